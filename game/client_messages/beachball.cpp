@@ -12,21 +12,19 @@ namespace game::client {
 
 // (x, y, half hit direction, spin, half frame, half shot direction, weapon);
 // the weapon is one the push table has (checked by the message table).
-void BallPushed(const Incoming& in) {
-  const auto& f = in.f;
-  Beachball_Adjust_Force_Clientside({f[0], f[1], f[2], f[3], f[4], f[5], f[6]});
+void BallPushed(const Incoming&, const net::from_host::BallPush& m) {
+  Beachball_Adjust_Force_Clientside({m.x, m.y, m.contactAngle, m.rollSpeed, m.rollAngle, m.shotDirection, m.weapon});
 }
 
 // (x, y, speed x, speed y, half rotation, spin).
-void BallState(const Incoming& in) {
-  const auto& f = in.f;
-  Beachball_Update({f[0], f[1], f[2], f[3], f[4], f[5]});
+void BallState(const Incoming&, const net::from_host::BallState& m) {
+  Beachball_Update({m.x, m.y, m.speedX, m.speedY, m.rotation, m.angularVelocity});
 }
 
 // (scorer, credited side, scorer's side, the credited side's new score).
-void BallGoal(const Incoming& in) {
-  const Value scorer = in.f[0], credited = in.f[1], own = in.f[2];
-  Set_Team_Score_From_Team({credited, in.f[3]});
+void BallGoal(const Incoming&, const net::from_host::Goal& m) {
+  const Value scorer = m.scorer, credited = m.credited, own = m.scorerTeam;
+  Set_Team_Score_From_Team({credited, m.score});
   Set_Ball_Scored_From_Comp_Name({scorer, credited, own});
   Ball_Choose_Console_Text({scorer, credited, own});
   if (!InstanceExists(obj::obj_game_type_handler)) return;
@@ -45,12 +43,12 @@ void BallGoal(const Incoming& in) {
 void BallKickOff(const Incoming&) { Reset_Players_And_Respawn_Goal({}); }
 
 // (the host's ball game in progress).
-void BallGameState(const Incoming& in) {
-  const Value inProgress = in.f[0];
+void BallGameState(const Incoming&, const net::from_host::BallGameState& m) {
+  const Value inProgress = m.inProgress;
   With(obj::obj_game_type_handler, [&] { Self(v::game_type_init) = inProgress; });
 }
 
 // (saver, saver's side).
-void BallSaved(const Incoming& in) { Add_Beachball_Saved({in.f[0], in.f[1]}); }
+void BallSaved(const Incoming&, const net::from_host::BallSaved& m) { Add_Beachball_Saved({m.saver, m.team}); }
 
 }  // namespace game::client

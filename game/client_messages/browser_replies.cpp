@@ -33,20 +33,20 @@ void Answer(const Incoming& in, int type, const Value* extra) {
   udp_send({Self(v::iudp), in.ip, in.port, buffer});
 }
 
-void AddServerRow(const Incoming& in, const std::vector<Value>& f) {
+void AddServerRow(const Incoming& in, const net::from_host::ServerInfo& info) {
   ListAdd(Self(v::list_ip), in.ip);
-  ListAdd(Self(v::list_name), f[0]);
-  ListAdd(Self(v::list_type), f[1]);
-  ListAdd(Self(v::list_type_name), f[2]);
-  ListAdd(Self(v::list_play), f[3]);
-  ListAdd(Self(v::list_max), f[4]);
-  ListAdd(Self(v::list_map_name), f[5]);
-  ListAdd(Self(v::list_pass), f[6]);
+  ListAdd(Self(v::list_name), info.gameName);
+  ListAdd(Self(v::list_type), info.gameType);
+  ListAdd(Self(v::list_type_name), info.gameTypeName);
+  ListAdd(Self(v::list_play), info.players);
+  ListAdd(Self(v::list_max), info.playerLimit);
+  ListAdd(Self(v::list_map_name), info.mapName);
+  ListAdd(Self(v::list_pass), info.password);
   ListAdd(Self(v::list_ping), -1);
   ListAdd(Self(v::list_selected), -1);
   ListAdd(Self(v::list_port), in.port);
   ListAdd(Self(v::list_host_name), in.sender);
-  Text_Get_Lists_Local({f[0], font::fnt_menu_subtext});
+  Text_Get_Lists_Local({info.gameName, font::fnt_menu_subtext});
   const struct {
     v::Instance rows, pieces;
   } kPieces[] = {{v::list_name_list, v::lc_text_list},
@@ -68,22 +68,22 @@ void AddServerRow(const Incoming& in, const std::vector<Value>& f) {
 // A description comes from anyone on the network: one naming a player limit
 // outside the set-up form's row is dropped, and its texts are cleaned and cut
 // to what the browser shows before they reach the list.
-void ServerDescription(const Incoming& in) {
-  if (in.f[4].Int() > game_type::kLastPlayerLimit) return;
-  std::vector<Value> f = in.f;
-  f[0] = net::CleanLine(f[0], net::kGameNameMax);
-  f[2] = net::CleanLine(f[2], net::kOptionNameMax);
-  f[5] = net::CleanLine(f[5], net::kOptionNameMax);
-  Self(v::name) = f[0];
-  Self(v::type) = f[1];
-  Self(v::type_string) = f[2];
-  Self(v::current_players) = f[3];
-  Self(v::max_players) = f[4];
-  Self(v::map_string) = f[5];
-  Self(v::pass) = f[6];
+void ServerDescription(const Incoming& in, const net::from_host::ServerInfo& m) {
+  if (m.playerLimit > game_type::kLastPlayerLimit) return;
+  net::from_host::ServerInfo info = m;
+  info.gameName = net::CleanLine(m.gameName, net::kGameNameMax).Text();
+  info.gameTypeName = net::CleanLine(m.gameTypeName, net::kOptionNameMax).Text();
+  info.mapName = net::CleanLine(m.mapName, net::kOptionNameMax).Text();
+  Self(v::name) = info.gameName;
+  Self(v::type) = info.gameType;
+  Self(v::type_string) = info.gameTypeName;
+  Self(v::current_players) = info.players;
+  Self(v::max_players) = info.playerLimit;
+  Self(v::map_string) = info.mapName;
+  Self(v::pass) = info.password;
   Self(v::sv_port) = in.port;
   if (!Self(v::list_host_name).Get().IsNumber()) return;  // only the browser holds a server list
-  if (ListFind(Self(v::list_host_name), in.sender) < 0) AddServerRow(in, f);
+  if (ListFind(Self(v::list_host_name), in.sender) < 0) AddServerRow(in, info);
   if (!InstanceExists(obj::obj_serverlist)) return;
   Hole_Punch_Clear_Specific({in.sender});
   const Value key = in.ip.Text() + ":" + PortText(in.port);
@@ -100,12 +100,12 @@ void ServerPingAnswer(const Incoming& in) {
   ListSet(Self(v::list_ping), row, CurrentTime() - sent.Real());
 }
 
-void PunchFromHost(const Incoming& in) {
+void PunchFromHost(const Incoming& in, const net::from_host::PunchHost& m) {
   if (!InstanceExists(obj::obj_serverlist) && !InstanceExists(obj::obj_init_level)) return;
-  Self(v::connect_ty) = in.f[0];
+  Self(v::connect_ty) = m.connectType;
   Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + PortText(in.sender) + ", ip: " +
                              IP_Hide({in.ip}).Text() + ", port: " + PortText(in.port) + ", option: " +
-                             PortText(in.f[0]);
+                             PortText(m.connectType);
   Answer(in, net::Id(net::Msg::kServerInfoProbe), nullptr);
 }
 

@@ -31,30 +31,27 @@ void Disconnect() {
 }
 
 // One player gone for the given reason: notice and removal, when listed.
-void PlayerLeft(const Incoming& in, const char* text) {
-  const std::vector<Value>& f = in.f;
-  if (Get_Client_From_Comp_Name({f[0]}) > 0.5) {
-    Message_Data_Message({f[0], text});
-    Remove_Clients_Add({f[0]});
+void PlayerLeft(int32_t computer, const char* text) {
+  if (IsSet(Get_Client_From_Comp_Name({computer}))) {
+    Message_Data_Message({computer, text});
+    Remove_Clients_Add({computer});
   }
 }
 
 }  // namespace
 
-void Kicked(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::c_reason) = f[0];
-  Message_Data_Message({Global(g::computer_name), KickNotice(f[0])});
-  Self(v::kicked) = f[0].Text() == kTimedOut ? 1 : 2;
+void Kicked(const Incoming&, const net::from_host::Kicked& m) {
+  Self(v::c_reason) = m.reason;
+  Message_Data_Message({Global(g::computer_name), KickNotice(m.reason)});
+  Self(v::kicked) = m.reason == kTimedOut ? 1 : 2;
   Disconnect();
 }
 
-void OtherKicked(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::c_reason) = f[0];
-  if (!(Get_Client_Exists({f[1]}) > 0.5)) return;
-  Message_Data_Message({f[1], KickNotice(f[0])});
-  Remove_Clients_Add({f[1]});
+void OtherKicked(const Incoming&, const net::from_host::OtherKicked& m) {
+  Self(v::c_reason) = m.reason;
+  if (!IsSet(Get_Client_Exists({m.computer}))) return;
+  Message_Data_Message({m.computer, KickNotice(m.reason)});
+  Remove_Clients_Add({m.computer});
 }
 
 void HostLeft(const Incoming&) {
@@ -64,9 +61,13 @@ void HostLeft(const Incoming&) {
   Packet_Number_Reset({});
 }
 
-void ClientLeft(const Incoming& in) { PlayerLeft(in, "has hung up his baubles."); }
-void LeftMissingMap(const Incoming& in) { PlayerLeft(in, "left the game due to map not installed."); }
-void LeftMissingGameType(const Incoming& in) { PlayerLeft(in, "left the game due to game type not installed."); }
+void ClientLeft(const Incoming&, const net::from_host::ClientLeft& m) { PlayerLeft(m.computer, "has hung up his baubles."); }
+void LeftMissingMap(const Incoming&, const net::from_host::LeftMissingMap& m) {
+  PlayerLeft(m.computer, "left the game due to map not installed.");
+}
+void LeftMissingGameType(const Incoming&, const net::from_host::LeftMissingGameType& m) {
+  PlayerLeft(m.computer, "left the game due to game type not installed.");
+}
 
 void BannedHere(const Incoming&) {
   Message_Data_Message({Global(g::computer_name), kBanned});
@@ -77,7 +78,7 @@ void BannedHere(const Incoming&) {
 void OtherBanned(const Incoming& in) {
   std::vector<Value> f;
   if (!ReadLayout(in, "u16", &f)) return;
-  if (!(Get_Client_Exists({f[0]}) > 0.5)) return;
+  if (!IsSet(Get_Client_Exists({f[0]}))) return;
   Message_Data_Message({f[0], kBanned});
   Remove_Clients_Add({f[0]});
 }

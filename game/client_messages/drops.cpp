@@ -64,46 +64,41 @@ int32_t CreateParachute(double x, const Value& spawnId, const Value& item, doubl
 
 }  // namespace
 
-void ParachuteSpawn(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  CreateParachute(f[3].Real(), f[0], f[1], f[2].Real());
+void ParachuteSpawn(const Incoming&, const net::from_host::ParachuteSpawn& m) {
+  CreateParachute(m.x, m.spawnId, m.item, m.dropSpeed);
 }
 
-void ParachuteDestroy(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  DestroyDrops(obj::obj_parachute, f[0]);
-  StartStar(f[2], f[3].Real(), f[4].Real(), f[5], static_cast<bool>(f[1]));
+void ParachuteDestroy(const Incoming&, const net::from_host::ParachuteDestroy& m) {
+  DestroyDrops(obj::obj_parachute, m.spawnId);
+  StartStar(m.claimer, m.x, m.y, m.item, m.shot);
 }
 
-void ParcelDestroy(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  DestroyDrops(obj::obj_parcel, f[0]);
-  StartStar(f[1], f[2].Real(), f[3].Real(), f[4], false);
+void ParcelDestroy(const Incoming&, const net::from_host::ParcelDestroy& m) {
+  DestroyDrops(obj::obj_parcel, m.spawnId);
+  StartStar(m.claimer, m.x, m.y, m.item, false);
 }
 
-void ParcelCreate(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void ParcelCreate(const Incoming&, const net::from_host::ParcelCreate& m) {
   // Item 0 makes no parcel (Create_Parcel's own rule); past the health pack
   // nothing is a valid item.
-  if (f[1].Int() > kLastItem) return;
-  Create_Parcel({f[2], f[3], f[1], f[0]});
+  if (m.item > kLastItem) return;
+  Create_Parcel({m.x, m.y, m.item, m.spawnId});
 }
 
-void Powerup(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void Powerup(const Incoming&, const net::from_host::Powerup& m) {
   const Value player = PlayerInstance(Global(g::computer_name));
   if (player.IsUndefined()) return;
-  const Value item = f[0];
+  const Value item = m.item;
   With(player, [&] {
     if (SameNumber(item, weapon::kCrossbow)) Self(v::weapon_reload).Set(weapon::kCrossbow, 1);
-    if (SameNumber(item, Self(v::weapons_max))) Self(v::life) = f[3];
+    if (SameNumber(item, Self(v::weapons_max))) Self(v::life) = m.life;
   });
-  Powerup_Text({f[1], f[2], item});
+  Powerup_Text({m.x, m.y, item});
   Add_Weapon_Or_Ammo({player, item});
 }
 
-void CheatApplied(const Incoming& in) {
-  const Value mode = in.f[0];
+void CheatApplied(const Incoming&, const net::from_host::CheatApplied& m) {
+  const Value mode = m.mode;
   const Value player = Target(obj::obj_init_level, v::pl).Get();
   if (!player.IsNumber() || !InstanceExists(player)) return;
   if (SameNumber(mode, 0)) {
@@ -124,35 +119,35 @@ void CheatApplied(const Incoming& in) {
 // nothing. An entry with an item that is no drop, or whose number names a
 // drop of its kind already in this map, is skipped.
 void DropsInFlight(const Incoming& in) {
-  struct Entry {
+  // A parcel: spawn id, item, x, y; a parachute also its drop speed (whole
+  // part and hundredths).
+  struct Drop {
     bool parcel;
-    std::vector<Value> f;
+    Value spawnId, item, x, y, speed;
   };
   std::vector<Value> count;
   if (!ReadLayout(in, "u8", &count)) return;
-  std::vector<Entry> entries;
+  std::vector<Drop> drops;
   for (int i = 0; i < count[0].Int(); ++i) {
-    std::vector<Value> kind;
+    std::vector<Value> kind, f;
     if (!ReadLayout(in, "bool", &kind)) return;
-    Entry e{static_cast<bool>(kind[0]), {}};
-    if (!ReadLayout(in, e.parcel ? "u8 u8 coord coord" : "u8 u8 coord coord u8 u8", &e.f)) return;
-    entries.push_back(std::move(e));
+    const bool parcel = IsSet(kind[0]);
+    if (!ReadLayout(in, parcel ? "u8 u8 coord coord" : "u8 u8 coord coord u8 u8", &f)) return;
+    drops.push_back({parcel, f[0], f[1], f[2], f[3], parcel ? Value(0) : Value(f[4].Real() + f[5].Real() / 100)});
   }
   Self(v::num_gifts) = count[0];
-  for (const Entry& e : entries) {
-    const Value& spawnId = e.f[0];
-    const Value& item = e.f[1];
-    if (item.Int() < 1 || item.Int() > kLastItem) continue;
-    const int object = e.parcel ? obj::obj_parcel : obj::obj_parachute;
-    if (DropLive(object, spawnId)) continue;
+  for (const Drop& d : drops) {
+    if (d.item.Int() < 1 || d.item.Int() > kLastItem) continue;
+    const int object = d.parcel ? obj::obj_parcel : obj::obj_parachute;
+    if (DropLive(object, d.spawnId)) continue;
     int32_t made = 0;
-    if (e.parcel) {
-      made = InstanceCreate(e.f[2].Real(), e.f[3].Real(), obj::obj_parcel);
-      Target(made, v::spawn_id) = spawnId;
-      Target(made, v::item) = item;
+    if (d.parcel) {
+      made = InstanceCreate(d.x.Real(), d.y.Real(), obj::obj_parcel);
+      Target(made, v::spawn_id) = d.spawnId;
+      Target(made, v::item) = d.item;
     } else {
-      made = CreateParachute(e.f[2].Real(), spawnId, item, e.f[4].Real() + e.f[5].Real() / 100);
-      Target(made, v::force_y) = e.f[3];
+      made = CreateParachute(d.x.Real(), d.spawnId, d.item, d.speed.Real());
+      Target(made, v::force_y) = d.y;
     }
     Self(v::inst) = made;
   }

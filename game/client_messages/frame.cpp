@@ -32,12 +32,12 @@ bool FromHost(const Incoming& in) {
 // Whether the datagram comes from the server the browser sent its join
 // request to, while that join is pending.
 bool FromJoinTarget(const Incoming& in) {
-  if (NumberOr0(Global(g::connected)) > 0.5) return false;
+  if (IsSet(Global(g::connected))) return false;
   if (!InstanceExists(obj::obj_serverlist) || NumberOr0(Self(v::join_server)) < 1) return false;
   return SameAddress(in, Self(v::join_ip), Self(v::join_pt));
 }
 
-bool NewPacket(const Incoming& in) { return Packet_Number_Check({in.packet}) > 0.5; }
+bool NewPacket(const Incoming& in) { return IsSet(Packet_Number_Check({in.packet})); }
 
 void HostContact(const Incoming&) { Self(v::last_server_contact) = CurrentTime(); }
 
@@ -47,7 +47,23 @@ bool Confirm(const Incoming& in) {
   return true;
 }
 
-const Side kClientSide = {Direction::kHostToClient, {}, FromHost, FromJoinTarget, NewPacket, HostContact, Confirm};
+bool Open() { return !IsSet(Self(v::kill)); }
+
+// The host header after the sender's number: a valid computer number, the
+// recipient (this copy), the packet number and the type.
+bool HostHeader(ByteReader* header, Incoming* in) {
+  if (!IsValidComputer(in->sender.Real())) return false;
+  Value recipient = header->U16();
+  Self(v::comp_for) = recipient;
+  if (!SameNumber(recipient, Self(v::icomputer))) return false;
+  in->packet = header->U16();
+  in->type = header->U8();
+  Self(v::msg_id) = in->type;
+  return true;
+}
+
+const Side kClientSide = {Direction::kHostToClient, {}, FromHost, FromJoinTarget, NewPacket, HostContact, Confirm,
+                          kHostHeaderSize,          Open, nullptr,  HostHeader};
 
 }  // namespace
 
@@ -55,37 +71,11 @@ const Side kClientSide = {Direction::kHostToClient, {}, FromHost, FromJoinTarget
 
 // The client's socket event: the host header (u16 sender, u16 recipient,
 // u16 packet number, u8 type), then the one dispatch
-// (game/net_core/dispatch.h).
+// (game/net_core/dispatch.h: Receive).
 GAME_SCRIPT(Client_Messages) {
-  using client::Incoming;
-  if (client::NumberOr0(Self(v::kill)) > 0.5) return {};
-  if (AsyncEntry("id") != Self(v::iudp)) return {};
-  Value kind = AsyncEntry("type");
-  Incoming in;
-  in.ip = AsyncEntry("ip");
-  in.port = AsyncEntry("port");
-  in.buffer = AsyncEntry("buffer");
-  Self(v::buff) = in.buffer;
-  if (!in.buffer.IsNumber()) return {};
-  std::span<const uint8_t> bytes = BufferBytes(in.buffer);
-  in.size = static_cast<int32_t>(bytes.size());
-  if (in.size < kHostHeaderSize) return {};
-  ByteReader header(bytes);
-  in.sender = header.U16();
-  if (!client::SameNumber(kind, 3)) return {};
-  if (client::SameNumber(in.sender, Self(v::icomputer))) return {};
-  if (!IsValidComputer(in.sender.Real())) return {};
-  Value recipient = header.U16();
-  Self(v::comp_for) = recipient;
-  if (!client::SameNumber(recipient, Self(v::icomputer))) return {};
-  in.packet = header.U16();
-  in.type = header.U8();
-  Self(v::msg_id) = in.type;
-  in.rest = header;
-  Seek(in.buffer, kHostHeaderSize);
   Side side = client::kClientSide;
   side.handlers = client::ClientHandlers();
-  Dispatch(side, in);
+  Receive(side);
   return {};
 }
 

@@ -76,8 +76,8 @@ void NewVictim(const Incoming& in) {
 }
 
 // (holder, seconds left).
-void BaubleTime(const Incoming& in) {
-  const Value holder = in.f[0], seconds = in.f[1];
+void BaubleTime(const Incoming&, const net::from_host::BaubleTime& m) {
+  const Value holder = m.holder, seconds = m.seconds;
   if (!(ListedPlayer(holder) > 0)) return;
   With(obj::obj_game_type_handler, [&] { Self(v::victim_id) = holder; });
   Set_New_Victim_From_Comp_Name({holder, game_type::kBauble});
@@ -89,10 +89,10 @@ void BaubleTime(const Incoming& in) {
 // holder blows up without a ragdoll scene. A player not listed, gone or
 // already in its death scene is left alone, so a repeated report never kills
 // twice.
-void BaubleExploded(const Incoming& in) {
-  const Value computer = in.f[0], weapon = in.f[1];
+void BaubleExploded(const Incoming&, const net::from_host::Combust& m) {
+  const Value computer = m.computer, weapon = m.weapon;
   const Value player = ListedPlayer(computer);
-  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  if (!(player > 0) || IsSet(Target(player, v::diddeathscene).Get())) return;
   Set_Death_From_Comp_Name({computer});
   Message_Player_Killed({computer, computer, weapon});
   Value x, y, colour, facing;
@@ -108,8 +108,8 @@ void BaubleExploded(const Incoming& in) {
 }
 
 // (x, y): the pie lies there, carried by nobody.
-void PieDropped(const Incoming& in) {
-  const Value x = in.f[0], y = in.f[1];
+void PieDropped(const Incoming&, const net::from_host::PieDropped& m) {
+  const Value x = m.x, y = m.y;
   With(obj::obj_mince_pie, [&] {
     const Value carrier = Self(v::claimed);
     if (carrier != -1 && InstanceExists(carrier)) Target(carrier, v::has_pie) = 0;
@@ -120,8 +120,8 @@ void PieDropped(const Incoming& in) {
 }
 
 // (holder).
-void PieClaimed(const Incoming& in) {
-  const Value holder = in.f[0];
+void PieClaimed(const Incoming&, const net::from_host::PieClaimed& m) {
+  const Value holder = m.holder;
   const Value player = Get_Instance_From_Comp_Name({holder});
   if (!(player > 0)) return;
   With(obj::obj_mince_pie, [&] {
@@ -132,17 +132,17 @@ void PieClaimed(const Incoming& in) {
 }
 
 // (holder, seconds held): the holder's score in this game type.
-void PieTime(const Incoming& in) {
-  const Value holder = in.f[0], seconds = in.f[1];
+void PieTime(const Incoming&, const net::from_host::PieTime& m) {
+  const Value holder = m.holder, seconds = m.time;
   Set_Wins_From_Client_Name({holder, seconds});
   const Value player = ListedPlayer(holder);
   if (player > 0) Target(player, v::pie_time) = seconds;
 }
 
 // (x, y, tree team).
-void TreeDropped(const Incoming& in) {
-  const Value x = in.f[0], y = in.f[1];
-  OnTree(in.f[2], [&] {
+void TreeDropped(const Incoming&, const net::from_host::TreeDropped& m) {
+  const Value x = m.x, y = m.y;
+  OnTree(m.team, [&] {
     Self(v::claimed) = -1;
     Self(v::xpos) = x;
     Self(v::ypos) = y;
@@ -150,39 +150,38 @@ void TreeDropped(const Incoming& in) {
 }
 
 // (taker, tree team).
-void TreeClaimed(const Incoming& in) {
-  const Value player = ListedPlayer(in.f[0]);
+void TreeClaimed(const Incoming&, const net::from_host::TreeClaimed& m) {
+  const Value player = ListedPlayer(m.player);
   if (!(player > 0)) return;
-  OnTree(in.f[1], [&] { Self(v::claimed) = player; });
-  Set_Tree_Claimed_From_Comp_Name({in.f[0], in.f[1]});
+  OnTree(m.team, [&] { Self(v::claimed) = player; });
+  Set_Tree_Claimed_From_Comp_Name({m.player, m.team});
 }
 
 // (returner, tree team): the tree goes home even for an unlisted returner.
-void TreeReturned(const Incoming& in) {
-  OnTree(in.f[1], [] { Reset_Tree({}); });
-  Set_Tree_Returned_From_Comp_Name({in.f[0], in.f[1]});
+void TreeReturned(const Incoming&, const net::from_host::TreeReturned& m) {
+  OnTree(m.team, [] { Reset_Tree({}); });
+  Set_Tree_Returned_From_Comp_Name({m.player, m.team});
 }
 
 // (scorer, captured tree's team): the other team gains the point.
-void TreeScored(const Incoming& in) {
-  Update_Team_Score_From_Team({in.f[1] == 0 ? 1 : 0});
-  Set_Tree_Scored_From_Comp_Name({in.f[0], in.f[1]});
+void TreeScored(const Incoming&, const net::from_host::TreeScored& m) {
+  Update_Team_Score_From_Team({m.team == 0 ? 1 : 0});
+  Set_Tree_Scored_From_Comp_Name({m.player, m.team});
   Reset_Trees({});
 }
 
 // (carrier or 0, x, y, tree team, facing, angle).
-void TreeUpdate(const Incoming& in) {
-  const auto& f = in.f;
-  Value carrier = f[0] == 0 ? Value(-1) : f[0];
+void TreeUpdate(const Incoming&, const net::from_host::TreeUpdate& m) {
+  Value carrier = m.carrier == 0 ? Value(-1) : m.carrier;
   if (carrier != -1) {
     const Value player = ListedPlayer(carrier);
     if (player > 0) carrier = player;
   }
-  OnTree(f[3], [&] {
-    Self(v::xpos) = f[1];
-    Self(v::ypos) = f[2];
-    Self(v::facing) = f[4];
-    Self(v::angle) = f[5];
+  OnTree(m.team, [&] {
+    Self(v::xpos) = m.x;
+    Self(v::ypos) = m.y;
+    Self(v::facing) = m.facing;
+    Self(v::angle) = m.angle;
     Self(v::claimed) = carrier;
   });
 }

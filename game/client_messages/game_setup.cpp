@@ -31,7 +31,7 @@ struct Field {
 };
 
 void SetTauntsAllowed(const Value& allowed, const Value& count) {
-  Global(g::taunts_allow) = allowed > 0.5 ? Value(count.Real() + 1) : Value(0);
+  Global(g::taunts_allow) = IsSet(allowed) ? Value(count.Real() + 1) : Value(0);
 }
 
 // Stores the fields on every lobby, or on the handling instance when there is none.
@@ -99,7 +99,7 @@ void SetupAnnounced(const Incoming& in) {
     Self(v::host_left) = 1;
     return;
   }
-  if (!(Map_Check_Installed({f[7]}) > 0.5)) {
+  if (!IsSet(Map_Check_Installed({f[7]}))) {
     MapMissing(f[7], true);
     Target(obj::obj_lobby, v::map_unavailable) = 1;
     Target(obj::obj_lobby, v::map_unavailable_string) = f[7];
@@ -121,14 +121,14 @@ void SetupForThisClient(const Incoming& in) {
   if (!ReadSetup(in, true, &f)) return;
   SetTauntsAllowed(f[15], f[16]);
   const bool lobby = InstanceExists(obj::obj_lobby);
-  if (!(Type_Check_Installed({f[3]}) > 0.5)) {
+  if (!IsSet(Type_Check_Installed({f[3]}))) {
     SendBare(kTypeMissing);
     Console_Add_Text({"Server error. You don't have the game type " + f[3].Text()});
     Self(v::type_unavailable) = 1;
     Self(v::type_unavailable_string) = f[3];
     return;
   }
-  if (!(Map_Check_Installed({f[8]}) > 0.5)) {
+  if (!IsSet(Map_Check_Installed({f[8]}))) {
     MapMissing(f[8], false);
     if (lobby) {
       Target(obj::obj_lobby, v::map_unavailable) = 1;
@@ -186,13 +186,12 @@ Value SetupMapName(int32_t index) {
 // start is taken only when its index and game type lie within this copy's
 // tables and its name is the map at that index; any other names a map this
 // copy lacks.
-void MapStart(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const int32_t index = f[0].Int();
-  const bool known = index >= 0 && index <= kLastMap && f[2].Int() >= 1 && f[2].Int() <= game_type::kLast &&
-                     SetupMapName(index) == f[1] && Map_Check_Installed({f[1]}) > 0.5;
+void MapStart(const Incoming&, const net::from_host::MatchInfo& m) {
+  const int32_t index = m.map;
+  const bool known = index >= 0 && index <= kLastMap && m.gameType >= 1 && m.gameType <= game_type::kLast &&
+                     SetupMapName(index) == m.mapName && IsSet(Map_Check_Installed({m.mapName}));
   if (!known) {
-    const Value name = net::CleanLine(f[1], net::kOptionNameMax);
+    const Value name = net::CleanLine(m.mapName, net::kOptionNameMax);
     SendBare(kMapMissing);
     Self(v::map_unavailable) = 1;
     Self(v::map_unavailable_string) = name;
@@ -202,24 +201,24 @@ void MapStart(const Incoming& in) {
     }
     return;
   }
-  Global(g::s_gweather) = f[3];
-  Self(v::game_weather) = f[3];
+  Global(g::s_gweather) = m.weather;
+  Self(v::game_weather) = m.weather;
   if (InstanceExists(obj::obj_lobby)) {
-    const Value mapRoom = Target(obj::obj_lobby, v::list_array_map).Get()[f[0].Int()];
+    const Value mapRoom = Target(obj::obj_lobby, v::list_array_map).Get()[m.map];
     if (!(Builtin(bv::room) == mapRoom)) {
       Console_Add_Text({"[SERVER] Starting map.."});
       Lobby_Chat_Add_Text({"*** Starting map.. ***"});
       // The lobby leaves for the room of its own map: the one named here,
       // even when the set-up that named it last was lost.
-      Target(obj::obj_lobby, v::game_maps) = f[0];
-      Target(obj::obj_lobby, v::game_type) = f[2];
+      Target(obj::obj_lobby, v::game_maps) = m.map;
+      Target(obj::obj_lobby, v::game_type) = m.gameType;
       Self(v::kill) = 2;
     }
     Console_Add_Text({"[SERVER] Client instruction - MAP_START"});
   }
   if (InstanceExists(obj::obj_init_level)) {
-    Target(obj::obj_init_level, v::map_change_map) = f[0];
-    Target(obj::obj_init_level, v::map_change_type) = f[2];
+    Target(obj::obj_init_level, v::map_change_map) = m.map;
+    Target(obj::obj_init_level, v::map_change_type) = m.gameType;
     Target(obj::obj_init_level, v::map_change_init) = 1;
   }
 }

@@ -20,12 +20,12 @@ namespace {
 
 constexpr int kNoBlood = 111;
 
-// A weapon a hit may name: the six guns, the mine (20) and a game rule (69).
-bool DamageWeapon(const Value& weapon) {
-  return (weapon >= 0 && weapon <= 5) || weapon == 20 || weapon == 69;
-}
 // The per-weapon tables hold the six guns only.
-bool Gun(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
+bool Gun(const Value& weapon) { return weapon >= weapon::kSnowballGun && weapon <= weapon::kZuvidIrav; }
+// A weapon a hit may name: the six guns, the mine and the bauble bomb (a game rule).
+bool DamageWeapon(const Value& weapon) {
+  return Gun(weapon) || weapon == weapon::kMine || weapon == weapon::kBaubleBomb;
+}
 
 // The player instance of a computer number, 0 when none.
 Value PlayerOf(const Value& computer) {
@@ -66,29 +66,27 @@ void CountDeath(const Value& victim, const Value& killer, const Value& weapon) {
 
 // 48: (killer, victim, weapon, kill flag, kill kind, head flag, half
 // direction, death id). A victim whose death scene has run already is left.
-void Frag(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const Value &killer = f[0], &victim = f[1], &weapon = f[2];
+void Frag(const Incoming&, const net::from_host::Frag& m) {
+  const Value &killer = m.killer, &victim = m.victim, &weapon = m.weapon;
   const Value player = PlayerOf(victim);
-  if (!(player > 0) || Target(player, v::diddeathscene).Get() > 0.5) return;
+  if (!(player > 0) || IsSet(Target(player, v::diddeathscene).Get())) return;
   CountDeath(victim, killer, weapon);
-  Player_Death({player, f[3], f[4], f[5], weapon, f[6].Real() * 2, f[7]});
+  Player_Death({player, m.killType, m.headType, m.screenHit, weapon, m.halfAngle * 2, m.deathId});
 }
 
 // 65: (victim, killer, weapon, half direction, life left, kill flag, sound,
 // death id): an explosion's killing hit.
-void ExplosionFrag(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const Value &victim = f[0], &killer = f[1], &weapon = f[2], &health = f[4];
+void ExplosionFrag(const Incoming&, const net::from_host::ExplosionFrag& m) {
+  const Value &victim = m.victim, &killer = m.killer, &weapon = m.weapon, &health = m.health;
   const Value player = PlayerOf(victim);
   if (!(player > 0)) return;
-  const Value angle = f[3].Real() * 2;
+  const Value angle = m.halfAngle * 2;
   ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_explosion_throw, weapon));
   if (!(health > 0)) {
     CountDeath(victim, killer, weapon);
-    Player_Death({player, f[5], 0, 0, weapon, angle, f[7]});
+    Player_Death({player, m.killType, 0, 0, weapon, angle, m.deathId});
   }
-  Sound_Play_Player_Sound({player, f[6]});
+  Sound_Play_Player_Sound({player, m.sound});
 }
 
 // 47: (id, x, y, weapon) entries. A rocket this copy no longer has explodes
@@ -100,7 +98,7 @@ void AmmoDestroyed(const Incoming& in) {
   for (const std::vector<Value>& e : entries) {
     if (!DamageWeapon(e[3])) continue;
     const Value found = Ammo_Kill_By_ID({e[0]});
-    if (!(found > 0.5) && e[3] == weapon::kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
+    if (!IsSet(found) && e[3] == weapon::kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
   }
 }
 
@@ -115,10 +113,10 @@ void BloodHits(const Incoming& in) {
   for (const std::vector<Value>& e : entries) {
     const Value &victim = e[0], &shooter = e[1], &weapon = e[2], &zone = e[6], &health = e[8], &sound = e[9];
     if (!DamageWeapon(weapon)) continue;
-    const Value facing = e[3] > 0.5 ? 1 : -1, circ = e[5].Real() * 2, angle = e[7].Real() * 2;
+    const Value facing = IsSet(e[3]) ? 1 : -1, circ = e[5].Real() * 2, angle = e[7].Real() * 2;
     const Value player = PlayerOf(victim);
     if (!(player > 0)) continue;
-    const bool gore = InstanceExists(obj::obj_init_level) && Target(obj::obj_init_level, v::game_gore).Get() > 0.5;
+    const bool gore = InstanceExists(obj::obj_init_level) && IsSet(Target(obj::obj_init_level, v::game_gore).Get());
     if (zone != kNoBlood && gore) {
       hud::CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt),
                            {e[4], circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});

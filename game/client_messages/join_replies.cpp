@@ -17,14 +17,13 @@ namespace {
 // arrival over to the holding area. The dispatch lets only the server the
 // join went to reach this (its address is the join's), and the packet
 // record starts afresh: an earlier host's numbers mean nothing for this one.
-void Accept(const Incoming& in, const std::string& lineStart) {
+void Accept(const Incoming& in, int32_t computer, bool tauntsAllowed, int32_t tauntCount, const std::string& lineStart) {
   if (!InstanceExists(obj::obj_serverlist)) return;
   if (std::floor(NumberOr0(Self(v::join_server))) <= 0) return;
-  if (NumberOr0(Global(g::connected)) > 0.5) return;
-  const std::vector<Value>& f = in.f;
-  Global(g::computer_name) = f[0];
-  Global(g::taunts_allow) = f[1] > 0.5 ? Value(f[2].Real() + 1) : Value(0);
-  Self(v::icomputer) = f[0];
+  if (IsSet(Global(g::connected))) return;
+  Global(g::computer_name) = computer;
+  Global(g::taunts_allow) = tauntsAllowed ? Value(tauntCount + 1) : Value(0);
+  Self(v::icomputer) = computer;
   Global(g::connected) = 1;
   Global(g::host_ip) = Self(v::join_ip);
   Global(g::host_port) = Self(v::join_pt);
@@ -33,7 +32,7 @@ void Accept(const Incoming& in, const std::string& lineStart) {
   Global(g::host_comp_name) = in.sender;
   Self(v::ihost) = in.sender;
   Console_Add_Text({Value(lineStart) + Global(g::player_name) + " connected."});
-  Call(bi::show_debug_message, "joined as client " + f[0].Text());
+  Call(bi::show_debug_message, "joined as client " + Value(computer).Text());
   Self(v::kill) = 1;
   InstanceCreate(0, 0, obj::obj_holding_area);
   InstanceDestroy();
@@ -48,8 +47,12 @@ void Refuse(const char* line, v::Instance flag) {
 
 }  // namespace
 
-void JoinAccepted(const Incoming& in) { Accept(in, ""); }
-void JoinAcceptedInMatch(const Incoming& in) { Accept(in, "[SERVER]: "); }
+void JoinAccepted(const Incoming& in, const net::from_host::JoinAccepted& m) {
+  Accept(in, m.computer, m.tauntsAllowed, m.tauntCount, "");
+}
+void JoinAcceptedInMatch(const Incoming& in, const net::from_host::JoinAcceptedInMatch& m) {
+  Accept(in, m.computer, m.tauntsAllowed, m.tauntCount, "[SERVER]: ");
+}
 
 void ServerFull(const Incoming&) { Refuse("[SERVER]: Server if full.", v::join_replied_full); }
 
@@ -61,28 +64,27 @@ void WrongPassword(const Incoming&) {
   Refuse("[SERVER]: Wrong password for this server.", v::join_replied_wrong_pass);
 }
 
-void WrongVersion(const Incoming& in) {
-  const std::vector<Value> f = {net::CleanLine(in.f[0], net::kVersionMax)};
-  Console_Add_Text({Value("[SERVER]: Incorrect version. Server version is ") + f[0] + ". Client version is " +
+void WrongVersion(const Incoming&, const net::from_host::WrongVersion& m) {
+  const Value version = net::CleanLine(m.version, net::kVersionMax);
+  Console_Add_Text({Value("[SERVER]: Incorrect version. Server version is ") + version + ". Client version is " +
                     Global(g::game_version)});
   if (!InstanceExists(obj::obj_serverlist)) return;
-  Self(v::join_server_version) = f[0];
+  Self(v::join_server_version) = version;
   Self(v::join_replied_version) = 1;
 }
 
 // A verdict counts only for the password dialog that asked that server:
 // the address and port it sent its check to, and its request's id.
-void PasswordVerdict(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::passw_id) = f[0];
-  Self(v::passw_resp) = f[1];
+void PasswordVerdict(const Incoming& in, const net::from_host::PasswordCheck& m) {
+  Self(v::passw_id) = m.requestId;
+  Self(v::passw_resp) = m.match;
   With(obj::obj_enter_password, [&] {
     Value ip = Self(v::sip);
     const bool fromAsked =
         ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && SameNumber(Self(v::sport), in.port);
-    if (fromAsked && SameNumber(Self(v::reply_id), f[0])) {
+    if (fromAsked && SameNumber(Self(v::reply_id), m.requestId)) {
       Self(v::got_reply) = 1;
-      Self(v::join_allowed) = f[1];
+      Self(v::join_allowed) = m.match;
     }
   });
 }

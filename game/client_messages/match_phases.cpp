@@ -34,37 +34,37 @@ void DropBadOption(const char* what, const Value& index) {
 
 }  // namespace
 
-void InitWarmup(const Incoming& in) {
-  Self(v::wtime) = in.f[0];
+void InitWarmup(const Incoming&, const net::from_host::InitWarmup& m) {
+  Self(v::wtime) = m.warmup;
   Value seconds;
-  if (!OptionValue(setup_row::kWarmup, in.f[0], &seconds)) return DropBadOption("a warm-up", in.f[0]);
+  if (!OptionValue(setup_row::kWarmup, m.warmup, &seconds)) return DropBadOption("a warm-up", m.warmup);
   Init_Warmup({seconds});
 }
 
-void InitGameplay(const Incoming& in) {
-  Self(v::gtime) = in.f[0];
+void InitGameplay(const Incoming&, const net::from_host::InitGameplay& m) {
+  Self(v::gtime) = m.minutes;
   Value minutes;
-  if (!OptionValue(setup_row::kMatchLength, in.f[0], &minutes)) return DropBadOption("a match start", in.f[0]);
+  if (!OptionValue(setup_row::kMatchLength, m.minutes, &minutes)) return DropBadOption("a match start", m.minutes);
   Init_Gameplay({minutes});
 }
 
 // The host's final team scores are stored before the end begins, so the
 // score board shows them.
-void InitEndPlay(const Incoming& in) {
-  Self(v::scr_grn) = in.f[0];
-  Self(v::scr_red) = in.f[1];
-  Self(v::ep_reason) = in.f[2];
-  Set_Team_Score_From_Team({0, in.f[0]});
-  Set_Team_Score_From_Team({1, in.f[1]});
-  End_Gameplay({in.f[2]});
+void InitEndPlay(const Incoming&, const net::from_host::InitEndplay& m) {
+  Self(v::scr_grn) = m.greenScore;
+  Self(v::scr_red) = m.redScore;
+  Self(v::ep_reason) = m.reason;
+  Set_Team_Score_From_Team({0, m.greenScore});
+  Set_Team_Score_From_Team({1, m.redScore});
+  End_Gameplay({m.reason});
 }
 
-void GameInProgress(const Incoming& in) {
-  Self(v::got_state) = in.f[0];
-  Self(v::got_time) = in.f[1];
-  Self(v::got_first) = in.f[2];
-  const Value state = in.f[0], time = in.f[1];
-  Target(obj::obj_game_state, v::first_play) = in.f[2];
+void GameInProgress(const Incoming&, const net::from_host::GameInProgress& m) {
+  Self(v::got_state) = m.phase;
+  Self(v::got_time) = m.timeLeft;
+  Self(v::got_first) = m.firstPlay;
+  const Value state = m.phase, time = m.timeLeft;
+  Target(obj::obj_game_state, v::first_play) = m.firstPlay;
   if (state == 1) {
     Target(obj::obj_game_state, v::warmup_max_ms) = time;
     Target(obj::obj_game_state, v::init_warmup_inprogress) = 1;
@@ -76,37 +76,37 @@ void GameInProgress(const Incoming& in) {
   }
 }
 
-void NoPlayers(const Incoming& in) {
-  Self(v::gtype) = in.f[0];
-  Set_Not_Enough_Active_Players({in.f[0]});
+void NoPlayers(const Incoming&, const net::from_host::NoPlayers& m) {
+  Self(v::gtype) = m.gameType;
+  Set_Not_Enough_Active_Players({m.gameType});
 }
 
 // A player's time in the match: while play runs, the moment its clock read
 // zero; while the score board is up, the time itself.
-void MatchClock(const Incoming& in) {
-  const Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), in.f[0]);
+void MatchClock(const Incoming&, const net::from_host::MatchClock& m) {
+  const Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), m.computer);
   if (!(row > -1)) return;
-  const Value minutes = in.f[1] + in.f[2] / 100;
+  const Value minutes = m.minutes + m.hundredths / 100.0;
   const Value ms = minutes * 60 * 1000;
-  const bool board = Target(obj::obj_game_state, v::doing_scoreboard) > 0.5;
+  const bool board = IsSet(Target(obj::obj_game_state, v::doing_scoreboard));
   ListSet(Global(g::cl_time), row, board ? ms : Value(CurrentTime()) - ms);
 }
 
-void WinningTeam(const Incoming& in) {
-  Audio_Add_Comment({in.f[0] > 0.5 ? snd::snd_team_red_wins : snd::snd_team_green_wins, 0});
+void WinningTeam(const Incoming&, const net::from_host::WinningTeam& m) {
+  Audio_Add_Comment({m.team ? snd::snd_team_red_wins : snd::snd_team_green_wins, 0});
 }
 
-void WaitingCount(const Incoming& in) {
-  if (InstanceExists(obj::obj_game_state)) Target(obj::obj_game_state, v::on_attempt) = in.f[0];
+void WaitingCount(const Incoming&, const net::from_host::ArrivalAttempt& m) {
+  if (InstanceExists(obj::obj_game_state)) Target(obj::obj_game_state, v::on_attempt) = m.attempt;
 }
 
-void TeamDmScores(const Incoming& in) {
-  Self(v::tm_grn) = in.f[0];
-  Self(v::tm_red) = in.f[1];
-  Self(v::tm_perp) = in.f[2];
-  Set_Team_Score_From_Team({0, in.f[0]});
-  Set_Team_Score_From_Team({1, in.f[1]});
-  Show_Possible_Team_Leads_Message({in.f[2]});
+void TeamDmScores(const Incoming&, const net::from_host::TeamDmScores& m) {
+  Self(v::tm_grn) = m.green;
+  Self(v::tm_red) = m.red;
+  Self(v::tm_perp) = m.scoringTeam;
+  Set_Team_Score_From_Team({0, m.green});
+  Set_Team_Score_From_Team({1, m.red});
+  Show_Possible_Team_Leads_Message({m.scoringTeam});
 }
 
 }  // namespace game::client

@@ -16,9 +16,9 @@ namespace {
 }  // namespace
 
 // (owner, id, x, y): listed once, whatever the repeats.
-void MineCreated(const Incoming& in) {
-  const Value &owner = in.f[0], &id = in.f[1];
-  Mine_Create({in.f[2], in.f[3], owner, id, 0});
+void MineCreated(const Incoming&, const net::from_host::MineCreate& m) {
+  const Value &owner = m.owner, &id = m.id;
+  Mine_Create({m.x, m.y, owner, id, 0});
   if (owner == Global(g::computer_name)) Mines_Display_Adjust({Mine_Count({Global(g::computer_name)})});
 }
 

@@ -10,46 +10,41 @@
 
 namespace game::client {
 
-void HostInGame(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Global(g::host_in_game) = f[0];
-  if (net::Same(f[0], 1)) Console_Add_Text({"[SERVER] Host has arrived in game!!"});
+void HostInGame(const Incoming&, const net::from_host::HostInGame& m) {
+  Global(g::host_in_game) = m.inGame;
+  if (m.inGame) Console_Add_Text({"[SERVER] Host has arrived in game!!"});
 }
 
-void Talking(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Value player = PlayerInstance(f[0]);
-  if (!player.IsUndefined()) Target(player, v::iamtalking) = f[1];
+void Talking(const Incoming&, const net::from_host::Talking& m) {
+  Value player = PlayerInstance(m.computer);
+  if (!player.IsUndefined()) Target(player, v::iamtalking) = m.talking;
 }
 
-void PlayerName(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Value player = PlayerInstance(f[0]);
+void PlayerName(const Incoming&, const net::from_host::PlayerName& m) {
+  Value player = PlayerInstance(m.computer);
   if (!player.IsUndefined()) {
-    Value old = Get_Client_Player_Name_From_Name({f[0]});
-    Value name = net::CleanName(f[1]);
-    Set_Play_Name_From_Comp_Name({f[0], name});
+    Value old = Get_Client_Player_Name_From_Name({m.computer});
+    Value name = net::CleanName(m.name);
+    Set_Play_Name_From_Comp_Name({m.computer, name});
     Add_Info_Text_Name({old, name});
-    if (SameNumber(f[0], Global(g::computer_name))) Global(g::player_name) = name;
+    if (SameNumber(m.computer, Global(g::computer_name))) Global(g::player_name) = name;
     Target(player, v::virgin) = 1;
   }
 }
 
-void PlayerColour(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Value player = PlayerInstance(f[0]);
+void PlayerColour(const Incoming&, const net::from_host::PlayerColour& m) {
+  Value player = PlayerInstance(m.computer);
   if (!player.IsUndefined()) {
-    Set_Player_Colour_From_Comp_Name({f[0], f[1]});
-    Target(player, v::display_colour) = f[1];
-    if (SameNumber(f[0], Global(g::computer_name))) Global(g::player_color) = f[1];
-    Add_Info_Text_Colour({f[0]});
+    Set_Player_Colour_From_Comp_Name({m.computer, m.colour});
+    Target(player, v::display_colour) = m.colour;
+    if (SameNumber(m.computer, Global(g::computer_name))) Global(g::player_color) = m.colour;
+    Add_Info_Text_Colour({m.computer});
     Target(player, v::virgin) = 1;
   }
 }
 
-void EnteredMap(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Add_Info_Text_In_Map({f[0]});
+void EnteredMap(const Incoming&, const net::from_host::EnteredMap& m) {
+  Add_Info_Text_In_Map({m.computer});
 }
 
 void LifeValue(const Incoming& in) {

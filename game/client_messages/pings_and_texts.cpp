@@ -24,7 +24,7 @@ void PingList(const Incoming& in) {
   std::vector<std::vector<Value>> pairs;
   if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16", &pairs)) return;
   for (const std::vector<Value>& pair : pairs) {
-    if (Get_Client_From_Comp_Name({pair[0]}) > 0.5) {
+    if (IsSet(Get_Client_From_Comp_Name({pair[0]}))) {
       Set_Client_Ping_From_Position({Self(v::cli_position), pair[1]});
     } else {
       SendBare(kRosterRequest);
@@ -32,37 +32,32 @@ void PingList(const Incoming& in) {
   }
 }
 
-void ChatLine(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void ChatLine(const Incoming&, const net::from_host::ChatRelay& m) {
   // Cleaned again here: the host may be another program.
-  Value text = net::CleanLine(f[1], net::kChatMax);
+  Value text = net::CleanLine(m.text, net::kChatMax);
   if (text.Text().empty()) return;
-  if (Get_Client_Exists({f[0]}) > 0.5) {
-    Message_Player_Message({f[0], text});
+  if (IsSet(Get_Client_Exists({m.speaker}))) {
+    Message_Player_Message({m.speaker, text});
   } else {
     SendBare(kRosterRequest);
   }
 }
 
-void HostReady(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Console_Add_Text({f[0] > 0.5 ? "Host is ready to start.." : "Host is NOT ready to start"});
-  Set_Client_Ready_State({in.sender, f[0]});
+void HostReady(const Incoming& in, const net::from_host::HostReady& m) {
+  Console_Add_Text({m.ready ? "Host is ready to start.." : "Host is NOT ready to start"});
+  Set_Client_Ready_State({in.sender, m.ready});
 }
 
-void PlayerReady(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Set_Client_Ready_State({f[0], f[1]});
+void PlayerReady(const Incoming&, const net::from_host::ReadyRelay& m) {
+  Set_Client_Ready_State({m.computer, m.ready});
 }
 
-void HostText(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Message_Data_Message_Text({net::CleanLine(f[1], net::kNoticeMax)});
+void HostText(const Incoming&, const net::from_host::Notice& m) {
+  Message_Data_Message_Text({net::CleanLine(m.text, net::kNoticeMax)});
 }
 
-void ForceStartResult(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const char* result = net::Same(f[0], 0) ? "Success." : "Failed.";
+void ForceStartResult(const Incoming&, const net::from_host::ForceStart& m) {
+  const char* result = Same(m.result, 0) ? "Success." : "Failed.";
   Console_Add_Text({std::string("Server responded to request CLIENT_FORCE_SERVER_START. Result - ") + result});
 }
 

@@ -10,6 +10,7 @@
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -21,10 +22,11 @@ namespace {
 
 using net::Msg;
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
-bool InHand(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
-bool Projectile(const Value& weapon) { return SameNumber(weapon, 0) || (weapon >= 2 && weapon <= 4); }
-Value Facing(const Value& flag) { return Set(flag) ? Value(1) : Value(-1); }
+bool InHand(const Value& weapon) { return weapon >= weapon::kSnowballGun && weapon <= weapon::kZuvidIrav; }
+bool Projectile(const Value& weapon) {
+  return SameNumber(weapon, weapon::kSnowballGun) || (weapon >= weapon::kRocketLauncher && weapon <= weapon::kCrossbow);
+}
+Value Facing(const Value& flag) { return IsSet(flag) ? Value(1) : Value(-1); }
 Value Angle(const Value& whole, const Value& hundredths) { return whole.Real() + hundredths.Real() / 100; }
 
 bool Own(const Value& computer) { return SameNumber(computer, Self(v::icomputer)); }
@@ -36,7 +38,7 @@ bool Own(const Value& computer) { return SameNumber(computer, Self(v::icomputer)
 Value Instance(const Value& computer, const Value& x, const Value& y, bool sound) {
   Value player = Get_Instance_From_Comp_Name({computer});
   if (player > 0 && InstanceExists(player)) return player;
-  if (!(Get_Client_Exists({computer}) > 0.5)) {
+  if (!IsSet(Get_Client_Exists({computer}))) {
     SendBare(Id(Msg::kEmergencyUpdate));
     return 0;
   }
@@ -82,7 +84,7 @@ bool ReadEntry(const Incoming& in, Entry* e) {
   std::vector<Value> head, f;
   if (!ReadLayout(in, "u16 bool", &head)) return false;
   e->computer = head[0];
-  e->full = Set(head[1]);
+  e->full = IsSet(head[1]);
   if (!e->full) {
     if (!ReadLayout(in, "bool u8 u8 s8 s8 bool", &f)) return false;
     e->look = {Facing(f[0]), f[1], f[2], Angle(f[3], f[4]), f[5]};
@@ -95,10 +97,10 @@ bool ReadEntry(const Incoming& in, Entry* e) {
   e->look = {Facing(f[2]), f[3], f[4], Angle(f[5], f[6]), f[7]};
   e->sound = f[8];
   e->valid = InHand(f[4]);
-  if (!Set(f[9])) return true;
+  if (!IsSet(f[9])) return true;
   std::vector<Value> kind, shot;
   if (!ReadLayout(in, "bool", &kind)) return false;
-  if (Set(kind[0])) return true;  // a hit-scan shot: nothing to replay
+  if (IsSet(kind[0])) return true;  // a hit-scan shot: nothing to replay
   if (!ReadLayout(in, "u8 coord coord u8 u8", &shot)) return false;
   e->fired = true;
   e->ammoId = shot[0];
@@ -113,7 +115,7 @@ bool ReadEntry(const Incoming& in, Entry* e) {
 void ApplyShot(const Entry& e, const Value& player) {
   const int weapon = e.look.weapon.Int();
   if (!Own(e.computer)) {
-    if (weapon == 4) {
+    if (weapon == weapon::kCrossbow) {
       With(player, [&] {
         Self(v::weapon_available_rounds).Set(4, e.ammo);
         Self(v::weapon_image_on).Set(4, 1);
@@ -136,7 +138,7 @@ void ApplyShot(const Entry& e, const Value& player) {
   With(player, [&] {
     const Value recoil = SameNumber(e.look.facing, 1) ? Value(e.look.angle.Real() - 180) : e.look.angle;
     Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
-    if (!Set(Self(v::weapon_unlimited)[weapon])) {
+    if (!IsSet(Self(v::weapon_unlimited)[weapon])) {
       Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon] - 1);
     }
   });
@@ -161,15 +163,15 @@ void ApplyEntry(const Entry& e) {
 }
 
 // 36 and 92: one player's full state, 92 with its health.
-void FullState(const Incoming& in, bool withLife) {
-  const std::vector<Value>& f = in.f;
-  if (Get_Player_Dead({f[0]}) > 0.5) return;
-  const Value player = Instance(f[0], f[1], f[2], true);
+template <class State>
+void FullState(const State& m) {
+  if (IsSet(Get_Player_Dead({m.computer}))) return;
+  const Value player = Instance(m.computer, m.x, m.y, true);
   if (!(player > 0)) return;
-  Sound_Play_Player_Sound({player, f[9]});
-  MoveTo(player, f[1], f[2]);
-  ApplyLook(player, {Facing(f[3]), f[4], f[5], Angle(f[6], f[7]), f[8]});
-  if (withLife) Target(player, v::life) = f[10];
+  Sound_Play_Player_Sound({player, m.sound});
+  MoveTo(player, m.x, m.y);
+  ApplyLook(player, {Facing(m.facing), m.frame, m.weapon, Angle(m.angle, m.hundredths), m.dead});
+  if constexpr (requires { m.life; }) Target(player, v::life) = m.life;
 }
 
 }  // namespace
@@ -185,15 +187,14 @@ void PlayerStream(const Incoming& in) {
   for (const Entry& e : entries) ApplyEntry(e);
 }
 
-void PlayerState(const Incoming& in) { FullState(in, false); }
-void OtherPlayerState(const Incoming& in) { FullState(in, true); }
+void PlayerState(const Incoming&, const net::from_host::PlayerState& m) { FullState(m); }
+void OtherPlayerState(const Incoming&, const net::from_host::OtherPlayerState& m) { FullState(m); }
 
 // 63: one player's state without position and sound.
-void MinimalState(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  if (Get_Player_Dead({f[0]}) > 0.5) return;
-  const Value player = Instance(f[0], -300, -300, false);
-  if (player > 0) ApplyLook(player, {Facing(f[1]), f[2], f[3], Angle(f[4], f[5]), f[6]});
+void MinimalState(const Incoming&, const net::from_host::MinimalState& m) {
+  if (IsSet(Get_Player_Dead({m.computer}))) return;
+  const Value player = Instance(m.computer, -300, -300, false);
+  if (player > 0) ApplyLook(player, {Facing(m.facing), m.frame, m.weapon, Angle(m.angle, m.hundredths), m.dead});
 }
 
 // 139: every other player's position, dead flag and health.
@@ -214,19 +215,20 @@ void OthersCoordinates(const Incoming& in) {
 
 // 43 and 148: a player back in play at a point; 148 refills life only when
 // the player was dead.
-void Respawned(const Incoming& in, bool refill) {
-  const std::vector<Value>& f = in.f;
-  InstanceCreate(f[1].Real(), f[2].Real(), obj::obj_respawn_effect);
-  const Value player = Instance(f[0], f[1], f[2], false);
+void Respawned(int32_t computer, int32_t x, int32_t y, bool refill) {
+  InstanceCreate(x, y, obj::obj_respawn_effect);
+  const Value player = Instance(computer, x, y, false);
   if (!(player > 0)) return;
-  MoveTo(player, f[1], f[2]);
+  MoveTo(player, x, y);
   if (refill) Target(player, v::life) = 100;
   Target(player, v::diesequence) = 0;
   Target(player, v::iamdead) = 0;
   With(player, [] { Audio_Emitter_Play({snd::snd_spawn, 0}); });
 }
 
-void PlayerRespawn(const Incoming& in) { Respawned(in, true); }
-void PlayerRespawnRevive(const Incoming& in) { Respawned(in, Set(in.f[3])); }
+void PlayerRespawn(const Incoming&, const net::from_host::Respawn& m) { Respawned(m.player, m.x, m.y, true); }
+void PlayerRespawnRevive(const Incoming&, const net::from_host::RespawnRevive& m) {
+  Respawned(m.player, m.x, m.y, m.revive);
+}
 
 }  // namespace game::client

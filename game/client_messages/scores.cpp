@@ -8,43 +8,38 @@
 
 namespace game::client {
 
-void PlayerStatistics(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  const Value& computer = f[0];
-  Set_Score_From_Client_Name({computer, f[1]});
-  Set_Time_In_Game_From_Comp_Name({computer, f[2]});
-  Set_Real_Kills_From_Comp_Name({computer, f[3]});
-  Set_Wins_From_Comp_Name({computer, f[4]});
-  Set_Real_Deaths_From_Comp_Name({computer, f[5]});
-  Set_Team_From_Comp_Name({computer, f[6]});
+void PlayerStatistics(const Incoming&, const net::from_host::ClientListRow& m) {
+  const Value& computer = m.computer;
+  Set_Score_From_Client_Name({computer, m.score});
+  Set_Time_In_Game_From_Comp_Name({computer, m.timeInGame});
+  Set_Real_Kills_From_Comp_Name({computer, m.kills});
+  Set_Wins_From_Comp_Name({computer, m.wins});
+  Set_Real_Deaths_From_Comp_Name({computer, m.deaths});
+  Set_Team_From_Comp_Name({computer, m.team});
 }
 
-void PlayerScore(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::plid) = f[0];
-  Self(v::plscr) = f[1];
-  Set_Score_From_Client_Name({f[0], f[1]});
+void PlayerScore(const Incoming&, const net::from_host::PlayerScore& m) {
+  Self(v::plid) = m.computer;
+  Self(v::plscr) = m.score;
+  Set_Score_From_Client_Name({m.computer, m.score});
 }
 
-void PlayerWins(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::plid) = f[0];
-  Self(v::plwins) = f[1];
-  Set_Wins_From_Comp_Name({f[0], f[1]});
+void PlayerWins(const Incoming&, const net::from_host::PlayerWins& m) {
+  Self(v::plid) = m.computer;
+  Self(v::plwins) = m.wins;
+  Set_Wins_From_Comp_Name({m.computer, m.wins});
 }
 
-void PlayerTeam(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Set_Team_From_Comp_Name({f[0], f[1]});
-  Add_Info_Text_Team({Get_Client_Player_Name_From_Name({f[0]}), f[1], f[0]});
+void PlayerTeam(const Incoming&, const net::from_host::PlayerTeam& m) {
+  Set_Team_From_Comp_Name({m.computer, m.team});
+  Add_Info_Text_Team({Get_Client_Player_Name_From_Name({m.computer}), m.team, m.computer});
 }
 
-void TeamScores(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::tm_grn) = f[0];
-  Self(v::tm_red) = f[1];
-  Set_Team_Score_From_Team({0, f[0]});
-  Set_Team_Score_From_Team({1, f[1]});
+void TeamScores(const Incoming&, const net::from_host::TeamScores& m) {
+  Self(v::tm_grn) = m.green;
+  Self(v::tm_red) = m.red;
+  Set_Team_Score_From_Team({0, m.green});
+  Set_Team_Score_From_Team({1, m.red});
 }
 
 }  // namespace game::client

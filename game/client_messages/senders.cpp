@@ -59,7 +59,7 @@ GAME_SCRIPT(Send_Position_To_Host) {
   Put(kU8, Self(v::play_sound));
   Value firing = Target(player, v::do_fire);
   Put(kBool, firing);
-  if (firing > 0.5) {
+  if (IsSet(firing)) {
     Value kind = Target(player, v::do_fire_ammo_type);
     Put(kBool, kind);
     Put(kU8, Target(player, v::do_fire_weapon));
@@ -96,7 +96,7 @@ GAME_SCRIPT(Send_Beat) {
 }
 
 GAME_SCRIPT(Client_Respond_InGame_Reset) {
-  if (!(Global(g::iamserver) > 0.5)) return {};
+  if (!IsSet(Global(g::iamserver))) return {};
   Value list = Global(g::cl_arrived_in_game);
   const int32_t rows = ListSize(list).Int();
   for (int32_t row = 0; row < rows; ++row) Call(bi::ds_list_replace, list, row, 0);

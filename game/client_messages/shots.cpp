@@ -21,7 +21,7 @@ void OwnRecoil(const Value& player, int32_t weapon, double facing, double angle)
   const double recoil = SameNumber(facing, 1) ? angle - 180 : angle;
   With(player, [&] {
     Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
-    if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {
+    if (!IsSet(Self(v::weapon_unlimited)[weapon])) {
       Self(v::weapon_available_rounds).Set(weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
     }
   });
@@ -29,7 +29,9 @@ void OwnRecoil(const Value& player, int32_t weapon, double facing, double angle)
 
 // Only the two hit-scan weapons are replayed from a batch: their shot
 // objects end themselves, a projectile object made here would not.
-bool HitScanWeapon(const Value& weapon) { return SameNumber(weapon, 1) || SameNumber(weapon, 5); }
+bool HitScanWeapon(const Value& weapon) {
+  return SameNumber(weapon, weapon::kSubmachineGun) || SameNumber(weapon, weapon::kZuvidIrav);
+}
 
 }  // namespace
 

@@ -14,14 +14,13 @@ namespace {
 
 }  // namespace
 
-void WeaponGrant(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Self(v::item) = f[0];
+void WeaponGrant(const Incoming&, const net::from_host::WeaponGrant& m) {
+  Self(v::item) = m.weapon;
   Value player = PlayerInstance(Global(g::computer_name));
   Self(v::c_inst) = player;
   if (player.IsUndefined()) return;
   With(player, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
-  Add_Weapon_Or_Ammo({player, f[0]});
+  Add_Weapon_Or_Ammo({player, m.weapon});
 }
 
 // 86: a weapon with a given number of rounds for this copy's own player; a

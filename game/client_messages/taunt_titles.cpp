@@ -21,9 +21,8 @@ Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 
 }  // namespace
 
-void ClientMessageConfirmed(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Important_Message_Remove({f[0], 1, in.sender});
+void ClientMessageConfirmed(const Incoming& in, const net::from_host::Confirmation& m) {
+  Important_Message_Remove({m.reliableId, 1, in.sender});
 }
 
 // The local player's titles from its settings file, stored in its row and
@@ -43,11 +42,11 @@ void TitlesRequest(const Incoming&) {
   Important_Message_Create_Client_Side({id, net::kResendMs, net::kResendTries, pairs});
 }
 
-void PlayerTitles(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  Value row = Get_Client_Position_From_Name({f[0]});
+void PlayerTitles(const Incoming&, const net::from_host::TauntTitles& m) {
+  Value row = Get_Client_Position_From_Name({m.computer});
   if (!(row > -1)) return;
-  for (int slot = 0; slot < kSlots; ++slot) ListSet(TitleList(slot), row, net::CleanLine(f[1 + slot], net::kTitleMax));
+  const std::string titles[kSlots] = {m.title1, m.title2, m.title3};
+  for (int slot = 0; slot < kSlots; ++slot) ListSet(TitleList(slot), row, net::CleanLine(titles[slot], net::kTitleMax));
 }
 
 }  // namespace game::client

@@ -1,12 +1,10 @@
 // Circle and distance tests on their arguments alone.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 
 namespace game {
-
-using namespace collision;
 
 // 1 when (x1, y1) and (x2, y2) lie at most `radius` apart; the boundary is
 // inclusive within the script comparison.

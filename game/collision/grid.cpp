@@ -4,12 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 
 namespace game {
-
-using namespace collision;
 
 namespace {
 
@@ -63,7 +61,7 @@ bool InsideRamp(int32_t background, const TileRect& t, double px, double py) {
   const Value inside = background == kRampUp
                            ? Point_In_Triangle({px, py, left, bottom, right, top, right, bottom})
                            : Point_In_Triangle({px, py, right, bottom, left - 1, top, left - 1, bottom});
-  return static_cast<bool>(inside);
+  return IsSet(inside);
 }
 
 }  // namespace

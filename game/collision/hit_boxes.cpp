@@ -5,13 +5,11 @@
 #include <array>
 #include <initializer_list>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
-
-using namespace collision;
 
 namespace {
 

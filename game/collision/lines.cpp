@@ -3,15 +3,13 @@
 // points. Points found are left in variables of the calling instance.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 #include "game/utilities_registry/scripts.h"
 #include "runner/core/number_builtins.h"
 #include "runner/core/numeric.h"
 
 namespace game {
-
-using namespace collision;
 
 namespace {
 
@@ -73,7 +71,7 @@ GAME_SCRIPT(First_Place_Hit) {
   for (int k = 0; k < 4; ++k) {
     const double* s = sides[k];
     candidates[k] = {kNoHit, kNoHit};
-    if (static_cast<bool>(Line_Collision_Within({x1, y1, x2, y2, s[0], s[1], s[2], s[3]}))) {
+    if (IsSet(Line_Collision_Within({x1, y1, x2, y2, s[0], s[1], s[2], s[3]}))) {
       Line_Collision_Point({x1, y1, x2, y2, s[0], s[1], s[2], s[3]});
       candidates[k] = IntersectionOfSelf();
     }
@@ -149,7 +147,7 @@ GAME_SCRIPT(Line_Intersects_Triangle_Return_Closest) {
   for (int k = 0; k < 3; ++k) {
     const Point& a = corners[k];
     const Point& b = corners[(k + 1) % 3];
-    if (!static_cast<bool>(Lines_Intersect_And_Where({x1, y1, x2, y2, a.x, a.y, b.x, b.y}))) continue;
+    if (!IsSet(Lines_Intersect_And_Where({x1, y1, x2, y2, a.x, a.y, b.x, b.y}))) continue;
     const Point hit = IntersectionOfSelf();
     const double d = Distance(x1, y1, hit.x, hit.y);
     if (TolLess(d, best)) {

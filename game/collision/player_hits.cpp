@@ -1,14 +1,12 @@
 // Which player, which body part and which point a projectile or a hit-scan
 // shot strikes, from the hit boxes the players' drawing keeps in rows 0 to 3
 // of their point_x, point_y (forehead, lower head, body, legs).
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
-
-using namespace collision;
 
 namespace {
 
@@ -39,7 +37,7 @@ bool CrossesEdge(const Segment& s, int32_t row, int32_t edge) {
   const Var px = Self(v::point_x), py = Self(v::point_y);
   const Value crossed = Lines_Intersect_And_Where(
       {s.x1, s.y1, s.x2, s.y2, px.At(row, edge), py.At(row, edge), px.At(row, next), py.At(row, next)});
-  return static_cast<bool>(crossed);
+  return IsSet(crossed);
 }
 
 Value Rounded(v::Instance var) { return num::Round(Self(var).Real()); }
@@ -78,7 +76,7 @@ void ResetHitRecord() {
 }
 
 bool FiredBy(double shooter) { return TolEqual(shooter, Self(v::my_id).Real()); }
-bool Dead() { return static_cast<bool>(Self(v::iamdead).Get()); }
+bool Dead() { return IsSet(Self(v::iamdead).Get()); }
 
 // Whether the projectile's position lies in the running player's bounding
 // rectangle, edges included.

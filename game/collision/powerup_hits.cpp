@@ -4,16 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
+#include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
-#include "game/net_core/net_core.h"
 
 namespace game {
-
-using namespace collision;
 
 namespace {
 
@@ -78,8 +76,7 @@ GAME_SCRIPT(Check_Player_Collision_Bullet_With_Powerup) {
     for (int i = 0; i < 4; ++i) {
       const double* from = corners[i];
       const double* to = corners[(i + 1) % 4];
-      if (!static_cast<bool>(
-              Lines_Intersect_And_Where({shot[0], shot[1], shot[2], shot[3], from[0], from[1], to[0], to[1]})))
+      if (!IsSet(Lines_Intersect_And_Where({shot[0], shot[1], shot[2], shot[3], from[0], from[1], to[0], to[1]})))
         continue;
       ClaimParachute(Other(v::who_fired), Other(v::inst_fired));
       return true;
@@ -98,7 +95,7 @@ GAME_SCRIPT(Check_Player_Collision_Ammo_With_Powerup) {
   const double px = args[0].Real(), py = args[1].Real();
   EachUnclaimedParachute([&] {
     const Value inside = Within_Axis({px, py, Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2)});
-    if (!static_cast<bool>(inside)) return false;
+    if (!IsSet(inside)) return false;
     ClaimParachute(Other(v::who_fired), Other(v::inst_fired));
     return true;
   });
@@ -118,7 +115,7 @@ GAME_SCRIPT(Check_Explosion_Collision_Ammo_With_Powerup) {
   const double cx = args[0].Real(), cy = args[1].Real(), reach = args[2].Real() + 30;
   EachUnclaimedParachute([&] {
     const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
-    if (!static_cast<bool>(In_Circle({cx, cy, x, y + 62, reach}))) return false;
+    if (!IsSet(In_Circle({cx, cy, x, y + 62, reach}))) return false;
     Self(v::clby) = Get_Instance_From_Comp_Name({comp});
     if (!AboveEps(Self(v::clby).Real())) return false;
     ClaimParachute(comp, Self(v::clby));

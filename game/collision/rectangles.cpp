@@ -2,12 +2,10 @@
 // point against a four-cornered box of any rotation.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 
 namespace game {
-
-using namespace collision;
 
 namespace {
 

@@ -3,15 +3,14 @@
 // caller's _flame_x, _flame_y.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 
 namespace game {
 
 namespace {
 
-using collision::TolEqual;
 
 // The angle in radians as scripts convert it, and the point at `radius`
 // along it from (x, y), with the runner's cosine and sine.

@@ -2,16 +2,13 @@
 // ammunition to a player.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
 
 namespace game {
 
 namespace {
 
-using collision::TolEqual;
-using collision::TolLess;
-using collision::TolLessEq;
 
 constexpr double kMaxHandedOverAmmo = 5;
 constexpr double kShortHandOver = 1;
@@ -28,7 +25,7 @@ double GrantWeapon(const Value& weapon, Amount kind, double forcedAmount, double
     const double amount = kind == Amount::Forced ? forcedAmount : Self(v::weapon_clip)[w].Real();
     Self(v::weapon_available_rounds).Set(w, Self(v::weapon_available_rounds)[w].Real() + amount);
   };
-  const bool unlimited = Self(v::weapon_unlimited)[w] > 0.5;
+  const bool unlimited = IsSet(Self(v::weapon_unlimited)[w]);
   double found = 0;
   for (position = 0; TolLess(position, Self(v::player_weapons).Real()); position += 1) {
     if (!TolEqual(Self(v::player_weapon)[static_cast<int32_t>(position)].Real(), weapon.Real())) continue;
@@ -52,7 +49,7 @@ GAME_SCRIPT(Fired_Set) {
   if (!InstanceExists(player)) return {};
   const Args shot = args;
   With(player, [&] {
-    if (Self(v::iamdead) > 0.5 || Self(v::fire_handling) > 0.5) return;
+    if (IsSet(Self(v::iamdead)) || IsSet(Self(v::fire_handling))) return;
     if (TolEqual(shot[9].Real(), kShortHandOver)) {
       Self(v::do_fire_weapon) = shot[1];
       Self(v::do_fire_ammo_type) = 1;
@@ -111,7 +108,7 @@ GAME_SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount) {
 GAME_SCRIPT(Ammo_Wipe) {
   With(args[0], [&] {
     for (int32_t i = 0; TolLess(i, Self(v::weapons_max).Real()); ++i) {
-      if (Self(v::weapon_unlimited)[i] > 0.5) continue;
+      if (IsSet(Self(v::weapon_unlimited)[i])) continue;
       Self(v::weapon_available_rounds).Set(i, 0);
       if (i > 0) Self(v::player_weapon).Set(i, -1);
     }

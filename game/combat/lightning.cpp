@@ -1,14 +1,13 @@
 // A jagged lightning bolt between two points: segments whose joints lie at
 // random steps along the line and are pushed sideways, most in the middle,
 // each drawn as a faint wide glow (optional) under a thin bright core.
-#include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
 
 namespace game {
 
 namespace {
 
-using collision::TolEqual;
 
 constexpr double kStepMin = 5, kStepMax = 24;
 constexpr double kOffsetBase = 3, kOffsetSpread = 15;
@@ -24,7 +23,7 @@ double Step() { return Call(bi::random_range, kStepMin, kStepMax).Real(); }
 GAME_SCRIPT(Draw_Lightning) {
   const double x1 = args[0].Real(), y1 = args[1].Real(), x2 = args[2].Real(), y2 = args[3].Real();
   const double width = args[4].Real();
-  const bool glow = args[5].Real() > 0.5;
+  const bool glow = IsSet(args[5]);
   const double length = Call(bi::point_distance, x1, y1, x2, y2).Real();
   if (TolEqual(length, 0)) return 0;
   const double dir = Call(bi::point_direction, x1, y1, x2, y2).Real();

@@ -2,14 +2,13 @@
 // it gathers; and the folding of angles into a half turn either way.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
 
 namespace game {
 
 namespace {
 
-using collision::TolLess;
 
 constexpr double kFarAngle = 360.0 * 1000;
 

@@ -2,17 +2,16 @@
 // position or flagging one by id, and choosing a row's hit box.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
 #include "game/combat/emitters.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 
 namespace game {
 
 namespace {
 
-using collision::TolEqual;
 using combat::CreatePlacedEmitter;
 
 // The row's lists before its two emitters, in the order rows are filled and
@@ -149,7 +148,7 @@ GAME_SCRIPT(Ammo_Kill_By_ID) {
   CInstance* caller = SelfInstance();
   Of(caller, v::ds_found_ammo) = 0;
   With(obj::obj_global_ammo, [&] {
-    if (Call(bi::ds_list_empty, Self(v::am_id))) return;
+    if (IsSet(Call(bi::ds_list_empty, Self(v::am_id)))) return;
     const Value position = Call(bi::ds_list_find_index, Self(v::am_id), id);
     if (!(position >= 0)) return;
     Of(caller, v::ds_found_ammo) = 1;

@@ -104,7 +104,7 @@ GAME_SCRIPT(Host_Make_Shot) {
   }
   const double recoil = Same(Self(v::pface), 1) ? Self(v::fangle).Real() - 180 : Self(v::fangle).Real();
   Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
-  if (!(Self(v::weapon_unlimited)[weapon] > 0.5)) {
+  if (!IsSet(Self(v::weapon_unlimited)[weapon])) {
     Self(v::weapon_available_rounds).Set(0, weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
   }
   return {};

@@ -2,9 +2,9 @@
 // player sounds and the hit confirmation sounds.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/combat/emitters.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -12,9 +12,6 @@ namespace game {
 
 namespace {
 
-using collision::AboveEps;
-using collision::TolEqual;
-using collision::TolGreater;
 using combat::CreatePlacedEmitter;
 using combat::kSoundPriority;
 
@@ -24,7 +21,7 @@ Value PlayOn(const Value& emitter, const Value& sound, const Value& loop) {
 
 // Plays on the interface emitter unless the sound is already playing.
 void PlayGlobalOnce(int32_t sound) {
-  if (Call(bi::audio_is_playing, sound)) return;
+  if (IsSet(Call(bi::audio_is_playing, sound))) return;
   PlayOn(Global(g::global_emitter), sound, 0);
 }
 
@@ -109,7 +106,7 @@ GAME_SCRIPT(Audio_Emitter_Gain_All_Players) {
   Self(v::aud_vol) = args[0];
   const Value gain = Self(v::aud_vol);
   With(obj::obj_player, [&] {
-    if (Call(bi::audio_emitter_exists, Self(v::s_emit))) Call(bi::audio_emitter_gain, Self(v::s_emit), gain);
+    if (IsSet(Call(bi::audio_emitter_exists, Self(v::s_emit)))) Call(bi::audio_emitter_gain, Self(v::s_emit), gain);
   });
   return {};
 }
@@ -117,7 +114,7 @@ GAME_SCRIPT(Audio_Emitter_Gain_All_Players) {
 // (sound, play-with): queues an announcer comment while a match runs.
 GAME_SCRIPT(Audio_Add_Comment) {
   if (!InstanceExists(obj::obj_audio_commentary) || !InstanceExists(obj::obj_init_level)) return {};
-  if (Target(obj::obj_init_level, v::kill) > 0.5) return {};
+  if (IsSet(Target(obj::obj_init_level, v::kill))) return {};
   const Value &sound = args[0], &playWith = args[1];
   With(obj::obj_audio_commentary, [&] {
     Call(bi::ds_list_add, Self(v::comments), sound);
@@ -146,7 +143,7 @@ GAME_SCRIPT(Sound_Play_Player_Sound) {
 
 // (killed, kind): the player sound number a hit asks for.
 GAME_SCRIPT(Choose_Hit_Sound) {
-  if (!(args[0] > 0.5)) return Call(bi::choose, 5, 6, 7, 8, 9);
+  if (!IsSet(args[0])) return Call(bi::choose, 5, 6, 7, 8, 9);
   const double kind = args[1].Real();
   if (TolEqual(kind, 0)) return Call(bi::choose, 10, 11, 12, 13, 14);
   if (TolEqual(kind, 1)) return 16;
@@ -166,7 +163,7 @@ GAME_SCRIPT(Ammo_Decide_Impact_Sound) {
       return {};
     }
     Self(v::am_get_inst) = Get_Instance_From_Comp_Name({victim});
-    if (Self(v::am_get_inst) > 0 && !Call(bi::audio_is_playing, snd::snd_general_impact)) {
+    if (Self(v::am_get_inst) > 0 && !IsSet(Call(bi::audio_is_playing, snd::snd_general_impact))) {
       PlayOn(Target(Self(v::am_get_inst), v::s_emit), snd::snd_general_impact, 0);
     }
     return {};

@@ -1,10 +1,7 @@
-// The colours, key codes, mouse button, compare tolerance and pi the game's scripts share.
+// The colours, key codes, mouse button and pi the game's scripts share.
 #pragma once
 
 namespace game {
-
-// Two numbers closer than this compare equal, as in the game's scripts.
-inline constexpr double kTolerance = 1e-10;
 
 // Pi as the game's scripts write it (to 15 significant digits).
 inline constexpr double kPi = 3.14159265358979;

@@ -23,6 +23,7 @@
 
 #include "game/common/constants.h"
 #include "game/common/links.h"
+#include "game/common/numeric.h"
 #include "game/common/value.h"
 
 class CInstance;
@@ -67,7 +68,7 @@ class Var {
 
   Value Get() const;
   operator Value() const { return Get(); }  // NOLINT: a variable reads as its value
-  explicit operator bool() const { return static_cast<bool>(Get()); }
+  explicit operator bool() const = delete;  // truth is IsSet(variable)
   double Real() const { return Get().Real(); }
   int32_t Int() const { return Get().Int(); }
 
@@ -106,7 +107,7 @@ class TargetVar {
   TargetVar& operator=(const Value& value);
   Value Get() const;
   operator Value() const { return Get(); }  // NOLINT
-  explicit operator bool() const { return static_cast<bool>(Get()); }
+  explicit operator bool() const = delete;  // truth is IsSet(variable)
 
  private:
   int32_t target_;

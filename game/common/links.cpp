@@ -12,7 +12,7 @@ VarLink g_varLinks[] = {
 #include "game/common/shared_vars.def"
 #undef VAR
 #define VAR(name) {#name, kLinkUnbound, SlotOf(v::name)},
-#include "game/common/instance_vars.def"
+#include "game_vars/instance_slots.def"
 #undef VAR
 #define VAR(name) {#name, kLinkUnbound, kBuiltinVariableLink},
 #include "game/common/builtin_vars.def"

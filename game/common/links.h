@@ -1,5 +1,7 @@
 // The names the game's code links to, generated from the lists beside this
-// file (global_vars.def, instance_vars.def, builtin_vars.def, builtins.def):
+// file (global_vars.def, shared_vars.def, builtin_vars.def, builtins.def) and
+// from the slot table the build merges out of the instance variable lists
+// (instance_vars.def here and in each folder; game_vars/instance_slots.def):
 //
 //   g::<name>   a global variable; its slot in the global object
 //   v::<name>   an instance variable; its slot is kGlobalCount + v::<name>
@@ -44,7 +46,7 @@ enum Instance : int32_t {
   kBeforeShared_ = -kSharedVarCount - 1,
 #define VAR(name) name,
 #include "game/common/shared_vars.def"
-#include "game/common/instance_vars.def"
+#include "game_vars/instance_slots.def"
 #undef VAR
 };
 }  // namespace v
@@ -72,7 +74,7 @@ inline constexpr int32_t kGlobalCount = 0
 #include "game/common/shared_vars.def"
     ;
 inline constexpr int32_t kInstanceVarCount = 0
-#include "game/common/instance_vars.def"
+#include "game_vars/instance_slots.def"
     ;
 inline constexpr int32_t kBuiltinVarCount = 0
 #include "game/common/builtin_vars.def"

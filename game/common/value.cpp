@@ -65,7 +65,6 @@ std::string Value::Text() const {
   return s;
 }
 
-Value::operator bool() const { return IsNumber() && Real() > 0.5; }
 
 Value Value::At(int32_t row, int32_t column) const {
   RValue out = MakeUndefined();

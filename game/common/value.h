@@ -7,8 +7,8 @@
 //
 // Comparisons and arithmetic follow the script rules: numbers compare with
 // the tolerance MathEpsilon (a == b when |a - b| <= MathEpsilon, a > b when
-// a - b > MathEpsilon), texts compare by their bytes, + joins two texts, and a
-// value is true when it is above 0.5.
+// a - b > MathEpsilon), texts compare by their bytes and + joins two texts. A
+// value has no truth of its own: IsSet (game/common/numeric.h) is the rule.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +53,8 @@ class Value {
   int32_t Int() const;
   // The text form, as the `string` built-in writes it.
   std::string Text() const;
-  // True when the value is above 0.5.
-  explicit operator bool() const;
+  // Truth is IsSet(value) (game/common/numeric.h), never a conversion.
+  explicit operator bool() const = delete;
 
   // Row 0 element i, or element [row, column]; the real 0 outside the array.
   Value operator[](int32_t i) const { return At(0, i); }

@@ -2,7 +2,7 @@
 // on the host, and the push of a shot or blast on a player's speed.
 #include <cmath>
 
-#include "game/collision/compare.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/death/scripts.h"
 
@@ -10,9 +10,6 @@ namespace game {
 
 namespace {
 
-using collision::TolEqual;
-using collision::TolGreater;
-using collision::TolLess;
 
 constexpr double kMaxThrownSpeed = 50;
 constexpr double kUnnumberedParcel = -1;
@@ -25,8 +22,8 @@ bool DeathAlreadyShown(const Value& deathId) {
     if (Self(v::death_id) == deathId) Of(caller, v::death_duplicated) = 1;
   };
   With(obj::obj_player_death, check);
-  if (!(Of(caller, v::death_duplicated) > 0.5)) With(obj::obj_physics_mimic, check);
-  return Of(caller, v::death_duplicated) > 0.5;
+  if (!IsSet(Of(caller, v::death_duplicated))) With(obj::obj_physics_mimic, check);
+  return IsSet(Of(caller, v::death_duplicated));
 }
 
 // Flags the player dead and creates the death object at its body; the
@@ -44,7 +41,7 @@ CInstance* MarkDeadAndCreateDeath(const Value& player) {
 
 // On the host the dead player's weapon drops as a present.
 void DropParcelOnHost(const Value& player) {
-  if (!(Global(g::iamserver) > 0.5)) return;
+  if (!IsSet(Global(g::iamserver))) return;
   Create_Parcel({Target(player, v::body_x).Get(), Target(player, v::body_y).Get(), Target(player, v::pweap_on).Get(),
                  kUnnumberedParcel});
 }

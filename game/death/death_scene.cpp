@@ -34,7 +34,6 @@ constexpr double kResendMs = 1000;
 constexpr int kResendTries = 5;
 constexpr int kSkullFragments = 3;
 
-bool Set(const Value& value) { return value > 0.5; }
 
 // The first step of a scene: an older death object of the same player goes
 // (one per step); true when one went.
@@ -142,12 +141,12 @@ void SetUpScene() {
     Self(v::bobble_y) = y - kHatRise;
   }
   if (Self(v::head) == 1) MakeSkullBreak();
-  if (Self(v::head) == 2 && Set(Self(v::screen_hit))) StartHeadAtScreen();
+  if (Self(v::head) == 2 && IsSet(Self(v::screen_hit))) StartHeadAtScreen();
 }
 
 void MoveHeadAtScreen() {
   const auto grow = [](v::Instance var, double by) { Self(var) = Self(var).Real() + by; };
-  if (Set(Self(v::to_screen))) {
+  if (IsSet(Self(v::to_screen))) {
     if (Self(v::size_current).Real() >= Self(v::size_max).Real()) {
       Self(v::to_screen) = 0;
       Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_screen_hit, 0, 1);
@@ -170,7 +169,7 @@ void MoveHeadAtScreen() {
 void ShowScoreBoard() {
   if (!(Target(Self(v::player), v::my_id).Get() == Self(v::computr_name))) return;
   if (InstanceExists(obj::obj_score_board)) {
-    if (!Set(Target(obj::obj_score_board, v::user_created).Get())) return;
+    if (!IsSet(Target(obj::obj_score_board, v::user_created).Get())) return;
     With(obj::obj_score_board, [] { InstanceDestroy(); });
   }
   InstanceCreate(0, 0, obj::obj_score_board);
@@ -181,7 +180,7 @@ void Respawn() {
   const Value rx = Self(v::resp_x), ry = Self(v::resp_y);
   const Value pairs =
       To_Array({kRespawnMessage, kU8, Self(v::computr_name), kU16, rx, kU16, ry, kU16, 0, 0, 0, 0, 0, 0, 0, 0});
-  if (Set(Self(v::iserver))) {
+  if (IsSet(Self(v::iserver))) {
     Important_Message_Create_To_All({Packet_Number_Create({}), kResendMs, kResendTries, pairs});
   } else {
     Important_Message_Create_Client_Side({Important_Message_ID_Client_Side({}), kResendMs, kResendTries, pairs});
@@ -200,12 +199,12 @@ void Respawn() {
     // A player keeps its weapon slots only when its pl[1] is set; a player
     // that never had a pl array has nothing set there.
     const Value pl = Of(p, v::pl).Get();
-    if (!(pl.IsArray() && Set(pl[1]))) Of(p, v::player_weapons) = 1;
+    if (!(pl.IsArray() && IsSet(pl[1]))) Of(p, v::player_weapons) = 1;
     Of(p, v::diesequence) = 0;
     Of(p, v::iamdead) = 0;
   }
   Ammo_Wipe({player});
-  const bool rockets = Set(Target(obj::obj_init_level, v::game_rockets).Get());
+  const bool rockets = IsSet(Target(obj::obj_init_level, v::game_rockets).Get());
   Add_Weapon_Or_Ammo({player, rockets ? weapon::kRocketLauncher : weapon::kSnowballGun});
   InstanceDestroy();
 }
@@ -214,11 +213,11 @@ void Respawn() {
 void EndScene() {
   Self(v::alpha) = 0;
   const Value player = Self(v::player);
-  if (Set(Target(obj::obj_game_state, v::end_of_game).Get())) return InstanceDestroy();
-  if (InstanceExists(player) && !Set(Target(player, v::iamdead).Get())) return InstanceDestroy();
+  if (IsSet(Target(obj::obj_game_state, v::end_of_game).Get())) return InstanceDestroy();
+  if (InstanceExists(player) && !IsSet(Target(player, v::iamdead).Get())) return InstanceDestroy();
   if (!(Target(obj::obj_player_control, v::player).Get() == player)) return InstanceDestroy();
   bool waiting = false;
-  With(obj::obj_score_board, [&] { waiting = waiting || !Set(Self(v::user_created)); });
+  With(obj::obj_score_board, [&] { waiting = waiting || !IsSet(Self(v::user_created)); });
   if (waiting) return;
   Respawn();
 }
@@ -242,35 +241,35 @@ GAME_EVENT(obj_player_death_Create_0) {
 }
 
 GAME_EVENT(obj_player_death_Step_0) {
-  if (Set(Self(v::virgin)) && RemoveOlderDeath()) return;
-  if (Set(Self(v::skip_death_scene))) {
-    if (Set(Self(v::skip_death_do_once))) {
+  if (IsSet(Self(v::virgin)) && RemoveOlderDeath()) return;
+  if (IsSet(Self(v::skip_death_scene))) {
+    if (IsSet(Self(v::skip_death_do_once))) {
       Self(v::skip_death_do_once) = 0;
       Self(v::alpha) = kSkipAlpha;
     }
   } else {
-    if (Set(Self(v::virgin))) SetUpScene();
-    if (Self(v::head) == 2 && Set(Self(v::screen_hit))) MoveHeadAtScreen();
+    if (IsSet(Self(v::virgin))) SetUpScene();
+    if (Self(v::head) == 2 && IsSet(Self(v::screen_hit))) MoveHeadAtScreen();
   }
   Self(v::alpha) = Self(v::alpha).Real() - kFadeStep;
-  if (Set(Self(v::do_once)) && Self(v::alpha).Real() < kBoardAlpha - kTolerance) {
+  if (IsSet(Self(v::do_once)) && Self(v::alpha).Real() < kBoardAlpha - kTolerance) {
     ShowScoreBoard();
     Self(v::do_once) = 0;
   }
-  if (Set(Self(v::kill_once)) && (Self(v::kill).Real() >= 1 || Self(v::alpha).Real() <= kTolerance)) {
+  if (IsSet(Self(v::kill_once)) && (Self(v::kill).Real() >= 1 || Self(v::alpha).Real() <= kTolerance)) {
     Self(v::alpha) = 0;
     Self(v::kill_once) = 0;
-    if (Set(Self(v::kill))) {
+    if (IsSet(Self(v::kill))) {
       InstanceDestroy();
       return;
     }
   }
-  if (Self(v::alpha).Real() >= kTolerance || Set(Self(v::skip_this))) return;
+  if (Self(v::alpha).Real() >= kTolerance || IsSet(Self(v::skip_this))) return;
   EndScene();
 }
 
 GAME_EVENT(obj_player_death_Draw_0) {
-  if (Set(Self(v::virgin)) || !(Self(v::alpha).Real() >= kTolerance) || Set(Self(v::skip_death_scene))) return;
+  if (IsSet(Self(v::virgin)) || !(Self(v::alpha).Real() >= kTolerance) || IsSet(Self(v::skip_death_scene))) return;
   const Value facing = Self(v::facing);
   const double col = std::floor(Self(v::col).Real());
   if (Self(v::head) > 0) {
@@ -284,7 +283,7 @@ GAME_EVENT(obj_player_death_Draw_0) {
     Call(bi::draw_sprite_ext, spr::spr_santa_hat, 0, bx, by, facing, 1, 0, kWhite, 1);
     Call(bi::draw_sprite_ext, spr::spr_santa_hat_alpha, 0, bx, by, facing, 1, 0, col, 1);
   }
-  if (Set(Self(v::screen_hit))) {
+  if (IsSet(Self(v::screen_hit))) {
     const double size = Self(v::size_current).Real();
     const Value fx = Self(v::from_x), fy = Self(v::from_y), rot = Self(v::head_rot);
     Call(bi::draw_sprite_ext, spr::spr_santa_head_screen, 0, fx, fy, facing.Real() * size, size, rot, kWhite, 1);
@@ -329,8 +328,8 @@ GAME_EVENT(obj_respawn_effect_Create_0) {
 }
 
 GAME_EVENT(obj_respawn_effect_Step_0) {
-  const bool silent = Set(Self(v::spawn));
-  if (Set(Self(v::virgin))) {
+  const bool silent = IsSet(Self(v::spawn));
+  if (IsSet(Self(v::virgin))) {
     if (!silent) {
       Audio_Emitter_Create({Builtin(bv::x), Builtin(bv::y)});
       Audio_Emitter_Play({snd::snd_spawn_reverse, 0});
@@ -339,7 +338,7 @@ GAME_EVENT(obj_respawn_effect_Step_0) {
   }
   if (Self(v::num_on) == Self(v::num_images) || Self(v::num_on).Real() > Self(v::num_images).Real()) {
     if (!silent) {
-      if (Set(Call(bi::audio_is_playing, snd::snd_spawn_reverse))) return;
+      if (IsSet(Call(bi::audio_is_playing, snd::snd_spawn_reverse))) return;
       Audio_Emitter_Destroy({});
     }
     InstanceDestroy();

@@ -86,14 +86,14 @@ bool Caught(const Blast& blast, const Value& victim, bool victims_box, double vx
   const double px[6] = {vx - side, vx + side, vx + side, vx + side, vx - side, vx - side};
   const double py[6] = {vy - ceil, vy - ceil, vy, vy + floor, vy + floor, vy};
   for (int k = 0; k < 6; ++k) {
-    if (static_cast<bool>(In_Circle({blast.x, blast.y, px[k], py[k], Self(v::on_rad)}))) return true;
+    if (IsSet(In_Circle({blast.x, blast.y, px[k], py[k], Self(v::on_rad)}))) return true;
   }
   return false;
 }
 
 // The blast's hit on the player of one registry row.
 void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
-  if (!(victim > 0) || !InstanceExists(victim) || Target(victim, v::iamdead).Get() > 0.5) return;
+  if (!(victim > 0) || !InstanceExists(victim) || IsSet(Target(victim, v::iamdead).Get())) return;
   const Value victimId = Target(victim, v::my_id).Get(), life = Target(victim, v::life).Get();
   double vx = 0, vy = 0;
   With(victim, [&] {
@@ -110,7 +110,7 @@ void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
   });
   Self(v::will_kill) = 0;
   const bool harmless = (rules.own_harmless && blast.shooter == victimId) ||
-                        (Get_Hit_Team_Friendly({blast.shooter, victimId}).Real() > 0.5 && rules.spare_team);
+                        (IsSet(Get_Hit_Team_Friendly({blast.shooter, victimId})) && rules.spare_team);
   Value health = life;
   if (!harmless) {
     if (life > 0) {
@@ -128,7 +128,7 @@ void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
     SetBuiltin(bv::x, num::Round(vx));
     SetBuiltin(bv::y, num::Round(vy));
   });
-  const bool kills = Self(v::will_kill).Real() > 0.5;
+  const bool kills = IsSet(Self(v::will_kill));
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), 0});
   const Value deathId = kills ? Death_ID_Generate({victimId}) : Value(0);
   Send_Explosion_Collision_To_All_Clients({blast.shooter, victimId, blast.weapon, angle, health, killArr, deathId});
@@ -163,13 +163,13 @@ void HitVictims(const Blast& blast, const Rules& rules) {
 // The host's work of a pass: every second pass, pickups, players and the
 // beach ball.
 void HostEffects(const Blast& blast) {
-  if (Field(v::ex_first_run, blast.row).Real() > 0.5) {
+  if (IsSet(Field(v::ex_first_run, blast.row))) {
     SetField(v::ex_first_run, blast.row, 0);
     return;
   }
   const Value own = Field(v::ex_own_explosion, blast.row);
   Check_Explosion_Collision_Ammo_With_Powerup({blast.x, blast.y, Self(v::on_rad), own > -1 ? own : blast.shooter});
-  HitVictims(blast, {false, !(Self(v::suicide_allow).Real() > 0.5), static_cast<bool>(Self(v::friend_fire)),
+  HitVictims(blast, {false, !IsSet(Self(v::suicide_allow)), IsSet(Self(v::friend_fire)),
                      Self(v::computr_name)});
   if (InstanceExists(obj::obj_beachball)) {
     // The ball's position (its body keeps the instance at its physics position).
@@ -188,7 +188,7 @@ void HostEffects(const Blast& blast) {
 }
 
 bool CornerInside(const Blast& blast, int32_t part, int32_t k) {
-  return static_cast<bool>(In_Circle({blast.x, blast.y, Self(v::point_x).At(part, k), Self(v::point_y).At(part, k),
+  return IsSet(In_Circle({blast.x, blast.y, Self(v::point_x).At(part, k), Self(v::point_y).At(part, k),
                                       Other(v::on_rad)}));
 }
 
@@ -201,7 +201,7 @@ void Ragdolls(const Blast& blast, bool may_blow_apart, const Value& me) {
   }
   Self(v::mimic_check) = CurrentTime();
   const bool gore = may_blow_apart && InstanceExists(obj::obj_init_level) &&
-                    static_cast<bool>(Target(obj::obj_init_level, v::game_gore));
+                    IsSet(Target(obj::obj_init_level, v::game_gore));
   bool stop = false;
   With(obj::obj_physics_mimic, [&] {
     if (stop || Self(v::my_id) != me) return;
@@ -262,13 +262,13 @@ GAME_EVENT(obj_explosion_Draw_0) {
       continue;
     }
     SetField(v::ex_img_on, row, imgOn + 1);
-    if (Field(v::ex_virgin, row).Real() > 0.5) {
+    if (IsSet(Field(v::ex_virgin, row))) {
       Call(bi::audio_play_sound_on, Field(v::ex_emitter, row), snd::snd_explosion, 0, 1);
       SetField(v::ex_virgin, row, 0);
     }
     Grow(row);
     const Blast blast{row, shooter, Field(v::ex_weapon, row), Field(v::ex_x, row), Field(v::ex_y, row), imgOn};
-    if (static_cast<bool>(Self(v::iserver)) && owner > 0) HostEffects(blast);
+    if (IsSet(Self(v::iserver)) && owner > 0) HostEffects(blast);
     Ragdolls(blast, true, Self(v::computr_name));
     Call(bi::draw_sprite_ext, spr::spr_explosion, imgOn, blast.x, blast.y, 3, 3, Field(v::ex_choose_angle, row),
          kWhite, 1 - imgOn / Self(v::imgs).Real());
@@ -305,16 +305,16 @@ GAME_EVENT(obj_explosion2_Step_0) {
 
   const Blast blast{-1, Self(v::who_fired), Self(v::weapon), Builtin(bv::x), Builtin(bv::y),
                     Self(v::img_on).Real()};
-  if (static_cast<bool>(Global(g::iamserver)) && radius > 0) {
+  if (IsSet(Global(g::iamserver)) && radius > 0) {
     if (Get_Instance_From_Comp_Name({blast.shooter}).Real() < 1) {
       InstanceDestroy();
       return;
     }
-    if (Self(v::first_run).Real() > 0.5) {
+    if (IsSet(Self(v::first_run))) {
       Self(v::first_run) = 0;
     } else {
       Check_Explosion_Collision_Ammo_With_Powerup({blast.x, blast.y, radius, blast.shooter});
-      HitVictims(blast, {true, false, static_cast<bool>(Global(g::friendly_fire)), Global(g::computer_name)});
+      HitVictims(blast, {true, false, IsSet(Global(g::friendly_fire)), Global(g::computer_name)});
       Self(v::first_run) = 1;
     }
   }

@@ -24,7 +24,7 @@ bool DateFileIsWellFormed(const std::string& line, Value* parts) {
   *parts = Explode({line + ":", ":"});
   if (!parts->IsArray() || Call(bi::string_count, ":", line).Int() != 2) return false;
   for (int i = 0; i < 3; ++i)
-    if (!Is_Numeric({(*parts)[i]})) return false;
+    if (!IsSet(Is_Numeric({(*parts)[i]}))) return false;
   return true;
 }
 
@@ -35,7 +35,7 @@ void SweepIfStale(const std::string& found, const std::string& extension) {
   std::string base = Call(bi::string_replace, found, extension, "").Text();
   std::string dateFile = base + ".tm";
   bool needsDate = true;
-  if (Call(bi::file_exists, dateFile)) {
+  if (IsSet(Call(bi::file_exists, dateFile))) {
     Value file = Call(bi::file_text_open_read, dateFile);
     std::string line = file.Real() >= 0 ? Call(bi::file_text_read_string, file).Text() : "";
     if (file.Real() >= 0) Call(bi::file_text_close, file);
@@ -52,7 +52,7 @@ void SweepIfStale(const std::string& found, const std::string& extension) {
     }
   }
   if (needsDate) {
-    if (Call(bi::file_exists, dateFile)) Call(bi::file_delete, dateFile);
+    if (IsSet(Call(bi::file_exists, dateFile))) Call(bi::file_delete, dateFile);
     Taunt_Time_File_Create({base});
   }
 }
@@ -80,7 +80,7 @@ void FillColourGrid() {
 
 void MakeBanList() {
   Global(g::ban_file) = "list.ban";
-  if (Call(bi::file_exists, Global(g::ban_file))) return;
+  if (IsSet(Call(bi::file_exists, Global(g::ban_file)))) return;
   Value file = Call(bi::file_text_open_write, Global(g::ban_file));
   if (file.Real() != -1) Call(bi::file_text_close, file);
 }
@@ -153,10 +153,10 @@ constexpr Control kControls[18] = {
 
 // A whole-number text as its number, anything else as the fallback.
 Value WholeOr(const Value& text, const Value& fallback) {
-  return Is_Numeric({text}) ? Call(bi::real, text) : fallback;
+  return IsSet(Is_Numeric({text})) ? Call(bi::real, text) : fallback;
 }
 Value DecimalOr(const Value& text, const Value& fallback) {
-  return Is_Numeric_Or_Decimal({text}) ? Call(bi::real, text) : fallback;
+  return IsSet(Is_Numeric_Or_Decimal({text})) ? Call(bi::real, text) : fallback;
 }
 bool Outside(const Value& value, double low, double high) {
   double v = value.Real();
@@ -171,7 +171,7 @@ bool SaveFolderWritable() {
   if (file.Real() < 0) return false;
   Call(bi::file_text_write_string, file, "ok");
   Call(bi::file_text_close, file);
-  const bool written = static_cast<bool>(Call(bi::file_exists, kProbe));
+  const bool written = IsSet(Call(bi::file_exists, kProbe));
   Call(bi::file_delete, kProbe);
   return written;
 }
@@ -197,7 +197,7 @@ void ReadSettings() {
   Global(g::graphics_sync) = Call(bi::ini_read_string, "graphics", "sync", "0");
   Global(g::graphics_aa) = Call(bi::ini_read_string, "graphics", "aa", "0");
   bool present[3];
-  for (int n = 1; n <= 3; ++n) present[n - 1] = static_cast<bool>(Call(bi::file_exists, "taunt" + std::to_string(n) + ".tnt"));
+  for (int n = 1; n <= 3; ++n) present[n - 1] = IsSet(Call(bi::file_exists, "taunt" + std::to_string(n) + ".tnt"));
   for (int n = 1; n <= 3; ++n)
     if (!present[n - 1]) Call(bi::ini_write_string, "taunts", "taunt" + std::to_string(n), "[empty]");
   Call(bi::ini_close);
@@ -334,7 +334,7 @@ GAME_EVENT(obj_init_Create_0) {
     InstanceCreate(0, 0, obj::obj_console);
     Console_Add_Text({"Welcome to " + Global(g::GAME_TITLE).Get().Text() + ". Version " +
                       Global(g::game_version).Get().Text()});
-    if (Global(g::save_read_only)) {
+    if (IsSet(Global(g::save_read_only))) {
       // Told once, when the game starts: on the console, in the log and in a message.
       const std::string notice = ReadOnlyNotice();
       Console_Add_Text({notice});

@@ -19,9 +19,9 @@ using front_end::kFrontEndTolerance;
 constexpr int kAll = -3;
 
 bool OnPage(double page) { return std::abs(Self(v::menu_on).Real() - page) <= kFrontEndTolerance; }
-bool InMatch() { return Self(v::discard).Real() > 0.5; }
-bool Disabled() { return static_cast<bool>(Self(v::false_flag)); }
-bool EscapePressed() { return static_cast<bool>(Call(bi::keyboard_check_pressed, kEscape)); }
+bool InMatch() { return IsSet(Self(v::discard)); }
+bool Disabled() { return IsSet(Self(v::false_flag)); }
+bool EscapePressed() { return IsSet(Call(bi::keyboard_check_pressed, kEscape)); }
 bool EscapeLatched() { return Self(v::discard).Real() >= 1 && Self(v::escape_pressed).Real() >= 1; }
 
 void BeginPage(const char* title, double offset = 0) {
@@ -32,7 +32,7 @@ void NextRow() { Self(v::pos_y) = Self(v::pos_y).Real() + Self(v::spacing).Real(
 
 // One entry of the column: a frame of the label sprite at the running row.
 bool Entry(int frame, double width, int state) {
-  return static_cast<bool>(Menu_Option_Graphic({Self(v::center_x), Self(v::pos_y), spr::spr_buttons, frame, width, 46,
+  return IsSet(Menu_Option_Graphic({Self(v::center_x), Self(v::pos_y), spr::spr_buttons, frame, width, 46,
                                                 snd::snd_button_press, state, Self(v::false_flag)}));
 }
 // Entries that each open a page, one row after another (the running row
@@ -52,13 +52,13 @@ void PageEntries(std::initializer_list<PageEntry> entries) {
   }
 }
 bool BackButton(int state) {
-  return static_cast<bool>(Menu_Option_Graphic({Self(v::back_x), Self(v::back_y), spr::spr_button_back, 0, 124, 66,
+  return IsSet(Menu_Option_Graphic({Self(v::back_x), Self(v::back_y), spr::spr_button_back, 0, 124, 66,
                                                 snd::snd_button_back, state, Self(v::false_flag)}));
 }
 
 // After a first-level page: Escape during a match returns to the main page.
 void FirstLevelEscapeLatch() {
-  if (Self(v::discard).Real() > 0.5 && Self(v::escape_pressed).Real() > 0.5) {
+  if (IsSet(Self(v::discard)) && IsSet(Self(v::escape_pressed))) {
     Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_button_back, 0, 1);
     Self(v::menu_on) = 0;
     Self(v::escape_pressed) = 0;
@@ -120,11 +120,11 @@ void DrawTitle() {
 void DrawFrontEndExtras() {
   Call(bi::draw_sprite_ext, spr::spr_logo_ring, 0, 100, 530, 1, 1, 0, 0, 1);
   Call(bi::draw_sprite_ext, spr::spr_logo_picture, 0, 100, 530, 1, 1, 0, 0, 1);
-  if (Button_Pulsate_Execute({0, 750, 531, Self(v::false_flag)}))
+  if (IsSet(Button_Pulsate_Execute({0, 750, 531, Self(v::false_flag)})))
     Call(bi::url_open, Global(g::website) + Global(g::web_help_page));
   static const char* const kSocial[3] = {"VELMORANT_SOCIAL1", "VELMORANT_SOCIAL2", "VELMORANT_SOCIAL3"};
   for (int i = 1; i <= 3; ++i) {
-    if (Button_Pulsate_Execute({i, 770 + 60 * i, 531, Self(v::false_flag)}))
+    if (IsSet(Button_Pulsate_Execute({i, 770 + 60 * i, 531, Self(v::false_flag)})))
       Call(bi::url_open, front_end::Setting(kSocial[i - 1], front_end::kDefaultSiteWww));
   }
   // Pale gold: readable on the night sky of the menu's backdrop.
@@ -152,7 +152,7 @@ void MainPage() {
     if (Entry(4, 148, 4)) Self(v::menu_on) = 5;
     NextRow();
   }
-  if (match && Global(g::iamserver).Real() > 0.5) {
+  if (match && IsSet(Global(g::iamserver))) {
     if (Entry(13, 412, 5)) Self(v::menu_on) = 7;
     NextRow();
   }
@@ -163,7 +163,7 @@ void MainPage() {
   if (Entry(5, 105, 7)) Self(v::menu_on) = 6;
 
   if (match) {
-    if (Self(v::escape_pressed).Real() > 0.5) {
+    if (IsSet(Self(v::escape_pressed))) {
       destroy = true;
       Self(v::escape_pressed) = 0;
     }
@@ -182,7 +182,7 @@ void QuitPage() {
   if (Entry(15, 87, 24)) {
     if (InMatch()) {
       Self(v::msg_args) = 0;
-      if (Global(g::iamserver).Real() > 0.5) {
+      if (IsSet(Global(g::iamserver))) {
         Send_Message_To_All_Clients({24});
         Disable_Server({});
       } else {
@@ -202,7 +202,7 @@ void QuitPage() {
 
 void ReturnToLobbyPage() {
   BeginPage(nullptr);
-  if (Entry(15, 87, 26) && Global(g::iamserver).Real() > 0.5) {
+  if (Entry(15, 87, 26) && IsSet(Global(g::iamserver))) {
     Target(obj::obj_init_level, v::return_to_lobby) = 1;
     Target(obj::obj_init_level, v::kill) = 1;
   }
@@ -317,10 +317,10 @@ void GraphicsPage() {
   Tick_Box({vx + 580, y, "FULLSCREEN", 0, 0, 0, Self(v::false_flag)});
   Tick_Box({vx + 580, y + 50, "VERTICAL SYNC", 1, 0, -24, Self(v::false_flag)});
   const int count = Self(v::aa_count).Int();
-  if (Button_Nav({vx + 581, y + 100, spr::spr_nav, 6, 0, snd::snd_button_press_damp, Self(v::false_flag)})) {
+  if (IsSet(Button_Nav({vx + 581, y + 100, spr::spr_nav, 6, 0, snd::snd_button_press_damp, Self(v::false_flag)}))) {
     Self(v::aa_on) = Self(v::aa_on).Int() - 1 < 0 ? count - 1 : Self(v::aa_on).Int() - 1;
   }
-  if (Button_Nav({vx + 671, y + 100, spr::spr_nav, 0, 1, snd::snd_button_press_damp, Self(v::false_flag)})) {
+  if (IsSet(Button_Nav({vx + 671, y + 100, spr::spr_nav, 0, 1, snd::snd_button_press_damp, Self(v::false_flag)}))) {
     Self(v::aa_on) = Self(v::aa_on).Int() + 1 >= count ? 0 : Self(v::aa_on).Int() + 1;
   }
   Call(bi::draw_set_colour, kWhite);
@@ -361,7 +361,7 @@ GAME_EVENT(obj_main_menu_Create_0) {
   Self(v::title_max) = Call(bi::sprite_get_number, spr::spr_menu_title);
   Cursor_Set_Candy({});
   const bool match = InstanceExists(obj::obj_init_level);
-  if (Global(g::check_updates).Get() > 0.5 && !match) {
+  if (IsSet(Global(g::check_updates).Get()) && !match) {
     if (!InstanceExists(obj::obj_check_updates)) InstanceCreate(0, 0, obj::obj_check_updates);
     Global(g::check_updates) = 0;
   }
@@ -384,7 +384,7 @@ GAME_EVENT(obj_main_menu_Create_0) {
     int32_t weather = InstanceCreate(0, 0, obj::obj_weather);
     Target(weather, v::weather_type) = "snow_lighter";
   }
-  if (!Call(bi::audio_is_playing, snd::snd_theme_song) && !match && !InstanceExists(obj::obj_holding_area) &&
+  if (!IsSet(Call(bi::audio_is_playing, snd::snd_theme_song)) && !match && !InstanceExists(obj::obj_holding_area) &&
       Global(g::global_emitter_music).Get().IsNumber())
     Call(bi::audio_play_sound_on, Global(g::global_emitter_music), snd::snd_theme_song, 1, 1);
   BuildAntiAliasChoice();
@@ -443,7 +443,7 @@ GAME_EVENT(obj_main_menu_Destroy_0) {
   Self(v::dragging_arr) = 0;
   Self(v::slider_offset) = 0;
   With(obj::obj_moors, [] {
-    if (!(Self(v::moors_draw_water).Real() > 0.5)) Call(bi::instance_destroy);
+    if (!IsSet(Self(v::moors_draw_water))) Call(bi::instance_destroy);
   });
   Self(v::aa_arr) = 0;
   Button_Graphic_Destroy2({});

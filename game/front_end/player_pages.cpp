@@ -24,11 +24,11 @@ using net::kU32;
 using net::kBool;
 using net::kString;
 
-bool IsHost() { return Global(g::iamserver).Real() > 0.5; }
-bool EscapePressed() { return static_cast<bool>(Call(bi::keyboard_check_pressed, kEscape)); }
+bool IsHost() { return IsSet(Global(g::iamserver)); }
+bool EscapePressed() { return IsSet(Call(bi::keyboard_check_pressed, kEscape)); }
 bool EscapeLatched() { return Self(v::discard).Real() >= 1 && Self(v::escape_pressed).Real() >= 1; }
 bool BackButton(int state) {
-  return static_cast<bool>(Menu_Option_Graphic({Self(v::back_x), Self(v::back_y), spr::spr_button_back, 0, 124, 66,
+  return IsSet(Menu_Option_Graphic({Self(v::back_x), Self(v::back_y), spr::spr_button_back, 0, 124, 66,
                                                 snd::snd_button_back, state, Self(v::false_flag)}));
 }
 bool Leaving(int backState) { return BackButton(backState) || EscapePressed() || EscapeLatched(); }
@@ -87,7 +87,7 @@ void NamePage() {
   if (!text.IsUndefined() && text.Text() != "") Global(g::player_name) = Make_Server_Safe({text});
   With(obj::obj_main_menu_input, [] { Call(bi::instance_destroy); });
   SaveText("player", "name", Global(g::player_name));
-  if (Self(v::discard).Real() > 0.5) {
+  if (IsSet(Self(v::discard))) {
     Value old = Get_Client_Player_Name_From_Name({Global(g::computer_name)});
     if (old != Global(g::player_name).Get()) {
       SendSetting(98, Global(g::player_name), kString);
@@ -126,7 +126,7 @@ void ColourPage() {
   if (InstanceExists(Self(v::preview))) With(Self(v::preview), [] { Call(bi::instance_destroy); });
   With(obj::obj_colour_wheel, [] { Call(bi::instance_destroy); });
   SaveText("player", "color", Call(bi::string, Global(g::player_color)));
-  if (Self(v::discard).Real() > 0.5 && Get_Colour_From_Comp_Name({Global(g::computer_name)}) != Global(g::player_color).Get()) {
+  if (IsSet(Self(v::discard)) && Get_Colour_From_Comp_Name({Global(g::computer_name)}) != Global(g::player_color).Get()) {
     SendSetting(99, Global(g::player_color), kU32);
     if (IsHost()) {
       Set_Player_Colour_From_Comp_Name({Global(g::computer_name), Global(g::player_color)});
@@ -198,13 +198,13 @@ void ControlsPage() {
   Self(v::section) = 0;
   Self(v::active) = 0;
   With(obj::obj_main_menu_input, [] {
-    if (Self(v::clicked).Real() > 0.5) Other(v::active) = 1;
+    if (IsSet(Self(v::clicked))) Other(v::active) = 1;
   });
   const double vx = Builtin(bv::view_xview).Real();
-  const bool listening = Self(v::active).Real() > 0.5;
+  const bool listening = IsSet(Self(v::active));
   for (int s = 0; s < 3; ++s) {
-    if (Text_Link({vx + kGroups[s].tabX, Self(v::pos_y).Real() + 10, kGroups[s].tab, font::fnt_button_smaller, kWhite,
-                   listening})) {
+    if (IsSet(Text_Link({vx + kGroups[s].tabX, Self(v::pos_y).Real() + 10, kGroups[s].tab, font::fnt_button_smaller, kWhite,
+                   listening}))) {
       Self(v::section) = s;
       DestroyFields();
     }
@@ -212,7 +212,7 @@ void ControlsPage() {
   if (!InstanceExists(obj::obj_main_menu_input)) BuildGroup(Self(v::section).Int());
   if (!Leaving(20)) return;
   Self(v::escape_pressed) = 0;
-  if (Self(v::active).Real() > 0.5) return;  // a field is listening: the page stays
+  if (IsSet(Self(v::active))) return;  // a field is listening: the page stays
   if (InstanceExists(obj::obj_main_menu_input)) {
     Call(bi::ini_open, "player_info.ini");
     for (int i = 0; i < 18; ++i)
@@ -277,7 +277,7 @@ void LeaveTauntPage() {
   With(obj::obj_taunt_edit, [] {
     if (EditorNumber(v::playing, 0) >= 1 || EditorNumber(v::recording, 0) >= 1) Other(v::allow_back) = 0;
   });
-  if (!Self(v::allow_back)) return;
+  if (!IsSet(Self(v::allow_back))) return;
   Call(bi::ini_open, "player_info.ini");
   With(obj::obj_taunt_edit, [] {
     if (EditorNumber(v::soundId, -1) != -1) {
@@ -344,10 +344,10 @@ GAME_EVENT(obj_main_menu_input_Create_0) {
 namespace {
 
 Value CapturedCode() {
-  if (Call(bi::keyboard_check_pressed, 1)) return Builtin(bv::keyboard_key);
-  if (Call(bi::mouse_check_button_pressed, -1)) return -Builtin(bv::mouse_button).Real();
-  if (Call(bi::mouse_wheel_up)) return -4;
-  if (Call(bi::mouse_wheel_down)) return -5;
+  if (IsSet(Call(bi::keyboard_check_pressed, 1))) return Builtin(bv::keyboard_key);
+  if (IsSet(Call(bi::mouse_check_button_pressed, -1))) return -Builtin(bv::mouse_button).Real();
+  if (IsSet(Call(bi::mouse_wheel_up))) return -4;
+  if (IsSet(Call(bi::mouse_wheel_down))) return -5;
   return -10;
 }
 
@@ -383,9 +383,9 @@ void StartListening() {
   Self(v::others_active) = 0;
   CInstance* me = SelfInstance();
   With(obj::obj_main_menu_input, [&] {
-    if (SelfInstance() != me && Self(v::clicked).Real() > 0.5) Of(me, v::others_active) = 1;
+    if (SelfInstance() != me && IsSet(Self(v::clicked))) Of(me, v::others_active) = 1;
   });
-  if (Call(bi::mouse_check_button_pressed, 1) && !Self(v::others_active)) {
+  if (IsSet(Call(bi::mouse_check_button_pressed, 1)) && !IsSet(Self(v::others_active))) {
     Call(bi::mouse_clear, 1);
     Self(v::control_code_last) = Self(v::control_code);
     Self(v::control_alias_last) = Self(v::control_alias);
@@ -397,16 +397,16 @@ void StartListening() {
 void BindingField() {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   Self(v::mouse_over) = 0;
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::control_alias) = Button_Get({Self(v::control_code)});
     Self(v::virgin) = 0;
-  } else if (Self(v::clicked)) {
+  } else if (IsSet(Self(v::clicked))) {
     Self(v::press_code) = CapturedCode();
     if (Self(v::press_code).Real() > -10) ApplyCapture(Self(v::press_code));
-  } else if (Mouse_Within({x, y, Self(v::width), Self(v::height)})) {
+  } else if (IsSet(Mouse_Within({x, y, Self(v::width), Self(v::height)}))) {
     StartListening();
   }
-  const bool lit = Self(v::clicked) || (Self(v::mouse_over) && !Self(v::others_active));
+  const bool lit = IsSet(Self(v::clicked)) || (IsSet(Self(v::mouse_over)) && !IsSet(Self(v::others_active)));
   const double x2 = x + Self(v::width).Real(), y2 = y + Self(v::height).Real();
   Call(bi::draw_set_colour, lit ? Value(0) : Value(4210752));
   Call(bi::draw_rectangle, x, y, x2, y2, 0);
@@ -433,7 +433,7 @@ void NameBox() {
   // area (the text's height and the padding around it) covers the whole box.
   const double pad = std::max(2.0, (60 - Call(bi::string_height, "TMP").Real()) / 2);
   Self(v::tttmyText) = write_text_ext_input_restricted({x, y + pad, 430, 20, pad, 50, 0});
-  if (Self(v::tttiAmSelected) && Self(v::tttcursorFlash).Real() > 15) {
+  if (IsSet(Self(v::tttiAmSelected)) && Self(v::tttcursorFlash).Real() > 15) {
     double w = Self(v::ttttmpWidth).Real();
     Call(bi::draw_rectangle, x + w, y + 10, x + w + 40, y + 50, 0);
   }
@@ -446,7 +446,7 @@ GAME_EVENT(obj_main_menu_input_Draw_0) {
   Self(v::view_top) = Builtin(bv::view_yview);
   SetBuiltin(bv::x, Self(v::view_left).Real() + Self(v::rel_x).Real());
   SetBuiltin(bv::y, Self(v::view_top).Real() + Self(v::rel_y).Real());
-  if (Self(v::menu_type).Real() > 0.5) {
+  if (IsSet(Self(v::menu_type))) {
     BindingField();
   } else {
     NameBox();

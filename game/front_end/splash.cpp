@@ -18,11 +18,11 @@ bool Near(const Value& a, double b) { return std::abs(a.Real() - b) <= kFrontEnd
 void Add(v::Instance var, double amount) { Self(var) = Self(var).Real() + amount; }
 
 bool AnyInputHeld() {
-  return static_cast<bool>(Call(bi::keyboard_check, 1)) || static_cast<bool>(Call(bi::mouse_check_button, -1));
+  return IsSet(Call(bi::keyboard_check, 1)) || IsSet(Call(bi::mouse_check_button, -1));
 }
 
 void StartThemeMusic() {
-  if (!Call(bi::audio_is_playing, snd::snd_theme_song))
+  if (!IsSet(Call(bi::audio_is_playing, snd::snd_theme_song)))
     Call(bi::audio_play_sound_on, Global(g::global_emitter_music), snd::snd_theme_song, 1, 1);
 }
 
@@ -125,14 +125,14 @@ bool ArchiveUnpacked() { return Self(v::result).Real() > kFrontEndTolerance; }
 
 // Where the intro's files are unpacked: the save folder, or the run's own
 // temporary folder when the save folder cannot be written.
-std::string IntroFolder() { return Global(g::save_read_only) ? Builtin(bv::temp_directory).Text() : std::string(); }
+std::string IntroFolder() { return IsSet(Global(g::save_read_only)) ? Builtin(bv::temp_directory).Text() : std::string(); }
 
 // Unpacks the intro's archive; the count of its entries, or 0 when its files
 // did not arrive (nothing could be written).
 Value UnpackIntro() {
   const std::string folder = IntroFolder();
   Value count = Call(bi::zip_unzip, "start_sequence/start_seq.zip", folder + "seq/");
-  if (count.Real() > kFrontEndTolerance && !Call(bi::file_exists, folder + "seq/spr_opening_seq_98.png")) return 0;
+  if (count.Real() > kFrontEndTolerance && !IsSet(Call(bi::file_exists, folder + "seq/spr_opening_seq_98.png"))) return 0;
   return count;
 }
 
@@ -156,7 +156,7 @@ void SetUpWords() {
 }
 
 void ZoomWord(const Word& w) {
-  if (!Self(w.flag)) return;
+  if (!IsSet(Self(w.flag))) return;
   if (Self(w.size).Real() <= Self(w.finish).Real() + kFrontEndTolerance) {
     Self(w.flag) = 0;
     Self(w.next) = 1;
@@ -169,7 +169,7 @@ void ZoomWord(const Word& w) {
 void PlayDueCues() {
   for (int i = 0; i < 10; ++i) {
     Var done = Self(kCueDone[i]);
-    if (done.Real() > 0.5 || Self(kCueTime[i]).Real() > Self(v::sound_count).Real())
+    if (IsSet(done) || Self(kCueTime[i]).Real() > Self(v::sound_count).Real())
       continue;
     done = 1;
     // A cue whose file could not be streamed stays silent.
@@ -221,14 +221,14 @@ void DrawAnimation() {
   } else if (Self(v::size).Real() > Self(v::size_after).Real()) {
     Add(v::size, -Self(v::size_deduct).Real());
     if (Self(v::block_alpha).Real() > kFrontEndTolerance) Add(v::block_alpha, -Self(v::block_deduct).Real());
-  } else if (Self(v::do_once)) {
+  } else if (IsSet(Self(v::do_once))) {
     Self(v::do_once) = 0;
     Self(v::do_quill) = 1;
   }
-  const bool finished = static_cast<bool>(Self(v::do_finished));
+  const bool finished = IsSet(Self(v::do_finished));
   if (finished) {
     DrawWord(v::sprite_vantle, v::vantle_x, v::vantle_y, v::vantle_size, v::vantle_alpha);
-    if (Self(v::white_do)) DrawWord(v::sprite_white, v::vantle_x, v::vantle_y, v::vantle_size, v::white_alpha);
+    if (IsSet(Self(v::white_do))) DrawWord(v::sprite_white, v::vantle_x, v::vantle_y, v::vantle_size, v::white_alpha);
   }
   DrawWord(v::sprite_quill, v::quill_x, v::quill_y, v::quill_size, v::quill_alpha);
   DrawWord(v::sprite_moor, v::moor_x, v::moor_y, v::moor_size, v::moor_alpha);
@@ -291,7 +291,7 @@ GAME_EVENT(obj_start_seq_Step_0) {
     Call(bi::instance_destroy);
     return;
   }
-  if (!Self(v::loaded)) {
+  if (!IsSet(Self(v::loaded))) {
     Self(v::file) = IntroFolder() + "seq/spr_opening_seq_" + Call(bi::string, Self(v::load_on)).Text() + ".png";
     Self(v::seq).Set(Self(v::load_on).Int(), Call(bi::sprite_add, Self(v::file), 1, 0, 0, 175, 175));
     if (Self(v::load_on).Real() < Self(v::image_max).Real()) {
@@ -303,17 +303,17 @@ GAME_EVENT(obj_start_seq_Step_0) {
     }
   }
   for (const Word& w : kWords) ZoomWord(w);
-  if (Self(v::do_sound)) PlayDueCues();
+  if (IsSet(Self(v::do_sound))) PlayDueCues();
   if (Self(v::white_do).Int() > 0 && Self(v::do_finished).Int() > 0) Flash();
 }
 
 GAME_EVENT(obj_start_seq_Draw_0) {
-  if (!Self(v::loaded)) {
+  if (!IsSet(Self(v::loaded))) {
     DrawLoading();
   } else {
     DrawAnimation();
   }
-  if (!Self(v::finished)) return;
+  if (!IsSet(Self(v::finished))) return;
   Add(v::finished_delay, 1);
   if (Self(v::finished_delay).Real() <= Self(v::finished_delay_max).Real()) return;
   Add(v::finished_fade, 0.05);
@@ -395,7 +395,7 @@ GAME_EVENT(obj_quotes_Create_0) {
 GAME_EVENT(obj_quotes_Draw_0) {
   const double vx = Builtin(bv::view_xview).Real(), vy = Builtin(bv::view_yview).Real();
   const double vw = Builtin(bv::view_wview).Real(), vh = Builtin(bv::view_hview).Real();
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::quote_on) = std::floor(Random(Self(v::quotes_max).Real()));
     Call(bi::draw_set_font, Self(v::quote_font));
     Value text = Self(v::quote)[Self(v::quote_on).Int()];
@@ -431,7 +431,7 @@ GAME_EVENT(obj_quotes_Draw_0) {
   } else {
     Add(v::fade_alpha, Self(v::fade_step).Real());
   }
-  if (Call(bi::keyboard_check_pressed, 1) || Call(bi::mouse_check_button_pressed, -1)) Self(v::fade_dir) = 0;
+  if (IsSet(Call(bi::keyboard_check_pressed, 1)) || IsSet(Call(bi::mouse_check_button_pressed, -1))) Self(v::fade_dir) = 0;
 }
 
 GAME_EVENT(obj_quotes_Destroy_0) {

@@ -69,7 +69,7 @@ bool SplitVersionReply(const std::string& reply, Value* version, Value* message)
   explode_script({reply + "|", "|"});
   *version = Self(v::explode)[0];
   *message = Self(v::explode)[1];
-  return static_cast<bool>(Is_Numeric_Or_Decimal({*version}));
+  return IsSet(Is_Numeric_Or_Decimal({*version}));
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ GAME_EVENT(obj_check_updates_Create_0) {
 
 GAME_EVENT(obj_check_updates_Other_62) {
   Value load = Builtin(bv::async_load);
-  if (Self(v::kill).Real() > 0.5) return;
+  if (IsSet(Self(v::kill))) return;
   if (Call(bi::ds_map_find_value, load, "id") != Self(v::update_request).Get()) return;
   if (Call(bi::ds_map_find_value, load, "status") != 0) return;
   Value result = Call(bi::ds_map_find_value, load, "result");
@@ -111,11 +111,11 @@ GAME_EVENT(obj_check_updates_Other_62) {
 
 GAME_EVENT(obj_check_updates_Draw_0) {
   if (WindowOpen()) {
-    if (Self(v::check_pending).Real() > 0.5) Request();
+    if (IsSet(Self(v::check_pending))) Request();
     if (Box("Updates.", "Checking for updates..", false, false, true) == kCancel) Close();
     return;
   }
-  if (!(Self(v::showing_result).Real() > 0.5)) {
+  if (!IsSet(Self(v::showing_result))) {
     Self(v::inf_res) = Box("Update check failed.", "The server did not respond.", true, true, false);
     if (Self(v::inf_res).Int() == kOk) {
       Close();
@@ -128,14 +128,14 @@ GAME_EVENT(obj_check_updates_Draw_0) {
     }
     return;
   }
-  if (Self(v::update_exists).Real() > 0.5) {
+  if (IsSet(Self(v::update_exists))) {
     std::string text = "You have version " + Global(g::game_version).Get().Text() + ", version " +
                        Self(v::vers).Get().Text() + " now \ravailable.\r";
     if (Box("New update available!", text, false, false, true) == kCancel) {
       Close();
       return;
     }
-    if (Text_Link({412, 440, "Click to visit download page", font::fnt_button_smaller, kWhite, 0}))
+    if (IsSet(Text_Link({412, 440, "Click to visit download page", font::fnt_button_smaller, kWhite, 0})))
       Call(bi::url_open, Global(g::website) + Global(g::web_update_page));
     return;
   }
@@ -144,8 +144,8 @@ GAME_EVENT(obj_check_updates_Draw_0) {
       Close();
       return;
     }
-    if (Text_Link({Builtin(bv::view_xview).Real() + 432, Builtin(bv::view_yview).Real() + 440,
-                   "Click here to UPGRADE!", font::fnt_button_smaller, kWhite, 0}))
+    if (IsSet(Text_Link({Builtin(bv::view_xview).Real() + 432, Builtin(bv::view_yview).Real() + 440,
+                   "Click here to UPGRADE!", font::fnt_button_smaller, kWhite, 0})))
       Call(bi::url_open, Global(g::website) + Global(g::web_upgrade_page));
     return;
   }

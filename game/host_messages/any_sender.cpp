@@ -122,29 +122,15 @@ void RecordWrongGuess(const Value& ip) {
 
 // ---- handlers ----
 
-void BrowserPing(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  if (!Same(f[0], Self(v::icomputer))) return;
+void BrowserPing(const Incoming& in, const from_client::BrowserPing& m) {
+  if (!Same(m.host, Self(v::icomputer))) return;
   DirectReply(Msg::kBrowserPingAnswer, in.sender, in.ip, in.port, {});
   Hole_Punch_Clear_Specific({in.sender});
 }
 
-void ServerInformation(const Incoming& in) {
-  Value port = in.port;
-  if (in.id() == Msg::kPunchClient) {
-    const std::vector<Value>& f = in.f;
-    Self(v::connect_type) = f[0];
-    Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + in.sender.Text() + ", ip: " + IP_Hide({in.ip}).Text() +
-                               ", port: " + in.port.Text() + ", option: " + f[0].Text();
-  } else if (in.id() == Msg::kLanDiscovery) {
-    // The discovery broadcast leaves from another socket than the game's, so
-    // the answer goes to the port the message names, but only on the
-    // sender's own address and only to its own port or a game port.
-    const std::vector<Value>& f = in.f;
-    const bool gamePort = f[0] >= kGamePortFirst && f[0] <= kGamePortLast;
-    if (!gamePort && !Same(f[0], in.port)) return;
-    port = f[0];
-  }
+// 9, 91 and 94 are answered alike: 91 names a connect option, and 94 the
+// port the answer goes to.
+void ServerInformation(const Incoming& in, Value port) {
   bool password = !Value(Self(v::game_pass)).Text().empty();
   DirectReply(Msg::kServerInfo, in.sender, in.ip, port,
               {{Self(v::game_name), kString},
@@ -156,13 +142,30 @@ void ServerInformation(const Incoming& in) {
                {password, kBool}});
 }
 
-void PasswordCheck(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void ServerInformationProbe(const Incoming& in) { ServerInformation(in, in.port); }
+
+void PunchThroughProbe(const Incoming& in, const from_client::PunchClient& m) {
+  Self(v::connect_type) = m.connectType;
+  Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + in.sender.Text() + ", ip: " + IP_Hide({in.ip}).Text() +
+                             ", port: " + in.port.Text() + ", option: " + Value(m.connectType).Text();
+  ServerInformation(in, in.port);
+}
+
+void LanDiscovery(const Incoming& in, const from_client::LanDiscovery& m) {
+  // The discovery broadcast leaves from another socket than the game's, so
+  // the answer goes to the port the message names, but only on the
+  // sender's own address and only to its own port or a game port.
+  const bool gamePort = m.port >= kGamePortFirst && m.port <= kGamePortLast;
+  if (!gamePort && !Same(m.port, in.port)) return;
+  ServerInformation(in, m.port);
+}
+
+void PasswordCheck(const Incoming& in, const from_client::PasswordCheck& m) {
   if (!MayGuess(in.ip)) return;
-  Self(v::passw_id) = f[0];
+  Self(v::passw_id) = m.requestId;
   std::string password = Value(Self(v::game_pass)).Text();
-  bool matches = SameSecret(f[1].Text(), password);
-  DirectReply(Msg::kPasswordCheck, in.sender, in.ip, in.port, {{f[0], kU8}, {matches, kBool}});
+  bool matches = SameSecret(m.password, password);
+  DirectReply(Msg::kPasswordCheck, in.sender, in.ip, in.port, {{m.requestId, kU8}, {matches, kBool}});
   if (matches) {
     RememberPass(in.ip, in.port, password);
   } else {
@@ -176,7 +179,7 @@ std::optional<Msg> Refusal(const Incoming& in, const Value& version, bool passwo
   if (version.Text() != Global(g::game_version).Get().Text()) return Msg::kWrongVersion;
   Value limit = Call(bi::real, SetupText(setup_row::kPlayers, Self(v::game_players)));
   if (!(ListSize(Self(v::icl_comp_name)) < limit)) return Msg::kServerFull;
-  if (Ban_Check({in.ip, in.port}) > 0.5) return Msg::kJoinBanned;
+  if (IsSet(Ban_Check({in.ip, in.port}))) return Msg::kJoinBanned;
   if (!passwordOk) return Msg::kWrongPassword;
   return std::nullopt;
 }
@@ -212,37 +215,35 @@ void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& 
   }
 }
 
-void JoinListed(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  if (!Same(f[0], Global(g::computer_name))) return;
+void JoinListed(const Incoming& in, const from_client::JoinListed& m) {
+  if (!Same(m.host, Global(g::computer_name))) return;
   std::string password = Value(Self(v::game_pass)).Text();
   bool passwordOk = password.empty() || HasPassed(in.ip, in.port, password);
-  RefuseOrAdmit(in, Refusal(in, f[5], passwordOk), f[1], f[2], f[3], f[4]);
+  RefuseOrAdmit(in, Refusal(in, m.version, passwordOk), m.name, m.ping, m.colour, m.flag);
 }
 
-void JoinDirect(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void JoinDirect(const Incoming& in, const from_client::JoinDirect& m) {
   // A wrong password here is a guess like a wrong password check.
   if (!MayGuess(in.ip)) return;
-  bool passwordOk = SameSecret(f[4].Text(), Value(Self(v::game_pass)).Text());
-  std::optional<Msg> refusal = Refusal(in, f[3], passwordOk);
+  bool passwordOk = SameSecret(m.password, Value(Self(v::game_pass)).Text());
+  std::optional<Msg> refusal = Refusal(in, m.version, passwordOk);
   if (refusal == Msg::kWrongPassword) RecordWrongGuess(in.ip);
   // No ping travels with this request: the row shows none until the first
   // ping answer.
-  RefuseOrAdmit(in, refusal, f[0], -1, f[1], f[2]);
+  RefuseOrAdmit(in, refusal, m.name, -1, m.colour, m.flag);
 }
 
 using net::From;
 using net::Msg;
 
 constexpr net::HandlerEntry kAnySender[] = {
-    {Msg::kBrowserPing, From::kAnyone, nullptr, BrowserPing},
-    {Msg::kJoinListed, From::kAnyone, nullptr, JoinListed},
-    {Msg::kServerInfoProbe, From::kAnyone, nullptr, ServerInformation},
-    {Msg::kPunchClient, From::kAnyone, nullptr, ServerInformation},
-    {Msg::kLanDiscovery, From::kAnyone, nullptr, ServerInformation},
-    {Msg::kPasswordCheck, From::kAnyone, nullptr, PasswordCheck},
-    {Msg::kJoinDirect, From::kAnyone, nullptr, JoinDirect},
+    net::Route<BrowserPing>(From::kAnyone, nullptr),
+    net::Route<JoinListed>(From::kAnyone, nullptr),
+    {Msg::kServerInfoProbe, From::kAnyone, nullptr, ServerInformationProbe},
+    net::Route<PunchThroughProbe>(From::kAnyone, nullptr),
+    net::Route<LanDiscovery>(From::kAnyone, nullptr),
+    net::Route<PasswordCheck>(From::kAnyone, nullptr),
+    net::Route<JoinDirect>(From::kAnyone, nullptr),
 };
 
 }  // namespace

@@ -112,7 +112,7 @@ void SendMines(const Value& client) {
   Self(v::comp_name_mine) = client;
   if (!InstanceExists(obj::obj_mines)) return;
   const Value owners = Target(obj::obj_mines, v::mine_comp_name).Get();
-  if (!Call(bi::ds_exists, owners, 2)) return;
+  if (!IsSet(Call(bi::ds_exists, owners, 2))) return;
   const Value ids = Target(obj::obj_mines, v::mine_unique_id).Get();
   const Value xs = Target(obj::obj_mines, v::mine_x).Get();
   const Value ys = Target(obj::obj_mines, v::mine_y).Get();
@@ -132,7 +132,7 @@ void Arrived(const Incoming& in) {
   Add_Info_Text_In_Map({client});
   ReliableToAll(Msg::kEnteredMap, {{client, kU16}});
   const Value own = Self(v::local_player);
-  if (own.IsNumber() && InstanceExists(own) && Target(own, v::weapon_unlimited).Get()[1] > 0.5) {
+  if (own.IsNumber() && InstanceExists(own) && IsSet(Target(own, v::weapon_unlimited).Get()[1])) {
     ReliableToAll(Msg::kCheatApplied, {{1, kU8}});
   }
   Send_All_Player_Positions_To_Client({client});
@@ -146,10 +146,10 @@ void Arrived(const Incoming& in) {
 
 }  // namespace
 
-void ClientInGame(const Incoming& in) {
-  const Value inGame = in.f[0];
+void ClientInGame(const Incoming& in, const from_client::InGame& m) {
+  const Value inGame = m.inGame;
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
-  if (inGame > 0.5) Arrived(in);
+  if (IsSet(inGame)) Arrived(in);
   CatchUp(in);
 }
 

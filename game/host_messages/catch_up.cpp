@@ -19,7 +19,6 @@ using namespace net;
 
 namespace {
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 bool Running(const Value& flag) { return flag.IsNumber() && flag.Int() > 0; }
 
 Value StateOf(v::Instance var) { return Target(obj::obj_game_state, var).Get(); }
@@ -39,15 +38,15 @@ Value PieAt(bv::BuiltinVar coordinate) {
 void PhaseAndTime(const Value& client) {
   Self(v::send_state) = 0;
   Self(v::time_remaining) = 0;
-  if (Set(StateOf(v::doing_warmup)) || Set(StateOf(v::init_warmup))) {
+  if (IsSet(StateOf(v::doing_warmup)) || IsSet(StateOf(v::init_warmup))) {
     Self(v::send_state) = 1;
     Self(v::time_remaining) = StateOf(v::warmup_time_remaining);
   }
-  if (Set(StateOf(v::doing_gameplay)) || Set(StateOf(v::init_gameplay))) {
+  if (IsSet(StateOf(v::doing_gameplay)) || IsSet(StateOf(v::init_gameplay))) {
     Self(v::send_state) = 2;
     Self(v::time_remaining) = StateOf(v::gameplay_time_remaining);
   }
-  if (Set(StateOf(v::doing_scoreboard))) Self(v::send_state) = 3;
+  if (IsSet(StateOf(v::doing_scoreboard))) Self(v::send_state) = 3;
   Send_Update_Client_Lists({client});
   const Value left = Self(v::time_remaining);
   host::ReliableToClient(Msg::kGameInProgress, client,
@@ -98,22 +97,22 @@ namespace host {
 
 void CatchUp(const Incoming& in) {
   const Value client = in.sender;
-  const bool phase = InstanceExists(obj::obj_game_state) && !Set(StateOf(v::startup_routine)) &&
+  const bool phase = InstanceExists(obj::obj_game_state) && !IsSet(StateOf(v::startup_routine)) &&
                      (Running(StateOf(v::doing_scoreboard)) || Running(StateOf(v::doing_warmup)) ||
                       Running(StateOf(v::doing_gameplay)));
   if (phase) {
     const Value row = Get_Client_Position_From_Name({client});
     if (row > -1) {
-      if (Set(StateOf(v::doing_gameplay))) {
+      if (IsSet(StateOf(v::doing_gameplay))) {
         ListSet(Global(g::cl_time), row, CurrentTime());
         Send_Time_In_Game({1});
       }
-      if (Set(StateOf(v::doing_scoreboard))) Send_Time_In_Game({2});
+      if (IsSet(StateOf(v::doing_scoreboard))) Send_Time_In_Game({2});
     }
     PhaseAndTime(client);
     if (InstanceExists(obj::obj_init_level)) GameTypeProps(client, Target(obj::obj_init_level, v::game_type).Get());
   }
-  if (Set(Self(v::game_taunts))) ReliableToClient(Msg::kTauntsAllowed, client, {});
+  if (IsSet(Self(v::game_taunts))) ReliableToClient(Msg::kTauntsAllowed, client, {});
 }
 
 void WarmupRequest(const Incoming& in) {
@@ -129,7 +128,7 @@ void HostInGameRequest(const Incoming&) { Send_Host_In_Game_State({}); }
 GAME_SCRIPT(Send_All_Player_Positions_To_Client) {
   const Value target = args[0];
   const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  if (rows < 2 || !(Get_Client_From_Comp_Name_Minimal({target}) > 0.5)) return {};
+  if (rows < 2 || !IsSet(Get_Client_From_Comp_Name_Minimal({target}))) return {};
   const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
   for (int32_t i = 0; i < rows; ++i) {
     const Value computer = Get_Client_Comp_Name_From_Position({i});
@@ -145,7 +144,7 @@ GAME_SCRIPT(Send_All_Player_Positions_To_Client) {
     Write(buffer, kU16, Target(player, v::my_id).Get());
     Write(buffer, kU16, x);
     Write(buffer, kU16, y);
-    Write(buffer, kBool, Target(player, v::player_sprite_facing).Get() > 0.5 ? 1 : 0);
+    Write(buffer, kBool, IsSet(Target(player, v::player_sprite_facing).Get()) ? 1 : 0);
     Write(buffer, kU8, Target(player, v::player_sprite_on).Get());
     Write(buffer, kU8, Target(player, v::pweap_on).Get());
     Break_Decimal({Target(player, v::angle_of_line).Get()});

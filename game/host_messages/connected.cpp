@@ -30,7 +30,7 @@ void PingAnswer(const Incoming& in) {
   Value asked = Global(g::check_ping);
   if (!asked.IsNumber()) return;
   Value ping = CurrentTime() - asked.Real();
-  if (Get_Client_From_Comp_Name({in.sender}) > 0.5) Set_Client_Ping_From_Position({Self(v::cli_position), ping});
+  if (IsSet(Get_Client_From_Comp_Name({in.sender}))) Set_Client_Ping_From_Position({Self(v::cli_position), ping});
 }
 
 // Chat lines and force-start requests are typed by hand: five a second per
@@ -40,12 +40,11 @@ RateLimiter& HandTypedRate() {
   return rate;
 }
 
-void Chat(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void Chat(const Incoming& in, const from_client::Chat& m) {
   if (!HandTypedRate().Allow(in.sender.Text(), CurrentTime())) return;
   // Relayed to every screen: only the characters a chat line may hold, as
   // many as the entry field takes; a line with nothing left is not sent.
-  Value text = CleanLine(f[0], kChatMax);
+  Value text = CleanLine(m.text, kChatMax);
   if (text.Text().empty()) return;
   PlainToAll(Msg::kChatRelay, {{in.sender, kU16}, {text, kString}});
   Message_Player_Message({in.sender, text});
@@ -58,9 +57,8 @@ void SetupRequest(const Incoming& in) {
   Send_Update_Game_Setup_Silent_To_Client({in.sender});
 }
 
-void ReadyState(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  if (Set_Client_Ready_State({in.sender, f[0]}) > 0.5) PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {f[0], kBool}});
+void ReadyState(const Incoming& in, const from_client::ReadyState& m) {
+  if (IsSet(Set_Client_Ready_State({in.sender, m.ready}))) PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {m.ready, kBool}});
 }
 
 void PlayerCount(const Incoming& in) {
@@ -71,7 +69,7 @@ void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({i
 
 // 25, 128, 133: the client leaves; its row goes at the next removal pass.
 void Leaving(const Incoming& in) {
-  if (!(Get_Client_From_Comp_Name({in.sender}) > 0.5)) return;
+  if (!IsSet(Get_Client_From_Comp_Name({in.sender}))) return;
   const char* notice = in.id() == Msg::kClientLeaving  ? "has hung up his baubles."
                        : in.id() == Msg::kLeftMissingMap ? "left the game due to map not installed."
                                                          : "left the game due to game type not installed.";
@@ -98,9 +96,8 @@ void ShortReply(Msg type, const Value& recipient, const Value& ip, const Value& 
 // 12: a connected client asks to be removed. The answer goes to the port
 // registered for it; the reply port the message names is never used, as a
 // connected sender always has a registered one.
-void RemovalRequest(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
-  if (!Same(f[0], Self(v::icomputer))) return;
+void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
+  if (!Same(m.host, Self(v::icomputer))) return;
   Remove_Clients_Add({in.sender});
   ShortReply(Msg::kRemovalAcknowledged, in.sender, in.ip, Get_Client_Port_From_Name({in.sender}));
 }
@@ -115,7 +112,7 @@ void ForceStart(const Incoming& in) {
       Target(obj::obj_lobby, v::force_server_start) = 1;
     }
   } else if (InstanceExists(obj::obj_game_state)) {
-    if (Target(obj::obj_game_state, v::end_of_game).Get() > 0.5) {
+    if (IsSet(Target(obj::obj_game_state, v::end_of_game).Get())) {
       Target(obj::obj_score_board, v::force_server_start) = 1;
     } else {
       result = 2;
@@ -133,25 +130,25 @@ using net::From;
 using net::Msg;
 
 constexpr net::HandlerEntry kConnected[] = {
-    {Msg::kArrivedInLobby, From::kBound, nullptr, RosterRequest},
-    {Msg::kRemovalRequest, From::kBound, nullptr, RemovalRequest},
+    net::Route<LobbyArrival>(From::kBound, nullptr),
+    net::Route<RemovalRequest>(From::kBound, nullptr),
     {Msg::kHeartbeat, From::kBound, nullptr, Heartbeat},
     {Msg::kPingAnswer, From::kBound, nullptr, PingAnswer},
-    {Msg::kChat, From::kBound, nullptr, Chat},
+    net::Route<Chat>(From::kBound, nullptr),
     {Msg::kClientLeaving, From::kBound, nullptr, Leaving},
-    {Msg::kReadyState, From::kBound, nullptr, ReadyState},
-    {Msg::kTeamScoreRequest, From::kBound, nullptr, RosterRequest},
+    net::Route<ReadyState>(From::kBound, nullptr),
+    net::Route<TeamScoreRequest>(From::kBound, nullptr),
     {Msg::kPlayerCount, From::kBound, nullptr, PlayerCount},
-    {Msg::kHoldingAnnouncement, From::kBound, nullptr, RosterRequest},
+    net::Route<HoldingAnnouncement>(From::kBound, nullptr),
     {Msg::kArrivedInLobbyPlain, From::kBound, nullptr, ArrivedInLobby},
     {Msg::kLeftMissingMap, From::kBound, nullptr, Leaving},
     {Msg::kLeftMissingGameType, From::kBound, nullptr, Leaving},
     {Msg::kEmergencyUpdate, From::kBound, nullptr, EmergencyClientList},
     {Msg::kForceStart, From::kBound, nullptr, ForceStart},
     {Msg::kSetupRequest, From::kBound, nullptr, SetupRequest},
-    {Msg::kTauntChunkRequest, From::kBound, nullptr, taunts::HostChunkRequest},
+    net::Route<taunts::HostChunkRequest>(From::kBound, nullptr),
     {Msg::kTauntChunk, From::kBound, nullptr, taunts::HostChunk},
-    {Msg::kTauntThrottle, From::kBound, nullptr, taunts::HostBusy},
+    net::Route<taunts::HostBusy>(From::kBound, nullptr),
 };
 
 }  // namespace

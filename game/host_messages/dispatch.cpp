@@ -20,7 +20,7 @@ namespace {
 // Whether the datagram comes from a registered client at the address and
 // port registered for its computer number.
 bool FromConnectedClient(const Incoming& in) {
-  if (!(Check_Is_Connected_Client({in.sender}) > 0.5)) return false;
+  if (!IsSet(Check_Is_Connected_Client({in.sender}))) return false;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return false;
   Value ip = ListGet(Global(g::cl_ip), row);
@@ -31,7 +31,7 @@ bool FromConnectedClient(const Incoming& in) {
 // A reliable client message's id, confirmed to its sender; true when the
 // message is new and is to take effect.
 bool ConfirmReliable(const Incoming& in) {
-  return Important_Message_ID_From_Client_Side_Confirm({in.sender, in.reliableId, in.ip, in.port}) > 0.5;
+  return IsSet(Important_Message_ID_From_Client_Side_Confirm({in.sender, in.reliableId, in.ip, in.port}));
 }
 
 // The three stages' rows in one table, gathered once.
@@ -46,7 +46,16 @@ std::span<const HandlerEntry> HostHandlers() {
   return table;
 }
 
-const Side kHostSide = {Direction::kClientToHost, {}, FromConnectedClient, nullptr, nullptr, nullptr, ConfirmReliable};
+void NoteSender(const Incoming& in) { Self(v::comp_name) = in.sender; }
+
+// The client header after the sender's number: the type.
+bool ClientHeader(ByteReader* header, Incoming* in) {
+  in->type = header->U8();
+  return true;
+}
+
+const Side kHostSide = {Direction::kClientToHost, {},      FromConnectedClient, nullptr,     nullptr, nullptr,
+                        ConfirmReliable,          kClientHeaderSize, nullptr,  NoteSender, ClientHeader};
 
 }  // namespace
 
@@ -129,30 +138,11 @@ void PlainToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pai
 }  // namespace host
 
 // The host's socket event: the client header (u16 sender, u8 type), then
-// the one dispatch (game/net_core/dispatch.h).
+// the one dispatch (game/net_core/dispatch.h: Receive).
 GAME_SCRIPT(Server_Messages) {
-  using host::Incoming;
-  if (AsyncEntry("id") != Self(v::iudp)) return {};
-  Value kind = AsyncEntry("type");
-  Incoming in;
-  in.ip = AsyncEntry("ip");
-  in.port = AsyncEntry("port");
-  in.buffer = AsyncEntry("buffer");
-  Self(v::buff) = in.buffer;
-  std::span<const uint8_t> bytes = BufferBytes(in.buffer);
-  in.size = static_cast<int32_t>(bytes.size());
-  if (in.size <= 2) return {};
-  ByteReader header(bytes);
-  in.sender = header.U16();
-  Self(v::comp_name) = in.sender;
-  if (!Same(kind, 3)) return {};
-  if (Same(in.sender, Self(v::icomputer))) return {};
-  in.type = header.U8();
-  in.rest = header;
-  Seek(in.buffer, kClientHeaderSize);
   Side side = host::kHostSide;
   side.handlers = host::HostHandlers();
-  Dispatch(side, in);
+  Receive(side);
   return {};
 }
 

@@ -22,8 +22,6 @@ constexpr int kBroadcastRecipient = 55555;
 
 bool AnyClient() { return ListSize(Global(g::cl_comp_name)).Real() - 1 > kTolerance; }
 
-bool Above(const Value& value, double limit) { return value.Real() > limit; }
-
 Value Half(const Value& value) { return num::Round(value.Real() * 0.5); }
 
 // 1 unless the facing is negative.
@@ -83,7 +81,7 @@ GAME_SCRIPT(Send_Beachball_Saved) {
 
 // A projectile's hit on a player, from the calling instance's variables.
 GAME_SCRIPT(Send_Collision_To_All_Clients) {
-  const bool kills = Above(Self(v::will_kill), 0.5);
+  const bool kills = IsSet(Self(v::will_kill));
   if (kills) Message_Player_Killed({Self(v::col_id), Self(v::who_fired), Self(v::weapon)});
   if (!AnyClient()) return {};
   Destroy_Ammo_Add({Self(v::ammo_id), num::Round(Builtin(bv::x).Real()), num::Round(Builtin(bv::y).Real()),
@@ -96,13 +94,13 @@ GAME_SCRIPT(Send_Collision_To_All_Clients) {
 // A hit-scan shot that struck a player (argument0: with blood), from the
 // calling shot's variables.
 GAME_SCRIPT(Send_Fired_And_Collision_To_All_Clients) {
-  const bool kills = Above(Self(v::will_kill), 0.5);
+  const bool kills = IsSet(Self(v::will_kill));
   if (kills) Message_Player_Killed({Self(v::col_id), Self(v::who_fired), Self(v::weapon)});
   if (!AnyClient()) return {};
   const Value facing = Self(v::pface) == -1 ? 0 : 1;
   Fired_And_Collision_Add({Self(v::who_fired), Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2), Self(v::pang1),
                            Self(v::pang2).Real() * 100, facing, Self(v::weapon), Self(v::do_flames)});
-  if (!Above(args[0], 0.5)) return {};
+  if (!IsSet(args[0])) return {};
   QueueBlood();
   if (kills) SendFrag();
   return {};
@@ -112,13 +110,13 @@ GAME_SCRIPT(Send_Fired_And_Collision_To_All_Clients) {
 // explosion's hit. A survivor's hit is queued; a death goes out as 65.
 GAME_SCRIPT(Send_Explosion_Collision_To_All_Clients) {
   const Value &killer = args[0], &victim = args[1], &weapon = args[2], &angle = args[3], &life = args[4];
-  if (Above(Self(v::will_kill), 0.5)) Message_Player_Killed({victim, killer, weapon});
+  if (IsSet(Self(v::will_kill))) Message_Player_Killed({victim, killer, weapon});
   if (!AnyClient()) return {};
-  if (!Above(Get_Instance_From_Comp_Name({killer}), kTolerance) ||
-      !Above(Get_Instance_From_Comp_Name({victim}), kTolerance)) {
+  if (!AboveEps(Get_Instance_From_Comp_Name({killer}).Real()) ||
+      !AboveEps(Get_Instance_From_Comp_Name({victim}).Real())) {
     return {};
   }
-  if (Above(life, kTolerance)) {
+  if (AboveEps(life.Real())) {
     Collision_Explosion_Add({victim, killer, weapon, Half(angle), life, args[5], Self(v::hit_sound)});
     return {};
   }

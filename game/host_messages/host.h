@@ -24,11 +24,13 @@ std::span<const net::HandlerEntry> ConnectedHandlers();
 std::span<const net::HandlerEntry> AnySenderHandlers();
 
 // The roster handlers of stage 2 (5, 64 and 93 share one).
-void RosterRequest(const Incoming& in);
+void LobbyArrival(const Incoming& in, const net::from_client::ArrivedInLobby& m);
+void TeamScoreRequest(const Incoming& in, const net::from_client::TeamScoreRequest& m);
+void HoldingAnnouncement(const Incoming& in, const net::from_client::HoldingAnnouncement& m);
 void EmergencyClientList(const Incoming& in);
 // 54: a client has loaded the map room; the drops in the map and the other
 // players' crossbow rounds are sent to it.
-void ClientInGame(const Incoming& in);
+void ClientInGame(const Incoming& in, const net::from_client::InGame& m);
 // The second half of 54: where the match stands, for the client that
 // reported. 51 and 37: the warm-up and the host's in-game state on request.
 void CatchUp(const Incoming& in);

@@ -4,11 +4,13 @@
 // must be the sender's.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -42,8 +44,11 @@ Value Facing(const Value& flag) { return Same(flag, 0) ? Value(-1) : Value(1); }
 
 // Weapons that fire projectiles, and weapons whose shot hits at once. Any
 // other number would index past the weapon tables.
-bool IsProjectileWeapon(const Value& w) { return Same(w, 0) || Same(w, 2) || Same(w, 3) || Same(w, 4); }
-bool IsInstantWeapon(const Value& w) { return Same(w, 1) || Same(w, 5); }
+bool IsProjectileWeapon(const Value& w) {
+  return Same(w, weapon::kSnowballGun) || Same(w, weapon::kRocketLauncher) || Same(w, weapon::kZirodarerod) ||
+         Same(w, weapon::kCrossbow);
+}
+bool IsInstantWeapon(const Value& w) { return Same(w, weapon::kSubmachineGun) || Same(w, weapon::kZuvidIrav); }
 
 // A controller value that an earlier message left, or 0 while none has (a
 // 38 before any 36 finds them unset).
@@ -80,18 +85,18 @@ Value RateTested(const Value& sender, const Value& weapon) {
 }
 
 // 38: a projectile weapon fired (weapon, ammunition).
-void ProjectileFired(const Incoming& in) {
-  if (!IsProjectileWeapon(in.f[0])) return;
-  const Value player = RateTested(in.sender, in.f[0]);
-  Self(v::send_ammo) = in.f[1];
-  if (player > 0) HandOver(player, in.f[0], in.f[1], false);
+void ProjectileFired(const Incoming& in, const from_client::ProjectileFired& m) {
+  if (!IsProjectileWeapon(m.weapon)) return;
+  const Value player = RateTested(in.sender, m.weapon);
+  Self(v::send_ammo) = m.ammo;
+  if (player > 0) HandOver(player, m.weapon, m.ammo, false);
 }
 
 // 42: a hit-scan weapon fired (weapon).
-void InstantFired(const Incoming& in) {
-  if (!IsInstantWeapon(in.f[0])) return;
-  const Value player = RateTested(in.sender, in.f[0]);
-  if (player > 0) HandOver(player, in.f[0], 0, true);
+void InstantFired(const Incoming& in, const from_client::InstantFired& m) {
+  if (!IsInstantWeapon(m.weapon)) return;
+  const Value player = RateTested(in.sender, m.weapon);
+  if (player > 0) HandOver(player, m.weapon, 0, true);
 }
 
 // ---- 117: a mine laid by the sender's player ----
@@ -100,8 +105,8 @@ void InstantFired(const Incoming& in) {
 // tells every client, the layer included.
 constexpr double kMinesPerPlayer = 2;
 
-void MineRequest(const Incoming& in) {
-  if (Mine_Count({in.sender}) < kMinesPerPlayer) Mine_Create({in.f[0], in.f[1], in.sender, Get_Mine_ID({}), 0});
+void MineRequest(const Incoming& in, const from_client::MineCreate& m) {
+  if (Mine_Count({in.sender}) < kMinesPerPlayer) Mine_Create({m.x, m.y, in.sender, Get_Mine_ID({}), 0});
 }
 
 // The firing record of a 36: read whole and checked; a weapon the record's
@@ -110,7 +115,7 @@ void MineRequest(const Incoming& in) {
 bool ReadFiringRecord(const Incoming& in) {
   std::vector<Value> head;
   if (!ReadLayout(in, "bool u8", &head)) return false;
-  const bool instant = head[0] > 0.5;
+  const bool instant = IsSet(head[0]);
   if (instant ? !IsInstantWeapon(head[1]) : !IsProjectileWeapon(head[1])) return false;
   std::vector<Value> rest;
   if (!instant && !ReadLayout(in, "u8 u8 coord coord", &rest)) return false;
@@ -147,7 +152,7 @@ void MoveTo(const Value& player, const Value& x, const Value& y) {
 // where it entered the map or last respawned.
 void ReportFirstMove(const Value& player, const Value& computer, const Value& x, const Value& y) {
   constexpr double kStep = 64;
-  if (Target(player, v::move_reported) > 0.5) return;
+  if (IsSet(Target(player, v::move_reported))) return;
   const Value from = Target(player, v::entered_x).Get();
   if (!from.IsNumber()) {
     // A copy made another way (a respawn, the arrival): it starts here.
@@ -161,10 +166,10 @@ void ReportFirstMove(const Value& player, const Value& computer, const Value& x,
 
 void PlayerPosition(const Incoming& in) {
   Self(v::cl_comp) = in.sender;
-  if (Get_Player_Dead({in.sender}) > 0.5) return;
+  if (IsSet(Get_Player_Dead({in.sender}))) return;
   std::vector<Value> f;
   if (!ReadLayout(in, "coord coord bool u8 weapon s8 s8 bool u8 bool", &f)) return;
-  if (f[9] > 0.5 && !ReadFiringRecord(in)) return;
+  if (IsSet(f[9]) && !ReadFiringRecord(in)) return;
   Self(v::cl_x) = f[0];
   Self(v::cl_y) = f[1];
   Self(v::cl_psf) = Facing(f[2]);
@@ -185,7 +190,7 @@ void PlayerPosition(const Incoming& in) {
     MoveTo(player, f[0], f[1]);
     ReportFirstMove(player, in.sender, f[0], f[1]);
     ApplyState(player, false);
-    if (f[9] > 0.5) HandOver(player, Self(v::pweap), Self(v::send_ammo), Self(v::ptype) > 0.5);
+    if (IsSet(f[9])) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
     return;
   }
   Value created = Create_Network_Player({in.sender, f[0], f[1]});
@@ -196,17 +201,16 @@ void PlayerPosition(const Incoming& in) {
   InstanceCreate(f[0].Real(), f[1].Real(), obj::obj_respawn_effect);
 }
 
-void MinimalPosition(const Incoming& in) {
+void MinimalPosition(const Incoming& in, const from_client::MinimalState& m) {
   Self(v::cl_comp) = in.sender;
-  if (Get_Player_Dead({in.sender}) > 0.5) return;
-  const std::vector<Value>& f = in.f;
-  Self(v::cl_psf) = Facing(f[0]);
-  Self(v::cl_pso) = f[1];
-  Self(v::cl_pwo) = f[2];
-  Self(v::pang1) = f[3];
-  Self(v::pang2) = f[4].Real() / 100;
-  Self(v::pang) = f[3].Real() + f[4].Real() / 100;
-  Self(v::cl_iad) = f[5];
+  if (IsSet(Get_Player_Dead({in.sender}))) return;
+  Self(v::cl_psf) = Facing(m.facing);
+  Self(v::cl_pso) = m.frame;
+  Self(v::cl_pwo) = m.weapon;
+  Self(v::pang1) = m.angle;
+  Self(v::pang2) = m.hundredths / 100.0;
+  Self(v::pang) = m.angle + m.hundredths / 100.0;
+  Self(v::cl_iad) = m.dead;
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) ApplyState(player, true);
@@ -214,13 +218,14 @@ void MinimalPosition(const Incoming& in) {
 
 // ---- 43, 148: respawn ----
 
-void Respawn(const Incoming& in, bool withReviveFlag) {
-  const std::vector<Value>& f = in.f;
+// `revive` is 148's flag (absent in a 43: the player was dead).
+void Respawn(const Incoming& in, int32_t computer, int32_t atX, int32_t atY, std::optional<bool> revive) {
   // A client respawns its own player only: a respawn naming another player
   // is confirmed by the dispatch and ignored here.
-  if (!Same(f[0], in.sender)) return;
-  Value player = f[0], x = f[1], y = f[2];
-  Value dead = withReviveFlag ? f[3] : Value(1);
+  if (!Same(computer, in.sender)) return;
+  const bool withReviveFlag = revive.has_value();
+  Value player = computer, x = atX, y = atY;
+  Value dead = revive.value_or(true);
   Self(v::resp_player) = player;
   Self(v::resp_x) = x;
   Self(v::resp_y) = y;
@@ -230,7 +235,7 @@ void Respawn(const Incoming& in, bool withReviveFlag) {
   if (!(copy > 0)) copy = Create_Network_Player({player, x, y});
   Self(v::c_inst) = copy;
   if (copy > 0) {
-    if (dead > 0.5) Target(copy, v::life) = 100;
+    if (IsSet(dead)) Target(copy, v::life) = 100;
     MoveTo(copy, x, y);
     Target(copy, v::entered_x) = x;  // a move is counted from the respawn point
     Target(copy, v::diesequence) = 0;
@@ -243,8 +248,10 @@ void Respawn(const Incoming& in, bool withReviveFlag) {
   }
 }
 
-void PlayerRespawn(const Incoming& in) { Respawn(in, false); }
-void PlayerRespawnRevive(const Incoming& in) { Respawn(in, true); }
+void PlayerRespawn(const Incoming& in, const from_client::Respawn& m) { Respawn(in, m.player, m.x, m.y, {}); }
+void PlayerRespawnRevive(const Incoming& in, const from_client::RespawnRevive& m) {
+  Respawn(in, m.player, m.x, m.y, m.revive);
+}
 
 // ---- 98, 99, 78, 96: name, colour, team, talking ----
 
@@ -255,12 +262,11 @@ Value IdentityCopy(const Incoming& in) {
   return player > 0 ? player : Value(0);
 }
 
-void PlayerName(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void PlayerName(const Incoming& in, const from_client::PlayerName& m) {
   Value player = IdentityCopy(in);
   if (!(player > 0)) return;
   // Names are shown on every screen: only the characters a name may hold.
-  Value name = CleanName(f[0]);
+  Value name = CleanName(m.name);
   Self(v::plname) = name;
   ReliableToAll(Msg::kPlayerName, {{in.sender, kU16}, {name, kString}});
   const Value old = Get_Client_Player_Name_From_Name({in.sender});
@@ -269,41 +275,37 @@ void PlayerName(const Incoming& in) {
   Target(player, v::virgin) = 1;
 }
 
-void PlayerColour(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void PlayerColour(const Incoming& in, const from_client::PlayerColour& m) {
   Value player = IdentityCopy(in);
   if (!(player > 0)) return;
-  Self(v::plcolor) = f[0];
-  ReliableToAll(Msg::kPlayerColour, {{in.sender, kU16}, {f[0], kU32}});
-  Set_Player_Colour_From_Comp_Name({in.sender, f[0]});
+  Self(v::plcolor) = m.colour;
+  ReliableToAll(Msg::kPlayerColour, {{in.sender, kU16}, {m.colour, kU32}});
+  Set_Player_Colour_From_Comp_Name({in.sender, m.colour});
   Add_Info_Text_Colour({in.sender});
   Target(player, v::virgin) = 1;
 }
 
-void PlayerTeam(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void PlayerTeam(const Incoming& in, const from_client::PlayerTeam& m) {
   Value player = IdentityCopy(in);
   if (!(player > 0)) return;
-  Self(v::plteam) = f[0];
-  ReliableToAll(Msg::kPlayerTeam, {{in.sender, kU16}, {f[0], kBool}});
-  Set_Team_From_Comp_Name({in.sender, f[0]});
-  Add_Info_Text_Team({Get_Client_Player_Name_From_Name({in.sender}), f[0], in.sender});
+  Self(v::plteam) = m.team;
+  ReliableToAll(Msg::kPlayerTeam, {{in.sender, kU16}, {m.team, kBool}});
+  Set_Team_From_Comp_Name({in.sender, m.team});
+  Add_Info_Text_Team({Get_Client_Player_Name_From_Name({in.sender}), m.team, in.sender});
 }
 
-void PlayerTalking(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void PlayerTalking(const Incoming& in, const from_client::Talking& m) {
   Value player = PlayerOf(in.sender);
   if (!(player > 0)) return;
-  PlainToAll(Msg::kTalking, {{in.sender, kU16}, {f[0], kBool}});
-  Target(player, v::iamtalking) = f[0];
+  PlainToAll(Msg::kTalking, {{in.sender, kU16}, {m.talking, kBool}});
+  Target(player, v::iamtalking) = m.talking;
 }
 
 // ---- 107, 118: confirmations and ragdoll copies ----
 
-void Confirmation(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void Confirmation(const Incoming& in, const from_client::Confirmation& m) {
   // Only the sender's own pending copy is confirmed.
-  Important_Message_Remove({f[0], 1, in.sender});
+  Important_Message_Remove({m.packet, 1, in.sender});
 }
 
 void RagdollState(const Incoming& in) {
@@ -311,7 +313,7 @@ void RagdollState(const Incoming& in) {
   if (!ReadLayout(in, "u8 bool coord coord", &head)) return;
   Value copy = Death_ID_Get_Mimic_Instance({in.sender, head[0]});
   if (copy == -1 || !InstanceExists(copy)) return;
-  if (head[1] > 0.5) {
+  if (IsSet(head[1])) {
     Target(copy, v::body_x) = head[2];
     Target(copy, v::body_y) = head[3];
     Target(copy, v::obliterate) = 1;
@@ -345,12 +347,11 @@ RateLimiter& TauntRate() {
   return rate;
 }
 
-void PlayTaunt(const Incoming& in) {
+void PlayTaunt(const Incoming& in, const from_client::PlayTaunt& m) {
   // The slot is one of the three (checked by the dispatch's reader).
-  const std::vector<Value>& f = in.f;
   if (!TauntRate().Allow(in.sender.Text(), CurrentTime())) return;
-  ReliableToAll(Msg::kPlayTaunt, {{in.sender, kU16}, {f[0], kU8}});
-  Taunt_Play({f[0], in.sender});
+  ReliableToAll(Msg::kPlayTaunt, {{in.sender, kU16}, {m.slot, kU8}});
+  Taunt_Play({m.slot, in.sender});
 }
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
@@ -363,13 +364,13 @@ RateLimiter& TitleRate() {
   return rate;
 }
 
-void TauntTitles(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
   if (!TitleRate().Allow(in.sender.Text(), CurrentTime())) return;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
   // Titles are shown on every screen: only the characters a title may hold.
-  for (int slot = 0; slot < kTauntSlots; ++slot) ListSet(TitleList(slot), row, CleanLine(f[slot], kTitleMax));
+  const std::string titles[kTauntSlots] = {m.title1, m.title2, m.title3};
+  for (int slot = 0; slot < kTauntSlots; ++slot) ListSet(TitleList(slot), row, CleanLine(titles[slot], kTitleMax));
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t j = 0; j < rows; ++j) {
     Value described = ListGet(Global(g::cl_comp_name), j);
@@ -424,22 +425,22 @@ bool InMap() { return InstanceExists(obj::obj_init_level); }
 
 constexpr net::HandlerEntry kInMap[] = {
     {Msg::kPlayerState, From::kBound, InMap, PlayerPosition},
-    {Msg::kProjectileFired, From::kBound, InMap, ProjectileFired},
-    {Msg::kInstantFired, From::kBound, InMap, InstantFired},
-    {Msg::kMineCreate, From::kBound, InMap, MineRequest},
-    {Msg::kRespawn, From::kBound, InMap, PlayerRespawn},
-    {Msg::kMinimalState, From::kBound, InMap, MinimalPosition},
-    {Msg::kPlayerTeam, From::kBound, InMap, PlayerTeam},
-    {Msg::kTalking, From::kBound, InMap, PlayerTalking},
-    {Msg::kPlayerName, From::kBound, InMap, PlayerName},
-    {Msg::kPlayerColour, From::kBound, InMap, PlayerColour},
-    {Msg::kConfirmation, From::kBound, InMap, Confirmation},
-    {Msg::kPlayTaunt, From::kBound, InMap, PlayTaunt},
+    net::Route<ProjectileFired>(From::kBound, InMap),
+    net::Route<InstantFired>(From::kBound, InMap),
+    net::Route<MineRequest>(From::kBound, InMap),
+    net::Route<PlayerRespawn>(From::kBound, InMap),
+    net::Route<MinimalPosition>(From::kBound, InMap),
+    net::Route<PlayerTeam>(From::kBound, InMap),
+    net::Route<PlayerTalking>(From::kBound, InMap),
+    net::Route<PlayerName>(From::kBound, InMap),
+    net::Route<PlayerColour>(From::kBound, InMap),
+    net::Route<Confirmation>(From::kBound, InMap),
+    net::Route<PlayTaunt>(From::kBound, InMap),
     {Msg::kRagdollState, From::kBound, InMap, RagdollState},
-    {Msg::kTauntTitles, From::kBound, InMap, TauntTitles},
+    net::Route<TauntTitles>(From::kBound, InMap),
     {Msg::kTauntQuery, From::kBound, InMap, TauntQuery},
-    {Msg::kRespawnRevive, From::kBound, InMap, PlayerRespawnRevive},
-    {Msg::kInGame, From::kBound, InMap, ClientInGame},
+    net::Route<PlayerRespawnRevive>(From::kBound, InMap),
+    net::Route<ClientInGame>(From::kBound, InMap),
     {Msg::kWarmupRequest, From::kBound, InMap, WarmupRequest},
     {Msg::kHostInGame, From::kBound, InMap, HostInGameRequest},
 };

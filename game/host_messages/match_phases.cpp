@@ -111,7 +111,7 @@ GAME_SCRIPT(Send_Time_In_Game) {
 GAME_SCRIPT(Check_All_Clients_In_Game) {
   const Value list = Global(g::cl_arrived_in_game);
   for (Self(v::cli) = 0; Self(v::cli) < ListSize(list).Int(); Self(v::cli) = Self(v::cli) + 1) {
-    if (!(ListGet(list, Self(v::cli)) > 0.5)) return false;
+    if (!IsSet(ListGet(list, Self(v::cli)))) return false;
   }
   return true;
 }
@@ -121,7 +121,7 @@ GAME_SCRIPT(Check_All_Clients_In_Game) {
 GAME_SCRIPT(Kick_Those_Not_Arrived_In_Game) {
   int32_t row = 1;
   while (row < ListSize(Global(g::cl_arrived_in_game)).Int()) {
-    if (ListGet(Global(g::cl_arrived_in_game), row) > 0.5) {
+    if (IsSet(ListGet(Global(g::cl_arrived_in_game), row))) {
       ++row;
       continue;
     }

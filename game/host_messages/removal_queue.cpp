@@ -16,7 +16,7 @@ GAME_SCRIPT(Remove_Clients_Add) {
 // changes nothing. The queue ends empty.
 GAME_SCRIPT(Remove_Clients) {
   Value queue = Global(g::cl_queue_remove);
-  if (!Call(bi::ds_exists, queue, 2)) return {};
+  if (!IsSet(Call(bi::ds_exists, queue, 2))) return {};
   while (ListSize(queue) > 0) {
     List_Remove_Client_From_Comp_Name({ListGet(queue, 0)});
     ListDelete(queue, 0);

@@ -61,36 +61,37 @@ void SendLobbyArrivals(const Value& arrived) {
 
 // The taunt slots a client may announce: none while taunts are off, else the
 // first game_taunt_num + 1.
-bool SlotAllowed(int slot) { return Self(v::game_taunts) > 0.5 && slot < Self(v::game_taunt_num).Real() + 1; }
+bool SlotAllowed(int slot) { return IsSet(Self(v::game_taunts)) && slot < Self(v::game_taunt_num).Real() + 1; }
 
-void StoreTaunts(const Value& row, const std::vector<Value>& f) {
+void StoreTaunts(const Value& row, const from_client::HoldingAnnouncement& m) {
+  const std::string titles[kTauntSlots] = {m.title1, m.title2, m.title3};
   for (int slot = 0; slot < kTauntSlots; ++slot) {
-    ListSet(Global(g::cl_taunt_title)[slot], row, CleanLine(f[4 + slot], kTitleMax));
+    ListSet(Global(g::cl_taunt_title)[slot], row, CleanLine(titles[slot], kTitleMax));
   }
 }
 
-void AllowTaunts(const Value& row, const std::vector<Value>& f) {
+void AllowTaunts(const Value& row, const from_client::HoldingAnnouncement& m) {
+  const bool held[kTauntSlots] = {m.taunt1, m.taunt2, m.taunt3};
   for (int slot = 0; slot < kTauntSlots; ++slot) {
-    ListSet(Global(g::cl_has_taunt)[slot], row, SlotAllowed(slot) ? f[1 + slot] : Value(0));
+    ListSet(Global(g::cl_has_taunt)[slot], row, SlotAllowed(slot) ? Value(held[slot]) : Value(0));
   }
 }
 
-}  // namespace
-
-void RosterRequest(const Incoming& in) {
-  const std::vector<Value>& f = in.f;
+// 5, 64 and 93, each addressed to a host by its computer number; 93 brings
+// the sender's taunt slots and titles.
+void RosterRequest(const Incoming& in, int32_t host, const from_client::HoldingAnnouncement* holding) {
   // Only a message addressed to this host is taken, titles included.
-  if (!Same(f[0], Self(v::icomputer))) return;
+  if (!Same(host, Self(v::icomputer))) return;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
-  if (in.id() == Msg::kHoldingAnnouncement) StoreTaunts(row, f);
+  if (holding) StoreTaunts(row, *holding);
   Get_Client_From_Comp_Name({in.sender});
   if (in.id() == Msg::kArrivedInLobby) {
     Set_Arrived_In_Lobby_From_Comp_Name({in.sender});
     SendLobbyArrivals(in.sender);
     Message_Data_Message({in.sender, "joined the lobby."});
   }
-  if (in.id() == Msg::kHoldingAnnouncement) {
+  if (holding) {
     SendClientList(in);
     PlainToAllExcept(Msg::kRosterRow, in.sender,
                      {{in.sender, kU16},
@@ -100,11 +101,19 @@ void RosterRequest(const Incoming& in) {
                       {Self(v::cli_colour), kU32},
                       {Self(v::cli_team), kBool},
                       {false, kBool}});
-    AllowTaunts(row, f);
+    AllowTaunts(row, *holding);
   }
   if (in.id() == Msg::kTeamScoreRequest) {
     Send_Team_Scores({});
   }
+}
+
+}  // namespace
+
+void LobbyArrival(const Incoming& in, const from_client::ArrivedInLobby& m) { RosterRequest(in, m.host, nullptr); }
+void TeamScoreRequest(const Incoming& in, const from_client::TeamScoreRequest& m) { RosterRequest(in, m.host, nullptr); }
+void HoldingAnnouncement(const Incoming& in, const from_client::HoldingAnnouncement& m) {
+  RosterRequest(in, m.host, &m);
 }
 
 // A full client list is a large datagram: one a second per client.

@@ -33,7 +33,7 @@ void WritePairs(const Value& buffer, const Args& args, int first) {
 void SendToRows(const Value& buffer, const Value& excluded) {
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t p = 1; p < rows; ++p) {
-    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
+    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
     Value client = Self(v::cli_comp_name);
     if (!excluded.IsUndefined() && Same(client, excluded)) continue;
     Call(bi::buffer_poke, buffer, 2, kU16, client);
@@ -71,7 +71,7 @@ void BeginCountedBroadcast(const Value& buffer, int type, int count) {
 void SendToEveryClient(const Value& buffer) {
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t p = 1; p < rows; ++p) {
-    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
+    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
     Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
     udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
   }
@@ -86,7 +86,7 @@ void SendToClientRows(const Value& buffer) { SendToRows(buffer, Value()); }
 
 // (message type, client, value, type, ...)
 GAME_SCRIPT(Send_Message_To_Client) {
-  if (!(Get_Client_From_Comp_Name({args[1]}) > 0.5)) return {};
+  if (!IsSet(Get_Client_From_Comp_Name({args[1]}))) return {};
   Value buffer = NewBuffer();
   Standard_Header_Local({Self(v::cli_comp_name), args[0], buffer});
   WritePairs(buffer, args, 2);

@@ -71,7 +71,7 @@ GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
   Standard_Header_Local({args[0], kSilentSetupType, buffer});
   WriteSetup(buffer, setup, true);
   Write(buffer, kBool, InstanceExists(obj::obj_init_level) ? 1 : 0);
-  if (Get_Client_From_Comp_Name_Minimal({args[0]}) > 0.5) {
+  if (IsSet(Get_Client_From_Comp_Name_Minimal({args[0]}))) {
     udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
   }
   Call(bi::buffer_delete, buffer);
@@ -87,7 +87,7 @@ GAME_SCRIPT(Send_Update_Game_Setup_To_All_Clients) {
   Standard_Header_Local({kExceptPlaceholder, kSetupType, buffer});
   WriteSetup(buffer, setup, false);
   for (int32_t p = 1; p < rows; ++p) {
-    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
+    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
     Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
     udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
   }

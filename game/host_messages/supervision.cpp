@@ -52,7 +52,7 @@ int WritePingList() {
 
 // Tells a dropped client and the others, then removes its row.
 void Drop(const Value& computer) {
-  if (!(Get_Client_From_Comp_Name_Minimal({computer}) > 0.5)) return;
+  if (!IsSet(Get_Client_From_Comp_Name_Minimal({computer}))) return;
   Value client = Self(v::cli_comp_name);
   Value row = Self(v::cli_position);
   // The dropped client is told once, directly: its row goes below, and the

@@ -20,7 +20,7 @@ void StartHead(v::Instance channel) {
 
 // Frees a channel whose comment has stopped sounding.
 void ReleaseIfSilent(v::Instance channel) {
-  if (Self(channel) + 1 > 0 && !Call(bi::audio_is_playing, Self(channel))) Self(channel) = -1;
+  if (Self(channel) + 1 > 0 && !IsSet(Call(bi::audio_is_playing, Self(channel)))) Self(channel) = -1;
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ GAME_EVENT(obj_audio_commentary_Step_0) {
     if (!(ListSize(Self(v::comments)) > 0)) return;
     StartHead(v::comment1);
     // The flag of the comment now at the head pairs it with the one started.
-    if (ListSize(Self(v::play_with)) > 0 && ListGet(Self(v::play_with), 0)) StartHead(v::comment2);
+    if (ListSize(Self(v::play_with)) > 0 && IsSet(ListGet(Self(v::play_with), 0))) StartHead(v::comment2);
     return;
   }
   ReleaseIfSilent(v::comment1);

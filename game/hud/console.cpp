@@ -24,7 +24,7 @@ void ResetTypingLine() { hud::CallOtherScript(OTHER_SCRIPT(write_reset), {}); }
 
 bool ConsoleKeyPressed() {
   if (InstanceExists(obj::obj_init_level)) return hud::ControlActive(kConsoleControl);
-  return static_cast<bool>(Call(bi::keyboard_check_pressed, hud::ControlKey(kConsoleControl)));
+  return IsSet(Call(bi::keyboard_check_pressed, hud::ControlKey(kConsoleControl)));
 }
 
 void DrawRows(double left, double top) {
@@ -64,7 +64,7 @@ GAME_EVENT(obj_console_Create_0) {
 
 GAME_EVENT(obj_console_Step_0) {
   if (ConsoleKeyPressed()) {
-    const bool wasOpen = static_cast<bool>(Self(v::console_active));
+    const bool wasOpen = IsSet(Self(v::console_active));
     if (!wasOpen) SetBuiltin(bv::keyboard_lastchar, "");
     Self(v::console_active) = wasOpen ? 0 : 1;
     ResetTypingLine();
@@ -78,13 +78,13 @@ GAME_EVENT(obj_console_Step_0) {
 }
 
 GAME_EVENT(obj_console_Draw_0) {
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::glob_col_dark_green) = Global(g::col_dark_green);
     Self(v::glob_col_light_green) = Global(g::col_light_green);
     Self(v::glob_col_medium_green) = Global(g::col_medium_green);
     Self(v::virgin) = 0;
   }
-  if (!Self(v::console_active)) return;
+  if (!IsSet(Self(v::console_active))) return;
 
   const double left = Builtin(bv::view_xview).Real(), top = Builtin(bv::view_yview).Real();
   const double right = left + Builtin(bv::view_wview).Real();
@@ -100,7 +100,7 @@ GAME_EVENT(obj_console_Draw_0) {
   Call(bi::draw_set_font, font::fnt_console_input);
   hud::CallOtherScript(OTHER_SCRIPT(write_text_ext_no_border_chat),
                        {left + 3, top + height - (Self(v::line_height).Real() + 4), right - 9, 0, 100, 2, 2});
-  if (Call(bi::keyboard_check_pressed, kEnter)) {
+  if (IsSet(Call(bi::keyboard_check_pressed, kEnter))) {
     if (Self(v::tttmyText) != "") hud::ConsoleSubmit();
     ResetTypingLine();
     Self(v::tttiAmSelected) = 1;

@@ -69,7 +69,7 @@ bool SharedWord(const Value& word, bool* chat) {
   } else if (IsOneOf(word, {"fuck_you", "fuck_off", "go_fuck_yourself"})) {
     Answer("No Thank You!");
   } else if (IsOneOf(word, {"cheat_mode", "cheats_mode", "cheats_on", "cheat_on"})) {
-    Answer(Value("Cheat mode is currently ") + (Self(v::cheatmode) ? "ON" : "OFF"));
+    Answer(Value("Cheat mode is currently ") + (IsSet(Self(v::cheatmode)) ? "ON" : "OFF"));
     return true;
   } else {
     return false;
@@ -110,7 +110,7 @@ void SetUnlimited(const Value& player, int32_t weapon, int flag) {
 void GiveCommand(const std::function<Value()> give) {
   if (!InMatch()) {
     Answer("Can only be used in-game.");
-  } else if (!Self(v::cheatmode)) {
+  } else if (!IsSet(Self(v::cheatmode))) {
     Answer("Command unavailable. You have not enabled debug mode.");
   } else {
     Answer(give());
@@ -211,7 +211,7 @@ bool RemovePlayer(const Removal& r) {
   rest = Call(bi::string_replace_all, rest, " ", "");
   if (rest != "") {
     Call(bi::show_debug_message, rest);
-    if (!Is_Numeric({rest})) {
+    if (!IsSet(Is_Numeric({rest}))) {
       notNumber = true;
     } else {
       Value id = Call(bi::real, rest);
@@ -295,8 +295,8 @@ void HostWord(const Value& word) {
 void HostSubmit(bool chat) {
   Self(v::system_message) = 0;
   HostWord(Lower(Self(v::tttmyText)));
-  if (!Self(v::system_message) && !RemovePlayer(kKick)) RemovePlayer(kBan);
-  if (!Self(v::system_message) && chat) {
+  if (!IsSet(Self(v::system_message)) && !RemovePlayer(kKick)) RemovePlayer(kBan);
+  if (!IsSet(Self(v::system_message)) && chat) {
     Self(v::msg_args) = 2;
     hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients),
                      {22, Global(g::computer_name), kU16, Self(v::tttmyText), kString});
@@ -314,7 +314,7 @@ void ChangeId() {
   Self(v::system_message) = 1;
   Value rest = Call(bi::string_replace, Lower(line), "change_id ", "");
   Answer(rest);
-  if (rest != "" && Is_Numeric({rest})) {
+  if (rest != "" && IsSet(Is_Numeric({rest}))) {
     Value id = Call(bi::real, rest);
     // Computer numbers travel as u16 and numbers below 10000 name no one: a
     // whole number 10000..65535 only.
@@ -329,9 +329,9 @@ void ClientSubmit(bool chat) {
   Self(v::system_message) = 0;
   ChangeId();
   bool requestSent = false;
-  if (Global(g::connected) && Lower(Self(v::tttmyText)) == "client_force_server_start") {
+  if (IsSet(Global(g::connected)) && Lower(Self(v::tttmyText)) == "client_force_server_start") {
     const bool allowed = InstanceExists(obj::obj_game_state)
-                             ? static_cast<bool>(Target(obj::obj_game_state, v::end_of_game))
+                             ? IsSet(Target(obj::obj_game_state, v::end_of_game))
                              : InstanceExists(obj::obj_lobby);
     if (allowed) {
       Self(v::msg_args) = 0;
@@ -340,7 +340,7 @@ void ClientSubmit(bool chat) {
     }
     chat = false;
   }
-  if (Global(g::connected) && chat && !Self(v::system_message)) {
+  if (IsSet(Global(g::connected)) && chat && !IsSet(Self(v::system_message))) {
     Self(v::msg_args) = 1;
     hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {23, Self(v::tttmyText), kString});
     return;
@@ -354,7 +354,7 @@ void ClientSubmit(bool chat) {
 void hud::ConsoleSubmit() {
   bool chat = true;
   SharedWord(Lower(Self(v::tttmyText)), &chat);
-  if (Global(g::iamserver)) {
+  if (IsSet(Global(g::iamserver))) {
     HostSubmit(chat);
   } else {
     ClientSubmit(chat);

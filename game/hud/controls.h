@@ -11,7 +11,7 @@ namespace game::hud {
 // before the array is first filled.
 inline bool ControlActive(int control) {
   const Value states = Target(obj::obj_init_level, v::contrl_active);
-  return states.IsArray() && static_cast<bool>(states[control]);
+  return states.IsArray() && IsSet(states[control]);
 }
 
 // The key code of a control from the global key table; the default console

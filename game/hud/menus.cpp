@@ -36,7 +36,7 @@ void ChangeTeam(int team) {
   const Value me = Global(g::computer_name);
   Self(v::current_team) = Get_Team_From_Comp_Name({me});
   if (Self(v::current_team) == team) return;
-  if (Global(g::iamserver)) {
+  if (IsSet(Global(g::iamserver))) {
     Self(v::msg_args) = 2;
     hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {78, me, kU16, team, kBool});
     Set_Team_From_Comp_Name({me, team});
@@ -56,12 +56,12 @@ void Choose(int32_t entry) {
   const int32_t page = Self(v::item_on).Int();
   if (page == kTeamPage && (entry == 1 || entry == 2)) {
     ChangeTeam(entry - 1);
-  } else if (page == kReturnPage && entry == 1 && Global(g::iamserver)) {
+  } else if (page == kReturnPage && entry == 1 && IsSet(Global(g::iamserver))) {
     Target(obj::obj_init_level, v::return_to_lobby) = 1;
     Target(obj::obj_init_level, v::kill) = 1;
   } else if (page == kQuitPage && entry == 1) {
     Self(v::msg_args) = 0;
-    if (Global(g::iamserver)) {
+    if (IsSet(Global(g::iamserver))) {
       hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {24});
     } else {
       hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {25});
@@ -82,7 +82,7 @@ void Entry(int32_t entry) {
   }
   Self(v::mousex) = Call(bi::window_mouse_get_x);
   Self(v::mousey) = Call(bi::window_mouse_get_y);
-  const bool selectable = !(OnMainList() && entry == kReturnEntry && !Global(g::iamserver));
+  const bool selectable = !(OnMainList() && entry == kReturnEntry && !IsSet(Global(g::iamserver)));
   int colour = selectable ? kRed : kGrey;
   Call(bi::draw_set_font, font::fnt_menu_selection);
   const Value textWidth = Call(bi::string_width, Self(v::text));
@@ -90,7 +90,7 @@ void Entry(int32_t entry) {
                      Self(v::mousex) > Self(v::posx) && Self(v::mousex) < Self(v::posx) + textWidth;
   if (hover) {
     colour = kWhite;
-    if (selectable && Call(bi::mouse_check_button_pressed, kMouseLeft)) {
+    if (selectable && IsSet(Call(bi::mouse_check_button_pressed, kMouseLeft))) {
       Call(bi::mouse_clear, kMouseLeft);
       Choose(entry);
     }
@@ -139,7 +139,7 @@ GAME_EVENT(obj_ingame_options_new_Draw_64) {
     Entry(i);
     Self(v::posy) = Self(v::posy) + Self(v::text_height);
   }
-  if (Call(bi::keyboard_check_pressed, kEscape)) {
+  if (IsSet(Call(bi::keyboard_check_pressed, kEscape))) {
     if (Self(v::item_on) == 0 && Self(v::level_on) == 0) {
       Self(v::kill) = 1;
     } else {
@@ -147,7 +147,7 @@ GAME_EVENT(obj_ingame_options_new_Draw_64) {
       Self(v::item_on) = 0;
     }
   }
-  if (Self(v::kill)) InstanceDestroy();
+  if (IsSet(Self(v::kill))) InstanceDestroy();
 }
 
 GAME_EVENT(obj_ingame_options_new_Destroy_0) {
@@ -162,7 +162,7 @@ GAME_EVENT(obj_ingame_options_Create_0) {
 }
 
 GAME_EVENT(obj_ingame_options_Step_0) {
-  if (!Self(v::kill)) return;
+  if (!IsSet(Self(v::kill))) return;
   With(obj::obj_main_menu, [] { InstanceDestroy(); });
   InstanceDestroy();
 }

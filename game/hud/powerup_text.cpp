@@ -64,7 +64,7 @@ void Spin() {
 }
 
 void Fade() {
-  if (Self(v::play_once)) {
+  if (IsSet(Self(v::play_once))) {
     Call(bi::audio_stop_sound, snd::snd_spin);
     PlayOnEmitter(snd::snd_fly_by);
     Self(v::play_once) = 0;
@@ -103,7 +103,7 @@ GAME_EVENT(obj_powerup_text_Create_0) { Self(v::virgin) = 1; }
 GAME_EVENT(obj_powerup_text_Destroy_0) {}
 
 GAME_EVENT(obj_powerup_text_Draw_0) {
-  if (Self(v::virgin)) SetUp();
+  if (IsSet(Self(v::virgin))) SetUp();
   Self(v::screen_x) = Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5;
   Self(v::screen_y) = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5 - 70;
   if (Self(v::spin_on) < Self(v::spin_max)) {

@@ -77,7 +77,7 @@ void BuildLayout() {
 // ---- arrows, minimap and dots ----
 
 void DrawArrows() {
-  if (!Self(v::arrows_on)) {
+  if (!IsSet(Self(v::arrows_on))) {
     Self(v::arrows_img) = 0;
     return;
   }
@@ -91,7 +91,7 @@ void DrawMinimap(const View& view) {
   SetBuiltin(bv::x, view.x + view.w - Self(v::width).Real());
   SetBuiltin(bv::y, view.y + view.h - Self(v::height).Real());
   const Value layout = Self(v::layout);
-  if (layout + 1 > 0 && Call(bi::background_exists, layout)) {
+  if (layout + 1 > 0 && IsSet(Call(bi::background_exists, layout))) {
     Call(bi::draw_background_stretched_ext, layout, Builtin(bv::x) + 1, Builtin(bv::y) + 1, Self(v::width),
          Self(v::height), kBlue, 0.7);
   }
@@ -135,10 +135,10 @@ void ChoosePlayerColour(bool teamGame, const Value& yellow) {
 
 void DrawPlayerDots() {
   const DotOrigin at = MinimapOrigin();
-  const bool teamGame = static_cast<bool>(Self(v::is_team_game));
+  const bool teamGame = IsSet(Self(v::is_team_game));
   const Value yellow = Self(v::yellow);
   With(obj::obj_player, [&] {
-    if (Self(v::iamdead)) return;
+    if (IsSet(Self(v::iamdead))) return;
     Other(v::player_x) = Builtin(bv::x);
     Other(v::player_y) = Builtin(bv::y);
     ChoosePlayerColour(teamGame, yellow);
@@ -188,7 +188,7 @@ void DrawPanel(const View& view) {
   if (!p) return;
   double py = view.y + view.h - 150;
   for (int32_t i = 1; i < Self(v::mini_count).Int(); ++i) {
-    if (Of(p, v::weapon_available_rounds)[i]) {
+    if (IsSet(Of(p, v::weapon_available_rounds)[i])) {
       Call(bi::draw_sprite, spr::spr_mini_parcels, i, view.x + 10, py);
     } else {
       Call(bi::draw_sprite_ext, spr::spr_mini_parcels, 0, view.x + 10, py, 1, 1, 0, kWhite, 0.8);
@@ -232,9 +232,9 @@ void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
   const Value computer = ListGet(Self(v::info_img), i);
   if (!(computer + 1 > 0)) return;
   const Value row = Get_Client_Position_From_Name({computer});
-  if (!(row + 1 > 0) || !ListGet(Global(g::cl_avatar_loaded), row)) return;
+  if (!(row + 1 > 0) || !IsSet(ListGet(Global(g::cl_avatar_loaded), row))) return;
   const Value image = ListGet(Global(g::cl_avatar_img), row);
-  if (!(image + 1 > 0) || !Call(bi::background_exists, image)) return;
+  if (!(image + 1 > 0) || !IsSet(Call(bi::background_exists, image))) return;
   Call(bi::draw_background_stretched_ext, image, std::floor(lx - ListGet(Self(v::info_img_x), i).Real() - 35), ly - 2,
        32, 32, kWhite, alpha);
 }
@@ -285,7 +285,7 @@ GAME_EVENT(obj_radar_Create_0) {
 }
 
 GAME_EVENT(obj_radar_Draw_0) {
-  if (Self(v::virgin)) BuildLayout();
+  if (IsSet(Self(v::virgin))) BuildLayout();
   const View view = ViewZero();
   DrawArrows();
   DrawMinimap(view);
@@ -298,7 +298,7 @@ GAME_EVENT(obj_radar_Draw_0) {
 }
 
 GAME_EVENT(obj_radar_Destroy_0) {
-  if (Self(v::layout) >= 0 && Call(bi::background_exists, Self(v::layout))) {
+  if (Self(v::layout) >= 0 && IsSet(Call(bi::background_exists, Self(v::layout)))) {
     Call(bi::background_delete, Self(v::layout));
   }
   for (v::Instance list : {v::info_list, v::info_img, v::info_img_x}) ListDestroy(Self(list));

@@ -36,7 +36,7 @@ constexpr std::pair<v::Instance, g::Global> kRegistryLists[] = {
 
 Value Width(const Value& text) { return Call(bi::string_width, text); }
 Value GameType() { return Target(obj::obj_init_level, v::game_type); }
-bool EndOfGame() { return static_cast<bool>(Target(obj::obj_game_state, v::end_of_game)); }
+bool EndOfGame() { return IsSet(Target(obj::obj_game_state, v::end_of_game)); }
 Value Cell(const Value& grid, int column, int32_t row) { return Call(bi::ds_grid_get, grid, column, row); }
 
 // A grid of `rows` rows whose name columns hold new lists.
@@ -113,8 +113,8 @@ void RebuildRows() {
 // Minutes in the match of a player whose time stamp is t.
 double MatchMinutes(const Value& t) {
   if (t == 0) return 0;
-  const bool scoreboardPhase = static_cast<bool>(Target(obj::obj_game_state, v::doing_scoreboard));
-  if (Self(v::iserver)) {
+  const bool scoreboardPhase = IsSet(Target(obj::obj_game_state, v::doing_scoreboard));
+  if (IsSet(Self(v::iserver))) {
     if (!scoreboardPhase) return (CurrentTime() - t.Real()) / 1000 / 60;
     if (t == Target(obj::obj_game_state, v::game_started_time)) return Value(Target(obj::obj_init_level, v::game_time_real)).Real();
     return (Value(Target(obj::obj_game_state, v::current_time_max)).Real() - t.Real()) / 1000 / 60;
@@ -127,7 +127,7 @@ double MatchMinutes(const Value& t) {
 void DrawBanner() {
   const Value vx = Self(v::sb_view_x), vy = Self(v::sb_view_y);
   if (EndOfGame()) {
-    const bool ready = static_cast<bool>(Self(v::flip_on));
+    const bool ready = IsSet(Self(v::flip_on));
     With(obj::obj_screen_text, [&] {
       if (!ready) {
         draw_text_outline({vx + Other(v::end_x), vy + 10, Other(v::end_text), font::fnt_possession,
@@ -137,7 +137,7 @@ void DrawBanner() {
                            kBlack, 1});
       }
     });
-  } else if (!Self(v::user_created) && Value(CurrentTime()) > Self(v::show_min)) {
+  } else if (!IsSet(Self(v::user_created)) && Value(CurrentTime()) > Self(v::show_min)) {
     Self(v::progress_text) =
         Value("RESPAWN IN ") + Call(bi::string, std::ceil((Self(v::force_time).Real() - CurrentTime()) / 1000));
     With(obj::obj_screen_text, [&] {
@@ -164,7 +164,7 @@ void DrawRow(const Value& grid, int32_t row, double width) {
   Call(bi::draw_sprite_stretched, spr::spr_scoreboard_back, Self(v::sprite_on), vx + 198, posy - 7, width, 32);
   Call(bi::draw_background_stretched, bg::bg_avatar_default, vx + 170, posy - 7, 32, 32);
   const Value avatar = ListGet(Self(v::cl_avatar_img_list), index);
-  if (ListGet(Self(v::cl_avatar_loaded_list), index) && Call(bi::background_exists, avatar)) {
+  if (IsSet(ListGet(Self(v::cl_avatar_loaded_list), index)) && IsSet(Call(bi::background_exists, avatar))) {
     Call(bi::draw_background_stretched, avatar, vx + 170, posy - 7, 32, 32);
   }
   Call(bi::draw_set_colour, kWhite);
@@ -174,7 +174,7 @@ void DrawRow(const Value& grid, int32_t row, double width) {
   Self(v::sb_time) = ListGet(Self(v::cl_time_list), index);
   Self(v::sb_ping) = ListGet(Self(v::cl_ping_list), index);
   Self(v::sb_col) = Self(v::sb_team) == 1 ? 255 : 32768;
-  if (Self(v::team_game)) Call(bi::draw_sprite_ext, spr::spr_spot, 0, vx + 455, posy + 1, 1, 1, 0, Self(v::sb_col), 1);
+  if (IsSet(Self(v::team_game))) Call(bi::draw_sprite_ext, spr::spr_spot, 0, vx + 455, posy + 1, 1, 1, 0, Self(v::sb_col), 1);
 
   const Value texts = Cell(grid, kNameTexts, row), colours = Cell(grid, kNameColours, row);
   const Value widths = Cell(grid, kNameWidths, row);
@@ -186,15 +186,15 @@ void DrawRow(const Value& grid, int32_t row, double width) {
     x += ListGet(widths, j).Real();
   }
   Call(bi::draw_set_colour, kWhite);
-  if (Self(v::show_wins)) Call(bi::draw_text, vx + 487, posy + 1, Call(bi::string, Self(v::sb_wins)));
+  if (IsSet(Self(v::show_wins))) Call(bi::draw_text, vx + 487, posy + 1, Call(bi::string, Self(v::sb_wins)));
   Call(bi::draw_text, vx + 557, posy + 1, Call(bi::string, Self(v::sb_kills)));
   Call(bi::draw_text, vx + 631, posy + 1, Call(bi::string, Self(v::sb_deaths)));
-  const double limit = Self(v::iserver) ? -1 : Value(Target(obj::obj_init_level, v::game_time_real)).Real();
+  const double limit = IsSet(Self(v::iserver)) ? -1 : Value(Target(obj::obj_init_level, v::game_time_real)).Real();
   Self(v::str_time) = hud::BoardTimeText(MatchMinutes(Self(v::sb_time)), limit);
   Call(bi::draw_text, vx + 721, posy + 1, Self(v::str_time));
   Call(bi::draw_text, vx + 787, posy + 1, Call(bi::string, Self(v::sb_ping)));
   Self(v::posy) = posy + 34;
-  Self(v::sprite_on) = Self(v::sprite_on) ? 0 : 1;
+  Self(v::sprite_on) = IsSet(Self(v::sprite_on)) ? 0 : 1;
 }
 
 void DrawRows() {
@@ -203,17 +203,17 @@ void DrawRows() {
   Call(bi::draw_set_font, font::fnt_player_list_bold);
   const double width = Call(bi::sprite_get_width, spr::spr_scoreboard_back).Real();
   const Value grid = Self(v::sb_grid);
-  const int passes = Self(v::team_game) ? 2 : 1;
+  const int passes = IsSet(Self(v::team_game)) ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {
     for (int32_t row = 0; row < Call(bi::ds_grid_height, grid).Int(); ++row) {
       Self(v::sb_team) = Cell(grid, kTeam, row);
-      if (Self(v::team_game) && Self(v::sb_team) != Self(v::team_on)) continue;
+      if (IsSet(Self(v::team_game)) && Self(v::sb_team) != Self(v::team_on)) continue;
       Self(v::sb_comp) = Cell(grid, kComputer, row);
       Self(v::sb_index) = ListFind(Self(v::cl_comp_name_list), Self(v::sb_comp));
       if (Self(v::sb_index) == -1) continue;
       DrawRow(grid, row, width);
     }
-    Self(v::team_on) = Self(v::team_on) ? 0 : 1;
+    Self(v::team_on) = IsSet(Self(v::team_on)) ? 0 : 1;
   }
 }
 
@@ -258,7 +258,7 @@ GAME_EVENT(obj_score_board_Create_0) {
   Self(v::respawn_x) = Self(v::center_x) - Width("RESPAWN IN 6") / 2;
   ComposeScoreLine();
   Call(bi::draw_set_font, font::fnt_possession);
-  Self(v::ready_up_text) = Global(g::iamserver) ? "LEFT CLICK TO START" : "WAITING FOR HOST...";
+  Self(v::ready_up_text) = IsSet(Global(g::iamserver)) ? "LEFT CLICK TO START" : "WAITING FOR HOST...";
   Self(v::ready_x) = Self(v::center_x) - Width(Self(v::ready_up_text)) / 2;
   Self(v::plaque_x) = Self(v::center_x) - Call(bi::background_get_width, bg::bg_wooden_plaque) / 2;
   Self(v::show_wins) = 1;
@@ -270,11 +270,11 @@ GAME_EVENT(obj_score_board_Create_0) {
 }
 
 GAME_EVENT(obj_score_board_Step_0) {
-  if (Self(v::user_created)) return;
-  const bool clicked = static_cast<bool>(Call(bi::mouse_check_button_pressed, kMouseLeft));
+  if (IsSet(Self(v::user_created))) return;
+  const bool clicked = IsSet(Call(bi::mouse_check_button_pressed, kMouseLeft));
   if (EndOfGame()) {
     const bool asked = clicked || Self(v::force_server_start).Int() > 0;
-    if (Value(CurrentTime()) > Self(v::end_game_min) && Self(v::iserver) && asked &&
+    if (Value(CurrentTime()) > Self(v::end_game_min) && IsSet(Self(v::iserver)) && asked &&
         !InstanceExists(obj::obj_main_menu)) {
       Call(bi::mouse_clear, kMouseLeft);
       Self(v::force_server_start) = 0;
@@ -298,15 +298,15 @@ GAME_EVENT(obj_score_board_Draw_0) {
   Self(v::sb_view_y) = Builtin(bv::view_yview);
   if (Value(CurrentTime()) > Self(v::end_game_min) && Value(CurrentTime()) > Self(v::flip_time)) {
     Self(v::flip_time) = CurrentTime() + 1400;
-    Self(v::flip_on) = Self(v::flip_on) ? 0 : 1;
+    Self(v::flip_on) = IsSet(Self(v::flip_on)) ? 0 : 1;
   }
   Call(bi::draw_background_tiled_ext, bg::bg_white, Self(v::sb_view_x), Self(v::sb_view_y), 1, 1, kBlack, 0.6);
-  Call(bi::draw_background, Self(v::show_wins) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins,
+  Call(bi::draw_background, IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins,
        Self(v::sb_view_x) + 176, Self(v::sb_view_y) + 99);
   DrawBanner();
   Self(v::team_on) = Self(v::get_team_on);
-  if (Self(v::do_sort)) RebuildRows();
-  if (Self(v::team_game)) DrawScoreLine();
+  if (IsSet(Self(v::do_sort))) RebuildRows();
+  if (IsSet(Self(v::team_game))) DrawScoreLine();
   DrawRows();
   if (Value(CurrentTime()) > Self(v::check_sum) + Self(v::check_sum_max)) {
     Self(v::check_sum) = CurrentTime();

@@ -26,8 +26,8 @@ constexpr double kMargins[] = {0, 241, 85, 85, 85, 85};
 // Where the team rows' columns start, from the row's left end.
 constexpr double kTeamColumns[] = {26, 262, 333, 407, 495, 564};
 
-bool EndOfGame() { return static_cast<bool>(Target(obj::obj_game_state, v::end_of_game)); }
-bool Pressed() { return static_cast<bool>(Call(bi::mouse_check_button_pressed, kMouseLeft)); }
+bool EndOfGame() { return IsSet(Target(obj::obj_game_state, v::end_of_game)); }
+bool Pressed() { return IsSet(Call(bi::mouse_check_button_pressed, kMouseLeft)); }
 Value Registry(g::Global list, const Value& row) { return ListGet(Global(list), row); }
 Value Text(const Value& value) { return Call(bi::string, value); }
 
@@ -44,7 +44,7 @@ void DrawTitle(double viewX, double viewY, double viewW) {
     Call(bi::draw_set_font, font::fnt_possession);
     const double left = centre - Call(bi::string_width, "END OF MATCH").Real() / 2;
     draw_text_outline({left, y, "END OF MATCH", font::fnt_possession, Global(g::col_red1), kBlack, 1});
-  } else if (!Self(v::user_created) && Value(CurrentTime()) > Self(v::show_min)) {
+  } else if (!IsSet(Self(v::user_created)) && Value(CurrentTime()) > Self(v::show_min)) {
     Call(bi::draw_set_font, font::fnt_respawn);
     // Centred on a fixed sample so that it does not shift as the digit changes.
     const double left = centre - Call(bi::string_width, "respawn in 8").Real() / 2;
@@ -81,7 +81,7 @@ void DrawSingleList() {
       Call(bi::draw_text, Self(v::posx), posy, cells[c]);
     }
     Self(v::posy) = posy + kRowPitch;
-    Self(v::gray) = Self(v::gray) ? 0 : 1;
+    Self(v::gray) = IsSet(Self(v::gray)) ? 0 : 1;
   }
 }
 
@@ -152,10 +152,10 @@ GAME_EVENT(obj_score_board_new_Destroy_0) {
 }
 
 GAME_EVENT(obj_score_board_new_Step_0) {
-  if (Self(v::user_created)) return;
+  if (IsSet(Self(v::user_created))) return;
   if (EndOfGame()) {
     if (!(Value(CurrentTime()) > Self(v::end_game_min))) return;
-    if (Global(g::iamserver)) {
+    if (IsSet(Global(g::iamserver))) {
       if (Pressed() && !InstanceExists(obj::obj_main_menu)) {
         Call(bi::mouse_clear, kMouseLeft);
         hud::CallOtherScript(OTHER_SCRIPT(Init_Restart), {});

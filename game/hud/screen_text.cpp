@@ -35,7 +35,7 @@ void NextScreenRow() {
 // Stores the text as the running screen-text instance's next row.
 void AddScreenRow(const Value& text) {
   if (text == "") return;
-  if (!Text_Get_Lists_Local({text, Self(v::default_font)})) return;
+  if (!IsSet(Text_Get_Lists_Local({text, Self(v::default_font)}))) return;
   Self(v::display_count) = 0;
   const Value line = Self(v::line);
   Call(bi::ds_list_copy, ListGet(Self(v::line_on), line), Self(v::lc_text_list));
@@ -135,7 +135,7 @@ GAME_SCRIPT(Add_Info_Text_Name) {
 }
 
 GAME_SCRIPT(Add_Info_Text_In_Map) {
-  if (!Get_Client_Exists({args[0]})) return {};
+  if (!IsSet(Get_Client_Exists({args[0]}))) return {};
   Announce(Value("^7") + Get_Client_Player_Name_From_Name({args[0]}) + "^7 entered the map.");
   return {};
 }

@@ -25,9 +25,9 @@ Value NewRows(int32_t count) {
   return rows;
 }
 
-bool ChatOpen() { return static_cast<bool>(Self(v::tttiAmSelected)); }
+bool ChatOpen() { return IsSet(Self(v::tttiAmSelected)); }
 void ResetChat() { hud::CallOtherScript(OTHER_SCRIPT(write_reset), {}); }
-bool Pressed(int key) { return static_cast<bool>(Call(bi::keyboard_check_pressed, key)); }
+bool Pressed(int key) { return IsSet(Call(bi::keyboard_check_pressed, key)); }
 
 // Typing reports go out three times, more than send_talking_time_max apart,
 // the first one that long after the chat field opened or closed.
@@ -41,7 +41,7 @@ void ReportTyping() {
   if (!(Value(CurrentTime()) > Self(v::send_talking_time) + Self(v::send_talking_time_max))) return;
   Self(v::send_talking_time) = CurrentTime();
   Self(v::send_talking_times) = Self(v::send_talking_times) + 1;
-  if (Self(v::iserver)) {
+  if (IsSet(Self(v::iserver))) {
     Self(v::msg_args) = 2;
     hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients),
                      {96, Self(v::computr_name), kU16, Self(v::tttiAmSelected), kBool});
@@ -54,7 +54,7 @@ void ReportTyping() {
 void SendChatLine() {
   const Value text = Self(v::tttmyText);
   if (text == "") return;
-  if (Self(v::iserver)) {
+  if (IsSet(Self(v::iserver))) {
     Self(v::msg_args) = 2;
     hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {22, Self(v::computr_name), kU16, text, kString});
     Message_Player_Message({Self(v::computr_name), text});
@@ -147,7 +147,7 @@ GAME_EVENT(obj_screen_text_Draw_0) {
 
   if (CInstance* player = InstanceOf(Self(v::player))) Of(player, v::iamtalking) = Self(v::tttiAmSelected);
   ReportTyping();
-  if (Target(obj::obj_console, v::console_active)) {
+  if (IsSet(Target(obj::obj_console, v::console_active))) {
     Self(v::tttiAmSelected) = 0;
     ResetChat();
   }
@@ -175,7 +175,7 @@ GAME_EVENT(obj_screen_text_Draw_0) {
       ResetChat();
     }
   }
-  if (!Self(v::iserver) &&
+  if (!IsSet(Self(v::iserver)) &&
       Value(CurrentTime()) > Global(g::last_packet_time) + Self(v::glob_last_packet_timeout)) {
     DrawConnectionBanner();
   }

@@ -46,7 +46,7 @@ GAME_EVENT(obj_snowball_collision_Destroy_0) {
 // walk steps back so the one behind it still moves this frame.
 GAME_EVENT(obj_snowball_collision_Draw_0) {
   for (int32_t i = 0; i < ListSize(Self(v::emitter)).Int(); ++i) {
-    if (Field(v::virgin, i).Real() > 0.5) {
+    if (IsSet(Field(v::virgin, i))) {
       PlayOn(Field(v::emitter, i), snd::snd_snow_hit);
       SetField(v::virgin, i, 0);
     }
@@ -87,7 +87,7 @@ GAME_EVENT(obj_nebula_collision_Draw_0) {
   const double divider = Global(g::speed_divider).Real();
   for (int32_t i = 0; i < ListSize(Self(v::nebula_x)).Int(); ++i) {
     double heading;
-    if (Field(v::nebula_virgin, i).Real() > 0.5) {
+    if (IsSet(Field(v::nebula_virgin, i))) {
       heading = Field(v::nebula_angle, i).Real() * M_PI / 180;
       SetField(v::nebula_rad, i, heading);
       SetField(v::nebula_virgin, i, 0);

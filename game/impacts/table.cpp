@@ -67,20 +67,20 @@ GAME_SCRIPT(Nebula_Collision_Create) {
   const Value x = args[0], y = args[1], several = args[2], rising = args[3], sound = args[5], alpha = args[6];
   if (!InstanceExists(obj::obj_nebula_collision)) InstanceCreate(0, 0, obj::obj_nebula_collision);
   With(obj::obj_nebula_collision, [&] {
-    const int sparks = several.Real() > 0.5 ? 3 : 1;
+    const int sparks = IsSet(several) ? 3 : 1;
     for (int k = 0; k < sparks; ++k) {
       const Value values[] = {
           x,
           y,
           Call(bi::choose, -3, -2, -1, 1, 2, 3),
-          rising.Real() > 0.5 ? Call(bi::choose, -4, -3, -2, -1) : Call(bi::choose, 0, 1, 2),
+          IsSet(rising) ? Call(bi::choose, -4, -3, -2, -1) : Call(bi::choose, 0, 1, 2),
           std::floor(Random(kSparkFrames)),
           alpha,
           1,
           0,
           90,
           0,
-          k == 0 && sound.Real() > 0.5 ? CreatePlacedEmitter(x, y) : Value(-1),
+          k == 0 && IsSet(sound) ? CreatePlacedEmitter(x, y) : Value(-1),
       };
       for (size_t i = 0; i < std::size(kSparkLists); ++i) ListAdd(Self(kSparkLists[i]), values[i]);
     }

@@ -25,7 +25,6 @@ constexpr int kPublicRequestSteps = 150;
 constexpr size_t kAddressMaxLength = 15;
 constexpr int kNetworkData = 3;  // the networking event's type for a datagram
 
-bool Set(const Value& flag) { return flag > 0.5; }
 
 bool SearchWanted() {
   const std::string ip = Global(g::local_ip).Get().Text();
@@ -81,7 +80,7 @@ GAME_EVENT(obj_fetch_local_ip_Create_0) {
 }
 
 GAME_EVENT(obj_fetch_local_ip_Step_0) {
-  if (Set(Self(v::kill))) {
+  if (IsSet(Self(v::kill))) {
     InstanceDestroy();
     return;
   }
@@ -99,7 +98,7 @@ GAME_EVENT(obj_fetch_local_ip_Step_0) {
 }
 
 GAME_EVENT(obj_fetch_local_ip_Other_68) {
-  if (Set(Self(v::kill)) || Self(v::udp_sock).Get() < 0) return;
+  if (IsSet(Self(v::kill)) || Self(v::udp_sock).Get() < 0) return;
   if (!Same(AsyncEntry("id"), Self(v::udp_sock)) || !Same(AsyncEntry("type"), kNetworkData)) return;
   const Value ip = AsyncEntry("ip");
   if (!IsOwnEcho(AsyncEntry("buffer")) || !IsDottedAddress(ip.Text())) return;
@@ -120,7 +119,7 @@ GAME_EVENT(obj_fetch_internet_ip_Create_0) {
 }
 
 GAME_EVENT(obj_fetch_internet_ip_Step_0) {
-  if (Set(Self(v::kill))) {
+  if (IsSet(Self(v::kill))) {
     InstanceDestroy();
     return;
   }
@@ -130,7 +129,7 @@ GAME_EVENT(obj_fetch_internet_ip_Step_0) {
 // The site's answer is shown to players and handed to peers, so only a
 // dotted IPv4 address is taken.
 GAME_EVENT(obj_fetch_internet_ip_Other_62) {
-  if (Set(Self(v::kill)) || !Same(AsyncEntry("id"), Self(v::get_net_ip))) return;
+  if (IsSet(Self(v::kill)) || !Same(AsyncEntry("id"), Self(v::get_net_ip))) return;
   if (AsyncEntry("status") < 0) return;
   Self(v::get_ip) = Call(bi::string, AsyncEntry("result"));
   const std::string ip = Self(v::get_ip).Get().Text();

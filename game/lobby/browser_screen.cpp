@@ -21,8 +21,6 @@
 
 namespace game {
 
-using lobby::Set;
-
 namespace {
 
 constexpr int kSpecify = 2;
@@ -34,7 +32,7 @@ constexpr double kRowPitch = 48;
 Value Option(int o) { return Self(v::list_default)[o]; }
 int Tab() { return Option(1).Int(); }
 bool OnSpecify() { return Tab() == kSpecify; }
-int Busy() { return Set(Self(v::false_flag)) ? 1 : 0; }
+int Busy() { return IsSet(Self(v::false_flag)) ? 1 : 0; }
 Value Row(v::Instance list, int32_t row) { return ListGet(Self(list), row); }
 
 void Centred(double x, double y, const Value& text) {
@@ -60,13 +58,13 @@ int ComputeBusy() {
 bool Selector(int o, double left, double right, int spareLeft) {
   bool changed = false;
   const int32_t count = Self(v::list_indexes)[o].Int();
-  if (Button_Nav({left, 30, spr::spr_nav, 6, spareLeft, snd::snd_button_press_damp, Busy()}) > 0.5) {
+  if (IsSet(Button_Nav({left, 30, spr::spr_nav, 6, spareLeft, snd::snd_button_press_damp, Busy()}))) {
     int32_t value = Option(o).Int() - 1;
     if (value < 0) value += count;
     Self(v::list_default).Set(o, value);
     changed = true;
   }
-  if (Button_Nav({right, 30, spr::spr_nav, 0, spareLeft + 1, snd::snd_button_press_damp, Busy()}) > 0.5) {
+  if (IsSet(Button_Nav({right, 30, spr::spr_nav, 0, spareLeft + 1, snd::snd_button_press_damp, Busy()}))) {
     int32_t value = Option(o).Int() + 1;
     if (value >= count) value = 0;
     Self(v::list_default).Set(o, value);
@@ -95,10 +93,10 @@ void SpecifyFields() {
     Self(v::spc2) = MakeField(630, 36, 1, "27920", "PORT: ", 5, 80);
     Self(v::spc3) = MakeField(304, 70, 2, "", "PASSWORD: ", 30, 230);
   }
-  if (!(Call(bi::keyboard_check_pressed, kTab) > 0.5)) return;
+  if (!IsSet(Call(bi::keyboard_check_pressed, kTab))) return;
   const Value fields[] = {Self(v::spc1), Self(v::spc2), Self(v::spc3)};
   for (int i = 0; i < 3; ++i) {
-    if (Target(fields[i], v::tttiAmSelected).Get() > 0.5) {
+    if (IsSet(Target(fields[i], v::tttiAmSelected).Get())) {
       Target(fields[i], v::tttiAmSelected) = 0;
       Target(fields[(i + 1) % 3], v::tttiAmSelected) = 1;
       return;
@@ -128,8 +126,8 @@ bool AddressPasses(const std::string& s) {
 // ---- buttons ----
 
 bool Button(double x, const char* caption, int index, bool disabled) {
-  return Button_Graphic({x, 20, caption, font::fnt_dimbo_buttons, Global(g::col_red1), Global(g::col_red2), kBlack,
-                         index, disabled ? 1 : 0}) > 0.5;
+  return IsSet(Button_Graphic({x, 20, caption, font::fnt_dimbo_buttons, Global(g::col_red1), Global(g::col_red2), kBlack,
+                         index, disabled ? 1 : 0}));
 }
 
 void Refresh() {
@@ -160,20 +158,20 @@ void JoinListed() {
   const int32_t r = Self(v::game_highlighted).Int();
   if (r < 0 || r >= ListSize(Self(v::list_ip)).Int()) return;
   const Value map = Row(v::list_map_name, r);
-  if (!(Map_Check_Installed({map}) > 0.5)) {
+  if (!IsSet(Map_Check_Installed({map}))) {
     Self(v::dont_have_map) = 1;
     Self(v::dont_have_map_string) = map;
     return;
   }
   const Value type = Row(v::list_type_name, r);
-  if (!(Type_Check_Installed({type}) > 0.5)) {
+  if (!IsSet(Type_Check_Installed({type}))) {
     Self(v::dont_have_type) = 1;
     Self(v::dont_have_type_string) = type;
     return;
   }
   Self(v::request_try) = 0;
   Self(v::request_try_time_max) = 2000;
-  if (Set(Row(v::list_pass, r))) {
+  if (IsSet(Row(v::list_pass, r))) {
     Self(v::inst) = InstanceCreate(0, 0, obj::obj_enter_password);
     Target(Self(v::inst), v::sip) = Row(v::list_ip, r);
     Target(Self(v::inst), v::sport) = Row(v::list_port, r);
@@ -203,12 +201,12 @@ void JoinTyped() {
   const Value address = Target(Self(v::spc1), v::tttmyText).Get();
   const Value port = Target(Self(v::spc2), v::tttmyText).Get();
   if (AddressPasses(address.Text())) Self(v::allow_address) = 1;
-  if (Is_Numeric({port})) Self(v::allow_port) = 1;
-  if (!Set(Self(v::allow_address))) {
+  if (IsSet(Is_Numeric({port}))) Self(v::allow_port) = 1;
+  if (!IsSet(Self(v::allow_address))) {
     Notice("Not an address: type four numbers with dots between them, like 192.168.1.20");
     return;
   }
-  if (!Set(Self(v::allow_port))) {
+  if (!IsSet(Self(v::allow_port))) {
     Notice("The port is a number, as in 27920");
     return;
   }
@@ -251,9 +249,9 @@ void SendJoinRequest() {
 }
 
 void JoinPump() {
-  if (!Set(Self(v::request_join))) return;
+  if (!IsSet(Self(v::request_join))) return;
   if (!(Self(v::game_highlighted).Real() > -1) && !OnSpecify()) return;
-  if (Set(Self(v::request_begin))) {
+  if (IsSet(Self(v::request_begin))) {
     Self(v::join_server_time_max) = 10000;
     Self(v::request_try_time) = 0;
     Self(v::request_begin) = 0;
@@ -289,7 +287,7 @@ void DrawRows() {
     const double y = placed * kRowPitch + posBase;
     ++placed;
     if (!(y > posBaseOrig - 46 && y < posBaseOrig + 316 - 3)) continue;
-    Call(bi::draw_background, Set(Row(v::list_selected, ii)) ? bg::bg_serverlist_highlight : bg::bg_backboard, 75,
+    Call(bi::draw_background, IsSet(Row(v::list_selected, ii)) ? bg::bg_serverlist_highlight : bg::bg_backboard, 75,
          y - 6);
     Call(bi::draw_set_colour, kWhite);
     Value names = Row(v::list_name_list, ii), colours = Row(v::list_name_col, ii), spaces = Row(v::list_name_space, ii);
@@ -309,11 +307,11 @@ void DrawRows() {
     const std::string pingText =
         ping < 0 ? std::string("0") : ping > 999 ? std::string("999") : Call(bi::string, Row(v::list_ping, ii)).Text();
     draw_text_outline({848, y, pingText, font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
-    const bool locked = Set(Self(v::join_server)) || Set(Self(v::join_replied_full)) ||
-                        Set(Self(v::join_replied_version)) || Set(Self(v::join_replied_banned)) ||
-                        Set(Self(v::join_replied_wrong_pass)) || ListSize(Self(v::web_explore_ip)) > 0;
-    if (!locked && Mouse_Within({82, y - 1, 994 - 90 - 81, 32}) > 0.5 &&
-        Call(bi::mouse_check_button_pressed, kMouseLeft) > 0.5) {
+    const bool locked = IsSet(Self(v::join_server)) || IsSet(Self(v::join_replied_full)) ||
+                        IsSet(Self(v::join_replied_version)) || IsSet(Self(v::join_replied_banned)) ||
+                        IsSet(Self(v::join_replied_wrong_pass)) || ListSize(Self(v::web_explore_ip)) > 0;
+    if (!locked && IsSet(Mouse_Within({82, y - 1, 994 - 90 - 81, 32})) &&
+        IsSet(Call(bi::mouse_check_button_pressed, kMouseLeft))) {
       for (int32_t l = 0; l < rows; ++l) ListSet(Self(v::list_selected), l, -1);
       ListSet(Self(v::list_selected), ii, 1);
       Self(v::game_highlighted) = ii;
@@ -329,7 +327,7 @@ void ScrollBar() {
   if (height > window) {
     const double knob = Self(v::scrub_y).Real();
     if (mx >= knobX && mx <= knobX + knobW && my >= top + knob && my <= top + knobH + knob &&
-        Call(bi::mouse_check_button_pressed, kMouseLeft) > 0.5) {
+        IsSet(Call(bi::mouse_check_button_pressed, kMouseLeft))) {
       Self(v::scrub_dragging) = 1;
       Self(v::scrub_mouse_offset) = my - knob - top;
     }
@@ -338,8 +336,8 @@ void ScrollBar() {
     Self(v::scrub_y) = 0;
     Self(v::scrub_window_current_height) = 0;
   }
-  if (Set(Self(v::scrub_dragging))) {
-    if (Call(bi::mouse_check_button, kMouseLeft) > 0.5) {
+  if (IsSet(Self(v::scrub_dragging))) {
+    if (IsSet(Call(bi::mouse_check_button, kMouseLeft))) {
       double knob = my - top - Self(v::scrub_mouse_offset).Real();
       if (knob < 0) knob = 0;
       if (knob > travel) knob = travel;
@@ -366,7 +364,7 @@ int Box(const std::string& line1, const std::string& line2, bool ok, bool cancel
 }
 
 void Link(double x, const char* text, g::Global page) {
-  if (Text_Link({x, 440, text, font::fnt_button_smaller, kWhite, 0}) > 0.5) {
+  if (IsSet(Text_Link({x, 440, text, font::fnt_button_smaller, kWhite, 0}))) {
     Call(bi::url_open, Global(g::website) + Global(page));
   }
 }
@@ -391,12 +389,12 @@ void JoinOutcome() {
     any = any || Self(flag).Real() >= 1;
   }
   if (!any) return;
-  if (Set(Self(v::join_replied_full))) {
+  if (IsSet(Self(v::join_replied_full))) {
     EndAttempt();
     if (Box("Server full.", "The server is currently full", true, false) == lobby::kContinue) {
       Self(v::join_replied_full) = 0;
     }
-  } else if (Set(Self(v::join_replied_version))) {
+  } else if (IsSet(Self(v::join_replied_version))) {
     EndAttempt();
     const std::string line = "Server version is " + Self(v::join_server_version).Get().Text() + "\rClient version is " +
                              Global(g::game_version).Get().Text();
@@ -405,13 +403,13 @@ void JoinOutcome() {
       Self(v::join_server_version) = "";
     }
     Link(412, "Click to visit download page", g::web_update_page);
-  } else if (Set(Self(v::join_replied_banned))) {
+  } else if (IsSet(Self(v::join_replied_banned))) {
     EndAttempt();
     if (Box("Banned!", "Your IP & port combination were\rpreviously banned from this game server.", true, false) ==
         lobby::kContinue) {
       Self(v::join_replied_banned) = 0;
     }
-  } else if (Set(Self(v::join_replied_wrong_pass))) {
+  } else if (IsSet(Self(v::join_replied_wrong_pass))) {
     EndAttempt();
     if (Box("Incorrect password.", "The password entered was incorrect", true, false) == lobby::kContinue) {
       Self(v::join_replied_wrong_pass) = 0;
@@ -432,13 +430,13 @@ void JoinOutcome() {
 }
 
 void MissingBoxes() {
-  if (Set(Self(v::dont_have_map))) {
+  if (IsSet(Self(v::dont_have_map))) {
     const std::string line = "The server is running the map..\r> " + Self(v::dont_have_map_string).Get().Text() +
                              " <\rThis map is currently not installed.";
     if (Box("Map not installed!", line, true, false) == lobby::kContinue) Self(v::dont_have_map) = 0;
     Link(432, "Click here to UPGRADE!", g::web_upgrade_page);
   }
-  if (Set(Self(v::dont_have_type))) {
+  if (IsSet(Self(v::dont_have_type))) {
     const std::string line = "The server is running game type..\r> " + Self(v::dont_have_type_string).Get().Text() +
                              " <\rThis game type is currently not installed.";
     if (Box("Game type not installed!", line, true, false) == lobby::kContinue) Self(v::dont_have_type) = 0;
@@ -450,8 +448,8 @@ void BackButton() {
   Self(v::posx) = 80;
   Self(v::posy) = 575;
   const bool clicked =
-      Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}) > 0.5;
-  const bool escape = Call(bi::keyboard_check_pressed, kEscape) > 0.5 && !Set(Self(v::false_flag));
+      IsSet(Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}));
+  const bool escape = IsSet(Call(bi::keyboard_check_pressed, kEscape)) && !IsSet(Self(v::false_flag));
   if (!clicked && !escape) return;
   Self(v::kill) = 1;
   Self(v::quit_to_menu) = 1;
@@ -499,7 +497,7 @@ GAME_EVENT(obj_serverlist_Draw_0) {
     }
   }
   JoinPump();
-  if (Set(Self(v::kill))) return;
+  if (IsSet(Self(v::kill))) return;
   Self(v::posx) = 81;
   Self(v::posy) = 280;
   Self(v::scrub_window_current_height) = 0;

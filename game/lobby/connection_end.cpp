@@ -33,7 +33,7 @@ void EndDialog(const std::string& heading, const Value& text) {
 
 void UpgradeLink(const char* text) {
   const double vx = Builtin(bv::view_xview).Real(), vy = Builtin(bv::view_yview).Real();
-  if (Text_Link({vx + 432, vy + 440, text, font::fnt_button_smaller, kWhite, 0}) > 0.5)
+  if (IsSet(Text_Link({vx + 432, vy + 440, text, font::fnt_button_smaller, kWhite, 0})))
     Call(bi::url_open, Global(g::website) + Global(g::web_upgrade_page));
 }
 
@@ -54,7 +54,7 @@ GAME_EVENT(obj_kicked_Create_0) {
   Virgin_Setup({});
 }
 GAME_EVENT(obj_kicked_Draw_0) {
-  if (Virgin({}) > 0.5) Self(v::reason_str) = KickReason(Self(v::reason));
+  if (IsSet(Virgin({}))) Self(v::reason_str) = KickReason(Self(v::reason));
   EndDialog("Disconnected from server!", Self(v::reason_str));
 }
 GAME_EVENT(obj_kicked_Destroy_0) { Button_Graphic_Destroy2({}); }

@@ -30,7 +30,7 @@ constexpr double kVeil = 0.7;
 
 bool Ended() {
   for (v::Instance flag : {v::host_left, v::banned, v::kicked, v::map_unavailable, v::failed}) {
-    if (Set(Self(flag))) return true;
+    if (IsSet(Self(flag))) return true;
   }
   return false;
 }
@@ -78,7 +78,7 @@ void ToServerList() {
 template <class Configure>
 bool Dialog(bool condition, int32_t dialog, Configure&& configure) {
   if (!condition) return false;
-  if (Set(Self(v::kill))) {
+  if (IsSet(Self(v::kill))) {
     ToServerList();
   } else if (!InstanceExists(dialog)) {
     int32_t id = InstanceCreate(0, 0, dialog);
@@ -90,9 +90,9 @@ bool Dialog(bool condition, int32_t dialog, Configure&& configure) {
 
 std::string StatusText() {
   std::string text;
-  if (Set(Self(v::failed))) {
+  if (IsSet(Self(v::failed))) {
     text = "Failed to connect.";
-  } else if (!Set(Self(v::got_setup))) {
+  } else if (!IsSet(Self(v::got_setup))) {
     text = "Waiting for game update..";
   } else {
     const Value announced = Self(v::server_list);
@@ -111,7 +111,7 @@ GAME_EVENT(obj_holding_area_Create_0) {
   Self(v::iconnected) = Global(g::connected).Get();
   Self(v::iudp) = Global(g::udp_socket).Get();
   Self(v::icomputer) = Global(g::computer_name).Get();
-  if (!Set(Self(v::iserver))) Self(v::ihost) = Global(g::host_comp_name).Get();
+  if (!IsSet(Self(v::iserver))) Self(v::ihost) = Global(g::host_comp_name).Get();
   for (v::Instance flag : {v::got_client_list, v::kicked, v::banned, v::map_unavailable, v::type_unavailable,
                            v::host_left}) {
     Self(flag) = 0;
@@ -141,25 +141,25 @@ GAME_EVENT(obj_holding_area_Create_0) {
 GAME_EVENT(obj_holding_area_Step_0) {
   Self(v::networking_on) = 1;
   if (Ended()) return;
-  if (!Set(Self(v::got_setup)) || !Set(Self(v::got_client_list))) {
+  if (!IsSet(Self(v::got_setup)) || !IsSet(Self(v::got_client_list))) {
     if (!(Value(CurrentTime()) > Self(v::recheck_time) + Self(v::recheck_time_max))) return;
     Self(v::recheck_time) = CurrentTime();
     if (Self(v::check_attempt) < Self(v::check_attempt_max)) {
       Self(v::check_attempt) = Self(v::check_attempt).Real() + 1;
-      if (!Set(Self(v::got_client_list))) SendTaunts();
-      if (!Set(Self(v::got_setup))) AskForSetup();
+      if (!IsSet(Self(v::got_client_list))) SendTaunts();
+      if (!IsSet(Self(v::got_setup))) AskForSetup();
     } else {
       Self(v::failed) = 1;
     }
     return;
   }
-  if (ListSize(Global(g::cl_comp_name)) > 1 && Set(Self(v::game_updated))) HandOver();
+  if (ListSize(Global(g::cl_comp_name)) > 1 && IsSet(Self(v::game_updated))) HandOver();
 }
 
 GAME_EVENT(obj_holding_area_Other_68) {
-  if (!Set(Self(v::networking_on))) return;
+  if (!IsSet(Self(v::networking_on))) return;
   for (v::Instance flag : {v::failed, v::map_unavailable, v::kicked, v::host_left, v::banned, v::kill}) {
-    if (Set(Self(flag))) return;
+    if (IsSet(Self(flag))) return;
   }
   Client_Messages({});
 }
@@ -173,22 +173,22 @@ GAME_EVENT(obj_holding_area_Draw_0) {
        Builtin(bv::view_hview), 0);
   Call(bi::draw_set_alpha, 1);
   auto none = [](int32_t) {};
-  if (Dialog(Set(Self(v::host_left)), obj::obj_host_left, none)) return;
-  if (Dialog(Set(Self(v::banned)), obj::obj_banned, none)) return;
-  if (Dialog(Set(Self(v::kicked)), obj::obj_kicked, [](int32_t id) { Target(id, v::reason) = Self(v::kicked).Get(); })) {
+  if (Dialog(IsSet(Self(v::host_left)), obj::obj_host_left, none)) return;
+  if (Dialog(IsSet(Self(v::banned)), obj::obj_banned, none)) return;
+  if (Dialog(IsSet(Self(v::kicked)), obj::obj_kicked, [](int32_t id) { Target(id, v::reason) = Self(v::kicked).Get(); })) {
     return;
   }
-  if (Dialog(Set(Self(v::map_unavailable)), obj::obj_map_unavailable,
+  if (Dialog(IsSet(Self(v::map_unavailable)), obj::obj_map_unavailable,
              [](int32_t id) { Target(id, v::map_string) = Self(v::map_unavailable_string).Get(); })) {
     return;
   }
-  if (Dialog(Set(Self(v::type_unavailable)), obj::obj_type_unavailable,
+  if (Dialog(IsSet(Self(v::type_unavailable)), obj::obj_type_unavailable,
              [](int32_t id) { Target(id, v::type_string) = Self(v::type_unavailable_string).Get(); })) {
     return;
   }
   const double x = BuiltinAt(bv::view_wview, 0).Real() / 2 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() / 2;
   const double y = BuiltinAt(bv::view_hview, 0).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2;
-  if (Inform_User({x, y, "Connection status.", StatusText(), Set(Self(v::failed)) ? 1 : 0, 0, 0}) == kContinue) {
+  if (Inform_User({x, y, "Connection status.", StatusText(), IsSet(Self(v::failed)) ? 1 : 0, 0, 0}) == kContinue) {
     ToServerList();
   }
 }

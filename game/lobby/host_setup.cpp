@@ -28,17 +28,16 @@ namespace {
 
 constexpr int kWidgets = 14;
 constexpr int kNoWidget = 6;  // the entry of inst that holds no widget
-constexpr double kStageTolerance = 1e-10;
 constexpr const char* kKickReason = "Client exceeds new game player limit";
 
 // ---- Create ----
 
 // N(v): a list position when the text is a number, else -1 (the default).
-Value Position(const Value& text) { return Is_Numeric({text}) ? real2({text}) : Value(-1); }
+Value Position(const Value& text) { return IsSet(Is_Numeric({text})) ? real2({text}) : Value(-1); }
 
 // B(v): 0 or 1 when the text is one of them, else -1 (the default).
 Value Flag(const Value& text) {
-  if (!Is_Numeric({text})) return -1;
+  if (!IsSet(Is_Numeric({text}))) return -1;
   Value n = real2({text});
   return (n == 0 || n == 1) ? n : Value(-1);
 }
@@ -140,8 +139,8 @@ void BuildForm() {
 
 // ---- Draw ----
 
-bool Busy() { return Set(Self(v::creating_lobby)) || Set(Self(v::checking_connections)); }
-bool BusyOrEditing() { return Busy() || Set(Self(v::disable_check)); }
+bool Busy() { return IsSet(Self(v::creating_lobby)) || IsSet(Self(v::checking_connections)); }
+bool BusyOrEditing() { return Busy() || IsSet(Self(v::disable_check)); }
 
 void DestroyWidgets() {
   for (int i = 0; i < Self(v::input_items).Int() && i < kWidgets; ++i) {
@@ -163,13 +162,13 @@ void DrawAddressLine() {
 }
 
 void MoveFocusOnTab() {
-  if (BusyOrEditing() || !(Call(bi::keyboard_check_pressed, kTab) > 0.5)) return;
+  if (BusyOrEditing() || !IsSet(Call(bi::keyboard_check_pressed, kTab))) return;
   Value fields = Self(v::tab_arr);
   int32_t count = Call(bi::array_length_1d, fields).Int();
   int32_t selected = -1;
   for (int32_t i = 0; i < count; ++i) {
     Value field = fields[i];
-    if (Target(field, v::tttiAmSelected).Get() > 0.5) {
+    if (IsSet(Target(field, v::tttiAmSelected).Get())) {
       selected = i;
       Target(field, v::tttiAmSelected) = 0;
     }
@@ -223,7 +222,7 @@ void KickSurplusPlayers() {
       Call(bi::real, Of(lobbyInstance, v::setup_lists).At(setup_row::kPlayers, Of(lobbyInstance, v::game_players).Int()));
   while (ListSize(Global(g::cl_comp_name)) > limit) {
     Self(v::kick_pos) = ListSize(Global(g::cl_comp_name)) - 1;
-    if (!(Get_Client_From_Position({Self(v::kick_pos)}) > 0.5)) break;
+    if (!IsSet(Get_Client_From_Position({Self(v::kick_pos)}))) break;
     Value number = Self(v::cli_comp_name), name = Self(v::cli_play_name);
     Self(v::msg_args) = 1;
     Send_Message_To_Client({net::Id(net::Msg::kKicked), number, kKickReason, 11});
@@ -246,9 +245,9 @@ void ApplyToRunningLobby(int32_t pos) {
 }
 
 void MakeButton() {
-  const bool remake = Set(Self(v::updating));
-  if (!(Button_Graphic({925, 570, remake ? "REMAKE IT" : "MAKE IT", font::fnt_dimbo_buttons, Global(g::col_green1),
-                        Global(g::col_green2), Global(g::col_brown1), remake ? 2 : 3, BusyOrEditing()}) > 0.5)) {
+  const bool remake = IsSet(Self(v::updating));
+  if (!IsSet(Button_Graphic({925, 570, remake ? "REMAKE IT" : "MAKE IT", font::fnt_dimbo_buttons, Global(g::col_green1),
+                        Global(g::col_green2), Global(g::col_brown1), remake ? 2 : 3, BusyOrEditing()}))) {
     return;
   }
   if (!remake) Global(g::http_file_id) = HTTP_Generate_File_ID({});
@@ -265,13 +264,13 @@ void MakeButton() {
 
 // True when the form closed.
 bool BackOption() {
-  const bool clicked = Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0,
-                                            BusyOrEditing()}) > 0.5;
-  const bool escape = !BusyOrEditing() && Call(bi::keyboard_check_pressed, kEscape) > 0.5;
+  const bool clicked = IsSet(Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0,
+                                            BusyOrEditing()}));
+  const bool escape = !BusyOrEditing() && IsSet(Call(bi::keyboard_check_pressed, kEscape));
   if (!clicked && !escape) return false;
   DestroyWidgets();
   Call(bi::keyboard_clear, kEscape);
-  if (!Set(Self(v::updating))) {
+  if (!IsSet(Self(v::updating))) {
     // A new match given up: the address fetchers stop and the player is back
     // in the server browser, which this form replaced.
     for (int32_t fetcher : {obj::obj_fetch_local_ip, obj::obj_fetch_internet_ip}) {
@@ -283,7 +282,7 @@ bool BackOption() {
   return true;
 }
 
-bool Stage(double stage) { return std::abs(Self(v::on_step).Real() - stage) <= kStageTolerance; }
+bool Stage(double stage) { return std::abs(Self(v::on_step).Real() - stage) <= kTolerance; }
 
 // The box of one address fetcher; its answer.
 int FetcherBox(const char* line1) {
@@ -309,7 +308,7 @@ void CheckFetcher(int32_t fetcher, const char* line1, v::Instance answer, double
 }
 
 void AddressCheck() {
-  if (!Set(Self(v::checking_connections))) return;
+  if (!IsSet(Self(v::checking_connections))) return;
   if (Stage(0.1)) {
     CheckFetcher(obj::obj_fetch_local_ip, "Could not establish LAN connection", v::res1, 0.2);
   } else if (Stage(0.2)) {
@@ -323,7 +322,7 @@ void AddressCheck() {
 }
 
 void CreateLobbyWhenDue() {
-  if (!Set(Self(v::creating_lobby)) || !Stage(4)) return;
+  if (!IsSet(Self(v::creating_lobby)) || !Stage(4)) return;
   Self(v::info_count) = Self(v::info_count).Real() + 1;
   if (Self(v::info_count).Real() < Self(v::info_pause).Real()) return;
   Self(v::info_count) = 0;
@@ -358,7 +357,7 @@ GAME_EVENT(obj_create_game_Create_0) {
   Self(v::checking_connections) = 0;
   Self(v::creating_lobby) = 0;
   Self(v::input_items) = kWidgets;
-  if (Global(g::iamserver) > 0.5) {
+  if (IsSet(Global(g::iamserver))) {
     CopyLobbySetup();
   } else {
     Self(v::updating) = 0;

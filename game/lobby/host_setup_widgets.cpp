@@ -29,11 +29,11 @@ CInstance* ParentInstance() { return InstanceOf(Self(v::parent)); }
 // The form is busy (lobby being made, address check, sequence editor open):
 // its widgets draw but do not react.
 bool Inert() {
-  return Set(Parent(v::creating_lobby)) || Set(Parent(v::checking_connections)) || Set(Parent(v::disable_check));
+  return IsSet(Parent(v::creating_lobby)) || IsSet(Parent(v::checking_connections)) || IsSet(Parent(v::disable_check));
 }
 
 bool FirstDraw() {
-  if (!Set(Self(v::virgin))) return false;
+  if (!IsSet(Self(v::virgin))) return false;
   Self(v::virgin) = 0;
   return true;
 }
@@ -78,8 +78,8 @@ void SequenceRow(CInstance* form, int entry) {
   const double rowY = Self(v::map_y).Real() + 110 + 36 * entry;
   Self(v::change_made_type) = 0;
   Self(v::change_made_map) = 0;
-  if (Tick_Box({mx + 20, rowY, "", entry, 0, 0, 0}) > 0.5) {
-    Of(form, v::map_active_arr).Set(entry, Of(form, v::map_active_arr)[entry] > 0.5 ? 0 : 1);
+  if (IsSet(Tick_Box({mx + 20, rowY, "", entry, 0, 0, 0}))) {
+    Of(form, v::map_active_arr).Set(entry, IsSet(Of(form, v::map_active_arr)[entry]) ? 0 : 1);
   }
   const int32_t maps = Of(form, v::list_indexes)[setup_row::kMap].Int();
   const int32_t types = Of(form, v::list_indexes)[setup_row::kGameType].Int();
@@ -91,10 +91,10 @@ void SequenceRow(CInstance* form, int entry) {
     Of(form, arr).Set(entry, value);
     Self(flag) = 1;
   };
-  if (Button_Nav({mx + 70, rowY + 2, spr::spr_nav, 6, 0, snd::snd_button_press_damp, 0}) > 0.5) {
+  if (IsSet(Button_Nav({mx + 70, rowY + 2, spr::spr_nav, 6, 0, snd::snd_button_press_damp, 0}))) {
     step(v::map_map_arr, -1, 0, maps, v::change_made_map);
   }
-  if (Button_Nav({mx + 271, rowY + 2, spr::spr_nav, 0, 1, snd::snd_button_press_damp, 0}) > 0.5) {
+  if (IsSet(Button_Nav({mx + 271, rowY + 2, spr::spr_nav, 0, 1, snd::snd_button_press_damp, 0}))) {
     step(v::map_map_arr, 1, 0, maps, v::change_made_map);
   }
   Call(bi::draw_set_halign, 1);
@@ -102,14 +102,14 @@ void SequenceRow(CInstance* form, int entry) {
   Call(bi::draw_set_font, font::fnt_menu_selection);
   Call(bi::draw_text, mx + 184, rowY + 4, Of(form, v::setup_lists).At(setup_row::kMap, Of(form, v::map_map_arr)[entry].Int()));
   Call(bi::draw_set_halign, 0);
-  if (Button_Nav({mx + 326, rowY + 2, spr::spr_nav, 6, 2, snd::snd_button_press_damp, 0}) > 0.5) {
+  if (IsSet(Button_Nav({mx + 326, rowY + 2, spr::spr_nav, 6, 2, snd::snd_button_press_damp, 0}))) {
     step(v::map_type_arr, -1, 1, types, v::change_made_type);
   }
-  if (Button_Nav({mx + 527, rowY + 2, spr::spr_nav, 0, 3, snd::snd_button_press_damp, 0}) > 0.5) {
+  if (IsSet(Button_Nav({mx + 527, rowY + 2, spr::spr_nav, 0, 3, snd::snd_button_press_damp, 0}))) {
     step(v::map_type_arr, 1, 1, types, v::change_made_type);
   }
   if (Self(v::change_made_map) >= 1 || Self(v::change_made_type) >= 1) {
-    RepairEntry(form, entry, Set(Self(v::change_made_map)));
+    RepairEntry(form, entry, IsSet(Self(v::change_made_map)));
     Self(v::change_made_map) = 0;
     Self(v::change_made_type) = 0;
   }
@@ -174,7 +174,7 @@ GAME_EVENT(obj_create_game__select_Draw_0) {
     if (!(def == -1) && def >= 0 && def < count) Of(form, v::list_default).Set(info, def);
     Self(v::base) = 0;
   }
-  const bool shown = Set(Self(v::display));
+  const bool shown = IsSet(Self(v::display));
   Self(v::do_col1) = shown ? kWhite : kGreyedOut;
   Self(v::do_col2) = shown ? Global(g::col_red1).Get() : Value(kGreyedOut);
   if (!shown) Call(bi::draw_set_alpha, kGreyedAlpha);
@@ -183,12 +183,12 @@ GAME_EVENT(obj_create_game__select_Draw_0) {
   Call(bi::draw_set_colour, Self(v::do_col1));
   Call(bi::draw_text, x, y, Self(v::start_text));
   const int disabled = (Inert() || !shown) ? 1 : 0;
-  if (Button_Nav({x + 160, y + 2, spr::spr_nav, 6, 2, snd::snd_button_press_damp, disabled}) > 0.5) {
+  if (IsSet(Button_Nav({x + 160, y + 2, spr::spr_nav, 6, 2, snd::snd_button_press_damp, disabled}))) {
     int32_t position = Of(form, v::list_default)[info].Int() - 1;
     if (position < Self(v::base).Int()) position += count.Int();
     Of(form, v::list_default).Set(info, position);
   }
-  if (Button_Nav({x + 370, y + 2, spr::spr_nav, 0, 3, snd::snd_button_press_damp, disabled}) > 0.5) {
+  if (IsSet(Button_Nav({x + 370, y + 2, spr::spr_nav, 0, 3, snd::snd_button_press_damp, disabled}))) {
     int32_t position = Of(form, v::list_default)[info].Int() + 1;
     if (position >= count.Int()) position = Self(v::base).Int();
     Of(form, v::list_default).Set(info, position);
@@ -224,7 +224,7 @@ GAME_EVENT(obj_create_game__tick_Draw_0) {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   const int disabled = Inert() ? 1 : 0;
   for (int32_t i = 0; i < ticks; ++i) {
-    if (Tick_Box({x + 750, y + 40 * i, Of(form, v::list_surfix)[base + i], i, 0, 0, disabled}) > 0.5) {
+    if (IsSet(Tick_Box({x + 750, y + 40 * i, Of(form, v::list_surfix)[base + i], i, 0, 0, disabled}))) {
       Self(v::def).Set(i, Self(v::_tb_res));
       showTauntsSelector();
     }
@@ -254,21 +254,21 @@ GAME_EVENT(obj_create_game__maps_Draw_0) {
   Call(bi::draw_set_font, font::fnt_menu_subtext);
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_text, x, y, Self(v::start_text));
-  const bool linkDisabled = Set(Of(form, v::creating_lobby)) || Set(Of(form, v::checking_connections)) ||
+  const bool linkDisabled = IsSet(Of(form, v::creating_lobby)) || IsSet(Of(form, v::checking_connections)) ||
                             Self(v::active).Int() > 0;
-  if (Text_Link({x + 200, y + 2, "Edit map sequence", font::fnt_menu_subtext, kWhite, linkDisabled ? 1 : 0}) > 0.5) {
+  if (IsSet(Text_Link({x + 200, y + 2, "Edit map sequence", font::fnt_menu_subtext, kWhite, linkDisabled ? 1 : 0}))) {
     Self(v::active) = 1;
     Call(bi::mouse_clear, kMouseLeft);
   }
-  if (!Set(Self(v::active))) return;
+  if (!IsSet(Self(v::active))) return;
   Call(bi::draw_background_stretched_ext, bg::bg_white, 0, 0, BuiltinAt(bv::view_wview, 0), BuiltinAt(bv::view_hview, 0),
        kBlack, 0.9);
   Call(bi::draw_background, bg::bg_seq, Self(v::map_x), Self(v::map_y));
   for (int i = 0; i < kEntries; ++i) SequenceRow(form, i);
   Self(v::posx) = 80;
   Self(v::posy) = 575;
-  const bool closed = Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, 0}) > 0.5;
-  if (closed || Call(bi::keyboard_check_pressed, kEscape) > 0.5) {
+  const bool closed = IsSet(Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, 0}));
+  if (closed || IsSet(Call(bi::keyboard_check_pressed, kEscape))) {
     Call(bi::keyboard_clear, kEscape);
     Call(bi::mouse_clear, kMouseLeft);
     Self(v::active) = 0;

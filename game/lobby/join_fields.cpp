@@ -61,13 +61,13 @@ void EntryBox() {
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_dimbo_menu_box_description);
   Self(v::tttmyText) = write_text_pw({cx - 150, cy + 68, 300, 30, 7, 0});
-  const bool confirmed = Self(v::pass_res) == kContinue || Call(bi::keyboard_check_pressed, kEnter) > 0.5;
+  const bool confirmed = Self(v::pass_res) == kContinue || IsSet(Call(bi::keyboard_check_pressed, kEnter));
   if (confirmed && !Self(v::tttmyText).Get().Text().empty()) SendPassword();
   if (Self(v::pass_res) == kCancel) Close();
 }
 
 void WaitingBoxes() {
-  if (Set(Self(v::waiting_for_reply))) {
+  if (IsSet(Self(v::waiting_for_reply))) {
     const double left = Self(v::waiting_time).Get().Real() - CurrentTime();
     if (left > 0) {
       Self(v::wait_res) = RoomBox("Game password.",
@@ -81,9 +81,9 @@ void WaitingBoxes() {
       if (Self(v::rep_res) == kCancel) Close();
     }
   }
-  if (!Set(Self(v::got_reply))) return;
+  if (!IsSet(Self(v::got_reply))) return;
   Self(v::waiting_for_reply) = 0;
-  if (Set(Self(v::join_allowed))) {
+  if (IsSet(Self(v::join_allowed))) {
     Target(obj::obj_serverlist, v::request_join) = 1;
     InstanceDestroy();
     return;
@@ -123,7 +123,7 @@ GAME_EVENT(obj_enter_password_Create_0) {
 }
 
 GAME_EVENT(obj_enter_password_Draw_0) {
-  if (!Set(Self(v::password_entered))) {
+  if (!IsSet(Self(v::password_entered))) {
     EntryBox();
   } else {
     WaitingBoxes();
@@ -139,7 +139,7 @@ GAME_EVENT(obj_specify_Create_0) {
 
 GAME_EVENT(obj_specify_Draw_0) {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
-  if (Set(Self(v::virgin))) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::tttmyText) = Self(v::text).Get();
     Call(bi::draw_set_font, font::fnt_menu_subtext);
     Self(v::xx) = x + Call(bi::string_width, Self(v::title)).Real() + 10;

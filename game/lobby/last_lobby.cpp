@@ -60,7 +60,7 @@ void WriteEntry(int n, const char* suffix, const Value& value) {
 namespace lobby {
 
 LastLobby LastLobbyState() {
-  if (!Call(bi::file_exists, kFile)) return LastLobby::Missing;
+  if (!IsSet(Call(bi::file_exists, kFile))) return LastLobby::Missing;
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadSaveFile(kFile, bytes)) return LastLobby::Missing;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -9,8 +9,6 @@ namespace game::lobby {
 
 enum BoxAnswer { kNoAnswer = 0, kContinue = 1, kRetry = 2, kCancel = 3 };
 
-inline bool Set(const Value& flag) { return flag > 0.5; }
-
 // The host's set-up file "last_lobby.ini": absent, refused as damaged (the
 // refusal is reported), or usable.
 enum class LastLobby { Missing, Damaged, Usable };

@@ -37,7 +37,7 @@ using net::kString;
 constexpr double kHostSilenceMs = 30000;
 
 bool Whole(const Value& flag) { return std::floor(flag.Real()) > 0; }
-bool Host() { return Set(Self(v::iserver)); }
+bool Host() { return IsSet(Self(v::iserver)); }
 
 // ---- Create ----
 
@@ -90,7 +90,7 @@ void RestoreSavedSetup() {
 void StartThemeSong() {
   Call(bi::audio_listener_position, Call(bi::audio_emitter_get_x, Global(g::global_emitter)),
        Call(bi::audio_emitter_get_y, Global(g::global_emitter)), 0);
-  if (!(Call(bi::audio_is_playing, snd::snd_theme_song) > 0.5)) {
+  if (!IsSet(Call(bi::audio_is_playing, snd::snd_theme_song))) {
     Call(bi::audio_play_sound_on, Global(g::global_emitter_music), snd::snd_theme_song, 1, 1);
   }
 }
@@ -109,21 +109,21 @@ void RestartTauntDiscovery() {
 
 template <class Make>
 void OpenDialogOnce(int32_t dialog, Make&& configure) {
-  if (Set(Self(v::kill)) || InstanceExists(dialog)) return;
+  if (IsSet(Self(v::kill)) || InstanceExists(dialog)) return;
   int32_t id = InstanceCreate(0, 0, dialog);
   Target(id, v::parent) = Builtin(bv::id);
   configure(id);
 }
 
 void ConnectionEndDialogs() {
-  if (Set(Self(v::host_left))) {
+  if (IsSet(Self(v::host_left))) {
     OpenDialogOnce(obj::obj_host_left, [](int32_t) {});
-  } else if (Set(Self(v::map_unavailable))) {
+  } else if (IsSet(Self(v::map_unavailable))) {
     OpenDialogOnce(obj::obj_map_unavailable,
                    [](int32_t id) { Target(id, v::map_string) = Self(v::map_unavailable_string).Get(); });
-  } else if (Set(Self(v::kicked))) {
+  } else if (IsSet(Self(v::kicked))) {
     OpenDialogOnce(obj::obj_kicked, [](int32_t id) { Target(id, v::reason) = Self(v::kicked).Get(); });
-  } else if (Set(Self(v::banned))) {
+  } else if (IsSet(Self(v::banned))) {
     OpenDialogOnce(obj::obj_banned, [](int32_t) {});
   }
 }
@@ -182,7 +182,7 @@ void DrawPlayerList() {
   Self(v::pos_arrived) = 0;
   for (int32_t li = 0; li < n; ++li) {
     Self(v::li) = li;
-    if (!(Get_Arrived_In_Lobby_From_Position({li}) > 0.5)) continue;
+    if (!IsSet(Get_Arrived_In_Lobby_From_Position({li}))) continue;
     const double y = posy + 19 * Self(v::pos_arrived).Real();
     Value ready = Get_Client_Ready_State({li});
     Call(bi::draw_sprite, spr::spr_ready, ready < 0 ? Value(0) : ready, posx - 33, y - 1);
@@ -227,7 +227,7 @@ void DrawSettings() {
                                     {v::game_rockets, 581, "Rockets only"},
                                     {v::game_taunts, 701, "Taunts"}};
   for (const Tick& t : kTicks) {
-    const int f = Set(Self(t.option)) ? 1 : 0;
+    const int f = IsSet(Self(t.option)) ? 1 : 0;
     Value colour = Self(v::col_arr)[f];
     Call(bi::draw_set_colour, colour);
     Call(bi::draw_sprite_ext, spr::spr_tick, f, t.x, 365, 1, 1, 0, colour, 1);
@@ -242,7 +242,7 @@ void DrawSettings() {
   } else {
     Call(bi::draw_text, 342, 340, minutes + " minutes  or  " + Option(setup_row::kVictories, v::game_victories).Text() + " wins");
   }
-  if (Set(Self(v::game_gore))) {
+  if (IsSet(Self(v::game_gore))) {
     Call(bi::draw_text, 679, 340, "Gore is ON");
   } else {
     Call(bi::draw_text, 672, 340, "Gore is OFF");
@@ -266,7 +266,7 @@ void DrawHostDetails() {
       Self(v::net_text_max) = CurrentTime() + 2000;
       Self(v::net_text_unavailable) = Text(Global(g::internet_ip)).find("fetching") != std::string::npos ? 1 : 0;
     }
-    if (Set(Self(v::net_text_unavailable))) {
+    if (IsSet(Self(v::net_text_unavailable))) {
       Call(bi::draw_text, 342, 114, " PUBLIC ADDRESS: No Internet Connection");
     } else {
       Call(bi::draw_text, 342, 114,
@@ -312,15 +312,15 @@ void ChatEntry() {
   Call(bi::draw_set_font, font::fnt_lobby_input);
   Call(bi::draw_set_colour, kWhite);
   Self(v::tttmyText) = write_text_ext_chat({341, 585, 350, 70, 3, 8, Blocked() ? 1 : 0});
-  if (Set(Self(v::tttiAmSelected)) && Blocked()) Self(v::tttiAmSelected) = 0;
-  if (Call(bi::keyboard_check_pressed, kEnter) > 0.5 && !Blocked() && Set(Self(v::tttiAmSelected))) {
+  if (IsSet(Self(v::tttiAmSelected)) && Blocked()) Self(v::tttiAmSelected) = 0;
+  if (IsSet(Call(bi::keyboard_check_pressed, kEnter)) && !Blocked() && IsSet(Self(v::tttiAmSelected))) {
     Self(v::send_text) = 1;
   }
-  if (Button_Press_Smaller({723, 580, "Send", Self(v::glob_col_red2), Self(v::glob_col_red1), font::fnt_button_smaller,
-                            0, snd::snd_button_press_damp, Blocked() ? 1 : 0}) > 0.5) {
+  if (IsSet(Button_Press_Smaller({723, 580, "Send", Self(v::glob_col_red2), Self(v::glob_col_red1), font::fnt_button_smaller,
+                            0, snd::snd_button_press_damp, Blocked() ? 1 : 0}))) {
     Self(v::send_text) = 1;
   }
-  if (!Set(Self(v::send_text))) return;
+  if (!IsSet(Self(v::send_text))) return;
   Self(v::send_text) = 0;
   Value text = Self(v::tttmyText);
   if (text.Text().empty()) return;
@@ -343,16 +343,16 @@ void AnnounceHostReady() {
 }
 
 void ReadyAndCountdown() {
-  if (Set(Self(v::force_server_start))) {
-    if (Host() && !Set(Self(v::obj_create_game_exists))) {
+  if (IsSet(Self(v::force_server_start))) {
+    if (Host() && !IsSet(Self(v::obj_create_game_exists))) {
       Self(v::ready) = 1;
       AnnounceHostReady();
     }
     Self(v::force_server_start) = 0;
   }
-  if (Button_Graphic2({885, 100, "READY UP", font::fnt_dimbo_buttons, Self(v::glob_col_green1), Self(v::glob_col_green2),
-                       Self(v::glob_col_brown1), 4, Blocked() ? 1 : 0}) > 0.5) {
-    Self(v::ready) = Self(v::ready).Real() <= 0.5 ? 1 : 0;
+  if (IsSet(Button_Graphic2({885, 100, "READY UP", font::fnt_dimbo_buttons, Self(v::glob_col_green1), Self(v::glob_col_green2),
+                       Self(v::glob_col_brown1), 4, Blocked() ? 1 : 0}))) {
+    Self(v::ready) = IsSet(Self(v::ready)) ? 0 : 1;
     if (Host()) {
       AnnounceHostReady();
     } else {
@@ -360,7 +360,7 @@ void ReadyAndCountdown() {
       Send_Message_To_Host({net::Id(net::Msg::kReadyState), Self(v::ready), kBool});
     }
   }
-  if (!Set(Self(v::ready)) || !Host()) return;
+  if (!IsSet(Self(v::ready)) || !Host()) return;
   if (Self(v::ready_up).Real() > kTolerance) {
     Self(v::ready_count) = Self(v::ready_count).Real() + 1;
     if (Self(v::ready_count).Real() >= Self(v::ready_max).Real() - kTolerance) {
@@ -376,15 +376,15 @@ void ReadyAndCountdown() {
 }
 
 void LeaveAndSetup() {
-  if (Button_Graphic2({885, 175, "LEAVE", font::fnt_dimbo_buttons, Self(v::glob_col_red1), Self(v::glob_col_red2),
-                       Self(v::glob_col_brown1), 5, Blocked() ? 1 : 0}) > 0.5) {
+  if (IsSet(Button_Graphic2({885, 175, "LEAVE", font::fnt_dimbo_buttons, Self(v::glob_col_red1), Self(v::glob_col_red2),
+                       Self(v::glob_col_brown1), 5, Blocked() ? 1 : 0}))) {
     Self(v::leaving) = 1;
   }
-  if (Call(bi::keyboard_check_pressed, kEscape) > 0.5 && !Blocked()) {
+  if (IsSet(Call(bi::keyboard_check_pressed, kEscape)) && !Blocked()) {
     Call(bi::keyboard_clear, kEscape);
     Self(v::leaving) = 1;
   }
-  if (Set(Self(v::leaving))) {
+  if (IsSet(Self(v::leaving))) {
     const double x = BuiltinAt(bv::view_wview, 0).Real() * 0.5 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() * 0.5;
     const double y =
         BuiltinAt(bv::view_hview, 0).Real() * 0.5 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() * 0.5;
@@ -405,9 +405,9 @@ void LeaveAndSetup() {
     }
   }
   if (!Host()) return;
-  if (Button_Graphic2({885, 25, "SETUP", font::fnt_dimbo_buttons, Self(v::glob_col_yellow2), Self(v::glob_col_yellow1),
-                       Self(v::glob_col_brown1), 3, Blocked() ? 1 : 0}) > 0.5 &&
-      !Set(Self(v::obj_create_game_exists))) {
+  if (IsSet(Button_Graphic2({885, 25, "SETUP", font::fnt_dimbo_buttons, Self(v::glob_col_yellow2), Self(v::glob_col_yellow1),
+                       Self(v::glob_col_brown1), 3, Blocked() ? 1 : 0})) &&
+      !IsSet(Self(v::obj_create_game_exists))) {
     InstanceCreate(0, 0, obj::obj_create_game);
   }
 }
@@ -437,7 +437,7 @@ void SaveMatchSetup() {
 // Every lobby_transmit_max ms after a match, message 97 once for every row
 // that has not yet reported its arrival in the lobby.
 GAME_SCRIPT(Lobby_Retransmit) {
-  if (!(Self(v::came_from_game) > 0.5) || !(Value(CurrentTime()) > Self(v::lobby_transmit_time))) return {};
+  if (!IsSet(Self(v::came_from_game)) || !(Value(CurrentTime()) > Self(v::lobby_transmit_time))) return {};
   Self(v::lobby_transmit_time) = CurrentTime() + Self(v::lobby_transmit_max).Real();
   for (int32_t i = 0; i < ListSize(Global(g::cl_arrived_in_lobby)).Int(); ++i) {
     if (std::abs(ListGet(Global(g::cl_arrived_in_lobby), i).Real()) <= kTolerance) {
@@ -450,7 +450,7 @@ GAME_SCRIPT(Lobby_Retransmit) {
 
 GAME_EVENT(obj_lobby_Create_0) {
   const double now = CurrentTime();
-  Call(bi::show_debug_message, Global(g::iamserver) > 0.5 ? "lobby open as host" : "lobby open as client");
+  Call(bi::show_debug_message, IsSet(Global(g::iamserver)) ? "lobby open as host" : "lobby open as client");
   Self(v::networking_on) = 1;
   Self(v::force_server_start) = 0;
   Self(v::net_text_max) = now;
@@ -498,7 +498,7 @@ GAME_EVENT(obj_lobby_Create_0) {
   Self(v::ready_count) = 0;
   Self(v::ready_max) = 30;
   Game_Arrays({});
-  const bool returned = Set(Global(g::returned_to_lobby));
+  const bool returned = IsSet(Global(g::returned_to_lobby));
   if (Host()) {
     if (returned) {
       HostReturnsFromMatch();
@@ -561,7 +561,7 @@ GAME_EVENT(obj_lobby_Step_0) {
   ConnectionEndDialogs();
   Remove_Clients({});
   if (Host()) HostMachinery();
-  if (!Set(Self(v::kill))) {
+  if (!IsSet(Self(v::kill))) {
     Taunt_Transfer_Step({});
     if (!Host()) {
       if (Whole(Global(g::connected)) && Whole(Global(g::recognised))) {
@@ -586,26 +586,26 @@ GAME_EVENT(obj_lobby_Step_0) {
 }
 
 GAME_EVENT(obj_lobby_Other_68) {
-  if (!Set(Self(v::networking_on))) return;
+  if (!IsSet(Self(v::networking_on))) return;
   if (Host()) {
     Server_Messages({});
     return;
   }
   for (v::Instance ended : {v::host_left, v::map_unavailable, v::kicked, v::banned}) {
-    if (Set(Self(ended))) return;
+    if (IsSet(Self(ended))) return;
   }
   Client_Messages({});
 }
 
 GAME_EVENT(obj_lobby_Other_62) {
-  if (!Host() || !Set(Self(v::networking_on)) || Set(Self(v::kill))) return;
+  if (!Host() || !IsSet(Self(v::networking_on)) || IsSet(Self(v::kill))) return;
   Cluster_Receive({});
   Server_Find_Clients_HTTP({});
 }
 
 GAME_EVENT(obj_lobby_Other_3) {
   Self(v::msg_args) = 0;
-  if (Global(g::iamserver) > 0.5) {
+  if (IsSet(Global(g::iamserver))) {
     Send_Message_To_All_Clients({net::Id(net::Msg::kHostLeft)});
     Disable_Server({Global(g::db_pos)});
   } else {
@@ -621,7 +621,7 @@ GAME_EVENT(obj_lobby_Draw_0) {
   Call(bi::draw_background, bg::bg_lobby, 0, 0);
   const bool pointer = Whole(Self(v::obj_create_game_exists)) || Whole(Self(v::host_left)) || Whole(Self(v::leaving));
   write_cursor({pointer ? 1 : 0});
-  if (Set(Self(v::kill))) return;
+  if (IsSet(Self(v::kill))) return;
   DrawPlayerList();
   DrawSettings();
   DrawHostDetails();

@@ -97,7 +97,7 @@ void WaitingStage() {
 }
 
 void SuccessStage() {
-  if (!Set(Self(v::got_connect))) {
+  if (!IsSet(Self(v::got_connect))) {
     Console_Add_Text({"Connected successfully. UDP punch through likely."});
     Self(v::got_connect) = 1;
   }
@@ -174,7 +174,7 @@ Value CleanedReply() { return HTTP_Clean_Reply_Beginning({Call(bi::string, Async
 bool HasFourFields(const Value& reply) { return reply.Text().size() > 0 && Same(Call(bi::string_count, ",", reply), 3); }
 
 bool IsPortText(const Value& text) {
-  if (!Is_Numeric({text})) return false;
+  if (!IsSet(Is_Numeric({text}))) return false;
   const double port = Call(bi::real, text).Real();
   return port >= 1 && port <= 65535;
 }
@@ -198,7 +198,7 @@ void ReadClusterReply() {
   if (stage == 5 || stage == 3 || !HasFourFields(reply)) return;
   Value pieces = Explode({reply, ","});
   Self(v::explode) = pieces;
-  if (!pieces.IsArray() || pieces.Length() < 3 || !Is_Numeric({pieces[0]}) || !Is_Numeric({pieces[2]})) return;
+  if (!pieces.IsArray() || pieces.Length() < 3 || !IsSet(Is_Numeric({pieces[0]})) || !IsSet(Is_Numeric({pieces[2]}))) return;
   Global(g::db_pos) = Call(bi::real, pieces[0]);
   Global(g::public_port) = Call(bi::real, pieces[2]);
   Self(v::stage) = 3;
@@ -252,7 +252,7 @@ GAME_EVENT(obj_make_master_connection_Draw_0) {
 }
 
 GAME_EVENT(obj_make_master_connection_Other_62) {
-  if (Set(Self(v::kill))) return;
+  if (IsSet(Self(v::kill))) return;
   if (AnswersOneOf(v::check_game_info_reply)) ReadServerInfo();
   if (AnswersOneOf(v::check_cluster_reply)) ReadClusterReply();
 }

@@ -36,8 +36,7 @@ constexpr int kMaxWaitingHosts = 32;
 
 enum Connection { kInternet = 0, kLan = 1 };
 
-bool Set(const Value& flag) { return flag > 0.5; }
-bool Busy() { return Set(Self(v::false_flag)) || Set(Self(v::kill)); }
+bool Busy() { return IsSet(Self(v::false_flag)) || IsSet(Self(v::kill)); }
 bool ConnectionIs(Connection type) { return Same(Self(v::list_default).Get()[1], type); }
 int32_t WaitingHosts() { return ListSize(Self(v::web_explore_db_id)).Int(); }
 
@@ -89,7 +88,7 @@ void LanDiscovery() {
 
 void ListRequest() {
   Cluster_Send({});
-  if (!Set(Self(v::send_net_request))) return;
+  if (!IsSet(Self(v::send_net_request))) return;
   Hole_Punch_Clear({});
   Self(v::send_net_request) = 0;
   Self(v::get_net_servers) =
@@ -103,7 +102,7 @@ bool Answers(v::Instance request) {
 }
 
 bool IsPort(const Value& text, int highest) {
-  if (!Is_Numeric({text})) return false;
+  if (!IsSet(Is_Numeric({text}))) return false;
   const double port = Call(bi::real, text).Real();
   return port >= 1 && port <= highest;
 }
@@ -135,7 +134,7 @@ void ReadHostRecord(const Value& record) {
   Self(v::explode2) = fields;
   if (!fields.IsArray() || fields.Length() < 6) return;
   if (!Same(Call(bi::string_count, ".", fields[1]), 3) || !IsDottedAddress(fields[1].Text())) return;
-  if (!Is_Numeric({fields[0]}) || !Is_Numeric({fields[3]}) || !IsPort(fields[2], kHighestPort - (kPunchPorts - 1)) ||
+  if (!IsSet(Is_Numeric({fields[0]})) || !IsSet(Is_Numeric({fields[3]})) || !IsPort(fields[2], kHighestPort - (kPunchPorts - 1)) ||
       !IsPort(fields[5], kHighestPort)) {
     return;
   }
@@ -154,7 +153,7 @@ void ReadServerList() {
   if (Call(bi::string_count, "|", text) < 2) return;
   Value records = Explode({text, "|"});
   Self(v::explode) = records;
-  if (!records.IsArray() || !Is_Numeric({records[0]})) return;
+  if (!records.IsArray() || !IsSet(Is_Numeric({records[0]}))) return;
   const double n = Call(bi::real, records[0]).Real();
   if (!(n > 0) || !Same(Call(bi::array_length_1d, records), n + 1)) return;
   for (int32_t i = 1; i <= static_cast<int32_t>(n); ++i) ReadHostRecord(Self(v::explode).Get()[i]);
@@ -213,7 +212,7 @@ GAME_EVENT(obj_serverlist_Create_0) {
   Self(v::client_update_server_port) = -1;
   InstanceCreate(0, 0, obj::obj_make_master_connection);
   ResetJoinState();
-  if (!(Call(bi::audio_is_playing, snd::snd_theme_song) > 0.5))
+  if (!IsSet(Call(bi::audio_is_playing, snd::snd_theme_song)))
     Call(bi::audio_play_sound_on, Global(g::global_emitter_music), snd::snd_theme_song, 1, 1);
   Self(v::iserver) = Global(g::iamserver).Get();
   Self(v::iconnected) = Global(g::connected).Get();
@@ -231,7 +230,7 @@ GAME_EVENT(obj_serverlist_Destroy_0) {
   // CREATE frees the server list before the browser goes.
   if (Self(v::list_ip).Get().IsNumber()) Server_Lists_Destroy({});
   ListDestroy(Self(v::successful_punches));
-  if (Set(Self(v::quit_to_menu))) InstanceCreate(0, 0, obj::obj_main_menu);
+  if (IsSet(Self(v::quit_to_menu))) InstanceCreate(0, 0, obj::obj_main_menu);
   if (InstanceExists(obj::obj_specify)) With(obj::obj_specify, [] { Call(bi::instance_destroy); });
   Game_Arrays_Kill({});
   Button_Graphic_Destroy({});
@@ -249,7 +248,7 @@ GAME_EVENT(obj_serverlist_Step_0) {
     if (ConnectionIs(kInternet)) ListRequest();
     if (WaitingHosts() == 0) Cluster_Send_Time_Adjust({30});
   }
-  if (Set(Self(v::kill))) return;
+  if (IsSet(Self(v::kill))) return;
   Hole_Punch_Client_Side({});
   Ping_Servers({});
 }
@@ -257,12 +256,12 @@ GAME_EVENT(obj_serverlist_Step_0) {
 // Every datagram of the game socket goes to the client's handler once the
 // first Step has run.
 GAME_EVENT(obj_serverlist_Other_68) {
-  if (!Set(Self(v::networking_on))) return;
+  if (!IsSet(Self(v::networking_on))) return;
   Client_Messages({});
 }
 
 GAME_EVENT(obj_serverlist_Other_62) {
-  if (!Set(Self(v::networking_on)) || Set(Self(v::kill))) return;
+  if (!IsSet(Self(v::networking_on)) || IsSet(Self(v::kill))) return;
   Cluster_Receive({});
   if (Answers(v::get_net_servers)) ReadServerList();
   if (Answers(v::refresh_stay_alive)) ReadRefresh();

@@ -26,9 +26,9 @@ constexpr double kArrowMinDistance = 600;
 // right/bottom edge at the room's right/bottom edge.
 void DrawBackdrop() {
   const Value backdrop = Self(v::list_array_backdrop)[Self(v::game_maps).Int()];
-  if (!backdrop.IsNumber() || !(Call(bi::background_exists, backdrop) > 0.5)) return;
+  if (!backdrop.IsNumber() || !IsSet(Call(bi::background_exists, backdrop))) return;
   const Value viewW = Builtin(bv::view_wview), viewH = Builtin(bv::view_hview);
-  if (Self(v::calc_backdrop) > 0.5) {
+  if (IsSet(Self(v::calc_backdrop))) {
     Self(v::bg_width) = Call(bi::background_get_width, backdrop) * 2;
     Self(v::bg_height) = Call(bi::background_get_height, backdrop) * 2;
     Self(v::bg_max_x) = Self(v::bg_width) - viewW;
@@ -58,7 +58,7 @@ struct Standing {
 Standing StandingOf(const Value& id) {
   Standing at;
   if (InstanceOf(id) == nullptr) return at;
-  With(id, [&] { at = {Builtin(bv::x).Real(), Builtin(bv::y).Real(), Self(v::iamdead) > 0.5, true}; });
+  With(id, [&] { at = {Builtin(bv::x).Real(), Builtin(bv::y).Real(), IsSet(Self(v::iamdead)), true}; });
   return at;
 }
 

@@ -38,7 +38,7 @@ GAME_EVENT(obj_cleanup_ingame_Step_0) {
 }
 
 GAME_EVENT(obj_cleanup_ingame_Destroy_0) {
-  if (Self(v::return_to_lobby)) {
+  if (IsSet(Self(v::return_to_lobby))) {
     Global(g::returned_to_lobby) = 1;
     Reset_All_Arrived_In_Game({});
     Call(bi::room_goto, room::room_returned_to_lobby);

@@ -44,7 +44,7 @@ void CopyNetworkGlobals() {
   Self(v::iudp) = Global(g::udp_socket);
   Self(v::icomputer) = Global(g::computer_name);
   Self(v::icl_comp_name) = Global(g::cl_comp_name);
-  if (!Self(v::iserver)) {
+  if (!IsSet(Self(v::iserver))) {
     Self(v::ihost) = Global(g::host_comp_name);
     Self(v::irecognised) = Global(g::recognised);
   }
@@ -86,7 +86,7 @@ void CopyMatchSetup() {
   Global(g::friendly_fire_on) = Self(v::game_friendly);
   Self(v::game_taunts) = Global(g::s_gtaunts);
   Self(v::game_taunt_num) = Global(g::s_gtaunt_num);
-  Global(g::taunts_allow) = Self(v::game_taunts) ? Self(v::game_taunt_num) + 1 : Value(0);
+  Global(g::taunts_allow) = IsSet(Self(v::game_taunts)) ? Self(v::game_taunt_num) + 1 : Value(0);
   Self(v::game_gore) = Global(g::s_ggore);
   Self(v::is_team_game) = game_type::IsTeam(Self(v::game_type)) ? 1 : 0;
 }
@@ -135,7 +135,7 @@ void CreateWeather() {
   if (Self(v::game_weather) == 0) return;
   CreateWeatherObject(Self(v::game_weather));
   // Random weather is chosen by the host; a client keeps 7 and shows none.
-  if (Self(v::game_weather) == 7 && Self(v::iserver)) {
+  if (Self(v::game_weather) == 7 && IsSet(Self(v::iserver))) {
     Self(v::game_weather) = std::floor(Random(7));
     if (Self(v::game_weather) != 0) CreateWeatherObject(Self(v::game_weather));
   }
@@ -153,10 +153,10 @@ void CreateMatchObjects() {
   InstanceCreate(100, 10, obj::obj_view_follower);
   CreateWeather();
   CreateIfMissing(0, 0, obj::obj_radar);
-  if (Self(v::iserver)) InstanceCreate(0, 0, obj::obj_parachute_spawn);
+  if (IsSet(Self(v::iserver))) InstanceCreate(0, 0, obj::obj_parachute_spawn);
   Target(InstanceCreate(0, 0, obj::obj_game_state), v::player) = player;
   InstanceCreate(0, 0, obj::obj_game_type_handler);
-  if (Self(v::list_array_ducks)[Self(v::game_maps).Int()]) {
+  if (IsSet(Self(v::list_array_ducks)[Self(v::game_maps).Int()])) {
     int32_t moors = InstanceCreate(0, 0, obj::obj_moors);
     Target(moors, v::top) = Builtin(bv::room_height) - 50;
     Target(moors, v::bot) = 50;
@@ -176,7 +176,7 @@ void StartMusic() {
 void CopyHeartbeatTimers() {
   Self(v::beat_time) = Global(g::check_time);
   Self(v::chk_time) = Global(g::check_time);
-  if (Self(v::iserver)) {
+  if (IsSet(Self(v::iserver))) {
     Self(v::beat_check_interval) = Global(g::check_beats);
     Self(v::chk_beats) = Global(g::check_beats);
     Self(v::chk_ping) = Global(g::check_ping);
@@ -192,10 +192,10 @@ void CopyHeartbeatTimers() {
 
 GAME_EVENT(obj_init_level_Create_0) {
   Call(bi::show_debug_message, Value("map room ") + Call(bi::string, Builtin(bv::room)) + " loaded as " +
-                                   (Global(g::iamserver) > 0.5 ? "host" : "client"));
+                                   (IsSet(Global(g::iamserver)) ? "host" : "client"));
   Self(v::networking_on) = 0;
   Self(v::end_do_cleanup) = 0;
-  if (Global(g::iamserver)) {
+  if (IsSet(Global(g::iamserver))) {
     MakeSendBuffers();
     Send_Pings_To_All_Setup({});
   }
@@ -228,8 +228,8 @@ GAME_EVENT(obj_init_level_Create_0) {
   Game_Arrays({});
   Global(g::parcel_spawn) = 0;
   CopyMatchSetup();
-  if (Self(v::game_taunts) && Global(g::iamserver)) ReadHostTauntTitles();
-  if (Self(v::game_gore)) InstanceCreate(0, 0, obj::obj_bones_fly);
+  if (IsSet(Self(v::game_taunts)) && IsSet(Global(g::iamserver))) ReadHostTauntTitles();
+  if (IsSet(Self(v::game_gore))) InstanceCreate(0, 0, obj::obj_bones_fly);
   SetRoundLimits();
   Self(v::kill) = 0;
   Self(v::server_ammo_id) = 1;

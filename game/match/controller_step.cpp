@@ -20,15 +20,14 @@ constexpr double kHostSilenceMs = 30000;
 constexpr int kHostLeftMessage = 24;
 constexpr int kClientLeavingMessage = 25;
 
-bool Flag(v::Instance var) { return Self(var) > 0.5; }
 bool Truthy(v::Instance var) {
   const Value value = Self(var);
   return value.IsNumber() && value.Int() > 0;
 }
 
 bool Leaving() {
-  return Flag(v::map_unavailable) || Flag(v::host_left) || Flag(v::map_change_init) || Flag(v::kicked) ||
-         Flag(v::banned);
+  return IsSet(Self(v::map_unavailable)) || IsSet(Self(v::host_left)) || IsSet(Self(v::map_change_init)) || IsSet(Self(v::kicked)) ||
+         IsSet(Self(v::banned));
 }
 
 void PeriodicServices() {
@@ -38,25 +37,25 @@ void PeriodicServices() {
   HTTP_Send_Avatar({});
   HTTP_Get_Avatars({});
   Check_Taunts_Client_Side({});
-  if (Flag(v::iserver)) {
+  if (IsSet(Self(v::iserver))) {
     Hole_Punch_Server_Side({});
     Server_Keep_Alive({});
     Check_Heartbeats({});
     Ping_In_Game({});
     if (ListSize(Self(v::web_explore_db_id)) == 0) Cluster_Send_Time_Adjust({30});
     Cluster_Send({});
-  } else if (Truthy(v::iconnected) && Truthy(v::irecognised) && !Flag(v::host_left)) {
+  } else if (Truthy(v::iconnected) && Truthy(v::irecognised) && !IsSet(Self(v::host_left))) {
     Send_Beat({});
   }
 }
 
 void ReliableResend() {
   if (Truthy(v::iserver)) {
-    if (!Flag(v::kill) && !Flag(v::map_change_init)) Important_Message_Resend({});
+    if (!IsSet(Self(v::kill)) && !IsSet(Self(v::map_change_init))) Important_Message_Resend({});
     return;
   }
-  if (Flag(v::host_left) || Flag(v::map_unavailable) || Flag(v::map_change_init) || Flag(v::kill) ||
-      Flag(v::kicked) || Flag(v::banned)) {
+  if (IsSet(Self(v::host_left)) || IsSet(Self(v::map_unavailable)) || IsSet(Self(v::map_change_init)) || IsSet(Self(v::kill)) ||
+      IsSet(Self(v::kicked)) || IsSet(Self(v::banned))) {
     return;
   }
   if (Value(CurrentTime()) - (Self(v::last_server_contact) + kHostSilenceMs) > 0) {
@@ -73,8 +72,8 @@ GAME_EVENT(obj_init_level_Step_0) {
   Self(v::networking_on) = 1;
   if (!Leaving()) {
     Control_Check({});
-    if (!Flag(v::kill)) PeriodicServices();
-    if (Flag(v::iserver)) Host_Step_Packets({});
+    if (!IsSet(Self(v::kill))) PeriodicServices();
+    if (IsSet(Self(v::iserver))) Host_Step_Packets({});
     Local_Player_Report({});
   }
   // The leave stage may destroy the controller; its variables stay readable
@@ -85,12 +84,12 @@ GAME_EVENT(obj_init_level_Step_0) {
 
 // Every network event of the frame while the match is live.
 GAME_EVENT(obj_init_level_Other_68) {
-  if (Flag(v::kill) || !Flag(v::networking_on)) return;
-  if (Flag(v::iserver)) {
+  if (IsSet(Self(v::kill)) || !IsSet(Self(v::networking_on))) return;
+  if (IsSet(Self(v::iserver))) {
     Server_Messages({});
     return;
   }
-  if (Flag(v::host_left) || Flag(v::map_unavailable) || Flag(v::kicked) || Flag(v::banned)) return;
+  if (IsSet(Self(v::host_left)) || IsSet(Self(v::map_unavailable)) || IsSet(Self(v::kicked)) || IsSet(Self(v::banned))) return;
   Client_Messages({});
 }
 
@@ -104,10 +103,10 @@ GAME_EVENT(obj_init_level_Destroy_0) {
   Important_Destroy({});
   Lobby_Game_Join_Informed_Destroy({});
   Call(bi::audio_stop_all);
-  const bool change = Flag(v::map_change_init);
+  const bool change = IsSet(Self(v::map_change_init));
   if (change) Self(v::room_get_next) = Self(v::list_array_map)[Self(v::map_change_map).Int()];
   Game_Arrays_Kill({});
-  if (Global(g::iamserver) > 0.5) {
+  if (IsSet(Global(g::iamserver))) {
     Call(bi::buffer_delete, Self(v::position_buff));
     Call(bi::buffer_delete, Self(v::fire_buff));
     Send_Pings_To_All_Kill({});
@@ -115,7 +114,7 @@ GAME_EVENT(obj_init_level_Destroy_0) {
   Self(v::contrl) = 0;
   Self(v::contrl_active) = 0;
   if (!change) {
-    const bool toLobby = Flag(v::return_to_lobby);
+    const bool toLobby = IsSet(Self(v::return_to_lobby));
     Target(InstanceCreate(0, 0, obj::obj_cleanup_ingame), v::return_to_lobby) = toLobby ? 1 : 0;
     if (!toLobby) Client_Lists_Destroy({});
     return;
@@ -129,7 +128,7 @@ GAME_EVENT(obj_init_level_Destroy_0) {
 // The program ends while a map runs: the others are told this copy is going.
 GAME_EVENT(obj_init_level_Other_3) {
   Self(v::msg_args) = 0;
-  if (Global(g::iamserver) > 0.5) {
+  if (IsSet(Global(g::iamserver))) {
     Send_Message_To_All_Clients({kHostLeftMessage});
     Disable_Server({Global(g::db_pos)});
   } else {
@@ -141,12 +140,12 @@ GAME_EVENT(obj_init_level_Other_3) {
 // A web reply: the master server's own (host), this copy's avatar upload,
 // the download pumps' file checks and downloads, then the taunt uploads.
 GAME_EVENT(obj_init_level_Other_62) {
-  if (!Flag(v::networking_on) || Flag(v::kill)) return;
+  if (!IsSet(Self(v::networking_on)) || IsSet(Self(v::kill))) return;
   Self(v::http_handled) = 0;
-  if (Flag(v::iserver)) {
+  if (IsSet(Self(v::iserver))) {
     Cluster_Receive({});
     Server_Find_Clients_HTTP({});
-    if (Flag(v::http_handled)) return;
+    if (IsSet(Self(v::http_handled))) return;
   }
   const Value id = net::AsyncEntry("id");
   const Value status = net::AsyncEntry("status");
@@ -158,19 +157,19 @@ GAME_EVENT(obj_init_level_Other_62) {
     if (done) {
       const Value text = reply();
       log(Value("AVATAR: server replied with ") + text);
-      if (Is_Numeric({text}) && Call(bi::real, text) == 1) Self(v::avatar_send_success) = 1;
+      if (IsSet(Is_Numeric({text})) && Call(bi::real, text) == 1) Self(v::avatar_send_success) = 1;
     }
     return;
   }
   // The others' avatars and taunts: file checks and downloads.
-  if (HTTP_Downloads_Reply({id, status, net::AsyncEntry("result")}) > 0.5) return;
+  if (IsSet(HTTP_Downloads_Reply({id, status, net::AsyncEntry("result")}))) return;
   const int32_t slots = Self(v::game_taunt_num).Int();
   for (int32_t j = 0; j <= slots && j < 3; ++j) {
     if (id != Self(v::taunt_send_req)[j]) continue;
     if (done) {
       const Value text = reply();
       log(Value("server replied with ") + text);
-      if (Is_Numeric({text})) {
+      if (IsSet(Is_Numeric({text}))) {
         const Value n = Call(bi::real, text);
         if (n >= 1 && n <= 3) Self(v::taunt_send_success).Set(n.Int() - 1, 1);
         log(Value("Taunt ") + Call(bi::string, n) + " successfully received!");

@@ -24,8 +24,7 @@ namespace {
 
 constexpr double kClockInterval = 15000;
 
-bool Flag(v::Instance var) { return Self(var) > 0.5; }
-bool IsHost() { return Self(v::iserver) > 0.5; }
+bool IsHost() { return IsSet(Self(v::iserver)); }
 Value Controller(v::Instance var) { return Target(obj::obj_init_level, var); }
 
 void ClearCountdown() {
@@ -38,7 +37,7 @@ void ClearCountdown() {
 void RespawnLocalPlayerIfDead() {
   const Value player = Self(v::player);
   CInstance* local = player.IsNumber() ? InstanceOf(player) : nullptr;
-  if (local != nullptr && Of(local, v::iamdead) > 0.5) Reset_Specific_Player_And_Respawn({player});
+  if (local != nullptr && IsSet(Of(local, v::iamdead))) Reset_Specific_Player_And_Respawn({player});
 }
 
 void KillAllPlayers() {
@@ -54,8 +53,8 @@ void RaiseHandlerEnd() { Target(obj::obj_game_type_handler, v::game_type_end) = 
 
 void Waiting() {
   if (IsHost()) {
-    if (Check_All_Clients_In_Game({})) Self(v::other_respond) = 1;
-    if (Flag(v::other_respond)) {
+    if (IsSet(Check_All_Clients_In_Game({}))) Self(v::other_respond) = 1;
+    if (IsSet(Self(v::other_respond))) {
       Self(v::startup_routine) = 0;
       if (Controller(v::game_warmup_real) > 0) {
         Init_Warmup({Controller(v::game_warmup_real)});
@@ -75,7 +74,7 @@ void WarmupStart() {
   Self(v::warmup_max_ms) = Self(v::warmup_max_ms) + CurrentTime();
   Self(v::doing_warmup) = 1;
   if (IsHost()) Send_Init_Warmup({});
-  if (Flag(v::first_play)) {
+  if (IsSet(Self(v::first_play))) {
     Self(v::first_play) = 0;
   } else {
     Reset_Players_And_Respawn({});
@@ -176,7 +175,7 @@ void EndOfMatch() {
   Self(v::init_end_play) = 0;
   Self(v::doing_scoreboard) = 1;
   With(obj::obj_player, [] {
-    if (!(Self(v::iamdead) > 0.5)) InstanceCreate(Builtin(bv::x).Real(), Builtin(bv::y).Real(), obj::obj_respawn_effect);
+    if (!IsSet(Self(v::iamdead))) InstanceCreate(Builtin(bv::x).Real(), Builtin(bv::y).Real(), obj::obj_respawn_effect);
     Audio_Emitter_Play({snd::snd_spawn_reverse, 0});
     Self(v::iamdead) = 1;
   });
@@ -242,7 +241,7 @@ void Warmup() {
   Self(v::warmup_time_remaining) = left;
   Self(v::text) = Value("Starts in ") + Call(bi::string, std::floor(left.Real() / 1000));
   for (const CountdownCall& call : kCountdown) {
-    if (left > 0 && left < call.below && !Flag(call.flag)) {
+    if (left > 0 && left < call.below && !IsSet(Self(call.flag))) {
       Call(bi::audio_play_sound_on, Global(g::global_emitter), call.sound, 0, 1);
       Self(call.flag) = 1;
       Handler_Add_Text({call.text != nullptr ? Value(call.text) : GameTypeName() + " !!"});
@@ -299,18 +298,18 @@ GAME_EVENT(obj_game_state_Create_0) {
 }
 
 GAME_EVENT(obj_game_state_Step_0) {
-  if (Flag(v::startup_routine)) Waiting();
-  if (Flag(v::init_warmup)) WarmupStart();
-  if (Flag(v::init_warmup_inprogress)) JoinRunningPhase(v::init_warmup_inprogress, v::warmup_max_ms, v::doing_warmup);
-  if (Flag(v::init_gameplay)) GameplayStart();
-  if (Flag(v::init_gameplay_inprogress)) {
+  if (IsSet(Self(v::startup_routine))) Waiting();
+  if (IsSet(Self(v::init_warmup))) WarmupStart();
+  if (IsSet(Self(v::init_warmup_inprogress))) JoinRunningPhase(v::init_warmup_inprogress, v::warmup_max_ms, v::doing_warmup);
+  if (IsSet(Self(v::init_gameplay))) GameplayStart();
+  if (IsSet(Self(v::init_gameplay_inprogress))) {
     JoinRunningPhase(v::init_gameplay_inprogress, v::gameplay_max_ms, v::doing_gameplay);
   }
-  if (Flag(v::init_end_play)) EndOfMatch();
-  if (Flag(v::init_end_play_inprogress)) EndJoinedLate();
-  if (Flag(v::doing_scoreboard)) ScoreBoard();
-  if (Flag(v::doing_warmup)) Warmup();
-  if (Flag(v::doing_gameplay)) Gameplay();
+  if (IsSet(Self(v::init_end_play))) EndOfMatch();
+  if (IsSet(Self(v::init_end_play_inprogress))) EndJoinedLate();
+  if (IsSet(Self(v::doing_scoreboard))) ScoreBoard();
+  if (IsSet(Self(v::doing_warmup))) Warmup();
+  if (IsSet(Self(v::doing_gameplay))) Gameplay();
 }
 
 GAME_EVENT(obj_game_state_Destroy_0) {

@@ -88,15 +88,15 @@ void DrawTitle(const Value& left, const Value& top, const Value& width) {
 }  // namespace
 
 GAME_EVENT(obj_game_state_Draw_0) {
-  if (Self(v::virgin) > 0.5) LayOutTitle();
+  if (IsSet(Self(v::virgin))) LayOutTitle();
   const Value left = Builtin(bv::view_xview), top = Builtin(bv::view_yview), width = Builtin(bv::view_wview);
   const Value right = left + width;
-  if (Self(v::doing_warmup) > 0.5) DrawTitle(left, top, width);
+  if (IsSet(Self(v::doing_warmup))) DrawTitle(left, top, width);
 
   Call(bi::draw_set_font, font::fnt_game_state);
-  if (Self(v::end_of_game) > 0.5) Self(v::text) = "00:00";
+  if (IsSet(Self(v::end_of_game))) Self(v::text) = "00:00";
   Self(v::text_perc) = 1;
-  const bool counting = Whole(v::startup_routine) || (Whole(v::doing_warmup) && !(Self(v::end_of_game) > 0.5));
+  const bool counting = Whole(v::startup_routine) || (Whole(v::doing_warmup) && !IsSet(Self(v::end_of_game)));
   if (counting) {
     Self(v::txt_wdt) = Width(Self(v::text));
     if (Self(v::txt_wdt) > kStatusMaxWidth) Self(v::text_perc) = kStatusMaxWidth / Self(v::txt_wdt);
@@ -107,11 +107,11 @@ GAME_EVENT(obj_game_state_Draw_0) {
     Call(bi::draw_sprite, spr::spr_semi, minutes, right - 140, top + 39);
   }
   Value x = right - 208;
-  if (Self(v::doing_warmup) > 0.5) {
+  if (IsSet(Self(v::doing_warmup))) {
     x = right - 180;
   } else if (Whole(v::doing_gameplay) || Whole(v::end_of_game)) {
     x = right - 97;
-  } else if (Self(v::startup_routine) > 0.5) {
+  } else if (IsSet(Self(v::startup_routine))) {
     x = right - 215;
   }
   Self(v::status_x) = x;

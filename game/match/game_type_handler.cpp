@@ -28,11 +28,10 @@ constexpr int kPipSounds[kPips] = {snd::snd_pip0, snd::snd_pip10, snd::snd_pip9,
                                    snd::snd_pip7, snd::snd_pip6,  snd::snd_pip5, snd::snd_pip4,
                                    snd::snd_pip3, snd::snd_pip2,  snd::snd_pip1};
 
-bool Flag(v::Instance var) { return Self(var) > 0.5; }
 double Now() { return CurrentTime(); }
 
 void InitialiseRulesOnClient() {
-  if (!Flag(v::game_type_init)) return;
+  if (!IsSet(Self(v::game_type_init))) return;
   if (Self(v::game_type) == game_type::kBeachBall) {
     Self(v::awaiting_kickoff_text) = 0;
     Self(v::game_type_in_progress) = 1;
@@ -42,7 +41,7 @@ void InitialiseRulesOnClient() {
 }
 
 void InitialiseRulesOnHost() {
-  if (!Flag(v::game_type_init)) return;
+  if (!IsSet(Self(v::game_type_init))) return;
   Reset_Game_Handlers({});
   switch (Self(v::game_type).Int()) {
     case 3:
@@ -97,15 +96,15 @@ void InitialiseRulesOnHost() {
 // The host's choice of a holder; the tree and pie games have none, and
 // the ball's kick-off is made at initialisation.
 void ChooseHolder() {
-  if (!Flag(v::game_type_choose_victim)) return;
+  if (!IsSet(Self(v::game_type_choose_victim))) return;
   if (Self(v::game_type) == game_type::kTurkey) holder_rules::ChooseTurkeyHolder();
   if (Self(v::game_type) == game_type::kBauble) holder_rules::ChooseBaubleCarrier();
 }
 
 // The per-frame rules of the game types that have them.
 void RunRules() {
-  if (!Flag(v::game_type_in_progress)) return;
-  if (Self(v::game_type) == game_type::kTurkey && Flag(v::iserver)) holder_rules::TurkeyTurn();
+  if (!IsSet(Self(v::game_type_in_progress))) return;
+  if (Self(v::game_type) == game_type::kTurkey && IsSet(Self(v::iserver))) holder_rules::TurkeyTurn();
   if (Self(v::game_type) == game_type::kBauble && Self(v::victim) != -1) holder_rules::BaubleRules();
   if (Self(v::game_type) == game_type::kBeachBall) Beachball_Rules({});
 }
@@ -113,7 +112,7 @@ void RunRules() {
 // Lays a new centre text out: its coloured pieces, their widths and the
 // half size of the text, shown for show_text_max from now.
 void PrepareCentreText() {
-  if (!Flag(v::init_show_text)) return;
+  if (!IsSet(Self(v::init_show_text))) return;
   Self(v::init_show_text) = 0;
   Call(bi::draw_set_font, font::fnt_possession_mask);
   Text_Get_Lists({Self(v::text), font::fnt_possession_mask});
@@ -130,7 +129,7 @@ void PrepareCentreText() {
 }
 
 void ResetAtMatchEnd() {
-  if (!Flag(v::game_type_end)) return;
+  if (!IsSet(Self(v::game_type_end))) return;
   Reset_Game_Handlers({});
   Reset_Trees({});
   Self(v::bauble_time_remaining) = Self(v::bauble_time_max).Get();
@@ -147,7 +146,7 @@ bool AskMissingClients() {
   const Value mapName = Target(obj::obj_init_level, v::setup_lists).Get().At(setup_row::kMap, maps.Int());
   for (Self(v::i) = 1; Self(v::i) < ListSize(Global(g::cl_comp_name)).Int(); Self(v::i) = Self(v::i) + 1) {
     const Value row = Self(v::i);
-    if (ListGet(Global(g::cl_arrived_in_game), row) > 0.5) continue;
+    if (IsSet(ListGet(Global(g::cl_arrived_in_game), row))) continue;
     missing = true;
     host::ReliableToClient(net::Msg::kMatchInfo, ListGet(Global(g::cl_comp_name), row),
                            {{maps, net::kU8},
@@ -159,8 +158,8 @@ bool AskMissingClients() {
 }
 
 void ArrivalExchange() {
-  if (!Flag(v::send_client_state)) return;
-  if (!Flag(v::iserver)) {
+  if (!IsSet(Self(v::send_client_state))) return;
+  if (!IsSet(Self(v::iserver))) {
     Self(v::send_client_state) = 0;
     Global(g::client_in_game) = 1;
     Send_Client_In_Game_State({});
@@ -179,7 +178,7 @@ void ArrivalExchange() {
   Self(v::send_client_state) = 0;
   Self(v::handle_resend_time) = Now();
   Self(v::handle_resend_times) = 0;
-  if (Target(obj::obj_game_state, v::startup_routine) > 0.5) Target(obj::obj_game_state, v::other_respond) = 1;
+  if (IsSet(Target(obj::obj_game_state, v::startup_routine))) Target(obj::obj_game_state, v::other_respond) = 1;
 }
 
 }  // namespace
@@ -246,7 +245,7 @@ GAME_EVENT(obj_game_type_handler_Create_0) {
 }
 
 GAME_EVENT(obj_game_type_handler_Step_0) {
-  if (Flag(v::iserver)) {
+  if (IsSet(Self(v::iserver))) {
     InitialiseRulesOnHost();
     ChooseHolder();
   } else {

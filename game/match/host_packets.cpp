@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
@@ -25,12 +26,11 @@ using namespace net;
 constexpr int kStatePlaceholder = 16;
 constexpr int kMostRecords = 255;
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
-bool HitScan(const Value& weapon) { return Same(weapon, 1) || Same(weapon, 5); }
+bool HitScan(const Value& weapon) { return Same(weapon, weapon::kSubmachineGun) || Same(weapon, weapon::kZuvidIrav); }
 
 bool MatchOver() {
   if (!InstanceExists(obj::obj_game_state)) return false;
-  return Set(Target(obj::obj_game_state, v::end_of_game).Get());
+  return IsSet(Target(obj::obj_game_state, v::end_of_game).Get());
 }
 
 // Splits the aim angle into the whole degrees and hundredths that travel.
@@ -45,7 +45,7 @@ void SplitAngle(const Value& angle) {
 // its position and aim from the shot itself for a projectile, from the
 // muzzle for a hit-scan weapon, decided by the weapon of the shot.
 void PrepareRecord() {
-  if (!Set(Self(v::do_fire))) {
+  if (!IsSet(Self(v::do_fire))) {
     Self(v::psfc) = Same(Self(v::player_sprite_facing), -1) ? 0 : 1;
     Self(v::pang) = Self(v::angle_of_line);
     SplitAngle(Self(v::pang));
@@ -76,14 +76,14 @@ void PrepareRecord() {
 
 // The running player's record: 9 bytes without a position, 15 with one.
 void WriteRecord(const Value& buffer, bool own, const Value& hostSound) {
-  const bool firing = Set(Self(v::do_fire));
+  const bool firing = IsSet(Self(v::do_fire));
   bool position;
   if (own) {
     const bool still = Builtin(bv::x) == Self(v::last_x) && Builtin(bv::y) == Self(v::last_y);
     position = !still || firing;
   } else {
     if (firing) Self(v::position_minimal) = 0;
-    position = !Set(Self(v::position_minimal));
+    position = !IsSet(Self(v::position_minimal));
   }
   Write(buffer, kU16, Self(v::my_id));
   Write(buffer, kBool, position ? 1 : 0);
@@ -110,7 +110,7 @@ void DeliverState(const Value& buffer, int records) {
   const Value pings = Send_Pings_To_All_Just_Buffer({});
   Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, records);
   for (int32_t p = 1; p < rows; ++p) {
-    if (!(Get_Client_From_Position_Minimal({p}) > 0.5)) continue;
+    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
     Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
     udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
     if (pings > 0) {
@@ -132,11 +132,11 @@ void StatePacket() {
   const Value hostSound = Self(v::play_sound);
   int records = 0;
   With(obj::obj_player, [&] {
-    if (!Set(Self(v::player_initialized))) return;
+    if (!IsSet(Self(v::player_initialized))) return;
     PrepareRecord();
-    const bool firing = Set(Self(v::do_fire));
+    const bool firing = IsSet(Self(v::do_fire));
     const bool own = Same(Self(v::my_id), me);
-    if ((Set(Self(v::position_updated)) || firing) && records < kMostRecords) {
+    if ((IsSet(Self(v::position_updated)) || firing) && records < kMostRecords) {
       WriteRecord(buffer, own, hostSound);
       if (!own) Self(v::position_updated) = 0;
       ++records;
@@ -165,7 +165,7 @@ void RagdollPacket() {
     if (!(Self(v::death_id) + 1 > MathEpsilon) || records >= kMostRecords) return;
     Write(buffer, kU16, Self(v::my_id));
     Write(buffer, kU8, Self(v::death_id));
-    const bool gone = Set(Self(v::obliterate));
+    const bool gone = IsSet(Self(v::obliterate));
     Write(buffer, kBool, gone ? 1 : 0);
     Write(buffer, kU16, Call(bi::round, Self(v::body_x)));
     Write(buffer, kU16, Call(bi::round, Self(v::body_y)));
@@ -191,7 +191,7 @@ void RagdollPacket() {
 GAME_SCRIPT(Host_Step_Packets) {
   const Value fire = Self(v::fire_buff);
   if (MatchOver()) {
-    if (Set(Self(v::end_do_cleanup))) {
+    if (IsSet(Self(v::end_do_cleanup))) {
       Self(v::end_do_cleanup) = 0;
       With(obj::obj_player, [] { Self(v::do_fire) = 0; });
       host::DiscardShotEvents();

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kAll = -3;
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 bool Raised(const Value& flag) { return flag.IsNumber() && flag > MathEpsilon; }
 
 // Creates the dialog once, with the controller as its parent.
@@ -45,20 +44,20 @@ void Sweep() {
 }  // namespace
 
 GAME_SCRIPT(Leave_Stage) {
-  const bool killing = Set(Self(v::kill));
+  const bool killing = IsSet(Self(v::kill));
   if (!killing) {
     if (Raised(Self(v::kicked))) {
       const int32_t dialog = Dialog(obj::obj_kicked);
       if (dialog >= 0) Target(dialog, v::reason) = Self(v::kicked);
     }
     if (Raised(Self(v::banned))) Dialog(obj::obj_banned);
-    if (Set(Self(v::host_left))) Dialog(obj::obj_host_left);
-    if (Set(Self(v::map_unavailable))) {
+    if (IsSet(Self(v::host_left))) Dialog(obj::obj_host_left);
+    if (IsSet(Self(v::map_unavailable))) {
       const int32_t dialog = Dialog(obj::obj_map_unavailable);
       if (dialog >= 0) Target(dialog, v::map_string) = Self(v::map_unavailable_string);
     }
   }
-  if (Set(Self(v::map_change_init))) {
+  if (IsSet(Self(v::map_change_init))) {
     Sweep();
     Self(v::kill) = 1;
     Global(g::s_gtype) = Self(v::map_change_type);

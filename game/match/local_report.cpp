@@ -13,7 +13,6 @@ namespace {
 
 using namespace net;
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 
 void MoveListener(const Value& player) {
   Call(bi::audio_listener_position, Target(player, v::body_x).Get(), Target(player, v::body_y).Get(), 0);
@@ -23,7 +22,7 @@ void MoveListener(const Value& player) {
 
 GAME_SCRIPT(Local_Player_Report) {
   const Value player = Self(v::local_player);
-  if (!player.IsNumber() || !InstanceExists(player) || Set(Target(player, v::iamdead).Get())) return {};
+  if (!player.IsNumber() || !InstanceExists(player) || IsSet(Target(player, v::iamdead).Get())) return {};
   Value x, y, lastX, lastY;
   With(player, [&] {
     x = Builtin(bv::x);
@@ -32,16 +31,16 @@ GAME_SCRIPT(Local_Player_Report) {
     lastY = Self(v::last_y);
   });
   const bool moved = !(lastX == x) || !(lastY == y);
-  if (Set(Self(v::iserver))) {
+  if (IsSet(Self(v::iserver))) {
     if (moved) MoveListener(player);
     return {};
   }
-  if (Set(Self(v::host_left))) return {};
+  if (IsSet(Self(v::host_left))) return {};
   Self(v::psfc) = Same(Target(player, v::player_sprite_facing).Get(), -1) ? 0 : 1;
   Break_Decimal({Target(player, v::angle_of_line).Get()});
   Self(v::plang1) = Self(v::cnum1);
   Self(v::plang2) = Self(v::cnum2);
-  if (!moved && !Set(Target(player, v::do_fire).Get())) {
+  if (!moved && !IsSet(Target(player, v::do_fire).Get())) {
     Self(v::msg_args) = 6;
     Send_Message_To_Host({Id(Msg::kMinimalState), Self(v::psfc), kBool, Target(player, v::player_sprite_on).Get(), kU8,
                           Target(player, v::pweap_on).Get(), kU8, Self(v::plang1), kS8,

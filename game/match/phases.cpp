@@ -88,7 +88,7 @@ GAME_SCRIPT(End_Gameplay) {
 // client), the phase machine starts the next match on this map.
 GAME_SCRIPT(Init_Restart) {
   bool same = false;
-  if (Global(g::iamserver) > 0.5) {
+  if (IsSet(Global(g::iamserver))) {
     Game_Arrays({});
     Map_Get_Arrays({});
     // The entry played last; before the first restart that is the entry the
@@ -112,7 +112,7 @@ GAME_SCRIPT(Init_Restart) {
     Self(v::map_active_arr) = 0;
     Game_Arrays_Kill({});
   }
-  if (!(Global(g::iamserver) > 0.5) || same) {
+  if (!IsSet(Global(g::iamserver)) || same) {
     With(obj::obj_game_state, [] {
       Self(v::other_respond) = 1;
       Self(v::startup_routine) = 1;
@@ -130,7 +130,7 @@ GAME_SCRIPT(Set_Not_Enough_Active_Players) {
     Self(v::victim) = -1;
     Self(v::text) = "Waiting..";
     Self(v::init_show_text) = 1;
-    if (Global(g::iamserver) > 0.5) Self(v::auto_change_timer) = CurrentTime() + 5000;
+    if (IsSet(Global(g::iamserver))) Self(v::auto_change_timer) = CurrentTime() + 5000;
   });
   return {};
 }

@@ -16,12 +16,11 @@ namespace {
 using namespace net;
 
 
-bool Set(const Value& flag) { return flag.IsNumber() && flag > 0.5; }
 
 // 43 (or 148 with the dead flag) for the running player at its respawn
 // point. The host names the player; a client names itself.
 void Announce(Msg type, const Value* dead) {
-  const bool host = Set(Global(g::iamserver));
+  const bool host = IsSet(Global(g::iamserver));
   const Value who = host ? Self(v::my_id).Get() : Global(g::computer_name).Get();
   const Value x = Self(v::resp_x), y = Self(v::resp_y);
   const Value pairs = dead ? To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16, *dead, kBool})
@@ -40,13 +39,13 @@ void MoveToPoint() {
 void StartingWeapons() {
   Self(v::pweap_on) = 0;
   Self(v::player_weapon_on) = 0;
-  if (!Set(Self(v::weapon_unlimited)[1])) Self(v::player_weapons) = 1;
+  if (!IsSet(Self(v::weapon_unlimited)[1])) Self(v::player_weapons) = 1;
 }
 
 void StartingAmmunition() {
   const Value player = Builtin(bv::id);
   Ammo_Wipe({player});
-  const bool rockets = InstanceExists(obj::obj_init_level) && Set(Target(obj::obj_init_level, v::game_rockets).Get());
+  const bool rockets = InstanceExists(obj::obj_init_level) && IsSet(Target(obj::obj_init_level, v::game_rockets).Get());
   Add_Weapon_Or_Ammo({player, rockets ? weapon::kRocketLauncher : weapon::kSnowballGun});
 }
 
@@ -103,18 +102,18 @@ GAME_SCRIPT(Reset_Players_And_Respawn_Goal) {
   With(obj::obj_player, [] {
     if (!IsLocal()) return;
     Respawn_Choose_Point({Self(v::my_id)});
-    const Value dead = Set(Self(v::iamdead)) ? 1 : 0;
+    const Value dead = IsSet(Self(v::iamdead)) ? 1 : 0;
     Announce(Msg::kRespawnRevive, &dead);
     MoveToPoint();
     SetBuiltin(bv::x, Self(v::resp_x));
     SetBuiltin(bv::y, Self(v::resp_y));
-    if (Set(dead)) {
+    if (IsSet(dead)) {
       Self(v::life) = 100;
       StartingWeapons();
     }
     Self(v::diesequence) = 0;
     Self(v::iamdead) = 0;
-    if (Set(dead)) StartingAmmunition();
+    if (IsSet(dead)) StartingAmmunition();
     Audio_Emitter_Play({snd::snd_spawn, 0});
   });
   return {};

@@ -18,7 +18,7 @@ constexpr int kEntries = 10;
 Value ReadClamped(int entry, const char* key, const Value& fallback, const Value& low, const Value& high) {
   std::string name = "map" + Call(bi::string, entry).Text() + key;
   Value text = Make_Server_Safe({Call(bi::ini_read_string, "map_seq", name, "")});
-  Value number = Is_Numeric({text}) ? Call(bi::real, text) : fallback;
+  Value number = IsSet(Is_Numeric({text})) ? Call(bi::real, text) : fallback;
   if (number < low) return low;
   if (number > high) return high;
   return number;
@@ -29,7 +29,7 @@ Value ReadClamped(int entry, const char* key, const Value& fallback, const Value
 // A sequence with no active entry plays entry 0.
 static void ActivateFirstWhenNoneActive() {
   for (int e = 0; e < kEntries; ++e) {
-    if (Self(v::map_active_arr)[e] > 0.5) return;
+    if (IsSet(Self(v::map_active_arr)[e])) return;
   }
   Self(v::map_active_arr).Set(0, 1);
 }
@@ -63,7 +63,7 @@ GAME_SCRIPT(Map_Get_Next) {
   int candidate = args[0].Int() + 1;
   if (candidate >= kEntries || candidate < 0) candidate = 0;
   for (int tries = 0; tries < kEntries; ++tries) {
-    if (Self(v::map_active_arr)[candidate] > 0.5) return candidate;
+    if (IsSet(Self(v::map_active_arr)[candidate])) return candidate;
     candidate = (candidate + 1) % kEntries;
   }
   return 0;

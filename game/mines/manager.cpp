@@ -58,7 +58,7 @@ void Fall(int32_t i, double& y, double& speed) {
 void Blink(int32_t i, double x, double y) {
   if (!(CurrentTime() > Field(v::mine_color_time, i).Real() + kBlinkMs)) return;
   SetField(v::mine_color_time, i, CurrentTime());
-  const double colour = Field(v::mine_color, i).Real() > 0.5 ? 0 : 1;
+  const double colour = IsSet(Field(v::mine_color, i)) ? 0 : 1;
   SetField(v::mine_color, i, colour);
   const Value emitter = Field(v::mine_audio, i);
   Call(bi::audio_emitter_position, emitter, x, y, 0);
@@ -67,8 +67,8 @@ void Blink(int32_t i, double x, double y) {
 
 bool InPart(double mx, double my, v::Instance cx, v::Instance cy, v::Instance radius,
             const v::Instance (&corners)[8]) {
-  if (!static_cast<bool>(In_Circle({Self(cx), Self(cy), mx, my, Self(radius)}))) return false;
-  return static_cast<bool>(Check_Point_In_Rotated_Rectangle({mx, my, Self(corners[0]), Self(corners[1]),
+  if (!IsSet(In_Circle({Self(cx), Self(cy), mx, my, Self(radius)}))) return false;
+  return IsSet(Check_Point_In_Rotated_Rectangle({mx, my, Self(corners[0]), Self(corners[1]),
                                                              Self(corners[2]), Self(corners[3]), Self(corners[4]),
                                                              Self(corners[5]), Self(corners[6]), Self(corners[7])}));
 }
@@ -78,8 +78,8 @@ bool InPart(double mx, double my, v::Instance cx, v::Instance cy, v::Instance ra
 double Trigger(double mx, double my) {
   double found = -1;
   With(obj::obj_player, [&] {
-    if (found > -1 || Self(v::iamdead).Real() > 0.5) return;
-    if (static_cast<bool>(Within_Axis({Builtin(bv::x), Builtin(bv::y), mx - 25, my - 80, mx + 50, my + 90 + kHeight}))) {
+    if (found > -1 || IsSet(Self(v::iamdead))) return;
+    if (IsSet(Within_Axis({Builtin(bv::x), Builtin(bv::y), mx - 25, my - 80, mx + 50, my + 90 + kHeight}))) {
       found = Builtin(bv::id).Real();
     }
   });
@@ -99,8 +99,8 @@ double Trigger(double mx, double my) {
       const double r = Field(v::ex_on_rad, j).Real();
       if (!(r > 0)) continue;
       const Value ex = Field(v::ex_x, j), ey = Field(v::ex_y, j);
-      if (static_cast<bool>(Within_Axis({mx, my, ex - r, ey - r, ex + r, ey + r})) &&
-          static_cast<bool>(In_Circle({ex, ey, mx, my, r}))) {
+      if (IsSet(Within_Axis({mx, my, ex - r, ey - r, ex + r, ey + r})) &&
+          IsSet(In_Circle({ex, ey, mx, my, r}))) {
         found = -0.5;
       }
     }
@@ -123,7 +123,7 @@ void QueuedShots(const Value& id, const Value& owner, double mx, double my) {
   for (int32_t k = 0; k < ListSize(Self(v::queue_x)).Int(); ++k) {
     const Value qx = Field(v::queue_x, k), qy = Field(v::queue_y, k);
     if (!gone &&
-        static_cast<bool>(Within_Axis({qx, qy, mx, my, mx + kShotBoxWidth, my + kShotBoxHeight}))) {
+        IsSet(Within_Axis({qx, qy, mx, my, mx + kShotBoxWidth, my + kShotBoxHeight}))) {
       GoOff(id, owner, mx, my, Field(v::queue_own_explosion, k));
       for (v::Instance list : kQueueLists) ListDelete(Self(list), k);
       --k;
@@ -157,7 +157,7 @@ GAME_EVENT(obj_mines_Destroy_0) {
 }
 
 GAME_EVENT(obj_mines_Draw_0) {
-  const bool host = Self(v::iserver).Real() > 0.5;
+  const bool host = IsSet(Self(v::iserver));
   if (ListSize(Self(v::mine_comp_name)).Int() == 0) {
     if (host && ListSize(Self(v::queue_x)).Int() > 0) ClearQueue();
     return;
@@ -169,7 +169,7 @@ GAME_EVENT(obj_mines_Draw_0) {
     double my = Field(v::mine_y, i).Real(), speed = Field(v::mine_speed, i).Real();
     const double phase = Field(v::mine_ring, i).Real(), s = phase / kRingFrames;
     SetField(v::mine_ring, i, phase + 1 > kRingFrames ? 1 : phase + 1);
-    if (!(Field(v::mine_static, i).Real() > 0.5)) Fall(i, my, speed);
+    if (!IsSet(Field(v::mine_static, i))) Fall(i, my, speed);
     Blink(i, mx, my);
     const double drawnColour = Field(v::mine_color, i).Real();
     if (host) {
@@ -189,7 +189,7 @@ GAME_EVENT(obj_mines_Draw_0) {
   if (CurrentTime() >= Self(v::queue_test).Real()) {
     Self(v::queue_test) = CurrentTime() + kQueuePurgeMs;
     for (int32_t k = 0; k < ListSize(Self(v::queue_x)).Int(); ++k) {
-      if (Field(v::queue_tested, k).Real() > 0.5) {
+      if (IsSet(Field(v::queue_tested, k))) {
         for (v::Instance list : kQueueLists) ListDelete(Self(list), k);
         --k;
       }

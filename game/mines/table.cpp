@@ -1,18 +1,17 @@
 // The mine table of obj_mines: making rows (agreed between host and clients
 // through message 117), removing them, counting a player's mines and
 // queueing points for the trigger test.
-#include "game/collision/compare.h"
 #include "game/combat/emitters.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/mines/scripts.h"
-#include "game/net_core/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/scripts.h"
 
 namespace game {
 
 namespace {
 
-using collision::TolEqual;
 using combat::SetUpEmitterSound;
 
 constexpr double kMineMessage = 117;
@@ -49,11 +48,11 @@ GAME_SCRIPT(Mine_Create) {
   const Value x = Call(bi::round, args[0]);
   const Value y = Call(bi::round, args[1]);
   const Value owner = args[2], id = args[3], request = args[4];
-  if (Global(g::iamserver) > 0.5) {
+  if (IsSet(Global(g::iamserver))) {
     const Value packet = Packet_Number_Create({});
     const Value pairs = To_Array({kMineMessage, kU8, owner, kU16, id, kU8, x, kU16, y, kU16});
     Important_Message_Create_To_All({packet, kMineResendMs, kMineMaxSends, pairs});
-  } else if (request > 0.5) {
+  } else if (IsSet(request)) {
     const Value pairs = To_Array({kMineMessage, kU8, x, kU16, y, kU16});
     Important_Message_Create_Client_Side({Important_Message_ID_Client_Side({}), kMineResendMs, kMineMaxSends, pairs});
     return {};

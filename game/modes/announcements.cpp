@@ -180,7 +180,7 @@ GAME_SCRIPT(Set_Ball_Scored_From_Comp_Name) {
 }
 
 GAME_SCRIPT(Reset_Ball) {
-  if (!(Self(v::iserver) > 0.5) || !InstanceExists(obj::obj_beachball)) return {};
+  if (!IsSet(Self(v::iserver)) || !InstanceExists(obj::obj_beachball)) return {};
   With(obj::obj_beachball, [] {
     SetBuiltin(bv::phy_speed_x, 0);
     SetBuiltin(bv::phy_speed_y, 0);

@@ -20,7 +20,7 @@ constexpr double kCastleMiddle = 46;
 constexpr double kNoticeLeadMs = 2000;
 
 void KickOffNotice() {
-  if (Self(v::awaiting_kickoff_text) > 0.5 && CurrentTime() > Self(v::ball_time_after_goal).Real() - kNoticeLeadMs) {
+  if (IsSet(Self(v::awaiting_kickoff_text)) && CurrentTime() > Self(v::ball_time_after_goal).Real() - kNoticeLeadMs) {
     Handler_Add_Text({"Awaiting Kick Off.."});
     Self(v::awaiting_kickoff_text) = 0;
   }
@@ -49,7 +49,7 @@ bool Level(const Castle& c, double by) { return by > c.y && by < c.y + c.height;
 // pixels within two frames of a defender's push is a save, counted at most
 // once per last_saved_max.
 void WatchSave(v::Instance watch, bool movedAway, Value* lastSaved, const Value& lastSavedMax) {
-  if (!(Self(watch) > 0.5)) return;
+  if (!IsSet(Self(watch))) return;
   if (Self(v::ball_approach_count) >= 2) {
     Self(watch) = 0;
     return;
@@ -69,7 +69,7 @@ void WatchSave(v::Instance watch, bool movedAway, Value* lastSaved, const Value&
 void Goal(double scoredTeam, const Value& favourPlayer, const Value& lastToucher) {
   const Value scorer = favourPlayer != -1 ? favourPlayer : lastToucher;
   Value scorerTeam = 2;
-  if (Get_Client_From_Comp_Name({scorer}) > 0.5) {
+  if (IsSet(Get_Client_From_Comp_Name({scorer}))) {
     scorerTeam = Self(v::cli_team);
     if (scorerTeam == scoredTeam) Update_Wins_From_Comp_Name({scorer});
     host::PlainToAll(Msg::kPlayerWins, {{scorer, net::kU16}, {Get_Wins_From_Comp_Name({scorer}), net::kU16}});
@@ -130,15 +130,15 @@ void BallInPlay() {
 }  // namespace
 
 GAME_SCRIPT(Beachball_Rules) {
-  if (!(Self(v::iserver) > 0.5)) {
+  if (!IsSet(Self(v::iserver))) {
     KickOffNotice();
     return {};
   }
-  if (Self(v::ball_inplay) > 0.5) {
+  if (IsSet(Self(v::ball_inplay))) {
     BallInPlay();
     return {};
   }
-  if (Self(v::awaiting_kickoff_text) > 0.5) {
+  if (IsSet(Self(v::awaiting_kickoff_text))) {
     Self(v::ball_approach_goal1) = 0;
     Self(v::ball_approach_goal2) = 0;
     KickOffNotice();

@@ -118,7 +118,7 @@ const char* SideWord(const Value& side) { return side == 0 ? "GREEN" : "RED"; }
 GAME_SCRIPT(Collision_Check_With_Beachball) {
   const BallCentre ball = FirstBall();
   if (!ball.found) return {};
-  if (!In_Circle({args[0], args[1], ball.x, ball.y, ball.radius + Value(2)})) return {};
+  if (!IsSet(In_Circle({args[0], args[1], ball.x, ball.y, ball.radius + Value(2)}))) return {};
   Beachball_Adjust_Force({args[0], args[1], args[2], args[3], args[4]});
   // A projectile of the ammunition manager ends on the ball.
   CInstance* other = OtherInstance();
@@ -153,7 +153,7 @@ GAME_SCRIPT(Collision_Check_Explosion_With_Beachball) {
   const BallCentre ball = FirstBall();
   if (!ball.found) return {};
   const Value reach = Self(v::on_rad) + ball.radius + Value(2);
-  if (In_Circle({args[0], args[1], ball.x, ball.y, reach}))
+  if (IsSet(In_Circle({args[0], args[1], ball.x, ball.y, reach})))
     Beachball_Adjust_Force({args[0], args[1], args[2], args[3], args[4]});
   return {};
 }
@@ -206,7 +206,7 @@ GAME_SCRIPT(Beachball_Adjust_Force) {
 
     const bool threat = std::trunc(Self(v::ball_approach_goal1).Real()) > 0 ||
                         std::trunc(Self(v::ball_approach_goal2).Real()) > 0;
-    if (threat && Value(Target(obj::obj_game_type_handler, v::ball_inplay)) > 0.5) {
+    if (threat && IsSet(Value(Target(obj::obj_game_type_handler, v::ball_inplay)))) {
       const Value team = Self(v::player_team), goal1 = Self(v::ball_approach_goal1);
       const Value goal2 = Self(v::ball_approach_goal2), was = Self(v::get_x_pos);
       With(obj::obj_game_type_handler, [&] {
@@ -255,7 +255,7 @@ GAME_SCRIPT(Beachball_Update) {
 GAME_SCRIPT(Ball_Choose_Console_Text) {
   const Value scorer = args[0], credited = args[1], own = args[2];
   if (!(credited < 2 && own < 2)) return {};
-  if (!(Get_Client_From_Comp_Name({scorer}) > 0.5)) return {};
+  if (!IsSet(Get_Client_From_Comp_Name({scorer}))) return {};
   Value line = Value("^2") + Self(v::cli_play_name) + Value(" ") + Value("^7");
   if (credited != own) {
     line = line + Value(" scored an own goal!");

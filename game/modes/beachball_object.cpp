@@ -73,7 +73,7 @@ GAME_EVENT(obj_beachball_Step_0) {
   Self(v::get_rotation) = sendRotation * 2;
   SetBuiltin(bv::phy_rotation, sendRotation * 2);
 
-  if (Self(v::iserver) > 0.5 && Value(CurrentTime()) > Self(v::send_delay_time)) {
+  if (IsSet(Self(v::iserver)) && Value(CurrentTime()) > Self(v::send_delay_time)) {
     Self(v::send_delay_time) = CurrentTime() + Self(v::send_delay_plus).Real();
     const double gx = std::floor(Builtin(bv::phy_position_x).Real());
     const double gy = std::floor(Builtin(bv::phy_position_y).Real());
@@ -98,7 +98,7 @@ GAME_EVENT(obj_beachball_Step_0) {
   if (std::trunc(Self(v::col2).Real()) > 0 && std::trunc(Self(v::col2_last).Real()) > 0)
     SetBuiltin(bv::phy_speed_y, Builtin(bv::phy_speed_y).Real() * 0.4);
   Self(v::col2_last) = Self(v::col);
-  if (Self(v::col2) > 0.5) {
+  if (IsSet(Self(v::col2))) {
     Self(v::roll_speed) = RoundEven(Self(v::roll_speed).Real() * 0.5);
     Self(v::col2) = 0;
   }
@@ -149,7 +149,7 @@ GAME_EVENT(obj_sandcastle_Create_0) {
 GAME_EVENT(obj_sandcastle_Destroy_0) { Self(v::col) = 0; }
 
 GAME_EVENT(obj_sandcastle_Draw_0) {
-  if (Virgin({}) > 0.5) {
+  if (IsSet(Virgin({}))) {
     // The left castle is team 0 (green flag), the right one team 1 (red).
     const Value me = Builtin(bv::id), myX = Builtin(bv::x);
     With(obj::obj_sandcastle, [&] {
@@ -165,7 +165,7 @@ GAME_EVENT(obj_sandcastle_Draw_0) {
       }
     });
   }
-  if (Self(v::ring_trigger) > 0.5) {
+  if (IsSet(Self(v::ring_trigger))) {
     Self(v::ring_anim_frame) = 0;
     Self(v::ring_anim_max) = 30;
     Self(v::ring_alpha) = 0;
@@ -174,7 +174,7 @@ GAME_EVENT(obj_sandcastle_Draw_0) {
     Self(v::ring_trigger) = 0;
     Self(v::ring_animation) = 1;
   }
-  if (Self(v::ring_animation) > 0.5) {
+  if (IsSet(Self(v::ring_animation))) {
     if (Self(v::ring_anim_frame) >= Self(v::ring_anim_max)) {
       Self(v::ring_animation) = 0;
     } else {

@@ -124,7 +124,7 @@ GAME_SCRIPT(Zombie_Get_Find_Jump_Points_Y) {
   const Value ys = Target(kDoorways, v::zombie_jump_point_y);
   const int32_t count = ListSize(ys).Int();
   for (int32_t k = 0; k < count; ++k) {
-    if (ListGet(ys, k) == y && !Tile_Collision_Along_Horizontal_Line({x, y, ListGet(xs, k)})) {
+    if (ListGet(ys, k) == y && !IsSet(Tile_Collision_Along_Horizontal_Line({x, y, ListGet(xs, k)}))) {
       const int32_t n = Self(v::jp_count).Int();
       Self(v::jp_arr).Set(n, k);
       Self(v::jp_count) = n + 1;

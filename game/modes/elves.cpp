@@ -111,7 +111,7 @@ void VerticalStep(double x, double& y) {
   const double side = Real(v::player_side);
   const double ceil = Real(v::player_ceil);
   const double floor = Real(v::player_floor);
-  if (Self(v::player_jumping) > 0.5) {
+  if (IsSet(Self(v::player_jumping))) {
     Self(v::reset_ready) = 1;
     Self(v::pp_x) = Self(v::force_x);
     Self(v::player_jump_time) = Real(v::player_jump_time) + 1;
@@ -136,7 +136,7 @@ void VerticalStep(double x, double& y) {
       }
     }
   }
-  if (Self(v::player_jumping) > 0.5) {
+  if (IsSet(Self(v::player_jumping))) {
     Self(v::grav) = 0;
     return;
   }
@@ -256,7 +256,7 @@ GAME_EVENT(obj_zombie_spawner_Destroy_0) {
 
 GAME_EVENT(obj_zombie_spawner_Draw_0) {
   for (int32_t i = 0; i < ListSize(Self(v::zx)).Int(); ++i) {
-    if (Zombie_Get_Broken_In({i}) > 0.5) continue;
+    if (IsSet(Zombie_Get_Broken_In({i}))) continue;
     DrawElf(ListGet(Self(v::zx), i), ListGet(Self(v::zy), i), ListGet(Self(v::z_move_dir_x), i));
     const Value door = ListGet(Self(v::zdid), i);
     const Value section = ListGet(Self(v::z_section_on), i);
@@ -304,8 +304,8 @@ GAME_EVENT(obj_zombie_target_Create_0) {
 GAME_EVENT(obj_zombie_target_Step_0) {}
 
 GAME_EVENT(obj_zombie_target_Draw_0) {
-  if (Call(bi::keyboard_check_pressed, kUp)) Self(v::fy) = Real(v::fy) - 1;
-  if (Call(bi::keyboard_check_pressed, kDown)) Self(v::fy) = Real(v::fy) + 1;
+  if (IsSet(Call(bi::keyboard_check_pressed, kUp))) Self(v::fy) = Real(v::fy) - 1;
+  if (IsSet(Call(bi::keyboard_check_pressed, kDown))) Self(v::fy) = Real(v::fy) + 1;
   const Value parent = Self(v::parent);
   if (!InstanceExists(parent)) {
     InstanceDestroy();
@@ -322,7 +322,7 @@ GAME_EVENT(obj_zombie_target_Draw_0) {
     Call(bi::draw_line, ListGet(xs, i), lineY, Builtin(bv::room_width), lineY);
     Call(bi::draw_text, ListGet(xs, i), lineY - 20, Call(bi::string, Self(v::fy)));
 
-    if (Zombie_Get_Broken_In({i}) <= 0.5) continue;
+    if (!IsSet(Zombie_Get_Broken_In({i}))) continue;
     double x = ListGet(xs, i).Real(), y = ListGet(ys, i).Real();
     Self(v::target) = Zombie_Get_Target({i});
     if (InstanceExists(Self(v::target))) {
@@ -338,12 +338,12 @@ GAME_EVENT(obj_zombie_target_Draw_0) {
       if (mission >= 0) {
         Zombie_Get_Point({mission});
         const double px = Real(v::pp_x), py = Real(v::pp_y), square = Real(v::point_offset);
-        const bool touching = Rectangles_Intersect({x - Real(v::player_side), y - Real(v::player_ceil),
+        const bool touching = IsSet(Rectangles_Intersect({x - Real(v::player_side), y - Real(v::player_ceil),
                                                     x + Real(v::player_side), y + Real(v::player_floor), px, py,
-                                                    px + square, py + square}) > 0.5;
+                                                    px + square, py + square}));
         if (touching && Self(v::grav) == 0) elves::JumpStart(Self(v::pp_t), x);
         elves::VerticalStep(x, y);
-        if (Self(v::reset_ready) > 0.5 && Self(v::player_jumping) <= 0.5 && Self(v::grav) == 0) {
+        if (IsSet(Self(v::reset_ready)) && Self(v::player_jumping) <= 0.5 && Self(v::grav) == 0) {
           Self(v::reset_ready) = 0;
           Zombie_Set_Mission({i, -1});
         }

@@ -38,10 +38,9 @@ constexpr double kFinalPauseMs = 1000;
 constexpr int kPips = 11;
 
 Value Now() { return CurrentTime(); }
-bool Flag(v::Instance var) { return Self(var) > 0.5; }
 
 bool Exists(const Value& instance) { return instance.IsNumber() && instance > 0 && InstanceExists(instance); }
-bool Dead(const Value& player) { return Target(player, v::iamdead) > 0.5; }
+bool Dead(const Value& player) { return IsSet(Target(player, v::iamdead)); }
 
 // A built-in variable (x, y) of an existing instance.
 Value BuiltinOf(const Value& instance, bv::BuiltinVar var) {
@@ -56,7 +55,7 @@ std::vector<Value> EligiblePlayers(const Value& excluded) {
   std::vector<Value> out;
   With(obj::obj_player, [&] {
     const Value me = Builtin(bv::id);
-    if (Self(v::iamdead) > 0.5 || Get_Client_Cooling_Off_Period({me}) > 0.5) return;
+    if (IsSet(Self(v::iamdead)) || IsSet(Get_Client_Cooling_Off_Period({me}))) return;
     if (me == excluded) return;
     out.push_back(me);
   });
@@ -65,7 +64,7 @@ std::vector<Value> EligiblePlayers(const Value& excluded) {
 
 // Nobody can hold the prop: message 71 once and "Waiting.." on the host.
 void NotEnoughPlayers(int type) {
-  if (Flag(v::sent_not_enough_players)) return;
+  if (IsSet(Self(v::sent_not_enough_players))) return;
   host::ReliableToAll(Msg::kNoPlayers, {{type, net::kU8}});
   Set_Not_Enough_Active_Players({type});
   Self(v::sent_not_enough_players) = 1;
@@ -134,7 +133,7 @@ void Pips(const Value& seconds) {
     return;
   }
   const int i = std::clamp(seconds.Int(), 0, kPips - 1);
-  if (Self(v::pip_played)[i] > 0.5) return;
+  if (IsSet(Self(v::pip_played)[i])) return;
   Self(v::pip_played).Set(i, 1);
   Audio_Emitter_Play_Instance({Self(v::pip_sound)[i], 0, Self(v::iplayer)});
 }
@@ -177,8 +176,7 @@ void TryPass(const Value& carrier) {
     const Value other = ListGet(rows, r);
     if (other == -1 || other == carrier || !Exists(other) || Dead(other)) continue;
     const std::vector<Value> theirs = box(other);
-    if (!(Rectangles_Intersect({mine[0], mine[1], mine[2], mine[3], theirs[0], theirs[1], theirs[2], theirs[3]}) >
-          0.5)) {
+    if (!IsSet(Rectangles_Intersect({mine[0], mine[1], mine[2], mine[3], theirs[0], theirs[1], theirs[2], theirs[3]}))) {
       continue;
     }
     const Value passer = Self(v::victim_id);
@@ -287,7 +285,7 @@ void BaubleRules() {
   Set_Bauble_Time_Remaining({Self(v::victim_id), seconds});
   Pips(seconds);
   Self(v::sent_not_enough_players) = 0;
-  if (Flag(v::iserver)) CarrierState();
+  if (IsSet(Self(v::iserver))) CarrierState();
 }
 
 }  // namespace game::holder_rules

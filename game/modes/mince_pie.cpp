@@ -48,11 +48,11 @@ void Take() {
   const Value top = Self(v::ypos) - Self(v::boundary_y), bottom = Self(v::ypos) + Self(v::boundary_y);
   bool taken = false;
   With(obj::obj_player, [&] {
-    if (taken || Self(v::iamdead) > 0.5 || !Self(v::time_arrived).Get().IsNumber()) return;
+    if (taken || IsSet(Self(v::iamdead)) || !Self(v::time_arrived).Get().IsNumber()) return;
     if (!(Value(CurrentTime()) - (Self(v::time_arrived) + Value(kArrivalGraceMs)) > 0)) return;
     const Value px = Builtin(bv::x), py = Builtin(bv::y);
-    if (!(Rectangles_Intersect({px - Self(v::player_side), py - Self(v::player_ceil), px + Self(v::player_side),
-                                py + Self(v::player_floor), left, top, right, bottom}) > 0.5))
+    if (!IsSet(Rectangles_Intersect({px - Self(v::player_side), py - Self(v::player_ceil), px + Self(v::player_side),
+                                py + Self(v::player_floor), left, top, right, bottom})))
       return;
     taken = true;
     const Value holder = Self(v::my_id), player = Builtin(bv::id);
@@ -119,7 +119,7 @@ void RingAtRest() {
 }
 
 bool RemovedOutsideItsGameType(int type) {
-  if (!(Self(v::do_once) > 0.5)) return false;
+  if (!IsSet(Self(v::do_once))) return false;
   if (!InstanceExists(obj::obj_init_level)) return true;
   Self(v::do_once) = 0;
   if (Value(Target(obj::obj_init_level, v::game_type)) != type) InstanceDestroy();
@@ -145,7 +145,7 @@ GAME_EVENT(obj_mince_pie_Create_0) {
 }
 
 GAME_EVENT(obj_mince_pie_Step_0) {
-  const bool host = Self(v::iserver) > 0.5;
+  const bool host = IsSet(Self(v::iserver));
   if (host && Self(v::claimed) == -1) Take();
   const Value holder = Self(v::claimed);
   if (holder > -1) {
@@ -154,7 +154,7 @@ GAME_EVENT(obj_mince_pie_Step_0) {
         Drop();
         Self(v::claimed) = -1;
       }
-    } else if (Target(holder, v::iamdead) > 0.5) {
+    } else if (IsSet(Target(holder, v::iamdead))) {
       if (host) {
         Drop();
         const Value id = Target(holder, v::my_id), time = Self(v::time_with_pie);

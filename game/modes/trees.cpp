@@ -27,7 +27,7 @@ bool Inside(const Value& x, const Value& y, const Value& cx, const Value& cy, co
 void TakeOrReturn() {
   const Value tree = Builtin(bv::id);
   With(obj::obj_player, [&] {
-    if (Self(v::iamdead) > 0.5 || Self(v::virgin) > 0.5) return;
+    if (IsSet(Self(v::iamdead)) || IsSet(Self(v::virgin))) return;
     const Value px = Builtin(bv::x), py = Builtin(bv::y), player = Builtin(bv::id), who = Self(v::my_id);
     const Value team = Self(v::team);
     With(tree, [&] {
@@ -69,7 +69,7 @@ void CaptureTest(const Value& carrier) {
 }
 
 void Animate() {
-  if (Self(v::tree_animation) > 0.5 && Self(v::tree_anim_frame) < Self(v::tree_anim_max)) {
+  if (IsSet(Self(v::tree_animation)) && Self(v::tree_anim_frame) < Self(v::tree_anim_max)) {
     Self(v::tree_anim_frame) = Self(v::tree_anim_frame) + Value(1);
     Self(v::tree_size) = Self(v::tree_anim_frame) / Self(v::tree_anim_max);
   } else {
@@ -77,13 +77,13 @@ void Animate() {
     Self(v::tree_anim_frame) = 0;
     Self(v::tree_size) = 1;
   }
-  if (Self(v::ring_animation) > 0.5 && Self(v::ring_anim_frame) < Self(v::ring_anim_max)) {
+  if (IsSet(Self(v::ring_animation)) && Self(v::ring_anim_frame) < Self(v::ring_anim_max)) {
     const Value frame = Self(v::ring_anim_frame) + Value(1);
     Self(v::ring_anim_frame) = frame;
     Self(v::ring_size) = Self(v::ring_size_max) / Self(v::ring_anim_max) * frame;
     Self(v::ring_alpha) = Value(-1) / Self(v::ring_anim_max) * frame + Value(1.2);
   } else {
-    if (Self(v::ring_animation) > 0.5) Self(v::ring_size) = 0;
+    if (IsSet(Self(v::ring_animation))) Self(v::ring_size) = 0;
     Self(v::ring_animation) = 0;
     Self(v::ring_alpha) = 0;
     Self(v::ring_anim_frame) = 0;
@@ -128,7 +128,7 @@ GAME_EVENT(obj_flag_Create_0) {
 GAME_EVENT(obj_flag_Destroy_0) { Self(v::col) = 0; }
 
 GAME_EVENT(obj_flag_Step_0) {
-  const bool host = Self(v::iserver) > 0.5;
+  const bool host = IsSet(Self(v::iserver));
   if (Self(v::reset_timer) < Self(v::reset_timer_max)) {
     Self(v::reset_timer) = Self(v::reset_timer) + Value(1);
   } else if (host && Self(v::claimed) == -1) {
@@ -136,7 +136,7 @@ GAME_EVENT(obj_flag_Step_0) {
   }
   const Value carrier = Self(v::claimed);
   if (carrier > -1) {
-    if (!InstanceExists(carrier) || Target(carrier, v::iamdead) > 0.5) {
+    if (!InstanceExists(carrier) || IsSet(Target(carrier, v::iamdead))) {
       if (host) {
         host::ReliableToAll(Msg::kTreeDropped, {{Self(v::xpos), net::kU16},
                                                 {Self(v::ypos), net::kU16},
@@ -171,7 +171,7 @@ GAME_EVENT(obj_flag_Draw_0) {
   for (int frame = 0; frame < 3; ++frame)
     Call(bi::draw_sprite_ext, spr::spr_christmas_tree, frame, x, y, xscale, size, Self(v::angle),
          frame < 2 ? colour : Value(kWhite), 1);
-  if (Self(v::ring_animation) > 0.5)
+  if (IsSet(Self(v::ring_animation)))
     Call(bi::draw_sprite_ext, spr::spr_ring, 0, x, y, Self(v::ring_size), Self(v::ring_size), 0, colour,
          Self(v::ring_alpha));
 }

@@ -112,7 +112,7 @@ void Dispatch(const Side& side, Message& m) {
       if (reliable && side.incoming == Direction::kClientToHost) m.reliableId = reader.U8();
       status = reader.status();
       if (status == ReadStatus::kOk) {
-        m.f = std::move(values);
+        m.fields_ = std::move(values);
         m.rest = reader;
       }
     }
@@ -141,6 +141,32 @@ void Dispatch(const Side& side, Message& m) {
   if (reliable && !side.confirm(m)) return;
   ++counts.handled;
   entry->handle(m);
+}
+
+void Receive(const Side& side) {
+  if (side.open != nullptr && !side.open()) return;
+  if (AsyncEntry("id") != Self(v::iudp)) return;
+  const Value kind = AsyncEntry("type");
+  Message m;
+  m.ip = AsyncEntry("ip");
+  m.port = AsyncEntry("port");
+  m.buffer = AsyncEntry("buffer");
+  Self(v::buff) = m.buffer;
+  if (!m.buffer.IsNumber()) return;
+  const std::span<const uint8_t> bytes = BufferBytes(m.buffer);
+  m.size = static_cast<int32_t>(bytes.size());
+  if (m.size < side.headerSize) return;
+  ByteReader header(bytes);
+  m.sender = header.U16();
+  if (side.noteSender != nullptr) side.noteSender(m);
+  // Network data (type 3) only, and never this copy's own datagrams.
+  if (!kind.IsNumber() || !Same(kind, 3)) return;
+  const Value own = Self(v::icomputer);
+  if (own.IsNumber() && Same(m.sender, own)) return;
+  if (!side.header(&header, &m)) return;
+  m.rest = header;
+  Seek(m.buffer, side.headerSize);
+  Dispatch(side, m);
 }
 
 }  // namespace game::net

@@ -6,11 +6,12 @@
 //   -> handler
 //
 // Each side gives a table of HandlerEntry rows, one per message type it
-// takes: who may send it, the room condition it is taken in, and the typed
-// handler. The handler receives the message with the fields of the type's
-// row in the message table already read and range-checked (Message::f); a
-// type whose layout is left to its handler reads the rest of the datagram
-// with Message::rest. Adding a handler is one row and one function.
+// takes: who may send it, the room condition it is taken in, and the
+// handler. A fixed-layout row's handler takes the message and the row's typed
+// view (message_views.h), its fields already read and range-checked, and is
+// entered as Route<Handler>(from, gate); a type whose layout is left to its
+// handler reads the rest of the datagram with Message::rest. Adding a handler
+// is one row and one function.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "game/common/game.h"
 #include "game/net_core/message_types.h"
+#include "game/net_core/message_views.h"
 #include "game/net_core/wire.h"
 
 namespace game::net {
@@ -30,6 +32,8 @@ enum class From : uint8_t {
   kJoinTarget,  // the server a join request went to, while the join is pending
 };
 
+struct Side;
+
 // The datagram being handled.
 struct Message {
   Value ip;
@@ -40,11 +44,18 @@ struct Message {
   Value packet;  // the host header's packet number (host datagrams only)
   int type = 0;
   bool bound = false;     // from the bound peer
-  std::vector<Value> f;   // the row's fields, read and checked
   Value reliableId;       // a reliable client message's trailing id
   ByteReader rest;        // after the header and the row's fields
 
   Msg id() const { return static_cast<Msg>(type); }
+
+ private:
+  // The row's fields, read and checked by the dispatch; a handler sees them
+  // only through its typed view.
+  std::vector<Value> fields_;
+  friend void Dispatch(const Side& side, Message& m);
+  template <auto H>
+  friend void HandleView(const Message& m);
 };
 
 using Handler = void (*)(const Message&);
@@ -57,6 +68,25 @@ struct HandlerEntry {
   Gate gate;
   Handler handle;
 };
+
+// The row of a handler that takes a typed view: the view names the type, and
+// the handler runs with the view made from the fields the dispatch read.
+template <class T>
+struct ViewOf;
+template <class View>
+struct ViewOf<void (*)(const Message&, const View&)> {
+  using type = View;
+};
+template <auto H>
+void HandleView(const Message& m) {
+  using View = typename ViewOf<decltype(H)>::type;
+  View view;
+  if (View::Read(m.fields_, &view)) H(m, view);
+}
+template <auto H>
+constexpr HandlerEntry Route(From from, Gate gate) {
+  return {ViewOf<decltype(H)>::type::kType, from, gate, &HandleView<H>};
+}
 
 // What differs between the two sides.
 struct Side {
@@ -72,6 +102,16 @@ struct Side {
   void (*boundContact)(const Message&);
   // Confirms a reliable message; true when it is new and is to take effect.
   bool (*confirm)(const Message&);
+
+  // The socket event (Receive): the header's size; whether this copy takes
+  // datagrams now (null: always); what it notes of the sender's number as
+  // soon as it is read (null: nothing); and the rest of the header after the
+  // sender's number, which sets Message::type and is false for a datagram
+  // to drop.
+  int headerSize;
+  bool (*open)();
+  void (*noteSender)(const Message&);
+  bool (*header)(ByteReader* header, Message* m);
 };
 
 // Counters of what the dispatch did, per receiving side.
@@ -86,6 +126,12 @@ DispatchCounts& Counts(Direction incoming);
 // Dispatches a datagram whose header has been read (the fields of `m` up to
 // `type` set, `rest` positioned after the header).
 void Dispatch(const Side& side, Message& m);
+
+// The socket event of either side, run by its networking event: a datagram
+// of this copy's game socket with at least a header, whose sender is a
+// number other than this copy's, goes through the side's header and then
+// Dispatch.
+void Receive(const Side& side);
 
 // Whether a datagram's bytes may be shown in a network dump: not a client's
 // password check or direct join request, which carry the password in clear.

@@ -40,7 +40,7 @@ GAME_SCRIPT(Server_Keep_Alive) {
   if (CurrentTime() > (Self(v::create_server_time).Get() + Self(v::create_server_time_max).Get()).Real()) {
     Self(v::create_server) = 1;
   }
-  if (Self(v::create_server)) {
+  if (IsSet(Self(v::create_server))) {
     Self(v::create_net_server) = PageRequest(g::web_create_server, {{"?db_id=", Global(g::db_pos)},
                                                                     {"&private_port=", Global(g::server_port)},
                                                                     {"&game_type=", Self(v::game_type)},
@@ -74,7 +74,7 @@ GAME_SCRIPT(Master_Server_Send_Beat) {
 }
 
 GAME_SCRIPT(Master_Server_Handle_Beats_HTTP) {
-  if (Self(v::kill)) return {};
+  if (IsSet(Self(v::kill))) return {};
   Value status = AsyncEntry("status");
   if (AsyncEntry("id") != Self(v::send_server_beat) || !status.IsNumber() || status.Real() < 0) return {};
   std::string reply = AsyncEntry("result").Text();

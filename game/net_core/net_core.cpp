@@ -74,7 +74,7 @@ void DestroyLists(std::span<const v::Instance> lists) {
   constexpr int kDsList = 2;
   for (v::Instance list : lists) {
     Value id = Self(list);
-    if (id.IsNumber() && Call(bi::ds_exists, id, kDsList)) Call(bi::ds_list_destroy, id);
+    if (id.IsNumber() && IsSet(Call(bi::ds_exists, id, kDsList))) Call(bi::ds_list_destroy, id);
   }
 }
 

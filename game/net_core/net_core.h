@@ -38,9 +38,6 @@ inline constexpr int32_t kResendTries = 5;
 // On a client every pending reliable entry names the host as 1.
 inline constexpr int32_t kHostRecipient = 1;
 
-// True when |a - b| is within the value tolerance.
-bool Same(const Value& a, const Value& b);
-
 void Seek(const Value& buffer, int32_t offset = 0);
 void Write(const Value& buffer, int type, const Value& value);
 int32_t Tell(const Value& buffer);

@@ -69,7 +69,7 @@ GAME_SCRIPT(Cluster_Receive) {
   Value fields = Explode({text, ","});
   Self(v::explode) = fields;
   if (!fields.IsArray() || fields.Length() < 3) return {};
-  if (!Is_Numeric({fields[0]}) || !Is_Numeric({fields[2]})) return {};
+  if (!IsSet(Is_Numeric({fields[0]})) || !IsSet(Is_Numeric({fields[2]}))) return {};
   Global(g::db_pos) = Call(bi::real, fields[0]);
   Global(g::public_port) = Call(bi::real, fields[2]);
   return {};

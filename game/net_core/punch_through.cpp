@@ -46,7 +46,7 @@ std::string PeerText(int32_t row) {
 
 // The first attempt towards a peer is logged once.
 void LogFirstAttempt(int32_t row, const char* who) {
-  if (!Cell(v::web_explore_first, row)) return;
+  if (!IsSet(Cell(v::web_explore_first, row))) return;
   Console_Add_Text({std::string("Initiate UDP punch through. ") + who + PeerText(row)});
   ListSet(Self(v::web_explore_first), row, 0);
 }
@@ -59,7 +59,7 @@ void Spray(const Value& socket, int32_t row, const Value& buffer) {
 }
 
 bool IsPort(const Value& text, int highest) {
-  if (!Is_Numeric({text})) return false;
+  if (!IsSet(Is_Numeric({text}))) return false;
   double port = Call(bi::real, text).Real();
   return port >= 1 && port <= highest;
 }
@@ -72,8 +72,8 @@ void ReadRecord(const Value& record) {
   Self(v::explode2) = fields;
   if (!fields.IsArray() || fields.Length() < 6) return;
   if (!Same(Call(bi::string_count, ".", fields[1]), 3)) return;
-  if (!IsDottedAddress(fields[1].Text()) || !Is_Numeric({fields[0]}) || !Is_Numeric({fields[3]}) ||
-      !IsPort(fields[2], 65535 - (kPortsPerPeer - 1)) || !Is_Numeric({fields[5]})) {
+  if (!IsDottedAddress(fields[1].Text()) || !IsSet(Is_Numeric({fields[0]})) || !IsSet(Is_Numeric({fields[3]})) ||
+      !IsPort(fields[2], 65535 - (kPortsPerPeer - 1)) || !IsSet(Is_Numeric({fields[5]}))) {
     return;
   }
   if (Rows() >= kMaxRows) return;
@@ -97,7 +97,7 @@ void ReadKeepAliveReply() {
   if (reply == "0" || reply.empty() || reply.find('|') == std::string::npos) return;
   Value records = Explode({text, "|"});
   Self(v::explode) = records;
-  if (!records.IsArray() || !Is_Numeric({records[0]})) return;
+  if (!records.IsArray() || !IsSet(Is_Numeric({records[0]}))) return;
   int32_t announced = Call(bi::real, records[0]).Int();
   // A count beyond the records that follow stops at the last one.
   int32_t last = std::min(announced, records.Length() - 1);

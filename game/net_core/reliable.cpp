@@ -46,7 +46,7 @@ struct Pending {
   }
 
   // False when no controller (or no lists) exists: nothing can be queued.
-  bool Exists() const { return id.IsNumber() && Call(bi::ds_exists, id, 2); }
+  bool Exists() const { return id.IsNumber() && IsSet(Call(bi::ds_exists, id, 2)); }
   int32_t Size() const { return ListSize(id).Int(); }
 
   void Append(const Value& number, const Value& interval, const Value& limit, const Value& to,
@@ -114,7 +114,7 @@ void Transmit(const Pending& lists, int32_t i, bool host) {
     Value client = ListGet(lists.recipient, i);
     Standard_Header_Without_ID_Local({client, id, buffer});
     WritePairs(buffer, pairList, count);
-    if (RegistryHasClients() && Get_Client_From_Comp_Name_Minimal({client})) {
+    if (RegistryHasClients() && IsSet(Get_Client_From_Comp_Name_Minimal({client}))) {
       udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
     }
   } else {
@@ -131,7 +131,7 @@ void Pump(bool host) {
   Pending lists = Pending::OfSelf();
   if (!lists.Exists()) return;
   for (int32_t i = 0; i < lists.Size(); ++i) {
-    if (ListGet(lists.obsolete, i)) {
+    if (IsSet(ListGet(lists.obsolete, i))) {
       // Superseded: it would never be sent again.
       lists.RemoveAt(i);
       --i;
@@ -165,7 +165,7 @@ void MakeRoomFor(const Pending& lists, const Value& client) {
     if (ListGet(lists.recipient, i) != client) continue;
     ++count;
     if (oldest < 0) oldest = i;
-    bool spent = ListGet(lists.obsolete, i) || ListGet(lists.tries, i) >= ListGet(lists.maxTries, i);
+    bool spent = IsSet(ListGet(lists.obsolete, i)) || ListGet(lists.tries, i) >= ListGet(lists.maxTries, i);
     if (spent && oldestSpent < 0) oldestSpent = i;
   }
   if (count < kPendingPerRecipientMax) return;
@@ -237,7 +237,7 @@ GAME_SCRIPT(Important_Message_Create_Client_Side) {
   Value type = args[3][0];
   if (OneOf(type, {78, 98, 99})) {
     for (int32_t i = 0; i < lists.Size(); ++i) {
-      if (!ListGet(lists.obsolete, i) && Same(lists.Type(i), type)) ListSet(lists.obsolete, i, 1);
+      if (!IsSet(ListGet(lists.obsolete, i)) && Same(lists.Type(i), type)) ListSet(lists.obsolete, i, 1);
     }
   }
   lists.Append(args[0], args[1], args[2], kHostRecipient, args[3]);

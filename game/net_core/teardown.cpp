@@ -17,12 +17,12 @@ void Log(const std::string& line) { Call(bi::show_debug_message, line); }
 
 bool FreeEmitter(g::Global emitter) {
   Value id = Global(emitter);
-  if (!id.IsNumber() || !Call(bi::audio_emitter_exists, id)) return false;
+  if (!id.IsNumber() || !IsSet(Call(bi::audio_emitter_exists, id))) return false;
   Call(bi::audio_emitter_free, id);
   return true;
 }
 
-bool Exists(const Value& id, int kind) { return id.IsNumber() && Call(bi::ds_exists, id, kind); }
+bool Exists(const Value& id, int kind) { return id.IsNumber() && IsSet(Call(bi::ds_exists, id, kind)); }
 
 }  // namespace
 

@@ -13,7 +13,6 @@ namespace game {
 namespace {
 
 using player::PositionOf;
-using player::TolLessEq;
 
 constexpr int32_t kView = 0;
 
@@ -65,7 +64,7 @@ GAME_EVENT(obj_crosshair_Create_0) {
 }
 
 GAME_EVENT(obj_crosshair_Step_0) {
-  if (Self(v::virgin).Get() > 0.5) {
+  if (IsSet(Self(v::virgin).Get())) {
     Self(v::pl) = Target(obj::obj_player_control, v::player);
     Self(v::virgin) = 0;
   }

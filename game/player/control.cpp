@@ -35,10 +35,10 @@ Position PositionOf(int32_t target) {
 
 bool ControlActive(int32_t index) {
   const Value flags = Target(obj::obj_init_level, v::contrl_active);
-  return flags.IsArray() && index < flags.Length() && flags[index] > 0.5;
+  return flags.IsArray() && index < flags.Length() && IsSet(flags[index]);
 }
 
-bool Key(int32_t index) { return ControlActive(index) && !(Self(v::menu_on).Get() > 0.5); }
+bool Key(int32_t index) { return ControlActive(index) && !IsSet(Self(v::menu_on).Get()); }
 
 bool Solid(double x, double y) { return AboveEps(Get_Map_Position_Collision({x, y}).Real() + 1); }
 
@@ -88,7 +88,7 @@ bool HeadClear(const Player& p, double rise, v::Instance left, v::Instance right
 }
 
 void JumpRise(const Player& p) {
-  if (!(p(v::player_jumping).Get() > 0.5)) return;
+  if (!IsSet(p(v::player_jumping).Get())) return;
   p(v::player_jump_time) = p.Real(v::player_jump_time) + 1;
   if (!TolLess(p.Real(v::player_jump_time), p.Real(v::player_jump_max_time) * SpeedDivider())) {
     EndJump(p);
@@ -162,7 +162,7 @@ void Fall(const Player& p) {
 }
 
 void Gravity(const Player& p) {
-  if (p(v::player_jumping).Get() > 0.5) {
+  if (IsSet(p(v::player_jumping).Get())) {
     p(v::grav) = 0;
     return;
   }
@@ -271,7 +271,7 @@ void Walk(const Player& p) {
   p.SetX(p.X() + dir * run);
 
   const bool grounded = TolEqual(p.Real(v::grav), 0) || step != 0;
-  if (!(p(v::player_jumping).Get() > 0.5) && grounded) {
+  if (!IsSet(p(v::player_jumping).Get()) && grounded) {
     const double frame = p.Real(v::player_sprite_on);
     const bool footFrame = TolEqual(frame, 8) || TolEqual(frame, 13);
     if (footFrame && Solid(p.X(), p.Y() + p.Real(v::player_floor) + 40)) {
@@ -323,7 +323,7 @@ GAME_EVENT(obj_player_control_Step_0) {
     JumpRise(p);
   }
   Gravity(p);
-  const bool hostLeft = Target(obj::obj_init_level, v::host_left).Get() > 0.5;
+  const bool hostLeft = IsSet(Target(obj::obj_init_level, v::host_left).Get());
   if (!p.Dead() && !hostLeft) {
     Walk(p);
     Fire(p);

@@ -2,18 +2,10 @@
 // the stages of its Step (movement, firing, knock-back, overlay keys).
 #pragma once
 
-#include "game/collision/compare.h"
 #include "game/common/game.h"
+#include "game/common/numeric.h"
 
 namespace game::player {
-
-using collision::AboveEps;
-using collision::BelowNegEps;
-using collision::TolEqual;
-using collision::TolGreater;
-using collision::TolGreaterEq;
-using collision::TolLess;
-using collision::TolLessEq;
 
 // Control indices of obj_init_level.contrl_active.
 enum Control : int32_t {
@@ -43,7 +35,7 @@ class Player {
   double Y() const { return Position(bv::y); }
   void SetX(double x) const { SetPosition(bv::x, x); }
   void SetY(double y) const { SetPosition(bv::y, y); }
-  bool Dead() const { return Of(instance_, v::iamdead).Get() > 0.5; }
+  bool Dead() const { return IsSet(Of(instance_, v::iamdead).Get()); }
 
  private:
   double Position(bv::BuiltinVar var) const;

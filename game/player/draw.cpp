@@ -4,8 +4,8 @@
 // character as a stack of body-part sprites, with its overlays.
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/collision/scripts.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/player/draw.h"
@@ -38,14 +38,9 @@ void DrawPair(const Value& sprite, const Value& alpha, const Value& frame, doubl
 namespace {
 
 using namespace player;
-using collision::AboveEps;
-using collision::BelowNegEps;
-using collision::TolEqual;
-using collision::TolGreaterEq;
 
 constexpr double kBodyRad = 60;
 
-bool Flag(v::Instance var) { return Self(var).Get() > 0.5; }
 double Real(v::Instance var) { return Self(var).Real(); }
 bool IsLocal() { return TolEqual(Real(v::my_id), Real(v::icomputername)); }
 bool FacingRight() { return TolEqual(Real(v::player_sprite_facing), 1); }
@@ -80,12 +75,12 @@ Point Anchor() { return {Real(v::body_x) + Real(v::overall_offset_x), Real(v::bo
 
 void ElectricFlicker() {
   Self(v::do_bones) = 0;
-  if (Flag(v::hit_by_electric)) {
+  if (IsSet(Self(v::hit_by_electric))) {
     Self(v::bones_decide) = 1;
     Self(v::bones_count) = 0;
     Self(v::hit_by_electric) = 0;
   }
-  if (!Flag(v::bones_decide)) return;
+  if (!IsSet(Self(v::bones_decide))) return;
   Self(v::bones_count) = Self(v::bones_count).Get() + 1;
   if (Self(v::bones_count).Get() > Self(v::bones_max).Get()) Self(v::bones_decide) = 0;
   Self(v::do_bones) = Call(bi::choose, 1, 0, 1);
@@ -116,7 +111,7 @@ void ChooseLook() {
       {v::draw_legs, spr::spr_santa_legs, spr::spr_bones_legs_R},
       {v::draw_legs_alpha, spr::spr_santa_legs_alpha, spr::spr_empty},
   };
-  const bool bones = Flag(v::do_bones);
+  const bool bones = IsSet(Self(v::do_bones));
   for (const Role& r : kRoles) Self(r.var) = bones ? r.bones : r.normal;
   Self(v::bones_colour) = bones ? Value(kWhite) : Self(v::display_colour).Get();
 }
@@ -124,8 +119,8 @@ void ChooseLook() {
 // ---- B: recoil ----
 
 void Recoil() {
-  if (!Flag(v::backfire)) return;
-  if (Flag(v::backfire_back)) {
+  if (!IsSet(Self(v::backfire))) return;
+  if (IsSet(Self(v::backfire_back))) {
     if (Self(v::backfire_on).Get() >= Self(v::backfire_max).Get()) {
       Self(v::backfire_back) = 0;
     } else {
@@ -147,7 +142,7 @@ void HandAndWeapon() {
   const double recoil = Real(v::backfire_adjust);
   const int32_t ref = Self(v::array_ref).Int();
   const int32_t w = Weapon();
-  const bool high = WeaponEntry(v::weapon_high_stance) > 0.5;
+  const bool high = IsSet(WeaponEntry(v::weapon_high_stance));
   Point hand;
   if (high) {
     const Point centre = Around(b.x, b.y, 65, Real(v::body_angle) + Real(v::arm_pos_on_body_circ));
@@ -167,7 +162,7 @@ void HandAndWeapon() {
                                      offsetAngle);
   SetPoint(v::weapon_offset_x, v::weapon_offset_y, offset);
   SetPoint(v::fire_pos_x, v::fire_pos_y, Around(hand.x, hand.y, fireRad, aim + Real(v::fire_pos_circ)));
-  if (WeaponEntry(v::weapon_shells) > 0.5) {
+  if (IsSet(WeaponEntry(v::weapon_shells))) {
     Self(v::shell_rad) = WeaponEntry(v::weapon_shells_rad);
     Self(v::shell_circ) = Self(v::weapon_shells_circ).At(w, ref);
     SetPoint(v::shell_pos_x, v::shell_pos_y, Around(hand.x, hand.y, Real(v::shell_rad), aim + Real(v::shell_circ)));
@@ -246,7 +241,7 @@ void CrossbowReload() {
   // drops back, and frame 18 itself holds (it would otherwise step on to 19
   // every other frame).
   const double frame = Self(v::weapon_image_on)[weapon::kCrossbow].Real();
-  const bool hold = !(Self(v::weapon_reload)[weapon::kCrossbow] > 0.5) && !BelowNegEps(frame - 18);
+  const bool hold = !IsSet(Self(v::weapon_reload)[weapon::kCrossbow]) && !BelowNegEps(frame - 18);
   if (hold) {
     Self(v::weapon_image_on).Set(weapon::kCrossbow, 18);
   } else if (AboveEps(frame)) {
@@ -266,7 +261,7 @@ void CrossbowReload() {
       }
     }
   }
-  if (Flag(v::crossbow_informed)) {
+  if (IsSet(Self(v::crossbow_informed))) {
     Self(v::bag_img) = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real() - 1;
     Self(v::crossbow_informed) = 0;
   }
@@ -283,7 +278,7 @@ void CrossbowReload() {
   if (AboveEps(arrows)) {
     const Point far = GetPoint(v::arm_upper_far_x, v::arm_upper_far_y);
     const Value frameOn = Self(v::weapon_image_on)[weapon::kCrossbow];
-    if (!Flag(v::do_bones)) {
+    if (!IsSet(Self(v::do_bones))) {
       DrawPart(spr::spr_santa_arrow_detail, frameOn, far.x, far.y, Facing(), Real(v::do_angle), kWhite);
     }
     DrawPart(Self(v::draw_bones_arrow_alpha), frameOn, far.x, far.y, Facing(), Real(v::do_angle),
@@ -299,7 +294,7 @@ void Hat() {
 }
 
 void BodyLayers() {
-  const bool bones = Flag(v::do_bones);
+  const bool bones = IsSet(Self(v::do_bones));
   const double facing = Facing();
   const Value colour = Self(v::display_colour);
   const Point b = Anchor();
@@ -321,7 +316,7 @@ void BodyLayers() {
   DrawPart(Self(v::weapon_sprite)[w], weaponFrame, hand.x, hand.y, facing, -aim - recoil, kWhite);
 
   const Point upper = GetPoint(v::arm_upper_near_x, v::arm_upper_near_y);
-  if (Self(v::weapon_high_stance)[w] > 0.5) {
+  if (IsSet(Self(v::weapon_high_stance)[w])) {
     const double angle = -aim - recoil - facing * 20;
     DrawPart(Self(v::draw_arms_high_near), 0, upper.x, upper.y, facing, angle, kWhite);
     DrawPart(Self(v::draw_arms_high_near), 1, upper.x, upper.y, facing, angle, Self(v::bones_colour));
@@ -354,15 +349,15 @@ void Borders() {
 }  // namespace
 
 GAME_EVENT(obj_player_Draw_0) {
-  if (Flag(v::virgin)) FirstDrawSetup();
-  const bool testMode = Flag(v::test_mode);
+  if (IsSet(Self(v::virgin))) FirstDrawSetup();
+  const bool testMode = IsSet(Self(v::test_mode));
   if (testMode || IsLocal()) Self(v::pweap_on) = Self(v::player_weapon)[Self(v::player_weapon_on).Int()];
   if (!testMode) AvatarLookup();
   Self(v::body_x) = Builtin(bv::x);
   Self(v::body_y) = Builtin(bv::y).Real() + BodyOffset();
   BaubleSecondsText();
   ElectricFlicker();
-  if (!Flag(v::iamdead)) {
+  if (!IsSet(Self(v::iamdead))) {
     ChooseLook();
     Recoil();
     Character_Angles({Self(v::player_sprite_facing)});

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kMaxMinesLaid = 2;
 constexpr double kLastTemporaryId = 255;
 
-bool OnHost() { return Self(v::iserver).Get() > 0.5; }
+bool OnHost() { return IsSet(Self(v::iserver).Get()); }
 
 bool HitScan(double weapon) { return TolEqual(weapon, 1) || TolEqual(weapon, 5); }
 
@@ -51,7 +51,7 @@ void WeaponKeys(const Player& p) {
         break;
       }
     }
-    if (Self(v::brk).Get() > 0.5) break;
+    if (IsSet(Self(v::brk).Get())) break;
   }
 }
 

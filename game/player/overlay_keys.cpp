@@ -26,7 +26,7 @@ void OptionsAndScoreBoardKeys() {
       Self(v::sb) = board;
       Target(board, v::user_created) = 1;
     }
-  } else if (InstanceExists(obj::obj_score_board) && Target(obj::obj_score_board, v::user_created).Get() > 0.5) {
+  } else if (InstanceExists(obj::obj_score_board) && IsSet(Target(obj::obj_score_board, v::user_created).Get())) {
     With(obj::obj_score_board, [] { InstanceDestroy(); });
   }
 }

@@ -4,11 +4,11 @@
 // and the local player's hit flash.
 #include <cmath>
 
-#include "game/common/game_types.h"
 #include "game/combat/scripts.h"
+#include "game/common/game_types.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
-#include "game/collision/compare.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -17,14 +17,10 @@ namespace game::player {
 
 namespace {
 
-using collision::AboveEps;
-using collision::BelowNegEps;
-using collision::TolEqual;
 
 constexpr double kLifeBarWidth = 82;
 constexpr double kLifeBarHeight = 8;
 
-bool Flag(v::Instance var) { return Self(var).Get() > 0.5; }
 double Real(v::Instance var) { return Self(var).Real(); }
 double X() { return Builtin(bv::x).Real(); }
 double Y() { return Builtin(bv::y).Real(); }
@@ -36,18 +32,18 @@ bool TeamGame() {
 }
 
 bool PictureExists(const Value& background) {
-  return AboveEps(background.Real() + 1) && Call(bi::background_exists, background) > 0.5;
+  return AboveEps(background.Real() + 1) && IsSet(Call(bi::background_exists, background));
 }
 
 void Turkey() {
-  if (!Flag(v::turkey_blinking)) Self(v::blink) = std::floor(Random(20));
+  if (!IsSet(Self(v::turkey_blinking))) Self(v::blink) = std::floor(Random(20));
   if (TolEqual(Real(v::blink), 0)) {
     Self(v::blink) = -1;
     Self(v::turkey_blinking) = 1;
     Self(v::turkey_blink_dir) = 1;
     Self(v::turkey_image) = 0;
   }
-  if (Flag(v::turkey_blinking)) {
+  if (IsSet(Self(v::turkey_blinking))) {
     if (TolEqual(Real(v::turkey_blink_dir), 1)) {
       if (Real(v::turkey_image) - 5 < -MathEpsilon) {
         Self(v::turkey_image) = Real(v::turkey_image) + 1;
@@ -102,7 +98,7 @@ void Bauble() {
 
 void FirstDrawSetup() {
   Call(bi::draw_set_font, font::fnt_name_tag);
-  if (!Flag(v::test_mode)) {
+  if (!IsSet(Self(v::test_mode))) {
     const Value me = Self(v::my_id);
     Self(v::display_name) = Get_Client_Player_Name_From_Name({me});
     // A number the registry does not list has no colour: such a player is
@@ -118,7 +114,7 @@ void FirstDrawSetup() {
     for (int32_t i = 0; i < runs; ++i) width += Call(bi::ds_list_find_value, Self(v::display_name_space), i).Real();
     Self(v::display_name_width) = width;
     Self(v::team) = Get_Team_From_Comp_Name({me});
-    if (Flag(v::first_time_round)) {
+    if (IsSet(Self(v::first_time_round))) {
       Self(v::first_time_round) = 0;
       // The host announces its own player's arrival on the console and on
       // screen; that text belongs to the HUD, which adds it when it lands.
@@ -129,7 +125,7 @@ void FirstDrawSetup() {
 }
 
 void AvatarLookup() {
-  if (Flag(v::local_image_find) &&
+  if (IsSet(Self(v::local_image_find)) &&
       Value(CurrentTime()) > Value(Real(v::local_image_time) + Real(v::local_image_time_max))) {
     Self(v::local_image_time) = CurrentTime();
     if (Self(v::local_image_tries).Get() >= Self(v::local_image_tries_max).Get()) {
@@ -138,7 +134,7 @@ void AvatarLookup() {
       Self(v::local_image_tries) = Real(v::local_image_tries) + 1;
       Self(v::my_cl_pos) = Get_Client_Position_From_Name({Self(v::my_id)});
       const Value row = Self(v::my_cl_pos);
-      if (Call(bi::ds_list_find_value, Global(g::cl_avatar_loaded), row) > 0.5) {
+      if (IsSet(Call(bi::ds_list_find_value, Global(g::cl_avatar_loaded), row))) {
         const Value picture = Call(bi::ds_list_find_value, Global(g::cl_avatar_img), row);
         if (PictureExists(picture)) {
           Self(v::local_image) = picture;
@@ -147,12 +143,12 @@ void AvatarLookup() {
       }
     }
   }
-  if (!Flag(v::local_image_find)) return;
+  if (!IsSet(Self(v::local_image_find))) return;
   Self(v::local_image_loading_angle) = Real(v::local_image_loading_angle) - Real(v::local_image_loading_angle_step);
   if (BelowNegEps(Real(v::local_image_loading_angle))) {
     Self(v::local_image_loading_angle) = Real(v::local_image_loading_angle) + 360;
   }
-  if (Flag(v::iamdead)) return;
+  if (IsSet(Self(v::iamdead))) return;
   Call(bi::draw_sprite, spr::spr_img_loading, 1, X() - 71, Y() - 135);
   Call(bi::draw_sprite_ext, spr::spr_img_loading, 0, X() - 71, Y() - 135, 1, 1, Self(v::local_image_loading_angle),
        kWhite, 1);
@@ -160,7 +156,7 @@ void AvatarLookup() {
 }
 
 void BaubleSecondsText() {
-  if (Flag(v::bauble_plus_seconds_init)) {
+  if (IsSet(Self(v::bauble_plus_seconds_init))) {
     if (AboveEps(Real(v::bauble_plus_seconds))) {
       Self(v::bauble_plus_seconds_x) = 0;
       Self(v::bauble_plus_seconds_y) = 0;
@@ -170,7 +166,7 @@ void BaubleSecondsText() {
     }
     Self(v::bauble_plus_seconds_init) = 0;
   }
-  if (!Flag(v::bauble_plus_seconds_show)) return;
+  if (!IsSet(Self(v::bauble_plus_seconds_show))) return;
   Self(v::bauble_plus_seconds_alpha) = Real(v::bauble_plus_seconds_alpha) - Real(v::bauble_plus_seconds_alpha_reduce);
   if (!AboveEps(Real(v::bauble_plus_seconds_alpha))) {
     Self(v::bauble_plus_seconds_show) = 0;
@@ -220,15 +216,15 @@ void NameTagAndLifeBar() {
 }
 
 void CarriedItems() {
-  if (Flag(v::has_turkey)) Turkey();
-  if (Flag(v::has_bauble)) Bauble();
-  if (Flag(v::has_pie)) {
+  if (IsSet(Self(v::has_turkey))) Turkey();
+  if (IsSet(Self(v::has_bauble))) Bauble();
+  if (IsSet(Self(v::has_pie))) {
     Call(bi::draw_sprite_ext, spr::spr_mince_pie, 0, Self(v::body_x), Real(v::body_y) - 190, 1.2, 1.2, 0, kWhite, 1);
   }
 }
 
 void SpeechBubble() {
-  if (!Flag(v::iamtalking)) return;
+  if (!IsSet(Self(v::iamtalking))) return;
   Self(v::talking_sprite_on) = Real(v::talking_sprite_on) + 1;
   if (Self(v::talking_sprite_on).Get() >= Self(v::talking_sprite_max).Get()) Self(v::talking_sprite_on) = 0;
   Call(bi::draw_sprite, spr::spr_speech_bubble, Self(v::talking_sprite_on), Self(v::body_x), Real(v::body_y) - 147);

@@ -41,7 +41,7 @@ GAME_EVENT(obj_player_fake_Create_0) {
 }
 
 GAME_EVENT(obj_player_fake_Draw_0) {
-  if (Self(v::virgin).Get() > 0.5) {
+  if (IsSet(Self(v::virgin).Get())) {
     Call(bi::draw_set_font, font::fnt_name_tag);
     Self(v::virgin) = 0;
   }

@@ -3,8 +3,8 @@
 // per-frame upkeep and the release of what it owns.
 #include <initializer_list>
 
-#include "game/collision/compare.h"
 #include "game/combat/scripts.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/player/scripts.h"
@@ -13,8 +13,6 @@ namespace game {
 
 namespace {
 
-using collision::AboveEps;
-using collision::BelowNegEps;
 
 constexpr double kBufferGrow = 1;
 
@@ -33,7 +31,7 @@ void Pair(v::Instance var, int32_t weapon, double first, double second) {
 double Frames(int32_t sprite) { return Call(bi::sprite_get_number, sprite).Real(); }
 
 // The match options of the first level controller; absent options are off.
-bool MatchOption(v::Instance option) { return Target(obj::obj_init_level, option).Get() > 0.5; }
+bool MatchOption(v::Instance option) { return IsSet(Target(obj::obj_init_level, option).Get()); }
 
 struct Identity {
   const char* name;
@@ -315,7 +313,7 @@ GAME_EVENT(obj_player_Create_0) {
   Self(v::fire_handling) = 0;
   // 6-8: network role, identity and whether this is the menu's preview.
   Self(v::iserver) = Global(g::iamserver);
-  if (Self(v::iserver).Get() > 0.5) {
+  if (IsSet(Self(v::iserver).Get())) {
     Self(v::position_buffer) = Call(bi::buffer_create, 16, kBufferGrow, 1);
     Self(v::position_updated) = 1;
   }
@@ -372,7 +370,7 @@ GAME_EVENT(obj_player_Create_0) {
   Self(v::pie_time) = 0;
   // 17: outside the menu a player starts alive only on the host.
   if (!testMode) {
-    if (Global(g::iamserver).Get() > 0.5) Self(v::iamdead) = 0;
+    if (IsSet(Global(g::iamserver).Get())) Self(v::iamdead) = 0;
     Self(v::display_name) = "Unnamed Player";
   }
   // 18: colour, last position and the body layout.
@@ -423,7 +421,7 @@ GAME_EVENT(obj_player_Create_0) {
 
 GAME_EVENT(obj_player_Step_0) {
   if (Self(v::my_id).Get() == Self(v::icomputername).Get()) {
-    if (Self(v::hit).Get() > 0.5) {
+    if (IsSet(Self(v::hit).Get())) {
       const double life = Self(v::life).Real();
       Self(v::hit_alpha) = AboveEps(life) ? 1 - life / 100 : 1.0;
       Self(v::hit) = 0;
@@ -434,7 +432,7 @@ GAME_EVENT(obj_player_Step_0) {
   }
   Audio_Emitter_Update_Position({Builtin(bv::x), Builtin(bv::y)});
   Self(v::player_initialized) = 1;
-  if (Self(v::iamdead).Get() > 0.5) {
+  if (IsSet(Self(v::iamdead).Get())) {
     Self(v::do_fire) = 0;
     Self(v::fire_handling) = 0;
   } else {
@@ -446,7 +444,7 @@ GAME_EVENT(obj_player_Destroy_0) {
   Call(bi::ds_list_destroy, Self(v::display_name_list));
   Call(bi::ds_list_destroy, Self(v::display_name_col));
   Call(bi::ds_list_destroy, Self(v::display_name_space));
-  if (Self(v::iserver).Get() > 0.5) Call(bi::buffer_delete, Self(v::position_buffer));
+  if (IsSet(Self(v::iserver).Get())) Call(bi::buffer_delete, Self(v::position_buffer));
   Audio_Emitter_Destroy({});
   for (v::Instance array :
        {v::weapon_name, v::weapon_high_stance, v::weapon_parcel_col, v::weapon_ribbon_col, v::weapon_clip,

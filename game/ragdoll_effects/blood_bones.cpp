@@ -157,7 +157,7 @@ GAME_EVENT(obj_blood_spurt_Create_0) {
 }
 
 GAME_EVENT(obj_blood_spurt_Draw_0) {
-  if (Self(v::virgin) > 0.5) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::spurt_deduct) = 0.4;
     Self(v::angle_variant) = 45;
     Self(v::blood_speed) = 4;
@@ -187,7 +187,7 @@ GAME_SCRIPT(Bones_Fly_Add) {
   if (!InstanceExists(obj::obj_bones_fly)) return {};
   const double x = args[0].Real(), y = args[1].Real();
   const Value colour = args[2], facing = args[3], headFrame = args[4];
-  const bool hat = args[5] > 0.5;
+  const bool hat = IsSet(args[5]);
   With(obj::obj_bones_fly, [&] {
     for (const BonePiece& p : kPieces) {
       const bool empty = p.hat && !hat;

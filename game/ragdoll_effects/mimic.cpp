@@ -107,10 +107,10 @@ void ReadOwnerPose() {
 
 // A client owner sends its pose to the host.
 void SendPose() {
-  if (!(ListSize(Global(g::cl_comp_name)).Real() - 1 > 0) || Self(v::iserver) > 0.5) return;
+  if (!(ListSize(Global(g::cl_comp_name)).Real() - 1 > 0) || IsSet(Self(v::iserver))) return;
   const Value buffer = Self(v::l_buff);
   Standard_Client_Header_Local({kPoseMessage, buffer});
-  const bool blown = Self(v::obliterate) > 0.5;
+  const bool blown = IsSet(Self(v::obliterate));
   net::Write(buffer, kU8, Self(v::death_id));
   net::Write(buffer, kBool, blown ? 1 : 0);
   net::Write(buffer, kU16, Call(bi::round, Self(v::body_x)));
@@ -213,7 +213,7 @@ GAME_SCRIPT(Mimic_Character) {
   const double x = args[5].Real(), y = args[6].Real();
   const Value head = args[7], col = args[8];
   int32_t copy = -1;
-  if (!(own > 0.5)) {
+  if (!IsSet(own)) {
     copy = InstanceCreate(x, y, obj::obj_physics_mimic);
     Target(copy, v::facing) = facing;
     Target(copy, v::our_death) = 0;
@@ -222,7 +222,7 @@ GAME_SCRIPT(Mimic_Character) {
     Target(copy, v::head) = head;
     Target(copy, v::col) = col;
   } else {
-    if (!InstanceExists(body) || Target(body, v::kill).Get() > 0.5) return {};
+    if (!InstanceExists(body) || IsSet(Target(body, v::kill).Get())) return {};
     copy = InstanceCreate(x, y, obj::obj_physics_mimic);
     Target(copy, v::my_id) = computer;
     Target(copy, v::our_death) = 1;
@@ -247,7 +247,7 @@ GAME_EVENT(obj_physics_mimic_Create_0) {
   Self(v::iserver) = Global(g::iamserver);
   Self(v::my_id) = 0;
   Self(v::o_body) = -1;
-  if (!(Self(v::iserver) > 0.5)) {
+  if (!IsSet(Self(v::iserver))) {
     Self(v::iudp) = Global(g::udp_socket);
     Self(v::ihost_ip) = Global(g::host_ip);
     Self(v::ihost_port) = Global(g::host_port);
@@ -279,16 +279,16 @@ GAME_EVENT(obj_physics_mimic_Create_0) {
 }
 
 GAME_EVENT(obj_physics_mimic_Draw_0) {
-  if (Self(v::virgin) > 0.5) {
+  if (IsSet(Self(v::virgin))) {
     Mimic_Setup({Self(v::facing)});
     Self(v::body_x) = Builtin(bv::x);
     Self(v::body_y) = Builtin(bv::y);
-    if (!(Self(v::our_death) > 0.5)) Self(v::o_hat) = Self(v::head) == 0 ? 1 : -1;
+    if (!IsSet(Self(v::our_death))) Self(v::o_hat) = Self(v::head) == 0 ? 1 : -1;
     for (v::Instance angle : kPoseAngles) Self(angle) = 0;
     Self(v::head_image) = Self(v::head);
     Self(v::virgin) = 0;
   }
-  if (Self(v::our_death) > 0.5 && InstanceExists(Self(v::o_body))) {
+  if (IsSet(Self(v::our_death)) && InstanceExists(Self(v::o_body))) {
     ReadOwnerPose();
     SendPose();
   }
@@ -301,7 +301,7 @@ GAME_EVENT(obj_physics_mimic_Draw_0) {
     InstanceDestroy();
     return;
   }
-  if (Self(v::done_obliterate) > 0.5) {
+  if (IsSet(Self(v::done_obliterate))) {
     Bones_Fly_Add({Self(v::body_x), Self(v::body_y), Self(v::col), Self(v::facing), Self(v::head_image),
                    HasHat() ? 1 : 0});
     const Value body = Self(v::o_body);
@@ -326,7 +326,7 @@ GAME_EVENT(obj_physics_mimic_bg_Draw_0) {
     InstanceDestroy();
     return;
   }
-  if (Self(v::virgin) > 0.5) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::virgin) = 0;
     return;
   }
@@ -344,7 +344,7 @@ void ApplyPose(const Value& copy, const Value& x, const Value& y, const std::vec
   Target(copy, v::body_x) = x;
   Target(copy, v::body_y) = y;
   if (!angles) return;
-  const bool hat = net::Same(Target(copy, v::head).Get(), 0);
+  const bool hat = Same(Target(copy, v::head).Get(), 0);
   for (size_t i = 0; i < std::size(kPoseAngles); ++i) {
     const bool isHat = kPoseAngles[i] == v::hat_angle;
     const Value value = isHat ? (hat && hatSent && i < angles->size() ? (*angles)[i] : Value(0)) : (*angles)[i];
@@ -366,15 +366,15 @@ void RagdollStates(const Incoming& in) {
   for (int32_t i = 0; i < count[0].Int(); ++i) {
     Record r;
     if (!ReadLayout(in, "u16 u8 bool coord coord", &r.head)) return;
-    if (!(r.head[2] > 0.5) && !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &r.angles)) return;
+    if (!IsSet(r.head[2]) && !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &r.angles)) return;
     records.push_back(std::move(r));
   }
   for (const Record& r : records) {
     const Value owner = r.head[0];
-    if (net::Same(owner, Global(g::computer_name))) continue;
+    if (Same(owner, Global(g::computer_name))) continue;
     const Value copy = Death_ID_Get_Mimic_Instance({owner, r.head[1]});
     if (copy == -1 || !InstanceExists(copy)) continue;
-    const bool blown = r.head[2] > 0.5;
+    const bool blown = IsSet(r.head[2]);
     ApplyPose(copy, r.head[3], r.head[4], blown ? nullptr : &r.angles, true);
     if (blown) Target(copy, v::done_obliterate) = 1;
   }

@@ -92,7 +92,7 @@ void DrawOwnPart(int32_t overlay) { DrawPart(Builtin(bv::sprite_index).Int(), ov
 
 // Makes the static tile of `object` at (tx, ty) unless one already stands there.
 bool MakeTileIfMissing(int32_t object, double tx, double ty) {
-  if (Check_Object_Exists_At({object, tx, ty}) > 0.5) return false;
+  if (IsSet(Check_Object_Exists_At({object, tx, ty}))) return false;
   InstanceCreate(tx, ty, object);
   return true;
 }
@@ -139,7 +139,7 @@ std::array<Value, kRagdollParts> BuildRagdoll(double x, double y, bool right, bo
 GAME_SCRIPT(Ragdoll_Tile_Scan) {
   Get_Map_Position_Within_Area({Builtin(bv::x), Builtin(bv::y), kTileScanArea});
   const Value tiles = Self(v::glob_col_arr);
-  if (Call(bi::is_array, tiles) > 0.5) {
+  if (IsSet(Call(bi::is_array, tiles))) {
     const int32_t n = Call(bi::array_length_1d, tiles).Int();
     for (int32_t i = 0; i < n; ++i) {
       const Value tile = tiles[i];
@@ -231,14 +231,14 @@ GAME_EVENT(obj_body_Create_0) {
 GAME_EVENT(obj_body_Step_0) {
   const bool own = Self(v::my_id) == Self(v::computr_name);
   if (Self(v::virgin).Real() < kThrowSteps) {
-    if (Self(v::do_once) > 0.5 && own) {
+    if (IsSet(Self(v::do_once)) && own) {
       const Value me = Builtin(bv::id);
       With(obj::obj_view_follower, [&] { Self(v::vict_handle) = me; });
     }
     const Value weapon = Self(v::weapon_on);
     const Value table = Target(obj::obj_player, v::weapon_hit_throw).Get();
     const double force =
-        weapon.IsNumber() && Call(bi::is_array, table) > 0.5 ? Number(table[weapon.Int()]) * kThrowScale : 0;
+        weapon.IsNumber() && IsSet(Call(bi::is_array, table)) ? Number(table[weapon.Int()]) * kThrowScale : 0;
     const double r = Call(bi::degtorad, Number(Self(v::throw_angle))).Real();
     Self(v::xspeed) = Call(bi::cos, r).Real() * force;
     Self(v::yspeed) = Call(bi::sin, r).Real() * force;
@@ -253,7 +253,7 @@ GAME_EVENT(obj_body_Step_0) {
   if (own) {
     Self(v::get_inst) = Get_Instance_From_Comp_Name({Self(v::computr_name)});
     const Value player = Self(v::get_inst);
-    if (player > 0 && Target(player, v::iamdead).Get() > 0.5) {
+    if (player > 0 && IsSet(Target(player, v::iamdead).Get())) {
       Call(bi::audio_listener_position, Builtin(bv::x), Builtin(bv::y), 0);
     }
   }

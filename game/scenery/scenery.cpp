@@ -93,8 +93,8 @@ GAME_EVENT(obj_moors_Create_0) {
 }
 
 GAME_EVENT(obj_moors_Draw_0) {
-  const bool water = Self(v::moors_draw_water) > 0.5;
-  if (Self(v::virgin) > 0.5) {
+  const bool water = IsSet(Self(v::moors_draw_water));
+  if (IsSet(Self(v::virgin))) {
     Self(v::water_y) = Self(v::top);
     Self(v::water_y_max) = Self(v::bot);
     SetBuiltin(bv::y, R(v::water_y) + 20);
@@ -149,7 +149,7 @@ GAME_EVENT(obj_statue_Create_0) {
 // The left statue of a pair flies the green flag; the right one is drawn
 // mirrored.
 GAME_EVENT(obj_statue_Draw_0) {
-  if (Self(v::virgin) > 0.5) {
+  if (IsSet(Self(v::virgin))) {
     CInstance* me = SelfInstance();
     const Value myId = Builtin(bv::id);
     const double myX = Builtin(bv::x).Real();
@@ -188,7 +188,7 @@ GAME_EVENT(obj_torch_list_Create_0) {
 // The first step gathers every torch's place and removes the torches; an
 // older manager makes a newer one go.
 GAME_EVENT(obj_torch_list_Step_0) {
-  if (!(Virgin({}) > 0.5)) return;
+  if (!IsSet(Virgin({}))) return;
   Self(v::my_inst) = Builtin(bv::id);
   const double me = R(v::my_inst);
   bool older = false;
@@ -261,7 +261,7 @@ GAME_EVENT(obj_signpost_Other_62) {
 GAME_EVENT(obj_signpost_Draw_0) {
   Call(bi::draw_sprite, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y));
   Call(bi::draw_set_font, font::fnt_dimbo_signpost);
-  if (Self(v::new_text_init) > 0.5) {
+  if (IsSet(Self(v::new_text_init))) {
     Self(v::new_text_init) = 0;
     Self(v::text) = Paragraph_Construct({Self(v::new_text), Self(v::w), font::fnt_dimbo_signpost});
     Self(v::x_location) = R(v::xpos) + R(v::w) * 0.5 - Call(bi::string_width, Self(v::text)).Real() * 0.5;

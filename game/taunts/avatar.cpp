@@ -26,7 +26,7 @@ constexpr int kAvatarBytes = kSide * kSide * 4;
 constexpr int kFixedBuffer = 0;
 
 bool BackgroundLives(const Value& background) {
-  return background > -1 && Call(bi::background_exists, background) > 0.5;
+  return background > -1 && IsSet(Call(bi::background_exists, background));
 }
 
 // A 64 x 64 background from a surface, without removal or smoothing.
@@ -37,7 +37,7 @@ Value BackgroundOf(const Value& surface) {
 // The stored avatar, shown at once; its PNG copy is refreshed. A file of
 // another size is not an avatar: the placeholder stays.
 void LoadStoredAvatar() {
-  if (!(Call(bi::file_exists, kAvatarFile) > 0.5)) return;
+  if (!IsSet(Call(bi::file_exists, kAvatarFile))) return;
   const Value buffer = Call(bi::buffer_load, kAvatarFile);
   if (!(buffer >= 0)) return;
   if (Call(bi::buffer_get_size, buffer) == kAvatarBytes) {
@@ -78,7 +78,7 @@ Value PickPicture() {
   const Value extension = Call(bi::string_lower, File_Get_Extension({name}));
   if (extension != Value("gif") && extension != Value("jpg") && extension != Value("jpeg") && extension != Value("png"))
     return Value();
-  if (!(Call(bi::file_exists, name) > 0.5)) return Value();
+  if (!IsSet(Call(bi::file_exists, name))) return Value();
   return name;
 }
 
@@ -86,7 +86,7 @@ void Import() {
   const Value file = PickPicture();
   if (file.IsUndefined()) return;
   const Value sprite = Call(bi::sprite_add, file, 0, 0, 0, 0, 0);
-  if (!(sprite >= 0) || !(Call(bi::sprite_exists, sprite) > 0.5)) return;
+  if (!(sprite >= 0) || !IsSet(Call(bi::sprite_exists, sprite))) return;
   const double w = Call(bi::sprite_get_width, sprite).Real(), h = Call(bi::sprite_get_height, sprite).Real();
   // A file that does not decode leaves an empty sprite: no picture, and the
   // stored avatar stays.
@@ -121,7 +121,7 @@ void Import() {
 
 void Highlight() {
   const Value step = Self(v::pulse_step);
-  if (!(Self(v::pulsate) > 0.5)) {
+  if (!IsSet(Self(v::pulsate))) {
     Self(v::pulse_dir) = 1;
     Self(v::pulse_alpha) = 0;
     return;
@@ -147,18 +147,18 @@ GAME_EVENT(obj_avatar_edit_Create_0) {
 }
 
 GAME_EVENT(obj_avatar_edit_Draw_0) {
-  if (Self(v::virgin) > 0.5) FirstDraw();
+  if (IsSet(Self(v::virgin))) FirstDraw();
   const Value ax = Self(v::avatar_x), ay = Self(v::avatar_y);
   Call(bi::draw_background, bg::bg_line_fade, Self(v::line_x), Builtin(bv::y));
-  if (Self(v::show_default_avatar) > 0.5) {
+  if (IsSet(Self(v::show_default_avatar))) {
     Call(bi::draw_background, bg::bg_avatar_default, ax, ay);
   } else if (BackgroundLives(Self(v::user_avatar))) {
     Call(bi::draw_background, Self(v::user_avatar), ax, ay);
   } else {
     Self(v::show_default_avatar) = 1;
   }
-  if (Mouse_Within({ax, ay, Self(v::avatar_width), Self(v::avatar_height)}) > 0.5) {
-    if (Call(bi::mouse_check_button_pressed, 1) > 0.5) Import();
+  if (IsSet(Mouse_Within({ax, ay, Self(v::avatar_width), Self(v::avatar_height)}))) {
+    if (IsSet(Call(bi::mouse_check_button_pressed, 1))) Import();
     Self(v::pulsate) = 1;
   } else {
     Self(v::pulsate) = 0;

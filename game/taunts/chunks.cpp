@@ -98,7 +98,7 @@ int SendChunk(const Value& buffer, const Value& file, const Chunk& c, const Valu
 // Opens `name` and describes chunk k; the file handle, or -1 (nothing opened
 // is left open).
 Value OpenChunk(const Value& name, const Value& k, Chunk* chunk) {
-  if (!name.IsString() || !(Call(bi::file_exists, name) > 0.5)) return -1;
+  if (!name.IsString() || !IsSet(Call(bi::file_exists, name))) return -1;
   Value file = Call(bi::file_bin_open, name, 0);
   if (!(file >= 0)) return -1;
   if (!DescribeChunk(Call(bi::file_bin_size, file).Int(), k, chunk)) {
@@ -123,10 +123,10 @@ void TellOwnerClipHeld(const Value& owner, const Value& holder, const Value& slo
 // variant is taken.
 Value NewReceivedBase(const Value& owner, const Value& slot) {
   const Value base = Call(bi::string, owner) + "_taunt_" + Call(bi::string, slot + 1);
-  if (!(Call(bi::file_exists, base + ".tnt") > 0.5)) return base;
+  if (!IsSet(Call(bi::file_exists, base + ".tnt"))) return base;
   for (int m = 0; m < kMaxNameVariants; ++m) {
     const Value variant = base + "(" + Call(bi::string, m) + ")";
-    if (!(Call(bi::file_exists, variant + ".tnt") > 0.5)) return variant;
+    if (!IsSet(Call(bi::file_exists, variant + ".tnt"))) return variant;
   }
   return Value();
 }
@@ -162,7 +162,7 @@ bool TakeChunk(const Args& args) {
   // The data must fit the chunk and what is left of the datagram; every
   // chunk but the last is full.
   const int32_t left = args[7].Int() - Call(bi::buffer_tell, buffer).Int();
-  const bool isLast = last > 0.5;
+  const bool isLast = IsSet(last);
   if (!(n >= 0 && n <= kChunkBytes) || n.Int() > left || (!isLast && n.Int() != kChunkBytes)) return false;
   const Value chunks = k == 0 ? count : QueueAt(g::taunt_chunks_max, e);
   if (k == 0 && !(chunks <= kMaxReceivedChunks)) {
@@ -247,7 +247,7 @@ GAME_SCRIPT(Server_Send_Next_Chunk) {
   if (!IsSlot(slot)) return -1;
   const Value name = HeldClipFile(owner, slot.Int());
   if (name.IsUndefined()) return -1;
-  if (!(Get_Client_From_Comp_Name({requester}) > 0.5)) return -1;
+  if (!IsSet(Get_Client_From_Comp_Name({requester}))) return -1;
   Chunk chunk;
   const Value file = OpenChunk(name, k, &chunk);
   if (!(file >= 0)) return -1;

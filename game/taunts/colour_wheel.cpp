@@ -69,11 +69,11 @@ GAME_EVENT(obj_colour_wheel_Create_0) {
 GAME_EVENT(obj_colour_wheel_Draw_0) {
   const Value cx = Self(v::center_x), cy = Self(v::center_y);
   Call(bi::draw_sprite, Self(v::colour_wheel), 0, cx, cy);
-  if (Call(bi::mouse_check_button, 1) > 0.5) {
+  if (IsSet(Call(bi::mouse_check_button, 1))) {
     SetBuiltin(bv::keyboard_string, "");
     const Value mx = Builtin(bv::mouse_x), my = Builtin(bv::mouse_y);
-    if (In_Circle({cx, cy, mx, my, Self(v::outer_radius)}) > 0.5 &&
-        !(In_Circle({cx, cy, mx, my, Self(v::inner_radius)}) > 0.5)) {
+    if (IsSet(In_Circle({cx, cy, mx, my, Self(v::outer_radius)})) &&
+        !IsSet(In_Circle({cx, cy, mx, my, Self(v::inner_radius)}))) {
       const double c = GridColour(std::floor((mx - cx).Real() + kHalf), std::floor((my - cy).Real() + kHalf));
       if (c > 0) Pick(c);
     }
@@ -89,7 +89,7 @@ GAME_EVENT(obj_colour_wheel_Draw_0) {
 }
 
 GAME_EVENT(obj_colour_wheel_Destroy_0) {
-  if (Self(v::colour_wheel).Get().IsNumber() && Call(bi::sprite_exists, Self(v::colour_wheel)) > 0.5)
+  if (Self(v::colour_wheel).Get().IsNumber() && IsSet(Call(bi::sprite_exists, Self(v::colour_wheel))))
     Call(bi::sprite_delete, Self(v::colour_wheel));
 }
 

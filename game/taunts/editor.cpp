@@ -44,12 +44,12 @@ void FirstDraw() {
   const Value fallback = Call(bi::string, DeviceField(v::aud_rate_arr).IsNumber() ? DeviceField(v::aud_rate_arr)
                                                                                  : Value(kClipSampleRate));
   Value rate = Call(bi::ini_read_string, "taunts", "taunt_rate" + n, fallback);
-  if (!(Is_Numeric({rate}) > 0.5)) rate = fallback;
+  if (!IsSet(Is_Numeric({rate}))) rate = fallback;
   Self(v::taunt_rate) = Call(bi::real, rate);
   Call(bi::ini_close);
   if (Self(v::title) != Value(kEmptyTitle)) {
     const Value file = TauntClipName(Self(v::num));
-    if (Call(bi::file_exists, file) > 0.5) {
+    if (IsSet(Call(bi::file_exists, file))) {
       Self(v::load_buff) = Call(bi::buffer_load, file);
       Self(v::soundId) =
           Call(bi::audio_create_buffer_sound, Self(v::load_buff), kClipSampleFormat, Self(v::taunt_rate), 0, 0, 0);
@@ -124,7 +124,7 @@ GAME_EVENT(obj_taunt_edit_Create_0) {
 }
 
 GAME_EVENT(obj_taunt_edit_Draw_0) {
-  if (Self(v::virgin) > 0.5) FirstDraw();
+  if (IsSet(Self(v::virgin))) FirstDraw();
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   const double width = Self(v::title_width_max).Real();
   Call(bi::draw_set_colour, kBlack);
@@ -134,38 +134,38 @@ GAME_EVENT(obj_taunt_edit_Draw_0) {
   write_text({x, y, width - 20, 40, 1, 0});
 
   const bool hasClip = Self(v::soundId) != -1;
-  if (Button_Press_Smaller({x + width + 10, y, "PLAY", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
-                            snd::snd_button_press_damp, Busy() || !hasClip ? 1 : 0}) > 0.5) {
+  if (IsSet(Button_Press_Smaller({x + width + 10, y, "PLAY", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
+                            snd::snd_button_press_damp, Busy() || !hasClip ? 1 : 0}))) {
     Self(v::playing) = 1;
     Call(bi::audio_play_sound, Self(v::soundId), 1, 0);
   }
-  if (Self(v::soundId) > -1 && !(Call(bi::audio_is_playing, Self(v::soundId)) > 0.5)) Self(v::playing) = 0;
+  if (Self(v::soundId) > -1 && !IsSet(Call(bi::audio_is_playing, Self(v::soundId)))) Self(v::playing) = 0;
 
   const bool noDevice = NumberOr(Target(Self(v::parent), v::aud_count).Get(), 0) == 0;
-  if (Button_Press_Smaller({x + width + 80, y, "RECORD", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
-                            snd::snd_button_press_damp, Busy() || noDevice ? 1 : 0}) > 0.5) {
+  if (IsSet(Button_Press_Smaller({x + width + 80, y, "RECORD", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
+                            snd::snd_button_press_damp, Busy() || noDevice ? 1 : 0}))) {
     // One row at a time may be armed or record.
     Self(v::other_recording) = AnyRowArmedOrRecording() ? 1 : 0;
-    if (!(Self(v::other_recording) > 0.5)) {
+    if (!IsSet(Self(v::other_recording))) {
       Self(v::allow_record) = 1;
       Call(bi::audio_play_sound, snd::snd_blip_high, 1, 0);
       Self(v::force_delay) = 0;
     }
   }
 
-  if (Self(v::allow_record) > 0.5) {
+  if (IsSet(Self(v::allow_record))) {
     if (Self(v::force_delay) < Self(v::force_delay_max)) Self(v::force_delay) = Self(v::force_delay) + 1;
-    if (!(Call(bi::audio_is_playing, snd::snd_blip_high) > 0.5) && Self(v::force_delay) >= Self(v::force_delay_max))
+    if (!IsSet(Call(bi::audio_is_playing, snd::snd_blip_high)) && Self(v::force_delay) >= Self(v::force_delay_max))
       StartCapture();
   }
   // A device that stopped delivering chunks ends the capture with what came.
-  if (Self(v::recording) > 0.5 && CurrentTime() > Self(v::rec_time) + kCaptureGraceMs) FinishCapture();
+  if (IsSet(Self(v::recording)) && CurrentTime() > Self(v::rec_time) + kCaptureGraceMs) FinishCapture();
 }
 
 // A captured chunk from the recorder: every row hears it, the recording row
 // of its channel keeps it.
 GAME_EVENT(obj_taunt_edit_Other_73) {
-  if (!(Self(v::recording) > 0.5) || net::AsyncEntry("channel_index") != Self(v::audio_recorder_channel)) return;
+  if (!IsSet(Self(v::recording)) || net::AsyncEntry("channel_index") != Self(v::audio_recorder_channel)) return;
   const Value chunk = net::AsyncEntry("buffer_id");
   const Value length = net::AsyncEntry("data_len");
   if (chunk.IsNumber() && length.IsNumber() && length > 0) {
@@ -177,7 +177,7 @@ GAME_EVENT(obj_taunt_edit_Other_73) {
 
 GAME_EVENT(obj_taunt_edit_Destroy_0) {
   // A capture still running when the page goes is stopped with it.
-  if (Self(v::recording) > 0.5) Call(bi::audio_stop_recording, Self(v::audio_recorder_channel));
+  if (IsSet(Self(v::recording))) Call(bi::audio_stop_recording, Self(v::audio_recorder_channel));
   Call(bi::buffer_delete, Self(v::audio_buff));
   if (Self(v::soundId) != -1) Call(bi::audio_free_buffer_sound, Self(v::soundId));
   Call(bi::buffer_delete, Self(v::buff_copy));

@@ -20,7 +20,7 @@ GAME_SCRIPT(Taunts_Load_If_Exists) {
     const Value title = Call(bi::ini_read_string, "taunts", "taunt" + Call(bi::string, slot + 1), kEmptyTitle);
     if (title == Value(kEmptyTitle)) continue;
     if (Call(bi::ds_list_find_value, Global(g::cl_taunt_fn)[slot], row) != Value("")) continue;
-    if (!(Call(bi::file_exists, file) > 0.5)) continue;
+    if (!IsSet(Call(bi::file_exists, file))) continue;
     Global(g::taunt_title).Set(slot, title);
     const Value buffer = Call(bi::buffer_load, file);
     Call(bi::ds_list_replace, Global(g::cl_taunt_buf)[slot], row, buffer);

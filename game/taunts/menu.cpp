@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kPlayTaunt = net::Id(net::Msg::kPlayTaunt);
 
-bool TauntsOn() { return Target(obj::obj_init_level, v::game_taunts).Get() > 0.5; }
+bool TauntsOn() { return IsSet(Target(obj::obj_init_level, v::game_taunts).Get()); }
 
 void Rectangle(double x1, double y1, double x2, double y2, double colour) {
   Call(bi::draw_set_colour, colour);
@@ -37,7 +37,7 @@ void Text(double x, double y, const Value& text, int fontIndex, double colour) {
 void FirstDraw() {
   Self(v::my_pos) = Call(bi::ds_list_find_index, Global(g::cl_comp_name), Global(g::computer_name));
   for (int i = 0; i < kTauntSlots; ++i) {
-    if (Call(bi::ds_list_find_value, Global(g::cl_taunt_loaded)[i], Self(v::my_pos)) > 0.5) Self(v::num_taunts) = i + 1;
+    if (IsSet(Call(bi::ds_list_find_value, Global(g::cl_taunt_loaded)[i], Self(v::my_pos)))) Self(v::num_taunts) = i + 1;
   }
   Self(v::num_allowed) = Global(g::taunts_allow);
   Self(v::y_space) = 40;
@@ -65,7 +65,7 @@ GAME_EVENT(obj_taunt_Create_0) {
 }
 
 GAME_EVENT(obj_taunt_Draw_0) {
-  if (Self(v::virgin) > 0.5) FirstDraw();
+  if (IsSet(Self(v::virgin))) FirstDraw();
   const double x = BuiltinAt(bv::view_xview, 0).Real() + Self(v::rel_x).Real();
   const double y = BuiltinAt(bv::view_yview, 0).Real() + Self(v::rel_y).Real();
   SetBuiltin(bv::x, x);
@@ -115,7 +115,7 @@ GAME_EVENT(obj_taunt_Destroy_0) {
   const Value now = CurrentTime();
   if (!(now > Target(obj::obj_init_level, v::play_last_taunt_time).Get())) return;
   Target(obj::obj_init_level, v::play_last_taunt_time) = now + Target(obj::obj_init_level, v::play_last_taunt_time_max).Get();
-  if (!(Global(g::iamserver) > 0.5)) {
+  if (!IsSet(Global(g::iamserver))) {
     Important_Message_Create_Client_Side(
         {Important_Message_ID_Client_Side({}), 1000, 5, To_Array({kPlayTaunt, net::kU8, hover, net::kU8})});
     return;

@@ -22,7 +22,7 @@ GAME_SCRIPT(Taunt_Play) {
   Value row = Get_Client_Position_From_Name({comp});
   if (!(row > -1)) return 0;
   const int slot = static_cast<int>(std::trunc(slotArg.Real()));
-  if (!(Call(bi::ds_list_find_value, Global(g::cl_taunt_loaded)[slot], row) > 0.5)) return 0;
+  if (!IsSet(Call(bi::ds_list_find_value, Global(g::cl_taunt_loaded)[slot], row))) return 0;
 
   Value voice = 0;
   Value sound = Call(bi::ds_list_find_value, Global(g::cl_taunt_aud)[slot], row);

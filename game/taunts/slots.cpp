@@ -29,7 +29,7 @@ GAME_SCRIPT(Taunt_Get_Exists) {
 // (n): the title of slot number n, or "" when the slot is empty.
 GAME_SCRIPT(Taunt_Get_Title) {
   const Value slotNumber = args[0];
-  if (!(Taunt_Get_Exists({slotNumber}) > 0.5)) return "";
+  if (!IsSet(Taunt_Get_Exists({slotNumber}))) return "";
   return ReadTitle(slotNumber, "");
 }
 

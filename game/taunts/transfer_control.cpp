@@ -135,7 +135,7 @@ bool ReadChunk(const net::Message& in, bool withOwner, ChunkFields* c) {
 
 namespace taunts {
 
-void HostChunkRequest(const net::Message& in) { ServeRequest(in.sender, in.f[0], in.f[1], in.f[2], true); }
+void HostChunkRequest(const net::Message& in, const net::from_client::TauntChunkRequest& m) { ServeRequest(in.sender, m.owner, m.slot, m.chunk, true); }
 
 void HostChunk(const net::Message& in) {
   ChunkFields c;
@@ -143,15 +143,15 @@ void HostChunk(const net::Message& in) {
   TauntTransferListsEnsure();
   // Every copy hears which clips each player has once the host holds a new
   // one; a chunk that completed nothing announces nothing.
-  if (!(Server_Handle_Taunt_Received({in.sender, c.slot, c.k, c.n, c.last, c.count, in.buffer, in.size}) > 0.5)) return;
+  if (!IsSet(Server_Handle_Taunt_Received({in.sender, c.slot, c.k, c.n, c.last, c.count, in.buffer, in.size}))) return;
   const int32_t rows = Call(bi::ds_list_size, Global(g::cl_comp_name)).Int();
   for (int32_t r = 0; r < rows; ++r) SendAvailability(r, Call(bi::ds_list_find_value, Global(g::cl_comp_name), r), true);
 }
 
-void HostBusy(const net::Message& in) { Taunt_Packet_Delay({in.sender, in.f[0]}); }
+void HostBusy(const net::Message& in, const net::from_client::TauntThrottle& m) { Taunt_Packet_Delay({in.sender, m.slot}); }
 
-void ClientChunkRequest(const net::Message& in) {
-  ServeRequest(in.sender, Global(g::computer_name), in.f[0], in.f[1], false);
+void ClientChunkRequest(const net::Message& in, const net::from_host::TauntChunkRequest& m) {
+  ServeRequest(in.sender, Global(g::computer_name), m.slot, m.chunk, false);
 }
 
 void ClientChunk(const net::Message& in) {
@@ -161,24 +161,24 @@ void ClientChunk(const net::Message& in) {
   Client_Handle_Taunt_Received({c.owner, c.slot, c.k, c.n, c.last, c.count, in.buffer, in.size});
 }
 
-void ClientAvailable(const net::Message& in) {
-  const std::vector<Value>& f = in.f;
+void ClientAvailable(const net::Message&, const net::from_host::TauntSlots& m) {
+  const bool held[kTauntSlots] = {m.slot1, m.slot2, m.slot3};
   // Our own clips are never fetched back.
-  if (f[0] != Global(g::computer_name)) {
+  if (Value(m.computer) != Global(g::computer_name)) {
     for (int t = 0; t < kTauntSlots && Value(t) < Global(g::taunts_allow); ++t) {
-      if (f[1 + t] > 0.5) Taunt_Queue_For_Download({f[0], t});
+      if (held[t]) Taunt_Queue_For_Download({m.computer, t});
     }
   }
-  Call(bi::show_debug_message, "Got taunts_available: " + Call(bi::string, f[1]) + ", " + Call(bi::string, f[2]) +
-                                   ", " + Call(bi::string, f[3]));
+  Call(bi::show_debug_message, "Got taunts_available: " + Call(bi::string, m.slot1) + ", " +
+                                   Call(bi::string, m.slot2) + ", " + Call(bi::string, m.slot3));
 }
 
-void ClientBusy(const net::Message& in) { Taunt_Packet_Delay({in.f[0], in.f[1]}); }
+void ClientBusy(const net::Message&, const net::from_host::TauntThrottle& m) { Taunt_Packet_Delay({m.owner, m.slot}); }
 
 // The dispatch has confirmed it in a match; its fields say nothing more.
 void ClientClipHeld(const net::Message&) {}
 
-void ClientPlayTaunt(const net::Message& in) { Taunt_Play({in.f[1], in.f[0]}); }
+void ClientPlayTaunt(const net::Message&, const net::from_host::PlayTaunt& m) { Taunt_Play({m.slot, m.computer}); }
 
 void ClientTauntAnswer(const net::Message& in) {
   std::vector<Value> head;
@@ -304,10 +304,10 @@ GAME_SCRIPT(Server_Taunt_Check_And_Inform) {
 // clients announced and keeps every client told what it holds; both sides
 // run their pump and drop stalled uploads.
 GAME_SCRIPT(Taunt_Transfer_Step) {
-  const bool host = Global(g::iamserver) > 0.5;
+  const bool host = IsSet(Global(g::iamserver));
   // The host's slots in use follow its set-up (a client hears them with it).
   if (host && Self(v::game_taunts).Get().IsNumber()) {
-    Global(g::taunts_allow) = Self(v::game_taunts) > 0.5 ? Value(NumberOr(Self(v::game_taunt_num), 0) + 1) : Value(0);
+    Global(g::taunts_allow) = IsSet(Self(v::game_taunts)) ? Value(NumberOr(Self(v::game_taunt_num), 0) + 1) : Value(0);
   }
   if (!(NumberOr(Global(g::taunts_allow), 0) > 0)) return {};
   TauntTransferListsEnsure();

@@ -42,11 +42,11 @@ void Slide(double anchorX, double y) {
   const double px = anchorX + Global(g::transfer_x).Get().Real();
   const double mx = Builtin(bv::mouse_x).Real(), my = Builtin(bv::mouse_y).Real();
   if (px <= mx && mx <= px + kPanelWidth && y - 10 <= my && my <= y + kPanelHeight &&
-      Call(bi::mouse_check_button_pressed, 1) > 0.5) {
-    Global(g::transfer_dir) = Global(g::transfer_dir) > 0.5 ? 0 : 1;
+      IsSet(Call(bi::mouse_check_button_pressed, 1))) {
+    Global(g::transfer_dir) = IsSet(Global(g::transfer_dir)) ? 0 : 1;
     Global(g::transfer_stopped) = 0;
   }
-  if (Global(g::transfer_stopped) > 0.5) return;
+  if (IsSet(Global(g::transfer_stopped))) return;
   if (Global(g::transfer_dir) == 1) {
     if (Global(g::transfer_x) >= Global(g::transfer_min)) {
       Global(g::transfer_x) = Global(g::transfer_min);

@@ -15,7 +15,7 @@ constexpr g::Global kQueueLists[] = {g::taunt_comp_name,        g::taunt_on,    
 // Downloads kept at once: every slot of 32 players.
 constexpr int32_t kMaxQueued = kTauntSlots * 32;
 
-bool IsList(const Value& list) { return list.IsNumber() && Call(bi::ds_exists, list, 2) > 0.5; }
+bool IsList(const Value& list) { return list.IsNumber() && IsSet(Call(bi::ds_exists, list, 2)); }
 
 }  // namespace
 

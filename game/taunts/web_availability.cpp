@@ -29,7 +29,7 @@ Value Row(const Value& list, const Value& row) { return Call(bi::ds_list_find_va
 }  // namespace
 
 GAME_SCRIPT(Check_Taunts_Client_Side) {
-  if (Self(v::iserver) > 0.5 || !(Self(v::game_taunts) > 0.5)) return {};
+  if (IsSet(Self(v::iserver)) || !IsSet(Self(v::game_taunts))) return {};
   const Value last = Self(v::taunts_query_time).Get().IsNumber() ? Self(v::taunts_query_time).Get() : Value(0);
   if (!(CurrentTime() > last + Self(v::taunts_check_time_max))) return {};
   Self(v::taunts_query_time) = CurrentTime();

@@ -55,6 +55,6 @@ GAME_SCRIPT(HTTP_Get_Avatar) {
               Call(bi::string, comp) + "_image.avt");
 }
 
-GAME_SCRIPT(Avatar_Get_Exists) { return Call(bi::file_exists, "image.avt") > 0.5 ? 1 : 0; }
+GAME_SCRIPT(Avatar_Get_Exists) { return IsSet(Call(bi::file_exists, "image.avt")) ? 1 : 0; }
 
 }  // namespace game

@@ -101,11 +101,11 @@ bool ServeItem(const Item& item, const Value& c, const Value& row, const Value& 
   Self(avatar ? v::afilename : v::tfilename) = site;
   const Value local = avatar ? (own ? Value("image.avt") : ct + "_image.avt")
                              : (own ? TauntClipName(item.slot + 1) : ct + "_taunt_" + n + ".tnt");
-  if (Row(item.downloaded, row) > 0.5 || own) {
+  if (IsSet(Row(item.downloaded, row)) || own) {
     Log(Value(avatar ? "Looking for avatar filename " : "Looking for taunt filename ") + local);
-    if (Call(bi::file_exists, local) > 0.5 && SizeFits(item, row, local, own)) {
+    if (IsSet(Call(bi::file_exists, local)) && SizeFits(item, row, local, own)) {
       Log("FOUND!");
-      if (!(Row(item.loaded, row) > 0.5)) {
+      if (!IsSet(Row(item.loaded, row))) {
         if (avatar) {
           LoadAvatar(row, local, ct);
         } else {
@@ -249,7 +249,7 @@ GAME_SCRIPT(HTTP_Get_Avatars_Setup) {
 }
 
 GAME_SCRIPT(HTTP_Get_Taunts) {
-  if (!(Self(v::game_taunts) > 0.5)) return {};
+  if (!IsSet(Self(v::game_taunts))) return {};
   if (!(CurrentTime() > Self(v::taunts_check_time) + Self(v::taunts_check_time_max))) return {};
   Self(v::taunts_check_time) = CurrentTime();
   Pass(false);
@@ -270,7 +270,7 @@ GAME_SCRIPT(HTTP_Get_Avatars) {
 GAME_SCRIPT(HTTP_Downloads_Reply) {
   const Value id = args[0], status = args[1], result = args[2];
   if (Call(bi::ds_list_size, Global(g::cl_avatars_discover)) > 0 && TakeReply(AvatarItem(), id, status, result)) return 1;
-  if (!(Self(v::game_taunts) > 0.5) || !(Call(bi::ds_list_size, Global(g::cl_taunts_discover)) > 0)) return 0;
+  if (!IsSet(Self(v::game_taunts)) || !(Call(bi::ds_list_size, Global(g::cl_taunts_discover)) > 0)) return 0;
   const int lastSlot = static_cast<int>(NumberOr(Self(v::game_taunt_num), 0));
   for (int s = 0; s <= lastSlot && s < kTauntSlots; ++s) {
     if (TakeReply(TauntItem(s), id, status, result)) return 1;

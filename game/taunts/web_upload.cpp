@@ -28,7 +28,7 @@ Value UploadUrl(const Value& page) {
 // the request id, or -1 when the file is missing, the upload id is unsafe or
 // the body would not fit the request.
 Value PostFile(const Value& file, const Value& storedName, const Value& fields, const char* field, const Value& page) {
-  if (!(Call(bi::file_exists, file) > 0.5)) return -1;
+  if (!IsSet(Call(bi::file_exists, file))) return -1;
   if (!IsSafeFileId(Global(g::http_file_id))) {
     Call(bi::show_debug_message, "Upload refused: the match's upload id is not valid");
     return -1;

@@ -16,7 +16,6 @@ constexpr int kCycleMs = 15000;
 constexpr int kCycleLimit = 5;
 
 void Log(const Value& line) { Call(bi::show_debug_message, line); }
-bool IsSet(const Value& flag) { return flag > 0.5; }
 
 // Slots taking part: 1 to game_taunt_num + 1, never past the three slots.
 int SlotsInMatch() {

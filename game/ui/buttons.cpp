@@ -23,7 +23,7 @@ constexpr PressStyle kPressSmaller{spr::spr_button_smaller, spr::spr_button_mid_
 Value ButtonPress(const PressStyle& s, const Args& args) {
   double x = args[0].Real(), y = args[1].Real();
   const Value& caption = args[2];
-  bool disabled = static_cast<bool>(args[8]);
+  bool disabled = IsSet(args[8]);
   Call(bi::draw_set_font, args[5]);
   Call(bi::draw_set_colour, disabled && s.greyWhenDisabled ? Value(kDarkGrey) : args[3]);
   double w = TextWidth(caption), h = TextHeight(caption);
@@ -65,7 +65,7 @@ Value ButtonGraphic(const GraphicStyle& s, const Args& args) {
   double x = args[0].Real(), y = args[1].Real();
   const Value& caption = args[2];
   int32_t index = args[7].Int();
-  bool disabled = static_cast<bool>(args[8]);
+  bool disabled = IsSet(args[8]);
   double scale = Self(s.state)[index].Real();
 
   double W = (s.sprite ? Call(bi::sprite_get_width, s.image) : Call(bi::background_get_width, s.image)).Real();
@@ -138,7 +138,7 @@ GAME_SCRIPT(Button_Nav) {
   const Value& sprite = args[2];
   int frame = 0;
   int result = 0;
-  if (!args[6] &&
+  if (!IsSet(args[6]) &&
       MouseWithin(x, y, Call(bi::sprite_get_width, sprite).Real(), Call(bi::sprite_get_height, sprite).Real())) {
     frame = 1;
     if (LeftPressed()) {
@@ -158,7 +158,7 @@ GAME_SCRIPT(Text_Link) {
   Call(bi::draw_set_font, args[3]);
   double w = TextWidth(text), h = TextHeight(text);
   int result = 0;
-  bool hovered = !args[5] && MouseWithin(x, y, w, h);
+  bool hovered = !IsSet(args[5]) && MouseWithin(x, y, w, h);
   if (hovered && LeftPressed()) {
     result = 1;
     PlayInterfaceSound(snd::snd_button_press_damp);

@@ -14,7 +14,7 @@ constexpr int kOptionsMenu = 9;
 constexpr std::array kPressOnlyControls = {2, 4, 5, 7, 9, 10, 17};
 constexpr double kWheelUp = -4, kWheelDown = -5;
 
-bool Check(bi::Builtin test, double code) { return static_cast<bool>(Call(test, code)); }
+bool Check(bi::Builtin test, double code) { return IsSet(Call(test, code)); }
 
 bool HeldCountsFor(int control) {
   for (int c : kPressOnlyControls)
@@ -24,7 +24,7 @@ bool HeldCountsFor(int control) {
 
 // A press of the options-menu control is ignored while the chat line has the keyboard.
 bool PressCountsFor(int control) {
-  return control != kOptionsMenu || !static_cast<bool>(Target(obj::obj_screen_text, v::tttiAmSelected));
+  return control != kOptionsMenu || !IsSet(Target(obj::obj_screen_text, v::tttiAmSelected));
 }
 
 // After the window lost activation, inputs held for a control are forgotten.
@@ -46,8 +46,8 @@ bool ControlActive(int control, double code, bool menuOpen) {
     if (Check(bi::keyboard_check_pressed, code) && PressCountsFor(control)) active = true;
   }
   if (!active) {
-    if (Call(bi::mouse_wheel_up) && Value(code) == Value(kWheelUp)) active = true;
-    if (Call(bi::mouse_wheel_down) && Value(code) == Value(kWheelDown)) active = true;
+    if (IsSet(Call(bi::mouse_wheel_up)) && Value(code) == Value(kWheelUp)) active = true;
+    if (IsSet(Call(bi::mouse_wheel_down)) && Value(code) == Value(kWheelDown)) active = true;
   }
   return active && !menuOpen;
 }
@@ -124,7 +124,7 @@ std::string OtherKey(int k) {
 
 // Rewrites contrl_active from the bindings in contrl; called once per step.
 GAME_SCRIPT(Control_Check) {
-  bool paused = static_cast<bool>(Call(bi::os_is_paused));
+  bool paused = IsSet(Call(bi::os_is_paused));
   bool menuOpen = InstanceExists(obj::obj_main_menu);
   const int count = Self(v::contrl).Get().Length();
   for (int control = 0; control < count; ++control) {
@@ -137,7 +137,7 @@ GAME_SCRIPT(Control_Check) {
     Self(v::contrl_active).Set(control, active ? 1 : 0);
   }
   Self(v::cc) = count;
-  if (menuOpen && Call(bi::keyboard_check_pressed, kEscape)) Target(obj::obj_main_menu, v::escape_pressed) = 1;
+  if (menuOpen && IsSet(Call(bi::keyboard_check_pressed, kEscape))) Target(obj::obj_main_menu, v::escape_pressed) = 1;
   return {};
 }
 

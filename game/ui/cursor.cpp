@@ -31,7 +31,7 @@ GAME_SCRIPT(Cursor_Reset) {
 // force_pointer: shows the normal pointer and forgets the last hover.
 GAME_SCRIPT(write_cursor) {
   double now = CurrentTime();
-  if (args[0]) {
+  if (IsSet(args[0])) {
     Global(g::tttcursor_time) = now - 1000;
     Cursor_Set_Candy({});
   } else if (Value(now - (Global(g::tttcursor_time).Real() + kHoverWindowMs)) > Value(0)) {

@@ -61,7 +61,7 @@ GAME_SCRIPT(Dropdown_Menu) {
   int32_t count = entries.IsArray() ? entries.Length() : 0;
   int result = entries.IsArray() ? 0 : -1;
   double right = x + Self(v::dd_width).Real() + kArrowArea, height = Self(v::dd_height).Real();
-  bool open = static_cast<bool>(Self(v::dd_browse));
+  bool open = IsSet(Self(v::dd_browse));
 
   FramedBox(x, y, right, y + height);
   double arrowX = x + Self(v::dd_width).Real() + 12;
@@ -75,7 +75,7 @@ GAME_SCRIPT(Dropdown_Menu) {
   if (count <= 0) return result;
 
   Call(bi::draw_text, x, y, entries[Self(v::dd_on).Int()]);
-  if (args[2]) {
+  if (IsSet(args[2])) {
     Call(bi::draw_text, x, y, "No input devices found");
     return result;
   }

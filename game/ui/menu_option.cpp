@@ -34,7 +34,7 @@ GAME_SCRIPT(Menu_Option_Graphic) {
   int32_t index = args[7].Int();
   double scale = Self(v::mo_zoom)[index].Real();
   int result = 0;
-  bool hovered = !args[8] && MouseStrictlyInside(x - width / 2, y, x + width / 2, y + height);
+  bool hovered = !IsSet(args[8]) && MouseStrictlyInside(x - width / 2, y, x + width / 2, y + height);
   if (hovered) {
     if (Lt(scale, kGrowLimit)) scale += kStep;
     if (LeftPressed()) Click(args[6], result);
@@ -61,7 +61,7 @@ GAME_SCRIPT(Menu_Option) {
   Call(bi::draw_set_halign, 1);
   double w = TextWidth(text), h = TextHeight(text);
   double scale = 1;
-  if (!args[6] && MouseStrictlyInside(x - w / 2, y, x + w / 2, y + h)) {
+  if (!IsSet(args[6]) && MouseStrictlyInside(x - w / 2, y, x + w / 2, y + h)) {
     scale = kTextHoverScale;
     if (LeftPressed()) Click(args[5], result);
   }

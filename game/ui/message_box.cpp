@@ -11,7 +11,7 @@ using namespace ui;
 
 // One caption button of the box; true when it was clicked.
 bool BoxButton(const char* caption, double centre, double top, int index) {
-  return static_cast<bool>(Button_Graphic2({centre, top, caption, font::fnt_dimbo_buttons, Global(g::col_green1),
+  return IsSet(Button_Graphic2({centre, top, caption, font::fnt_dimbo_buttons, Global(g::col_green1),
                                             Global(g::col_green2), Global(g::col_brown1), index, 0}));
 }
 
@@ -38,7 +38,7 @@ void DrawPanel(const Panel& p, const Value& text) {
 }
 
 bool PanelButton(double x, double y, const Value& caption) {
-  return static_cast<bool>(Button_Press({x, y, caption, Global(g::col_red2), Global(g::col_red1),
+  return IsSet(Button_Press({x, y, caption, Global(g::col_red2), Global(g::col_red1),
                                          font::fnt_menu_selection, 0, snd::snd_button_press, 0}));
 }
 
@@ -63,11 +63,11 @@ GAME_SCRIPT(Inform_User) {
                      Global(g::col_brown1), 1});
 
   double top = Y + BH - 45;
-  if (args[4] && BoxButton("CONTINUE", X + 83, top, 0)) result = 1;
-  if (args[5] && BoxButton("RETRY", X + BW * 0.5 - 9, top, 1)) result = 2;
-  if (args[6]) {
+  if (IsSet(args[4]) && BoxButton("CONTINUE", X + 83, top, 0)) result = 1;
+  if (IsSet(args[5]) && BoxButton("RETRY", X + BW * 0.5 - 9, top, 1)) result = 2;
+  if (IsSet(args[6])) {
     bool clicked = BoxButton("CANCEL", X + BW - 100, top, 2);
-    if (clicked || Call(bi::keyboard_check_pressed, kEscape)) {
+    if (clicked || IsSet(Call(bi::keyboard_check_pressed, kEscape))) {
       result = 3;
       Call(bi::keyboard_clear, kEscape);
     }

@@ -57,7 +57,7 @@ GAME_SCRIPT(Button_Pulsate_Execute) {
   double x = args[1].Real(), y = args[2].Real();
   double hw = Self(v::bp_width)[i].Real() * 0.5, hh = Self(v::bp_height)[i].Real() * 0.5;
   int result = 0;
-  bool hovered = !args[3] && MouseInside(x - hw, y - hh, x + hw, y + hh);
+  bool hovered = !IsSet(args[3]) && MouseInside(x - hw, y - hh, x + hw, y + hh);
   if (hovered) {
     if (Self(v::bp_hover)[i] == Value(0)) Self(v::bp_dir).Set(i, 1);
     Self(v::bp_hover).Set(i, 1);

@@ -36,18 +36,18 @@ GAME_SCRIPT(Slider) {
   double knob = x + (length - knobWidth) * value;
   double grab = Self(v::slider_offset)[index].Real();
 
-  if (args[8]) {
+  if (IsSet(args[8])) {
     Self(v::dragging_arr).Set(index, 0);
   } else {
     double mx = MouseX();
-    if (Mouse_Within({x, y, length, height}) && LeftPressed() && Lt(knob, mx) && Lt(mx, knob + knobWidth)) {
+    if (IsSet(Mouse_Within({x, y, length, height})) && LeftPressed() && Lt(knob, mx) && Lt(mx, knob + knobWidth)) {
       Self(v::dragging_arr).Set(index, 1);
       grab = mx - knob;
       Self(v::slider_offset).Set(index, grab);
     }
-    if (Self(v::dragging_arr)[index]) {
-      if (Call(bi::mouse_check_button_released, kMouseLeft)) Self(v::dragging_arr).Set(index, 0);
-      if (Call(bi::mouse_check_button, kMouseLeft)) {
+    if (IsSet(Self(v::dragging_arr)[index])) {
+      if (IsSet(Call(bi::mouse_check_button_released, kMouseLeft))) Self(v::dragging_arr).Set(index, 0);
+      if (IsSet(Call(bi::mouse_check_button, kMouseLeft))) {
         knob = mx - grab;
         if (Lt(knob, x)) knob = x;
         if (Lt(x + length - knobWidth, knob)) knob = x + length - knobWidth;
@@ -72,7 +72,7 @@ GAME_SCRIPT(Selection_Menu_Horizontal) {
     Self(v::si) = si;
     double x1 = x + w * si + gap * si, x2 = x1 + w, y1 = y, y2 = y + h;
     Call(bi::draw_sprite, sprite, si, x1 + xo, y + yo);
-    if (!args[7] && MouseStrictlyInside(x1, y1, x2, y2)) {
+    if (!IsSet(args[7]) && MouseStrictlyInside(x1, y1, x2, y2)) {
       Call(bi::draw_set_colour, kDarkGrey);
       DoubleOutline(x1, y1, x2, y2, pad);
       if (LeftPressed()) choice = si;

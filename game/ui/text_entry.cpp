@@ -68,8 +68,8 @@ const FieldKind kNoBorder2{.accepted = LettersDigitsAnd(kGeneralTail), .caret = 
 const FieldKind kNoBorder2Chat{.accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock,
                                .arrowDelay = 40, .readOnlyArg = 6, .outlined = true};
 
-bool KeyPressed(int key) { return static_cast<bool>(Call(bi::keyboard_check_pressed, key)); }
-bool KeyHeld(int key) { return static_cast<bool>(Call(bi::keyboard_check, key)); }
+bool KeyPressed(int key) { return IsSet(Call(bi::keyboard_check_pressed, key)); }
+bool KeyHeld(int key) { return IsSet(Call(bi::keyboard_check, key)); }
 
 // One call of a field: the owner's variables in, the edits, the variables out.
 class Field {
@@ -82,7 +82,7 @@ class Field {
     flash_ = Self(v::tttcursorFlash).Real();
     repeat_ = Self(v::tttrepeatTimer).Real();
     lastKey_ = Self(v::tttlastKey).Real();
-    selected_ = static_cast<bool>(Self(v::tttiAmSelected));
+    selected_ = IsSet(Self(v::tttiAmSelected));
   }
 
   void Edit(double width, double maxLength) {
@@ -302,7 +302,7 @@ Value WriteText(const FieldKind& kind, const Args& args) {
   double maxLength = args[3].Real(), pad = args[4].Real();
   Value text = Self(v::tttmyText);
   DrawFieldText(kind, x, y, text);
-  if (args[kind.readOnlyArg]) return text;
+  if (IsSet(args[kind.readOnlyArg])) return text;
 
   Field field(kind, x, y);
   if (field.selected()) {

@@ -39,8 +39,8 @@ GAME_SCRIPT(Tick_Box) {
   double x = args[0].Real(), y = args[1].Real();
   int32_t index = args[3].Int();
   Self(v::tick_box_pressed) = 0;
-  if (!args[6] && MouseInside(x, y, x + kBoxSize, y + kBoxSize) && LeftPressed()) {
-    bool ticked = static_cast<bool>(Self(v::tick_box_arr)[index]);
+  if (!IsSet(args[6]) && MouseInside(x, y, x + kBoxSize, y + kBoxSize) && LeftPressed()) {
+    bool ticked = IsSet(Self(v::tick_box_arr)[index]);
     Self(v::tick_box_arr).Set(index, ticked ? 0 : 1);
     Self(v::tick_box_pressed) = 1;
   }

@@ -30,7 +30,7 @@ inline bool MouseStrictlyInside(double x1, double y1, double x2, double y2) {
   return Lt(x1, mx) && Lt(mx, x2) && Lt(y1, my) && Lt(my, y2);
 }
 
-inline bool LeftPressed() { return static_cast<bool>(Call(bi::mouse_check_button_pressed, kMouseLeft)); }
+inline bool LeftPressed() { return IsSet(Call(bi::mouse_check_button_pressed, kMouseLeft)); }
 
 // Plays an interface sound on the global emitter: no loop, priority 1.
 inline void PlayInterfaceSound(const Value& sound) {

@@ -77,7 +77,7 @@ GAME_SCRIPT(Get_Arrived_In_Lobby_From_Comp_Name) {
 GAME_SCRIPT(Get_Time_In_Game_From_Comp_Name) {
   Value p = RowOf(args[0]);
   Self(v::c_ret_res) = p > -1 ? 1 : 0;
-  if (Self(v::c_ret_res)) Self(v::c_time_in_game) = ListGet(Global(g::cl_time_in_game), p);
+  if (IsSet(Self(v::c_ret_res))) Self(v::c_time_in_game) = ListGet(Global(g::cl_time_in_game), p);
   return Self(v::c_ret_res);
 }
 
@@ -111,7 +111,7 @@ GAME_SCRIPT(Set_Time_In_Game_From_Comp_Name) {
 GAME_SCRIPT(Set_Client_Hearbeat_From_Comp_Name) {
   Value p = RowOf(args[0]);
   Self(v::c_ret_res) = p > -1 ? 1 : 0;
-  if (Self(v::c_ret_res)) {
+  if (IsSet(Self(v::c_ret_res))) {
     ListSet(Global(g::cl_heartbeat), p, CurrentTime());
     Self(v::c_playname) = ListGet(Global(g::cl_play_name), p);
   }

@@ -15,14 +15,14 @@ namespace {
 Value RowFile(const Value& n, const std::string& suffix) { return Value(n.Text() + suffix); }
 
 void DeleteFileIfThere(const Value& name) {
-  if (Call(bi::file_exists, name)) Call(bi::file_delete, name);
+  if (IsSet(Call(bi::file_exists, name))) Call(bi::file_delete, name);
 }
 
 // The player instance of a leaving copy: a living player leaves with the
 // respawn effect played as a departure; a dead one just goes.
 void PlayerLeaves(const Value& instance) {
   With(instance, [] {
-    if (!Self(v::iamdead)) {
+    if (!IsSet(Self(v::iamdead))) {
       int32_t effect = InstanceCreate(Builtin(bv::x).Real(), Builtin(bv::y).Real(), obj::obj_respawn_effect);
       Target(effect, v::spawn) = 0;
     }
@@ -59,7 +59,7 @@ void ReleaseTaunt(const Value& p, const Value& n, int slot) {
 void ReleaseAvatar(const Value& p, const Value& n) {
   Value background = ListGet(Global(g::cl_avatar_img), p);
   if (!(background > -1)) return;
-  if (Call(bi::background_exists, background)) Call(bi::background_delete, background);
+  if (IsSet(Call(bi::background_exists, background))) Call(bi::background_delete, background);
   DeleteFileIfThere(RowFile(n, "_image.avt"));
 }
 

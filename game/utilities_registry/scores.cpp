@@ -48,7 +48,7 @@ GAME_SCRIPT(Set_Kills_From_Comp_Name) {
   Self(v::ss_carry_kills) = kills;
   if (GameType() != 1) return {};
   Commentary_And_Text_Kills({args[0]});
-  if (Global(g::iamserver) > 0.5 && Self(v::ss_carry_kills) >= Target(obj::obj_init_level, v::game_victories_real)) {
+  if (IsSet(Global(g::iamserver)) && Self(v::ss_carry_kills) >= Target(obj::obj_init_level, v::game_victories_real)) {
     End_Gameplay({1});
   }
   return {};
@@ -115,9 +115,9 @@ GAME_SCRIPT(Update_Team_Score_From_Team) {
   ListSet(Global(g::team_scores), args[0], score);
   Self(v::_team_score) = score;
   const Value type = GameType();
-  if (Global(g::iamserver) > 0.5 && game_type::IsTeam(type) &&
+  if (IsSet(Global(g::iamserver)) && game_type::IsTeam(type) &&
       Self(v::_team_score) >= Target(obj::obj_init_level, v::game_victories_real) &&
-      Target(obj::obj_game_state, v::doing_gameplay) > 0.5) {
+      IsSet(Target(obj::obj_game_state, v::doing_gameplay))) {
     End_Gameplay({1});
   }
   return {};
@@ -152,7 +152,7 @@ GAME_SCRIPT(Handle_Other_Game_Scores_From_Death) {
 // (the team that scored): the lead text and announcer lines for this copy's
 // team, and the remaining-wins calls once the scoring team is ahead.
 GAME_SCRIPT(Show_Possible_Team_Leads_Message) {
-  const bool scoredRed = args[0] > 0.5;
+  const bool scoredRed = IsSet(args[0]);
   Self(v::ttt_scoring_team_score) = ListGet(Global(g::team_scores), args[0]);
   Self(v::ttt_victim_team_score) = ListGet(Global(g::team_scores), scoredRed ? 0 : 1);
   Self(v::ttt_scoring_team) = args[0];
@@ -221,7 +221,7 @@ GAME_SCRIPT(Get_Player_Comp_Holding_Turkey) {
 
 GAME_SCRIPT(Get_Hit_Team_Friendly) {
   const Value &shooter = args[0], &hit = args[1];
-  if (!InstanceExists(obj::obj_init_level) || !Target(obj::obj_init_level, v::game_friendly) || shooter == hit) {
+  if (!InstanceExists(obj::obj_init_level) || !IsSet(Target(obj::obj_init_level, v::game_friendly)) || shooter == hit) {
     return 0;
   }
   Value type = GameType();

@@ -6,18 +6,14 @@
 
 #include <cmath>
 
-#include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
-
-using collision::TolGreater;
-using collision::TolGreaterEq;
-using collision::TolLess;
 
 namespace {
 

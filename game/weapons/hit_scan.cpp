@@ -40,11 +40,10 @@ constexpr double kBoltLingerMs = 100;
 enum class Shot { kGun, kBolt };
 
 Value Round(const Value& value) { return num::Round(value.Real()); }
-bool True(const Value& value) { return value.Real() > 0.5; }
 
 // The shooter has left: its instance, or its registry row's instance, is gone.
 bool ShooterGone() {
-  return !InstanceExists(Self(v::inst_fired)) || !True(Get_Instance_From_Comp_Name({Self(v::who_fired)}));
+  return !InstanceExists(Self(v::inst_fired)) || !IsSet(Get_Instance_From_Comp_Name({Self(v::who_fired)}));
 }
 
 struct Tile {
@@ -61,9 +60,9 @@ Tile TileOf(const Value& id) {
 bool CrossesSlope(double background, const Tile& t) {
   const Value x1 = Self(v::x1), y1 = Self(v::y1), x2 = Self(v::x2), y2 = Self(v::y2);
   if (background == bg::tile_angle2) {
-    return True(Line_Intersects_Triangle_Return_Closest({x1, y1, x2, y2, t.x, t.y, t.x, t.y + t.h, t.x + t.w, t.y + t.h}));
+    return IsSet(Line_Intersects_Triangle_Return_Closest({x1, y1, x2, y2, t.x, t.y, t.x, t.y + t.h, t.x + t.w, t.y + t.h}));
   }
-  return True(Line_Intersects_Triangle_Return_Closest(
+  return IsSet(Line_Intersects_Triangle_Return_Closest(
       {x1, y1, x2, y2, t.x, t.y + t.h, t.x + t.w, t.y, t.x + t.w, t.y + t.h}));
 }
 
@@ -79,7 +78,7 @@ void CutAtNearestTile() {
   for (int32_t i = 0; i < count; ++i) {
     const Value id = Global(g::all_tile_ids)[i];
     const Tile t = TileOf(id);
-    if (!True(Line_Collision_Within({Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2), t.x, t.y, t.x + t.w,
+    if (!IsSet(Line_Collision_Within({Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2), t.x, t.y, t.x + t.w,
                                      t.y + t.h}))) {
       continue;
     }
@@ -94,7 +93,7 @@ void CutAtNearestTile() {
         Self(v::intersects) = 0;
       }
     }
-    if (!True(Self(v::intersects))) continue;
+    if (!IsSet(Self(v::intersects))) continue;
     Self(v::td) = Distance_Between_Points({Self(v::x1), Self(v::y1), tx, ty});
     if (Self(v::td).Real() < best_dist - kTolerance) {
       best_dist = Self(v::td).Real();
@@ -120,7 +119,7 @@ void CutAtNearestTile() {
 // a player already at 0; the bolt kills one that is not dead yet.
 void Damage(const Value& victim, Shot shot) {
   const Value life = Self(v::col_inst_life);
-  if (True(Get_Hit_Team_Friendly({Self(v::who_fired), Self(v::col_id)})) &&
+  if (IsSet(Get_Hit_Team_Friendly({Self(v::who_fired), Self(v::col_id)})) &&
       std::trunc(Self(v::friend_fire).Real()) > 0) {
     Self(v::p_health) = shot == Shot::kGun ? Target(victim, v::life).Get() : life;
   } else if (!(life.Real() > kTolerance) && shot == Shot::kGun) {
@@ -129,7 +128,7 @@ void Damage(const Value& victim, Shot shot) {
     double left = life.Real() > kTolerance ? life.Real() - Self(v::deductor).Real() : 0;
     if (left < -kTolerance) left = 0;
     Self(v::p_health) = left;
-    if (InstanceExists(victim) && Self(v::p_health) == 0 && !True(Target(victim, v::iamdead).Get())) {
+    if (InstanceExists(victim) && Self(v::p_health) == 0 && !IsSet(Target(victim, v::iamdead).Get())) {
       Self(v::will_kill) = 1;
     }
   }
@@ -166,7 +165,7 @@ void HitPlayer(const Value& victim, Shot shot, double& part_dist) {
   Self(v::rad) = num::Round(part_dist);
 
   const bool bleeds = shot == Shot::kGun ? InstanceExists(victim) : InstanceExists(obj::obj_init_level);
-  if (True(Self(v::game_gore)) && bleeds) {
+  if (IsSet(Self(v::game_gore)) && bleeds) {
     CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type),
                                                        Self(v::_facing), victim,
                                                        ArrayAt(victim, v::weapon_hit_blood, 0, weapon)});
@@ -188,8 +187,8 @@ void HitPlayer(const Value& victim, Shot shot, double& part_dist) {
   }
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), Self(v::kill_type)});
   if (shot == Shot::kGun || InstanceExists(victim)) {
-    const bool dead = shot == Shot::kBolt && True(Target(victim, v::iamdead).Get());
-    if (True(Self(v::will_kill)) && !dead) CreditKill(Self(v::who_fired), Self(v::col_id), true);
+    const bool dead = shot == Shot::kBolt && IsSet(Target(victim, v::iamdead).Get());
+    if (IsSet(Self(v::will_kill)) && !dead) CreditKill(Self(v::who_fired), Self(v::col_id), true);
     Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
   }
   Self(v::player_col) = 1;
@@ -218,12 +217,12 @@ void Resolve(Shot shot, double length) {
                             v::throw_angle, v::kill_arr, v::kill_type, v::head_type, v::hit_sound, v::death_id}) {
     Self(field) = 0;
   }
-  if (True(Check_Player_Collision_With_Bullet({Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2)}))) {
+  if (IsSet(Check_Player_Collision_With_Bullet({Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2)}))) {
     Self(v::col_id) = Self(v::_player_id);
     Self(v::col_inst) = Self(v::_inst_id);
     const Value victim = Self(v::col_inst);
     if (InstanceExists(victim)) HitPlayer(victim, shot, part_dist);
-  } else if (!True(ball_hit)) {
+  } else if (!IsSet(ball_hit)) {
     Mine_Queue_Possible_Collision({Self(v::x2), Self(v::y2), Self(v::who_fired)});
   }
   // A bolt that reached its full length struck nothing to burn.
@@ -339,7 +338,7 @@ void ShowBolt() {
   Call(bi::draw_sprite_ext, spr::spr_electric, frame, static_cast<float>(x.Real()), static_cast<float>(y.Real()),
        static_cast<float>(length / kBoltRange), 1, static_cast<float>(-Self(v::angle).Real()),
        Self(v::elec_col).Int(), 1);
-  if (True(Self(v::do_flames))) Electro_Flames_Add({Self(v::x2), Self(v::y2)});
+  if (IsSet(Self(v::do_flames))) Electro_Flames_Add({Self(v::x2), Self(v::y2)});
   Self(v::timer) = CurrentTime() + kBoltLingerMs;
 }
 
@@ -358,10 +357,10 @@ GAME_EVENT(obj_bullet_mp5_Draw_0) {
     InstanceDestroy();
     return;
   }
-  if (True(Self(v::virgin))) {
+  if (IsSet(Self(v::virgin))) {
     const Value shooter = Self(v::inst_fired);
     const int32_t weapon = Self(v::weapon).Int();
-    if (True(ArrayAt(shooter, v::weapon_shells, 0, weapon))) {
+    if (IsSet(ArrayAt(shooter, v::weapon_shells, 0, weapon))) {
       Shell_Create({Target(shooter, v::shell_pos_x).Get(), Target(shooter, v::shell_pos_y).Get(),
                     ArrayAt(shooter, v::weapon_shells_object, 0, weapon), Self(v::pface), Self(v::angle)});
     }
@@ -371,7 +370,7 @@ GAME_EVENT(obj_bullet_mp5_Draw_0) {
     const bool holds_gun = Target(shooter, v::pweap_on).Get() == 1;
     Self(v::x1_updated) = holds_gun ? Target(shooter, v::fire_pos_x).Get() : Self(v::x1);
     Self(v::y1_updated) = holds_gun ? Target(shooter, v::fire_pos_y).Get() : Self(v::y1);
-    if (True(Self(v::iserver))) {
+    if (IsSet(Self(v::iserver))) {
       if (Self(v::pface) == -1) Self(v::angle) = Self(v::angle).Real() - 180;
       Resolve(Shot::kGun, Builtin(bv::room_width).Real() + Builtin(bv::room_height).Real());
     }
@@ -393,12 +392,12 @@ GAME_EVENT(obj_electric_Draw_0) {
     InstanceDestroy();
     return;
   }
-  if (True(Self(v::virgin))) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::x1) = Builtin(bv::x);
     Self(v::y1) = Builtin(bv::y);
     Self(v::will_kill) = 0;
     if (Self(v::pface) == -1) Self(v::angle) = Self(v::angle).Real() - 180;
-    if (True(Self(v::iserver))) Resolve(Shot::kBolt, kBoltRange);
+    if (IsSet(Self(v::iserver))) Resolve(Shot::kBolt, kBoltRange);
     ShowBolt();
   }
   if (CurrentTime() >= Self(v::timer).Real() - kTolerance) InstanceDestroy();
@@ -406,7 +405,7 @@ GAME_EVENT(obj_electric_Draw_0) {
 
 // The emitters exist once the first Draw has shown the bolt.
 GAME_EVENT(obj_electric_Destroy_0) {
-  if (True(Self(v::virgin))) return;
+  if (IsSet(Self(v::virgin))) return;
   Audio_Emitter_Destroy({});
   Audio_Emitter_Destroy2({});
 }

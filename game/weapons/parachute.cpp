@@ -26,7 +26,7 @@ constexpr double kDegrees = M_PI / 180;
 // snowball gun), or in a rockets-only game the rocket launcher three times
 // in four and the health pack once.
 Value ChooseItem(const Value& weaponsMax) {
-  if (!Target(obj::obj_init_level, v::game_rockets).Get()) {
+  if (!IsSet(Target(obj::obj_init_level, v::game_rockets).Get())) {
     double item = 0;
     while (std::fabs(item) <= kTolerance) item = std::floor(Random(weaponsMax.Real() + 1));
     return item;
@@ -154,7 +154,7 @@ GAME_EVENT(obj_parachute_spawn_Create_0) {
 
 GAME_EVENT(obj_parachute_spawn_Step_0) {
   const double now = CurrentTime();
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     Self(v::min_x) = 200;
     Self(v::max_x) = Builtin(bv::room_width) - 200;
     Self(v::min_y) = -100;
@@ -195,13 +195,13 @@ GAME_EVENT(obj_parachute_Create_0) {
 }
 
 GAME_EVENT(obj_parachute_Draw_0) {
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     SetUpParachute();
     return;
   }
   SetHitBox();
   const double now = CurrentTime();
-  if (Self(v::iserver) && Value(now) > Self(v::check_time) + Self(v::check_time_max)) {
+  if (IsSet(Self(v::iserver)) && Value(now) > Self(v::check_time) + Self(v::check_time_max)) {
     Self(v::check_time) = now;
     const Value claimer = FirstLivingPlayerInside(Self(v::x1).Real() - 40, Self(v::y1).Real() - 60,
                                                   Self(v::x2).Real() + 40, Self(v::y2).Real() + 60);
@@ -209,7 +209,7 @@ GAME_EVENT(obj_parachute_Draw_0) {
       Self(v::claimed) = 1;
       Self(v::claimed_by) = claimer;
     }
-    if (Self(v::claimed) && HandOver()) return;
+    if (IsSet(Self(v::claimed)) && HandOver()) return;
   }
   Swing();
   const double divider = SpeedDivider(Self(v::spd_dvdr));

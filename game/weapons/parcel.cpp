@@ -93,28 +93,28 @@ GAME_EVENT(obj_parcel_Create_0) {
 }
 
 GAME_EVENT(obj_parcel_Step_0) {
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     const Value player = FirstPlayer();
     if (!player.IsUndefined() && Self(v::item).Get().IsNumber()) {
       Self(v::parcel_col) = Target(player, v::weapon_parcel_col).Get()[Self(v::item).Int()];
       Self(v::ribbon_col) = Target(player, v::weapon_ribbon_col).Get()[Self(v::item).Int()];
     }
-    if (Self(v::iserver)) Announce();
+    if (IsSet(Self(v::iserver))) Announce();
     Self(v::virgin) = 0;
   }
-  if (!Self(v::stopped)) Fall();
-  if (!Self(v::iserver)) return;
+  if (!IsSet(Self(v::stopped))) Fall();
+  if (!IsSet(Self(v::iserver))) return;
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   const Value claimer = FirstLivingPlayerInside(x - 60, y - 80, x + 60, y + 80 + Self(v::height).Real());
   if (!claimer.IsUndefined()) {
     Self(v::claimed) = 1;
     Self(v::claimed_by) = claimer;
   }
-  if (Self(v::claimed)) HandOver();
+  if (IsSet(Self(v::claimed))) HandOver();
 }
 
 GAME_EVENT(obj_parcel_Draw_0) {
-  if (Self(v::virgin)) return;
+  if (IsSet(Self(v::virgin))) return;
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   Call(bi::draw_sprite_ext, spr::spr_parcel, 0, x, y, 1, 1, 0, Self(v::parcel_col), 1);
   Call(bi::draw_sprite_ext, spr::spr_parcel, 1, x, y, 1, 1, 0, Self(v::ribbon_col), 1);

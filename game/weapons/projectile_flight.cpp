@@ -4,20 +4,15 @@
 #include <cmath>
 
 #include "game/combat/scripts.h"
-#include "game/collision/compare.h"
 #include "game/common/lists.h"
-#include "game/weapons/rows.h"
+#include "game/common/numeric.h"
 #include "game/player/scripts.h"
 #include "game/weapons/projectile_table.h"
+#include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
-
-using collision::TolEqual;
-using collision::TolGreater;
-using collision::TolGreaterEq;
-using collision::TolLess;
 
 namespace {
 
@@ -153,7 +148,7 @@ bool RemoveIfDone(int32_t row) {
 
 GAME_EVENT(obj_global_ammo_Draw_0) {
   for (int32_t row = 0; row < ListSize(Self(v::am_id)).Int(); ++row) {
-    const bool alive = static_cast<bool>(Field(v::am_alive, row));
+    const bool alive = IsSet(Field(v::am_alive, row));
     Self(v::get_x) = Field(v::am_x, row);
     Self(v::get_y) = Field(v::am_y, row);
     Self(v::get_weapon) = Field(v::am_weapon, row);
@@ -164,16 +159,16 @@ GAME_EVENT(obj_global_ammo_Draw_0) {
       continue;
     }
     double spin = 0;
-    if (static_cast<bool>(Field(v::am_virgin, row))) {
+    if (IsSet(Field(v::am_virgin, row))) {
       StartSounds(row);
     } else {
       spin = Spin(row);
       Fly(row, &pass.angle);
-      if (static_cast<bool>(Self(v::iserver))) HostFlightTests(pass);
+      if (IsSet(Self(v::iserver))) HostFlightTests(pass);
     }
     StrikeTests(pass);
     DrawRow(row, pass.angle, spin);
-    if (static_cast<bool>(Self(v::kill))) Strike(pass);
+    if (IsSet(Self(v::kill))) Strike(pass);
   }
 }
 

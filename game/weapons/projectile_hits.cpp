@@ -37,7 +37,7 @@ namespace {
 // Hit zones as the player test reports them.
 enum Zone : int32_t { kForehead = 0, kLowerHead = 1, kBody = 2, kLegs = 3 };
 
-bool Killed() { return static_cast<bool>(Self(v::kill)); }
+bool Killed() { return IsSet(Self(v::kill)); }
 
 void ReportDestroyed(const ProjectilePass& pass) {
   Send_Destroy_Ammo({pass.id, Self(v::get_weapon), Self(v::get_x), Self(v::get_y)});
@@ -63,8 +63,8 @@ struct HitRules {
 void Damage(const Value& shooter, const HitRules& rules) {
   const Value life = Self(v::col_inst_life);
   const bool ownShot =
-      rules.own_shot_spared && !static_cast<bool>(Self(v::suicide_allow)) && shooter == Self(v::col_id);
-  const bool friendly = static_cast<bool>(Get_Hit_Team_Friendly({shooter, Self(v::col_id)})) &&
+      rules.own_shot_spared && !IsSet(Self(v::suicide_allow)) && shooter == Self(v::col_id);
+  const bool friendly = IsSet(Get_Hit_Team_Friendly({shooter, Self(v::col_id)})) &&
                         std::trunc(rules.friendly_option) >= 1;
   if (ownShot || friendly) {
     Self(v::p_health) = life;
@@ -89,8 +89,8 @@ void Damage(const Value& shooter, const HitRules& rules) {
 void KillKind(int32_t weapon, bool gore_gates) {
   Self(v::kill_type) = 0;
   Self(v::head_type) = 0;
-  if (gore_gates && !static_cast<bool>(Self(v::game_gore))) return;
-  if (!static_cast<bool>(Self(v::will_kill))) return;
+  if (gore_gates && !IsSet(Self(v::game_gore))) return;
+  if (!IsSet(Self(v::will_kill))) return;
   const int32_t zone = Self(v::_hit_type).Int();
   if (weapon == weapon::kRocketLauncher && zone == kLowerHead) {
     Self(v::kill_type) = 2;
@@ -110,8 +110,7 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
     c[2 * k] = x + px[k];
     c[2 * k + 1] = y + py[k];
   }
-  if (!static_cast<bool>(
-          Check_Player_Collision_With_Ammo({c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], x, y, born}))) {
+  if (!IsSet(Check_Player_Collision_With_Ammo({c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], x, y, born}))) {
     return;
   }
   Self(v::col_found) = 1;
@@ -121,7 +120,7 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
   if (!InstanceExists(victim)) return;
   Self(v::col_inst_life) = Target(victim, v::life).Get();
   Self(v::col_inst_my_id) = Target(victim, v::my_id).Get();
-  if (static_cast<bool>(Target(victim, v::iamdead).Get())) return;
+  if (IsSet(Target(victim, v::iamdead).Get())) return;
 
   ZoneCentre(victim);
   const int32_t zone = Self(v::_hit_type).Int();
@@ -135,7 +134,7 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
   Self(v::original_angle) = Round(Self(v::use_angle));
   Self(v::circ) = Sendify_Angle({Self(v::hit_angle) - Self(v::original_angle)});
   Self(v::rad) = Round(Distance_Between_Points_Accurate({cx, cy, Self(v::center_x), Self(v::center_y)}));
-  if ((!rules.gore_gates_blood || static_cast<bool>(Self(v::game_gore))) && InstanceExists(victim)) {
+  if ((!rules.gore_gates_blood || IsSet(Self(v::game_gore))) && InstanceExists(victim)) {
     CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
                                            ArrayAt(victim, v::weapon_hit_blood, 0, weapon) +
                                                (rules.kill_bleeds_more ? Self(v::blood_plus).Real() : 0)});
@@ -149,7 +148,7 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
     Self(v::head_type) = 0;
   }
   Self(v::hit_sound) = Choose_Hit_Sound({Self(v::will_kill), Self(v::kill_type)});
-  const bool kills = static_cast<bool>(Self(v::will_kill));
+  const bool kills = IsSet(Self(v::will_kill));
   if (kills) Self(v::death_id) = Death_ID_Generate({Self(v::col_inst_my_id)});
 
   Self(v::ammo_id) = id;
@@ -172,8 +171,8 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
 // ragdoll double and in its turned corners.
 bool InPart(const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::Instance half,
             const v::Instance (&corners)[8]) {
-  if (!static_cast<bool>(In_Square({Self(cx), Self(cy), x, y, Self(half)}))) return false;
-  return static_cast<bool>(Check_Point_In_Rotated_Rectangle({x, y, Self(corners[0]), Self(corners[1]),
+  if (!IsSet(In_Square({Self(cx), Self(cy), x, y, Self(half)}))) return false;
+  return IsSet(Check_Point_In_Rotated_Rectangle({x, y, Self(corners[0]), Self(corners[1]),
                                                              Self(corners[2]), Self(corners[3]), Self(corners[4]),
                                                              Self(corners[5]), Self(corners[6]), Self(corners[7])}));
 }
@@ -187,14 +186,14 @@ bool RagdollTest(const Value& x, const Value& y) {
   static constexpr v::Instance kHead[8] = {v::hx1, v::hy1, v::hx2, v::hy2, v::hx3, v::hy3, v::hx4, v::hy4};
   static constexpr v::Instance kBody[8] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
   With(obj::obj_physics_mimic, [&] {
-    if (static_cast<bool>(Other(v::found_mimic_col))) return;
+    if (IsSet(Other(v::found_mimic_col))) return;
     if (InPart(x, y, v::head_center_x, v::head_center_y, v::head_rad, kHead) ||
         InPart(x, y, v::body_center_x, v::body_center_y, v::body_rad, kBody)) {
       Other(v::found_mimic_col) = 1;
       Other(v::kill) = 1;
     }
   });
-  return static_cast<bool>(Self(v::found_mimic_col));
+  return IsSet(Self(v::found_mimic_col));
 }
 
 }  // namespace
@@ -212,7 +211,7 @@ void HostFlightTests(const ProjectilePass& pass) {
 }
 
 void StrikeTests(const ProjectilePass& pass) {
-  const bool host = static_cast<bool>(Self(v::iserver));
+  const bool host = IsSet(Self(v::iserver));
   if (host) {
     if (!Killed()) {
       const double push = Field(v::am_facing, pass.row) == 1 ? pass.angle : pass.angle + 180;
@@ -223,7 +222,7 @@ void StrikeTests(const ProjectilePass& pass) {
   } else {
     Self(v::kill) = Field(v::am_kill, pass.row);
   }
-  if (!Killed() && static_cast<bool>(Get_Map_Position_Collision({Self(v::get_x), Self(v::get_y)}))) {
+  if (!Killed() && IsSet(Get_Map_Position_Collision({Self(v::get_x), Self(v::get_y)}))) {
     Self(v::kill) = 1;
   }
   if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == weapon::kRocketLauncher &&
@@ -272,7 +271,7 @@ GAME_EVENT(obj_snowball_Create_0) {
 }
 
 GAME_EVENT(obj_snowball_Step_0) {
-  if (static_cast<bool>(Self(v::virgin))) {
+  if (IsSet(Self(v::virgin))) {
     Object_Setup({Self(v::spd), Self(v::angle), kSnowballGravityStep, kSnowballGravityLimit});
     Collision_Box_Weapon_Snowball({kSnowballBox, Self(v::angle), 0});
     Self(v::virgin) = 0;
@@ -280,8 +279,8 @@ GAME_EVENT(obj_snowball_Step_0) {
   Object_Move({});
   SetBuiltin(bv::x, Self(v::_x));
   SetBuiltin(bv::y, Self(v::_y));
-  if (!static_cast<bool>(Global(g::iamserver))) return;
-  if (!static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (!IsSet(Global(g::iamserver))) return;
+  if (!IsSet(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
   if (Killed()) return;
   Self(v::computr_name) = Global(g::computer_name);
   const Value x = Builtin(bv::x), y = Builtin(bv::y);
@@ -339,8 +338,8 @@ bool InWall(bool solid_above_half = false) {
   Self(v::pos3) = Get_Map_Position_Collision({x - ox, y + oy});
   Self(v::pos4) = Get_Map_Position_Collision({x - ox, y - oy});
   if (solid_above_half) {
-    return Self(v::pos1).Real() > 0.5 || Self(v::pos2).Real() > 0.5 || Self(v::pos3).Real() > 0.5 ||
-           Self(v::pos4).Real() > 0.5;
+    return IsSet(Self(v::pos1)) || IsSet(Self(v::pos2)) || IsSet(Self(v::pos3)) ||
+           IsSet(Self(v::pos4));
   }
   return std::trunc(Self(v::pos1).Real()) > 0 || std::trunc(Self(v::pos2).Real()) > 0 ||
          std::trunc(Self(v::pos3).Real()) > 0 || Self(v::pos4).Real() > -1 + MathEpsilon;
@@ -359,8 +358,8 @@ GAME_EVENT(obj_nebula_Create_0) {
 }
 
 GAME_EVENT(obj_nebula_Step_0) {
-  const bool host = static_cast<bool>(Global(g::iamserver));
-  if (static_cast<bool>(Self(v::virgin))) {
+  const bool host = IsSet(Global(g::iamserver));
+  if (IsSet(Self(v::virgin))) {
     Object_Setup({Self(v::spd), Self(v::angle), 0, kSnowballGravityLimit});
     Self(v::virgin) = 0;
     Self(v::wobble_dir) = 1;
@@ -369,7 +368,7 @@ GAME_EVENT(obj_nebula_Step_0) {
     Self(v::wobble_on) = 0;
     Collision_Box_Weapon_Snowball({kSnowballBox, Self(v::angle), 0});
   }
-  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (host && !IsSet(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
   if (!Killed()) {
     Object_Move({});
     SetBuiltin(bv::x, Self(v::_x));
@@ -391,7 +390,7 @@ GAME_EVENT(obj_nebula_Step_0) {
     if (InWall()) Self(v::kill) = 1;
     if (!Killed()) return;
   }
-  if (static_cast<bool>(Self(v::do_once))) {
+  if (IsSet(Self(v::do_once))) {
     SetBuiltin(bv::sprite_index, spr::spr_empty);
     const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
     for (int32_t k = 0; k < kBurstManagers; ++k) InstanceCreate(x, y, obj::obj_nebula_collision);
@@ -427,7 +426,7 @@ bool RocketInWall() {
   for (int32_t k = 0; k < kHitBoxCorners; ++k) {
     const Value at = Get_Map_Position_Collision(
         {x + Self(v::point_x).At(0, k).Real(), y + Self(v::point_y).At(0, k).Real()});
-    if (at.Real() > 0.5) solid = true;
+    if (IsSet(at)) solid = true;
   }
   return solid;
 }
@@ -454,13 +453,13 @@ GAME_EVENT(obj_rocket_Create_0) {
 }
 
 GAME_EVENT(obj_rocket_Step_0) {
-  const bool host = static_cast<bool>(Global(g::iamserver));
-  if (static_cast<bool>(Self(v::virgin))) {
+  const bool host = IsSet(Global(g::iamserver));
+  if (IsSet(Self(v::virgin))) {
     Object_Setup({Self(v::spd), Self(v::angle), 0, kRocketGravityLimit});
     Self(v::virgin) = 0;
     Collision_Box_Weapon_Rocket({kRocketBox, Self(v::angle), 0});
   }
-  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (host && !IsSet(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
   if (!Killed()) {
     Object_Move({});
     SetBuiltin(bv::x, Self(v::_x));
@@ -486,7 +485,7 @@ GAME_EVENT(obj_rocket_Step_0) {
     if (!Killed() && RocketInWall()) Self(v::kill) = 1;
   }
   if (Killed()) {
-    if (static_cast<bool>(Self(v::do_once))) {
+    if (IsSet(Self(v::do_once))) {
       Audio_Emitter_Destroy2({});
       Explosion_Create({Builtin(bv::x), Builtin(bv::y), Self(v::ammo_id), Self(v::who_fired), Self(v::weapon), -1});
       Self(v::do_once) = 0;
@@ -496,7 +495,7 @@ GAME_EVENT(obj_rocket_Step_0) {
       return;
     }
   }
-  if (static_cast<bool>(Self(v::do_once))) Audio_Emitter_Update_Position2({Builtin(bv::x), Builtin(bv::y)});
+  if (IsSet(Self(v::do_once))) Audio_Emitter_Update_Position2({Builtin(bv::x), Builtin(bv::y)});
 }
 
 GAME_EVENT(obj_rocket_Draw_0) {
@@ -552,8 +551,8 @@ GAME_EVENT(obj_arrow_Create_0) {
 }
 
 GAME_EVENT(obj_arrow_Step_0) {
-  const bool host = static_cast<bool>(Global(g::iamserver));
-  if (static_cast<bool>(Self(v::virgin))) {
+  const bool host = IsSet(Global(g::iamserver));
+  if (IsSet(Self(v::virgin))) {
     Object_Setup({Self(v::spd), Self(v::angle), 0, kArrowGravityLimit});
     Collision_Box_Weapon_Arrow({kArrowBox, Self(v::angle), 0});
     Self(v::virgin) = 0;
@@ -573,7 +572,7 @@ GAME_EVENT(obj_arrow_Step_0) {
   Collision_Box_Weapon_Arrow({kArrowBox, Self(v::angle), 0});
   Self(v::offset_x) = kMapProbe;
   Self(v::offset_y) = kMapProbe;
-  if (host && !static_cast<bool>(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
+  if (host && !IsSet(Get_Instance_From_Comp_Name({Self(v::who_fired)}))) Self(v::kill) = 1;
   if (host && !Killed()) {
     Self(v::computr_name) = Global(g::computer_name);
     HitRules rules{false, false, Global(g::friendly_fire).Real()};
@@ -606,7 +605,7 @@ GAME_EVENT(obj_arrow_Step_0) {
 }
 
 GAME_EVENT(obj_arrow_Draw_0) {
-  if (static_cast<bool>(Self(v::virgin))) return;
+  if (IsSet(Self(v::virgin))) return;
   Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y),
        Self(v::pface).Real() * kArrowScale, kArrowScale, -Self(v::_angle_deg).Real(), kWhite, 1);
 }

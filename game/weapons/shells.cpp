@@ -3,18 +3,15 @@
 // case flies out at right angles to the shot, spins and falls until it is
 // below the room.
 #include "assets/resource_ids.h"
-#include "game/collision/compare.h"
+#include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/numeric.h"
 #include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
-#include "game/combat/scripts.h"
 #include "game/weapons/shells.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {
-
-using collision::TolGreaterEq;
-using collision::TolLess;
 
 namespace {
 
@@ -22,7 +19,7 @@ namespace {
 bool MoveAndDraw(int32_t row) {
   double angle = Field(v::shell_angle, row).Real();
   double radians = Field(v::shell_rad, row).Real();
-  if (static_cast<bool>(Field(v::shell_virgin, row))) {
+  if (IsSet(Field(v::shell_virgin, row))) {
     angle -= 90;
     radians = Math_DegToRad(angle);
     SetField(v::shell_angle, row, angle);

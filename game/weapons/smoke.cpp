@@ -5,15 +5,13 @@
 
 #include <initializer_list>
 
-#include "game/collision/compare.h"
 #include "game/common/lists.h"
+#include "game/common/numeric.h"
 #include "game/common/resources.h"
 #include "game/weapons/rows.h"
 #include "game/weapons/scripts.h"
 
 namespace game {
-
-using collision::TolGreaterEq;
 
 namespace {
 
@@ -101,7 +99,7 @@ GAME_EVENT(obj_smoke_trail_Draw_0) {
     DrawPuff(row, kTrailScale, Field(v::smoke_alpha, row));
     const double frame = Field(v::smoke_img, row).Real() + 1;
     const double alpha = Field(v::smoke_alpha, row).Real() - kTrailFade;
-    if (collision::TolLess(frame, Field(v::smoke_num, row).Real()) && collision::AboveEps(alpha)) {
+    if (TolLess(frame, Field(v::smoke_num, row).Real()) && AboveEps(alpha)) {
       SetField(v::smoke_img, row, frame);
       SetField(v::smoke_alpha, row, alpha);
     } else {

@@ -70,7 +70,7 @@ void CrossbowRule(const Value& player) {
 
 void Fly() {
   const Value player = Self(v::player);
-  if (!Target(player, v::iamdead).Get()) {
+  if (!IsSet(Target(player, v::iamdead).Get())) {
     const double step = Self(v::move_speed).Real() / SpeedDivider(Self(v::spd_dvdr));
     const Point p = PositionOf(player);
     SetBuiltin(bv::x, Approach(Builtin(bv::x).Real(), p.x, step));
@@ -78,7 +78,7 @@ void Fly() {
   }
   if (!Arrived(player)) return;
   Self(v::kill) = 1;
-  if (Self(v::iserver)) Reward(player);
+  if (IsSet(Self(v::iserver))) Reward(player);
   CrossbowRule(player);
 }
 
@@ -106,7 +106,7 @@ GAME_EVENT(obj_star_Create_0) {
 GAME_EVENT(obj_star_Destroy_0) { Audio_Emitter_Destroy({}); }
 
 GAME_EVENT(obj_star_Step_0) {
-  if (Self(v::virgin)) {
+  if (IsSet(Self(v::virgin))) {
     const Value player = FirstPlayer();
     if (!player.IsUndefined() && Self(v::item).Get().IsNumber()) {
       SetBuiltin(bv::image_blend, Target(player, v::weapon_parcel_col).Get()[Self(v::item).Int()]);
@@ -128,17 +128,17 @@ GAME_EVENT(obj_star_Step_0) {
     Self(v::kill) = 1;
     Self(v::type) = 0;
   }
-  if (!Self(v::kill)) {
+  if (!IsSet(Self(v::kill))) {
     if (Self(v::type) == 0) {
       Self(v::kill) = 1;
-      if (Self(v::iserver) && Self(v::who_claimed) == Self(v::icomputer)) {
+      if (IsSet(Self(v::iserver)) && Self(v::who_claimed) == Self(v::icomputer)) {
         Powerup_Text({Builtin(bv::x), Builtin(bv::y), Self(v::item)});
       }
     } else {
       Fly();
     }
   }
-  if (!Self(v::kill)) return;
+  if (!IsSet(Self(v::kill))) return;
   if (Self(v::type) == 1) {
     const Point p = PositionOf(Self(v::player));
     SetBuiltin(bv::x, p.x);

@@ -42,8 +42,8 @@ Value FirstPlayer() {
 Value FirstLivingPlayerInside(double left, double top, double right, double bottom) {
   Value found;
   With(obj::obj_player, [&] {
-    if (!found.IsUndefined() || Self(v::iamdead)) return;
-    if (Within_Axis({Builtin(bv::x), Builtin(bv::y), left, top, right, bottom})) found = Builtin(bv::id);
+    if (!found.IsUndefined() || IsSet(Self(v::iamdead))) return;
+    if (IsSet(Within_Axis({Builtin(bv::x), Builtin(bv::y), left, top, right, bottom}))) found = Builtin(bv::id);
   });
   return found;
 }

@@ -51,7 +51,7 @@ void Wind() {
     Self(v::time_till_choose) = NextWindChange();
     Self(v::drift_new) = std::floor(Random(20)) + 1;
   }
-  if (Self(v::emitter_created) > 0.5) {
+  if (IsSet(Self(v::emitter_created))) {
     const Value player = Self(v::player);
     if (InstanceOf(player)) {
       double x = 0, y = 0;
@@ -151,7 +151,7 @@ GAME_EVENT(obj_weather_Create_0) {
 }
 
 GAME_EVENT(obj_weather_Step_0) {
-  if (Self(v::kill) > 0.5) InstanceDestroy();
+  if (IsSet(Self(v::kill))) InstanceDestroy();
 }
 
 // An orderly quit: every weather instance is told to end (freeing its wind
@@ -164,14 +164,14 @@ GAME_EVENT(obj_kill_Step_0) {
 }
 
 GAME_EVENT(obj_weather_Draw_0) {
-  if (Self(v::virgin) > 0.5) SetUpSnow();
+  if (IsSet(Self(v::virgin))) SetUpSnow();
   Wind();
   FallAndRotate();
   DrawStrips();
 }
 
 GAME_EVENT(obj_weather_Destroy_0) {
-  if (Self(v::emitter_created) > 0.5) {
+  if (IsSet(Self(v::emitter_created))) {
     Audio_Emitter_Destroy({});
     Audio_Emitter_Destroy2({});
   }
@@ -201,7 +201,7 @@ GAME_EVENT(obj_rain_Create_0) {
 }
 
 GAME_EVENT(obj_rain_Step_0) {
-  if (Self(v::virgin) > 0.5) {
+  if (IsSet(Self(v::virgin))) {
     const Value type = Self(v::type);
     if (type == 0) Self(v::time_release) = 200;
     if (type == 1) Self(v::time_release) = 60;

@@ -128,6 +128,7 @@ void InstallInterpreter() {
   table.modalEnd = ModalEnd;
   table.debuggerCapture = Debug_ConsoleCapture;
   table.objectText = JS_ObjectText;
+  table.objectNumber = JS_ObjectNumber;
   Interpreter_Install(table);
 }
 

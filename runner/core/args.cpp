@@ -9,6 +9,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/numeric.h"
 
 namespace {
@@ -92,10 +93,13 @@ double TextToNumber(const char* text) {
   return negative ? -value : value;
 }
 
-// A string or object argument converted to a number. Without the script object
-// model an object has no numeric primitive and reads as NaN.
+// A string or object argument converted to a number. An object goes through
+// the object model's conversion when the package uses the model; without it an
+// object has no numeric primitive and reads as NaN.
 double ConvertToNumber(const RValue& v) {
   if (v.Kind() == KIND_STRING) return TextToNumber(v.str ? v.str->text : nullptr);
+  double number = kNaN;
+  if (const auto objectNumber = Interpreter().objectNumber; objectNumber && objectNumber(&v, &number)) return number;
   return kNaN;
 }
 

@@ -57,6 +57,12 @@ struct InterpreterInterface {
   // already), runs its toString and stores a string into *text; true when
   // there is a text to append. Null: script objects have no text.
   bool (*objectText)(VXObjectBase* object, uint32_t walkStamp, RValue* text) = nullptr;
+  // A script-object value as a number, through its primitive value (valueOf,
+  // then toString) when the package uses the object model: true with the
+  // number in *number (NaN when the conversion fails or throws; a throw stays
+  // pending for the running code); false when the model is off. Null: script
+  // objects have no number.
+  bool (*objectNumber)(const RValue* value, double* number) = nullptr;
 };
 
 const InterpreterInterface& Interpreter();

@@ -67,13 +67,15 @@ int32_t VXWithBegin(WithIterator* it, CInstance** self, CInstance** other, int32
     case kWithGlobal:
     case kWithLocal:
       return -1;
+    // Self and other run the body once even when there is no such instance
+    // (code run with no self or other, as a room's creation code is in a game
+    // on the object model): self is then null in the body, other is the old
+    // self as always, and the readers of an instance's variables take null
+    // as no instance.
     case kWithSelf:
     case kWithSelfAlias:
-      // A statement with no instance to run on runs nothing.
-      if (!it->savedSelf) return 0;
       return StartSingle(it, self, other, it->savedSelf, it->savedSelf);
     case kWithOther:
-      if (!it->savedOther) return 0;
       return StartSingle(it, self, other, it->savedOther, it->savedSelf);
     default:
       break;

@@ -33,7 +33,8 @@ inline constexpr int32_t kWithLocal = -7;
 
 // Returns the number of passes: -1 for noone, global and local; 0 when nothing
 // matches; otherwise the count of instances the body runs on (self is then the
-// first of them).
+// first of them). Self and other always give one pass, with no instance when
+// there is no such instance (self is then null in the body).
 int32_t VXWithBegin(WithIterator* it, CInstance** self, CInstance** other, int32_t target);
 // Moves self to the next instance; false at the end.
 bool VXWithNext(WithIterator* it, CInstance** self);

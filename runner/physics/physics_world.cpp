@@ -312,10 +312,14 @@ void CPhysicsWorld::DispatchCollisionEvents() {
     if (a && b) {
       const int32_t objectA = a->object_index;
       const int32_t objectB = b->object_index;
+      // Both halves of a record run, even when A's event removed a fixture of
+      // the pair: only later records of a removed fixture raise nothing. B's
+      // half is safe then: instances are deleted only by the removal pass
+      // after the stage, records are pushed only by the library step (the
+      // array does not move under `record`), and the collision variables read
+      // nothing through a fixture the record no longer names.
       PerformEventOnInstance(a, b, kEventCollision, objectB);
-      // The first event may have destroyed either body; its instance is then
-      // no longer one to raise an event on.
-      if (record->fixtureA && record->fixtureB) PerformEventOnInstance(b, a, kEventCollision, objectA);
+      PerformEventOnInstance(b, a, kEventCollision, objectA);
     }
     currentContact_ = nullptr;
   }

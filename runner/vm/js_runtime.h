@@ -38,6 +38,10 @@ void JS_CollectGarbage();
 // A script object's text (its toString) for the text form of values, the
 // interpreter table's objectText; false while the object model is off.
 bool JS_ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text);
+// A value as a number through the object model's conversion (an object by
+// its primitive value), the interpreter table's objectNumber; false while the
+// object model is off.
+bool JS_ObjectNumber(const RValue* value, double* number);
 
 // The own properties of a script object as the debugger shows them: array
 // and arguments elements by index, then the named properties; internal ones

@@ -1169,6 +1169,14 @@ bool JS_ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text) {
   return ObjectText(object, walkStamp, text);
 }
 
+bool JS_ObjectNumber(const RValue* value, double* number) {
+  if (!g_ObjectModel.enabled) return false;
+  // A failed or thrown conversion leaves the number as it is.
+  *number = std::nan("");
+  ToNumber(number, value);
+  return true;
+}
+
 bool JS_IsScriptObject(VXObjectBase* object) {
   return g_ObjectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;
 }

@@ -994,8 +994,13 @@ VM_HANDLER(DoNot) {
 
 namespace {
 
+// -1, 0 or 1 as strcmp orders the texts. A string without text equals an
+// empty one and, against any other text, compares as 1 on either side.
 int CompareTexts(const RefString* a, const RefString* b) {
-  const int c = std::strcmp(TextOf(a), TextOf(b));
+  const bool aMissing = !a || !a->text;
+  const bool bMissing = !b || !b->text;
+  if (aMissing || bMissing) return *TextOf(a) == '\0' && *TextOf(b) == '\0' ? 0 : 1;
+  const int c = std::strcmp(a->text, b->text);
   return (c > 0) - (c < 0);
 }
 

@@ -563,6 +563,9 @@ bool HandleInstanceMovement(bool anyPath) {
   // instance still moving) raises it for the next frame.
   if (!Instance_MotionPossible()) return false;
   Instance_ClearMotionPossible();
+  // An instance destroyed earlier in the frame stays in the active list until
+  // the removal pass, flagged; like every stage this one passes it over, so a
+  // destroyed instance is not moved (nor animated, below).
   ForEachActive([c](CInstance* i) {
     if (!i->Live() || !i->Moves()) return;
     Instance_NoteMotionPossible();
@@ -626,6 +629,8 @@ void DoAStep() {
     // The Animation End event is looked for only when some object has one.
     const bool animationEnds = !Object_EventList(kEventOther, kOtherAnimationEnd).empty();
     FrameCounts frames;
+    // Every instance of the active list but those destroyed since the last
+    // removal pass (flagged, skipped by every stage until removed).
     ForEachActive([&anyTimeline, &anyPath, &frames, animationEnds](CInstance* i) {
       if (!i->Live()) return;
       i->xprevious = i->x;

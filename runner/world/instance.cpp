@@ -473,19 +473,25 @@ void RoomList_InsertByDepth(InstanceChain* list, CInstance* instance) {
   std::vector<CInstance*>& order = list->order;
   const bool current = OrderCurrent(list);
   size_t at = current ? order.size() : 0;
-  // The list is sorted by sortedDepth, so a newcomer at least as deep as the
-  // tail goes at the tail; otherwise it goes before the first deeper one.
-  if (!list->tail || !(list->tail->sortedDepth > d)) {
+  // The newcomer goes before the first instance, from the head, whose sorted
+  // depth is greater than its depth, or at the tail when there is none. While
+  // the chain is sorted the tail is its deepest member, so a newcomer at least
+  // as deep as the tail goes at the tail, and otherwise its place is found by
+  // halving the order. Once a depth that is not a number (which compares
+  // greater than nothing) or an appended member has broken the order, only
+  // the walk from the head finds the place.
+  const bool sorted = !list->outOfOrder;
+  if (!list->tail || (sorted && !(list->tail->sortedDepth > d))) {
     before = nullptr;
-  } else if (current && !list->outOfOrder) {
+  } else if (current && sorted) {
     at = static_cast<size_t>(std::upper_bound(order.begin(), order.end(), d,
                                               [](float v, const CInstance* i) { return v < i->sortedDepth; }) -
                              order.begin());
     before = order[at];  // the tail is deeper, so there is one
   } else if (current) {
     at = 0;
-    while (!(order[at]->sortedDepth > d)) ++at;
-    before = order[at];
+    while (at < order.size() && !(order[at]->sortedDepth > d)) ++at;
+    before = at < order.size() ? order[at] : nullptr;
   } else {
     before = list->head;
     while (before && !(before->sortedDepth > d)) before = before->next;

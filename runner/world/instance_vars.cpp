@@ -253,8 +253,22 @@ struct Entry {
   BuiltinVarSet set;
 };
 
-#define RW(n) {#n, Get_##n, Set_##n}
-#define RO(n) {#n, Get_##n, nullptr}
+// A variable of the instance it is read on. Code can run with no self (a
+// room's creation code in a game on the object model, and a with-statement on
+// self or other there): with no instance such a variable reads nothing and
+// takes no value.
+template <BuiltinVarGet Get>
+bool OfInstance(CInstance* s, int32_t index, RValue* out) {
+  return s && Get(s, index, out);
+}
+template <BuiltinVarSet Set>
+bool OnInstance(CInstance* s, int32_t index, RValue* value) {
+  return s && Set(s, index, value);
+}
+
+#define RW(n) {#n, OfInstance<Get_##n>, OnInstance<Set_##n>}
+#define RO(n) {#n, OfInstance<Get_##n>, nullptr}
+#define ANY_RO(n) {#n, Get_##n, nullptr}  // reads no instance
 #define PHY_RW(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, \
                    [](CInstance* i, int32_t x, RValue* v) { return SetPhysics(i, #n, x, v); }}
 #define PHY_RO(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, nullptr}
@@ -270,7 +284,7 @@ const Entry kEntries[] = {
     RO(path_index), RW(path_position), RW(path_positionprevious), RW(path_speed), RW(path_scale),
     RW(path_orientation), RW(path_endaction), RW(timeline_index), RW(timeline_position), RW(timeline_speed),
     RW(timeline_running), RW(timeline_loop),
-    RO(async_load), RO(iap_data),
+    ANY_RO(async_load), ANY_RO(iap_data),
     PHY_RW(phy_rotation), PHY_RW(phy_position_x), PHY_RW(phy_position_y), PHY_RW(phy_angular_velocity),
     PHY_RW(phy_linear_velocity_x), PHY_RW(phy_linear_velocity_y), PHY_RW(phy_speed_x), PHY_RW(phy_speed_y),
     PHY_RW(phy_angular_damping), PHY_RW(phy_linear_damping), PHY_RW(phy_bullet), PHY_RW(phy_fixed_rotation),
@@ -278,7 +292,7 @@ const Entry kEntries[] = {
     PHY_RO(phy_speed), PHY_RO(phy_dynamic), PHY_RO(phy_kinematic), PHY_RO(phy_sleeping),
     PHY_RO(phy_position_xprevious), PHY_RO(phy_position_yprevious), PHY_RO(phy_collision_points),
     PHY_RO(phy_collision_x), PHY_RO(phy_collision_y), PHY_RO(phy_col_normal_x), PHY_RO(phy_col_normal_y),
-    RO(display_aa), RO(delta_time), RO(webgl_enabled),
+    ANY_RO(display_aa), ANY_RO(delta_time), ANY_RO(webgl_enabled),
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runner/core/args.h"
 #include "runner/core/function_table.h"
 #include "tests/core/value_test_support.h"
+#include "tests/support/core_tables.h"
 
 namespace {
 
@@ -176,6 +177,45 @@ TEST_F(Args, NaNTextStaysNaNOnlyForTheRealReader) {
   }
   EXPECT_TRUE(Errors().empty());
   ExpectMemoryBack();
+}
+
+// With the object model on, an object argument reads as the number the
+// model's conversion gives (its primitive value), by the same rules as a
+// real; with the model off it stays NaN, as without a model at all.
+TEST_F(Args, ObjectArgumentsGoThroughTheObjectModelsNumberConversion) {
+  static double converted = 0;
+  static bool modelOn = true;
+  const InterpreterInterface saved = Interpreter();
+  EditInterpreter([](InterpreterInterface& t) {
+    t.objectNumber = [](const RValue* value, double* number) {
+      if (!modelOn) return false;
+      EXPECT_EQ(value->Kind(), KIND_OBJECT);
+      *number = converted;
+      return true;
+    };
+  });
+  RValue args[2] = {MakeUndefined(), Object()};
+  converted = -7.9;
+  EXPECT_EQ(VXGetInt32(args, 1), -7);
+  EXPECT_EQ(VXGetUint32(args, 1), 4294967289u);
+  EXPECT_EQ(VXGetInt64(args, 1), -7);
+  EXPECT_EQ(VXGetReal(args, 1), -7.9);
+  EXPECT_EQ(VXGetString(args, 1), nullptr);
+  converted = kNaN;  // a failed or thrown conversion
+  EXPECT_EQ(VXGetInt32(args, 1), 0);
+  EXPECT_TRUE(std::isnan(VXGetReal(args, 1)));
+  converted = 3e9;
+  EXPECT_EQ(VXGetInt32(args, 1), INT_MIN);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(VXGetFloat(args, 1), 0.0f) << "the float reader takes no object";
+  EXPECT_EQ(Errors().size(), 1u);
+  Errors().clear();
+  modelOn = false;
+  converted = 5;
+  EXPECT_EQ(VXGetInt32(args, 1), 0);
+  EXPECT_TRUE(std::isnan(VXGetReal(args, 1)));
+  EXPECT_TRUE(Errors().empty());
+  Interpreter_Install(saved);
 }
 
 TEST_F(Args, PointerReaderReturnsThePointer) {

@@ -126,15 +126,37 @@ TEST_F(With, NestedStatementsRestoreTheirOwnSelfAndOther) {
   EXPECT_EQ(trace, (std::vector<std::string>{"100010<-100003", "100010<-100002", "100010<-100001"}));
 }
 
-TEST_F(With, OtherWithoutAnInstanceRunsNothing) {
-  CInstance* self = caller.AsInstance();
-  CInstance* none = nullptr;
-  WithIterator it;
-  EXPECT_EQ(VXWithBegin(&it, &self, &none, -2), 0);
-  EXPECT_FALSE(VXWithNext(&it, &self));
-  VXWithEnd(&it, &self, &none);
-  EXPECT_EQ(self, caller.AsInstance());
-  EXPECT_EQ(none, nullptr);
+// Self and other with no such instance run the body once: with (other) on a
+// missing other runs it with no self and the old self as other; with (self)
+// on a missing self keeps no self, and other becomes that missing self too.
+TEST_F(With, SelfOrOtherWithoutAnInstanceRunsTheBodyOnce) {
+  struct Case {
+    int32_t target;
+    FakeObject* self;   // before the statement (null: none)
+    FakeObject* other;
+    FakeObject* bodySelf;
+    FakeObject* bodyOther;
+  } cases[] = {
+      {-2, &caller, nullptr, nullptr, &caller},
+      {-2, nullptr, nullptr, nullptr, nullptr},
+      {-1, nullptr, &other, nullptr, nullptr},
+      {-6, nullptr, &other, nullptr, nullptr},
+      {-1, nullptr, nullptr, nullptr, nullptr},
+  };
+  auto instance = [](FakeObject* o) { return o ? o->AsInstance() : nullptr; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    CInstance* self = instance(c.self);
+    CInstance* otherInst = instance(c.other);
+    WithIterator it;
+    ASSERT_EQ(VXWithBegin(&it, &self, &otherInst, c.target), 1);
+    EXPECT_EQ(self, instance(c.bodySelf));
+    EXPECT_EQ(otherInst, instance(c.bodyOther));
+    EXPECT_FALSE(VXWithNext(&it, &self)) << "one pass";
+    VXWithEnd(&it, &self, &otherInst);
+    EXPECT_EQ(self, instance(c.self));
+    EXPECT_EQ(otherInst, instance(c.other));
+  }
 }
 
 TEST_F(With, NoDirectoryMeansNoInstances) {

@@ -306,7 +306,7 @@ TEST_F(RosterTest, RosterAddsOnlyNewRowsAndRecognisesThisCopy) {
 TEST_F(RosterTest, RosterCutShortChangesNothing) {
   CInstance* holding = g_World.room->AddInstance(0, 0, obj::obj_holding_area);
   Deliver(Msg(141).U8(2).U16(kOther).Str("x").U16(1).U8(0).U16(0).U16(0).U8(0).Str("file"));
-  EXPECT_FALSE(Run(Get_Client_Exists_From_Comp_Name, {kOther}) > 0.5);
+  EXPECT_FALSE(IsSet(Run(Get_Client_Exists_From_Comp_Name, {kOther})));
   EXPECT_TRUE(Of(holding, v::got_client_list).Get().IsUndefined());
   Deliver(Msg(141, 2).U8(0).Str("empty"));
   EXPECT_DOUBLE_EQ(Of(holding, v::got_client_list).Get().Real(), 1);

@@ -31,15 +31,25 @@ TEST(GameValue, ComparisonsUseTheScriptTolerance) {
   EXPECT_FALSE(Value("1") == Value(1));
 }
 
-TEST(GameValue, TextsJoinNumbersAddAndTruthIsAboveOneHalf) {
+TEST(GameValue, TextsJoinAndNumbersAdd) {
   EXPECT_EQ((Value("ab") + "cd").Text(), "abcd");
   EXPECT_EQ((Value(2) + 0.5).Real(), 2.5);
   EXPECT_EQ(Value(12).Text(), "12");
   EXPECT_EQ(Value(2.5).Text(), "2.50");
-  EXPECT_FALSE(static_cast<bool>(Value(0.5)));
-  EXPECT_TRUE(static_cast<bool>(Value(0.51)));
-  EXPECT_FALSE(static_cast<bool>(Value("1")));
   EXPECT_EQ(Value(-2.7).Int(), -2);
+}
+
+// The one truth rule: above 0.5 by the script comparison, so a value within
+// the tolerance above 0.5 is not set; texts and undefined values never are.
+TEST(GameValue, IsSetIsAboveOneHalfBeyondTheTolerance) {
+  struct Case {
+    Value value;
+    bool set;
+  };
+  const Case cases[] = {{0.5, false},        {0.5 + 1e-11, false}, {0.5 + 1e-9, true}, {0.51, true},
+                        {1, true},           {-1, false},          {0, false},         {true, true},
+                        {Value("1"), false}, {Value(), false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSet(c.value), c.set) << c.value.Text();
 }
 
 TEST(GameValue, CopiesShareTextsAndArraysCopyOnWrite) {

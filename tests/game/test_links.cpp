@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -220,6 +221,97 @@ TEST_F(LinkAudit, GameCallsEveryFixedCountBuiltinWithItsCount) {
         << call.where << ": " << call.name << " with " << call.argc << " arguments, declared " << entry->argCount;
   }
   EXPECT_TRUE(named.count("display_reset")) << "the scan missed the game's display_reset calls";
+}
+
+// ---- the instance variables' slots and lists ----
+
+// The instance variables in slot order, as the link table holds them.
+std::vector<std::string> InstanceVariablesBySlot() {
+  std::vector<std::string> names(static_cast<size_t>(kInstanceVarCount));
+  for (VarLink** p = VarLinkTable(); *p; ++p) {
+    const VarLink& link = **p;
+    if (link.expectedSlot == kBuiltinVariableLink || link.expectedSlot < kGlobalCount) continue;
+    names.at(static_cast<size_t>(link.expectedSlot - kGlobalCount)) = link.name;
+  }
+  return names;
+}
+
+// FNV-1a (64 bits) of the names, each followed by a line break.
+uint64_t NamesDigest(const std::vector<std::string>& names, size_t count) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (size_t i = 0; i < count; ++i) {
+    for (char c : names[i] + "\n") {
+      h ^= static_cast<unsigned char>(c);
+      h *= 0x100000001b3u;
+    }
+  }
+  return h;
+}
+
+// The slot table as it stood when the one list of instance variables was
+// split by folder: its 2,110 names keep their slots (saved games and the
+// link ids hold them), whichever lists they move between; a new name takes a
+// slot after them.
+TEST_F(LinkAudit, InstanceVariablesKeepTheirSlots) {
+  constexpr size_t kPinnedCount = 2110;
+  constexpr uint64_t kPinnedDigest = 0xf15fb85f04fcdc6fu;
+  const std::vector<std::string> names = InstanceVariablesBySlot();
+  ASSERT_GE(names.size(), kPinnedCount);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_FALSE(names[i].empty()) << "slot " << i << " has no name";
+  EXPECT_EQ(names[0], "_angle_deg");
+  EXPECT_EQ(names[kPinnedCount - 1], "time_remaining");
+  EXPECT_EQ(NamesDigest(names, kPinnedCount), kPinnedDigest);
+}
+
+// Names of one list: VAR(name, slot) lines.
+std::set<std::string> ListedNames(const std::filesystem::path& list) {
+  std::set<std::string> names;
+  std::ifstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VAR(", 0) == 0) names.insert(line.substr(4, line.find(',') - 4));
+  }
+  return names;
+}
+
+// A folder lists the instance variables only its own code uses; the shared
+// list holds those of several folders (and the few no code uses any more).
+TEST_F(LinkAudit, EachFolderListsTheInstanceVariablesOnlyItUses) {
+  const std::filesystem::path game = std::filesystem::path(VELMORANT_ASSETS_DIR) / ".." / "game";
+  std::map<std::string, std::set<std::string>> users;  // name -> folders whose code uses v::name
+  for (const auto& file : std::filesystem::recursive_directory_iterator(game)) {
+    const std::string ext = file.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string folder = std::filesystem::relative(file.path(), game).begin()->string();
+    std::ifstream in(file.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = WithoutComments(text.str());
+    for (size_t at = s.find("v::"); at != std::string::npos; at = s.find("v::", at + 3)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_' || s[at - 1] == ':')) continue;
+      size_t end = at + 3;
+      while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
+      users[s.substr(at + 3, end - at - 3)].insert(folder);
+    }
+  }
+  size_t listed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(game)) {
+    const std::filesystem::path list = entry.path() / "instance_vars.def";
+    if (!std::filesystem::exists(list)) continue;
+    const std::string folder = entry.path().filename().string();
+    for (const std::string& name : ListedNames(list)) {
+      ++listed;
+      const std::set<std::string>& by = users[name];
+      if (folder == "common") {
+        EXPECT_NE(by.size(), 1u) << name << " is used by " << *by.begin() << " alone: list it there";
+      } else {
+        for (const std::string& other : by) {
+          EXPECT_EQ(other, folder) << "game/" << folder << " lists " << name << ", which " << other
+                                   << " uses too: it belongs in game/common/instance_vars.def";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(listed, static_cast<size_t>(kInstanceVarCount));
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(Browser, DestroyFreesItsListsAndOpensTheMenuOnlyAfterBack) {
   Open();
   const Value punches = Get(v::successful_punches);
   With(obj::obj_serverlist, [] { Call(bi::instance_destroy); });
-  EXPECT_FALSE(Call(bi::ds_exists, punches, 2) > 0.5);
+  EXPECT_FALSE(IsSet(Call(bi::ds_exists, punches, 2)));
   EXPECT_FALSE(InstanceExists(obj::obj_main_menu));
 }
 

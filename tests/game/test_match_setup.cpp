@@ -247,7 +247,7 @@ TEST_F(MatchController, WeatherObjects) {
   EXPECT_GE(chosen.Real(), 0);
   EXPECT_LE(chosen.Real(), 6);
   EXPECT_EQ(chosen.Real(), std::floor(chosen.Real()));
-  const int expectWeather = (chosen > 0.5 && chosen < 4) ? 1 : 0;
+  const int expectWeather = (IsSet(chosen) && chosen < 4) ? 1 : 0;
   const int expectRain = (chosen > 3.5) ? 1 : 0;
   EXPECT_EQ(Count(obj::obj_weather), expectWeather);
   EXPECT_EQ(Count(obj::obj_rain), expectRain);

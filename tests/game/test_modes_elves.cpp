@@ -274,7 +274,7 @@ TEST_F(ModesElves, JumpsRiseByTheirSpeedAndStopUnderACeiling) {
       elves::VerticalStep(300, y);
       top = std::min(top, y);
       ++frames;
-    } while ((Self(v::player_jumping) > 0.5 || Self(v::grav) > 0) && frames < 100);
+    } while ((IsSet(Self(v::player_jumping)) || Self(v::grav) > 0) && frames < 100);
     EXPECT_DOUBLE_EQ(top, kStanding - 161);
     EXPECT_DOUBLE_EQ(y, kStanding);
     EXPECT_EQ(Self(v::force_x), Value(0));

@@ -1082,7 +1082,7 @@ TEST_F(PlayerDraw, ElectricFlickerLastsSixteenFrames) {
   int frames = 0;
   for (int i = 0; i < 30; ++i) {
     ksc_Object_obj_player_Draw_0(player, player);
-    if (Get(player, v::bones_decide) > 0.5 || Get(player, v::bones_count) == 16) ++frames;
+    if (IsSet(Get(player, v::bones_decide)) || Get(player, v::bones_count) == 16) ++frames;
     if (Get(player, v::bones_count) == 16) break;
   }
   EXPECT_EQ(frames, 16);

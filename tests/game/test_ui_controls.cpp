@@ -127,13 +127,13 @@ TEST_F(Controls, LosingTheWindowClearsHeldInput) {
   IO_OnPause();
   Frame();
   Run(Control_Check);
-  EXPECT_TRUE(static_cast<bool>(Call(bi::os_is_paused)));
+  EXPECT_TRUE(IsSet(Call(bi::os_is_paused)));
   EXPECT_EQ(Active(3), 0);
   EXPECT_EQ(Active(0), 0);
   // Paused for one step only; the cleared inputs count as released until pressed again.
   Frame();
   Run(Control_Check);
-  EXPECT_FALSE(static_cast<bool>(Call(bi::os_is_paused)));
+  EXPECT_FALSE(IsSet(Call(bi::os_is_paused)));
   EXPECT_EQ(Active(3), 0);
   EXPECT_EQ(Steps(3, 17, "UD"), "01");
 }

@@ -402,7 +402,7 @@ TEST_F(TextEntryMouse, APlacingClickIsClearedForLaterWidgets) {
   MouseAt(static_cast<int>(kX + 3), static_cast<int>(kY + 3));
   Press();
   Step(kRestricted);
-  EXPECT_FALSE(static_cast<bool>(Call(bi::mouse_check_button_pressed, 1)));
+  EXPECT_FALSE(IsSet(Call(bi::mouse_check_button_pressed, 1)));
 }
 
 // ---- the text cursor ----

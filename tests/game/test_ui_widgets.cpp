@@ -26,7 +26,7 @@ class Widget : public UiTest {
   void SetVar(v::Instance var, const Value& value) {
     As(self, [&] { Self(var) = value; });
   }
-  bool PressVisible() { return static_cast<bool>(Call(bi::mouse_check_button_pressed, 1)); }
+  bool PressVisible() { return IsSet(Call(bi::mouse_check_button_pressed, 1)); }
   // A text button at (50, 60), colour 111, hover colour 222.
   Value PressButton(Value (*script)(Args), const char* caption, bool disabled = false) {
     return Run(script, {50, 60, caption, 111, 222, font::fnt_button_smaller, 0, snd::snd_button_press, disabled ? 1 : 0});
@@ -281,9 +281,9 @@ TEST_F(MessageBox, EscapeCancelsOnlyWithCancelShownAndIsCleared) {
   KeyDown(27);
   At(0, 0);
   EXPECT_EQ(Show(true, false, false), Value(0));
-  EXPECT_TRUE(static_cast<bool>(Call(bi::keyboard_check_pressed, 27)));
+  EXPECT_TRUE(IsSet(Call(bi::keyboard_check_pressed, 27)));
   EXPECT_EQ(Show(true, false, true), Value(3));
-  EXPECT_FALSE(static_cast<bool>(Call(bi::keyboard_check_pressed, 27)));
+  EXPECT_FALSE(IsSet(Call(bi::keyboard_check_pressed, 27)));
   // Without the button state Escape still answers.
   Run(Button_Graphic_Destroy2);
   KeyUp(27);

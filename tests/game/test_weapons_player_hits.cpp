@@ -504,7 +504,7 @@ TEST_F(WeaponsCharge, AStrikeBurstsOnceThenTheChargeGoesThreeHundredMilliseconds
   });
   const int32_t id = charge->id;
   int steps = 0;
-  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+  while (!IsSet(Var(charge, v::kill)) && steps < 10) {
     Step(charge);
     ++steps;
   }
@@ -537,7 +537,7 @@ TEST_F(WeaponsCharge, ACornerInTheMapBurstsItOnEveryCopy) {
   });
   CInstance* charge = Charge(400, 110, 20, kHost);
   int steps = 0;
-  while (!static_cast<bool>(Var(charge, v::kill)) && steps < 10) {
+  while (!IsSet(Var(charge, v::kill)) && steps < 10) {
     Step(charge);
     ++steps;
   }
@@ -597,7 +597,7 @@ TEST_F(WeaponsRocket, AHeadShotKillsWithoutGoreAndTheRocketExplodesOnceThenLinge
   CInstance* rocket = Rocket(200, 70, 20, kHost);  // through the forehead first
   const int32_t id = rocket->id;
   int steps = 0;
-  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 20) {
+  while (!IsSet(Var(rocket, v::kill)) && steps < 20) {
     Step(rocket);
     ++steps;
   }
@@ -627,7 +627,7 @@ TEST_F(WeaponsRocket, AClientsRocketEndsOnlyAtTheMap) {
   CInstance* victim = AddPlayer(kClient, 30);
   CInstance* rocket = Rocket(200, kBodyY, 20, kHost);
   int steps = 0;
-  while (!static_cast<bool>(Var(rocket, v::kill)) && steps < 30) {
+  while (!IsSet(Var(rocket, v::kill)) && steps < 30) {
     Step(rocket);
     ++steps;
   }

@@ -372,7 +372,7 @@ TEST_F(Parcels, FallsFasterEachStepAndLandsOnTheGround) {
   Event(p, ksc_Object_obj_parcel_Draw_0);
   EXPECT_EQ(Draws(), 0) << "nothing drawn before the first step";
   std::vector<double> heights;
-  for (int i = 0; i < 40 && !Var(p, v::stopped); ++i) {
+  for (int i = 0; i < 40 && !IsSet(Var(p, v::stopped)); ++i) {
     Event(p, ksc_Object_obj_parcel_Step_0);
     heights.push_back(InstanceOf(p)->y);
   }

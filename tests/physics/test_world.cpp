@@ -362,7 +362,8 @@ TEST_F(PhysicsWorldTest, CollisionPointsAreReadOnlyDuringTheEvent) {
 }
 
 // Several records in one frame; the first event destroys the other
-// instances: their fixtures leave the records and raise nothing.
+// instances' bodies: their fixtures leave the records, whose later records
+// raise nothing, while the running record still gives its second half.
 TEST_F(PhysicsWorldTest, DestroyingABodyDuringDispatchForgetsItsFixtures) {
   int32_t box = AddObject("box"), ground = AddObject("ground");
   Collide(box, ground);
@@ -386,12 +387,15 @@ TEST_F(PhysicsWorldTest, DestroyingABodyDuringDispatchForgetsItsFixtures) {
     Physics_DestroyObject(g);
   };
   Step();
-  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].self, events[0].other) << "the partner's half of the same record";
+  EXPECT_EQ(events[1].other, events[0].self);
+  EXPECT_EQ(events[1].points, 0) << "the record no longer names the partner's fixture";
 }
 
 // Twelve boxes on one ground: twelve records, the stack grown from 10 to 20.
 // Removing the ground's fixture in the first event silences the other
-// eleven records, and its own second event.
+// eleven records; the first record still runs both of its events.
 TEST_F(PhysicsWorldTest, RemovedFixtureRaisesNoLaterEvents) {
   int32_t box = AddObject("box"), ground = AddObject("ground");
   Collide(box, ground);
@@ -404,7 +408,9 @@ TEST_F(PhysicsWorldTest, RemovedFixtureRaisesNoLaterEvents) {
   events.clear();
   onCollision = [&](CInstance*, CInstance*) { Phys(g)->RemoveFixture(0); };
   Step();
-  EXPECT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].self, events[1].other);
+  EXPECT_EQ(events[0].other, events[1].self);
   EXPECT_EQ(World()->Contacts().Count(), 0);
 }
 

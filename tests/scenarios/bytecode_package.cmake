@@ -42,9 +42,11 @@ endif()
 
 # The game's own program: a game that starts another (launch.win runs
 # hello.win as a child and ends once it is back), a runtime error whose text
-# names the bytecode call stack, buffers reading and writing a surface, and
-# physics particles copied into a buffer and deleted by a polygon list.
+# names the bytecode call stack, buffers reading and writing a surface,
+# physics particles copied into a buffer and deleted by a polygon list, and
+# strings compared where one has no text.
 foreach(case "launch|0|launching;hello;from script;from script;from script;back"
+             "compare|0|0;1;1;0;1;1;1"
              "surface|0|0;200;200"
              "physics|0|100;7;0")
   string(REPLACE "|" ";" parts "${case}")

@@ -14,6 +14,7 @@
 //   surface.win      moves bytes from a buffer into a surface and back
 //   debug.win        a script that stops at a break word for a debugger
 //   physics.win      particle data into a buffer, deletion by a polygon list
+//   compare.win      compares strings, one of them without text
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -390,6 +391,53 @@ void NumbersCreate(Block& b) {
   Num(9)(b);
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
   Print(b, Global("fresh"));
+  // Object arguments of the runner's built-ins read as their primitive value's
+  // number: valueOf giving the text -7 (scr_1), an array of one element (its
+  // text), valueOf giving 65 (scr_2) for an integer argument, and a plain
+  // object, whose text is no number.
+  Print(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})}));
+  Print(b, Helper("abs", {ArrayOf({Num(-12)})}));
+  Print(b, Helper("chr", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_2")})}));
+  Print(b, Helper("abs", {Helper("@@NewObject@@")}));
+  b.Call("game_end", 0);
+}
+
+// scr_1(): the text -7.
+void MinusSevenText(Block& b) {
+  Str("-7")(b);
+  b.code.Ret(V);
+}
+// scr_2(): 65.
+void SixtyFive(Block& b) {
+  b.Number(65);
+  b.code.Ret(V);
+}
+
+// compare.win (no object model): the typed comparison of two strings, one of
+// them a string without text (what md5_file gives for a file that does not
+// exist). Such a string equals an empty text and compares as 1 against any
+// other text, on either side. Prints 1 or 0 per case.
+void CompareCreate(Block& b) {
+  const Expr noText = Helper("md5_file", {Str("no such file")});
+  struct Case {
+    Expr left, right;
+    Cmp kind;
+  };
+  const Case cases[] = {
+      {noText, Str("abc"), LT}, {noText, Str("abc"), GT}, {Str("abc"), noText, GT}, {Str("abc"), noText, LT},
+      {noText, Str(""), EQ},    {noText, noText, EQ},     {Str("abc"), Str("abd"), LT},
+  };
+  for (const Case& c : cases) {
+    const Asm::Label isTrue = b.code.NewLabel(), done = b.code.NewLabel();
+    c.left(b);
+    c.right(b);
+    b.code.Set(c.kind, V, V).Bt(isTrue);
+    b.Number(0);
+    b.code.Jmp(done).Bind(isTrue);
+    b.Number(1);
+    b.code.Bind(done);
+    b.Call("show_debug_message", 1);
+  }
   b.Call("game_end", 0);
 }
 
@@ -683,6 +731,11 @@ void ExceptionsCreate(Block& b) {
   // Errors the object model raises itself reach the script's handler.
   TryCatch(b, 1, [&] { Drop(b, New(Helper("@@NewObject@@"))); }, [&] { PrintError(b, 1); });
   TryCatch(b, 1, [&] { Drop(b, Call(Global("encodeURI"), {Str("x")})); }, [&] { PrintError(b, 1); });
+  // A valueOf that throws, met while a built-in reads its argument: the
+  // handler takes the thrown value.
+  TryCatch(
+      b, 1, [&] { Drop(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})})); },
+      [&] { Print(b, Add(Str("argument "), Local(1))); });
   Print(b, Str("after"));
   b.Call("game_end", 0);
 }
@@ -845,7 +898,7 @@ int main(int argc, char** argv) {
     v.moreScripts = std::move(scripts);
     return v;
   };
-  Variant numbers = objectModel("numbers.win", NumbersCreate);
+  Variant numbers = objectModel("numbers.win", NumbersCreate, {MinusSevenText, SixtyFive});
   numbers.names = {"c_white", "score", "abs", "fresh"};
   const Variant strings = objectModel("strings.win", StringsCreate);
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
@@ -855,7 +908,9 @@ int main(int argc, char** argv) {
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
   const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
   const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);
-  const Variant variants[] = {numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
+  Variant compare{"compare.win", "show_debug_message", false};
+  compare.create = CompareCreate;
+  const Variant variants[] = {compare, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},

@@ -226,6 +226,25 @@ TEST_F(Operators, TypedComparisons) {
   Check("int max > -1", set(GT, I, I), Iv(2147483647), Iv(-1), B, BoolKind(1));
   Check("abc < abd", set(LT, S, S), Sv(2), Sv(3), B, BoolKind(1));
   Check("abc > empty", set(GT, S, S), Sv(2), Sv(4), B, BoolKind(1));
+  // A string without text equals an empty text and compares as 1 against any
+  // other, on either side.
+  struct TextCase {
+    const char* what;
+    Cmp kind;
+    const char* left;  // null: a string without text
+    const char* right;
+    int truth;
+  } texts[] = {
+      {"no text < abc", LT, nullptr, "abc", 0},   {"no text > abc", GT, nullptr, "abc", 1},
+      {"no text != abc", NE, nullptr, "abc", 1},  {"abc > no text", GT, "abc", nullptr, 1},
+      {"abc < no text", LT, "abc", nullptr, 0},   {"no text == empty", EQ, nullptr, "", 1},
+      {"empty >= no text", GE, "", nullptr, 1},   {"no text == no text", EQ, nullptr, nullptr, 1},
+      {"no text <= no text", LE, nullptr, nullptr, 1},
+  };
+  for (const TextCase& t : texts) {
+    Check(t.what, set(t.kind, V, V), Vv(Str(t.left)), Vv(Str(t.right)), B, BoolKind(t.truth));
+  }
+  Check("no text < abc item", set(LT, S, V), Vv(Str(nullptr)), Sv(2), B, BoolKind(0));
   Check("undefined == 0", set(EQ, D, V), Vv(Undef()), Dv(0), B, BoolKind(0));
   Check("undefined != 0", set(NE, D, V), Vv(Undef()), Dv(0), B, BoolKind(1));
   Check("undefined == undefined", set(EQ, V, V), Vv(Undef()), Vv(Undef()), B, BoolKind(1));

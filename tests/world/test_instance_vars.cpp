@@ -1,4 +1,6 @@
 // The per-instance built-in variables through the built-in variable table.
+#include <string>
+
 #include "tests/support/core_tables.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
@@ -129,6 +131,26 @@ TEST_F(InstanceVars, ReadOnlyAndPhysicsVariablesRefuse) {
   EXPECT_FALSE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find("phy_mass"), ARRAY_INDEX_NONE, &untouched));
   EXPECT_EQ(untouched.real, 42) << "no physics body: the destination is left alone";
   EXPECT_FALSE(Set("phy_rotation", 10));
+}
+
+// Code with no self (a room's creation code on the object model, a with on a
+// missing self or other) reads and writes every variable of an instance as
+// not there; those that read no instance still answer.
+TEST_F(InstanceVars, WithNoInstanceEveryInstanceVariableRefuses) {
+  for (int32_t id = 0; id < Variable_BuiltIn_InstanceCount(); ++id) {
+    const std::string name = Variable_BuiltIn_GetName(id);
+    SCOPED_TRACE(name);
+    RValue out = MakeReal(42);
+    const bool readsNoInstance = name == "async_load" || name == "iap_data" || name == "display_aa" ||
+                                 name == "delta_time" || name == "webgl_enabled";
+    EXPECT_EQ(Variable_GetValue_Direct(nullptr, id, ARRAY_INDEX_NONE, &out), readsNoInstance);
+    if (!readsNoInstance) {
+      EXPECT_EQ(out.real, 42) << "the destination is left alone";
+    }
+    RValue value = MakeReal(1);
+    EXPECT_FALSE(Variable_SetValue_Direct(nullptr, id, ARRAY_INDEX_NONE, &value));
+  }
+  EXPECT_EQ(Get("x"), 0) << "the room's instance is untouched";
 }
 
 TEST_F(InstanceVars, BoundingBoxIsComputedWhenRead) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runner/core/variables.h"
@@ -75,9 +76,9 @@ TEST_F(Storage, InsertByDepthGoesAfterEqualDepths) {
 
 // The chain's order array, once made, follows every insertion and removal
 // without being made again, and insertion by depth places each instance as
-// the plain rule does (at the tail unless the tail is deeper, then before the
-// first deeper one), also once a depth that is not a number or an appended
-// member has left the chain unsorted.
+// the walk from the head does (before the first deeper one, else at the
+// tail), also once a depth that is not a number or an appended member has
+// left the chain unsorted.
 TEST_F(Storage, RoomChainOrderFollowsInsertionsAndRemovals) {
   Obj(0, "thing");
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -89,12 +90,9 @@ TEST_F(Storage, RoomChainOrderFollowsInsertionsAndRemovals) {
     CInstance* i = made.back().get();
     i->depth = depth;
     RoomList_InsertByDepth(&chain, i);
-    // At the tail unless the tail is deeper; then before the first deeper one.
-    auto at = expected.end();
-    if (!expected.empty() && expected.back()->sortedDepth > depth) {
-      at = expected.begin();
-      while (!((*at)->sortedDepth > depth)) ++at;
-    }
+    // Before the first deeper one from the head; at the tail when none is.
+    auto at = expected.begin();
+    while (at != expected.end() && !((*at)->sortedDepth > depth)) ++at;
     expected.insert(at, i);
     return i;
   };
@@ -132,6 +130,45 @@ TEST_F(Storage, RoomChainOrderFollowsInsertionsAndRemovals) {
   while (!expected.empty()) remove(expected.front());
   for (float d : {3.f, 1.f, 2.f}) insert(d);
   check("sorted again once emptied");
+}
+
+// A depth that is not a number is deeper than nothing: an instance of depth
+// NaN stays where it was put, and later instances find their place from the
+// head past it, whether or not the chain's order array is up to date.
+TEST_F(Storage, InsertByDepthWalksFromTheHeadPastADepthThatIsNotANumber) {
+  Obj(0, "thing");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<float> depths;  // inserted in this order
+    std::vector<int> order;     // positions in `depths`, head first
+  } cases[] = {
+      {"a shallower newcomer goes before the first deeper one", {0, 10, nan, 5}, {0, 3, 1, 2}},
+      {"a deeper newcomer goes at the tail", {0, 10, nan, 20}, {0, 1, 2, 3}},
+      {"with none deeper, past the NaN to the tail", {0, 10, nan, 10, 0}, {0, 4, 1, 2, 3}},
+      {"a depth that is not a number at the head is passed over", {nan, 5, -5}, {0, 2, 1}},
+      {"the newcomer itself not a number goes at the tail", {5, nan, 1, nan}, {2, 0, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    for (bool withOrder : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (withOrder ? ", order array kept" : ""));
+      std::vector<std::unique_ptr<CInstance>> made;
+      InstanceChain chain;
+      if (withOrder) RoomList_Order(&chain);
+      for (float depth : c.depths) {
+        made.push_back(std::make_unique<CInstance>(0, 0, 100001 + static_cast<int32_t>(made.size()), 0, false));
+        made.back()->depth = depth;
+        RoomList_InsertByDepth(&chain, made.back().get());
+      }
+      std::vector<int> linked;
+      for (CInstance* i = chain.head; i; i = i->next) linked.push_back(i->id - 100001);
+      EXPECT_EQ(linked, c.order);
+      std::vector<int> ordered;
+      for (CInstance* i : RoomList_Order(&chain)) ordered.push_back(i->id - 100001);
+      EXPECT_EQ(ordered, c.order);
+      while (chain.head) RoomList_Remove(&chain, chain.head);
+    }
+  }
 }
 
 TEST_F(Storage, ObjectChangeMovesListsAfterTheStage) {
