@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -18,7 +16,7 @@
 #include "runner/net/http.h"
 #include "runner/net/http_builtins.h"
 #include "runner/files/paths.h"
-#include "runner/core/console.h"
+#include "tests/support/capture_console.h"
 #include "runner/net/net_hooks.h"
 
 using namespace nettest;
@@ -318,25 +316,11 @@ TEST_F(Http, FailuresReportStatusMinusOne) {
   EXPECT_EQ(finals[0].real.at("http_status"), 0);
 }
 
-// Keeps the lines written to a console.
-class LineConsole : public tagIConsole {
- public:
-  void Output(const char* format, ...) override {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    lines.emplace_back(line);
-  }
-  std::vector<std::string> lines;
-};
-
 // A copy with no site to answer fails the same requests over and over; the
 // debug console hears of each kind once, then at most once a minute, with the
 // count of those it did not hear of.
 TEST_F(Http, RepeatedFailuresAreReportedOncePerKindThenOnceAMinute) {
-  LineConsole console;
+  CaptureConsole console;
   tagIConsole* debug = g_Console.debug;
   g_Console.debug = &console;
   NetHooks hooks = Net_Hooks();
