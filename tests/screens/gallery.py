@@ -37,6 +37,17 @@ import walks  # noqa: E402
 SCREEN = "1280x800x24"  # the X server's screen: the 1024 x 650 window fits with room to spare
 
 
+def end(process, seconds):
+    """Asks a process of ours to end, and kills it when it does not in time."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            process.kill()
+    process.wait()
+
+
 class XServer:
     """An Xvfb on a display number of its own. Servers started side by side
     may race for one number; the loser is started again."""
@@ -58,12 +69,7 @@ class XServer:
         raise RuntimeError("Xvfb did not start")
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end(self.process, 10)
 
 
 class Copy:
@@ -118,13 +124,7 @@ class Copy:
         """Ends the copy as a terminate request does (its log is flushed),
         or kills it when it does not end in time."""
         ended = self.process.poll()
-        if ended is None:
-            self.process.terminate()
-            try:
-                self.process.wait(15)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-        self.process.wait()
+        end(self.process, 15)
         self.x.stop()
         return ended
 
