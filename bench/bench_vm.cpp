@@ -1,10 +1,13 @@
 // Interpreter dispatch: a counting loop on locals (push, add, compare,
-// branch and pop per pass) and a script call per pass.
+// branch and pop per pass) and a script call per pass; and the verifier,
+// which a code block passes once, when it is loaded.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "runner/vm/verifier.h"
 #include "runner/vm/vm.h"
 #include "tests/vm/assembler.h"
 
@@ -71,5 +74,33 @@ void BM_ScriptCall(benchmark::State& state) {
   VM_Free();
 }
 BENCHMARK(BM_ScriptCall);
+
+// The verifier over a block of 1000 counting loops one after another, each
+// with a with-block over self around it: 15 instructions a loop.
+void BM_VerifyBlock(benchmark::State& state) {
+  Asm a;
+  for (int k = 0; k < 1000; ++k) {
+    auto top = a.NewLabel();
+    auto done = a.NewLabel();
+    auto body = a.NewLabel();
+    auto end = a.NewLabel();
+    a.PushI(-1).PushEnv(end).Bind(body);
+    a.PushD(0).Conv(D, V).PopSel(-7, 0);
+    a.Bind(top).PushSel(-7, 0).PushD(k).Set(LT, D, V).Bf(done);
+    a.PushSel(-7, 0).PushD(1).Bin(op::kAdd, D, V).PopSel(-7, 0).Jmp(top);
+    a.Bind(done).Bind(end).PopEnv(body);
+  }
+  a.PushSel(-7, 0).Ret(V);
+  const std::vector<uint8_t> bytes = a.Finish();
+  VMVerifyLimits limits;
+  std::string error;
+  for (auto _ : state) {
+    const bool ok = VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &error);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000 * 15);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_VerifyBlock);
 
 }  // namespace

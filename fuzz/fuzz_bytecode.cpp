@@ -1,6 +1,6 @@
 // Feeds bytecode to the verifier and the interpreter, two ways per input:
 // - the input as a raw code block goes through the verifier, which must
-//   refuse or accept it without faulting;
+//   refuse or accept it without faulting; a block it accepts runs;
 // - the input read as choices of a small program builder (pushes,
 //   conversions, operators, comparisons, branches and loops, with-blocks,
 //   built-in and script calls, variable reads and writes) gives a block
@@ -14,13 +14,16 @@
 // values caught by try handlers; the collector runs after each such input.
 // Those runs have no instance as self (the stand-ins are not script objects),
 // so the builder leaves out self variables and with-blocks there.
-// The verifier checks against a small built-in table, two scripts (the
-// built block itself and one fixed script), three package strings and four
-// local and global slots. Runtime errors go to a sink and never end the
+// The verifier checks against a small built-in table, two built-in variables
+// (x of an instance, fps), two scripts (the built block itself and one fixed
+// script), three package strings and four local and global slots. Runtime errors go to a sink and never end the
 // process.
 //
-// Raw blocks are not run: the verifier does not follow the types of stack
-// items, so a raw block can make a value item out of raw bytes.
+// Every block runs on a stand-in self and other under an execution budget,
+// so endless loops and deep recursion end with a runtime error instead of
+// hanging; the verifier has proved the kinds of the stack items its
+// instructions read, so no block it accepts can make a value out of raw
+// bytes or read below its frame.
 //
 // With FUZZ_BYTECODE_VERBOSE set, refusals, listings and runtime errors are
 // printed (to see what a seed or a finding does).
@@ -71,6 +74,17 @@ BUILTIN_ROUTINE(F_Pair) {
 }
 BUILTIN_ROUTINE(F_Zero) { *result = MakeReal(0); }
 
+// Built-in variables: x of an instance (push.b, which has none, is refused
+// it) and fps, a global one.
+bool GetX(CInstance* self, int32_t, RValue* out) {
+  *out = MakeReal(Fake(self)->id);
+  return true;
+}
+bool GetFps(CInstance*, int32_t, RValue* out) {
+  *out = MakeReal(60);
+  return true;
+}
+
 // A fixed script the block may call (script 1): returns the real 7.
 std::unique_ptr<CCode> g_fixedScript;
 CCode* g_block = nullptr;
@@ -117,6 +131,8 @@ struct World {
     Function_Add("sum", F_Sum, kAnyArgCount, false);
     Function_Add("pair", F_Pair, 2, false);
     Function_Add("zero", F_Zero, 0, false);
+    Variable_BuiltIn_Add("x", GetX, nullptr, true);
+    Variable_BuiltIn_Add("fps", GetFps, nullptr);
     JS_RegisterHelperRoutines();
     for (const char* name : {"@@NewObject@@", "@@NewArray@@", "@@try_hook@@", "@@try_unhook@@", "@@throw@@",
                              "@@finish_catch@@", "@@GlobalScope@@"}) {
@@ -402,56 +418,35 @@ class Builder {
 
 }  // namespace
 
-// The value stack holds untyped items, so a run that stops on a runtime error
-// (or code that leaves items behind) cannot release what is left on it: those
-// values are abandoned, a bounded loss per failed run. Leak reports would be
+// A run that stops on a runtime error cannot release what is left on its
+// stack (what the failing instruction took of it is not known): those values
+// are abandoned, a bounded loss per failed run. Leak reports would be
 // about nothing else, so this target looks for memory faults only.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static World world;
-  if (size > kMaxBlock) return 0;
-  VMVerifyLimits limits;
-  limits.strings = 3;
-  limits.functions = Function_Count();
-  limits.scripts = 2;
-  limits.extensionFunctions = 0;
-  limits.builtinVariables = 0;
-  limits.locals = kLocals;
-  limits.globals = kLocals;
-  limits.builtinArgCounts = true;
+namespace {
 
-  // The raw block: refused or accepted, never a fault.
-  std::string error;
-  const bool rawAccepted = VM_VerifyCode(data, static_cast<int32_t>(size & ~size_t{3}), 0, limits, &error);
-  if (Verbose()) std::fprintf(stderr, "raw block: %s\n", rawAccepted ? "accepted" : error.c_str());
-
-  // The built block: accepted, then run.
-  const bool objectModel = size > 0 && (data[0] & 1);
-  if (objectModel && !world.objectModelReady) {
-    JS_InitRuntime(Variable_Global_Object());
-    world.objectModelReady = true;
-  }
-  g_ObjectModel.enabled = objectModel;
-  static const std::vector<int32_t> none;
-  Choices choices(data, size);
-  std::vector<uint8_t> bytes = Builder(choices, objectModel ? world.helpers : none).Build();
-  if (!VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &error)) {
-    std::fprintf(stderr, "the verifier refused a well-formed block: %s\n", error.c_str());
-    std::abort();
-  }
-  // Every input starts from the same state: self and other have no
-  // variables set.
+// Runs a block the verifier accepted, with what it proved (it is script 0
+// while it runs).
+void RunBlock(World& world, std::vector<uint8_t> bytes, std::shared_ptr<const VMStackMap> map, bool objectModel) {
+  // Every input starts from the same state: self, other and the global
+  // object have no variables set.
   for (FakeObject* o : {&world.self, &world.other}) {
     for (RValue& v : o->slots) {
       RValue_Release(&v);
       v = MakeUnset();
     }
   }
+  VXObjectBase* global = Variable_Global_Object();
+  for (int32_t k = 0; k < global->slotCount; ++k) {
+    RValue_Release(&global->slots[k]);
+    global->slots[k] = MakeUnset();
+  }
   CCode block(-1, false);
   block.vmBuffer = new VMBuffer{std::move(bytes)};
   block.name = "fuzz_block";
   block.localsCount = kLocals;
+  block.vmBuffer->stackMap = std::move(map);
   g_block = &block;
   if (Verbose()) VM_ListCode(block.name, block.vmBuffer, g_Console.debug);
   VM_SetStepBudget(kStepBudget);
@@ -466,5 +461,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VM_SetStepBudget(0);
   g_block = nullptr;
   if (objectModel) GC_Collect(nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  if (size > kMaxBlock) return 0;
+  VMVerifyLimits limits;
+  limits.strings = 3;
+  limits.functions = Function_Count();
+  limits.scripts = 2;
+  limits.extensionFunctions = 0;
+  limits.builtinVariables = Variable_BuiltIn_Count();
+  limits.locals = kLocals;
+  limits.globals = kLocals;
+  limits.builtinArgCounts = true;
+
+  const bool objectModel = size > 0 && (data[0] & 1);
+  if (objectModel && !world.objectModelReady) {
+    JS_InitRuntime(Variable_Global_Object());
+    world.objectModelReady = true;
+  }
+  g_ObjectModel.enabled = objectModel;
+
+  // The raw block: refused, or accepted and run; never a fault.
+  std::string error;
+  std::vector<uint8_t> raw(data, data + (size & ~size_t{3}));
+  std::shared_ptr<const VMStackMap> map = VM_Verify(raw.data(), static_cast<int32_t>(raw.size()), 0, limits, &error);
+  if (Verbose()) std::fprintf(stderr, "raw block: %s\n", map ? "accepted" : error.c_str());
+  if (map) RunBlock(world, std::move(raw), std::move(map), objectModel);
+
+  // The built block: accepted, then run.
+  static const std::vector<int32_t> none;
+  Choices choices(data, size);
+  std::vector<uint8_t> bytes = Builder(choices, objectModel ? world.helpers : none).Build();
+  map = VM_Verify(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &error);
+  if (!map) {
+    std::fprintf(stderr, "the verifier refused a well-formed block: %s\n", error.c_str());
+    std::abort();
+  }
+  RunBlock(world, std::move(bytes), std::move(map), objectModel);
   return 0;
 }

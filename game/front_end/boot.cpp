@@ -16,8 +16,6 @@
 namespace game {
 namespace {
 
-using front_end::kFrontEndTolerance;
-
 // ---- received files that have outlived their two days ----
 
 bool DateFileIsWellFormed(const std::string& line, Value* parts) {
@@ -44,7 +42,7 @@ void SweepIfStale(const std::string& found, const std::string& extension) {
       Value written = Call(bi::date_create_datetime, Call(bi::real, parts[0]), Call(bi::real, parts[1]),
                            Call(bi::real, parts[2]), 0, 0, 0);
       double days = Call(bi::date_day_span, written, Call(bi::date_current_datetime)).Real();
-      if (days - 2 >= -kFrontEndTolerance) {
+      if (days - 2 >= -kTolerance) {
         Call(bi::file_delete, found);
         Call(bi::file_delete, dateFile);
       }
@@ -160,7 +158,7 @@ Value DecimalOr(const Value& text, const Value& fallback) {
 }
 bool Outside(const Value& value, double low, double high) {
   double v = value.Real();
-  return v < low - kFrontEndTolerance || v > high + kFrontEndTolerance;
+  return v < low - kTolerance || v > high + kTolerance;
 }
 
 // Whether files can be written in the save folder: a probe file is written

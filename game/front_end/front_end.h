@@ -21,9 +21,6 @@ Value Setting(const char* name, const char* fallback);
 // and 8 (an array).
 Value AntiAliasLevels();
 
-// The looser tolerance the front end's scripts compare numbers with.
-inline constexpr double kFrontEndTolerance = 0.00001;
-
 }  // namespace game::front_end
 
 namespace game::front_end {

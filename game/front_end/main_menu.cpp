@@ -14,11 +14,9 @@
 namespace game {
 namespace {
 
-using front_end::kFrontEndTolerance;
-
 constexpr int kAll = -3;
 
-bool OnPage(double page) { return std::abs(Self(v::menu_on).Real() - page) <= kFrontEndTolerance; }
+bool OnPage(double page) { return Same(Self(v::menu_on), page); }
 bool InMatch() { return IsSet(Self(v::discard)); }
 bool Disabled() { return IsSet(Self(v::false_flag)); }
 bool EscapePressed() { return IsSet(Call(bi::keyboard_check_pressed, kEscape)); }

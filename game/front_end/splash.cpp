@@ -12,9 +12,6 @@
 namespace game {
 namespace {
 
-using front_end::kFrontEndTolerance;
-
-bool Near(const Value& a, double b) { return std::abs(a.Real() - b) <= kFrontEndTolerance; }
 void Add(v::Instance var, double amount) { Self(var) = Self(var).Real() + amount; }
 
 bool AnyInputHeld() {
@@ -43,8 +40,8 @@ GAME_EVENT(obj_rating_Create_0) {
 }
 
 GAME_EVENT(obj_rating_Draw_0) {
-  if (Near(Self(v::stage), 0)) {
-    if (Self(v::fade).Real() < 1 - kFrontEndTolerance) {
+  if (Same(Self(v::stage), 0)) {
+    if (Self(v::fade).Real() < 1 - kTolerance) {
       Add(v::fade, Self(v::fade_rate).Real());
     } else {
       Self(v::fade) = 1;
@@ -53,12 +50,12 @@ GAME_EVENT(obj_rating_Draw_0) {
       Self(v::max_time) = CurrentTime() + Self(v::maximum_length).Real();
     }
   }
-  if (Near(Self(v::stage), 1)) {
+  if (Same(Self(v::stage), 1)) {
     if (AnyInputHeld() && CurrentTime() > Self(v::min_time).Real()) Self(v::stage) = 2;
     if (CurrentTime() > Self(v::max_time).Real()) Self(v::stage) = 2;
   }
-  if (Near(Self(v::stage), 2)) {
-    if (Self(v::fade).Real() > kFrontEndTolerance) {
+  if (Same(Self(v::stage), 2)) {
+    if (Self(v::fade).Real() > kTolerance) {
       Add(v::fade, -Self(v::fade_rate).Real());
     } else {
       Self(v::fade) = 0;
@@ -121,7 +118,7 @@ constexpr Asset kStreams[9] = {
     {"seq/woosh2.ogg", v::sound_boom, 0, 0},
 };
 
-bool ArchiveUnpacked() { return Self(v::result).Real() > kFrontEndTolerance; }
+bool ArchiveUnpacked() { return Self(v::result).Real() > kTolerance; }
 
 // Where the intro's files are unpacked: the save folder, or the run's own
 // temporary folder when the save folder cannot be written.
@@ -132,7 +129,7 @@ std::string IntroFolder() { return IsSet(Global(g::save_read_only)) ? Builtin(bv
 Value UnpackIntro() {
   const std::string folder = IntroFolder();
   Value count = Call(bi::zip_unzip, "start_sequence/start_seq.zip", folder + "seq/");
-  if (count.Real() > kFrontEndTolerance && !IsSet(Call(bi::file_exists, folder + "seq/spr_opening_seq_98.png"))) return 0;
+  if (count.Real() > kTolerance && !IsSet(Call(bi::file_exists, folder + "seq/spr_opening_seq_98.png"))) return 0;
   return count;
 }
 
@@ -157,7 +154,7 @@ void SetUpWords() {
 
 void ZoomWord(const Word& w) {
   if (!IsSet(Self(w.flag))) return;
-  if (Self(w.size).Real() <= Self(w.finish).Real() + kFrontEndTolerance) {
+  if (Self(w.size).Real() <= Self(w.finish).Real() + kTolerance) {
     Self(w.flag) = 0;
     Self(w.next) = 1;
   } else {
@@ -181,13 +178,13 @@ void PlayDueCues() {
 
 void Flash() {
   if (Self(v::white_dir).Int() == 1) {
-    if (Self(v::white_alpha).Real() >= 1 - kFrontEndTolerance) {
+    if (Self(v::white_alpha).Real() >= 1 - kTolerance) {
       Self(v::white_dir) = -1;
     } else {
       Add(v::white_alpha, Self(v::white_step).Real());
     }
   } else if (Self(v::white_dir).Int() == -1) {
-    if (Self(v::white_alpha).Real() > kFrontEndTolerance) {
+    if (Self(v::white_alpha).Real() > kTolerance) {
       Add(v::white_alpha, -Self(v::white_step).Real());
     } else {
       Self(v::white_do) = 0;
@@ -220,7 +217,7 @@ void DrawAnimation() {
     Add(v::image_on, 1);
   } else if (Self(v::size).Real() > Self(v::size_after).Real()) {
     Add(v::size, -Self(v::size_deduct).Real());
-    if (Self(v::block_alpha).Real() > kFrontEndTolerance) Add(v::block_alpha, -Self(v::block_deduct).Real());
+    if (Self(v::block_alpha).Real() > kTolerance) Add(v::block_alpha, -Self(v::block_deduct).Real());
   } else if (IsSet(Self(v::do_once))) {
     Self(v::do_once) = 0;
     Self(v::do_quill) = 1;
@@ -319,7 +316,7 @@ GAME_EVENT(obj_start_seq_Draw_0) {
   Add(v::finished_fade, 0.05);
   Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width),
        Builtin(bv::room_height), 0, Self(v::finished_fade));
-  if (Self(v::finished_fade).Real() > 1 + kFrontEndTolerance) {
+  if (Self(v::finished_fade).Real() > 1 + kTolerance) {
     Self(v::finished_fade) = 1;
     InstanceCreate(0, 0, obj::obj_quotes);
     Call(bi::instance_destroy);
@@ -418,13 +415,13 @@ GAME_EVENT(obj_quotes_Draw_0) {
                      kWhite, 0, 1});
   Call(bi::draw_sprite_ext, spr::spr_black, 0, 0, 0, vw, vh, 0, 0, Self(v::fade_alpha));
 
-  if (Near(Self(v::fade_dir), 1)) {
-    if (Self(v::fade_alpha).Real() > kFrontEndTolerance) {
+  if (Same(Self(v::fade_dir), 1)) {
+    if (Self(v::fade_alpha).Real() > kTolerance) {
       Add(v::fade_alpha, -Self(v::fade_step).Real());
     } else {
       Self(v::fade_alpha) = 0;
     }
-  } else if (Self(v::fade_alpha).Real() >= 1 - kFrontEndTolerance) {
+  } else if (Self(v::fade_alpha).Real() >= 1 - kTolerance) {
     Self(v::fade_alpha) = 1;
     InstanceCreate(0, 0, obj::obj_main_menu);
     Call(bi::instance_destroy);

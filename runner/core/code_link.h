@@ -11,13 +11,16 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runner/core/call_state.h"
 #include "runner/core/value.h"
 
 class CInstance;
+struct VMStackMap;
 
 inline constexpr int32_t kLinkUnbound = INT32_MIN;
 // VarLink::expectedSlot of a link that must bind to a built-in variable.
@@ -89,7 +92,14 @@ inline constexpr int32_t kCodeKindConstant = 3;
 // A block of bytes a code object owns: its instructions, or its debug line
 // table (pairs of code offset and source position).
 struct VMBuffer {
+  VMBuffer() = default;
+  explicit VMBuffer(std::vector<uint8_t> code) : bytes(std::move(code)) {}
+
   std::vector<uint8_t> bytes;
+  // Instructions only: what the interpreter's verifier proved about them
+  // (runner/vm/verifier.h), null until they are verified; the bytes do not
+  // change afterwards but for the breakpoint words the debugger arms.
+  std::shared_ptr<const VMStackMap> stackMap;
   const uint8_t* Data() const { return bytes.data(); }
   int32_t Size() const { return static_cast<int32_t>(bytes.size()); }
 };

@@ -28,7 +28,7 @@ VXObjectBase* g_globalObject = nullptr;
 
 }  // namespace
 
-void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set) {
+void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance) {
   if (g_builtinCount >= kBuiltinVariableMax) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
     g_Console.debug->Output("%s\n", text);
@@ -40,6 +40,7 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set
   e.get = get;
   e.set = set;
   e.canSet = set ? 1 : 0;
+  e.perInstance = perInstance;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name) {

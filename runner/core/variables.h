@@ -34,11 +34,13 @@ struct RBuiltinVar {
   BuiltinVarGet get;
   BuiltinVarSet set;  // null for a read-only variable
   uint8_t canSet;     // 1 exactly when set is given
+  bool perInstance;   // the routines read and write the instance they are given
 };
 
 // Appends an entry; a 501st entry is refused with "INTERNAL ERROR: Adding too
-// many variables".
-void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set);
+// many variables". A variable of an instance (perInstance) is served only
+// with an instance: reads of it that have none are refused.
+void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance = false);
 int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" outside the table.
 const char* Variable_BuiltIn_GetName(int32_t index);

@@ -189,9 +189,7 @@ struct Loader {
       VMVerifyLimits blockLimits = limits;
       if (blockLimits.locals < 0) blockLimits.locals = std::max(program->localCount, code->localsCount);
       std::string fault;
-      if (!VM_VerifyCode(code->vmBuffer->Data(), code->vmBuffer->Size(), 0, blockLimits, &fault)) {
-        return Fail(where + " (" + name + "): " + fault);
-      }
+      if (!VM_VerifyCodeObject(code.get(), blockLimits, &fault)) return Fail(where + " (" + name + "): " + fault);
       (void)shared;  // a shared block is read like any other: its own copy of the bytes it names
       program->codes.push_back(std::move(code));
     }

@@ -1,6 +1,8 @@
 #include "runner/vm/debugger.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/net/socket_os.h"
@@ -146,6 +148,26 @@ void Debug_InitRemoteInterface() {
   if (g_settings.enabled) Debug_StartLink(g_settings);
 }
 
+namespace {
+
+// A debugger that connects can pause and restart the game and run any code
+// in it; listening beyond this machine lets anyone who reaches the port do so.
+void WarnOfOpenDebugger(const std::string& address) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Warning: the debugger listens on %s, not a loopback address: anyone who can reach it can pause "
+                "and restart the game and run any code in it\n",
+                address.c_str());
+  g_Console.output->Output("%s", text);
+  g_Console.debug->Output("%s", text);
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool Debug_IsLoopback(uint32_t ip) { return (ip >> 24) == 127; }
+
 bool Debug_StartLink(const DebugLinkSettings& settings) {
   Debug_Shutdown();
   g_graphicsThread = std::this_thread::get_id();
@@ -154,6 +176,7 @@ bool Debug_StartLink(const DebugLinkSettings& settings) {
     g_Console.output->Output("Debugger: bad address %s\n", settings.bindAddress.c_str());
     return false;
   }
+  if (!Debug_IsLoopback(*ip)) WarnOfOpenDebugger(settings.bindAddress);
   auto link = std::make_unique<DebugLink>();
   link->server = std::make_unique<vxServer>(false);
   link->server->bindAddress = *ip;

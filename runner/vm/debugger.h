@@ -76,6 +76,10 @@ bool Debug_OnGraphicsThread();
 // ---- the link ----
 // Start-up: creates the link when the settings ask for it.
 void Debug_InitRemoteInterface();
+// Whether an address (host order) is one of this machine's loopback
+// addresses (127.0.0.0/8). A link listening anywhere else is warned of at
+// start-up, on the consoles and on standard error.
+bool Debug_IsLoopback(uint32_t ip);
 // Creates the link from explicit settings; false (and no link) when the
 // server cannot listen.
 bool Debug_StartLink(const DebugLinkSettings& settings);

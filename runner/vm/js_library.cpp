@@ -486,20 +486,51 @@ ROUTINE(ArrayShift) {
   for (uint32_t i = 1; i < n; ++i) RValue_Copy(ArrayElement(a, i - 1), ArrayElement(a, i));
   ArraySetLength(a, n - 1);
 }
+// The same array held many times over would double the text, and the work,
+// at every level of nesting: a join makes at most this much text, and joins
+// at most this many arrays (its own and those inside it). Once one join
+// passes either, every join under way ends.
+// (Nesting itself is bounded by the depth of native calls.)
+constexpr size_t kMaxJoinedText = size_t{1} << 28;
+constexpr uint32_t kMaxJoinedArrays = 1u << 20;
+
+// The arrays whose joins are under way, outermost first; the arrays the
+// outermost one has joined so far.
+std::vector<VXObjectBase*> g_joining;
+uint32_t g_joinedArrays = 0;
+bool g_joinFailed = false;
+
 std::string Join(VXObjectBase* a, const std::string& separator) {
   std::string out;
+  if (g_joining.empty()) g_joinedArrays = 0;
+  if (++g_joinedArrays > kMaxJoinedArrays) {
+    if (!g_joinFailed) {
+      g_joinFailed = true;
+      ThrowRangeError("Invalid string length");
+    }
+    return out;
+  }
   const uint32_t n = ArrayLength(a);
-  for (uint32_t i = 0; i < n && !Pending(); ++i) {
+  g_joining.push_back(a);
+  for (uint32_t i = 0; i < n && !Pending() && !g_joinFailed; ++i) {
     if (i) out += separator;
     // A copy: the element's toString may change the array.
     RValue e = MakeUndefined();
     if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
-    if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET &&
-        !(IsObject(&e) && e.obj == a)) {  // an array inside itself adds nothing
+    // An array inside itself (at any depth) adds nothing.
+    const bool joining = IsObject(&e) && std::find(g_joining.begin(), g_joining.end(), e.obj) != g_joining.end();
+    if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET && !joining) {
       out += Text(&e);
     }
     RValue_Free(&e);
+    if (out.size() > kMaxJoinedText && !g_joinFailed) {
+      g_joinFailed = true;
+      ThrowRangeError("Invalid string length");
+    }
   }
+  g_joining.pop_back();
+  if (g_joinFailed) out.clear();
+  if (g_joining.empty()) g_joinFailed = false;
   return out;
 }
 ROUTINE(ArrayJoin) {

@@ -593,8 +593,8 @@ struct TryRecord {
   TryRecord* next;
   int32_t catchOffset;
   int32_t finallyOffset;
-  int32_t stackTop;  // distance from the stack block's end
-  int32_t tryPc;     // where the try block's code starts
+  int32_t stackTop;    // distance from the stack block's end
+  uint32_t baseItems;  // the items beneath the try block (the verifier's count)
   CInstance* self;
   CInstance* other;
 };
@@ -658,7 +658,7 @@ void ThrowToHandler() {
         g_VMException.throwPc = pc;
         g_VMException.throwTop = top;
         g_VMException.throwInProgress = inProgress;
-        g_VMException.tryPc = t->tryPc;
+        g_VMException.tryBaseItems = t->baseItems;
         c->pc = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
         g_VMException.stackDistance = t->stackTop;
         c->self = t->self;
@@ -671,7 +671,7 @@ void ThrowToHandler() {
         break;
       }
       if (top >= 0 && c->frame) {
-        vm::VM_ReleaseFrameItems(c, c->entry, false, pc, inProgress, c->AtDistance(top), c->frame);
+        vm::VM_ReleaseFrameItems(c, 0, pc, inProgress, c->AtDistance(top), c->frame);
       }
       if (c->depth <= 0) break;
       pc = vm::Load<VMFrame>(c->frame).pc;
@@ -799,13 +799,21 @@ ROUTINE(DeleteOperator) {
   *result = MakeBool(true);
 }
 
+// The handlers are the ones the verifier found for this call (its constant
+// arguments); the hook reached any other way (a function value of it, a
+// call from native code) would send a throw where no path was checked, so it
+// is refused.
 ROUTINE(TryHook) {
-  (void)result, (void)self, (void)other;
+  (void)result, (void)self, (void)other, (void)args;
   VMContext* c = g_VMCall.context;
   if (!c || !c->frame || argc < 2) return;
-  auto* t = new TryRecord{TryHead(c), RValue_ToInt32(&args[0]), RValue_ToInt32(&args[1]),
-                          c->nativeCallTop >= 0 ? c->nativeCallTop : c->DistanceOf(c->frame), c->pc, c->self,
-                          c->other};
+  int32_t catchOffset = -1, finallyOffset = -1;
+  uint32_t baseItems = 0;
+  if (c->nativeCallTop < 0 || !vm::VM_TryHandlers(c, c->lastPc, &catchOffset, &finallyOffset, &baseItems)) {
+    VM_Error(c, "@@try_hook@@ called where the code has no try block");
+    return;
+  }
+  auto* t = new TryRecord{TryHead(c), catchOffset, finallyOffset, c->nativeCallTop, baseItems, c->self, c->other};
   SetTryHead(c, t);
 }
 

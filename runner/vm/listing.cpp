@@ -64,6 +64,18 @@ const char* VM_TypeSuffix(uint8_t type) {
   return suffixes[type & 0xF];
 }
 
+std::string VM_Mnemonic(uint32_t word) {
+  const uint8_t op = OpcodeByte(word);
+  std::string text = VM_OpcodeName(op);
+  // Bit 7 of the opcode byte marks one-type instructions, bit 5 the branch
+  // form (no types).
+  const bool oneType = (op & 0x80) != 0;
+  if (op & 0x20) return text;
+  text += VM_TypeSuffix(FirstType(word));
+  if (!oneType) text += VM_TypeSuffix(SecondType(word));
+  return text;
+}
+
 namespace {
 
 void PadTo(std::string& line, size_t column) {
@@ -95,15 +107,7 @@ int32_t VM_ListInstruction(const char* codeName, const uint8_t* code, int32_t si
   for (int32_t i = offset; i < next; ++i) AppendF(line, "%02x", code[i]);
   PadTo(line, 36);
   const uint8_t op = OpcodeByte(word);
-  line += VM_OpcodeName(op);
-  const bool bit7 = (op & 0x80) != 0;
-  const bool bit5 = (op & 0x20) != 0;
-  if (bit7 && !bit5) {
-    line += VM_TypeSuffix(FirstType(word));
-  } else if (!bit7 && !bit5) {
-    line += VM_TypeSuffix(FirstType(word));
-    line += VM_TypeSuffix(SecondType(word));
-  }
+  line += VM_Mnemonic(word);
   PadTo(line, 46);
   if ((word & kBitOperand) && !truncated) {
     const uint8_t* operand = code + offset + 4;

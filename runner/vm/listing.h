@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct VMBuffer;
 class tagIConsole;
@@ -11,6 +12,9 @@ class tagIConsole;
 const char* VM_OpcodeName(uint8_t opcodeByte);
 // The suffix of a data type (".d" ... ".e"); "" for the codes 8 to 14.
 const char* VM_TypeSuffix(uint8_t type);
+// An instruction's mnemonic with the suffixes of the data types it names, as
+// listings write it ("add.d.v", "push.i", "b").
+std::string VM_Mnemonic(uint32_t word);
 
 // Writes one listing line for the instruction at `offset` and returns the
 // offset of the next one. An instruction running past `size` is listed as

@@ -36,14 +36,14 @@ struct VMExceptionState {
   // Distance from the end of the handler context's stack block of the stack
   // top the catching code starts with (the exception value goes just below it).
   int32_t stackDistance = 0;
-  // Where the handler's try block starts (just after its hook call) and where
-  // the throw left the block. With throwInProgress, throwPc is the instruction
+  // The items beneath the handler's try block (below its hook's arguments)
+  // and where the throw left the block. With throwInProgress, throwPc is the instruction
   // that was running when the throw came (a call of a routine, an operator, a
   // property access, ...) and throwTop the distance from the end of the stack
   // block of the stack top before it ran. Otherwise the throw came from a call
   // into a frame now left: throwPc follows that call and throwTop is where its
   // operands ended. -1: not known, so what the block pushed is left where it is.
-  int32_t tryPc = 0;
+  uint32_t tryBaseItems = 0;
   int32_t throwPc = 0;
   int32_t throwTop = -1;
   bool throwInProgress = false;

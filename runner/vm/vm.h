@@ -11,6 +11,11 @@
 // string records, with-block words) are stored as handles of the handle table
 // (vm_handles.h); a handle that does not name a live entry reads as null, so a
 // damaged stack word can never become a wild pointer.
+//
+// Code runs only once the verifier (verifier.h) has proved, for every
+// instruction on every path, that the stack holds the items it reads, of the
+// kinds it reads; a run verifies its code object first when nothing has yet.
+// The handlers therefore read their operands without checking the stack.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +54,6 @@ struct VMFrame {
   int32_t localsKeep;
   int32_t codeIndex;
   VXObjectBase* locals;
-  int32_t entry;  // where the caller's code object starts in its buffer
 };
 
 struct VMContext {
@@ -72,7 +76,9 @@ struct VMContext {
   int32_t end = 0;
   int32_t lastPc = 0;
   int32_t codeIndex = -1;
-  int32_t entry = 0;  // where the running code object starts in its buffer
+  // The ret or exit that ended the outermost code (-1: it ran to its end):
+  // the stack there holds the run's result.
+  int32_t endedAt = -1;
   bool aborted = false;  // a runtime error stopped the run: unwind and end
   // While a native routine runs: the distance from the block's end of the
   // stack top beneath its arguments (where a try block's stack starts).
@@ -152,6 +158,20 @@ void VM_SetErrorSink(VMErrorSink sink);
 void VM_SetStepBudget(int64_t steps);
 // Instructions left of the budget (INT64_MAX without a limit).
 int64_t VM_StepsLeft();
+// A budget of `steps` instructions, within what is left of the one in force,
+// while it lives (a debugger's watch); the one in force is then charged with
+// the instructions run under it.
+class VMNestedStepBudget {
+ public:
+  explicit VMNestedStepBudget(int64_t steps);
+  ~VMNestedStepBudget();
+  VMNestedStepBudget(const VMNestedStepBudget&) = delete;
+  VMNestedStepBudget& operator=(const VMNestedStepBudget&) = delete;
+
+ private:
+  int64_t outer_;
+  int64_t granted_;
+};
 
 // ---- life cycle ----
 void VM_Init();

@@ -122,22 +122,23 @@ void SetBreakpoint(uint64_t location, bool on) {
 void ClearStopRequest() { Step().stop = false; }
 
 // Watch code comes from the network: it runs only when the verifier accepts
-// it, and its runtime errors end the watch, never the game.
+// it, within a budget of instructions, and its runtime errors (the budget
+// spent among them) end the watch, never the game.
 bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::string>& strings, RValue* result) {
   if (bytes.empty() || bytes.size() > 0x100000) return false;
-  VMVerifyLimits limits;
-  limits.functions = Function_Count();
+  VMVerifyLimits limits = VM_RegisteredLimits();
   limits.scripts = Script_Count();
+  limits.builtinArgCounts = true;
+  auto code = std::make_unique<CCode>(-1, false);
+  code->vmBuffer = new VMBuffer{bytes};
+  code->name = "watch";
   std::string fault;
-  if (!VM_VerifyCode(bytes.data(), static_cast<int32_t>(bytes.size()), 0, limits, &fault)) {
+  if (!VM_VerifyCodeObject(code.get(), limits, &fault)) {
     g_Console.debug->Output("Debugger: watch code refused: %s\n", fault.c_str());
     return false;
   }
   std::vector<const char*> table;
   for (const std::string& s : strings) table.push_back(s.c_str());
-  auto code = std::make_unique<CCode>(-1, false);
-  code->vmBuffer = new VMBuffer{bytes};
-  code->name = "watch";
   const VMContext* running = g_VMCall.context;
   const bool savedSuppress = g_ErrorState.suppress;
   g_ErrorState.suppress = true;
@@ -147,8 +148,11 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   // Watches read the running code's locals; with the object model the first
   // local slot holds a run's arguments object, so they get their own then.
   VXObjectBase* locals = running && !g_ObjectModel.enabled ? running->locals : nullptr;
-  VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
-           nullptr, 0, nullptr);
+  {
+    const VMNestedStepBudget budget(kVMWatchStepBudget);
+    VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
+             nullptr, 0, nullptr);
+  }
   VM_SetDebugStrings(nullptr, 0);
   const bool failed = g_ErrorState.failed;
   g_ErrorState.failed = false;

@@ -18,6 +18,9 @@
 #include "runner/vm/debugger.h"
 
 inline constexpr uint32_t kVMCodeIdentityBase = 0x10000;
+// The instructions one watch may run (with what it calls); a watch that runs
+// past them is stopped with a runtime error, and the game goes on.
+inline constexpr int64_t kVMWatchStepBudget = 1000000;
 
 // The interpreter's side of the remote-debugger link.
 DebugInterpreterHooks VM_DebuggerHooks();

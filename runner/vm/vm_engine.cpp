@@ -1,9 +1,11 @@
 // The execution engine: runs, calls and returns, the dispatch loop, stack
 // growth, errors and breakpoints.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
@@ -85,6 +87,9 @@ struct Breakpoint {
   uint8_t* location;
 };
 Breakpoint g_breakpoints[kVMBreakpointSlots];
+bool g_breakpointsArmed = false;
+
+bool BreakpointsArmed() { return g_breakpointsArmed; }
 
 // Value stacks of finished runs, kept for the runs that follow: every event
 // and script run starts with a block of the same size, and taking a kept one
@@ -120,6 +125,16 @@ void Abort(VMContext* ctx) {
 
 void VM_SetStepBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
 int64_t VM_StepsLeft() { return g_stepsLeft; }
+
+VMNestedStepBudget::VMNestedStepBudget(int64_t steps)
+    : outer_(g_stepsLeft), granted_(std::min(g_stepsLeft, steps > 0 ? steps : 0)) {
+  g_stepsLeft = granted_;
+}
+
+VMNestedStepBudget::~VMNestedStepBudget() {
+  const int64_t used = granted_ - std::max<int64_t>(g_stepsLeft, 0);
+  g_stepsLeft = outer_ == kNoStepLimit ? kNoStepLimit : outer_ - used;
+}
 
 void VM_SetServices(const VMServices& services) { g_services = services; }
 void VM_UseRunnerServices() { g_services = RunnerServices(); }
@@ -270,6 +285,23 @@ uint8_t* ReplaceArgumentsWithZero(uint8_t* args, int32_t argc) {
   return result;
 }
 
+// Whether a code object's bytecode may run: verified at load (the package's
+// code, the debugger's watches) or, the first time it is asked to run, now,
+// against what is registered. Code the verifier refuses is a runtime error.
+bool Verified(CCode* code, const char* name, VMContext* ctx) {
+  const VMStackMap* map = code->vmBuffer->stackMap.get();
+  if (map && map->entry == code->entryOffset) [[likely]] return true;
+  // Armed breakpoints stand in the code in place of the instructions they
+  // cover: the verifier reads the code itself.
+  const bool armed = BreakpointsArmed();
+  if (armed) VM_DisarmBreakpoints();
+  std::string fault;
+  const bool ok = VM_VerifyCodeObject(code, VM_RegisteredLimits(), &fault);
+  if (armed) VM_ArmBreakpoints();
+  if (!ok) VM_Error(ctx, "%s cannot run: %s", name, fault.c_str());
+  return ok;
+}
+
 }  // namespace
 
 uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* args, VMContext* ctx,
@@ -289,6 +321,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
     VM_Error(ctx, "script %s has a bad entry offset %d", name, code->entryOffset);
     return ReplaceArgumentsWithZero(args, argc);
   }
+  if (!Verified(code, name, ctx)) return ReplaceArgumentsWithZero(args, argc);
 
   uint8_t* frameAt = args - sizeof(VMFrame);
   VMFrame f{};
@@ -307,7 +340,6 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   f.localsKeep = ctx->localsKeep;
   f.codeIndex = ctx->codeIndex;
   f.locals = ctx->locals;
-  f.entry = ctx->entry;
   Store(frameAt, f);
 
   g_VMCall.argBase = args;
@@ -319,7 +351,6 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   ctx->source = code->source;
   ctx->name = name;
   ctx->codeIndex = code->index;
-  ctx->entry = code->entryOffset;
   ctx->frame = frameAt;
 
   if (locals) {
@@ -359,7 +390,6 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   ctx->source = f.source;
   ctx->name = f.name;
   ctx->codeIndex = f.codeIndex;
-  ctx->entry = f.entry;
   ctx->frame = f.previousFrame >= 0 ? ctx->AtDistance(f.previousFrame) : nullptr;
 
   if (ctx->localsKeep == 0 && ctx->locals) VXObjectBase::Free(ctx->locals);
@@ -387,6 +417,7 @@ uint8_t* VM_PopFrame(uint8_t*, VMContext* ctx) {
 VM_HANDLER(DoRet) {
   (void)operand;
   if (ctx->depth <= 0) {
+    ctx->endedAt = ctx->lastPc;
     ctx->pc = ctx->end;
     return sp;
   }
@@ -422,6 +453,7 @@ VM_HANDLER(DoExit) {
   (void)word;
   (void)operand;
   if (ctx->depth > 0) return VM_PopFrame(sp, ctx);
+  ctx->endedAt = ctx->lastPc;
   ctx->pc = ctx->end;
   return sp;
 }
@@ -437,83 +469,6 @@ const VMHandler VM_HandlerTable[32] = {
 };
 
 namespace {
-
-// Bytes an instruction takes off the stack (at least): checked against what
-// the running frame holds before the handler runs, so that code which pops
-// more than it pushed gets an error instead of reading the frame records.
-inline __attribute__((always_inline)) int64_t StackNeed(uint32_t word, const uint8_t* operand,
-                                                     const VMContext* ctx) {
-  const uint8_t first = FirstType(word);
-  const uint8_t second = SecondType(word);
-  switch (HandlerOf(word)) {
-    case kOpPush:
-      if (first == kTypeVar && (word & kBitOperand)) {
-        const uint32_t ref = Load<uint32_t>(operand);
-        return ((ref & kRefNoIndex) ? 0 : 4) + ((ref & kRefSelectorInWord) ? 0 : 4);
-      }
-      return 0;
-    case kOpPop: {
-      if (first == kTypeImmediate) {
-        const int32_t n = static_cast<int8_t>(Immediate(word) & 0xFF) * 4;
-        const int32_t drop = static_cast<int8_t>(Immediate(word) >> 8) * 4;
-        const int64_t size = VM_StackTypeSize(second);
-        int64_t need = size + (n > 0 ? n : 0);
-        if (drop > 0 && drop > need) need = drop;
-        return need;
-      }
-      int64_t need = (first == kTypeVar) ? 16 : VM_StackTypeSize(second);
-      if (word & kBitOperand) {
-        const uint32_t ref = Load<uint32_t>(operand);
-        need += ((ref & kRefNoIndex) ? 0 : 4) + ((ref & kRefSelectorInWord) ? 0 : 4);
-      }
-      return need;
-    }
-    case kOpDup: {
-      const int64_t size = VM_StackTypeSize(TypeByte(word));
-      const uint16_t imm = Immediate(word);
-      if (imm & 0x8000) return size * ((imm & 0x7FFF) + 1);
-      if (imm & 0x7F00) return size * (((imm >> 4) & 0xF) + (imm & 0xF));
-      return size * ((imm & 0x7FFF) + 1);
-    }
-    case kOpConv:
-    case kOpNeg:
-    case kOpNot:
-    case kOpPopNull:
-      if (OpcodeByte(word) == 0xFF) return Immediate(word) == kBreakCheckIndex ? 4 : 0;
-      return VM_StackTypeSize(first);
-    case kOpMul:
-    case kOpDiv:
-    case kOpRem:
-    case kOpMod:
-    case kOpAdd:
-    case kOpSub:
-    case kOpAnd:
-    case kOpOr:
-    case kOpXor:
-    case kOpShl:
-    case kOpShr:
-    case kOpSet:
-      return VM_StackTypeSize(first) + VM_StackTypeSize(second);
-    case kOpBranchTrue:
-    case kOpBranchFalse:
-      return 4;
-    case kOpCall: {
-      const int64_t argc = Immediate(word);
-      if (first == kTypeVar) return (argc + 2) * 16;
-      if (first == kTypeInt32 && Load<int32_t>(operand) == kScriptExecuteId) return (argc > 0 ? argc : 1) * 16;
-      return argc * 16;
-    }
-    case kOpPushEnv:
-      return (word & kBitPushEnvObject) ? 16 : 4;
-    case kOpPopEnv:
-      return 4;
-    case kOpRet:
-      if (ctx->depth <= 0) return 0;
-      return TypeByte(word) == kTypeImmediate ? 0 : VM_StackTypeSize(TypeByte(word));
-    default:
-      return 0;
-  }
-}
 
 int32_t CurrentLine(VMContext* ctx) {
   const uint8_t* entry = DebugInfo_FindLineEntry(ctx->lineTable, ctx->pc);
@@ -571,7 +526,7 @@ StepResult TakeThrow(uint8_t* sp, VMContext* ctx) {
   if (g_VMException.handlerContext != ctx) return {sp, true};
   uint8_t* handlerTop = ctx->AtDistance(g_VMException.stackDistance);
   if (g_VMException.throwTop >= 0) {
-    VM_ReleaseFrameItems(ctx, g_VMException.tryPc, true, g_VMException.throwPc, g_VMException.throwInProgress,
+    VM_ReleaseFrameItems(ctx, g_VMException.tryBaseItems, g_VMException.throwPc, g_VMException.throwInProgress,
                          ctx->AtDistance(g_VMException.throwTop), handlerTop);
   }
   sp = handlerTop - 16;
@@ -582,16 +537,10 @@ StepResult TakeThrow(uint8_t* sp, VMContext* ctx) {
 }
 
 // An instruction the quick paths do not take, run through its handler once
-// the frame is found to hold what it takes off the stack and the stack has
-// its margin. The program counter is past the instruction already.
+// the stack has its margin. The program counter is past the instruction
+// already.
 template <bool kDebug>
 __attribute__((noinline)) StepResult RunGeneral(uint32_t word, const uint8_t* operand, uint8_t* sp, VMContext* ctx) {
-  const int64_t need = StackNeed(word, operand, ctx);
-  if (need > ctx->frame - sp) {
-    VM_Error(ctx, "%s: stack underflow at %d (%s needs %lld bytes, %lld held)", ctx->name, ctx->lastPc,
-             VM_OpcodeName(OpcodeByte(word)), static_cast<long long>(need), static_cast<long long>(ctx->frame - sp));
-    return {sp, true};
-  }
   if (sp - ctx->stackBlock < kVMStackMargin) {
     uint8_t* grown = VM_GrowStack(sp, ctx);
     if (!grown) return {sp, true};
@@ -610,10 +559,10 @@ __attribute__((noinline)) StepResult RunGeneral(uint32_t word, const uint8_t* op
 //
 // Every instruction is checked before it runs: the step budget, that the
 // program counter is on a word of the code and the instruction (with its
-// operand) lies inside it, that the running frame holds what the
-// instruction takes off the stack and that the stack has its margin below
-// the top. The commonest instructions in their plain forms then run as
-// quick paths (vm_quick.h), the others (and those the quick paths refuse)
+// operand) lies inside it, and that the stack has its margin below the top;
+// what the instruction takes off the stack is there, of the kinds it reads,
+// as the verifier proved. The commonest instructions in their plain forms
+// then run as quick paths (vm_quick.h), the others (and those the quick paths refuse)
 // through RunGeneral. The program counter, the code and its end are read
 // from the context for each instruction: a handler may move all three
 // (calls, returns, branches, errors).
@@ -657,8 +606,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
       return sp;
     }
     ctx->pc = pc + decoded.length;
-    if (!kDebug && decoded.form != QuickForm::kNone && sp - ctx->stackBlock >= kVMStackMargin &&
-        decoded.need <= ctx->frame - sp) {
+    if (!kDebug && decoded.form != QuickForm::kNone && sp - ctx->stackBlock >= kVMStackMargin) {
       const QuickStep quick = RunQuick(decoded, word, operand, sp, ctx);
       if (quick == QuickStep::kDone) continue;
       if (quick == QuickStep::kCalledOut) {
@@ -694,22 +642,24 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   return sp;
 }
 
-// Whether 16 bytes on the stack can be a value handed to the caller.
-bool PlausibleValue(const RValue& v) {
-  const uint32_t kind = v.Kind();
-  return kind <= KIND_ITERATOR || kind == KIND_UNSET;
-}
-
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
   g_VMCall.argCount = savedArgCount;
-  // A run stopped by an error, or left by a throw, has no result: whatever
-  // its stack top holds then need not be a value.
-  if (result && !ctx->aborted && !g_VMException.pending && ctx->frame && ctx->frame - sp >= 16) {
-    const RValue v = LoadValue(sp);
-    if (PlausibleValue(v)) {
+  // A run stopped by an error, or left by a throw, has no result; one that
+  // ends with any other item than a value on top has none either. What a
+  // run that ended left on its stack (the verifier's map says what: the
+  // stack of the ret or exit that ended it, or of the end of the code) is
+  // released, but for the result handed on. A stopped run's stack is not
+  // known for sure, and is left.
+  if (!ctx->aborted && !g_VMException.pending && ctx->frame) {
+    const VMStackMap* map = ctx->codeBuffer ? ctx->codeBuffer->stackMap.get() : nullptr;
+    const int32_t at = ctx->endedAt >= 0 ? ctx->endedAt : ctx->end;
+    uint32_t handedOn = 0;
+    if (result && map && map->TopIs(at, StackItem::kValue) && ctx->frame - sp >= 16) {
       RValue_Free(result);
-      *result = v;
+      *result = LoadValue(sp);
+      handedOn = 1;
     }
+    if (map && map->Depth(at) > handedOn) VM_ReleaseStackAt(ctx, at, handedOn, sp, ctx->frame);
   }
   ReleaseStackBlock(ctx->stackBlock, ctx->stackSize);
   ctx->stackBlock = nullptr;
@@ -758,7 +708,7 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
   } else {
     const uint8_t* operand = ctx->code + ctx->pc + 4;
     ctx->pc += static_cast<int32_t>(InstructionLength(word));
-    if (ctx->pc > ctx->end || StackNeed(word, operand, ctx) > ctx->frame - sp) {
+    if (ctx->pc > ctx->end) {
       VM_Error(ctx, "%s: the instruction under a breakpoint at %d cannot run", ctx->name, ctx->pc);
     } else {
       g_VMCall.context = ctx;
@@ -787,6 +737,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
     VM_Error(g_VMCall.context, "%s: bad entry offset %d", name, entry);
     return;
   }
+  if (!Verified(code, name, g_VMCall.context)) return;
 
   VMContext ctx;
   const int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + sizeof(VMFrame) + kVMStackMargin;
@@ -820,7 +771,6 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   ctx.lineTable = code->vmDebugInfo;
   ctx.source = code->source;
   ctx.pc = entry;
-  ctx.entry = entry;
   ctx.codeIndex = code->index;
 
   VMContext* outer = g_VMCall.context;
@@ -900,12 +850,14 @@ void VM_ArmBreakpoints() {
   for (const Breakpoint& b : g_breakpoints) {
     if (b.location) Store<uint32_t>(b.location, kBreakpointWord);
   }
+  g_breakpointsArmed = true;
 }
 
 void VM_DisarmBreakpoints() {
   for (const Breakpoint& b : g_breakpoints) {
     if (b.location) Store<uint32_t>(b.location, b.word);
   }
+  g_breakpointsArmed = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -91,15 +91,26 @@ void VM_FreeWithBlock(uint32_t blockHandle, uint32_t cursor);
 
 // A throw leaves a frame, or reaches the try block's handler in it: releases
 // what the frame's code pushed that is still on the stack, from `top` to
-// `bottom` (the frame's record, or the stack top the handler starts from).
-// The layout is followed from fromPc: with fromTry the start of a try block
-// (just after its hook call, whose result is the one item), otherwise the
-// entry of the frame's code with nothing pushed. inProgress: pc is the
-// instruction that was running and top the stack top before it ran (the
-// operands it took are its own to release). Otherwise pc follows a call that
-// did not finish and top is where that call's operands ended.
-void VM_ReleaseFrameItems(VMContext* ctx, int32_t fromPc, bool fromTry, int32_t pc, bool inProgress, uint8_t* top,
+// `bottom` (the frame's record, or the stack top the handler starts from),
+// above the `keptItems` beneath (none when the frame is left; the try
+// block's stack for its handler). The items are those the verifier's stack
+// map gives for pc. inProgress: pc is the instruction that was running and
+// top the stack top before it ran (the operands it took are its own to
+// release). Otherwise pc follows a call that did not finish and top is where
+// that call's operands ended.
+void VM_ReleaseFrameItems(VMContext* ctx, uint32_t keptItems, int32_t pc, bool inProgress, uint8_t* top,
                           uint8_t* bottom);
+
+// Releases the items the stack map gives for pc (the stack where a run
+// ended), which lie from top to bottom, but for the skipTop on top (a result
+// handed on).
+void VM_ReleaseStackAt(VMContext* ctx, int32_t pc, uint32_t skipTop, uint8_t* top, uint8_t* bottom);
+
+// The try hook called at callPc of the running code: its handlers (-1: none)
+// and the items beneath its arguments, as the verifier found them; false
+// when the verifier found no call of the hook there.
+bool VM_TryHandlers(const VMContext* ctx, int32_t callPc, int32_t* catchPc, int32_t* finallyPc,
+                    uint32_t* baseItems);
 
 // Debugger stop/step state used by the dispatch loop.
 struct StepRequest {

@@ -395,9 +395,12 @@ Result RepeatText(const Operand& count, const RefString* text) {
   return String(out);
 }
 
+// The two texts one after the other; like a repeated text, one that would
+// pass the longest text a string record holds is the empty text.
 Result Concat(const RefString* a, const RefString* b) {
   const uint32_t la = LengthOf(a);
   const uint32_t lb = LengthOf(b);
+  if (static_cast<uint64_t>(la) + lb > 0x7FFFFFF0u) return String(RefString_Create(""));
   RefString* out = RefString_CreateSized(la + lb);
   if (la) std::memcpy(out->text, a->text, la);
   if (lb) std::memcpy(out->text + la, b->text, lb);

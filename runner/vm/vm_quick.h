@@ -6,8 +6,8 @@
 //
 // Each one either runs its instruction exactly as the handler would, or
 // refuses having changed nothing: the instruction then goes through the
-// general path (its stack-need check with the underflow error, the stack
-// growth, its handler with every fault it reports). Most of them call
+// general path (the stack growth, its handler with every fault it
+// reports). Most of them call
 // nothing outside the interpreter, so they can raise neither a throw nor an
 // error, and the general path's bookkeeping for those (the top of the stack
 // before the instruction, the pending-throw check) is skipped. The variable
@@ -136,7 +136,7 @@ enum class QuickForm : uint8_t {
 struct Decoded {
   uint8_t length;  // bytes with the operand (InstructionLength)
   QuickForm form;
-  uint8_t need;  // bytes the quick form takes off the stack (StackNeed of that form)
+  uint8_t need;  // bytes the quick form takes off the stack (what its instruction's rule reads)
   uint8_t unused = 0;  // four bytes an entry: one shift indexes the table
 };
 
@@ -250,8 +250,8 @@ inline bool PlainReference(uint32_t word, uint32_t ref, int32_t* selector) {
 // Runs the instruction when it is in one of the quick forms; sp moves to the
 // new stack top. The caller has checked the program counter and the length,
 // moved the program counter past the instruction, and found the margin below
-// sp and the form's need above it (the general path's tests, passed, with the
-// same results).
+// sp (the general path's tests, passed, with the same results); the form's
+// need is above sp, as the verifier proved of the code.
 inline __attribute__((always_inline)) QuickStep RunQuick(const Decoded& decoded, uint32_t word,
                                                          const uint8_t* operand, uint8_t*& sp, VMContext* ctx) {
   switch (decoded.form) {

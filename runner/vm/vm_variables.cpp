@@ -35,12 +35,13 @@ struct VarRef {
   int32_t id;
   int32_t selector;
   int32_t index;
+  bool selectorFromStack;
 };
 
 // Decodes the reference of a push.v / pop.v, popping the index and then the
 // selector as its bits say.
 VarRef DecodeRef(uint32_t word, uint32_t ref, bool hasRef, uint8_t*& sp) {
-  VarRef r{-1, SignedImmediate(word), ARRAY_INDEX_NONE};
+  VarRef r{-1, SignedImmediate(word), ARRAY_INDEX_NONE, false};
   if (!hasRef) return r;
   r.id = static_cast<int32_t>(ref & kRefIdMask);
   if (!(ref & kRefNoIndex)) {
@@ -49,10 +50,20 @@ VarRef DecodeRef(uint32_t word, uint32_t ref, bool hasRef, uint8_t*& sp) {
   }
   if (!(ref & kRefSelectorInWord)) {
     r.selector = Load<int32_t>(sp);
+    r.selectorFromStack = true;
     sp += 4;
   }
   if (ref & kRefInstanceId) r.selector += kGameVariableIdBase;
   return r;
+}
+
+// The object model's property selectors take object items from the stack,
+// which only a selector in the instruction word says ahead (the verifier
+// counts the items by it): taken from the stack they are refused.
+bool RefusedSelector(const VarRef& r, VMContext* ctx) {
+  if (!r.selectorFromStack || (r.selector != -9 && r.selector != -10)) return false;
+  VM_Error(ctx, "the selector %d of a variable reference cannot come from the stack", r.selector);
+  return true;
 }
 
 VXObjectBase* ObjectOf(CInstance* instance) {
@@ -174,6 +185,7 @@ void ReportWriteFault(VMContext* ctx, const VarRef& r, bool tested, bool ok) {
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMContext* ctx) {
   const bool hasRef = (word & kBitOperand) != 0;
   const VarRef r = DecodeRef(word, hasRef ? Load<uint32_t>(operand) : 0, hasRef, sp);
+  if (RefusedSelector(r, ctx)) return sp;
 
   if (r.selector >= kSelFirstScoped && r.selector <= kSelLastScoped) {
     if (g_ObjectModel.enabled) return OM_PushScoped(word, r.selector, r.id, r.index, sp, ctx);
@@ -287,6 +299,8 @@ VM_HANDLER(DoPushGlobal) {
                   sp, operand, ctx);
 }
 
+// A variable of an instance has no instance to be read from here (the
+// verifier refuses such code): it reads as undefined.
 VM_HANDLER(DoPushBuiltin) {
   (void)word;
   const int32_t index = static_cast<int32_t>(Load<uint32_t>(operand) & kRefIdMask);
@@ -294,7 +308,9 @@ VM_HANDLER(DoPushBuiltin) {
   const int32_t count = Variable_BuiltIn_Count();
   if (index >= count) {
     VM_Error(ctx, "DoPushBuiltin :: variable index is out of range %d max is %d", index, count);
-  } else if (const RBuiltinVar* entry = Variable_BuiltIn_Entry(index); entry && entry->get) {
+  } else if (const RBuiltinVar* entry = Variable_BuiltIn_Entry(index); entry && entry->perInstance) {
+    value = MakeUndefined();
+  } else if (entry && entry->get) {
     entry->get(nullptr, ARRAY_INDEX_NONE, &value);
   }
   sp -= 16;
@@ -381,6 +397,7 @@ VM_HANDLER(DoPop) {
   if (first == kTypeVar && (second == kTypeDelete || second == kTypeUndefined)) {
     if (g_ObjectModel.enabled) {
       const VarRef r = DecodeRef(word, ref, hasRef, sp);
+      if (RefusedSelector(r, ctx)) return sp;
       return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
     }
     VM_Error(ctx, "pop.v.%s needs the script object model, which is not available",
@@ -391,6 +408,10 @@ VM_HANDLER(DoPop) {
   RValue value = MakeUnset();
   if (first == kTypeInt32) value = TakePopValue(second, sp, ctx);
   const VarRef r = DecodeRef(word, ref, hasRef, sp);
+  if (RefusedSelector(r, ctx)) {
+    RValue_Free(&value);
+    return sp;
+  }
   if ((ref & kRefDeclare) && first == kTypeInt32) value.flags &= ~2u;
 
   if (r.selector >= kSelFirstScoped && r.selector <= kSelLastScoped) {
@@ -479,7 +500,7 @@ uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContex
   const bool found = selector == kSelSelf ? ReadSelf(ctx->self, id, ARRAY_INDEX_NONE, &result)
                                           : ReadLocal(ctx, id, ARRAY_INDEX_NONE, &result);
   if (!found || result.Kind() == KIND_UNSET) {
-    ReportReadFault(ctx, {id, selector, ARRAY_INDEX_NONE}, found, false, result);
+    ReportReadFault(ctx, {id, selector, ARRAY_INDEX_NONE, false}, found, false, result);
   }
   sp -= 16;
   StoreValue(sp, result);
@@ -497,7 +518,7 @@ uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext
   } else if (ctx->locals) {
     WriteLocal(ctx, id, ARRAY_INDEX_NONE, &value);
   }
-  if (!ok || g_ArrayError.failed) ReportWriteFault(ctx, {id, selector, ARRAY_INDEX_NONE}, selector == kSelSelf, ok);
+  if (!ok || g_ArrayError.failed) ReportWriteFault(ctx, {id, selector, ARRAY_INDEX_NONE, false}, selector == kSelSelf, ok);
   RValue_Free(&value);
   return sp;
 }

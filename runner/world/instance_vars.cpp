@@ -251,6 +251,7 @@ struct Entry {
   const char* name;
   BuiltinVarGet get;
   BuiltinVarSet set;
+  bool perInstance;
 };
 
 // A variable of the instance it is read on. Code can run with no self (a
@@ -266,12 +267,12 @@ bool OnInstance(CInstance* s, int32_t index, RValue* value) {
   return s && Set(s, index, value);
 }
 
-#define RW(n) {#n, OfInstance<Get_##n>, OnInstance<Set_##n>}
-#define RO(n) {#n, OfInstance<Get_##n>, nullptr}
-#define ANY_RO(n) {#n, Get_##n, nullptr}  // reads no instance
+#define RW(n) {#n, OfInstance<Get_##n>, OnInstance<Set_##n>, true}
+#define RO(n) {#n, OfInstance<Get_##n>, nullptr, true}
+#define ANY_RO(n) {#n, Get_##n, nullptr, false}  // reads no instance
 #define PHY_RW(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, \
-                   [](CInstance* i, int32_t x, RValue* v) { return SetPhysics(i, #n, x, v); }}
-#define PHY_RO(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, nullptr}
+                   [](CInstance* i, int32_t x, RValue* v) { return SetPhysics(i, #n, x, v); }, true}
+#define PHY_RO(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, nullptr, true}
 
 const Entry kEntries[] = {
     RW(x), RW(y), RW(xprevious), RW(yprevious), RW(xstart), RW(ystart), RW(hspeed), RW(vspeed), RW(direction),
@@ -298,7 +299,7 @@ const Entry kEntries[] = {
 }  // namespace
 
 void Variable_BuiltIn_RegisterInstance() {
-  for (const Entry& e : kEntries) Variable_BuiltIn_Add(e.name, e.get, e.set);
+  for (const Entry& e : kEntries) Variable_BuiltIn_Add(e.name, e.get, e.set, e.perInstance);
 }
 
 int32_t Variable_BuiltIn_InstanceCount() { return static_cast<int32_t>(std::size(kEntries)); }

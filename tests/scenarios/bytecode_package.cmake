@@ -113,3 +113,21 @@ foreach(case "no_function;Unable to find function no_such_function" "bad_entry;C
     message(FATAL_ERROR "${name}.win must be refused with \"${expected}\" before the game starts (exit ${rc}):\n${log}")
   endif()
 endforeach()
+
+# Hostile bytecode is refused when the package loads, by the game's own
+# program: the error names the event's code and the offset, on standard
+# error, and nothing of the game starts.
+foreach(case "hostile_with;CODE entry 0 (ksc_Object_obj_hello_Create_0): bytecode offset 8: pushenv reads .i as item 1 from the top, where the stack holds .s"
+             "hostile_builtin;CODE entry 0 (ksc_Object_obj_hello_Create_0): bytecode offset 0: push.b of x, a variable of an instance: push.b has no instance to read it from")
+  list(GET case 0 name)
+  list(GET case 1 expected)
+  execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/${name}.win" -debugoutput "${WORK_DIR}/${name}.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out TIMEOUT 30)
+  file(READ "${WORK_DIR}/${name}.log" log)
+  string(FIND "${err}" "${expected}" at)
+  string(FIND "${log}" "Run_Start" started)
+  if(rc EQUAL 0 OR at EQUAL -1 OR NOT started EQUAL -1 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "${name}.win must be refused at load with \"${expected}\" on standard error (exit ${rc}):\n"
+                        "standard error: ${err}\nstandard output: ${out}\n${log}")
+  endif()
+endforeach()

@@ -8,6 +8,10 @@
 //   bad_string.win   push.s naming an entry past the end of the string table
 //   bad_index.win    the Create event naming a code index CODE does not have
 //   bad_argcount.win the Create event calling string_pos (two arguments) with one
+//   hostile_with.win the Create event takes a string item as a with-block's
+//                    target and leaves the record as its result
+//   hostile_builtin.win the Create event reads the instance variable x with
+//                    push.b, which has no instance
 //   launch.win       starts hello.win as a child game, says "back" once
 //                    restarted and ends
 //   fault.win        a script called by the Create event divides by zero
@@ -25,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/variables.h"
 #include "tests/vm/assembler.h"
 #include "tests/vm/chunk_body.h"
 #include "tools/packer/package_writer.h"
@@ -38,6 +43,7 @@ struct Block {
   const char* name;
   Asm code;
   std::vector<std::pair<const char*, int32_t>> calls;
+  std::vector<std::pair<const char*, int32_t>> builtins;  // push.b of a built-in variable, by name
   uint32_t start = 0;  // package offset of its first instruction
   // A call whose result is dropped.
   void Call(const char* function, uint16_t argc) {
@@ -48,6 +54,11 @@ struct Block {
   void Value(const char* function, uint16_t argc) {
     calls.push_back({function, code.Here()});
     code.Call(0, argc);
+  }
+  // push.b of a built-in variable, whose index VARI binds.
+  void Builtin(const char* variable) {
+    builtins.push_back({variable, code.Here()});
+    code.PushBuiltin(0);
   }
   // Pushes a number or a text (an entry of the string table) as a value.
   void Number(double d) { code.PushD(d).Conv(D, V); }
@@ -105,7 +116,7 @@ bool Write(const std::string& folder, const Variant& v) {
   // Code 0, the Create event: show_debug_message("hello"); scr_greet() by
   // id and again by the name the function table binds;
   // script_execute(scr_greet); game_end();
-  Block create{"ksc_Object_obj_hello_Create_0", {}, {}};
+  Block create{"ksc_Object_obj_hello_Create_0", {}, {}, {}};
   if (v.create) {
     v.create(create);
   } else {
@@ -118,7 +129,7 @@ bool Write(const std::string& folder, const Variant& v) {
     create.Call("game_end", 0);
   }
   // Code 1, the script: show_debug_message("from script");
-  Block greet{"ksc_Script_scr_greet", {}, {}};
+  Block greet{"ksc_Script_scr_greet", {}, {}, {}};
   if (v.script) {
     v.script(greet);
   } else {
@@ -129,7 +140,7 @@ bool Write(const std::string& folder, const Variant& v) {
   std::vector<std::string> moreNames;
   for (size_t k = 0; k < v.moreScripts.size(); ++k) moreNames.push_back("ksc_Script_scr_" + std::to_string(k + 1));
   for (size_t k = 0; k < v.moreScripts.size(); ++k) {
-    more.push_back(Block{moreNames[k].c_str(), {}, {}});
+    more.push_back(Block{moreNames[k].c_str(), {}, {}, {}});
     v.moreScripts[k](more.back());
   }
   std::vector<Block*> blocks = {&create, &greet};
@@ -137,6 +148,8 @@ bool Write(const std::string& folder, const Variant& v) {
 
   packer::BytecodeWriters writers;
   std::vector<uint32_t> nameOffsets;  // package offsets of v.names' texts
+  // Package offsets of the built-in variables' names and of the push.b naming each.
+  std::vector<std::pair<uint32_t, uint32_t>> builtinSites;
   writers.code = [&](uint32_t at) {
     ChunkBody b(at);
     b.U32(static_cast<uint32_t>(blocks.size()));
@@ -157,6 +170,11 @@ bool Write(const std::string& folder, const Variant& v) {
       b.Text(block.name);
     }
     for (const std::string& name : v.names) nameOffsets.push_back(b.Text(name.c_str()));
+    for (const Block* block : blocks) {
+      for (const auto& [variable, offset] : block->builtins) {
+        builtinSites.push_back({b.Text(variable), block->start + static_cast<uint32_t>(offset)});
+      }
+    }
     return b.bytes;
   };
   writers.variables = [&](uint32_t at) {
@@ -167,6 +185,11 @@ bool Write(const std::string& folder, const Variant& v) {
     if (nameOffsets.size() != v.names.size()) throw std::logic_error("VARI written before CODE");
     for (size_t i = 0; i < v.names.size(); ++i) {
       for (uint32_t field : {nameOffsets[i], static_cast<uint32_t>(-1), static_cast<uint32_t>(i), 0u, 0u}) b.U32(field);
+    }
+    // A built-in variable's record: a chain of one reference, the push.b.
+    for (const auto& [name, site] : builtinSites) {
+      for (uint32_t field : {name, static_cast<uint32_t>(kVariKindBuiltin), static_cast<uint32_t>(kVariKindBuiltin), 1u, site})
+        b.U32(field);
     }
     return b.bytes;
   };
@@ -889,6 +912,19 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.Call("game_end", 0);
   };
+  // Hostile code the loader refuses: a string item taken as a with-block's
+  // target (the record then read as the event's result), and push.b of an
+  // instance variable.
+  Variant hostileWith{"hostile_with.win", "show_debug_message", false};
+  hostileWith.create = [](Block& b) {
+    const Asm::Label end = b.code.NewLabel();
+    b.code.PushS(0).PushEnv(end).Bind(end).PushInt(0x41414141);
+  };
+  Variant hostileBuiltin{"hostile_builtin.win", "show_debug_message", false};
+  hostileBuiltin.create = [](Block& b) {
+    b.Builtin("x");
+    b.code.PopZ(V);
+  };
   auto objectModel = [](const char* file, void (*create)(Block&), std::vector<void (*)(Block&)> scripts = {}) {
     Variant v{file, "show_debug_message", false};
     v.objectModel = true;
@@ -910,7 +946,7 @@ int main(int argc, char** argv) {
   const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);
   Variant compare{"compare.win", "show_debug_message", false};
   compare.create = CompareCreate;
-  const Variant variants[] = {compare, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, {"hello.win", "show_debug_message", false},
+  const Variant variants[] = {compare, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, hostileWith, hostileBuiltin, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},

@@ -158,4 +158,41 @@ TEST_F(DebugBridge, WatchCodeRunsOnlyWhenVerifiedAndItsErrorsStayLocal) {
   EXPECT_EQ(hooks.variableId("hp"), Code_Variable_GetId("hp"));
 }
 
+bool GetX(CInstance* self, int32_t, RValue* out) {
+  *out = MakeReal(Fake(self)->id);
+  return true;
+}
+
+// A watch is code from the network: one that never ends is stopped by its
+// budget and answers as failed, and the game's own budget (none here) is as
+// it was; push.b of an instance variable, which has no instance to read, is
+// refused before it runs.
+TEST_F(DebugBridge, AWatchRunsWithinItsBudgetAndNeverReadsANullSelf) {
+  const DebugInterpreterHooks hooks = VM_DebuggerHooks();
+  RValue out = MakeUnset();
+  Asm endless;
+  auto top = endless.NewLabel();
+  endless.Bind(top).Jmp(top);
+  EXPECT_FALSE(hooks.evaluateWatch(endless.Finish(), {}, &out));
+  EXPECT_EQ(VM_StepsLeft(), INT64_MAX);
+  EXPECT_TRUE(Errors().empty());
+
+  // Within a budget the game runs under, the watch's steps count against it.
+  VM_SetStepBudget(kVMWatchStepBudget * 3);
+  EXPECT_FALSE(hooks.evaluateWatch(endless.Finish(), {}, &out));
+  EXPECT_EQ(VM_StepsLeft(), kVMWatchStepBudget * 2);
+  VM_SetStepBudget(0);
+
+  Variable_BuiltIn_Add("x", GetX, nullptr, true);
+  Asm builtin;
+  builtin.PushBuiltin(Variable_BuiltIn_Find("x")).Ret(V);
+  EXPECT_FALSE(hooks.evaluateWatch(builtin.Finish(), {}, &out));
+  Variable_BuiltIn_Free();
+
+  Asm good;
+  good.PushD(5).Conv(D, V).Ret(V);
+  EXPECT_TRUE(hooks.evaluateWatch(good.Finish(), {}, &out)) << "a failed watch leaves the next one alone";
+  EXPECT_EQ(out.real, 5);
+}
+
 }  // namespace

@@ -100,6 +100,33 @@ TEST_F(DebuggerLink, ListensOnLoopbackOnlyByDefault) {
   EXPECT_TRUE(client.Login());
 }
 
+// A debugger can pause and restart the game and run any code in it: an
+// address other than a loopback one is warned of at start-up, on standard
+// error (192.0.2.1 is a documentation address no machine has, so nothing
+// listens on it).
+TEST_F(DebuggerLink, AnAddressBeyondLoopbackIsWarnedOf) {
+  for (const char* address : {"192.0.2.1", "127.0.0.2"}) {
+    SCOPED_TRACE(address);
+    DebugLinkSettings s;
+    s.bindAddress = address;
+    s.port = 0;
+    ::testing::internal::CaptureStderr();
+    const bool listening = Debug_StartLink(s);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const bool loopback = std::string(address).rfind("127.", 0) == 0;
+    EXPECT_EQ(listening, loopback);
+    EXPECT_EQ(err.find(std::string("Warning: the debugger listens on ") + address + ", not a loopback address") !=
+                  std::string::npos,
+              !loopback)
+        << err;
+    Debug_Shutdown();
+  }
+  EXPECT_TRUE(Debug_IsLoopback(0x7F000001u));
+  EXPECT_TRUE(Debug_IsLoopback(0x7FFFFFFEu));
+  EXPECT_FALSE(Debug_IsLoopback(0));
+  EXPECT_FALSE(Debug_IsLoopback(0xC0000201u));
+}
+
 TEST_F(DebuggerLink, LoginLogsConnectedAndStopsPinging) {
   pn::Handle udp = pn::CreateUdp();
   ASSERT_EQ(pn::Bind(udp, {kLoopback, 0}), 0);

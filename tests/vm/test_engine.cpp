@@ -147,7 +147,7 @@ TEST_F(Engine, ExitLeavesOnlyTheRunningScript) {
   EXPECT_EQ(Recorded()[0].real, 0);
 }
 
-// Malformed code ends the run with an error, never a crash.
+// Malformed code is refused before it runs, with an error, never a crash.
 TEST_F(Engine, MalformedCodeIsReportedNotRun) {
   struct Case {
     const char* what;
@@ -163,10 +163,10 @@ TEST_F(Engine, MalformedCodeIsReportedNotRun) {
   Asm badBranch;
   badBranch.BranchCount(op::kB, -5);
   const Case cases[] = {
-      {"add with an empty stack", underflow.bytes, "stack underflow"},
-      {"popz below the frame", popTooMuch.bytes, "stack underflow"},
+      {"add with an empty stack", underflow.bytes, "bad cannot run: bytecode offset 0: add.d.d takes 2 items"},
+      {"popz below the frame", popTooMuch.bytes, "offset 20: popz.v takes 1 item from the stack, which holds 0"},
       {"operand past the end", truncated.bytes, "runs past the end"},
-      {"branch before the start", badBranch.bytes, "program counter"},
+      {"branch before the start", badBranch.bytes, "the branch target -20 is not an instruction"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,10 +211,9 @@ TEST(VmHandles, AHandleIsOnlyReadAsItsOwnKind) {
   EXPECT_EQ(VMHandle_LiveCount(), before);
 }
 
-// A with-body that replaces the block's record word with a string: popenv
-// reads that word as no instance (self is null for the next pass) instead of
-// running the body with the string record as self.
-TEST_F(Engine, AStringWordInAWithRecordIsNoInstance) {
+// A with-body that replaces the block's record with a string is refused
+// before it runs: popenv would read the string where the record was.
+TEST_F(Engine, AStringWordInAWithRecordIsRefused) {
   Asm a;
   auto body = a.NewLabel();
   auto end = a.NewLabel();
@@ -223,21 +222,33 @@ TEST_F(Engine, AStringWordInAWithRecordIsNoInstance) {
   a.PopZ(I).PushS(0);
   a.Bind(end).PopEnv(body);
   a.PushD(1).Conv(D, V).Ret(V);
-  // The failed run abandons the words left on its stack (their handles stay
-  // live), so it runs in a child process and leaves this one's table clean.
-  EXPECT_EXIT(
-      {
-        RValue r = Run(a);
-        RValue_Release(&r);
-        const bool ok = Recorded().size() == 2 && Recorded()[0].real == 100001 && Recorded()[1].real == -1 &&
-                        Errors().size() == 1 && Errors()[0] == "test_code: popenv without a with-block";
-        if (!ok) {
-          for (const RValue& v : Recorded()) std::fprintf(stderr, "self %g\n", v.real);
-          for (const std::string& e : Errors()) std::fprintf(stderr, "error %s\n", e.c_str());
-        }
-        std::_Exit(ok ? 0 : 1);  // no leak check at exit: the abandoned words are expected
-      },
-      ::testing::ExitedWithCode(0), "");
+  RValue r = Run(a, MakeReal(7));
+  EXPECT_EQ(r.real, 7);
+  EXPECT_TRUE(Recorded().empty()) << "the body ran";
+  EXPECT_EQ(OnlyError(),
+            "test_code cannot run: bytecode offset 28: popz.i reads .i as item 1 from the top, where the stack holds "
+            "with-block record");
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+}
+
+// What a run leaves on its stack when it ends is released: a text item, a
+// text value and the record of the with-block an exit leaves.
+TEST_F(Engine, WhatARunLeavesOnItsStackIsReleased) {
+  const int32_t liveBefore = VMHandle_LiveCount();
+  Asm a;
+  auto body = a.NewLabel();
+  auto end = a.NewLabel();
+  a.PushS(2).PushS(0).Conv(S, V).PushI(-1).PushEnv(end).Bind(body).Exit();
+  a.Bind(end).PopEnv(body);
+  RValue r = Run(a, MakeReal(7));
+  EXPECT_EQ(r.real, 7) << "the with-block record on top is no result";
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(VMHandle_LiveCount(), liveBefore);
+
+  Asm b;
+  b.PushS(2).PushS(0).Conv(S, V).PushD(3).Conv(D, V);  // the real on top is the result
+  EXPECT_EQ(RunReal(b), 3);
+  EXPECT_EQ(VMHandle_LiveCount(), liveBefore);
 }
 
 // A run that stops on an error gives no result: the caller's value stays, and

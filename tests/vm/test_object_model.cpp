@@ -126,6 +126,59 @@ TEST_F(ObjectModel, ArrayPastTheLengthLimitRaisesARangeErrorAndKeepsItsElements)
   EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
 }
 
+// Arrays that hold each other join to what the others add (nothing for the
+// one whose join is under way); a text, or a number of joins, that doubles at
+// every level of nesting stops at its limit with one RangeError instead of
+// taking every byte of memory or running for ever.
+TEST_F(ObjectModel, JoiningArraysEndsOnCyclesAndAtTheTextLimit) {
+  using namespace js;
+  VXObjectBase* a = NewArray(0);
+  VXObjectBase* b = NewArray(0);
+  const RValue one = MakeReal(1), two = MakeReal(2), av = ObjectValue(a), bv = ObjectValue(b);
+  ArraySet(a, 0, &one);
+  ArraySet(a, 1, &bv);
+  ArraySet(b, 0, &two);
+  ArraySet(b, 1, &av);
+  EXPECT_EQ(Text(&av), "1,2,");
+  EXPECT_EQ(Text(&bv), "2,1,");
+  EXPECT_TRUE(Errors().empty());
+
+  // Each level holds the one below twice: 40 levels over a text of 1 MiB
+  // would be 2^40 of it; over an empty array, 2^40 joins of nothing.
+  for (const bool emptyLeaf : {false, true}) {
+    SCOPED_TRACE(emptyLeaf ? "empty arrays" : "texts");
+    Errors().clear();
+    RValue level = emptyLeaf ? ObjectValue(NewArray(0)) : MakeUndefined();
+    if (!emptyLeaf) SetText(&level, std::string(1 << 20, 'x'));
+    for (int k = 0; k < 40; ++k) {
+      VXObjectBase* pair = NewArray(0);
+      ArraySet(pair, 0, &level);
+      ArraySet(pair, 1, &level);
+      RValue_Free(&level);
+      level = ObjectValue(pair);
+    }
+    EXPECT_EQ(Text(&level), "");
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid string length");
+    RValue_Free(&level);
+  }
+
+  // Arrays nested deeper than native calls may go: the join ends at that
+  // depth (where the error's own text cannot be made either).
+  Errors().clear();
+  RValue deep = MakeUndefined();
+  for (int k = 0; k < 100000; ++k) {
+    VXObjectBase* box = NewArray(0);
+    ArraySet(box, 0, &deep);
+    RValue_Free(&deep);
+    deep = ObjectValue(box);
+  }
+  EXPECT_EQ(Text(&deep), "");
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Unable to find a handler for exception ");
+  RValue_Free(&deep);
+}
+
 // A thrown object whose toString throws it again: every report of it would
 // start another, down to the call-depth limit and past the native stack.
 // One report is made, of the first throw, with the text its toString could

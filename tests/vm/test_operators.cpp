@@ -390,7 +390,9 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
     Opnd right = c.leftUnset ? Vv(MakeReal(1)) : Vv(MakeUnset());
     PushOperand(a, left, 0);
     PushOperand(a, right, 1);
-    a.Emit32(c.word).Ret(V);
+    a.Emit32(c.word);
+    if ((c.word >> 24) == op::kSet) a.Conv(B, V);  // set leaves a .b item
+    a.Ret(V);
     RValue r = Run(a);
     RValue_Release(&r);
     EXPECT_EQ(OnlyError(), std::string("ReferenceError: ") + c.message);

@@ -180,13 +180,13 @@ TEST_F(QuickPaths, BranchesPumpTheMessagesEvery4096th) {
   EXPECT_EQ(o.pumps, 2);
 }
 
-TEST_F(QuickPaths, UnderflowsAndStackGrowthGoTheGeneralWay) {
-  // What the frame does not hold: the general path's underflow errors.
+TEST_F(QuickPaths, UnderflowsAreRefusedAndStackGrowthGoesTheGeneralWay) {
+  // What the frame does not hold is refused before either path runs.
   for (Asm program : {Asm().PopSelf(0), Asm().PushD(1).Bin(op::kAdd, D, V), Asm().BranchCount(op::kBt, 1),
                       Asm().PushInt(1).Set(EQ, I, D)}) {
     const Outcome o = RunBoth(program);
     ASSERT_EQ(o.errors.size(), 1u);
-    EXPECT_NE(o.errors[0].find("stack underflow"), std::string::npos) << o.errors[0];
+    EXPECT_NE(o.errors[0].find("a read below the frame"), std::string::npos) << o.errors[0];
   }
   // Pushes past the first block of the stack grow it, quick or not.
   Asm deep;

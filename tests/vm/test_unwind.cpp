@@ -33,6 +33,12 @@ BUILTIN_ROUTINE(TOpaque) {
   RValue_Release(result);
   *result = js::ObjectValue(g_opaque);
 }
+// t_hook_function(): the try hook as a function value.
+int32_t g_tryHook = -1;
+BUILTIN_ROUTINE(THookFunction) {
+  RValue_Release(result);
+  *result = js::ObjectValue(js::NewRunnerBuiltinFunction(g_tryHook));
+}
 BUILTIN_ROUTINE(ThrowSeven) {
   const RValue seven = MakeReal(7);
   js::Throw(&seven);
@@ -172,6 +178,7 @@ TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
          t.TryCatch(
              s0, [&t](Asm& a) { t.Throw(a, 1); },
              [&t](Asm& a) {
+               a.PopZ(V);  // the caught value
                t.Held(a);
                t.Throw(a, 42);
                a.PopZ(V);
@@ -195,6 +202,24 @@ TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
     c.build(*this, main, s0, s1);
     RunAndCheck(main, s0, s1, "42");
   }
+}
+
+// The try hook sends a throw to the handlers the verifier checked at its
+// call; reached any other way (here as a function value) it would send one
+// anywhere, and is refused.
+TEST_F(Unwind, TheTryHookRunsOnlyWhereTheVerifierFoundIt) {
+  g_tryHook = fTry;
+  Function_Add("t_hook_function", THookFunction, 0, false);
+  int32_t fHookFunction = -1;
+  Function_Find("t_hook_function", &fHookFunction);
+  Asm a;
+  a.PushD(-1).Conv(D, V).PushInt(0).Conv(I, V);  // finally, catch: offset 0
+  a.Call(fUndef, 0).Call(fHookFunction, 0).Op(op::kCallV, V, 0, 2).PopZ(V);
+  a.PushD(1).Conv(D, V).Call(fThrow, 1).PopZ(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "@@try_hook@@ called where the code has no try block");
+  EXPECT_FALSE(g_VMException.pending);
 }
 
 TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {

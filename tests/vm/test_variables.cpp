@@ -217,7 +217,9 @@ TEST_F(Variables, BranchesCountWordsFromTheBranchItself) {
 
   // bt pops its integer when it does not branch; a count of 1 is the next word.
   Asm b;
-  b.PushD(4).PushI(0).BranchCount(op::kBt, 100).BranchCount(op::kB, 1).Conv(D, V).Ret(V);
+  auto taken = b.NewLabel();
+  b.PushD(4).PushI(0).Bt(taken).BranchCount(op::kB, 1).Conv(D, V).Ret(V);
+  b.Bind(taken).PopZ(D).PushD(99).Conv(D, V).Ret(V);
   EXPECT_EQ(RunReal(b), 4);
   EXPECT_EQ(OnlyError(), "");
 }
