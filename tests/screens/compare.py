@@ -48,20 +48,27 @@ def read_png(path):
     for _ in range(height):
         kind, line = raw[p], bytearray(raw[p + 1:p + 1 + stride])
         p += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = previous[x]
-            c = previous[x - bpp] if x >= bpp else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line) if bpp == 3 else bytes(v for i, v in enumerate(line) if i % 4 != 3))
+        if kind == 2:
+            line = bytearray((v + u) & 255 for v, u in zip(line, previous))
+        elif kind != 0:  # unfiltered rows, the most, are taken as they are
+            for x in range(stride):
+                a = line[x - bpp] if x >= bpp else 0
+                b = previous[x]
+                c = previous[x - bpp] if x >= bpp else 0
+                if kind == 1:
+                    line[x] = (line[x] + a) & 255
+                elif kind == 3:
+                    line[x] = (line[x] + (a + b) // 2) & 255
+                elif kind == 4:
+                    pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                    line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if bpp == 3:
+            rows.append(bytes(line))
+        else:
+            rgb = bytearray(width * 3)
+            for channel in range(3):
+                rgb[channel::3] = line[channel::4]
+            rows.append(bytes(rgb))
         previous = line
     return width, height, rows
 
@@ -85,6 +92,21 @@ def compared(name, width, height):
     return lambda x, y: (only is None or inside(x, y, only)) and not inside(x, y, ignore)
 
 
+def row_counter(name, width, use):
+    """A function giving how many pixels of row y are compared: the same for
+    every row that the same boxes of walks.STEADY cross, counted once."""
+    steady = walks.STEADY.get(name, {})
+    boxes = steady.get("only", []) + steady.get("ignore", [])
+    counts = {}
+
+    def count(y):
+        crossing = tuple(i for i, (_, by, _, bh) in enumerate(boxes) if by <= y < by + bh)
+        if crossing not in counts:
+            counts[crossing] = sum(1 for x in range(width) if use(x, y))
+        return counts[crossing]
+    return count
+
+
 def compare(name, reference, picture, diff_path):
     """None when the picture matches, else the reason."""
     w, h, want = read_png(reference)
@@ -92,16 +114,18 @@ def compare(name, reference, picture, diff_path):
     if (w, h) != (w2, h2):
         return "is %dx%d, the reference %dx%d" % (w2, h2, w, h)
     use = compared(name, w, h)
+    compared_in_row = row_counter(name, w, use)
     total = differing = 0
     marks = [bytearray(r) for r in got]
     for y in range(h):
         a, b = want[y], got[y]
+        if a == b:  # most rows: count the compared pixels only
+            total += compared_in_row(y)
+            continue
         for x in range(w):
             if not use(x, y):
                 continue
             total += 1
-            if a == b:
-                continue
             i = 3 * x
             if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > CHANNEL:
                 differing += 1
