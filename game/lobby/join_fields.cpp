@@ -13,6 +13,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
+#include "game/ui/widgets.h"
 
 namespace game {
 
@@ -101,7 +102,7 @@ Value SpecifyField(int kind, const Value& lock) {
     case 1:
       return write_text_port({x, y, width, length, 2, lock});
     case 2:  // the password: masked, as in the password box
-      return write_text_pw({x, y, width, length, 2, lock});
+      return ui::WriteMaskedText({x, y, width, length, 2, lock});
     default:
       return Self(v::tttmyText);
   }
