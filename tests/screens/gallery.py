@@ -19,6 +19,7 @@ Every walk runs in a network namespace of its own when the machine allows it
 (`unshare`), so copies started here never see other games on the LAN and the
 pictures do not depend on what else runs on the machine.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -68,7 +69,47 @@ class XServer:
             time.sleep(0.5 + attempt)
         raise RuntimeError("Xvfb did not start")
 
+    def run_window_manager(self, env):
+        """Starts openbox on this server and waits until it has taken the
+        screen (it names itself on the root window, as window managers do)."""
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while time.time() < deadline and self.window_manager.poll() is None:
+            answer = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                    capture_output=True, text=True).stdout
+            if "window id" in answer:
+                return
+            time.sleep(0.2)
+        raise RuntimeError("openbox did not take the X server " + self.display)
+
+    def press(self, keys):
+        """Presses the keys together on the server's own keyboard (held in
+        order, let go in reverse), as a player would, through XTest."""
+        x11, xtest = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open X display " + self.display)
+        codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in keys]
+        for down, order in ((1, codes), (0, codes[::-1])):
+            for code in order:
+                xtest.XTestFakeKeyEvent(display, code, down, 0)
+                x11.XSync(display, 0)
+                time.sleep(0.05)
+        x11.XCloseDisplay(display)
+
     def stop(self):
+        if getattr(self, "window_manager", None):
+            end(self.window_manager, 10)
         end(self.process, 10)
 
 
@@ -101,6 +142,9 @@ class Copy:
                     "XDG_CONFIG_HOME": os.path.join(self.work, "config"), "VELMORANT_BROADCAST": "127.255.255.255",
                     "ALSOFT_DRIVERS": "null", "LP_NUM_THREADS": "2"})
         env.update(walk_copy.env)
+        if walk_copy.window_manager:
+            self.x.run_window_manager(env)
+        self.presses = [(os.path.join(folder, picture + ".png"), keys) for picture, keys in walk_copy.presses]
         site.environment(env)
         args = [tools.velmorant, "-game", tools.package, "-playback", recording, "-output",
                 os.path.join(self.work, "out.log")] + walk_copy.args
@@ -109,6 +153,11 @@ class Copy:
         self.log = os.path.join(self.work, "out.log")
         self.process = subprocess.Popen(args, cwd=self.work, env=env, stdout=subprocess.DEVNULL,
                                         stderr=open(os.path.join(self.work, "stderr.log"), "w"))
+
+    def press_due_keys(self):
+        """Presses the keys whose picture has been written."""
+        while self.presses and os.path.exists(self.presses[0][0]):
+            self.x.press(self.presses.pop(0)[1])
 
     def done(self):
         return all(os.path.exists(p) for p in self.pictures)
@@ -156,6 +205,8 @@ def run_walk(walk, tools, folder):
         # times over, and two minutes to start.
         deadline = time.time() + 120 + max(c.frames for c in copies) / 30 * 8
         while not all(c.done() for c in copies):
+            for c in copies:
+                c.press_due_keys()
             if time.time() > deadline:
                 failures.append("%s: pictures not written in time: %s" % (
                     walk.name, ", ".join(os.path.basename(p) for p in pictures if not os.path.exists(p))))

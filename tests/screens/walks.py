@@ -8,12 +8,18 @@ import os
 
 
 class WalkCopy:
-    def __init__(self, steps, saves=None, after=None, args=None, env=None):
+    def __init__(self, steps, saves=None, after=None, args=None, env=None, window_manager=False, presses=None):
         self.steps = steps
         self.saves = saves or {}
         self.after = after  # (earlier copy, log line pattern) to wait for
         self.args = args or []
         self.env = env or {}
+        # The copy's X server runs a window manager (openbox), as a desktop does.
+        self.window_manager = window_manager
+        # [(picture, [X key names])]: keys pressed together on the X
+        # server's own keyboard once the picture is written, for what the
+        # recording cannot carry (keys the window system handles, Alt+Enter).
+        self.presses = presses or []
 
 
 class Walk:
@@ -195,8 +201,11 @@ def solo_walk(game_type, name):
 # Full screen from the graphics page on an X server without a window
 # manager: the window takes the whole screen (the picture is the screen's
 # size, 1280 x 800), the page's tick says so, and unticking it gives the
-# window back.
+# window back; Alt+Enter on the X server's keyboard then switches it on and
+# off again, and the open page's tick follows.
 FULLSCREEN_TICK = (590, 290)
+ALT_ENTER = ["Alt_L", "Return"]
+ALT_ENTER_SETTLE = 150  # frames for the gallery to press Alt+Enter after a picture and the window to follow
 
 
 def on_screen(x, y):
@@ -209,7 +218,25 @@ FULL_SCREEN = TO_MENU + [
     *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *shot("menu_full_screen", 30),
     *click(*on_screen(*menu_row(3)), settle=10), *shot("menu_graphics_full_screen", 10),
     *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("menu_windowed_again", 30),
+    *click(*menu_row(3)), *shot("menu_graphics_windowed", 10),
+    *shot("menu_graphics_full_screen_by_alt_enter", ALT_ENTER_SETTLE),
+    *shot("menu_graphics_windowed_by_alt_enter", ALT_ENTER_SETTLE),
 ]
+FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_full_screen_by_alt_enter", ALT_ENTER)]
+
+# Full screen under a window manager: the graphics page's tick, applied on
+# leaving the page, asks for it and the window manager gives the window the
+# whole screen; Alt+Enter on the X server's keyboard switches it back, then on
+# again, and the open page's tick follows each change; unticking it gives
+# the window back.
+FULL_SCREEN_WM = TO_MENU + [
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *shot("wm_menu_full_screen", 60),
+    *click(*on_screen(*menu_row(3))), *shot("wm_graphics_full_screen", 10),
+    *shot("wm_graphics_windowed_by_alt_enter", ALT_ENTER_SETTLE),
+    *shot("wm_graphics_full_screen_by_alt_enter", ALT_ENTER_SETTLE),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("wm_menu_windowed", 60),
+]
+FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_windowed_by_alt_enter", ALT_ENTER)]
 
 # A host alone plays a 3-minute Free For All with rockets only to its end:
 # the end-of-match board.
@@ -236,7 +263,8 @@ WALKS = [
          pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("match_end", [("A", WalkCopy(MATCH_END, saves={"last_lobby.ini": ROCKETS_ALONE}))],
          pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
-    Walk("full_screen", [("A", WalkCopy(FULL_SCREEN))]),
+    Walk("full_screen", [("A", WalkCopy(FULL_SCREEN, presses=FULL_SCREEN_PRESSES))]),
+    Walk("full_screen_wm", [("A", WalkCopy(FULL_SCREEN_WM, window_manager=True, presses=FULL_SCREEN_WM_PRESSES))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
                   ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
@@ -261,6 +289,15 @@ STEADY = {
     "hud_score_board": {"only": [(222, 134, 602, 22)] + WEAPON_PANEL},
     "menu_in_match": {"only": [(330, 150, 364, 320)]},
 }
+# Live parts of the lobby and the LAN list: the pings, the lobby's countdown
+# ring and its pulsing Send button.
+LOBBY_LIVE = [(215, 180, 115, 240), (800, 430, 190, 190), (720, 575, 60, 32)]
+LIST_PING = [(840, 270, 70, 45)]
+for _picture in ("lobby_host", "lobby_host_alone", "lobby_client", "lobby_countdown", "holding_area",
+                 "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left"):
+    STEADY[_picture] = {"ignore": LOBBY_LIVE}
+for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
+    STEADY[_picture] = {"ignore": LIST_PING}
 for _picture in all_pictures():
     if _picture.startswith("hud_") and _picture not in STEADY:
         STEADY[_picture] = {"only": WEAPON_PANEL}
