@@ -5,7 +5,10 @@
 // event sets the speed. Each instance is drawn by the default drawing of its
 // sprite. The package is loaded and run by the program's own start-up and
 // main loop (-headless), frame pacing off, once with the events as compiled
-// code and once as bytecode. Two devices: the recording device a -headless
+// code and once as bytecode. The compiled events come in two forms: raw, on
+// the instance's fields and slots directly, and through the game's helper
+// layer (Self, Builtin, SetBuiltin, Value) exactly as the game's own code is
+// written, bound with the game's link tables. Two devices: the recording device a -headless
 // run uses, which also reports what each frame asked of it (draw calls, state
 // changes, texture binds, pixels filled), and the OpenGL device on a
 // surfaceless EGL context (Mesa's software renderer here), where the frame's
@@ -27,6 +30,7 @@
 #include <unistd.h>
 
 #include "bench/bench_device.h"
+#include "game/common/game.h"
 #include "platform/gfx/window.h"
 #include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
@@ -70,6 +74,42 @@ ScriptLink g_scripts[] = {
     {"ksc_Object_obj_w_Step_0", nullptr, StepEvent},
 };
 CodeLinkDescriptor g_descriptor{nullptr, 0, 0, 2, 2, g_vars, g_funcs, g_scripts};
+
+// ---- the same events through the game's helper layer ----
+
+}  // namespace
+
+namespace game {
+
+// As the game's code writes them: instance variables through Self, the
+// built-in ones through Builtin and SetBuiltin, arithmetic on Values.
+GAME_EVENT(obj_w_Create_0) {
+  Self(v::xspeed) = 1 + Builtin(bv::id).Int() % 3;
+  Self(v::yspeed) = 1 + Builtin(bv::id).Int() % 2;
+}
+
+GAME_EVENT(obj_w_Step_0) {
+  SetBuiltin(bv::x, Builtin(bv::x) + Self(v::xspeed));
+  SetBuiltin(bv::y, Builtin(bv::y) + Self(v::yspeed));
+  if (Builtin(bv::x) < 0 || Builtin(bv::x) > kRoomWidth) Self(v::xspeed) = -Self(v::xspeed);
+  if (Builtin(bv::y) < 0 || Builtin(bv::y) > kRoomHeight) Self(v::yspeed) = -Self(v::yspeed);
+}
+
+}  // namespace game
+
+namespace {
+
+ScriptLink g_helperScripts[] = {
+    {"ksc_Object_obj_w_Create_0", nullptr, game::ksc_Object_obj_w_Create_0},
+    {"ksc_Object_obj_w_Step_0", nullptr, game::ksc_Object_obj_w_Step_0},
+};
+
+// The game's own link tables with the two events as the script table.
+CodeLinkDescriptor* HelperDescriptor() {
+  static CodeLinkDescriptor descriptor{nullptr,          0, game::kGlobalCount, game::kSlotCount, 2,
+                                       game::VarLinkTable(), game::FuncLinkTable(), g_helperScripts};
+  return &descriptor;
+}
 
 // ---- the same events as bytecode ----
 
@@ -234,7 +274,7 @@ package::Game Workload(int32_t instances) {
   return game;
 }
 
-enum class Code { Compiled, Bytecode };
+enum class Code { Compiled, Helpers, Bytecode };
 enum class Device { Recording, OpenGL };
 
 // The save area and the package files of every run.
@@ -281,7 +321,10 @@ bool SurfacelessGLAvailable(std::string* why) {
 // -headless, pacing off; aborts when it does not start, since no figure
 // would mean anything then.
 void StartProgram(const std::string& path, Code code, Device device) {
-  if (!programrun::Start("bench_frame", path, code == Code::Compiled ? &g_descriptor : nullptr,
+  CodeLinkDescriptor* descriptor = code == Code::Compiled  ? &g_descriptor
+                                   : code == Code::Helpers ? HelperDescriptor()
+                                                           : nullptr;
+  if (!programrun::Start("bench_frame", path, descriptor,
                          device == Device::OpenGL ? SurfacelessGL : nullptr)) {
     std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
     std::abort();
@@ -296,7 +339,8 @@ double ResidentMegabytes() {
 }
 
 // Arguments: the instance count, and the instance variables the program
-// declares (2: only the object's own; 1555: as many as the game's program).
+// declares (2: only the object's own; game::kSlotCount: as many as the
+// game's program, which the helper form always declares).
 void BM_Frame(benchmark::State& state, Code code, Device device) {
   std::string why;
   if (device == Device::OpenGL && !SurfacelessGLAvailable(&why)) {
@@ -340,22 +384,28 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   programrun::Stop();
   std::filesystem::remove(path);
 }
-BENCHMARK_CAPTURE(BM_Frame, compiled, Code::Compiled, Device::Recording)
-    ->ArgsProduct({{1000, 10000, 50000}, {2, 1555}})
+BENCHMARK_CAPTURE(BM_Frame, compiled_raw, Code::Compiled, Device::Recording)
+    ->ArgsProduct({{1000, 10000, 50000}, {2, game::kSlotCount}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, compiled_helpers, Code::Helpers, Device::Recording)
+    ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, bytecode, Code::Bytecode, Device::Recording)
-    ->ArgsProduct({{1000, 10000, 50000}, {2, 1555}})
+    ->ArgsProduct({{1000, 10000, 50000}, {2, game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Frame, compiled_opengl, Code::Compiled, Device::OpenGL)
-    ->ArgsProduct({{1000, 10000, 50000}, {1555}})
+BENCHMARK_CAPTURE(BM_Frame, compiled_raw_opengl, Code::Compiled, Device::OpenGL)
+    ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, compiled_helpers_opengl, Code::Helpers, Device::OpenGL)
+    ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, bytecode_opengl, Code::Bytecode, Device::OpenGL)
-    ->ArgsProduct({{1000, 10000, 50000}, {1555}})
+    ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
 // Ten seconds of a -headless run (600 frames at the room's speed), for its
 // memory: resident_MB before the frames and resident_after_MB after them.
 BENCHMARK_CAPTURE(BM_Frame, compiled_600_frames, Code::Compiled, Device::Recording)
-    ->Args({10000, 1555})
+    ->Args({10000, game::kSlotCount})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

@@ -3,10 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "assets/resource_ids.h"
 #include "bench/game_map_room.h"
 #include "game/common/game.h"
+#include "game/hud/colour_codes.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace {
@@ -39,6 +41,21 @@ void BM_MakeServerSafeHalfDropped(benchmark::State& state) { Sanitise(state, Mak
 void BM_MakeServerSafePlusChatLine(benchmark::State& state) {
   Sanitise(state, Make_Server_Safe_Plus, "Merry (snowball) fight! \xC2\xA3" "5 #1 ");
 }
+// A web site's reply with colour codes: the split and the strip grow with
+// the length of the text.
+template <class Result>
+void ColourCodes(benchmark::State& state, Result (*pass)(std::string)) {
+  std::string text;
+  while (text.size() < static_cast<size_t>(state.range(0))) text += "Merry ^3snow ^^fight ";
+  for (auto _ : state) benchmark::DoNotOptimize(pass(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetComplexityN(static_cast<int64_t>(text.size()));
+}
+std::vector<game::hud::CodedPiece> Split(std::string text) { return game::hud::SplitColourCodes(text); }
+void BM_SplitColourCodes(benchmark::State& state) { ColourCodes(state, Split); }
+void BM_StripColourCodes(benchmark::State& state) { ColourCodes(state, game::hud::StripColourCodes); }
+BENCHMARK(BM_SplitColourCodes)->RangeMultiplier(8)->Range(1 << 10, 1 << 23)->Complexity();
+BENCHMARK(BM_StripColourCodes)->RangeMultiplier(8)->Range(1 << 10, 1 << 23)->Complexity();
 BENCHMARK(BM_MakeServerSafeAllowedName);
 BENCHMARK(BM_MakeServerSafeHalfDropped);
 BENCHMARK(BM_MakeServerSafePlusChatLine);

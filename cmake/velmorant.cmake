@@ -120,7 +120,8 @@ endfunction()
 # vm_embed_package(<target> <package-file> <symbol>): links a package file into
 # <target> as read-only data between the symbols <symbol> and <symbol>_end
 # (declare them extern "C" const uint8_t[]). The loader reads a writable copy,
-# so the linked-in bytes are never patched.
+# so the linked-in bytes are never patched. It may be called from another
+# folder than the one that defines <target>.
 function(vm_embed_package target file symbol)
   set(src "${CMAKE_CURRENT_BINARY_DIR}/${target}_${symbol}.cpp")
   file(WRITE "${src}.in"
@@ -134,6 +135,6 @@ function(vm_embed_package target file symbol)
     "        \"${symbol}_end:\\n\"\n"
     "        \".previous\\n\");\n")
   configure_file("${src}.in" "${src}" COPYONLY)
-  set_source_files_properties("${src}" PROPERTIES OBJECT_DEPENDS "${file}")
+  set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${file}")
   target_sources(${target} PRIVATE "${src}")
 endfunction()

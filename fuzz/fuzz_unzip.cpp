@@ -65,6 +65,7 @@ double Unzip() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuietConsole quiet;
   g_Console.debug = &quiet;
+  g_Console.output = &quiet;  // a refused write is reported there too
   static bool started = StartOnce();
   if (!started || size > (1u << 20)) return 0;
   const fs::path save = g_base / "area/save";

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints the figures that matter from the benchmark programs' JSON results in
-one table: the frame, what each frame asks of the device, the -headless
-memory and the start-up with where its time goes.
+one table: the frame (its compiled events in the raw form and through the
+game's helper layer, and as bytecode), what each frame asks of the device,
+the -headless memory and the start-up with where its time goes. Below it, the
+ratios of the frame's forms at each instance count.
 
 usage: bench_table.py <folder of <program>.json files>
 """
@@ -38,6 +40,54 @@ def rows(path):
         yield b["name"], time, "  ".join(f"{k}={number(v)}" for k, v in counters)
 
 
+def frame_times(folder):
+    """The mean frame time of each bench_frame benchmark, by name."""
+    path = os.path.join(folder, "bench_frame.json")
+    times = {}
+    try:
+        with open(path) as f:
+            results = json.load(f)
+    except (OSError, ValueError):
+        return times
+    for b in results.get("benchmarks", []):
+        if b.get("error_occurred") or (b.get("run_type") == "aggregate" and b.get("aggregate_name") != "mean"):
+            continue
+        times[b.get("run_name", b["name"])] = b["real_time"]
+    return times
+
+
+# (label, numerator form, denominator form) of the frame's ratios; a form is
+# the benchmark's name before its arguments, the game's slot count its second.
+RATIOS = [
+    ("helpers / raw", "compiled_helpers", "compiled_raw"),
+    ("bytecode / helpers", "bytecode", "compiled_helpers"),
+    ("bytecode / raw", "bytecode", "compiled_raw"),
+    ("opengl helpers / raw", "compiled_helpers_opengl", "compiled_raw_opengl"),
+]
+
+
+def ratio_rows(times):
+    """One row per ratio and instance count found on both sides."""
+    by_form = {}
+    for name, time in times.items():
+        parts = name.split("/")
+        if len(parts) != 4:
+            continue
+        form, instances, slots = parts[1], parts[2], int(parts[3])
+        # The raw form also runs with only the object's own two slots; the
+        # ratios compare forms that declare as many slots as the game.
+        if slots == 2:
+            continue
+        by_form[(form, instances)] = time
+    out = []
+    for label, top, bottom in RATIOS:
+        for instances in ("1000", "10000", "50000"):
+            a, b = by_form.get((top, instances)), by_form.get((bottom, instances))
+            if a and b:
+                out.append((f"{label} W({instances})", f"{a / b:.2f}x", ""))
+    return out
+
+
 def main():
     folder = sys.argv[1]
     table = []
@@ -50,6 +100,7 @@ def main():
             table.extend(rows(path))
         except (OSError, ValueError, KeyError) as e:
             table.append((program, f"unreadable results: {e}", ""))
+    table.extend(ratio_rows(frame_times(folder)))
     width = max(len(r[0]) for r in table)
     time_width = max(len(r[1]) for r in table)
     print(f'{"benchmark".ljust(width)}  {"time".ljust(time_width)}  figures')

@@ -4,6 +4,7 @@
 // announce (127).
 #include "game/client_messages/client.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -27,6 +28,7 @@ void BallGoal(const Incoming&, const net::from_host::Goal& m) {
   Set_Team_Score_From_Team({credited, m.score});
   Set_Ball_Scored_From_Comp_Name({scorer, credited, own});
   Ball_Choose_Console_Text({scorer, credited, own});
+  GoalLog(credited, scorer);
   if (!InstanceExists(obj::obj_game_type_handler)) return;
   With(obj::obj_game_type_handler, [] {
     Self(v::ball_time_after_goal) = CurrentTime() + Self(v::ball_time_after_goal_add).Real();
@@ -40,7 +42,10 @@ void BallGoal(const Incoming&, const net::from_host::Goal& m) {
 }
 
 // The kick-off after a goal: every player back at a respawn point.
-void BallKickOff(const Incoming&) { Reset_Players_And_Respawn_Goal({}); }
+void BallKickOff(const Incoming&) {
+  RuleLog("kick-off");
+  Reset_Players_And_Respawn_Goal({});
+}
 
 // (the host's ball game in progress).
 void BallGameState(const Incoming&, const net::from_host::BallGameState& m) {
@@ -49,6 +54,9 @@ void BallGameState(const Incoming&, const net::from_host::BallGameState& m) {
 }
 
 // (saver, saver's side).
-void BallSaved(const Incoming&, const net::from_host::BallSaved& m) { Add_Beachball_Saved({m.saver, m.team}); }
+void BallSaved(const Incoming&, const net::from_host::BallSaved& m) {
+  Add_Beachball_Saved({m.saver, m.team});
+  SaveLog(m.saver, m.team);
+}
 
 }  // namespace game::client

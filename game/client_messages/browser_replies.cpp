@@ -3,6 +3,13 @@
 // server; the ping answer (8), which measures the round trip; and a host's
 // punch-through datagram (90), which is answered so that the host's router
 // learns this copy's address.
+//
+// None of them is authenticated, and a sender's address can be forged, so
+// the browser is kept from becoming a reflector: a description counts only
+// from an address the browser asked (net_core/asked.h) or the server a join
+// is pending with; the list holds kRowsMax rows, a full list gives up its
+// oldest row that never answered a ping, and new rows and answers to 90 are
+// limited per address. A ping answer counts only from its row's address.
 
 #include <string>
 #include <vector>
@@ -12,8 +19,10 @@
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/asked.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"
 #include "game/utilities_registry/scripts.h"
@@ -22,7 +31,47 @@ namespace game::client {
 
 namespace {
 
+constexpr int32_t kRowsMax = 64;
+
 std::string PortText(const Value& port) { return Call(bi::string, port).Text(); }
+
+bool SameAddress(const Incoming& in, const Value& ip, const Value& port) {
+  return ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && SameNumber(port, in.port);
+}
+
+// Whether the description answers a question of this browser.
+bool Asked(const Incoming& in) {
+  if (!in.port.IsNumber() || !in.ip.IsString()) return false;
+  if (net::WasAsked(in.ip.Text(), in.port.Int(), CurrentTime())) return true;
+  return NumberOr0(Self(v::join_server)) >= 1 && SameAddress(in, Self(v::join_ip), Self(v::join_pt));
+}
+
+// Ten a second per address, fifty in all: what a spoofed flood can make the
+// browser send.
+bool AnswerAllowed(const Incoming& in) {
+  static net::RateLimiter perAddress(10, 10);
+  static net::RateLimiter all(50, 50, 1);
+  const double now = CurrentTime();
+  return perAddress.Allow(in.ip.Text(), now) && all.Allow("", now);
+}
+
+// Room for one more row: a full list gives up its oldest row whose server
+// never answered a ping, but not while a join is pending (the join reads
+// its row by position); false when nothing can go.
+bool MakeRoomForRow() {
+  const int32_t rows = ListSize(Self(v::list_ip)).Int();
+  if (rows < kRowsMax) return true;
+  if (NumberOr0(Self(v::join_server)) >= 1) return false;
+  for (int32_t r = 0; r < rows; ++r) {
+    if (!SameNumber(ListGet(Self(v::list_ping), r), -1)) continue;
+    net::RemoveServerRow(r);
+    const double highlighted = NumberOr0(Self(v::game_highlighted));
+    if (highlighted > r) Self(v::game_highlighted) = highlighted - 1;
+    else if (SameNumber(highlighted, r)) Self(v::game_highlighted) = -1;
+    return true;
+  }
+  return false;
+}
 
 void Answer(const Incoming& in, int type, const Value* extra) {
   Value buffer = Global(g::buffer);
@@ -69,7 +118,7 @@ void AddServerRow(const Incoming& in, const net::from_host::ServerInfo& info) {
 // outside the set-up form's row is dropped, and its texts are cleaned and cut
 // to what the browser shows before they reach the list.
 void ServerDescription(const Incoming& in, const net::from_host::ServerInfo& m) {
-  if (m.playerLimit > game_type::kLastPlayerLimit) return;
+  if (m.playerLimit > game_type::kLastPlayerLimit || !Asked(in)) return;
   net::from_host::ServerInfo info = m;
   info.gameName = net::CleanLine(m.gameName, net::kGameNameMax).Text();
   info.gameTypeName = net::CleanLine(m.gameTypeName, net::kOptionNameMax).Text();
@@ -83,18 +132,21 @@ void ServerDescription(const Incoming& in, const net::from_host::ServerInfo& m) 
   Self(v::pass) = info.password;
   Self(v::sv_port) = in.port;
   if (!Self(v::list_host_name).Get().IsNumber()) return;  // only the browser holds a server list
-  if (ListFind(Self(v::list_host_name), in.sender) < 0) AddServerRow(in, info);
+  if (ListFind(Self(v::list_host_name), in.sender) < 0 && AnswerAllowed(in) && MakeRoomForRow()) AddServerRow(in, info);
   if (!InstanceExists(obj::obj_serverlist)) return;
   Hole_Punch_Clear_Specific({in.sender});
   const Value key = in.ip.Text() + ":" + PortText(in.port);
   Value punches = Target(obj::obj_serverlist, v::successful_punches).Get();
-  if (punches.IsNumber() && ListFind(punches, key) < 0) ListAdd(punches, key);
+  if (punches.IsNumber() && ListFind(punches, key) < 0) {
+    if (ListSize(punches) >= kRowsMax) ListDelete(punches, 0);
+    ListAdd(punches, key);
+  }
 }
 
 void ServerPingAnswer(const Incoming& in) {
   if (!Self(v::list_host_name).Get().IsNumber()) return;
   const Value row = ListFind(Self(v::list_host_name), in.sender);
-  if (row < 0) return;
+  if (row < 0 || !SameAddress(in, ListGet(Self(v::list_ip), row), ListGet(Self(v::list_port), row))) return;
   const Value sent = ListGet(Self(v::list_ping_time), row);
   if (!sent.IsNumber()) return;
   ListSet(Self(v::list_ping), row, CurrentTime() - sent.Real());
@@ -102,11 +154,13 @@ void ServerPingAnswer(const Incoming& in) {
 
 void PunchFromHost(const Incoming& in, const net::from_host::PunchHost& m) {
   if (!InstanceExists(obj::obj_serverlist) && !InstanceExists(obj::obj_init_level)) return;
+  if (!AnswerAllowed(in)) return;
   Self(v::connect_ty) = m.connectType;
   Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + PortText(in.sender) + ", ip: " +
                              IP_Hide({in.ip}).Text() + ", port: " + PortText(in.port) + ", option: " +
                              PortText(m.connectType);
   Answer(in, net::Id(net::Msg::kServerInfoProbe), nullptr);
+  if (in.port.IsNumber()) net::NoteAddressAsked(in.ip.Text(), in.port.Int(), in.port.Int(), CurrentTime());
 }
 
 }  // namespace game::client

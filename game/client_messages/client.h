@@ -138,6 +138,8 @@ void WeaponGrantAmount(const Incoming& in);
 void AmmoDestroyed(const Incoming& in);
 // 38: one projectile shot of any player, replayed in this copy's table.
 void ProjectileFired(const Incoming& in);
+// 138: the shots of one frame; this copy's own takes the host's id.
+void FiredShots(const Incoming& in);
 // 41: the frame's hit-scan shots, each replayed as a local shot instance.
 void HitScanShots(const Incoming& in);
 void BloodHits(const Incoming& in);

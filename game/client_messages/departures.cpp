@@ -3,6 +3,7 @@
 // next removal pass, so they are still there while the message is handled.
 
 #include "game/client_messages/client.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
@@ -42,6 +43,7 @@ void PlayerLeft(int32_t computer, const char* text) {
 
 void Kicked(const Incoming&, const net::from_host::Kicked& m) {
   Self(v::c_reason) = m.reason;
+  RuleLog("this copy was removed by the host: " + KickNotice(m.reason).Text());
   Message_Data_Message({Global(g::computer_name), KickNotice(m.reason)});
   Self(v::kicked) = m.reason == kTimedOut ? 1 : 2;
   Disconnect();
@@ -50,6 +52,7 @@ void Kicked(const Incoming&, const net::from_host::Kicked& m) {
 void OtherKicked(const Incoming&, const net::from_host::OtherKicked& m) {
   Self(v::c_reason) = m.reason;
   if (!IsSet(Get_Client_Exists({m.computer}))) return;
+  RuleLog("player " + RuleNumber(m.computer) + " was removed by the host: " + KickNotice(m.reason).Text());
   Message_Data_Message({m.computer, KickNotice(m.reason)});
   Remove_Clients_Add({m.computer});
 }

@@ -5,6 +5,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/net_core/dispatch.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
@@ -30,14 +31,23 @@ bool FromHost(const Incoming& in) {
 }
 
 // Whether the datagram comes from the server the browser sent its join
-// request to, while that join is pending.
+// request to, while that join is pending; a server joined from the list also
+// writes the number it was listed with into the header.
 bool FromJoinTarget(const Incoming& in) {
   if (IsSet(Global(g::connected))) return false;
   if (!InstanceExists(obj::obj_serverlist) || NumberOr0(Self(v::join_server)) < 1) return false;
+  const Value listed = Self(v::join_hl);
+  if (listed.IsNumber() && IsValidComputer(listed.Real()) && !SameNumber(in.sender, listed)) return false;
   return SameAddress(in, Self(v::join_ip), Self(v::join_pt));
 }
 
-bool NewPacket(const Incoming& in) { return IsSet(Packet_Number_Check({in.packet})); }
+bool NewPacket(const Incoming& in) {
+  if (IsSet(Packet_Number_Check({in.packet}))) return true;
+  // A repeat of a packet taken already: the host sends a reliable message
+  // again until a confirmation reaches it, and a lost one is not made again.
+  if (IsSet(Global(g::connected))) RuleLog("repeated host packet " + RuleNumber(in.packet) + " refused");
+  return false;
+}
 
 void HostContact(const Incoming&) { Self(v::last_server_contact) = CurrentTime(); }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/common/game_types.h"
+#include "game/common/rule_log.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
@@ -66,6 +67,7 @@ void NewVictim(const Incoming& in) {
     Self(v::victim_id) = holder;
   });
   Set_New_Victim_From_Comp_Name({holder, type});
+  HolderLog(type, holder);
   if (!(type == game_type::kBauble)) return;
   Set_Bauble_Time_Remaining({holder, seconds});
   BaubleHolder(holder, seconds);
@@ -94,6 +96,8 @@ void BaubleExploded(const Incoming&, const net::from_host::Combust& m) {
   const Value player = ListedPlayer(computer);
   if (!(player > 0) || IsSet(Target(player, v::diddeathscene).Get())) return;
   Set_Death_From_Comp_Name({computer});
+  RuleLog("the bauble went off on player " + RuleNumber(computer));
+  KillLog(computer, computer, weapon);
   Message_Player_Killed({computer, computer, weapon});
   Value x, y, colour, facing;
   With(player, [&] {
@@ -129,6 +133,7 @@ void PieClaimed(const Incoming&, const net::from_host::PieClaimed& m) {
     Pie_Time_New_Player({});
   });
   Set_Pie_Claimed_From_Comp_Name({holder});
+  RuleLog("mince pie taken by player " + RuleNumber(holder));
 }
 
 // (holder, seconds held): the holder's score in this game type.
@@ -155,18 +160,21 @@ void TreeClaimed(const Incoming&, const net::from_host::TreeClaimed& m) {
   if (!(player > 0)) return;
   OnTree(m.team, [&] { Self(v::claimed) = player; });
   Set_Tree_Claimed_From_Comp_Name({m.player, m.team});
+  TreeLog(m.team, "taken", m.player);
 }
 
 // (returner, tree team): the tree goes home even for an unlisted returner.
 void TreeReturned(const Incoming&, const net::from_host::TreeReturned& m) {
   OnTree(m.team, [] { Reset_Tree({}); });
   Set_Tree_Returned_From_Comp_Name({m.player, m.team});
+  TreeLog(m.team, "returned", m.player);
 }
 
 // (scorer, captured tree's team): the other team gains the point.
 void TreeScored(const Incoming&, const net::from_host::TreeScored& m) {
   Update_Team_Score_From_Team({m.team == 0 ? 1 : 0});
   Set_Tree_Scored_From_Comp_Name({m.player, m.team});
+  TreeLog(m.team, "captured", m.player);
   Reset_Trees({});
 }
 

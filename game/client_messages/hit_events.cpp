@@ -5,6 +5,7 @@
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
@@ -53,6 +54,7 @@ void ApplyHit(const Value& player, const Value& victim, const Value& health, con
 // The counts and feed lines of a death the host reports.
 void CountDeath(const Value& victim, const Value& killer, const Value& weapon) {
   Set_Death_From_Comp_Name({victim});
+  KillLog(killer, victim, weapon);
   if (killer != victim) {
     Set_Kills_From_Comp_Name({killer});
     const Value me = Global(g::computer_name);

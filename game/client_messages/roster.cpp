@@ -18,12 +18,19 @@ namespace {
 constexpr int kArrivedInLobby = net::Id(net::Msg::kArrivedInLobbyPlain);
 constexpr const char* kJoinedLobby = "joined the lobby.";
 
+// Rows a client keeps at most, well above the ten players a game holds: no
+// roster from the host makes the registry grow past it.
+constexpr int kRegistryRowsMax = 32;
+
 bool Listed(const Value& computer) { return IsSet(Get_Client_Exists_From_Comp_Name({computer})); }
 
-// A row the host sent: address "0", port 0, no scores yet.
-void AddRow(const Value& computer, const Value& name, const Value& ping, const Value& ready, const Value& colour,
+// A row the host sent: address "0", port 0, no scores yet. False when the
+// registry is full and nothing was added.
+bool AddRow(const Value& computer, const Value& name, const Value& ping, const Value& ready, const Value& colour,
             const Value& team) {
+  if (ListSize(Global(g::cl_comp_name)) >= kRegistryRowsMax) return false;
   Add_Client_To_List({computer, "0", 0, name, ping, 0, 0, 0, 0, 0, ready, colour, team});
+  return true;
 }
 
 // Whether the number was announced less than 6000 ms ago by this room
@@ -51,8 +58,7 @@ void Roster(const Incoming& in) {
     return;
   }
   for (const std::vector<Value>& e : entries) {
-    if (Listed(e[0])) continue;
-    AddRow(e[0], net::CleanName(e[1]), e[2], e[3], e[4], e[5]);
+    if (Listed(e[0]) || !AddRow(e[0], net::CleanName(e[1]), e[2], e[3], e[4], e[5])) continue;
     if (SameNumber(e[0], Self(v::icomputer))) Global(g::recognised) = 1;
     AnnouncedRecently(e[0]);
     if (InstanceExists(obj::obj_lobby)) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
@@ -93,7 +99,7 @@ void PlayerJoined(const Incoming&, const net::from_host::RosterRow& m) {
   const bool wasListed = Listed(Self(v::comp_for));
   const Value& computer = m.computer;
   if (!Listed(computer)) {
-    AddRow(computer, net::CleanName(m.name), m.ping, m.ready, m.colour, m.team);
+    if (!AddRow(computer, net::CleanName(m.name), m.ping, m.ready, m.colour, m.team)) return;
     if (!SameNumber(computer, Global(g::computer_name))) {
       if (wasListed) Announce(computer, m.ready);
     } else {

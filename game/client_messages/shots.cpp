@@ -6,6 +6,7 @@
 // round.
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
+#include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -35,11 +36,21 @@ bool HitScanWeapon(const Value& weapon) {
 
 }  // namespace
 
-void ProjectileFired(const Incoming& in) {
-  std::vector<Value> f;
-  // shooter, projectile id, x, y, facing, weapon, angle whole, hundredths,
-  // the crossbow's loaded state
-  if (!ReadLayout(in, "u16 u8 u16 u16 bool weapon s8 s8 u8", &f)) return;
+namespace {
+
+// The fields of one projectile shot: shooter, projectile id, x, y, facing,
+// weapon, angle whole, hundredths, the crossbow's loaded state.
+#define SHOT_FIELDS "u16 u8 u16 u16 bool weapon s8 s8 u8"
+constexpr const char* kShotLayout = SHOT_FIELDS;
+// A shot of a batch, then the shooter's temporary projectile id.
+constexpr const char* kBatchedShotLayout = SHOT_FIELDS " u8";
+#undef SHOT_FIELDS
+
+// Replays one shot read into `f` (kShotLayout). A batched shot (138) carries
+// the temporary id under which this copy started its own projectile: that
+// projectile takes the host's id instead of a second one starting, and this
+// copy's own crossbow state stays its own.
+void ApplyShot(const std::vector<Value>& f, bool batched, const Value& tempId) {
   Self(v::who_fired) = f[0];
   Self(v::ammo_id) = f[1];
   Self(v::fx) = f[2];
@@ -56,7 +67,7 @@ void ProjectileFired(const Incoming& in) {
   if (!(player.Real() > 0) || !InstanceExists(player)) return;
   const bool own = SameNumber(Self(v::who_fired), Global(g::computer_name));
   const int32_t weapon = Self(v::pweap).Int();
-  if (weapon == weapon::kCrossbow) {
+  if (weapon == weapon::kCrossbow && !(batched && own)) {
     Self(v::preload) = Self(v::send_ammo).Real() > 0 ? 1 : 0;
     const Value preload = Self(v::preload), rounds = Self(v::send_ammo);
     With(player, [&] {
@@ -65,20 +76,52 @@ void ProjectileFired(const Incoming& in) {
       Self(v::weapon_reload).Set(weapon::kCrossbow, preload);
     });
   }
-  Ammo_Create({Self(v::fx), Self(v::fy), Self(v::pang), Self(v::pface), Self(v::pweap), Self(v::ammo_id), player,
-               Self(v::who_fired), -1});
+  if (batched && own) {
+    Call(bi::show_debug_message, "received confirmation");
+    if (InstanceExists(obj::obj_global_ammo)) {
+      const Value hostId = Self(v::ammo_id);
+      With(obj::obj_global_ammo, [&] {
+        const Value at = Call(bi::ds_list_find_index, Self(v::am_temp_id), tempId);
+        if (at > -1) Call(bi::ds_list_replace, Self(v::am_id), at, hostId);
+      });
+    }
+  } else {
+    Ammo_Create({Self(v::fx), Self(v::fy), Self(v::pang), Self(v::pface), Self(v::pweap), Self(v::ammo_id), player,
+                 Self(v::who_fired), -1});
+  }
   Target(player, v::backfire_back) = 1;
   Target(player, v::backfire) = 1;
   if (own) OwnRecoil(player, weapon, Self(v::pface).Real(), Self(v::pang).Real());
 }
 
+}  // namespace
+
+void ProjectileFired(const Incoming& in) {
+  std::vector<Value> f;
+  if (!ReadLayout(in, kShotLayout, &f)) return;
+  ApplyShot(f, false, Value());
+}
+
+// The shots of one frame: a count, then each shot with the temporary id its
+// shooter gave its own projectile. Every entry is read before any applies,
+// so a batch cut short changes nothing.
+void FiredShots(const Incoming& in) {
+  std::vector<Value> count;
+  std::vector<std::vector<Value>> entries;
+  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], kBatchedShotLayout, &entries)) {
+    return;
+  }
+  for (const std::vector<Value>& e : entries) ApplyShot(e, true, e[9]);
+}
+
 void HitScanShots(const Incoming& in) {
   std::vector<Value> count;
   std::vector<std::vector<Value>> entries;
-  // shooter, start x, y, end x, y, angle whole, hundredths, facing, weapon,
-  // flames
+  // shooter, start x, y, end x, y (an end a room's size away is often left
+  // of or above the room: the coordinates are signed), angle whole,
+  // hundredths, facing, weapon, flames
   if (!ReadLayout(in, "u8", &count) ||
-      !ReadEntries(in, count[0], "u16 u16 u16 u16 u16 s8 s8 bool u8 bool", &entries)) {
+      !ReadEntries(in, count[0], "u16 coord coord coord coord s8 s8 bool u8 bool", &entries)) {
     return;
   }
   for (const std::vector<Value>& e : entries) {

@@ -6,51 +6,55 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define COMBAT_SCRIPTS(SCRIPT)            \
-  SCRIPT(Audio_Emitter_Create)            \
-  SCRIPT(Audio_Emitter_Create2)           \
-  SCRIPT(Audio_Emitter_Create3)           \
-  SCRIPT(Audio_Emitter_Play)              \
-  SCRIPT(Audio_Emitter_Play2)             \
-  SCRIPT(Audio_Emitter_Play3)             \
-  SCRIPT(Audio_Emitter_Update_Position)   \
-  SCRIPT(Audio_Emitter_Update_Position2)  \
-  SCRIPT(Audio_Emitter_Destroy)           \
-  SCRIPT(Audio_Emitter_Destroy2)          \
-  SCRIPT(Audio_Emitter_Destroy3)          \
-  SCRIPT(Audio_Emitter_Play_Instance)     \
-  SCRIPT(Audio_Emitter_Gain_All_Players)  \
-  SCRIPT(Audio_Add_Comment)               \
-  SCRIPT(Sound_Play_Player_Sound)         \
-  SCRIPT(Choose_Hit_Sound)                \
-  SCRIPT(Ammo_Decide_Impact_Sound)        \
-  SCRIPT(Fired_Set)                       \
-  SCRIPT(Host_Make_Shot)                  \
-  SCRIPT(Hit_By_Electric)                 \
-  SCRIPT(Add_Weapon_Or_Ammo)              \
+#define COMBAT_SCRIPTS(SCRIPT)             \
+  SCRIPT(Audio_Emitter_Create)             \
+  SCRIPT(Audio_Emitter_Create2)            \
+  SCRIPT(Audio_Emitter_Create3)            \
+  SCRIPT(Audio_Emitter_Play)               \
+  SCRIPT(Audio_Emitter_Play2)              \
+  SCRIPT(Audio_Emitter_Play3)              \
+  SCRIPT(Audio_Emitter_Update_Position)    \
+  SCRIPT(Audio_Emitter_Update_Position2)   \
+  SCRIPT(Audio_Emitter_Destroy)            \
+  SCRIPT(Audio_Emitter_Destroy2)           \
+  SCRIPT(Audio_Emitter_Destroy3)           \
+  SCRIPT(Audio_Emitter_Play_Instance)      \
+  SCRIPT(Audio_Emitter_Gain_All_Players)   \
+  SCRIPT(Audio_Add_Comment)                \
+  SCRIPT(Sound_Play_Player_Sound)          \
+  SCRIPT(Choose_Hit_Sound)                 \
+  SCRIPT(Ammo_Decide_Impact_Sound)         \
+  SCRIPT(Fired_Set)                        \
+  SCRIPT(Hit_By_Electric)                  \
+  SCRIPT(Add_Weapon_Or_Ammo)               \
   SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount) \
-  SCRIPT(Ammo_Wipe)                       \
-  SCRIPT(Ammo_Create)                     \
-  SCRIPT(Ammo_Collision_Box)              \
-  SCRIPT(Ammo_Kill)                       \
-  SCRIPT(Ammo_Kill_By_ID)                 \
-  SCRIPT(Object_Setup)                    \
-  SCRIPT(Object_Move)                     \
-  SCRIPT(Object_Angle_Update)             \
-  SCRIPT(Sendify_Angle)                   \
-  SCRIPT(Normalise_Angle)                 \
-  SCRIPT(In_Square)                       \
-  SCRIPT(Draw_Semi_Circle)                \
-  SCRIPT(Draw_Semi_Circle_Sprite)         \
-  SCRIPT(Draw_Lightning)                  \
-  SCRIPT(Shell_Create)                    \
-  SCRIPT(Shell_Delete)                    \
-  SCRIPT(Smoke_Trail_Create)              \
-  SCRIPT(Smoke_Add)                       \
+  SCRIPT(Ammo_Wipe)                        \
+  SCRIPT(Ammo_Create)                      \
+  SCRIPT(Ammo_Collision_Box)               \
+  SCRIPT(Ammo_Kill)                        \
+  SCRIPT(Ammo_Kill_By_ID)                  \
+  SCRIPT(Object_Setup)                     \
+  SCRIPT(Object_Move)                      \
+  SCRIPT(Object_Angle_Update)              \
+  SCRIPT(Sendify_Angle)                    \
+  SCRIPT(Normalise_Angle)                  \
+  SCRIPT(In_Square)                        \
+  SCRIPT(Draw_Semi_Circle)                 \
+  SCRIPT(Draw_Semi_Circle_Sprite)          \
+  SCRIPT(Draw_Lightning)                   \
+  SCRIPT(Shell_Create)                     \
+  SCRIPT(Shell_Delete)                     \
+  SCRIPT(Smoke_Trail_Create)               \
+  SCRIPT(Smoke_Add)                        \
   SCRIPT(Electro_Flames_Add)
 #define COMBAT_EVENTS(EVENT)
 
 namespace game {
 COMBAT_SCRIPTS(GAME_DECLARE_SCRIPT)
 COMBAT_EVENTS(GAME_DECLARE_EVENT)
+
+// Plain functions of this folder (not in the script table).
+// The host's making of a player's waiting shot while it writes the state
+// packet (self the player).
+void HostMakeShot(const Value& buffer, const Value& host_computer);
 }  // namespace game

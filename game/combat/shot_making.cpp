@@ -47,13 +47,11 @@ void Facing(int32_t weapon) {
 
 }  // namespace
 
-// (state packet buffer or undefined, the host's own computer number), self
-// an obj_player whose `do_fire` is set and whose `ammo_id`, `fx`, `fy`,
+// Self an obj_player whose `do_fire` is set and whose `ammo_id`, `fx`, `fy`,
 // `pface`, `fangle`, `fang1`, `fang2` were prepared for this step: writes the
-// shot part after the player's record, makes the shot and clears the waiting
-// shot. Only the host's own player recoils and spends a round here.
-GAME_SCRIPT(Host_Make_Shot) {
-  const Value buffer = args[0], host_computer = args[1];
+// shot part after the player's record into the state packet buffer (nowhere
+// when it is undefined), makes the shot and clears the waiting shot. Only the host's own player recoils and spends a round here.
+void HostMakeShot(const Value& buffer, const Value& host_computer) {
   const Value weapon_value = Self(v::do_fire_weapon);
   const bool own = Same(Self(v::my_id), host_computer);
   const bool hit_scan = HitScan(weapon_value);
@@ -62,7 +60,7 @@ GAME_SCRIPT(Host_Make_Shot) {
   if (!Gun(weapon_value)) {
     Self(v::do_fire) = 0;
     Self(v::fire_handling) = 0;
-    return {};
+    return;
   }
   const int32_t weapon = weapon_value.Int();
   const Value player = Builtin(bv::id);
@@ -100,14 +98,13 @@ GAME_SCRIPT(Host_Make_Shot) {
   if (!own) {
     Call(bi::show_debug_message, "made the shot of client " + Self(v::my_id).Get().Text() + " weapon " +
                                      weapon_value.Text());
-    return {};
+    return;
   }
   const double recoil = Same(Self(v::pface), 1) ? Self(v::fangle).Real() - 180 : Self(v::fangle).Real();
   Throw_Player({recoil, Self(v::weapon_kickback)[weapon], player});
   if (!IsSet(Self(v::weapon_unlimited)[weapon])) {
     Self(v::weapon_available_rounds).Set(0, weapon, Self(v::weapon_available_rounds)[weapon].Real() - 1);
   }
-  return {};
 }
 
 }  // namespace game

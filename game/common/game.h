@@ -33,8 +33,15 @@ namespace game {
 
 // ---- the running script or event ----
 
-CInstance* SelfInstance();
-CInstance* OtherInstance();
+namespace detail {
+// The running pair. Game logic runs on the main thread only; scripts and
+// events nest (Scope below saves and restores them).
+extern CInstance* g_self;
+extern CInstance* g_other;
+}  // namespace detail
+
+inline CInstance* SelfInstance() { return detail::g_self; }
+inline CInstance* OtherInstance() { return detail::g_other; }
 
 // The arguments of a script call (argument0, argument1, ...), borrowed from
 // the caller. Reading past the last argument gives undefined.
@@ -64,9 +71,9 @@ class Var {
   Var(const Var&) = default;
   // Stores the other variable's value (this is `a = b`, not a re-seat).
   Var& operator=(const Var& other) { return *this = other.Get(); }
-  Var& operator=(const Value& value);
+  inline Var& operator=(const Value& value);
 
-  Value Get() const;
+  inline Value Get() const;
   operator Value() const { return Get(); }  // NOLINT: a variable reads as its value
   explicit operator bool() const = delete;  // truth is IsSet(variable)
   double Real() const { return Get().Real(); }
@@ -81,8 +88,8 @@ class Var {
 
  private:
   // The kept value, or null when there is none (Get reads undefined then).
-  RValue* Slot() const;
-  RValue* SlotForWrite() const;
+  inline RValue* Slot() const;
+  inline RValue* SlotForWrite() const;
   VXObjectBase* object_;
   int32_t slot_;
 };
@@ -90,10 +97,10 @@ class Var {
 // A variable of the running instance, of the other instance, of the global
 // object, or of one instance by id (null instance: reads undefined, writes
 // nothing).
-Var Self(v::Instance var);
-Var Other(v::Instance var);
+inline Var Self(v::Instance var);
+inline Var Other(v::Instance var);
 Var Global(g::Global var);
-Var Of(CInstance* instance, v::Instance var);
+inline Var Of(CInstance* instance, v::Instance var);
 
 // A variable of a target: an instance id, or an object index (reads the first
 // instance of the object, writes every one of them). A read that finds no
@@ -115,9 +122,12 @@ class TargetVar {
 };
 TargetVar Target(const Value& target, v::Instance var);
 
-// Built-in variables of the running instance (x, y, current_time, ...).
-Value Builtin(bv::BuiltinVar var);
-void SetBuiltin(bv::BuiltinVar var, const Value& value);
+// Built-in variables of the running instance (x, y, current_time, ...). The
+// instance's own fields (position, sprite and image fields, depth, id) are
+// read and written in place; the others go through the built-in variable
+// table.
+inline Value Builtin(bv::BuiltinVar var);
+inline void SetBuiltin(bv::BuiltinVar var, const Value& value);
 // An element of a built-in array variable (view_xview[0], ...).
 Value BuiltinAt(bv::BuiltinVar var, int32_t index);
 void SetBuiltinAt(bv::BuiltinVar var, int32_t index, const Value& value);
@@ -212,9 +222,86 @@ void WithEnd(void* iterator);
   }                                                                        \
   static void name##_handler()
 
-// ---- template definitions ----
+// ---- inline and template definitions ----
 
 #include "runner/core/with.h"
+#include "runner/world/instance.h"
+
+namespace game {
+
+inline RValue* Var::Slot() const { return object_ ? object_->HeldSlot(slot_) : nullptr; }
+inline RValue* Var::SlotForWrite() const { return object_ ? object_->WriteSlot(slot_) : nullptr; }
+
+inline Var& Var::operator=(const Value& value) {
+  if (RValue* slot = SlotForWrite()) detail::CopyInto(slot, value.Raw());
+  return *this;
+}
+
+inline Value Var::Get() const {
+  RValue* slot = Slot();
+  if (!slot || slot->Kind() == KIND_UNSET) return Value();
+  return Value::Of(*slot);
+}
+
+inline Var Self(v::Instance var) { return Var(detail::g_self, SlotOf(var)); }
+inline Var Other(v::Instance var) { return Var(detail::g_other, SlotOf(var)); }
+inline Var Of(CInstance* instance, v::Instance var) { return Var(instance, SlotOf(var)); }
+
+namespace detail {
+// The built-in variable read and written through the runner's table.
+Value BuiltinByTable(bv::BuiltinVar var);
+void SetBuiltinByTable(bv::BuiltinVar var, const Value& value);
+// The running instance when there is one (code may run without a self).
+inline CInstance* RunningInstance() { return g_self && g_self->kind == kObjectKindInstance ? g_self : nullptr; }
+// The single-precision value the built-in setters store, and its rounding.
+inline float Single(const Value& value) { return static_cast<float>(value.Raw().real); }
+}  // namespace detail
+
+// Each case reads or writes exactly what the runner's own routine of that
+// variable does.
+inline Value Builtin(bv::BuiltinVar var) {
+  if (CInstance* s = detail::RunningInstance()) {
+    switch (var) {
+      case bv::x: return Value(static_cast<double>(s->x));
+      case bv::y: return Value(static_cast<double>(s->y));
+      case bv::id: return Value(static_cast<double>(s->id));
+      case bv::depth: return Value(static_cast<double>(s->depth));
+      case bv::sprite_index: return Value(static_cast<double>(s->sprite_index));
+      case bv::image_index: return Value(static_cast<double>(s->image_index));
+      case bv::image_speed: return Value(static_cast<double>(s->image_speed));
+      case bv::image_xscale: return Value(static_cast<double>(s->image_xscale));
+      case bv::image_yscale: return Value(static_cast<double>(s->image_yscale));
+      case bv::image_angle: return Value(static_cast<double>(s->image_angle));
+      case bv::image_alpha: return Value(static_cast<double>(s->image_alpha));
+      case bv::image_blend: return Value(static_cast<double>(s->image_blend));
+      case bv::visible: return Value(static_cast<double>(s->visible));
+      default: break;
+    }
+  }
+  return detail::BuiltinByTable(var);
+}
+
+inline void SetBuiltin(bv::BuiltinVar var, const Value& value) {
+  CInstance* s = detail::RunningInstance();
+  // The runner's setters take the stored number as it is; anything else is
+  // left to the table's own handling.
+  if (s && value.Raw().kind == KIND_REAL) {
+    switch (var) {
+      case bv::x: return s->SetPosition(detail::Single(value), s->y);
+      case bv::y: return s->SetPosition(s->x, detail::Single(value));
+      case bv::image_index: s->image_index = detail::Single(value); return;
+      case bv::image_speed: s->image_speed = detail::Single(value); return;
+      case bv::image_alpha: s->image_alpha = detail::Single(value); return;
+      case bv::image_xscale: return s->SetImageXScale(detail::Single(value));
+      case bv::image_yscale: return s->SetImageYScale(detail::Single(value));
+      case bv::image_angle: return s->SetImageAngle(detail::Single(value));
+      default: break;
+    }
+  }
+  detail::SetBuiltinByTable(var, value);
+}
+
+}  // namespace game
 
 template <class F>
 void game::With(const Value& target, F&& body) {

@@ -26,10 +26,15 @@ inline constexpr double kTolerance = 1e-10;
 // or an undefined value is never set.
 inline bool IsSet(const Value& flag) { return Compare(flag, Value(0.5)) == 1; }
 
-// -1, 0 or 1 as the script comparison orders a and b.
+// -1, 0 or 1 as the script comparison orders a and b: VXCompareVal's rule
+// for two reals, in place. The difference of the two single-precision
+// values, itself rounded to single precision, is within the tolerance or
+// not; a NaN difference gives 1.
 inline int TolCompare(double a, double b) {
-  const RValue x = MakeReal(a), y = MakeReal(b);
-  return VXCompareVal(&x, &y, MathEpsilon);
+  const float d = static_cast<float>(static_cast<double>(static_cast<float>(a)) - static_cast<float>(b));
+  const double dd = d;
+  if (MathEpsilon > std::fabs(dd)) return 0;
+  return dd < 0 ? -1 : 1;
 }
 inline bool TolLess(double a, double b) { return TolCompare(a, b) < 0; }
 inline bool TolLessEq(double a, double b) { return TolCompare(a, b) <= 0; }

@@ -12,11 +12,13 @@
 
 namespace game {
 
+CInstance* detail::g_self = nullptr;
+CInstance* detail::g_other = nullptr;
+
 namespace {
 
-// Game logic runs on the main thread only; scripts and events nest.
-CInstance* g_self = nullptr;
-CInstance* g_other = nullptr;
+using detail::g_other;
+using detail::g_self;
 
 const Value& Undefined() {
   static const Value undefined;
@@ -24,9 +26,6 @@ const Value& Undefined() {
 }
 
 }  // namespace
-
-CInstance* SelfInstance() { return g_self; }
-CInstance* OtherInstance() { return g_other; }
 
 // ---- arguments ----
 
@@ -48,21 +47,6 @@ const Value& Args::operator[](int i) const { return i >= 0 && i < count_ ? *item
 
 // ---- variables ----
 
-RValue* Var::Slot() const { return object_ ? object_->HeldSlot(slot_) : nullptr; }
-
-RValue* Var::SlotForWrite() const { return object_ ? object_->WriteSlot(slot_) : nullptr; }
-
-Var& Var::operator=(const Value& value) {
-  if (RValue* slot = SlotForWrite()) RValue_Copy(slot, &value.Raw());
-  return *this;
-}
-
-Value Var::Get() const {
-  RValue* slot = Slot();
-  if (!slot || slot->Kind() == KIND_UNSET) return Value();
-  return Value::Of(*slot);
-}
-
 Value Var::At(int32_t row, int32_t column) const {
   RValue* slot = Slot();
   // A slot the object keeps nothing for reads as never assigned.
@@ -80,10 +64,7 @@ void Var::Set(int32_t row, int32_t column, const Value& value) {
   RValue_Copy(element, &value.Raw());
 }
 
-Var Self(v::Instance var) { return Var(g_self, SlotOf(var)); }
-Var Other(v::Instance var) { return Var(g_other, SlotOf(var)); }
 Var Global(g::Global var) { return Var(Variable_Global_Object(), SlotOf(var)); }
-Var Of(CInstance* instance, v::Instance var) { return Var(instance, SlotOf(var)); }
 
 TargetVar& TargetVar::operator=(const Value& value) {
   Variable_SetSlot(target_, slot_, ARRAY_INDEX_NONE, &value.Raw());
@@ -102,13 +83,13 @@ Value TargetVar::Get() const {
 
 TargetVar Target(const Value& target, v::Instance var) { return TargetVar(target.Int(), SlotOf(var)); }
 
-Value Builtin(bv::BuiltinVar var) {
+Value detail::BuiltinByTable(bv::BuiltinVar var) {
   RValue out = MakeUndefined();
   Variable_GetValue_Direct(g_self, BuiltinVarId(var), ARRAY_INDEX_NONE, &out);
   return Value::Adopt(out);
 }
 
-void SetBuiltin(bv::BuiltinVar var, const Value& value) {
+void detail::SetBuiltinByTable(bv::BuiltinVar var, const Value& value) {
   Variable_SetValue_Direct(g_self, BuiltinVarId(var), ARRAY_INDEX_NONE, &value.Raw());
 }
 

@@ -14,13 +14,6 @@ Value::Value(std::string_view text) : v_(MakeUndefined()) {
   RValue_SetStringLen(&v_, text.data(), static_cast<uint32_t>(text.size()));
 }
 
-Value::Value(const Value& other) : v_(MakeUndefined()) { RValue_Copy(&v_, &other.v_); }
-
-Value& Value::operator=(const Value& other) {
-  RValue_Copy(&v_, &other.v_);
-  return *this;
-}
-
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     RValue_Release(&v_);
@@ -28,12 +21,6 @@ Value& Value::operator=(Value&& other) noexcept {
     other.v_ = MakeUndefined();
   }
   return *this;
-}
-
-Value Value::Of(const RValue& value) {
-  Value v;
-  RValue_Copy(&v.v_, &value);
-  return v;
 }
 
 Value Value::Adopt(RValue value) {
@@ -54,7 +41,7 @@ bool Value::IsNumber() const {
   }
 }
 
-double Value::Real() const { return Kind() == KIND_BOOL ? v_.real : RValue_ToReal(&v_); }
+double Value::Converted() const { return Kind() == KIND_BOOL ? v_.real : RValue_ToReal(&v_); }
 
 int32_t Value::Int() const { return Kind() == KIND_BOOL ? static_cast<int32_t>(v_.real) : RValue_ToInt32(&v_); }
 
@@ -82,14 +69,8 @@ int32_t Value::Length() const {
   return v_.arr->rows[0].length;
 }
 
-int Compare(const Value& a, const Value& b) {
-  if (a.IsNumber() && b.IsNumber()) {
-    double d = a.Real() - b.Real();
-    if (std::isnan(d)) return 2;
-    if (d > MathEpsilon) return 1;
-    if (d < -MathEpsilon) return -1;
-    return 0;
-  }
+int detail::CompareOther(const Value& a, const Value& b) {
+  if (a.IsNumber() && b.IsNumber()) return CompareNumbers(a.Real(), b.Real());
   if (a.IsString() && b.IsString()) {
     const char* x = RValue_GetText(&a.Raw());
     const char* y = RValue_GetText(&b.Raw());
@@ -100,7 +81,7 @@ int Compare(const Value& a, const Value& b) {
   return 2;
 }
 
-Value operator+(const Value& a, const Value& b) {
+Value detail::AddOther(const Value& a, const Value& b) {
   RValue out = MakeUndefined();
   RValue_AddValue(&out, &a.Raw(), &b.Raw());
   return Value::Adopt(out);

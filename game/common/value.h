@@ -19,6 +19,21 @@
 
 namespace game {
 
+namespace detail {
+// True when the value holds a counted payload (a text, an array, an owned
+// pointer): only such a value has anything to release.
+inline bool HoldsPayload(const RValue& v) { return v.Kind() - KIND_STRING <= KIND_PTR - KIND_STRING; }
+// *dst = src as RValue_Copy assigns. A real stored over a value that holds
+// nothing to release is the plain copy RValue_Copy makes of it.
+inline void CopyInto(RValue* dst, const RValue& src) {
+  if (src.Kind() == KIND_REAL && !HoldsPayload(*dst)) {
+    *dst = src;
+  } else {
+    RValue_Copy(dst, &src);
+  }
+}
+}  // namespace detail
+
 class Value {
  public:
   Value() : v_(MakeUndefined()) {}
@@ -29,14 +44,21 @@ class Value {
   Value(const char* text);                                    // NOLINT
   Value(std::string_view text);                               // NOLINT
   Value(const std::string& text) : Value(std::string_view(text)) {}  // NOLINT
-  Value(const Value& other);
+  Value(const Value& other) : v_(MakeUndefined()) { detail::CopyInto(&v_, other.v_); }
   Value(Value&& other) noexcept : v_(other.v_) { other.v_ = MakeUndefined(); }
-  Value& operator=(const Value& other);
+  Value& operator=(const Value& other) {
+    detail::CopyInto(&v_, other.v_);
+    return *this;
+  }
   Value& operator=(Value&& other) noexcept;
-  ~Value() { RValue_Release(&v_); }
+  ~Value() { RValue_Free(&v_); }
 
   // A copy of a value the runner owns (a slot, a result, an argument).
-  static Value Of(const RValue& value);
+  static Value Of(const RValue& value) {
+    Value v;
+    detail::CopyInto(&v.v_, value);
+    return v;
+  }
   // Takes over a value: `value` must not be released by its holder afterwards.
   static Value Adopt(RValue value);
 
@@ -48,7 +70,7 @@ class Value {
 
   // The number, converted as the runner converts values (a text is parsed;
   // undefined and other kinds are a conversion error).
-  double Real() const;
+  double Real() const { return Kind() == KIND_REAL ? v_.real : Converted(); }
   // The number truncated toward zero (instance ids, list indices).
   int32_t Int() const;
   // The text form, as the `string` built-in writes it.
@@ -75,13 +97,30 @@ class Value {
   }
 
  private:
+  // Real() of a value that is not a real.
+  double Converted() const;
   RValue v_;
 };
 static_assert(sizeof(Value) == sizeof(RValue) && std::is_standard_layout_v<Value>);
 
 // Script comparison: -1, 0 or 1 for a < b, a == b, a > b; 2 when the two
 // cannot be ordered (a text against a number, undefined against a value).
-int Compare(const Value& a, const Value& b);
+namespace detail {
+int CompareOther(const Value& a, const Value& b);
+Value AddOther(const Value& a, const Value& b);
+// Compare of two numbers.
+inline int CompareNumbers(double a, double b) {
+  const double d = a - b;
+  if (d != d) return 2;  // NaN: unordered
+  if (d > MathEpsilon) return 1;
+  if (d < -MathEpsilon) return -1;
+  return 0;
+}
+}  // namespace detail
+inline int Compare(const Value& a, const Value& b) {
+  if (a.Kind() == KIND_REAL && b.Kind() == KIND_REAL) return detail::CompareNumbers(a.Raw().real, b.Raw().real);
+  return detail::CompareOther(a, b);
+}
 inline bool operator==(const Value& a, const Value& b) { return Compare(a, b) == 0; }
 inline bool operator!=(const Value& a, const Value& b) { return Compare(a, b) != 0; }
 inline bool operator<(const Value& a, const Value& b) { return Compare(a, b) == -1; }
@@ -96,7 +135,10 @@ inline bool operator>=(const Value& a, const Value& b) {
 }
 
 // + adds numbers and joins texts; the others work on numbers.
-Value operator+(const Value& a, const Value& b);
+inline Value operator+(const Value& a, const Value& b) {
+  if (a.Raw().kind == KIND_REAL && b.Raw().kind == KIND_REAL) return Value(a.Raw().real + b.Raw().real);
+  return detail::AddOther(a, b);
+}
 inline Value operator-(const Value& a, const Value& b) { return Value(a.Real() - b.Real()); }
 inline Value operator*(const Value& a, const Value& b) { return Value(a.Real() * b.Real()); }
 inline Value operator/(const Value& a, const Value& b) { return Value(a.Real() / b.Real()); }

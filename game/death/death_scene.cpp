@@ -7,6 +7,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/match/scripts.h"
@@ -178,6 +179,7 @@ void ShowScoreBoard() {
 void Respawn() {
   Respawn_Choose_Point({Self(v::computr_name)});
   const Value rx = Self(v::resp_x), ry = Self(v::resp_y);
+  RespawnLog(Self(v::computr_name), rx, ry);
   const Value pairs =
       To_Array({kRespawnMessage, kU8, Self(v::computr_name), kU16, rx, kU16, ry, kU16, 0, 0, 0, 0, 0, 0, 0, 0});
   if (IsSet(Self(v::iserver))) {

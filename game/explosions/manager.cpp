@@ -14,6 +14,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
@@ -141,6 +142,7 @@ void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
   if (kills) {
     CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {blast.shooter, victimId});
     Set_Death_From_Comp_Name({victimId});
+    KillLog(blast.shooter, victimId, blast.weapon);
     if (blast.shooter != victimId) {
       Set_Kills_From_Comp_Name({blast.shooter});
       const Value& me = rules.me;

@@ -4,6 +4,7 @@
 
 #include "game/combat/emitters.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/explosions/scripts.h"
 
 namespace game {
@@ -20,6 +21,8 @@ constexpr double kFullTurn = 360;
 // explosion of a room brings the manager into being.
 GAME_SCRIPT(Explosion_Create) {
   const Value x = args[0], y = args[1], ammoId = args[2], shooter = args[3], weapon = args[4], own = args[5];
+  RuleLog("explosion of weapon " + RuleNumber(weapon) + " fired by player " + RuleNumber(shooter) + " at " +
+          RuleNumber(x) + " " + RuleNumber(y));
   if (!InstanceExists(obj::obj_explosion)) InstanceCreate(0, 0, obj::obj_explosion);
   With(obj::obj_explosion, [&] {
     const std::pair<v::Instance, Value> row[] = {

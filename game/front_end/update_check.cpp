@@ -6,6 +6,7 @@
 #include "game/hud/scripts.h"
 #include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
+#include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -31,8 +32,8 @@ int Box(const std::string& heading, const Value& text, bool ok, bool retry, bool
 
 void Request() {
   Self(v::check_pending) = 0;
-  Self(v::update_request) = Call(bi::http_get, Global(g::master_server) + Global(g::web_files_location) +
-                                                   Global(g::web_game_updates) + "?full=" + "0");
+  Self(v::update_request) = net::WebGet(net::Web::kUpdateCheck, Global(g::master_server) + Global(g::web_files_location) +
+                                                                  Global(g::web_game_updates) + "?full=" + "0");
 }
 
 void NoUpdate() {

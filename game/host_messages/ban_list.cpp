@@ -36,8 +36,14 @@ enum class Read { Missing, Refused, Ok };
 // The file's text; Missing when there is none, Refused when it is no list.
 Read ReadBanFileNow(std::string* text) {
   std::vector<uint8_t> bytes;
-  if (!LoadSave_ReadSaveFile(BanFileName(), bytes)) return Read::Missing;
-  if (bytes.size() > kBanFileMax) return Read::Refused;
+  switch (LoadSave_ReadSaveFileLimited(BanFileName(), kBanFileMax, bytes)) {
+    case ReadResult::Missing:
+      return Read::Missing;
+    case ReadResult::TooLarge:
+      return Read::Refused;  // not read at all
+    case ReadResult::Ok:
+      break;
+  }
   for (uint8_t b : bytes) {
     if (b == 0) return Read::Refused;
   }
@@ -161,6 +167,12 @@ GAME_SCRIPT(Ban_Add) {
   // A last line without its line end would run into the new entry.
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += address + ":" + port + "\n";
+  // Past the size limit the oldest entries go, so the list stays one that
+  // is read and keeps banning the newest.
+  while (text.size() > kBanFileMax) {
+    const size_t end = text.find('\n');
+    text.erase(0, end == std::string::npos ? text.size() : end + 1);
+  }
   if (!LoadSave_WriteFile(BanFileName(), text.data(), text.size())) {
     Call(bi::show_debug_message, "Could not write the ban list " + BanFileName() + ".");
   }

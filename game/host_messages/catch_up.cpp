@@ -1,7 +1,7 @@
 // Where the match stands, for a client that has reached the map room: the
 // phase and its time left (68), the score rows (69), the play clock, the
-// props of the game type and whether taunts are allowed. And the players'
-// positions and the score rows as the arrival sends them.
+// props of the game type and whether taunts are allowed. And the score rows
+// as the arrival sends them.
 #include <algorithm>
 #include <cmath>
 
@@ -122,45 +122,6 @@ void WarmupRequest(const Incoming& in) {
 void HostInGameRequest(const Incoming&) { Send_Host_In_Game_State({}); }
 
 }  // namespace host
-
-// (target computer number): the full state of every other player that has
-// an instance, one 92 each, the host's own player included.
-GAME_SCRIPT(Send_All_Player_Positions_To_Client) {
-  const Value target = args[0];
-  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  if (rows < 2 || !IsSet(Get_Client_From_Comp_Name_Minimal({target}))) return {};
-  const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  for (int32_t i = 0; i < rows; ++i) {
-    const Value computer = Get_Client_Comp_Name_From_Position({i});
-    if (Same(computer, target)) continue;
-    const Value player = Get_Instance_From_Comp_Name({computer});
-    if (!(player > MathEpsilon) || !InstanceExists(player)) continue;
-    Standard_Header_Local({target, Id(Msg::kOtherPlayerState), buffer});
-    Value x, y;
-    With(player, [&] {
-      x = Call(bi::round, Builtin(bv::x));
-      y = Call(bi::round, Builtin(bv::y));
-    });
-    Write(buffer, kU16, Target(player, v::my_id).Get());
-    Write(buffer, kU16, x);
-    Write(buffer, kU16, y);
-    Write(buffer, kBool, IsSet(Target(player, v::player_sprite_facing).Get()) ? 1 : 0);
-    Write(buffer, kU8, Target(player, v::player_sprite_on).Get());
-    Write(buffer, kU8, Target(player, v::pweap_on).Get());
-    Break_Decimal({Target(player, v::angle_of_line).Get()});
-    Self(v::plang1) = Self(v::cnum1);
-    Self(v::plang2) = Self(v::cnum2);
-    Write(buffer, kS8, Self(v::plang1));
-    Write(buffer, kS8, Self(v::plang2).Get().Real() * 100);
-    Write(buffer, kBool, Target(player, v::iamdead).Get());
-    Write(buffer, kU8, 0);
-    const Value life = Target(player, v::life).Get();
-    Write(buffer, kU8, life.IsNumber() ? std::clamp(life.Real(), 0.0, 255.0) : 0.0);
-    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
-  }
-  Call(bi::buffer_delete, buffer);
-  return {};
-}
 
 // (client computer number): one score row (69) per registered player, the
 // host's own first.

@@ -93,13 +93,21 @@ void ShortReply(Msg type, const Value& recipient, const Value& ip, const Value& 
   udp_send({Self(v::iudp), ip, port, buffer});
 }
 
-// 12: a connected client asks to be removed. The answer goes to the port
-// registered for it; the reply port the message names is never used, as a
-// connected sender always has a registered one.
+// 12: a client asks to be removed. A connected client on this host's list is
+// queued for removal and answered 13 on the port registered for it; any
+// other sender is answered 14 on the port its message names, at the address
+// it came from (at most 20 a second to one address, so that forged requests
+// draw a bounded trickle).
 void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
   if (!Same(m.host, Self(v::icomputer))) return;
-  Remove_Clients_Add({in.sender});
-  ShortReply(Msg::kRemovalAcknowledged, in.sender, in.ip, Get_Client_Port_From_Name({in.sender}));
+  if (in.bound && ListFind(Self(v::icl_comp_name), in.sender) > -1) {
+    Remove_Clients_Add({in.sender});
+    ShortReply(Msg::kRemovalAcknowledged, in.sender, in.ip, Get_Client_Port_From_Name({in.sender}));
+    return;
+  }
+  static RateLimiter perAddress(20, 40);
+  if (!perAddress.Allow(in.ip.Text(), CurrentTime())) return;
+  ShortReply(Msg::kRemovalUnlisted, in.sender, in.ip, m.replyPort);
 }
 
 void ForceStart(const Incoming& in) {
@@ -131,7 +139,7 @@ using net::Msg;
 
 constexpr net::HandlerEntry kConnected[] = {
     net::Route<LobbyArrival>(From::kBound, nullptr),
-    net::Route<RemovalRequest>(From::kBound, nullptr),
+    net::Route<RemovalRequest>(From::kAnyone, nullptr),
     {Msg::kHeartbeat, From::kBound, nullptr, Heartbeat},
     {Msg::kPingAnswer, From::kBound, nullptr, PingAnswer},
     net::Route<Chat>(From::kBound, nullptr),

@@ -3,7 +3,6 @@
 // entries back to back.
 #include "game/host_messages/event_queues.h"
 
-#include <algorithm>
 
 #include "game/common/resources.h"
 #include "game/host_messages/host.h"
@@ -25,13 +24,6 @@ struct Field {
   v::Instance var;
   int type;
 };
-
-// A health or life value as a u8 field carries it: below 0 is 0 (a victim
-// at -15 is dead, not at 241), above 255 is 255.
-Value HealthByte(const Value& health) {
-  if (!health.IsNumber()) return 0;
-  return std::clamp(health.Real(), 0.0, 255.0);
-}
 
 // The victim's health as it is now: its player's `life`, else the queued one.
 Value HealthNow(v::Instance victim, v::Instance queued) {
@@ -160,5 +152,12 @@ GAME_SCRIPT(Collision_Explosion_Add) {
             {v::health_amnt, args[4]}, {v::kill_type, args[5]}, {v::hit_sound, args[6]}});
   return {};
 }
+
+// A queued event is an instance of one of these; the script that creates it
+// fills its fields, so their Create events have nothing to do.
+GAME_EVENT(obj_fired_and_collision_Create_0) {}
+GAME_EVENT(obj_collision_blood_Create_0) {}
+GAME_EVENT(obj_destroy_ammo_Create_0) {}
+GAME_EVENT(obj_collision_explosion_Create_0) {}
 
 }  // namespace game

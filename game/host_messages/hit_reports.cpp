@@ -2,6 +2,8 @@
 // and an explosion. Events that only change what the clients see go into the
 // per-frame queues; a death goes out at once as a reliable message. The host
 // shows its own kill line, since it never receives its own messages.
+#include "game/common/resources.h"
+#include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -24,6 +26,9 @@ bool AnyClient() { return ListSize(Global(g::cl_comp_name)).Real() - 1 > kTolera
 
 Value Half(const Value& value) { return num::Round(value.Real() * 0.5); }
 
+// The fraction of a degree as its field carries it: in hundredths.
+Value Hundredths(const Value& fraction) { return fraction.IsNumber() ? fraction.Real() * 100 : 0.0; }
+
 // 1 unless the facing is negative.
 Value FacingFlag() { return Self(v::_facing).Real() < -kTolerance ? 0 : 1; }
 
@@ -34,7 +39,11 @@ void QueueBlood() {
                        Self(v::hit_sound)});
 }
 
-// Reliable 48: who killed whom, with what and how the body falls.
+// Reliable 48: who killed whom, with what and how the body falls. The three
+// death-scene values go in the order the host's own death call takes them
+// (Player_Death's kind, head and screen-hit): the random kill flag
+// (kill_arr, a bool), the kind of kill (kill_type, 0 to 2, a u8) and the head
+// flag (head_type, a bool), so that every client shows the host's death.
 void SendFrag() {
   host::ReliableToAll(Msg::kFrag, {{Self(v::who_fired), kU16},
                                    {Self(v::col_id), kU16},
@@ -56,6 +65,28 @@ void BallBroadcast(Msg type, const Args& args, std::initializer_list<int> kinds)
   for (int kind : kinds) Write(buffer, kind, args[k++]);
   host::SendToClientRows(buffer);
   Call(bi::buffer_delete, buffer);
+}
+
+// 38 to every client row but the skipped one (none when undefined), written
+// once through its own buffer.
+void ShotBroadcast(const Value& skip, std::initializer_list<host::Pair> fields) {
+  const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({kBroadcastRecipient, Id(Msg::kProjectileFired), buffer});
+  for (const host::Pair& field : fields) Write(buffer, field.type, field.value);
+  host::SendToClientRowsExcept(buffer, skip, Global(g::udp_socket));
+  Call(bi::buffer_delete, buffer);
+}
+
+// The host's own crossbow after a shot: what it reports (`send_ammo`, the
+// rounds left once this one is gone when that is below four) and whether a
+// bolt is still loaded, kept in the player's crossbow entry of `weapon_reload`.
+void OwnCrossbowRounds() {
+  const Value player = Target(obj::obj_init_level, v::local_player).Get();
+  if (!player.IsNumber() || !InstanceExists(player)) return;
+  const double rounds = Target(player, v::weapon_available_rounds).Get()[weapon::kCrossbow].Real();
+  const int loaded = rounds <= 1 + MathEpsilon ? 0 : 1;
+  if (rounds < 5 - MathEpsilon) Self(v::send_ammo) = rounds - 1;
+  With(player, [&] { Self(v::weapon_reload).Set(weapon::kCrossbow, loaded); });
 }
 
 }  // namespace
@@ -124,7 +155,7 @@ GAME_SCRIPT(Send_Explosion_Collision_To_All_Clients) {
                                             {killer, kU16},
                                             {weapon, kU8},
                                             {Half(angle), kS8},
-                                            {life, kU8},
+                                            {HealthByte(life), kU8},
                                             {args[5], kBool},
                                             {Self(v::hit_sound), kU8},
                                             {args[6], kU8}});
@@ -146,6 +177,72 @@ GAME_SCRIPT(Send_Frag_To_All_Clients) {
 GAME_SCRIPT(Send_Destroy_Ammo) {
   if (!AnyClient()) return {};
   Destroy_Ammo_Add({args[0], num::Round(args[2].Real()), num::Round(args[3].Real()), args[1]});
+  return {};
+}
+
+// (shooter's computer number): one projectile shot (38) from the calling
+// instance's `ammo_id`, `fx`, `fy`, `weapon_reload`, `pweap`, `pang1`,
+// `pang2` and `send_ammo`. A shot of the host's own player first works out
+// what the clients are told of its crossbow: four rounds, or what is left of
+// them after this one, and whether one is still loaded.
+GAME_SCRIPT(Send_Fired_To_All_Clients) {
+  const Value& shooter = args[0];
+  if (Same(shooter, Global(g::computer_name))) {
+    Self(v::send_ammo) = 4;
+    if (Same(Self(v::pweap), weapon::kCrossbow)) OwnCrossbowRounds();
+  }
+  if (!AnyClient()) return {};
+  ShotBroadcast(Value(), {{shooter, kU16},
+                          {Self(v::ammo_id), kU8},
+                          {Self(v::fx), kU16},
+                          {Self(v::fy), kU16},
+                          {Self(v::weapon_reload), kBool},
+                          {Self(v::pweap), kU8},
+                          {Self(v::pang1), kS8},
+                          {Hundredths(Self(v::pang2)), kS8},
+                          {Self(v::send_ammo), kU8}});
+  return {};
+}
+
+// (shooter's computer number): the shot in the other form of 38, to every
+// client but the shooter.
+GAME_SCRIPT(Send_Fired_To_All_Clients_Except_This_One) {
+  const Value& shooter = args[0];
+  if (!AnyClient()) return {};
+  ShotBroadcast(shooter, {{shooter, kU16},
+                          {Self(v::ammo_id), kU16},
+                          {Self(v::fx), kU16},
+                          {Self(v::fy), kU16},
+                          {Self(v::weapon_reload), kS8},
+                          {Self(v::pweap), kU8},
+                          {Self(v::pang1), kS8},
+                          {Hundredths(Self(v::pang2)), kU8}});
+  return {};
+}
+
+// A projectile's hit (39) or kill (40) as seven fields from the calling
+// instance, which stands where the projectile struck; a kill also goes to
+// the host's console.
+GAME_SCRIPT(Network_Collision_Code) {
+  SetBuiltin(bv::x, num::Round(Builtin(bv::x).Real()));
+  SetBuiltin(bv::y, num::Round(Builtin(bv::y).Real()));
+  const bool kills = IsSet(Self(v::will_kill));
+  if (kills) {
+    Self(v::firing_player) = Get_Client_Player_Name_From_Name({Self(v::who_fired)});
+    Self(v::hit_player) = Get_Client_Player_Name_From_Name({Self(v::col_id)});
+    const Value weapon = Self(v::text);
+    Self(v::message) = Same(Self(v::col_id), Self(v::who_fired))
+                           ? Self(v::hit_player) + " was killed by their own " + weapon + "!"
+                           : Self(v::hit_player) + " was killed by " + Self(v::firing_player) + "'s " + weapon + "!";
+  }
+  host::PlainToAll(kills ? Msg::kProjectileKill : Msg::kProjectileHit, {{Self(v::ammo_id), kU16},
+                                                                       {Builtin(bv::x), kU16},
+                                                                       {Builtin(bv::y), kU16},
+                                                                       {Self(v::col_id), kU16},
+                                                                       {Self(v::who_fired), kU16},
+                                                                       {Self(v::p_health), kU8},
+                                                                       {Self(v::weapon), kU8}});
+  if (kills) Console_Add_Text({Self(v::message)});
   return {};
 }
 

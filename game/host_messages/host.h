@@ -72,5 +72,8 @@ void SendToEveryClient(const Value& buffer);
 // The same through the game socket (`udp_socket`), for senders that run as
 // any instance.
 void SendToClientRows(const Value& buffer);
+// The same through the given socket, skipping the row of `excluded` (none
+// when it is undefined).
+void SendToClientRowsExcept(const Value& buffer, const Value& excluded, const Value& socket);
 
 }  // namespace game::host

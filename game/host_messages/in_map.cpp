@@ -19,6 +19,7 @@
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/ragdoll_effects/copies.h"
 #include "game/taunts/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -313,6 +314,7 @@ void RagdollState(const Incoming& in) {
   if (!ReadLayout(in, "u8 bool coord coord", &head)) return;
   Value copy = Death_ID_Get_Mimic_Instance({in.sender, head[0]});
   if (copy == -1 || !InstanceExists(copy)) return;
+  ReportPose(copy);
   if (IsSet(head[1])) {
     Target(copy, v::body_x) = head[2];
     Target(copy, v::body_y) = head[3];

@@ -146,4 +146,36 @@ GAME_SCRIPT(Send_Host_In_Game_State) {
   return {};
 }
 
+// (client): the host's in-game state as it stands, to one client.
+GAME_SCRIPT(Send_Host_In_Game_To_Client) {
+  host::PlainToClient(Msg::kHostInGame, args[0], {{Global(g::host_in_game), kBool}});
+  return {};
+}
+
+// Asks every client that has not arrived in the map whether it has (58).
+GAME_SCRIPT(Send_Request_To_Clients_Not_Arrived_In_Game) {
+  const Value list = Global(g::cl_arrived_in_game);
+  for (Self(v::cli) = 1; Self(v::cli) < ListSize(list).Int(); Self(v::cli) = Self(v::cli) + 1) {
+    if (IsSet(ListGet(list, Self(v::cli)))) continue;
+    host::PlainToClient(Msg::kArrivedInGameRequest, ListGet(Global(g::cl_comp_name), Self(v::cli)), {});
+  }
+  return {};
+}
+
+// The host is in the map: the arrival requests start counting again.
+GAME_SCRIPT(Set_Host_Respond) {
+  Global(g::host_in_game) = 1;
+  Target(obj::obj_game_state, v::on_attempt) = 0;
+  return {};
+}
+
+// Every client has arrived: they are told (59) and the match phase stops
+// asking.
+GAME_SCRIPT(Set_Other_Respond) {
+  host::PlainToAll(Msg::kAllArrived, {});
+  Target(obj::obj_game_state, v::on_attempt) = 0;
+  Target(obj::obj_game_state, v::other_respond) = 1;
+  return {};
+}
+
 }  // namespace game

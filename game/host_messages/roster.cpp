@@ -1,6 +1,7 @@
 // Stage 2, roster messages of connected clients: arrival in the lobby (5),
 // the team score request (64), the holding-area announcement with the
 // client's taunts (93) and the emergency client list request (146).
+#include <string>
 #include <vector>
 
 #include "game/host_messages/host.h"
@@ -63,6 +64,14 @@ void SendLobbyArrivals(const Value& arrived) {
 // first game_taunt_num + 1.
 bool SlotAllowed(int slot) { return IsSet(Self(v::game_taunts)) && slot < Self(v::game_taunt_num).Real() + 1; }
 
+// Each of 5, 64 and 93 makes the host send to every client (142, 80, a
+// roster row) or send a whole client list (141): one of each kind a second
+// per client is taken, the rest are dropped unanswered.
+bool RosterAnswerAllowed(const Incoming& in) {
+  static RateLimiter rate(1, 1);
+  return rate.Allow(in.sender.Text() + "/" + std::to_string(in.type), CurrentTime());
+}
+
 void StoreTaunts(const Value& row, const from_client::HoldingAnnouncement& m) {
   const std::string titles[kTauntSlots] = {m.title1, m.title2, m.title3};
   for (int slot = 0; slot < kTauntSlots; ++slot) {
@@ -83,7 +92,7 @@ void RosterRequest(const Incoming& in, int32_t host, const from_client::HoldingA
   // Only a message addressed to this host is taken, titles included.
   if (!Same(host, Self(v::icomputer))) return;
   Value row = Get_Client_Position_From_Name({in.sender});
-  if (!(row > -1)) return;
+  if (!(row > -1) || !RosterAnswerAllowed(in)) return;
   if (holding) StoreTaunts(row, *holding);
   Get_Client_From_Comp_Name({in.sender});
   if (in.id() == Msg::kArrivedInLobby) {
@@ -116,12 +125,14 @@ void HoldingAnnouncement(const Incoming& in, const from_client::HoldingAnnouncem
   RosterRequest(in, m.host, &m);
 }
 
-// A full client list is a large datagram: one a second per client.
+// A full client list is a large datagram: one a second per client. Its
+// debug line is limited as the dropped-message lines are.
 void EmergencyClientList(const Incoming& in) {
   static RateLimiter rate(1, 1);
   if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
   SendClientList(in);
-  Call(bi::show_debug_message, "Client requested emergency client update!!");
+  if (MayNoteAbout(in.ip.Text(), CurrentTime()))
+    Call(bi::show_debug_message, "Client requested emergency client update!!");
 }
 
 }  // namespace game::host

@@ -7,67 +7,88 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define HOST_MESSAGES_SCRIPTS(SCRIPT)               \
-  /* the handler of every client datagram */        \
-  SCRIPT(Server_Messages)                           \
-  /* sends */                                       \
-  SCRIPT(Send_Message_To_Client)                    \
-  SCRIPT(Send_Message_To_All_Clients)               \
-  SCRIPT(Send_Message_To_All_Clients_Except_This_One) \
-  /* connected clients and death ids */             \
-  SCRIPT(Check_Is_Connected_Client)                 \
-  SCRIPT(Death_ID_Generate)                         \
-  SCRIPT(Death_ID_Get_Current)                      \
-  SCRIPT(Death_ID_Get_Mimic_Instance)               \
-  SCRIPT(Server_Check_Casts)                        \
-  /* ban list and removal queue */                  \
-  SCRIPT(Ban_Check)                                 \
-  SCRIPT(Ban_Clean)                                 \
-  SCRIPT(Ban_Add)                                   \
-  SCRIPT(Remove_Clients_Add)                        \
-  SCRIPT(Remove_Clients)                            \
-  /* per-frame event queues */                      \
-  SCRIPT(Fired_And_Collision_Add)                   \
-  SCRIPT(Collision_Blood_Add)                       \
-  SCRIPT(Destroy_Ammo_Add)                          \
-  SCRIPT(Collision_Explosion_Add)                   \
-  /* hit reports */                                 \
-  SCRIPT(Send_Collision_To_All_Clients)             \
-  SCRIPT(Send_Fired_And_Collision_To_All_Clients)   \
-  SCRIPT(Send_Explosion_Collision_To_All_Clients)   \
-  SCRIPT(Send_Frag_To_All_Clients)                  \
-  SCRIPT(Send_Destroy_Ammo)                         \
-  SCRIPT(Send_Beachball_Force)                      \
-  SCRIPT(Send_Beachball_Update)                     \
-  SCRIPT(Send_Beachball_Saved)                      \
-  /* supervision of the clients */                \
-  SCRIPT(Send_Pings_To_All_Setup)                   \
-  SCRIPT(Send_Pings_To_All_Kill)                    \
-  SCRIPT(Send_Pings_To_All)                         \
-  SCRIPT(Send_Pings_To_All_Just_Buffer)             \
-  SCRIPT(Ping_In_Game)                              \
-  SCRIPT(Check_Heartbeats)                          \
-  /* score broadcasts */                          \
-  SCRIPT(Send_Team_DM_Scores)                       \
-  SCRIPT(Send_Team_Scores)                          \
-  SCRIPT(Send_Win_To_All_Clients) \
-  SCRIPT(Send_Update_Game_Setup_To_All_Clients) \
-  SCRIPT(Send_Update_Game_Setup_Silent_To_Client) \
-  SCRIPT(Send_All_Player_Positions_To_Client) \
-  SCRIPT(Send_Update_Client_Lists) \
+#define HOST_MESSAGES_SCRIPTS(SCRIPT)                    \
+  /* the handler of every client datagram */             \
+  SCRIPT(Server_Messages)                                \
+  /* sends */                                            \
+  SCRIPT(Send_Message_To_Client)                         \
+  SCRIPT(Send_Message_To_All_Clients)                    \
+  SCRIPT(Send_Message_To_All_Clients_Except_This_One)    \
+  /* connected clients and death ids */                  \
+  SCRIPT(Check_Is_Connected_Client)                      \
+  SCRIPT(Death_ID_Generate)                              \
+  SCRIPT(Death_ID_Get_Current)                           \
+  SCRIPT(Death_ID_Get_Mimic_Instance)                    \
+  SCRIPT(Server_Check_Casts)                             \
+  /* ban list and removal queue */                       \
+  SCRIPT(Ban_Check)                                      \
+  SCRIPT(Ban_Clean)                                      \
+  SCRIPT(Ban_Add)                                        \
+  SCRIPT(Remove_Clients_Add)                             \
+  SCRIPT(Remove_Clients)                                 \
+  /* per-frame event queues */                           \
+  SCRIPT(Fired_And_Collision_Add)                        \
+  SCRIPT(Collision_Blood_Add)                            \
+  SCRIPT(Destroy_Ammo_Add)                               \
+  SCRIPT(Collision_Explosion_Add)                        \
+  /* hit reports */                                      \
+  SCRIPT(Send_Collision_To_All_Clients)                  \
+  SCRIPT(Send_Fired_And_Collision_To_All_Clients)        \
+  SCRIPT(Send_Explosion_Collision_To_All_Clients)        \
+  SCRIPT(Send_Frag_To_All_Clients)                       \
+  SCRIPT(Send_Destroy_Ammo)                              \
+  SCRIPT(Send_Beachball_Force)                           \
+  SCRIPT(Send_Beachball_Update)                          \
+  SCRIPT(Send_Beachball_Saved)                           \
+  SCRIPT(Send_Fired_To_All_Clients)                      \
+  SCRIPT(Send_Fired_To_All_Clients_Except_This_One)      \
+  SCRIPT(Network_Collision_Code)                         \
+  /* supervision of the clients */                       \
+  SCRIPT(Send_Pings_To_All_Setup)                        \
+  SCRIPT(Send_Pings_To_All_Kill)                         \
+  SCRIPT(Send_Pings_To_All)                              \
+  SCRIPT(Send_Pings_To_All_Just_Buffer)                  \
+  SCRIPT(Ping_In_Game)                                   \
+  SCRIPT(Check_Heartbeats)                               \
+  SCRIPT(Kick_Client_From_Comp_Name)                     \
+  /* score broadcasts */                                 \
+  SCRIPT(Send_Team_DM_Scores)                            \
+  SCRIPT(Send_Team_Scores)                               \
+  SCRIPT(Send_Win_To_All_Clients)                        \
+  SCRIPT(Send_Update_Game_Setup_To_All_Clients)          \
+  SCRIPT(Send_Update_Game_Setup_Silent_To_Client)        \
+  SCRIPT(Send_Update_Game_Setup_Silent_To_All_Clients)   \
+  SCRIPT(Send_All_Player_Details_To_All_Clients)         \
+  /* player state */                                     \
+  SCRIPT(Send_Position_To_All_Clients)                   \
+  SCRIPT(Send_Position_To_All_Clients_Except)            \
+  SCRIPT(Send_Position_To_All_Clients_Except2)           \
+  SCRIPT(Send_Position_Minimal_To_All_Clients_Except)    \
+  SCRIPT(Send_Position_Minimal_To_All_Clients_Except2)   \
+  SCRIPT(Send_All_Player_Positions_To_Client)            \
+  SCRIPT(Send_All_Player_Coords_To_Client)               \
+  SCRIPT(Send_Update_Client_Lists)                       \
   /* match phases, match clock and arrival in the map */ \
-  SCRIPT(Send_Init_Warmup) \
-  SCRIPT(Send_Init_Gameplay) \
-  SCRIPT(Send_Init_End_Play) \
-  SCRIPT(Send_All_Wins_To_All_Clients) \
-  SCRIPT(Reset_Player_Time) \
-  SCRIPT(Set_Player_Time) \
-  SCRIPT(Set_Player_Time_From_Time) \
-  SCRIPT(Send_Time_In_Game) \
-  SCRIPT(Check_All_Clients_In_Game) \
-  SCRIPT(Kick_Those_Not_Arrived_In_Game) \
-  SCRIPT(Send_Host_In_Game_State)
-#define HOST_MESSAGES_EVENTS(EVENT)
+  SCRIPT(Send_Init_Warmup)                               \
+  SCRIPT(Send_Init_Gameplay)                             \
+  SCRIPT(Send_Init_End_Play)                             \
+  SCRIPT(Send_All_Wins_To_All_Clients)                   \
+  SCRIPT(Reset_Player_Time)                              \
+  SCRIPT(Set_Player_Time)                                \
+  SCRIPT(Set_Player_Time_From_Time)                      \
+  SCRIPT(Send_Time_In_Game)                              \
+  SCRIPT(Check_All_Clients_In_Game)                      \
+  SCRIPT(Kick_Those_Not_Arrived_In_Game)                 \
+  SCRIPT(Send_Host_In_Game_State)                        \
+  SCRIPT(Send_Host_In_Game_To_Client)                    \
+  SCRIPT(Send_Request_To_Clients_Not_Arrived_In_Game)    \
+  SCRIPT(Set_Host_Respond)                               \
+  SCRIPT(Set_Other_Respond)
+#define HOST_MESSAGES_EVENTS(EVENT)       \
+  EVENT(obj_fired_and_collision_Create_0) \
+  EVENT(obj_collision_blood_Create_0)     \
+  EVENT(obj_destroy_ammo_Create_0)        \
+  EVENT(obj_collision_explosion_Create_0)
 
 namespace game {
 HOST_MESSAGES_SCRIPTS(GAME_DECLARE_SCRIPT)

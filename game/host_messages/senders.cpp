@@ -28,18 +28,20 @@ void WritePairs(const Value& buffer, const Args& args, int first) {
   }
 }
 
-// Sends the packet to every client row (1 and up) except `excluded` (no
-// exclusion when undefined), with the row's number patched in.
-void SendToRows(const Value& buffer, const Value& excluded) {
+// Sends the packet through the socket to every client row (1 and up) except
+// `excluded` (no exclusion when undefined), with the row's number patched in.
+void SendToRows(const Value& buffer, const Value& excluded, const Value& socket) {
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t p = 1; p < rows; ++p) {
     if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
     Value client = Self(v::cli_comp_name);
     if (!excluded.IsUndefined() && Same(client, excluded)) continue;
     Call(bi::buffer_poke, buffer, 2, kU16, client);
-    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
+    udp_send({socket, Self(v::cli_ip), Self(v::cli_port), buffer});
   }
 }
+
+void SendToRows(const Value& buffer, const Value& excluded) { SendToRows(buffer, excluded, Global(g::udp_socket)); }
 
 Value NewBuffer() { return Call(bi::buffer_create, 16, kBufferGrow, 1); }
 
@@ -78,6 +80,10 @@ void SendToEveryClient(const Value& buffer) {
 }
 
 void SendToClientRows(const Value& buffer) { SendToRows(buffer, Value()); }
+
+void SendToClientRowsExcept(const Value& buffer, const Value& excluded, const Value& socket) {
+  SendToRows(buffer, excluded, socket);
+}
 
 }  // namespace host
 

@@ -1,5 +1,6 @@
 // The host's game set-up: message 27 to every client when the host changes
-// the set-up of a running lobby, message 28 to one client that asks for it.
+// the set-up of a running lobby, message 28 to one client that asks for it
+// (or to every client).
 // The password itself never goes out: only whether one is set.
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
@@ -59,6 +60,29 @@ void WriteSetup(const Value& buffer, CInstance* setup, bool withTypeName) {
   Write(buffer, kBool, field(v::game_gore));
 }
 
+// The set-up message of the given type, written once and sent to every
+// client row with its recipient patched in.
+void SetupToEveryClient(int type) {
+  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  if (rows <= 1) return;
+  CInstance* setup = SetupHolder();
+  if (!SetupReady(setup)) return;
+  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+  Standard_Header_Local({kExceptPlaceholder, type, buffer});
+  const bool quiet = type == kSilentSetupType;
+  WriteSetup(buffer, setup, quiet);
+  if (quiet) {
+    if (InstanceExists(obj::obj_lobby)) Write(buffer, kBool, 0);
+    if (InstanceExists(obj::obj_init_level)) Write(buffer, kBool, 1);
+  }
+  for (int32_t p = 1; p < rows; ++p) {
+    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
+    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
+    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
+  }
+  Call(bi::buffer_delete, buffer);
+}
+
 }  // namespace
 
 // (client): message 28 with the whole set-up, the names of its game type and
@@ -79,20 +103,18 @@ GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
 }
 
 GAME_SCRIPT(Send_Update_Game_Setup_To_All_Clients) {
-  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  if (rows <= 1) return {};
-  CInstance* setup = SetupHolder();
-  if (!SetupReady(setup)) return {};
-  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({kExceptPlaceholder, kSetupType, buffer});
-  WriteSetup(buffer, setup, false);
-  for (int32_t p = 1; p < rows; ++p) {
-    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
-    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
-    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
-  }
-  Call(bi::buffer_delete, buffer);
+  SetupToEveryClient(kSetupType);
   return {};
 }
+
+// Message 28 to every client: the whole set-up with the names of its game
+// type and map, then false when a lobby is running and true when a map is.
+GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_All_Clients) {
+  SetupToEveryClient(kSilentSetupType);
+  return {};
+}
+
+// Does nothing: the players' details reach the clients with their rows.
+GAME_SCRIPT(Send_All_Player_Details_To_All_Clients) { return {}; }
 
 }  // namespace game

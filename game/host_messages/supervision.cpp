@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
@@ -55,9 +56,18 @@ void Drop(const Value& computer) {
   if (!IsSet(Get_Client_From_Comp_Name_Minimal({computer}))) return;
   Value client = Self(v::cli_comp_name);
   Value row = Self(v::cli_position);
-  // The dropped client is told once, directly: its row goes below, and the
-  // reliable layer only sends to clients still in the registry.
-  host::PlainToClient(Msg::kKicked, client, {{kTimedOut, kString}});
+  RuleLog("client " + RuleNumber(client) + " timed out");
+  if (InstanceExists(obj::obj_init_level)) {
+    // In a map room 16 is reliable: its row goes below, so it is sent to the
+    // address the client had, up to five times.
+    Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+    Standard_Header_Local({client, Id(Msg::kKicked), buffer});
+    Write(buffer, kString, kTimedOut);
+    ReliableToDeparting(Self(v::cli_ip), Self(v::cli_port), buffer);
+    Call(bi::buffer_delete, buffer);
+  } else {
+    host::PlainToClient(Msg::kKicked, client, {{kTimedOut, kString}});
+  }
   if (InstanceExists(obj::obj_init_level)) {
     host::ReliableToAllExcept(Msg::kOtherKicked, client, {{kTimedOut, kString}, {client, kU16}});
   } else {
@@ -111,6 +121,13 @@ GAME_SCRIPT(Check_Heartbeats) {
     if (SecondsPassed(Self(v::millisecs), Self(v::chk_beats))) drop.push_back(Get_Client_Comp_Name_From_Position({i}));
   }
   for (const Value& computer : drop) Drop(computer);
+  return {};
+}
+
+// (computer number, value): a bare kick message, the value as one u8 field;
+// the registry keeps the client.
+GAME_SCRIPT(Kick_Client_From_Comp_Name) {
+  host::PlainToClient(Msg::kKicked, args[0], {{args[1], kU8}});
   return {};
 }
 

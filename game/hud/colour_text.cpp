@@ -14,24 +14,37 @@ namespace hud {
 
 std::vector<CodedPiece> SplitColourCodes(std::string_view text) {
   // Scanned from the end: a code is seen when its caret is reached, so the
-  // pieces never hold one and "^^5" reads as the text "^" and code 5.
+  // pieces never hold one and "^^5" reads as the text "^" and code 5. `end`
+  // is where the piece after the caret stops: the previous code's caret,
+  // which can never be the code's digit.
   std::vector<CodedPiece> reversed;
-  std::string pending;
+  size_t end = text.size();
   for (size_t i = text.size(); i-- > 0;) {
-    pending.insert(pending.begin(), text[i]);
-    if (pending.size() >= 2 && pending[0] == '^' && std::isdigit(static_cast<unsigned char>(pending[1]))) {
-      reversed.push_back({pending.substr(2), pending[1] - '0'});
-      pending.clear();
+    if (text[i] == '^' && i + 1 < end && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+      reversed.push_back({std::string(text.substr(i + 2, end - (i + 2))), text[i + 1] - '0'});
+      end = i;
     }
   }
-  if (!pending.empty()) reversed.push_back({pending, -1});
-  return {reversed.rbegin(), reversed.rend()};
+  if (end > 0) reversed.push_back({std::string(text.substr(0, end)), -1});
+  return {std::make_move_iterator(reversed.rbegin()), std::make_move_iterator(reversed.rend())};
 }
 
 std::string StripColourCodes(std::string text) {
+  // One pass per digit, each over the result of the one before; a code that
+  // a removal brings together is left for a later digit's pass, as the text
+  // after a removal is searched from where the code stood.
+  std::string kept;
   for (char digit = '0'; digit <= '9'; ++digit) {
-    const char code[] = {'^', digit, '\0'};
-    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at)) text.erase(at, 2);
+    kept.clear();
+    kept.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '^' && i + 1 < text.size() && text[i + 1] == digit) {
+        ++i;
+      } else {
+        kept.push_back(text[i]);
+      }
+    }
+    text.swap(kept);
   }
   return text;
 }

@@ -98,8 +98,10 @@ GAME_EVENT(obj_console_Draw_0) {
 
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_console_input);
+  // (x, y, width, at most 100 characters, 2, 2, not read-only): the field's
+  // own argument order; the last one is the closed flag, 0 while this runs.
   hud::CallOtherScript(OTHER_SCRIPT(write_text_ext_no_border_chat),
-                       {left + 3, top + height - (Self(v::line_height).Real() + 4), right - 9, 0, 100, 2, 2});
+                       {left + 3, top + height - (Self(v::line_height).Real() + 4), right - 9, 100, 2, 2, 0});
   if (IsSet(Call(bi::keyboard_check_pressed, kEnter))) {
     if (Self(v::tttmyText) != "") hud::ConsoleSubmit();
     ResetTypingLine();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/common/lists.h"
+#include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/impacts/impacts.h"
 #include "game/impacts/scripts.h"
@@ -116,6 +117,36 @@ GAME_EVENT(obj_nebula_collision_Draw_0) {
       --i;
     }
   }
+}
+
+// ---- one spark as an instance of its own ----
+
+GAME_EVENT(obj_nebula_collision_new_Create_0) {
+  Self(v::xspd) = Call(bi::choose, -3, -2, -1, 1, 2, 3);
+  Self(v::yspd) = Call(bi::choose, -4, -3, -2, -1);
+  Self(v::img_num) = Call(bi::sprite_get_number, Builtin(bv::sprite_index));
+  Self(v::img_on) = std::floor(Random(Self(v::img_num).Real()));
+  Self(v::loc_text) = 1;
+  Self(v::virgin) = 1;
+}
+
+// It rises along its heading, falls, drifts right and fades like a spark of
+// the manager, and ends itself below the room or once it has faded.
+GAME_EVENT(obj_nebula_collision_new_Step_0) {
+  if (IsSet(Self(v::virgin))) {
+    Object_Setup({Self(v::yspd), 90, 0.5, 15});
+    Self(v::virgin) = 0;
+  }
+  Object_Move({});
+  SetBuiltin(bv::y, Self(v::_y));
+  Self(v::xspd) = Drift(Self(v::xspd).Real());
+  SetBuiltin(bv::x, Builtin(bv::x).Real() + Self(v::xspd).Real());
+  Self(v::img_on) = Self(v::img_on).Real() + 1;
+  if (!(Self(v::img_on) < Self(v::img_num))) Self(v::img_on) = 0;
+  if (Self(v::loc_text).Real() > 0) Self(v::loc_text) = Self(v::loc_text).Real() - kFade;
+  SetBuiltin(bv::image_index, Self(v::img_on));
+  SetBuiltin(bv::image_alpha, Self(v::loc_text));
+  if (Builtin(bv::y).Real() > Builtin(bv::room_height).Real() || Self(v::loc_text) == 0) InstanceDestroy();
 }
 
 }  // namespace game

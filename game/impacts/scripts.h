@@ -11,13 +11,15 @@
   SCRIPT(Snowball_Collision_Delete) \
   SCRIPT(Nebula_Collision_Create)   \
   SCRIPT(Nebula_Collision_Delete)
-#define IMPACTS_EVENTS(EVENT)             \
-  EVENT(obj_snowball_collision_Create_0)  \
-  EVENT(obj_snowball_collision_Destroy_0) \
-  EVENT(obj_snowball_collision_Draw_0)    \
-  EVENT(obj_nebula_collision_Create_0)    \
-  EVENT(obj_nebula_collision_Destroy_0)   \
-  EVENT(obj_nebula_collision_Draw_0)
+#define IMPACTS_EVENTS(EVENT)              \
+  EVENT(obj_snowball_collision_Create_0)   \
+  EVENT(obj_snowball_collision_Destroy_0)  \
+  EVENT(obj_snowball_collision_Draw_0)     \
+  EVENT(obj_nebula_collision_Create_0)     \
+  EVENT(obj_nebula_collision_Destroy_0)    \
+  EVENT(obj_nebula_collision_Draw_0)       \
+  EVENT(obj_nebula_collision_new_Create_0) \
+  EVENT(obj_nebula_collision_new_Step_0)
 
 namespace game {
 IMPACTS_SCRIPTS(GAME_DECLARE_SCRIPT)

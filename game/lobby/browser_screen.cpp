@@ -260,7 +260,10 @@ void JoinPump() {
       Self(v::join_ip) = Row(v::list_ip, r);
       Self(v::join_pt) = Row(v::list_port, r);
       Self(v::join_nm) = Row(v::list_name, r);
+      Self(v::join_hl) = Row(v::list_host_name, r);
       Self(v::g) = r;
+    } else {
+      Self(v::join_hl) = 0;  // a typed address: its number is not known
     }
     Self(v::join_server) = 1;
     Self(v::join_server_time) = CurrentTime();

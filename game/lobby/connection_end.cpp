@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/ui/scripts.h"
@@ -45,7 +46,10 @@ std::string KickReason(const Value& reason) {
 
 }  // namespace
 
-GAME_EVENT(obj_host_left_Create_0) { OpenDialog(); }
+GAME_EVENT(obj_host_left_Create_0) {
+  RuleLog("connection ended: the host dropped the connection");
+  OpenDialog();
+}
 GAME_EVENT(obj_host_left_Draw_0) { EndDialog("Server disconnected!", "The host dropped the connection."); }
 GAME_EVENT(obj_host_left_Destroy_0) { Button_Graphic_Destroy2({}); }
 
@@ -54,7 +58,10 @@ GAME_EVENT(obj_kicked_Create_0) {
   Virgin_Setup({});
 }
 GAME_EVENT(obj_kicked_Draw_0) {
-  if (IsSet(Virgin({}))) Self(v::reason_str) = KickReason(Self(v::reason));
+  if (IsSet(Virgin({}))) {
+    Self(v::reason_str) = KickReason(Self(v::reason));
+    RuleLog("connection ended: " + Self(v::reason_str).Get().Text());
+  }
   EndDialog("Disconnected from server!", Self(v::reason_str));
 }
 GAME_EVENT(obj_kicked_Destroy_0) { Button_Graphic_Destroy2({}); }

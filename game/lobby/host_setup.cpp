@@ -237,7 +237,7 @@ void KickSurplusPlayers() {
 void ApplyToRunningLobby(int32_t pos) {
   SetLobbyFrom(obj::obj_lobby, Self(v::map_map_arr)[pos]);
   Target(obj::obj_lobby, v::taunt_possible_change) = 1;
-  Lobby_Save_Setup({obj::obj_lobby});
+  LobbySaveSetup(obj::obj_lobby);
   Send_Update_Game_Setup_To_All_Clients({});
   KickSurplusPlayers();
   DestroyWidgets();
@@ -256,7 +256,7 @@ void MakeButton() {
     ApplyToRunningLobby(pos);
     return;
   }
-  Lobby_Save_Setup({Builtin(bv::id)});
+  LobbySaveSetup(Builtin(bv::id));
   Self(v::checking_connections) = 1;
   Self(v::info_count) = 0;
   Self(v::on_step) = 0.1;

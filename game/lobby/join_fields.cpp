@@ -131,6 +131,10 @@ GAME_EVENT(obj_enter_password_Draw_0) {
   }
 }
 
+// The verdict comes as message 102, not over HTTP: a site reply is no concern
+// of the dialog.
+GAME_EVENT(obj_enter_password_Other_62) {}
+
 GAME_EVENT(obj_enter_password_Destroy_0) { Button_Graphic_Destroy2({}); }
 
 GAME_EVENT(obj_specify_Create_0) {

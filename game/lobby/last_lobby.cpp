@@ -75,9 +75,8 @@ LastLobby LastLobbyState() {
 
 // Writes the set-up file: the map sequence from the running instance's
 // map_active_arr, map_map_arr and map_type_arr, and section "lobby" from the
-// set-up variables of argument 0 (an instance or object holding them).
-GAME_SCRIPT(Lobby_Save_Setup) {
-  Value holder = args[0];
+// set-up variables of the holder (an instance or object holding them).
+void LobbySaveSetup(const Value& holder) {
   Call(bi::ini_open, kFile);
   for (int n = 0; n < kEntries; ++n) {
     WriteEntry(n, "_active", Self(v::map_active_arr)[n]);
@@ -98,7 +97,6 @@ GAME_SCRIPT(Lobby_Save_Setup) {
     Call(bi::ini_write_string, "lobby", k.name, Call(bi::string, Target(holder, k.var).Get()));
   }
   Call(bi::ini_close);
-  return {};
 }
 
 }  // namespace game

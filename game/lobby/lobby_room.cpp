@@ -562,7 +562,7 @@ GAME_EVENT(obj_lobby_Step_0) {
   Remove_Clients({});
   if (Host()) HostMachinery();
   if (!IsSet(Self(v::kill))) {
-    Taunt_Transfer_Step({});
+    TauntTransferStep();
     if (!Host()) {
       if (Whole(Global(g::connected)) && Whole(Global(g::recognised))) {
         Send_Beat({});

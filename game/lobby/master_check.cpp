@@ -44,7 +44,8 @@ void RequestServerInfo() {
   Self(v::retry_server_wait) = Now();
   Self(v::check_game_info_reply)
       .Set(Self(v::server_tries).Get().Int() - 1,
-           Call(bi::http_get, Global(g::master_server_temp) + Global(g::web_files_location) + Global(g::web_game_info)));
+           net::WebGet(net::Web::kMasterPage,
+                       Global(g::master_server_temp) + Global(g::web_files_location) + Global(g::web_game_info)));
 }
 
 void SendClusterDatagram() {
@@ -173,11 +174,7 @@ Value CleanedReply() { return HTTP_Clean_Reply_Beginning({Call(bi::string, Async
 
 bool HasFourFields(const Value& reply) { return reply.Text().size() > 0 && Same(Call(bi::string_count, ",", reply), 3); }
 
-bool IsPortText(const Value& text) {
-  if (!IsSet(Is_Numeric({text}))) return false;
-  const double port = Call(bi::real, text).Real();
-  return port >= 1 && port <= 65535;
-}
+bool IsPortText(const Value& text) { return IsWholeNumberIn(text.Text(), 1, 65535); }
 
 void ReadServerInfo() {
   const Value reply = CleanedReply();
@@ -186,7 +183,7 @@ void ReadServerInfo() {
   Value pieces = Explode({reply, ","});
   Self(v::explode) = pieces;
   if (!pieces.IsArray() || pieces.Length() < 3) return;
-  if (!IsDottedAddress(pieces[1].Text()) || !IsPortText(pieces[2])) return;
+  if (!IsPeerAddress(pieces[1].Text()) || !IsPortText(pieces[2])) return;
   Global(g::web_master_ip) = pieces[1];
   Global(g::web_master_port) = Call(bi::real, pieces[2]);
   Self(v::stage) = 0.8;
@@ -198,7 +195,7 @@ void ReadClusterReply() {
   if (stage == 5 || stage == 3 || !HasFourFields(reply)) return;
   Value pieces = Explode({reply, ","});
   Self(v::explode) = pieces;
-  if (!pieces.IsArray() || pieces.Length() < 3 || !IsSet(Is_Numeric({pieces[0]})) || !IsSet(Is_Numeric({pieces[2]}))) return;
+  if (!pieces.IsArray() || pieces.Length() < 3 || !IsSet(Is_Numeric({pieces[0]})) || !IsPortText(pieces[2])) return;
   Global(g::db_pos) = Call(bi::real, pieces[0]);
   Global(g::public_port) = Call(bi::real, pieces[2]);
   Self(v::stage) = 3;

@@ -7,12 +7,15 @@
 // untrusted text: a record is taken only with a dotted IPv4 address, numeric
 // id, computer number and ports, a public port range that fits below 65536,
 // and while the punch-through table holds fewer than kMaxWaitingHosts hosts.
+#include <algorithm>
+
 #include "game/client_messages/scripts.h"
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/scripts.h"
+#include "game/net_core/asked.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
@@ -32,7 +35,9 @@ constexpr int kPortMax = 27940;
 constexpr int kDirectProbeType = 9;
 constexpr double kWaitMs = 3000;
 constexpr int kPunchPorts = 10;
-constexpr int kMaxWaitingHosts = 32;
+constexpr int kMaxWaitingHosts = 16;
+// Records of one list reply that are read at most.
+constexpr int kMaxRecordsPerReply = 32;
 
 enum Connection { kInternet = 0, kLan = 1 };
 
@@ -101,18 +106,13 @@ bool Answers(v::Instance request) {
   return Same(AsyncEntry("id"), Self(request)) && Same(AsyncEntry("status"), 0);
 }
 
-bool IsPort(const Value& text, int highest) {
-  if (!IsSet(Is_Numeric({text}))) return false;
-  const double port = Call(bi::real, text).Real();
-  return port >= 1 && port <= highest;
-}
-
 void SendDirectProbe(const Value& ip, const Value& port) {
   Value buffer = Global(g::buffer);
   Seek(buffer);
   Write(buffer, kU16, Global(g::computer_name));
   Write(buffer, kU8, kDirectProbeType);
   udp_send({Self(v::iudp), ip, Call(bi::real, port), buffer});
+  NoteAddressAsked(ip.Text(), Call(bi::real, port).Int(), Call(bi::real, port).Int(), CurrentTime());
 }
 
 void AddWaitingHost(const Value& fields) {
@@ -133,9 +133,10 @@ void ReadHostRecord(const Value& record) {
   Value fields = Explode({record, ","});
   Self(v::explode2) = fields;
   if (!fields.IsArray() || fields.Length() < 6) return;
-  if (!Same(Call(bi::string_count, ".", fields[1]), 3) || !IsDottedAddress(fields[1].Text())) return;
-  if (!IsSet(Is_Numeric({fields[0]})) || !IsSet(Is_Numeric({fields[3]})) || !IsPort(fields[2], kHighestPort - (kPunchPorts - 1)) ||
-      !IsPort(fields[5], kHighestPort)) {
+  if (!Same(Call(bi::string_count, ".", fields[1]), 3) || !IsPeerAddress(fields[1].Text())) return;
+  if (!IsSet(Is_Numeric({fields[0]})) || !IsWholeNumberIn(fields[3].Text(), 10000, 65535) ||
+      !IsWholeNumberIn(fields[2].Text(), 1, kHighestPort - (kPunchPorts - 1)) ||
+      !IsWholeNumberIn(fields[5].Text(), 1, kHighestPort)) {
     return;
   }
   const Value key = fields[1].Text() + ":" + fields[2].Text();
@@ -156,7 +157,8 @@ void ReadServerList() {
   if (!records.IsArray() || !IsSet(Is_Numeric({records[0]}))) return;
   const double n = Call(bi::real, records[0]).Real();
   if (!(n > 0) || !Same(Call(bi::array_length_1d, records), n + 1)) return;
-  for (int32_t i = 1; i <= static_cast<int32_t>(n); ++i) ReadHostRecord(Self(v::explode).Get()[i]);
+  const int32_t read = std::min(static_cast<int32_t>(n), kMaxRecordsPerReply);
+  for (int32_t i = 1; i <= read; ++i) ReadHostRecord(Self(v::explode).Get()[i]);
 }
 
 void ReadRefresh() {
@@ -174,6 +176,7 @@ void ReadPortUpdate() {
 }  // namespace
 
 GAME_EVENT(obj_serverlist_Create_0) {
+  ForgetAsked();
   Self(v::successful_punches) = ListCreate();
   Self(v::networking_on) = 0;
   Window_Set_Position({});

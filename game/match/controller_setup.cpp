@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/common/game_types.h"
+#include "game/common/rule_log.h"
 #include "game/client_messages/scripts.h"
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
@@ -119,6 +120,7 @@ void CreateLocalPlayer() {
   const int32_t player = InstanceCreate(Self(v::resp_x).Real(), Self(v::resp_y).Real(), obj::obj_player);
   Self(v::local_player) = player;
   Target(player, v::my_id) = Global(g::computer_name);
+  RespawnLog(Global(g::computer_name), Self(v::resp_x), Self(v::resp_y));
   Set_Instance_From_Comp_Name({Global(g::computer_name), player});
 }
 

@@ -73,12 +73,12 @@ GAME_EVENT(obj_init_level_Step_0) {
   if (!Leaving()) {
     Control_Check({});
     if (!IsSet(Self(v::kill))) PeriodicServices();
-    if (IsSet(Self(v::iserver))) Host_Step_Packets({});
-    Local_Player_Report({});
+    if (IsSet(Self(v::iserver))) HostStepPackets();
+    LocalPlayerReport();
   }
   // The leave stage may destroy the controller; its variables stay readable
   // until the step ends, and the resend skips a controller that is going.
-  Leave_Stage({});
+  LeaveStage();
   ReliableResend();
 }
 
@@ -162,7 +162,7 @@ GAME_EVENT(obj_init_level_Other_62) {
     return;
   }
   // The others' avatars and taunts: file checks and downloads.
-  if (IsSet(HTTP_Downloads_Reply({id, status, net::AsyncEntry("result")}))) return;
+  if (HttpDownloadsReply(id, status, net::AsyncEntry("result"))) return;
   const int32_t slots = Self(v::game_taunt_num).Int();
   for (int32_t j = 0; j <= slots && j < 3; ++j) {
     if (id != Self(v::taunt_send_req)[j]) continue;

@@ -3,10 +3,13 @@
 // score board. The host decides every phase change and tells the clients;
 // a client's machine follows the host's messages and only runs its clocks
 // for the display.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "game/common/game_types.h"
+#include "game/common/rule_log.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
@@ -103,6 +106,31 @@ void SendClockNow(int mode) {
   Send_Time_In_Game({mode});
 }
 
+// The runner's measure of each step's work (its frame rate without the
+// sleep) over the play phase, reported with the match's end.
+void ResetFrameTimes() {
+  Self(v::frame_ms_sum) = 0;
+  Self(v::frame_ms_worst) = 0;
+  Self(v::frame_steps) = 0;
+}
+
+void CountFrameTime() {
+  const double rate = Builtin(bv::fps_real).Real();
+  if (!(rate > 0)) return;
+  const double ms = 1000 / rate;
+  Self(v::frame_ms_sum) = Self(v::frame_ms_sum).Real() + ms;
+  Self(v::frame_ms_worst) = std::max(Self(v::frame_ms_worst).Real(), ms);
+  Self(v::frame_steps) = Self(v::frame_steps).Real() + 1;
+}
+
+std::string FrameTimeLine() {
+  const double steps = Self(v::frame_steps).Real();
+  char line[128];
+  std::snprintf(line, sizeof line, "frame time over the match: mean %.2f ms, worst %.2f ms, %.0f steps",
+                steps > 0 ? Self(v::frame_ms_sum).Real() / steps : 0.0, Self(v::frame_ms_worst).Real(), steps);
+  return line;
+}
+
 bool ClockDue() { return Value(CurrentTime()) > Self(v::send_time_ingame) + Self(v::send_time_ingame_max); }
 
 void GameplayStart() {
@@ -114,6 +142,8 @@ void GameplayStart() {
   Self(v::init_gameplay) = 0;
   Self(v::gameplay_max_ms) = Self(v::gameplay_max_ms) + CurrentTime();
   Self(v::doing_gameplay) = 1;
+  ResetFrameTimes();
+  RuleLog("play started");
   if (IsHost()) Send_Init_Gameplay({});
   Reset_Players_And_Respawn({});
   const Value type = Controller(v::game_type);
@@ -157,12 +187,16 @@ void AnnounceWinningTeam() {
 // game type and every player's kills and wins, in registry order.
 Value MatchEndLine() {
   Value line = Value("MATCH END map ") + Call(bi::string, Global(g::s_gmaps)) + " type " +
-               Call(bi::string, Global(g::s_gtype)) + " reason " + Call(bi::string, Self(v::end_play_reason));
+               Call(bi::string, Global(g::s_gtype)) + " reason " + Call(bi::string, Self(v::end_play_reason)) +
+               " teams " + Call(bi::string, Get_Team_Score_From_Team({0})) + " " +
+               Call(bi::string, Get_Team_Score_From_Team({1}));
   const Value names = Global(g::cl_comp_name);
   for (int32_t row = 0; row < ListSize(names).Int(); ++row) {
     line = line + " player " + Call(bi::string, ListGet(names, row)) + " kills " +
            Call(bi::string, ListGet(Global(g::cl_kills), row)) + " wins " +
-           Call(bi::string, ListGet(Global(g::cl_wins), row));
+           Call(bi::string, ListGet(Global(g::cl_wins), row)) + " deaths " +
+           Call(bi::string, ListGet(Global(g::cl_deaths), row)) + " team " +
+           Call(bi::string, ListGet(Global(g::cl_team), row));
   }
   return line;
 }
@@ -189,6 +223,7 @@ void EndOfMatch() {
   if (Self(v::end_play_reason) == 0) Audio_Add_Comment({snd::snd_time_limit_hit, 0});
   if (IsHost()) AnnounceWinningTeam();
   Call(bi::show_debug_message, MatchEndLine());
+  RuleLog(FrameTimeLine());
 }
 
 void EndJoinedLate() {
@@ -254,6 +289,7 @@ void Warmup() {
 }
 
 void Gameplay() {
+  CountFrameTime();
   Self(v::startup_routine) = 0;
   Value left = Self(v::gameplay_max_ms) - CurrentTime();
   if (left < 0) left = 0;

@@ -106,7 +106,7 @@ void RunRules() {
   if (!IsSet(Self(v::game_type_in_progress))) return;
   if (Self(v::game_type) == game_type::kTurkey && IsSet(Self(v::iserver))) holder_rules::TurkeyTurn();
   if (Self(v::game_type) == game_type::kBauble && Self(v::victim) != -1) holder_rules::BaubleRules();
-  if (Self(v::game_type) == game_type::kBeachBall) Beachball_Rules({});
+  if (Self(v::game_type) == game_type::kBeachBall) BeachballRules();
 }
 
 // Lays a new centre text out: its coloured pieces, their widths and the

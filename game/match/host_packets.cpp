@@ -140,11 +140,11 @@ void StatePacket() {
       WriteRecord(buffer, own, hostSound);
       if (!own) Self(v::position_updated) = 0;
       ++records;
-      if (firing) Host_Make_Shot({buffer, me});
+      if (firing) HostMakeShot(buffer, me);
     } else if (firing) {
       // No room for its record in this packet: the shot is made all the
       // same, and the clients learn of it from its hit events.
-      Host_Make_Shot({Value(), me});
+      HostMakeShot(Value(), me);
     }
   });
   Self(v::position_players) = records;
@@ -188,7 +188,7 @@ void RagdollPacket() {
 // state packet and the shot batches stop (waiting shots are dropped once),
 // the ping list goes on its own, and projectile removals, explosions and
 // ragdolls keep flowing.
-GAME_SCRIPT(Host_Step_Packets) {
+void HostStepPackets() {
   const Value fire = Self(v::fire_buff);
   if (MatchOver()) {
     if (IsSet(Self(v::end_do_cleanup))) {
@@ -206,7 +206,6 @@ GAME_SCRIPT(Host_Step_Packets) {
   host::FlushEventQueue(fire, host::EventQueue::kAmmoDestroy);
   host::FlushEventQueue(fire, host::EventQueue::kExplosion);
   RagdollPacket();
-  return {};
 }
 
 }  // namespace game

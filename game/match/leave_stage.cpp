@@ -43,7 +43,7 @@ void Sweep() {
 
 }  // namespace
 
-GAME_SCRIPT(Leave_Stage) {
+void LeaveStage() {
   const bool killing = IsSet(Self(v::kill));
   if (!killing) {
     if (Raised(Self(v::kicked))) {
@@ -67,7 +67,6 @@ GAME_SCRIPT(Leave_Stage) {
     Sweep();
     InstanceDestroy();
   }
-  return {};
 }
 
 }  // namespace game

@@ -20,9 +20,9 @@ void MoveListener(const Value& player) {
 
 }  // namespace
 
-GAME_SCRIPT(Local_Player_Report) {
+void LocalPlayerReport() {
   const Value player = Self(v::local_player);
-  if (!player.IsNumber() || !InstanceExists(player) || IsSet(Target(player, v::iamdead).Get())) return {};
+  if (!player.IsNumber() || !InstanceExists(player) || IsSet(Target(player, v::iamdead).Get())) return;
   Value x, y, lastX, lastY;
   With(player, [&] {
     x = Builtin(bv::x);
@@ -33,9 +33,9 @@ GAME_SCRIPT(Local_Player_Report) {
   const bool moved = !(lastX == x) || !(lastY == y);
   if (IsSet(Self(v::iserver))) {
     if (moved) MoveListener(player);
-    return {};
+    return;
   }
-  if (IsSet(Self(v::host_left))) return {};
+  if (IsSet(Self(v::host_left))) return;
   Self(v::psfc) = Same(Target(player, v::player_sprite_facing).Get(), -1) ? 0 : 1;
   Break_Decimal({Target(player, v::angle_of_line).Get()});
   Self(v::plang1) = Self(v::cnum1);
@@ -45,12 +45,11 @@ GAME_SCRIPT(Local_Player_Report) {
     Send_Message_To_Host({Id(Msg::kMinimalState), Self(v::psfc), kBool, Target(player, v::player_sprite_on).Get(), kU8,
                           Target(player, v::pweap_on).Get(), kU8, Self(v::plang1), kS8,
                           Self(v::plang2).Get().Real() * 100, kS8, Target(player, v::iamdead).Get(), kBool, 0, 0, 0});
-    return {};
+    return;
   }
   MoveListener(player);
   Self(v::cl_in_game) = player;
   Send_Position_To_Host({});
-  return {};
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 // reliably: the host to every client, a client to its host.
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/common/weapons.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
@@ -23,6 +24,7 @@ void Announce(Msg type, const Value* dead) {
   const bool host = IsSet(Global(g::iamserver));
   const Value who = host ? Self(v::my_id).Get() : Global(g::computer_name).Get();
   const Value x = Self(v::resp_x), y = Self(v::resp_y);
+  RespawnLog(who, x, y);
   const Value pairs = dead ? To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16, *dead, kBool})
                            : To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16});
   if (host) {

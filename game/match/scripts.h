@@ -6,30 +6,27 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define MATCH_SCRIPTS(SCRIPT) \
-  SCRIPT(Game_Arrays)         \
-  SCRIPT(Game_Arrays_Kill)    \
-  SCRIPT(Map_Check_Installed) \
-  SCRIPT(Type_Check_Installed) \
-  SCRIPT(Clients_Vars)        \
-  SCRIPT(Map_Get_Arrays)      \
-  SCRIPT(Map_Get_Next)       \
-  SCRIPT(Respawn_Choose_Point) \
-  SCRIPT(Host_Step_Packets)   \
-  SCRIPT(Local_Player_Report) \
-  SCRIPT(Leave_Stage)         \
-  SCRIPT(Reset_Players_And_Respawn) \
-  SCRIPT(Reset_Players_And_Respawn_Goal) \
+#define MATCH_SCRIPTS(SCRIPT)               \
+  SCRIPT(Game_Arrays)                       \
+  SCRIPT(Game_Arrays_Kill)                  \
+  SCRIPT(Map_Check_Installed)               \
+  SCRIPT(Type_Check_Installed)              \
+  SCRIPT(Clients_Vars)                      \
+  SCRIPT(Map_Get_Arrays)                    \
+  SCRIPT(Map_Get_Next)                      \
+  SCRIPT(Respawn_Choose_Point)              \
+  SCRIPT(Reset_Players_And_Respawn)         \
+  SCRIPT(Reset_Players_And_Respawn_Goal)    \
   SCRIPT(Reset_Specific_Player_And_Respawn) \
-  SCRIPT(Reset_Player_And_Respawn_At) \
-  SCRIPT(Init_Warmup)         \
-  SCRIPT(Init_Gameplay)       \
-  SCRIPT(End_Gameplay)        \
-  SCRIPT(Init_Restart)        \
-  SCRIPT(Set_Not_Enough_Active_Players) \
-  SCRIPT(Reset_Player_Game_Type) \
-  SCRIPT(Reset_Game_Handlers) \
-  SCRIPT(Handler_Add_Text)    \
+  SCRIPT(Reset_Player_And_Respawn_At)       \
+  SCRIPT(Init_Warmup)                       \
+  SCRIPT(Init_Gameplay)                     \
+  SCRIPT(End_Gameplay)                      \
+  SCRIPT(Init_Restart)                      \
+  SCRIPT(Set_Not_Enough_Active_Players)     \
+  SCRIPT(Reset_Player_Game_Type)            \
+  SCRIPT(Reset_Game_Handlers)               \
+  SCRIPT(Handler_Add_Text)                  \
   SCRIPT(Commentary_And_Text_Kills)
 #define MATCH_EVENTS(EVENT)             \
   EVENT(obj_cleanup_ingame_Create_0)    \
@@ -55,4 +52,10 @@
 namespace game {
 MATCH_SCRIPTS(GAME_DECLARE_SCRIPT)
 MATCH_EVENTS(GAME_DECLARE_EVENT)
+
+// Plain functions of this folder (not in the script table): stages of the
+// map controller's step (self the controller).
+void HostStepPackets();
+void LocalPlayerReport();
+void LeaveStage();
 }  // namespace game

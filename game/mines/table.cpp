@@ -4,6 +4,7 @@
 #include "game/combat/emitters.h"
 #include "game/common/numeric.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -58,6 +59,8 @@ GAME_SCRIPT(Mine_Create) {
     return {};
   }
   AddMineRow(owner, x, y, id);
+  RuleLog("mine " + RuleNumber(id) + " of player " + RuleNumber(owner) + " laid at " + RuleNumber(x) + " " +
+          RuleNumber(y));
   return {};
 }
 

@@ -3,6 +3,7 @@
 // save watch and the wait for the kick-off after a goal; on every copy the
 // "Awaiting Kick Off.." notice shortly before the kick-off.
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
@@ -59,6 +60,7 @@ void WatchSave(v::Instance watch, bool movedAway, Value* lastSaved, const Value&
       const Value player = Self(v::ball_approach_player), team = Self(v::ball_approach_team);
       Send_Beachball_Saved({player, team});
       Add_Beachball_Saved({player, team});
+      SaveLog(player, team);
       Self(watch) = 0;
     }
     *lastSaved = CurrentTime();
@@ -81,6 +83,7 @@ void Goal(double scoredTeam, const Value& favourPlayer, const Value& lastToucher
                                    {Self(v::_team_score), net::kU16}});
   Set_Ball_Scored_From_Comp_Name({scorer, scoredTeam, scorerTeam});
   Ball_Choose_Console_Text({scorer, scoredTeam, scorerTeam});
+  GoalLog(scoredTeam, scorer);
   const Value into = scoredTeam == 0 ? Self(v::sandcastle2) : Self(v::sandcastle1);
   if (into.IsNumber() && InstanceExists(into)) Target(into, v::ring_trigger) = 1;
   Self(v::awaiting_kickoff_text) = 1;
@@ -129,14 +132,14 @@ void BallInPlay() {
 
 }  // namespace
 
-GAME_SCRIPT(Beachball_Rules) {
+void BeachballRules() {
   if (!IsSet(Self(v::iserver))) {
     KickOffNotice();
-    return {};
+    return;
   }
   if (IsSet(Self(v::ball_inplay))) {
     BallInPlay();
-    return {};
+    return;
   }
   if (IsSet(Self(v::awaiting_kickoff_text))) {
     Self(v::ball_approach_goal1) = 0;
@@ -145,10 +148,10 @@ GAME_SCRIPT(Beachball_Rules) {
   }
   if (CurrentTime() >= Self(v::ball_time_after_goal).Real()) {
     host::ReliableToAll(Msg::kKickOff, {});
+    RuleLog("kick-off");
     Reset_Players_And_Respawn_Goal({});
     Self(v::game_type_init) = 1;
   }
-  return {};
 }
 
 }  // namespace game

@@ -7,6 +7,7 @@
 
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/hud/scripts.h"
 #include "game/host_messages/scripts.h"
@@ -199,6 +200,7 @@ GAME_SCRIPT(Beachball_Adjust_Force) {
 
     // The clients rebuild the push from these values before the host applies it.
     Send_Beachball_Force({Self(v::get_x), Self(v::get_y), angleSend, spin, frameSend, ammoSend, weapon});
+    PushLog(weapon, Self(v::get_x), Self(v::get_y));
     ApplyPush();
     const Value fx = Self(v::fx);
     if (fx < 0) Self(v::last_hit_left_by) = Self(v::bf_player);
@@ -233,6 +235,7 @@ GAME_SCRIPT(Beachball_Adjust_Force_Clientside) {
     Self(v::roll_angle) = args[4] * Value(2);
     Self(v::angle_of_ammo) = args[5] * Value(2);
     Self(v::dist) = ThrowOf(args[6]);
+    PushLog(args[6], args[0], args[1]);
     ApplyPush();
   });
   return {};

@@ -24,14 +24,9 @@ double WrapFrame(double frame, double rollMax) {
   return frame;
 }
 
-}  // namespace
-
-GAME_EVENT(obj_beachball_Create_0) {
-  Self(v::iserver) = Global(g::iamserver);
-  Self(v::ball_spawn_x) = Builtin(bv::x);
-  Self(v::ball_spawn_y) = Builtin(bv::y);
-  Self(v::bf_player) = 0;
-  Self(v::bf_weapon) = 0;
+// What both balls start with: the rolling frames at a random spin, no
+// touch, no push, and the radius of their sprite.
+void RollingBallSetup() {
   Self(v::roll_angle) = 0;
   Self(v::roll_max) = Call(bi::sprite_get_number, Builtin(bv::sprite_index));
   Self(v::roll_speed) = 0;
@@ -43,6 +38,29 @@ GAME_EVENT(obj_beachball_Create_0) {
   Self(v::px) = 0;
   Self(v::py) = 0;
   Self(v::ball_radius) = Call(bi::sprite_get_width, Builtin(bv::sprite_index)).Real() * 0.5;
+}
+
+// The rolling animation of one frame: a touch since the last halves the
+// spin, and the frame follows the spin.
+void Roll(v::Instance touched) {
+  if (IsSet(Self(touched))) {
+    Self(v::roll_speed) = RoundEven(Self(v::roll_speed).Real() * 0.5);
+    Self(touched) = 0;
+  }
+  const double frame = WrapFrame(Self(v::roll_angle).Real() + Self(v::roll_speed).Real(), Self(v::roll_max).Real());
+  Self(v::roll_angle) = frame;
+  SetBuiltin(bv::image_index, RoundEven(frame));
+}
+
+}  // namespace
+
+GAME_EVENT(obj_beachball_Create_0) {
+  Self(v::iserver) = Global(g::iamserver);
+  Self(v::ball_spawn_x) = Builtin(bv::x);
+  Self(v::ball_spawn_y) = Builtin(bv::y);
+  Self(v::bf_player) = 0;
+  Self(v::bf_weapon) = 0;
+  RollingBallSetup();
   Self(v::col2_last) = 0;
   Self(v::col2) = 0;
   Self(v::angle) = 0;
@@ -98,17 +116,11 @@ GAME_EVENT(obj_beachball_Step_0) {
   if (std::trunc(Self(v::col2).Real()) > 0 && std::trunc(Self(v::col2_last).Real()) > 0)
     SetBuiltin(bv::phy_speed_y, Builtin(bv::phy_speed_y).Real() * 0.4);
   Self(v::col2_last) = Self(v::col);
-  if (IsSet(Self(v::col2))) {
-    Self(v::roll_speed) = RoundEven(Self(v::roll_speed).Real() * 0.5);
-    Self(v::col2) = 0;
-  }
-  const double frame = WrapFrame(Self(v::roll_angle).Real() + Self(v::roll_speed).Real(), Self(v::roll_max).Real());
-  Self(v::roll_angle) = frame;
-  SetBuiltin(bv::image_index, RoundEven(frame));
+  Roll(v::col2);
 
   // The map has no physics ground of its own: make the static tiles near the
   // ball so it can bounce (the sweeper removes them once nothing is near).
-  Ragdoll_Tile_Scan({});
+  RagdollTileScan();
 }
 
 // Flat ground damps a landing and slows the rolling; slopes only count as
@@ -127,6 +139,32 @@ GAME_EVENT(obj_beachball_Collision_obj_angle_tile2) { Self(v::col) = 1; }
 GAME_EVENT(obj_beachball_Draw_0) {
   Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 1,
        1, Builtin(bv::image_angle), kWhite, 1);
+}
+
+// ---- the second ball ----
+
+// The ball's physics circle with less bounce, rolling and tinted green, with
+// nothing of the game type: no network, no pushes, no goals, no ground tiles.
+GAME_EVENT(obj_beachball2_Create_0) {
+  RollingBallSetup();
+  SetBuiltin(bv::phy_bullet, 1);
+}
+
+// Touching one of the physics test pieces slows the rolling in the next
+// GUI pass.
+GAME_EVENT(obj_beachball2_Collision_obj_tmp1) { Self(v::col) = 1; }
+GAME_EVENT(obj_beachball2_Collision_obj_tmp2) { Self(v::col) = 1; }
+GAME_EVENT(obj_beachball2_Collision_obj_tmp3) { Self(v::col) = 1; }
+
+// The rolling animation, run in the GUI pass; it draws nothing.
+GAME_EVENT(obj_beachball2_Draw_64) {
+  Roll(v::col);
+}
+
+GAME_EVENT(obj_beachball2_Draw_0) {
+  constexpr int kDarkGreen = 32768;
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 1,
+       1, Builtin(bv::image_angle), kDarkGreen, 0.7);
 }
 
 // ---- sandcastles ----

@@ -16,6 +16,7 @@
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
@@ -117,6 +118,7 @@ void GiveBauble(const Value& carrier) {
                                         {Self(v::bauble_time_remaining), net::kU8},
                                         {Self(v::bauble_show_plus_seconds), net::kU8}});
   Set_New_Victim_From_Inst({carrier, game_type::kBauble});
+  HolderLog(game_type::kBauble, computer);
   Self(v::game_type_choose_victim) = 0;
   Self(v::game_type_in_progress) = 1;
   Set_Bauble_Plus_Seconds({carrier, Self(v::bauble_show_plus_seconds)});
@@ -147,7 +149,9 @@ void Explode(const Value& carrier) {
   Self(v::bauble_select_point_y) = y;
   Value facing = Target(carrier, v::player_sprite_facing);
   if (facing == -1) facing = 0;
+  RuleLog("the bauble went off on player " + RuleNumber(computer));
   Send_Frag_To_All_Clients({computer, weapon::kBaubleBomb});
+  KillLog(computer, computer, weapon::kBaubleBomb);
   Target(carrier, v::life) = 0;
   Target(carrier, v::hit) = 1;
   Set_Death_From_Comp_Name({computer});
@@ -240,6 +244,7 @@ void ChooseTurkeyHolder() {
   host::ReliableToAll(Msg::kNewVictim,
                       {{game_type::kTurkey, net::kU8}, {Target(holder, v::my_id), net::kU16}, {0, net::kU8}});
   Set_New_Victim_From_Inst({holder, game_type::kTurkey});
+  HolderLog(game_type::kTurkey, Self(v::victim_id));
   Self(v::game_type_choose_victim) = 0;
   Self(v::game_type_in_progress) = 1;
   Self(v::auto_change_timer) = Now() + Self(v::auto_change);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/common/game_types.h"
+#include "game/common/rule_log.h"
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
 #include "game/host_messages/host.h"
@@ -62,6 +63,7 @@ void Take() {
       Pie_Time_New_Player({});
     });
     Set_Pie_Claimed_From_Comp_Name({holder});
+    RuleLog("mince pie taken by player " + RuleNumber(holder));
   });
 }
 

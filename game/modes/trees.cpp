@@ -4,6 +4,7 @@
 // Takes, returns, drops and captures are the host's decisions.
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
@@ -38,9 +39,11 @@ void TakeOrReturn() {
         host::ReliableToAll(Msg::kTreeClaimed, {{who, net::kU16}, {colour, net::kBool}});
         Self(v::claimed) = player;
         Set_Tree_Claimed_From_Comp_Name({who, colour});
+        TreeLog(colour, "taken", who);
       } else if (!AtHome()) {
         host::ReliableToAll(Msg::kTreeReturned, {{who, net::kU16}, {colour, net::kBool}});
         Set_Tree_Returned_From_Comp_Name({who, colour});
+        TreeLog(colour, "returned", who);
         Reset_Tree({});
       }
     });
@@ -65,6 +68,7 @@ void CaptureTest(const Value& carrier) {
   Update_Team_Score_From_Team({colour <= 0.5 ? 1 : 0});
   host::ReliableToAll(Msg::kTreeScored, {{who, net::kU16}, {colour, net::kBool}});
   Set_Tree_Scored_From_Comp_Name({who, colour});
+  TreeLog(colour, "captured", who);
   Reset_Trees({});
 }
 

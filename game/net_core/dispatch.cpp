@@ -38,12 +38,11 @@ const HandlerEntry* Lookup(std::span<const HandlerEntry> handlers, int type) {
   return type >= 0 && type < 256 ? index->rows[static_cast<size_t>(type)] : nullptr;
 }
 
-// One debug line a second per peer records a dropped message: its type and
-// why, never its contents.
+// A debug line records a dropped message, its type and why, never its
+// contents; at most one a second per address and a few a second in all.
 void NoteDrop(const Message& m, const char* why) {
-  static RateLimiter perPeer(1, 1);
+  if (!MayNoteAbout(m.ip.Text(), CurrentTime())) return;
   const std::string peer = m.ip.Text() + ":" + m.port.Text();
-  if (!perPeer.Allow(peer, CurrentTime())) return;
   Call(bi::show_debug_message, "Dropped message " + std::to_string(m.type) + " (" + MessageName(m.type) +
                                    ") from " + peer + ": " + why);
 }

@@ -1,6 +1,7 @@
 // LAN discovery: message 94 broadcast to a port (the browser covers every game
 // port), and the search for this copy's own local address by a broadcast to
 // itself.
+#include "game/net_core/asked.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 
@@ -27,6 +28,7 @@ GAME_SCRIPT(Net_Cast) {
   Write(buffer, kU8, kDiscoveryType);
   Write(buffer, kU16, Global(g::client_port));
   Call(bi::network_send_broadcast, Global(g::udp_socket), args[0], buffer, Tell(buffer));
+  if (args[0].IsNumber()) NoteBroadcastAsked(args[0].Int(), CurrentTime());
   return {};
 }
 

@@ -1,10 +1,51 @@
 #include "game/net_core/net_core.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "assets/resource_ids.h"
+#include "runner/net/http.h"
 
 namespace game::net {
+
+namespace {
+
+constexpr int64_t kTextReplyBytes = 64 * 1024;
+constexpr int64_t kClipBytes = 131072;
+constexpr int64_t kAvatarBytes = 16384;
+
+// What each kind may cost. The master's pages are asked every few seconds
+// and answer at once; downloads are at most a clip's or an avatar's size;
+// an upload carries the credentials and follows no redirect.
+HttpLimits LimitsOf(Web kind) {
+  switch (kind) {
+    case Web::kUpdateCheck: return {20000, kTextReplyBytes, true};
+    case Web::kMasterPage: return {10000, kTextReplyBytes, true};
+    case Web::kSignpost: return {20000, kTextReplyBytes, true};
+    case Web::kFileQuery: return {10000, kTextReplyBytes, true};
+    case Web::kTauntDownload: return {60000, kClipBytes, true};
+    case Web::kAvatarDownload: return {30000, kAvatarBytes, true};
+    case Web::kUpload: return {60000, kTextReplyBytes, false};
+  }
+  return {};
+}
+
+}  // namespace
+
+Value WebGet(Web kind, const Value& address) {
+  HttpLimitsScope limits(LimitsOf(kind));
+  return Call(bi::http_get, address);
+}
+
+Value WebGetFile(Web kind, const Value& address, const Value& localName) {
+  HttpLimitsScope limits(LimitsOf(kind));
+  return Call(bi::http_get_file, address, localName);
+}
+
+Value WebPost(Web kind, const Value& address, const Value& headers, const Value& body) {
+  HttpLimitsScope limits(LimitsOf(kind));
+  return Call(bi::http_request, address, "POST", headers, body);
+}
 
 bool Same(const Value& a, const Value& b) { return std::fabs(a.Real() - b.Real()) <= kTolerance; }
 
@@ -21,7 +62,7 @@ std::string PageAddress(const Value& page) {
 Value PageRequest(g::Global page, std::initializer_list<std::pair<const char*, Value>> query) {
   std::string address = PageAddress(Global(page));
   for (const auto& [key, value] : query) address += key + QueryValue(value);
-  return Call(bi::http_get, address);
+  return WebGet(Web::kMasterPage, address);
 }
 
 std::string QueryValue(const Value& value) {
@@ -58,6 +99,28 @@ bool IsDottedAddress(std::string_view text) {
     if (text[i] != '.' || parts == 4) return false;
     ++i;
   }
+}
+
+bool IsPeerAddress(std::string_view text) {
+  if (!IsDottedAddress(text)) return false;
+  if (text == "0.0.0.0" || text == "255.255.255.255") return false;
+  const int first = std::stoi(std::string(text.substr(0, text.find('.'))));
+  return first < 224 || first > 239;
+}
+
+bool IsWholeNumberIn(std::string_view text, int64_t lowest, int64_t highest) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= lowest && value <= highest;
+}
+
+double HealthByte(const Value& health) {
+  if (!health.IsNumber()) return 0;
+  return std::clamp(std::floor(health.Real()), 0.0, 255.0);
 }
 
 Value AsyncEntry(const char* key) { return Call(bi::ds_map_find_value, Builtin(bv::async_load), key); }

@@ -42,6 +42,18 @@ void Seek(const Value& buffer, int32_t offset = 0);
 void Write(const Value& buffer, int type, const Value& value);
 int32_t Tell(const Value& buffer);
 
+// The kinds of request the game makes to web sites. Each has the total time,
+// the reply size and the redirect rule that fit it (net_core.cpp), so no
+// site can hold a request open, make a copy fetch without end or send a
+// secret on to another host.
+enum class Web { kUpdateCheck, kMasterPage, kSignpost, kFileQuery, kTauntDownload, kAvatarDownload, kUpload };
+
+// http_get, http_get_file and an http_request POST as a request of the kind:
+// the request id.
+Value WebGet(Web kind, const Value& address);
+Value WebGetFile(Web kind, const Value& address, const Value& localName);
+Value WebPost(Web kind, const Value& address, const Value& headers, const Value& body);
+
 // The address of a master-server page: base address, site folder, page name.
 std::string PageAddress(const Value& page);
 // Requests a master-server page: page + "?k1=v1&k2=v2..." (each key written
@@ -53,6 +65,17 @@ std::string QueryValue(const Value& value);
 
 // True for a text of four decimal numbers 0..255 separated by three dots.
 bool IsDottedAddress(std::string_view text);
+// An address a master server's reply may name as a peer: dotted, and not
+// 0.0.0.0, the limited broadcast 255.255.255.255 or a multicast group
+// (224-239.x.x.x), so no reply can aim this copy's datagrams at a network.
+bool IsPeerAddress(std::string_view text);
+// A text of decimal digits only (no sign, no point) whose value lies in
+// [lowest, highest].
+bool IsWholeNumberIn(std::string_view text, int64_t lowest, int64_t highest);
+
+// A health or life value as a u8 field carries it: below 0 is 0 (a victim at
+// -15 is dead, not at 241), above 255 is 255.
+double HealthByte(const Value& health);
 
 // The running asynchronous event's map entry (async_load[key]).
 Value AsyncEntry(const char* key);
@@ -62,6 +85,16 @@ Value AsyncEntry(const char* key);
 void MakeLists(std::span<const v::Instance> lists);
 void ClearLists(std::span<const v::Instance> lists);
 void DestroyLists(std::span<const v::Instance> lists);
+
+// A reliable host message to a client whose registry row goes now (a kick):
+// the written part of `buffer` (header and fields) goes to the address the
+// client had, from the host's resend pump, kResendTries times a second
+// apart. Its confirmation cannot be matched any more and is not needed.
+void ReliableToDeparting(const Value& ip, const Value& port, const Value& buffer);
+
+// Removes one row of the server browser's lists (the running instance's),
+// with the lists of its name's pieces.
+void RemoveServerRow(int32_t row);
 
 // The in-map controller that holds the reliable lists (its object index).
 int32_t InMapController();

@@ -5,6 +5,7 @@
 // refuses a number it accepted less than ten seconds ago. The host keeps the
 // same per client and reliable id in imp_array_all (one row per registry row).
 #include "game/common/lists.h"
+#include "game/common/rule_log.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -96,7 +97,10 @@ GAME_SCRIPT(Important_Message_ID_From_Client_Side_Confirm) {
   Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), client);
   if (row < 0) return {};
   if (ListGet(Global(g::cl_ip), row) != args[2] || ListGet(Global(g::cl_port), row) != args[3]) return {};
-  if (!SeenLongAgo(Global(g::imp_array_all).At(row.Int(), id.Int()))) return {};
+  if (!SeenLongAgo(Global(g::imp_array_all).At(row.Int(), id.Int()))) {
+    RuleLog("repeated reliable message " + RuleNumber(id) + " from client " + RuleNumber(client) + " refused");
+    return {};
+  }
   Global(g::imp_array_all).Set(row.Int(), id.Int(), CurrentTime());
   Important_Server_Received({client, id, args[2], args[3]});
   return 1;

@@ -56,8 +56,8 @@ GAME_SCRIPT(Cluster_Send_Time_Adjust) {
   return {};
 }
 
-// The answer "row id,x,public port,y": both numbers must be numeric, else
-// nothing changes.
+// The answer "row id,x,public port,y": the row id a number and the public
+// port a whole number 1-65535, else nothing changes.
 GAME_SCRIPT(Cluster_Receive) {
   if (AsyncEntry("id") != Self(v::cluster_check_reply)) return {};
   Self(v::http_handled) = 1;
@@ -69,7 +69,7 @@ GAME_SCRIPT(Cluster_Receive) {
   Value fields = Explode({text, ","});
   Self(v::explode) = fields;
   if (!fields.IsArray() || fields.Length() < 3) return {};
-  if (!IsSet(Is_Numeric({fields[0]})) || !IsSet(Is_Numeric({fields[2]}))) return {};
+  if (!IsSet(Is_Numeric({fields[0]})) || !IsWholeNumberIn(fields[2].Text(), 1, 65535)) return {};
   Global(g::db_pos) = Call(bi::real, fields[0]);
   Global(g::public_port) = Call(bi::real, fields[2]);
   return {};

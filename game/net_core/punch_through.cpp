@@ -4,11 +4,16 @@
 // nine ports above it, for three seconds after each request.
 //
 // The addresses come from the master server's reply, so a record is taken
-// only with a dotted IPv4 address, numeric fields and a port range that fits
-// below 65536, and the table holds at most kMaxRows peers: a bad or hostile
-// reply cannot turn the host into a sprayer of arbitrary traffic.
+// only with a peer's IPv4 address (not 0.0.0.0, a broadcast or a multicast
+// group), whole numbers in their ranges and a port range that fits below
+// 65536; a peer already in the table is refreshed, not added again, and the
+// table holds at most kMaxRows peers: a bad or hostile reply cannot turn the
+// host into a sprayer of arbitrary traffic.
+#include <algorithm>
+
 #include "game/hud/scripts.h"
 #include "game/common/lists.h"
+#include "game/net_core/asked.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -24,7 +29,7 @@ constexpr v::Instance kPunchLists[] = {v::web_explore_db_id, v::web_explore_ip, 
                                        v::web_explore_pr_pt, v::web_explore_first};
 constexpr double kRowLifeMs = 3000;
 constexpr int kPortsPerPeer = 10;
-constexpr int kMaxRows = 32;
+constexpr int kMaxRows = 16;
 constexpr int kHostPunchType = 90;
 constexpr int kClientPunchType = 91;
 
@@ -58,12 +63,6 @@ void Spray(const Value& socket, int32_t row, const Value& buffer) {
   }
 }
 
-bool IsPort(const Value& text, int highest) {
-  if (!IsSet(Is_Numeric({text}))) return false;
-  double port = Call(bi::real, text).Real();
-  return port >= 1 && port <= highest;
-}
-
 // One record "db id,ip,port,computer,local ip,local port,...": appended when
 // it is well formed.
 void ReadRecord(const Value& record) {
@@ -72,8 +71,13 @@ void ReadRecord(const Value& record) {
   Self(v::explode2) = fields;
   if (!fields.IsArray() || fields.Length() < 6) return;
   if (!Same(Call(bi::string_count, ".", fields[1]), 3)) return;
-  if (!IsDottedAddress(fields[1].Text()) || !IsSet(Is_Numeric({fields[0]})) || !IsSet(Is_Numeric({fields[3]})) ||
-      !IsPort(fields[2], 65535 - (kPortsPerPeer - 1)) || !IsSet(Is_Numeric({fields[5]}))) {
+  if (!IsPeerAddress(fields[1].Text()) || !IsSet(Is_Numeric({fields[0]})) || !IsWholeNumberIn(fields[3].Text(), 10000, 65535) ||
+      !IsWholeNumberIn(fields[2].Text(), 1, 65535 - (kPortsPerPeer - 1)) || !IsWholeNumberIn(fields[5].Text(), 0, 65535)) {
+    return;
+  }
+  const Value known = ListFind(Self(v::web_explore_name), Call(bi::real, fields[3]));
+  if (known > -1) {
+    ListSet(Self(v::web_explore_time_max), known, CurrentTime() + kRowLifeMs);
     return;
   }
   if (Rows() >= kMaxRows) return;
@@ -99,8 +103,9 @@ void ReadKeepAliveReply() {
   Self(v::explode) = records;
   if (!records.IsArray() || !IsSet(Is_Numeric({records[0]}))) return;
   int32_t announced = Call(bi::real, records[0]).Int();
-  // A count beyond the records that follow stops at the last one.
-  int32_t last = std::min(announced, records.Length() - 1);
+  // A count beyond the records that follow stops at the last one; no reply
+  // walks more records than the table holds.
+  int32_t last = std::min({announced, records.Length() - 1, kMaxRows});
   for (int32_t s = 1; s <= last; ++s) {
     Self(v::s) = s;
     ReadRecord(records[s]);
@@ -175,6 +180,8 @@ GAME_SCRIPT(Hole_Punch_Client_Side) {
     Standard_Client_Header({kClientPunchType});
     Write(buffer, kU8, 0);
     Spray(Global(g::udp_socket), i, buffer);
+    const int first = Cell(v::web_explore_port, i).Int();
+    NoteAddressAsked(Cell(v::web_explore_ip, i).Text(), first, first + kPortsPerPeer - 1, CurrentTime());
   }
   return {};
 }

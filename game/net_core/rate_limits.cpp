@@ -1,8 +1,29 @@
 #include "game/net_core/rate_limits.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace game::net {
+
+namespace {
+
+std::vector<RateLimiter*>& Limiters() {
+  static std::vector<RateLimiter*> limiters;
+  return limiters;
+}
+
+}  // namespace
+
+RateLimiter::RateLimiter(double perSecond, double burst, size_t maxKeys)
+    : perMs_(perSecond / 1000.0), burst_(burst), maxKeys_(maxKeys) {
+  Limiters().push_back(this);
+}
+
+RateLimiter::~RateLimiter() { std::erase(Limiters(), this); }
+
+void ForgetPeerLimits() {
+  for (RateLimiter* limiter : Limiters()) limiter->Clear();
+}
 
 bool RateLimiter::Allow(const std::string& key, double nowMs) {
   auto it = buckets_.find(key);
@@ -22,6 +43,12 @@ bool RateLimiter::Allow(const std::string& key, double nowMs) {
   if (b.tokens < 1) return false;
   b.tokens -= 1;
   return true;
+}
+
+bool MayNoteAbout(const std::string& ip, double nowMs) {
+  static RateLimiter perAddress(1, 1);
+  static RateLimiter all(5, 5, 1);
+  return perAddress.Allow(ip, nowMs) && all.Allow("", nowMs);
 }
 
 bool SameSecret(const std::string& a, const std::string& b) {

@@ -12,8 +12,10 @@ namespace game::net {
 
 class RateLimiter {
  public:
-  RateLimiter(double perSecond, double burst, size_t maxKeys = 1024)
-      : perMs_(perSecond / 1000.0), burst_(burst), maxKeys_(maxKeys) {}
+  RateLimiter(double perSecond, double burst, size_t maxKeys = 1024);
+  ~RateLimiter();
+  RateLimiter(const RateLimiter&) = delete;
+  RateLimiter& operator=(const RateLimiter&) = delete;
 
   // Takes one token of the key at `nowMs`; false when it has none left.
   bool Allow(const std::string& key, double nowMs);
@@ -30,6 +32,16 @@ class RateLimiter {
   size_t maxKeys_;
   std::unordered_map<std::string, Bucket> buckets_;
 };
+
+// Forgets the keys of every limiter: a new session (a host opening its
+// lobby, a client joining a host) starts with every peer's limits full, as
+// computer numbers are handed out anew.
+void ForgetPeerLimits();
+
+// Whether a debug line about a peer's datagram may be written now: one a
+// second per address and five a second in all, so no sender fills the log,
+// whatever source port or address it puts on its datagrams.
+bool MayNoteAbout(const std::string& ip, double nowMs);
 
 // Compares two texts in time that depends on their lengths only.
 bool SameSecret(const std::string& a, const std::string& b);

@@ -7,13 +7,17 @@
 // client it is keyed by its one-byte reliable id and names the host as 1.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "game/common/lists.h"
+#include "game/common/rule_log.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/wire.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
@@ -126,8 +130,48 @@ void Transmit(const Pending& lists, int32_t i, bool host) {
   }
 }
 
+// Reliable messages to clients whose registry rows are gone (a kick's 16):
+// the datagram as it was written, and the address the client had then.
+struct Departing {
+  Value ip;
+  Value port;
+  std::vector<uint8_t> bytes;
+  int32_t sent = 0;
+  double lastSent = 0;
+};
+constexpr size_t kDepartingMax = 64;
+std::deque<Departing>& DepartingMessages() {
+  static std::deque<Departing> messages;
+  return messages;
+}
+
+// Sends what is due of them, as the pump sends a pending entry: a second
+// apart, kResendTries times in all.
+void PumpDeparting() {
+  std::deque<Departing>& messages = DepartingMessages();
+  const double now = CurrentTime();
+  for (auto it = messages.begin(); it != messages.end();) {
+    if (it->sent > 0 && now < it->lastSent + kResendMs) {
+      ++it;
+      continue;
+    }
+    Value buffer = Call(bi::buffer_create, static_cast<int32_t>(it->bytes.size()), kBufferGrow, 1);
+    for (uint8_t byte : it->bytes) Write(buffer, kU8, byte);
+    udp_send({Self(v::iudp), it->ip, it->port, buffer});
+    Call(bi::buffer_delete, buffer);
+    it->lastSent = now;
+    ++it->sent;
+    if (it->sent >= kResendTries) {
+      it = messages.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 // One pass of the resend pump over the running controller's lists.
 void Pump(bool host) {
+  if (host) PumpDeparting();
   Pending lists = Pending::OfSelf();
   if (!lists.Exists()) return;
   for (int32_t i = 0; i < lists.Size(); ++i) {
@@ -141,6 +185,8 @@ void Pump(bool host) {
     if (tries >= ListGet(lists.maxTries, i)) {
       // Timed out. Removed by position: the copies of one broadcast share an
       // id, and the one that timed out is the one to go.
+      RuleLog("reliable message " + RuleNumber(ListGet(lists.id, i)) + " of type " + RuleNumber(lists.Type(i)) +
+              " to " + RuleNumber(ListGet(lists.recipient, i)) + " given up after " + RuleNumber(tries) + " sends");
       lists.RemoveAt(i);
       --i;
       continue;
@@ -198,8 +244,21 @@ void QueueForEveryClientBut(const Value& excluded, Args args, const Value& pairL
 
 }  // namespace
 
+namespace net {
+
+void ReliableToDeparting(const Value& ip, const Value& port, const Value& buffer) {
+  std::span<const uint8_t> bytes = BufferBytes(buffer);
+  std::span<const uint8_t> written = bytes.first(std::min(bytes.size(), static_cast<size_t>(std::max(Tell(buffer), 0))));
+  std::deque<Departing>& messages = DepartingMessages();
+  if (messages.size() == kDepartingMax) messages.pop_front();
+  messages.push_back({ip, port, {written.begin(), written.end()}, 0, 0});
+}
+
+}  // namespace net
+
 GAME_SCRIPT(Important_Init) {
   MakeLists(kLists);
+  DepartingMessages().clear();
   return {};
 }
 
@@ -286,6 +345,12 @@ GAME_SCRIPT(Important_Message_Remove) {
       lists.RemoveAt(i);
       return 1;
     }
+  }
+  // A confirmation repeated, or one of the last send of a message given up
+  // (which therefore did arrive).
+  if (Same(args[1], 1)) {
+    RuleLog("confirmation of reliable message " + RuleNumber(args[0]) + " from " +
+            (peer.IsNumber() ? RuleNumber(peer) : std::string("the host")) + " with nothing pending");
   }
   return {};
 }

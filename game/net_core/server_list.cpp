@@ -20,6 +20,20 @@ constexpr int kProbeType = 9;
 
 }  // namespace
 
+namespace net {
+
+void RemoveServerRow(int32_t row) {
+  if (row < 0 || row >= ListSize(Self(v::list_ip)).Int()) return;
+  // The name's pieces are lists of their own.
+  for (v::Instance pieces : {v::list_name_list, v::list_name_col, v::list_name_space}) {
+    const Value list = ListGet(Self(pieces), row);
+    if (list.IsNumber() && IsSet(Call(bi::ds_exists, list, 2))) Call(bi::ds_list_destroy, list);
+  }
+  for (v::Instance list : kServerLists) ListDelete(Self(list), row);
+}
+
+}  // namespace net
+
 GAME_SCRIPT(Server_Lists) {
   MakeLists(kServerLists);
   return {};

@@ -18,10 +18,14 @@ inline constexpr v::Instance kPoseAngles[] = {v::body_angle, v::head_angle, v::a
 // values, in 2-degree steps) unless `angles` is null. The hat angle is taken
 // only when it was sent and the copy has a hat; otherwise it is 0.
 void ApplyPose(const Value& copy, const Value& x, const Value& y, const std::vector<Value>* angles, bool hatSent);
+// Logs the first pose a ragdoll copy receives from another copy of the game.
+void ReportPose(const Value& copy);
 
 namespace client {
 // 144 on a client: the host's batch of every copy's pose.
 void RagdollStates(const net::Message& in);
+// 118 on a client: one copy's pose.
+void RagdollState(const net::Message& in);
 }  // namespace client
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -237,7 +238,17 @@ GAME_SCRIPT(Mimic_Character) {
   const int32_t child = InstanceCreate(x, y, obj::obj_physics_mimic_bg);
   Target(child, v::parent) = copy;
   Target(copy, v::child) = child;
+  RuleLog("death scene of player " + RuleNumber(computer) + " death " + RuleNumber(deathId) +
+          (IsSet(own) ? " simulated here" : " shown from the owner's poses"));
   return {};
+}
+
+// The first pose a copy receives from the network, once per copy.
+void ReportPose(const Value& copy) {
+  if (IsSet(Target(copy, v::pose_reported).Get())) return;
+  Target(copy, v::pose_reported) = 1;
+  RuleLog("ragdoll pose of player " + RuleNumber(Target(copy, v::my_id)) + " death " +
+          RuleNumber(Target(copy, v::death_id)) + " received");
 }
 
 // ---- the copy ----
@@ -254,6 +265,7 @@ GAME_EVENT(obj_physics_mimic_Create_0) {
   }
   Self(v::obliterate) = 0;
   Self(v::done_obliterate) = 0;
+  Self(v::pose_reported) = 0;
   Self(v::body_x) = 0;
   Self(v::body_y) = 0;
   for (v::Instance angle : kPoseAngles) Self(angle) = 0;
@@ -376,8 +388,26 @@ void RagdollStates(const Incoming& in) {
     if (copy == -1 || !InstanceExists(copy)) continue;
     const bool blown = IsSet(r.head[2]);
     ApplyPose(copy, r.head[3], r.head[4], blown ? nullptr : &r.angles, true);
+    ReportPose(copy);
     if (blown) Target(copy, v::done_obliterate) = 1;
   }
+}
+
+// 118: one copy's pose, without an obliterated flag; the hat's angle comes
+// only for a copy that shows its hat. Nothing past the death id is read for
+// a copy this client does not have, and nothing is applied from a pose cut
+// short before the hat.
+void RagdollState(const Incoming& in) {
+  std::vector<Value> id, place, angles, hat;
+  if (!ReadLayout(in, "u16 u8", &id)) return;
+  const Value copy = Death_ID_Get_Mimic_Instance({id[0], id[1]});
+  if (copy == -1 || !InstanceExists(copy)) return;
+  if (!ReadLayout(in, "coord coord", &place) || !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
+  // A copy that shows its hat takes the hat's byte, or 0 when the sender
+  // left it out; a copy without it ignores any byte that follows.
+  const bool hatSent = Same(Target(copy, v::head).Get(), 0) && ReadLayout(in, "s8", &hat);
+  if (hatSent) angles.push_back(hat[0]);
+  ApplyPose(copy, place[0], place[1], &angles, hatSent);
 }
 
 }  // namespace client

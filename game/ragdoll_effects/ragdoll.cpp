@@ -4,6 +4,8 @@
 // from the map's collision tiles near a body (and swept when nothing needs
 // them any more).
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
@@ -136,7 +138,7 @@ std::array<Value, kRagdollParts> BuildRagdoll(double x, double y, bool right, bo
 
 // ---- ground tiles ----
 
-GAME_SCRIPT(Ragdoll_Tile_Scan) {
+void RagdollTileScan() {
   Get_Map_Position_Within_Area({Builtin(bv::x), Builtin(bv::y), kTileScanArea});
   const Value tiles = Self(v::glob_col_arr);
   if (IsSet(Call(bi::is_array, tiles))) {
@@ -164,7 +166,6 @@ GAME_SCRIPT(Ragdoll_Tile_Scan) {
     }
   }
   Self(v::glob_col_arr) = 0;
-  return {};
 }
 
 GAME_EVENT(obj_keep_tile_tabs_Create_0) {
@@ -191,9 +192,12 @@ GAME_EVENT(obj_keep_tile_tabs_Step_0) {
 
 // ---- the parts ----
 
-// The head and the body rest on the ground tiles: naming the tiles in a
-// collision event is what lets their fixtures touch. Nothing else happens.
-GAME_EVENT(obj_character_parent_Collision_0) {}
+// The head and the body rest on the ground tiles: naming the tiles in
+// collision events is what lets their fixtures touch. Nothing else happens.
+GAME_EVENT(obj_character_parent_Collision_obj_big_tile) {}
+GAME_EVENT(obj_character_parent_Collision_obj_angle_tile1) {}
+GAME_EVENT(obj_character_parent_Collision_obj_angle_tile2) {}
+GAME_EVENT(obj_character_parent_Collision_obj_small_tile) {}
 
 GAME_EVENT(obj_head_Create_0) {
   SetBuiltin(bv::image_speed, 0);
@@ -249,7 +253,7 @@ GAME_EVENT(obj_body_Step_0) {
   } else {
     Self(v::do_once) = 0;
   }
-  Ragdoll_Tile_Scan({});
+  RagdollTileScan();
   if (own) {
     Self(v::get_inst) = Get_Instance_From_Comp_Name({Self(v::computr_name)});
     const Value player = Self(v::get_inst);
@@ -284,9 +288,79 @@ GAME_EVENT(obj_hat_Draw_0) {
 
 GAME_EVENT(obj_arm1_Draw_0) { DrawOwnPart(spr::spr_santa_arm1_alpha); }
 GAME_EVENT(obj_arm2_Draw_0) { DrawOwnPart(spr::spr_santa_arm2_alpha); }
+GAME_EVENT(obj_arm1b_Draw_0) { DrawOwnPart(spr::spr_santa_arm1_alpha); }
+GAME_EVENT(obj_arm2b_Draw_0) { DrawOwnPart(spr::spr_santa_arm2_alpha); }
 GAME_EVENT(obj_legs1_Draw_0) { DrawOwnPart(spr::spr_santa_legs_a_alpha); }
 GAME_EVENT(obj_legs1b_Draw_0) { DrawOwnPart(spr::spr_santa_legs_b_alpha); }
 GAME_EVENT(obj_legs2_Draw_0) { DrawOwnPart(spr::spr_santa_legs2_alpha); }
 GAME_EVENT(obj_legs3_Draw_0) { DrawOwnPart(spr::spr_santa_legs3_alpha); }
+
+// ---- the stand-alone builder and the test pieces ----
+
+namespace {
+
+// The stand-alone builder's own numbers: the part offsets and the joint
+// anchors, right-facing only, with the hat always.
+constexpr std::pair<RagdollPart, std::pair<double, double>> kStandAloneParts[] = {
+    {RagdollPart::kHead, {-6, -19}},  {RagdollPart::kHat, {4, -68}},    {RagdollPart::kBody, {-4, 42}},
+    {RagdollPart::kLegs1, {-10, 40}}, {RagdollPart::kLegs1b, {12, 42}}, {RagdollPart::kLegs2, {-18, 86}},
+    {RagdollPart::kLegs3, {18, 86}},  {RagdollPart::kArm1, {-18, -14}}, {RagdollPart::kArm2, {-16, 16}},
+    {RagdollPart::kArm3, {0, -20}},   {RagdollPart::kArm4, {2, 16}}};
+constexpr std::pair<double, double> kStandAloneAnchors[] = {{-6, -19}, {4, -68}, {-10, 38},  {12, 38}, {-18, 86},
+                                                            {18, 86},  {-18, -14}, {-16, 16}, {0, -16}, {2, 16}};
+
+// The variable of the builder that takes each part's id.
+constexpr v::Instance kStandAloneVariables[] = {v::head,   v::hat,    v::body, v::legs1, v::legs1b, v::legs2,
+                                                v::legs3, v::arm1, v::arm2, v::arm3,  v::arm4};
+
+}  // namespace
+
+// Builds a ragdoll at its own position into its own variables, hands it its
+// speeds through the body and leaves.
+GAME_EVENT(obj_ragdoll_create_Create_0) {
+  Global(g::color) = Call(bi::make_colour_rgb, 183, 0, 0);
+  const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  std::array<Value, kRagdollParts> ids;
+  for (const auto& [part, offset] : kStandAloneParts) {
+    const Value id = InstanceCreate(x + offset.first, y + offset.second, RagdollPartObject(part));
+    ids[static_cast<size_t>(part)] = id;
+    Self(kStandAloneVariables[static_cast<size_t>(part)]) = id;
+    if (part == RagdollPart::kArm3) SetBuiltinOf(id, bv::depth, kFarUpperArmDepth);
+    if (part == RagdollPart::kArm4) SetBuiltinOf(id, bv::depth, kFarLowerArmDepth);
+  }
+  for (size_t j = 0; j < std::size(kJoints); ++j) {
+    const JointPlace& joint = kJoints[j];
+    Call(bi::physics_joint_revolute_create, ids[static_cast<size_t>(joint.first)],
+         ids[static_cast<size_t>(joint.second)], x + kStandAloneAnchors[j].first, y + kStandAloneAnchors[j].second,
+         joint.min, joint.max, joint.limit ? 1 : 0, 0, 0, 0, 1);
+  }
+  const Value body = ids[static_cast<size_t>(RagdollPart::kBody)];
+  Target(body, v::v_speed) = Self(v::v_speed);
+  Target(body, v::h_speed) = Self(v::h_speed);
+  InstanceDestroy();
+}
+
+// A body piece that only keeps the ground tiles around itself.
+GAME_EVENT(obj_body_bk_Step_0) { RagdollTileScan(); }
+
+GAME_EVENT(obj_head_bk_Create_0) { Self(v::stopped) = 0; }
+
+GAME_EVENT(obj_head_bk_Step_0) {
+  SetBuiltin(bv::image_speed, 0);
+  SetBuiltin(bv::image_index, 0);
+}
+
+// A readout of the frame rate and of the piece's angle and bounce.
+GAME_EVENT(obj_head_bk_Draw_64) {
+  Self(v::fric) = Call(bi::physics_get_restitution, Builtin(bv::id));
+  const Value line = "fps: " + Call(bi::string, Builtin(bv::fps)) + " | real_fps: " +
+                     Call(bi::string, Builtin(bv::fps_real)) + " | angle: " +
+                     Call(bi::string, Builtin(bv::image_angle)) + " | speed: " + Call(bi::string, Self(v::fric)) +
+                     " | stopped? " + Call(bi::string, Self(v::stopped));
+  Call(bi::draw_text, 50, 50, line);
+}
+
+// The big ground tile's Step has nothing to do.
+GAME_EVENT(obj_big_tile_Step_0) {}
 
 }  // namespace game

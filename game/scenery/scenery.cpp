@@ -7,6 +7,7 @@
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/scenery/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -240,7 +241,7 @@ GAME_EVENT(obj_signpost_Create_0) {
   Self(v::new_text) = kSignDefault;
   Self(v::new_text_init) = 1;
   Self(v::text_request) =
-      Call(bi::http_get, Global(g::website).Get().Text() + Global(g::web_signpost).Get().Text() + "?full=" + "0");
+      net::WebGet(net::Web::kSignpost, Global(g::website).Get().Text() + Global(g::web_signpost).Get().Text() + "?full=" + "0");
 }
 
 // The site's answer: "111-" and the message. Anything else leaves the sign

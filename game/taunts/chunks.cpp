@@ -30,10 +30,9 @@ constexpr int kMessageChunk = 110;
 constexpr int kMessageTauntHeld = 114;
 // u16 chunk numbers describe at most this many chunks.
 constexpr int32_t kMaxChunks = 65535;
-// A received clip is at most as long as a clip the site takes (4096 chunks,
-// about four seconds of speech); a longer announced clip drops its entry.
-constexpr int32_t kMaxReceivedChunks = 4096;
-constexpr int32_t kMaxReceivedClipBytes = kMaxReceivedChunks * kChunkBytes;
+// A received clip is at most kMaxClipBytes; a longer announced clip drops its
+// entry.
+constexpr int32_t kMaxReceivedChunks = kMaxClipBytes / kChunkBytes;
 // Copies of one player's slot kept side by side: name(0) .. name(99).
 constexpr int kMaxNameVariants = 100;
 
@@ -98,7 +97,7 @@ int SendChunk(const Value& buffer, const Value& file, const Chunk& c, const Valu
 // Opens `name` and describes chunk k; the file handle, or -1 (nothing opened
 // is left open).
 Value OpenChunk(const Value& name, const Value& k, Chunk* chunk) {
-  if (!name.IsString() || !IsSet(Call(bi::file_exists, name))) return -1;
+  if (!name.IsString() || !IsSet(Call(bi::file_exists, name)) || !ClipFileFits(name)) return -1;
   Value file = Call(bi::file_bin_open, name, 0);
   if (!(file >= 0)) return -1;
   if (!DescribeChunk(Call(bi::file_bin_size, file).Int(), k, chunk)) {
@@ -172,7 +171,7 @@ bool TakeChunk(const Args& args) {
   if (!(chunks >= 0 && chunks <= kMaxChunks) || (k > 0 && !(k < chunks))) return false;
   const int64_t grown = static_cast<int64_t>(kChunkBytes) * k.Int() + n.Int();
   if (grown > static_cast<int64_t>(kChunkBytes) * chunks.Int() && !(k == 0 && n == 0)) return false;
-  if (grown > kMaxReceivedClipBytes) return false;
+  if (grown > kMaxClipBytes) return false;
 
   Value name;
   if (k == 0) {

@@ -49,7 +49,7 @@ void FirstDraw() {
   Call(bi::ini_close);
   if (Self(v::title) != Value(kEmptyTitle)) {
     const Value file = TauntClipName(Self(v::num));
-    if (IsSet(Call(bi::file_exists, file))) {
+    if (ClipFileFits(file)) {
       Self(v::load_buff) = Call(bi::buffer_load, file);
       Self(v::soundId) =
           Call(bi::audio_create_buffer_sound, Self(v::load_buff), kClipSampleFormat, Self(v::taunt_rate), 0, 0, 0);

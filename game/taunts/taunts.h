@@ -14,8 +14,16 @@ inline constexpr int kTauntSlots = 3;
 inline constexpr int kClipSampleFormat = 4;
 inline constexpr int kClipSampleRate = 16000;
 
+// The most bytes a clip may hold, the player's own as well as a received
+// one: 4096 chunks of 32 bytes, about four seconds of speech, as long as a
+// clip the site takes.
+inline constexpr int32_t kMaxClipBytes = 4096 * 32;
+
 // "taunt" + slot number + ".tnt": the local player's clip of slot number n.
 Value TauntClipName(const Value& slotNumber);
+// True when the clip file is in the save area and within kMaxClipBytes. A
+// larger one (damaged, or not a clip) is reported and never read.
+bool ClipFileFits(const Value& file);
 // A mono 16000 Hz buffer sound of the whole clip buffer (freshly loaded, at
 // position 0), or -1.
 Value MakeClipSound(const Value& buffer);

@@ -5,7 +5,7 @@
 //
 // The transfer runs through the host: a client serves its own clips to the
 // host, the host serves the clips it holds to the clients that ask. The
-// lobby's Step runs Taunt_Transfer_Step, which loads this copy's own clips,
+// lobby's Step runs TauntTransferStep, which loads this copy's own clips,
 // keeps the clients told which clips the host holds (host) and runs the pump
 // and the upload time-out.
 #include <cmath>
@@ -299,17 +299,17 @@ GAME_SCRIPT(Server_Taunt_Check_And_Inform) {
   return {};
 }
 
-// (): one frame of the transfer, run by the lobby's Step. This copy's own
+// One frame of the transfer, run by the lobby's Step. This copy's own
 // clips are loaded and marked playable; the host fetches the clips its
 // clients announced and keeps every client told what it holds; both sides
 // run their pump and drop stalled uploads.
-GAME_SCRIPT(Taunt_Transfer_Step) {
+void TauntTransferStep() {
   const bool host = IsSet(Global(g::iamserver));
   // The host's slots in use follow its set-up (a client hears them with it).
   if (host && Self(v::game_taunts).Get().IsNumber()) {
     Global(g::taunts_allow) = IsSet(Self(v::game_taunts)) ? Value(NumberOr(Self(v::game_taunt_num), 0) + 1) : Value(0);
   }
-  if (!(NumberOr(Global(g::taunts_allow), 0) > 0)) return {};
+  if (!(NumberOr(Global(g::taunts_allow), 0) > 0)) return;
   TauntTransferListsEnsure();
   if (!Self(v::max_dls).Get().IsNumber()) Self(v::max_dls) = Global(g::max_subsequent_downloads);
   Taunts_Load_If_Exists({});
@@ -338,7 +338,6 @@ GAME_SCRIPT(Taunt_Transfer_Step) {
     Client_Handle_Taunt_Packets({});
   }
   Taunt_Uploads_Check_Timeout({});
-  return {};
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/net_core/net_core.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 
@@ -30,8 +31,8 @@ bool IsComputerNumber(const Value& comp) { return comp.IsNumber() && comp >= 0 &
 GAME_SCRIPT(HTTP_File_Exists) {
   const Value name = args[0];
   if (!name.IsString() || !IsSiteName(name.Text()) || !IsSafeFileId(Global(g::http_file_id))) return -1;
-  return Call(bi::http_get, Global(g::website) + Global(g::web_file_check) + "?filename=" + name + "&type=" +
-                                Call(bi::string, args[1]));
+  return net::WebGet(net::Web::kFileQuery, Global(g::website) + Global(g::web_file_check) + "?filename=" + name +
+                                               "&type=" + Call(bi::string, args[1]));
 }
 
 // (owner's computer number, slot index 0-2): the request id of the download
@@ -41,9 +42,9 @@ GAME_SCRIPT(HTTP_Get_Taunt) {
   if (!IsComputerNumber(comp) || !(slot >= 0 && slot < kTauntSlots) || !IsSafeFileId(Global(g::http_file_id)))
     return -1;
   const Value number = Call(bi::string, slot + 1);
-  return Call(bi::http_get_file, Global(g::website) + Global(g::taunts_path) + SiteNamePrefix(comp) + "_taunt" + number +
-                                     "%2Etnt",
-              Call(bi::string, comp) + "_taunt_" + number + ".tnt");
+  return net::WebGetFile(net::Web::kTauntDownload,
+                         Global(g::website) + Global(g::taunts_path) + SiteNamePrefix(comp) + "_taunt" + number + "%2Etnt",
+                         Call(bi::string, comp) + "_taunt_" + number + ".tnt");
 }
 
 // (owner's computer number): the request id of the download into
@@ -51,8 +52,9 @@ GAME_SCRIPT(HTTP_Get_Taunt) {
 GAME_SCRIPT(HTTP_Get_Avatar) {
   const Value comp = args[0];
   if (!IsComputerNumber(comp) || !IsSafeFileId(Global(g::http_file_id))) return -1;
-  return Call(bi::http_get_file, Global(g::website) + Global(g::avatar_path) + SiteNamePrefix(comp) + "_image%2Eavt",
-              Call(bi::string, comp) + "_image.avt");
+  return net::WebGetFile(net::Web::kAvatarDownload,
+                         Global(g::website) + Global(g::avatar_path) + SiteNamePrefix(comp) + "_image%2Eavt",
+                         Call(bi::string, comp) + "_image.avt");
 }
 
 GAME_SCRIPT(Avatar_Get_Exists) { return IsSet(Call(bi::file_exists, "image.avt")) ? 1 : 0; }

@@ -3,7 +3,7 @@
 // loads the files that are on disk, asks the site whether a player's upload
 // exists, downloads it once the site confirms it, and drops a player when
 // all its files are loaded, when it left, or after five passes. The match's
-// HTTP event hands the site's replies to HTTP_Downloads_Reply.
+// HTTP event hands the site's replies to HttpDownloadsReply.
 //
 // A downloaded file is only loaded when its size is one a clip or avatar
 // can have: a clip of at most 131,072 bytes, an avatar of exactly 16,384.
@@ -263,19 +263,18 @@ GAME_SCRIPT(HTTP_Get_Avatars) {
   return {};
 }
 
-// (id, status, result): a reply of the site for the download pumps, from the
-// match's HTTP event; 1 when it was one of theirs. Avatar replies count only
+// A reply of the site for the download pumps, from the match's HTTP event;
+// true when it was one of theirs. Avatar replies count only
 // while avatars are wanted, taunt replies only in a match with taunts while
 // taunts are wanted, and only for the slots the match uses.
-GAME_SCRIPT(HTTP_Downloads_Reply) {
-  const Value id = args[0], status = args[1], result = args[2];
-  if (Call(bi::ds_list_size, Global(g::cl_avatars_discover)) > 0 && TakeReply(AvatarItem(), id, status, result)) return 1;
-  if (!IsSet(Self(v::game_taunts)) || !(Call(bi::ds_list_size, Global(g::cl_taunts_discover)) > 0)) return 0;
+bool HttpDownloadsReply(const Value& id, const Value& status, const Value& result) {
+  if (Call(bi::ds_list_size, Global(g::cl_avatars_discover)) > 0 && TakeReply(AvatarItem(), id, status, result)) return true;
+  if (!IsSet(Self(v::game_taunts)) || !(Call(bi::ds_list_size, Global(g::cl_taunts_discover)) > 0)) return false;
   const int lastSlot = static_cast<int>(NumberOr(Self(v::game_taunt_num), 0));
   for (int s = 0; s <= lastSlot && s < kTauntSlots; ++s) {
-    if (TakeReply(TauntItem(s), id, status, result)) return 1;
+    if (TakeReply(TauntItem(s), id, status, result)) return true;
   }
-  return TakeCheckReply(id, status) ? 1 : 0;
+  return TakeCheckReply(id, status);
 }
 
 }  // namespace game

@@ -3,12 +3,15 @@
 //
 // The upload credentials are settings read from the environment when a
 // request is made; they are never kept in script variables and never logged.
-// The scheme is a setting too (http by default, https allowed). The upload id
+// The scheme is a setting too: https unless the player sets http, which works
+// but says once that the credentials travel unencrypted. An upload follows
+// no redirect, so the credentials reach no host but the one named. The upload id
 // comes from the match's host over the network and goes into the form and the
 // stored names unescaped, so anything but digits and underscores is refused.
 #include <string>
 
 #include "game/front_end/front_end.h"
+#include "game/net_core/net_core.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 
@@ -20,8 +23,12 @@ namespace {
 constexpr int32_t kMaxBodyLength = 131072;
 
 Value UploadUrl(const Value& page) {
-  const std::string scheme = front_end::Setting("VELMORANT_UPLOAD_SCHEME", "http").Text() == "https" ? "https" : "http";
-  return Value(scheme + "://") + Global(g::website_stripped) + "/" + page;
+  const bool plain = front_end::Setting("VELMORANT_UPLOAD_SCHEME", "https").Text() == "http";
+  if (plain && !IsSet(Global(g::upload_plain_http_said))) {
+    Global(g::upload_plain_http_said) = 1;
+    Call(bi::show_debug_message, "Uploads use plain http: the upload credentials travel unencrypted");
+  }
+  return Value(plain ? "http://" : "https://") + Global(g::website_stripped) + "/" + page;
 }
 
 // Loads `file`, encodes it into `field` after `fields` and posts it to `page`:
@@ -35,9 +42,10 @@ Value PostFile(const Value& file, const Value& storedName, const Value& fields, 
   }
   Value buffer = Call(bi::buffer_load, file);
   if (!(buffer > -1)) return -1;
-  const Value body = "usrname=" + front_end::Setting("VELMORANT_UPLOAD_USER", "") +
-                     "&passwrd=" + front_end::Setting("VELMORANT_UPLOAD_PASSWORD", "") + "&title=upload&name=" +
-                     storedName + fields + "&" + field + "=" + URL_Encode_Buffer({buffer});
+  // Every value of the form is escaped: a credential with "&" or "=" stays one value.
+  const Value body = "usrname=" + net::QueryValue(front_end::Setting("VELMORANT_UPLOAD_USER", "")) +
+                     "&passwrd=" + net::QueryValue(front_end::Setting("VELMORANT_UPLOAD_PASSWORD", "")) +
+                     "&title=upload&name=" + storedName + fields + "&" + field + "=" + URL_Encode_Buffer({buffer});
   Call(bi::buffer_delete, buffer);
   const Value length = Call(bi::string_length, body);
   if (length.Int() > kMaxBodyLength) {
@@ -61,7 +69,7 @@ Value PostFile(const Value& file, const Value& storedName, const Value& fields, 
       {"Accept-Language", "en-GB,en-US;q=0.8,en;q=0.6"},
   };
   for (const auto& [name, value] : entries) Call(bi::ds_map_add, headers, name, value);
-  Value request = Call(bi::http_request, UploadUrl(page), "POST", headers, body);
+  Value request = net::WebPost(net::Web::kUpload, UploadUrl(page), headers, body);
   Call(bi::ds_map_destroy, headers);
   return request;
 }
@@ -121,13 +129,14 @@ GAME_SCRIPT(HTTP_Generate_File_ID) {
 GAME_SCRIPT(HTTP_Upload_Taunt) {
   const Value slotNumber = args[0];
   const Value number = Call(bi::string, slotNumber);
-  const Value storedName = SiteNamePrefix(Self(v::icomputer)) + "_taunt" + number + "%2Etnt";
+  const Value storedName = net::QueryValue(SiteNamePrefix(Self(v::icomputer))) + "_taunt" + number + "%2Etnt";
+  if (!ClipFileFits(TauntClipName(slotNumber))) return -1;
   return PostFile(TauntClipName(slotNumber), storedName, "&taunt_no=" + number, "sound", Global(g::taunts_upload_path));
 }
 
 // (): the request id of the avatar's upload, or -1.
 GAME_SCRIPT(HTTP_Upload_Avatar) {
-  const Value storedName = SiteNamePrefix(Self(v::icomputer)) + "_image%2Eavt";
+  const Value storedName = net::QueryValue(SiteNamePrefix(Self(v::icomputer))) + "_image%2Eavt";
   return PostFile("image.avt", storedName, "", "image", Global(g::avatar_upload_path));
 }
 

@@ -3,6 +3,7 @@
 
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/rate_limits.h"
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
@@ -54,6 +55,8 @@ void ReleaseTaunt(const Value& p, const Value& n, int slot) {
   Call(bi::audio_free_buffer_sound, sound);
   Call(bi::buffer_delete, ListGet(SlotList(g::cl_taunt_buf, slot), p));
   DeleteFileIfThere(RowFile(n, "_taunt_" + Value(slot).Text() + ".tnt"));
+  const Value clip = ListGet(SlotList(g::cl_taunt, slot), p);
+  if (clip > -1) Call(bi::buffer_delete, clip);
 }
 
 void ReleaseAvatar(const Value& p, const Value& n) {
@@ -87,7 +90,9 @@ void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leav
 
 }  // namespace registry
 
+// A new registry is a new session: every peer's limits start full.
 GAME_SCRIPT(Client_Lists) {
+  net::ForgetPeerLimits();
   constexpr g::Global kLists[] = {
       g::cl_comp_name,       g::cl_ip,           g::cl_port,          g::cl_play_name,     g::cl_ping,
       g::cl_score,           g::cl_time,         g::cl_kills,         g::cl_wins,          g::cl_deaths,
@@ -174,7 +179,7 @@ GAME_SCRIPT(Add_Client_To_List) {
   if (ListFind(Global(g::cl_taunts_discover), computer) < 0) ListAdd(Global(g::cl_taunts_discover), computer);
   ListAdd(Global(g::cl_taunt_tries), 0);
 
-  const Value slotDefaults[] = {-1, -1, "", -1, 0, 0, -1, -1, "", 0};
+  const Value slotDefaults[] = {-1, -1, "", -1, 0, 0, -1, -1, "", 0, -1};
   for (size_t a = 0; a < kSlotArrays.size(); ++a) {
     for (int slot = 0; slot < kTauntSlots; ++slot) ListAdd(SlotList(kSlotArrays[a], slot), slotDefaults[a]);
   }

@@ -17,7 +17,7 @@ inline constexpr int kMessageIds = 256;
 inline constexpr std::array kSlotArrays = {g::cl_taunt_buf,        g::cl_taunt_aud,    g::cl_taunt_fn,
                                            g::cl_has_taunt,        g::cl_taunt_downloaded, g::cl_taunt_loaded,
                                            g::cl_taunt_exists,     g::cl_taunt_req,    g::cl_taunt_title,
-                                           g::cl_we_have_their_taunt};
+                                           g::cl_we_have_their_taunt, g::cl_taunt};
 
 // The per-row lists a removal deletes a position from, in its order: before
 // the player leaves, after it, after the files are released, and last.
@@ -39,7 +39,8 @@ inline Value SlotList(g::Global array, int slot) { return Global(array)[slot]; }
 inline Value RowOf(const Value& computer) { return ListFind(Global(g::cl_comp_name), computer); }
 
 // Frees what taunt slot s of row p (computer number n) has loaded: the buffer
-// sound, then its buffer, then the taunt file. A slot with no sound keeps its file.
+// sound, then its buffer, then the taunt file, and the buffer of a clip that
+// came as text. A slot with no sound keeps its file.
 void ReleaseTaunt(const Value& p, const Value& n, int slot);
 // Frees row p's avatar background and deletes its file; nothing when the row
 // has no background.

@@ -1,6 +1,7 @@
 // The parts of a hit on a player that projectiles and hit-scan shots share.
 #include "game/weapons/player_hit.h"
 
+#include "game/common/rule_log.h"
 #include "game/death/scripts.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
@@ -58,6 +59,7 @@ void ZoneCentre(const Value& victim) {
 void CreditKill(const Value& shooter, const Value& victim, bool fresh_death_id) {
   CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {shooter, victim});
   Set_Death_From_Comp_Name({victim});
+  KillLog(shooter, victim, Self(v::weapon));
   if (shooter != victim) {
     Set_Kills_From_Comp_Name({shooter});
     const Value me = Self(v::computr_name);

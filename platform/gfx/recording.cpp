@@ -585,18 +585,53 @@ void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, 
     for (int c = 0; c < 4; ++c) {
       m[r * 4 + c] = wv[r * 4] * p[c] + wv[r * 4 + 1] * p[4 + c] + wv[r * 4 + 2] * p[8 + c] + wv[r * 4 + 3] * p[12 + c];
     }
-  // Each vertex is projected once, however many triangles share it; a vertex
-  // behind the eye leaves out the triangles it is a corner of.
-  m_screen.resize(vertexCount);
   const double vx = m_viewport.x, vy = m_viewport.y, vw = m_viewport.width, vh = m_viewport.height;
+  // Added triangle by triangle to the frame's sum, as the figure has always been made.
+  auto addTriangles = [&](auto corner) {
+    double filled = m_frameStats.pixelsFilled;
+    for (uint32_t t = 0; t < primitiveCount; ++t) {
+      uint32_t a, b, c;
+      if (type == PT_TRIANGLELIST) a = t * 3, b = a + 1, c = a + 2;
+      else if (type == PT_TRIANGLESTRIP) a = t, b = t + 1, c = t + 2;
+      else a = 0, b = t + 1, c = t + 2;
+      const ScreenVertex A = corner(pick(a)), B = corner(pick(b)), C = corner(pick(c));
+      if (!A.inFront || !B.inFront || !C.inFront) continue;
+      filled += std::abs((B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y)) * 0.5;
+    }
+    m_frameStats.pixelsFilled = filled;
+  };
+  auto position = [data, stride](uint32_t i, float pos[3]) {
+    std::memcpy(pos, data + static_cast<size_t>(i) * stride, 3 * sizeof(float));
+  };
+  // Vertices already on the screen, or a transform without perspective (the
+  // 2D drawing's): each corner is placed where it is met, with no array of
+  // screen vertices. Without perspective the divisor is exactly 1 for every
+  // finite position, and not above 0 for the others, as below.
+  if (screen) {
+    return addTriangles([&](uint32_t i) {
+      float pos[3];
+      position(i, pos);
+      return ScreenVertex{pos[0], pos[1], true};
+    });
+  }
+  if (m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1) {
+    return addTriangles([&](uint32_t i) {
+      float pos[3];
+      position(i, pos);
+      const double x = pos[0] * m[0] + pos[1] * m[4] + pos[2] * m[8] + m[12];
+      const double y = pos[0] * m[1] + pos[1] * m[5] + pos[2] * m[9] + m[13];
+      const double h = pos[0] * m[3] + pos[1] * m[7] + pos[2] * m[11] + m[15];
+      return ScreenVertex{vx + (x + 1.0) * 0.5 * vw, vy + (1.0 - y) * 0.5 * vh, h > 0};
+    });
+  }
+  // With perspective each vertex is projected once, however many triangles
+  // share it; a vertex behind the eye leaves out the triangles it is a
+  // corner of.
+  m_screen.resize(vertexCount);
   for (uint32_t i = 0; i < vertexCount; ++i) {
     float pos[3];
-    std::memcpy(pos, data + static_cast<size_t>(i) * stride, sizeof pos);
+    position(i, pos);
     ScreenVertex& s = m_screen[i];
-    if (screen) {
-      s = {pos[0], pos[1], true};
-      continue;
-    }
     const double x = pos[0] * m[0] + pos[1] * m[4] + pos[2] * m[8] + m[12];
     const double y = pos[0] * m[1] + pos[1] * m[5] + pos[2] * m[9] + m[13];
     const double h = pos[0] * m[3] + pos[1] * m[7] + pos[2] * m[11] + m[15];
@@ -604,18 +639,7 @@ void RecordingDevice::CountTriangleArea(uint32_t type, uint32_t primitiveCount, 
     s.x = vx + (x / h + 1.0) * 0.5 * vw;
     s.y = vy + (1.0 - y / h) * 0.5 * vh;
   }
-  // Added triangle by triangle to the frame's sum, as the figure has always been made.
-  double filled = m_frameStats.pixelsFilled;
-  for (uint32_t t = 0; t < primitiveCount; ++t) {
-    uint32_t a, b, c;
-    if (type == PT_TRIANGLELIST) a = t * 3, b = a + 1, c = a + 2;
-    else if (type == PT_TRIANGLESTRIP) a = t, b = t + 1, c = t + 2;
-    else a = 0, b = t + 1, c = t + 2;
-    const ScreenVertex &A = m_screen[pick(a)], &B = m_screen[pick(b)], &C = m_screen[pick(c)];
-    if (!A.inFront || !B.inFront || !C.inFront) continue;
-    filled += std::abs((B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y)) * 0.5;
-  }
-  m_frameStats.pixelsFilled = filled;
+  addTriangles([this](uint32_t i) { return m_screen[i]; });
 }
 
 Result RecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {

@@ -9,10 +9,15 @@
 namespace platform::http {
 namespace {
 
+// How long the transfer loop sleeps at most between two looks at its abort
+// flag: teardown never waits longer than this for a transfer to end.
+constexpr int kPollSliceMs = 50;
+
 struct Transfer {
   CURL* curl = nullptr;
   Receiver* receiver = nullptr;
-  const Settings* settings = nullptr;
+  int64_t maxReplyBytes = 0;
+  const std::atomic<bool>* abort = nullptr;
   std::string headers;
   bool responseSeen = false;
   int64_t bodyBytes = 0;
@@ -39,18 +44,60 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     curl_off_t length = -1;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length > t->settings->maxReplyBytes) {
+    if (length > t->maxReplyBytes) {
       t->tooLarge = true;
       return 0;
     }
     t->receiver->OnResponse(status, length);
   }
   t->bodyBytes += static_cast<int64_t>(n);
-  if (t->bodyBytes > t->settings->maxReplyBytes) {
+  if (t->bodyBytes > t->maxReplyBytes) {
     t->tooLarge = true;
     return 0;
   }
   return t->receiver->OnBody(reinterpret_cast<const uint8_t*>(data), n) ? n : 0;
+}
+
+bool AbortRaised(const Transfer& t) { return t.abort && t.abort->load(std::memory_order_acquire); }
+
+// Called by curl while the transfer runs, data or not: non-zero ends it.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return AbortRaised(*static_cast<Transfer*>(user)) ? 1 : 0;
+}
+
+// Runs the transfer in slices of at most kPollSliceMs, so that a raised
+// abort flag ends it even while nothing arrives.
+CURLcode RunTransfer(Transfer& t) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  CURLcode code = CURLE_OK;
+  if (curl_multi_add_handle(multi, t.curl) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return CURLE_FAILED_INIT;
+  }
+  for (bool done = false; !done;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        code = message->data.result;
+        done = true;
+      }
+    }
+    if (done || running == 0) break;
+    if (AbortRaised(t)) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+  }
+  curl_multi_remove_handle(multi, t.curl);
+  curl_multi_cleanup(multi);
+  return code;
 }
 
 bool IsUnreserved(unsigned char c) { return c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' &&
@@ -103,7 +150,8 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   Transfer t;
   t.curl = curl;
   t.receiver = &receiver;
-  t.settings = &settings;
+  t.maxReplyBytes = request.maxReplyBytes > 0 ? request.maxReplyBytes : settings.maxReplyBytes;
+  t.abort = request.abort;
   char errorText[CURL_ERROR_SIZE] = {};
 
   std::string url = PrepareUrl(request.url);
@@ -112,13 +160,20 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, settings.userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  const bool secure = url.compare(0, 8, "https://") == 0;
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs > 0 ? request.totalTimeoutMs : settings.totalTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, settings.stallBytesPerSecond);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxReplyBytes));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxReplyBytes));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  // An abandoned transfer does not wait for a name look-up still running.
+  curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!settings.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
@@ -143,7 +198,7 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = RunTransfer(t);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   result.status = status;
@@ -154,7 +209,11 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       result.tooLarge = true;
       result.error = "the reply is larger than allowed";
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && AbortRaised(t)) {
+      result.aborted = true;
+      result.error = "the transfer was abandoned";
     } else {
+      result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
       result.error = errorText[0] ? errorText : curl_easy_strerror(code);
     }
   }

@@ -1,9 +1,11 @@
 // One HTTP or HTTPS transfer on the calling thread, over libcurl: redirects
-// followed, the final response's raw header block kept, the body handed to a
-// receiver as it arrives. Connect and stall time-outs and a reply-size cap
-// always apply; TLS peers are always verified.
+// followed (unless the request says not to), the final response's raw header
+// block kept, the body handed to a receiver as it arrives. Connect, stall and
+// total time-outs and a reply-size cap always apply; TLS peers are always
+// verified; a transfer ends soon after its abort flag is raised.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,9 @@ struct Settings {
   // A transfer slower than `stallBytesPerSecond` for `stallSeconds` is ended.
   long stallSeconds = 30;
   long stallBytesPerSecond = 1;
+  // The whole transfer, redirects included, for a request that names no
+  // limit of its own.
+  long totalTimeoutMs = 300000;
   // Replies (and announced Content-Lengths) above this are refused.
   int64_t maxReplyBytes = 64 * 1024 * 1024;
   long maxRedirects = 10;
@@ -35,6 +40,16 @@ struct Request {
   size_t bodyLength = 0;
   // Send no Accept header (curl adds one by default).
   bool noAccept = false;
+  // The request's own limits; 0 takes the settings' value.
+  long totalTimeoutMs = 0;
+  int64_t maxReplyBytes = 0;
+  // A request that carries a secret answers a redirect with nothing: the
+  // redirect's reply is the result. Redirects of a request made over https
+  // stay on https.
+  bool followRedirects = true;
+  // Watched while the transfer runs (several times a second): once true the
+  // transfer is abandoned.
+  const std::atomic<bool>* abort = nullptr;
 };
 
 class Receiver {
@@ -53,6 +68,8 @@ struct Result {
   std::string rawHeaders;   // the final response's header block, status line first
   bool failedBeforeReply = false;  // resolve, connect, TLS or send failure
   bool tooLarge = false;           // refused for its size
+  bool timedOut = false;           // the total or the stall time-out ended it
+  bool aborted = false;            // the abort flag ended it
   std::string error;
 };
 

@@ -40,6 +40,7 @@
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 #include "runner/net/net.h"
+#include "runner/net/vx_socket.h"
 #include "runner/package/current_package.h"
 #include "runner/physics/physics_builtins.h"
 #include "runner/physics/physics_install.h"
@@ -153,6 +154,13 @@ void ShutdownNetworking() {
   Buffer_ResetAsyncGroups();
   Buffer_DeleteAll();
   Ds_DestroyAll();
+}
+
+// -networkdebug turns on the dumps of sent and received bytes (the game's
+// filter keeps datagrams with a secret out of them).
+void RegisterNetworkGroup() {
+  Net_Config().debug = g_Options.networkDebug;
+  InitNetworkFunctions();
 }
 
 void RegisterFileGroup() {
@@ -397,7 +405,7 @@ void Runner_InstallRuntimeModules(ProgramInterface& program, CoreHostInterface& 
   program.SetGroup(KscGroup::Action, InitActionFunctions);
   program.SetGroup(KscGroup::Resource, InitResourceFunctions);
   program.SetGroup(KscGroup::Misc, RegisterMiscGroup);
-  program.SetGroup(KscGroup::Networking, InitNetworkFunctions);
+  program.SetGroup(KscGroup::Networking, RegisterNetworkGroup);
   program.SetGroup(KscGroup::DataStructures, InitDSFunctions);
   program.SetGroup(KscGroup::Buffers, InitBufferFunctions);
   Data_SetAsyncPoster(PostDataRequest);

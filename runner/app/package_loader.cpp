@@ -41,6 +41,9 @@ namespace {
 
 std::string g_path;
 CodeLinkDescriptor* g_codeDescriptor = nullptr;
+// The package linked into the program, and whether this run reads it.
+std::span<const uint8_t> g_embedded;
+bool g_runsEmbedded = false;
 // The code objects of a game shipped as bytecode, by code index.
 BytecodeProgram g_program;
 
@@ -74,6 +77,17 @@ void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
 bool Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
   package::ClearCurrentPackage();
+  g_runsEmbedded = false;
+  if (gamePath.empty() && !g_embedded.empty() && !GetExePath().empty()) {
+    // The program is its own game file: its folder is the game's folder,
+    // where the files the game reads beside its package are found.
+    g_runsEmbedded = true;
+    g_path = GetExePath();
+    g_Options.gamePath = g_path;
+    g_Options.hasGamePath = true;
+    g_Console.debug->Output("Running the package carried by %s\n", g_path.c_str());
+    return true;
+  }
   if (gamePath.empty()) {
     g_Console.debug->Output("No game package found: nothing to run.\n");
     if (g_Console.settings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
@@ -94,7 +108,9 @@ constexpr uint64_t kFeatureGamepads = 1u << 2;
 // later, in LoadGameData, after the window and the device exist.
 bool ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
-  if (!LoadSave_ReadWholeFile(g_path, bytes)) {
+  if (g_runsEmbedded) {
+    bytes.assign(g_embedded.begin(), g_embedded.end());
+  } else if (!LoadSave_ReadNamedFile(g_path, bytes)) {
     g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
     ShowLoadFailure("FORM", "the file cannot be read");
     return false;
@@ -318,6 +334,7 @@ void FreeGameState() {
   JS_FreeRuntime();
   package::ClearCurrentPackage();
   g_path.clear();
+  g_runsEmbedded = false;
   if (VXObjectBase* globals = Variable_Global_Object()) {
     Variable_Global_SetObject(nullptr);
     VXObjectBase::Free(globals);
@@ -335,3 +352,5 @@ const GameLoaderTable kTable{Load, ReadHeader, LoadGameData, PrepareGame, FreeGa
 
 const GameLoaderTable& PackageGameLoader() { return kTable; }
 void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_codeDescriptor = descriptor; }
+
+void Runner_SetEmbeddedPackage(std::span<const uint8_t> bytes) { g_embedded = bytes; }

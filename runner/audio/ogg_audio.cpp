@@ -10,6 +10,7 @@
 
 #include "runner/audio/audio.h"
 #include "runner/core/console.h"
+#include "runner/files/paths.h"
 
 namespace {
 
@@ -161,6 +162,9 @@ uint32_t DecompressOgg(AudioSound& sound) {
     long n = ov_read(&vf, reinterpret_cast<char*>(bytes + filled), static_cast<int>(room > 65536 ? 65536 : room),
                      &bitstream);
     if (n < 0) g_Console.debug->Output("ov_read error: %d\n", static_cast<int>(n));
+    // A hole (a lost page) is where the stream goes on after a gap: the
+    // decoder has passed it, so reading goes on.
+    if (n == OV_HOLE) continue;
     if (n <= 0) break;
     filled += n;
   }
@@ -188,7 +192,7 @@ void Ogg_ReadSoundInfo(AudioSound& sound) {
   OggVorbis_File vf;
   OggMemoryReader reader;
   if (sound.streamed) {
-    FILE* f = std::fopen(sound.resolvedPath.c_str(), "rb");
+    FILE* f = LoadSave_OpenStream(sound.resolvedPath);
     if (!f) return;
     if (ov_open(f, &vf, nullptr, 0) != 0) {
       std::fclose(f);  // the decoder owns the file only once it opened

@@ -6,6 +6,7 @@
 #include "runner/audio/audio.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
+#include "runner/files/paths.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool SOggChannel::Open(OggErrorText& errors, CMutex& lock) {
   if (!sound) return false;
   int result;
   if (sound->streamed) {
-    FILE* f = std::fopen(sound->path.c_str(), "rb");
+    FILE* f = LoadSave_OpenStream(sound->path);
     if (!f) {
       errors.Append(lock, "Could not open Ogg file %s\n", sound->path.c_str());
       return false;
@@ -111,6 +112,8 @@ int32_t SOggChannel::DecodeInto(uint8_t* half, bool loop, OggErrorText& errors, 
     long n = ov_read(&decoder, reinterpret_cast<char*>(half + filled), kOggChunkBytes - filled, &bitstream);
     if (n < 0) {
       errors.Append(lock, "ov_read error: %d\n", static_cast<int>(n));
+      // A hole (a lost page) is passed by the decoder: the stream goes on.
+      if (n == OV_HOLE) continue;
       currentHalf ^= 1;
       return 0;
     }

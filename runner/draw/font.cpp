@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "runner/core/console.h"
 #include "runner/core/id_pool.h"
@@ -44,6 +42,14 @@ void LogFreeType(const char* format, FT_Error e, const std::string* name = nullp
 }
 
 constexpr uint32_t kClearCell = 0x00FFFFFFu;  // white, alpha 0
+
+// The largest glyph cell of a TrueType font's cache, in pixels along either
+// side: a larger size is drawn at the largest size that fits (its cache
+// texture then stays within 4096 x 4096). A glyph whose own box is this much
+// larger again is not rendered at all, so a damaged face cannot make
+// FreeType draw a bitmap of gigabytes.
+constexpr int32_t kMaxGlyphCell = 512;
+constexpr int32_t kMaxGlyphBox = 2 * kMaxGlyphCell;
 
 }  // namespace
 
@@ -213,6 +219,26 @@ void CFontKW::FreeTexture() {
 
 // ---- TrueType ----
 
+namespace {
+
+// Sets a smaller size when the face's cell at the size asked for would be
+// larger than kMaxGlyphCell (a very large size, or a face whose glyphs are
+// many times its em square).
+FT_Error BoundGlyphSize(FT_Face ft) {
+  const int64_t cw = Ceil64(ft->size->metrics.max_advance), ch = Ceil64(ft->size->metrics.height);
+  const int64_t larger = std::max(cw, ch);
+  if (larger <= kMaxGlyphCell) return 0;
+  const double scale = static_cast<double>(kMaxGlyphCell) / static_cast<double>(larger);
+  const auto asked = static_cast<double>(ft->size->metrics.y_ppem) * 64;
+  const auto bounded = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::floor(asked * scale)));
+  if (g_Console.debug)
+    g_Console.debug->Output("FreeType :: glyph cells of %lld x %lld pixels are too large: the font is drawn at %ld pixels\n",
+                            static_cast<long long>(cw), static_cast<long long>(ch), static_cast<long>(bounded >> 6));
+  return FT_Set_Char_Size(ft, 0, bounded, 0, 0);
+}
+
+}  // namespace
+
 void CFontKW::LoadTrueType() {
   auto* f = new FreeTypeFace;
   FT_Error e = FT_Init_FreeType(&f->library);
@@ -230,6 +256,7 @@ void CFontKW::LoadTrueType() {
   face = f;
   FT_Face ft = f->face;
   e = FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(size) * 64, 0, 0);
+  if (!e) e = BoundGlyphSize(ft);
   if (e) {
     LogFreeType("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e);
     return;
@@ -268,12 +295,11 @@ void CFontKW::LoadTrueType() {
 
 bool CFontKW::SetUpCache() {
   FT_Face ft = face->face;
-  const int32_t cw = std::max(1, Ceil64(ft->size->metrics.max_advance));
-  const int32_t ch = std::max(1, Ceil64(ft->size->metrics.height));
+  const int32_t cw = std::clamp(Ceil64(ft->size->metrics.max_advance), 1, kMaxGlyphCell);
+  const int32_t ch = std::clamp(Ceil64(ft->size->metrics.height), 1, kMaxGlyphCell);
   const int32_t side = Font_CacheTextureSize(cw, ch);
   cache.cellWidth = cw;
   cache.cellHeight = ch;
-  cache.textureWidth = cache.textureHeight = side;
   cache.textureId = GR_Texture_Create(side, side, false);
   TextureRecord* r = GR_Texture_GetRecord(cache.textureId);
   if (!r || !r->pixels) {
@@ -281,12 +307,17 @@ bool CFontKW::SetUpCache() {
     cache.textureId = -1;
     return false;
   }
+  // The device may make a smaller texture than asked (its largest side):
+  // the slots are laid out on the texture it made.
+  const auto width = static_cast<int32_t>(r->Width()), height = static_cast<int32_t>(r->Height());
+  cache.textureWidth = width;
+  cache.textureHeight = height;
   auto* px = reinterpret_cast<uint32_t*>(r->pixels);
-  std::fill(px, px + static_cast<size_t>(r->Width()) * r->Height(), kClearCell);
-  GR_TextureRecord_UploadRect(r, 0, 0, static_cast<int32_t>(r->Width()), static_cast<int32_t>(r->Height()));
-  const int32_t columns = (side - 3) / (cw + 2), rows = (side - 4) / (ch + 2);
-  const int32_t count = columns * rows;
-  if (count <= 0) return true;
+  std::fill(px, px + static_cast<size_t>(width) * height, kClearCell);
+  GR_TextureRecord_UploadRect(r, 0, 0, width, height);
+  const int32_t columns = (width - 3) / (cw + 2), rows = (height - 4) / (ch + 2);
+  const int32_t count = columns > 0 && rows > 0 ? columns * rows : 0;
+  if (count <= 0) return true;  // not one cell fits: the glyphs are not drawn
   cache.slots.resize(static_cast<size_t>(count));
   int32_t x = 2, y = 2;
   for (int32_t i = 0; i < count; ++i) {
@@ -296,7 +327,7 @@ bool CFontKW::SetUpCache() {
     s.previous = i > 0 ? &cache.slots[static_cast<size_t>(i - 1)] : nullptr;
     s.next = i + 1 < count ? &cache.slots[static_cast<size_t>(i + 1)] : nullptr;
     x += cw + 2;
-    if (x > side - cw) {
+    if (x > width - cw) {
       x = 2;
       y += ch + 2;
     }
@@ -343,7 +374,11 @@ void CFontKW::RenderIntoCache(FontGlyph* g) {
 
   FT_Face ft = face->face;
   const FT_UInt index = FT_Get_Char_Index(ft, g->ch);
-  if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+  const bool loaded = FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT) == 0;
+  const FT_Glyph_Metrics& m = ft->glyph->metrics;
+  // A glyph far larger than its cell would be drawn almost wholly outside it.
+  const bool fits = loaded && Ceil64(m.width) <= kMaxGlyphBox && Ceil64(m.height) <= kMaxGlyphBox;
+  if (fits && FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
     const FT_Bitmap& bm = ft->glyph->bitmap;
     const int64_t top = s->y + Ceil64(ascender - ft->glyph->metrics.horiBearingY);
     for (unsigned row = 0; row < bm.rows; ++row) {
@@ -369,7 +404,8 @@ void CFontKW::RenderIntoCache(FontGlyph* g) {
       }
     }
   }
-  GR_TextureRecord_UploadRect(r, s->x, s->y, cache.cellWidth, cache.cellHeight);
+  GR_TextureRecord_UploadRect(r, s->x, s->y, static_cast<int32_t>(cellRight - s->x),
+                              static_cast<int32_t>(cellBottom - s->y));
 }
 
 // ---- lookup ----
@@ -494,7 +530,8 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
         k[3][0] = ox + s * gh + p;
         k[3][1] = oy + c * gh + p;
       }
-      DrawGlyphQuad(*g, k, corner);
+      // A TrueType glyph that found no cell in the cache has nothing to show.
+      if (!(face && g->x == kGlyphNotCached)) DrawGlyphQuad(*g, k, corner);
     }
     penX += c * xs * g->shift;
     penY -= s * xs * g->shift;
@@ -526,12 +563,9 @@ namespace {
 // Sized from the package; a free slot is refilled by id (Font_Set).
 OwningIdPool<CFontKW, id_pool::Doubling<16>> g_fonts;
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+// Through the file layer: a name in the save area or the game folder stays
+// inside it; a substitute face is a file of the system's.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) { return LoadSave_ReadWholeFile(path, *bytes); }
 
 }  // namespace
 

@@ -1,8 +1,6 @@
 #include "runner/draw/sprite_runtime.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "runner/core/console.h"
@@ -22,10 +20,7 @@ bool Draw_ReadGameFile(const std::string& name, std::vector<uint8_t>* bytes) {
     if (folder->empty()) continue;
     const std::string path = files::MakeFullPath(name, *folder);
     if (path.empty() || !files::PathIsInside(path, *folder)) continue;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    if (LoadSave_ReadWholeFile(path, *bytes)) return true;
   }
   return false;
 }

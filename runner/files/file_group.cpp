@@ -26,6 +26,7 @@
 #include "runner/files/ini_file.h"
 #include "runner/files/loadsave_file.h"
 #include "runner/files/paths.h"
+#include "runner/files/zip_layout.h"
 
 namespace {
 
@@ -438,7 +439,7 @@ void FileWriteln() {
 bool FileExists(Text name) { return LoadSave_SaveFileExists(name.text) || LoadSave_BundleFileExists(name.text); }
 
 bool FileDelete(Text name) {
-  return LoadSave_SaveFileExists(name.text) && unlink(LoadSave_SavePath(name.text).c_str()) == 0;
+  return LoadSave_SaveFileExists(name.text) && File_Remove(LoadSave_SavePath(name.text));
 }
 
 // The new name is read only when the file exists.
@@ -447,11 +448,11 @@ BUILTIN_ROUTINE(F_FileRename) {
   bool moved = false;
   if (LoadSave_SaveFileExists(from)) {
     std::string to = LoadSave_SavePath(Arg(args, 1));
-    // Never replace an existing file, as the rename of the platform it was written for.
-    struct stat st {};
-    if (!to.empty() && lstat(to.c_str(), &st) != 0) {
+    // Never replace an existing file, as the rename of the platform it was
+    // written for.
+    if (!to.empty()) {
       File_CreateDirectoryFor(to);
-      moved = rename(LoadSave_SavePath(from).c_str(), to.c_str()) == 0;
+      moved = File_Move(LoadSave_SavePath(from), to);
     }
   }
   SetReal(result, moved ? 1 : 0);
@@ -495,9 +496,7 @@ void DirectoryDestroy(const char* name) {
 
 constexpr int kAttrReadOnly = 1, kAttrHidden = 2, kAttrSystem = 4, kAttrFolder = 16, kAttrArchive = 32;
 
-int AttributesOf(const std::string& path, const std::string& name) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return 0;
+int AttributesOf(const struct stat& st, const std::string& name) {
   int attr = 0;
   if (S_ISDIR(st.st_mode)) attr |= kAttrFolder;
   if (!(st.st_mode & S_IWUSR)) attr |= kAttrReadOnly;
@@ -510,24 +509,17 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
   std::string folder = Path_GetDirectory(resolvedMask);
   std::string pattern = Path_GetFileName(resolvedMask);
   if (folder.empty()) folder.push_back('/');  // a mask in the root folder
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (dirent* d = readdir(dir)) {
-    std::string name = d->d_name;
-    if (name == "." || name == ".." || seen.count(name)) continue;
-    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
-    std::string path = folder;
-    path += '/';
-    path += name;
-    int attr = AttributesOf(path, name);
+  Directory_List(folder, [&](const std::string& name, const struct stat& st) {
+    if (seen.count(name)) return;
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) return;
+    int attr = AttributesOf(st, name);
     bool listed = (attr & kAttrFolder)
                       ? (wanted & kAttrFolder) != 0
                       : ((wanted & ~kAttrFolder) == 0 || (wanted & attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive)));
-    if (!listed) continue;
+    if (!listed) return;
     seen.insert(name);
     g_found.push_back(name);
-  }
-  closedir(dir);
+  });
 }
 
 std::string FileFindFirst(Text mask, double attributes) {
@@ -554,7 +546,8 @@ void FileFindClose() {
 
 double FileAttributes(Text name, Unread<>) {
   std::string path = ResolveExisting(name.text);
-  return path.empty() ? 0 : AttributesOf(path, Path_GetFileName(path));
+  struct stat st {};
+  return path.empty() || !Path_Stat(path, &st) ? 0 : AttributesOf(st, Path_GetFileName(path));
 }
 
 // ---- name parts ----
@@ -668,16 +661,30 @@ bool SafeEntryName(const char* name) {
   return true;
 }
 
-UnzipLimits StartingUnzipLimits() {
+constexpr uint64_t kMaxUnzipLimitMb = 1ull << 24;
+
+// The defaults with the total from VELMORANT_UNZIP_LIMIT_MB; a value that is
+// not a number of megabytes is reported and the default kept.
+UnzipLimits LimitsFromSetting() {
   UnzipLimits limits;
-  if (const char* text = std::getenv("VELMORANT_UNZIP_LIMIT_MB")) {
-    char* end = nullptr;
-    const unsigned long long mb = std::strtoull(text, &end, 10);
-    if (end != text && *end == '\0' && mb > 0 && mb <= (1ull << 24)) limits.totalBytes = mb * 1024 * 1024;
+  const char* text = std::getenv("VELMORANT_UNZIP_LIMIT_MB");
+  if (!text) return limits;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long mb = std::strtoull(text, &end, 10);
+  const bool digits = text[0] >= '0' && text[0] <= '9';
+  if (digits && end != text && *end == '\0' && errno == 0 && mb > 0 && mb <= kMaxUnzipLimitMb) {
+    limits.totalBytes = mb * 1024 * 1024;
+    return limits;
   }
+  const unsigned long long defaultMb = limits.totalBytes / (1024 * 1024);
+  Files_Report(
+      "VELMORANT_UNZIP_LIMIT_MB is '%s', not a number of megabytes from 1 to %llu: zip_unzip keeps its limit of %llu "
+      "MB\n",
+      text, static_cast<unsigned long long>(kMaxUnzipLimitMb), defaultMb);
   return limits;
 }
-UnzipLimits g_unzipLimits = StartingUnzipLimits();
+UnzipLimits g_unzipLimits;
 
 // Reads one entry to its end through libzip. Fails on a read error (libzip's
 // own checks), on more data than the entry declares, on fewer, or on a CRC
@@ -743,18 +750,48 @@ struct Made {
     if (!File_ExistsA(path)) files.push_back(path);
   }
   void Undo() {
-    for (const std::string& f : files) std::remove(f.c_str());
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) rmdir(it->c_str());
+    for (const std::string& f : files) File_Remove(f);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) Directory_RemoveEmpty(*it);
   }
 };
 
-int Unzip(const std::string& archive, const std::string& destFolder) {
-  int err = 0;
-  zip_t* z = archive.empty() ? nullptr : zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!z) {
+// Opens the archive through the file layer; null (nothing kept open) when it
+// is missing or its entries are not laid out apart.
+zip_t* OpenArchive(const std::string& archive) {
+  const int fd = archive.empty() ? -1 : LoadSave_OpenForReading(archive);
+  if (fd < 0) {
     g_Console.debug->Output("Unable to open %s for decompression\n", archive.c_str());
-    return 0;
+    return nullptr;
   }
+  struct stat st {};
+  std::string why;
+  const ZipReadAt readAt = [fd](uint64_t offset, void* out, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t n = pread(fd, static_cast<uint8_t*>(out) + got, size - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  };
+  if (fstat(fd, &st) != 0 || !Zip_EntriesApart(readAt, static_cast<uint64_t>(st.st_size), &why)) {
+    close(fd);
+    g_Console.debug->Output("UNZIP: %s refused: %s\n", archive.c_str(), why.empty() ? "it cannot be read" : why.c_str());
+    return nullptr;
+  }
+  int err = 0;
+  zip_t* z = zip_fdopen(fd, ZIP_CHECKCONS, &err);  // owns the descriptor once open
+  if (!z) {
+    close(fd);
+    g_Console.debug->Output("Unable to open %s for decompression\n", archive.c_str());
+  }
+  return z;
+}
+
+int Unzip(const std::string& archive, const std::string& destFolder) {
+  zip_t* z = OpenArchive(archive);
+  if (!z) return 0;
   const UnzipLimits limits = g_unzipLimits;
   const zip_int64_t count = zip_get_num_entries(z, 0);
   // The entries to write, checked whole before anything is written: each
@@ -766,11 +803,14 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
   for (zip_int64_t i = 0; i < count && !refusal; ++i) {
     zip_stat_t st;
     if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
-    if (st.size == 0) continue;
+    // An entry that may not be written refuses the whole archive: unpacking
+    // the rest would leave a part of what the archive holds.
     if (!SafeEntryName(st.name) || st.size > limits.entryBytes) {
       g_Console.debug->Output("UNZIP: Refused entry %s\n", st.name ? st.name : "");
-      continue;
+      refusal = SafeEntryName(st.name) ? "an entry is larger than the limit of one entry" : "an entry's name leads out of the destination";
+      break;
     }
+    if (st.size == 0) continue;
     total += st.size;
     if (total > limits.totalBytes)
       refusal = "the archive expands past the size limit";
@@ -807,6 +847,7 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
 }  // namespace
 
 void File_SetUnzipLimits(const UnzipLimits& limits) { g_unzipLimits = limits; }
+UnzipLimits File_UnzipLimitsFromSetting() { return LimitsFromSetting(); }
 UnzipLimits File_GetUnzipLimits() { return g_unzipLimits; }
 
 namespace {
@@ -906,6 +947,7 @@ void File_SetParameters(std::vector<std::string> tokens) { g_parameters = std::m
 // The group in its registration order; the HTTP and JSON built-ins of other
 // subsystems sit between the INI routines and zip_unzip.
 void Function_File_Init(const FileGroupExtras& extras) {
+  g_unzipLimits = File_UnzipLimitsFromSetting();
   for (auto& e : g_binary) CloseEntry(e);
   for (auto& e : g_text) CloseEntry(e);
   const binder::BuiltinEntry group[] = {

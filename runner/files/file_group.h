@@ -27,15 +27,20 @@ void File_Shutdown();
 // The command-line tokens that parameter_count and parameter_string report.
 void File_SetParameters(std::vector<std::string> tokens);
 
-// What zip_unzip writes at most: any one entry (a larger one is skipped), and
-// all entries of one archive together (a larger archive writes nothing). The
-// total starts from VELMORANT_UNZIP_LIMIT_MB (megabytes) when that is set.
+// What zip_unzip writes at most: any one entry and all entries of one archive
+// together (an archive over either limit writes nothing).
 struct UnzipLimits {
   uint64_t entryBytes = 256ull * 1024 * 1024;
   uint64_t totalBytes = 1024ull * 1024 * 1024;
 };
 void File_SetUnzipLimits(const UnzipLimits& limits);
 UnzipLimits File_GetUnzipLimits();
+// The limits a run starts with (the group's registration sets them): the
+// defaults, with the total from VELMORANT_UNZIP_LIMIT_MB (megabytes) when that
+// is set. A value that is not a whole number of megabytes from 1 up is
+// reported on the output console and in the debug output, and the default
+// kept.
+UnzipLimits File_UnzipLimitsFromSetting();
 
 // The game's direct call: closes the open INI (writing it when it changed)
 // and opens another.

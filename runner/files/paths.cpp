@@ -1,19 +1,25 @@
 #include "runner/files/paths.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "platform/files_below.h"
 #include "runner/core/console.h"
 
 namespace files {
 namespace {
+
+// Guards the folders and the whitelists, which the audio workers read when
+// they open a streamed sound; the main thread changes them.
+std::mutex g_stateLock;
 
 Folders g_folders;
 
@@ -26,6 +32,7 @@ std::vector<WhitelistEntry> g_readList;
 std::vector<WhitelistEntry> g_saveList;
 
 std::string g_tempDirectory;
+int g_tempDirectoryLock = -1;  // held while the run uses the folder
 
 std::vector<WhitelistEntry>& ListOf(Whitelist list) { return list == Whitelist::Read ? g_readList : g_saveList; }
 
@@ -56,6 +63,7 @@ bool EntryMatches(const WhitelistEntry& e, std::string_view path) {
 }  // namespace
 
 void SetFolders(const Folders& folders) {
+  std::lock_guard<std::mutex> guard(g_stateLock);
   g_folders.game = WithTrailingSlash(folders.game);
   g_folders.working = WithTrailingSlash(folders.working);
   g_folders.save = WithTrailingSlash(folders.save);
@@ -134,6 +142,7 @@ bool PathIsInside(std::string_view path, std::string_view folder) {
 using files::g_folders;
 
 void LoadSave_WhitelistAdd(Whitelist list, std::string_view path, bool prefix) {
+  std::lock_guard<std::mutex> guard(files::g_stateLock);
   auto& entries = files::ListOf(list);
   entries.insert(entries.begin(), files::WhitelistEntry{files::MakeFullPath(path, files::CurrentFolder()), prefix});
 }
@@ -151,6 +160,7 @@ bool LoadSave_WhitelistFindPrefix(Whitelist list, std::string_view path) {
 }
 
 void LoadSave_WhitelistClear() {
+  std::lock_guard<std::mutex> guard(files::g_stateLock);
   files::g_readList.clear();
   files::g_saveList.clear();
 }
@@ -194,16 +204,92 @@ std::string LoadSave_SavePath(std::string_view name) {
   return result;
 }
 
-bool LoadSave_ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  out.clear();
-  if (path.empty()) return false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
+namespace files {
+namespace {
+
+// Where a resolved path lies for the system calls: below `root` (a folder the
+// file layer knows) as `name`, or, with no root, the path as it is.
+struct Place {
+  std::string root;
+  std::string name;
+};
+
+// The innermost known folder that holds the path: the save area, the game
+// folder, or a folder a whitelist allows as a whole (the run's temporary
+// folder, a workshop item). A path in none of them is one the user named.
+Place PlaceOf(std::string_view path) {
+  std::lock_guard<std::mutex> guard(g_stateLock);
+  std::string_view best;
+  auto consider = [&](std::string_view folder) {
+    if (folder.empty() || folder.size() <= best.size()) return;
+    std::string_view bare = folder;
+    while (bare.size() > 1 && bare.back() == '/') bare.remove_suffix(1);
+    if (path.substr(0, bare.size()) != bare) return;
+    if (path.size() != bare.size() && path[bare.size()] != '/') return;
+    best = folder;
+  };
+  consider(g_folders.save);
+  consider(g_folders.game);
+  for (const auto* list : {&g_saveList, &g_readList})
+    for (const WhitelistEntry& e : *list)
+      if (e.prefix) consider(e.path);
+  if (best.empty()) return {{}, std::string(path)};
+  std::string_view rest = path.size() > best.size() ? path.substr(best.size()) : std::string_view();
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  return {std::string(best), std::string(rest)};
+}
+
+// The place's root folder, open for the length of one operation (AT_FDCWD for
+// a path with no root).
+class Root {
+ public:
+  explicit Root(const Place& place)
+      : fd_(place.root.empty() ? AT_FDCWD : open(place.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Root() {
+    if (fd_ >= 0) {
+      const int saved = errno;
+      close(fd_);
+      errno = saved;
+    }
   }
+  Root(const Root&) = delete;
+  Root& operator=(const Root&) = delete;
+  bool ok() const { return fd_ >= 0 || fd_ == AT_FDCWD; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string Normalised(std::string_view path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// Runs `op` (root descriptor, name below it) on the path's place; `failed`
+// when the place's folder cannot be opened.
+template <class Result, class Op>
+Result OnPlace(std::string_view path, Result failed, Op op) {
+  const Place place = PlaceOf(Normalised(path));
+  Root root(place);
+  if (!root.ok()) return failed;
+  return op(root.fd(), place.name);
+}
+
+// Opens a regular file for reading below its place, never waiting on a FIFO
+// or a device.
+int OpenForReading(std::string_view path) {
+  if (path.empty()) return -1;
+  return OnPlace(path, -1, [](int root, const std::string& name) { return platform::OpenRegularBelow(root, name); });
+}
+
+ReadResult ReadWhole(int fd, size_t limit, std::vector<uint8_t>& out) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return ReadResult::Missing;
+  if (static_cast<uint64_t>(st.st_size) > limit) return ReadResult::TooLarge;
   out.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (got < out.size()) {
@@ -212,19 +298,58 @@ bool LoadSave_ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) 
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fd);
   out.resize(got);
-  return true;
+  return ReadResult::Ok;
+}
+
+}  // namespace
+}  // namespace files
+
+ReadResult LoadSave_ReadWholeFileLimited(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
+  out.clear();
+  const int fd = files::OpenForReading(path);
+  if (fd < 0) return ReadResult::Missing;
+  const ReadResult result = files::ReadWhole(fd, limit, out);
+  close(fd);
+  if (result != ReadResult::Ok) out.clear();
+  return result;
+}
+
+bool LoadSave_ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  return LoadSave_ReadWholeFileLimited(path, SIZE_MAX, out) == ReadResult::Ok;
 }
 
 bool LoadSave_FileExists(const std::string& path) {
-  if (path.empty()) return false;
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+  const int fd = files::OpenForReading(path);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+int LoadSave_OpenForReading(const std::string& path) { return files::OpenForReading(path); }
+
+std::FILE* LoadSave_OpenStream(const std::string& path) {
+  const int fd = files::OpenForReading(path);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
+bool LoadSave_ReadNamedFile(const std::string& path, std::vector<uint8_t>& out) {
+  out.clear();
+  const int fd = path.empty() ? -1 : platform::OpenRegularBelow(AT_FDCWD, path);
+  if (fd < 0) return false;
+  const ReadResult result = files::ReadWhole(fd, SIZE_MAX, out);
+  close(fd);
+  return result == ReadResult::Ok;
 }
 
 bool LoadSave_ReadSaveFile(std::string_view name, std::vector<uint8_t>& out) {
   return LoadSave_ReadWholeFile(LoadSave_SavePath(name), out);
+}
+ReadResult LoadSave_ReadSaveFileLimited(std::string_view name, size_t limit, std::vector<uint8_t>& out) {
+  return LoadSave_ReadWholeFileLimited(LoadSave_SavePath(name), limit, out);
 }
 bool LoadSave_ReadBundleFile(std::string_view name, std::vector<uint8_t>& out) {
   return LoadSave_ReadWholeFile(LoadSave_BundlePath(name), out);
@@ -232,31 +357,32 @@ bool LoadSave_ReadBundleFile(std::string_view name, std::vector<uint8_t>& out) {
 bool LoadSave_SaveFileExists(std::string_view name) { return LoadSave_FileExists(LoadSave_SavePath(name)); }
 bool LoadSave_BundleFileExists(std::string_view name) { return LoadSave_FileExists(LoadSave_BundlePath(name)); }
 
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  if (path.empty() || path.back() == '/') return false;
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    ssize_t n = write(fd, p + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  // Keep the permissions of the file being replaced; new files get 0644.
+std::optional<FileFacts> LoadSave_SaveFileFacts(std::string_view name) {
   struct stat st {};
-  fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  const std::string path = LoadSave_SavePath(name);
+  if (path.empty() || !Path_Stat(path, &st) || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileFacts{static_cast<uint64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  if (path.empty() || path.back() == '/' || path.back() == '\\') {
+    errno = EISDIR;
+    return false;
+  }
+  return files::OnPlace(path, false, [&](int root, const std::string& name) {
+    return platform::ReplaceFileBelow(root, name, data, size);
+  });
+}
+
+void Files_Report(const char* format, ...) {
+  char line[kConsoleLineMax];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  g_Console.output->Output("%s", line);
+  g_Console.debug->Output("%s", line);
 }
 
 bool LoadSave_WriteFile(std::string_view name, const void* data, size_t size) {
@@ -264,7 +390,9 @@ bool LoadSave_WriteFile(std::string_view name, const void* data, size_t size) {
   if (path.empty()) return false;
   File_CreateDirectoryFor(path);
   if (!WriteFileAtomic(path, data, size)) {
-    g_Console.debug->Output("Error! could not write file '%s'\n", path.c_str());
+    // Seen by the player's console as well as in the debug output; the file
+    // as it was stays.
+    Files_Report("Error! could not write file '%s': %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
   return true;
@@ -276,49 +404,73 @@ bool File_CreateDirectoryFor(std::string_view path) {
   return Directory_CreatePath(dir);
 }
 
-bool Directory_Exists(std::string_view path) {
+bool Path_Stat(std::string_view path, struct stat* st) {
   if (path.empty()) return false;
+  return files::OnPlace(path, false,
+                        [&](int root, const std::string& name) { return platform::StatBelow(root, name, st); });
+}
+
+bool Directory_Exists(std::string_view path) {
   struct stat st {};
-  return stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Path_Stat(path, &st) && S_ISDIR(st.st_mode);
 }
 
 bool Directory_CreatePath(std::string_view path) {
   if (path.empty()) return false;
-  std::string p(path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  if (p == "/" || Directory_Exists(p)) return true;
-  std::string parent = Path_GetDirectory(p);
-  if (parent.empty() && p[0] != '/') return false;
-  if (!parent.empty() && !Directory_CreatePath(parent)) return false;
-  if (mkdir(p.c_str(), 0700) == 0) return true;
-  return errno == EEXIST && Directory_Exists(p);
+  const std::string p = files::Normalised(path);
+  if (p[0] != '/') return false;  // a relative name has no folder to start from
+  const files::Place place = files::PlaceOf(p);
+  if (place.root.empty()) return platform::MakeFoldersBelow(AT_FDCWD, p);
+  // The known folder itself is made as the user's settings name it.
+  if (!platform::MakeFoldersBelow(AT_FDCWD, place.root)) return false;
+  files::Root root(place);
+  return root.ok() && platform::MakeFoldersBelow(root.fd(), place.name);
 }
-
-namespace {
-int RemoveEntry(const char* path, const struct stat*, int typeflag, struct FTW*) {
-  // FTW_PHYS reports links as links: the link itself is removed, never its target.
-  int rc = (typeflag == FTW_DP) ? rmdir(path) : unlink(path);
-  return rc == 0 ? 0 : -1;
-}
-}  // namespace
 
 bool Directory_Delete(std::string_view path) {
   if (path.empty()) return false;
-  std::string full = files::MakeFullPath(path, files::CurrentFolder());
+  std::string full = files::MakeFullPath(files::Normalised(path), files::CurrentFolder());
   if (full.empty() || full == "/" || path == "." || path == "./") return false;
-  std::string asFolder = full.back() == '/' ? full : full + "/";
-  if (!g_folders.save.empty() && asFolder == g_folders.save) return false;
-  struct stat st {};
-  if (lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return nftw(full.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  const files::Place place = files::PlaceOf(full);
+  // A known folder itself (the save area first of all) is never deleted.
+  if (!place.root.empty() && place.name.empty()) return false;
+  files::Root root(place);
+  return root.ok() && platform::RemoveTreeBelow(root.fd(), place.name);
+}
+
+bool Directory_RemoveEmpty(std::string_view path) {
+  if (path.empty()) return false;
+  return files::OnPlace(path, false, [](int root, const std::string& name) {
+    return !name.empty() && platform::RemoveFolderBelow(root, name);
+  });
+}
+
+bool Directory_List(std::string_view path, const std::function<void(const std::string&, const struct stat&)>& entry) {
+  if (path.empty()) return false;
+  return files::OnPlace(path, false, [&](int root, const std::string& name) {
+    return platform::ListFolderBelow(root, name, entry);
+  });
 }
 
 bool File_ExistsA(std::string_view path) {
-  if (path.empty()) return false;
   struct stat st {};
-  return stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return Path_Stat(path, &st) && S_ISREG(st.st_mode);
+}
+
+bool File_Remove(std::string_view path) {
+  if (path.empty()) return false;
+  return files::OnPlace(path, false, [](int root, const std::string& name) {
+    return !name.empty() && platform::RemoveFileBelow(root, name);
+  });
+}
+
+bool File_Move(std::string_view from, std::string_view to) {
+  if (from.empty() || to.empty()) return false;
+  const files::Place a = files::PlaceOf(files::Normalised(from)), b = files::PlaceOf(files::Normalised(to));
+  files::Root ra(a), rb(b);
+  if (!ra.ok() || !rb.ok() || (!a.root.empty() && a.name.empty()) || (!b.root.empty() && b.name.empty())) return false;
+  return platform::RenameBelow(ra.fd(), a.name, rb.fd(), b.name);
 }
 
 namespace {
@@ -346,11 +498,19 @@ std::string Path_GetExtension(std::string_view path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+namespace {
+constexpr const char* kTempFolderPrefix = "kw_ttt_";
+
+std::string TempBase() {
+  const char* base = std::getenv("TMPDIR");
+  return base && base[0] == '/' ? base : "/tmp";
+}
+}  // namespace
+
 bool TempDirectory_Init() {
   TempDirectory_Remove();
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/kw_ttt_XXXXXX";
-  if (!mkdtemp(pattern.data())) return false;
+  std::string pattern = TempBase() + "/" + kTempFolderPrefix + "XXXXXX";
+  if (!platform::MakeHeldFolder(&pattern, &files::g_tempDirectoryLock)) return false;
   files::g_tempDirectory = pattern + "/";
   // The run's own folder (private to this user, removed at teardown): files
   // in it may be written and read by name, like files of the save area.
@@ -361,8 +521,35 @@ bool TempDirectory_Init() {
 
 void TempDirectory_Remove() {
   if (files::g_tempDirectory.empty()) return;
-  Directory_Delete(files::g_tempDirectory);
+  // The folder is one the whitelist allows as a whole, which Directory_Delete
+  // keeps: it is removed from its parent.
+  std::string folder = files::g_tempDirectory;
+  folder.pop_back();
+  platform::RemoveTreeBelow(AT_FDCWD, folder);
+  close(files::g_tempDirectoryLock);
+  files::g_tempDirectoryLock = -1;
   files::g_tempDirectory.clear();
 }
 
 const std::string& TempDirectory_Get() { return files::g_tempDirectory; }
+
+namespace files {
+
+void RemoveLeftovers() {
+  // Older than a write takes by far: a copy that is writing holds its file
+  // locked anyway, and this only spares one that has just made it.
+  constexpr int kStaleSeconds = 60;
+  constexpr int kSaveAreaDepth = 8;
+  int files = 0;
+  const Place save = PlaceOf(g_folders.save);
+  if (!save.root.empty()) {
+    Root root(save);
+    if (root.ok()) files = platform::RemoveStaleReplacements(root.fd(), kSaveAreaDepth, kStaleSeconds);
+  }
+  const int folders = platform::RemoveUnheldFolders(TempBase(), kTempFolderPrefix, kStaleSeconds);
+  if (files > 0 || folders > 0)
+    g_Console.debug->Output("Removed leftovers of earlier runs: %d unfinished saves, %d temporary folders\n", files,
+                            folders);
+}
+
+}  // namespace files

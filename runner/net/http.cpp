@@ -28,6 +28,9 @@ struct Worker {
 std::array<Worker, kHttpMaxWorkers> g_workers;
 int32_t g_workerCount = 0;
 ph::Settings g_settings;
+HttpLimits g_limits;
+// Raised by teardown: every running transfer watches it.
+std::atomic<bool> g_abandon{false};
 
 // A copy whose web site does not answer (no site configured, no network)
 // fails the same requests all the time. Each kind of failure (its text with
@@ -146,6 +149,10 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
   std::vector<uint8_t> body(r->data.begin(), r->data.begin() + std::min<size_t>(r->bodyLength, r->data.size()));
   request.body = body.data();
   request.bodyLength = body.size();
+  request.totalTimeoutMs = r->limits.totalMs;
+  request.maxReplyBytes = r->limits.maxReplyBytes;
+  request.followRedirects = r->limits.followRedirects;
+  request.abort = &g_abandon;
 
   RecordReceiver receiver(r);
   ph::Result result = ph::Perform(request, g_settings, receiver);
@@ -154,7 +161,9 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
     r->rawHeaders = std::move(result.rawHeaders);
     r->hasRawHeaders = true;
   }
-  if (result.tooLarge) r->received = 0;  // a refused reply delivers nothing
+  // A refused reply, and one cut short by its time limit or by teardown,
+  // delivers nothing: part of a body is not the body.
+  if (result.tooLarge || result.timedOut || result.aborted) r->received = 0;
   if (!result.ok) {
     r->errorText = (result.failedBeforeReply ? "HttpSendRequest: " : "InternetReadFile: ") + result.error;
     if (r->errorText.size() > 511) r->errorText.resize(511);
@@ -201,7 +210,11 @@ bool Start(Record* r, int32_t queuedStatus) {
 
 HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* u, HttpKind k, AsyncResultFn result,
                                                AsyncCleanupFn cleanup, void* user)
-    : HTTP_REQ_CONTEXT(u, kHttpReplyCapacity, result, cleanup, user, false), httpKind(k) {}
+    : HTTP_REQ_CONTEXT(u, kHttpReplyCapacity, result, cleanup, user, false), httpKind(k), limits(g_limits) {}
+
+HttpLimitsScope::HttpLimitsScope(const HttpLimits& limits) : m_outer(g_limits) { g_limits = limits; }
+
+HttpLimitsScope::~HttpLimitsScope() { g_limits = m_outer; }
 
 void HTTP_REQ_CONTEXT_WIN32::SetBody(const uint8_t* body, int32_t length) {
   if (!body) return;
@@ -253,12 +266,15 @@ void HTTP_RemoveRequest(HTTP_REQ_CONTEXT* record) {
 }
 
 void HTTP_Shutdown() {
+  g_abandon.store(true, std::memory_order_release);
   for (int32_t i = 0; i < g_workerCount; ++i) {
     if (g_workers[i].thread.joinable()) g_workers[i].thread.join();
     g_workers[i] = Worker{};
   }
   g_workerCount = 0;
   g_failureKinds.clear();
+  // A restart (and the next test) starts transfers again.
+  g_abandon.store(false, std::memory_order_release);
 }
 
 int32_t HTTP_RunningWorkers() { return g_workerCount; }

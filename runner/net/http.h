@@ -1,7 +1,8 @@
 // HTTP and HTTPS requests on worker threads, at most eight at a time; more
 // wait in the asynchronous request list and start, longest-waiting first, as
 // workers finish. The finished record is dispatched as an asynchronous HTTP
-// event (Other 62) by the request list's walk.
+// event (Other 62) by the request list's walk. Every request ends: a total
+// time limit applies to each, and teardown abandons the running ones.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,26 @@ inline constexpr int32_t kHttpReplyCapacity = 131072;
 
 enum class HttpKind { Get, Post, Request };
 
+// What one request may cost. 0 takes the transfer settings' value.
+struct HttpLimits {
+  int32_t totalMs = 0;          // the whole transfer, redirects included
+  int64_t maxReplyBytes = 0;    // a longer reply is refused: nothing is delivered
+  bool followRedirects = true;  // false for a request that carries a secret
+};
+
+// The requests made while a scope lives (by the HTTP built-ins too) take its
+// limits; scopes nest, the innermost counts. Main thread only.
+class HttpLimitsScope {
+ public:
+  explicit HttpLimitsScope(const HttpLimits& limits);
+  ~HttpLimitsScope();
+  HttpLimitsScope(const HttpLimitsScope&) = delete;
+  HttpLimitsScope& operator=(const HttpLimitsScope&) = delete;
+
+ private:
+  HttpLimits m_outer;
+};
+
 class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
  public:
   HTTP_REQ_CONTEXT_WIN32(const char* url, HttpKind kind, AsyncResultFn result, AsyncCleanupFn cleanup,
@@ -24,6 +45,7 @@ class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
   void SetBody(const uint8_t* body, int32_t length);
 
   HttpKind httpKind;
+  HttpLimits limits;  // the scope's at the time the record was made
   int32_t bodyLength = 0;
   std::string errorText;  // empty when there was no error
 };
@@ -48,7 +70,8 @@ bool HTTP_Request(const char* url, const char* method, const char* headers, cons
 void HTTP_Poll();
 // Unlinks and deletes a record (nothing when it is not in the list).
 void HTTP_RemoveRequest(HTTP_REQ_CONTEXT* record);
-// Waits for every worker (program end; tests).
+// Abandons every running transfer and waits for its worker, which takes a
+// fraction of a second whatever the site does (program end; tests).
 void HTTP_Shutdown();
 int32_t HTTP_RunningWorkers();
 

@@ -1,6 +1,7 @@
 #include "runner/net/vx_server.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runner/core/console.h"
 #include "runner/net/net_hooks.h"
@@ -86,6 +87,7 @@ void vxServer::ProcessUDP() { listening->ProcessUDP(this); }
 
 void vxServer::ProcessTCP() {
   NetBusyScope busy;
+  DropUnfinishedLogins();
   std::vector<vxSocket*> work = clients;
   std::vector<pn::Handle> handles(work.size());
   for (size_t i = 0; i < work.size(); ++i) handles[i] = work[i]->handle;
@@ -144,6 +146,7 @@ void vxServer::AcceptOne() {
   s->id = newId;
   if (!raw) {
     s->loginState = 1;
+    s->greetedAt = Net_Now();
     if (s->Send(kGreeting, kGreetingSize) < kGreetingSize) {
       g_Console.debug->Output("send error");
       RemoveClient(s);
@@ -197,22 +200,40 @@ void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size)
     s->HandleReceived(bytes, size);
     return;
   }
-  if (s->loginState != 1) return;
-  if (size >= 12 && Net_ReadU32(bytes) == kClientWord1 && Net_ReadU32(bytes + 4) == kClientWord2 &&
-      Net_ReadU32(bytes + 8) == static_cast<uint32_t>(kAnswerSize)) {
-    uint8_t confirm[kConfirmSize];
-    Net_WriteU32(confirm, kServerWord1);
-    Net_WriteU32(confirm + 4, kServerWord2);
-    Net_WriteU32(confirm + 8, kConfirmSize);
-    s->Send(confirm, kConfirmSize);
-    s->loginState = 2;
-    if (s->debugger && s->id < 0) {
-      if (Net_Hooks().debugger.connected) Net_Hooks().debugger.connected(s);
-    } else {
-      Network_PostConnectEvent(id, s->id, s->port, s->address, true);
-    }
+  if (s->loginState == 1) TakeLoginAnswer(s, bytes, size);
+}
+
+// The answer is whole at its 16 bytes (the size its third word gives); the
+// network may hand it over in pieces. A piece that cannot be part of a valid
+// answer fails the login at once; bytes after the answer are not data.
+void vxServer::TakeLoginAnswer(vxSocket* s, const uint8_t* bytes, int32_t size) {
+  std::vector<uint8_t>& answer = s->loginAnswer;
+  size_t take = std::min<size_t>(static_cast<size_t>(size), kAnswerSize - answer.size());
+  answer.insert(answer.end(), bytes, bytes + take);
+  uint8_t valid[12];
+  Net_WriteU32(valid, kClientWord1);
+  Net_WriteU32(valid + 4, kClientWord2);
+  Net_WriteU32(valid + 8, static_cast<uint32_t>(kAnswerSize));
+  if (std::memcmp(answer.data(), valid, std::min(answer.size(), sizeof valid)) != 0) {
+    FailLogin(s);
     return;
   }
+  if (answer.size() < static_cast<size_t>(kAnswerSize)) return;
+  answer.clear();
+  uint8_t confirm[kConfirmSize];
+  Net_WriteU32(confirm, kServerWord1);
+  Net_WriteU32(confirm + 4, kServerWord2);
+  Net_WriteU32(confirm + 8, kConfirmSize);
+  s->Send(confirm, kConfirmSize);
+  s->loginState = 2;
+  if (s->debugger && s->id < 0) {
+    if (Net_Hooks().debugger.connected) Net_Hooks().debugger.connected(s);
+  } else {
+    Network_PostConnectEvent(id, s->id, s->port, s->address, true);
+  }
+}
+
+void vxServer::FailLogin(vxSocket* s) {
   g_Console.debug->Output("ERROR: login failed\n");
   RemoveClient(s);
   if (s->debugger && s->id < 0) {
@@ -220,4 +241,17 @@ void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size)
   } else {
     Socket_FreeSlot(s);
   }
+}
+
+// An answer begun but not finished within the handshake's time limit fails
+// the login, so a connection cannot hold its piece of the table for ever.
+void vxServer::DropUnfinishedLogins() {
+  const int64_t now = Net_Now();
+  std::vector<vxSocket*> waiting;
+  for (vxSocket* s : clients) {
+    if (s != listening && s->loginState == 1 && !s->loginAnswer.empty() &&
+        now - s->greetedAt > static_cast<int64_t>(kHandshakeWaitMs) * 1000)
+      waiting.push_back(s);
+  }
+  for (vxSocket* s : waiting) FailLogin(s);
 }

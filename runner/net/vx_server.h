@@ -1,6 +1,7 @@
 // A listening TCP or UDP endpoint (network_create_server, _raw). Each frame
 // it accepts connections (greeting them, or refusing with "KW:BYE" when
-// full), completes the server side of the login handshake, receives data and
+// full), completes the server side of the login handshake (an answer may
+// arrive in pieces within the handshake's time limit), receives data and
 // notices closed connections; a UDP server drains its one socket.
 #pragma once
 
@@ -44,5 +45,8 @@ class vxServer {
   void AcceptOne();
   void Refuse(vxSocket* socket);
   void Disconnected(vxSocket* socket);
+  void TakeLoginAnswer(vxSocket* socket, const uint8_t* bytes, int32_t size);
+  void FailLogin(vxSocket* socket);
+  void DropUnfinishedLogins();
   bool RemoveFromSet(vxSocket* socket);
 };

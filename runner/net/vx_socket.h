@@ -119,6 +119,10 @@ class vxSocket {
   platform::net::Handle broadcastHandle = platform::net::kInvalidHandle;
   int32_t kind = 0;
   int32_t loginState = 0;  // server side: 0 none, 1 greeting sent, 2 logged in, 3 closed
+  // Server side: the part of the login answer that has arrived, and when the
+  // greeting went out (Net_Now).
+  std::vector<uint8_t> loginAnswer;
+  int64_t greetedAt = 0;
   bool debugger = false;
   bool connecting = false;
   bool handshakePending = false;

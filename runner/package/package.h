@@ -48,6 +48,10 @@ inline constexpr uint32_t kInfoSaveInAppData = 0x2000;
 inline constexpr uint32_t kInfoNoCaption = 0x4000;
 inline constexpr uint32_t kInfoObjectRuntime = 0x8000;
 
+// The largest window side a package may ask for: larger than any display
+// (and than any texture a device makes), so a larger one is a damaged header.
+inline constexpr uint32_t kMaxWindowSide = 16384;
+
 struct Header {
   uint8_t debugByte = 1;  // bit 0: runs without debugging
   uint8_t format = kCurrentFormat;

@@ -178,6 +178,10 @@ Header ReadHeader(Reader& r, const ChunkRef& c) {
     for (int i = 0; i < 4; ++i) h.version[i] = r.U32(b + 44 + 4 * i);
     h.windowWidth = r.U32(b + 60);
     h.windowHeight = r.U32(b + 64);
+    if (h.windowWidth > kMaxWindowSide || h.windowHeight > kMaxWindowSide)
+      r.Fail("window size " + std::to_string(h.windowWidth) + " x " + std::to_string(h.windowHeight) +
+             " is larger than any display (at most " + std::to_string(kMaxWindowSide) + " x " +
+             std::to_string(kMaxWindowSide) + ")");
     h.infoFlags = r.U32(b + 68);
   }
   if (h.format >= 10) need(104, "display name"), h.displayName = r.String(r.U32(b + 100), "display name");

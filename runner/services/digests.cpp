@@ -72,7 +72,7 @@ void HashText(RValue* result, RValue* args) {
 // Reads a save-area file in chunks; false when it cannot be opened.
 template <class Digest>
 bool HashSaveFile(const std::string& path, Digest& digest) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = LoadSave_OpenStream(path);
   if (!f) return false;
   uint8_t chunk[kFileChunk];
   size_t n = 0;

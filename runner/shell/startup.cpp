@@ -60,10 +60,8 @@ static_assert(std::size(kGroupWords) == static_cast<size_t>(KscGroup::Count));
 
 // The splash image from the game bundle, drawn five times before the game.
 void Splash_Run() {
-  const std::string path = GetGameDirectory() + "splash.png";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  if (!LoadSave_ReadWholeFile(GetGameDirectory() + "splash.png", bytes)) return;
   const GraphicsLife& gfx = Graphics().life;
   int iw = 0, ih = 0;
   int texture = gfx.textureFromPng(bytes.data(), bytes.size(), &iw, &ih);
@@ -194,6 +192,7 @@ bool Runner_Startup() {
   }
   // The file layer resolves reads in the game folder and writes in the save area.
   files::SetFolders(files::Folders{GetGameDirectory(), GetGameDirectory(), SavePrePend_Cached()});
+  files::RemoveLeftovers();
 
   g_Console.debug->Output("Create Window\n");
   Window_SetCaption(g_header.displayName);

@@ -50,6 +50,9 @@ VXObjectBase* NewObject(VXObjectBase* proto, const char* className) {
   RValue_SetString(&cls, className);
   Define(o, "[[Class]]", cls, 0);
   RValue_Free(&cls);
+  // Property definition takes new properties only on an object marked
+  // extensible (preventExtensions, seal and freeze set this to 0).
+  Define(o, "[[Extensible]]", MakeReal(1), 0);
   return o;
 }
 
@@ -261,7 +264,11 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
   Define(o, name, *value, kAllAttributes);
 }
 
-bool Delete(VXObjectBase* o, const char* name) {
+bool Delete(VXObjectBase* o, const char* name, bool strict) {
+  auto refuse = [strict] {
+    if (strict) ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+    return false;
+  };
   uint32_t index;
   if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name, &index)) {
     RValue* e = ArrayElement(o, index);
@@ -273,12 +280,12 @@ bool Delete(VXObjectBase* o, const char* name) {
   }
   CVariableList* named = o->NamedVarsIfAny();
   if (CVariable* node = named ? named->FindByName(name) : nullptr) {
-    if (!(node->value.flags & kConfigurable)) return false;
+    if (!(node->value.flags & kConfigurable)) return refuse();
     named->Remove(node);
     return true;
   }
   if (RValue* slot = FixedSlot(o, name, false); slot && slot->Kind() != KIND_UNSET) {
-    if (!(slot->flags & kConfigurable)) return false;
+    if (!(slot->flags & kConfigurable)) return refuse();
     RValue_Free(slot);
     *slot = MakeUnset();
   }

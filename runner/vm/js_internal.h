@@ -62,7 +62,9 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver 
 // objects refuse silently, array indices and "length" go to the elements.
 void Put(VXObjectBase* o, const char* name, const RValue* value);
 // The delete operator on a property; false for a non-configurable one.
-bool Delete(VXObjectBase* o, const char* name);
+// Deletes an own property; false for one that is not configurable, which a
+// strict caller also gets a TypeError for (the interpreter deletes sloppily).
+bool Delete(VXObjectBase* o, const char* name, bool strict = false);
 bool HasProperty(VXObjectBase* o, const char* name);
 // The built-in variable an instance answers for a name; null for anything else.
 const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name);

@@ -10,6 +10,7 @@
 
 #include <utf8proc.h>
 
+#include "runner/core/console.h"
 #include "runner/core/random.h"
 #include "runner/core/variables.h"
 #include "runner/vm/js_internal.h"
@@ -55,6 +56,22 @@ RValue Primitive(CInstance* self) {
 std::u16string ThisText(CInstance* self) {
   const RValue p = Primitive(self);
   return ToUtf16(Text(&p).c_str());
+}
+
+// The text of a value into *out. A value that does not convert raises a
+// TypeError with `message`; one whose conversion threw leaves that exception
+// in flight. False either way.
+bool TextOf(const RValue* v, std::string* out, const char* message = "NoMessage") {
+  RValue s = MakeUndefined();
+  const int status = ToString(&s, v);
+  const bool ok = status == 0 && s.Kind() == KIND_STRING;
+  if (ok) {
+    const char* t = RValue_GetText(&s);
+    *out = t ? t : "";
+  }
+  RValue_Free(&s);
+  if (!ok && status != 2) ThrowTypeError(message);
+  return ok;
 }
 
 }  // namespace
@@ -267,68 +284,142 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   Define(d, "configurable", MakeBool(p->flags & kConfigurable), kAllAttributes);
   *result = ObjectValue(d);
 }
-// A property from a descriptor object; false (TypeError raised) when refused.
-bool DefineFromDescriptor(VXObjectBase* o, const std::string& name, const RValue* descriptor) {
-  if (!IsObject(descriptor)) {
-    ThrowTypeError("Property description must be an object");
-    return false;
+// Whether two property values are the same for a redefinition: same kind,
+// NaN the same as NaN, +0 not the same as -0, texts by text, objects by
+// identity, booleans by value.
+bool SameValue(const RValue* a, const RValue* b) {
+  if (a->Kind() != b->Kind()) return false;
+  switch (a->Kind()) {
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+      return true;
+    case KIND_REAL:
+      if (std::isnan(a->real) && std::isnan(b->real)) return true;
+      return a->real == b->real && std::signbit(a->real) == std::signbit(b->real);
+    default:
+      return StrictEquals(a, b);
   }
+}
+
+// A descriptor object as one property value: the value or a new accessor
+// record, with the attribute bits it names. False when it is no object, or
+// names a getter or setter that is not a function or beside a value or
+// "writable".
+bool ToPropertyDescriptor(const RValue* descriptor, RValue* out) {
+  if (!IsObject(descriptor)) return false;
   VXObjectBase* d = descriptor->obj;
-  RValue* current = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
-  if (!current && !VXObjectBase::IsExtensible(o)) {
-    ThrowTypeError("Cannot define property, object is not extensible");
-    return false;
+  bool data = false;
+  uint32_t attributes = 0;
+  RValue value = MakeUndefined();
+  if (HasProperty(d, "value")) {
+    Get(d, "value", &value);
+    data = true;
   }
-  if (current && !(current->flags & kConfigurable)) {
-    ThrowTypeError("Cannot redefine a non-configurable property");
-    return false;
-  }
-  auto flag = [&](const char* key, uint32_t bit) -> uint32_t {
+  auto flag = [&](const char* key, uint32_t bit) {
+    if (!HasProperty(d, key)) return false;
     RValue v = MakeUndefined();
     Get(d, key, &v);
-    const bool on = ToBoolean(&v);
+    if (ToBoolean(&v)) attributes |= bit;
     RValue_Free(&v);
-    return on ? bit : 0;
+    return true;
   };
-  const uint32_t attributes = flag("enumerable", kEnumerable) | flag("configurable", kConfigurable);
-  RValue getter = MakeUndefined(), setter = MakeUndefined();
-  Get(d, "get", &getter);
-  Get(d, "set", &setter);
-  const bool accessor = getter.Kind() != KIND_UNDEFINED || setter.Kind() != KIND_UNDEFINED;
-  if (accessor) {
-    if ((getter.Kind() != KIND_UNDEFINED && !IsCallable(&getter)) ||
-        (setter.Kind() != KIND_UNDEFINED && !IsCallable(&setter)) || HasProperty(d, "value")) {
-      RValue_Free(&getter);
-      RValue_Free(&setter);
-      ThrowTypeError("Invalid property descriptor");
-      return false;
-    }
+  flag("enumerable", kEnumerable);
+  flag("configurable", kConfigurable);
+  if (flag("writable", kWritable)) data = true;
+  RValue accessors[2] = {MakeUndefined(), MakeUndefined()};
+  bool accessor = false, ok = true;
+  for (int slot = 0; slot < 2 && ok; ++slot) {
+    const char* key = slot == 0 ? "get" : "set";
+    if (!HasProperty(d, key)) continue;
+    Get(d, key, &accessors[slot]);
+    ok = !data && (IsCallable(&accessors[slot]) || accessors[slot].Kind() == KIND_UNDEFINED);
+    accessor = true;
+  }
+  if (ok && accessor) {
     VXObjectBase* record = VXObjectBase::Allocate(2, KIND_UNSET);
     record->kind = kObjectKindAccessor;
     for (int slot = 0; slot < 2; ++slot) {
-      const RValue& fn = slot == 0 ? getter : setter;
-      if (IsObject(&fn)) {
-        record->slots[slot].obj = fn.obj;
-        record->slots[slot].flags = 0;
-        record->slots[slot].kind = KIND_JSOBJECT;
-      }
+      if (!IsObject(&accessors[slot])) continue;
+      record->slots[slot].obj = accessors[slot].obj;
+      record->slots[slot].flags = 0;
+      record->slots[slot].kind = KIND_JSOBJECT;
     }
-    Define(o, name.c_str(), ObjectValue(record), attributes);
-  } else {
-    RValue value = MakeUndefined();
-    Get(d, "value", &value);
-    Define(o, name.c_str(), value, attributes | flag("writable", kWritable));
     RValue_Free(&value);
+    value = ObjectValue(record);
   }
-  RValue_Free(&getter);
-  RValue_Free(&setter);
-  return !Pending();
+  for (RValue& a : accessors) RValue_Free(&a);
+  if (!ok) {
+    RValue_Free(&value);
+    return false;
+  }
+  RValue_Free(out);
+  *out = value;
+  out->flags = attributes;
+  return true;
+}
+
+// A redefinition that turns a data property into an accessor or back, or
+// replaces an accessor, is noted on the debug console; it is legal, so it
+// does not end the game as a runtime error would.
+void NoteRedefinition(const char* text) { g_Console.debug->Output("%s\n", text); }
+
+// Defines a property from its descriptor value, as ordinary objects do;
+// false when the definition is refused. An object that is not marked
+// extensible, along its prototypes, takes no new property; a property that
+// is not configurable keeps its kind and its attributes, and while it is
+// also not writable, its value.
+bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
+  RValue* current = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
+  if (!current || current->Kind() == KIND_UNDEFINED) {
+    RValue extensible = MakeUndefined();
+    Get(o, "[[Extensible]]", &extensible);
+    double marked = 0;
+    if (extensible.Kind() != KIND_UNDEFINED && ToNumber(&marked, &extensible) != 0) marked = 0;
+    RValue_Free(&extensible);
+    if (!(marked > 0.5)) return false;
+    Define(o, name.c_str(), desc, desc.flags);
+    return true;
+  }
+  const uint32_t attributeBits = kEnumerable | kConfigurable | kWritable;
+  if (SameValue(current, &desc) && (current->flags & attributeBits) == (desc.flags & attributeBits)) return true;
+  const bool configurable = current->flags & kConfigurable;
+  if (!configurable) {
+    if (desc.flags & kConfigurable) return false;
+    if ((desc.flags & kEnumerable) && !(current->flags & kEnumerable)) return false;
+  }
+  const bool currentData = !IsAccessor(current), descData = !IsAccessor(&desc);
+  if (currentData != descData) {
+    NoteRedefinition("one of these is an accessor i guess??");
+    if (!configurable) return false;
+  } else if (!currentData) {
+    NoteRedefinition("these are both accessors i guess??");
+  } else if (!configurable && !(current->flags & kWritable)) {
+    if ((desc.flags & kWritable) || !SameValue(current, &desc)) return false;
+  }
+  Define(o, name.c_str(), desc, desc.flags);
+  return true;
+}
+
+// A property from a descriptor object; false (TypeError "NoMessage" raised)
+// when the descriptor is malformed or the definition refused.
+bool DefineFromDescriptor(VXObjectBase* o, const std::string& name, const RValue* descriptor) {
+  RValue desc = MakeUndefined();
+  if (!ToPropertyDescriptor(descriptor, &desc)) {
+    ThrowTypeError("NoMessage");
+    return false;
+  }
+  const bool done = OrdinaryDefineOwnProperty(o, name, desc);
+  RValue_Free(&desc);
+  if (!done) ThrowTypeError("NoMessage");
+  return done && !Pending();
 }
 ROUTINE(ObjectDefineProperty) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1), descriptor = Arg(argc, args, 2);
-  if (!IsObject(&v)) return ThrowTypeError("Object.defineProperty called on non-object");
-  if (!DefineFromDescriptor(v.obj, Text(&key), &descriptor)) return;
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  std::string name;
+  if (!TextOf(&key, &name)) return;
+  if (!DefineFromDescriptor(v.obj, name, &descriptor)) return;
   SetObject(result, v.obj);
 }
 ROUTINE(ObjectDefineProperties) {
@@ -337,13 +428,32 @@ ROUTINE(ObjectDefineProperties) {
   if (!IsObject(&v) || !IsObject(&list)) return ThrowTypeError("NoMessage");
   std::vector<std::string> names;
   EnumerableNames(list.obj, false, &names);
+  // Every descriptor is read before any property is defined: a malformed one
+  // leaves the object as it was.
+  std::vector<std::pair<std::string, RValue>> descriptors;
+  auto release = [&] {
+    for (auto& [name, desc] : descriptors) RValue_Free(&desc);
+  };
   for (const std::string& name : names) {
     RValue descriptor = MakeUndefined();
     Get(list.obj, name.c_str(), &descriptor);
-    const bool ok = DefineFromDescriptor(v.obj, name, &descriptor);
+    RValue desc = MakeUndefined();
+    const bool ok = !Pending() && ToPropertyDescriptor(&descriptor, &desc);
     RValue_Free(&descriptor);
-    if (!ok) return;
+    if (!ok) {
+      release();
+      if (!Pending()) ThrowTypeError("NoMessage");
+      return;
+    }
+    descriptors.emplace_back(name, desc);
   }
+  for (const auto& [name, desc] : descriptors) {
+    if (!OrdinaryDefineOwnProperty(v.obj, name, desc)) {
+      release();
+      return ThrowTypeError("NoMessage");
+    }
+  }
+  release();
   SetObject(result, v.obj);
 }
 // seal, freeze and preventExtensions: no new properties; seal and freeze
@@ -794,8 +904,10 @@ ROUTINE(StringCall) {
 }
 ROUTINE(StringConstruct) {
   (void)self, (void)other;
+  std::string text;
+  if (argc > 0 && !TextOf(&args[0], &text, "Could not convert argument to a string in new String")) return;
   RValue s = MakeUndefined();
-  SetText(&s, argc > 0 ? Text(&args[0]) : "");
+  SetText(&s, text);
   SetObject(result, ToObject(&s));
   RValue_Free(&s);
 }
@@ -835,7 +947,8 @@ ROUTINE(StringCharCodeAt) {
   const std::u16string s = ThisText(self);
   const RValue pos = Arg(argc, args, 0);
   const double i = ToIntegerOr(&pos, 0);
-  SetReal(result, i >= 0 && i < s.size() ? s[static_cast<size_t>(i)] : std::nan(""));
+  // Outside the text the code unit is 0, not NaN.
+  SetReal(result, i >= 0 && i < s.size() ? s[static_cast<size_t>(i)] : 0);
 }
 ROUTINE(StringIndexOf) {
   (void)other;
@@ -849,9 +962,10 @@ ROUTINE(StringLastIndexOf) {
   (void)other;
   const std::u16string s = ThisText(self);
   const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
-  double from = ToIntegerOr(&pos, static_cast<double>(s.size()));
-  from = std::clamp(from, 0.0, static_cast<double>(s.size()));
-  const size_t at = s.rfind(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(from));
+  const double from = ToIntegerOr(&pos, static_cast<double>(s.size()));
+  // A negative position finds nothing; one past the last start is lowered.
+  if (from < 0) return SetReal(result, -1);
+  const size_t at = s.rfind(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(std::min(from, double(s.size()))));
   SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
 }
 ROUTINE(StringSubstring) {
@@ -869,15 +983,6 @@ ROUTINE(StringSlice) {
   const double n = static_cast<double>(s.size());
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   SetText(result, from < to ? FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) : "");
-}
-ROUTINE(StringSubstr) {
-  (void)other;
-  const std::u16string s = ThisText(self);
-  const double n = static_cast<double>(s.size());
-  const double from = RelativeIndex(argc, args, 0, n, 0);
-  const RValue len = Arg(argc, args, 1);
-  const double count = std::clamp(ToIntegerOr(&len, n), 0.0, n - from);
-  SetText(result, FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(count))));
 }
 // Each code point through its case mapping (one code point to one).
 std::string MapCase(const std::string& text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
@@ -909,11 +1014,14 @@ ROUTINE(StringToLowerCase) {
   UNUSED_ROUTINE_ARGS;
   SetText(result, MapCase(FromUtf16(ThisText(self)), utf8proc_tolower));
 }
+// Splits on the bytes of the UTF-8 text: a separator matches at a byte
+// offset, and an empty one cuts between every byte. A limit (to 32 bits)
+// stops the split once that many parts are in; 0 gives no part at all.
 ROUTINE(StringSplit) {
   (void)other;
   const RValue p = Primitive(self);
-  const std::string s = Text(&p);
-  const RValue sepValue = Arg(argc, args, 0);
+  std::string s;
+  if (!TextOf(&p, &s)) return;
   VXObjectBase* out = NewArray(0);
   auto add = [&](const std::string& part) {
     RValue v = MakeUndefined();
@@ -921,26 +1029,44 @@ ROUTINE(StringSplit) {
     ArraySet(out, ArrayLength(out), &v);
     RValue_Free(&v);
   };
-  if (sepValue.Kind() == KIND_UNDEFINED) {
-    add(s);
-  } else {
-    const std::string sep = Text(&sepValue);
-    if (sep.empty()) {
-      for (char16_t c : ToUtf16(s.c_str())) add(FromUtf16(std::u16string(1, c)));
-    } else {
-      size_t start = 0;
-      for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + sep.size()) add(s.substr(start, at - start));
-      add(s.substr(start));
-    }
+  int64_t limit = -1;
+  if (argc >= 2) {
+    uint32_t l = 0;
+    if (ToUint32(&l, &args[1]) == 2) return;
+    if (l < 0x80000000u) limit = l;
   }
+  std::string sep;
+  if (argc >= 1 && !TextOf(&args[0], &sep)) return;
   SetObject(result, out);
+  if (limit == 0) return;
+  if (argc == 0) return add(s);
+  auto matchesAt = [&](size_t q) { return s.compare(q, sep.size(), sep) == 0 && q + sep.size() <= s.size(); };
+  if (s.empty()) {
+    if (!matchesAt(0)) add(s);
+    return;
+  }
+  size_t from = 0;
+  for (size_t q = 0; q != s.size();) {
+    const size_t end = q + sep.size();
+    if (!matchesAt(q) || end == from) {
+      ++q;
+      continue;
+    }
+    add(s.substr(from, q - from));
+    if (limit > 0 && ArrayLength(out) >= limit) return;
+    from = q = end;
+  }
+  add(s.substr(from));
 }
 
+// Byte by byte over the UTF-8 texts, as unsigned bytes.
 ROUTINE(StringLocaleCompare) {
   (void)other;
-  const RValue that = Arg(argc, args, 0);
-  const std::u16string a = ThisText(self), b = ToUtf16(Text(&that).c_str());
-  SetReal(result, a < b ? -1 : a > b ? 1 : 0);
+  const RValue receiver = Primitive(self), that = Arg(argc, args, 0);
+  std::string a, b;
+  if (!TextOf(&receiver, &a) || !TextOf(&that, &b)) return;
+  const int c = a.compare(b);  // char_traits<char> compares as unsigned char
+  SetReal(result, c < 0 ? -1 : c > 0 ? 1 : 0);
 }
 
 // White space for trim: 9, 10, 12, 13, 32, 160, U+2028 and U+2029.
@@ -1312,7 +1438,12 @@ void InitLibrary(VXObjectBase* global) {
 
   // String.
   r.stringProto = NewObject(r.objectProto, "String");
-  Define(r.stringProto, "[[PrimitiveValue]]", [] { RValue s = MakeUndefined(); return s; }(), 0);
+  {
+    RValue empty = MakeUndefined();  // the prototype's own value is the empty text
+    SetText(&empty, "");
+    Define(r.stringProto, "[[PrimitiveValue]]", empty, 0);
+    RValue_Free(&empty);
+  }
   VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
   Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
   struct { const char* name; BuiltinRoutine routine; int32_t length; } stringMethods[] = {
@@ -1320,7 +1451,7 @@ void InitLibrary(VXObjectBase* global) {
       {"charAt", StringCharAt, 1},           {"charCodeAt", StringCharCodeAt, 1},
       {"concat", StringConcat, 1},
       {"indexOf", StringIndexOf, 1},         {"lastIndexOf", StringLastIndexOf, 1},
-      {"substring", StringSubstring, 2},     {"substr", StringSubstr, 2},
+      {"substring", StringSubstring, 2},
       {"slice", StringSlice, 2},             {"toUpperCase", StringToUpperCase, 0},
       {"toLowerCase", StringToLowerCase, 0}, {"split", StringSplit, 2},
       {"trim", StringTrim, 0},               {"localeCompare", StringLocaleCompare, 1},               {"toLocaleLowerCase", Unimplemented, 0},

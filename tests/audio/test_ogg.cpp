@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "audio_fixture.h"
 #include "runner/audio/ogg_audio.h"
@@ -141,6 +143,52 @@ TEST_F(OggTest, TruncatedAndGarbageOggData) {
   EXPECT_FALSE(voice->active);
   EXPECT_TRUE(console.Has("ov_open_callbacks error "));
   EXPECT_DOUBLE_EQ(Audio_GetLength(3), -1.0);  // no information from garbage
+}
+
+// The fixture with one page of audio in the middle cut out: the decoder meets
+// a hole (OV_HOLE) there, and the stream goes on after it.
+std::vector<uint8_t> WithPageHole(const std::vector<uint8_t>& ogg) {
+  std::vector<size_t> pages;
+  for (size_t at = 0; at + 4 <= ogg.size(); ++at)
+    if (std::memcmp(&ogg[at], "OggS", 4) == 0) pages.push_back(at);
+  // Pages 0 and 1 hold the headers; the audio pages follow.
+  EXPECT_GE(pages.size(), 5u);
+  if (pages.size() < 5) return ogg;
+  std::vector<uint8_t> holed(ogg.begin(), ogg.begin() + static_cast<long>(pages[3]));
+  holed.insert(holed.end(), ogg.begin() + static_cast<long>(pages[4]), ogg.end());
+  return holed;
+}
+
+TEST_F(OggTest, APageHoleIsReadPastWhenDecodingWhole) {
+  std::vector<uint8_t> holed = WithPageHole(mono);
+  Start({{"snd_holed", 103, "", 1.0f, 0, holed}});
+  const uint32_t b = Audio_GetSound(0)->alBuffer;
+  ASSERT_TRUE(AudioBufferValid(b));
+  ALint size = 0;
+  alGetBufferi(b, AL_SIZE, &size);
+  // One of four audio pages is gone: about three quarters of the sound
+  // remain, where stopping at the hole kept the first quarter.
+  EXPECT_GT(size, kMonoSamples * 2 * 6 / 10);
+  EXPECT_LT(size, kMonoSamples * 2);
+  EXPECT_TRUE(console.Has("ov_read error: -3\n"));
+}
+
+TEST_F(OggTest, APageHoleIsReadPastWhenStreaming) {
+  const std::vector<uint8_t> holed = WithPageHole(mono);
+  std::ofstream(folder / "holed.ogg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(holed.data()), static_cast<std::streamsize>(holed.size()));
+  Start({{"snd_holed", 100, "holed.ogg", 1.0f, 0, {0}}}, AudioDeviceMode::Loopback);
+  const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
+  ASSERT_GE(v, 400001);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  RenderUntil([&] { return !voice->active; });
+  EXPECT_FALSE(voice->active);
+  // About 2.2 s of the 3 s remain (some 48 steps of 2048 frames at 44100 Hz);
+  // stopping at the hole played less than one second.
+  const auto audible = std::count_if(levels.begin(), levels.end(), [](double level) { return level > 0.05; });
+  EXPECT_GE(audible, 40);
+  EXPECT_LT(audible, 70);
 }
 
 TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {

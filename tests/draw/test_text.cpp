@@ -422,6 +422,61 @@ TEST_F(TextTest, ReusingACellDrawnThisFrameFlushesFirst) {
   EXPECT_EQ(quads, overflows.size());
 }
 
+// The face's bytes with the em square of its head table set to `unitsPerEm`,
+// so that every glyph is that many times larger than the face says.
+std::vector<uint8_t> WithUnitsPerEm(std::vector<uint8_t> face, uint16_t unitsPerEm) {
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(face.at(at) << 8 | face.at(at + 1)); };
+  const uint32_t tables = u16(4);
+  for (uint32_t t = 0; t < tables; ++t) {
+    const size_t record = 12 + 16 * static_cast<size_t>(t);
+    if (std::memcmp(&face.at(record), "head", 4) != 0) continue;
+    const size_t head = u16(record + 8) << 16 | u16(record + 10);
+    face.at(head + 18) = static_cast<uint8_t>(unitsPerEm >> 8);
+    face.at(head + 19) = static_cast<uint8_t>(unitsPerEm);
+  }
+  return face;
+}
+
+// Cells too large for the cache texture the device makes (a size of 1800, a
+// face whose glyphs are 128 em squares) are laid out on the texture made, a
+// glyph that finds no cell is not drawn, and FreeType is asked for a bounded
+// size: every pixel written stays inside the texture.
+TEST_F(TextTest, HugeGlyphCellsStayInsideTheCacheTexture) {
+  const std::vector<uint8_t> sans = ReadFile(kSans);
+  ASSERT_FALSE(sans.empty());
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int size;
+  } cases[] = {
+      {"size 1800", sans, 1800},
+      {"16 units per em at size 12", WithUnitsPerEm(sans, 16), 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* f = new CFontKW("LiberationSans-Regular.ttf", c.bytes, c.size, false, false, 32, 127);
+    ASSERT_TRUE(f->IsTrueType());
+    const FontGlyphCache& cache = f->Cache();
+    const TextureRecord* r = GR_Texture_GetRecord(f->TextureId());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(cache.textureWidth, static_cast<int32_t>(r->Width()));
+    EXPECT_EQ(cache.textureHeight, static_cast<int32_t>(r->Height()));
+    EXPECT_LE(cache.cellWidth, 512);
+    EXPECT_LE(cache.cellHeight, 512);
+    EXPECT_GT(cache.slotCount, 0);
+    for (const FontCacheSlot& s : cache.slots) {
+      EXPECT_LE(s.x + cache.cellWidth, cache.textureWidth);
+      EXPECT_LE(s.y + cache.cellHeight, cache.textureHeight);
+    }
+    Font_Set(1, f);
+    Draw_SetFont(1);
+    // More glyphs than the first row of cells the old layout placed on a
+    // texture twice the size of the one made.
+    Draw_TextExt(0, 0, "AgW@QjMk", -1, -1);
+    EXPECT_EQ(QuadCorners().size(), 8u);
+  }
+}
+
 TEST_F(TextTest, TrueTypeFailuresLeaveAnEmptyFont) {
   std::vector<uint8_t> junk(64, 0x5A);
   CFontKW f("junk.ttf", junk, 12, false, false, 32, 127);

@@ -11,6 +11,7 @@
 
 #include "tests/shell/builtin_call.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/console_files.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "platform/process.h"
@@ -258,26 +259,30 @@ TEST_F(FileGroupTest, IniBuiltins) {
   EXPECT_EQ(g_errors[1], "Trying to change undefined INI file");
 }
 
-TEST_F(FileGroupTest, UnzipRefusesEscapingEntries) {
-  std::string zipPath = save + "pack.zip";
+// An archive with an entry that would land outside the destination writes
+// nothing at all, not even its sound entries.
+TEST_F(FileGroupTest, UnzipRefusesAnArchiveWithEscapingEntries) {
   ASSERT_TRUE(Directory_CreatePath(save));
-  int err = 0;
-  zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(z, nullptr);
-  struct Entry {
-    const char* name;
-    const char* data;
-  } entries[] = {{"ok/inside.txt", "fine"}, {"../escape.txt", "bad"}, {"/tmp/abs_escape.txt", "bad"}, {"empty.txt", ""}};
-  for (const auto& e : entries) {
-    zip_source_t* src = zip_source_buffer(z, e.data, std::strlen(e.data), 0);
-    ASSERT_GE(zip_file_add(z, e.name, src, ZIP_FL_OVERWRITE), 0);
+  auto makeZip = [](const std::string& path, std::vector<std::pair<const char*, const char*>> entries) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : entries) {
+      zip_source_t* src = zip_source_buffer(z, data, std::strlen(data), 0);
+      ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+  };
+  for (const char* bad : {"../escape.txt", "/tmp/abs_escape.txt"}) {
+    makeZip(save + "pack.zip", {{"ok/inside.txt", "fine"}, {bad, "bad"}, {"empty.txt", ""}});
+    EXPECT_EQ(Call("zip_unzip", {S("pack.zip"), S("out")}).Real(), 0) << bad;
+    EXPECT_FALSE(Directory_Exists(save + "out")) << bad;
+    EXPECT_FALSE(File_ExistsA(save + "escape.txt"));
+    EXPECT_FALSE(File_ExistsA("/tmp/abs_escape.txt"));
   }
-  ASSERT_EQ(zip_close(z), 0);
-
-  EXPECT_EQ(Call("zip_unzip", {S("pack.zip"), S("out")}).Real(), 4);
+  makeZip(save + "pack.zip", {{"ok/inside.txt", "fine"}, {"empty.txt", ""}});
+  EXPECT_EQ(Call("zip_unzip", {S("pack.zip"), S("out")}).Real(), 2);
   EXPECT_EQ(ReadRaw(save + "out/ok/inside.txt"), "fine");
-  EXPECT_FALSE(File_ExistsA(save + "escape.txt"));
-  EXPECT_FALSE(File_ExistsA("/tmp/abs_escape.txt"));
   EXPECT_FALSE(File_ExistsA(save + "out/empty.txt"));
   EXPECT_EQ(Call("zip_unzip", {S("missing.zip"), S("out")}).Real(), 0);
 }
@@ -406,20 +411,119 @@ TEST_F(UnzipTest, HostileArchivesWriteNothing) {
   EXPECT_EQ(Unzip(three), 3);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(ReadRaw(save + "out/2"), text);
-  // An entry over the entry limit is skipped alone.
+  // An entry over the entry limit refuses the whole archive.
   File_SetUnzipLimits({10000, 1 << 20});
   std::filesystem::remove_all(save + "out");
-  EXPECT_EQ(Unzip(MakeZip(save + "mixed.zip", {{"big", text}, {"small", "s"}})), 2);
-  EXPECT_EQ(Listing(), std::vector<std::string>{"small"});
+  EXPECT_EQ(Unzip(MakeZip(save + "mixed.zip", {{"small", "s"}, {"big", text}})), 0);
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 
-// "." and names ending in "/." would be the destination folder itself: they
-// are skipped and the rest unpacks.
+// Each entry's compressed data begins with a stored block that quotes the
+// next entry's local header, so every entry is consistent on its own while
+// the entries share their bytes: the archive expands to far more than its
+// entries' data. It is refused whole.
+TEST_F(UnzipTest, EntriesQuotingTheNextEntrysHeaderAreRefused) {
+  auto u16 = [](std::string& b, uint32_t v) { b.append({char(v), char(v >> 8)}); };
+  auto u32 = [&](std::string& b, uint32_t v) {
+    u16(b, v & 0xFFFF);
+    u16(b, v >> 16);
+  };
+  auto crcOf = [](const std::string& d) {
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(d.data()), static_cast<uInt>(d.size())));
+  };
+  // The shared kernel: 100,000 bytes deflated (raw deflate).
+  const std::string kernelText(100000, 'k');
+  std::string kernel(compressBound(kernelText.size()) + 64, '\0');
+  z_stream zs{};
+  ASSERT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(kernelText.data()));
+  zs.avail_in = static_cast<uInt>(kernelText.size());
+  zs.next_out = reinterpret_cast<Bytef*>(kernel.data());
+  zs.avail_out = static_cast<uInt>(kernel.size());
+  ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  kernel.resize(zs.total_out);
+  deflateEnd(&zs);
+
+  const std::vector<std::string> names = {"f0", "f1", "f2", "f3"};
+  auto localHeader = [&](const std::string& name, const std::string& out, size_t compressed) {
+    std::string h = "PK\x03\x04";
+    u16(h, 20), u16(h, 0), u16(h, 8), u16(h, 0), u16(h, 0x21);
+    u32(h, crcOf(out)), u32(h, static_cast<uint32_t>(compressed)), u32(h, static_cast<uint32_t>(out.size()));
+    u16(h, static_cast<uint32_t>(name.size())), u16(h, 0);
+    return h + name;
+  };
+  // From the last entry back: entry i's data is a stored block holding entry
+  // i+1's header, then entry i+1's data.
+  std::vector<std::string> headers(names.size()), outs(names.size()), datas(names.size());
+  for (size_t k = names.size(); k-- > 0;) {
+    if (k + 1 == names.size()) {
+      datas[k] = kernel;
+      outs[k] = kernelText;
+    } else {
+      const std::string& next = headers[k + 1];
+      std::string stored(1, '\0');  // not the final block, stored
+      u16(stored, static_cast<uint32_t>(next.size()));
+      u16(stored, ~static_cast<uint32_t>(next.size()) & 0xFFFF);
+      datas[k] = stored + next + datas[k + 1];
+      outs[k] = next + outs[k + 1];
+    }
+    headers[k] = localHeader(names[k], outs[k], datas[k].size());
+  }
+  std::string b = headers[0] + datas[0];
+  const size_t central = b.size();
+  size_t offset = 0;
+  for (size_t k = 0; k < names.size(); ++k) {
+    b += "PK\x01\x02";
+    u16(b, 20), u16(b, 20), u16(b, 0), u16(b, 8), u16(b, 0), u16(b, 0x21);
+    u32(b, crcOf(outs[k])), u32(b, static_cast<uint32_t>(datas[k].size())), u32(b, static_cast<uint32_t>(outs[k].size()));
+    u16(b, static_cast<uint32_t>(names[k].size())), u16(b, 0), u16(b, 0), u16(b, 0), u16(b, 0);
+    u32(b, 0), u32(b, static_cast<uint32_t>(offset));
+    b += names[k];
+    offset += headers[k].size() + 5;  // the next header follows this one's stored-block header
+  }
+  const size_t centralSize = b.size() - central;
+  b += "PK\x05\x06";
+  u16(b, 0), u16(b, 0), u16(b, static_cast<uint32_t>(names.size())), u16(b, static_cast<uint32_t>(names.size()));
+  u32(b, static_cast<uint32_t>(centralSize)), u32(b, static_cast<uint32_t>(central)), u16(b, 0);
+
+  EXPECT_EQ(Unzip(b), 0);
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+// The total limit comes from VELMORANT_UNZIP_LIMIT_MB when the group is
+// registered (once a run); a value that is not a number of megabytes from 1 up
+// is said once on each console and the default is kept.
+TEST_F(UnzipTest, ALimitSettingThatIsNoNumberIsReportedAndTheDefaultKept) {
+  const UnzipLimits defaults;
+  for (const char* bad : {"12MB", "-5", "0", "", " 7", "lots", "99999999999999999999"}) {
+    SCOPED_TRACE(std::string("'") + bad + "'");
+    setenv("VELMORANT_UNZIP_LIMIT_MB", bad, 1);
+    testfiles::ConsoleFiles consoles(root);
+    EXPECT_EQ(File_UnzipLimitsFromSetting().totalBytes, defaults.totalBytes);
+    const std::string line = std::string("VELMORANT_UNZIP_LIMIT_MB is '") + bad + "', not a number of megabytes";
+    for (const std::string& text : {consoles.Output(), consoles.Debug()}) {
+      const size_t at = text.find(line);
+      EXPECT_NE(at, std::string::npos) << text;
+      EXPECT_EQ(text.find(line, at + 1), std::string::npos) << text;
+    }
+  }
+  setenv("VELMORANT_UNZIP_LIMIT_MB", "64", 1);
+  {
+    testfiles::ConsoleFiles consoles(root);
+    EXPECT_EQ(File_UnzipLimitsFromSetting().totalBytes, 64ull << 20);
+    EXPECT_EQ(consoles.Output(), "");
+  }
+  unsetenv("VELMORANT_UNZIP_LIMIT_MB");
+  EXPECT_EQ(File_UnzipLimitsFromSetting().totalBytes, defaults.totalBytes);
+}
+
+// "." and names ending in "/." would be the destination folder itself: the
+// archive is refused.
 TEST_F(UnzipTest, DotEntriesAreRefused) {
-  EXPECT_EQ(Unzip(MakeZip(save + "dots.zip", {{".", "x"}, {"sub/.", "y"}, {"ok.txt", "fine"}})), 3);
-  EXPECT_TRUE(Directory_Exists(save + "out"));
-  EXPECT_EQ(Listing(), std::vector<std::string>{"ok.txt"});
-  EXPECT_EQ(ReadRaw(save + "out/ok.txt"), "fine");
+  for (const char* dot : {".", "sub/."}) {
+    EXPECT_EQ(Unzip(MakeZip(save + "dots.zip", {{"ok.txt", "fine"}, {dot, "x"}})), 0) << dot;
+    EXPECT_EQ(Listing(), std::vector<std::string>{}) << dot;
+  }
 }
 
 // When an entry cannot be written, what this unzip made goes again; what was

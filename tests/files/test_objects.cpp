@@ -1,5 +1,9 @@
-#include "tests/files/files_fixture.h"
+#include <cstring>
+#include <filesystem>
+
 #include "runner/files/loadsave_file.h"
+#include "tests/files/files_fixture.h"
+#include "tests/support/console_files.h"
 
 TEST_F(FilesFixture, TextModeSkipsTheBomOnlyInTextMode) {
   WriteRaw(game + "bom.txt", "\xEF\xBB\xBFhi");
@@ -92,4 +96,46 @@ TEST_F(FilesFixture, CloseAllWritesFilesStillOpen) {
   f->PutS("kept");
   LoadSave_CloseAll();
   EXPECT_EQ(ReadRaw(save + "open_at_exit.txt"), "kept");
+}
+
+// A buffered file that cannot be written when it is closed: the close says so,
+// the player's console and the debug output say why, and the file that was
+// there is kept whole.
+TEST_F(FilesFixture, FailedWriteAtCloseIsReportedAndKeepsTheOldFile) {
+  const std::string big(64 * 1024, 'n');
+  WriteRaw(save + "full.txt", "old");
+  WriteRaw(save + "blocked", "a file where a folder would go");
+  const std::string tooLong(300, 'x');
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string reason;
+    std::string kept;  // the file's bytes afterwards ("" for none)
+  } cases[] = {
+      {"a full disk", "full.txt", std::strerror(EFBIG), "old"},
+      {"a name too long", tooLong + ".txt", std::strerror(ENAMETOOLONG), ""},
+      {"a file in the folder's place", "blocked/f.txt", std::strerror(ENOTDIR), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testfiles::ConsoleFiles consoles(root);
+    bool closed = true;
+    {
+      testfiles::FullDisk disk(16 * 1024);
+      LoadSaveFile* f = LoadSave_fopen(c.name, "w");
+      ASSERT_NE(f, nullptr);
+      f->PutS(big);
+      closed = LoadSave_fclose(f);
+    }
+    EXPECT_FALSE(closed);
+    const std::string line = "Error! could not write file '" + save + c.name + "': " + c.reason;
+    EXPECT_NE(consoles.Output().find(line), std::string::npos) << consoles.Output();
+    EXPECT_NE(consoles.Debug().find(line), std::string::npos) << consoles.Debug();
+    if (!c.kept.empty()) {
+      EXPECT_EQ(ReadRaw(save + c.name), c.kept);
+    }
+  }
+  // No leftover of the failed writes.
+  for (const auto& e : std::filesystem::directory_iterator(save))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }

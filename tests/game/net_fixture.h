@@ -176,13 +176,16 @@ class UdpSink {
   uint16_t port_ = 0;
 };
 
-// The master server's pages on 127.0.0.1: records each request line and
-// answers every request with one fixed body.
+// The master server's pages on 127.0.0.1 (or another loopback address):
+// records each request line and answers every request with one fixed reply,
+// "200 OK" and the body unless told another status and header lines.
 class HttpStandIn {
  public:
-  explicit HttpStandIn(std::string body) : body_(std::move(body)) {
+  explicit HttpStandIn(std::string body, std::string status = "200 OK", std::string headers = "",
+                       uint32_t ip = kLoopback)
+      : body_(std::move(body)), status_(std::move(status)), headers_(std::move(headers)), ip_(ip) {
     listener_ = pn::CreateTcp();
-    pn::Bind(listener_, pn::Address{kLoopback, 0});
+    pn::Bind(listener_, pn::Address{ip_, 0});
     pn::Listen(listener_, 8);
     port_ = pn::LocalAddress(listener_)->port;
     thread_ = std::thread([this] { Serve(); });
@@ -192,7 +195,7 @@ class HttpStandIn {
     thread_.join();
     pn::Close(listener_);
   }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return "http://" + pn::ToDotted(ip_) + ":" + std::to_string(port_); }
   // The request line's target of the n-th request, waiting for it to arrive.
   std::optional<std::string> Request(size_t n, int waitMs = 5000) {
     std::unique_lock lock(mutex_);
@@ -204,6 +207,11 @@ class HttpStandIn {
   size_t Count() {
     std::lock_guard lock(mutex_);
     return targets_.size();
+  }
+  // The n-th request's body (after Request(n) saw it arrive).
+  std::string Body(size_t n) {
+    std::lock_guard lock(mutex_);
+    return n < bodies_.size() ? bodies_[n] : "";
   }
 
  private:
@@ -221,20 +229,35 @@ class HttpStandIn {
         if (n <= 0) break;
         request.append(chunk, static_cast<size_t>(n));
       }
+      // The body, as long as its header says.
+      const size_t headerEnd = request.find("\r\n\r\n");
+      const size_t lengthAt = request.find("Content-Length: ");
+      if (headerEnd != std::string::npos && lengthAt != std::string::npos && lengthAt < headerEnd) {
+        const size_t want = headerEnd + 4 + std::stoul(request.substr(lengthAt + 16));
+        while (request.size() < want && pn::Poll(c, true, false, 2000) == 1) {
+          int n = pn::Recv(c, chunk, sizeof chunk);
+          if (n <= 0) break;
+          request.append(chunk, static_cast<size_t>(n));
+        }
+      }
       std::string line = request.substr(0, request.find("\r\n"));
       size_t a = line.find(' ');
       size_t b = line.rfind(' ');
-      std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                          "\r\nConnection: close\r\n\r\n" + body_;
+      std::string reply = "HTTP/1.1 " + status_ + "\r\n" + headers_ + "Content-Length: " +
+                          std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
       pn::Send(c, reply.data(), reply.size());
       pn::Close(c);
       std::lock_guard lock(mutex_);
       targets_.push_back(a != std::string::npos && b > a ? line.substr(a + 1, b - a - 1) : line);
+      bodies_.push_back(headerEnd == std::string::npos ? "" : request.substr(headerEnd + 4));
       arrived_.notify_all();
     }
   }
 
   std::string body_;
+  std::string status_;
+  std::string headers_;
+  uint32_t ip_;
   pn::Handle listener_ = pn::kInvalidHandle;
   uint16_t port_ = 0;
   std::thread thread_;
@@ -242,6 +265,7 @@ class HttpStandIn {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> targets_;
+  std::vector<std::string> bodies_;
 };
 
 // Collects the output console's lines.

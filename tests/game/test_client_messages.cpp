@@ -3,11 +3,13 @@
 // the senders' bytes and the small lobby messages; malformed and spoofed
 // datagrams change nothing.
 #include "game/client_messages/client.h"
+#include "game/combat/scripts.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
+#include "game/net_core/asked.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -301,6 +303,18 @@ TEST_F(RosterTest, RosterAddsOnlyNewRowsAndRecognisesThisCopy) {
   EXPECT_EQ(Global(g::http_file_id).Get().Text(), "file7");
   EXPECT_DOUBLE_EQ(Field(g::cl_arrived_in_lobby, kMe).Real(), 1);
   EXPECT_TRUE(ConsoleLines().empty());
+}
+
+// However many rows the host's lists name, the registry keeps 32.
+TEST_F(RosterTest, TheRegistryKeepsThirtyTwoRowsAtMost) {
+  Msg roster = Msg(141);
+  roster.U8(40);
+  for (int i = 0; i < 40; ++i) roster.U16(30000 + i).Str("n").U16(1).U8(0).U16(0).U16(0).U8(0);
+  Deliver(roster.Str("file"));
+  EXPECT_EQ(ListSize(Global(g::cl_comp_name)), 32);
+  Deliver(Row(2, 31000, "Late", 0, 0));
+  EXPECT_EQ(ListSize(Global(g::cl_comp_name)), 32);
+  EXPECT_FALSE(Run(Get_Client_Exists_From_Comp_Name, {31000}) > 0.5);
 }
 
 TEST_F(RosterTest, RosterCutShortChangesNothing) {
@@ -629,6 +643,96 @@ TEST_F(MapTest, AFiredProjectileStartsUnderTheHostsIdAndOnlyTheOwnShotRecoils) {
   With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{41, 42})); });
 }
 
+// 138: the shots of one frame, each with the temporary id its shooter gave
+// its own projectile.
+TEST_F(MapTest, BatchedShotsGiveThisCopysOwnProjectileTheHostsIdAndStartTheOthers) {
+  Value me = Run(Create_Network_Player, {kMe, 10, 10});
+  for (const Value& p : {hostPlayer, me}) {
+    With(p, [] {
+      Self(v::h_speed) = 0;
+      Self(v::weapon_kickback).Set(4, 5);
+      Self(v::weapon_unlimited).Set(4, 0);
+      Self(v::weapon_available_rounds).Set(4, 9);
+      Self(v::weapon_image_on).Set(4, 0);
+      Self(v::weapon_reload).Set(4, 0);
+    });
+  }
+  Value ammo;
+  As(map, [&] { ammo = InstanceCreate(0, 0, obj::obj_global_ammo); });
+  // This copy's own crossbow bolt, already flying under temporary id 7.
+  With(me, [&] { Ammo_Create({10, 10, 0, 1, 4, 0, me, kMe, 7}); });
+  With(ammo, [] { ASSERT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{0})); });
+  auto rounds = [](const Value& p, v::Instance var) { return Target(p, var).Get()[4].Real(); };
+  // shooter, host id, x, y, facing, crossbow, 20.00 degrees, loaded, temp id
+  Deliver(Msg(138, 50).U8(3)
+              .U16(kMe).U8(61).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(7)
+              .U16(kOther).U8(62).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(0)
+              .U16(kHost).U8(63).U16(300).U16(200).U8(0).U8(4).U8(20).U8(0).U8(2).U8(0));
+  // No second projectile for the own shot: it takes id 61. The host's shot
+  // starts under 63; the unknown shooter's is read and skipped.
+  With(ammo, [] {
+    EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{61, 63}));
+    EXPECT_EQ(ListValues(Self(v::am_facing)).back(), Value(-1));
+  });
+  // The own shot recoils along 20 - 180 and spends a round, and leaves its
+  // crossbow flags as they were; the host's crossbow state is mirrored.
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), 5 * std::cos(-160 * M_PI / 180), 1e-5);
+  EXPECT_DOUBLE_EQ(rounds(me, v::weapon_available_rounds), 8);
+  EXPECT_DOUBLE_EQ(rounds(me, v::weapon_image_on), 0);
+  EXPECT_DOUBLE_EQ(rounds(hostPlayer, v::weapon_available_rounds), 2);
+  EXPECT_DOUBLE_EQ(rounds(hostPlayer, v::weapon_image_on), 1);
+  EXPECT_DOUBLE_EQ(rounds(hostPlayer, v::weapon_reload), 1);
+  EXPECT_EQ(Target(hostPlayer, v::backfire).Get(), Value(1));
+  EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
+  // An own shot whose projectile already ended changes no id; an empty
+  // batch and one cut short start nothing.
+  Deliver(Msg(138, 51).U8(1).U16(kMe).U8(64).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(9));
+  Deliver(Msg(138, 52).U8(0));
+  Deliver(Msg(138, 53).U8(2).U16(kHost).U8(65).U16(300).U16(200).U8(0).U8(4).U8(20).U8(0).U8(2).U8(0).U16(kHost));
+  With(ammo, [] { EXPECT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{61, 63})); });
+}
+
+// 118 from the host: one copy's pose; the hat's byte is there only for a
+// copy that shows its hat.
+TEST_F(MapTest, OneRagdollCopysPoseIsAppliedWithTheHatOnlyWhenTheCopyHasIt) {
+  auto copyOf = [](int owner, int deathId, int head) {
+    const int32_t copy = g_World.room->AddInstance(0, 0, obj::obj_physics_mimic)->id;
+    Target(copy, v::my_id) = owner;
+    Target(copy, v::death_id) = deathId;
+    Target(copy, v::head) = head;
+    Target(copy, v::hat_angle) = 33;
+    return copy;
+  };
+  const int32_t hatted = copyOf(kHost, 3, 0), bare = copyOf(kHost, 4, 1);
+  auto pose = [](int packet, int deathId, bool hat) {
+    Msg m(118, packet);
+    m.U16(kHost).U8(deathId).U16(70).U16(80).U8(-128 & 0xFF).U8(127);
+    for (int i = 0; i < 8; ++i) m.U8(i);
+    if (hat) m.U8(10);
+    return m;
+  };
+  Deliver(pose(60, 3, true));
+  EXPECT_EQ(Target(hatted, v::body_x).Get(), Value(70));
+  EXPECT_EQ(Target(hatted, v::body_y).Get(), Value(80));
+  EXPECT_EQ(Target(hatted, v::body_angle).Get(), Value(-256));
+  EXPECT_EQ(Target(hatted, v::head_angle).Get(), Value(254));
+  EXPECT_EQ(Target(hatted, v::leg4_angle).Get(), Value(14));
+  EXPECT_EQ(Target(hatted, v::hat_angle).Get(), Value(20));
+  // A copy without its hat reads no hat byte and takes 0.
+  Deliver(pose(61, 4, false));
+  EXPECT_EQ(Target(bare, v::leg4_angle).Get(), Value(14));
+  EXPECT_EQ(Target(bare, v::hat_angle).Get(), Value(0));
+  // A hatted copy whose pose comes without the hat's byte takes 0.
+  Deliver(pose(64, 3, false));
+  EXPECT_EQ(Target(hatted, v::hat_angle).Get(), Value(0));
+  Deliver(pose(65, 3, true));
+  // A pose of a copy this client lacks, or one cut short, changes nothing.
+  Deliver(pose(66, 5, true));
+  Deliver(Msg(118, 67).U16(kHost).U8(3).U16(1).U16(1).U8(1));
+  EXPECT_EQ(Target(hatted, v::body_x).Get(), Value(70));
+  EXPECT_EQ(Target(hatted, v::hat_angle).Get(), Value(20));
+}
+
 TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {
   Value me = Run(Create_Network_Player, {kMe, 10, 10});
   for (const Value& p : {hostPlayer, me}) {
@@ -673,6 +777,13 @@ TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {
   Deliver(Msg(41, 41).U8(2).U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
               .U16(kHost).U16(100));
   EXPECT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
+  // A ray that ends left of and above the room (-500, -200): its end is
+  // signed, so the bolt is drawn towards the upper left.
+  Deliver(Msg(41, 42).U8(1).U16(kHost).U16(100).U16(200).U16(65036).U16(65336).U8(5).U8(0).U8(1).U8(5).U8(1));
+  ASSERT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 2);
+  std::vector<std::pair<Value, Value>> ends;
+  With(obj::obj_electric, [&] { ends.emplace_back(Self(v::x2), Self(v::y2)); });
+  EXPECT_NE(std::find(ends.begin(), ends.end(), std::pair<Value, Value>(-500, -200)), ends.end());
 }
 
 TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCannotApply) {
@@ -1634,6 +1745,103 @@ TEST_F(JoinTest, ServerDescriptionsOutsideTheSetupFormAddNoRowAndTheirTextsAreCu
   EXPECT_EQ(ListGet(Of(browser, v::list_type_name), 0).Text().size(), 30u);
   EXPECT_EQ(ListGet(Of(browser, v::list_map_name), 0).Text().size(), 30u);
   EXPECT_EQ(host.Receive(), ClientMsg(1, {kOther & 0xFF, kOther >> 8}));
+}
+
+// The browser is no reflector. A description counts only from an address it
+// asked: the ports a LAN broadcast went to (any address), the address a
+// probe went to, or the server a join is pending with. The list keeps 64
+// rows, a full list gives up its oldest row that never answered a ping, and
+// a ping answer counts only from its row's address.
+class BrowserTest : public JoinTest {
+ protected:
+  void SetUp() override {
+    JoinTest::SetUp();
+    As(browser, [] {
+      Server_Lists({});
+      Self(v::join_server) = 0;
+      Self(v::game_highlighted) = -1;
+    });
+    Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
+    }
+  static Msg Description(int sender) {
+    return Msg(2, 0, sender).Str("Den").U8(1).Str("Free For All").U8(1).U8(4).Str("Icebox 1").U8(0);
+  }
+  void Broadcast() {
+    for (int port = 27920; port <= 27940; ++port) game::net::NoteBroadcastAsked(port, ClockMs());
+  }
+  int32_t Rows() { return ListSize(Of(browser, v::list_ip)); }
+  std::vector<Value> Senders() { return ListValues(Of(browser, v::list_host_name)); }
+};
+
+TEST_F(BrowserTest, DescriptionsCountOnlyFromAddressesTheBrowserAsked) {
+  UdpSink server;
+  Deliver(Description(30001).bytes, Value(server.port()));
+  Deliver(Description(30002).bytes, Value(27925));
+  EXPECT_EQ(Rows(), 0) << "nothing was asked";
+  EXPECT_FALSE(server.Receive(50).has_value()) << "an unasked sender is not pinged";
+  Broadcast();
+  Deliver(Description(30002).bytes, Value(27925), "127.0.0.9");
+  Deliver(Description(30003).bytes, Value(server.port()));
+  EXPECT_EQ(Senders(), (std::vector<Value>{30002})) << "a broadcast is answered from a port it went to";
+  game::net::NoteAddressAsked("127.0.0.1", server.port(), server.port(), ClockMs());
+  Deliver(Description(30003).bytes, Value(server.port()));
+  EXPECT_EQ(Senders(), (std::vector<Value>{30002, 30003}));
+  EXPECT_EQ(server.Receive(), ClientMsg(1, {30003 & 0xFF, 30003 >> 8})) << "the asked server is pinged";
+  // A ping answer from another port than the row's changes nothing.
+  ClockMs() += 80;
+  Deliver(Msg(8, 0, 30003).bytes, Value(server.port() + 1));
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 1), -1);
+  Deliver(Msg(8, 0, 30003).bytes, Value(server.port()));
+  EXPECT_EQ(ListGet(Of(browser, v::list_ping), 1), 80);
+  // Questions are answered for ten seconds.
+  ClockMs() += 10001;
+  Deliver(Description(30004).bytes, Value(27925));
+  EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(BrowserTest, AFullListGivesUpItsOldestUnconfirmedRow) {
+  auto describe = [&](int i) {
+    Broadcast();
+    Deliver(Description(30000 + i).bytes, Value(27920 + i % 21));
+    ClockMs() += 100;
+  };
+  for (int i = 0; i < 64; ++i) describe(i);
+  ASSERT_EQ(Rows(), 64);
+  // Rows 0-4 answer their pings; row 7 is highlighted.
+  for (int i = 0; i < 5; ++i) Deliver(Msg(8, 0, 30000 + i).bytes, Value(27920 + i % 21));
+  As(browser, [] { Self(v::game_highlighted) = 7; });
+  for (int i = 64; i < 200; ++i) describe(i);
+  EXPECT_EQ(Rows(), 64);
+  std::vector<Value> senders = Senders();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(senders[i], 30000 + i) << "confirmed rows stay";
+  EXPECT_EQ(senders[5], 30000 + 200 - 59) << "the newest unconfirmed rows are kept";
+  EXPECT_EQ(senders.back(), 30199);
+  EXPECT_EQ(Of(browser, v::game_highlighted).Get(), -1) << "its row went";
+  // While a join is pending nothing goes: a new server waits.
+  As(browser, [] { Self(v::join_server) = 1; });
+  describe(500);
+  EXPECT_EQ(Senders(), senders);
+}
+
+TEST_F(BrowserTest, NewRowsAndPunchAnswersAreLimitedPerAddress) {
+  Broadcast();
+  UdpSink victim;
+  for (int i = 0; i < 100; ++i) Deliver(Description(31000 + i).bytes, Value(27930));
+  EXPECT_EQ(Rows(), 10) << "ten new rows a second from one address";
+  game::net::NoteAddressAsked("127.0.0.1", victim.port(), victim.port(), ClockMs());
+  ClockMs() += 1000;
+  for (int i = 0; i < 100; ++i) Deliver(Msg(90, 0, 32000 + i).U8(0).bytes, Value(victim.port()));
+  EXPECT_EQ(victim.Drain(100).size(), 10u) << "ten answers to 90 a second to one address";
+}
+
+// A join from the list takes replies only from the listed host's number at
+// its address.
+TEST_F(JoinTest, AListedJoinTakesRepliesOnlyFromTheListedNumber) {
+  As(browser, [] { Self(v::join_hl) = kOther; });
+  Deliver(Msg(10, 0, kOther + 1).U16(40000).U8(0).U8(0).bytes);
+  EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 0) << "another number at the right address";
+  Deliver(Msg(10, 0, kOther).U16(40000).U8(0).U8(0).bytes);
+  EXPECT_DOUBLE_EQ(Global(g::connected).Get().Real(), 1);
 }
 
 // ---- match phases ----

@@ -76,7 +76,7 @@ class ShotMaking : public CombatTest {
 
   // Makes the shot as the host does and returns the bytes of its shot part.
   std::vector<double> Make(CInstance* p) {
-    As(p, [&] { Host_Make_Shot({buffer, kHost}); });
+    As(p, [&] { HostMakeShot(buffer, kHost); });
     std::vector<double> out;
     As(self, [&] {
       const int32_t end = Call(bi::buffer_tell, buffer).Int();
@@ -185,7 +185,7 @@ TEST_F(ShotMaking, OnlyTheHostsOwnPlayerRecoilsAndSpendsARound) {
 
 TEST_F(ShotMaking, WithoutRoomInThePacketTheShotIsStillMadeAndAnUnknownWeaponMakesNone) {
   CInstance* p = Player({2, kClient});
-  As(p, [&] { Host_Make_Shot({Value(), kHost}); });
+  As(p, [&] { HostMakeShot(Value(), kHost); });
   EXPECT_EQ(Column(v::am_id), (std::vector<Value>{77}));
   EXPECT_EQ(Var(p, v::do_fire), Value(0));
 

@@ -1,5 +1,8 @@
 // The helpers game code is written with: values, variables of self, other,
 // the globals and targets, built-in calls and the with-statement.
+#include <cmath>
+#include <cstring>
+
 #include "game_fixture.h"
 #include "game/common/resources.h"
 
@@ -79,6 +82,64 @@ TEST_F(Framework, SelfGlobalsAndArraysAreSlotsOfTheirObjects) {
     Self(v::gen_i) = 6;
     EXPECT_EQ(Self(v::ret_res), Value(5));
   });
+}
+
+// Builtin and SetBuiltin read and write the instance's own fields in place;
+// each must see and leave exactly what the runner's table routine of that
+// variable does, for reals and for the values the routines take apart.
+TEST_F(Framework, BuiltinFieldsInPlaceMatchTheVariableTable) {
+  const bv::BuiltinVar fields[] = {bv::x,           bv::y,           bv::image_index, bv::image_speed,
+                                   bv::image_alpha, bv::image_xscale, bv::image_yscale, bv::image_angle,
+                                   bv::depth,       bv::sprite_index, bv::visible,     bv::image_blend};
+  const Value written[] = {Value(12.75), Value(-3.1), Value(0.0), Value(1e20), Value(true)};
+  CInstance* twin = g_World.room->AddInstance(0, 0, -1);
+  for (bv::BuiltinVar field : fields) {
+    for (const Value& value : written) {
+      As(self, [&] { SetBuiltin(field, value); });
+      Variable_SetValue_Direct(twin, BuiltinVarId(field), ARRAY_INDEX_NONE, &value.Raw());
+      RValue byTable = MakeUndefined();
+      Variable_GetValue_Direct(twin, BuiltinVarId(field), ARRAY_INDEX_NONE, &byTable);
+      Value inPlace;
+      As(self, [&] { inPlace = Builtin(field); });
+      EXPECT_EQ(inPlace.Kind(), byTable.Kind()) << field << " after " << value.Text();
+      EXPECT_EQ(std::memcmp(&inPlace.Raw()->real, &byTable.real, sizeof(double)), 0)
+          << field << " after " << value.Text() << ": " << inPlace.Text() << " against " << byTable.real;
+      RValue_Release(&byTable);
+    }
+  }
+  As(self, [&] { EXPECT_EQ(Builtin(bv::id), Value(self->id)); });
+  // Without a running instance nothing is read and nothing is written.
+  EXPECT_TRUE(Builtin(bv::x).IsUndefined());
+  SetBuiltin(bv::x, 5);
+}
+
+// The tolerance rule for two reals, done in place, orders every pair as the
+// runner's comparison does: single precision, the tolerance, NaN as 1.
+TEST(GameValue, TolCompareIsTheRunnersComparisonOfTwoReals) {
+  const double nan = std::nan("");
+  const double values[] = {0, 1, -1, 0.5, 0.5 + 1e-11, 0.5 + 1e-9, 1e-10, -1e-10, 3e38, 1e300, -1e300, nan,
+                           16777217.0, 16777216.0, 0.1 + 0.2, 0.3};
+  for (double a : values) {
+    for (double b : values) {
+      const RValue x = MakeReal(a), y = MakeReal(b);
+      EXPECT_EQ(TolCompare(a, b), VXCompareVal(&x, &y, MathEpsilon)) << a << " vs " << b;
+    }
+  }
+}
+
+// A real stored over a text or an array releases what was there; a text
+// stored over a real shares its record.
+TEST(GameValue, RealsCopyInPlaceAndStillReleaseWhatTheyReplace) {
+  Value text("a text of its own");
+  Value copy = text;
+  EXPECT_EQ(text.Raw()->str->references, 2);
+  copy = Value(2.5);
+  EXPECT_EQ(text.Raw()->str->references, 1);
+  EXPECT_EQ(copy, Value(2.5));
+  Value real(4);
+  real = text;
+  EXPECT_EQ(text.Raw()->str->references, 2);
+  EXPECT_EQ(real.Text(), "a text of its own");
 }
 
 TEST_F(Framework, BuiltinCallsReachTheRunner) {

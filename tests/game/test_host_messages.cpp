@@ -3,6 +3,7 @@
 // send primitives, the ban list, the removal queue and the event batches.
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <functional>
 #include <sstream>
@@ -49,6 +50,26 @@ class HostTest : public HostPeersTest {
     return std::nullopt;
   }
   std::vector<Value> Column(g::Global list) { return ListValues(Global(list)); }
+  // The host's lobby in place of its map controller, with the chat panel
+  // its notices go to.
+  CInstance* LobbyInsteadOfMap() {
+    RemoveBare(controller->id);
+    CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);
+    controller = lobby;
+    As(lobby, [] {
+      Self(v::iudp) = Global(g::udp_socket);
+      Self(v::icomputer) = kHost;
+      Self(v::icl_comp_name) = Global(g::cl_comp_name);
+      for (int32_t r = 0; r < 4; ++r) {
+        Self(v::line_on).Set(r, ListCreate());
+        Self(v::col).Set(r, ListCreate());
+      }
+      Self(v::line) = 0;
+      Self(v::max_lines) = 4;
+      Self(v::default_col) = 0;
+    });
+    return lobby;
+  }
 };
 
 // ---- the frame and the sender rules ----
@@ -196,14 +217,7 @@ TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
 
 TEST_F(HostTest, InMapMessagesAreIgnoredInTheLobby) {
   Value playerA = PlayerFor(kA);
-  RemoveBare(controller->id);
-  CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);
-  controller = lobby;
-  As(lobby, [] {
-    Self(v::iudp) = Global(g::udp_socket);
-    Self(v::icomputer) = kHost;
-    Self(v::icl_comp_name) = Global(g::cl_comp_name);
-  });
+  LobbyInsteadOfMap();
   From(a, Msg(kA, 36).U16(7).U16(8).U8(1).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0).U8(0));
   EXPECT_NE(Target(playerA, v::position_updated).Get(), Value(1));
   // The heartbeat is a connected-client message of any room.
@@ -373,6 +387,9 @@ TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
 // Wrong passwords: ten a minute from one address are answered, then none
 // at all (a right one neither) until a minute has passed.
 TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
+  // The host remembers guesses for the whole process: let those of earlier
+  // tests in this process, from the same address, age out first.
+  ClockMs() += 60001;
   As(controller, [] { Self(v::game_pass) = "secret"; });
   UdpSink guesser;
   int answers = 0;
@@ -742,6 +759,26 @@ TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
   EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kA}));
 }
 
+// A request from a number this host does not list, or from a listed number
+// at an address not its own, is answered 14 on the port the message names.
+TEST_F(HostTest, RemovalRequestOfAnUnlistedClientIsAnswered14OnTheNamedPort) {
+  UdpSink stranger, named;
+  From(stranger, Msg(777, 12).U16(kHost).U32(named.port()));
+  auto reply = named.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x09, 0x03, 14}));
+  EXPECT_FALSE(stranger.Receive(100).has_value());
+  From(stranger, Msg(kA, 12).U16(kHost).U32(named.port()));
+  reply = named.Receive();
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x67, 0x2B, 14}));
+  EXPECT_FALSE(a.Receive(100).has_value());
+  EXPECT_TRUE(ListValues(Global(g::cl_queue_remove)).empty()) << "nobody is removed";
+  // A request to another host is not answered.
+  From(stranger, Msg(777, 12).U16(kHost + 1).U32(named.port()));
+  EXPECT_FALSE(named.Receive(100).has_value());
+}
+
 TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
   MakeConsole();
   Global(g::col_message) = "";
@@ -764,6 +801,7 @@ TEST_F(HostTest, HoldingAreaAnnouncementKeepsOnlyTheAllowedTaunts) {
     std::vector<Value> has;
   } cases[] = {{0, 2, {0, 0, 0}}, {1, 0, {1, 0, 0}}, {1, 2, {1, 0, 1}}};
   for (const Case& c : cases) {
+    ClockMs() += 1000;  // one announcement a second is answered
     As(controller, [&] {
       Self(v::game_taunts) = c.taunts;
       Self(v::game_taunt_num) = c.tauntNum;
@@ -780,6 +818,89 @@ TEST_F(HostTest, HoldingAreaAnnouncementKeepsOnlyTheAllowedTaunts) {
               (Bytes{15, 0x67, 0x2B, 'p', 0, 40, 0, 3, 3, 0, 0, 0, 0, 0}));
   }
   EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[2], 1), Value("three"));
+}
+
+// In the lobby the time-out kick is a plain 16, sent once.
+TEST_F(HostTest, LobbyTimeOutKickIsSentOnce) {
+  MakeConsole();
+  Global(g::col_message) = "";
+  Global(g::global_emitter) = 7;
+  CInstance* lobby = LobbyInsteadOfMap();
+  double now = static_cast<double>(ClockMs());
+  ListSet(Global(g::cl_heartbeat), 1, now - 60000);
+  ListSet(Global(g::cl_heartbeat), 2, now);
+  As(lobby, [now] {
+    Self(v::chk_beats) = 50;
+    Self(v::chk_time) = now - 50000;
+    Check_Heartbeats({});
+  });
+  auto told = NextOfType(a, 16);
+  ASSERT_TRUE(told.has_value());
+  EXPECT_FALSE(NextOfType(a, 16).has_value());
+}
+
+// 5, 64 and 93 each make the host send to every client (142, 80, a roster
+// row 15) or send a whole client list (141): one of each kind a second per
+// client is answered.
+TEST_F(HostTest, RosterRequestsAreAnsweredOnceASecondPerClient) {
+  MakeConsole();
+  Global(g::col_message) = "";
+  auto round = [&] {
+    for (int i = 0; i < 10; ++i) {
+      From(a, Msg(kA, 93).U16(kHost).U8(0).U8(0).U8(0).Str("").Str("").Str(""));
+      From(a, Msg(kA, 5).U16(kHost));
+      From(a, Msg(kA, 64).U16(kHost));
+      ClockMs() += 50;
+    }
+  };
+  auto types = [](UdpSink& sink) {
+    std::map<int, int> seen;
+    for (const Bytes& d : sink.Drain(100)) ++seen[d.size() > 6 ? d[6] : -1];
+    return seen;
+  };
+  round();
+  EXPECT_EQ(types(a), (std::map<int, int>{{80, 1}, {141, 1}, {142, 1}}));
+  EXPECT_EQ(types(b), (std::map<int, int>{{15, 1}, {80, 1}, {142, 1}}));
+  ClockMs() += 1000;
+  From(a, Msg(kA, 64).U16(kHost));
+  EXPECT_EQ(types(b), (std::map<int, int>{{80, 1}}));
+}
+
+// A sender that rotates its source port, or its address, cannot fill the
+// log: a dropped-message line at most once a second per address and five a
+// second in all.
+TEST_F(HostTest, DroppedMessageLinesAreLimitedPerAddressAndInAll) {
+  const Bytes shortCheck = Msg(40000, 102).U8(1).bytes;  // the password check ends before its text
+  auto dropLines = [&] {
+    return std::count_if(out.lines.begin(), out.lines.end(),
+                         [](const std::string& l) { return l.rfind("Dropped message 102", 0) == 0; });
+  };
+  for (int i = 0; i < 3000; ++i) Deliver(shortCheck, static_cast<uint16_t>(30000 + i));
+  EXPECT_EQ(dropLines(), 1);
+  ClockMs() += 1000;
+  for (int i = 0; i < 200; ++i) {
+    const std::string ip = "127.0.1." + std::to_string(i);
+    Deliver(shortCheck, 30000, ip.c_str());
+  }
+  EXPECT_EQ(dropLines(), 1 + 5);
+}
+
+// An explosion that leaves its victim at -15 sends 65 with health 0 (not
+// 241), which every client reads as the death it is.
+TEST_F(HostTest, AnExplosionFragCarriesHealthClampedToZero) {
+  PlayerFor(kA);
+  PlayerFor(kB);
+  As(controller, [] {
+    Self(v::will_kill) = 0;  // the kill line is the HUD's, not looked at here
+    Self(v::hit_sound) = 2;
+    Self(v::position_buff) = Call(bi::buffer_create, 64, 1, 1);  // the controller's resend buffer
+    Send_Explosion_Collision_To_All_Clients({kA, kB, 20, 90, -15, 1, 7});
+    Important_Message_Resend({});
+  });
+  auto frag = NextOfType(b, 65);
+  ASSERT_TRUE(frag.has_value());
+  EXPECT_EQ(Bytes(frag->begin() + 6, frag->end()),
+            (Bytes{65, kB & 0xFF, kB >> 8, kA & 0xFF, kA >> 8, 20, 45, 0, 1, 2, 7}));
 }
 
 TEST_F(HostTest, TeamScoreRequestReachesEveryClient) {
@@ -1082,10 +1203,21 @@ TEST_F(HostTest, HeartbeatCheckDropsEveryClientSilentForFiftySeconds) {
     Check_Heartbeats({});
   });
   EXPECT_EQ(Column(g::cl_comp_name), (std::vector<Value>{kHost, kB}));
-  auto told = a.Receive();
-  ASSERT_TRUE(told.has_value()) << "a dropped client is told once, directly";
-  EXPECT_EQ(Bytes(told->begin() + 6, told->end()), (Bytes{16, 't', 'i', 'm', 'e', 'd', ' ', 'o', 'u', 't', 0}));
   EXPECT_EQ(Pending(), 3) << "a reliable 17 to each client still listed at each drop: b and c, then b";
+  // The dropped client's reliable 16 goes to the address it had, five times
+  // a second apart, though its row is gone.
+  std::vector<Bytes> told;
+  for (int pass = 0; pass < 8; ++pass) {
+    As(controller, [] { Important_Message_Resend({}); });
+    while (auto d = NextOfType(a, 16)) told.push_back(*d);
+    ClockMs() += 1000;
+  }
+  ASSERT_EQ(told.size(), 5u);
+  for (const Bytes& d : told) {
+    EXPECT_EQ(d, told[0]) << "the same datagram, packet number included";
+    EXPECT_EQ(U16At(d, 2), kA);
+    EXPECT_EQ(Bytes(d.begin() + 6, d.end()), (Bytes{16, 't', 'i', 'm', 'e', 'd', ' ', 'o', 'u', 't', 0}));
+  }
   EXPECT_EQ(Global(g::check_time).Get(), Value(now));
   EXPECT_FALSE(InstanceExists(playerA)) << "its player leaves the map";
   const std::vector<std::string> lines = ConsoleLines();
@@ -1154,6 +1286,28 @@ TEST_F(BanList, AddedClientsAreListedOnceAndTheFileIsKeptWhole) {
   std::filesystem::remove(folder / "list.ban");
   Run(Ban_Add, {kB});
   EXPECT_EQ(File(), "127.0.0.1:" + std::to_string(b.port()) + "\n") << "made when missing";
+}
+
+// A list grown to its size limit drops its oldest entries to take a new one,
+// and keeps banning: the new entry and the old ones it kept.
+TEST_F(BanList, AListPushedPastItsLimitKeepsTheNewestEntries) {
+  std::string list;
+  int n = 0;
+  for (; list.size() < (1u << 20) - 10; ++n)
+    list += "10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+            std::to_string(n % 256) + ":27920\n";
+  Write(list);
+  const std::string newest = "10." + std::to_string((n - 1) / 65536 % 256) + "." + std::to_string((n - 1) / 256 % 256) +
+                             "." + std::to_string((n - 1) % 256);
+  ASSERT_EQ(Run(Ban_Check, {newest, 27920}), Value(1));
+  Run(Ban_Add, {kA});
+  const std::string after = File();
+  EXPECT_LE(after.size(), 1u << 20);
+  EXPECT_EQ(after.substr(after.size() - 11 - std::to_string(a.port()).size()), "127.0.0.1:" + std::to_string(a.port()) + "\n");
+  EXPECT_EQ(after.find("10.0.0.0:27920\n"), std::string::npos) << "the oldest entry made room";
+  EXPECT_EQ(after.front(), '1') << "whole lines only";
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(1));
+  EXPECT_EQ(Run(Ban_Check, {newest, 27920}), Value(1));
 }
 
 TEST_F(BanList, ACorruptFileBansNobodyAndIsNeverRewritten) {

@@ -1,7 +1,9 @@
 // The console: opening and closing, its frame-rate sample, and a table of
 // typed lines on the host and on clients with the rows, messages and state
 // changes each gives.
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "hud_fixture.h"
 #include "game/hud/console.h"
@@ -293,6 +295,28 @@ TEST_F(HudConsole, DrawShowsNothingWhileClosedAndTheRowsWhileOpen) {
                                                                          {left + 2 + ab, top, "cd"},
                                                                          {left + 2, top + pitch, "ef"},
                                                                          {right - 80, top + 2, "fps 0"}}));
+}
+
+TEST_F(HudConsole, TheOpenConsolesTypingLineIsAnEditableFieldOfAHundredCharacters) {
+  // The field's arguments: x, y, width, maximum length, two numbers, and the
+  // read-only flag last, which must be off while the console is open.
+  std::vector<Value> field;
+  hud::SetOtherScriptHook([&](const std::string& name, const std::vector<Value>& args, Value*) {
+    if (name == "write_text_ext_no_border_chat") field = args;
+    return true;
+  });
+  As(self, [] {
+    Global(g::col_dark_green) = 0x000B00;
+    Global(g::col_light_green) = 0x00FF00;
+    Global(g::col_medium_green) = 0x006600;
+  });
+  As(console, [] {
+    Self(v::console_active) = 1;
+    ksc_Object_obj_console_Draw_0(SelfInstance(), SelfInstance());
+  });
+  ASSERT_EQ(field.size(), 7u);
+  EXPECT_EQ(field[3], Value(100));
+  EXPECT_EQ(field[6], Value(0));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Colour codes: splitting into coloured pieces, stripping, outlined text and
 // word wrapping.
+#include "game/hud/colour_codes.h"
 #include "hud_fixture.h"
 #include "game/common/resources.h"
 
@@ -81,6 +82,27 @@ TEST_F(ColourText, StripRemovesEveryCodeDigitByDigit) {
     const char* plain;
   } cases[] = {{"^1Red ^7White", "Red White"}, {"a^b", "a^b"}, {"^^12", ""}, {"", ""}, {"x^9", "x"}, {"^", "^"}};
   for (const Case& c : cases) EXPECT_EQ(Run(Text_Get_Lists_Strip, {c.text}), Value(c.plain)) << c.text;
+}
+
+// A reply of megabytes from a web site is split and stripped in one pass
+// over it; the pieces and the stripped text are exact.
+TEST(ColourCodes, TextsOfMegabytesAreSplitAndStrippedWhole) {
+  constexpr int kRepeats = 1000000;
+  std::string text;
+  text.reserve(6 * kRepeats);
+  for (int i = 0; i < kRepeats; ++i) text += "ab^3cd";
+  const std::vector<game::hud::CodedPiece> pieces = game::hud::SplitColourCodes(text);
+  ASSERT_EQ(pieces.size(), static_cast<size_t>(kRepeats) + 1);
+  EXPECT_EQ(pieces.front().text, "ab");
+  EXPECT_EQ(pieces.front().digit, -1);
+  for (size_t k = 1; k + 1 < pieces.size(); ++k) {
+    if (pieces[k].text != "cdab" || pieces[k].digit != 3) FAIL() << "piece " << k << ": " << pieces[k].text;
+  }
+  EXPECT_EQ(pieces.back().text, "cd");
+  const std::string stripped = game::hud::StripColourCodes(text);
+  ASSERT_EQ(stripped.size(), 4u * kRepeats);
+  EXPECT_EQ(stripped.find_first_not_of("abcd"), std::string::npos);
+  EXPECT_EQ(game::hud::StripColourCodes(std::string(kRepeats, '^') + "^^12"), std::string(kRepeats, '^'));
 }
 
 TEST_F(ColourText, OutlinedTextIsFourDiagonalCopiesThenTheFace) {

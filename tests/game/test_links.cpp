@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
 #include <fstream>
 #include <map>
 #include <set>
@@ -92,6 +95,139 @@ TEST_F(LinkAudit, GeneratedScriptTableMatchesTheDescriptor) {
   const CodeLinkDescriptor* d = Game_CodeDescriptor();
   ASSERT_EQ(lines.size(), static_cast<size_t>(d->functionCount));
   for (int32_t i = 0; i < d->functionCount; ++i) EXPECT_EQ(lines[static_cast<size_t>(i)], d->scripts[i].name);
+}
+
+// ---- the table against the game's design ----
+
+struct DesignedEntry {
+  std::string name;  // as the script table names it
+  bool script = false;
+  bool own = false;  // an entry of ours in a place the design leaves unnamed
+};
+
+struct Design {
+  int scripts = 0, events = 0;  // the counts the design gives
+  std::vector<DesignedEntry> entries;
+};
+
+Design ReadDesign() {
+  Design design;
+  std::ifstream in(std::string(VELMORANT_SOURCE_DIR) + "/tests/game/script_table_names.txt");
+  EXPECT_TRUE(in) << "tests/game/script_table_names.txt is missing";
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string kind, name, mark;
+    words >> kind >> name >> mark;
+    if (kind == "links") continue;  // the variable counts, read by their own test
+    if (kind == "counts") {
+      design.scripts = std::stoi(name);
+      design.events = std::stoi(mark);
+      continue;
+    }
+    EXPECT_TRUE(kind == "script" || kind == "event") << line;
+    design.entries.push_back({(kind == "script" ? kScriptLinkPrefix : "ksc_Object_") + name, kind == "script",
+                              mark == "own"});
+  }
+  return design;
+}
+
+TEST_F(LinkAudit, TheScriptTableHoldsEveryDesignedScriptAndEventAndNothingElse) {
+  const Design design = ReadDesign();
+  const CodeLinkDescriptor* d = Game_CodeDescriptor();
+  std::set<std::string> table;
+  int32_t scripts = 0;
+  for (int32_t i = 0; i < d->functionCount; ++i) {
+    const std::string name = d->scripts[i].name;
+    table.insert(name);
+    if (name.rfind(kScriptLinkPrefix, 0) == 0) {
+      EXPECT_EQ(scripts, i) << name << " comes after an event: scripts take the code indices from 0 up";
+      ++scripts;
+    }
+  }
+  std::set<std::string> designed;
+  int namedScripts = 0, namedEvents = 0;
+  for (const DesignedEntry& e : design.entries) {
+    designed.insert(e.name);
+    EXPECT_TRUE(table.count(e.name)) << e.name << " is missing from the script table";
+    if (!e.own) (e.script ? namedScripts : namedEvents) += 1;
+  }
+  for (const std::string& name : table) EXPECT_TRUE(designed.count(name)) << name << " is not a designed entry";
+  // The table fills the design's counts as far as the design names them.
+  EXPECT_EQ(scripts, namedScripts);
+  EXPECT_EQ(d->functionCount - scripts, design.events);
+  EXPECT_LE(namedScripts, design.scripts);
+  EXPECT_LE(namedEvents, design.events);
+}
+
+// The variable and built-in counts beside the design's (the "links" line of
+// script_table_names.txt), written to the test's output by name so that a
+// difference is seen; each must be there at all.
+TEST_F(LinkAudit, TheVariableAndBuiltinCountsBesideTheDesigns) {
+  std::ifstream in(std::string(VELMORANT_SOURCE_DIR) + "/tests/game/script_table_names.txt");
+  std::map<std::string, int> design;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind != "links") continue;
+    for (const char* name : {"globals", "instances", "variable_links", "builtin_links"}) words >> design[name];
+  }
+  ASSERT_EQ(design.size(), 4u) << "script_table_names.txt has no links line";
+  const CodeLinkDescriptor* d = Game_CodeDescriptor();
+  int varLinks = 0, funcLinks = 0;
+  for (VarLink** v = d->varLinks; *v; ++v) ++varLinks;
+  for (FuncLink** f = d->funcLinks; *f; ++f) ++funcLinks;
+  const std::map<std::string, int> game = {{"globals", d->globalCount},
+                                           {"instances", d->instanceCount},
+                                           {"variable_links", varLinks},
+                                           {"builtin_links", funcLinks}};
+  for (const auto& [name, count] : game) {
+    std::cout << name << ": " << count << " (design " << design[name] << ")\n";
+    RecordProperty(name, std::to_string(count) + " of " + std::to_string(design[name]));
+    EXPECT_GT(count, 0) << name;
+  }
+}
+
+// Every event of the table is registered on its object in the package, as
+// the event its name says, at its code index: an event left out of the
+// object's JSON never runs.
+TEST_F(LinkAudit, EveryEventOfTheTableIsRegisteredOnItsObject) {
+  static const std::regex kEventName(
+      "ksc_Object_(obj_.+)_(Create|Destroy|Alarm|Step|Collision|Keyboard|Mouse|Other|Draw|KeyPress|KeyRelease)_(.+)");
+  static const std::map<std::string, int> kTypes = {{"Create", 0},   {"Destroy", 1}, {"Alarm", 2},    {"Step", 3},
+                                                    {"Collision", 4}, {"Keyboard", 5}, {"Mouse", 6},   {"Other", 7},
+                                                    {"Draw", 8},     {"KeyPress", 9}, {"KeyRelease", 10}};
+  const package::Game& game = s_package->game();
+  std::map<std::string, const package::Object*> objects;
+  for (const auto& object : game.objects) {
+    if (object) objects[object->name] = &*object;
+  }
+  const CodeLinkDescriptor* d = Game_CodeDescriptor();
+  for (int32_t i = 0; i < d->functionCount; ++i) {
+    const std::string name = d->scripts[i].name;
+    if (name.rfind(kScriptLinkPrefix, 0) == 0) continue;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(name, m, kEventName)) << name;
+    auto object = objects.find(m[1].str());
+    ASSERT_NE(object, objects.end()) << name << ": no such object";
+    const int type = kTypes.at(m[2].str());
+    uint32_t subtype = 0;
+    if (type == 4) {
+      auto partner = objects.find(m[3].str());
+      ASSERT_NE(partner, objects.end()) << name << ": no such partner";
+      for (size_t k = 0; k < game.objects.size(); ++k) {
+        if (game.objects[k] && &*game.objects[k] == partner->second) subtype = static_cast<uint32_t>(k);
+      }
+    } else {
+      subtype = static_cast<uint32_t>(std::stoul(m[3].str()));
+    }
+    const std::vector<package::Event>& events = object->second->events[static_cast<size_t>(type)];
+    const bool registered = std::any_of(events.begin(), events.end(), [&](const package::Event& e) {
+      return e.subtype == subtype && e.codeIndex == i;
+    });
+    EXPECT_TRUE(registered) << name << " is not an event of " << m[1].str() << " in the package";
+  }
 }
 
 // ---- argument counts of the game's built-in calls ----

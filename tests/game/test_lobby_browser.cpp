@@ -142,15 +142,15 @@ TEST_F(Browser, ListAnswersFillThePunchTableOnlyWhenWellFormed) {
   const Case cases[] = {
       {"0", 0},
       {"", 0},
-      {"1|5,127.0.0.1,30000,4242,192.168.1.2,27920,|", 1},
-      {"\r\n 1|5,127.0.0.1,30000,4242,192.168.1.2,27920,extra,|", 1},
-      {"1|5,127.0.0.1,30000,4242,192.168.1.2,27920,", 0},               // no final "|"
+      {"1|5,127.0.0.1,30000,14242,192.168.1.2,27920,|", 1},
+      {"\r\n 1|5,127.0.0.1,30000,14242,192.168.1.2,27920,extra,|", 1},
+      {"1|5,127.0.0.1,30000,14242,192.168.1.2,27920,", 0},               // no final "|"
       {"2|5,127.0.0.1,1,2,10.0.0.1,3,|6,127.0.0.2,1,2,10.0.0.1,3,|7,127.0.0.3,1,2,10.0.0.1,3,|", 0},
-      {"2|5,master.example,1,2,10.0.0.1,3,|6,127.0.0.2,1,2,10.0.0.1,3,|", 1},  // host name skipped
-      {"1|5,127.0.0.1,30000,4242,192.168.1.2,|", 0},                    // five fields
-      {"1|5,127.0.0.1,65530,4242,192.168.1.2,27920,|", 0},              // punch range past 65535
-      {"1|x,127.0.0.1,30000,4242,192.168.1.2,27920,|", 0},
-      {"0|5,127.0.0.1,30000,4242,192.168.1.2,27920,|", 0},
+      {"2|5,master.example,1,20002,10.0.0.1,3,|6,127.0.0.2,1,20002,10.0.0.1,3,|", 1},  // host name skipped
+      {"1|5,127.0.0.1,30000,14242,192.168.1.2,|", 0},                    // five fields
+      {"1|5,127.0.0.1,65530,14242,192.168.1.2,27920,|", 0},              // punch range past 65535
+      {"1|x,127.0.0.1,30000,14242,192.168.1.2,27920,|", 0},
+      {"0|5,127.0.0.1,30000,14242,192.168.1.2,27920,|", 0},
   };
   Open();
   for (const Case& c : cases) {
@@ -164,27 +164,40 @@ TEST_F(Browser, ListAnswersFillThePunchTableOnlyWhenWellFormed) {
   // The row as the punch-through reads it.
   As(browser, [] { Hole_Punch_Clear({}); });
   ClockMs() = 2000000;
-  Answer(70, 0, "1|5,127.0.0.1,30000,4242,192.168.1.2,27920,|");
+  Answer(70, 0, "1|5,127.0.0.1,30000,14242,192.168.1.2,27920,|");
   auto cell = [&](v::Instance list) { return ListGet(Get(list), 0); };
   EXPECT_EQ(cell(v::web_explore_db_id), 5);
   EXPECT_EQ(cell(v::web_explore_ip), "127.0.0.1");
   EXPECT_EQ(cell(v::web_explore_port), 30000);
-  EXPECT_EQ(cell(v::web_explore_name), 4242);
+  EXPECT_EQ(cell(v::web_explore_name), 14242);
   EXPECT_EQ(cell(v::web_explore_pr_ip), "192.168.1.2");
   EXPECT_EQ(cell(v::web_explore_pr_pt), 27920);
   EXPECT_EQ(cell(v::web_explore_time_max), 2003000);
   EXPECT_EQ(cell(v::web_explore_first), 1);
 }
 
+// A list of 500 hosts fills the punch table's sixteen rows and no more.
+TEST_F(Browser, AHugeListFillsAtMostSixteenRows) {
+  Open();
+  std::string answer = "500|";
+  for (int i = 0; i < 500; ++i) {
+    answer += std::to_string(i) + ",127.0.0.3," + std::to_string(30000 + i) + "," + std::to_string(20000 + i) +
+              ",10.0.0.1,27920,|";
+  }
+  Put(v::get_net_servers, 70);
+  Answer(70, 0, answer.c_str());
+  EXPECT_EQ(Waiting(), 16);
+}
+
 TEST_F(Browser, AnswersOfOtherRequestsOrFailedOnesChangeNothing) {
   Open();
   Put(v::get_net_servers, 70);
-  Answer(71, 0, "1|5,127.0.0.1,30000,4242,192.168.1.2,27920,|");
-  Answer(70, -1, "1|5,127.0.0.1,30000,4242,192.168.1.2,27920,|");
+  Answer(71, 0, "1|5,127.0.0.1,30000,14242,192.168.1.2,27920,|");
+  Answer(70, -1, "1|5,127.0.0.1,30000,14242,192.168.1.2,27920,|");
   EXPECT_EQ(Waiting(), 0);
   Put(v::kill, 1);
   Put(v::networking_on, 1);
-  Answer(70, 0, "1|5,127.0.0.1,30000,4242,192.168.1.2,27920,|");
+  Answer(70, 0, "1|5,127.0.0.1,30000,14242,192.168.1.2,27920,|");
   EXPECT_EQ(Waiting(), 0);
 }
 
@@ -196,7 +209,7 @@ TEST_F(Browser, AHostReachedBeforeGetsADirectProbe) {
   Put(v::get_net_servers, 70);
   const std::string port = std::to_string(host.port());
   ListAdd(Get(v::successful_punches), "127.0.0.1:" + port);
-  Answer(70, 0, "1|5,127.0.0.1," + port + ",4242,192.168.1.2,27920,|");
+  Answer(70, 0, "1|5,127.0.0.1," + port + ",14242,192.168.1.2,27920,|");
   EXPECT_EQ(Waiting(), 0);
   auto datagram = host.Receive();
   ASSERT_TRUE(datagram);

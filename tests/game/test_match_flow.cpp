@@ -482,7 +482,7 @@ class MatchWeb : public MatchFlow {
     setenv("VELMORANT_UPLOAD_USER", "tester", 1);
     setenv("VELMORANT_UPLOAD_PASSWORD", "secretwords", 1);
     setenv("VELMORANT_UPLOAD_TOKEN", "dGVzdGVyOnNlY3JldHdvcmRzCg==", 1);
-    unsetenv("VELMORANT_UPLOAD_SCHEME");
+    setenv("VELMORANT_UPLOAD_SCHEME", "http", 1);  // the stand-in speaks plain http
     Global(g::http_file_id) = "2015_12_15_14_5_9";
     Global(g::website) = site.base() + "/";
     Global(g::website_stripped) = site.base().substr(std::string("http://").size());
@@ -498,7 +498,8 @@ class MatchWeb : public MatchFlow {
   }
   void TearDown() override {
     HTTP_Shutdown();
-    for (const char* name : {"VELMORANT_UPLOAD_USER", "VELMORANT_UPLOAD_PASSWORD", "VELMORANT_UPLOAD_TOKEN"})
+    for (const char* name :
+         {"VELMORANT_UPLOAD_USER", "VELMORANT_UPLOAD_PASSWORD", "VELMORANT_UPLOAD_TOKEN", "VELMORANT_UPLOAD_SCHEME"})
       unsetenv(name);
     MatchFlow::TearDown();
   }

@@ -88,7 +88,7 @@ class StreamTest : public NetTest {
     return player;
   }
   void Step() {
-    As(controller, [] { Host_Step_Packets({}); });
+    As(controller, [] { HostStepPackets(); });
   }
   // The next state packet the client receives (pings and others skipped).
   std::optional<Bytes> NextOfType(int type) {
@@ -292,7 +292,7 @@ class ReportTest : public StreamTest {
     });
   }
   std::optional<Bytes> Report() {
-    As(controller, [] { Local_Player_Report({}); });
+    As(controller, [] { LocalPlayerReport(); });
     return host.Receive(100);
   }
   Value player;
@@ -337,8 +337,8 @@ TEST_F(StreamTest, LeaveFlagsShowEachDialogOnceAndAMapChangeSweepsTheRoom) {
   As(controller, [] {
     Self(v::kicked) = 0.2;
     Self(v::host_left) = 1;
-    Leave_Stage({});
-    Leave_Stage({});
+    LeaveStage();
+    LeaveStage();
   });
   EXPECT_EQ(Call(bi::instance_number, obj::obj_kicked), Value(1));
   EXPECT_EQ(Target(obj::obj_kicked, v::reason).Get(), Value(0.2));
@@ -351,7 +351,7 @@ TEST_F(StreamTest, LeaveFlagsShowEachDialogOnceAndAMapChangeSweepsTheRoom) {
     Self(v::map_change_init) = 1;
     Self(v::map_change_map) = 2;
     Self(v::map_change_type) = 4;
-    Leave_Stage({});
+    LeaveStage();
   });
   EXPECT_EQ(Global(g::s_gmaps).Get(), Value(2));
   EXPECT_EQ(Global(g::s_gtype).Get(), Value(4));
@@ -365,7 +365,7 @@ TEST_F(StreamTest, TearDownShowsNoDialog) {
   As(controller, [] {
     Self(v::kill) = 1;
     Self(v::host_left) = 1;
-    Leave_Stage({});
+    LeaveStage();
   });
   EXPECT_FALSE(InstanceExists(obj::obj_host_left));
   EXPECT_FALSE(InstanceExists(controller->id));

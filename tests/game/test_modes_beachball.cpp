@@ -17,6 +17,7 @@
 #include "runner/draw/font.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
+#include "runner/core/function_table.h"
 #include "runner/physics/physics_rooms.h"
 
 namespace gametest {
@@ -223,6 +224,61 @@ TEST_F(ModesBeachball, StepMakesThePhysicsGroundNearTheBallOnly) {
   EXPECT_EQ(tiles[0]->x, kBallX - 64);
   EXPECT_EQ(tiles[0]->y, kBallY + 64);
   EXPECT_EQ(Var(ball, v::glob_col_arr), Value(0)) << "the scan's list is not kept";
+}
+
+// The second ball: the ball's circle and rolling with none of the game
+// type; a touch of a test piece halves its roll in the next GUI pass, and
+// it draws itself green and half transparent.
+TEST_F(ModesBeachball, TheSecondBallRollsSlowsOnTestPiecesAndDrawsGreen) {
+  CInstance* ball = InstanceOf(InstanceCreate(kBallX, kBallY, obj::obj_beachball2));
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(Var(ball, v::ball_radius), Value(48));
+  EXPECT_EQ(Var(ball, v::roll_max), Value(90));
+  EXPECT_EQ(BuiltinOf(ball, bv::phy_bullet), Value(1));
+  EXPECT_TRUE(Var(ball, v::bf_player).IsUndefined()) << "no pushers: it takes no part in the game type";
+  As(ball, [] {
+    Self(v::roll_speed) = 3;
+    Self(v::roll_angle) = 0;
+  });
+  // Three touches in a row: 3 halves to 2, then 1, then round(0.5) = 0.
+  const std::vector<void (*)(CInstance*, CInstance*)> touches = {
+      ksc_Object_obj_beachball2_Collision_obj_tmp1, ksc_Object_obj_beachball2_Collision_obj_tmp2,
+      ksc_Object_obj_beachball2_Collision_obj_tmp3};
+  const double speeds[] = {2, 1, 0}, angles[] = {2, 3, 3};
+  for (size_t i = 0; i < touches.size(); ++i) {
+    As(ball, [&] {
+      touches[i](SelfInstance(), SelfInstance());
+      EXPECT_EQ(Self(v::col), Value(1));
+      ksc_Object_obj_beachball2_Draw_64(SelfInstance(), SelfInstance());
+      EXPECT_EQ(Self(v::roll_speed), Value(speeds[i])) << i;
+      EXPECT_EQ(Self(v::roll_angle), Value(angles[i])) << i;
+      EXPECT_EQ(Builtin(bv::image_index), Value(angles[i])) << i;
+      EXPECT_EQ(Self(v::col), Value(0));
+    });
+  }
+  // Without a touch the roll goes on and wraps below 0.
+  As(ball, [] {
+    Self(v::roll_speed) = -5;
+    ksc_Object_obj_beachball2_Draw_64(SelfInstance(), SelfInstance());
+    EXPECT_EQ(Self(v::roll_angle), Value(90 - 1 - 2));
+  });
+
+  static std::vector<std::vector<double>> drawn;
+  drawn.clear();
+  BuiltinRoutine real = nullptr;
+  int32_t index = -1;
+  ASSERT_TRUE(Function_Find("draw_sprite_ext", &index));
+  Function_GetInfo(index, nullptr, &real, nullptr, nullptr);
+  Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    std::vector<double> a;
+    for (int i = 0; i < argc; ++i) a.push_back(RValue_ToReal(&args[i]));
+    drawn.push_back(a);
+  });
+  As(ball, [] { ksc_Object_obj_beachball2_Draw_0(SelfInstance(), SelfInstance()); });
+  Function_Rebind("draw_sprite_ext", real);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0], (std::vector<double>{static_cast<double>(velmorant::res::sprite::spr_beachball), 87, kBallX,
+                                           kBallY, 1, 1, 0, 32768, 0.7}));
 }
 
 TEST_F(ModesBeachball, CastlesTakeTheirTeamsFromTheirPlaces) {

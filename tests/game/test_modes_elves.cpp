@@ -362,7 +362,7 @@ int DoorwaysDrawn(const std::string& map) {
   return count;
 }
 
-// Every map room of the package brings its elves in on its first step: the
+// The test map brings its elves in on its first step: the
 // doorway manager takes the doorways, one elf waits at a lowest doorway,
 // breaks in, and finds a jump point on the level of its doorway to run to.
 struct MapRoom {
@@ -432,11 +432,21 @@ TEST_P(ElvesInMaps, ElvesComeOutOfTheirDoorwaysAndRun) {
   EXPECT_GT(rightmost - leftmost, 30) << "the elf runs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, ElvesInMaps,
-                         ::testing::Values(MapRoom{"map_test", room::map_test}, MapRoom{"map_icebox1", room::map_icebox1},
-                                           MapRoom{"map_egypt1", room::map_egypt1},
-                                           MapRoom{"map_beach1", room::map_beach1}),
+INSTANTIATE_TEST_SUITE_P(Maps, ElvesInMaps, ::testing::Values(MapRoom{"map_test", room::map_test}),
                          [](const ::testing::TestParamInfo<MapRoom>& info) { return std::string(info.param.name); });
+
+// The elves take part in no game type: the maps a match is played on place
+// no doorway, and their rooms no spawn point.
+TEST(ElvesInPlayableMaps, NoneIsPlaced) {
+  for (const char* name : {"map_icebox1", "map_egypt1", "map_beach1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DoorwaysDrawn(name), 0);
+    std::ifstream room(std::string(VELMORANT_ASSETS_DIR) + "/rooms/" + name + ".json");
+    ASSERT_TRUE(room);
+    const std::string text((std::istreambuf_iterator<char>(room)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("obj_zombie"), std::string::npos);
+  }
+}
 
 }  // namespace
 }  // namespace gametest

@@ -159,6 +159,9 @@ TEST_F(Discovery, ProbeAnswerSetsRowIdAndPublicPortOnlyWhenWellFormed) {
       {7, 0, "17,x,40512,y", 17, 40512}, {7, 0, "\r\n-4,x,1,y", 4, 1},  {7, 0, "ab,x,40512,y", -1, -1},
       {7, 0, "17,x,40512,y,z", -1, -1},  {7, 0, "17 x 40512", -1, -1},  {7, -1, "17,x,40512,y", -1, -1},
       {8, 0, "17,x,40512,y", -1, -1},    {7, 0, "17,x,port,y", -1, -1}, {7, 0, "", -1, -1},
+      // the public port a whole number 1-65535, or nothing changes
+      {7, 0, "17,x,99999,y", -1, -1},    {7, 0, "17,x,0,y", -1, -1},     {7, 0, "17,x,40512.5,y", -1, -1},
+      {7, 0, "17,x,65535,y", 17, 65535},
   };
   for (const Case& c : cases) {
     Global(g::db_pos) = -1;
@@ -250,13 +253,32 @@ TEST_F(Punch, KeepAliveReplyAddsOneRowPerWellFormedRecord) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{"port updated"}));
 }
 
+// Sixteen peers at most; a peer listed again is refreshed, not added again.
 TEST_F(Punch, TheTableHoldsABoundedNumberOfPeers) {
+  ClockMs() = 2000000;
   std::string reply = "40|";
   for (int i = 0; i < 40; ++i) reply += std::to_string(i) + ",127.0.0.1,40000," + std::to_string(20000 + i) + ",a,1,z|";
   Reply(reply.c_str());
+  ClockMs() += 1000;
   Reply(reply.c_str());
-  EXPECT_EQ(Column(v::web_explore_name).size(), 32u);
-  EXPECT_EQ(Column(v::web_explore_name).back(), Value(20031));
+  EXPECT_EQ(Column(v::web_explore_name).size(), 16u);
+  EXPECT_EQ(Column(v::web_explore_name).back(), Value(20015));
+  EXPECT_EQ(Column(v::web_explore_time_max), std::vector<Value>(16, Value(2004000)));
+}
+
+// A record is taken only with a peer's address and whole numbers in their
+// ranges: no address of a whole network, no computer number below 10000.
+TEST_F(Punch, RecordsNamingNoPeerAreRefused) {
+  for (const char* reply : {"1|5,0.0.0.0,40000,22222,a,1,z|", "1|5,255.255.255.255,40000,22222,a,1,z|",
+                            "1|5,224.0.0.1,40000,22222,a,1,z|", "1|5,239.255.0.1,40000,22222,a,1,z|",
+                            "1|5,127.0.0.1,40000,9999,a,1,z|", "1|5,127.0.0.1,40000,65536,a,1,z|",
+                            "1|5,127.0.0.1,40000.5,22222,a,1,z|", "1|5,127.0.0.1,40000,22222,a,65536,z|",
+                            "1|5,127.0.0.1,-4,22222,a,1,z|"}) {
+    Reply(reply);
+    EXPECT_EQ(Column(v::web_explore_name), std::vector<Value>{}) << reply;
+  }
+  Reply("1|5,223.255.255.254,40000,22222,a,0,z|");
+  EXPECT_EQ(Column(v::web_explore_name), (std::vector<Value>{22222}));
 }
 
 TEST_F(Punch, HostSpraysEightByteMessagesAtTenPortsUntilTheRowExpires) {
@@ -287,8 +309,13 @@ TEST_F(Punch, ClientSprays91AndRowsExpireOnePerStepOldestFirst) {
   ASSERT_EQ(sinks.size(), 10u);
   int port = sinks[0]->port();
   ClockMs() = 3000000;
-  std::string record = ",127.0.0.1," + std::to_string(port) + ",54321,10.0.0.2,6000,z";
-  Reply(("2|1" + record + "|2" + record + "|").c_str());
+  std::string record = ",127.0.0.1," + std::to_string(port) + ",543%d,10.0.0.2,6000,z";
+  auto numbered = [&](int n) {
+    std::string r = record;
+    r.replace(r.find("%d"), 2, std::to_string(20 + n));
+    return r;
+  };
+  Reply(("2|1" + numbered(1) + "|2" + numbered(2) + "|").c_str());
   Run(Hole_Punch_Client_Side);
   for (auto& s : sinks) {
     EXPECT_EQ(s->Receive(), (Bytes{0x39, 0x30, 0x5B, 0x00}));
@@ -301,16 +328,17 @@ TEST_F(Punch, ClientSprays91AndRowsExpireOnePerStepOldestFirst) {
   EXPECT_EQ(Column(v::web_explore_db_id), std::vector<Value>{});
 }
 
-TEST_F(Punch, SuccessRemovesOnlyThePeersFirstRow) {
+TEST_F(Punch, SuccessRemovesOnlyThePeersRow) {
   Reply("3|1,127.0.0.1,40000,22222,a,1,z|2,127.0.0.2,40010,33333,b,2,z|3,127.0.0.3,40020,22222,c,3,z|");
+  EXPECT_EQ(Column(v::web_explore_db_id), (std::vector<Value>{1, 2})) << "22222 listed again is refreshed";
   ClearLines();
   EXPECT_EQ(Run(Hole_Punch_Clear_Specific, {22222}), Value(1));
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{"Hole punch success! ID: 22222 @ addr: " + Hidden("127.0.0.1") + ":40000"}));
-  EXPECT_EQ(Column(v::web_explore_db_id), (std::vector<Value>{2, 3}));
+  EXPECT_EQ(Column(v::web_explore_db_id), (std::vector<Value>{2}));
   EXPECT_EQ(Run(Hole_Punch_Clear_Specific, {44444}), Value(0));
   Run(Hole_Punch_Remove);
-  EXPECT_EQ(Column(v::web_explore_db_id), (std::vector<Value>{2, 3}));
+  EXPECT_EQ(Column(v::web_explore_db_id), (std::vector<Value>{2}));
   Run(Hole_Punch_Clear);
   EXPECT_EQ(Run(Hole_Punch_Clear_Specific, {33333}), Value(0));
 }

@@ -78,6 +78,12 @@ TEST_F(Messages, FieldsOfGoldenDatagramsAreReadInOrder) {
   EXPECT_EQ(Read(state, 68, Direction::kHostToClient), (std::vector<Value>{2, 10000, 1}));
   Bytes ball = {0x31, 0xD4, 0x39, 0x30, 9, 0, 123, 1, 0, 2, 0, 0xFE, 3, 90, 0x9C, 0xFF};
   EXPECT_EQ(Read(ball, 123, Direction::kHostToClient), (std::vector<Value>{1, 2, -2, 3, 90, -100}));
+  // A projectile's hit left of and above the room: its point is signed.
+  for (int type : {39, 40}) {
+    Bytes hit = {0x31, 0xD4, 0x39, 0x30, 9, 0, static_cast<uint8_t>(type), 7, 0, 0x0C, 0xFE, 0x9C, 0xFF,
+                 0x39, 0x30, 0x31, 0xD4, 40, 2};
+    EXPECT_EQ(Read(hit, type, Direction::kHostToClient), (std::vector<Value>{7, -500, -100, 12345, 54321, 40, 2}));
+  }
 }
 
 TEST_F(Messages, TruncatedDatagramsAreRefusedWhole) {

@@ -24,6 +24,7 @@
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
+#include "runner/core/function_table.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/render_target.h"
@@ -298,7 +299,7 @@ class GroundTiles : public Ragdoll {
     });
     BuildCollisionGrid(self);
   }
-  void Scan(CInstance* at) { As(at, [] { Ragdoll_Tile_Scan({}); }); }
+  void Scan(CInstance* at) { As(at, [] { RagdollTileScan(); }); }
   std::multimap<std::pair<int, int>, int32_t> Tiles() {
     std::multimap<std::pair<int, int>, int32_t> out;
     for (int32_t o : {obj::obj_big_tile, obj::obj_small_tile, obj::obj_angle_tile1, obj::obj_angle_tile2}) {
@@ -347,6 +348,114 @@ TEST_F(GroundTiles, AppearNearABodyOnlyAndGoWhenNothingIsNear) {
   As(body, [] { InstanceDestroy(); });
   sweep();
   EXPECT_TRUE(Tiles().empty()) << "with no body or ball every tile goes";
+}
+
+// The test pieces: a body that keeps the ground near itself and does nothing
+// else, and a head that holds its frame and shows a readout in the GUI pass.
+TEST_F(GroundTiles, TheBodyTestPieceKeepsTheGroundNearItself) {
+  UsePhysicsRoom();
+  Tile(bg::tile_ice1, 256, 512, 128);
+  Tile(bg::tile_smaller1, 1536, 512, 64);  // far from the piece
+  Grid();
+  CInstance* piece = nullptr;
+  As(self, [&] { piece = InstanceOf(InstanceCreate(300, 450, obj::obj_body_bk)); });
+  ksc_Object_obj_body_bk_Step_0(piece, piece);
+  ksc_Object_obj_body_bk_Step_0(piece, piece);
+  EXPECT_EQ(Tiles(), (std::multimap<std::pair<int, int>, int32_t>{{{256, 512}, obj::obj_big_tile}}));
+  // The big tile's own Step leaves it as it is.
+  CInstance* tile = All(obj::obj_big_tile)[0];
+  ksc_Object_obj_big_tile_Step_0(tile, tile);
+  EXPECT_EQ(Tiles().size(), 1u);
+  EXPECT_NE(Physics_ObjectOf(tile), nullptr);
+}
+
+TEST_F(Ragdoll, TheHeadTestPieceHoldsItsFrameAndShowsItsReadout) {
+  UsePhysicsRoom();
+  CInstance* head = nullptr;
+  As(self, [&] { head = InstanceOf(InstanceCreate(300, 300, obj::obj_head_bk)); });
+  EXPECT_EQ(Var(head, v::stopped), Value(0));
+  As(head, [] {
+    SetBuiltin(bv::image_index, 2);
+    SetBuiltin(bv::image_speed, 1);
+    ksc_Object_obj_head_bk_Step_0(SelfInstance(), SelfInstance());
+    EXPECT_EQ(Builtin(bv::image_index), Value(0));
+    EXPECT_EQ(Builtin(bv::image_speed), Value(0));
+  });
+  static std::vector<std::string> texts;
+  texts.clear();
+  BuiltinRoutine real = nullptr;
+  int32_t index = -1;
+  ASSERT_TRUE(Function_Find("draw_text", &index));
+  Function_GetInfo(index, nullptr, &real, nullptr, nullptr);
+  Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc == 3 && RValue_ToReal(&args[0]) == 50 && RValue_ToReal(&args[1]) == 50) {
+      texts.push_back(Value::Of(args[2]).Text());
+    }
+  });
+  As(head, [] { ksc_Object_obj_head_bk_Draw_64(SelfInstance(), SelfInstance()); });
+  Function_Rebind("draw_text", real);
+  ASSERT_EQ(texts.size(), 1u);
+  // Its bounce is its fixture's restitution, 0.
+  EXPECT_EQ(Var(head, v::fric), Value(0));
+  const std::string fps = Call(bi::string, Builtin(bv::fps)).Text(), real_fps = Call(bi::string, Builtin(bv::fps_real)).Text();
+  EXPECT_EQ(texts[0], "fps: " + fps + " | real_fps: " + real_fps + " | angle: 0 | speed: 0 | stopped? 0");
+}
+
+// The far arm pieces of the package draw like the arms: the part, then the
+// colour overlay.
+TEST_F(Ragdoll, TheFarArmPiecesDrawThePartAndItsColour) {
+  for (int32_t object : {obj::obj_arm1b, obj::obj_arm2b}) {
+    CInstance* arm = g_World.room->AddInstance(100, 100, object);
+    As(arm, [] { Self(v::col) = 255; });
+    EXPECT_EQ(QuadsDrawnBy([&] {
+                if (object == obj::obj_arm1b) {
+                  ksc_Object_obj_arm1b_Draw_0(arm, arm);
+                } else {
+                  ksc_Object_obj_arm2b_Draw_0(arm, arm);
+                }
+              }),
+              2u)
+        << object;
+  }
+}
+
+// The stand-alone builder makes a whole right-facing ragdoll of its own
+// numbers at its place, hands the body its speeds and leaves.
+TEST_F(Ragdoll, TheStandAloneBuilderMakesAWholeRagdollAndLeaves) {
+  UsePhysicsRoom();
+  CInstance* builder = g_World.room->AddInstance(500, 400, obj::obj_ragdoll_create);
+  As(builder, [] {
+    Self(v::v_speed) = 3;
+    Self(v::h_speed) = -2;
+    ksc_Object_obj_ragdoll_create_Create_0(SelfInstance(), SelfInstance());
+  });
+  EXPECT_EQ(Global(g::color).Get(), Value(183));
+  const std::pair<v::Instance, std::array<double, 2>> places[] = {
+      {v::head, {-6, -19}},  {v::hat, {4, -68}},    {v::body, {-4, 42}},   {v::legs1, {-10, 40}},
+      {v::legs1b, {12, 42}}, {v::legs2, {-18, 86}}, {v::legs3, {18, 86}},  {v::arm1, {-18, -14}},
+      {v::arm2, {-16, 16}},  {v::arm3, {0, -20}},   {v::arm4, {2, 16}}};
+  for (const auto& [name, at] : places) {
+    CInstance* part = InstanceOf(Var(builder, name));
+    ASSERT_NE(part, nullptr) << static_cast<int>(name);
+    EXPECT_NEAR(part->x, 500 + at[0], 1e-3);
+    EXPECT_NEAR(part->y, 400 + at[1], 1e-3);
+    EXPECT_EQ(part->image_xscale, 1);
+  }
+  EXPECT_EQ(InstanceOf(Var(builder, v::arm3))->depth, 2);
+  EXPECT_EQ(InstanceOf(Var(builder, v::arm4))->depth, 1);
+  EXPECT_EQ(World()->GetJointCount(), 10);
+  // The hips hang at the builder's own anchors.
+  CInstance* legs1 = InstanceOf(Var(builder, v::legs1));
+  for (b2Joint* j = World()->GetJointList(); j; j = j->GetNext()) {
+    if (PhysicsBody_Instance(j->GetBodyA()) != legs1) continue;
+    EXPECT_NEAR(j->GetAnchorA().x / 0.1, 490, 1e-2);
+    EXPECT_NEAR(j->GetAnchorA().y / 0.1, 438, 1e-2);
+  }
+  CInstance* body = InstanceOf(Var(builder, v::body));
+  EXPECT_EQ(Var(body, v::v_speed), Value(3));
+  EXPECT_EQ(Var(body, v::h_speed), Value(-2));
+  g_World.room->RemoveDestroyed();
+  EXPECT_TRUE(All(obj::obj_ragdoll_create).empty());
 }
 
 // ---- the copy's rest pose ----

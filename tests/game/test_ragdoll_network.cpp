@@ -96,7 +96,7 @@ class RagdollCopies : public NetTest {
 
   // The host's step sends its batches; the ragdoll batch (144) among them.
   std::optional<Bytes> RagdollBatch(CInstance* host, UdpSink& sink) {
-    As(host, [] { Host_Step_Packets({}); });
+    As(host, [] { HostStepPackets(); });
     for (Bytes& datagram : sink.Drain()) {
       if (datagram.size() > 6 && datagram[6] == 144) return datagram;
     }

@@ -162,6 +162,23 @@ TEST_F(TauntLoad, TitledClipsBecomeMono16000HzSoundsInTheOwnRow) {
   EXPECT_EQ(MadeSounds().size(), 2u);
 }
 
+// The player's own clips are held to the size of a clip a peer may send: a
+// larger file (damaged, or not a clip at all) is not read, and its slot counts
+// as empty. A clip of exactly the limit is loaded.
+TEST_F(TauntLoad, AnOwnClipLargerThanAClipCanBeIsNotRead) {
+  std::ofstream(folder / "taunt1.tnt", std::ios::binary) << std::string(128 * 1024 + 1, 'x');
+  std::ofstream(folder / "taunt3.tnt", std::ios::binary) << std::string(128 * 1024, 'y');
+  Run(Taunts_Load_If_Exists);
+  ASSERT_EQ(MadeSounds().size(), 1u);
+  As(self, [this] {
+    EXPECT_EQ(Row(g::cl_taunt_fn, 0), Value(""));
+    EXPECT_EQ(Row(g::cl_taunt_fn, 2), Value("taunt3.tnt"));
+    EXPECT_EQ(Call(bi::buffer_get_size, Row(g::cl_taunt_buf, 2)), Value(128 * 1024));
+  });
+  EXPECT_EQ(Run(Taunt_Get_Exists, {1}), Value(0));
+  EXPECT_EQ(Run(Taunt_Get_Exists, {3}), Value(1));
+}
+
 TEST_F(TauntLoad, OnlySlotsBelowTheMatchsCountAndOnlyForAListedPlayer) {
   As(self, [] { Global(g::taunts_allow) = 0; });
   Run(Taunts_Load_If_Exists);
@@ -175,6 +192,51 @@ TEST_F(TauntLoad, OnlySlotsBelowTheMatchsCountAndOnlyForAListedPlayer) {
   });
   Run(Taunts_Load_If_Exists);
   EXPECT_EQ(MadeSounds().size(), 1u);
+}
+
+// Clips another client delivered as text: each becomes a file for a moment,
+// then a buffer in that client's row of cl_taunt and a 41000 Hz sound; the
+// texts are cleared, so a second call loads nothing.
+TEST_F(TauntLoad, ClipsDeliveredAsTextBecomeSoundsInTheirClientsRow) {
+  MakeConsole();
+  As(self, [] {
+    Global(g::col_message) = "";
+    Self(v::cl_tnt).Set(0, "\x01\x02");
+    Self(v::cl_tnt).Set(1, "");
+    Self(v::cl_tnt).Set(2, "abc");
+    Self(v::slot) = 11111;
+  });
+  Run(Add_Taunts_From_Comp, {11111});
+  ASSERT_EQ(MadeSounds().size(), 2u);
+  for (const MadeSound& m : MadeSounds()) EXPECT_EQ(m.rate, 41000);
+  // 11111 is the registry's row 0.
+  auto rowOf = [](g::Global array, int slot) { return ListGet(Global(array)[slot], 0); };
+  As(self, [&] {
+    EXPECT_EQ(Call(bi::buffer_get_size, rowOf(g::cl_taunt, 0)), Value(2));
+    EXPECT_EQ(rowOf(g::cl_taunt, 1), Value(-1));
+    EXPECT_EQ(Call(bi::buffer_get_size, rowOf(g::cl_taunt, 2)), Value(3));
+    EXPECT_EQ(rowOf(g::cl_taunt_aud, 0), Value(501));
+    EXPECT_EQ(rowOf(g::cl_taunt_aud, 2), Value(502));
+    EXPECT_EQ(rowOf(g::cl_taunt_buf, 0), Value(-1)) << "the own clips' buffers are another list";
+    EXPECT_EQ(Row(g::cl_taunt, 0), Value(-1)) << "other rows untouched";
+    EXPECT_EQ(Self(v::cl_tnt)[0], Value(0));
+  });
+  EXPECT_FALSE(Exists("taunt0_11111.tnt") || Exists("taunt2_11111.tnt")) << "the files do not outlive the call";
+  // The notice goes through the message line, which drops the "|" a line
+  // may not carry.
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "other  taunt load status - [slot1: LOADED]  [slot2: NOT LOADED]  [slot3: LOADED].");
+  Run(Add_Taunts_From_Comp, {11111});
+  EXPECT_EQ(ConsoleLines().back(),
+            "other  taunt load status - [slot1: NOT LOADED]  [slot2: NOT LOADED]  [slot3: NOT LOADED].");
+  EXPECT_EQ(MadeSounds().size(), 2u);
+
+  // An unlisted number does nothing, not even the notice, and keeps the texts.
+  As(self, [] { Self(v::cl_tnt).Set(0, "x"); });
+  const size_t lines = ConsoleLines().size();
+  Run(Add_Taunts_From_Comp, {99999});
+  EXPECT_EQ(ConsoleLines().size(), lines);
+  As(self, [] { EXPECT_EQ(Self(v::cl_tnt)[0], Value("x")); });
 }
 
 class TauntPlay : public Taunts {
@@ -334,7 +396,7 @@ TEST_F(TauntUpload, TauntPostCarriesTheFormFieldsInOrderAndTheNineHeaders) {
   EXPECT_EQ(Run(HTTP_Upload_Taunt, {2}), Value(61));
   ASSERT_EQ(Posts().size(), 1u);
   const Post& post = Posts()[0];
-  EXPECT_EQ(post.url, "http://127.0.0.1/user_uploads/tuploads.php");
+  EXPECT_EQ(post.url, "https://127.0.0.1/user_uploads/tuploads.php");
   EXPECT_EQ(post.method, "POST");
   const std::string body =
       "usrname=tester&passwrd=secretwords&title=upload&name=41230_2015_12_15_14_5_9_17502_taunt2%2Etnt"
@@ -558,9 +620,9 @@ class TauntDownloadPumps : public TauntDownload {
     ClockMs() += 10001;
     As(self, [] { HTTP_Get_Taunts({}); });
   }
-  Value Reply(double id, double status, const char* result) {
-    Value taken;
-    As(self, [&] { taken = HTTP_Downloads_Reply({id, status, result}); });
+  bool Reply(double id, double status, const char* result) {
+    bool taken = false;
+    As(self, [&] { taken = HttpDownloadsReply(id, status, result); });
     return taken;
   }
   std::vector<std::string> Discover() {
@@ -580,11 +642,11 @@ TEST_F(TauntDownloadPumps, ARemoteClipTakesAQueryADownloadAndALoad) {
   ASSERT_FALSE(Gets().empty());
   EXPECT_EQ(Gets().back().first,
             "http://127.0.0.1/user_uploads/file_exists.php?filename=40001_2015_12_15_14_5_9_12345_taunt1.tnt&type=0");
-  EXPECT_EQ(Reply(70, 0, "1"), Value(1));
+  EXPECT_TRUE(Reply(70, 0, "1"));
   Gets().clear();
   Pass();
   EXPECT_EQ(Gets().back().second, "12345_taunt_1.tnt");  // the download
-  EXPECT_EQ(Reply(71, 0, ""), Value(1));
+  EXPECT_TRUE(Reply(71, 0, ""));
   std::ofstream(folder / "12345_taunt_1.tnt", std::ios::binary) << "their clip";
   Pass();
   As(self, [] {
@@ -592,7 +654,7 @@ TEST_F(TauntDownloadPumps, ARemoteClipTakesAQueryADownloadAndALoad) {
     EXPECT_EQ(ListGet(Global(g::cl_taunt_aud)[0], 2), Value(555));
   });
   EXPECT_TRUE(Discover().empty());
-  EXPECT_EQ(Reply(99, 0, "1"), Value(0));  // not a request of the pumps
+  EXPECT_FALSE(Reply(99, 0, "1"));  // not a request of the pumps
 }
 
 TEST_F(TauntDownloadPumps, AnOversizedDownloadIsRemovedAndASilentSiteRunsOutOfPasses) {

@@ -776,6 +776,44 @@ TEST_F(WeaponsImpactTest, SparksRiseThenFallDriftRightAndFadeInFiftyFrames) {
   EXPECT_EQ(frames, 50);
 }
 
+// One spark as an instance of its own: it moves as a manager's rising spark
+// does (its heading straight down, its drift settling right), is drawn by
+// the runner from its frame and alpha, and ends itself once faded.
+TEST_F(WeaponsImpactTest, ASparkInstanceRisesDriftsFadesAndEndsItself) {
+  LoadDrawResources();  // its frame count comes from its sprite
+  const int32_t id = InstanceCreate(300, -2000, obj::obj_nebula_collision_new);
+  CInstance* spark = InstanceOf(id);
+  ASSERT_NE(spark, nullptr);
+  As(spark, [] {
+    EXPECT_EQ(Self(v::img_num), Value(14));
+    EXPECT_TRUE(Self(v::yspd) <= -1 && Self(v::yspd) >= -4);
+    EXPECT_TRUE(Self(v::xspd) != 0 && Self(v::xspd) >= -3 && Self(v::xspd) <= 3);
+    EXPECT_EQ(Self(v::loc_text), Value(1));
+    Self(v::yspd) = -4;
+    Self(v::xspd) = -3;
+    Self(v::img_on) = 13;
+  });
+  auto step = [&] { As(spark, [] { ksc_Object_obj_nebula_collision_new_Step_0(SelfInstance(), SelfInstance()); }); };
+  step();
+  EXPECT_NEAR(spark->y, -2004, 1e-3);
+  EXPECT_NEAR(spark->x, 300 - 2.9, 1e-3);
+  As(spark, [] {
+    EXPECT_EQ(Builtin(bv::image_index), Value(0)) << "frame 13 wraps to 0";
+    EXPECT_NEAR(Builtin(bv::image_alpha).Real(), 0.98, 1e-6);
+  });
+  int frames = 1;
+  while (InstanceExists(id) && frames < 100) {
+    step();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 50);
+  // Below the room it goes at once.
+  const int32_t low = InstanceCreate(10, Builtin(bv::room_height).Real() + 10, obj::obj_nebula_collision_new);
+  As(InstanceOf(low), [] { ksc_Object_obj_nebula_collision_new_Step_0(SelfInstance(), SelfInstance()); });
+  EXPECT_FALSE(InstanceExists(low));
+  FreeDrawResources();
+}
+
 TEST_F(WeaponsImpactTest, ARemovedParticleDoesNotHoldBackTheNextAndDestroyFreesEmitters) {
   const double bottom = Builtin(bv::room_height).Real();
   Run(Nebula_Collision_Create, {10, bottom + 50, 0, 0, 0, 1, 1});

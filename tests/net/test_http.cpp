@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,8 @@ class TinyServer {
     pn::Close(m_listener);
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  // Ends the answers that go on until the server stops (drip, stall).
+  void Stop() { m_stop = true; }
   std::vector<std::string> Requests() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
@@ -101,6 +104,16 @@ class TinyServer {
       int ms = std::stoi(path.substr(9));
       for (int i = 0; i < ms / 10 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow");
+    } else if (path == "/drip") {
+      // Two bytes four times a second, never the whole announced body: fast
+      // enough for any stall limit.
+      Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+      while (!m_stop) {
+        Send(c, "..");
+        for (int i = 0; i < 25 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    } else if (path == "/redirect307") {
+      Send(c, "HTTP/1.1 307 Temporary Redirect\r\nLocation: /echo\r\nContent-Length: 5\r\n\r\nmoved");
     } else if (path == "/stall") {
       while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -366,6 +379,9 @@ TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
 
 TEST_F(Http, NinthRequestWaitsForAWorker) {
   TinyServer server;
+  // Ten answers that each take 0.7 s: on a busy machine one can take longer
+  // than the fixture's one-second stall limit.
+  HTTP_Settings().stallSeconds = 10;
   std::vector<double> ids;
   // The first request ends long before the other seven running ones, so its
   // worker is the only one free for a while: exactly one of the two waiting
@@ -434,4 +450,96 @@ TEST_F(Http, PostedEventsRunInOrderAndFreeTheirMapsAndBuffers) {
   EXPECT_EQ(Buffer_Lookup(buffer), nullptr);
   EXPECT_EQ(Async_Head(), nullptr);
   EXPECT_EQ(Async_GetLoad(), -1);
+}
+
+// Each request ends within its total time limit, however slowly the site
+// answers; a request of the same moment without a limit of its own is not
+// touched by another's.
+TEST_F(Http, TotalTimeLimitEndsADrippingReply) {
+  TinyServer server;
+  double dripping;
+  {
+    HttpLimitsScope limits({600, 0, true});
+    dripping = Get(server.Url("/drip"));
+  }
+  double plain = Get(server.Url("/hello"));
+  auto finals = Finals(2);
+  ASSERT_EQ(finals.size(), 2u);
+  for (const HttpEvent& e : finals) {
+    if (e.real.at("id") == dripping) {
+      EXPECT_EQ(e.real.at("status"), -1);
+      EXPECT_EQ(e.real.at("http_status"), 200);
+    } else {
+      EXPECT_EQ(e.real.at("id"), plain);
+      EXPECT_EQ(e.text.at("result"), "hello world");
+    }
+  }
+  server.Stop();
+}
+
+// Teardown abandons what is still running, whatever the site does: two
+// dripping replies and one that never starts.
+TEST_F(Http, ShutdownAbandonsRunningTransfers) {
+  TinyServer server;
+  HTTP_Settings().stallSeconds = 30;
+  for (const char* path : {"/drip", "/drip", "/stall"}) Get(server.Url(path));
+  for (int i = 0; i < 400 && server.Requests().size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server.Requests().size(), 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the drips are flowing
+  EXPECT_EQ(HTTP_RunningWorkers(), 3);
+  auto shutdown = std::async(std::launch::async, [] { HTTP_Shutdown(); });
+  bool ended = shutdown.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "the workers were still running 3 s after teardown began";
+  server.Stop();
+  shutdown.wait();
+  EXPECT_EQ(HTTP_RunningWorkers(), 0);
+  // Later requests run as before.
+  TinyServer next;
+  Get(next.Url("/hello"));
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), "hello world");
+}
+
+// A request that carries a secret answers a redirect with nothing: the 307
+// is its result and the site sees one request. Other requests follow it.
+TEST_F(Http, RequestWithoutRedirectsTakesTheRedirectAsItsReply) {
+  TinyServer server;
+  {
+    HttpLimitsScope limits({0, 0, false});
+    Call(F_HttpPostString, {server.Url("/redirect307").c_str(), "passwrd=secret"});
+  }
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].real.at("http_status"), 307);
+  EXPECT_EQ(finals[0].text.at("result"), "moved");
+  EXPECT_EQ(server.Requests().size(), 1u);
+
+  g_http.clear();
+  Call(F_HttpPostString, {server.Url("/redirect307").c_str(), "x=1"});
+  finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].real.at("http_status"), 201);
+  EXPECT_EQ(finals[0].text.at("result"), "x=1");
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+// A request's own size cap refuses a longer reply, announced or not.
+TEST_F(Http, RequestSizeCapRefusesLongerReplies) {
+  TinyServer server;
+  std::map<double, std::string> byId;
+  {
+    HttpLimitsScope limits({0, 1000, true});
+    byId[Get(server.Url("/unsized"))] = "/unsized";
+    byId[Get(server.Url("/announce-huge"))] = "/announce-huge";
+    byId[Get(server.Url("/hello"))] = "/hello";
+  }
+  auto finals = Finals(3);
+  ASSERT_EQ(finals.size(), 3u);
+  for (const HttpEvent& e : finals) {
+    const std::string& path = byId.at(e.real.at("id"));
+    EXPECT_EQ(e.real.at("status"), path == "/hello" ? 0 : -1) << path;
+    EXPECT_EQ(e.text.at("result"), path == "/hello" ? "hello world" : "") << path;
+  }
 }

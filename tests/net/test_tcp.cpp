@@ -387,6 +387,63 @@ TEST_F(TcpOnTestClock, HandshakeWithoutGreetingFailsAfterTheConnectTimeout) {
   pn::Close(listener);
 }
 
+// The login answer handed over by the network in pieces, one poll each: the
+// server keeps them until the 16 bytes are there, then confirms once.
+TEST_F(TcpOnTestClock, LoginAnswerInPiecesIsTakenWhole) {
+  int32_t port = FreePort(false);
+  int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {0, port, 4}));
+  ASSERT_GE(server, 0);
+  pn::Handle peer = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(ReadAll(peer, 18).size(), 18u);
+  const std::vector<uint8_t> answer = Answer();
+  for (size_t at = 0; at < answer.size(); at += 4) {
+    EXPECT_TRUE(g_events.empty()) << "after " << at << " bytes";
+    PeerSend(peer, answer, at, 4);
+    Settle();
+    Network_Poll();
+    g_fakeNow += 1000000;  // 4 s in all: inside the handshake's time limit
+  }
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].type, 1);
+  EXPECT_EQ(g_events[0].id, server);
+  std::vector<uint8_t> confirm = ReadAll(peer, 12);
+  ASSERT_EQ(confirm.size(), 12u);
+  EXPECT_EQ(Net_ReadU32(confirm.data()), kServerWord1);
+  pn::Close(peer);
+}
+
+// A begun answer never finished fails the login once the handshake's time
+// limit passes; a wrong first piece fails it at once.
+TEST_F(TcpOnTestClock, UnfinishedOrWrongLoginAnswerFails) {
+  int32_t port = FreePort(false);
+  ASSERT_GE(Call(F_NetworkCreateServer, {0, port, 4}), 0);
+  pn::Handle slow = PeerConnect(port);
+  pn::Handle wrong = PeerConnect(port);
+  Settle();
+  Network_Poll();
+  Network_Poll();
+  ASSERT_EQ(ReadAll(slow, 18).size(), 18u);
+  ASSERT_EQ(ReadAll(wrong, 18).size(), 18u);
+  const std::vector<uint8_t> answer = Answer();
+  PeerSend(slow, answer, 0, 8);
+  PeerSend(wrong, Answer(0x01020304u), 0, 4);
+  Settle();
+  Network_Poll();
+  uint8_t byte;
+  ASSERT_EQ(pn::Poll(wrong, true, false, 1000), 1);
+  EXPECT_LE(pn::Recv(wrong, &byte, 1), 0);  // closed
+  EXPECT_EQ(pn::Poll(slow, true, false, 50), 0);  // still waiting
+  g_fakeNow += static_cast<int64_t>(kHandshakeWaitMs) * 1000 + 1000;
+  Network_Poll();
+  ASSERT_EQ(pn::Poll(slow, true, false, 1000), 1);
+  EXPECT_LE(pn::Recv(slow, &byte, 1), 0);
+  EXPECT_TRUE(g_events.empty());
+  pn::Close(slow);
+  pn::Close(wrong);
+}
+
 TEST_F(Tcp, BlockingConnectThatNeverCompletesReportsTheTimeOut) {
   // A listener that never accepts, its queue filled by connects of the test:
   // further connects get no answer at all.

@@ -104,6 +104,13 @@ const Case kCases[] = {
      "names room 7, which does not exist"},
     {"HugeRoomOrderCount", [](auto& b) { Put32(b, Body(b, "GEN8") + 128, 0x40000000); }, "GEN8",
      "room order count"},
+    // Three changed bytes: a back buffer of gigabytes.
+    {"WindowWiderThanAnyDisplay", [](auto& b) { Put32(b, Body(b, "GEN8") + 60, 9110304); }, "GEN8",
+     "window size 9110304 x"},
+    {"WindowWidthAllBitsSet", [](auto& b) { Put32(b, Body(b, "GEN8") + 60, 0xFFFFFFFF); }, "GEN8",
+     "window size 4294967295 x"},
+    {"WindowTallerThanAnyDisplay", [](auto& b) { Put32(b, Body(b, "GEN8") + 64, 16385); }, "GEN8",
+     "is larger than any display"},
     {"TextureImageNotAPng", [](auto& b) { Put32(b, Rec(b, "TXTR", 0) + 4, Body(b, "STRG")); }, "TXTR",
      "is not a whole PNG"},
     {"AudioEntryPastTheEnd",

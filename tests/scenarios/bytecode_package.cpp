@@ -19,6 +19,10 @@
 //   debug.win        a script that stops at a break word for a debugger
 //   physics.win      particle data into a buffer, deletion by a polygon list
 //   compare.win      compares strings, one of them without text
+//   files.win        calls the file built-ins on names through links that
+//                    save_area.py plants in the save area and the game folder,
+//                    on a FIFO, and saves settings.ini where the test makes
+//                    the write fail, and unpacks hostile archives
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
 #include <cstdio>
@@ -464,6 +468,82 @@ void CompareCreate(Block& b) {
   b.Call("game_end", 0);
 }
 
+// files.win (no object model): the file built-ins on the names save_area.py
+// plants. "out" is a link to a folder outside the save area, "outfile" and
+// "outzip" links to files there, "in" and "inabs" links to the folder real/
+// inside it (relative and absolute), "infile" a link to real/inner.txt;
+// "gameout.txt" and "gamein.txt" the same in the game's folder; "pipe.ini" a
+// FIFO. Prints one line per result; calls whose result says nothing are
+// dropped and judged by what the test finds on disk.
+void FilesCreate(Block& b) {
+  const auto show = [&b](Expr e) {
+    e(b);
+    b.Call("show_debug_message", 1);
+  };
+  const auto firstLine = [](const char* name) { return Helper("file_text_readln", {Helper("file_text_open_read", {Str(name)})}); };
+  // Through links that lead out: refused, nothing outside touched.
+  show(Helper("file_text_open_read", {Str("outfile")}));
+  show(Helper("file_text_open_read", {Str("out/secret.txt")}));
+  show(Helper("file_exists", {Str("out/secret.txt")}));
+  show(Helper("directory_exists", {Str("out/dir")}));
+  show(Helper("buffer_load", {Str("outfile")}));
+  show(Helper("file_text_open_read", {Str("gameout.txt")}));
+  Drop(b, Helper("file_text_write_string", {Helper("file_text_open_write", {Str("out/made.txt")}), Str("x")}));
+  Drop(b, Helper("file_text_write_string", {Helper("file_text_open_append", {Str("outfile")}), Str("x")}));
+  Drop(b, Helper("buffer_save", {Helper("buffer_create", {Num(4), Num(1), Num(1)}), Str("out/buffer.bin")}));
+  show(Helper("file_delete", {Str("outfile")}));
+  show(Helper("file_delete", {Str("out/secret.txt")}));
+  show(Helper("file_copy", {Str("real/inner.txt"), Str("out/copied.txt")}));
+  show(Helper("file_rename", {Str("out/secret.txt"), Str("stolen.txt")}));
+  show(Helper("directory_create", {Str("out/newdir")}));
+  Drop(b, Helper("directory_destroy", {Str("out/dir")}));
+  Drop(b, Helper("directory_destroy", {Str("out")}));
+  show(Helper("zip_unzip", {Str("outzip"), Str("unpacked")}));
+  show(Helper("zip_unzip", {Str("real/archive.zip"), Str("out/unpacked")}));
+  show(Helper("file_find_first", {Str("out/*"), Num(0)}));
+  Drop(b, Helper("file_find_close"));
+  Drop(b, Helper("ini_open", {Str("out/conf.ini")}));
+  show(Helper("ini_read_string", {Str("a"), Str("b"), Str("none")}));
+  Drop(b, Helper("ini_write_string", {Str("a"), Str("b"), Str("changed")}));
+  Drop(b, Helper("ini_close"));
+  // Through links that stay inside: they work as the folder itself would.
+  show(firstLine("infile"));
+  show(firstLine("in/inner.txt"));
+  show(firstLine("inabs/inner.txt"));
+  show(firstLine("gamein.txt"));
+  show(Helper("file_copy", {Str("infile"), Str("in/copied.txt")}));
+  show(Helper("file_rename", {Str("in/moving.txt"), Str("inabs/moved.txt")}));
+  show(Helper("zip_unzip", {Str("inabs/archive.zip"), Str("in/unpacked")}));
+  show(Helper("directory_create", {Str("in/newdir")}));
+  show(Helper("file_find_first", {Str("in/*.zip"), Num(0)}));
+  Drop(b, Helper("file_find_close"));
+  Drop(b, Helper("ini_open", {Str("in/conf.ini")}));
+  show(Helper("ini_read_string", {Str("a"), Str("b"), Str("none")}));
+  Drop(b, Helper("ini_write_string", {Str("a"), Str("c"), Str("added")}));
+  Drop(b, Helper("ini_close"));
+  // A FIFO: refused at once, never waited on.
+  show(Helper("file_exists", {Str("pipe.ini")}));
+  show(Helper("file_text_open_read", {Str("pipe.ini")}));
+  show(Helper("buffer_load", {Str("pipe.ini")}));
+  show(Helper("file_bin_open", {Str("pipe.ini"), Num(0)}));
+  show(Helper("font_add", {Str("pipe.ini"), Num(12), Num(0), Num(0), Num(32), Num(127)}));
+  Drop(b, Helper("ini_open", {Str("pipe.ini")}));
+  show(Helper("ini_read_string", {Str("a"), Str("b"), Str("none")}));
+  Drop(b, Helper("ini_close"));
+  // Hostile archives: entries that share their bytes, an entry whose name
+  // leads out beside a sound one.
+  show(Helper("zip_unzip", {Str("quoting.zip"), Str("quoting")}));
+  show(Helper("zip_unzip", {Str("mixed.zip"), Str("mixed")}));
+  // Saves the test makes fail: settings.ini grows past the file size the
+  // run may write, and a file stands where the folder "blocker" should be.
+  Drop(b, Helper("ini_open", {Str("settings.ini")}));
+  Drop(b, Helper("ini_write_string", {Str("video"), Str("notes"), Helper("string_repeat", {Str("n"), Num(65536)})}));
+  Drop(b, Helper("ini_close"));
+  Drop(b, Helper("buffer_save", {Helper("buffer_create", {Num(4), Num(1), Num(1)}), Str("blocker/buffer.bin")}));
+  show(Str("done"));
+  b.Call("game_end", 0);
+}
+
 void StringsCreate(Block& b) {
   Print(b, Member(Str("\xF0\x9F\x98\x80"), "length"));
   Print(b, Method(Str("\xF0\x9F\x98\x80"), "charCodeAt", {Num(0)}));
@@ -481,6 +561,28 @@ void StringsCreate(Block& b) {
   Print(b, Method(Str("a-b"), "replace", {Str("-"), Str("[$1|$$|$`|$'|$]")}));
   Print(b, Call(Member(Global("String"), "fromCharCode"), {Num(72), Num(105)}));
   Print(b, Member(Str("abc"), Num(1)));
+  // Past the end a code unit is 0; a negative start finds nothing.
+  Print(b, Method(Str("abc"), "charCodeAt", {Num(5)}));
+  Print(b, Method(Str("hello"), "lastIndexOf", {Str("h"), Num(-1)}));
+  // split stops at its limit, gives nothing for 0, cuts an empty separator
+  // between every byte, and of an empty text on a separator matching at 0
+  // keeps nothing.
+  Print(b, Method(Method(Str("a,b,c"), "split", {Str(","), Num(2)}), "join", {Str("+")}));
+  Print(b, Member(Method(Str("a,b"), "split", {Str(","), Num(0)}), "length"));
+  Print(b, Method(Method(Str("abc"), "split", {Str("")}), "join", {Str("+")}));
+  Print(b, Member(Method(Str(""), "split", {Str("")}), "length"));
+  // An argument with no primitive value is refused by new String.
+  TryCatch(b, 5, [&] { Drop(b, New(Global("String"), {Call(Member(Global("Object"), "create"),
+                                                          {Call(Member(Global("Object"), "getPrototypeOf"),
+                                                                {Member(Global("Object"), "prototype")})})})); },
+           [&] { PrintError(b, 5); });
+  // The prototype's own value is the empty text.
+  Print(b, Add(Add(Str("<"), Method(Member(Global("String"), "prototype"), "toString")), Str(">")));
+  // Texts compare by their UTF-8 bytes: U+1F600 (F0 ...) after U+FF01 (EF ...).
+  Print(b, Method(Str("\xF0\x9F\x98\x80"), "localeCompare", {Str("\xEF\xBC\x81")}));
+  Print(b, Method(Str("a"), "localeCompare", {Str("b")}));
+  // substr is no method of a string.
+  Print(b, Member(Str("abc"), "substr"));
   b.Call("game_end", 0);
 }
 
@@ -698,6 +800,32 @@ void ObjectsCreate(Block& b) {
   Print(b, Add(Member(Global("resource"), "rm_hello"), Member(Global("resource"), "scr_2")));
   // An accessor from an object literal: the getter runs on each read.
   Print(b, Member(Helper("@@NewObject@@", {Str("v"), Helper("@@NewProperty@@", {Undefined(), Global("scr_6")})}), "v"));
+  // Redefinitions of a fixed property: the same value and attributes again
+  // is accepted; a new value, making it configurable, or giving it a getter
+  // is refused. A non-object, and a new property on an object that takes no
+  // more, are refused too.
+  auto define = [&](Expr object, const char* name, std::vector<Expr> descriptor) {
+    return Call(Member(Global("Object"), "defineProperty"), {object, Str(name), Helper("@@NewObject@@", descriptor)});
+  };
+  SetLocal(b, 8, Helper("@@NewObject@@"));
+  Drop(b, define(Local(8), "k", {Str("value"), Num(1)}));
+  Drop(b, define(Local(8), "k", {Str("value"), Num(1)}));
+  Print(b, Member(Local(8), "k"));
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("value"), Num(2)})); }, [&] { PrintError(b, 9); });
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("value"), Num(1), Str("configurable"), Num(1)})); },
+           [&] { PrintError(b, 9); });
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("get"), Global("scr_6")})); }, [&] { PrintError(b, 9); });
+  TryCatch(b, 9, [&] { Drop(b, define(Num(3), "k", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
+  // defineProperties reads every descriptor first: a bad one defines none.
+  TryCatch(b, 9, [&] {
+    Drop(b, Call(Member(Global("Object"), "defineProperties"),
+                 {Local(8), Helper("@@NewObject@@", {Str("a"), Helper("@@NewObject@@", {Str("value"), Num(1)}),
+                                                     Str("b"), Helper("@@NewObject@@", {Str("get"), Num(5)})})}));
+  }, [&] { PrintError(b, 9); });
+  Print(b, Method(Local(8), "hasOwnProperty", {Str("a")}));
+  Drop(b, Call(Member(Global("Object"), "preventExtensions"), {Local(8)}));
+  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "n", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
+  Print(b, Member(Local(8), "k"));
   b.Call("game_end", 0);
 }
 
@@ -946,7 +1074,9 @@ int main(int argc, char** argv) {
   const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);
   Variant compare{"compare.win", "show_debug_message", false};
   compare.create = CompareCreate;
-  const Variant variants[] = {compare, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, hostileWith, hostileBuiltin, {"hello.win", "show_debug_message", false},
+  Variant files{"files.win", "show_debug_message", false};
+  files.create = FilesCreate;
+  const Variant variants[] = {compare, files, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, hostileWith, hostileBuiltin, {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},

@@ -5,6 +5,10 @@ whose update check asks a stand-in of the web site on 127.0.0.1.
 
 usage: front_end_boot.py <velmorant> <package> <press_space>
 
+A package of "-" starts the program the way scripts/run does, with no -game:
+it runs the package it carries, and finds the files delivered beside it in
+its own folder.
+
 The run's folder is a fresh temporary one outside the build tree (a working
 folder inside the game's folder would hide the files delivered beside it).
 """

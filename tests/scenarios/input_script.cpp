@@ -8,12 +8,25 @@
 //   move 320 240        the mouse moves (window pixels)
 //   click 320 240       moves, presses the left button, lets go next frame
 //   rclick 320 240      the same with the right button
-//   type 127.0.0.1      each character typed on its own pair of frames
+//   press 320 240       moves and presses the left button, held until lift
+//   lift                lets the left button go
+//   type 127.0.0.1      each character typed in five frames
 //   mark menu           prints "mark menu N": frame N (counted from 1) is the
 //                       first that has seen every input before the mark
 //
+// With --live the recording is a named pipe that the program plays back
+// while it runs: the script comes from standard input line by line as a
+// scenario decides it, and between lines every frame repeats the input held
+// so far. The pipe's reader paces the writer, so a line takes effect a few
+// frames after it is written; the count of lines played so far goes to
+// standard output after each line.
+//
 // Keys are named (space enter escape backspace tab shift control left right
 // up down) or given as a single letter or digit, or as a key number.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +60,7 @@ int KeyCode(const std::string& name) {
 int KeyForChar(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return std::toupper(static_cast<unsigned char>(c));
   if (c == ' ') return 32;
-  static const std::map<char, int> kPunctuation = {{';', 186}, {'=', 187}, {',', 188}, {'-', 189}, {'.', 190},
+  static const std::map<char, int> kPunctuation = {{';', 186}, {'=', 187}, {',', 188}, {'-', 189}, {'_', 189}, {'.', 190},
                                                   {'/', 191}, {'\'', 222}, {'!', 49}, {'?', 191}};
   if (auto it = kPunctuation.find(c); it != kPunctuation.end()) return it->second;
   return 0;
@@ -96,9 +109,20 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
     w.Frame();
     IO_OnMouseButtonUp(button, w.x, w.y);
     w.Frame();
+  } else if (verb == "press") {
+    if (!(in >> w.x >> w.y)) return *error = "press needs x and y", false;
+    IO_OnMouseMove(w.x, w.y);
+    w.Frame();
+    IO_OnMouseButtonDown(1, w.x, w.y);
+    w.Frame();
+  } else if (verb == "lift") {
+    IO_OnMouseButtonUp(1, w.x, w.y);
+    w.Frame();
   } else if (verb == "type") {
     std::string text;
     std::getline(in >> std::ws, text);
+    // A typist's pace: each key down for two frames, then three frames to
+    // the next one.
     for (char c : text) {
       const int key = KeyForChar(c);
       if (key) IO_OnKeyDown(key, false);
@@ -107,8 +131,9 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
       // The field that takes the character clears it, as the game does in a
       // live run; a recording keeps no stale character for later frames.
       IO_SetLastChar(0);
-      if (key) IO_OnKeyUp(key);
       w.Frame();
+      if (key) IO_OnKeyUp(key);
+      w.Wait(3);
     }
   } else if (verb == "mark") {
     std::string name;
@@ -120,28 +145,30 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
   return true;
 }
 
-}  // namespace
+// Runs one script line; false (with the message on standard error) when the
+// line is malformed.
+bool RunScriptLine(Writer& w, const std::string& line, const char* where, int number) {
+  std::istringstream in(line);
+  std::string verb;
+  if (!(in >> verb) || verb[0] == '#') return true;
+  std::string error;
+  if (RunLine(w, verb, in, &error)) return true;
+  std::fprintf(stderr, "%s:%d: %s\n", where, number, error.c_str());
+  return false;
+}
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <script> <recording>\n", argv[0]);
-    return 2;
-  }
-  std::ifstream script(argv[1]);
+// The script file as a whole, written to a recording file.
+int WriteRecording(const char* scriptPath, const char* recording) {
+  std::ifstream script(scriptPath);
   if (!script) {
-    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "cannot read %s\n", scriptPath);
     return 2;
   }
-  IO_Init({argv[2], ""});
+  IO_Init({recording, ""});
   Writer w;
   std::string line;
   for (int number = 1; std::getline(script, line); ++number) {
-    std::istringstream in(line);
-    std::string verb;
-    if (!(in >> verb) || verb[0] == '#') continue;
-    std::string error;
-    if (!RunLine(w, verb, in, &error)) {
-      std::fprintf(stderr, "%s:%d: %s\n", argv[1], number, error.c_str());
+    if (!RunScriptLine(w, line, scriptPath, number)) {
       IO_End();
       return 2;
     }
@@ -149,4 +176,61 @@ int main(int argc, char** argv) {
   IO_End();
   std::printf("%ld frames\n", w.frames);
   return 0;
+}
+
+// The script from standard input into a named pipe the program reads, one
+// frame per record; idle frames while no line is waiting. Ends when standard
+// input closes.
+int FeedPipe(const char* pipePath) {
+  // A small pipe keeps the program close behind the script: four records.
+  const int keep = open(pipePath, O_RDWR | O_NONBLOCK);
+  if (keep < 0) {
+    std::fprintf(stderr, "cannot open the pipe %s\n", pipePath);
+    return 2;
+  }
+  fcntl(keep, F_SETPIPE_SZ, 4 * kIORecordSize);
+  IO_Init({pipePath, ""});
+  Writer w;
+  std::string pending;
+  int number = 0;
+  bool open = true;
+  while (open || !pending.empty()) {
+    const size_t end = pending.find('\n');
+    if (end != std::string::npos) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (!RunScriptLine(w, line, "stdin", ++number)) break;
+      // The count of lines played so far, for a scenario that waits for them.
+      std::printf("%d\n", number);
+      std::fflush(stdout);
+      continue;
+    }
+    if (!open) break;
+    pollfd input{0, POLLIN, 0};
+    if (poll(&input, 1, 0) > 0) {
+      char chunk[4096];
+      const ssize_t got = read(0, chunk, sizeof chunk);
+      if (got <= 0) {
+        open = false;
+      } else {
+        pending.append(chunk, static_cast<size_t>(got));
+      }
+      continue;
+    }
+    w.Frame();
+  }
+  IO_End();
+  close(keep);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--live") return FeedPipe(argv[2]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <script> <recording>\n       %s --live <pipe>\n", argv[0], argv[0]);
+    return 2;
+  }
+  return WriteRecording(argv[1], argv[2]);
 }

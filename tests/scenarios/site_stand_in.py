@@ -51,11 +51,13 @@ class SiteStandIn:
 def start_headless(velmorant, package, recording, work, site):
     """Starts the program headless in `work` on a recording, with its save
     area in work/data and the site settings pointing at the stand-in; the
-    process and the path of its output file."""
+    process and the path of its output file. A package of "-" names none:
+    the program runs the package it carries."""
     out = os.path.join(work, "out.log")
     env = site.environment(dict(os.environ))
     env["XDG_DATA_HOME"] = os.path.join(work, "data")
-    program = subprocess.Popen([velmorant, "-headless", "-game", package, "-playback", recording, "-output", out],
+    game = [] if package == "-" else ["-game", package]
+    program = subprocess.Popen([velmorant, "-headless"] + game + ["-playback", recording, "-output", out],
                                cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return program, out
 

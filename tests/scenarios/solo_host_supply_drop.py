@@ -4,7 +4,7 @@ match alone, with a stand-in of the web site on 127.0.0.1: main menu PLAY,
 CREATE in the server browser, MAKE IT in the set-up, READY UP in the lobby.
 In the map the host's supply scheduler must release a parachute that falls
 until a player picks it up or it leaves the room, as the game's own debug
-lines tell.
+lines tell. It runs in a network namespace of its own (harness.py).
 
 usage: solo_host_supply_drop.py <velmorant> <package> <input_script>
 """
@@ -14,9 +14,12 @@ import subprocess
 import sys
 import tempfile
 
+from harness import isolate
 from site_stand_in import SiteStandIn, finish, read_text, run_until, start_headless
 
 velmorant, package, input_script = sys.argv[1:4]
+# A host answers discovery broadcasts: in a network namespace of its own.
+isolate()
 work = tempfile.mkdtemp(prefix="velmorant_supply_drop_")
 
 # Frames of the space bar that get the boot chain (rating splash, intro,

@@ -126,6 +126,26 @@ TEST_F(ObjectModel, ArrayPastTheLengthLimitRaisesARangeErrorAndKeepsItsElements)
   EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
 }
 
+// Deleting a property that is not configurable fails; a strict caller also
+// gets the TypeError (the interpreter's delete is never strict, so bytecode
+// cannot show it).
+TEST_F(ObjectModel, AStrictDeleteOfAFixedPropertyRaisesItsTypeError) {
+  using namespace js;
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  Define(o, "fixed", MakeReal(1), 0);
+  Define(o, "loose", MakeReal(2), kAllAttributes);
+  EXPECT_FALSE(Delete(o, "fixed"));
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(Delete(o, "loose", true));
+  EXPECT_TRUE(Delete(o, "absent", true));
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(Delete(o, "fixed", true));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Unable to find a handler for exception TypeError: Trying to delete a non-configurable "
+                         "variable in a strict mode script.");
+  EXPECT_NE(OwnProperty(o, "fixed"), nullptr);
+}
+
 // Arrays that hold each other join to what the others add (nothing for the
 // one whose join is under way); a text, or a number of joins, that doubles at
 // every level of nesting stops at its limit with one RangeError instead of

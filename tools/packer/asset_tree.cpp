@@ -279,7 +279,7 @@ class Builder {
     g.backgrounds = Fill<Background>(m_backgrounds, [&](const Resource& r) { return BuildBackground(r); });
     g.fonts = Fill<Font>(m_fonts, [&](const Resource& r) { return BuildFont(r); });
     g.paths = Fill<Path>(m_paths, [&](const Resource& r) { return BuildPath(r); });
-    g.scripts = Fill<Script>(m_scripts, [&](const Resource& r) {
+    g.scripts = m_scripts.items.empty() ? ScriptsOfTheTable() : Fill<Script>(m_scripts, [&](const Resource& r) {
       Json j = r.json();
       return Script{r.name, Code(j, "code", "ksc_Script_" + r.name)};
     });
@@ -304,6 +304,19 @@ class Builder {
   Slots<T> Fill(const Kind& kind, Fn build) {
     Slots<T> slots(kind.slots);
     for (const Resource& r : kind.items) slots[size_t(r.index)] = build(r);
+    return slots;
+  }
+
+  // A tree without script files: every script of the script table is a
+  // script resource of its own name, in table order, so that scripts nothing
+  // calls can still be found by name.
+  Slots<Script> ScriptsOfTheTable() const {
+    static const std::string kPrefix = "ksc_Script_";
+    Slots<Script> slots;
+    for (size_t i = 0; i < m_options.scriptTable.size(); ++i) {
+      const std::string& name = m_options.scriptTable[i];
+      if (name.rfind(kPrefix, 0) == 0) slots.push_back(Script{name.substr(kPrefix.size()), int32_t(i)});
+    }
     return slots;
   }
 
@@ -1003,6 +1016,8 @@ class Builder {
     if (j.Has("window")) {
       auto w = j.Numbers("window", 2, 2);
       if (w[0] < 1 || w[1] < 1) j.Fail("window", "expected a positive width and height");
+      if (w[0] > package::kMaxWindowSide || w[1] > package::kMaxWindowSide)
+        j.Fail("window", "expected at most " + std::to_string(package::kMaxWindowSide) + " pixels a side");
       h.windowWidth = uint32_t(w[0]), h.windowHeight = uint32_t(w[1]);
     } else {
       h.windowWidth = 640, h.windowHeight = 480;

@@ -1,0 +1,59 @@
+// Debug lines of the moments a game rule acts: a kill, a respawn, a tree
+// taken, returned or captured, a goal, a save, a kick-off, a holder chosen,
+// the bauble going off. Every copy writes them where the rule acts on it
+// (the host where it decides, a client where the host's message arrives),
+// so a match can be followed, and checked, from each copy's output.
+#pragma once
+
+#include <string>
+
+#include "game/common/game.h"
+#include "game/common/game_types.h"
+#include "game/common/numeric.h"
+
+namespace game {
+
+inline void RuleLog(const std::string& line) { Call(bi::show_debug_message, Value(line)); }
+
+// The whole-number form of a value (positions, numbers, flags as 0 and 1);
+// a value that is not a number is written as it stands.
+inline std::string RuleNumber(const Value& value) {
+  return Call(bi::string, value.IsNumber() ? Call(bi::round, value) : value).Text();
+}
+
+inline void KillLog(const Value& killer, const Value& victim, const Value& weapon) {
+  RuleLog("player " + RuleNumber(killer) + " killed player " + RuleNumber(victim) + " with weapon " +
+          RuleNumber(weapon));
+}
+
+inline void RespawnLog(const Value& player, const Value& x, const Value& y) {
+  RuleLog("player " + RuleNumber(player) + " respawned at " + RuleNumber(x) + " " + RuleNumber(y));
+}
+
+// Teams as the logs name them.
+inline const char* RuleTeam(const Value& team) { return IsSet(team) ? "red" : "green"; }
+
+// (the game type, turkey or bauble, and the new holder's number).
+inline void HolderLog(const Value& type, const Value& holder) {
+  RuleLog(std::string(type == game_type::kTurkey ? "turkey" : "bauble") + " holder is player " + RuleNumber(holder));
+}
+
+// (the tree's team, what happened to it: taken, returned or captured, by whom).
+inline void TreeLog(const Value& tree, const char* what, const Value& player) {
+  RuleLog(std::string("tree of the ") + RuleTeam(tree) + " team " + what + " by player " + RuleNumber(player));
+}
+
+inline void GoalLog(const Value& team, const Value& scorer) {
+  RuleLog(std::string("goal for the ") + RuleTeam(team) + " team by player " + RuleNumber(scorer));
+}
+
+inline void SaveLog(const Value& player, const Value& team) {
+  RuleLog("ball saved by player " + RuleNumber(player) + " for the " + RuleTeam(team) + " team");
+}
+
+// (the weapon that pushed the ball and where the ball was).
+inline void PushLog(const Value& weapon, const Value& x, const Value& y) {
+  RuleLog("ball pushed with weapon " + RuleNumber(weapon) + " at " + RuleNumber(x) + " " + RuleNumber(y));
+}
+
+}  // namespace game

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""The game types' rules played across processes: a host A and clients B and
+C (see harness.py) play one game type, and every copy logs the same rule
+events, from the lines the game writes where each rule acts.
+
+tdm      Team Death Match on Icebox 1: B prefers red (its player_info.ini),
+         A and C keep the default green. Every player respawns in its team's
+         half of the map, B's submachine gun kills C's player, the kill scores
+         for red, and the match ends alike on every copy with B on red and A
+         and C on green in the score rows.
+trees    tree capture on Egypt 1: B (green) walks to the red tree and takes
+         it, carries it home to the green tree and captures it; C is red.
+turkey   the turkey changes holders, turn after turn, alike on every copy.
+bauble   the bauble has a holder, goes off on him when his time runs out and
+         passes to a new holder, alike on every copy.
+ball     beach ball on Beach 1: B's rocket, fired up through the gap under
+         the ball's platform, pushes it down to the ground; B follows it
+         with the submachine gun, pushing it left into the green castle: a
+         goal for red, then the kick-off, alike on every copy.
+
+usage: game_types.py <velmorant> <package> <input_script> <mode>
+"""
+import re
+import sys
+
+import harness as h
+
+velmorant, package, input_script, mode = sys.argv[1:5]
+GAME_TYPE = {"tdm": 2, "trees": 3, "turkey": 4, "bauble": 5, "ball": 7}
+if mode not in GAME_TYPE:
+    sys.exit("unknown mode %r" % mode)
+h.isolate()
+run = h.Run(velmorant, package, input_script, "velmorant_%s_" % mode)
+
+RED = {"player_info.ini": "[player]\nteam=1\n"}
+
+
+def start(map_index, saves_b=None, saves_c=None):
+    setup = h.setup([(map_index, GAME_TYPE[mode])])
+    host = run.copy("A", {"last_lobby.ini": setup})
+    b, c = run.copy("B", saves_b), run.copy("C", saves_c)
+    everyone = [host, b, c]
+    if not h.start_match(run, host, [b, c], setup):
+        return None
+    for x in everyone:
+        run.check("the play phase", x.wait_for(r"^play started$", 120), "%s's play did not start" % x.name)
+    return None if run.failures else everyone
+
+
+def same_events(pattern, everyone, count, seconds, what):
+    """The first `count` rule events of the pattern, the same on every copy."""
+    step = what
+    found = [c.wait_count(pattern, count, seconds) for c in everyone]
+    missing = [c.name for c, f in zip(everyone, found) if not f]
+    if missing:
+        run.fail(step, "fewer than %d %s on %s" % (count, what, ", ".join(missing)))
+        return None
+    events = [[m.group(0) for m in f[:count]] for f in found]
+    run.check(step, all(e == events[0] for e in events), "the copies disagree on the %s: %r" % (what, events))
+    return events[0]
+
+
+def tdm():
+    everyone = start(h.ICEBOX, saves_b=RED)
+    if not everyone:
+        return
+    host, b, c = everyone
+    room = int(h.lines(host, r"^map room (\d+) loaded")[0])
+    half = h.ROOM_SIZE[room][0] / 2
+    step = "teams by the players' choice"
+    for copy, red in ((host, False), (b, True), (c, False)):
+        for x in (int(x) for x in h.lines(copy, r"^player \d+ respawned at (\d+) \d+$")):
+            run.check(step, x >= half if red else x <= half,
+                      "%s's player (%s) respawned at x %d, outside its team's half" %
+                      (copy.name, "red" if red else "green", x))
+    h.arm_and_check(run, "arming", host, b)
+    kill = h.kill_across(run, "B (red) kills a green player", room, b, c, everyone)
+    if kill:
+        h.death_scene(run, "the death scene", kill[2], kill[1], everyone)
+    step = "the match to its end"
+    ends = h.match_ends(run, step, everyone)
+    if not ends:
+        return
+    rows = h.same_score_rows(run, step, ends, 3)
+    teams = {row[0]: row[4] for row in rows}
+    numbers = {copy.name: h.own_number(copy) for copy in everyone}
+    run.check(step, teams.get(numbers["B"]) == "1" and teams.get(numbers["A"]) == "0" and
+              teams.get(numbers["C"]) == "0", "the score rows do not put B on red, A and C on green: %r" % rows)
+    scores = {re.search(r" teams (\d+) (\d+) ", e).groups() for e in ends}
+    if kill:
+        run.check(step, len(scores) == 1 and int(scores.copy().pop()[1]) >= 1,
+                  "the red team's kill is not its point on every copy: %r" % scores)
+
+
+def trees():
+    everyone = start(h.EGYPT, saves_c=RED)
+    if not everyone:
+        return
+    host, b, c = everyone
+    who = h.own_number(b)
+    # B goes to the right wall, then walks back left on the ground (a tree is
+    # taken by a player standing at it): past the red tree, which it takes,
+    # on to the green tree standing at home, where it captures the red one.
+    h.to_wall(b, h.KEY_RIGHT)
+    h.walk(b, h.KEY_LEFT, 200)
+    run.check("B takes the red tree", host.wait_for(r"^tree of the red team taken by player %s$" % who, 90),
+              "B did not take the red tree")
+    run.check("B captures it", host.wait_for(r"^tree of the red team captured by player %s$" % who, 90),
+              "B did not capture the red tree at the green one")
+    same_events(r"^tree of the \w+ team (taken|returned|captured) by player \d+$", everyone, 2, 60,
+                "tree events")
+
+
+def turkey():
+    everyone = start(h.ICEBOX)
+    if not everyone:
+        return
+    holders = same_events(r"^turkey holder is player (\d+)$", everyone, 3, 150, "turkey holders")
+    if holders:
+        names = [line.split()[-1] for line in holders]
+        run.check("turkey holders", all(a != b for a, b in zip(names, names[1:])),
+                  "the turkey stayed with one holder from one turn to the next: %r" % names)
+
+
+def bauble():
+    everyone = start(h.ICEBOX)
+    if not everyone:
+        return
+    host = everyone[0]
+    off = run.check("the bauble goes off", host.wait_for(r"^the bauble went off on player (\d+)$", 150),
+                    "the bauble never went off")
+    if not off:
+        return
+    events = same_events(r"^(bauble holder is player \d+|the bauble went off on player \d+)$", everyone,
+                         len(h.lines(host, r"^(bauble holder is player \d+|the bauble went off on player \d+)$")) + 1,
+                         60, "bauble events")
+    if events:
+        at = events.index("the bauble went off on player " + off.group(1))
+        before, after = events[at - 1], events[at + 1]
+        run.check("the bauble goes off", before == "bauble holder is player " + off.group(1),
+                  "the bauble went off on a player who did not hold it: %r" % events)
+        run.check("the next holder", after.startswith("bauble holder is player ") and
+                  not after.endswith(" " + off.group(1)), "no new holder after the bauble went off: %r" % events)
+        run.check("the kill", all(c.wait_for(r"^player %s killed player %s with weapon 69$" % (off.group(1), off.group(1)),
+                                             30) for c in everyone), "the bauble's blast is not a death on every copy")
+
+
+def ball():
+    everyone = start(h.BEACH, saves_b=RED)
+    if not everyone:
+        return
+    host, b, c = everyone
+    room = 5
+    floor = h.FLOOR_Y[room]
+    if not h.arm_and_check(run, "arming", host, b):
+        return
+    # B under the gap of the low platforms below the ball's platform.
+    h.to_wall(b, h.KEY_RIGHT)
+    steps = 121
+    x = h.wall_x(room, "right") - (steps + 1) * h.RUN_PER_FRAME
+    h.walk(b, h.KEY_LEFT, steps)
+    pushes = r"^ball pushed with weapon (\d+) at (\d+) (\d+)$"
+    step = "B's rocket pushes the ball"
+    for attempt in range(3):
+        h.fire_at(b, room, (x, floor), (2045, 834), 2, 3)
+        b.played_all(60)
+        if host.wait_for(pushes, 15):
+            break
+        b.send("wait 30")
+    if not run.check(step, h.lines(host, pushes), "B's rocket did not push the ball"):
+        return
+    # Then along the ground: each burst runs down to the ground 900 pixels
+    # ahead, so it meets the ball lying anywhere from about 170 to 900
+    # pixels ahead; between bursts B walks on after it.
+    goal = r"^goal for the (green|red) team by player (\d+)$"
+    while not host.wait_for(goal, 4) and x > 400:
+        h.fire_at(b, room, (x, floor), (x - 900, floor + 89), 1, 45)
+        b.played_all(60)
+        if host.wait_for(goal, 6):
+            break
+        h.walk(b, h.KEY_LEFT, 17)
+        x -= 18 * h.RUN_PER_FRAME
+        b.played_all(60)
+    scored = run.check("the goal", host.wait_for(goal, 10), "the ball did not go in a goal")
+    if not scored:
+        return
+    same_events(goal, everyone, 1, 30, "goals")
+    same_events(r"^kick-off$", everyone, 1, 30, "kick-offs")
+    run.check("the pushes", all(c.wait_for(pushes, 10) for c in everyone), "not every copy shows the ball's pushes")
+
+
+run.finish({"tdm": tdm, "trees": trees, "turkey": turkey, "bauble": bauble, "ball": ball}[mode],
+           "%s: the rule events alike on every copy" % mode)

@@ -1,0 +1,566 @@
+"""The harness of the scenarios that play the game across processes: copies
+of the real program, each with its own save folder and log, driven through
+the menus and the maps by input that the scenario writes while the copy runs
+(the program plays back a named pipe, see input_script.cpp --live), in a
+network namespace of the scenario's own.
+
+A scenario waits for the lines the copies log (a lobby open, a client
+admitted, a kill) rather than counting frames, so a slow or loaded machine
+plays the same steps, only later.
+"""
+import fcntl
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from site_stand_in import SiteStandIn, read_text
+
+# CTest counts a scenario that ends with this code as skipped.
+SKIP = 77
+_INSIDE = "VELMORANT_SCENARIO_NAMESPACE"
+
+# Positions in the 1024 x 650 view of the menus.
+BOX_CONTINUE = "381 535"  # CONTINUE of the centred message box
+BOX_CANCEL = "678 535"  # CANCEL of the same box
+MENU_PLAY = "512 283"
+BROWSER_CREATE = "760 50"
+BROWSER_NEXT_CONNECTION = "194 44"  # the right arrow of Internet / LAN / Specify
+BROWSER_FIRST_ROW = "400 290"
+BROWSER_JOIN = "910 50"
+FORM_MAKE_IT = "925 600"
+LOBBY_READY = "885 130"
+BOARD_NEXT = "512 325"  # a click on the end-of-match board goes on
+
+# The view of the maps (see aim_point).
+VIEW_W, VIEW_H = 1024, 650
+
+# Two controls move in every copy's settings: the talk control from T to F9
+# (a T typed into the match's console would open the chat line, which takes
+# the keyboard's last character, so the console word would lose its "t"),
+# and the console from its default key 223 (the key left of 1 on a UK
+# keyboard; a played-back 223 reaches the game as 192, which is not the
+# console control) to F10.
+CONTROLS = b"\n[controls]\ntalk=120\nconsole=121\n"
+
+# Keys of the default bindings.
+KEY_LEFT, KEY_RIGHT, KEY_JUMP = "a", "d", "w"
+CONSOLE_KEY = "121"  # F10 opens and closes the console (see CONTROLS)
+
+
+def skip(reason):
+    print("SKIP: " + reason)
+    sys.exit(SKIP)
+
+
+def _loopback_up():
+    """Brings up lo in this namespace (the ioctl that `ip link set lo up`
+    makes), so 127.0.0.1 and 127.255.255.255 work inside it."""
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        request = struct.pack("16sH14x", b"lo", 0)
+        flags = struct.unpack("16sH14x", fcntl.ioctl(s, siocgifflags, request))[1]
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sH14x", b"lo", flags | iff_up))
+
+
+# Loss and duplication of the game's datagrams on loopback, where every
+# datagram passes once: each direction of every link loses `drop` percent and
+# doubles `dup` percent of its datagrams.
+LOSS_RULES = """table netdev scenario_loss {
+  chain lo_in {
+    type filter hook ingress device "lo" priority 0; policy accept;
+    meta l4proto udp numgen random mod 100 < %(drop)d drop
+    meta l4proto udp numgen random mod 100 < %(dup)d dup to "lo"
+  }
+}
+"""
+
+
+def isolate(drop=0, dup=0):
+    """Runs the rest of the calling scenario in a network namespace of its
+    own: the script starts itself again under unshare (as root `--net`,
+    otherwise `--net --map-root-user`) and brings up its loopback there, so
+    broadcasts on 127.255.255.255 reach only this scenario's copies. With
+    drop or dup, nftables on that loopback loses and doubles UDP datagrams.
+    Where no namespace (or no loss rule) can be made, the scenario is
+    skipped with the reason."""
+    if os.environ.get(_INSIDE) != "1":
+        command = ["unshare", "--net"] + ([] if os.geteuid() == 0 else ["--map-root-user"])
+        try:
+            probe = subprocess.run(command + ["true"], capture_output=True, text=True)
+        except FileNotFoundError:
+            skip("unshare is not installed, so the scenario cannot have a network namespace of its own")
+        if probe.returncode != 0:
+            skip("no network namespace can be made here (%s): %s" % (" ".join(command), probe.stderr.strip()))
+        os.environ[_INSIDE] = "1"
+        sys.stdout.flush()
+        os.execvp(command[0], command + [sys.executable] + sys.argv)
+    _loopback_up()
+    if drop or dup:
+        try:
+            made = subprocess.run(["nft", "-f", "-"], input=LOSS_RULES % {"drop": drop, "dup": dup},
+                                  capture_output=True, text=True)
+        except FileNotFoundError:
+            skip("nft (Debian's nftables) is not installed, so no datagram can be lost on purpose")
+        if made.returncode != 0:
+            skip("the namespace takes no nftables rule: " + made.stderr.strip())
+
+
+class Copy:
+    """One process of the program with its own save folder, log, stand-in of
+    the web site and live input."""
+
+    def __init__(self, run, name, saves=None):
+        self.run = run
+        self.name = name
+        self.folder = os.path.join(run.work, name)
+        self.saves = os.path.join(self.folder, "data", "Velmorant")
+        os.makedirs(self.saves)
+        saves = dict(saves or {})
+        info = saves.get("player_info.ini", b"")
+        saves["player_info.ini"] = (info if isinstance(info, bytes) else info.encode()) + CONTROLS
+        for file, content in saves.items():
+            with open(os.path.join(self.saves, file), "wb") as f:
+                f.write(content if isinstance(content, bytes) else content.encode())
+        self.site = SiteStandIn()
+        pipe = os.path.join(self.folder, "input.pipe")
+        os.mkfifo(pipe)
+        self.feeder = subprocess.Popen([run.input_script, "--live", pipe], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True)
+        self.sent = 0
+        self.played = 0
+        threading.Thread(target=self._count_played, daemon=True).start()
+        self.log = os.path.join(self.folder, "out.log")
+        env = dict(os.environ)
+        env["XDG_DATA_HOME"] = os.path.join(self.folder, "data")
+        # The program's temporary files go with the run's folder.
+        env["TMPDIR"] = self.folder
+        # Discovery broadcasts stay on the loopback network (of the namespace).
+        env["VELMORANT_BROADCAST"] = "127.255.255.255"
+        self.site.environment(env)
+        self.process = subprocess.Popen(
+            [run.velmorant, "-headless", "-game", run.package, "-playback", pipe, "-output", self.log],
+            cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _count_played(self):
+        for line in self.feeder.stdout:
+            if line.strip().isdigit():
+                self.played = int(line)
+
+    def send(self, *lines):
+        """Input lines (input_script.cpp's script), played after the lines
+        sent before them."""
+        try:
+            self.feeder.stdin.write("".join(line + "\n" for line in lines))
+            self.feeder.stdin.flush()
+            self.sent += len(lines)
+        except (BrokenPipeError, ValueError):
+            pass
+
+    def played_all(self, seconds=120):
+        """Waits until the program has played every line sent so far."""
+        deadline = time.time() + seconds
+        while self.played < self.sent:
+            if time.time() > deadline or not self.running():
+                return False
+            time.sleep(0.1)
+        return True
+
+    def text(self):
+        return read_text(self.log)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_for(self, pattern, seconds, start=0):
+        """The first match of the pattern in the log from offset `start`;
+        None when it did not come in time or the program ended."""
+        deadline = time.time() + seconds
+        regex = re.compile(pattern, re.MULTILINE)
+        while True:
+            found = regex.search(self.text(), start)
+            if found or time.time() > deadline or not self.running():
+                return found
+            time.sleep(0.2)
+
+    def wait_count(self, pattern, count, seconds):
+        """All matches once there are `count` of them; None when not in time."""
+        deadline = time.time() + seconds
+        regex = re.compile(pattern, re.MULTILINE)
+        while True:
+            found = list(regex.finditer(self.text()))
+            if len(found) >= count:
+                return found
+            if time.time() > deadline or not self.running():
+                return None
+            time.sleep(0.2)
+
+    def stop(self):
+        """Ends the copy; its exit code when it had ended by itself."""
+        ended = self.process.poll()
+        self.process.kill()
+        self.process.wait()
+        self.feeder.kill()
+        self.feeder.wait()
+        self.site.shutdown()
+        return ended
+
+
+class Run:
+    """One scenario: its copies, its failures and its report."""
+
+    def __init__(self, velmorant, package, input_script, prefix):
+        self.velmorant, self.package, self.input_script = velmorant, package, input_script
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.copies = []
+        self.failures = []
+
+    def copy(self, name, saves=None):
+        c = Copy(self, name, saves)
+        self.copies.append(c)
+        return c
+
+    def check(self, step, found, what):
+        if not found:
+            self.failures.append("%s: %s" % (step, what))
+        return found
+
+    def fail(self, step, what):
+        self.failures.append("%s: %s" % (step, what))
+
+    def finish(self, body, success):
+        """Runs the scenario's body, stops every copy and reports: the
+        failures with every copy's output (the run's folder kept), else the
+        success line."""
+        try:
+            body()
+        finally:
+            for c in self.copies:
+                ended = c.stop()
+                if ended is not None:
+                    self.failures.append("%s ended by itself with %d" % (c.name, ended))
+        if self.failures:
+            print("\n".join(self.failures))
+            for c in self.copies:
+                print("--- %s output ---\n%s" % (c.name, c.text()))
+            print("(run folder kept: %s)" % self.work)
+            sys.exit(1)
+        shutil.rmtree(self.work, ignore_errors=True)
+        print(success)
+
+
+# ---- the menus ----
+
+def at_main_menu(copy):
+    return any(r.startswith("/santa/check_updates.php") for r in copy.site.requests)
+
+
+def boot(*copies):
+    """From the first room to the main menu, for every copy at once: the
+    space bar skips what can be skipped until the menu's update check reaches
+    the copy's site, whose "no update" box is then continued. False when a
+    copy did not get there."""
+    deadline = time.time() + 400
+    waiting = list(copies)
+    while waiting:
+        for c in waiting:
+            c.send(*["key space"] * 10)
+        for c in waiting:
+            c.played_all()
+        for c in [c for c in waiting if at_main_menu(c)]:
+            c.send("wait 45", "click " + BOX_CONTINUE, "wait 20")
+            waiting.remove(c)
+        if time.time() > deadline or any(not c.running() for c in waiting):
+            return False
+    return True
+
+
+def to_browser(copy):
+    """PLAY opens the server browser, whose master-server check is cancelled
+    and its failure box continued: a LAN game needs no master server."""
+    copy.send("click " + MENU_PLAY, "wait 20", "click " + BOX_CANCEL, "wait 20", "click " + BOX_CONTINUE,
+              "wait 20")
+
+
+def host_game(copy):
+    """The host's way to its lobby: PLAY, CREATE, MAKE IT; the address check
+    asks whether to go on without an Internet address (there is none)."""
+    if not boot(copy):
+        return False
+    to_browser(copy)
+    copy.send("click " + BROWSER_CREATE, "wait 90", "click " + FORM_MAKE_IT, "wait 15", "click " + BOX_CONTINUE)
+    return copy.wait_for(r"^lobby open as host$", 180) is not None
+
+
+def join_game(*copies):
+    """The clients' way into the host's lobby: PLAY, the LAN list (three
+    discovery rounds), the first row, JOIN."""
+    if not boot(*copies):
+        return False
+    for c in copies:
+        to_browser(c)
+        c.send("click " + BROWSER_NEXT_CONNECTION, "wait 120", "click " + BROWSER_FIRST_ROW, "wait 10",
+               "click " + BROWSER_JOIN)
+    return True
+
+
+def admitted(run, step, host, client):
+    """The number the host admitted the client as, once it is in the lobby."""
+    joined = run.check(step, client.wait_for(r"^joined as client (\d+)$", 300),
+                       "%s was not admitted to %s's game" % (client.name, host.name))
+    if not joined:
+        return None
+    number = joined.group(1)
+    run.check(step, host.wait_for(r"^admitted client %s$" % number, 60),
+              "%s did not admit %s as client %s" % (host.name, client.name, number))
+    run.check(step, client.wait_for(r"^lobby open as client$", 60), "%s did not reach the lobby" % client.name)
+    return number
+
+
+def own_number(copy):
+    """This copy's computer number: a copy logs the respawns of its own
+    player only."""
+    found = re.search(r"^player (\d+) respawned at", copy.text(), re.MULTILINE)
+    return found.group(1) if found else None
+
+
+def map_loaded(run, step, copy, count=1, seconds=400):
+    """The room of the count-th map the copy loaded."""
+    found = copy.wait_count(r"^map room (\d+) loaded as \w+$", count, seconds)
+    if not found:
+        run.fail(step, "%s did not load map %d" % (copy.name, count))
+        return None
+    return found[count - 1].group(1)
+
+
+def start_match(run, host, clients, setup, extra_saves=None):
+    """The host opens its lobby with the remembered set-up `setup` (the text
+    of last_lobby.ini), every client joins, the host readies up and every
+    copy loads the first map. The client numbers, or None after a failure."""
+    step = "joining"
+    if not run.check(step, host_game(host), "%s's lobby did not open" % host.name):
+        return None
+    join_game(*clients)
+    numbers = [admitted(run, step, host, c) for c in clients]
+    if run.failures:
+        return None
+    # The lobby's exchanges (rosters, taunt titles) settle before READY UP.
+    time.sleep(8)
+    host.send("wait 30", "click " + LOBBY_READY)
+    rooms = [map_loaded(run, step, c) for c in [host] + clients]
+    if run.failures:
+        return None
+    run.check(step, len(set(rooms)) == 1, "the copies loaded different maps: %r" % rooms)
+    return numbers
+
+
+# ---- what the logs say ----
+
+MATCH_END = r"^MATCH END .*$"
+
+
+def score_rows(line):
+    """The score rows of a MATCH END line, sorted by player."""
+    return sorted(re.findall(r"player (\d+) kills (\S+) wins (\S+) deaths (\S+) team (\S+)", line))
+
+
+def match_ends(run, step, copies, seconds=600):
+    """Every copy's MATCH END line, once each has one."""
+    ends = []
+    for c in copies:
+        end = run.check(step, c.wait_for(MATCH_END, seconds), "no MATCH END on " + c.name)
+        if end:
+            ends.append(end.group(0))
+    return ends if len(ends) == len(copies) else None
+
+
+def same_score_rows(run, step, ends, players):
+    rows = [score_rows(e) for e in ends]
+    run.check(step, all(r == rows[0] for r in rows), "the copies disagree on the score rows:\n" + "\n".join(ends))
+    run.check(step, len(rows[0]) == players, "not every player is on the score rows:\n" + ends[0])
+    return rows[0]
+
+
+def lines(copy, pattern):
+    return re.findall(pattern, copy.text(), re.MULTILINE)
+
+
+def aim_point(player, target, room_w, room_h):
+    """The window point of the crosshair that puts it on room point `target`
+    while the local player stands at room point `player`: the view follows
+    the point halfway between the two, kept inside the room. None when the
+    target is too far away to be on the screen."""
+    point = []
+    for p, t, view, room in ((player[0], target[0], VIEW_W, room_w), (player[1], target[1], VIEW_H, room_h)):
+        start = min(max((p + t) / 2 - view / 2, 0), room - view)
+        point.append(int(round(t - start)))
+    if not (0 <= point[0] < VIEW_W and 0 <= point[1] < VIEW_H):
+        return None
+    return tuple(point)
+
+
+# ---- the match ----
+
+def setup(maps, **lobby):
+    """The text of a host's remembered set-up (last_lobby.ini): the map
+    rotation as (map, game type) pairs and the [lobby] settings. By default
+    the shortest match (3 minutes) with 5 seconds of warm-up and the largest
+    victory limit (50)."""
+    text = "[map_seq]\n"
+    for n, (map_index, game_type) in enumerate(maps):
+        text += "map%d_active=1\nmap%d_map=%d\nmap%d_type=%d\n" % (n, n, map_index, n, game_type)
+    settings = {"name": "scenario", "time": 0, "max_vic": 6, "warm": 0}
+    settings.update(lobby)
+    return text + "[lobby]\n" + "".join("%s=%s\n" % item for item in settings.items())
+
+
+ICEBOX, EGYPT, BEACH = 0, 1, 2
+# The map rooms by the room number the copies log, and their sizes.
+ROOM_SIZE = {2: (4000, 2242), 3: (4256, 2242), 5: (3968, 1536)}
+# A standing player's y on the bottom floor of each map, and its x at the
+# left and the right wall.
+FLOOR_Y = {2: 1895, 3: 1895, 5: 1255}
+PLAYER_SIDE = 30
+RUN_PER_FRAME = 16  # the walking speed at room speed 30
+
+# Weapons: the key that selects each gun (F1 to F6), the mine's button.
+WEAPON_KEY = {0: "112", 1: "113", 2: "114", 3: "115", 4: "116", 5: "117"}
+MINE = 20
+DEBUG_WORD = "quietsleighbell"
+
+# Walking with a double jump now and then gets over the maps' hills and low
+# platforms.
+JUMP_WALK = ["key " + KEY_JUMP, "wait 8", "key " + KEY_JUMP, "wait 20"]
+
+
+def arm_everybody(host):
+    """The host's console: the debug word, then every weapon with 200 rounds
+    for every player (the clients are told)."""
+    host.send("key " + CONSOLE_KEY, "wait 10", "type " + DEBUG_WORD, "key enter", "wait 5",
+              "type give_all_to_all", "key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10")
+
+
+def arm_and_check(run, step, host, client, tries=4):
+    """Arms every player from the host's console (see arm_everybody) until
+    the client's player holds the submachine gun: a shot of it up in the
+    air, made by the host, shows the grant arrived. The console takes keys
+    only while the host's player is in play, so the first try may come too
+    early after a respawn."""
+    number = own_number(client)
+    made = r"^made the shot of client %s weapon 1$" % number
+    for attempt in range(tries):
+        arm_everybody(host)
+        host.played_all(60)
+        client.send("wait 30", "key " + WEAPON_KEY[1], "wait 5", "click 512 100", "wait 10")
+        client.played_all(60)
+        if host.wait_for(made, 8):
+            return True
+        time.sleep(2)
+    run.fail(step, "the host's console did not arm %s's player" % client.name)
+    return False
+
+
+def to_wall(copy, key):
+    """Walks (and jumps) towards one side of the room long enough to cross
+    the whole map: the player ends against the wall, wherever it started."""
+    copy.send("hold " + key, *(JUMP_WALK * 22), "release " + key, "wait 45")
+
+
+def walk(copy, key, frames):
+    """Walks `frames` + 1 frames: RUN_PER_FRAME pixels each on a free floor."""
+    copy.send("hold " + key, "wait %d" % frames, "release " + key, "wait 15")
+
+
+def wall_x(room, side):
+    width = ROOM_SIZE[room][0]
+    return PLAYER_SIDE if side == "left" else width - PLAYER_SIDE - 1
+
+
+def fire_at(copy, room, player, target, weapon, frames):
+    """Selects the weapon and holds the fire button with the crosshair on
+    room point `target`, the player standing at `player`."""
+    aim = aim_point(player, target, *ROOM_SIZE[room])
+    # The view moves halfway to where the crosshair asks each frame: the
+    # crosshair settles on the target within a few frames.
+    copy.send("key " + WEAPON_KEY[weapon], "move %d %d" % aim, "wait 15", "press %d %d" % aim, "wait %d" % frames,
+              "lift", "wait 5")
+
+
+KILL = r"^player (\d+) killed player (\d+) with weapon (\d+)$"
+
+
+def kill_across(run, step, room, shooter, victim, everyone, tries=3):
+    """The shooter's copy kills a player of another copy with the
+    submachine gun: the victim walks to the left wall, the shooter too and
+    then 25 frames back right, so they stand 400 pixels apart on the bottom
+    floor, and the shooter fires at the victim (a player of a third copy
+    standing in between takes the shots as well). Tried again when no kill
+    came. The kill as (killer, victim, victim's copy, weapon; the snowball
+    gun when the grant of weapons had not arrived yet) once every copy
+    logged it; None otherwise."""
+    killer = own_number(shooter)
+    floor = FLOOR_Y[room]
+    wanted = r"^player %s killed player (\d+) with weapon (\d+)$" % killer
+    for attempt in range(tries):
+        to_wall(victim, KEY_LEFT)
+        to_wall(shooter, KEY_LEFT)
+        shooter.played_all(120)
+        walk(shooter, KEY_RIGHT, 24)
+        victim.played_all(120)
+        shooter.played_all(60)
+        left = wall_x(room, "left")
+        fire_at(shooter, room, (left + 25 * RUN_PER_FRAME, floor), (left, floor - 20), 1, 90)
+        shooter.played_all(60)
+        kill = shooter.wait_for(wanted, 20)
+        if kill and kill.group(1) != killer:
+            dead = kill.group(1)
+            line = r"^player %s killed player %s with weapon %s$" % (killer, dead, kill.group(2))
+            missing = [c.name for c in everyone if not c.wait_for(line, 30)]
+            run.check(step, not missing, "the kill of %s by %s is not logged on %s" % (dead, killer, ", ".join(missing)))
+            owner = [c for c in everyone if own_number(c) == dead]
+            return killer, dead, owner[0] if owner else None, kill.group(2)
+        # Nobody stood in the line of fire: wait for respawns and go again.
+        time.sleep(6)
+    run.fail(step, "%s's player %s killed nobody in %d tries" % (shooter.name, killer, tries))
+    return None
+
+
+def death_scene(run, step, owner, victim_number, everyone):
+    """Every copy shows the death scene of the victim; the copies that do
+    not own it show it from poses the owner's copy sent (a client's through
+    the host, message 118, and every copy's on to the clients, 144)."""
+    for c in everyone:
+        scene = c.wait_for(r"^death scene of player %s death (\d+) (simulated here|shown from the owner's poses)$" %
+                           victim_number, 30)
+        if not run.check(step, scene, "%s shows no death scene of player %s" % (c.name, victim_number)):
+            continue
+        own = scene.group(2) == "simulated here"
+        run.check(step, own == (c is owner), "%s %s the ragdoll of player %s" %
+                  (c.name, "simulates" if own else "does not simulate", victim_number))
+        if c is not owner:
+            run.check(step, c.wait_for(r"^ragdoll pose of player %s death %s received$" % (victim_number,
+                                                                                          scene.group(1)), 30),
+                      "%s received no ragdoll pose of player %s's death" % (c.name, victim_number))
+
+
+def next_map(run, step, host, everyone):
+    """The host's click on the end-of-match board goes on to the rotation's
+    next map; every copy loads it. The rooms of the first and the next map
+    on every copy, None after a failure."""
+    deadline = time.time() + 300
+    while len(lines(host, r"^map room \d+ loaded")) < 2 and time.time() < deadline and host.running():
+        host.send("click " + BOARD_NEXT, "wait 30")
+        host.played_all(30)
+    first = lines(host, r"^map room (\d+) loaded")[0]
+    nexts = [map_loaded(run, step, c, 2) for c in everyone]
+    if None in nexts:
+        return None
+    run.check(step, len(set(nexts)) == 1 and nexts[0] != first,
+              "the next map is not the rotation's next on every copy: %r after %s" % (nexts, first))
+    return first, nexts[0]
