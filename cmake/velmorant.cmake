@@ -13,6 +13,32 @@ function(vm_add_subdirs base)
   endforeach()
 endfunction()
 
+# The sanitizers' run-time options of a sanitized build (the asan preset):
+# the tests carry them themselves, so that any way of running them (the
+# preset, ctest --test-dir, a test program by hand through ctest) finds the
+# leak suppressions of the system libraries (tests/lsan.supp).
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+  set(VELMORANT_SANITIZER_ENV
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+else()
+  set(VELMORANT_SANITIZER_ENV "")
+endif()
+
+# vm_sanitizer_env(): gives every test added with add_test in the calling
+# folder the sanitizers' options (the GoogleTest programs of vm_test get them
+# where they are discovered). Call it after the folder's last add_test.
+function(vm_sanitizer_env)
+  if(NOT VELMORANT_SANITIZER_ENV)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${VELMORANT_SANITIZER_ENV})
+  endif()
+endfunction()
+
 # vm_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [NO_MAIN])
 # One GoogleTest binary per module. <name> starts with its module folder
 # (core_values, net_sockets, ...) so `ctest -R core` selects a subsystem.
@@ -40,7 +66,7 @@ function(vm_test name)
   string(REPLACE ";" "\\\\\\\\\\\\\\;" T_LABELS "${T_LABELS}")
   # Broadcasts of every test stay on the loopback network.
   set(T_ENV "VELMORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VELMORANT_BINARY_DIR=${PROJECT_BINARY_DIR}"
-            "VELMORANT_BROADCAST=127.255.255.255" ${T_ENVIRONMENT})
+            "VELMORANT_BROADCAST=127.255.255.255" ${VELMORANT_SANITIZER_ENV} ${T_ENVIRONMENT})
   string(REPLACE ";" "\\\\\\\\\\\\\\;" T_ENV "${T_ENV}")
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."

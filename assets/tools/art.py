@@ -475,6 +475,32 @@ def panel(w, h, fill="#7a1f1f", border=GOLD, rx=10):
     return rect(2, 2, w - 4, h - 4, fill, border, 3, rx=rx)
 
 
+def frame_panel(w, h, fill="#5d1a1a", band=4, title=None, title_h=64):
+    """A panel that is only its frame: a thin gold edge round a clear middle,
+    so that what is drawn before it (the widgets of a form) shows through. A
+    title, when given, sits on a band of `fill` of its own at the top."""
+    s = ""
+    if title:
+        s += path(f"M4,4 H{w - 4} V{title_h} H4 Z", fill)
+        s += line(band, title_h, w - band, title_h, DGOLD, 2)
+        s += text(w / 2, title_h * 0.5 + 11, title, 30, WHITE, stroke=OUT, sw=3)
+    return s + rect(3, 3, w - 6, h - 6, "none", GOLD, 3, rx=10)
+
+
+def lobby_panels(w, h):
+    """The lobby's frame over the menu's sky: a veil, and darker fields for
+    the player list, the match's set-up, the chat lines and the chat entry,
+    each where the lobby draws into it."""
+    s = rect(30, 62, 964, 552, "#000000", opacity=0.35) + rect(30, 62, 964, 552, "none", GOLD, 3, rx=6)
+    s += text(185, 160, "PLAYERS", 18, FUR, stroke=OUT, sw=2)
+    s += rect(40, 172, 290, 262, "#000000", DGOLD, 1.5, rx=6, opacity=0.45)
+    s += rect(334, 240, 444, 150, "#000000", DGOLD, 1.5, rx=6, opacity=0.3)
+    s += rect(334, 438, 376, 140, "#000000", DGOLD, 1.5, rx=6, opacity=0.45)
+    # The chat entry: an inset field in which the typed line is drawn.
+    s += rect(334, 582, 364, 26, "#0b0b14", GOLD, 2, rx=4)
+    return s
+
+
 def button_face(label, w, h, size=22):
     def paint(i, n, W, H, ox, oy, a, **_):
         s = f"<defs>{linear('bf', [(0, '#e53935'), (1, '#8e1b1b')])}</defs>"

@@ -125,7 +125,9 @@ spr("spr_head_fragment_alpha", 26, 21, 3, (13, 10), lambda i, n, w, h, ox, oy, a
     poly([(2, 10), (8 + 2 * i, 2), (24, 6 + i), (20, 19), (6, 18 - i)], FUR, GREY, 1.5))
 spr("spr_respawn_effect", 128, 128, 25, (66, 63), lambda i, n, w, h, ox, oy, a:
     art.frames_radial("#ffffff", "#4fc3f7")(i, n, w, h, ox, oy, a) + star(ox, oy, 10 + 2 * i, 4 + i, 6, "none", WHITE, 2))
-spr("spr_star", 32, 32, 1, (16, 16), lambda *a: star(16, 16, 15, 6.5, 5, WHITE, GREY, 1.5))
+# The pick-up star is drawn at 6 down to 2 times its size: its texture is
+# rasterised at the largest.
+spr("spr_star", 32, 32, 1, (16, 16), lambda *a: star(16, 16, 15, 6.5, 5, WHITE, GREY, 1.5), detail=6)
 spr("spr_fuse", 50, 30, 45, (25, 25), art.fuse)
 spr("spr_fuse_spark", 16, 16, 4, (8, 8), art.sparks("#ffeb3b", 6, 22))
 spr("spr_ice", 102, 82, 7, (51, 40), lambda i, n, w, h, ox, oy, a:
@@ -175,25 +177,29 @@ spr("spr_spot", 16, 16, 1, (8, 8), lambda *a: circle(8, 8, 6.5, WHITE, GREY, 1.5
 spr("spr_ammo_display", 63, 64, 2, (0, 0), lambda i, n, w, h, ox, oy, a:
     rect(2, 2, 59, 60, "#263238", GOLD, 2, rx=8) + (circle(31, 30, 14, WHITE, ICESH, 2) if i == 0 else
                                                      rect(19, 22, 25, 24, STEEL, OUT, 2, rx=4)))
-spr("spr_mini_parcels", 25, 20, 6, (12, 10), lambda i, n, w, h, ox, oy, a:
+spr("spr_mini_parcels", 25, 20, 6, (0, 0), lambda i, n, w, h, ox, oy, a:
     rect(2, 4, 21, 15, ["#9e9e9e", "#e3f2fd", "#455a64", GREEN, "#8e24aa", DWOOD][i], OUT, 1.5) + rect(11, 4, 3, 15, GOLD))
 spr("spr_clock", 48, 48, 1, (24, 24), lambda *a: circle(24, 24, 21, FUR, OUT, 2.5) + line(24, 24, 24, 10, OUT, 2.5) +
     line(24, 24, 34, 24, OUT, 2) + rect(18, 0, 12, 5, GOLD))
 spr("spr_semi", 48, 48, 21, (24, 24), art.semi)
+# The score board's rows carry white names and numbers: dark, alternating.
 spr("spr_scoreboard_back", 663, 18, 2, (0, 0), lambda i, n, w, h, ox, oy, a:
-    rect(0, 0, 663, 18, "#fff8e1" if i == 0 else "#ffe0b2", opacity=0.9), index=166)
+    rect(0, 0, 663, 18, "#5d1a1a" if i == 0 else "#7a2a22", opacity=0.9), index=166)
 spr("spr_holly", 55, 41, 1, (35, 33), art.holly)
 spr("spr_buttons", 413, 54, 19, (0, 0), art.menu_labels)
+# The text buttons carry red captions (Send, PLAY, RECORD, the message box
+# buttons): a cream face keeps them readable.
+BUTTON_FACE, BUTTON_FACE_DOWN = "#fff3d6", "#e9d3a6"
 spr("spr_button", 13, 33, 4, (0, 0), lambda i, n, w, h, ox, oy, a:
     path("M13,1 h-6 q-6,0 -6,6 v19 q0,6 6,6 h6 Z" if i % 2 == 0 else "M0,1 h6 q6,0 6,6 v19 q0,6 -6,6 h-6 Z",
-         RED if i < 2 else DRED, GOLD, 2))
+         BUTTON_FACE if i < 2 else BUTTON_FACE_DOWN, GOLD, 2))
 spr("spr_button_mid", 1, 33, 3, (0, 0), lambda i, n, w, h, ox, oy, a:
-    rect(0, 0, 1, 2, GOLD) + rect(0, 2, 1, 29, RED if i < 2 else DRED) + rect(0, 31, 1, 2, GOLD))
+    rect(0, 0, 1, 2, GOLD) + rect(0, 2, 1, 29, BUTTON_FACE if i < 2 else BUTTON_FACE_DOWN) + rect(0, 31, 1, 2, GOLD))
 spr("spr_button_smaller", 9, 23, 4, (0, 0), lambda i, n, w, h, ox, oy, a:
     path("M9,1 h-4 q-4,0 -4,4 v13 q0,4 4,4 h4 Z" if i % 2 == 0 else "M0,1 h4 q4,0 4,4 v13 q0,4 -4,4 h-4 Z",
-         RED if i < 2 else DRED, GOLD, 1.5))
+         BUTTON_FACE if i < 2 else BUTTON_FACE_DOWN, GOLD, 1.5))
 spr("spr_button_mid_smaller", 1, 23, 3, (0, 0), lambda i, n, w, h, ox, oy, a:
-    rect(0, 0, 1, 1.5, GOLD) + rect(0, 1.5, 1, 20, RED if i < 2 else DRED) + rect(0, 21.5, 1, 1.5, GOLD))
+    rect(0, 0, 1, 1.5, GOLD) + rect(0, 1.5, 1, 20, BUTTON_FACE if i < 2 else BUTTON_FACE_DOWN) + rect(0, 21.5, 1, 1.5, GOLD))
 spr("spr_button_back", 124, 66, 1, (0, 0), art.button_face("BACK", 124, 66))
 spr("spr_button_text", 124, 66, 1, (0, 0), art.button_face("", 124, 66))
 spr("spr_nav", 28, 28, 12, (0, 0), lambda i, n, w, h, ox, oy, a:
@@ -202,15 +208,16 @@ spr("spr_nav", 28, 28, 12, (0, 0), lambda i, n, w, h, ox, oy, a:
 spr("spr_tickbox", 32, 32, 3, (0, 0), lambda i, n, w, h, ox, oy, a:
     [rect(2, 2, 28, 28, FUR, OUT, 2, rx=5), "", path("M7,16 l6,7 l12,-15", "none", GREEN, 4)][i])
 spr("spr_tick", 20, 22, 2, (0, 5), lambda i, n, w, h, ox, oy, a:
-    path("M3,12 l5,6 l9,-14", "none", GREEN, 3.5) if i == 0 else path("M4,4 l12,14 M16,4 l-12,14", "none", RED, 3.5))
+    path("M3,12 l5,6 l9,-14", "none", GREEN, 3.5) if i == 1 else path("M4,4 l12,14 M16,4 l-12,14", "none", RED, 3.5))
 spr("spr_ready", 15, 17, 4, (0, 0), lambda i, n, w, h, ox, oy, a:
     circle(7.5, 8.5, 6.5, ["#9e9e9e", "#43a047", "#fdd835", "#e53935"][i], OUT, 1.5))
 spr("spr_slider", 200, 28, 1, (0, 0), lambda *a: rect(4, 10, 192, 8, "#5d4037", OUT, 1.5, rx=4))
 spr("spr_knob", 28, 28, 1, (0, 0), lambda *a: circle(14, 14, 12, GOLD, DGOLD, 2) + circle(14, 14, 4, FUR))
+# The field frame of the password box, whose typed text is drawn in white.
 spr("spr_write_tab", 7, 34, 3, (0, 0), lambda i, n, w, h, ox, oy, a:
-    [path("M7,1 h-3 q-3,0 -3,3 v26 q0,3 3,3 h3 Z", FUR, OUT, 1.5),
-     path("M0,1 h3 q3,0 3,3 v26 q0,3 -3,3 h-3 Z", FUR, OUT, 1.5),
-     rect(0, 0, 7, 1.5, OUT) + rect(0, 1.5, 7, 31, FUR) + rect(0, 32.5, 7, 1.5, OUT)][i])
+    [path("M7,1 h-3 q-3,0 -3,3 v26 q0,3 3,3 h3 Z", "#0b0b14", GOLD, 1.5),
+     path("M0,1 h3 q3,0 3,3 v26 q0,3 -3,3 h-3 Z", "#0b0b14", GOLD, 1.5),
+     rect(0, 0, 7, 1.5, GOLD) + rect(0, 1.5, 7, 31, "#0b0b14") + rect(0, 32.5, 7, 1.5, GOLD)][i])
 spr("spr_triangle", 24, 24, 1, (12, 12), lambda *a: poly([(4, 7), (20, 7), (12, 18)], WHITE, OUT, 1.5))
 spr("spr_drag_vertical", 37, 40, 1, (0, 0), lambda *a: rect(2, 2, 33, 36, RED, GOLD, 2, rx=8) +
     line(10, 16, 27, 16, FUR, 2) + line(10, 24, 27, 24, FUR, 2))
@@ -412,8 +419,7 @@ bg("backdrop3", 640, 400, backdrop("ice"))
 bg("bg_egypt1", 640, 400, backdrop("egypt"))
 bg("backdrop_beach1", 640, 400, backdrop("beach"))
 bg("bg_menu", 1024, 650, menu_bg)
-bg("bg_lobby", 1024, 650, lambda w, h: menu_bg(w, h) + rect(30, 80, 964, 520, "#000000", opacity=0.35) +
-   rect(30, 80, 964, 520, "none", GOLD, 3) + holly(0, 1, 55, 41, 0, 0, False))
+bg("bg_lobby", 1024, 650, lambda w, h: menu_bg(w, h) + lobby_panels(w, h) + holly(0, 1, 55, 41, 0, 0, False))
 bg("bg_loader_name", 1024, 650, lambda w, h: menu_bg(w, h) + text(512, 300, "VELMORANT", 96, WHITE, stroke=RED, sw=6) +
    text(512, 360, "loading", 28, FUR))
 bg("bg_rating", 401, 401, lambda w, h: rect(4, 4, 393, 393, WHITE, BLACK, 6, rx=24) + text(200, 250, "ALL", 120, BLACK) +
@@ -426,9 +432,15 @@ bg("bg_button_remake", 219, 99, lambda w, h: button_face("REMAKE IT", w, h, 28)(
 bg("bg_backboard", 913, 48, lambda w, h: rect(0, 2, w, h - 4, "#000000", rx=6, opacity=0.35))
 bg("bg_serverlist_highlight", 913, 48, lambda w, h: rect(0, 2, w, h - 4, GOLD, rx=6, opacity=0.5))
 bg("bg_serverlist", 1012, 540, lambda w, h: panel(w, h, "#5d1a1a") + rect(70, 130, 920, 330, "#000000", opacity=0.3))
-bg("bg_serverlist_cover_top", 970, 34, lambda w, h: rect(0, 0, w, h, "#5d1a1a"))
+# The cover over the rows scrolled above the list also names the columns
+# (the rows' texts start at x 85, 331, 545, 746 and 848 of the room).
+bg("bg_serverlist_cover_top", 970, 34, lambda w, h: rect(0, 0, w, h, "#5d1a1a") + "".join(
+   text(x - 27, 24, t, 15, GOLD, anchor="start") for x, t in
+   ((85, "SERVER"), (331, "MAP"), (545, "GAME TYPE"), (746, "PLAYERS"), (848, "PING"))))
 bg("bg_serverlist_cover_bottom", 970, 34, lambda w, h: rect(0, 0, w, h, "#5d1a1a"))
-bg("bg_server_setup", 974, 570, lambda w, h: panel(w, h, "#5d1a1a") + holly(0, 1, 55, 41, 0, 0, False))
+# The set-up form draws its panel after its widgets (they are one depth
+# deeper): the panel is a frame with a clear middle, so the widgets show.
+bg("bg_server_setup", 974, 570, lambda w, h: frame_panel(w, h, title="GAME SET-UP") + holly(0, 1, 55, 41, 0, 0, False))
 bg("bg_seq", 600, 500, lambda w, h: panel(w, h, "#5d1a1a"))
 bg("bg_scoreboard", 710, 73, lambda w, h: panel(w, h, "#7a1f1f") + rect(45, 34, 605, 24, "#fff8e1", rx=4) +
    "".join(text(x, 52, t, 14, OUT, anchor="start") for x, t in
@@ -450,9 +462,9 @@ bg("bg_line_fade", 300, 2, lambda w, h: f"<defs>{linear('l', [(0, '#ffffff'), (1
    rect(0, 0, w, h, "url(#l)"), transparent=True)
 bg("bg_pool", 665, 128, lambda w, h: rect(0, 0, w, h, "#1976d2"))
 bg("bg_rain", 12, 183, lambda w, h: line(6, 2, 6, 180, "#b3e5fc", 2, 0.7), transparent=True)
-bg("bg_prev_map1", 239, 150, lambda w, h: backdrop("ice")(w, h) + rect(0, 0, w, h, "none", GOLD, 4))
-bg("bg_prev_map2", 239, 150, lambda w, h: backdrop("egypt")(w, h) + rect(0, 0, w, h, "none", GOLD, 4))
-bg("bg_prev_map3", 239, 150, lambda w, h: backdrop("beach")(w, h) + rect(0, 0, w, h, "none", GOLD, 4))
+bg("bg_prev_map1", 200, 125, lambda w, h: backdrop("ice")(w, h) + rect(0, 0, w, h, "none", GOLD, 4))
+bg("bg_prev_map2", 200, 125, lambda w, h: backdrop("egypt")(w, h) + rect(0, 0, w, h, "none", GOLD, 4))
+bg("bg_prev_map3", 200, 125, lambda w, h: backdrop("beach")(w, h) + rect(0, 0, w, h, "none", GOLD, 4))
 
 # -------------------------------------------------------------------- fonts --
 LIB = "/usr/share/fonts/truetype/liberation2/"
@@ -472,7 +484,7 @@ F = {
     "fnt_menu_selection": (2, "Display", 16, False, False),
     "fnt_menu_subtext": (4, "Arial", 14, False, False),
     "fnt_player_list_bold": (6, "Arial", 10, True, False),
-    "fnt_lobby_title": (8, "Display", 22, True, False),
+    "fnt_lobby_title": (8, "Display", 15, True, False),
     "fnt_description_large": (13, "Arial", 16, False, False),
     "fnt_description_bold": (14, "Arial", 13, True, False),
     "fnt_name_tag": (18, "Arial", 10, True, False),
@@ -504,7 +516,7 @@ F = {
     "fnt_game_state": (None, "Display", 20, True, False),
     "fnt_lobby_chat_display": (None, "Arial", 9, False, False),  # "L" 15 px: 10 chat lines in 150 px
     "fnt_lobby_input": (None, "Arial", 12, False, False),
-    "fnt_menu_input": (None, "Arial", 16, False, False),
+    "fnt_menu_input": (None, "Arial", 32, False, False),
     "fnt_menu_option": (None, "Display", 16, False, False),
     "fnt_player_list": (None, "ArialI", 10, False, True),
     "fnt_screen_type": (None, "Arial", 12, False, False),

@@ -154,6 +154,9 @@ void SetupForThisClient(const Incoming& in) {
     Self(v::taunt_possible_change) = 1;
   }
   Console_Add_Text({"[SERVER] Host sent us updated game setup info"});
+  Call(bi::show_debug_message, "set-up received: game " + f[0].Text() + ", type " + Call(bi::string, f[2]).Text() +
+                                   ", time " + Call(bi::string, f[4]).Text() + ", victories " +
+                                   Call(bi::string, f[5]).Text() + ", players " + Call(bi::string, f[6]).Text());
   Self(v::got_setup) = 1;
 }
 

@@ -296,6 +296,19 @@ void SaveGraphics() {
   if (Global(g::graphics_full).Get() != full) Call(bi::window_set_fullscreen, Global(g::graphics_full));
 }
 
+// Full screen also changes off the graphics page (Alt+Enter, the window's
+// own controls): the page's tick and the saved setting follow the window's
+// real state, whichever way it changed.
+void FollowFullScreen() {
+  const Value real = Call(bi::window_get_fullscreen) > 0.5 ? 1 : 0;
+  if (Global(g::graphics_full).Get() == real) return;
+  Global(g::graphics_full) = real;
+  Tick_Box_Force_Value({0, real});
+  Call(bi::ini_open, "player_info.ini");
+  Call(bi::ini_write_string, "graphics", "fullscreen", Call(bi::string, real));
+  Call(bi::ini_close);
+}
+
 void GraphicsPage() {
   BeginPage("graphics menu", 20);
   const double vx = Builtin(bv::view_xview).Real(), y = Self(v::pos_y).Real();
@@ -386,6 +399,7 @@ GAME_EVENT(obj_main_menu_Draw_0) {
   Self(v::false_flag) = InstanceExists(obj::obj_check_updates) ? 1 : 0;
   Self(v::discard) = InstanceExists(obj::obj_init_level) ? 1 : 0;
   Self(v::center_x) = Builtin(bv::view_xview).Real() + Self(v::cent_x).Real();
+  FollowFullScreen();
   DrawBackdrop();
 
   struct Page {

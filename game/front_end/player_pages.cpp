@@ -112,7 +112,7 @@ void ColourPage() {
     Self(v::cw) = InstanceCreate(px, py, obj::obj_colour_wheel);
     Target(Self(v::cw), v::colour) = Global(g::player_color);
   }
-  Target(Self(v::preview), v::colour) = Target(Self(v::cw), v::colour).Get();
+  Target(Self(v::preview), v::display_colour) = Target(Self(v::cw), v::colour).Get();
   if (InstanceExists(Self(v::preview))) {
     With(Self(v::preview), [&] {
       SetBuiltin(bv::x, px);

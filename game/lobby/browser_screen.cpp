@@ -181,6 +181,20 @@ void JoinListed() {
   Self(v::request_begin) = 1;
 }
 
+// A typed address or port that cannot be joined says why, under the fields,
+// for a few seconds.
+constexpr double kNoticeMs = 6000;
+
+void Notice(const char* text) {
+  Self(v::specify_notice) = text;
+  Self(v::specify_notice_until) = CurrentTime() + kNoticeMs;
+}
+
+void DrawNotice() {
+  if (!(Value(CurrentTime()) < Self(v::specify_notice_until))) return;
+  draw_text_outline({300, 104, Self(v::specify_notice), font::fnt_menu_subtext, Global(g::col_yellow1), kBlack, 1});
+}
+
 void JoinTyped() {
   Self(v::allow_address) = 0;
   Self(v::allow_port) = 0;
@@ -188,7 +202,15 @@ void JoinTyped() {
   const Value port = Target(Self(v::spc2), v::tttmyText).Get();
   if (AddressPasses(address.Text())) Self(v::allow_address) = 1;
   if (IsSet(Is_Numeric({port}))) Self(v::allow_port) = 1;
-  if (!IsSet(Self(v::allow_address)) || !IsSet(Self(v::allow_port))) return;
+  if (!IsSet(Self(v::allow_address))) {
+    Notice("Not an address: type four numbers with dots between them, like 192.168.1.20");
+    return;
+  }
+  if (!IsSet(Self(v::allow_port))) {
+    Notice("The port is a number, as in 27920");
+    return;
+  }
+  Self(v::specify_notice_until) = 0;
   Self(v::join_ip) = address;
   Self(v::join_pt) = Call(bi::real, port);
   Self(v::join_pw) = Target(Self(v::spc3), v::tttmyText).Get();
@@ -454,6 +476,7 @@ GAME_EVENT(obj_serverlist_Draw_0) {
   }
   if (OnSpecify()) {
     SpecifyFields();
+    DrawNotice();
   } else {
     DestroyFields();
   }

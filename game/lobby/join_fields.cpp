@@ -13,6 +13,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
+#include "game/ui/widgets.h"
 
 namespace game {
 
@@ -100,8 +101,8 @@ Value SpecifyField(int kind, const Value& lock) {
       return write_text_address({x, y, width, length, 2, lock});
     case 1:
       return write_text_port({x, y, width, length, 2, lock});
-    case 2:
-      return write_text({x, y, width, length, 2, lock});
+    case 2:  // the password: masked, as in the password box
+      return ui::WriteMaskedText({x, y, width, length, 2, lock});
     default:
       return Self(v::tttmyText);
   }

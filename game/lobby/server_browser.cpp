@@ -223,6 +223,9 @@ GAME_EVENT(obj_serverlist_Create_0) {
   Self(v::icomputer) = Global(g::computer_name).Get();
   Self(v::ihost) = -1;
   Ping_Servers_Setup({});
+  // No notice about a typed address yet (the Specify tab's own).
+  Self(v::specify_notice) = "";
+  Self(v::specify_notice_until) = 0;
 }
 
 GAME_EVENT(obj_serverlist_Destroy_0) {

@@ -49,6 +49,10 @@ const FieldKind kWriteText{.accepted = LettersDigitsAnd(kNameTail), .caret = Car
                            .readOnlyArg = 5, .mouse = true, .freshLength = true};
 const FieldKind kWriteTextPw{.accepted = LettersDigitsAnd(kNameTail), .caret = Caret::LowBar, .arrowDelay = 20,
                              .readOnlyArg = 5, .masked = true, .mouse = true, .freshLength = true};
+// The direct-join tab's password field: masked as in the password box, with
+// the caret of the tab's other fields, which fits its shorter frame.
+const FieldKind kWriteTextMasked{.accepted = LettersDigitsAnd(kNameTail), .caret = Caret::Bar, .arrowDelay = 20,
+                                 .readOnlyArg = 5, .masked = true, .mouse = true, .freshLength = true};
 const FieldKind kWriteTextAddress{.accepted = "0123456789.", .caret = Caret::Bar, .arrowDelay = 20,
                                   .readOnlyArg = 5, .mouse = true, .freshLength = true};
 const FieldKind kWriteTextPort{.accepted = "0123456789", .caret = Caret::Bar, .arrowDelay = 20, .readOnlyArg = 5,
@@ -315,6 +319,8 @@ Value WriteText(const FieldKind& kind, const Args& args) {
 }
 
 }  // namespace
+
+Value ui::WriteMaskedText(const Args& args) { return WriteText(kWriteTextMasked, args); }
 
 GAME_SCRIPT(write_reset) {
   Self(v::tttmyText) = "";

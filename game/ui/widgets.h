@@ -45,6 +45,10 @@ inline void SetAlign(int h, int v) {
   Call(bi::draw_set_valign, v);
 }
 
+// A text field as write_text (its arguments), masked as write_text_pw shows
+// a password but with write_text's caret.
+Value WriteMaskedText(const Args& args);
+
 // A text split into its characters (UTF-8 sequences), as the string built-ins count them.
 std::vector<std::string> Characters(const std::string& text);
 std::string Join(const std::vector<std::string>& chars, size_t count);

@@ -2,6 +2,7 @@
 #include "game/utilities_registry/registry.h"
 
 #include "game/common/resources.h"
+#include "game/hud/scripts.h"
 #include "game/net_core/rate_limits.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -158,10 +159,17 @@ GAME_SCRIPT(Add_Client_To_List) {
       {g::cl_colour, args[11]}, {g::cl_team, args[12]}};
   for (const auto& [list, value] : fields) ListAdd(Global(list), value);
 
-  // The pieces of the name as the lobby draws it. Splitting the name at its
-  // colour codes is the console's text service, which is not part of this
-  // build yet: each row gets its three lists, left empty until then.
-  for (g::Global list : {g::cl_lobby_name, g::cl_lobby_col, g::cl_lobby_space}) ListAdd(Global(list), ListCreate());
+  // The pieces of the name as the lobby draws it: split at its colour codes,
+  // with each piece's colour and width in the lobby's font.
+  Text_Get_Lists_Local({args[3], font::fnt_player_list});
+  const std::pair<g::Global, v::Instance> pieces[] = {
+      {g::cl_lobby_name, v::lc_text_list}, {g::cl_lobby_col, v::lc_tcol_list}, {g::cl_lobby_space, v::lc_width_list}};
+  for (const auto& [rows, split] : pieces) {
+    Value row = ListCreate();
+    ListAdd(Global(rows), row);
+    Call(bi::ds_list_copy, row, Self(split));
+  }
+  Text_Get_Lists_Local_Destroy({});
 
   if (ListFind(Global(g::cl_avatars_discover), computer) < 0) ListAdd(Global(g::cl_avatars_discover), computer);
   const std::pair<g::Global, Value> avatar[] = {{g::cl_avatar_tries, 0},  {g::cl_avatar_downloaded, 0},

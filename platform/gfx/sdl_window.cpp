@@ -12,6 +12,10 @@ namespace platform::gfx {
 
 struct Window {
   SDL_Window* sdl = nullptr;
+  // Full screen without a window manager: the window itself covers its
+  // display; where it was before, to go back to.
+  bool coversDisplay = false;
+  int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
 };
 
 namespace {
@@ -28,6 +32,39 @@ DisplayMode ToMode(const SDL_DisplayMode& m) {
 // The window's size: what the display server has, else what SDL last set.
 void RealWindowSize(SDL_Window* window, int* width, int* height) {
   if (!X11WindowSize(window, width, height)) SDL_GetWindowSize(window, width, height);
+}
+
+// Desktop full screen is a request to the window manager; with none running
+// (a bare X server) nothing would carry it out, so the window takes its
+// display's place and size itself, without its border.
+void CoverDisplay(Window* w) {
+  if (w->coversDisplay) return;
+  SDL_GetWindowPosition(w->sdl, &w->windowedX, &w->windowedY);
+  SDL_GetWindowSize(w->sdl, &w->windowedWidth, &w->windowedHeight);
+  SDL_Rect display;
+  const int index = SDL_GetWindowDisplayIndex(w->sdl);
+  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return;
+  SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+  SDL_SetWindowPosition(w->sdl, display.x, display.y);
+  SDL_SetWindowSize(w->sdl, display.w, display.h);
+  SDL_RaiseWindow(w->sdl);
+  w->coversDisplay = true;
+}
+
+void UncoverDisplay(Window* w) {
+  if (!w->coversDisplay) return;
+  SDL_SetWindowSize(w->sdl, w->windowedWidth, w->windowedHeight);
+  SDL_SetWindowPosition(w->sdl, w->windowedX, w->windowedY);
+  w->coversDisplay = false;
+}
+
+void SetFullScreen(Window* w, bool on) {
+  if (on && !X11WindowManagerRuns(w->sdl)) {
+    CoverDisplay(w);
+    return;
+  }
+  UncoverDisplay(w);
+  SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 Uint32 StyleFlags(WindowStyle style, bool fullScreen) {
@@ -104,12 +141,13 @@ Window* CreateMainWindow(const WindowDesc& desc, const char** error) {
   if (!VideoAvailable(error)) return nullptr;
   auto* w = new Window;
   w->sdl = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | StyleFlags(desc.style, desc.fullScreen));
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | StyleFlags(desc.style, false));
   if (!w->sdl) {
     if (error) *error = SDL_GetError();
     delete w;
     return nullptr;
   }
+  if (desc.fullScreen) SetFullScreen(w, true);
   return w;
 }
 
@@ -143,8 +181,9 @@ void SetWindowPosition(Window* window, int x, int y) {
 
 void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen) {
   if (!window) return;
-  SDL_SetWindowFullscreen(window->sdl, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_SetWindowBordered(window->sdl, style == WindowStyle::Borderless ? SDL_FALSE : SDL_TRUE);
+  SetFullScreen(window, fullScreen);
+  const bool bordered = style != WindowStyle::Borderless && !window->coversDisplay;
+  SDL_SetWindowBordered(window->sdl, bordered ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowResizable(window->sdl, style == WindowStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
 }
 

@@ -1,4 +1,5 @@
-// The size a window really has on an X server (see x11_size.cpp).
+// What an X server tells of a window: its real size, and whether a window
+// manager runs (see x11_size.cpp).
 #pragma once
 
 struct SDL_Window;
@@ -8,5 +9,10 @@ namespace platform::gfx {
 // The window's size as the X server has it; false when the window is not an
 // X11 window or the server cannot tell.
 bool X11WindowSize(SDL_Window* window, int* width, int* height);
+
+// Whether a window manager runs on the window's X server (one that follows
+// the desktop's window-manager protocol says so on the root window). True
+// when the window is no X11 window: the request is then left to the system.
+bool X11WindowManagerRuns(SDL_Window* window);
 
 }  // namespace platform::gfx

@@ -9,6 +9,7 @@
 
 #include "platform/devices.h"
 #include "platform/platform.h"
+#include "runner/app/screenshots.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
 #include "runner/files/paths.h"
@@ -75,7 +76,10 @@ void ClearArgb(uint32_t argb) {
 
 void PrepareForDialog() { Graphics_PrepareForDialog(); }
 bool StartFrame() { return Start_Frame(); }
-void EndFrame(bool present) { End_Frame(present); }
+void EndFrame(bool present) {
+  Screenshots_EndOfFrame(present);
+  End_Frame(present);
+}
 bool ApplyPendingWindowSize() {
   GR_Window_ApplyPendingSize();
   return true;

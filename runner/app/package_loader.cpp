@@ -66,6 +66,14 @@ bool IsReadableFile(const std::string& path) {
   return true;
 }
 
+// A game file that is there but cannot be read or is malformed is told the
+// way a missing one is: in a message box in a window, on standard error
+// under -headless.
+void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
+  const std::string text = "Failed to load the game: " + g_path + ": " + chunk + ": " + fault;
+  ShowMessage(text.substr(0, 1023).c_str());
+}
+
 }  // namespace
 
 bool PackageLoader_Load(const std::string& gamePath) {
@@ -110,13 +118,12 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
     bytes.assign(g_embedded.begin(), g_embedded.end());
   } else if (!LoadSave_ReadNamedFile(g_path, bytes)) {
     g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
-    Console_StartupFailure("Failed to load the game: %s: FORM: the file cannot be read\n", g_path.c_str());
+    ShowLoadFailure("FORM", "the file cannot be read");
     return false;
   }
   package::LoadResult result = package::ReadPackageHeader(bytes, InitKSCFunctions);
   if (!result.ok()) {
-    Console_StartupFailure("Failed to load the game: %s: %s: %s\n", g_path.c_str(), result.error.chunk.c_str(),
-                           result.error.fault.c_str());
+    ShowLoadFailure(result.error.chunk, result.error.fault);
     return false;
   }
   package::Package& loaded = package::SetCurrentPackage(std::move(*result.package));
@@ -293,8 +300,7 @@ bool PackageLoader_LoadGameData() {
   if (!CurrentPackage()) return false;
   ApplyOptionsIni();
   if (std::optional<package::LoadError> error = CurrentPackage()->ProcessChunks()) {
-    Console_StartupFailure("Failed to load the game: %s: %s: %s\n", g_path.c_str(), error->chunk.c_str(),
-                           error->fault.c_str());
+    ShowLoadFailure(error->chunk, error->fault);
     return false;
   }
   Extension_Load(CurrentPackage()->game().extensions);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "runner/core/constants.h"
@@ -40,6 +41,17 @@ struct MessageCopy {
   int32_t mouseX, mouseY;
 };
 
+// One window message, kept while it waits for its frame.
+struct InputEvent {
+  enum class Kind { KeyDown, KeyUp, Char, ButtonDown, ButtonUp, Move, WheelUp, WheelDown } kind;
+  int32_t a = 0, x = 0, y = 0;  // key, character unit or button; the mouse position
+  bool repeat = false;
+};
+
+// At most this many messages wait; a flood beyond it (a stuck key's repeats)
+// is dropped from the newest end.
+constexpr size_t kMaxWaitingEvents = 4096;
+
 struct InputModule {
   FrameCopy frame;
   MessageCopy msg;
@@ -59,6 +71,9 @@ struct InputModule {
   FILE* file = nullptr;
   bool pauseMessage = false;  // the window lost activation since the last update
   bool pausedFrame = false;   // ... and this frame is the one after
+  // Window messages that belong to a later frame (see Deliver), in order.
+  std::deque<InputEvent> later;
+  bool charThisFrame = false;  // a character reached the message copy since the last frame began
 };
 
 InputModule g;
@@ -135,7 +150,10 @@ int32_t KeyFromIniText(const std::string& text) {
 
 // ---- message handlers ----
 
-void IO_OnKeyDown(int32_t key, bool autoRepeat) {
+namespace {
+
+
+void ApplyKeyDown(int32_t key, bool autoRepeat) {
   key = MapKey(key);
   if (!ValidKey(key)) return;
   if (g.msg.previousKey != g.msg.currentKey) g.msg.previousKey = g.msg.currentKey;
@@ -145,7 +163,7 @@ void IO_OnKeyDown(int32_t key, bool autoRepeat) {
   g.msg.keyDown[key] = 1;
 }
 
-void IO_OnKeyUp(int32_t key) {
+void ApplyKeyUp(int32_t key) {
   key = MapKey(key);
   if (!ValidKey(key)) return;
   if (key == g.msg.currentKey) {
@@ -159,7 +177,8 @@ void IO_OnKeyUp(int32_t key) {
   g.msg.keyReleased[key] = 1;
 }
 
-void IO_OnChar(uint16_t unit) {
+void ApplyChar(uint16_t unit) {
+  g.charThisFrame = true;
   g.msg.lastChar = unit;
   if (g.textLength >= kIOInputTextUnits - 2) {
     g.msg.text[0] = g.msg.text[g.textLength - 1];
@@ -175,7 +194,7 @@ void IO_OnChar(uint16_t unit) {
   g.msg.text[g.textLength] = 0;
 }
 
-void IO_OnMouseButtonDown(int button, int32_t x, int32_t y) {
+void ApplyButtonDown(int button, int32_t x, int32_t y) {
   if (!ValidButton(button)) return;
   DeviceState& d = g.msg.device0;
   d.last = button;
@@ -185,7 +204,7 @@ void IO_OnMouseButtonDown(int button, int32_t x, int32_t y) {
   if (button == 1) SetTouch0(0x80000003u, x, y);
 }
 
-void IO_OnMouseButtonUp(int button, int32_t x, int32_t y) {
+void ApplyButtonUp(int button, int32_t x, int32_t y) {
   if (!ValidButton(button)) return;
   DeviceState& d = g.msg.device0;
   d.current = 0;
@@ -196,15 +215,76 @@ void IO_OnMouseButtonUp(int button, int32_t x, int32_t y) {
   if (button == 1) SetTouch0(0, x, y);
 }
 
-void IO_OnMouseMove(int32_t x, int32_t y) {
+void ApplyMove(int32_t x, int32_t y) {
   g.msg.mouseX = static_cast<int16_t>(x);
   g.msg.mouseY = static_cast<int16_t>(y);
 }
 
+// A message that would undo in the same frame what an earlier message of
+// that frame did (a key let go that went down in it, a key pressed again
+// that was let go in it, a second character) belongs to the next frame: a
+// key tapped between two frames is then seen down in one frame and up in the
+// next, and every typed character has a frame of its own.
+bool BelongsToNextFrame(const InputEvent& e) {
+  using Kind = InputEvent::Kind;
+  const int32_t key = e.kind == Kind::KeyDown || e.kind == Kind::KeyUp ? MapKey(e.a) : -1;
+  switch (e.kind) {
+    case Kind::KeyDown: return ValidKey(key) && g.msg.keyReleased[key];
+    case Kind::KeyUp: return ValidKey(key) && g.msg.keyPressed[key];
+    case Kind::Char: return g.charThisFrame;
+    default: return false;
+  }
+}
+
+void Apply(const InputEvent& e) {
+  using Kind = InputEvent::Kind;
+  switch (e.kind) {
+    case Kind::KeyDown: ApplyKeyDown(e.a, e.repeat); break;
+    case Kind::KeyUp: ApplyKeyUp(e.a); break;
+    case Kind::Char: ApplyChar(static_cast<uint16_t>(e.a)); break;
+    case Kind::ButtonDown: ApplyButtonDown(e.a, e.x, e.y); break;
+    case Kind::ButtonUp: ApplyButtonUp(e.a, e.x, e.y); break;
+    case Kind::Move: ApplyMove(e.x, e.y); break;
+    case Kind::WheelUp: g.msg.device0.wheelUp = 1; break;
+    case Kind::WheelDown: g.msg.device0.wheelDown = 1; break;
+  }
+}
+
+// A message goes into the message copy at once unless it belongs to a later
+// frame; once one waits, every later message waits behind it, so the order
+// is kept.
+void Deliver(const InputEvent& e) {
+  if (g.later.empty() && !BelongsToNextFrame(e)) {
+    Apply(e);
+  } else if (g.later.size() < kMaxWaitingEvents) {
+    g.later.push_back(e);
+  }
+}
+
+// Just before a frame takes the message copy, the waiting messages go in, in
+// order, up to the first that belongs to the frame after. (They wait until
+// then, not in the message copy, because the game may set the copy's last
+// character or key during the frame before.)
+void DeliverWaiting() {
+  while (!g.later.empty() && !BelongsToNextFrame(g.later.front())) {
+    Apply(g.later.front());
+    g.later.pop_front();
+  }
+}
+
+}  // namespace
+
+void IO_OnKeyDown(int32_t key, bool autoRepeat) { Deliver({InputEvent::Kind::KeyDown, key, 0, 0, autoRepeat}); }
+void IO_OnKeyUp(int32_t key) { Deliver({InputEvent::Kind::KeyUp, key}); }
+void IO_OnChar(uint16_t unit) { Deliver({InputEvent::Kind::Char, unit}); }
+void IO_OnMouseButtonDown(int button, int32_t x, int32_t y) { Deliver({InputEvent::Kind::ButtonDown, button, x, y}); }
+void IO_OnMouseButtonUp(int button, int32_t x, int32_t y) { Deliver({InputEvent::Kind::ButtonUp, button, x, y}); }
+void IO_OnMouseMove(int32_t x, int32_t y) { Deliver({InputEvent::Kind::Move, 0, x, y}); }
+
 void IO_OnPause() { g.pauseMessage = true; }
 
-void IO_OnWheelUp() { g.msg.device0.wheelUp = 1; }
-void IO_OnWheelDown() { g.msg.device0.wheelDown = 1; }
+void IO_OnWheelUp() { Deliver({InputEvent::Kind::WheelUp}); }
+void IO_OnWheelDown() { Deliver({InputEvent::Kind::WheelDown}); }
 
 // ---- lifetime ----
 
@@ -250,6 +330,7 @@ void IO_End() {
 }
 
 void IO_StartFrame() {
+  DeliverWaiting();
   FrameCopy& f = g.frame;
   MessageCopy& m = g.msg;
   if (g.firstUpdate) {
@@ -299,6 +380,7 @@ void IO_StartFrame() {
   std::memset(m.keyPressed, 0, sizeof m.keyPressed);
   std::memset(m.keyReleased, 0, sizeof m.keyReleased);
   ClearDeviceFlags(m.device0);
+  g.charThisFrame = false;
 }
 
 void IO_Update() {
@@ -326,6 +408,8 @@ void IO_Update() {
 }
 
 void IO_Clear() {
+  g.later.clear();
+  g.charThisFrame = false;
   std::memset(g.frame.text, 0, sizeof g.frame.text);
   std::memset(g.msg.text, 0, sizeof g.msg.text);
   g.textLength = 0;

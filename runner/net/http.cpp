@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cstring>
 #include <strings.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "runner/core/console.h"
 #include "runner/data/ds.h"
+#include "runner/net/net_hooks.h"
 
 namespace ph = platform::http;
 
@@ -28,6 +31,47 @@ ph::Settings g_settings;
 HttpLimits g_limits;
 // Raised by teardown: every running transfer watches it.
 std::atomic<bool> g_abandon{false};
+
+// A copy whose web site does not answer (no site configured, no network)
+// fails the same requests all the time. Each kind of failure (its text with
+// the numbers left out) is reported once, then at most once a minute with
+// the number of those that went unreported in between.
+constexpr int64_t kRepeatReportMicros = 60'000'000;
+constexpr size_t kFailureKindsKept = 64;
+struct FailureKind {
+  int64_t reported = 0;  // Net_Now() of the last report
+  int32_t unreported = 0;
+};
+std::map<std::string, FailureKind> g_failureKinds;
+
+std::string KindOf(const std::string& text) {
+  std::string kind;
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit) kind += c;
+    else if (kind.empty() || kind.back() != '#') kind += '#';
+  }
+  return kind;
+}
+
+void ReportFailure(const std::string& text) {
+  const int64_t now = Net_Now();
+  if (g_failureKinds.size() >= kFailureKindsKept && !g_failureKinds.count(KindOf(text))) g_failureKinds.clear();
+  auto [it, first] = g_failureKinds.try_emplace(KindOf(text));
+  FailureKind& kind = it->second;
+  if (!first && now - kind.reported < kRepeatReportMicros) {
+    ++kind.unreported;
+    return;
+  }
+  if (kind.unreported > 0) {
+    g_Console.debug->Output("HttpError:%s (and %d more like it since the last report)\n", text.c_str(),
+                            kind.unreported);
+  } else {
+    g_Console.debug->Output("HttpError:%s\n", text.c_str());
+  }
+  kind.reported = now;
+  kind.unreported = 0;
+}
 
 // Fills the record as the reply arrives. Runs on the worker thread and
 // touches only its own record.
@@ -209,7 +253,7 @@ void HTTP_Poll() {
     if (!w.finished->load(std::memory_order_acquire)) continue;
     w.thread.join();
     HTTP_REQ_CONTEXT_WIN32* r = w.record;
-    if (!r->errorText.empty()) g_Console.debug->Output("HttpError:%s\n", r->errorText.c_str());
+    if (!r->errorText.empty()) ReportFailure(r->errorText);
     r->status = ASYNC_FINISHED;
     g_workers[i] = std::move(g_workers[g_workerCount - 1]);
     --g_workerCount;
@@ -228,6 +272,7 @@ void HTTP_Shutdown() {
     g_workers[i] = Worker{};
   }
   g_workerCount = 0;
+  g_failureKinds.clear();
   // A restart (and the next test) starts transfers again.
   g_abandon.store(false, std::memory_order_release);
 }

@@ -41,6 +41,21 @@ int32_t IntegerValue(const std::string& text) {
   return static_cast<int32_t>(v);
 }
 
+// "-screenshot FRAME:FILE": a frame number of 1 or more, a colon and a file
+// name. Anything else is reported and left out: the run goes on without it.
+void AddScreenshot(RunnerOptions& o, const std::string& argument) {
+  const size_t colon = argument.find(':');
+  char* end = nullptr;
+  errno = 0;
+  const long long frame = colon == std::string::npos ? 0 : std::strtoll(argument.c_str(), &end, 10);
+  if (colon == std::string::npos || end != argument.c_str() + colon || errno || frame < 1 ||
+      colon + 1 == argument.size()) {
+    std::fprintf(stderr, "-screenshot needs FRAME:FILE (a frame of 1 or more), not '%s'\n", argument.c_str());
+    return;
+  }
+  o.screenshots.push_back({frame, argument.substr(colon + 1)});
+}
+
 }  // namespace
 
 const std::vector<std::string>& CommandLine_Parameters() { return g_parameters; }
@@ -92,6 +107,7 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
   o.forceWindow = false;
   o.overlayFlags = 0;
   o.newCodeExecution = true;
+  o.screenshots.clear();
   g_parameters.clear();
 
   size_t i = 0;
@@ -191,6 +207,8 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
       o.compressTextures = true;
     } else if (t == "-manualvsync") {
       o.manualVsync = true;
+    } else if (t == "-screenshot") {
+      AddScreenshot(o, next());
     }
   }
 

@@ -61,6 +61,13 @@ struct RunnerOptions {
   bool manualVsync = false;
   uint32_t overlayFlags = 0;
   std::string directory;  // -dir: kept, not used
+  // -screenshot FRAME:FILE (any number): the window's picture at the end of
+  // frame FRAME (the first frame of the game is 1) written to FILE as PNG.
+  struct Screenshot {
+    int64_t frame = 0;
+    std::string file;
+  };
+  std::vector<Screenshot> screenshots;
 };
 
 extern RunnerOptions g_Options;

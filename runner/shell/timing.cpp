@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "runner/core/graphics_interface.h"
@@ -19,6 +20,8 @@ int32_t g_marginMs = 10;
 bool g_sleepEnabled = true;
 
 constexpr int64_t kMaxSleep = 3'000'000;
+// The longest sleep inside the margin before the target.
+constexpr int64_t kFineStepMicros = 1000;
 
 }  // namespace
 
@@ -54,6 +57,22 @@ int64_t Timing_CoarseMillis(int64_t t, int32_t marginMs) {
   return ms > 0 ? ms : 0;
 }
 
+namespace {
+
+// The last part of a wait, to the target: short sleeps with the window's
+// messages pumped between them. A waiting game takes next to no processor
+// time, and the target is met within a step's wake-up delay.
+void WaitTo(int64_t start, int64_t target) {
+  for (;;) {
+    ProcessMessages();
+    const int64_t now = Timing_Time();
+    if (now >= target || now < start) return;
+    g_clock->SleepMicros(std::min(target - now, kFineStepMicros));
+  }
+}
+
+}  // namespace
+
 void Timing_Sleep(int64_t t) {
   if (t <= 0) return;
   if (t > kMaxSleep) t = kMaxSleep;
@@ -61,11 +80,7 @@ void Timing_Sleep(int64_t t) {
   const int64_t target = start + t;
   const int64_t ms = Timing_CoarseMillis(t, g_marginMs);
   if (ms > 0) g_clock->SleepMicros(ms * 1000);
-  for (;;) {
-    ProcessMessages();
-    int64_t now = Timing_Time();
-    if (now >= target || now < start) break;
-  }
+  WaitTo(start, target);
 }
 
 void Timing_SleepWrapper(int64_t t) { Timing_Sleep(t); }

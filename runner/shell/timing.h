@@ -23,7 +23,7 @@ class MonotonicClock final : public ClockSource {
 
 // A clock that moves only when told: every read advances it by `step`
 // microseconds, and a sleep advances it by the time asked for. It remembers
-// the coarse sleeps it was asked for.
+// the sleeps it was asked for: the first, the last, their number and sum.
 class TestClock final : public ClockSource {
  public:
   explicit TestClock(int64_t step = 1) : m_step(step) {}
@@ -33,6 +33,7 @@ class TestClock final : public ClockSource {
     return t;
   }
   void SleepMicros(int64_t micros) override {
+    if (m_sleeps++ == 0) m_firstSleep = micros;
     m_lastSleep = micros;
     m_totalSleep += micros;
     m_now += micros;
@@ -40,15 +41,22 @@ class TestClock final : public ClockSource {
   void Advance(int64_t micros) { m_now += micros; }
   void Set(int64_t micros) { m_now = micros; }
   int64_t Peek() const { return m_now; }
+  int64_t firstSleep() const { return m_firstSleep; }
   int64_t lastSleep() const { return m_lastSleep; }
   int64_t totalSleep() const { return m_totalSleep; }
-  void ClearSleeps() { m_lastSleep = m_totalSleep = 0; }
+  int sleeps() const { return m_sleeps; }
+  void ClearSleeps() {
+    m_firstSleep = m_lastSleep = m_totalSleep = 0;
+    m_sleeps = 0;
+  }
 
  private:
   int64_t m_now = 0;
   int64_t m_step;
+  int64_t m_firstSleep = 0;
   int64_t m_lastSleep = 0;
   int64_t m_totalSleep = 0;
+  int m_sleeps = 0;
 };
 
 // Installs a clock (null puts the monotonic clock back). Call Timing_Init after.
@@ -60,12 +68,13 @@ int64_t Timing_Time();
 // The raw clock reading taken by Timing_Init (the seed source of randomize).
 int64_t Timing_StartCount();
 
-// Sleep margin in milliseconds left to the busy-wait (default 10).
+// Sleep margin in milliseconds left to the fine wait (default 10).
 void Timing_SetSleepMargin(int32_t ms);
 int32_t Timing_SleepMargin();
 
-// Sleeps t microseconds (capped at three seconds): the bulk on the clock's
-// sleep, the last margin busy-waiting while pumping window messages.
+// Sleeps t microseconds (capped at three seconds): the bulk in one sleep of
+// the clock, the last margin in sleeps of at most a millisecond with the
+// window's messages pumped between them.
 void Timing_Sleep(int64_t t);
 void Timing_SleepWrapper(int64_t t);
 // The coarse part of a sleep of t microseconds, in milliseconds.

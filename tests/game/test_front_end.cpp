@@ -26,6 +26,7 @@ namespace {
 struct Outside {
   std::vector<std::string> requests, pages, lines;
   int displayResets = 0, fullscreenCalls = 0;
+  bool fullScreen = false;  // the window's state as window_set_fullscreen left it
   int nextRequest = 40;
 };
 Outside& Out() {
@@ -48,9 +49,13 @@ void FakeDisplayReset(RValue* result, CInstance*, CInstance*, int, RValue*) {
   ++Out().displayResets;
   *result = MakeUndefined();
 }
-void FakeFullscreen(RValue* result, CInstance*, CInstance*, int, RValue*) {
+void FakeFullscreen(RValue* result, CInstance*, CInstance*, int, RValue* args) {
   ++Out().fullscreenCalls;
+  Out().fullScreen = Value::Of(args[0]).Real() > 0.5;
   *result = MakeUndefined();
+}
+void FakeGetFullscreen(RValue* result, CInstance*, CInstance*, int, RValue*) {
+  *result = MakeReal(Out().fullScreen ? 1 : 0);
 }
 
 std::string Today(int offsetDays = 0) {
@@ -78,6 +83,7 @@ class FrontEnd : public UiTest {
     Function_Rebind("show_debug_message", FakeDebugMessage);
     Function_Rebind("display_reset", FakeDisplayReset);
     Function_Rebind("window_set_fullscreen", FakeFullscreen);
+    Function_Rebind("window_get_fullscreen", FakeGetFullscreen);
     Object_Lists_Build();  // the per-event object lists the frame dispatches by
   }
 
@@ -464,6 +470,31 @@ TEST_F(FrontEnd, GraphicsPageAppliesOnlyWhatChangedWhenLeft) {
   EXPECT_EQ(Out().fullscreenCalls, 2);
   EXPECT_EQ(Global(g::graphics_full).Real(), 1);
   EXPECT_NE(ReadFile("player_info.ini").find("fullscreen=\"1\""), std::string::npos);
+}
+
+// Alt+Enter changes the window without the graphics page: the page's tick
+// shows the window's real state, the setting is saved with it, and a later
+// click on the tick takes the window back.
+TEST_F(FrontEnd, TheFullScreenTickFollowsTheWindowWhicheverWayItChanged) {
+  OpenMenu();
+  Out().fullScreen = true;  // the window went full screen outside the game
+  Step();
+  EXPECT_EQ(Global(g::graphics_full).Real(), 1);
+  EXPECT_NE(ReadFile("player_info.ini").find("fullscreen=\"1\""), std::string::npos);
+  ClickRow(3);
+  Step();
+  EXPECT_EQ(Field(obj::obj_main_menu, v::tick_box_arr)[0].Real(), 1) << "the tick shows the window's state";
+  const int calls = Out().fullscreenCalls;
+  MouseAt(static_cast<int>(Builtin(bv::view_xview).Real() + 590), static_cast<int>(MenuReal(v::orig_y) + 30));
+  Press();
+  Step();
+  Release();
+  ClickBack();
+  EXPECT_EQ(Out().fullscreenCalls, calls + 1);
+  EXPECT_FALSE(Out().fullScreen);
+  EXPECT_EQ(Global(g::graphics_full).Real(), 0);
+  Step();
+  EXPECT_EQ(Global(g::graphics_full).Real(), 0) << "the setting stays with the window";
 }
 
 // ---- clicks ----

@@ -189,6 +189,7 @@ class PasswordDialog : public LobbyEffects {
     KeyDown(13);
     Tick();
     KeyUp(13);
+    Frame();  // the key is seen let go before it can go down again
   }
   std::string Heading() {
     for (const DrawCall& c : Calls("draw_text_colour"))

@@ -148,6 +148,7 @@ TEST_F(Controls, BindingsZeroAndOne) {
   EXPECT_EQ(Steps(0, 0, "."), "1");  // held, but nothing went down
   Release(1);
   KeyUp(50);
+  Frame();  // the key is seen let go before it goes down again
   Bind(1, 1);
   KeyDown(50);
   EXPECT_EQ(Steps(1, 1, "..") , "11");

@@ -1,6 +1,7 @@
 // The write_text family of text-entry fields: typing, editing keys with their
 // repeat delays, the character sets of the members, focus and caret by mouse,
 // and the text-cursor switch that the fields feed.
+#include <cctype>
 #include <sstream>
 
 #include "ui_fixture.h"
@@ -97,6 +98,25 @@ class TextEntry : public UiTest {
     return static_cast<char16_t>(static_cast<unsigned char>(c[0]));
   }
 };
+
+// A fast typist: twenty characters, each its key down, the character and the
+// key up, all between two frames. The field gets every one, in order, the
+// repeated letters and the repeated space included.
+TEST_F(TextEntry, BurstOfTwentyCharactersInOneFrameKeepsEveryOne) {
+  const std::string burst = "hello from D, all!!!";
+  ASSERT_EQ(burst.size(), 20u);
+  Select();
+  for (char c : burst) {
+    const int key = std::isalpha(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c))
+                    : c == ' '                                   ? 32
+                    : c == ','                                   ? 188
+                                                                 : 49;  // "!" is shift and 1
+    Type(key, static_cast<char16_t>(c));
+    KeyUp(key);
+  }
+  for (int frame = 0; frame < 45; ++frame) Step(kExtChat);
+  EXPECT_EQ(Text(), burst);
+}
 
 TEST_F(TextEntry, KeystrokesGiveTheTextOfEachMember) {
   struct Case {
@@ -239,6 +259,7 @@ TEST_F(TextEntry, HeldArrowsWaitForTheMembersDelay) {
     Step(c.member);
     EXPECT_EQ(Caret(), 49);
     KeyUp(kLeft);
+    Frame();  // let go for a frame before the next case presses it again
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,13 +40,42 @@ struct FakeBuffer {
 
 }  // namespace
 
-TEST_F(InputTest, KeyPressedAndReleasedBetweenFrames) {
+// A key tapped between two frames is down in one frame and let go in the
+// next, so a frame sees it held with its character.
+TEST_F(InputTest, KeyTappedBetweenFramesIsDownForAFrame) {
   IO_OnKeyDown(65, false);
+  IO_OnChar('a');
   IO_OnKeyUp(65);
   IO_Update();
-  EXPECT_EQ(Key(65), (KeyState{false, true, true}));
+  EXPECT_EQ(Key(65), (KeyState{true, true, false}));
+  EXPECT_EQ(IO_GetCurrentKey(), 65);
+  EXPECT_EQ(IO_GetLastChar(), 'a');
+  IO_Update();
+  EXPECT_EQ(Key(65), (KeyState{false, false, true}));
+  EXPECT_EQ(IO_GetCurrentKey(), 0);
   IO_Update();
   EXPECT_EQ(Key(65), (KeyState{false, false, false}));
+}
+
+// Twenty characters typed between two frames (each key down, its character,
+// key up) reach the game one frame each, in order, with the key of each held
+// in its frame and a frame without it before the same key comes again.
+TEST_F(InputTest, BurstOfTwentyCharactersBetweenTwoFramesKeepsEveryOne) {
+  const std::string burst = "hello from DD 2 ppl!";
+  ASSERT_EQ(burst.size(), 20u);
+  for (char c : burst) {
+    const int key = std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) : 32;
+    IO_OnKeyDown(key, false);
+    IO_OnChar(static_cast<uint8_t>(c));
+    IO_OnKeyUp(key);
+  }
+  std::string seen;
+  for (int frame = 0; frame < 60 && IO_GetInputString() != burst; ++frame) {
+    IO_Update();
+    if (IO_GetCurrentKey() != 0 && IO_KeyPressed(IO_GetCurrentKey())) seen += static_cast<char>(IO_GetLastChar());
+  }
+  EXPECT_EQ(IO_GetInputString(), burst);
+  EXPECT_EQ(seen, burst) << "each character arrives in a frame of its own with its key pressed";
 }
 
 TEST_F(InputTest, ClickBetweenFramesIsPressedAndReleasedInOneFrame) {
@@ -87,6 +117,8 @@ TEST_F(InputTest, CurrentKeyFallsBackToTheKeyStillHeld) {
   IO_OnKeyDown('B', false);
   IO_OnKeyUp('B');
   IO_Update();
+  EXPECT_EQ(IO_GetCurrentKey(), 'B');  // B's tap holds it for this frame
+  IO_Update();
   EXPECT_EQ(IO_GetCurrentKey(), 'A');
   IO_OnKeyUp('A');
   IO_Update();
@@ -94,23 +126,29 @@ TEST_F(InputTest, CurrentKeyFallsBackToTheKeyStillHeld) {
   EXPECT_EQ(IO_GetLastKey(), 'B');
 }
 
+// Characters arrive one frame each (Deliver in io.cpp); the updates below
+// take one frame per character.
+void UpdateFrames(int n) {
+  for (int i = 0; i < n; ++i) IO_Update();
+}
+
 TEST_F(InputTest, TypingRules) {
   IO_OnChar(8);  // backspace on empty text
   IO_OnChar('h');
   IO_OnChar('i');
   IO_OnChar(9);  // tab: last character, not appended
-  IO_Update();
+  UpdateFrames(4);
   EXPECT_EQ(IO_GetInputString(), "hi");
   EXPECT_EQ(IO_GetLastChar(), 9);
   IO_OnChar(8);
   IO_OnChar(0x00E9);  // é
-  IO_Update();
+  UpdateFrames(2);
   EXPECT_EQ(IO_GetInputString(), "h\xC3\xA9");
 
   IO_SetInputString("");
   for (int i = 0; i < 1023; ++i) IO_OnChar(static_cast<uint16_t>('a' + i % 26));
   IO_OnChar('!');
-  IO_Update();
+  UpdateFrames(1024);
   EXPECT_EQ(IO_GetInputString(), std::string(1, static_cast<char>('a' + 1022 % 26)) + "!");
 }
 

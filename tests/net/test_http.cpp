@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,6 +17,8 @@
 #include "runner/net/http.h"
 #include "runner/net/http_builtins.h"
 #include "runner/files/paths.h"
+#include "tests/support/capture_console.h"
+#include "runner/net/net_hooks.h"
 
 using namespace nettest;
 
@@ -324,6 +327,40 @@ TEST_F(Http, FailuresReportStatusMinusOne) {
   ASSERT_EQ(finals.size(), 1u);
   EXPECT_EQ(finals[0].real.at("status"), -1);
   EXPECT_EQ(finals[0].real.at("http_status"), 0);
+}
+
+// A copy with no site to answer fails the same requests over and over; the
+// debug console hears of each kind once, then at most once a minute, with the
+// count of those it did not hear of.
+TEST_F(Http, RepeatedFailuresAreReportedOncePerKindThenOnceAMinute) {
+  CaptureConsole console;
+  tagIConsole* debug = g_Console.debug;
+  g_Console.debug = &console;
+  NetHooks hooks = Net_Hooks();
+  hooks.now = nettest::Now;  // g_fakeNow of net_test_support.h
+  Net_SetHooks(hooks);
+  const std::string refused = "http://127.0.0.1:" + std::to_string(FreePort(false)) + "/";
+  auto failures = [&](int n) {
+    g_http.clear();
+    for (int i = 0; i < n; ++i) Get(refused);
+    EXPECT_EQ(Finals(size_t(n)).size(), size_t(n));
+    HTTP_Poll();
+  };
+  auto reports = [&] {
+    return std::count_if(console.lines.begin(), console.lines.end(),
+                         [](const std::string& l) { return l.rfind("HttpError:", 0) == 0; });
+  };
+  failures(4);
+  EXPECT_EQ(reports(), 1);
+  g_fakeNow += 59'000'000;
+  failures(2);
+  EXPECT_EQ(reports(), 1) << "a minute has not passed";
+  g_fakeNow += 2'000'000;
+  failures(1);
+  ASSERT_EQ(reports(), 2);
+  EXPECT_NE(console.lines.back().find("(and 5 more like it since the last report)"), std::string::npos)
+      << console.lines.back();
+  g_Console.debug = debug;
 }
 
 TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {

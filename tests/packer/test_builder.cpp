@@ -104,6 +104,10 @@ const TreeCase kRefusals[] = {
      {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"},
       {"sprites/spr.json", R"({ "frames": ["a.svg"], "bbox": { "left": 0, "top": 0, "right": 4, "bottom": 3 } })"}},
      "sprites/spr.json", "bbox", "does not lie inside"},
+    {"DetailWithAPreciseMask",
+     {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"},
+      {"sprites/spr.json", R"({ "frames": ["a.svg"], "detail": 3 })"}},
+     "sprites/spr.json", "detail", "mask"},
     {"WrongFieldType", {{"rooms/rm.json", R"({ "width": "wide" })"}}, "rooms/rm.json", "width",
      "expected a whole number"},
     {"NotJson", {{"paths/pth.json", "{ points: "}}, "paths/pth.json", "", "not valid JSON"},
@@ -127,6 +131,29 @@ TEST(TreeBuilder, SvgFramesAreRasterisedAtTheirSize) {
   EXPECT_EQ(s.bboxRight, 4);
   EXPECT_EQ(s.bboxTop, 1);
   EXPECT_EQ(s.bboxBottom, 4);
+}
+
+// Art drawn scaled up keeps its resolution: with detail 3 the texture holds
+// the frame at three times its size and its page entry stands for the
+// sprite's own size, which the box and the drawing use.
+TEST(TreeBuilder, DetailKeepsTheSpriteSizeAndRasterisesItsTextureLarger) {
+  fs::path tree = WriteTree("detail", {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6">
+                                          <rect x="2" y="1" width="3" height="4" fill="#ff0000"/></svg>)"},
+                                       {"sprites/spr.json", R"({ "frames": ["a.svg"], "detail": 3,
+                                                               "mask": "rectangle", "bbox": "full" })"}});
+  packer::BuildResult r = packer::BuildGame(tree, Table());
+  ASSERT_TRUE(r.ok()) << r.error.Text();
+  const package::Game& g = r.built->game;
+  const package::Sprite& s = *g.sprites[0];
+  EXPECT_EQ(s.width, 8);
+  EXPECT_EQ(s.height, 6);
+  const package::TexturePageEntry& e = g.texturePages[size_t(s.frames[0])];
+  EXPECT_EQ(e.width, 24);
+  EXPECT_EQ(e.height, 18);
+  EXPECT_EQ(e.targetWidth, 8);
+  EXPECT_EQ(e.targetHeight, 6);
+  EXPECT_EQ(e.fullWidth, 8);
+  EXPECT_EQ(e.fullHeight, 6);
 }
 
 TEST(TreeBuilder, UnpinnedResourcesFillTheFreeSlotsAndGapsStayEmpty) {

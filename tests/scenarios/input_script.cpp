@@ -11,6 +11,8 @@
 //   press 320 240       moves and presses the left button, held until lift
 //   lift                lets the left button go
 //   type 127.0.0.1      each character typed in five frames
+//   mark menu           prints "mark menu N": frame N (counted from 1) is the
+//                       first that has seen every input before the mark
 //
 // With --live the recording is a named pipe that the program plays back
 // while it runs: the script comes from standard input line by line as a
@@ -57,9 +59,10 @@ int KeyCode(const std::string& name) {
 // digits map to themselves; the rest only need a plausible key down).
 int KeyForChar(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return std::toupper(static_cast<unsigned char>(c));
-  if (c == '.') return 190;
   if (c == ' ') return 32;
-  if (c == '_' || c == '-') return 189;
+  static const std::map<char, int> kPunctuation = {{';', 186}, {'=', 187}, {',', 188}, {'-', 189}, {'_', 189}, {'.', 190},
+                                                  {'/', 191}, {'\'', 222}, {'!', 49}, {'?', 191}};
+  if (auto it = kPunctuation.find(c); it != kPunctuation.end()) return it->second;
   return 0;
 }
 
@@ -85,10 +88,11 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
     in >> name;
     int key = KeyCode(name);
     if (key < 0) return *error = "unknown key '" + name + "'", false;
-    if (verb != "release") IO_OnKeyDown(key, false);
-    // The window layer gives Enter and Backspace their control characters
-    // as text too.
-    if (verb != "release" && (key == 13 || key == 8)) IO_OnChar(static_cast<uint16_t>(key));
+    if (verb != "release") {
+      IO_OnKeyDown(key, false);
+      // The window types a control character with these keys, as a live run does.
+      if (key == 8 || key == 9 || key == 13 || key == 27) IO_OnChar(static_cast<uint16_t>(key));
+    }
     if (verb == "key") w.Frame();
     if (verb != "hold") IO_OnKeyUp(key);
     w.Frame();
@@ -123,10 +127,18 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
       const int key = KeyForChar(c);
       if (key) IO_OnKeyDown(key, false);
       IO_OnChar(static_cast<uint8_t>(c));
-      w.Wait(2);
+      w.Frame();
+      // The field that takes the character clears it, as the game does in a
+      // live run; a recording keeps no stale character for later frames.
+      IO_SetLastChar(0);
+      w.Frame();
       if (key) IO_OnKeyUp(key);
       w.Wait(3);
     }
+  } else if (verb == "mark") {
+    std::string name;
+    if (!(in >> name)) return *error = "mark needs a name", false;
+    std::printf("mark %s %ld\n", name.c_str(), w.frames > 0 ? w.frames : 1);
   } else {
     return *error = "unknown command '" + verb + "'", false;
   }

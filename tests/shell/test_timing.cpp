@@ -111,25 +111,37 @@ TEST_F(PacingTest, FpsChangesOncePerWholeSecond) {
   EXPECT_EQ(g_Pacing.fps, 30);
 }
 
-TEST_F(PacingTest, SleepUsesTimerThenBusyWaitsToTheTarget) {
+// The wait sleeps to the margin in one go, then to the target in sleeps of
+// at most a millisecond, pumping messages between them; it never spins.
+TEST_F(PacingTest, SleepUsesTimerThenShortSleepsToTheTarget) {
   TestClock stepping(50);
   Timing_SetClock(&stepping);
   Timing_Init();
   int64_t start = Timing_Time();
+  g_pumps = 0;
   Timing_Sleep(33333);
-  EXPECT_EQ(stepping.lastSleep(), 23000);
-  EXPECT_GE(Timing_Time(), start + 33333);
-  EXPECT_GT(g_pumps, 0);  // messages are serviced while waiting
+  EXPECT_EQ(stepping.firstSleep(), 23000);
+  EXPECT_LE(stepping.lastSleep(), 1000);
+  const int64_t end = Timing_Time();
+  EXPECT_GE(end, start + 33333);
+  EXPECT_LT(end, start + 33333 + 200) << "the target is met, not overslept";
+  // Ten milliseconds of margin in steps of a millisecond: about ten sleeps
+  // and a pump before each, where a spin would pump for every clock read.
+  EXPECT_GE(stepping.sleeps(), 11);
+  EXPECT_LE(stepping.sleeps(), 14);
+  EXPECT_EQ(g_pumps, stepping.sleeps());
 
   stepping.ClearSleeps();
   Timing_Sleep(10'000'000);  // cut to three seconds
-  EXPECT_EQ(stepping.lastSleep(), 2'990'000);
+  EXPECT_EQ(stepping.firstSleep(), 2'990'000);
 
   stepping.ClearSleeps();
   Timing_Sleep(0);
   Timing_Sleep(-5);
-  Timing_Sleep(5000);  // all inside the margin: no timer
-  EXPECT_EQ(stepping.totalSleep(), 0);
+  EXPECT_EQ(stepping.sleeps(), 0);
+  Timing_Sleep(5000);  // all inside the margin: short sleeps only
+  EXPECT_GE(stepping.sleeps(), 5);
+  EXPECT_LE(stepping.firstSleep(), 1000);
 }
 
 TEST_F(PacingTest, SleepingCanBeSwitchedOff) {

@@ -199,10 +199,14 @@ Kind ReadKind(const fs::path& tree, const std::string& folder) {
   return kind;
 }
 
-// Images waiting to be packed; each becomes one texture-page entry.
+// Images waiting to be packed; each becomes one texture-page entry. An image
+// may stand for a smaller one (`targetWidth` x `targetHeight`): it is then art
+// drawn larger than its size, kept at the resolution it is shown at.
 struct Atlas {
   std::vector<Image> images;
-  int32_t Add(Image image) {
+  std::vector<std::pair<int, int>> targets;
+  int32_t Add(Image image, int targetWidth = 0, int targetHeight = 0) {
+    targets.emplace_back(targetWidth ? targetWidth : image.width, targetHeight ? targetHeight : image.height);
     images.push_back(std::move(image));
     return int32_t(images.size() - 1);
   }
@@ -241,8 +245,8 @@ void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
     pages[size_t(page)].Blit(img, px, py);
     TexturePageEntry& e = g.texturePages[i];
     e.x = int16_t(px), e.y = int16_t(py), e.width = int16_t(img.width), e.height = int16_t(img.height);
-    e.targetWidth = e.width, e.targetHeight = e.height;
-    e.fullWidth = e.width, e.fullHeight = e.height;
+    e.targetWidth = int16_t(atlas.targets[i].first), e.targetHeight = int16_t(atlas.targets[i].second);
+    e.fullWidth = e.targetWidth, e.fullHeight = e.targetHeight;
     e.page = int16_t(page);
   }
   for (const Image& p : pages) {
@@ -426,7 +430,24 @@ class Builder {
     } else if (kind != "none") {
       j.Fail("mask", "expected \"precise\", \"rectangle\" or \"none\"");
     }
-    for (Image& f : frames) s.frames.push_back(m_atlas.Add(std::move(f)));
+    // "detail" N: the frames are also rasterised at N times the sprite's
+    // size for its texture, for art that is drawn scaled up; the sprite's
+    // size, box and mask stay those of the frames at their own size.
+    const int detail = int(j.Int("detail", 1, 1, 8));
+    if (detail > 1) {
+      if (kind == "precise") j.Fail("detail", "a sprite with detail needs the mask \"rectangle\" or \"none\"");
+      for (size_t i = 0; i < items.size(); ++i) {
+        const std::string file = json_object_get_string(items[i]);
+        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0)
+          j.Fail("detail", "only SVG frames can be drawn at another size");
+        std::string error;
+        std::optional<Image> fine =
+            LoadImageFile(FileField(j, "frames", file).string(), std::make_pair(s.width * detail, s.height * detail), error);
+        if (!fine) j.Fail("frames[" + std::to_string(i) + "]", "cannot read \"" + file + "\": " + error);
+        frames[i] = std::move(*fine);
+      }
+    }
+    for (Image& f : frames) s.frames.push_back(m_atlas.Add(std::move(f), s.width, s.height));
     return s;
   }
 

@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""The screen gallery: the real program, as scripts/run starts it, in a window
+of its own on an X server without a screen (Xvfb), drawing through OpenGL on
+Mesa's software renderer. Recorded input (-playback) drives each copy through
+the menus, and -screenshot writes the window's picture at the marked frames
+to PNG files, one per screen, into one folder.
+
+usage: gallery.py [--compare <references>] <velmorant> <package> <input_script> <folder> [name ...]
+
+With --compare, the pictures are then compared with the references
+(compare.py) and the exit code says whether they match.
+
+With names, only the walks that take those pictures run. VELMORANT_GALLERY_KEEP=1
+keeps every walk's run folder (saves, recordings, logs). A walk that fails
+(a copy ends early, a picture is not written in time) is reported and the
+exit code is 1; the pictures it took stay.
+
+Every walk runs in a network namespace of its own when the machine allows it
+(`unshare`), so copies started here never see other games on the LAN and the
+pictures do not depend on what else runs on the machine.
+"""
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
+from site_stand_in import SiteStandIn  # noqa: E402
+
+import walks  # noqa: E402
+
+SCREEN = "1280x800x24"  # the X server's screen: the 1024 x 650 window fits with room to spare
+
+
+def end(process, seconds):
+    """Asks a process of ours to end, and kills it when it does not in time."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            process.kill()
+    process.wait()
+
+
+class XServer:
+    """An Xvfb on a display number of its own. Servers started side by side
+    may race for one number; the loser is started again."""
+
+    def __init__(self):
+        for attempt in range(5):
+            read, write = os.pipe()
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                number = f.readline().strip()
+            if number:
+                self.display = ":" + number
+                return
+            self.process.wait()
+            time.sleep(0.5 + attempt)
+        raise RuntimeError("Xvfb did not start")
+
+    def run_window_manager(self, env):
+        """Starts openbox on this server and waits until it has taken the
+        screen (it names itself on the root window, as window managers do)."""
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while time.time() < deadline and self.window_manager.poll() is None:
+            answer = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                    capture_output=True, text=True).stdout
+            if "window id" in answer:
+                return
+            time.sleep(0.2)
+        raise RuntimeError("openbox did not take the X server " + self.display)
+
+    def press(self, keys):
+        """Presses the keys together on the server's own keyboard (held in
+        order, let go in reverse), as a player would, through XTest."""
+        x11, xtest = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open X display " + self.display)
+        codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in keys]
+        for down, order in ((1, codes), (0, codes[::-1])):
+            for code in order:
+                xtest.XTestFakeKeyEvent(display, code, down, 0)
+                x11.XSync(display, 0)
+                time.sleep(0.05)
+        x11.XCloseDisplay(display)
+
+    def stop(self):
+        if getattr(self, "window_manager", None):
+            end(self.window_manager, 10)
+        end(self.process, 10)
+
+
+class Copy:
+    """One copy of the program in its own window and save folder, driven by
+    a recording, taking the pictures its script marks."""
+
+    def __init__(self, name, walk_copy, tools, folder, site, pictures):
+        self.name = name
+        self.work = os.path.join(tools.work, name)
+        os.makedirs(os.path.join(self.work, "data", "Velmorant"))
+        for file, content in walk_copy.saves.items():
+            with open(os.path.join(self.work, "data", "Velmorant", file), "wb") as f:
+                f.write(content if isinstance(content, bytes) else content.encode())
+        script = os.path.join(self.work, "input.txt")
+        with open(script, "w") as f:
+            f.write("\n".join(walk_copy.steps) + "\n")
+        recording = os.path.join(self.work, "input.rec")
+        made = subprocess.run([tools.input_script, script, recording], check=True, capture_output=True, text=True)
+        self.shots = [(m.group(1), int(m.group(2))) for m in re.finditer(r"^mark (\S+) (\d+)$", made.stdout, re.M)]
+        self.frames = int(re.search(r"^(\d+) frames$", made.stdout, re.M).group(1))
+        self.pictures = [os.path.join(folder, shot + ".png") for shot, _ in self.shots]
+        for p in self.pictures:
+            if os.path.exists(p):
+                os.remove(p)
+        pictures.extend(self.pictures)
+        self.x = XServer()
+        env = dict(os.environ)
+        env.update({"DISPLAY": self.x.display, "XDG_DATA_HOME": os.path.join(self.work, "data"),
+                    "XDG_CONFIG_HOME": os.path.join(self.work, "config"), "VELMORANT_BROADCAST": "127.255.255.255",
+                    "ALSOFT_DRIVERS": "null", "LP_NUM_THREADS": "2"})
+        env.update(walk_copy.env)
+        if walk_copy.window_manager:
+            self.x.run_window_manager(env)
+        self.presses = [(os.path.join(folder, picture + ".png"), keys) for picture, keys in walk_copy.presses]
+        site.environment(env)
+        args = [tools.velmorant, "-game", tools.package, "-playback", recording, "-output",
+                os.path.join(self.work, "out.log")] + walk_copy.args
+        for (shot, frame), path in zip(self.shots, self.pictures):
+            args += ["-screenshot", "%d:%s" % (frame, path)]
+        self.log = os.path.join(self.work, "out.log")
+        self.process = subprocess.Popen(args, cwd=self.work, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(self.work, "stderr.log"), "w"))
+
+    def press_due_keys(self):
+        """Presses the keys whose picture has been written."""
+        while self.presses and os.path.exists(self.presses[0][0]):
+            self.x.press(self.presses.pop(0)[1])
+
+    def done(self):
+        return all(os.path.exists(p) for p in self.pictures)
+
+    def output(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def stop(self):
+        """Ends the copy as a terminate request does (its log is flushed),
+        or kills it when it does not end in time."""
+        ended = self.process.poll()
+        end(self.process, 15)
+        self.x.stop()
+        return ended
+
+
+class Tools:
+    def __init__(self, velmorant, package, input_script, work):
+        self.velmorant, self.package, self.input_script, self.work = velmorant, package, input_script, work
+
+
+def run_walk(walk, tools, folder):
+    """Runs one walk to its last picture; a list of failures."""
+    site = SiteStandIn(walk.pages)
+    copies, failures, pictures = [], [], []
+    try:
+        for name, walk_copy in walk.copies:
+            if walk_copy.after:
+                # The copy starts once an earlier one has logged the line.
+                earlier, pattern = walk_copy.after
+                first = next(c for c in copies if c.name == earlier)
+                deadline = time.time() + 600
+                while not re.search(pattern, first.output(), re.M):
+                    if time.time() > deadline or first.process.poll() is not None:
+                        failures.append("%s: %s never logged %r" % (walk.name, earlier, pattern))
+                        return failures
+                    time.sleep(0.2)
+            copies.append(Copy(name, walk_copy, tools, folder, site, pictures))
+        # Frames are paced at the room speed (30 a second); a loaded machine
+        # draws them slower in software: allow each copy its frames eight
+        # times over, and two minutes to start.
+        deadline = time.time() + 120 + max(c.frames for c in copies) / 30 * 8
+        while not all(c.done() for c in copies):
+            for c in copies:
+                c.press_due_keys()
+            if time.time() > deadline:
+                failures.append("%s: pictures not written in time: %s" % (
+                    walk.name, ", ".join(os.path.basename(p) for p in pictures if not os.path.exists(p))))
+                break
+            ended = [c for c in copies if c.process.poll() is not None and not c.done()]
+            if ended:
+                failures.append("%s: copy %s ended (%d) before its last picture" % (
+                    walk.name, ended[0].name, ended[0].process.returncode))
+                break
+            time.sleep(0.2)
+    finally:
+        for c in copies:
+            c.stop()
+        site.shutdown()
+    if not failures and walk.checks:
+        failures += ["%s: %s" % (walk.name, f) for f in
+                     walk.checks({c.name: (c.output(), os.path.join(c.work, "data", "Velmorant")) for c in copies})]
+    if failures:
+        for c in copies:
+            failures.append("--- %s output (%s) ---\n%s" % (c.name, c.work, c.output()[-4000:]))
+    return failures
+
+
+def isolating_prefix():
+    """The command that starts a walk in a network namespace of its own, with
+    its loopback network up; empty when this machine cannot make one (then
+    the walks share the machine's loopback network)."""
+    if os.environ.get("VELMORANT_GALLERY_SHARED_NET") == "1" or not shutil.which("unshare") or not shutil.which("ip"):
+        return []
+    user = [] if os.geteuid() == 0 else ["--map-root-user"]
+    probe = subprocess.run(["unshare", "--net"] + user + ["ip", "link", "set", "lo", "up"], capture_output=True)
+    if probe.returncode != 0:
+        return []
+    return ["unshare", "--net"] + user + ["sh", "-c", 'ip link set lo up && exec "$@"', "sh"]
+
+
+def run_one(name, tools, folder):
+    walk = next(w for w in walks.WALKS if w.name == name)
+    failures = run_walk(walk, tools, folder)
+    if failures:
+        print("\n".join(failures))
+        return 1
+    return 0
+
+
+def main():
+    args = sys.argv[1:]
+    one = None
+    if args[:1] == ["--walk"]:
+        one, args = args[1], args[2:]
+    references = None
+    if args[:1] == ["--compare"]:
+        references, args = os.path.abspath(args[1]), args[2:]
+    if len(args) < 4:
+        sys.exit(__doc__)
+    velmorant, package, input_script, folder = (os.path.abspath(a) for a in args[:4])
+    wanted = set(args[4:])
+    if shutil.which("Xvfb") is None:
+        sys.exit("the gallery needs Xvfb (Debian package xvfb; scripts/install-deps installs it)")
+    os.makedirs(folder, exist_ok=True)
+    if one:
+        work = tempfile.mkdtemp(prefix="velmorant_gallery_%s_" % one)
+        status = run_one(one, Tools(velmorant, package, input_script, work), folder)
+        if status == 0 and os.environ.get("VELMORANT_GALLERY_KEEP") != "1":
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print("(run folder kept: %s)" % work)
+        sys.exit(status)
+
+    selected = [w for w in walks.WALKS if not wanted or wanted & set(w.pictures())]
+    if not selected:
+        sys.exit("no walk takes any of: " + " ".join(sorted(wanted)))
+    prefix = isolating_prefix()
+    if not prefix:
+        print("gallery: no network namespace of its own; games on this machine's LAN may show in the pictures")
+    # Every walk is a process of its own in its own namespace, all side by
+    # side: each copy has an X server of its own.
+    # A copy holds some 650 MB: a few walks at a time (VELMORANT_GALLERY_JOBS,
+    # default 3), the longest first.
+    jobs = max(1, int(os.environ.get("VELMORANT_GALLERY_JOBS", "3")))
+    waiting = sorted(selected, key=lambda w: -sum(len(c.steps) for _, c in w.copies))
+    running, failed = [], 0
+    while waiting or running:
+        while waiting and len(running) < jobs:
+            w = waiting.pop(0)
+            command = prefix + [sys.executable, os.path.abspath(__file__), "--walk", w.name,
+                                velmorant, package, input_script, folder]
+            log = tempfile.TemporaryFile(mode="w+")
+            running.append((w, subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, text=True), log))
+        for entry in list(running):
+            w, process, log = entry
+            if process.poll() is None:
+                continue
+            running.remove(entry)
+            if process.returncode != 0:
+                failed += 1
+                log.seek(0)
+                print("walk %s failed:\n%s" % (w.name, log.read()))
+            log.close()
+        time.sleep(0.5)
+    if failed:
+        sys.exit(1)
+    names = sorted(p for w in selected for p in w.pictures())
+    print("%d pictures in %s: %s" % (len(names), folder, " ".join(names)))
+    if references:
+        import compare
+        sys.exit(compare.check(references, folder))
+
+
+if __name__ == "__main__":
+    main()

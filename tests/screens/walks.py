@@ -1,0 +1,303 @@
+"""The walks of the screen gallery: each is one or more copies of the program,
+each copy with its save folder and a script of input frames (the verbs of
+tests/scenarios/input_script.cpp); "mark NAME" takes the picture NAME.png at
+that frame.
+
+Positions are window pixels of the 1024 x 650 view of the menus."""
+import os
+
+
+class WalkCopy:
+    def __init__(self, steps, saves=None, after=None, args=None, env=None, window_manager=False, presses=None):
+        self.steps = steps
+        self.saves = saves or {}
+        self.after = after  # (earlier copy, log line pattern) to wait for
+        self.args = args or []
+        self.env = env or {}
+        # The copy's X server runs a window manager (openbox), as a desktop does.
+        self.window_manager = window_manager
+        # [(picture, [X key names])]: keys pressed together on the X
+        # server's own keyboard once the picture is written, for what the
+        # recording cannot carry (keys the window system handles, Alt+Enter).
+        self.presses = presses or []
+
+
+class Walk:
+    def __init__(self, name, copies, pages=None, checks=None):
+        self.name = name
+        self.copies = copies  # [(name, WalkCopy)], started in this order
+        self.pages = pages or {}  # the web site stand-in's pages
+        # checks(copies) -> failures, where copies maps a copy's name to
+        # (its log text, its save folder), once the walk has ended.
+        self.checks = checks
+
+    def pictures(self):
+        return [s.split()[1] for _, c in self.copies for s in c.steps if s.startswith("mark ")]
+
+
+def shot(name, settle=20):
+    """The picture NAME after `settle` frames without input."""
+    return ["wait %d" % settle, "mark " + name]
+
+
+def click(x, y, settle=0):
+    return ["click %d %d" % (x, y)] + (["wait %d" % settle] if settle else [])
+
+
+# The message box of Inform_User, centred in the view.
+BOX_CONTINUE = (381, 535)
+BOX_RETRY = (529, 535)
+BOX_CANCEL = (678, 535)
+
+# The main menu's column: entries 60 pixels apart from y 260, 46 high.
+def menu_row(n):
+    return (512, 260 + 60 * n + 23)
+
+
+BACK = (80, 600)  # the back button of the menu pages and the set-up form
+
+# From the first room to the main menu: the rating splash, the loading
+# screen, the intro and the quote, whose key press opens the menu; the update
+# check then answers "no update" in a box.
+BOOT_PICTURES = (shot("boot_rating", 60) + shot("boot_loading", 140) + shot("boot_intro", 200) +
+                 shot("boot_quote", 200) + ["key space"] + shot("dialog_update_none", 80))
+# The same without pictures, as fast as the boot chain allows.
+BOOT = ["key space"] * 300 + ["wait 30"]
+TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
+
+FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
+    *click(*menu_row(1)), *shot("menu_player"),
+    *click(*menu_row(0)), *shot("menu_player_name"),
+    "type Rudolph", *shot("menu_player_name_typed", 5),
+    "key escape",
+    *click(*menu_row(1)), *shot("menu_colour"),
+    *click(512 + 155, 440), *shot("menu_colour_red", 10),
+    *click(512, 440 + 155), *shot("menu_colour_green", 10),
+    "key escape",
+    *click(*menu_row(2)), *shot("menu_team"),
+    "key escape",
+    *click(*menu_row(3)), *shot("menu_controls"),
+    *click(510, 273), *shot("menu_controls_general"),
+    *click(650, 273), *shot("menu_controls_weapons"),
+    "key escape",
+    *click(*menu_row(4)), *shot("menu_crosshair"),
+    "key escape",
+    *click(*menu_row(5)), *shot("menu_taunt_avatar", 40),
+    "key escape", "wait 5", "key escape",
+    *click(*menu_row(2)), *shot("menu_sound"),
+    "key escape",
+    *click(*menu_row(3)), *shot("menu_graphics"),
+    "key escape",
+    *click(*menu_row(4)), *shot("menu_extras"),
+    "key escape",
+    *click(*menu_row(5)), *shot("menu_quit"),
+    *click(*menu_row(1)), *shot("menu_main_again"),
+]
+
+# PLAY opens the server browser over its master-server check; the stand-in
+# serves no master pages, so the check is cancelled into its failure box.
+BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
+    *click(*BOX_CANCEL), *shot("dialog_master_failed", 10),
+    *click(*BOX_CONTINUE), *shot("browser_internet", 30),
+    *click(194, 44), *shot("browser_lan", 100),
+    *click(194, 44), *shot("browser_specify", 20),
+    *click(480, 45), "type 12.34..5", *click(910, 50), *shot("browser_specify_bad_address", 10),
+    *click(40, 44), *click(40, 44), "wait 20",
+    *click(760, 50), *shot("setup_form", 60),
+    *click(260, 205), *shot("setup_map_sequence", 20),
+    "key escape", "wait 10",
+    *click(925, 600), *shot("dialog_address_check", 5),
+    *click(*BOX_CONTINUE), *shot("lobby_host_alone", 60),
+    *click(885, 50), *shot("lobby_setup", 30),
+    "key escape", "wait 10",
+    "key escape", *shot("dialog_leave_lobby", 10),
+    *click(*BOX_CANCEL), "wait 10",
+]
+
+# A host who chooses the match through the form's visible widgets: a name,
+# a message, 3 minutes (two steps left from 5), 15 victories (one step right
+# from 10) and a password; it then waits in its lobby for two players, chats
+# and readies up.
+PASSWORD = "sleigh"
+HOST_FORM = [
+    *click(300, 129), "type Gallery game",
+    *click(400, 169), "type Hello from the gallery",
+    *click(203, 253), *click(203, 253),
+    *click(413, 293),
+    *click(300, 409), "type " + PASSWORD,
+]
+HOST_LOBBY_WAIT = 1700  # frames before READY UP: both clients boot and join meanwhile
+TO_BROWSER = TO_MENU + click(*menu_row(0), settle=20) + click(*BOX_CANCEL, settle=10) + \
+    click(*BOX_CONTINUE, settle=30)
+HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_filled", 5) + [
+    *click(925, 600), "wait 60",
+    "wait %d" % (HOST_LOBBY_WAIT - 300),
+    *click(500, 595), "type Merry Christmas, all", "key enter", *shot("lobby_host", 120),
+    *click(885, 130), *shot("lobby_countdown", 60),
+    # The map: 5 seconds of warm-up, then play.
+    *shot("hud_warmup", 200), *shot("hud_ffa", 250),
+    "hold tab", *shot("hud_score_board", 10), "release tab",
+    "key escape", *shot("menu_in_match", 20), "key escape",
+    *shot("hud_ffa_later", 60),
+]
+LAN_JOIN = TO_BROWSER + click(194, 44, settle=120) + click(400, 290) + shot("browser_lan_listed", 10) + [
+    *click(910, 50), *shot("dialog_password", 20),
+    "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter", *shot("holding_area", 8),
+    "wait 200", *click(500, 595), "type Hi from the LAN", "key enter", *shot("lobby_client", 60),
+]
+TYPED_JOIN = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
+    *click(480, 45), "type 127.0.0.1",
+    *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
+    "type 27920",
+    *click(500, 81), "type " + PASSWORD, *shot("browser_specify_filled", 5),
+    *click(910, 50), *shot("dialog_joining", 3),
+]
+HOSTING = ("A", r"^lobby open as host$")
+
+
+def joined_with_the_chosen_setup(copies):
+    """What the join walk must have done, as the copies' logs and saves tell:
+    the host's form took the chosen name, time, victories and password; B
+    (LAN list and password box) and C (typed address and password) were
+    admitted and received that set-up; all three started the map."""
+    import re
+    failures = []
+    host_log, host_saves = copies["A"]
+    lobby = open(host_saves + "/last_lobby.ini").read() if os.path.exists(host_saves + "/last_lobby.ini") else ""
+    for key, value in (("name", "Gallery game"), ("time", "0"), ("max_vic", "2"), ("pword", PASSWORD)):
+        if '%s="%s"' % (key, value) not in lobby:
+            failures.append("the host's last_lobby.ini lacks %s=%r (the form did not take it)" % (key, value))
+    admitted = set(re.findall(r"^admitted client (\d+)$", host_log, re.M))
+    for name, how in (("B", "the LAN list"), ("C", "a typed address")):
+        log = copies[name][0]
+        number = re.search(r"^joined as client (\d+)$", log, re.M)
+        if not number or number.group(1) not in admitted:
+            failures.append("%s, joining by %s with the password, was not admitted" % (name, how))
+        if not re.search(r"^set-up received: game Gallery game, type 1, time 0, victories 2, players 3$", log, re.M):
+            failures.append("%s did not receive the host's set-up (3 minutes, 15 victories)" % name)
+        if not re.search(r"^map room \d+ loaded as client$", log, re.M):
+            failures.append("%s did not start the map" % name)
+    if not re.search(r"^map room \d+ loaded as host$", host_log, re.M):
+        failures.append("the host did not start the map")
+    return failures
+
+# A match of each game type hosted alone: the map sequence starts with it.
+GAME_TYPES = {1: "ffa", 2: "tdm", 3: "ctt", 4: "turkey", 5: "bauble", 6: "pie", 7: "beachball"}
+
+
+def solo_setup(game_type):
+    game_map = 2 if game_type == 7 else 0
+    return ("[map_seq]\nmap0_active=1\nmap0_map=%d\nmap0_type=%d\n[lobby]\nname=solo\nwarm=0\n" %
+            (game_map, game_type))
+
+
+def solo_walk(game_type, name):
+    steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
+        shot("hud_%s_warmup" % name, 300) + shot("hud_%s" % name, 250)
+    return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
+                pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
+
+
+# Full screen from the graphics page on an X server without a window
+# manager: the window takes the whole screen (the picture is the screen's
+# size, 1280 x 800), the page's tick says so, and unticking it gives the
+# window back; Alt+Enter on the X server's keyboard then switches it on and
+# off again, and the open page's tick follows.
+FULLSCREEN_TICK = (590, 290)
+ALT_ENTER = ["Alt_L", "Return"]
+ALT_ENTER_SETTLE = 150  # frames for the gallery to press Alt+Enter after a picture and the window to follow
+
+
+def on_screen(x, y):
+    """A point of the 1024 x 650 view in the window that fills the screen
+    (the picture is stretched over it)."""
+    return (round(x * 1280 / 1024), round(y * 800 / 650))
+
+
+FULL_SCREEN = TO_MENU + [
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *shot("menu_full_screen", 30),
+    *click(*on_screen(*menu_row(3)), settle=10), *shot("menu_graphics_full_screen", 10),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("menu_windowed_again", 30),
+    *click(*menu_row(3)), *shot("menu_graphics_windowed", 10),
+    *shot("menu_graphics_full_screen_by_alt_enter", ALT_ENTER_SETTLE),
+    *shot("menu_graphics_windowed_by_alt_enter", ALT_ENTER_SETTLE),
+]
+FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_full_screen_by_alt_enter", ALT_ENTER)]
+
+# Full screen under a window manager: the graphics page's tick, applied on
+# leaving the page, asks for it and the window manager gives the window the
+# whole screen; Alt+Enter on the X server's keyboard switches it back, then on
+# again, and the open page's tick follows each change; unticking it gives
+# the window back.
+FULL_SCREEN_WM = TO_MENU + [
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *shot("wm_menu_full_screen", 60),
+    *click(*on_screen(*menu_row(3))), *shot("wm_graphics_full_screen", 10),
+    *shot("wm_graphics_windowed_by_alt_enter", ALT_ENTER_SETTLE),
+    *shot("wm_graphics_full_screen_by_alt_enter", ALT_ENTER_SETTLE),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("wm_menu_windowed", 60),
+]
+FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_windowed_by_alt_enter", ALT_ENTER)]
+
+# A host alone plays a 3-minute Free For All with rockets only to its end:
+# the end-of-match board.
+ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
+                 "[lobby]\nname=rockets\nwarm=0\ntime=0\nrockets=1\n")
+MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
+    shot("hud_rockets_only", 400) + shot("hud_match_end", 5400)
+
+# The connection-end dialogs: a client whose address is on the host's ban
+# list (a ban holds for every port of the address), and a client whose host
+# leaves the lobby.
+LAN_ROW_JOIN = TO_BROWSER + click(194, 44, settle=120) + click(400, 290, settle=10) + click(910, 50)
+HOSTING_ALONE = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + ["wait 1500"]
+LEAVING_HOST = HOSTING_ALONE + [*click(885, 200), *shot("dialog_leave_lobby_host", 10), *click(*BOX_CONTINUE),
+                                "wait 600"]
+BANNED = LAN_ROW_JOIN + shot("dialog_banned", 60)
+HOST_LEFT = LAN_ROW_JOIN + shot("dialog_host_left", 900)
+
+WALKS = [
+    Walk("front_end", [("A", WalkCopy(FRONT_END))]),
+    Walk("banned", [("A", WalkCopy(HOSTING_ALONE, saves={"list.ban": "127.0.0.1:27921\n"})),
+                    ("B", WalkCopy(BANNED, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("host_left", [("A", WalkCopy(LEAVING_HOST)), ("C", WalkCopy(HOST_LEFT, after=HOSTING))],
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("match_end", [("A", WalkCopy(MATCH_END, saves={"last_lobby.ini": ROCKETS_ALONE}))],
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("full_screen", [("A", WalkCopy(FULL_SCREEN, presses=FULL_SCREEN_PRESSES))]),
+    Walk("full_screen_wm", [("A", WalkCopy(FULL_SCREEN_WM, window_manager=True, presses=FULL_SCREEN_WM_PRESSES))]),
+    Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
+                  ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
+         checks=joined_with_the_chosen_setup),
+] + [solo_walk(t, n) for t, n in sorted(GAME_TYPES.items()) if t != 1]
+
+
+def all_pictures():
+    return [p for w in WALKS for p in w.pictures()]
+
+
+# The parts of each picture that are the same from run to run, as the
+# comparison with the references takes them: "only" boxes, or the whole
+# picture but the "ignore" boxes (x, y, width, height). In a map the players
+# start at random points, the weather and the supply drops are random and the
+# clock runs in real time, so a map's picture is compared on its fixed
+# widgets; the intro runs in real time and the quote is picked at random.
+WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]  # the weapon and mine squares of the HUD
+STEADY = {
+    "boot_intro": {"only": []},
+    "boot_quote": {"ignore": [(180, 240, 664, 200)]},
+    "hud_score_board": {"only": [(222, 134, 602, 22)] + WEAPON_PANEL},
+    "menu_in_match": {"only": [(330, 150, 364, 320)]},
+}
+# Live parts of the lobby and the LAN list: the pings, the lobby's countdown
+# ring and its pulsing Send button.
+LOBBY_LIVE = [(215, 180, 115, 240), (800, 430, 190, 190), (720, 575, 60, 32)]
+LIST_PING = [(840, 270, 70, 45)]
+for _picture in ("lobby_host", "lobby_host_alone", "lobby_client", "lobby_countdown", "holding_area",
+                 "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left"):
+    STEADY[_picture] = {"ignore": LOBBY_LIVE}
+for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
+    STEADY[_picture] = {"ignore": LIST_PING}
+for _picture in all_pictures():
+    if _picture.startswith("hud_") and _picture not in STEADY:
+        STEADY[_picture] = {"only": WEAPON_PANEL}
