@@ -116,7 +116,8 @@ TEST_F(GfxWindowEvents, TextBecomesUtf16Units) {
   pg::WindowEvent e = Event(pg::WindowEventKind::Text);
   e.text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, e-acute, euro, a character above U+FFFF
   GR_Window_HandleEvent(e);
-  IO_Update();
+  // Characters that arrive within one frame are handed out one a frame.
+  for (int frame = 0; frame < 8; ++frame) IO_Update();
   // The input text holds UTF-16 units: the last character as its two
   // surrogates (0xD83D 0xDE00), each read back as three bytes.
   EXPECT_EQ(IO_GetInputString(), "a\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80");
@@ -124,7 +125,7 @@ TEST_F(GfxWindowEvents, TextBecomesUtf16Units) {
   IO_SetInputString("");
   e.text = "b\xE2\x82";  // cut short: the broken character is dropped
   GR_Window_HandleEvent(e);
-  IO_Update();
+  for (int frame = 0; frame < 8; ++frame) IO_Update();
   EXPECT_EQ(IO_GetInputString(), "b");
 }
 

@@ -174,7 +174,8 @@ def ball():
     # pixels ahead; between bursts B walks on after it.
     goal = r"^goal for the (green|red) team by player (\d+)$"
     while not host.wait_for(goal, 4) and x > 400:
-        h.fire_at(b, room, (x, floor), (x - 900, floor + 89), 1, 45)
+        # Near the left wall the burst aims at the wall's foot instead.
+        h.fire_at(b, room, (x, floor), (max(x - 900, 0), floor + 89), 1, 45)
         b.played_all(60)
         if host.wait_for(goal, 6):
             break
