@@ -184,8 +184,36 @@ std::optional<Msg> Refusal(const Incoming& in, const Value& version, bool passwo
   return std::nullopt;
 }
 
+void SendAcceptance(const Incoming& in, const Value& assigned) {
+  Msg type = InstanceExists(obj::obj_lobby) ? Msg::kJoinAccepted : Msg::kJoinAcceptedInMatch;
+  DirectReply(type, in.sender, in.ip, in.port,
+              {{assigned, kU16}, {Self(v::game_taunts), kBool}, {Self(v::game_taunt_num), kU8}});
+}
+
+// The number of the client admitted from the join's address and port, if
+// any: a join that comes again from there (its answer was lost, or the
+// network delivered it twice) is the same client asking again.
+std::optional<Value> AdmittedFrom(const Incoming& in) {
+  if (!in.ip.IsString()) return std::nullopt;
+  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+  for (int32_t r = 0; r < rows; ++r) {
+    const Value ip = ListGet(Global(g::cl_ip), r);
+    if (ip.IsString() && ip.Text() == in.ip.Text() && Same(ListGet(Global(g::cl_port), r), in.port)) {
+      return ListGet(Global(g::cl_comp_name), r);
+    }
+  }
+  return std::nullopt;
+}
+
+// A repeated join is answered with the number its client was given, so a
+// lost answer never makes a second player of one copy.
+bool AnsweredAgain(const Incoming& in) {
+  const std::optional<Value> admitted = AdmittedFrom(in);
+  if (admitted) SendAcceptance(in, *admitted);
+  return admitted.has_value();
+}
+
 void Admit(const Incoming& in, const Value& name, const Value& ping, const Value& colour, const Value& flag) {
-  Value sent = in.sender;
   Value assigned = in.sender;
   // A number already taken, or outside the numbers the host hands out, is
   // replaced by a fresh one.
@@ -198,9 +226,7 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   Call(bi::show_debug_message, "admitted client " + assigned.Text());
   // The host's own notice ("connected.") is the HUD's to show.
   PlainToAllExcept(Msg::kNotice, assigned, {{0, kU8}, {name + " connected.", kString}});
-  Msg type = InstanceExists(obj::obj_lobby) ? Msg::kJoinAccepted : Msg::kJoinAcceptedInMatch;
-  DirectReply(type, sent, in.ip, in.port,
-              {{assigned, kU16}, {Self(v::game_taunts), kBool}, {Self(v::game_taunt_num), kU8}});
+  SendAcceptance(in, assigned);
 }
 
 void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& name, const Value& ping, const Value& colour,
@@ -216,7 +242,7 @@ void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& 
 }
 
 void JoinListed(const Incoming& in, const from_client::JoinListed& m) {
-  if (!Same(m.host, Global(g::computer_name))) return;
+  if (!Same(m.host, Global(g::computer_name)) || AnsweredAgain(in)) return;
   std::string password = Value(Self(v::game_pass)).Text();
   bool passwordOk = password.empty() || HasPassed(in.ip, in.port, password);
   RefuseOrAdmit(in, Refusal(in, m.version, passwordOk), m.name, m.ping, m.colour, m.flag);
@@ -226,6 +252,7 @@ void JoinDirect(const Incoming& in, const from_client::JoinDirect& m) {
   // A wrong password here is a guess like a wrong password check.
   if (!MayGuess(in.ip)) return;
   bool passwordOk = SameSecret(m.password, Value(Self(v::game_pass)).Text());
+  if (passwordOk && AnsweredAgain(in)) return;
   std::optional<Msg> refusal = Refusal(in, m.version, passwordOk);
   if (refusal == Msg::kWrongPassword) RecordWrongGuess(in.ip);
   // No ping travels with this request: the row shows none until the first

@@ -1039,6 +1039,26 @@ TEST_F(Join, ListedJoinNeedsAPasswordCheckFromTheSameAddressAndPort) {
   EXPECT_EQ(join(third), 136) << "a pass ends with the password it matched";
 }
 
+// A join that comes again from an admitted client's address and port (its
+// answer was lost, or it arrived twice) is answered with the same number
+// and admits nobody new.
+TEST_F(Join, ARepeatedJoinIsAnsweredWithTheSameNumber) {
+  As(controller, [] { Self(v::game_players) = 1; });
+  UdpSink joiner;
+  const Bytes join = Msg(33333, 4).U16(kHost).Str("n").U16(40).U32(1).U8(0).Str("1.0").bytes;
+  const size_t rows = Column(g::cl_comp_name).size();
+  std::vector<uint16_t> numbers;
+  for (int i = 0; i < 3; ++i) {
+    Deliver(join, joiner.port());
+    auto accept = NextOfType(joiner, 66);
+    ASSERT_TRUE(accept.has_value()) << "join " << i;
+    numbers.push_back(U16At(*accept, 7));
+  }
+  EXPECT_EQ(numbers[1], numbers[0]);
+  EXPECT_EQ(numbers[2], numbers[0]);
+  EXPECT_EQ(Column(g::cl_comp_name).size(), rows + 1);
+}
+
 TEST_F(Join, ProbesAreAnsweredWithTheServerInformation) {
   UdpSink browser, named;
   // The named port is neither the sender's nor a game port: no answer, so
