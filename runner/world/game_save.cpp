@@ -1,6 +1,8 @@
 #include "runner/world/game_save.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runner/core/builtin_vars.h"
@@ -199,6 +201,7 @@ bool CheckRooms(Stream& b, const Globals& g, const char** error) {
   if (!ReadRoomsHeader(b, g, h, error)) return false;
   Reader<Stream> r{b};
   bool current = false;
+  std::unordered_set<int32_t> ids;  // an id names one instance in the whole game
   for (int32_t i = 0; i < h.count; ++i) {
     const bool held = r.Bool();
     if (!r.ok) return *error = "the saved game is truncated", false;
@@ -206,6 +209,11 @@ bool CheckRooms(Stream& b, const Globals& g, const char** error) {
     if (i == g.room) current = true;
     CRoom scratch;
     if (!Room_Deserialise(&scratch, b, false, error)) return false;
+    for (const InstanceChain* list : {&scratch.active, &scratch.deactivatedList}) {
+      for (const CInstance* inst = list->head; inst; inst = inst->next) {
+        if (!ids.insert(inst->id).second) return *error = "the saved game holds two instances with one id", false;
+      }
+    }
   }
   if (!current) return *error = "the saved game holds no current room", false;
   return true;
@@ -251,6 +259,12 @@ void ApplyRooms(Stream& b, const Globals& g) {
       room->layerDefs = resource->layerDefs;
     }
     rooms[static_cast<size_t>(i)] = room;
+    // A new instance's id must be one no saved instance holds.
+    for (const InstanceChain* list : {&room->active, &room->deactivatedList}) {
+      for (const CInstance* inst = list->head; inst; inst = inst->next) {
+        g_World.lastInstanceId = std::max(g_World.lastInstanceId, inst->id);
+      }
+    }
   }
   g_World.roomIndex = g.room;
   g_World.room = rooms[static_cast<size_t>(g.room)];

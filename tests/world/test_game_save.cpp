@@ -204,6 +204,7 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
       {"a pending room the game does not have", patched(12, 9)},
       {"object index the game does not have", patched(record + 8, 77)},
       {"sprite index the game does not have", patched(record + 12, 5000)},
+      {"two instances with one id", patched(InstanceRecordAt(good, 100002), 100001)},
   };
   for (size_t cut : {size_t{3}, size_t{40}, good.size() / 2, good.size() - 1}) {
     cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut))});
@@ -223,6 +224,19 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
   ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(good)));
   EXPECT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
+}
+
+TEST_F(GameSave, ANewInstanceNeverTakesTheIdOfALoadedOne) {
+  const int32_t savedLast = g_World.lastInstanceId;
+  std::vector<uint8_t> bytes = SavedBytes();
+  const int32_t above = savedLast + 1;  // the id the next new instance would take
+  std::memcpy(&bytes[InstanceRecordAt(bytes, 100002)], &above, 4);
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(bytes)));
+  ASSERT_TRUE(GameLoad_ProcessQueued());
+  ASSERT_NE(Instance_Find(above), nullptr);
+  CInstance* fresh = Spawn(0, 0, 1);
+  EXPECT_EQ(fresh->id, above + 1);
+  EXPECT_EQ(Instance_Find(above)->object_index, 1);
 }
 
 }  // namespace
