@@ -55,7 +55,7 @@ void StartEngine() {
   auto& p = g_package;
   p.assign(8, 0);
   const uint32_t name = static_cast<uint32_t>(p.size());
-  for (const char* c = "snd\0"; ; ++c) {
+  for (const char* c = "snd\0";; ++c) {
     p.push_back(static_cast<uint8_t>(*c));
     if (!*c) break;
   }

@@ -62,8 +62,7 @@ BENCHMARK(BM_ShotAgainstTriangle);
 void BM_ShotAgainstCircle(benchmark::State& state) {
   CInstance* self = MapRoom();
   detail::Scope scope(self, self);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(Collision_Line_Circle({0.0, 0.0, 200.0, 10.0, 100.0, 0.0, 25.0}));
+  for (auto _ : state) benchmark::DoNotOptimize(Collision_Line_Circle({0.0, 0.0, 200.0, 10.0, 100.0, 0.0, 25.0}));
 }
 BENCHMARK(BM_ShotAgainstCircle);
 

@@ -106,8 +106,9 @@ ScriptLink g_helperScripts[] = {
 
 // The game's own link tables with the two events as the script table.
 CodeLinkDescriptor* HelperDescriptor() {
-  static CodeLinkDescriptor descriptor{nullptr,          0, game::kGlobalCount, game::kSlotCount, 2,
-                                       game::VarLinkTable(), game::FuncLinkTable(), g_helperScripts};
+  static CodeLinkDescriptor descriptor{
+      nullptr,        0, game::kGlobalCount, game::kSlotCount, 2, game::VarLinkTable(), game::FuncLinkTable(),
+      g_helperScripts};
   return &descriptor;
 }
 
@@ -121,7 +122,7 @@ struct Block {
   const char* name;
   Asm code;
   std::vector<std::pair<std::string, int32_t>> builtinRefs;  // name, offset of the instruction
-  uint32_t start = 0;  // package offset of the first instruction
+  uint32_t start = 0;                                        // package offset of the first instruction
 
   void PushBuiltin(const char* variable) {
     builtinRefs.push_back({variable, code.Here()});
@@ -324,8 +325,7 @@ void StartProgram(const std::string& path, Code code, Device device) {
   CodeLinkDescriptor* descriptor = code == Code::Compiled  ? &g_descriptor
                                    : code == Code::Helpers ? HelperDescriptor()
                                                            : nullptr;
-  if (!programrun::Start("bench_frame", path, descriptor,
-                         device == Device::OpenGL ? SurfacelessGL : nullptr)) {
+  if (!programrun::Start("bench_frame", path, descriptor, device == Device::OpenGL ? SurfacelessGL : nullptr)) {
     std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
     std::abort();
   }

@@ -36,8 +36,8 @@ constexpr int kClientPort = 27921;
 // u16 sender, u8 36, x, y, facing, sprite, weapon, two angle bytes, dead,
 // sound, fired; the firing record (projectile: weapon, id, ammunition, fx,
 // fy); five bytes the reader leaves alone.
-const std::vector<uint8_t> kPosition = {0x67, 0x2B, 36,   100, 0, 200, 0, 1, 2, 3, 0xD3, 50, 0, 4, 1,
-                                        0,    2,    7,    3,   90, 1,   80, 1, 0, 0, 0, 0, 0, 0, 0};
+const std::vector<uint8_t> kPosition = {0x67, 0x2B, 36, 100, 0,  200, 0,  1, 2, 3, 0xD3, 50, 0, 4, 1,
+                                        0,    2,    7,  3,   90, 1,   80, 1, 0, 0, 0,    0,  0, 0, 0};
 
 // The host's controller on a room of its own with one registered client and
 // its player copy.
@@ -109,8 +109,8 @@ BENCHMARK(BM_HostDecodeAndDispatchPosition);
 void BM_ReadCompiledPlayerState(benchmark::State& state) {
   const net::CompiledLayout* layout = net::CompiledFields(36, net::Direction::kHostToClient);
   if (layout == nullptr) std::abort();
-  const std::vector<uint8_t> bytes = {0x31, 0xD4, 0x39, 0x30, 1, 0, 36, 0x67, 0x2B, 100, 0,
-                                      200,  0,    1,    2,    3, 0xD3, 50, 0,    4};
+  const std::vector<uint8_t> bytes = {0x31, 0xD4, 0x39, 0x30, 1, 0, 36,   0x67, 0x2B, 100,
+                                      0,    200,  0,    1,    2, 3, 0xD3, 50,   0,    4};
   std::vector<Value> fields;
   for (auto _ : state) {
     net::ByteReader reader(bytes, 7);

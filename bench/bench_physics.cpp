@@ -66,8 +66,8 @@ void BM_PhysicsFrame(benchmark::State& state) {
     for (int k = 0; k < 60; ++k) world.Update(30, false);  // let the pile settle
     g_events = 0;
     for (auto _ : state) world.Update(30, false);
-    state.counters["events/frame"] =
-        benchmark::Counter(static_cast<double>(g_events), benchmark::Counter::kAvgIterations);
+    state.counters["events/frame"] = benchmark::Counter(static_cast<double>(g_events),
+                                                        benchmark::Counter::kAvgIterations);
     for (CInstance* i = room->active.head; i; i = i->next) Physics_DestroyObject(i);
   }
   room->DeleteAllInstances();

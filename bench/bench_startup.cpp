@@ -62,8 +62,8 @@ ChildReport g_report;
 // A save folder of its own, and broadcasts kept on this machine.
 void PrepareEnvironment() {
   static const bool done = [] {
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("velmorant_bench_startup_" + std::to_string(getpid()));
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("velmorant_bench_startup_" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("VELMORANT_BROADCAST", "127.255.255.255", 1);
@@ -180,7 +180,10 @@ BENCHMARK_CAPTURE(BM_StartupToFirstFrame, recording, "recording")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_StartupToFirstFrame, opengl, "opengl")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartupToFirstFrame, opengl, "opengl")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 void BM_ProcessWithoutGame(benchmark::State& state) {
   PrepareEnvironment();

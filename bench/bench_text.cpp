@@ -39,7 +39,9 @@ void Sanitise(benchmark::State& state, Value (*script)(Args), const char* patter
 void BM_MakeServerSafeAllowedName(benchmark::State& state) { Sanitise(state, Make_Server_Safe, "Tinsel_Rider-9 "); }
 void BM_MakeServerSafeHalfDropped(benchmark::State& state) { Sanitise(state, Make_Server_Safe, "a#b|c.\xC3\xA9"); }
 void BM_MakeServerSafePlusChatLine(benchmark::State& state) {
-  Sanitise(state, Make_Server_Safe_Plus, "Merry (snowball) fight! \xC2\xA3" "5 #1 ");
+  Sanitise(state, Make_Server_Safe_Plus,
+           "Merry (snowball) fight! \xC2\xA3"
+           "5 #1 ");
 }
 // A web site's reply with colour codes: the split and the strip grow with
 // the length of the text.

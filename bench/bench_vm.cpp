@@ -59,9 +59,7 @@ void BM_ScriptCall(benchmark::State& state) {
   g_scripts.clear();
   g_scripts.push_back(Code(callee));
   VMServices services;
-  services.scriptCode = [](int32_t index, const char**) -> CCode* {
-    return index == 0 ? g_scripts[0].get() : nullptr;
-  };
+  services.scriptCode = [](int32_t index, const char**) -> CCode* { return index == 0 ? g_scripts[0].get() : nullptr; };
   VM_SetServices(services);
   Asm a;
   for (int k = 0; k < 100; ++k) a.PushD(k).Conv(D, V).Call(kVarBase, 1).PopZ(V);

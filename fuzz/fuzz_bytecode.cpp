@@ -95,9 +95,7 @@ CCode* ScriptCode(int32_t index, const char** name) {
   return code;
 }
 
-const char* PackageString(int32_t index) {
-  return index >= 0 && index < 3 ? kStrings[index] : nullptr;
-}
+const char* PackageString(int32_t index) { return index >= 0 && index < 3 ? kStrings[index] : nullptr; }
 
 bool Verbose() {
   static const bool verbose = std::getenv("FUZZ_BYTECODE_VERBOSE") != nullptr;
@@ -222,24 +220,61 @@ class Builder {
       if (choice % 18 == 15 || choice % 18 == 16 || choice % 18 == 17) return;
     }
     switch (choice % 18) {
-      case 0: a_.PushD(static_cast<int8_t>(arg) / 4.0); types_.push_back(D); break;
-      case 1: a_.PushI(static_cast<int8_t>(arg)); types_.push_back(I); break;
-      case 2: a_.PushS(arg % 3); types_.push_back(S); break;
-      case 3: a_.PushL(static_cast<int64_t>(static_cast<int8_t>(arg)) << (arg % 40)); types_.push_back(L); break;
-      case 4: a_.PushSelf(arg % 3); types_.push_back(V); break;
-      case 5: a_.PushLocal(arg % 4); types_.push_back(V); break;
-      case 6: a_.PushGlobal(arg % 4); types_.push_back(V); break;
+      case 0:
+        a_.PushD(static_cast<int8_t>(arg) / 4.0);
+        types_.push_back(D);
+        break;
+      case 1:
+        a_.PushI(static_cast<int8_t>(arg));
+        types_.push_back(I);
+        break;
+      case 2:
+        a_.PushS(arg % 3);
+        types_.push_back(S);
+        break;
+      case 3:
+        a_.PushL(static_cast<int64_t>(static_cast<int8_t>(arg)) << (arg % 40));
+        types_.push_back(L);
+        break;
+      case 4:
+        a_.PushSelf(arg % 3);
+        types_.push_back(V);
+        break;
+      case 5:
+        a_.PushLocal(arg % 4);
+        types_.push_back(V);
+        break;
+      case 6:
+        a_.PushGlobal(arg % 4);
+        types_.push_back(V);
+        break;
       case 7: ConvTop(arg); break;
       case 8: Binary(arg); break;
       case 9: Compare(arg); break;
       case 10: Unary(arg); break;
-      case 11: if (Has(1)) PopTop(); break;
-      case 12: if (Has(1) && types_.back() == V) { a_.Dup(V, 0); types_.push_back(V); } break;
+      case 11:
+        if (Has(1)) PopTop();
+        break;
+      case 12:
+        if (Has(1) && types_.back() == V) {
+          a_.Dup(V, 0);
+          types_.push_back(V);
+        }
+        break;
       case 13: CallBuiltin(arg); break;
       case 14: CallScript(arg); break;
-      case 15: if (Has(1) && types_.back() == V) { a_.PopSelf(arg % 3); types_.pop_back(); } break;
-      case 16: if (nesting < kMaxNesting) Conditional(arg, nesting); break;
-      case 17: if (nesting < kMaxNesting) (arg & 1 ? Loop(nesting) : WithBlock(arg, nesting)); break;
+      case 15:
+        if (Has(1) && types_.back() == V) {
+          a_.PopSelf(arg % 3);
+          types_.pop_back();
+        }
+        break;
+      case 16:
+        if (nesting < kMaxNesting) Conditional(arg, nesting);
+        break;
+      case 17:
+        if (nesting < kMaxNesting) (arg & 1 ? Loop(nesting) : WithBlock(arg, nesting));
+        break;
     }
   }
 
@@ -281,7 +316,8 @@ class Builder {
     static const uint8_t kOps[] = {op::kMul, op::kDiv, op::kRem, op::kMod, op::kAdd, op::kSub,
                                    op::kAnd, op::kOr,  op::kXor, op::kShl, op::kShr};
     const uint8_t code = kOps[arg % 11];
-    if (code == op::kShr) a_.Shr(V, V, arg & 0x80); else a_.Bin(code, V, V);
+    if (code == op::kShr) a_.Shr(V, V, arg & 0x80);
+    else a_.Bin(code, V, V);
     types_.pop_back();
   }
   void Compare(uint8_t arg) {
@@ -292,7 +328,8 @@ class Builder {
   }
   void Unary(uint8_t arg) {
     if (!Has(1) || types_.back() != V) return;
-    if (arg & 1) a_.Neg(V); else a_.Not(V);
+    if (arg & 1) a_.Neg(V);
+    else a_.Not(V);
   }
   void CallBuiltin(uint8_t arg) {
     // sum (any count), pair (two), zero (none): ids 0, 1 and 2.

@@ -338,8 +338,7 @@ void RunRely(const uint8_t* data, size_t size) {
       continue;
     }
     if ((control & 1) && d.size() >= 4) Net_WriteU32(d.data(), CRC32_Block(d.data() + 4, d.size() - 4));
-    const int32_t offset =
-        Rely_Receive(kUnsentSocket, d.data(), static_cast<int32_t>(d.size()), "127.0.0.1", port);
+    const int32_t offset = Rely_Receive(kUnsentSocket, d.data(), static_cast<int32_t>(d.size()), "127.0.0.1", port);
     const bool intact = d.size() >= 8 && CRC32_Block(d.data() + 4, d.size() - 4) == Net_ReadU32(d.data());
     if (!intact) {
       Check(offset == -1, "a damaged datagram was accepted");

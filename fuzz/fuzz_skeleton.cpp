@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string atlasText(reinterpret_cast<const char*>(data + 1), split);
   const std::string json(reinterpret_cast<const char*>(data + 1 + split), size - 1 - split);
   std::string error;
-  auto atlas = skel::Atlas::Parse(atlasText, "", [](skel::AtlasPage& p, const std::string&) {
-    if (p.width <= 0) p.width = p.height = 64;
-  }, &error);
+  auto atlas = skel::Atlas::Parse(
+      atlasText, "",
+      [](skel::AtlasPage& p, const std::string&) {
+        if (p.width <= 0) p.width = p.height = 64;
+      },
+      &error);
   if (!atlas) atlas = skel::Atlas::Parse("p.png\nsize: 64, 64\nr\n  xy: 0, 0\n  size: 8, 8\n", "", nullptr, &error);
   auto skeletonData = skel::ReadSkeletonJson(json, *atlas, &error);
   if (!skeletonData) return 0;

@@ -67,9 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
   // Each input in a block of its own, so a read past its end is seen.
   std::vector<uint8_t> file(data + 1, data + size);
-  if (data[0] % 2 == 0)
-    Wave(file.data(), file.size());
-  else
-    Ogg(file.data(), file.size());
+  if (data[0] % 2 == 0) Wave(file.data(), file.size());
+  else Ogg(file.data(), file.size());
   return 0;
 }

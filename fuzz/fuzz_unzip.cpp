@@ -37,8 +37,8 @@ bool StartOnce() {
   g_base = pattern;
   fs::create_directories(g_base / "area/game");
   fs::create_directories(g_base / "area/save");
-  files::SetFolders({(g_base / "area/game/").string(), (g_base / "area/game/").string(),
-                     (g_base / "area/save/").string()});
+  files::SetFolders(
+      {(g_base / "area/game/").string(), (g_base / "area/game/").string(), (g_base / "area/save/").string()});
   if (Function_Count() == 0) Function_File_Init();
   File_SetUnzipLimits({1u << 20, kTotalLimit});
   std::atexit([] { fs::remove_all(g_base); });
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fs::path save = g_base / "area/save";
   const fs::path out = save / "out";
   fs::remove_all(out);
-  std::ofstream(save / "in.zip", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                          static_cast<std::streamsize>(size));
+  std::ofstream(save / "in.zip", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   const double result = Unzip();
   if (result < 0) std::abort();
 

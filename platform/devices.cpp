@@ -204,8 +204,7 @@ class DesktopDialogs : public Dialogs {
     return SDL_ShowMessageBox(&data, &chosen) == 0 && chosen == 1;
   }
 
-  bool Input(const std::string& caption, const std::string& prompt, const std::string& def,
-             std::string& out) override {
+  bool Input(const std::string& caption, const std::string& prompt, const std::string& def, std::string& out) override {
     if (g_dialogsHeadless || !ZenityAvailable()) return false;
     return RunZenity({"--entry", "--title=" + caption, "--text=" + Lines(prompt), "--entry-text=" + def}, out) == 0;
   }
@@ -222,13 +221,13 @@ class DesktopDialogs : public Dialogs {
     return true;
   }
 
-  bool OpenFile(const std::string& filter, const std::string& name, const std::string& dir,
-                const std::string& title, std::string& out) override {
+  bool OpenFile(const std::string& filter, const std::string& name, const std::string& dir, const std::string& title,
+                std::string& out) override {
     return File(false, filter, name, dir, title, out);
   }
 
-  bool SaveFile(const std::string& filter, const std::string& name, const std::string& dir,
-                const std::string& title, std::string& out) override {
+  bool SaveFile(const std::string& filter, const std::string& name, const std::string& dir, const std::string& title,
+                std::string& out) override {
     return File(true, filter, name, dir, title, out);
   }
 

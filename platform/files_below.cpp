@@ -18,9 +18,9 @@
 namespace platform {
 namespace {
 
-constexpr int kMaxLinks = 40;         // as the kernel's own limit on a lookup
-constexpr int kMaxTreeDepth = 256;    // folders below a removed folder
-constexpr size_t kNameMax = 255;      // bytes of one component
+constexpr int kMaxLinks = 40;       // as the kernel's own limit on a lookup
+constexpr int kMaxTreeDepth = 256;  // folders below a removed folder
+constexpr size_t kNameMax = 255;    // bytes of one component
 constexpr const char* kTempMark = ".tmp";
 constexpr size_t kTempRandom = 6;
 
@@ -449,8 +449,7 @@ bool RenameBelow(int fromRoot, std::string_view from, int toRoot, std::string_vi
   if (!fromParent.ok()) return false;
   Fd toParent(OpenParentBelow(toRoot, to, &toLeaf));
   if (!toParent.ok()) return false;
-  if (renameat2(fromParent.get(), fromLeaf.c_str(), toParent.get(), toLeaf.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (renameat2(fromParent.get(), fromLeaf.c_str(), toParent.get(), toLeaf.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the no-replace rename.
   struct stat st {};

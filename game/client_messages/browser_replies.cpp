@@ -156,9 +156,8 @@ void PunchFromHost(const Incoming& in, const net::from_host::PunchHost& m) {
   if (!InstanceExists(obj::obj_serverlist) && !InstanceExists(obj::obj_init_level)) return;
   if (!AnswerAllowed(in)) return;
   Self(v::connect_ty) = m.connectType;
-  Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + PortText(in.sender) + ", ip: " +
-                             IP_Hide({in.ip}).Text() + ", port: " + PortText(in.port) + ", option: " +
-                             PortText(m.connectType);
+  Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + PortText(in.sender) + ", ip: " + IP_Hide({in.ip}).Text() +
+                             ", port: " + PortText(in.port) + ", option: " + PortText(m.connectType);
   Answer(in, net::Id(net::Msg::kServerInfoProbe), nullptr);
   if (in.port.IsNumber()) net::NoteAddressAsked(in.ip.Text(), in.port.Int(), in.port.Int(), CurrentTime());
 }

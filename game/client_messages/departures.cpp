@@ -64,7 +64,9 @@ void HostLeft(const Incoming&) {
   Packet_Number_Reset({});
 }
 
-void ClientLeft(const Incoming&, const net::from_host::ClientLeft& m) { PlayerLeft(m.computer, "has hung up his baubles."); }
+void ClientLeft(const Incoming&, const net::from_host::ClientLeft& m) {
+  PlayerLeft(m.computer, "has hung up his baubles.");
+}
 void LeftMissingMap(const Incoming&, const net::from_host::LeftMissingMap& m) {
   PlayerLeft(m.computer, "left the game due to map not installed.");
 }

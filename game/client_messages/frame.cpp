@@ -72,7 +72,7 @@ bool HostHeader(ByteReader* header, Incoming* in) {
   return true;
 }
 
-const Side kClientSide = {Direction::kHostToClient, {}, FromHost, FromJoinTarget, NewPacket, HostContact, Confirm,
+const Side kClientSide = {Direction::kHostToClient, {},   FromHost, FromJoinTarget, NewPacket, HostContact, Confirm,
                           kHostHeaderSize,          Open, nullptr,  HostHeader};
 
 }  // namespace

@@ -71,7 +71,8 @@ bool ReadSetup(const Incoming& in, bool quiet, std::vector<Value>* f) {
   const struct {
     size_t at;
     int last;
-  } kChoices[] = {{5 + q, game_type::kLastPlayerLimit}, {9 + q, kLastWarmup}, {13 + q, kLastWeather}, {15 + q, kLastTauntCount}};
+  } kChoices[] = {
+      {5 + q, game_type::kLastPlayerLimit}, {9 + q, kLastWarmup}, {13 + q, kLastWeather}, {15 + q, kLastTauntCount}};
   for (const auto& choice : kChoices) {
     if ((*f)[choice.at].Int() > choice.last) return false;
   }
@@ -105,11 +106,11 @@ void SetupAnnounced(const Incoming& in) {
     Target(obj::obj_lobby, v::map_unavailable_string) = f[7];
     return;
   }
-  static constexpr Field kFields[] = {
-      {v::game_name, 0},      {v::game_message, 1},   {v::game_type, 2},    {v::game_time, 3},
-      {v::game_victories, 4}, {v::game_players, 5},   {v::game_maps, 6},    {v::game_warmup, 9},
-      {v::game_friendly, 10}, {v::game_crazy, 11},    {v::game_rockets, 12}, {v::game_weather, 13},
-      {v::game_taunts, 14},   {v::game_taunt_num, 15}, {v::game_gore, 16}};
+  static constexpr Field kFields[] = {{v::game_name, 0},    {v::game_message, 1},    {v::game_type, 2},
+                                      {v::game_time, 3},    {v::game_victories, 4},  {v::game_players, 5},
+                                      {v::game_maps, 6},    {v::game_warmup, 9},     {v::game_friendly, 10},
+                                      {v::game_crazy, 11},  {v::game_rockets, 12},   {v::game_weather, 13},
+                                      {v::game_taunts, 14}, {v::game_taunt_num, 15}, {v::game_gore, 16}};
   Store(kFields, f, true);
   Target(obj::obj_lobby, v::taunt_possible_change) = 1;
   Console_Add_Text({"[SERVER] Host has changed game setup"});
@@ -139,11 +140,11 @@ void SetupForThisClient(const Incoming& in) {
     }
     return;
   }
-  static constexpr Field kFields[] = {
-      {v::game_name, 0},      {v::game_message, 1},   {v::game_type, 2},     {v::game_time, 4},
-      {v::game_victories, 5}, {v::game_players, 6},   {v::game_maps, 7},     {v::game_warmup, 10},
-      {v::game_friendly, 11}, {v::game_crazy, 12},    {v::game_rockets, 13}, {v::game_weather, 14},
-      {v::game_taunts, 15},   {v::game_taunt_num, 16}, {v::game_gore, 17}};
+  static constexpr Field kFields[] = {{v::game_name, 0},    {v::game_message, 1},    {v::game_type, 2},
+                                      {v::game_time, 4},    {v::game_victories, 5},  {v::game_players, 6},
+                                      {v::game_maps, 7},    {v::game_warmup, 10},    {v::game_friendly, 11},
+                                      {v::game_crazy, 12},  {v::game_rockets, 13},   {v::game_weather, 14},
+                                      {v::game_taunts, 15}, {v::game_taunt_num, 16}, {v::game_gore, 17}};
   Store(kFields, f, lobby);
   if (lobby) {
     Target(obj::obj_lobby, v::taunt_possible_change) = 1;

@@ -108,8 +108,7 @@ void AmmoDestroyed(const Incoming& in) {
 void BloodHits(const Incoming& in) {
   std::vector<Value> count;
   std::vector<std::vector<Value>> entries;
-  if (!ReadLayout(in, "u8", &count) ||
-      !ReadEntries(in, count[0], "u16 u16 u8 bool u8 s8 u8 s8 u8 u8", &entries)) {
+  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16 u8 bool u8 s8 u8 s8 u8 u8", &entries)) {
     return;
   }
   for (const std::vector<Value>& e : entries) {

@@ -17,7 +17,8 @@ namespace {
 // arrival over to the holding area. The dispatch lets only the server the
 // join went to reach this (its address is the join's), and the packet
 // record starts afresh: an earlier host's numbers mean nothing for this one.
-void Accept(const Incoming& in, int32_t computer, bool tauntsAllowed, int32_t tauntCount, const std::string& lineStart) {
+void Accept(const Incoming& in, int32_t computer, bool tauntsAllowed, int32_t tauntCount,
+            const std::string& lineStart) {
   if (!InstanceExists(obj::obj_serverlist)) return;
   if (std::floor(NumberOr0(Self(v::join_server))) <= 0) return;
   if (IsSet(Global(g::connected))) return;
@@ -60,9 +61,7 @@ void Banned(const Incoming&) {
   Refuse("[SERVER]: The IP and port combination was previously banned from this server.", v::join_replied_banned);
 }
 
-void WrongPassword(const Incoming&) {
-  Refuse("[SERVER]: Wrong password for this server.", v::join_replied_wrong_pass);
-}
+void WrongPassword(const Incoming&) { Refuse("[SERVER]: Wrong password for this server.", v::join_replied_wrong_pass); }
 
 void WrongVersion(const Incoming&, const net::from_host::WrongVersion& m) {
   const Value version = net::CleanLine(m.version, net::kVersionMax);
@@ -80,8 +79,8 @@ void PasswordVerdict(const Incoming& in, const net::from_host::PasswordCheck& m)
   Self(v::passw_resp) = m.match;
   With(obj::obj_enter_password, [&] {
     Value ip = Self(v::sip);
-    const bool fromAsked =
-        ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && SameNumber(Self(v::sport), in.port);
+    const bool fromAsked = ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() &&
+                           SameNumber(Self(v::sport), in.port);
     if (fromAsked && SameNumber(Self(v::reply_id), m.requestId)) {
       Self(v::got_reply) = 1;
       Self(v::join_allowed) = m.match;

@@ -10,10 +10,7 @@
 
 namespace game::client {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 // (owner, id, x, y): listed once, whatever the repeats.
 void MineCreated(const Incoming&, const net::from_host::MineCreate& m) {

@@ -43,9 +43,7 @@ void PlayerColour(const Incoming&, const net::from_host::PlayerColour& m) {
   }
 }
 
-void EnteredMap(const Incoming&, const net::from_host::EnteredMap& m) {
-  Add_Info_Text_In_Map({m.computer});
-}
+void EnteredMap(const Incoming&, const net::from_host::EnteredMap& m) { Add_Info_Text_In_Map({m.computer}); }
 
 void LifeValue(const Incoming& in) {
   std::vector<Value> f;

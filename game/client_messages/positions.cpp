@@ -123,7 +123,8 @@ void ApplyShot(const Entry& e, const Value& player) {
       });
     }
     Ammo_Create({e.fx, e.fy, e.look.angle, e.look.facing, e.look.weapon, e.ammoId, player, e.computer, -1});
-    Call(bi::show_debug_message, "replayed the shot of client " + e.computer.Text() + " weapon " + e.look.weapon.Text());
+    Call(bi::show_debug_message,
+         "replayed the shot of client " + e.computer.Text() + " weapon " + e.look.weapon.Text());
   } else if (InstanceExists(obj::obj_global_ammo)) {
     // The host's echo of this copy's own shot: the projectile made when it
     // fired takes the host's id.

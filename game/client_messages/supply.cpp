@@ -9,10 +9,7 @@
 
 namespace game::client {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void WeaponGrant(const Incoming&, const net::from_host::WeaponGrant& m) {
   Self(v::item) = m.weapon;

@@ -37,8 +37,8 @@ void TitlesRequest(const Incoming&) {
   }
   Call(bi::ini_close);
   Value id = Important_Message_ID_Client_Side({});
-  Value pairs = To_Array({kTitlesReply, net::kU8, ListGet(TitleList(0), row), net::kString,
-                          ListGet(TitleList(1), row), net::kString, ListGet(TitleList(2), row), net::kString});
+  Value pairs = To_Array({kTitlesReply, net::kU8, ListGet(TitleList(0), row), net::kString, ListGet(TitleList(1), row),
+                          net::kString, ListGet(TitleList(2), row), net::kString});
   Important_Message_Create_Client_Side({id, net::kResendMs, net::kResendTries, pairs});
 }
 

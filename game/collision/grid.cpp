@@ -50,8 +50,8 @@ struct TileRect {
 };
 
 TileRect TileRectOf(const Value& tile) {
-  return {Call(bi::tile_get_x, tile).Real(), Call(bi::tile_get_y, tile).Real(),
-          Call(bi::tile_get_width, tile).Real(), Call(bi::tile_get_height, tile).Real()};
+  return {Call(bi::tile_get_x, tile).Real(), Call(bi::tile_get_y, tile).Real(), Call(bi::tile_get_width, tile).Real(),
+          Call(bi::tile_get_height, tile).Real()};
 }
 
 // Solid part of a ramp tile: the lower triangle under its diagonal. The

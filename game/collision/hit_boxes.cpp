@@ -75,15 +75,15 @@ GAME_SCRIPT(Character_Angles) {
 // The box scripts of the family, each with its corner offsets in degrees,
 // corner 0 first: body-part boxes take (centre x, centre y, radius, angle,
 // row), projectile boxes (radius, angle, row) about the origin.
-#define BODY_PART_BOX(name, ...)            \
-  GAME_SCRIPT(name) {                       \
-    BodyPartBox(args, {__VA_ARGS__});       \
-    return {};                              \
+#define BODY_PART_BOX(name, ...)      \
+  GAME_SCRIPT(name) {                 \
+    BodyPartBox(args, {__VA_ARGS__}); \
+    return {};                        \
   }
-#define PROJECTILE_BOX(name, ...)           \
-  GAME_SCRIPT(name) {                       \
-    ProjectileBox(args, {__VA_ARGS__});     \
-    return {};                              \
+#define PROJECTILE_BOX(name, ...)       \
+  GAME_SCRIPT(name) {                   \
+    ProjectileBox(args, {__VA_ARGS__}); \
+    return {};                          \
   }
 
 BODY_PART_BOX(Collision_Box_Body, -120, -75, 60, 130)

@@ -22,9 +22,7 @@ struct Point {
 
 Point IntersectionOfSelf() { return {Self(v::_int_x).Real(), Self(v::_int_y).Real()}; }
 
-double Distance(double x1, double y1, double x2, double y2) {
-  return Distance_Between_Points({x1, y1, x2, y2}).Real();
-}
+double Distance(double x1, double y1, double x2, double y2) { return Distance_Between_Points({x1, y1, x2, y2}).Real(); }
 
 // a < v < b, both strict and tolerant.
 bool StrictlyBetween(double a, double v, double b) { return TolLess(a, v) && TolLess(v, b); }

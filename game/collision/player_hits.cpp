@@ -148,8 +148,7 @@ GAME_SCRIPT(Check_Player_Collision_With_Bullet) {
     for (int32_t row = 0; row < kZoneCount; ++row) {
       for (int32_t edge = 0; edge <= kLastCorner[row]; ++edge) {
         if (!CrossesEdge(shot, row, edge)) continue;
-        const double d =
-            Distance_Between_Points({Self(v::_int_x), Self(v::_int_y), shot.x1, shot.y1}).Real();
+        const double d = Distance_Between_Points({Self(v::_int_x), Self(v::_int_y), shot.x1, shot.y1}).Real();
         if (!TolLess(d, Other(v::closest).Real())) continue;
         Other(v::closest) = d;
         RecordHit(row);

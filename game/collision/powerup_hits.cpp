@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kParachuteDestroy = 45;
 // Buffer types of the message's fields.
-using net::kU8;
-using net::kU16;
 using net::kBool;
+using net::kU16;
+using net::kU8;
 
 // A coordinate for an unsigned 16-bit field. A parachute still above the
 // room would otherwise wrap to the far end of the range on the clients.

@@ -35,8 +35,8 @@ bool OnInnerSide(const Corner& from, const Corner& to, const Corner& otherA, con
 GAME_SCRIPT(Rectangles_Intersect) {
   const double ax1 = args[0].Real(), ay1 = args[1].Real(), ax2 = args[2].Real(), ay2 = args[3].Real();
   const double bx1 = args[4].Real(), by1 = args[5].Real(), bx2 = args[6].Real(), by2 = args[7].Real();
-  const bool overlap =
-      TolGreaterEq(ax2, bx1) && TolGreaterEq(bx2, ax1) && TolGreaterEq(ay2, by1) && TolGreaterEq(by2, ay1);
+  const bool overlap = TolGreaterEq(ax2, bx1) && TolGreaterEq(bx2, ax1) && TolGreaterEq(ay2, by1) &&
+                       TolGreaterEq(by2, ay1);
   return overlap ? 1 : 0;
 }
 

@@ -17,8 +17,16 @@ GAME_SCRIPT(Shell_Create) {
   if (!InstanceExists(manager)) InstanceCreate(0, 0, manager.Int());
   With(manager, [&] {
     const Value values[kShellLists] = {
-        x, y, face, angle, 0, Call(bi::choose, -2, -5, -10, -20, -30, -50, 2, 5, 10, 20, 30, 50),
-        Call(bi::choose, 12, 13, 14), 1, 0, 0,
+        x,
+        y,
+        face,
+        angle,
+        0,
+        Call(bi::choose, -2, -5, -10, -20, -30, -50, 2, 5, 10, 20, 30, 50),
+        Call(bi::choose, 12, 13, 14),
+        1,
+        0,
+        0,
     };
     for (size_t k = 0; k < kShellLists; ++k) ListAdd(Self(ShellLists()[k]), values[k]);
   });

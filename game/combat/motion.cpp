@@ -36,8 +36,7 @@ GAME_SCRIPT(Object_Move) {
   const double step = Self(v::_speed).Real() / divider;
   const Value angle = Self(v::_angle_rad);
   Self(v::_x) = Self(v::_x).Real() + step * Call(bi::cos, angle).Real();
-  Self(v::_next_y) =
-      Self(v::_y).Real() + step * Call(bi::sin, angle).Real() + Self(v::_grav).Real() / divider;
+  Self(v::_next_y) = Self(v::_y).Real() + step * Call(bi::sin, angle).Real() + Self(v::_grav).Real() / divider;
   if (TolLess(Self(v::_next_y).Real() - Self(v::_y).Real(), Self(v::_grav_max).Real())) {
     Self(v::_grav) = Self(v::_grav).Real() + Self(v::_grav_plus).Real() / divider;
   }

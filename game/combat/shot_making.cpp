@@ -50,7 +50,8 @@ void Facing(int32_t weapon) {
 // Self an obj_player whose `do_fire` is set and whose `ammo_id`, `fx`, `fy`,
 // `pface`, `fangle`, `fang1`, `fang2` were prepared for this step: writes the
 // shot part after the player's record into the state packet buffer (nowhere
-// when it is undefined), makes the shot and clears the waiting shot. Only the host's own player recoils and spends a round here.
+// when it is undefined), makes the shot and clears the waiting shot. Only the host's own player recoils and spends a
+// round here.
 void HostMakeShot(const Value& buffer, const Value& host_computer) {
   const Value weapon_value = Self(v::do_fire_weapon);
   const bool own = Same(Self(v::my_id), host_computer);
@@ -77,14 +78,22 @@ void HostMakeShot(const Value& buffer, const Value& host_computer) {
                  Self(v::my_id), -1});
   } else {
     Facing(weapon);
-    const Value shot = InstanceCreate(Self(v::fx).Real(), Self(v::fy).Real(), Self(v::weapon_bullet_object)[weapon].Int());
+    const Value shot = InstanceCreate(Self(v::fx).Real(), Self(v::fy).Real(),
+                                      Self(v::weapon_bullet_object)[weapon].Int());
     Self(v::fire) = shot;
-    const Value values[] = {Self(v::fang1),  Self(v::fang2), player,          Self(v::pface),
-                            Self(v::fangle), weapon_value,   Self(v::my_id),  Self(v::ammo_id),
-                            Self(v::spd),    Self(v::weapon_bullet_gravity)[weapon],
+    const Value values[] = {Self(v::fang1),
+                            Self(v::fang2),
+                            player,
+                            Self(v::pface),
+                            Self(v::fangle),
+                            weapon_value,
+                            Self(v::my_id),
+                            Self(v::ammo_id),
+                            Self(v::spd),
+                            Self(v::weapon_bullet_gravity)[weapon],
                             Self(v::weapon_bullet_gravity_max)[weapon]};
-    static constexpr v::Instance kFields[] = {v::pang1, v::pang2,  v::inst_fired, v::pface, v::angle,   v::weapon,
-                                              v::who_fired, v::ammo_id, v::spd, v::grav, v::grav_max};
+    static constexpr v::Instance kFields[] = {v::pang1,     v::pang2,   v::inst_fired, v::pface, v::angle,   v::weapon,
+                                              v::who_fired, v::ammo_id, v::spd,        v::grav,  v::grav_max};
     // The shot object may have ended itself in its Create event.
     if (InstanceExists(shot)) {
       for (size_t k = 0; k < std::size(kFields); ++k) Target(shot, kFields[k]) = values[k];
@@ -96,8 +105,8 @@ void HostMakeShot(const Value& buffer, const Value& host_computer) {
   Self(v::do_fire) = 0;
   Self(v::fire_handling) = 0;
   if (!own) {
-    Call(bi::show_debug_message, "made the shot of client " + Self(v::my_id).Get().Text() + " weapon " +
-                                     weapon_value.Text());
+    Call(bi::show_debug_message,
+         "made the shot of client " + Self(v::my_id).Get().Text() + " weapon " + weapon_value.Text());
     return;
   }
   const double recoil = Same(Self(v::pface), 1) ? Self(v::fangle).Real() - 180 : Self(v::fangle).Real();

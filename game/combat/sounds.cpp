@@ -27,9 +27,8 @@ void PlayGlobalOnce(int32_t sound) {
 
 // The sixteen numbered player sounds; 5-9 are grunts, at most one a second.
 constexpr int32_t kPlayerSounds[16] = {
-    snd::snd_footstep1, snd::snd_footstep2, snd::snd_drop_light, snd::snd_drop_heavy,
-    snd::snd_grunt1,    snd::snd_grunt2,    snd::snd_grunt3,     snd::snd_grunt4,
-    snd::snd_grunt5,    snd::snd_death1,    snd::snd_death2,     snd::snd_death3,
+    snd::snd_footstep1, snd::snd_footstep2, snd::snd_drop_light, snd::snd_drop_heavy, snd::snd_grunt1, snd::snd_grunt2,
+    snd::snd_grunt3,    snd::snd_grunt4,    snd::snd_grunt5,     snd::snd_death1,     snd::snd_death2, snd::snd_death3,
     snd::snd_death4,    snd::snd_death6,    snd::snd_death5,     snd::snd_skull1,
 };
 constexpr int32_t kFirstGrunt = 5;

@@ -8,7 +8,9 @@ namespace game {
 namespace {
 
 // Script values compare in single precision, equal within the epsilon.
-bool AtLeast(double a, double b) { return static_cast<double>(static_cast<float>(a)) - static_cast<float>(b) >= -MathEpsilon; }
+bool AtLeast(double a, double b) {
+  return static_cast<double>(static_cast<float>(a)) - static_cast<float>(b) >= -MathEpsilon;
+}
 bool AtMost(double a, double b) { return AtLeast(b, a); }
 
 }  // namespace

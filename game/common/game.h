@@ -199,27 +199,25 @@ void WithEnd(void* iterator);
 }  // namespace game
 
 // Declares a script and its table entry (used in each folder's scripts.h).
-#define GAME_DECLARE_SCRIPT(name) \
+#define GAME_DECLARE_SCRIPT(name)        \
   ::game::Value name(::game::Args args); \
   RValue* ksc_Script_##name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv);
 #define GAME_DECLARE_EVENT(name) void ksc_Object_##name(CInstance* self, CInstance* other);
 
 // Defines a script (inside namespace game): the body is a function of its
 // arguments returning its result (return {} for none).
-#define GAME_SCRIPT(name)                                                                                   \
-  ::game::Value name(::game::Args args);                                                                    \
-  RValue* ksc_Script_##name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv) {   \
-    return ::game::detail::RunScript(self, other, result, argc, argv, name);                               \
-  }                                                                                                         \
+#define GAME_SCRIPT(name)                                                                                 \
+  ::game::Value name(::game::Args args);                                                                  \
+  RValue* ksc_Script_##name(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv) { \
+    return ::game::detail::RunScript(self, other, result, argc, argv, name);                              \
+  }                                                                                                       \
   ::game::Value name([[maybe_unused]] ::game::Args args)
 
 // Defines an event handler (inside namespace game); name is what follows
 // ksc_Object_ in the script table: <object>_<event>_<number>.
-#define GAME_EVENT(name)                                                   \
-  static void name##_handler();                                            \
-  void ksc_Object_##name(CInstance* self, CInstance* other) {              \
-    ::game::detail::RunEvent(self, other, name##_handler);                 \
-  }                                                                        \
+#define GAME_EVENT(name)                                                                                               \
+  static void name##_handler();                                                                                        \
+  void ksc_Object_##name(CInstance* self, CInstance* other) { ::game::detail::RunEvent(self, other, name##_handler); } \
   static void name##_handler()
 
 // ---- inline and template definitions ----

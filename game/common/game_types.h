@@ -8,9 +8,9 @@ namespace game::game_type {
 
 inline constexpr int kFreeForAll = 1;
 inline constexpr int kTeamDeathMatch = 2;
-inline constexpr int kTrees = 3;      // two teams decorate their trees
-inline constexpr int kTurkey = 4;     // one holder at a time, who wins by staying alive
-inline constexpr int kBauble = 5;     // a carrier passes the bauble on before it goes off
+inline constexpr int kTrees = 3;   // two teams decorate their trees
+inline constexpr int kTurkey = 4;  // one holder at a time, who wins by staying alive
+inline constexpr int kBauble = 5;  // a carrier passes the bauble on before it goes off
 inline constexpr int kMincePie = 6;
 inline constexpr int kBeachBall = 7;  // two teams and a ball
 inline constexpr int kLast = kBeachBall;

@@ -16,9 +16,7 @@ inline void ListInsert(const Value& list, const Value& position, const Value& va
   Call(bi::ds_list_insert, list, position, value);
 }
 // The entry at a position; undefined outside the list.
-inline Value ListGet(const Value& list, const Value& position) {
-  return Call(bi::ds_list_find_value, list, position);
-}
+inline Value ListGet(const Value& list, const Value& position) { return Call(bi::ds_list_find_value, list, position); }
 // Replaces the entry at a position; nothing outside the list.
 inline void ListSet(const Value& list, const Value& position, const Value& value) {
   Call(bi::ds_list_replace, list, position, value);

@@ -34,10 +34,8 @@ bool Value::IsNumber() const {
     case KIND_REAL:
     case KIND_INT32:
     case KIND_INT64:
-    case KIND_BOOL:
-      return true;
-    default:
-      return false;
+    case KIND_BOOL: return true;
+    default: return false;
   }
 }
 

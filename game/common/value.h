@@ -37,8 +37,8 @@ inline void CopyInto(RValue* dst, const RValue& src) {
 class Value {
  public:
   Value() : v_(MakeUndefined()) {}
-  Value(double d) : v_(MakeReal(d)) {}  // NOLINT: numbers convert implicitly, as in scripts
-  Value(int i) : v_(MakeReal(i)) {}     // NOLINT
+  Value(double d) : v_(MakeReal(d)) {}                        // NOLINT: numbers convert implicitly, as in scripts
+  Value(int i) : v_(MakeReal(i)) {}                           // NOLINT
   Value(int64_t i) : v_(MakeReal(static_cast<double>(i))) {}  // NOLINT
   Value(bool b) : v_(MakeReal(b ? 1.0 : 0.0)) {}              // NOLINT: true is the real 1
   Value(const char* text);                                    // NOLINT

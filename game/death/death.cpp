@@ -32,9 +32,8 @@ CInstance* MarkDeadAndCreateDeath(const Value& player) {
   Target(player, v::iamdead) = 1;
   Target(player, v::diddeathscene) = 1;
   Target(player, v::diesequence) = 1;
-  const Value death =
-      InstanceCreate(Target(player, v::body_x).Get().Real(), Target(player, v::body_y).Get().Real(),
-                     obj::obj_player_death);
+  const Value death = InstanceCreate(Target(player, v::body_x).Get().Real(), Target(player, v::body_y).Get().Real(),
+                                     obj::obj_player_death);
   Self(v::inst) = death;
   return InstanceOf(death);
 }

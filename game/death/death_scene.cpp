@@ -55,10 +55,10 @@ bool RemoveOlderDeath() {
 void HandPartsOver(const std::array<Value, kRagdollParts>& ids) {
   const auto id = [&](RagdollPart p) { return ids[static_cast<size_t>(p)]; };
   constexpr std::pair<v::Instance, RagdollPart> kNames[] = {
-      {v::head1, RagdollPart::kHead},   {v::hat, RagdollPart::kHat},       {v::body, RagdollPart::kBody},
-      {v::legs1, RagdollPart::kLegs1},  {v::legs1b, RagdollPart::kLegs1b}, {v::legs2, RagdollPart::kLegs2},
-      {v::legs3, RagdollPart::kLegs3},  {v::arm1, RagdollPart::kArm1},     {v::arm2, RagdollPart::kArm2},
-      {v::arm3, RagdollPart::kArm3},    {v::arm4, RagdollPart::kArm4}};
+      {v::head1, RagdollPart::kHead},  {v::hat, RagdollPart::kHat},       {v::body, RagdollPart::kBody},
+      {v::legs1, RagdollPart::kLegs1}, {v::legs1b, RagdollPart::kLegs1b}, {v::legs2, RagdollPart::kLegs2},
+      {v::legs3, RagdollPart::kLegs3}, {v::arm1, RagdollPart::kArm1},     {v::arm2, RagdollPart::kArm2},
+      {v::arm3, RagdollPart::kArm3},   {v::arm4, RagdollPart::kArm4}};
   for (const auto& [name, part] : kNames) {
     if (id(part) != -1) Self(name) = id(part);
   }
@@ -180,8 +180,8 @@ void Respawn() {
   Respawn_Choose_Point({Self(v::computr_name)});
   const Value rx = Self(v::resp_x), ry = Self(v::resp_y);
   RespawnLog(Self(v::computr_name), rx, ry);
-  const Value pairs =
-      To_Array({kRespawnMessage, kU8, Self(v::computr_name), kU16, rx, kU16, ry, kU16, 0, 0, 0, 0, 0, 0, 0, 0});
+  const Value pairs = To_Array(
+      {kRespawnMessage, kU8, Self(v::computr_name), kU16, rx, kU16, ry, kU16, 0, 0, 0, 0, 0, 0, 0, 0});
   if (IsSet(Self(v::iserver))) {
     Important_Message_Create_To_All({Packet_Number_Create({}), kResendMs, kResendTries, pairs});
   } else {
@@ -311,8 +311,8 @@ GAME_EVENT(obj_skull_break_Draw_0) {
     if (Self(v::v_speed)[i] < 25) Self(v::v_speed).Set(i, Self(v::v_speed)[i] + 1);
     Self(v::xpos).Set(i, Self(v::xpos)[i] + Self(v::h_speed)[i]);
     Self(v::ypos).Set(i, Self(v::ypos)[i] + Self(v::v_speed)[i]);
-    Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), i, Self(v::xpos)[i], Self(v::ypos)[i], 1, 1,
-         Self(v::angle)[i], Builtin(bv::image_blend), Self(v::alpha));
+    Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), i, Self(v::xpos)[i], Self(v::ypos)[i], 1, 1, Self(v::angle)[i],
+         Builtin(bv::image_blend), Self(v::alpha));
   }
   Self(v::alpha) = Self(v::alpha).Real() - kFadeStep;
   if (Self(v::alpha).Real() <= kTolerance) InstanceDestroy();

@@ -31,9 +31,10 @@ using hud::CallOtherScript;
 
 namespace {
 
-constexpr v::Instance kLists[] = {v::ex_x,        v::ex_y,           v::ex_ammo_id,    v::ex_weapon, v::ex_img_on,
-                                  v::ex_on_step,  v::ex_on_rad,      v::ex_first_run,  v::ex_choose_angle,
-                                  v::ex_emitter,  v::ex_who_fired,   v::ex_own_explosion, v::ex_virgin};
+constexpr v::Instance kLists[] = {
+    v::ex_x,      v::ex_y,         v::ex_ammo_id,      v::ex_weapon,  v::ex_img_on,    v::ex_on_step,
+    v::ex_on_rad, v::ex_first_run, v::ex_choose_angle, v::ex_emitter, v::ex_who_fired, v::ex_own_explosion,
+    v::ex_virgin};
 constexpr double kMaxRadius = 160;
 constexpr double kRadiusStep = 25;
 constexpr double kGrowUntil = 30, kShrinkUntil = 52;
@@ -171,8 +172,7 @@ void HostEffects(const Blast& blast) {
   }
   const Value own = Field(v::ex_own_explosion, blast.row);
   Check_Explosion_Collision_Ammo_With_Powerup({blast.x, blast.y, Self(v::on_rad), own > -1 ? own : blast.shooter});
-  HitVictims(blast, {false, !IsSet(Self(v::suicide_allow)), IsSet(Self(v::friend_fire)),
-                     Self(v::computr_name)});
+  HitVictims(blast, {false, !IsSet(Self(v::suicide_allow)), IsSet(Self(v::friend_fire)), Self(v::computr_name)});
   if (InstanceExists(obj::obj_beachball)) {
     // The ball's position (its body keeps the instance at its physics position).
     Value ballX, ballY;
@@ -190,8 +190,8 @@ void HostEffects(const Blast& blast) {
 }
 
 bool CornerInside(const Blast& blast, int32_t part, int32_t k) {
-  return IsSet(In_Circle({blast.x, blast.y, Self(v::point_x).At(part, k), Self(v::point_y).At(part, k),
-                                      Other(v::on_rad)}));
+  return IsSet(
+      In_Circle({blast.x, blast.y, Self(v::point_x).At(part, k), Self(v::point_y).At(part, k), Other(v::on_rad)}));
 }
 
 // This copy's own ragdoll in the circle: blown apart in the blast's first
@@ -272,8 +272,8 @@ GAME_EVENT(obj_explosion_Draw_0) {
     const Blast blast{row, shooter, Field(v::ex_weapon, row), Field(v::ex_x, row), Field(v::ex_y, row), imgOn};
     if (IsSet(Self(v::iserver)) && owner > 0) HostEffects(blast);
     Ragdolls(blast, true, Self(v::computr_name));
-    Call(bi::draw_sprite_ext, spr::spr_explosion, imgOn, blast.x, blast.y, 3, 3, Field(v::ex_choose_angle, row),
-         kWhite, 1 - imgOn / Self(v::imgs).Real());
+    Call(bi::draw_sprite_ext, spr::spr_explosion, imgOn, blast.x, blast.y, 3, 3, Field(v::ex_choose_angle, row), kWhite,
+         1 - imgOn / Self(v::imgs).Real());
   }
 }
 
@@ -305,8 +305,7 @@ GAME_EVENT(obj_explosion2_Step_0) {
   const double radius = NextRadius(step, Self(v::on_rad).Real());
   Self(v::on_rad) = radius;
 
-  const Blast blast{-1, Self(v::who_fired), Self(v::weapon), Builtin(bv::x), Builtin(bv::y),
-                    Self(v::img_on).Real()};
+  const Blast blast{-1, Self(v::who_fired), Self(v::weapon), Builtin(bv::x), Builtin(bv::y), Self(v::img_on).Real()};
   if (IsSet(Global(g::iamserver)) && radius > 0) {
     if (Get_Instance_From_Comp_Name({blast.shooter}).Real() < 1) {
       InstanceDestroy();
@@ -324,8 +323,8 @@ GAME_EVENT(obj_explosion2_Step_0) {
 }
 
 GAME_EVENT(obj_explosion2_Draw_0) {
-  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 3,
-       3, Self(v::choose_angle), kWhite, 1);
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 3, 3,
+       Self(v::choose_angle), kWhite, 1);
 }
 
 GAME_EVENT(obj_explosion2_Destroy_0) { Audio_Emitter_Destroy({}); }

@@ -26,9 +26,17 @@ GAME_SCRIPT(Explosion_Create) {
   if (!InstanceExists(obj::obj_explosion)) InstanceCreate(0, 0, obj::obj_explosion);
   With(obj::obj_explosion, [&] {
     const std::pair<v::Instance, Value> row[] = {
-        {v::ex_x, x},           {v::ex_y, y},       {v::ex_ammo_id, ammoId},  {v::ex_weapon, weapon},
-        {v::ex_who_fired, shooter}, {v::ex_own_explosion, own}, {v::ex_img_on, 0}, {v::ex_on_step, 0},
-        {v::ex_on_rad, 0},      {v::ex_first_run, 1}, {v::ex_choose_angle, std::floor(Random(kFullTurn))},
+        {v::ex_x, x},
+        {v::ex_y, y},
+        {v::ex_ammo_id, ammoId},
+        {v::ex_weapon, weapon},
+        {v::ex_who_fired, shooter},
+        {v::ex_own_explosion, own},
+        {v::ex_img_on, 0},
+        {v::ex_on_step, 0},
+        {v::ex_on_rad, 0},
+        {v::ex_first_run, 1},
+        {v::ex_choose_angle, std::floor(Random(kFullTurn))},
     };
     for (const auto& [list, value] : row) Call(bi::ds_list_add, Self(list), value);
     Call(bi::ds_list_add, Self(v::ex_emitter), CreatePlacedEmitter(x, y));

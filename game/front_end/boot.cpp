@@ -144,9 +144,9 @@ struct Control {
 };
 // The bindings in player_info.ini [controls], in the order of `controls`.
 constexpr Control kControls[18] = {
-    {"left", 65},  {"right", 68}, {"jump", 87},    {"fire", -1},     {"next", -4},   {"prev", -5},
-    {"taunt", 32}, {"talk", 84},  {"scores", 9},   {"options", 27},  {"console", 223}, {"snow", 112},
-    {"mp5", 113},  {"rocket", 114}, {"nebula", 115}, {"cross", 116}, {"jolt", 117},  {"mine", -2},
+    {"left", 65},  {"right", 68},   {"jump", 87},    {"fire", -1},    {"next", -4},     {"prev", -5},
+    {"taunt", 32}, {"talk", 84},    {"scores", 9},   {"options", 27}, {"console", 223}, {"snow", 112},
+    {"mp5", 113},  {"rocket", 114}, {"nebula", 115}, {"cross", 116},  {"jolt", 117},    {"mine", -2},
 };
 
 // A whole-number text as its number, anything else as the fallback.
@@ -183,8 +183,8 @@ void ReadSettings() {
   for (int i = 0; i < 18; ++i) Self(v::cdef).Set(i, kControls[i].fallback);
   Call(bi::ini_open, "player_info.ini");
   for (int i = 0; i < 18; ++i)
-    Global(g::controls).Set(i, Call(bi::ini_read_string, "controls", kControls[i].key,
-                                    Call(bi::string, Self(v::cdef)[i])));
+    Global(g::controls)
+        .Set(i, Call(bi::ini_read_string, "controls", kControls[i].key, Call(bi::string, Self(v::cdef)[i])));
   Global(g::crosshair) = Call(bi::ini_read_string, "player", "crosshair", "0");
   Global(g::volume_sfx) = Call(bi::ini_read_string, "volume", "sfx", ".8");
   Global(g::volume_music) = Call(bi::ini_read_string, "volume", "music", ".7");
@@ -330,8 +330,8 @@ GAME_EVENT(obj_init_Create_0) {
          Call(bi::audio_emitter_get_y, Global(g::global_emitter)), 0);
     front_end::SetPalette();
     InstanceCreate(0, 0, obj::obj_console);
-    Console_Add_Text({"Welcome to " + Global(g::GAME_TITLE).Get().Text() + ". Version " +
-                      Global(g::game_version).Get().Text()});
+    Console_Add_Text(
+        {"Welcome to " + Global(g::GAME_TITLE).Get().Text() + ". Version " + Global(g::game_version).Get().Text()});
     if (IsSet(Global(g::save_read_only))) {
       // Told once, when the game starts: on the console, in the log and in a message.
       const std::string notice = ReadOnlyNotice();

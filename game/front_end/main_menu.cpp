@@ -31,7 +31,7 @@ void NextRow() { Self(v::pos_y) = Self(v::pos_y).Real() + Self(v::spacing).Real(
 // One entry of the column: a frame of the label sprite at the running row.
 bool Entry(int frame, double width, int state) {
   return IsSet(Menu_Option_Graphic({Self(v::center_x), Self(v::pos_y), spr::spr_buttons, frame, width, 46,
-                                                snd::snd_button_press, state, Self(v::false_flag)}));
+                                    snd::snd_button_press, state, Self(v::false_flag)}));
 }
 // Entries that each open a page, one row after another (the running row
 // ends below the last of them).
@@ -51,7 +51,7 @@ void PageEntries(std::initializer_list<PageEntry> entries) {
 }
 bool BackButton(int state) {
   return IsSet(Menu_Option_Graphic({Self(v::back_x), Self(v::back_y), spr::spr_button_back, 0, 124, 66,
-                                                snd::snd_button_back, state, Self(v::false_flag)}));
+                                    snd::snd_button_back, state, Self(v::false_flag)}));
 }
 
 // After a first-level page: Escape during a match returns to the main page.
@@ -277,9 +277,7 @@ void SoundPage() {
   FirstLevelEscapeLatch();
 }
 
-std::string LevelText(const Value& level) {
-  return level.Real() == 0 ? "OFF" : Call(bi::string, level).Text() + "X";
-}
+std::string LevelText(const Value& level) { return level.Real() == 0 ? "OFF" : Call(bi::string, level).Text() + "X"; }
 
 void SaveGraphics() {
   Value aa = Global(g::graphics_aa), full = Global(g::graphics_full), sync = Global(g::graphics_sync);

@@ -18,18 +18,18 @@ namespace game {
 
 namespace {
 
-using net::kU8;
-using net::kU16;
-using net::kU32;
 using net::kBool;
 using net::kString;
+using net::kU16;
+using net::kU32;
+using net::kU8;
 
 bool IsHost() { return IsSet(Global(g::iamserver)); }
 bool EscapePressed() { return IsSet(Call(bi::keyboard_check_pressed, kEscape)); }
 bool EscapeLatched() { return Self(v::discard).Real() >= 1 && Self(v::escape_pressed).Real() >= 1; }
 bool BackButton(int state) {
   return IsSet(Menu_Option_Graphic({Self(v::back_x), Self(v::back_y), spr::spr_button_back, 0, 124, 66,
-                                                snd::snd_button_back, state, Self(v::false_flag)}));
+                                    snd::snd_button_back, state, Self(v::false_flag)}));
 }
 bool Leaving(int backState) { return BackButton(backState) || EscapePressed() || EscapeLatched(); }
 
@@ -66,8 +66,8 @@ void AnnounceTeam() {
   SendSetting(78, Global(g::player_team), kBool);
   if (!IsHost()) return;
   Set_Team_From_Comp_Name({Global(g::computer_name), Global(g::player_team)});
-  Add_Info_Text_Team({Get_Client_Player_Name_From_Name({Global(g::computer_name)}), Global(g::player_team),
-                      Global(g::computer_name)});
+  Add_Info_Text_Team(
+      {Get_Client_Player_Name_From_Name({Global(g::computer_name)}), Global(g::player_team), Global(g::computer_name)});
 }
 
 void ApplyEffectsVolume() { Audio_Emitter_Gain_All_Players({Global(g::volume_sfx)}); }
@@ -126,7 +126,8 @@ void ColourPage() {
   if (InstanceExists(Self(v::preview))) With(Self(v::preview), [] { Call(bi::instance_destroy); });
   With(obj::obj_colour_wheel, [] { Call(bi::instance_destroy); });
   SaveText("player", "color", Call(bi::string, Global(g::player_color)));
-  if (IsSet(Self(v::discard)) && Get_Colour_From_Comp_Name({Global(g::computer_name)}) != Global(g::player_color).Get()) {
+  if (IsSet(Self(v::discard)) &&
+      Get_Colour_From_Comp_Name({Global(g::computer_name)}) != Global(g::player_color).Get()) {
     SendSetting(99, Global(g::player_color), kU32);
     if (IsHost()) {
       Set_Player_Colour_From_Comp_Name({Global(g::computer_name), Global(g::player_color)});
@@ -148,11 +149,24 @@ struct Action {
   const char* key;
 };
 constexpr Action kActions[18] = {
-    {"LEFT", "left"},           {"RIGHT", "right"},         {"JUMP / DOUBLE JUMP", "jump"}, {"FIRE", "fire"},
-    {"NEXT WEAPON", "next"},    {"PREV WEAPON", "prev"},    {"TAUNT MENU", "taunt"},        {"TALK", "talk"},
-    {"SCOREBOARD", "scores"},   {"OPTIONS MENU", "options"}, {"CONSOLE", "console"},        {"SNOWBALL GUN", "snow"},
-    {"MP-5", "mp5"},            {"ROCKET LAUNCHER", "rocket"}, {"ZIRODAREROD", "nebula"},   {"CROSSBOW", "cross"},
-    {"ZUVID IRAV", "jolt"},     {"MINE", "mine"},
+    {"LEFT", "left"},
+    {"RIGHT", "right"},
+    {"JUMP / DOUBLE JUMP", "jump"},
+    {"FIRE", "fire"},
+    {"NEXT WEAPON", "next"},
+    {"PREV WEAPON", "prev"},
+    {"TAUNT MENU", "taunt"},
+    {"TALK", "talk"},
+    {"SCOREBOARD", "scores"},
+    {"OPTIONS MENU", "options"},
+    {"CONSOLE", "console"},
+    {"SNOWBALL GUN", "snow"},
+    {"MP-5", "mp5"},
+    {"ROCKET LAUNCHER", "rocket"},
+    {"ZIRODAREROD", "nebula"},
+    {"CROSSBOW", "cross"},
+    {"ZUVID IRAV", "jolt"},
+    {"MINE", "mine"},
 };
 struct Group {
   const char* tab;
@@ -203,8 +217,8 @@ void ControlsPage() {
   const double vx = Builtin(bv::view_xview).Real();
   const bool listening = IsSet(Self(v::active));
   for (int s = 0; s < 3; ++s) {
-    if (IsSet(Text_Link({vx + kGroups[s].tabX, Self(v::pos_y).Real() + 10, kGroups[s].tab, font::fnt_button_smaller, kWhite,
-                   listening}))) {
+    if (IsSet(Text_Link({vx + kGroups[s].tabX, Self(v::pos_y).Real() + 10, kGroups[s].tab, font::fnt_button_smaller,
+                         kWhite, listening}))) {
       Self(v::section) = s;
       DestroyFields();
     }

@@ -14,9 +14,7 @@ namespace {
 
 void Add(v::Instance var, double amount) { Self(var) = Self(var).Real() + amount; }
 
-bool AnyInputHeld() {
-  return IsSet(Call(bi::keyboard_check, 1)) || IsSet(Call(bi::mouse_check_button, -1));
-}
+bool AnyInputHeld() { return IsSet(Call(bi::keyboard_check, 1)) || IsSet(Call(bi::mouse_check_button, -1)); }
 
 void StartThemeMusic() {
   if (!IsSet(Call(bi::audio_is_playing, snd::snd_theme_song)))
@@ -79,17 +77,15 @@ struct Cue {
 };
 // The sound schedule: each cue plays once, when the step count reaches it.
 constexpr Cue kCues[10] = {
-    {v::sound_hum, 0},      {v::sound_huh, 30},     {v::sound_scream, 60},   {v::sound_gunfire, 55},
-    {v::sound_ambience, 0}, {v::sound_woosh, 117},  {v::sound_woosh, 129},   {v::sound_boom, 140},
+    {v::sound_hum, 0},       {v::sound_huh, 30},        {v::sound_scream, 60}, {v::sound_gunfire, 55},
+    {v::sound_ambience, 0},  {v::sound_woosh, 117},     {v::sound_woosh, 129}, {v::sound_boom, 140},
     {v::sound_spinning, 30}, {v::sound_moor_call, 150},
 };
 constexpr int kBoomCue = 7;
-constexpr v::Instance kCueDone[10] = {v::sound1_done, v::sound2_done, v::sound3_done, v::sound4_done,
-                                      v::sound5_done, v::sound6_done, v::sound7_done, v::sound8_done,
-                                      v::sound9_done, v::sound10_done};
-constexpr v::Instance kCueTime[10] = {v::sound1_time, v::sound2_time, v::sound3_time, v::sound4_time,
-                                      v::sound5_time, v::sound6_time, v::sound7_time, v::sound8_time,
-                                      v::sound9_time, v::sound10_time};
+constexpr v::Instance kCueDone[10] = {v::sound1_done, v::sound2_done, v::sound3_done, v::sound4_done, v::sound5_done,
+                                      v::sound6_done, v::sound7_done, v::sound8_done, v::sound9_done, v::sound10_done};
+constexpr v::Instance kCueTime[10] = {v::sound1_time, v::sound2_time, v::sound3_time, v::sound4_time, v::sound5_time,
+                                      v::sound6_time, v::sound7_time, v::sound8_time, v::sound9_time, v::sound10_time};
 
 struct Word {
   v::Instance flag, size, finish, alpha, next;
@@ -106,15 +102,15 @@ struct Asset {
   int xorigin, yorigin;
 };
 constexpr Asset kSprites[6] = {
-    {"seq/quill.png", v::sprite_quill, 162, 44},   {"seq/moor.png", v::sprite_moor, 108, 42},
-    {"seq/load_bar.png", v::sprite_load, 0, 0},    {"seq/vantle.png", v::sprite_vantle, 310, 135},
-    {"seq/block.png", v::sprite_block, 0, 0},      {"seq/vantle_white.png", v::sprite_white, 310, 134},
+    {"seq/quill.png", v::sprite_quill, 162, 44}, {"seq/moor.png", v::sprite_moor, 108, 42},
+    {"seq/load_bar.png", v::sprite_load, 0, 0},  {"seq/vantle.png", v::sprite_vantle, 310, 135},
+    {"seq/block.png", v::sprite_block, 0, 0},    {"seq/vantle_white.png", v::sprite_white, 310, 134},
 };
 constexpr Asset kStreams[9] = {
-    {"seq/hum_ogg.ogg", v::sound_hum, 0, 0},         {"seq/huh_ogg.ogg", v::sound_huh, 0, 0},
-    {"seq/scream_ogg.ogg", v::sound_scream, 0, 0},   {"seq/gunfire_ogg.ogg", v::sound_gunfire, 0, 0},
-    {"seq/ambience.ogg", v::sound_ambience, 0, 0},   {"seq/woosh.ogg", v::sound_woosh, 0, 0},
-    {"seq/spinning.ogg", v::sound_spinning, 0, 0},   {"seq/moor_call.ogg", v::sound_moor_call, 0, 0},
+    {"seq/hum_ogg.ogg", v::sound_hum, 0, 0},       {"seq/huh_ogg.ogg", v::sound_huh, 0, 0},
+    {"seq/scream_ogg.ogg", v::sound_scream, 0, 0}, {"seq/gunfire_ogg.ogg", v::sound_gunfire, 0, 0},
+    {"seq/ambience.ogg", v::sound_ambience, 0, 0}, {"seq/woosh.ogg", v::sound_woosh, 0, 0},
+    {"seq/spinning.ogg", v::sound_spinning, 0, 0}, {"seq/moor_call.ogg", v::sound_moor_call, 0, 0},
     {"seq/woosh2.ogg", v::sound_boom, 0, 0},
 };
 
@@ -122,7 +118,9 @@ bool ArchiveUnpacked() { return Self(v::result).Real() > kTolerance; }
 
 // Where the intro's files are unpacked: the save folder, or the run's own
 // temporary folder when the save folder cannot be written.
-std::string IntroFolder() { return IsSet(Global(g::save_read_only)) ? Builtin(bv::temp_directory).Text() : std::string(); }
+std::string IntroFolder() {
+  return IsSet(Global(g::save_read_only)) ? Builtin(bv::temp_directory).Text() : std::string();
+}
 
 // Unpacks the intro's archive; the count of its entries, or 0 when its files
 // did not arrive (nothing could be written).
@@ -166,11 +164,11 @@ void ZoomWord(const Word& w) {
 void PlayDueCues() {
   for (int i = 0; i < 10; ++i) {
     Var done = Self(kCueDone[i]);
-    if (IsSet(done) || Self(kCueTime[i]).Real() > Self(v::sound_count).Real())
-      continue;
+    if (IsSet(done) || Self(kCueTime[i]).Real() > Self(v::sound_count).Real()) continue;
     done = 1;
     // A cue whose file could not be streamed stays silent.
-    if (Self(kCues[i].sound).Real() >= 0) Call(bi::audio_play_sound_on, Self(v::audio_emitter), Self(kCues[i].sound), 0, 1);
+    if (Self(kCues[i].sound).Real() >= 0)
+      Call(bi::audio_play_sound_on, Self(v::audio_emitter), Self(kCues[i].sound), 0, 1);
     if (i == kBoomCue) Self(v::white_do) = 1;
   }
   Add(v::sound_count, 1);
@@ -209,8 +207,8 @@ void DrawLoading() {
 }
 
 void DrawAnimation() {
-  Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width),
-       Builtin(bv::room_height), 0, Self(v::block_alpha));
+  Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width), Builtin(bv::room_height),
+       0, Self(v::block_alpha));
   Call(bi::draw_sprite_ext, Self(v::seq)[Self(v::image_on).Int()], 0, Builtin(bv::x), Builtin(bv::y), Self(v::size),
        Self(v::size), 0, kWhite, 1);
   if (Self(v::image_on).Real() < Self(v::image_max).Real()) {
@@ -259,8 +257,7 @@ GAME_EVENT(obj_start_seq_Create_0) {
   Self(v::size_deduct) = 0.05;
   if (ArchiveUnpacked()) {
     const std::string folder = IntroFolder();
-    for (const Asset& a : kSprites)
-      Self(a.var) = Call(bi::sprite_add, folder + a.file, 1, 0, 0, a.xorigin, a.yorigin);
+    for (const Asset& a : kSprites) Self(a.var) = Call(bi::sprite_add, folder + a.file, 1, 0, 0, a.xorigin, a.yorigin);
     for (const Asset& a : kStreams) Self(a.var) = Call(bi::audio_create_stream, folder + a.file);
   }
   for (int i = 0; i < 10; ++i) {
@@ -314,8 +311,8 @@ GAME_EVENT(obj_start_seq_Draw_0) {
   Add(v::finished_delay, 1);
   if (Self(v::finished_delay).Real() <= Self(v::finished_delay_max).Real()) return;
   Add(v::finished_fade, 0.05);
-  Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width),
-       Builtin(bv::room_height), 0, Self(v::finished_fade));
+  Call(bi::draw_sprite_stretched_ext, Self(v::sprite_block), 0, 0, 0, Builtin(bv::room_width), Builtin(bv::room_height),
+       0, Self(v::finished_fade));
   if (Self(v::finished_fade).Real() > 1 + kTolerance) {
     Self(v::finished_fade) = 1;
     InstanceCreate(0, 0, obj::obj_quotes);
@@ -411,8 +408,8 @@ GAME_EVENT(obj_quotes_Draw_0) {
   Call(bi::draw_sprite, spr::spr_quotes, 0, qx - 80, qy - 20);
   Call(bi::draw_sprite, spr::spr_quotes, 1, qx + qw + 12, qy + qh - 20);
   draw_text_outline({qx, qy, Self(v::quote)[Self(v::quote_on).Int()], Self(v::quote_font), kWhite, 0, 1});
-  draw_text_outline({Self(v::ax), Self(v::ay), Self(v::author)[Self(v::quote_on).Int()], Self(v::author_font),
-                     kWhite, 0, 1});
+  draw_text_outline(
+      {Self(v::ax), Self(v::ay), Self(v::author)[Self(v::quote_on).Int()], Self(v::author_font), kWhite, 0, 1});
   Call(bi::draw_sprite_ext, spr::spr_black, 0, 0, 0, vw, vh, 0, 0, Self(v::fade_alpha));
 
   if (Same(Self(v::fade_dir), 1)) {
@@ -428,7 +425,8 @@ GAME_EVENT(obj_quotes_Draw_0) {
   } else {
     Add(v::fade_alpha, Self(v::fade_step).Real());
   }
-  if (IsSet(Call(bi::keyboard_check_pressed, 1)) || IsSet(Call(bi::mouse_check_button_pressed, -1))) Self(v::fade_dir) = 0;
+  if (IsSet(Call(bi::keyboard_check_pressed, 1)) || IsSet(Call(bi::mouse_check_button_pressed, -1)))
+    Self(v::fade_dir) = 0;
 }
 
 GAME_EVENT(obj_quotes_Destroy_0) {

@@ -32,8 +32,9 @@ int Box(const std::string& heading, const Value& text, bool ok, bool retry, bool
 
 void Request() {
   Self(v::check_pending) = 0;
-  Self(v::update_request) = net::WebGet(net::Web::kUpdateCheck, Global(g::master_server) + Global(g::web_files_location) +
-                                                                  Global(g::web_game_updates) + "?full=" + "0");
+  Self(v::update_request) = net::WebGet(
+      net::Web::kUpdateCheck,
+      Global(g::master_server) + Global(g::web_files_location) + Global(g::web_game_updates) + "?full=" + "0");
 }
 
 void NoUpdate() {
@@ -146,7 +147,7 @@ GAME_EVENT(obj_check_updates_Draw_0) {
       return;
     }
     if (IsSet(Text_Link({Builtin(bv::view_xview).Real() + 432, Builtin(bv::view_yview).Real() + 440,
-                   "Click here to UPGRADE!", font::fnt_button_smaller, kWhite, 0})))
+                         "Click here to UPGRADE!", font::fnt_button_smaller, kWhite, 0})))
       Call(bi::url_open, Global(g::website) + Global(g::web_upgrade_page));
     return;
   }

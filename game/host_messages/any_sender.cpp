@@ -229,8 +229,8 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   SendAcceptance(in, assigned);
 }
 
-void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& name, const Value& ping, const Value& colour,
-                   const Value& flag) {
+void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& name, const Value& ping,
+                   const Value& colour, const Value& flag) {
   if (refusal == Msg::kWrongVersion) {
     DirectReply(Msg::kWrongVersion, in.sender, in.ip, in.port, {{Global(g::game_version), kString}});
   } else if (refusal) {

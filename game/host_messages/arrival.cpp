@@ -42,8 +42,7 @@ std::vector<Drop> DropsInMap() {
     const double speed = Self(v::drop_speed).Real();
     const double whole = std::floor(speed);
     drops.push_back(Drop{false, Self(v::spawn_id), Self(v::item), Call(bi::round, Builtin(bv::x)).Real(),
-                         std::ceil(Builtin(bv::y).Real()), whole,
-                         std::min(99.0, std::round((speed - whole) * 100))});
+                         std::ceil(Builtin(bv::y).Real()), whole, std::min(99.0, std::round((speed - whole) * 100))});
   });
   With(obj::obj_parcel, [&] {
     drops.push_back(Drop{true, Self(v::spawn_id), Self(v::item), std::floor(Builtin(bv::x).Real()),
@@ -120,7 +119,9 @@ void SendMines(const Value& client) {
   for (int32_t i = 0; i < mines; ++i) {
     Call(bi::show_debug_message, Value("sent ") + Call(bi::string, i + 1) + Value(" mine."));
     ReliableToClient(Msg::kMineCreate, client,
-                     {{ListGet(owners, i), kU16}, {ListGet(ids, i), kU8}, {Call(bi::round, ListGet(xs, i)), kU16},
+                     {{ListGet(owners, i), kU16},
+                      {ListGet(ids, i), kU8},
+                      {Call(bi::round, ListGet(xs, i)), kU16},
                       {Call(bi::round, ListGet(ys, i)), kU16}});
   }
 }

@@ -37,12 +37,9 @@ enum class Read { Missing, Refused, Ok };
 Read ReadBanFileNow(std::string* text) {
   std::vector<uint8_t> bytes;
   switch (LoadSave_ReadSaveFileLimited(BanFileName(), kBanFileMax, bytes)) {
-    case ReadResult::Missing:
-      return Read::Missing;
-    case ReadResult::TooLarge:
-      return Read::Refused;  // not read at all
-    case ReadResult::Ok:
-      break;
+    case ReadResult::Missing: return Read::Missing;
+    case ReadResult::TooLarge: return Read::Refused;  // not read at all
+    case ReadResult::Ok: break;
   }
   for (uint8_t b : bytes) {
     if (b == 0) return Read::Refused;
@@ -137,13 +134,9 @@ GAME_SCRIPT(Ban_Clean) { return Clean(args[0].Text()); }
 GAME_SCRIPT(Ban_Check) {
   std::string text;
   switch (ReadBanFile(&text)) {
-    case Read::Missing:
-      return 0;
-    case Read::Refused:
-      ReportRefused();
-      return 0;
-    case Read::Ok:
-      break;
+    case Read::Missing: return 0;
+    case Read::Refused: ReportRefused(); return 0;
+    case Read::Ok: break;
   }
   std::string address = Call(bi::string, args[0]).Text();
   return Listed(text, address) ? 1 : 0;

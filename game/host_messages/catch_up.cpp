@@ -63,8 +63,12 @@ void GameTypeProps(const Value& client, const Value& type) {
       Self(v::send_claimed) = claimer;
       Other(v::send_claimed) = claimer;
       host::ReliableToClient(Msg::kTreeUpdate, client,
-                             {{claimer, kU16}, {Builtin(bv::x), kU16}, {Builtin(bv::y), kU16},
-                              {Self(v::colour), kBool}, {Self(v::facing), kS8}, {Self(v::angle), kS8}});
+                             {{claimer, kU16},
+                              {Builtin(bv::x), kU16},
+                              {Builtin(bv::y), kU16},
+                              {Self(v::colour), kBool},
+                              {Self(v::facing), kS8},
+                              {Self(v::angle), kS8}});
     });
   } else if (Same(type, 4)) {
     if (!InstanceExists(obj::obj_game_type_handler)) return;
@@ -81,8 +85,7 @@ void GameTypeProps(const Value& client, const Value& type) {
     if (!Same(carrier, 0)) {
       host::ReliableToClient(Msg::kPieClaimed, client, {{carrier, kU16}});
     } else {
-      host::ReliableToClient(Msg::kPieDropped, client,
-                             {{PieAt(bv::x), kU16}, {PieAt(bv::y), kU16}});
+      host::ReliableToClient(Msg::kPieDropped, client, {{PieAt(bv::x), kU16}, {PieAt(bv::y), kU16}});
     }
   } else if (Same(type, 7)) {
     if (!InstanceExists(obj::obj_game_type_handler)) return;

@@ -58,7 +58,8 @@ void SetupRequest(const Incoming& in) {
 }
 
 void ReadyState(const Incoming& in, const from_client::ReadyState& m) {
-  if (IsSet(Set_Client_Ready_State({in.sender, m.ready}))) PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {m.ready, kBool}});
+  if (IsSet(Set_Client_Ready_State({in.sender, m.ready})))
+    PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {m.ready, kBool}});
 }
 
 void PlayerCount(const Incoming& in) {
@@ -70,7 +71,7 @@ void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({i
 // 25, 128, 133: the client leaves; its row goes at the next removal pass.
 void Leaving(const Incoming& in) {
   if (!IsSet(Get_Client_From_Comp_Name({in.sender}))) return;
-  const char* notice = in.id() == Msg::kClientLeaving  ? "has hung up his baubles."
+  const char* notice = in.id() == Msg::kClientLeaving    ? "has hung up his baubles."
                        : in.id() == Msg::kLeftMissingMap ? "left the game due to map not installed."
                                                          : "left the game due to game type not installed.";
   Message_Data_Message({in.sender, notice});

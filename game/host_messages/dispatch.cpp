@@ -54,8 +54,9 @@ bool ClientHeader(ByteReader* header, Incoming* in) {
   return true;
 }
 
-const Side kHostSide = {Direction::kClientToHost, {},      FromConnectedClient, nullptr,     nullptr, nullptr,
-                        ConfirmReliable,          kClientHeaderSize, nullptr,  NoteSender, ClientHeader};
+const Side kHostSide = {
+    Direction::kClientToHost, {},      FromConnectedClient, nullptr,     nullptr, nullptr, ConfirmReliable,
+    kClientHeaderSize,        nullptr, NoteSender,          ClientHeader};
 
 }  // namespace
 

@@ -40,12 +40,26 @@ void WriteFields(const Value& buffer, std::initializer_list<Field> fields) {
 void WriteEntry(const Value& buffer, EventQueue queue) {
   switch (queue) {
     case EventQueue::kFiredAndCollision:
-      WriteFields(buffer, {{v::who_fired, kU16}, {v::x1, kU16}, {v::y1, kU16}, {v::x2, kU16}, {v::y2, kU16},
-                           {v::pang1, kS8}, {v::pang2, kS8}, {v::pfc, kBool}, {v::weapon, kU8}, {v::flames, kBool}});
+      WriteFields(buffer, {{v::who_fired, kU16},
+                           {v::x1, kU16},
+                           {v::y1, kU16},
+                           {v::x2, kU16},
+                           {v::y2, kU16},
+                           {v::pang1, kS8},
+                           {v::pang2, kS8},
+                           {v::pfc, kBool},
+                           {v::weapon, kU8},
+                           {v::flames, kBool}});
       break;
     case EventQueue::kBlood:
-      WriteFields(buffer, {{v::col_id, kU16}, {v::who_fired, kU16}, {v::weapon, kU8}, {v::fc, kBool}, {v::rad, kU8},
-                           {v::hit_circ_half, kS8}, {v::_hit_type, kU8}, {v::ta, kS8}});
+      WriteFields(buffer, {{v::col_id, kU16},
+                           {v::who_fired, kU16},
+                           {v::weapon, kU8},
+                           {v::fc, kBool},
+                           {v::rad, kU8},
+                           {v::hit_circ_half, kS8},
+                           {v::_hit_type, kU8},
+                           {v::ta, kS8}});
       Write(buffer, kU8, HealthNow(v::col_id, v::p_health));
       Write(buffer, kU8, Self(v::hit_sound));
       break;
@@ -56,7 +70,8 @@ void WriteEntry(const Value& buffer, EventQueue queue) {
       Write(buffer, kU8, Self(v::weapon));
       break;
     case EventQueue::kExplosion:
-      WriteFields(buffer, {{v::hit_player, kU16}, {v::firing_player, kU16}, {v::original_weapon, kU8}, {v::throw_, kS8}});
+      WriteFields(buffer,
+                  {{v::hit_player, kU16}, {v::firing_player, kU16}, {v::original_weapon, kU8}, {v::throw_, kS8}});
       Write(buffer, kU8, HealthNow(v::hit_player, v::health_amnt));
       WriteFields(buffer, {{v::kill_type, kBool}, {v::hit_sound, kU8}});
       break;
@@ -65,14 +80,10 @@ void WriteEntry(const Value& buffer, EventQueue queue) {
 
 int32_t QueueObject(EventQueue queue) {
   switch (queue) {
-    case EventQueue::kFiredAndCollision:
-      return obj::obj_fired_and_collision;
-    case EventQueue::kBlood:
-      return obj::obj_collision_blood;
-    case EventQueue::kAmmoDestroy:
-      return obj::obj_destroy_ammo;
-    case EventQueue::kExplosion:
-      return obj::obj_collision_explosion;
+    case EventQueue::kFiredAndCollision: return obj::obj_fired_and_collision;
+    case EventQueue::kBlood: return obj::obj_collision_blood;
+    case EventQueue::kAmmoDestroy: return obj::obj_destroy_ammo;
+    case EventQueue::kExplosion: return obj::obj_collision_explosion;
   }
   return -1;
 }
@@ -125,16 +136,31 @@ void AddEntry(int32_t object, double x, double y, std::initializer_list<std::pai
 // (who_fired, x1, y1, x2, y2, pang1, pang2, pfc, weapon, flames)
 GAME_SCRIPT(Fired_And_Collision_Add) {
   AddEntry(obj::obj_fired_and_collision, 0, 0,
-           {{v::who_fired, args[0]}, {v::x1, args[1]}, {v::y1, args[2]}, {v::x2, args[3]}, {v::y2, args[4]},
-            {v::pang1, args[5]}, {v::pang2, args[6]}, {v::pfc, args[7]}, {v::weapon, args[8]}, {v::flames, args[9]}});
+           {{v::who_fired, args[0]},
+            {v::x1, args[1]},
+            {v::y1, args[2]},
+            {v::x2, args[3]},
+            {v::y2, args[4]},
+            {v::pang1, args[5]},
+            {v::pang2, args[6]},
+            {v::pfc, args[7]},
+            {v::weapon, args[8]},
+            {v::flames, args[9]}});
   return {};
 }
 
 // (col_id, who_fired, weapon, fc, rad, hit_circ_half, _hit_type, ta, p_health, hit_sound)
 GAME_SCRIPT(Collision_Blood_Add) {
   AddEntry(obj::obj_collision_blood, 0, 0,
-           {{v::col_id, args[0]}, {v::who_fired, args[1]}, {v::weapon, args[2]}, {v::fc, args[3]}, {v::rad, args[4]},
-            {v::hit_circ_half, args[5]}, {v::_hit_type, args[6]}, {v::ta, args[7]}, {v::p_health, args[8]},
+           {{v::col_id, args[0]},
+            {v::who_fired, args[1]},
+            {v::weapon, args[2]},
+            {v::fc, args[3]},
+            {v::rad, args[4]},
+            {v::hit_circ_half, args[5]},
+            {v::_hit_type, args[6]},
+            {v::ta, args[7]},
+            {v::p_health, args[8]},
             {v::hit_sound, args[9]}});
   return {};
 }
@@ -148,8 +174,13 @@ GAME_SCRIPT(Destroy_Ammo_Add) {
 // (hit_player, firing_player, original_weapon, throw, health_amnt, kill_type, hit_sound)
 GAME_SCRIPT(Collision_Explosion_Add) {
   AddEntry(obj::obj_collision_explosion, 0, 0,
-           {{v::hit_player, args[0]}, {v::firing_player, args[1]}, {v::original_weapon, args[2]}, {v::throw_, args[3]},
-            {v::health_amnt, args[4]}, {v::kill_type, args[5]}, {v::hit_sound, args[6]}});
+           {{v::hit_player, args[0]},
+            {v::firing_player, args[1]},
+            {v::original_weapon, args[2]},
+            {v::throw_, args[3]},
+            {v::health_amnt, args[4]},
+            {v::kill_type, args[5]},
+            {v::hit_sound, args[6]}});
   return {};
 }
 

@@ -115,8 +115,8 @@ GAME_SCRIPT(Send_Collision_To_All_Clients) {
   const bool kills = IsSet(Self(v::will_kill));
   if (kills) Message_Player_Killed({Self(v::col_id), Self(v::who_fired), Self(v::weapon)});
   if (!AnyClient()) return {};
-  Destroy_Ammo_Add({Self(v::ammo_id), num::Round(Builtin(bv::x).Real()), num::Round(Builtin(bv::y).Real()),
-                    Self(v::weapon)});
+  Destroy_Ammo_Add(
+      {Self(v::ammo_id), num::Round(Builtin(bv::x).Real()), num::Round(Builtin(bv::y).Real()), Self(v::weapon)});
   QueueBlood();
   if (kills) SendFrag();
   return {};
@@ -236,12 +236,12 @@ GAME_SCRIPT(Network_Collision_Code) {
                            : Self(v::hit_player) + " was killed by " + Self(v::firing_player) + "'s " + weapon + "!";
   }
   host::PlainToAll(kills ? Msg::kProjectileKill : Msg::kProjectileHit, {{Self(v::ammo_id), kU16},
-                                                                       {Builtin(bv::x), kU16},
-                                                                       {Builtin(bv::y), kU16},
-                                                                       {Self(v::col_id), kU16},
-                                                                       {Self(v::who_fired), kU16},
-                                                                       {Self(v::p_health), kU8},
-                                                                       {Self(v::weapon), kU8}});
+                                                                        {Builtin(bv::x), kU16},
+                                                                        {Builtin(bv::y), kU16},
+                                                                        {Self(v::col_id), kU16},
+                                                                        {Self(v::who_fired), kU16},
+                                                                        {Self(v::p_health), kU8},
+                                                                        {Self(v::weapon), kU8}});
   if (kills) Console_Add_Text({Self(v::message)});
   return {};
 }

@@ -196,8 +196,7 @@ void PlayerPosition(const Incoming& in) {
   }
   Value created = Create_Network_Player({in.sender, f[0], f[1]});
   Target(created, v::entered_x) = f[0];
-  Call(bi::show_debug_message, "client " + in.sender.Text() + " entered the map at " + f[0].Text() + " " +
-                                   f[1].Text());
+  Call(bi::show_debug_message, "client " + in.sender.Text() + " entered the map at " + f[0].Text() + " " + f[1].Text());
   Self(v::c_inst) = created;
   InstanceCreate(f[0].Real(), f[1].Real(), obj::obj_respawn_effect);
 }
@@ -376,8 +375,11 @@ void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t j = 0; j < rows; ++j) {
     Value described = ListGet(Global(g::cl_comp_name), j);
-    ReliableToAllExcept(Msg::kTauntTitles, described, {{described, kU16}, {ListGet(TitleList(0), j), kString},
-                                         {ListGet(TitleList(1), j), kString}, {ListGet(TitleList(2), j), kString}});
+    ReliableToAllExcept(Msg::kTauntTitles, described,
+                        {{described, kU16},
+                         {ListGet(TitleList(0), j), kString},
+                         {ListGet(TitleList(1), j), kString},
+                         {ListGet(TitleList(2), j), kString}});
   }
 }
 

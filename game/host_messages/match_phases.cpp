@@ -48,17 +48,16 @@ GAME_SCRIPT(Send_Init_Gameplay) {
 
 // (reason flag)
 GAME_SCRIPT(Send_Init_End_Play) {
-  host::ReliableToAll(Msg::kInitEndplay, {{Get_Team_Score_From_Team({0}), kU16},
-                                          {Get_Team_Score_From_Team({1}), kU16},
-                                          {args[0], kBool}});
+  host::ReliableToAll(Msg::kInitEndplay,
+                      {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}, {args[0], kBool}});
   return {};
 }
 
 GAME_SCRIPT(Send_All_Wins_To_All_Clients) {
   if (!HasClients()) return {};
   for (int32_t row = 0; row < ListSize(Global(g::cl_comp_name)).Int(); ++row) {
-    host::ReliableToAll(Msg::kPlayerWins, {{ListGet(Global(g::cl_comp_name), row), kU16},
-                                           {ListGet(Global(g::cl_wins), row), kU16}});
+    host::ReliableToAll(Msg::kPlayerWins,
+                        {{ListGet(Global(g::cl_comp_name), row), kU16}, {ListGet(Global(g::cl_wins), row), kU16}});
   }
   return {};
 }

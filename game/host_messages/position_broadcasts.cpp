@@ -58,8 +58,9 @@ void WriteState(const Value& buffer, const PlayerState& s, bool minimal) {
 
 // The host handler's relay copies of a client's last 36 or 63.
 PlayerState RelayCopies() {
-  return {Self(v::cl_comp), Self(v::cl_x),   Self(v::cl_y),   Self(v::cl_psf),  Self(v::cl_pso),
-          Self(v::cl_pwo),  Self(v::pang1), Hundredths(Self(v::pang2)), Self(v::cl_iad), Self(v::cl_snd)};
+  return {Self(v::cl_comp), Self(v::cl_x),   Self(v::cl_y),  Self(v::cl_psf),
+          Self(v::cl_pso),  Self(v::cl_pwo), Self(v::pang1), Hundredths(Self(v::pang2)),
+          Self(v::cl_iad),  Self(v::cl_snd)};
 }
 
 // The calling player itself, its aim split into whole degrees and hundredths.

@@ -120,7 +120,9 @@ void RosterRequest(const Incoming& in, int32_t host, const from_client::HoldingA
 }  // namespace
 
 void LobbyArrival(const Incoming& in, const from_client::ArrivedInLobby& m) { RosterRequest(in, m.host, nullptr); }
-void TeamScoreRequest(const Incoming& in, const from_client::TeamScoreRequest& m) { RosterRequest(in, m.host, nullptr); }
+void TeamScoreRequest(const Incoming& in, const from_client::TeamScoreRequest& m) {
+  RosterRequest(in, m.host, nullptr);
+}
 void HoldingAnnouncement(const Incoming& in, const from_client::HoldingAnnouncement& m) {
   RosterRequest(in, m.host, &m);
 }

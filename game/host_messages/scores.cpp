@@ -11,9 +11,8 @@ using namespace net;
 
 // (scoring team)
 GAME_SCRIPT(Send_Team_DM_Scores) {
-  host::ReliableToAll(Msg::kTeamDmScores, {{Get_Team_Score_From_Team({0}), kU16},
-                           {Get_Team_Score_From_Team({1}), kU16},
-                           {args[0], kBool}});
+  host::ReliableToAll(Msg::kTeamDmScores,
+                      {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}, {args[0], kBool}});
   return {};
 }
 

@@ -43,7 +43,8 @@ void WriteSetup(const Value& buffer, CInstance* setup, bool withTypeName) {
   Write(buffer, kString, field(v::game_name));
   Write(buffer, kString, field(v::game_message));
   Write(buffer, kU8, field(v::game_type));
-  if (withTypeName) Write(buffer, kString, Of(setup, v::setup_lists).At(setup_row::kGameType, field(v::game_type).Int()));
+  if (withTypeName)
+    Write(buffer, kString, Of(setup, v::setup_lists).At(setup_row::kGameType, field(v::game_type).Int()));
   Write(buffer, kU8, field(v::game_time));
   Write(buffer, kU8, field(v::game_victories));
   Write(buffer, kU8, field(v::game_players));

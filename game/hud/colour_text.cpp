@@ -59,8 +59,8 @@ Value CodeColour(int digit) {
     case 5: return 16776960;                // aqua
     case 6: return Global(g::col_yellow1);  // yellow
     case 7: return kWhite;
-    case 8: return 4235519;                 // orange
-    case 9: return Global(g::col_brown1);   // brown
+    case 8: return 4235519;                // orange
+    case 9: return Global(g::col_brown1);  // brown
     default: return -1;
   }
 }
@@ -71,9 +71,7 @@ void ScrollRowsUp(const std::vector<Value>& rows) {
   ListClear(rows.back());
 }
 
-void PlayTextAddSound() {
-  Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_text_add, 0, 1);
-}
+void PlayTextAddSound() { Call(bi::audio_play_sound_on, Global(g::global_emitter), snd::snd_text_add, 0, 1); }
 
 }  // namespace hud
 

@@ -60,8 +60,8 @@ bool SharedWord(const Value& word, bool* chat) {
     Answer(Value("Public IP address is ") + Text(Global(g::internet_ip)) + ":" + Text(Global(g::public_port)));
   } else if (IsOneOf(word, {"player_colour", "player_color"})) {
     Value colour = Global(g::player_color);
-    Answer(Value("Player RGB values are R:") + Text(Call(bi::color_get_red, colour)) + " G:" +
-           Text(Call(bi::color_get_green, colour)) + " B:" + Text(Call(bi::color_get_blue, colour)));
+    Answer(Value("Player RGB values are R:") + Text(Call(bi::color_get_red, colour)) +
+           " G:" + Text(Call(bi::color_get_green, colour)) + " B:" + Text(Call(bi::color_get_blue, colour)));
   } else if (word == "player_name") {
     Answer(Value("Player name is ") + Global(g::player_name));
   } else if (IsOneOf(word, {"game_version", "version", "ver"})) {
@@ -120,22 +120,34 @@ void GiveCommand(const std::function<Value()> give) {
 // ---- kick and ban ----
 
 struct Removal {
-  const char* word;         // "kick " or "ban "
-  const char* shown;        // "Player to kick is ["
-  const char* notice;       // the notice after the player's name
-  int othersMessage;        // told to the other clients
-  int playerMessage;        // told to the removed player
-  bool withReason;          // the messages carry an (empty) reason
-  const char* notNumber, *self;
+  const char* word;    // "kick " or "ban "
+  const char* shown;   // "Player to kick is ["
+  const char* notice;  // the notice after the player's name
+  int othersMessage;   // told to the other clients
+  int playerMessage;   // told to the removed player
+  bool withReason;     // the messages carry an (empty) reason
+  const char *notNumber, *self;
   bool ban;
 };
 
-constexpr Removal kKick = {"kick ", "Player to kick is [", "was kicked. ", 17, 16, true,
+constexpr Removal kKick = {"kick ",
+                           "Player to kick is [",
+                           "was kicked. ",
+                           17,
+                           16,
+                           true,
                            "You need to supply a player id, not a player name. Type KICK for help",
-                           "That's silly.. You can't kick yourself!", false};
-constexpr Removal kBan = {"ban ", "Player to ban is [", "was banned from this server. ", 131, 130, false,
+                           "That's silly.. You can't kick yourself!",
+                           false};
+constexpr Removal kBan = {"ban ",
+                          "Player to ban is [",
+                          "was banned from this server. ",
+                          131,
+                          130,
+                          false,
                           "You need to supply a player id, not a player name. Type BAN for help",
-                          "That's silly.. You can't ban yourself, you're a little angel!", true};
+                          "That's silly.. You can't ban yourself, you're a little angel!",
+                          true};
 
 Value Row(g::Global list, const Value& position) { return ListGet(Global(list), position); }
 
@@ -330,9 +342,8 @@ void ClientSubmit(bool chat) {
   ChangeId();
   bool requestSent = false;
   if (IsSet(Global(g::connected)) && Lower(Self(v::tttmyText)) == "client_force_server_start") {
-    const bool allowed = InstanceExists(obj::obj_game_state)
-                             ? IsSet(Target(obj::obj_game_state, v::end_of_game))
-                             : InstanceExists(obj::obj_lobby);
+    const bool allowed = InstanceExists(obj::obj_game_state) ? IsSet(Target(obj::obj_game_state, v::end_of_game))
+                                                             : InstanceExists(obj::obj_lobby);
     if (allowed) {
       Self(v::msg_args) = 0;
       hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {147});

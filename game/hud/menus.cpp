@@ -111,13 +111,15 @@ GAME_EVENT(obj_ingame_options_new_Create_0) {
   Self(v::center_y) = Self(v::height) * 0.5;
   Self(v::options) = 0;
   Var options = Self(v::options);
-  options.Set(0, 0, NewList({"OPTIONS MENU", "Team", "Controls", "Player", "Graphics", "Sounds", "Return To Lobby", "Quit"}));
+  options.Set(0, 0,
+              NewList({"OPTIONS MENU", "Team", "Controls", "Player", "Graphics", "Sounds", "Return To Lobby", "Quit"}));
   options.Set(0, 1, NewList({"SELECT TEAM", "Green", "Red"}));
   // The controls page is drawn like every other page, as a list of lines:
   // each action with its default key.
-  options.Set(1, 1, NewList({"PLAYER_CONTROLS", "Left: A", "Right: D", "Jump: W", "Fire Primary: MB_LEFT",
-                             "Fire Secondary: MB_RIGHT", "Weapon Up: MW_UP", "Weapon Down: MW_DOWN", "Talk: T",
-                             "Leaderboard: TAB", "Console: `"}));
+  options.Set(
+      1, 1,
+      NewList({"PLAYER_CONTROLS", "Left: A", "Right: D", "Jump: W", "Fire Primary: MB_LEFT", "Fire Secondary: MB_RIGHT",
+               "Weapon Up: MW_UP", "Weapon Down: MW_DOWN", "Talk: T", "Leaderboard: TAB", "Console: `"}));
   options.Set(2, 1, NewList({"PLAYER INFORMATION", "Player Name", "Player Colour"}));
   options.Set(3, 1, NewList({"GRAPHICS", "Window Mode", "Fullscreen Mode"}));
   options.Set(4, 1, NewList({"SOUNDS", "Music", "Sound Effects"}));

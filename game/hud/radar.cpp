@@ -252,8 +252,8 @@ void DrawFeed(const View& view) {
     if (Self(v::alpha) > 0) {
       const double lx = std::floor(Self(v::ix).Real());
       const double ly = std::floor((Self(v::iy) - Self(v::y_pos) + Self(v::info_scroll_on)).Real());
-      draw_text_outline({lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kOutline,
-                         Self(v::alpha)});
+      draw_text_outline(
+          {lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kOutline, Self(v::alpha)});
       DrawAvatar(i, lx, ly, Self(v::alpha));
     }
     Self(v::y_pos) = Self(v::y_pos) + Self(v::info_line_height);

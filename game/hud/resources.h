@@ -11,10 +11,10 @@ namespace game::hud::res {
 inline constexpr int kOutline = kDarkGrey;
 
 // Buffer types of message fields.
-using net::kU8;
-using net::kU16;
 using net::kBool;
 using net::kString;
+using net::kU16;
+using net::kU8;
 
 // Controls of the control table, and the console key used while the table
 // of key codes is not there.

@@ -27,12 +27,16 @@ constexpr int kGridColumns = 8, kFirstListColumn = 5;
 enum Column { kComputer, kWins, kKills, kDeaths, kTeam, kNameTexts, kNameColours, kNameWidths };
 
 // The registry lists the board reads, and the board variables holding them.
-constexpr std::pair<v::Instance, g::Global> kRegistryLists[] = {
-    {v::cl_comp_name_list, g::cl_comp_name}, {v::cl_wins_list, g::cl_wins},
-    {v::cl_kills_list, g::cl_kills},         {v::cl_deaths_list, g::cl_deaths},
-    {v::cl_team_list, g::cl_team},           {v::cl_play_name_list, g::cl_play_name},
-    {v::cl_time_list, g::cl_time},           {v::cl_ping_list, g::cl_ping},
-    {v::cl_avatar_loaded_list, g::cl_avatar_loaded}, {v::cl_avatar_img_list, g::cl_avatar_img}};
+constexpr std::pair<v::Instance, g::Global> kRegistryLists[] = {{v::cl_comp_name_list, g::cl_comp_name},
+                                                                {v::cl_wins_list, g::cl_wins},
+                                                                {v::cl_kills_list, g::cl_kills},
+                                                                {v::cl_deaths_list, g::cl_deaths},
+                                                                {v::cl_team_list, g::cl_team},
+                                                                {v::cl_play_name_list, g::cl_play_name},
+                                                                {v::cl_time_list, g::cl_time},
+                                                                {v::cl_ping_list, g::cl_ping},
+                                                                {v::cl_avatar_loaded_list, g::cl_avatar_loaded},
+                                                                {v::cl_avatar_img_list, g::cl_avatar_img}};
 
 Value Width(const Value& text) { return Call(bi::string_width, text); }
 Value GameType() { return Target(obj::obj_init_level, v::game_type); }
@@ -116,7 +120,8 @@ double MatchMinutes(const Value& t) {
   const bool scoreboardPhase = IsSet(Target(obj::obj_game_state, v::doing_scoreboard));
   if (IsSet(Self(v::iserver))) {
     if (!scoreboardPhase) return (CurrentTime() - t.Real()) / 1000 / 60;
-    if (t == Target(obj::obj_game_state, v::game_started_time)) return Value(Target(obj::obj_init_level, v::game_time_real)).Real();
+    if (t == Target(obj::obj_game_state, v::game_started_time))
+      return Value(Target(obj::obj_init_level, v::game_time_real)).Real();
     return (Value(Target(obj::obj_game_state, v::current_time_max)).Real() - t.Real()) / 1000 / 60;
   }
   return scoreboardPhase ? t.Real() / 1000 / 60 : (CurrentTime() - t.Real()) / 1000 / 60;
@@ -133,16 +138,16 @@ void DrawBanner() {
         draw_text_outline({vx + Other(v::end_x), vy + 10, Other(v::end_text), font::fnt_possession,
                            Self(v::glob_col_yellow1), Self(v::glob_col_brown1), 1});
       } else {
-        draw_text_outline({vx + Other(v::ready_x), vy + 10, Other(v::ready_up_text), font::fnt_possession, kWhite,
-                           kBlack, 1});
+        draw_text_outline(
+            {vx + Other(v::ready_x), vy + 10, Other(v::ready_up_text), font::fnt_possession, kWhite, kBlack, 1});
       }
     });
   } else if (!IsSet(Self(v::user_created)) && Value(CurrentTime()) > Self(v::show_min)) {
-    Self(v::progress_text) =
-        Value("RESPAWN IN ") + Call(bi::string, std::ceil((Self(v::force_time).Real() - CurrentTime()) / 1000));
+    Self(v::progress_text) = Value("RESPAWN IN ") +
+                             Call(bi::string, std::ceil((Self(v::force_time).Real() - CurrentTime()) / 1000));
     With(obj::obj_screen_text, [&] {
-      draw_text_outline({vx + Other(v::respawn_x), vy + 10, Other(v::progress_text), font::fnt_respawn, kWhite,
-                         kBlack, 1});
+      draw_text_outline(
+          {vx + Other(v::respawn_x), vy + 10, Other(v::progress_text), font::fnt_respawn, kWhite, kBlack, 1});
     });
   }
 }
@@ -174,7 +179,8 @@ void DrawRow(const Value& grid, int32_t row, double width) {
   Self(v::sb_time) = ListGet(Self(v::cl_time_list), index);
   Self(v::sb_ping) = ListGet(Self(v::cl_ping_list), index);
   Self(v::sb_col) = Self(v::sb_team) == 1 ? 255 : 32768;
-  if (IsSet(Self(v::team_game))) Call(bi::draw_sprite_ext, spr::spr_spot, 0, vx + 455, posy + 1, 1, 1, 0, Self(v::sb_col), 1);
+  if (IsSet(Self(v::team_game)))
+    Call(bi::draw_sprite_ext, spr::spr_spot, 0, vx + 455, posy + 1, 1, 1, 0, Self(v::sb_col), 1);
 
   const Value texts = Cell(grid, kNameTexts, row), colours = Cell(grid, kNameColours, row);
   const Value widths = Cell(grid, kNameWidths, row);

@@ -33,9 +33,8 @@ Value Text(const Value& value) { return Call(bi::string, value); }
 
 // The six cells of a player's row: name, wins, kills, deaths, time, ping.
 std::vector<Value> RowCells(const Value& row) {
-  return {Registry(g::cl_play_name, row),          Text(Registry(g::cl_wins, row)),
-          Text(Registry(g::cl_kills, row)),        Text(Registry(g::cl_deaths, row)),
-          Text(Registry(g::cl_time_in_game, row)), Text(Registry(g::cl_ping, row))};
+  return {Registry(g::cl_play_name, row),    Text(Registry(g::cl_wins, row)),         Text(Registry(g::cl_kills, row)),
+          Text(Registry(g::cl_deaths, row)), Text(Registry(g::cl_time_in_game, row)), Text(Registry(g::cl_ping, row))};
 }
 
 void DrawTitle(double viewX, double viewY, double viewW) {
@@ -109,8 +108,8 @@ void DrawTeamScoreLine() {
   Self(v::scr_wdth3) = Call(bi::string_width, Self(v::scr_text3));
   Self(v::scr_x) = Self(v::center_x) - (Self(v::scr_wdth1) + Self(v::scr_wdth2) + Self(v::scr_wdth3)) / 2;
   const Value x = Self(v::scr_x), y = Self(v::y1) - 32;
-  draw_text_outline({x, y, Self(v::scr_text1) + Self(v::scr_text2) + Self(v::scr_text3), font::fnt_score, kBlack,
-                     kWhite, 1});
+  draw_text_outline(
+      {x, y, Self(v::scr_text1) + Self(v::scr_text2) + Self(v::scr_text3), font::fnt_score, kBlack, kWhite, 1});
   Call(bi::draw_set_colour, kGreen);
   Call(bi::draw_text, x, y, Self(v::scr_text1));
   Call(bi::draw_set_colour, kWhite);

@@ -74,8 +74,8 @@ void DrawRows() {
     for (int32_t k = 0; k < ListSize(colours).Int(); ++k) {
       Value colour = ListGet(colours, k);
       if (colour == -1) colour = Self(v::default_col);
-      draw_text_outline({x + xPos, y + yPos, ListGet(texts, k), font::fnt_screen_text, colour, kOutline,
-                         Self(v::alpha)});
+      draw_text_outline(
+          {x + xPos, y + yPos, ListGet(texts, k), font::fnt_screen_text, colour, kOutline, Self(v::alpha)});
       xPos += ListGet(widths, k).Real();
     }
     yPos += Self(v::line_height).Real();

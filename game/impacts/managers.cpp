@@ -108,8 +108,9 @@ GAME_EVENT(obj_nebula_collision_Draw_0) {
     frame += 1;
     if (frame >= kSparkFrames) frame = 0;
     if (alpha > 0) alpha -= kFade;
-    const std::pair<v::Instance, double> row[] = {{v::nebula_x, x},    {v::nebula_y, y},         {v::nebula_xspd, drift},
-                                                  {v::nebula_grav, grav}, {v::nebula_alpha, alpha}, {v::nebula_on, frame}};
+    const std::pair<v::Instance, double> row[] = {{v::nebula_x, x},         {v::nebula_y, y},
+                                                  {v::nebula_xspd, drift},  {v::nebula_grav, grav},
+                                                  {v::nebula_alpha, alpha}, {v::nebula_on, frame}};
     for (const auto& [list, value] : row) SetField(list, i, value);
     Call(bi::draw_sprite_ext, spr::spr_nebula_collision, frame, x, y, 1, 1, 0, kWhite, alpha);
     if (y > Builtin(bv::room_height).Real() || !(alpha > 0)) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz!.: ";
 constexpr int kM = 13, kW = 23, kSpace = 30;
-constexpr int kCapFrames = 28;  // a letter's cap is this many frames after it
+constexpr int kCapFrames = 28;   // a letter's cap is this many frames after it
 constexpr double kTopRows = 10;  // rows above the letters, left out of the gradient
 
 }  // namespace

@@ -6,8 +6,7 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define LETTERING_SCRIPTS(SCRIPT) \
-  SCRIPT(Draw_Alphabet_Snow)
+#define LETTERING_SCRIPTS(SCRIPT) SCRIPT(Draw_Alphabet_Snow)
 #define LETTERING_EVENTS(EVENT)
 
 namespace game {

@@ -126,8 +126,8 @@ bool AddressPasses(const std::string& s) {
 // ---- buttons ----
 
 bool Button(double x, const char* caption, int index, bool disabled) {
-  return IsSet(Button_Graphic({x, 20, caption, font::fnt_dimbo_buttons, Global(g::col_red1), Global(g::col_red2), kBlack,
-                         index, disabled ? 1 : 0}));
+  return IsSet(Button_Graphic({x, 20, caption, font::fnt_dimbo_buttons, Global(g::col_red1), Global(g::col_red2),
+                               kBlack, index, disabled ? 1 : 0}));
 }
 
 void Refresh() {
@@ -307,8 +307,9 @@ void DrawRows() {
     draw_text_outline({746, y, Call(bi::string, Row(v::list_play, ii)) + Value("/") + Call(bi::string, limit),
                        font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
     double ping = Row(v::list_ping, ii).Real();
-    const std::string pingText =
-        ping < 0 ? std::string("0") : ping > 999 ? std::string("999") : Call(bi::string, Row(v::list_ping, ii)).Text();
+    const std::string pingText = ping < 0     ? std::string("0")
+                                 : ping > 999 ? std::string("999")
+                                              : Call(bi::string, Row(v::list_ping, ii)).Text();
     draw_text_outline({848, y, pingText, font::fnt_dimbo_serverlist, kWhite, kBlack, 1});
     const bool locked = IsSet(Self(v::join_server)) || IsSet(Self(v::join_replied_full)) ||
                         IsSet(Self(v::join_replied_version)) || IsSet(Self(v::join_replied_banned)) ||
@@ -361,8 +362,10 @@ void ScrollBar() {
 // ---- overlays ----
 
 int Box(const std::string& line1, const std::string& line2, bool ok, bool cancel) {
-  const double x = BuiltinAt(bv::view_wview, 0).Real() * 0.5 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() * 0.5;
-  const double y = BuiltinAt(bv::view_hview, 0).Real() * 0.5 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() * 0.5;
+  const double x = BuiltinAt(bv::view_wview, 0).Real() * 0.5 -
+                   Call(bi::sprite_get_width, spr::spr_gift_tag).Real() * 0.5;
+  const double y = BuiltinAt(bv::view_hview, 0).Real() * 0.5 -
+                   Call(bi::sprite_get_height, spr::spr_gift_tag).Real() * 0.5;
   return Inform_User({x, y, line1, line2, ok ? 1 : 0, 0, cancel ? 1 : 0}).Int();
 }
 
@@ -450,8 +453,8 @@ void MissingBoxes() {
 void BackButton() {
   Self(v::posx) = 80;
   Self(v::posy) = 575;
-  const bool clicked =
-      IsSet(Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}));
+  const bool clicked = IsSet(
+      Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}));
   const bool escape = IsSet(Call(bi::keyboard_check_pressed, kEscape)) && !IsSet(Self(v::false_flag));
   if (!clicked && !escape) return;
   Self(v::kill) = 1;

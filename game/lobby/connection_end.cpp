@@ -75,8 +75,8 @@ GAME_EVENT(obj_map_unavailable_Create_0) {
   Self(v::map_string) = kNotAvailable;
 }
 GAME_EVENT(obj_map_unavailable_Draw_0) {
-  EndDialog("Server setup error!",
-            "The host changed to a map that you\rdo not currently have.\rMap name: " + Self(v::map_string).Get().Text());
+  EndDialog("Server setup error!", "The host changed to a map that you\rdo not currently have.\rMap name: " +
+                                       Self(v::map_string).Get().Text());
   UpgradeLink("Click here to UPGRADE!");
 }
 GAME_EVENT(obj_map_unavailable_Destroy_0) { Button_Graphic_Destroy2({}); }

@@ -23,9 +23,9 @@ using namespace lobby;
 
 namespace {
 
-using net::kU16;
 using net::kBool;
 using net::kString;
+using net::kU16;
 constexpr double kVeil = 0.7;
 
 bool Ended() {
@@ -37,9 +37,9 @@ bool Ended() {
 
 void SendTaunts() {
   Self(v::msg_args) = 7;
-  Send_Message_To_Host({net::Id(net::Msg::kHoldingAnnouncement), Global(g::host_comp_name), kU16, Taunt_Get_Exists({1}), kBool, Taunt_Get_Exists({2}),
-                        kBool, Taunt_Get_Exists({3}), kBool, Taunt_Get_Title({1}), kString, Taunt_Get_Title({2}),
-                        kString, Taunt_Get_Title({3}), kString});
+  Send_Message_To_Host({net::Id(net::Msg::kHoldingAnnouncement), Global(g::host_comp_name), kU16, Taunt_Get_Exists({1}),
+                        kBool, Taunt_Get_Exists({2}), kBool, Taunt_Get_Exists({3}), kBool, Taunt_Get_Title({1}),
+                        kString, Taunt_Get_Title({2}), kString, Taunt_Get_Title({3}), kString});
 }
 
 void AskForSetup() {
@@ -112,8 +112,8 @@ GAME_EVENT(obj_holding_area_Create_0) {
   Self(v::iudp) = Global(g::udp_socket).Get();
   Self(v::icomputer) = Global(g::computer_name).Get();
   if (!IsSet(Self(v::iserver))) Self(v::ihost) = Global(g::host_comp_name).Get();
-  for (v::Instance flag : {v::got_client_list, v::kicked, v::banned, v::map_unavailable, v::type_unavailable,
-                           v::host_left}) {
+  for (v::Instance flag :
+       {v::got_client_list, v::kicked, v::banned, v::map_unavailable, v::type_unavailable, v::host_left}) {
     Self(flag) = 0;
   }
   Self(v::map_unavailable_string) = "";
@@ -175,7 +175,8 @@ GAME_EVENT(obj_holding_area_Draw_0) {
   auto none = [](int32_t) {};
   if (Dialog(IsSet(Self(v::host_left)), obj::obj_host_left, none)) return;
   if (Dialog(IsSet(Self(v::banned)), obj::obj_banned, none)) return;
-  if (Dialog(IsSet(Self(v::kicked)), obj::obj_kicked, [](int32_t id) { Target(id, v::reason) = Self(v::kicked).Get(); })) {
+  if (Dialog(IsSet(Self(v::kicked)), obj::obj_kicked,
+             [](int32_t id) { Target(id, v::reason) = Self(v::kicked).Get(); })) {
     return;
   }
   if (Dialog(IsSet(Self(v::map_unavailable)), obj::obj_map_unavailable,

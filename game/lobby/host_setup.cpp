@@ -47,11 +47,11 @@ void CopyLobbySetup() {
     v::Instance to, from;
   };
   static constexpr Copy kCopies[] = {
-      {v::dname, v::game_name},       {v::dmsg, v::game_message},     {v::dtype, v::game_type},
-      {v::dtime, v::game_time},       {v::dvic, v::game_victories},   {v::dplay, v::game_players},
-      {v::dmaps, v::game_maps},       {v::dpass, v::game_pass},       {v::dwarm, v::game_warmup},
+      {v::dname, v::game_name},         {v::dmsg, v::game_message},   {v::dtype, v::game_type},
+      {v::dtime, v::game_time},         {v::dvic, v::game_victories}, {v::dplay, v::game_players},
+      {v::dmaps, v::game_maps},         {v::dpass, v::game_pass},     {v::dwarm, v::game_warmup},
       {v::dfriendly, v::game_friendly}, {v::dcrazy, v::game_crazy},   {v::drockets, v::game_rockets},
-      {v::dweather, v::game_weather}, {v::dtaunts, v::game_taunts},   {v::dtaunt_num, v::game_taunt_num},
+      {v::dweather, v::game_weather},   {v::dtaunts, v::game_taunts}, {v::dtaunt_num, v::game_taunt_num},
       {v::dgore, v::game_gore}};
   for (const Copy& c : kCopies) Self(c.to) = Target(obj::obj_lobby, c.from).Get();
 }
@@ -61,12 +61,20 @@ struct StoredKey {
   const char* key;
   bool wide;  // the wider character set of names and messages
 };
-constexpr StoredKey kStored[] = {
-    {v::dname, "name", true},       {v::dmsg, "message", true},      {v::dtime, "time", false},
-    {v::dvic, "max_vic", false},    {v::dplay, "max_play", false},   {v::dpass, "pword", false},
-    {v::dwarm, "warm", false},      {v::dfriendly, "friendly", false}, {v::dcrazy, "crazy", false},
-    {v::drockets, "rockets", false}, {v::dweather, "weather", false}, {v::dtaunts, "taunts", false},
-    {v::dtaunt_num, "taunt_num", false}, {v::dgore, "gore", false}};
+constexpr StoredKey kStored[] = {{v::dname, "name", true},
+                                 {v::dmsg, "message", true},
+                                 {v::dtime, "time", false},
+                                 {v::dvic, "max_vic", false},
+                                 {v::dplay, "max_play", false},
+                                 {v::dpass, "pword", false},
+                                 {v::dwarm, "warm", false},
+                                 {v::dfriendly, "friendly", false},
+                                 {v::dcrazy, "crazy", false},
+                                 {v::drockets, "rockets", false},
+                                 {v::dweather, "weather", false},
+                                 {v::dtaunts, "taunts", false},
+                                 {v::dtaunt_num, "taunt_num", false},
+                                 {v::dgore, "gore", false}};
 
 void LoadLastSetup() {
   const bool usable = LastLobbyState() == LastLobby::Usable;
@@ -218,8 +226,8 @@ void KickSurplusPlayers() {
     if (!lobbyInstance) lobbyInstance = SelfInstance();
   });
   if (!lobbyInstance) return;
-  const Value limit =
-      Call(bi::real, Of(lobbyInstance, v::setup_lists).At(setup_row::kPlayers, Of(lobbyInstance, v::game_players).Int()));
+  const Value limit = Call(
+      bi::real, Of(lobbyInstance, v::setup_lists).At(setup_row::kPlayers, Of(lobbyInstance, v::game_players).Int()));
   while (ListSize(Global(g::cl_comp_name)) > limit) {
     Self(v::kick_pos) = ListSize(Global(g::cl_comp_name)) - 1;
     if (!IsSet(Get_Client_From_Position({Self(v::kick_pos)}))) break;
@@ -247,7 +255,7 @@ void ApplyToRunningLobby(int32_t pos) {
 void MakeButton() {
   const bool remake = IsSet(Self(v::updating));
   if (!IsSet(Button_Graphic({925, 570, remake ? "REMAKE IT" : "MAKE IT", font::fnt_dimbo_buttons, Global(g::col_green1),
-                        Global(g::col_green2), Global(g::col_brown1), remake ? 2 : 3, BusyOrEditing()}))) {
+                             Global(g::col_green2), Global(g::col_brown1), remake ? 2 : 3, BusyOrEditing()}))) {
     return;
   }
   if (!remake) Global(g::http_file_id) = HTTP_Generate_File_ID({});
@@ -264,8 +272,8 @@ void MakeButton() {
 
 // True when the form closed.
 bool BackOption() {
-  const bool clicked = IsSet(Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0,
-                                            BusyOrEditing()}));
+  const bool clicked = IsSet(
+      Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, BusyOrEditing()}));
   const bool escape = !BusyOrEditing() && IsSet(Call(bi::keyboard_check_pressed, kEscape));
   if (!clicked && !escape) return false;
   DestroyWidgets();

@@ -100,7 +100,8 @@ void SequenceRow(CInstance* form, int entry) {
   Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_colour, Global(g::col_green1));
   Call(bi::draw_set_font, font::fnt_menu_selection);
-  Call(bi::draw_text, mx + 184, rowY + 4, Of(form, v::setup_lists).At(setup_row::kMap, Of(form, v::map_map_arr)[entry].Int()));
+  Call(bi::draw_text, mx + 184, rowY + 4,
+       Of(form, v::setup_lists).At(setup_row::kMap, Of(form, v::map_map_arr)[entry].Int()));
   Call(bi::draw_set_halign, 0);
   if (IsSet(Button_Nav({mx + 326, rowY + 2, spr::spr_nav, 6, 2, snd::snd_button_press_damp, 0}))) {
     step(v::map_type_arr, -1, 1, types, v::change_made_type);
@@ -261,13 +262,14 @@ GAME_EVENT(obj_create_game__maps_Draw_0) {
     Call(bi::mouse_clear, kMouseLeft);
   }
   if (!IsSet(Self(v::active))) return;
-  Call(bi::draw_background_stretched_ext, bg::bg_white, 0, 0, BuiltinAt(bv::view_wview, 0), BuiltinAt(bv::view_hview, 0),
-       kBlack, 0.9);
+  Call(bi::draw_background_stretched_ext, bg::bg_white, 0, 0, BuiltinAt(bv::view_wview, 0),
+       BuiltinAt(bv::view_hview, 0), kBlack, 0.9);
   Call(bi::draw_background, bg::bg_seq, Self(v::map_x), Self(v::map_y));
   for (int i = 0; i < kEntries; ++i) SequenceRow(form, i);
   Self(v::posx) = 80;
   Self(v::posy) = 575;
-  const bool closed = IsSet(Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, 0}));
+  const bool closed = IsSet(
+      Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, 0}));
   if (closed || IsSet(Call(bi::keyboard_check_pressed, kEscape))) {
     Call(bi::keyboard_clear, kEscape);
     Call(bi::mouse_clear, kMouseLeft);

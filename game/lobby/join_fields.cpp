@@ -55,8 +55,8 @@ void SendPassword() {
 
 void EntryBox() {
   write_cursor({0});
-  Self(v::pass_res) =
-      RoomBox("Game server requires password.", "Please enter game server password.", true, false, true);
+  Self(v::pass_res) = RoomBox("Game server requires password.", "Please enter game server password.", true, false,
+                              true);
   const double cx = Builtin(bv::room_width).Real() / 2, cy = Builtin(bv::room_height).Real() / 2;
   draw_write_tab({cx - 154, cy + 68, 309});
   Call(bi::draw_set_colour, kWhite);
@@ -76,8 +76,8 @@ void WaitingBoxes() {
                                   false, true);
       if (Self(v::wait_res) == kCancel) Close();
     } else {
-      Self(v::rep_res) =
-          RoomBox("The game host didn't reply.", "Cancel or press retry to try again", false, true, true);
+      Self(v::rep_res) = RoomBox("The game host didn't reply.", "Cancel or press retry to try again", false, true,
+                                 true);
       if (Self(v::rep_res) == kRetry) BackToEntry();
       if (Self(v::rep_res) == kCancel) Close();
     }
@@ -97,14 +97,11 @@ void WaitingBoxes() {
 Value SpecifyField(int kind, const Value& lock) {
   const Value x = Self(v::xx), y = Builtin(bv::y), width = Self(v::width), length = Self(v::length);
   switch (kind) {
-    case 0:
-      return write_text_address({x, y, width, length, 2, lock});
-    case 1:
-      return write_text_port({x, y, width, length, 2, lock});
+    case 0: return write_text_address({x, y, width, length, 2, lock});
+    case 1: return write_text_port({x, y, width, length, 2, lock});
     case 2:  // the password: masked, as in the password box
       return ui::WriteMaskedText({x, y, width, length, 2, lock});
-    default:
-      return Self(v::tttmyText);
+    default: return Self(v::tttmyText);
   }
 }
 

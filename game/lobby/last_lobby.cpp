@@ -88,10 +88,10 @@ void LobbySaveSetup(const Value& holder) {
     v::Instance var;
   };
   static constexpr Key kKeys[] = {
-      {"name", v::game_name},       {"message", v::game_message}, {"time", v::game_time},
-      {"max_vic", v::game_victories}, {"max_play", v::game_players}, {"pword", v::game_pass},
-      {"warm", v::game_warmup},     {"friendly", v::game_friendly}, {"crazy", v::game_crazy},
-      {"rockets", v::game_rockets}, {"weather", v::game_weather}, {"taunts", v::game_taunts},
+      {"name", v::game_name},           {"message", v::game_message},   {"time", v::game_time},
+      {"max_vic", v::game_victories},   {"max_play", v::game_players},  {"pword", v::game_pass},
+      {"warm", v::game_warmup},         {"friendly", v::game_friendly}, {"crazy", v::game_crazy},
+      {"rockets", v::game_rockets},     {"weather", v::game_weather},   {"taunts", v::game_taunts},
       {"taunt_num", v::game_taunt_num}, {"gore", v::game_gore}};
   for (const Key& k : kKeys) {
     Call(bi::ini_write_string, "lobby", k.name, Call(bi::string, Target(holder, k.var).Get()));

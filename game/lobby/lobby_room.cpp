@@ -30,10 +30,10 @@ using namespace lobby;
 
 namespace {
 
-using net::kU8;
-using net::kU16;
 using net::kBool;
 using net::kString;
+using net::kU16;
+using net::kU8;
 constexpr double kHostSilenceMs = 30000;
 
 bool Whole(const Value& flag) { return std::floor(flag.Real()) > 0; }
@@ -163,8 +163,8 @@ void LeaveToServerList() {
 // ---- Draw ----
 
 bool Blocked() {
-  for (v::Instance flag : {v::obj_create_game_exists, v::host_left, v::leaving, v::map_unavailable, v::kicked,
-                           v::banned}) {
+  for (v::Instance flag :
+       {v::obj_create_game_exists, v::host_left, v::leaving, v::map_unavailable, v::kicked, v::banned}) {
     if (Whole(Self(flag))) return true;
   }
   return false;
@@ -240,7 +240,8 @@ void DrawSettings() {
   if (type >= 4 - kTolerance && type <= 6 + kTolerance) {
     Call(bi::draw_text, 342, 340, minutes + " minutes");
   } else {
-    Call(bi::draw_text, 342, 340, minutes + " minutes  or  " + Option(setup_row::kVictories, v::game_victories).Text() + " wins");
+    Call(bi::draw_text, 342, 340,
+         minutes + " minutes  or  " + Option(setup_row::kVictories, v::game_victories).Text() + " wins");
   }
   if (IsSet(Self(v::game_gore))) {
     Call(bi::draw_text, 679, 340, "Gore is ON");
@@ -273,8 +274,7 @@ void DrawHostDetails() {
            " PUBLIC ADDRESS: " + Text(Global(g::internet_ip)) + ":" + Text(Global(g::public_port)));
     }
     Call(bi::draw_set_font, font::fnt_description_med);
-    Call(bi::draw_text, 342, 144,
-         "Clients connected: " + Text(n - 1) + " / " + Text(limit - 1));
+    Call(bi::draw_text, 342, 144, "Clients connected: " + Text(n - 1) + " / " + Text(limit - 1));
   } else {
     Call(bi::draw_text, 342, 74, "[Host details]");
     Call(bi::draw_set_font, font::fnt_description_smaller);
@@ -316,8 +316,8 @@ void ChatEntry() {
   if (IsSet(Call(bi::keyboard_check_pressed, kEnter)) && !Blocked() && IsSet(Self(v::tttiAmSelected))) {
     Self(v::send_text) = 1;
   }
-  if (IsSet(Button_Press_Smaller({723, 580, "Send", Self(v::glob_col_red2), Self(v::glob_col_red1), font::fnt_button_smaller,
-                            0, snd::snd_button_press_damp, Blocked() ? 1 : 0}))) {
+  if (IsSet(Button_Press_Smaller({723, 580, "Send", Self(v::glob_col_red2), Self(v::glob_col_red1),
+                                  font::fnt_button_smaller, 0, snd::snd_button_press_damp, Blocked() ? 1 : 0}))) {
     Self(v::send_text) = 1;
   }
   if (!IsSet(Self(v::send_text))) return;
@@ -350,8 +350,8 @@ void ReadyAndCountdown() {
     }
     Self(v::force_server_start) = 0;
   }
-  if (IsSet(Button_Graphic2({885, 100, "READY UP", font::fnt_dimbo_buttons, Self(v::glob_col_green1), Self(v::glob_col_green2),
-                       Self(v::glob_col_brown1), 4, Blocked() ? 1 : 0}))) {
+  if (IsSet(Button_Graphic2({885, 100, "READY UP", font::fnt_dimbo_buttons, Self(v::glob_col_green1),
+                             Self(v::glob_col_green2), Self(v::glob_col_brown1), 4, Blocked() ? 1 : 0}))) {
     Self(v::ready) = IsSet(Self(v::ready)) ? 0 : 1;
     if (Host()) {
       AnnounceHostReady();
@@ -377,7 +377,7 @@ void ReadyAndCountdown() {
 
 void LeaveAndSetup() {
   if (IsSet(Button_Graphic2({885, 175, "LEAVE", font::fnt_dimbo_buttons, Self(v::glob_col_red1), Self(v::glob_col_red2),
-                       Self(v::glob_col_brown1), 5, Blocked() ? 1 : 0}))) {
+                             Self(v::glob_col_brown1), 5, Blocked() ? 1 : 0}))) {
     Self(v::leaving) = 1;
   }
   if (IsSet(Call(bi::keyboard_check_pressed, kEscape)) && !Blocked()) {
@@ -385,9 +385,10 @@ void LeaveAndSetup() {
     Self(v::leaving) = 1;
   }
   if (IsSet(Self(v::leaving))) {
-    const double x = BuiltinAt(bv::view_wview, 0).Real() * 0.5 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() * 0.5;
-    const double y =
-        BuiltinAt(bv::view_hview, 0).Real() * 0.5 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() * 0.5;
+    const double x = BuiltinAt(bv::view_wview, 0).Real() * 0.5 -
+                     Call(bi::sprite_get_width, spr::spr_gift_tag).Real() * 0.5;
+    const double y = BuiltinAt(bv::view_hview, 0).Real() * 0.5 -
+                     Call(bi::sprite_get_height, spr::spr_gift_tag).Real() * 0.5;
     const int answer =
         Inform_User({x, y, "Leave the lobby?", "Press continue to leave or cancel to stay.", 1, 0, 1}).Int();
     if (answer == kContinue) {
@@ -405,8 +406,8 @@ void LeaveAndSetup() {
     }
   }
   if (!Host()) return;
-  if (IsSet(Button_Graphic2({885, 25, "SETUP", font::fnt_dimbo_buttons, Self(v::glob_col_yellow2), Self(v::glob_col_yellow1),
-                       Self(v::glob_col_brown1), 3, Blocked() ? 1 : 0})) &&
+  if (IsSet(Button_Graphic2({885, 25, "SETUP", font::fnt_dimbo_buttons, Self(v::glob_col_yellow2),
+                             Self(v::glob_col_yellow1), Self(v::glob_col_brown1), 3, Blocked() ? 1 : 0})) &&
       !IsSet(Self(v::obj_create_game_exists))) {
     InstanceCreate(0, 0, obj::obj_create_game);
   }
@@ -422,11 +423,11 @@ void SaveMatchSetup() {
     v::Instance from;
   };
   static constexpr Save kSaves[] = {
-      {g::s_gname, v::game_name},       {g::s_gmess, v::game_message},     {g::s_gtype, v::game_type},
-      {g::s_gtime, v::game_time},       {g::s_gvict, v::game_victories},   {g::s_gplay, v::game_players},
-      {g::s_gmaps, v::game_maps},       {g::s_gpass, v::game_pass},        {g::s_gwarm, v::game_warmup},
+      {g::s_gname, v::game_name},         {g::s_gmess, v::game_message},   {g::s_gtype, v::game_type},
+      {g::s_gtime, v::game_time},         {g::s_gvict, v::game_victories}, {g::s_gplay, v::game_players},
+      {g::s_gmaps, v::game_maps},         {g::s_gpass, v::game_pass},      {g::s_gwarm, v::game_warmup},
       {g::s_gfriendly, v::game_friendly}, {g::s_gcrazy, v::game_crazy},    {g::s_grockets, v::game_rockets},
-      {g::s_gweather, v::game_weather}, {g::s_gtaunts, v::game_taunts},    {g::s_gtaunt_num, v::game_taunt_num},
+      {g::s_gweather, v::game_weather},   {g::s_gtaunts, v::game_taunts},  {g::s_gtaunt_num, v::game_taunt_num},
       {g::s_ggore, v::game_gore}};
   Global(g::map_index_on) = Self(v::game_maps).Get();
   for (const Save& s : kSaves) Global(s.to) = Self(s.from).Get();
@@ -534,9 +535,9 @@ GAME_EVENT(obj_lobby_Create_0) {
     v::Instance to;
     g::Global from;
   };
-  static constexpr Palette kPalette[] = {{v::glob_col_green1, g::col_green1}, {v::glob_col_green2, g::col_green2},
-                                         {v::glob_col_brown1, g::col_brown1}, {v::glob_col_red1, g::col_red1},
-                                         {v::glob_col_red2, g::col_red2},     {v::glob_col_yellow2, g::col_yellow2},
+  static constexpr Palette kPalette[] = {{v::glob_col_green1, g::col_green1},  {v::glob_col_green2, g::col_green2},
+                                         {v::glob_col_brown1, g::col_brown1},  {v::glob_col_red1, g::col_red1},
+                                         {v::glob_col_red2, g::col_red2},      {v::glob_col_yellow2, g::col_yellow2},
                                          {v::glob_col_yellow1, g::col_yellow1}};
   for (const Palette& p : kPalette) Self(p.to) = Global(p.from).Get();
 }

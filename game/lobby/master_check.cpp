@@ -58,7 +58,9 @@ void SendClusterDatagram() {
   Add(v::cluster_on, 1);
 }
 
-bool CheckingBoxCancelled() { return CentredBox("Checking connection.", Self(v::status), false, false, true) == kCancel; }
+bool CheckingBoxCancelled() {
+  return CentredBox("Checking connection.", Self(v::status), false, false, true) == kCancel;
+}
 
 void SendingStage() {
   Self(v::status) = "Sending UDP cluster --> (attempt " + Value(Self(v::stage1_attempt).Get().Real() + 1).Text() + ")";
@@ -82,8 +84,8 @@ void SendingStage() {
 }
 
 void WaitingStage() {
-  Self(v::text_time) =
-      std::ceil((Self(v::reply_wait).Get().Real() + Self(v::reply_wait_max).Get().Real() - Now()) / 1000);
+  Self(v::text_time) = std::ceil((Self(v::reply_wait).Get().Real() + Self(v::reply_wait_max).Get().Real() - Now()) /
+                                 1000);
   Self(v::status) = "Waiting for reply <-- (" + Self(v::text_time).Get().Text() + ") ...";
   if (CheckingBoxCancelled()) {
     Self(v::stage) = 4;
@@ -111,7 +113,8 @@ void FailureStage() {
   Self(v::status) = "Could not connect to master server.\rOnline gaming is currently unavailable.";
   switch (CentredBox("Connection unsuccessful.", Self(v::status), true, true, false)) {
     case kContinue:
-      Console_Add_Text({"Could not connect to master server. UDP punch through impossible. Online play may be difficult."});
+      Console_Add_Text(
+          {"Could not connect to master server. UDP punch through impossible. Online play may be difficult."});
       Self(v::stage) = 5;
       break;
     case kRetry:
@@ -119,8 +122,7 @@ void FailureStage() {
       Self(v::server_tries) = 0;
       Self(v::stage) = 0.5;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -172,7 +174,9 @@ bool AnswersOneOf(v::Instance ids) {
 
 Value CleanedReply() { return HTTP_Clean_Reply_Beginning({Call(bi::string, AsyncEntry("result"))}); }
 
-bool HasFourFields(const Value& reply) { return reply.Text().size() > 0 && Same(Call(bi::string_count, ",", reply), 3); }
+bool HasFourFields(const Value& reply) {
+  return reply.Text().size() > 0 && Same(Call(bi::string_count, ",", reply), 3);
+}
 
 bool IsPortText(const Value& text) { return IsWholeNumberIn(text.Text(), 1, 65535); }
 
@@ -206,10 +210,8 @@ void ReadClusterReply() {
 
 int lobby::CentredBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel, double left,
                       double top) {
-  const double x =
-      left + Builtin(bv::view_wview).Real() / 2 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() / 2;
-  const double y =
-      top + Builtin(bv::view_hview).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2;
+  const double x = left + Builtin(bv::view_wview).Real() / 2 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() / 2;
+  const double y = top + Builtin(bv::view_hview).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2;
   return Inform_User({x, y, heading, text, ok, retry, cancel}).Int();
 }
 

@@ -6,8 +6,7 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define LOBBY_SCRIPTS(SCRIPT) \
-  SCRIPT(Lobby_Retransmit)
+#define LOBBY_SCRIPTS(SCRIPT) SCRIPT(Lobby_Retransmit)
 #define LOBBY_EVENTS(EVENT)                   \
   EVENT(obj_serverlist_Create_0)              \
   EVENT(obj_serverlist_Destroy_0)             \

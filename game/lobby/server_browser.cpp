@@ -96,15 +96,13 @@ void ListRequest() {
   if (!IsSet(Self(v::send_net_request))) return;
   Hole_Punch_Clear({});
   Self(v::send_net_request) = 0;
-  Self(v::get_net_servers) =
-      PageRequest(g::web_find_servers, {{"?cl_id=", Global(g::db_pos)}, {"&game_type=", Self(v::list_default).Get()[2]}});
+  Self(v::get_net_servers) = PageRequest(
+      g::web_find_servers, {{"?cl_id=", Global(g::db_pos)}, {"&game_type=", Self(v::list_default).Get()[2]}});
 }
 
 std::string CleanedResult() { return HTTP_Clean_Reply_Beginning({Call(bi::string, AsyncEntry("result"))}).Text(); }
 
-bool Answers(v::Instance request) {
-  return Same(AsyncEntry("id"), Self(request)) && Same(AsyncEntry("status"), 0);
-}
+bool Answers(v::Instance request) { return Same(AsyncEntry("id"), Self(request)) && Same(AsyncEntry("status"), 0); }
 
 void SendDirectProbe(const Value& ip, const Value& port) {
   Value buffer = Global(g::buffer);

@@ -66,8 +66,7 @@ Standing StandingOf(const Value& id) {
 Value ChooseTarget() {
   switch (Self(v::game_type).Int()) {
     case kBauble:
-    case kTurkey:
-      return Target(obj::obj_game_type_handler, v::victim);
+    case kTurkey: return Target(obj::obj_game_type_handler, v::victim);
     case kTrees: {
       Value target = -1;
       const Value team = Get_Team_From_Comp_Name({Global(g::computer_name)});
@@ -76,10 +75,8 @@ Value ChooseTarget() {
       });
       return target;
     }
-    case kPie:
-      return Target(obj::obj_mince_pie, v::claimed);
-    default:
-      return -1;
+    case kPie: return Target(obj::obj_mince_pie, v::claimed);
+    default: return -1;
   }
 }
 

@@ -8,9 +8,7 @@
 #include "game/utilities_registry/scripts.h"
 
 namespace game {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // (killer): the computer number whose kill has just been counted.
 GAME_SCRIPT(Commentary_And_Text_Kills) {

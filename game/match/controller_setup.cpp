@@ -150,8 +150,7 @@ void CreateMatchObjects() {
   if (commentary >= 0) Target(commentary, v::local_player) = player;
   Target(InstanceCreate(0, 0, obj::obj_player_control), v::player) = player;
   CreateIfMissing(5, 5, obj::obj_screen_text);
-  InstanceCreate(Call(bi::window_get_width).Real() * 0.5, Call(bi::window_get_height).Real() * 0.5,
-                 obj::obj_crosshair);
+  InstanceCreate(Call(bi::window_get_width).Real() * 0.5, Call(bi::window_get_height).Real() * 0.5, obj::obj_crosshair);
   InstanceCreate(100, 10, obj::obj_view_follower);
   CreateWeather();
   CreateIfMissing(0, 0, obj::obj_radar);

@@ -26,8 +26,8 @@ bool Truthy(v::Instance var) {
 }
 
 bool Leaving() {
-  return IsSet(Self(v::map_unavailable)) || IsSet(Self(v::host_left)) || IsSet(Self(v::map_change_init)) || IsSet(Self(v::kicked)) ||
-         IsSet(Self(v::banned));
+  return IsSet(Self(v::map_unavailable)) || IsSet(Self(v::host_left)) || IsSet(Self(v::map_change_init)) ||
+         IsSet(Self(v::kicked)) || IsSet(Self(v::banned));
 }
 
 void PeriodicServices() {
@@ -54,8 +54,8 @@ void ReliableResend() {
     if (!IsSet(Self(v::kill)) && !IsSet(Self(v::map_change_init))) Important_Message_Resend({});
     return;
   }
-  if (IsSet(Self(v::host_left)) || IsSet(Self(v::map_unavailable)) || IsSet(Self(v::map_change_init)) || IsSet(Self(v::kill)) ||
-      IsSet(Self(v::kicked)) || IsSet(Self(v::banned))) {
+  if (IsSet(Self(v::host_left)) || IsSet(Self(v::map_unavailable)) || IsSet(Self(v::map_change_init)) ||
+      IsSet(Self(v::kill)) || IsSet(Self(v::kicked)) || IsSet(Self(v::banned))) {
     return;
   }
   if (Value(CurrentTime()) - (Self(v::last_server_contact) + kHostSilenceMs) > 0) {
@@ -89,7 +89,8 @@ GAME_EVENT(obj_init_level_Other_68) {
     Server_Messages({});
     return;
   }
-  if (IsSet(Self(v::host_left)) || IsSet(Self(v::map_unavailable)) || IsSet(Self(v::kicked)) || IsSet(Self(v::banned))) return;
+  if (IsSet(Self(v::host_left)) || IsSet(Self(v::map_unavailable)) || IsSet(Self(v::kicked)) || IsSet(Self(v::banned)))
+    return;
   Client_Messages({});
 }
 

@@ -305,9 +305,9 @@ void Gameplay() {
 GAME_EVENT(obj_game_state_Create_0) {
   Self(v::iserver) = Global(g::iamserver);
   Self(v::startup_routine) = 1;
-  for (v::Instance flag : {v::doing_warmup, v::doing_gameplay, v::end_of_game, v::doing_scoreboard, v::init_warmup,
-                           v::init_gameplay, v::init_end_play, v::init_warmup_inprogress,
-                           v::init_gameplay_inprogress, v::init_end_play_inprogress}) {
+  for (v::Instance flag :
+       {v::doing_warmup, v::doing_gameplay, v::end_of_game, v::doing_scoreboard, v::init_warmup, v::init_gameplay,
+        v::init_end_play, v::init_warmup_inprogress, v::init_gameplay_inprogress, v::init_end_play_inprogress}) {
     Self(flag) = 0;
   }
   Self(v::first_play) = 1;
@@ -336,7 +336,8 @@ GAME_EVENT(obj_game_state_Create_0) {
 GAME_EVENT(obj_game_state_Step_0) {
   if (IsSet(Self(v::startup_routine))) Waiting();
   if (IsSet(Self(v::init_warmup))) WarmupStart();
-  if (IsSet(Self(v::init_warmup_inprogress))) JoinRunningPhase(v::init_warmup_inprogress, v::warmup_max_ms, v::doing_warmup);
+  if (IsSet(Self(v::init_warmup_inprogress)))
+    JoinRunningPhase(v::init_warmup_inprogress, v::warmup_max_ms, v::doing_warmup);
   if (IsSet(Self(v::init_gameplay))) GameplayStart();
   if (IsSet(Self(v::init_gameplay_inprogress))) {
     JoinRunningPhase(v::init_gameplay_inprogress, v::gameplay_max_ms, v::doing_gameplay);

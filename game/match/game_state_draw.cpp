@@ -61,8 +61,8 @@ void DrawTitle(const Value& left, const Value& top, const Value& width) {
   for (int32_t i = 0; i < ListSize(Self(v::game_name_list)).Int(); ++i) {
     Value colour = ListGet(Self(v::game_name_col_list), i);
     if (colour == -1) colour = Self(v::text_colour);
-    draw_text_outline({nameX + offset, top + 80, ListGet(Self(v::game_name_list), i), font::fnt_possession_mask,
-                       colour, kOutline, 1});
+    draw_text_outline({nameX + offset, top + 80, ListGet(Self(v::game_name_list), i), font::fnt_possession_mask, colour,
+                       kOutline, 1});
     offset = offset + ListGet(Self(v::game_name_space_list), i);
   }
   Call(bi::draw_set_font, font::fnt_possession);

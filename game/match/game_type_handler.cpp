@@ -79,8 +79,7 @@ void InitialiseRulesOnHost() {
         }
       });
       break;
-    default:
-      break;
+    default: break;
   }
   Self(v::game_type_init) = 0;
   Self(v::game_type_choose_victim) = 1;

@@ -17,7 +17,6 @@ namespace {
 using namespace net;
 
 
-
 // 43 (or 148 with the dead flag) for the running player at its respawn
 // point. The host names the player; a client names itself.
 void Announce(Msg type, const Value* dead) {

@@ -28,24 +28,24 @@
   SCRIPT(Reset_Game_Handlers)               \
   SCRIPT(Handler_Add_Text)                  \
   SCRIPT(Commentary_And_Text_Kills)
-#define MATCH_EVENTS(EVENT)             \
-  EVENT(obj_cleanup_ingame_Create_0)    \
-  EVENT(obj_cleanup_ingame_Step_0)      \
-  EVENT(obj_cleanup_ingame_Destroy_0)   \
-  EVENT(obj_cleanup_quit_Step_0)        \
-  EVENT(obj_init_level_Create_0)        \
-  EVENT(obj_init_level_Step_0)          \
-  EVENT(obj_init_level_Draw_0)          \
-  EVENT(obj_init_level_Destroy_0)       \
-  EVENT(obj_init_level_Other_3)         \
-  EVENT(obj_init_level_Other_62)        \
-  EVENT(obj_init_level_Other_68)        \
-  EVENT(obj_game_state_Create_0)        \
-  EVENT(obj_game_state_Step_0)          \
-  EVENT(obj_game_state_Destroy_0)       \
-  EVENT(obj_game_state_Draw_0)          \
-  EVENT(obj_game_type_handler_Create_0) \
-  EVENT(obj_game_type_handler_Step_0)   \
+#define MATCH_EVENTS(EVENT)              \
+  EVENT(obj_cleanup_ingame_Create_0)     \
+  EVENT(obj_cleanup_ingame_Step_0)       \
+  EVENT(obj_cleanup_ingame_Destroy_0)    \
+  EVENT(obj_cleanup_quit_Step_0)         \
+  EVENT(obj_init_level_Create_0)         \
+  EVENT(obj_init_level_Step_0)           \
+  EVENT(obj_init_level_Draw_0)           \
+  EVENT(obj_init_level_Destroy_0)        \
+  EVENT(obj_init_level_Other_3)          \
+  EVENT(obj_init_level_Other_62)         \
+  EVENT(obj_init_level_Other_68)         \
+  EVENT(obj_game_state_Create_0)         \
+  EVENT(obj_game_state_Step_0)           \
+  EVENT(obj_game_state_Destroy_0)        \
+  EVENT(obj_game_state_Draw_0)           \
+  EVENT(obj_game_type_handler_Create_0)  \
+  EVENT(obj_game_type_handler_Step_0)    \
   EVENT(obj_game_type_handler_Destroy_0) \
   EVENT(obj_game_type_handler_Draw_0)
 

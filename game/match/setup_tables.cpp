@@ -50,8 +50,8 @@ void SetOptionRows() {
   // Anti-aliasing has a label and a single entry, no count and no default.
   SetRow(setup_row::kAntiAliasing, "Anti-Aliasing", {0});
   SetCountedRow(setup_row::kWeather, "",
-                {"boring setting", "snow is falling", "white as snow", "snowstorm", "just a splash",
-                 "bring yer brolly", "drowned rat", "random weather"},
+                {"boring setting", "snow is falling", "white as snow", "snowstorm", "just a splash", "bring yer brolly",
+                 "drowned rat", "random weather"},
                 1);
   SetFixedRow(setup_row::kTaunts, "Taunts active", {0, 1}, 2, 0);
   SetFixedRow(setup_row::kTauntSlots, "", {"1", "2", "3"}, 3, 0);
@@ -88,12 +88,27 @@ struct MapRow {
 
 void SetMaps() {
   const MapRow maps[] = {
-      {"Suitable for up to 16 players", room::map_icebox1, bg::bg_prev_map1,
-       bg::backdrop3, snd::snd_music_o_christmas_tree, 1, {1, 2, 3, 4, 5, 6}},
-      {"Suitable for up to 16 players", room::map_egypt1, bg::bg_prev_map2,
-       bg::bg_egypt1, snd::snd_music_we_three_kings, 0, {1, 2, 3, 4, 5, 6}},
-      {"Suitable for up to 8 players", room::map_beach1, bg::bg_prev_map3,
-       bg::backdrop_beach1, snd::snd_music_good_king_wenceslas, 0, {7}},
+      {"Suitable for up to 16 players",
+       room::map_icebox1,
+       bg::bg_prev_map1,
+       bg::backdrop3,
+       snd::snd_music_o_christmas_tree,
+       1,
+       {1, 2, 3, 4, 5, 6}},
+      {"Suitable for up to 16 players",
+       room::map_egypt1,
+       bg::bg_prev_map2,
+       bg::bg_egypt1,
+       snd::snd_music_we_three_kings,
+       0,
+       {1, 2, 3, 4, 5, 6}},
+      {"Suitable for up to 8 players",
+       room::map_beach1,
+       bg::bg_prev_map3,
+       bg::backdrop_beach1,
+       snd::snd_music_good_king_wenceslas,
+       0,
+       {7}},
   };
   for (int m = 0; m < 3; ++m) {
     const MapRow& map = maps[m];
@@ -117,8 +132,7 @@ void SetWeather() {
 // The first instance that holds the set-up tables a received name is checked
 // against, or -1.
 int32_t TablesOwner() {
-  for (int32_t object : {obj::obj_init_level, obj::obj_holding_area, obj::obj_lobby,
-                         obj::obj_serverlist}) {
+  for (int32_t object : {obj::obj_init_level, obj::obj_holding_area, obj::obj_lobby, obj::obj_serverlist}) {
     if (InstanceExists(object)) return object;
   }
   return -1;

@@ -19,9 +19,9 @@ namespace game {
 
 namespace {
 
-constexpr v::Instance kMineLists[] = {v::mine_comp_name, v::mine_x,       v::mine_y,         v::mine_speed,
+constexpr v::Instance kMineLists[] = {v::mine_comp_name, v::mine_x,          v::mine_y,      v::mine_speed,
                                       v::mine_color,     v::mine_color_time, v::mine_static, v::mine_created,
-                                      v::mine_unique_id, v::mine_audio,   v::mine_ring};
+                                      v::mine_unique_id, v::mine_audio,      v::mine_ring};
 constexpr v::Instance kQueueLists[] = {v::queue_x, v::queue_y, v::queue_tested, v::queue_own_explosion};
 
 constexpr double kBlinkMs = 500;
@@ -65,12 +65,11 @@ void Blink(int32_t i, double x, double y) {
   Call(bi::audio_play_sound_on, emitter, colour == 1 ? snd::snd_mine1 : snd::snd_mine2, 0, 1);
 }
 
-bool InPart(double mx, double my, v::Instance cx, v::Instance cy, v::Instance radius,
-            const v::Instance (&corners)[8]) {
+bool InPart(double mx, double my, v::Instance cx, v::Instance cy, v::Instance radius, const v::Instance (&corners)[8]) {
   if (!IsSet(In_Circle({Self(cx), Self(cy), mx, my, Self(radius)}))) return false;
-  return IsSet(Check_Point_In_Rotated_Rectangle({mx, my, Self(corners[0]), Self(corners[1]),
-                                                             Self(corners[2]), Self(corners[3]), Self(corners[4]),
-                                                             Self(corners[5]), Self(corners[6]), Self(corners[7])}));
+  return IsSet(
+      Check_Point_In_Rotated_Rectangle({mx, my, Self(corners[0]), Self(corners[1]), Self(corners[2]), Self(corners[3]),
+                                        Self(corners[4]), Self(corners[5]), Self(corners[6]), Self(corners[7])}));
 }
 
 // What sets an armed mine off: a living player near it, a ragdoll copy on
@@ -99,8 +98,7 @@ double Trigger(double mx, double my) {
       const double r = Field(v::ex_on_rad, j).Real();
       if (!(r > 0)) continue;
       const Value ex = Field(v::ex_x, j), ey = Field(v::ex_y, j);
-      if (IsSet(Within_Axis({mx, my, ex - r, ey - r, ex + r, ey + r})) &&
-          IsSet(In_Circle({ex, ey, mx, my, r}))) {
+      if (IsSet(Within_Axis({mx, my, ex - r, ey - r, ex + r, ey + r})) && IsSet(In_Circle({ex, ey, mx, my, r}))) {
         found = -0.5;
       }
     }
@@ -122,8 +120,7 @@ void QueuedShots(const Value& id, const Value& owner, double mx, double my) {
   bool gone = false;
   for (int32_t k = 0; k < ListSize(Self(v::queue_x)).Int(); ++k) {
     const Value qx = Field(v::queue_x, k), qy = Field(v::queue_y, k);
-    if (!gone &&
-        IsSet(Within_Axis({qx, qy, mx, my, mx + kShotBoxWidth, my + kShotBoxHeight}))) {
+    if (!gone && IsSet(Within_Axis({qx, qy, mx, my, mx + kShotBoxWidth, my + kShotBoxHeight}))) {
       GoOff(id, owner, mx, my, Field(v::queue_own_explosion, k));
       for (v::Instance list : kQueueLists) ListDelete(Self(list), k);
       --k;

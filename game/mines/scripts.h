@@ -6,11 +6,11 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define MINES_SCRIPTS(SCRIPT)           \
-  SCRIPT(Mine_Count)                    \
-  SCRIPT(Mine_Create)                   \
-  SCRIPT(Mine_Destroy)                  \
-  SCRIPT(Mines_Display_Adjust)          \
+#define MINES_SCRIPTS(SCRIPT)  \
+  SCRIPT(Mine_Count)           \
+  SCRIPT(Mine_Create)          \
+  SCRIPT(Mine_Destroy)         \
+  SCRIPT(Mines_Display_Adjust) \
   SCRIPT(Mine_Queue_Possible_Collision)
 #define MINES_EVENTS(EVENT)  \
   EVENT(obj_mines_Create_0)  \

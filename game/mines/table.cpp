@@ -18,13 +18,13 @@ using combat::SetUpEmitterSound;
 constexpr double kMineMessage = 117;
 constexpr double kMineResendMs = 1000;
 constexpr double kMineMaxSends = 5;
-using net::kU8;
 using net::kU16;
+using net::kU8;
 constexpr double kMinesAllowed = 2;
 
 // The row's lists before its emitter, in the order rows are filled and emptied.
-constexpr v::Instance kMineColumns[] = {v::mine_comp_name, v::mine_x,      v::mine_y,
-                                        v::mine_speed,     v::mine_color,  v::mine_color_time,
+constexpr v::Instance kMineColumns[] = {v::mine_comp_name, v::mine_x,       v::mine_y,
+                                        v::mine_speed,     v::mine_color,   v::mine_color_time,
                                         v::mine_static,    v::mine_created, v::mine_unique_id};
 
 void AddMineRow(const Value& owner, const Value& x, const Value& y, const Value& id) {

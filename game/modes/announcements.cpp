@@ -37,7 +37,8 @@ struct Line {
 Line ScoreLine(bool green, const Value& own, const Value& other, bool beyondLimit) {
   const int scores = green ? snd::snd_high_team_green_scores : snd::snd_high_team_red_scores;
   if (beyondLimit) return {"", scores};
-  if (own == other + Value(1)) return {green ? "GREEN LEADS!" : "RED LEADS!", green ? snd::snd_green_taken_lead : snd::snd_red_taken_lead};
+  if (own == other + Value(1))
+    return {green ? "GREEN LEADS!" : "RED LEADS!", green ? snd::snd_green_taken_lead : snd::snd_red_taken_lead};
   if (own != other) return {green ? "GREEN SCORES!" : "RED SCORES!", scores};
   return {"TEAMS ARE EVEN", snd::snd_teams_are_even};
 }
@@ -120,7 +121,8 @@ GAME_SCRIPT(Set_Tree_Scored_From_Comp_Name) {
   const bool greenScored = args[1] == 1;
   const Value scoring = greenScored ? green : red, limit = Limit();
   // Green's texts hold up to the limit itself, red's only below it.
-  const Line line = greenScored ? ScoreLine(true, green, red, green > limit) : ScoreLine(false, red, green, red >= limit);
+  const Line line = greenScored ? ScoreLine(true, green, red, green > limit)
+                                : ScoreLine(false, red, green, red >= limit);
   std::string text = line.text;
   Audio_Add_Comment({line.sound, 0});
   Audio_Add_Comment({ownTeam != scorerTeam ? snd::snd_other_team_scored : snd::snd_your_team_scored, 1});
@@ -169,7 +171,8 @@ GAME_SCRIPT(Set_Ball_Scored_From_Comp_Name) {
   const Value limit = Limit();
   const bool greenCredited = credited == 0;
   const Value scoring = greenCredited ? green : red;
-  const Line line = greenCredited ? ScoreLine(true, green, red, green >= limit) : ScoreLine(false, red, green, red >= limit);
+  const Line line = greenCredited ? ScoreLine(true, green, red, green >= limit)
+                                  : ScoreLine(false, red, green, red >= limit);
   std::string text = line.text;
   Audio_Add_Comment({line.sound, 0});
   Audio_Add_Comment({scorerTeam != credited ? snd::snd_other_team_scored : snd::snd_your_team_scored, 1});

@@ -77,10 +77,9 @@ void Goal(double scoredTeam, const Value& favourPlayer, const Value& lastToucher
     host::PlainToAll(Msg::kPlayerWins, {{scorer, net::kU16}, {Get_Wins_From_Comp_Name({scorer}), net::kU16}});
   }
   Update_Team_Score_From_Team({scoredTeam});
-  host::ReliableToAll(Msg::kGoal, {{scorer, net::kU16},
-                                   {scoredTeam, net::kBool},
-                                   {scorerTeam, net::kU8},
-                                   {Self(v::_team_score), net::kU16}});
+  host::ReliableToAll(
+      Msg::kGoal,
+      {{scorer, net::kU16}, {scoredTeam, net::kBool}, {scorerTeam, net::kU8}, {Self(v::_team_score), net::kU16}});
   Set_Ball_Scored_From_Comp_Name({scorer, scoredTeam, scorerTeam});
   Ball_Choose_Console_Text({scorer, scoredTeam, scorerTeam});
   GoalLog(scoredTeam, scorer);

@@ -58,9 +58,7 @@ int32_t HalfDirection(double degrees) {
 }
 
 // The throw factor of a weapon, from the player object's table.
-Value ThrowOf(const Value& weapon) {
-  return Value(Target(obj::obj_player, v::weapon_hit_throw)).At(0, weapon.Int());
-}
+Value ThrowOf(const Value& weapon) { return Value(Target(obj::obj_player, v::weapon_hit_throw)).At(0, weapon.Int()); }
 
 // Where the push acts and its force, from the quantised angles (the running
 // instance is the ball); the host and every client share this.

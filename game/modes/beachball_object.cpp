@@ -137,8 +137,8 @@ GAME_EVENT(obj_beachball_Collision_obj_angle_tile1) { Self(v::col) = 1; }
 GAME_EVENT(obj_beachball_Collision_obj_angle_tile2) { Self(v::col) = 1; }
 
 GAME_EVENT(obj_beachball_Draw_0) {
-  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 1,
-       1, Builtin(bv::image_angle), kWhite, 1);
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 1, 1,
+       Builtin(bv::image_angle), kWhite, 1);
 }
 
 // ---- the second ball ----
@@ -157,14 +157,12 @@ GAME_EVENT(obj_beachball2_Collision_obj_tmp2) { Self(v::col) = 1; }
 GAME_EVENT(obj_beachball2_Collision_obj_tmp3) { Self(v::col) = 1; }
 
 // The rolling animation, run in the GUI pass; it draws nothing.
-GAME_EVENT(obj_beachball2_Draw_64) {
-  Roll(v::col);
-}
+GAME_EVENT(obj_beachball2_Draw_64) { Roll(v::col); }
 
 GAME_EVENT(obj_beachball2_Draw_0) {
   constexpr int kDarkGreen = 32768;
-  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 1,
-       1, Builtin(bv::image_angle), kDarkGreen, 0.7);
+  Call(bi::draw_sprite_ext, Builtin(bv::sprite_index), Builtin(bv::image_index), Builtin(bv::x), Builtin(bv::y), 1, 1,
+       Builtin(bv::image_angle), kDarkGreen, 0.7);
 }
 
 // ---- sandcastles ----
@@ -227,8 +225,7 @@ GAME_EVENT(obj_sandcastle_Draw_0) {
          Self(v::ring_size), 0, Self(v::col)[scorer], Self(v::ring_alpha));
   }
   Call(bi::draw_sprite, spr::spr_sandcastle, Self(v::my_id), Builtin(bv::x), Builtin(bv::y));
-  Call(bi::draw_sprite, Self(v::flag_sprite), Self(v::flag_on), Builtin(bv::x).Real() + 48,
-       Builtin(bv::y).Real() - 2);
+  Call(bi::draw_sprite, Self(v::flag_sprite), Self(v::flag_on), Builtin(bv::x).Real() + 48, Builtin(bv::y).Real() - 2);
   Self(v::flag_on) = Self(v::flag_on).Real() + 1;
   if (Self(v::flag_on) >= Self(v::flag_max)) Self(v::flag_on) = 0;
 }

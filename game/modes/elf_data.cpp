@@ -18,9 +18,7 @@ constexpr int32_t kDoorways = obj::obj_zombie_doorways;
 constexpr int32_t kSpawner = obj::obj_zombie_spawner;
 
 // Entry `index` of a list held in a variable of the first instance of an object.
-Value ListOf(int32_t object, v::Instance list, const Value& index) {
-  return ListGet(Target(object, list), index);
-}
+Value ListOf(int32_t object, v::Instance list, const Value& index) { return ListGet(Target(object, list), index); }
 
 bool IsSection(const Value& section) { return section >= 1 && section <= elves::kSections; }
 

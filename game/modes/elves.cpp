@@ -16,10 +16,9 @@ namespace game {
 namespace {
 
 // The thirteen columns of the elf table, in the order they are made and freed.
-constexpr v::Instance kElfTable[] = {v::zdid,         v::zx,          v::zy,          v::zh,
-                                     v::z_mission,    v::z_targ_id,   v::z_targ_dir_x, v::z_targ_dir_y,
-                                     v::z_move_dir_x, v::z_move_dir_y, v::z_state,     v::z_iamdead,
-                                     v::z_section_on};
+constexpr v::Instance kElfTable[] = {v::zdid,      v::zx,           v::zy,           v::zh,           v::z_mission,
+                                     v::z_targ_id, v::z_targ_dir_x, v::z_targ_dir_y, v::z_move_dir_x, v::z_move_dir_y,
+                                     v::z_state,   v::z_iamdead,    v::z_section_on};
 
 // The jump locators and the type each gives its jump point, in the order the
 // points are numbered.
@@ -338,9 +337,9 @@ GAME_EVENT(obj_zombie_target_Draw_0) {
       if (mission >= 0) {
         Zombie_Get_Point({mission});
         const double px = Real(v::pp_x), py = Real(v::pp_y), square = Real(v::point_offset);
-        const bool touching = IsSet(Rectangles_Intersect({x - Real(v::player_side), y - Real(v::player_ceil),
-                                                    x + Real(v::player_side), y + Real(v::player_floor), px, py,
-                                                    px + square, py + square}));
+        const bool touching = IsSet(
+            Rectangles_Intersect({x - Real(v::player_side), y - Real(v::player_ceil), x + Real(v::player_side),
+                                  y + Real(v::player_floor), px, py, px + square, py + square}));
         if (touching && Self(v::grav) == 0) elves::JumpStart(Self(v::pp_t), x);
         elves::VerticalStep(x, y);
         if (IsSet(Self(v::reset_ready)) && Self(v::player_jumping) <= 0.5 && Self(v::grav) == 0) {

@@ -96,8 +96,7 @@ Value NearestToBauble(const std::vector<Value>& candidates) {
   for (const Value& player : candidates) {
     if (!Exists(player)) continue;
     const double d = Distance_Between_Points_Accurate({Target(player, v::body_x), Target(player, v::body_y),
-                                                       Self(v::bauble_select_point_x),
-                                                       Self(v::bauble_select_point_y)})
+                                                       Self(v::bauble_select_point_x), Self(v::bauble_select_point_y)})
                          .Real();
     if (d < bestDistance) {
       bestDistance = d;
@@ -180,7 +179,8 @@ void TryPass(const Value& carrier) {
     const Value other = ListGet(rows, r);
     if (other == -1 || other == carrier || !Exists(other) || Dead(other)) continue;
     const std::vector<Value> theirs = box(other);
-    if (!IsSet(Rectangles_Intersect({mine[0], mine[1], mine[2], mine[3], theirs[0], theirs[1], theirs[2], theirs[3]}))) {
+    if (!IsSet(
+            Rectangles_Intersect({mine[0], mine[1], mine[2], mine[3], theirs[0], theirs[1], theirs[2], theirs[3]}))) {
       continue;
     }
     const Value passer = Self(v::victim_id);

@@ -53,7 +53,7 @@ void Take() {
     if (!(Value(CurrentTime()) - (Self(v::time_arrived) + Value(kArrivalGraceMs)) > 0)) return;
     const Value px = Builtin(bv::x), py = Builtin(bv::y);
     if (!IsSet(Rectangles_Intersect({px - Self(v::player_side), py - Self(v::player_ceil), px + Self(v::player_side),
-                                py + Self(v::player_floor), left, top, right, bottom})))
+                                     py + Self(v::player_floor), left, top, right, bottom})))
       return;
     taken = true;
     const Value holder = Self(v::my_id), player = Builtin(bv::id);

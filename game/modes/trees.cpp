@@ -142,9 +142,8 @@ GAME_EVENT(obj_flag_Step_0) {
   if (carrier > -1) {
     if (!InstanceExists(carrier) || IsSet(Target(carrier, v::iamdead))) {
       if (host) {
-        host::ReliableToAll(Msg::kTreeDropped, {{Self(v::xpos), net::kU16},
-                                                {Self(v::ypos), net::kU16},
-                                                {Self(v::colour), net::kBool}});
+        host::ReliableToAll(Msg::kTreeDropped,
+                            {{Self(v::xpos), net::kU16}, {Self(v::ypos), net::kU16}, {Self(v::colour), net::kBool}});
         Self(v::claimed) = -1;
       }
     } else {

@@ -43,18 +43,15 @@ const HandlerEntry* Lookup(std::span<const HandlerEntry> handlers, int type) {
 void NoteDrop(const Message& m, const char* why) {
   if (!MayNoteAbout(m.ip.Text(), CurrentTime())) return;
   const std::string peer = m.ip.Text() + ":" + m.port.Text();
-  Call(bi::show_debug_message, "Dropped message " + std::to_string(m.type) + " (" + MessageName(m.type) +
-                                   ") from " + peer + ": " + why);
+  Call(bi::show_debug_message,
+       "Dropped message " + std::to_string(m.type) + " (" + MessageName(m.type) + ") from " + peer + ": " + why);
 }
 
 bool Allowed(const Side& side, const HandlerEntry& entry, const Message& m) {
   switch (entry.from) {
-    case From::kBound:
-      return m.bound;
-    case From::kAnyone:
-      return true;
-    case From::kJoinTarget:
-      return side.isJoinTarget != nullptr && side.isJoinTarget(m);
+    case From::kBound: return m.bound;
+    case From::kAnyone: return true;
+    case From::kJoinTarget: return side.isJoinTarget != nullptr && side.isJoinTarget(m);
   }
   return false;
 }
@@ -77,12 +74,9 @@ bool IsReliable(int type, Direction direction) {
   if (row == nullptr) return false;
   switch (row->delivery) {
     case Delivery::kReliable:
-    case Delivery::kPlainOrReliable:
-      return true;
-    case Delivery::kReliableInMatch:
-      return InstanceExists(obj::obj_init_level);
-    default:
-      return false;
+    case Delivery::kPlainOrReliable: return true;
+    case Delivery::kReliableInMatch: return InstanceExists(obj::obj_init_level);
+    default: return false;
   }
 }
 

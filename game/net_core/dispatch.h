@@ -43,9 +43,9 @@ struct Message {
   Value sender;  // the header's computer number
   Value packet;  // the host header's packet number (host datagrams only)
   int type = 0;
-  bool bound = false;     // from the bound peer
-  Value reliableId;       // a reliable client message's trailing id
-  ByteReader rest;        // after the header and the row's fields
+  bool bound = false;  // from the bound peer
+  Value reliableId;    // a reliable client message's trailing id
+  ByteReader rest;     // after the header and the row's fields
 
   Msg id() const { return static_cast<Msg>(type); }
 

@@ -63,26 +63,17 @@ const Compiled& CompiledTable() {
 
 int BufferCode(Kind kind) {
   switch (kind) {
-    case Kind::kS8:
-      return kS8;
+    case Kind::kS8: return kS8;
     case Kind::kU16:
     case Kind::kCoord:
-    case Kind::kComputer:
-      return kU16;
-    case Kind::kS16:
-      return kS16;
-    case Kind::kU32:
-      return kU32;
-    case Kind::kS32:
-      return 6;
-    case Kind::kF32:
-      return 8;
-    case Kind::kBool:
-      return kBool;
-    case Kind::kString:
-      return kString;
-    default:
-      return kU8;
+    case Kind::kComputer: return kU16;
+    case Kind::kS16: return kS16;
+    case Kind::kU32: return kU32;
+    case Kind::kS32: return 6;
+    case Kind::kF32: return 8;
+    case Kind::kBool: return kBool;
+    case Kind::kString: return kString;
+    default: return kU8;
   }
 }
 
@@ -95,8 +86,7 @@ const char* MessageName(int type) {
     return #name;
 #include "game/net_core/message_ids.def"
 #undef MESSAGE_ID
-    default:
-      return "";
+    default: return "";
   }
 }
 
@@ -132,17 +122,13 @@ int FieldWidth(int code) {
   switch (code) {
     case kU8:
     case kS8:
-    case kBool:
-      return 1;
+    case kBool: return 1;
     case kU16:
-    case kS16:
-      return 2;
+    case kS16: return 2;
     case kU32:
     case 6:
-    case 8:
-      return 4;
-    default:
-      return 0;
+    case 8: return 4;
+    default: return 0;
   }
 }
 

@@ -49,15 +49,25 @@ using Type_computer = int32_t;
 template <class T>
 T As(const Value& v);
 template <>
-inline int32_t As<int32_t>(const Value& v) { return v.Int(); }
+inline int32_t As<int32_t>(const Value& v) {
+  return v.Int();
+}
 template <>
-inline int64_t As<int64_t>(const Value& v) { return static_cast<int64_t>(v.Real()); }
+inline int64_t As<int64_t>(const Value& v) {
+  return static_cast<int64_t>(v.Real());
+}
 template <>
-inline double As<double>(const Value& v) { return v.Real(); }
+inline double As<double>(const Value& v) {
+  return v.Real();
+}
 template <>
-inline bool As<bool>(const Value& v) { return IsSet(v); }
+inline bool As<bool>(const Value& v) {
+  return IsSet(v);
+}
 template <>
-inline std::string As<std::string>(const Value& v) { return v.Text(); }
+inline std::string As<std::string>(const Value& v) {
+  return v.Text();
+}
 
 }  // namespace view_detail
 
@@ -65,14 +75,14 @@ inline std::string As<std::string>(const Value& v) { return v.Text(); }
 // which fills the view from the fields the dispatch read (false when fewer
 // were read than the row has, which the dispatch never lets happen).
 #define F(kind, field) view_detail::Type_##kind field{};
-#define NET_VIEW_(space, direction, name, ...)                                     \
-  namespace space {                                                              \
-  struct name {                                                                  \
-    static constexpr Msg kType = Msg::k##name;                                   \
-    static constexpr Direction kDirection = Direction::direction;                \
-    __VA_ARGS__                                                                  \
-    static bool Read(std::span<const Value> fields, name* out);                  \
-  };                                                                             \
+#define NET_VIEW_(space, direction, name, ...)                    \
+  namespace space {                                               \
+  struct name {                                                   \
+    static constexpr Msg kType = Msg::k##name;                    \
+    static constexpr Direction kDirection = Direction::direction; \
+    __VA_ARGS__                                                   \
+    static bool Read(std::span<const Value> fields, name* out);   \
+  };                                                              \
   }
 #define NET_VIEW_H_(name, ...) NET_VIEW_(from_host, kHostToClient, name, __VA_ARGS__)
 #define NET_VIEW_C_(name, ...) NET_VIEW_(from_client, kClientToHost, name, __VA_ARGS__)
@@ -83,15 +93,14 @@ inline std::string As<std::string>(const Value& v) { return v.Text(); }
 #undef F
 #undef NET_VIEW_
 
-#define F(kind, field)                                                           \
-  if (i >= fields.size()) return false;                                         \
+#define F(kind, field)                  \
+  if (i >= fields.size()) return false; \
   out->field = view_detail::As<view_detail::Type_##kind>(fields[i++]);
-#define NET_VIEW_(space, direction, name, ...)                                   \
-  inline bool space::name::Read([[maybe_unused]] std::span<const Value> fields, \
-                                [[maybe_unused]] name* out) {                   \
-    [[maybe_unused]] size_t i = 0;                                              \
-    __VA_ARGS__                                                                 \
-    return true;                                                                \
+#define NET_VIEW_(space, direction, name, ...)                                                                \
+  inline bool space::name::Read([[maybe_unused]] std::span<const Value> fields, [[maybe_unused]] name* out) { \
+    [[maybe_unused]] size_t i = 0;                                                                            \
+    __VA_ARGS__                                                                                               \
+    return true;                                                                                              \
   }
 #define FIXED(name, direction, delivery, role, ...) NET_VIEW_##direction##_(name, __VA_ARGS__)
 #include "game/net_core/messages.def"

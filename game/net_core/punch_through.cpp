@@ -71,8 +71,10 @@ void ReadRecord(const Value& record) {
   Self(v::explode2) = fields;
   if (!fields.IsArray() || fields.Length() < 6) return;
   if (!Same(Call(bi::string_count, ".", fields[1]), 3)) return;
-  if (!IsPeerAddress(fields[1].Text()) || !IsSet(Is_Numeric({fields[0]})) || !IsWholeNumberIn(fields[3].Text(), 10000, 65535) ||
-      !IsWholeNumberIn(fields[2].Text(), 1, 65535 - (kPortsPerPeer - 1)) || !IsWholeNumberIn(fields[5].Text(), 0, 65535)) {
+  if (!IsPeerAddress(fields[1].Text()) || !IsSet(Is_Numeric({fields[0]})) ||
+      !IsWholeNumberIn(fields[3].Text(), 10000, 65535) ||
+      !IsWholeNumberIn(fields[2].Text(), 1, 65535 - (kPortsPerPeer - 1)) ||
+      !IsWholeNumberIn(fields[5].Text(), 0, 65535)) {
     return;
   }
   const Value known = ListFind(Self(v::web_explore_name), Call(bi::real, fields[3]));

@@ -248,7 +248,8 @@ namespace net {
 
 void ReliableToDeparting(const Value& ip, const Value& port, const Value& buffer) {
   std::span<const uint8_t> bytes = BufferBytes(buffer);
-  std::span<const uint8_t> written = bytes.first(std::min(bytes.size(), static_cast<size_t>(std::max(Tell(buffer), 0))));
+  std::span<const uint8_t> written = bytes.first(
+      std::min(bytes.size(), static_cast<size_t>(std::max(Tell(buffer), 0))));
   std::deque<Departing>& messages = DepartingMessages();
   if (messages.size() == kDepartingMax) messages.pop_front();
   messages.push_back({ip, port, {written.begin(), written.end()}, 0, 0});

@@ -125,28 +125,14 @@ bool ByteReader::Field(Kind kind, Value* out) {
   double n = 0;
   bool valid = true;
   switch (kind) {
-    case Kind::kU8:
-      n = U8();
-      break;
-    case Kind::kS8:
-      n = S8();
-      break;
-    case Kind::kU16:
-      n = U16();
-      break;
+    case Kind::kU8: n = U8(); break;
+    case Kind::kS8: n = S8(); break;
+    case Kind::kU16: n = U16(); break;
     case Kind::kS16:
-    case Kind::kCoord:
-      n = S16();
-      break;
-    case Kind::kU32:
-      n = U32();
-      break;
-    case Kind::kS32:
-      n = S32();
-      break;
-    case Kind::kF32:
-      n = F32();
-      break;
+    case Kind::kCoord: n = S16(); break;
+    case Kind::kU32: n = U32(); break;
+    case Kind::kS32: n = S32(); break;
+    case Kind::kF32: n = F32(); break;
     case Kind::kBool:
       n = U8();
       valid = n <= 1;
@@ -209,15 +195,24 @@ struct KindName {
 };
 
 constexpr KindName kKindNames[] = {
-    {"u8", Kind::kU8, 1},         {"s8", Kind::kS8, 1},
-    {"u16", Kind::kU16, 2},       {"s16", Kind::kS16, 2},
-    {"u32", Kind::kU32, 4},       {"s32", Kind::kS32, 4},
-    {"f32", Kind::kF32, 4},       {"bool", Kind::kBool, 1},
-    {"string", Kind::kString, 1}, {"coord", Kind::kCoord, 2},
-    {"team", Kind::kTeam, 1},     {"weapon", Kind::kWeapon, 1},
-    {"damage", Kind::kDamageWeapon, 1}, {"slot", Kind::kSlot, 1},
-    {"item", Kind::kItem, 1},     {"gametype", Kind::kGameType, 1},
-    {"choice", Kind::kChoice, 1}, {"map", Kind::kMapIndex, 1},
+    {"u8", Kind::kU8, 1},
+    {"s8", Kind::kS8, 1},
+    {"u16", Kind::kU16, 2},
+    {"s16", Kind::kS16, 2},
+    {"u32", Kind::kU32, 4},
+    {"s32", Kind::kS32, 4},
+    {"f32", Kind::kF32, 4},
+    {"bool", Kind::kBool, 1},
+    {"string", Kind::kString, 1},
+    {"coord", Kind::kCoord, 2},
+    {"team", Kind::kTeam, 1},
+    {"weapon", Kind::kWeapon, 1},
+    {"damage", Kind::kDamageWeapon, 1},
+    {"slot", Kind::kSlot, 1},
+    {"item", Kind::kItem, 1},
+    {"gametype", Kind::kGameType, 1},
+    {"choice", Kind::kChoice, 1},
+    {"map", Kind::kMapIndex, 1},
     {"computer", Kind::kComputer, 2},
 };
 

@@ -57,9 +57,7 @@ class ByteReader {
   }
 
   bool ok() const { return !short_ && !invalid_; }
-  ReadStatus status() const {
-    return short_ ? ReadStatus::kShort : invalid_ ? ReadStatus::kInvalid : ReadStatus::kOk;
-  }
+  ReadStatus status() const { return short_ ? ReadStatus::kShort : invalid_ ? ReadStatus::kInvalid : ReadStatus::kOk; }
   size_t position() const { return at_; }
   size_t remaining() const { return short_ ? 0 : bytes_.size() - at_; }
 

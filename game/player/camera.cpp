@@ -23,8 +23,7 @@ Value CrosshairStyle(const Value& style) {
   if (style.IsNumber()) return style;
   if (!style.IsString()) return 0;
   const std::string text = style.Text();
-  const bool digits = !text.empty() && text.size() < 4 &&
-                      text.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits = !text.empty() && text.size() < 4 && text.find_first_not_of("0123456789") == std::string::npos;
   return digits ? style : Value(0);
 }
 

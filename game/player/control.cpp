@@ -67,8 +67,7 @@ void EndJump(const Player& p) {
 
 void JumpStart(const Player& p) {
   if (!Key(kJump)) return;
-  const bool standing =
-      TolEqual(p.Real(v::grav), 0) || TolLess(CurrentTime(), Self(v::last_on_angled_tile).Real());
+  const bool standing = TolEqual(p.Real(v::grav), 0) || TolLess(CurrentTime(), Self(v::last_on_angled_tile).Real());
   if (!standing) return;
   if (!TolLess(p.Real(v::player_on_jump), p.Real(v::player_jumps_allowed))) return;
   if (!TolLess(p.Real(v::player_jump_time), p.Real(v::player_jump_max_time) * SpeedDivider())) return;
@@ -262,8 +261,7 @@ void Walk(const Player& p) {
     return;
   }
   // Down a ramp: follow it when the trailing foot would hang in the air.
-  if (step == 0 && TolLess(p.Real(v::grav), 10) &&
-      Empty(behind(run), p.Y() + p(v::col_point)[2].Real() + 1)) {
+  if (step == 0 && TolLess(p.Real(v::grav), 10) && Empty(behind(run), p.Y() + p(v::col_point)[2].Real() + 1)) {
     step = -1;
   }
   RunAnimation(p, left);

@@ -178,13 +178,45 @@ struct BoxedPart {
   double circ, rad;
   int32_t row;
 };
-constexpr BoxedPart kForehead = {v::forehead_setup_rad, v::forehead_setup_circ, v::fore_center_x, v::fore_center_y,
-                                 v::forehead_circ, v::forehead_rad, v::fore_x, v::fore_y, 10, true, -90, 24, 0};
-constexpr BoxedPart kLowerHead = {v::lower_head_setup_rad, v::lower_head_setup_circ, v::lower_center_x,
-                                  v::lower_center_y, v::lower_head_circ, v::lower_head_rad, v::lower_x, v::lower_y,
-                                  1, true, -90, 24, 1};
-constexpr BoxedPart kBody = {v::body_setup_rad, v::body_setup_circ, v::body_setup_center_x, v::body_setup_center_y,
-                             v::body_col_circ, v::body_col_rad, v::body_col_x, v::body_col_y, 10, false, 0, 40, 2};
+constexpr BoxedPart kForehead = {v::forehead_setup_rad,
+                                 v::forehead_setup_circ,
+                                 v::fore_center_x,
+                                 v::fore_center_y,
+                                 v::forehead_circ,
+                                 v::forehead_rad,
+                                 v::fore_x,
+                                 v::fore_y,
+                                 10,
+                                 true,
+                                 -90,
+                                 24,
+                                 0};
+constexpr BoxedPart kLowerHead = {v::lower_head_setup_rad,
+                                  v::lower_head_setup_circ,
+                                  v::lower_center_x,
+                                  v::lower_center_y,
+                                  v::lower_head_circ,
+                                  v::lower_head_rad,
+                                  v::lower_x,
+                                  v::lower_y,
+                                  1,
+                                  true,
+                                  -90,
+                                  24,
+                                  1};
+constexpr BoxedPart kBody = {v::body_setup_rad,
+                             v::body_setup_circ,
+                             v::body_setup_center_x,
+                             v::body_setup_center_y,
+                             v::body_col_circ,
+                             v::body_col_rad,
+                             v::body_col_x,
+                             v::body_col_y,
+                             10,
+                             false,
+                             0,
+                             40,
+                             2};
 
 void BoxPart(const BoxedPart& part, Point base, double angle, Value (*box)(Args)) {
   Self(part.setupRadVar) = part.setupRad;
@@ -226,8 +258,7 @@ void Rig() {
            Around(b.x, b.y, kBodyRad, bodyAngle + Real(v::arm_pos_on_body_circ2)));
   Self(v::arm_lower_rad) = 40;
   SetPoint(v::arm_lower_near_x, v::arm_lower_near_y,
-           Around(upperNear.x, upperNear.y, 38,
-                  aim + Real(v::arm_pos_on_upper_arm_circ) - Real(v::backfire_adjust)));
+           Around(upperNear.x, upperNear.y, 38, aim + Real(v::arm_pos_on_upper_arm_circ) - Real(v::backfire_adjust)));
   HandAndWeapon();
 
   const double bx = Real(v::body_x), by = Real(v::body_y);
@@ -289,8 +320,8 @@ void CrossbowReload() {
 // ---- D: body layers ----
 
 void Hat() {
-  DrawPair(Self(v::draw_hat), Self(v::draw_hat_alpha), 0, Real(v::bx2), Real(v::by2), Facing(),
-           -Real(v::bobble_angle), Self(v::display_colour));
+  DrawPair(Self(v::draw_hat), Self(v::draw_hat_alpha), 0, Real(v::bx2), Real(v::by2), Facing(), -Real(v::bobble_angle),
+           Self(v::display_colour));
 }
 
 void BodyLayers() {
@@ -322,8 +353,8 @@ void BodyLayers() {
     DrawPart(Self(v::draw_arms_high_near), 1, upper.x, upper.y, facing, angle, Self(v::bones_colour));
   } else {
     const Point lower = GetPoint(v::arm_lower_near_x, v::arm_lower_near_y);
-    DrawPair(Self(v::draw_arms_near_top), Self(v::draw_arms_near_top_alpha), 0, upper.x, upper.y, facing,
-             -aim + recoil, colour);
+    DrawPair(Self(v::draw_arms_near_top), Self(v::draw_arms_near_top_alpha), 0, upper.x, upper.y, facing, -aim + recoil,
+             colour);
     DrawPair(Self(v::draw_arms_near_fore), Self(v::draw_arms_near_fore_alpha), 0, lower.x, lower.y, facing,
              -aim + recoil, colour);
   }
@@ -361,8 +392,8 @@ GAME_EVENT(obj_player_Draw_0) {
     ChooseLook();
     Recoil();
     Character_Angles({Self(v::player_sprite_facing)});
-    DrawPair(Self(v::draw_legs), Self(v::draw_legs_alpha), Self(v::player_sprite_on), Real(v::body_x),
-             Real(v::body_y), Facing(), 0, Self(v::display_colour));
+    DrawPair(Self(v::draw_legs), Self(v::draw_legs_alpha), Self(v::player_sprite_on), Real(v::body_x), Real(v::body_y),
+             Facing(), 0, Self(v::display_colour));
     Rig();
     if (!testMode) NameTagAndLifeBar();
     CrossbowReload();

@@ -5,8 +5,7 @@
 
 namespace game::player {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void TauntMenuKey() {
   if (!Key(kTauntMenu)) return;

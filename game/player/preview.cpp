@@ -54,8 +54,8 @@ GAME_EVENT(obj_player_fake_Draw_0) {
   const double aim = Real(v::angle_of_line), recoil = Real(v::backfire_adjust);
   const Value colour = Self(v::display_colour);
   const Point b{Real(v::body_x) + Real(v::overall_offset_x), Real(v::body_y)};
-  DrawPair(spr::spr_santa_legs, spr::spr_santa_legs_alpha, Self(v::player_sprite_on), Real(v::body_x),
-           Real(v::body_y), facing, 0, colour);
+  DrawPair(spr::spr_santa_legs, spr::spr_santa_legs_alpha, Self(v::player_sprite_on), Real(v::body_x), Real(v::body_y),
+           facing, 0, colour);
 
   Self(v::body_rad) = 60;
   Self(v::body_angle) = aim * 0.25;
@@ -85,10 +85,10 @@ GAME_EVENT(obj_player_fake_Draw_0) {
   SetPoint(v::hand_near_x, v::hand_near_y, hand);
 
   DrawPart(Self(v::weapon_sprite)[Self(v::pweap_on).Int()], 0, hand.x, hand.y, facing, -aim - recoil, kWhite);
-  DrawPair(spr::spr_santa_arm_near_top, spr::spr_santa_arm_near_top_alpha, 0, upper.x, upper.y, facing,
-           -aim + recoil, colour);
-  DrawPair(spr::spr_santa_arm_near_fore, spr::spr_santa_arm_near_fore_alpha, 0, lower.x, lower.y, facing,
-           -aim + recoil, colour);
+  DrawPair(spr::spr_santa_arm_near_top, spr::spr_santa_arm_near_top_alpha, 0, upper.x, upper.y, facing, -aim + recoil,
+           colour);
+  DrawPair(spr::spr_santa_arm_near_fore, spr::spr_santa_arm_near_fore_alpha, 0, lower.x, lower.y, facing, -aim + recoil,
+           colour);
   DrawPair(spr::spr_santa_hat, spr::spr_santa_hat_alpha, 0, hat.x, hat.y, facing, -Real(v::bobble_angle), colour);
 }
 

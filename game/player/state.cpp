@@ -66,13 +66,13 @@ constexpr Identity kIdentity[6] = {
     {"Zuvid Irav", "Zuvid Irav", 0, 16711680, 255, 0, 70},
 };
 constexpr Firing kFiring[6] = {
-    {160, obj::obj_snowball, 40, 2, 32, 2.5, 0},   {78, obj::obj_bullet_mp5, 0, 0, 0, 3.5, 1},
-    {1000, obj::obj_rocket, 32, 0, 0, 10, 0},      {170, obj::obj_nebula, 24, 0, 0, 3, 0},
-    {800, obj::obj_arrow, 40, 0.3, 35, 5, 0},      {0, obj::obj_electric, 0, 0, 0, 1.5, 0},
+    {160, obj::obj_snowball, 40, 2, 32, 2.5, 0}, {78, obj::obj_bullet_mp5, 0, 0, 0, 3.5, 1},
+    {1000, obj::obj_rocket, 32, 0, 0, 10, 0},    {170, obj::obj_nebula, 24, 0, 0, 3, 0},
+    {800, obj::obj_arrow, 40, 0.3, 35, 5, 0},    {0, obj::obj_electric, 0, 0, 0, 1.5, 0},
 };
 constexpr Impact kImpact[6] = {
-    {{5, 4, 3, 2}, 2.5, 1},     {{10, 6, 5, 3}, 2.7, 1}, {{20, 15, 10, 5}, 5, 5},
-    {{8, 7, 5, 3}, 3, 2},       {{40, 30, 25, 20}, 4, 3}, {{4, 3, 2, 1}, 2.5, 1.5},
+    {{5, 4, 3, 2}, 2.5, 1}, {{10, 6, 5, 3}, 2.7, 1},  {{20, 15, 10, 5}, 5, 5},
+    {{8, 7, 5, 3}, 3, 2},   {{40, 30, 25, 20}, 4, 3}, {{4, 3, 2, 1}, 2.5, 1.5},
 };
 constexpr Geometry kGeometry[6] = {
     {spr::spr_snowballza, -52, 85, {-172, -8}, {5, -185}, spr::spr_empty},
@@ -96,10 +96,10 @@ struct Projectile {
   double timeMin, wobbleRange, spin, anglePlus;
 };
 constexpr Projectile kProjectile0 = {spr::spr_snowball, 0, -1, 0, snd::snd_snow_fired, 0, -1, 0, 100, 0, 10, 0};
-constexpr Projectile kProjectile2 = {spr::spr_rocket, 1, spr::spr_flames, 2, snd::snd_rocket_fired, 0,
-                                     snd::snd_rocket_swoosh, 1, 200, 0, 0, 0};
-constexpr Projectile kProjectile3 = {spr::spr_nebuli, 0, -1, 0, snd::snd_zap, 0, snd::snd_neb_continuous, 1,
-                                     100, 3, 20, 0};
+constexpr Projectile kProjectile2 = {
+    spr::spr_rocket, 1, spr::spr_flames, 2, snd::snd_rocket_fired, 0, snd::snd_rocket_swoosh, 1, 200, 0, 0, 0};
+constexpr Projectile kProjectile3 = {spr::spr_nebuli,         0, -1,  0, snd::snd_zap, 0,
+                                     snd::snd_neb_continuous, 1, 100, 3, 20,           0};
 constexpr Projectile kProjectile4 = {spr::spr_arrow, 0, -1, 0, snd::snd_arrow_fire, 0, -1, 0, 200, 0, 0, 1.2};
 
 void SetProjectile(int32_t w, const Projectile& p) {
@@ -230,11 +230,11 @@ void SetBodyLayout() {
   Self(v::hit_alpha) = 0;
   Self(v::hit_fade_amount) = 0.01;
   Self(v::life) = 100;
-  for (v::Instance point : {v::armX, v::armY, v::fireFromX, v::fireFromY, v::fireFromX2, v::fireFromY2,
-                            v::weaponOriginX, v::weaponOriginY, v::shell_pos_x, v::shell_pos_y, v::weapon_offset_x,
-                            v::weapon_offset_y, v::fire_pos_x, v::fire_pos_y, v::body_x, v::body_y, v::body_angle,
-                            v::angle_of_line, v::borderx1, v::bordery1, v::borderx2, v::bordery2, v::h_speed,
-                            v::v_speed}) {
+  for (v::Instance point :
+       {v::armX,          v::armY,          v::fireFromX,   v::fireFromY,   v::fireFromX2,      v::fireFromY2,
+        v::weaponOriginX, v::weaponOriginY, v::shell_pos_x, v::shell_pos_y, v::weapon_offset_x, v::weapon_offset_y,
+        v::fire_pos_x,    v::fire_pos_y,    v::body_x,      v::body_y,      v::body_angle,      v::angle_of_line,
+        v::borderx1,      v::bordery1,      v::borderx2,    v::bordery2,    v::h_speed,         v::v_speed}) {
     Self(point) = 0;
   }
   Self(v::hat_swing_dir) = 1;
@@ -446,20 +446,65 @@ GAME_EVENT(obj_player_Destroy_0) {
   Call(bi::ds_list_destroy, Self(v::display_name_space));
   if (IsSet(Self(v::iserver).Get())) Call(bi::buffer_delete, Self(v::position_buffer));
   Audio_Emitter_Destroy({});
-  for (v::Instance array :
-       {v::weapon_name, v::weapon_high_stance, v::weapon_parcel_col, v::weapon_ribbon_col, v::weapon_clip,
-        v::weapon_available_rounds, v::weapon_rounds, v::weapon_gui_offset, v::weapon_deductor, v::weapon_fire_delay,
-        v::weapon_sprite, v::weapon_bullet_object, v::weapon_bullet_text, v::weapon_bullet_speed,
-        v::weapon_bullet_gravity, v::weapon_bullet_gravity_max, v::weapon_fire_rad, v::weapon_fire_circ,
-        v::weapon_offset_circ, v::weapon_last_fired, v::weapon_shells, v::weapon_shells_object, v::weapon_shells_rad,
-        v::weapon_shells_circ, v::weapon_animation, v::weapon_kickback, v::weapon_hit_throw, v::weapon_hit_blood,
-        v::weapon_unlimited, v::weapon_explosion_throw, v::weapon_explosion_deductor, v::weapon_bullet_sprite,
-        v::weapon_bullet_frames, v::weapon_sprite2_frames, v::weapon_sprite2, v::weapon_script,
-        v::weapon_script_run, v::weapon_sound, v::weapon_sound_repeat, v::weapon_sound2, v::weapon_sound_repeat2,
-        v::weapon_collision_inst, v::weapon_wobble, v::weapon_wobble_range, v::weapon_spin, v::weapon_angle_plus,
-        v::weapon_time_min, v::player_offset, v::player_body_x, v::player_head_x, v::player_hat_x,
-        v::player_arm_near, v::player_arm_far, v::player_weapon_x, v::player_weapon_y, v::col_point, v::arrow_arr,
-        v::point_x, v::point_y}) {
+  for (v::Instance array : {v::weapon_name,
+                            v::weapon_high_stance,
+                            v::weapon_parcel_col,
+                            v::weapon_ribbon_col,
+                            v::weapon_clip,
+                            v::weapon_available_rounds,
+                            v::weapon_rounds,
+                            v::weapon_gui_offset,
+                            v::weapon_deductor,
+                            v::weapon_fire_delay,
+                            v::weapon_sprite,
+                            v::weapon_bullet_object,
+                            v::weapon_bullet_text,
+                            v::weapon_bullet_speed,
+                            v::weapon_bullet_gravity,
+                            v::weapon_bullet_gravity_max,
+                            v::weapon_fire_rad,
+                            v::weapon_fire_circ,
+                            v::weapon_offset_circ,
+                            v::weapon_last_fired,
+                            v::weapon_shells,
+                            v::weapon_shells_object,
+                            v::weapon_shells_rad,
+                            v::weapon_shells_circ,
+                            v::weapon_animation,
+                            v::weapon_kickback,
+                            v::weapon_hit_throw,
+                            v::weapon_hit_blood,
+                            v::weapon_unlimited,
+                            v::weapon_explosion_throw,
+                            v::weapon_explosion_deductor,
+                            v::weapon_bullet_sprite,
+                            v::weapon_bullet_frames,
+                            v::weapon_sprite2_frames,
+                            v::weapon_sprite2,
+                            v::weapon_script,
+                            v::weapon_script_run,
+                            v::weapon_sound,
+                            v::weapon_sound_repeat,
+                            v::weapon_sound2,
+                            v::weapon_sound_repeat2,
+                            v::weapon_collision_inst,
+                            v::weapon_wobble,
+                            v::weapon_wobble_range,
+                            v::weapon_spin,
+                            v::weapon_angle_plus,
+                            v::weapon_time_min,
+                            v::player_offset,
+                            v::player_body_x,
+                            v::player_head_x,
+                            v::player_hat_x,
+                            v::player_arm_near,
+                            v::player_arm_far,
+                            v::player_weapon_x,
+                            v::player_weapon_y,
+                            v::col_point,
+                            v::arrow_arr,
+                            v::point_x,
+                            v::point_y}) {
     Self(array) = 0;
   }
 }

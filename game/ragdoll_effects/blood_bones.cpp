@@ -14,14 +14,14 @@ namespace game {
 namespace {
 
 
-constexpr v::Instance kDropLists[] = {v::list_xpos,  v::list_ystep,      v::list_xstep, v::list_alpha,
-                                      v::list_ypos,  v::list_spin_speed, v::list_spin, v::list_image};
+constexpr v::Instance kDropLists[] = {v::list_xpos, v::list_ystep,      v::list_xstep, v::list_alpha,
+                                      v::list_ypos, v::list_spin_speed, v::list_spin,  v::list_image};
 // In creation order: x, y, x speed, y speed, opacity, spin speed, spin, sprite.
 constexpr v::Instance kDropOrder[] = {v::list_xpos,  v::list_ypos,       v::list_xstep, v::list_ystep,
                                       v::list_alpha, v::list_spin_speed, v::list_spin,  v::list_image};
 
-constexpr v::Instance kBoneLists[] = {v::list_limb_subimage, v::list_limb_sprite,   v::list_limb_alpha,
-                                      v::list_limb_x,        v::list_limb_y,        v::list_limb_speed_h,
+constexpr v::Instance kBoneLists[] = {v::list_limb_subimage, v::list_limb_sprite,     v::list_limb_alpha,
+                                      v::list_limb_x,        v::list_limb_y,          v::list_limb_speed_h,
                                       v::list_limb_speed_v,  v::list_limb_spin_speed, v::list_limb_spin_on,
                                       v::list_limb_colour,   v::list_limb_facing};
 
@@ -84,9 +84,14 @@ void SprayDrops() {
     const double a = centre + Random(variant), b = centre - Random(variant);
     const double dir = Call(bi::choose, a, b).Real();
     const double r = dir * kPi / 180;
-    const Value row[] = {Self(v::spurt_x), Self(v::spurt_y), speed * Call(bi::cos, r).Real(),
-                         speed * Call(bi::sin, r).Real(), 1,
-                         Call(bi::choose, -6, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 6), 0, spr::spr_blood};
+    const Value row[] = {Self(v::spurt_x),
+                         Self(v::spurt_y),
+                         speed * Call(bi::cos, r).Real(),
+                         speed * Call(bi::sin, r).Real(),
+                         1,
+                         Call(bi::choose, -6, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 6),
+                         0,
+                         spr::spr_blood};
     for (size_t k = 0; k < std::size(kDropOrder); ++k) ListAdd(Self(kDropOrder[k]), row[k]);
   }
 }

@@ -47,8 +47,8 @@ struct Segment {
 };
 constexpr Point kRightPoints[] = {{-2, -61}, {8, -110}, {-10, -56}, {-8, -26}, {4, -62},
                                   {6, -26},  {0, -2},   {-10, 46},  {16, 0},   {22, 46}};
-constexpr Point kLeftPoints[] = {{0, -61}, {2, -110}, {9, -56}, {8, -26}, {-5, -62},
-                                 {-7, -26}, {0, -2},  {10, 46}, {-18, 0}, {-24, 46}};
+constexpr Point kLeftPoints[] = {{0, -61},  {2, -110}, {9, -56}, {8, -26}, {-5, -62},
+                                 {-7, -26}, {0, -2},   {10, 46}, {-18, 0}, {-24, 46}};
 enum { kHeadPt, kHatPt, kArm1Pt, kArm2Pt, kArm3Pt, kArm4Pt, kLeg1Pt, kLeg2Pt, kLeg3Pt, kLeg4Pt };
 constexpr Segment kSegments[] = {
     {v::head_ang, v::rad_head_on_body, -1, kHeadPt}, {v::hat_ang, v::rad_hat_on_head, kHeadPt, kHatPt},
@@ -60,9 +60,8 @@ constexpr Segment kSegments[] = {
 
 // The owner's parts, by the copy's variable and the ragdoll body's.
 constexpr std::pair<v::Instance, v::Instance> kOwnerParts[] = {
-    {v::o_head, v::head}, {v::o_hat, v::hat},     {v::o_arm1, v::arm1}, {v::o_arm2, v::arm2},
-    {v::o_arm3, v::arm3}, {v::o_arm4, v::arm4},   {v::o_leg1, v::legs1}, {v::o_leg2, v::legs2},
-    {v::o_leg3, v::legs1b}, {v::o_leg4, v::legs3}};
+    {v::o_head, v::head}, {v::o_hat, v::hat},    {v::o_arm1, v::arm1},  {v::o_arm2, v::arm2},   {v::o_arm3, v::arm3},
+    {v::o_arm4, v::arm4}, {v::o_leg1, v::legs1}, {v::o_leg2, v::legs2}, {v::o_leg3, v::legs1b}, {v::o_leg4, v::legs3}};
 
 // A joint position: `distance` at `angle` degrees from (px, py).
 void PlaceAt(v::Instance outX, v::Instance outY, double px, double py, double distance, double angle) {
@@ -156,8 +155,7 @@ void DrawNearSide() {
   DrawLimb(spr::spr_santa_legs_a, spr::spr_santa_legs_a_alpha, 0, v::leg1_x, v::leg1_y, R(v::leg1_angle));
   DrawLimb(spr::spr_santa_legs2, spr::spr_santa_legs2_alpha, 0, v::leg2_x, v::leg2_y, R(v::leg2_angle));
   DrawLimb(spr::spr_santa_body, spr::spr_santa_body_alpha, 0, v::body_x, v::body_y, R(v::body_angle));
-  DrawLimb(spr::spr_santa_head, spr::spr_santa_head_alpha, Self(v::head_image), v::head_x, v::head_y,
-           R(v::head_angle));
+  DrawLimb(spr::spr_santa_head, spr::spr_santa_head_alpha, Self(v::head_image), v::head_x, v::head_y, R(v::head_angle));
   if (HasHat()) {
     const double angle = R(v::hat_angle) - (Self(v::facing) == 1 ? 0 : 30);
     DrawLimb(spr::spr_santa_hat, spr::spr_santa_hat_alpha, 0, v::hat_x, v::hat_y, angle);
@@ -167,8 +165,8 @@ void DrawNearSide() {
 }
 
 void PublishHitShape() {
-  Collision_Box_Mimic_Head({Self(v::head_center_x), Self(v::head_center_y), kHeadRadius,
-                            R(v::head_ang) - R(v::head_angle), 0});
+  Collision_Box_Mimic_Head(
+      {Self(v::head_center_x), Self(v::head_center_y), kHeadRadius, R(v::head_ang) - R(v::head_angle), 0});
   Collision_Box_Mimic_Body({Self(v::body_center_x), Self(v::body_center_y), kBodyRadius, -R(v::body_angle), 1});
   constexpr v::Instance kHead[] = {v::hx1, v::hy1, v::hx2, v::hy2, v::hx3, v::hy3, v::hx4, v::hy4};
   constexpr v::Instance kBody[] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
@@ -271,9 +269,10 @@ GAME_EVENT(obj_physics_mimic_Create_0) {
   for (v::Instance angle : kPoseAngles) Self(angle) = 0;
   Self(v::head_rad) = kHeadRadius;
   Self(v::body_rad) = kBodyRadius;
-  for (v::Instance var : {v::head_center_x, v::head_center_y, v::body_center_x, v::body_center_y, v::hx1, v::hy1,
-                          v::hx2, v::hy2, v::hx3, v::hy3, v::hx4, v::hy4, v::bx1, v::by1, v::bx2, v::by2, v::bx3,
-                          v::by3, v::bx4, v::by4}) {
+  for (v::Instance var :
+       {v::head_center_x, v::head_center_y, v::body_center_x, v::body_center_y, v::hx1, v::hy1, v::hx2,
+        v::hy2,           v::hx3,           v::hy3,           v::hx4,           v::hy4, v::bx1, v::by1,
+        v::bx2,           v::by2,           v::bx3,           v::by3,           v::bx4, v::by4}) {
     Self(var) = 0;
   }
   for (int row = 0; row < 2; ++row) {
@@ -314,8 +313,8 @@ GAME_EVENT(obj_physics_mimic_Draw_0) {
     return;
   }
   if (IsSet(Self(v::done_obliterate))) {
-    Bones_Fly_Add({Self(v::body_x), Self(v::body_y), Self(v::col), Self(v::facing), Self(v::head_image),
-                   HasHat() ? 1 : 0});
+    Bones_Fly_Add(
+        {Self(v::body_x), Self(v::body_y), Self(v::col), Self(v::facing), Self(v::head_image), HasHat() ? 1 : 0});
     const Value body = Self(v::o_body);
     if (!(body == -1)) With(body, [] { InstanceDestroy(); });
     InstanceDestroy();

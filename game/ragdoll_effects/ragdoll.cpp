@@ -37,11 +37,11 @@ struct PartPlace {
   double rx, ry, lx, ly;
 };
 constexpr PartPlace kParts[] = {
-    {RagdollPart::kHead, obj::obj_head, -6, -19, -6, -19},     {RagdollPart::kHat, obj::obj_hat, 4, -68, -4, -68},
-    {RagdollPart::kBody, obj::obj_body, -4, 42, -6, 42},       {RagdollPart::kLegs1, obj::obj_legs1, -4, 40, -6, 40},
-    {RagdollPart::kLegs1b, obj::obj_legs1b, 12, 42, -24, 42},  {RagdollPart::kLegs2, obj::obj_legs2, -14, 88, 4, 88},
-    {RagdollPart::kLegs3, obj::obj_legs3, 18, 88, -30, 88},    {RagdollPart::kArm1, obj::obj_arm1, -14, -14, 3, -14},
-    {RagdollPart::kArm2, obj::obj_arm2, -12, 16, 2, 16},       {RagdollPart::kArm3, obj::obj_arm1, 0, -20, -11, -20},
+    {RagdollPart::kHead, obj::obj_head, -6, -19, -6, -19},    {RagdollPart::kHat, obj::obj_hat, 4, -68, -4, -68},
+    {RagdollPart::kBody, obj::obj_body, -4, 42, -6, 42},      {RagdollPart::kLegs1, obj::obj_legs1, -4, 40, -6, 40},
+    {RagdollPart::kLegs1b, obj::obj_legs1b, 12, 42, -24, 42}, {RagdollPart::kLegs2, obj::obj_legs2, -14, 88, 4, 88},
+    {RagdollPart::kLegs3, obj::obj_legs3, 18, 88, -30, 88},   {RagdollPart::kArm1, obj::obj_arm1, -14, -14, 3, -14},
+    {RagdollPart::kArm2, obj::obj_arm2, -12, 16, 2, 16},      {RagdollPart::kArm3, obj::obj_arm1, 0, -20, -11, -20},
     {RagdollPart::kArm4, obj::obj_arm2, 2, 16, -13, 16},
 };
 
@@ -90,7 +90,9 @@ void DrawPart(int32_t sprite, int32_t overlay, double angle) {
   Call(bi::draw_sprite_ext, overlay, frame, x, y, xscale, 1, angle, std::floor(Self(v::col).Real()), 1);
 }
 
-void DrawOwnPart(int32_t overlay) { DrawPart(Builtin(bv::sprite_index).Int(), overlay, Builtin(bv::image_angle).Real()); }
+void DrawOwnPart(int32_t overlay) {
+  DrawPart(Builtin(bv::sprite_index).Int(), overlay, Builtin(bv::image_angle).Real());
+}
 
 // Makes the static tile of `object` at (tx, ty) unless one already stands there.
 bool MakeTileIfMissing(int32_t object, double tx, double ty) {
@@ -99,8 +101,7 @@ bool MakeTileIfMissing(int32_t object, double tx, double ty) {
   return true;
 }
 
-constexpr int32_t kTileObjects[] = {obj::obj_big_tile, obj::obj_small_tile, obj::obj_angle_tile1,
-                                    obj::obj_angle_tile2};
+constexpr int32_t kTileObjects[] = {obj::obj_big_tile, obj::obj_small_tile, obj::obj_angle_tile1, obj::obj_angle_tile2};
 
 }  // namespace
 
@@ -130,8 +131,8 @@ std::array<Value, kRagdollParts> BuildRagdoll(double x, double y, bool right, bo
     const Value first = ids[static_cast<size_t>(j.first)], second = ids[static_cast<size_t>(j.second)];
     if (first == -1 || second == -1) continue;
     const double min = right ? j.min : -j.max, max = right ? j.max : -j.min;
-    Call(bi::physics_joint_revolute_create, first, second, x + (right ? j.rx : j.lx), y + (right ? j.ry : j.ly),
-         min, max, j.limit ? 1 : 0, 0, 0, 0, 1);
+    Call(bi::physics_joint_revolute_create, first, second, x + (right ? j.rx : j.lx), y + (right ? j.ry : j.ly), min,
+         max, j.limit ? 1 : 0, 0, 0, 0, 1);
   }
   return ids;
 }
@@ -148,20 +149,15 @@ void RagdollTileScan() {
       const int32_t background = static_cast<int32_t>(std::floor(Call(bi::tile_get_background, tile).Real()));
       const double tx = Call(bi::tile_get_x, tile).Real(), ty = Call(bi::tile_get_y, tile).Real();
       switch (background) {
-        case bg::tile_ice1:
-          MakeTileIfMissing(obj::obj_big_tile, tx, ty);
-          break;
+        case bg::tile_ice1: MakeTileIfMissing(obj::obj_big_tile, tx, ty); break;
         case bg::tile_angle1:
           if (MakeTileIfMissing(obj::obj_angle_tile1, tx, ty)) InstanceCreate(tx, ty + kHalfTile, obj::obj_small_tile);
           break;
-        case bg::tile_smaller1:
-          MakeTileIfMissing(obj::obj_small_tile, tx, ty);
-          break;
+        case bg::tile_smaller1: MakeTileIfMissing(obj::obj_small_tile, tx, ty); break;
         case bg::tile_angle2:
           if (MakeTileIfMissing(obj::obj_angle_tile2, tx, ty)) InstanceCreate(tx, ty + kHalfTile, obj::obj_small_tile);
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -241,8 +237,9 @@ GAME_EVENT(obj_body_Step_0) {
     }
     const Value weapon = Self(v::weapon_on);
     const Value table = Target(obj::obj_player, v::weapon_hit_throw).Get();
-    const double force =
-        weapon.IsNumber() && IsSet(Call(bi::is_array, table)) ? Number(table[weapon.Int()]) * kThrowScale : 0;
+    const double force = weapon.IsNumber() && IsSet(Call(bi::is_array, table))
+                             ? Number(table[weapon.Int()]) * kThrowScale
+                             : 0;
     const double r = Call(bi::degtorad, Number(Self(v::throw_angle))).Real();
     Self(v::xspeed) = Call(bi::cos, r).Real() * force;
     Self(v::yspeed) = Call(bi::sin, r).Real() * force;
@@ -306,11 +303,11 @@ constexpr std::pair<RagdollPart, std::pair<double, double>> kStandAloneParts[] =
     {RagdollPart::kLegs1, {-10, 40}}, {RagdollPart::kLegs1b, {12, 42}}, {RagdollPart::kLegs2, {-18, 86}},
     {RagdollPart::kLegs3, {18, 86}},  {RagdollPart::kArm1, {-18, -14}}, {RagdollPart::kArm2, {-16, 16}},
     {RagdollPart::kArm3, {0, -20}},   {RagdollPart::kArm4, {2, 16}}};
-constexpr std::pair<double, double> kStandAloneAnchors[] = {{-6, -19}, {4, -68}, {-10, 38},  {12, 38}, {-18, 86},
+constexpr std::pair<double, double> kStandAloneAnchors[] = {{-6, -19}, {4, -68},   {-10, 38}, {12, 38}, {-18, 86},
                                                             {18, 86},  {-18, -14}, {-16, 16}, {0, -16}, {2, 16}};
 
 // The variable of the builder that takes each part's id.
-constexpr v::Instance kStandAloneVariables[] = {v::head,   v::hat,    v::body, v::legs1, v::legs1b, v::legs2,
+constexpr v::Instance kStandAloneVariables[] = {v::head,  v::hat,  v::body, v::legs1, v::legs1b, v::legs2,
                                                 v::legs3, v::arm1, v::arm2, v::arm3,  v::arm4};
 
 }  // namespace
@@ -353,10 +350,11 @@ GAME_EVENT(obj_head_bk_Step_0) {
 // A readout of the frame rate and of the piece's angle and bounce.
 GAME_EVENT(obj_head_bk_Draw_64) {
   Self(v::fric) = Call(bi::physics_get_restitution, Builtin(bv::id));
-  const Value line = "fps: " + Call(bi::string, Builtin(bv::fps)) + " | real_fps: " +
-                     Call(bi::string, Builtin(bv::fps_real)) + " | angle: " +
-                     Call(bi::string, Builtin(bv::image_angle)) + " | speed: " + Call(bi::string, Self(v::fric)) +
-                     " | stopped? " + Call(bi::string, Self(v::stopped));
+  const Value line = "fps: " + Call(bi::string, Builtin(bv::fps)) +
+                     " | real_fps: " + Call(bi::string, Builtin(bv::fps_real)) +
+                     " | angle: " + Call(bi::string, Builtin(bv::image_angle)) +
+                     " | speed: " + Call(bi::string, Self(v::fric)) + " | stopped? " +
+                     Call(bi::string, Self(v::stopped));
   Call(bi::draw_text, 50, 50, line);
 }
 

@@ -39,8 +39,8 @@ GAME_EVENT(obj_ice_Create_0) {
 GAME_EVENT(obj_ice_Step_0) {
   if (!(CurrentTime() > R(v::ice_level_timer) + R(v::ice_level_timer_max))) return;
   Self(v::ice_level_timer) = CurrentTime();
-  ListAdd(Self(v::list_ice_x), std::floor(BuiltinAt(bv::view_xview, 0).Real()) +
-                                   std::floor(Random(BuiltinAt(bv::view_wview, 0).Real())));
+  ListAdd(Self(v::list_ice_x),
+          std::floor(BuiltinAt(bv::view_xview, 0).Real()) + std::floor(Random(BuiltinAt(bv::view_wview, 0).Real())));
   ListAdd(Self(v::list_ice_y), -50);
   ListAdd(Self(v::list_ice_v), std::floor(Random(24)));
   ListAdd(Self(v::list_ice_h), -std::floor(Random(2)));
@@ -124,8 +124,8 @@ GAME_EVENT(obj_moors_Draw_0) {
       Self(v::dir).Set(i, -1);
     }
     Self(v::x_duck).Set(i, x);
-    Call(bi::draw_sprite_ext, i == 0 ? spr::spr_duck_larger : spr::spr_duck_small, 0, x, y,
-         -Self(v::dir)[i].Real(), 1, 0, kWhite, 1);
+    Call(bi::draw_sprite_ext, i == 0 ? spr::spr_duck_larger : spr::spr_duck_small, 0, x, y, -Self(v::dir)[i].Real(), 1,
+         0, kWhite, 1);
   }
 }
 
@@ -166,8 +166,8 @@ GAME_EVENT(obj_statue_Draw_0) {
   }
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real(), dir = R(v::dir);
   Call(bi::draw_sprite_ext, spr::spr_statue, 0, x + R(v::statue_offset), y, dir, 1, 0, kWhite, 1);
-  Call(bi::draw_sprite_ext, Self(v::flag_sprite), Self(v::flag_on), x + 72 + R(v::flag_offset), y + 6, dir * 1.1,
-       1.1, 0, kWhite, 1);
+  Call(bi::draw_sprite_ext, Self(v::flag_sprite), Self(v::flag_on), x + 72 + R(v::flag_offset), y + 6, dir * 1.1, 1.1,
+       0, kWhite, 1);
   Self(v::flag_on) = R(v::flag_on) + 1;
   if (R(v::flag_on) >= R(v::flag_max) - kTolerance) Self(v::flag_on) = 0;
 }
@@ -240,8 +240,8 @@ GAME_EVENT(obj_signpost_Create_0) {
   Self(v::text) = "";
   Self(v::new_text) = kSignDefault;
   Self(v::new_text_init) = 1;
-  Self(v::text_request) =
-      net::WebGet(net::Web::kSignpost, Global(g::website).Get().Text() + Global(g::web_signpost).Get().Text() + "?full=" + "0");
+  Self(v::text_request) = net::WebGet(
+      net::Web::kSignpost, Global(g::website).Get().Text() + Global(g::web_signpost).Get().Text() + "?full=" + "0");
 }
 
 // The site's answer: "111-" and the message. Anything else leaves the sign

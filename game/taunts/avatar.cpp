@@ -107,7 +107,8 @@ void Import() {
   Call(bi::draw_sprite_stretched_ext, sprite, 0, kSide / 2.0 - tw / 2, kSide / 2.0 - th / 2, tw, th, kWhite, 1);
   Call(bi::surface_reset_target);
 
-  if (Self(v::user_avatar) > -1 && BackgroundLives(Self(v::user_avatar))) Call(bi::background_delete, Self(v::user_avatar));
+  if (Self(v::user_avatar) > -1 && BackgroundLives(Self(v::user_avatar)))
+    Call(bi::background_delete, Self(v::user_avatar));
   Self(v::user_avatar) = BackgroundOf(surface);
   Self(v::show_default_avatar) = 0;
 
@@ -172,7 +173,8 @@ GAME_EVENT(obj_avatar_edit_Draw_0) {
 }
 
 GAME_EVENT(obj_avatar_edit_Destroy_0) {
-  if (Self(v::user_avatar) > -1 && BackgroundLives(Self(v::user_avatar))) Call(bi::background_delete, Self(v::user_avatar));
+  if (Self(v::user_avatar) > -1 && BackgroundLives(Self(v::user_avatar)))
+    Call(bi::background_delete, Self(v::user_avatar));
   Self(v::user_avatar) = -1;
 }
 

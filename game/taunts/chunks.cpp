@@ -109,8 +109,8 @@ Value OpenChunk(const Value& name, const Value& k, Chunk* chunk) {
 
 void TellOwnerClipHeld(const Value& owner, const Value& holder, const Value& slot) {
   if (InstanceExists(velmorant::res::object::obj_init_level)) {
-    Important_Message_Create({Packet_Number_Create({}), 1000, 5, owner,
-                              To_Array({kMessageTauntHeld, kU8, holder, kU16, slot, kU8})});
+    Important_Message_Create(
+        {Packet_Number_Create({}), 1000, 5, owner, To_Array({kMessageTauntHeld, kU8, holder, kU16, slot, kU8})});
   } else {
     Self(v::msg_args) = 2;
     Send_Message_To_Client({kMessageTauntHeld, owner, holder, kU16, slot, kU8});
@@ -209,8 +209,8 @@ bool TakeChunk(const Args& args) {
     return false;
   }
   Taunt_Queue_Delete({e});
-  Call(bi::show_debug_message, "received taunt " + Call(bi::string, slot + 1) + " of client " +
-                                   Call(bi::string, owner) + " as " + name);
+  Call(bi::show_debug_message,
+       "received taunt " + Call(bi::string, slot + 1) + " of client " + Call(bi::string, owner) + " as " + name);
   const Value row = Get_Client_Position_From_Name({owner});
   if (row >= 0) {
     const int s = slot.Int();

@@ -60,7 +60,8 @@ GAME_EVENT(obj_colour_wheel_Create_0) {
     }
   }
   Call(bi::surface_reset_target);
-  Self(v::colour_wheel) = Call(bi::sprite_create_from_surface, Self(v::canvas), 0, 0, kBitmap, kBitmap, 0, 0, kHalf, kHalf);
+  Self(v::colour_wheel) = Call(bi::sprite_create_from_surface, Self(v::canvas), 0, 0, kBitmap, kBitmap, 0, 0, kHalf,
+                               kHalf);
   Call(bi::surface_free, Self(v::canvas));
   Self(v::center_x) = Builtin(bv::x);
   Self(v::center_y) = Builtin(bv::y);

@@ -41,8 +41,8 @@ void FirstDraw() {
   const Value n = Call(bi::string, Self(v::num));
   Call(bi::ini_open, kPlayerInfoIni);
   Self(v::title) = Call(bi::ini_read_string, "taunts", "taunt" + n, Self(v::title));
-  const Value fallback = Call(bi::string, DeviceField(v::aud_rate_arr).IsNumber() ? DeviceField(v::aud_rate_arr)
-                                                                                 : Value(kClipSampleRate));
+  const Value fallback = Call(
+      bi::string, DeviceField(v::aud_rate_arr).IsNumber() ? DeviceField(v::aud_rate_arr) : Value(kClipSampleRate));
   Value rate = Call(bi::ini_read_string, "taunts", "taunt_rate" + n, fallback);
   if (!IsSet(Is_Numeric({rate}))) rate = fallback;
   Self(v::taunt_rate) = Call(bi::real, rate);
@@ -51,8 +51,8 @@ void FirstDraw() {
     const Value file = TauntClipName(Self(v::num));
     if (ClipFileFits(file)) {
       Self(v::load_buff) = Call(bi::buffer_load, file);
-      Self(v::soundId) =
-          Call(bi::audio_create_buffer_sound, Self(v::load_buff), kClipSampleFormat, Self(v::taunt_rate), 0, 0, 0);
+      Self(v::soundId) = Call(bi::audio_create_buffer_sound, Self(v::load_buff), kClipSampleFormat, Self(v::taunt_rate),
+                              0, 0, 0);
     } else {
       Self(v::title) = kEmptyTitle;
     }
@@ -95,7 +95,8 @@ void FinishCapture() {
   }
   const Value size = Call(bi::buffer_get_size, Self(v::audio_buff));
   Call(bi::buffer_copy, Self(v::audio_buff), 0, size, Self(v::buff_copy), 0);
-  Self(v::soundId) = Call(bi::audio_create_buffer_sound, Self(v::buff_copy), kClipSampleFormat, Self(v::aud_rate), 0, 0, 0);
+  Self(v::soundId) = Call(bi::audio_create_buffer_sound, Self(v::buff_copy), kClipSampleFormat, Self(v::aud_rate), 0, 0,
+                          0);
   Call(bi::buffer_save, Self(v::buff_copy), TauntClipName(Self(v::num)));
   Call(bi::buffer_delete, Self(v::audio_buff));
   Self(v::audio_buff) = NewClipBuffer();
@@ -135,7 +136,7 @@ GAME_EVENT(obj_taunt_edit_Draw_0) {
 
   const bool hasClip = Self(v::soundId) != -1;
   if (IsSet(Button_Press_Smaller({x + width + 10, y, "PLAY", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
-                            snd::snd_button_press_damp, Busy() || !hasClip ? 1 : 0}))) {
+                                  snd::snd_button_press_damp, Busy() || !hasClip ? 1 : 0}))) {
     Self(v::playing) = 1;
     Call(bi::audio_play_sound, Self(v::soundId), 1, 0);
   }
@@ -143,7 +144,7 @@ GAME_EVENT(obj_taunt_edit_Draw_0) {
 
   const bool noDevice = NumberOr(Target(Self(v::parent), v::aud_count).Get(), 0) == 0;
   if (IsSet(Button_Press_Smaller({x + width + 80, y, "RECORD", kInterfaceRed, kRed, font::fnt_button_smaller, 0,
-                            snd::snd_button_press_damp, Busy() || noDevice ? 1 : 0}))) {
+                                  snd::snd_button_press_damp, Busy() || noDevice ? 1 : 0}))) {
     // One row at a time may be armed or record.
     Self(v::other_recording) = AnyRowArmedOrRecording() ? 1 : 0;
     if (!IsSet(Self(v::other_recording))) {

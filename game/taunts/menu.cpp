@@ -37,7 +37,8 @@ void Text(double x, double y, const Value& text, int fontIndex, double colour) {
 void FirstDraw() {
   Self(v::my_pos) = Call(bi::ds_list_find_index, Global(g::cl_comp_name), Global(g::computer_name));
   for (int i = 0; i < kTauntSlots; ++i) {
-    if (IsSet(Call(bi::ds_list_find_value, Global(g::cl_taunt_loaded)[i], Self(v::my_pos)))) Self(v::num_taunts) = i + 1;
+    if (IsSet(Call(bi::ds_list_find_value, Global(g::cl_taunt_loaded)[i], Self(v::my_pos))))
+      Self(v::num_taunts) = i + 1;
   }
   Self(v::num_allowed) = Global(g::taunts_allow);
   Self(v::y_space) = 40;
@@ -114,14 +115,16 @@ GAME_EVENT(obj_taunt_Destroy_0) {
   if (!InstanceExists(obj::obj_init_level)) return;
   const Value now = CurrentTime();
   if (!(now > Target(obj::obj_init_level, v::play_last_taunt_time).Get())) return;
-  Target(obj::obj_init_level, v::play_last_taunt_time) = now + Target(obj::obj_init_level, v::play_last_taunt_time_max).Get();
+  Target(obj::obj_init_level, v::play_last_taunt_time) = now +
+                                                         Target(obj::obj_init_level, v::play_last_taunt_time_max).Get();
   if (!IsSet(Global(g::iamserver))) {
     Important_Message_Create_Client_Side(
         {Important_Message_ID_Client_Side({}), 1000, 5, To_Array({kPlayTaunt, net::kU8, hover, net::kU8})});
     return;
   }
-  Important_Message_Create_To_All({Packet_Number_Create({}), 1000, 5,
-                                   To_Array({kPlayTaunt, net::kU8, Global(g::computer_name), net::kU16, hover, net::kU8})});
+  Important_Message_Create_To_All(
+      {Packet_Number_Create({}), 1000, 5,
+       To_Array({kPlayTaunt, net::kU8, Global(g::computer_name), net::kU16, hover, net::kU8})});
   Taunt_Play({hover, Global(g::computer_name)});
 }
 

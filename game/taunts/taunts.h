@@ -36,10 +36,15 @@ bool IsSafeFileId(const Value& id);
 Value SiteNamePrefix(const Value& owner);
 
 // The nine lists of the upload table, in the order of a new entry's values.
-inline constexpr g::Global kTauntUploadLists[] = {
-    g::taunt_upload,        g::taunt_upload_calling_client, g::taunt_upload_client,
-    g::taunt_upload_last_packet, g::taunt_upload_chunk,     g::taunt_upload_chunks_max,
-    g::taunt_upload_num_packets_per_second, g::taunt_upload_speed, g::taunt_upload_second};
+inline constexpr g::Global kTauntUploadLists[] = {g::taunt_upload,
+                                                  g::taunt_upload_calling_client,
+                                                  g::taunt_upload_client,
+                                                  g::taunt_upload_last_packet,
+                                                  g::taunt_upload_chunk,
+                                                  g::taunt_upload_chunks_max,
+                                                  g::taunt_upload_num_packets_per_second,
+                                                  g::taunt_upload_speed,
+                                                  g::taunt_upload_second};
 
 // Makes the download queue's lists, the upload table's lists and
 // cl_has_your_taunt, empty.

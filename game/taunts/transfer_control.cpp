@@ -99,7 +99,8 @@ void ServeRequest(const Value& requester, const Value& owner, const Value& slot,
     }
     const Value now = CurrentTime();
     const Value values[] = {slot, requester, owner, now, k, 0, 0, "0 KB/s", now};
-    for (size_t i = 0; i < std::size(kTauntUploadLists); ++i) Call(bi::ds_list_add, Global(kTauntUploadLists[i]), values[i]);
+    for (size_t i = 0; i < std::size(kTauntUploadLists); ++i)
+      Call(bi::ds_list_add, Global(kTauntUploadLists[i]), values[i]);
     e = n;
   }
   const Value result = host ? Server_Send_Next_Chunk({owner, slot, k, requester}) : Client_Send_Next_Chunk({slot, k});
@@ -135,7 +136,9 @@ bool ReadChunk(const net::Message& in, bool withOwner, ChunkFields* c) {
 
 namespace taunts {
 
-void HostChunkRequest(const net::Message& in, const net::from_client::TauntChunkRequest& m) { ServeRequest(in.sender, m.owner, m.slot, m.chunk, true); }
+void HostChunkRequest(const net::Message& in, const net::from_client::TauntChunkRequest& m) {
+  ServeRequest(in.sender, m.owner, m.slot, m.chunk, true);
+}
 
 void HostChunk(const net::Message& in) {
   ChunkFields c;
@@ -145,10 +148,13 @@ void HostChunk(const net::Message& in) {
   // one; a chunk that completed nothing announces nothing.
   if (!IsSet(Server_Handle_Taunt_Received({in.sender, c.slot, c.k, c.n, c.last, c.count, in.buffer, in.size}))) return;
   const int32_t rows = Call(bi::ds_list_size, Global(g::cl_comp_name)).Int();
-  for (int32_t r = 0; r < rows; ++r) SendAvailability(r, Call(bi::ds_list_find_value, Global(g::cl_comp_name), r), true);
+  for (int32_t r = 0; r < rows; ++r)
+    SendAvailability(r, Call(bi::ds_list_find_value, Global(g::cl_comp_name), r), true);
 }
 
-void HostBusy(const net::Message& in, const net::from_client::TauntThrottle& m) { Taunt_Packet_Delay({in.sender, m.slot}); }
+void HostBusy(const net::Message& in, const net::from_client::TauntThrottle& m) {
+  Taunt_Packet_Delay({in.sender, m.slot});
+}
 
 void ClientChunkRequest(const net::Message& in, const net::from_host::TauntChunkRequest& m) {
   ServeRequest(in.sender, Global(g::computer_name), m.slot, m.chunk, false);
@@ -169,8 +175,8 @@ void ClientAvailable(const net::Message&, const net::from_host::TauntSlots& m) {
       if (held[t]) Taunt_Queue_For_Download({m.computer, t});
     }
   }
-  Call(bi::show_debug_message, "Got taunts_available: " + Call(bi::string, m.slot1) + ", " +
-                                   Call(bi::string, m.slot2) + ", " + Call(bi::string, m.slot3));
+  Call(bi::show_debug_message, "Got taunts_available: " + Call(bi::string, m.slot1) + ", " + Call(bi::string, m.slot2) +
+                                   ", " + Call(bi::string, m.slot3));
 }
 
 void ClientBusy(const net::Message&, const net::from_host::TauntThrottle& m) { Taunt_Packet_Delay({m.owner, m.slot}); }

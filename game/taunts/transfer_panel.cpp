@@ -23,9 +23,7 @@ Value At(g::Global list, int32_t e) { return Call(bi::ds_list_find_value, Global
 void Put(g::Global list, int32_t e, const Value& value) { Call(bi::ds_list_replace, Global(list), e, value); }
 int32_t Size(g::Global list) { return Call(bi::ds_list_size, Global(list)).Int(); }
 
-Value PlainName(const Value& computer) {
-  return Text_Get_Lists_Strip({Get_Client_Player_Name_From_Name({computer})});
-}
+Value PlainName(const Value& computer) { return Text_Get_Lists_Strip({Get_Client_Player_Name_From_Name({computer})}); }
 
 void Line(double x, double y, const Value& text) { Call(bi::draw_text, x, y, text); }
 
@@ -68,7 +66,8 @@ Value UploadSpeed(int32_t j) {
   const double elapsed = (now - At(g::taunt_upload_second, j)).Real();
   if (elapsed >= 1000) {
     const Value rate = At(g::taunt_upload_num_packets_per_second, j) * 38 / (elapsed / 1000);
-    Put(g::taunt_upload_speed, j, rate >= 1000 ? Call(bi::string, rate / 1000) + " KB/s" : Call(bi::string, rate) + " B/s");
+    Put(g::taunt_upload_speed, j,
+        rate >= 1000 ? Call(bi::string, rate / 1000) + " KB/s" : Call(bi::string, rate) + " B/s");
     Put(g::taunt_upload_num_packets_per_second, j, 0);
     Put(g::taunt_upload_second, j, now);
   }

@@ -7,10 +7,9 @@ namespace game {
 
 namespace {
 
-constexpr g::Global kQueueLists[] = {g::taunt_comp_name,        g::taunt_on,           g::taunt_chunk,
-                                     g::taunt_chunks_max,       g::taunt_time_last_packet, g::taunt_time_timeout,
-                                     g::taunt_time_second,      g::taunt_time_number,  g::taunt_pps,
-                                     g::taunt_fn};
+constexpr g::Global kQueueLists[] = {
+    g::taunt_comp_name,    g::taunt_on,          g::taunt_chunk,       g::taunt_chunks_max, g::taunt_time_last_packet,
+    g::taunt_time_timeout, g::taunt_time_second, g::taunt_time_number, g::taunt_pps,        g::taunt_fn};
 
 // Downloads kept at once: every slot of 32 players.
 constexpr int32_t kMaxQueued = kTauntSlots * 32;

@@ -17,13 +17,16 @@ namespace {
 bool IsSiteName(const std::string& name) {
   if (name.empty()) return false;
   for (char c : name) {
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.';
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                       c == '.';
     if (!plain) return false;
   }
   return name.find("..") == std::string::npos;
 }
 
-bool IsComputerNumber(const Value& comp) { return comp.IsNumber() && comp >= 0 && comp == Value(std::floor(comp.Real())); }
+bool IsComputerNumber(const Value& comp) {
+  return comp.IsNumber() && comp >= 0 && comp == Value(std::floor(comp.Real()));
+}
 
 }  // namespace
 
@@ -42,9 +45,10 @@ GAME_SCRIPT(HTTP_Get_Taunt) {
   if (!IsComputerNumber(comp) || !(slot >= 0 && slot < kTauntSlots) || !IsSafeFileId(Global(g::http_file_id)))
     return -1;
   const Value number = Call(bi::string, slot + 1);
-  return net::WebGetFile(net::Web::kTauntDownload,
-                         Global(g::website) + Global(g::taunts_path) + SiteNamePrefix(comp) + "_taunt" + number + "%2Etnt",
-                         Call(bi::string, comp) + "_taunt_" + number + ".tnt");
+  return net::WebGetFile(
+      net::Web::kTauntDownload,
+      Global(g::website) + Global(g::taunts_path) + SiteNamePrefix(comp) + "_taunt" + number + "%2Etnt",
+      Call(bi::string, comp) + "_taunt_" + number + ".tnt");
 }
 
 // (owner's computer number): the request id of the download into

@@ -71,7 +71,8 @@ void LoadAvatar(const Value& row, const Value& local, const Value& ct) {
   const Value buffer = Call(bi::buffer_load, local);
   const Value surface = Call(bi::surface_create, kAvatarSide, kAvatarSide);
   Call(bi::buffer_set_surface, buffer, surface, 0, 0, 0);
-  SetRow(Global(g::cl_avatar_img), row, Call(bi::background_create_from_surface, surface, 0, 0, kAvatarSide, kAvatarSide, 0, 0));
+  SetRow(Global(g::cl_avatar_img), row,
+         Call(bi::background_create_from_surface, surface, 0, 0, kAvatarSide, kAvatarSide, 0, 0));
   Call(bi::surface_free, surface);
   Call(bi::buffer_delete, buffer);
   SetRow(Global(g::cl_avatar_loaded), row, 1);
@@ -149,7 +150,9 @@ void Pass(bool avatars) {
     const Value ct = Call(bi::string, c);
     if (tries >= maxTries) {
       Call(bi::ds_list_delete, list, i--);
-      Log(Value(avatars ? "avatars download: max tries reached on client " : "taunts download: max tries reached on client ") + ct);
+      Log(Value(avatars ? "avatars download: max tries reached on client "
+                        : "taunts download: max tries reached on client ") +
+          ct);
       continue;
     }
     const Value completeLine = avatars ? "avatars download: we have avatar for client " + ct + ", removing from list."
@@ -206,7 +209,8 @@ bool TakeReply(const Item& item, const Value& id, const Value& status, const Val
     if (status == 0) {
       const Value text = HTTP_Clean_Reply_Beginning({Call(bi::string, result)});
       if (text == Value("1")) SetRow(item.exists, asked, -2);
-      Log(Value(avatar ? "got avatar file_exists reply from remote server of " : "got file_exists reply from remote server of ") +
+      Log(Value(avatar ? "got avatar file_exists reply from remote server of "
+                       : "got file_exists reply from remote server of ") +
           text);
     }
     return true;
@@ -268,7 +272,8 @@ GAME_SCRIPT(HTTP_Get_Avatars) {
 // while avatars are wanted, taunt replies only in a match with taunts while
 // taunts are wanted, and only for the slots the match uses.
 bool HttpDownloadsReply(const Value& id, const Value& status, const Value& result) {
-  if (Call(bi::ds_list_size, Global(g::cl_avatars_discover)) > 0 && TakeReply(AvatarItem(), id, status, result)) return true;
+  if (Call(bi::ds_list_size, Global(g::cl_avatars_discover)) > 0 && TakeReply(AvatarItem(), id, status, result))
+    return true;
   if (!IsSet(Self(v::game_taunts)) || !(Call(bi::ds_list_size, Global(g::cl_taunts_discover)) > 0)) return false;
   const int lastSlot = static_cast<int>(NumberOr(Self(v::game_taunt_num), 0));
   for (int s = 0; s <= lastSlot && s < kTauntSlots; ++s) {

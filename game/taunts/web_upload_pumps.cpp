@@ -18,9 +18,7 @@ constexpr int kCycleLimit = 5;
 void Log(const Value& line) { Call(bi::show_debug_message, line); }
 
 // Slots taking part: 1 to game_taunt_num + 1, never past the three slots.
-int SlotsInMatch() {
-  return std::clamp(static_cast<int>((Self(v::game_taunt_num).Get() + 1).Real()), 0, kTauntSlots);
-}
+int SlotsInMatch() { return std::clamp(static_cast<int>((Self(v::game_taunt_num).Get() + 1).Real()), 0, kTauntSlots); }
 
 Value AttemptLine(const char* what, const Value& tries, const Value& after) {
   return Value(tries == 0 ? "Sent " : "Re-sent ") + what + after + " to web-server.. (attempt " +

@@ -116,8 +116,8 @@ GAME_SCRIPT(draw_write_tab) {
   Self(v::d_wdth) = middle;
   Call(bi::draw_sprite, spr::spr_write_tab, 0, x, y);
   Call(bi::draw_sprite, spr::spr_write_tab, 1, x + width - 7, y);
-  Call(bi::draw_sprite_part_ext, spr::spr_write_tab, 2, 0, 0, 1, Call(bi::sprite_get_height, spr::spr_write_tab),
-       x + 7, y, middle, 1, kWhite, 1);
+  Call(bi::draw_sprite_part_ext, spr::spr_write_tab, 2, 0, 0, 1, Call(bi::sprite_get_height, spr::spr_write_tab), x + 7,
+       y, middle, 1, kWhite, 1);
   return {};
 }
 

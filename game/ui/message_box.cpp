@@ -12,7 +12,7 @@ using namespace ui;
 // One caption button of the box; true when it was clicked.
 bool BoxButton(const char* caption, double centre, double top, int index) {
   return IsSet(Button_Graphic2({centre, top, caption, font::fnt_dimbo_buttons, Global(g::col_green1),
-                                            Global(g::col_green2), Global(g::col_brown1), index, 0}));
+                                Global(g::col_green2), Global(g::col_brown1), index, 0}));
 }
 
 struct Panel {
@@ -38,8 +38,8 @@ void DrawPanel(const Panel& p, const Value& text) {
 }
 
 bool PanelButton(double x, double y, const Value& caption) {
-  return IsSet(Button_Press({x, y, caption, Global(g::col_red2), Global(g::col_red1),
-                                         font::fnt_menu_selection, 0, snd::snd_button_press, 0}));
+  return IsSet(Button_Press({x, y, caption, Global(g::col_red2), Global(g::col_red1), font::fnt_menu_selection, 0,
+                             snd::snd_button_press, 0}));
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ GAME_SCRIPT(Inform_User) {
   Call(bi::draw_background, bg::bg_menu_box, X, Y);
   draw_text_outline_grad({X + 170, Y + 29, "MESSAGE", font::fnt_dimbo_menu_box_tab, Global(g::col_green1),
                           Global(g::col_green2), Global(g::col_brown1), 1});
-  draw_text_outline({X + 40, Y + 115, args[2], font::fnt_dimbo_menu_box_title, Global(g::col_yellow1),
-                     Global(g::col_brown1), 1});
+  draw_text_outline(
+      {X + 40, Y + 115, args[2], font::fnt_dimbo_menu_box_title, Global(g::col_yellow1), Global(g::col_brown1), 1});
   draw_text_outline({X + 40, Y + 165, args[3], font::fnt_dimbo_menu_box_description, Global(g::col_yellow1),
                      Global(g::col_brown1), 1});
 

@@ -18,10 +18,9 @@ constexpr int kEnd = 35, kHome = 36, kDelete = 46;
 constexpr int kRepeatDelay = 40;
 constexpr double kWidthSlack = 10;  // a character goes in while the text is narrower than width - 10
 
-constexpr std::string_view kLettersDigits =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kNameTail = "-_^! ";                 // write_text, write_text_pw
-constexpr std::string_view kRestrictedTail = "!@-_^ ";          // the main menu's name input
+constexpr std::string_view kLettersDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kNameTail = "-_^! ";                  // write_text, write_text_pw
+constexpr std::string_view kRestrictedTail = "!@-_^ ";           // the main menu's name input
 constexpr std::string_view kGeneralTail = ":;)(<>?!.,&£@#-_^ ";  // "#" breaks the drawn line
 constexpr std::string_view kChatTail = "-_^ '.@&*()$£%!`:;,[]{}=+<>?/\\~";
 
@@ -45,32 +44,71 @@ struct FieldKind {
 
 std::string LettersDigitsAnd(std::string_view tail) { return std::string(kLettersDigits) + std::string(tail); }
 
-const FieldKind kWriteText{.accepted = LettersDigitsAnd(kNameTail), .caret = Caret::Bar, .arrowDelay = 20,
-                           .readOnlyArg = 5, .mouse = true, .freshLength = true};
-const FieldKind kWriteTextPw{.accepted = LettersDigitsAnd(kNameTail), .caret = Caret::LowBar, .arrowDelay = 20,
-                             .readOnlyArg = 5, .masked = true, .mouse = true, .freshLength = true};
+const FieldKind kWriteText{.accepted = LettersDigitsAnd(kNameTail),
+                           .caret = Caret::Bar,
+                           .arrowDelay = 20,
+                           .readOnlyArg = 5,
+                           .mouse = true,
+                           .freshLength = true};
+const FieldKind kWriteTextPw{.accepted = LettersDigitsAnd(kNameTail),
+                             .caret = Caret::LowBar,
+                             .arrowDelay = 20,
+                             .readOnlyArg = 5,
+                             .masked = true,
+                             .mouse = true,
+                             .freshLength = true};
 // The direct-join tab's password field: masked as in the password box, with
 // the caret of the tab's other fields, which fits its shorter frame.
-const FieldKind kWriteTextMasked{.accepted = LettersDigitsAnd(kNameTail), .caret = Caret::Bar, .arrowDelay = 20,
-                                 .readOnlyArg = 5, .masked = true, .mouse = true, .freshLength = true};
-const FieldKind kWriteTextAddress{.accepted = "0123456789.", .caret = Caret::Bar, .arrowDelay = 20,
-                                  .readOnlyArg = 5, .mouse = true, .freshLength = true};
-const FieldKind kWriteTextPort{.accepted = "0123456789", .caret = Caret::Bar, .arrowDelay = 20, .readOnlyArg = 5,
-                               .mouse = true, .freshLength = true};
-const FieldKind kWriteTextExt{.accepted = LettersDigitsAnd(kGeneralTail), .caret = Caret::FullBlock,
-                              .arrowDelay = 40, .readOnlyArg = 6, .mouse = true, .freshLength = true};
-const FieldKind kWriteTextExtChat{.accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock,
-                                  .arrowDelay = 40, .readOnlyArg = 6, .mouse = true, .freshLength = true};
-const FieldKind kInputRestricted{.accepted = LettersDigitsAnd(kRestrictedTail), .caret = Caret::FullBlock,
-                                 .arrowDelay = 40, .readOnlyArg = 6, .mouse = true};
-const FieldKind kNoBorder{.accepted = LettersDigitsAnd(kGeneralTail), .caret = Caret::FullBlock, .arrowDelay = 40,
-                          .readOnlyArg = 6};
-const FieldKind kNoBorderChat{.accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock,
-                              .arrowDelay = 40, .readOnlyArg = 6};
-const FieldKind kNoBorder2{.accepted = LettersDigitsAnd(kGeneralTail), .caret = Caret::FullBlock,
-                           .arrowDelay = 40, .readOnlyArg = 6, .outlined = true};
-const FieldKind kNoBorder2Chat{.accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock,
-                               .arrowDelay = 40, .readOnlyArg = 6, .outlined = true};
+const FieldKind kWriteTextMasked{.accepted = LettersDigitsAnd(kNameTail),
+                                 .caret = Caret::Bar,
+                                 .arrowDelay = 20,
+                                 .readOnlyArg = 5,
+                                 .masked = true,
+                                 .mouse = true,
+                                 .freshLength = true};
+const FieldKind kWriteTextAddress{.accepted = "0123456789.",
+                                  .caret = Caret::Bar,
+                                  .arrowDelay = 20,
+                                  .readOnlyArg = 5,
+                                  .mouse = true,
+                                  .freshLength = true};
+const FieldKind kWriteTextPort{.accepted = "0123456789",
+                               .caret = Caret::Bar,
+                               .arrowDelay = 20,
+                               .readOnlyArg = 5,
+                               .mouse = true,
+                               .freshLength = true};
+const FieldKind kWriteTextExt{.accepted = LettersDigitsAnd(kGeneralTail),
+                              .caret = Caret::FullBlock,
+                              .arrowDelay = 40,
+                              .readOnlyArg = 6,
+                              .mouse = true,
+                              .freshLength = true};
+const FieldKind kWriteTextExtChat{.accepted = LettersDigitsAnd(kChatTail),
+                                  .caret = Caret::FullBlock,
+                                  .arrowDelay = 40,
+                                  .readOnlyArg = 6,
+                                  .mouse = true,
+                                  .freshLength = true};
+const FieldKind kInputRestricted{.accepted = LettersDigitsAnd(kRestrictedTail),
+                                 .caret = Caret::FullBlock,
+                                 .arrowDelay = 40,
+                                 .readOnlyArg = 6,
+                                 .mouse = true};
+const FieldKind kNoBorder{
+    .accepted = LettersDigitsAnd(kGeneralTail), .caret = Caret::FullBlock, .arrowDelay = 40, .readOnlyArg = 6};
+const FieldKind kNoBorderChat{
+    .accepted = LettersDigitsAnd(kChatTail), .caret = Caret::FullBlock, .arrowDelay = 40, .readOnlyArg = 6};
+const FieldKind kNoBorder2{.accepted = LettersDigitsAnd(kGeneralTail),
+                           .caret = Caret::FullBlock,
+                           .arrowDelay = 40,
+                           .readOnlyArg = 6,
+                           .outlined = true};
+const FieldKind kNoBorder2Chat{.accepted = LettersDigitsAnd(kChatTail),
+                               .caret = Caret::FullBlock,
+                               .arrowDelay = 40,
+                               .readOnlyArg = 6,
+                               .outlined = true};
 
 bool KeyPressed(int key) { return IsSet(Call(bi::keyboard_check_pressed, key)); }
 bool KeyHeld(int key) { return IsSet(Call(bi::keyboard_check, key)); }

@@ -27,9 +27,9 @@ bool SetFieldOf(g::Global list, const Value& computer, const Value& value) {
 
 // The fields a whole-row copy gives the caller, after cli_position and cli_comp_name.
 constexpr std::pair<v::Instance, g::Global> kRowCopy[] = {
-    {v::cli_ip, g::cl_ip},       {v::cli_port, g::cl_port},   {v::cli_play_name, g::cl_play_name},
-    {v::cli_ping, g::cl_ping},   {v::cli_score, g::cl_score}, {v::cli_time, g::cl_time},
-    {v::cli_kills, g::cl_kills}, {v::cli_wins, g::cl_wins},   {v::cli_time_in_game, g::cl_time_in_game},
+    {v::cli_ip, g::cl_ip},       {v::cli_port, g::cl_port},     {v::cli_play_name, g::cl_play_name},
+    {v::cli_ping, g::cl_ping},   {v::cli_score, g::cl_score},   {v::cli_time, g::cl_time},
+    {v::cli_kills, g::cl_kills}, {v::cli_wins, g::cl_wins},     {v::cli_time_in_game, g::cl_time_in_game},
     {v::cli_ready, g::cl_ready}, {v::cli_colour, g::cl_colour}, {v::cli_team, g::cl_team}};
 
 void CopyRow(const Value& p, bool minimal) {
@@ -70,9 +70,7 @@ GAME_SCRIPT(Get_Colour_From_Comp_Name) { return ListGet(Global(g::cl_colour), Ro
 
 GAME_SCRIPT(Get_Arrived_In_Game_From_Comp_Name) { return ListGet(Global(g::cl_arrived_in_game), RowOf(args[0])); }
 
-GAME_SCRIPT(Get_Arrived_In_Lobby_From_Comp_Name) {
-  return ListGet(Global(g::cl_arrived_in_lobby), RowOf(args[0]));
-}
+GAME_SCRIPT(Get_Arrived_In_Lobby_From_Comp_Name) { return ListGet(Global(g::cl_arrived_in_lobby), RowOf(args[0])); }
 
 GAME_SCRIPT(Get_Time_In_Game_From_Comp_Name) {
   Value p = RowOf(args[0]);

@@ -12,11 +12,11 @@ struct Setting {
   bool number;  // stored through `real` (a text is parsed), else as given
 };
 
-constexpr Setting kGameSetup[] = {
-    {v::game_name, false},      {v::game_message, false}, {v::game_type, true},     {v::game_time, true},
-    {v::game_victories, true},  {v::game_players, true},  {v::game_maps, true},     {v::game_pass, false},
-    {v::game_warmup, false},    {v::game_friendly, false}, {v::game_crazy, false},  {v::game_rockets, false},
-    {v::game_weather, true}};
+constexpr Setting kGameSetup[] = {{v::game_name, false},     {v::game_message, false},  {v::game_type, true},
+                                  {v::game_time, true},      {v::game_victories, true}, {v::game_players, true},
+                                  {v::game_maps, true},      {v::game_pass, false},     {v::game_warmup, false},
+                                  {v::game_friendly, false}, {v::game_crazy, false},    {v::game_rockets, false},
+                                  {v::game_weather, true}};
 constexpr Setting kGameExtras[] = {{v::game_taunts, false}, {v::game_taunt_num, false}, {v::game_gore, false}};
 
 template <size_t N>

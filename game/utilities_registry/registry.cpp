@@ -93,13 +93,33 @@ void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leav
 // A new registry is a new session: every peer's limits start full.
 GAME_SCRIPT(Client_Lists) {
   net::ForgetPeerLimits();
-  constexpr g::Global kLists[] = {
-      g::cl_comp_name,       g::cl_ip,           g::cl_port,          g::cl_play_name,     g::cl_ping,
-      g::cl_score,           g::cl_time,         g::cl_kills,         g::cl_wins,          g::cl_deaths,
-      g::cl_instance,        g::cl_arrived_in_game, g::cl_arrived_in_lobby, g::cl_colour,  g::cl_team,
-      g::cl_lobby_name,      g::cl_lobby_col,    g::cl_lobby_space,   g::cl_avatars_discover, g::cl_avatar_tries,
-      g::cl_avatar_downloaded, g::cl_avatar_loaded, g::cl_avatar_img, g::cl_avatar_exists, g::cl_avatar_req,
-      g::cl_taunts_discover, g::cl_taunt_tries};
+  constexpr g::Global kLists[] = {g::cl_comp_name,
+                                  g::cl_ip,
+                                  g::cl_port,
+                                  g::cl_play_name,
+                                  g::cl_ping,
+                                  g::cl_score,
+                                  g::cl_time,
+                                  g::cl_kills,
+                                  g::cl_wins,
+                                  g::cl_deaths,
+                                  g::cl_instance,
+                                  g::cl_arrived_in_game,
+                                  g::cl_arrived_in_lobby,
+                                  g::cl_colour,
+                                  g::cl_team,
+                                  g::cl_lobby_name,
+                                  g::cl_lobby_col,
+                                  g::cl_lobby_space,
+                                  g::cl_avatars_discover,
+                                  g::cl_avatar_tries,
+                                  g::cl_avatar_downloaded,
+                                  g::cl_avatar_loaded,
+                                  g::cl_avatar_img,
+                                  g::cl_avatar_exists,
+                                  g::cl_avatar_req,
+                                  g::cl_taunts_discover,
+                                  g::cl_taunt_tries};
   for (g::Global list : kLists) Global(list) = ListCreate();
   for (g::Global array : kSlotArrays) {
     for (int slot = 0; slot < kTauntSlots; ++slot) Global(array).Set(slot, ListCreate());
@@ -137,11 +157,13 @@ GAME_SCRIPT(Client_Lists_Destroy) {
       if (pieces.IsNumber()) ListDestroy(pieces);
     }
   }
-  for (g::Global list : {g::cl_heartbeat, g::cl_time_in_game, g::cl_ready, g::cl_start_respond, g::cl_death_id,
-                         g::team_scores, g::cl_queue_remove, g::cl_comp_name, g::cl_ip, g::cl_port, g::cl_play_name,
-                         g::cl_ping, g::cl_score, g::cl_time, g::cl_kills, g::cl_wins, g::cl_deaths, g::cl_instance,
-                         g::cl_arrived_in_game, g::cl_arrived_in_lobby, g::cl_colour, g::cl_team, g::cl_lobby_name,
-                         g::cl_lobby_col, g::cl_lobby_space}) {
+  for (g::Global list : {g::cl_heartbeat,  g::cl_time_in_game, g::cl_ready,           g::cl_start_respond,
+                         g::cl_death_id,   g::team_scores,     g::cl_queue_remove,    g::cl_comp_name,
+                         g::cl_ip,         g::cl_port,         g::cl_play_name,       g::cl_ping,
+                         g::cl_score,      g::cl_time,         g::cl_kills,           g::cl_wins,
+                         g::cl_deaths,     g::cl_instance,     g::cl_arrived_in_game, g::cl_arrived_in_lobby,
+                         g::cl_colour,     g::cl_team,         g::cl_lobby_name,      g::cl_lobby_col,
+                         g::cl_lobby_space}) {
     ListDestroy(Global(list));
   }
   return {};
@@ -152,10 +174,9 @@ GAME_SCRIPT(Add_Client_To_List) {
   ListAdd(Global(g::cl_comp_name), computer);
   Value n = ListSize(Global(g::cl_comp_name));
   const std::pair<g::Global, Value> fields[] = {
-      {g::cl_ip, args[1]},      {g::cl_port, args[2]},       {g::cl_play_name, args[3]},
-      {g::cl_ping, args[4]},    {g::cl_score, args[5]},      {g::cl_time, 0},
-      {g::cl_kills, args[7]},   {g::cl_wins, args[8]},       {g::cl_deaths, 0},
-      {g::cl_instance, -1},     {g::cl_arrived_in_game, 0},  {g::cl_arrived_in_lobby, 0},
+      {g::cl_ip, args[1]},      {g::cl_port, args[2]}, {g::cl_play_name, args[3]}, {g::cl_ping, args[4]},
+      {g::cl_score, args[5]},   {g::cl_time, 0},       {g::cl_kills, args[7]},     {g::cl_wins, args[8]},
+      {g::cl_deaths, 0},        {g::cl_instance, -1},  {g::cl_arrived_in_game, 0}, {g::cl_arrived_in_lobby, 0},
       {g::cl_colour, args[11]}, {g::cl_team, args[12]}};
   for (const auto& [list, value] : fields) ListAdd(Global(list), value);
 
@@ -172,8 +193,8 @@ GAME_SCRIPT(Add_Client_To_List) {
   Text_Get_Lists_Local_Destroy({});
 
   if (ListFind(Global(g::cl_avatars_discover), computer) < 0) ListAdd(Global(g::cl_avatars_discover), computer);
-  const std::pair<g::Global, Value> avatar[] = {{g::cl_avatar_tries, 0},  {g::cl_avatar_downloaded, 0},
-                                                {g::cl_avatar_loaded, 0}, {g::cl_avatar_img, -1},
+  const std::pair<g::Global, Value> avatar[] = {{g::cl_avatar_tries, 0},   {g::cl_avatar_downloaded, 0},
+                                                {g::cl_avatar_loaded, 0},  {g::cl_avatar_img, -1},
                                                 {g::cl_avatar_exists, -1}, {g::cl_avatar_req, -1}};
   for (const auto& [list, value] : avatar) ListAdd(Global(list), value);
   if (ListFind(Global(g::cl_taunts_discover), computer) < 0) ListAdd(Global(g::cl_taunts_discover), computer);

@@ -14,18 +14,18 @@ inline constexpr int kTauntSlots = 3;
 inline constexpr int kMessageIds = 256;
 
 // The slot arrays, in creation and deletion order.
-inline constexpr std::array kSlotArrays = {g::cl_taunt_buf,        g::cl_taunt_aud,    g::cl_taunt_fn,
-                                           g::cl_has_taunt,        g::cl_taunt_downloaded, g::cl_taunt_loaded,
-                                           g::cl_taunt_exists,     g::cl_taunt_req,    g::cl_taunt_title,
-                                           g::cl_we_have_their_taunt, g::cl_taunt};
+inline constexpr std::array kSlotArrays = {
+    g::cl_taunt_buf,        g::cl_taunt_aud,           g::cl_taunt_fn,     g::cl_has_taunt,
+    g::cl_taunt_downloaded, g::cl_taunt_loaded,        g::cl_taunt_exists, g::cl_taunt_req,
+    g::cl_taunt_title,      g::cl_we_have_their_taunt, g::cl_taunt};
 
 // The per-row lists a removal deletes a position from, in its order: before
 // the player leaves, after it, after the files are released, and last.
-inline constexpr std::array kRowsFirst = {g::cl_comp_name, g::cl_ip,    g::cl_port,  g::cl_play_name, g::cl_ping,
-                                          g::cl_score,     g::cl_time,  g::cl_kills, g::cl_wins,      g::cl_deaths};
-inline constexpr std::array kRowsPlayer = {g::cl_instance, g::cl_arrived_in_game, g::cl_arrived_in_lobby,
-                                           g::cl_colour,   g::cl_team,            g::cl_lobby_name,
-                                           g::cl_lobby_col, g::cl_lobby_space};
+inline constexpr std::array kRowsFirst = {g::cl_comp_name, g::cl_ip,   g::cl_port,  g::cl_play_name, g::cl_ping,
+                                          g::cl_score,     g::cl_time, g::cl_kills, g::cl_wins,      g::cl_deaths};
+inline constexpr std::array kRowsPlayer = {
+    g::cl_instance, g::cl_arrived_in_game, g::cl_arrived_in_lobby, g::cl_colour,
+    g::cl_team,     g::cl_lobby_name,      g::cl_lobby_col,        g::cl_lobby_space};
 inline constexpr std::array kRowsDownloads = {g::cl_avatar_tries, g::cl_avatar_downloaded, g::cl_avatar_loaded,
                                               g::cl_avatar_img,   g::cl_avatar_exists,     g::cl_avatar_req,
                                               g::cl_taunt_tries};

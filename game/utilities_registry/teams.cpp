@@ -26,8 +26,8 @@ namespace game {
 // player's name (empty for a number the registry does not list), " was
 // kicked. Reason: " and the reason.
 GAME_SCRIPT(Message_Player_Kicked) {
-  Console_Add_Text({"[SERVER]: " + Get_Client_Player_Name_From_Name({args[0]}).Text() + " was kicked. Reason: " +
-                    args[1].Text()});
+  Console_Add_Text(
+      {"[SERVER]: " + Get_Client_Player_Name_From_Name({args[0]}).Text() + " was kicked. Reason: " + args[1].Text()});
   return {};
 }
 

@@ -60,10 +60,11 @@ Tile TileOf(const Value& id) {
 bool CrossesSlope(double background, const Tile& t) {
   const Value x1 = Self(v::x1), y1 = Self(v::y1), x2 = Self(v::x2), y2 = Self(v::y2);
   if (background == bg::tile_angle2) {
-    return IsSet(Line_Intersects_Triangle_Return_Closest({x1, y1, x2, y2, t.x, t.y, t.x, t.y + t.h, t.x + t.w, t.y + t.h}));
+    return IsSet(
+        Line_Intersects_Triangle_Return_Closest({x1, y1, x2, y2, t.x, t.y, t.x, t.y + t.h, t.x + t.w, t.y + t.h}));
   }
-  return IsSet(Line_Intersects_Triangle_Return_Closest(
-      {x1, y1, x2, y2, t.x, t.y + t.h, t.x + t.w, t.y, t.x + t.w, t.y + t.h}));
+  return IsSet(
+      Line_Intersects_Triangle_Return_Closest({x1, y1, x2, y2, t.x, t.y + t.h, t.x + t.w, t.y, t.x + t.w, t.y + t.h}));
 }
 
 bool Sloped(double background) { return background == bg::tile_angle1 || background == bg::tile_angle2; }
@@ -78,8 +79,8 @@ void CutAtNearestTile() {
   for (int32_t i = 0; i < count; ++i) {
     const Value id = Global(g::all_tile_ids)[i];
     const Tile t = TileOf(id);
-    if (!IsSet(Line_Collision_Within({Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2), t.x, t.y, t.x + t.w,
-                                     t.y + t.h}))) {
+    if (!IsSet(Line_Collision_Within(
+            {Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2), t.x, t.y, t.x + t.w, t.y + t.h}))) {
       continue;
     }
     Self(v::intersects) = 1;
@@ -166,12 +167,11 @@ void HitPlayer(const Value& victim, Shot shot, double& part_dist) {
 
   const bool bleeds = shot == Shot::kGun ? InstanceExists(victim) : InstanceExists(obj::obj_init_level);
   if (IsSet(Self(v::game_gore)) && bleeds) {
-    CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type),
-                                                       Self(v::_facing), victim,
-                                                       ArrayAt(victim, v::weapon_hit_blood, 0, weapon)});
+    CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt),
+                    {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
+                     ArrayAt(victim, v::weapon_hit_blood, 0, weapon)});
   }
-  Self(v::throw_angle) =
-      Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
+  Self(v::throw_angle) = Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
   if (shot == Shot::kBolt) Hit_By_Electric({victim});
 
   Self(v::deductor) = ArrayAt(victim, v::weapon_deductor, weapon, Self(v::_hit_type).Int());
@@ -234,8 +234,8 @@ void Resolve(Shot shot, double length) {
   Check_Player_Collision_Bullet_With_Powerup({Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2)});
   if (ball_dist + 1 > kTolerance && (ball_dist < part_dist - kTolerance || std::fabs(part_dist + 1) <= kTolerance)) {
     Collision_Check_Line_Circle_With_Beachball_Force_Only(
-        {Self(v::x2), Self(v::y2), Angle_Of_Line({Self(v::x1), Self(v::y2), Self(v::x2), Self(v::y2)}),
-         Self(v::weapon), Self(v::who_fired)});
+        {Self(v::x2), Self(v::y2), Angle_Of_Line({Self(v::x1), Self(v::y2), Self(v::x2), Self(v::y2)}), Self(v::weapon),
+         Self(v::who_fired)});
   }
 }
 
@@ -279,16 +279,15 @@ void TracerFrame() {
     const double n = ((wd + wd + Self(v::offset).Real()) * wd_perc) / d;
     Self(v::n) = n;
     if (n > kTolerance) {
-      const double x1 = Self(v::x1).Real(), y1 = Self(v::y1).Real(), x2 = Self(v::x2).Real(),
-                   y2 = Self(v::y2).Real();
+      const double x1 = Self(v::x1).Real(), y1 = Self(v::y1).Real(), x2 = Self(v::x2).Real(), y2 = Self(v::y2).Real();
       const float angle2 = static_cast<float>(Self(v::angle2).Real());
       const float alpha = static_cast<float>(2 - 2 * perc);
       double i = 0;
       for (; i < d - kTolerance; i += n) {
         const double r = i / d;
         Call(bi::draw_sprite_ext, spr::spr_bullet_trail, 0, static_cast<float>(r * x2 + (1 - r) * x1),
-             static_cast<float>(r * y2 + (1 - r) * y1), static_cast<float>(wd_perc), static_cast<float>(perc),
-             angle2, kWhite, alpha);
+             static_cast<float>(r * y2 + (1 - r) * y1), static_cast<float>(wd_perc), static_cast<float>(perc), angle2,
+             kWhite, alpha);
       }
       Self(v::i) = i;
     }
@@ -311,8 +310,8 @@ void TakeSettings() {
 
 Value BoltSound() {
   return Call(bi::choose, snd::snd_electric, snd::snd_electric_1, snd::snd_electric_2, snd::snd_electric_3,
-              snd::snd_electric_4, snd::snd_electric_5, snd::snd_electric_6, snd::snd_electric_7,
-              snd::snd_electric_p1, snd::snd_electric_p2, snd::snd_electric_p3, snd::snd_electric_p4);
+              snd::snd_electric_4, snd::snd_electric_5, snd::snd_electric_6, snd::snd_electric_7, snd::snd_electric_p1,
+              snd::snd_electric_p2, snd::snd_electric_p3, snd::snd_electric_p4);
 }
 
 // The bolt's one visible frame: its sounds at both ends, the next of the
@@ -336,8 +335,8 @@ void ShowBolt() {
   const Value x = Builtin(bv::x), y = Builtin(bv::y);
   const double length = Distance_Between_Points_Accurate({x, y, Self(v::x2), Self(v::y2)}).Real();
   Call(bi::draw_sprite_ext, spr::spr_electric, frame, static_cast<float>(x.Real()), static_cast<float>(y.Real()),
-       static_cast<float>(length / kBoltRange), 1, static_cast<float>(-Self(v::angle).Real()),
-       Self(v::elec_col).Int(), 1);
+       static_cast<float>(length / kBoltRange), 1, static_cast<float>(-Self(v::angle).Real()), Self(v::elec_col).Int(),
+       1);
   if (IsSet(Self(v::do_flames))) Electro_Flames_Add({Self(v::x2), Self(v::y2)});
   Self(v::timer) = CurrentTime() + kBoltLingerMs;
 }

@@ -53,7 +53,8 @@ void MakeDrop() {
   Target(parachute, v::item) = Self(v::item);
   Target(parachute, v::drop_speed) = Self(v::drop_speed);
   Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_on)) + " released at x " +
-                                   Call(bi::string, Self(v::drop_x)) + " carrying item " + Call(bi::string, Self(v::item)));
+                                   Call(bi::string, Self(v::drop_x)) + " carrying item " +
+                                   Call(bi::string, Self(v::item)));
   Self(v::spawn_on) = Self(v::spawn_on) + 1;
   if (Self(v::spawn_on) >= Self(v::spawn_max)) Self(v::spawn_on) = 0;
 }
@@ -122,9 +123,12 @@ bool HandOver() {
     Heal(claimer);
   }
   HandOverToClaimer(claimer, x, y);
-  ReliableToEveryone(net::Msg::kParachuteDestroy,
-                     {{Self(v::spawn_id), net::kU8}, {0, net::kBool}, {Target(claimer, v::my_id).Get(), net::kU16},
-                      {x, net::kU16}, {y, net::kU16}, {item, net::kU8}});
+  ReliableToEveryone(net::Msg::kParachuteDestroy, {{Self(v::spawn_id), net::kU8},
+                                                   {0, net::kBool},
+                                                   {Target(claimer, v::my_id).Get(), net::kU16},
+                                                   {x, net::kU16},
+                                                   {y, net::kU16},
+                                                   {item, net::kU8}});
   LeaveStar(claimer, x, y);
   Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " picked up by " +
                                    Call(bi::string, Target(claimer, v::my_id).Get()));
@@ -170,9 +174,9 @@ GAME_EVENT(obj_parachute_spawn_Step_0) {
   if (Value(now) > Self(v::para_delay_check)) {
     Self(v::para_delay_check) = now + Self(v::para_delay_check_max).Real();
     const double players = ListSize(Global(g::cl_comp_name)).Real();
-    Self(v::parachute_delay) =
-        std::max(Self(v::parachute_delay_minimum).Real(),
-                 Self(v::parachute_start_value).Real() - players * Self(v::parachute_deduct_value).Real());
+    Self(v::parachute_delay) = std::max(
+        Self(v::parachute_delay_minimum).Real(),
+        Self(v::parachute_start_value).Real() - players * Self(v::parachute_deduct_value).Real());
   }
   if (Value(now - Self(v::drop_time).Real()) >= Self(v::parachute_delay)) MakeDrop();
 }

@@ -24,8 +24,7 @@ constexpr int kLastParcelNumber = 255;
 bool ProbesFree(double depth) {
   const double x = Builtin(bv::x).Real(), width = Self(v::width).Real();
   const double probeY = Builtin(bv::y).Real() + Self(v::height).Real() + depth;
-  return Get_Map_Position_Collision({x - width, probeY}) == -1 &&
-         Get_Map_Position_Collision({x + width, probeY}) == -1;
+  return Get_Map_Position_Collision({x - width, probeY}) == -1 && Get_Map_Position_Collision({x + width, probeY}) == -1;
 }
 
 void Fall() {

@@ -17,7 +17,6 @@ namespace game {
 namespace {
 
 
-
 double DegToRad(double degrees) { return Math_DegToRad(degrees); }
 
 // The row's first pass: its sounds start, index 0 included.
@@ -111,8 +110,8 @@ double NextFrame(double frame, double count, double back) {
 
 void DrawSprite(const Value& sprite, const Value& frame, double xscale, double rotation) {
   Call(bi::draw_sprite_ext, std::trunc(sprite.Real()), std::trunc(frame.Real()),
-       static_cast<float>(Self(v::get_x).Real()), static_cast<float>(Self(v::get_y).Real()),
-       static_cast<float>(xscale), 1, static_cast<float>(rotation), kWhite, 1);
+       static_cast<float>(Self(v::get_x).Real()), static_cast<float>(Self(v::get_y).Real()), static_cast<float>(xscale),
+       1, static_cast<float>(rotation), kWhite, 1);
 }
 
 // Draws the body (mirrored for facing -1, turned by the angle and the spin)

@@ -48,9 +48,9 @@ Value Round(const Value& value) { return num::Round(value.Real()); }
 // What differs between a row of the projectile table and a stand-alone
 // projectile object when it strikes a player.
 struct HitRules {
-  bool own_shot_spared;   // the shooter's own shot is harmless unless self-harm is on
-  bool gore_gates_blood;  // blood only with gore on
-  double friendly_option; // the friendly-fire option in force
+  bool own_shot_spared;               // the shooter's own shot is harmless unless self-harm is on
+  bool gore_gates_blood;              // blood only with gore on
+  double friendly_option;             // the friendly-fire option in force
   bool kill_bleeds_more = true;       // a killing hit leaves 3 more blood
   bool gore_gates_kill_kind = true;   // head-shot kills only with gore on
   bool shooter_hears_impact = false;  // the local shooter hears his hit on another player
@@ -62,8 +62,7 @@ struct HitRules {
 // option do no damage; a player already at 0 is not killed again.
 void Damage(const Value& shooter, const HitRules& rules) {
   const Value life = Self(v::col_inst_life);
-  const bool ownShot =
-      rules.own_shot_spared && !IsSet(Self(v::suicide_allow)) && shooter == Self(v::col_id);
+  const bool ownShot = rules.own_shot_spared && !IsSet(Self(v::suicide_allow)) && shooter == Self(v::col_id);
   const bool friendly = IsSet(Get_Hit_Team_Friendly({shooter, Self(v::col_id)})) &&
                         std::trunc(rules.friendly_option) >= 1;
   if (ownShot || friendly) {
@@ -95,7 +94,8 @@ void KillKind(int32_t weapon, bool gore_gates) {
   if (weapon == weapon::kRocketLauncher && zone == kLowerHead) {
     Self(v::kill_type) = 2;
     Self(v::head_type) = 1;
-  } else if ((weapon == weapon::kRocketLauncher || weapon == weapon::kZirodarerod || weapon == weapon::kCrossbow) && zone == kForehead) {
+  } else if ((weapon == weapon::kRocketLauncher || weapon == weapon::kZirodarerod || weapon == weapon::kCrossbow) &&
+             zone == kForehead) {
     Self(v::kill_type) = 1;
   }
 }
@@ -135,12 +135,12 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
   Self(v::circ) = Sendify_Angle({Self(v::hit_angle) - Self(v::original_angle)});
   Self(v::rad) = Round(Distance_Between_Points_Accurate({cx, cy, Self(v::center_x), Self(v::center_y)}));
   if ((!rules.gore_gates_blood || IsSet(Self(v::game_gore))) && InstanceExists(victim)) {
-    CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt), {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
-                                           ArrayAt(victim, v::weapon_hit_blood, 0, weapon) +
-                                               (rules.kill_bleeds_more ? Self(v::blood_plus).Real() : 0)});
+    CallOtherScript(
+        OTHER_SCRIPT(Create_Blood_Spurt),
+        {Self(v::rad), Self(v::circ), Self(v::_hit_type), Self(v::_facing), victim,
+         ArrayAt(victim, v::weapon_hit_blood, 0, weapon) + (rules.kill_bleeds_more ? Self(v::blood_plus).Real() : 0)});
   }
-  Self(v::throw_angle) =
-      Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
+  Self(v::throw_angle) = Round(Angle_Of_Line({cx, cy, Self(v::_body_setup_center_x), Self(v::_body_setup_center_y)}));
   Self(v::kill_arr) = Call(bi::choose, 0, 1);
   KillKind(weapon, rules.gore_gates_kill_kind);
   if (!rules.head_shots) {
@@ -172,9 +172,9 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
 bool InPart(const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::Instance half,
             const v::Instance (&corners)[8]) {
   if (!IsSet(In_Square({Self(cx), Self(cy), x, y, Self(half)}))) return false;
-  return IsSet(Check_Point_In_Rotated_Rectangle({x, y, Self(corners[0]), Self(corners[1]),
-                                                             Self(corners[2]), Self(corners[3]), Self(corners[4]),
-                                                             Self(corners[5]), Self(corners[6]), Self(corners[7])}));
+  return IsSet(
+      Check_Point_In_Rotated_Rectangle({x, y, Self(corners[0]), Self(corners[1]), Self(corners[2]), Self(corners[3]),
+                                        Self(corners[4]), Self(corners[5]), Self(corners[6]), Self(corners[7])}));
 }
 
 // A rocket at (x, y) against the ragdoll doubles, at most once per
@@ -237,15 +237,11 @@ void Strike(const ProjectilePass& pass) {
   const Value x = Self(v::get_x), y = Self(v::get_y);
   Mine_Queue_Possible_Collision({x, y, pass.shooter});
   switch (Self(v::get_weapon).Int()) {
-    case weapon::kZirodarerod:
-      Nebula_Collision_Create({x, y, 1, 1, 0, 1, 1});
-      break;
+    case weapon::kZirodarerod: Nebula_Collision_Create({x, y, 1, 1, 0, 1, 1}); break;
     case weapon::kRocketLauncher:
       Explosion_Create({x, y, pass.id, pass.shooter, Self(v::get_weapon), pass.shooter});
       break;
-    default:
-      Snowball_Collision_Create({x, y});
-      break;
+    default: Snowball_Collision_Create({x, y}); break;
   }
 }
 
@@ -290,9 +286,7 @@ GAME_EVENT(obj_snowball_Step_0) {
   Check_Player_Collision_Ammo_With_Powerup({x, y});
 }
 
-GAME_EVENT(obj_snowball_Draw_0) {
-  Call(bi::draw_sprite, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y));
-}
+GAME_EVENT(obj_snowball_Draw_0) { Call(bi::draw_sprite, Builtin(bv::sprite_index), 0, Builtin(bv::x), Builtin(bv::y)); }
 
 GAME_EVENT(obj_snowball_Destroy_0) {
   Audio_Emitter_Destroy({});
@@ -338,8 +332,7 @@ bool InWall(bool solid_above_half = false) {
   Self(v::pos3) = Get_Map_Position_Collision({x - ox, y + oy});
   Self(v::pos4) = Get_Map_Position_Collision({x - ox, y - oy});
   if (solid_above_half) {
-    return IsSet(Self(v::pos1)) || IsSet(Self(v::pos2)) || IsSet(Self(v::pos3)) ||
-           IsSet(Self(v::pos4));
+    return IsSet(Self(v::pos1)) || IsSet(Self(v::pos2)) || IsSet(Self(v::pos3)) || IsSet(Self(v::pos4));
   }
   return std::trunc(Self(v::pos1).Real()) > 0 || std::trunc(Self(v::pos2).Real()) > 0 ||
          std::trunc(Self(v::pos3).Real()) > 0 || Self(v::pos4).Real() > -1 + MathEpsilon;

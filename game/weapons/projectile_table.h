@@ -22,7 +22,7 @@ void ForEachRowList(const std::function<void(const Value&)>& visit);
 // What the Draw event knows of the row it is working on.
 struct ProjectilePass {
   int32_t row;
-  double angle;  // the flight angle after this frame's turn
+  double angle;   // the flight angle after this frame's turn
   Value shooter;  // computer number of who fired
   Value id;       // network id of the projectile
 };

@@ -7,7 +7,7 @@
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
 #define WEAPONS_SCRIPTS(SCRIPT)
-#define WEAPONS_EVENTS(EVENT)          \
+#define WEAPONS_EVENTS(EVENT)         \
   EVENT(obj_arrow_Create_0)           \
   EVENT(obj_arrow_Destroy_0)          \
   EVENT(obj_arrow_Draw_0)             \
@@ -21,38 +21,38 @@
   EVENT(obj_electro_flames_Create_0)  \
   EVENT(obj_electro_flames_Destroy_0) \
   EVENT(obj_electro_flames_Draw_0)    \
-  EVENT(obj_global_ammo_Create_0)  \
-  EVENT(obj_global_ammo_Destroy_0) \
-  EVENT(obj_global_ammo_Draw_0)    \
-  EVENT(obj_mp5_shell_Create_0)    \
+  EVENT(obj_global_ammo_Create_0)     \
+  EVENT(obj_global_ammo_Destroy_0)    \
+  EVENT(obj_global_ammo_Draw_0)       \
+  EVENT(obj_mp5_shell_Create_0)       \
   EVENT(obj_nebula_Create_0)          \
   EVENT(obj_nebula_Destroy_0)         \
   EVENT(obj_nebula_Step_0)            \
-  EVENT(obj_mp5_shell_Destroy_0)   \
-  EVENT(obj_mp5_shell_Draw_0)      \
-  EVENT(obj_parachute_Create_0)    \
-  EVENT(obj_parachute_Draw_0)      \
+  EVENT(obj_mp5_shell_Destroy_0)      \
+  EVENT(obj_mp5_shell_Draw_0)         \
+  EVENT(obj_parachute_Create_0)       \
+  EVENT(obj_parachute_Draw_0)         \
   EVENT(obj_parachute_spawn_Create_0) \
   EVENT(obj_parachute_spawn_Step_0)   \
-  EVENT(obj_parcel_Create_0)       \
-  EVENT(obj_parcel_Draw_0)         \
-  EVENT(obj_parcel_Step_0)         \
+  EVENT(obj_parcel_Create_0)          \
+  EVENT(obj_parcel_Draw_0)            \
+  EVENT(obj_parcel_Step_0)            \
   EVENT(obj_rocket_Create_0)          \
   EVENT(obj_rocket_Destroy_0)         \
   EVENT(obj_rocket_Draw_0)            \
   EVENT(obj_rocket_Step_0)            \
-  EVENT(obj_smoke_Create_0)        \
-  EVENT(obj_smoke_Destroy_0)       \
-  EVENT(obj_smoke_Draw_0)          \
-  EVENT(obj_smoke_trail_Create_0)  \
-  EVENT(obj_smoke_trail_Destroy_0) \
-  EVENT(obj_smoke_trail_Draw_0)    \
+  EVENT(obj_smoke_Create_0)           \
+  EVENT(obj_smoke_Destroy_0)          \
+  EVENT(obj_smoke_Draw_0)             \
+  EVENT(obj_smoke_trail_Create_0)     \
+  EVENT(obj_smoke_trail_Destroy_0)    \
+  EVENT(obj_smoke_trail_Draw_0)       \
   EVENT(obj_snowball_Create_0)        \
   EVENT(obj_snowball_Destroy_0)       \
   EVENT(obj_snowball_Draw_0)          \
   EVENT(obj_snowball_Step_0)          \
-  EVENT(obj_star_Create_0)         \
-  EVENT(obj_star_Destroy_0)        \
+  EVENT(obj_star_Create_0)            \
+  EVENT(obj_star_Destroy_0)           \
   EVENT(obj_star_Step_0)
 
 namespace game {

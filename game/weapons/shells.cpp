@@ -41,8 +41,8 @@ bool MoveAndDraw(int32_t row) {
   SetField(v::shell_y, row, y);
   SetField(v::shell_grav, row, fall);
   SetField(v::shell_spin, row, spin);
-  Call(bi::draw_sprite_ext, velmorant::res::sprite::spr_mp5_shell, 0, x, y, Field(v::shell_face, row), 1,
-       spin - angle, kWhite, 1);
+  Call(bi::draw_sprite_ext, velmorant::res::sprite::spr_mp5_shell, 0, x, y, Field(v::shell_face, row), 1, spin - angle,
+       kWhite, 1);
   return TolGreaterEq(y, Builtin(bv::room_height).Real());
 }
 
@@ -50,8 +50,16 @@ bool MoveAndDraw(int32_t row) {
 
 const std::array<v::Instance, kShellLists>& ShellLists() {
   static constexpr std::array<v::Instance, kShellLists> kLists = {
-      v::shell_x,         v::shell_y,          v::shell_face,          v::shell_angle, v::shell_spin,
-      v::shell_spin_speed, v::shell_direction_speed, v::shell_virgin, v::shell_rad,   v::shell_grav,
+      v::shell_x,
+      v::shell_y,
+      v::shell_face,
+      v::shell_angle,
+      v::shell_spin,
+      v::shell_spin_speed,
+      v::shell_direction_speed,
+      v::shell_virgin,
+      v::shell_rad,
+      v::shell_grav,
   };
   return kLists;
 }

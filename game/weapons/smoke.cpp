@@ -17,8 +17,8 @@ namespace {
 
 constexpr v::Instance kRisingLists[] = {v::smoke_x,   v::smoke_y,   v::smoke_h,  v::smoke_v,
                                         v::smoke_img, v::smoke_num, v::smoke_spr};
-constexpr v::Instance kTrailLists[] = {v::smoke_x, v::smoke_y, v::smoke_img, v::smoke_num, v::smoke_spr,
-                                       v::smoke_alpha};
+constexpr v::Instance kTrailLists[] = {v::smoke_x,   v::smoke_y,   v::smoke_img,
+                                       v::smoke_num, v::smoke_spr, v::smoke_alpha};
 constexpr double kTrailScale = 1.2;
 constexpr double kTrailFade = 0.03;
 

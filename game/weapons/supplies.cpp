@@ -63,11 +63,13 @@ void Heal(const Value& player) {
 double LifeByte(const Value& life) { return std::clamp(std::floor(life.Real()), 0.0, 255.0); }
 
 void ReliableTo(const Value& client, net::Msg type, std::initializer_list<Field> fields) {
-  Important_Message_Create({Packet_Number_Create({}), net::kResendMs, net::kResendTries, client, PairList(type, fields)});
+  Important_Message_Create(
+      {Packet_Number_Create({}), net::kResendMs, net::kResendTries, client, PairList(type, fields)});
 }
 
 void ReliableToEveryone(net::Msg type, std::initializer_list<Field> fields) {
-  Important_Message_Create_To_All({Packet_Number_Create({}), net::kResendMs, net::kResendTries, PairList(type, fields)});
+  Important_Message_Create_To_All(
+      {Packet_Number_Create({}), net::kResendMs, net::kResendTries, PairList(type, fields)});
 }
 
 void HandOverToClaimer(const Value& claimer, double x, double y) {
@@ -79,7 +81,8 @@ void HandOverToClaimer(const Value& claimer, double x, double y) {
   ReliableTo(Target(claimer, v::my_id).Get(), net::Msg::kPowerup,
              {{item, net::kU8}, {x, net::kU16}, {y, net::kU16}, {LifeByte(Target(claimer, v::life).Get()), net::kU8}});
   if (item == weapon::kCrossbow) {
-    With(claimer, [] { Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]); });
+    With(claimer,
+         [] { Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]); });
   }
 }
 

@@ -26,9 +26,9 @@ double R(v::Instance var) { return Self(var).Real(); }
 
 // The next time the wind picks a new strength: 1 to 14 seconds from now.
 double NextWindChange() {
-  return CurrentTime() + Call(bi::choose, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 11000,
-                              12000, 13000, 14000)
-                             .Real();
+  return CurrentTime() +
+         Call(bi::choose, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000, 13000, 14000)
+             .Real();
 }
 
 void SetUpSnow() {

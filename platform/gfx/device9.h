@@ -25,31 +25,85 @@ inline bool Succeeded(Result r) { return r >= 0; }
 
 // Render states.
 enum RenderState : uint32_t {
-  RS_ZENABLE = 7, RS_FILLMODE = 8, RS_SHADEMODE = 9, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15,
-  RS_LASTPIXEL = 16, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23,
-  RS_ALPHAREF = 24, RS_ALPHAFUNC = 25, RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27,
-  RS_FOGENABLE = 28, RS_FOGCOLOR = 34, RS_FOGTABLEMODE = 35, RS_FOGSTART = 36, RS_FOGEND = 37,
-  RS_FOGDENSITY = 38, RS_RANGEFOGENABLE = 48, RS_STENCILENABLE = 52, RS_STENCILFAIL = 53,
-  RS_STENCILZFAIL = 54, RS_STENCILPASS = 55, RS_STENCILFUNC = 56, RS_STENCILREF = 57,
-  RS_STENCILMASK = 58, RS_STENCILWRITEMASK = 59, RS_LIGHTING = 137, RS_AMBIENT = 139,
-  RS_FOGVERTEXMODE = 140, RS_COLORWRITEENABLE = 168, RS_BLENDFACTOR = 193,
+  RS_ZENABLE = 7,
+  RS_FILLMODE = 8,
+  RS_SHADEMODE = 9,
+  RS_ZWRITEENABLE = 14,
+  RS_ALPHATESTENABLE = 15,
+  RS_LASTPIXEL = 16,
+  RS_SRCBLEND = 19,
+  RS_DESTBLEND = 20,
+  RS_CULLMODE = 22,
+  RS_ZFUNC = 23,
+  RS_ALPHAREF = 24,
+  RS_ALPHAFUNC = 25,
+  RS_DITHERENABLE = 26,
+  RS_ALPHABLENDENABLE = 27,
+  RS_FOGENABLE = 28,
+  RS_FOGCOLOR = 34,
+  RS_FOGTABLEMODE = 35,
+  RS_FOGSTART = 36,
+  RS_FOGEND = 37,
+  RS_FOGDENSITY = 38,
+  RS_RANGEFOGENABLE = 48,
+  RS_STENCILENABLE = 52,
+  RS_STENCILFAIL = 53,
+  RS_STENCILZFAIL = 54,
+  RS_STENCILPASS = 55,
+  RS_STENCILFUNC = 56,
+  RS_STENCILREF = 57,
+  RS_STENCILMASK = 58,
+  RS_STENCILWRITEMASK = 59,
+  RS_LIGHTING = 137,
+  RS_AMBIENT = 139,
+  RS_FOGVERTEXMODE = 140,
+  RS_COLORWRITEENABLE = 168,
+  RS_BLENDFACTOR = 193,
 };
 inline constexpr uint32_t kRenderStateCount = 256;
 
 enum Blend : uint32_t {
-  BLEND_ZERO = 1, BLEND_ONE, BLEND_SRCCOLOR, BLEND_INVSRCCOLOR, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
-  BLEND_DESTALPHA, BLEND_INVDESTALPHA, BLEND_DESTCOLOR, BLEND_INVDESTCOLOR, BLEND_SRCALPHASAT,
-  BLEND_BOTHSRCALPHA, BLEND_BOTHINVSRCALPHA, BLEND_BLENDFACTOR, BLEND_INVBLENDFACTOR,
-  BLEND_SRCCOLOR2, BLEND_INVSRCCOLOR2,
+  BLEND_ZERO = 1,
+  BLEND_ONE,
+  BLEND_SRCCOLOR,
+  BLEND_INVSRCCOLOR,
+  BLEND_SRCALPHA,
+  BLEND_INVSRCALPHA,
+  BLEND_DESTALPHA,
+  BLEND_INVDESTALPHA,
+  BLEND_DESTCOLOR,
+  BLEND_INVDESTCOLOR,
+  BLEND_SRCALPHASAT,
+  BLEND_BOTHSRCALPHA,
+  BLEND_BOTHINVSRCALPHA,
+  BLEND_BLENDFACTOR,
+  BLEND_INVBLENDFACTOR,
+  BLEND_SRCCOLOR2,
+  BLEND_INVSRCCOLOR2,
 };
-enum Cmp : uint32_t { CMP_NEVER = 1, CMP_LESS, CMP_EQUAL, CMP_LESSEQUAL, CMP_GREATER, CMP_NOTEQUAL, CMP_GREATEREQUAL, CMP_ALWAYS };
+enum Cmp : uint32_t {
+  CMP_NEVER = 1,
+  CMP_LESS,
+  CMP_EQUAL,
+  CMP_LESSEQUAL,
+  CMP_GREATER,
+  CMP_NOTEQUAL,
+  CMP_GREATEREQUAL,
+  CMP_ALWAYS
+};
 enum Cull : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
 enum Fill : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
 enum Shade : uint32_t { SHADE_FLAT = 1, SHADE_GOURAUD = 2 };
 enum FogMode : uint32_t { FOG_NONE = 0, FOG_EXP = 1, FOG_EXP2 = 2, FOG_LINEAR = 3 };
 enum StencilOp : uint32_t {
-  STENCILOP_KEEP = 1, STENCILOP_ZERO, STENCILOP_REPLACE, STENCILOP_INCRSAT, STENCILOP_DECRSAT,
-  STENCILOP_INVERT, STENCILOP_INCR, STENCILOP_DECR,
+  STENCILOP_KEEP = 1,
+  STENCILOP_ZERO,
+  STENCILOP_REPLACE,
+  STENCILOP_INCRSAT,
+  STENCILOP_DECRSAT,
+  STENCILOP_INVERT,
+  STENCILOP_INCR,
+  STENCILOP_DECR,
 };
 
 // Sampler states and their values.
@@ -60,7 +114,14 @@ enum TexFilter : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
 inline constexpr uint32_t kMaxStages = 8;
 
 // Texture-stage states (only what the engine uses).
-enum StageState : uint32_t { TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6 };
+enum StageState : uint32_t {
+  TSS_COLOROP = 1,
+  TSS_COLORARG1 = 2,
+  TSS_COLORARG2 = 3,
+  TSS_ALPHAOP = 4,
+  TSS_ALPHAARG1 = 5,
+  TSS_ALPHAARG2 = 6
+};
 inline constexpr uint32_t kStageStateCount = 33;
 enum StageOp : uint32_t { TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4 };
 enum StageArg : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2 };
@@ -68,11 +129,21 @@ enum StageArg : uint32_t { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2 };
 enum TransformKind : uint32_t { TS_VIEW = 2, TS_PROJECTION = 3, TS_WORLD = 256 };
 enum ClearFlags : uint32_t { CLEAR_TARGET = 1, CLEAR_ZBUFFER = 2, CLEAR_STENCIL = 4 };
 enum PrimitiveType : uint32_t {
-  PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5, PT_TRIANGLEFAN = 6,
+  PT_POINTLIST = 1,
+  PT_LINELIST = 2,
+  PT_LINESTRIP = 3,
+  PT_TRIANGLELIST = 4,
+  PT_TRIANGLESTRIP = 5,
+  PT_TRIANGLEFAN = 6,
 };
 enum Format : uint32_t {
-  FMT_A8R8G8B8 = 21, FMT_X8R8G8B8 = 22, FMT_A4R4G4B4 = 26, FMT_D24S8 = 75, FMT_D16 = 80,
-  FMT_INDEX16 = 101, FMT_INDEX32 = 102,
+  FMT_A8R8G8B8 = 21,
+  FMT_X8R8G8B8 = 22,
+  FMT_A4R4G4B4 = 26,
+  FMT_D24S8 = 75,
+  FMT_D16 = 80,
+  FMT_INDEX16 = 101,
+  FMT_INDEX32 = 102,
 };
 
 // Flexible vertex format bits.
@@ -84,7 +155,11 @@ enum Usage : uint32_t { USAGE_RENDERTARGET = 0x1, USAGE_WRITEONLY = 0x8, USAGE_D
 enum Pool : uint32_t { POOL_DEFAULT = 0, POOL_MANAGED = 1, POOL_SYSTEMMEM = 2 };
 enum LockFlags : uint32_t { LOCK_READONLY = 0x10, LOCK_NOOVERWRITE = 0x1000, LOCK_DISCARD = 0x2000 };
 
-enum Behaviour : uint32_t { CREATE_FPU_PRESERVE = 0x2, CREATE_SOFTWARE_VERTEXPROCESSING = 0x20, CREATE_HARDWARE_VERTEXPROCESSING = 0x40 };
+enum Behaviour : uint32_t {
+  CREATE_FPU_PRESERVE = 0x2,
+  CREATE_SOFTWARE_VERTEXPROCESSING = 0x20,
+  CREATE_HARDWARE_VERTEXPROCESSING = 0x40
+};
 enum SwapEffect : uint32_t { SWAPEFFECT_DISCARD = 1, SWAPEFFECT_COPY = 3, SWAPEFFECT_FLIPEX = 5 };
 inline constexpr uint32_t kPresentIntervalDefault = 0;
 inline constexpr uint32_t kPresentIntervalOne = 1;
@@ -226,13 +301,27 @@ class IndexBuffer {
 // Vertex declarations: one element per attribute of a vertex in stream 0,
 // closed by an element with stream 0xFF (DECL_END).
 enum DeclType : uint8_t {
-  DECLTYPE_FLOAT1 = 0, DECLTYPE_FLOAT2, DECLTYPE_FLOAT3, DECLTYPE_FLOAT4, DECLTYPE_D3DCOLOR, DECLTYPE_UBYTE4,
+  DECLTYPE_FLOAT1 = 0,
+  DECLTYPE_FLOAT2,
+  DECLTYPE_FLOAT3,
+  DECLTYPE_FLOAT4,
+  DECLTYPE_D3DCOLOR,
+  DECLTYPE_UBYTE4,
   DECLTYPE_UNUSED = 17,
 };
 enum DeclUsage : uint8_t {
-  DECLUSAGE_POSITION = 0, DECLUSAGE_BLENDWEIGHT = 1, DECLUSAGE_NORMAL = 3, DECLUSAGE_TEXCOORD = 5,
-  DECLUSAGE_TANGENT = 6, DECLUSAGE_BINORMAL = 7, DECLUSAGE_TESSFACTOR = 8, DECLUSAGE_POSITIONT = 9,
-  DECLUSAGE_COLOR = 10, DECLUSAGE_FOG = 11, DECLUSAGE_DEPTH = 12, DECLUSAGE_SAMPLE = 13,
+  DECLUSAGE_POSITION = 0,
+  DECLUSAGE_BLENDWEIGHT = 1,
+  DECLUSAGE_NORMAL = 3,
+  DECLUSAGE_TEXCOORD = 5,
+  DECLUSAGE_TANGENT = 6,
+  DECLUSAGE_BINORMAL = 7,
+  DECLUSAGE_TESSFACTOR = 8,
+  DECLUSAGE_POSITIONT = 9,
+  DECLUSAGE_COLOR = 10,
+  DECLUSAGE_FOG = 11,
+  DECLUSAGE_DEPTH = 12,
+  DECLUSAGE_SAMPLE = 13,
 };
 struct VertexElement {
   uint16_t stream = 0;
@@ -267,7 +356,13 @@ int VertexAttributeLocationOfName(const char* name);
 // row, an array one register (or one per row) per element. Samplers carry
 // the texture stage they read as their register.
 enum ShaderStage : uint32_t { STAGE_PIXEL = 0, STAGE_VERTEX = 1 };
-enum ConstantClass : uint32_t { CC_SCALAR = 0, CC_VECTOR = 1, CC_MATRIX_ROWS = 2, CC_MATRIX_COLUMNS = 3, CC_OBJECT = 4 };
+enum ConstantClass : uint32_t {
+  CC_SCALAR = 0,
+  CC_VECTOR = 1,
+  CC_MATRIX_ROWS = 2,
+  CC_MATRIX_COLUMNS = 3,
+  CC_OBJECT = 4
+};
 enum ConstantType : uint32_t { CT_VOID = 0, CT_BOOL = 1, CT_INT = 2, CT_FLOAT = 3, CT_SAMPLER2D = 12 };
 struct ShaderConstant {
   std::string name;
@@ -327,7 +422,8 @@ class Device {
   // rows of width * 4 bytes. Parts outside the target read as zero.
   virtual Result ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) = 0;
 
-  virtual Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool, VertexBuffer** out) = 0;
+  virtual Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                    VertexBuffer** out) = 0;
   virtual Result SetFVF(uint32_t fvf) = 0;
   virtual Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) = 0;
   virtual Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
@@ -338,7 +434,8 @@ class Device {
   // `baseVertex` numbers a vertex of stream 0. Every index must lie in
   // [minIndex, minIndex + numVertices) and those vertices in the stream; a
   // draw that breaks either draws nothing and fails.
-  virtual Result CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool, IndexBuffer** out) = 0;
+  virtual Result CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                   IndexBuffer** out) = 0;
   virtual Result SetIndices(IndexBuffer* indices) = 0;
   virtual Result DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
                                       uint32_t startIndex, uint32_t primitiveCount) = 0;

@@ -90,14 +90,16 @@ CpuPixels::CpuPixels(uint32_t width, uint32_t height, uint32_t format)
 
 uint8_t* CpuPixels::Data() {
   if (!m_pixels) {
-    m_pixels = std::unique_ptr<uint8_t, Free>(
-        static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_t{m_width} * m_height * BytesPerPixel(m_format), 1), 1)));
+    m_pixels = std::unique_ptr<uint8_t, Free>(static_cast<uint8_t*>(
+        std::calloc(std::max<size_t>(size_t{m_width} * m_height * BytesPerPixel(m_format), 1), 1)));
     if (!m_pixels) throw std::bad_alloc();
   }
   return m_pixels.get();
 }
 
-void CpuPixels::Adopt(uint8_t* block, void (*release)(void*)) { m_pixels = std::unique_ptr<uint8_t, Free>(block, Free{release}); }
+void CpuPixels::Adopt(uint8_t* block, void (*release)(void*)) {
+  m_pixels = std::unique_ptr<uint8_t, Free>(block, Free{release});
+}
 
 Result CpuPixels::Lock(LockedRect* out, const Rect* rect) {
   if (!out || m_locked) return kErrInvalidCall;

@@ -25,8 +25,8 @@ class EglContext final : public GLContext {
   }
 
   bool Create(const char** error) {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!getPlatformDisplay || !clientExtensions || !std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")) {
       *error = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
@@ -71,8 +71,9 @@ class EglContext final : public GLContext {
 
  private:
   static EGLContext NewContext(EGLDisplay display, EGLContext share) {
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     return eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
   }
 
@@ -91,8 +92,10 @@ Interface* CreateHeadlessGLInterface(const char** error) {
   }
   GLDisplayInfo display;
   display.desktop = {1920, 1080, 32, 60, FMT_X8R8G8B8};
-  display.modes = {{640, 480, 32, 60, FMT_X8R8G8B8},   {800, 600, 32, 60, FMT_X8R8G8B8},
-                   {1024, 768, 32, 60, FMT_X8R8G8B8},  {1280, 720, 32, 60, FMT_X8R8G8B8},
+  display.modes = {{640, 480, 32, 60, FMT_X8R8G8B8},
+                   {800, 600, 32, 60, FMT_X8R8G8B8},
+                   {1024, 768, 32, 60, FMT_X8R8G8B8},
+                   {1280, 720, 32, 60, FMT_X8R8G8B8},
                    {1920, 1080, 32, 60, FMT_X8R8G8B8}};
   display.deviceName = "HEADLESS";
   return CreateGLInterface(std::move(ctx), std::move(display), error);

@@ -278,7 +278,8 @@ GLenum BlendFactor(uint32_t v) {
 }
 
 GLenum CompareFunc(uint32_t v) {
-  static const GLenum kFuncs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  static const GLenum kFuncs[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                  GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return v >= 1 && v <= 8 ? kFuncs[v - 1] : GL_ALWAYS;
 }
 
@@ -423,7 +424,8 @@ class GLTexture final : public Texture {
     m_readOnly = (flags & LOCK_READONLY) != 0;
     // A render target's pixels live on the device: read the locked rectangle back.
     if ((m_usage & USAGE_RENDERTARGET) && m_s->alive && m_fbo) {
-      Rect r = rect ? *rect : Rect{0, 0, static_cast<int32_t>(m_pixels.Width()), static_cast<int32_t>(m_pixels.Height())};
+      Rect r = rect ? *rect
+                    : Rect{0, 0, static_cast<int32_t>(m_pixels.Width()), static_cast<int32_t>(m_pixels.Height())};
       auto& gl = m_s->gl;
       GLint previous = 0;
       gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
@@ -449,8 +451,9 @@ class GLTexture final : public Texture {
     gl.BindTexture(GL_TEXTURE_2D, m_tex);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, m_pixels.Width());
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, type,
-                     m_pixels.Data() + static_cast<size_t>(r.top) * m_pixels.Pitch() + static_cast<size_t>(r.left) * bpp);
+    gl.TexSubImage2D(
+        GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, type,
+        m_pixels.Data() + static_cast<size_t>(r.top) * m_pixels.Pitch() + static_cast<size_t>(r.left) * bpp);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return kOk;
@@ -537,8 +540,8 @@ class GLTexture final : public Texture {
   CpuPixels m_pixels;  // made on the first lock
   uint32_t m_usage;
   bool m_readOnly = false;
-  bool m_defined = false;      // something was written into the texture
-  bool m_storageLate = false;  // level 0 is not made yet
+  bool m_defined = false;                // something was written into the texture
+  bool m_storageLate = false;            // level 0 is not made yet
   std::shared_ptr<GLWorker::Job> m_job;  // the worker's upload of the pixels
   GLuint m_tex = 0, m_fbo = 0, m_depth = 0;
 };
@@ -579,7 +582,8 @@ class GLBuffer : public Buffer {
     m_locked = false;
     if (m_s->alive && m_lockSize) {
       m_s->gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-      if (m_discard) m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), nullptr, m_usage);
+      if (m_discard)
+        m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), nullptr, m_usage);
       m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
     }
     return kOk;
@@ -625,9 +629,9 @@ struct IndexSource {
 };
 
 struct Uniforms {
-  GLint world, view, proj, pixelShift, fogSource, texture, hasTexture, flat, colourOp, colourArg1, colourArg2,
-      alphaOp, alphaArg1, alphaArg2, alphaTest, alphaFunc, alphaRef, fogMode, fogColour, fogStart, fogEnd,
-      fogDensity, viewportSize, lastPixel, lastSegment;
+  GLint world, view, proj, pixelShift, fogSource, texture, hasTexture, flat, colourOp, colourArg1, colourArg2, alphaOp,
+      alphaArg1, alphaArg2, alphaTest, alphaFunc, alphaRef, fogMode, fogColour, fogStart, fogEnd, fogDensity,
+      viewportSize, lastPixel, lastSegment;
   GLint lighting, ambient, matAmbient, matEmissive, lightDiffuse, lightPosRange, lightDirType, lightAtt;
 };
 
@@ -712,11 +716,11 @@ class GLDevice final : public Device {
     m_gl.Disable(GL_SCISSOR_TEST);
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
-    m_gl.BlitFramebuffer(0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                         m_params.backBufferWidth == static_cast<uint32_t>(w) &&
-                                 m_params.backBufferHeight == static_cast<uint32_t>(h)
-                             ? GL_NEAREST
-                             : GL_LINEAR);
+    m_gl.BlitFramebuffer(
+        0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+        m_params.backBufferWidth == static_cast<uint32_t>(w) && m_params.backBufferHeight == static_cast<uint32_t>(h)
+            ? GL_NEAREST
+            : GL_LINEAR);
     m_s->context->Swap(m_window);
     BindTarget();
     ApplyColourMask();
@@ -1030,8 +1034,7 @@ class GLDevice final : public Device {
   }
 
   bool Link(Program* p, const char* fragment, const char* geometry, std::string* error) {
-    GLuint shaders[3] = {Compile(GL_VERTEX_SHADER, kVertexShader, error),
-                         Compile(GL_FRAGMENT_SHADER, fragment, error),
+    GLuint shaders[3] = {Compile(GL_VERTEX_SHADER, kVertexShader, error), Compile(GL_FRAGMENT_SHADER, fragment, error),
                          geometry ? Compile(GL_GEOMETRY_SHADER, geometry, error) : 0};
     const bool compiled = shaders[0] && shaders[1] && (!geometry || shaders[2]);
     if (compiled) {
@@ -1053,13 +1056,15 @@ class GLDevice final : public Device {
     }
     m_gl.UseProgram(p->id);
     auto loc = [&](const char* n) { return m_gl.GetUniformLocation(p->id, n); };
-    p->u = {loc("u_world"),      loc("u_view"),        loc("u_proj"),       loc("u_pixelShift"), loc("u_fogSource"),
-            loc("u_texture"),    loc("u_hasTexture"),  loc("u_flat"),       loc("u_colourOp"),   loc("u_colourArg1"),
-            loc("u_colourArg2"), loc("u_alphaOp"),     loc("u_alphaArg1"),  loc("u_alphaArg2"),  loc("u_alphaTest"),
-            loc("u_alphaFunc"),  loc("u_alphaRef"),    loc("u_fogMode"),    loc("u_fogColour"),  loc("u_fogStart"),
-            loc("u_fogEnd"),     loc("u_fogDensity"),  loc("u_viewportSize"), loc("u_lastPixel"), loc("u_lastSegment"),
-            loc("u_lighting"),   loc("u_ambient"),     loc("u_matAmbient"), loc("u_matEmissive"),
-            loc("u_lightDiffuse"), loc("u_lightPosRange"), loc("u_lightDirType"), loc("u_lightAtt")};
+    p->u = {loc("u_world"),       loc("u_view"),         loc("u_proj"),          loc("u_pixelShift"),
+            loc("u_fogSource"),   loc("u_texture"),      loc("u_hasTexture"),    loc("u_flat"),
+            loc("u_colourOp"),    loc("u_colourArg1"),   loc("u_colourArg2"),    loc("u_alphaOp"),
+            loc("u_alphaArg1"),   loc("u_alphaArg2"),    loc("u_alphaTest"),     loc("u_alphaFunc"),
+            loc("u_alphaRef"),    loc("u_fogMode"),      loc("u_fogColour"),     loc("u_fogStart"),
+            loc("u_fogEnd"),      loc("u_fogDensity"),   loc("u_viewportSize"),  loc("u_lastPixel"),
+            loc("u_lastSegment"), loc("u_lighting"),     loc("u_ambient"),       loc("u_matAmbient"),
+            loc("u_matEmissive"), loc("u_lightDiffuse"), loc("u_lightPosRange"), loc("u_lightDirType"),
+            loc("u_lightAtt")};
     m_gl.Uniform1i(p->u.texture, 0);
     return true;
   }
@@ -1157,11 +1162,12 @@ class GLDevice final : public Device {
     const uint32_t a = m_states.render[RS_AMBIENT];
     m_gl.Uniform4f(u.ambient, ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f,
                    ((a >> 24) & 0xFF) / 255.0f);
-    m_gl.Uniform4f(u.matAmbient, m_material.ambient.r, m_material.ambient.g, m_material.ambient.b, m_material.ambient.a);
+    m_gl.Uniform4f(u.matAmbient, m_material.ambient.r, m_material.ambient.g, m_material.ambient.b,
+                   m_material.ambient.a);
     m_gl.Uniform4f(u.matEmissive, m_material.emissive.r, m_material.emissive.g, m_material.emissive.b,
                    m_material.emissive.a);
     float diffuse[kMaxLights * 4] = {}, posRange[kMaxLights * 4] = {}, dirType[kMaxLights * 4] = {},
-          att[kMaxLights * 3] = {};
+                               att[kMaxLights * 3] = {};
     const float* v = m_view;
     for (uint32_t i = 0; i < kMaxLights; ++i) {
       const Light& l = m_lights[i];
@@ -1262,15 +1268,21 @@ class GLDevice final : public Device {
     const uint32_t v = m_states.sampler[stage][type];
     GLuint s = m_samplers[stage];
     auto address = [](uint32_t a) -> GLint {
-      return a == TADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : a == TADDRESS_MIRROR ? GL_MIRRORED_REPEAT
-                                 : a == 4 ? GL_CLAMP_TO_BORDER : GL_REPEAT;
+      return a == TADDRESS_CLAMP    ? GL_CLAMP_TO_EDGE
+             : a == TADDRESS_MIRROR ? GL_MIRRORED_REPEAT
+             : a == 4               ? GL_CLAMP_TO_BORDER
+                                    : GL_REPEAT;
     };
     // No mip levels are ever sampled: minification uses level 0 only.
     switch (type) {
       case SAMP_ADDRESSU: m_gl.SamplerParameteri(s, GL_TEXTURE_WRAP_S, address(v)); break;
       case SAMP_ADDRESSV: m_gl.SamplerParameteri(s, GL_TEXTURE_WRAP_T, address(v)); break;
-      case SAMP_MAGFILTER: m_gl.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, v == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST); break;
-      case SAMP_MINFILTER: m_gl.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, v == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST); break;
+      case SAMP_MAGFILTER:
+        m_gl.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, v == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        break;
+      case SAMP_MINFILTER:
+        m_gl.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, v == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        break;
       default: break;
     }
   }
@@ -1322,7 +1334,8 @@ class GLDevice final : public Device {
     m_gl.Uniform1i(m_u.fogMode, fogMode);
     m_gl.Uniform1i(m_u.fogSource, fogSource);
     uint32_t fc = r[RS_FOGCOLOR];
-    m_gl.Uniform4f(m_u.fogColour, ((fc >> 16) & 0xFF) / 255.0f, ((fc >> 8) & 0xFF) / 255.0f, (fc & 0xFF) / 255.0f, 1.0f);
+    m_gl.Uniform4f(m_u.fogColour, ((fc >> 16) & 0xFF) / 255.0f, ((fc >> 8) & 0xFF) / 255.0f, (fc & 0xFF) / 255.0f,
+                   1.0f);
     m_gl.Uniform1f(m_u.fogStart, BitsToFloat(r[RS_FOGSTART]));
     m_gl.Uniform1f(m_u.fogEnd, BitsToFloat(r[RS_FOGEND]));
     m_gl.Uniform1f(m_u.fogDensity, BitsToFloat(r[RS_FOGDENSITY]));
@@ -1356,7 +1369,8 @@ class GLDevice final : public Device {
     }
     if (m_fvf & FVF_DIFFUSE) {
       m_gl.EnableVertexAttribArray(kAttrColour);
-      m_gl.VertexAttribPointer(kAttrColour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offset));
+      m_gl.VertexAttribPointer(kAttrColour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                               reinterpret_cast<void*>(offset));
       offset += 4;
     } else {
       m_gl.DisableVertexAttribArray(kAttrColour);
@@ -1393,7 +1407,8 @@ class GLDevice final : public Device {
     UploadUniforms(program.u);
     if (lines) {
       const bool last = m_states.render[RS_LASTPIXEL] != 0;
-      m_gl.Uniform2f(program.u.viewportSize, static_cast<float>(m_viewport.width), static_cast<float>(m_viewport.height));
+      m_gl.Uniform2f(program.u.viewportSize, static_cast<float>(m_viewport.width),
+                     static_cast<float>(m_viewport.height));
       m_gl.Uniform1i(program.u.lastPixel, !last ? 0 : type == PT_LINELIST ? 1 : 2);
       m_gl.Uniform1i(program.u.lastSegment, static_cast<GLint>(count) - 2);
     }

@@ -26,40 +26,23 @@ std::set<std::string> DeclaredNames(const std::string& text) {
 // The GLSL type name of an active uniform's type; empty for types we do not list.
 const char* TypeName(GLenum type) {
   switch (type) {
-    case GL_FLOAT:
-      return "float";
-    case GL_FLOAT_VEC2:
-      return "vec2";
-    case GL_FLOAT_VEC3:
-      return "vec3";
-    case GL_FLOAT_VEC4:
-      return "vec4";
-    case GL_INT:
-      return "int";
-    case GL_INT_VEC2:
-      return "ivec2";
-    case GL_INT_VEC3:
-      return "ivec3";
-    case GL_INT_VEC4:
-      return "ivec4";
-    case GL_BOOL:
-      return "bool";
-    case GL_BOOL_VEC2:
-      return "bvec2";
-    case GL_BOOL_VEC3:
-      return "bvec3";
-    case GL_BOOL_VEC4:
-      return "bvec4";
-    case GL_FLOAT_MAT2:
-      return "mat2";
-    case GL_FLOAT_MAT3:
-      return "mat3";
-    case GL_FLOAT_MAT4:
-      return "mat4";
-    case GL_SAMPLER_2D:
-      return "sampler2D";
-    default:
-      return "";
+    case GL_FLOAT: return "float";
+    case GL_FLOAT_VEC2: return "vec2";
+    case GL_FLOAT_VEC3: return "vec3";
+    case GL_FLOAT_VEC4: return "vec4";
+    case GL_INT: return "int";
+    case GL_INT_VEC2: return "ivec2";
+    case GL_INT_VEC3: return "ivec3";
+    case GL_INT_VEC4: return "ivec4";
+    case GL_BOOL: return "bool";
+    case GL_BOOL_VEC2: return "bvec2";
+    case GL_BOOL_VEC3: return "bvec3";
+    case GL_BOOL_VEC4: return "bvec4";
+    case GL_FLOAT_MAT2: return "mat2";
+    case GL_FLOAT_MAT3: return "mat3";
+    case GL_FLOAT_MAT4: return "mat4";
+    case GL_SAMPLER_2D: return "sampler2D";
+    default: return "";
   }
 }
 
@@ -201,30 +184,19 @@ void GLShaderProgram::Use(const ShaderRegisterFile& vertexRegisters, const Shade
     const GLsizei n = static_cast<GLsizei>(b.elements);
     if (rows > 1) {
       // A register is a row of the matrix.
-      if (rows == 2)
-        gl.UniformMatrix2fv(b.location, n, GL_TRUE, f.data());
-      else if (rows == 3)
-        gl.UniformMatrix3fv(b.location, n, GL_TRUE, f.data());
-      else
-        gl.UniformMatrix4fv(b.location, n, GL_TRUE, f.data());
+      if (rows == 2) gl.UniformMatrix2fv(b.location, n, GL_TRUE, f.data());
+      else if (rows == 3) gl.UniformMatrix3fv(b.location, n, GL_TRUE, f.data());
+      else gl.UniformMatrix4fv(b.location, n, GL_TRUE, f.data());
     } else if (b.type == CT_FLOAT) {
-      if (columns == 1)
-        gl.Uniform1fv(b.location, n, f.data());
-      else if (columns == 2)
-        gl.Uniform2fv(b.location, n, f.data());
-      else if (columns == 3)
-        gl.Uniform3fv(b.location, n, f.data());
-      else
-        gl.Uniform4fv(b.location, n, f.data());
+      if (columns == 1) gl.Uniform1fv(b.location, n, f.data());
+      else if (columns == 2) gl.Uniform2fv(b.location, n, f.data());
+      else if (columns == 3) gl.Uniform3fv(b.location, n, f.data());
+      else gl.Uniform4fv(b.location, n, f.data());
     } else {
-      if (columns == 1)
-        gl.Uniform1iv(b.location, n, iv.data());
-      else if (columns == 2)
-        gl.Uniform2iv(b.location, n, iv.data());
-      else if (columns == 3)
-        gl.Uniform3iv(b.location, n, iv.data());
-      else
-        gl.Uniform4iv(b.location, n, iv.data());
+      if (columns == 1) gl.Uniform1iv(b.location, n, iv.data());
+      else if (columns == 2) gl.Uniform2iv(b.location, n, iv.data());
+      else if (columns == 3) gl.Uniform3iv(b.location, n, iv.data());
+      else gl.Uniform4iv(b.location, n, iv.data());
     }
   }
 }
@@ -240,17 +212,10 @@ uint32_t SetupDeclarationAttributes(gl::Api& gl, const ElementListDeclaration& d
       case DECLTYPE_FLOAT1:
       case DECLTYPE_FLOAT2:
       case DECLTYPE_FLOAT3:
-      case DECLTYPE_FLOAT4:
-        gl.VertexAttribPointer(location, e.type + 1, GL_FLOAT, GL_FALSE, stride, at);
-        break;
-      case DECLTYPE_D3DCOLOR:
-        gl.VertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
-        break;
-      case DECLTYPE_UBYTE4:
-        gl.VertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at);
-        break;
-      default:
-        continue;
+      case DECLTYPE_FLOAT4: gl.VertexAttribPointer(location, e.type + 1, GL_FLOAT, GL_FALSE, stride, at); break;
+      case DECLTYPE_D3DCOLOR: gl.VertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at); break;
+      case DECLTYPE_UBYTE4: gl.VertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at); break;
+      default: continue;
     }
     gl.EnableVertexAttribArray(location);
     enabled |= 1u << location;
@@ -259,10 +224,8 @@ uint32_t SetupDeclarationAttributes(gl::Api& gl, const ElementListDeclaration& d
     if (enabled & (1u << location)) continue;
     gl.DisableVertexAttribArray(location);
     // A vertex without a colour is white; every other missing input is (0, 0, 0, 1).
-    if (location == 1)
-      gl.VertexAttrib4f(location, 1.0f, 1.0f, 1.0f, 1.0f);
-    else
-      gl.VertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
+    if (location == 1) gl.VertexAttrib4f(location, 1.0f, 1.0f, 1.0f, 1.0f);
+    else gl.VertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
   }
   return enabled;
 }

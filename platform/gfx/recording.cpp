@@ -114,7 +114,8 @@ std::vector<uint8_t> DrawnVertices(const DrawRecord& d) {
   out.reserve(d.indices.size() * d.stride);
   for (uint32_t i : d.indices) {
     const size_t at = static_cast<size_t>(i) * d.stride;
-    if (at + d.stride <= d.vertices.size()) out.insert(out.end(), d.vertices.begin() + at, d.vertices.begin() + at + d.stride);
+    if (at + d.stride <= d.vertices.size())
+      out.insert(out.end(), d.vertices.begin() + at, d.vertices.begin() + at + d.stride);
   }
   return out;
 }
@@ -184,11 +185,11 @@ Result RecordingInterface::CreateDevice(uint32_t adapter, uint32_t devType, Wind
                                         PresentParams* params, Device** out) {
   if (!params || !out) return kErrInvalidCall;
   if (!m_config.countOnly)
-    m_log.push_back(Fmt("CreateDevice adapter=%u type=%u behaviour=0x%X size=%ux%u count=%u swap=%u windowed=%u "
-                         "depth=%u interval=0x%X",
-                         adapter, devType, behaviour, params->backBufferWidth, params->backBufferHeight,
-                         params->backBufferCount, params->swapEffect, params->windowed,
-                         params->autoDepthStencilFormat, params->presentationInterval));
+    m_log.push_back(
+        Fmt("CreateDevice adapter=%u type=%u behaviour=0x%X size=%ux%u count=%u swap=%u windowed=%u "
+            "depth=%u interval=0x%X",
+            adapter, devType, behaviour, params->backBufferWidth, params->backBufferHeight, params->backBufferCount,
+            params->swapEffect, params->windowed, params->autoDepthStencilFormat, params->presentationInterval));
   *out = nullptr;
   if (m_config.failCreateDevice > 0) {
     --m_config.failCreateDevice;
@@ -240,8 +241,9 @@ void RecordingDevice::ResetStates() {
   m_lightOn.fill(false);
   m_material = Material{};
   m_targets.fill(nullptr);
-  m_viewport = {0, 0, static_cast<int32_t>(m_params.backBufferWidth), static_cast<int32_t>(m_params.backBufferHeight),
-                0.0f, 1.0f};
+  m_viewport = {
+      0,    0,   static_cast<int32_t>(m_params.backBufferWidth), static_cast<int32_t>(m_params.backBufferHeight),
+      0.0f, 1.0f};
   m_backBuffer.assign(static_cast<size_t>(m_params.backBufferWidth) * m_params.backBufferHeight * 4, 0);
   m_backBufferFill = {};
   m_stream = nullptr;
@@ -277,8 +279,8 @@ Result RecordingDevice::TestCooperativeLevel() {
 Result RecordingDevice::Reset(PresentParams* params) {
   if (!params) return kErrInvalidCall;
   Log("Reset size=%ux%u count=%u swap=%u windowed=%u samples=%u interval=0x%X", params->backBufferWidth,
-             params->backBufferHeight, params->backBufferCount, params->swapEffect, params->windowed,
-             params->multiSampleType, params->presentationInterval);
+      params->backBufferHeight, params->backBufferCount, params->swapEffect, params->windowed, params->multiSampleType,
+      params->presentationInterval);
   if (m_owner->m_config.failReset > 0) {
     --m_owner->m_config.failReset;
     return kErrDeviceLost;
@@ -309,7 +311,8 @@ Result RecordingDevice::Present() {
   m_frameStats = {};
   if (m_owner->m_config.keepOneFrame) {
     std::vector<std::string>& log = m_owner->m_log;
-    m_draws.erase(m_draws.begin(), m_draws.begin() + static_cast<std::ptrdiff_t>(std::min(m_frameDraws, m_draws.size())));
+    m_draws.erase(m_draws.begin(),
+                  m_draws.begin() + static_cast<std::ptrdiff_t>(std::min(m_frameDraws, m_draws.size())));
     log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(m_frameLog, log.size())));
     m_frameDraws = m_draws.size();
     m_frameLog = log.size();
@@ -410,8 +413,8 @@ Result RecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t
   return kOk;
 }
 
-Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                      uint32_t format, uint32_t pool, Texture** out) {
+Result RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                                      uint32_t pool, Texture** out) {
   Log("CreateTexture %u %u %u 0x%X %u %u", width, height, levels, usage, format, pool);
   if (!out || width == 0 || height == 0 || width > 8192 || height > 8192) return kErrInvalidCall;
   *out = new RecordingTexture(width, height, usage, format);
@@ -432,13 +435,19 @@ Result RecordingDevice::SetRenderTarget(uint32_t index, Texture* target) {
   if (index >= m_targets.size() || (target && !(target->Usage() & USAGE_RENDERTARGET))) return kErrInvalidCall;
   m_targets[index] = target;
   if (index == 0) {
-    m_viewport = {0, 0, static_cast<int32_t>(target ? target->Width() : m_params.backBufferWidth),
-                  static_cast<int32_t>(target ? target->Height() : m_params.backBufferHeight), 0.0f, 1.0f};
+    m_viewport = {0,
+                  0,
+                  static_cast<int32_t>(target ? target->Width() : m_params.backBufferWidth),
+                  static_cast<int32_t>(target ? target->Height() : m_params.backBufferHeight),
+                  0.0f,
+                  1.0f};
   }
   return kOk;
 }
 
-Texture* RecordingDevice::GetRenderTarget(uint32_t index) { return index < m_targets.size() ? m_targets[index] : nullptr; }
+Texture* RecordingDevice::GetRenderTarget(uint32_t index) {
+  return index < m_targets.size() ? m_targets[index] : nullptr;
+}
 
 Result RecordingDevice::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) {
   Log("ReadPixels %d %d %d %d", x, y, width, height);
@@ -677,8 +686,7 @@ Result RecordingDevice::SetIndices(IndexBuffer* indices) {
 
 Result RecordingDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex, uint32_t numVertices,
                                              uint32_t startIndex, uint32_t primitiveCount) {
-  Log("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, numVertices, startIndex,
-          primitiveCount);
+  Log("DrawIndexedPrimitive %u %d %u %u %u %u", type, baseVertex, minIndex, numVertices, startIndex, primitiveCount);
   auto* vb = static_cast<RecordingVertexBuffer*>(m_stream);
   auto* ib = static_cast<RecordingIndexBuffer*>(m_indexBuffer);
   if (!vb || !ib || m_streamStride == 0) return kErrInvalidCall;

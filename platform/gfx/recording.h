@@ -38,11 +38,11 @@ struct RecordingAdapter {
 // What the recording interface reports and which calls it makes fail.
 struct RecordingConfig {
   std::vector<RecordingAdapter> adapters;
-  uint32_t maxSamples = 4;           // CheckDeviceMultiSampleType succeeds up to this
-  int failCreateDevice = 0;          // the first N CreateDevice calls fail
-  int failReset = 0;                 // the first N Reset calls fail
+  uint32_t maxSamples = 4;              // CheckDeviceMultiSampleType succeeds up to this
+  int failCreateDevice = 0;             // the first N CreateDevice calls fail
+  int failReset = 0;                    // the first N Reset calls fail
   std::deque<Result> cooperativeLevel;  // results of TestCooperativeLevel, then kOk
-  bool failDisplayMode = false;      // GetAdapterDisplayMode fails
+  bool failDisplayMode = false;         // GetAdapterDisplayMode fails
   // Keep only the calls and draws of the last presented frame (and of the
   // frame being drawn), so a long run without a display stays flat in memory.
   bool keepOneFrame = false;
@@ -75,7 +75,7 @@ struct DrawRecord {
   std::array<std::array<uint32_t, kStageStateCount>, kMaxStages> stageStates{};
   std::array<std::array<float, 16>, 3> transforms{};  // world, view, projection
   Viewport viewport;
-  Texture* target = nullptr;  // null: back buffer
+  Texture* target = nullptr;                 // null: back buffer
   VertexDeclaration* declaration = nullptr;  // set instead of an FVF
   Shader* shader = nullptr;                  // null: fixed function
 };
@@ -131,8 +131,8 @@ class RecordingInterface final : public Interface {
   bool EnumDisplaySettings(uint32_t adapter, uint32_t index, DisplayMode* out) override;
   Result CheckDeviceMultiSampleType(uint32_t adapter, uint32_t devType, uint32_t format, bool windowed,
                                     uint32_t samples) override;
-  Result CreateDevice(uint32_t adapter, uint32_t devType, Window* window, uint32_t behaviour,
-                      PresentParams* params, Device** out) override;
+  Result CreateDevice(uint32_t adapter, uint32_t devType, Window* window, uint32_t behaviour, PresentParams* params,
+                      Device** out) override;
   void Release() override;
 
   RecordingConfig& Config() { return m_config; }
@@ -173,8 +173,8 @@ class RecordingDevice final : public Device {
   Result SetViewport(const Viewport& vp) override;
   Result GetViewport(Viewport* out) override;
   Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
-  Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
-                       uint32_t pool, Texture** out) override;
+  Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                       Texture** out) override;
   Result SetTexture(uint32_t stage, Texture* texture) override;
   Result SetRenderTarget(uint32_t index, Texture* target) override;
   Texture* GetRenderTarget(uint32_t index) override;

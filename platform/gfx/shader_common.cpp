@@ -71,24 +71,16 @@ std::string Rename(const std::string& text) {
 
 int VertexAttributeLocation(uint32_t usage, uint32_t usageIndex) {
   switch (usage) {
-    case DECLUSAGE_POSITION:
-      return usageIndex == 0 ? 0 : -1;
-    case DECLUSAGE_COLOR:
-      return usageIndex == 0 ? 1 : usageIndex == 1 ? 11 : -1;
+    case DECLUSAGE_POSITION: return usageIndex == 0 ? 0 : -1;
+    case DECLUSAGE_COLOR: return usageIndex == 0 ? 1 : usageIndex == 1 ? 11 : -1;
     case DECLUSAGE_TEXCOORD:
       return usageIndex == 0 ? 2 : usageIndex <= 7 ? 3 + static_cast<int>(usageIndex) : -1;  // 1..7 -> 4..10
-    case DECLUSAGE_NORMAL:
-      return usageIndex == 0 ? 3 : -1;
-    case DECLUSAGE_BLENDWEIGHT:
-      return usageIndex == 0 ? 12 : -1;
-    case DECLUSAGE_TANGENT:
-      return usageIndex == 0 ? 13 : -1;
-    case DECLUSAGE_BINORMAL:
-      return usageIndex == 0 ? 14 : -1;
-    case DECLUSAGE_FOG:
-      return usageIndex == 0 ? 15 : -1;
-    default:
-      return -1;
+    case DECLUSAGE_NORMAL: return usageIndex == 0 ? 3 : -1;
+    case DECLUSAGE_BLENDWEIGHT: return usageIndex == 0 ? 12 : -1;
+    case DECLUSAGE_TANGENT: return usageIndex == 0 ? 13 : -1;
+    case DECLUSAGE_BINORMAL: return usageIndex == 0 ? 14 : -1;
+    case DECLUSAGE_FOG: return usageIndex == 0 ? 15 : -1;
+    default: return -1;
   }
 }
 

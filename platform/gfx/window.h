@@ -46,7 +46,21 @@ bool HasKeyboardFocus(Window* window);
 
 // The system cursors, in the order of the runner's cursor table.
 enum class CursorShape {
-  Arrow, None, Cross, IBeam, SizeNESW, SizeNS, SizeNWSE, SizeWE, UpArrow, Wait, Hand, No, AppStarting, Help, SizeAll
+  Arrow,
+  None,
+  Cross,
+  IBeam,
+  SizeNESW,
+  SizeNS,
+  SizeNWSE,
+  SizeWE,
+  UpArrow,
+  Wait,
+  Hand,
+  No,
+  AppStarting,
+  Help,
+  SizeAll
 };
 void SetCursorShape(CursorShape shape);
 
@@ -61,7 +75,19 @@ bool GetGlobalMouse(int* x, int* y);
 void WarpGlobalMouse(int x, int y);
 
 enum class WindowEventKind {
-  None, Close, Resized, FocusGained, FocusLost, KeyDown, KeyUp, Text, MouseMove, MouseDown, MouseUp, Wheel, DeviceChange,
+  None,
+  Close,
+  Resized,
+  FocusGained,
+  FocusLost,
+  KeyDown,
+  KeyUp,
+  Text,
+  MouseMove,
+  MouseDown,
+  MouseUp,
+  Wheel,
+  DeviceChange,
 };
 
 // Modifier bits of key and wheel events.
@@ -75,10 +101,10 @@ struct WindowEvent {
   int sideKey = 0;            // the left or right variant of a modifier key, else 0
   bool repeat = false;        // KeyDown: the key was already down
   uint32_t modifiers = 0;
-  int x = 0, y = 0;           // mouse position in client pixels
-  int button = 0;             // 1 left, 2 right, 3 middle
-  int wheel = 0;              // +1 up, -1 down
-  std::string text;           // Text: UTF-8
+  int x = 0, y = 0;  // mouse position in client pixels
+  int button = 0;    // 1 left, 2 right, 3 middle
+  int wheel = 0;     // +1 up, -1 down
+  std::string text;  // Text: UTF-8
 };
 
 // Virtual-key code of a physical key (USB usage numbering, as SDL scancodes);

@@ -100,8 +100,10 @@ CURLcode RunTransfer(Transfer& t) {
   return code;
 }
 
-bool IsUnreserved(unsigned char c) { return c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' &&
-                                            c != '^' && c != '`' && c != '{' && c != '|' && c != '}'; }
+bool IsUnreserved(unsigned char c) {
+  return c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' && c != '`' && c != '{' &&
+         c != '|' && c != '}';
+}
 
 }  // namespace
 
@@ -128,8 +130,8 @@ std::string PrepareUrl(std::string_view url) {
   if (out.size() > kHttp.size() && out.compare(0, kHttp.size(), kHttp) == 0) {
     size_t start = kHttp.size();
     size_t end = out.find_first_of("/?#", start);
-    std::string_view authority = std::string_view(out).substr(start, end == std::string::npos ? std::string::npos
-                                                                                              : end - start);
+    std::string_view authority = std::string_view(out).substr(
+        start, end == std::string::npos ? std::string::npos : end - start);
     size_t at = authority.rfind('@');
     std::string_view hostPort = at == std::string_view::npos ? authority : authority.substr(at + 1);
     size_t colon = hostPort.rfind(':');
@@ -165,7 +167,8 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs > 0 ? request.totalTimeoutMs : settings.totalTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                   request.totalTimeoutMs > 0 ? request.totalTimeoutMs : settings.totalTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, settings.stallBytesPerSecond);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings.stallSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxReplyBytes));

@@ -64,8 +64,8 @@ class Receiver {
 
 struct Result {
   bool ok = false;
-  long status = 0;          // 0 when no response arrived
-  std::string rawHeaders;   // the final response's header block, status line first
+  long status = 0;                 // 0 when no response arrived
+  std::string rawHeaders;          // the final response's header block, status line first
   bool failedBeforeReply = false;  // resolve, connect, TLS or send failure
   bool tooLarge = false;           // refused for its size
   bool timedOut = false;           // the total or the stall time-out ended it

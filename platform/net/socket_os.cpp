@@ -61,10 +61,12 @@ int ErrorFromErrno(int err) {
     case 0: return kErrNone;
     case EINTR: return kErrInterrupted;
     case EBADF: return kErrBadFile;
-    case EACCES: case EPERM: return kErrAccess;
+    case EACCES:
+    case EPERM: return kErrAccess;
     case EFAULT: return kErrFault;
     case EINVAL: return kErrInvalid;
-    case EMFILE: case ENFILE: return kErrTooManyFiles;
+    case EMFILE:
+    case ENFILE: return kErrTooManyFiles;
     case EAGAIN: return kErrWouldBlock;
     case EINPROGRESS: return kErrWouldBlock;  // a connect under way counts as "would block"
     case EALREADY: return kErrAlready;
@@ -78,7 +80,8 @@ int ErrorFromErrno(int err) {
     case EADDRNOTAVAIL: return kErrAddrNotAvailable;
     case ENETUNREACH: return kErrNetUnreachable;
     case ECONNABORTED: return kErrConnAborted;
-    case ECONNRESET: case EPIPE: return kErrConnReset;
+    case ECONNRESET:
+    case EPIPE: return kErrConnReset;
     case ENOTCONN: return kErrNotConnected;
     case ETIMEDOUT: return kErrTimedOut;
     case ECONNREFUSED: return kErrConnRefused;

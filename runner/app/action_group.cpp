@@ -796,6 +796,4 @@ const binder::BuiltinEntry kActionFunctions[] = {
 bool Action_Relative() { return g_relative; }
 void Action_SetRelative(bool relative) { g_relative = relative; }
 
-void InitActionFunctions() {
-  Builtin_Register(kActionFunctions);
-}
+void InitActionFunctions() { Builtin_Register(kActionFunctions); }

@@ -95,10 +95,8 @@ BUILTIN_ROUTINE(Action_PartTypeColour) {
   const int32_t t = TypeArg(args, 0);
   if (t < 0) return;
   const int32_t c1 = VXGetInt32(args, 2), c2 = VXGetInt32(args, 3);
-  if (VXGetInt32(args, 1) == 1)
-    ParticleType_Colour2(t, c1, c2);
-  else
-    ParticleType_ColourMix(t, c1, c2);
+  if (VXGetInt32(args, 1) == 1) ParticleType_Colour2(t, c1, c2);
+  else ParticleType_ColourMix(t, c1, c2);
   ParticleType_Alpha2(t, VXGetFloat(args, 4), VXGetFloat(args, 5));
 }
 
@@ -134,8 +132,8 @@ BUILTIN_ROUTINE(Action_PartEmitCreate) {
   const int32_t system = System(true);
   int32_t& e = g_emitters[slot];
   if (!ParticleEmitter_Exists(system, e)) e = ParticleEmitter_Create(system);
-  ParticleEmitter_Region(system, e, VXGetFloat(args, 2), VXGetFloat(args, 3), VXGetFloat(args, 4),
-                         VXGetFloat(args, 5), VXGetInt32(args, 1), kDistLinear);
+  ParticleEmitter_Region(system, e, VXGetFloat(args, 2), VXGetFloat(args, 3), VXGetFloat(args, 4), VXGetFloat(args, 5),
+                         VXGetInt32(args, 1), kDistLinear);
 }
 
 void Action_PartEmitDestroy(int32_t slot) {

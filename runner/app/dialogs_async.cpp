@@ -34,19 +34,13 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
     worker = std::thread([this] {
       auto& dialogs = platform::GetDialogs();
       switch (kind) {
-        case DialogKind::Input:
-          answered = dialogs.Input(caption, prompt, def, text);
-          break;
-        case DialogKind::Question:
-          answered = dialogs.Question(caption, prompt);
-          break;
+        case DialogKind::Input: answered = dialogs.Input(caption, prompt, def, text); break;
+        case DialogKind::Question: answered = dialogs.Question(caption, prompt); break;
         case DialogKind::Message:
           dialogs.Message(caption, prompt);
           answered = true;
           break;
-        case DialogKind::Login:
-          answered = dialogs.Login(caption, prompt, text, password) && !text.empty();
-          break;
+        case DialogKind::Login: answered = dialogs.Login(caption, prompt, text, password) && !text.empty(); break;
       }
       done = true;
     });
@@ -66,17 +60,15 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
     switch (r->kind) {
       case DialogKind::Input: {
         const std::string result = r->answered ? r->text : std::string();
-        *mapIndex = CreateDsMap(4, "id", id, nullptr, "result", 0.0, result.c_str(), "value",
-                                std::atof(result.c_str()), nullptr, "status", r->answered ? 1.0 : 0.0, nullptr);
+        *mapIndex = CreateDsMap(4, "id", id, nullptr, "result", 0.0, result.c_str(), "value", std::atof(result.c_str()),
+                                nullptr, "status", r->answered ? 1.0 : 0.0, nullptr);
         break;
       }
       case DialogKind::Question:
         *mapIndex = CreateDsMap(4, "id", id, nullptr, "result", 0.0, r->answered ? "1" : "", "value",
                                 r->answered ? 1.0 : 0.0, nullptr, "status", r->answered ? 1.0 : 0.0, nullptr);
         break;
-      case DialogKind::Message:
-        *mapIndex = CreateDsMap(2, "id", id, nullptr, "status", 1.0, nullptr);
-        break;
+      case DialogKind::Message: *mapIndex = CreateDsMap(2, "id", id, nullptr, "status", 1.0, nullptr); break;
       case DialogKind::Login: {
         // Status: 0 when cancelled or without a user name, else the name's length plus one.
         const double status = r->answered ? static_cast<double>(r->text.size() + 1) : 0.0;

@@ -241,4 +241,3 @@ GraphicsWindowInput Runner_WindowInput() {
   h.toggleFullScreen = ToggleFullScreen;
   return h;
 }
-

@@ -174,8 +174,8 @@ void HighscoreSetColors(int32_t table, int32_t newEntry, int32_t other) {
   s.newColour = newEntry;
   s.otherColour = other;
 }
-void HighscoreShowExt(Unread<1>, int32_t background, bool border, int32_t newEntry, int32_t other,
-                      const char* fontName, int32_t fontSize) {
+void HighscoreShowExt(Unread<1>, int32_t background, bool border, int32_t newEntry, int32_t other, const char* fontName,
+                      int32_t fontSize) {
   HighscoreSettings& s = Highscores().settings;
   s.background = background;
   s.border = border;
@@ -263,8 +263,7 @@ bool CapsPov(const platform::JoystickCaps& c) { return c.flags != 0; }
 BUILTIN_ROUTINE(F_JoystickCheckButton) {
   platform::JoystickState s;
   int b = Num_RoundToInt32(VXGetReal(args, 1));
-  SetReal(result,
-          (b >= 1 && b <= 32 && ReadStick(VXGetInt32(args, 0), s) && ((s.buttons >> (b - 1)) & 1)) ? 1 : 0);
+  SetReal(result, (b >= 1 && b <= 32 && ReadStick(VXGetInt32(args, 0), s) && ((s.buttons >> (b - 1)) & 1)) ? 1 : 0);
 }
 
 double AxisValue(uint32_t raw) { return static_cast<double>(raw) / 32767.0 - 1.0; }
@@ -393,8 +392,7 @@ const BuiltinEntry kInteractionGroup[] = {
     }>("get_directory_alt"),
     Bind<+[] { return platform::GetInputDevices().NumLockOn(); }>("keyboard_get_numlock"),
     Bind<KeyboardSetNumlock>("keyboard_set_numlock"),
-    Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), true); }>(
-        "keyboard_key_press"),
+    Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), true); }>("keyboard_key_press"),
     Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), false); }>(
         "keyboard_key_release"),
     Bind<IO_SetKeyMap>("keyboard_set_map"),
@@ -406,8 +404,7 @@ const BuiltinEntry kInteractionGroup[] = {
     Bind<+[](int32_t key) { return platform::GetInputDevices().KeyDownNow(key); }>("keyboard_check_direct"),
     Bind<Mouse_CheckDown>("mouse_check_button"),
     Bind<Mouse_CheckPressed>("mouse_check_button_pressed"),
-    Bind<+[](double button) { return Mouse_CheckReleased(Num_RoundToInt32(button)); }>(
-        "mouse_check_button_released"),
+    Bind<+[](double button) { return Mouse_CheckReleased(Num_RoundToInt32(button)); }>("mouse_check_button_released"),
     Bind<+[] { return IO_WheelUp(0); }>("mouse_wheel_up"),
     Bind<+[] { return IO_WheelDown(0); }>("mouse_wheel_down"),
     Bind<IO_Paused>("os_is_paused"),

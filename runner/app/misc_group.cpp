@@ -47,8 +47,7 @@ BUILTIN_ROUTINE(F_EventPerformObject) {
 
 void DefineExternal(RValue* result, const char* dll, const char* name, int32_t callType, int32_t argc,
                     const uint32_t* kinds, bool textResult) {
-  const int32_t index =
-      External_Define(dll, name, callType, argc, kinds, textResult ? kExternalText : kExternalReal);
+  const int32_t index = External_Define(dll, name, callType, argc, kinds, textResult ? kExternalText : kExternalReal);
   *result = MakeReal(index);
   if (index < 0) Error_Show_Action("Error defining an external function.", false);
 }

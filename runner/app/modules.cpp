@@ -122,8 +122,8 @@ void FillFolderVariables(BuiltinVarHooks& h) {
 // Pad connections reach the game as the asynchronous System event.
 constexpr int32_t kAsyncEventSystem = 75;
 void PostGamepadEvent(int pad, bool discovered) {
-  const int32_t map = CreateDsMap(2, "event_type", 0.0, discovered ? "gamepad discovered" : "gamepad lost",
-                                  "pad_index", static_cast<double>(pad), static_cast<const char*>(nullptr));
+  const int32_t map = CreateDsMap(2, "event_type", 0.0, discovered ? "gamepad discovered" : "gamepad lost", "pad_index",
+                                  static_cast<double>(pad), static_cast<const char*>(nullptr));
   PostAsyncEventWithMap(map, kAsyncEventSystem);
 }
 

@@ -52,7 +52,8 @@ BytecodeProgram g_program;
 // to the output console only.
 void ShowMessage(const char* text) {
   Graphics().life.prepareForDialog();
-  if (g_Options.noErrorForm || !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
+  if (g_Options.noErrorForm ||
+      !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
     Console_StartupFailure("%s\n", text);
   }
 }

@@ -15,8 +15,8 @@ struct GameHeaderInfo {
   int windowWidth = 800;
   int windowHeight = 480;
   uint32_t infoFlags = 2;
-  std::string displayName;  // window caption
-  std::string gameName;     // save-folder name
+  std::string displayName;       // window caption
+  std::string gameName;          // save-folder name
   bool roamingSaveArea = false;  // header flag 0x2000
 };
 

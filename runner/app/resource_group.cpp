@@ -193,8 +193,7 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
   if (!Builtin_ArgCountIn(argc, 6, 8)) return;
   auto* s = new CSprite();
   if (argc >= 8) {
-    LoadSpriteStrip(s, S(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4), B(args, 5), I(args, 6),
-                    I(args, 7));
+    LoadSpriteStrip(s, S(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4), B(args, 5), I(args, 6), I(args, 7));
   } else {
     LoadSpriteStrip(s, S(args, 0), I(args, 1), false, B(args, 2), B(args, 3), false, I(args, 4), I(args, 5));
   }
@@ -434,14 +433,11 @@ struct BackgroundPrefetch {
 template <class Kind>
 int32_t Prefetch(int32_t index) {
   switch (Kind::Run(index)) {
-    case Fetch::kMissing:
-      g_Console.debug->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index);
-      return 0;
+    case Fetch::kMissing: g_Console.debug->Output("%s: %s id %d not found\n", Kind::kOne, Kind::kNoun, index); return 0;
     case Fetch::kUnsupported:
       g_Console.debug->Output("%s: not supported for vector sprites (sprite id %d)\n", Kind::kOne, index);
       return -1;
-    case Fetch::kDone:
-      return 0;
+    case Fetch::kDone: return 0;
   }
   return -1;
 }
@@ -495,7 +491,9 @@ int32_t CacheSize(Unread<Args>) {
 struct FromScreen {
   static constexpr int Args = 4;
   static constexpr bool Surface = false;
-  static TBitmap* Read(RValue* a, int at) { return GR_D3D_ScreenToBitmap(I(a, at), I(a, at + 1), I(a, at + 2), I(a, at + 3)); }
+  static TBitmap* Read(RValue* a, int at) {
+    return GR_D3D_ScreenToBitmap(I(a, at), I(a, at + 1), I(a, at + 2), I(a, at + 3));
+  }
 };
 struct FromSurface {
   static constexpr int Args = 5;
@@ -520,8 +518,8 @@ BUILTIN_ROUTINE(F_SpriteCreateFrom) {
   constexpr int k = Source::Args;
   if (argc >= k + 6) {
     // Screen grabs are opaque; surface pixels keep their alpha.
-    Sprite_CreateFromBitmap(s, bitmap.get(), B(args, k), B(args, k + 1), B(args, k + 2), I(args, k + 4),
-                            I(args, k + 5), Source::Surface);
+    Sprite_CreateFromBitmap(s, bitmap.get(), B(args, k), B(args, k + 1), B(args, k + 2), I(args, k + 4), I(args, k + 5),
+                            Source::Surface);
     s->preload = B(args, k + 3);
   } else {
     const bool removeBack = B(args, k);
@@ -678,9 +676,7 @@ bool OlderSound() { return !Audio_NewAudio(); }
 bool SoundExists(int32_t index) {
   return Audio_NewAudio() ? (Audio_Exists(index) || Audio_IsVoice(index)) : Sound_Exists(index);
 }
-std::string SoundGetName(int32_t index) {
-  return Audio_NewAudio() ? Audio_GetName(index) : Sound_GetName(index);
-}
+std::string SoundGetName(int32_t index) { return Audio_NewAudio() ? Audio_GetName(index) : Sound_GetName(index); }
 int32_t SoundGetKind(int32_t index) {
   const CSound* sound = Sound_Data(index);
   return sound ? sound->kind : -1;
@@ -1221,16 +1217,65 @@ int32_t FindByName(int32_t count, Get name, const char* wanted) {
 AssetHit FindAsset(const char* name) {
   if (!name) return {};
   int32_t i;
-  if ((i = FindByName(Object_Count(), [](int32_t k) { const CObject* o = Object_Find(k); return o ? o->name.c_str() : nullptr; }, name)) >= 0) return {0, i};
-  if ((i = FindByName(Sprite_Count(), [](int32_t k) { const CSprite* s = Sprite_Data(k); return s ? s->name.c_str() : nullptr; }, name)) >= 0) return {1, i};
+  if ((i = FindByName(
+           Object_Count(),
+           [](int32_t k) {
+             const CObject* o = Object_Find(k);
+             return o ? o->name.c_str() : nullptr;
+           },
+           name)) >= 0)
+    return {0, i};
+  if ((i = FindByName(
+           Sprite_Count(),
+           [](int32_t k) {
+             const CSprite* s = Sprite_Data(k);
+             return s ? s->name.c_str() : nullptr;
+           },
+           name)) >= 0)
+    return {1, i};
   if ((i = Sound_Find(name)) >= 0) return {2, i};
   if ((i = Audio_Find(name)) >= 0) return {2, i};
-  if ((i = FindByName(Background_Count(), [](int32_t k) { const CBackground* b = Background_Data(k); return b ? b->name.c_str() : nullptr; }, name)) >= 0) return {4, i};
-  if ((i = FindByName(Path_Count(), [](int32_t k) { const CPath* p = Path_Find(k); return p ? p->name.c_str() : nullptr; }, name)) >= 0) return {5, i};
-  if ((i = FindByName(Font_Count(), [](int32_t k) { const CFontKW* f = Font_Data(k); return f ? f->name.c_str() : nullptr; }, name)) >= 0) return {7, i};
-  if ((i = FindByName(Timeline_Count(), [](int32_t k) { const CTimeline* t = Timeline_Find(k); return t ? t->name.c_str() : nullptr; }, name)) >= 0) return {8, i};
+  if ((i = FindByName(
+           Background_Count(),
+           [](int32_t k) {
+             const CBackground* b = Background_Data(k);
+             return b ? b->name.c_str() : nullptr;
+           },
+           name)) >= 0)
+    return {4, i};
+  if ((i = FindByName(
+           Path_Count(),
+           [](int32_t k) {
+             const CPath* p = Path_Find(k);
+             return p ? p->name.c_str() : nullptr;
+           },
+           name)) >= 0)
+    return {5, i};
+  if ((i = FindByName(
+           Font_Count(),
+           [](int32_t k) {
+             const CFontKW* f = Font_Data(k);
+             return f ? f->name.c_str() : nullptr;
+           },
+           name)) >= 0)
+    return {7, i};
+  if ((i = FindByName(
+           Timeline_Count(),
+           [](int32_t k) {
+             const CTimeline* t = Timeline_Find(k);
+             return t ? t->name.c_str() : nullptr;
+           },
+           name)) >= 0)
+    return {8, i};
   if ((i = Script_Find(name)) >= 0) return {6, i};
-  if ((i = FindByName(Room_Count(), [](int32_t k) { const CRoom* r = Room_Data(k); return r ? r->name.c_str() : nullptr; }, name)) >= 0) return {3, i};
+  if ((i = FindByName(
+           Room_Count(),
+           [](int32_t k) {
+             const CRoom* r = Room_Data(k);
+             return r ? r->name.c_str() : nullptr;
+           },
+           name)) >= 0)
+    return {3, i};
   return {};
 }
 
@@ -1445,9 +1490,7 @@ const binder::BuiltinEntry kResourceFunctions[] = {
 int32_t Asset_GetType(const char* name) { return FindAsset(name).type; }
 int32_t Asset_GetIndex(const char* name) { return FindAsset(name).index; }
 
-void InitResourceFunctions() {
-  Builtin_Register(kResourceFunctions);
-}
+void InitResourceFunctions() { Builtin_Register(kResourceFunctions); }
 
 bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool preload, int32_t xorig, int32_t yorig) {

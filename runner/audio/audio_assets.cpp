@@ -75,9 +75,7 @@ AudioGroup* GroupAt(int32_t g) {
 
 }  // namespace
 
-const char* AudioGroup_StateText(int32_t state) {
-  return state >= 0 && state <= 3 ? kStateTexts[state] : "?";
-}
+const char* AudioGroup_StateText(int32_t state) { return state >= 0 && state <= 3 ? kStateTexts[state] : "?"; }
 
 std::string Audio_ResolveBundleFile(const std::string& name) {
   if (name.empty()) return {};
@@ -209,10 +207,8 @@ void Audio_Prepare() {
 void Audio_PrepareSound(AudioSound& s, int32_t group) {
   AudioEngine& e = E();
   if (g_AudioProcess.disabled || !s.data) return;
-  if (e.groups.empty())
-    s.group = 0;
-  else if (s.group != group)
-    return;
+  if (e.groups.empty()) s.group = 0;
+  else if (s.group != group) return;
   if (s.streamed) {
     s.resolvedPath.clear();
     return;
@@ -382,10 +378,8 @@ void AudioGroup_Update() {
 int32_t Audio_CreateStream(const std::string& name) {
   AudioEngine& e = E();
   std::string path;
-  if (LoadSave_SaveFileExists(name))
-    path = LoadSave_SavePath(name);
-  else if (LoadSave_BundleFileExists(name))
-    path = LoadSave_BundlePath(name);
+  if (LoadSave_SaveFileExists(name)) path = LoadSave_SavePath(name);
+  else if (LoadSave_BundleFileExists(name)) path = LoadSave_BundlePath(name);
   if (path.empty() || path.size() >= 2048) {
     g_Console.debug->Output("audio_create_stream : could not file file '%s'\n", name.c_str());
     return -1;

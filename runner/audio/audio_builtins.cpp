@@ -55,9 +55,7 @@ std::string MciCommand(Text command) {
 
 // ---- audio_* ----
 
-void Deprecated(const char* name) {
-  g_Console.debug->Output("%s :: deprecated function\n", name);
-}
+void Deprecated(const char* name) { g_Console.debug->Output("%s :: deprecated function\n", name); }
 
 // An emitter field, or the fallback for a free or unknown emitter or a
 // stopped engine.

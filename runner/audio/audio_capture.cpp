@@ -38,9 +38,7 @@ int32_t AlAvailable(void* d) {
   return n;
 }
 
-void AlRead(void* d, void* out, int32_t samples) {
-  alcCaptureSamples(static_cast<ALCdevice*>(d), out, samples);
-}
+void AlRead(void* d, void* out, int32_t samples) { alcCaptureSamples(static_cast<ALCdevice*>(d), out, samples); }
 
 const AudioCaptureBackend kOpenAl = {AlEnumerate, AlOpen, AlStart, AlStop, AlClose, AlAvailable, AlRead};
 const AudioCaptureBackend* g_backend = &kOpenAl;

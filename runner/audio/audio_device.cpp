@@ -67,14 +67,19 @@ static bool OpenLoopback() {
     g_Console.debug->Output("audio: the loopback device extension is missing\n");
     return false;
   }
-  auto openLoopback =
-      reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+      alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
   g_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   if (!openLoopback || !g_render) return false;
   g_loopDevice = openLoopback(nullptr);
   if (!g_loopDevice) return false;
-  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                               ALC_FREQUENCY, g_loopbackRate, 0};
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY,
+                               g_loopbackRate,
+                               0};
   g_loopContext = alcCreateContext(g_loopDevice, attributes);
   if (!g_loopContext || !alcMakeContextCurrent(g_loopContext)) {
     if (g_loopContext) alcDestroyContext(g_loopContext);

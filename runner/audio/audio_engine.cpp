@@ -50,10 +50,8 @@ int32_t Audio_CheckError(const char* text) {
     g_Console.debug->Output("OpenAL error: further errors are not logged\n");
     return error;
   }
-  if (text)
-    g_Console.debug->Output("OpenAL error: %d (%s)\n", error, text);
-  else
-    g_Console.debug->Output("OpenAL error: %d\n", error);
+  if (text) g_Console.debug->Output("OpenAL error: %d (%s)\n", error, text);
+  else g_Console.debug->Output("OpenAL error: %d\n", error);
   return error;
 }
 
@@ -192,8 +190,8 @@ bool Audio_StartVoice(AudioSound& sound, AudioVoice& voice) {
       std::string path = Audio_ResolveBundleFile(sound.fileName);
       if (!path.empty()) sound.resolvedPath = path;
     }
-    started = e.ogg && e.ogg->PlaySound(voice.sourceIndex, sound, voice.loop, sound.startOffset,
-                                        voice.listenerMask, -1) != -1;
+    started = e.ogg &&
+              e.ogg->PlaySound(voice.sourceIndex, sound, voice.loop, sound.startOffset, voice.listenerMask, -1) != -1;
   } else if (AudioBufferValid(sound.alBuffer) && source) {
     alGetError();
     alSourcei(source, AL_BUFFER, static_cast<ALint>(sound.alBuffer));
@@ -249,7 +247,8 @@ void Audio_StopVoice(AudioVoice* voice, bool hard) {
       alGetError();
       alSourceStop(source);
       ALenum error = alGetError();
-      if (error != AL_NO_ERROR) g_Console.debug->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
+      if (error != AL_NO_ERROR)
+        g_Console.debug->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
     }
     Audio_FreeVoice(voice);
     return;
@@ -343,10 +342,8 @@ void Audio_Tick() {
     if (!v->active) continue;
     if (v->stopCountdown != 0) {
       ++v->stopCountdown;
-      if (v->stopCountdown == 2)
-        Audio_StopVoice(v, true);
-      else if (v->stopCountdown > 2)
-        v->stopCountdown = 0;
+      if (v->stopCountdown == 2) Audio_StopVoice(v, true);
+      else if (v->stopCountdown > 2) v->stopCountdown = 0;
       continue;
     }
     StepFade(v->gain, v->gainStep, v->fadeFrames);

@@ -70,7 +70,7 @@ void LoadLegacy(const package::Game& game) {
     s->fileName = slot->fileName;
     s->effects = static_cast<int32_t>(slot->effects);
     s->volume = slot->volume;
-    s->pan = slot->pitch;        // the legacy record keeps its pan in this word
+    s->pan = slot->pitch;           // the legacy record keeps its pan in this word
     s->preload = slot->group != 0;  // and its preload flag in this one
     s->dataIndex = slot->dataIndex;
     std::span<const uint8_t> bytes = Entry(game, slot->dataIndex);
@@ -86,8 +86,6 @@ void LoadLegacy(const package::Game& game) {
 void Audio_LoadFromPackage(const package::Game& game) {
   const bool newAudio = (game.options.switches >> package::kOptNewAudio) & 1u;
   Audio_SetNewAudio(newAudio);
-  if (newAudio)
-    LoadEngine(game);
-  else
-    LoadLegacy(game);
+  if (newAudio) LoadEngine(game);
+  else LoadLegacy(game);
 }

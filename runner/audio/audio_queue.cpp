@@ -86,8 +86,9 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   if (rate > 48000) rate = 48000;
   if (offset < 0) offset = 0;
   if (length < 0 || static_cast<int64_t>(offset) + length > usedSize || usedSize > data->GetSize()) {
-    g_Console.debug->Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
-                         offset, length);
+    g_Console.debug->Output(
+        "audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d", offset,
+        length);
     return -1;
   }
   if (length == 0) length = usedSize - offset;
@@ -213,11 +214,13 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
       alGetError();
       ALuint b = bs->alBuffer;
       alSourceQueueBuffers(s, 1, &b);
-      if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+      if (alGetError() != AL_NO_ERROR)
+        g_Console.debug->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
       alSourcei(s, AL_LOOPING, AL_FALSE);
     }
   }
-  if (alGetError() != AL_NO_ERROR) g_Console.debug->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+  if (alGetError() != AL_NO_ERROR)
+    g_Console.debug->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
   return v->voiceId;
 }
 

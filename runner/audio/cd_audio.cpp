@@ -129,10 +129,8 @@ void CD_Play(int32_t first, int32_t last) {
   if (last < first) return;
   if (first < 1) first = 1;
   char command[256];
-  if (last >= CD_Number())
-    std::snprintf(command, sizeof command, "play cdaudio from %d", first);
-  else
-    std::snprintf(command, sizeof command, "play cdaudio from %d to %d", first, last + 1);
+  if (last >= CD_Number()) std::snprintf(command, sizeof command, "play cdaudio from %d", first);
+  else std::snprintf(command, sizeof command, "play cdaudio from %d to %d", first, last + 1);
   Send(command);
 }
 

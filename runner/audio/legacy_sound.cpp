@@ -108,7 +108,7 @@ void SetMusicVolume() {
     char text[1024];
     Mci_GetErrorString(r, text, sizeof text);
     g_Console.debug->Output("error setting mp3 volume to %g(%d) - %s\n", static_cast<double>(g_device->musicVolume), v,
-                         text);
+                            text);
   }
 }
 
@@ -439,10 +439,8 @@ void CSound::Load() {
   if (kind != 0 && extension.rfind(".mp3", 0) == 0) {
     soundId = TakeEntry(kind);
   } else if (kind >= 0 && kind != 3) {
-    if (waveData)
-      soundId = LegacySound_AddWave(waveData, waveLength, kind);
-    else if (!stream.empty())
-      soundId = LegacySound_AddStream(stream, kind);
+    if (waveData) soundId = LegacySound_AddWave(waveData, waveLength, kind);
+    else if (!stream.empty()) soundId = LegacySound_AddStream(stream, kind);
   } else if (kind == 3) {
     soundId = TakeEntry(kind);
   }
@@ -492,8 +490,7 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     auto s = std::make_unique<CSound>();
     if (!ReadU32(base, baseLength, offset, &name) || !ReadU32(base, baseLength, offset + 4ull, &kind) ||
         !ReadU32(base, baseLength, offset + 8ull, &ext) || !ReadU32(base, baseLength, offset + 12ull, &file) ||
-        !ReadU32(base, baseLength, offset + 16ull, &effects) ||
-        !ReadU32(base, baseLength, offset + 28ull, &preload) ||
+        !ReadU32(base, baseLength, offset + 16ull, &effects) || !ReadU32(base, baseLength, offset + 28ull, &preload) ||
         !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, name, &g_names[i]) ||
         !ReadText(base, baseLength, ext, &s->extension) || !ReadText(base, baseLength, file, &s->fileName)) {
       g_Console.debug->Output("Sound_Init: sound record %u lies outside the package\n", i);

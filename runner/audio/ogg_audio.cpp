@@ -151,7 +151,7 @@ uint32_t DecompressOgg(AudioSound& sound) {
   if (expected > kMaxDecodedBytes || !info || info->rate <= 0 ||
       !(bytes = new (std::nothrow) uint8_t[expected > 0 ? static_cast<size_t>(expected) : 1])) {
     g_Console.debug->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(expected),
-                         sound.name.c_str());
+                            sound.name.c_str());
     ov_clear(&vf);
     return 0;
   }
@@ -170,7 +170,7 @@ uint32_t DecompressOgg(AudioSound& sound) {
   }
   if (filled != expected)
     g_Console.debug->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(filled),
-                         static_cast<int>(expected));
+                            static_cast<int>(expected));
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
   alBufferData(buffer, format, bytes, static_cast<ALsizei>(filled), static_cast<ALsizei>(info->rate));
@@ -282,10 +282,8 @@ void COggAudio::Pause(int32_t sourceIndex) {
   if (!ch) return;
   ALint state = AL_INITIAL;
   alGetSourcei(ch->source, AL_SOURCE_STATE, &state);
-  if (state == AL_PLAYING)
-    alSourcePause(ch->source);
-  else if (state != AL_PAUSED)
-    m->SetPaused(channel, true);
+  if (state == AL_PLAYING) alSourcePause(ch->source);
+  else if (state != AL_PAUSED) m->SetPaused(channel, true);
 }
 
 void COggAudio::Resume(int32_t sourceIndex) {
@@ -295,10 +293,8 @@ void COggAudio::Resume(int32_t sourceIndex) {
   if (!ch) return;
   ALint state = AL_INITIAL;
   alGetSourcei(ch->source, AL_SOURCE_STATE, &state);
-  if (state == AL_PAUSED)
-    alSourcePlay(ch->source);
-  else if (state != AL_PLAYING)
-    m->SetPaused(channel, false);
+  if (state == AL_PAUSED) alSourcePlay(ch->source);
+  else if (state != AL_PLAYING) m->SetPaused(channel, false);
 }
 
 SOggChannel* COggAudio::GetChannel(int32_t sourceIndex, int32_t syncGroup) {

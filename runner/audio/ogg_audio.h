@@ -222,8 +222,7 @@ class COggAudio {
   void Reset();
 
   // The channel index, the sync slot, or -1.
-  int32_t PlaySound(int32_t sourceIndex, AudioSound& sound, bool loop, float seconds, uint32_t mask,
-                    int32_t syncGroup);
+  int32_t PlaySound(int32_t sourceIndex, AudioSound& sound, bool loop, float seconds, uint32_t mask, int32_t syncGroup);
   void StopSound(int32_t sourceIndex);
   void SetPosition(int32_t sourceIndex, float seconds);
   void Pause(int32_t sourceIndex);

@@ -150,10 +150,8 @@ void SOggChannel::Update(bool loop, OggErrorText& errors, CMutex& lock) {
     ALuint b = 0;
     alSourceUnqueueBuffers(source, 1, &b);
     chunksPlayed.fetch_add(1);
-    if (decoderState == 3 || DecodeChunk(b, loop, errors, lock) == 0)
-      decoderState = 3;
-    else
-      alSourceQueueBuffers(source, 1, &b);
+    if (decoderState == 3 || DecodeChunk(b, loop, errors, lock) == 0) decoderState = 3;
+    else alSourceQueueBuffers(source, 1, &b);
   }
   ALint state = AL_INITIAL;
   alGetSourcei(source, AL_SOURCE_STATE, &state);
@@ -288,10 +286,8 @@ void OggStreamManager::SetPaused(int32_t channel, bool on) {
   if (!ch) return;
   std::lock_guard<CMutex> guard(mutex_);
   if (!(ch->command & kOggPlay)) return;
-  if (on)
-    ch->command |= kOggPaused;
-  else
-    ch->command &= static_cast<uint8_t>(~kOggPaused);
+  if (on) ch->command |= kOggPaused;
+  else ch->command &= static_cast<uint8_t>(~kOggPaused);
 }
 
 bool OggStreamManager::IsPlaying(int32_t channel) {

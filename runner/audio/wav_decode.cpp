@@ -101,8 +101,7 @@ uint32_t Sound_CreateBufferFromImage(const uint8_t* bytes, size_t size, int* err
   *error = ALUT_ERROR_NO_ERROR;
   WavSamples samples;
   switch (Wav_Decode(bytes, size, &samples)) {
-    case WavResult::Ok:
-      break;
+    case WavResult::Ok: break;
     case WavResult::NotWave: {
       // AU images stay with freealut, handed over only once their header is
       // known to describe bytes that are there.
@@ -120,12 +119,8 @@ uint32_t Sound_CreateBufferFromImage(const uint8_t* bytes, size_t size, int* err
       }
       return buffer;
     }
-    case WavResult::Truncated:
-      *error = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;
-      return 0;
-    case WavResult::Unsupported:
-      *error = ALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE;
-      return 0;
+    case WavResult::Truncated: *error = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA; return 0;
+    case WavResult::Unsupported: *error = ALUT_ERROR_UNSUPPORTED_FILE_SUBTYPE; return 0;
   }
   if (samples.data.size() > 0x7FFFFFFF) {
     *error = ALUT_ERROR_CORRUPT_OR_TRUNCATED_DATA;

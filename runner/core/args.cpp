@@ -70,10 +70,16 @@ double TextToNumber(const char* text) {
   // "nan" and hexadecimal floats.
   const char* s = q;
   bool digits = false;
-  while (s < end && IsDigit(*s)) { ++s; digits = true; }
+  while (s < end && IsDigit(*s)) {
+    ++s;
+    digits = true;
+  }
   if (s < end && *s == '.') {
     ++s;
-    while (s < end && IsDigit(*s)) { ++s; digits = true; }
+    while (s < end && IsDigit(*s)) {
+      ++s;
+      digits = true;
+    }
   }
   if (!digits) return kNaN;
   if (s < end && (*s == 'e' || *s == 'E')) {
@@ -132,9 +138,7 @@ bool VXGetBool(const RValue* args, int index) {
     case KIND_BOOL: return v.real != 0.0;
     case KIND_INT32: return v.v32 > 0;
     case KIND_INT64: return v.v64 > 0;
-    default:
-      ReportKind("Number (VXGB)", index, v.Kind());
-      return false;
+    default: ReportKind("Number (VXGB)", index, v.Kind()); return false;
   }
 }
 
@@ -147,9 +151,7 @@ int32_t VXGetInt32(const RValue* args, int index) {
     case KIND_OBJECT: return RealToInt32(ConvertToNumber(v));
     case KIND_INT32: return v.v32;
     case KIND_INT64: return static_cast<int32_t>(static_cast<uint32_t>(v.v64));
-    default:
-      ReportKind("Number (VXGI32)", index, v.Kind());
-      return 0;
+    default: ReportKind("Number (VXGI32)", index, v.Kind()); return 0;
   }
 }
 
@@ -162,9 +164,7 @@ uint32_t VXGetUint32(const RValue* args, int index) {
     case KIND_OBJECT: return static_cast<uint32_t>(RealToInt64(ConvertToNumber(v)));
     case KIND_INT32: return static_cast<uint32_t>(v.v32);
     case KIND_INT64: return static_cast<uint32_t>(v.v64);
-    default:
-      ReportKind("Number (VXGU32)", index, v.Kind());
-      return 0;
+    default: ReportKind("Number (VXGU32)", index, v.Kind()); return 0;
   }
 }
 
@@ -177,9 +177,7 @@ int64_t VXGetInt64(const RValue* args, int index) {
     case KIND_OBJECT: return RealToInt64(ConvertToNumber(v));
     case KIND_INT32: return v.v32;
     case KIND_INT64: return v.v64;
-    default:
-      VXError("%s argument %d incorrect type expecting a Number", RoutineName(), index + 1);
-      return 0;
+    default: VXError("%s argument %d incorrect type expecting a Number", RoutineName(), index + 1); return 0;
   }
 }
 
@@ -192,9 +190,7 @@ double VXGetReal(const RValue* args, int index) {
     case KIND_OBJECT: return ConvertToNumber(v);
     case KIND_INT32: return v.v32;
     case KIND_INT64: return static_cast<double>(v.v64);
-    default:
-      ReportKind("Number (VXGR)", index, v.Kind());
-      return 0.0;
+    default: ReportKind("Number (VXGR)", index, v.Kind()); return 0.0;
   }
 }
 
@@ -205,9 +201,7 @@ float VXGetFloat(const RValue* args, int index) {
     case KIND_BOOL: return IsFinite(v.real) ? static_cast<float>(v.real) : 0.0f;
     case KIND_INT32: return static_cast<float>(v.v32);
     case KIND_INT64: return static_cast<float>(v.v64);
-    default:
-      ReportKind("Number (VXGF)", index, v.Kind());
-      return 0.0f;
+    default: ReportKind("Number (VXGF)", index, v.Kind()); return 0.0f;
   }
 }
 
@@ -216,8 +210,6 @@ const char* VXGetString(const RValue* args, int index) {
   switch (v.Kind()) {
     case KIND_STRING: return v.str ? v.str->text : nullptr;
     case KIND_OBJECT: return nullptr;
-    default:
-      ReportKind("String (VXGS)", index, v.Kind());
-      return nullptr;
+    default: ReportKind("String (VXGS)", index, v.Kind()); return nullptr;
   }
 }

@@ -30,4 +30,3 @@ float VXGetFloat(const RValue* args, int index);
 // The text of a string argument (owned by the argument; null for a string
 // without record); an object gives null with no error. Default null.
 const char* VXGetString(const RValue* args, int index);
-

@@ -127,9 +127,9 @@ struct Handle {
 };
 template <int Least, int Most = kArgCountUnbounded>
 struct VarArgs {
-  int argc;       // the whole call's argument count
-  RValue* args;   // the whole call's argument block
-  int first;      // the position of the first argument not bound before
+  int argc;      // the whole call's argument count
+  RValue* args;  // the whole call's argument block
+  int first;     // the position of the first argument not bound before
   int size() const { return argc - first; }
   const RValue& operator[](int i) const { return args[first + i]; }
 };
@@ -302,10 +302,8 @@ struct Traits<R (*)(P...)> {
 
   template <auto Fn>
   static void Invoke(RValue* result, const CallContext& c) {
-    if constexpr (kHasHandle)
-      Step<Fn, 0>(result, c);
-    else
-      Call<Fn>(result, c, std::index_sequence_for<P...>{});
+    if constexpr (kHasHandle) Step<Fn, 0>(result, c);
+    else Call<Fn>(result, c, std::index_sequence_for<P...>{});
   }
 
   // Reads parameter I and passes it on with those read before; a handle

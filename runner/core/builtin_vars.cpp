@@ -62,9 +62,7 @@ T HookOr(T (*hook)(), T fallback) {
 const RoomFields* Room() { return Hooks().currentRoom ? Hooks().currentRoom() : nullptr; }
 
 // Indices outside the slots, and a plain access without an index, address slot 0.
-inline int SlotIndex(int32_t arrayIndex, int count) {
-  return arrayIndex >= 0 && arrayIndex < count ? arrayIndex : 0;
-}
+inline int SlotIndex(int32_t arrayIndex, int count) { return arrayIndex >= 0 && arrayIndex < count ? arrayIndex : 0; }
 
 template <typename Slot>
 Slot* SlotOf(int32_t arrayIndex);

@@ -55,12 +55,12 @@ void AuditVariable(const VarLink& link, int32_t slotLimit, std::vector<std::stri
   }
   int64_t expectedId = int64_t{kGameVariableIdBase} + link.expectedSlot;
   if (link.id != expectedId) {
-    AddError(errors, "game variable '%s' bound to id %d but its compiled slot is %d (id %lld expected)", name,
-             link.id, link.expectedSlot, static_cast<long long>(expectedId));
+    AddError(errors, "game variable '%s' bound to id %d but its compiled slot is %d (id %lld expected)", name, link.id,
+             link.expectedSlot, static_cast<long long>(expectedId));
   }
   if (link.expectedSlot >= slotLimit) {
-    AddError(errors, "game variable '%s' has slot %d, outside the %d slots of the descriptor", name,
-             link.expectedSlot, slotLimit);
+    AddError(errors, "game variable '%s' has slot %d, outside the %d slots of the descriptor", name, link.expectedSlot,
+             slotLimit);
   }
 }
 
@@ -72,17 +72,15 @@ void AuditFunction(const FuncLink& link, std::vector<std::string>* errors) {
   } else if (index == -1) {
     AddError(errors, "built-in function '%s' is not registered", name);
   } else if (index == kScriptExecuteId) {
-    AddError(errors, "built-in function link '%s' resolves to the interpreter's script_execute, not a built-in",
-             name);
+    AddError(errors, "built-in function link '%s' resolves to the interpreter's script_execute, not a built-in", name);
   } else if (index >= kExtensionIdBase) {
     AddError(errors, "built-in function link '%s' resolves to extension function %d, not a built-in", name,
              index - kExtensionIdBase);
   } else if (index >= kScriptIdBase) {
-    AddError(errors, "built-in function link '%s' resolves to script %d, not a built-in", name,
-             index - kScriptIdBase);
+    AddError(errors, "built-in function link '%s' resolves to script %d, not a built-in", name, index - kScriptIdBase);
   } else if (index < 0 || index >= Function_Count()) {
-    AddError(errors, "built-in function link '%s' has index %d outside the function table (%d entries)", name,
-             index, Function_Count());
+    AddError(errors, "built-in function link '%s' has index %d outside the function table (%d entries)", name, index,
+             Function_Count());
   }
 }
 

@@ -35,27 +35,27 @@
 #define VX_LINK_BUILTIN_VAR_PTR_(name) &varLinks[kSlotCount + int32_t{bvar_##name}],
 #define VX_LINK_FUNC_PTR_(name) &funcLinks[fn_##name],
 
-#define VX_DEFINE_LINK_TABLES(ns, GLOBALS, INSTANCE_VARS, BUILTIN_VARS, BUILTINS)                        \
-  namespace ns {                                                                                         \
-  enum Slot : int32_t { GLOBALS(VX_LINK_SLOT_ENUM_) INSTANCE_VARS(VX_LINK_SLOT_ENUM_) };                 \
-  enum BuiltinVar : int32_t { BUILTIN_VARS(VX_LINK_BVAR_ENUM_) };                                        \
-  enum Builtin : int32_t { BUILTINS(VX_LINK_FN_ENUM_) };                                                 \
-  inline constexpr int32_t kGlobalCount = 0 GLOBALS(VX_LINK_COUNT_);                                     \
-  inline constexpr int32_t kSlotCount = kGlobalCount INSTANCE_VARS(VX_LINK_COUNT_);                      \
-  inline constexpr int32_t kBuiltinVarCount = 0 BUILTIN_VARS(VX_LINK_COUNT_);                            \
-  inline constexpr int32_t kBuiltinCount = 0 BUILTINS(VX_LINK_COUNT_);                                   \
-  inline ::VarLink varLinks[] = {GLOBALS(VX_LINK_GAME_VAR_) INSTANCE_VARS(VX_LINK_GAME_VAR_)             \
-                                     BUILTIN_VARS(VX_LINK_BUILTIN_VAR_)::VarLink{nullptr, 0, 0}};        \
-  inline ::FuncLink funcLinks[] = {BUILTINS(VX_LINK_FUNC_)::FuncLink{nullptr, 0}};                       \
+#define VX_DEFINE_LINK_TABLES(ns, GLOBALS, INSTANCE_VARS, BUILTIN_VARS, BUILTINS)                         \
+  namespace ns {                                                                                          \
+  enum Slot : int32_t { GLOBALS(VX_LINK_SLOT_ENUM_) INSTANCE_VARS(VX_LINK_SLOT_ENUM_) };                  \
+  enum BuiltinVar : int32_t { BUILTIN_VARS(VX_LINK_BVAR_ENUM_) };                                         \
+  enum Builtin : int32_t { BUILTINS(VX_LINK_FN_ENUM_) };                                                  \
+  inline constexpr int32_t kGlobalCount = 0 GLOBALS(VX_LINK_COUNT_);                                      \
+  inline constexpr int32_t kSlotCount = kGlobalCount INSTANCE_VARS(VX_LINK_COUNT_);                       \
+  inline constexpr int32_t kBuiltinVarCount = 0 BUILTIN_VARS(VX_LINK_COUNT_);                             \
+  inline constexpr int32_t kBuiltinCount = 0 BUILTINS(VX_LINK_COUNT_);                                    \
+  inline ::VarLink varLinks[] = {GLOBALS(VX_LINK_GAME_VAR_) INSTANCE_VARS(VX_LINK_GAME_VAR_)              \
+                                     BUILTIN_VARS(VX_LINK_BUILTIN_VAR_)::VarLink{nullptr, 0, 0}};         \
+  inline ::FuncLink funcLinks[] = {BUILTINS(VX_LINK_FUNC_)::FuncLink{nullptr, 0}};                        \
   inline ::VarLink* varLinkTable[] = {GLOBALS(VX_LINK_GAME_VAR_PTR_) INSTANCE_VARS(VX_LINK_GAME_VAR_PTR_) \
-                                          BUILTIN_VARS(VX_LINK_BUILTIN_VAR_PTR_) nullptr};               \
-  inline ::FuncLink* funcLinkTable[] = {BUILTINS(VX_LINK_FUNC_PTR_) nullptr};                            \
-  inline int32_t BuiltinVarId(BuiltinVar v) { return varLinks[kSlotCount + int32_t{v}].id; }                     \
-  inline int32_t BuiltinIndex(Builtin f) { return funcLinks[f].index; }                                  \
-  inline void FillLinks(::CodeLinkDescriptor* d) {                                                       \
-    d->globalCount = kGlobalCount;                                                                       \
-    d->instanceCount = kSlotCount;                                                                       \
-    d->varLinks = varLinkTable;                                                                          \
-    d->funcLinks = funcLinkTable;                                                                        \
-  }                                                                                                      \
+                                          BUILTIN_VARS(VX_LINK_BUILTIN_VAR_PTR_) nullptr};                \
+  inline ::FuncLink* funcLinkTable[] = {BUILTINS(VX_LINK_FUNC_PTR_) nullptr};                             \
+  inline int32_t BuiltinVarId(BuiltinVar v) { return varLinks[kSlotCount + int32_t{v}].id; }              \
+  inline int32_t BuiltinIndex(Builtin f) { return funcLinks[f].index; }                                   \
+  inline void FillLinks(::CodeLinkDescriptor* d) {                                                        \
+    d->globalCount = kGlobalCount;                                                                        \
+    d->instanceCount = kSlotCount;                                                                        \
+    d->varLinks = varLinkTable;                                                                           \
+    d->funcLinks = funcLinkTable;                                                                         \
+  }                                                                                                       \
   }

@@ -76,8 +76,7 @@ void Console_StartupFailure(const char* format, ...) {
 }
 
 TErrStreamConsole::TErrStreamConsole()
-    : m_capacity(kErrStreamInitialCapacity),
-      m_text(static_cast<char*>(KW_ALLOC(kErrStreamInitialCapacity))) {
+    : m_capacity(kErrStreamInitialCapacity), m_text(static_cast<char*>(KW_ALLOC(kErrStreamInitialCapacity))) {
   m_text[0] = '\0';
 }
 

@@ -40,8 +40,8 @@ class TErrStreamConsole : public tagIConsole {
 
 // Settings the runner shell fills from the command line.
 struct ConsoleSettings {
-  bool headless = false;             // -headless: nothing to standard output
-  const char* outputFile = nullptr;  // -output <file>
+  bool headless = false;                  // -headless: nothing to standard output
+  const char* outputFile = nullptr;       // -output <file>
   const char* debugOutputFile = nullptr;  // -debugoutput <file>
 };
 

@@ -27,7 +27,8 @@ namespace containers_detail {
 // memory-manager block (more than 4 GiB) is an out-of-memory condition.
 inline uint32_t BlockBytes(uint64_t count, size_t elementSize) {
   uint64_t bytes = count * elementSize;
-  if (count != 0 && (bytes / count != elementSize || bytes > UINT32_MAX)) OutOfMemoryHandler(static_cast<int64_t>(bytes));
+  if (count != 0 && (bytes / count != elementSize || bytes > UINT32_MAX))
+    OutOfMemoryHandler(static_cast<int64_t>(bytes));
   return static_cast<uint32_t>(bytes);
 }
 
@@ -80,7 +81,7 @@ class CHashMap {
   // How Clear treats the values it drops.
   enum ClearMode : int {
     kKeepValues = 0,
-    kFreeToHeap = 1,    // std::free, no destructor runs
+    kFreeToHeap = 1,     // std::free, no destructor runs
     kReleaseValues = 2,  // the memory manager's Free
     kReleaseValues3 = 3,
   };
@@ -472,7 +473,8 @@ class GrowableArray {
       Drop{}(items_[i]);
       items_[i] = Item{};
     }
-    if (n > length_) items_ = static_cast<Item*>(KW_REALLOC(items_, BlockBytes(static_cast<uint64_t>(n), sizeof(Item))));
+    if (n > length_)
+      items_ = static_cast<Item*>(KW_REALLOC(items_, BlockBytes(static_cast<uint64_t>(n), sizeof(Item))));
     length_ = n;
   }
 

@@ -230,8 +230,7 @@ int32_t DaysInYear(double date) { return IsLeap(date) ? 366 : 365; }
 bool IsToday(double date) {
   std::tm tm{};
   std::tm now = Date_CurrentTm();
-  return Date_Breakdown(date, tm) && tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon &&
-         tm.tm_yday == now.tm_yday;
+  return Date_Breakdown(date, tm) && tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon && tm.tm_yday == now.tm_yday;
 }
 int32_t SetTimezone(double utc) {
   Date_SetUtc(utc != 0);
@@ -295,6 +294,4 @@ const binder::BuiltinEntry kDateBuiltins[] = {
 
 }  // namespace
 
-void Date_RegisterBuiltins() {
-  Builtin_Register(kDateBuiltins);
-}
+void Date_RegisterBuiltins() { Builtin_Register(kDateBuiltins); }

@@ -28,7 +28,6 @@ constexpr int kInlineArgs = 16;
 }  // namespace
 
 
-
 void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
   if (g_count >= g_capacity) {
     g_capacity += kFunctionTableGrowth;
@@ -104,9 +103,7 @@ void Function_Free() {
 
 int32_t Function_Count() { return g_count; }
 
-const RFunction* Function_Entry(int32_t index) {
-  return index >= 0 && index < g_count ? &g_functions[index] : nullptr;
-}
+const RFunction* Function_Entry(int32_t index) { return index >= 0 && index < g_count ? &g_functions[index] : nullptr; }
 
 void Function_ReportArgCount(const RFunction& entry, int argc) {
   RFunction* const previous = g_Call.function;
@@ -139,19 +136,20 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   RFunction* entry = &g_functions[index];
   // One branch for both kinds of entry: a fixed count that differs.
   const int32_t declared = entry->argCount;
-  if ((declared != argc) & (declared >= 0)) [[unlikely]] return RefuseCall(*entry, argc, result);
+  if ((declared != argc) & (declared >= 0)) [[unlikely]]
+    return RefuseCall(*entry, argc, result);
   g_Call.function = entry;
 
   alignas(16) RValue inlineBlock[kInlineArgs];
   RValue* block = inlineBlock;
   if (argc > kInlineArgs) {
-    block = static_cast<RValue*>(::operator new(sizeof(RValue) * argc, std::align_val_t{16}));
+    block = static_cast<RValue*>(::operator new (sizeof(RValue) * argc, std::align_val_t{16}));
   }
   for (int i = 0; i < argc; ++i) std::memcpy(&block[i], args[i], sizeof(RValue));
 
   if (entry->routine) entry->routine(result, self, other, argc, block);
 
-  if (block != inlineBlock) ::operator delete(block, std::align_val_t{16});
+  if (block != inlineBlock) ::operator delete (block, std::align_val_t{16});
   g_Call.function = previous;
   return result;
 }

@@ -19,9 +19,9 @@ using BuiltinRoutine = void (*)(RValue* result, CInstance* self, CInstance* othe
 
 // Declares (and, followed by a body, defines) a built-in routine; most
 // routines use only some of the parameters.
-#define BUILTIN_ROUTINE(name)                                                                       \
-  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self,                    \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+#define BUILTIN_ROUTINE(name)                                                                                     \
+  void name([[maybe_unused]] RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+            [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 inline constexpr int kFunctionNameMax = 64;  // including the terminating zero
 inline constexpr int kFunctionTableGrowth = 500;

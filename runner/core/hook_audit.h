@@ -27,8 +27,8 @@ class HookSetterAudit {
   bool m_installed = false;
 };
 
-#define RUNNER_HOOK_SETTER(name) \
-  namespace {                    \
+#define RUNNER_HOOK_SETTER(name)             \
+  namespace {                                \
   HookSetterAudit g_hookAudit_##name(#name); \
   }
 #define RUNNER_HOOK_INSTALLED(name) g_hookAudit_##name.Installed()

@@ -196,7 +196,7 @@ class IdPool {
     if (page && page->live == 0 && (index + 1) * kPageSize <= mark) page.reset();
   }
 
-  std::vector<T*> m_slots;                    // lowest-free pools
+  std::vector<T*> m_slots;                     // lowest-free pools
   std::vector<std::unique_ptr<Page>> m_pages;  // never-reuse pools
   int32_t m_count = 0;
   int32_t m_first = 0;  // ids below it are never handed out by Insert
@@ -209,9 +209,7 @@ class OwningIdPool : public IdPool<T, Growth, Reuse> {
  public:
   OwningIdPool() = default;
   ~OwningIdPool() {
-    if (id_pool::g_leaveAtExit)
-      this->LeaveToProcess();
-    else
-      this->DestroyAll();
+    if (id_pool::g_leaveAtExit) this->LeaveToProcess();
+    else this->DestroyAll();
   }
 };

@@ -154,20 +154,24 @@ BUILTIN_ROUTINE(F_ArraySet2DPost) {
 // min, max and choose copy one of their arguments, arrays included, into the
 // result block, which then shares the record; they read the count they get.
 BUILTIN_ROUTINE(F_Min) {
-  SelectByNumber(result, argc, [args](int k) { return &args[k]; }, true);
+  SelectByNumber(
+      result, argc, [args](int k) { return &args[k]; }, true);
 }
 BUILTIN_ROUTINE(F_Max) {
-  SelectByNumber(result, argc, [args](int k) { return &args[k]; }, false);
+  SelectByNumber(
+      result, argc, [args](int k) { return &args[k]; }, false);
 }
 BUILTIN_ROUTINE(F_Choose) {
   ChooseOne(result, argc, [args](int k) { return &args[k]; });
 }
 
 void Math_MinValue(RValue* result, int count, RValue** args) {
-  SelectByNumber(result, count, [args](int k) { return args[k]; }, true);
+  SelectByNumber(
+      result, count, [args](int k) { return args[k]; }, true);
 }
 void Math_MaxValue(RValue* result, int count, RValue** args) {
-  SelectByNumber(result, count, [args](int k) { return args[k]; }, false);
+  SelectByNumber(
+      result, count, [args](int k) { return args[k]; }, false);
 }
 void Math_Choose(RValue* result, int count, RValue** args) {
   ChooseOne(result, count, [args](int k) { return args[k]; });
@@ -296,9 +300,7 @@ const MathFunctionEntry kMathGroup[] = {
 
 }  // namespace
 
-void InitMathFunctions() {
-  Builtin_Register(kMathGroup);
-}
+void InitMathFunctions() { Builtin_Register(kMathGroup); }
 
 const MathFunctionEntry* MathFunctions_List(int* count) {
   if (count) *count = static_cast<int>(std::size(kMathGroup));

@@ -99,7 +99,7 @@ uint32_t GetSize(const void* p) { return IsValid(p) ? HeaderOf(p)->size : 0; }
 void DumpUsage() {
   uint32_t bytes = g_bytesInUse.load();
   g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(bytes),
-                       static_cast<unsigned long>(bytes));
+                          static_cast<unsigned long>(bytes));
 }
 
 void DumpMemory(int, const char*) {}

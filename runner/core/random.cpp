@@ -54,9 +54,7 @@ uint32_t Random_GetSeed() { return g_generator.GetSeed(); }
 void Random_SetOldVersion(bool old) { g_generator.SetOldVersion(old); }
 uint32_t Random_Next() { return g_generator.Next(); }
 
-double Random_Real(double x) {
-  return static_cast<double>(g_generator.Next()) * 2.3283064365386963e-10 * x;
-}
+double Random_Real(double x) { return static_cast<double>(g_generator.Next()) * 2.3283064365386963e-10 * x; }
 
 uint32_t Random_Int(int32_t n) {
   if (n == 0) return 0;
@@ -102,4 +100,6 @@ uint32_t Random_SeedFromClock(uint64_t t) {
 }
 
 
-uint32_t Random_Randomize() { return Random_Seed(Random_SeedFromClock(CoreHost().randomClock ? CoreHost().randomClock() : MonotonicMicroseconds())); }
+uint32_t Random_Randomize() {
+  return Random_Seed(Random_SeedFromClock(CoreHost().randomClock ? CoreHost().randomClock() : MonotonicMicroseconds()));
+}

@@ -8,9 +8,9 @@ StartupTimes g_times;
 std::chrono::steady_clock::time_point g_begin;
 bool g_open = false;
 
-const char* const kNames[] = {"package_read", "package_chunks", "window", "graphics", "particle_textures",
-                              "world", "texture_decode", "texture_upload", "sprites", "fonts", "shaders",
-                              "sounds", "room_start", "first_frame"};
+const char* const kNames[] = {"package_read", "package_chunks", "window",         "graphics",   "particle_textures",
+                              "world",        "texture_decode", "texture_upload", "sprites",    "fonts",
+                              "shaders",      "sounds",         "room_start",     "first_frame"};
 static_assert(std::size(kNames) == static_cast<size_t>(StartupStage::Count));
 
 }  // namespace

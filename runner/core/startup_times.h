@@ -19,8 +19,8 @@ enum class StartupStage : uint8_t {
   Fonts,
   Shaders,
   Sounds,
-  RoomStart,         // the game started and its first room entered
-  FirstFrame,        // the first frame of the main loop
+  RoomStart,   // the game started and its first room entered
+  FirstFrame,  // the first frame of the main loop
   Count
 };
 
@@ -43,9 +43,10 @@ class StartupStageTimer {
  public:
   explicit StartupStageTimer(StartupStage stage) : m_stage(stage), m_start(std::chrono::steady_clock::now()) {}
   ~StartupStageTimer() {
-    StartupTimes_Add(m_stage, static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                        std::chrono::steady_clock::now() - m_start)
-                                                        .count()));
+    StartupTimes_Add(
+        m_stage,
+        static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start).count()));
   }
   StartupStageTimer(const StartupStageTimer&) = delete;
   StartupStageTimer& operator=(const StartupStageTimer&) = delete;

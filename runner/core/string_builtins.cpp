@@ -106,13 +106,15 @@ std::string Insert(const char* sub, const char* s, int index) {
 }
 
 std::string Lower(const char* s) {
-  return MapCase(s, [](uint16_t c) { return utf8proc_isupper(c) != 0; }, utf8proc_tolower);
+  return MapCase(
+      s, [](uint16_t c) { return utf8proc_isupper(c) != 0; }, utf8proc_tolower);
 }
 
 std::string Upper(const char* s) {
   // Only one-to-one mappings apply: the sharp s has no single upper-case
   // character of its own and stays as it is.
-  return MapCase(s, [](uint16_t c) { return c != 0xDF && utf8proc_islower(c) != 0; }, utf8proc_toupper);
+  return MapCase(
+      s, [](uint16_t c) { return c != 0xDF && utf8proc_islower(c) != 0; }, utf8proc_toupper);
 }
 
 std::string Repeat(const char* s, int n) {

@@ -61,11 +61,8 @@ void AddReference(RValue* v) {
     case KIND_ARRAY:
       if (v->arr) ++v->arr->references;
       break;
-    case KIND_PTR:
-      v->flags &= ~VALUE_FLAG_OWNS_POINTER;
-      break;
-    default:
-      break;
+    case KIND_PTR: v->flags &= ~VALUE_FLAG_OWNS_POINTER; break;
+    default: break;
   }
 }
 
@@ -84,14 +81,9 @@ RValue CopyOf(const RValue* src) {
     case KIND_ARRAY:
     case KIND_PTR:
     case KIND_OBJECT:
-    case KIND_ITERATOR:
-      out.v64 = src->v64;
-      break;
-    case KIND_INT32:
-      out.v32 = src->v32;
-      break;
-    default:
-      break;
+    case KIND_ITERATOR: out.v64 = src->v64; break;
+    case KIND_INT32: out.v32 = src->v32; break;
+    default: break;
   }
   AddReference(&out);
   return out;
@@ -188,8 +180,7 @@ void RValue_FreePayload(RValue* v) {
         v->ptr = nullptr;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -363,8 +354,7 @@ RValue* RValue_GetElementForWrite(RValue* v, int32_t index) {
   }
   if (at.column < 0) {
     SetArrayError(a, at.row, at.column);
-    VXError("second index out of bounds request %d,%d maximum size is %d", at.row, at.column,
-            a->rows[at.row].length);
+    VXError("second index out of bounds request %d,%d maximum size is %d", at.row, at.column, a->rows[at.row].length);
     return DiscardSlot();
   }
   return &a->rows[at.row].items[at.column];

@@ -67,7 +67,7 @@ static_assert(std::is_trivially_copyable_v<RValue>);
 static_assert(std::is_standard_layout_v<RValue>);
 
 struct RefString {
-  char* text;       // MemoryManager block, zero-terminated UTF-8; may be null
+  char* text;  // MemoryManager block, zero-terminated UTF-8; may be null
   int32_t references;
   uint32_t length;  // bytes, 0 for a null text
 
@@ -101,13 +101,56 @@ struct ArrayErrorRecord {
 extern ArrayErrorRecord g_ArrayError;
 
 // ---- construction helpers (inline, no release of a previous payload) ----
-inline RValue MakeReal(double d) { RValue v; v.real = d; v.flags = 0; v.kind = KIND_REAL; return v; }
-inline RValue MakeUndefined() { RValue v; v.v64 = 0; v.flags = 0; v.kind = KIND_UNDEFINED; return v; }
-inline RValue MakeUnset() { RValue v; v.v64 = 0; v.flags = 0; v.kind = KIND_UNSET; return v; }
-inline RValue MakeInt32(int32_t i) { RValue v; v.v64 = 0; v.v32 = i; v.flags = 0; v.kind = KIND_INT32; return v; }
-inline RValue MakeInt64(int64_t i) { RValue v; v.v64 = i; v.flags = 0; v.kind = KIND_INT64; return v; }
-inline RValue MakeBool(bool b) { RValue v; v.real = b ? 1.0 : 0.0; v.flags = 0; v.kind = KIND_BOOL; return v; }
-inline RValue MakePtr(void* p) { RValue v; v.ptr = p; v.flags = 0; v.kind = KIND_PTR; return v; }
+inline RValue MakeReal(double d) {
+  RValue v;
+  v.real = d;
+  v.flags = 0;
+  v.kind = KIND_REAL;
+  return v;
+}
+inline RValue MakeUndefined() {
+  RValue v;
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = KIND_UNDEFINED;
+  return v;
+}
+inline RValue MakeUnset() {
+  RValue v;
+  v.v64 = 0;
+  v.flags = 0;
+  v.kind = KIND_UNSET;
+  return v;
+}
+inline RValue MakeInt32(int32_t i) {
+  RValue v;
+  v.v64 = 0;
+  v.v32 = i;
+  v.flags = 0;
+  v.kind = KIND_INT32;
+  return v;
+}
+inline RValue MakeInt64(int64_t i) {
+  RValue v;
+  v.v64 = i;
+  v.flags = 0;
+  v.kind = KIND_INT64;
+  return v;
+}
+inline RValue MakeBool(bool b) {
+  RValue v;
+  v.real = b ? 1.0 : 0.0;
+  v.flags = 0;
+  v.kind = KIND_BOOL;
+  return v;
+}
+inline RValue MakePtr(void* p) {
+  RValue v;
+  v.ptr = p;
+  v.flags = 0;
+  v.kind = KIND_PTR;
+  return v;
+}
 
 // ---- values (release, copy, strings) ----
 // Releases a string, array or owned pointer payload (RValue_Free's work).

@@ -37,21 +37,15 @@ bool IsReal(const RValue* v) { return v->kind == KIND_REAL; }
 double AsNumber(const RValue* v) {
   switch (v->Kind()) {
     case KIND_REAL:
-    case KIND_BOOL:
-      return v->real;
-    case KIND_INT32:
-      return v->v32;
-    case KIND_INT64:
-      return static_cast<double>(v->v64);
-    case KIND_PTR:
-      return static_cast<double>(reinterpret_cast<intptr_t>(v->ptr));
+    case KIND_BOOL: return v->real;
+    case KIND_INT32: return v->v32;
+    case KIND_INT64: return static_cast<double>(v->v64);
+    case KIND_PTR: return static_cast<double>(reinterpret_cast<intptr_t>(v->ptr));
     case KIND_STRING:
     case KIND_ARRAY:
     case KIND_OBJECT:
-    case KIND_ITERATOR:
-      return std::numeric_limits<double>::quiet_NaN();
-    default:
-      return 0.0;
+    case KIND_ITERATOR: return std::numeric_limits<double>::quiet_NaN();
+    default: return 0.0;
   }
 }
 
@@ -107,9 +101,7 @@ void RValue_SubReal(RValue* result, const RValue* a, double b) {
   RValue_Copy(result, a);
 }
 
-void RValue_SubRealValue(RValue* result, double a, const RValue* b) {
-  SetReal(result, IsReal(b) ? a - b->real : a);
-}
+void RValue_SubRealValue(RValue* result, double a, const RValue* b) { SetReal(result, IsReal(b) ? a - b->real : a); }
 
 void RValue_MulRealValue(RValue* result, double a, const RValue* b) { SetReal(result, a * AsNumber(b)); }
 void RValue_MulIntValue(RValue* result, int32_t a, const RValue* b) { SetReal(result, a * AsNumber(b)); }
@@ -212,10 +204,8 @@ int VXCompareVal(const RValue* a, const RValue* b, double epsilon) {
       float fa = static_cast<float>(a->real), fb = static_cast<float>(b->real);
       return ToleranceSign(static_cast<float>(static_cast<double>(fa) - fb), epsilon);
     }
-    case kRealInt32:
-      return ToleranceSign(static_cast<float>(a->real - static_cast<float>(b->v32)), epsilon);
-    case kInt32Real:
-      return ToleranceSign(static_cast<float>(static_cast<float>(a->v32) - b->real), epsilon);
+    case kRealInt32: return ToleranceSign(static_cast<float>(a->real - static_cast<float>(b->v32)), epsilon);
+    case kInt32Real: return ToleranceSign(static_cast<float>(static_cast<float>(a->v32) - b->real), epsilon);
     // A NaN truncates to the indefinite integer, which must not compare
     // equal to INT64_MIN or INT32_MIN: NaN is never equal to anything.
     case kNumberInt64:
@@ -230,15 +220,12 @@ int VXCompareVal(const RValue* a, const RValue* b, double epsilon) {
     case kInt32Bool:
       if (std::isnan(b->real)) return 1;
       return Sign(a->v32, Num_TruncToInt32(b->real));
-    case kIntegers:
-      return Sign(AsInt64(a), AsInt64(b));
+    case kIntegers: return Sign(AsInt64(a), AsInt64(b));
     case kStrings:
       if (!a->str || !b->str) return 1;
       return CompareTexts(a->str, b->str);
-    case kPointers:
-      return Sign(reinterpret_cast<uintptr_t>(a->ptr), reinterpret_cast<uintptr_t>(b->ptr));
-    case kOther:
-      break;
+    case kPointers: return Sign(reinterpret_cast<uintptr_t>(a->ptr), reinterpret_cast<uintptr_t>(b->ptr));
+    case kOther: break;
   }
   return 1;
 }
@@ -247,8 +234,7 @@ bool RValue_Equal(const RValue* a, const RValue* b) {
   if (a->Kind() != b->Kind()) return false;
   switch (a->Kind()) {
     case KIND_REAL:
-    case KIND_BOOL:
-      return std::fabs(a->real - b->real) <= MathEpsilon;
+    case KIND_BOOL: return std::fabs(a->real - b->real) <= MathEpsilon;
     case KIND_STRING:
       if (a->str == b->str) return true;
       if (!a->str || !b->str) return false;
@@ -258,31 +244,21 @@ bool RValue_Equal(const RValue* a, const RValue* b) {
       if (!a->arr || !b->arr) return false;
       return a->arr->rows == b->arr->rows;
     case KIND_PTR:
-    case KIND_OBJECT:
-      return a->ptr == b->ptr;
-    case KIND_INT32:
-      return a->v32 == b->v32;
-    case KIND_INT64:
-      return a->v64 == b->v64;
-    case KIND_UNDEFINED:
-      return true;
-    default:
-      return false;
+    case KIND_OBJECT: return a->ptr == b->ptr;
+    case KIND_INT32: return a->v32 == b->v32;
+    case KIND_INT64: return a->v64 == b->v64;
+    case KIND_UNDEFINED: return true;
+    default: return false;
   }
 }
 
 uint32_t RValue_Hash(const RValue* v) {
   switch (v->Kind()) {
-    case KIND_REAL:
-      return static_cast<uint32_t>(Num_TruncToInt32(v->real));
-    case KIND_STRING:
-      return v->str ? CRC32_Block(v->str->text, v->str->length) : 0;
-    case KIND_ARRAY:
-      return v->arr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v->arr->rows)) : 0;
-    case KIND_UNDEFINED:
-      return 0;
-    default:
-      return static_cast<uint32_t>(v->v64);
+    case KIND_REAL: return static_cast<uint32_t>(Num_TruncToInt32(v->real));
+    case KIND_STRING: return v->str ? CRC32_Block(v->str->text, v->str->length) : 0;
+    case KIND_ARRAY: return v->arr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v->arr->rows)) : 0;
+    case KIND_UNDEFINED: return 0;
+    default: return static_cast<uint32_t>(v->v64);
   }
 }
 
@@ -368,56 +344,38 @@ int64_t ParseDecimal64(const char* text) {
 
 double RValue_ToReal(const RValue* v) {
   switch (v->Kind()) {
-    case KIND_REAL:
-      return v->real;
-    case KIND_STRING:
-      return ParseDecimalReal(RValue_GetText(v));
-    case KIND_PTR:
-      return static_cast<double>(reinterpret_cast<intptr_t>(v->ptr));
-    case KIND_INT32:
-      return v->v32;
+    case KIND_REAL: return v->real;
+    case KIND_STRING: return ParseDecimalReal(RValue_GetText(v));
+    case KIND_PTR: return static_cast<double>(reinterpret_cast<intptr_t>(v->ptr));
+    case KIND_INT32: return v->v32;
     case KIND_INT64: {
       double d = static_cast<double>(v->v64);
       if (Num_TruncToInt64(d) != v->v64) VXError("%s conversion results in loss of data", CallName());
       return d;
     }
-    default:
-      VXError("%s argument incorrect type", CallName());
-      return 0.0;
+    default: VXError("%s argument incorrect type", CallName()); return 0.0;
   }
 }
 
 int32_t RValue_ToInt32(const RValue* v) {
   switch (v->Kind()) {
-    case KIND_REAL:
-      return Num_TruncToInt32Via64(v->real);
-    case KIND_STRING:
-      return static_cast<int32_t>(ParseHex32(RValue_GetText(v)));
+    case KIND_REAL: return Num_TruncToInt32Via64(v->real);
+    case KIND_STRING: return static_cast<int32_t>(ParseHex32(RValue_GetText(v)));
     case KIND_PTR:
     case KIND_INT32:
-    case KIND_INT64:
-      return static_cast<int32_t>(static_cast<uint32_t>(v->v64));
-    default:
-      VXError("%s argument incorrect type", CallName());
-      return 0;
+    case KIND_INT64: return static_cast<int32_t>(static_cast<uint32_t>(v->v64));
+    default: VXError("%s argument incorrect type", CallName()); return 0;
   }
 }
 
 int64_t RValue_ToInt64(const RValue* v) {
   switch (v->Kind()) {
-    case KIND_REAL:
-      return Num_TruncToInt64(v->real);
-    case KIND_STRING:
-      return ParseDecimal64(RValue_GetText(v));
-    case KIND_PTR:
-      return static_cast<int64_t>(reinterpret_cast<intptr_t>(v->ptr));
-    case KIND_INT32:
-      return v->v32;
-    case KIND_INT64:
-      return v->v64;
-    default:
-      VXError("%s argument incorrect type", CallName());
-      return 0;
+    case KIND_REAL: return Num_TruncToInt64(v->real);
+    case KIND_STRING: return ParseDecimal64(RValue_GetText(v));
+    case KIND_PTR: return static_cast<int64_t>(reinterpret_cast<intptr_t>(v->ptr));
+    case KIND_INT32: return v->v32;
+    case KIND_INT64: return v->v64;
+    default: VXError("%s argument incorrect type", CallName()); return 0;
   }
 }
 
@@ -511,38 +469,23 @@ void AppendValue(const TextSink& out, const RValue* v) {
   if (g_walkDepth == 0) g_walkStamp = g_walkCounter;
   ++g_walkDepth;
   switch (v->Kind()) {
-    case KIND_REAL:
-      AppendReal(out, v->real);
-      break;
+    case KIND_REAL: AppendReal(out, v->real); break;
     case KIND_STRING:
       if (const char* text = RValue_GetText(v)) out(text);
       break;
-    case KIND_ARRAY:
-      AppendArray(out, v->arr);
-      break;
+    case KIND_ARRAY: AppendArray(out, v->arr); break;
     case KIND_PTR: {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "%p", v->ptr);
       out(buffer);
       break;
     }
-    case KIND_UNDEFINED:
-      out("undefined");
-      break;
-    case KIND_OBJECT:
-      AppendObject(out, v->obj);
-      break;
-    case KIND_INT32:
-      AppendInteger(out, v->v32);
-      break;
-    case KIND_INT64:
-      AppendInteger(out, v->v64);
-      break;
-    case KIND_BOOL:
-      out(v->real == 0.0 ? "0" : "1");
-      break;
-    default:
-      break;
+    case KIND_UNDEFINED: out("undefined"); break;
+    case KIND_OBJECT: AppendObject(out, v->obj); break;
+    case KIND_INT32: AppendInteger(out, v->v32); break;
+    case KIND_INT64: AppendInteger(out, v->v64); break;
+    case KIND_BOOL: out(v->real == 0.0 ? "0" : "1"); break;
+    default: break;
   }
   --g_walkDepth;
 }

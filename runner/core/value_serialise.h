@@ -88,8 +88,7 @@ void Serialise(const RValue* v, B& buffer, const RefArray** path, int depth) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -189,10 +188,8 @@ bool Deserialise(RValue* v, B& buffer, int depth, ReadState& st) {
       MemoryManager::Free(text);
       return true;
     }
-    case KIND_ARRAY:
-      return ReadArray(v, buffer, depth, st);
-    default:
-      return true;
+    case KIND_ARRAY: return ReadArray(v, buffer, depth, st);
+    default: return true;
   }
 }
 

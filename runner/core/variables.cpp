@@ -282,7 +282,9 @@ RValue* WriteSlotOf(const VariableStorage& storage, int32_t id) {
   return &storage.slots[slot];
 }
 
-CInstance* InstanceOf(VXObjectBase* object) { return Instances_Directory() && object ? Instances_Directory()->AsInstance(object) : nullptr; }
+CInstance* InstanceOf(VXObjectBase* object) {
+  return Instances_Directory() && object ? Instances_Directory()->AsInstance(object) : nullptr;
+}
 
 }  // namespace
 
@@ -296,7 +298,8 @@ __attribute__((noinline)) bool GetGameValue(VXObjectBase* object, int32_t id, in
   if (id < kGameVariableIdBase) return false;
   VariableStorage storage = StorageOf(object);
   // A read leaves a value that is not an array as it is.
-  if (const RValue* slot = ReadSlotOf(storage, id)) return RValue_GetElement(dst, const_cast<RValue*>(slot), arrayIndex);
+  if (const RValue* slot = ReadSlotOf(storage, id))
+    return RValue_GetElement(dst, const_cast<RValue*>(slot), arrayIndex);
   if (storage.named) return storage.named->GetValue(id, arrayIndex, dst);
   return false;
 }
@@ -359,8 +362,8 @@ CInstance* ReadTarget(int32_t target) {
   } else if (target >= kGameVariableIdBase) {
     found = Instances_Directory()->FindInstance(target);
   } else if (target >= 0) {
-    for (ObjectInstances group : {ObjectInstances::InstanceList, ObjectInstances::PendingObjectChange,
-                                  ObjectInstances::PendingActivation}) {
+    for (ObjectInstances group :
+         {ObjectInstances::InstanceList, ObjectInstances::PendingObjectChange, ObjectInstances::PendingActivation}) {
       Instances_Directory()->ForEachLiveOfObject(target, group, TakeFirst, &found);
       if (found) break;
     }
@@ -479,8 +482,7 @@ void Variable_Global_SetValue(int32_t id, int32_t arrayIndex, const RValue* valu
 }
 
 void Variable_Global_InitFlags() {
-  Variable_Global_ReplaceFlags(static_cast<uint8_t*>(KW_ALLOC_ZERO(kGlobalDeclarationFlags)),
-                               kGlobalDeclarationFlags);
+  Variable_Global_ReplaceFlags(static_cast<uint8_t*>(KW_ALLOC_ZERO(kGlobalDeclarationFlags)), kGlobalDeclarationFlags);
 }
 
 uint8_t Variable_Global_IsDeclared(int32_t id) {
@@ -591,8 +593,7 @@ int32_t Code_Variable_FindInstanceSlot(const char* name) {
 }
 
 int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name) {
-  return object && object == g_globalObject ? Code_Variable_FindGlobalSlot(name)
-                                            : Code_Variable_FindInstanceSlot(name);
+  return object && object == g_globalObject ? Code_Variable_FindGlobalSlot(name) : Code_Variable_FindInstanceSlot(name);
 }
 
 const char* Code_Variable_GetName(const char*, int32_t kind, int32_t id) {

@@ -43,8 +43,7 @@ int32_t StartOver(WithIterator* it, CInstance** self, CInstance** other, const s
   return n;
 }
 
-int32_t StartSingle(WithIterator* it, CInstance** self, CInstance** other, CInstance* newSelf,
-                    CInstance* newOther) {
+int32_t StartSingle(WithIterator* it, CInstance** self, CInstance** other, CInstance* newSelf, CInstance* newOther) {
   it->list = static_cast<CInstance**>(KW_ALLOC(sizeof(CInstance*)));
   it->list[0] = nullptr;
   it->cursor = it->list + 1;
@@ -65,20 +64,16 @@ int32_t VXWithBegin(WithIterator* it, CInstance** self, CInstance** other, int32
   switch (target) {
     case kWithNoone:
     case kWithGlobal:
-    case kWithLocal:
-      return -1;
+    case kWithLocal: return -1;
     // Self and other run the body once even when there is no such instance
     // (code run with no self or other, as a room's creation code is in a game
     // on the object model): self is then null in the body, other is the old
     // self as always, and the readers of an instance's variables take null
     // as no instance.
     case kWithSelf:
-    case kWithSelfAlias:
-      return StartSingle(it, self, other, it->savedSelf, it->savedSelf);
-    case kWithOther:
-      return StartSingle(it, self, other, it->savedOther, it->savedSelf);
-    default:
-      break;
+    case kWithSelfAlias: return StartSingle(it, self, other, it->savedSelf, it->savedSelf);
+    case kWithOther: return StartSingle(it, self, other, it->savedOther, it->savedSelf);
+    default: break;
   }
   if (target < 0 && target != kWithAll) return 0;
   if (!dir) return 0;

@@ -88,8 +88,7 @@ bool Encode(int32_t type, const RValue* v, Encoded* e) {
       e->terminator = type == BUFFER_STRING;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -367,8 +366,7 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset) {
       m_phase = 0;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return m_cursor;
 }
@@ -525,7 +523,8 @@ int32_t Buffer_Adopt(IBuffer* buffer) { return Table().Insert(buffer); }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
   if (type < BUFFER_FIXED || type > BUFFER_VBUFFER) {
-    VXError("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+    VXError(
+        "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
     return -1;
   }
   IBuffer* b = type == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(size, type, alignment))

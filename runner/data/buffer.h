@@ -78,8 +78,7 @@ class IBuffer {
   // Negative sizes are refused. Cuts the cursor back to 0 when it no longer fits.
   virtual void Resize(int32_t newSize);
   virtual void Copy(int32_t srcOffset, int32_t count, IBuffer* dst, int32_t dstOffset);
-  virtual void Fill(int32_t offset, int32_t count, int32_t type, const RValue* value, int32_t stride,
-                    bool zeroGaps);
+  virtual void Fill(int32_t offset, int32_t count, int32_t type, const RValue* value, int32_t stride, bool zeroGaps);
   // Pixels of a surface into the buffer, row r at offset + r x (width x 4 +
   // rowGap); rows that would not fit are left out. `mode` has no effect.
   virtual void GetSurface(int32_t surface, int32_t mode, int32_t offset, int32_t rowGap);

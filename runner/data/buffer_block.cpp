@@ -129,8 +129,7 @@ void SetHexString(RValue* out, const uint8_t* bytes, size_t n) {
 int32_t CopyMemoryToBuffer(IBuffer* dst, const uint8_t* src, int32_t srcSize, int32_t srcOffset, int32_t count,
                            int32_t dstOffset, bool enlarge, bool dstWraps, bool srcWraps) {
   if (!dst) return -1;
-  return CopyInto(CopyTarget{dst, nullptr, 0}, src, srcSize, srcOffset, count, dstOffset, enlarge, dstWraps,
-                  srcWraps);
+  return CopyInto(CopyTarget{dst, nullptr, 0}, src, srcSize, srcOffset, count, dstOffset, enlarge, dstWraps, srcWraps);
 }
 
 int32_t CopyMemoryToMemory(uint8_t* dst, int32_t dstSize, const uint8_t* src, int32_t srcSize, int32_t srcOffset,
@@ -246,8 +245,7 @@ void IBuffer::SHA1(RValue* out, int32_t offset, int32_t count) {
   SetHexString(out, digest, 20);
 }
 
-void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const RValue* value, int32_t stride,
-                   bool zeroGaps) {
+void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const RValue* value, int32_t stride, bool zeroGaps) {
   if (m_size == 0 || type < 1 || type > 13 || type == BUFFER_F16 || type == BUFFER_U64) return;
   // One element's bytes, built the way a typed write builds them.
   IBuffer element(16, BUFFER_GROW, 1);

@@ -99,7 +99,9 @@ BUILTIN_ROUTINE(F_BufferWrite) {
   int32_t type = Int(args, 1);
   uint32_t kind = args[2].Kind();
   bool number = kind == KIND_REAL || kind == KIND_BOOL;
-  bool ok = type == BUFFER_STRING ? kind == KIND_STRING : type == BUFFER_TEXT ? (number || kind == KIND_STRING) : number;
+  bool ok = type == BUFFER_STRING ? kind == KIND_STRING
+            : type == BUFFER_TEXT ? (number || kind == KIND_STRING)
+                                  : number;
   if (!ok) {
     Data_ReportError("Wrong ksc type for buffer type");
     return;
@@ -256,7 +258,8 @@ BUILTIN_ROUTINE(F_BufferGetSurface) {
 
 BUILTIN_ROUTINE(F_BufferSetSurface) {
   SetReal(result, -1);
-  if (IBuffer* b = SurfaceChecks(argc, args, "buffer_set_surface")) b->SetSurface(Int(args, 1), Int(args, 3), Int(args, 4));
+  if (IBuffer* b = SurfaceChecks(argc, args, "buffer_set_surface"))
+    b->SetSurface(Int(args, 1), Int(args, 3), Int(args, 4));
 }
 
 namespace {
@@ -338,7 +341,8 @@ void CopyFromVertexBuffer(int32_t index, int32_t first, int32_t count, int32_t d
   DataVertexBufferInfo vb{};
   if (!Data_GetVertexBuffer(index, &vb)) return Report(prefix, "Illegal Vertex Buffer Index");
   if (vb.frozen) return Report(prefix, "Can't copy from frozen vertex buffer.");
-  if (vb.vertexCount <= 0 || vb.vertexSize <= 0 || !vb.data) return Report(prefix, "Can't copy from empty vertex buffer.");
+  if (vb.vertexCount <= 0 || vb.vertexSize <= 0 || !vb.data)
+    return Report(prefix, "Can't copy from empty vertex buffer.");
   if (count < 1) return Report(prefix, "Specified number of verts invalid.");
   if (first < 0 || first >= vb.vertexCount) return Report(prefix, "Specified start vertex out of range.");
   IBuffer* dst = Buffer_Lookup(dstIndex);
@@ -346,9 +350,8 @@ void CopyFromVertexBuffer(int32_t index, int32_t first, int32_t count, int32_t d
   if (count > vb.vertexCount - first) count = vb.vertexCount - first;
   int64_t total = static_cast<int64_t>(vb.vertexSize) * vb.vertexCount;
   if (total > kBufferMaxSize) return;
-  CopyMemoryToBuffer(dst, vb.data, static_cast<int32_t>(total), vb.vertexSize * first, vb.vertexSize * count,
-                     dstOffset, dst->GetType() == BUFFER_GROW || dst->GetSize() == 0,
-                     dst->GetType() == BUFFER_WRAP, false);
+  CopyMemoryToBuffer(dst, vb.data, static_cast<int32_t>(total), vb.vertexSize * first, vb.vertexSize * count, dstOffset,
+                     dst->GetType() == BUFFER_GROW || dst->GetSize() == 0, dst->GetType() == BUFFER_WRAP, false);
 }
 
 }  // namespace

@@ -280,8 +280,8 @@ class CDS_Grid {
   // Rectangles are clipped to the grid; corners may come in any order.
   void RegionOp(int32_t mode, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* v);
   void DiskOp(int32_t mode, double xm, double ym, double r, const RValue* v);
-  void GridRegionOp(int32_t mode, const CDS_Grid& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                    int32_t xpos, int32_t ypos);
+  void GridRegionOp(int32_t mode, const CDS_Grid& src, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos,
+                    int32_t ypos);
 
   double RegionSum(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool mean) const;
   double DiskSum(double xm, double ym, double r, bool mean) const;

@@ -84,10 +84,8 @@ struct Common {
   static void Copy(H dst, H src) { dst->Assign(*src); }
   static double Size(H h) { return h->Size(); }
   static bool Empty(H h) {
-    if constexpr (requires { h->Empty(); })
-      return h->Empty();
-    else
-      return h->Size() == 0;
+    if constexpr (requires { h->Empty(); }) return h->Empty();
+    else return h->Size() == 0;
   }
   static std::string Write(H h) { return h->WriteToString(); }
   // Lists and maps are silent about an index inside the table whose slot
@@ -208,10 +206,8 @@ void PriorityDeleteValue(Priority p, const RValue& v) { p->DeleteValue(&v); }
 template <bool Max>
 RValue PriorityDelete(HandleOr<PriorityKind, 0> p) {
   RValue r = MakeReal(0);
-  if (Max)
-    p->DeleteMax(&r);
-  else
-    p->DeleteMin(&r);
+  if (Max) p->DeleteMax(&r);
+  else p->DeleteMin(&r);
   return r;
 }
 RValue PriorityFindMin(Priority p) { return CopyOf(p->FindMin()); }
@@ -226,7 +222,7 @@ void PriorityRead(Priority p, VarArgs<2, 3> a) {
 
 void OutOfBounds(const char* what, int32_t index, int32_t x, int32_t y, const CDS_Grid& g) {
   g_Console.output->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", index, what, x, y, g.Width(),
-                        g.Height());
+                           g.Height());
 }
 
 // The cell of a single-cell operation. Checked: a position outside the grid
@@ -557,7 +553,8 @@ void DsMapAddReal(int32_t map, const char* key, double value) {
   CallWith(binder::Thunk<MapAdd>, {MakeReal(map), Text(key), MakeReal(value)});
 }
 void DsMapAddInt64(int32_t map, const char* key, uint32_t low, uint32_t high) {
-  CallWith(binder::Thunk<MapAdd>, {MakeReal(map), Text(key), MakeInt64(static_cast<int64_t>((uint64_t{high} << 32) | low))});
+  CallWith(binder::Thunk<MapAdd>,
+           {MakeReal(map), Text(key), MakeInt64(static_cast<int64_t>((uint64_t{high} << 32) | low))});
 }
 void DsMapAddString(int32_t map, const char* key, const char* text) {
   CallWith(binder::Thunk<MapAdd>, {MakeReal(map), Text(key), Text(text)});

@@ -119,9 +119,7 @@ void CDS_Grid::Clear(const RValue* v) {
 
 void CDS_Grid::CellOp(int32_t mode, RValue* cell, const RValue* v) {
   switch (mode) {
-    case GRID_OP_SET:
-      RValue_Copy(cell, v);
-      return;
+    case GRID_OP_SET: RValue_Copy(cell, v); return;
     case GRID_OP_ADD:
       if (cell->kind == KIND_REAL && v->kind == KIND_REAL) {
         cell->real += v->real;
@@ -138,8 +136,7 @@ void CDS_Grid::CellOp(int32_t mode, RValue* cell, const RValue* v) {
     case GRID_OP_MULTIPLY:
       if (cell->kind == KIND_REAL && v->kind == KIND_REAL) cell->real *= v->real;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -27,7 +27,7 @@ void Ds_DestroyAll() {
 void DsDestroyMarked(uint32_t kindWord, double index) {
   if ((kindWord & 0xFFFFu) != 0 || (kindWord & DS_MARKS) == 0) return;
   if (!(index > -2147483649.0 && index < 2147483648.0)) return;  // names no slot (NaN too)
-  int32_t i = static_cast<int32_t>(index);  // truncation toward zero
+  int32_t i = static_cast<int32_t>(index);                       // truncation toward zero
   if (kindWord & DS_MARK_MAP) {
     CDS_Map* map = DsMaps().Get(i);
     if (map && !map->Clearing()) DsMaps().Destroy(i);

@@ -56,9 +56,7 @@ void ReadValueAt(DsStreamReader& in, RValue* dst, bool legacy, int depth) {
   // Marks name structures of this process; a text never brings them in.
   uint32_t kind = kindWord & ~0xC0000000u;
   switch (kind) {
-    case KIND_REAL:
-      *dst = kindWord == 0 ? MakeReal(in.ReadF64()) : MakeReal(0.0);
-      return;
+    case KIND_REAL: *dst = kindWord == 0 ? MakeReal(in.ReadF64()) : MakeReal(0.0); return;
     case KIND_STRING: {
       if (kindWord != KIND_STRING) break;
       std::string text = in.ReadText();
@@ -69,20 +67,11 @@ void ReadValueAt(DsStreamReader& in, RValue* dst, bool legacy, int depth) {
       if (kindWord != KIND_ARRAY) break;
       ReadArray(in, dst, depth);
       return;
-    case KIND_PTR:
-      *dst = MakePtr(nullptr);
-      return;
-    case KIND_INT32:
-      *dst = MakeInt32(0);
-      return;
-    case KIND_INT64:
-      *dst = MakeInt64(0);
-      return;
-    case KIND_BOOL:
-      *dst = MakeBool(false);
-      return;
-    default:
-      break;
+    case KIND_PTR: *dst = MakePtr(nullptr); return;
+    case KIND_INT32: *dst = MakeInt32(0); return;
+    case KIND_INT64: *dst = MakeInt64(0); return;
+    case KIND_BOOL: *dst = MakeBool(false); return;
+    default: break;
   }
   // A marked string or array, or a kind that refers to something that cannot
   // travel in a text.
@@ -125,9 +114,7 @@ uint32_t DsStreamReader::CapCount(uint32_t count, uint32_t minBytes) const {
 void DsWriteValue(DsStreamWriter& out, const RValue* v) {
   out.WriteU32(v->kind);
   switch (v->kind) {
-    case KIND_REAL:
-      out.WriteF64(v->real);
-      break;
+    case KIND_REAL: out.WriteF64(v->real); break;
     case KIND_STRING: {
       const char* text = RValue_GetText(v);
       out.WriteText(text, text ? v->str->length : 0);
@@ -148,8 +135,7 @@ void DsWriteValue(DsStreamWriter& out, const RValue* v) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

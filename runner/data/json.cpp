@@ -81,8 +81,7 @@ json_object* FromRValue(const RValue* v, int depth) {
     return nullptr;
   }
   switch (v->Kind()) {
-    case KIND_REAL:
-      return Real(v->real);
+    case KIND_REAL: return Real(v->real);
     case KIND_STRING: {
       const char* t = RValue_GetText(v);
       return json_object_new_string_len(t ? t : "", t ? static_cast<int>(v->str->length) : 0);
@@ -92,12 +91,9 @@ json_object* FromRValue(const RValue* v, int depth) {
       std::snprintf(text, sizeof text, "%p", v->ptr);
       return json_object_new_string(text);
     }
-    case KIND_ARRAY:
-      return FromArray(v, depth);
-    case KIND_UNDEFINED:
-      return json_object_new_object();
-    default:
-      return nullptr;
+    case KIND_ARRAY: return FromArray(v, depth);
+    case KIND_UNDEFINED: return json_object_new_object();
+    default: return nullptr;
   }
 }
 
@@ -317,7 +313,10 @@ class Reader {
       if (AtEnd()) return false;
       const char e = s_[pos_++];
       switch (e) {
-        case '"': case '\\': case '/': case '\'': out->push_back(e); break;
+        case '"':
+        case '\\':
+        case '/':
+        case '\'': out->push_back(e); break;
         case 'b': out->push_back('\b'); break;
         case 'f': out->push_back('\f'); break;
         case 'n': out->push_back('\n'); break;
@@ -331,7 +330,8 @@ class Reader {
             pos_ += 2;
             const int low = Hex4();
             if (low >= 0xDC00 && low <= 0xDFFF) {
-              PutUtf8(out, 0x10000 + ((static_cast<uint32_t>(cp) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+              PutUtf8(out,
+                      0x10000 + ((static_cast<uint32_t>(cp) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
               break;
             }
             pos_ = back;
@@ -339,8 +339,7 @@ class Reader {
           PutUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : static_cast<uint32_t>(cp));
           break;
         }
-        default:
-          return false;
+        default: return false;
       }
     }
   }
@@ -366,15 +365,9 @@ void FillMap(CDS_Map& map, const Node& obj, int depth) {
 void ToRValue(const Node& j, RValue* out, int depth) {
   *out = MakeReal(0);  // a null element of a list is the real 0
   switch (j.kind) {
-    case Node::kBool:
-      *out = MakeReal(j.flag ? 1 : 0);
-      return;
-    case Node::kNumber:
-      *out = MakeReal(j.number);
-      return;
-    case Node::kString:
-      RValue_SetStringLen(out, j.text.data(), static_cast<uint32_t>(j.text.size()));
-      return;
+    case Node::kBool: *out = MakeReal(j.flag ? 1 : 0); return;
+    case Node::kNumber: *out = MakeReal(j.number); return;
+    case Node::kString: RValue_SetStringLen(out, j.text.data(), static_cast<uint32_t>(j.text.size())); return;
     case Node::kObject: {
       auto* map = new CDS_Map;
       FillMap(*map, j, depth);
@@ -394,8 +387,7 @@ void ToRValue(const Node& j, RValue* out, int depth) {
       out->kind |= DS_MARK_LIST;
       return;
     }
-    case Node::kNull:
-      return;
+    case Node::kNull: return;
   }
 }
 

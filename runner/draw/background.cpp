@@ -21,7 +21,7 @@ namespace {
 using Quads = TextureQuadTable;
 // Sized from the package; a free slot is refilled by id (Background_Set).
 OwningIdPool<CBackground, id_pool::Doubling<64>>& g_backgrounds = g_DrawModules.backgrounds;
-}
+}  // namespace
 
 void CBackground::Clear() {
   delete bitmap;
@@ -89,7 +89,8 @@ void CBackground::CreateFromBitmap(IBitmap* source, bool isTransparent, bool isS
   std::unique_ptr<CBitmap32> substitute;
   if (width > limit || height > limit) {
     if (g_Console.debug)
-      g_Console.debug->Output("Error creating background: image width or height exceeds maximum texture size of %d\n", limit);
+      g_Console.debug->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                              limit);
     width = std::min(width, limit);
     height = std::min(height, limit);
     substitute = std::make_unique<CBitmap32>(width, height, 0x0000FF);  // opaque red
@@ -161,7 +162,8 @@ bool CBackground::LoadFromData(const char* fileName, const uint8_t* data, uint32
       PNG_FreeDecoded();
     }
   }
-  if (!ok && g_Console.debug) g_Console.debug->Output("Failed to decode background data in %s\n", fileName ? fileName : "");
+  if (!ok && g_Console.debug)
+    g_Console.debug->Output("Failed to decode background data in %s\n", fileName ? fileName : "");
   return ok;
 }
 

@@ -59,12 +59,12 @@ class CBackground {
   bool Draw(float x, float y) const;
   bool DrawExt(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) const;
   bool DrawStretched(float x, float y, float w, float h, uint32_t colour, float alpha) const;
-  bool DrawPart(float left, float top, float w, float h, float x, float y, float xscale, float yscale,
-                uint32_t colour, float alpha) const;
+  bool DrawPart(float left, float top, float w, float h, float x, float y, float xscale, float yscale, uint32_t colour,
+                float alpha) const;
   bool DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale, float yscale, float angle,
                    uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
-  bool DrawTiled(float x, float y, float xscale, float yscale, bool across, bool down, float left, float top,
-                 float w, float h, uint32_t colour, float alpha) const;
+  bool DrawTiled(float x, float y, float xscale, float yscale, bool across, bool down, float left, float top, float w,
+                 float h, uint32_t colour, float alpha) const;
 
   int32_t width = 0, height = 0;
   bool transparent = false, smooth = false, preload = false;

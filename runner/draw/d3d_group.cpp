@@ -78,9 +78,9 @@ struct Args {
 };
 
 #define BI(fn) void fn(R* r, CInstance*, CInstance*, int argc, R* a)
-#define ARGS \
+#define ARGS             \
   const Args g{a, argc}; \
-  (void)g;             \
+  (void)g;               \
   (void)r
 
 // The same readings as parameters of bound routines.
@@ -176,10 +176,22 @@ BI(MatrixBuild) {
   const float sa = Num_SinF(ra), ca = Num_CosF(ra), sb = Num_SinF(rb), cb = Num_CosF(rb), sc = Num_SinF(rc),
               cc = Num_CosF(rc);
   const float xs = g.f(6), ys = g.f(7), zs = g.f(8);
-  const float m[16] = {(cc * cb - sa * sb * sc) * xs, (sc * cb + sa * sb * cc) * ys, -sb * ca * zs, 0,
-                       -sc * ca * xs,                 cc * ca * ys,                  sa * zs,       0,
-                       (cc * sb + sa * sc * cb) * xs, (sc * sb - sa * cc * cb) * ys, cb * ca * zs,  0,
-                       g.f(0),                        g.f(1),                        g.f(2),        1};
+  const float m[16] = {(cc * cb - sa * sb * sc) * xs,
+                       (sc * cb + sa * sb * cc) * ys,
+                       -sb * ca * zs,
+                       0,
+                       -sc * ca * xs,
+                       cc * ca * ys,
+                       sa * zs,
+                       0,
+                       (cc * sb + sa * sc * cb) * xs,
+                       (sc * sb - sa * cc * cb) * ys,
+                       cb * ca * zs,
+                       0,
+                       g.f(0),
+                       g.f(1),
+                       g.f(2),
+                       1};
   SetReals(r, m, 16);
 }
 
@@ -234,12 +246,9 @@ void AddCommand(const Args& g, int32_t kind, int count) {
   ModelCommand c;
   c.kind = kind;
   for (int i = 0; i < count; ++i) {
-    if (!ModelCommand::IsInteger(kind, i))
-      c.SetF(i, g.f(i + 1));
-    else if ((kind == MC_CYLINDER || kind == MC_CONE) && i == 8)
-      c.SetI(i, g.b(i + 1) ? 1 : 0);
-    else
-      c.SetI(i, g.n(i + 1));
+    if (!ModelCommand::IsInteger(kind, i)) c.SetF(i, g.f(i + 1));
+    else if ((kind == MC_CYLINDER || kind == MC_CONE) && i == 8) c.SetI(i, g.b(i + 1) ? 1 : 0);
+    else c.SetI(i, g.n(i + 1));
   }
   Model_Add(g.n(0), c);
 }
@@ -257,21 +266,66 @@ BI(ModelSave) {
   const char* name = argc >= 2 && a[1].Kind() == KIND_STRING ? RValue_GetText(&a[1]) : nullptr;
   if (IsReal(a, argc, 0) && name) Model_Save(g.n(0), name);
 }
-BI(ModelPrimEnd) { ARGS; AddCommand(g, MC_PRIMITIVE_END, 0); }
-BI(ModelVertex) { ARGS; AddCommand(g, MC_VERTEX, 3); }
-BI(ModelVertexColour) { ARGS; AddCommand(g, MC_VERTEX_COLOUR, 5); }
-BI(ModelVertexTexture) { ARGS; AddCommand(g, MC_VERTEX_TEXTURE, 5); }
-BI(ModelVertexTextureColour) { ARGS; AddCommand(g, MC_VERTEX_TEXTURE_COLOUR, 7); }
-BI(ModelVertexNormal) { ARGS; AddCommand(g, MC_VERTEX_NORMAL, 6); }
-BI(ModelVertexNormalColour) { ARGS; AddCommand(g, MC_VERTEX_NORMAL_COLOUR, 8); }
-BI(ModelVertexNormalTexture) { ARGS; AddCommand(g, MC_VERTEX_NORMAL_TEXTURE, 8); }
-BI(ModelVertexNormalTextureColour) { ARGS; AddCommand(g, MC_VERTEX_NORMAL_TEXTURE_COLOUR, 10); }
-BI(ModelBlock) { ARGS; AddCommand(g, MC_BLOCK, 8); }
-BI(ModelCylinder) { ARGS; AddCommand(g, MC_CYLINDER, 10); }
-BI(ModelCone) { ARGS; AddCommand(g, MC_CONE, 10); }
-BI(ModelEllipsoid) { ARGS; AddCommand(g, MC_ELLIPSOID, 9); }
-BI(ModelWall) { ARGS; AddCommand(g, MC_WALL, 8); }
-BI(ModelFloor) { ARGS; AddCommand(g, MC_FLOOR, 8); }
+BI(ModelPrimEnd) {
+  ARGS;
+  AddCommand(g, MC_PRIMITIVE_END, 0);
+}
+BI(ModelVertex) {
+  ARGS;
+  AddCommand(g, MC_VERTEX, 3);
+}
+BI(ModelVertexColour) {
+  ARGS;
+  AddCommand(g, MC_VERTEX_COLOUR, 5);
+}
+BI(ModelVertexTexture) {
+  ARGS;
+  AddCommand(g, MC_VERTEX_TEXTURE, 5);
+}
+BI(ModelVertexTextureColour) {
+  ARGS;
+  AddCommand(g, MC_VERTEX_TEXTURE_COLOUR, 7);
+}
+BI(ModelVertexNormal) {
+  ARGS;
+  AddCommand(g, MC_VERTEX_NORMAL, 6);
+}
+BI(ModelVertexNormalColour) {
+  ARGS;
+  AddCommand(g, MC_VERTEX_NORMAL_COLOUR, 8);
+}
+BI(ModelVertexNormalTexture) {
+  ARGS;
+  AddCommand(g, MC_VERTEX_NORMAL_TEXTURE, 8);
+}
+BI(ModelVertexNormalTextureColour) {
+  ARGS;
+  AddCommand(g, MC_VERTEX_NORMAL_TEXTURE_COLOUR, 10);
+}
+BI(ModelBlock) {
+  ARGS;
+  AddCommand(g, MC_BLOCK, 8);
+}
+BI(ModelCylinder) {
+  ARGS;
+  AddCommand(g, MC_CYLINDER, 10);
+}
+BI(ModelCone) {
+  ARGS;
+  AddCommand(g, MC_CONE, 10);
+}
+BI(ModelEllipsoid) {
+  ARGS;
+  AddCommand(g, MC_ELLIPSOID, 9);
+}
+BI(ModelWall) {
+  ARGS;
+  AddCommand(g, MC_WALL, 8);
+}
+BI(ModelFloor) {
+  ARGS;
+  AddCommand(g, MC_FLOOR, 8);
+}
 
 // ---- blending and flushes ----
 // Checks the count and the kind it was given first.
@@ -411,9 +465,7 @@ const BuiltinEntry kD3DGroup[] = {
 
 }  // namespace
 
-void InitD3DFunctions() {
-  Builtin_Register(kD3DGroup);
-}
+void InitD3DFunctions() { Builtin_Register(kD3DGroup); }
 
 void Frustum_Build(const float* m) {
   const float rows[6][4] = {

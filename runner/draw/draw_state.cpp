@@ -41,7 +41,8 @@ void ScaledArea(double* left, double* top, double* right, double* bottom) {
 void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float* ox, float* oy) {
   GR_Matrix_Identity(view);
   GR_Matrix_Identity(inverse);
-  const double gw = g_DrawProcess.guiWidth == -1 ? g_GfxView.screenWidth : g_DrawProcess.guiWidth, gh = g_DrawProcess.guiHeight == -1 ? g_GfxView.screenHeight : g_DrawProcess.guiHeight;
+  const double gw = g_DrawProcess.guiWidth == -1 ? g_GfxView.screenWidth : g_DrawProcess.guiWidth,
+               gh = g_DrawProcess.guiHeight == -1 ? g_GfxView.screenHeight : g_DrawProcess.guiHeight;
   double left, top, right, bottom;
   ScaledArea(&left, &top, &right, &bottom);
   float tx, ty;
@@ -53,8 +54,10 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
   } else {
     tx = static_cast<float>(-std::floor(g_GfxView.screenWidth * 0.5));
     ty = static_cast<float>(-std::floor(g_GfxView.screenHeight * 0.5));
-    if (g_DrawProcess.guiOffsetX != 2147483648.0f) tx = static_cast<float>(tx + static_cast<double>(g_DrawProcess.guiOffsetX));
-    if (g_DrawProcess.guiOffsetY != 2147483648.0f) ty = static_cast<float>(ty + static_cast<double>(g_DrawProcess.guiOffsetY));
+    if (g_DrawProcess.guiOffsetX != 2147483648.0f)
+      tx = static_cast<float>(tx + static_cast<double>(g_DrawProcess.guiOffsetX));
+    if (g_DrawProcess.guiOffsetY != 2147483648.0f)
+      ty = static_cast<float>(ty + static_cast<double>(g_DrawProcess.guiOffsetY));
     *sx = g_DrawProcess.guiScaleX;
     *sy = g_DrawProcess.guiScaleY;
   }
@@ -77,14 +80,16 @@ void GUI_UpdateTransform() {
   GUI_BuildMatrices(view, g_DrawProcess.guiInverseMatrix, &sx, &sy, &tx, &ty);
   GR_3D_SetMatrix(kMatrixView, view);
   const double W = g_GfxView.screenWidth, H = g_GfxView.screenHeight;
-  Draw_StoreVisibleArea(static_cast<int32_t>(std::floor((-W / 2 - tx) / sx)), static_cast<int32_t>(std::floor((-H / 2 - ty) / sy)),
-                   static_cast<int32_t>(std::ceil((W / 2 - tx) / sx)), static_cast<int32_t>(std::ceil((H / 2 - ty) / sy)));
+  Draw_StoreVisibleArea(
+      static_cast<int32_t>(std::floor((-W / 2 - tx) / sx)), static_cast<int32_t>(std::floor((-H / 2 - ty) / sy)),
+      static_cast<int32_t>(std::ceil((W / 2 - tx) / sx)), static_cast<int32_t>(std::ceil((H / 2 - ty) / sy)));
 }
 
 void GUI_SetProjection() {
   GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
   float projection[16];
-  GR_Matrix_BuildOrtho(projection, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(-g_GfxView.screenHeight), 1.0f, 32000.0f);
+  GR_Matrix_BuildOrtho(projection, static_cast<float>(g_GfxView.screenWidth),
+                       static_cast<float>(-g_GfxView.screenHeight), 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GUI_UpdateTransform();
 }

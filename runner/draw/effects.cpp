@@ -17,13 +17,30 @@ auto& g_types = g_DrawModules.effectTypes;
 // Where each kind's types start in creation order (explosion: coloured and
 // dark parts alternating per size).
 enum : int32_t {
-  kExplosionTypes = 0, kRingTypes = 6, kEllipseTypes = 9, kFireworkTypes = 12, kSmokeTypes = 15,
-  kSmokeUpTypes = 18, kStarTypes = 21, kSparkTypes = 24, kFlareTypes = 27, kCloudTypes = 30, kRainType = 33,
+  kExplosionTypes = 0,
+  kRingTypes = 6,
+  kEllipseTypes = 9,
+  kFireworkTypes = 12,
+  kSmokeTypes = 15,
+  kSmokeUpTypes = 18,
+  kStarTypes = 21,
+  kSparkTypes = 24,
+  kFlareTypes = 27,
+  kCloudTypes = 30,
+  kRainType = 33,
   kSnowType = 34,
 };
 
-enum ShapeNumber : int32_t { kLine = 3, kStar = 4, kRing = 6, kFlare = 8, kSpark = 9, kExplosion = 10, kCloud = 11,
-                             kSnow = 13 };
+enum ShapeNumber : int32_t {
+  kLine = 3,
+  kStar = 4,
+  kRing = 6,
+  kFlare = 8,
+  kSpark = 9,
+  kExplosion = 10,
+  kCloud = 11,
+  kSnow = 13
+};
 
 // What the recipes read of the current room.
 struct RoomFacts {
@@ -208,8 +225,14 @@ void Effect_EnsureSystems() {
 
 void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour) {
   Effect_EnsureSystems();
-  const Recipe r{below ? g_below : g_above, size == 0 ? 0 : size == 2 ? 2 : 1,
-                 Effect_SpeedFactor(CurrentRoom().speed, MeasuredFrameRate()), x, y, colour};
+  const Recipe r{below ? g_below : g_above,
+                 size == 0   ? 0
+                 : size == 2 ? 2
+                             : 1,
+                 Effect_SpeedFactor(CurrentRoom().speed, MeasuredFrameRate()),
+                 x,
+                 y,
+                 colour};
   switch (kind) {
     case kEffectExplosion: return Explosion(r);
     case kEffectRing: return Ring(r, g_types[kRingTypes + r.size], r.Pick(0.15f, 0.25f, 0.4f), false);

@@ -8,8 +8,19 @@
 #include <cstdint>
 
 enum EffectKind : int32_t {
-  kEffectExplosion, kEffectRing, kEffectEllipse, kEffectFirework, kEffectSmoke, kEffectSmokeUp, kEffectStar,
-  kEffectSpark, kEffectFlare, kEffectCloud, kEffectRain, kEffectSnow, kEffectKindCount
+  kEffectExplosion,
+  kEffectRing,
+  kEffectEllipse,
+  kEffectFirework,
+  kEffectSmoke,
+  kEffectSmokeUp,
+  kEffectStar,
+  kEffectSpark,
+  kEffectFlare,
+  kEffectCloud,
+  kEffectRain,
+  kEffectSnow,
+  kEffectKindCount
 };
 inline constexpr int32_t kEffectTypeCount = 35;
 inline constexpr float kEffectBelowDepth = 100000.0f;

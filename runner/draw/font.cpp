@@ -36,10 +36,8 @@ int32_t Ceil64(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
 
 void LogFreeType(const char* format, FT_Error e, const std::string* name = nullptr) {
   if (!g_Console.debug) return;
-  if (name)
-    g_Console.debug->Output(format, static_cast<unsigned>(e), static_cast<int>(e), name->c_str());
-  else
-    g_Console.debug->Output(format, static_cast<unsigned>(e), static_cast<int>(e));
+  if (name) g_Console.debug->Output(format, static_cast<unsigned>(e), static_cast<int>(e), name->c_str());
+  else g_Console.debug->Output(format, static_cast<unsigned>(e), static_cast<int>(e));
 }
 
 constexpr uint32_t kClearCell = 0x00FFFFFFu;  // white, alpha 0
@@ -233,8 +231,9 @@ FT_Error BoundGlyphSize(FT_Face ft) {
   const auto asked = static_cast<double>(ft->size->metrics.y_ppem) * 64;
   const auto bounded = std::max<FT_F26Dot6>(64, static_cast<FT_F26Dot6>(std::floor(asked * scale)));
   if (g_Console.debug)
-    g_Console.debug->Output("FreeType :: glyph cells of %lld x %lld pixels are too large: the font is drawn at %ld pixels\n",
-                            static_cast<long long>(cw), static_cast<long long>(ch), static_cast<long>(bounded >> 6));
+    g_Console.debug->Output(
+        "FreeType :: glyph cells of %lld x %lld pixels are too large: the font is drawn at %ld pixels\n",
+        static_cast<long long>(cw), static_cast<long long>(ch), static_cast<long>(bounded >> 6));
   return FT_Set_Char_Size(ft, 0, bounded, 0, 0);
 }
 
@@ -370,8 +369,7 @@ void CFontKW::RenderIntoCache(FontGlyph* g) {
   const int64_t cellRight = std::min<int64_t>(s->x + cache.cellWidth, tw);
   const int64_t cellBottom = std::min<int64_t>(s->y + cache.cellHeight, th);
   auto* px = reinterpret_cast<uint32_t*>(r->pixels);
-  for (int64_t yy = s->y; yy < cellBottom; ++yy)
-    std::fill(px + yy * tw + s->x, px + yy * tw + cellRight, kClearCell);
+  for (int64_t yy = s->y; yy < cellBottom; ++yy) std::fill(px + yy * tw + s->x, px + yy * tw + cellRight, kClearCell);
 
   FT_Face ft = face->face;
   const FT_UInt index = FT_Get_Char_Index(ft, g->ch);
@@ -477,8 +475,8 @@ void CFontKW::DrawGlyphQuad(const FontGlyph& g, const float c[4][2], const uint3
                       cs[0], cs[1], cs[2], cs[3]);
 }
 
-void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys, float angle,
-                      const uint32_t* colours, uint32_t colour, float alpha, bool gradient) {
+void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys, float angle, const uint32_t* colours,
+                      uint32_t colour, float alpha, bool gradient) {
   if (!text) return;
   const bool rotated = std::fabs(angle) >= 0.001f;
   const float rad = static_cast<float>(angle * 0.01745329238474369);
@@ -509,8 +507,7 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
         if (gradient)
           Sprite_DrawGeneral(spr, g->width, 0, 0, static_cast<float>(spr->width), static_cast<float>(spr->height), ox,
                              oy, xs, ys, angle, engine[0], engine[1], engine[2], engine[3], alpha);
-        else
-          SpriteDraw(spr, g->width, ox, oy, xs, ys, angle, colour, alpha);
+        else SpriteDraw(spr, g->width, ox, oy, xs, ys, angle, colour, alpha);
       }
     } else {
       const float gw = g->width * xs, gh = g->height * ys;
@@ -544,7 +541,7 @@ void CFontKW::DrawString(float x, float y, const uint16_t* text, uint32_t colour
   DrawRun(x, y, text, xScale, yScale, 0, nullptr, colour, alpha, false);
 }
 void CFontKW::DrawStringTransformed(float x, float y, const uint16_t* text, float xs, float ys, float angle,
-                                   uint32_t colour, float alpha) {
+                                    uint32_t colour, float alpha) {
   DrawRun(x, y, text, xs, ys, angle, nullptr, colour, alpha, false);
 }
 void CFontKW::DrawStringColour(float x, float y, const uint16_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
@@ -553,7 +550,7 @@ void CFontKW::DrawStringColour(float x, float y, const uint16_t* text, uint32_t 
   DrawRun(x, y, text, xScale, yScale, 0, cs, 0, alpha, true);
 }
 void CFontKW::DrawStringTransformedColour(float x, float y, const uint16_t* text, float xs, float ys, float angle,
-                                         uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+                                          uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
   const uint32_t cs[4] = {c1, c2, c3, c4};
   DrawRun(x, y, text, xs, ys, angle, cs, 0, alpha, true);
 }
@@ -590,12 +587,12 @@ std::string Font_SubstituteFile(const std::string& name) {
     const char* file;
     const char* sub;
   } kFaces[] = {
-      {"arial.ttf", "LiberationSans-Regular.ttf"},       {"arialbd.ttf", "LiberationSans-Bold.ttf"},
-      {"ariali.ttf", "LiberationSans-Italic.ttf"},       {"arialbi.ttf", "LiberationSans-BoldItalic.ttf"},
-      {"cour.ttf", "LiberationMono-Regular.ttf"},        {"courbd.ttf", "LiberationMono-Bold.ttf"},
-      {"couri.ttf", "LiberationMono-Italic.ttf"},        {"courbi.ttf", "LiberationMono-BoldItalic.ttf"},
-      {"times.ttf", "LiberationSerif-Regular.ttf"},      {"timesbd.ttf", "LiberationSerif-Bold.ttf"},
-      {"timesi.ttf", "LiberationSerif-Italic.ttf"},      {"timesbi.ttf", "LiberationSerif-BoldItalic.ttf"},
+      {"arial.ttf", "LiberationSans-Regular.ttf"},  {"arialbd.ttf", "LiberationSans-Bold.ttf"},
+      {"ariali.ttf", "LiberationSans-Italic.ttf"},  {"arialbi.ttf", "LiberationSans-BoldItalic.ttf"},
+      {"cour.ttf", "LiberationMono-Regular.ttf"},   {"courbd.ttf", "LiberationMono-Bold.ttf"},
+      {"couri.ttf", "LiberationMono-Italic.ttf"},   {"courbi.ttf", "LiberationMono-BoldItalic.ttf"},
+      {"times.ttf", "LiberationSerif-Regular.ttf"}, {"timesbd.ttf", "LiberationSerif-Bold.ttf"},
+      {"timesi.ttf", "LiberationSerif-Italic.ttf"}, {"timesbi.ttf", "LiberationSerif-BoldItalic.ttf"},
   };
   for (const auto& f : kFaces)
     if (base == f.file) return std::string("/usr/share/fonts/truetype/liberation2/") + f.sub;

@@ -86,8 +86,8 @@ class CFontKW {
                              float alpha);
   void DrawStringColour(float x, float y, const uint16_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                         float alpha);
-  void DrawStringTransformedColour(float x, float y, const uint16_t* text, float xs, float ys, float angle,
-                                   uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+  void DrawStringTransformedColour(float x, float y, const uint16_t* text, float xs, float ys, float angle, uint32_t c1,
+                                   uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
 
   // The page entry when there is one, else the own texture id.
   TPageEntry* Entry() const { return entry; }

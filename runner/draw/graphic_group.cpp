@@ -93,8 +93,8 @@ BUILTIN_ROUTINE(WindowGetVisibleRects) {
     }
 }
 void ViewsMouse(int32_t* x, int32_t* y) {
-  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0, g_World.room ? g_World.room->height : 0,
-                            x, y);
+  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0,
+                            g_World.room ? g_World.room->height : 0, x, y);
 }
 void WindowSetColour(Colour c) { Window_SetColour(c); }
 int32_t WindowViewsMouseGetX() {
@@ -164,8 +164,7 @@ void LineColour(float x1, float y1, float x2, float y2, Colour c1, Colour c2) {
 void LineWidthColour(float x1, float y1, float x2, float y2, float w, Colour c1, Colour c2) {
   Draw_LineWidthColour(x1, y1, x2, y2, w, c1, c2);
 }
-void RectangleColour(float x1, float y1, float x2, float y2, Colour c1, Colour c2, Colour c3, Colour c4,
-                     bool outline) {
+void RectangleColour(float x1, float y1, float x2, float y2, Colour c1, Colour c2, Colour c3, Colour c4, bool outline) {
   Draw_RectangleColour(x1, y1, x2, y2, c1, c2, c3, c4, outline);
 }
 // The outline flag of these routines is a real above 0, not the bool reading.
@@ -194,8 +193,8 @@ void EllipseColour(float x1, float y1, float x2, float y2, Colour c1, Colour c2,
 }
 void Healthbar(float x1, float y1, float x2, float y2, float amount, Colour back, Colour minC, Colour maxC,
                int32_t direction, bool showBack, bool showBorder) {
-  Draw_Healthbar(x1, y1, x2, y2, amount, back, minC, GR_Colour_MergeEngine(minC, maxC, 0.5f), maxC, direction,
-                 showBack, showBorder);
+  Draw_Healthbar(x1, y1, x2, y2, amount, back, minC, GR_Colour_MergeEngine(minC, maxC, 0.5f), maxC, direction, showBack,
+                 showBorder);
 }
 void VertexColour(float x, float y, Colour c, float alpha) { Draw_VertexColour(x, y, c, alpha); }
 void VertexTextureColour(float x, float y, float u, float v, Colour c, float alpha) {
@@ -237,7 +236,8 @@ const BuiltinEntry kDisplayToPrimitives[] = {
     Bind<GR_Display_GetFrequency>("display_get_frequency"),
     Bind<ReturnsZero>("display_get_orientation"),
     Bind<+[](int32_t w, int32_t h) { return AfterDisplayChange(GR_Display_SetSize(w, h)); }>("display_set_size", true),
-    Bind<+[](int32_t bits) { return AfterDisplayChange(GR_Display_SetColourDepth(bits)); }>("display_set_colordepth", true),
+    Bind<+[](int32_t bits) { return AfterDisplayChange(GR_Display_SetColourDepth(bits)); }>("display_set_colordepth",
+                                                                                            true),
     Bind<+[](int32_t hz) { return AfterDisplayChange(GR_Display_SetFrequency(hz)); }>("display_set_frequency", true),
     Bind<+[](int32_t w, int32_t h, int32_t hz, int32_t bits) {
       return AfterDisplayChange(GR_Display_SetAll(w, h, hz, bits));

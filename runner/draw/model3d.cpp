@@ -64,9 +64,7 @@ void Replay(const ModelCommand& c, int32_t tex) {
       GR_3D_VertexNormalTextureColour(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), n(8), f(9));
       break;
     case MC_BLOCK: GR_3D_DrawBlock(f(0), f(1), f(2), f(3), f(4), f(5), tex, f(6), f(7)); break;
-    case MC_CYLINDER:
-      GR_3D_DrawCylinder(f(0), f(1), f(2), f(3), f(4), f(5), tex, f(6), f(7), n(8) != 0, n(9));
-      break;
+    case MC_CYLINDER: GR_3D_DrawCylinder(f(0), f(1), f(2), f(3), f(4), f(5), tex, f(6), f(7), n(8) != 0, n(9)); break;
     case MC_CONE: GR_3D_DrawCone(f(0), f(1), f(2), f(3), f(4), f(5), tex, f(6), f(7), n(8) != 0, n(9)); break;
     case MC_ELLIPSOID: GR_3D_DrawEllipsoid(f(0), f(1), f(2), f(3), f(4), f(5), tex, f(6), f(7), n(8)); break;
     case MC_WALL: GR_3D_DrawWall(f(0), f(1), f(2), f(3), f(4), f(5), tex, f(6), f(7)); break;
@@ -86,7 +84,9 @@ bool EnsureBuffer(RecordedList& list) {
   list.vertices.shrink_to_fit();
   const uint32_t bytes = static_cast<uint32_t>(list.vertices.size() * sizeof(VertexNormalColourTex));
   pg::VertexBuffer* vb = nullptr;
-  if (!pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(bytes, pg::USAGE_WRITEONLY, kModelFvf, g_GfxProcess.resourcePool, &vb)) || !vb)
+  if (!pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(bytes, pg::USAGE_WRITEONLY, kModelFvf,
+                                                             g_GfxProcess.resourcePool, &vb)) ||
+      !vb)
     return false;
   void* dst = nullptr;
   if (!pg::Succeeded(vb->Lock(0, bytes, &dst, 0)) || !dst) {
@@ -149,10 +149,8 @@ bool ParseCommand(const std::string& line, ModelCommand* out) {
     const double v = std::strtod(p, &end);
     if (end == p) return false;
     p = end;
-    if (ModelCommand::IsInteger(c.kind, i))
-      c.SetI(i, Num_TruncToInt32(v));
-    else
-      c.SetF(i, static_cast<float>(v));
+    if (ModelCommand::IsInteger(c.kind, i)) c.SetI(i, Num_TruncToInt32(v));
+    else c.SetF(i, static_cast<float>(v));
   }
   while (*p == ' ' || *p == '\t') ++p;
   if (*p != '\0') return false;
@@ -213,10 +211,8 @@ void GraphicsRecorder::AddPrimitive(int32_t type, const VertexNormalColourTex* v
       break;
     case 5:
       for (int32_t i = 0; i + 2 < n; ++i) {
-        if (i % 2 == 0)
-          add(triangles, i), add(triangles, i + 1), add(triangles, i + 2);
-        else
-          add(triangles, i + 2), add(triangles, i + 1), add(triangles, i);
+        if (i % 2 == 0) add(triangles, i), add(triangles, i + 1), add(triangles, i + 2);
+        else add(triangles, i + 2), add(triangles, i + 1), add(triangles, i);
       }
       break;
     case 6:
@@ -340,10 +336,8 @@ bool Model_Save(int32_t id, std::string_view name) {
 int32_t Model_Load(int32_t id, std::string_view name) {
   std::vector<uint8_t> bytes;
   bool found = false;
-  if (LoadSave_SaveFileExists(name))
-    found = LoadSave_ReadSaveFile(name, bytes);
-  else if (LoadSave_BundleFileExists(name))
-    found = LoadSave_ReadBundleFile(name, bytes);
+  if (LoadSave_SaveFileExists(name)) found = LoadSave_ReadSaveFile(name, bytes);
+  else if (LoadSave_BundleFileExists(name)) found = LoadSave_ReadBundleFile(name, bytes);
   const std::string shown(name);
   if (!found) {
     if (g_Console.debug) g_Console.debug->Output("d3d_model_load - unable to find file %s\n", shown.c_str());

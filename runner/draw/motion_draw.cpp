@@ -45,8 +45,8 @@ bool MaskPair(const MaskPlacement& a, const MaskPlacement& b) {
   const CSprite* sa = Sprite_Data(a.sprite);
   const CSprite* sb = Sprite_Data(b.sprite);
   return sa && sb &&
-         sa->PreciseCollision(a.frame, BoxOf(a), a.x, a.y, a.xscale, a.yscale, a.angle, sb, b.frame, BoxOf(b), b.x,
-                              b.y, b.xscale, b.yscale, b.angle);
+         sa->PreciseCollision(a.frame, BoxOf(a), a.x, a.y, a.xscale, a.yscale, a.angle, sb, b.frame, BoxOf(b), b.x, b.y,
+                              b.xscale, b.yscale, b.angle);
 }
 
 const CollisionMaskTable kSpriteMasks{MaskPoint, MaskRectangle, MaskEllipse, MaskLine, MaskPair};

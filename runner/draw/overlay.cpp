@@ -128,8 +128,7 @@ void DrawMenu() {
   DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
   if (g_o.flags & kOverlayToggles) {
     DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu, g_o.flags & kOverlayTimer ? "FPS : ON" : "FPS : OFF", 64);
-    DebugOverlay_DrawText(10, 30, 1, 1, 0xFFFFFFFFu, g_o.flags & kOverlayAudio ? "AUDIO : ON" : "AUDIO : OFF",
-                          64);
+    DebugOverlay_DrawText(10, 30, 1, 1, 0xFFFFFFFFu, g_o.flags & kOverlayAudio ? "AUDIO : ON" : "AUDIO : OFF", 64);
   }
 }
 
@@ -218,10 +217,8 @@ void DebugOverlay_Tap(int32_t x, int32_t y) {
     return;
   }
   if (g_o.flags & kOverlayToggles) {
-    if (x >= 11 && x <= 73 && y >= 11 && y <= 25)
-      g_o.flags ^= kOverlayTimer;
-    else if (x > 10 && x < 74 && y > 30 && y < 46)
-      g_o.flags ^= kOverlayAudio;
+    if (x >= 11 && x <= 73 && y >= 11 && y <= 25) g_o.flags ^= kOverlayTimer;
+    else if (x > 10 && x < 74 && y > 30 && y < 46) g_o.flags ^= kOverlayAudio;
   } else if (Feed(kToggleSequence, 8, x, y)) {
     g_o.flags |= kOverlayToggles;
   }
@@ -366,4 +363,3 @@ void DebugOverlay_ResetStats() {
   g_o.tapProgress = 0;
 }
 int32_t DebugOverlay_LineHeight() { return g_o.lineHeight; }
-

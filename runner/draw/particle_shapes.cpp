@@ -63,8 +63,7 @@ float ValueNoise(float x, float y, uint32_t seed) {
 
 // Three octaves, in [0, 1).
 float Fbm(float x, float y, uint32_t seed) {
-  return (ValueNoise(x, y, seed) * 4 + ValueNoise(x * 2, y * 2, seed + 1) * 2 + ValueNoise(x * 4, y * 4, seed + 2)) /
-         7;
+  return (ValueNoise(x, y, seed) * 4 + ValueNoise(x * 2, y * 2, seed + 1) * 2 + ValueNoise(x * 4, y * 4, seed + 2)) / 7;
 }
 
 float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
@@ -140,8 +139,7 @@ Sample Shape(int32_t shape, float u, float v) {
       const float d = (r - 0.75f) / 0.12f;
       return {r < 1 ? std::exp(-d * d) : 0.0f};
     }
-    case 7:
-      return {Inside(r < 30.0f / 32), 0.25f + 0.75f * std::sqrt(Clamp01(1 - r * r))};
+    case 7: return {Inside(r < 30.0f / 32), 0.25f + 0.75f * std::sqrt(Clamp01(1 - r * r))};
     case 8: {
       const float rays = std::exp(-au * 32 / 1.5f) + std::exp(-av * 32 / 1.5f);
       return {Clamp01(fade * fade * fade + 0.8f * fade * rays)};
@@ -152,8 +150,7 @@ Sample Shape(int32_t shape, float u, float v) {
       return {Clamp01((1 - r / edge) / 0.25f), 0.75f + 0.25f * Fbm(u * 5 + 3, v * 5 + 3, 23)};
     }
     case 11: return {Clamp01(Clamp01(1 - r * r) * (0.5f + 0.6f * Fbm(u * 2 + 5, v * 2 + 5, 37)))};
-    case 12:
-      return {Clamp01(0.8f * std::pow(fade, 1.5f) * (0.55f + 0.45f * Fbm(u * 4 + 9, v * 4 + 9, 53)))};
+    case 12: return {Clamp01(0.8f * std::pow(fade, 1.5f) * (0.55f + 0.45f * Fbm(u * 4 + 9, v * 4 + 9, 53)))};
     case 13: return {Inside(InSnowflake(u, v))};
     default: return {0};
   }

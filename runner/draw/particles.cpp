@@ -93,9 +93,7 @@ void ComputeColour(Particle& p, const ParticleType& t) {
   switch (t.colourMode) {
     case kColourOne:
     case kColourTwo:
-    case kColourThree:
-      p.colour = c1;
-      break;
+    case kColourThree: p.colour = c1; break;
     case kColourRGB: {
       const uint32_t r = ChannelInRange(t.colour[0], t.colour[1]);
       const uint32_t g = ChannelInRange(t.colour[2], t.colour[3]);
@@ -111,11 +109,8 @@ void ComputeColour(Particle& p, const ParticleType& t) {
           ColourTriple{static_cast<uint8_t>(h), static_cast<uint8_t>(s), static_cast<uint8_t>(v)});
       break;
     }
-    case kColourMix:
-      p.colour = GR_Colour_MergeEngine(c1, c2, static_cast<float>(Random_Real(1.0)));
-      break;
-    default:
-      break;
+    case kColourMix: p.colour = GR_Colour_MergeEngine(c1, c2, static_cast<float>(Random_Real(1.0))); break;
+    default: break;
   }
 }
 
@@ -298,8 +293,8 @@ void DrawShape(const Particle& p, const ParticleType& t, const ParticleSystem& p
   }
   const uint32_t colour = GR_Colour_ToARGB(static_cast<int32_t>(p.colour), GR_Colour_AlphaToByte(p.alpha));
   static constexpr uint8_t kTriangles[6] = {0, 1, 2, 2, 3, 0};  // TL, TR, BR, BR, BL, TL
-  auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(GR_TextureRecord_ForBatch(g_shapeTextures[t.shape]),
-                                                          sizeof(VertexColourTex), 1, kTriangles));
+  auto* v = static_cast<VertexColourTex*>(
+      AllocBatchQuads(GR_TextureRecord_ForBatch(g_shapeTextures[t.shape]), sizeof(VertexColourTex), 1, kTriangles));
   const float z = g_GfxView.drawDepth;
   v[0] = {vx[0], vy[0], z, colour, 0, 0};
   v[1] = {vx[1], vy[1], z, colour, 1, 0};
@@ -647,10 +642,8 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
       fx = Particle_RandomInRange(0, 1, e.distribution);
       fy = Particle_RandomInRange(0, 1, e.distribution);
       if (clustered) {
-        if (Random_Real(1.0) < 0.5)
-          fx = static_cast<float>(Random_Real(1.0));
-        else
-          fy = static_cast<float>(Random_Real(1.0));
+        if (Random_Real(1.0) < 0.5) fx = static_cast<float>(Random_Real(1.0));
+        else fy = static_cast<float>(Random_Real(1.0));
       }
       const float ex = fx - 0.5f, ey = fy - 0.5f;
       if (e.shape == kEmitEllipse && ex * ex + ey * ey > 0.25f) continue;
@@ -700,8 +693,8 @@ void Particle_CreateTextures() {
   }
   for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
     PageInfo info;
-    g_shapeTextures[shape] = GR_TextureRecord_CreateFromPixels(pixels.data() + shape * kImageBytes,
-                                                               kParticleShapeSide, kParticleShapeSide, &info);
+    g_shapeTextures[shape] = GR_TextureRecord_CreateFromPixels(pixels.data() + shape * kImageBytes, kParticleShapeSide,
+                                                               kParticleShapeSide, &info);
   }
   constexpr uint32_t kPixelBytes = kParticleShapeSide * kParticleShapeSide * 4;
   g_whiteBlock.assign(16 + kPixelBytes, 0xFF);
@@ -710,8 +703,8 @@ void Particle_CreateTextures() {
   PutU32(g_whiteBlock.data() + 8, kParticleShapeSide);
   PutU32(g_whiteBlock.data() + 12, 0);
   PageInfo info;
-  g_shapeTextures[kWhiteEntry] =
-      GR_TextureRecord_CreateFromPage(g_whiteBlock.data(), static_cast<uint32_t>(g_whiteBlock.size()), &info, 0);
+  g_shapeTextures[kWhiteEntry] = GR_TextureRecord_CreateFromPage(g_whiteBlock.data(),
+                                                                 static_cast<uint32_t>(g_whiteBlock.size()), &info, 0);
 }
 
 void Particle_Shutdown() {

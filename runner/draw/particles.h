@@ -33,7 +33,12 @@ inline constexpr int32_t kParticleSystemLimit = 1 << 22;
 void ParticleSystem_SetLimit(int32_t limit);
 
 enum ParticleColourMode : int32_t {
-  kColourOne = 0, kColourTwo = 1, kColourThree = 2, kColourRGB = 3, kColourHSV = 4, kColourMix = 5,
+  kColourOne = 0,
+  kColourTwo = 1,
+  kColourThree = 2,
+  kColourRGB = 3,
+  kColourHSV = 4,
+  kColourMix = 5,
 };
 enum EmitterShape : int32_t { kEmitRectangle = 0, kEmitEllipse = 1, kEmitDiamond = 2, kEmitLine = 3 };
 enum EmitterDistribution : int32_t { kDistLinear = 0, kDistGaussian = 1, kDistInverseGaussian = 2 };

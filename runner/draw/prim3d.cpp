@@ -97,9 +97,7 @@ uint32_t DrawColour() {
   return Draw_CurrentARGB() & ~1u;
 }
 
-uint32_t GivenColour(int32_t colour, float alpha) {
-  return GR_Colour_ToARGB(colour | 1, GR_Colour_AlphaToByte(alpha));
-}
+uint32_t GivenColour(int32_t colour, float alpha) { return GR_Colour_ToARGB(colour | 1, GR_Colour_AlphaToByte(alpha)); }
 
 void MapUv(float* u, float* v) {
   const TPageEntry* e = g_prim.entry;

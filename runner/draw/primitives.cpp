@@ -47,7 +47,9 @@ inline VertexColourTex VT(float x, float y, uint32_t c) {
   return VertexColourTex{x, y, g_GfxView.drawDepth, c, 0.0f, 0.0f};
 }
 
-uint32_t ARGB(uint32_t colour) { return GR_Colour_ToARGB(static_cast<int32_t>(colour), static_cast<uint32_t>(g_alpha)); }
+uint32_t ARGB(uint32_t colour) {
+  return GR_Colour_ToARGB(static_cast<int32_t>(colour), static_cast<uint32_t>(g_alpha));
+}
 
 bool Whole(float v) { return std::floor(v) == v; }
 
@@ -85,7 +87,9 @@ uint32_t GR_Colour_Merge(uint32_t c1, uint32_t c2, float amount) {
 
 uint32_t Draw_MakeColourBytes(uint8_t r, uint8_t g, uint8_t b) { return r + g * 256u + b * 65536u; }
 
-void Draw_SetColour(uint32_t c) { g_colour = static_cast<uint32_t>(g_alpha) << 24 | GR_Colour_ToARGB(static_cast<int32_t>(c), 0); }
+void Draw_SetColour(uint32_t c) {
+  g_colour = static_cast<uint32_t>(g_alpha) << 24 | GR_Colour_ToARGB(static_cast<int32_t>(c), 0);
+}
 
 uint32_t Draw_SetAlpha(float a) {
   if (a > 1) a = 1;
@@ -151,7 +155,9 @@ void WideLine(float x1, float y1, float x2, float y2, float w, uint32_t a1, uint
 }
 }  // namespace
 
-void Draw_LineWidth(float x1, float y1, float x2, float y2, float w) { WideLine(x1, y1, x2, y2, w, g_colour, g_colour); }
+void Draw_LineWidth(float x1, float y1, float x2, float y2, float w) {
+  WideLine(x1, y1, x2, y2, w, g_colour, g_colour);
+}
 void Draw_LineWidthColour(float x1, float y1, float x2, float y2, float w, uint32_t c1, uint32_t c2) {
   WideLine(x1, y1, x2, y2, w, ARGB(c1), ARGB(c2));
 }
@@ -245,7 +251,8 @@ void Draw_EllipseCore(float x1, float y1, float x2, float y2, uint32_t centre, u
   const float ry = F(std::fabs((static_cast<double>(Y1) - Y2) * 0.5));
   const int n = g_circleN;
   auto rim = [&](int i) {
-    return std::pair<float, float>{F(static_cast<double>(g_cos[i]) * rx + cx), F(static_cast<double>(g_sin[i]) * ry + cy)};
+    return std::pair<float, float>{F(static_cast<double>(g_cos[i]) * rx + cx),
+                                   F(static_cast<double>(g_sin[i]) * ry + cy)};
   };
   if (outline) {
     VertexColour* v = Plain(pg::PT_LINESTRIP, static_cast<uint32_t>(n + 1));

@@ -315,14 +315,15 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
   // The window module maps the mouse through the same letter-boxed area.
   Window_SetGameArea(static_cast<float>(sw), static_cast<float>(sh), keepAspect);
   if (resetStates) {
-    for (uint32_t state : {ERS_CULLMODE, ERS_DEPTHTEST, ERS_LIGHTING, ERS_FOG, ERS_ALPHABLEND, ERS_ALPHATEST, ERS_STENCIL})
+    for (uint32_t state :
+         {ERS_CULLMODE, ERS_DEPTHTEST, ERS_LIGHTING, ERS_FOG, ERS_ALPHABLEND, ERS_ALPHATEST, ERS_STENCIL})
       GR_RenderState_Apply(state, 0);
   }
   const auto [ox, oy, right, bottom] = ApplicationSurfaceArea(sw, sh, w, h, keepAspect);
   Surface_DrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
-                           static_cast<float>(y + static_cast<double>(oy)),
-                           static_cast<float>(static_cast<double>(right) - ox),
-                           static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
+                        static_cast<float>(y + static_cast<double>(oy)),
+                        static_cast<float>(static_cast<double>(right) - ox),
+                        static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
   GraphicsFlush();
   if (resetStates) g_RenderStateManager.ForceFlushAll();
 }
@@ -342,7 +343,9 @@ void DrawRoom() {
     }
     if (g_DrawGame.appSurface.pendingResize) {
       g_DrawGame.appSurface.pendingResize = false;
-      if (SurfaceExists(g_DrawGame.appSurface.id)) Surface_Resize(g_DrawGame.appSurface.id, g_DrawGame.appSurface.pendingWidth, g_DrawGame.appSurface.pendingHeight);
+      if (SurfaceExists(g_DrawGame.appSurface.id))
+        Surface_Resize(g_DrawGame.appSurface.id, g_DrawGame.appSurface.pendingWidth,
+                       g_DrawGame.appSurface.pendingHeight);
       g_DrawGame.appSurface.width = g_DrawGame.appSurface.pendingWidth;
       g_DrawGame.appSurface.height = g_DrawGame.appSurface.pendingHeight;
     }
@@ -364,7 +367,8 @@ void DrawRoom() {
 
   // 4. Pre-Draw, with the clear the room asks for.
   const bool clearFlag = g_World.room && g_World.room->clearDisplayBuffer && inUse;
-  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPre, clearFlag);
+  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw,
+                                                    kDrawPre, clearFlag);
   const bool clearOwed = clearFlag && !cleared;
 
   // 5.
@@ -378,10 +382,12 @@ void DrawRoom() {
   if (!g_World.room || !g_World.room->viewsEnabled) {
     g_DrawGame.viewCurrent = 0;
     GraphicsFlush();
-    const int32_t rw = g_World.room ? g_World.room->width : g_GfxView.screenWidth, rh = g_World.room ? g_World.room->height : g_GfxView.screenHeight;
+    const int32_t rw = g_World.room ? g_World.room->width : g_GfxView.screenWidth,
+                  rh = g_World.room ? g_World.room->height : g_GfxView.screenHeight;
     GR_D3D_SetViewport(0, 0, g_DrawGame.appSurface.width, g_DrawGame.appSurface.height);
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
-    DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom);
+    DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
+                g_GfxView.viewBoundsBottom);
   } else {
     if (g_World.room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
@@ -401,7 +407,8 @@ void DrawRoom() {
                            static_cast<int32_t>(view.hport * static_cast<double>(g_DrawGame.portScaleY)));
       }
       GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
-      DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom);
+      DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
+                  g_GfxView.viewBoundsBottom);
       if (onSurface) Surface_ResetTarget();
       g_DrawGame.portScaleX = keptX;
       g_DrawGame.portScaleY = keptY;
@@ -439,7 +446,8 @@ void DrawRoom() {
   g_DrawGame.portScaleX = keptX;
   g_DrawGame.portScaleY = keptY;
   if (g_DrawGame.appSurface.drawEnabled && inUse)
-    Draw_ApplicationSurface(g_DrawGame.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, g_GfxGame.keepAspectRatio, true);
+    Draw_ApplicationSurface(g_DrawGame.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
+                            g_GfxGame.keepAspectRatio, true);
 
   // 13. GUI.
   g_GfxView.mode3D = kept3D;
@@ -450,7 +458,8 @@ void DrawRoom() {
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
     GUI_UpdateTransform();
-    Room_PerformDrawEvent(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight, g_GfxView.viewBoundsBottom, kEventDraw, sub);
+    Room_PerformDrawEvent(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
+                          g_GfxView.viewBoundsBottom, kEventDraw, sub);
   }
   g_DrawGame.drawingGUI = false;
 
@@ -474,4 +483,3 @@ void DrawRoom() {
   g_GfxSettings.perspectiveOn = keptPerspective;
   g_DrawGame.viewCurrent = 0;
 }
-

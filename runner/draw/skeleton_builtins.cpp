@@ -209,7 +209,7 @@ const BuiltinEntry kSkeleton[] = {
     Raw("skeleton_bone_state_set", BoneCall<&CSkeletonInstance::SetBoneState>, 2, true),
     Bind<DrawSkeleton>("draw_skeleton", true),
     Bind<OnSkeletonSprite<&CSkeletonSprite::DrawTime, T, T, F, F, F, F, F, F, Int32Bits, F>>("draw_skeleton_time",
-                                                                                          true),
+                                                                                             true),
     Bind<OnSkeletonSprite<&CSkeletonSprite::DrawCollision, T, int32_t, F, F, F, F, F, Int32Bits>>(
         "draw_skeleton_collision", true),
     Bind<List<&CSkeletonSprite::ListAnimations, kAnimationListRefusal>>("skeleton_animation_list", true),

@@ -26,7 +26,9 @@ json_object* Field(json_object* o, const char* key) {
   return json_object_object_get_ex(o, key, &v) ? v : nullptr;
 }
 
-bool IsNumber(json_object* v) { return json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int); }
+bool IsNumber(json_object* v) {
+  return json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int);
+}
 
 float Num(json_object* o, const char* key, float fallback, const std::string& where) {
   json_object* v = Field(o, key);
@@ -96,7 +98,7 @@ void Colour(json_object* o, const char* key, float rgba[4], const std::string& w
     unsigned v = 0;
     for (int k = 0; k < 2; ++k) {
       const char ch = text[static_cast<size_t>(i * 2 + k)];
-      const int digit = ch >= '0' && ch <= '9' ? ch - '0'
+      const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
                         : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
                         : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
                                                  : -1;
@@ -465,54 +467,57 @@ class JsonReader {
     OnlyKeys(o, {"bones", "slots", "events"}, at);
     auto anim = std::make_unique<Animation>();
     anim->name = name;
-    EachMember(Obj(o, "bones", at), at + ".bones", [&](const std::string& boneName, json_object* b, const std::string& bAt) {
-      const int32_t bone = m_data.FindBone(boneName);
-      if (bone < 0) Fail(bAt + ": unknown bone");
-      EachMember(b, bAt, [&](const std::string& kind, json_object* list, const std::string& tAt) {
-        if (kind == "rotate") {
-          auto t = std::make_unique<BoneTimeline>(BoneTimeline::kRotate, bone);
-          Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
-            t->keys1.Add(k, time, {Num(k, "angle", 0, kAt)}, kAt);
+    EachMember(
+        Obj(o, "bones", at), at + ".bones", [&](const std::string& boneName, json_object* b, const std::string& bAt) {
+          const int32_t bone = m_data.FindBone(boneName);
+          if (bone < 0) Fail(bAt + ": unknown bone");
+          EachMember(b, bAt, [&](const std::string& kind, json_object* list, const std::string& tAt) {
+            if (kind == "rotate") {
+              auto t = std::make_unique<BoneTimeline>(BoneTimeline::kRotate, bone);
+              Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
+                t->keys1.Add(k, time, {Num(k, "angle", 0, kAt)}, kAt);
+              });
+              anim->timelines.push_back(std::move(t));
+            } else if (kind == "translate" || kind == "scale") {
+              const bool scale = kind == "scale";
+              auto t = std::make_unique<BoneTimeline>(scale ? BoneTimeline::kScale : BoneTimeline::kTranslate, bone);
+              Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
+                t->keys2.Add(k, time, {Num(k, "x", scale ? 1.0f : 0.0f, kAt), Num(k, "y", scale ? 1.0f : 0.0f, kAt)},
+                             kAt);
+              });
+              anim->timelines.push_back(std::move(t));
+            } else {
+              Fail(tAt + ": bone timelines of kind \"" + kind + "\" are not supported");
+            }
           });
-          anim->timelines.push_back(std::move(t));
-        } else if (kind == "translate" || kind == "scale") {
-          const bool scale = kind == "scale";
-          auto t = std::make_unique<BoneTimeline>(scale ? BoneTimeline::kScale : BoneTimeline::kTranslate, bone);
-          Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
-            t->keys2.Add(k, time, {Num(k, "x", scale ? 1.0f : 0.0f, kAt), Num(k, "y", scale ? 1.0f : 0.0f, kAt)}, kAt);
-          });
-          anim->timelines.push_back(std::move(t));
-        } else {
-          Fail(tAt + ": bone timelines of kind \"" + kind + "\" are not supported");
-        }
-      });
-    });
-    EachMember(Obj(o, "slots", at), at + ".slots", [&](const std::string& slotName, json_object* s, const std::string& sAt) {
-      const int32_t slot = m_data.FindSlot(slotName);
-      if (slot < 0) Fail(sAt + ": unknown slot");
-      EachMember(s, sAt, [&](const std::string& kind, json_object* list, const std::string& tAt) {
-        if (kind == "attachment") {
-          auto t = std::make_unique<AttachmentTimeline>(slot);
-          Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
-            if (!t->times.empty() && time < t->times.back()) Fail(kAt + ": keys are not in time order");
-            json_object* n = Field(k, "name");
-            t->times.push_back(time);
-            t->names.push_back(n && !json_object_is_type(n, json_type_null) ? Str(k, "name", "", kAt) : "");
-          });
-          anim->timelines.push_back(std::move(t));
-        } else if (kind == "color") {
-          auto t = std::make_unique<ColourTimeline>(slot);
-          Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
-            std::array<float, 4> rgba;
-            Colour(k, "color", rgba.data(), kAt);
-            t->keys.Add(k, time, rgba, kAt);
-          });
-          anim->timelines.push_back(std::move(t));
-        } else {
-          Fail(tAt + ": slot timelines of kind \"" + kind + "\" are not supported");
-        }
-      });
-    });
+        });
+    EachMember(Obj(o, "slots", at), at + ".slots",
+               [&](const std::string& slotName, json_object* s, const std::string& sAt) {
+                 const int32_t slot = m_data.FindSlot(slotName);
+                 if (slot < 0) Fail(sAt + ": unknown slot");
+                 EachMember(s, sAt, [&](const std::string& kind, json_object* list, const std::string& tAt) {
+                   if (kind == "attachment") {
+                     auto t = std::make_unique<AttachmentTimeline>(slot);
+                     Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
+                       if (!t->times.empty() && time < t->times.back()) Fail(kAt + ": keys are not in time order");
+                       json_object* n = Field(k, "name");
+                       t->times.push_back(time);
+                       t->names.push_back(n && !json_object_is_type(n, json_type_null) ? Str(k, "name", "", kAt) : "");
+                     });
+                     anim->timelines.push_back(std::move(t));
+                   } else if (kind == "color") {
+                     auto t = std::make_unique<ColourTimeline>(slot);
+                     Frames(list, tAt, [&](json_object* k, float time, const std::string& kAt) {
+                       std::array<float, 4> rgba;
+                       Colour(k, "color", rgba.data(), kAt);
+                       t->keys.Add(k, time, rgba, kAt);
+                     });
+                     anim->timelines.push_back(std::move(t));
+                   } else {
+                     Fail(tAt + ": slot timelines of kind \"" + kind + "\" are not supported");
+                   }
+                 });
+               });
     if (json_object* events = Arr(o, "events", at)) {
       auto t = std::make_unique<EventTimeline>();
       Frames(events, at + ".events", [&](json_object* k, float time, const std::string& kAt) {
@@ -521,7 +526,8 @@ class JsonReader {
         const auto e = std::find_if(m_data.events.begin(), m_data.events.end(),
                                     [&](const EventData& d) { return d.name == name; });
         if (e == m_data.events.end()) Fail(kAt + ": unknown event \"" + name + "\"");
-        t->events.push_back(FiredEvent{&*e, time, static_cast<int32_t>(Num(k, "int", static_cast<float>(e->intValue), kAt)),
+        t->events.push_back(FiredEvent{&*e, time,
+                                       static_cast<int32_t>(Num(k, "int", static_cast<float>(e->intValue), kAt)),
                                        Num(k, "float", e->floatValue, kAt), Str(k, "string", e->stringValue, kAt)});
       });
       anim->timelines.push_back(std::move(t));

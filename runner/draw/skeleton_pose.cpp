@@ -241,7 +241,8 @@ bool SegmentsIntersect(float x1, float y1, float x2, float y2, float x3, float y
   const double d3 = cross(x1, y1, x2, y2, x3, y3), d4 = cross(x1, y1, x2, y2, x4, y4);
   if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
   // Touching: an end point lying on the other segment.
-  return (d1 == 0 && within(x3, x4, x1) && within(y3, y4, y1)) || (d2 == 0 && within(x3, x4, x2) && within(y3, y4, y2)) ||
+  return (d1 == 0 && within(x3, x4, x1) && within(y3, y4, y1)) ||
+         (d2 == 0 && within(x3, x4, x2) && within(y3, y4, y2)) ||
          (d3 == 0 && within(x1, x2, x3) && within(y1, y2, y3)) || (d4 == 0 && within(x1, x2, x4) && within(y1, y2, y4));
 }
 

@@ -181,8 +181,8 @@ void CSkeletonSprite::DrawFrame(int32_t frame, float x, float y, float xs, float
   Draw(nullptr, nullptr, frame, x, y, xs, ys, angle, colour, alpha, nullptr);
 }
 
-void CSkeletonSprite::Draw(const char* animation, const char* skin, int32_t frame, float x, float y, float xs,
-                           float ys, float angle, uint32_t colour, float alpha, CInstance* instance) {
+void CSkeletonSprite::Draw(const char* animation, const char* skin, int32_t frame, float x, float y, float xs, float ys,
+                           float angle, uint32_t colour, float alpha, CInstance* instance) {
   if (!IsValid()) return;
   skel::SetYDown(true);
   CSkeletonInstance* si = instance ? Instance_GetSkeleton(instance) : nullptr;
@@ -226,7 +226,7 @@ void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float ti
 }
 
 void CSkeletonSprite::DrawCollision(const char* animation, int32_t frame, float x, float y, float xs, float ys,
-                                   float angle, uint32_t colour) {
+                                    float angle, uint32_t colour) {
   if (!IsValid()) return;
   skel::SetYDown(true);
   CSkeletonInstance si(data);
@@ -315,8 +315,7 @@ void CSkeletonInstance::Copy(const CSkeletonInstance& src) {
   currentAnimation = nullptr;
   Init(src.data);
   if (!skeleton || !src.skeleton) return;
-  if (const skel::TrackEntry* t = src.state ? src.state->Track(0) : nullptr)
-    SetAnimation(t->animation->name.c_str());
+  if (const skel::TrackEntry* t = src.state ? src.state->Track(0) : nullptr) SetAnimation(t->animation->name.c_str());
   if (const skel::Skin* s = src.skeleton->skin) {
     if (s->name.empty()) {
       if (data->defaultSkin) skeleton->SetSkinByName(data->defaultSkin->name.c_str());
@@ -398,8 +397,8 @@ void CSkeletonInstance::DrawAttachments(uint32_t colour, float alpha) const {
       static constexpr int kOrder[6] = {1, 2, 3, 3, 0, 1};
       for (int i = 0; i < 6; ++i) {
         const int n = kOrder[i];
-        v[i] = VertexColourTex{world[n * 2], world[n * 2 + 1], g_GfxView.drawDepth, c, a->uvs[n * 2],
-                               a->uvs[n * 2 + 1]};
+        v[i] = VertexColourTex{world[n * 2],  world[n * 2 + 1], g_GfxView.drawDepth, c,
+                               a->uvs[n * 2], a->uvs[n * 2 + 1]};
       }
       continue;
     }
@@ -409,8 +408,8 @@ void CSkeletonInstance::DrawAttachments(uint32_t colour, float alpha) const {
     auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, count));
     for (uint32_t i = 0; i < count; ++i) {
       const size_t n = a->triangles[i];
-      v[i] = VertexColourTex{mesh[n * 2], mesh[n * 2 + 1], g_GfxView.drawDepth, c, a->meshUvs[n * 2],
-                             a->meshUvs[n * 2 + 1]};
+      v[i] = VertexColourTex{mesh[n * 2], mesh[n * 2 + 1],   g_GfxView.drawDepth,
+                             c,           a->meshUvs[n * 2], a->meshUvs[n * 2 + 1]};
     }
   }
 }
@@ -446,8 +445,7 @@ bool CSkeletonInstance::GetBoundingBox(int32_t f, float x, float y, float xs, fl
   return true;
 }
 
-bool CSkeletonInstance::CollidePoint(int32_t f, float x, float y, float xs, float ys, float angle, float px,
-                                     float py) {
+bool CSkeletonInstance::CollidePoint(int32_t f, float x, float y, float xs, float ys, float angle, float px, float py) {
   Pose(f, x, y, xs, ys, angle, nullptr);
   return bounds && bounds->ContainsPoint(px, py);
 }
@@ -464,8 +462,7 @@ bool CSkeletonInstance::CollideRectangle(int32_t f, float x, float y, float xs, 
   if (!bounds) return false;
   const skel::SkeletonBounds& b = *bounds;
   if (b.IntersectsSegment(x1, y1, x2, y2) || b.IntersectsSegment(x1, y1, x2, y1) ||
-      b.IntersectsSegment(x2, y1, x2, y2) || b.IntersectsSegment(x2, y2, x1, y2) ||
-      b.IntersectsSegment(x1, y2, x1, y1))
+      b.IntersectsSegment(x2, y1, x2, y2) || b.IntersectsSegment(x2, y2, x1, y2) || b.IntersectsSegment(x1, y2, x1, y1))
     return true;
   // No edge crosses: the shapes still overlap when one holds the other.
   return b.AnyVertexInside(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)) ||
@@ -478,7 +475,8 @@ bool CSkeletonInstance::CollideEllipse(int32_t f, float x, float y, float xs, fl
   if (!bounds) return false;
   const skel::SkeletonBounds& b = *bounds;
   const int32_t cx = (left + right) / 2, cy = (top + bottom) / 2, rx = (right - left) / 2, ry = (bottom - top) / 2;
-  const int32_t l = Num_TruncToInt32(std::max<double>(b.minX, left)), t = Num_TruncToInt32(std::max<double>(b.minY, top));
+  const int32_t l = Num_TruncToInt32(std::max<double>(b.minX, left)),
+                t = Num_TruncToInt32(std::max<double>(b.minY, top));
   const int32_t r = Num_TruncToInt32(std::min<double>(b.maxX, right)),
                 btm = Num_TruncToInt32(std::min<double>(b.maxY, bottom));
   const double boxW = b.maxX - b.minX, boxH = b.maxY - b.minY;
@@ -630,16 +628,17 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachme
   }
 }
 
-void CSkeletonInstance::CreateAttachmentFromSprite(const char* name, const CSprite* sprite, int32_t f, float x,
-                                                   float y, float xs, float ys, float rotation) {
+void CSkeletonInstance::CreateAttachmentFromSprite(const char* name, const CSprite* sprite, int32_t f, float x, float y,
+                                                   float xs, float ys, float rotation) {
   if (!sprite || !name || !skeleton) return;
   if (sprite->entries.empty()) {
     Log(g_Console.output, "ERROR: Sprite '%s' is not valid for use as an attachment\n", sprite->name);
     return;
   }
   const int32_t index = sprite->ReduceFrame(f);
-  const TPageEntry* e =
-      index >= 0 && static_cast<size_t>(index) < sprite->entries.size() ? sprite->entries[static_cast<size_t>(index)] : nullptr;
+  const TPageEntry* e = index >= 0 && static_cast<size_t>(index) < sprite->entries.size()
+                            ? sprite->entries[static_cast<size_t>(index)]
+                            : nullptr;
   const TextureSlot* ts = e ? GR_Texture_GetSlot(e->texture) : nullptr;
   if (!ts) return;
   skel::AtlasPage page{sprite->name, ts->width, ts->height, e->texture};
@@ -784,8 +783,8 @@ const SkeletonCollisionTable kCollisions{
     },
     [](CInstance* i, const MaskPlacement& m, const MaskPlacement& o) {
       return Of(i)->CollideSpriteMask(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, Sprite_Data(o.sprite),
-                                      IntRect{o.left, o.top, o.right, o.bottom}, o.frame, o.x, o.y, o.xscale,
-                                      o.yscale, o.angle);
+                                      IntRect{o.left, o.top, o.right, o.bottom}, o.frame, o.x, o.y, o.xscale, o.yscale,
+                                      o.angle);
     },
     [](CInstance* i, const MaskPlacement& m, CInstance* other, const MaskPlacement& o) {
       return Of(i)->CollideSkeleton(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, Of(other), o.frame, o.x, o.y,

@@ -28,7 +28,8 @@ class CSkeletonSprite {
   void Free();
 
   // The skeleton branch of sprite drawing.
-  void DrawFrame(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+  void DrawFrame(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                 float alpha);
   void Draw(const char* animation, const char* skin, int32_t frame, float x, float y, float xscale, float yscale,
             float angle, uint32_t colour, float alpha, CInstance* instance);
   void DrawTime(const char* animation, const char* skin, float time, float x, float y, float xscale, float yscale,
@@ -124,8 +125,8 @@ class CSkeletonInstance {
 
  private:
   void Init(std::shared_ptr<skel::SkeletonData> data);
-  void CreateAttachment(const std::string& name, const skel::AtlasPage& page, const skel::AtlasRegion& region,
-                        float x, float y, float xscale, float yscale, float rotation);
+  void CreateAttachment(const std::string& name, const skel::AtlasPage& page, const skel::AtlasRegion& region, float x,
+                        float y, float xscale, float yscale, float rotation);
 };
 
 // An instance's skeleton state: the one it holds, else a new one when its

@@ -240,8 +240,8 @@ void Draw_LoadPageEntries(const package::Game& game) {
   g_pageEntries.clear();
   g_pageEntries.reserve(game.texturePages.size());
   for (const package::TexturePageEntry& p : game.texturePages) {
-    g_pageEntries.push_back(TPageEntry{p.x, p.y, p.width, p.height, p.targetX, p.targetY, p.targetWidth,
-                                       p.targetHeight, p.fullWidth, p.fullHeight, p.page});
+    g_pageEntries.push_back(TPageEntry{p.x, p.y, p.width, p.height, p.targetX, p.targetY, p.targetWidth, p.targetHeight,
+                                       p.fullWidth, p.fullHeight, p.page});
   }
 }
 

@@ -90,8 +90,8 @@ class CSprite {
                          int32_t kind, int32_t tolerance);
   // Builds one mask of width x height bytes from a frame bitmap; with a merge
   // source, its solid bytes are added afterwards.
-  void BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& target, const CBitmap32& bitmap,
-                 int32_t kind, int32_t tolerance) const;
+  void BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& target, const CBitmap32& bitmap, int32_t kind,
+                 int32_t tolerance) const;
   // Run-length masks: each byte a run, bit 7 the value, bits 0-6 length - 1.
   void LoadRLEMasks(const std::vector<std::vector<uint8_t>>& runs);
 
@@ -118,14 +118,14 @@ class CSprite {
   bool smooth = false;
   bool preload = true;
   int32_t kind = kSpriteBitmap;
-  std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 solid
+  std::vector<std::vector<uint8_t>> masks;          // width x height bytes each, 1 solid
   std::vector<std::unique_ptr<CBitmap32>> bitmaps;  // frames made at run time
-  std::vector<int32_t> textures;                     // texture id per run-time frame, -1 none
-  std::vector<TPageEntry*> entries;                  // frame entries (package or own), null for none
-  std::vector<TPageEntry> ownEntries;                // the entries of its own frames
-  CSkeletonSprite* skeleton = nullptr;             // skeleton data of a skeleton sprite (owned)
-  package::VectorBlock* vectorData = nullptr;      // items and timeline of a vector sprite (owned)
-  bool fromPackage = false;                        // a vector sprite read from the package
+  std::vector<int32_t> textures;                    // texture id per run-time frame, -1 none
+  std::vector<TPageEntry*> entries;                 // frame entries (package or own), null for none
+  std::vector<TPageEntry> ownEntries;               // the entries of its own frames
+  CSkeletonSprite* skeleton = nullptr;              // skeleton data of a skeleton sprite (owned)
+  package::VectorBlock* vectorData = nullptr;       // items and timeline of a vector sprite (owned)
+  bool fromPackage = false;                         // a vector sprite read from the package
   std::string name;
   int32_t index = 0;
 
@@ -135,8 +135,8 @@ class CSprite {
  private:
   // The mask byte for a frame pixel, assuming the pixel lies in the frame.
   const std::vector<uint8_t>& MaskFor(int32_t frame) const;
-  bool ScanRectangle(int32_t frame, const IntRect& area, int32_t x, int32_t y, float xscale, float yscale,
-                     float angle, const IntRect* ellipse) const;
+  bool ScanRectangle(int32_t frame, const IntRect& area, int32_t x, int32_t y, float xscale, float yscale, float angle,
+                     const IntRect* ellipse) const;
 };
 
 // ---- the sprite list ----

@@ -28,7 +28,8 @@ bool SurfaceIsTarget() { return Surface_CurrentTarget(0) >= 0; }
 // Whether (x, y) lies within r of the current view's bounds (edges count as inside).
 bool InView(float x, float y, double rx, double ry) {
   GR_D3D_UpdateViewBounds();
-  return g_GfxView.cullTop - ry <= y && y <= g_GfxView.cullBottom + ry && g_GfxView.cullLeft - rx <= x && x <= g_GfxView.cullRight + rx;
+  return g_GfxView.cullTop - ry <= y && y <= g_GfxView.cullBottom + ry && g_GfxView.cullLeft - rx <= x &&
+         x <= g_GfxView.cullRight + rx;
 }
 
 void ReportFailure(const CSprite* s) {
@@ -241,8 +242,8 @@ bool BitmapOnly(const CSprite* s, const char* name) {
   return true;
 }
 
-#define SPRITE_ARGS                          \
-  int32_t spr, frame;                        \
+#define SPRITE_ARGS                                        \
+  int32_t spr, frame;                                      \
   if (!Sprite_ReadDrawArgs(self, a, &spr, &frame)) return; \
   const CSprite* s = Sprite_Data(spr)
 

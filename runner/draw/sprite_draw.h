@@ -17,9 +17,9 @@ void Sprite_DrawStretched(const CSprite* sprite, int32_t frame, float x, float y
                           float alpha);
 void Sprite_DrawPart(const CSprite* sprite, int32_t frame, float left, float top, float w, float h, float x, float y,
                      float xscale, float yscale, uint32_t colour, float alpha);
-void Sprite_DrawGeneral(const CSprite* sprite, int32_t frame, float left, float top, float w, float h, float x,
-                        float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
-                        uint32_t c4, float alpha);
+void Sprite_DrawGeneral(const CSprite* sprite, int32_t frame, float left, float top, float w, float h, float x, float y,
+                        float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                        float alpha);
 void Sprite_DrawPos(const CSprite* sprite, int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3,
                     float x4, float y4, uint32_t colour, float alpha);
 void Sprite_DrawTiled(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, bool across,

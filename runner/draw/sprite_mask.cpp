@@ -262,7 +262,8 @@ bool CSprite::CollisionLine(int32_t frame, const IntRect& box, int32_t xi, int32
     for (int32_t y = std::max(box.top, ya); y <= std::min(box.bottom, yb); ++y) {
       const double lx = static_cast<double>(y - ya) * slope + xa - xi;
       const double dy = y - yi;
-      if (solid(FloorF((dy * s + lx * c) / xscale + xOrigin), FloorF((dy * c - lx * s) / yscale + yOrigin))) return true;
+      if (solid(FloorF((dy * s + lx * c) / xscale + xOrigin), FloorF((dy * c - lx * s) / yscale + yOrigin)))
+        return true;
     }
   } else {
     int32_t xa = x1, ya = y1, xb = x2, yb = y2;
@@ -271,7 +272,8 @@ bool CSprite::CollisionLine(int32_t frame, const IntRect& box, int32_t xi, int32
     for (int32_t x = std::max(box.left, xa); x <= std::min(box.right, xb); ++x) {
       const double ly = static_cast<double>(x - xa) * slope + ya - yi;
       const double dx = x - xi;
-      if (solid(FloorF((dx * c + ly * s) / xscale + xOrigin), FloorF((ly * c - dx * s) / yscale + yOrigin))) return true;
+      if (solid(FloorF((dx * c + ly * s) / xscale + xOrigin), FloorF((ly * c - dx * s) / yscale + yOrigin)))
+        return true;
     }
   }
   return false;

@@ -45,8 +45,7 @@ std::unique_ptr<CBitmap32> StretchedCopy(const CBitmap32& b, int32_t w, int32_t 
   return copy;
 }
 
-void LoadStrip(CSprite* s, IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames,
-               bool keepAlpha) {
+void LoadStrip(CSprite* s, IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha) {
   std::unique_ptr<IBitmap> image(loader->GetBitmap(0));
   s->Clear();
   s->transparent = removeBackground;
@@ -59,9 +58,9 @@ void LoadStrip(CSprite* s, IBitmapLoader* loader, bool removeBackground, bool sm
   s->frameCount = frames;
   s->width = image->GetWidth() / frames;
   s->height = image->GetHeight();
-  const std::unique_ptr<CBitmap32> strip =
-      keepAlpha ? std::make_unique<CBitmap32>(image.get(), false, false, true)
-                : std::make_unique<CBitmap32>(image.get(), removeBackground, smooth);
+  const std::unique_ptr<CBitmap32> strip = keepAlpha
+                                               ? std::make_unique<CBitmap32>(image.get(), false, false, true)
+                                               : std::make_unique<CBitmap32>(image.get(), removeBackground, smooth);
   image.reset();
   s->bitmaps.clear();
   for (int32_t i = 0; i < frames; ++i)

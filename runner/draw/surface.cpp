@@ -143,8 +143,7 @@ bool Surface_SetTargetExt(int32_t stage, int32_t id) {
   PushEntry();
   if (!GR_Surface_PushTarget()) {
     g_s.stack.resize(g_s.stack.size() - kSurfaceStackEntryWords);
-    Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
-               false);
+    Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
     return false;
   }
   if (!GR_Surface_SetTarget(0, tr)) return false;
@@ -305,7 +304,9 @@ RValue Resize(int32_t id, int32_t w, int32_t h) {
   return MakeReal(Surface_Resize(id, w, h) ? 1 : 0);
 }
 void Free(int32_t id) { Surface_Free(id, false); }
-RValue GetTexture(int32_t id) { return MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(Surface_GetTexture(id)))); }
+RValue GetTexture(int32_t id) {
+  return MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(Surface_GetTexture(id))));
+}
 
 void Draw(Surface s, float x, float y) { Surface_Draw(s.id, x, y); }
 void DrawExt(Surface s, float x, float y, float xs, float ys, float angle, Int32Bits colour, float alpha) {
@@ -358,9 +359,7 @@ void SavePart(int32_t id, const char* name, int32_t x, int32_t y, int32_t w, int
   write_png_file(name, px, w, h);
   KW_FREE(px);
 }
-void Save(Surface s, const char* name) {
-  SavePart(s.id, name, 0, 0, Surface_GetWidth(s.id), Surface_GetHeight(s.id));
-}
+void Save(Surface s, const char* name) { SavePart(s.id, name, 0, 0, Surface_GetWidth(s.id), Surface_GetHeight(s.id)); }
 void SavePartOf(Surface s, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
   SavePart(s.id, name, x, y, w, h);
 }
@@ -390,8 +389,8 @@ void Copy(RValue* a, int32_t sx, int32_t sy, int32_t w, int32_t h, bool whole) {
     h = src->height;
   }
   GraphicsFlush();
-  GR_Surface_Copy(GR_Texture_GetRecord(dest->texture), I(a, 1), I(a, 2), GR_Texture_GetRecord(src->texture), sx, sy,
-                  w, h);
+  GR_Surface_Copy(GR_Texture_GetRecord(dest->texture), I(a, 1), I(a, 2), GR_Texture_GetRecord(src->texture), sx, sy, w,
+                  h);
 }
 void F_Copy(RValue*, CInstance*, CInstance*, int, RValue* a) { Copy(a, 0, 0, 0, 0, true); }
 void F_CopyPart(RValue*, CInstance*, CInstance*, int, RValue* a) { Copy(a, I(a, 4), I(a, 5), I(a, 6), I(a, 7), false); }

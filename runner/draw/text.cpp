@@ -264,10 +264,8 @@ void Text_SplitLines(const char* text, int32_t width, TextLines* lines) {
   for (int32_t i = 0; i < n; ++i) lines->buffer.push_back(UTF8_DecodeChar(&p));
   lines->buffer.push_back(0);
   if (width < 0) width = kNoWrap;
-  if (width == kNoWrap)
-    SplitPlain(lines);
-  else
-    SplitWrapped(lines, width, Text_Font());
+  if (width == kNoWrap) SplitPlain(lines);
+  else SplitWrapped(lines, width, Text_Font());
 }
 
 int32_t Text_StringWidth(const char* text, int32_t, int32_t width) {
@@ -291,9 +289,8 @@ int32_t Text_StringHeight(const char* text, int32_t sep, int32_t width) {
 void Draw_TextExt(float x, float y, const char* text, int32_t sep, int32_t width) {
   const uint32_t colour = Draw_GetColour();
   const float alpha = Draw_GetAlpha();
-  DrawLines(x, y, text, sep, width, [&](CFontKW* f, float lx, float ly, const uint16_t* line) {
-    f->DrawString(lx, ly, line, colour, alpha);
-  });
+  DrawLines(x, y, text, sep, width,
+            [&](CFontKW* f, float lx, float ly, const uint16_t* line) { f->DrawString(lx, ly, line, colour, alpha); });
 }
 
 void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,

@@ -203,9 +203,8 @@ void DrawTextTransformedColour(float x, float y, const RValue& text, float xs, f
                                Int32Bits c2, Int32Bits c3, Int32Bits c4, float alpha) {
   Draw_TextExtTransformedColour(x, y, ValueText(&text).start, -1, -1, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
-void DrawTextExtTransformedColour(float x, float y, const RValue& text, int32_t sep, int32_t width, float xs,
-                                  float ys, float angle, Int32Bits c1, Int32Bits c2, Int32Bits c3, Int32Bits c4,
-                                  float alpha) {
+void DrawTextExtTransformedColour(float x, float y, const RValue& text, int32_t sep, int32_t width, float xs, float ys,
+                                  float angle, Int32Bits c1, Int32Bits c2, Int32Bits c3, Int32Bits c4, float alpha) {
   Draw_TextExtTransformedColour(x, y, ValueText(&text).start, sep, width, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 
@@ -218,8 +217,8 @@ const BuiltinEntry kTextGroup[] = {
     Bind<FontGetTexture>("font_get_texture", true),
     Bind<TextureExists>("texture_exists", true),
     Bind<GR_Texture_SetInterpolation>("texture_set_interpolation", true),
-    Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetInterpolationExt(stage, on); }>(
-        "texture_set_interpolation_ext", true),
+    Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetInterpolationExt(stage, on); }>("texture_set_interpolation_ext",
+                                                                                       true),
     Bind<GR_Texture_SetBlending>("texture_set_blending", true),
     Bind<GR_Texture_SetRepeat>("texture_set_repeat", true),
     Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetRepeatExt(stage, on); }>("texture_set_repeat_ext", true),

@@ -132,8 +132,8 @@ struct FillSource {
 };
 
 struct ShapeContext {
-  Affine t;             // instance matrix, then the sprite transform
-  float fringe;         // fringe offset scale (1 without fringes)
+  Affine t;      // instance matrix, then the sprite transform
+  float fringe;  // fringe offset scale (1 without fringes)
   DrawTerms inner, outer;
   InstanceTerms terms;
   bool fringes;
@@ -200,8 +200,8 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       float x = (*src.points)[2 * p], y = (*src.points)[2 * p + 1];
       const std::vector<float>& at = outer ? g_outer : g_inner;
       if (outer) x += (*src.offsets)[2 * p] * ctx.fringe, y += (*src.offsets)[2 * p + 1] * ctx.fringe;
-      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour, m.X(x, y),
-                          m.Y(x, y)};
+      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour,
+                          m.X(x, y), m.Y(x, y)};
     });
   } else if (texture) {
     // Solid colour through a shader: the white texture at (0, 0).
@@ -330,7 +330,8 @@ std::vector<uint32_t> VectorBitmap_Decode(const VectorItem& item, const std::vec
       if (item.imageKind == 0) jpeg = tables;
       jpeg.insert(jpeg.end(), a.begin(), a.end());
       if (jpeg.empty()) return {};
-      std::vector<uint32_t> pixels = take(JPEG_Decode(jpeg.data(), static_cast<uint32_t>(jpeg.size()), w, h, false), false);
+      std::vector<uint32_t> pixels = take(JPEG_Decode(jpeg.data(), static_cast<uint32_t>(jpeg.size()), w, h, false),
+                                          false);
       if (item.imageKind == 2 && !pixels.empty() && !ApplyAlpha(pixels, item.blockB)) return {};
       return pixels;
     }
@@ -625,6 +626,6 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xs, float y
   if (!(columns * rows <= 1e6)) return;
   for (int32_t i = 0; i < static_cast<int32_t>(columns); ++i)
     for (int32_t j = 0; j < static_cast<int32_t>(rows); ++j)
-      DrawVectorFrame(frame, static_cast<float>(xOrigin), static_cast<float>(yOrigin), startX + i * w,
-                      startY + j * h, xs, ys, 0, colour, alpha);
+      DrawVectorFrame(frame, static_cast<float>(xOrigin), static_cast<float>(yOrigin), startX + i * w, startY + j * h,
+                      xs, ys, 0, colour, alpha);
 }

@@ -27,8 +27,10 @@ void IO_DrawVirtualButtons() {
 
   // Button corners are in GUI pixels; they map onto the scaled area of the
   // back buffer, which may be letterboxed.
-  const float W = static_cast<float>(g_GfxProcess.deviceWidth > 0 ? g_GfxProcess.deviceWidth : g_GfxProcess.clientWidth);
-  const float H = static_cast<float>(g_GfxProcess.deviceHeight > 0 ? g_GfxProcess.deviceHeight : g_GfxProcess.clientHeight);
+  const float W = static_cast<float>(g_GfxProcess.deviceWidth > 0 ? g_GfxProcess.deviceWidth
+                                                                  : g_GfxProcess.clientWidth);
+  const float H = static_cast<float>(g_GfxProcess.deviceHeight > 0 ? g_GfxProcess.deviceHeight
+                                                                   : g_GfxProcess.clientHeight);
   const float gw = g_DrawProcess.guiWidth > 0 ? static_cast<float>(g_DrawProcess.guiWidth) : W;
   const float gh = g_DrawProcess.guiHeight > 0 ? static_cast<float>(g_DrawProcess.guiHeight) : H;
   if (gw <= 0 || gh <= 0) return;
@@ -53,4 +55,3 @@ void IO_DrawVirtualButtons() {
   }
   DebugOverlay_End();
 }
-

@@ -438,9 +438,7 @@ void FileWriteln() {
 
 bool FileExists(Text name) { return LoadSave_SaveFileExists(name.text) || LoadSave_BundleFileExists(name.text); }
 
-bool FileDelete(Text name) {
-  return LoadSave_SaveFileExists(name.text) && File_Remove(LoadSave_SavePath(name.text));
-}
+bool FileDelete(Text name) { return LoadSave_SaveFileExists(name.text) && File_Remove(LoadSave_SavePath(name.text)); }
 
 // The new name is read only when the file exists.
 BUILTIN_ROUTINE(F_FileRename) {
@@ -513,9 +511,9 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
     if (seen.count(name)) return;
     if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) return;
     int attr = AttributesOf(st, name);
-    bool listed = (attr & kAttrFolder)
-                      ? (wanted & kAttrFolder) != 0
-                      : ((wanted & ~kAttrFolder) == 0 || (wanted & attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive)));
+    bool listed = (attr & kAttrFolder) ? (wanted & kAttrFolder) != 0
+                                       : ((wanted & ~kAttrFolder) == 0 ||
+                                          (wanted & attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive)));
     if (!listed) return;
     seen.insert(name);
     g_found.push_back(name);
@@ -590,12 +588,9 @@ std::string FilenameChangeExt(Text text, Text extension) {
   std::string name = text.text;
   const std::string ext = extension.text;
   size_t dot = name.rfind('.');
-  if (dot != std::string::npos)
-    name = name.substr(0, dot) + ext;
-  else if (!ext.empty() && ext[0] != '.')
-    name += "." + ext;
-  else
-    name += ext;
+  if (dot != std::string::npos) name = name.substr(0, dot) + ext;
+  else if (!ext.empty() && ext[0] != '.') name += "." + ext;
+  else name += ext;
   return name;
 }
 
@@ -777,7 +772,8 @@ zip_t* OpenArchive(const std::string& archive) {
   };
   if (fstat(fd, &st) != 0 || !Zip_EntriesApart(readAt, static_cast<uint64_t>(st.st_size), &why)) {
     close(fd);
-    g_Console.debug->Output("UNZIP: %s refused: %s\n", archive.c_str(), why.empty() ? "it cannot be read" : why.c_str());
+    g_Console.debug->Output("UNZIP: %s refused: %s\n", archive.c_str(),
+                            why.empty() ? "it cannot be read" : why.c_str());
     return nullptr;
   }
   int err = 0;
@@ -807,17 +803,16 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
     // the rest would leave a part of what the archive holds.
     if (!SafeEntryName(st.name) || st.size > limits.entryBytes) {
       g_Console.debug->Output("UNZIP: Refused entry %s\n", st.name ? st.name : "");
-      refusal = SafeEntryName(st.name) ? "an entry is larger than the limit of one entry" : "an entry's name leads out of the destination";
+      refusal = SafeEntryName(st.name) ? "an entry is larger than the limit of one entry"
+                                       : "an entry's name leads out of the destination";
       break;
     }
     if (st.size == 0) continue;
     total += st.size;
-    if (total > limits.totalBytes)
-      refusal = "the archive expands past the size limit";
+    if (total > limits.totalBytes) refusal = "the archive expands past the size limit";
     else if (!ReadEntry(z, static_cast<zip_uint64_t>(i), st, nullptr))
       refusal = "an entry's data does not match its size or CRC";
-    else
-      wanted.push_back(static_cast<zip_uint64_t>(i));
+    else wanted.push_back(static_cast<zip_uint64_t>(i));
   }
   Made made;
   for (size_t k = 0; k < wanted.size() && !refusal; ++k) {

@@ -120,10 +120,13 @@ IniFile IniFile::Load(std::string_view name, bool log) {
   IniFile ini;
   ini.m_name = std::string(name);
   std::vector<uint8_t> bytes;
-  bool found = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, bytes) : LoadSave_ReadBundleFile(name, bytes);
+  bool found = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, bytes)
+                                             : LoadSave_ReadBundleFile(name, bytes);
   if (!found) return ini;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (log) g_Console.debug->Output("%s file contents: %.*s\n", ini.m_name->c_str(), static_cast<int>(text.size()), text.data());
+  if (log)
+    g_Console.debug->Output("%s file contents: %.*s\n", ini.m_name->c_str(), static_cast<int>(text.size()),
+                            text.data());
   ini.Parse(text);
   return ini;
 }

@@ -18,17 +18,10 @@ std::unordered_set<LoadSaveFile*>& OpenFiles() {
 int64_t LoadSaveFile::Seek(int64_t offset, int origin) {
   const auto size = static_cast<int64_t>(m_data.size());
   switch (origin) {
-    case kSeekStart:
-      m_cursor = std::max<int64_t>(0, offset);
-      break;
-    case kSeekRelative:
-      m_cursor = std::max<int64_t>(0, m_cursor + offset);
-      break;
-    case kSeekEnd:
-      m_cursor = size - std::clamp<int64_t>(offset, 0, size);
-      break;
-    default:
-      break;
+    case kSeekStart: m_cursor = std::max<int64_t>(0, offset); break;
+    case kSeekRelative: m_cursor = std::max<int64_t>(0, m_cursor + offset); break;
+    case kSeekEnd: m_cursor = size - std::clamp<int64_t>(offset, 0, size); break;
+    default: break;
   }
   return m_cursor;
 }
@@ -53,7 +46,8 @@ bool LoadSaveFile::ReadReal(double* result) {
   // strtod needs a terminated text: copy the longest run a number can span.
   size_t start = static_cast<size_t>(m_cursor);
   size_t end = start;
-  while (end < m_data.size() && end - start < 512 && std::strchr("+-.0123456789eExXabcdefABCDEFinftyINFTYnN", m_data[end]))
+  while (end < m_data.size() && end - start < 512 &&
+         std::strchr("+-.0123456789eExXabcdefABCDEFinftyINFTYnN", m_data[end]))
     ++end;
   std::string text(reinterpret_cast<const char*>(m_data.data()) + start, end - start);
   char* stop = nullptr;

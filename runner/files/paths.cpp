@@ -187,10 +187,8 @@ std::string LoadSave_SavePath(std::string_view name) {
     // A name already inside the save area stays as it is, also when the save
     // area lies inside the current or working folder (mapping it again would
     // nest the save area inside itself).
-    if (files::PathIsInside(full, g_folders.save))
-      result = full;
-    else if (files::PathIsInside(full, current))
-      result = g_folders.save + full.substr(current.size());
+    if (files::PathIsInside(full, g_folders.save)) result = full;
+    else if (files::PathIsInside(full, current)) result = g_folders.save + full.substr(current.size());
     else if (files::PathIsInside(full, g_folders.working))
       result = g_folders.save + full.substr(g_folders.working.size());
   }
@@ -448,9 +446,8 @@ bool Directory_RemoveEmpty(std::string_view path) {
 
 bool Directory_List(std::string_view path, const std::function<void(const std::string&, const struct stat&)>& entry) {
   if (path.empty()) return false;
-  return files::OnPlace(path, false, [&](int root, const std::string& name) {
-    return platform::ListFolderBelow(root, name, entry);
-  });
+  return files::OnPlace(
+      path, false, [&](int root, const std::string& name) { return platform::ListFolderBelow(root, name, entry); });
 }
 
 bool File_ExistsA(std::string_view path) {

@@ -71,8 +71,10 @@ void Unlink(CDeviceVertexBuffer* b) {
 }
 
 void FatalBufferError(int32_t length) {
-  VXError("Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated with total size of %d KB\n",
-          length, g_GfxCounters.vertexBuffers, static_cast<int32_t>(g_GfxCounters.vertexBufferBytes / 1024));
+  VXError(
+      "Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated with total size of %d "
+      "KB\n",
+      length, g_GfxCounters.vertexBuffers, static_cast<int32_t>(g_GfxCounters.vertexBufferBytes / 1024));
 }
 
 void SetVertexFormat(uint32_t format) {
@@ -104,9 +106,11 @@ CDeviceVertexBuffer* CreateDynamic(uint32_t format, int32_t count) {
   b->capacity = count;
   const int32_t length = count * b->stride;
   const uint32_t fvf = (format & kUserVertexFormatBit) ? 0 : format;
-  if (pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &b->buffer))) {
+  if (pg::Succeeded(
+          g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &b->buffer))) {
     b->flags |= CDeviceVertexBuffer::kDynamic;
-  } else if (!pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &b->buffer))) {
+  } else if (!pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT,
+                                                                    &b->buffer))) {
     b->buffer = nullptr;
     FatalBufferError(length);
     delete b;
@@ -170,8 +174,7 @@ void* Scratch(size_t bytes) {
 }  // namespace
 
 uint32_t GR_FVF_VertexSize(uint32_t format) {
-  if (format & kUserVertexFormatBit)
-    return VertexFormat_Stride(format);
+  if (format & kUserVertexFormatBit) return VertexFormat_Stride(format);
   return pg::FvfVertexSize(format);
 }
 
@@ -184,9 +187,7 @@ uint32_t GR_FVF_FromVertexSize(uint32_t key) {
   }
 }
 
-void GR_BindStage(uint32_t stage, pg::Texture* texture) {
-  GR_Texture_BindStage(stage, texture);
-}
+void GR_BindStage(uint32_t stage, pg::Texture* texture) { GR_Texture_BindStage(stage, texture); }
 
 bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {
   format = fmt;
@@ -198,12 +199,15 @@ bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {
   const uint32_t fvf = (fmt & kUserVertexFormatBit) ? 0 : fmt;
   bool created;
   if (wanted & kDynamic) {
-    created = pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &buffer));
+    created = pg::Succeeded(
+        g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_DYNAMIC, fvf, pg::POOL_SYSTEMMEM, &buffer));
     if (created) flags |= kDynamic;
   } else {
-    created = pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, g_GfxProcess.resourcePool, &buffer));
+    created = pg::Succeeded(
+        g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, g_GfxProcess.resourcePool, &buffer));
   }
-  if (!created && !pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf, pg::POOL_DEFAULT, &buffer))) {
+  if (!created && !pg::Succeeded(g_GfxProcess.device->CreateVertexBuffer(length, pg::USAGE_WRITEONLY, fvf,
+                                                                         pg::POOL_DEFAULT, &buffer))) {
     buffer = nullptr;
     FatalBufferError(length);
     return false;
@@ -251,7 +255,9 @@ void CDeviceVertexBuffer::Update(const void* data, int32_t size) {
   size = std::min(size, capacityBytes);
   if (size <= 0) return;
   void* p = nullptr;
-  if (!pg::Succeeded(buffer->Lock(0, size, &p, (flags & kDynamic) != 0 ? static_cast<uint32_t>(pg::LOCK_DISCARD) : 0u)) || !p) {
+  if (!pg::Succeeded(
+          buffer->Lock(0, size, &p, (flags & kDynamic) != 0 ? static_cast<uint32_t>(pg::LOCK_DISCARD) : 0u)) ||
+      !p) {
     g_Console.debug->Output("Error: Could not update vertex buffer\n");
     return;
   }
@@ -285,8 +291,9 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
     if (g_GfxGame.vertexBufferMethod == 2)
       append = (static_cast<int64_t>(g_memoryFill) + n) * g_stride <= g_memoryCapacity;
     else
-      append = g_current && (Counted(g_current) ? static_cast<int64_t>(g_current->fill) + static_cast<int64_t>(g_stride) * n
-                                                 : static_cast<int64_t>(g_current->fill) + n) <= g_current->capacity;
+      append = g_current &&
+               (Counted(g_current) ? static_cast<int64_t>(g_current->fill) + static_cast<int64_t>(g_stride) * n
+                                   : static_cast<int64_t>(g_current->fill) + n) <= g_current->capacity;
   }
   if (!append) {
     GraphicsFlush();
@@ -472,14 +479,16 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
       g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
     } else {
       SetVertexFormat(g_current->format);
-      g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride, g_current->stride);
+      g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride,
+                                           g_current->stride);
     }
     g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
   }
   ++g_GfxCounters.drawCalls;
 }
 
-void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Texture* texture, CDeviceVertexBuffer* buffer) {
+void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Texture* texture,
+                         CDeviceVertexBuffer* buffer) {
   if (!buffer || n <= 0 || !g_GfxProcess.device) return;
   GraphicsFlush();
   GR_BindStage(g_GfxProcess.baseTextureStage, texture);

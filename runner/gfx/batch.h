@@ -85,8 +85,8 @@ void GR_BindStage(uint32_t stage, platform::gfx::Texture* texture);
 // count from process start until a reader resets them.
 struct GfxCounters {
   uint32_t drawCalls = 0;
-  uint32_t textureSwaps = 0;     // texture binds that changed a stage
-  int32_t vertexBuffers = 0;     // vertex buffers made
+  uint32_t textureSwaps = 0;  // texture binds that changed a stage
+  int32_t vertexBuffers = 0;  // vertex buffers made
   int64_t vertexBufferBytes = 0;
 };
 extern GfxCounters g_GfxCounters;

@@ -277,8 +277,8 @@ CBitmap32::CBitmap32(const CBitmap32& source, int32_t x, int32_t y, int32_t w, i
     return;
   if (!Allocate(w, h)) return;
   for (int32_t row = 0; row < h; ++row)
-    std::memcpy(m_pixels + static_cast<size_t>(row) * w, source.m_pixels + static_cast<size_t>(y + row) * source.m_width + x,
-                static_cast<size_t>(w) * 4);
+    std::memcpy(m_pixels + static_cast<size_t>(row) * w,
+                source.m_pixels + static_cast<size_t>(y + row) * source.m_width + x, static_cast<size_t>(w) * 4);
 }
 
 CBitmap32::CBitmap32(int32_t width, int32_t height, int32_t colour) {
@@ -303,7 +303,8 @@ void CBitmap32::FromOpaque(IBitmap* bitmap) {
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* in = first + static_cast<size_t>(y) * stride;
     uint32_t* out = m_pixels + static_cast<size_t>(y) * w;
-    for (int32_t x = 0; x < w; ++x, in += bpp) out[x] = 0xFF000000u | (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+    for (int32_t x = 0; x < w; ++x, in += bpp)
+      out[x] = 0xFF000000u | (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
   }
   bitmap->ReleaseScanLine(base);
 }
@@ -320,7 +321,8 @@ void CBitmap32::FromAlpha(IBitmap* bitmap) {
     return;
   }
   for (int32_t y = 0; y < h; ++y)
-    std::memcpy(m_pixels + static_cast<size_t>(y) * w, first + static_cast<size_t>(y) * stride, static_cast<size_t>(w) * 4);
+    std::memcpy(m_pixels + static_cast<size_t>(y) * w, first + static_cast<size_t>(y) * stride,
+                static_cast<size_t>(w) * 4);
   bitmap->ReleaseScanLine(base);
 }
 
@@ -411,8 +413,7 @@ CBitmap32::CBitmap32(int32_t width, int32_t height, int32_t colour1, int32_t col
         for (int32_t x = 0; x < width; ++x) put(x, y, c);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   canvas.ReleaseScanLine(base);
   FromOpaque(&canvas);

@@ -36,7 +36,8 @@ constexpr uint32_t kBehaviourSoftware = pg::CREATE_SOFTWARE_VERTEXPROCESSING | p
 uint64_t NowMicros() {
   if (Graphics().device.timeMicros) return Graphics().device.timeMicros();
   return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 uint32_t PresentInterval(bool vsync) {
@@ -51,9 +52,7 @@ pg::Interface* CreatePlatformInterface(pg::Window* window) {
   return i;
 }
 
-void PopAllTargets() {
-  GR_Surface_PopAllTargets();
-}
+void PopAllTargets() { GR_Surface_PopAllTargets(); }
 
 void FreeAdapterTable() {
   for (uint32_t i = 0; i < g_GfxProcess.adapterCount; ++i) KW_FREE(g_GfxProcess.adapters[i].modes);
@@ -74,10 +73,8 @@ void SetIdentity(int kind) {
 void GR_MessageBox(const char* text) {
   const char* caption = GR_Window_GetCaption();
   g_Console.debug->Output("%s\n", text);
-  if (g_GfxProcess.platform.messageBox)
-    g_GfxProcess.platform.messageBox(caption, text);
-  else if (!g_Console.settings.headless)
-    platform::ShowMessageBox(caption, text, platform::MessageBoxKind::Info);
+  if (g_GfxProcess.platform.messageBox) g_GfxProcess.platform.messageBox(caption, text);
+  else if (!g_Console.settings.headless) platform::ShowMessageBox(caption, text, platform::MessageBoxKind::Info);
 }
 
 bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t flags) {
@@ -120,13 +117,16 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxGame.vsync = (flags & 2) != 0;
   uint32_t interval = PresentInterval(g_GfxGame.vsync);
   g_GfxGame.interpolateDefault = (flags & 8) != 0;
-  std::memset(g_GfxSettings.textureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0, sizeof g_GfxSettings.textureInterpolate);
+  std::memset(g_GfxSettings.textureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0,
+              sizeof g_GfxSettings.textureInterpolate);
   g_GfxGame.keepAspectRatio = (flags & 16) != 0;
-  const uint32_t behaviour = ((flags & 4) || g_GfxProcess.softwareVertexProcessing) ? kBehaviourSoftware : kBehaviourHardware;
+  const uint32_t behaviour = ((flags & 4) || g_GfxProcess.softwareVertexProcessing) ? kBehaviourSoftware
+                                                                                    : kBehaviourHardware;
 
   if (g_GfxProcess.plainInterface) {
     g_Console.debug->Output("Create D3D9 interface\n");
-    g_GfxProcess.iface = g_GfxProcess.platform.create ? g_GfxProcess.platform.create() : CreatePlatformInterface(window);
+    g_GfxProcess.iface = g_GfxProcess.platform.create ? g_GfxProcess.platform.create()
+                                                      : CreatePlatformInterface(window);
     if (!g_GfxProcess.iface) {
       GR_MessageBox("Failed to create Direct3D 9 device");
       return false;
@@ -136,8 +136,8 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   } else {
     g_Console.debug->Output("Create D3D9Ex interface\n");
     g_GfxProcess.ifaceEx = g_GfxProcess.platform.createEx ? g_GfxProcess.platform.createEx()
-                     : g_GfxProcess.platform.create ? g_GfxProcess.platform.create()
-                                            : CreatePlatformInterface(window);
+                           : g_GfxProcess.platform.create ? g_GfxProcess.platform.create()
+                                                          : CreatePlatformInterface(window);
     if (!g_GfxProcess.ifaceEx) {
       GR_MessageBox("Failed to create Direct3D 9ex device");
       return false;
@@ -175,22 +175,26 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxGame.fullScreen = (flags & 1) != 0;
   g_GfxProcess.present.windowed = g_GfxGame.fullScreen ? 0 : 1;
 
-  g_Console.debug->Output("Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
-                       (behaviour & pg::CREATE_SOFTWARE_VERTEXPROCESSING) ? "Software vertex processing"
-                                                                          : "Hardware vertex processing");
-  pg::Result hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &g_GfxProcess.present, &g_GfxProcess.device);
+  g_Console.debug->Output(
+      "Creating D3D device - ARGB=32bit, D24S8, SwapEffect=Copy, %s\n",
+      (behaviour & pg::CREATE_SOFTWARE_VERTEXPROCESSING) ? "Software vertex processing" : "Hardware vertex processing");
+  pg::Result hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &g_GfxProcess.present,
+                                                   &g_GfxProcess.device);
   if (!pg::Succeeded(hr) && g_GfxGame.alternateSync) {
     g_GfxGame.alternateSync = false;
-    g_GfxProcess.present.presentationInterval = (flags & 2) ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
+    g_GfxProcess.present.presentationInterval = (flags & 2) ? pg::kPresentIntervalDefault
+                                                            : pg::kPresentIntervalImmediate;
     g_GfxProcess.present.backBufferCount = 1;
     g_GfxProcess.present.swapEffect = pg::SWAPEFFECT_COPY;
-    hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &g_GfxProcess.present, &g_GfxProcess.device);
+    hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, behaviour, &g_GfxProcess.present,
+                                          &g_GfxProcess.device);
   }
   if (!pg::Succeeded(hr)) {
     g_GfxProcess.present.autoDepthStencilFormat = pg::FMT_D16;
     g_GfxProcess.present.swapEffect = pg::SWAPEFFECT_DISCARD;
     g_Console.debug->Output("Creating D3D device - ARGB=32bit, D16, SwapEffect=Discard, Software Vertex Processing\n");
-    hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, kBehaviourSoftware, &g_GfxProcess.present, &g_GfxProcess.device);
+    hr = g_GfxProcess.iface->CreateDevice(adapter, pg::kDevTypeHal, window, kBehaviourSoftware, &g_GfxProcess.present,
+                                          &g_GfxProcess.device);
   }
   if (!pg::Succeeded(hr)) {
     g_GfxProcess.device = nullptr;
@@ -209,7 +213,8 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxProcess.device->GetDeviceCaps(&g_GfxProcess.caps);
   g_GfxProcess.supportedAALevels = 0;
   for (uint32_t n : {2u, 4u, 8u, 16u}) {
-    if (g_GfxProcess.iface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, g_GfxProcess.present.backBufferFormat, true, n) == pg::kOk)
+    if (g_GfxProcess.iface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, g_GfxProcess.present.backBufferFormat, true,
+                                                       n) == pg::kOk)
       g_GfxProcess.supportedAALevels |= n;
   }
   g_GfxProcess.maxRenderTargets = std::min<uint32_t>(g_GfxProcess.caps.numSimultaneousRTs, 4);
@@ -227,7 +232,8 @@ void GR_D3D_EnumerateAdapters() {
   for (uint32_t i = 0; i < n; ++i) {
     AdapterRecord& r = g_GfxProcess.adapters[kept];
     r = AdapterRecord{};
-    if (!pg::Succeeded(g_GfxProcess.iface->GetDeviceCaps(i, pg::kDevTypeHal, &r.caps)) || r.caps.deviceType != pg::kDevTypeHal)
+    if (!pg::Succeeded(g_GfxProcess.iface->GetDeviceCaps(i, pg::kDevTypeHal, &r.caps)) ||
+        r.caps.deviceType != pg::kDevTypeHal)
       continue;
     pg::AdapterIdentifier id;
     g_GfxProcess.iface->GetAdapterIdentifier(i, 0, &id);
@@ -256,13 +262,14 @@ void GR_D3D_EnumerateAdapters() {
     for (uint32_t e = 0; g_GfxProcess.iface->EnumDisplaySettings(i, e, &m); ++e)
       if (m.bitsPerPixel == 16 || m.bitsPerPixel == 32) ++count;
     if (count) {
-      r.modes = static_cast<DisplayModeRecord*>(KW_ALLOC_ZERO(count * static_cast<uint32_t>(sizeof(DisplayModeRecord))));
+      r.modes = static_cast<DisplayModeRecord*>(
+          KW_ALLOC_ZERO(count * static_cast<uint32_t>(sizeof(DisplayModeRecord))));
       uint32_t k = 0;
       for (uint32_t e = 0; k < count && g_GfxProcess.iface->EnumDisplaySettings(i, e, &m); ++e) {
         if (m.bitsPerPixel != 16 && m.bitsPerPixel != 32) continue;
-        r.modes[k++] = {static_cast<int16_t>(m.width), static_cast<int16_t>(m.height),
-                        static_cast<uint8_t>(m.bitsPerPixel), static_cast<uint8_t>(m.refreshRate),
-                        static_cast<uint16_t>(e), i};
+        r.modes[k++] = {
+            static_cast<int16_t>(m.width),       static_cast<int16_t>(m.height), static_cast<uint8_t>(m.bitsPerPixel),
+            static_cast<uint8_t>(m.refreshRate), static_cast<uint16_t>(e),       i};
       }
       r.modeCount = k;
     }
@@ -333,7 +340,8 @@ const DisplayModeRecord* GR_D3D_ChooseDisplayMode(int32_t width, int32_t height)
 bool GR_D3D_BeginScene() {
   if (!g_GfxProcess.device || g_GfxProcess.sceneDepth != 0) return false;
   const pg::Result hr = g_GfxProcess.device->TestCooperativeLevel();
-  if (hr == pg::kErrDeviceNotReset || (hr == pg::kErrDeviceLost && !g_GfxProcess.plainInterface)) GR_D3D_ResetAndRestore();
+  if (hr == pg::kErrDeviceNotReset || (hr == pg::kErrDeviceLost && !g_GfxProcess.plainInterface))
+    GR_D3D_ResetAndRestore();
   if (!g_GfxProcess.device) return false;
   g_GfxProcess.device->BeginScene();
   PopAllTargets();
@@ -404,7 +412,8 @@ bool GR_D3D_Reset() {
   if (!g_GfxProcess.device) return false;
   pg::DisplayMode mode;
   if (!pg::Succeeded(g_GfxProcess.iface->GetAdapterDisplayMode(0, &mode))) return false;
-  if (g_GfxProcess.iface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, mode.format, true, g_GfxProcess.multiSampleType) != pg::kOk) {
+  if (g_GfxProcess.iface->CheckDeviceMultiSampleType(0, pg::kDevTypeHal, mode.format, true,
+                                                     g_GfxProcess.multiSampleType) != pg::kOk) {
     g_GfxProcess.multiSampleType = 0;
     g_GfxProcess.resetSwapEffect = pg::SWAPEFFECT_COPY;
   }
@@ -450,7 +459,8 @@ bool GR_D3D_Reset() {
     g_Console.debug->Output("Reset() Failed: %X\n", static_cast<uint32_t>(hr));
     if (g_GfxGame.alternateSync) {
       g_GfxGame.alternateSync = false;
-      g_GfxProcess.present.presentationInterval = g_GfxGame.vsync ? pg::kPresentIntervalDefault : pg::kPresentIntervalImmediate;
+      g_GfxProcess.present.presentationInterval = g_GfxGame.vsync ? pg::kPresentIntervalDefault
+                                                                  : pg::kPresentIntervalImmediate;
       g_GfxProcess.present.swapEffect = g_GfxProcess.resetSwapEffect;
       g_GfxProcess.present.backBufferCount = 1;
       hr = g_GfxProcess.device->Reset(&g_GfxProcess.present);
@@ -481,7 +491,8 @@ bool GR_D3D_Reset() {
     g_GfxProcess.deviceHeight = g_GfxProcess.clientHeight = g_GfxGame.windowedHeight;
     if (!g_GfxGame.userResized) {
       GR_Window_SetClientSize(g_GfxGame.windowedWidth, g_GfxGame.windowedHeight);
-      GR_Window_SetPosition((GR_Display_GetWidth() - g_GfxGame.windowedWidth) / 2, (GR_Display_GetHeight() - g_GfxGame.windowedHeight) / 2);
+      GR_Window_SetPosition((GR_Display_GetWidth() - g_GfxGame.windowedWidth) / 2,
+                            (GR_Display_GetHeight() - g_GfxGame.windowedHeight) / 2);
     }
     GR_D3D_SetScreenSize(g_GfxGame.windowedWidth, g_GfxGame.windowedHeight);
   } else {
@@ -509,7 +520,8 @@ bool GR_D3D_ResetAndRestore() {
 }
 
 bool GR_D3D_ShadersSupported() {
-  return (g_GfxProcess.caps.vertexShaderVersion & 0xFFFF) >= 0x200 && (g_GfxProcess.caps.pixelShaderVersion & 0xFFFF) >= 0x200;
+  return (g_GfxProcess.caps.vertexShaderVersion & 0xFFFF) >= 0x200 &&
+         (g_GfxProcess.caps.pixelShaderVersion & 0xFFFF) >= 0x200;
 }
 
 void GR_D3D_Shutdown() {
@@ -605,7 +617,8 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   g_GfxView.halfPixelOffset = true;
 }
 
-uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth, int32_t areaHeight) {
+uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth,
+                           int32_t areaHeight) {
   return GR_Surface_ReadRegion(areaWidth, areaHeight, x, y, width, height);
 }
 

@@ -38,9 +38,9 @@ struct AdapterRecord {
 // whether the compositor library that selects the extended interface loads.
 // Tests replace these to make creation fail or take the other path.
 struct GfxPlatform {
-  platform::gfx::Interface* (*create)() = nullptr;    // null: the selected backend
-  platform::gfx::Interface* (*createEx)() = nullptr;  // null: same as create
-  bool (*loadCompositor)() = nullptr;                 // null: not available
+  platform::gfx::Interface* (*create)() = nullptr;                      // null: the selected backend
+  platform::gfx::Interface* (*createEx)() = nullptr;                    // null: same as create
+  bool (*loadCompositor)() = nullptr;                                   // null: not available
   void (*messageBox)(const char* caption, const char* text) = nullptr;  // null: platform message box
 };
 // What lives as long as the process: the platform and its interfaces, the one
@@ -140,4 +140,5 @@ uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);
 // areaWidth x areaHeight and to the target; the rectangle shrinks to what
 // lies inside. Returns a memory-manager block of B, G, R, A rows (top first)
 // or null. (GR_Surface_ReadRegion with the arguments in this order.)
-uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth, int32_t areaHeight);
+uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth,
+                           int32_t areaHeight);

@@ -100,11 +100,8 @@ void RequestBgra(png_structp png, png_infop info) {
       png_set_gray_to_rgb(png);
       png_set_bgr(png);
       break;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-      png_set_bgr(png);
-      break;
-    default:
-      break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: png_set_bgr(png); break;
+    default: break;
   }
   png_set_interlace_handling(png);
 }
@@ -291,9 +288,7 @@ bool RunJpeg(JpegJob* job, const void* data, uint32_t size, int32_t* width, int3
       switch (comps) {
         case 1: out[x] = 0xFF000000u + in[0] * 0x10101u; break;
         case 3: out[x] = 0xFF000000u | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2]; break;
-        case 4:
-          out[x] = (uint32_t{in[3]} << 24) | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
-          break;
+        case 4: out[x] = (uint32_t{in[3]} << 24) | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2]; break;
         default: break;
       }
     }
@@ -485,18 +480,17 @@ bool PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, std::vecto
   }
   auto* rows = static_cast<png_bytepp>(KW_ALLOC(static_cast<uint32_t>(sizeof(png_bytep) * height)));
   for (int32_t i = 0; i < height; ++i) rows[i] = const_cast<uint8_t*>(pixels) + static_cast<size_t>(i) * width * 4;
-  const bool ok =
-      WriteStage(png, "[write_png_file] Error during init_io\n",
-                 [&] { png_set_write_fn(png, &out, PngWrite, PngFlush); }) &&
-      WriteStage(png, "[write_png_file] Error during writing header\n",
-                 [&] {
-                   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                                PNG_FILTER_TYPE_DEFAULT);
-                   png_write_info(png, info);
-                 }) &&
-      WriteStage(png, "[write_png_file] Error during writing bytes", [&] { png_write_image(png, rows); }) &&
-      WriteStage(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
+  const bool ok = WriteStage(png, "[write_png_file] Error during init_io\n",
+                             [&] { png_set_write_fn(png, &out, PngWrite, PngFlush); }) &&
+                  WriteStage(png, "[write_png_file] Error during writing header\n",
+                             [&] {
+                               png_set_IHDR(png, info, static_cast<png_uint_32>(width),
+                                            static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                                            PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                               png_write_info(png, info);
+                             }) &&
+                  WriteStage(png, "[write_png_file] Error during writing bytes", [&] { png_write_image(png, rows); }) &&
+                  WriteStage(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
   KW_FREE(rows);
   png_destroy_write_struct(&png, &info);
   if (!ok) out.clear();

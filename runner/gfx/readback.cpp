@@ -18,12 +18,11 @@ namespace pg = platform::gfx;
 
 namespace {
 
-bool BlockFits(int64_t width, int64_t height) {
-  return width > 0 && height > 0 && width * height <= kMaxImagePixels;
-}
+bool BlockFits(int64_t width, int64_t height) { return width > 0 && height > 0 && width * height <= kMaxImagePixels; }
 
 // The part of (x, y, width, height) inside a record; false when empty.
-bool ClipToRecord(const TextureRecord* r, int32_t x, int32_t y, int32_t width, int32_t height, int32_t* cw, int32_t* ch) {
+bool ClipToRecord(const TextureRecord* r, int32_t x, int32_t y, int32_t width, int32_t height, int32_t* cw,
+                  int32_t* ch) {
   const int64_t rw = r->Width(), rh = r->Height();
   *cw = static_cast<int32_t>(static_cast<int64_t>(x) + width > rw ? rw - x : width);
   *ch = static_cast<int32_t>(static_cast<int64_t>(y) + height > rh ? rh - y : height);
@@ -90,8 +89,8 @@ uint8_t* GR_Surface_ReadPixels(TextureRecord* record, int32_t x, int32_t y, int3
     return nullptr;
   }
   for (int32_t row = 0; row < ch; ++row)
-    std::memcpy(block + static_cast<size_t>(row) * width * 4, static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(row) * lr.pitch,
-                static_cast<size_t>(cw) * 4);
+    std::memcpy(block + static_cast<size_t>(row) * width * 4,
+                static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(row) * lr.pitch, static_cast<size_t>(cw) * 4);
   record->texture->UnlockRect();
   return block;
 }
@@ -113,8 +112,8 @@ void GR_Surface_WritePixels(const uint8_t* block, TextureRecord* record, int32_t
   pg::LockedRect lr;
   if (!pg::Succeeded(record->texture->LockRect(&lr, &rect, 0))) return;
   for (int32_t row = 0; row < ch; ++row)
-    std::memcpy(static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(row) * lr.pitch, block + static_cast<size_t>(row) * width * 4,
-                static_cast<size_t>(cw) * 4);
+    std::memcpy(static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(row) * lr.pitch,
+                block + static_cast<size_t>(row) * width * 4, static_cast<size_t>(cw) * 4);
   record->texture->UnlockRect();
   if (!(record->flags & TRF_POOL_MANAGED)) record->flags |= TRF_NEEDS_RESOLVE;
 }
@@ -123,10 +122,26 @@ void GR_Surface_Copy(TextureRecord* dest, int32_t dx, int32_t dy, TextureRecord*
                      int32_t width, int32_t height) {
   if (!g_GfxProcess.device || !dest || !source) return;
   GraphicsFlush();
-  if (sx < 0) { dx -= sx; width += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; height += sy; sy = 0; }
-  if (dx < 0) { sx -= dx; width += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; height += dy; dy = 0; }
+  if (sx < 0) {
+    dx -= sx;
+    width += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    dy -= sy;
+    height += sy;
+    sy = 0;
+  }
+  if (dx < 0) {
+    sx -= dx;
+    width += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    height += dy;
+    dy = 0;
+  }
   const int64_t dw = dest->Width(), dh = dest->Height(), sw = source->Width(), sh = source->Height();
   if (dx + static_cast<int64_t>(width) > dw) width = static_cast<int32_t>(dw - dx);
   if (dy + static_cast<int64_t>(height) > dh) height = static_cast<int32_t>(dh - dy);
@@ -142,7 +157,8 @@ void GR_Surface_Copy(TextureRecord* dest, int32_t dx, int32_t dy, TextureRecord*
 }
 
 TBitmap* GR_D3D_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {
-  const int32_t bw = g_GfxView.viewBoundsRight - g_GfxView.viewBoundsLeft, bh = g_GfxView.viewBoundsBottom - g_GfxView.viewBoundsTop;
+  const int32_t bw = g_GfxView.viewBoundsRight - g_GfxView.viewBoundsLeft,
+                bh = g_GfxView.viewBoundsBottom - g_GfxView.viewBoundsTop;
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (static_cast<int64_t>(x) + width > bw) width = bw - x;
@@ -230,12 +246,36 @@ ColourTriple GR_Colour_HSVToRGB(ColourTriple hsv) {
     const float q = static_cast<float>((1.0 - static_cast<double>(f) * s) * v);
     const float t = static_cast<float>((1.0 - (1.0 - f) * s) * v);
     switch (i) {
-      case 0: r = v; g = t; b = p; break;
-      case 1: r = q; g = v; b = p; break;
-      case 2: r = p; g = v; b = t; break;
-      case 3: r = p; g = q; b = v; break;
-      case 4: r = t; g = p; b = v; break;
-      default: r = v; g = p; b = q; break;
+      case 0:
+        r = v;
+        g = t;
+        b = p;
+        break;
+      case 1:
+        r = q;
+        g = v;
+        b = p;
+        break;
+      case 2:
+        r = p;
+        g = v;
+        b = t;
+        break;
+      case 3:
+        r = p;
+        g = q;
+        b = v;
+        break;
+      case 4:
+        r = t;
+        g = p;
+        b = v;
+        break;
+      default:
+        r = v;
+        g = p;
+        b = q;
+        break;
     }
   }
   return {ToByte(b), ToByte(g), ToByte(r)};
@@ -246,13 +286,16 @@ ColourTriple GR_Colour_ToHSV(uint32_t engineColour) {
   return GR_Colour_RGBToHSV(swapped);
 }
 
-uint32_t GR_Colour_FromHSV(ColourTriple hsv) { return static_cast<uint32_t>(GR_Colour_PackBytes(GR_Colour_HSVToRGB(hsv))); }
+uint32_t GR_Colour_FromHSV(ColourTriple hsv) {
+  return static_cast<uint32_t>(GR_Colour_PackBytes(GR_Colour_HSVToRGB(hsv)));
+}
 
 uint32_t GR_Colour_MergeEngine(uint32_t colour1, uint32_t colour2, float amount) {
   const float k = static_cast<float>(1.0 - amount);
   uint32_t result = 0;
   for (int shift = 0; shift < 24; shift += 8) {
-    const double v = ((colour1 >> shift) & 0xFF) * static_cast<double>(k) + ((colour2 >> shift) & 0xFF) * static_cast<double>(amount);
+    const double v = ((colour1 >> shift) & 0xFF) * static_cast<double>(k) +
+                     ((colour2 >> shift) & 0xFF) * static_cast<double>(amount);
     result |= (static_cast<uint32_t>(Num_RoundToInt64(v)) & 0xFF) << shift;
   }
   return result;

@@ -18,12 +18,12 @@ namespace {
 constexpr uint32_t kOneBits = 0x3F800000u;  // 1.0f
 
 constexpr uint32_t kDefaults[kEngineRenderStates] = {
-    0,                    // 0: no state
-    0, 3, 2, 1, 0, 5, 6,  // 1-7
-    0, 4, 0, 5, 1, 0, 0,  // 8-14
-    0, 1, 0, kOneBits,    // 15-18
-    0, 0, 0, 0, 3, 15,    // 19-24
-    0, 1, 1, 1, 8, 0,     // 25-30
+    0,                                                // 0: no state
+    0,           3,           2, 1,        0, 5,  6,  // 1-7
+    0,           4,           0, 5,        1, 0,  0,  // 8-14
+    0,           1,           0, kOneBits,            // 15-18
+    0,           0,           0, 0,        3, 15,     // 19-24
+    0,           1,           1, 1,        8, 0,      // 25-30
     0xFFFFFFFFu, 0xFFFFFFFFu,
 };
 
@@ -51,10 +51,8 @@ void CRenderStateManager::Construct() {
 
 void CRenderStateManager::SetRenderState(uint32_t state, uint32_t value) {
   if (state >= kEngineRenderStates || m_current[state] == value) return;
-  if (m_committed[state] != value)
-    m_renderDirty |= 1ull << state;
-  else
-    m_renderDirty &= ~(1ull << state);
+  if (m_committed[state] != value) m_renderDirty |= 1ull << state;
+  else m_renderDirty &= ~(1ull << state);
   m_current[state] = value;
   m_combinedDirty = m_renderDirty | m_samplerDirty;
 }
@@ -63,10 +61,8 @@ void CRenderStateManager::SetSamplerState(uint32_t stage, uint32_t kind, uint32_
   if (stage > 7 || kind > 3) return;
   const uint32_t i = stage * 4 + kind;
   if (m_samplerCurrent[i] == value) return;
-  if (m_samplerCommitted[i] != value)
-    m_samplerDirty |= 1ull << i;
-  else
-    m_samplerDirty &= ~(1ull << i);
+  if (m_samplerCommitted[i] != value) m_samplerDirty |= 1ull << i;
+  else m_samplerDirty &= ~(1ull << i);
   m_samplerCurrent[i] = value;
   m_combinedDirty = m_renderDirty | m_samplerDirty;
 }
@@ -185,10 +181,8 @@ void GR_SamplerState_Apply(uint32_t stage, uint32_t kind, uint32_t value) {
   if (!d || stage > 7 || kind > 3) return;
   static const uint32_t kSent[4] = {pg::SAMP_MAGFILTER, pg::SAMP_MINFILTER, pg::SAMP_ADDRESSU, pg::SAMP_ADDRESSV};
   uint32_t v;
-  if (kind < 2)
-    v = value == 0 ? pg::TEXF_LINEAR : pg::TEXF_POINT;
-  else
-    v = value == 0 ? pg::TADDRESS_WRAP : pg::TADDRESS_CLAMP;
+  if (kind < 2) v = value == 0 ? pg::TEXF_LINEAR : pg::TEXF_POINT;
+  else v = value == 0 ? pg::TADDRESS_WRAP : pg::TADDRESS_CLAMP;
   d->SetSamplerState(stage, kSent[kind], v);
 }
 
@@ -197,7 +191,8 @@ void GR_RenderState_ReapplyAll() {
   g_GfxProcess.baseTextureStage = 0;
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
   g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, g_GfxView.mode3D && g_GfxSettings.hiddenSurfaceRemoval ? 1 : 0);
-  GR_3D_SetFog(g_GfxSettings.fogOn, g_GfxSettings.fogGivenColour, static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogStart)),
+  GR_3D_SetFog(g_GfxSettings.fogOn, g_GfxSettings.fogGivenColour,
+               static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogStart)),
                static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogEnd)));
   GR_BindStage(0, nullptr);
   GR_Texture_SetInterpolation(g_GfxGame.interpolateDefault);

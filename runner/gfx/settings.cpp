@@ -22,9 +22,7 @@ uint32_t FloatBits(float f) {
 
 }  // namespace
 
-void GR_Settings_Reset() {
-  g_GfxSettings = GfxSettingsState{};
-}
+void GR_Settings_Reset() { g_GfxSettings = GfxSettingsState{}; }
 
 uint32_t GR_Colour_ToARGB(int32_t colour, uint32_t alpha) {
   const uint32_t c = static_cast<uint32_t>(colour);
@@ -38,15 +36,16 @@ void GR_Blend_SetModeExt(uint32_t src, uint32_t dest) {
 
 void GR_Blend_SetMode(uint32_t mode) {
   switch (mode) {
-    case 1: GR_Blend_SetModeExt(5, 2); break;  // add
-    case 2: GR_Blend_SetModeExt(5, 4); break;  // max
-    case 3: GR_Blend_SetModeExt(1, 4); break;  // subtract
+    case 1: GR_Blend_SetModeExt(5, 2); break;   // add
+    case 2: GR_Blend_SetModeExt(5, 4); break;   // max
+    case 3: GR_Blend_SetModeExt(1, 4); break;   // subtract
     default: GR_Blend_SetModeExt(5, 6); break;  // normal
   }
 }
 
 void GR_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha) {
-  g_RenderStateManager.SetRenderState(ERS_COLOURWRITE, (red ? 1 : 0) + (green ? 2 : 0) + (blue ? 4 : 0) + (alpha ? 8 : 0));
+  g_RenderStateManager.SetRenderState(ERS_COLOURWRITE,
+                                      (red ? 1 : 0) + (green ? 2 : 0) + (blue ? 4 : 0) + (alpha ? 8 : 0));
 }
 
 void GR_SetAlphaTest(bool on) {

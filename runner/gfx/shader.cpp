@@ -34,8 +34,7 @@ bool& g_changePending = g_GfxModules.shaderChangePending;
 void ReportShaderError(const CShader* s) {
   if (Graphics().device.shaderError)
     Graphics().device.shaderError(s->name.c_str(), s->fragmentError, s->error->c_str());
-  else
-    Console_ReportError(s->error->c_str(), true);
+  else Console_ReportError(s->error->c_str(), true);
 }
 
 bool NonEmpty(const std::optional<std::string>& t) { return t && !t->empty(); }
@@ -51,11 +50,13 @@ const pg::ShaderConstant* Target(int32_t index) {
 // the device's own calls).
 void SendF(const pg::ShaderConstant& c, const float* data, uint32_t registers) {
   registers = std::min(registers, pg::kShaderRegisters - std::min(c.registerIndex, pg::kShaderRegisters));
-  if (registers && g_GfxProcess.device) g_GfxProcess.device->SetShaderConstantF(c.stage, c.registerIndex, data, registers);
+  if (registers && g_GfxProcess.device)
+    g_GfxProcess.device->SetShaderConstantF(c.stage, c.registerIndex, data, registers);
 }
 void SendI(const pg::ShaderConstant& c, const int32_t* data, uint32_t registers) {
   registers = std::min(registers, pg::kShaderRegisters - std::min(c.registerIndex, pg::kShaderRegisters));
-  if (registers && g_GfxProcess.device) g_GfxProcess.device->SetShaderConstantI(c.stage, c.registerIndex, data, registers);
+  if (registers && g_GfxProcess.device)
+    g_GfxProcess.device->SetShaderConstantI(c.stage, c.registerIndex, data, registers);
 }
 
 int32_t Trunc(double d) {
@@ -146,7 +147,7 @@ void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
     s->attributes = r->attributes;
     if (!Shader_Compile(s) && !s->error) {
       g_Console.debug->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
-                           s->name.c_str());
+                              s->name.c_str());
       s->error = "Invalid shader";
     }
   }
@@ -155,17 +156,16 @@ void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
 bool Shader_Compile(CShader* s) {
   // The GLSL ES texts are the originals; the desktop GLSL ones are the fallback.
   int first = -1;
-  if (NonEmpty(s->texts[0]) && NonEmpty(s->texts[1]))
-    first = 0;
-  else if (NonEmpty(s->texts[2]) && NonEmpty(s->texts[3]))
-    first = 2;
+  if (NonEmpty(s->texts[0]) && NonEmpty(s->texts[1])) first = 0;
+  else if (NonEmpty(s->texts[2]) && NonEmpty(s->texts[3])) first = 2;
   if (first < 0 || !g_GfxProcess.device) return false;
   std::vector<const char*> names;
   for (const auto& a : s->attributes) names.push_back(a ? a->c_str() : nullptr);
   pg::Shader* device = nullptr;
   pg::ShaderMessages messages;
-  if (!pg::Succeeded(g_GfxProcess.device->CreateShader(s->texts[first]->c_str(), s->texts[first + 1]->c_str(), names.data(),
-                                             static_cast<uint32_t>(names.size()), &device, &messages)) ||
+  if (!pg::Succeeded(g_GfxProcess.device->CreateShader(s->texts[first]->c_str(), s->texts[first + 1]->c_str(),
+                                                       names.data(), static_cast<uint32_t>(names.size()), &device,
+                                                       &messages)) ||
       !device) {
     if (messages.text.empty()) messages.text = "D3DXCompile failed - result\n";
     s->error = messages.text;
@@ -220,10 +220,8 @@ void Shader_Apply() {
     g_GfxProcess.baseTextureStage = 0;
     return;
   }
-  if (s->error)
-    ReportShaderError(s);
-  else if (g_GfxProcess.device)
-    g_GfxProcess.device->SetShader(s->device);
+  if (s->error) ReportShaderError(s);
+  else if (g_GfxProcess.device) g_GfxProcess.device->SetShader(s->device);
   ApplyReservedUniforms(s);
 }
 
@@ -241,7 +239,7 @@ bool Shader_SetUniformBool(int32_t index, int count, const double values[4]) {
   const uint32_t registers = std::min<uint32_t>(std::max<uint32_t>(c->registerCount, 1), 4);
   if (g_GfxProcess.device && c->registerIndex < pg::kShaderRegisters)
     g_GfxProcess.device->SetShaderConstantB(c->stage, c->registerIndex, v,
-                                  std::min(registers, pg::kShaderRegisters - c->registerIndex));
+                                            std::min(registers, pg::kShaderRegisters - c->registerIndex));
   return true;
 }
 
@@ -346,12 +344,9 @@ BUILTIN_ROUTINE(F_ShaderSet) {
   if (argc != 1) return Report("shader_set: Illegal argument count");
   if (!IsReal(args[0])) return Report("Illegal argument type");
   const int32_t id = IntOf(args[0]);
-  if (id == -1)
-    Shader_SetPending(nullptr);
-  else if (CShader* s = FindShader(id))
-    Shader_SetPending(s);
-  else
-    return;
+  if (id == -1) Shader_SetPending(nullptr);
+  else if (CShader* s = FindShader(id)) Shader_SetPending(s);
+  else return;
   if (g_changePending) Shader_Apply();
 }
 
@@ -388,10 +383,8 @@ void SetValues(RValue* result, int argc, RValue* args, const char* countText, bo
   double values[4] = {};
   for (int i = 1; i < argc; ++i) values[i - 1] = args[i].real;
   BeforeUniformWrite();
-  if (floats)
-    Shader_SetUniformFloat(IntOf(args[0]), argc - 1, values);
-  else
-    Shader_SetUniformInt(IntOf(args[0]), argc - 1, values);
+  if (floats) Shader_SetUniformFloat(IntOf(args[0]), argc - 1, values);
+  else Shader_SetUniformInt(IntOf(args[0]), argc - 1, values);
 }
 
 BUILTIN_ROUTINE(F_ShaderSetUniformI) {

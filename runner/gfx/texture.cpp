@@ -108,7 +108,7 @@ pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t 
   pg::Texture* t = nullptr;
   if (g_GfxProcess.device && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
       pg::Succeeded(g_GfxProcess.device->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0,
-                                             pg::FMT_A8R8G8B8, g_GfxProcess.resourcePool, &t))) {
+                                                       pg::FMT_A8R8G8B8, g_GfxProcess.resourcePool, &t))) {
     const bool adopted = pg::Succeeded(t->AdoptPixels(pixels, FreeDecoded));
     pixels = nullptr;  // the device released it if it did not keep it
     if (!adopted) {
@@ -171,7 +171,7 @@ void FillSlot(int32_t id, TextureRecord* r, int32_t width, int32_t height, doubl
 
 uint32_t GR_TextureFormat_ToDevice(uint32_t format) {
   static const uint32_t kTable[] = {0xFFFFFFFFu, 0x31545844u, 0x32545844u, 0x33545844u, 0x34545844u, 0x35545844u,
-                                    21, 71, 75, 111, 114, 26};
+                                    21,          71,          75,          111,         114,         26};
   return format < 12 ? kTable[format] : format;
 }
 
@@ -222,9 +222,10 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
     r->pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(r->owned) + 15) & ~uintptr_t{15});
   }
   if (!g_GfxGame.createTexturesOnDemand) {
-    pg::Result hr = g_GfxProcess.device ? g_GfxProcess.device->CreateTexture(width, height, 1, renderTarget ? uint32_t{pg::USAGE_RENDERTARGET} : 0u,
-                                                         GR_TextureFormat_ToDevice(format), pool, &r->texture)
-                              : pg::kErrInvalidCall;
+    pg::Result hr = g_GfxProcess.device ? g_GfxProcess.device->CreateTexture(
+                                              width, height, 1, renderTarget ? uint32_t{pg::USAGE_RENDERTARGET} : 0u,
+                                              GR_TextureFormat_ToDevice(format), pool, &r->texture)
+                                        : pg::kErrInvalidCall;
     if (!pg::Succeeded(hr)) {
       g_Console.debug->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(hr));
       GR_TextureRecord_Free(r);
@@ -339,13 +340,13 @@ void SetupD3DTexture(TextureRecord* r) {
     return;
   }
   if (!raw) {
-    pg::Result hr = g_GfxProcess.device->CreateTexture(w, h, 1, pg::USAGE_RENDERTARGET, GR_TextureFormat_ToDevice(r->format),
-                                             pg::POOL_DEFAULT, &r->texture);
+    pg::Result hr = g_GfxProcess.device->CreateTexture(
+        w, h, 1, pg::USAGE_RENDERTARGET, GR_TextureFormat_ToDevice(r->format), pg::POOL_DEFAULT, &r->texture);
     if (!pg::Succeeded(hr)) g_Console.debug->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
     return;
   }
-  pg::Result hr = g_GfxProcess.device->CreateTexture(w, h, r->Mips(), 0, GR_TextureFormat_ToDevice(r->format), g_GfxProcess.resourcePool,
-                                           &r->texture);
+  pg::Result hr = g_GfxProcess.device->CreateTexture(w, h, r->Mips(), 0, GR_TextureFormat_ToDevice(r->format),
+                                                     g_GfxProcess.resourcePool, &r->texture);
   if (!pg::Succeeded(hr)) {
     g_Console.debug->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(hr));
     return;
@@ -388,7 +389,8 @@ pg::Texture* GR_TextureRecord_ForBatch(TextureRecord* r) {
   return r->texture;
 }
 
-bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t width, int32_t height, const void* pixels) {
+bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t width, int32_t height,
+                                   const void* pixels) {
   if (!r || !pixels || width <= 0 || height <= 0) return false;
   const uint32_t rw = r->Width(), rh = r->Height(), bpp = BytesPerPixel(r->format);
   if (r->pixels) {
@@ -493,8 +495,7 @@ int32_t GR_Texture_CreateFromData(int32_t width, int32_t height, uint8_t* data, 
   TextureRecord* r = nullptr;
   if (width > 0 && height > 0 && static_cast<uint64_t>(size) == static_cast<uint64_t>(width) * height * 4)
     r = GR_TextureRecord_CreateFromPixels(data, width, height, &info);
-  else
-    r = GR_TextureRecord_CreateFromPage(data, size, &info, TEXFMT_A8R8G8B8);
+  else r = GR_TextureRecord_CreateFromPage(data, size, &info, TEXFMT_A8R8G8B8);
   FillSlot(id, r, width, height, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
   return id;
 }
@@ -511,7 +512,8 @@ int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image) {
   const int32_t id = GR_Texture_AllocSlot();
   int32_t w = 0, h = 0;
   uint32_t levels = 1;
-  pg::Texture* t = image.pixels ? TextureFromPixels(image.pixels, image.width, image.height, 0, &w, &h, &levels) : nullptr;
+  pg::Texture* t = image.pixels ? TextureFromPixels(image.pixels, image.width, image.height, 0, &w, &h, &levels)
+                                : nullptr;
   PageInfo info;
   TextureRecord* r = RecordOfPageTexture(t, w, h, levels, &info, TEXFMT_A8R8G8B8);
   FillSlot(id, r, info.width, info.height, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
@@ -520,7 +522,8 @@ int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image) {
 
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
   if (!bitmap || !bitmap->IsValid()) return -1;
-  return GR_Texture_CreateFromData(bitmap->GetWidth(), bitmap->GetHeight(), reinterpret_cast<uint8_t*>(bitmap->GetData()),
+  return GR_Texture_CreateFromData(bitmap->GetWidth(), bitmap->GetHeight(),
+                                   reinterpret_cast<uint8_t*>(bitmap->GetData()),
                                    static_cast<uint32_t>(bitmap->GetWidth()) * bitmap->GetHeight() * 4);
 }
 

@@ -17,8 +17,15 @@ struct DecodedImage;
 
 // Engine texture format codes.
 enum TextureFormat : uint32_t {
-  TEXFMT_NONE = 0, TEXFMT_DXT1 = 1, TEXFMT_DXT5 = 5, TEXFMT_A8R8G8B8 = 6, TEXFMT_D32 = 7, TEXFMT_D24S8 = 8,
-  TEXFMT_R16F = 9, TEXFMT_R32F = 10, TEXFMT_A4R4G4B4 = 11,
+  TEXFMT_NONE = 0,
+  TEXFMT_DXT1 = 1,
+  TEXFMT_DXT5 = 5,
+  TEXFMT_A8R8G8B8 = 6,
+  TEXFMT_D32 = 7,
+  TEXFMT_D24S8 = 8,
+  TEXFMT_R16F = 9,
+  TEXFMT_R32F = 10,
+  TEXFMT_A4R4G4B4 = 11,
 };
 
 enum TextureRecordFlags : uint32_t { TRF_NEEDS_RESOLVE = 1, TRF_POOL_DEFAULT = 8, TRF_POOL_MANAGED = 0x10 };
@@ -31,8 +38,8 @@ struct TextureRecord {
   uint32_t size = 0;  // bits 0-12 width - 1, 13-25 height - 1, 26-31 mip levels - 1
   uint32_t flags = 0;
   platform::gfx::Texture* texture = nullptr;
-  uint8_t* owned = nullptr;   // memory-manager block holding the pixel buffer
-  uint8_t* pixels = nullptr;  // 16-byte aligned inside `owned`
+  uint8_t* owned = nullptr;     // memory-manager block holding the pixel buffer
+  uint8_t* pixels = nullptr;    // 16-byte aligned inside `owned`
   uint8_t* pageData = nullptr;  // texture-page data in the loaded package (not owned)
   uint32_t pageDataSize = 0;
   TextureRecord* next = nullptr;
@@ -58,7 +65,8 @@ void GR_TextureRecord_Init(TextureRecord* r, uint32_t width, uint32_t height, ui
 // The same around an existing device texture, which the record then owns.
 void GR_TextureRecord_InitFromTexture(TextureRecord* r, platform::gfx::Texture* texture, uint32_t width,
                                       uint32_t height, uint32_t mips, uint32_t format);
-TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t mips, bool renderTarget, uint32_t format);
+TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t mips, bool renderTarget,
+                                       uint32_t format);
 // Tightly packed 32-bit pixels (bytes blue, green, red, alpha). `info`
 // receives the texture size.
 TextureRecord* GR_TextureRecord_CreateFromPixels(const void* pixels, int32_t width, int32_t height, PageInfo* info);

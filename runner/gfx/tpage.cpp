@@ -28,9 +28,9 @@ std::vector<int32_t>& g_freeHandles = g_GfxModules.freePageHandles;
 
 // ---- quads ----
 // The corners each quad's two triangles are drawn through.
-constexpr uint8_t kListOrder[6] = {0, 1, 2, 2, 3, 0};     // TL, TR, BR, BR, BL, TL
-constexpr uint8_t kPartOrder[6] = {0, 1, 3, 1, 2, 3};     // TL, TR, BL, TR, BR, BL
-constexpr uint8_t kTiledOrder[6] = {3, 0, 1, 1, 2, 3};    // BL, TL, TR, TR, BR, BL
+constexpr uint8_t kListOrder[6] = {0, 1, 2, 2, 3, 0};   // TL, TR, BR, BR, BL, TL
+constexpr uint8_t kPartOrder[6] = {0, 1, 3, 1, 2, 3};   // TL, TR, BL, TR, BR, BL
+constexpr uint8_t kTiledOrder[6] = {3, 0, 1, 1, 2, 3};  // BL, TL, TR, TR, BR, BL
 
 struct Quad {
   float pos[4][2];  // TL, TR, BR, BL
@@ -85,10 +85,14 @@ void Place(Quad& q, const double off[4][2], double x, double y, double angle, do
 }
 
 void Rect(double off[4][2], double x0, double y0, double x1, double y1) {
-  off[0][0] = x0; off[0][1] = y0;
-  off[1][0] = x1; off[1][1] = y0;
-  off[2][0] = x1; off[2][1] = y1;
-  off[3][0] = x0; off[3][1] = y1;
+  off[0][0] = x0;
+  off[0][1] = y0;
+  off[1][0] = x1;
+  off[1][1] = y0;
+  off[2][0] = x1;
+  off[2][1] = y1;
+  off[3][0] = x0;
+  off[3][1] = y1;
 }
 
 void Fill(Quad& q, uint32_t colour) {
@@ -265,8 +269,8 @@ bool GR_TPE_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, float
   return true;
 }
 
-bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
-                        int32_t colour, float alpha) {
+bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                        float angle, int32_t colour, float alpha) {
   pg::Texture* t = nullptr;
   TextureSlot* s = Usable(id, &t);
   if (!s) return false;
@@ -286,8 +290,8 @@ bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float
   return true;
 }
 
-bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
-                    int32_t colour, float alpha) {
+bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                    float angle, int32_t colour, float alpha) {
   pg::Texture* t = nullptr;
   TextureSlot* s = EntrySlot(e, &t);
   if (!s) return false;
@@ -336,10 +340,12 @@ bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float h
   return TexturePart(id, left, top, width, height, x, y, xScale, yScale, angle, colours, 0.001);
 }
 
-bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
-                            float yScale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha) {
+bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                            float xScale, float yScale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                            float alpha) {
   const uint8_t a = AlphaByte(alpha);
-  const uint32_t colours[4] = {MakeVertexColour(c1, a), MakeVertexColour(c2, a), MakeVertexColour(c3, a), MakeVertexColour(c4, a)};
+  const uint32_t colours[4] = {MakeVertexColour(c1, a), MakeVertexColour(c2, a), MakeVertexColour(c3, a),
+                               MakeVertexColour(c4, a)};
   return TexturePart(id, left, top, width, height, x, y, xScale, yScale, angle, colours, 0.01);
 }
 
@@ -356,7 +362,8 @@ bool GR_TPE_DrawPart(TPageEntry* e, float left, float top, float width, float he
   Rect(off, 0, 0, static_cast<float>(w * xScale), static_cast<float>(h * yScale));
   Quad q;
   Place(q, off, static_cast<float>(px), static_cast<float>(py), angle, 0.001, sn, cs);
-  const double fx = static_cast<double>(e->width) / e->targetWidth, fy = static_cast<double>(e->height) / e->targetHeight;
+  const double fx = static_cast<double>(e->width) / e->targetWidth,
+               fy = static_cast<double>(e->height) / e->targetHeight;
   q.uL = static_cast<float>((e->x + fx * l) * s->inverseWidth);
   q.uR = static_cast<float>((e->x + fx * l + fx * w) * s->inverseWidth);
   q.vT = static_cast<float>((e->y + fy * tp) * s->inverseHeight);
@@ -373,7 +380,8 @@ bool GR_TPE_DrawGeneral(TPageEntry* e, float left, float top, float width, float
   if (!s) return false;
   FixTarget(e);
   const uint8_t a = AlphaByteRounded(alpha);
-  uint32_t colours[4] = {MakeVertexColour(c1, a), MakeVertexColour(c2, a), MakeVertexColour(c3, a), MakeVertexColour(c4, a)};
+  uint32_t colours[4] = {MakeVertexColour(c1, a), MakeVertexColour(c2, a), MakeVertexColour(c3, a),
+                         MakeVertexColour(c4, a)};
   if (g_GfxGame.cornerIds)
     for (int i = 0; i < 4; ++i) colours[i] = MarkCorner(colours[i], i);
   const double sn = std::sin(angle), cs = std::cos(angle);
@@ -442,7 +450,8 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   const float bw = static_cast<float>(static_cast<double>(e->boundWidth) * xScale);
   const float bh = static_cast<float>(static_cast<double>(e->boundHeight) * yScale);
   if (!(bw > 0) || !(bh > 0)) return false;
-  const double left = g_GfxView.viewBoundsLeft, top = g_GfxView.viewBoundsTop, right = g_GfxView.viewBoundsRight, bottom = g_GfxView.viewBoundsBottom;
+  const double left = g_GfxView.viewBoundsLeft, top = g_GfxView.viewBoundsTop, right = g_GfxView.viewBoundsRight,
+               bottom = g_GfxView.viewBoundsBottom;
   double totalW = bw, totalH = bh;
   double fx = x, fy = y;
   if (across) {

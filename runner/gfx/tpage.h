@@ -44,16 +44,17 @@ bool GR_Texture_Draw(int32_t id, float x, float y);
 bool GR_TPE_Draw(TPageEntry* e, float x, float y);
 bool GR_TPE_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                     int32_t colour, float alpha);
-bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
-                        int32_t colour, float alpha);
-bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
-                    int32_t colour, float alpha);
+bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                        float angle, int32_t colour, float alpha);
+bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                    float angle, int32_t colour, float alpha);
 bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
                          float yScale, float angle, int32_t colour, float alpha);
 bool GR_TPE_DrawPart(TPageEntry* e, float left, float top, float width, float height, float x, float y, float xScale,
                      float yScale, float angle, int32_t colour, float alpha);
-bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
-                            float yScale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);
+bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                            float xScale, float yScale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                            float alpha);
 bool GR_TPE_DrawGeneral(TPageEntry* e, float left, float top, float width, float height, float x, float y, float xScale,
                         float yScale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);
 bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,

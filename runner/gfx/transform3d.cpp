@@ -84,8 +84,8 @@ void GR_3D_SetProjection(float fromX, float fromY, float fromZ, float toX, float
   LookAt(fromX, fromY, fromZ, toX, toY, toZ, upX, upY, upZ);
 }
 
-void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX, float upY,
-                            float upZ, float angle, float aspect, float nearZ, float farZ) {
+void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX,
+                            float upY, float upZ, float angle, float aspect, float nearZ, float farZ) {
   LookAt(fromX, fromY, fromZ, toX, toY, toZ, upX, upY, upZ);
   g_GfxView.projectionNear = nearZ;
   g_GfxView.projectionFar = farZ;

@@ -13,8 +13,8 @@ bool GR_3D_SetMode(bool on);
 void GR_3D_SetDepth(float depth);
 void GR_3D_SetProjection(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX, float upY,
                          float upZ);
-void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX, float upY,
-                            float upZ, float angle, float aspect, float nearZ, float farZ);
+void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX,
+                            float upY, float upZ, float angle, float aspect, float nearZ, float farZ);
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle);
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle);
 void GR_3D_TransformSetIdentity();

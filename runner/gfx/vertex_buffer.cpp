@@ -356,10 +356,10 @@ BUILTIN_ROUTINE(F_VertexCreateBufferFromBufferExt) {
   VertexFormat* f = nullptr;
   if (!FromBufferChecks(argc, args, 4, name, &source, &f)) return;
   const int64_t vertices = Truncated(args[3].real);
-  const uint64_t size =
-      vertices > 0 ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0)) : 0;
-  const int32_t id =
-      vertices >= 0 && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices)) : -1;
+  const uint64_t size = vertices > 0 ? static_cast<uint64_t>(vertices) * static_cast<uint32_t>(std::max(f->stride, 0))
+                                     : 0;
+  const int32_t id = vertices >= 0 && size <= kMaxBlock ? CreateFinished(size, 0, f, static_cast<uint32_t>(vertices))
+                                                        : -1;
   if (id < 0) return Fatal(name + "could not create vertex buffer");
   VertexBuffer* b = VertexBuffer_Get(id);
   if (size) {
@@ -442,8 +442,10 @@ bool VertexBuffer_Freeze(VertexBuffer* b) {
   b->frozen = true;
   // The vertices stay in memory until a device buffer can be had (no device
   // yet, or the format is gone); a buffer that has lost both draws nothing.
-  const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) * static_cast<uint32_t>(std::max(b->finished->stride, 0));
-  if (!g_GfxProcess.device || b->device || bytes == 0 || bytes > b->data.size() || !VertexFormat_Registered(b->finished))
+  const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) *
+                         static_cast<uint32_t>(std::max(b->finished->stride, 0));
+  if (!g_GfxProcess.device || b->device || bytes == 0 || bytes > b->data.size() ||
+      !VertexFormat_Registered(b->finished))
     return true;
   auto* device = new CDeviceVertexBuffer;
   if (!device->Init(b->finished->id, static_cast<int32_t>(b->vertexCount), 0)) {
@@ -466,8 +468,8 @@ bool VertexBuffer_Submit(VertexBuffer* b, uint32_t primitiveType, intptr_t textu
       GR_DrawVertexBuffer(primitiveType, static_cast<int32_t>(b->vertexCount), 0, b->finished->id, t, b->device);
     return true;
   }
-  const uint64_t bytes =
-      static_cast<uint64_t>(b->vertexCount) * static_cast<uint32_t>(std::max(b->finished->stride, 0));
+  const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) *
+                         static_cast<uint32_t>(std::max(b->finished->stride, 0));
   if (bytes == 0) return true;
   if (bytes > b->data.size()) return false;  // never copy past the block
   void* to = AllocBatchVertices(primitiveType, t, b->finished->id, b->vertexCount);

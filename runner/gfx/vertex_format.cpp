@@ -116,19 +116,13 @@ bool Vertex_AllRealArguments(int argc, const RValue* args) {
 
 uint32_t VertexFormat_TypeSize(uint32_t type) {
   switch (type) {
-    case kVFloat1:
-      return 4;
-    case kVFloat2:
-      return 8;
-    case kVFloat3:
-      return 12;
-    case kVFloat4:
-      return 16;
+    case kVFloat1: return 4;
+    case kVFloat2: return 8;
+    case kVFloat3: return 12;
+    case kVFloat4: return 16;
     case kVColour:
-    case kVUByte4:
-      return 4;
-    default:
-      return 0;
+    case kVUByte4: return 4;
+    default: return 0;
   }
 }
 

@@ -53,11 +53,14 @@ void GR_3D_SetMatrix(int kind, const float* m) {
     if (g_GfxView.viewportWidth != 0) kept[12] = static_cast<float>(kept[12] - 1.0 / g_GfxView.viewportWidth);
     if (g_GfxView.viewportHeight != 0) kept[13] = static_cast<float>(kept[13] + 1.0 / g_GfxView.viewportHeight);
   }
-  GR_Matrix_Multiply(g_GfxView.keptMatrices[kMatrixWorldView], g_GfxView.keptMatrices[kMatrixWorld], g_GfxView.keptMatrices[kMatrixView]);
+  GR_Matrix_Multiply(g_GfxView.keptMatrices[kMatrixWorldView], g_GfxView.keptMatrices[kMatrixWorld],
+                     g_GfxView.keptMatrices[kMatrixView]);
   GR_Matrix_Multiply(g_GfxView.keptMatrices[kMatrixWorldViewProjection], g_GfxView.keptMatrices[kMatrixWorldView],
                      g_GfxView.keptMatrices[kMatrixProjection]);
-  g_GfxProcess.device->SetTransform(kind == kMatrixView ? pg::TS_VIEW : kind == kMatrixProjection ? pg::TS_PROJECTION : pg::TS_WORLD,
-                          kept);
+  g_GfxProcess.device->SetTransform(kind == kMatrixView         ? pg::TS_VIEW
+                                    : kind == kMatrixProjection ? pg::TS_PROJECTION
+                                                                : pg::TS_WORLD,
+                                    kept);
   if (kind == kMatrixProjection) GR_3D_UpdateFogRange();
   Shader_SetCurrentMatrices(&g_GfxView.keptMatrices[0][0]);
 }
@@ -153,10 +156,11 @@ void GR_D3D_UpdateViewBounds() {
   float m[16];
   std::memcpy(m, g_GfxView.keptMatrices[kMatrixWorld], sizeof m);
   GR_Matrix_Invert(m);
-  const float corners[4][2] = {{static_cast<float>(g_GfxView.viewBoundsLeft), static_cast<float>(g_GfxView.viewBoundsTop)},
-                               {static_cast<float>(g_GfxView.viewBoundsRight), static_cast<float>(g_GfxView.viewBoundsTop)},
-                               {static_cast<float>(g_GfxView.viewBoundsRight), static_cast<float>(g_GfxView.viewBoundsBottom)},
-                               {static_cast<float>(g_GfxView.viewBoundsLeft), static_cast<float>(g_GfxView.viewBoundsBottom)}};
+  const float corners[4][2] = {
+      {static_cast<float>(g_GfxView.viewBoundsLeft), static_cast<float>(g_GfxView.viewBoundsTop)},
+      {static_cast<float>(g_GfxView.viewBoundsRight), static_cast<float>(g_GfxView.viewBoundsTop)},
+      {static_cast<float>(g_GfxView.viewBoundsRight), static_cast<float>(g_GfxView.viewBoundsBottom)},
+      {static_cast<float>(g_GfxView.viewBoundsLeft), static_cast<float>(g_GfxView.viewBoundsBottom)}};
   int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
   for (const auto& c : corners) {
     const double x = c[0], y = c[1];

@@ -4,7 +4,13 @@
 
 #include <cstdint>
 
-enum MatrixKind : int { kMatrixView = 0, kMatrixProjection = 1, kMatrixWorld = 2, kMatrixWorldView = 3, kMatrixWorldViewProjection = 4 };
+enum MatrixKind : int {
+  kMatrixView = 0,
+  kMatrixProjection = 1,
+  kMatrixWorld = 2,
+  kMatrixWorldView = 3,
+  kMatrixWorldViewProjection = 4
+};
 
 // The device's transform state, kept for the life of the process (the device
 // and its window outlive each game): the kept matrices, the viewport, the 2D
@@ -13,10 +19,11 @@ enum MatrixKind : int { kMatrixView = 0, kMatrixProjection = 1, kMatrixWorld = 2
 struct GfxViewState {
   // View, projection, world, world x view, world x view x projection, one
   // after the other (handed to shaders as one array).
-  float keptMatrices[5][16] = {
-      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  float keptMatrices[5][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                               {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                               {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                               {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                               {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
   bool halfPixelOffset = true;
   int32_t viewportX = -1, viewportY = -1, viewportWidth = -1, viewportHeight = -1;
   float viewX = -1, viewY = -1, viewWidth = -1, viewHeight = -1, viewAngle = -1;

@@ -201,7 +201,8 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
       if (g_GfxGame.fullScreen) {
         // The window manager has (un)covered the desktop: the device follows
         // the size the full-screen window really has.
-        if (e.width > 0 && e.height > 0 && (e.width != g_GfxProcess.deviceWidth || e.height != g_GfxProcess.deviceHeight) &&
+        if (e.width > 0 && e.height > 0 &&
+            (e.width != g_GfxProcess.deviceWidth || e.height != g_GfxProcess.deviceHeight) &&
             g_GfxGame.displayResetCountdown == 0)
           g_GfxGame.displayResetCountdown = 1;
         break;

@@ -55,7 +55,7 @@ void WarnMissing() {
 GamePad::GamePad(int buttonCount, int axisCount)
     : m_buttons(buttonCount), m_previousButtons(buttonCount), m_axes(axisCount), m_previousAxes(axisCount) {
   g_Console.debug->Output("GAMEPAD: %d axis values (last) at 0x%x\n", axisCount,
-                       static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_previousAxes.data())));
+                          static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_previousAxes.data())));
 }
 
 void GamePad::ClearValues() {

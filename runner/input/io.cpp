@@ -168,10 +168,8 @@ void ApplyKeyUp(int32_t key) {
   if (!ValidKey(key)) return;
   if (key == g.msg.currentKey) {
     int32_t prev = g.msg.previousKey;
-    if (ValidKey(prev) && g.msg.keyDown[prev])
-      g.msg.currentKey = (prev == key) ? 0 : prev;
-    else
-      g.msg.currentKey = 0;
+    if (ValidKey(prev) && g.msg.keyDown[prev]) g.msg.currentKey = (prev == key) ? 0 : prev;
+    else g.msg.currentKey = 0;
   }
   g.msg.keyDown[key] = 0;
   g.msg.keyReleased[key] = 1;
@@ -442,8 +440,8 @@ void IO_ClearKeyboard() {
   g.frame.lastKey = g.frame.currentKey = 0;
   g.msg.lastKey = g.msg.currentKey = 0;
   g.frame.lastChar = g.msg.lastChar = 0;
-  for (auto* t : {g.frame.keyDown, g.frame.keyPressed, g.frame.keyReleased, g.msg.keyDown, g.msg.keyPressed,
-                  g.msg.keyReleased})
+  for (auto* t :
+       {g.frame.keyDown, g.frame.keyPressed, g.frame.keyReleased, g.msg.keyDown, g.msg.keyPressed, g.msg.keyReleased})
     std::memset(t, 0, kIOKeys);
 }
 
@@ -631,9 +629,7 @@ void IO_ReadVirtualButtonsIni(const IniFile& ini) {
     b->key = KeyFromIniText(ini.ReadString(section, "KEY", ""));
     std::string button = ini.ReadString(section, "BUTTON", "");
     double v = 0;
-    b->button = (button.rfind("MB_", 0) == 0 && LookupConstant(button, &v))
-                    ? static_cast<int32_t>(v)
-                    : 0;
+    b->button = (button.rfind("MB_", 0) == 0 && LookupConstant(button, &v)) ? static_cast<int32_t>(v) : 0;
     b->flags = 1;
   }
 }

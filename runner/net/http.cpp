@@ -208,8 +208,8 @@ bool Start(Record* r, int32_t queuedStatus) {
 
 }  // namespace
 
-HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* u, HttpKind k, AsyncResultFn result,
-                                               AsyncCleanupFn cleanup, void* user)
+HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* u, HttpKind k, AsyncResultFn result, AsyncCleanupFn cleanup,
+                                               void* user)
     : HTTP_REQ_CONTEXT(u, kHttpReplyCapacity, result, cleanup, user, false), httpKind(k), limits(g_limits) {}
 
 HttpLimitsScope::HttpLimitsScope(const HttpLimits& limits) : m_outer(g_limits) { g_limits = limits; }
@@ -240,8 +240,8 @@ bool HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCle
   return Start(r, ASYNC_QUEUED_POST);
 }
 
-bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body,
-                  AsyncResultFn result, AsyncCleanupFn cleanup, void* userData, int32_t bodyLength) {
+bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body, AsyncResultFn result,
+                  AsyncCleanupFn cleanup, void* userData, int32_t bodyLength) {
   auto* r = new HTTP_REQ_CONTEXT_FULL(url, method, headers, result, cleanup, userData);
   r->SetBody(body, bodyLength);
   return Start(r, ASYNC_QUEUED_REQUEST);

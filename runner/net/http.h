@@ -38,8 +38,7 @@ class HttpLimitsScope {
 
 class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
  public:
-  HTTP_REQ_CONTEXT_WIN32(const char* url, HttpKind kind, AsyncResultFn result, AsyncCleanupFn cleanup,
-                         void* userData);
+  HTTP_REQ_CONTEXT_WIN32(const char* url, HttpKind kind, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
   // A raw body of `length` bytes (0 or more), or a zero-terminated text
   // (length below 0). The data buffer grows to hold a longer body.
   void SetBody(const uint8_t* body, int32_t length);
@@ -62,8 +61,8 @@ class HTTP_REQ_CONTEXT_FULL : public HTTP_REQ_CONTEXT_WIN32 {
 // to start and removed); false means it is queued.
 bool HTTP_Get(const char* url, int32_t unused, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
 bool HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
-bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body,
-                  AsyncResultFn result, AsyncCleanupFn cleanup, void* userData, int32_t bodyLength);
+bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body, AsyncResultFn result,
+                  AsyncCleanupFn cleanup, void* userData, int32_t bodyLength);
 
 // Reaps finished workers (their records become finished) and starts queued
 // requests. Called by the asynchronous stage before the walk.

@@ -263,12 +263,8 @@ void F_NetworkSetConfig(RValue* result, CInstance*, CInstance*, int argc, RValue
   int32_t parameter = VXGetInt32(args, 0);
   double value = VXGetReal(args, 1);
   switch (parameter) {
-    case 0:
-      Net_Config().connectTimeoutMs = VXGetInt32(args, 1);
-      break;
-    case 1:
-      Net_Config().nonBlockingConnect = value > 0.5;
-      break;
+    case 0: Net_Config().connectTimeoutMs = VXGetInt32(args, 1); break;
+    case 1: Net_Config().nonBlockingConnect = value > 0.5; break;
     case 2:
     case 3: {
       SocketSlot* e = Socket_Slot(VXGetInt32(args, 1));

@@ -12,8 +12,7 @@ void InitNetworkFunctions();
 
 // Sends through a socket id (a server's id sends through its listening
 // socket). Framed sends on a reliable socket go through reliable UDP.
-int32_t Network_SendUDP(int32_t id, const char* address, int32_t port, const uint8_t* bytes, int32_t size,
-                        bool framed);
+int32_t Network_SendUDP(int32_t id, const char* address, int32_t port, const uint8_t* bytes, int32_t size, bool framed);
 
 BUILTIN_ROUTINE(F_NetworkCreateSocket);
 BUILTIN_ROUTINE(F_NetworkCreateSocketExt);

@@ -106,7 +106,7 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
   if (g_pending.size() >= kRelyMaxPending) {
     const RelyPending& dropped = g_pending.front();
     g_Console.debug->Output("RELY: too many unacknowledged packets, dropping %u to %s:%d\n", dropped.sequence,
-                         dropped.address.c_str(), dropped.port);
+                            dropped.address.c_str(), dropped.port);
     g_pending.pop_front();
   }
   g_pending.push_back(std::move(record));
@@ -159,7 +159,7 @@ void Rely_Update() {
   g_pending.pop_front();
   if (++record.resends > kRelyMaxResends) {
     g_Console.debug->Output("RELY: no acknowledgement for packet %u from %s:%d, giving up\n", record.sequence,
-                         record.address.c_str(), record.port);
+                            record.address.c_str(), record.port);
     return;
   }
   SendRaw(record.socketId, record.address, record.port, record.datagram);

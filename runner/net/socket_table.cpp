@@ -172,8 +172,7 @@ void Network_PollServers() {
 
 int32_t Network_EventMapIndex() { return g_eventMap; }
 
-void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, const std::string& ip,
-                              bool connected) {
+void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, const std::string& ip, bool connected) {
   CDS_Map* map = ClearEventMap();
   map->AddText("type", connected ? 1.0 : 2.0, nullptr);
   map->AddText("id", serverId, nullptr);

@@ -39,8 +39,7 @@ void Network_Poll();
 void Network_PollServers();
 
 // ---- networking events ----
-void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, const std::string& ip,
-                              bool connected);
+void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, const std::string& ip, bool connected);
 void Network_PostDataEvent(int32_t id, int32_t buffer, int32_t size, const vxSocket* from);
 void Network_PostNonBlockingConnectEvent(int32_t id, bool succeeded, const vxSocket* socket);
 // The shared map of networking events (-1 before the first one).

@@ -463,7 +463,7 @@ int32_t vxSocket::ConnectStep() {
       g_Console.debug->Output("handshake wait1 peek %d\n", waiting);
       if (expired && waiting == 0) {
         g_Console.debug->Output("handshake wait1 time_expired %lld %lld\n", static_cast<long long>(handshakeStateTime),
-                             static_cast<long long>(now));
+                                static_cast<long long>(now));
         return 0;
       }
       if (!expired && waiting < kGreetingSize) {
@@ -502,8 +502,7 @@ int32_t vxSocket::ConnectStep() {
       // Anything else waits, but never past the connect time-out.
       return expired ? 0 : 1;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -561,7 +560,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
         }
         if (total > kMaxFrameSize) {
           g_Console.debug->Output("Packet of %llu bytes from %s refused (larger than %u)\n",
-                               static_cast<unsigned long long>(total), address.c_str(), kMaxFrameSize);
+                                  static_cast<unsigned long long>(total), address.c_str(), kMaxFrameSize);
         } else if (total > 0) {
           expected = static_cast<int32_t>(total);
         }
@@ -642,8 +641,7 @@ void vxSocket::HandleReceived(const uint8_t* bytes, int32_t size) {
       Net_ReadU32(payload + 4) == kPacketHeaderSize) {
     // The announced size never reaches past the bytes that arrived.
     uint32_t announced = Net_ReadU32(payload + 8);
-    payloadSize = static_cast<int32_t>(
-        std::min<uint64_t>(announced, static_cast<uint64_t>(size) - kPacketHeaderSize));
+    payloadSize = static_cast<int32_t>(std::min<uint64_t>(announced, static_cast<uint64_t>(size) - kPacketHeaderSize));
     payload += kPacketHeaderSize;
   }
   int32_t index = Buffer_Create(payloadSize, BUFFER_FIXED, 1);

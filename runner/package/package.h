@@ -82,8 +82,8 @@ enum OptionSwitch : int {
   kOptUnsetVariableIsError = 22,
   kOptSwitch23 = 23,
 };
-inline constexpr uint32_t kDefaultSwitches =
-    1u << 4 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13 | 1u << 14 | 1u << 16 | 1u << 18;
+inline constexpr uint32_t kDefaultSwitches = 1u << 4 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13 | 1u << 14 |
+                                             1u << 16 | 1u << 18;
 
 struct Constant {
   std::string name;
@@ -92,8 +92,8 @@ struct Constant {
 };
 
 struct Options {
-  bool fromPackage = false;   // false: defaults (no chunk, or a refused layout version)
-  bool oldLayout = false;     // the 36-word layout
+  bool fromPackage = false;  // false: defaults (no chunk, or a refused layout version)
+  bool oldLayout = false;    // the 36-word layout
   uint32_t switches = kDefaultSwitches;
   int32_t scale = 100;
   uint32_t windowColour = 0xFFFFFF;
@@ -198,7 +198,7 @@ inline uint32_t MaskRowBytes(int32_t width) { return (uint32_t(width) + 7) / 8; 
 struct Background {
   std::string name;
   bool transparent = false, smooth = false, preload = true;
-  int32_t texturePage = -1;  // texture-page entry index, -1 none
+  int32_t texturePage = -1;       // texture-page entry index, -1 none
   int32_t width = 0, height = 0;  // full size of the entry (0 x 0 without one)
   bool operator==(const Background&) const = default;
 };
@@ -226,7 +226,16 @@ struct Script {
 };
 
 // ---- SHDR -----------------------------------------------------------------
-enum ShaderText : int { kGlslEsVertex, kGlslEsFragment, kGlslVertex, kGlslFragment, kHlslVertex, kHlslFragment, kText7, kText8 };
+enum ShaderText : int {
+  kGlslEsVertex,
+  kGlslEsFragment,
+  kGlslVertex,
+  kGlslFragment,
+  kHlslVertex,
+  kHlslFragment,
+  kText7,
+  kText8
+};
 struct ShaderBlock {
   uint32_t offset = 0, size = 0;
   bool operator==(const ShaderBlock&) const = default;
@@ -253,8 +262,8 @@ struct Font {
   int32_t size = 0;
   bool bold = false, italic = false;
   uint16_t first = 32;
-  uint8_t charset = 0;      // 0: not given
-  int32_t antiAlias = -1;   // -1: not given
+  uint8_t charset = 0;     // 0: not given
+  int32_t antiAlias = -1;  // -1: not given
   uint32_t last = 127;
   int32_t texturePage = -1;
   float xScale = 1, yScale = 1;
@@ -278,7 +287,20 @@ struct Timeline {
 };
 
 // ---- OBJT -----------------------------------------------------------------
-enum EventType : int { kEvCreate, kEvDestroy, kEvAlarm, kEvStep, kEvCollision, kEvKeyboard, kEvMouse, kEvOther, kEvDraw, kEvKeyPress, kEvKeyRelease, kEvUnused };
+enum EventType : int {
+  kEvCreate,
+  kEvDestroy,
+  kEvAlarm,
+  kEvStep,
+  kEvCollision,
+  kEvKeyboard,
+  kEvMouse,
+  kEvOther,
+  kEvDraw,
+  kEvKeyPress,
+  kEvKeyRelease,
+  kEvUnused
+};
 struct Event {
   uint32_t subtype = 0;
   int32_t codeIndex = -1;
@@ -333,10 +355,10 @@ struct TileDef {  // 48 bytes in the package
   bool operator==(const TileDef&) const = default;
 };
 struct RoomLayer {
-  uint32_t id = 0, type = 0;  // 1 background, 2 instances, 3 tiles
-  int32_t order = 0;          // depth is (order + 1) * 100
-  RoomBackground background;  // type 1
-  uint32_t colour = 0xFFFFFFFF;  // type 1
+  uint32_t id = 0, type = 0;         // 1 background, 2 instances, 3 tiles
+  int32_t order = 0;                 // depth is (order + 1) * 100
+  RoomBackground background;         // type 1
+  uint32_t colour = 0xFFFFFFFF;      // type 1
   std::vector<int32_t> instanceIds;  // type 2
   std::vector<TileDef> tiles;        // type 3
   bool operator==(const RoomLayer&) const = default;

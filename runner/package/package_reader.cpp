@@ -336,7 +336,8 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
       }
       return s;
     }
-    if (s.width < 0 || s.height < 0) r.Fail("negative size " + std::to_string(s.width) + "x" + std::to_string(s.height));
+    if (s.width < 0 || s.height < 0)
+      r.Fail("negative size " + std::to_string(s.width) + "x" + std::to_string(s.height));
     uint32_t n = r.CountOf(at + 56, at + 60, 4, "frame");
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t page = r.U32(at + 60 + 4ull * i);
@@ -417,9 +418,8 @@ Slots<Sound> ReadSounds(Reader& r, const ChunkRef& c) {
 }
 
 Slots<AudioGroup> ReadAudioGroups(Reader& r, const ChunkRef& c) {
-  return ReadSlots<AudioGroup>(r, c, "group", [&](uint32_t at, RecordContext&) {
-    return AudioGroup{r.String(r.U32(at))};
-  });
+  return ReadSlots<AudioGroup>(r, c, "group",
+                               [&](uint32_t at, RecordContext&) { return AudioGroup{r.String(r.U32(at))}; });
 }
 
 // ---- SHDR ------------------------------------------------------------------
@@ -470,8 +470,8 @@ Slots<Font> ReadFonts(Reader& r, const ChunkRef& c, CodePage& codePage) {
     for (uint32_t g : r.NestedList(at + 40, "glyph")) {
       if (!g) r.Fail("glyph " + std::to_string(f.glyphs.size()) + " has no record");
       r.Need(g, kGlyphSize, "glyph");
-      f.glyphs.push_back({r.U16(g), r.I16(g + 2), r.I16(g + 4), r.I16(g + 6), r.I16(g + 8), r.I16(g + 10),
-                          r.I16(g + 12)});
+      f.glyphs.push_back(
+          {r.U16(g), r.I16(g + 2), r.I16(g + 4), r.I16(g + 6), r.I16(g + 8), r.I16(g + 10), r.I16(g + 12)});
     }
     return f;
   });
@@ -544,8 +544,7 @@ Slots<Object> ReadObjects(Reader& r, const ChunkRef& c, uint8_t format) {
       for (uint32_t i = 0; i < n; ++i, p += 8) ph.points.push_back({r.F32(p), r.F32(p + 4)});
     }
     std::vector<uint32_t> types = r.NestedList(p, "event type");
-    if (types.size() > size_t(kEventTypes))
-      r.Fail(std::to_string(types.size()) + " event types (at most 12)");
+    if (types.size() > size_t(kEventTypes)) r.Fail(std::to_string(types.size()) + " event types (at most 12)");
     for (size_t type = 0; type < types.size(); ++type) {
       if (!types[type]) continue;
       for (uint32_t ev : r.NestedList(types[type], "event")) {
@@ -756,18 +755,16 @@ void ResolvePageReferences(Reader& r, Game& g, const std::vector<uint32_t>& entr
 }
 
 bool Known(uint32_t tag) {
-  static const uint32_t kTags[] = {
-      MakeTag("GEN8"), MakeTag("GEN7"), MakeTag("GENL"), MakeTag("OPTN"), MakeTag("EXTN"), MakeTag("SOND"),
-      MakeTag("AGRP"), MakeTag("SPRT"), MakeTag("BGND"), MakeTag("PATH"), MakeTag("SCPT"), MakeTag("FONT"),
-      MakeTag("OBJT"), MakeTag("ROOM"), MakeTag("SHDR"), MakeTag("TMLN"), MakeTag("TPAG"), MakeTag("TXTR"),
-      MakeTag("AUDO"), MakeTag("CODE"), MakeTag("FUNC"), MakeTag("VARI"), MakeTag("STRG"), MakeTag("DAFL"),
-      MakeTag("STAT"), MakeTag("HELP")};
+  static const uint32_t kTags[] = {MakeTag("GEN8"), MakeTag("GEN7"), MakeTag("GENL"), MakeTag("OPTN"), MakeTag("EXTN"),
+                                   MakeTag("SOND"), MakeTag("AGRP"), MakeTag("SPRT"), MakeTag("BGND"), MakeTag("PATH"),
+                                   MakeTag("SCPT"), MakeTag("FONT"), MakeTag("OBJT"), MakeTag("ROOM"), MakeTag("SHDR"),
+                                   MakeTag("TMLN"), MakeTag("TPAG"), MakeTag("TXTR"), MakeTag("AUDO"), MakeTag("CODE"),
+                                   MakeTag("FUNC"), MakeTag("VARI"), MakeTag("STRG"), MakeTag("DAFL"), MakeTag("STAT"),
+                                   MakeTag("HELP")};
   return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
-bool IsHeaderTag(uint32_t tag) {
-  return tag == MakeTag("GEN8") || tag == MakeTag("GEN7") || tag == MakeTag("GENL");
-}
+bool IsHeaderTag(uint32_t tag) { return tag == MakeTag("GEN8") || tag == MakeTag("GEN7") || tag == MakeTag("GENL"); }
 
 // Checks the container and lists its chunks (the header pass's walk).
 std::vector<ChunkRef> WalkContainer(Reader& r) {
@@ -1020,7 +1017,8 @@ DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data) {
       if (r.Size() - at < 8) r.Fail("chunk header at offset " + std::to_string(at) + " runs past the end of the file");
       const ChunkRef c{r.U32(at), uint32_t(at + 8), r.U32(at + 4)};
       r.chunk = TagName(c.tag);
-      if (c.length > r.Size() - c.body) r.Fail("body of " + std::to_string(c.length) + " bytes runs past the end of the file");
+      if (c.length > r.Size() - c.body)
+        r.Fail("body of " + std::to_string(c.length) + " bytes runs past the end of the file");
       g_Console.debug->Output("Process Chunk: %s   %d\n", r.chunk.c_str(), int(c.length));
       DebugTable* table = c.tag == MakeTag("DBGI")   ? &info.lines
                           : c.tag == MakeTag("INST") ? &info.instances

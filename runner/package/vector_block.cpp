@@ -6,7 +6,7 @@
 namespace package {
 namespace {
 
-constexpr size_t kMaxSubshapePoints = 65536;           // indices are 16-bit
+constexpr size_t kMaxSubshapePoints = 65536;  // indices are 16-bit
 constexpr int64_t kMaxMaskSide = 16384;
 constexpr int64_t kMaxMaskBytesTotal = int64_t{1} << 27;  // all unpacked masks together
 
@@ -144,8 +144,7 @@ VectorSubshape ReadSubshape(WordReader& r, uint32_t version, size_t fills, size_
   uint64_t total = 0;
   for (int i = 0; i < 9; ++i) total += uint64_t{c[i]} * kWords[i];
   if (total > r.WordsLeft()) throw Fault{"subshape arrays run past the end of the block"};
-  if (c[0] > kMaxSubshapePoints || c[3] > kMaxSubshapePoints)
-    throw Fault{"a subshape has more than 65536 points"};
+  if (c[0] > kMaxSubshapePoints || c[3] > kMaxSubshapePoints) throw Fault{"a subshape has more than 65536 points"};
   if (c[6] != 0 && c[6] != c[0]) throw Fault{"fill fringe offsets do not match the subshape's points"};
   if (c[8] != 0 && c[8] != c[3]) throw Fault{"line fringe offsets do not match the subshape's line points"};
   r.Floats(s.points, size_t{c[0]} * 2, "subshape points");
@@ -215,8 +214,7 @@ void ReadTimeline(WordReader& r, VectorBlock& out) {
       in.drawFlag = r.I32("a shape instance");
       in.item = r.I32("a shape instance");
       if (in.item < 0 || static_cast<size_t>(in.item) >= out.items.size())
-        throw Fault{"shape instance names item " + std::to_string(in.item) + " of " +
-                    std::to_string(out.items.size())};
+        throw Fault{"shape instance names item " + std::to_string(in.item) + " of " + std::to_string(out.items.size())};
       in.depth = r.I32("a shape instance");
       in.clipDepth = r.I32("a shape instance");
       for (int32_t& m : in.multiply) m = r.I32("a shape instance");

@@ -35,27 +35,27 @@ struct VectorStop {
 };
 
 struct VectorFill {
-  int32_t type = 0;  // VectorFillType; anything else is an absent fill
-  uint32_t colour = 0;                  // solid
-  int32_t gradientKind = 0;             // gradient
-  std::vector<VectorStop> stops;        // gradient
-  int32_t bitmapKind = 0;               // bitmap fill: 0 and 2 repeat, others clamp
-  int32_t bitmapId = 0;                 // bitmap fill: the id as stored
-  int32_t bitmapItem = -1;              // bitmap fill: index of the earlier bitmap item with that id, -1 none
-  VectorMatrix matrix{};                // gradient or bitmap matrix
-  int32_t texture = -1;                 // baked gradient texture (kept by the sprite that loads the block)
+  int32_t type = 0;               // VectorFillType; anything else is an absent fill
+  uint32_t colour = 0;            // solid
+  int32_t gradientKind = 0;       // gradient
+  std::vector<VectorStop> stops;  // gradient
+  int32_t bitmapKind = 0;         // bitmap fill: 0 and 2 repeat, others clamp
+  int32_t bitmapId = 0;           // bitmap fill: the id as stored
+  int32_t bitmapItem = -1;        // bitmap fill: index of the earlier bitmap item with that id, -1 none
+  VectorMatrix matrix{};          // gradient or bitmap matrix
+  int32_t texture = -1;           // baked gradient texture (kept by the sprite that loads the block)
 };
 
 struct VectorSubshape {
   int32_t unused = 0;
-  int32_t fill = -1, line = -1;  // into the group's fills and line colours, -1 none
-  std::vector<float> points;          // x, y pairs
-  std::vector<uint16_t> pairs;        // index pairs, not used in drawing
-  std::vector<uint16_t> triangles;    // three indices into points each
-  std::vector<float> linePoints;      // x, y pairs
+  int32_t fill = -1, line = -1;     // into the group's fills and line colours, -1 none
+  std::vector<float> points;        // x, y pairs
+  std::vector<uint16_t> pairs;      // index pairs, not used in drawing
+  std::vector<uint16_t> triangles;  // three indices into points each
+  std::vector<float> linePoints;    // x, y pairs
   std::vector<uint16_t> lineTriangles;
-  std::vector<uint16_t> fillEdges;    // fringe edges: two indices into points
-  std::vector<float> fillOffsets;     // one x, y offset per point (or none)
+  std::vector<uint16_t> fillEdges;  // fringe edges: two indices into points
+  std::vector<float> fillOffsets;   // one x, y offset per point (or none)
   std::vector<uint16_t> lineEdges;
   std::vector<float> lineOffsets;
 };
@@ -69,12 +69,12 @@ struct VectorStyleGroup {
 struct VectorItem {
   int32_t type = 0;
   int32_t id = 0;
-  std::array<float, 4> bounds{};        // shape, as stored
-  std::vector<VectorStyleGroup> groups; // shape
-  int32_t imageKind = 0;                // bitmap
-  int32_t width = 0, height = 0;        // bitmap, as stored (the decoded size wins)
+  std::array<float, 4> bounds{};         // shape, as stored
+  std::vector<VectorStyleGroup> groups;  // shape
+  int32_t imageKind = 0;                 // bitmap
+  int32_t width = 0, height = 0;         // bitmap, as stored (the decoded size wins)
   std::vector<uint8_t> blockA, blockB, blockC;
-  int32_t texture = -1;                 // bitmap texture (kept by the sprite that loads the block)
+  int32_t texture = -1;  // bitmap texture (kept by the sprite that loads the block)
   int32_t textureWidth = 0, textureHeight = 0;
 };
 

@@ -15,14 +15,10 @@ inline double Arg(const RValue* args, int i) {
   const RValue& v = args[i];
   switch (v.Kind()) {
     case KIND_REAL:
-    case KIND_BOOL:
-      return v.real;
-    case KIND_INT32:
-      return v.v32;
-    case KIND_INT64:
-      return static_cast<double>(v.v64);
-    default:
-      return 0;
+    case KIND_BOOL: return v.real;
+    case KIND_INT32: return v.v32;
+    case KIND_INT64: return static_cast<double>(v.v64);
+    default: return 0;
   }
 }
 

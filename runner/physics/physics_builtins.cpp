@@ -452,16 +452,16 @@ void F_joint_weld_create(RValue* result, CInstance* self, CInstance* other, int,
   SetResult(result, -1);
   JointBodies j;
   if (!JointBodiesOrReport(args, self, other, kPulleyNoBody, &j)) return;
-  SetResult(result, j.world->CreateWeldJoint(j.a, j.b, Point(args, 2, j.world->scale), -Radians(args, 4),
-                                             ArgF(args, 5), ArgF(args, 6), ArgJointOn(args, 7)));
+  SetResult(result, j.world->CreateWeldJoint(j.a, j.b, Point(args, 2, j.world->scale), -Radians(args, 4), ArgF(args, 5),
+                                             ArgF(args, 6), ArgJointOn(args, 7)));
 }
 
 void F_joint_friction_create(RValue* result, CInstance* self, CInstance* other, int, RValue* args) {
   SetResult(result, -1);
   JointBodies j;
   if (!JointBodiesOrReport(args, self, other, kPulleyNoBody, &j)) return;
-  SetResult(result, j.world->CreateFrictionJoint(j.a, j.b, Point(args, 2, j.world->scale), ArgF(args, 4),
-                                                 ArgF(args, 5), ArgJointOn(args, 6)));
+  SetResult(result, j.world->CreateFrictionJoint(j.a, j.b, Point(args, 2, j.world->scale), ArgF(args, 4), ArgF(args, 5),
+                                                 ArgJointOn(args, 6)));
 }
 
 void F_joint_gear_create(RValue* result, CInstance* self, CInstance* other, int, RValue* args) {
@@ -500,8 +500,8 @@ const BuiltinEntry kPhysicsGroup[] = {
     Bind<+[](Fixture<> f) { f->kinematic = true; }>("physics_fixture_set_kinematic", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, bool on) { f.awake = on; }, On>>("physics_fixture_set_awake", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.density = v; }, Float>>("physics_fixture_set_density", true),
-    Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.restitution = v; }, Float>>(
-        "physics_fixture_set_restitution", true),
+    Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.restitution = v; }, Float>>("physics_fixture_set_restitution",
+                                                                                    true),
     Bind<FixtureSet<[](CPhysicsFixture& f, float v) { f.friction = v; }, Float>>("physics_fixture_set_friction", true),
     Bind<FixtureSet<[](CPhysicsFixture& f, int32_t group) { f.filter.group = static_cast<int16_t>(group); }, Int>>(
         "physics_fixture_set_collision_group", true),

@@ -16,7 +16,9 @@ void Ellipse(double x1, double y1, double x2, double y2, bool outline) {
 }
 }  // namespace
 
-uint32_t PhysicsDraw_Colour(const b2Color& c) { return Component(c.r) + Component(c.g) * 256u + Component(c.b) * 65536u; }
+uint32_t PhysicsDraw_Colour(const b2Color& c) {
+  return Component(c.r) + Component(c.g) * 256u + Component(c.b) * 65536u;
+}
 
 uint32_t PhysicsDraw_LibraryFlags(uint32_t scriptFlags) {
   uint32_t flags = 0;
@@ -104,8 +106,8 @@ void PhysicsObject_DrawDebug(const CPhysicsObject* object, float inv) {
       for (int32 i = 0; i < n; ++i) {
         const b2Vec2& a = polygon->m_vertices[i];
         const b2Vec2& b = polygon->m_vertices[(i + 1) % n];
-        Line((a.x * c - a.y * s + bp.x) * inv, (a.x * s + a.y * c + bp.y) * inv,
-                       (b.x * c - b.y * s + bp.x) * inv, (b.x * s + b.y * c + bp.y) * inv);
+        Line((a.x * c - a.y * s + bp.x) * inv, (a.x * s + a.y * c + bp.y) * inv, (b.x * c - b.y * s + bp.x) * inv,
+             (b.x * s + b.y * c + bp.y) * inv);
       }
     }
   }
@@ -122,12 +124,8 @@ void PhysicsObject_DrawDebug(const CPhysicsObject* object, float inv) {
         Line(ax - 2, ay + 2, ax + 2, ay - 2);
         break;
       }
-      case kJointPrismatic:
-        Line(a.x * inv, a.y * inv, bp.x * inv, bp.y * inv);
-        break;
-      case kJointDistance:
-        Line(a.x * inv, a.y * inv, b.x * inv, b.y * inv);
-        break;
+      case kJointPrismatic: Line(a.x * inv, a.y * inv, bp.x * inv, bp.y * inv); break;
+      case kJointDistance: Line(a.x * inv, a.y * inv, b.x * inv, b.y * inv); break;
       case kJointPulley: {
         const auto* p = static_cast<const b2PulleyJoint*>(j);
         const b2Vec2 ga = p->GetGroundAnchorA(), gb = p->GetGroundAnchorB();
@@ -139,8 +137,7 @@ void PhysicsObject_DrawDebug(const CPhysicsObject* object, float inv) {
         Line(ga.x * inv, ga.y * inv, gb.x * inv, gb.y * inv);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -5,8 +5,8 @@
 #include "runner/core/id_pool.h"
 #include "runner/physics/physics_world.h"
 
-bool PhysicsFilter_ShouldCollide(uint32_t categoryA, uint32_t maskA, int16_t groupA, uint32_t categoryB,
-                                 uint32_t maskB, int16_t groupB) {
+bool PhysicsFilter_ShouldCollide(uint32_t categoryA, uint32_t maskA, int16_t groupA, uint32_t categoryB, uint32_t maskB,
+                                 int16_t groupB) {
   if (groupA == groupB && groupA != 0) return groupA > 0;
   return (maskA & categoryB) != 0 && (maskB & categoryA) != 0;
 }
@@ -138,8 +138,7 @@ bool CPhysicsFixture::ValidatePolygon() const {
 
 std::unique_ptr<b2Shape> CPhysicsFixture::BuildShape(const char* objectName) const {
   switch (kind_) {
-    case FixtureShapeKind::kNone:
-      break;
+    case FixtureShapeKind::kNone: break;
     case FixtureShapeKind::kCircle: {
       auto circle = std::make_unique<b2CircleShape>();
       circle->m_radius = radius_;

@@ -29,8 +29,8 @@ inline uint32_t PhysicsFilter_Mask(const b2Fixture* f) {
 }
 // The collision rule: a shared non-zero group decides by its sign; otherwise
 // each mask must hold a bit of the other's category.
-bool PhysicsFilter_ShouldCollide(uint32_t categoryA, uint32_t maskA, int16_t groupA, uint32_t categoryB,
-                                 uint32_t maskB, int16_t groupB);
+bool PhysicsFilter_ShouldCollide(uint32_t categoryA, uint32_t maskA, int16_t groupA, uint32_t categoryB, uint32_t maskB,
+                                 int16_t groupB);
 
 enum class FixtureShapeKind { kNone, kCircle, kBox, kEdge, kPolygon, kChain };
 

@@ -28,7 +28,8 @@ void SetDistanceLength(b2DistanceJoint* j, float length, bool spring) {
 void ApplyLinearSpring(CPhysicsJoint* r) {
   float stiffness = 0, damping = 0;
   b2Joint* j = r->joint;
-  if (r->frequency > 0) b2LinearStiffness(stiffness, damping, r->frequency, r->dampingRatio, j->GetBodyA(), j->GetBodyB());
+  if (r->frequency > 0)
+    b2LinearStiffness(stiffness, damping, r->frequency, r->dampingRatio, j->GetBodyA(), j->GetBodyB());
   if (r->kind == kJointDistance) {
     auto* d = static_cast<b2DistanceJoint*>(j);
     d->SetStiffness(stiffness);
@@ -44,7 +45,8 @@ void ApplyLinearSpring(CPhysicsJoint* r) {
 void ApplyAngularSpring(CPhysicsJoint* r) {
   float stiffness = 0, damping = 0;
   b2Joint* j = r->joint;
-  if (r->frequency > 0) b2AngularStiffness(stiffness, damping, r->frequency, r->dampingRatio, j->GetBodyA(), j->GetBodyB());
+  if (r->frequency > 0)
+    b2AngularStiffness(stiffness, damping, r->frequency, r->dampingRatio, j->GetBodyA(), j->GetBodyB());
   auto* w = static_cast<b2WeldJoint*>(j);
   w->SetStiffness(stiffness);
   w->SetDamping(damping);
@@ -179,8 +181,7 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2V
 
 int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, const RevoluteJointParams& p) {
   if (!CheckJointBodies(a, b)) return -1;
-  if (!Finite(p.anchor) || !Finite(p.lower) || !Finite(p.upper) || !Finite(p.maxMotorTorque) ||
-      !Finite(p.motorSpeed)) {
+  if (!Finite(p.anchor) || !Finite(p.lower) || !Finite(p.upper) || !Finite(p.maxMotorTorque) || !Finite(p.motorSpeed)) {
     Physics_Error(false, "The joint values must be finite numbers");
     return -1;
   }
@@ -348,8 +349,7 @@ void CPhysicsJoint::EnableMotor(bool on) {
       joint->GetBodyB()->SetAwake(true);
       static_cast<b2WheelJoint*>(joint)->EnableMotor(on);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -413,8 +413,7 @@ double CPhysicsJoint::GetValue(int32_t code) const {
         default: return 0;
       }
     }
-    case kJointRope:
-      return code == 22 ? static_cast<b2DistanceJoint*>(joint)->GetMaxLength() / s : 0;
+    case kJointRope: return code == 22 ? static_cast<b2DistanceJoint*>(joint)->GetMaxLength() / s : 0;
     case kJointPulley: {
       auto* j = static_cast<b2PulleyJoint*>(joint);
       if (code == 15) return j->GetLengthA() / s;
@@ -432,8 +431,7 @@ double CPhysicsJoint::GetValue(int32_t code) const {
       if (code == 24) return j->GetMaxForce();
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -526,7 +524,6 @@ void CPhysicsJoint::SetValue(int32_t code, double value) {
       if (code == 24) j->SetMaxForce(v);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }

@@ -80,8 +80,8 @@ void ParticleDraw(Flags flags, Int blend, Int sprite, Int subimage) {
   w->DrawParticles(flags, blend, frame);
 }
 
-void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xscale, Real yscale, Real angle,
-                     Int colour, Real alpha) {
+void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xscale, Real yscale, Real angle, Int colour,
+                     Real alpha) {
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
@@ -182,7 +182,8 @@ const BuiltinEntry kParticleGroup[] = {
       if (CPhysicsWorld* w = WorldFor("physics_particle_delete")) w->DeleteParticle(index);
     }>("physics_particle_delete", true),
     Bind<+[](Real x, Real y, Real radius) {
-      if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_circle")) w->DeleteParticlesInCircle(x, y, radius);
+      if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_circle"))
+        w->DeleteParticlesInCircle(x, y, radius);
     }>("physics_particle_delete_region_circle"),
     Bind<+[](Real x, Real y, Real halfWidth, Real halfHeight) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_box")) {
@@ -215,8 +216,9 @@ const BuiltinEntry kParticleGroup[] = {
     Bind<+[](Real x, Real y, Unread<1>) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_group_add_point")) w->AddGroupShapePoint(x, y);
     }>("physics_particle_group_add_point", true),
-    Bind<+[] { return WorldValue<[](CPhysicsWorld& w) { return w.EndParticleGroup(); }>("physics_particle_group_end"); }>(
-        "physics_particle_group_end", true),
+    Bind<+[] {
+      return WorldValue<[](CPhysicsWorld& w) { return w.EndParticleGroup(); }>("physics_particle_group_end");
+    }>("physics_particle_group_end", true),
     BindWhen<+[](Group<> to, Group<> from) { Physics_CurrentWorld()->JoinParticleGroups(to.id, from.id); },
              HasWorld<kGroupJoin, false>>("physics_particle_group_join", true),
     BindWhen<+[](Group<> group) { Physics_CurrentWorld()->DeleteParticleGroup(group.id); },

@@ -11,13 +11,34 @@
 
 namespace {
 constexpr const char* kNames[] = {
-    "phy_rotation",          "phy_position_x",         "phy_position_y",         "phy_angular_velocity",
-    "phy_linear_velocity_x", "phy_linear_velocity_y",  "phy_speed_x",            "phy_speed_y",
-    "phy_angular_damping",   "phy_linear_damping",     "phy_bullet",             "phy_fixed_rotation",
-    "phy_active",            "phy_mass",               "phy_inertia",            "phy_com_x",
-    "phy_com_y",             "phy_speed",              "phy_dynamic",            "phy_kinematic",
-    "phy_sleeping",          "phy_position_xprevious", "phy_position_yprevious", "phy_collision_points",
-    "phy_collision_x",       "phy_collision_y",        "phy_col_normal_x",       "phy_col_normal_y",
+    "phy_rotation",
+    "phy_position_x",
+    "phy_position_y",
+    "phy_angular_velocity",
+    "phy_linear_velocity_x",
+    "phy_linear_velocity_y",
+    "phy_speed_x",
+    "phy_speed_y",
+    "phy_angular_damping",
+    "phy_linear_damping",
+    "phy_bullet",
+    "phy_fixed_rotation",
+    "phy_active",
+    "phy_mass",
+    "phy_inertia",
+    "phy_com_x",
+    "phy_com_y",
+    "phy_speed",
+    "phy_dynamic",
+    "phy_kinematic",
+    "phy_sleeping",
+    "phy_position_xprevious",
+    "phy_position_yprevious",
+    "phy_collision_points",
+    "phy_collision_x",
+    "phy_collision_y",
+    "phy_col_normal_x",
+    "phy_col_normal_y",
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(PhysicsVar::kCount));
 
@@ -42,9 +63,7 @@ bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, do
   CPhysicsWorld* w = Physics_CurrentWorld();
   if (!w || !instance) return false;
   switch (var) {
-    case PhysicsVar::kCollisionPoints:
-      *out = w->GetCollisionPointCount(instance);
-      return true;
+    case PhysicsVar::kCollisionPoints: *out = w->GetCollisionPointCount(instance); return true;
     case PhysicsVar::kCollisionX:
     case PhysicsVar::kCollisionY: {
       double x, y;
@@ -59,8 +78,7 @@ bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, do
       *out = var == PhysicsVar::kColNormalX ? x : y;
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   const CPhysicsObject* o = Physics_ObjectOf(instance);
   if (!o) return false;
@@ -150,16 +168,9 @@ bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value) {
       if (var == PhysicsVar::kAngularDamping) b->SetAngularDamping(static_cast<float>(value));
       else b->SetLinearDamping(static_cast<float>(value));
       return true;
-    case PhysicsVar::kBullet:
-      b->SetBullet(value > 0.5);
-      return true;
-    case PhysicsVar::kFixedRotation:
-      b->SetFixedRotation(value > 0.5);
-      return true;
-    case PhysicsVar::kActive:
-      b->SetEnabled(value > 0.5);
-      return true;
-    default:
-      return false;
+    case PhysicsVar::kBullet: b->SetBullet(value > 0.5); return true;
+    case PhysicsVar::kFixedRotation: b->SetFixedRotation(value > 0.5); return true;
+    case PhysicsVar::kActive: b->SetEnabled(value > 0.5); return true;
+    default: return false;
   }
 }

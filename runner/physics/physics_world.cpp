@@ -577,8 +577,7 @@ void Physics_CreateBodyForInstance(CInstance* instance) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   def->linearDamping = settings.linearDamping;
   def->angularDamping = settings.angularDamping;

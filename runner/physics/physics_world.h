@@ -33,11 +33,11 @@ void Physics_SetObjectOf(CInstance* instance, CPhysicsObject* object);
 // One frame of a sprite as particles are drawn with it.
 struct ParticleSpriteFrame {
   int32_t texture = -1;
-  float xOrigin = 0, yOrigin = 0;                         // the sprite's origin
-  float targetX = 0, targetY = 0;                         // frame placement inside the sprite
+  float xOrigin = 0, yOrigin = 0;  // the sprite's origin
+  float targetX = 0, targetY = 0;  // frame placement inside the sprite
   float targetWidth = 0, targetHeight = 0;
-  float x = 0, y = 0, width = 0, height = 0;              // frame rectangle on its texture page
-  float texelWidth = 0, texelHeight = 0;                  // 1 / texture size
+  float x = 0, y = 0, width = 0, height = 0;  // frame rectangle on its texture page
+  float texelWidth = 0, texelHeight = 0;      // 1 / texture size
 };
 // A frame of a bitmap sprite whose page texture exists: its placement in
 // the sprite, its rectangle on the page and the page's texel size; false
@@ -316,8 +316,8 @@ class CPhysicsWorld {
   void DetachInstanceBodies();
   const PhysicsContactRecord* ContactFor(const CInstance* instance) const;
 
-  void DrawParticleQuads(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, bool ext,
-                         double xscale, double yscale, double angle, uint32_t colour) const;
+  void DrawParticleQuads(uint32_t typeMask, int32_t category, const ParticleSpriteFrame& frame, bool ext, double xscale,
+                         double yscale, double angle, uint32_t colour) const;
 
   PhysicsContactStack contacts_;
   PhysicsContactRecord* currentContact_ = nullptr;

@@ -102,9 +102,9 @@ void CPhysicsWorld::SetParticleCategoryFlags(int32_t category, uint32_t flags) {
   }
 }
 
-void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, double x, double y, double angle,
-                                       double vx, double vy, double angularVelocity, int32_t colour, double alpha,
-                                       double strength, int32_t category) {
+void CPhysicsWorld::BeginParticleGroup(uint32_t flags, uint32_t groupFlags, double x, double y, double angle, double vx,
+                                       double vy, double angularVelocity, int32_t colour, double alpha, double strength,
+                                       int32_t category) {
   ParticleGroupDef& d = pendingGroup_;
   d.flags = flags;
   d.groupFlags = groupFlags;

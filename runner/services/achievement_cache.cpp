@@ -108,7 +108,7 @@ void AchievementCache_Load() {
   }
   if (pos != bytes.size()) {
     g_Console.debug->Output("Achievement cache %s: damaged record at byte %zu dropped\n",
-                         AchievementCache_FileName().c_str(), pos);
+                            AchievementCache_FileName().c_str(), pos);
   }
 }
 
@@ -135,8 +135,7 @@ void AchievementCache_Update() {
       }
       break;
     }
-    case 1:
-      break;
+    case 1: break;
     case 2:
       if (g_haveCurrent) Remove(g_current);
       g_haveCurrent = false;

@@ -148,9 +148,7 @@ BUILTIN_ROUTINE(F_VirtualKeyHide) {
 }
 
 BUILTIN_ROUTINE(F_DeviceMouseCheckButton) { CheckButton<ButtonState::Held>(result, self, other, argc, args); }
-BUILTIN_ROUTINE(F_DeviceMouseCheckButtonPressed) {
-  CheckButton<ButtonState::Pressed>(result, self, other, argc, args);
-}
+BUILTIN_ROUTINE(F_DeviceMouseCheckButtonPressed) { CheckButton<ButtonState::Pressed>(result, self, other, argc, args); }
 BUILTIN_ROUTINE(F_DeviceMouseCheckButtonReleased) {
   CheckButton<ButtonState::Released>(result, self, other, argc, args);
 }
@@ -189,7 +187,8 @@ BUILTIN_ROUTINE(F_DisplaySetGuiMaximise) {
   g_DrawProcess.guiMaximise = true;
   g_DrawProcess.guiScaleX = g_DrawProcess.guiScaleY = 1.0f;
   g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
-  float* targets[] = {&g_DrawProcess.guiScaleX, &g_DrawProcess.guiScaleY, &g_DrawProcess.guiOffsetX, &g_DrawProcess.guiOffsetY};
+  float* targets[] = {&g_DrawProcess.guiScaleX, &g_DrawProcess.guiScaleY, &g_DrawProcess.guiOffsetX,
+                      &g_DrawProcess.guiOffsetY};
   for (int i = 0; i < argc && i < 4; ++i) *targets[i] = VXGetFloat(args, i);
   GuiMappingChanged();
 }

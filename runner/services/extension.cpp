@@ -105,9 +105,9 @@ bool RunFileFunctions(bool init) {
       }
       const CExtensionFunction* f = p->FindFunction(name);
       if (!f) {
-        const std::string text =
-            std::string(init ? "Could not locate initialization function " : "Could not locate finalization function ") +
-            name;
+        const std::string text = std::string(init ? "Could not locate initialization function "
+                                                  : "Could not locate finalization function ") +
+                                 name;
         Error_Show(text.substr(0, 1023).c_str(), true);
         return false;
       }
@@ -182,7 +182,8 @@ bool Extension_Prepare() {
       const uint32_t resultKind = f.GetReturnType() == kExtensionTypeText ? kExternalText : kExternalReal;
       const std::string path = gameFolder + (file.GetFilename() ? file.GetFilename() : "");
       const int32_t callType = f.GetKind() == 12 ? 0 : 1;
-      slot.externalId = External_Define(path.c_str(), f.GetExternalName(), callType, f.GetArgCount(), kinds, resultKind);
+      slot.externalId = External_Define(path.c_str(), f.GetExternalName(), callType, f.GetArgCount(), kinds,
+                                        resultKind);
       slot.callType = CallType::Library;
     } else if (file.GetKind() == kExtensionFileScripts) {
       f.SetExtra(nullptr);

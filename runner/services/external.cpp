@@ -15,9 +15,9 @@
 namespace {
 
 struct ExternalFunction {
-  std::string path;         // the resolved path the library was loaded from
-  void* module = nullptr;   // null once the library was freed
-  std::string name;         // the exported name asked for
+  std::string path;        // the resolved path the library was loaded from
+  void* module = nullptr;  // null once the library was freed
+  std::string name;        // the exported name asked for
   void* entry = nullptr;
   int32_t argc = 0;
   uint32_t kinds[kExternalMaxArguments] = {};
@@ -107,7 +107,7 @@ int32_t External_Define(const char* dll, const char* name, int32_t /*callType*/,
   const std::string path = External_ResolveLibrary(dll);
   if (path.empty()) {
     g_Console.output->Output("External library %s refused: libraries load only from the game's folder\n",
-                          dll ? dll : "");
+                             dll ? dll : "");
     return -1;
   }
 
@@ -165,9 +165,8 @@ void External_Call(int32_t index, int32_t argc, const RValue* args, RValue* resu
   }
   const bool textResult = f.resultKind == kExternalText;
   if (textResult) {
-    const char* text = argc <= kExternalMaxTextArguments
-                           ? External_CallMixedText(f.entry, argc, textMask, reals, texts)
-                           : External_CallRealsText(f.entry, argc, reals);
+    const char* text = argc <= kExternalMaxTextArguments ? External_CallMixedText(f.entry, argc, textMask, reals, texts)
+                                                         : External_CallRealsText(f.entry, argc, reals);
     RValue_SetString(result, text ? text : "");
   } else {
     result->real = argc <= kExternalMaxTextArguments ? External_CallMixedReal(f.entry, argc, textMask, reals, texts)
@@ -194,7 +193,8 @@ int32_t External_Count() { return static_cast<int32_t>(g_functions.size()); }
 void External_Clear() {
   std::vector<void*> modules;
   for (const auto& f : g_functions) {
-    if (f->module && std::find(modules.begin(), modules.end(), f->module) == modules.end()) modules.push_back(f->module);
+    if (f->module && std::find(modules.begin(), modules.end(), f->module) == modules.end())
+      modules.push_back(f->module);
   }
   g_functions.clear();
   for (void* m : modules) platform::CloseLibrary(m);

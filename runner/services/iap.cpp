@@ -78,7 +78,8 @@ void RunOneDeferred() {
   if (g_deferred.empty()) return;
   std::unique_ptr<CDS_Map> request = std::move(g_deferred.front());
   g_deferred.pop_front();
-  g_Console.output->Output("BILLING: Executing deferred request=%d\n", static_cast<int32_t>(RealIn(request.get(), "type", -1)));
+  g_Console.output->Output("BILLING: Executing deferred request=%d\n",
+                           static_cast<int32_t>(RealIn(request.get(), "type", -1)));
   IAP_ExecuteRequest(std::move(request));
 }
 void Available() {
@@ -268,8 +269,7 @@ void IAP_SubmitRequest(std::unique_ptr<CDS_Map> request, bool activate) {
       if (!activate) return IAP_ExecuteRequest(std::move(request));
       g_Console.output->Output("BILLING: Activate request ignored; Store has already loaded\n");
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -300,9 +300,7 @@ void IAP_ExecuteRequest(std::unique_ptr<CDS_Map> request) {
       g_status = kIapRestoring;
       IAP_StoreRestore();
       break;
-    default:
-      g_status = kIapAvailable;
-      break;
+    default: g_status = kIapAvailable; break;
   }
   DsMapDestroy(DsMapNewSlot(request.release()));
 }
@@ -325,7 +323,9 @@ void IAP_PostEvent(std::unique_ptr<CDS_Map> event) {
   g_eventLock->Unlock();
 }
 
-void IAP_PostStatusEvent(int32_t status) { IAP_PostEvent(IAP_BuildMap({{"type", 0, nullptr}, {"status", static_cast<double>(status), nullptr}})); }
+void IAP_PostStatusEvent(int32_t status) {
+  IAP_PostEvent(IAP_BuildMap({{"type", 0, nullptr}, {"status", static_cast<double>(status), nullptr}}));
+}
 
 void IAP_DispatchEvent(int32_t index) {
   CDS_Map* map = DsGetMap(index);
@@ -349,11 +349,8 @@ void IAP_DispatchEvent(int32_t index) {
       HandleConsumeEvent(map);
       Available();
       break;
-    case 4:
-      Available();
-      break;
-    default:
-      break;
+    case 4: Available(); break;
+    default: break;
   }
 }
 
@@ -465,7 +462,8 @@ BUILTIN_ROUTINE(F_IapProductDetails) {
 BUILTIN_ROUTINE(F_IapPurchaseDetails) {
   *result = MakeReal(0);
   const int32_t index = argc > 0 ? IAP_FindPurchase(args[0]) : -1;
-  if (index < 0 || index >= static_cast<int32_t>(g_purchases.size()) || !g_purchases[static_cast<size_t>(index)]) return;
+  if (index < 0 || index >= static_cast<int32_t>(g_purchases.size()) || !g_purchases[static_cast<size_t>(index)])
+    return;
   PurchaseToMap(*g_purchases[static_cast<size_t>(index)], RoundToInt(VXGetReal(args, 1)));
   *result = MakeReal(1);
 }

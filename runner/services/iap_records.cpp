@@ -74,7 +74,8 @@ int32_t PurchaseFromJson(IAPPurchase& purchase, json_object* json) {
     else if (k == "productId") purchase.product = json_object_get_string(value);
     else if (k == "purchaseState") purchase.status = json_object_get_int(value);
     else if (k == "response") purchase.response = json_object_get_int(value);
-    else if (k == "purchaseTime") purchase.time = static_cast<int32_t>(static_cast<int64_t>(json_object_get_double(value)));
+    else if (k == "purchaseTime")
+      purchase.time = static_cast<int32_t>(static_cast<int64_t>(json_object_get_double(value)));
     else if (k == "purchaseToken") purchase.token = json_object_get_string(value);
     else if (k == "developerPayload") purchase.payload = json_object_get_string(value);
     else if (k == "receipt") purchase.receipt = json_object_get_string(value);

@@ -20,7 +20,7 @@ bool g_initialised = false;
 bool g_startTried = false;
 bool g_enabled = false;
 const char* g_initError = nullptr;  // why the last start failed, or null
-std::string g_programFolder;  // empty: the program's own folder
+std::string g_programFolder;        // empty: the program's own folder
 
 std::string ProgramFolder() {
   if (!g_programFolder.empty()) return g_programFolder;
@@ -140,11 +140,24 @@ void Steam_RegisterFunctions() {
 
 void InitSteamConstants() {
   static const NamedReal kNamed[] = {
-      {"ov_friends", 0},       {"ov_community", 1},     {"ov_players", 2},         {"ov_settings", 3},
-      {"ov_gamegroup", 4},     {"ov_achievements", 5},  {"lb_sort_none", 0},       {"lb_sort_ascending", 1},
-      {"lb_sort_descending", 2}, {"lb_disp_none", 0},   {"lb_disp_numeric", 1},    {"lb_disp_time_sec", 2},
-      {"lb_disp_time_ms", 3},  {"ugc_result_success", 1}, {"ugc_filetype_community", 0},
-      {"ugc_filetype_microtrans", 1}, {"ugc_visibility_public", 0}, {"ugc_visibility_friends_only", 1},
+      {"ov_friends", 0},
+      {"ov_community", 1},
+      {"ov_players", 2},
+      {"ov_settings", 3},
+      {"ov_gamegroup", 4},
+      {"ov_achievements", 5},
+      {"lb_sort_none", 0},
+      {"lb_sort_ascending", 1},
+      {"lb_sort_descending", 2},
+      {"lb_disp_none", 0},
+      {"lb_disp_numeric", 1},
+      {"lb_disp_time_sec", 2},
+      {"lb_disp_time_ms", 3},
+      {"ugc_result_success", 1},
+      {"ugc_filetype_community", 0},
+      {"ugc_filetype_microtrans", 1},
+      {"ugc_visibility_public", 0},
+      {"ugc_visibility_friends_only", 1},
       {"ugc_visibility_private", 2},
   };
   for (const NamedReal& c : kNamed) Code_Constant_AddReal(c.name, c.value);
@@ -160,19 +173,25 @@ void InitSteamConstants() {
                                          "ugc_query_RankedByTotalVotesAsc",
                                          "ugc_query_RankedByVotesUp",
                                          "ugc_query_RankedByTextSearch"};
-  static const char* const kSorts[] = {"ugc_sortorder_CreationOrderDesc",    "ugc_sortorder_CreationOrderAsc",
-                                       "ugc_sortorder_TitleAsc",             "ugc_sortorder_LastUpdatedDesc",
-                                       "ugc_sortorder_SubscriptionDateDesc", "ugc_sortorder_VoteScoreDesc",
-                                       "ugc_sortorder_ForModeration"};
-  static const char* const kLists[] = {"ugc_list_Published",    "ugc_list_VotedOn",    "ugc_list_VotedUp",
-                                       "ugc_list_VotedDown",    "ugc_list_WillVoteLater", "ugc_list_Favorited",
-                                       "ugc_list_Subscribed",   "ugc_list_UsedOrPlayed", "ugc_list_Followed"};
-  static const char* const kMatches[] = {"ugc_match_Items",          "ugc_match_Items_Mtx",
-                                         "ugc_match_Items_ReadyToUse", "ugc_match_Collections",
-                                         "ugc_match_Artwork",        "ugc_match_Videos",
-                                         "ugc_match_Screenshots",    "ugc_match_AllGuides",
-                                         "ugc_match_WebGuides",      "ugc_match_IntegratedGuides",
-                                         "ugc_match_UsableInGame",   "ugc_match_ControllerBindings"};
+  static const char* const kSorts[] = {
+      "ugc_sortorder_CreationOrderDesc", "ugc_sortorder_CreationOrderAsc",     "ugc_sortorder_TitleAsc",
+      "ugc_sortorder_LastUpdatedDesc",   "ugc_sortorder_SubscriptionDateDesc", "ugc_sortorder_VoteScoreDesc",
+      "ugc_sortorder_ForModeration"};
+  static const char* const kLists[] = {"ugc_list_Published",  "ugc_list_VotedOn",       "ugc_list_VotedUp",
+                                       "ugc_list_VotedDown",  "ugc_list_WillVoteLater", "ugc_list_Favorited",
+                                       "ugc_list_Subscribed", "ugc_list_UsedOrPlayed",  "ugc_list_Followed"};
+  static const char* const kMatches[] = {"ugc_match_Items",
+                                         "ugc_match_Items_Mtx",
+                                         "ugc_match_Items_ReadyToUse",
+                                         "ugc_match_Collections",
+                                         "ugc_match_Artwork",
+                                         "ugc_match_Videos",
+                                         "ugc_match_Screenshots",
+                                         "ugc_match_AllGuides",
+                                         "ugc_match_WebGuides",
+                                         "ugc_match_IntegratedGuides",
+                                         "ugc_match_UsableInGame",
+                                         "ugc_match_ControllerBindings"};
   AddSequence(kQueries, std::size(kQueries));
   AddSequence(kSorts, std::size(kSorts));
   AddSequence(kLists, std::size(kLists));

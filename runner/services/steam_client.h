@@ -106,10 +106,9 @@ class IUserStats {
   virtual CallHandle FindLeaderboard(const char* name) = 0;
   virtual const char* GetLeaderboardName(LeaderboardHandle board) = 0;
   // type: 0 global ranks, 1 around the user, 2 friends.
-  virtual CallHandle DownloadLeaderboardEntries(LeaderboardHandle board, int32_t type, int32_t start,
-                                                int32_t end) = 0;
-  virtual bool GetDownloadedLeaderboardEntry(uint64_t entries, int32_t index, LeaderboardEntry* entry,
-                                             int32_t* details, int32_t detailsMax) = 0;
+  virtual CallHandle DownloadLeaderboardEntries(LeaderboardHandle board, int32_t type, int32_t start, int32_t end) = 0;
+  virtual bool GetDownloadedLeaderboardEntry(uint64_t entries, int32_t index, LeaderboardEntry* entry, int32_t* details,
+                                             int32_t detailsMax) = 0;
   // method 1: keep the best score.
   virtual CallHandle UploadLeaderboardScore(LeaderboardHandle board, int32_t method, int32_t score,
                                             const int32_t* details, int32_t detailCount) = 0;

@@ -69,7 +69,9 @@ void UserStatCallbacks::OnUserStatsReceived(steam::UserStatsReceived* r) {
 
 // ---- leaderboards ----
 bool SameName(const std::string& a, const char* b) { return std::strncmp(a.c_str(), b, kNameMax) == 0; }
-std::string BoundedName(const char* name) { return std::string(name ? name : "", strnlen(name ? name : "", kNameMax - 1)); }
+std::string BoundedName(const char* name) {
+  return std::string(name ? name : "", strnlen(name ? name : "", kNameMax - 1));
+}
 
 struct LeaderboardCacheEntry {
   steam::LeaderboardHandle handle = 0;
@@ -135,7 +137,8 @@ class CLeaderboardUploadHandler final
     const bool success = !ioFailure && r->success;
     if (ioFailure) g_Console.debug->Output("IO Error uploading score %d to \"%s\"\n", r->score, name);
     else if (!r->success) g_Console.debug->Output("Failed to upload score %d to \"%s\"\n", r->score, name);
-    else if (r->scoreChanged) g_Console.debug->Output("uploaded score %d to lb %s - score was updated\n", r->score, name);
+    else if (r->scoreChanged)
+      g_Console.debug->Output("uploaded score %d to lb %s - score was updated\n", r->score, name);
     else g_Console.debug->Output("uploaded score %d to lb %s - score was not updated\n", r->score, name);
     const int32_t map = DsMapCreate();
     DsMapAddString(map, "event_type", "leaderboard_upload");
@@ -185,7 +188,7 @@ void Upload(steam::LeaderboardHandle board, int32_t score, int32_t postId, const
   steam::IUserStats* stats = SteamUserStats();
   if (!stats) return;
   const steam::CallHandle call = stats->UploadLeaderboardScore(board, 1, score, details.data(),
-                                                              static_cast<int32_t>(details.size()));
+                                                               static_cast<int32_t>(details.size()));
   CLeaderboardUploadHandler::Arm(new CLeaderboardUploadHandler(postId), call);
 }
 
@@ -211,8 +214,9 @@ class CLeaderboardFindHandler final : public PendingHandler {
   static void Start(CLeaderboardFindHandler* h) {
     steam::IUserStats* stats = SteamUserStats();
     const steam::CallHandle call = !stats ? 0
-                                   : h->m_create ? stats->FindOrCreateLeaderboard(h->m_name.c_str(), h->m_sort, h->m_display)
-                                                 : stats->FindLeaderboard(h->m_name.c_str());
+                                   : h->m_create
+                                       ? stats->FindOrCreateLeaderboard(h->m_name.c_str(), h->m_sort, h->m_display)
+                                       : stats->FindLeaderboard(h->m_name.c_str());
     if (!call) {
       delete h;
       return;
@@ -269,7 +273,7 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
       Upload(board->handle, it->score, it->postId, it->details);
     } else {
       g_Console.debug->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", it->name.c_str(), it->requestId, it->type,
-                           it->start, it->end);
+                              it->start, it->end);
       Download(board->handle, *it);
     }
     it = g_queue.erase(it);
@@ -537,6 +541,4 @@ void SteamUserStats_Update() {
   g_storePending = !(s && s->StoreStats());
 }
 
-void SteamStats_Register() {
-  Builtin_Register(kStats);
-}
+void SteamStats_Register() { Builtin_Register(kStats); }

@@ -72,13 +72,14 @@ class CUGCCallbacks {
  private:
   void OnItemSubscribed(steam::ItemSubscribed* r) {
     if (r->app != Steam_AppId()) return;
-    g_Console.debug->Output("Steam UGC - an item was subscribed (%ld)\n", static_cast<long>(static_cast<int32_t>(r->item)));
+    g_Console.debug->Output("Steam UGC - an item was subscribed (%ld)\n",
+                            static_cast<long>(static_cast<int32_t>(r->item)));
     PostItemEvent("ugc_item_subscribed", r->item);
   }
   void OnItemUnsubscribed(steam::ItemUnsubscribed* r) {
     if (r->app != Steam_AppId()) return;
     g_Console.debug->Output("Steam UGC - an item was unsubscribed (%ld)\n",
-                         static_cast<long>(static_cast<int32_t>(r->item)));
+                            static_cast<long>(static_cast<int32_t>(r->item)));
     PostItemEvent("ugc_item_unsubscribed", r->item);
   }
   void OnItemInstalled(steam::ItemInstalled* r) {
@@ -336,8 +337,8 @@ BUILTIN_ROUTINE(F_UgcGetItemUpdateProgress) {
   const int32_t map = argc > 1 ? VXGetInt32(args, 1) : -1;
   uint64_t processed = 0, total = 0;
   const int32_t status = ugc->GetItemUpdateProgress(handle, &processed, &total);
-  static const char* const kNames[] = {"Invalid", "PreparingConfig", "PreparingContent", "UploadingContent",
-                                       "UploadingPreviewFile", "CommittingChanges"};
+  static const char* const kNames[] = {"Invalid",          "PreparingConfig",      "PreparingContent",
+                                       "UploadingContent", "UploadingPreviewFile", "CommittingChanges"};
   if (map >= 0) {
     DsMapClear(map);
     DsMapAddReal(map, "status_code", status);
@@ -531,7 +532,8 @@ const binder::BuiltinEntry kUgc[] = {
     binder::Raw("steam_ugc_query_set_ranked_by_trend_days", F_UgcQueryCount<&steam::IUGC::SetRankedByTrendDays>, 2),
     binder::Raw("steam_ugc_query_add_required_tag", F_UgcSetText<&steam::IUGC::AddRequiredTag>, 2),
     binder::Raw("steam_ugc_query_add_excluded_tag", F_UgcSetText<&steam::IUGC::AddExcludedTag>, 2),
-    binder::Raw("steam_ugc_query_set_return_long_description", F_UgcQueryFlag<&steam::IUGC::SetReturnLongDescription>, 2),
+    binder::Raw("steam_ugc_query_set_return_long_description", F_UgcQueryFlag<&steam::IUGC::SetReturnLongDescription>,
+                2),
     binder::Raw("steam_ugc_query_set_return_total_only", F_UgcQueryFlag<&steam::IUGC::SetReturnTotalOnly>, 2),
     binder::Raw("steam_ugc_query_set_allow_cached_response", F_UgcQueryCount<&steam::IUGC::SetAllowCachedResponse>, 2),
     binder::BindWhen<UgcSendQuery, Steam_UpOr<-1>>("steam_ugc_send_query"),
@@ -555,6 +557,4 @@ void SteamUGC_Shutdown() {
   g_ugc = nullptr;
 }
 
-void SteamUGC_Register() {
-  Builtin_Register(kUgc);
-}
+void SteamUGC_Register() { Builtin_Register(kUgc); }

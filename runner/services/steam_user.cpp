@@ -51,7 +51,8 @@ class CFileShareResultHandler final : public OneShotHandler<CFileShareResultHand
   void OnResult(steam::FileShareResult* record, bool ioFailure) override {
     if (m_forPublish) return OnPublishFileShared(record->result, ioFailure);
     if (ioFailure) g_Console.debug->Output("File share failed : IO Failure\n");
-    else if (record->result != steam::kResultOk) g_Console.debug->Output("File share failed with error: %d\n", record->result);
+    else if (record->result != steam::kResultOk)
+      g_Console.debug->Output("File share failed with error: %d\n", record->result);
     else g_Console.debug->Output("File share success\n");
   }
   bool m_forPublish;
@@ -95,9 +96,9 @@ void OnPublishFileShared(int32_t result, bool ioFailure) {
   }
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   if (!rs) return;
-  const steam::CallHandle call =
-      rs->PublishWorkshopFile(g_storage->file.c_str(), g_storage->preview.c_str(), Steam_AppId(),
-                              g_storage->title.c_str(), g_storage->description.c_str(), 0, nullptr, 0);
+  const steam::CallHandle call = rs->PublishWorkshopFile(g_storage->file.c_str(), g_storage->preview.c_str(),
+                                                         Steam_AppId(), g_storage->title.c_str(),
+                                                         g_storage->description.c_str(), 0, nullptr, 0);
   g_storage->Arm(call);
 }
 
@@ -368,9 +369,5 @@ void SteamFriends_Shutdown() {
   g_friends = nullptr;
 }
 
-void SteamUser_Register() {
-  Builtin_Register(kUser);
-}
-void SteamUser_RegisterIds() {
-  Builtin_Register(kIds);
-}
+void SteamUser_Register() { Builtin_Register(kUser); }
+void SteamUser_RegisterIds() { Builtin_Register(kIds); }

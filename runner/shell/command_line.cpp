@@ -281,8 +281,8 @@ int MoveAtNamedFiles(const std::string& folder) {
     if (n.empty() || n[0] == '.' || n.find('@') == std::string::npos) continue;  // hidden files stay
     struct stat st;
     if (fstatat(dirfd(dir), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode)) continue;                                     // folders, links, devices
-    if ((st.st_mode & S_IWUSR) == 0) continue;                              // read-only files stay
+    if (!S_ISREG(st.st_mode)) continue;         // folders, links, devices
+    if ((st.st_mode & S_IWUSR) == 0) continue;  // read-only files stay
     names.push_back(std::move(n));
   }
   closedir(dir);

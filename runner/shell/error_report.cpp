@@ -52,12 +52,12 @@ void TakeActionNumber(const std::string& name, int32_t* action) {
 }
 
 const char* MouseSubtypeName(int32_t s) {
-  static const char* const kLow[] = {"Left Button",     "Right Button",     "Middle Button",  "No Button",
-                                     "Left Pressed",    "Right Pressed",    "Middle Pressed", "Left Released",
-                                     "Right Released",  "Middle Released",  "Mouse Enter",    "Mouse Leave"};
-  static const char* const kGlob[] = {"Glob Left Button",    "Glob Right Button",   "Glob Middle Button",
-                                      "Glob Left Pressed",   "Glob Right Pressed",  "Glob Middle Pressed",
-                                      "Glob Left Released",  "Glob Right Released", "Glob Middle Released"};
+  static const char* const kLow[] = {"Left Button",    "Right Button",    "Middle Button",  "No Button",
+                                     "Left Pressed",   "Right Pressed",   "Middle Pressed", "Left Released",
+                                     "Right Released", "Middle Released", "Mouse Enter",    "Mouse Leave"};
+  static const char* const kGlob[] = {"Glob Left Button",   "Glob Right Button",   "Glob Middle Button",
+                                      "Glob Left Pressed",  "Glob Right Pressed",  "Glob Middle Pressed",
+                                      "Glob Left Released", "Glob Right Released", "Glob Middle Released"};
   static const char* const kStick[] = {"Left", "Right", "Up", "Down"};
   static thread_local char buffer[64];
   if (s >= 0 && s <= 11) return kLow[s];
@@ -231,8 +231,7 @@ std::string Error_ComposeText(const char* message, bool abort) {
   std::string frameText;
   if (interpreted) {
     TakeActionNumber(frames[0].name, &action);
-    frameText =
-        Format("%s\nstack frame is\n%s (line %d)\n", kDashRule.c_str(), frames[0].name.c_str(), frames[0].line);
+    frameText = Format("%s\nstack frame is\n%s (line %d)\n", kDashRule.c_str(), frames[0].name.c_str(), frames[0].line);
     for (size_t i = 1; i < frames.size(); ++i) {
       const ErrorStackFrame& f = frames[i];
       if (f.hasCode) {

@@ -16,11 +16,33 @@ Profiler g_Profiler;
 namespace {
 
 const char* const kRunnerSectionNames[kRunnerSectionCount] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
+    "HandleCollision",
+    "Collision_Instance",
+    "Compute_BoundingBox",
+    "PreciseCollision",
+    "HandleStep",
+    "HandleInstanceMovement",
+    "PhysicsWorldUpdate",
+    "UpdateActiveLists",
+    "HandleAlarm",
+    "HandleMouse",
+    "HandleOther",
+    "ParticleSystem_UpdateAll",
+    "DrawRoom",
+    "DrawTheRoom",
+    "GraphicsFlush",
+    "SpriteDraw",
+    "SpriteDrawSimple",
+    "SoundTick",
+    "ProcessMessages",
+    "Mainloop_Process",
+    "RoomSpeedSync",
+    "DoAStep",
+    "RoundTrip",
+    "ProfileCode",
+    "TickDebugger",
+    "Start_Frame",
+    "End_Frame",
 };
 
 // The platform code the runner reports to games is the desktop one.
@@ -286,7 +308,8 @@ void Profiler::WriteReport(std::vector<uint8_t>& out) {
 }
 
 bool Profiler::WriteDump() {
-  g_Console.debug->Output("Dumping profile data to %s\n", m_dumpFile.empty() ? m_requestedFile.c_str() : m_dumpFile.c_str());
+  g_Console.debug->Output("Dumping profile data to %s\n",
+                          m_dumpFile.empty() ? m_requestedFile.c_str() : m_dumpFile.c_str());
   FILE* f = m_dumpFile.empty() ? nullptr : std::fopen(m_dumpFile.c_str(), "wb");
   if (!f) {
     g_Console.debug->Output("...FAILED to open file\n");

@@ -116,7 +116,8 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
 
 void Run_StartTiming() {
   Pacing_Reset();
-  if (g_Options.profileDump) g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
+  if (g_Options.profileDump)
+    g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
 }
 
 void Pacing_Advance() {

@@ -47,8 +47,10 @@ float GameHeight() { return g_gameHeight > 0 ? g_gameHeight : static_cast<float>
 // The cursor-table entry of a cursor constant; -1 for constants that select none.
 int CursorEntry(int32_t c) {
   switch (c) {
-    case 0: case -2: return 0;
-    case -1: case -5: return 1;
+    case 0:
+    case -2: return 0;
+    case -1:
+    case -5: return 1;
     case -3: return 2;
     case -4: return 3;
     case -6: return 4;
@@ -57,8 +59,14 @@ int CursorEntry(int32_t c) {
     case -9: return 7;
     case -10: return 8;
     case -11: return 9;
-    case -12: case -21: return 10;
-    case -13: case -14: case -15: case -16: case -17: case -18: return 11;
+    case -12:
+    case -21: return 10;
+    case -13:
+    case -14:
+    case -15:
+    case -16:
+    case -17:
+    case -18: return 11;
     case -19: return 12;
     case -20: return 13;  // no constant of its own in the table: the help cursor
     case -22: return 14;
@@ -113,7 +121,8 @@ void Window_SetSize(int32_t width, int32_t height) {
   int cw = 0, ch = 0;
   ClientSize(&cw, &ch);
   if (width == cw && height == ch) return;
-  if (!g_GfxGame.fullScreen && g_GfxGame.displayResetCountdown != 1 && g_GfxGame.displayResetCountdown <= 10) g_GfxGame.displayResetCountdown = 10;
+  if (!g_GfxGame.fullScreen && g_GfxGame.displayResetCountdown != 1 && g_GfxGame.displayResetCountdown <= 10)
+    g_GfxGame.displayResetCountdown = 10;
 }
 
 void Window_GetWantedSize(int32_t* width, int32_t* height) {

@@ -87,13 +87,12 @@ bool Window_MapWindowToView(int index, int32_t x, int32_t y, int32_t* roomX, int
 void Window_MapPointThroughView(int index, float x, float y, int32_t* outX, int32_t* outY);
 // The mouse of a device in room coordinates. The room size is given by the
 // caller (no room: the client position unchanged).
-void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int32_t roomHeight, int32_t* x,
-                               int32_t* y);
+void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int32_t roomHeight, int32_t* x, int32_t* y);
 int32_t Window_ViewMouseGetX(int view);
 int32_t Window_ViewMouseGetY(int view);
 
 struct VisibleRect {
-  double left, top, right, bottom;          // the visible part, 0 when none
+  double left, top, right, bottom;                  // the visible part, 0 when none
   double areaLeft, areaTop, areaRight, areaBottom;  // the monitor's work area
 };
 std::vector<VisibleRect> Window_GetVisibleRects(double x1, double y1, double x2, double y2);

@@ -15,15 +15,15 @@ namespace vm {
 
 // ---- data types (four-bit codes) ----
 enum DataType : uint8_t {
-  kTypeDouble = 0,   // .d
-  kTypeFloat = 1,    // .f
-  kTypeInt32 = 2,    // .i
-  kTypeInt64 = 3,    // .l
-  kTypeBool = 4,     // .b
-  kTypeVar = 5,      // .v
-  kTypeString = 6,   // .s
+  kTypeDouble = 0,       // .d
+  kTypeFloat = 1,        // .f
+  kTypeInt32 = 2,        // .i
+  kTypeInt64 = 3,        // .l
+  kTypeBool = 4,         // .b
+  kTypeVar = 5,          // .v
+  kTypeString = 6,       // .s
   kTypeDebugString = 7,  // .ds
-  kTypeDelete = 8,   // pop.v forms of the object model
+  kTypeDelete = 8,       // pop.v forms of the object model
   kTypeUndefined = 9,
   kTypeImmediate = 15,  // .e
 };
@@ -97,9 +97,7 @@ inline constexpr int32_t SignedImmediate(uint32_t w) { return static_cast<int16_
 // Bits 8-11: comparison kind of set, operator form of the arithmetic handlers.
 inline constexpr uint32_t OperatorForm(uint32_t w) { return (w >> 8) & 0xF; }
 // Signed 23-bit word count of the branch form.
-inline constexpr int32_t BranchCount(uint32_t w) {
-  return static_cast<int32_t>((w & 0x7FFFFF) << 9) >> 9;
-}
+inline constexpr int32_t BranchCount(uint32_t w) { return static_cast<int32_t>((w & 0x7FFFFF) << 9) >> 9; }
 
 // Operand size by data type: 8 for .d and .l, 4 for .f .i .b .v .s .ds, else 0.
 inline constexpr uint8_t kOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};

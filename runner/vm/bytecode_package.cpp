@@ -17,7 +17,9 @@ class PackageView {
  public:
   explicit PackageView(std::span<uint8_t> bytes) : bytes_(bytes) {}
 
-  bool Has(uint64_t offset, uint64_t length) const { return offset <= bytes_.size() && length <= bytes_.size() - offset; }
+  bool Has(uint64_t offset, uint64_t length) const {
+    return offset <= bytes_.size() && length <= bytes_.size() - offset;
+  }
   bool U32(uint64_t offset, uint32_t* out) const {
     if (!Has(offset, 4)) return false;
     *out = Load<uint32_t>(bytes_.data() + offset);

@@ -137,9 +137,7 @@ bool OpenPingSocket() {
 }  // namespace
 
 DebugLinkSettings& Debug_Settings() { return g_settings; }
-void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) {
-  g_vm = hooks;
-}
+void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) { g_vm = hooks; }
 const DebugInterpreterHooks& Debug_InterpreterHooks() { return g_vm; }
 NetDebuggerHooks Debug_ServerHooks() { return {OnDebuggerConnected, OnDebuggerPacket, OnDebuggerDisconnected}; }
 bool Debug_OnGraphicsThread() { return std::this_thread::get_id() == g_graphicsThread; }

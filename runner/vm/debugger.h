@@ -23,13 +23,13 @@ class vxServer;
 
 // ---- settings (the command line fills them) ----
 struct DebugLinkSettings {
-  bool enabled = false;                 // -debug: create the link at start-up
+  bool enabled = false;                   // -debug: create the link at start-up
   std::string bindAddress = "127.0.0.1";  // -debugaddress: where the debug server listens
-  int32_t port = 6509;                  // -debugport; 0 takes a free port
-  bool ping = false;                    // announce the runner with UDP pings
+  int32_t port = 6509;                    // -debugport; 0 takes a free port
+  bool ping = false;                      // announce the runner with UDP pings
   std::string pingAddress = "127.0.0.1";
   int32_t pingPort = 6510;
-  bool waitForDebugger = false;         // hold the first room until a debugger resumes the game
+  bool waitForDebugger = false;  // hold the first room until a debugger resumes the game
   bool captureConsole = true;
 };
 DebugLinkSettings& Debug_Settings();

@@ -128,7 +128,8 @@ bool ReadWatch(DebugReader& in, uint32_t* id, std::vector<uint8_t>* code, std::v
     std::string name = in.String();
     uint32_t k = in.Count(4);
     int32_t varId = vm.variableId && !in.Failed() ? vm.variableId(name.c_str()) : -1;
-    for (uint32_t j = 0; j < k; ++j) ok &= PatchWord(*code, int64_t{in.U32()} + 4, 0xF0000000u, static_cast<uint32_t>(varId));
+    for (uint32_t j = 0; j < k; ++j)
+      ok &= PatchWord(*code, int64_t{in.U32()} + 4, 0xF0000000u, static_cast<uint32_t>(varId));
   }
   uint32_t funcs = in.Count(8);
   for (uint32_t f = 0; f < funcs && !in.Failed(); ++f) {
@@ -260,8 +261,7 @@ bool SetElement(int32_t kind, int32_t id, int32_t pos, int32_t pos2, const RValu
     case DEBUG_DS_GRID:
       if (CDS_Grid* g = DsGrids().Get(id); g && g->Inside(pos, pos2)) slot = g->Cell(pos, pos2);
       break;
-    default:
-      break;
+    default: break;
   }
   if (!slot) return false;
   RValue_Copy(slot, value);
@@ -335,9 +335,7 @@ void ReadCommand(int32_t command, DebugReader& in, DebugWriter& out, const uint8
     case 16: ReadBuffers(in, out, request); break;
     case 17: SetDataStructureValue(in, out); break;
     case 18: ReadSurfaces(in, out); break;
-    default:
-      g_Console.debug->Output("Debug_ReadCommand: unknown command %d\n", command);
-      break;
+    default: g_Console.debug->Output("Debug_ReadCommand: unknown command %d\n", command); break;
   }
 }
 
@@ -410,18 +408,20 @@ void ProcessDebugPacket(vxSocket* socket, const uint8_t* bytes, int32_t size) {
   head.Skip(12);
   int32_t command = head.S32();
   switch (command) {
-    case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:
-      HandleCommandPacket(command, socket, bytes, size);
-      break;
-    case 2:
-      SendGameStructure(socket);
-      break;
-    case 3:
-      Debug_Pause();
-      break;
-    case 4:
-      Debug_SetPaused(false);
-      break;
+    case 1:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 16:
+    case 17:
+    case 18:
+    case 19: HandleCommandPacket(command, socket, bytes, size); break;
+    case 2: SendGameStructure(socket); break;
+    case 3: Debug_Pause(); break;
+    case 4: Debug_SetPaused(false); break;
     case 6: {
       int32_t kind = head.S32();
       if (head.Failed()) {
@@ -431,17 +431,9 @@ void ProcessDebugPacket(vxSocket* socket, const uint8_t* bytes, int32_t size) {
       Debug_Step(kind);
       break;
     }
-    case 9:
-      SetBreakpoints(bytes, size);
-      break;
-    case 14:
-      Command_GameRestart();
-      break;
-    case 15:
-      SendPickedInstance(socket);
-      break;
-    default:
-      g_Console.output->Output("ProcessDebugPacket called with unknown command %d\n", command);
-      break;
+    case 9: SetBreakpoints(bytes, size); break;
+    case 14: Command_GameRestart(); break;
+    case 15: SendPickedInstance(socket); break;
+    default: g_Console.output->Output("ProcessDebugPacket called with unknown command %d\n", command); break;
   }
 }

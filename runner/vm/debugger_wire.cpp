@@ -185,9 +185,7 @@ void Debug_WriteValue(DebugWriter& out, const RValue* v) {
   out.U32(v->kind);
   switch (v->kind & 0x0FFFFFFFu) {
     case KIND_REAL:
-    case KIND_BOOL:
-      out.F64(v->real);
-      break;
+    case KIND_BOOL: out.F64(v->real); break;
     case KIND_STRING:
       if (v->str && v->str->text) {
         out.StringBytes(v->str->text, v->str->length);
@@ -195,24 +193,15 @@ void Debug_WriteValue(DebugWriter& out, const RValue* v) {
         out.String(nullptr);
       }
       break;
-    case KIND_ARRAY:
-      out.U64(Debug_ArrayHandle(v->arr));
-      break;
-    case KIND_OBJECT:
-      out.U64(Debug_ObjectHandle(v->obj));
-      break;
+    case KIND_ARRAY: out.U64(Debug_ArrayHandle(v->arr)); break;
+    case KIND_OBJECT: out.U64(Debug_ObjectHandle(v->obj)); break;
     case KIND_PTR:
       // Addresses stay in the process: a pointer goes out as set or not.
       out.U64(v->ptr ? 1 : 0);
       break;
-    case KIND_INT32:
-      out.S32(v->v32);
-      break;
-    case KIND_INT64:
-      out.U64(static_cast<uint64_t>(v->v64));
-      break;
-    default:
-      break;
+    case KIND_INT32: out.S32(v->v32); break;
+    case KIND_INT64: out.U64(static_cast<uint64_t>(v->v64)); break;
+    default: break;
   }
 }
 
@@ -332,8 +321,7 @@ bool Debug_WriteDsPage(DebugWriter& out, int32_t kind, int32_t id, int32_t start
         for (int32_t y = 0; y < grid->Height(); ++y) Debug_WriteValue(out, grid->Cell(x, y));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
   out.U32(kDebugNotAsked);
   return true;

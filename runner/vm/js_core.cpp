@@ -19,8 +19,8 @@ namespace js {
 
 Realm& R() { return VMGame().realm; }
 
-const char* const kErrorNames[7] = {"Error",          "EvalError",   "RangeError", "ReferenceError",
-                                    "SyntaxError",    "TypeError",   "URIError"};
+const char* const kErrorNames[7] = {"Error",       "EvalError", "RangeError", "ReferenceError",
+                                    "SyntaxError", "TypeError", "URIError"};
 
 RValue ObjectValue(VXObjectBase* o) {
   RValue v;
@@ -429,7 +429,10 @@ double StringToNumber(const char* text) {
     double v = 0;
     for (size_t i = 2; i < s.size(); ++i) {
       const char c = s[i];
-      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int digit = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
       if (digit < 0) return std::nan("");
       v = v * 16 + digit;
     }
@@ -482,21 +485,11 @@ int ToPrimitive(RValue* out, const RValue* in, int hint) {
 int ToNumber(double* out, const RValue* in) {
   switch (in->Kind()) {
     case KIND_REAL:
-    case KIND_BOOL:
-      *out = in->real;
-      return 0;
-    case KIND_INT32:
-      *out = in->v32;
-      return 0;
-    case KIND_INT64:
-      *out = static_cast<double>(in->v64);
-      return 0;
-    case KIND_NULL:
-      *out = 0;
-      return 0;
-    case KIND_STRING:
-      *out = StringToNumber(RValue_GetText(in));
-      return 0;
+    case KIND_BOOL: *out = in->real; return 0;
+    case KIND_INT32: *out = in->v32; return 0;
+    case KIND_INT64: *out = static_cast<double>(in->v64); return 0;
+    case KIND_NULL: *out = 0; return 0;
+    case KIND_STRING: *out = StringToNumber(RValue_GetText(in)); return 0;
     case KIND_OBJECT: {
       if (!in->obj) {
         *out = 0;
@@ -509,12 +502,8 @@ int ToNumber(double* out, const RValue* in) {
       return status;
     }
     case KIND_UNDEFINED:
-    case KIND_UNSET:
-      *out = std::nan("");
-      return 0;
-    default:
-      *out = std::nan("");
-      return 1;
+    case KIND_UNSET: *out = std::nan(""); return 0;
+    default: *out = std::nan(""); return 1;
   }
 }
 
@@ -524,25 +513,13 @@ int ToString(RValue* out, const RValue* in) {
       RValue_Copy(out, in);
       out->flags = 0;
       return 0;
-    case KIND_REAL:
-      SetText(out, NumberToString(in->real));
-      return 0;
-    case KIND_INT32:
-      SetText(out, std::to_string(in->v32));
-      return 0;
-    case KIND_INT64:
-      SetText(out, std::to_string(in->v64));
-      return 0;
-    case KIND_BOOL:
-      SetText(out, in->real != 0 ? "true" : "false");
-      return 0;
-    case KIND_NULL:
-      SetText(out, "null");
-      return 0;
+    case KIND_REAL: SetText(out, NumberToString(in->real)); return 0;
+    case KIND_INT32: SetText(out, std::to_string(in->v32)); return 0;
+    case KIND_INT64: SetText(out, std::to_string(in->v64)); return 0;
+    case KIND_BOOL: SetText(out, in->real != 0 ? "true" : "false"); return 0;
+    case KIND_NULL: SetText(out, "null"); return 0;
     case KIND_UNDEFINED:
-    case KIND_UNSET:
-      SetText(out, "undefined");
-      return 0;
+    case KIND_UNSET: SetText(out, "undefined"); return 0;
     case KIND_OBJECT: {
       if (!in->obj) {
         SetText(out, "null");
@@ -554,8 +531,7 @@ int ToString(RValue* out, const RValue* in) {
       RValue_Free(&p);
       return status;
     }
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -573,22 +549,16 @@ std::string Text(const RValue* in) {
 bool ToBoolean(const RValue* in) {
   switch (in->Kind()) {
     case KIND_REAL:
-    case KIND_BOOL:
-      return in->real != 0 && !std::isnan(in->real);
-    case KIND_INT32:
-      return in->v32 != 0;
-    case KIND_INT64:
-      return in->v64 != 0;
+    case KIND_BOOL: return in->real != 0 && !std::isnan(in->real);
+    case KIND_INT32: return in->v32 != 0;
+    case KIND_INT64: return in->v64 != 0;
     case KIND_STRING: {
       const char* t = RValue_GetText(in);
       return t && *t;
     }
-    case KIND_OBJECT:
-      return in->obj != nullptr;
-    case KIND_PTR:
-      return in->ptr != nullptr;
-    default:
-      return false;
+    case KIND_OBJECT: return in->obj != nullptr;
+    case KIND_PTR: return in->ptr != nullptr;
+    default: return false;
   }
 }
 
@@ -628,8 +598,7 @@ double ToIntegerOr(const RValue* in, double fallback) {
 
 VXObjectBase* ToObject(const RValue* in) {
   switch (in->Kind()) {
-    case KIND_OBJECT:
-      return in->obj;
+    case KIND_OBJECT: return in->obj;
     case KIND_STRING: {
       VXObjectBase* o = NewObject(R().stringProto, "String");
       Define(o, "[[PrimitiveValue]]", *in, 0);
@@ -649,8 +618,7 @@ VXObjectBase* ToObject(const RValue* in) {
       Define(o, "[[PrimitiveValue]]", *in, 0);
       return o;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -673,21 +641,16 @@ bool StrictEquals(const RValue* x, const RValue* y) {
   switch (kx) {
     case KIND_UNDEFINED:
     case KIND_NULL:
-    case KIND_UNSET:
-      return true;
-    case KIND_BOOL:
-      return (x->real != 0) == (y->real != 0);
+    case KIND_UNSET: return true;
+    case KIND_BOOL: return (x->real != 0) == (y->real != 0);
     case KIND_STRING: {
       const char* a = RValue_GetText(x);
       const char* b = RValue_GetText(y);
       return std::strcmp(a ? a : "", b ? b : "") == 0;
     }
-    case KIND_OBJECT:
-      return x->obj == y->obj;
-    case KIND_PTR:
-      return x->ptr == y->ptr;
-    default:
-      return false;
+    case KIND_OBJECT: return x->obj == y->obj;
+    case KIND_PTR: return x->ptr == y->ptr;
+    default: return false;
   }
 }
 

@@ -170,10 +170,9 @@ double DateFromArguments(int argc, RValue* args) {
   double year = RealArg(argc, args, 0, 0);
   const double month = RealArg(argc, args, 1, 0);
   if (!std::isnan(year) && year >= 0 && year <= 99) year += 1900;
-  return date::TimeClip(date::MakeDate(
-      date::MakeDay(year, month, RealArg(argc, args, 2, 1)),
-      date::MakeTime(RealArg(argc, args, 3, 0), RealArg(argc, args, 4, 0), RealArg(argc, args, 5, 0),
-                     RealArg(argc, args, 6, 0))));
+  return date::TimeClip(date::MakeDate(date::MakeDay(year, month, RealArg(argc, args, 2, 1)),
+                                       date::MakeTime(RealArg(argc, args, 3, 0), RealArg(argc, args, 4, 0),
+                                                      RealArg(argc, args, 5, 0), RealArg(argc, args, 6, 0))));
 }
 
 std::string IsoText(double t) {
@@ -216,10 +215,10 @@ ROUTINE(DateUTC) {
   (void)self, (void)other;
   double year = RealArg(argc, args, 0, 0);
   if (year >= 0 && year <= 99) year += 1900;
-  SetReal(result, date::TimeClip(date::MakeDate(
-                      date::MakeDay(year, RealArg(argc, args, 1, 0), RealArg(argc, args, 2, 1)),
-                      date::MakeTime(RealArg(argc, args, 3, 0), RealArg(argc, args, 4, 0), RealArg(argc, args, 5, 0),
-                                     RealArg(argc, args, 6, 0)))));
+  SetReal(result,
+          date::TimeClip(date::MakeDate(date::MakeDay(year, RealArg(argc, args, 1, 0), RealArg(argc, args, 2, 1)),
+                                        date::MakeTime(RealArg(argc, args, 3, 0), RealArg(argc, args, 4, 0),
+                                                       RealArg(argc, args, 5, 0), RealArg(argc, args, 6, 0)))));
 }
 ROUTINE(DateParse) {
   (void)self, (void)other;
@@ -267,8 +266,8 @@ pcre2_code* Compile(const std::string& source, const std::string& flags) {
   pcre2_set_parens_nest_limit(cc, kParensNestLimit);
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
-                                   &offset, cc);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error, &offset,
+                                   cc);
   pcre2_compile_context_free(cc);
   if (!code) {
     PCRE2_UCHAR text[256];
@@ -300,7 +299,8 @@ bool Exec(pcre2_code* code, const std::string& subject, size_t start, Match* m) 
     const uint32_t pairs = pcre2_get_ovector_count(md);
     for (uint32_t i = 0; i < pairs; ++i) {
       const bool set = static_cast<int>(i) < rc && ov[2 * i] != PCRE2_UNSET;
-      m->groups.push_back(set ? std::make_pair(ov[2 * i], ov[2 * i + 1]) : std::make_pair(std::string::npos, std::string::npos));
+      m->groups.push_back(set ? std::make_pair(ov[2 * i], ov[2 * i + 1])
+                              : std::make_pair(std::string::npos, std::string::npos));
     }
   } else if (rc != PCRE2_ERROR_NOMATCH) {
     ok = false;
@@ -407,7 +407,8 @@ bool RunExec(VXObjectBase* r, const std::string& subject, RValue* result) {
   VXObjectBase* a = NewArray(0);
   for (size_t i = 0; i < m.groups.size(); ++i) {
     RValue v = MakeUndefined();
-    if (m.groups[i].first != std::string::npos) SetText(&v, subject.substr(m.groups[i].first, m.groups[i].second - m.groups[i].first));
+    if (m.groups[i].first != std::string::npos)
+      SetText(&v, subject.substr(m.groups[i].first, m.groups[i].second - m.groups[i].first));
     ArraySet(a, static_cast<uint32_t>(i), &v);
     RValue_Free(&v);
   }
@@ -679,16 +680,49 @@ void InitExtras(VXObjectBase* global) {
   // Date: toISOString, now, UTC and parse; the other methods are declared
   // but not implemented.
   g_dateProto = NewObject(r.objectProto, "Date");
-  static const char* const kDateMethods[] = {
-      "toString",        "toDateString",       "toTimeString",       "toLocaleString",     "toLocaleDateString",
-      "toLocaleTimeString", "valueOf",         "getTime",            "getFullYear",        "getUTCFullYear",
-      "getMonth",        "getUTCMonth",        "getDate",            "getUTCDate",         "getDay",
-      "getUTCDay",       "getHours",           "getUTCHours",        "getMinutes",         "getUTCMinutes",
-      "getSeconds",      "getUTCSeconds",      "getMilliseconds",    "getUTCMilliseconds", "getTimezoneOffset",
-      "setTime",         "setMilliseconds",    "setUTCMilliseconds", "setSeconds",         "setUTCSeconds",
-      "setMinutes",      "setUTCMinutes",      "setHours",           "setUTCHours",        "setDate",
-      "setUTCDate",      "setMonth",           "setUTCMonth",        "setFullYear",        "setUTCFullYear",
-      "toUTCString",     "toISOString",        "toJSON"};
+  static const char* const kDateMethods[] = {"toString",
+                                             "toDateString",
+                                             "toTimeString",
+                                             "toLocaleString",
+                                             "toLocaleDateString",
+                                             "toLocaleTimeString",
+                                             "valueOf",
+                                             "getTime",
+                                             "getFullYear",
+                                             "getUTCFullYear",
+                                             "getMonth",
+                                             "getUTCMonth",
+                                             "getDate",
+                                             "getUTCDate",
+                                             "getDay",
+                                             "getUTCDay",
+                                             "getHours",
+                                             "getUTCHours",
+                                             "getMinutes",
+                                             "getUTCMinutes",
+                                             "getSeconds",
+                                             "getUTCSeconds",
+                                             "getMilliseconds",
+                                             "getUTCMilliseconds",
+                                             "getTimezoneOffset",
+                                             "setTime",
+                                             "setMilliseconds",
+                                             "setUTCMilliseconds",
+                                             "setSeconds",
+                                             "setUTCSeconds",
+                                             "setMinutes",
+                                             "setUTCMinutes",
+                                             "setHours",
+                                             "setUTCHours",
+                                             "setDate",
+                                             "setUTCDate",
+                                             "setMonth",
+                                             "setUTCMonth",
+                                             "setFullYear",
+                                             "setUTCFullYear",
+                                             "toUTCString",
+                                             "toISOString",
+                                             "toJSON"};
   for (const char* name : kDateMethods) {
     Method(g_dateProto, name, std::strcmp(name, "toISOString") == 0 ? DateToISOString : Unimplemented, 0);
   }

@@ -33,7 +33,8 @@ struct Realm {
   VXObjectBase* errorProto = nullptr;
   VXObjectBase* errorProtos[7] = {};
   // "kw": the runner's built-in routines, constants and global variables.
-  VXObjectBase* runnerGlobals = nullptr;  // Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError
+  VXObjectBase* runnerGlobals =
+      nullptr;  // Error, EvalError, RangeError, ReferenceError, SyntaxError, TypeError, URIError
 };
 Realm& R();
 extern const char* const kErrorNames[7];

@@ -130,12 +130,16 @@ ROUTINE(GlobalParseInt) {
     radix = 16;
   }
   auto digit = [&](char c) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'z' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                                         : 99;
     return d < radix ? d : -1;
   };
   if (i >= s.size() || digit(s[i]) < 0) return;
   uint32_t value = 0;  // wraps in 32 bits
-  for (; i < s.size() && digit(s[i]) >= 0; ++i) value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(digit(s[i]));
+  for (; i < s.size() && digit(s[i]) >= 0; ++i)
+    value = value * static_cast<uint32_t>(radix) + static_cast<uint32_t>(digit(s[i]));
   SetReal(result, static_cast<int32_t>(static_cast<uint32_t>(sign) * value));
 }
 
@@ -272,7 +276,8 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   if (IsAccessor(p)) {
     for (int slot = 0; slot < 2; ++slot) {
       const RValue& fn = p->obj->slots[slot];
-      Define(d, slot == 0 ? "get" : "set", fn.Kind() == KIND_UNSET ? MakeUndefined() : ObjectValue(fn.obj), kAllAttributes);
+      Define(d, slot == 0 ? "get" : "set", fn.Kind() == KIND_UNSET ? MakeUndefined() : ObjectValue(fn.obj),
+             kAllAttributes);
     }
   } else {
     RValue copy = *p;
@@ -291,13 +296,11 @@ bool SameValue(const RValue* a, const RValue* b) {
   if (a->Kind() != b->Kind()) return false;
   switch (a->Kind()) {
     case KIND_UNDEFINED:
-    case KIND_NULL:
-      return true;
+    case KIND_NULL: return true;
     case KIND_REAL:
       if (std::isnan(a->real) && std::isnan(b->real)) return true;
       return a->real == b->real && std::signbit(a->real) == std::signbit(b->real);
-    default:
-      return StrictEquals(a, b);
+    default: return StrictEquals(a, b);
   }
 }
 
@@ -671,7 +674,8 @@ ROUTINE(ArraySlice) {
   const double n = ArrayLength(a);
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   VXObjectBase* out = NewArray(0);
-  for (double i = from; i < to; ++i) ArraySet(out, static_cast<uint32_t>(i - from), ArrayElement(a, static_cast<uint32_t>(i)));
+  for (double i = from; i < to; ++i)
+    ArraySet(out, static_cast<uint32_t>(i - from), ArrayElement(a, static_cast<uint32_t>(i)));
   SetObject(result, out);
 }
 ROUTINE(ArrayConcat) {
@@ -1073,7 +1077,9 @@ ROUTINE(StringLocaleCompare) {
 ROUTINE(StringTrim) {
   UNUSED_ROUTINE_ARGS;
   const std::u16string s = ThisText(self);
-  auto white = [](char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160 || c == 0x2028 || c == 0x2029; };
+  auto white = [](char16_t c) {
+    return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160 || c == 0x2028 || c == 0x2029;
+  };
   size_t a = 0, b = s.size();
   while (a < b && white(s[a])) ++a;
   while (b > a && white(s[b - 1])) --b;
@@ -1100,13 +1106,14 @@ double ThisNumberFor(CInstance* self, const char* failure) {
 }
 ROUTINE(NumberProtoToString) {
   (void)other;
-  const double d =
-      ThisNumberFor(self, "Cannot use Number.prototype.toString on an object which is not of type Number.");
+  const double d = ThisNumberFor(self,
+                                 "Cannot use Number.prototype.toString on an object which is not of type Number.");
   if (Pending()) return;
   const RValue r = Arg(argc, args, 0);
   const double radix = argc == 1 && r.Kind() != KIND_UNDEFINED ? ToIntegerOr(&r, 10) : 10;
   if (radix == 10 || !std::isfinite(d)) return SetText(result, NumberToString(d));
-  if (radix < 2 || radix > 36) return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
+  if (radix < 2 || radix > 36)
+    return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   double whole = 0;
   double fraction = std::modf(std::fabs(d), &whole);
@@ -1142,7 +1149,8 @@ ROUTINE(NumberToFixed) {
   if (Pending()) return;
   const RValue f = Arg(argc, args, 0);
   const double digits = ToIntegerOr(&f, 0);
-  if (digits < 0 || digits > 20) return ThrowRangeError("Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
+  if (digits < 0 || digits > 20)
+    return ThrowRangeError("Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
   if (std::isnan(d)) return SetText(result, "NaN");
   if (std::fabs(d) >= 1e21) return SetText(result, NumberToString(d));
   SetText(result, Formatted("%.*f", static_cast<int>(digits), d));
@@ -1224,7 +1232,9 @@ ROUTINE(MathMinMax) {
   for (int i = 0; i < argc; ++i) {
     const double d = NumberArg(argc, args, i);
     if (std::isnan(d)) return SetReal(result, d);
-    if (kMax ? (d > best || (d == 0 && best == 0 && !std::signbit(d))) : (d < best || (d == 0 && best == 0 && std::signbit(d)))) best = d;
+    if (kMax ? (d > best || (d == 0 && best == 0 && !std::signbit(d)))
+             : (d < best || (d == 0 && best == 0 && std::signbit(d))))
+      best = d;
   }
   SetReal(result, best);
 }
@@ -1424,16 +1434,31 @@ void InitLibrary(VXObjectBase* global) {
   r.arrayProto = NewObject(r.objectProto, "Object");
   VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 0, r.arrayProto, 0);
   Define(array, "isArray", ObjectValue(NewNativeFunction(ArrayIsArray, 0)), 0);
-  struct { const char* name; BuiltinRoutine routine; int32_t length; } arrayMethods[] = {
-      {"push", ArrayPush, 1},       {"pop", ArrayPop, 0},         {"shift", ArrayShift, 0},
-      {"join", ArrayJoin, 0},       {"toString", ArrayToString, 0}, {"slice", ArraySlice, 2},
-      {"concat", ArrayConcat, 1},   {"indexOf", ArrayIndexOf, 1}, {"reverse", ArrayReverse, 0},
-      {"sort", ArraySort, 1},       {"splice", ArraySplice, 2},   {"unshift", ArrayUnshift, 1},
-      {"lastIndexOf", ArrayLastIndexOf, 1}, {"toLocaleString", ArrayToString, 0},
-      {"every", ArrayEach<Each::kEvery>, 1}, {"some", ArrayEach<Each::kSome>, 1},
-      {"forEach", ArrayEach<Each::kForEach>, 1}, {"map", ArrayEach<Each::kMap>, 1},
-      {"filter", ArrayEach<Each::kFilter>, 1}, {"reduce", ArrayReduce<false>, 1},
-      {"reduceRight", ArrayReduce<true>, 1}};
+  struct {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t length;
+  } arrayMethods[] = {{"push", ArrayPush, 1},
+                      {"pop", ArrayPop, 0},
+                      {"shift", ArrayShift, 0},
+                      {"join", ArrayJoin, 0},
+                      {"toString", ArrayToString, 0},
+                      {"slice", ArraySlice, 2},
+                      {"concat", ArrayConcat, 1},
+                      {"indexOf", ArrayIndexOf, 1},
+                      {"reverse", ArrayReverse, 0},
+                      {"sort", ArraySort, 1},
+                      {"splice", ArraySplice, 2},
+                      {"unshift", ArrayUnshift, 1},
+                      {"lastIndexOf", ArrayLastIndexOf, 1},
+                      {"toLocaleString", ArrayToString, 0},
+                      {"every", ArrayEach<Each::kEvery>, 1},
+                      {"some", ArrayEach<Each::kSome>, 1},
+                      {"forEach", ArrayEach<Each::kForEach>, 1},
+                      {"map", ArrayEach<Each::kMap>, 1},
+                      {"filter", ArrayEach<Each::kFilter>, 1},
+                      {"reduce", ArrayReduce<false>, 1},
+                      {"reduceRight", ArrayReduce<true>, 1}};
   for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
 
   // String.
@@ -1446,33 +1471,59 @@ void InitLibrary(VXObjectBase* global) {
   }
   VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
   Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
-  struct { const char* name; BuiltinRoutine routine; int32_t length; } stringMethods[] = {
-      {"toString", StringToString, 0},       {"valueOf", StringToString, 0},
-      {"charAt", StringCharAt, 1},           {"charCodeAt", StringCharCodeAt, 1},
-      {"concat", StringConcat, 1},
-      {"indexOf", StringIndexOf, 1},         {"lastIndexOf", StringLastIndexOf, 1},
-      {"substring", StringSubstring, 2},
-      {"slice", StringSlice, 2},             {"toUpperCase", StringToUpperCase, 0},
-      {"toLowerCase", StringToLowerCase, 0}, {"split", StringSplit, 2},
-      {"trim", StringTrim, 0},               {"localeCompare", StringLocaleCompare, 1},               {"toLocaleLowerCase", Unimplemented, 0},
-      {"toLocaleUpperCase", Unimplemented, 0}};
+  struct {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t length;
+  } stringMethods[] = {{"toString", StringToString, 0},
+                       {"valueOf", StringToString, 0},
+                       {"charAt", StringCharAt, 1},
+                       {"charCodeAt", StringCharCodeAt, 1},
+                       {"concat", StringConcat, 1},
+                       {"indexOf", StringIndexOf, 1},
+                       {"lastIndexOf", StringLastIndexOf, 1},
+                       {"substring", StringSubstring, 2},
+                       {"slice", StringSlice, 2},
+                       {"toUpperCase", StringToUpperCase, 0},
+                       {"toLowerCase", StringToLowerCase, 0},
+                       {"split", StringSplit, 2},
+                       {"trim", StringTrim, 0},
+                       {"localeCompare", StringLocaleCompare, 1},
+                       {"toLocaleLowerCase", Unimplemented, 0},
+                       {"toLocaleUpperCase", Unimplemented, 0}};
   for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
 
   // Math.
   // Math: every property is read-only and hidden, the functions have length 0.
   VXObjectBase* math = NewObject(r.objectProto, "Math");
   Define(global, "Math", ObjectValue(math), 0);
-  const struct { const char* name; double value; } constants[] = {
-      {"PI", M_PI}, {"E", M_E}, {"LN2", M_LN2}, {"LN10", M_LN10}, {"LOG2E", M_LOG2E}, {"LOG10E", M_LOG10E},
-      {"SQRT2", M_SQRT2}, {"SQRT1_2", M_SQRT1_2}};
+  const struct {
+    const char* name;
+    double value;
+  } constants[] = {{"PI", M_PI},       {"E", M_E},           {"LN2", M_LN2},     {"LN10", M_LN10},
+                   {"LOG2E", M_LOG2E}, {"LOG10E", M_LOG10E}, {"SQRT2", M_SQRT2}, {"SQRT1_2", M_SQRT1_2}};
   for (const auto& c : constants) Define(math, c.name, MakeReal(c.value), 0);
-  const struct { const char* name; BuiltinRoutine routine; } mathFunctions[] = {
-      {"abs", MathUnary<std::fabs>}, {"acos", MathUnary<std::acos>}, {"asin", MathUnary<std::asin>},
-      {"atan", MathUnary<std::atan>}, {"atan2", MathAtan2},          {"ceil", MathUnary<std::ceil>},
-      {"cos", MathUnary<std::cos>},   {"exp", MathUnary<std::exp>},   {"floor", MathUnary<std::floor>},
-      {"log", MathUnary<std::log>},   {"max", MathMinMax<true>},      {"min", MathMinMax<false>},
-      {"pow", MathPow},               {"random", MathRandom},         {"round", MathUnary<Round>},
-      {"sin", MathUnary<std::sin>},   {"sqrt", MathUnary<std::sqrt>}, {"tan", MathUnary<std::tan>}};
+  const struct {
+    const char* name;
+    BuiltinRoutine routine;
+  } mathFunctions[] = {{"abs", MathUnary<std::fabs>},
+                       {"acos", MathUnary<std::acos>},
+                       {"asin", MathUnary<std::asin>},
+                       {"atan", MathUnary<std::atan>},
+                       {"atan2", MathAtan2},
+                       {"ceil", MathUnary<std::ceil>},
+                       {"cos", MathUnary<std::cos>},
+                       {"exp", MathUnary<std::exp>},
+                       {"floor", MathUnary<std::floor>},
+                       {"log", MathUnary<std::log>},
+                       {"max", MathMinMax<true>},
+                       {"min", MathMinMax<false>},
+                       {"pow", MathPow},
+                       {"random", MathRandom},
+                       {"round", MathUnary<Round>},
+                       {"sin", MathUnary<std::sin>},
+                       {"sqrt", MathUnary<std::sqrt>},
+                       {"tan", MathUnary<std::tan>}};
   for (const auto& f : mathFunctions) Define(math, f.name, ObjectValue(NewNativeFunction(f.routine, 0)), 0);
 
   // Boolean and Number.
@@ -1483,7 +1534,8 @@ void InitLibrary(VXObjectBase* global) {
   Define(r.booleanProto, "valueOf", ObjectValue(NewNativeFunction(BooleanValueOf, 0)), 0);
   r.numberProto = NewObject(r.objectProto, "Number");
   Define(r.numberProto, "[[PrimitiveValue]]", MakeReal(0), 0);
-  VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 0, r.numberProto, kMethodAttributes);
+  VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 0, r.numberProto,
+                                     kMethodAttributes);
   Define(number, "MAX_VALUE", MakeReal(std::numeric_limits<double>::max()), 0);
   Define(number, "MIN_VALUE", MakeReal(std::numeric_limits<double>::denorm_min()), 0);
   Define(number, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);

@@ -19,8 +19,8 @@ struct Game;
 // package's FUNC chunk binds them whether or not it uses the object model.
 void JS_RegisterHelperRoutines();
 
-// Switches the object model on for the loaded game: builds the built-in library on the global object and binds a function
-// object for every script. globalObject is the object holding the globals.
+// Switches the object model on for the loaded game: builds the built-in library on the global object and binds a
+// function object for every script. globalObject is the object holding the globals.
 void JS_InitRuntime(VXObjectBase* globalObject);
 
 // Adds "resource" to the global object: every resource's name with its index

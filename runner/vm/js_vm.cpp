@@ -92,134 +92,133 @@ bool KeyText(const RValue* key, std::string* out) {
 
 // The built-in variables that are global rather than per instance; scripts
 // reach them (and the named constants) as names the global object lacks.
-const char* const kGlobalBuiltinVariables[] = {
-    "application_surface",
-    "argument",
-    "argument0",
-    "argument1",
-    "argument10",
-    "argument11",
-    "argument12",
-    "argument13",
-    "argument14",
-    "argument15",
-    "argument2",
-    "argument3",
-    "argument4",
-    "argument5",
-    "argument6",
-    "argument7",
-    "argument8",
-    "argument9",
-    "argument_count",
-    "argument_relative",
-    "async_load",
-    "background_alpha",
-    "background_blend",
-    "background_color",
-    "background_colour",
-    "background_foreground",
-    "background_height",
-    "background_hspeed",
-    "background_htiled",
-    "background_index",
-    "background_showcolor",
-    "background_showcolour",
-    "background_visible",
-    "background_vspeed",
-    "background_vtiled",
-    "background_width",
-    "background_x",
-    "background_xscale",
-    "background_y",
-    "background_yscale",
-    "browser_height",
-    "browser_width",
-    "caption_health",
-    "caption_lives",
-    "caption_score",
-    "current_day",
-    "current_hour",
-    "current_minute",
-    "current_month",
-    "current_second",
-    "current_time",
-    "current_weekday",
-    "current_year",
-    "cursor_sprite",
-    "debug_mode",
-    "delta_time",
-    "display_aa",
-    "error_last",
-    "error_occurred",
-    "event_action",
-    "event_number",
-    "event_object",
-    "event_type",
-    "fps",
-    "fps_real",
-    "game_display_name",
-    "game_id",
-    "game_project_name",
-    "game_save_id",
-    "kilnworks_version",
-    "health",
-    "iap_data",
-    "instance_count",
-    "instance_id",
-    "keyboard_key",
-    "keyboard_lastchar",
-    "keyboard_lastkey",
-    "keyboard_string",
-    "lives",
-    "mouse_button",
-    "mouse_lastbutton",
-    "mouse_x",
-    "mouse_y",
-    "os_browser",
-    "os_device",
-    "os_type",
-    "os_version",
-    "pointer_invalid",
-    "pointer_null",
-    "program_directory",
-    "room",
-    "room_caption",
-    "room_first",
-    "room_height",
-    "room_last",
-    "room_persistent",
-    "room_speed",
-    "room_width",
-    "score",
-    "secure_mode",
-    "show_health",
-    "show_lives",
-    "show_score",
-    "temp_directory",
-    "transition_color",
-    "transition_kind",
-    "transition_steps",
-    "undefined",
-    "view_angle",
-    "view_current",
-    "view_enabled",
-    "view_hborder",
-    "view_hport",
-    "view_hspeed",
-    "view_hview",
-    "view_object",
-    "view_surface_id",
-    "view_vborder",
-    "view_visible",
-    "view_vspeed",
-    "view_wport",
-    "view_wview",
-    "view_xport",
-    "view_xview",
-    "view_yport",
-    "view_yview",
-    "webgl_enabled"};
+const char* const kGlobalBuiltinVariables[] = {"application_surface",
+                                               "argument",
+                                               "argument0",
+                                               "argument1",
+                                               "argument10",
+                                               "argument11",
+                                               "argument12",
+                                               "argument13",
+                                               "argument14",
+                                               "argument15",
+                                               "argument2",
+                                               "argument3",
+                                               "argument4",
+                                               "argument5",
+                                               "argument6",
+                                               "argument7",
+                                               "argument8",
+                                               "argument9",
+                                               "argument_count",
+                                               "argument_relative",
+                                               "async_load",
+                                               "background_alpha",
+                                               "background_blend",
+                                               "background_color",
+                                               "background_colour",
+                                               "background_foreground",
+                                               "background_height",
+                                               "background_hspeed",
+                                               "background_htiled",
+                                               "background_index",
+                                               "background_showcolor",
+                                               "background_showcolour",
+                                               "background_visible",
+                                               "background_vspeed",
+                                               "background_vtiled",
+                                               "background_width",
+                                               "background_x",
+                                               "background_xscale",
+                                               "background_y",
+                                               "background_yscale",
+                                               "browser_height",
+                                               "browser_width",
+                                               "caption_health",
+                                               "caption_lives",
+                                               "caption_score",
+                                               "current_day",
+                                               "current_hour",
+                                               "current_minute",
+                                               "current_month",
+                                               "current_second",
+                                               "current_time",
+                                               "current_weekday",
+                                               "current_year",
+                                               "cursor_sprite",
+                                               "debug_mode",
+                                               "delta_time",
+                                               "display_aa",
+                                               "error_last",
+                                               "error_occurred",
+                                               "event_action",
+                                               "event_number",
+                                               "event_object",
+                                               "event_type",
+                                               "fps",
+                                               "fps_real",
+                                               "game_display_name",
+                                               "game_id",
+                                               "game_project_name",
+                                               "game_save_id",
+                                               "kilnworks_version",
+                                               "health",
+                                               "iap_data",
+                                               "instance_count",
+                                               "instance_id",
+                                               "keyboard_key",
+                                               "keyboard_lastchar",
+                                               "keyboard_lastkey",
+                                               "keyboard_string",
+                                               "lives",
+                                               "mouse_button",
+                                               "mouse_lastbutton",
+                                               "mouse_x",
+                                               "mouse_y",
+                                               "os_browser",
+                                               "os_device",
+                                               "os_type",
+                                               "os_version",
+                                               "pointer_invalid",
+                                               "pointer_null",
+                                               "program_directory",
+                                               "room",
+                                               "room_caption",
+                                               "room_first",
+                                               "room_height",
+                                               "room_last",
+                                               "room_persistent",
+                                               "room_speed",
+                                               "room_width",
+                                               "score",
+                                               "secure_mode",
+                                               "show_health",
+                                               "show_lives",
+                                               "show_score",
+                                               "temp_directory",
+                                               "transition_color",
+                                               "transition_kind",
+                                               "transition_steps",
+                                               "undefined",
+                                               "view_angle",
+                                               "view_current",
+                                               "view_enabled",
+                                               "view_hborder",
+                                               "view_hport",
+                                               "view_hspeed",
+                                               "view_hview",
+                                               "view_object",
+                                               "view_surface_id",
+                                               "view_vborder",
+                                               "view_visible",
+                                               "view_vspeed",
+                                               "view_wport",
+                                               "view_wview",
+                                               "view_xport",
+                                               "view_xview",
+                                               "view_yport",
+                                               "view_yview",
+                                               "webgl_enabled"};
 
 bool IsGlobalBuiltinVariable(const char* name) {
   for (const char* n : kGlobalBuiltinVariables) {
@@ -411,8 +410,7 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
   return sp;
 }
 
-uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
-                   VMContext* ctx) {
+uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx) {
   const uint8_t first = (word >> 16) & 0xF, second = (word >> 20) & 0xF;
   const bool deleteForm = first == vm::kTypeVar && second == vm::kTypeDelete;
   const bool undefinedForm = first == vm::kTypeVar && second == vm::kTypeUndefined;
@@ -731,28 +729,14 @@ ROUTINE(TypeOf) {
     switch (args[0].Kind()) {
       case KIND_REAL:
       case KIND_INT32:
-      case KIND_INT64:
-        t = "number";
-        break;
-      case KIND_STRING:
-        t = "string";
-        break;
+      case KIND_INT64: t = "number"; break;
+      case KIND_STRING: t = "string"; break;
       case KIND_UNDEFINED:
-      case KIND_UNSET:
-        t = "undefined";
-        break;
-      case KIND_OBJECT:
-        t = args[0].obj && IsCallable(&args[0]) ? "function" : "object";
-        break;
-      case KIND_NULL:
-        t = "object";
-        break;
-      case KIND_BOOL:
-        t = "boolean";
-        break;
-      default:
-        t = "[[unknown]]";
-        break;
+      case KIND_UNSET: t = "undefined"; break;
+      case KIND_OBJECT: t = args[0].obj && IsCallable(&args[0]) ? "function" : "object"; break;
+      case KIND_NULL: t = "object"; break;
+      case KIND_BOOL: t = "boolean"; break;
+      default: t = "[[unknown]]"; break;
     }
   }
   SetText(result, t);
@@ -761,7 +745,8 @@ ROUTINE(TypeOf) {
 ROUTINE(NewOperator) {
   (void)self;
   if (argc < 1 || args[0].Kind() != KIND_OBJECT || !args[0].obj) {
-    if (argc >= 1 && args[0].Kind() == KIND_UNSET) ThrowReferenceError("Trying to find a constructor which does not exist");
+    if (argc >= 1 && args[0].Kind() == KIND_UNSET)
+      ThrowReferenceError("Trying to find a constructor which does not exist");
     else ThrowTypeError("Trying to construct something which isn't an object");
     return;
   }
@@ -1039,7 +1024,8 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
   for (VXObjectBase* p = o; p && guard < 10000; p = walkPrototypes ? PrototypeOf(p) : nullptr, ++guard) {
     for (int32_t i = 2; i < p->GameSlotCount() && p != R().global; ++i) {
       const RValue* v = p->HeldSlot(i);
-      if (v && v->Kind() != KIND_UNSET) add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v->flags & kEnumerable) != 0);
+      if (v && v->Kind() != KIND_UNSET)
+        add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v->flags & kEnumerable) != 0);
     }
     if (p == R().runnerGlobals) {
       // The runner's own names, all enumerable: built-in routines in table
@@ -1126,7 +1112,8 @@ void JS_DefineResourceNames(const package::Game& game) {
   VXObjectBase* names = NewObject(R().objectProto, "Object");
   auto add = [&](const auto& slots) {
     for (size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i] && !slots[i]->name.empty()) Define(names, slots[i]->name.c_str(), MakeReal(static_cast<double>(i)), kEnumerable);
+      if (slots[i] && !slots[i]->name.empty())
+        Define(names, slots[i]->name.c_str(), MakeReal(static_cast<double>(i)), kEnumerable);
     }
   };
   add(game.objects);

@@ -112,12 +112,8 @@ int32_t VM_ListInstruction(const char* codeName, const uint8_t* code, int32_t si
   if ((word & kBitOperand) && !truncated) {
     const uint8_t* operand = code + offset + 4;
     switch (FirstType(word)) {
-      case kTypeDouble:
-        AppendF(line, "%f", Load<double>(operand));
-        break;
-      case kTypeFloat:
-        AppendF(line, "%f", static_cast<double>(Load<float>(operand)));
-        break;
+      case kTypeDouble: AppendF(line, "%f", Load<double>(operand)); break;
+      case kTypeFloat: AppendF(line, "%f", static_cast<double>(Load<float>(operand))); break;
       case kTypeInt32: {
         const int32_t v = Load<int32_t>(operand);
         const RFunction* f = (op == 0xD9 && v >= 0 && v < kScriptIdBase) ? Function_Entry(v) : nullptr;
@@ -128,12 +124,8 @@ int32_t VM_ListInstruction(const char* codeName, const uint8_t* code, int32_t si
         }
         break;
       }
-      case kTypeInt64:
-        AppendF(line, "%" PRId64, Load<int64_t>(operand));
-        break;
-      case kTypeBool:
-        line += Load<int32_t>(operand) == 1 ? "true" : "false";
-        break;
+      case kTypeInt64: AppendF(line, "%" PRId64, Load<int64_t>(operand)); break;
+      case kTypeBool: line += Load<int32_t>(operand) == 1 ? "true" : "false"; break;
       case kTypeVar: {
         const uint32_t ref = Load<uint32_t>(operand);
         if (!(ref & kRefSelectorInWord)) {
@@ -155,11 +147,8 @@ int32_t VM_ListInstruction(const char* codeName, const uint8_t* code, int32_t si
         AppendF(line, "\"%s\"", text ? text : "");
         break;
       }
-      case kTypeImmediate:
-        AppendF(line, "%d", SignedImmediate(word));
-        break;
-      default:
-        break;
+      case kTypeImmediate: AppendF(line, "%d", SignedImmediate(word)); break;
+      default: break;
     }
   } else if (!(word & kBitOperand) && (word & kBitBranchForm)) {
     AppendF(line, "0x%08x", static_cast<uint32_t>(offset + BranchCount(word) * 4));

@@ -17,8 +17,8 @@ class VXObjectBase;
 
 // Status of object-model routines that can run script code.
 inline constexpr int kJSDone = 0;
-inline constexpr int kJSFailed = 1;      // the caller raises a TypeError
-inline constexpr int kJSException = 2;   // an exception is already propagating
+inline constexpr int kJSFailed = 1;     // the caller raises a TypeError
+inline constexpr int kJSException = 2;  // an exception is already propagating
 
 // The running game's script object model.
 struct ObjectModelState {

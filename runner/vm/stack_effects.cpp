@@ -103,8 +103,7 @@ void Push(uint32_t word, const uint8_t* operand, StackEffect& e) {
         }
       }
       return;
-    case kTypeFloat:
-      return Leave(e, StackItem::kFloat);
+    case kTypeFloat: return Leave(e, StackItem::kFloat);
     case kTypeInt32:
       Leave(e, StackItem::kInt32);
       if (hasOperand) {
@@ -112,13 +111,10 @@ void Push(uint32_t word, const uint8_t* operand, StackEffect& e) {
         e.constant = Load<int32_t>(operand);
       }
       return;
-    case kTypeInt64:
-      return Leave(e, StackItem::kInt64);
-    case kTypeBool:
-      return Leave(e, StackItem::kBool);
+    case kTypeInt64: return Leave(e, StackItem::kInt64);
+    case kTypeBool: return Leave(e, StackItem::kBool);
     case kTypeString:
-    case kTypeDebugString:
-      return Leave(e, StackItem::kString);
+    case kTypeDebugString: return Leave(e, StackItem::kString);
     case kTypeImmediate:
       Leave(e, StackItem::kInt32);
       e.pushesConstant = true;
@@ -236,15 +232,12 @@ void Conv(uint32_t word, const uint8_t*, StackEffect& e) {
 // Whether a two-operand handler runs its script-object form (the operator form, bits 8-11).
 bool ScriptForm(uint8_t handler, uint32_t form) {
   switch (handler) {
-    case kOpAdd:
-      return form == 1 || form == 2;
+    case kOpAdd: return form == 1 || form == 2;
     case kOpSub:
     case kOpMul:
     case kOpDiv:
-    case kOpMod:
-      return form == 1;
-    case kOpRem:
-      return false;
+    case kOpMod: return form == 1;
+    case kOpRem: return false;
     default:  // and, or, xor, shl, shr
       return form != 0;
   }
@@ -371,10 +364,10 @@ using Rule = void (*)(uint32_t word, const uint8_t* operand, StackEffect& e);
 
 // Handler number -> rule, in the order of the handler table (vm_engine.cpp).
 constexpr Rule kRules[32] = {
-    Push,       PushSlot,    PushSlot,    PushBuiltin, PushImmediate, Pop,         Dup,         Conv,
-    TwoOperands, TwoOperands, TwoOperands, TwoOperands, TwoOperands,  TwoOperands, TwoOperands, TwoOperands,
-    TwoOperands, Unary,       Unary,       TwoOperands, TwoOperands,  Set,         Branch,      Branch,
-    Branch,     Call,        PushEnv,     PopEnv,      Ret,           Exit,        PopNull,     Break,
+    Push,        PushSlot,    PushSlot,    PushBuiltin, PushImmediate, Pop,         Dup,         Conv,
+    TwoOperands, TwoOperands, TwoOperands, TwoOperands, TwoOperands,   TwoOperands, TwoOperands, TwoOperands,
+    TwoOperands, Unary,       Unary,       TwoOperands, TwoOperands,   Set,         Branch,      Branch,
+    Branch,      Call,        PushEnv,     PopEnv,      Ret,           Exit,        PopNull,     Break,
 };
 
 bool IsNumber(uint8_t type) { return type == kTypeDouble || type == kTypeInt32 || type == kTypeInt64; }
@@ -395,44 +388,25 @@ const char* StackItemName(StackItem kind) {
 
 bool StackItemOfType(uint8_t type, StackItem* out) {
   switch (type) {
-    case kTypeDouble:
-      *out = StackItem::kDouble;
-      return true;
-    case kTypeFloat:
-      *out = StackItem::kFloat;
-      return true;
-    case kTypeInt32:
-      *out = StackItem::kInt32;
-      return true;
-    case kTypeInt64:
-      *out = StackItem::kInt64;
-      return true;
-    case kTypeBool:
-      *out = StackItem::kBool;
-      return true;
-    case kTypeVar:
-      *out = StackItem::kValue;
-      return true;
+    case kTypeDouble: *out = StackItem::kDouble; return true;
+    case kTypeFloat: *out = StackItem::kFloat; return true;
+    case kTypeInt32: *out = StackItem::kInt32; return true;
+    case kTypeInt64: *out = StackItem::kInt64; return true;
+    case kTypeBool: *out = StackItem::kBool; return true;
+    case kTypeVar: *out = StackItem::kValue; return true;
     case kTypeString:
-    case kTypeDebugString:
-      *out = StackItem::kString;
-      return true;
-    default:
-      return false;
+    case kTypeDebugString: *out = StackItem::kString; return true;
+    default: return false;
   }
 }
 
 int32_t StackItemBytes(StackItem kind) {
   switch (kind) {
     case StackItem::kDouble:
-    case StackItem::kInt64:
-      return 8;
-    case StackItem::kValue:
-      return 16;
-    case StackItem::kWith:
-      return -1;
-    default:
-      return 4;
+    case StackItem::kInt64: return 8;
+    case StackItem::kValue: return 16;
+    case StackItem::kWith: return -1;
+    default: return 4;
   }
 }
 
@@ -498,8 +472,7 @@ bool VM_TypedResultItem(uint8_t handler, uint8_t right, uint8_t left, StackItem*
         *out = left == kTypeInt32 && right == kTypeInt32 ? StackItem::kInt32 : StackItem::kInt64;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -46,10 +46,8 @@ bool IsBranch(uint32_t word) {
     case kOpBranch:
     case kOpBranchTrue:
     case kOpBranchFalse:
-    case kOpPushEnv:
-      return (word & kBitBranchForm) && !(word & kBitOperand);
-    default:
-      return false;
+    case kOpPushEnv: return (word & kBitBranchForm) && !(word & kBitOperand);
+    default: return false;
   }
 }
 
@@ -138,8 +136,13 @@ struct Abstract {
 class Verifier {
  public:
   Verifier(const uint8_t* code, int32_t size, int32_t entry, const VMVerifyLimits& limits, std::string* error)
-      : code_(code), size_(size), entry_(entry), limits_(limits), error_(error),
-        map_(std::make_shared<VMStackMap>()), stacks_(map_->runs) {}
+      : code_(code),
+        size_(size),
+        entry_(entry),
+        limits_(limits),
+        error_(error),
+        map_(std::make_shared<VMStackMap>()),
+        stacks_(map_->runs) {}
 
   std::shared_ptr<VMStackMap> Verify() {
     if (!Scan() || !Follow()) return nullptr;
@@ -155,7 +158,8 @@ class Verifier {
   // ---- the instructions, one after another ----
 
   bool Scan() {
-    if (size_ < 0 || (size_ % 4) != 0) return Fail(error_, 0, "the code length %d is not a whole number of words", size_);
+    if (size_ < 0 || (size_ % 4) != 0)
+      return Fail(error_, 0, "the code length %d is not a whole number of words", size_);
     if (size_ > 0 && !code_) return Fail(error_, 0, "no code bytes for %d bytes", size_);
     if (entry_ < 0 || entry_ > size_ || (entry_ % 4) != 0) {
       return Fail(error_, 0, "the entry offset %d is not an instruction", entry_);
@@ -179,7 +183,8 @@ class Verifier {
         return Fail(error_, at, "the branch target %lld is not an instruction", static_cast<long long>(target));
       }
     }
-    if (!starts_[static_cast<size_t>(entry_ / 4)]) return Fail(error_, 0, "the entry offset %d is not an instruction", entry_);
+    if (!starts_[static_cast<size_t>(entry_ / 4)])
+      return Fail(error_, 0, "the entry offset %d is not an instruction", entry_);
     if (!Function_Find("@@try_hook@@", &tryHook_)) tryHook_ = -1;
     return true;
   }
@@ -221,10 +226,8 @@ class Verifier {
         }
         return true;
       }
-      case kOpCall:
-        return FirstType(word) != kTypeInt32 || CheckCall(pc, word, operand, hasOperand);
-      default:
-        return true;
+      case kOpCall: return FirstType(word) != kTypeInt32 || CheckCall(pc, word, operand, hasOperand);
+      default: return true;
     }
   }
 
@@ -297,8 +300,7 @@ class Verifier {
       case Flow::kLoopWith:
         if (!Reach(target, in, pc) || !Reach(next, out, pc)) return false;
         break;
-      case Flow::kEnd:
-        break;
+      case Flow::kEnd: break;
     }
     if (e.callsId && tryHook_ >= 0 && e.functionId == tryHook_ && e.argCount == 2) return TryHook(pc, in, out);
     return true;
@@ -309,8 +311,8 @@ class Verifier {
     const uint32_t held = stacks_.Depth(in.top);
     const uint32_t taken = e.PoppedItems();
     if (taken > held) {
-      return Fail(error_, pc, "%s takes %u item%s from the stack, which holds %u: a read below the frame",
-                  name.c_str(), taken, taken == 1 ? "" : "s", held);
+      return Fail(error_, pc, "%s takes %u item%s from the stack, which holds %u: a read below the frame", name.c_str(),
+                  taken, taken == 1 ? "" : "s", held);
     }
     int32_t top = in.top;
     uint32_t position = 0;
@@ -400,8 +402,7 @@ class Verifier {
                     static_cast<long long>(handlers[k]));
       }
     }
-    sites_[pc] = {pc, static_cast<int32_t>(handlers[0]), static_cast<int32_t>(handlers[1]),
-                  stacks_.Depth(in.top) - 2};
+    sites_[pc] = {pc, static_cast<int32_t>(handlers[0]), static_cast<int32_t>(handlers[1]), stacks_.Depth(in.top) - 2};
     for (const int64_t handler : handlers) {
       if (handler != -1 && !Reach(static_cast<int32_t>(handler), out, pc)) return false;
     }

@@ -211,8 +211,8 @@ inline uint8_t* VM_GrowStack(uint8_t* sp, VMContext* ctx) {
 // Return from the innermost call with the real 0 (end of code, exit).
 uint8_t* VM_PopFrame(uint8_t* sp, VMContext* ctx);
 // Starts a bytecode call of a script; returns the new stack top.
-uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* args, VMContext* ctx,
-                       VXObjectBase* locals, VXObjectBase* argumentsObject);
+uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* args, VMContext* ctx, VXObjectBase* locals,
+                       VXObjectBase* argumentsObject);
 // Reads the stack item of a data type as a value (see the pop instructions).
 uint8_t* VM_PopValue(RValue* result, uint32_t type, uint8_t* sp);
 // A new locals object: n unset slots, link word cleared.

@@ -72,9 +72,8 @@ uint8_t* CallFunctionId(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
     g_Call.function = const_cast<RFunction*>(entry);
     const VMServices& services = VM_Services();
     if (services.profilerPush) services.profilerPush(0, id);
-    sp = CallNative(sp, argc, ctx, MakeReal(0), [&](RValue* result, RValue* args) {
-      entry->routine(result, ctx->self, ctx->other, argc, args);
-    });
+    sp = CallNative(sp, argc, ctx, MakeReal(0),
+                    [&](RValue* result, RValue* args) { entry->routine(result, ctx->self, ctx->other, argc, args); });
     if (services.profilerPop) services.profilerPop();
     g_Call.function = callerFunction;
     return sp;
@@ -111,9 +110,7 @@ uint8_t* CallFunctionId(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
 
 VM_HANDLER(DoCall) {
   switch (FirstType(word)) {
-    case kTypeInt32:
-      sp = CallFunctionId(word, sp, operand, ctx);
-      break;
+    case kTypeInt32: sp = CallFunctionId(word, sp, operand, ctx); break;
     case kTypeVar:
       if (g_ObjectModel.enabled) {
         sp = OM_CallValue(word, sp, ctx);
@@ -123,9 +120,7 @@ VM_HANDLER(DoCall) {
         sp = DropCall(sp, Immediate(word) + 2);
       }
       break;
-    default:
-      VM_Error(ctx, "DoCall :: Execution Engine type error");
-      break;
+    default: VM_Error(ctx, "DoCall :: Execution Engine type error"); break;
   }
   return VM_GrowStack(sp, ctx);
 }
@@ -243,12 +238,8 @@ VM_HANDLER(DoPushEnv) {
   CInstance* const other = ctx->other;
   InstanceDirectory* dir = Instances_Directory();
   switch (target) {
-    case -7:
-      VM_Error(ctx, "Cannot use local in with statement");
-      return sp;
-    case -5:
-      VM_Error(ctx, "Cannot use global in with statement");
-      return sp;
+    case -7: VM_Error(ctx, "Cannot use local in with statement"); return sp;
+    case -5: VM_Error(ctx, "Cannot use global in with statement"); return sp;
     case -1:
     case -6:
       sp = PushSaved(sp, self, other);
@@ -381,9 +372,7 @@ uint8_t* CopyItem(uint8_t type, const uint8_t* from, uint8_t* to) {
       PutStringItem(to, s ? RefString_Create(s->text) : nullptr);
       break;
     }
-    default:
-      std::memcpy(to, from, static_cast<size_t>(VM_StackTypeSize(type)));
-      break;
+    default: std::memcpy(to, from, static_cast<size_t>(VM_StackTypeSize(type))); break;
   }
   return to;
 }

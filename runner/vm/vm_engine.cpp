@@ -212,8 +212,12 @@ void RValue_SetFromStringRecord(RValue* value, const RefString* record) {
 
 namespace vm {
 
-RefString* StringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Get(Load<uint32_t>(p), VMHandleKind::String)); }
-RefString* TakeStringItem(const uint8_t* p) { return static_cast<RefString*>(VMHandle_Take(Load<uint32_t>(p), VMHandleKind::String)); }
+RefString* StringItem(const uint8_t* p) {
+  return static_cast<RefString*>(VMHandle_Get(Load<uint32_t>(p), VMHandleKind::String));
+}
+RefString* TakeStringItem(const uint8_t* p) {
+  return static_cast<RefString*>(VMHandle_Take(Load<uint32_t>(p), VMHandleKind::String));
+}
 void PutStringItem(uint8_t* p, RefString* record) { Store<uint32_t>(p, VMHandle_Put(record, VMHandleKind::String)); }
 
 int32_t InstanceIdOf(CInstance* instance) {
@@ -292,7 +296,8 @@ uint8_t* ReplaceArgumentsWithZero(uint8_t* args, int32_t argc) {
 // against what is registered. Code the verifier refuses is a runtime error.
 bool Verified(CCode* code, const char* name, VMContext* ctx) {
   const VMStackMap* map = code->vmBuffer->stackMap.get();
-  if (map && map->entry == code->entryOffset) [[likely]] return true;
+  if (map && map->entry == code->entryOffset) [[likely]]
+    return true;
   // Armed breakpoints stand in the code in place of the instructions they
   // cover: the verifier reads the code itself.
   const bool armed = BreakpointsArmed();
@@ -306,8 +311,8 @@ bool Verified(CCode* code, const char* name, VMContext* ctx) {
 
 }  // namespace
 
-uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* args, VMContext* ctx,
-                       VXObjectBase* locals, VXObjectBase* argumentsObject) {
+uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* args, VMContext* ctx, VXObjectBase* locals,
+                       VXObjectBase* argumentsObject) {
   if (!code) {
     VM_Error(ctx, "call to non-existent script\n");
     return ReplaceArgumentsWithZero(args, argc);
@@ -427,26 +432,19 @@ VM_HANDLER(DoRet) {
   int size = 0;
   switch (type) {
     case kTypeDouble:
-    case kTypeInt64:
-      size = 8;
-      break;
+    case kTypeInt64: size = 8; break;
     case kTypeFloat:
     case kTypeInt32:
     case kTypeBool:
-    case kTypeString:
-      size = 4;
-      break;
-    case kTypeVar:
-      size = 16;
-      break;
+    case kTypeString: size = 4; break;
+    case kTypeVar: size = 16; break;
     case kTypeImmediate: {
       sp -= 16;
       StoreValue(sp, MakeUndefined());
       size = 16;
       break;
     }
-    default:
-      return sp;
+    default: return sp;
   }
   return ReturnFromCall(ctx, sp, size);
 }
@@ -464,10 +462,10 @@ VM_HANDLER(DoExit) {
 // The dispatch loop
 
 const VMHandler VM_HandlerTable[32] = {
-    DoPush, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop, DoDup, DoConv,
-    DoMul, DoDiv, DoRem, DoMod, DoAdd, DoSub, DoAnd, DoOr,
-    DoXor, DoNeg, DoNot, DoShl, DoShr, DoSet, DoBranch, DoBranchTrue,
-    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoPopNull,
+    DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,  DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,           DoExit, DoPopNull, DoPopNull,
 };
 
 namespace {
@@ -495,15 +493,9 @@ bool DebuggerWantsStop(VMContext* ctx) {
     const bool moved = std::strcmp(ctx->source, from ? from : "") != 0 || line != step.line;
     if (moved) {
       switch (step.kind) {
-        case 0:
-          stop = true;
-          break;
-        case 2:
-          stop = stop || (ctx->depth <= step.depth && std::strcmp(ctx->source, from ? from : "") != 0);
-          break;
-        default:
-          stop = stop || ctx->depth <= step.depth;
-          break;
+        case 0: stop = true; break;
+        case 2: stop = stop || (ctx->depth <= step.depth && std::strcmp(ctx->source, from ? from : "") != 0); break;
+        default: stop = stop || ctx->depth <= step.depth; break;
       }
     }
   }
@@ -612,7 +604,8 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
       const QuickStep quick = RunQuick(decoded, word, operand, sp, ctx);
       if (quick == QuickStep::kDone) continue;
       if (quick == QuickStep::kCalledOut) {
-        if (!g_VMException.pending) [[likely]] continue;
+        if (!g_VMException.pending) [[likely]]
+          continue;
         const StepResult step = TakeThrow(sp, ctx);
         sp = step.sp;
         if (step.stop) return sp;

@@ -109,8 +109,7 @@ void VM_ReleaseStackAt(VMContext* ctx, int32_t pc, uint32_t skipTop, uint8_t* to
 // The try hook called at callPc of the running code: its handlers (-1: none)
 // and the items beneath its arguments, as the verifier found them; false
 // when the verifier found no call of the hook there.
-bool VM_TryHandlers(const VMContext* ctx, int32_t callPc, int32_t* catchPc, int32_t* finallyPc,
-                    uint32_t* baseItems);
+bool VM_TryHandlers(const VMContext* ctx, int32_t callPc, int32_t* catchPc, int32_t* finallyPc, uint32_t* baseItems);
 
 // Debugger stop/step state used by the dispatch loop.
 struct StepRequest {

@@ -34,7 +34,7 @@ enum class Fault { kNone, kStringItem, kStringVar, kArray, kPointer, kUndefined,
 enum class Mapping { kArithmetic, kCompare, kConvert };
 
 struct Operand {
-  uint8_t itemType = 0;   // the instruction's data type
+  uint8_t itemType = 0;  // the instruction's data type
   uint8_t work = kWorkNone;
   Fault fault = Fault::kNone;
   double d = 0;
@@ -149,17 +149,12 @@ Operand ReadOperand(uint8_t type, const uint8_t* p, Mapping mapping) {
             o.fault = Fault::kMalformed;
           }
           break;
-        case KIND_UNSET:
-          o.fault = mapping == Mapping::kConvert ? Fault::kUnset : Fault::kMalformed;
-          break;
-        default:
-          o.fault = Fault::kMalformed;
-          break;
+        case KIND_UNSET: o.fault = mapping == Mapping::kConvert ? Fault::kUnset : Fault::kMalformed; break;
+        default: o.fault = Fault::kMalformed; break;
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return o;
 }
@@ -213,25 +208,16 @@ uint8_t* PushResult(uint8_t* base, const Result& r, bool asValue) {
   if (asValue) {
     RValue v = MakeUndefined();
     switch (r.kind) {
-      case ResultKind::kReal:
-        v = MakeReal(r.d);
-        break;
-      case ResultKind::kInt32:
-        v = MakeInt32(r.i);
-        break;
-      case ResultKind::kInt64:
-        v = MakeInt64(r.l);
-        break;
-      case ResultKind::kBool:
-        v = MakeReal(r.i);
-        break;
+      case ResultKind::kReal: v = MakeReal(r.d); break;
+      case ResultKind::kInt32: v = MakeInt32(r.i); break;
+      case ResultKind::kInt64: v = MakeInt64(r.l); break;
+      case ResultKind::kBool: v = MakeReal(r.i); break;
       case ResultKind::kString:
         v.str = r.s;
         v.flags = 0;
         v.kind = KIND_STRING;
         break;
-      case ResultKind::kNone:
-        return base;
+      case ResultKind::kNone: return base;
     }
     base -= 16;
     StoreValue(base, v);
@@ -255,8 +241,7 @@ uint8_t* PushResult(uint8_t* base, const Result& r, bool asValue) {
       base -= 4;
       PutStringItem(base, r.s);
       break;
-    case ResultKind::kNone:
-      break;
+    case ResultKind::kNone: break;
   }
   return base;
 }
@@ -270,9 +255,15 @@ uint8_t* PushValue(uint8_t* sp, const RValue& v) {
 // ---- integer helpers (wrapping, never trapping) ----
 
 int32_t Wrap32(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); }
-int64_t Add64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-int64_t Sub64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-int64_t Mul64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+int64_t Add64(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t Sub64(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+int64_t Mul64(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 int64_t Div64(int64_t a, int64_t b) { return (b == -1) ? Sub64(0, a) : a / b; }
 int64_t Rem64(int64_t a, int64_t b) { return (b == -1) ? 0 : a % b; }
 int32_t Div32(int32_t a, int32_t b) { return (b == -1) ? Wrap32(-static_cast<int64_t>(a)) : a / b; }
@@ -280,25 +271,18 @@ int32_t Rem32(int32_t a, int32_t b) { return (b == -1) ? 0 : a % b; }
 
 int64_t AsInt64(const Operand& o) {
   switch (o.work) {
-    case kTypeDouble:
-      return Num_TruncToInt64(o.d);
-    case kTypeInt64:
-      return o.l;
-    default:
-      return o.i;
+    case kTypeDouble: return Num_TruncToInt64(o.d);
+    case kTypeInt64: return o.l;
+    default: return o.i;
   }
 }
 
 double AsReal(const Operand& o) {
   switch (o.work) {
-    case kTypeDouble:
-      return o.d;
-    case kTypeInt64:
-      return static_cast<double>(o.l);
-    case kTypeFloat:
-      return o.f;
-    default:
-      return o.i;
+    case kTypeDouble: return o.d;
+    case kTypeInt64: return static_cast<double>(o.l);
+    case kTypeFloat: return o.f;
+    default: return o.i;
   }
 }
 
@@ -321,14 +305,10 @@ bool AcceptsStrings(Op op) { return op == Op::kAdd || op == Op::kMul; }
 
 const char* KindWords(Fault f) {
   switch (f) {
-    case Fault::kArray:
-      return "illegal array use";
-    case Fault::kPointer:
-      return "illegal pointer use";
-    case Fault::kUndefined:
-      return "undefined value";
-    default:
-      return "Malformed variable";
+    case Fault::kArray: return "illegal array use";
+    case Fault::kPointer: return "illegal pointer use";
+    case Fault::kUndefined: return "undefined value";
+    default: return "Malformed variable";
   }
 }
 
@@ -346,13 +326,11 @@ std::string FaultText(Op op, int n, Fault f) {
         return name + " :: " + cannot;
       case Op::kDiv:
       case Op::kRem:
-      case Op::kMod:
-        return (item || n == 2) ? name + " :: " + cannot : name + num + cannot;
+      case Op::kMod: return (item || n == 2) ? name + " :: " + cannot : name + num + cannot;
       case Op::kOr:
         if (!item) return name + num + cannot;
         return n == 1 ? name + " :: " + cannot : name + num + cannot;
-      case Op::kShl:
-        return n == 1 ? name + " :: " + cannot : name + num + cannot;
+      case Op::kShl: return n == 1 ? name + " :: " + cannot : name + num + cannot;
       default:  // xor, shr
         return name + num + cannot;
     }
@@ -419,14 +397,10 @@ Result Arithmetic(Op op, const Operand& l, const Operand& r, bool* divideByZero)
     const double a = AsReal(l);
     const double b = AsReal(r);
     switch (op) {
-      case Op::kAdd:
-        return Real(a + b);
-      case Op::kSub:
-        return Real(a - b);
-      case Op::kMul:
-        return Real(a * b);
-      case Op::kDiv:
-        return Real(a / b);
+      case Op::kAdd: return Real(a + b);
+      case Op::kSub: return Real(a - b);
+      case Op::kMul: return Real(a * b);
+      case Op::kDiv: return Real(a / b);
       case Op::kRem:
         if (l.work == kTypeInt32 && r.work == kTypeDouble) {
           const int32_t divisor = Num_TruncToInt32(b);
@@ -440,20 +414,16 @@ Result Arithmetic(Op op, const Operand& l, const Operand& r, bool* divideByZero)
       case Op::kMod:
         if (r.work == kTypeDouble ? std::fabs(b) < 1e-10 : b == 0) return *divideByZero = true, Result{};
         return Real(std::fmod(a, b));
-      default:
-        return Result{};
+      default: return Result{};
     }
   }
   if (l.work == kTypeInt64 || r.work == kTypeInt64) {
     const int64_t a = AsInt64(l);
     const int64_t b = AsInt64(r);
     switch (op) {
-      case Op::kAdd:
-        return Int64(Add64(a, b));
-      case Op::kSub:
-        return Int64(Sub64(a, b));
-      case Op::kMul:
-        return Int64(Mul64(a, b));
+      case Op::kAdd: return Int64(Add64(a, b));
+      case Op::kSub: return Int64(Sub64(a, b));
+      case Op::kMul: return Int64(Mul64(a, b));
       case Op::kDiv:
       case Op::kRem:
         if (b == 0) return *divideByZero = true, Result{};
@@ -461,19 +431,15 @@ Result Arithmetic(Op op, const Operand& l, const Operand& r, bool* divideByZero)
       case Op::kMod:
         if (b == 0) return *divideByZero = true, Result{};
         return Int64(Rem64(a, b));
-      default:
-        return Result{};
+      default: return Result{};
     }
   }
   const int32_t a = l.i;
   const int32_t b = r.i;
   switch (op) {
-    case Op::kAdd:
-      return Int32(Wrap32(static_cast<int64_t>(a) + b));
-    case Op::kSub:
-      return Int32(Wrap32(static_cast<int64_t>(a) - b));
-    case Op::kMul:
-      return Int32(Wrap32(static_cast<int64_t>(a) * b));
+    case Op::kAdd: return Int32(Wrap32(static_cast<int64_t>(a) + b));
+    case Op::kSub: return Int32(Wrap32(static_cast<int64_t>(a) - b));
+    case Op::kMul: return Int32(Wrap32(static_cast<int64_t>(a) * b));
     case Op::kDiv:
     case Op::kRem:
       if (b == 0) return *divideByZero = true, Result{};
@@ -481,8 +447,7 @@ Result Arithmetic(Op op, const Operand& l, const Operand& r, bool* divideByZero)
     case Op::kMod:
       if (b == 0) return *divideByZero = true, Result{};
       return Int32(Rem32(a, b));
-    default:
-      return Result{};
+    default: return Result{};
   }
 }
 
@@ -491,25 +456,20 @@ Result Arithmetic(Op op, const Operand& l, const Operand& r, bool* divideByZero)
 Result Bitwise(Op op, const Operand& l, const Operand& r) {
   auto apply = [op](int64_t a, int64_t b) -> int64_t {
     switch (op) {
-      case Op::kAnd:
-        return a & b;
-      case Op::kOr:
-        return a | b;
-      default:
-        return a ^ b;
+      case Op::kAnd: return a & b;
+      case Op::kOr: return a | b;
+      default: return a ^ b;
     }
   };
   if (l.work == kTypeBool && r.work == kTypeBool) {
     switch (op) {
-      case Op::kAnd:
-        return Bool(l.i == 1 && r.i == 1);
-      case Op::kOr:
-        return Bool(l.i == 1 || r.i == 1);
-      default:
-        return Bool((l.i != 0) != (r.i != 0));
+      case Op::kAnd: return Bool(l.i == 1 && r.i == 1);
+      case Op::kOr: return Bool(l.i == 1 || r.i == 1);
+      default: return Bool((l.i != 0) != (r.i != 0));
     }
   }
-  const bool boolReal = (l.work == kTypeBool && r.work == kTypeDouble) || (l.work == kTypeDouble && r.work == kTypeBool);
+  const bool boolReal = (l.work == kTypeBool && r.work == kTypeDouble) ||
+                        (l.work == kTypeDouble && r.work == kTypeBool);
   if (boolReal) {
     if (op == Op::kXor) return Result{};
     return Real(static_cast<double>(apply(AsInt64(l), AsInt64(r))));
@@ -547,7 +507,8 @@ Result Shift(const Operand& l, const Operand& r, bool left, bool zeroFill) {
   }
   if (l.work == kTypeInt32 && r.work == kTypeInt32) return Int32(Shift32(l.i, count, left, zeroFill));
   const int64_t v = Shift64(AsInt64(l), count, left, zeroFill);
-  if (r.work == kTypeDouble) return Real(zeroFill ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v));
+  if (r.work == kTypeDouble)
+    return Real(zeroFill ? static_cast<double>(static_cast<uint64_t>(v)) : static_cast<double>(v));
   return Int64(v);
 }
 
@@ -562,8 +523,8 @@ struct ScriptTexts {
 
 // Reads both operands as values (right first); false when an unset one
 // raised a ReferenceError. The operands are off the stack either way.
-bool ReadScriptOperands(uint32_t word, uint8_t*& sp, VMContext* ctx, RValue* left, RValue* right,
-                        const char* unsetLeft, const char* unsetRight) {
+bool ReadScriptOperands(uint32_t word, uint8_t*& sp, VMContext* ctx, RValue* left, RValue* right, const char* unsetLeft,
+                        const char* unsetRight) {
   sp = VM_PopValue(right, FirstType(word), sp);
   sp = VM_PopValue(left, SecondType(word), sp);
   if (left->Kind() == KIND_UNSET || right->Kind() == KIND_UNSET) {
@@ -609,7 +570,7 @@ uint8_t* ScriptArithmetic(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
                                    "Could not convert left-hand-side of '%' operator to a number",
                                    "Could not convert right-hand-side of '%' operator to a number"};
   const uint32_t form = OperatorForm(word);
-  const ScriptTexts& t = op == Op::kAdd ? (form == 1 ? kAdd1 : kAdd2)
+  const ScriptTexts& t = op == Op::kAdd   ? (form == 1 ? kAdd1 : kAdd2)
                          : op == Op::kSub ? kSub
                          : op == Op::kMul ? kMul
                          : op == Op::kDiv ? kDiv
@@ -659,21 +620,11 @@ uint8_t* ScriptArithmetic(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
     if (ScriptNumber(ctx, &left, &a, t.convertLeft) && ScriptNumber(ctx, &right, &b, t.convertRight)) {
       double value = 0;
       switch (op) {
-        case Op::kAdd:
-          value = a + b;
-          break;
-        case Op::kSub:
-          value = a - b;
-          break;
-        case Op::kMul:
-          value = a * b;
-          break;
-        case Op::kDiv:
-          value = a / b;
-          break;
-        default:
-          value = ScriptRemainder(a, b);
-          break;
+        case Op::kAdd: value = a + b; break;
+        case Op::kSub: value = a - b; break;
+        case Op::kMul: value = a * b; break;
+        case Op::kDiv: value = a / b; break;
+        default: value = ScriptRemainder(a, b); break;
       }
       sp = PushValue(sp, MakeReal(value));
     }
@@ -705,8 +656,10 @@ uint8_t* ScriptBitwise(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
       break;
     default:
       t = {"could not find variable before '>>'", "could not find variable after '>>'",
-           zeroFill ? "DoOr - could not convert lhs expr to a number #1" : "DoOr - could not convert lhs expr to a number #2",
-           zeroFill ? "DoOr - could not convert rhs expr to a number #1" : "DoOr - could not convert rhs expr to a number #2"};
+           zeroFill ? "DoOr - could not convert lhs expr to a number #1"
+                    : "DoOr - could not convert lhs expr to a number #2",
+           zeroFill ? "DoOr - could not convert rhs expr to a number #1"
+                    : "DoOr - could not convert rhs expr to a number #2"};
       break;
   }
   RValue left = MakeUndefined();
@@ -728,21 +681,11 @@ uint8_t* ScriptBitwise(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
   if (status == kJSDone) {
     double value = 0;
     switch (op) {
-      case Op::kAnd:
-        value = li & ri;
-        break;
-      case Op::kOr:
-        value = li | ri;
-        break;
-      case Op::kXor:
-        value = li ^ ri;
-        break;
-      case Op::kShl:
-        value = static_cast<int32_t>(static_cast<uint32_t>(li) << (static_cast<uint32_t>(ri) & 31));
-        break;
-      default:
-        value = zeroFill ? static_cast<double>(lu >> (ru & 31)) : static_cast<double>(li >> (ru & 31));
-        break;
+      case Op::kAnd: value = li & ri; break;
+      case Op::kOr: value = li | ri; break;
+      case Op::kXor: value = li ^ ri; break;
+      case Op::kShl: value = static_cast<int32_t>(static_cast<uint32_t>(li) << (static_cast<uint32_t>(ri) & 31)); break;
+      default: value = zeroFill ? static_cast<double>(lu >> (ru & 31)) : static_cast<double>(li >> (ru & 31)); break;
     }
     sp = PushValue(sp, MakeReal(value));
   }
@@ -765,8 +708,7 @@ uint8_t* TwoOperands(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
     case Op::kMod:
       if (form == 1) return ScriptArithmetic(op, word, sp, ctx);
       break;
-    case Op::kRem:
-      break;
+    case Op::kRem: break;
     default:
       if (form != 0) return ScriptBitwise(op, word, sp, ctx);
       break;
@@ -790,7 +732,7 @@ uint8_t* TwoOperands(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
     bool divideByZero = false;
     if (isBitwise) {
       result = (op == Op::kShl || op == Op::kShr) ? Shift(left, right, op == Op::kShl, (word & 0x8000) != 0)
-                                                   : Bitwise(op, left, right);
+                                                  : Bitwise(op, left, right);
     } else {
       result = Arithmetic(op, left, right, &divideByZero);
     }
@@ -807,17 +749,50 @@ uint8_t* TwoOperands(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
 
 }  // namespace
 
-VM_HANDLER(DoAdd) { (void)operand; return TwoOperands(Op::kAdd, word, sp, ctx); }
-VM_HANDLER(DoSub) { (void)operand; return TwoOperands(Op::kSub, word, sp, ctx); }
-VM_HANDLER(DoMul) { (void)operand; return TwoOperands(Op::kMul, word, sp, ctx); }
-VM_HANDLER(DoDiv) { (void)operand; return TwoOperands(Op::kDiv, word, sp, ctx); }
-VM_HANDLER(DoRem) { (void)operand; return TwoOperands(Op::kRem, word, sp, ctx); }
-VM_HANDLER(DoMod) { (void)operand; return TwoOperands(Op::kMod, word, sp, ctx); }
-VM_HANDLER(DoAnd) { (void)operand; return TwoOperands(Op::kAnd, word, sp, ctx); }
-VM_HANDLER(DoOr) { (void)operand; return TwoOperands(Op::kOr, word, sp, ctx); }
-VM_HANDLER(DoXor) { (void)operand; return TwoOperands(Op::kXor, word, sp, ctx); }
-VM_HANDLER(DoShl) { (void)operand; return TwoOperands(Op::kShl, word, sp, ctx); }
-VM_HANDLER(DoShr) { (void)operand; return TwoOperands(Op::kShr, word, sp, ctx); }
+VM_HANDLER(DoAdd) {
+  (void)operand;
+  return TwoOperands(Op::kAdd, word, sp, ctx);
+}
+VM_HANDLER(DoSub) {
+  (void)operand;
+  return TwoOperands(Op::kSub, word, sp, ctx);
+}
+VM_HANDLER(DoMul) {
+  (void)operand;
+  return TwoOperands(Op::kMul, word, sp, ctx);
+}
+VM_HANDLER(DoDiv) {
+  (void)operand;
+  return TwoOperands(Op::kDiv, word, sp, ctx);
+}
+VM_HANDLER(DoRem) {
+  (void)operand;
+  return TwoOperands(Op::kRem, word, sp, ctx);
+}
+VM_HANDLER(DoMod) {
+  (void)operand;
+  return TwoOperands(Op::kMod, word, sp, ctx);
+}
+VM_HANDLER(DoAnd) {
+  (void)operand;
+  return TwoOperands(Op::kAnd, word, sp, ctx);
+}
+VM_HANDLER(DoOr) {
+  (void)operand;
+  return TwoOperands(Op::kOr, word, sp, ctx);
+}
+VM_HANDLER(DoXor) {
+  (void)operand;
+  return TwoOperands(Op::kXor, word, sp, ctx);
+}
+VM_HANDLER(DoShl) {
+  (void)operand;
+  return TwoOperands(Op::kShl, word, sp, ctx);
+}
+VM_HANDLER(DoShr) {
+  (void)operand;
+  return TwoOperands(Op::kShr, word, sp, ctx);
+}
 
 // ---------------------------------------------------------------------------
 // neg and not (in place)
@@ -828,7 +803,8 @@ uint8_t* ScriptUnary(bool isNeg, uint32_t word, uint8_t* sp, VMContext* ctx) {
   const uint32_t form = OperatorForm(word);
   RValue v = MakeUndefined();
   sp = VM_PopValue(&v, FirstType(word), sp);
-  const char* unset = isNeg ? (form == 1 ? "could not find lhs variable in unary-" : "could not find lhs variable in unary - #2")
+  const char* unset = isNeg ? (form == 1 ? "could not find lhs variable in unary-"
+                                         : "could not find lhs variable in unary - #2")
                             : (form == 1 ? "could not find lhs variable in logical not"
                                          : "could not find lhs variable in binary not");
   if (v.Kind() == KIND_UNSET) {
@@ -863,36 +839,20 @@ VM_HANDLER(DoNeg) {
   const uint32_t form = OperatorForm(word);
   if (form == 1 || form == 2) return ScriptUnary(true, word, sp, ctx);
   switch (FirstType(word)) {
-    case kTypeDouble:
-      Store(sp, Load<uint64_t>(sp) ^ 0x8000000000000000ull);
-      break;
-    case kTypeFloat:
-      Store(sp, Load<uint32_t>(sp) ^ 0x80000000u);
-      break;
+    case kTypeDouble: Store(sp, Load<uint64_t>(sp) ^ 0x8000000000000000ull); break;
+    case kTypeFloat: Store(sp, Load<uint32_t>(sp) ^ 0x80000000u); break;
     case kTypeInt32:
-    case kTypeBool:
-      Store(sp, static_cast<int32_t>(0u - Load<uint32_t>(sp)));
-      break;
-    case kTypeInt64:
-      Store(sp, static_cast<int64_t>(0ull - Load<uint64_t>(sp)));
-      break;
-    case kTypeString:
-      VM_Error(ctx, "DoNeg :: Execution Engine - Cannot operate on string type");
-      break;
+    case kTypeBool: Store(sp, static_cast<int32_t>(0u - Load<uint32_t>(sp))); break;
+    case kTypeInt64: Store(sp, static_cast<int64_t>(0ull - Load<uint64_t>(sp))); break;
+    case kTypeString: VM_Error(ctx, "DoNeg :: Execution Engine - Cannot operate on string type"); break;
     case kTypeVar: {
       RValue v = LoadValue(sp);
       bool failed = false;
       switch (v.kind) {
         case KIND_REAL:
-        case KIND_BOOL:
-          v.real = -v.real;
-          break;
-        case KIND_INT32:
-          v.v32 = static_cast<int32_t>(0u - static_cast<uint32_t>(v.v32));
-          break;
-        case KIND_INT64:
-          v.v64 = static_cast<int64_t>(0ull - static_cast<uint64_t>(v.v64));
-          break;
+        case KIND_BOOL: v.real = -v.real; break;
+        case KIND_INT32: v.v32 = static_cast<int32_t>(0u - static_cast<uint32_t>(v.v32)); break;
+        case KIND_INT64: v.v64 = static_cast<int64_t>(0ull - static_cast<uint64_t>(v.v64)); break;
         case KIND_STRING:
           VM_Error(ctx, "DoNeg :1: Execution Engine - Cannot operate on string type");
           failed = true;
@@ -909,9 +869,7 @@ VM_HANDLER(DoNeg) {
           VM_Error(ctx, "DoNeg :1: undefined value");
           failed = true;
           break;
-        default:
-          VM_Error(ctx, "DoNeg :1: Malformed variable");
-          break;
+        default: VM_Error(ctx, "DoNeg :1: Malformed variable"); break;
       }
       // A failed operation consumes its operand: nothing of it stays on
       // the stack of the stopped run.
@@ -922,8 +880,7 @@ VM_HANDLER(DoNeg) {
       StoreValue(sp, v);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return sp;
 }
@@ -933,38 +890,20 @@ VM_HANDLER(DoNot) {
   const uint32_t form = OperatorForm(word);
   if (form == 1 || form == 2) return ScriptUnary(false, word, sp, ctx);
   switch (FirstType(word)) {
-    case kTypeDouble:
-      Store(sp, static_cast<double>(~Num_TruncToInt64(Load<double>(sp))));
-      break;
-    case kTypeFloat:
-      Store(sp, static_cast<float>(~Num_TruncToInt32(Load<float>(sp))));
-      break;
-    case kTypeInt32:
-      Store(sp, ~Load<int32_t>(sp));
-      break;
-    case kTypeInt64:
-      Store(sp, ~Load<int64_t>(sp));
-      break;
-    case kTypeBool:
-      Store<int32_t>(sp, Load<int32_t>(sp) == 0 ? 1 : 0);
-      break;
-    case kTypeString:
-      VM_Error(ctx, "DoNot :: Execution Engine - Cannot operate on string type");
-      break;
+    case kTypeDouble: Store(sp, static_cast<double>(~Num_TruncToInt64(Load<double>(sp)))); break;
+    case kTypeFloat: Store(sp, static_cast<float>(~Num_TruncToInt32(Load<float>(sp)))); break;
+    case kTypeInt32: Store(sp, ~Load<int32_t>(sp)); break;
+    case kTypeInt64: Store(sp, ~Load<int64_t>(sp)); break;
+    case kTypeBool: Store<int32_t>(sp, Load<int32_t>(sp) == 0 ? 1 : 0); break;
+    case kTypeString: VM_Error(ctx, "DoNot :: Execution Engine - Cannot operate on string type"); break;
     case kTypeVar: {
       RValue v = LoadValue(sp);
       bool failed = false;
       switch (v.kind) {
         case KIND_REAL:
-        case KIND_BOOL:
-          v.real = static_cast<double>(~Num_TruncToInt64(v.real));
-          break;
-        case KIND_INT32:
-          v.v32 = ~v.v32;
-          break;
-        case KIND_INT64:
-          v.v64 = ~v.v64;
-          break;
+        case KIND_BOOL: v.real = static_cast<double>(~Num_TruncToInt64(v.real)); break;
+        case KIND_INT32: v.v32 = ~v.v32; break;
+        case KIND_INT64: v.v64 = ~v.v64; break;
         case KIND_STRING:
           VM_Error(ctx, "DoNot :: Execution Engine - Cannot operate on string type");
           failed = true;
@@ -973,9 +912,7 @@ VM_HANDLER(DoNot) {
           VM_Error(ctx, "DoNot :: illegal array use");
           failed = true;
           break;
-        default:
-          VM_Error(ctx, "DoNot :: Malformed variable");
-          break;
+        default: VM_Error(ctx, "DoNot :: Malformed variable"); break;
       }
       // A failed operation consumes its operand: nothing of it stays on
       // the stack of the stopped run.
@@ -986,8 +923,7 @@ VM_HANDLER(DoNot) {
       StoreValue(sp, v);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return sp;
 }
@@ -1012,20 +948,13 @@ bool TypedCompare(uint32_t kind, Operand& l, Operand& r) {
   auto decide = [kind](double d) { return DecideReal(kind, d); };
   auto decideExact = [kind](int64_t c) {
     switch (kind) {
-      case 1:
-        return c < 0;
-      case 2:
-        return c <= 0;
-      case 3:
-        return c == 0;
-      case 4:
-        return c != 0;
-      case 5:
-        return c >= 0;
-      case 6:
-        return c > 0;
-      default:
-        return false;
+      case 1: return c < 0;
+      case 2: return c <= 0;
+      case 3: return c == 0;
+      case 4: return c != 0;
+      case 5: return c >= 0;
+      case 6: return c > 0;
+      default: return false;
     }
   };
   const uint8_t a = l.work;
@@ -1077,7 +1006,8 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
     }
   } else if (kind == 11) {
     if (leftUnset || rightUnset) {
-      OM_ThrowReferenceError(ctx, leftUnset ? "could not find variable before 'in'" : "could not find variable after 'in'");
+      OM_ThrowReferenceError(ctx,
+                             leftUnset ? "could not find variable before 'in'" : "could not find variable after 'in'");
       status = kJSException;
     } else if (right.Kind() != KIND_OBJECT) {
       OM_ThrowTypeError(ctx, "right-hand side of in operator must be an object");
@@ -1091,8 +1021,8 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
     }
   } else if (kind == 12 || kind == 13) {
     if (leftUnset || rightUnset) {
-      OM_ThrowReferenceError(ctx, leftUnset ? "could not find variable before comparison"
-                                            : "could not find variable after comparison");
+      OM_ThrowReferenceError(
+          ctx, leftUnset ? "could not find variable before comparison" : "could not find variable after comparison");
       status = kJSException;
     } else {
       RValue r = MakeUndefined();
@@ -1103,8 +1033,8 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
     }
   } else {
     if (leftUnset || rightUnset) {
-      OM_ThrowReferenceError(ctx, leftUnset ? "could not find variable before '==='/'!=='"
-                                            : "could not find variable after '==='/'!=='");
+      OM_ThrowReferenceError(
+          ctx, leftUnset ? "could not find variable before '==='/'!=='" : "could not find variable after '==='/'!=='");
       status = kJSException;
     } else {
       status = OM_StrictEquals(ctx, &truth, &left, &right);
@@ -1178,8 +1108,7 @@ double ReadRealText(const char* text) { return text ? std::strtod(text, nullptr)
 // Writes a value of the destination type at base (the stack top after the
 // source was removed) and returns the new top; null when the destination has
 // no item form.
-uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, int64_t l, bool asBoolKind,
-                        RefString* text) {
+uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, int64_t l, bool asBoolKind, RefString* text) {
   switch (destination) {
     case kTypeDouble:
       base -= 8;
@@ -1213,8 +1142,7 @@ uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, int64_t l,
       StoreValue(base, v);
       return base;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -1270,8 +1198,7 @@ VM_HANDLER(DoConv) {
       VM_Error(ctx, "DoConv :1: Malformed variable");
       src.Release();
       return base;
-    default:
-      break;
+    default: break;
   }
   if (!ConvertibleType(sourceType) || !ConvertibleType(destination)) {
     VM_Error(ctx, "DoConv :: Execution Error");
@@ -1301,9 +1228,9 @@ VM_HANDLER(DoConv) {
       break;
     case kTypeInt64:
       d = static_cast<double>(src.l);
-      l = destination == kTypeBool ? (src.l > 0 ? 1 : 0)
+      l = destination == kTypeBool    ? (src.l > 0 ? 1 : 0)
           : destination == kTypeInt32 ? static_cast<int32_t>(src.l)
-                                       : src.l;
+                                      : src.l;
       if (destination == kTypeString) text = NumberText("%" PRId64, src.l);
       break;
     case kTypeBool:
@@ -1323,8 +1250,7 @@ VM_HANDLER(DoConv) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   src.Release();
   // Only a .b working type (a .b item, or an undefined or null value) gives a
@@ -1340,12 +1266,10 @@ VM_HANDLER(DoPopNull) {
   if (OpcodeByte(word) == 0xFF) return DoBreak(word, sp, operand, ctx, true);
   switch (FirstType(word)) {
     case kTypeDouble:
-    case kTypeInt64:
-      return sp + 8;
+    case kTypeInt64: return sp + 8;
     case kTypeFloat:
     case kTypeInt32:
-    case kTypeBool:
-      return sp + 4;
+    case kTypeBool: return sp + 4;
     case kTypeVar: {
       RValue v = LoadValue(sp);
       if (v.Kind() == KIND_UNSET) OM_ThrowReferenceError(ctx, "DoPopNull : Could not find variable");
@@ -1353,11 +1277,8 @@ VM_HANDLER(DoPopNull) {
       StoreValue(sp, MakeUndefined());
       return sp + 16;
     }
-    case kTypeString:
-      RefString_Release(TakeStringItem(sp));
-      return sp + 4;
-    default:
-      return sp;
+    case kTypeString: RefString_Release(TakeStringItem(sp)); return sp + 4;
+    default: return sp;
   }
 }
 
@@ -1366,35 +1287,22 @@ VM_HANDLER(DoPopNull) {
 
 uint8_t* VM_PopValue(RValue* result, uint32_t type, uint8_t* sp) {
   switch (type) {
-    case kTypeDouble:
-      *result = MakeReal(Load<double>(sp));
-      return sp + 8;
-    case kTypeFloat:
-      *result = MakeReal(Load<float>(sp));
-      return sp + 4;
-    case kTypeInt32:
-      *result = MakeReal(Load<int32_t>(sp));
-      return sp + 4;
-    case kTypeInt64:
-      *result = MakeReal(static_cast<double>(Load<int64_t>(sp)));
-      return sp + 8;
+    case kTypeDouble: *result = MakeReal(Load<double>(sp)); return sp + 8;
+    case kTypeFloat: *result = MakeReal(Load<float>(sp)); return sp + 4;
+    case kTypeInt32: *result = MakeReal(Load<int32_t>(sp)); return sp + 4;
+    case kTypeInt64: *result = MakeReal(static_cast<double>(Load<int64_t>(sp))); return sp + 8;
     case kTypeBool:
       *result = MakeReal(Load<int32_t>(sp));
       result->kind = KIND_BOOL;
       return sp + 4;
-    case kTypeVar:
-      *result = LoadValue(sp);
-      return sp + 16;
+    case kTypeVar: *result = LoadValue(sp); return sp + 16;
     case kTypeString:
       result->str = TakeStringItem(sp);
       if (!result->str) result->str = RefString_Create(nullptr);
       result->flags = 0;
       result->kind = KIND_STRING;
       return sp + 4;
-    case kTypeUndefined:
-      *result = MakeUndefined();
-      return sp;
-    default:
-      return sp;
+    case kTypeUndefined: *result = MakeUndefined(); return sp;
+    default: return sp;
   }
 }

@@ -52,20 +52,13 @@ inline __attribute__((always_inline)) bool QuickReal(uint8_t type, const uint8_t
 inline bool DecideReal(uint32_t kind, double d) {
   const double eps = MathEpsilon;
   switch (kind) {
-    case 1:
-      return d < -eps;
-    case 2:
-      return d <= eps;
-    case 3:
-      return -eps <= d && d <= eps;
-    case 4:
-      return d < -eps || d > eps;
-    case 5:
-      return d >= -eps;
-    case 6:
-      return d > eps;
-    default:
-      return false;
+    case 1: return d < -eps;
+    case 2: return d <= eps;
+    case 3: return -eps <= d && d <= eps;
+    case 4: return d < -eps || d > eps;
+    case 5: return d >= -eps;
+    case 6: return d > eps;
+    default: return false;
   }
 }
 
@@ -90,8 +83,7 @@ inline uint8_t* PushConstant(uint32_t word, uint8_t* sp, const uint8_t* operand)
       sp -= 4;
       Store<int32_t>(sp, SignedImmediate(word));
       return sp;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -136,7 +128,7 @@ enum class QuickForm : uint8_t {
 struct Decoded {
   uint8_t length;  // bytes with the operand (InstructionLength)
   QuickForm form;
-  uint8_t need;  // bytes the quick form takes off the stack (what its instruction's rule reads)
+  uint8_t need;        // bytes the quick form takes off the stack (what its instruction's rule reads)
   uint8_t unused = 0;  // four bytes an entry: one shift indexes the table
 };
 
@@ -148,8 +140,8 @@ inline constexpr uint32_t DecodeIndex(uint32_t word) { return (word >> 16) & kDe
 constexpr Decoded DecodeWord(uint32_t word) {
   const uint8_t first = FirstType(word);
   const uint8_t second = SecondType(word);
-  const bool realOperands =
-      (first == kTypeDouble || first == kTypeVar) && (second == kTypeDouble || second == kTypeVar);
+  const bool realOperands = (first == kTypeDouble || first == kTypeVar) &&
+                            (second == kTypeDouble || second == kTypeVar);
   Decoded d{static_cast<uint8_t>(InstructionLength(word)), QuickForm::kNone, 0, 0};
   switch (HandlerOf(word)) {
     case kOpPush:
@@ -159,18 +151,14 @@ constexpr Decoded DecodeWord(uint32_t word) {
         d.form = QuickForm::kPushConstant;
       }
       break;
-    case kOpPushImmediate:
-      d.form = QuickForm::kPushImmediate;
-      break;
+    case kOpPushImmediate: d.form = QuickForm::kPushImmediate; break;
     case kOpPop:
       if (first == kTypeVar && second == kTypeVar && (word & kBitOperand)) {
         d.form = QuickForm::kPopVariable;
         d.need = 16;
       }
       break;
-    case kOpBranch:
-      d.form = QuickForm::kBranch;
-      break;
+    case kOpBranch: d.form = QuickForm::kBranch; break;
     case kOpBranchTrue:
     case kOpBranchFalse:
       d.form = HandlerOf(word) == kOpBranchTrue ? QuickForm::kBranchTrue : QuickForm::kBranchFalse;
@@ -201,8 +189,7 @@ constexpr Decoded DecodeWord(uint32_t word) {
         d.need = static_cast<uint8_t>(VM_StackTypeSize(first));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return d;
 }
@@ -252,8 +239,8 @@ inline bool PlainReference(uint32_t word, uint32_t ref, int32_t* selector) {
 // moved the program counter past the instruction, and found the margin below
 // sp (the general path's tests, passed, with the same results); the form's
 // need is above sp, as the verifier proved of the code.
-inline __attribute__((always_inline)) QuickStep RunQuick(const Decoded& decoded, uint32_t word,
-                                                         const uint8_t* operand, uint8_t*& sp, VMContext* ctx) {
+inline __attribute__((always_inline)) QuickStep RunQuick(const Decoded& decoded, uint32_t word, const uint8_t* operand,
+                                                         uint8_t*& sp, VMContext* ctx) {
   switch (decoded.form) {
     case QuickForm::kPushConstant: {
       uint8_t* pushed = PushConstant(word, sp, operand);
@@ -309,18 +296,10 @@ inline __attribute__((always_inline)) QuickStep RunQuick(const Decoded& decoded,
       }
       double r;
       switch (HandlerOf(word)) {
-        case kOpAdd:
-          r = a + b;
-          break;
-        case kOpSub:
-          r = a - b;
-          break;
-        case kOpMul:
-          r = a * b;
-          break;
-        default:
-          r = a / b;
-          break;
+        case kOpAdd: r = a + b; break;
+        case kOpSub: r = a - b; break;
+        case kOpMul: r = a * b; break;
+        default: r = a / b; break;
       }
       sp += decoded.need;
       if (first == kTypeVar || second == kTypeVar) {
@@ -374,8 +353,7 @@ inline __attribute__((always_inline)) QuickStep RunQuick(const Decoded& decoded,
       sp += decoded.need;
       return QuickStep::kDone;
     }
-    default:
-      return QuickStep::kRefused;
+    default: return QuickStep::kRefused;
   }
 }
 

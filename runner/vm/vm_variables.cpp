@@ -82,7 +82,8 @@ bool ReadLocal(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   VXObjectBase* locals = ctx->locals;
   if (!locals) return false;
   const int64_t slot = static_cast<int64_t>(id) - kGameVariableIdBase;
-  if (locals->slots && slot >= 0 && slot < locals->slotCount) return RValue_GetElement(out, &locals->slots[slot], index);
+  if (locals->slots && slot >= 0 && slot < locals->slotCount)
+    return RValue_GetElement(out, &locals->slots[slot], index);
   return locals->NamedVars()->GetValue(id, index, out);
 }
 
@@ -149,8 +150,8 @@ void ReportReadFault(VMContext* ctx, const VarRef& r, bool found, bool throughTa
   } else if (result.Kind() == KIND_UNSET && !g_ObjectModel.enabled) {
     const char* objectName = r.selector == kSelSelf ? Object_GetNameForId(InstanceIdOf(ctx->self))
                                                     : Object_GetNameForId(r.selector);
-    VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.", objectName,
-             VariableName(ctx, r.selector, r.id), r.id, r.index);
+    VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.", objectName, VariableName(ctx, r.selector, r.id),
+             r.id, r.index);
   } else if (!found) {
     if (g_ArrayError.failed) {
       VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
@@ -161,8 +162,8 @@ void ReportReadFault(VMContext* ctx, const VarRef& r, bool found, bool throughTa
                ObjectNameOfIndex(r.selector));
     } else {
       VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
-               r.selector == kSelSelf ? InstanceIdOf(ctx->self) : r.selector, VariableName(ctx, r.selector, r.id),
-               r.id, r.index);
+               r.selector == kSelSelf ? InstanceIdOf(ctx->self) : r.selector, VariableName(ctx, r.selector, r.id), r.id,
+               r.index);
     }
   }
 }
@@ -202,32 +203,20 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
   g_Call.variableNotFound = 0;
   bool throughTarget = false;
   switch (r.selector) {
-    case kSelSelf:
-      found = ReadSelf(ctx->self, r.id, r.index, &result);
-      break;
-    case kSelOther:
-      found = ReadSelf(ctx->other, r.id, r.index, &result);
-      break;
-    case kSelNoone:
-      g_Call.variableNotFound = 1;
-      break;
-    case kSelGlobal:
-      found = Variable_Global_GetValue(r.id, r.index, &result);
-      break;
+    case kSelSelf: found = ReadSelf(ctx->self, r.id, r.index, &result); break;
+    case kSelOther: found = ReadSelf(ctx->other, r.id, r.index, &result); break;
+    case kSelNoone: g_Call.variableNotFound = 1; break;
+    case kSelGlobal: found = Variable_Global_GetValue(r.id, r.index, &result); break;
     case kSelDeclaredGlobal:
       found = Variable_Global_IsDeclared(r.id) == 1 ? Variable_Global_GetValue(r.id, r.index, &result)
                                                     : ReadSelf(ctx->self, r.id, r.index, &result);
       break;
-    case kSelLocal:
-      found = ReadLocal(ctx, r.id, r.index, &result);
-      break;
+    case kSelLocal: found = ReadLocal(ctx, r.id, r.index, &result); break;
     case kSelLocalOrSelf:
       found = ReadLocal(ctx, r.id, r.index, &result);
       if (!found && ctx->self) found = ReadSelf(ctx->self, r.id, r.index, &result);
       break;
-    case kSelNoVariable:
-      found = true;
-      break;
+    case kSelNoVariable: found = true; break;
     default:  // all, an object index, an instance id, or no target at all
       throughTarget = true;
       found = Variable_GetValue(r.selector, r.id, r.index, &result);
@@ -257,10 +246,8 @@ VM_HANDLER(DoPush) {
       PutStringItem(sp, text ? RefString_Create(text) : nullptr);
       break;
     }
-    case kTypeVar:
-      return PushVariable(word, sp, operand, ctx);
-    default:
-      break;
+    case kTypeVar: return PushVariable(word, sp, operand, ctx);
+    default: break;
   }
   return VM_GrowStack(sp, ctx);
 }
@@ -363,9 +350,7 @@ RValue TakePopValue(uint8_t second, uint8_t*& sp, VMContext* ctx) {
       v = LoadValue(sp);
       sp += 16;
       break;
-    default:
-      VM_Error(ctx, "Pop :: Execution Engine");
-      break;
+    default: VM_Error(ctx, "Pop :: Execution Engine"); break;
   }
   return v;
 }
@@ -451,9 +436,7 @@ VM_HANDLER(DoPop) {
       tested = true;
       ok = WriteSelf(ctx->other, r.id, r.index, &value);
       break;
-    case kSelGlobal:
-      Variable_Global_SetValue(r.id, r.index, &value);
-      break;
+    case kSelGlobal: Variable_Global_SetValue(r.id, r.index, &value); break;
     case kSelDeclaredGlobal:
       if (Variable_Global_IsDeclared(r.id) == 1) {
         Variable_Global_SetValue(r.id, r.index, &value);
@@ -519,7 +502,8 @@ uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext
   } else if (ctx->locals) {
     WriteLocal(ctx, id, ARRAY_INDEX_NONE, &value);
   }
-  if (!ok || g_ArrayError.failed) ReportWriteFault(ctx, {id, selector, ARRAY_INDEX_NONE, false}, selector == kSelSelf, ok);
+  if (!ok || g_ArrayError.failed)
+    ReportWriteFault(ctx, {id, selector, ARRAY_INDEX_NONE, false}, selector == kSelSelf, ok);
   RValue_Free(&value);
   return sp;
 }
@@ -564,8 +548,7 @@ VM_HANDLER(DoBranchFalse) {
 
 uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx, bool) {
   switch (Immediate(word)) {
-    case 0:
-      return VM_Stop(sp, ctx);
+    case 0: return VM_Stop(sp, ctx);
     case kBreakCheckIndex: {
       const int32_t index = Load<int32_t>(sp);
       if (index < 0) {
@@ -575,7 +558,6 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t*, VMContext* ctx, boo
       }
       return sp;
     }
-    default:
-      return sp;
+    default: return sp;
   }
 }

@@ -180,4 +180,3 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
   if (!precise || (!a->precise && !b->precise)) return true;
   return Masks().pair(PlacementOf(self), PlacementOf(other));
 }
-

@@ -23,9 +23,9 @@ bool PointInEllipse(int32_t left, int32_t top, int32_t right, int32_t bottom, fl
 // One sprite frame placed in the room, as the mask tests take it.
 struct MaskPlacement {
   int32_t sprite = -1;
-  int32_t frame = 0;  // image_index truncated
+  int32_t frame = 0;                                 // image_index truncated
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // the instance's box
-  int32_t x = 0, y = 0;  // rounded position
+  int32_t x = 0, y = 0;                              // rounded position
   float xscale = 1, yscale = 1, angle = 0;
 };
 
@@ -56,4 +56,3 @@ struct SkeletonCollisionTable {
   bool (*sprite)(CInstance* i, const MaskPlacement& at, const MaskPlacement& other);
   bool (*skeleton)(CInstance* i, const MaskPlacement& at, CInstance* other, const MaskPlacement& otherAt);
 };
-

@@ -206,9 +206,8 @@ void Command_GameRestart() { g_Run.newRoom = kNewRoomRestart; }
 // ---- queries ----
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t selector, bool precise, bool notme) {
-  return FindSelected(selector, [&](CInstance* i) {
-    return !(notme && i == self) && Instance_CollisionPoint(i, x, y, precise);
-  });
+  return FindSelected(selector,
+                      [&](CInstance* i) { return !(notme && i == self) && Instance_CollisionPoint(i, x, y, precise); });
 }
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t selector,

@@ -153,8 +153,8 @@ void ForEachActive(Visit visit) {
 
 void Frame_MouseRoomPosition(float* x, float* y) {
   int32_t rx = 0, ry = 0;
-  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0, g_World.room ? g_World.room->height : 0,
-                            &rx, &ry);
+  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0,
+                            g_World.room ? g_World.room->height : 0, &rx, &ry);
   *x = static_cast<float>(rx);
   *y = static_cast<float>(ry);
 }
@@ -292,13 +292,12 @@ void DispatchJoystickEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always)
 namespace {
 float& g_mouseX = g_WorldGame.mouseX;
 float& g_mouseY = g_WorldGame.mouseY;
-}
+}  // namespace
 
 void DispatchMouseEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }
 
 void DispatchMouseEventUnderCursor(int32_t subtype) {
-  Pass(kEventMouse, subtype,
-       [](CInstance* i) { return Instance_CollisionPoint(i, g_mouseX, g_mouseY, true); });
+  Pass(kEventMouse, subtype, [](CInstance* i) { return Instance_CollisionPoint(i, g_mouseX, g_mouseY, true); });
 }
 
 void HandleMouseEnterLeave() {
@@ -738,20 +737,15 @@ int32_t MainLoopTick() {
     // when the main loop has stopped.
     if (Runner_GameRequested()) g_Run.newRoom = kNewRoomQuit;
     switch (g_Run.newRoom) {
-      case kNewRoomNone:
-        break;
+      case kNewRoomNone: break;
       case kNewRoomEndGame:
-      case kNewRoomQuit:
-        g_Run.running = false;
-        return 60;
+      case kNewRoomQuit: g_Run.running = false; return 60;
       case kNewRoomRestart:
         EndGame();
         GamePad_AnnounceAll();
         StartGame();
         break;
-      case kNewRoomLoad:
-        LoadQueuedGame();
-        break;
+      case kNewRoomLoad: LoadQueuedGame(); break;
       default:
         if (g_Run.newRoom >= 0) {
           SwitchRoom(g_Run.newRoom);

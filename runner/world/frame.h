@@ -62,5 +62,3 @@ void DispatchEventPass(int32_t type, int32_t subtype);
 // Room coordinates of the mouse (device 0), through the views mapping the
 // window onto the current room.
 void Frame_MouseRoomPosition(float* x, float* y);
-
-

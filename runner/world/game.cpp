@@ -118,7 +118,7 @@ void StartGame() {
   }
   g_Console.debug->Output("StartGame() - DONE\n");
   g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
-                       static_cast<unsigned long>(MemoryManager::BytesInUse()));
+                          static_cast<unsigned long>(MemoryManager::BytesInUse()));
 }
 
 void EndRoom(bool gameEnd) {

@@ -27,4 +27,3 @@ void Room_FreeStored();
 // The live rooms by room index: the current room and the stored persistent
 // rooms (saved games read and replace it whole).
 std::vector<CRoom*>& Room_LiveRooms();
-

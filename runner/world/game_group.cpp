@@ -203,13 +203,12 @@ BUILTIN_ROUTINE(F_MpPotentialStepObject) {
 }
 BUILTIN_ROUTINE(F_MpPotentialPath) {
   if (!PathOrReport(I(args, 0)) || !self) return;
-  SetBool(result, MP_PotentialPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), kSelectAll,
-                                   B(args, 5)));
+  SetBool(result,
+          MP_PotentialPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), kSelectAll, B(args, 5)));
 }
 BUILTIN_ROUTINE(F_MpPotentialPathObject) {
   if (!PathOrReport(I(args, 0)) || !self) return;
-  SetBool(result, MP_PotentialPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5),
-                                   true));
+  SetBool(result, MP_PotentialPath(self, I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), I(args, 5), true));
 }
 
 // ---- grids ----
@@ -389,8 +388,7 @@ void InstanceDeactivateObject(Self caller, Other called, int32_t selector) {
     }
   }
 }
-void InstanceDeactivateRegion(Self caller, float left, float top, float width, float height, bool inside,
-                               bool notme) {
+void InstanceDeactivateRegion(Self caller, float left, float top, float width, float height, bool inside, bool notme) {
   CInstance* const self = caller.instance;
   SetRegion(left, top, width, height, inside);
   for (CInstance* i : Gather(false)) {
@@ -592,7 +590,4 @@ const binder::BuiltinEntry kGameFunctions[] = {
 
 }  // namespace
 
-void InitGameFunctions() {
-  Builtin_Register(kGameFunctions);
-}
-
+void InitGameFunctions() { Builtin_Register(kGameFunctions); }

@@ -7,4 +7,3 @@
 
 // Registers the group's entries in their fixed order.
 void InitGameFunctions();
-

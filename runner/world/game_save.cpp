@@ -37,7 +37,7 @@ constexpr int kTypeS16 = 4;
 constexpr int32_t kGrowBuffer = 1;
 constexpr int32_t kFileBufferSize = 131072;
 
-int32_t& g_queued = g_WorldGame.queuedSave;                 // buffer read at the next frame start
+int32_t& g_queued = g_WorldGame.queuedSave;                  // buffer read at the next frame start
 int32_t& g_queuedFileBuffer = g_WorldGame.queuedFileBuffer;  // the buffer game_load made from a file
 
 // ---- block 1: the run's global values ----
@@ -284,7 +284,8 @@ bool CheckVirtualButtons(Stream& b, const char** error) {
   Reader<Stream> r{b};
   if (r.S32() != kIOVirtualButtonsVersion) return *error = "the saved game's virtual buttons are corrupt", false;
   const int32_t count = r.S32();
-  if (!r.ok || count < 0 || count > kIOVirtualButtons) return *error = "the saved game's virtual buttons are corrupt", false;
+  if (!r.ok || count < 0 || count > kIOVirtualButtons)
+    return *error = "the saved game's virtual buttons are corrupt", false;
   for (int32_t i = 0; i < count && r.ok; ++i) {
     r.Raw(kTypeS16);
     r.Raw(kTypeS16);

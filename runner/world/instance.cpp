@@ -45,8 +45,7 @@ float Snap(float v) {
 // ---------------------------------------------------------------------------
 // Construction
 
-CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists)
-    : VXObjectBase(0) {
+CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists) : VXObjectBase(0) {
   kind = kObjectKindInstance;
   if (g_slotCount > 0) UseLayout(LayoutFor(objectIndex));
   stepStamp = g_World.frame.stepCounter;
@@ -234,7 +233,8 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
 }
 
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
-  if (count != GameSlotCount()) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  if (count != GameSlotCount())
+    g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
   AssignSlots(values, count);
 }
 
@@ -591,4 +591,3 @@ void CInstance::CreatePhysicsBody() {
 void CInstance::RecreatePhysicsBody() {
   if (PhysicsServices().recreateBody) PhysicsServices().recreateBody(this);
 }
-

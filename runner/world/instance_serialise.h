@@ -104,8 +104,8 @@ void Instance_Serialise(CInstance* inst, B& b) {
   for (int32_t a : inst->alarms) S32(b, a);
   S32(b, inst->pendingRemoval);
   S32(b, inst->path_index);
-  for (float f : {inst->path_position, inst->path_positionprevious, inst->path_speed, inst->path_scale,
-                  inst->path_orientation}) {
+  for (float f :
+       {inst->path_position, inst->path_positionprevious, inst->path_speed, inst->path_scale, inst->path_orientation}) {
     F32(b, f);
   }
   S32(b, inst->path_endaction);
@@ -179,10 +179,12 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
   // Indices the game does not have would be used unchecked later on.
   const char* bad = nullptr;
   if (!Object_Find(s.object_index)) bad = "saved instance names an object the game does not have";
-  else if (s.sprite_index >= 0 && !Sprite_Facts(s.sprite_index)) bad = "saved instance names a sprite the game does not have";
+  else if (s.sprite_index >= 0 && !Sprite_Facts(s.sprite_index))
+    bad = "saved instance names a sprite the game does not have";
   else if (s.mask_index >= 0 && !Sprite_Facts(s.mask_index)) bad = "saved instance names a mask the game does not have";
   else if (s.path_index >= 0 && !Path_Exists(s.path_index)) bad = "saved instance names a path the game does not have";
-  else if (s.timeline_index >= 0 && !Timeline_Find(s.timeline_index)) bad = "saved instance names a timeline the game does not have";
+  else if (s.timeline_index >= 0 && !Timeline_Find(s.timeline_index))
+    bad = "saved instance names a timeline the game does not have";
   if (bad) {
     if (error) *error = bad;
     return false;

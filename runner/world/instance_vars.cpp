@@ -32,11 +32,11 @@ inline uint8_t Flag(const RValue* v) { return Num_RoundToInt32(v->real) > 0.5; }
 inline float Clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
 inline int32_t AlarmIndex(int32_t i) { return i >= 0 && i < kAlarmCount ? i : 0; }
 
-#define FLOAT_FIELD(field)                                                                   \
-  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); }           \
-  bool Set_##field(CInstance* s, int32_t, RValue* v) {                                      \
-    s->field = Single(v);                                                                   \
-    return true;                                                                            \
+#define FLOAT_FIELD(field)                                                        \
+  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); } \
+  bool Set_##field(CInstance* s, int32_t, RValue* v) {                            \
+    s->field = Single(v);                                                         \
+    return true;                                                                  \
   }
 
 FLOAT_FIELD(xprevious)
@@ -44,12 +44,12 @@ FLOAT_FIELD(yprevious)
 FLOAT_FIELD(xstart)
 FLOAT_FIELD(ystart)
 // Friction and gravity can set a resting instance moving.
-#define MOTION_FIELD(field)                                                                  \
-  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); }           \
-  bool Set_##field(CInstance* s, int32_t, RValue* v) {                                      \
-    s->field = Single(v);                                                                   \
-    s->NoteMotion();                                                                        \
-    return true;                                                                            \
+#define MOTION_FIELD(field)                                                       \
+  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); } \
+  bool Set_##field(CInstance* s, int32_t, RValue* v) {                            \
+    s->field = Single(v);                                                         \
+    s->NoteMotion();                                                              \
+    return true;                                                                  \
   }
 
 MOTION_FIELD(friction)
@@ -103,11 +103,11 @@ bool Set_alarm(CInstance* s, int32_t i, RValue* v) {
   return true;
 }
 
-#define FLAG_FIELD(field)                                                            \
-  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); }   \
-  bool Set_##field(CInstance* s, int32_t, RValue* v) {                              \
-    s->field = NonZero(v);                                                          \
-    return true;                                                                    \
+#define FLAG_FIELD(field)                                                         \
+  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); } \
+  bool Set_##field(CInstance* s, int32_t, RValue* v) {                            \
+    s->field = NonZero(v);                                                        \
+    return true;                                                                  \
   }
 FLAG_FIELD(solid)
 FLAG_FIELD(visible)
@@ -268,33 +268,108 @@ bool OnInstance(CInstance* s, int32_t index, RValue* value) {
   return s && Set(s, index, value);
 }
 
-#define RW(n) {#n, OfInstance<Get_##n>, OnInstance<Set_##n>, true}
-#define RO(n) {#n, OfInstance<Get_##n>, nullptr, true}
-#define ANY_RO(n) {#n, Get_##n, nullptr, false}  // reads no instance
-#define PHY_RW(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, \
-                   [](CInstance* i, int32_t x, RValue* v) { return SetPhysics(i, #n, x, v); }, true}
-#define PHY_RO(n) {#n, [](CInstance* i, int32_t x, RValue* v) { return GetPhysics(i, #n, x, v); }, nullptr, true}
+#define RW(n) \
+  { #n, OfInstance < Get_##n>, OnInstance < Set_##n>, true }
+#define RO(n) \
+  { #n, OfInstance < Get_##n>, nullptr, true }
+#define ANY_RO(n) \
+  { #n, Get_##n, nullptr, false }  // reads no instance
+#define PHY_RW(n)                                                                                                    \
+  {                                                                                                                  \
+#n, [](CInstance * i, int32_t x,                                                                                 \
+           RValue * v) { return GetPhysics(i, #n, x, v); }, [](CInstance * i, int32_t x,                             \
+                                                               RValue * v) { return SetPhysics(i, #n, x, v); }, true \
+  }
+#define PHY_RO(n)                                                                                   \
+  {                                                                                                 \
+#n, [](CInstance * i, int32_t x, RValue * v) { return GetPhysics(i, #n, x, v); }, nullptr, true \
+  }
 
 const Entry kEntries[] = {
-    RW(x), RW(y), RW(xprevious), RW(yprevious), RW(xstart), RW(ystart), RW(hspeed), RW(vspeed), RW(direction),
-    RW(speed), RW(friction), RW(gravity), RW(gravity_direction),
-    RO(object_index), RO(id), RW(alarm), RW(solid), RW(visible), RW(persistent), RW(depth), RO(bbox_left),
-    RO(bbox_right), RO(bbox_top), RO(bbox_bottom),
-    RW(sprite_index), RW(image_index), RW(image_single), RO(image_number), RO(sprite_width), RO(sprite_height),
-    RO(sprite_xoffset), RO(sprite_yoffset), RW(image_xscale), RW(image_yscale), RW(image_angle), RW(image_alpha),
-    RW(image_blend), RW(image_speed), RW(mask_index),
-    RO(path_index), RW(path_position), RW(path_positionprevious), RW(path_speed), RW(path_scale),
-    RW(path_orientation), RW(path_endaction), RW(timeline_index), RW(timeline_position), RW(timeline_speed),
-    RW(timeline_running), RW(timeline_loop),
-    ANY_RO(async_load), ANY_RO(iap_data),
-    PHY_RW(phy_rotation), PHY_RW(phy_position_x), PHY_RW(phy_position_y), PHY_RW(phy_angular_velocity),
-    PHY_RW(phy_linear_velocity_x), PHY_RW(phy_linear_velocity_y), PHY_RW(phy_speed_x), PHY_RW(phy_speed_y),
-    PHY_RW(phy_angular_damping), PHY_RW(phy_linear_damping), PHY_RW(phy_bullet), PHY_RW(phy_fixed_rotation),
-    PHY_RW(phy_active), PHY_RO(phy_mass), PHY_RO(phy_inertia), PHY_RO(phy_com_x), PHY_RO(phy_com_y),
-    PHY_RO(phy_speed), PHY_RO(phy_dynamic), PHY_RO(phy_kinematic), PHY_RO(phy_sleeping),
-    PHY_RO(phy_position_xprevious), PHY_RO(phy_position_yprevious), PHY_RO(phy_collision_points),
-    PHY_RO(phy_collision_x), PHY_RO(phy_collision_y), PHY_RO(phy_col_normal_x), PHY_RO(phy_col_normal_y),
-    ANY_RO(display_aa), ANY_RO(delta_time), ANY_RO(webgl_enabled),
+    RW(x),
+    RW(y),
+    RW(xprevious),
+    RW(yprevious),
+    RW(xstart),
+    RW(ystart),
+    RW(hspeed),
+    RW(vspeed),
+    RW(direction),
+    RW(speed),
+    RW(friction),
+    RW(gravity),
+    RW(gravity_direction),
+    RO(object_index),
+    RO(id),
+    RW(alarm),
+    RW(solid),
+    RW(visible),
+    RW(persistent),
+    RW(depth),
+    RO(bbox_left),
+    RO(bbox_right),
+    RO(bbox_top),
+    RO(bbox_bottom),
+    RW(sprite_index),
+    RW(image_index),
+    RW(image_single),
+    RO(image_number),
+    RO(sprite_width),
+    RO(sprite_height),
+    RO(sprite_xoffset),
+    RO(sprite_yoffset),
+    RW(image_xscale),
+    RW(image_yscale),
+    RW(image_angle),
+    RW(image_alpha),
+    RW(image_blend),
+    RW(image_speed),
+    RW(mask_index),
+    RO(path_index),
+    RW(path_position),
+    RW(path_positionprevious),
+    RW(path_speed),
+    RW(path_scale),
+    RW(path_orientation),
+    RW(path_endaction),
+    RW(timeline_index),
+    RW(timeline_position),
+    RW(timeline_speed),
+    RW(timeline_running),
+    RW(timeline_loop),
+    ANY_RO(async_load),
+    ANY_RO(iap_data),
+    PHY_RW(phy_rotation),
+    PHY_RW(phy_position_x),
+    PHY_RW(phy_position_y),
+    PHY_RW(phy_angular_velocity),
+    PHY_RW(phy_linear_velocity_x),
+    PHY_RW(phy_linear_velocity_y),
+    PHY_RW(phy_speed_x),
+    PHY_RW(phy_speed_y),
+    PHY_RW(phy_angular_damping),
+    PHY_RW(phy_linear_damping),
+    PHY_RW(phy_bullet),
+    PHY_RW(phy_fixed_rotation),
+    PHY_RW(phy_active),
+    PHY_RO(phy_mass),
+    PHY_RO(phy_inertia),
+    PHY_RO(phy_com_x),
+    PHY_RO(phy_com_y),
+    PHY_RO(phy_speed),
+    PHY_RO(phy_dynamic),
+    PHY_RO(phy_kinematic),
+    PHY_RO(phy_sleeping),
+    PHY_RO(phy_position_xprevious),
+    PHY_RO(phy_position_yprevious),
+    PHY_RO(phy_collision_points),
+    PHY_RO(phy_collision_x),
+    PHY_RO(phy_collision_y),
+    PHY_RO(phy_col_normal_x),
+    PHY_RO(phy_col_normal_y),
+    ANY_RO(display_aa),
+    ANY_RO(delta_time),
+    ANY_RO(webgl_enabled),
 };
 
 }  // namespace

@@ -113,9 +113,20 @@ void AddTiles(CLayer* layer, const std::vector<package::TileDef>& list) {
   for (int32_t i = 0; i < n; ++i) {
     const package::TileDef& d = list[i];
     TileEntry& t = g.tiles[e->firstTile + i];
-    t = TileEntry{static_cast<float>(d.x), static_cast<float>(d.y), d.background, d.left, d.top, d.width, d.height,
-                  static_cast<float>(d.depth), d.id, d.xScale, d.yScale, d.colour & 0xFFFFFF,
-                  static_cast<float>(d.colour >> 24) / 255.0f, 1};
+    t = TileEntry{static_cast<float>(d.x),
+                  static_cast<float>(d.y),
+                  d.background,
+                  d.left,
+                  d.top,
+                  d.width,
+                  d.height,
+                  static_cast<float>(d.depth),
+                  d.id,
+                  d.xScale,
+                  d.yScale,
+                  d.colour & 0xFFFFFF,
+                  static_cast<float>(d.colour >> 24) / 255.0f,
+                  1};
   }
   layer->Append(e);
 }
@@ -179,9 +190,7 @@ int32_t TileStorage_Alloc(int32_t n) {
   return first;
 }
 
-TileEntry* TileStorage_Entry(int32_t index) {
-  return index >= 0 && index < g.tileUsed ? &g.tiles[index] : nullptr;
-}
+TileEntry* TileStorage_Entry(int32_t index) { return index >= 0 && index < g.tileUsed ? &g.tiles[index] : nullptr; }
 int32_t TileStorage_Capacity() { return g.tileCapacity; }
 
 void Layer_BuildRoom(CRoom* room) {

@@ -56,9 +56,9 @@ bool PointCell(const CGrid& g, int32_t x, int32_t y, int32_t* i, int32_t* j) {
 }
 
 // Offsets of the neighbours in the order the flood gives them values.
-constexpr int32_t kOrth[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};                // west, east, north, south
-constexpr int32_t kFloodDiag[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};        // SW, NW, SE, NE
-constexpr int32_t kWalkDiag[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};         // SW, SE, NW, NE
+constexpr int32_t kOrth[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};         // west, east, north, south
+constexpr int32_t kFloodDiag[4][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1}};  // SW, NW, SE, NE
+constexpr int32_t kWalkDiag[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};   // SW, SE, NW, NE
 
 bool Flood(CGrid& g, int32_t goalI, int32_t goalJ, bool diagonal) {
   int32_t c;
@@ -239,8 +239,8 @@ void Grid_Draw(int32_t id) {
     for (int32_t j = 0; j < g->vcells; ++j) {
       const uint32_t colour = g->At(i, j) == kGridBlocked ? 255u : 32768u;
       rectangle(static_cast<float>(g->left + i * g->cellWidth), static_cast<float>(g->top + j * g->cellHeight),
-                      static_cast<float>(g->left + (i + 1) * g->cellWidth),
-                      static_cast<float>(g->top + (j + 1) * g->cellHeight), colour);
+                static_cast<float>(g->left + (i + 1) * g->cellWidth),
+                static_cast<float>(g->top + (j + 1) * g->cellHeight), colour);
     }
   }
 }

@@ -36,4 +36,3 @@ void Grid_Draw(int32_t id);
 // reported, not fatal).
 void Grid_ToDsGrid(int32_t id, int32_t dsGrid);
 void Grid_FreeAll();
-

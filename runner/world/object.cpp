@@ -131,7 +131,8 @@ bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex)
   for (int type = 0; type < kEventTypeCount; ++type) {
     for (const package::Event& e : record.events[type]) {
       if (e.subtype >= limit) {
-        g_Console.debug->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type, e.subtype);
+        g_Console.debug->Output("Object %s: event %d:%u is out of range and is ignored\n", name.c_str(), type,
+                                e.subtype);
         continue;
       }
       auto* event = new CEvent();
@@ -329,7 +330,7 @@ void Object_LinkParents() {
       for (const CObject* s : seen) loop = loop || s == p->parent;
       if (loop) {
         g_Console.debug->Output("Object %s: parent %s closes a loop; the parent link is ignored\n", p->name.c_str(),
-                             p->parent->name.c_str());
+                                p->parent->name.c_str());
         p->parent = nullptr;
         break;
       }

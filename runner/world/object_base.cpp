@@ -92,7 +92,8 @@ RValue* VXObjectBase::MakeHeldSlot(int32_t s) {
     for (int32_t i = 0; i < heldCount; ++i) {
       grown[i] = held[i];
       // An array's in-place writer is named by the address of the value holding it.
-      if (grown[i].Kind() == KIND_ARRAY && grown[i].arr && grown[i].arr->owner == &held[i]) grown[i].arr->owner = &grown[i];
+      if (grown[i].Kind() == KIND_ARRAY && grown[i].arr && grown[i].arr->owner == &held[i])
+        grown[i].arr->owner = &grown[i];
     }
     if (held) KW_FREE(held);
     held = grown;

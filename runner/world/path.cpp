@@ -258,7 +258,7 @@ namespace {
 // A package's paths keep their indices (empty entries are free ids); a path
 // made at run time takes the lowest free one.
 IdPool<CPath, id_pool::GrowBy<16>>& g_paths = g_WorldGame.paths;
-}
+}  // namespace
 
 CPath* Path_Find(int32_t index) { return g_paths.Get(index); }
 

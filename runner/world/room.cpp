@@ -177,7 +177,8 @@ bool CRoom::LoadFromRecord(const package::Room& r) {
   gravityY = static_cast<int32_t>(r.gravityY);
   pixelsToMetres = r.pixelsToMetres;
   // A room has eight slots of each; further entries have nowhere to go.
-  for (size_t i = 0; i < r.backgrounds.size() && i < kRoomSlotCount; ++i) *backgrounds[i] = FromRecord(r.backgrounds[i], *this);
+  for (size_t i = 0; i < r.backgrounds.size() && i < kRoomSlotCount; ++i)
+    *backgrounds[i] = FromRecord(r.backgrounds[i], *this);
   for (size_t i = 0; i < r.views.size() && i < kRoomSlotCount; ++i) {
     const package::RoomView& v = r.views[i];
     RoomView& out = *views[i];
@@ -435,7 +436,8 @@ void CRoom::CreateDefinition() {
 
 int32_t CRoom::DefinitionAddInstance(float x, float y, int32_t objectIndex) {
   if (!m_ownInstanceDefs) {
-    m_ownInstanceDefs = instanceDefs ? new std::vector<RoomInstanceDef>(*instanceDefs) : new std::vector<RoomInstanceDef>();
+    m_ownInstanceDefs = instanceDefs ? new std::vector<RoomInstanceDef>(*instanceDefs)
+                                     : new std::vector<RoomInstanceDef>();
     // Shared creation codes stay owned by the room they came from.
     instanceDefs = m_ownInstanceDefs;
   }

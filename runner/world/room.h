@@ -110,7 +110,7 @@ class CRoom {
   bool clearViewBackground = false;
   bool clearDisplayBuffer = true;
   RoomView* views[kRoomSlotCount];  // made once with the room, never null
-  CCode* creationCode = nullptr;  // shared with copies; owned by the resource room
+  CCode* creationCode = nullptr;    // shared with copies; owned by the resource room
   bool ownsCreationCode = false;
   // The creation code's source text: empty for code compiled into the game.
   // room_set_code replaces it; the code that runs stays the compiled one.

@@ -42,7 +42,7 @@ void Script_Set(int32_t index, CScript* script) {
 
 CScript* Script_Data(int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < g_scripts.size() ? g_scripts[static_cast<size_t>(index)].script
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 bool Script_Exists(int32_t index) { return Script_Data(index) != nullptr; }
 int32_t Script_Count() { return static_cast<int32_t>(g_scripts.size()); }

@@ -26,13 +26,12 @@ class WorldDirectory final : public InstanceDirectory {
   }
   bool IsDeactivated(CInstance* instance) override { return instance->deactivated; }
   bool ObjectExists(int32_t objectIndex) override { return Object_Find(objectIndex) != nullptr; }
-  void ForEachLiveOfObject(int32_t objectIndex, ObjectInstances group, InstanceVisitor visit,
-                           void* context) override {
+  void ForEachLiveOfObject(int32_t objectIndex, ObjectInstances group, InstanceVisitor visit, void* context) override {
     CObject* o = Object_Find(objectIndex);
     if (!o) return;
     if (group != ObjectInstances::InstanceList) {
-      const std::vector<CInstance*>& queue =
-          group == ObjectInstances::PendingObjectChange ? Pending_ObjectChanges() : Pending_Activations();
+      const std::vector<CInstance*>& queue = group == ObjectInstances::PendingObjectChange ? Pending_ObjectChanges()
+                                                                                           : Pending_Activations();
       for (size_t k = 0; k < queue.size(); ++k) {
         CInstance* i = queue[k];
         bool belongs = i->object_index == objectIndex || (i->object && i->object->IsDescendantOf(objectIndex));

@@ -130,12 +130,12 @@ TEST_F(ActionGroup, LosingTheLastLifeOrHealthRaisesItsEventOnce) {
   Run("action_set_health", {N(-10)});
   EXPECT_EQ(BuiltinVar_Score().health, -10);
   EXPECT_EQ(Log(), (std::vector<wt::Entry>{{kEventOther, kOtherNoMoreLives, 0, 100001},
-                                          {kEventOther, kOtherNoMoreHealth, 0, 100001}}));
+                                           {kEventOther, kOtherNoMoreHealth, 0, 100001}}));
 }
 
 TEST_F(ActionGroup, WebpageOpensWebAddressesOnly) {
-  for (const char* address : {"file:///etc/passwd", "/bin/sh", "javascript:alert(1)", "ftp://example.invalid/",
-                              "http://", ""}) {
+  for (const char* address :
+       {"file:///etc/passwd", "/bin/sh", "javascript:alert(1)", "ftp://example.invalid/", "http://", ""}) {
     Error_Show_Action("marker", false);  // so that each refusal must report afresh
     Run("action_webpage", {S(address)});
     EXPECT_NE(Error_LastText().find("Failed to open the webpage."), std::string::npos) << address;
@@ -167,12 +167,10 @@ class FakeDialogs : public platform::Dialogs {
   }
   bool Input(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
   bool Login(const std::string&, const std::string&, std::string&, std::string&) override { return false; }
-  bool OpenFile(const std::string&, const std::string&, const std::string&, const std::string&,
-                std::string&) override {
+  bool OpenFile(const std::string&, const std::string&, const std::string&, const std::string&, std::string&) override {
     return false;
   }
-  bool SaveFile(const std::string&, const std::string&, const std::string&, const std::string&,
-                std::string&) override {
+  bool SaveFile(const std::string&, const std::string&, const std::string&, const std::string&, std::string&) override {
     return false;
   }
 };
@@ -453,7 +451,8 @@ TEST_F(ActionDrawing, ShapesTakeRelativeCornersAndTheirColours) {
   const struct {
     float x, y;
     uint32_t horizontal, vertical;
-  } corners[] = {{10, 20, red, red}, {21.01f, 20, green, red}, {21.01f, 31.01f, green, green}, {10, 31.01f, red, green}};
+  } corners[] = {
+      {10, 20, red, red}, {21.01f, 20, green, red}, {21.01f, 31.01f, green, green}, {10, 31.01f, red, green}};
   const auto h = Vertices<VertexColourTex>(d[0]), v = Vertices<VertexColourTex>(d[1]);
   ASSERT_EQ(h.size(), 5u);
   ASSERT_EQ(v.size(), 5u);
@@ -496,11 +495,11 @@ TEST_F(ActionDrawing, HealthBarColourCodes) {
     bool backShown;
     uint32_t backColour, barColour;  // as vertex colours
   } cases[] = {
-      {3, 0, true, 0xFFC0C0C0u, 0xFF00FF00u},   // silver back, red-yellow-green bar at full health
-      {0, 1, false, 0, 0xFFFFFFFFu},            // no back, black-grey-white bar
+      {3, 0, true, 0xFFC0C0C0u, 0xFF00FF00u},    // silver back, red-yellow-green bar at full health
+      {0, 1, false, 0, 0xFFFFFFFFu},             // no back, black-grey-white bar
       {11, 17, true, 0xFFFF0000u, 0xFF00FFFFu},  // red back, aqua bar
       {16, 2, true, 0xFF00FFFFu, 0xFF000000u},   // aqua back, black bar
-      {42, 99, false, 0, 0xFF00FF00u},          // unknown codes: no back, the default bar
+      {42, 99, false, 0, 0xFF00FF00u},           // unknown codes: no back, the default bar
   };
   for (const auto& c : cases) {
     Run("action_draw_health", {N(0), N(0), N(100), N(10), N(c.back), N(c.bar)});

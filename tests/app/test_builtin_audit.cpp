@@ -53,10 +53,8 @@ std::vector<std::string> Without(const std::vector<std::string>& golden, const s
   std::vector<std::string> kept;
   size_t next = 0;
   for (const std::string& line : golden) {
-    if (next < leftOut.size() && line == leftOut[next])
-      ++next;
-    else
-      kept.push_back(line);
+    if (next < leftOut.size() && line == leftOut[next]) ++next;
+    else kept.push_back(line);
   }
   for (; next < leftOut.size(); ++next) kept.push_back("<missing> " + leftOut[next]);
   return kept;

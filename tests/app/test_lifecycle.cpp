@@ -142,20 +142,19 @@ class Lifecycle : public ::testing::Test {
 TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
   CRand_Seed(1);  // start-up must seed it again
   EXPECT_EQ(Run({"-game", first}), 0);
-  ExpectInOrder(ReadFile(DebugLog()),
-                {"\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
-                 "***************************************\t \n",
-                 "RunnerLoadGame: " + first + "\n", "Get Resolution\n",
-                 // The groups in the order of the built-in table (their own
-                 // lines may come between the words).
-                 "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..",
-                 "3D..", "Particle..", "Misc..", "DS..", "Sound..", "Physics..", "Gamepad..", "Buffers..",
-                 "Networking..", "Shaders..", "Vexo..", "Fini\n",
-                 "SavePrePend = " + (folder.root / "data").string() + "/LifeFirst/\n", "Create Window\n",
-                 "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
-                 "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n", "Create Score Form\n",
-                 "Create Load Form\n", "Create Error Form\n", "Do The Work\n", "PrepareGame()\n",
-                 "Hook setters: all installed\n", "Run_Start\n"});
+  ExpectInOrder(
+      ReadFile(DebugLog()),
+      {"\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
+       "***************************************\t \n",
+       "RunnerLoadGame: " + first + "\n", "Get Resolution\n",
+       // The groups in the order of the built-in table (their own
+       // lines may come between the words).
+       "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
+       "Particle..", "Misc..", "DS..", "Sound..", "Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders..",
+       "Vexo..", "Fini\n", "SavePrePend = " + (folder.root / "data").string() + "/LifeFirst/\n", "Create Window\n",
+       "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n", "Part Create Textures\n",
+       "Debug Init Remote Interface\n", "VM Init\n", "Create Score Form\n", "Create Load Form\n", "Create Error Form\n",
+       "Do The Work\n", "PrepareGame()\n", "Hook setters: all installed\n", "Run_Start\n"});
   const std::string log = ReadFile(DebugLog());
   EXPECT_EQ(log.find("not in this build"), std::string::npos) << "every group of the table registers";
   ASSERT_EQ(g_seen.size(), 1u);

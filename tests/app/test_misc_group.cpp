@@ -45,9 +45,8 @@ TEST_F(MiscGroup, EventsRunByHand) {
   On(0, kEventStep, kStepNormal);
   Run("event_user", {N(3)});
   Run("event_perform", {N(kEventStep), N(kStepNormal)});
-  EXPECT_EQ(Log(), (std::vector<wt::Entry>{{kEventOther, 13, 0, 100001},
-                                          {kEventStep, 0, 1, 100001},
-                                          {kEventStep, 0, 0, 100001}}));
+  EXPECT_EQ(Log(), (std::vector<wt::Entry>{
+                       {kEventOther, 13, 0, 100001}, {kEventStep, 0, 1, 100001}, {kEventStep, 0, 0, 100001}}));
   // In an object without a parent it does nothing.
   Log().clear();
   On(0, kEventDraw, 0, [this](CInstance*, CInstance*) { Run("event_inherited", {}); });

@@ -58,9 +58,8 @@ bool DateMatches(const Reading& r, Breakdown breakdown) {
   for (std::time_t t : {r.secondsBefore, r.secondsAfter}) {
     std::tm expected{};
     breakdown(&t, &expected);
-    if (expected.tm_year == r.date.tm_year && expected.tm_mon == r.date.tm_mon &&
-        expected.tm_mday == r.date.tm_mday && expected.tm_wday == r.date.tm_wday &&
-        expected.tm_hour == r.date.tm_hour && expected.tm_min == r.date.tm_min)
+    if (expected.tm_year == r.date.tm_year && expected.tm_mon == r.date.tm_mon && expected.tm_mday == r.date.tm_mday &&
+        expected.tm_wday == r.date.tm_wday && expected.tm_hour == r.date.tm_hour && expected.tm_min == r.date.tm_min)
       return true;
   }
   return false;

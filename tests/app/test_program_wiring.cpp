@@ -85,9 +85,8 @@ TEST_F(ProgramWiring, PadConnectionsReachTheGameAsSystemEvents) {
   GamePad_AnnounceAll();  // as the main loop does after a restart
   pads.attached = false;
   XInput_Poll();
-  EXPECT_EQ(TakePosted(), (std::vector<Posted>{{75, "gamepad discovered", 0},
-                                               {75, "gamepad discovered", 0},
-                                               {75, "gamepad lost", 0}}));
+  EXPECT_EQ(TakePosted(), (std::vector<Posted>{
+                              {75, "gamepad discovered", 0}, {75, "gamepad discovered", 0}, {75, "gamepad lost", 0}}));
   GamePad_AnnounceAll();
   EXPECT_TRUE(TakePosted().empty()) << "no pad is connected any more";
   XInput_Shutdown();

@@ -65,13 +65,13 @@ TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
     const char* name;
     double arg, expected;
   } cases[] = {
-      {"sprite_exists", 0, 1},        {"sprite_exists", 5, 0},         {"sprite_get_width", 0, 32},
-      {"sprite_get_height", 0, 16},   {"sprite_get_number", 0, 3},     {"sprite_get_xoffset", 0, 4},
-      {"sprite_get_width", 5, -1},    {"sprite_get_number", -1, -1},   {"background_get_width", 3, -1},
-      {"object_get_parent", 9, -1},   {"object_get_solid", 9, 0},      {"object_exists", 1, 1},
-      {"path_get_number", 4, -1},     {"path_get_closed", 4, 0},       {"room_exists", 0, 1},
-      {"room_exists", 3, 0},          {"script_exists", 0, 0},         {"timeline_exists", 0, 0},
-      {"path_get_length", 4, -1},     {"path_get_kind", -2, -1},       {"timeline_size", 0, -1},
+      {"sprite_exists", 0, 1},        {"sprite_exists", 5, 0},       {"sprite_get_width", 0, 32},
+      {"sprite_get_height", 0, 16},   {"sprite_get_number", 0, 3},   {"sprite_get_xoffset", 0, 4},
+      {"sprite_get_width", 5, -1},    {"sprite_get_number", -1, -1}, {"background_get_width", 3, -1},
+      {"object_get_parent", 9, -1},   {"object_get_solid", 9, 0},    {"object_exists", 1, 1},
+      {"path_get_number", 4, -1},     {"path_get_closed", 4, 0},     {"room_exists", 0, 1},
+      {"room_exists", 3, 0},          {"script_exists", 0, 0},       {"timeline_exists", 0, 0},
+      {"path_get_length", 4, -1},     {"path_get_kind", -2, -1},     {"timeline_size", 0, -1},
       {"timeline_max_moment", 0, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Call(c.name, {N(c.arg)}).Real(), c.expected) << c.name << "(" << c.arg << ")";
@@ -128,8 +128,8 @@ TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
 }
 
 TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("vm_resource_" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("vm_resource_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "game");
   std::filesystem::create_directories(dir / "save");
   files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});
@@ -481,8 +481,8 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   struct Case {
     const char* name;
     double expected;
-  } missing[] = {{"font_exists", 0}, {"font_get_size", 0}, {"font_get_bold", -1}, {"font_get_first", -1},
-                 {"font_get_last", -1}};
+  } missing[] = {
+      {"font_exists", 0}, {"font_get_size", 0}, {"font_get_bold", -1}, {"font_get_first", -1}, {"font_get_last", -1}};
   for (const Case& c : missing) EXPECT_EQ(Call(c.name, {N(f)}).Real(), c.expected) << c.name;
   EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), "<undefined>");
   EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "");

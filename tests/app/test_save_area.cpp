@@ -45,12 +45,9 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
     const std::string name = fs::relative(e.path(), folder).string();
-    if (e.is_symlink())
-      entries[name] = "link " + fs::read_symlink(e.path()).string();
-    else if (e.is_directory())
-      entries[name] = "folder";
-    else
-      entries[name] = "file " + Get(e.path());
+    if (e.is_symlink()) entries[name] = "link " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory()) entries[name] = "folder";
+    else entries[name] = "file " + Get(e.path());
   }
   return entries;
 }
@@ -169,8 +166,7 @@ TEST_F(SaveAreaLinks, EveryBuiltinRefusesALinkOutAndFollowsALinkIn) {
          WriteText("inabs/made_abs.txt", "abs");
          EXPECT_EQ(Get(real / "made_abs.txt"), "abs");
        }},
-      {"file_text_open_append",
-       [](auto&) { WriteText("out/secret.txt", "more", "file_text_open_append"); },
+      {"file_text_open_append", [](auto&) { WriteText("out/secret.txt", "more", "file_text_open_append"); },
        [&](auto&) {
          WriteText("infile", "more", "file_text_open_append");
          EXPECT_EQ(Get(real / "inner.txt"), "inner\nmore");
@@ -262,8 +258,7 @@ TEST_F(SaveAreaLinks, EveryBuiltinRefusesALinkOutAndFollowsALinkIn) {
          EXPECT_EQ(Call("file_exists", {S("infile")}).Real(), 1);
          EXPECT_EQ(Call("directory_exists", {S("inabs/sub")}).Real(), 1);
        }},
-      {"directory_create",
-       [](auto&) { EXPECT_EQ(Call("directory_create", {S("out/newdir/deeper")}).Real(), 0); },
+      {"directory_create", [](auto&) { EXPECT_EQ(Call("directory_create", {S("out/newdir/deeper")}).Real(), 0); },
        [&](auto&) {
          EXPECT_EQ(Call("directory_create", {S("in/newdir/deeper")}).Real(), 1);
          EXPECT_TRUE(fs::is_directory(real / "newdir" / "deeper"));
@@ -306,8 +301,7 @@ TEST_F(SaveAreaLinks, EveryBuiltinRefusesALinkOutAndFollowsALinkIn) {
          EXPECT_EQ(Call("sprite_get_width", {N(sprite)}).Real(), 16);
          EXPECT_GE(Call("font_add", {S("inabs/face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), 0);
        }},
-      {"the game's own files",
-       [](auto&) { EXPECT_EQ(ReadText("gameout.txt"), "-1"); },
+      {"the game's own files", [](auto&) { EXPECT_EQ(ReadText("gameout.txt"), "-1"); },
        [](auto&) { EXPECT_EQ(ReadText("gamein.txt"), "game data\n"); }},
   };
   for (const Row& row : rows) {
@@ -425,10 +419,8 @@ TEST_F(SaveAreaRun, LeftoversOfKilledRunsGoAtStartUp) {
 
   close(writer);
   close(liveLock);
-  if (oldTemp)
-    setenv("TMPDIR", savedTemp.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  if (oldTemp) setenv("TMPDIR", savedTemp.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 }  // namespace

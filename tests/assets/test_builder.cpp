@@ -37,7 +37,8 @@ std::string MapRoom(const std::string& grid = "../maps/m.txt", const std::string
 fs::path WriteTree(const std::string& name, const std::map<std::string, std::string>& extra) {
   fs::path root = fs::path(::testing::TempDir()) / ("assets_tree_" + name);
   fs::remove_all(root);
-  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128"><rect width="128" height="128" fill="#fff"/></svg>)";
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128"><rect width="128" height="128" fill="#fff"/></svg>)";
   std::map<std::string, std::string> files = {
       {"game.json", R"({ "name": "t" })"},
       {"art/t.svg", svg},
@@ -68,8 +69,8 @@ TEST(AssetsBuilder, MapGridBecomesLayersInstancesAndPhysics) {
   const package::Room& room = *g.rooms[0];
   int collision = 0, visible = 0;
   for (const auto& t : room.tiles) (t.depth == -15 ? collision : visible) += 1;
-  EXPECT_EQ(collision, 2);      // two 128 x 128 blocks
-  EXPECT_EQ(visible, 4 * 8);    // one 32-px piece per solid cell
+  EXPECT_EQ(collision, 2);    // two 128 x 128 blocks
+  EXPECT_EQ(visible, 4 * 8);  // one 32-px piece per solid cell
   ASSERT_EQ(room.instances.size(), 2u);
   EXPECT_EQ(room.instances[0].x, 2 * 32 + 16);
   EXPECT_EQ(room.instances[0].y, 4 * 32 + 16);
@@ -124,57 +125,91 @@ const Refusal kRefusals[] = {
     {"UnknownCharacter",
      {{"maps/m.txt", Rows({"........", "....x...", "........", "........", "..R..R..", "........", "........",
                            "........", kFloor, kFloor, kFloor, kFloor})}},
-     "rooms/rm.json", "map.grid", "'x' is neither a tile kind nor a marker"},
+     "rooms/rm.json",
+     "map.grid",
+     "'x' is neither a tile kind nor a marker"},
     {"BrokenBlock",
      {{"maps/m.txt", Rows({"........", "........", "........", "........", "..R..R..", "........", "........",
                            "........", kFloor, kFloor, kFloor, "#######."})}},
-     "rooms/rm.json", "map.grid", "needs 4 x 4 cells"},
+     "rooms/rm.json",
+     "map.grid",
+     "needs 4 x 4 cells"},
     {"TileOutsideRoom",
-     {{"maps/m.txt", Rows({"........", "........", "........", "........", "..R..R..", "........", "........",
-                           kFloor, kFloor, kFloor, kFloor, ".......="})}},
-     "rooms/rm.json", "map.grid", "reaches outside the room"},
+     {{"maps/m.txt", Rows({"........", "........", "........", "........", "..R..R..", "........", "........", kFloor,
+                           kFloor, kFloor, kFloor, ".......="})}},
+     "rooms/rm.json",
+     "map.grid",
+     "reaches outside the room"},
     {"SpawnInGround",
      {{"maps/m.txt", Rows({"........", "........", "========", "========", "..R..R..", "........", "........",
                            "........", kFloor, kFloor, kFloor, kFloor})}},
-     "rooms/rm.json", "map.grid", "inside solid ground"},
+     "rooms/rm.json",
+     "map.grid",
+     "inside solid ground"},
     {"SpawnWithoutGround",
      {{"maps/m.txt", Rows({"........", "........", "........", "........", "..R.....", "........", "........",
                            "........", "........", "........", "........", "........"})}},
-     "rooms/rm.json", "map.grid", "no ground below"},
-    {"UnknownTileBackground", {{"rooms/rm.json", [] {
-                                   std::string r = MapRoom();
-                                   return r.replace(r.find("\"tile_up\""), 9, "\"tile_no\"");
-                                 }()}},
-     "rooms/rm.json", "map.tiles.ramp_up", "no background named \"tile_no\""},
-    {"UnknownMarkerObject", {{"objects/obj_spawn.json", "{}"}, {"rooms/rm.json", [] {
-                                std::string r = MapRoom();
-                                return r.replace(r.find("\"object\": \"obj_spawn\""), 21, "\"object\": \"obj_nope\"");
-                              }()}},
-     "rooms/rm.json", "map.markers.R.object", "no object named \"obj_nope\""},
-    {"PhysicsShape", {{"objects/obj_b.json", R"({ "physics": { "shape": "star", "points": [] } })"}},
-     "objects/obj_b.json", "physics.shape", "expected \"circle\", \"box\" or \"polygon\""},
-    {"PhysicsPolygonPoints", {{"objects/obj_b.json", R"({ "physics": { "shape": "polygon", "points": [[0, 0], [1, 1]] } })"}},
-     "objects/obj_b.json", "physics.points", "at least 3 points"},
-    {"RoomScale", {{"rooms/rm.json", [] {
-                     std::string r = MapRoom();
-                     return r.replace(r.find("0.1"), 3, "0");
-                   }()}},
-     "rooms/rm.json", "physics.pixels_to_metres", "must be above 0"},
+     "rooms/rm.json",
+     "map.grid",
+     "no ground below"},
+    {"UnknownTileBackground",
+     {{"rooms/rm.json",
+       [] {
+         std::string r = MapRoom();
+         return r.replace(r.find("\"tile_up\""), 9, "\"tile_no\"");
+       }()}},
+     "rooms/rm.json",
+     "map.tiles.ramp_up",
+     "no background named \"tile_no\""},
+    {"UnknownMarkerObject",
+     {{"objects/obj_spawn.json", "{}"},
+      {"rooms/rm.json",
+       [] {
+         std::string r = MapRoom();
+         return r.replace(r.find("\"object\": \"obj_spawn\""), 21, "\"object\": \"obj_nope\"");
+       }()}},
+     "rooms/rm.json",
+     "map.markers.R.object",
+     "no object named \"obj_nope\""},
+    {"PhysicsShape",
+     {{"objects/obj_b.json", R"({ "physics": { "shape": "star", "points": [] } })"}},
+     "objects/obj_b.json",
+     "physics.shape",
+     "expected \"circle\", \"box\" or \"polygon\""},
+    {"PhysicsPolygonPoints",
+     {{"objects/obj_b.json", R"({ "physics": { "shape": "polygon", "points": [[0, 0], [1, 1]] } })"}},
+     "objects/obj_b.json",
+     "physics.points",
+     "at least 3 points"},
+    {"RoomScale",
+     {{"rooms/rm.json",
+       [] {
+         std::string r = MapRoom();
+         return r.replace(r.find("0.1"), 3, "0");
+       }()}},
+     "rooms/rm.json",
+     "physics.pixels_to_metres",
+     "must be above 0"},
     {"FontExtraBelowLast",
      {{"fonts/fnt_a.json", R"({ "file": "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                                "first": 32, "last": 127, "extra": [65] })"}},
-     "fonts/fnt_a.json", "extra[0]", "above \"last\""},
+     "fonts/fnt_a.json",
+     "extra[0]",
+     "above \"last\""},
     {"FontExtraWithoutGlyph",
      {{"fonts/fnt_a.json", R"({ "file": "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                                "first": 32, "last": 127, "extra": [57344] })"}},
-     "fonts/fnt_a.json", "extra[0]", "no glyph"},
+     "fonts/fnt_a.json",
+     "extra[0]",
+     "no glyph"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, AssetsBuilderRefuses, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AssetsBuilder, FontCarriesExtraGlyphs) {
   auto built = packer::BuildGame(
-      WriteTree("font", {{"fonts/fnt_a.json", R"({ "file": "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+      WriteTree("font",
+                {{"fonts/fnt_a.json", R"({ "file": "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                                                     "size": 12, "first": 32, "last": 127, "extra": [163, 9608] })"}}),
       {});
   ASSERT_TRUE(built.ok()) << built.error.Text();
@@ -232,7 +267,7 @@ TEST(AssetsMapPoints, RampsBlocksAndEdges) {
     bool solid;
   };
   const Case cases[] = {
-      {43, 120, 120, true}, {43, 10, 70, false}, {43, 64, 96, false},  // on the slope line: free
+      {43, 120, 120, true}, {43, 10, 70, false},  {43, 64, 96, false},  // on the slope line: free
       {45, 10, 120, true},  {45, 120, 70, false}, {42, 5, 70, true},   {44, 127, 127, true},
   };
   for (const Case& c : cases) {
@@ -255,7 +290,8 @@ TEST(AssetsMapPoints, RampsBlocksAndEdges) {
 TEST(AssetsMapPoints, OverlapTakesNearestCentre) {
   package::Room room;
   room.width = 256, room.height = 256;
-  room.tiles = {{0, 0, 42, 0, 0, 128, 128, -15, 1}, {32, 0, 42, 0, 0, 128, 128, -15, 2},
+  room.tiles = {{0, 0, 42, 0, 0, 128, 128, -15, 1},
+                {32, 0, 42, 0, 0, 128, 128, -15, 2},
                 {0, 0, 42, 0, 0, 128, 128, 10, 3}};  // another depth: ignored
   const auto grid = packer::RebuildCollisionGrid(room, -15);
   EXPECT_EQ(grid.At(0, 0), 0);   // (0, 0): only the first

@@ -129,9 +129,9 @@ TEST(AssetsLayout, MenuEntryTextFillsTheWidthItIsCentredOn) {
   // The menu pages centre each entry of spr_buttons on a width given with it
   // (game/front_end/main_menu.cpp): the text must fill that width, or the
   // entry sits off its column.
-  const std::pair<int, int> entries[] = {{0, 121},  {1, 174},  {2, 182}, {3, 226}, {4, 148},  {5, 105},
-                                         {6, 132},  {7, 181},  {8, 128}, {9, 239}, {10, 255}, {13, 412},
-                                         {14, 369}, {15, 87},  {16, 66}, {17, 390}, {18, 180}};
+  const std::pair<int, int> entries[] = {{0, 121},  {1, 174}, {2, 182}, {3, 226},  {4, 148},  {5, 105},
+                                         {6, 132},  {7, 181}, {8, 128}, {9, 239},  {10, 255}, {13, 412},
+                                         {14, 369}, {15, 87}, {16, 66}, {17, 390}, {18, 180}};
   for (const auto& [frame, width] : entries) {
     char name[64];
     std::snprintf(name, sizeof name, "sprites/spr_buttons/%02d.svg", frame);

@@ -311,8 +311,8 @@ class AudioTest : public ::testing::Test {
     package = BuildPackage(sounds, groups);
     const uint8_t* base = package.bytes.data();
     ASSERT_TRUE(Audio_Load(base + package.sondAt, static_cast<uint32_t>(package.sondLen), base, package.bytes.size()));
-    ASSERT_TRUE(AudioGroup_Load(base + package.agrpAt, static_cast<uint32_t>(package.agrpLen), base,
-                                package.bytes.size()));
+    ASSERT_TRUE(
+        AudioGroup_Load(base + package.agrpAt, static_cast<uint32_t>(package.agrpLen), base, package.bytes.size()));
     Audio_WAVs(base + package.audoAt, static_cast<uint32_t>(package.audoLen), base, package.bytes.size(), 0);
     LegacySound_Init();
     ASSERT_TRUE(AudioDevice_IsOpen());

@@ -19,7 +19,7 @@ TEST_F(AssetTest, KindsSetTheFlags) {
     int32_t kind;
     bool streamed, compressed, decompress;
   };
-  const Case cases[] = {{-3, 0, 0, 0}, {0, 0, 0, 0},   {1, 1, 1, 0},   {99, 1, 1, 0},  {100, 1, 1, 0},
+  const Case cases[] = {{-3, 0, 0, 0},  {0, 0, 0, 0},   {1, 1, 1, 0},   {99, 1, 1, 0},  {100, 1, 1, 0},
                         {101, 0, 0, 0}, {102, 0, 1, 0}, {103, 0, 0, 1}, {104, 0, 0, 0}, {500, 0, 0, 0}};
   std::vector<SoundDef> sounds;
   for (const Case& c : cases) sounds.push_back({"k" + std::to_string(c.kind), c.kind, "f", 1.0f, 0, {}});
@@ -164,8 +164,8 @@ class GroupTest : public AudioTest {
     }
     SetU32(f, 12, static_cast<uint32_t>(f.size() - body));
     SetU32(f, 4, static_cast<uint32_t>(f.size() - 8));
-    std::ofstream(folder / "audiogroup1.dat", std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                                                       static_cast<std::streamsize>(f.size()));
+    std::ofstream(folder / "audiogroup1.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
   }
   std::filesystem::path folder;
   std::vector<SoundDef> sounds;
@@ -237,8 +237,8 @@ TEST_F(GroupTest, MalformedGroupFilesAreRefused) {
   std::vector<uint8_t> f(40, 0);
   std::memcpy(f.data() + 8, "AUDO", 4);
   SetU32(f, 12, 24);
-  SetU32(f, 16, 4);       // four entries
-  SetU32(f, 24, 36);      // entry 1 at 36: length word claims more than is left
+  SetU32(f, 16, 4);   // four entries
+  SetU32(f, 24, 36);  // entry 1 at 36: length word claims more than is left
   SetU32(f, 36, 100000);
   SetU32(f, 28, 0xFFFFFFF0);  // entry 2 far outside
   std::ofstream(folder / "audiogroup1.dat", std::ios::binary)

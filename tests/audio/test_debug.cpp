@@ -16,7 +16,9 @@ struct Recorder : AudioDebugCanvas {
   std::vector<Op> ops;
   float TextWidth(const char* text) override { return 10.0f * static_cast<float>(std::strlen(text)); }
   float LineHeight() override { return 12.0f; }
-  void TextOutlined(float x, float y, const char* text, uint32_t, uint32_t) override { ops.push_back({'t', x, y, text}); }
+  void TextOutlined(float x, float y, const char* text, uint32_t, uint32_t) override {
+    ops.push_back({'t', x, y, text});
+  }
   void FillRect(float x, float y, float, float, uint32_t) override { ops.push_back({'r', x, y, ""}); }
   void Line(float x, float y, float, float, uint32_t) override { ops.push_back({'l', x, y, ""}); }
   int Count(char kind) const {

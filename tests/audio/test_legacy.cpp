@@ -125,9 +125,9 @@ TEST_F(LegacyTest, BuiltinsCheckTheSoundBeforeActing) {
     const char* name;
     int argc;
   };
-  const std::vector<Case> cases = {{"sound_play", 1}, {"sound_loop", 1},        {"sound_stop", 1},
-                                   {"sound_volume", 2}, {"sound_fade", 3},      {"sound_pan", 2},
-                                   {"sound_effect_echo", 6}, {"sound_3d_set_sound_cone", 7}};
+  const std::vector<Case> cases = {
+      {"sound_play", 1}, {"sound_loop", 1}, {"sound_stop", 1},        {"sound_volume", 2},
+      {"sound_fade", 3}, {"sound_pan", 2},  {"sound_effect_echo", 6}, {"sound_3d_set_sound_cone", 7}};
   for (const Case& c : cases) {
     RValue r = Call(c.name, std::vector<RValue>(static_cast<size_t>(c.argc), MakeReal(1)));
     EXPECT_EQ(r.Kind(), KIND_UNDEFINED) << c.name;

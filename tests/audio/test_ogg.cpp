@@ -27,8 +27,8 @@ TEST(OggMemorySource, SeeksAreClampedToTheData) {
     int64_t position;
   };
   const Case cases[] = {
-      {0, 40, SEEK_SET, 0, 40},  {40, 10, SEEK_CUR, 0, 50},  {50, -70, SEEK_CUR, -1, 0},
-      {0, -5, SEEK_SET, -1, 0},  {0, 0, SEEK_END, 0, 100},   {0, -30, SEEK_END, 0, 70},
+      {0, 40, SEEK_SET, 0, 40},   {40, 10, SEEK_CUR, 0, 50},   {50, -70, SEEK_CUR, -1, 0},
+      {0, -5, SEEK_SET, -1, 0},   {0, 0, SEEK_END, 0, 100},    {0, -30, SEEK_END, 0, 70},
       {0, 30, SEEK_END, -1, 100}, {0, 101, SEEK_SET, -1, 100}, {20, 1, 7, -1, 20},
   };
   for (const Case& c : cases) {
@@ -55,10 +55,10 @@ class OggTest : public AudioTest {
     ASSERT_GT(stereo.size(), 1000u);
     folder = std::filesystem::temp_directory_path() / ("vm_audio_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::string(std::getenv("VELMORANT_SOURCE_DIR") ? std::getenv("VELMORANT_SOURCE_DIR")
-                                                                                 : ".") +
-                                   "/tests/fixtures/audio/sine_mono_22050.ogg",
-                               folder / "music.ogg", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        std::string(std::getenv("VELMORANT_SOURCE_DIR") ? std::getenv("VELMORANT_SOURCE_DIR") : ".") +
+            "/tests/fixtures/audio/sine_mono_22050.ogg",
+        folder / "music.ogg", std::filesystem::copy_options::overwrite_existing);
     files::Folders f;
     f.game = folder.string() + "/";
     f.save = folder.string() + "/save/";
@@ -260,10 +260,12 @@ TEST_F(OggTest, StreamLevelAndStopping) {
   AudioVoice* voice = Audio_FindVoice(v);
   ASSERT_NE(voice, nullptr);
   double level = 0;
-  RenderUntil([&] {
-    level = std::max(level, Render(1024));
-    return level > 0.1;
-  }, 50);
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.1;
+      },
+      50);
   // Amplitude 12000/32768 = 0.366: RMS about 0.26 mono, split over two channels.
   EXPECT_GT(level, 0.1);
   // A hard stop of a streamed voice waits for the worker to close its channel.
@@ -341,20 +343,24 @@ TEST_F(OggTest, SilentMemberRejoinsInStep) {
   ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 1);
   Audio_StartSyncGroup(g);
   double one = 0;
-  RenderUntil([&] {
-    one = std::max(one, Render(1024));
-    return one > 0.1;
-  }, 50);
+  RenderUntil(
+      [&] {
+        one = std::max(one, Render(1024));
+        return one > 0.1;
+      },
+      50);
   ASSERT_GT(one, 0.1);
   for (int i = 0; i < 10; ++i) one = std::max(one, Render(1024));
   // The silent member comes back at the group's position: the two copies of
   // the same sound add up in phase, doubling the level.
   Audio_SoundGain(0, 1.0f, 0);
   double two = 0;
-  RenderUntil([&] {
-    two = std::max(two, Render(1024));
-    return two > one * 1.8;
-  }, 100);
+  RenderUntil(
+      [&] {
+        two = std::max(two, Render(1024));
+        return two > one * 1.8;
+      },
+      100);
   EXPECT_GT(two, one * 1.8);
   Audio_DestroySyncGroup(g);
 }
@@ -383,10 +389,12 @@ TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
   Audio_StartSyncGroup(g);
   EXPECT_TRUE(Audio_SyncGroupIsPlaying(g));
   double level = 0;
-  RenderUntil([&] {
-    level = std::max(level, Render(1024));
-    return level > 0.2;
-  }, 50);
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.2;
+      },
+      50);
   // Two copies of the same sine add up.
   EXPECT_GT(level, 0.2);
   EXPECT_GT(Audio_SyncGroupGetTrackPos(g), 0.0);
@@ -397,10 +405,12 @@ TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
   // Started again, it plays its members from the start.
   Audio_StartSyncGroup(g);
   level = 0;
-  RenderUntil([&] {
-    level = std::max(level, Render(1024));
-    return level > 0.2;
-  }, 50);
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.2;
+      },
+      50);
   EXPECT_GT(level, 0.2);
   Audio_DestroySyncGroup(g);
   EXPECT_DOUBLE_EQ(Audio_SyncGroupGetTrackPos(g), -1.0);

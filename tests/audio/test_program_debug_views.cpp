@@ -104,7 +104,8 @@ TEST_F(AudioProgramDebugViews, TheSyncGroupViewShowsTheGroupsHeaderAndQueue) {
   // white.
   const size_t glyphs = Glyphs("Audio Sync Debug 0, 0 channels, 0 fails") + Glyphs("0 buffers queued");
   ASSERT_EQ(f.text.size(), 5 * 6 * glyphs);
-  const size_t red = std::count_if(f.text.begin(), f.text.end(), [](const Corner& c) { return c.colour == 0xFFFF0000u; });
+  const size_t red = std::count_if(f.text.begin(), f.text.end(),
+                                   [](const Corner& c) { return c.colour == 0xFFFF0000u; });
   EXPECT_EQ(red, 4 * 6 * glyphs);
   EXPECT_EQ(BoxOf(f.text).top, 99);
   EXPECT_TRUE(f.untextured.empty()) << "no buffer queued for the group";

@@ -164,22 +164,21 @@ struct FakeCapture {
   static inline bool failOpen = false;
 };
 
-const AudioCaptureBackend kFakeCapture = {
-    [] { return FakeCapture::names; },
-    [](const char*, int32_t rate, int32_t ring) -> void* {
-      if (FakeCapture::failOpen || rate != 16000 || ring != 32000) return nullptr;
-      ++FakeCapture::opened;
-      return &FakeCapture::opened;
-    },
-    [](void*) {},
-    [](void*) {},
-    [](void*) { ++FakeCapture::closed; },
-    [](void*) { return FakeCapture::waiting; },
-    [](void*, void* out, int32_t samples) {
-      auto* p = static_cast<int16_t*>(out);
-      for (int32_t i = 0; i < samples; ++i) p[i] = static_cast<int16_t>(i);
-      FakeCapture::waiting -= samples;
-    }};
+const AudioCaptureBackend kFakeCapture = {[] { return FakeCapture::names; },
+                                          [](const char*, int32_t rate, int32_t ring) -> void* {
+                                            if (FakeCapture::failOpen || rate != 16000 || ring != 32000) return nullptr;
+                                            ++FakeCapture::opened;
+                                            return &FakeCapture::opened;
+                                          },
+                                          [](void*) {},
+                                          [](void*) {},
+                                          [](void*) { ++FakeCapture::closed; },
+                                          [](void*) { return FakeCapture::waiting; },
+                                          [](void*, void* out, int32_t samples) {
+                                            auto* p = static_cast<int16_t*>(out);
+                                            for (int32_t i = 0; i < samples; ++i) p[i] = static_cast<int16_t>(i);
+                                            FakeCapture::waiting -= samples;
+                                          }};
 
 class RecordTest : public QueueTest {
  protected:

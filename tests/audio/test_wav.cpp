@@ -138,7 +138,6 @@ TEST_F(WavEngine, SoundsLoadThroughTheReader) {
   EXPECT_FALSE(AudioBufferValid(Audio_GetSound(1)->alBuffer));
   EXPECT_TRUE(console.Has("Could not load sound cut: ")) << console.text;
   EXPECT_FALSE(Audio_IsPlaying(Audio_PlaySimpleSound(1, 1, 0)));
-
 }
 
 }  // namespace

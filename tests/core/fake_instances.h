@@ -54,13 +54,13 @@ class FakeDirectory : public InstanceDirectory {
   }
   bool IsDeactivated(CInstance* instance) override { return Fake(instance)->deactivated; }
   bool ObjectExists(int32_t objectIndex) override { return objects.count(objectIndex) != 0; }
-  void ForEachLiveOfObject(int32_t objectIndex, ObjectInstances group, InstanceVisitor visit,
-                           void* context) override {
+  void ForEachLiveOfObject(int32_t objectIndex, ObjectInstances group, InstanceVisitor visit, void* context) override {
     auto it = objects.find(objectIndex);
     if (it == objects.end()) return;
-    const std::vector<FakeObject*>& list = group == ObjectInstances::InstanceList        ? it->second.list
-                                           : group == ObjectInstances::PendingObjectChange ? it->second.pendingChange
-                                                                                         : it->second.pendingActivation;
+    const std::vector<FakeObject*>& list = group == ObjectInstances::InstanceList ? it->second.list
+                                           : group == ObjectInstances::PendingObjectChange
+                                               ? it->second.pendingChange
+                                               : it->second.pendingActivation;
     for (FakeObject* o : list) {
       if (o->Live() && !visit(o->AsInstance(), context)) return;
     }

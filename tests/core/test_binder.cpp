@@ -33,7 +33,9 @@ bool IsPositive(int32_t a) { return a > 0; }
 float Narrow(NarrowReal a, float b) { return a + b; }
 void TakeText(const char* raw, Text text) { g_seen.text = std::string(raw ? raw : "<null>") + "|" + text.text; }
 int32_t Rounded(RoundedIndex i) { return i; }
-void TakeBits(Int32Bits bits, uint32_t wide) { g_seen.numbers = {static_cast<double>(bits), static_cast<double>(wide)}; }
+void TakeBits(Int32Bits bits, uint32_t wide) {
+  g_seen.numbers = {static_cast<double>(bits), static_cast<double>(wide)};
+}
 std::string Echo(Text t) { return std::string(t.text) + "!"; }
 RValue Kind(const RValue& v) { return MakeReal(static_cast<double>(v.Kind())); }
 void Ignores(int32_t a, Unread<>, Unread<2>) { g_seen.numbers = {static_cast<double>(a)}; }
@@ -95,11 +97,20 @@ class Binder : public ValueTest {
     Function_Free();
     g_seen = Seen{};
     const BuiltinEntry list[] = {
-        Bind<TakeInts>("take_ints"),       Bind<Add>("add", true),          Bind<IsPositive>("is_positive"),
-        Bind<Narrow>("narrow"),            Bind<TakeText>("take_text"),     Bind<Rounded>("rounded"),
-        Bind<Echo>("echo"),                Bind<Kind>("kind"),              Bind<Ignores>("ignores"),
-        Bind<WithSelf>("with_self"),       Bind<SumRest>("sum_rest"),       Bind<Guarded, Open>("guarded"),
-        Bind<TakeBits>("take_bits"),       Bind<Maybe>("maybe"),
+        Bind<TakeInts>("take_ints"),
+        Bind<Add>("add", true),
+        Bind<IsPositive>("is_positive"),
+        Bind<Narrow>("narrow"),
+        Bind<TakeText>("take_text"),
+        Bind<Rounded>("rounded"),
+        Bind<Echo>("echo"),
+        Bind<Kind>("kind"),
+        Bind<Ignores>("ignores"),
+        Bind<WithSelf>("with_self"),
+        Bind<SumRest>("sum_rest"),
+        Bind<Guarded, Open>("guarded"),
+        Bind<TakeBits>("take_bits"),
+        Bind<Maybe>("maybe"),
         Bind<As<TakePayloads, RoundedIndex, PayloadReal, PayloadFlag>>("take_payloads"),
         Bind<TakeWhere>("take_where"),
     };
@@ -133,9 +144,8 @@ TEST_F(Binder, CountsAndFlagsComeFromTheList) {
     int32_t argCount;
     uint8_t flag;
   };
-  const Case cases[] = {{"take_ints", 3, 0}, {"add", 2, 1},      {"ignores", 4, 0},
-                        {"with_self", 1, 0}, {"sum_rest", -1, 0}, {"guarded", 1, 0},
-                        {"take_payloads", 3, 0}, {"take_where", 3, 0}};
+  const Case cases[] = {{"take_ints", 3, 0}, {"add", 2, 1},     {"ignores", 4, 0},       {"with_self", 1, 0},
+                        {"sum_rest", -1, 0}, {"guarded", 1, 0}, {"take_payloads", 3, 0}, {"take_where", 3, 0}};
   ASSERT_EQ(Function_Count(), 16);
   EXPECT_STREQ(Function_Entry(0)->name, "take_ints");
   for (const Case& c : cases) {

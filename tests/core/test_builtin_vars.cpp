@@ -183,11 +183,13 @@ TEST_F(BuiltinVars, SetterRulesRoundedFlagAndSingle) {
     double written;
     double read;
   } cases[] = {
-      {"room_persistent", 0.5, 0}, {"room_persistent", 1.5, 1}, {"room_persistent", -2, 0},
-      {"room_persistent", 0.7, 1}, {"score", 2.5, 2},           {"score", 3.5, 4},
-      {"room_width", 100.5, 100},  {"background_visible", 0.5, 0}, {"view_enabled", 1.2, 1},
-      {"background_x", 0.1, static_cast<float>(0.1)}, {"view_angle", 1e-50, 0},
-      {"error_occurred", 0.5, 1},  {"error_occurred", 0.49, 0}, {"health", 0.25, 0.25},
+      {"room_persistent", 0.5, 0}, {"room_persistent", 1.5, 1},
+      {"room_persistent", -2, 0},  {"room_persistent", 0.7, 1},
+      {"score", 2.5, 2},           {"score", 3.5, 4},
+      {"room_width", 100.5, 100},  {"background_visible", 0.5, 0},
+      {"view_enabled", 1.2, 1},    {"background_x", 0.1, static_cast<float>(0.1)},
+      {"view_angle", 1e-50, 0},    {"error_occurred", 0.5, 1},
+      {"error_occurred", 0.49, 0}, {"health", 0.25, 0.25},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Set(c.name, MakeReal(c.written))) << c.name;

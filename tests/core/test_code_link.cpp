@@ -141,7 +141,8 @@ TEST_F(CodeLink, BinderResolvesByNameAndDuplicateNamesShareAnId) {
   EXPECT_EQ(first.index, 0);
   EXPECT_EQ(shadowed.index, 100002);  // a script of that name wins over the built-in...
   // ...and compiled code cannot call a script through the bridge, so the game does not start.
-  EXPECT_EQ(errors, std::vector<std::string>{"built-in function link 'scr_shadowed' resolves to script 2, not a built-in"});
+  EXPECT_EQ(errors,
+            std::vector<std::string>{"built-in function link 'scr_shadowed' resolves to script 2, not a built-in"});
   EXPECT_EQ(Code_Descriptor(), nullptr);
 }
 
@@ -155,21 +156,45 @@ TEST_F(CodeLink, EveryKindOfBrokenLinkIsAStartUpErrorNamingIt) {
     ScriptLink script;
     const char* error;
   } cases[] = {
-      {"unknown built-in", {nullptr, 0, 0}, {"no_such_function", kLinkUnbound}, {},
+      {"unknown built-in",
+       {nullptr, 0, 0},
+       {"no_such_function", kLinkUnbound},
+       {},
        "built-in function 'no_such_function' is not registered"},
-      {"unregistered built-in variable", {"z", kLinkUnbound, kBuiltinVariableLink}, {}, {},
+      {"unregistered built-in variable",
+       {"z", kLinkUnbound, kBuiltinVariableLink},
+       {},
+       {},
        "built-in variable 'z' is not registered (it bound to game variable id 100001)"},
-      {"slot out of order", {"late", kLinkUnbound, 0}, {}, {},
+      {"slot out of order",
+       {"late", kLinkUnbound, 0},
+       {},
+       {},
        "game variable 'late' bound to id 100001 but its compiled slot is 0 (id 100000 expected)"},
-      {"game variable shadowing a built-in variable", {"y", kLinkUnbound, 1}, {}, {},
+      {"game variable shadowing a built-in variable",
+       {"y", kLinkUnbound, 1},
+       {},
+       {},
        "game variable 'y' has the name of built-in variable 1"},
-      {"slot past the descriptor", {"far", kLinkUnbound, 1}, {}, {},
+      {"slot past the descriptor",
+       {"far", kLinkUnbound, 1},
+       {},
+       {},
        "game variable 'far' has slot 1, outside the 1 slots of the descriptor"},
-      {"script entry holding an event", {}, {}, {"ksc_Script_bad", nullptr, ksc_Object_obj_demo_Step_0},
+      {"script entry holding an event",
+       {},
+       {},
+       {"ksc_Script_bad", nullptr, ksc_Object_obj_demo_Step_0},
        "script table entry 0 'ksc_Script_bad' must carry a script function and no event"},
-      {"event entry holding a script", {}, {}, {"ksc_Object_o_Step_0", ksc_Script_wrong, nullptr},
+      {"event entry holding a script",
+       {},
+       {},
+       {"ksc_Object_o_Step_0", ksc_Script_wrong, nullptr},
        "script table entry 0 'ksc_Object_o_Step_0' must carry an event function and no script"},
-      {"entry of no kind", {}, {}, {"helper", ksc_Script_wrong, nullptr},
+      {"entry of no kind",
+       {},
+       {},
+       {"helper", ksc_Script_wrong, nullptr},
        "script table entry 0 'helper' is neither a script nor an event"},
   };
   for (Case& c : cases) {

@@ -16,7 +16,8 @@ class ConstantsTest : public ::testing::Test {
   void SetUp() override {
     saved = g_Console.settings;
     g_Console.settings.headless = true;
-    logPath = ::testing::TempDir() + "constants_debug_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    logPath = ::testing::TempDir() + "constants_debug_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
     std::remove(logPath.c_str());
     g_Console.settings.debugOutputFile = logPath.c_str();
     Code_Constant_Free();
@@ -53,16 +54,43 @@ TEST_F(ConstantsTest, BuiltinTableValuesAndOrder) {
     const char* name;
     double value;
   } cases[] = {
-      {"self", -1},          {"noone", -4},         {"local", -7},           {"pi", 3.1415927410125732},
-      {"pr_trianglefan", 6}, {"c_orange", 4235519}, {"c_silver", 12632256},  {"bm_inv_dest_colour", 10},
-      {"bm_src_alpha_sat", 11}, {"se_equalizer", 64}, {"vk_backspace", 8},   {"vk_f12", 123},
-      {"vk_numpad9", 105},   {"vk_ralt", 165},      {"gp_face1", 32769},     {"gp_axisrv", 32788},
-      {"ev_joystick1_button8", 28}, {"ev_joystick2_button1", 36}, {"ev_mouse_wheel_down", 61},
-      {"ev_user15", 25},     {"ev_gui", 64},        {"dll_stdcall", 1},      {"fa_archive", 32},
-      {"cr_beam", -4},       {"cr_size_nesw", -6},  {"cr_size_all", -22},    {"pt_shape_snow", 13},
-      {"ps_change_motion", 2}, {"ef_snow", 11},     {"phy_joint_angle", 8},  {"phy_joint_motor_speed", 7},
-      {"phy_debug_render_collision_pairs", 64},     {"audio_3d", 2},         {"lb_disp_time_ms", 3},
-      {"ugc_result_success", 1}, {"ugc_query_RankedByTextSearch", 11},       {"ugc_match_ControllerBindings", 11},
+      {"self", -1},
+      {"noone", -4},
+      {"local", -7},
+      {"pi", 3.1415927410125732},
+      {"pr_trianglefan", 6},
+      {"c_orange", 4235519},
+      {"c_silver", 12632256},
+      {"bm_inv_dest_colour", 10},
+      {"bm_src_alpha_sat", 11},
+      {"se_equalizer", 64},
+      {"vk_backspace", 8},
+      {"vk_f12", 123},
+      {"vk_numpad9", 105},
+      {"vk_ralt", 165},
+      {"gp_face1", 32769},
+      {"gp_axisrv", 32788},
+      {"ev_joystick1_button8", 28},
+      {"ev_joystick2_button1", 36},
+      {"ev_mouse_wheel_down", 61},
+      {"ev_user15", 25},
+      {"ev_gui", 64},
+      {"dll_stdcall", 1},
+      {"fa_archive", 32},
+      {"cr_beam", -4},
+      {"cr_size_nesw", -6},
+      {"cr_size_all", -22},
+      {"pt_shape_snow", 13},
+      {"ps_change_motion", 2},
+      {"ef_snow", 11},
+      {"phy_joint_angle", 8},
+      {"phy_joint_motor_speed", 7},
+      {"phy_debug_render_collision_pairs", 64},
+      {"audio_3d", 2},
+      {"lb_disp_time_ms", 3},
+      {"ugc_result_success", 1},
+      {"ugc_query_RankedByTextSearch", 11},
+      {"ugc_match_ControllerBindings", 11},
       {"timezone_utc", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(RealOf(c.name), c.value) << c.name;
@@ -107,7 +135,8 @@ TEST_F(ConstantsTest, LaterDefinitionsHideEarlierOnes) {
 
 TEST_F(ConstantsTest, ResourceNamesComeBeforeConstants) {
   Code_Constant_Init();
-  Core_InstallHost({.constants = {.findResource = [](const char* name) { return std::strcmp(name, "c_red") == 0 ? 7 : -1; }}});
+  Core_InstallHost(
+      {.constants = {.findResource = [](const char* name) { return std::strcmp(name, "c_red") == 0 ? 7 : -1; }}});
   RValue out = MakeUndefined();
   EXPECT_TRUE(Code_Constant_LookupName("c_red", &out));
   EXPECT_EQ(out.real, 7);
@@ -134,7 +163,7 @@ TEST_F(ConstantsTest, NameRulesAndDefinitions) {
   struct Case {
     const char* name;
     bool valid;
-  } names[] = {{"speed", true}, {"_x2", true}, {"A_b_9", true}, {"", false},
+  } names[] = {{"speed", true},  {"_x2", true},  {"A_b_9", true},        {"", false},
                {"2fast", false}, {"a-b", false}, {"caf\xC3\xA9", false}, {"a b", false}};
   for (const Case& c : names) EXPECT_EQ(Code_Constant_IsValidName(c.name), c.valid) << c.name;
 

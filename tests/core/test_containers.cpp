@@ -86,9 +86,9 @@ TEST(CHashMap, IteratorOnAnEmptyMapEndsAtOnce) {
 TEST(CHashMap, RemoveKeepsTheBucketChainIntact) {
   CHashMap<int> map(2);
   for (int i = 0; i < 4; ++i) map.Insert(static_cast<uint32_t>(2 * i), &g_values[i]);  // all in bucket 0
-  EXPECT_TRUE(map.Remove(2, &g_values[1]));   // middle
-  EXPECT_TRUE(map.Remove(6, &g_values[3]));   // tail
-  EXPECT_FALSE(map.Remove(4, &g_values[0]));  // key present, other value
+  EXPECT_TRUE(map.Remove(2, &g_values[1]));                                            // middle
+  EXPECT_TRUE(map.Remove(6, &g_values[3]));                                            // tail
+  EXPECT_FALSE(map.Remove(4, &g_values[0]));                                           // key present, other value
   EXPECT_EQ(map.Remove(9), nullptr);
   map.Insert(8, &g_values[4]);  // appended after the new tail
   std::vector<uint32_t> keys;

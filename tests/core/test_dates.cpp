@@ -48,9 +48,11 @@ TEST_F(Dates, Validity) {
   struct Case {
     int y, m, d;
     double valid;
-  } cases[] = {{1969, 12, 31, 0}, {2016, 2, 29, 1}, {2015, 2, 29, 0}, {2015, 13, 1, 0}, {2015, 4, 31, 0}, {2000, 2, 29, 1}, {1900, 2, 29, 0}};
+  } cases[] = {{1969, 12, 31, 0}, {2016, 2, 29, 1}, {2015, 2, 29, 0}, {2015, 13, 1, 0},
+               {2015, 4, 31, 0},  {2000, 2, 29, 1}, {1900, 2, 29, 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(CallReal("date_valid_date", {double(c.y), double(c.m), double(c.d)}), c.valid) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(CallReal("date_valid_date", {double(c.y), double(c.m), double(c.d)}), c.valid)
+        << c.y << "-" << c.m << "-" << c.d;
   EXPECT_EQ(CallReal("date_valid_time", {23, 59, 59}), 1);
   EXPECT_EQ(CallReal("date_valid_time", {-1, 0, 0}), 0);
   EXPECT_EQ(CallReal("date_valid_datetime", {2020, 1, 1, 24, 0, 0}), 0);

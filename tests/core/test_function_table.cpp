@@ -49,11 +49,11 @@ int32_t Find(const char* name, bool* found = nullptr) {
 }
 
 TEST_F(FunctionTable, FindFollowsScriptExtensionScriptExecuteThenFirstEntry) {
-  Function_Add("abs", Nop, 1, false);             // 0
-  Function_Add("scr_shared", Nop, 1, false);      // 1: shadowed by the script
-  Function_Add("ext_shared", Nop, 1, false);      // 2: shadowed by the extension
-  Function_Add("script_execute", Nop, -1, false); // 3
-  Function_Add("abs", Other, 1, true);            // 4: duplicate name
+  Function_Add("abs", Nop, 1, false);              // 0
+  Function_Add("scr_shared", Nop, 1, false);       // 1: shadowed by the script
+  Function_Add("ext_shared", Nop, 1, false);       // 2: shadowed by the extension
+  Function_Add("script_execute", Nop, -1, false);  // 3
+  Function_Add("abs", Other, 1, true);             // 4: duplicate name
 
   struct Case {
     const char* name;

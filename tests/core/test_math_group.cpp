@@ -139,7 +139,7 @@ TEST_F(MathGroup, RandomRoutinesShareTheGenerator) {
 TEST_F(MathGroup, ValueSelectionReturnsWholeArguments) {
   RValue one = S("1"), alsoOne = S("1");
   Call("min", {R(3), one, alsoOne});
-  EXPECT_EQ(result.str, one.str);  // the first of the equal ones, itself
+  EXPECT_EQ(result.str, one.str);                     // the first of the equal ones, itself
   EXPECT_EQ(CallText("max", {S("10"), R(5)}), "10");  // compared as numbers, returned as the string
   EXPECT_EQ(CallReal("min", {}), 0);
   EXPECT_EQ(CallReal("choose", {}), 0);
@@ -187,7 +187,7 @@ TEST_F(MathGroup, ArraySetChangesTheSharedRecord) {
   EXPECT_EQ(CallReal("array_length_2d", {a, R(-1)}), 0);
   EXPECT_EQ(CallReal("array_length_1d", {S("abc")}), 0);
   EXPECT_EQ(CallReal("array_height_2d", {a, R(0)}), 0);  // exactly one argument
-  Call("array_set", {a, R(0)});  // wrong count: nothing happens
+  Call("array_set", {a, R(0)});                          // wrong count: nothing happens
   EXPECT_EQ(a.arr->rows[0].items[0].real, 7);
   RValue_Release(&b);
   RValue_Release(&a);

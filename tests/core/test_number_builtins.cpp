@@ -16,9 +16,15 @@ TEST(NumberBuiltins, RoundingTable) {
   struct Case {
     double x, round, sign, frac;
   } cases[] = {
-      {2.5, 2, 1, 0.5},   {3.5, 4, 1, 0.5},   {-2.5, -2, -1, -0.5}, {-1.25, -1, -1, -0.25},
-      {0.0, 0, 0, 0.0},   {0.49999, 0, 1, 0.49999}, {1e-300, 0, 1, 1e-300},
-      {3e9, -2147483648.0, 1, 0.0}, {-3e9, -2147483648.0, -1, 0.0},
+      {2.5, 2, 1, 0.5},
+      {3.5, 4, 1, 0.5},
+      {-2.5, -2, -1, -0.5},
+      {-1.25, -1, -1, -0.25},
+      {0.0, 0, 0, 0.0},
+      {0.49999, 0, 1, 0.49999},
+      {1e-300, 0, 1, 1e-300},
+      {3e9, -2147483648.0, 1, 0.0},
+      {-3e9, -2147483648.0, -1, 0.0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(num::Round(c.x), c.round) << c.x;
@@ -85,7 +91,7 @@ TEST(Geometry, PointDirectionTable) {
   struct Case {
     float x1, y1, x2, y2, expected;
   } cases[] = {
-      {0, 0, 0, -5, 90}, {0, 0, 0, 5, 270}, {0, 0, 0, 0, 0}, {0, 0, -1, 0, 180},
+      {0, 0, 0, -5, 90}, {0, 0, 0, 5, 270}, {0, 0, 0, 0, 0},   {0, 0, -1, 0, 180},
       {0, 0, 1, 0, 0},   {0, 0, 1, -1, 45}, {0, 0, 1, 1, 315}, {10, 10, 5, 15, 225},
   };
   for (const Case& c : cases) {
@@ -97,8 +103,8 @@ TEST(Geometry, LengthDirSnapsTowardsZeroOnly) {
   struct Case {
     float len, dir, x, y;
   } cases[] = {
-      {10, 90, 0, -10}, {10, 0, 10, 0}, {10, 180, -10, 0}, {10, 270, 0, 10},
-      {3.00005f, 0, 3, 0}, {2.99995f, 0, 2.99995f, 0},
+      {10, 90, 0, -10}, {10, 0, 10, 0},      {10, 180, -10, 0},
+      {10, 270, 0, 10}, {3.00005f, 0, 3, 0}, {2.99995f, 0, 2.99995f, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(geom::LengthDirX(c.len, c.dir), c.x) << c.len << "@" << c.dir;
@@ -106,7 +112,8 @@ TEST(Geometry, LengthDirSnapsTowardsZeroOnly) {
   }
   EXPECT_FALSE(std::signbit(geom::LengthDirX(10, 90)));  // no "-0"
   const float diag = geom::LengthDirX(10, 45);
-  EXPECT_EQ(diag, static_cast<float>(10.0 * static_cast<float>(std::cos(static_cast<double>(static_cast<float>(kPi / 4))))));
+  EXPECT_EQ(diag,
+            static_cast<float>(10.0 * static_cast<float>(std::cos(static_cast<double>(static_cast<float>(kPi / 4))))));
 }
 
 TEST(Geometry, AngleDifferenceAndDistances) {

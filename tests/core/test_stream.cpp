@@ -140,10 +140,8 @@ TEST(CStream, HexConversions) {
     std::vector<uint8_t> bytes;
   };
   const Case cases[] = {
-      {"zz41", {0x41}},
-      {"0a1Bff", {0x0A, 0x1B, 0xFF}},
-      {"4", {}},
-      {"41g2433", {0x41, 0x43}},  // "g2" is skipped, the lone trailing "3" too
+      {"zz41", {0x41}}, {"0a1Bff", {0x0A, 0x1B, 0xFF}},
+      {"4", {}},        {"41g2433", {0x41, 0x43}},  // "g2" is skipped, the lone trailing "3" too
       {"", {}},
   };
   for (const Case& c : cases) {

@@ -82,7 +82,7 @@ TEST(StringBuiltins, PositionsCountCharacters) {
     int index, count;
     std::string expected;
   } copies[] = {
-      {"abcdef", 0, 3, "abc"}, {"abc", 10, 2, ""},     {"abcdef", 2, 100, "bcdef"},
+      {"abcdef", 0, 3, "abc"}, {"abc", 10, 2, ""},          {"abcdef", 2, 100, "bcdef"},
       {"abc", 2, -4, ""},      {kHello, 2, 2, "\xC3\xA9l"}, {nullptr, 1, 2, ""},
   };
   for (const CopyCase& c : copies) EXPECT_EQ(text::Copy(c.s, c.index, c.count), c.expected) << c.index;
@@ -115,7 +115,7 @@ TEST(StringBuiltins, DeleteAndInsert) {
     int index, count;
     std::string expected;
   } deletes[] = {
-      {"abcdef", 3, 2, "abef"}, {"abcdef", 3, 0, "abcdef"}, {"abcdef", 5, 10, "abcd"},
+      {"abcdef", 3, 2, "abef"},   {"abcdef", 3, 0, "abcdef"}, {"abcdef", 5, 10, "abcd"},
       {"abcdef", 0, 2, "abcdef"}, {"abcdef", 7, 1, "abcdef"}, {kHello, 2, 1, "hllo"},
   };
   for (const Case& c : deletes) EXPECT_EQ(text::Delete(c.s, c.index, c.count), c.expected) << c.index << "," << c.count;
@@ -144,7 +144,10 @@ TEST(StringBuiltins, ReplaceAndCount) {
 TEST(StringBuiltins, CaseMappingIsUnicodeAware) {
   EXPECT_EQ(text::Upper(kHello), "H\xC3\x89LLO");
   EXPECT_EQ(text::Lower("H\xC3\x89LLO 12"), "h\xC3\xA9llo 12");
-  EXPECT_EQ(text::Upper("stra\xC3\x9F" "e"), "STRA\xC3\x9F" "E");  // ß has no single-character upper form
+  EXPECT_EQ(text::Upper("stra\xC3\x9F"
+                        "e"),
+            "STRA\xC3\x9F"
+            "E");  // ß has no single-character upper form
   EXPECT_EQ(text::Lower(""), "");
 }
 

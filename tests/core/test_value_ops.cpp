@@ -154,19 +154,12 @@ TEST_F(ValueOps, OperatorTable) {
     switch (expected.Kind()) {
       case KIND_REAL:
       case KIND_BOOL:
-        if (std::isnan(expected.real))
-          EXPECT_TRUE(std::isnan(result.real));
-        else
-          EXPECT_EQ(result.real, expected.real);
+        if (std::isnan(expected.real)) EXPECT_TRUE(std::isnan(result.real));
+        else EXPECT_EQ(result.real, expected.real);
         break;
-      case KIND_STRING:
-        EXPECT_STREQ(RValue_GetText(&result), RValue_GetText(&expected));
-        break;
-      case KIND_INT32:
-        EXPECT_EQ(result.v32, expected.v32);
-        break;
-      default:
-        break;
+      case KIND_STRING: EXPECT_STREQ(RValue_GetText(&result), RValue_GetText(&expected)); break;
+      case KIND_INT32: EXPECT_EQ(result.v32, expected.v32); break;
+      default: break;
     }
     // The operands are left as they were.
     if (c.a.tag == V::Str) {
@@ -314,8 +307,15 @@ TEST_F(ValueOps, EqualityAndHashForKeys) {
     uint32_t hash;
   };
   const HashCase hashes[] = {
-      {R(3.9), 3u},       {R(-2.5), static_cast<uint32_t>(-2)}, {S("abc"), ~0x352441C2u}, {S(""), 0xFFFFFFFFu},
-      {kNullText, 0xFFFFFFFFu}, {kNoRecord, 0u}, {kUndef, 0u}, {I(-1), 0xFFFFFFFFu}, {L(0x100000002LL), 2u},
+      {R(3.9), 3u},
+      {R(-2.5), static_cast<uint32_t>(-2)},
+      {S("abc"), ~0x352441C2u},
+      {S(""), 0xFFFFFFFFu},
+      {kNullText, 0xFFFFFFFFu},
+      {kNoRecord, 0u},
+      {kUndef, 0u},
+      {I(-1), 0xFFFFFFFFu},
+      {L(0x100000002LL), 2u},
   };
   for (const HashCase& h : hashes) {
     RValue v = h.v.Make();
@@ -361,10 +361,8 @@ TEST_F(ValueOps, ConversionTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.v.s ? c.v.s : "");
     RValue v = c.v.Make();
-    if (std::isnan(c.real))
-      EXPECT_TRUE(std::isnan(RValue_ToReal(&v)));
-    else
-      EXPECT_EQ(RValue_ToReal(&v), c.real);
+    if (std::isnan(c.real)) EXPECT_TRUE(std::isnan(RValue_ToReal(&v)));
+    else EXPECT_EQ(RValue_ToReal(&v), c.real);
     EXPECT_EQ(RValue_ToInt32(&v), c.i32);
     EXPECT_EQ(RValue_ToInt64(&v), c.i64);
     RValue_Release(&v);

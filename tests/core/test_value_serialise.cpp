@@ -37,12 +37,12 @@ RValue TwoRowArray() {
 }
 
 const std::vector<uint8_t> kTwoRowGolden = {
-    0x02, 0, 0, 0,                                   // array
-    0x02, 0, 0, 0,                                   // two rows
-    0x01, 0, 0, 0,                                   // row 0: one element
-    0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F,     // real 1.5
-    0x01, 0, 0, 0,                                   // row 1: one element
-    0x01, 0, 0, 0, 'h', 'i', 0,                      // string "hi"
+    0x02, 0, 0, 0,                                    // array
+    0x02, 0, 0, 0,                                    // two rows
+    0x01, 0, 0, 0,                                    // row 0: one element
+    0x00, 0, 0, 0, 0,   0,   0, 0, 0, 0, 0xF8, 0x3F,  // real 1.5
+    0x01, 0, 0, 0,                                    // row 1: one element
+    0x01, 0, 0, 0, 'h', 'i', 0,                       // string "hi"
 };
 
 TEST_F(Serialise, GoldenBytesOfEachKind) {
@@ -105,8 +105,8 @@ TEST_F(Serialise, ASelfContainingArrayIsWrittenWithAnEmptyInnerArray) {
   RValue_SetElement(&a, &two, 1);
   RValue_SetElement(&a, &a, 0);
   const std::vector<uint8_t> golden = {
-      2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,  // array, one row of two
-      2, 0, 0, 0, 0, 0, 0, 0,              // the inner occurrence: no rows
+      2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,     // array, one row of two
+      2, 0, 0, 0, 0, 0, 0, 0,                 // the inner occurrence: no rows
       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40,  // real 2
   };
   EXPECT_EQ(Bytes(a), golden);
@@ -135,7 +135,8 @@ TEST_F(Serialise, MalformedDataIsRefusedAndChangesNothing) {
       {"negative rows", {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "saved array has a bad row count"},
       {"negative elements", {2, 0, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}, "saved array has a bad element count"},
       {"huge row count", {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}, "saved array has a bad row count"},
-      {"large counts, little data", {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F, 5, 0, 0, 0},
+      {"large counts, little data",
+       {2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F, 5, 0, 0, 0},
        "saved value is truncated"},
       {"unterminated string", {1, 0, 0, 0, 'a', 'b'}, "saved string is truncated"},
       {"too deep", deep, "saved value is nested too deeply"},

@@ -225,14 +225,10 @@ TEST_F(Values, IndexSplitTable) {
     int32_t row, column;
   };
   const Case cases[] = {
-      {0, true, 0, 0, 0},
-      {3, true, 3, 0, 3},
-      {32000, true, 10, 1, 0},
-      {2 * 32000 + 3, true, 23, 2, 3},
-      {4, false, 0, 0, 4},
-      {-1, false, 0, 0, -1},        // row 0, column -1
-      {-32001, false, 0, -1, -1},   // truncating division
-      {3 * 32000, false, 0, 3, 0},  // past the last row
+      {0, true, 0, 0, 0},          {3, true, 3, 0, 3},    {32000, true, 10, 1, 0}, {2 * 32000 + 3, true, 23, 2, 3},
+      {4, false, 0, 0, 4},         {-1, false, 0, 0, -1},  // row 0, column -1
+      {-32001, false, 0, -1, -1},                          // truncating division
+      {3 * 32000, false, 0, 3, 0},                         // past the last row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);

@@ -301,8 +301,8 @@ TEST_F(ByTarget, ObjectNamesForMessages) {
     const char* name;
     uint8_t notFound;
   } cases[] = {
-      {3, "obj_player", 0},      {100003, "obj_crate", 0},        {-3, "obj_player", 0},
-      {9, "<undefined>", 0},     {100099, "<unknown_object>", 0}, {-4, "<unknown_object>", 0},
+      {3, "obj_player", 0},  {100003, "obj_crate", 0},        {-3, "obj_player", 0},
+      {9, "<undefined>", 0}, {100099, "<unknown_object>", 0}, {-4, "<unknown_object>", 0},
   };
   for (const Case& k : cases) {
     g_Call.variableNotFound = 0;

@@ -60,11 +60,11 @@ TEST_F(With, TargetsWithoutInstancesRunNothing) {
     int32_t target;
     int32_t passes;
   } cases[] = {
-      {-4, -1}, {-5, -1}, {-7, -1},  // noone, global, local
-      {-8, 0},                       // another negative target
-      {8, 0},                        // an object without instances
-      {9, 0},                        // no such object
-      {100099, 0},                   // no such instance
+      {-4, -1},    {-5, -1}, {-7, -1},  // noone, global, local
+      {-8, 0},                          // another negative target
+      {8, 0},                           // an object without instances
+      {9, 0},                           // no such object
+      {100099, 0},                      // no such instance
   };
   for (const Case& k : cases) {
     int32_t passes = 99;
@@ -132,15 +132,13 @@ TEST_F(With, NestedStatementsRestoreTheirOwnSelfAndOther) {
 TEST_F(With, SelfOrOtherWithoutAnInstanceRunsTheBodyOnce) {
   struct Case {
     int32_t target;
-    FakeObject* self;   // before the statement (null: none)
+    FakeObject* self;  // before the statement (null: none)
     FakeObject* other;
     FakeObject* bodySelf;
     FakeObject* bodyOther;
   } cases[] = {
-      {-2, &caller, nullptr, nullptr, &caller},
-      {-2, nullptr, nullptr, nullptr, nullptr},
-      {-1, nullptr, &other, nullptr, nullptr},
-      {-6, nullptr, &other, nullptr, nullptr},
+      {-2, &caller, nullptr, nullptr, &caller}, {-2, nullptr, nullptr, nullptr, nullptr},
+      {-1, nullptr, &other, nullptr, nullptr},  {-6, nullptr, &other, nullptr, nullptr},
       {-1, nullptr, nullptr, nullptr, nullptr},
   };
   auto instance = [](FakeObject* o) { return o ? o->AsInstance() : nullptr; };

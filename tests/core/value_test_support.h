@@ -28,9 +28,7 @@ class ValueTest : public ::testing::Test {
     bytesAtStart = MemoryManager::BytesInUse();
     blocksAtStart = MemoryManager::LiveBlocks();
   }
-  void TearDown() override {
-    Core_InstallHost({});
-  }
+  void TearDown() override { Core_InstallHost({}); }
   void ExpectMemoryBack() {
     EXPECT_EQ(MemoryManager::BytesInUse(), bytesAtStart);
     EXPECT_EQ(MemoryManager::LiveBlocks(), blocksAtStart);

@@ -159,8 +159,8 @@ TEST(Buffer, F16IsRefusedButConsumesItsBytes) {
 }
 
 TEST(Buffer, AlignmentRequests) {
-  const std::pair<int32_t, int32_t> cases[] = {{0, 1}, {1, 1}, {3, 4}, {4, 4}, {100, 128}, {600, 1024}, {1024, 1024},
-                                               {5000, 1024}};
+  const std::pair<int32_t, int32_t> cases[] = {{0, 1},     {1, 1},      {3, 4},       {4, 4},
+                                               {100, 128}, {600, 1024}, {1024, 1024}, {5000, 1024}};
   for (auto [requested, expected] : cases) {
     EXPECT_EQ(Buffer_AlignmentFor(requested), expected) << requested;
     Buffer_Standard b(8, BUFFER_FIXED, requested);
@@ -253,7 +253,7 @@ TEST(Buffer, PeekAndPokeLeaveTheCursor) {
   b.Poke(3, BUFFER_U8, &five);
   RValue out = MakeUndefined();
   b.Peek(3, BUFFER_BOOL, &out);
-  EXPECT_EQ(out.real, 5.0);  // a bool reads the byte's value
+  EXPECT_EQ(out.real, 5.0);      // a bool reads the byte's value
   b.Poke(6, BUFFER_U32, &five);  // does not fit: nothing
   b.Peek(6, BUFFER_U16, &out);
   EXPECT_EQ(out.real, 0.0);

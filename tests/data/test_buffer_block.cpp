@@ -52,8 +52,8 @@ TEST(BufferCopy, RangesOfEachDestinationType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Buffer_Standard dst(c.dstSize, c.dstType, 1);
-    int32_t r = CopyMemoryToBuffer(&dst, src.data(), 10, c.srcOffset, c.count, c.dstOffset,
-                                   c.dstType == BUFFER_GROW, c.dstType == BUFFER_WRAP, false);
+    int32_t r = CopyMemoryToBuffer(&dst, src.data(), 10, c.srcOffset, c.count, c.dstOffset, c.dstType == BUFFER_GROW,
+                                   c.dstType == BUFFER_WRAP, false);
     EXPECT_EQ(r, c.result);
     EXPECT_EQ(dst.GetSize(), c.resultSize);
     EXPECT_EQ(Bytes(dst), c.bytes);

@@ -57,9 +57,9 @@ RValue R(double d) { return MakeReal(d); }
 }  // namespace
 
 TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
-  const char* oneIndex[] = {"ds_stack_size", "ds_queue_dequeue", "ds_list_size", "ds_map_size",
-                            "ds_priority_find_min", "ds_grid_width", "ds_list_clear", "ds_stack_destroy",
-                            "ds_queue_destroy", "ds_priority_destroy", "ds_grid_destroy"};
+  const char* oneIndex[] = {"ds_stack_size",        "ds_queue_dequeue",    "ds_list_size",   "ds_map_size",
+                            "ds_priority_find_min", "ds_grid_width",       "ds_list_clear",  "ds_stack_destroy",
+                            "ds_queue_destroy",     "ds_priority_destroy", "ds_grid_destroy"};
   for (const char* name : oneIndex) {
     g_errors.clear();
     RValue r = Call(name, {R(3)});
@@ -186,7 +186,8 @@ TEST_F(DsBuiltins, GridCheckedAndReleaseModes) {
 TEST_F(DsBuiltins, GridResizeToNothingIsFatal) {
   static std::string fatal;
   static int exitCode = 0;
-  Core_InstallHost({.reportError = [](const char* text, bool) { fatal = text; }, .exitProcess = [](int code) { exitCode = code; }});
+  Core_InstallHost(
+      {.reportError = [](const char* text, bool) { fatal = text; }, .exitProcess = [](int code) { exitCode = code; }});
   double g = Real("ds_grid_create", {R(2), R(2)});
   Call("ds_grid_resize", {R(g), R(0), R(4)});
   EXPECT_NE(fatal.find("Can not resize a grid with a dimension of <=0"), std::string::npos);
@@ -196,8 +197,8 @@ TEST_F(DsBuiltins, GridResizeToNothingIsFatal) {
 }
 
 TEST_F(DsBuiltins, NativeEntryPoints) {
-  int32_t m = CreateDsMap(3, "id", 4.0, static_cast<const char*>(nullptr), "id", 5.0,
-                          static_cast<const char*>(nullptr), "name", 0.0, "file.bin");
+  int32_t m = CreateDsMap(3, "id", 4.0, static_cast<const char*>(nullptr), "id", 5.0, static_cast<const char*>(nullptr),
+                          "name", 0.0, "file.bin");
   CDS_Map* map = DsGetMap(m);
   ASSERT_NE(map, nullptr);
   RValue id = Str("id"), name = Str("name");

@@ -59,9 +59,9 @@ TEST_F(DsList, GrowthSteps) {
     l.Add(&v);
     if (l.Capacity() != last) seen.emplace_back(l.Size(), last = l.Capacity());
   }
-  const std::vector<std::pair<int, int>> expected = {{1, 16},    {17, 32},   {33, 48},  {49, 64},   {65, 80},
-                                                     {81, 96},   {97, 112},  {113, 128}, {129, 144}, {145, 162},
-                                                     {163, 182}, {183, 204}};
+  const std::vector<std::pair<int, int>> expected = {{1, 16},    {17, 32},   {33, 48},   {49, 64},
+                                                     {65, 80},   {81, 96},   {97, 112},  {113, 128},
+                                                     {129, 144}, {145, 162}, {163, 182}, {183, 204}};
   EXPECT_EQ(seen, expected);
 }
 

@@ -136,10 +136,10 @@ TEST_F(DsMap, TextFieldsAndRoundTrip) {
 
 TEST_F(DsMap, MalformedMapTextsChangeNothing) {
   const char* bad[] = {
-      "4:61:3FF0",          // F outside 0..3
-      "1:61",               // value field missing
-      "1:61:3FF0:00",       // a third field
-      "1:61:3FF0,x",        // a broken second entry
+      "4:61:3FF0",     // F outside 0..3
+      "1:61",          // value field missing
+      "1:61:3FF0:00",  // a third field
+      "1:61:3FF0,x",   // a broken second entry
       ":61:3FF0",
   };
   for (const char* text : bad) {

@@ -135,9 +135,9 @@ TEST_F(DsSecure, JsonIntoAnExistingMap) {
   RValue b = Str("b"), c = Str("c");
   EXPECT_EQ(m->Find(&b)->kind, DS_MARK_LIST);
   EXPECT_EQ(m->Find(&c)->kind, DS_MARK_MAP);
-  EXPECT_EQ(DsJsonToMap("[1, 2]", 6, -1), -1);  // not an object
+  EXPECT_EQ(DsJsonToMap("[1, 2]", 6, -1), -1);    // not an object
   EXPECT_EQ(DsJsonToMap("{\"a\": ", 6, -1), -1);  // cut short
-  m->Clear();  // the nested list and map go with it
+  m->Clear();                                     // the nested list and map go with it
   EXPECT_EQ(DsLists().Get(0), nullptr);
   EXPECT_EQ(DsMaps().Get(1), nullptr);
   RValue_Release(&b);

@@ -20,7 +20,9 @@ TEST_F(DsText, GoldenTexts) {
   CDS_Priority priority;
   EXPECT_EQ(priority.WriteToString(), "F501000000000000");
   CDS_Grid grid(1, 1);
-  EXPECT_EQ(grid.WriteToString(), "59020000010000000100000000000000" "0000000000000000");
+  EXPECT_EQ(grid.WriteToString(),
+            "59020000010000000100000000000000"
+            "0000000000000000");
   RValue_Release(&ab);
 }
 
@@ -178,7 +180,10 @@ TEST_F(DsText, GridTextsMustHoldTheirCells) {
   CDS_Grid g(4, 4);
   EXPECT_FALSE(g.ReadFromString("59020000FFFFFF7FFFFFFF7F", false));
   EXPECT_EQ(g.Width(), 4);
-  ASSERT_TRUE(g.ReadFromString("59020000010000000100000000000000" "0000000000000000", false));
+  ASSERT_TRUE(
+      g.ReadFromString("59020000010000000100000000000000"
+                       "0000000000000000",
+                       false));
   EXPECT_EQ(g.Width(), 1);
   EXPECT_EQ(g.Height(), 1);
 }

@@ -89,8 +89,8 @@ inline void RecordQuads() {
     g_quads.push_back({"tpeDrawExt", e, -1, {xo, yo, x, y, xs, ys, a, float(c), al}});
     return true;
   };
-  t.tpeDrawPart = [](TPageEntry* e, float l, float tp, float w, float h, float x, float y, float xs, float ys,
-                     float a, int32_t c, float al) {
+  t.tpeDrawPart = [](TPageEntry* e, float l, float tp, float w, float h, float x, float y, float xs, float ys, float a,
+                     int32_t c, float al) {
     g_quads.push_back({"tpeDrawPart", e, -1, {l, tp, w, h, x, y, xs, ys, a, float(c), al}});
     return true;
   };

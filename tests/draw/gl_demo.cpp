@@ -64,7 +64,8 @@ TEST_F(GlDemo, PlayerFrameOnScreen) {
       const uint32_t texel = texels[static_cast<size_t>(v) * e->width + u];
       if (texel >> 24 != 0xFF) continue;  // blended with what lies below
       const double roomX = player->x - s->xOrigin + e->targetX + u, roomY = player->y - s->yOrigin + e->targetY + v;
-      const int sx = static_cast<int>((roomX - view.xview) * scale), sy = static_cast<int>((roomY - view.yview) * scale);
+      const int sx = static_cast<int>((roomX - view.xview) * scale),
+                sy = static_cast<int>((roomY - view.yview) * scale);
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
           ASSERT_EQ(screen[static_cast<size_t>(sy + dy) * w + sx + dx], texel) << "texel " << u << "," << v;

@@ -60,8 +60,8 @@ TEST_F(VectorGl, ClippingMaskLimitsTheShapesUpToItsDepth) {
       const int lx = x < 30 ? x - 4 : x - 34, ly = y - 6;
       uint32_t want = 0xFF000000u;
       if (lx >= 0 && lx < 20 && ly >= 0 && ly < 20) {
-        if (lx >= 10 && ly >= 10) want = 0xFF01FF01u;      // green, unclipped
-        else if (lx < 10) want = 0xFFFF0101u;              // red inside the mask
+        if (lx >= 10 && ly >= 10) want = 0xFF01FF01u;  // green, unclipped
+        else if (lx < 10) want = 0xFFFF0101u;          // red inside the mask
       }
       ASSERT_EQ(px[y * kW + x], want) << x << "," << y;
     }

@@ -34,9 +34,10 @@ TEST_F(DrawBackgrounds, OversizedImagesBecomeRed) {
   EXPECT_EQ(b.GetHeight(), 2);
   ASSERT_NE(b.GetBitmap(), nullptr);
   EXPECT_EQ(b.GetBitmap()->GetData()[0], 0xFFFF0000u);
-  EXPECT_NE(harness.debug.text.find("Error creating background: image width or height exceeds maximum texture size of " +
-                                    std::to_string(limit) + "\n"),
-            std::string::npos);
+  EXPECT_NE(
+      harness.debug.text.find("Error creating background: image width or height exceeds maximum texture size of " +
+                              std::to_string(limit) + "\n"),
+      std::string::npos);
 }
 
 TEST_F(DrawBackgrounds, DecoderChosenByTheFirstBytes) {

@@ -208,8 +208,7 @@ TEST_F(D3DGroup, Lights) {
     for (const char* name : {"d3d_light_enable", "d3d_light_define_direction", "d3d_light_define_point"}) {
       const size_t logged = iface.Log().size();
       Call(name, {R(index), R(1), R(1), R(1), R(1), R(1)});
-      EXPECT_NE(TakeErrors().find("Light index out of range - must be between 0 and 7 (inclusive)"),
-                std::string::npos)
+      EXPECT_NE(TakeErrors().find("Light index out of range - must be between 0 and 7 (inclusive)"), std::string::npos)
           << name << " " << index;
       EXPECT_EQ(iface.Log().size(), logged) << name;
     }

@@ -20,10 +20,8 @@ ModelCommand Cmd(int32_t kind, std::initializer_list<float> values) {
   c.kind = kind;
   int i = 0;
   for (float f : values) {
-    if (ModelCommand::IsInteger(kind, i))
-      c.SetI(i, static_cast<int32_t>(f));
-    else
-      c.SetF(i, f);
+    if (ModelCommand::IsInteger(kind, i)) c.SetI(i, static_cast<int32_t>(f));
+    else c.SetF(i, f);
     ++i;
   }
   return c;

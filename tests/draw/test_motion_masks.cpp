@@ -54,15 +54,18 @@ TEST_F(PreciseMasks, ShapesAgainstTheMask) {
     bool precise, hit;
   };
   const Case cases[] = {
-      {"point on the solid pixel", [](CInstance* i, bool p) { return Instance_CollisionPoint(i, 10, 10, p); }, true, true},
-      {"point on an empty pixel", [](CInstance* i, bool p) { return Instance_CollisionPoint(i, 12, 12, p); }, true, false},
-      {"same point by the box", [](CInstance* i, bool p) { return Instance_CollisionPoint(i, 12, 12, p); }, false, true},
+      {"point on the solid pixel", [](CInstance* i, bool p) { return Instance_CollisionPoint(i, 10, 10, p); }, true,
+       true},
+      {"point on an empty pixel", [](CInstance* i, bool p) { return Instance_CollisionPoint(i, 12, 12, p); }, true,
+       false},
+      {"same point by the box", [](CInstance* i, bool p) { return Instance_CollisionPoint(i, 12, 12, p); }, false,
+       true},
       {"rectangle over the solid pixel",
        [](CInstance* i, bool p) { return Instance_CollisionRectangle(i, 8, 8, 10, 10, p); }, true, true},
       {"rectangle over empty pixels",
        [](CInstance* i, bool p) { return Instance_CollisionRectangle(i, 11, 11, 13, 13, p); }, true, false},
-      {"line along the top row", [](CInstance* i, bool p) { return Instance_CollisionLine(i, 0, 10, 20, 10, p); },
-       true, true},
+      {"line along the top row", [](CInstance* i, bool p) { return Instance_CollisionLine(i, 0, 10, 20, 10, p); }, true,
+       true},
       {"line along an empty row", [](CInstance* i, bool p) { return Instance_CollisionLine(i, 0, 12, 20, 12, p); },
        true, false},
       {"ellipse over the solid pixel",

@@ -329,8 +329,10 @@ TEST_F(ParticleTest, BurstsFillTheRegionShape) {
     int32_t shape, distribution;
     const char* what;
   };
-  const Case cases[] = {{kEmitRectangle, kDistLinear, "rectangle"}, {kEmitEllipse, kDistGaussian, "ellipse"},
-                        {kEmitDiamond, kDistLinear, "diamond"},     {kEmitLine, kDistLinear, "line"},
+  const Case cases[] = {{kEmitRectangle, kDistLinear, "rectangle"},
+                        {kEmitEllipse, kDistGaussian, "ellipse"},
+                        {kEmitDiamond, kDistLinear, "diamond"},
+                        {kEmitLine, kDistLinear, "line"},
                         {kEmitEllipse, kDistInverseGaussian, "ellipse, inverse"}};
   for (const Case& c : cases) {
     Particle_Init();
@@ -425,8 +427,8 @@ TEST_F(ParticleTest, ShapeParticleIsOneTexturedQuad) {
   EXPECT_EQ(draws[0].textures[0], GR_TextureRecord_ForBatch(Particle_ShapeTexture(1)));
   const auto v = drawtest::Vertices<VertexColourTex>(draws[0]);
   ASSERT_EQ(v.size(), 6u);
-  const float expected[6][4] = {{94, 34, 0, 0}, {126, 34, 1, 0}, {126, 66, 1, 1},
-                                {126, 66, 1, 1}, {94, 66, 0, 1}, {94, 34, 0, 0}};
+  const float expected[6][4] = {{94, 34, 0, 0},  {126, 34, 1, 0}, {126, 66, 1, 1},
+                                {126, 66, 1, 1}, {94, 66, 0, 1},  {94, 34, 0, 0}};
   for (int k = 0; k < 6; ++k) {
     EXPECT_FLOAT_EQ(v[k].x, expected[k][0]) << k;
     EXPECT_FLOAT_EQ(v[k].y, expected[k][1]) << k;

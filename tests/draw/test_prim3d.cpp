@@ -90,8 +90,8 @@ TEST_F(Prim3D, ListsBreakOnWholePrimitivesAndEndTwiceDrawsTwice) {
 TEST_F(Prim3D, VertexColoursMarkWhereTheyCameFrom) {
   Draw_SetColour(0xFFFFFF);
   GR_3D_PrimitiveBegin(pg::PT_POINTLIST, -1);
-  GR_3D_Vertex(0, 0, 0);                     // draw colour, bit 0 cleared
-  GR_3D_VertexColour(0, 0, 0, 0, 1.0f);      // black given: red low bit set
+  GR_3D_Vertex(0, 0, 0);                        // draw colour, bit 0 cleared
+  GR_3D_VertexColour(0, 0, 0, 0, 1.0f);         // black given: red low bit set
   GR_3D_VertexColour(0, 0, 0, 0xFF0000, 0.5f);  // blue given, alpha 127
   GR_3D_VertexNormalTextureColour(1, 2, 3, 0, 0, 1, 0.25f, 0.5f, 0x00FF00, 1.0f);
   GR_3D_PrimitiveEnd();
@@ -148,12 +148,9 @@ TEST_F(Prim3D, BlockFaces) {
     float third[3];  // corner c
     float uvSecond[2];
   } faces[] = {
-      {{0, 0, -1}, {1, 2, 3}, {4, 5, 3}, {0, 3}},
-      {{0, 0, 1}, {1, 2, 6}, {4, 5, 6}, {2, 0}},  // a d c c b a
-      {{0, 1, 0}, {1, 5, 3}, {4, 5, 6}, {0, 3}},
-      {{1, 0, 0}, {4, 5, 3}, {4, 2, 6}, {0, 3}},
-      {{0, -1, 0}, {4, 2, 3}, {1, 2, 6}, {0, 3}},
-      {{-1, 0, 0}, {1, 2, 3}, {1, 5, 6}, {0, 3}},
+      {{0, 0, -1}, {1, 2, 3}, {4, 5, 3}, {0, 3}}, {{0, 0, 1}, {1, 2, 6}, {4, 5, 6}, {2, 0}},  // a d c c b a
+      {{0, 1, 0}, {1, 5, 3}, {4, 5, 6}, {0, 3}},  {{1, 0, 0}, {4, 5, 3}, {4, 2, 6}, {0, 3}},
+      {{0, -1, 0}, {4, 2, 3}, {1, 2, 6}, {0, 3}}, {{-1, 0, 0}, {1, 2, 3}, {1, 5, 6}, {0, 3}},
   };
   for (int f = 0; f < 6; ++f) {
     const V* q = &v[f * 6];

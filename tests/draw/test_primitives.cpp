@@ -68,9 +68,7 @@ TEST_F(DrawPrimitives, RectanglesCoverBothEdgeRows) {
 }
 
 TEST_F(DrawPrimitives, CirclePrecisionAndRims) {
-  const struct {
-    int32_t asked, got;
-  } cases[] = {{30, 28}, {2, 4}, {100, 64}, {24, 24}, {7, 4}};
+  const struct { int32_t asked, got; } cases[] = {{30, 28}, {2, 4}, {100, 64}, {24, 24}, {7, 4}};
   for (auto c : cases) {
     Draw_SetCirclePrecision(c.asked);
     EXPECT_EQ(Draw_GetCirclePrecision(), c.got) << c.asked;
@@ -134,7 +132,7 @@ TEST_F(DrawPrimitives, HealthBars) {
   ASSERT_EQ(d.size(), 1u);
   auto v = Vertices<VertexColourTex>(d[0]);
   EXPECT_EQ(v[0].colour, 0xFF00007Fu);  // halfway from mid 0 to max 0xFE blue: 127
-  EXPECT_EQ(v[1].x, 76.01f);             // 75 % of the width, plus the offset and nudge
+  EXPECT_EQ(v[1].x, 76.01f);            // 75 % of the width, plus the offset and nudge
 }
 
 TEST_F(DrawPrimitives, UserPrimitive) {

@@ -32,7 +32,7 @@ class RoomDraw : public WorldTest {
     ASSERT_TRUE(Start_Frame());
     drawtest::RecordQuads();
     g_DrawProcess.quads.tpeDrawPart = [](TPageEntry*, float, float, float, float, float x, float, float, float, float,
-                                    int32_t, float) {
+                                         int32_t, float) {
       g_order.push_back("tile@" + std::to_string(static_cast<int>(x)));
       return true;
     };
@@ -115,10 +115,10 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   StartWith({{kObj, A}});
   // Views off: the room is drawn once.
   DrawRoom();
-  const std::vector<Entry> once{{kEventDraw, kDrawPre, kObj, A},     {kEventDraw, kDrawBegin, kObj, A},
-                                {kEventDraw, kDrawNormal, kObj, A},  {kEventDraw, kDrawEnd, kObj, A},
-                                {kEventDraw, kDrawPost, kObj, A},    {kEventDraw, kDrawGuiBegin, kObj, A},
-                                {kEventDraw, kDrawGui, kObj, A},     {kEventDraw, kDrawGuiEnd, kObj, A}};
+  const std::vector<Entry> once{{kEventDraw, kDrawPre, kObj, A},    {kEventDraw, kDrawBegin, kObj, A},
+                                {kEventDraw, kDrawNormal, kObj, A}, {kEventDraw, kDrawEnd, kObj, A},
+                                {kEventDraw, kDrawPost, kObj, A},   {kEventDraw, kDrawGuiBegin, kObj, A},
+                                {kEventDraw, kDrawGui, kObj, A},    {kEventDraw, kDrawGuiEnd, kObj, A}};
   EXPECT_EQ(Text(Log()), Text(once));
   EXPECT_EQ(viewsSeen, std::vector<int>{0});
   EXPECT_EQ(g_GfxView.viewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
@@ -156,8 +156,7 @@ TEST_F(RoomDraw, DepthMergeOrder) {
   DrawRoom();
   // Deepest first; at equal depth the instance, then particles, then the tile. Particle
   // depths at -100000000 and below end the merge; hidden tiles are passed over.
-  EXPECT_EQ(g_order, (std::vector<std::string>{"tile@200", "instance@100", "particles", "tile@100",
-                                               "instance@50"}));
+  EXPECT_EQ(g_order, (std::vector<std::string>{"tile@200", "instance@100", "particles", "tile@100", "instance@50"}));
   // Tiles are re-sorted deepest first every frame.
   EXPECT_EQ(g_World.room->tiles[0].depth, 200);
 }
@@ -303,7 +302,7 @@ TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
   ASSERT_GE(surface, 0);
   // The surface is drawn at (x, y) scaled to w x h.
   g_DrawProcess.quads.textureDrawExt = [](int32_t, float, float, float x, float y, float xs, float ys, float, int32_t,
-                                     float) {
+                                          float) {
     g_stretched = {x, y, xs * 640, ys * 480};
     return true;
   };

@@ -149,8 +149,8 @@ TEST(SkeletonKit, ReadsTheDataAndPosesAnAnimationAsWorkedOutByHand) {
   const skel::Bone& a = s.bones[1];
   EXPECT_NEAR(s.bones[0].rotation, 45, kTol);
   EXPECT_NEAR(a.y, 5, kTol);
-  EXPECT_NEAR(a.worldX, 100 + 5 * std::sqrt(0.5f), kTol);   // 103.5355
-  EXPECT_NEAR(a.worldY, 50 + 15 * std::sqrt(0.5f), kTol);   // 60.6066
+  EXPECT_NEAR(a.worldX, 100 + 5 * std::sqrt(0.5f), kTol);  // 103.5355
+  EXPECT_NEAR(a.worldY, 50 + 15 * std::sqrt(0.5f), kTol);  // 60.6066
   EXPECT_NEAR(a.worldRotation, 135, kTol);
   // The arm region spans x 0..16, y -4..4 on its bone.
   float w[8];
@@ -332,10 +332,15 @@ TEST(SkeletonKit, RefusesMalformedAtlases) {
   }
   // Two pages, the second after a blank line; the hook sees each page's path.
   std::vector<std::string> paths;
-  auto two = skel::Atlas::Parse("a.png\nsize: 8, 8\nr1\n  xy: 0, 0\n  size: 8, 8\n\nb.png\nsize: 4, 4\nr2\n  xy: 0, 0\n"
-                                "  size: 2, 2\n",
-                                "dir/", [&](skel::AtlasPage& p, const std::string& path) { paths.push_back(path); p.texture = 7; },
-                                nullptr);
+  auto two = skel::Atlas::Parse(
+      "a.png\nsize: 8, 8\nr1\n  xy: 0, 0\n  size: 8, 8\n\nb.png\nsize: 4, 4\nr2\n  xy: 0, 0\n"
+      "  size: 2, 2\n",
+      "dir/",
+      [&](skel::AtlasPage& p, const std::string& path) {
+        paths.push_back(path);
+        p.texture = 7;
+      },
+      nullptr);
   ASSERT_TRUE(two);
   EXPECT_EQ(paths, (std::vector<std::string>{"dir/a.png", "dir/b.png"}));
   EXPECT_EQ(two->FindRegion("r2")->page, 1);
@@ -568,8 +573,8 @@ TEST_F(SkeletonSprites, DrawsRegionsAsTriangleListsOnTheRecordingDevice) {
 
   // The collision outline: four box edges and the hit box's four edges as lines.
   CInstance self(0, 0, 100001, -1, false);
-  EXPECT_EQ(Real("draw_skeleton_collision", {N(0), MakeUndefined(), N(0), N(100), N(50), N(1), N(1), N(0), N(0)}, &self),
-            -1);
+  EXPECT_EQ(
+      Real("draw_skeleton_collision", {N(0), MakeUndefined(), N(0), N(100), N(50), N(1), N(1), N(0), N(0)}, &self), -1);
   size_t lineVertices = 0;
   for (const auto& r : Drawn()) lineVertices += r.vertexCount;
   EXPECT_EQ(lineVertices, 16u);
@@ -594,8 +599,8 @@ TEST_F(SkeletonSprites, MeshesDrawOneVertexPerTriangleIndex) {
   ASSERT_EQ(draws.size(), 1u);
   ASSERT_EQ(draws[0].vertexCount, 6u);
   const auto* v = reinterpret_cast<const VertexColourTex*>(draws[0].vertices.data());
-  const float expected[6][4] = {{100, 50, 0.5f, 0},     {104, 50, 0.75f, 0},   {100, 48, 0.5f, 0.25f},
-                                {101, 48, 0.5f, 0},     {105, 50, 0.75f, 0.25f}, {105, 50, 0.75f, 0.25f}};
+  const float expected[6][4] = {{100, 50, 0.5f, 0}, {104, 50, 0.75f, 0},     {100, 48, 0.5f, 0.25f},
+                                {101, 48, 0.5f, 0}, {105, 50, 0.75f, 0.25f}, {105, 50, 0.75f, 0.25f}};
   for (int i = 0; i < 6; ++i) {
     EXPECT_NEAR(v[i].x, expected[i][0], kTol) << i;
     EXPECT_NEAR(v[i].y, expected[i][1], kTol) << i;

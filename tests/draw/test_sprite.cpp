@@ -58,9 +58,7 @@ TEST(DrawSprite, FrameSelectionAndRecordsWithoutMasks) {
   EXPECT_FALSE(s.MasksPresent());
   // Corners from (5, 20): (5,20) (5,20) (5,0) (5,0) -> ceil(sqrt(425)) = 21.
   EXPECT_EQ(s.cullRadius, 21);
-  const struct {
-    int32_t frame, expected;
-  } cases[] = {{7, 1}, {-4, 2}, {-1, 2}, {0, 0}, {3, 0}, {-3, 0}};
+  const struct { int32_t frame, expected; } cases[] = {{7, 1}, {-4, 2}, {-1, 2}, {0, 0}, {3, 0}, {-3, 0}};
   for (auto c : cases) EXPECT_EQ(s.ReduceFrame(c.frame), c.expected) << c.frame;
   EXPECT_EQ(s.GetEntry(7), &pages[1]);
 
@@ -130,7 +128,7 @@ TEST(DrawSprite, FrameContentAndBitmaps) {
   EXPECT_EQ(r.right, 13);
   EXPECT_EQ(r.bottom, 10);
   EXPECT_EQ(s.GetFrameContentRect(2).right, 0);  // outside the frames
-  EXPECT_EQ(s.GetFrameBitmap(0), nullptr);      // package frames have no bitmaps
+  EXPECT_EQ(s.GetFrameBitmap(0), nullptr);       // package frames have no bitmaps
 
   CSprite own;
   own.width = 8, own.height = 6, own.frameCount = 1;

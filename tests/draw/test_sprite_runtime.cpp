@@ -17,7 +17,8 @@ namespace {
 std::vector<uint32_t> Gradient(int32_t w, int32_t h, uint32_t alpha = 0xFF) {
   std::vector<uint32_t> px(static_cast<size_t>(w) * h);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = alpha << 24 | uint32_t(x) << 16 | uint32_t(y) << 8;
+    for (int32_t x = 0; x < w; ++x)
+      px[static_cast<size_t>(y) * w + x] = alpha << 24 | uint32_t(x) << 16 | uint32_t(y) << 8;
   return px;
 }
 
@@ -36,7 +37,7 @@ TEST_F(SpriteRuntimeTest, StripIsCutIntoFrames) {
   EXPECT_EQ(s.width, 32);
   EXPECT_EQ(s.height, 32);
   EXPECT_EQ(s.xOrigin, 4);
-  EXPECT_EQ((At(s, 1, 0, 0) >> 16) & 0xFF, 32u);   // frame 1 starts at column 32
+  EXPECT_EQ((At(s, 1, 0, 0) >> 16) & 0xFF, 32u);  // frame 1 starts at column 32
   EXPECT_EQ((At(s, 1, 31, 7) >> 16) & 0xFF, 63u);
   EXPECT_EQ((At(s, 2, 31, 7) >> 8) & 0xFF, 7u);
   EXPECT_EQ(s.textures.size(), 3u);
@@ -51,8 +52,8 @@ TEST_F(SpriteRuntimeTest, ImageBytesDecideTheDecoder) {
   std::vector<uint8_t> png;
   ASSERT_TRUE(PNG_Encode(rgba.data(), 8, 4, png));
   CSprite s;
-  ASSERT_TRUE(Sprite_LoadFromImageData(&s, png.data(), static_cast<uint32_t>(png.size()), 2, false, false, false, 0, 0,
-                                       true));
+  ASSERT_TRUE(
+      Sprite_LoadFromImageData(&s, png.data(), static_cast<uint32_t>(png.size()), 2, false, false, false, 0, 0, true));
   EXPECT_EQ(s.frameCount, 2);
   EXPECT_EQ(s.width, 4);
   EXPECT_EQ(At(s, 1, 1, 2) >> 24, 0x80u);

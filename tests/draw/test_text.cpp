@@ -183,15 +183,24 @@ TEST_F(TextTest, MissingCharactersUseTheMarkOrNothing) {
   Font_Set(1, f);
   Draw_SetFont(1);
   EXPECT_EQ(Text_StringWidth("a\xC3\xA9", -1, -1), 15);
-  Draw_TextExt(0, 0, "\xC3\xA9" "a", -1, -1);
+  Draw_TextExt(0, 0,
+               "\xC3\xA9"
+               "a",
+               -1, -1);
   auto q = QuadCorners();
   ASSERT_EQ(q.size(), 2u);
   EXPECT_FLOAT_EQ(q[0].first, 1);  // the mark, with its offset
   EXPECT_FLOAT_EQ(q[1].first, 9);
 
   Draw_SetFont(0);  // no mark in this font: nothing drawn, no advance
-  EXPECT_EQ(Text_StringWidth("\xC3\xA9" "a", -1, -1), 10);
-  Draw_TextExt(0, 0, "\xC3\xA9" "a", -1, -1);
+  EXPECT_EQ(Text_StringWidth("\xC3\xA9"
+                             "a",
+                             -1, -1),
+            10);
+  Draw_TextExt(0, 0,
+               "\xC3\xA9"
+               "a",
+               -1, -1);
   q = QuadCorners();
   ASSERT_EQ(q.size(), 1u);
   EXPECT_FLOAT_EQ(q[0].first, 0);
@@ -215,9 +224,9 @@ TEST_F(TextTest, ColouredTextBlendsAcrossEachLine) {
   const auto v = Vertices<VertexColourTex>(draws[0]);
   ASSERT_EQ(v.size(), 12u);
   // Vertex colours are A R G B; engine colours are B G R.
-  EXPECT_EQ(v[0].colour, 0xFFFF0000u);        // left edge: c1
-  EXPECT_EQ(v[7].colour, 0xFF0000FFu);        // right edge: c2
-  EXPECT_EQ(v[1].colour, v[6].colour);        // the middle is shared
+  EXPECT_EQ(v[0].colour, 0xFFFF0000u);  // left edge: c1
+  EXPECT_EQ(v[7].colour, 0xFF0000FFu);  // right edge: c2
+  EXPECT_EQ(v[1].colour, v[6].colour);  // the middle is shared
   Draw_TextExtColour(0, 0, "ab", -1, -1, 0x123456, 0x123456, 0x123456, 0x123456, 1.0f);
   const auto same = Drawn();
   ASSERT_EQ(same.size(), 1u);
@@ -372,10 +381,8 @@ TEST_F(TextTest, TrueTypeMetricsAndCache) {
     for (int64_t x = 0; x < w; ++x) {
       const uint32_t p = px[y * w + x];
       if ((p >> 24) == 0) continue;
-      if (x >= 2 && x < 2 + c.cellWidth && y >= 2 && y < 2 + c.cellHeight)
-        inked = true;
-      else
-        outside = true;
+      if (x >= 2 && x < 2 + c.cellWidth && y >= 2 && y < 2 + c.cellHeight) inked = true;
+      else outside = true;
     }
   EXPECT_TRUE(inked);
   EXPECT_FALSE(outside);

@@ -67,7 +67,10 @@ TEST_F(DrawTiles, AddGetAndMissingIds) {
   EXPECT_EQ(Get("tile_get_x", 12345), 0);
   EXPECT_TRUE(Reported("Tile does not exist."));
 
-  { Call c("tile_add", {N(7), N(0), N(0), N(16), N(16), N(0), N(0), N(0)}); EXPECT_EQ(c.Real(), -1); }
+  {
+    Call c("tile_add", {N(7), N(0), N(0), N(16), N(16), N(0), N(0), N(0)});
+    EXPECT_EQ(c.Real(), -1);
+  }
   EXPECT_TRUE(Reported("Background does not exist."));
   EXPECT_EQ(room.TileCount(), 2);
 
@@ -75,9 +78,18 @@ TEST_F(DrawTiles, AddGetAndMissingIds) {
   { Call c("tile_set_scale", {N(a), N(2), N(0.5)}); }
   EXPECT_EQ(Get("tile_get_x", a), 3);
   EXPECT_EQ(Get("tile_get_yscale", a), 0.5);
-  { Call c("tile_get_count"); EXPECT_EQ(c.Real(), 2); }
-  { Call c("tile_get_id", {N(2)}); EXPECT_EQ(c.Real(), -1); }
-  { Call c("tile_get_id", {N(1)}); EXPECT_EQ(c.Real(), b); }
+  {
+    Call c("tile_get_count");
+    EXPECT_EQ(c.Real(), 2);
+  }
+  {
+    Call c("tile_get_id", {N(2)});
+    EXPECT_EQ(c.Real(), -1);
+  }
+  {
+    Call c("tile_get_id", {N(1)});
+    EXPECT_EQ(c.Real(), b);
+  }
   { Call c("tile_delete", {N(a)}); }
   EXPECT_EQ(Get("tile_exists", a), 0);
   EXPECT_EQ(Get("tile_exists", b), 1);
@@ -97,7 +109,7 @@ TEST_F(DrawTiles, LayersMatchDepthExactly) {
 TEST_F(DrawTiles, FindUnderAPoint) {
   const int first = Add(0, 0, 100);
   const int second = Add(32, 0, 100);  // centres at 8 and 40: equally far from x 24
-  Add(16, 0, 200);                      // another layer
+  Add(16, 0, 200);                     // another layer
   const struct {
     double x, y;
     int expected;
@@ -109,15 +121,24 @@ TEST_F(DrawTiles, FindUnderAPoint) {
   // Overlapping tiles at equal distance: the one earlier in the list wins.
   const int wide = Add(8, 0, 300, 32, 16);   // centre 24
   const int also = Add(16, 0, 300, 16, 16);  // centre 24
-  { Call f("tile_layer_find", {N(300), N(20), N(8)}); EXPECT_EQ(f.Real(), wide); }
+  {
+    Call f("tile_layer_find", {N(300), N(20), N(8)});
+    EXPECT_EQ(f.Real(), wide);
+  }
   // A scaled tile is found over its whole scaled width.
   { Call c("tile_set_scale", {N(second), N(2), N(1)}); }
-  { Call f("tile_layer_find", {N(100), N(63), N(8)}); EXPECT_EQ(f.Real(), second); }
+  {
+    Call f("tile_layer_find", {N(100), N(63), N(8)});
+    EXPECT_EQ(f.Real(), second);
+  }
   (void)also;
 }
 
 TEST_F(DrawTiles, IdListsAndDeletingUnderAPoint) {
-  { Call c("tile_get_ids_at_depth", {N(5)}); EXPECT_TRUE(c.IsUndefined()); }  // no tiles at all
+  {
+    Call c("tile_get_ids_at_depth", {N(5)});
+    EXPECT_TRUE(c.IsUndefined());
+  }  // no tiles at all
   const int a = Add(0, 0, 5);
   Add(0, 0, 6);
   const int c2 = Add(40, 0, 5);
@@ -139,13 +160,19 @@ TEST_F(DrawTiles, IdListsAndDeletingUnderAPoint) {
     EXPECT_EQ(r.arr->rowCount, 0);
     RValue_Release(&r);
   }
-  { Call c("tile_get_ids", {N(1)}); EXPECT_TRUE(c.IsUndefined()); }
+  {
+    Call c("tile_get_ids", {N(1)});
+    EXPECT_TRUE(c.IsUndefined());
+  }
   EXPECT_TRUE(Reported("Incorrect argument count"));
   { Call c("tile_layer_delete_at", {N(5), N(41), N(1)}); }
   EXPECT_EQ(Get("tile_exists", c2), 0);
   EXPECT_EQ(Get("tile_exists", a), 1);
   { Call c("tile_layer_delete", {N(5)}); }
-  { Call c("tile_get_count"); EXPECT_EQ(c.Real(), 1); }
+  {
+    Call c("tile_get_count");
+    EXPECT_EQ(c.Real(), 1);
+  }
 }
 
 // Nothing is read past a missing tile, nor by the layer routines without a
@@ -169,8 +196,14 @@ TEST_F(DrawTiles, NothingIsReadPastAMissingTileOrWithoutARoom) {
                            "tile_layer_delete_at", "tile_layer_depth"}) {
     Call c(name, {bad, bad, bad});
   }
-  { Call c("tile_layer_find", {bad, bad, bad}); EXPECT_EQ(c.Real(), -1); }
-  { Call c("tile_add", {N(0), bad, bad, bad, bad, bad, bad, bad}); EXPECT_EQ(c.Real(), -1); }
+  {
+    Call c("tile_layer_find", {bad, bad, bad});
+    EXPECT_EQ(c.Real(), -1);
+  }
+  {
+    Call c("tile_add", {N(0), bad, bad, bad, bad, bad, bad, bad});
+    EXPECT_EQ(c.Real(), -1);
+  }
   EXPECT_FALSE(g_ErrorState.failed);
   EXPECT_TRUE(g_errors.empty());
   g_ErrorState.suppress = false;

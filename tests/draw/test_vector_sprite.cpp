@@ -251,7 +251,7 @@ TEST_F(VectorSpriteTest, PackageRecordKeepsItsBoxUnlessPrecise) {
   EXPECT_EQ(sprite.kind, kSpriteVector);
   EXPECT_EQ(sprite.frameCount, 1);
   EXPECT_EQ(sprite.bbox.right, 3);
-  EXPECT_FALSE(sprite.preload);  // package sprites keep their flags
+  EXPECT_FALSE(sprite.preload);     // package sprites keep their flags
   EXPECT_EQ(sprite.cullRadius, 5);  // from (5, 5) to the record's box corner (1, 2)
 
   r.separateMasks = true;  // precise: the timeline's box
@@ -279,8 +279,8 @@ TEST_F(VectorSpriteTest, GradientAndBitmapFillsGetTextures) {
   b.U({1, 1}).F({0, 0, 0, 0}).U(1);
   b.U({3, 0, 3});  // three fills, no lines, three subshapes
   b.U({2, 0}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0}).U(2).U({0, Rgba(255, 0, 0)}).U({255, Rgba(0, 0, 255)});
-  b.U({3, 0, 50}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});   // the bitmap above
-  b.U({3, 0, 51}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});   // names no bitmap
+  b.U({3, 0, 50}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});  // the bitmap above
+  b.U({3, 0, 51}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});  // names no bitmap
   b.U({0, uint32_t(-1), uint32_t(-1), 0, 0, 0, 0, 0});
   b.U({0, uint32_t(-1), uint32_t(-1), 0, 0, 0, 0, 0});
   b.U({0, uint32_t(-1), uint32_t(-1), 0, 0, 0, 0, 0});
@@ -450,10 +450,10 @@ TEST_F(VectorSpriteTest, ClippingMaskCountsThroughTheStencil) {
   struct Want {
     uint32_t enable, func, pass, ref, colourWrite;
   } want[4] = {
-      {1, 8, 7, 0, 0},    // the mask: always, increment, no colour
-      {1, 3, 1, 1, 15},   // clipped: equal to 1, keep
-      {1, 8, 8, 1, 0},    // the mask again: always, decrement
-      {0, 3, 1, 0, 15},   // unclipped: the test off
+      {1, 8, 7, 0, 0},   // the mask: always, increment, no colour
+      {1, 3, 1, 1, 15},  // clipped: equal to 1, keep
+      {1, 8, 8, 1, 0},   // the mask again: always, decrement
+      {0, 3, 1, 0, 15},  // unclipped: the test off
   };
   for (size_t i = 0; i < 4; ++i) {
     const auto& rs = draws[i].renderStates;
@@ -504,7 +504,7 @@ TEST_F(VectorSpriteTest, LinesAndBitmapFills) {
   b.U({2, 50, 6, 4, 2, 32, 0, 0});
   for (int i = 0; i < 8; ++i) b.U(Rgba(0, 0, 255));
   b.U({1, 1}).F({0, 0, 0, 0}).U(1);
-  b.U({2, 1, 2});  // two fills, one line colour, two subshapes
+  b.U({2, 1, 2});                                      // two fills, one line colour, two subshapes
   b.U({3, 0, 50}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});  // repeats
   b.U({3, 1, 50}).F({1, 0, 0, 0, 1, 0}).U({0, 0, 0});  // clamps
   b.U(Rgba(0, 255, 0));

@@ -73,7 +73,7 @@ TEST_F(VirtualButtonsTest, AShownButtonIsTwoWhiteTrianglesAtItsMappedCorners) {
     EXPECT_EQ(d[0].textures[0], nullptr) << c.what;
     const auto v = Vertices<VertexColourTex>(d[0]);
     ASSERT_EQ(v.size(), 6u);
-    const float expected[6][2] = {{c.left, c.top},     {c.right, c.top},    {c.right, c.bottom},
+    const float expected[6][2] = {{c.left, c.top},     {c.right, c.top},   {c.right, c.bottom},
                                   {c.right, c.bottom}, {c.left, c.bottom}, {c.left, c.top}};
     for (int k = 0; k < 6; ++k) {
       EXPECT_FLOAT_EQ(v[k].x, expected[k][0]) << c.what << " vertex " << k;

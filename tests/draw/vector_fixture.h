@@ -38,8 +38,8 @@ struct Words {
 // two fill triangles; version 5 and up add the fringe counts. With
 // `fringe` (version 5 and up), its four edges carry fringe offsets pointing
 // outwards by one unit.
-inline void RectSubshape(Words& b, uint32_t version, int32_t fill, int32_t line, float x0, float y0, float x1,
-                         float y1, bool fringe = false) {
+inline void RectSubshape(Words& b, uint32_t version, int32_t fill, int32_t line, float x0, float y0, float x1, float y1,
+                         bool fringe = false) {
   b.U({0, uint32_t(fill), uint32_t(line)});
   b.U({4, 0, 2, 0, 0});
   if (version >= 5) b.U({fringe ? 4u : 0u, fringe ? 4u : 0u});
@@ -56,8 +56,8 @@ inline void RectSubshape(Words& b, uint32_t version, int32_t fill, int32_t line,
 inline void SolidRectShape(Words& b, uint32_t version, int32_t id, uint32_t rgba, float x0, float y0, float x1,
                            float y1, bool fringe = false) {
   b.U({1, uint32_t(id)}).F({x0, x1, y0, y1}).U(1);
-  b.U({1, 0, 1});     // one fill, no lines, one subshape
-  b.U({1, rgba});     // solid
+  b.U({1, 0, 1});  // one fill, no lines, one subshape
+  b.U({1, rgba});  // solid
   RectSubshape(b, version, 0, -1, x0, y0, x1, y1, fringe);
 }
 

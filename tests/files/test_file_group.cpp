@@ -42,7 +42,8 @@ class FileGroupTest : public FilesFixture {
 
 TEST_F(FileGroupTest, BinaryFileIdsRunOutAndAreReused) {
   std::vector<double> ids;
-  for (int i = 0; i < 31; ++i) ids.push_back(Call("file_bin_open", {S(("b" + std::to_string(i)).c_str()), N(1)}).Real());
+  for (int i = 0; i < 31; ++i)
+    ids.push_back(Call("file_bin_open", {S(("b" + std::to_string(i)).c_str()), N(1)}).Real());
   EXPECT_EQ(ids.front(), 1);
   EXPECT_EQ(ids.back(), 31);
   EXPECT_EQ(Call("file_bin_open", {S("extra"), N(1)}).Real(), -1);
@@ -330,7 +331,8 @@ std::string OverlappingZip(const std::vector<std::string>& names, const std::str
     u16(b, v & 0xFFFF);
     u16(b, v >> 16);
   };
-  const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
   std::string b = "PK\x03\x04";
   u16(b, 20), u16(b, 0), u16(b, 0), u16(b, 0), u16(b, 0x21);
   u32(b, crc), u32(b, data.size()), u32(b, data.size());
@@ -475,7 +477,8 @@ TEST_F(UnzipTest, EntriesQuotingTheNextEntrysHeaderAreRefused) {
   for (size_t k = 0; k < names.size(); ++k) {
     b += "PK\x01\x02";
     u16(b, 20), u16(b, 20), u16(b, 0), u16(b, 8), u16(b, 0), u16(b, 0x21);
-    u32(b, crcOf(outs[k])), u32(b, static_cast<uint32_t>(datas[k].size())), u32(b, static_cast<uint32_t>(outs[k].size()));
+    u32(b, crcOf(outs[k])), u32(b, static_cast<uint32_t>(datas[k].size())),
+        u32(b, static_cast<uint32_t>(outs[k].size()));
     u16(b, static_cast<uint32_t>(names[k].size())), u16(b, 0), u16(b, 0), u16(b, 0), u16(b, 0);
     u32(b, 0), u32(b, static_cast<uint32_t>(offset));
     b += names[k];
@@ -531,9 +534,9 @@ TEST_F(UnzipTest, DotEntriesAreRefused) {
 TEST_F(UnzipTest, FailedWriteRemovesWhatItMade) {
   WriteRaw(save + "out/keep.txt", "before");
   std::filesystem::create_directories(save + "out/blocked/inner");
-  const std::string zip =
-      MakeZip(save + "w.zip",
-              {{"new/deep/a.txt", "a"}, {"back\\slash\\b.txt", "b"}, {"keep.txt", "after"}, {"blocked", "cannot"}});
+  const std::string zip = MakeZip(
+      save + "w.zip",
+      {{"new/deep/a.txt", "a"}, {"back\\slash\\b.txt", "b"}, {"keep.txt", "after"}, {"blocked", "cannot"}});
   EXPECT_EQ(Unzip(zip), 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"blocked", "blocked/inner", "keep.txt"}));
   EXPECT_EQ(ReadRaw(save + "out/keep.txt"), "after");  // replaced whole, never half-written

@@ -19,9 +19,8 @@ inline void TrackEmitters() {
   static double next = 500;
   next = 500;
   FreedEmitters().clear();
-  Function_Rebind("audio_emitter_create", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-    *result = MakeReal(next++);
-  });
+  Function_Rebind("audio_emitter_create",
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(next++); });
   Function_Rebind("audio_emitter_free", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     FreedEmitters().push_back(RValue_ToReal(&args[0]));
   });

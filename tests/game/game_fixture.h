@@ -73,9 +73,7 @@ inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
 
 // A map controller placed without running its Create event (which builds a
 // whole match), for tests that only need its variables.
-inline int32_t BareController() {
-  return g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id;
-}
+inline int32_t BareController() { return g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id; }
 
 // Takes an instance out of the room without its Destroy event: for an
 // instance placed without its Create event, which has nothing to tear down.

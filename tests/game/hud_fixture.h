@@ -26,10 +26,10 @@ struct DrawnText {
 struct HudRecord {
   std::vector<std::vector<double>> sounds;  // the arguments of each audio_play_sound_on
   std::vector<DrawnText> texts;
-  std::set<double> playing;                 // sounds audio_is_playing reports
-  double font = -2;                         // the last font draw_set_font selected
-  std::set<double> pressed;                 // keys keyboard_check_pressed reports
-  std::vector<double> cleared;              // keys given to keyboard_clear
+  std::set<double> playing;                      // sounds audio_is_playing reports
+  double font = -2;                              // the last font draw_set_font selected
+  std::set<double> pressed;                      // keys keyboard_check_pressed reports
+  std::vector<double> cleared;                   // keys given to keyboard_clear
   std::vector<std::vector<double>> plainSounds;  // the arguments of each audio_play_sound
   std::vector<double> stopped;                   // sounds given to audio_stop_sound
   bool click = false;                            // mouse_check_button_pressed of the left button

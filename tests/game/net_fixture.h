@@ -106,29 +106,17 @@ inline Bytes ValidFields(const game::net::CompiledLayout& layout) {
     switch (kind) {
       case Kind::kU16:
       case Kind::kS16:
-      case Kind::kComputer:
-        u16(33333);
-        break;
-      case Kind::kCoord:
-        u16(5);
-        break;
+      case Kind::kComputer: u16(33333); break;
+      case Kind::kCoord: u16(5); break;
       case Kind::kU32:
       case Kind::kS32:
-      case Kind::kF32:
-        out.insert(out.end(), {0, 0, 0, 0});
-        break;
-      case Kind::kString:
-        out.insert(out.end(), {'a', 0});
-        break;
+      case Kind::kF32: out.insert(out.end(), {0, 0, 0, 0}); break;
+      case Kind::kString: out.insert(out.end(), {'a', 0}); break;
       case Kind::kItem:
       case Kind::kGameType:
       case Kind::kWeapon:
-      case Kind::kDamageWeapon:
-        out.push_back(1);
-        break;
-      default:
-        out.push_back(0);
-        break;
+      case Kind::kDamageWeapon: out.push_back(1); break;
+      default: out.push_back(0); break;
     }
   }
   return out;
@@ -243,8 +231,8 @@ class HttpStandIn {
       std::string line = request.substr(0, request.find("\r\n"));
       size_t a = line.find(' ');
       size_t b = line.rfind(' ');
-      std::string reply = "HTTP/1.1 " + status_ + "\r\n" + headers_ + "Content-Length: " +
-                          std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+      std::string reply = "HTTP/1.1 " + status_ + "\r\n" + headers_ +
+                          "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
       pn::Send(c, reply.data(), reply.size());
       pn::Close(c);
       std::lock_guard lock(mutex_);
@@ -319,8 +307,8 @@ class NetTest : public GameTest {
   // async_load map of the socket, the kind, the source and a buffer of
   // exactly the datagram's bytes.
   template <typename Receive>
-  void DeliverDatagram(CInstance* receiver, Receive receive, const Bytes& bytes, const Value& socket,
-                       const Value& port, const char* ip = "127.0.0.1", int kind = 3) {
+  void DeliverDatagram(CInstance* receiver, Receive receive, const Bytes& bytes, const Value& socket, const Value& port,
+                       const char* ip = "127.0.0.1", int kind = 3) {
     Value map = CallNamed("ds_map_create", {});
     CallNamed("ds_map_add", {map, "id", socket});
     CallNamed("ds_map_add", {map, "type", kind});

@@ -69,12 +69,11 @@ TEST_F(Bookkeeping, LobbySettingsConvertTheNumericOnes) {
   struct Case {
     v::Instance var;
     Value expected;
-  } cases[] = {{v::game_name, "My game"}, {v::game_message, "hello"}, {v::game_type, 3},
-               {v::game_time, 600},       {v::game_victories, 10},  {v::game_players, 8},
-               {v::game_maps, 2},         {v::game_pass, "secret"}, {v::game_warmup, "30"},
-               {v::game_friendly, 1},     {v::game_crazy, 0},       {v::game_rockets, 1},
-               {v::game_weather, 2},      {v::game_taunts, 1},      {v::game_taunt_num, "3"},
-               {v::game_gore, 0}};
+  } cases[] = {
+      {v::game_name, "My game"}, {v::game_message, "hello"}, {v::game_type, 3},        {v::game_time, 600},
+      {v::game_victories, 10},   {v::game_players, 8},       {v::game_maps, 2},        {v::game_pass, "secret"},
+      {v::game_warmup, "30"},    {v::game_friendly, 1},      {v::game_crazy, 0},       {v::game_rockets, 1},
+      {v::game_weather, 2},      {v::game_taunts, 1},        {v::game_taunt_num, "3"}, {v::game_gore, 0}};
   for (const Case& c : cases) {
     Value stored = Target(lobby, c.var);
     EXPECT_EQ(stored, c.expected) << c.var;

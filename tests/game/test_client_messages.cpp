@@ -68,9 +68,7 @@ class ClientTest : public NetTest {
     AddRow(kHost);
     AddRow(kMe);
   }
-  void AddRow(int computer) {
-    Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
-  }
+  void AddRow(int computer) { Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0}); }
   // Hands a datagram to the client's handler as the networking event does.
   void Deliver(const Bytes& bytes, Value port = Value(), const char* ip = "127.0.0.1", int kind = 3,
                Value socket = Value()) {
@@ -178,9 +176,9 @@ TEST_F(ClientTest, RoomDecidesTheSections) {
   EXPECT_TRUE(host.Drain(50).empty());
   Deliver(Msg(147, 6).U8(0));
   Deliver(Msg(147, 7).U8(255));
-  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{
-                                "Server responded to request CLIENT_FORCE_SERVER_START. Result - Success.",
-                                "Server responded to request CLIENT_FORCE_SERVER_START. Result - Failed."}));
+  EXPECT_EQ(ConsoleLines(),
+            (std::vector<std::string>{"Server responded to request CLIENT_FORCE_SERVER_START. Result - Success.",
+                                      "Server responded to request CLIENT_FORCE_SERVER_START. Result - Failed."}));
   As(holding, [] { InstanceDestroy(); });
 
   Call(bi::ds_list_clear, Global(g::cl_comp_name));
@@ -208,8 +206,8 @@ TEST(ClientSections, EveryTypeHasTheTablesSection) {
   EXPECT_EQ(counts[static_cast<int>(Section::kLobby)], 18);
   EXPECT_EQ(counts[static_cast<int>(Section::kCommon)], 11);
   EXPECT_EQ(counts[static_cast<int>(Section::kJoin)], 10);
-  for (int t : {0, 1, 3, 4, 5, 6, 7, 9, 12, 13, 14, 18, 20, 23, 25, 29, 33, 35, 39, 40, 42, 50, 51, 52, 53, 54,
-                55, 57, 59, 64, 83, 91, 93, 94, 105, 119, 121, 146, 150, 255}) {
+  for (int t : {0,  1,  3,  4,  5,  6,  7,  9,  12, 13, 14, 18, 20, 23, 25,  29,  33,  35,  39,  40,
+                42, 50, 51, 52, 53, 54, 55, 57, 59, 64, 83, 91, 93, 94, 105, 119, 121, 146, 150, 255}) {
     EXPECT_EQ(SectionOf(t), Section::kIgnored) << t;
   }
   EXPECT_EQ(SectionOf(92), Section::kInGame);
@@ -292,8 +290,20 @@ TEST_F(RosterTest, RosterAddsOnlyNewRowsAndRecognisesThisCopy) {
   AddRow(kHost);
   Deliver(Msg(141)
               .U8(2)
-              .U16(kHost).Str("changed").U16(99).U8(1).U16(5).U16(0).U8(1)
-              .U16(kMe).Str("Me").U16(12).U8(0).U16(7).U16(0).U8(0)
+              .U16(kHost)
+              .Str("changed")
+              .U16(99)
+              .U8(1)
+              .U16(5)
+              .U16(0)
+              .U8(1)
+              .U16(kMe)
+              .Str("Me")
+              .U16(12)
+              .U8(0)
+              .U16(7)
+              .U16(0)
+              .U8(0)
               .Str("file7"));
   EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kHost}).Text(), "p");
   EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {kMe}).Text(), "Me");
@@ -401,9 +411,8 @@ TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
     Msg msg;
     bool confirmed;
   } cases[] = {
-      {Msg(26, 10).U16(33333), true},       {Msg(128, 11).U16(kOther), true},
-      {Msg(133, 12).U16(33333), true},      {Msg(131, 13).U16(33333), true},
-      {Msg(17, 14).Str("x").U16(33333), true}, {Msg(131, 15).U16(kOther), true},
+      {Msg(26, 10).U16(33333), true},  {Msg(128, 11).U16(kOther), true},        {Msg(133, 12).U16(33333), true},
+      {Msg(131, 13).U16(33333), true}, {Msg(17, 14).Str("x").U16(33333), true}, {Msg(131, 15).U16(kOther), true},
   };
   for (Case& c : cases) {
     Deliver(c.msg);
@@ -664,10 +673,38 @@ TEST_F(MapTest, BatchedShotsGiveThisCopysOwnProjectileTheHostsIdAndStartTheOther
   With(ammo, [] { ASSERT_EQ(ListValues(Self(v::am_id)), (std::vector<Value>{0})); });
   auto rounds = [](const Value& p, v::Instance var) { return Target(p, var).Get()[4].Real(); };
   // shooter, host id, x, y, facing, crossbow, 20.00 degrees, loaded, temp id
-  Deliver(Msg(138, 50).U8(3)
-              .U16(kMe).U8(61).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(7)
-              .U16(kOther).U8(62).U16(300).U16(200).U8(1).U8(4).U8(20).U8(0).U8(0).U8(0)
-              .U16(kHost).U8(63).U16(300).U16(200).U8(0).U8(4).U8(20).U8(0).U8(2).U8(0));
+  Deliver(Msg(138, 50)
+              .U8(3)
+              .U16(kMe)
+              .U8(61)
+              .U16(300)
+              .U16(200)
+              .U8(1)
+              .U8(4)
+              .U8(20)
+              .U8(0)
+              .U8(0)
+              .U8(7)
+              .U16(kOther)
+              .U8(62)
+              .U16(300)
+              .U16(200)
+              .U8(1)
+              .U8(4)
+              .U8(20)
+              .U8(0)
+              .U8(0)
+              .U8(0)
+              .U16(kHost)
+              .U8(63)
+              .U16(300)
+              .U16(200)
+              .U8(0)
+              .U8(4)
+              .U8(20)
+              .U8(0)
+              .U8(2)
+              .U8(0));
   // No second projectile for the own shot: it takes id 61. The host's shot
   // starts under 63; the unknown shooter's is read and skipped.
   With(ammo, [] {
@@ -745,11 +782,48 @@ TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {
   }
   // 41: the host's bolt; this copy's own gun shot, left-facing at 30.00; an
   // unknown shooter; a projectile weapon, which a batch never replays.
-  Deliver(Msg(41, 40).U8(4)
-              .U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
-              .U16(kMe).U16(300).U16(200).U16(50).U16(200).U8(30).U8(0).U8(0).U8(1).U8(0)
-              .U16(kOther).U16(1).U16(1).U16(2).U16(2).U8(0).U8(0).U8(1).U8(1).U8(0)
-              .U16(kHost).U16(1).U16(1).U16(2).U16(2).U8(0).U8(0).U8(1).U8(0).U8(0));
+  Deliver(Msg(41, 40)
+              .U8(4)
+              .U16(kHost)
+              .U16(100)
+              .U16(200)
+              .U16(400)
+              .U16(210)
+              .U8(5)
+              .U8(0)
+              .U8(1)
+              .U8(5)
+              .U8(1)
+              .U16(kMe)
+              .U16(300)
+              .U16(200)
+              .U16(50)
+              .U16(200)
+              .U8(30)
+              .U8(0)
+              .U8(0)
+              .U8(1)
+              .U8(0)
+              .U16(kOther)
+              .U16(1)
+              .U16(1)
+              .U16(2)
+              .U16(2)
+              .U8(0)
+              .U8(0)
+              .U8(1)
+              .U8(1)
+              .U8(0)
+              .U16(kHost)
+              .U16(1)
+              .U16(1)
+              .U16(2)
+              .U16(2)
+              .U8(0)
+              .U8(0)
+              .U8(1)
+              .U8(0)
+              .U8(0));
   ASSERT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
   ASSERT_EQ(Call(bi::instance_number, obj::obj_bullet_mp5).Int(), 1);
   With(obj::obj_electric, [&] {
@@ -770,12 +844,12 @@ TEST_F(MapTest, HitScanShotsAreReplayedAsLocalShotsAndOnlyTheOwnShotRecoils) {
   EXPECT_EQ(Target(hostPlayer, v::weapon_available_rounds).Get()[1], Value(9));
   // Facing left at 30 the own shot recoils along 30.
   ASSERT_GT(Target(me, v::weapon_kickback).Get()[1].Real(), 0);
-  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(), Target(me, v::weapon_kickback).Get()[1].Real() *
-                                                        std::cos(30 * M_PI / 180), 1e-5);
+  EXPECT_NEAR(Target(me, v::h_speed).Get().Real(),
+              Target(me, v::weapon_kickback).Get()[1].Real() * std::cos(30 * M_PI / 180), 1e-5);
   EXPECT_EQ(Target(me, v::weapon_available_rounds).Get()[1], Value(8));
   // A batch cut short replays nothing.
-  Deliver(Msg(41, 41).U8(2).U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1)
-              .U16(kHost).U16(100));
+  Deliver(Msg(41, 41).U8(2).U16(kHost).U16(100).U16(200).U16(400).U16(210).U8(5).U8(0).U8(1).U8(5).U8(1).U16(kHost).U16(
+      100));
   EXPECT_EQ(Call(bi::instance_number, obj::obj_electric).Int(), 1);
   // A ray that ends left of and above the room (-500, -200): its end is
   // signed, so the bolt is drawn towards the upper left.
@@ -802,11 +876,48 @@ TEST_F(MapTest, HitBatchesLowerHealthPushOnlyThisCopysPlayerAndSkipEntriesTheyCa
   }
   // 49: the host's player hit without blood; an unknown player; a weapon the
   // game does not have; this copy's player hit and thrown along 0 degrees.
-  Deliver(Msg(49, 10).U8(4)
-              .U16(kHost).U16(kMe).U8(2).U8(1).U8(10).U8(5).U8(111).U8(20).U8(70).U8(0)
-              .U16(33333).U16(kMe).U8(2).U8(1).U8(10).U8(5).U8(111).U8(20).U8(1).U8(0)
-              .U16(kMe).U16(kHost).U8(70).U8(1).U8(10).U8(5).U8(111).U8(20).U8(1).U8(0)
-              .U16(kMe).U16(kHost).U8(2).U8(0).U8(10).U8(5).U8(111).U8(0).U8(50).U8(0));
+  Deliver(Msg(49, 10)
+              .U8(4)
+              .U16(kHost)
+              .U16(kMe)
+              .U8(2)
+              .U8(1)
+              .U8(10)
+              .U8(5)
+              .U8(111)
+              .U8(20)
+              .U8(70)
+              .U8(0)
+              .U16(33333)
+              .U16(kMe)
+              .U8(2)
+              .U8(1)
+              .U8(10)
+              .U8(5)
+              .U8(111)
+              .U8(20)
+              .U8(1)
+              .U8(0)
+              .U16(kMe)
+              .U16(kHost)
+              .U8(70)
+              .U8(1)
+              .U8(10)
+              .U8(5)
+              .U8(111)
+              .U8(20)
+              .U8(1)
+              .U8(0)
+              .U16(kMe)
+              .U16(kHost)
+              .U8(2)
+              .U8(0)
+              .U8(10)
+              .U8(5)
+              .U8(111)
+              .U8(0)
+              .U8(50)
+              .U8(0));
   EXPECT_EQ(Target(hostPlayer, v::life).Get(), Value(70));
   EXPECT_EQ(Target(hostPlayer, v::hit).Get(), Value(0));
   EXPECT_EQ(Target(hostPlayer, v::h_speed).Get(), Value(0));
@@ -837,14 +948,12 @@ TEST_F(MapTest, ARemovedRocketThisCopyNoLongerHasExplodesWhereTheHostSays) {
 }
 
 TEST_F(MapTest, MinesAreListedOnceByTheHostsWordAndExplodeAtTheirCentre) {
-  Function_Rebind("sprite_get_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-    *result = MakeReal(16);
-  });
+  Function_Rebind("sprite_get_width",
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(16); });
   CInstance* mines = g_World.room->AddInstance(0, 0, obj::obj_mines);
   As(mines, [] {
-    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color,
-                             v::mine_color_time, v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio,
-                             v::mine_ring}) {
+    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color, v::mine_color_time,
+                             v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio, v::mine_ring}) {
       Self(list) = ListCreate();
     }
   });
@@ -1142,7 +1251,8 @@ TEST_F(JoinTest, AcceptanceTakesTheAssignedNumberAndTheHostsAddress) {
     int type;
     int flag, count, taunts;
     const char* line;
-  } cases[] = {{10, 0, 5, 0, "Ann connected."}, {66, 1, 0, 1, "[SERVER]: Ann connected."}, {10, 1, 5, 6, "Ann connected."}};
+  } cases[] = {
+      {10, 0, 5, 0, "Ann connected."}, {66, 1, 0, 1, "[SERVER]: Ann connected."}, {10, 1, 5, 6, "Ann connected."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     InstanceDestroyAll(obj::obj_holding_area);
@@ -1447,8 +1557,8 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
   EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).invalidDropped, before.invalidDropped + 1);
   EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).handled, before.handled);
   // One debug line says what was dropped and why, and no more for a second.
-  const std::string line =
-      "Dropped message 78 (PlayerTeam) from 127.0.0.1:" + std::to_string(host.port()) + ": a value outside its range";
+  const std::string line = "Dropped message 78 (PlayerTeam) from 127.0.0.1:" + std::to_string(host.port()) +
+                           ": a value outside its range";
   Deliver(Bytes{0x31, 0xD4, 0x39, 0x30, 0x08, 0x00, 0x4E, 0xCE, 0x56, 0x02});
   EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(), line), 1);
 }
@@ -1503,9 +1613,9 @@ TEST_F(ClientTest, SetupChangeIsStoredOnTheLobbyOrRefusedForAMissingMap) {
   Deliver(SetupFields(taken, false, "", "Egypt 1"));
   EXPECT_TRUE(host.Drain(100).empty());
   const std::pair<v::Instance, Value> stored[] = {
-      {v::game_name, "North"}, {v::game_type, 2},    {v::game_time, 3},   {v::game_players, 1},
-      {v::game_maps, 1},       {v::game_warmup, 2},  {v::game_crazy, 0},  {v::game_weather, 5},
-      {v::game_taunt_num, 2},  {v::game_gore, 0},    {v::taunt_possible_change, 1}};
+      {v::game_name, "North"},      {v::game_type, 2},  {v::game_time, 3},    {v::game_players, 1},   {v::game_maps, 1},
+      {v::game_warmup, 2},          {v::game_crazy, 0}, {v::game_weather, 5}, {v::game_taunt_num, 2}, {v::game_gore, 0},
+      {v::taunt_possible_change, 1}};
   for (const auto& [var, value] : stored) EXPECT_EQ(Of(controller, var).Get(), value) << var;
   EXPECT_TRUE(Of(controller, v::game_pass).Get().IsUndefined());  // the password flag is not stored
   std::vector<std::string> lines = ConsoleLines();
@@ -1548,9 +1658,10 @@ TEST_F(ClientTest, SetupOutsideTheOptionRowsOrCutShortChangesNothing) {
   const struct {
     const char* what;
     SetupValues values;
-  } kOutside[] = {{"game type 0", {.type = 0}},  {"game type 8", {.type = 8}},     {"minutes", {.time = 7}},
-                  {"victories", {.victories = 7}}, {"player limit", {.players = 5}}, {"map", {.map = 3}},
-                  {"warm-up", {.warmup = 5}},     {"weather", {.weather = 8}},    {"taunt count", {.tauntCount = 3}}};
+  } kOutside[] = {
+      {"game type 0", {.type = 0}},    {"game type 8", {.type = 8}},     {"minutes", {.time = 7}},
+      {"victories", {.victories = 7}}, {"player limit", {.players = 5}}, {"map", {.map = 3}},
+      {"warm-up", {.warmup = 5}},      {"weather", {.weather = 8}},      {"taunt count", {.tauntCount = 3}}};
   int packet = 2;
   for (bool quiet : {false, true}) {
     std::vector<Msg> refused;
@@ -1572,8 +1683,8 @@ TEST_F(ClientTest, SetupOutsideTheOptionRowsOrCutShortChangesNothing) {
 
   // The last choice of every row is taken; the name keeps its allowed
   // characters and colour codes, at most 30.
-  SetupValues last{.type = 7, .time = 6, .victories = 6, .players = 4, .map = 2, .warmup = 4, .weather = 7,
-                   .tauntCount = 2};
+  SetupValues last{
+      .type = 7, .time = 6, .victories = 6, .players = 4, .map = 2, .warmup = 4, .weather = 7, .tauntCount = 2};
   last.name = "^3#Fo\nrt\"" + std::string(200, 'x');
   Msg taken(27, packet++);
   Deliver(SetupFields(taken, false, "", "Beach 1", last));
@@ -1606,8 +1717,10 @@ TEST_F(ClientTest, MapStartOutsideTheTablesIsAMissingMapAndAValidOneSetsTheLobby
     int index;
     const char* name;
     int type;
-  } kUnknown[] = {{"name of another index", 1, "Beach 1", 2}, {"index past the maps", 3, "Egypt 1", 2},
-                  {"game type 0", 1, "Egypt 1", 0},           {"game type 8", 1, "Egypt 1", 8}};
+  } kUnknown[] = {{"name of another index", 1, "Beach 1", 2},
+                  {"index past the maps", 3, "Egypt 1", 2},
+                  {"game type 0", 1, "Egypt 1", 0},
+                  {"game type 8", 1, "Egypt 1", 8}};
   int packet = 2;
   for (const auto& c : kUnknown) {
     Of(controller, v::map_unavailable) = 0;
@@ -1699,7 +1812,8 @@ TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
 TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
   As(browser, [] { Server_Lists({}); });
   Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
-  const Msg description = Msg(2, 0, kOther).Str("^1Red ^7Den").U8(2).Str("Team Death Match").U8(3).U8(4).Str("Egypt 1").U8(1);
+  const Msg description =
+      Msg(2, 0, kOther).Str("^1Red ^7Den").U8(2).Str("Team Death Match").U8(3).U8(4).Str("Egypt 1").U8(1);
   Deliver(description);
   ASSERT_EQ(ListSize(Of(browser, v::list_ip)), 1);
   EXPECT_EQ(ListGet(Of(browser, v::list_host_name), 0), kOther);
@@ -1719,8 +1833,8 @@ TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
   Deliver(Msg(90, 0, kOther).U8(3));
   EXPECT_EQ(host.Receive(), ClientMsg(9));
   EXPECT_EQ(Of(browser, v::hole_punch_text).Get().Text(),
-            "GOT HOLE PUNCH FROM name: 22222, ip: " + Run(IP_Hide, {"127.0.0.1"}).Text() + ", port: " +
-                std::to_string(host.port()) + ", option: 3");
+            "GOT HOLE PUNCH FROM name: 22222, ip: " + Run(IP_Hide, {"127.0.0.1"}).Text() +
+                ", port: " + std::to_string(host.port()) + ", option: 3");
 }
 
 // Descriptions come from anyone: one naming a game type or player limit
@@ -1729,9 +1843,7 @@ TEST_F(JoinTest, ServerDescriptionsFillTheBrowsersListOnceAndPingTheServer) {
 TEST_F(JoinTest, ServerDescriptionsOutsideTheSetupFormAddNoRowAndTheirTextsAreCut) {
   As(browser, [] { Server_Lists({}); });
   Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
-  const struct {
-    int type, limit;
-  } kRefused[] = {{0, 2}, {8, 2}, {2, 5}, {2, 255}};
+  const struct { int type, limit; } kRefused[] = {{0, 2}, {8, 2}, {2, 5}, {2, 255}};
   for (const auto& c : kRefused) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << ", limit " << c.limit);
     Deliver(Msg(2, 0, kOther).Str("Den").U8(c.type).Str("Type").U8(1).U8(c.limit).Str("Egypt 1").U8(0));
@@ -1739,7 +1851,8 @@ TEST_F(JoinTest, ServerDescriptionsOutsideTheSetupFormAddNoRowAndTheirTextsAreCu
   }
   EXPECT_TRUE(host.Drain(100).empty());  // no server was pinged
   const std::string longName(200, 'n');
-  Deliver(Msg(2, 0, kOther).Str(longName).U8(1).Str(std::string(100, 't')).U8(1).U8(4).Str(std::string(100, 'm')).U8(0));
+  Deliver(
+      Msg(2, 0, kOther).Str(longName).U8(1).Str(std::string(100, 't')).U8(1).U8(4).Str(std::string(100, 'm')).U8(0));
   ASSERT_EQ(ListSize(Of(browser, v::list_ip)), 1);
   EXPECT_EQ(ListGet(Of(browser, v::list_name), 0).Text().size(), 30u);
   EXPECT_EQ(ListGet(Of(browser, v::list_type_name), 0).Text().size(), 30u);
@@ -1762,7 +1875,7 @@ class BrowserTest : public JoinTest {
       Self(v::game_highlighted) = -1;
     });
     Global(g::buffer) = Call(bi::buffer_create, 32, 1, 1);
-    }
+  }
   static Msg Description(int sender) {
     return Msg(2, 0, sender).Str("Den").U8(1).Str("Free For All").U8(1).U8(4).Str("Icebox 1").U8(0);
   }
@@ -2135,15 +2248,58 @@ TEST_F(StateTest, PlayerStreamMovesOthersKeepsTheOwnPlayerAndAsksAboutStrangers)
   Deliver(Next(137)
               .U8(5)
               // own player, full: position and state stay local
-              .U16(kMe).U8(1).U16(900).U16(900).U8(1).U8(7).U8(2).U8(1).U8(0).U8(0).U8(0).U8(0)
+              .U16(kMe)
+              .U8(1)
+              .U16(900)
+              .U16(900)
+              .U8(1)
+              .U8(7)
+              .U8(2)
+              .U8(1)
+              .U8(0)
+              .U8(0)
+              .U8(0)
+              .U8(0)
               // the other player, full, left-facing at -12.5 degrees
-              .U16(kOther).U8(1).U16(300).U16(400).U8(0).U8(4).U8(3).U8(-12 & 0xFF).U8(-50 & 0xFF).U8(0).U8(0).U8(0)
+              .U16(kOther)
+              .U8(1)
+              .U16(300)
+              .U16(400)
+              .U8(0)
+              .U8(4)
+              .U8(3)
+              .U8(-12 & 0xFF)
+              .U8(-50 & 0xFF)
+              .U8(0)
+              .U8(0)
+              .U8(0)
               // a weapon the game does not have: skipped whole
-              .U16(kOther).U8(0).U8(1).U8(9).U8(200).U8(0).U8(0).U8(1)
+              .U16(kOther)
+              .U8(0)
+              .U8(1)
+              .U8(9)
+              .U8(200)
+              .U8(0)
+              .U8(0)
+              .U8(1)
               // a number nobody listed: skipped, the host is asked
-              .U16(kStranger).U8(0).U8(1).U8(1).U8(1).U8(0).U8(0).U8(0)
+              .U16(kStranger)
+              .U8(0)
+              .U8(1)
+              .U8(1)
+              .U8(1)
+              .U8(0)
+              .U8(0)
+              .U8(0)
               // listed without an instance, short: made off the map
-              .U16(kListed).U8(0).U8(1).U8(1).U8(2).U8(5).U8(0).U8(0));
+              .U16(kListed)
+              .U8(0)
+              .U8(1)
+              .U8(1)
+              .U8(2)
+              .U8(5)
+              .U8(0)
+              .U8(0));
   EXPECT_EQ(Position(me), Value(50 * 10000 + 60));
   EXPECT_EQ(Target(me, v::player_sprite_on).Get() == 7, false);
   EXPECT_EQ(Position(other), Value(300 * 10000 + 400));
@@ -2168,8 +2324,26 @@ TEST_F(StateTest, StreamedShotsAreReplayedAndTheOwnShotTakesTheHostsIdWithItsRec
   Value rows = Target(obj::obj_global_ammo, v::am_id).Get();
   const int32_t before = ListSize(rows);
   // Another player's crossbow shot with no rounds left: replayed here.
-  Deliver(Next(137).U8(1).U16(kOther).U8(1).U16(300).U16(400).U8(1).U8(0).U8(4).U8(10).U8(0).U8(0).U8(0).U8(1)
-              .U8(0).U8(17).U16(305).U16(395).U8(0).U8(3));
+  Deliver(Next(137)
+              .U8(1)
+              .U16(kOther)
+              .U8(1)
+              .U16(300)
+              .U16(400)
+              .U8(1)
+              .U8(0)
+              .U8(4)
+              .U8(10)
+              .U8(0)
+              .U8(0)
+              .U8(0)
+              .U8(1)
+              .U8(0)
+              .U8(17)
+              .U16(305)
+              .U16(395)
+              .U8(0)
+              .U8(3));
   EXPECT_EQ(ListSize(rows), before + 1);
   EXPECT_EQ(Target(other, v::weapon_reload).Get()[4], Value(0));
   EXPECT_EQ(Target(other, v::weapon_available_rounds).Get()[4], Value(0));
@@ -2185,8 +2359,26 @@ TEST_F(StateTest, StreamedShotsAreReplayedAndTheOwnShotTakesTheHostsIdWithItsRec
   Target(me, v::pweap_on) = 2;
   With(me, [] { Self(v::weapon_available_rounds).Set(2, 5); });
   const int32_t last = ListSize(rows) - 1;
-  Deliver(Next(137).U8(1).U16(kMe).U8(1).U16(50).U16(60).U8(1).U8(0).U8(2).U8(30).U8(0).U8(0).U8(0).U8(1)
-              .U8(0).U8(42).U16(55).U16(65).U8(0).U8(9));
+  Deliver(Next(137)
+              .U8(1)
+              .U16(kMe)
+              .U8(1)
+              .U16(50)
+              .U16(60)
+              .U8(1)
+              .U8(0)
+              .U8(2)
+              .U8(30)
+              .U8(0)
+              .U8(0)
+              .U8(0)
+              .U8(1)
+              .U8(0)
+              .U8(42)
+              .U16(55)
+              .U16(65)
+              .U8(0)
+              .U8(9));
   EXPECT_EQ(ListGet(rows, last), 42);
   EXPECT_EQ(Target(me, v::weapon_available_rounds).Get()[2], Value(4));
   EXPECT_EQ(ListSize(rows), last + 1) << "no second projectile for the own shot";

@@ -24,11 +24,10 @@ TEST_F(Geometry, SegmentsMeetInsideOrAtTheirEnds) {
     double result;
     Point at;
   } cases[] = {
-      {{0, 0, 10, 10, 0, 10, 10, 0}, 1, {5, 5}},
-      {{0, 0, 10, 0, 10, -5, 10, 5}, 1, {10, 0}},    // touching at an end
-      {{0, 0, 10, 0, 0, 5, 10, 5}, 0, {-1, -1}},     // parallel
-      {{0, 0, 10, 0, 20, 0, 30, 0}, 1, {0, 0}},      // collinear, apart: (x1, y1)
-      {{0, 0, 10, 0, 11, -5, 11, 5}, 0, {-1, -1}},   // just past the end
+      {{0, 0, 10, 10, 0, 10, 10, 0}, 1, {5, 5}},   {{0, 0, 10, 0, 10, -5, 10, 5}, 1, {10, 0}},  // touching at an end
+      {{0, 0, 10, 0, 0, 5, 10, 5}, 0, {-1, -1}},                                                // parallel
+      {{0, 0, 10, 0, 20, 0, 30, 0}, 1, {0, 0}},     // collinear, apart: (x1, y1)
+      {{0, 0, 10, 0, 11, -5, 11, 5}, 0, {-1, -1}},  // just past the end
       {{0, 0, 4, 8, 0, 4, 8, 4}, 1, {2, 4}},
   };
   for (const Case& c : cases) {
@@ -62,12 +61,11 @@ TEST_F(Geometry, SegmentAgainstRectangle) {
     double a[8];
     double result;
   } cases[] = {
-      {{0, 5, 20, 5, 5, 0, 10, 10}, 1},
-      {{0, 0, 4, 4, 5, 5, 10, 10}, 0},     // rejected: left of and above the rectangle
-      {{7, -5, 7, 20, 5, 0, 10, 10}, 1},   // vertical
-      {{0, 12, 20, 12, 5, 0, 10, 10}, 0},  // below
-      {{0, 0, 20, 20, 5, 5, 10, 10}, 0},   // through two corners only
-      {{0, 1, 20, 11, 5, 0, 10, 10}, 1},   // diagonal through the left and right sides
+      {{0, 5, 20, 5, 5, 0, 10, 10}, 1},   {{0, 0, 4, 4, 5, 5, 10, 10}, 0},  // rejected: left of and above the rectangle
+      {{7, -5, 7, 20, 5, 0, 10, 10}, 1},                                    // vertical
+      {{0, 12, 20, 12, 5, 0, 10, 10}, 0},                                   // below
+      {{0, 0, 20, 20, 5, 5, 10, 10}, 0},                                    // through two corners only
+      {{0, 1, 20, 11, 5, 0, 10, 10}, 1},                                    // diagonal through the left and right sides
   };
   for (const Case& c : cases) {
     const double* a = c.a;
@@ -82,7 +80,7 @@ TEST_F(Geometry, FirstPlaceHitIsTheNearestSideCrossed) {
     Point hit;
   } cases[] = {
       {{0, 5, 20, 5, 5, 0, 10, 10}, {5, 5}},
-      {{20, 5, 0, 5, 5, 0, 10, 10}, {10, 5}},          // from the right
+      {{20, 5, 0, 5, 5, 0, 10, 10}, {10, 5}},         // from the right
       {{7.5, -10, 7.5, 30, 5, 0, 10, 10}, {7.5, 0}},  // from above
       {{0, 20, 20, 20, 5, 0, 10, 10}, {-5000, -5000}},
   };
@@ -117,14 +115,12 @@ TEST_F(Geometry, SegmentAgainstCircle) {
     double result;
     Point first, second;
   } cases[] = {
-      {{0, 0, 20, 0, 10, 0, 5}, 2, {5, 0}, {15, 0}},
-      {{0, 0, 8, 0, 10, 0, 5}, 1, {5, 0}, {-7, -7}},
-      {{10, 0, 20, 0, 10, 0, 5}, 1, {15, 0}, {-7, -7}},
-      {{0, 5, 20, 5, 10, 0, 5}, 1, {10, 5}, {-7, -7}},    // tangent
-      {{5, 0, 20, 0, 10, 0, 5}, 0, {-7, -7}, {-7, -7}},   // starts on the circle
-      {{3, 3, 3, 3, 3, 3, 5}, 0, {-7, -7}, {-7, -7}},     // no length
-      {{0, 20, 20, 20, 10, 0, 5}, 0, {-7, -7}, {-7, -7}}, // misses
-      {{9, 0, 11, 0, 10, 0, 5}, 0, {-7, -7}, {-7, -7}},   // wholly inside
+      {{0, 0, 20, 0, 10, 0, 5}, 2, {5, 0}, {15, 0}},      {{0, 0, 8, 0, 10, 0, 5}, 1, {5, 0}, {-7, -7}},
+      {{10, 0, 20, 0, 10, 0, 5}, 1, {15, 0}, {-7, -7}},   {{0, 5, 20, 5, 10, 0, 5}, 1, {10, 5}, {-7, -7}},  // tangent
+      {{5, 0, 20, 0, 10, 0, 5}, 0, {-7, -7}, {-7, -7}},    // starts on the circle
+      {{3, 3, 3, 3, 3, 3, 5}, 0, {-7, -7}, {-7, -7}},      // no length
+      {{0, 20, 20, 20, 10, 0, 5}, 0, {-7, -7}, {-7, -7}},  // misses
+      {{9, 0, 11, 0, 10, 0, 5}, 0, {-7, -7}, {-7, -7}},    // wholly inside
   };
   for (const Case& c : cases) {
     const double* a = c.a;
@@ -164,7 +160,7 @@ TEST(CollisionCircle, InCircleIsInclusiveAndDistanceIsEuclidean) {
     double a[5];
     double expected;
   } cases[] = {
-      {{0, 0, 3, 4, 5}, 1},  {{3, 4, 0, 0, 5}, 1},    {{0, 0, 3, 4, 4.99}, 0}, {{7, 7, 7, 7, 0}, 1},
+      {{0, 0, 3, 4, 5}, 1},  {{3, 4, 0, 0, 5}, 1},    {{0, 0, 3, 4, 4.99}, 0},      {{7, 7, 7, 7, 0}, 1},
       {{7, 7, 7, 7, -1}, 0}, {{0, 0, 0, 0, -0.5}, 0}, {{0, 0, 3, 4, 5 - 1e-12}, 1},
   };
   for (const Case& c : cases) {
@@ -184,9 +180,8 @@ TEST_F(Geometry, RectanglesOverlapIncludingTheirEdges) {
     double a[8];
     double expected;
   } cases[] = {
-      {{0, 0, 10, 10, 10, 5, 20, 15}, 1},   {{0, 0, 10, 10, 10.5, 5, 20, 15}, 0},
-      {{0, 0, 10, 10, 2, 2, 4, 4}, 1},      {{2, 2, 4, 4, 0, 0, 10, 10}, 1},
-      {{0, 0, 10, 10, 10, 10, 12, 12}, 1},  {{0, 0, 10, 10, 0, 11, 10, 20}, 0},
+      {{0, 0, 10, 10, 10, 5, 20, 15}, 1},    {{0, 0, 10, 10, 10.5, 5, 20, 15}, 0}, {{0, 0, 10, 10, 2, 2, 4, 4}, 1},
+      {{2, 2, 4, 4, 0, 0, 10, 10}, 1},       {{0, 0, 10, 10, 10, 10, 12, 12}, 1},  {{0, 0, 10, 10, 0, 11, 10, 20}, 0},
       {{0, 0, 10, 10, -5, -5, -0.5, 20}, 0},
   };
   for (const Case& c : cases) {
@@ -215,8 +210,8 @@ TEST_F(Geometry, PointInRotatedRectangleFromAnyCornerEitherWay) {
     Point p;
     double diamond, square;
   } cases[] = {
-      {{10, 10}, 1, 1}, {{2, 2}, 0, 1},  {{15, 5}, 1, 0},  {{5, 15}, 1, 0},   {{19, 10}, 1, 0},
-      {{10, 0}, 1, 1},  {{0, 10}, 1, 1}, {{-1, 5}, 0, 0},  {{11, 5}, 1, 0},   {{5, 10.5}, 1, 0},
+      {{10, 10}, 1, 1}, {{2, 2}, 0, 1},  {{15, 5}, 1, 0},   {{5, 15}, 1, 0},  {{19, 10}, 1, 0},
+      {{10, 0}, 1, 1},  {{0, 10}, 1, 1}, {{-1, 5}, 0, 0},   {{11, 5}, 1, 0},  {{5, 10.5}, 1, 0},
       {{10, 21}, 0, 0}, {{10, 5}, 1, 1}, {{5, -0.5}, 0, 0}, {{18, 18}, 0, 0},
   };
   const auto check = [&](const std::vector<std::vector<double>>& boxes, double Case::*expected) {
@@ -271,7 +266,8 @@ Point OnCircle(double cx, double cy, double r, double degrees) {
 std::vector<Point> Row(int32_t row) {
   std::vector<Point> out;
   const int32_t n = Call(bi::array_length_2d, Self(v::point_x), row).Int();
-  for (int32_t k = 0; k < n; ++k) out.push_back({Self(v::point_x).At(row, k).Real(), Self(v::point_y).At(row, k).Real()});
+  for (int32_t k = 0; k < n; ++k)
+    out.push_back({Self(v::point_x).At(row, k).Real(), Self(v::point_y).At(row, k).Real()});
   return out;
 }
 
@@ -280,14 +276,10 @@ TEST_F(Geometry, BodyPartBoxesTurnWithTheirAngle) {
     Value (*script)(Args);
     std::vector<double> offsets;
   } cases[] = {
-      {Collision_Box_Body, {-120, -75, 60, 130}},
-      {Collision_Box_Body_Neg, {-105, -60, 50, 120}},
-      {Collision_Box_Forehead, {160, -145, -90, -45, -10}},
-      {Collision_Box_Forehead_Neg, {-170, -135, -90, -35, 20}},
-      {Collision_Box_Lower_Head, {-180, -30, 45, 135}},
-      {Collision_Box_Lower_Head_Neg, {-150, 0, 45, 135}},
-      {Collision_Box_Mimic_Head, {-140, -40, 40, 140}},
-      {Collision_Box_Mimic_Body, {-120, -60, 60, 120}},
+      {Collision_Box_Body, {-120, -75, 60, 130}},           {Collision_Box_Body_Neg, {-105, -60, 50, 120}},
+      {Collision_Box_Forehead, {160, -145, -90, -45, -10}}, {Collision_Box_Forehead_Neg, {-170, -135, -90, -35, 20}},
+      {Collision_Box_Lower_Head, {-180, -30, 45, 135}},     {Collision_Box_Lower_Head_Neg, {-150, 0, 45, 135}},
+      {Collision_Box_Mimic_Head, {-140, -40, 40, 140}},     {Collision_Box_Mimic_Body, {-120, -60, 60, 120}},
   };
   for (const Case& c : cases) {
     for (double angle : {0.0, 37.0, -90.0}) {

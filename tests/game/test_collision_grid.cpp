@@ -154,21 +154,19 @@ TEST(CollisionTriangle, PointInTriangleIsStrict) {
     double args[8];
     double expected;
   } cases[] = {
-      {{1, 1, 0, 0, 4, 0, 0, 4}, 1},
-      {{1, 1, 0, 0, 0, 4, 4, 0}, 1},  // the other turning direction
-      {{2, 0, 0, 0, 4, 0, 0, 4}, 0},  // on an edge
-      {{0, 0, 0, 0, 4, 0, 0, 4}, 0},  // on a corner
-      {{2, 2, 0, 0, 4, 0, 0, 4}, 0},  // on the long edge
-      {{3, 3, 0, 0, 4, 0, 0, 4}, 0},  // outside
-      {{3, 3, 0, 0, 0, 4, 4, 0}, 0},
-      {{1, 1, 0, 0, 2, 2, 4, 4}, 0},  // no area
+      {{1, 1, 0, 0, 4, 0, 0, 4}, 1}, {{1, 1, 0, 0, 0, 4, 4, 0}, 1},  // the other turning direction
+      {{2, 0, 0, 0, 4, 0, 0, 4}, 0},                                 // on an edge
+      {{0, 0, 0, 0, 4, 0, 0, 4}, 0},                                 // on a corner
+      {{2, 2, 0, 0, 4, 0, 0, 4}, 0},                                 // on the long edge
+      {{3, 3, 0, 0, 4, 0, 0, 4}, 0},                                 // outside
+      {{3, 3, 0, 0, 0, 4, 4, 0}, 0}, {{1, 1, 0, 0, 2, 2, 4, 4}, 0},  // no area
       {{2, 2, 0, 0, 2, 2, 4, 4}, 0},
   };
   for (const Case& c : cases) {
     const double* a = c.args;
     EXPECT_EQ(Point_In_Triangle({a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]}), Value(c.expected))
-        << a[0] << "," << a[1] << " in " << a[2] << "," << a[3] << " " << a[4] << "," << a[5] << " " << a[6]
-        << "," << a[7];
+        << a[0] << "," << a[1] << " in " << a[2] << "," << a[3] << " " << a[4] << "," << a[5] << " " << a[6] << ","
+        << a[7];
   }
 }
 
@@ -206,7 +204,7 @@ TEST_F(CollisionGrid, OutOfBoundsAllowsThirtyTwoPixelsAroundTheRoom) {
   struct Case {
     double x, y, expected;
   } cases[] = {
-      {-32, 10, 0}, {-33, 10, 1}, {672, 10, 0}, {673, 10, 1}, {10, -32, 0},
+      {-32, 10, 0}, {-33, 10, 1}, {672, 10, 0},   {673, 10, 1},  {10, -32, 0},
       {10, -33, 1}, {10, 512, 0}, {10, 512.5, 1}, {320, 240, 0},
   };
   for (const Case& c : cases) {

@@ -70,8 +70,7 @@ class PlayerHits : public GameTest {
     As(self, [&] {
       Self(v::who_fired) = whoFired;
       Self(v::time_allowed) = timeAllowed;
-      r = Check_Player_Collision_With_Ammo(
-          {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]});
+      r = Check_Player_Collision_With_Ammo({a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]});
     });
     return r;
   }
@@ -157,7 +156,10 @@ TEST_F(PlayerHits, ProjectilePositionMustLieInTheBoundingRectangle) {
   struct Case {
     double x, y, hit;
   } cases[] = {
-      {340, 120, 1}, {340.5, 120, 0}, {260, 120, 1}, {259.5, 120, 0},
+      {340, 120, 1},
+      {340.5, 120, 0},
+      {260, 120, 1},
+      {259.5, 120, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Ammo(FlyingProjectile(c.x, c.y)), Value(c.hit)) << c.x << "," << c.y;
   // A border from y 120: the position on it is tested, just above it is not.

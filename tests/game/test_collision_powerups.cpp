@@ -12,9 +12,9 @@ namespace gametest {
 namespace {
 
 constexpr double kHost = 1, kClientA = 20, kClientB = 30;
-constexpr v::Instance kPendingLists[] = {v::imp_message_id,     v::imp_time_last_sent, v::imp_time_wait,
-                                         v::imp_time_try,       v::imp_time_max_tries, v::imp_comp_name,
-                                         v::imp_values_num,     v::imp_values_array,   v::imp_confirmed};
+constexpr v::Instance kPendingLists[] = {v::imp_message_id, v::imp_time_last_sent, v::imp_time_wait,
+                                         v::imp_time_try,   v::imp_time_max_tries, v::imp_comp_name,
+                                         v::imp_values_num, v::imp_values_array,   v::imp_confirmed};
 
 class Powerups : public GameTest {
  protected:
@@ -225,8 +225,8 @@ TEST_F(Powerups, PairListsEndAtTheFirstZeroBufferType) {
     std::vector<Value> a = c.args;
     a.resize(16, Value(0));
     As(self, [&] {
-      list = To_Array({a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13],
-                       a[14], a[15]});
+      list = To_Array(
+          {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14], a[15]});
     });
     // An empty pair list carries no array.
     EXPECT_EQ(list.IsArray(), !c.expected.empty());

@@ -26,10 +26,8 @@ class CombatArcs : public CombatTest {
     CombatTest::SetUp();
     Calls().clear();
     Function_Rebind("draw_point", [](RValue*, CInstance*, CInstance*, int n, RValue* a) { Push("point", n, a); });
-    Function_Rebind("draw_sprite_ext",
-                    [](RValue*, CInstance*, CInstance*, int n, RValue* a) { Push("sprite", n, a); });
-    Function_Rebind("draw_line_width",
-                    [](RValue*, CInstance*, CInstance*, int n, RValue* a) { Push("line", n, a); });
+    Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int n, RValue* a) { Push("sprite", n, a); });
+    Function_Rebind("draw_line_width", [](RValue*, CInstance*, CInstance*, int n, RValue* a) { Push("line", n, a); });
     Function_Rebind("draw_set_alpha", [](RValue*, CInstance*, CInstance*, int n, RValue* a) {
       Push("alpha", n, a);
       Alpha() = RValue_ToReal(&a[0]);
@@ -95,8 +93,7 @@ TEST_F(CombatArcs, TheFuseSpritesFrameFollowsTheAngleItCovers) {
     double start, end, side, frame;
   };
   const FrameCase cases[] = {
-      {188, 0, 1, 44}, {188, 176, 1, 0}, {188, 180, 1, 0}, {188, 400, 1, 0},
-      {188, 188, -1, 47},  // no upper limit
+      {188, 0, 1, 44},  {188, 176, 1, 0}, {188, 180, 1, 0}, {188, 400, 1, 0}, {188, 188, -1, 47},  // no upper limit
       {-8, 188, -1, 0},
   };
   for (const FrameCase& c : cases) {

@@ -176,8 +176,7 @@ TEST_F(ShotMaking, OnlyTheHostsOwnPlayerRecoilsAndSpendsARound) {
     const double v = std::isnan(c.recoil) ? 0 : kKick * std::sin(c.recoil * M_PI / 180);
     EXPECT_NEAR(Var(p, v::h_speed).Real(), h, 1e-6) << c.what;
     EXPECT_NEAR(Var(p, v::v_speed).Real(), v, 1e-6) << c.what;
-    EXPECT_EQ(Var(p, v::weapon_available_rounds).At(0, static_cast<int32_t>(c.shot.weapon)), Value(c.rounds))
-        << c.what;
+    EXPECT_EQ(Var(p, v::weapon_available_rounds).At(0, static_cast<int32_t>(c.shot.weapon)), Value(c.rounds)) << c.what;
     EXPECT_EQ(Var(p, v::weapon_last_fired).At(0, static_cast<int32_t>(c.shot.weapon)), Value(ClockMs())) << c.what;
     As(p, [] { InstanceDestroy(); });
   }

@@ -100,9 +100,8 @@ TEST_F(CombatSounds, EveryCreateScriptSetsUpItsOwnEmitter) {
     Value (*create)(Args);
     v::Instance slot;
   };
-  const Case cases[] = {{Audio_Emitter_Create, v::s_emit},
-                        {Audio_Emitter_Create2, v::s_emit2},
-                        {Audio_Emitter_Create3, v::s_emit3}};
+  const Case cases[] = {
+      {Audio_Emitter_Create, v::s_emit}, {Audio_Emitter_Create2, v::s_emit2}, {Audio_Emitter_Create3, v::s_emit3}};
   for (const Case& c : cases) {
     CInstance* owner = Bare();
     As(self, [] { Global(g::volume_sfx) = 0.8; });
@@ -187,8 +186,14 @@ TEST_F(CombatSounds, PlayerSoundNumbersPickTheirSound) {
     double number;
     std::vector<double> played;
   } cases[] = {
-      {1, {snd::snd_footstep1}}, {4.9, {snd::snd_drop_heavy}}, {14, {snd::snd_death6}}, {15, {snd::snd_death5}},
-      {16, {snd::snd_skull1}},   {0, {}},                       {17, {}},                {-3, {}},
+      {1, {snd::snd_footstep1}},
+      {4.9, {snd::snd_drop_heavy}},
+      {14, {snd::snd_death6}},
+      {15, {snd::snd_death5}},
+      {16, {snd::snd_skull1}},
+      {0, {}},
+      {17, {}},
+      {-3, {}},
   };
   for (const auto& c : cases) {
     Audio().voices.clear();

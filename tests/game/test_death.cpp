@@ -45,9 +45,9 @@ TEST_F(Death, TheDeathCarriesThePoseAndTheKill) {
   CInstance* d = deaths[0];
   EXPECT_EQ(Var(self, v::inst), Value(d->id));
   const std::pair<v::Instance, Value> expected[] = {
-      {v::my_id, 4242},  {v::col, 255},       {v::player, p->id},  {v::facing, -1},        {v::body_x, 300},
-      {v::body_y, 200},  {v::head_angle, 12.5}, {v::type, 1},      {v::head, 2},           {v::screen_hit, 1},
-      {v::h_speed, 3},   {v::v_speed, -4},    {v::weapon_on, 4},   {v::throw_angle, 135},  {v::death_id, 77},
+      {v::my_id, 4242}, {v::col, 255},         {v::player, p->id}, {v::facing, -1},       {v::body_x, 300},
+      {v::body_y, 200}, {v::head_angle, 12.5}, {v::type, 1},       {v::head, 2},          {v::screen_hit, 1},
+      {v::h_speed, 3},  {v::v_speed, -4},      {v::weapon_on, 4},  {v::throw_angle, 135}, {v::death_id, 77},
   };
   for (const auto& [name, value] : expected) EXPECT_EQ(Var(d, name), value) << static_cast<int>(name);
   EXPECT_EQ(d->x, 300);
@@ -67,7 +67,8 @@ TEST_F(Death, ParcelsOnlyOnTheHostAndNeverForTheSnowballGun) {
   double deathId = 1;
   for (const auto& c : cases) {
     Host(c.host);
-    for (CInstance* parcel : All(obj::obj_parcel)) As(self, [&] { With(Value(parcel->id), [] { InstanceDestroy(); }); });
+    for (CInstance* parcel : All(obj::obj_parcel))
+      As(self, [&] { With(Value(parcel->id), [] { InstanceDestroy(); }); });
     Run(Player_Death, {Player(c.weapon)->id, 0, 0, 0, 0, 0, deathId++});
     EXPECT_EQ(All(obj::obj_parcel).size(), c.parcels) << c.host << " " << c.weapon;
   }
@@ -108,9 +109,9 @@ TEST_F(Death, PushesAddToTheSpeedWithinFifty) {
   const struct {
     double h, v, angle, strength, hAfter, vAfter;
   } cases[] = {
-      {0, 7, 0, 80, 50, 7},        // clamped, vertical untouched
-      {0, 0, 90, 20, 0, 20},       // downwards on screen
-      {-60, 0, 180, 5, -50, 0},    // already beyond the limit
+      {0, 7, 0, 80, 50, 7},      // clamped, vertical untouched
+      {0, 0, 90, 20, 0, 20},     // downwards on screen
+      {-60, 0, 180, 5, -50, 0},  // already beyond the limit
       {10, -10, 180, 15, -5, -10},
   };
   for (const auto& c : cases) {

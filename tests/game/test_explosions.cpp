@@ -9,10 +9,10 @@
 namespace gametest {
 namespace {
 
-constexpr v::Instance kExplosionLists[] = {v::ex_x,         v::ex_y,         v::ex_ammo_id,     v::ex_weapon,
-                                           v::ex_who_fired, v::ex_own_explosion, v::ex_img_on, v::ex_on_step,
-                                           v::ex_on_rad,    v::ex_first_run, v::ex_choose_angle, v::ex_emitter,
-                                           v::ex_virgin};
+constexpr v::Instance kExplosionLists[] = {
+    v::ex_x,      v::ex_y,       v::ex_ammo_id, v::ex_weapon,    v::ex_who_fired,    v::ex_own_explosion,
+    v::ex_img_on, v::ex_on_step, v::ex_on_rad,  v::ex_first_run, v::ex_choose_angle, v::ex_emitter,
+    v::ex_virgin};
 
 class Explosions : public CombatTest {
  protected:

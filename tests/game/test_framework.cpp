@@ -25,9 +25,8 @@ TEST(GameValue, ComparisonsUseTheScriptTolerance) {
     Value a, b;
     int expected;
   } cases[] = {
-      {0.1 + 0.2, 0.3, 0},  {1.0, 1.0 + 1e-11, 0}, {1.0, 1.0 + 1e-9, -1}, {2, 1, 1},
-      {"abc", "abd", -1},   {"b", "b", 0},         {"1", 1, 2},            {Value(), Value(), 0},
-      {Value(), 0, 2},      {true, 1, 0},
+      {0.1 + 0.2, 0.3, 0}, {1.0, 1.0 + 1e-11, 0}, {1.0, 1.0 + 1e-9, -1}, {2, 1, 1},       {"abc", "abd", -1},
+      {"b", "b", 0},       {"1", 1, 2},           {Value(), Value(), 0}, {Value(), 0, 2}, {true, 1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Compare(c.a, c.b), c.expected) << c.a.Text() << " vs " << c.b.Text();
   EXPECT_TRUE(Value(-1) > Value(-1.5));
@@ -49,9 +48,8 @@ TEST(GameValue, IsSetIsAboveOneHalfBeyondTheTolerance) {
     Value value;
     bool set;
   };
-  const Case cases[] = {{0.5, false},        {0.5 + 1e-11, false}, {0.5 + 1e-9, true}, {0.51, true},
-                        {1, true},           {-1, false},          {0, false},         {true, true},
-                        {Value("1"), false}, {Value(), false}};
+  const Case cases[] = {{0.5, false}, {0.5 + 1e-11, false}, {0.5 + 1e-9, true}, {0.51, true},        {1, true},
+                        {-1, false},  {0, false},           {true, true},       {Value("1"), false}, {Value(), false}};
   for (const Case& c : cases) EXPECT_EQ(IsSet(c.value), c.set) << c.value.Text();
 }
 
@@ -78,7 +76,7 @@ TEST_F(Framework, SelfGlobalsAndArraysAreSlotsOfTheirObjects) {
     EXPECT_EQ(Self(v::explode)[1], Value("b"));
     EXPECT_EQ(Global(g::imp_array_all).At(2, 255), Value(9));
     EXPECT_TRUE(Self(v::virgin).Get().IsUndefined());  // never assigned
-    Self(v::ret_res) = Self(v::gen_i);                  // a = b copies the value
+    Self(v::ret_res) = Self(v::gen_i);                 // a = b copies the value
     Self(v::gen_i) = 6;
     EXPECT_EQ(Self(v::ret_res), Value(5));
   });
@@ -88,9 +86,18 @@ TEST_F(Framework, SelfGlobalsAndArraysAreSlotsOfTheirObjects) {
 // each must see and leave exactly what the runner's table routine of that
 // variable does, for reals and for the values the routines take apart.
 TEST_F(Framework, BuiltinFieldsInPlaceMatchTheVariableTable) {
-  const bv::BuiltinVar fields[] = {bv::x,           bv::y,           bv::image_index, bv::image_speed,
-                                   bv::image_alpha, bv::image_xscale, bv::image_yscale, bv::image_angle,
-                                   bv::depth,       bv::sprite_index, bv::visible,     bv::image_blend};
+  const bv::BuiltinVar fields[] = {bv::x,
+                                   bv::y,
+                                   bv::image_index,
+                                   bv::image_speed,
+                                   bv::image_alpha,
+                                   bv::image_xscale,
+                                   bv::image_yscale,
+                                   bv::image_angle,
+                                   bv::depth,
+                                   bv::sprite_index,
+                                   bv::visible,
+                                   bv::image_blend};
   const Value written[] = {Value(12.75), Value(-3.1), Value(0.0), Value(1e20), Value(true)};
   CInstance* twin = g_World.room->AddInstance(0, 0, -1);
   for (bv::BuiltinVar field : fields) {
@@ -117,8 +124,8 @@ TEST_F(Framework, BuiltinFieldsInPlaceMatchTheVariableTable) {
 // runner's comparison does: single precision, the tolerance, NaN as 1.
 TEST(GameValue, TolCompareIsTheRunnersComparisonOfTwoReals) {
   const double nan = std::nan("");
-  const double values[] = {0, 1, -1, 0.5, 0.5 + 1e-11, 0.5 + 1e-9, 1e-10, -1e-10, 3e38, 1e300, -1e300, nan,
-                           16777217.0, 16777216.0, 0.1 + 0.2, 0.3};
+  const double values[] = {0,    1,     -1,     0.5, 0.5 + 1e-11, 0.5 + 1e-9, 1e-10,     -1e-10,
+                           3e38, 1e300, -1e300, nan, 16777217.0,  16777216.0, 0.1 + 0.2, 0.3};
   for (double a : values) {
     for (double b : values) {
       const RValue x = MakeReal(a), y = MakeReal(b);

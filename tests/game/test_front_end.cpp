@@ -305,17 +305,28 @@ TEST_F(FrontEnd, StoredSettingsAreValidatedOneByOne) {
     Value expected;
   };
   const Case cases[] = {
-      {"controls", "left", "-1", g::controls, -1},        {"controls", "right", "223", g::controls, 223},
-      {"controls", "jump", "65.5", g::controls, 87},      {"controls", "fire", "x1", g::controls, -1},
-      {"volume", "sfx", "0.80", g::volume_sfx, 0.8},       {"volume", "sfx", "loud", g::volume_sfx, 0.8},
-      {"volume", "music", "5", g::volume_music, 1},       {"volume", "music", "soft", g::volume_music, 0.7},
-      {"volume", "sfx", "5", g::volume_sfx, 1},           {"volume", "music", "-1", g::volume_music, 0},
-      {"volume", "sfx", "-0.25", g::volume_sfx, 0},       {"volume", "music", "0.35", g::volume_music, 0.35},
-      {"player", "crosshair", "7", g::crosshair, 0},      {"player", "crosshair", "-1", g::crosshair, 0},
-      {"player", "crosshair", "3", g::crosshair, 3},      {"graphics", "fullscreen", "x", g::graphics_full, 1},
-      {"graphics", "fullscreen", "2", g::graphics_full, 0}, {"graphics", "aa", "3", g::graphics_aa, 3},
-      {"graphics", "aa", "4", g::graphics_aa, 0},         {"player", "color", "-5", g::player_color, 255},
-      {"player", "team", "2", g::player_team, 0},         {"player", "team", "1", g::player_team, 1},
+      {"controls", "left", "-1", g::controls, -1},
+      {"controls", "right", "223", g::controls, 223},
+      {"controls", "jump", "65.5", g::controls, 87},
+      {"controls", "fire", "x1", g::controls, -1},
+      {"volume", "sfx", "0.80", g::volume_sfx, 0.8},
+      {"volume", "sfx", "loud", g::volume_sfx, 0.8},
+      {"volume", "music", "5", g::volume_music, 1},
+      {"volume", "music", "soft", g::volume_music, 0.7},
+      {"volume", "sfx", "5", g::volume_sfx, 1},
+      {"volume", "music", "-1", g::volume_music, 0},
+      {"volume", "sfx", "-0.25", g::volume_sfx, 0},
+      {"volume", "music", "0.35", g::volume_music, 0.35},
+      {"player", "crosshair", "7", g::crosshair, 0},
+      {"player", "crosshair", "-1", g::crosshair, 0},
+      {"player", "crosshair", "3", g::crosshair, 3},
+      {"graphics", "fullscreen", "x", g::graphics_full, 1},
+      {"graphics", "fullscreen", "2", g::graphics_full, 0},
+      {"graphics", "aa", "3", g::graphics_aa, 3},
+      {"graphics", "aa", "4", g::graphics_aa, 0},
+      {"player", "color", "-5", g::player_color, 255},
+      {"player", "team", "2", g::player_team, 0},
+      {"player", "team", "1", g::player_team, 1},
       {"player", "name", "!!@@##", g::player_name, "Rera Radiv"},
       {"player", "name", "abcdefghijklmnopqrstuvwxy", g::player_name, "abcdefghijklmnopqrst"},
   };
@@ -323,9 +334,9 @@ TEST_F(FrontEnd, StoredSettingsAreValidatedOneByOne) {
     WriteFile("player_info.ini", std::string("[") + c.section + "]\n" + c.key + "=\"" + c.stored + "\"\n");
     Initialise();
     Value got = c.global == g::controls ? Global(g::controls)[c.key == std::string("left")    ? 0
-                                                               : c.key == std::string("right") ? 1
-                                                               : c.key == std::string("jump")  ? 2
-                                                                                               : 3]
+                                                              : c.key == std::string("right") ? 1
+                                                              : c.key == std::string("jump")  ? 2
+                                                                                              : 3]
                                         : Global(c.global).Get();
     EXPECT_EQ(got, c.expected) << c.section << "/" << c.key << "=" << c.stored;
     With(obj::obj_rating, [] { Call(bi::instance_destroy); });
@@ -388,8 +399,8 @@ TEST_F(FrontEnd, MenuEntriesLeadToTheirPagesAndBack) {
     const char* title;
   };
   // PLAY, PLAYER, SOUNDS, GRAPHICS, EXTRA, QUIT in the front end.
-  const Case cases[] = {{1, 2, "player menu"}, {2, 3, "sound menu"}, {3, 4, "graphics menu"},
-                        {4, 5, "extras menu"}, {5, 6, "QUIT?"}};
+  const Case cases[] = {
+      {1, 2, "player menu"}, {2, 3, "sound menu"}, {3, 4, "graphics menu"}, {4, 5, "extras menu"}, {5, 6, "QUIT?"}};
   for (const Case& c : cases) {
     ClickRow(c.row);
     EXPECT_EQ(MenuReal(v::menu_on), c.page) << c.row;

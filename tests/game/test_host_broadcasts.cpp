@@ -84,10 +84,9 @@ TEST_F(HostBroadcasts, TheHostsOwnPlayerGoesToEveryClientFloored) {
 // skipped, and the fraction of a degree goes out in hundredths again.
 TEST_F(HostBroadcasts, RelayedStatesSkipTheirOwnClient) {
   As(controller, [] {
-    const std::pair<v::Instance, Value> relay[] = {{v::cl_comp, kA}, {v::cl_x, 300}, {v::cl_y, 40},
-                                                   {v::cl_psf, 0},   {v::cl_pso, 3},  {v::cl_pwo, 4},
-                                                   {v::pang1, 12},   {v::pang2, 0.25}, {v::cl_iad, 1},
-                                                   {v::cl_snd, 5}};
+    const std::pair<v::Instance, Value> relay[] = {{v::cl_comp, kA}, {v::cl_x, 300}, {v::cl_y, 40},  {v::cl_psf, 0},
+                                                   {v::cl_pso, 3},   {v::cl_pwo, 4}, {v::pang1, 12}, {v::pang2, 0.25},
+                                                   {v::cl_iad, 1},   {v::cl_snd, 5}};
     for (const auto& [var, value] : relay) Self(var) = value;
     Send_Position_To_All_Clients_Except({kA});
     Send_Position_Minimal_To_All_Clients_Except({kA});
@@ -158,7 +157,8 @@ TEST_F(HostBroadcasts, CoordinatesOfEveryOtherPlayerInOneDatagram) {
   auto got = a.Receive();
   ASSERT_TRUE(got);
   EXPECT_EQ(U16At(*got, 2), kA);
-  EXPECT_EQ(Body(*got), (Bytes{139, 2, Lo(kHost), Hi(kHost), 10, 0, 20, 0, 1, 0, Lo(kB), Hi(kB), 0x2C, 1, 7, 0, 0, 87}));
+  EXPECT_EQ(Body(*got),
+            (Bytes{139, 2, Lo(kHost), Hi(kHost), 10, 0, 20, 0, 1, 0, Lo(kB), Hi(kB), 0x2C, 1, 7, 0, 0, 87}));
   EXPECT_TRUE(b.Drain(50).empty());
 
   // Without other players' instances nothing goes out.
@@ -231,7 +231,7 @@ TEST_F(HostBroadcasts, TheQuietSetupToEveryClientSaysAMapRunsAndDetailsSendNothi
     Game_Arrays({});
     const std::pair<v::Instance, Value> setup[] = {
         {v::game_name, "N"},    {v::game_message, ""}, {v::game_type, 1},      {v::game_time, 0},
-        {v::game_victories, 0}, {v::game_players, 0}, {v::game_maps, 0},      {v::game_pass, ""},
+        {v::game_victories, 0}, {v::game_players, 0},  {v::game_maps, 0},      {v::game_pass, ""},
         {v::game_warmup, 0},    {v::game_friendly, 0}, {v::game_crazy, 0},     {v::game_rockets, 0},
         {v::game_weather, 0},   {v::game_taunts, 0},   {v::game_taunt_num, 0}, {v::game_gore, 1}};
     for (const auto& [var, value] : setup) Self(var) = value;
@@ -261,9 +261,9 @@ class ShotBroadcasts : public HostBroadcasts {
     HostBroadcasts::SetUp();
     Global(g::col_weapon) = "^2";  // the kill line's weapon colour code
     As(self, [] {
-      const std::pair<v::Instance, Value> shot[] = {{v::ammo_id, 7}, {v::fx, 400}, {v::fy, 260},
-                                                    {v::weapon_reload, 1}, {v::pweap, 2}, {v::pang1, -20},
-                                                    {v::pang2, -0.5}, {v::send_ammo, 0}};
+      const std::pair<v::Instance, Value> shot[] = {{v::ammo_id, 7},       {v::fx, 400},     {v::fy, 260},
+                                                    {v::weapon_reload, 1}, {v::pweap, 2},    {v::pang1, -20},
+                                                    {v::pang2, -0.5},      {v::send_ammo, 0}};
       for (const auto& [var, value] : shot) Self(var) = value;
     });
   }
@@ -348,10 +348,10 @@ TEST_F(ShotBroadcasts, AProjectileHitOrKillFromWhereItStruck) {
 TEST_F(ShotBroadcasts, AProjectilesKillGoesOutAsTheFragMessageByteForByte) {
   As(self, [] {
     const std::pair<v::Instance, Value> kill[] = {
-        {v::will_kill, 1}, {v::col_id, kB},   {v::who_fired, kA},  {v::weapon, 2},    {v::ammo_id, 9},
-        {v::_facing, 1},   {v::rad, 10},      {v::circ, 40},       {v::_hit_type, 1}, {v::throw_angle, 135},
-        {v::p_health, 0},  {v::hit_sound, 15}, {v::kill_arr, 1},   {v::kill_type, 2}, {v::head_type, 1},
-        {v::death_id, 44}};
+        {v::will_kill, 1}, {v::col_id, kB},       {v::who_fired, kA}, {v::weapon, 2},
+        {v::ammo_id, 9},   {v::_facing, 1},       {v::rad, 10},       {v::circ, 40},
+        {v::_hit_type, 1}, {v::throw_angle, 135}, {v::p_health, 0},   {v::hit_sound, 15},
+        {v::kill_arr, 1},  {v::kill_type, 2},     {v::head_type, 1},  {v::death_id, 44}};
     for (const auto& [var, value] : kill) Self(var) = value;
   });
   Run(Send_Collision_To_All_Clients);

@@ -91,9 +91,8 @@ TEST_F(HostTest, MalformedTruncatedAndSpoofedDatagramsChangeNothing) {
       {"colour cut short", Msg(kA, 99).U32(0xFF).Cut(2).bytes, a.port()},
       {"registered number from another port", Msg(kA, 98).Str("x").U8(1).bytes, stranger.port()},
       {"unregistered number", Msg(33333, 98).Str("x").U8(1).bytes, stranger.port()},
-      {"position cut in its firing record", Msg(kA, 36).U16(5).U16(6).U8(1).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0)
-                                                .U8(1).U8(0).U8(3).bytes,
-       a.port()},
+      {"position cut in its firing record",
+       Msg(kA, 36).U16(5).U16(6).U8(1).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0).U8(1).U8(0).U8(3).bytes, a.port()},
       {"minimal position cut short", Msg(kA, 63).U8(1).U8(2).bytes, a.port()},
       {"team cut short", Msg(kA, 78).bytes, a.port()},
       {"chat without its closing zero", Msg(kA, 23).Str("hi").Cut(1).bytes, a.port()},
@@ -175,8 +174,23 @@ TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhol
     Self(v::do_fire) = 0;
   });
   // A rocket fired facing right from (300, 310), temporary id 4, ammunition 2.
-  From(a, Msg(kA, 36).U16(290).U16(300).U8(1).U8(0).U8(2).S8(12).S8(50).U8(0).U8(0).U8(1)
-              .U8(0).U8(2).U8(4).U8(2).U16(300).U16(310));
+  From(a, Msg(kA, 36)
+              .U16(290)
+              .U16(300)
+              .U8(1)
+              .U8(0)
+              .U8(2)
+              .S8(12)
+              .S8(50)
+              .U8(0)
+              .U8(0)
+              .U8(1)
+              .U8(0)
+              .U8(2)
+              .U8(4)
+              .U8(2)
+              .U16(300)
+              .U16(310));
   EXPECT_EQ(Target(player, v::do_fire).Get(), Value(1));
   EXPECT_EQ(Target(player, v::do_fire_weapon).Get(), Value(2));
   EXPECT_EQ(Target(player, v::do_fire_temp_id).Get(), Value(4));
@@ -193,9 +207,8 @@ TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhol
 TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
   CInstance* mines = g_World.room->AddInstance(0, 0, obj::obj_mines);
   As(mines, [] {
-    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color,
-                             v::mine_color_time, v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio,
-                             v::mine_ring}) {
+    for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color, v::mine_color_time,
+                             v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio, v::mine_ring}) {
       Self(list) = ListCreate();
     }
   });
@@ -280,8 +293,7 @@ TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnor
         Deliver(Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(n)), a.port());
       }
       EXPECT_EQ(Counts(Direction::kClientToHost).handled, before.handled);
-      EXPECT_EQ(Counts(Direction::kClientToHost).shortDropped,
-                before.shortDropped + whole.size() - kClientHeaderSize);
+      EXPECT_EQ(Counts(Direction::kClientToHost).shortDropped, before.shortDropped + whole.size() - kClientHeaderSize);
       EXPECT_TRUE(a.Drain(10).empty() && b.Drain(10).empty() && host.Drain(10).empty());
       EXPECT_EQ(Column(g::cl_play_name), names);
       EXPECT_EQ(Column(g::cl_team), teams);
@@ -295,7 +307,10 @@ TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnor
       a.Drain(10);
       b.Drain(10);
       host.Drain(10);
-      As(controller, [] { Important_Destroy({}); Important_Init({}); });
+      As(controller, [] {
+        Important_Destroy({});
+        Important_Init({});
+      });
     }
   }
   EXPECT_GT(tried, 0) << "no row of the table was tried";
@@ -315,8 +330,7 @@ TEST_F(HostTest, SpoofedSendersOfARegisteredNumberChangeNothing) {
       {"name", Msg(kA, 98).Str("Zed").U8(21), [&] { return Column(g::cl_play_name)[1] == Value("Zed"); }},
       {"colour", Msg(kA, 99).U32(0x123456).U8(22), [&] { return Column(g::cl_colour)[1] == Value(0x123456); }},
       {"team", Msg(kA, 78).U8(1).U8(23), [&] { return Column(g::cl_team)[1] == Value(1); }},
-      {"respawn", Msg(kA, 43).U16(kA).U16(7).U16(8).U8(24),
-       [&] { return InstanceExists(obj::obj_respawn_effect); }},
+      {"respawn", Msg(kA, 43).U16(kA).U16(7).U16(8).U8(24), [&] { return InstanceExists(obj::obj_respawn_effect); }},
       {"chat", Msg(kA, 23).Str("hello"), [&] { return !b.Drain(50).empty(); }},
       {"talking", Msg(kA, 96).U8(1), [&] { return Target(playerA, v::iamtalking).Get() == Value(1); }},
   };
@@ -548,7 +562,12 @@ TEST_F(HostTest, TauntMessages) {
   From(a, Msg(kA, 115).U8(2).U8(1));
   EXPECT_EQ(Pending(), 2);
 
-  From(a, Msg(kA, 135).Str("Hi!").Str("a\x02" "b").Str("").U8(2));
+  From(a, Msg(kA, 135)
+              .Str("Hi!")
+              .Str("a\x02"
+                   "b")
+              .Str("")
+              .U8(2));
   EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[1], 1), Value("ab"));
   EXPECT_EQ(Pending(), 2 + 4) << "each row's titles to every client but the one it describes";
 
@@ -659,8 +678,8 @@ class ArrivalTest : public HostTest {
       });
     });
     state = g_World.room->AddInstance(0, 0, obj::obj_game_state)->id;
-    for (v::Instance flag : {v::startup_routine, v::doing_warmup, v::init_warmup, v::init_gameplay, v::doing_scoreboard,
-                             v::first_play}) {
+    for (v::Instance flag :
+         {v::startup_routine, v::doing_warmup, v::init_warmup, v::init_gameplay, v::doing_scoreboard, v::first_play}) {
       Target(state, flag) = 0;
     }
     Target(state, v::doing_gameplay) = 1;
@@ -790,7 +809,8 @@ TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
   ASSERT_TRUE(toA && toB);
   EXPECT_EQ(U16At(*toA, 2), kA);
   EXPECT_EQ(U16At(*toB, 2), kB);
-  EXPECT_EQ(Bytes(toB->begin() + 6, toB->end()), (Bytes{142, 3, 0x31, 0xD4, 0, 0x67, 0x2B, 0, 0xCE, 0x56, 1, 0xCE, 0x56}));
+  EXPECT_EQ(Bytes(toB->begin() + 6, toB->end()),
+            (Bytes{142, 3, 0x31, 0xD4, 0, 0x67, 0x2B, 0, 0xCE, 0x56, 1, 0xCE, 0x56}));
   From(b, Msg(kB, 5).U16(kHost + 1));
   EXPECT_FALSE(a.Receive(100).has_value()) << "addressed to another host";
 }
@@ -814,8 +834,7 @@ TEST_F(HostTest, HoldingAreaAnnouncementKeepsOnlyTheAllowedTaunts) {
     EXPECT_EQ((*list)[7], 3) << "every row, the sender's own included";
     auto row = b.Receive();
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(Bytes(row->begin() + 6, row->end()),
-              (Bytes{15, 0x67, 0x2B, 'p', 0, 40, 0, 3, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(row->begin() + 6, row->end()), (Bytes{15, 0x67, 0x2B, 'p', 0, 40, 0, 3, 3, 0, 0, 0, 0, 0}));
   }
   EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[2], 1), Value("three"));
 }
@@ -1088,7 +1107,8 @@ TEST_F(Join, AHostsOwnLobbyAnswersProbesWithItsRegistryCount) {
   // must find the registry through it, or the first probe stops the game.
   Global(g::iamserver) = 1;
   Global(g::server_port) = 27920;
-  for (g::Global emitter : {g::global_emitter, g::global_emitter_music}) Global(emitter) = Call(bi::audio_emitter_create);
+  for (g::Global emitter : {g::global_emitter, g::global_emitter_music})
+    Global(emitter) = Call(bi::audio_emitter_create);
   const int32_t lobby = InstanceCreate(0, 0, obj::obj_lobby);
   UdpSink browser;
   DeliverDatagram(InstanceOf(lobby), Server_Messages, Msg(33333, 94).U16(browser.port()).bytes, Global(g::udp_socket),
@@ -1323,7 +1343,8 @@ TEST_F(BanList, AListPushedPastItsLimitKeepsTheNewestEntries) {
   Run(Ban_Add, {kA});
   const std::string after = File();
   EXPECT_LE(after.size(), 1u << 20);
-  EXPECT_EQ(after.substr(after.size() - 11 - std::to_string(a.port()).size()), "127.0.0.1:" + std::to_string(a.port()) + "\n");
+  EXPECT_EQ(after.substr(after.size() - 11 - std::to_string(a.port()).size()),
+            "127.0.0.1:" + std::to_string(a.port()) + "\n");
   EXPECT_EQ(after.find("10.0.0.0:27920\n"), std::string::npos) << "the oldest entry made room";
   EXPECT_EQ(after.front(), '1') << "whole lines only";
   EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(1));
@@ -1377,8 +1398,8 @@ TEST_F(Batches, OneBloodHitIsOneTwentyByteMessagePerClient) {
   auto toA = a.Receive(), toB = b.Receive();
   ASSERT_TRUE(toA && toB);
   ASSERT_EQ(toA->size(), 20u) << "header 7, count 1, one entry of ten fields in 12 bytes";
-  EXPECT_EQ(Bytes(toA->begin() + 6, toA->end()),
-            (Bytes{49, 1, 0xCE, 0x56, 0x67, 0x2B, 4, 1, 12, 0xD3, 2, 68, 55, 7})) << "health at flush time";
+  EXPECT_EQ(Bytes(toA->begin() + 6, toA->end()), (Bytes{49, 1, 0xCE, 0x56, 0x67, 0x2B, 4, 1, 12, 0xD3, 2, 68, 55, 7}))
+      << "health at flush time";
   EXPECT_EQ(Bytes(toA->begin() + 4, toA->end()), Bytes(toB->begin() + 4, toB->end()));
   EXPECT_EQ(U16At(*toA, 2), kA);
   EXPECT_EQ(U16At(*toB, 2), kB);
@@ -1399,7 +1420,8 @@ TEST_F(Batches, EntryLayoutsOfTheOtherQueues) {
   EXPECT_EQ(Bytes(shots->begin() + 6, shots->end()),
             (Bytes{41, 1, 0x67, 0x2B, 1, 0, 2, 0, 3, 0, 4, 0, 0xFB, 50, 1, 9, 0}));
   EXPECT_EQ(Bytes(ammo->begin() + 6, ammo->end()), (Bytes{47, 1, 17, 0x2C, 0x01, 20, 0, 3}));
-  EXPECT_EQ(Bytes(explosion->begin() + 6, explosion->end()), (Bytes{145, 1, 0xCE, 0x56, 0x67, 0x2B, 8, 0xBC, 30, 1, 2}));
+  EXPECT_EQ(Bytes(explosion->begin() + 6, explosion->end()),
+            (Bytes{145, 1, 0xCE, 0x56, 0x67, 0x2B, 8, 0xBC, 30, 1, 2}));
 }
 
 TEST_F(Batches, EndOfPlayDropsPendingShotsAndBloodOnly) {
@@ -1489,8 +1511,13 @@ class SetupTest : public HostTest {
 // The host header to `recipient` with the packet number of `packet`'s
 // bytes 4-5, then the type.
 Bytes HostHeader(int recipient, const Bytes& packet, int type) {
-  return {0x31, 0xD4, static_cast<uint8_t>(recipient & 0xFF), static_cast<uint8_t>(recipient >> 8), packet[4],
-          packet[5], static_cast<uint8_t>(type)};
+  return {0x31,
+          0xD4,
+          static_cast<uint8_t>(recipient & 0xFF),
+          static_cast<uint8_t>(recipient >> 8),
+          packet[4],
+          packet[5],
+          static_cast<uint8_t>(type)};
 }
 
 Bytes Concat(Bytes a, const Bytes& b) {

@@ -52,7 +52,7 @@ TEST_F(HudAnnouncer, APairPlaysTogetherAndTheNextWaitsForBoth) {
 TEST_F(HudAnnouncer, AFlagOnTheHeadPairsNothing) {
   Queue(1, 1);
   EXPECT_EQ(Step(), Started{1});  // alone, though flagged
-  Queue(2, 1);                   // queued while 1 sounds: waits and then plays alone
+  Queue(2, 1);                    // queued while 1 sounds: waits and then plays alone
   Queue(3, 0);
   EXPECT_EQ(Step(), Started{});  // 1 is not playing: its channel is freed
   EXPECT_EQ(Step(), Started{2});

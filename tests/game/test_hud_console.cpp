@@ -117,7 +117,7 @@ TEST_F(HudConsole, KickAndBanTellEveryoneAndRemoveThePlayer) {
   Register(55555, "Holly");
   Register(66666, "Ivy");
   EXPECT_EQ(Submit("kick ?"), (std::vector<std::string>{"[SERVER] [Host | 11111]  [Elf | 22222]  [Frost | 33333]  "
-                                                         "[Holly | 55555]  \r[Ivy | 66666]  "}));
+                                                        "[Holly | 55555]  \r[Ivy | 66666]  "}));
   Run(List_Remove_Client_From_Comp_Name, {55555});
   Run(List_Remove_Client_From_Comp_Name, {66666});
   calls.clear();
@@ -135,16 +135,17 @@ TEST_F(HudConsole, KickAndBanTellEveryoneAndRemoveThePlayer) {
   calls.clear();
   EXPECT_EQ(Submit("ban 33-333"), (std::vector<std::string>{"[SERVER] Player to ban is [Frost | 33333]  ",
                                                             "Frost was banned from this server. ", "[SERVER] "}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"Send_Message_To_Client(130,33333)",
-                                             "Important_Message_Create(1,1000,5,44444,(131,1,33333,3))",
-                                             "Ban_Add(33333)"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"Send_Message_To_Client(130,33333)",
+                                      "Important_Message_Create(1,1000,5,44444,(131,1,33333,3))", "Ban_Add(33333)"}));
   EXPECT_EQ(Run(Get_Client_Exists, {33333}), Value(0));
   EXPECT_EQ(Run(Get_Client_Exists, {44444}), Value(1));
 }
 
 TEST_F(HudConsole, DebugWordAndGiveCommandsOnlyInAMatch) {
   StartMatch(false);
-  EXPECT_EQ(Submit("give_all"), (std::vector<std::string>{"[SERVER] Command unavailable. You have not enabled debug mode."}));
+  EXPECT_EQ(Submit("give_all"),
+            (std::vector<std::string>{"[SERVER] Command unavailable. You have not enabled debug mode."}));
   EXPECT_EQ(Submit("QuietSleighBell"), (std::vector<std::string>{"[SERVER] Debug mode enabled."}));
   calls.clear();
   EXPECT_EQ(Submit("cheat_mode"), (std::vector<std::string>{"Host says: Cheat mode is currently ON"}));
@@ -169,8 +170,9 @@ TEST_F(HudConsole, DebugWordAndGiveCommandsOnlyInAMatch) {
   EXPECT_EQ(Submit("give_unlimited 0"), (std::vector<std::string>{"[SERVER] Infinite Ammo REVOKED."}));
   EXPECT_EQ(calls, (std::vector<std::string>{"Important_Message_Create_To_All(4,1000,5,(113,1,0,1))"}));
   As(InstanceOf(playerId), [] { EXPECT_EQ(Self(v::weapon_unlimited)[0], Value(0)); });
-  EXPECT_EQ(Submit("give_unlimited "),
-            (std::vector<std::string>{"[SERVER] usage: GIVE UNLIMITED (boolean switch| off / on). ie GIVE UNLIMITED 1"}));
+  EXPECT_EQ(
+      Submit("give_unlimited "),
+      (std::vector<std::string>{"[SERVER] usage: GIVE UNLIMITED (boolean switch| off / on). ie GIVE UNLIMITED 1"}));
 }
 
 TEST_F(HudConsole, ClientLinesChangeIdRequestStartOrChat) {

@@ -107,7 +107,8 @@ TEST_F(HudLines, FeedLinesAreStrippedWithTheAvatarOffset) {
   Run(Add_Info_Text, {"^1Red ^7team", 7});
   Run(Add_Info_Text_Frag, {"Frost", 202});
   Run(Add_Info_Text_Death, {"Tinsel", -1});
-  EXPECT_EQ(ListValues(Var(radar, v::info_list)), Texts({"Red team", "Red team", "You killed Frost", "Killed by Tinsel"}));
+  EXPECT_EQ(ListValues(Var(radar, v::info_list)),
+            Texts({"Red team", "Red team", "You killed Frost", "Killed by Tinsel"}));
   EXPECT_EQ(ListValues(Var(radar, v::info_img)), Row({-1, 7, 202, -1}));
   std::vector<Value> offsets = ListValues(Var(radar, v::info_img_x));
   ASSERT_EQ(offsets.size(), 4u);
@@ -154,14 +155,34 @@ TEST_F(HudMessages, LinesAboutPlayersReachTheirPanels) {
     const char* line;   // screen and console, codes removed
     const char* lobby;  // codes removed; null: none
   } cases[] = {
-      {[&] { Run(Message_Player_Killed, {101, 202, 2}); }, "Tinsel was killed by Frost's rocket", nullptr},
-      {[&] { Run(Message_Player_Killed, {101, 101, 20}); }, "Tinsel was killed by their own mine", nullptr},
-      {[&] { Run(Message_Player_Goal, {202, 101, 0}); }, "Frost was killed by Tinsel's snowball", nullptr},
-      {[&] { Run(Message_Player_Killed, {101, 202, 99}); }, "Tinsel was killed by Frost's ", nullptr},
-      {[&] { Run(Message_Player_Message, {303, "hi ^5all"}); }, "Sprout says: hi all", "Sprout says: hi all"},
-      {[&] { Run(Message_Data_Message, {202, "joined the lobby."}); }, "Frost joined the lobby.",
-       "Frost joined the lobby."},
-      {[&] { Run(Message_Data_Message, {999, "timed out"}); }, " timed out", " timed out"},
+      {[&] {
+         Run(Message_Player_Killed, {101, 202, 2});
+       },
+       "Tinsel was killed by Frost's rocket", nullptr},
+      {[&] {
+         Run(Message_Player_Killed, {101, 101, 20});
+       },
+       "Tinsel was killed by their own mine", nullptr},
+      {[&] {
+         Run(Message_Player_Goal, {202, 101, 0});
+       },
+       "Frost was killed by Tinsel's snowball", nullptr},
+      {[&] {
+         Run(Message_Player_Killed, {101, 202, 99});
+       },
+       "Tinsel was killed by Frost's ", nullptr},
+      {[&] {
+         Run(Message_Player_Message, {303, "hi ^5all"});
+       },
+       "Sprout says: hi all", "Sprout says: hi all"},
+      {[&] {
+         Run(Message_Data_Message, {202, "joined the lobby."});
+       },
+       "Frost joined the lobby.", "Frost joined the lobby."},
+      {[&] {
+         Run(Message_Data_Message, {999, "timed out"});
+       },
+       " timed out", " timed out"},
       {[&] { Run(Message_Data_Message_Text, {"Server restarting"}); }, "Server restarting", "Server restarting"},
   };
   for (const Case& c : cases) {

@@ -15,12 +15,23 @@ namespace {
 
 // Built-ins replaced by a recorder: each call is logged as "name(a,b,...)"
 // and answers what Answers() gives for the name (0 when nothing is set).
-constexpr const char* kLogged[] = {"surface_create",     "surface_set_target",  "surface_reset_target",
-                                   "surface_free",       "draw_clear_alpha",    "background_create_from_surface",
-                                   "background_exists",  "tile_get_background", "tile_get_x",
-                                   "tile_get_y",         "tile_get_width",      "tile_get_height",
-                                   "draw_triangle",      "draw_rectangle",      "draw_sprite",
-                                   "draw_sprite_ext",    "draw_background_stretched_ext"};
+constexpr const char* kLogged[] = {"surface_create",
+                                   "surface_set_target",
+                                   "surface_reset_target",
+                                   "surface_free",
+                                   "draw_clear_alpha",
+                                   "background_create_from_surface",
+                                   "background_exists",
+                                   "tile_get_background",
+                                   "tile_get_x",
+                                   "tile_get_y",
+                                   "tile_get_width",
+                                   "tile_get_height",
+                                   "draw_triangle",
+                                   "draw_rectangle",
+                                   "draw_sprite",
+                                   "draw_sprite_ext",
+                                   "draw_background_stretched_ext"};
 
 std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -117,9 +128,7 @@ TEST_F(HudRadar, LayoutImageDrawsSlopesAsTrianglesAndOtherTilesAsRectangles) {
   // tile 3 covers two cells and is drawn for each.
   const std::map<double, std::vector<double>> tiles = {
       {1, {43, 0, 0, 36, 36}}, {2, {45, 36, 0, 36, 36}}, {3, {10, 72, 18, 72, 18}}};
-  auto field = [tiles](size_t k) {
-    return [tiles, k](const std::vector<double>& a) { return tiles.at(a[0])[k]; };
-  };
+  auto field = [tiles](size_t k) { return [tiles, k](const std::vector<double>& a) { return tiles.at(a[0])[k]; }; };
   Answers()["tile_get_background"] = field(0);
   Answers()["tile_get_x"] = field(1);
   Answers()["tile_get_y"] = field(2);
@@ -137,9 +146,10 @@ TEST_F(HudRadar, LayoutImageDrawsSlopesAsTrianglesAndOtherTilesAsRectangles) {
   });
   CInstance* radar = Radar();
   Draw(radar);
-  EXPECT_EQ(CallsOf("draw_triangle("), (std::vector<std::string>{"draw_triangle(0,2,2,0,2,2,0)",
-                                                                "draw_triangle(4,2,2,0,2,2,0)"}));
-  EXPECT_EQ(CallsOf("draw_rectangle("), (std::vector<std::string>{"draw_rectangle(4,1,8,2,0)", "draw_rectangle(4,1,8,2,0)"}));
+  EXPECT_EQ(CallsOf("draw_triangle("),
+            (std::vector<std::string>{"draw_triangle(0,2,2,0,2,2,0)", "draw_triangle(4,2,2,0,2,2,0)"}));
+  EXPECT_EQ(CallsOf("draw_rectangle("),
+            (std::vector<std::string>{"draw_rectangle(4,1,8,2,0)", "draw_rectangle(4,1,8,2,0)"}));
   EXPECT_EQ(CallsOf("surface_free("), std::vector<std::string>{"surface_free(4)"});
   EXPECT_EQ(Var(radar, v::layout), Value(9));
   EXPECT_EQ(Var(radar, v::virgin), Value(0));
@@ -229,8 +239,8 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
   for (const std::string& line : Log()) {
     if (line.find("(" + Number(spr::spr_mini_parcels) + ",") != std::string::npos) parcels.push_back(line);
   }
-  EXPECT_EQ(parcels, (std::vector<std::string>{parcel(0, 150), parcel(2, 180), parcel(0, 210), parcel(4, 240),
-                                               parcel(0, 270)}));
+  EXPECT_EQ(parcels,
+            (std::vector<std::string>{parcel(0, 150), parcel(2, 180), parcel(0, 210), parcel(4, 240), parcel(0, 270)}));
   // Only the weapon's own sprite: its overlay is the empty sprite.
   EXPECT_EQ(CallsOf("draw_sprite_ext(40,").size(), 1u);
   std::vector<std::tuple<double, double, std::string>> white;
@@ -280,7 +290,11 @@ TEST_F(HudRadar, FeedAvatarOnlyWhenItsPictureIsLoaded) {
   Answers()["background_exists"] = [](const std::vector<double>& a) { return a[0] == 12 ? 1 : 0; };
   CInstance* radar = Radar();
   Player(11111, 0, 0);
-  As(radar, [] { ListClear(Self(v::info_list)); ListClear(Self(v::info_img)); ListClear(Self(v::info_img_x)); });
+  As(radar, [] {
+    ListClear(Self(v::info_list));
+    ListClear(Self(v::info_img));
+    ListClear(Self(v::info_img_x));
+  });
   Run(Add_Info_Text, {"You killed Elf", 22222});
   Run(Add_Info_Text, {"Gone", 99999});
   Draw(radar);

@@ -62,7 +62,8 @@ class HudScoreBoard : public HudTest {
     As(board, [&] { nameX = Self(v::sb_view_x).Real() + 224; });
     std::vector<std::string> names;
     for (const DrawnText& t : Recorded().texts) {
-      if (t.c1 == -1 && t.x >= nameX && t.x < nameX + 200) names.push_back(t.text);  // plain texts left of the wins column
+      if (t.c1 == -1 && t.x >= nameX && t.x < nameX + 200)
+        names.push_back(t.text);  // plain texts left of the wins column
     }
     return names;
   }
@@ -73,8 +74,8 @@ TEST_F(HudScoreBoard, TimeColumnText) {
     double minutes, limit;
     const char* text;
   } cases[] = {
-      {0, -1, "00:00"},    {3, -1, "03:00"},   {2.5, -1, "02:30"},     {12 + 5.0 / 60, -1, "12:05"},
-      {0.999, -1, "00:59"}, {30, 20, "20:00"},  {-1.5, 20, "00:00"},    {65.25, -1, "65:15"},
+      {0, -1, "00:00"},     {3, -1, "03:00"},  {2.5, -1, "02:30"},  {12 + 5.0 / 60, -1, "12:05"},
+      {0.999, -1, "00:59"}, {30, 20, "20:00"}, {-1.5, 20, "00:00"}, {65.25, -1, "65:15"},
   };
   for (const Case& c : cases) {
     As(self, [&] { EXPECT_EQ(hud::BoardTimeText(c.minutes, c.limit), Value(c.text)) << c.minutes; });

@@ -8,8 +8,8 @@ class HudScoreTable : public HudTest {
  protected:
   void SetUp() override {
     HudTest::SetUp();
-    for (const char* draw : {"draw_background", "draw_background_tiled_ext", "draw_sprite", "draw_sprite_ext",
-                             "draw_rectangle"}) {
+    for (const char* draw :
+         {"draw_background", "draw_background_tiled_ext", "draw_sprite", "draw_sprite_ext", "draw_rectangle"}) {
       Function_Rebind(draw, [](RValue*, CInstance*, CInstance*, int, RValue*) {});
     }
     Run(Client_Lists);

@@ -27,7 +27,8 @@ class HudScreenText : public HudTest {
   }
   CInstance* Create() { return InstanceOf(InstanceCreate(5, 5, obj::obj_screen_text)); }
   void Draw(CInstance* screen, int frames = 1) {
-    for (int i = 0; i < frames; ++i) As(screen, [] { ksc_Object_obj_screen_text_Draw_0(SelfInstance(), SelfInstance()); });
+    for (int i = 0; i < frames; ++i)
+      As(screen, [] { ksc_Object_obj_screen_text_Draw_0(SelfInstance(), SelfInstance()); });
   }
   void Talk(bool held) {
     As(level, [&] { Self(v::contrl_active).Set(7, held ? 1 : 0); });
@@ -78,7 +79,9 @@ TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
     double x, y;
     const char* text;
     double colour;
-  } faces[] = {{left + 5, top + 5, "ab", 0xFFFFFF}, {left + 5 + ab, top + 5, "cd", 219}, {left + 5, top + 5 + pitch, "ef", 0xFFFFFF}};
+  } faces[] = {{left + 5, top + 5, "ab", 0xFFFFFF},
+               {left + 5 + ab, top + 5, "cd", 219},
+               {left + 5, top + 5 + pitch, "ef", 0xFFFFFF}};
   for (size_t i = 0; i < 3; ++i) {
     const DrawnText& face = drawn[i * 5 + 4];
     EXPECT_EQ(face.x, faces[i].x) << i;

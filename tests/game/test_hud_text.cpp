@@ -140,10 +140,10 @@ TEST_F(ColourText, ParagraphsWrapAtTheWidthKeepingTheBlankAfterEachWord) {
       double width;
       std::string wrapped;
     } cases[] = {
-        {"aaaa bbbb", 3 * a, "aaaa bbbb "},                          // fits
+        {"aaaa bbbb", 3 * a, "aaaa bbbb "},  // fits
         {"aaaa bbbb cccc", 1.5 * a, "aaaa " + cr + "bbbb " + cr + "cccc "},
-        {"aaaa", a / 2, cr + "aaaa "},                             // first word too wide: empty first line
-        {"aaaa  bbbb", 3 * a, "aaaa  bbbb "},                        // two blanks keep an empty word
+        {"aaaa", a / 2, cr + "aaaa "},         // first word too wide: empty first line
+        {"aaaa  bbbb", 3 * a, "aaaa  bbbb "},  // two blanks keep an empty word
         {"", 100, ""},
     };
     for (const Case& c : cases) {

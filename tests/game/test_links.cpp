@@ -70,7 +70,8 @@ TEST_F(LinkAudit, PackageCodeIndicesNameFunctionsOfTheRightKind) {
   for (const auto& script : game.scripts) {
     if (!script) continue;
     std::string error;
-    EXPECT_NE(Code_ScriptLinkFor(script->codeIndex, CodeKind::Script, &error), nullptr) << script->name << ": " << error;
+    EXPECT_NE(Code_ScriptLinkFor(script->codeIndex, CodeKind::Script, &error), nullptr)
+        << script->name << ": " << error;
   }
   for (const auto& object : game.objects) {
     if (!object) continue;
@@ -126,8 +127,8 @@ Design ReadDesign() {
       continue;
     }
     EXPECT_TRUE(kind == "script" || kind == "event") << line;
-    design.entries.push_back({(kind == "script" ? kScriptLinkPrefix : "ksc_Object_") + name, kind == "script",
-                              mark == "own"});
+    design.entries.push_back(
+        {(kind == "script" ? kScriptLinkPrefix : "ksc_Object_") + name, kind == "script", mark == "own"});
   }
   return design;
 }
@@ -195,9 +196,9 @@ TEST_F(LinkAudit, TheVariableAndBuiltinCountsBesideTheDesigns) {
 TEST_F(LinkAudit, EveryEventOfTheTableIsRegisteredOnItsObject) {
   static const std::regex kEventName(
       "ksc_Object_(obj_.+)_(Create|Destroy|Alarm|Step|Collision|Keyboard|Mouse|Other|Draw|KeyPress|KeyRelease)_(.+)");
-  static const std::map<std::string, int> kTypes = {{"Create", 0},   {"Destroy", 1}, {"Alarm", 2},    {"Step", 3},
-                                                    {"Collision", 4}, {"Keyboard", 5}, {"Mouse", 6},   {"Other", 7},
-                                                    {"Draw", 8},     {"KeyPress", 9}, {"KeyRelease", 10}};
+  static const std::map<std::string, int> kTypes = {{"Create", 0},    {"Destroy", 1},  {"Alarm", 2},      {"Step", 3},
+                                                    {"Collision", 4}, {"Keyboard", 5}, {"Mouse", 6},      {"Other", 7},
+                                                    {"Draw", 8},      {"KeyPress", 9}, {"KeyRelease", 10}};
   const package::Game& game = s_package->game();
   std::map<std::string, const package::Object*> objects;
   for (const auto& object : game.objects) {
@@ -305,7 +306,7 @@ std::vector<BuiltinCall> BuiltinCallsIn(const std::filesystem::path& root) {
       size_t next = end;
       while (next < s.size() && std::isspace(static_cast<unsigned char>(s[next]))) ++next;
       if (next >= s.size() || (s[next] != ',' && s[next] != ')')) continue;  // a declaration, not a call
-      const int args = ArgumentsAt(s, at + 5);  // bi::name itself is the first
+      const int args = ArgumentsAt(s, at + 5);                               // bi::name itself is the first
       const std::string where = std::filesystem::relative(file.path(), root).string() + ":" +
                                 std::to_string(std::count(s.begin(), s.begin() + static_cast<long>(at), '\n') + 1);
       calls.push_back({where, s.substr(at + 9, end - at - 9), args < 0 ? -1 : args - 1});
@@ -423,7 +424,8 @@ TEST_F(LinkAudit, EachFolderListsTheInstanceVariablesOnlyItUses) {
     text << in.rdbuf();
     const std::string s = WithoutComments(text.str());
     for (size_t at = s.find("v::"); at != std::string::npos; at = s.find("v::", at + 3)) {
-      if (at > 0 && (std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_' || s[at - 1] == ':')) continue;
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_' || s[at - 1] == ':'))
+        continue;
       size_t end = at + 3;
       while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
       users[s.substr(at + 3, end - at - 3)].insert(folder);

@@ -95,8 +95,8 @@ TEST_F(Discovery, LocalSearchFallsBackToLoopbackAndClosesItsSocket) {
   ClockMs() += 5001;
   Step(search);
   EXPECT_EQ(Global(g::local_ip).Get(), "127.0.0.1");
-  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"Can't find unique IP address on LAN",
-                                                      "Using loopback address 127.0.0.1"}));
+  EXPECT_EQ(ConsoleLines(),
+            (std::vector<std::string>{"Can't find unique IP address on LAN", "Using loopback address 127.0.0.1"}));
   EXPECT_FALSE(Alive(obj::obj_fetch_local_ip));
   EXPECT_TRUE(UdpSink(static_cast<uint16_t>(port)).bound());
 }

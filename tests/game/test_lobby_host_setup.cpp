@@ -153,9 +153,20 @@ struct Shown {
 Shown Read(HostSetup& t, CInstance* form) {
   auto def = [&](int widget, int box) { return t.Elem(t.Widget(form, widget), v::def, box).Int(); };
   auto pos = [&](int list) { return t.Elem(form, v::list_default, list).Int(); };
-  return Shown{t.Var(t.Widget(form, 0), v::tttmyText).Text(), t.Var(t.Widget(form, 1), v::tttmyText).Text(),
-               t.Var(t.Widget(form, 7), v::tttmyText).Text(), pos(3), pos(4), pos(5), pos(7), pos(12), pos(14),
-               def(9, 0), def(9, 1), def(9, 2), def(11, 0), def(13, 0)};
+  return Shown{t.Var(t.Widget(form, 0), v::tttmyText).Text(),
+               t.Var(t.Widget(form, 1), v::tttmyText).Text(),
+               t.Var(t.Widget(form, 7), v::tttmyText).Text(),
+               pos(3),
+               pos(4),
+               pos(5),
+               pos(7),
+               pos(12),
+               pos(14),
+               def(9, 0),
+               def(9, 1),
+               def(9, 2),
+               def(11, 0),
+               def(13, 0)};
 }
 
 TEST_F(HostSetup, WithoutAFileTheFormShowsTheDefaultsAndEntryZeroOfTheSequence) {
@@ -246,7 +257,7 @@ TEST_F(HostSetup, StoredValuesAreFilteredAndOutOfRangeOnesFallBackToTheDefaults)
   Shown s = Read(*this, form);
   EXPECT_EQ(s.name, "ok.name~");
   EXPECT_EQ(s.password, "ab");  // the narrower set drops the full stop
-  EXPECT_EQ(s.time, 2);          // position 7 is past the seven entries
+  EXPECT_EQ(s.time, 2);         // position 7 is past the seven entries
   EXPECT_EQ(s.victories, 1);
   EXPECT_EQ(s.players, 1);
   EXPECT_EQ(s.friendly, 1);  // 2 is no flag: the default stays
@@ -555,14 +566,13 @@ TEST_F(HostSetup, DirectJoinChecksTheAddressAndSendsTheTypedPassword) {
     }
     browser = InstanceOf(InstanceCreate(0, 0, obj::obj_serverlist));
     With(obj::obj_make_master_connection, [] { InstanceDestroy(); });  // its check has ended
-    Of(browser, v::list_default).Set(1, 2);                             // the "Specify" tab
+    Of(browser, v::list_default).Set(1, 2);                            // the "Specify" tab
   });
   auto draw = [&] {
     Frame();
     PerformEventOnInstance(browser, browser, kEventDraw, 0);
-    As(self, [] {
-      With(obj::obj_specify, [] { PerformEventOnInstance(SelfInstance(), SelfInstance(), kEventDraw, 0); });
-    });
+    As(self,
+       [] { With(obj::obj_specify, [] { PerformEventOnInstance(SelfInstance(), SelfInstance(), kEventDraw, 0); }); });
   };
   draw();
   ASSERT_TRUE(InstanceExists(obj::obj_specify));
@@ -570,8 +580,8 @@ TEST_F(HostSetup, DirectJoinChecksTheAddressAndSendsTheTypedPassword) {
     const char* address;
     bool starts;
   };
-  const Case cases[] = {{"1.2.3", false}, {".1.2.3", false}, {"1..2.3", false}, {"1.2.3.", false},
-                        {"1.2.3.4.5", false}, {"999.1.1.1", true}};
+  const Case cases[] = {{"1.2.3", false},  {".1.2.3", false},    {"1..2.3", false},
+                        {"1.2.3.", false}, {"1.2.3.4.5", false}, {"999.1.1.1", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     sent().clear();
@@ -592,8 +602,8 @@ TEST_F(HostSetup, DirectJoinChecksTheAddressAndSendsTheTypedPassword) {
   }
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0].port, 27920);
-  const Bytes expected = {500 & 0xFF, 500 >> 8, 119, 'A', 'n', 'n', 0, 255, 0, 0, 0, 1, '1', '.', '2', 0,
-                          's', 'l', 'e', 'i', 'g', 'h', 0};
+  const Bytes expected = {500 & 0xFF, 500 >> 8, 119, 'A', 'n', 'n', 0,   255, 0,   0,   0, 1,
+                          '1',        '.',      '2', 0,   's', 'l', 'e', 'i', 'g', 'h', 0};
   EXPECT_EQ(sent()[0].bytes, expected);
 }
 

@@ -90,9 +90,9 @@ TEST_F(MasterCheck, ServerInfoRepliesSetTheEndpointOnlyWhenUsable) {
   };
   const Case cases[] = {
       {"", 0.7},
-      {"1.02,127.0.0.1,8525", 0.7},             // three fields
-      {"1.02,master.example,8525,x", 0.7},      // not an address
-      {"1.02,127.0.0.1,99999,x", 0.7},          // not a port
+      {"1.02,127.0.0.1,8525", 0.7},         // three fields
+      {"1.02,master.example,8525,x", 0.7},  // not an address
+      {"1.02,127.0.0.1,99999,x", 0.7},      // not a port
       {"\r\n1.02,127.0.0.1,8600,x", 0.8},
   };
   ToServerInfo();

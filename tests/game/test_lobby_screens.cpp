@@ -124,8 +124,8 @@ TEST_F(LobbyEffects, KickedDialogWorksOutItsReasonOnce) {
 TEST_F(LobbyEffects, ContinueHandsControlBackToTheOpener) {
   CInstance* opener = InstanceOf(InstanceCreate(0, 0, obj::obj_specify));
   Of(opener, v::kill) = 0;
-  for (int32_t object : {obj::obj_host_left, obj::obj_banned, obj::obj_kicked, obj::obj_map_unavailable,
-                         obj::obj_type_unavailable}) {
+  for (int32_t object :
+       {obj::obj_host_left, obj::obj_banned, obj::obj_kicked, obj::obj_map_unavailable, obj::obj_type_unavailable}) {
     Of(opener, v::kill) = 0;
     CInstance* dialog = InstanceOf(InstanceCreate(0, 0, object));
     Of(dialog, v::parent) = opener->id;
@@ -151,8 +151,7 @@ TEST_F(LobbyEffects, MissingMapAndTypeNameTheirItemAndLinkToTheUpgradePage) {
   EXPECT_EQ(ShownText(map), "The host changed to a map that you\rdo not currently have.\rMap name: Beach 9");
   CInstance* type = InstanceOf(InstanceCreate(0, 0, obj::obj_type_unavailable));
   Of(type, v::type_string) = "Capture";
-  EXPECT_EQ(ShownText(type),
-            "The host changed to a game type that you\rdo not currently have.\rGame type: Capture");
+  EXPECT_EQ(ShownText(type), "The host changed to a game type that you\rdo not currently have.\rGame type: Capture");
 
   const double linkX = Builtin(bv::view_xview).Real() + 432 + 4, linkY = Builtin(bv::view_yview).Real() + 440 + 4;
   At(linkX, linkY, true);

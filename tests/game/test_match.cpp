@@ -25,10 +25,14 @@ TEST_F(MatchTables, OptionRowsHaveTheirCountsDefaultsAndUnits) {
     const char* last;
   };
   const Row rows[] = {
-      {1, 3, 0, "", "Internet", "Specify"},        {2, 8, 0, "", "All", "Davov Edoz Udur"},
-      {3, 7, 2, "Minutes", "3", "20"},             {4, 7, 1, "Victories", "5", "50"},
-      {5, 5, 3, "Players", "2", "10"},             {6, 3, 0, "", "Icebox 1", "Beach 1"},
-      {7, 5, 1, "Seconds", "5", "30"},             {12, 8, 1, "", "boring setting", "random weather"},
+      {1, 3, 0, "", "Internet", "Specify"},
+      {2, 8, 0, "", "All", "Davov Edoz Udur"},
+      {3, 7, 2, "Minutes", "3", "20"},
+      {4, 7, 1, "Victories", "5", "50"},
+      {5, 5, 3, "Players", "2", "10"},
+      {6, 3, 0, "", "Icebox 1", "Beach 1"},
+      {7, 5, 1, "Seconds", "5", "30"},
+      {12, 8, 1, "", "boring setting", "random weather"},
       {14, 3, 0, "", "1", "3"},
   };
   As(self, [&] {
@@ -81,10 +85,10 @@ TEST_F(MatchTables, KillReleasesEveryTableAndASecondBuildRestoresThem) {
   Run(Game_Arrays);
   Run(Game_Arrays_Kill);
   As(self, [] {
-    for (auto var : {v::list_surfix, v::setup_lists, v::list_indexes, v::list_default, v::list_game_active,
-                     v::list_desc, v::list_array_map_desc, v::list_array_map, v::list_array_map_image,
-                     v::list_array_backdrop, v::list_array_music, v::list_array_ducks, v::weather_array,
-                     v::map_2_type, v::map_2_length}) {
+    for (auto var :
+         {v::list_surfix, v::setup_lists, v::list_indexes, v::list_default, v::list_game_active, v::list_desc,
+          v::list_array_map_desc, v::list_array_map, v::list_array_map_image, v::list_array_backdrop,
+          v::list_array_music, v::list_array_ducks, v::weather_array, v::map_2_type, v::map_2_length}) {
       Value value = Self(var);
       EXPECT_FALSE(value.IsArray());
       EXPECT_EQ(value, 0);
@@ -110,8 +114,9 @@ TEST_F(MatchTables, InstalledChecksSearchTheFirstTableOwner) {
     const char* name;
     int expected;
   };
-  const Case cases[] = {{true, "Egypt 1", 1}, {true, "Beach 1", 1}, {true, "Egypt", 0},      {true, "egypt 1", 0},
-                        {false, "All", 1},    {false, "Davov Edoz Udur", 1}, {false, "Icebox 1", 0}};
+  const Case cases[] = {{true, "Egypt 1", 1},  {true, "Beach 1", 1}, {true, "Egypt", 0},
+                        {true, "egypt 1", 0},  {false, "All", 1},    {false, "Davov Edoz Udur", 1},
+                        {false, "Icebox 1", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(c.map ? Map_Check_Installed : Type_Check_Installed, {c.name}), c.expected);

@@ -162,16 +162,13 @@ TEST_F(MapBackdrop, ArrowPointsAtTheTargetOfEachGameTypeWhenItIsFartherThan600Pi
     double tx, ty;
     bool on;
   } cases[] = {
-      {4, 1601, 1000, true},  // 601 pixels to the right
-      {4, 1600, 1000, false},  // 600: too close
-      {5, 1000, 400, false},   // 600 straight up
-      {5, 1000, 399, true},
-      {5, 400, 1600, true},
-      {3, 1300, 1700, true},  // the thief of my tree
-      {6, 2000, 200, true},
-      {1, 3000, 3000, false},  // Free For All
-      {2, 3000, 3000, false},  // Team Death Match
-      {7, 3000, 3000, false},  // beach ball
+      {4, 1601, 1000, true},                                                  // 601 pixels to the right
+      {4, 1600, 1000, false},                                                 // 600: too close
+      {5, 1000, 400, false},                                                  // 600 straight up
+      {5, 1000, 399, true},   {5, 400, 1600, true},   {3, 1300, 1700, true},  // the thief of my tree
+      {6, 2000, 200, true},   {1, 3000, 3000, false},                         // Free For All
+      {2, 3000, 3000, false},                                                 // Team Death Match
+      {7, 3000, 3000, false},                                                 // beach ball
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " target " << c.tx << "," << c.ty);

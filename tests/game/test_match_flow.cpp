@@ -143,12 +143,8 @@ TEST_F(MatchFlow, HostAloneRunsWarmupPlayAndTheEnd) {
     const char* centre;  // the centre text handed over in that frame
   };
   const Tick ticks[] = {
-      {100500, "Starts in 4", ""},
-      {101100, "Starts in 3", "3"},
-      {101600, "Starts in 3", ""},
-      {102100, "Starts in 2", "2"},
-      {103100, "Starts in 1", "1"},
-      {104100, "Starts in 0", "Free For All !!"},
+      {100500, "Starts in 4", ""},  {101100, "Starts in 3", "3"}, {101600, "Starts in 3", ""},
+      {102100, "Starts in 2", "2"}, {103100, "Starts in 1", "1"}, {104100, "Starts in 0", "Free For All !!"},
   };
   for (const Tick& t : ticks) {
     SCOPED_TRACE(t.at);
@@ -247,7 +243,10 @@ TEST_F(MatchFlow, KillLimitEndsAFreeForAllOnTheHostOnly) {
     bool ends;
   };
   const Case cases[] = {
-      {1, true, 4, true}, {1, true, 3, false}, {1, false, 4, false}, {2, true, 4, false},
+      {1, true, 4, true},
+      {1, true, 3, false},
+      {1, false, 4, false},
+      {2, true, 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " host " << c.host << " kills " << c.killsBefore);
@@ -281,7 +280,12 @@ TEST_F(MatchFlow, FreeForAllCommentaryTellsTheLocalPlayerAboutTheLead) {
       {"tie by the local player", 4, 4, 0, kMe, "YOU ARE TIED FOR THE LEAD", {snd::snd_you_are_tied}},
       {"lead lost", 4, 5, 0, kOther, "YOU HAVE LOST THE LEAD", {snd::snd_you_have_lost}},
       {"tied by another", 3, 3, 0, kOther, "YOU ARE TIED FOR THE LEAD", {snd::snd_you_are_tied}},
-      {"three to go replaces the lead", 7, 6, 0, kMe, "3 WINS REMAINING!",
+      {"three to go replaces the lead",
+       7,
+       6,
+       0,
+       kMe,
+       "3 WINS REMAINING!",
        {snd::snd_you_have_taken, snd::snd_3_wins_remaining}},
       {"two to go", 0, 8, 0, kOther, "2 WINS REMAINING!", {snd::snd_2_wins_remaining}},
       {"one to go", 0, 9, 0, kOther, "1 WIN REMAINING!", {snd::snd_1_win_remaining}},
@@ -440,7 +444,8 @@ TEST_F(MatchScreen, StatusLineIsSqueezedOnlyWhileWaitingAndTheClockShowsMinutesL
   Function_Rebind("draw_sprite", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc >= 2) Drawn().sprites.push_back({RValue_ToReal(&args[0]), RValue_ToReal(&args[1])});
   });
-  Function_Rebind("string_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(376); });
+  Function_Rebind("string_width",
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(376); });
   auto draw = [this] {
     Drawn() = StatusDraw{};
     As(InstanceOf(state), [] { ksc_Object_obj_game_state_Draw_0(SelfInstance(), SelfInstance()); });

@@ -152,10 +152,10 @@ TEST_F(MatchController, HostBuildsTheMatchAroundItsPlayer) {
   EXPECT_TRUE(points.count({Get(v::resp_x).Real(), Get(v::resp_y).Real()}));
   EXPECT_EQ(Call(bi::ds_list_find_value, Global(g::cl_instance), 0), player);
 
-  for (int32_t object : {obj::obj_bones_fly, obj::obj_global_ammo, obj::obj_mines, obj::obj_audio_commentary,
-                         obj::obj_player_control, obj::obj_screen_text, obj::obj_crosshair, obj::obj_view_follower,
-                         obj::obj_radar, obj::obj_parachute_spawn, obj::obj_game_state, obj::obj_game_type_handler,
-                         obj::obj_moors, obj::obj_keep_tile_tabs}) {
+  for (int32_t object :
+       {obj::obj_bones_fly, obj::obj_global_ammo, obj::obj_mines, obj::obj_audio_commentary, obj::obj_player_control,
+        obj::obj_screen_text, obj::obj_crosshair, obj::obj_view_follower, obj::obj_radar, obj::obj_parachute_spawn,
+        obj::obj_game_state, obj::obj_game_type_handler, obj::obj_moors, obj::obj_keep_tile_tabs}) {
     EXPECT_EQ(Count(object), 1) << "object " << object;
   }
   EXPECT_EQ(Target(obj::obj_player_control, v::player).Get(), player);

@@ -37,7 +37,8 @@ std::map<int, Bytes> Records(const Bytes& packet) {
       at += 2;
       if (shot) at += packet[at] == 1 ? 1 : 8;
     }
-    out[U16At(packet, start)] = Bytes(packet.begin() + static_cast<long>(start), packet.begin() + static_cast<long>(at));
+    out[U16At(packet, start)] = Bytes(packet.begin() + static_cast<long>(start),
+                                      packet.begin() + static_cast<long>(at));
   }
   EXPECT_EQ(at, packet.size()) << "records fill the packet";
   return out;
@@ -239,8 +240,8 @@ TEST_F(StreamTest, RagdollPacketCarriesCopiesWithADeathIdAndMarksObliteratedOnes
     Target(m, v::obliterate) = gone ? 1 : 0;
     Target(m, v::body_x) = 100.6;
     Target(m, v::body_y) = 200;
-    for (v::Instance angle : {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle, v::arm3_angle,
-                              v::arm4_angle, v::leg1_angle, v::leg2_angle, v::leg3_angle, v::leg4_angle}) {
+    for (v::Instance angle : {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle, v::arm3_angle, v::arm4_angle,
+                              v::leg1_angle, v::leg2_angle, v::leg3_angle, v::leg4_angle}) {
       Target(m, angle) = 179;
     }
     Target(m, v::hat_angle) = -181;
@@ -569,9 +570,29 @@ TEST_F(LiveMatch, TheHostsStreamReachesAClientThroughItsSocket) {
   Start(false);
   Frames(1);  // the controller's networking starts with its first step
   // The host's player at (640, 90), facing left, aiming at -30.5 degrees.
-  const Bytes stream{kHost & 0xFF, kHost >> 8, kA & 0xFF, kA >> 8, 7, 0, 137, 1,
-                     kHost & 0xFF, kHost >> 8, 1, 640 & 0xFF, 640 >> 8, 90, 0, 0, 3, 1,
-                     static_cast<uint8_t>(-30), static_cast<uint8_t>(-50), 0, 0, 0};
+  const Bytes stream{kHost & 0xFF,
+                     kHost >> 8,
+                     kA & 0xFF,
+                     kA >> 8,
+                     7,
+                     0,
+                     137,
+                     1,
+                     kHost & 0xFF,
+                     kHost >> 8,
+                     1,
+                     640 & 0xFF,
+                     640 >> 8,
+                     90,
+                     0,
+                     0,
+                     3,
+                     1,
+                     static_cast<uint8_t>(-30),
+                     static_cast<uint8_t>(-50),
+                     0,
+                     0,
+                     0};
   ASSERT_TRUE(peer.SendTo(stream, port));
   Value hostPlayer;
   for (int i = 0; i < 20 && !(hostPlayer > 0); ++i) {

@@ -11,9 +11,9 @@ namespace gametest {
 namespace {
 
 constexpr double kHost = 100, kClientA = 200, kClientB = 300;
-constexpr v::Instance kMineLists[] = {v::mine_comp_name, v::mine_x,        v::mine_y,      v::mine_speed,
+constexpr v::Instance kMineLists[] = {v::mine_comp_name, v::mine_x,          v::mine_y,      v::mine_speed,
                                       v::mine_color,     v::mine_color_time, v::mine_static, v::mine_created,
-                                      v::mine_unique_id, v::mine_audio,    v::mine_ring};
+                                      v::mine_unique_id, v::mine_audio,      v::mine_ring};
 constexpr v::Instance kPendingLists[] = {v::imp_message_id, v::imp_time_last_sent, v::imp_time_wait,
                                          v::imp_time_try,   v::imp_time_max_tries, v::imp_comp_name,
                                          v::imp_values_num, v::imp_values_array,   v::imp_confirmed};
@@ -133,15 +133,15 @@ TEST_F(Mines, SquareEdgesAreInsideInSinglePrecision) {
   const struct {
     double px, py, half, inside;
   } cases[] = {
-      {110, 90, 10, 1},          // corner
-      {110.001, 100, 10, 0},     // just outside
-      {110.000001, 100, 10, 1},  // differs from the edge only below single precision
-      {100, 100, 0, 1},          // a point square holds its centre
-      {100.01, 100, 0, 0},
-      {100, 100, -1, 0},         // a negative half side holds nothing
+      {110, 90, 10, 1},                             // corner
+      {110.001, 100, 10, 0},                        // just outside
+      {110.000001, 100, 10, 1},                     // differs from the edge only below single precision
+      {100, 100, 0, 1},                             // a point square holds its centre
+      {100.01, 100, 0, 0},      {100, 100, -1, 0},  // a negative half side holds nothing
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Run(In_Square, {100, 100, c.px, c.py, c.half}), Value(c.inside)) << c.px << "," << c.py << " half " << c.half;
+    EXPECT_EQ(Run(In_Square, {100, 100, c.px, c.py, c.half}), Value(c.inside))
+        << c.px << "," << c.py << " half " << c.half;
   }
 }
 

@@ -130,11 +130,11 @@ TEST_F(ModesBeachball, PushQuantisesDirectionsAndComputesTheForceFromThem) {
 TEST_F(ModesBeachball, HitTestsReachThePointWithinTwoPixelsButTheSegmentOnlyTheRim) {
   CInstance* ball = Ball();
   // 49 pixels from the centre: inside radius + 2 for a projectile.
-  EXPECT_EQ(Run(Collision_Check_Line_Circle_With_Beachball_No_Adjust,
-                {kBallX - 200, kBallY - 49, kBallX + 200, kBallY - 49}),
-            Value(0));
-  EXPECT_EQ(Run(Collision_Check_Line_Circle_With_Beachball, {kBallX - 200, kBallY - 49, kBallX + 200, kBallY - 49, 0,
-                                                            0, 33333}),
+  EXPECT_EQ(
+      Run(Collision_Check_Line_Circle_With_Beachball_No_Adjust, {kBallX - 200, kBallY - 49, kBallX + 200, kBallY - 49}),
+      Value(0));
+  EXPECT_EQ(Run(Collision_Check_Line_Circle_With_Beachball,
+                {kBallX - 200, kBallY - 49, kBallX + 200, kBallY - 49, 0, 0, 33333}),
             Value(0));
   EXPECT_EQ(Var(ball, v::bf_player), Value(0));
 
@@ -241,9 +241,9 @@ TEST_F(ModesBeachball, TheSecondBallRollsSlowsOnTestPiecesAndDrawsGreen) {
     Self(v::roll_angle) = 0;
   });
   // Three touches in a row: 3 halves to 2, then 1, then round(0.5) = 0.
-  const std::vector<void (*)(CInstance*, CInstance*)> touches = {
-      ksc_Object_obj_beachball2_Collision_obj_tmp1, ksc_Object_obj_beachball2_Collision_obj_tmp2,
-      ksc_Object_obj_beachball2_Collision_obj_tmp3};
+  const std::vector<void (*)(CInstance*, CInstance*)> touches = {ksc_Object_obj_beachball2_Collision_obj_tmp1,
+                                                                 ksc_Object_obj_beachball2_Collision_obj_tmp2,
+                                                                 ksc_Object_obj_beachball2_Collision_obj_tmp3};
   const double speeds[] = {2, 1, 0}, angles[] = {2, 3, 3};
   for (size_t i = 0; i < touches.size(); ++i) {
     As(ball, [&] {

@@ -224,7 +224,7 @@ struct MoveCase {
 
 TEST_F(ModesElves, MovementFromStartCellsAgainstTheTileMap) {
   Floor();
-  Block(640, 896);                      // a wall standing on the floor from x 640
+  Block(640, 896);                            // a wall standing on the floor from x 640
   Tile(bg::tile_angle1, 1280, 960, 128, 64);  // a ramp rising to the right from x 1280
   BuildMap();
   const MoveCase cases[] = {
@@ -381,9 +381,8 @@ TEST_P(ElvesInMaps, ElvesComeOutOfTheirDoorwaysAndRun) {
   Run(Client_Lists);
   As(self, [] {
     Global(g::global_emitter_music) = Call(bi::audio_emitter_create);
-    for (g::Global setup : {g::s_gtype, g::s_gtime, g::s_gvict, g::s_gplay, g::s_gmaps, g::s_gwarm,
-                            g::s_gfriendly, g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts,
-                            g::s_gtaunt_num, g::s_ggore}) {
+    for (g::Global setup : {g::s_gtype, g::s_gtime, g::s_gvict, g::s_gplay, g::s_gmaps, g::s_gwarm, g::s_gfriendly,
+                            g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore}) {
       Global(setup) = 0;
     }
   });

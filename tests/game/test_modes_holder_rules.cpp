@@ -109,9 +109,9 @@ class HolderRules : public HudTest {
         for (int32_t j = 2; j < a.Length(); j += 2) text += (j > 2 ? "," : "") + a[j].Text();
         out.push_back(text + ")");
       }
-      for (v::Instance list : {v::imp_message_id, v::imp_time_last_sent, v::imp_time_wait, v::imp_time_try,
-                               v::imp_time_max_tries, v::imp_comp_name, v::imp_values_num, v::imp_values_array,
-                               v::imp_confirmed}) {
+      for (v::Instance list :
+           {v::imp_message_id, v::imp_time_last_sent, v::imp_time_wait, v::imp_time_try, v::imp_time_max_tries,
+            v::imp_comp_name, v::imp_values_num, v::imp_values_array, v::imp_confirmed}) {
         ListClear(Self(list));
       }
     });
@@ -288,9 +288,7 @@ TEST_F(HolderRules, BaubleDropsOnDeathAndExplodesAtZero) {
   EXPECT_EQ(Var(elf, v::life), Value(0));
   EXPECT_EQ(Var(elf, v::iamdead), Value(1));
   EXPECT_EQ(Wins(kElf), Value(0)) << "the blast wins nobody anything";
-  As(self, [] {
-    EXPECT_EQ(ListGet(Global(g::cl_deaths), ListFind(Global(g::cl_comp_name), kElf)), Value(1));
-  });
+  As(self, [] { EXPECT_EQ(ListGet(Global(g::cl_deaths), ListFind(Global(g::cl_comp_name), kElf)), Value(1)); });
   EXPECT_EQ(H(v::bauble_time_remaining), Value(30));
   MoveTo(ivy, 1200);  // now nearest the blast at x 1000
   StepAt(ClockMs() + 1000);

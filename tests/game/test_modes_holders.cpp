@@ -40,9 +40,7 @@ class ModesHolders : public HudTest {
       Self(v::display_name) = name;
     });
     Register(computer, name, team);
-    As(self, [&] {
-      ListSet(Global(g::cl_instance), ListFind(Global(g::cl_comp_name), computer), IdOf(p));
-    });
+    As(self, [&] { ListSet(Global(g::cl_instance), ListFind(Global(g::cl_comp_name), computer), IdOf(p)); });
     return p;
   }
   static int32_t IdOf(CInstance* p) {
@@ -85,8 +83,8 @@ class ModesHolders : public HudTest {
 TEST_F(ModesHolders, ClaimsAndReturnsAreWordedForEachCopysPlayer) {
   struct Case {
     double viewer;
-    const char* claim;   // Elf takes the red tree
-    const char* back;    // Elf brings the green tree home
+    const char* claim;  // Elf takes the red tree
+    const char* back;   // Elf brings the green tree home
   } cases[] = {
       {kGreen1, "YOU HAVE THE ENEMY TREE!", "YOU RETURNED THE TREE!"},
       {kGreen2, "YOUR TEAM HAS THE ENEMY TREE!", "YOUR TREE HAS BEEN RETURNED!"},
@@ -99,8 +97,8 @@ TEST_F(ModesHolders, ClaimsAndReturnsAreWordedForEachCopysPlayer) {
     Comments();
     Run(Set_Tree_Returned_From_Comp_Name, {kGreen1, 0});
     EXPECT_EQ(CentreText(), c.back);
-    EXPECT_EQ(Comments(), (std::vector<Value>{snd::snd_tree_returned, snd::snd_high_green_tree_returned,
-                                               snd::snd_dramatic1}));
+    EXPECT_EQ(Comments(),
+              (std::vector<Value>{snd::snd_tree_returned, snd::snd_high_green_tree_returned, snd::snd_dramatic1}));
   }
   // A copy without its own player announces nothing.
   ViewAs(44444);

@@ -80,7 +80,7 @@ TEST_F(Messages, FieldsOfGoldenDatagramsAreReadInOrder) {
   EXPECT_EQ(Read(ball, 123, Direction::kHostToClient), (std::vector<Value>{1, 2, -2, 3, 90, -100}));
   // A projectile's hit left of and above the room: its point is signed.
   for (int type : {39, 40}) {
-    Bytes hit = {0x31, 0xD4, 0x39, 0x30, 9, 0, static_cast<uint8_t>(type), 7, 0, 0x0C, 0xFE, 0x9C, 0xFF,
+    Bytes hit = {0x31, 0xD4, 0x39, 0x30, 9,  0, static_cast<uint8_t>(type), 7, 0, 0x0C, 0xFE, 0x9C, 0xFF,
                  0x39, 0x30, 0x31, 0xD4, 40, 2};
     EXPECT_EQ(Read(hit, type, Direction::kHostToClient), (std::vector<Value>{7, -500, -100, 12345, 54321, 40, 2}));
   }

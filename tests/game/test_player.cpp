@@ -99,9 +99,7 @@ class PlayerTest : public GameTest {
 
   static Value Get(CInstance* instance, v::Instance var) { return Of(instance, var).Get(); }
   static void Set(CInstance* instance, v::Instance var, const Value& value) { Of(instance, var) = value; }
-  void Press(int32_t control_index, bool on = true) {
-    Of(level, v::contrl_active).Set(control_index, on ? 1 : 0);
-  }
+  void Press(int32_t control_index, bool on = true) { Of(level, v::contrl_active).Set(control_index, on ? 1 : 0); }
   void Release() {
     for (int32_t i = 0; i < kControls; ++i) Press(i, false);
   }
@@ -584,15 +582,50 @@ TEST_F(Firing, ClientProjectilesTakeTemporaryIdsThatWrapAfter255) {
   // The projectile table: one list per field, four per hit-box corner array.
   CInstance* ammo = Create(0, 0, obj::obj_global_ammo);
   As(ammo, [&] {
-    for (v::Instance list :
-         {v::am_id, v::am_temp_id, v::am_kill, v::am_weapon, v::am_facing, v::am_born, v::am_sprite1,
-          v::am_sprite1_cycle_to, v::am_sprite1_frames, v::am_sprite1_frame_on, v::am_angle1, v::am_angle1_rad,
-          v::am_speed, v::am_grav_max, v::am_grav_plus, v::am_grav_on, v::am_sprite2, v::am_sprite2_frames,
-          v::am_sprite2_cycle_to, v::am_sprite2_frame_on, v::am_angle2, v::am_script, v::am_script_run,
-          v::am_emitter1, v::am_emitter2, v::am_sound1, v::am_repeat1, v::am_sound2, v::am_repeat2, v::am_alive,
-          v::am_time_min, v::am_virgin, v::am_collision_inst, v::am_x, v::am_y, v::am_pla_inst, v::am_who_fired,
-          v::am_wobble, v::am_wobble_range, v::am_wobble_dir, v::am_spin_on, v::am_spin_plus, v::am_angle_plus,
-          v::am_last_x}) {
+    for (v::Instance list : {v::am_id,
+                             v::am_temp_id,
+                             v::am_kill,
+                             v::am_weapon,
+                             v::am_facing,
+                             v::am_born,
+                             v::am_sprite1,
+                             v::am_sprite1_cycle_to,
+                             v::am_sprite1_frames,
+                             v::am_sprite1_frame_on,
+                             v::am_angle1,
+                             v::am_angle1_rad,
+                             v::am_speed,
+                             v::am_grav_max,
+                             v::am_grav_plus,
+                             v::am_grav_on,
+                             v::am_sprite2,
+                             v::am_sprite2_frames,
+                             v::am_sprite2_cycle_to,
+                             v::am_sprite2_frame_on,
+                             v::am_angle2,
+                             v::am_script,
+                             v::am_script_run,
+                             v::am_emitter1,
+                             v::am_emitter2,
+                             v::am_sound1,
+                             v::am_repeat1,
+                             v::am_sound2,
+                             v::am_repeat2,
+                             v::am_alive,
+                             v::am_time_min,
+                             v::am_virgin,
+                             v::am_collision_inst,
+                             v::am_x,
+                             v::am_y,
+                             v::am_pla_inst,
+                             v::am_who_fired,
+                             v::am_wobble,
+                             v::am_wobble_range,
+                             v::am_wobble_dir,
+                             v::am_spin_on,
+                             v::am_spin_plus,
+                             v::am_angle_plus,
+                             v::am_last_x}) {
       Self(list) = Call(bi::ds_list_create);
     }
     for (int32_t k = 0; k < 4; ++k) {
@@ -673,9 +706,9 @@ TEST_F(Firing, NextAndPreviousWeaponWrap) {
 
 TEST_F(Firing, MinesOnTheHostAreLimitedToTwoAndClientsOnlyAsk) {
   CInstance* mines = Create(0, 0, obj::obj_mines);
-  const v::Instance lists[] = {v::mine_comp_name, v::mine_x,       v::mine_y,       v::mine_speed,
+  const v::Instance lists[] = {v::mine_comp_name, v::mine_x,          v::mine_y,      v::mine_speed,
                                v::mine_color,     v::mine_color_time, v::mine_static, v::mine_created,
-                               v::mine_unique_id, v::mine_audio,   v::mine_ring};
+                               v::mine_unique_id, v::mine_audio,      v::mine_ring};
   As(mines, [&] {
     for (v::Instance list : lists) Self(list) = Call(bi::ds_list_create);
   });

@@ -139,9 +139,9 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
     const bool right = b.facing == 1;
     // Every part where the build puts it, from the death point raised by 60.
     const std::pair<v::Instance, std::array<double, 4>> places[] = {
-        {v::head1, {-6, -19, -6, -19}}, {v::body, {-4, 42, -6, 42}},     {v::legs1, {-4, 40, -6, 40}},
-        {v::legs1b, {12, 42, -24, 42}}, {v::legs2, {-14, 88, 4, 88}},    {v::legs3, {18, 88, -30, 88}},
-        {v::arm1, {-14, -14, 3, -14}},  {v::arm2, {-12, 16, 2, 16}},     {v::arm3, {0, -20, -11, -20}},
+        {v::head1, {-6, -19, -6, -19}}, {v::body, {-4, 42, -6, 42}},  {v::legs1, {-4, 40, -6, 40}},
+        {v::legs1b, {12, 42, -24, 42}}, {v::legs2, {-14, 88, 4, 88}}, {v::legs3, {18, 88, -30, 88}},
+        {v::arm1, {-14, -14, 3, -14}},  {v::arm2, {-12, 16, 2, 16}},  {v::arm3, {0, -20, -11, -20}},
         {v::arm4, {2, 16, -13, 16}}};
     for (const auto& [name, at] : places) {
       CInstance* part = InstanceOf(Var(d, name));
@@ -188,7 +188,8 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
     As(body, [] { InstanceDestroy(); });
     g_World.room->RemoveDestroyed();
     parts = 0;
-    for (int32_t o : {obj::obj_head, obj::obj_hat, obj::obj_legs1, obj::obj_arm1, obj::obj_arm2}) parts += All(o).size();
+    for (int32_t o : {obj::obj_head, obj::obj_hat, obj::obj_legs1, obj::obj_arm1, obj::obj_arm2})
+      parts += All(o).size();
     EXPECT_EQ(parts, 0u);
     EXPECT_EQ(World()->GetJointCount(), 0);
     As(self, [] {
@@ -296,7 +297,9 @@ class GroundTiles : public Ragdoll {
     });
     BuildCollisionGrid(self);
   }
-  void Scan(CInstance* at) { As(at, [] { RagdollTileScan(); }); }
+  void Scan(CInstance* at) {
+    As(at, [] { RagdollTileScan(); });
+  }
   std::multimap<std::pair<int, int>, int32_t> Tiles() {
     std::multimap<std::pair<int, int>, int32_t> out;
     for (int32_t o : {obj::obj_big_tile, obj::obj_small_tile, obj::obj_angle_tile1, obj::obj_angle_tile2}) {
@@ -394,7 +397,8 @@ TEST_F(Ragdoll, TheHeadTestPieceHoldsItsFrameAndShowsItsReadout) {
   ASSERT_EQ(texts.size(), 1u);
   // Its bounce is its fixture's restitution, 0.
   EXPECT_EQ(Var(head, v::fric), Value(0));
-  const std::string fps = Call(bi::string, Builtin(bv::fps)).Text(), real_fps = Call(bi::string, Builtin(bv::fps_real)).Text();
+  const std::string fps = Call(bi::string, Builtin(bv::fps)).Text(),
+                    real_fps = Call(bi::string, Builtin(bv::fps_real)).Text();
   EXPECT_EQ(texts[0], "fps: " + fps + " | real_fps: " + real_fps + " | angle: 0 | speed: 0 | stopped? 0");
 }
 
@@ -428,8 +432,8 @@ TEST_F(Ragdoll, TheStandAloneBuilderMakesAWholeRagdollAndLeaves) {
   });
   EXPECT_EQ(Global(g::color).Get(), Value(183));
   const std::pair<v::Instance, std::array<double, 2>> places[] = {
-      {v::head, {-6, -19}},  {v::hat, {4, -68}},    {v::body, {-4, 42}},   {v::legs1, {-10, 40}},
-      {v::legs1b, {12, 42}}, {v::legs2, {-18, 86}}, {v::legs3, {18, 86}},  {v::arm1, {-18, -14}},
+      {v::head, {-6, -19}},  {v::hat, {4, -68}},    {v::body, {-4, 42}},  {v::legs1, {-10, 40}},
+      {v::legs1b, {12, 42}}, {v::legs2, {-18, 86}}, {v::legs3, {18, 86}}, {v::arm1, {-18, -14}},
       {v::arm2, {-16, 16}},  {v::arm3, {0, -20}},   {v::arm4, {2, 16}}};
   for (const auto& [name, at] : places) {
     CInstance* part = InstanceOf(Var(builder, name));

@@ -67,7 +67,11 @@ class RagdollCopies : public NetTest {
   }
   CInstance* First(int32_t object) {
     CInstance* found = nullptr;
-    As(self, [&] { With(object, [&] { if (!found) found = SelfInstance(); }); });
+    As(self, [&] {
+      With(object, [&] {
+        if (!found) found = SelfInstance();
+      });
+    });
     return found;
   }
   // A free copy of the owner's death, drawn once so that its rest pose is
@@ -129,7 +133,7 @@ TEST_F(RagdollCopies, PoseTravelsFromTheOwnerThroughTheHostToAnotherClient) {
     Self(v::player) = -4;
   });
   ksc_Object_obj_player_death_Step_0(death, death);
-  const v::Instance parts[] = {v::body, v::head1, v::arm1, v::arm2, v::arm3, v::arm4,
+  const v::Instance parts[] = {v::body,  v::head1, v::arm1,   v::arm2,  v::arm3, v::arm4,
                                v::legs1, v::legs2, v::legs1b, v::legs3, v::hat};
   for (size_t i = 0; i < std::size(parts); ++i) {
     CInstance* part = InstanceOf(Of(death, parts[i]).Get());
@@ -151,8 +155,7 @@ TEST_F(RagdollCopies, PoseTravelsFromTheOwnerThroughTheHostToAnotherClient) {
   // The host: its copy of A's death takes the pose, and the host sends the
   // pose of every copy to the clients.
   Clear({obj::obj_player_death, obj::obj_physics_mimic, obj::obj_physics_mimic_bg, obj::obj_body, obj::obj_head,
-         obj::obj_hat, obj::obj_arm1, obj::obj_arm2, obj::obj_legs1, obj::obj_legs1b, obj::obj_legs2,
-         obj::obj_legs3});
+         obj::obj_hat, obj::obj_arm1, obj::obj_arm2, obj::obj_legs1, obj::obj_legs1b, obj::obj_legs2, obj::obj_legs3});
   Become(kHost, true, {{kHost, hostSink.port()}, {kA, aSink.port()}, {kB, bSink.port()}});
   CInstance* host = Controller(kHost);
   CInstance* hostCopy = RemoteCopy();
@@ -230,11 +233,11 @@ TEST_F(Signpost, AsksTheSiteAndShowsOnlyAWellFormedAnswer) {
     const char* shown;
   };
   const Reply replies[] = {
-      {request, 0, "111-", "Velmorant!"},            // the prefix alone
-      {request, 0, "0", "Velmorant!"},               // the site's "nothing"
-      {request, 0, "222-Hello", "Velmorant!"},       // another form
-      {request, -1, "111-Failed", "Velmorant!"},     // the request failed
-      {request + 1, 0, "111-Other", "Velmorant!"},   // another sign's answer
+      {request, 0, "111-", "Velmorant!"},                       // the prefix alone
+      {request, 0, "0", "Velmorant!"},                          // the site's "nothing"
+      {request, 0, "222-Hello", "Velmorant!"},                  // another form
+      {request, -1, "111-Failed", "Velmorant!"},                // the request failed
+      {request + 1, 0, "111-Other", "Velmorant!"},              // another sign's answer
       {request, 0, " \n111-Snow 111-ball!", "Snow 111-ball!"},  // leading blanks go, the rest stays
   };
   for (const Reply& r : replies) {

@@ -10,18 +10,40 @@ namespace gametest {
 namespace {
 
 // The 30 per-row lists and the 9 slot arrays of three lists each.
-constexpr g::Global kRowLists[] = {
-    g::cl_comp_name,  g::cl_ip,           g::cl_port,          g::cl_play_name,        g::cl_ping,
-    g::cl_score,      g::cl_time,         g::cl_kills,         g::cl_wins,             g::cl_deaths,
-    g::cl_instance,   g::cl_arrived_in_game, g::cl_arrived_in_lobby, g::cl_colour,     g::cl_team,
-    g::cl_lobby_name, g::cl_lobby_col,    g::cl_lobby_space,   g::cl_avatar_tries,     g::cl_avatar_downloaded,
-    g::cl_avatar_loaded, g::cl_avatar_img, g::cl_avatar_exists, g::cl_avatar_req,      g::cl_taunt_tries,
-    g::cl_heartbeat,  g::cl_time_in_game, g::cl_ready,         g::cl_start_respond,    g::cl_death_id};
-constexpr g::Global kSlotArrays[] = {g::cl_taunt_buf,        g::cl_taunt_aud,     g::cl_taunt_fn,
-                                     g::cl_has_taunt,        g::cl_taunt_downloaded, g::cl_taunt_loaded,
-                                     g::cl_taunt_exists,     g::cl_taunt_req,     g::cl_taunt_title};
-constexpr g::Global kOtherLists[] = {g::cl_avatars_discover, g::cl_taunts_discover, g::cl_queue_remove,
-                                     g::team_scores};
+constexpr g::Global kRowLists[] = {g::cl_comp_name,
+                                   g::cl_ip,
+                                   g::cl_port,
+                                   g::cl_play_name,
+                                   g::cl_ping,
+                                   g::cl_score,
+                                   g::cl_time,
+                                   g::cl_kills,
+                                   g::cl_wins,
+                                   g::cl_deaths,
+                                   g::cl_instance,
+                                   g::cl_arrived_in_game,
+                                   g::cl_arrived_in_lobby,
+                                   g::cl_colour,
+                                   g::cl_team,
+                                   g::cl_lobby_name,
+                                   g::cl_lobby_col,
+                                   g::cl_lobby_space,
+                                   g::cl_avatar_tries,
+                                   g::cl_avatar_downloaded,
+                                   g::cl_avatar_loaded,
+                                   g::cl_avatar_img,
+                                   g::cl_avatar_exists,
+                                   g::cl_avatar_req,
+                                   g::cl_taunt_tries,
+                                   g::cl_heartbeat,
+                                   g::cl_time_in_game,
+                                   g::cl_ready,
+                                   g::cl_start_respond,
+                                   g::cl_death_id};
+constexpr g::Global kSlotArrays[] = {g::cl_taunt_buf,    g::cl_taunt_aud,        g::cl_taunt_fn,
+                                     g::cl_has_taunt,    g::cl_taunt_downloaded, g::cl_taunt_loaded,
+                                     g::cl_taunt_exists, g::cl_taunt_req,        g::cl_taunt_title};
+constexpr g::Global kOtherLists[] = {g::cl_avatars_discover, g::cl_taunts_discover, g::cl_queue_remove, g::team_scores};
 
 class Registry : public GameTest {
  protected:
@@ -69,14 +91,30 @@ TEST_F(Registry, AddingARowGrowsEveryRowListByOneWithItsValues) {
   struct Field {
     g::Global list;
     Value expected;
-  } fields[] = {{g::cl_comp_name, 23456}, {g::cl_ip, "10.0.0.9"},   {g::cl_port, 7000},
-                {g::cl_play_name, "bob"}, {g::cl_ping, 55},         {g::cl_score, 0},
-                {g::cl_time, 0},          {g::cl_kills, 0},         {g::cl_wins, 0},
-                {g::cl_deaths, 0},        {g::cl_instance, -1},     {g::cl_arrived_in_game, 0},
-                {g::cl_arrived_in_lobby, 0}, {g::cl_colour, 4},     {g::cl_team, 0},
-                {g::cl_avatar_tries, 0},  {g::cl_avatar_img, -1},   {g::cl_avatar_req, -1},
-                {g::cl_taunt_tries, 0},   {g::cl_heartbeat, 1000500}, {g::cl_time_in_game, 0},
-                {g::cl_ready, 1},         {g::cl_start_respond, 0}, {g::cl_death_id, 0}};
+  } fields[] = {{g::cl_comp_name, 23456},
+                {g::cl_ip, "10.0.0.9"},
+                {g::cl_port, 7000},
+                {g::cl_play_name, "bob"},
+                {g::cl_ping, 55},
+                {g::cl_score, 0},
+                {g::cl_time, 0},
+                {g::cl_kills, 0},
+                {g::cl_wins, 0},
+                {g::cl_deaths, 0},
+                {g::cl_instance, -1},
+                {g::cl_arrived_in_game, 0},
+                {g::cl_arrived_in_lobby, 0},
+                {g::cl_colour, 4},
+                {g::cl_team, 0},
+                {g::cl_avatar_tries, 0},
+                {g::cl_avatar_img, -1},
+                {g::cl_avatar_req, -1},
+                {g::cl_taunt_tries, 0},
+                {g::cl_heartbeat, 1000500},
+                {g::cl_time_in_game, 0},
+                {g::cl_ready, 1},
+                {g::cl_start_respond, 0},
+                {g::cl_death_id, 0}};
   for (const Field& f : fields) EXPECT_EQ(Entry(f.list, 1), f.expected) << "list " << f.list;
   for (int slot = 0; slot < 3; ++slot) {
     EXPECT_EQ(SlotEntry(g::cl_taunt_aud, slot, 1), Value(-1));

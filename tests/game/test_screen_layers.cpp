@@ -161,7 +161,8 @@ class LayerCheck {
     const pg::DrawRecord& d = m_draws[t.draw];
     const bool blending = d.renderStates[pg::RS_ALPHABLENDENABLE] != 0;
     if (!blending) return true;
-    if (d.renderStates[pg::RS_SRCBLEND] != pg::BLEND_SRCALPHA || d.renderStates[pg::RS_DESTBLEND] != pg::BLEND_INVSRCALPHA)
+    if (d.renderStates[pg::RS_SRCBLEND] != pg::BLEND_SRCALPHA ||
+        d.renderStates[pg::RS_DESTBLEND] != pg::BLEND_INVSRCALPHA)
       return false;
     float alpha = (w[0] * t.alpha[0] + w[1] * t.alpha[1] + w[2] * t.alpha[2]) / 255.0f;
     if (pg::Texture* texture = d.textures[0]) {
@@ -187,8 +188,8 @@ class LayerCheck {
 class ScreenLayers : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(programrun::Start("velmorant", VELMORANT_GAME_PACKAGE, Game_CodeDescriptor(),
-                                  programrun::KeepingRecorder));
+    ASSERT_TRUE(
+        programrun::Start("velmorant", VELMORANT_GAME_PACKAGE, Game_CodeDescriptor(), programrun::KeepingRecorder));
     // The boot chain and the dialogs wait in real time: frames at the room's
     // speed, as the program runs them.
     Pacing_SetSleepEnabled(true);
@@ -249,8 +250,12 @@ TEST_F(ScreenLayers, EveryScreenShowsWhatItLists) {
                     "the update check's end"));
   Frames(5);
   // The entries are frames of the label sprite, 413 x 54, centred on 512.
-  Check("main menu", {{"PLAY", 306, 262, 413, 50},     {"PLAYER", 306, 322, 413, 50}, {"SOUNDS", 306, 382, 413, 50},
-                      {"GRAPHICS", 306, 442, 413, 50}, {"EXTRA", 306, 502, 413, 50},  {"QUIT", 306, 562, 413, 50}});
+  Check("main menu", {{"PLAY", 306, 262, 413, 50},
+                      {"PLAYER", 306, 322, 413, 50},
+                      {"SOUNDS", 306, 382, 413, 50},
+                      {"GRAPHICS", 306, 442, 413, 50},
+                      {"EXTRA", 306, 502, 413, 50},
+                      {"QUIT", 306, 562, 413, 50}});
 
   // PLAY: the server browser opens under its master-server check.
   Click(512, 283);
@@ -262,22 +267,29 @@ TEST_F(ScreenLayers, EveryScreenShowsWhatItLists) {
   // CANCEL, then CONTINUE in the failure box.
   Click(678, 535);
   Frames(3);
-  Check("the master-server check's failure box",
-        {{"its heading", kBoxX + 40, kBoxY + 117, 80, 18}, {"CONTINUE", 352, 512, 58, 30}, {"RETRY", 500, 512, 58, 30}});
+  Check(
+      "the master-server check's failure box",
+      {{"its heading", kBoxX + 40, kBoxY + 117, 80, 18}, {"CONTINUE", 352, 512, 58, 30}, {"RETRY", 500, 512, 58, 30}});
   ASSERT_TRUE(Until([&] { return !Exists(obj::obj_make_master_connection) || (Click(381, 535), false); }, 200,
                     "the check's end"));
   Frames(3);
-  Check("server browser", {{"connection type", 95, 36, 46, 16}, {"REFRESH", 570, 35, 80, 30},
-                           {"CREATE", 720, 35, 80, 30}, {"JOIN", 880, 35, 60, 30}, {"BACK", 45, 590, 70, 30}});
+  Check("server browser", {{"connection type", 95, 36, 46, 16},
+                           {"REFRESH", 570, 35, 80, 30},
+                           {"CREATE", 720, 35, 80, 30},
+                           {"JOIN", 880, 35, 60, 30},
+                           {"BACK", 45, 590, 70, 30}});
 
   // The Specify tab: the address, port and password fields.
   Click(194, 44);
   Click(194, 44);
   ASSERT_TRUE(Until([&] { return Exists(obj::obj_specify); }, 50, "the direct-join fields"));
   Frames(2);
-  Check("Specify tab", {{"IP ADDRESS caption", 300, 37, 60, 14}, {"address field", 440, 37, 60, 20},
-                        {"PORT caption", 630, 37, 32, 14},       {"port field", 700, 37, 40, 20},
-                        {"PASSWORD caption", 304, 71, 60, 14},   {"password field", 420, 71, 150, 22}});
+  Check("Specify tab", {{"IP ADDRESS caption", 300, 37, 60, 14},
+                        {"address field", 440, 37, 60, 20},
+                        {"PORT caption", 630, 37, 32, 14},
+                        {"port field", 700, 37, 40, 20},
+                        {"PASSWORD caption", 304, 71, 60, 14},
+                        {"password field", 420, 71, 150, 22}});
 
   // Back to the list tabs; CREATE opens the host set-up form.
   Click(40, 44);
@@ -286,19 +298,30 @@ TEST_F(ScreenLayers, EveryScreenShowsWhatItLists) {
   Click(760, 50);
   ASSERT_TRUE(Until([&] { return Exists(obj::obj_create_game); }, 50, "the set-up form"));
   Frames(3);
-  Check("host set-up form",
-        {{"Game name caption", 30, 119, 60, 14},      {"game name field", 200, 116, 100, 24},
-         {"Server message caption", 30, 159, 60, 14}, {"server message field", 200, 156, 300, 24},
-         {"Map sequence caption", 30, 199, 60, 14},   {"Edit map sequence", 231, 201, 80, 14},
-         {"Game time caption", 30, 239, 60, 14},      {"game time arrow", 191, 241, 22, 22},
-         {"game time value", 260, 242, 40, 16},       {"Max victories caption", 30, 279, 60, 14},
-         {"victories value", 260, 282, 40, 16},       {"Max players caption", 30, 319, 60, 14},
-         {"Warmup time caption", 30, 359, 60, 14},    {"Password caption", 30, 399, 60, 14},
-         {"password field", 200, 396, 100, 24},       {"Weather caption", 590, 199, 60, 14},
-         {"weather value", 820, 202, 60, 16},         {"Friendly fire caption", 590, 252, 60, 14},
-         {"friendly fire box", 752, 250, 28, 28},     {"Taunts active box", 752, 410, 28, 28},
-         {"Gore ON box", 752, 530, 28, 28},           {"address line", 30, 479, 60, 16},
-         {"MAKE IT", 870, 585, 110, 36},              {"BACK", 45, 590, 70, 30}});
+  Check("host set-up form", {{"Game name caption", 30, 119, 60, 14},
+                             {"game name field", 200, 116, 100, 24},
+                             {"Server message caption", 30, 159, 60, 14},
+                             {"server message field", 200, 156, 300, 24},
+                             {"Map sequence caption", 30, 199, 60, 14},
+                             {"Edit map sequence", 231, 201, 80, 14},
+                             {"Game time caption", 30, 239, 60, 14},
+                             {"game time arrow", 191, 241, 22, 22},
+                             {"game time value", 260, 242, 40, 16},
+                             {"Max victories caption", 30, 279, 60, 14},
+                             {"victories value", 260, 282, 40, 16},
+                             {"Max players caption", 30, 319, 60, 14},
+                             {"Warmup time caption", 30, 359, 60, 14},
+                             {"Password caption", 30, 399, 60, 14},
+                             {"password field", 200, 396, 100, 24},
+                             {"Weather caption", 590, 199, 60, 14},
+                             {"weather value", 820, 202, 60, 16},
+                             {"Friendly fire caption", 590, 252, 60, 14},
+                             {"friendly fire box", 752, 250, 28, 28},
+                             {"Taunts active box", 752, 410, 28, 28},
+                             {"Gore ON box", 752, 530, 28, 28},
+                             {"address line", 30, 479, 60, 16},
+                             {"MAKE IT", 870, 585, 110, 36},
+                             {"BACK", 45, 590, 70, 30}});
 
   // MAKE IT: the address check (continued when it asks) and the lobby.
   Click(925, 600);
@@ -312,12 +335,18 @@ TEST_F(ScreenLayers, EveryScreenShowsWhatItLists) {
     IO_OnKeyUp(std::toupper(c));
   }
   Frames(6);
-  Check("lobby", {{"You are HOST.", 342, 75, 60, 14},   {"player name", 81, 184, 40, 11},
-                  {"ping", 219, 184, 30, 11},            {"map name", 342, 251, 50, 16},
-                  {"game type", 342, 281, 60, 14},       {"Friendly fire", 367, 366, 50, 12},
-                  {"first chat line", 341, 449, 60, 12}, {"typed chat line", 341, 586, 14, 14},
-                  {"Send", 726, 583, 30, 17},            {"READY UP", 840, 110, 90, 40},
-                  {"LEAVE", 840, 185, 90, 40},           {"SETUP", 840, 35, 90, 40},
+  Check("lobby", {{"You are HOST.", 342, 75, 60, 14},
+                  {"player name", 81, 184, 40, 11},
+                  {"ping", 219, 184, 30, 11},
+                  {"map name", 342, 251, 50, 16},
+                  {"game type", 342, 281, 60, 14},
+                  {"Friendly fire", 367, 366, 50, 12},
+                  {"first chat line", 341, 449, 60, 12},
+                  {"typed chat line", 341, 586, 14, 14},
+                  {"Send", 726, 583, 30, 17},
+                  {"READY UP", 840, 110, 90, 40},
+                  {"LEAVE", 840, 185, 90, 40},
+                  {"SETUP", 840, 35, 90, 40},
                   {"countdown", 878, 522, 30, 44}});
 }
 

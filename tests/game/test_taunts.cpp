@@ -24,8 +24,8 @@ std::vector<PlayedSound>& Played() {
   return played;
 }
 void FakePlaySoundOn(RValue* result, CInstance*, CInstance*, int, RValue* args) {
-  Played().push_back({Value::Of(args[0]).Real(), Value::Of(args[1]).Real(), Value::Of(args[2]).Real(),
-                      Value::Of(args[3]).Real()});
+  Played().push_back(
+      {Value::Of(args[0]).Real(), Value::Of(args[1]).Real(), Value::Of(args[2]).Real(), Value::Of(args[3]).Real()});
   *result = MakeReal(900 + static_cast<double>(Played().size()));
 }
 
@@ -154,7 +154,7 @@ TEST_F(TauntLoad, TitledClipsBecomeMono16000HzSoundsInTheOwnRow) {
     EXPECT_EQ(Call(bi::buffer_peek, Row(g::cl_taunt_buf, 0), 2, 4), Value(32767));  // s16 little-endian
     EXPECT_EQ(Global(g::taunt_title)[0], Value("One"));
     EXPECT_EQ(Global(g::taunt_title)[1], Value("before"));
-    EXPECT_EQ(Row(g::cl_taunt_loaded, 0), Value(0));  // playable only once another step allows it
+    EXPECT_EQ(Row(g::cl_taunt_loaded, 0), Value(0));              // playable only once another step allows it
     EXPECT_EQ(ListGet(Global(g::cl_taunt_fn)[0], 0), Value(""));  // other rows untouched
   });
   // Loaded slots are not loaded again.
@@ -312,9 +312,8 @@ std::vector<Post>& Posts() {
   static std::vector<Post> posts;
   return posts;
 }
-constexpr const char* kHeaderNames[] = {"Host",          "Connection",   "Content-Length",  "Authorization",
-                                        "Accept",        "User-Agent",   "Content-Type",    "Accept-Encoding",
-                                        "Accept-Language"};
+constexpr const char* kHeaderNames[] = {"Host",       "Connection",   "Content-Length",  "Authorization",  "Accept",
+                                        "User-Agent", "Content-Type", "Accept-Encoding", "Accept-Language"};
 void FakeHttpRequest(RValue* result, CInstance*, CInstance*, int, RValue* args) {
   Post post{Value::Of(args[0]).Text(), Value::Of(args[1]).Text(), Value::Of(args[3]).Text(), {}};
   Value map = Value::Of(args[2]);
@@ -381,8 +380,8 @@ class TauntUpload : public Taunts {
     });
   }
   void TearDown() override {
-    for (const char* name : {"VELMORANT_UPLOAD_USER", "VELMORANT_UPLOAD_PASSWORD", "VELMORANT_UPLOAD_TOKEN",
-                             "VELMORANT_UPLOAD_SCHEME"})
+    for (const char* name :
+         {"VELMORANT_UPLOAD_USER", "VELMORANT_UPLOAD_PASSWORD", "VELMORANT_UPLOAD_TOKEN", "VELMORANT_UPLOAD_SCHEME"})
       unsetenv(name);
     Taunts::TearDown();
   }
@@ -423,8 +422,9 @@ TEST_F(TauntUpload, AvatarPostHasNoSlotFieldAndTheImageName) {
   EXPECT_EQ(Run(HTTP_Upload_Avatar), Value(61));
   ASSERT_EQ(Posts().size(), 1u);
   EXPECT_EQ(Posts()[0].url, "https://127.0.0.1/user_uploads/auploads.php");
-  EXPECT_EQ(Posts()[0].body,
-            "usrname=tester&passwrd=secretwords&title=upload&name=41230_2015_12_15_14_5_9_17502_image%2Eavt&image=YWJj");
+  EXPECT_EQ(
+      Posts()[0].body,
+      "usrname=tester&passwrd=secretwords&title=upload&name=41230_2015_12_15_14_5_9_17502_image%2Eavt&image=YWJj");
 }
 
 // A missing file, an upload id that could add form fields or path parts, and
@@ -599,9 +599,8 @@ class TauntDownloadPumps : public TauntDownload {
     TauntDownload::SetUp();
     Logged().clear();
     Function_Rebind("show_debug_message", FakeDebugMessage);
-    Function_Rebind("audio_create_buffer_sound", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-      *result = MakeReal(555);
-    });
+    Function_Rebind("audio_create_buffer_sound",
+                    [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(555); });
     Run(Add_Client_To_List, {17502, "10.0.0.2", 6510, "me", 40, 0, 0, 0, 0, 0, 0, 3, 0});
     Run(Add_Client_To_List, {12345, "10.0.0.3", 6510, "other", 40, 0, 0, 0, 0, 0, 0, 3, 0});
     As(self, [] {

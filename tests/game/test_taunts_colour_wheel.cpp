@@ -98,7 +98,7 @@ TEST_F(ColourWheel, HoldingOnTheRingPicksTheGridColourAndTheHoleDoesNot) {
   EXPECT_EQ(Colour(), 5151);
   Frame(-130, 0, true);  // on the inner edge: the hole
   EXPECT_EQ(Colour(), 5151);
-  Frame(0, 0, false);  // released: nothing
+  Frame(0, 0, false);          // released: nothing
   Frame(181, 0, true, "abc");  // outside, but the typed text is still cleared
   EXPECT_EQ(Colour(), 5151);
   EXPECT_EQ(Typed(), "");

@@ -134,9 +134,8 @@ TEST_F(TauntEditor, RecordCapturesTwoSecondsAfterTheArmingAndWritesTheClip) {
 TEST_F(TauntEditor, ARowWithoutADeviceOrWhoseDeviceFailsStaysIdle) {
   CInstance* row = Row(1);
   Draw(row);
-  Function_Rebind("audio_start_recording", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-    *result = MakeReal(-1);
-  });
+  Function_Rebind("audio_start_recording",
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(-1); });
   PressRecord(row, 250);
   for (int frame = 0; frame < 9; ++frame) Draw(row);
   EXPECT_EQ(Of(row, v::recording).Get(), Value(0));

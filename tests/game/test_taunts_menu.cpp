@@ -149,7 +149,7 @@ class TransferPanel : public HudTest {
     Register(11111, "Holly");
     Register(22222, "^1Ivy");
     Run(Taunt_Upload_Clear);  // makes the transfer's lists
-    As(self, [] {  // as the game starts: tucked away
+    As(self, [] {             // as the game starts: tucked away
       Global(g::transfer_dir) = 1;
       Global(g::transfer_min) = -20;
       Global(g::transfer_max) = -160;
@@ -160,9 +160,14 @@ class TransferPanel : public HudTest {
   void Upload(double requester, double owner, double slot, double chunk, double packets, double second) {
     As(self, [&] {
       const Value values[] = {slot, requester, owner, CurrentTime(), chunk, 4, packets, "0 KB/s", second};
-      const g::Global lists[] = {g::taunt_upload,       g::taunt_upload_calling_client, g::taunt_upload_client,
-                                 g::taunt_upload_last_packet, g::taunt_upload_chunk, g::taunt_upload_chunks_max,
-                                 g::taunt_upload_num_packets_per_second, g::taunt_upload_speed,
+      const g::Global lists[] = {g::taunt_upload,
+                                 g::taunt_upload_calling_client,
+                                 g::taunt_upload_client,
+                                 g::taunt_upload_last_packet,
+                                 g::taunt_upload_chunk,
+                                 g::taunt_upload_chunks_max,
+                                 g::taunt_upload_num_packets_per_second,
+                                 g::taunt_upload_speed,
                                  g::taunt_upload_second};
       for (size_t i = 0; i < std::size(lists); ++i) ListAdd(Global(lists[i]), values[i]);
     });
@@ -202,7 +207,8 @@ TEST_F(TransferPanel, FourDownloadsShowThreeRowsAndAClickSlidesThePanelOut) {
   Upload(22222, 11111, 0, 1, 0, 0);
   std::vector<DrawnText> texts = Draw();
   int rows = 0;
-  for (const DrawnText& t : texts) rows += t.text.find("(DL)") != std::string::npos || t.text.find("(UL)") != std::string::npos;
+  for (const DrawnText& t : texts)
+    rows += t.text.find("(DL)") != std::string::npos || t.text.find("(UL)") != std::string::npos;
   EXPECT_EQ(rows, 3);
   // A click on the tucked-away strip: 7 frames to open, resting on the 8th.
   double anchor = 0, top = 0;

@@ -225,7 +225,8 @@ class TauntPeerClient : public NetTest {
       Self(v::last_server_contact) = 0;
       Self(v::max_dls) = 2;
     });
-    for (int computer : {kHost, kA, kB}) Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+    for (int computer : {kHost, kA, kB})
+      Run(Add_Client_To_List, {computer, "127.0.0.1", 1, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
   }
   void FromTheHost(const HostDatagram& d) {
     DeliverDatagram(controller, Client_Messages, d.bytes, Of(controller, v::iudp).Get(), host.port());

@@ -91,10 +91,11 @@ TEST_F(TauntSite, TheUploadFormEscapesItsValues) {
   EXPECT_GE(Run(HTTP_Upload_Taunt, {1}), Value(0));
   ASSERT_TRUE(site.Request(0).has_value());
   const std::string body = site.Body(0);
-  EXPECT_EQ(body.rfind("usrname=te%26st%3D1&passwrd=p%26w%20d&title=upload&name=40001_2015_12_15_14_5_9_17502_taunt1%2Etnt"
-                       "&taunt_no=1&sound=",
-                       0),
-            0u)
+  EXPECT_EQ(
+      body.rfind("usrname=te%26st%3D1&passwrd=p%26w%20d&title=upload&name=40001_2015_12_15_14_5_9_17502_taunt1%2Etnt"
+                 "&taunt_no=1&sound=",
+                 0),
+      0u)
       << body;
 }
 

@@ -24,7 +24,8 @@ std::vector<Sent>& SentDatagrams() {
 void FakeSendUdp(RValue* result, CInstance*, CInstance*, int, RValue* args) {
   Sent s{Value::Of(args[1]).Text(), Value::Of(args[2]).Real(), {}};
   const int32_t size = Value::Of(args[4]).Int();
-  for (int32_t i = 0; i < size; ++i) s.bytes.push_back(static_cast<uint8_t>(Call(bi::buffer_peek, Value::Of(args[3]), i, 1).Int()));
+  for (int32_t i = 0; i < size; ++i)
+    s.bytes.push_back(static_cast<uint8_t>(Call(bi::buffer_peek, Value::Of(args[3]), i, 1).Int()));
   SentDatagrams().push_back(s);
   *result = MakeReal(size);
 }
@@ -80,10 +81,8 @@ class TauntTransfer : public GameTest {
       Value last = Call(bi::buffer_read, buffer, 1);
       Value count = k == 0 ? Call(bi::buffer_read, buffer, 3) : Value(-1);
       const double size = static_cast<double>(datagram.size());
-      if (host)
-        Server_Handle_Taunt_Received({owner, slot, k, n, last, count, buffer, size});
-      else
-        Client_Handle_Taunt_Received({owner, slot, k, n, last, count, buffer, size});
+      if (host) Server_Handle_Taunt_Received({owner, slot, k, n, last, count, buffer, size});
+      else Client_Handle_Taunt_Received({owner, slot, k, n, last, count, buffer, size});
       Call(bi::buffer_delete, buffer);
     });
   }
@@ -108,9 +107,8 @@ struct ChunkCase {
 
 TEST_F(TauntTransfer, ClientChunksCarryLengthLastFlagCountAndTheBytes) {
   const ChunkCase cases[] = {
-      {100, 0, 0, 32, 0, 4, 42}, {100, 1, -1, 32, 0, -1, 40}, {100, 3, 1, 4, 1, -1, 12},
-      {64, 1, 1, 32, 1, -1, 40}, {65, 1, -1, 32, 0, -1, 40},  {65, 2, 1, 1, 1, -1, 9},
-      {20, 0, 1, 20, 1, 1, 30},  {0, 0, 1, 0, 1, 0, 10},
+      {100, 0, 0, 32, 0, 4, 42},  {100, 1, -1, 32, 0, -1, 40}, {100, 3, 1, 4, 1, -1, 12}, {64, 1, 1, 32, 1, -1, 40},
+      {65, 1, -1, 32, 0, -1, 40}, {65, 2, 1, 1, 1, -1, 9},     {20, 0, 1, 20, 1, 1, 30},  {0, 0, 1, 0, 1, 0, 10},
   };
   for (const ChunkCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, chunk " + std::to_string(c.k));
@@ -122,7 +120,13 @@ TEST_F(TauntTransfer, ClientChunksCarryLengthLastFlagCountAndTheBytes) {
     const Sent& s = SentDatagrams()[0];
     EXPECT_EQ(s.ip, "127.0.0.1");
     EXPECT_EQ(s.port, 6510);
-    std::vector<uint8_t> expected = {0x12, 0xA1, 110, 1, static_cast<uint8_t>(c.k), 0, static_cast<uint8_t>(c.length),
+    std::vector<uint8_t> expected = {0x12,
+                                     0xA1,
+                                     110,
+                                     1,
+                                     static_cast<uint8_t>(c.k),
+                                     0,
+                                     static_cast<uint8_t>(c.length),
                                      static_cast<uint8_t>(c.last)};  // 41234 = 0xA112
     if (c.k == 0) expected.insert(expected.end(), {static_cast<uint8_t>(c.count), 0});
     const std::string data = clip.substr(32 * c.k, c.length);
@@ -135,9 +139,7 @@ TEST_F(TauntTransfer, ClientChunksCarryLengthLastFlagCountAndTheBytes) {
 
 TEST_F(TauntTransfer, RequestsForNoClipOrPastTheEndSendNothing) {
   Hold(41234, 1, "taunt2.tnt", Clip(100));
-  const struct {
-    double slot, k;
-  } cases[] = {{0, 0}, {1, 4}, {1, 7}, {3, 0}, {7, 0}, {1, -1}, {1.5, 0}};
+  const struct { double slot, k; } cases[] = {{0, 0}, {1, 4}, {1, 7}, {3, 0}, {7, 0}, {1, -1}, {1.5, 0}};
   for (const auto& c : cases) EXPECT_EQ(Run(Client_Send_Next_Chunk, {c.slot, c.k}), Value(-1));
   EXPECT_TRUE(SentDatagrams().empty());
 }
@@ -169,8 +171,14 @@ std::vector<uint8_t> ChunkMessage(const std::string& clip, int slot, int k) {
   const int start = 32 * k;
   const bool last = start + 32 >= size;
   const int n = last ? size - start : 32;
-  std::vector<uint8_t> m = {0x12, 0xA1, 110, static_cast<uint8_t>(slot), static_cast<uint8_t>(k), 0,
-                            static_cast<uint8_t>(n), static_cast<uint8_t>(last ? 1 : 0)};
+  std::vector<uint8_t> m = {0x12,
+                            0xA1,
+                            110,
+                            static_cast<uint8_t>(slot),
+                            static_cast<uint8_t>(k),
+                            0,
+                            static_cast<uint8_t>(n),
+                            static_cast<uint8_t>(last ? 1 : 0)};
   if (k == 0) m.insert(m.end(), {static_cast<uint8_t>((size + 31) / 32), 0});
   m.insert(m.end(), clip.begin() + start, clip.begin() + start + n);
   return m;

@@ -19,9 +19,8 @@ TEST_F(Text, NumericTests) {
     Value value;
     int numeric, decimal, hasPoint;
   } cases[] = {
-      {"", 0, 0, 0},   {"-", 1, 1, 0},    {"123", 1, 1, 0},  {"12a", 0, 0, 0}, {-5, 1, 1, 0},
-      {"5-", 0, 0, 0}, {2.5, 0, 1, 1},    {".", 0, 1, 1},    {"1.2.3", 0, 1, 1}, {"-.5", 0, 1, 1},
-      {" 1", 0, 0, 0}, {"0x10", 0, 0, 0},
+      {"", 0, 0, 0},  {"-", 1, 1, 0}, {"123", 1, 1, 0},   {"12a", 0, 0, 0}, {-5, 1, 1, 0},   {"5-", 0, 0, 0},
+      {2.5, 0, 1, 1}, {".", 0, 1, 1}, {"1.2.3", 0, 1, 1}, {"-.5", 0, 1, 1}, {" 1", 0, 0, 0}, {"0x10", 0, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(Is_Numeric, {c.value}), Value(c.numeric)) << c.value.Text();
@@ -159,11 +158,17 @@ TEST_F(Text, SanitisersKeepOnlyTheirCharacterSets) {
       // Multi-byte characters count as one; a lead byte takes its following
       // bytes whatever they are, as the text built-ins step through text.
       {"\u00a3\u00a3-\u20ac", "-", "\u00a3\u00a3-"},
-      {"a\xC2", "a", "a"},                    // lead byte cut short at the end
+      {"a\xC2", "a", "a"},                         // lead byte cut short at the end
       {"x\xC1\x81y", "x\xC1\x81y", "x\xC1\x81y"},  // an overlong 'A' is an 'A'
-      {"x\xC0" "ay", "xy", "x\xC0" "ay"},      // lead byte and 'a' decode to '!'
-      {"a\xF0\x9F\x98\x80" "b", "a", "a"},    // four bytes: two characters, the 'b' swallowed
-      {"\xA3z", "", ""},                      // a stray continuation byte takes the 'z'
+      {"x\xC0"
+       "ay",
+       "xy",
+       "x\xC0"
+       "ay"},  // lead byte and 'a' decode to '!'
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "a", "a"},         // four bytes: two characters, the 'b' swallowed
+      {"\xA3z", "", ""},  // a stray continuation byte takes the 'z'
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(Make_Server_Safe, {c.text}), Value(c.safe)) << c.text;
@@ -213,9 +218,8 @@ TEST_F(Text, AddressMaskingHidesTheFirstTwoNumbers) {
     Value address;
     const char* shown;
   } cases[] = {
-      {"192.168.1.20", "***.***.1.20"}, {"10.0.0.7", "***.***.0.7"}, {"1.2.3", "1.2.3"},
-      {"1.2.3.4.5", "1.2.3.4.5"},       {".5.6.7", ".***.6.7"},     {"..6.7", "..6.7"},
-      {12.5, "12.50"},
+      {"192.168.1.20", "***.***.1.20"}, {"10.0.0.7", "***.***.0.7"}, {"1.2.3", "1.2.3"}, {"1.2.3.4.5", "1.2.3.4.5"},
+      {".5.6.7", ".***.6.7"},           {"..6.7", "..6.7"},          {12.5, "12.50"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(IP_Hide, {c.address}), Value(c.shown)) << c.address.Text();
 }

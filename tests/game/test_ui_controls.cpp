@@ -151,7 +151,7 @@ TEST_F(Controls, BindingsZeroAndOne) {
   Frame();  // the key is seen let go before it goes down again
   Bind(1, 1);
   KeyDown(50);
-  EXPECT_EQ(Steps(1, 1, "..") , "11");
+  EXPECT_EQ(Steps(1, 1, ".."), "11");
   KeyUp(50);
   EXPECT_EQ(Steps(1, 1, "."), "0");
   Press(3);
@@ -177,17 +177,60 @@ TEST_F(Controls, KeyNamesTable) {
     double code;
     const char* name;
   } cases[] = {
-      {8, "BACKSPACE"}, {9, "TAB"},       {13, "ENTER"},          {16, "SHIFT"},        {19, "PAUSE"},
-      {27, "ESCAPE"},   {32, "SPACE"},    {33, "PAGEUP"},         {37, "LEFT ARROW"},   {40, "DOWN ARROW"},
-      {44, "PRINTSCREEN"}, {46, "DELETE"}, {48, "0"},             {57, "9"},            {65, "A"},
-      {90, "Z"},        {65.9, "A"},      {96, "NUM 0"},          {105, "NUM 9"},       {106, "*"},
-      {107, "ADD"},     {109, "-"},       {110, "."},             {111, "/"},           {112, "F1"},
-      {123, "F12"},     {160, "SHIFT LEFT"}, {165, "ALT RIGHT"},  {186, ";"},           {187, "+"},
-      {188, "<"},       {189, "-"},       {190, ">"},             {191, "/"},           {192, "'"},
-      {219, "["},       {220, "\\"},      {221, "]"},             {222, "#"},           {223, "`"},
-      {-1, "MOUSE LEFT"}, {-1.5, "MOUSE LEFT"}, {-2, "MOUSE RIGHT"}, {-3, "MOUSE MIDDLE"}, {-4, "WHEEL UP"},
-      {-5, "WHEEL DOWN"}, {0, ""},        {1, ""},                {108, ""},            {300, ""},
-      {-6, ""},         {47, ""},         {124, ""},              {1e300, ""},
+      {8, "BACKSPACE"},
+      {9, "TAB"},
+      {13, "ENTER"},
+      {16, "SHIFT"},
+      {19, "PAUSE"},
+      {27, "ESCAPE"},
+      {32, "SPACE"},
+      {33, "PAGEUP"},
+      {37, "LEFT ARROW"},
+      {40, "DOWN ARROW"},
+      {44, "PRINTSCREEN"},
+      {46, "DELETE"},
+      {48, "0"},
+      {57, "9"},
+      {65, "A"},
+      {90, "Z"},
+      {65.9, "A"},
+      {96, "NUM 0"},
+      {105, "NUM 9"},
+      {106, "*"},
+      {107, "ADD"},
+      {109, "-"},
+      {110, "."},
+      {111, "/"},
+      {112, "F1"},
+      {123, "F12"},
+      {160, "SHIFT LEFT"},
+      {165, "ALT RIGHT"},
+      {186, ";"},
+      {187, "+"},
+      {188, "<"},
+      {189, "-"},
+      {190, ">"},
+      {191, "/"},
+      {192, "'"},
+      {219, "["},
+      {220, "\\"},
+      {221, "]"},
+      {222, "#"},
+      {223, "`"},
+      {-1, "MOUSE LEFT"},
+      {-1.5, "MOUSE LEFT"},
+      {-2, "MOUSE RIGHT"},
+      {-3, "MOUSE MIDDLE"},
+      {-4, "WHEEL UP"},
+      {-5, "WHEEL DOWN"},
+      {0, ""},
+      {1, ""},
+      {108, ""},
+      {300, ""},
+      {-6, ""},
+      {47, ""},
+      {124, ""},
+      {1e300, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Run(Button_Get, {c.code}).Text(), c.name) << c.code;
@@ -203,13 +246,13 @@ TEST_F(Controls, ButtonInputDrawsRightAlignedInBlue) {
 }
 
 // The keys of the section "controls" of player_info.ini, in control order.
-constexpr std::array<const char*, kControlCount> kKeys = {
-    "left", "right", "jump",   "fire",   "next",   "prev",  "taunt", "talk", "scores",
-    "options", "console", "snow", "mp5", "rocket", "nebula", "cross", "jolt", "mine"};
+constexpr std::array<const char*, kControlCount> kKeys = {"left",  "right",  "jump",   "fire",    "next",    "prev",
+                                                          "taunt", "talk",   "scores", "options", "console", "snow",
+                                                          "mp5",   "rocket", "nebula", "cross",   "jolt",    "mine"};
 
 TEST_F(Controls, BindingsStoredInTheSettingsFileDriveTheControls) {
   TempSaveArea area("game_ui_controls");
-  const std::array<double, kControlCount> codes = {65, 68, 87, -1, -4, -5, 84, 89, 9,
+  const std::array<double, kControlCount> codes = {65, 68,  87, -1, -4, -5, 84, 89, 9,
                                                    27, 223, 49, 50, 51, 52, 53, 54, -2};
   Call(bi::ini_open, "player_info.ini");
   for (int i = 0; i < kControlCount; ++i) Call(bi::ini_write_string, "controls", kKeys[i], Call(bi::string, codes[i]));
@@ -218,7 +261,8 @@ TEST_F(Controls, BindingsStoredInTheSettingsFileDriveTheControls) {
   // Read back as the level object does: the codes as numbers, in control order.
   std::vector<double> loaded;
   Call(bi::ini_open, "player_info.ini");
-  for (const char* key : kKeys) loaded.push_back(Call(bi::real, Call(bi::ini_read_string, "controls", key, "0")).Real());
+  for (const char* key : kKeys)
+    loaded.push_back(Call(bi::real, Call(bi::ini_read_string, "controls", key, "0")).Real());
   Call(bi::ini_close);
   EXPECT_EQ(loaded, std::vector<double>(codes.begin(), codes.end()));
   SetBindings(loaded);

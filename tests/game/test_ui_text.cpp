@@ -52,7 +52,9 @@ class TextEntry : public UiTest {
     Frame();
     Draw(m);
   }
-  void Select() { As(self, [] { Self(v::tttiAmSelected) = 1; }); }
+  void Select() {
+    As(self, [] { Self(v::tttiAmSelected) = 1; });
+  }
   void SetText(const std::string& text, int caret) {
     As(self, [&] {
       Self(v::tttmyText) = text;
@@ -108,9 +110,9 @@ TEST_F(TextEntry, BurstOfTwentyCharactersInOneFrameKeepsEveryOne) {
   Select();
   for (char c : burst) {
     const int key = std::isalpha(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c))
-                    : c == ' '                                   ? 32
-                    : c == ','                                   ? 188
-                                                                 : 49;  // "!" is shift and 1
+                    : c == ' '                                  ? 32
+                    : c == ','                                  ? 188
+                                                                : 49;  // "!" is shift and 1
     Type(key, static_cast<char16_t>(c));
     KeyUp(key);
   }
@@ -130,7 +132,7 @@ TEST_F(TextEntry, KeystrokesGiveTheTextOfEachMember) {
       {kWriteText, "a # b ! <space> -", "ab! -", 5},  // "#" is not in the name set
       {kPort, "1 a 2 .", "12", 2},
       {kAddress, "1 0 . 0 x . 1", "10.0.1", 6},
-      {kExt, "a # \u00a3 ' b", "a#\u00a3b", 4},  // general set: "#" and the pound sign, no apostrophe
+      {kExt, "a # \u00a3 ' b", "a#\u00a3b", 4},           // general set: "#" and the pound sign, no apostrophe
       {kExtChat, "a # ' ` \\ \u00a3", "a'`\\\u00a3", 5},  // chat set: no "#"
       {kRestricted, "a @ . !", "a@!", 3},
       {kNoBorder, "a ; \"", "a;", 2},
@@ -433,8 +435,8 @@ TEST_F(TextEntry, CursorScriptsHideTheSystemPointer) {
   struct Case {
     Script script;
     int sprite;
-  } cases[] = {{Cursor_Set_Candy, spr::spr_candycane}, {Cursor_Set_Text, spr::spr_candy_text},
-               {Cursor_Reset, spr::spr_empty2}};
+  } cases[] = {
+      {Cursor_Set_Candy, spr::spr_candycane}, {Cursor_Set_Text, spr::spr_candy_text}, {Cursor_Reset, spr::spr_empty2}};
   for (const Case& c : cases) {
     Recorded().clear();
     Run(c.script);

@@ -29,7 +29,8 @@ class Widget : public UiTest {
   bool PressVisible() { return IsSet(Call(bi::mouse_check_button_pressed, 1)); }
   // A text button at (50, 60), colour 111, hover colour 222.
   Value PressButton(Value (*script)(Args), const char* caption, bool disabled = false) {
-    return Run(script, {50, 60, caption, 111, 222, font::fnt_button_smaller, 0, snd::snd_button_press, disabled ? 1 : 0});
+    return Run(script,
+               {50, 60, caption, 111, 222, font::fnt_button_smaller, 0, snd::snd_button_press, disabled ? 1 : 0});
   }
 };
 
@@ -269,8 +270,11 @@ TEST_F(MessageBox, AnswersWithTheClickedButton) {
     double x;
     bool cont, retry, cancel;
     int answer;
-  } cases[] = {{125 + 83, true, true, true, 1},  {125 + 231, true, true, true, 2}, {125 + 380, true, true, true, 3},
-               {125 + 380, true, true, false, 0}, {125 + 83, false, true, true, 0}};
+  } cases[] = {{125 + 83, true, true, true, 1},
+               {125 + 231, true, true, true, 2},
+               {125 + 380, true, true, true, 3},
+               {125 + 380, true, true, false, 0},
+               {125 + 83, false, true, true, 0}};
   for (const Case& c : cases) {
     At(c.x, kTop + 10, true);
     EXPECT_EQ(Show(c.cont, c.retry, c.cancel), Value(c.answer)) << c.x;
@@ -326,10 +330,10 @@ TEST_F(Widget, PulsatingButtonBreathesWhileHovered) {
     Run(Button_Pulsate_Execute, {0, 400, 300, 0});
     scales.push_back(Var(v::bp_amount)[0].Real());
   }
-  EXPECT_NEAR(scales[9], 1.4, 1e-9);   // ten steps up
+  EXPECT_NEAR(scales[9], 1.4, 1e-9);    // ten steps up
   EXPECT_NEAR(scales[10], 1.36, 1e-9);  // the turn takes its first step down at once
-  EXPECT_NEAR(scales[19], 1.0, 1e-9);  // ten steps down in all
-  EXPECT_NEAR(scales[20], 1.0, 1e-9);  // only the direction turns
+  EXPECT_NEAR(scales[19], 1.0, 1e-9);   // ten steps down in all
+  EXPECT_NEAR(scales[20], 1.0, 1e-9);   // only the direction turns
   EXPECT_NEAR(scales[21], 1.04, 1e-9);
   DrawCall drawn = Calls("draw_sprite_ext").back();
   EXPECT_EQ(drawn.args[6], Value(1));  // turned by one degree

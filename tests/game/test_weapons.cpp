@@ -104,8 +104,8 @@ class WeaponsTest : public GameTest {
     std::vector<std::string> out;
     As(self, [&] {
       With(obj::obj_destroy_ammo, [&] {
-        out.push_back(Value(Self(v::ammo_id)).Text() + "," + Value(Self(v::weapon)).Text() + "," + Value(Builtin(bv::x)).Text() + "," +
-                      Value(Builtin(bv::y)).Text());
+        out.push_back(Value(Self(v::ammo_id)).Text() + "," + Value(Self(v::weapon)).Text() + "," +
+                      Value(Builtin(bv::x)).Text() + "," + Value(Builtin(bv::y)).Text());
       });
     });
     return out;
@@ -142,16 +142,32 @@ class WeaponsTest : public GameTest {
   void AddRow(CInstance* ammo, const Row& r) {
     As(ammo, [&] {
       const std::map<v::Instance, Value> fields = {
-          {v::am_id, r.id},           {v::am_weapon, r.weapon},     {v::am_facing, r.facing},
-          {v::am_born, r.born},       {v::am_x, r.x},               {v::am_y, r.y},
-          {v::am_angle1, r.angle},    {v::am_angle1_rad, r.angle * M_PI / 180},
-          {v::am_speed, r.speed},     {v::am_grav_max, r.gravMax},  {v::am_grav_plus, r.gravPlus},
-          {v::am_sprite1, r.sprite1}, {v::am_sprite1_frames, r.frames1}, {v::am_sprite1_cycle_to, r.cycle1},
-          {v::am_sprite2, r.sprite2}, {v::am_sprite2_frames, r.frames2}, {v::am_sprite2_cycle_to, r.cycle2},
-          {v::am_sound1, r.sound1},   {v::am_sound2, r.sound2},     {v::am_alive, r.alive},
-          {v::am_time_min, r.timeMin}, {v::am_virgin, r.virgin},   {v::am_spin_plus, r.spinPlus},
+          {v::am_id, r.id},
+          {v::am_weapon, r.weapon},
+          {v::am_facing, r.facing},
+          {v::am_born, r.born},
+          {v::am_x, r.x},
+          {v::am_y, r.y},
+          {v::am_angle1, r.angle},
+          {v::am_angle1_rad, r.angle * M_PI / 180},
+          {v::am_speed, r.speed},
+          {v::am_grav_max, r.gravMax},
+          {v::am_grav_plus, r.gravPlus},
+          {v::am_sprite1, r.sprite1},
+          {v::am_sprite1_frames, r.frames1},
+          {v::am_sprite1_cycle_to, r.cycle1},
+          {v::am_sprite2, r.sprite2},
+          {v::am_sprite2_frames, r.frames2},
+          {v::am_sprite2_cycle_to, r.cycle2},
+          {v::am_sound1, r.sound1},
+          {v::am_sound2, r.sound2},
+          {v::am_alive, r.alive},
+          {v::am_time_min, r.timeMin},
+          {v::am_virgin, r.virgin},
+          {v::am_spin_plus, r.spinPlus},
           {v::am_angle_plus, r.anglePlus},
-          {v::am_emitter1, Call(bi::audio_emitter_create)}, {v::am_emitter2, Call(bi::audio_emitter_create)},
+          {v::am_emitter1, Call(bi::audio_emitter_create)},
+          {v::am_emitter2, Call(bi::audio_emitter_create)},
       };
       for (v::Instance list : AllFields()) {
         auto found = fields.find(list);
@@ -176,7 +192,9 @@ class WeaponsTest : public GameTest {
     });
     return out;
   }
-  void Draw(CInstance* ammo) { As(ammo, [] { ksc_Object_obj_global_ammo_Draw_0(SelfInstance(), SelfInstance()); }); }
+  void Draw(CInstance* ammo) {
+    As(ammo, [] { ksc_Object_obj_global_ammo_Draw_0(SelfInstance(), SelfInstance()); });
+  }
 
   static std::span<const v::Instance> AllFields() { return RowLists(); }
 };
@@ -248,7 +266,8 @@ TEST_F(WeaponsTest, DestroyFreesEveryRowAndItsLists) {
 TEST_F(WeaponsTest, FirstPassStartsSoundsAndDrawsWithoutMoving) {
   CInstance* ammo = MakeAmmo();
   // Sound index 0 is a sound; -1 is none.
-  AddRow(ammo, Row{.x = 50, .y = 60, .angle = 30, .speed = 20, .gravMax = 30, .gravPlus = 2, .sound1 = 0, .sound2 = -1});
+  AddRow(ammo,
+         Row{.x = 50, .y = 60, .angle = 30, .speed = 20, .gravMax = 30, .gravPlus = 2, .sound1 = 0, .sound2 = -1});
   Draw(ammo);
   ASSERT_EQ(Recorded().sounds.size(), 1u);
   EXPECT_EQ(Recorded().sounds[0][0], Field(ammo, v::am_emitter1, 0).Real());
@@ -314,14 +333,14 @@ TEST_F(WeaponsTest, TurningBendsDownwardsEitherWayAndHoldsWhenXStands) {
   struct Case {
     double facing, angle, speed, expected;
   } cases[] = {
-      {1, 0, 10, 1.2},       // rightwards: angle grows towards 90
-      {-1, 0, -10, -1.2},    // leftwards (speed negative): angle shrinks, towards -90
-      {1, 90, 10, 90},       // straight down: x unchanged, no turn
+      {1, 0, 10, 1.2},     // rightwards: angle grows towards 90
+      {-1, 0, -10, -1.2},  // leftwards (speed negative): angle shrinks, towards -90
+      {1, 90, 10, 90},     // straight down: x unchanged, no turn
   };
   for (const Case& c : cases) {
     CInstance* ammo = MakeAmmo();
-    AddRow(ammo, Row{.weapon = 4, .facing = c.facing, .angle = c.angle, .speed = c.speed, .virgin = 0,
-                     .anglePlus = 1.2});
+    AddRow(ammo,
+           Row{.weapon = 4, .facing = c.facing, .angle = c.angle, .speed = c.speed, .virgin = 0, .anglePlus = 1.2});
     Draw(ammo);
     EXPECT_NEAR(Field(ammo, v::am_angle1, 0).Real(), c.expected, 1e-9) << c.facing << " " << c.angle;
     EXPECT_NEAR(Field(ammo, v::am_angle1_rad, 0).Real(), c.expected * M_PI / 180, 1e-6);
@@ -589,9 +608,8 @@ class WeaponsSmokeTest : public WeaponsTest {
   void SetUp() override {
     WeaponsTest::SetUp();
     // The three smoke sprites have 28 frames; no textures are loaded here.
-    Function_Rebind("sprite_get_number", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-      *result = MakeReal(28);
-    });
+    Function_Rebind("sprite_get_number",
+                    [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(28); });
   }
   void DrawSmoke(int32_t object) {
     As(Manager(object), [object] {
@@ -649,7 +667,7 @@ TEST_F(WeaponsSmokeTest, TrailPuffsStayFadeAndTheNextWaitsAfterADeletion) {
   }
   ASSERT_EQ(Recorded().drawn.size(), 28u);
   EXPECT_EQ(Recorded().drawn[0].x, 70);
-  EXPECT_NEAR(Recorded().drawn[0].sprite, 1, 1e-9);   // alpha
+  EXPECT_NEAR(Recorded().drawn[0].sprite, 1, 1e-9);  // alpha
   EXPECT_NEAR(Recorded().drawn[27].sprite, 0.19, 1e-9);
   EXPECT_FALSE(InstanceExists(obj::obj_smoke_trail));
 }
@@ -679,17 +697,17 @@ TEST_F(WeaponsFlameTest, AFlameFallsCyclesAndFadesOverTwentyOneDraws) {
   });
   Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     if (RValue_ToReal(&args[2]) != 100) return;  // the first flame only
-    Recorded().drawn.push_back({RValue_ToReal(&args[8]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]),
-                                RValue_ToReal(&args[3]), 0, 0, 0});
+    Recorded().drawn.push_back(
+        {RValue_ToReal(&args[8]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), RValue_ToReal(&args[3]), 0, 0, 0});
   });
   for (int frame = 0; frame < 25 && InstanceExists(obj::obj_electro_flames); ++frame) DrawFlames();
   ASSERT_EQ(Recorded().drawn.size(), 21u);
-  EXPECT_NEAR(Recorded().drawn[1].sprite, 0.95, 1e-9);   // alpha
-  EXPECT_NEAR(Recorded().drawn[20].sprite, 0, 1e-9);     // the last draw is at about 0
+  EXPECT_NEAR(Recorded().drawn[1].sprite, 0.95, 1e-9);  // alpha
+  EXPECT_NEAR(Recorded().drawn[20].sprite, 0, 1e-9);    // the last draw is at about 0
   // Frames from 26 wrap after 27 (28 frames here) back to 0.
   EXPECT_EQ(Recorded().drawn[1].frame, 27);
   EXPECT_EQ(Recorded().drawn[2].frame, 0);
-  EXPECT_EQ(Recorded().drawn[0].y, 50);                  // drawn before its move
+  EXPECT_EQ(Recorded().drawn[0].y, 50);  // drawn before its move
   EXPECT_NEAR(Recorded().drawn[2].y, 50 + g + 2 * g, 1e-9);
   EXPECT_FALSE(InstanceExists(obj::obj_electro_flames));
 }

@@ -87,8 +87,8 @@ class WeaponsPlayerHits : public GameTest {
   }
 
   void Register(double computer) {
-    Run(Add_Client_To_List, {computer, "127.0.0.1", 6510, "p" + std::to_string(static_cast<int>(computer)), 40, 0, 0,
-                             0, 0, 0, 0, 3, 0});
+    Run(Add_Client_To_List,
+        {computer, "127.0.0.1", 6510, "p" + std::to_string(static_cast<int>(computer)), 40, 0, 0, 0, 0, 0, 0, 3, 0});
   }
   void Set(CInstance* instance, v::Instance name, const Value& value) {
     As(instance, [&] { Self(name) = value; });
@@ -366,8 +366,8 @@ TEST_F(WeaponsPlayerHits, TheHostQueuesTheHitAndSendsAFragOnlyForAKill) {
     } else {
       ASSERT_EQ(Pending(), 1);
       const double half = std::round(Var(ammo, v::throw_angle).Real() * 0.5);
-      EXPECT_EQ(QueuedPairs(0), (std::vector<Value>{48, 1, kHost, 3, kClient, 3, 4, 1, Var(ammo, v::kill_arr), 10,
-                                                    0, 1, 0, 10, half, 2, Var(ammo, v::death_id), 1}));
+      EXPECT_EQ(QueuedPairs(0), (std::vector<Value>{48, 1, kHost, 3, kClient, 3, 4, 1, Var(ammo, v::kill_arr), 10, 0, 1,
+                                                    0, 10, half, 2, Var(ammo, v::death_id), 1}));
       EXPECT_EQ(Var(ammo, v::death_id), Value(1));
     }
     Reset();
@@ -486,9 +486,8 @@ TEST_F(WeaponsCharge, TheHeadingWobblesEightDegreesEitherWay) {
 }
 
 TEST_F(WeaponsCharge, AStrikeBurstsOnceThenTheChargeGoesThreeHundredMillisecondsLater) {
-  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
-    Played().push_back(RValue_ToReal(&a[1]));
-  });
+  Function_Rebind("audio_play_sound_on",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* a) { Played().push_back(RValue_ToReal(&a[1])); });
   Played().clear();
   Set(controller, v::game_gore, 0);
   Register(kClient);
@@ -552,9 +551,8 @@ class WeaponsRocket : public WeaponsSnowball {
  protected:
   void SetUp() override {
     WeaponsSnowball::SetUp();
-    Function_Rebind("sprite_get_number", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-      *result = MakeReal(16);
-    });
+    Function_Rebind("sprite_get_number",
+                    [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(16); });
     Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
       Frames().push_back({RValue_ToReal(&a[0]), RValue_ToReal(&a[1])});
     });
@@ -707,9 +705,8 @@ TEST_F(WeaponsArrow, AKillingBoltBleedsMoreHasNoHeadShotAndEndsInCrumbs) {
 }
 
 TEST_F(WeaponsArrow, TheFlyBySoundPlaysOnceAsTheBoltPassesThisCopysPlayer) {
-  Function_Rebind("audio_play_sound_on", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
-    Played().push_back(RValue_ToReal(&a[1]));
-  });
+  Function_Rebind("audio_play_sound_on",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* a) { Played().push_back(RValue_ToReal(&a[1])); });
   Played().clear();
   As(self, [] { Global(g::iamserver) = 0; });
   Away(kHost);
@@ -737,9 +734,8 @@ class WeaponsExplosions : public WeaponsPlayerHits {
   void SetUp() override {
     WeaponsPlayerHits::SetUp();
     // The fire ball's frame count, which sets a blast's life.
-    Function_Rebind("sprite_get_number", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-      *result = MakeReal(49);
-    });
+    Function_Rebind("sprite_get_number",
+                    [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(49); });
   }
 
   // A player with the standard body box (30 wide each side, 110 above and 88
@@ -771,7 +767,9 @@ class WeaponsExplosions : public WeaponsPlayerHits {
   void Blast(double x, double y, double shooter) {
     As(self, [&] { Explosion_Create({x, y, 9, shooter, kWeapon, -1}); });
   }
-  void Pass() { As(Manager(), [] { ksc_Object_obj_explosion_Draw_0(SelfInstance(), SelfInstance()); }); }
+  void Pass() {
+    As(Manager(), [] { ksc_Object_obj_explosion_Draw_0(SelfInstance(), SelfInstance()); });
+  }
 };
 
 TEST_F(WeaponsExplosions, APlayerOnTheCentreIsHitOnEveryEvenPassUntilTheCircleShrinksPastHim) {
@@ -876,8 +874,12 @@ class WeaponsMines : public WeaponsExplosions {
       for (int c = 0; c < 40; ++c) Global(g::collision_array).Set(static_cast<int>(y / 32), c, 7);
     });
   }
-  void Lay(double x, double y, double owner) { As(self, [&] { Mine_Create({x, y, owner, Get_Mine_ID({}), 0}); }); }
-  void Frame() { As(mines, [] { ksc_Object_obj_mines_Draw_0(SelfInstance(), SelfInstance()); }); }
+  void Lay(double x, double y, double owner) {
+    As(self, [&] { Mine_Create({x, y, owner, Get_Mine_ID({}), 0}); });
+  }
+  void Frame() {
+    As(mines, [] { ksc_Object_obj_mines_Draw_0(SelfInstance(), SelfInstance()); });
+  }
   std::vector<Value> List(v::Instance list) {
     std::vector<Value> out;
     As(mines, [&] { out = ListValues(Self(list)); });
@@ -1030,12 +1032,10 @@ class WeaponsHitScan : public WeaponsPlayerHits {
                          RValue_ToReal(&a[5]), RValue_ToReal(&a[6]), RValue_ToReal(&a[8])});
     });
     // The trail sprite's size, which the drawing module would give.
-    Function_Rebind("sprite_get_width", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-      *result = MakeReal(24);
-    });
-    Function_Rebind("sprite_get_height", [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-      *result = MakeReal(16);
-    });
+    Function_Rebind("sprite_get_width",
+                    [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(24); });
+    Function_Rebind("sprite_get_height",
+                    [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(16); });
     Drawn().clear();
     As(self, [] { Global(g::all_tile_ids) = 0; });
   }

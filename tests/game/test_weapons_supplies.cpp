@@ -105,9 +105,9 @@ class Supplies : public NetTest {
     return out;
   }
 
-  static constexpr v::Instance kPendingLists[] = {v::imp_message_id,   v::imp_time_last_sent, v::imp_time_wait,
-                                                  v::imp_time_try,     v::imp_time_max_tries, v::imp_comp_name,
-                                                  v::imp_values_num,   v::imp_values_array,   v::imp_confirmed};
+  static constexpr v::Instance kPendingLists[] = {v::imp_message_id, v::imp_time_last_sent, v::imp_time_wait,
+                                                  v::imp_time_try,   v::imp_time_max_tries, v::imp_comp_name,
+                                                  v::imp_values_num, v::imp_values_array,   v::imp_confirmed};
   int32_t controller = 0;
   UdpSink sink;
 };
@@ -290,7 +290,8 @@ TEST_F(Supplies, ClientTakesHealthAndCrossbowParachutes) {
   AddPlayer(kClientB, 2000, 600);
   const struct {
     double item, lifeBefore, lifeAfter;
-  } cases[] = {{weapon::kHealth, 50, 80}, {weapon::kHealth, 80, 100}, {weapon::kHealth, 100, 100}, {weapon::kCrossbow, 50, 50}};
+  } cases[] = {
+      {weapon::kHealth, 50, 80}, {weapon::kHealth, 80, 100}, {weapon::kHealth, 100, 100}, {weapon::kCrossbow, 50, 50}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     As(InstanceOf(first), [&] {

@@ -101,10 +101,22 @@ class UiTest : public GameTest {
   }
 
   static constexpr const char* kRecorded[] = {
-      "draw_text",        "draw_text_colour",     "draw_text_transformed", "draw_text_transformed_colour",
-      "draw_rectangle",   "draw_line",            "draw_sprite",           "draw_sprite_ext",
-      "draw_sprite_stretched", "draw_sprite_stretched_ext", "draw_sprite_part_ext", "draw_background",
-      "draw_background_ext",   "window_set_cursor",         "audio_play_sound_on", "draw_set_colour",
+      "draw_text",
+      "draw_text_colour",
+      "draw_text_transformed",
+      "draw_text_transformed_colour",
+      "draw_rectangle",
+      "draw_line",
+      "draw_sprite",
+      "draw_sprite_ext",
+      "draw_sprite_stretched",
+      "draw_sprite_stretched_ext",
+      "draw_sprite_part_ext",
+      "draw_background",
+      "draw_background_ext",
+      "window_set_cursor",
+      "audio_play_sound_on",
+      "draw_set_colour",
   };
 
  private:

@@ -119,7 +119,8 @@ class DeviceHarness {
   static void ResetDeviceGlobals() {
     g_GfxProcess.plainInterface = true;
     g_GfxGame.alternateSync = false;
-    g_GfxProcess.manualClears = g_GfxProcess.intelWorkaround = g_GfxProcess.skipVendorCheck = g_GfxProcess.softwareVertexProcessing = false;
+    g_GfxProcess.manualClears = g_GfxProcess.intelWorkaround = g_GfxProcess.skipVendorCheck =
+        g_GfxProcess.softwareVertexProcessing = false;
     g_GfxGame.fullScreen = false;
     g_GfxProcess.sceneDepth = 0;
     g_GfxGame.userResized = false;

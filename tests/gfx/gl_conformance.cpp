@@ -285,8 +285,7 @@ TEST_F(GfxConformance, BlendFactors) {
     ++x;
   }
   Pixels px;
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_TRUE(Near(px.At(static_cast<int>(i), 0), want[i], 1)) << "case " << i;
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(Near(px.At(static_cast<int>(i), 0), want[i], 1)) << "case " << i;
   EXPECT_EQ(px.At(0, 0), s);
   EXPECT_EQ(px.At(1, 0), d);
 }
@@ -340,11 +339,11 @@ TEST_F(GfxConformance, AlphaTestComparesWholeAlphaWithTheReference) {
 
 TEST_F(GfxConformance, CullingRemovesCounterClockwiseTriangles) {
   GR_3D_SetCulling(true);
-  Triangle(0, 0, 10, 0, 0, 10, 0xFFFFFFFFu);     // clockwise on screen: kept
-  Triangle(20, 0, 20, 10, 30, 0, 0xFFFFFFFFu);   // counter-clockwise: culled
+  Triangle(0, 0, 10, 0, 0, 10, 0xFFFFFFFFu);    // clockwise on screen: kept
+  Triangle(20, 0, 20, 10, 30, 0, 0xFFFFFFFFu);  // counter-clockwise: culled
   GraphicsFlush();
   GR_3D_SetCulling(false);
-  Triangle(0, 14, 0, 24, 10, 14, 0xFFFFFFFFu);   // counter-clockwise with culling off: kept
+  Triangle(0, 14, 0, 24, 10, 14, 0xFFFFFFFFu);  // counter-clockwise with culling off: kept
   GraphicsFlush();
   Pixels px;
   EXPECT_EQ(px.At(2, 2), 0xFFFFFFFFu);
@@ -441,7 +440,9 @@ TEST_F(GfxConformance, LinearFogTowardsTheFogColour) {
 
 TEST_F(GfxConformance, RenderTargetTexturesDrawAndReadBack) {
   pg::Texture* target = nullptr;
-  ASSERT_EQ(g_GfxProcess.device->CreateTexture(8, 8, 1, pg::USAGE_RENDERTARGET, pg::FMT_A8R8G8B8, pg::POOL_DEFAULT, &target), pg::kOk);
+  ASSERT_EQ(
+      g_GfxProcess.device->CreateTexture(8, 8, 1, pg::USAGE_RENDERTARGET, pg::FMT_A8R8G8B8, pg::POOL_DEFAULT, &target),
+      pg::kOk);
   GraphicsFlush();
   ASSERT_EQ(g_GfxProcess.device->SetRenderTarget(0, target), pg::kOk);
   GR_D3D_SetViewport(0, 0, 8, 8);
@@ -451,7 +452,7 @@ TEST_F(GfxConformance, RenderTargetTexturesDrawAndReadBack) {
   GraphicsFlush();
   uint8_t px[8 * 8 * 4];
   ASSERT_EQ(g_GfxProcess.device->ReadPixels(0, 0, 8, 8, px), pg::kOk);
-  EXPECT_EQ(px[0 * 4 + 2], 0xFF);  // (0, 0) red
+  EXPECT_EQ(px[0 * 4 + 2], 0xFF);            // (0, 0) red
   EXPECT_EQ(px[(8 * 8 - 1) * 4 + 1], 0xFF);  // (7, 7) green from the clear
   g_GfxProcess.device->SetRenderTarget(0, nullptr);
   GR_D3D_SetViewport(0, 0, kW, kH);

@@ -19,9 +19,9 @@ struct PngRecipe {
   int width = 1, height = 1;
   int colourType = PNG_COLOR_TYPE_RGB;
   int bitDepth = 8;
-  std::vector<uint8_t> rows;             // packed rows as libpng takes them
-  std::vector<png_color> palette;        // palette images
-  std::vector<uint8_t> alphaOfPalette;   // tRNS entries (none: no chunk)
+  std::vector<uint8_t> rows;            // packed rows as libpng takes them
+  std::vector<png_color> palette;       // palette images
+  std::vector<uint8_t> alphaOfPalette;  // tRNS entries (none: no chunk)
   bool interlaced = false;
 };
 

@@ -59,7 +59,7 @@ TEST_P(GfxBatch, MatchingRequestsShareOneDrawCall) {
 
 TEST_P(GfxBatch, TextureLayoutKindOrStateChangesSplitBatches) {
   Request(pg::PT_TRIANGLELIST, nullptr, 3);
-  Request(pg::PT_TRIANGLELIST, textureA, 3);  // texture
+  Request(pg::PT_TRIANGLELIST, textureA, 3);                           // texture
   auto* v = AllocBatchVertices(pg::PT_TRIANGLELIST, textureA, 24, 3);  // vertex size
   std::memset(v, 0, 72);
   Request(pg::PT_LINELIST, textureA, 2);  // kind
@@ -247,8 +247,9 @@ TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
   for (const auto& l : iface.Log())
     if (l.rfind("SetStreamSource", 0) == 0) streams.push_back(l);
   const uint32_t bytes = (perBatch - perBatch % 3) * 16;
-  EXPECT_EQ(streams, (std::vector<std::string>{"SetStreamSource 0 0 16", "SetStreamSource 0 " + std::to_string(bytes) + " 16",
-                                                "SetStreamSource 0 0 16"}));
+  EXPECT_EQ(streams,
+            (std::vector<std::string>{"SetStreamSource 0 0 16", "SetStreamSource 0 " + std::to_string(bytes) + " 16",
+                                      "SetStreamSource 0 0 16"}));
 }
 
 // A frame's run of one state longer than the shared buffer is split a

@@ -215,8 +215,8 @@ TEST(GfxDeviceCreation, IntelDriverSwitchesToManualClearsUnlessSkipped) {
 
 TEST(GfxDeviceCreation, DisplayModeChoice) {
   auto config = gfxtest::OneAdapter();
-  config.adapters[0].modes = {{800, 600, 16, 60}, {1024, 768, 32, 60}, {820, 620, 32, 75}, {700, 400, 8, 60},
-                              {1600, 1200, 32, 60}};
+  config.adapters[0].modes = {
+      {800, 600, 16, 60}, {1024, 768, 32, 60}, {820, 620, 32, 75}, {700, 400, 8, 60}, {1600, 1200, 32, 60}};
   pg::RecordingInterface iface{config};
   DeviceHarness harness;
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
@@ -719,26 +719,27 @@ TEST(GfxRecordingFrames, CountingOnlyKeepsNothingAndCountsTheSame) {
     const uint16_t quad16[6] = {0, 1, 2, 2, 3, 0};
     const uint32_t quad32[6] = {1, 2, 3, 3, 0, 1};
     // Two triangles in front of the eye and one with a corner behind it.
-    const World world[9] = {{-0.5f, -0.5f, 2}, {0.5f, -0.5f, 2}, {0.5f, 0.7f, 3},  {-1, 0, 1}, {1, 1, 4},
-                            {0.25f, 0.5f, 1.5f}, {0, 0, 2},     {1, 0, -1},        {0, 1, 2}};
+    const World world[9] = {{-0.5f, -0.5f, 2},   {0.5f, -0.5f, 2}, {0.5f, 0.7f, 3}, {-1, 0, 1}, {1, 1, 4},
+                            {0.25f, 0.5f, 1.5f}, {0, 0, 2},        {1, 0, -1},      {0, 1, 2}};
     // Scale and offset in the world, then a perspective projection.
     float scale[16] = {1.5f, 0, 0, 0, 0, 0.75f, 0, 0, 0, 0, 1, 0, 0.125f, -0.25f, 0, 1};
     float perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -0.1f, 0};
     pg::VertexBuffer* vb = nullptr;
     void* p = nullptr;
-    EXPECT_EQ(device->CreateVertexBuffer(sizeof world, pg::USAGE_DYNAMIC, pg::FVF_XYZ, pg::POOL_SYSTEMMEM, &vb), pg::kOk);
+    EXPECT_EQ(device->CreateVertexBuffer(sizeof world, pg::USAGE_DYNAMIC, pg::FVF_XYZ, pg::POOL_SYSTEMMEM, &vb),
+              pg::kOk);
     EXPECT_EQ(vb->Lock(0, sizeof world, &p, 0), pg::kOk);
     std::memcpy(p, world, sizeof world);
     EXPECT_EQ(vb->Unlock(), pg::kOk);
     EXPECT_EQ(device->BeginScene(), pg::kOk);
     EXPECT_EQ(device->Clear(pg::CLEAR_TARGET, 0xFF336699u, 1, 0), pg::kOk);
     EXPECT_EQ(device->SetFVF(pg::FVF_XYZRHW), pg::kOk);
-    EXPECT_EQ(device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, 4, 2, quad16, pg::FMT_INDEX16, square,
-                                             sizeof(Screen)),
-              pg::kOk);
-    EXPECT_EQ(device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, 4, 2, quad32, pg::FMT_INDEX32, square,
-                                             sizeof(Screen)),
-              pg::kOk);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, 4, 2, quad16, pg::FMT_INDEX16, square, sizeof(Screen)),
+        pg::kOk);
+    EXPECT_EQ(
+        device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, 4, 2, quad32, pg::FMT_INDEX32, square, sizeof(Screen)),
+        pg::kOk);
     EXPECT_EQ(device->DrawPrimitiveUP(pg::PT_TRIANGLEFAN, 2, square, sizeof(Screen)), pg::kOk);
     EXPECT_EQ(device->SetFVF(pg::FVF_XYZ), pg::kOk);
     EXPECT_EQ(device->SetTransform(pg::TS_WORLD, scale), pg::kOk);

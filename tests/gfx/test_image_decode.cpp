@@ -106,7 +106,9 @@ TEST_F(ImageDecode, PngColourTypesGiveFourBytesPerPixel) {
   const Case cases[] = {
       {"rgb 2x1 red and blue", Rgb2x1(), {0xFFFF0000u, 0xFF0000FFu}},
       {"palette without tRNS is opaque", Palette2x2(false), {0xFF0A141Eu, 0xFFC86432u, 0xFF010203u, 0xFFC86432u}},
-      {"palette with tRNS keeps each entry's alpha", Palette2x2(true), {0x000A141Eu, 0x80C86432u, 0xFF010203u, 0x80C86432u}},
+      {"palette with tRNS keeps each entry's alpha",
+       Palette2x2(true),
+       {0x000A141Eu, 0x80C86432u, 0xFF010203u, 0x80C86432u}},
       {"2-bit palette", palette2bit, {0xFF0A141Eu, 0xFFC86432u, 0xFF010203u, 0xFFC86432u}},
       {"16-bit grey keeps the high byte", grey16, {0xFF121212u, 0xFFABABABu}},
       {"1-bit grey expands", grey1, {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
@@ -307,8 +309,8 @@ TEST_F(ImageDecode, DecodeQueueHandsImagesOverInOrder) {
     for (int k = 0; k < s.width * s.height * 3; ++k) s.rows.push_back(static_cast<uint8_t>(k * 7 + i));
     files.push_back(MakePng(s));
   }
-  files[4] = {'R', 'A', 'W', ' ', 0, 0, 0, 0};        // not a PNG
-  files[7].resize(files[7].size() / 2);               // cut short
+  files[4] = {'R', 'A', 'W', ' ', 0, 0, 0, 0};  // not a PNG
+  files[7].resize(files[7].size() / 2);         // cut short
   std::vector<PngDecodeQueue::Source> sources;
   for (const auto& f : files) sources.push_back({f.data(), static_cast<uint32_t>(f.size())});
   sources.push_back({});  // no data at all

@@ -209,7 +209,7 @@ TEST_F(Quads, TiledTexturesAndEntries) {
 TEST_F(Quads, CornerIdsMarkEveryCorner) {
   g_GfxGame.cornerIds = true;
   TPageEntry e = Entry();
-  ASSERT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));  // TL TR BR BR BL TL
+  ASSERT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));           // TL TR BR BR BL TL
   ASSERT_TRUE(GR_TPE_DrawPart(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 1));  // TL TR BL TR BR BL
   auto v = Flushed()[0];
   auto redBit = [](uint32_t c) { return (c >> 16) & 1; };
@@ -243,7 +243,7 @@ TEST_F(Quads, EntryHandlesAreCheckedOnEveryUse) {
   EXPECT_EQ(entry, nullptr);
 
   GR_TPE_Unregister(h);
-  EXPECT_EQ(GR_TPE_FromHandle(h), nullptr);  // stale
+  EXPECT_EQ(GR_TPE_FromHandle(h), nullptr);   // stale
   const int32_t again = GR_TPE_Register(&e);  // the slot is reused with a new generation
   EXPECT_NE(again, h);
   EXPECT_EQ(GR_TPE_FromHandle(h), nullptr);

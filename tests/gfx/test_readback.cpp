@@ -31,7 +31,8 @@ class Readback : public gfxtest::TextureTest {
     std::vector<uint32_t> px(w * h);
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) px[y * w + x] = 0xFF000000u + y * 256 + x;
-    GR_Surface_WritePixels(reinterpret_cast<uint8_t*>(px.data()), r, 0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h));
+    GR_Surface_WritePixels(reinterpret_cast<uint8_t*>(px.data()), r, 0, 0, static_cast<int32_t>(w),
+                           static_cast<int32_t>(h));
     return r;
   }
 
@@ -186,8 +187,8 @@ TEST(Colours, HsvAndMerge) {
     EXPECT_EQ(t.b2, c.v) << std::hex << c.rgb;
   }
   ColourTriple red = GR_Colour_HSVToRGB({255, 255, 255});  // hue 360 taken as 0
-  EXPECT_EQ(red.b0, 0);    // blue
-  EXPECT_EQ(red.b2, 255);  // red
+  EXPECT_EQ(red.b0, 0);                                    // blue
+  EXPECT_EQ(red.b2, 255);                                  // red
   ColourTriple grey = GR_Colour_HSVToRGB({77, 0, 99});
   EXPECT_EQ(grey.b0, 99);
   EXPECT_EQ(grey.b1, 99);

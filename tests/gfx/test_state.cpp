@@ -57,13 +57,20 @@ TEST_F(GfxState, EngineValuesAreTranslatedOnTheWayOut) {
     uint32_t state, value, rs, sent;
   };
   const Case cases[] = {
-      {ERS_SRCBLEND, 0, pg::RS_SRCBLEND, pg::BLEND_ZERO},      {ERS_DESTBLEND, 18, pg::RS_DESTBLEND, pg::BLEND_ZERO},
-      {ERS_SRCBLEND, 17, pg::RS_SRCBLEND, 17},                 {ERS_DEPTHFUNC, 0, pg::RS_ZFUNC, pg::CMP_ALWAYS},
-      {ERS_ALPHAFUNC, 9, pg::RS_ALPHAFUNC, pg::CMP_ALWAYS},    {ERS_ALPHAFUNC, 7, pg::RS_ALPHAFUNC, 7},
-      {ERS_STENCILPASS, 9, pg::RS_STENCILPASS, 1},             {ERS_STENCILFAIL, 8, pg::RS_STENCILFAIL, 8},
-      {ERS_CULLMODE, 3, pg::RS_CULLMODE, pg::CULL_NONE},       {ERS_CULLMODE, 1, pg::RS_CULLMODE, pg::CULL_CW},
-      {ERS_CULLMODE, 2, pg::RS_CULLMODE, pg::CULL_CCW},        {ERS_COLOURWRITE, 0x1F, pg::RS_COLORWRITEENABLE, 0xF},
-      {ERS_FILLMODE, 7, pg::RS_FILLMODE, pg::FILL_SOLID},      {ERS_SHADEMODE, 1, pg::RS_SHADEMODE, pg::SHADE_FLAT},
+      {ERS_SRCBLEND, 0, pg::RS_SRCBLEND, pg::BLEND_ZERO},
+      {ERS_DESTBLEND, 18, pg::RS_DESTBLEND, pg::BLEND_ZERO},
+      {ERS_SRCBLEND, 17, pg::RS_SRCBLEND, 17},
+      {ERS_DEPTHFUNC, 0, pg::RS_ZFUNC, pg::CMP_ALWAYS},
+      {ERS_ALPHAFUNC, 9, pg::RS_ALPHAFUNC, pg::CMP_ALWAYS},
+      {ERS_ALPHAFUNC, 7, pg::RS_ALPHAFUNC, 7},
+      {ERS_STENCILPASS, 9, pg::RS_STENCILPASS, 1},
+      {ERS_STENCILFAIL, 8, pg::RS_STENCILFAIL, 8},
+      {ERS_CULLMODE, 3, pg::RS_CULLMODE, pg::CULL_NONE},
+      {ERS_CULLMODE, 1, pg::RS_CULLMODE, pg::CULL_CW},
+      {ERS_CULLMODE, 2, pg::RS_CULLMODE, pg::CULL_CCW},
+      {ERS_COLOURWRITE, 0x1F, pg::RS_COLORWRITEENABLE, 0xF},
+      {ERS_FILLMODE, 7, pg::RS_FILLMODE, pg::FILL_SOLID},
+      {ERS_SHADEMODE, 1, pg::RS_SHADEMODE, pg::SHADE_FLAT},
       {ERS_FOGTABLEMODE, 9, pg::RS_FOGTABLEMODE, pg::FOG_LINEAR},
   };
   for (const auto& c : cases) {
@@ -84,7 +91,7 @@ TEST_F(GfxState, ForceFlushSendsEverythingInIncreasingOrder) {
   ASSERT_EQ(sent.size(), 29u + 32u);  // 32 states less the three that send nothing, then 32 sampler entries
   EXPECT_EQ(sent.front(), "SetRenderState 7 0");
   EXPECT_EQ(sent[28], "SetRenderState 59 4294967295");
-  EXPECT_EQ(sent[29], "SetSamplerState 0 5 1");  // start-up flags without interpolation: point
+  EXPECT_EQ(sent[29], "SetSamplerState 0 5 1");     // start-up flags without interpolation: point
   EXPECT_EQ(sent.back(), "SetSamplerState 7 2 3");  // stage 7 address v: repetition off
 }
 
@@ -121,7 +128,8 @@ TEST_F(GfxState, BlendModesAndColourMask) {
   struct Case {
     uint32_t mode, src, dest;
   };
-  for (const Case& c : {Case{0, 5, 6}, Case{4, 5, 6}, Case{0xFFFFFFFFu, 5, 6}, Case{1, 5, 2}, Case{2, 5, 4}, Case{3, 1, 4}}) {
+  for (const Case& c :
+       {Case{0, 5, 6}, Case{4, 5, 6}, Case{0xFFFFFFFFu, 5, 6}, Case{1, 5, 2}, Case{2, 5, 4}, Case{3, 1, 4}}) {
     GR_Blend_SetMode(c.mode);
     EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_SRCBLEND), c.src) << c.mode;
     EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_DESTBLEND), c.dest) << c.mode;

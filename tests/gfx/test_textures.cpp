@@ -40,9 +40,9 @@ TEST_F(TextureTest, SizeRule) {
     uint32_t expectW, expectH;
   };
   const Case cases[] = {
-      {100, 60, false, false, 8192, 128, 64},  {100, 60, true, false, 8192, 100, 60},
-      {100, 60, false, true, 8192, 100, 60},   {3000, 10, false, false, 2048, 2048, 16},
-      {1, 1, false, false, 8192, 1, 1},        {2048, 2048, false, false, 2048, 2048, 2048},
+      {100, 60, false, false, 8192, 128, 64}, {100, 60, true, false, 8192, 100, 60},
+      {100, 60, false, true, 8192, 100, 60},  {3000, 10, false, false, 2048, 2048, 16},
+      {1, 1, false, false, 8192, 1, 1},       {2048, 2048, false, false, 2048, 2048, 2048},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " demand " << c.onDemand << " rt " << c.renderTarget);
@@ -183,7 +183,8 @@ TEST_F(TextureTest, UploadRectClipsToTheRecord) {
 
 TEST_F(TextureTest, TableReusesTheLowestFreeId) {
   const int32_t base = GR_Texture_Count();  // the white texture
-  const int32_t a = GR_Texture_Create(4, 4, false), b = GR_Texture_Create(4, 4, false), c = GR_Texture_Create(4, 4, false);
+  const int32_t a = GR_Texture_Create(4, 4, false), b = GR_Texture_Create(4, 4, false),
+                c = GR_Texture_Create(4, 4, false);
   EXPECT_EQ(a, base);
   EXPECT_EQ(b, base + 1);
   EXPECT_EQ(c, base + 2);

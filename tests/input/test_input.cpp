@@ -275,7 +275,7 @@ TEST_F(InputTest, RecordingAndPlaybackReproduceTheFrames) {
   IO_Reset();
   IO_Init({"", path});
   IO_OnKeyDown('X', false);  // live input is ignored while playing back
-  IO_Update();  // the empty first frame of the recording
+  IO_Update();               // the empty first frame of the recording
   IO_Update();
   EXPECT_EQ(Key('W'), (KeyState{true, true, false}));
   EXPECT_FALSE(IO_KeyDown('X'));

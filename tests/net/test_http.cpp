@@ -306,7 +306,7 @@ TEST_F(Http, FailuresReportStatusMinusOne) {
     const char* path;
     double httpStatus;
   } cases[] = {
-      {"/stall", 0},          // nothing arrives: the stall time-out ends it
+      {"/stall", 0},            // nothing arrives: the stall time-out ends it
       {"/announce-huge", 200},  // Content-Length above the cap
       {"/unsized", 200},        // 300000 bytes without a length, above the cap
       {"/empty", 204},

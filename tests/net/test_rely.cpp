@@ -107,8 +107,7 @@ TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecon
   for (const NetEvent& e : g_events) delivered.push_back(e.data);
   // Type 0 carries its payload from offset 8 (here the sequence field and "zz").
   std::vector<uint8_t> plainPayload = {0, 0, 0, 0, 'z', 'z'};
-  std::vector<std::vector<uint8_t>> expected = {Bytes("first"), Bytes("second-payload"), Bytes("third"),
-                                                plainPayload};
+  std::vector<std::vector<uint8_t>> expected = {Bytes("first"), Bytes("second-payload"), Bytes("third"), plainPayload};
   EXPECT_EQ(delivered, expected);
   EXPECT_TRUE(Drain(peer, 0).empty());  // nothing before the second is up
 
@@ -224,10 +223,10 @@ TEST_F(Rely, EveryPayloadArrivesExactlyOnceThroughADamagingRelay) {
       std::vector<uint8_t> d(buf, buf + n);
       if (from.port == portA) {
         int k = fromA++;
-        if (k == 1 || k == 6) continue;                       // dropped
-        if (k == 4 && d.size() > 20) d[20] ^= 0xFF;           // corrupted
+        if (k == 1 || k == 6) continue;              // dropped
+        if (k == 4 && d.size() > 20) d[20] ^= 0xFF;  // corrupted
         SendTo(relay, portB, d);
-        if (k == 2 || k == 8) SendTo(relay, portB, d);        // duplicated
+        if (k == 2 || k == 8) SendTo(relay, portB, d);  // duplicated
       } else if (from.port == portB) {
         if (fromB++ == 0) continue;
         SendTo(relay, portA, d);

@@ -433,7 +433,7 @@ TEST_F(TcpOnTestClock, UnfinishedOrWrongLoginAnswerFails) {
   Network_Poll();
   uint8_t byte;
   ASSERT_EQ(pn::Poll(wrong, true, false, 1000), 1);
-  EXPECT_LE(pn::Recv(wrong, &byte, 1), 0);  // closed
+  EXPECT_LE(pn::Recv(wrong, &byte, 1), 0);        // closed
   EXPECT_EQ(pn::Poll(slow, true, false, 50), 0);  // still waiting
   g_fakeNow += static_cast<int64_t>(kHandshakeWaitMs) * 1000 + 1000;
   Network_Poll();

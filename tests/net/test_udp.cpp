@@ -216,7 +216,9 @@ TEST_F(Udp, ArgumentAndConfigurationErrors) {
     double result;
     const char* error;
   } cases[] = {
-      {F_NetworkCreateServer, {0, 0, 1015}, -1,
+      {F_NetworkCreateServer,
+       {0, 0, 1015},
+       -1,
        "Maximum number of clients for server must be less than 1014 on this platform"},
       {F_NetworkCreateServer, {0, 0, 0}, -1, "Maximum number of clients for server cannot be less than 1"},
       {F_NetworkSetConfig, {7, 1}, -1, "network_set_config : unknown parameter"},

@@ -58,61 +58,102 @@ TEST_P(TreeRefused, NamesFileAndField) {
 const TreeCase kRefusals[] = {
     {"PinTakenTwice",
      {{"objects/obj_a.json", R"({ "index": 0 })"}, {"objects/obj_b.json", R"({ "index": 0 })"}},
-     "objects/obj_b.json", "index", "already pinned by objects/obj_a.json"},
-    {"UnknownSprite", {{"objects/obj_a.json", R"({ "sprite": "spr_missing" })"}}, "objects/obj_a.json", "sprite",
+     "objects/obj_b.json",
+     "index",
+     "already pinned by objects/obj_a.json"},
+    {"UnknownSprite",
+     {{"objects/obj_a.json", R"({ "sprite": "spr_missing" })"}},
+     "objects/obj_a.json",
+     "sprite",
      "no sprite named \"spr_missing\""},
     {"CodeNotInTheScriptTable",
      {{"objects/obj_a.json", R"({ "events": [ { "type": "step", "code": "ksc_Object_obj_a_Step_0" } ] })"}},
-     "objects/obj_a.json", "events[0].code", "is not in the script table"},
-    {"ScriptWithoutCompiledCode", {{"scripts/scr_b.json", "{}"}}, "scripts/scr_b.json", "code",
+     "objects/obj_a.json",
+     "events[0].code",
+     "is not in the script table"},
+    {"ScriptWithoutCompiledCode",
+     {{"scripts/scr_b.json", "{}"}},
+     "scripts/scr_b.json",
+     "code",
      "\"ksc_Script_scr_b\" is not in the script table"},
     {"EventDefinedTwice",
      {{"objects/obj_a.json",
        R"({ "events": [ { "type": "create", "code": "ksc_Object_obj_a_Create_0" },
                         { "type": "create", "code": "ksc_Script_scr_a" } ] })"}},
-     "objects/obj_a.json", "events[1].subtype", "already defined"},
-    {"UnknownEventType", {{"objects/obj_a.json", R"({ "events": [ { "type": "jump" } ] })"}}, "objects/obj_a.json",
-     "events[0].type", "unknown event type"},
-    {"OwnParent", {{"objects/obj_a.json", R"({ "parent": "obj_a" })"}}, "objects/obj_a.json", "parent",
+     "objects/obj_a.json",
+     "events[1].subtype",
+     "already defined"},
+    {"UnknownEventType",
+     {{"objects/obj_a.json", R"({ "events": [ { "type": "jump" } ] })"}},
+     "objects/obj_a.json",
+     "events[0].type",
+     "unknown event type"},
+    {"OwnParent",
+     {{"objects/obj_a.json", R"({ "parent": "obj_a" })"}},
+     "objects/obj_a.json",
+     "parent",
      "its own parent"},
-    {"GameNameLeavesTheSaveFolder", {{"game.json", R"({ "name": "../evil" })"}}, "game.json", "name",
-     "save folder"},
-    {"SteamFlag", {{"game.json", R"({ "name": "t", "info_flags": 4096 })"}}, "game.json", "info_flags",
-     "0x1000"},
-    {"RoomOrderNamesAMissingRoom", {{"game.json", R"({ "name": "t", "room_order": ["rm", "rm_gone"] })"}},
-     "game.json", "room_order[1]", "no room named \"rm_gone\""},
+    {"GameNameLeavesTheSaveFolder", {{"game.json", R"({ "name": "../evil" })"}}, "game.json", "name", "save folder"},
+    {"SteamFlag", {{"game.json", R"({ "name": "t", "info_flags": 4096 })"}}, "game.json", "info_flags", "0x1000"},
+    {"RoomOrderNamesAMissingRoom",
+     {{"game.json", R"({ "name": "t", "room_order": ["rm", "rm_gone"] })"}},
+     "game.json",
+     "room_order[1]",
+     "no room named \"rm_gone\""},
     {"GridCharacterNotInTheLegend",
      {{"backgrounds/bg.json", "{}"},
       {"rooms/rm.json",
        R"({ "tile_layers": [ { "background": "bg", "tile_size": [16, 16], "legend": { "#": [0, 0] },
                               "grid": [ "##", "#x" ] } ] })"}},
-     "rooms/rm.json", "tile_layers[0].grid[1]", "'x' is not in the legend"},
-    {"NineViews", {{"rooms/rm.json", R"({ "views": [{},{},{},{},{},{},{},{},{}] })"}}, "rooms/rm.json", "views",
+     "rooms/rm.json",
+     "tile_layers[0].grid[1]",
+     "'x' is not in the legend"},
+    {"NineViews",
+     {{"rooms/rm.json", R"({ "views": [{},{},{},{},{},{},{},{},{}] })"}},
+     "rooms/rm.json",
+     "views",
      "8 view slots"},
     {"MomentAtTheSameTimeTwice",
      {{"timelines/tl.json",
        R"({ "moments": [ { "time": 5, "code": "ksc_Script_scr_a" }, { "time": 5, "code": "ksc_Script_scr_a" } ] })"}},
-     "timelines/tl.json", "moments[1].time", "already exists"},
-    {"MissingFrameFile", {{"sprites/spr.json", R"({ "frames": ["nothing.png"] })"}}, "sprites/spr.json",
-     "frames[0]", "does not exist"},
+     "timelines/tl.json",
+     "moments[1].time",
+     "already exists"},
+    {"MissingFrameFile",
+     {{"sprites/spr.json", R"({ "frames": ["nothing.png"] })"}},
+     "sprites/spr.json",
+     "frames[0]",
+     "does not exist"},
     {"FramesOfDifferentSizes",
      {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"},
       {"sprites/b.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="4"/>)"},
       {"sprites/spr.json", R"({ "frames": ["a.svg", "b.svg"] })"}},
-     "sprites/spr.json", "frames[1]", "size of the first"},
+     "sprites/spr.json",
+     "frames[1]",
+     "size of the first"},
     {"BoxOutsideTheImage",
      {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"},
       {"sprites/spr.json", R"({ "frames": ["a.svg"], "bbox": { "left": 0, "top": 0, "right": 4, "bottom": 3 } })"}},
-     "sprites/spr.json", "bbox", "does not lie inside"},
+     "sprites/spr.json",
+     "bbox",
+     "does not lie inside"},
     {"DetailWithAPreciseMask",
      {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"},
       {"sprites/spr.json", R"({ "frames": ["a.svg"], "detail": 3 })"}},
-     "sprites/spr.json", "detail", "mask"},
-    {"WrongFieldType", {{"rooms/rm.json", R"({ "width": "wide" })"}}, "rooms/rm.json", "width",
+     "sprites/spr.json",
+     "detail",
+     "mask"},
+    {"WrongFieldType",
+     {{"rooms/rm.json", R"({ "width": "wide" })"}},
+     "rooms/rm.json",
+     "width",
      "expected a whole number"},
     {"NotJson", {{"paths/pth.json", "{ points: "}}, "paths/pth.json", "", "not valid JSON"},
-    {"PathPointWithOneNumber", {{"paths/pth.json", R"({ "points": [[1, 2], [3]] })"}}, "paths/pth.json",
-     "points[1]", "expected 2 to 3 numbers"},
+    {"PathPointWithOneNumber",
+     {{"paths/pth.json", R"({ "points": [[1, 2], [3]] })"}},
+     "paths/pth.json",
+     "points[1]",
+     "expected 2 to 3 numbers"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Package, TreeRefused, ::testing::ValuesIn(kRefusals),
@@ -137,9 +178,10 @@ TEST(TreeBuilder, SvgFramesAreRasterisedAtTheirSize) {
 // the frame at three times its size and its page entry stands for the
 // sprite's own size, which the box and the drawing use.
 TEST(TreeBuilder, DetailKeepsTheSpriteSizeAndRasterisesItsTextureLarger) {
-  fs::path tree = WriteTree("detail", {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6">
+  fs::path tree = WriteTree("detail",
+                            {{"sprites/a.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6">
                                           <rect x="2" y="1" width="3" height="4" fill="#ff0000"/></svg>)"},
-                                       {"sprites/spr.json", R"({ "frames": ["a.svg"], "detail": 3,
+                             {"sprites/spr.json", R"({ "frames": ["a.svg"], "detail": 3,
                                                                "mask": "rectangle", "bbox": "full" })"}});
   packer::BuildResult r = packer::BuildGame(tree, Table());
   ASSERT_TRUE(r.ok()) << r.error.Text();
@@ -207,12 +249,12 @@ TEST(TreeBuilder, SmallPagesHoldEveryImageWithoutOverlap) {
     const auto& e = entries[i];
     ASSERT_LT(size_t(e.page), g.textures.size());
     std::span<const uint8_t> png = g.textures[size_t(e.page)]->image;
-    EXPECT_LE(uint32_t(e.x + e.width), Be32(png, 16)) << i;  // IHDR width
+    EXPECT_LE(uint32_t(e.x + e.width), Be32(png, 16)) << i;   // IHDR width
     EXPECT_LE(uint32_t(e.y + e.height), Be32(png, 20)) << i;  // IHDR height
     for (size_t k = 0; k < i; ++k) {
       const auto& o = entries[k];
-      const bool apart = o.page != e.page || e.x + e.width <= o.x || o.x + o.width <= e.x ||
-                         e.y + e.height <= o.y || o.y + o.height <= e.y;
+      const bool apart = o.page != e.page || e.x + e.width <= o.x || o.x + o.width <= e.x || e.y + e.height <= o.y ||
+                         o.y + o.height <= e.y;
       EXPECT_TRUE(apart) << "entries " << k << " and " << i << " overlap";
     }
   }
@@ -224,16 +266,16 @@ namespace {
 
 TEST(TreeBuilder, SoundsAndShadersComeFromTheirFiles) {
   const std::string wave("RIFF\x24\0\0\0WAVEfmt ", 16);
-  fs::path tree = WriteTree("media", {{"sounds/snd_hit.json", R"({ "file": "hit.wav", "volume": 0.25 })"},
-                                      {"sounds/hit.wav", wave},
-                                      {"sounds/snd_music.json", R"({ "file": "music.ogg", "kind": 100 })"},
-                                      {"shaders/sh_flat.json",
-                                       R"({ "vertex": "flat.vsh", "fragment": "flat.fsh",
+  fs::path tree = WriteTree(
+      "media", {{"sounds/snd_hit.json", R"({ "file": "hit.wav", "volume": 0.25 })"},
+                {"sounds/hit.wav", wave},
+                {"sounds/snd_music.json", R"({ "file": "music.ogg", "kind": 100 })"},
+                {"shaders/sh_flat.json",
+                 R"({ "vertex": "flat.vsh", "fragment": "flat.fsh",
                                             "attributes": ["in_Position", "in_Colour"] })"},
-                                      {"shaders/flat.vsh", "void main() { gl_Position = vec4(0.0); }"},
-                                      {"shaders/flat.fsh", "void main() { }"},
-                                      {"shaders/sh_es.json",
-                                       R"({ "vertex": "flat.vsh", "fragment": "flat.fsh", "language": "glsl_es" })"}});
+                {"shaders/flat.vsh", "void main() { gl_Position = vec4(0.0); }"},
+                {"shaders/flat.fsh", "void main() { }"},
+                {"shaders/sh_es.json", R"({ "vertex": "flat.vsh", "fragment": "flat.fsh", "language": "glsl_es" })"}});
   packer::PackResult packed = packer::PackTree(tree, Table());
   ASSERT_TRUE(packed.ok()) << packed.error->Text();
   ScopedCapture capture;
@@ -271,8 +313,8 @@ TEST(TreeBuilder, SoundsAndShadersComeFromTheirFiles) {
 }
 
 TEST(TreeBuilder, ASoundFileThatIsNeitherWaveNorOggIsRefused) {
-  fs::path tree = WriteTree("badsound", {{"sounds/snd.json", R"({ "file": "x.wav" })"},
-                                         {"sounds/x.wav", "not a sound at all"}});
+  fs::path tree = WriteTree("badsound",
+                            {{"sounds/snd.json", R"({ "file": "x.wav" })"}, {"sounds/x.wav", "not a sound at all"}});
   packer::PackResult r = packer::PackTree(tree, Table());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error->Text(), "sounds/snd.json: field \"file\": not a RIFF WAVE or Ogg file");

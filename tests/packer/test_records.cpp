@@ -24,7 +24,7 @@ TEST_P(HeaderFormat, RoomOrderAndFieldsFollowTheFormat) {
   std::vector<uint32_t> header(at / 4 + 3, 0);
   header[0] = uint32_t(format) << 8 | 1;
   if (at > 60) header[15] = 1024, header[16] = 768, header[17] = 0x4000;  // window w, h, flags
-  if (format >= 12) header[28] = 0xF, header[29] = 0;                       // function-classification mask
+  if (format >= 12) header[28] = 0xF, header[29] = 0;                     // function-classification mask
   header[at / 4] = 2;                                                     // room order: 1, 0
   header[at / 4 + 1] = 1;
   header[at / 4 + 2] = 0;
@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Package, HeaderFormat,
 
 // ---- options ---------------------------------------------------------------
 
-LoadResult LoadOptions(uint8_t format, const std::function<std::vector<uint32_t>(const std::vector<uint32_t>&)>& words) {
+LoadResult LoadOptions(uint8_t format,
+                       const std::function<std::vector<uint32_t>(const std::vector<uint32_t>&)>& words) {
   FormBuilder f;
   std::vector<uint32_t> header(34, 0);
   header[0] = uint32_t(format) << 8 | 1;
@@ -74,14 +75,14 @@ LoadResult LoadOptions(uint8_t format, const std::function<std::vector<uint32_t>
 
 std::vector<uint32_t> OldLayout(const std::vector<uint32_t>& s) {
   std::vector<uint32_t> w(36, 0);
-  w[2] = 1;          // new audio
-  w[4] = 0;          // show cursor off
-  w[5] = 50;         // scale
-  w[8] = 0x123456;   // window colour
-  w[15] = 1;         // Alt+Enter
-  w[22] = 1;         // freeze when inactive
-  w[33] = 1;         // unset variable is an error
-  w[34] = 1;         // switch 23, format 5 and later
+  w[2] = 1;         // new audio
+  w[4] = 0;         // show cursor off
+  w[5] = 50;        // scale
+  w[8] = 0x123456;  // window colour
+  w[15] = 1;        // Alt+Enter
+  w[22] = 1;        // freeze when inactive
+  w[33] = 1;        // unset variable is an error
+  w[34] = 1;        // switch 23, format 5 and later
   w[35] = 3;
   w.insert(w.end(), {s[0], s[1], s[2], s[3], s[4], 0});
   return w;
@@ -175,7 +176,8 @@ Game EveryRecord() {
   two.masks[0][8] = 1, two.masks[0][9] = 1;   // the 9th pixel sits in a second row byte
   g.sprites = {std::nullopt, two};
 
-  g.backgrounds = {Background{"bg_none", false, false, true, -1, 0, 0}, Background{"bg_page", true, true, false, 1, 4, 3}};
+  g.backgrounds = {Background{"bg_none", false, false, true, -1, 0, 0},
+                   Background{"bg_page", true, true, false, 1, 4, 3}};
   g.paths = {Path{"pth_a", 2, false, 8, {{1, 2, 3}, {-4.5f, 5, 100}}}, std::nullopt};
   g.scripts = {Script{"scr_a", 0}, std::nullopt, Script{"scr_c", 2}};
 
@@ -327,7 +329,7 @@ TEST(PackagePaths, ImageLengthIsFoundWithoutAStoredLength) {
   EXPECT_EQ(ImageLength(raw), std::nullopt);
 
   const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',  // signature
-                                    0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+                                    0,    0,   0,   0,   'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82};
   std::vector<uint8_t> more = png;
   more.insert(more.end(), {1, 2, 3});
   EXPECT_EQ(ImageLength(more), 20u);

@@ -28,7 +28,8 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
       {"physics_world_create", {0.1}, "No room is available to create a physics world for"},
       {"physics_world_gravity", {0, 10}, "No room is available to create a physics world for"},
       {"physics_world_update_speed", {60}, "No room is available to create a physics world for"},
-      {"physics_pause_enable", {1},
+      {"physics_pause_enable",
+       {1},
        "physics_pause_enable() The current room does not have a physics world representation"},
       {"physics_world_draw_debug", {1}, "The current room does not have a physics world representation"},
   };
@@ -43,11 +44,14 @@ TEST_F(PhysicsBuiltinsTest, MessagesWithoutRoomOrWorld) {
   Case noWorld[] = {
       {"physics_world_gravity", {0, 10}, "The current room does not have a physics world representation"},
       {"physics_world_update_iterations", {5}, "The current room does not have a physics world representation"},
-      {"physics_fixture_set_circle_shape", {double(fixture), 5},
+      {"physics_fixture_set_circle_shape",
+       {double(fixture), 5},
        "The current room does not have a physics world representation"},
-      {"physics_fixture_add_point", {double(fixture), 1, 1},
+      {"physics_fixture_add_point",
+       {double(fixture), 1, 1},
        "The current room does not have a physics world representation"},
-      {"physics_fixture_bind", {double(fixture), -1},
+      {"physics_fixture_bind",
+       {double(fixture), -1},
        "Cannot bind a fixture if no physics world exists for the current room"},
       {"physics_remove_fixture", {-1, 0}, "Cannot bind a fixture if no physics world exists for the current room"},
       {"physics_joint_delete", {1}, "The current room does not have a physics world representation"},
@@ -229,7 +233,8 @@ TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
   EXPECT_EQ(Call("physics_joint_distance_create", {42424242, -1, 0, 0, 0, 0, 0}, a), -1);
   EXPECT_EQ(LastError(), "Unable to find instance: 42424242");
   EXPECT_EQ(Call("physics_joint_rope_create", {-1, double(bare->id), 0, 0, 0, 0, 10, 0}, a), -1);
-  EXPECT_EQ(LastError(), "physics_rope_distance_create: An instance does not have an associated physics representation");
+  EXPECT_EQ(LastError(),
+            "physics_rope_distance_create: An instance does not have an associated physics representation");
   EXPECT_EQ(Call("physics_joint_weld_create", {-1, double(bare->id), 0, 0, 0, 0, 0, 0}, a), -1);
   EXPECT_EQ(LastError(), "physics_joint_pulley_create: An instance does not have an associated physics representation");
 

@@ -47,7 +47,7 @@ TEST_F(PhysicsDebugDrawTest, WorldDrawingFollowsTheScriptFlags) {
     corners.insert({c.x, c.y});
     EXPECT_EQ(c.colour, LibraryArgb(b2Color(0.9f, 0.7f, 0.7f)));
   }
-  const std::set<std::pair<float, float>> boxes = {{90, 90},   {110, 90},  {110, 110}, {90, 110},
+  const std::set<std::pair<float, float>> boxes = {{90, 90},  {110, 90}, {110, 110}, {90, 110},
                                                    {130, 90}, {150, 90}, {150, 110}, {130, 110}};
   EXPECT_EQ(corners, boxes);
   EXPECT_TRUE(OfType(drawn, pg::PT_LINELIST).empty());

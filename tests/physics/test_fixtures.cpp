@@ -217,7 +217,8 @@ TEST_F(PhysicsFixtureShapes, ShapesTheLibraryCannotTakeAreRefused) {
   Errors().clear();
   EXPECT_EQ(World()->BindFixture(&d, inst, 0, 0), -1);
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0].text, "Cannot create a physics body for obj_crate: its position or angle is not a finite number");
+  EXPECT_EQ(Errors()[0].text,
+            "Cannot create a physics body for obj_crate: its position or angle is not a finite number");
 
   // Usable shapes of every kind bind and step.
   inst->x = 0;

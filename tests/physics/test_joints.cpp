@@ -129,8 +129,8 @@ TEST_F(PhysicsJointTest, RopeKeepsBodiesWithinItsLengthAndReportsItself) {
   double longest = 0;
   for (int i = 0; i < 120; ++i) {
     Step();
-    longest = std::max(longest, double(b2Distance(Phys(anchor)->body->GetPosition(),
-                                                   Phys(weight)->body->GetWorldCenter())));
+    longest = std::max(longest,
+                       double(b2Distance(Phys(anchor)->body->GetPosition(), Phys(weight)->body->GetWorldCenter())));
   }
   EXPECT_GT(longest, 7.9);
   EXPECT_LT(longest, 8.05);
@@ -141,8 +141,8 @@ TEST_F(PhysicsJointTest, RopeKeepsBodiesWithinItsLengthAndReportsItself) {
 TEST_F(PhysicsJointTest, WeldAndWheelSpringsAndFrictionValues) {
   CInstance* a = Body(0, 0);
   CInstance* b = Body(20, 0);
-  CPhysicsJoint* weld = PhysicsJoint_Find(World()->CreateWeldJoint(Phys(a), Phys(b), M(10, 0),
-                                                                      float(-30 * kDeg), 2, 0.25f, false));
+  CPhysicsJoint* weld = PhysicsJoint_Find(
+      World()->CreateWeldJoint(Phys(a), Phys(b), M(10, 0), float(-30 * kDeg), 2, 0.25f, false));
   ASSERT_NE(weld, nullptr);
   EXPECT_FLOAT_EQ(float(weld->GetValue(18)), 2);
   EXPECT_FLOAT_EQ(float(weld->GetValue(17)), 0.25f);
@@ -157,8 +157,7 @@ TEST_F(PhysicsJointTest, WeldAndWheelSpringsAndFrictionValues) {
   EXPECT_FLOAT_EQ(float(wheel->GetValue(18)), 3);
   EXPECT_FLOAT_EQ(float(wheel->GetValue(17)), 0.7f);
   EXPECT_GT(static_cast<b2WheelJoint*>(wheel->joint)->GetStiffness(), 0);
-  CPhysicsJoint* friction =
-      PhysicsJoint_Find(World()->CreateFrictionJoint(Phys(a), Phys(b), M(10, 0), 5, 6, false));
+  CPhysicsJoint* friction = PhysicsJoint_Find(World()->CreateFrictionJoint(Phys(a), Phys(b), M(10, 0), 5, 6, false));
   ASSERT_NE(friction, nullptr);
   EXPECT_EQ(friction->GetValue(24), 5);
   EXPECT_EQ(friction->GetValue(23), 6);
@@ -266,8 +265,7 @@ TEST_F(PhysicsJointTest, InvalidJointsAreRefusedWithoutStoppingTheProcess) {
   } cases[] = {
       {"same body", [&] { return World()->CreateDistanceJoint(Phys(a), Phys(a), M(0, 0), M(1, 0), false); },
        "A joint needs two different bodies"},
-      {"nan anchor",
-       [&] { return World()->CreateDistanceJoint(Phys(a), Phys(b), b2Vec2(nan, 0), M(1, 0), false); },
+      {"nan anchor", [&] { return World()->CreateDistanceJoint(Phys(a), Phys(b), b2Vec2(nan, 0), M(1, 0), false); },
        "The joint anchors must be finite numbers"},
       {"translation limits crossed",
        [&] {
@@ -294,8 +292,7 @@ TEST_F(PhysicsJointTest, InvalidJointsAreRefusedWithoutStoppingTheProcess) {
          return World()->CreatePulleyJoint(Phys(a), Phys(b), p);
        },
        "The ratio of a pulley joint must be above 0"},
-      {"negative friction force",
-       [&] { return World()->CreateFrictionJoint(Phys(a), Phys(b), M(0, 0), -1, 0, false); },
+      {"negative friction force", [&] { return World()->CreateFrictionJoint(Phys(a), Phys(b), M(0, 0), -1, 0, false); },
        "The joint values must be finite numbers, the maximum force and torque 0 or more"},
   };
   for (const Case& c : cases) {

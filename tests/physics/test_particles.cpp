@@ -17,7 +17,6 @@ double Call(const char* name, std::vector<double> numbers) { return CallBuiltin(
 
 class PhysicsParticleTest : public PhysicsRoom {
  protected:
-
   // A list of these numbers; its index.
   static int32_t List(std::vector<double> values) {
     auto* list = new CDS_List();
@@ -143,14 +142,10 @@ TEST_F(PhysicsParticleTest, SlotsNamingNoGroup) {
     std::vector<double> args;
     double result;  // NaN: undefined
   } cases[] = {
-      {"physics_particle_group_count", {1}, 0},
-      {"physics_particle_group_get_mass", {-1}, 0},
-      {"physics_particle_group_get_x", {7}, 0},
-      {"physics_particle_get_group_flags", {1}, 0},
-      {"physics_particle_set_group_flags", {1, 4}, NAN},
-      {"physics_particle_group_delete", {1}, NAN},
-      {"physics_particle_group_join", {0, 1}, NAN},
-      {"physics_particle_group_join", {1, 0}, NAN},
+      {"physics_particle_group_count", {1}, 0},          {"physics_particle_group_get_mass", {-1}, 0},
+      {"physics_particle_group_get_x", {7}, 0},          {"physics_particle_get_group_flags", {1}, 0},
+      {"physics_particle_set_group_flags", {1, 4}, NAN}, {"physics_particle_group_delete", {1}, NAN},
+      {"physics_particle_group_join", {0, 1}, NAN},      {"physics_particle_group_join", {1, 0}, NAN},
   };
   for (const Case& c : cases) {
     Errors().clear();
@@ -170,7 +165,7 @@ TEST_F(PhysicsParticleTest, SlotsNamingNoGroup) {
 }
 
 TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
-  World()->Particles().SetRadius(0.1f);  // stride 0.15 m = 1.5 px
+  World()->Particles().SetRadius(0.1f);            // stride 0.15 m = 1.5 px
   const double slot = BoxGroup(100, 50, 0, 0, 4);  // 0 counts as 1 px: a 2 x 2 px box
   const int32_t count = World()->Group(int32_t(slot))->Count();
   EXPECT_GE(count, 1);
@@ -183,9 +178,9 @@ TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
   // Slot arguments: the readers truncate, the others round.
   const double big = BoxGroup(0, 0, 10, 10);
   ASSERT_EQ(big, 1);
-  EXPECT_NEAR(Call("physics_particle_group_get_x", {1.9}), 0, 1e-4);        // slot 1
-  EXPECT_EQ(Call("physics_particle_group_count", {0.4}), count);            // slot 0
-  EXPECT_EQ(Call("physics_particle_group_count", {1.9}), 0);                // slot 2: empty
+  EXPECT_NEAR(Call("physics_particle_group_get_x", {1.9}), 0, 1e-4);  // slot 1
+  EXPECT_EQ(Call("physics_particle_group_count", {0.4}), count);      // slot 0
+  EXPECT_EQ(Call("physics_particle_group_count", {1.9}), 0);          // slot 2: empty
   EXPECT_EQ(Call("physics_particle_group_get_mass", {7}), 0);
 }
 

@@ -108,9 +108,10 @@ TEST_F(PhysicsProgramDraw, DrawEventDrawsTheWorldsShapesWhereTheBodiesAre) {
     top = std::min(top, c.y);
     bottom = std::max(bottom, c.y);
   }
-  const std::set<std::pair<float, float>> corners = {
-      {kBoxX - kHalf, kBoxY - kHalf}, {kBoxX + kHalf, kBoxY - kHalf},
-      {kBoxX + kHalf, kBoxY + kHalf}, {kBoxX - kHalf, kBoxY + kHalf}};
+  const std::set<std::pair<float, float>> corners = {{kBoxX - kHalf, kBoxY - kHalf},
+                                                     {kBoxX + kHalf, kBoxY - kHalf},
+                                                     {kBoxX + kHalf, kBoxY + kHalf},
+                                                     {kBoxX - kHalf, kBoxY + kHalf}};
   EXPECT_EQ(box, corners);
   // The circle spans its radius round the ball (the drawing goes through
   // metres and back); ellipses are drawn one pixel right of and below their

@@ -27,7 +27,8 @@ class PhysicsOnWorld : public WorldTest {
   }
   void TearDown() override {
     if (g_World.room) Physics_RoomEnded(g_World.room);
-    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i; i = i->next) Physics_InstanceDestroyed(i);
+    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i; i = i->next)
+      Physics_InstanceDestroyed(i);
     Draw_ClearResourceFacts();
     WorldTest::TearDown();
   }
@@ -104,9 +105,8 @@ TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart)
   PhysicsObj(kGround, "obj_ground", 0);
   Obj(kGhost, "obj_plain");
   double dynamicAtCreate = -1;
-  On(kBall, kEventCreate, 0, [&](CInstance* self, CInstance*) {
-    PhysicsVar_Get(self, PhysicsVar::kDynamic, 0, &dynamicAtCreate);
-  });
+  On(kBall, kEventCreate, 0,
+     [&](CInstance* self, CInstance*) { PhysicsVar_Get(self, PhysicsVar::kDynamic, 0, &dynamicAtCreate); });
   Room(0, {{kBall, Ball, 0, 0}, {kGround, Ground, 0, 100}, {kGhost, Ghost, 300, 0}});
   CRoom* room = Room_Data(0);
   room->physics = true;

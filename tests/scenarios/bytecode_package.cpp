@@ -50,7 +50,7 @@ struct Block {
   Asm code;
   std::vector<std::pair<const char*, int32_t>> calls;
   std::vector<std::pair<const char*, int32_t>> builtins;  // push.b of a built-in variable, by name
-  uint32_t start = 0;  // package offset of its first instruction
+  uint32_t start = 0;                                     // package offset of its first instruction
   // A call whose result is dropped.
   void Call(const char* function, uint16_t argc) {
     Value(function, argc);
@@ -169,7 +169,7 @@ bool Write(const std::string& folder, const Variant& v) {
       b.U32(entry + 20 + static_cast<uint32_t>(block.code.bytes.size()));  // the name follows the code
       b.U32(static_cast<uint32_t>(block.code.bytes.size()));
       b.U32(v.locals);  // locals; no declared arguments
-      b.U32(8);  // the instructions start 8 bytes after this word
+      b.U32(8);         // the instructions start 8 bytes after this word
       b.U32(0);
       block.start = b.Pos();
       b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
@@ -194,7 +194,8 @@ bool Write(const std::string& folder, const Variant& v) {
     }
     // A built-in variable's record: a chain of one reference, the push.b.
     for (const auto& [name, site] : builtinSites) {
-      for (uint32_t field : {name, static_cast<uint32_t>(kVariKindBuiltin), static_cast<uint32_t>(kVariKindBuiltin), 1u, site})
+      for (uint32_t field :
+           {name, static_cast<uint32_t>(kVariKindBuiltin), static_cast<uint32_t>(kVariKindBuiltin), 1u, site})
         b.U32(field);
     }
     return b.bytes;
@@ -244,13 +245,23 @@ int32_t StringIndex(const std::string& text) {
 
 constexpr uint32_t kRef = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
 
-Expr Num(double d) { return [d](Block& b) { b.Number(d); }; }
-Expr Str(std::string text) { return [text](Block& b) { b.Text(StringIndex(text)); }; }
-Expr Local(int k) { return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k), -7); }; }
+Expr Num(double d) {
+  return [d](Block& b) { b.Number(d); };
+}
+Expr Str(std::string text) {
+  return [text](Block& b) { b.Text(StringIndex(text)); };
+}
+Expr Local(int k) {
+  return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k), -7); };
+}
 // An argument of the running function (selector -13: depth 0).
-Expr Argument(int k) { return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(k), -13); }; }
+Expr Argument(int k) {
+  return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(k), -13); };
+}
 // A local of the enclosing function (selector -12, along the locals' links).
-Expr Outer(int k) { return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k), -12); }; }
+Expr Outer(int k) {
+  return [k](Block& b) { b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k), -12); };
+}
 // The "@@" routines and other built-ins by name, arguments in order.
 Expr Helper(const char* name, std::vector<Expr> args = {}) {
   return [name, args](Block& b) {
@@ -317,8 +328,8 @@ void SetMember(Block& b, Expr object, const std::string& name, Expr value) { Set
 // @@try_unhook@@; a throw lands at the handler with the value on the stack.
 void TryCatch(Block& b, int k, const std::function<void()>& body, const std::function<void()>& handler) {
   const Asm::Label after = b.code.NewLabel();
-  b.Number(-1);        // no finally block
-  b.code.PushInt(0);   // the catch offset, written once known
+  b.Number(-1);       // no finally block
+  b.code.PushInt(0);  // the catch offset, written once known
   const int32_t catchAt = b.code.Here() - 4;
   b.code.Conv(I, V);
   b.Call("@@try_hook@@", 2);
@@ -339,7 +350,7 @@ void TryFinally(Block& b, const std::function<void()>& body, const std::function
   b.code.PushInt(0);  // the finally offset, written once known
   const int32_t finallyAt = b.code.Here() - 4;
   b.code.Conv(I, V);
-  b.Number(-1);       // no catch block
+  b.Number(-1);  // no catch block
   b.Call("@@try_hook@@", 2);
   body();
   b.Call("@@try_unhook@@", 0);
@@ -351,7 +362,9 @@ void TryFinally(Block& b, const std::function<void()>& body, const std::function
   b.Call("@@finish_finally@@", 0);
 }
 // Prints "<name>: <message>" of a caught error held in local k.
-void PrintError(Block& b, int k) { Print(b, Add(Add(Member(Local(k), "name"), Str(": ")), Member(Local(k), "message"))); }
+void PrintError(Block& b, int k) {
+  Print(b, Add(Add(Member(Local(k), "name"), Str(": ")), Member(Local(k), "message")));
+}
 
 }  // namespace
 
@@ -374,7 +387,8 @@ void NumbersCreate(Block& b) {
   Print(b, Call(Global("parseFloat"), {Str("  3.5kg")}));
   Print(b, Method(Num(5), "toFixed", {Num(2)}));
   Print(b, Method(Num(1e21), "toFixed", {Num(2)}));
-  TryCatch(b, 1, [&] { Drop(b, Method(Num(1), "toFixed", {Num(21)})); }, [&] { PrintError(b, 1); });
+  TryCatch(
+      b, 1, [&] { Drop(b, Method(Num(1), "toFixed", {Num(21)})); }, [&] { PrintError(b, 1); });
   Print(b, Method(Num(123.456), "toExponential"));
   Print(b, Method(Num(100), "toPrecision", {Num(5)}));
   Print(b, Method(Num(255), "toString", {Num(16)}));
@@ -453,7 +467,7 @@ void CompareCreate(Block& b) {
     Cmp kind;
   };
   const Case cases[] = {
-      {noText, Str("abc"), LT}, {noText, Str("abc"), GT}, {Str("abc"), noText, GT}, {Str("abc"), noText, LT},
+      {noText, Str("abc"), LT}, {noText, Str("abc"), GT}, {Str("abc"), noText, GT},     {Str("abc"), noText, LT},
       {noText, Str(""), EQ},    {noText, noText, EQ},     {Str("abc"), Str("abd"), LT},
   };
   for (const Case& c : cases) {
@@ -482,7 +496,9 @@ void FilesCreate(Block& b) {
     e(b);
     b.Call("show_debug_message", 1);
   };
-  const auto firstLine = [](const char* name) { return Helper("file_text_readln", {Helper("file_text_open_read", {Str(name)})}); };
+  const auto firstLine = [](const char* name) {
+    return Helper("file_text_readln", {Helper("file_text_open_read", {Str(name)})});
+  };
   // Through links that lead out: refused, nothing outside touched.
   show(Helper("file_text_open_read", {Str("outfile")}));
   show(Helper("file_text_open_read", {Str("out/secret.txt")}));
@@ -574,10 +590,14 @@ void StringsCreate(Block& b) {
   Print(b, Method(Method(Str("abc"), "split", {Str("")}), "join", {Str("+")}));
   Print(b, Member(Method(Str(""), "split", {Str("")}), "length"));
   // An argument with no primitive value is refused by new String.
-  TryCatch(b, 5, [&] { Drop(b, New(Global("String"), {Call(Member(Global("Object"), "create"),
-                                                          {Call(Member(Global("Object"), "getPrototypeOf"),
-                                                                {Member(Global("Object"), "prototype")})})})); },
-           [&] { PrintError(b, 5); });
+  TryCatch(
+      b, 5,
+      [&] {
+        Drop(b, New(Global("String"),
+                    {Call(Member(Global("Object"), "create"), {Call(Member(Global("Object"), "getPrototypeOf"),
+                                                                    {Member(Global("Object"), "prototype")})})}));
+      },
+      [&] { PrintError(b, 5); });
   // The prototype's own value is the empty text.
   Print(b, Add(Add(Str("<"), Method(Member(Global("String"), "prototype"), "toString")), Str(">")));
   // Texts compare by their UTF-8 bytes: U+1F600 (F0 ...) after U+FF01 (EF ...).
@@ -615,11 +635,14 @@ void ArraysCreate(Block& b) {
   SetLocal(b, 4, ArrayOf({Num(1), Num(3), Num(2)}));
   Print(b, Method(Local(4), "sort", {Global("scr_1")}));
   // A comparator that throws stops the sort; the array keeps its elements.
-  TryCatch(b, 5, [&] { Drop(b, Method(Local(4), "sort", {Global("scr_2")})); }, [&] { Print(b, Local(5)); });
+  TryCatch(
+      b, 5, [&] { Drop(b, Method(Local(4), "sort", {Global("scr_2")})); }, [&] { Print(b, Local(5)); });
   Print(b, Local(4));
   // Lengths past the limit are refused.
-  TryCatch(b, 5, [&] { SetMember(b, Local(3), Num(4e9), Num(1)); }, [&] { PrintError(b, 5); });
-  TryCatch(b, 5, [&] { Drop(b, New(Global("Array"), {Num(-1)})); }, [&] { PrintError(b, 5); });
+  TryCatch(
+      b, 5, [&] { SetMember(b, Local(3), Num(4e9), Num(1)); }, [&] { PrintError(b, 5); });
+  TryCatch(
+      b, 5, [&] { Drop(b, New(Global("Array"), {Num(-1)})); }, [&] { PrintError(b, 5); });
   Print(b, Call(Member(Global("Array"), "isArray"), {Local(3)}));
   // splice(1, 2, "a") on 1..5 removes 2,3 and leaves 1,a,4,5; unshift puts 0 in front.
   SetLocal(b, 6, ArrayOf({Num(1), Num(2), Num(3), Num(4), Num(5)}));
@@ -636,7 +659,8 @@ void ArraysCreate(Block& b) {
   Print(b, Method(Local(7), "reduce", {Global("scr_5"), Num(10)}));
   Print(b, Method(Local(7), "some", {Global("scr_4")}));
   Print(b, Method(Local(7), "every", {Global("scr_4")}));
-  TryCatch(b, 5, [&] { Drop(b, Method(ArrayOf({}), "reduce", {Global("scr_5")})); }, [&] { PrintError(b, 5); });
+  TryCatch(
+      b, 5, [&] { Drop(b, Method(ArrayOf({}), "reduce", {Global("scr_5")})); }, [&] { PrintError(b, 5); });
   // A comparator that empties the array it sorts leaves it empty.
   SetMember(b, Helper("@@GlobalScope@@"), "victim", ArrayOf({Str("b"), Str("a"), Str("c")}));
   Drop(b, Method(Global("victim"), "sort", {Global("scr_6")}));
@@ -783,8 +807,10 @@ void ObjectsCreate(Block& b) {
   SetLocal(b, 6, Method(Global("JSON"), "parse", {Str("{\"a\": {\"b\": 2}, \"n\": null}")}));
   Print(b, Member(Member(Local(6), "a"), "b"));
   Print(b, Method(Local(6), "hasOwnProperty", {Str("n")}));
-  TryCatch(b, 7, [&] { Drop(b, Method(Global("JSON"), "parse", {Str("{} x")})); }, [&] { PrintError(b, 7); });
-  TryCatch(b, 7, [&] { Drop(b, Method(Global("JSON"), "parse", {Str("{\"a\":")})); }, [&] { PrintError(b, 7); });
+  TryCatch(
+      b, 7, [&] { Drop(b, Method(Global("JSON"), "parse", {Str("{} x")})); }, [&] { PrintError(b, 7); });
+  TryCatch(
+      b, 7, [&] { Drop(b, Method(Global("JSON"), "parse", {Str("{\"a\":")})); }, [&] { PrintError(b, 7); });
   // new on a script function; instanceof.
   SetLocal(b, 6, New(Global("scr_3"), {Num(7)}));
   Print(b, Member(Local(6), "v"));
@@ -813,20 +839,47 @@ void ObjectsCreate(Block& b) {
   Drop(b, define(Local(8), "k", {Str("value"), Num(1)}));
   Drop(b, define(Local(8), "k", {Str("value"), Num(1)}));
   Print(b, Member(Local(8), "k"));
-  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("value"), Num(2)})); }, [&] { PrintError(b, 9); });
-  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("value"), Num(1), Str("configurable"), Num(1)})); },
-           [&] { PrintError(b, 9); });
-  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "k", {Str("get"), Global("scr_6")})); }, [&] { PrintError(b, 9); });
-  TryCatch(b, 9, [&] { Drop(b, define(Num(3), "k", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9,
+      [&] {
+        Drop(b, define(Local(8), "k", {Str("value"), Num(2)}));
+      },
+      [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9,
+      [&] {
+        Drop(b, define(Local(8), "k", {Str("value"), Num(1), Str("configurable"), Num(1)}));
+      },
+      [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9,
+      [&] {
+        Drop(b, define(Local(8), "k", {Str("get"), Global("scr_6")}));
+      },
+      [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9,
+      [&] {
+        Drop(b, define(Num(3), "k", {Str("value"), Num(1)}));
+      },
+      [&] { PrintError(b, 9); });
   // defineProperties reads every descriptor first: a bad one defines none.
-  TryCatch(b, 9, [&] {
-    Drop(b, Call(Member(Global("Object"), "defineProperties"),
-                 {Local(8), Helper("@@NewObject@@", {Str("a"), Helper("@@NewObject@@", {Str("value"), Num(1)}),
-                                                     Str("b"), Helper("@@NewObject@@", {Str("get"), Num(5)})})}));
-  }, [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9,
+      [&] {
+        Drop(b, Call(Member(Global("Object"), "defineProperties"),
+                     {Local(8), Helper("@@NewObject@@", {Str("a"), Helper("@@NewObject@@", {Str("value"), Num(1)}),
+                                                         Str("b"), Helper("@@NewObject@@", {Str("get"), Num(5)})})}));
+      },
+      [&] { PrintError(b, 9); });
   Print(b, Method(Local(8), "hasOwnProperty", {Str("a")}));
   Drop(b, Call(Member(Global("Object"), "preventExtensions"), {Local(8)}));
-  TryCatch(b, 9, [&] { Drop(b, define(Local(8), "n", {Str("value"), Num(1)})); }, [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9,
+      [&] {
+        Drop(b, define(Local(8), "n", {Str("value"), Num(1)}));
+      },
+      [&] { PrintError(b, 9); });
   Print(b, Member(Local(8), "k"));
   b.Call("game_end", 0);
 }
@@ -835,8 +888,10 @@ void ObjectsCreate(Block& b) {
 void ThrowDeep(Block& b) { Drop(b, Helper("@@throw@@", {Str("deep")})); }
 
 void ExceptionsCreate(Block& b) {
-  TryCatch(b, 1, [&] { Drop(b, Call(Global("scr_1"))); }, [&] { Print(b, Local(1)); });
-  TryCatch(b, 1, [&] { Drop(b, Call(Global("undefined"))); }, [&] { PrintError(b, 1); });
+  TryCatch(
+      b, 1, [&] { Drop(b, Call(Global("scr_1"))); }, [&] { Print(b, Local(1)); });
+  TryCatch(
+      b, 1, [&] { Drop(b, Call(Global("undefined"))); }, [&] { PrintError(b, 1); });
   // A throw inside a with-block: the catch runs with the with-block left.
   TryCatch(
       b, 1,
@@ -849,15 +904,22 @@ void ExceptionsCreate(Block& b) {
       [&] { Print(b, Add(Str("with "), Local(1))); });
   // finally runs, then the value goes on to the outer handler.
   TryCatch(
-      b, 1, [&] { TryFinally(b, [&] { Drop(b, Helper("@@throw@@", {Str("inner")})); }, [&] { Print(b, Str("finally")); }); },
+      b, 1,
+      [&] {
+        TryFinally(
+            b, [&] { Drop(b, Helper("@@throw@@", {Str("inner")})); }, [&] { Print(b, Str("finally")); });
+      },
       [&] { Print(b, Local(1)); });
-  TryFinally(b, [&] {}, [&] { Print(b, Str("finally without a throw")); });
+  TryFinally(
+      b, [&] {}, [&] { Print(b, Str("finally without a throw")); });
   // What the try block pushed before the throw is released on the way to the
   // handler (a leak under LeakSanitizer otherwise): a text value under a
   // throw here and under one from a called function, a text item beneath a
   // call's operands, and values inside a with-block.
-  TryCatch(b, 1, [&] { Drop(b, Add(Str("held "), Helper("@@throw@@", {Str("mid")}))); }, [&] { Print(b, Local(1)); });
-  TryCatch(b, 1, [&] { Drop(b, Add(Str("held "), Call(Global("scr_1")))); }, [&] { Print(b, Local(1)); });
+  TryCatch(
+      b, 1, [&] { Drop(b, Add(Str("held "), Helper("@@throw@@", {Str("mid")}))); }, [&] { Print(b, Local(1)); });
+  TryCatch(
+      b, 1, [&] { Drop(b, Add(Str("held "), Call(Global("scr_1")))); }, [&] { Print(b, Local(1)); });
   TryCatch(
       b, 1,
       [&] {
@@ -882,12 +944,17 @@ void ExceptionsCreate(Block& b) {
   Print(b, Helper("@@instanceof@@", {Global("Error"), Local(2)}));
   Print(b, Call(Global("TypeError"), {Str("called")}));
   // Errors the object model raises itself reach the script's handler.
-  TryCatch(b, 1, [&] { Drop(b, New(Helper("@@NewObject@@"))); }, [&] { PrintError(b, 1); });
-  TryCatch(b, 1, [&] { Drop(b, Call(Global("encodeURI"), {Str("x")})); }, [&] { PrintError(b, 1); });
+  TryCatch(
+      b, 1, [&] { Drop(b, New(Helper("@@NewObject@@"))); }, [&] { PrintError(b, 1); });
+  TryCatch(
+      b, 1, [&] { Drop(b, Call(Global("encodeURI"), {Str("x")})); }, [&] { PrintError(b, 1); });
   // A valueOf that throws, met while a built-in reads its argument: the
   // handler takes the thrown value.
   TryCatch(
-      b, 1, [&] { Drop(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})})); },
+      b, 1,
+      [&] {
+        Drop(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})}));
+      },
       [&] { Print(b, Add(Str("argument "), Local(1))); });
   Print(b, Str("after"));
   b.Call("game_end", 0);
@@ -912,10 +979,12 @@ void RegExpDateCreate(Block& b) {
   Print(b, Method(Str("a1b2"), "replace", {re("(\\d)", "g"), Str("<$1$1>")}));
   Print(b, Method(Str("x\xF0\x9F\x98\x80yz"), "search", {re("y", "")}));
   Print(b, Method(Str("aBc"), "match", {re("b", "i")}));
-  TryCatch(b, 2, [&] { Drop(b, re("(", "")); }, [&] { Print(b, Member(Local(2), "name")); });
+  TryCatch(
+      b, 2, [&] { Drop(b, re("(", "")); }, [&] { Print(b, Member(Local(2), "name")); });
   // Catastrophic backtracking ends at the match limit with an error.
   TryCatch(
-      b, 2, [&] { Print(b, Method(re("^(\\w+\\s?)*$", ""), "test", {Str("an aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!")})); },
+      b, 2,
+      [&] { Print(b, Method(re("^(\\w+\\s?)*$", ""), "test", {Str("an aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!")})); },
       [&] { PrintError(b, 2); });
   auto iso = [](Expr time) { return Method(New(Global("Date"), {time}), "toISOString"); };
   Print(b, iso(Num(0)));
@@ -924,7 +993,8 @@ void RegExpDateCreate(Block& b) {
   Print(b, Call(Member(Global("Date"), "UTC"), {Num(99), Num(0)}));
   Print(b, Call(Member(Global("Date"), "parse"), {Str("2000-01-01T00:00:00.000+01:00")}));
   Print(b, Call(Member(Global("Date"), "parse"), {Str("2015")}));
-  TryCatch(b, 2, [&] { Drop(b, Method(New(Global("Date")), "getTime")); }, [&] { PrintError(b, 2); });
+  TryCatch(
+      b, 2, [&] { Drop(b, Method(New(Global("Date")), "getTime")); }, [&] { PrintError(b, 2); });
   b.Call("game_end", 0);
 }
 
@@ -1092,7 +1162,24 @@ int main(int argc, char** argv) {
   compare.create = CompareCreate;
   Variant files{"files.win", "show_debug_message", false};
   files.create = FilesCreate;
-  const Variant variants[] = {compare, files, numbers, strings, arrays, objects, exceptions, unhandled, regexp, launch, fault, surface, debug, physics, hostileWith, hostileBuiltin, scores, {"hello.win", "show_debug_message", false},
+  const Variant variants[] = {compare,
+                              files,
+                              numbers,
+                              strings,
+                              arrays,
+                              objects,
+                              exceptions,
+                              unhandled,
+                              regexp,
+                              launch,
+                              fault,
+                              surface,
+                              debug,
+                              physics,
+                              hostileWith,
+                              hostileBuiltin,
+                              scores,
+                              {"hello.win", "show_debug_message", false},
                               {"no_function.win", "no_such_function", false},
                               {"bad_entry.win", "show_debug_message", true},
                               {"bad_string.win", "show_debug_message", false, 100000},

@@ -42,9 +42,8 @@ namespace {
 
 int KeyCode(const std::string& name) {
   static const std::map<std::string, int> kNamed = {
-      {"backspace", 8}, {"tab", 9},   {"enter", 13}, {"shift", 16}, {"control", 17},
-      {"escape", 27},   {"space", 32}, {"left", 37},  {"up", 38},    {"right", 39},
-      {"down", 40},
+      {"backspace", 8}, {"tab", 9},   {"enter", 13}, {"shift", 16}, {"control", 17}, {"escape", 27},
+      {"space", 32},    {"left", 37}, {"up", 38},    {"right", 39}, {"down", 40},
   };
   if (auto it = kNamed.find(name); it != kNamed.end()) return it->second;
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
@@ -60,8 +59,8 @@ int KeyCode(const std::string& name) {
 int KeyForChar(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return std::toupper(static_cast<unsigned char>(c));
   if (c == ' ') return 32;
-  static const std::map<char, int> kPunctuation = {{';', 186}, {'=', 187}, {',', 188}, {'-', 189}, {'_', 189}, {'.', 190},
-                                                  {'/', 191}, {'\'', 222}, {'!', 49}, {'?', 191}};
+  static const std::map<char, int> kPunctuation = {{';', 186}, {'=', 187}, {',', 188},  {'-', 189}, {'_', 189},
+                                                   {'.', 190}, {'/', 191}, {'\'', 222}, {'!', 49},  {'?', 191}};
   if (auto it = kPunctuation.find(c); it != kPunctuation.end()) return it->second;
   return 0;
 }

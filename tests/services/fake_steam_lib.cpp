@@ -480,7 +480,5 @@ EXPORT void FakeSteam_Broadcast(int32_t id, const void* data, int32_t size) {
 EXPORT void FakeSteam_Warn(const char* text) {
   if (g->warningHook) g->warningHook(0, text);
 }
-EXPORT int32_t FakeSteam_Registered() {
-  return static_cast<int32_t>(g->callbacks.size() + g->callResults.size());
-}
+EXPORT int32_t FakeSteam_Registered() { return static_cast<int32_t>(g->callbacks.size() + g->callResults.size()); }
 EXPORT const char* FakeSteam_Log() { return g->log.c_str(); }

@@ -11,7 +11,16 @@ EXPORT void* SteamRemoteStorage(void) { return 0; }
 EXPORT void* SteamUser(void) { return 0; }
 EXPORT void* SteamUserStats(void) { return 0; }
 EXPORT void* SteamUtils(void) { return 0; }
-EXPORT void SteamAPI_RegisterCallback(void* cb, int id) { (void)cb; (void)id; }
+EXPORT void SteamAPI_RegisterCallback(void* cb, int id) {
+  (void)cb;
+  (void)id;
+}
 EXPORT void SteamAPI_UnregisterCallback(void* cb) { (void)cb; }
-EXPORT void SteamAPI_RegisterCallResult(void* cb, unsigned long long call) { (void)cb; (void)call; }
-EXPORT void SteamAPI_UnregisterCallResult(void* cb, unsigned long long call) { (void)cb; (void)call; }
+EXPORT void SteamAPI_RegisterCallResult(void* cb, unsigned long long call) {
+  (void)cb;
+  (void)call;
+}
+EXPORT void SteamAPI_UnregisterCallResult(void* cb, unsigned long long call) {
+  (void)cb;
+  (void)call;
+}

@@ -132,8 +132,8 @@ TEST_F(AchievementCacheTest, QueuedCallbacksSkipValuesThatNameNoScript) {
   Script_Set(script, new CScript("scr_callback"));
   Script_SetFunction(script, RecordArgs);
   const int32_t queue = DsQueueCreate();
-  DsQueueEnqueueValues(queue, 7, -1.0, nullptr, static_cast<double>(script), nullptr, 2.0, nullptr, 10.0, nullptr,
-                       20.0, nullptr, static_cast<double>(script), nullptr, 0.0, nullptr);
+  DsQueueEnqueueValues(queue, 7, -1.0, nullptr, static_cast<double>(script), nullptr, 2.0, nullptr, 10.0, nullptr, 20.0,
+                       nullptr, static_cast<double>(script), nullptr, 0.0, nullptr);
   Services_SetCallbackQueue(queue);
   g_called.clear();
   ProcessQueuedCallbacks();

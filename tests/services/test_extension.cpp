@@ -70,8 +70,8 @@ TEST(ExtensionRecords, FindFunctionInFileOrder) {
 // runner reads it.
 class ExtensionPackages : public ServicesTest {
  protected:
-  static package::ExtensionFunction Fn(const char* name, int32_t id, const char* external,
-                                       std::vector<uint32_t> args, uint32_t result = kExtensionTypeReal) {
+  static package::ExtensionFunction Fn(const char* name, int32_t id, const char* external, std::vector<uint32_t> args,
+                                       uint32_t result = kExtensionTypeReal) {
     package::ExtensionFunction f;
     f.name = name;
     f.id = id;
@@ -181,7 +181,7 @@ TEST_F(ExtensionPackages, InitialisationRunsScriptsThenExtensionFunctions) {
   Script_Set(0, new CScript("start_script"));
   Script_SetFunction(0, StartScript);
   EXPECT_TRUE(Extension_CallInitFunctions());
-  EXPECT_TRUE(g_scriptRan);  // a script of that name wins over the function
+  EXPECT_TRUE(g_scriptRan);       // a script of that name wins over the function
   EXPECT_EQ(CallReal(0, {}), 2);  // count_call ran once at start
 
   Extension_Free();

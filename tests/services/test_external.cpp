@@ -133,7 +133,7 @@ TEST_F(External, LibrariesOutsideTheGameFolderAreRefused) {
       {"test_extension.so", true},
       {GamePath("test_extension.so"), true},  // absolute, inside the game folder
       {"libs/inner.so", true},
-      {"test_extension.dll", true},  // a library named for another system: the .so of the same stem
+      {"test_extension.dll", true},       // a library named for another system: the .so of the same stem
       {VELMORANT_TEST_EXTENSION, false},  // absolute, outside the game folder
       {"libs/../test_extension.so", false},
       {"../save/sent.so", false},

@@ -120,9 +120,14 @@ TEST_F(IapTest, RecordsFromStoreJson) {
 
   const int32_t map = DsMapCreate();
   PurchaseToMap(IAPPurchase{}, map);
-  EXPECT_EQ(PairsOf(map), (EventPairs{{"product", "<no text>"}, {"order", "<no text>"}, {"receipt", "<no text>"},
-                                      {"payload", "<no text>"}, {"token", "<no text>"}, {"status", "-2"},
-                                      {"time", "0"}, {"response", "0"}}));
+  EXPECT_EQ(PairsOf(map), (EventPairs{{"product", "<no text>"},
+                                      {"order", "<no text>"},
+                                      {"receipt", "<no text>"},
+                                      {"payload", "<no text>"},
+                                      {"token", "<no text>"},
+                                      {"status", "-2"},
+                                      {"time", "0"},
+                                      {"response", "0"}}));
 }
 
 TEST_F(IapTest, RequestsRunDeferOrAreRefusedByTheStoreStatus) {
@@ -206,7 +211,8 @@ TEST_F(IapTest, StoreRepliesUpdateTheTablesAndTheScriptsMap) {
   PostJson(1, R"({"productId":"gold","title":"Gold"})");
   IAP_NewPurchase();
   IAP_NewPurchase();
-  PostJson(2, R"({"productId":"gold","orderId":"o9","purchaseState":0,"purchaseToken":"t","purchaseIndex":0,"response":3})");
+  PostJson(
+      2, R"({"productId":"gold","orderId":"o9","purchaseState":0,"purchaseToken":"t","purchaseIndex":0,"response":3})");
   PostJson(3, R"({"productId":"gold","token":"t","consumed":"false"})");
   IAP_ProcessEvents();
   ASSERT_EQ(g_raised.size(), 4u);

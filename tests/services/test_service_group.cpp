@@ -55,10 +55,18 @@ TEST_F(ServiceGroup, StubsGiveTheirFixedResults) {
     std::vector<double> args;
     double result;  // -12345: left undefined
   } cases[] = {
-      {"achievement_available", {}, 0},   {"ads_get_display_width", {0}, 0}, {"ads_disable", {4}, -12345},
-      {"Vexo_GetDevice", {}, -1},          {"code_is_compiled", {}, 1},        {"device_get_tilt_x", {}, 0},
-      {"device_ios_get_image", {}, -1},    {"xboxone_fire_event", {1, 2, 3}, -1}, {"psn_tick", {}, -1},
-      {"immersion_stop", {}, -12345},      {"facebook_init", {}, 0},           {"extension_stubfunc_real", {}, 0},
+      {"achievement_available", {}, 0},
+      {"ads_get_display_width", {0}, 0},
+      {"ads_disable", {4}, -12345},
+      {"Vexo_GetDevice", {}, -1},
+      {"code_is_compiled", {}, 1},
+      {"device_get_tilt_x", {}, 0},
+      {"device_ios_get_image", {}, -1},
+      {"xboxone_fire_event", {1, 2, 3}, -1},
+      {"psn_tick", {}, -1},
+      {"immersion_stop", {}, -12345},
+      {"facebook_init", {}, 0},
+      {"extension_stubfunc_real", {}, 0},
   };
   for (const auto& c : cases) {
     std::vector<RValue> args;
@@ -87,7 +95,8 @@ TEST_F(ServiceGroup, ArgumentChecksReport) {
       {"ads_disable", {N(5)}, "Illegal advertising slot number"},
       {"ads_move", {N(0), N(0), N(-1)}, "Illegal advertising slot number"},
       {"Vexo_EnableAds", {N(0), N(0), N(0), N(0), S("x")}, "Illegal argument type"},
-      {"winphone_tile_cycle_images", {S("1"), S("2"), S("3"), S("4"), S("5"), S("6"), S("7"), S("8"), S("9"), S("10")},
+      {"winphone_tile_cycle_images",
+       {S("1"), S("2"), S("3"), S("4"), S("5"), S("6"), S("7"), S("8"), S("9"), S("10")},
        "Illegal argument count"},
       {"cloud_string_save", {N(1), N(2)}, "Illegal argument type"},
       {"analytics_event_ext", {S("ev"), N(1), N(2)}, "malformed analytics parameter must be string, number pair"},
@@ -299,8 +308,13 @@ TEST_F(ServiceGroup, ConstantsAndVariables) {
   const struct {
     const char* name;
     double value;
-  } constants[] = {{"os_windows", 0}, {"os_linux", 6},         {"os_llvm_winphone", 65543}, {"device_emulator", 256},
-                   {"browser_not_a_browser", -1}, {"asset_timeline", 8}, {"ds_type_priority", 6},
+  } constants[] = {{"os_windows", 0},
+                   {"os_linux", 6},
+                   {"os_llvm_winphone", 65543},
+                   {"device_emulator", 256},
+                   {"browser_not_a_browser", -1},
+                   {"asset_timeline", 8},
+                   {"ds_type_priority", 6},
                    {"fb_login_forcing_safari", 5}};
   for (const auto& c : constants) {
     const RValue* v = Code_Constant_Find(c.name);

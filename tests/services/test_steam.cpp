@@ -49,8 +49,9 @@ TEST_F(SteamTest, WithoutTheLibraryStartUpFailsOnceAndIsLogged) {
 TEST_F(SteamTest, ALibraryMissingExportsNamesEachInTableOrder) {
   InstallLibrary(VELMORANT_FAKE_STEAM_PARTIAL);
   Steam_InitWithAppId(480);
-  EXPECT_TRUE(Has(debug.text, "ERROR: Failed to find function SteamScreenshots error 0\n"
-                              "ERROR: Failed to find function SteamUGC error 0\n"))
+  EXPECT_TRUE(Has(debug.text,
+                  "ERROR: Failed to find function SteamScreenshots error 0\n"
+                  "ERROR: Failed to find function SteamUGC error 0\n"))
       << debug.text;
   EXPECT_TRUE(Has(debug.text, "SteamInit failed: Failed to find steam api functions\n"));
   EXPECT_FALSE(Steam_IsInitialised());
@@ -321,9 +322,10 @@ TEST_F(SteamTest, DownloadsBuildTheirEventInTheAsynchronousStage) {
       EXPECT_EQ(e.at("status"), "0");
       EXPECT_EQ(e.at("num_entries"), "100");
       const std::string& json = e.at("entries");
-      EXPECT_TRUE(json.starts_with("{\n\"entries\": [\n"
-                                   "{ \"name\":\"A\\\"b\\\\c\" , \"score\":100 , \"rank\":1, \"data\":\"AQAAAAIAAAA=\" },\n"
-                                   "{ \"name\":\"\" , \"score\":99 , \"rank\":2 },\n"))
+      EXPECT_TRUE(
+          json.starts_with("{\n\"entries\": [\n"
+                           "{ \"name\":\"A\\\"b\\\\c\" , \"score\":100 , \"rank\":1, \"data\":\"AQAAAAIAAAA=\" },\n"
+                           "{ \"name\":\"\" , \"score\":99 , \"rank\":2 },\n"))
           << json.substr(0, 200);
       EXPECT_TRUE(json.ends_with("\"rank\":100 }\n]}"));
     }
@@ -348,9 +350,10 @@ TEST_F(SteamTest, NotLoggedOnRefusesLeaderboardRequests) {
   EXPECT_EQ(Real("steam_create_leaderboard", {S("b"), N(0), N(0)}), 0);
   EXPECT_EQ(Real("steam_upload_score", {S("b"), N(1)}), -1);
   EXPECT_EQ(Real("steam_download_scores", {S("b"), N(1), N(2)}), -1);
-  EXPECT_TRUE(Has(debug.text, "Create leaderboard failed: must be logged on\n"
-                              "Upload score failed: must be logged on\n"
-                              "Download scores failed: must be logged on\n"));
+  EXPECT_TRUE(Has(debug.text,
+                  "Create leaderboard failed: must be logged on\n"
+                  "Upload score failed: must be logged on\n"
+                  "Download scores failed: must be logged on\n"));
   EXPECT_EQ(Async_Head(), nullptr);
 }
 
@@ -367,7 +370,8 @@ TEST_F(SteamTest, InstalledItemsJoinTheWhitelistForThisAppOnly) {
   Steam_RegisterFunctions();
   EXPECT_TRUE(Has(debug.text, "Found 2 subscribed items\n"));
   EXPECT_TRUE(Has(debug.text, "Adding Workshop Item to whitelist: " + folder + "/\n"));
-  EXPECT_TRUE(Has(debug.text, "Adding Workshop Item to whitelist: " + (area.root / "workshop" / "12").string() + "/\n"));
+  EXPECT_TRUE(
+      Has(debug.text, "Adding Workshop Item to whitelist: " + (area.root / "workshop" / "12").string() + "/\n"));
   EXPECT_TRUE(LoadSave_WhitelistFindPrefix(Whitelist::Save, folder + "/x.dat"));
 
   auto broadcast = Fake<void (*)(int32_t, const void*, int32_t)>("FakeSteam_Broadcast");
@@ -464,9 +468,9 @@ TEST_F(SteamTest, SubscriptionBroadcastsForThisAppBecomeEvents) {
   EXPECT_FALSE(Has(debug.text, "unsubscribed"));
   const auto events = Events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], (EventPairs{{"event_type", "ugc_item_subscribed"},
-                                   {"published_file_id", "i64:8589934591"},
-                                   {"<subtype>", "69"}}));
+  EXPECT_EQ(events[0],
+            (EventPairs{
+                {"event_type", "ugc_item_subscribed"}, {"published_file_id", "i64:8589934591"}, {"<subtype>", "69"}}));
 }
 
 TEST_F(SteamTest, AFailedShareCancelsThePublish) {

@@ -39,18 +39,18 @@ TEST(CommandLineTokens, SplitsOnControlBytesAndHonoursQuotes) {
       {"   \t\r\n ", {}},
       {"a b\tc", {"a", "b", "c"}},
       {"-game \"C:/My Games/x.win\" -debug", {"-game", "C:/My Games/x.win", "-debug"}},
-      {"ab\"c d\"ef", {"abc def"}},                   // quotes anywhere in a token
-      {"\"\" x", {"", "x"}},                          // an empty quoted token is a token
+      {"ab\"c d\"ef", {"abc def"}},  // quotes anywhere in a token
+      {"\"\" x", {"", "x"}},         // an empty quoted token is a token
       {"\"open quote runs to end", {"open quote runs to end"}},
-      {"caf\xc3\xa9 x", {"caf\xc3\xa9", "x"}},        // UTF-8 bytes are token bytes
+      {"caf\xc3\xa9 x", {"caf\xc3\xa9", "x"}},  // UTF-8 bytes are token bytes
   };
   for (const Case& c : cases) EXPECT_EQ(CommandLine_Tokenize(c.line), c.tokens) << "line: " << c.line;
 }
 
 TEST_F(CommandLineTest, OptionsTable) {
-  CommandLine_Parse({"prog", "-noerrors", "-oldexec", "-noaudio", "-inawindow", "-trace", "-ext", "-steam",
-                     "-software", "-intel", "-audiodebug", "-networkdebug", "-vanillaGFX", "-compresstextures",
-                     "-manualvsync", "-novb"});
+  CommandLine_Parse({"prog", "-noerrors", "-oldexec", "-noaudio", "-inawindow", "-trace", "-ext", "-steam", "-software",
+                     "-intel", "-audiodebug", "-networkdebug", "-vanillaGFX", "-compresstextures", "-manualvsync",
+                     "-novb"});
   const RunnerOptions& o = g_Options;
   EXPECT_FALSE(o.showErrorForm);
   EXPECT_FALSE(o.newCodeExecution);
@@ -64,8 +64,8 @@ TEST_F(CommandLineTest, OptionsTable) {
 
 TEST_F(CommandLineTest, OptionsWithArgumentsConsumeTheNextToken) {
   CommandLine_Parse({"prog", "-game", "my game.win", "-exit", "back.win", "-dir", "-debug", "-record", "in.rec",
-                     "-output", "out.log", "-debugoutput", "dbg.log", "-profiledump", "prof.txt", "5",
-                     "-sleepmargin", "3", "extra"});
+                     "-output", "out.log", "-debugoutput", "dbg.log", "-profiledump", "prof.txt", "5", "-sleepmargin",
+                     "3", "extra"});
   const RunnerOptions& o = g_Options;
   EXPECT_EQ(o.gamePath, "my game.win");
   EXPECT_EQ(o.returnGamePath, "back.win");
@@ -115,8 +115,8 @@ TEST_F(CommandLineTest, DebugOnlyBeforeAGameIsKnown) {
 
 TEST_F(CommandLineTest, DebuggerLinkOptions) {
   EXPECT_EQ(g_Options.debugAddress, "127.0.0.1");  // loopback unless asked otherwise
-  CommandLine_Parse({"prog", "-debug", "-debugaddress", "127.0.0.2", "-debugport", "7001", "-debugwait",
-                     "-debugping", "127.0.0.1", "7002"});
+  CommandLine_Parse({"prog", "-debug", "-debugaddress", "127.0.0.2", "-debugport", "7001", "-debugwait", "-debugping",
+                     "127.0.0.1", "7002"});
   EXPECT_TRUE(g_Options.debugMode);
   EXPECT_EQ(g_Options.debugAddress, "127.0.0.2");
   EXPECT_EQ(g_Options.debugPort, 7001);

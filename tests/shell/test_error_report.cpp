@@ -73,7 +73,8 @@ class ErrorTest : public ::testing::Test {
     g_Options = RunnerOptions{};
     g_Run.newRoom = kNewRoomNone;
     saved = g_Console.settings;
-    outPath = ::testing::TempDir() + "error_out_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    outPath = ::testing::TempDir() + "error_out_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+              ".log";
     std::remove(outPath.c_str());
     g_Console.settings.headless = true;
     g_Console.settings.outputFile = outPath.c_str();
@@ -187,7 +188,7 @@ TEST(ErrorReflow, BreaksAndTabs) {
 }
 
 TEST_F(ErrorTest, NonFatalIgnoredContinuesAndIsLogged) {
-  g_formAnswer = 0;  // Ignore
+  g_formAnswer = 0;      // Ignore
   IO_SetCurrentKey(65);  // a key held when the error came
   Error_Show("first", false);
   ASSERT_EQ(g_forms.size(), 1u);

@@ -30,7 +30,9 @@ std::string ReadFile(const fs::path& path) {
   return ss.str();
 }
 
-std::string Pad(const std::string& s, size_t width) { return s.size() >= width ? s : s + std::string(width - s.size(), ' '); }
+std::string Pad(const std::string& s, size_t width) {
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
 
 class ProfilerTest : public ::testing::Test {
  protected:
@@ -98,9 +100,9 @@ TEST_F(ProfilerTest, SectionInTwoParentsIsListedOnceInTheDump) {
   };
   const std::string expected = "/games/test.win (Win32)\r\n" + Pad("Frame Count:", 30) + " 2\r\n" +
                                Pad("Frame total ms:", 30) + " 0\r\n" + Pad("Average frame time(ms):", 30) +
-                               " 0.18\r\n" + Pad("Average step time(ms):", 30) + " 0.00\r\n\r\n" +
-                               Pad("CALL", 50) + " " + Pad("MS/FRAME", 12) + " " + Pad("MS/CALL", 12) +
-                               " CALLS/FRAME\r\n" + rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";
+                               " 0.18\r\n" + Pad("Average step time(ms):", 30) + " 0.00\r\n\r\n" + Pad("CALL", 50) +
+                               " " + Pad("MS/FRAME", 12) + " " + Pad("MS/CALL", 12) + " CALLS/FRAME\r\n" + rows[0] +
+                               "\r\n" + rows[1] + "\r\n" + rows[2] + "\r\n";
   EXPECT_EQ(ReadFile(file), expected);
   EXPECT_NE(ReadFile(debugLog).find("Dumping profile data to " + file.string() + "\n"), std::string::npos);
 }

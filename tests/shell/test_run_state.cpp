@@ -23,8 +23,7 @@ TEST(ExitProcess, FatalRuntimeErrorFlushesThenExitsWithOne) {
         g_Options = RunnerOptions{};
         g_Options.noErrorForm = true;
         g_Console.settings.headless = true;
-        Core_InstallHost(
-            {.reportError = Error_Show_Action, .exitProcess = [](int code) { Runner_ExitProcess(code); }});
+        Core_InstallHost({.reportError = Error_Show_Action, .exitProcess = [](int code) { Runner_ExitProcess(code); }});
         Runner_AddExitFlush(FlushSays);
         VXError("value is not a number");
       },

@@ -55,14 +55,13 @@ TEST(PacingSleep, RestOfTheFrameBudget) {
     int64_t sleep;
   };
   const Case cases[] = {
-      {60, 4000, 12666},     // 16,666.67 - 4,000, truncated
-      {30, 0, 33333},
-      {60, 20000, 0},        // late: no sleep
-      {0, 0, 1000000},       // speed forced to at least 1
-      {-5, 250000, 750000},
-      {1, -500000, 1000000}, // never more than one second
+      {60, 4000, 12666},                            // 16,666.67 - 4,000, truncated
+      {30, 0, 33333},       {60, 20000, 0},         // late: no sleep
+      {0, 0, 1000000},                              // speed forced to at least 1
+      {-5, 250000, 750000}, {1, -500000, 1000000},  // never more than one second
   };
-  for (const Case& c : cases) EXPECT_EQ(Pacing_ComputeSleep(c.speed, c.elapsed), c.sleep) << c.speed << " " << c.elapsed;
+  for (const Case& c : cases)
+    EXPECT_EQ(Pacing_ComputeSleep(c.speed, c.elapsed), c.sleep) << c.speed << " " << c.elapsed;
 }
 
 TEST(PacingSleep, CoarsePartLeavesTheMargin) {

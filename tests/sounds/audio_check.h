@@ -137,7 +137,8 @@ inline Pcm DecodeOgg(const std::vector<uint8_t>& bytes) {
       pcm.error = "damaged Ogg data";
       break;
     }
-    for (long i = 0; i + 1 < n; i += 2) pcm.samples.push_back(int16_t(Le16(reinterpret_cast<uint8_t*>(buf) + i)) / 32768.0f);
+    for (long i = 0; i + 1 < n; i += 2)
+      pcm.samples.push_back(int16_t(Le16(reinterpret_cast<uint8_t*>(buf) + i)) / 32768.0f);
   }
   ov_clear(&vf);
   return pcm;

@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::filesystem::path kIni =
-    std::filesystem::path(VELMORANT_SOURCE_DIR) / "assets" / "included" / "colour_grid" / "colours.ini";
+const std::filesystem::path kIni = std::filesystem::path(VELMORANT_SOURCE_DIR) / "assets" / "included" / "colour_grid" /
+                                   "colours.ini";
 
 class ColourGrid : public ::testing::Test {
  protected:
@@ -72,9 +72,9 @@ TEST_F(ColourGrid, RingHoldsFullHuesInClockOrder) {
       int hi = std::max({r, g, b}), lo = std::min({r, g, b});
       ASSERT_EQ(hi, 255) << i << "," << j;
       ASSERT_EQ(lo, 0) << i << "," << j;
-      double hue = r == 255 ? std::fmod(60.0 * (g - b) / 255 + 360, 360)
-                 : g == 255 ? 60.0 * (b - r) / 255 + 120
-                            : 60.0 * (r - g) / 255 + 240;
+      double hue = r == 255   ? std::fmod(60.0 * (g - b) / 255 + 360, 360)
+                   : g == 255 ? 60.0 * (b - r) / 255 + 120
+                              : 60.0 * (r - g) / 255 + 240;
       // Screen angle clockwise from the right: y grows downwards.
       double angle = std::atan2(double(j - 190), double(i - 190)) * 180 / M_PI;
       if (angle < 0) angle += 360;

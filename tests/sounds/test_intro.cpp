@@ -79,11 +79,11 @@ struct Picture {
   int originX, originY;
 };
 constexpr Picture kPictures[] = {
-    {"quill.png", 162, 44}, {"moor.png", 108, 42},   {"load_bar.png", 0, 0},
-    {"vantle.png", 310, 135}, {"block.png", 0, 0}, {"vantle_white.png", 310, 134},
+    {"quill.png", 162, 44},   {"moor.png", 108, 42}, {"load_bar.png", 0, 0},
+    {"vantle.png", 310, 135}, {"block.png", 0, 0},   {"vantle_white.png", 310, 134},
 };
-constexpr const char* kCues[] = {"hum_ogg.ogg",  "huh_ogg.ogg", "scream_ogg.ogg", "gunfire_ogg.ogg", "ambience.ogg",
-                                 "woosh.ogg",    "spinning.ogg", "moor_call.ogg", "woosh2.ogg"};
+constexpr const char* kCues[] = {"hum_ogg.ogg", "huh_ogg.ogg",  "scream_ogg.ogg", "gunfire_ogg.ogg", "ambience.ogg",
+                                 "woosh.ogg",   "spinning.ogg", "moor_call.ogg",  "woosh2.ogg"};
 
 TEST_F(IntroArchive, HoldsExactlyTheEntriesTheIntroLoads) {
   std::vector<std::string> wanted;

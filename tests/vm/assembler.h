@@ -15,12 +15,12 @@ enum T : uint8_t { D = 0, F = 1, I = 2, L = 3, B = 4, V = 5, S = 6, DS = 7, DEL 
 
 // Opcode bytes.
 namespace op {
-inline constexpr uint8_t kPush = 0xC0, kPushV = 0x80, kPushLoc = 0xC1, kPushGlb = 0xC2, kPushBltn = 0xC3,
-                         kPushI = 0x84, kPop = 0x45, kPopV = 0x05, kDup = 0x86, kConv = 0x07, kMul = 0x08,
-                         kDiv = 0x09, kRem = 0x0A, kMod = 0x0B, kAdd = 0x0C, kSub = 0x0D, kAnd = 0x0E, kOr = 0x0F,
-                         kXor = 0x10, kNeg = 0x11, kNot = 0x12, kShl = 0x13, kShr = 0x14, kSet = 0x15, kB = 0xB6,
-                         kBt = 0xB7, kBf = 0xB8, kCall = 0xD9, kCallV = 0x99, kPushEnv = 0xBA, kPopEnv = 0xBB,
-                         kRet = 0x9C, kExit = 0x9D, kPopZ = 0x9E, kBreak = 0xFF;
+inline constexpr uint8_t kPush = 0xC0, kPushV = 0x80, kPushLoc = 0xC1, kPushGlb = 0xC2, kPushBltn = 0xC3, kPushI = 0x84,
+                         kPop = 0x45, kPopV = 0x05, kDup = 0x86, kConv = 0x07, kMul = 0x08, kDiv = 0x09, kRem = 0x0A,
+                         kMod = 0x0B, kAdd = 0x0C, kSub = 0x0D, kAnd = 0x0E, kOr = 0x0F, kXor = 0x10, kNeg = 0x11,
+                         kNot = 0x12, kShl = 0x13, kShr = 0x14, kSet = 0x15, kB = 0xB6, kBt = 0xB7, kBf = 0xB8,
+                         kCall = 0xD9, kCallV = 0x99, kPushEnv = 0xBA, kPopEnv = 0xBB, kRet = 0x9C, kExit = 0x9D,
+                         kPopZ = 0x9E, kBreak = 0xFF;
 }
 
 // Variable reference word bits.
@@ -108,9 +108,7 @@ class Asm {
   Asm& Set(Cmp kind, uint8_t right, uint8_t left) { return Op(op::kSet, right, left, uint16_t(kind << 8)); }
   Asm& Neg(uint8_t t) { return Op(op::kNeg, t); }
   Asm& Not(uint8_t t) { return Op(op::kNot, t); }
-  Asm& Shr(uint8_t right, uint8_t left, bool zeroFill) {
-    return Op(op::kShr, right, left, zeroFill ? 0x8000 : 0);
-  }
+  Asm& Shr(uint8_t right, uint8_t left, bool zeroFill) { return Op(op::kShr, right, left, zeroFill ? 0x8000 : 0); }
 
   // ---- stack ----
   Asm& Dup(uint8_t t, uint16_t imm) { return Op(op::kDup, t, 0, imm); }

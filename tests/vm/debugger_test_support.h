@@ -25,9 +25,7 @@ inline constexpr uint32_t kLoopback = 0x7F000001u;
 // A request's bytes, little-endian, built field by field.
 class Req {
  public:
-  explicit Req(uint32_t command) {
-    U32(kDebugMagic).U32(kDebugRequestWord).U32(0).U32(command);
-  }
+  explicit Req(uint32_t command) { U32(kDebugMagic).U32(kDebugRequestWord).U32(0).U32(command); }
   Req& U32(uint32_t v) { return Raw(&v, 4); }
   Req& S32(int32_t v) { return Raw(&v, 4); }
   Req& U64(uint64_t v) { return Raw(&v, 8); }
@@ -68,16 +66,17 @@ class ConsoleLines {
  public:
   ConsoleLines() {
     Lines().clear();
-    EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = [](const char* line) { Lines().emplace_back(line); }; });
+    EditInterpreter(
+        [](InterpreterInterface& t) { t.debuggerCapture = [](const char* line) { Lines().emplace_back(line); }; });
   }
-  ~ConsoleLines() { EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = nullptr; }); }
+  ~ConsoleLines() {
+    EditInterpreter([](InterpreterInterface& t) { t.debuggerCapture = nullptr; });
+  }
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;
   }
-  bool Has(const std::string& line) const {
-    return std::find(Lines().begin(), Lines().end(), line) != Lines().end();
-  }
+  bool Has(const std::string& line) const { return std::find(Lines().begin(), Lines().end(), line) != Lines().end(); }
 };
 
 // A debugger on the other end of a loopback connection. Every wait ticks the
@@ -90,8 +89,7 @@ class Client {
     h = pn::CreateTcp();
     if (h == pn::kInvalidHandle) return false;
     pn::SetReceiveTimeout(h, 2000);
-    return pn::ConnectStart(h, {kLoopback, static_cast<uint16_t>(port)}) == 0 ||
-           pn::Poll(h, false, true, 2000) == 1;
+    return pn::ConnectStart(h, {kLoopback, static_cast<uint16_t>(port)}) == 0 || pn::Poll(h, false, true, 2000) == 1;
   }
   bool Login() {
     std::vector<uint8_t> greeting = Read(kGreetingSize);

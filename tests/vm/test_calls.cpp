@@ -34,12 +34,10 @@ TEST_F(Calls, CallForms) {
     double expected;
   };
   const Case cases[] = {
-      {"built-in with arguments",
-       [&](Asm& a) { a.PushD(2).Conv(D, V).PushD(3).Conv(D, V).Call(fSum, 2); }, 5},
+      {"built-in with arguments", [&](Asm& a) { a.PushD(2).Conv(D, V).PushD(3).Conv(D, V).Call(fSum, 2); }, 5},
       {"built-in without arguments", [&](Asm& a) { a.Call(fSelf, 0); }, 100001},
       {"script", [&](Asm& a) { a.Call(kVarBase + s, 0); }, 100},
-      {"script_execute with only the index",
-       [&](Asm& a) { a.PushD(s).Conv(D, V).Call(499999, 1); }, 100},
+      {"script_execute with only the index", [&](Asm& a) { a.PushD(s).Conv(D, V).Call(499999, 1); }, 100},
       {"extension", [&](Asm& a) { a.PushD(1).Conv(D, V).Call(500003, 1); }, 5},
   };
   for (const Case& c : cases) {
@@ -71,7 +69,8 @@ TEST_F(Calls, UnknownFunctionsAreErrors) {
     int32_t id;
     const char* fragment;
   };
-  const Case cases[] = {{-1, "does not exist"}, {9999, "does not exist"}, {kVarBase + 50, "call to non-existent script"}};
+  const Case cases[] = {
+      {-1, "does not exist"}, {9999, "does not exist"}, {kVarBase + 50, "call to non-existent script"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Errors().clear();
@@ -108,7 +107,8 @@ class ArgCounts : public VmTest {
     Function_Find("t_pair", &fPair);
     g_pairRuns = 0;
     Reports().clear();
-    EditCoreHost([](CoreHostInterface& h) { h.reportError = [](const char* text, bool) { Reports().push_back(text); }; });
+    EditCoreHost(
+        [](CoreHostInterface& h) { h.reportError = [](const char* text, bool) { Reports().push_back(text); }; });
   }
   void TearDown() override {
     EditCoreHost([](CoreHostInterface& h) { h.reportError = nullptr; });
@@ -195,11 +195,14 @@ TEST_F(ArgCounts, EveryPathRefusesAWrongCountForAFixedCountBuiltin) {
 
 TEST_F(ArgCounts, AVariadicRoutineChecksItsOwnRange) {
   static bool ran = false;
-  Function_Add("t_range", [](RValue* result, CInstance*, CInstance*, int argc, RValue*) {
-    if (!Builtin_ArgCountIn(argc, 1, 3)) return;
-    ran = true;
-    *result = MakeReal(argc);
-  }, kAnyArgCount, false);
+  Function_Add(
+      "t_range",
+      [](RValue* result, CInstance*, CInstance*, int argc, RValue*) {
+        if (!Builtin_ArgCountIn(argc, 1, 3)) return;
+        ran = true;
+        *result = MakeReal(argc);
+      },
+      kAnyArgCount, false);
   int32_t id = -1;
   ASSERT_TRUE(Function_Find("t_range", &id));
   struct Case {
@@ -396,8 +399,7 @@ TEST_F(Calls, DupCopiesItemsAndStringReferences) {
        },
        6},
       // bit 15: copy the item at depth 1 (the 10) over 3
-      {"dup of one item at a depth",
-       [](Asm& a) { a.PushD(10).PushD(3).Dup(D, 0x8001).Conv(D, V).Ret(V); }, 10},
+      {"dup of one item at a depth", [](Asm& a) { a.PushD(10).PushD(3).Dup(D, 0x8001).Conv(D, V).Ret(V); }, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -70,8 +70,8 @@ TEST_F(DebugBridge, BreakpointsLandOnlyOnInstructionsOfLoadedCode) {
   const DebugInterpreterHooks hooks = VM_DebuggerHooks();
   const uint32_t before[] = {WordAt(*code, 0), WordAt(*code, 4), WordAt(*code, 12), WordAt(*code, 16)};
 
-  hooks.setBreakpoint(Debug_Widen(id + 4), true);        // inside the operand of push.d
-  hooks.setBreakpoint(Debug_Widen(id + 20), true);       // past the end
+  hooks.setBreakpoint(Debug_Widen(id + 4), true);                      // inside the operand of push.d
+  hooks.setBreakpoint(Debug_Widen(id + 20), true);                     // past the end
   hooks.setBreakpoint(uint64_t{id + 16} | (uint64_t{7} << 32), true);  // a high word that is not the sign
   hooks.setBreakpoint(Debug_Widen(id + 12), true);
   hooks.armBreakpoints();

@@ -148,7 +148,8 @@ TEST_F(DebuggerLink, LoginLogsConnectedAndStopsPinging) {
 
   clock.Advance(600000);
   Debug_Tick();
-  const uint8_t expected[20] = {0xDE, 0xC0, 0xAD, 0xDE, 12, 0, 0, 0, 8, 0, 0, 0, 'K', 'W', 'A', ':', 'P', 'i', 'n', 'g'};
+  const uint8_t expected[20] = {0xDE, 0xC0, 0xAD, 0xDE, 12,  0,   0,   0,   8,   0,
+                                0,    0,    'K',  'W',  'A', ':', 'P', 'i', 'n', 'g'};
   EXPECT_EQ(receive(), std::vector<uint8_t>(expected, expected + 20));
   EXPECT_TRUE(Captured("PingIP 127.0.0.1 Port:" + std::to_string(s.pingPort) + "\n"));
 
@@ -299,10 +300,13 @@ TEST_F(DebuggerLink, HostileRequestsGetNoCrashAndTheLinkKeepsAnswering) {
   cases.push_back({"array reference naming nothing", Req(12).U32(1).U64(0x12345678ull).S32(0), true});
   cases.push_back({"breakpoints that are not code", Req(9).U32(2).U64(0x1000).U32(1).U64(~0ull).U32(0), false});
   cases.push_back({"breakpoint count beyond the packet", Req(9).U32(0xFFFFFFFF), false});
-  cases.push_back({"300 KB watch text", Req(10).U32(1).U32(7).U32(static_cast<uint32_t>(bigText.size() + 1)).Raw(bigText.data(), bigText.size()), true});
-  cases.push_back({"watch fix-up outside the code",
-                   Req(10).U32(1).U32(7).Str("x").U32(8).U32(0).U32(0).U32(1).Str("x").U32(1).U32(4096).U32(0).U32(0).U32(0),
-                   true});
+  cases.push_back(
+      {"300 KB watch text",
+       Req(10).U32(1).U32(7).U32(static_cast<uint32_t>(bigText.size() + 1)).Raw(bigText.data(), bigText.size()), true});
+  cases.push_back(
+      {"watch fix-up outside the code",
+       Req(10).U32(1).U32(7).Str("x").U32(8).U32(0).U32(0).U32(1).Str("x").U32(1).U32(4096).U32(0).U32(0).U32(0),
+       true});
   cases.push_back({"buffer page past every size", Req(16).S32(1).S32(0).U32(0xFFFFFFFF), true});
   cases.push_back({"negative buffer count", Req(16).S32(-5), true});
   cases.push_back({"structure of unknown kind", Req(13).U32(1).U32(99).U32(0).U32(0), true});
@@ -338,7 +342,8 @@ TEST_F(DebuggerLink, HostileRequestsGetNoCrashAndTheLinkKeepsAnswering) {
 
 TEST_F(DebuggerLink, AnUnknownWatchAnswersUnableToEvaluateOverTheWire) {
   StartAndLogIn();
-  std::vector<uint8_t> reply = client.Ask(Req(10).U32(1).U32(77).Str("x + 2").U32(8).U64(0).U32(0).U32(0).U32(0).U32(0));
+  std::vector<uint8_t> reply = client.Ask(
+      Req(10).U32(1).U32(77).Str("x + 2").U32(8).U64(0).U32(0).U32(0).U32(0).U32(0));
   DebugReader r = ReplyReader(reply, 10);
   EXPECT_EQ(r.U32(), 1u);
   EXPECT_EQ(r.U32(), 77u);

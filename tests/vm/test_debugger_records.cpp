@@ -70,15 +70,15 @@ TEST(DebuggerRecords, TextsBytesAndNotAskedLists) {
   w.String(nullptr);
   w.String("");
   w.Bytes(reinterpret_cast<const uint8_t*>("xyzzy"), 5);
-  const std::vector<uint8_t> expected = {7, 0, 0, 0, '<', 'n', 'u', 'l', 'l', '>', 0, 1, 0, 0, 0, 0,
-                                         5, 0, 0, 0, 'x', 'y', 'z', 'z', 'y', 0, 0, 0};
+  const std::vector<uint8_t> expected = {7, 0, 0, 0, '<', 'n', 'u', 'l', 'l', '>', 0,   1, 0, 0,
+                                         0, 0, 5, 0, 0,   0,   'x', 'y', 'z', 'z', 'y', 0, 0, 0};
   EXPECT_EQ(w.Bytes(), expected);
 
   RValue slots[2] = {MakeReal(1), MakeReal(2)};
-  for (auto writer : {+[](DebugWriter& o, const RValue* s) { Debug_WriteSlots(o, s, false, 0, 2); },
-                      +[](DebugWriter& o, const RValue*) { Debug_WriteGlobals(o, false); },
-                      +[](DebugWriter& o, const RValue*) { Debug_WriteInstanceList(o, false); },
-                      +[](DebugWriter& o, const RValue*) { Debug_WriteObjectProperties(o, nullptr, true); }}) {
+  for (auto writer : {+[](DebugWriter&o, const RValue*s) { Debug_WriteSlots(o, s, false, 0, 2); },
+                      +[](DebugWriter&o, const RValue*) { Debug_WriteGlobals(o, false); },
+                      +[](DebugWriter&o, const RValue*) { Debug_WriteInstanceList(o, false); },
+                      +[](DebugWriter&o, const RValue*) { Debug_WriteObjectProperties(o, nullptr, true); }}) {
     DebugWriter o;
     writer(o, slots);
     EXPECT_EQ(o.Bytes(), std::vector<uint8_t>(4, 0));
@@ -123,7 +123,8 @@ TEST(DebuggerRecords, PagingRules) {
     int32_t start = g.start;
     EXPECT_EQ(Debug_GridColumns(g.w, g.h, &start), g.columns) << g.w << "x" << g.h << " from " << g.start;
   }
-  for (auto [rows, start, k] : std::vector<std::tuple<int, int, int>>{{11, -1, 0}, {10, -1, 10}, {11, 3, 8}, {30, 5, 10}}) {
+  for (auto [rows, start, k] :
+       std::vector<std::tuple<int, int, int>>{{11, -1, 0}, {10, -1, 10}, {11, 3, 8}, {30, 5, 10}}) {
     int32_t s = start;
     EXPECT_EQ(Debug_ArrayRows(rows, &s), k) << rows << " from " << start;
   }
@@ -175,7 +176,7 @@ TEST_F(DebuggerCommands, DataStructurePagesOfEveryKind) {
   req.U32(DEBUG_DS_QUEUE).U32(queueId).U32(1);
   req.U32(DEBUG_DS_GRID).U32(gridId).U32(static_cast<uint32_t>(-1));
   req.U32(DEBUG_DS_MAP).U32(40).U32(0);  // no such map
-  req.U32(77).U32(0).U32(0);              // unknown kind: nothing after the echo
+  req.U32(77).U32(0).U32(0);             // unknown kind: nothing after the echo
   req.U32(DEBUG_DS_LIST).U32(listId).U32(119);
   std::vector<uint8_t> reply = Process(req);
   DebugReader r = ReplyReader(reply, 13);
@@ -240,8 +241,8 @@ TEST_F(DebuggerCommands, MapAndPriorityPagesFollowTheirOrders) {
   }
   int32_t pqId = DsPriorities().Insert(pq);
 
-  std::vector<uint8_t> reply =
-      Process(Req(13).U32(2).U32(DEBUG_DS_MAP).U32(mapId).U32(1).U32(DEBUG_DS_PRIORITY).U32(pqId).U32(0));
+  std::vector<uint8_t> reply = Process(
+      Req(13).U32(2).U32(DEBUG_DS_MAP).U32(mapId).U32(1).U32(DEBUG_DS_PRIORITY).U32(pqId).U32(0));
   DebugReader r = ReplyReader(reply, 13);
   ASSERT_EQ(r.U32(), 2u);
   r.Skip(12);
@@ -456,12 +457,12 @@ TEST_F(DebuggerCommands, PausedStateOutsideBytecodeWithNothingAsked) {
   r.U32();                 // memory in use
   EXPECT_EQ(r.U64(), 0u);
   EXPECT_EQ(r.U64(), ~uint64_t{0});
-  EXPECT_EQ(r.U32(), 0u);   // globals not asked
+  EXPECT_EQ(r.U32(), 0u);  // globals not asked
   EXPECT_EQ(r.String(), "");
   for (int k = 0; k < 6; ++k) r.U32();  // structure table sizes
-  EXPECT_EQ(r.U32(), 0u);  // instances
-  EXPECT_EQ(r.U32(), 0u);  // runner state
-  EXPECT_EQ(r.U32(), 0u);  // surfaces
+  EXPECT_EQ(r.U32(), 0u);               // instances
+  EXPECT_EQ(r.U32(), 0u);               // runner state
+  EXPECT_EQ(r.U32(), 0u);               // surfaces
   EXPECT_EQ(r.String(), "ERROR in action number 1");
   EXPECT_EQ(r.Remaining(), 0u);
   EXPECT_FALSE(r.Failed());
@@ -588,11 +589,24 @@ namespace {
 
 // The body fields in record order (57 to 74), each answered by a fake getter
 // with its position in this list plus 0.5, flags with 1 or 0.
-const std::vector<std::string> kBodyFields = {
-    "phy_active",  "phy_fixed_rotation", "phy_angular_velocity", "phy_linear_velocity_x", "phy_linear_velocity_y",
-    "phy_speed_x", "phy_speed_y",        "phy_position_x",       "phy_position_y",        "phy_rotation",
-    "phy_bullet",  "phy_com_x",          "phy_com_y",            "phy_dynamic",           "phy_kinematic",
-    "phy_inertia", "phy_mass",           "phy_sleeping"};
+const std::vector<std::string> kBodyFields = {"phy_active",
+                                              "phy_fixed_rotation",
+                                              "phy_angular_velocity",
+                                              "phy_linear_velocity_x",
+                                              "phy_linear_velocity_y",
+                                              "phy_speed_x",
+                                              "phy_speed_y",
+                                              "phy_position_x",
+                                              "phy_position_y",
+                                              "phy_rotation",
+                                              "phy_bullet",
+                                              "phy_com_x",
+                                              "phy_com_y",
+                                              "phy_dynamic",
+                                              "phy_kinematic",
+                                              "phy_inertia",
+                                              "phy_mass",
+                                              "phy_sleeping"};
 
 bool FakeBodyVariable(CInstance*, const char* name, int32_t, RValue* out) {
   auto it = std::find(kBodyFields.begin(), kBodyFields.end(), name);
@@ -622,8 +636,8 @@ TEST_F(DebuggerInstances, BodyFieldsFollowThePhysicsGetters) {
 
   DebugReader r = ReplyReader(reply, 7);
   r.Skip(12 + 56 * 4);
-  const std::set<std::string> flags = {"phy_active", "phy_fixed_rotation", "phy_bullet", "phy_dynamic",
-                                       "phy_kinematic", "phy_sleeping"};
+  const std::set<std::string> flags = {"phy_active",  "phy_fixed_rotation", "phy_bullet",
+                                       "phy_dynamic", "phy_kinematic",      "phy_sleeping"};
   for (size_t k = 0; k < kBodyFields.size(); ++k) {
     const std::string& name = kBodyFields[k];
     uint32_t word = r.U32();

@@ -119,11 +119,14 @@ TEST_F(Engine, NestedRunsUseStacksOfTheirOwnWhenBlocksAreReused) {
 TEST_F(Engine, BuiltinSeesTheRunningContext) {
   static VMContext* seen = nullptr;
   static CInstance* seenSelf = nullptr;
-  Function_Add("t_ctx", [](RValue* result, CInstance* s, CInstance*, int, RValue*) {
-    seen = g_VMCall.context;
-    seenSelf = s;
-    *result = MakeReal(0);
-  }, 0, false);
+  Function_Add(
+      "t_ctx",
+      [](RValue* result, CInstance* s, CInstance*, int, RValue*) {
+        seen = g_VMCall.context;
+        seenSelf = s;
+        *result = MakeReal(0);
+      },
+      0, false);
   int32_t id = -1;
   Function_Find("t_ctx", &id);
   Asm a;

@@ -39,22 +39,21 @@ TEST_F(Listing, ColumnLayout) {
   Asm a;
   a.Emit32(0).Emit32(0).Emit32(0).Emit32(0).Emit32(0x0C000000);
   int32_t next = 0;
-  EXPECT_EQ(ListOne(a, 16, &next),
-            "00000010 : 0000000c                 add.d.d   \n");
+  EXPECT_EQ(ListOne(a, 16, &next), "00000010 : 0000000c                 add.d.d   \n");
   EXPECT_EQ(next, 20);
 }
 
 TEST_F(Listing, OperandsAndBranches) {
   Asm a;
   auto target = a.NewLabel();
-  a.PushD(1.5);                       // 0
-  a.PushS(2);                         // 12
-  a.PushI(-3);                        // 20
-  a.Call(fSum, 2);                    // 24
-  a.PushSelf(0);                      // 32
-  a.Jmp(target);                      // 40
-  a.Break(0xFFFF);                    // 44
-  a.Bind(target).Op(0x77);            // 48
+  a.PushD(1.5);             // 0
+  a.PushS(2);               // 12
+  a.PushI(-3);              // 20
+  a.Call(fSum, 2);          // 24
+  a.PushSelf(0);            // 32
+  a.Jmp(target);            // 40
+  a.Break(0xFFFF);          // 44
+  a.Bind(target).Op(0x77);  // 48
   struct Case {
     int32_t offset;
     const char* line;
@@ -131,7 +130,12 @@ TEST_F(Listing, SourceLines) {
 
 TEST_F(Listing, LineTableLookup) {
   Asm t;
-  t.EmitRaw(int32_t(0)).EmitRaw(int32_t(0)).EmitRaw(int32_t(8)).EmitRaw(int32_t(6)).EmitRaw(int32_t(20)).EmitRaw(int32_t(13));
+  t.EmitRaw(int32_t(0))
+      .EmitRaw(int32_t(0))
+      .EmitRaw(int32_t(8))
+      .EmitRaw(int32_t(6))
+      .EmitRaw(int32_t(20))
+      .EmitRaw(int32_t(13));
   VMBuffer table{t.bytes};
   EXPECT_EQ(DebugInfo_FindLineEntry(&table, 4), table.Data());
   EXPECT_EQ(DebugInfo_FindLineEntry(&table, 8), table.Data() + 8);
@@ -181,8 +185,7 @@ TEST(Verifier, RefusesMalformedCode) {
       {"local slot", [](Asm& a) { a.PushLocal(3); }, 0, "out of range"},
       {"local push without its operand", [](Asm& a) { a.Emit32(Word(op::kPushLoc, E, 0, 0)); }, 0,
        "push.l without its operand"},
-      {"push without its operand", [](Asm& a) { a.Emit32(Word(op::kPushV, D, 0, 0)); }, 0,
-       "pushv without its operand"},
+      {"push without its operand", [](Asm& a) { a.Emit32(Word(op::kPushV, D, 0, 0)); }, 0, "pushv without its operand"},
       {"entry not aligned", [](Asm& a) { a.PushI(1); }, 2, "entry offset"},
       {"entry inside an operand", [](Asm& a) { a.PushD(1); }, 4, "entry offset"},
   };

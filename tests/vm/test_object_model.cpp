@@ -141,8 +141,9 @@ TEST_F(ObjectModel, AStrictDeleteOfAFixedPropertyRaisesItsTypeError) {
   EXPECT_TRUE(Errors().empty());
   EXPECT_FALSE(Delete(o, "fixed", true));
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "Unable to find a handler for exception TypeError: Trying to delete a non-configurable "
-                         "variable in a strict mode script.");
+  EXPECT_EQ(Errors()[0],
+            "Unable to find a handler for exception TypeError: Trying to delete a non-configurable "
+            "variable in a strict mode script.");
   EXPECT_NE(OwnProperty(o, "fixed"), nullptr);
 }
 
@@ -229,10 +230,14 @@ TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
     std::u16string expected;
   };
   const Case cases[] = {
-      {"a\xE2\x82", u"a\uFFFD"},                        // a sequence cut by the end of the text
-      {"\xE2\x82" "b", u"\uFFFDb"},                     // cut by an ASCII byte, which is kept
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},               // a pair of halves
-      {"\xFF" "c", u"\uFFFDc"},                          // a byte no sequence starts with
+      {"a\xE2\x82", u"a\uFFFD"},  // a sequence cut by the end of the text
+      {"\xE2\x82"
+       "b",
+       u"\uFFFDb"},                         // cut by an ASCII byte, which is kept
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a pair of halves
+      {"\xFF"
+       "c",
+       u"\uFFFDc"},  // a byte no sequence starts with
   };
   for (const Case& c : cases) EXPECT_EQ(js::ToUtf16(c.text), c.expected) << c.text;
   EXPECT_EQ(js::FromUtf16(u"\xD83D"), "\xEF\xBF\xBD");  // a lone half cannot be UTF-8
@@ -255,33 +260,84 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
     int length;  // -1: not a function
   };
   const Case cases[] = {
-      {"undefined", 0, -1}, {"NaN", 0, -1}, {"Infinity", 0, -1}, {"kw", 1, -1}, {"global", 1, -1},
-      {"isNaN", 6, 0}, {"isFinite", 6, 0}, {"parseInt", 6, 0}, {"parseFloat", 6, 0}, {"encodeURI", 6, 0},
-      {"Object", 0, 1}, {"Object.prototype", 6, -1}, {"Object.prototype.constructor", 6, 1},
-      {"Object.prototype.toString", 6, 0}, {"Object.prototype.hasOwnProperty", 6, 0},
-      {"Object.prototype.isPrototypeOf", 6, 0}, {"Object.prototype.propertyIsEnumerable", 6, 0},
-      {"Object.create", 6, 2}, {"Object.defineProperty", 6, 3}, {"Object.getOwnPropertyDescriptor", 6, 2},
+      {"undefined", 0, -1},
+      {"NaN", 0, -1},
+      {"Infinity", 0, -1},
+      {"kw", 1, -1},
+      {"global", 1, -1},
+      {"isNaN", 6, 0},
+      {"isFinite", 6, 0},
+      {"parseInt", 6, 0},
+      {"parseFloat", 6, 0},
+      {"encodeURI", 6, 0},
+      {"Object", 0, 1},
+      {"Object.prototype", 6, -1},
+      {"Object.prototype.constructor", 6, 1},
+      {"Object.prototype.toString", 6, 0},
+      {"Object.prototype.hasOwnProperty", 6, 0},
+      {"Object.prototype.isPrototypeOf", 6, 0},
+      {"Object.prototype.propertyIsEnumerable", 6, 0},
+      {"Object.create", 6, 2},
+      {"Object.defineProperty", 6, 3},
+      {"Object.getOwnPropertyDescriptor", 6, 2},
       {"Object.keys", 6, 1},
-      {"Function", 0, 0}, {"Function.prototype", 6, -1}, {"Function.prototype.constructor", 0, 0},
-      {"Function.prototype.call", 6, 1}, {"Function.prototype.apply", 6, 1}, {"Function.prototype.bind", 6, 0},
-      {"Array", 0, 0}, {"Array.prototype", 0, -1}, {"Array.prototype.constructor", 0, 0}, {"Array.isArray", 0, 0},
-      {"Array.prototype.join", 6, 0}, {"Array.prototype.push", 6, 1}, {"Array.prototype.slice", 6, 2},
-      {"String", 0, 1}, {"String.prototype", 0, -1}, {"String.prototype.constructor", 0, 1},
-      {"String.fromCharCode", 0, 1}, {"String.prototype.split", 6, 2}, {"String.prototype.replace", 6, 1},
+      {"Function", 0, 0},
+      {"Function.prototype", 6, -1},
+      {"Function.prototype.constructor", 0, 0},
+      {"Function.prototype.call", 6, 1},
+      {"Function.prototype.apply", 6, 1},
+      {"Function.prototype.bind", 6, 0},
+      {"Array", 0, 0},
+      {"Array.prototype", 0, -1},
+      {"Array.prototype.constructor", 0, 0},
+      {"Array.isArray", 0, 0},
+      {"Array.prototype.join", 6, 0},
+      {"Array.prototype.push", 6, 1},
+      {"Array.prototype.slice", 6, 2},
+      {"String", 0, 1},
+      {"String.prototype", 0, -1},
+      {"String.prototype.constructor", 0, 1},
+      {"String.fromCharCode", 0, 1},
+      {"String.prototype.split", 6, 2},
+      {"String.prototype.replace", 6, 1},
       {"String.prototype.concat", 6, 1},
-      {"Math", 0, -1}, {"Math.PI", 0, -1}, {"Math.max", 0, 0}, {"Math.random", 0, 0},
-      {"Boolean", 0, 0}, {"Boolean.prototype", 6, -1}, {"Boolean.prototype.constructor", 0, 0},
-      {"Boolean.prototype.toString", 0, 0}, {"Boolean.prototype.valueOf", 0, 0},
-      {"Number", 0, 0}, {"Number.prototype", 6, -1}, {"Number.MAX_VALUE", 0, -1},
-      {"Number.prototype.toFixed", 6, 1}, {"Number.prototype.toString", 6, 0},
-      {"Error", 0, 1}, {"Error.prototype", 6, -1}, {"Error.prototype.constructor", 0, 1},
-      {"Error.prototype.name", 0, -1}, {"Error.prototype.message", 0, -1}, {"Error.prototype.toString", 0, 0},
-      {"TypeError.prototype.toString", 0, 0}, {"TypeError.prototype.name", 0, -1},
-      {"Date", 0, 7}, {"Date.prototype", 6, -1}, {"Date.prototype.constructor", 0, 7}, {"Date.now", 0, 0},
-      {"Date.UTC", 0, 7}, {"Date.prototype.toISOString", 6, 0},
-      {"RegExp", 0, 0}, {"RegExp.prototype", 6, -1}, {"RegExp.prototype.exec", 6, 0},
-      {"JSON", 0, -1}, {"JSON.parse", 6, 0}, {"JSON.stringify", 6, 0},
-      {"scr_t", 0, 0}, {"scr_t.prototype", 6, -1}, {"scr_t.prototype.constructor", 6, 0},
+      {"Math", 0, -1},
+      {"Math.PI", 0, -1},
+      {"Math.max", 0, 0},
+      {"Math.random", 0, 0},
+      {"Boolean", 0, 0},
+      {"Boolean.prototype", 6, -1},
+      {"Boolean.prototype.constructor", 0, 0},
+      {"Boolean.prototype.toString", 0, 0},
+      {"Boolean.prototype.valueOf", 0, 0},
+      {"Number", 0, 0},
+      {"Number.prototype", 6, -1},
+      {"Number.MAX_VALUE", 0, -1},
+      {"Number.prototype.toFixed", 6, 1},
+      {"Number.prototype.toString", 6, 0},
+      {"Error", 0, 1},
+      {"Error.prototype", 6, -1},
+      {"Error.prototype.constructor", 0, 1},
+      {"Error.prototype.name", 0, -1},
+      {"Error.prototype.message", 0, -1},
+      {"Error.prototype.toString", 0, 0},
+      {"TypeError.prototype.toString", 0, 0},
+      {"TypeError.prototype.name", 0, -1},
+      {"Date", 0, 7},
+      {"Date.prototype", 6, -1},
+      {"Date.prototype.constructor", 0, 7},
+      {"Date.now", 0, 0},
+      {"Date.UTC", 0, 7},
+      {"Date.prototype.toISOString", 6, 0},
+      {"RegExp", 0, 0},
+      {"RegExp.prototype", 6, -1},
+      {"RegExp.prototype.exec", 6, 0},
+      {"JSON", 0, -1},
+      {"JSON.parse", 6, 0},
+      {"JSON.stringify", 6, 0},
+      {"scr_t", 0, 0},
+      {"scr_t.prototype", 6, -1},
+      {"scr_t.prototype.constructor", 6, 0},
   };
   for (const Case& c : cases) {
     const std::string path = c.path;
@@ -324,10 +380,13 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   reported.clear();
   sum = 0;
   Function_Free();
-  Function_Add("t_pair_sum", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
-    sum = args[0].real + args[1].real;
-    *result = MakeReal(sum);
-  }, 2, false);
+  Function_Add(
+      "t_pair_sum",
+      [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+        sum = args[0].real + args[1].real;
+        *result = MakeReal(sum);
+      },
+      2, false);
   const CoreHostInterface previous = CoreHost();
   CoreHostInterface host = previous;
   host.reportError = [](const char* text, bool) { reported.push_back(text); };

@@ -14,7 +14,7 @@ struct Opnd {
   uint8_t type;
   double real = 0;  // .d .f .i .b .l payloads
   int64_t whole = 0;
-  int32_t stringIndex = -1;  // .s items
+  int32_t stringIndex = -1;        // .s items
   RValue value = MakeUndefined();  // .v values (strings made by the test)
 };
 
@@ -235,10 +235,10 @@ TEST_F(Operators, TypedComparisons) {
     const char* right;
     int truth;
   } texts[] = {
-      {"no text < abc", LT, nullptr, "abc", 0},   {"no text > abc", GT, nullptr, "abc", 1},
-      {"no text != abc", NE, nullptr, "abc", 1},  {"abc > no text", GT, "abc", nullptr, 1},
-      {"abc < no text", LT, "abc", nullptr, 0},   {"no text == empty", EQ, nullptr, "", 1},
-      {"empty >= no text", GE, "", nullptr, 1},   {"no text == no text", EQ, nullptr, nullptr, 1},
+      {"no text < abc", LT, nullptr, "abc", 0},        {"no text > abc", GT, nullptr, "abc", 1},
+      {"no text != abc", NE, nullptr, "abc", 1},       {"abc > no text", GT, "abc", nullptr, 1},
+      {"abc < no text", LT, "abc", nullptr, 0},        {"no text == empty", EQ, nullptr, "", 1},
+      {"empty >= no text", GE, "", nullptr, 1},        {"no text == no text", EQ, nullptr, nullptr, 1},
       {"no text <= no text", LE, nullptr, nullptr, 1},
   };
   for (const TextCase& t : texts) {

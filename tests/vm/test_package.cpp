@@ -120,9 +120,12 @@ TEST_F(Package, BindsNamesAndRunsTheBlock) {
 // The loader's limits check argument counts: a package that gives a
 // fixed-count built-in another count never loads.
 TEST_F(Package, RefusesAWrongArgumentCountForAFixedCountBuiltin) {
-  Function_Add("t_two", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
-    *result = MakeReal(args[0].real + args[1].real);
-  }, 2, false);
+  Function_Add(
+      "t_two",
+      [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+        *result = MakeReal(args[0].real + args[1].real);
+      },
+      2, false);
   struct Case {
     uint16_t callArgs;
     const char* error;  // null: loads
@@ -143,8 +146,7 @@ TEST_F(Package, RefusesAWrongArgumentCountForAFixedCountBuiltin) {
     } else {
       ASSERT_EQ(program.codes.size(), 1u);
       RValue result = MakeUnset();
-      VM::Exec(program.codes[0].get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0,
-               nullptr);
+      VM::Exec(program.codes[0].get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
       EXPECT_EQ(result.real, 5);
     }
     Code_Variable_FreeNames();
@@ -195,9 +197,9 @@ TEST_F(Package, RefusesWhatCannotBeBound) {
 
 TEST(OldFormat, OpcodesAreRenumbered) {
   Asm a;
-  a.Emit32(0x14000000);          // old compare, kind 4
+  a.Emit32(0x14000000);                      // old compare, kind 4
   a.Emit32(0x41000000 | 0x20000).Emit32(7);  // old pop (1) with an .i operand
-  a.Emit32(0x1F000000);          // old 31 stays break
+  a.Emit32(0x1F000000);                      // old 31 stays break
   Code_ConvertOldOpcodes(a.bytes.data(), static_cast<uint32_t>(a.bytes.size()));
   uint32_t w[4];
   std::memcpy(w, a.bytes.data(), sizeof w);

@@ -152,8 +152,8 @@ TEST_F(QuickPaths, ArithmeticAndComparisonsOfRealsAndOfOtherOperands) {
 TEST_F(QuickPaths, ConversionsAndDiscardsOfEveryKind) {
   RValue text = MakeUndefined();
   RValue_SetString(&text, "0.75");
-  const RValue values[] = {MakeReal(0.75), MakeReal(0.5), MakeBool(true), MakeInt32(3), MakeUndefined(), MakeUnset(),
-                           text};
+  const RValue values[] = {MakeReal(0.75), MakeReal(0.5), MakeBool(true), MakeInt32(3), MakeUndefined(),
+                           MakeUnset(),    text};
   for (const RValue& v : values) {
     SCOPED_TRACE(v.Kind());
     RunBoth(Asm().PushSelf(0).Conv(V, B).Conv(B, V).Ret(V), {v});

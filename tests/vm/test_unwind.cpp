@@ -231,10 +231,7 @@ TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {
   };
   const Case cases[] = {
       {"property of undefined",
-       [kKeyed](Unwind& t, Asm& a) {
-         a.PushS(0).Conv(S, V).Call(t.fUndef, 0).PushVar(kKeyed, -10);
-       },
-       "TypeError"},
+       [kKeyed](Unwind& t, Asm& a) { a.PushS(0).Conv(S, V).Call(t.fUndef, 0).PushVar(kKeyed, -10); }, "TypeError"},
       {"add with a throwing valueOf",
        [](Unwind& t, Asm& a) {
          t.Held(a);
@@ -268,9 +265,9 @@ TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {
          a.Call(t.fOpaque, 0).Op(op::kSet, V, V, 12 << 8).Conv(B, V);
        },
        "TypeError"},
-      {"negation with a throwing valueOf", [](Unwind& t, Asm& a) { a.Call(t.fBad, 0).Op(op::kNeg, V, 0, 1 << 8); }, "7"},
-      {"conversion with a throwing valueOf",
-       [](Unwind& t, Asm& a) { a.Call(t.fBad, 0).Op(op::kConv, V, D, 2 << 8); },
+      {"negation with a throwing valueOf", [](Unwind& t, Asm& a) { a.Call(t.fBad, 0).Op(op::kNeg, V, 0, 1 << 8); },
+       "7"},
+      {"conversion with a throwing valueOf", [](Unwind& t, Asm& a) { a.Call(t.fBad, 0).Op(op::kConv, V, D, 2 << 8); },
        "7"},
   };
   for (const Case& c : cases) {

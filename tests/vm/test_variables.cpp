@@ -131,9 +131,8 @@ TEST_F(Variables, UnsetShortFormsReportTheirName) {
   Asm builtin;
   builtin.PushBuiltin(Variable_BuiltIn_Count()).Ret(V);
   r = Run(builtin);
-  EXPECT_EQ(OnlyError(), "DoPushBuiltin :: variable index is out of range " +
-                             std::to_string(Variable_BuiltIn_Count()) + " max is " +
-                             std::to_string(Variable_BuiltIn_Count()));
+  EXPECT_EQ(OnlyError(), "DoPushBuiltin :: variable index is out of range " + std::to_string(Variable_BuiltIn_Count()) +
+                             " max is " + std::to_string(Variable_BuiltIn_Count()));
   // The run stopped on the error, so the caller's value is left alone (the
   // real 0 the push left on the stack is not taken as a result).
   EXPECT_EQ(r.Kind(), KIND_UNSET);
@@ -229,8 +228,7 @@ TEST_F(Variables, BreakChecksAnArrayIndex) {
     int32_t index;
     const char* error;
   };
-  const Case cases[] = {
-      {0, ""}, {31999, ""}, {32000, "Array index must be < 32000"}, {-1, "Array index must be +'ve"}};
+  const Case cases[] = {{0, ""}, {31999, ""}, {32000, "Array index must be < 32000"}, {-1, "Array index must be +'ve"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     Errors().clear();

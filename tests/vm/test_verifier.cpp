@@ -102,8 +102,7 @@ TEST_F(Verifier, RefusedShapes) {
          a.PushS(0).PushEnv(end).Bind(end).PushInt(0x41414141);
        },
        "bytecode offset 8: pushenv reads .i as item 1 from the top, where the stack holds .s"},
-      {"push.b of an instance variable",
-       [](Verifier& t, Asm& a) { a.PushBuiltin(t.builtinX).Ret(V); },
+      {"push.b of an instance variable", [](Verifier& t, Asm& a) { a.PushBuiltin(t.builtinX).Ret(V); },
        "bytecode offset 0: push.b of x, a variable of an instance: push.b has no instance to read it from"},
       {"an operator on an empty stack", [](Verifier&, Asm& a) { a.Bin(op::kAdd, D, D); },
        "bytecode offset 0: add.d.d takes 2 items from the stack, which holds 0: a read below the frame"},
@@ -390,8 +389,9 @@ TEST_F(Verifier, TheWithBlockCrashIsRefusedBeforeItRuns) {
   RValue r = Run(a, MakeReal(7));
   EXPECT_EQ(r.Kind(), KIND_REAL);
   EXPECT_EQ(r.real, 7);
-  EXPECT_EQ(OnlyError(),
-            "test_code cannot run: bytecode offset 8: pushenv reads .i as item 1 from the top, where the stack holds .s");
+  EXPECT_EQ(
+      OnlyError(),
+      "test_code cannot run: bytecode offset 8: pushenv reads .i as item 1 from the top, where the stack holds .s");
   EXPECT_EQ(VMHandle_LiveCount(), liveBefore);
 }
 
@@ -468,29 +468,14 @@ StackItem FirstKind(vm::ItemSet kinds) {
 // shift without faults, the text "ab", a real value.
 void PushItem(Asm& a, StackItem kind) {
   switch (kind) {
-    case StackItem::kDouble:
-      a.PushD(6);
-      break;
-    case StackItem::kFloat:
-      a.PushF(1.5f);
-      break;
-    case StackItem::kInt32:
-      a.PushInt(3);
-      break;
-    case StackItem::kInt64:
-      a.PushL(5);
-      break;
-    case StackItem::kBool:
-      a.PushB(1);
-      break;
-    case StackItem::kValue:
-      a.PushD(2).Conv(D, V);
-      break;
-    case StackItem::kString:
-      a.PushS(0);
-      break;
-    case StackItem::kWith:
-      break;
+    case StackItem::kDouble: a.PushD(6); break;
+    case StackItem::kFloat: a.PushF(1.5f); break;
+    case StackItem::kInt32: a.PushInt(3); break;
+    case StackItem::kInt64: a.PushL(5); break;
+    case StackItem::kBool: a.PushB(1); break;
+    case StackItem::kValue: a.PushD(2).Conv(D, V); break;
+    case StackItem::kString: a.PushS(0); break;
+    case StackItem::kWith: break;
   }
 }
 
@@ -513,7 +498,9 @@ std::vector<uint8_t> Bytes(T v) {
 std::vector<Form> DriftForms(const Verifier& t) {
   std::vector<Form> forms;
   auto add = [&](const char* family, uint32_t word, std::vector<uint8_t> operand = {},
-                 std::function<void(Asm&)> prefix = nullptr) { forms.push_back({family, word, operand, prefix}); };
+                 std::function<void(Asm&)> prefix = nullptr) {
+    forms.push_back({family, word, operand, prefix});
+  };
   add("push", Word(op::kPush, D, 0, 0), Bytes(6.0));
   add("push", Word(op::kPush, F, 0, 0), Bytes(1.5f));
   add("push", Word(op::kPush, I, 0, 0), Bytes(int32_t{3}));
@@ -530,7 +517,8 @@ std::vector<Form> DriftForms(const Verifier& t) {
         for (uint16_t form : {0, 1, 2}) add("operators", Word(code, first, second, uint16_t(form << 8)));
       }
       add("operators", Word(op::kShr, first, second, 0x8000));
-      for (uint16_t kind : {0, 1, 3, 4, 6, 7, 11, 12, 14}) add("set", Word(op::kSet, first, second, uint16_t(kind << 8)));
+      for (uint16_t kind : {0, 1, 3, 4, 6, 7, 11, 12, 14})
+        add("set", Word(op::kSet, first, second, uint16_t(kind << 8)));
     }
     for (uint16_t form : {0, 1, 2}) {
       add("unary", Word(op::kNeg, first, 0, uint16_t(form << 8)));

@@ -14,9 +14,9 @@ using namespace wt;
 
 namespace {
 
-constexpr int kBlock = 0;  // 32 x 32, origin 16,16, box 0..31
-constexpr int kBar = 1;    // 32 x 16, origin 0,0, box 0..31 x 0..15
-constexpr int kMasked = 2; // as kBlock, with precise masks
+constexpr int kBlock = 0;   // 32 x 32, origin 16,16, box 0..31
+constexpr int kBar = 1;     // 32 x 16, origin 0,0, box 0..31 x 0..15
+constexpr int kMasked = 2;  // as kBlock, with precise masks
 
 SpriteFacts Facts(int w, int h, int xo, int yo, bool precise) {
   SpriteFacts f;

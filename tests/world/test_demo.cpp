@@ -73,7 +73,7 @@ TEST_F(Demo, BootRoomHandsOverToTheLevelCarryingThePersistentBootObject) {
       {8, -1, 0, 0},  // rm_start's creation code, outside any event, on the temporary instance
       {2, kEventOther, kOtherRoomStart, boot},
       {3, kEventCreate, 0, player},
-      {9, -1, 0, player},  // the player's instance creation code, after its Create
+      {9, -1, 0, player},                       // the player's instance creation code, after its Create
       {2, kEventOther, kOtherRoomStart, boot},  // carried in: Room Start, no Create
       {4, kEventStep, kStepNormal, player},
       {4, kEventStep, kStepNormal, player},

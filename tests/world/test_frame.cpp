@@ -202,9 +202,8 @@ TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
 
 TEST_F(Frame, NestedEventsStopAtTheLimit) {
   Obj(0, "recurse");
-  On(0, kEventOther, kOtherUser0, [](CInstance* self, CInstance* other) {
-    PerformEvent(self, other, 0, kEventOther, kOtherUser0);
-  });
+  On(0, kEventOther, kOtherUser0,
+     [](CInstance* self, CInstance* other) { PerformEvent(self, other, 0, kEventOther, kOtherUser0); });
   Room(0, {{0, A}});
   Order({0});
   StartGame();

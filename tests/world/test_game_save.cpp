@@ -109,8 +109,8 @@ TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
 }
 
 TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("vm_game_save_" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("vm_game_save_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "save");
   std::filesystem::create_directories(dir / "game");
   files::SetFolders({(dir / "game").string() + "/", "", (dir / "save").string() + "/"});

@@ -65,14 +65,24 @@ TEST_F(InstanceVars, SetterRules) {
     double read;
   };
   const Case cases[] = {
-      {"visible", -1, 1},     {"visible", 0.4, 0},        {"solid", 0.6, 1},
-      {"persistent", -0.4, 0}, {"timeline_running", -1, 0}, {"timeline_running", 0.7, 1},
-      {"timeline_loop", 0.5, 0}, {"path_position", 1.5, 1},   {"path_position", -0.2, 0},
-      {"path_endaction", 2.5, 2}, {"image_blend", 16777215, 16777215},
+      {"visible", -1, 1},
+      {"visible", 0.4, 0},
+      {"solid", 0.6, 1},
+      {"persistent", -0.4, 0},
+      {"timeline_running", -1, 0},
+      {"timeline_running", 0.7, 1},
+      {"timeline_loop", 0.5, 0},
+      {"path_position", 1.5, 1},
+      {"path_position", -0.2, 0},
+      {"path_endaction", 2.5, 2},
+      {"image_blend", 16777215, 16777215},
       {"image_blend", 4294967295.0, 2147483648.0},  // outside int32: the indefinite integer, read unsigned
- {"x", 0.1, static_cast<float>(0.1)},
-      {"direction", -90, 270},  {"direction", 720, 0},         {"direction", 360, 0},
-      {"mask_index", 2.5, 2},   {"sprite_index", 3.5, 4},
+      {"x", 0.1, static_cast<float>(0.1)},
+      {"direction", -90, 270},
+      {"direction", 720, 0},
+      {"direction", 360, 0},
+      {"mask_index", 2.5, 2},
+      {"sprite_index", 3.5, 4},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Set(c.name, c.written)) << c.name;

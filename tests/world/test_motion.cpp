@@ -142,8 +142,10 @@ TEST_F(Motion, SettingMotionAfterAStillFrameMovesTheInstanceInTheNextFrame) {
     double value;
     bool vertical;
   };
-  const Case cases[] = {
-      {100002, "hspeed", 2, false}, {100003, "vspeed", 2, true}, {100004, "speed", 3, false}, {100005, "gravity", 1, true}};
+  const Case cases[] = {{100002, "hspeed", 2, false},
+                        {100003, "vspeed", 2, true},
+                        {100004, "speed", 3, false},
+                        {100005, "gravity", 1, true}};
   Variable_BuiltIn_Free();
   Variable_BuiltIn_RegisterInstance();
   Room(0, {{0, 100002, 10, 10}, {0, 100003, 10, 10}, {0, 100004, 10, 10}, {0, 100005, 10, 10}});
@@ -156,7 +158,8 @@ TEST_F(Motion, SettingMotionAfterAStillFrameMovesTheInstanceInTheNextFrame) {
   for (const Case& c : cases) {
     // Everything still, and a frame that sees it so.
     for (const Case& other : cases) {
-      for (const char* variable : {"gravity", "hspeed", "vspeed"}) ASSERT_TRUE(set(Instance_Find(other.id), variable, 0));
+      for (const char* variable : {"gravity", "hspeed", "vspeed"})
+        ASSERT_TRUE(set(Instance_Find(other.id), variable, 0));
     }
     DoAStep();
     ASSERT_FALSE(Instance_MotionPossible()) << c.variable << ": a frame with nothing moving lowers the flag";

@@ -97,17 +97,22 @@ struct ListChange {
 };
 
 const ListChange kListChanges[] = {
-    {"LaterObjectComesToInherit", A, [] { SetParent(kStray, kEarly); },
+    {"LaterObjectComesToInherit",
+     A,
+     [] { SetParent(kStray, kEarly); },
      {{kEarly, A}, {kEarly, C}, {kEarly, F}, {kPlain, D}, {kPlain, E}}},
-    {"AddedObjectGetsAParentWithTheEvent", A, [] { SetParent(AddObject(), kEarly); },
+    {"AddedObjectGetsAParentWithTheEvent",
+     A,
+     [] { SetParent(AddObject(), kEarly); },
      {{kEarly, A}, {kEarly, C}, {kPlain, D}, {kPlain, E}}},
-    {"EarlierObjectComesToInheritAndWaitsForTheNextPass", D, [] { SetParent(kStray, kEarly); },
+    {"EarlierObjectComesToInheritAndWaitsForTheNextPass",
+     D,
+     [] { SetParent(kStray, kEarly); },
      {{kEarly, A}, {kEarly, C}, {kPlain, D}, {kPlain, E}}},
-    {"LaterObjectStopsInheriting", A, [] { SetParent(kHeir, -1); },
-     {{kEarly, A}, {kPlain, D}, {kPlain, E}}},
-    {"LaterObjectDeleted", A, [] { DeleteObject(kSpare); },
-     {{kEarly, A}, {kEarly, C}, {kPlain, D}, {kPlain, E}}},
-    {"InstancesMadeAndDestroyedAsTheListMoves", A,
+    {"LaterObjectStopsInheriting", A, [] { SetParent(kHeir, -1); }, {{kEarly, A}, {kPlain, D}, {kPlain, E}}},
+    {"LaterObjectDeleted", A, [] { DeleteObject(kSpare); }, {{kEarly, A}, {kEarly, C}, {kPlain, D}, {kPlain, E}}},
+    {"InstancesMadeAndDestroyedAsTheListMoves",
+     A,
      [] {
        Passes::Spawn(-50, -50, kPlain);
        Passes::Destroy(Instance_Find(E));
@@ -135,7 +140,10 @@ TEST_P(ListChanges, PassGoesOnInTheRebuiltListAfterTheObjectItWasAt) {
       change.make();
     });
   }
-  Room(0, {{kEarly, A, -50, -50}, {kHeir, C, -50, -50}, {kStray, F, -50, -50}, {kPlain, D, -50, -50},
+  Room(0, {{kEarly, A, -50, -50},
+           {kHeir, C, -50, -50},
+           {kStray, F, -50, -50},
+           {kPlain, D, -50, -50},
            {kPlain, E, -50, -50}});
   Order({0});
   StartGame();
@@ -171,8 +179,7 @@ struct PairChange {
 };
 
 const PairChange kPairChanges[] = {
-    {"LaterObjectComesToInherit", [] { SetParent(kLoose, kShot); },
-     {{kShot, A}, {kShot, C}, {kOwn, D}, {kShot, F}}},
+    {"LaterObjectComesToInherit", [] { SetParent(kLoose, kShot); }, {{kShot, A}, {kShot, C}, {kOwn, D}, {kShot, F}}},
     {"LaterObjectStopsInheriting", [] { SetParent(kShotHeir, -1); }, {{kShot, A}, {kOwn, D}}},
     {"MorePairsThanTheListHeld",
      [] {
@@ -265,12 +272,17 @@ struct MomentChange {
 };
 
 const MomentChange kMomentChanges[] = {
-    {"FirstMomentClearsTheTimeline", {0, 1, 2}, 0, 3, 0,
+    {"FirstMomentClearsTheTimeline",
+     {0, 1, 2},
+     0,
+     3,
+     0,
      [](CTimeline* t) {
        for (TimelineMoment& m : t->moments) delete m.code;
        t->moments.clear();
      },
-     {0}, 3},
+     {0},
+     3},
     {"FirstMomentDeletesTheTimeline", {0, 1, 2}, 0, 3, 0, [](CTimeline*) { Timeline_Set(0, nullptr); }, {0}, 3},
     {"MomentAddedAheadRunsInTheSameStep", {0, 2}, 0, 3, 0, [](CTimeline* t) { AddMoment(t, 1); }, {0, 1, 2}, 0},
     {"NextMomentRemoved", {0, 1, 2}, 0, 3, 0, [](CTimeline* t) { RemoveMoment(t, 1); }, {0, 2}, 0},

@@ -115,9 +115,9 @@ TEST(Paths, EditingAndItsLimits) {
   EXPECT_EQ(p.AddPoint(0, 0, 100), 0);
   EXPECT_EQ(p.AddPoint(10, 0, 100), 1);
   p.InsertPoint(1, 5, 5, 100);
-  p.InsertPoint(4, 1, 1, 100);   // beyond the end: nothing
-  p.ChangePoint(3, 9, 9, 9);     // out of range: nothing
-  p.DeletePoint(-1);             // out of range: nothing
+  p.InsertPoint(4, 1, 1, 100);  // beyond the end: nothing
+  p.ChangePoint(3, 9, 9, 9);    // out of range: nothing
+  p.DeletePoint(-1);            // out of range: nothing
   ASSERT_EQ(p.GetNumber(), 3);
   EXPECT_EQ(p.GetPoint(1).y, 5);
 
@@ -154,7 +154,8 @@ TEST(Paths, LoadsFromPackageRecords) {
   rec.kind = 1;
   rec.closed = true;
   rec.precision = 1;
-  for (auto [x, y] : {std::pair{0.f, 0.f}, {100.f, 0.f}, {100.f, 100.f}, {0.f, 100.f}}) rec.points.push_back({x, y, 100});
+  for (auto [x, y] : {std::pair{0.f, 0.f}, {100.f, 0.f}, {100.f, 100.f}, {0.f, 100.f}})
+    rec.points.push_back({x, y, 100});
   game.paths.resize(3);
   game.paths[2] = rec;
   Path_LoadAll(game);
@@ -242,12 +243,12 @@ TEST_F(PathMotion, EndActions) {
     float pathSpeed;
   };
   const Case cases[] = {
-      {0, 4, 0.98f, true, 1, -1, 4},        // stop
-      {1, 4, 0.98f, true, 0.02f, 0, 4},     // restart
-      {3, 10, 1.0f, true, 0.9f, 0, -10},    // reverse: 1.1 continues from 0.9
-      {3, -10, 0.0f, true, 0.1f, 0, 10},    // reverse at the start
-      {7, 4, 0.98f, true, 1, -1, 4},        // unknown: stop
-      {0, 4, 0.5f, false, 0.54f, 0, 4},     // not at the end
+      {0, 4, 0.98f, true, 1, -1, 4},      // stop
+      {1, 4, 0.98f, true, 0.02f, 0, 4},   // restart
+      {3, 10, 1.0f, true, 0.9f, 0, -10},  // reverse: 1.1 continues from 0.9
+      {3, -10, 0.0f, true, 0.1f, 0, 10},  // reverse at the start
+      {7, 4, 0.98f, true, 1, -1, 4},      // unknown: stop
+      {0, 4, 0.5f, false, 0.54f, 0, 4},   // not at the end
   };
   for (const Case& c : cases) {
     Instance_StartPath(inst, 0, c.speed, 1, 0, true, c.action);

@@ -32,11 +32,8 @@ class Buffer {
         Put(&f, 4);
         break;
       }
-      case 9:
-        Put(v, 8);
-        break;
-      default:
-        ADD_FAILURE() << "unexpected buffer type " << type;
+      case 9: Put(v, 8); break;
+      default: ADD_FAILURE() << "unexpected buffer type " << type;
     }
   }
   bool Read(int type, double* v) {
@@ -59,8 +56,7 @@ class Buffer {
         *v = f;
         return true;
       }
-      case 9:
-        return Take(v, 8);
+      case 9: return Take(v, 8);
     }
     return false;
   }

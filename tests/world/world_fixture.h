@@ -130,7 +130,9 @@ class WorldTest : public ::testing::Test {
     Object_Find(obj)->SetEvent(type, subtype, new CEvent(new CCode(kEventCode, false)));
     if (action) S().actions[{obj, type, subtype}] = std::move(action);
   }
-  void Attach(int owner, int type, int subtype, Action action) { S().actions[{owner, type, subtype}] = std::move(action); }
+  void Attach(int owner, int type, int subtype, Action action) {
+    S().actions[{owner, type, subtype}] = std::move(action);
+  }
 
   struct Placed {
     int object, id;

@@ -7,7 +7,7 @@
 
 namespace colour_wheel {
 
-inline constexpr int kSize = 380;        // bitmap edge: 2 * padding + 2 * outer radius
+inline constexpr int kSize = 380;  // bitmap edge: 2 * padding + 2 * outer radius
 inline constexpr int kCentre = 190;
 inline constexpr double kInnerRadius = 130;
 inline constexpr double kOuterRadius = 180;

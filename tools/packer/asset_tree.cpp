@@ -56,7 +56,8 @@ class Json {
     json_object* v = Get(key);
     if (!json_object_is_type(v, json_type_int)) Fail(key, "expected a whole number");
     int64_t n = json_object_get_int64(v);
-    if (n < lo || n > hi) Fail(key, std::to_string(n) + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    if (n < lo || n > hi)
+      Fail(key, std::to_string(n) + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
     return n;
   }
   int32_t I32(const std::string& key, int32_t def) const { return int32_t(Int(key, def)); }
@@ -195,7 +196,8 @@ Kind ReadKind(const fs::path& tree, const std::string& folder) {
     kind.byName[r.name] = r.index;
     kind.slots = std::max(kind.slots, size_t(r.index) + 1);
   }
-  std::sort(kind.items.begin(), kind.items.end(), [](const Resource& a, const Resource& b) { return a.index < b.index; });
+  std::sort(kind.items.begin(), kind.items.end(),
+            [](const Resource& a, const Resource& b) { return a.index < b.index; });
   return kind;
 }
 
@@ -441,8 +443,8 @@ class Builder {
         if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0)
           j.Fail("detail", "only SVG frames can be drawn at another size");
         std::string error;
-        std::optional<Image> fine =
-            LoadImageFile(FileField(j, "frames", file).string(), std::make_pair(s.width * detail, s.height * detail), error);
+        std::optional<Image> fine = LoadImageFile(FileField(j, "frames", file).string(),
+                                                  std::make_pair(s.width * detail, s.height * detail), error);
         if (!fine) j.Fail("frames[" + std::to_string(i) + "]", "cannot read \"" + file + "\": " + error);
         frames[i] = std::move(*fine);
       }
@@ -481,7 +483,8 @@ class Builder {
     FT_Face face;
     if (FT_New_Face(lib, file.c_str(), 0, &face)) j.Fail("file", "not a font FreeType can read");
     f.typeface = j.Str("typeface", face->family_name ? face->family_name : r.name);
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(f.size) * 64, 96, 96)) j.Fail("size", "the font cannot be set to this size");
+    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(f.size) * 64, 96, 96))
+      j.Fail("size", "the font cannot be set to this size");
     const int ascender = int(face->size->metrics.ascender >> 6);
     const int lineHeight = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
 
@@ -664,7 +667,8 @@ class Builder {
             if (!json_object_is_type(ratio, json_type_int) || json_object_get_int(ratio) < 0 ||
                 json_object_get_int(ratio) > 255)
               f.Fail(field, "expected a ratio 0..255");
-            fill.stops.push_back({json_object_get_int(ratio), VectorColour(f, field, json_object_array_get_idx(st, 1))});
+            fill.stops.push_back(
+                {json_object_get_int(ratio), VectorColour(f, field, json_object_array_get_idx(st, 1))});
           }
         } else {
           f.Fail("solid", "a fill is \"solid\" or \"gradient\"");
@@ -768,7 +772,8 @@ class Builder {
     s.texts[es ? kGlslEsFragment : kGlslFragment] = text("fragment");
     auto attrs = j.Array("attributes");
     for (size_t i = 0; i < attrs.size(); ++i) {
-      if (!json_object_is_type(attrs[i], json_type_string)) j.Fail("attributes[" + std::to_string(i) + "]", "expected a name");
+      if (!json_object_is_type(attrs[i], json_type_string))
+        j.Fail("attributes[" + std::to_string(i) + "]", "expected a name");
       s.attributes.push_back(std::string(json_object_get_string(attrs[i])));
     }
     return s;
@@ -790,7 +795,8 @@ class Builder {
       std::ifstream in(p, std::ios::binary);
       std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       if (bytes.size() < 12) j.Fail("file", "too short for a sound file");
-      bool wave = std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") && std::equal(bytes.begin() + 8, bytes.begin() + 12, "WAVE");
+      bool wave = std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
+                  std::equal(bytes.begin() + 8, bytes.begin() + 12, "WAVE");
       bool ogg = std::equal(bytes.begin(), bytes.begin() + 4, "OggS");
       if (!wave && !ogg) j.Fail("file", "not a RIFF WAVE or Ogg file");
       s.dataIndex = int32_t(m_out.audioFiles.size());
@@ -828,9 +834,9 @@ class Builder {
     o.visible = j.Bool("visible", true), o.solid = j.Bool("solid", false), o.persistent = j.Bool("persistent", false);
     if (j.Has("physics")) o.physics = ReadObjectPhysics(j.Get("physics"), r.file);
     static const std::map<std::string, int> kTypes = {
-        {"create", kEvCreate},   {"destroy", kEvDestroy}, {"alarm", kEvAlarm},       {"step", kEvStep},
-        {"collision", kEvCollision}, {"keyboard", kEvKeyboard}, {"mouse", kEvMouse}, {"other", kEvOther},
-        {"draw", kEvDraw},       {"keypress", kEvKeyPress}, {"keyrelease", kEvKeyRelease}};
+        {"create", kEvCreate},       {"destroy", kEvDestroy},   {"alarm", kEvAlarm},          {"step", kEvStep},
+        {"collision", kEvCollision}, {"keyboard", kEvKeyboard}, {"mouse", kEvMouse},          {"other", kEvOther},
+        {"draw", kEvDraw},           {"keypress", kEvKeyPress}, {"keyrelease", kEvKeyRelease}};
     auto items = j.Array("events");
     for (size_t i = 0; i < items.size(); ++i) {
       Json e = j.Item("events", i, items[i]);
@@ -1051,11 +1057,14 @@ class Builder {
     o.windowColour = 0;
     if (j.Has("options")) {
       Json op = j.Object("options");
-      static const std::pair<const char*, int> kSwitches[] = {
-          {"start_full_screen", kOptStartFullScreen}, {"new_audio", kOptNewAudio},
-          {"show_cursor", kOptShowCursor},           {"change_display_mode", kOptChangeDisplayMode},
-          {"alt_enter_full_screen", kOptAltEnterFullScreen}, {"freeze_when_inactive", kOptFreezeWhenInactive},
-          {"abort_on_every_error", kOptAbortOnEveryError}, {"unset_variable_is_error", kOptUnsetVariableIsError}};
+      static const std::pair<const char*, int> kSwitches[] = {{"start_full_screen", kOptStartFullScreen},
+                                                              {"new_audio", kOptNewAudio},
+                                                              {"show_cursor", kOptShowCursor},
+                                                              {"change_display_mode", kOptChangeDisplayMode},
+                                                              {"alt_enter_full_screen", kOptAltEnterFullScreen},
+                                                              {"freeze_when_inactive", kOptFreezeWhenInactive},
+                                                              {"abort_on_every_error", kOptAbortOnEveryError},
+                                                              {"unset_variable_is_error", kOptUnsetVariableIsError}};
       for (auto [key, bit] : kSwitches) o.SetSwitch(bit, op.Bool(key, o.Switch(bit)));
       o.scale = op.I32("scale", o.scale);
       o.windowColour = Colour(op, "window_colour", o.windowColour);

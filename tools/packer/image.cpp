@@ -97,8 +97,7 @@ std::optional<Image> LoadSvg(const std::string& path, std::optional<std::pair<in
 
 void Image::Blit(const Image& src, int x, int y) {
   if (src.width == 0 || src.height == 0) return;
-  for (int row = 0; row < src.height; ++row)
-    std::memcpy(Pixel(x, y + row), src.Pixel(0, row), size_t(src.width) * 4);
+  for (int row = 0; row < src.height; ++row) std::memcpy(Pixel(x, y + row), src.Pixel(0, row), size_t(src.width) * 4);
 }
 
 std::optional<Image> LoadImageFile(const std::string& path, std::optional<std::pair<int, int>> svgSize,

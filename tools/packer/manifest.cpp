@@ -13,9 +13,9 @@ struct KindInfo {
   const char* folder;
   const char* space;
 };
-constexpr KindInfo kKinds[] = {{"sprite", "sprites", "sprite"},   {"background", "backgrounds", "background"},
-                               {"font", "fonts", "font"},         {"object", "objects", "object"},
-                               {"room", "rooms", "room"},         {"sound", "sounds", "sound"}};
+constexpr KindInfo kKinds[] = {{"sprite", "sprites", "sprite"}, {"background", "backgrounds", "background"},
+                               {"font", "fonts", "font"},       {"object", "objects", "object"},
+                               {"room", "rooms", "room"},       {"sound", "sounds", "sound"}};
 
 template <class T>
 void Names(const package::Slots<T>& slots, std::vector<std::string>& out) {
@@ -65,14 +65,15 @@ std::optional<PackError> CheckManifest(const package::Game& game, const std::fil
     int found = -1;
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == name) found = int(i);
-    if (found < 0) return PackError{file, "", "the " + kind + " \"" + name + "\" listed in " + listName + " is missing"};
+    if (found < 0)
+      return PackError{file, "", "the " + kind + " \"" + name + "\" listed in " + listName + " is missing"};
     if (index != "-") {
       char* end = nullptr;
       const long want = std::strtol(index.c_str(), &end, 10);
       if (*end || want < 0) return PackError{listName, "line " + std::to_string(lineNo), "bad index \"" + index + "\""};
       if (found != want)
-        return PackError{file, "index", "\"" + name + "\" must be " + kind + " " + index + " but is " +
-                                            std::to_string(found)};
+        return PackError{file, "index",
+                         "\"" + name + "\" must be " + kind + " " + index + " but is " + std::to_string(found)};
     }
   }
   return std::nullopt;

@@ -152,8 +152,11 @@ std::vector<std::string> KindRows(const Room& room, const CollisionGrid& grid, c
       const int32_t t = grid.At(c, r);
       if (t < 0) continue;
       const int32_t b = room.tiles[size_t(t)].background;
-      rows[size_t(r)][size_t(c)] = b == bgs.block ? '#' : b == bgs.slab ? '=' : b == bgs.rampUp ? '/'
-                                                                               : b == bgs.rampDown ? '\\' : '?';
+      rows[size_t(r)][size_t(c)] = b == bgs.block      ? '#'
+                                   : b == bgs.slab     ? '='
+                                   : b == bgs.rampUp   ? '/'
+                                   : b == bgs.rampDown ? '\\'
+                                                       : '?';
     }
   return rows;
 }
@@ -280,8 +283,9 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
   if (!grid) Fail(file, field + ".grid", gridName + ": " + error);
   const int cols = (room.width + kMapCell - 1) / kMapCell, rows = (room.height + kMapCell - 1) / kMapCell;
   if (grid->cols != cols || grid->rows != rows)
-    Fail(file, field + ".grid", gridName + " is " + std::to_string(grid->cols) + " x " + std::to_string(grid->rows) +
-                                    " cells; the room needs " + std::to_string(cols) + " x " + std::to_string(rows));
+    Fail(file, field + ".grid",
+         gridName + " is " + std::to_string(grid->cols) + " x " + std::to_string(grid->rows) +
+             " cells; the room needs " + std::to_string(cols) + " x " + std::to_string(rows));
 
   json_object* tiles = Get(map, "tiles");
   const std::string tf = field + ".tiles";
@@ -289,8 +293,8 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
   bgs.block = Lookup(names.backgrounds, ReqString(tiles, "block", file, tf), "background", file, tf + ".block");
   bgs.slab = Lookup(names.backgrounds, ReqString(tiles, "slab", file, tf), "background", file, tf + ".slab");
   bgs.rampUp = Lookup(names.backgrounds, ReqString(tiles, "ramp_up", file, tf), "background", file, tf + ".ramp_up");
-  bgs.rampDown =
-      Lookup(names.backgrounds, ReqString(tiles, "ramp_down", file, tf), "background", file, tf + ".ramp_down");
+  bgs.rampDown = Lookup(names.backgrounds, ReqString(tiles, "ramp_down", file, tf), "background", file,
+                        tf + ".ramp_down");
   const int32_t depth = IntField(map, "collision_depth", kCollisionDepth, file, field);
 
   // Markers: letters that stand on free cells and place an object.
@@ -341,15 +345,16 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
       }
       if (claimed[size_t(r) * size_t(cols) + size_t(c)]) continue;
       if ((c + shape->w) * kMapCell > room.width || (r + shape->h) * kMapCell > room.height)
-        Fail(file, field + ".grid", where + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
-                                        ": the tile starting here reaches outside the room");
+        Fail(file, field + ".grid",
+             where + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
+                 ": the tile starting here reaches outside the room");
       for (int y = r; y < r + shape->h; ++y)
         for (int x = c; x < c + shape->w; ++x) {
           if (grid->At(x, y) != ch || claimed[size_t(y) * size_t(cols) + size_t(x)])
             Fail(file, field + ".grid",
                  where + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + ": a '" + std::string(1, ch) +
-                     "' tile needs " + std::to_string(shape->w) + " x " + std::to_string(shape->h) +
-                     " cells of '" + std::string(1, ch) + "' from its top-left cell");
+                     "' tile needs " + std::to_string(shape->w) + " x " + std::to_string(shape->h) + " cells of '" +
+                     std::string(1, ch) + "' from its top-left cell");
           claimed[size_t(y) * size_t(cols) + size_t(x)] = 1;
         }
       TileDef t;

@@ -379,8 +379,8 @@ WriteResult WritePackage(const Game& g, const BytecodeWriters& bytecode) {
         o.Here(slots[i]);
         entryOffsets.push_back(o.Pos());
         const TexturePageEntry& e = g.texturePages[i];
-        for (int16_t v : {e.x, e.y, e.width, e.height, e.targetX, e.targetY, e.targetWidth, e.targetHeight,
-                          e.fullWidth, e.fullHeight, e.page})
+        for (int16_t v : {e.x, e.y, e.width, e.height, e.targetX, e.targetY, e.targetWidth, e.targetHeight, e.fullWidth,
+                          e.fullHeight, e.page})
           o.I16(v);
       }
     });

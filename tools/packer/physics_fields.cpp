@@ -18,7 +18,9 @@ json_object* Get(json_object* obj, const char* key) {
   return json_object_object_get_ex(obj, key, &v) ? v : nullptr;
 }
 
-bool IsNumber(json_object* v) { return json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double); }
+bool IsNumber(json_object* v) {
+  return json_object_is_type(v, json_type_int) || json_object_is_type(v, json_type_double);
+}
 
 float Num(json_object* obj, const char* key, float def, const std::string& file, const std::string& prefix) {
   json_object* v = Get(obj, key);

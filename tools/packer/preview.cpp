@@ -27,8 +27,7 @@ class Pages {
       return std::nullopt;
     }
     Image out(e.width, e.height);
-    for (int y = 0; y < e.height; ++y)
-      std::copy_n(page->Pixel(e.x, e.y + y), size_t(e.width) * 4, out.Pixel(0, y));
+    for (int y = 0; y < e.height; ++y) std::copy_n(page->Pixel(e.x, e.y + y), size_t(e.width) * 4, out.Pixel(0, y));
     return out;
   }
 
@@ -62,8 +61,7 @@ class Pages {
 
 // Draws `src` over `dst` with its top-left corner at (x, y), scaled by `scale`
 // (nearest pixel), blending by alpha; parts outside `dst` are cut off.
-void Over(Image& dst, const Image& src, int x, int y, double scaleX = 1, double scaleY = 1,
-          uint32_t tint = 0xFFFFFF) {
+void Over(Image& dst, const Image& src, int x, int y, double scaleX = 1, double scaleY = 1, uint32_t tint = 0xFFFFFF) {
   const int tr = int(tint >> 16 & 0xFF), tg = int(tint >> 8 & 0xFF), tb = int(tint & 0xFF);
   const int w = int(std::lround(src.width * scaleX)), h = int(std::lround(src.height * scaleY));
   for (int j = std::max(0, -y); j < h && y + j < dst.height; ++j)
@@ -74,8 +72,7 @@ void Over(Image& dst, const Image& src, int x, int y, double scaleX = 1, double 
       if (a == 0) continue;
       const int da = d[3], outA = a + da * (255 - a) / 255;
       const int c[3] = {s[0] * tr / 255, s[1] * tg / 255, s[2] * tb / 255};
-      for (int k = 0; k < 3; ++k)
-        d[k] = uint8_t((c[k] * a + d[k] * da * (255 - a) / 255) / std::max(outA, 1));
+      for (int k = 0; k < 3; ++k) d[k] = uint8_t((c[k] * a + d[k] * da * (255 - a) / 255) / std::max(outA, 1));
       d[3] = uint8_t(outA);
     }
 }
@@ -135,9 +132,12 @@ std::optional<std::pair<double, double>> DrawRig(const Game& game, Pages& pages,
     std::pair<double, double> p;
     bool pair;
   };
-  const Part parts[] = {{"spr_santa_legs", {x, y}, true},         {"spr_santa_body", {bx, by}, true},
-                        {"spr_santa_head", head, true},           {"spr_snowballza", hand, false},
-                        {"spr_santa_arm_near_top", shoulder, true}, {"spr_santa_arm_near_fore", elbow, true},
+  const Part parts[] = {{"spr_santa_legs", {x, y}, true},
+                        {"spr_santa_body", {bx, by}, true},
+                        {"spr_santa_head", head, true},
+                        {"spr_snowballza", hand, false},
+                        {"spr_santa_arm_near_top", shoulder, true},
+                        {"spr_santa_arm_near_fore", elbow, true},
                         {"spr_santa_hat", hat, true}};
   for (const Part& part : parts) {
     for (int layer = 0; layer < (part.pair ? 2 : 1); ++layer) {
@@ -149,8 +149,8 @@ std::optional<std::pair<double, double>> DrawRig(const Game& game, Pages& pages,
       const auto& spr = *game.sprites[size_t(index)];
       auto img = pages.Entry(spr.frames[0], error);
       if (!img) return std::nullopt;
-      Over(out, *img, int(std::lround(part.p.first)) - spr.xOrigin, int(std::lround(part.p.second)) - spr.yOrigin, 1,
-           1, layer ? colour : 0xFFFFFF);
+      Over(out, *img, int(std::lround(part.p.first)) - spr.xOrigin, int(std::lround(part.p.second)) - spr.yOrigin, 1, 1,
+           layer ? colour : 0xFFFFFF);
     }
   }
   return at(hand.first, hand.second, 85, -8);
@@ -244,7 +244,8 @@ bool DrawContents(const Game& game, const package::Room& room, Pages& pages, Ima
   for (const Item& it : items) {
     if (it.tile) {
       const package::TileDef& t = room.tiles[it.index];
-      if (t.background < 0 || size_t(t.background) >= game.backgrounds.size() || !game.backgrounds[size_t(t.background)])
+      if (t.background < 0 || size_t(t.background) >= game.backgrounds.size() ||
+          !game.backgrounds[size_t(t.background)])
         continue;
       auto& bg = bgCache[size_t(t.background)];
       if (!bg) bg = pages.Entry(game.backgrounds[size_t(t.background)]->texturePage, error);
@@ -253,7 +254,8 @@ bool DrawContents(const Game& game, const package::Room& room, Pages& pages, Ima
           t.top + t.height > bg->height)
         continue;
       Image part(t.width, t.height);
-      for (int y = 0; y < t.height; ++y) std::copy_n(bg->Pixel(t.left, t.top + y), size_t(t.width) * 4, part.Pixel(0, y));
+      for (int y = 0; y < t.height; ++y)
+        std::copy_n(bg->Pixel(t.left, t.top + y), size_t(t.width) * 4, part.Pixel(0, y));
       Over(out, part, t.x - left, t.y - top);
     } else {
       const package::InstanceDef& in = room.instances[it.index];
@@ -275,8 +277,7 @@ void FillColour(Image& out, uint32_t bgr) {
 
 }  // namespace
 
-std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t backdrop, int shrink,
-                                std::string& error) {
+std::optional<Image> RenderRoom(const Game& game, int32_t roomIndex, int32_t backdrop, int shrink, std::string& error) {
   const package::Room* room = RoomAt(game, roomIndex, error);
   if (!room) return std::nullopt;
   Pages pages(game);

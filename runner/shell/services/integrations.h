@@ -7,8 +7,8 @@
 
 struct IntegrationServiceTable {
   bool available = false;
-  void (*frameHooks)() = nullptr;        // per-frame hooks before the frame's events
-  void (*storeUpdate)() = nullptr;       // storefront callbacks, after the Begin Step
+  void (*frameHooks)() = nullptr;   // per-frame hooks before the frame's events
+  void (*storeUpdate)() = nullptr;  // storefront callbacks, after the Begin Step
   // The extensions' initialisation and finalisation functions, at game start
   // and end; false when one fails (the game then has no room, or the end
   // stops there). Null: no extensions.

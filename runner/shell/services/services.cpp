@@ -14,9 +14,7 @@ const AudioServiceTable* g_audio = &kNoAudio;
 PhysicsInterface g_physics;
 
 // --- integrations: nothing installed, none running --------------------------
-const IntegrationServiceTable kNoIntegrations = {.available = false,
-                                                 .frameHooks = Nothing,
-                                                 .storeUpdate = Nothing};
+const IntegrationServiceTable kNoIntegrations = {.available = false, .frameHooks = Nothing, .storeUpdate = Nothing};
 const IntegrationServiceTable* g_integrations = &kNoIntegrations;
 
 }  // namespace
