@@ -28,25 +28,11 @@
 #include "runner/shell/error_report.h"
 #include "runner/world/room.h"
 #include "runner/world/world_state.h"
+#include "tests/support/capture_console.h"
 
 namespace audiotest {
 
-// Collects everything written to a console: the whole text, and each write.
-class CaptureConsole : public tagIConsole {
- public:
-  void Output(const char* format, ...) override {
-    char line[8192];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-    lines.push_back(line);
-  }
-  bool Has(const std::string& s) const { return text.find(s) != std::string::npos; }
-  std::string text;
-  std::vector<std::string> lines;
-};
+using ::CaptureConsole;
 
 inline void PutU16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back(static_cast<uint8_t>(x));

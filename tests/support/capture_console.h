@@ -19,6 +19,7 @@ class CaptureConsole : public tagIConsole {
     text += line;
     lines.push_back(line);
   }
+  bool Has(const std::string& s) const { return text.find(s) != std::string::npos; }
   std::string text;
   std::vector<std::string> lines;
 };
