@@ -48,8 +48,9 @@ inline void LoadGame() {
   Variable_Global_SetObject(VXObjectBase::Allocate(kSlotCount, KIND_UNSET));
 }
 
-// Returns a scratch instance of the running map room.
-inline CInstance* StartMapRoom(int32_t room) {
+// The lobby's roster lists and match set-up as a fresh lobby leaves them:
+// no rows yet, every set-up entry at its first choice, the sound on.
+inline void OpenLobby() {
   using namespace game;
   LoadGame();
   Client_Lists({});
@@ -60,10 +61,24 @@ inline CInstance* StartMapRoom(int32_t room) {
                           g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore}) {
     Global(setup) = 0;
   }
+}
+
+// Starts a map room as the runner does on the lobby's room change: the
+// room's controller builds the match from the lobby's lists in its Create
+// event.
+inline void EnterMapRoom(int32_t room) {
   g_Run.running = true;
   g_Run.newRoom = kNewRoomNone;
+  if (g_World.room != nullptr) EndRoom(false);
   StartRoom(room, true);
   if (g_World.room == nullptr) std::abort();
+}
+
+// Returns a scratch instance of the running map room.
+inline CInstance* StartMapRoom(int32_t room) {
+  using namespace game;
+  OpenLobby();
+  EnterMapRoom(room);
   CInstance* self = g_World.room->AddInstance(0, 0, -1);
   detail::Scope scope(self, self);
   Global(g::divider) = 32;

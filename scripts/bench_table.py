@@ -2,8 +2,9 @@
 """Prints the figures that matter from the benchmark programs' JSON results in
 one table: the frame (its compiled events in the raw form and through the
 game's helper layer, and as bytecode), what each frame asks of the device,
-the -headless memory and the start-up with where its time goes. Below it, the
-ratios of the frame's forms at each instance count.
+the -headless memory, the start-up with where its time goes and the host's
+step in a ten-player match. Below it, the ratios of the frame's forms at each
+instance count.
 
 usage: bench_table.py <folder of <program>.json files>
 """
@@ -13,6 +14,9 @@ import sys
 
 # Programs whose every benchmark goes in the table, in this order.
 PROGRAMS = ["bench_frame", "bench_draw", "bench_startup"]
+# Single benchmarks of other programs that go in the table after them:
+# (program, benchmark name).
+SINGLE = [("bench_host_step", "BM_HostStepTenPlayers")]
 
 
 def number(value):
@@ -21,10 +25,12 @@ def number(value):
     return f"{int(value)}"
 
 
-def rows(path):
+def rows(path, only=None):
     with open(path) as f:
         results = json.load(f)
     for b in results.get("benchmarks", []):
+        if only is not None and b.get("run_name", b["name"]) != only:
+            continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "mean":
             continue
         if b.get("error_occurred"):
@@ -91,15 +97,16 @@ def ratio_rows(times):
 def main():
     folder = sys.argv[1]
     table = []
-    for program in PROGRAMS:
+    for program, only in [(p, None) for p in PROGRAMS] + SINGLE:
         path = os.path.join(folder, program + ".json")
         if not os.path.exists(path):
-            table.append((program, "no results", ""))
+            table.append((only or program, "no results", ""))
             continue
         try:
-            table.extend(rows(path))
+            found = list(rows(path, only))
         except (OSError, ValueError, KeyError) as e:
-            table.append((program, f"unreadable results: {e}", ""))
+            found = [(only or program, f"unreadable results: {e}", "")]
+        table.extend(found or [(only, "no results", "")])
     table.extend(ratio_rows(frame_times(folder)))
     width = max(len(r[0]) for r in table)
     time_width = max(len(r[1]) for r in table)
