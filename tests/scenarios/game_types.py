@@ -13,6 +13,17 @@ trees    tree capture on Egypt 1: B (green) walks to the red tree and takes
 turkey   the turkey changes holders, turn after turn, alike on every copy.
 bauble   the bauble has a holder, goes off on him when his time runs out and
          passes to a new holder, alike on every copy.
+pie      mince pie on Icebox 1: the pie falls onto the high platform in the
+         middle of the map, 864 pixels above the ground and out of reach of
+         a double jump (322 pixels). The host's player A climbs the way the
+         game leaves open: a double jump from the ground onto the low slab
+         right of the middle, then one of its own mines, which throws it up
+         the open shaft beside the pie's platform; coming down it steers
+         left onto the platform and takes the pie, and the clients are told;
+         the seconds A holds it are its wins on every copy's score rows.
+         (A client's player thrown so dies of its own mine: the host, which
+         makes the blast, sees it stay in the blast for the frames its
+         position takes to arrive.)
 ball     beach ball on Beach 1: B's rocket, fired up through the gap under
          the ball's platform, pushes it down to the ground; B follows it
          with the submachine gun, pushing it left into the green castle: a
@@ -26,7 +37,7 @@ import sys
 import harness as h
 
 velmorant, package, input_script, mode = sys.argv[1:5]
-GAME_TYPE = {"tdm": 2, "trees": 3, "turkey": 4, "bauble": 5, "ball": 7}
+GAME_TYPE = {"tdm": 2, "trees": 3, "turkey": 4, "bauble": 5, "pie": 6, "ball": 7}
 if mode not in GAME_TYPE:
     sys.exit("unknown mode %r" % mode)
 h.isolate()
@@ -145,6 +156,74 @@ def bauble():
                                              30) for c in everyone), "the bauble's blast is not a death on every copy")
 
 
+# Icebox 1: the low slab right of the middle spans x 2240-2495 with its top
+# 160 pixels above the ground; above its left end a shaft 2142-2273 wide is
+# free of platforms up to the top of the map, between the pie's platform on
+# the left (top at y 1120, ending at 2111) and a slab on the right.
+MINE_BLAST = r"^explosion of weapon %d fired by player %s at" % (h.MINE, "%s")
+
+
+def onto_the_slab(a):
+    """From the left wall along the ground to x 2180, 60 pixels left of the
+    slab (over the ramps of the ground on the way), a double jump
+    straight up (its full height needs the second jump 12 frames after the
+    first) and, falling, 4 frames right: A lands at x 2260 on the slab,
+    below the shaft."""
+    h.to_wall(a, h.KEY_LEFT)
+    h.walk(a, h.KEY_RIGHT, 134)
+    a.send("key " + h.KEY_JUMP, "wait 12", "key " + h.KEY_JUMP, "wait 14", "hold " + h.KEY_RIGHT, "wait 4",
+           "release " + h.KEY_RIGHT, "wait 40")
+
+
+def pie():
+    everyone = start(h.ICEBOX)
+    if not everyone:
+        return
+    host = everyone[0]
+    who = h.own_number(host)
+    taken = r"^mince pie taken by player (\d+)$"
+    step = "A takes the pie"
+    for attempt in range(3):
+        onto_the_slab(host)
+        host.played_all(120)
+        # A mine laid where A stands goes off under it once armed (two
+        # seconds); its blast throws A some 800 pixels up the shaft and a
+        # little left. A steers left only once it is above the pie's
+        # platform (else the platform's underside stops the flight), and
+        # only for as long as brings it over the pie: it would fly over.
+        mark = len(host.text())
+        host.send("rclick 512 300", "wait 30")
+        if not host.wait_for(MINE_BLAST % who, 30, mark):
+            continue
+        host.send("wait 14", "hold " + h.KEY_LEFT, "wait 8", "release " + h.KEY_LEFT, "wait 45")
+        # A comes down near the pie; short walks to either side meet it
+        # where the steering fell short or went past.
+        for key, frames in ((None, 0), (h.KEY_LEFT, 10), (h.KEY_RIGHT, 14)):
+            if key:
+                h.walk(host, key, frames)
+            host.played_all(60)
+            if host.wait_for(r"^mince pie taken by player %s$" % who, 5):
+                break
+        if h.lines(host, r"^mince pie taken by player %s$" % who):
+            break
+    if not run.check(step, host.wait_for(r"^mince pie taken by player %s$" % who, 10),
+                     "A's player %s did not take the pie" % who):
+        return
+    takes = same_events(taken, everyone, len(h.lines(host, taken)), 30, "pie takes")
+    if takes:
+        run.check(step, takes[-1] == "mince pie taken by player " + who, "the last take is not A's: %r" % takes)
+    # A keeps the pie to the end (nobody else can reach it): every whole
+    # second held is a win of A's, on every copy's score rows.
+    step = "the pie's seconds as wins"
+    ends = h.match_ends(run, step, everyone)
+    if not ends:
+        return
+    for copy, end in zip(everyone, ends):
+        wins = {row[0]: float(row[2]) for row in h.score_rows(end)}
+        run.check(step, wins.get(who, 0) >= 1 and all(w == 0 for n, w in wins.items() if n != who),
+                  "%s's score rows do not credit the pie's holder %s alone: %s" % (copy.name, who, end))
+
+
 def ball():
     everyone = start(h.BEACH, saves_b=RED)
     if not everyone:
@@ -190,5 +269,5 @@ def ball():
     run.check("the pushes", all(c.wait_for(pushes, 10) for c in everyone), "not every copy shows the ball's pushes")
 
 
-run.finish({"tdm": tdm, "trees": trees, "turkey": turkey, "bauble": bauble, "ball": ball}[mode],
+run.finish({"tdm": tdm, "trees": trees, "turkey": turkey, "bauble": bauble, "pie": pie, "ball": ball}[mode],
            "%s: the rule events alike on every copy" % mode)
