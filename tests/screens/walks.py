@@ -288,6 +288,9 @@ STEADY = {
     "boot_quote": {"ignore": [(180, 240, 664, 200)]},
     "hud_score_board": {"only": [(222, 134, 602, 22)] + WEAPON_PANEL},
     "menu_in_match": {"only": [(330, 150, 364, 320)]},
+    # Three frames after JOIN the host has answered or not, as fast as it
+    # runs: the picture shows the joining box or already the lobby.
+    "dialog_joining": {"only": []},
 }
 # Live parts of the lobby and the LAN list: the pings, the lobby's countdown
 # ring and its pulsing Send button.
