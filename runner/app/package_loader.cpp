@@ -3,10 +3,13 @@
 #include "runner/vm/js_runtime.h"
 #include "runner/world/game.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "platform/platform.h"
@@ -17,6 +20,7 @@
 #include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/shell/command_line.h"
 #include "runner/files/ini_file.h"
@@ -44,6 +48,9 @@ CodeLinkDescriptor* g_codeDescriptor = nullptr;
 // The package linked into the program, and whether this run reads it.
 std::span<const uint8_t> g_embedded;
 bool g_runsEmbedded = false;
+// The texture pages of the current package, decoding from its header pass on
+// until the game's graphics take them.
+std::unique_ptr<PngDecodeQueue> g_earlyPages;
 // The code objects of a game shipped as bytecode, by code index.
 BytecodeProgram g_program;
 
@@ -79,6 +86,7 @@ void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
 
 bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
+  g_earlyPages.reset();
   package::ClearCurrentPackage();
   g_runsEmbedded = false;
   if (gamePath.empty() && !g_embedded.empty() && !GetExePath().empty()) {
@@ -109,25 +117,37 @@ namespace {
 // Pads are offered to the game only when its package enables them.
 constexpr uint64_t kFeatureGamepads = 1u << 2;
 
+// The package carried in the program's read-only data has been copied: its
+// pages go back to the system (they are read from the program's file again
+// if a restart reads the package once more).
+void ReleaseEmbeddedPages() {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(g_embedded.data()) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(g_embedded.data() + g_embedded.size()) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 }  // namespace
 
 // The header pass (which registers the built-in groups); the chunk pass runs
 // later, in LoadGameData, after the window and the device exist.
 bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
-  if (g_runsEmbedded) {
-    bytes.assign(g_embedded.begin(), g_embedded.end());
-  } else if (!LoadSave_ReadNamedFile(g_path, bytes)) {
+  if (!g_runsEmbedded && !LoadSave_ReadNamedFile(g_path, bytes)) {
     g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
     ShowLoadFailure("FORM", "the file cannot be read");
     return false;
   }
-  package::LoadResult result = package::ReadPackageHeader(bytes, InitKSCFunctions);
+  // The package keeps a private copy of what it reads.
+  package::LoadResult result = package::ReadPackageHeader(g_runsEmbedded ? g_embedded : bytes, InitKSCFunctions);
+  if (g_runsEmbedded) ReleaseEmbeddedPages();
+  bytes = {};
   if (!result.ok()) {
     ShowLoadFailure(result.error.chunk, result.error.fault);
     return false;
   }
   package::Package& loaded = package::SetCurrentPackage(std::move(*result.package));
+  g_earlyPages = Draw_StartPageDecode(loaded);
   const package::Header& h = loaded.game().header;
   header->windowWidth = static_cast<int>(h.windowWidth);
   header->windowHeight = static_cast<int>(h.windowHeight);
@@ -335,7 +355,8 @@ bool PackageLoader_PrepareGame() {
     JS_DefineResourceNames(CurrentPackage()->game());
   }
   Window_SetColour(CurrentPackage()->game().options.windowColour);
-  Draw_PrepareGame(*CurrentPackage());
+  Draw_PrepareGame(*CurrentPackage(), nullptr, g_earlyPages.get());
+  g_earlyPages.reset();
   StartupStageTimer timer(StartupStage::Sounds);
   Audio_StartGame(CurrentPackage()->game());
   return true;
@@ -343,6 +364,7 @@ bool PackageLoader_PrepareGame() {
 
 void PackageLoader_FreeGameState() {
   JS_FreeRuntime();
+  g_earlyPages.reset();
   package::ClearCurrentPackage();
   g_path.clear();
   g_runsEmbedded = false;

@@ -1,6 +1,10 @@
 #include "runner/core/startup_times.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,11 +33,30 @@ void StartupTimes_Add(StartupStage stage, uint64_t ns) {
   if (g_open && stage < StartupStage::Count) g_times.stageNs[static_cast<size_t>(stage)] += ns;
 }
 
-void StartupTimes_FirstFrameDone() {
-  if (!g_open) return;
+bool StartupTimes_FirstFrameDone() {
+  if (!g_open) return false;
   g_times.totalNs = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_begin).count());
   g_open = false;
+  return true;
+}
+
+std::string StartupTimes_Describe(const StartupTimes& times) {
+  std::vector<std::pair<uint64_t, size_t>> stages;
+  for (size_t s = 0; s < std::size(kNames); ++s)
+    if (times.stageNs[s] >= 1000000) stages.emplace_back(times.stageNs[s], s);
+  std::stable_sort(stages.begin(), stages.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  char text[64];
+  std::snprintf(text, sizeof text, "Start-up: first frame after %.1f ms", static_cast<double>(times.totalNs) / 1e6);
+  std::string line = text;
+  const char* separator = " (";
+  for (const auto& [ns, s] : stages) {
+    std::snprintf(text, sizeof text, "%s%s %.1f", separator, kNames[s], static_cast<double>(ns) / 1e6);
+    line += text;
+    separator = ", ";
+  }
+  if (!stages.empty()) line += ")";
+  return line + "\n";
 }
 
 const StartupTimes& StartupTimes_Get() { return g_times; }

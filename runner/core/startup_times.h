@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 enum class StartupStage : uint8_t {
   PackageRead,       // reading the package file and its header
@@ -34,8 +35,12 @@ const char* StartupStage_Name(StartupStage stage);
 // Starts a new record at the program's entry.
 void StartupTimes_Begin();
 void StartupTimes_Add(StartupStage stage, uint64_t ns);
-// Closes the record at the end of the first frame (later calls change nothing).
-void StartupTimes_FirstFrameDone();
+// Closes the record at the end of the first frame (later calls change nothing);
+// true for the call that closed it.
+bool StartupTimes_FirstFrameDone();
+// One line for the debug output: the time to the first frame and the stages
+// that took at least a millisecond, longest first.
+std::string StartupTimes_Describe(const StartupTimes& times);
 const StartupTimes& StartupTimes_Get();
 
 // Adds the time from its construction to its end to one stage.

@@ -116,17 +116,40 @@ void Draw_FreeBackgrounds() {
   Draw_PageEntries().clear();
 }
 
-void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) {
+namespace {
+
+std::vector<PngDecodeQueue::Source> PageSources(const std::vector<std::span<const uint8_t>>& images) {
+  std::vector<PngDecodeQueue::Source> sources(images.size());
+  for (size_t i = 0; i < images.size(); ++i) sources[i] = {images[i].data(), static_cast<uint32_t>(images[i].size())};
+  return sources;
+}
+
+}  // namespace
+
+std::unique_ptr<PngDecodeQueue> Draw_StartPageDecode(const package::Package& package) {
+  std::vector<PngDecodeQueue::Source> sources = PageSources(package.PeekTexturePageImages());
+  if (sources.empty()) return nullptr;
+  // Every page may be decoded before the first is taken: the pages are all
+  // held until the first frame anyway (Draw_PrepareGame).
+  const size_t count = sources.size();
+  return std::make_unique<PngDecodeQueue>(std::move(sources), 0, count);
+}
+
+void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds, PngDecodeQueue* early) {
   const auto& pages = package.game().textures;
-  // Pages made at once are decoded on worker threads while the pages before
-  // them are uploaded; pages made on first use are decoded then.
-  std::vector<PngDecodeQueue::Source> sources(pages.size());
+  // Pages made at once are decoded on worker threads (started early by the
+  // caller, or here); pages made on demand are decoded on their first use.
+  std::vector<std::span<const uint8_t>> images(pages.size());
   if (!g_GfxGame.createTexturesOnDemand) {
-    for (size_t i = 0; i < pages.size(); ++i) {
-      if (pages[i]) sources[i] = {pages[i]->image.data(), static_cast<uint32_t>(pages[i]->image.size())};
-    }
+    for (size_t i = 0; i < pages.size(); ++i)
+      if (pages[i]) images[i] = pages[i]->image;
   }
-  PngDecodeQueue decoded(std::move(sources));
+  std::vector<PngDecodeQueue::Source> sources = PageSources(images);
+  std::unique_ptr<PngDecodeQueue> own;
+  if (!early || !early->Decodes(sources)) {
+    own = std::make_unique<PngDecodeQueue>(std::move(sources));
+    early = own.get();
+  }
   std::vector<int32_t> ids;
   for (size_t i = 0; i < pages.size(); ++i) {
     const auto& t = pages[i];
@@ -135,15 +158,17 @@ void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) 
       DecodedImage image;
       {
         StartupStageTimer timer(StartupStage::TextureDecode);
-        image = decoded.Take(i);
+        image = early->Take(i);
       }
       StartupStageTimer timer(StartupStage::TextureUpload);
-      // A page that is not a PNG, or did not decode here, takes the general
-      // path, which reports what is wrong with it. The span points into the
-      // package's private copy, which is writable.
-      id = image.pixels ? GR_Texture_CreateFromDecodedPage(image)
-                        : GR_Texture_CreateFromPage(const_cast<uint8_t*>(t->image.data()),
-                                                    static_cast<uint32_t>(t->image.size()), 0, t->flags);
+      // The span points into the package's private copy, which is writable
+      // and outlives the textures. A decoded page becomes a device texture
+      // when it is first drawn. A page that is not a PNG, or did not decode
+      // here, takes the general path, which reports what is wrong with it.
+      uint8_t* data = const_cast<uint8_t*>(t->image.data());
+      const auto size = static_cast<uint32_t>(t->image.size());
+      id = image.pixels ? GR_Texture_CreatePageOnFirstUse(image, data, size)
+                        : GR_Texture_CreateFromPage(data, size, 0, t->flags);
       if (!GR_Texture_Exists(id)) id = -1;
     }
     ids.push_back(id);

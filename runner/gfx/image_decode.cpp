@@ -543,12 +543,12 @@ DecodedImage PNG_DecodeQuiet(const void* data, uint32_t size) {
   return DecodePngOwned(data, size, true);
 }
 
-PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, unsigned threads)
+PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, unsigned threads, size_t ahead)
     : m_sources(std::move(sources)), m_images(m_sources.size()), m_ready(m_sources.size(), false) {
   if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   threads = static_cast<unsigned>(std::min<size_t>(threads, m_sources.size()));
   // Enough images ahead to keep every worker busy while the taker uses one.
-  m_window = size_t{threads} * 2;
+  m_window = ahead ? ahead : size_t{threads} * 2;
   for (unsigned i = 0; i < threads; ++i) m_workers.emplace_back([this] { Work(); });
 }
 
@@ -579,6 +579,11 @@ void PngDecodeQueue::Work() {
     }
     m_changed.notify_all();
   }
+}
+
+bool PngDecodeQueue::Decodes(const std::vector<Source>& sources) const {
+  return std::equal(m_sources.begin(), m_sources.end(), sources.begin(), sources.end(),
+                    [](const Source& a, const Source& b) { return a.data == b.data && a.size == b.size; });
 }
 
 DecodedImage PngDecodeQueue::Take(size_t index) {

@@ -72,8 +72,9 @@ class PngDecodeQueue {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
   };
-  // `threads` 0: as many as the machine has cores, at most eight.
-  explicit PngDecodeQueue(std::vector<Source> sources, unsigned threads = 0);
+  // `threads` 0: as many as the machine has cores, at most eight. `ahead`
+  // bounds the images decoded and not yet taken; 0: two per thread.
+  explicit PngDecodeQueue(std::vector<Source> sources, unsigned threads = 0, size_t ahead = 0);
   ~PngDecodeQueue();
   PngDecodeQueue(const PngDecodeQueue&) = delete;
   PngDecodeQueue& operator=(const PngDecodeQueue&) = delete;
@@ -82,6 +83,8 @@ class PngDecodeQueue {
   // increasing index order; each index once. An index out of range gives
   // null pixels.
   DecodedImage Take(size_t index);
+  // Whether this queue decodes exactly these sources, in this order.
+  bool Decodes(const std::vector<Source>& sources) const;
 
  private:
   void Work();

@@ -31,7 +31,7 @@ bool ClipToRecord(const TextureRecord* r, int32_t x, int32_t y, int32_t width, i
 
 bool PrepareRecord(TextureRecord* r) {
   if (!r) return false;
-  if (g_GfxGame.createTexturesOnDemand && !r->texture) SetupD3DTexture(r);
+  if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
   return r->texture != nullptr;
 }
 

@@ -48,7 +48,7 @@ bool GR_Surface_PopTarget() {
     level.records[i] = nullptr;
     g_current[i] = r;
     if (r) {
-      if (g_GfxGame.createTexturesOnDemand && !r->texture) SetupD3DTexture(r);
+      if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
       r->flags |= TRF_NEEDS_RESOLVE;
     }
   }
@@ -63,7 +63,7 @@ void GR_Surface_PopAllTargets() {
 bool GR_Surface_SetTarget(int32_t slot, TextureRecord* record) {
   if (!g_GfxProcess.device || !record) return false;
   GraphicsFlush();
-  if (g_GfxGame.createTexturesOnDemand && !record->texture) SetupD3DTexture(record);
+  if (GR_TextureRecord_MadeOnFirstUse(record) && !record->texture) SetupD3DTexture(record);
   if (slot < 0 || static_cast<uint32_t>(slot) >= SupportedSlots()) return false;
   // A record whose device texture could not be made cannot be drawn into;
   // binding nothing would silently redirect drawing to the back buffer.

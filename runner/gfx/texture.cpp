@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/device9.h"
@@ -147,6 +148,13 @@ void ReleaseTexture(TextureRecord* r) {
   if (g_lastBound == r->texture) g_lastBound = nullptr;
   delete r->texture;
   r->texture = nullptr;
+}
+
+// A page that could not be made into a device texture on its first use is not
+// decoded again on every later use: it stays without texture, as a page made
+// at once that failed does.
+void GiveUpIfNotMade(TextureRecord* r) {
+  if (!r->texture) r->flags &= ~uint32_t{TRF_FIRST_USE};
 }
 
 TextureSlot* SlotOf(int32_t id) {
@@ -331,12 +339,21 @@ void SetupD3DTexture(TextureRecord* r) {
   if (!r || r->texture || !g_GfxProcess.device) return;
   const uint32_t w = r->Width(), h = r->Height();
   const uint32_t bpp = BytesPerPixel(r->format);
+  if (r->decoded) {
+    int32_t iw = 0, ih = 0;
+    uint32_t* pixels = std::exchange(r->decoded, nullptr);
+    r->texture = TextureFromPixels(pixels, static_cast<int32_t>(w), static_cast<int32_t>(h), r->Mips(), &iw, &ih,
+                                   nullptr);
+    GiveUpIfNotMade(r);
+    return;
+  }
   const uint8_t* raw = nullptr;
   if (r->pageData && IsRaw(r->pageData, r->pageDataSize)) raw = r->pageData + 16;
   else if (!r->pageData) raw = r->pixels;
   if (r->pageData && !raw) {
     int32_t iw = 0, ih = 0;
     r->texture = TextureFromEncoded(r->pageData, r->pageDataSize, r->Mips(), &iw, &ih, nullptr);
+    GiveUpIfNotMade(r);
     return;
   }
   if (!raw) {
@@ -354,12 +371,16 @@ void SetupD3DTexture(TextureRecord* r) {
   UploadWhole(r->texture, raw, w, h, bpp);
 }
 
+bool GR_TextureRecord_MadeOnFirstUse(const TextureRecord* r) {
+  return g_GfxGame.createTexturesOnDemand || (r && (r->flags & TRF_FIRST_USE));
+}
+
 void GR_TextureRecord_EnsureCreated(TextureRecord* r) {
   if (r && !r->texture) SetupD3DTexture(r);
 }
 
 void GR_TextureRecord_Prefetch(TextureRecord* r) {
-  if (g_GfxGame.createTexturesOnDemand && r && !r->texture) SetupD3DTexture(r);
+  if (r && !r->texture && GR_TextureRecord_MadeOnFirstUse(r)) SetupD3DTexture(r);
 }
 
 void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
@@ -370,13 +391,13 @@ void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
     g_boundOnStage[stage] = nullptr;
     return;
   }
-  if (g_GfxGame.createTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
+  if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   GR_Texture_BindStage(stage, r->texture);
 }
 
 void GR_TextureRecord_Resolve(TextureRecord* r) {
-  if (!r || (g_GfxGame.createTexturesOnDemand && !r->texture)) return;
+  if (!r || (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture)) return;
   // The device draws into a render target's texture directly, so the
   // texture already holds what was drawn: nothing to copy.
   r->flags &= ~uint32_t{TRF_NEEDS_RESOLVE};
@@ -384,7 +405,7 @@ void GR_TextureRecord_Resolve(TextureRecord* r) {
 
 pg::Texture* GR_TextureRecord_ForBatch(TextureRecord* r) {
   if (!r) return nullptr;
-  if (g_GfxGame.createTexturesOnDemand) GR_TextureRecord_EnsureCreated(r);
+  if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   return r->texture;
 }
@@ -399,7 +420,7 @@ bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t wid
     CopyRows(r->pixels, static_cast<int32_t>(rw * bpp), static_cast<const uint8_t*>(pixels),
              static_cast<int32_t>(static_cast<uint32_t>(width) * bpp), cw * bpp, ch);
   }
-  if (g_GfxGame.createTexturesOnDemand && !r->texture) SetupD3DTexture(r);
+  if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
   if (!r->texture || !r->pixels) return false;
   if (level != 0) return true;  // the device keeps level 0 only
   return UploadWhole(r->texture, r->pixels, rw, rh, bpp);
@@ -435,6 +456,7 @@ void GR_TextureRecord_Free(TextureRecord* r) {
   GR_Surface_ForgetRecord(r);
   ReleaseTexture(r);
   KW_FREE(r->owned);
+  KW_FREE(r->decoded);
   Unlink(r);
   delete r;
 }
@@ -518,6 +540,37 @@ int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image) {
   TextureRecord* r = RecordOfPageTexture(t, w, h, levels, &info, TEXFMT_A8R8G8B8);
   FillSlot(id, r, info.width, info.height, static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height));
   return id;
+}
+
+int32_t GR_Texture_CreatePageOnFirstUse(const DecodedImage& image, uint8_t* pageData, uint32_t pageDataSize) {
+  if (!image.pixels) return -1;
+  const auto w = static_cast<uint32_t>(image.width), h = static_cast<uint32_t>(image.height);
+  if (w == 0 || h == 0 || w > kMaxRecordSide || h > kMaxRecordSide) {
+    KW_FREE(image.pixels);
+    return -1;
+  }
+  auto* r = new TextureRecord;
+  // The same chain of levels that a page made at once asks the device for.
+  GR_TextureRecord_Init(r, w, h, FullChainLevels(w, h));
+  r->format = TEXFMT_A8R8G8B8;
+  r->decoded = image.pixels;
+  r->pageData = pageData;
+  r->pageDataSize = pageDataSize;
+  r->flags = PoolFlag(g_GfxProcess.resourcePool) | TRF_FIRST_USE;
+  const int32_t id = GR_Texture_AllocSlot();
+  FillSlot(id, r, image.width, image.height, w, h);
+  return id;
+}
+
+uint64_t GR_Texture_ReleaseDecodedPages() {
+  uint64_t freed = 0;
+  for (TextureRecord* r = g_records; r; r = r->next) {
+    if (!r->decoded) continue;
+    freed += uint64_t{r->Width()} * r->Height() * 4;
+    KW_FREE(r->decoded);
+    r->decoded = nullptr;
+  }
+  return freed;
 }
 
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {

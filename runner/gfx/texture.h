@@ -28,7 +28,14 @@ enum TextureFormat : uint32_t {
   TEXFMT_A4R4G4B4 = 11,
 };
 
-enum TextureRecordFlags : uint32_t { TRF_NEEDS_RESOLVE = 1, TRF_POOL_DEFAULT = 8, TRF_POOL_MANAGED = 0x10 };
+// TRF_FIRST_USE: a texture page whose device texture is made when it is first
+// drawn or read, from `decoded` while that is held, else from `pageData`.
+enum TextureRecordFlags : uint32_t {
+  TRF_NEEDS_RESOLVE = 1,
+  TRF_FIRST_USE = 2,
+  TRF_POOL_DEFAULT = 8,
+  TRF_POOL_MANAGED = 0x10
+};
 
 // A render target's own surface and depth buffer belong to its device
 // texture here (the device draws into the texture itself), so the record
@@ -42,6 +49,7 @@ struct TextureRecord {
   uint8_t* pixels = nullptr;    // 16-byte aligned inside `owned`
   uint8_t* pageData = nullptr;  // texture-page data in the loaded package (not owned)
   uint32_t pageDataSize = 0;
+  uint32_t* decoded = nullptr;  // memory-manager block of the page decoded ahead, until made or released
   TextureRecord* next = nullptr;
 
   uint32_t Width() const { return (size & 0x1FFF) + 1; }
@@ -74,6 +82,9 @@ TextureRecord* GR_TextureRecord_CreateFromPixels(const void* pixels, int32_t wid
 // Null for data that cannot make a record.
 TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, PageInfo* info, uint32_t format);
 void SetupD3DTexture(TextureRecord* r);
+// Whether the record's device texture is made on its first use (every record
+// when textures are made on demand, else the pages made on first use).
+bool GR_TextureRecord_MadeOnFirstUse(const TextureRecord* r);
 void GR_TextureRecord_EnsureCreated(TextureRecord* r);
 void GR_TextureRecord_Prefetch(TextureRecord* r);
 void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r);
@@ -107,6 +118,13 @@ int32_t GR_Texture_CreateFromPage(uint8_t* data, uint32_t size, uint32_t, uint32
 // The same for a page whose image was decoded already (as GR_Texture_CreateFromPage
 // does for an encoded page made at once); takes the pixels over.
 int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image);
+// A texture page whose device texture is made on its first use: from the
+// decoded pixels (taken over) while they are held, else by decoding the
+// page's encoded data, which must outlive the texture. -1 without pixels.
+int32_t GR_Texture_CreatePageOnFirstUse(const DecodedImage& image, uint8_t* pageData, uint32_t pageDataSize);
+// Frees the decoded pixels of the pages made on first use that have not been
+// used yet; those decode their page data when they are. Returns the bytes freed.
+uint64_t GR_Texture_ReleaseDecodedPages();
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // A white texture whose alpha is `coverage` (width x height bytes, rows top first).
 int32_t GR_Texture_CreateAlphaTexture(int32_t width, int32_t height, const uint8_t* coverage, uint32_t coverageSize);

@@ -466,6 +466,12 @@ class Package {
   // entry naming a page that does not exist logs "what!!!!" and keeps its value.
   void PatchTexturePages(std::span<const int32_t> textureIds);
 
+  // The encoded images of the texture pages as the chunk pass will read
+  // them (an empty span for a page without one), read ahead of that pass so
+  // that decoding can start early. Empty when the package has no pages or
+  // its page chunk is malformed: the chunk pass reports the fault.
+  std::vector<std::span<const uint8_t>> PeekTexturePageImages() const;
+
  private:
   friend LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)());
   struct Chunk {

@@ -912,6 +912,23 @@ LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuilt
   return result;
 }
 
+std::vector<std::span<const uint8_t>> Package::PeekTexturePageImages() const {
+  std::vector<std::span<const uint8_t>> images;
+  for (const Chunk& chunk : m_chunks) {
+    if (chunk.tag != MakeTag("TXTR") || chunk.length == 0) continue;
+    Reader r(m_bytes);
+    r.chunk = "TXTR";
+    try {
+      for (const std::optional<Texture>& t : ReadTextures(r, ChunkRef{chunk.tag, chunk.body, chunk.length}, m_bytes))
+        images.push_back(t ? t->image : std::span<const uint8_t>{});
+    } catch (const PackageFault&) {
+      images.clear();
+    }
+    break;
+  }
+  return images;
+}
+
 std::optional<LoadError> Package::ProcessChunks() {
   Reader r(m_bytes);
   Game& g = m_game;

@@ -265,3 +265,57 @@ TEST_F(GlTextures, LargeTexturesTakenOverAreSeenByTheirFirstUse) {
     EXPECT_EQ(g_releasedBlocks, 1);
   }
 }
+
+// A texture page made on its first use: the pixels decoded at start-up become
+// the device texture when the page is first drawn; once the decoded pixels of
+// pages not drawn yet are released, such a page decodes its PNG data on its
+// first draw. Both draw the image's own pixels.
+TEST_F(GlTextures, PagesMadeOnFirstUseDrawTheirImage) {
+  constexpr int kSide = 8;
+  std::vector<uint8_t> rgba(kSide * kSide * 4);
+  std::vector<uint32_t> expected(kSide * kSide);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const uint8_t r = static_cast<uint8_t>(i * 7), g = static_cast<uint8_t>(255 - i * 3), b = static_cast<uint8_t>(i);
+    rgba[i * 4] = r;
+    rgba[i * 4 + 1] = g;
+    rgba[i * 4 + 2] = b;
+    rgba[i * 4 + 3] = 255;
+    expected[i] = 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  }
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_Encode(rgba.data(), kSide, kSide, png));
+  const auto size = static_cast<uint32_t>(png.size());
+  auto drawn = [&](int32_t page) {
+    GR_D3D_Clear(kBackground, 1.0f, 0, 7);
+    TPageEntry e{};
+    e.width = e.height = e.targetWidth = e.targetHeight = e.boundWidth = e.boundHeight = kSide;
+    e.texture = static_cast<int16_t>(page);
+    EXPECT_TRUE(GR_TPE_Draw(&e, 0, 0));
+    const std::vector<uint32_t> px = Screen();
+    std::vector<uint32_t> image;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) image.push_back(px[y * kW + x]);
+    return image;
+  };
+
+  const int32_t first = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
+  const int32_t second = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
+  TextureRecord* a = GR_Texture_GetRecord(first);
+  TextureRecord* b = GR_Texture_GetRecord(second);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(GR_Texture_GetWidth(first), 1.0f);
+  EXPECT_FALSE(a->texture);  // nothing is made before the page is used
+
+  EXPECT_EQ(drawn(first), expected);
+  EXPECT_TRUE(a->texture);
+  EXPECT_FALSE(a->decoded);  // the device took the decoded block over
+
+  // Only the page not drawn yet had pixels left to release.
+  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), uint64_t{kSide} * kSide * 4);
+  EXPECT_FALSE(b->decoded);
+  EXPECT_FALSE(b->texture);
+  EXPECT_EQ(drawn(second), expected);
+  EXPECT_TRUE(b->texture);
+  EXPECT_EQ(drawn(first), expected);
+  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), 0u);
+}

@@ -2,6 +2,8 @@
 
 // The package builder's refusals: each broken rule names the file and the
 // field at fault, and no package is produced.
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "package_test_util.h"
@@ -258,6 +260,39 @@ TEST(TreeBuilder, SmallPagesHoldEveryImageWithoutOverlap) {
       EXPECT_TRUE(apart) << "entries " << k << " and " << i << " overlap";
     }
   }
+}
+
+// The pages read ahead of the chunk pass (to start decoding them early) are
+// the very images the chunk pass reads; a page chunk cut short gives none.
+TEST(TreeBuilder, PagesReadAheadAreThoseOfTheChunkPass) {
+  packer::PackOptions options = DemoOptions();
+  options.pageSize = 32;
+  packer::PackResult packed = packer::PackTree(DemoTree(), options);
+  ASSERT_TRUE(packed.ok()) << packed.error->Text();
+  ScopedCapture capture;
+  package::LoadResult header = package::ReadPackageHeader(packed.bytes);
+  ASSERT_TRUE(header.ok()) << header.error.fault;
+  const std::vector<std::span<const uint8_t>> ahead = header.package->PeekTexturePageImages();
+  ASSERT_FALSE(header.package->ProcessChunks());
+  const package::Game& g = header.package->game();
+  ASSERT_GE(g.textures.size(), 4u);
+  ASSERT_EQ(ahead.size(), g.textures.size());
+  for (size_t i = 0; i < ahead.size(); ++i) {
+    EXPECT_EQ(ahead[i].data(), g.textures[i]->image.data()) << i;
+    EXPECT_EQ(ahead[i].size(), g.textures[i]->image.size()) << i;
+  }
+
+  // The first page's image offset pointed past the end of the package.
+  std::vector<uint8_t> bytes = packed.bytes;
+  const size_t txtr = std::search(bytes.begin(), bytes.end(), std::begin("TXTR"), std::end("TXTR") - 1) - bytes.begin();
+  ASSERT_LT(txtr + 16, bytes.size());
+  uint32_t record = 0;
+  std::memcpy(&record, bytes.data() + txtr + 12, 4);  // body: count, then the offset of each record
+  const uint32_t beyond = uint32_t(bytes.size()) + 64;
+  std::memcpy(bytes.data() + record + 4, &beyond, 4);
+  package::LoadResult broken = package::ReadPackageHeader(bytes);
+  ASSERT_TRUE(broken.ok());
+  EXPECT_TRUE(broken.package->PeekTexturePageImages().empty());
 }
 
 }  // namespace
