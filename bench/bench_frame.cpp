@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -338,6 +339,20 @@ double ResidentMegabytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The pixels the device wrote in one more frame (draws, clears and copies),
+// counted apart from the timed frames since counting drawn pixels waits for
+// the renderer.
+void ReportPixelsOfOneFrame(benchmark::State& state) {
+  platform::gfx::Device* device = g_GfxProcess.device;
+  const platform::gfx::DeviceStatistics* stats = device ? device->Statistics() : nullptr;
+  if (!stats || !g_Run.running) return;
+  device->CountDrawnPixels(true);
+  const uint64_t before = stats->pixelsFilled;
+  programrun::Tick();
+  device->CountDrawnPixels(false);
+  state.counters["pixels_filled"] = static_cast<double>(stats->pixelsFilled - before);
+}
+
 // Arguments: the instance count, and the instance variables the program
 // declares (2: only the object's own; game::kSlotCount: as many as the
 // game's program, which the helper form always declares).
@@ -355,6 +370,8 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   programrun::Tick();  // the Create events have run and the room holds every instance
   const double residentMb = ResidentMegabytes();
   const GfxCounters counted = g_GfxCounters;
+  const platform::gfx::DeviceStatistics* stats = g_GfxProcess.device ? g_GfxProcess.device->Statistics() : nullptr;
+  const uint64_t uploadedBefore = stats ? stats->bytesUploaded : 0;
   for (auto _ : state) {
     programrun::Tick();
     if (!g_Run.running) {
@@ -362,6 +379,8 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
       break;
     }
   }
+  const std::optional<uint64_t> uploaded = stats ? std::optional<uint64_t>(stats->bytesUploaded - uploadedBefore)
+                                                 : std::nullopt;
   state.counters["instances"] = g_World.room ? g_World.room->active.count : 0;
   // The process's resident memory with the room running (the recording
   // device's frames included), before the timed frames and after them: a
@@ -376,6 +395,8 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["draw_calls"] = (g_GfxCounters.drawCalls - counted.drawCalls) / frames;
     state.counters["texture_changes"] = (g_GfxCounters.textureSwaps - counted.textureSwaps) / frames;
+    if (uploaded) state.counters["bytes_uploaded"] = static_cast<double>(*uploaded) / frames;
+    ReportPixelsOfOneFrame(state);
   }
   // Seconds of frame per instance.
   state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances) * state.iterations(),

@@ -387,9 +387,23 @@ struct ShaderMessages {
   bool fragment = false;  // the fragment stage failed
 };
 
+// What a device did since it was made, for benchmarks: bytes of vertices,
+// indices and texels it handed to the driver, and the pixels it wrote (draws,
+// clears and copies; draws are counted only while counting them is switched
+// on, since that costs).
+struct DeviceStatistics {
+  uint64_t bytesUploaded = 0;
+  uint64_t pixelsFilled = 0;
+  uint64_t presents = 0;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
+
+  // Null when the device keeps no statistics.
+  virtual const DeviceStatistics* Statistics() const { return nullptr; }
+  virtual void CountDrawnPixels(bool on) { static_cast<void>(on); }
 
   virtual Result TestCooperativeLevel() = 0;
   virtual Result Reset(PresentParams* params) = 0;

@@ -65,6 +65,11 @@ namespace platform::gfx::gl {
   X(PFNGLBINDBUFFERPROC, BindBuffer)                                         \
   X(PFNGLBUFFERDATAPROC, BufferData)                                         \
   X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                   \
+  X(PFNGLGENQUERIESPROC, GenQueries)                                         \
+  X(PFNGLDELETEQUERIESPROC, DeleteQueries)                                   \
+  X(PFNGLBEGINQUERYPROC, BeginQuery)                                         \
+  X(PFNGLENDQUERYPROC, EndQuery)                                             \
+  X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v)                       \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                               \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                               \
   X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                         \

@@ -317,6 +317,7 @@ struct Shared {
   GLint maxTextureSize = 0;
   GLint maxSamples = 0;
   std::string vendor, renderer;
+  DeviceStatistics stats;  // written on the device's thread only
 };
 
 void UploadFormat(uint32_t format, GLenum* type) {
@@ -454,6 +455,7 @@ class GLTexture final : public Texture {
     gl.TexSubImage2D(
         GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, type,
         m_pixels.Data() + static_cast<size_t>(r.top) * m_pixels.Pitch() + static_cast<size_t>(r.left) * bpp);
+    m_s->stats.bytesUploaded += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top) * bpp;
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     return kOk;
@@ -516,6 +518,7 @@ class GLTexture final : public Texture {
   // Writes the whole of level 0 from tightly packed rows.
   void Upload(const void* pixels) {
     FillLevel(m_s->gl, m_tex, m_pixels.Width(), m_pixels.Height(), m_pixels.Format(), pixels);
+    m_s->stats.bytesUploaded += uint64_t{m_pixels.Width()} * m_pixels.Height() * BytesPerPixel(m_pixels.Format());
   }
 
   // Reads level 0 into the memory copy, through a framebuffer made for it.
@@ -585,6 +588,7 @@ class GLBuffer : public Buffer {
       if (m_discard)
         m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), nullptr, m_usage);
       m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
+      m_s->stats.bytesUploaded += m_lockSize;
     }
     return kOk;
   }
@@ -647,6 +651,7 @@ class GLDevice final : public Device {
 
   ~GLDevice() override {
     if (!m_s->alive) return;
+    CountDrawnPixels(false);
     DestroyBackBuffer();
     if (m_main.id) m_gl.DeleteProgram(m_main.id);
     if (m_lines.id) m_gl.DeleteProgram(m_lines.id);
@@ -707,9 +712,12 @@ class GLDevice final : public Device {
   Result Present() override {
     int w = 0, h = 0;
     if (!m_s->context->DrawableSize(m_window, &w, &h)) {
+      CollectDrawnPixels();
+      ++m_s->stats.presents;
       m_gl.Flush();
       return kOk;
     }
+    CollectDrawnPixels();
     ResolveBackBuffer();
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_resolveFbo ? m_resolveFbo : m_backFbo);
     m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -721,6 +729,8 @@ class GLDevice final : public Device {
         m_params.backBufferWidth == static_cast<uint32_t>(w) && m_params.backBufferHeight == static_cast<uint32_t>(h)
             ? GL_NEAREST
             : GL_LINEAR);
+    m_s->stats.pixelsFilled += uint64_t(w) * uint64_t(h);
+    ++m_s->stats.presents;
     m_s->context->Swap(m_window);
     BindTarget();
     ApplyColourMask();
@@ -728,6 +738,21 @@ class GLDevice final : public Device {
   }
 
   Result GetDeviceCaps(DeviceCaps* out) override;
+
+  const DeviceStatistics* Statistics() const override { return &m_s->stats; }
+
+  void CountDrawnPixels(bool on) override {
+    if (on == (m_pixelQuery != 0)) return;
+    if (on) {
+      m_gl.GenQueries(1, &m_pixelQuery);
+      m_gl.BeginQuery(GL_SAMPLES_PASSED, m_pixelQuery);
+      return;
+    }
+    CollectDrawnPixels();
+    m_gl.EndQuery(GL_SAMPLES_PASSED);
+    m_gl.DeleteQueries(1, &m_pixelQuery);
+    m_pixelQuery = 0;
+  }
 
   Result SetRenderState(uint32_t state, uint32_t value) override {
     if (state >= kRenderStateCount) return kErrInvalidCall;
@@ -804,6 +829,7 @@ class GLDevice final : public Device {
     m_gl.ClearDepth(z);
     m_gl.ClearStencil(static_cast<GLint>(stencil));
     m_gl.Clear(bits);
+    if (bits & GL_COLOR_BUFFER_BIT) m_s->stats.pixelsFilled += VisibleViewportPixels();
     m_gl.Disable(GL_SCISSOR_TEST);
     ApplyColourMask();
     m_gl.DepthMask(m_states.render[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -952,6 +978,7 @@ class GLDevice final : public Device {
     uint32_t count = VertexCountOf(type, primitiveCount);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
     m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, data, GL_STREAM_DRAW);
+    m_s->stats.bytesUploaded += uint64_t{count} * stride;
     return Draw(type, count, m_streamBuffer, 0, stride);
   }
 
@@ -995,6 +1022,7 @@ class GLDevice final : public Device {
     m_gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_streamIndexBuffer);
     m_gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(count) * IndexSize(indexFormat), indices,
                     GL_STREAM_DRAW);
+    m_s->stats.bytesUploaded += (uint64_t{minIndex} + numVertices) * stride + uint64_t{count} * IndexSize(indexFormat);
     const IndexSource source{m_streamIndexBuffer, IndexType(indexFormat), 0};
     return Draw(type, count, m_streamBuffer, 0, stride, &source);
   }
@@ -1121,7 +1149,29 @@ class GLDevice final : public Device {
     m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_resolveFbo);
     m_gl.Disable(GL_SCISSOR_TEST);
     m_gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_s->stats.pixelsFilled += uint64_t(w) * uint64_t(h);
     BindTarget();
+  }
+
+  // The pixels of the viewport that lie on the bound target.
+  uint64_t VisibleViewportPixels() const {
+    const int64_t tw = m_target ? m_target->Width() : m_params.backBufferWidth;
+    const int64_t th = m_target ? m_target->Height() : m_params.backBufferHeight;
+    const int64_t x0 = std::max<int64_t>(m_viewport.x, 0), y0 = std::max<int64_t>(m_viewport.y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t{m_viewport.x} + m_viewport.width, tw);
+    const int64_t y1 = std::min<int64_t>(int64_t{m_viewport.y} + m_viewport.height, th);
+    return x0 < x1 && y0 < y1 ? static_cast<uint64_t>((x1 - x0) * (y1 - y0)) : 0;
+  }
+
+  // Adds the fragments drawn since the last collection and starts counting
+  // afresh. The wait for the count is what makes counting costly.
+  void CollectDrawnPixels() {
+    if (!m_pixelQuery) return;
+    m_gl.EndQuery(GL_SAMPLES_PASSED);
+    GLuint64 samples = 0;
+    m_gl.GetQueryObjectui64v(m_pixelQuery, GL_QUERY_RESULT, &samples);
+    m_s->stats.pixelsFilled += samples;
+    m_gl.BeginQuery(GL_SAMPLES_PASSED, m_pixelQuery);
   }
 
   void BindTarget() { m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->Framebuffer() : m_backFbo); }
@@ -1441,6 +1491,7 @@ class GLDevice final : public Device {
   GLuint m_vao = 0, m_streamBuffer = 0, m_streamIndexBuffer = 0;
   GLuint m_backFbo = 0, m_backRb[2] = {0, 0}, m_resolveFbo = 0, m_resolveRb = 0;
   bool m_inScene = false;
+  GLuint m_pixelQuery = 0;  // counting drawn pixels while not 0
 };
 
 DeviceCaps MakeCaps(const Shared& s) {
