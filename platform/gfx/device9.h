@@ -286,6 +286,13 @@ class VertexBuffer {
   virtual uint32_t Usage() const = 0;
   virtual Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) = 0;
   virtual Result Unlock() = 0;
+  // Ends the lock when only its first `bytes` were written: a device that
+  // uploads on unlock uploads only those (the rest of the locked range then
+  // holds what it held, or nothing defined after a discarding lock).
+  virtual Result UnlockWritten(uint32_t bytes) {
+    static_cast<void>(bytes);
+    return Unlock();
+  }
 };
 
 // Vertex indices, FMT_INDEX16 or FMT_INDEX32 each.
@@ -404,6 +411,18 @@ class Device {
   // Null when the device keeps no statistics.
   virtual const DeviceStatistics* Statistics() const { return nullptr; }
   virtual void CountDrawnPixels(bool on) { static_cast<void>(on); }
+
+  // The back buffer becomes what an unblended, unscaled, point-sampled draw
+  // of `source` (a render target of the back buffer's size) over all of it
+  // would leave. A device may put the copy off and present straight from
+  // `source`, taking the copy only when the back buffer is drawn into or read
+  // first, or `source` changes; after such a present the back buffer holds
+  // what it held before the copy. kErrNotAvailable: the caller draws
+  // `source` itself.
+  virtual Result CopyToBackBuffer(Texture* source) {
+    static_cast<void>(source);
+    return kErrNotAvailable;
+  }
 
   virtual Result TestCooperativeLevel() = 0;
   virtual Result Reset(PresentParams* params) = 0;

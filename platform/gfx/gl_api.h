@@ -65,6 +65,9 @@ namespace platform::gfx::gl {
   X(PFNGLBINDBUFFERPROC, BindBuffer)                                         \
   X(PFNGLBUFFERDATAPROC, BufferData)                                         \
   X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                   \
+  X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                                 \
+  X(PFNGLFLUSHMAPPEDBUFFERRANGEPROC, FlushMappedBufferRange)                 \
+  X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                       \
   X(PFNGLGENQUERIESPROC, GenQueries)                                         \
   X(PFNGLDELETEQUERIESPROC, DeleteQueries)                                   \
   X(PFNGLBEGINQUERYPROC, BeginQuery)                                         \

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/gfx/device_common.h"
@@ -318,6 +319,11 @@ struct Shared {
   GLint maxSamples = 0;
   std::string vendor, renderer;
   DeviceStatistics stats;  // written on the device's thread only
+  // The texture a device's back buffer is still to be copied from (see
+  // GLDevice::CopyToBackBuffer); the texture makes the device take the copy
+  // before it changes or goes.
+  const void* backSource = nullptr;
+  std::function<void()> takeBackCopy;
 };
 
 void UploadFormat(uint32_t format, GLenum* type) {
@@ -370,6 +376,7 @@ class GLTexture final : public Texture {
       : m_s(std::move(s)), m_pixels(w, h, format), m_usage(usage) {}
   ~GLTexture() override {
     if (!m_s->alive) return;
+    SettleBackCopy();
     if (m_job) m_s->worker->Wait(*m_job);
     auto& gl = m_s->gl;
     if (m_fbo) gl.DeleteFramebuffers(1, &m_fbo);
@@ -444,6 +451,7 @@ class GLTexture final : public Texture {
     Rect r;
     Result res = m_pixels.Unlock(&r);
     if (!Succeeded(res) || !m_s->alive || m_readOnly) return res;
+    SettleBackCopy();
     auto& gl = m_s->gl;
     GLenum type;
     UploadFormat(m_pixels.Format(), &type);
@@ -514,6 +522,11 @@ class GLTexture final : public Texture {
   GLuint Name() const { return m_tex; }
   GLuint Framebuffer() const { return m_fbo; }
 
+  // The back buffer still to be copied from this texture gets its copy now.
+  void SettleBackCopy() {
+    if (m_s->backSource == this) m_s->takeBackCopy();
+  }
+
  private:
   // Writes the whole of level 0 from tightly packed rows.
   void Upload(const void* pixels) {
@@ -550,16 +563,27 @@ class GLTexture final : public Texture {
 };
 
 // A buffer object with a copy in memory that locks hand out; an unlock
-// uploads the locked range. Index buffers keep the copy also so that a draw
-// can check its indices before the device reads vertices through them. A
-// lock that discards the buffer gets a new, empty store, so that the upload
-// never waits for draws still reading the old one; only the locked range is
-// uploaded into it (what lies outside a discarding lock is undefined).
+// uploads the locked range, or only its written part. Index buffers keep the
+// copy also so that a draw can check its indices before the device reads
+// vertices through them. A lock that discards the buffer gets a new, empty
+// store, so that the upload never waits for draws still reading the old one;
+// only the locked range is uploaded into it (what lies outside a discarding
+// lock is undefined).
+//
+// A mapped buffer (the dynamic vertex buffers the batch writes) hands out a
+// mapping of the buffer object itself instead, written in place: a
+// discarding lock maps a new store, a lock that promises not to overwrite
+// what draws still read maps without waiting for them, and the unlock makes
+// only the written bytes the device's. Such a lock is for writing only.
 template <class Buffer>
 class GLBuffer : public Buffer {
  public:
-  GLBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage)
-      : m_s(std::move(s)), m_shadow(length), m_usage((usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW) {
+  GLBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage, bool mapped)
+      : m_s(std::move(s)),
+        m_length(length),
+        m_usage((usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW),
+        m_mapped(mapped) {
+    if (!m_mapped) m_shadow.resize(length);
     auto& gl = m_s->gl;
     gl.GenBuffers(1, &m_buffer);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
@@ -568,37 +592,63 @@ class GLBuffer : public Buffer {
   ~GLBuffer() override {
     if (m_s->alive) m_s->gl.DeleteBuffers(1, &m_buffer);
   }
-  uint32_t Length() const override { return static_cast<uint32_t>(m_shadow.size()); }
+  uint32_t Length() const override { return m_length; }
   Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
-    if (!out || m_locked || offset > m_shadow.size()) return kErrInvalidCall;
-    if (size == 0) size = static_cast<uint32_t>(m_shadow.size()) - offset;
-    if (size > m_shadow.size() - offset) return kErrInvalidCall;
+    if (!out || m_locked || offset > m_length) return kErrInvalidCall;
+    if (size == 0) size = m_length - offset;
+    if (size > m_length - offset) return kErrInvalidCall;
+    void* p = m_mapped ? Map(offset, size, flags) : m_shadow.data() + offset;
+    if (!p) return kErrInvalidCall;
     m_locked = true;
     m_lockOffset = offset;
     m_lockSize = size;
     m_discard = (flags & LOCK_DISCARD) != 0;
-    *out = m_shadow.data() + offset;
+    *out = p;
     return kOk;
   }
-  Result Unlock() override {
-    if (!m_locked) return kErrInvalidCall;
-    m_locked = false;
-    if (m_s->alive && m_lockSize) {
-      m_s->gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-      if (m_discard)
-        m_s->gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_shadow.size()), nullptr, m_usage);
-      m_s->gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_shadow.data() + m_lockOffset);
-      m_s->stats.bytesUploaded += m_lockSize;
-    }
-    return kOk;
-  }
+  Result Unlock() override { return Finish(m_lockSize); }
   GLuint Name() const { return m_buffer; }
   const uint8_t* Data() const { return m_shadow.data(); }
 
+ protected:
+  // Ends the lock; the first `written` bytes of the locked range reach the device.
+  Result Finish(uint32_t written) {
+    if (!m_locked) return kErrInvalidCall;
+    m_locked = false;
+    written = std::min(written, m_lockSize);
+    if (!m_s->alive) return kOk;
+    auto& gl = m_s->gl;
+    gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
+    if (m_mapped) {
+      if (written) gl.FlushMappedBufferRange(GL_COPY_WRITE_BUFFER, 0, written);
+      gl.UnmapBuffer(GL_COPY_WRITE_BUFFER);
+    } else if (written) {
+      if (m_discard) gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_length), nullptr, m_usage);
+      gl.BufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, written, m_shadow.data() + m_lockOffset);
+    }
+    m_s->stats.bytesUploaded += written;
+    return kOk;
+  }
+
  private:
+  void* Map(uint32_t offset, uint32_t size, uint32_t flags) {
+    if (!m_s->alive || size == 0) return nullptr;
+    GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
+    auto& gl = m_s->gl;
+    gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
+    // A discarding lock orphans the store as an unlock would (a mapping that
+    // invalidates the whole buffer makes the driver keep every old store for
+    // longer); either lock then maps without waiting for earlier draws.
+    if (flags & LOCK_DISCARD) gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_length), nullptr, m_usage);
+    if (flags & (LOCK_DISCARD | LOCK_NOOVERWRITE)) access |= GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    return gl.MapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
+  }
+
   std::shared_ptr<Shared> m_s;
-  std::vector<uint8_t> m_shadow;
+  std::vector<uint8_t> m_shadow;  // empty for a mapped buffer
+  uint32_t m_length;
   GLenum m_usage;
+  bool m_mapped;
   GLuint m_buffer = 0;
   bool m_locked = false;
   bool m_discard = false;
@@ -608,8 +658,9 @@ class GLBuffer : public Buffer {
 class GLVertexBuffer final : public GLBuffer<VertexBuffer> {
  public:
   GLVertexBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage)
-      : GLBuffer(std::move(s), length, usage), m_usage(usage) {}
+      : GLBuffer(std::move(s), length, usage, (usage & USAGE_DYNAMIC) != 0), m_usage(usage) {}
   uint32_t Usage() const override { return m_usage; }
+  Result UnlockWritten(uint32_t bytes) override { return Finish(bytes); }
 
  private:
   uint32_t m_usage;
@@ -618,7 +669,7 @@ class GLVertexBuffer final : public GLBuffer<VertexBuffer> {
 class GLIndexBuffer final : public GLBuffer<IndexBuffer> {
  public:
   GLIndexBuffer(std::shared_ptr<Shared> s, uint32_t length, uint32_t usage, uint32_t format)
-      : GLBuffer(std::move(s), length, usage), m_format(format) {}
+      : GLBuffer(std::move(s), length, usage, false), m_format(format) {}
   uint32_t Format() const override { return m_format; }
 
  private:
@@ -652,6 +703,7 @@ class GLDevice final : public Device {
   ~GLDevice() override {
     if (!m_s->alive) return;
     CountDrawnPixels(false);
+    ForgetBackCopy();
     DestroyBackBuffer();
     if (m_main.id) m_gl.DeleteProgram(m_main.id);
     if (m_lines.id) m_gl.DeleteProgram(m_lines.id);
@@ -691,6 +743,7 @@ class GLDevice final : public Device {
     if (params->multiSampleType > static_cast<uint32_t>(m_s->maxSamples)) return kErrInvalidCall;
     m_params = *params;
     m_s->context->SetSwapInterval(params->presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    ForgetBackCopy();
     DestroyBackBuffer();
     if (!CreateBackBuffer()) return kErrOutOfVideoMemory;
     ApplyDefaults();
@@ -714,21 +767,27 @@ class GLDevice final : public Device {
     if (!m_s->context->DrawableSize(m_window, &w, &h)) {
       CollectDrawnPixels();
       ++m_s->stats.presents;
-      m_gl.Flush();
+      ForgetBackCopy();
+      // Without a window the frame is waited for, as a window's swap waits:
+      // otherwise the renderer queues frames that nothing reads back.
+      m_gl.Finish();
       return kOk;
     }
     CollectDrawnPixels();
+    const bool unscaled = m_params.backBufferWidth == static_cast<uint32_t>(w) &&
+                          m_params.backBufferHeight == static_cast<uint32_t>(h);
+    if (!unscaled) TakeBackCopy();
     ResolveBackBuffer();
-    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_resolveFbo ? m_resolveFbo : m_backFbo);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_backSource   ? m_backSource->Framebuffer()
+                                              : m_resolveFbo ? m_resolveFbo
+                                                             : m_backFbo);
+    ForgetBackCopy();
     m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     m_gl.Disable(GL_SCISSOR_TEST);
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // Row 0 of the back buffer is the top of the picture; the window's row 0 is its bottom.
-    m_gl.BlitFramebuffer(
-        0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-        m_params.backBufferWidth == static_cast<uint32_t>(w) && m_params.backBufferHeight == static_cast<uint32_t>(h)
-            ? GL_NEAREST
-            : GL_LINEAR);
+    m_gl.BlitFramebuffer(0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                         unscaled ? GL_NEAREST : GL_LINEAR);
     m_s->stats.pixelsFilled += uint64_t(w) * uint64_t(h);
     ++m_s->stats.presents;
     m_s->context->Swap(m_window);
@@ -740,6 +799,23 @@ class GLDevice final : public Device {
   Result GetDeviceCaps(DeviceCaps* out) override;
 
   const DeviceStatistics* Statistics() const override { return &m_s->stats; }
+
+  // The copy is put off: Present copies `source` straight to the window,
+  // with the back buffer's flip, in place of drawing it into the back buffer
+  // and copying that. Whatever would see the back buffer first (a draw or
+  // clear into it, a read, a present that scales) takes the copy into the
+  // back buffer then, as does a change to `source` (drawn into, written or
+  // freed). A multisampled back buffer takes no copy from a texture.
+  Result CopyToBackBuffer(Texture* source) override {
+    auto* t = static_cast<GLTexture*>(source);
+    if (!t || !(t->Usage() & USAGE_RENDERTARGET) || !t->Framebuffer() || t == m_target ||
+        t->Width() != m_params.backBufferWidth || t->Height() != m_params.backBufferHeight || m_params.multiSampleType)
+      return kErrNotAvailable;
+    m_backSource = t;
+    m_s->backSource = t;
+    m_s->takeBackCopy = [this] { TakeBackCopy(); };
+    return kOk;
+  }
 
   void CountDrawnPixels(bool on) override {
     if (on == (m_pixelQuery != 0)) return;
@@ -819,6 +895,7 @@ class GLDevice final : public Device {
     if (flags & CLEAR_ZBUFFER) bits |= GL_DEPTH_BUFFER_BIT;
     if (flags & CLEAR_STENCIL) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return kOk;
+    if (!m_target) TakeBackCopy();
     m_gl.Enable(GL_SCISSOR_TEST);
     m_gl.Scissor(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -866,6 +943,7 @@ class GLDevice final : public Device {
   Result SetRenderTarget(uint32_t index, Texture* target) override {
     if (index != 0) return target ? kErrInvalidCall : kOk;  // one colour target at a time
     if (target && !(target->Usage() & USAGE_RENDERTARGET)) return kErrInvalidCall;
+    if (target && target == m_backSource) TakeBackCopy();
     m_target = static_cast<GLTexture*>(target);
     BindTarget();
     Viewport vp;
@@ -885,6 +963,7 @@ class GLDevice final : public Device {
     int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, tw);
     int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, th);
     if (x0 >= x1 || y0 >= y1) return kOk;
+    if (!m_target) TakeBackCopy();
     GLuint source = m_target ? m_target->Framebuffer() : m_backFbo;
     if (!m_target && m_params.multiSampleType) {
       ResolveBackBuffer();
@@ -1151,6 +1230,29 @@ class GLDevice final : public Device {
     m_gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     m_s->stats.pixelsFilled += uint64_t(w) * uint64_t(h);
     BindTarget();
+  }
+
+  // Makes the put-off copy of CopyToBackBuffer into the back buffer.
+  void TakeBackCopy() {
+    if (!m_backSource) return;
+    const GLuint source = m_backSource->Framebuffer();
+    ForgetBackCopy();
+    const GLint w = static_cast<GLint>(m_params.backBufferWidth), h = static_cast<GLint>(m_params.backBufferHeight);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_backFbo);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_s->stats.pixelsFilled += uint64_t(w) * uint64_t(h);
+    BindTarget();
+    ApplyColourMask();
+  }
+
+  void ForgetBackCopy() {
+    if (m_s->backSource == m_backSource) {
+      m_s->backSource = nullptr;
+      m_s->takeBackCopy = nullptr;
+    }
+    m_backSource = nullptr;
   }
 
   // The pixels of the viewport that lie on the bound target.
@@ -1439,6 +1541,7 @@ class GLDevice final : public Device {
   Result Draw(uint32_t type, uint32_t count, GLuint buffer, uint32_t base, uint32_t stride,
               const IndexSource* indices = nullptr) {
     if (count == 0) return kOk;
+    if (!m_target) TakeBackCopy();
     if (!SetupAttributes(buffer, base, stride)) return kErrInvalidCall;
     if (m_shader) {
       // A user program: the half-pixel shift and the alpha test still apply; fog does not.
@@ -1491,7 +1594,8 @@ class GLDevice final : public Device {
   GLuint m_vao = 0, m_streamBuffer = 0, m_streamIndexBuffer = 0;
   GLuint m_backFbo = 0, m_backRb[2] = {0, 0}, m_resolveFbo = 0, m_resolveRb = 0;
   bool m_inScene = false;
-  GLuint m_pixelQuery = 0;  // counting drawn pixels while not 0
+  GLuint m_pixelQuery = 0;            // counting drawn pixels while not 0
+  GLTexture* m_backSource = nullptr;  // the back buffer is still to be copied from it
 };
 
 DeviceCaps MakeCaps(const Shared& s) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/device9.h"
 #include "runner/draw/background.h"
 #include "runner/draw/particles.h"
 #include "runner/draw/primitives.h"
@@ -16,6 +17,7 @@
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
+#include "runner/gfx/shader.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
@@ -306,9 +308,42 @@ bool ApplicationSurfaceCoversAll(int32_t s, int32_t w, int32_t h, bool keepAspec
   return a.ox <= 0 && a.oy <= 0 && a.right >= static_cast<float>(w) && a.bottom >= static_cast<float>(h);
 }
 
+// The one place that decides whether the frame may hand the application
+// surface to the device as a copy of the whole back buffer instead of drawing
+// it as a quad: the device can then show the surface in the window straight
+// away, one full-screen copy where the quad and the copy of the back buffer
+// to the window were two. The draw is a plain copy only when it is unscaled
+// (the surface, the area and the back buffer all of one size, in a window:
+// full screen keeps its draw), point-sampled, without a shader, colour mask
+// or world transform, under the view the room drawing set for it (no
+// Post-Draw event ran to change it), with the states that
+// Draw_ApplicationSurface resets reset; and nothing may be drawn after it
+// this frame (`lastOfFrame`), so that the GUI layer and the cursor keep the
+// drawn path. Whatever does touch the back buffer later still sees the copy:
+// the device takes it then.
+bool ApplicationSurfaceCopies(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates,
+                              bool lastOfFrame) {
+  if (!lastOfFrame || !resetStates || x != 0 || y != 0 || g_GfxGame.fullScreen) return false;
+  if (!Object_EventList(kEventDraw, kDrawPost).empty()) return false;
+  if (Surface_GetWidth(s) != w || Surface_GetHeight(s) != h || g_GfxProcess.present.backBufferWidth != uint32_t(w) ||
+      g_GfxProcess.present.backBufferHeight != uint32_t(h) || !ApplicationSurfaceCoversAll(s, w, h, keepAspect))
+    return false;
+  const uint32_t stage = g_GfxProcess.baseTextureStage;
+  if (g_RenderStateManager.GetSamplerState(stage, ESK_MAGFILTER) == 0 ||
+      g_RenderStateManager.GetSamplerState(stage, ESK_MINFILTER) == 0)
+    return false;  // 0 is linear filtering
+  if (Shader_Current() || Shader_ChangePending()) return false;
+  if ((g_RenderStateManager.GetRenderState(ERS_COLOURWRITE) & 0xF) != 0xF) return false;
+  float world[16], identity[16];
+  GR_3D_GetMatrix(kMatrixWorld, world);
+  GR_Matrix_Identity(identity);
+  return std::equal(world, world + 16, identity);
+}
+
 }  // namespace
 
-void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates) {
+void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates,
+                             bool lastOfFrame) {
   GraphicsFlush();
   if (!GR_Texture_Exists(Surface_GetTexture(s))) return;
   const double sw = Surface_GetWidth(s), sh = Surface_GetHeight(s);
@@ -319,11 +354,17 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
          {ERS_CULLMODE, ERS_DEPTHTEST, ERS_LIGHTING, ERS_FOG, ERS_ALPHABLEND, ERS_ALPHATEST, ERS_STENCIL})
       GR_RenderState_Apply(state, 0);
   }
-  const auto [ox, oy, right, bottom] = ApplicationSurfaceArea(sw, sh, w, h, keepAspect);
-  Surface_DrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
-                        static_cast<float>(y + static_cast<double>(oy)),
-                        static_cast<float>(static_cast<double>(right) - ox),
-                        static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
+  const TextureRecord* record = GR_Texture_GetRecord(Surface_GetTexture(s));
+  const bool copied = ApplicationSurfaceCopies(s, x, y, w, h, keepAspect, resetStates, lastOfFrame) && record &&
+                      record->texture &&
+                      platform::gfx::Succeeded(g_GfxProcess.device->CopyToBackBuffer(record->texture));
+  if (!copied) {
+    const auto [ox, oy, right, bottom] = ApplicationSurfaceArea(sw, sh, w, h, keepAspect);
+    Surface_DrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
+                          static_cast<float>(y + static_cast<double>(oy)),
+                          static_cast<float>(static_cast<double>(right) - ox),
+                          static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
+  }
   GraphicsFlush();
   if (resetStates) g_RenderStateManager.ForceFlushAll();
 }
@@ -445,9 +486,13 @@ void DrawRoom() {
   // 12.
   g_DrawGame.portScaleX = keptX;
   g_DrawGame.portScaleY = keptY;
-  if (g_DrawGame.appSurface.drawEnabled && inUse)
+  if (g_DrawGame.appSurface.drawEnabled && inUse) {
+    const bool lastOfFrame = Object_EventList(kEventDraw, kDrawGuiBegin).empty() &&
+                             Object_EventList(kEventDraw, kDrawGui).empty() &&
+                             Object_EventList(kEventDraw, kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.cursorSprite);
     Draw_ApplicationSurface(g_DrawGame.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
-                            g_GfxGame.keepAspectRatio, true);
+                            g_GfxGame.keepAspectRatio, true, lastOfFrame);
+  }
 
   // 13. GUI.
   g_GfxView.mode3D = kept3D;

@@ -33,8 +33,10 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
                                   int32_t subtype, bool clear);
 void Room_UpdateViews();
 void Room_ResizeWindowForViews();
+// lastOfFrame: nothing is drawn after it this frame, so the device may take
+// the surface as the back buffer's copy where that is a plain copy.
 void Draw_ApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect,
-                             bool resetStates);
+                             bool resetStates, bool lastOfFrame = false);
 
 // A teardown step: the backgrounds, the fonts (package fonts point into the
 // page entries) and the page entries.

@@ -44,13 +44,30 @@ int32_t g_minimumDynamic = 16384;
 uint64_t g_frame = 10;
 std::vector<uint8_t> g_scratch;
 // A batch of quads draws through indices (16-bit, so at most 65,536 corners
-// per batch), kept here until the batch is drawn and then copied into one
-// dynamic device index buffer that grows as batches need.
+// per batch). Quad q of a batch whose quads all name their corners in one
+// order is drawn through 4q + order[i], indices that never change: they are
+// written once into a static index buffer, a run of 16,384 quads for each
+// order drawing uses (a handful), and such a batch uploads no indices. A
+// batch that mixes orders (or draws from memory) keeps its indices here
+// until it is drawn, then copies them into one dynamic device index buffer
+// that grows as batches need.
 constexpr int64_t kMaxIndexedVertices = 65536;
+constexpr uint32_t kQuadsPerRun = kMaxIndexedVertices / 4;
+constexpr int kMaxQuadOrders = 4;
+constexpr int kOrderNotYet = -1;  // the open batch has no quad yet
+constexpr int kOrderMixed = -2;   // the open batch's indices are in g_indices
 bool g_indexed = false;
 std::vector<uint16_t> g_indices;
 pg::IndexBuffer* g_indexBuffer = nullptr;
 uint32_t g_indexBufferBytes = 0;
+struct QuadOrder {
+  uint8_t corners[6] = {};
+};
+pg::IndexBuffer* g_quadIndexBuffer = nullptr;
+QuadOrder g_quadOrders[kMaxQuadOrders];
+int g_quadOrderCount = 0;
+int g_batchOrder = kOrderNotYet;  // the open batch's run in g_quadIndexBuffer
+uint32_t g_batchQuads = 0;
 
 bool Counted(const CDeviceVertexBuffer* b) { return (b->flags & CDeviceVertexBuffer::kCountedInBytes) != 0; }
 
@@ -142,6 +159,73 @@ void ReleaseIndexBuffer() {
   delete g_indexBuffer;
   g_indexBuffer = nullptr;
   g_indexBufferBytes = 0;
+}
+
+void ReleaseQuadIndexBuffer() {
+  delete g_quadIndexBuffer;
+  g_quadIndexBuffer = nullptr;
+  g_quadOrderCount = 0;
+}
+
+void ForgetBatchIndices() {
+  g_indices.clear();
+  g_batchOrder = kOrderNotYet;
+  g_batchQuads = 0;
+}
+
+bool SameOrder(const QuadOrder& known, const uint8_t order[6]) { return std::equal(order, order + 6, known.corners); }
+
+// Appends the indices of `quads` quads from corner `first` on.
+void AppendQuadIndices(const uint8_t order[6], uint32_t first, uint32_t quads) {
+  const size_t at = g_indices.size();
+  g_indices.resize(at + size_t{quads} * 6);
+  uint16_t* out = g_indices.data() + at;
+  for (uint32_t q = 0; q < quads; ++q, first += 4)
+    for (int i = 0; i < 6; ++i) *out++ = static_cast<uint16_t>(first + order[i]);
+}
+
+// The run of the static index buffer that holds `order`'s indices, written
+// there the first time the order is drawn; -1 when there is none (no room
+// for another order, no device, or drawing from memory).
+int QuadOrderRun(const uint8_t order[6]) {
+  for (int i = 0; i < g_quadOrderCount; ++i)
+    if (SameOrder(g_quadOrders[i], order)) return i;
+  if (g_quadOrderCount == kMaxQuadOrders || g_GfxGame.vertexBufferMethod == 2 || !g_GfxProcess.device) return -1;
+  constexpr uint32_t kRunBytes = kQuadsPerRun * 6 * sizeof(uint16_t);
+  if (!g_quadIndexBuffer &&
+      !pg::Succeeded(g_GfxProcess.device->CreateIndexBuffer(kRunBytes * kMaxQuadOrders, pg::USAGE_WRITEONLY,
+                                                            pg::FMT_INDEX16, pg::POOL_DEFAULT, &g_quadIndexBuffer))) {
+    g_quadIndexBuffer = nullptr;
+    return -1;
+  }
+  const int run = g_quadOrderCount;
+  void* p = nullptr;
+  if (!pg::Succeeded(g_quadIndexBuffer->Lock(run * kRunBytes, kRunBytes, &p, 0)) || !p) return -1;
+  auto* out = static_cast<uint16_t*>(p);
+  for (uint32_t q = 0; q < kQuadsPerRun; ++q)
+    for (int i = 0; i < 6; ++i) *out++ = static_cast<uint16_t>(q * 4 + order[i]);
+  g_quadIndexBuffer->Unlock();
+  std::copy(order, order + 6, g_quadOrders[run].corners);
+  ++g_quadOrderCount;
+  return run;
+}
+
+// Adds `quads` quads, from corner `first` of the open batch on, to its
+// indices: as a longer stretch of a static run while every quad of the batch
+// has one order and follows the last, else written out.
+void AddQuadIndices(const uint8_t order[6], uint32_t first, uint32_t quads) {
+  if (g_batchOrder == kOrderNotYet && first == 0) g_batchOrder = QuadOrderRun(order);
+  if (g_batchOrder >= 0 && (first != g_batchQuads * 4 || !SameOrder(g_quadOrders[g_batchOrder], order))) {
+    // The batch stops being one run: its quads so far get their indices written out.
+    AppendQuadIndices(g_quadOrders[g_batchOrder].corners, 0, g_batchQuads);
+    g_batchOrder = kOrderMixed;
+  }
+  if (g_batchOrder >= 0) {
+    g_batchQuads += quads;
+    return;
+  }
+  g_batchOrder = kOrderMixed;
+  AppendQuadIndices(order, first, quads);
 }
 
 // Copies the open batch's indices into the device index buffer and binds it.
@@ -242,9 +326,14 @@ bool CDeviceVertexBuffer::Lock() {
   return true;
 }
 
+// Only what was reserved since the lock is handed to the device: the lock
+// reaches to the end of the buffer because the batch does not know how much
+// it will write.
 void CDeviceVertexBuffer::Unlock() {
   if (!(flags & kLocked)) return;
-  buffer->Unlock();
+  const int64_t written = int64_t{fill} - lockStart;
+  buffer->UnlockWritten(
+      static_cast<uint32_t>(std::max<int64_t>(0, (flags & kCountedInBytes) ? written : written * stride)));
   flags &= ~kLocked;
   locked = nullptr;
 }
@@ -301,7 +390,7 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
     g_texture = texture;
     g_key = key;
     g_indexed = indexed;
-    g_indices.clear();
+    ForgetBatchIndices();
     g_stride = static_cast<int32_t>(GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
     const int64_t need = static_cast<int64_t>(g_stride) * n;
     g_writeBase = nullptr;
@@ -389,8 +478,7 @@ void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const 
     if (open + 4 <= kMaxIndexedVertices && int64_t{g_current->fill} + step <= g_current->capacity) {
       uint8_t* p = g_writeBase + static_cast<int64_t>(g_current->fill - g_current->lockStart) * (bytes ? 1 : g_stride);
       g_current->fill += step;
-      const auto first = static_cast<uint16_t>(open);
-      for (int i = 0; i < 6; ++i) g_indices.push_back(static_cast<uint16_t>(first + order[i]));
+      AddQuadIndices(order, static_cast<uint32_t>(open), 1);
       return p;
     }
   }
@@ -401,12 +489,7 @@ void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const 
   }
   void* p = Reserve(pg::PT_TRIANGLELIST, texture, key, static_cast<uint32_t>(corners), true);
   if (g_kind == -1) return p;  // scratch memory: nothing will be drawn
-  uint32_t first = static_cast<uint32_t>(OpenBatchVertices() - static_cast<int64_t>(corners));
-  const size_t at = g_indices.size();
-  g_indices.resize(at + size_t{quads} * 6);
-  uint16_t* out = g_indices.data() + at;
-  for (uint32_t q = 0; q < quads; ++q, first += 4)
-    for (int i = 0; i < 6; ++i) *out++ = static_cast<uint16_t>(first + order[i]);
+  AddQuadIndices(order, static_cast<uint32_t>(OpenBatchVertices() - static_cast<int64_t>(corners)), quads);
   return p;
 }
 
@@ -428,7 +511,7 @@ void GraphicsFlush() {
     g_texture = kMarker;
     g_key = 0;
     g_indexed = false;
-    g_indices.clear();
+    ForgetBatchIndices();
   }
   g_RenderStateManager.Flush();
   if (Graphics().device.profilerPop) Graphics().device.profilerPop();
@@ -438,14 +521,16 @@ namespace {
 
 // Draws the open batch of quads: `count` corners and their indices.
 void DrawIndexedBatch(uint32_t count, uint32_t key) {
-  const uint32_t triangles = static_cast<uint32_t>(g_indices.size() / 3);
+  const bool oneRun = g_batchOrder >= 0;
+  const uint32_t triangles = oneRun ? g_batchQuads * 2 : static_cast<uint32_t>(g_indices.size() / 3);
   if (g_GfxGame.vertexBufferMethod == 2) {
     SetVertexFormat(key);
     g_GfxProcess.device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, count, triangles, g_indices.data(),
                                                 pg::FMT_INDEX16, g_memory, g_stride);
     return;
   }
-  if (!g_current || !UploadIndices()) return;
+  if (!g_current) return;
+  if (oneRun ? !pg::Succeeded(g_GfxProcess.device->SetIndices(g_quadIndexBuffer)) : !UploadIndices()) return;
   if (g_GfxGame.vertexBufferMethod == 0) {
     SetVertexFormat(key);
     g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
@@ -454,7 +539,8 @@ void DrawIndexedBatch(uint32_t count, uint32_t key) {
     g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride,
                                          g_current->stride);
   }
-  g_GfxProcess.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, 0, 0, count, 0, triangles);
+  const uint32_t startIndex = oneRun ? static_cast<uint32_t>(g_batchOrder) * kQuadsPerRun * 6 : 0;
+  g_GfxProcess.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, 0, 0, count, startIndex, triangles);
 }
 
 }  // namespace
@@ -528,7 +614,7 @@ void GR_Batch_EndFrame() {
   g_kind = -1;
   g_closed = true;
   g_indexed = false;
-  g_indices.clear();
+  ForgetBatchIndices();
   if (g_GfxProcess.intelWorkaround) g_minimumDynamic = 4096;
 }
 
@@ -545,12 +631,13 @@ void GR_Batch_FreeAll() {
   KW_FREE(g_memory);
   g_memory = nullptr;
   ReleaseIndexBuffer();
+  ReleaseQuadIndexBuffer();
   g_kind = -1;
   g_closed = true;
   g_texture = kMarker;
   g_key = 0;
   g_indexed = false;
-  g_indices.clear();
+  ForgetBatchIndices();
   g_memoryFill = 0;
   // A later start-up begins from the initial sizes again.
   g_sharedCapacity = g_memoryCapacity = kInitialCapacity;
@@ -565,7 +652,7 @@ void GR_Batch_Close() {
   g_kind = -1;
   g_closed = true;
   g_indexed = false;
-  g_indices.clear();
+  ForgetBatchIndices();
 }
 
 BatchInfo GR_Batch_Info() {
