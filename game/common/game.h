@@ -69,7 +69,7 @@ class Var {
  public:
   Var(VXObjectBase* object, int32_t slot) : object_(object), slot_(slot) {}
   Var(const Var&) = default;
-  // Stores the other variable's value (this is `a = b`, not a re-seat).
+  // Stores a copy of the other's value (`a = b`), safe for `a = a`. NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
   Var& operator=(const Var& other) { return *this = other.Get(); }
   inline Var& operator=(const Value& value);
 

@@ -336,9 +336,9 @@ struct Traits<R (*)(P...)> {
     // Braced initialisation reads the arguments left to right.
     std::tuple<P...> values{Reader<P>::Read(c, at[I])...};
     if constexpr (std::is_void_v<R>) {
-      Fn(std::get<I>(std::move(values))...);
+      Fn(std::get<I>(std::move(values))...);  // NOLINT(bugprone-use-after-move): one move per element
     } else {
-      Store(result, Fn(std::get<I>(std::move(values))...));
+      Store(result, Fn(std::get<I>(std::move(values))...));  // NOLINT(bugprone-use-after-move): one move per element
     }
   }
 };
