@@ -31,8 +31,12 @@ GAME_SCRIPT(Draw_Semi_Circle) {
   const double step = args[6].Real(), half = args[7].Real(), mode = args[8].Real();
   // A step that does not advance would never reach the end.
   if (!(step > MathEpsilon)) return {};
+  // The rings and the angle advance by adding, as the script's loops do: a
+  // counted loop would round the last points differently.
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): see above
   for (double t = -half; t < half - MathEpsilon; t += 1) {
     const bool middle = TolEqual(t, 0);
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): see above
     for (double angle = from; angle <= to + MathEpsilon; angle += step) {
       const double px = AlongX(x, radius + t, angle), py = AlongY(y, radius + t, angle);
       Call(bi::draw_point, px, py);

@@ -72,7 +72,7 @@ std::vector<Value> SendArguments(std::initializer_list<Value> leading, std::init
   std::vector<Value> list(leading);
   for (const Pair& p : pairs) {
     list.push_back(p.value);
-    list.push_back(p.type);
+    list.emplace_back(p.type);
   }
   list.resize(Args::kMax, Value(0));
   return list;
