@@ -19,8 +19,6 @@ namespace game {
 
 namespace {
 
-using net::Msg;
-
 constexpr double kDegToRad = 3.14159265358979 / 180;
 constexpr double kLift = 2000;
 

@@ -58,10 +58,8 @@ void Walk(double& x, double& y, int dir) {
   bool blocked = false;
   for (int32_t p = 0; p < 3; ++p) {
     if (!Solid(front, y + points[p].Real())) continue;
-    if (p < 2) {
-      blocked = true;
-    } else if (!Solid(front, y + points[2].Real() - 9)) {
-      y -= s;  // a ledge low enough to climb
+    if (p == 2 && !Solid(front, y + points[2].Real() - 9)) {
+      y -= s;  // the lowest point meets a ledge low enough to climb
     } else {
       blocked = true;
     }

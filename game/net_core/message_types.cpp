@@ -154,7 +154,7 @@ bool ReadFields(const Value& buffer, int32_t size, const MessageLayout& layout, 
   if (withReliableId) {
     uint8_t id = reader.U8();
     if (!reader.ok()) return false;
-    values.push_back(id);
+    values.emplace_back(id);
   }
   Seek(buffer, static_cast<int32_t>(reader.position()));
   *out = std::move(values);

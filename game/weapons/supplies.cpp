@@ -22,7 +22,7 @@ Value PairList(net::Msg type, std::initializer_list<Field> fields) {
   std::vector<Value> list{net::Id(type), net::kU8};
   for (const Field& f : fields) {
     list.push_back(f.value);
-    list.push_back(f.type);
+    list.emplace_back(f.type);
   }
   std::vector<RValue*> raw;
   for (Value& v : list) raw.push_back(v.Raw());
