@@ -1,7 +1,7 @@
 #include "platform/devices.h"
 
 #include <SDL2/SDL.h>
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,8 +237,8 @@ class DesktopDialogs : public Dialogs {
     if (g_dialogsHeadless || !ZenityAvailable()) return false;
     std::vector<std::string> args{"--file-selection"};
     if (save) {
-      args.push_back("--save");
-      args.push_back("--confirm-overwrite");
+      args.emplace_back("--save");
+      args.emplace_back("--confirm-overwrite");
     }
     if (!title.empty()) args.push_back("--title=" + title);
     std::string start = dir.empty() ? name : dir + "/" + name;

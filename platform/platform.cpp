@@ -1,7 +1,7 @@
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>
-#include <signal.h>
+#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 

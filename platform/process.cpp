@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <thread>
 
-extern char** environ;
-
 namespace platform {
 
 std::vector<std::string> SplitArguments(std::string_view text) {

@@ -126,8 +126,8 @@ bool GLShaderProgram::Build(const char* vertex, const char* fragment, const char
   uint32_t nextRegister[2] = {0, 0}, nextSampler = 0;
   for (uint32_t stage : {STAGE_VERTEX, STAGE_PIXEL}) {
     for (const Active& a : active) {
-      const bool declaredHere = (stage == STAGE_VERTEX ? inVertex : inFragment).count(a.name) != 0;
-      const bool declaredAnywhere = inVertex.count(a.name) || inFragment.count(a.name);
+      const bool declaredHere = (stage == STAGE_VERTEX ? inVertex : inFragment).contains(a.name);
+      const bool declaredAnywhere = inVertex.contains(a.name) || inFragment.contains(a.name);
       if (!declaredHere && (declaredAnywhere || stage != STAGE_VERTEX)) continue;
       ShaderConstant c;
       c.name = a.name;

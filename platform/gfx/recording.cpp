@@ -203,7 +203,7 @@ Result RecordingInterface::CreateDevice(uint32_t adapter, uint32_t devType, Wind
 }
 
 void RecordingInterface::Release() {
-  if (!m_config.countOnly) m_log.push_back("Release interface");
+  if (!m_config.countOnly) m_log.emplace_back("Release interface");
   m_released = true;
   if (m_deleteOnRelease) delete this;
 }
@@ -224,7 +224,7 @@ void RecordingDevice::Log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(buf, sizeof buf, format, args);
   va_end(args);
-  m_owner->m_log.push_back(buf);
+  m_owner->m_log.emplace_back(buf);
 }
 
 void RecordingDevice::ResetStates() {

@@ -155,7 +155,7 @@ std::vector<ShaderConstant> DeclaredUniforms(const std::string& text, uint32_t s
       if (IdentChar(ch) || ch == '[' || ch == ']' || ch == ',') {
         if (ch == ',') {
           if (!word.empty()) words.push_back(word);
-          words.push_back(",");
+          words.emplace_back(",");
           word.clear();
         } else {
           word += ch;

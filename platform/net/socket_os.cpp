@@ -67,7 +67,7 @@ int ErrorFromErrno(int err) {
     case EINVAL: return kErrInvalid;
     case EMFILE:
     case ENFILE: return kErrTooManyFiles;
-    case EAGAIN: return kErrWouldBlock;
+    case EAGAIN:
     case EINPROGRESS: return kErrWouldBlock;  // a connect under way counts as "would block"
     case EALREADY: return kErrAlready;
     case ENOTSOCK: return kErrNotSocket;
