@@ -368,13 +368,15 @@ BUILTIN_ROUTINE(F_IfVariable) {
     Error_Show_Action("Cannot compare arguments.", false);
     return SetBool(result, false);
   }
+  // The texts' order as strcmp gives it: only its sign is compared below.
+  const auto TextOrder = [](const char* x, const char* y) -> int { return std::strcmp(x, y); };
   double difference;
   if (textA) {
     const char* x = RValue_GetText(&a);
     const char* y = RValue_GetText(&b);
     if (x == y) difference = 0;
     else if (!x || !y) difference = 1;
-    else difference = std::strcmp(x, y);
+    else difference = TextOrder(x, y);
   } else {
     difference = RValue_ToReal(&a) - RValue_ToReal(&b);
   }

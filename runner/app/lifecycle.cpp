@@ -1,6 +1,6 @@
 #include "runner/app/lifecycle.h"
 
-#include <signal.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -425,7 +425,7 @@ bool Runner_PrepareRestart() {
   }
   g_commandLine = {"-game", request.gamePath};
   if (!request.returnPath.empty()) {
-    g_commandLine.push_back("-exit");
+    g_commandLine.emplace_back("-exit");
     g_commandLine.push_back(request.returnPath);
     std::string shown;
     for (const std::string& t : g_commandLine) shown += (shown.empty() ? "" : " ") + t;

@@ -93,6 +93,7 @@ void AudioDebug_Draw(AudioDebugCanvas& c) {
       std::snprintf(n, sizeof n, "%d", q);
       c.TextOutlined(x + 40, y, n, kTextColour1, kMarkColour);
       if (q == 0 && size > 0) {
+        // NOLINTNEXTLINE(bugprone-integer-division): a sample takes whole bytes
         const float mark = x + static_cast<float>(offset) * 100.0f * static_cast<float>(bits / 8) *
                                    static_cast<float>(channels) / static_cast<float>(size);
         c.Line(mark, y, mark, y + c.LineHeight(), kMarkColour);

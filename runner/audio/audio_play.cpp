@@ -367,6 +367,7 @@ double Audio_GetTrackPos(int32_t id) {
   SOggChannel* ch = E().ogg ? E().ogg->GetChannel(v->sourceIndex, -1) : nullptr;
   if (!ch || sound->sampleRate < 1) return 0.0;
   const int32_t channels = sound->channels > 0 ? sound->channels : 1;
+  // NOLINTNEXTLINE(bugprone-integer-division): a chunk holds whole frames
   const double chunkFrames = kOggChunkBytes / (channels * 2);
   double position = (chunkFrames * ch->chunksPlayed.load() + sampleOffset) / sound->sampleRate + ch->seekSeconds.load();
   const double length = sound->length;

@@ -436,13 +436,11 @@ bool CSound::LoadFromFile(const std::string& name, int32_t k, bool pre) {
 }
 
 void CSound::Load() {
-  if (kind != 0 && extension.rfind(".mp3", 0) == 0) {
+  if (kind == 3 || (kind != 0 && extension.rfind(".mp3", 0) == 0)) {
     soundId = TakeEntry(kind);
-  } else if (kind >= 0 && kind != 3) {
+  } else if (kind >= 0) {
     if (waveData) soundId = LegacySound_AddWave(waveData, waveLength, kind);
     else if (!stream.empty()) soundId = LegacySound_AddStream(stream, kind);
-  } else if (kind == 3) {
-    soundId = TakeEntry(kind);
   }
   if (soundId >= 0) LegacySound_SetVolume(soundId, volume, 0);
 }

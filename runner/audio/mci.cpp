@@ -113,7 +113,7 @@ int OpenMusic(const std::vector<std::string>& w) {
   // open "<path>" type mpegvideo alias <name>
   if (w.size() != 6 || Lower(w[2]) != "type" || Lower(w[4]) != "alias") return kMciErrUnrecognised;
   const std::string alias = Lower(w[5]);
-  if (g_files.count(alias)) return kMciErrBadAlias;
+  if (g_files.contains(alias)) return kMciErrBadAlias;
   if (!Allowed(w[1]) || !LoadSave_FileExists(w[1])) return kMciErrFileNotFound;
   std::vector<int16_t> samples;
   long rate = 0;

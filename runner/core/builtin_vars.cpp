@@ -591,6 +591,7 @@ int64_t NowMicroseconds() {
 }
 
 bool GetCurrentTime(CInstance*, int32_t, RValue* out) {
+  // NOLINTNEXTLINE(bugprone-integer-division): the clock reads whole milliseconds
   SetNumber(out, static_cast<double>(NowMicroseconds() / 1000));
   return true;
 }

@@ -234,6 +234,7 @@ int32_t Code_Add(int32_t codeIndex, bool forScript) {
     int32_t capacity = g_codeTableCapacity == 0 && g_descriptor ? g_descriptor->functionCount
                                                                 : (g_codeTableCapacity * 3 + 1) / 2;
     capacity = std::max(capacity, g_codeTableCount + 1);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the table holds pointers
     g_codeTable = static_cast<CCode**>(KW_REALLOC(g_codeTable, sizeof(CCode*) * capacity));
     g_codeTableCapacity = capacity;
   }

@@ -83,8 +83,8 @@ std::string Date_Format(double date, const char* format) {
   if (!Date_Breakdown(date, tm)) return "invalid time";
   // The user's locale, without switching the process-wide one while other
   // threads may be formatting too.
-  locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-  if (!user) user = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  locale_t user = newlocale(LC_ALL_MASK, "", nullptr);
+  if (!user) user = newlocale(LC_ALL_MASK, "C", nullptr);
   locale_t previous = uselocale(user);
   char buf[1024];
   size_t n = std::strftime(buf, sizeof buf, format, &tm);
@@ -189,12 +189,13 @@ double DateOfYear(double date) {
   if (!Date_Breakdown(date, tm)) return 0;
   int64_t s = Date_SecondsOfYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday + DayOffset, tm.tm_hour, tm.tm_min,
                                  tm.tm_sec);
-  return static_cast<double>(s / Divisor);
+  return static_cast<double>(s / Divisor);  // NOLINT(bugprone-integer-division): whole units
 }
 
 double DateDayOfYear(double date) {
   std::tm tm{};
   if (!Date_Breakdown(date, tm)) return 0;
+  // NOLINTNEXTLINE(bugprone-integer-division): whole days
   return static_cast<double>(Date_SecondsOfYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday + 1, 0, 0, 0) / 86400);
 }
 

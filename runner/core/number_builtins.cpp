@@ -131,8 +131,6 @@ double Math_DegToRad(double x) { return Num_DegToRad(x); }
 
 namespace {
 
-inline void SetReal(RValue* result, double x) { *result = MakeReal(x); }
-
 // Reads every argument as a double.
 std::vector<double> RealArguments(int argc, const RValue* args) {
   std::vector<double> values(static_cast<size_t>(argc > 0 ? argc : 0));

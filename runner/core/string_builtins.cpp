@@ -257,7 +257,7 @@ std::string StringSetByteAt(const char* s, int32_t index, int32_t byte) {
   if (!text::SetByteAt(copy, index, byte)) {
     Console_ReportError("string_set_byte_at : index beyond end of string", false);
   }
-  return std::string(copy.c_str());
+  return copy.substr(0, copy.find('\0'));
 }
 std::string StringLetters(const char* s) { return text::Filter(s, text::kLetters); }
 std::string StringDigits(const char* s) { return text::Filter(s, text::kDigits); }

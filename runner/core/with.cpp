@@ -34,6 +34,7 @@ bool AppendOnce(CInstance* instance, void* context) {
 // Makes {0, first, ..., second-to-last}; self becomes the last instance.
 int32_t StartOver(WithIterator* it, CInstance** self, CInstance** other, const std::vector<CInstance*>& found) {
   int32_t n = static_cast<int32_t>(found.size());
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the list holds pointers
   it->list = static_cast<CInstance**>(KW_ALLOC(sizeof(CInstance*) * n));
   it->list[0] = nullptr;
   std::copy(found.begin(), found.end() - 1, it->list + 1);
@@ -44,6 +45,7 @@ int32_t StartOver(WithIterator* it, CInstance** self, CInstance** other, const s
 }
 
 int32_t StartSingle(WithIterator* it, CInstance** self, CInstance** other, CInstance* newSelf, CInstance* newOther) {
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the list holds pointers
   it->list = static_cast<CInstance**>(KW_ALLOC(sizeof(CInstance*)));
   it->list[0] = nullptr;
   it->cursor = it->list + 1;

@@ -414,10 +414,10 @@ int32_t JSON_DecodeToMap(const std::string& input) {
   const bool object = first != std::string::npos && text[first] == '{' && text[last] == '}';
   if (!object) {
     const bool array = first != std::string::npos && text[first] == '[' && text[last] == ']';
-    text = array ? "{ \"default\" : " + text + " }" : "{ \"default\" : \"" + text + "\" }";
+    text = array ? R"({ "default" : )" + text + " }" : R"({ "default" : ")" + text + R"(" })";
   }
   std::unique_ptr<Node> parsed = Parse(text);
-  if (!parsed) parsed = Parse("{ \"default\" : \"" + text + "\" }");
+  if (!parsed) parsed = Parse(R"({ "default" : ")" + text + R"(" })");
   if (!parsed || parsed->kind != Node::kObject) return -1;
   auto* map = new CDS_Map;
   FillMap(*map, *parsed, 0);
@@ -437,7 +437,7 @@ void F_JsonDecode(RValue* result, CInstance*, CInstance*, int, RValue* args) {
     text = t;
   } else {
     char buf[512];
-    std::snprintf(buf, sizeof buf, "{ \"default\" : \"%.2f\" }", VXGetReal(args, 0));
+    std::snprintf(buf, sizeof buf, R"({ "default" : "%.2f" })", VXGetReal(args, 0));
     text = buf;
   }
   *result = MakeReal(JSON_DecodeToMap(text));

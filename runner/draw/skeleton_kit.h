@@ -215,7 +215,7 @@ class Skeleton {
   bool SetSkinByName(const char* name);
   // The attachment of a slot by name: the current skin, then the default skin.
   const Attachment* GetAttachment(int32_t slot, std::string_view name) const;
-  Bone* RootBone() { return bones.empty() ? nullptr : &bones[0]; }
+  Bone* RootBone() { return bones.empty() ? nullptr : bones.data(); }
 
   const SkeletonData* data;
   std::vector<Bone> bones;
