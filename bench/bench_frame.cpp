@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -379,8 +378,8 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
       break;
     }
   }
-  const std::optional<uint64_t> uploaded = stats ? std::optional<uint64_t>(stats->bytesUploaded - uploadedBefore)
-                                                 : std::nullopt;
+  // Only the OpenGL device counts what it uploads.
+  const uint64_t uploaded = stats ? stats->bytesUploaded - uploadedBefore : 0;
   state.counters["instances"] = g_World.room ? g_World.room->active.count : 0;
   // The process's resident memory with the room running (the recording
   // device's frames included), before the timed frames and after them: a
@@ -395,7 +394,7 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["draw_calls"] = (g_GfxCounters.drawCalls - counted.drawCalls) / frames;
     state.counters["texture_changes"] = (g_GfxCounters.textureSwaps - counted.textureSwaps) / frames;
-    if (uploaded) state.counters["bytes_uploaded"] = static_cast<double>(*uploaded) / frames;
+    if (stats) state.counters["bytes_uploaded"] = static_cast<double>(uploaded) / frames;
     ReportPixelsOfOneFrame(state);
   }
   // Seconds of frame per instance.
