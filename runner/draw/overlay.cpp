@@ -235,8 +235,11 @@ void DebugOverlay_Begin() {
   GR_3D_GetMatrix(kMatrixProjection, g_o.savedProjection);
   float view[16];
   GR_Matrix_Identity(view);
+  // The view centres on a whole pixel so that text and boxes stay on pixel edges.
+  // NOLINTBEGIN(bugprone-integer-division)
   view[12] = -static_cast<float>(W / 2);
   view[13] = -static_cast<float>(H / 2);
+  // NOLINTEND(bugprone-integer-division)
   view[14] = 16000;
   float projection[16];
   GR_Matrix_BuildOrtho(projection, static_cast<float>(W), -static_cast<float>(H), 1, 32000);
@@ -280,6 +283,7 @@ int32_t DebugOverlay_DrawText(float fx, float fy, float xs, float ys, uint32_t c
     const int ch = static_cast<unsigned char>(text[i]);
     if (ch == 9) {
       const int32_t xi = static_cast<int32_t>(x);
+      // NOLINTNEXTLINE(bugprone-integer-division): tab stops are whole 64-pixel columns
       x = static_cast<float>((xi + 63) / 64 * 64);
       continue;
     }

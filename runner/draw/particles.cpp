@@ -60,7 +60,7 @@ int32_t SpawnCount(int32_t n) {
 
 // tri(k, n): a triangle wave of period n steps between -1 and 1.
 float Triangle(int32_t k, int32_t n) {
-  float u = static_cast<float>(k) / static_cast<float>(n / 4);
+  float u = static_cast<float>(k) / (static_cast<float>(n) / 4.0f);
   if (u > 2) u = 4 - u;
   return u - 1;
 }

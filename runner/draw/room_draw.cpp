@@ -148,9 +148,9 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
     if (fromArray && chain.version != version) fromArray = false;
     while (inst && !Drawable(inst)) inst = previous(inst);
     while (tile < tileCount && !room->tiles[tile].visible) ++tile;
-    const bool haveTile = tile < tileCount, haveInst = inst != nullptr;
-    if (!haveTile && !haveInst && p <= kParticleFloor) break;
-    if (p > kParticleFloor && (!haveInst || p > inst->depth) && (!haveTile || p >= room->tiles[tile].depth)) {
+    const bool haveTile = tile<tileCount, haveInst = inst != nullptr, haveParticles = p> kParticleFloor;
+    if (!haveTile && !haveInst && !haveParticles) break;
+    if (haveParticles && (!haveInst || p > inst->depth) && (!haveTile || p >= room->tiles[tile].depth)) {
       GR_3D_SetDepth(std::min(p, kMaxMergeDepth));
       ParticleSystem_DrawAtDepth(p);
       p = ParticleSystem_NextDepth(p);

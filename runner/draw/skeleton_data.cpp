@@ -116,15 +116,15 @@ Curve ReadCurve(json_object* key, const std::string& where) {
   if (json_object_is_type(v, json_type_string)) {
     const std::string s = json_object_get_string(v);
     if (s == "stepped") c.kind = Curve::kStepped;
-    else if (s != "linear") Fail(where + ": unknown curve \"" + s + "\"");
+    else if (s != "linear") Fail(where + R"(: unknown curve ")" + s + "\"");
     return c;
   }
   if (!json_object_is_type(v, json_type_array) || json_object_array_length(v) != 4)
-    Fail(where + ": a curve is \"linear\", \"stepped\" or four numbers");
+    Fail(where + R"(: a curve is "linear", "stepped" or four numbers)");
   float p[4];
   for (size_t i = 0; i < 4; ++i) {
     json_object* n = json_object_array_get_idx(v, i);
-    if (!IsNumber(n)) Fail(where + ": a curve is \"linear\", \"stepped\" or four numbers");
+    if (!IsNumber(n)) Fail(where + R"(: a curve is "linear", "stepped" or four numbers)");
     p[i] = static_cast<float>(json_object_get_double(n));
     if (!std::isfinite(p[i])) Fail(where + ": curve value out of range");
   }

@@ -98,7 +98,7 @@ void CSprite::CreateCustomMasks(bool separate, int32_t mode, int32_t left, int32
   const CBitmap32 none(0, 0, 0);  // stands in for a missing frame: only shapes fill it
   for (int32_t i = 0; i < frameCount; ++i) {
     const CBitmap32* b = bitmaps[static_cast<size_t>(i) % bitmaps.size()].get();
-    BuildMask(separate || i == 0 ? nullptr : &masks[0], masks[i], b ? *b : none, shape, tolerance);
+    BuildMask(separate || i == 0 ? nullptr : masks.data(), masks[i], b ? *b : none, shape, tolerance);
   }
 }
 
@@ -196,10 +196,13 @@ bool CSprite::ScanRectangle(int32_t frame, const IntRect& area, int32_t xi, int3
   if (!plain) RotationOf(angle, &s, &c);
   double cx = 0, cy = 0, rx = 1, ry = 1;
   if (ellipse) {
+    // The ellipse is the box of whole pixels it fills: its centre and radii are whole too.
+    // NOLINTBEGIN(bugprone-integer-division)
     cx = static_cast<float>((ellipse->left + ellipse->right) / 2);
     cy = static_cast<float>((ellipse->top + ellipse->bottom) / 2);
     rx = static_cast<float>((ellipse->right - ellipse->left) / 2);
     ry = static_cast<float>((ellipse->bottom - ellipse->top) / 2);
+    // NOLINTEND(bugprone-integer-division)
   }
   for (int32_t x = area.left; x <= area.right; ++x) {
     for (int32_t y = area.top; y <= area.bottom; ++y) {

@@ -145,6 +145,7 @@ bool Sprite_AddFromBitmap(CSprite* s, IBitmap* image, bool removeBackground, boo
     s->height = image->GetHeight();
     s->frameCount = 0;
   }
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the frame moves into the sprite's bitmaps below
   std::unique_ptr<CBitmap32> frame = MakeFrame(image, removeBackground, smooth, keepAlpha);
   if (frame->GetWidth() != s->width || frame->GetHeight() != s->height) frame->Stretch(s->width, s->height);
   s->bitmaps.push_back(std::move(frame));

@@ -39,7 +39,7 @@ struct DefaultFontData {
       int32_t advance = 6;
       bool drawn = false;
       if (haveFace && c < 127 && FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) == 0) {
-        const FT_GlyphSlot g = face->glyph;
+        FT_GlyphSlot g = face->glyph;
         advance = std::clamp(static_cast<int32_t>((g->advance.x + 63) >> 6), 1, kDefaultCellWidth);
         for (unsigned row = 0; row < g->bitmap.rows; ++row)
           for (unsigned col = 0; col < g->bitmap.width; ++col) {
@@ -143,6 +143,7 @@ void DrawLines(float x, float y, const char* text, int32_t sep, int32_t width, D
   Text_SplitLines(text, width, &lines);
   sep = Separation(sep, f);
   const int32_t count = static_cast<int32_t>(lines.Count());
+  // NOLINTNEXTLINE(bugprone-integer-division): a centred block starts on a whole pixel
   if (g_text.alignV == 1) y -= static_cast<float>((count * sep) / 2);
   if (g_text.alignV == 2) y -= static_cast<float>(count * sep);
   for (size_t i = 0; i < lines.Count(); ++i) {
