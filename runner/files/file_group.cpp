@@ -508,7 +508,7 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
   std::string pattern = Path_GetFileName(resolvedMask);
   if (folder.empty()) folder.push_back('/');  // a mask in the root folder
   Directory_List(folder, [&](const std::string& name, const struct stat& st) {
-    if (seen.count(name)) return;
+    if (seen.contains(name)) return;
     if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) return;
     int attr = AttributesOf(st, name);
     bool listed = (attr & kAttrFolder) ? (wanted & kAttrFolder) != 0

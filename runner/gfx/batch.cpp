@@ -69,6 +69,8 @@ int g_quadOrderCount = 0;
 int g_batchOrder = kOrderNotYet;  // the open batch's run in g_quadIndexBuffer
 uint32_t g_batchQuads = 0;
 
+// Reserve only asks this of a buffer it wrote through: g_writeBase is set only with g_current.
+// NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
 bool Counted(const CDeviceVertexBuffer* b) { return (b->flags & CDeviceVertexBuffer::kCountedInBytes) != 0; }
 
 void Append(CDeviceVertexBuffer* b) {

@@ -326,12 +326,10 @@ const DisplayModeRecord* GR_D3D_ChooseDisplayMode(int32_t width, int32_t height)
       best = measure;
       choice = &m;
     } else if (measure == best && choice) {
-      if (m.bitsPerPixel == 32 && choice->bitsPerPixel != 32) {
+      // A tie goes to 32 bits per pixel, then to the refresh rate nearest 60.
+      if (m.bitsPerPixel == 32 &&
+          (choice->bitsPerPixel != 32 || std::abs(m.refreshRate - 60) < std::abs(choice->refreshRate - 60)))
         choice = &m;
-      } else if (m.bitsPerPixel == 32 && choice->bitsPerPixel == 32 &&
-                 std::abs(m.refreshRate - 60) < std::abs(choice->refreshRate - 60)) {
-        choice = &m;
-      }
     }
   }
   return choice;

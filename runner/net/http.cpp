@@ -56,7 +56,7 @@ std::string KindOf(const std::string& text) {
 
 void ReportFailure(const std::string& text) {
   const int64_t now = Net_Now();
-  if (g_failureKinds.size() >= kFailureKindsKept && !g_failureKinds.count(KindOf(text))) g_failureKinds.clear();
+  if (g_failureKinds.size() >= kFailureKindsKept && !g_failureKinds.contains(KindOf(text))) g_failureKinds.clear();
   auto [it, first] = g_failureKinds.try_emplace(KindOf(text));
   FailureKind& kind = it->second;
   if (!first && now - kind.reported < kRepeatReportMicros) {

@@ -984,6 +984,7 @@ std::optional<LoadError> Package::ProcessChunks() {
         default: break;  // header tags were read by the header pass; DAFL, STAT, HELP carry nothing
       }
     }
+    // NOLINTNEXTLINE(misc-throw-by-value-catch-by-reference): the first unknown chunk, kept until every chunk was read
     if (unknown) throw *unknown;
 
     ResolvePageReferences(r, g, m_pageEntryOffsets);

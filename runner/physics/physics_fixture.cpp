@@ -53,8 +53,7 @@ bool PhysicsShape_ChainUsable(const b2Vec2* points, int32_t count, bool isLoop) 
   for (int32_t i = 1; i < count; ++i) {
     if (b2DistanceSquared(points[i - 1], points[i]) <= b2_linearSlop * b2_linearSlop) return false;
   }
-  if (isLoop && b2DistanceSquared(points[count - 1], points[0]) <= b2_linearSlop * b2_linearSlop) return false;
-  return true;
+  return !isLoop || b2DistanceSquared(points[count - 1], points[0]) > b2_linearSlop * b2_linearSlop;
 }
 
 // ---- shapes ----

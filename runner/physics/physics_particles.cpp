@@ -80,6 +80,9 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const ParticleGroupDef&
   const double cells = (double(box.upperBound.x - box.lowerBound.x) / stride + 1) *
                        (double(box.upperBound.y - box.lowerBound.y) / stride + 1);
   if (!(cells < 4e6)) return g;
+  // The grid steps in floats, as the engine places a group's particles; the
+  // cell count above bounds both loops.
+  // NOLINTBEGIN(clang-analyzer-security.FloatLoopCounter)
   for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y; y += stride) {
     for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x; x += stride) {
       const b2Vec2 local(x, y);
@@ -92,6 +95,7 @@ PhysicsParticleGroup* PhysicsParticleSystem::CreateGroup(const ParticleGroupDef&
       g->last_ = i + 1;
     }
   }
+  // NOLINTEND(clang-analyzer-security.FloatLoopCounter)
   return g;
 }
 

@@ -374,8 +374,7 @@ int32_t CPhysicsWorld::CategoryOwnerObject(int32_t object, int32_t partners) con
     if (parent < 0 || !Object_Find(parent)) break;
     int32_t count = 0;
     for (const CollisionPair& p : pairs) {
-      if (p.first == parent && p.second != -1) ++count;
-      else if (p.second == parent && p.first != -1) ++count;
+      if ((p.first == parent && p.second != -1) || (p.second == parent && p.first != -1)) ++count;
     }
     if (count != partners) break;
     current = parent;

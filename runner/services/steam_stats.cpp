@@ -312,13 +312,13 @@ std::string EntriesJson(const DownloadBlock& block) {
   for (size_t i = 0; i < block.entries.size(); ++i) {
     const auto& e = block.entries[i];
     const std::string name = EscapeName(friends ? friends->GetFriendPersonaName(e.entry.user) : "");
-    text += "{ \"name\":\"" + name + "\" , \"score\":" + std::to_string(e.entry.score) +
-            " , \"rank\":" + std::to_string(e.entry.globalRank);
+    text += R"({ "name":")" + name + R"(" , "score":)" + std::to_string(e.entry.score) + R"( , "rank":)" +
+            std::to_string(e.entry.globalRank);
     if (!e.details.empty()) {
       const size_t bytes = e.details.size() * sizeof(int32_t);
       std::vector<char> encoded(Base64_EncodedLength(bytes) + 1);
       Base64_Encode(e.details.data(), bytes, encoded.data(), encoded.size());
-      text += ", \"data\":\"" + std::string(encoded.data()) + "\"";
+      text += R"(, "data":")" + std::string(encoded.data()) + "\"";
     }
     text += " }";
     if (i + 1 < block.entries.size()) text += ",";
@@ -469,8 +469,11 @@ double DownloadScores(LeaderboardRequest request) {
     g_Console.debug->Output("Download scores failed: must be logged on\n");
     return -1;
   }
+  // The request joins the pending list in its constructor, which frees it once done.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
   auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, DownloadResult, DownloadCleanup, new DownloadBlock(), false);
   const int32_t id = record->id;
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   request.requestId = id;
   const LeaderboardRequest copy = request;
   if (const LeaderboardCacheEntry* board = BoardFor(std::move(request))) Download(board->handle, copy);

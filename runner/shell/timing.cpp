@@ -1,6 +1,6 @@
 #include "runner/shell/timing.h"
 
-#include <time.h>
+#include <ctime>
 
 #include <algorithm>
 #include <cerrno>

@@ -505,6 +505,7 @@ bool MP_PotentialStep(CInstance* i, float xgoal, float ygoal, float stepSize, in
     return true;
   }
   const float g = MP_PointDirection(i->x, i->y, xgoal, ygoal);
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the turn widens by the set step, in degrees
   for (float a = 0; a < 180; a += g_mp.rotationStep) {
     if (MP_PotentialTryDirection(g - a, i, stepSize, selector, all)) return false;
     if (MP_PotentialTryDirection(g + a, i, stepSize, selector, all)) return false;

@@ -395,7 +395,7 @@ void Object_Lists_Build() {
       if (!a->GetEventRecursive(kEventCollision, j)) continue;
       int32_t lo = a->index < j ? a->index : j;
       int32_t hi = a->index < j ? j : a->index;
-      if (listed.count(key(lo, hi))) continue;
+      if (listed.contains(key(lo, hi))) continue;
       listed.insert(key(a->index, j));
       g_collisionPairs.push_back({a->index, j, a, Object_Find(j)});
     }

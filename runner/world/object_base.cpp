@@ -79,6 +79,9 @@ void VXObjectBase::UseLayout(std::shared_ptr<SlotLayout> shared) {
   layout = std::move(shared);
 }
 
+// `held` is null only while heldCapacity and heldCount are 0, which the
+// analyser cannot follow through the callers.
+// NOLINTBEGIN(clang-analyzer-core.NonNullParamChecker,clang-analyzer-core.CallAndMessage)
 RValue* VXObjectBase::MakeHeldSlot(int32_t s) {
   if (s < 0 || s >= layout->GameSlots()) return nullptr;
   const int32_t own = layout->Add(s);
@@ -102,6 +105,7 @@ RValue* VXObjectBase::MakeHeldSlot(int32_t s) {
   while (heldCount <= own) held[heldCount++] = MakeUnset();
   return &held[own];
 }
+// NOLINTEND(clang-analyzer-core.NonNullParamChecker,clang-analyzer-core.CallAndMessage)
 
 int32_t VXObjectBase::AssignSlots(const RValue* values, int32_t count) {
   const int32_t game = GameSlotCount();
@@ -137,6 +141,7 @@ void VXObjectBase::CopySlotsFrom(const VXObjectBase* source) {
   const int32_t sourceKept = source->layout ? source->heldCount : source->slotCount;
   for (int32_t i = 0; i < sourceKept; ++i) {
     const int32_t s = source->layout ? source->layout->game[static_cast<size_t>(i)] : i;
+    // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): held is set whenever heldCount is above 0
     const RValue& value = source->layout ? source->held[i] : source->slots[i];
     if (s >= n || value.Kind() == KIND_UNSET || HeldSlot(s)) continue;
     if (RValue* slot = WriteSlot(s)) RValue_Copy(slot, &value);
@@ -298,18 +303,21 @@ bool VXObjectBase::AddValue(VXObjectBase* object, const char* name, const RValue
 // ---------------------------------------------------------------------------
 // The object table
 
+// The table holds pointers to the objects.
+constexpr size_t kEntryBytes = sizeof(VXObjectBase*);  // NOLINT(bugprone-sizeof-expression)
+
 int32_t ObjectTable_Add(VXObjectBase* object) {
   ObjectTableState& t = g_table;
   if (!t.entries) {
     t.capacity = kInitialTableCapacity;
-    t.entries = static_cast<VXObjectBase**>(KW_ALLOC_ZERO(t.capacity * sizeof(VXObjectBase*)));
+    t.entries = static_cast<VXObjectBase**>(KW_ALLOC_ZERO(t.capacity * kEntryBytes));
     t.count = 0;
     t.searchStart = 0;
   }
   if (t.count >= t.capacity) {
     int32_t grown = t.capacity * 3 / 2;
-    auto* entries = static_cast<VXObjectBase**>(KW_ALLOC_ZERO(grown * sizeof(VXObjectBase*)));
-    std::memcpy(entries, t.entries, t.capacity * sizeof(VXObjectBase*));
+    auto* entries = static_cast<VXObjectBase**>(KW_ALLOC_ZERO(grown * kEntryBytes));
+    std::memcpy(entries, t.entries, t.capacity * kEntryBytes);
     KW_FREE(t.entries);
     t.entries = entries;
     t.capacity = grown;
