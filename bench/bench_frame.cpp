@@ -276,7 +276,10 @@ package::Game Workload(int32_t instances) {
 }
 
 enum class Code { Compiled, Helpers, Bytecode };
-enum class Device { Recording, OpenGL };
+// Recording: the counting device of -headless. OpenGL: the OpenGL device on a
+// surfaceless context. Window: the program's own window on the display
+// ($DISPLAY), presented every frame as scripts/run shows the game.
+enum class Device { Recording, OpenGL, Window };
 
 // The save area and the package files of every run.
 programrun::RunFolder& Folder() {
@@ -325,7 +328,10 @@ void StartProgram(const std::string& path, Code code, Device device) {
   CodeLinkDescriptor* descriptor = code == Code::Compiled  ? &g_descriptor
                                    : code == Code::Helpers ? HelperDescriptor()
                                                            : nullptr;
-  if (!programrun::Start("bench_frame", path, descriptor, device == Device::OpenGL ? SurfacelessGL : nullptr)) {
+  const bool started = device == Device::Window ? programrun::StartInWindow("bench_frame", path, descriptor)
+                                                : programrun::Start("bench_frame", path, descriptor,
+                                                                    device == Device::OpenGL ? SurfacelessGL : nullptr);
+  if (!started) {
     std::fprintf(stderr, "bench_frame: the program did not start on %s\n", path.c_str());
     std::abort();
   }
@@ -355,11 +361,31 @@ void ReportPixelsOfOneFrame(benchmark::State& state) {
 // Arguments: the instance count, and the instance variables the program
 // declares (2: only the object's own; game::kSlotCount: as many as the
 // game's program, which the helper form always declares).
+// Why the window forms cannot run in this process, or empty. The first run
+// of a process picks its display, so they run alone:
+// --benchmark_filter=_window, with DISPLAY naming an X server.
+std::string WhyNoWindow(bool headlessRunDone) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "no display: set DISPLAY to run the window forms";
+  if (headlessRunDone) return "the window forms run alone in their process: --benchmark_filter=_window";
+  return {};
+}
+
 void BM_Frame(benchmark::State& state, Code code, Device device) {
+  static bool headlessRunDone = false;
   std::string why;
   if (device == Device::OpenGL && !SurfacelessGLAvailable(&why)) {
     state.SkipWithError(why.c_str());
     return;
+  }
+  if (device == Device::Window) {
+    why = WhyNoWindow(headlessRunDone);
+    if (!why.empty()) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+  } else {
+    headlessRunDone = true;
   }
   const int32_t instances = static_cast<int32_t>(state.range(0));
   const int32_t gameSlots = static_cast<int32_t>(state.range(1));
@@ -419,6 +445,12 @@ BENCHMARK_CAPTURE(BM_Frame, compiled_helpers_opengl, Code::Helpers, Device::Open
     ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, bytecode_opengl, Code::Bytecode, Device::OpenGL)
+    ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, compiled_raw_window, Code::Compiled, Device::Window)
+    ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, compiled_helpers_window, Code::Helpers, Device::Window)
     ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
 // Ten seconds of a -headless run (600 frames at the room's speed), for its

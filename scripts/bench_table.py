@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the figures that matter from the benchmark programs' JSON results in
 one table: the frame (its compiled events in the raw form and through the
-game's helper layer, and as bytecode), what each frame asks of the device,
+game's helper layer, and as bytecode; -headless, on OpenGL and in a window), what each frame asks of the device,
 the -headless memory, the start-up with where its time goes and the host's
 step in a ten-player match. Below it, the ratios of the frame's forms at each
 instance count.
@@ -13,7 +13,7 @@ import os
 import sys
 
 # Programs whose every benchmark goes in the table, in this order.
-PROGRAMS = ["bench_frame", "bench_draw", "bench_startup"]
+PROGRAMS = ["bench_frame", "bench_frame_window", "bench_draw", "bench_startup"]
 # Single benchmarks of other programs that go in the table after them:
 # (program, benchmark name).
 SINGLE = [("bench_host_step", "BM_HostStepTenPlayers")]
@@ -47,18 +47,19 @@ def rows(path, only=None):
 
 
 def frame_times(folder):
-    """The mean frame time of each bench_frame benchmark, by name."""
-    path = os.path.join(folder, "bench_frame.json")
+    """The mean frame time of each bench_frame benchmark (the window forms'
+    run included), by name."""
     times = {}
-    try:
-        with open(path) as f:
-            results = json.load(f)
-    except (OSError, ValueError):
-        return times
-    for b in results.get("benchmarks", []):
-        if b.get("error_occurred") or (b.get("run_type") == "aggregate" and b.get("aggregate_name") != "mean"):
+    for program in ("bench_frame", "bench_frame_window"):
+        try:
+            with open(os.path.join(folder, program + ".json")) as f:
+                results = json.load(f)
+        except (OSError, ValueError):
             continue
-        times[b.get("run_name", b["name"])] = b["real_time"]
+        for b in results.get("benchmarks", []):
+            if b.get("error_occurred") or (b.get("run_type") == "aggregate" and b.get("aggregate_name") != "mean"):
+                continue
+            times[b.get("run_name", b["name"])] = b["real_time"]
     return times
 
 
@@ -69,6 +70,7 @@ RATIOS = [
     ("bytecode / helpers", "bytecode", "compiled_helpers"),
     ("bytecode / raw", "bytecode", "compiled_raw"),
     ("opengl helpers / raw", "compiled_helpers_opengl", "compiled_raw_opengl"),
+    ("window helpers / raw", "compiled_helpers_window", "compiled_raw_window"),
 ]
 
 

@@ -127,11 +127,14 @@ inline std::string WritePackageFile(const package::Game& game, const std::filesy
 
 // The process's part of the entry, once: the memory manager, the program's
 // modules and a display without a window.
-inline void PrepareProcess() {
-  static const bool once = [] {
+// The process-wide start-up every run needs once. The display is chosen by
+// the first run: a headless run makes every later window a dummy one, so a
+// windowed run must come first (or alone) in its process.
+inline void PrepareProcess(bool headlessDisplay = true) {
+  static const bool once = [headlessDisplay] {
     Memory_StartUp();
     Runner_InstallModules();
-    platform::UseHeadlessDisplay();
+    if (headlessDisplay) platform::UseHeadlessDisplay();
     return true;
   }();
   (void)once;
@@ -146,11 +149,19 @@ inline platform::gfx::Interface* KeepingRecorder() {
   return new platform::gfx::RecordingInterface(std::move(config), /*deleteOnRelease=*/true);
 }
 
+// Runs the start-up on the parsed command line; true when the game runs in
+// its first room.
+inline bool StartParsed() {
+  Runner_Init();
+  if (!Runner_Startup() || !g_Run.running || !g_World.room) return false;
+  Pacing_SetSleepEnabled(false);
+  return true;
+}
+
 // Starts the program on the package with -headless and frame pacing off:
 // `code` names the compiled code (null for a package of bytecode), `device`
 // makes the graphics device (null: the counting recording device of
-// -headless). True when the game
-// runs in its first room.
+// -headless). True when the game runs in its first room.
 inline bool Start(const std::string& program, const std::string& packagePath, CodeLinkDescriptor* code,
                   platform::gfx::Interface* (*device)() = nullptr) {
   PrepareProcess();
@@ -158,10 +169,17 @@ inline bool Start(const std::string& program, const std::string& packagePath, Co
   g_GfxProcess.platform = {};
   g_GfxProcess.platform.create = device;
   CommandLine_Parse({program, "-game", packagePath, "-headless"});
-  Runner_Init();
-  if (!Runner_Startup() || !g_Run.running || !g_World.room) return false;
-  Pacing_SetSleepEnabled(false);
-  return true;
+  return StartParsed();
+}
+
+// Starts the program on the package in a window on the display, as
+// scripts/run does, frame pacing off. The first run of its process.
+inline bool StartInWindow(const std::string& program, const std::string& packagePath, CodeLinkDescriptor* code) {
+  PrepareProcess(/*headlessDisplay=*/false);
+  Runner_SetCodeDescriptor(code);
+  g_GfxProcess.platform = {};
+  CommandLine_Parse({program, "-game", packagePath});
+  return StartParsed();
 }
 
 // Ends the game and runs the program's shutdown and teardown, leaving the
