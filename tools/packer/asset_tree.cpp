@@ -189,7 +189,7 @@ Kind ReadKind(const fs::path& tree, const std::string& folder) {
   int32_t next = 0;
   for (Resource& r : kind.items) {
     if (r.index >= 0) continue;
-    while (pinned.count(next)) ++next;
+    while (pinned.contains(next)) ++next;
     r.index = next++;
   }
   for (Resource& r : kind.items) {
@@ -397,7 +397,7 @@ class Builder {
         if (rt < 0) l = t = 0, rt = s.width - 1, b = s.height - 1;
         s.bboxLeft = l, s.bboxTop = t, s.bboxRight = rt, s.bboxBottom = b;
       } else {
-        j.Fail("bbox", "expected \"auto\", \"full\" or {left, top, right, bottom}");
+        j.Fail("bbox", R"(expected "auto", "full" or {left, top, right, bottom})");
       }
     } else {
       Json box = j.Object("bbox");
@@ -430,14 +430,14 @@ class Builder {
         for (int x = s.bboxLeft; x <= s.bboxRight; ++x) mask[size_t(y) * s.width + x] = 1;
       s.masks.push_back(std::move(mask));
     } else if (kind != "none") {
-      j.Fail("mask", "expected \"precise\", \"rectangle\" or \"none\"");
+      j.Fail("mask", R"(expected "precise", "rectangle" or "none")");
     }
     // "detail" N: the frames are also rasterised at N times the sprite's
     // size for its texture, for art that is drawn scaled up; the sprite's
     // size, box and mask stay those of the frames at their own size.
     const int detail = int(j.Int("detail", 1, 1, 8));
     if (detail > 1) {
-      if (kind == "precise") j.Fail("detail", "a sprite with detail needs the mask \"rectangle\" or \"none\"");
+      if (kind == "precise") j.Fail("detail", R"(a sprite with detail needs the mask "rectangle" or "none")");
       for (size_t i = 0; i < items.size(); ++i) {
         const std::string file = json_object_get_string(items[i]);
         if (file.size() < 4 || file.compare(file.size() - 4, 4, ".svg") != 0)
@@ -552,7 +552,7 @@ class Builder {
     Path p;
     p.name = r.name;
     std::string kind = j.Str("kind", "straight");
-    if (kind != "straight" && kind != "smooth") j.Fail("kind", "expected \"straight\" or \"smooth\"");
+    if (kind != "straight" && kind != "smooth") j.Fail("kind", R"(expected "straight" or "smooth")");
     p.kind = kind == "smooth" ? 1 : 0;
     p.closed = j.Bool("closed", false);
     p.precision = uint32_t(j.Int("precision", 4, 1, 8));
@@ -597,7 +597,7 @@ class Builder {
   // ---- vector sprites ----
   // Colours "#RRGGBB" (opaque) or "#RRGGBBAA", kept as ARGB.
   uint32_t VectorColour(const Json& j, const std::string& key, json_object* v) const {
-    const char* want = "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"";
+    const char* want = R"(expected a colour "#RRGGBB" or "#RRGGBBAA")";
     if (!v || !json_object_is_type(v, json_type_string)) j.Fail(key, want);
     const std::string text = json_object_get_string(v);
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#' ||
@@ -654,7 +654,7 @@ class Builder {
         } else if (f.Has("gradient")) {
           fill.type = kFillGradient;
           const std::string kind = f.ReqStr("gradient");
-          if (kind != "linear" && kind != "radial") f.Fail("gradient", "expected \"linear\" or \"radial\"");
+          if (kind != "linear" && kind != "radial") f.Fail("gradient", R"(expected "linear" or "radial")");
           fill.gradientKind = kind == "linear" ? kGradientLinear : kGradientRadial;
           fill.matrix = Matrix(f, "matrix", {1, 0, 0, 0, 1, 0});
           auto stops = f.Array("stops");
@@ -671,7 +671,7 @@ class Builder {
                 {json_object_get_int(ratio), VectorColour(f, field, json_object_array_get_idx(st, 1))});
           }
         } else {
-          f.Fail("solid", "a fill is \"solid\" or \"gradient\"");
+          f.Fail("solid", R"(a fill is "solid" or "gradient")");
         }
         g.fills.push_back(std::move(fill));
       }
@@ -730,7 +730,7 @@ class Builder {
     for (size_t i = 0; i < masks.size(); ++i) {
       const std::string field = "masks[" + std::to_string(i) + "]";
       std::vector<uint8_t> rle;
-      auto runs = json_object_is_type(masks[i], json_type_array) ? masks[i] : nullptr;
+      auto* runs = json_object_is_type(masks[i], json_type_array) ? masks[i] : nullptr;
       if (!runs) v.Fail(field, "expected a list of runs");
       for (size_t k = 0; k < json_object_array_length(runs); ++k) {
         auto run = v.NumbersOf(json_object_array_get_idx(runs, k), field, 2, 2);
@@ -766,7 +766,7 @@ class Builder {
     };
     // The texts are desktop GLSL unless marked as GLSL ES, which the runner compiles first.
     const std::string language = j.Str("language", "glsl");
-    if (language != "glsl" && language != "glsl_es") j.Fail("language", "expected \"glsl\" or \"glsl_es\"");
+    if (language != "glsl" && language != "glsl_es") j.Fail("language", R"(expected "glsl" or "glsl_es")");
     const bool es = language == "glsl_es";
     s.texts[es ? kGlslEsVertex : kGlslVertex] = text("vertex");
     s.texts[es ? kGlslEsFragment : kGlslFragment] = text("fragment");
@@ -774,7 +774,7 @@ class Builder {
     for (size_t i = 0; i < attrs.size(); ++i) {
       if (!json_object_is_type(attrs[i], json_type_string))
         j.Fail("attributes[" + std::to_string(i) + "]", "expected a name");
-      s.attributes.push_back(std::string(json_object_get_string(attrs[i])));
+      s.attributes.emplace_back(json_object_get_string(attrs[i]));
     }
     return s;
   }

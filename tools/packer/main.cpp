@@ -65,14 +65,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--page-size" && i + 1 < argc) {
       options.pageSize = std::atoi(argv[++i]);
       if (options.pageSize < 16 || options.pageSize > 16384) return Usage();
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage();
+    } else if (arg.starts_with('-') || !table.empty()) {
+      return Usage();  // an unknown option, or a third operand
     } else if (tree.empty()) {
       tree = arg;
-    } else if (table.empty()) {
-      table = arg;
     } else {
-      return Usage();
+      table = arg;
     }
   }
   if (tree.empty() || table.empty() || output.empty()) return Usage();

@@ -172,6 +172,7 @@ std::vector<std::string> CheckMap(const Room& room, const CollisionBackgrounds& 
   // cell of the box.
   auto boxFree = [&](double x, double y, double feet = kPlayerFloor) {
     for (double dx : {-kPlayerSide, 0.0, kPlayerSide}) {
+      // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): whole 16-pixel steps, exact in a double
       for (double yy = y - kPlayerCeil; yy < y + feet; yy += 16)
         if (solid(x + dx, yy)) return false;
       if (solid(x + dx, y + feet)) return false;
@@ -189,7 +190,7 @@ std::vector<std::string> CheckMap(const Room& room, const CollisionBackgrounds& 
       if (solid(centre(c), centre(r)) || !solid(centre(c), centre(r + 1))) continue;
       if (!boxFree(centre(c), (r + 1) * double(kMapCell) - kPlayerFloor - 1, kPlayerFloor - kMapCell)) continue;
       spotId[size_t(r) * size_t(cols) + size_t(c)] = int(spots.size());
-      spots.push_back({c, r});
+      spots.emplace_back(c, r);
     }
   auto freeCell = [&](int c, int r) { return r >= 0 && !solid(centre(c), centre(r)); };
   // Moves: a jump rises in its own column then crosses at the target's row; a
@@ -337,7 +338,7 @@ void ApplyMapBlock(json_object* map, const std::string& file, const std::string&
       if (ch == '.') continue;
       auto shape = ShapeOf(ch);
       if (!shape) {
-        if (!markers.count(ch))
+        if (!markers.contains(ch))
           Fail(file, field + ".grid",
                where + std::to_string(r + 1) + ", column " + std::to_string(c + 1) + ": '" + std::string(1, ch) +
                    "' is neither a tile kind nor a marker");

@@ -46,7 +46,7 @@ class Out {
   }
 
   // String fields: resolved once STRG is written.
-  void Str(const std::string& s) { m_stringFixups.push_back({Reserve(), Intern(s)}); }
+  void Str(const std::string& s) { m_stringFixups.emplace_back(Reserve(), Intern(s)); }
   void OptStr(const std::optional<std::string>& s) {
     if (s) Str(*s);
     else U32(0);
@@ -54,7 +54,7 @@ class Out {
   // Texture-page references: resolved once TPAG is written.
   void PageRef(int32_t index) {
     if (index < 0) return U32(0);
-    m_pageFixups.push_back({Reserve(), uint32_t(index)});
+    m_pageFixups.emplace_back(Reserve(), uint32_t(index));
   }
 
   uint32_t Intern(const std::string& s) {

@@ -45,8 +45,8 @@ package::ObjectPhysics ReadObjectPhysics(json_object* physics, const std::string
   o.enabled = true;
   static const std::map<std::string, int32_t> kShapes = {{"circle", 0}, {"box", 1}, {"polygon", 2}};
   json_object* shape = Get(physics, "shape");
-  if (!shape || !json_object_is_type(shape, json_type_string) || !kShapes.count(json_object_get_string(shape)))
-    Fail(file, p + "shape", "expected \"circle\", \"box\" or \"polygon\"");
+  if (!shape || !json_object_is_type(shape, json_type_string) || !kShapes.contains(json_object_get_string(shape)))
+    Fail(file, p + "shape", R"(expected "circle", "box" or "polygon")");
   o.shape = kShapes.at(json_object_get_string(shape));
   o.sensor = Flag(physics, "sensor", false, file, p);
   o.awake = Flag(physics, "awake", true, file, p);
@@ -71,7 +71,7 @@ package::ObjectPhysics ReadObjectPhysics(json_object* physics, const std::string
                         float(json_object_get_double(json_object_array_get_idx(pt, 1)))});
   }
   const size_t need = o.shape == 2 ? 3 : 2;
-  if (o.points.size() < need || (o.shape != 2 && o.shape == 0 && o.points.size() != 2))
+  if (o.points.size() < need || (o.shape == 0 && o.points.size() != 2))
     Fail(file, p + "points", o.shape == 2 ? "a polygon needs at least 3 points" : "a circle is given by 2 points");
   if (o.shape == 1 && o.points.size() != 4) Fail(file, p + "points", "a box is given by its 4 corners");
   return o;
