@@ -115,6 +115,7 @@ void GR_Surface_WritePixels(const uint8_t* block, TextureRecord* record, int32_t
     std::memcpy(static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(row) * lr.pitch,
                 block + static_cast<size_t>(row) * width * 4, static_cast<size_t>(cw) * 4);
   record->texture->UnlockRect();
+  record->flags |= TRF_WRITTEN;
   if (!(record->flags & TRF_POOL_MANAGED)) record->flags |= TRF_NEEDS_RESOLVE;
 }
 
@@ -153,7 +154,7 @@ void GR_Surface_Copy(TextureRecord* dest, int32_t dx, int32_t dy, TextureRecord*
   if (!block) return;
   GR_Surface_WritePixels(block, dest, dx, dy, width, height);
   KW_FREE(block);
-  dest->flags |= TRF_NEEDS_RESOLVE;
+  dest->flags |= TRF_NEEDS_RESOLVE | TRF_WRITTEN;
 }
 
 TBitmap* GR_D3D_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -49,7 +49,7 @@ bool GR_Surface_PopTarget() {
     g_current[i] = r;
     if (r) {
       if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
-      r->flags |= TRF_NEEDS_RESOLVE;
+      r->flags |= TRF_NEEDS_RESOLVE | TRF_WRITTEN;
     }
   }
   return true;
@@ -70,7 +70,7 @@ bool GR_Surface_SetTarget(int32_t slot, TextureRecord* record) {
   if (!record->texture) return false;
   const pg::Result hr = g_GfxProcess.device->SetRenderTarget(static_cast<uint32_t>(slot), record->texture);
   g_current[slot] = record;
-  record->flags |= TRF_NEEDS_RESOLVE;
+  record->flags |= TRF_NEEDS_RESOLVE | TRF_WRITTEN;
   return pg::Succeeded(hr);
 }
 

@@ -24,6 +24,7 @@ namespace {
 constexpr uint32_t kMaxRecordSide = 8192;  // the packed size holds 13 bits per side
 
 TextureRecord* g_records = nullptr;
+uint64_t g_frame = 0;  // frames ended (GR_Texture_EndFrame)
 pg::Texture* g_lastBound = nullptr;
 pg::Texture* g_boundOnStage[pg::kMaxStages] = {};
 
@@ -244,16 +245,50 @@ TextureRecord* GR_TextureRecord_Create(uint32_t width, uint32_t height, uint32_t
   return r;
 }
 
+namespace {
+
+// A record whose device texture, of `tw` x `th`, is made at once from 32-bit
+// pixels of `width` x `height` (cut to the texture, the rest left clear). The
+// device takes the padded pixels over, so no copy stays in memory: nothing
+// reads a record's pixels back unless its texture is made on demand.
+TextureRecord* DeviceRecordFromPixels(const void* pixels, int32_t width, int32_t height, uint32_t tw, uint32_t th) {
+  if (tw > kMaxRecordSide || th > kMaxRecordSide) {
+    g_Console.debug->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(pg::kErrInvalidCall));
+    return nullptr;
+  }
+  auto* block = static_cast<uint8_t*>(KW_ALLOC_ZERO(tw * th * 4));
+  const uint32_t cw = std::min(static_cast<uint32_t>(width), tw), ch = std::min(static_cast<uint32_t>(height), th);
+  CopyRows(block, static_cast<int32_t>(tw * 4), static_cast<const uint8_t*>(pixels), width * 4, cw * 4, ch);
+  int32_t w = 0, h = 0;
+  pg::Texture* t = TextureFromPixels(reinterpret_cast<uint32_t*>(block), static_cast<int32_t>(tw),
+                                     static_cast<int32_t>(th), 1, &w, &h, nullptr);
+  if (!t) {
+    g_Console.debug->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(pg::kErrInvalidCall));
+    return nullptr;
+  }
+  auto* r = new TextureRecord;
+  GR_TextureRecord_InitFromTexture(r, t, tw, th, 1, TEXFMT_A8R8G8B8);
+  r->flags = PoolFlag(g_GfxProcess.resourcePool);
+  return r;
+}
+
+}  // namespace
+
 TextureRecord* GR_TextureRecord_CreateFromPixels(const void* pixels, int32_t width, int32_t height, PageInfo* info) {
   if (width <= 0 || height <= 0) return nullptr;
   uint32_t tw = static_cast<uint32_t>(width), th = static_cast<uint32_t>(height);
-  if (!g_GfxGame.createTexturesOnDemand) {
+  TextureRecord* r = nullptr;
+  if (g_GfxGame.createTexturesOnDemand) {
+    // The record keeps the pixels: its device texture is made from them on
+    // use, and again after the device gave it up.
+    r = GR_TextureRecord_Create(tw, th, 0, false, TEXFMT_A8R8G8B8);
+    if (r) GR_TextureRecord_UpdatePixels(r, 0, width, height, pixels);
+  } else {
     const uint32_t max = GR_Texture_GetMaxSize();
     tw = GR_Texture_SizeRule(tw, max);
     th = GR_Texture_SizeRule(th, max);
+    r = DeviceRecordFromPixels(pixels, width, height, tw, th);
   }
-  TextureRecord* r = GR_TextureRecord_Create(tw, th, 0, false, TEXFMT_A8R8G8B8);
-  if (r) GR_TextureRecord_UpdatePixels(r, 0, width, height, pixels);
   if (info) *info = {static_cast<int32_t>(tw), static_cast<int32_t>(th)};
   return r;
 }
@@ -337,6 +372,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
 
 void SetupD3DTexture(TextureRecord* r) {
   if (!r || r->texture || !g_GfxProcess.device) return;
+  r->lastUse = g_frame;
   const uint32_t w = r->Width(), h = r->Height();
   const uint32_t bpp = BytesPerPixel(r->format);
   if (r->decoded) {
@@ -391,6 +427,7 @@ void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
     g_boundOnStage[stage] = nullptr;
     return;
   }
+  r->lastUse = g_frame;
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   GR_Texture_BindStage(stage, r->texture);
@@ -405,6 +442,7 @@ void GR_TextureRecord_Resolve(TextureRecord* r) {
 
 pg::Texture* GR_TextureRecord_ForBatch(TextureRecord* r) {
   if (!r) return nullptr;
+  r->lastUse = g_frame;
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   return r->texture;
@@ -421,9 +459,19 @@ bool GR_TextureRecord_UpdatePixels(TextureRecord* r, uint32_t level, int32_t wid
              static_cast<int32_t>(static_cast<uint32_t>(width) * bpp), cw * bpp, ch);
   }
   if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
-  if (!r->texture || !r->pixels) return false;
+  if (!r->texture) return false;
+  r->flags |= TRF_WRITTEN;
   if (level != 0) return true;  // the device keeps level 0 only
-  return UploadWhole(r->texture, r->pixels, rw, rh, bpp);
+  if (r->pixels) return UploadWhole(r->texture, r->pixels, rw, rh, bpp);
+  // The device texture holds the only copy: write the new pixels into it.
+  const uint32_t cw = std::min<uint32_t>(static_cast<uint32_t>(width), rw);
+  const uint32_t ch = std::min<uint32_t>(static_cast<uint32_t>(height), rh);
+  pg::Rect rect{0, 0, static_cast<int32_t>(cw), static_cast<int32_t>(ch)};
+  pg::LockedRect lr;
+  if (!pg::Succeeded(r->texture->LockRect(&lr, &rect, 0))) return false;
+  CopyRows(static_cast<uint8_t*>(lr.bits), lr.pitch, static_cast<const uint8_t*>(pixels),
+           static_cast<int32_t>(static_cast<uint32_t>(width) * bpp), cw * bpp, ch);
+  return pg::Succeeded(r->texture->UnlockRect());
 }
 
 bool GR_TextureRecord_UploadRect(TextureRecord* r, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -571,6 +619,20 @@ uint64_t GR_Texture_ReleaseDecodedPages() {
     r->decoded = nullptr;
   }
   return freed;
+}
+
+uint64_t GR_Texture_EndFrame() {
+  // The walk over the records is made twice a second or so, not every frame.
+  constexpr uint64_t kSweepEvery = 30;
+  if (++g_frame % kSweepEvery != 0) return 0;
+  uint64_t given = 0;
+  for (TextureRecord* r = g_records; r; r = r->next) {
+    const bool remade = (r->flags & TRF_FIRST_USE) && !(r->flags & TRF_WRITTEN) && r->pageData;
+    if (!r->texture || !remade || g_frame - r->lastUse < kIdlePageFrames) continue;
+    given += uint64_t{r->Width()} * r->Height() * BytesPerPixel(r->format);
+    ReleaseTexture(r);
+  }
+  return given;
 }
 
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {

@@ -266,37 +266,65 @@ TEST_F(GlTextures, LargeTexturesTakenOverAreSeenByTheirFirstUse) {
   }
 }
 
-// A texture page made on its first use: the pixels decoded at start-up become
-// the device texture when the page is first drawn; once the decoded pixels of
-// pages not drawn yet are released, such a page decodes its PNG data on its
-// first draw. Both draw the image's own pixels.
-TEST_F(GlTextures, PagesMadeOnFirstUseDrawTheirImage) {
-  constexpr int kSide = 8;
+namespace {
+
+// An 8 x 8 opaque page image as PNG data, with its pixels as 0xAARRGGBB.
+struct PagePng {
+  static constexpr int kSide = 8;
+  std::vector<uint8_t> png;
+  std::vector<uint32_t> pixels;
+};
+PagePng MakePagePng() {
+  constexpr int kSide = PagePng::kSide;
+  PagePng out;
   std::vector<uint8_t> rgba(kSide * kSide * 4);
-  std::vector<uint32_t> expected(kSide * kSide);
   for (int i = 0; i < kSide * kSide; ++i) {
     const uint8_t r = static_cast<uint8_t>(i * 7), g = static_cast<uint8_t>(255 - i * 3), b = static_cast<uint8_t>(i);
     rgba[i * 4] = r;
     rgba[i * 4 + 1] = g;
     rgba[i * 4 + 2] = b;
     rgba[i * 4 + 3] = 255;
-    expected[i] = 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    out.pixels.push_back(0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b);
   }
-  std::vector<uint8_t> png;
-  ASSERT_TRUE(PNG_Encode(rgba.data(), kSide, kSide, png));
+  EXPECT_TRUE(PNG_Encode(rgba.data(), kSide, kSide, out.png));
+  return out;
+}
+
+// Draws the whole of page `id` (an 8 x 8 image) at the origin on a cleared
+// target and returns it as drawn; without `readBack` only adds it to the batch.
+std::vector<uint32_t> DrawnPage(int32_t id, bool readBack = true) {
+  constexpr int kSide = PagePng::kSide;
+  if (readBack) GR_D3D_Clear(kBackground, 1.0f, 0, 7);
+  TPageEntry e{};
+  e.width = e.height = e.targetWidth = e.targetHeight = e.boundWidth = e.boundHeight = kSide;
+  e.texture = static_cast<int16_t>(id);
+  EXPECT_TRUE(GR_TPE_Draw(&e, 0, 0));
+  std::vector<uint32_t> image;
+  if (!readBack) return image;
+  int32_t w = kW, h = kH;
+  uint8_t* block = GR_Surface_ReadRegion(kW, kH, 0, 0, &w, &h);
+  if (!block) return image;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      uint32_t p;
+      std::memcpy(&p, block + (static_cast<size_t>(y) * kW + x) * 4, 4);
+      image.push_back(p);
+    }
+  KW_FREE(block);
+  return image;
+}
+
+}  // namespace
+
+// A texture page made on its first use: the pixels decoded at start-up become
+// the device texture when the page is first drawn; once the decoded pixels of
+// pages not drawn yet are released, such a page decodes its PNG data on its
+// first draw. Both draw the image's own pixels.
+TEST_F(GlTextures, PagesMadeOnFirstUseDrawTheirImage) {
+  PagePng page = MakePagePng();
+  const std::vector<uint32_t>& expected = page.pixels;
+  std::vector<uint8_t>& png = page.png;
   const auto size = static_cast<uint32_t>(png.size());
-  auto drawn = [&](int32_t page) {
-    GR_D3D_Clear(kBackground, 1.0f, 0, 7);
-    TPageEntry e{};
-    e.width = e.height = e.targetWidth = e.targetHeight = e.boundWidth = e.boundHeight = kSide;
-    e.texture = static_cast<int16_t>(page);
-    EXPECT_TRUE(GR_TPE_Draw(&e, 0, 0));
-    const std::vector<uint32_t> px = Screen();
-    std::vector<uint32_t> image;
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) image.push_back(px[y * kW + x]);
-    return image;
-  };
 
   const int32_t first = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
   const int32_t second = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
@@ -306,16 +334,71 @@ TEST_F(GlTextures, PagesMadeOnFirstUseDrawTheirImage) {
   EXPECT_EQ(GR_Texture_GetWidth(first), 1.0f);
   EXPECT_FALSE(a->texture);  // nothing is made before the page is used
 
-  EXPECT_EQ(drawn(first), expected);
+  EXPECT_EQ(DrawnPage(first), expected);
   EXPECT_TRUE(a->texture);
   EXPECT_FALSE(a->decoded);  // the device took the decoded block over
 
   // Only the page not drawn yet had pixels left to release.
-  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), uint64_t{kSide} * kSide * 4);
+  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), uint64_t{PagePng::kSide} * PagePng::kSide * 4);
   EXPECT_FALSE(b->decoded);
   EXPECT_FALSE(b->texture);
-  EXPECT_EQ(drawn(second), expected);
+  EXPECT_EQ(DrawnPage(second), expected);
   EXPECT_TRUE(b->texture);
-  EXPECT_EQ(drawn(first), expected);
+  EXPECT_EQ(DrawnPage(first), expected);
   EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), 0u);
+}
+
+// A texture made from pixels (a sprite frame, a background, a skeleton page)
+// keeps no copy of them in memory: the device texture holds the image with
+// its padding clear, and later pixels are written into the texture itself.
+TEST_F(GlTextures, TexturesFromPixelsLiveOnlyOnTheDevice) {
+  std::vector<uint32_t> image = {0xFF102030u, 0xFF405060u, 0xFF708090u, 0x80A0B0C0u, 0xFFD0E0F0u, 0x01020304u};
+  const int32_t id = GR_Texture_CreateFromData(3, 2, reinterpret_cast<uint8_t*>(image.data()), 24);
+  TextureRecord* r = GR_Texture_GetRecord(id);
+  ASSERT_TRUE(r && r->texture);
+  EXPECT_FALSE(r->owned);
+  EXPECT_FALSE(r->pixels);
+  EXPECT_EQ(RecordPixels(r, 4, 2),
+            (std::vector<uint32_t>{image[0], image[1], image[2], 0, image[3], image[4], image[5], 0}));
+
+  std::vector<uint32_t> next = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu, 0xFF000000u, 0xFF808080u};
+  EXPECT_TRUE(GR_TextureRecord_UpdatePixels(r, 0, 3, 2, next.data()));
+  EXPECT_FALSE(r->pixels);
+  EXPECT_EQ(RecordPixels(r, 4, 2), (std::vector<uint32_t>{next[0], next[1], next[2], 0, next[3], next[4], next[5], 0}));
+  GR_Texture_Free(id);
+}
+
+// A page that nothing draws for kIdlePageFrames frames gives its device
+// texture back and decodes its page data again when it is drawn next; a page
+// drawn every frame, and one that was written into (whose texture holds what
+// its page data does not), keep theirs.
+TEST_F(GlTextures, IdlePagesGiveTheirTexturesBackAndDrawTheSameAgain) {
+  PagePng page = MakePagePng();
+  const std::vector<uint32_t>& expected = page.pixels;
+  std::vector<uint8_t>& png = page.png;
+  const auto size = static_cast<uint32_t>(png.size());
+  int32_t pages[3];
+  for (int32_t& p : pages) p = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
+  TextureRecord* busy = GR_Texture_GetRecord(pages[0]);
+  TextureRecord* idle = GR_Texture_GetRecord(pages[1]);
+  TextureRecord* written = GR_Texture_GetRecord(pages[2]);
+  ASSERT_TRUE(busy && idle && written);
+  for (int32_t p : pages) EXPECT_EQ(DrawnPage(p), expected);
+  const uint32_t red = 0xFFFF0000u;
+  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&red), written, 0, 0, 1, 1);
+
+  uint64_t given = 0;
+  for (uint64_t f = 0; f < kIdlePageFrames + 60; ++f) {
+    DrawnPage(pages[0], false);
+    GraphicsFlush();
+    given += GR_Texture_EndFrame();
+  }
+  EXPECT_EQ(given, uint64_t{PagePng::kSide} * PagePng::kSide * 4);
+  EXPECT_TRUE(busy->texture);
+  EXPECT_FALSE(idle->texture);
+  EXPECT_TRUE(written->texture);
+  EXPECT_EQ(RecordPixels(written, 1, 1), std::vector<uint32_t>{red});
+
+  EXPECT_EQ(DrawnPage(pages[1]), expected);
+  EXPECT_TRUE(idle->texture);
 }
