@@ -71,7 +71,7 @@ enum OggCommand : uint8_t {
 struct SOggChannel {
   OggVorbis_File decoder{};
   vorbis_info* info = nullptr;
-  std::vector<uint8_t> decodeBuffer;  // two 64 KB halves
+  std::vector<uint8_t> decodeBuffer;  // two 64 KB halves, made on the first decode (HalfToFill)
   int32_t currentHalf = 0;
   ALuint buffers[2] = {0, 0};
   ALuint source = 0;
@@ -103,6 +103,9 @@ struct SOggChannel {
   void Update(bool loop, OggErrorText& errors, CMutex& lock);
   void SeekTo(int32_t milliseconds, OggErrorText& errors, CMutex& lock);
   void Close();
+  // The half of the decode buffer the next chunk goes into. Most channels of
+  // a manager never play, so a channel's halves are made when it first decodes.
+  uint8_t* HalfToFill();
   bool IsOpen() const { return decoderState != 0; }
   int32_t Channels() const { return info ? info->channels : 1; }
   int32_t Rate() const { return info ? static_cast<int32_t>(info->rate) : 0; }

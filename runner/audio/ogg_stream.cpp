@@ -32,8 +32,12 @@ bool SOggChannel::Init(ALuint src, int32_t index) {
   Audio_CheckError("SOggChannel before alGenBuffers");
   alGenBuffers(2, buffers);
   buffersMade = Audio_CheckError("SOggChannel alGenBuffers") == 0;
-  decodeBuffer.assign(2 * kOggChunkBytes, 0);
   return buffersMade;
+}
+
+uint8_t* SOggChannel::HalfToFill() {
+  if (decodeBuffer.empty()) decodeBuffer.resize(2 * kOggChunkBytes);
+  return decodeBuffer.data() + static_cast<size_t>(currentHalf) * kOggChunkBytes;
 }
 
 void SOggChannel::Free() {
@@ -135,7 +139,7 @@ int32_t SOggChannel::DecodeInto(uint8_t* half, bool loop, OggErrorText& errors, 
 }
 
 int32_t SOggChannel::DecodeChunk(ALuint buffer, bool loop, OggErrorText& errors, CMutex& lock) {
-  uint8_t* half = decodeBuffer.data() + static_cast<size_t>(currentHalf) * kOggChunkBytes;
+  uint8_t* half = HalfToFill();
   const int32_t filled = DecodeInto(half, loop, errors, lock);
   if (filled == 0) return 0;
   alBufferData(buffer, Channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, half, filled, Rate());

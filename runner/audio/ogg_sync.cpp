@@ -41,7 +41,6 @@ bool OggSyncGroup::Init(int32_t index, int32_t capacity, bool loop) {
   Audio_CheckError("OggSyncGroup::Init");
   for (int32_t j = 0; j < capacity; ++j) {
     auto ch = std::make_unique<SOggChannel>();
-    ch->decodeBuffer.assign(2 * kOggChunkBytes, 0);
     ch->sourceIndex = -1;
     members_.push_back(std::move(ch));
   }
@@ -182,7 +181,7 @@ void OggSyncGroup::ProcessChannels() {
       const int64_t want = position % ch.totalSamples;
       if (ov_pcm_tell(&ch.decoder) != want) ov_pcm_seek(&ch.decoder, want);
     }
-    uint8_t* half = ch.decodeBuffer.data() + static_cast<size_t>(ch.currentHalf) * kOggChunkBytes;
+    uint8_t* half = ch.HalfToFill();
     const int32_t filled = ch.DecodeInto(half, loop_, errors_, mutex_);
     if (filled == 0) {
       ch.decoderState = 3;
@@ -228,7 +227,7 @@ void OggSyncGroup::StartChannels() {
       first = false;
     }
     if (ch.previousGain >= kAudibleGain) {
-      uint8_t* half = ch.decodeBuffer.data() + static_cast<size_t>(ch.currentHalf) * kOggChunkBytes;
+      uint8_t* half = ch.HalfToFill();
       const int32_t filled = ch.DecodeInto(half, true, errors_, mutex_);
       if (filled == 0) {
         CloseMember(ch);

@@ -217,8 +217,22 @@ TEST_F(OggTest, ChannelMappingFollowsTheSourceIndex) {
   EXPECT_EQ(m->ChannelCount(), 32);
 }
 
+// The stream channels holding a decode buffer: only those that have played.
+int ChannelsWithDecodeBuffers() {
+  COggAudio& ogg = *Audio_Engine().ogg;
+  int held = 0;
+  for (int32_t source = 0;; ++source) {
+    int32_t channel = -1;
+    OggStreamManager* m = ogg.GetManager(source, &channel);
+    if (!m || !m->Channel(channel)) break;
+    held += m->Channel(channel)->decodeBuffer.empty() ? 0 : 1;
+  }
+  return held;
+}
+
 TEST_F(OggTest, StreamedSoundPlaysToTheEndAndFreesItsVoice) {
   Start({{"snd_music", 100, "music.ogg", 1.0f, 0, {0}}}, AudioDeviceMode::Loopback);
+  EXPECT_EQ(ChannelsWithDecodeBuffers(), 0);
   const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
   ASSERT_GE(v, 400001);
   AudioVoice* voice = Audio_FindVoice(v);
@@ -249,6 +263,7 @@ TEST_F(OggTest, StreamedSoundPlaysToTheEndAndFreesItsVoice) {
   EXPECT_GT(lastPos, 2.0);
   EXPECT_LE(lastPos, 3.0 + 1e-3);
   EXPECT_FALSE(Audio_IsPlaying(v));
+  EXPECT_EQ(ChannelsWithDecodeBuffers(), 1);  // the one channel that played
 }
 
 TEST_F(OggTest, StreamLevelAndStopping) {
