@@ -17,8 +17,15 @@
 // with a package path that does not exist, from exec to exit (loading its
 // libraries, static set-up, start-up and teardown without a game). Each
 // start-up also gives the child's peak resident memory.
+//
+// The main menu's memory: the game on the OpenGL device, driven through the
+// rating splash, the intro and the quote to the main menu by key presses and
+// a click on the update check's box (as a player does), then left in the
+// main menu for a number of frames; the child reports its resident memory
+// then, and its peak over the whole run (the intro's frames included).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,14 +40,17 @@
 #include <string>
 #include <vector>
 
+#include "assets/resource_ids.h"
 #include "game/descriptor.h"
 #include "platform/gfx/window.h"
 #include "runner/app/modules.h"
 #include "runner/app/package_loader.h"
 #include "runner/core/startup_times.h"
 #include "runner/gfx/device.h"
+#include "runner/input/io.h"
 #include "runner/shell/run_state.h"
 #include "runner/app/lifecycle.h"
+#include "runner/world/commands.h"
 
 extern char** environ;
 
@@ -74,11 +84,19 @@ void PrepareEnvironment() {
 
 platform::gfx::Interface* SurfacelessGL() { return platform::gfx::CreateHeadlessGLInterface(nullptr); }
 
+// What the program's entry sets up before the run: large blocks mapped on
+// their own (as runner/app/main.cpp does, so that freed ones leave the
+// resident set), the modules and the game's code.
+void SetUpAsTheProgram() {
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  Runner_InstallModules();
+  Runner_SetCodeDescriptor(Game_CodeDescriptor());
+}
+
 // The child: the program's entry with the game's code, ending after the first
 // frame; writes its report to `fd`. Returns the process's exit status.
 int RunChild(const char* device, int fd) {
-  Runner_InstallModules();
-  Runner_SetCodeDescriptor(Game_CodeDescriptor());
+  SetUpAsTheProgram();
   g_GfxProcess.platform = {};
   if (std::strcmp(device, "opengl") == 0) g_GfxProcess.platform.create = SurfacelessGL;
   std::string name = "velmorant", game = "-game", path = VELMORANT_GAME_PACKAGE, headless = "-headless";
@@ -98,37 +116,109 @@ int RunChild(const char* device, int fd) {
   return written && g_report.times.totalNs != 0 ? 0 : 1;
 }
 
-// Starts this program as a child on the device; false when it gave no report.
-// peakMb gets the child's peak resident memory.
-bool RunOnce(const char* device, double* execMs, ChildReport* report, double* peakMb) {
+// What a main-menu child hands back.
+struct MenuReport {
+  int32_t menuFrame = -1;  // the frame the main menu first showed, -1 when it never did
+  double residentMb = 0;   // resident memory after the frames in the main menu
+  double peakMb = 0;       // the peak resident memory of the run
+};
+
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double StatusMb(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double mb = 0;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') mb = std::atof(line + n + 1) / 1024.0;  // kilobytes
+  std::fclose(f);
+  return mb;
+}
+
+// The input of frame `frame` until the main menu shows: space pressed every
+// other frame (it skips the splash and the intro and leaves the quote), then
+// a click on the update check's box, where its CONTINUE button lies.
+void DriveToMenu(int32_t frame) {
+  constexpr int32_t kSpaceFrames = 600, kBoxX = 381, kBoxY = 535;
+  if (frame < kSpaceFrames) {
+    if (frame % 2 == 0) IO_OnKeyDown(32, false);
+    else IO_OnKeyUp(32);
+  } else if (frame % 60 == 0) {
+    IO_OnMouseMove(kBoxX, kBoxY);
+    IO_OnMouseButtonDown(1, kBoxX, kBoxY);
+  } else if (frame % 60 == 1) {
+    IO_OnMouseButtonUp(1, kBoxX, kBoxY);
+  }
+}
+
+// The main-menu child: the game on the OpenGL device, brought to the main
+// menu and left there for `menuFrames` frames; writes its report to `fd`.
+int RunMenuChild(int32_t menuFrames, int fd) {
+  SetUpAsTheProgram();
+  g_GfxProcess.platform = {};
+  g_GfxProcess.platform.create = SurfacelessGL;
+  std::string name = "velmorant", game = "-game", path = VELMORANT_GAME_PACKAGE, headless = "-headless";
+  std::vector<char*> argv{name.data(), game.data(), path.data(), headless.data()};
+  Runner_StartProcess(static_cast<int>(argv.size()), argv.data());
+  const bool started = Runner_StartRun();
+  MenuReport report;
+  constexpr int32_t kMaxFramesToMenu = 3000;
+  for (int32_t frame = 0; started && g_Run.running; ++frame) {
+    const bool inMenu = Command_InstanceNumber(velmorant::res::object::obj_main_menu) > 0;
+    if (inMenu && report.menuFrame < 0) report.menuFrame = frame;
+    if (report.menuFrame >= 0 && frame - report.menuFrame >= menuFrames) break;
+    if (report.menuFrame < 0 && frame >= kMaxFramesToMenu) break;
+    if (!inMenu) DriveToMenu(frame);
+    Runner_Frame();
+  }
+  report.residentMb = StatusMb("VmRSS");
+  report.peakMb = StatusMb("VmHWM");
+  g_Run.running = false;
+  Runner_EndRun(started);
+  const bool written = write(fd, &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  close(fd);
+  return written && report.menuFrame >= 0 ? 0 : 1;
+}
+
+// Starts this program as a child with `flag`, its argument and the pipe's
+// write end; reads `size` bytes of report. False when the child gave none.
+bool RunReportingChild(const char* flag, const std::string& argument, void* report, size_t size, rusage* usage,
+                       uint64_t* startNs) {
   int fds[2];
   if (pipe(fds) != 0) return false;
-  std::string self = "/proc/self/exe", flag = "--startup-child", which = device, fd = std::to_string(fds[1]);
-  std::vector<char*> argv{self.data(), flag.data(), which.data(), fd.data(), nullptr};
+  std::string self = "/proc/self/exe", which = flag, arg = argument, fd = std::to_string(fds[1]);
+  std::vector<char*> argv{self.data(), which.data(), arg.data(), fd.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const uint64_t start = MonotonicNs();
+  *startNs = MonotonicNs();
   pid_t pid = 0;
   const bool spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   size_t got = 0;
-  auto* bytes = reinterpret_cast<char*>(report);
-  while (spawned && got < sizeof *report) {
-    const ssize_t n = read(fds[0], bytes + got, sizeof *report - got);
+  auto* bytes = static_cast<char*>(report);
+  while (spawned && got < size) {
+    const ssize_t n = read(fds[0], bytes + got, size - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   close(fds[0]);
   int status = 0;
+  if (spawned) wait4(pid, &status, 0, usage);
+  return spawned && got == size && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts this program as a child on the device; false when it gave no report.
+// peakMb gets the child's peak resident memory.
+bool RunOnce(const char* device, double* execMs, ChildReport* report, double* peakMb) {
   rusage usage{};
-  if (spawned) wait4(pid, &status, 0, &usage);
+  uint64_t start = 0;
+  const bool reported = RunReportingChild("--startup-child", device, report, sizeof *report, &usage, &start);
   *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
-  if (!spawned || got != sizeof *report || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      report->times.totalNs == 0 || report->firstFrameEndNs < start)
-    return false;
+  if (!reported || report->times.totalNs == 0 || report->firstFrameEndNs < start) return false;
   // The record starts at the program's entry; before it lie the exec and
   // the process's own set-up.
   const double totalMs = static_cast<double>(report->firstFrameEndNs - start) / 1e6;
@@ -185,6 +275,32 @@ BENCHMARK_CAPTURE(BM_StartupToFirstFrame, opengl, "opengl")
     ->UseRealTime()
     ->Iterations(5);
 
+// Resident memory after state.range(0) frames in the main menu, and the peak
+// of the whole run, on the OpenGL device.
+void BM_MainMenuMemory(benchmark::State& state) {
+  PrepareEnvironment();
+  double resident = 0, peak = 0, menuFrame = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    MenuReport report;
+    rusage usage{};
+    uint64_t start = 0;
+    if (!RunReportingChild("--menu-child", std::to_string(state.range(0)), &report, sizeof report, &usage, &start)) {
+      state.SkipWithError("the game did not reach its main menu on the OpenGL device (no EGL?)");
+      break;
+    }
+    resident += report.residentMb;
+    peak = std::max(peak, report.peakMb);
+    menuFrame += report.menuFrame;
+    ++runs;
+  }
+  if (runs == 0) return;
+  state.counters["menu_resident_MB"] = resident / runs;
+  state.counters["peak_resident_MB"] = peak;
+  state.counters["frames_to_menu"] = menuFrame / runs;
+}
+BENCHMARK(BM_MainMenuMemory)->Arg(1800)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 void BM_ProcessWithoutGame(benchmark::State& state) {
   PrepareEnvironment();
   const std::string missing = std::filesystem::temp_directory_path() / "velmorant_bench_no_such_package.win";
@@ -209,9 +325,12 @@ BENCHMARK(BM_ProcessWithoutGame)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 }  // namespace
 
-// The benchmarks, or with --startup-child <device> <fd> the child process.
+// The benchmarks, or with --startup-child <device> <fd> or --menu-child
+// <frames> <fd> a child process.
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0) return RunChild(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "--menu-child") == 0)
+    return RunMenuChild(std::atoi(argv[2]), std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Prints the figures that matter from the benchmark programs' JSON results in
 one table: the frame (its compiled events in the raw form and through the
-game's helper layer, and as bytecode; -headless, on OpenGL and in a window), what each frame asks of the device,
-the -headless memory, the start-up with where its time goes and the host's
+game's helper layer, and as bytecode; -headless, on OpenGL and in a window),
+what each frame asks of the device, the -headless memory, the start-up with
+where its time goes, the main menu's resident memory and the peak of the run
+up to it, and the host's
 step in a ten-player match. Below it, the ratios of the frame's forms at each
 instance count.
 
