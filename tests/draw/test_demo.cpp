@@ -78,8 +78,7 @@ TEST_F(DemoDraw, ParticlesDrawWithTheSpritesPageFrames) {
   EXPECT_EQ(f.targetWidth, e->targetWidth);
   const TextureSlot* page = GR_Texture_GetSlot(e->texture);
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->width, 1024);  // the demo's page
-  EXPECT_EQ(f.texelWidth, 1.0f / 1024);
+  EXPECT_EQ(f.texelWidth, 1.0f / page->width);
   EXPECT_EQ(f.texelHeight, 1.0f / page->height);
   // Only the sprite's own frames of existing sprites.
   for (auto [sprite, frame] : {std::pair{0, 2}, std::pair{0, -1}, std::pair{99, 0}, std::pair{-1, 0}}) {

@@ -5,6 +5,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -214,8 +215,18 @@ struct Atlas {
   }
 };
 
+// A shared page cut to the `width` x `height` at its top left.
+Image Cropped(const Image& page, int width, int height) {
+  Image out(width, height);
+  for (int y = 0; y < height; ++y) std::memcpy(out.Pixel(0, y), page.Pixel(0, y), size_t(width) * 4);
+  return out;
+}
+
 // Shelf packing, tallest first, one pixel apart. An image larger than the page
-// gets a page of its own size.
+// gets a page of its own size. A shared page ends one clear pixel past the
+// images it holds (as far apart as two images are), so that no texture the
+// device keeps is larger than what is drawn from it: a lone background, or
+// the last page's few shelves, do not take a whole page edge squared.
 void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
   Game& g = out.game;
   g.texturePages.assign(atlas.images.size(), {});
@@ -224,18 +235,21 @@ void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return atlas.images[a].height > atlas.images[b].height; });
   std::vector<Image> pages;
-  int shared = -1;  // the page being filled shelf by shelf
+  std::vector<std::pair<int, int>> reach;  // per shared page: how far right and down its images reach
+  int shared = -1;                         // the page being filled shelf by shelf
   int x = 0, y = 0, shelf = 0;
   for (size_t i : order) {
     const Image& img = atlas.images[i];
     int page, px = 0, py = 0;
     if (img.width > pageSize || img.height > pageSize) {
       pages.emplace_back(img.width, img.height);
+      reach.emplace_back(-1, -1);
       page = int(pages.size() - 1);
     } else {
       if (shared >= 0 && x + img.width > pageSize) x = 0, y += shelf + 1, shelf = 0;
       if (shared < 0 || y + img.height > pageSize) {
         pages.emplace_back(pageSize, pageSize);
+        reach.emplace_back(0, 0);
         shared = int(pages.size() - 1);
         x = y = shelf = 0;
       }
@@ -243,6 +257,9 @@ void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
       px = x, py = y;
       x += img.width + 1;
       shelf = std::max(shelf, img.height);
+      auto& [right, bottom] = reach[size_t(page)];
+      right = std::max(right, px + img.width);
+      bottom = std::max(bottom, py + img.height);
     }
     pages[size_t(page)].Blit(img, px, py);
     TexturePageEntry& e = g.texturePages[i];
@@ -250,6 +267,12 @@ void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
     e.targetWidth = int16_t(atlas.targets[i].first), e.targetHeight = int16_t(atlas.targets[i].second);
     e.fullWidth = e.targetWidth, e.fullHeight = e.targetHeight;
     e.page = int16_t(page);
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const auto [right, bottom] = reach[i];
+    if (right >= 0)
+      pages[i] = Cropped(pages[i], std::min(pageSize, std::max(right, 1) + 1),
+                         std::min(pageSize, std::max(bottom, 1) + 1));
   }
   for (const Image& p : pages) {
     out.pageImages.push_back(EncodePng(p));
