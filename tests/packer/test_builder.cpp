@@ -247,9 +247,13 @@ TEST(TreeBuilder, SmallPagesHoldEveryImageWithoutOverlap) {
   const package::Game& g = r.package->game();
   ASSERT_GE(g.textures.size(), 4u);
   const auto& entries = g.texturePages;
+  std::vector<std::pair<uint32_t, uint32_t>> reach(g.textures.size());  // how far each page's images reach
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
     ASSERT_LT(size_t(e.page), g.textures.size());
+    auto& [right, bottom] = reach[size_t(e.page)];
+    right = std::max(right, uint32_t(e.x + e.width));
+    bottom = std::max(bottom, uint32_t(e.y + e.height));
     std::span<const uint8_t> png = g.textures[size_t(e.page)]->image;
     EXPECT_LE(uint32_t(e.x + e.width), Be32(png, 16)) << i;   // IHDR width
     EXPECT_LE(uint32_t(e.y + e.height), Be32(png, 20)) << i;  // IHDR height
@@ -259,6 +263,15 @@ TEST(TreeBuilder, SmallPagesHoldEveryImageWithoutOverlap) {
                          o.y + o.height <= e.y;
       EXPECT_TRUE(apart) << "entries " << k << " and " << i << " overlap";
     }
+  }
+  // A page is no larger than its images with one clear pixel past them (a
+  // page of one image larger than the page size is that image's size).
+  for (size_t p = 0; p < g.textures.size(); ++p) {
+    std::span<const uint8_t> png = g.textures[p]->image;
+    const auto [right, bottom] = reach[p];
+    const bool own = right > uint32_t(options.pageSize) || bottom > uint32_t(options.pageSize);
+    EXPECT_EQ(Be32(png, 16), own ? right : std::min(right + 1, uint32_t(options.pageSize))) << p;
+    EXPECT_EQ(Be32(png, 20), own ? bottom : std::min(bottom + 1, uint32_t(options.pageSize))) << p;
   }
 }
 
