@@ -50,9 +50,8 @@ inline void LoadGame() {
 
 // The lobby's roster lists and match set-up as a fresh lobby leaves them:
 // no rows yet, every set-up entry at its first choice, the sound on.
-inline void OpenLobby() {
+inline void ResetLobby() {
   using namespace game;
-  LoadGame();
   Client_Lists({});
   Global(g::volume_sfx) = 1;
   Global(g::volume_music) = 1;
@@ -61,6 +60,12 @@ inline void OpenLobby() {
                           g::s_gcrazy, g::s_grockets, g::s_gweather, g::s_gtaunts, g::s_gtaunt_num, g::s_ggore}) {
     Global(setup) = 0;
   }
+}
+
+// The game loaded and its lobby fresh.
+inline void OpenLobby() {
+  LoadGame();
+  ResetLobby();
 }
 
 // Starts a map room as the runner does on the lobby's room change: the
