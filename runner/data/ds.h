@@ -194,8 +194,16 @@ class CDS_Map {
   void ReleaseAll();
   const CDS_MapNode* FirstNode() const;
   const CDS_MapNode* NextNode(const CDS_MapNode* n) const;
+  // The first bucket at or after `from` that holds an entry, and the last
+  // one before `end`; the bucket count when there is none.
+  size_t NextUsed(size_t from) const;
+  size_t LastUsedBefore(size_t end) const;
 
   std::vector<Bucket> m_buckets;
+  // A bit per bucket, set while it holds an entry: a walk over a map of a
+  // few pairs in thousands of buckets (an event map, made anew for every
+  // datagram) skips the empty ones 64 at a time.
+  std::vector<uint64_t> m_used;
   uint32_t m_mask = 0;
   int32_t m_count = 0;
   bool m_clearing = false;

@@ -1,5 +1,7 @@
 // Maps: CRC-32 hashed buckets iterated in bucket order, insertion order within
 // a bucket; the map text is comma-separated entries of hex fields.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -88,23 +90,56 @@ CDS_MapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
 }
 
 void CDS_Map::Append(CDS_MapNode* node) {
-  if (m_buckets.empty()) m_buckets.resize(static_cast<size_t>(m_mask) + 1);
-  Bucket& b = m_buckets[(node->hash & m_mask)];
+  if (m_buckets.empty()) {
+    m_buckets.resize(static_cast<size_t>(m_mask) + 1);
+    m_used.resize((m_buckets.size() + 63) / 64);
+  }
+  const size_t bucket = node->hash & m_mask;
+  Bucket& b = m_buckets[bucket];
   node->prev = b.tail;
   node->next = nullptr;
   if (b.tail) b.tail->next = node;
   else b.head = node;
   b.tail = node;
+  m_used[bucket / 64] |= uint64_t{1} << (bucket % 64);
   ++m_count;
 }
 
 void CDS_Map::Unlink(CDS_MapNode* node) {
-  Bucket& b = m_buckets[(node->hash & m_mask)];
+  const size_t bucket = node->hash & m_mask;
+  Bucket& b = m_buckets[bucket];
   if (node->prev) node->prev->next = node->next;
   else b.head = node->next;
   if (node->next) node->next->prev = node->prev;
   else b.tail = node->prev;
+  if (!b.head) m_used[bucket / 64] &= ~(uint64_t{1} << (bucket % 64));
   --m_count;
+}
+
+size_t CDS_Map::NextUsed(size_t from) const {
+  const size_t count = m_buckets.size();
+  if (from >= count) return count;
+  size_t word = from / 64;
+  uint64_t bits = m_used[word] & (~uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word == m_used.size()) return count;
+    bits = m_used[word];
+  }
+  return std::min(count, word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+}
+
+size_t CDS_Map::LastUsedBefore(size_t end) const {
+  const size_t count = m_buckets.size();
+  end = std::min(end, count);
+  if (end == 0) return count;
+  size_t word = (end - 1) / 64;
+  const size_t top = (end - 1) % 64;  // the highest bit of the first word looked at
+  uint64_t bits = m_used[word] & (top == 63 ? ~uint64_t{0} : (uint64_t{1} << (top + 1)) - 1);
+  while (bits == 0) {
+    if (word == 0) return count;
+    bits = m_used[--word];
+  }
+  return word * 64 + 63 - static_cast<size_t>(std::countl_zero(bits));
 }
 
 RValue* CDS_Map::Find(const RValue* key) {
@@ -163,7 +198,8 @@ void CDS_Map::Delete(const RValue* key) {
 
 void CDS_Map::ReleaseAll() {
   if (m_count == 0) return;
-  for (Bucket& b : m_buckets) {
+  for (size_t i = NextUsed(0); i < m_buckets.size(); i = NextUsed(i + 1)) {
+    Bucket& b = m_buckets[i];
     CDS_MapNode* n = b.head;
     while (n) {
       CDS_MapNode* next = n->next;
@@ -172,6 +208,7 @@ void CDS_Map::ReleaseAll() {
     }
     b.head = b.tail = nullptr;
   }
+  std::fill(m_used.begin(), m_used.end(), 0);
   m_count = 0;
 }
 
@@ -190,18 +227,14 @@ void CDS_Map::Assign(const CDS_Map& src) {
 }
 
 const CDS_MapNode* CDS_Map::FirstNode() const {
-  for (const Bucket& b : m_buckets) {
-    if (b.head) return b.head;
-  }
-  return nullptr;
+  const size_t i = NextUsed(0);
+  return i < m_buckets.size() ? m_buckets[i].head : nullptr;
 }
 
 const CDS_MapNode* CDS_Map::NextNode(const CDS_MapNode* n) const {
   if (n->next) return n->next;
-  for (size_t i = (n->hash & m_mask) + 1; i < m_buckets.size(); ++i) {
-    if (m_buckets[i].head) return m_buckets[i].head;
-  }
-  return nullptr;
+  const size_t i = NextUsed((n->hash & m_mask) + 1);
+  return i < m_buckets.size() ? m_buckets[i].head : nullptr;
 }
 
 const RValue* CDS_Map::FindFirst() const {
@@ -210,10 +243,8 @@ const RValue* CDS_Map::FindFirst() const {
 }
 
 const RValue* CDS_Map::FindLast() const {
-  for (size_t i = m_buckets.size(); i-- > 0;) {
-    if (m_buckets[i].tail) return &m_buckets[i].tail->key;
-  }
-  return nullptr;
+  const size_t i = LastUsedBefore(m_buckets.size());
+  return i < m_buckets.size() ? &m_buckets[i].tail->key : nullptr;
 }
 
 // An exactly equal key lies in the bucket of its hash, so the walk from the
@@ -237,10 +268,8 @@ const RValue* CDS_Map::FindPrevious(const RValue* key) const {
   for (const CDS_MapNode* n = m_buckets[bucket].head; n; n = n->next) {
     if (!SameKeyExactly(&n->key, key)) continue;
     if (n->prev) return &n->prev->key;
-    for (size_t i = bucket; i-- > 0;) {
-      if (m_buckets[i].tail) return &m_buckets[i].tail->key;
-    }
-    return nullptr;
+    const size_t i = LastUsedBefore(bucket);
+    return i < m_buckets.size() ? &m_buckets[i].tail->key : nullptr;
   }
   return nullptr;
 }

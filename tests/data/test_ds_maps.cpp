@@ -89,6 +89,43 @@ TEST_F(DsMap, IterationFollowsBucketsThenInsertion) {
   for (RValue* r : {&last, &absent, &first}) RValue_Release(r);
 }
 
+// Keys spread over many buckets (more than one word of the map's record of
+// which buckets hold entries, and a bucket count that is no multiple of 64),
+// some deleted again: the walk forwards and backwards still meets every
+// entry left in bucket order, and none of the deleted or cleared ones.
+TEST_F(DsMap, IterationOverManyBucketsMeetsEveryEntryLeft) {
+  for (int32_t buckets : {100, 4096}) {
+    CDS_Map m(buckets);
+    const uint32_t mask = static_cast<uint32_t>(buckets - 1);
+    std::vector<std::string> kept;
+    RValue v = MakeReal(0);
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "key" + std::to_string(i);
+      RValue k = Str(name.c_str());
+      m.Add(&k, &v);
+      if (i % 3 == 0) m.Delete(&k);
+      else kept.push_back(name);
+      RValue_Release(&k);
+    }
+    std::vector<std::string> expected;
+    for (uint32_t bucket = 0; bucket <= mask; ++bucket)
+      for (const std::string& n : kept)
+        if ((CRC32_HashString(n.c_str()) & mask) == bucket) expected.push_back(n);
+    EXPECT_EQ(KeysInOrder(m), expected) << buckets << " buckets";
+    EXPECT_EQ(TextOf(m.FindLast()), expected.back());
+    std::vector<std::string> backwards;
+    for (const RValue* k = m.FindLast(); k; k = m.FindPrevious(k)) backwards.push_back(TextOf(k));
+    EXPECT_EQ(backwards, std::vector<std::string>(expected.rbegin(), expected.rend())) << buckets << " buckets";
+    m.Clear();
+    EXPECT_EQ(m.FindFirst(), nullptr);
+    EXPECT_EQ(m.FindLast(), nullptr);
+    RValue again = Str("again");
+    m.Add(&again, &v);
+    EXPECT_EQ(KeysInOrder(m), std::vector<std::string>{"again"});
+    RValue_Release(&again);
+  }
+}
+
 TEST_F(DsMap, NestedStructuresBelongToTheMap) {
   int32_t mapId = DsMaps().Insert(new CDS_Map);
   int32_t inner = DsMaps().Insert(new CDS_Map);
