@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "game/net_core/net_core.h"
 
@@ -132,18 +136,40 @@ int FieldWidth(int code) {
   }
 }
 
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// A layout made up by a handler, compiled the first time its text is seen
+// (null when a word names no kind): the handlers read every datagram with a
+// few texts of their own. The texts are the handlers' literals and the
+// taunt query's runs of one to 255 u16 fields, so the cache stays small.
+const CompiledLayout* CompiledText(const char* fields) {
+  static std::unordered_map<std::string, std::optional<CompiledLayout>, TextHash, std::equal_to<>> cache;
+  auto it = cache.find(std::string_view(fields));
+  if (it == cache.end()) {
+    CompiledLayout compiled;
+    std::optional<CompiledLayout> entry;
+    if (CompileLayout(fields, &compiled)) entry = std::move(compiled);
+    it = cache.emplace(fields, std::move(entry)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+}  // namespace
+
 bool ReadFields(const Value& buffer, int32_t size, const MessageLayout& layout, bool withReliableId,
                 std::vector<Value>* out) {
   if (layout.fields == nullptr) return false;
   // A row of the table is compiled already; a layout made up by a handler
-  // is compiled here.
+  // is compiled once per text.
   const bool inTable = &layout >= kTable.data() && &layout < kTable.data() + kTable.size();
   const CompiledLayout* compiled = inTable ? CompiledFields(layout.type, layout.direction) : nullptr;
-  CompiledLayout own;
-  if (compiled == nullptr) {
-    if (!CompileLayout(layout.fields, &own)) return false;
-    compiled = &own;
-  }
+  if (compiled == nullptr) compiled = CompiledText(layout.fields);
+  if (compiled == nullptr) return false;
   std::span<const uint8_t> bytes = BufferBytes(buffer);
   if (size < 0 || static_cast<size_t>(size) < bytes.size()) bytes = bytes.first(size < 0 ? 0 : size);
   int32_t start = Tell(buffer);
