@@ -292,6 +292,11 @@ uint32_t GR_Colour_FromHSV(ColourTriple hsv) {
 }
 
 uint32_t GR_Colour_MergeEngine(uint32_t colour1, uint32_t colour2, float amount) {
+  // A colour merged with itself is itself: each channel c comes out as
+  // c * (1 - amount) + c * amount, within far less than half a step of c for
+  // an amount in [0, 1] (text drawn in one colour merges its four corners
+  // so for every glyph).
+  if (colour1 == colour2 && amount >= 0.0f && amount <= 1.0f) return colour1 & 0xFFFFFFu;
   const float k = static_cast<float>(1.0 - amount);
   uint32_t result = 0;
   for (int shift = 0; shift < 24; shift += 8) {
