@@ -57,6 +57,11 @@ struct VMFrame {
 };
 
 struct VMContext {
+  // Spelled out so that each member gets its own initialiser: the implicit
+  // constructor clears the whole record first, a string instruction that
+  // costs more than the run of a short event.
+  VMContext() {}
+
   VMContext* inner = nullptr;
   VMContext* outer = nullptr;
   uint8_t* stackBlock = nullptr;

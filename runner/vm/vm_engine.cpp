@@ -660,6 +660,26 @@ void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCoun
   ctx->stackBlock = nullptr;
 }
 
+// The record beneath a run's outermost code: no code to return to, no
+// arguments or frame before it. A constant copied into place: a record built
+// on the native stack first is cleared whole there, and the copy then waits
+// for that clearing.
+constexpr VMFrame kBottomFrame{.pc = 0,
+                               .argCount = 0,
+                               .previousFrame = -1,
+                               .argBase = -1,
+                               .self = nullptr,
+                               .other = nullptr,
+                               .argumentsObject = nullptr,
+                               .codeBuffer = nullptr,
+                               .lineTable = nullptr,
+                               .source = nullptr,
+                               .name = nullptr,
+                               .tryList = nullptr,
+                               .localsKeep = 0,
+                               .codeIndex = 0,
+                               .locals = nullptr};
+
 void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
   g_VMCall.context = ctx;
   const int32_t savedArgCount = g_VMCall.argCount;
@@ -753,10 +773,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   g_VMCall.argBase = argsAt;
 
   uint8_t* frameAt = argsAt - sizeof(VMFrame);
-  VMFrame bottom{};
-  bottom.previousFrame = -1;
-  bottom.argBase = -1;
-  Store(frameAt, bottom);
+  Store(frameAt, kBottomFrame);
   ctx.frame = frameAt;
 
   ctx.self = self;
