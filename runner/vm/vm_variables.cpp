@@ -10,7 +10,9 @@
 #include "runner/vm/vm_internal.h"
 #include "runner/vm/vm_lifetime.h"
 #include "runner/vm/vm_quick.h"
+#include "runner/world/instance.h"
 #include "runner/world/object_base.h"
+#include "runner/world/world.h"
 
 using namespace vm;
 
@@ -475,10 +477,123 @@ VM_HANDLER(DoPop) {
 // ---------------------------------------------------------------------------
 // plain reads and writes
 
+namespace {
+
+// The room's own directory, whose instances are the objects that hold their
+// variables (AsObject gives the instance itself, StorageOf its slots): with
+// it installed, the plain reads and writes of self reach the instance
+// without the directory's calls, with the same results.
+InstanceDirectory* const g_worldDirectory = World_InstanceDirectory();
+
+bool SelfIsReachedDirectly(VMContext* ctx) { return ctx->self && Instances_Directory() == g_worldDirectory; }
+
+// What a built-in variable's routines see as the instance: the object when
+// it is one (AsInstance).
+CInstance* InstanceOfSelf(CInstance* self) { return self->kind == kObjectKindInstance ? self : nullptr; }
+
+// A value in the pieces the built-in variables' routines write it in
+// (payload, flags, kind): a whole 16-byte read of them right after they
+// were written cannot be served from the pending stores and waits for them.
+RValue LoadValueByParts(const uint8_t* p) {
+  RValue v;
+  v.v64 = Load<int64_t>(p);
+  v.flags = Load<uint32_t>(p + offsetof(RValue, flags));
+  v.kind = Load<uint32_t>(p + offsetof(RValue, kind));
+  return v;
+}
+void StoreValueByParts(uint8_t* p, const RValue& v) {
+  Store<int64_t>(p, v.v64);
+  Store<uint32_t>(p + offsetof(RValue, flags), v.flags);
+  Store<uint32_t>(p + offsetof(RValue, kind), v.kind);
+}
+
+// Values whose copy is their bytes (no record shared, nothing to report).
+bool CopiedAsBytes(const RValue& v) {
+  const uint32_t kind = v.Kind();
+  return kind == KIND_REAL || kind == KIND_BOOL;
+}
+
+// Values a write may overwrite without releasing anything.
+bool OwnsNothing(const RValue& v) {
+  const uint32_t kind = v.Kind();
+  return kind != KIND_STRING && kind != KIND_ARRAY && kind != KIND_PTR;
+}
+
+// push.v of self's built-in variable `id` as Variable_GetValue_Direct reads
+// it, faults reported as the general read reports them; null, having done
+// nothing, for an id that names no readable built-in.
+uint8_t* PushSelfBuiltin(int32_t id, uint8_t* sp, VMContext* ctx) {
+  const RBuiltinVar* entry = Variable_BuiltIn_Entry(id);
+  if (!entry || !entry->get) return nullptr;
+  RValue result = MakeUnset();
+  g_Call.variableNotFound = 0;
+  const bool found = entry->get(InstanceOfSelf(ctx->self), ARRAY_INDEX_NONE, &result);
+  if (!found || result.Kind() == KIND_UNSET) {
+    ReportReadFault(ctx, {id, kSelSelf, ARRAY_INDEX_NONE, false}, found, false, result);
+  }
+  sp -= 16;
+  StoreValueByParts(sp, result);
+  return sp;
+}
+
+// push.v of a real or bool in one of self's game slots; null, having done
+// nothing, for any other slot or value.
+uint8_t* PushSelfSlot(int32_t id, uint8_t* sp, VMContext* ctx) {
+  const RValue* slot = ctx->self->HeldSlot(id - kGameVariableIdBase);
+  if (!slot || !CopiedAsBytes(*slot)) return nullptr;
+  g_Call.variableNotFound = 0;
+  sp -= 16;
+  std::memcpy(sp, slot, sizeof(RValue));
+  return sp;
+}
+
+// pop.v.v into self's built-in variable `id` as Variable_SetValue_Direct
+// writes it; null, having done nothing, for an id that names no writable
+// built-in.
+uint8_t* PopSelfBuiltin(int32_t id, uint8_t* sp, VMContext* ctx) {
+  const RBuiltinVar* entry = Variable_BuiltIn_Entry(id);
+  if (!entry || !entry->canSet || !entry->set) return nullptr;
+  RValue value = LoadValueByParts(sp);
+  g_ArrayError.failed = 0;
+  const bool ok = entry->set(InstanceOfSelf(ctx->self), ARRAY_INDEX_NONE, &value);
+  if (!ok || g_ArrayError.failed) ReportWriteFault(ctx, {id, kSelSelf, ARRAY_INDEX_NONE, false}, true, ok);
+  RValue_Free(&value);
+  return sp + 16;
+}
+
+// pop.v.v of a real or bool into one of self's game slots that holds
+// nothing to release; null, having done nothing, otherwise.
+uint8_t* PopSelfSlot(int32_t id, uint8_t* sp, VMContext* ctx) {
+  RValue* slot = ctx->self->HeldSlot(id - kGameVariableIdBase);
+  if (!slot || !OwnsNothing(*slot)) return nullptr;
+  const RValue value = LoadValueByParts(sp);
+  if (!CopiedAsBytes(value)) return nullptr;
+  g_ArrayError.failed = 0;
+  *slot = value;
+  return sp + 16;
+}
+
+uint8_t* PushSelfDirectly(int32_t id, uint8_t* sp, VMContext* ctx) {
+  if (id >= 0 && id < kBuiltinVariableIdLimit) return PushSelfBuiltin(id, sp, ctx);
+  if (id >= kGameVariableIdBase) return PushSelfSlot(id, sp, ctx);
+  return nullptr;
+}
+
+uint8_t* PopSelfDirectly(int32_t id, uint8_t* sp, VMContext* ctx) {
+  if (id >= 0 && id < kBuiltinVariableIdLimit) return PopSelfBuiltin(id, sp, ctx);
+  if (id >= kGameVariableIdBase) return PopSelfSlot(id, sp, ctx);
+  return nullptr;
+}
+
+}  // namespace
+
 namespace vm {
 
 uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx) {
   const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
+  if (selector == kSelSelf && SelfIsReachedDirectly(ctx)) {
+    if (uint8_t* pushed = PushSelfDirectly(id, sp, ctx)) return VM_GrowStack(pushed, ctx);
+  }
   RValue result = MakeUnset();
   g_Call.variableNotFound = 0;
   const bool found = selector == kSelSelf ? ReadSelf(ctx->self, id, ARRAY_INDEX_NONE, &result)
@@ -493,6 +608,9 @@ uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContex
 
 uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx) {
   const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
+  if (selector == kSelSelf && SelfIsReachedDirectly(ctx)) {
+    if (uint8_t* popped = PopSelfDirectly(id, sp, ctx)) return popped;
+  }
   RValue value = LoadValue(sp);
   sp += 16;
   g_ArrayError.failed = 0;
