@@ -44,9 +44,11 @@ endif()
 # hello.win as a child and ends once it is back), a runtime error whose text
 # names the bytecode call stack, buffers reading and writing a surface,
 # physics particles copied into a buffer and deleted by a polygon list, and
-# strings compared where one has no text.
+# strings compared where one has no text, and self's variables read and
+# written (reals, a bool, a text, a real over the text, the built-in x).
 foreach(case "launch|0|launching;hello;from script;from script;from script;back"
              "compare|0|0;1;1;0;1;1;1"
+             "self_vars|0|7.50;text;15;1;6"
              "surface|0|0;200;200"
              "physics|0|100;7;0")
   string(REPLACE "|" ";" parts "${case}")

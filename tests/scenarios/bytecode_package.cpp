@@ -21,6 +21,8 @@
 //   scores.win       prints the first place of the high-score table (value,
 //                    then name), adds a score of 500 and ends
 //   compare.win      compares strings, one of them without text
+//   self_vars.win    reads and writes self's built-in variable x and its
+//                    instance variables holding reals, a bool and a string
 //   files.win        calls the file built-ins on names through links that
 //                    save_area.py plants in the save area and the game folder,
 //                    on a FIFO, and saves settings.ini where the test makes
@@ -49,7 +51,7 @@ struct Block {
   const char* name;
   Asm code;
   std::vector<std::pair<const char*, int32_t>> calls;
-  std::vector<std::pair<const char*, int32_t>> builtins;  // push.b of a built-in variable, by name
+  std::vector<std::pair<const char*, int32_t>> builtins;  // push.b, push.v or pop.v of a built-in variable, by name
   uint32_t start = 0;                                     // package offset of its first instruction
   // A call whose result is dropped.
   void Call(const char* function, uint16_t argc) {
@@ -65,6 +67,15 @@ struct Block {
   void Builtin(const char* variable) {
     builtins.push_back({variable, code.Here()});
     code.PushBuiltin(0);
+  }
+  // push.v and pop.v.v of self's built-in variable, whose id VARI binds.
+  void PushSelfBuiltin(const char* variable) {
+    builtins.push_back({variable, code.Here()});
+    code.PushVar(kNoIndex | kSelectorInWord, -1);
+  }
+  void PopSelfBuiltin(const char* variable) {
+    builtins.push_back({variable, code.Here()});
+    code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
   }
   // Pushes a number or a text (an entry of the string table) as a value.
   void Number(double d) { code.PushD(d).Conv(D, V); }
@@ -481,6 +492,42 @@ void CompareCreate(Block& b) {
     b.code.Bind(done);
     b.Call("show_debug_message", 1);
   }
+  b.Call("game_end", 0);
+}
+
+// self_vars.win (no object model): self's variables as event code reads and
+// writes them most, each value printed once read back: x = 5; hp = x + 2.5;
+// tag = "text" over nothing; tag = hp * 2 over the text; hp = x > 4 (a
+// bool); x = hp + x.
+void SelfVarsCreate(Block& b) {
+  constexpr int32_t kHp = 0, kTag = 1;
+  auto show = [&b](int32_t slot) {
+    b.code.PushSelf(slot);
+    b.Call("show_debug_message", 1);
+  };
+  b.Number(5);
+  b.PopSelfBuiltin("x");
+  b.PushSelfBuiltin("x");
+  b.Number(2.5);
+  b.code.Bin(op::kAdd, V, V).PopSelf(kHp);
+  show(kHp);
+  b.Text(2);
+  b.code.PopSelf(kTag);
+  show(kTag);
+  b.code.PushSelf(kHp);
+  b.Number(2);
+  b.code.Bin(op::kMul, V, V).PopSelf(kTag);
+  show(kTag);
+  b.PushSelfBuiltin("x");
+  b.Number(4);
+  b.code.Set(GT, V, V).Conv(B, V).PopSelf(kHp);
+  show(kHp);
+  b.code.PushSelf(kHp);
+  b.PushSelfBuiltin("x");
+  b.code.Bin(op::kAdd, V, V);
+  b.PopSelfBuiltin("x");
+  b.PushSelfBuiltin("x");
+  b.Call("show_debug_message", 1);
   b.Call("game_end", 0);
 }
 
@@ -1162,7 +1209,12 @@ int main(int argc, char** argv) {
   compare.create = CompareCreate;
   Variant files{"files.win", "show_debug_message", false};
   files.create = FilesCreate;
+  Variant selfVars{"self_vars.win", "show_debug_message", false};
+  selfVars.create = SelfVarsCreate;
+  selfVars.names = {"hp", "tag"};
+  selfVars.strings = {"text"};
   const Variant variants[] = {compare,
+                              selfVars,
                               files,
                               numbers,
                               strings,
