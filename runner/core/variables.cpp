@@ -17,10 +17,10 @@
 // ---------------------------------------------------------------------------
 // Built-in variable table
 
+BuiltinVariableTable g_BuiltinVariables;
+
 namespace {
 
-RBuiltinVar g_builtins[kBuiltinVariableMax];
-int32_t g_builtinCount = 0;
 uint8_t* g_declaredFlags = nullptr;
 int32_t g_declaredCount = 0;
 
@@ -29,13 +29,13 @@ VXObjectBase* g_globalObject = nullptr;
 }  // namespace
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance) {
-  if (g_builtinCount >= kBuiltinVariableMax) {
+  if (g_BuiltinVariables.count >= kBuiltinVariableMax) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
     g_Console.debug->Output("%s\n", text);
     if (!g_Console.settings.headless) platform::ShowMessageBox("Error", text, platform::MessageBoxKind::Error);
     return;
   }
-  RBuiltinVar& e = g_builtins[g_builtinCount++];
+  RBuiltinVar& e = g_BuiltinVariables.entries[g_BuiltinVariables.count++];
   e.name = String_Duplicate(name);
   e.get = get;
   e.set = set;
@@ -45,35 +45,24 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set
 
 int32_t Variable_BuiltIn_Find(const char* name) {
   if (!name) return -1;
-  for (int32_t i = 0; i < g_builtinCount; ++i) {
-    if (g_builtins[i].name && std::strcmp(g_builtins[i].name, name) == 0) return i;
+  for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) {
+    if (g_BuiltinVariables.entries[i].name && std::strcmp(g_BuiltinVariables.entries[i].name, name) == 0) return i;
   }
   return -1;
 }
 
 const char* Variable_BuiltIn_GetName(int32_t index) {
-  if (index < 0 || index >= g_builtinCount) return "<unknown built-in variable>";
-  return g_builtins[index].name;
+  if (index < 0 || index >= g_BuiltinVariables.count) return "<unknown built-in variable>";
+  return g_BuiltinVariables.entries[index].name;
 }
 
-int32_t Variable_BuiltIn_Count() { return g_builtinCount; }
+int32_t Variable_BuiltIn_Count() { return g_BuiltinVariables.count; }
 
-namespace {
-
-// The entry of a registered built-in variable, null for any other index; the
-// reads and writes below use it without a call into the exported function.
-inline const RBuiltinVar* BuiltinEntry(int32_t index) {
-  return index >= 0 && index < g_builtinCount ? &g_builtins[index] : nullptr;
-}
-
-}  // namespace
-
-const RBuiltinVar* Variable_BuiltIn_Entry(int32_t index) { return BuiltinEntry(index); }
 
 void Variable_BuiltIn_Free() {
-  for (int32_t i = 0; i < g_builtinCount; ++i) KW_FREE(g_builtins[i].name);
-  std::memset(g_builtins, 0, sizeof g_builtins);
-  g_builtinCount = 0;
+  for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) KW_FREE(g_BuiltinVariables.entries[i].name);
+  std::memset(g_BuiltinVariables.entries, 0, sizeof g_BuiltinVariables.entries);
+  g_BuiltinVariables.count = 0;
   Variable_Global_ReplaceFlags(nullptr, 0);
 }
 
@@ -322,7 +311,7 @@ __attribute__((noinline)) bool SetGameValue(VXObjectBase* object, int32_t id, in
 
 bool Variable_GetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* dst) {
   if (id >= 0 && id < kBuiltinVariableIdLimit) {
-    const RBuiltinVar* entry = BuiltinEntry(id);
+    const RBuiltinVar* entry = Variable_BuiltIn_Entry(id);
     if (!entry || !entry->get) return false;
     return entry->get(InstanceOf(object), arrayIndex, dst);
   }
@@ -331,7 +320,7 @@ bool Variable_GetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayInd
 
 bool Variable_SetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* value) {
   if (id >= 0 && id < kBuiltinVariableIdLimit) {
-    const RBuiltinVar* entry = BuiltinEntry(id);
+    const RBuiltinVar* entry = Variable_BuiltIn_Entry(id);
     if (!entry || !entry->canSet || !entry->set) return false;
     return entry->set(InstanceOf(object), arrayIndex, const_cast<RValue*>(value));
   }

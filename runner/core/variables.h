@@ -45,7 +45,16 @@ int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" outside the table.
 const char* Variable_BuiltIn_GetName(int32_t index);
 int32_t Variable_BuiltIn_Count();
-const RBuiltinVar* Variable_BuiltIn_Entry(int32_t index);
+// The registered entries, read on every access to a built-in variable.
+struct BuiltinVariableTable {
+  RBuiltinVar entries[kBuiltinVariableMax];
+  int32_t count = 0;
+};
+extern BuiltinVariableTable g_BuiltinVariables;
+// The entry of a registered built-in variable, null for any other index.
+inline const RBuiltinVar* Variable_BuiltIn_Entry(int32_t index) {
+  return index >= 0 && index < g_BuiltinVariables.count ? &g_BuiltinVariables.entries[index] : nullptr;
+}
 // Releases the names, empties the table and releases the declaration flags.
 void Variable_BuiltIn_Free();
 
