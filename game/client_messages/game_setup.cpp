@@ -218,6 +218,14 @@ void MapStart(const Incoming&, const net::from_host::MatchInfo& m) {
     Console_Add_Text({"[SERVER] Client instruction - MAP_START"});
   }
   if (InstanceExists(obj::obj_init_level)) {
+    // The host asks a client it has not seen arrive again with the map to
+    // load. A copy already playing that map and game type lost only its
+    // arrival notice: it says again that it is in the game rather than
+    // loading the map afresh.
+    if (Value(m.map) == Global(g::s_gmaps) && Value(m.gameType) == Global(g::s_gtype)) {
+      Send_Client_In_Game_State({});
+      return;
+    }
     Target(obj::obj_init_level, v::map_change_map) = m.map;
     Target(obj::obj_init_level, v::map_change_type) = m.gameType;
     Target(obj::obj_init_level, v::map_change_init) = 1;

@@ -1741,6 +1741,41 @@ TEST_F(ClientTest, MapStartOutsideTheTablesIsAMissingMapAndAValidOneSetsTheLobby
   EXPECT_DOUBLE_EQ(Of(controller, v::map_unavailable).Get().Real(), 0);
 }
 
+// The host asks a client it has not seen arrive again with the map start. A
+// copy already in that map and game type (its arrival notice was lost) says
+// it is in the game and stays; a start of another map or game type still
+// changes maps.
+TEST_F(ClientTest, MapStartOfTheMapBeingPlayedAnswersArrivalInsteadOfReloading) {
+  As(controller, LobbyState);
+  CInstance* map = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  As(map, [] {
+    Game_Arrays({});  // the map's set-up tables, which a start is checked against
+    Self(v::map_change_init) = 0;
+  });
+  MakeConsole();
+  Global(g::s_gmaps) = 1;
+  Global(g::s_gtype) = 2;
+  Deliver(Msg(32, 2).U8(1).Str("Egypt 1").U8(2).U8(4));
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {2, 0}));
+  EXPECT_EQ(host.Receive(), ClientMsg(54, {0}));
+  EXPECT_DOUBLE_EQ(Of(map, v::map_change_init).Get().Real(), 0);
+  // The fixture's receiver is a lobby, which each start sends on to the map.
+  Of(controller, v::kill) = 0;
+
+  Deliver(Msg(32, 3).U8(1).Str("Egypt 1").U8(3).U8(4));
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {3, 0}));
+  EXPECT_DOUBLE_EQ(Of(map, v::map_change_init).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(map, v::map_change_map).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(map, v::map_change_type).Get().Real(), 3);
+
+  Of(map, v::map_change_init) = 0;
+  Of(controller, v::kill) = 0;
+  Deliver(Msg(32, 4).U8(2).Str("Beach 1").U8(2).U8(4));
+  EXPECT_EQ(host.Receive(), ClientMsg(107, {4, 0}));
+  EXPECT_DOUBLE_EQ(Of(map, v::map_change_init).Get().Real(), 1);
+  EXPECT_DOUBLE_EQ(Of(map, v::map_change_map).Get().Real(), 2);
+}
+
 // What the browser's screen draws as text in one frame.
 std::vector<std::string>& DrawnTexts() {
   static std::vector<std::string> texts;
