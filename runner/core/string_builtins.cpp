@@ -8,6 +8,7 @@
 #include "runner/core/args.h"
 #include "runner/core/console.h"
 #include "runner/core/math_routines.h"
+#include "runner/core/text.h"
 #include "runner/core/memory.h"
 #include "runner/core/utf8.h"
 #include "runner/core/value.h"
@@ -122,6 +123,10 @@ std::string Repeat(const char* s, int n) {
   std::string out;
   if (n <= 0 || !*s) return out;
   const size_t length = std::strlen(s);
+  if (length > kLongestText / static_cast<size_t>(n)) {
+    VXError("%s", kTextTooLongError);
+    return out;
+  }
   out.reserve(length * static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) out.append(s, length);
   return out;

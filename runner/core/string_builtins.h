@@ -35,7 +35,8 @@ std::string Insert(const char* sub, const char* s, int index);
 // character classed as upper (lower) case.
 std::string Lower(const char* s);
 std::string Upper(const char* s);
-// string_repeat: n copies; empty for n <= 0.
+// string_repeat: n copies; empty for n <= 0. Copies longer than kLongestText
+// are the runtime error kTextTooLongError (and the empty text).
 std::string Repeat(const char* s, int n);
 // string_letters / string_digits / string_lettersdigits.
 std::string Filter(const char* s, unsigned classes);

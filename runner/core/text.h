@@ -2,6 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+// The longest text a string record holds, in bytes: a concatenation or a
+// repetition that would pass it is the runtime error kTextTooLongError.
+inline constexpr uint32_t kLongestText = 0x7FFFFFF0u;
+inline constexpr const char* kTextTooLongError = "Invalid string length";
 
 // The position of the first zero byte within the first `limit` bytes of
 // `text`, or `limit` when there is none. Never reads past `limit` bytes.

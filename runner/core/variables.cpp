@@ -534,6 +534,8 @@ namespace {
 bool g_hasVariChunk = false;
 std::vector<std::string> g_globalNames;
 std::vector<std::string> g_instanceNames;
+// Code entry name -> its locals' names by slot ("" where a slot has none).
+std::unordered_map<std::string, std::vector<std::string>> g_localNames;
 
 int32_t FindIn(const std::vector<std::string>& names, const char* name) {
   for (size_t i = 0; i < names.size(); ++i) {
@@ -555,6 +557,7 @@ void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount) {
   g_hasVariChunk = true;
   g_globalNames.assign(std::max(globalCount, 0), std::string());
   g_instanceNames.assign(std::max(instanceCount, 0), std::string());
+  g_localNames.clear();
 }
 
 int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index) {
@@ -585,7 +588,24 @@ int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name) {
   return object && object == g_globalObject ? Code_Variable_FindGlobalSlot(name) : Code_Variable_FindInstanceSlot(name);
 }
 
-const char* Code_Variable_GetName(const char*, int32_t kind, int32_t id) {
+void Code_Variable_SetLocalNames(const std::string& codeName, std::vector<std::string> namesBySlot) {
+  g_localNames[codeName] = std::move(namesBySlot);
+}
+
+namespace {
+
+// The name of local slot `slot` of the code entry `codeName`; null when it has none.
+const char* LocalName(const char* codeName, int64_t slot) {
+  if (!codeName || slot < 0) return nullptr;
+  const auto it = g_localNames.find(codeName);
+  if (it == g_localNames.end() || slot >= static_cast<int64_t>(it->second.size())) return nullptr;
+  const std::string& name = it->second[static_cast<size_t>(slot)];
+  return name.empty() ? nullptr : name.c_str();
+}
+
+}  // namespace
+
+const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id) {
   constexpr const char* kUnknown = "<unknown variable>";
   if (id < kGameVariableIdBase) return Variable_BuiltIn_GetName(id);
   if (!g_hasVariChunk) {
@@ -599,7 +619,10 @@ const char* Code_Variable_GetName(const char*, int32_t kind, int32_t id) {
   } else if (kind == kVariKindInstance || kind == -9 || kind == -11 || kind >= kGameVariableIdBase) {
     names = &g_instanceNames;
   }
-  // Local names belong to the interpreter's code entries; none are kept here.
+  if (kind == kVariKindLocal || kind == kVariKindOuterLocal) {
+    const char* name = LocalName(codeName, slot);
+    return name ? name : kUnknown;
+  }
   if (!names || slot >= static_cast<int64_t>(names->size())) return kUnknown;
   return (*names)[slot].c_str();
 }
@@ -608,6 +631,7 @@ void Code_Variable_FreeNames() {
   g_hasVariChunk = false;
   g_globalNames.clear();
   g_instanceNames.clear();
+  g_localNames.clear();
 }
 
 void Code_Variable_ResetNames() {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "runner/core/call_state.h"
 #include "runner/core/value.h"
@@ -174,6 +176,7 @@ inline constexpr int32_t kVariKindBuiltin = -6;
 inline constexpr int32_t kVariKindGlobal = -5;
 inline constexpr int32_t kVariKindInstance = -1;
 inline constexpr int32_t kVariKindLocal = -7;
+inline constexpr int32_t kVariKindOuterLocal = -12;  // a local of the enclosing function
 void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount);
 // Records a chunk name: a built-in returns its table index; a global or an
 // instance name is stored at its slot; a local is not stored. Others return
@@ -189,7 +192,10 @@ int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);
 // below 100000, else by kind from the chunk's names, or from the runtime list
 // in a game without a variable chunk; "<unknown variable>" when out of range.
 const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id);
-// Drops the chunk's names.
+// Names the locals of a code entry, by slot (slots without a name stay
+// unnamed); a later call for the same code name replaces its list.
+void Code_Variable_SetLocalNames(const std::string& codeName, std::vector<std::string> namesBySlot);
+// Drops the chunk's names, the local names with them.
 void Code_Variable_FreeNames();
 
 // Empties the runtime name list. Binding does this first, so a restart into

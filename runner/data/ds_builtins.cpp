@@ -612,7 +612,13 @@ void DsQueueDequeue(int32_t queue, RValue* out) {
   if (queue < 0) return;
   CDS_Queue* q = QueueKind::Find(queue);
   if (!q) return;
-  if (RValue* v = q->Dequeue()) RValue_Copy(out, v);
+  // An empty queue gives undefined, as ds_queue_dequeue does.
+  RValue* v = q->Dequeue();
+  if (v) {
+    RValue_Copy(out, v);
+  } else {
+    RValue_Release(out);
+  }
 }
 
 int32_t DsQueueSize(int32_t queue) {

@@ -151,6 +151,46 @@ struct Loader {
       });
       if (!ok) return false;
     }
+    return chunks.format < 15 || LocalNames(recordsEnd, end);
+  }
+
+  // The local-name table after the function records: a count of code
+  // entries, each a local count, the entry's name and that many pairs of a
+  // slot below that count and its name (a name offset of 0 names nothing). A chunk that ends
+  // with its records has none.
+  bool LocalNames(uint64_t at, uint64_t end) {
+    auto word = [&](uint32_t* out) {
+      if (at + 4 > end || !view.U32(at, out)) return false;
+      at += 4;
+      return true;
+    };
+    if (at == end) return true;
+    uint32_t entries = 0;
+    if (!word(&entries)) return Fail("FUNC: the local-name table is too short for its count");
+    for (uint32_t k = 0; k < entries; ++k) {
+      const std::string where = "FUNC: local-name entry " + std::to_string(k);
+      uint32_t count = 0, nameOffset = 0;
+      if (!word(&count) || !word(&nameOffset)) return Fail(where + " runs past the chunk");
+      if (count > (end - at) / 8) return Fail(where + " names more locals than the chunk holds");
+      const char* codeName = view.Text(nameOffset);
+      if (!codeName) return Fail(where + ": the code name lies outside the package");
+      std::vector<std::string> names;
+      for (uint32_t i = 0; i < count; ++i) {
+        uint32_t slot = 0, localOffset = 0;
+        word(&slot);
+        word(&localOffset);
+        if (localOffset == 0) continue;
+        const char* local = view.Text(localOffset);
+        if (!local) return Fail(where + ": a local name lies outside the package");
+        if (slot >= count) {
+          return Fail(where + ": local slot " + std::to_string(slot) + " is not below its " + std::to_string(count) +
+                      " locals");
+        }
+        if (slot >= names.size()) names.resize(slot + 1);
+        names[slot] = local;
+      }
+      Code_Variable_SetLocalNames(codeName, std::move(names));
+    }
     return true;
   }
 

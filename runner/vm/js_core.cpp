@@ -679,6 +679,10 @@ int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
   const RValue* obj = xPrim ? y : x;
   const RValue* prim = xPrim ? x : y;
   int status = ToPrimitive(&p, obj, 0);
+  if (status == 1) {
+    ThrowTypeError(xPrim ? "Failed to convert right-hand-side of == to a primitive."
+                         : "Failed to convert left-hand-side of == to a primitive.");
+  }
   if (status == 0) status = AbstractEquals(out, &p, prim);
   RValue_Free(&p);
   return status;
@@ -882,6 +886,8 @@ int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirs
   RValue px = MakeUndefined(), py = MakeUndefined();
   int status = leftFirst ? ToPrimitive(&px, x, 1) : ToPrimitive(&py, y, 1);
   if (status == 0) status = leftFirst ? ToPrimitive(&py, y, 1) : ToPrimitive(&px, x, 1);
+  // Either operand: the text names the left one.
+  if (status == 1) ThrowTypeError("Comparison failed to convert left argument to primitive value.");
   if (status == 0) {
     if (px.Kind() == KIND_STRING && py.Kind() == KIND_STRING) {
       const std::u16string a = ToUtf16(RValue_GetText(&px)), b = ToUtf16(RValue_GetText(&py));

@@ -103,7 +103,8 @@ std::string NumberToString(double d);
 std::string Text(const RValue* in);
 bool StrictEquals(const RValue* x, const RValue* y);
 // The interpreter's comparisons of script values: r receives a bool value, or
-// undefined when a relational comparison meets NaN.
+// undefined when a relational comparison meets NaN. An operand that cannot
+// become a primitive raises the TypeError here and gives status 1.
 int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirst);
 int AbstractEquality(RValue* r, const RValue* x, const RValue* y);
 void SetText(RValue* out, const std::string& text);

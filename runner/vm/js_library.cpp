@@ -1196,45 +1196,86 @@ ROUTINE(BooleanConstruct) {
   const RValue b = MakeBool(argc > 0 && ToBoolean(&args[0]));
   SetObject(result, ToObject(&b));
 }
+// The primitive value of a Boolean object receiver: false (with the TypeError
+// `wrongClass` raised) when the receiver is no Boolean object, null in *value
+// when it holds none.
+bool BooleanReceiver(CInstance* self, const char* wrongClass, const RValue** value) {
+  VXObjectBase* o = ThisObject(self);
+  if (!o || std::strcmp(ClassOf(o), "Boolean") != 0) {
+    ThrowTypeError(wrongClass);
+    return false;
+  }
+  *value = OwnProperty(o, "[[PrimitiveValue]]");
+  return true;
+}
 ROUTINE(BooleanToString) {
   UNUSED_ROUTINE_ARGS;
-  const RValue p = Primitive(self);
-  if (p.Kind() != KIND_BOOL) return ThrowTypeError("NoMessage");
-  SetText(result, p.real != 0 ? "true" : "false");
+  const RValue* p = nullptr;
+  if (!BooleanReceiver(self, "Boolean.toString : object is not a Boolean", &p)) return;
+  SetText(result, !p ? "unknown-bool" : p->real == 0 ? "false" : "true");
 }
 ROUTINE(BooleanValueOf) {
   UNUSED_ROUTINE_ARGS;
-  const RValue p = Primitive(self);
-  if (p.Kind() != KIND_BOOL) return ThrowTypeError("NoMessage");
-  SetBool(result, p.real != 0);
+  const RValue* p = nullptr;
+  if (!BooleanReceiver(self, "Boolean.valueOf : object is not a Boolean", &p) || !p) return;
+  SetBool(result, p->v64 != 0);
 }
 
 // ---- Math ----
 
+// An argument of the Math functions: converted to a number, NaN and the
+// infinities read as 0. A conversion that fails raises TypeError "NoMessage";
+// false then, and on an exception already under way.
+bool MathArg(RValue* args, int i, double* out) {
+  double d = 0;
+  const int status = ToNumber(&d, &args[i]);
+  if (status == 1) ThrowTypeError("NoMessage");
+  if (status != 0) return false;
+  *out = std::isfinite(d) ? d : 0;
+  return true;
+}
 template <double (*F)(double)>
 ROUTINE(MathUnary) {
   (void)self, (void)other;
-  SetReal(result, F(NumberArg(argc, args, 0)));
+  double v = 0;
+  if (argc < 1) return SetReal(result, std::nan(""));
+  if (MathArg(args, 0, &v)) SetReal(result, F(v));
 }
-double Round(double d) { return std::isfinite(d) ? std::floor(d + 0.5) : d; }
+// The nearest whole number, a half to the even one, as a 32-bit integer
+// holds it (a number outside that range gives its smallest value).
+double Round(double d) {
+  const double r = std::nearbyint(d);
+  return r >= -2147483648.0 && r <= 2147483647.0 ? r : -2147483648.0;
+}
+bool IsOddWhole(double d) { return std::fmod(d, 2.0) == 1.0 || std::fmod(d, 2.0) == -1.0; }
+double Power(double x, double y) {
+  if (y == 0) return 1;
+  const double inf = std::numeric_limits<double>::infinity();
+  if (x != 0) return !std::signbit(x) || std::trunc(y) == y ? std::pow(x, y) : std::nan("");
+  if (!std::signbit(x)) return y > 0 ? 0.0 : inf;
+  if (y > 0) return IsOddWhole(y) ? -0.0 : 0.0;
+  return IsOddWhole(y) ? -inf : inf;
+}
 ROUTINE(MathPow) {
   (void)self, (void)other;
-  SetReal(result, std::pow(NumberArg(argc, args, 0), NumberArg(argc, args, 1)));
+  double x = 0, y = 0;
+  if (argc < 2) return SetReal(result, std::nan(""));
+  if (MathArg(args, 1, &y) && MathArg(args, 0, &x)) SetReal(result, Power(x, y));
 }
 ROUTINE(MathAtan2) {
   (void)self, (void)other;
-  SetReal(result, std::atan2(NumberArg(argc, args, 0), NumberArg(argc, args, 1)));
+  double y = 0, x = 0;
+  if (argc < 2) return SetReal(result, std::nan(""));
+  if (MathArg(args, 0, &y) && MathArg(args, 1, &x)) SetReal(result, std::atan2(y, x));
 }
 template <bool kMax>
 ROUTINE(MathMinMax) {
   (void)self, (void)other;
   double best = kMax ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   for (int i = 0; i < argc; ++i) {
-    const double d = NumberArg(argc, args, i);
-    if (std::isnan(d)) return SetReal(result, d);
-    if (kMax ? (d > best || (d == 0 && best == 0 && !std::signbit(d)))
-             : (d < best || (d == 0 && best == 0 && std::signbit(d))))
-      best = d;
+    double d = 0;
+    if (!MathArg(args, i, &d)) return;
+    if (kMax ? d > best : d < best) best = d;
   }
   SetReal(result, best);
 }

@@ -652,6 +652,15 @@ void ThrowToHandler() {
         t = TryHead(c);
       }
       if (t) {
+        // The handler resumes at the stack top of its try block, not at the
+        // frame's bottom, and with self and other as they were there. The
+        // verifier proved the handler's code against exactly that stack (the
+        // try block's items beneath, the thrown value on top): a handler
+        // inside a with-block or beneath a loop's items goes on to read and
+        // release them (its popenv, its pops), which a stack cut back to the
+        // frame would no longer hold. What the try block pushed above is
+        // released by the stack map, and self and other match the with-block
+        // record the handler keeps iterating with.
         SetTryHead(c, t->next);
         g_VMException.throwPc = pc;
         g_VMException.throwTop = top;

@@ -209,6 +209,11 @@ void Dup(uint32_t word, const uint8_t*, StackEffect& e) {
   const uint32_t count = (imm & 0x7FFF) + 1u;
   Take(e, kind, count);
   Leave(e, kind, (imm & 0x8000) ? count + 1 : 2 * count);
+  const int32_t size = StackItemBytes(kind);
+  e.dup = true;
+  e.dupItem = kind;
+  e.dupBytes = (imm & 0x8000) ? size : static_cast<int32_t>(count) * size;
+  e.dupDepth = (imm & 0x8000) ? static_cast<int32_t>(imm & 0x7FFF) * size : 0;
 }
 
 // DoConv: typed .X -> .Y (a type without an item on either side fails); the

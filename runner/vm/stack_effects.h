@@ -30,6 +30,19 @@ using ItemSet = uint8_t;
 inline constexpr ItemSet ItemBit(StackItem k) { return static_cast<ItemSet>(1u << static_cast<unsigned>(k)); }
 // The 32-bit integers a branch or a with-block target reads: .i and .b items.
 inline constexpr ItemSet kIntegerItems = ItemBit(StackItem::kInt32) | ItemBit(StackItem::kBool);
+// The 4-byte scalars: .i, .b and .f. The handlers read and write them as the
+// instruction's type says, whatever pushed them, and none holds anything to
+// release, so any one of them serves where another is read.
+inline constexpr ItemSet kWordItems = kIntegerItems | ItemBit(StackItem::kFloat);
+inline constexpr bool IsWordItem(StackItem k) { return (kWordItems & ItemBit(k)) != 0; }
+// The raw numbers: the 4-byte scalars, .d and .l (nothing to release).
+inline constexpr bool IsScalarItem(StackItem k) {
+  return IsWordItem(k) || k == StackItem::kDouble || k == StackItem::kInt64;
+}
+// Whether an item of kind k serves a read of one of `kinds`.
+inline constexpr bool ItemServes(ItemSet kinds, StackItem k) {
+  return (kinds & ItemBit(k)) != 0 || (IsWordItem(k) && (kinds & kWordItems) != 0);
+}
 
 // ".d", ".f", ".i", ".l", ".b", ".v", ".s" or "with-block record".
 const char* StackItemName(StackItem kind);
@@ -75,6 +88,14 @@ struct StackEffect {
   StackItem swapItem = StackItem::kValue;
   int32_t swapBytes = 0;
   int32_t dropBytes = 0;
+  // dup (not its swap mode): it copies dupBytes bytes that lie dupDepth bytes
+  // beneath the top, items of dupItem's kind, or raw numbers of any width
+  // when that is one (dup.l 0 copies two .i items as well as one .l). The
+  // pops and pushes say what it does to items of its own kind.
+  bool dup = false;
+  StackItem dupItem = StackItem::kValue;
+  int32_t dupBytes = 0;
+  int32_t dupDepth = 0;
   // A whole number the instruction pushes (a constant, or a constant it
   // converts), for the verifier's constant tracking.
   bool pushesConstant = false;

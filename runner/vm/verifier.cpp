@@ -282,7 +282,10 @@ class Verifier {
     const std::string name = VM_Mnemonic(word);
     if (e.fault) return Fail(error_, pc, "%s: %s", name.c_str(), e.fault);
     Abstract out;
-    if (!(e.swap ? Swap(pc, name, e, in, &out) : Apply(pc, name, e, in, &out))) return false;
+    const bool applied = e.swap  ? Swap(pc, name, e, in, &out)
+                         : e.dup ? Dup(pc, name, e, in, &out)
+                                 : Apply(pc, name, e, in, &out);
+    if (!applied) return false;
     if (e.fails) return true;  // the run stops here with a runtime error
     const int32_t next = pc + static_cast<int32_t>(InstructionLength(word));
     const int32_t target = pc + 4 * BranchCount(word);
@@ -319,7 +322,7 @@ class Verifier {
     for (uint8_t k = 0; k < e.popRuns; ++k) {
       for (uint32_t remaining = e.pops[k].count; remaining > 0;) {
         const Run r = stacks_[top];
-        if (!(e.pops[k].kinds & ItemBit(r.kind))) {
+        if (!ItemServes(e.pops[k].kinds, r.kind)) {
           return Fail(error_, pc, "%s reads %s as item %u from the top, where the stack holds %s", name.c_str(),
                       KindsText(e.pops[k].kinds).c_str(), position + 1, StackItemName(r.kind));
         }
@@ -372,7 +375,7 @@ class Verifier {
     if (e.swapBytes > 0) {
       StackItem item;
       if (!take(&item)) return false;
-      if (item != e.swapItem) {
+      if (item != e.swapItem && !(IsWordItem(item) && IsWordItem(e.swapItem))) {
         return Fail(error_, pc, "%s reads %s as item 1 from the top, where the stack holds %s", name.c_str(),
                     StackItemName(e.swapItem), StackItemName(item));
       }
@@ -382,6 +385,54 @@ class Verifier {
       for (auto it = moved.rbegin(); it != moved.rend(); ++it) top = stacks_.Push(top, *it, 1);
     }
     if (!takeBytes(e.dropBytes, nullptr)) return false;
+    out->top = top;
+    return true;
+  }
+
+  // dup: copies of the items that fill the bytes it copies, which must
+  // begin and end at item boundaries; values and strings are copied as
+  // themselves (their counts taken), raw numbers of any width as raw bytes.
+  bool Dup(int32_t pc, const std::string& name, const StackEffect& e, const Abstract& in, Abstract* out) {
+    const int64_t end = int64_t{e.dupDepth} + e.dupBytes;
+    int32_t top = in.top;
+    int64_t skipped = 0;
+    std::vector<std::pair<StackItem, uint32_t>> copied;  // the top run first
+    auto fail = [&](const char* what) {
+      return Fail(error_, pc, "%s copies %d bytes %d beneath the top, %s", name.c_str(), e.dupBytes, e.dupDepth, what);
+    };
+    uint32_t position = 0;
+    while (skipped < end) {
+      if (stacks_.Depth(top) == 0) {
+        return Fail(error_, pc, "%s reads %lld bytes from the stack, which holds %lld: a read below the frame",
+                    name.c_str(), static_cast<long long>(end), static_cast<long long>(skipped));
+      }
+      const Run r = stacks_[top];
+      if (r.kind == StackItem::kWith) return fail("across a with-block record");
+      const int64_t size = StackItemBytes(r.kind);
+      const bool copying = skipped >= e.dupDepth;
+      const int64_t wanted = (copying ? end : e.dupDepth) - skipped;
+      const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(r.count, (wanted + size - 1) / size));
+      if (copying) {
+        const bool fits = IsScalarItem(e.dupItem) ? IsScalarItem(r.kind) : r.kind == e.dupItem;
+        if (!fits) {
+          return Fail(error_, pc, "%s reads %s as item %u from the top, where the stack holds %s", name.c_str(),
+                      StackItemName(e.dupItem), position + 1, StackItemName(r.kind));
+        }
+        copied.emplace_back(r.kind, n);
+      }
+      position += n;
+      skipped += n * size;
+      top = stacks_.Intern(r.below, r.kind, r.count - n);
+      if (!copying && skipped > e.dupDepth) return fail("which begin inside an item");
+    }
+    if (skipped != end) return fail("which end inside an item");
+    top = in.top;
+    for (auto it = copied.rbegin(); it != copied.rend(); ++it) {
+      if (stacks_.Depth(top) + static_cast<uint64_t>(it->second) > kMaxStackItems) {
+        return Fail(error_, pc, "%s would leave more than %u items on the stack", name.c_str(), kMaxStackItems);
+      }
+      top = stacks_.Push(top, it->first, it->second);
+    }
     out->top = top;
     return true;
   }
@@ -416,10 +467,16 @@ class Verifier {
     if (s.top < 0) {
       s = state;
       changed = true;
-    } else if (s.top != state.top) {
-      return Fail(error_, pc, "paths meet here with different stacks: %s from offset %d, %s from another",
-                  stacks_.Describe(state.top).c_str(), from, stacks_.Describe(s.top).c_str());
     } else {
+      if (s.top != state.top) {
+        const int32_t joined = Join(s.top, state.top);
+        if (joined < 0) {
+          return Fail(error_, pc, "paths meet here with different stacks: %s from offset %d, %s from another",
+                      stacks_.Describe(state.top).c_str(), from, stacks_.Describe(s.top).c_str());
+        }
+        changed = joined != s.top;
+        s.top = joined;
+      }
       for (int k = 0; k < 2; ++k) {
         if (s.constants[k] != state.constants[k] && s.constants[k] != kUnknown) {
           s.constants[k] = kUnknown;
@@ -432,6 +489,30 @@ class Verifier {
       work_.push_back(pc);
     }
     return true;
+  }
+
+  // The stack that serves both a and b where paths bringing them meet: the
+  // same items, but for 4-byte scalars of different kinds at one place, which
+  // become .i there; -1 when there is none.
+  int32_t Join(int32_t a, int32_t b) {
+    if (stacks_.Depth(a) != stacks_.Depth(b)) return -1;
+    std::vector<std::pair<StackItem, uint32_t>> joined;  // the top run first
+    while (a != b) {
+      const Run ra = stacks_[a];
+      const Run rb = stacks_[b];
+      StackItem kind = ra.kind;
+      if (ra.kind != rb.kind) {
+        if (!IsWordItem(ra.kind) || !IsWordItem(rb.kind)) return -1;
+        kind = StackItem::kInt32;
+      }
+      const uint32_t n = std::min(ra.count, rb.count);
+      joined.emplace_back(kind, n);
+      a = stacks_.Intern(ra.below, ra.kind, ra.count - n);
+      b = stacks_.Intern(rb.below, rb.kind, rb.count - n);
+    }
+    int32_t top = a;
+    for (auto it = joined.rbegin(); it != joined.rend(); ++it) top = stacks_.Push(top, it->first, it->second);
+    return top;
   }
 
   const uint8_t* code_;

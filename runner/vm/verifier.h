@@ -7,7 +7,13 @@
 // over the control-flow graph with one abstract stack per instruction, the
 // kinds of its items (stack_effects.h): every instruction must find the items
 // it reads, of the kinds it reads, above the frame; where paths meet they
-// must bring the same stack. The stacks proven stay with the code (its stack
+// must bring the same stack. What is typed is what memory safety needs: the
+// bytes each item takes, which items hold values or strings with counts,
+// and where with-block records lie. The 4-byte scalars (.i, .b, .f) serve
+// one another, as the handlers read them by the instruction's type, and
+// paths that bring different ones at one place meet with a .i there (a && b
+// meets a comparison's .b with push.e 0); dup copies raw bytes of numbers of
+// any width. The stacks proven stay with the code (its stack
 // map): the interpreter reads a run's result by them and the unwinding of a
 // throw releases what a frame left by them, and the try blocks' handlers are
 // the ones found here.

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "runner/core/numeric.h"
+#include "runner/core/text.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm_internal.h"
 #include "runner/vm/vm_quick.h"
@@ -169,7 +170,14 @@ struct Result {
   int32_t i = 0;
   int64_t l = 0;
   RefString* s = nullptr;
+  bool tooLong = false;  // a text longer than kLongestText (kind kNone)
 };
+
+Result TooLong() {
+  Result r;
+  r.tooLong = true;
+  return r;
+}
 
 Result Real(double d) {
   Result r;
@@ -367,18 +375,18 @@ Result RepeatText(const Operand& count, const RefString* text) {
   const uint32_t len = LengthOf(text);
   if (n <= 0 || len == 0) return String(RefString_Create(""));
   const uint64_t total = static_cast<uint64_t>(len) * static_cast<uint64_t>(n);
-  if (total > 0x7FFFFFF0u) return String(RefString_Create(""));
+  if (total > kLongestText) return TooLong();
   RefString* out = RefString_CreateSized(static_cast<uint32_t>(total));
   for (int32_t k = 0; k < n; ++k) std::memcpy(out->text + static_cast<size_t>(k) * len, text->text, len);
   return String(out);
 }
 
 // The two texts one after the other; like a repeated text, one that would
-// pass the longest text a string record holds is the empty text.
+// pass the longest text a string record holds is no result (tooLong).
 Result Concat(const RefString* a, const RefString* b) {
   const uint32_t la = LengthOf(a);
   const uint32_t lb = LengthOf(b);
-  if (static_cast<uint64_t>(la) + lb > 0x7FFFFFF0u) return String(RefString_Create(""));
+  if (static_cast<uint64_t>(la) + lb > kLongestText) return TooLong();
   RefString* out = RefString_CreateSized(la + lb);
   if (la) std::memcpy(out->text, a->text, la);
   if (lb) std::memcpy(out->text + la, b->text, lb);
@@ -600,7 +608,11 @@ uint8_t* ScriptArithmetic(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
         if (status == kJSDone) {
           const Result joined = Concat(sl.Kind() == KIND_STRING ? sl.str : nullptr,
                                        sr.Kind() == KIND_STRING ? sr.str : nullptr);
-          sp = PushResult(sp, joined, true);
+          if (joined.tooLong) {
+            VM_Error(ctx, "%s", kTextTooLongError);
+          } else {
+            sp = PushResult(sp, joined, true);
+          }
         }
         RValue_Free(&sl);
         RValue_Free(&sr);
@@ -738,6 +750,8 @@ uint8_t* TwoOperands(Op op, uint32_t word, uint8_t* sp, VMContext* ctx) {
     }
     if (divideByZero) {
       VM_Error(ctx, "%s :: Divide by zero", OpName(op));
+    } else if (result.tooLong) {
+      VM_Error(ctx, "%s", kTextTooLongError);
     } else if (result.kind == ResultKind::kNone) {
       VM_Error(ctx, "%s", NoComputationText(op).c_str());
     }
@@ -998,7 +1012,6 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
       RValue r = MakeUndefined();
       status = leftFirst ? OM_RelationalCompare(ctx, &r, &left, &right, true)
                          : OM_RelationalCompare(ctx, &r, &right, &left, false);
-      if (status == kJSFailed) OM_ThrowTypeError(ctx, "could not convert an operand of a comparison to a primitive");
       const bool defined = r.Kind() != KIND_UNDEFINED;
       const bool isTrue = defined && r.real == 1.0;
       truth = (kind == 7 || kind == 8) ? isTrue : (defined && !isTrue);
@@ -1027,7 +1040,6 @@ uint8_t* ScriptCompare(uint32_t kind, uint32_t word, uint8_t* sp, VMContext* ctx
     } else {
       RValue r = MakeUndefined();
       status = OM_AbstractEquality(ctx, &r, &left, &right);
-      if (status == kJSFailed) OM_ThrowTypeError(ctx, "could not convert an operand of a comparison to a primitive");
       truth = kind == 12 ? r.real == 1.0 : r.real == 0.0;
       RValue_Free(&r);
     }

@@ -344,8 +344,7 @@ RValue TakePopValue(uint8_t second, uint8_t*& sp, VMContext* ctx) {
     case kTypeString:
       v.str = TakeStringItem(sp);
       v.flags = 0;
-      v.kind = KIND_STRING;
-      if (!v.str) v.str = RefString_Create(nullptr);
+      v.kind = KIND_STRING;  // a null item stays a string without a record
       sp += 4;
       break;
     case kTypeVar:

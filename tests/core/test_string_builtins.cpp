@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "runner/core/core_host.h"
 #include "runner/core/memory.h"
 #include "runner/core/string_builtins.h"
+#include "runner/core/text.h"
 #include "runner/core/text_ops.h"
 #include "runner/core/utf8.h"
 #include "runner/core/value.h"
@@ -149,6 +152,21 @@ TEST(StringBuiltins, CaseMappingIsUnicodeAware) {
             "STRA\xC3\x9F"
             "E");  // ß has no single-character upper form
   EXPECT_EQ(text::Lower(""), "");
+}
+
+// Copies past the longest text are the runtime error, and nothing is built
+// (no size cut to 32 bits).
+TEST(StringBuiltins, RepeatPastTheLongestTextIsAnError) {
+  static std::vector<std::string> errors;
+  errors.clear();
+  Core_InstallHost(
+      {.reportError = [](const char* text, bool) { errors.emplace_back(text); }, .exitProcess = [](int) {}});
+  EXPECT_EQ(text::Repeat("ab", 1 << 30), "");
+  EXPECT_EQ(errors, std::vector<std::string>{kTextTooLongError});
+  errors.clear();
+  EXPECT_EQ(text::Repeat("abc", 3), "abcabcabc");
+  EXPECT_TRUE(errors.empty());
+  Core_InstallHost({});
 }
 
 TEST(StringBuiltins, RepeatFilterAndCharacters) {

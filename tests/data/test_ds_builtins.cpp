@@ -237,6 +237,14 @@ TEST_F(DsBuiltins, NativeEntryPoints) {
   DsQueueDequeue(q, &out);
   EXPECT_EQ(out.Kind(), static_cast<uint32_t>(KIND_PTR));
   EXPECT_EQ(out.ptr, &marker);
+  // Empty now: the output becomes undefined, not the last value dequeued.
+  out = MakeReal(9);
+  DsQueueDequeue(q, &out);
+  EXPECT_EQ(out.Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
+  // A negative index leaves it alone.
+  out = MakeReal(9);
+  DsQueueDequeue(-1, &out);
+  EXPECT_EQ(out.real, 9);
   EXPECT_EQ(DsQueueSize(-1), 0);
   for (RValue* r : {&id, &name, &big}) RValue_Release(r);
 }

@@ -45,10 +45,12 @@ endif()
 # names the bytecode call stack, buffers reading and writing a surface,
 # physics particles copied into a buffer and deleted by a polygon list, and
 # strings compared where one has no text, and self's variables read and
-# written (reals, a bool, a text, a real over the text, the built-in x).
+# written (reals, a bool, a text, a real over the text, the built-in x), and
+# a && b and a || b taking the branch their values give.
 foreach(case "launch|0|launching;hello;from script;from script;from script;back"
              "compare|0|0;1;1;0;1;1;1"
              "self_vars|0|7.50;text;15;1;6"
+             "conditions|0|1;0;0;0;1;1"
              "surface|0|0;200;200"
              "physics|0|100;7;0")
   string(REPLACE "|" ";" parts "${case}")
@@ -85,6 +87,17 @@ string(FIND "${out}" "DoDiv :: Divide by zero\n at scr_greet (line 0)" at_top)
 string(FIND "${out}" "stack frame is\nscr_greet (line 0)\ncalled from - ksc_Object_obj_hello_Create_0 (line 0)" at_stack)
 if(rc EQUAL 0 OR at_top EQUAL -1 OR at_stack EQUAL -1)
   message(FATAL_ERROR "fault.win must end with an error naming its call stack (exit ${rc}):\n${out}")
+endif()
+
+# A local read before it is set: the error names it by the package's
+# local-name table.
+execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/local_name.win" -output "${WORK_DIR}/local_name.out"
+                        -debugoutput "${WORK_DIR}/local_name.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30)
+file(READ "${WORK_DIR}/local_name.out" out)
+string(FIND "${out}" ".counter(100000, -2147483648) not set before reading it." at_name)
+if(rc EQUAL 0 OR at_name EQUAL -1)
+  message(FATAL_ERROR "local_name.win must end with the error naming its local counter (exit ${rc}):\n${out}")
 endif()
 
 # Games on the script object model, one per library group: each prints one

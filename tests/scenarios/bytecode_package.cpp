@@ -21,6 +21,8 @@
 //   scores.win       prints the first place of the high-score table (value,
 //                    then name), adds a score of 500 and ends
 //   compare.win      compares strings, one of them without text
+//   conditions.win   a && b and a || b, printed by the branch taken
+//   local_name.win   reads its local "counter" before it is set
 //   self_vars.win    reads and writes self's built-in variable x and its
 //                    instance variables holding reals, a bool and a string
 //   files.win        calls the file built-ins on names through links that
@@ -100,6 +102,8 @@ struct Variant {
   uint16_t locals = 0;
   // Instance variable names, by slot (a name the code reaches as id 100000 + slot).
   std::vector<std::string> names = {};
+  // The Create event's local names, by slot, for FUNC's local-name table.
+  std::vector<std::string> createLocals = {};
 };
 
 // The string table of the package being written: code builders add to it.
@@ -220,10 +224,28 @@ bool Write(const std::string& folder, const Variant& v) {
     b.U32(static_cast<uint32_t>(sites.size()));
     const uint32_t records = b.Pos();
     for (size_t i = 0; i < 3 * sites.size(); ++i) b.U32(0);
-    b.U32(0);  // the local-name table: no code block names locals
+    // The local-name table: the Create event's locals, when it names any
+    // (the texts follow, their offsets written once they are there).
+    const bool named = !v.createLocals.empty();
+    b.U32(named ? 1 : 0);
+    std::vector<uint32_t> textAt;  // the words that take a text's offset
+    if (named) {
+      b.U32(static_cast<uint32_t>(v.createLocals.size()));
+      textAt.push_back(b.Pos());
+      b.U32(0);
+      for (size_t slot = 0; slot < v.createLocals.size(); ++slot) {
+        b.U32(static_cast<uint32_t>(slot));
+        textAt.push_back(b.Pos());
+        b.U32(0);
+      }
+    }
     for (size_t i = 0; i < sites.size(); ++i) {
       const uint32_t fields[3] = {b.Text(sites[i].first), 1, sites[i].second};
       std::memcpy(&b.bytes[records - at + 12 * i], fields, 12);
+    }
+    for (size_t k = 0; k < textAt.size(); ++k) {
+      const uint32_t text = b.Text(k == 0 ? create.name : v.createLocals[k - 1].c_str());
+      std::memcpy(&b.bytes[textAt[k] - at], &text, 4);
     }
     return b.bytes;
   };
@@ -453,6 +475,22 @@ void NumbersCreate(Block& b) {
   Print(b, Helper("abs", {ArrayOf({Num(-12)})}));
   Print(b, Helper("chr", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_2")})}));
   Print(b, Helper("abs", {Helper("@@NewObject@@")}));
+  // Math reads NaN and the infinities as 0 and rounds a half to even;
+  // Boolean's methods take only Boolean objects.
+  const Expr math = Global("Math");
+  const Expr infinity = Global("Infinity");
+  Print(b, Method(math, "round", {Num(2.5)}));
+  Print(b, Method(math, "round", {Num(-2.5)}));
+  Print(b, Method(math, "round", {Num(3.5)}));
+  Print(b, Method(math, "max", {Num(1), Global("NaN")}));
+  Print(b, Method(math, "abs", {Global("NaN")}));
+  Print(b, Method(math, "floor", {infinity}));
+  Print(b, Method(math, "pow", {Num(-8), Num(0.5)}));
+  Print(b, Method(New(Global("Boolean"), {Num(1)}), "toString"));
+  const Expr booleanToString = Member(Member(Global("Boolean"), "prototype"), "toString");
+  TryCatch(
+      b, 1, [&] { Drop(b, CallWith(booleanToString, New(Global("Number"), {Num(5)}), {})); },
+      [&] { PrintError(b, 1); });
   b.Call("game_end", 0);
 }
 
@@ -492,6 +530,51 @@ void CompareCreate(Block& b) {
     b.code.Bind(done);
     b.Call("show_debug_message", 1);
   }
+  b.Call("game_end", 0);
+}
+
+// conditions.win (no object model): a && b and a || b in the compiler's
+// shape, each side a comparison of self's variables (a .b). The short way
+// pushes push.e 0 (&&) or push.e 1 (||), which meets the .b of the other side
+// before the last branch. Prints 1 or 0 per case, by the branch taken.
+void ConditionsCreate(Block& b) {
+  constexpr int32_t kOne = 0, kTwo = 1;
+  b.Number(1);
+  b.code.PopSelf(kOne);
+  b.Number(2);
+  b.code.PopSelf(kTwo);
+  // A comparison of the two variables, true or false as asked.
+  auto side = [&b](bool truth) { b.code.PushSelf(truth ? kOne : kTwo).PushSelf(truth ? kTwo : kOne).Set(LT, V, V); };
+  struct Case {
+    bool isAnd, a, b;
+  };
+  const Case cases[] = {{true, true, true},    {true, true, false},  {true, false, true},
+                        {false, false, false}, {false, false, true}, {false, true, false}};
+  for (const Case& c : cases) {
+    const Asm::Label shortWay = b.code.NewLabel(), join = b.code.NewLabel();
+    const Asm::Label otherwise = b.code.NewLabel(), done = b.code.NewLabel();
+    side(c.a);
+    if (c.isAnd) {
+      b.code.Bf(shortWay);
+    } else {
+      b.code.Bt(shortWay);
+    }
+    side(c.b);
+    b.code.Jmp(join).Bind(shortWay).PushE(c.isAnd ? 0 : 1).Bind(join).Bf(otherwise);
+    b.Number(1);
+    b.code.Jmp(done).Bind(otherwise);
+    b.Number(0);
+    b.code.Bind(done);
+    b.Call("show_debug_message", 1);
+  }
+  b.Call("game_end", 0);
+}
+
+// local_name.win (no object model): the Create event reads its local
+// "counter" before setting it; the error names it.
+void LocalNameCreate(Block& b) {
+  b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase), -7);
+  b.Call("show_debug_message", 1);
   b.Call("game_end", 0);
 }
 
@@ -1003,6 +1086,19 @@ void ExceptionsCreate(Block& b) {
         Drop(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})}));
       },
       [&] { Print(b, Add(Str("argument "), Local(1))); });
+  // An object whose valueOf and toString are not functions has no primitive:
+  // a comparison with it raises the comparison's own TypeError (< and ==).
+  const Expr noPrimitive = Helper("@@NewObject@@", {Str("valueOf"), Num(1), Str("toString"), Num(1)});
+  for (const auto& [kind, right] : {std::pair{static_cast<Cmp>(7), Num(1)}, {static_cast<Cmp>(12), Str("x")}}) {
+    TryCatch(
+        b, 1,
+        [&] {
+          noPrimitive(b);
+          right(b);
+          b.code.Set(kind, V, V).PopZ(B);
+        },
+        [&] { PrintError(b, 1); });
+  }
   Print(b, Str("after"));
   b.Call("game_end", 0);
 }
@@ -1209,11 +1305,20 @@ int main(int argc, char** argv) {
   compare.create = CompareCreate;
   Variant files{"files.win", "show_debug_message", false};
   files.create = FilesCreate;
+  Variant conditions{"conditions.win", "show_debug_message", false};
+  conditions.create = ConditionsCreate;
+  conditions.names = {"one", "two"};
+  Variant localName{"local_name.win", "show_debug_message", false};
+  localName.create = LocalNameCreate;
+  localName.locals = 1;
+  localName.createLocals = {"counter"};
   Variant selfVars{"self_vars.win", "show_debug_message", false};
   selfVars.create = SelfVarsCreate;
   selfVars.names = {"hp", "tag"};
   selfVars.strings = {"text"};
   const Variant variants[] = {compare,
+                              conditions,
+                              localName,
                               selfVars,
                               files,
                               numbers,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "runner/core/text.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmtest {
@@ -140,6 +141,10 @@ TEST_F(Operators, Arithmetic) {
   Check("repetition 0", W(op::kMul, S, V), Vv(MakeReal(0)), Sv(0), V, Text(""));
   Check("repetition -2", W(op::kMul, S, V), Vv(MakeReal(-2)), Sv(0), V, Text(""));
   Check("repetition 2.9", W(op::kMul, S, D), Dv(2.9), Sv(0), S, Text("abab"));
+  // 2^30 copies of two bytes pass the longest text: an error, never a text
+  // cut to 32 bits or an empty one.
+  Check("repetition past the longest text", W(op::kMul, S, I), Iv(1 << 30), Sv(0), S, Error(kTextTooLongError));
+  Check("repetition up to the longest text", W(op::kMul, S, I), Iv(0x7FFFFFF1), Sv(4), S, Text(""));
   Check("string on the left of mul", W(op::kMul, D, S), Sv(0), Dv(2), V, Error("DoMul :: Execution Error"));
   Check("integer division", W(op::kDiv, I, I), Iv(-7), Iv(2), I, Real(-3));
   Check("real division by 0", W(op::kDiv, D, D), Dv(1), Dv(0), D, Real(inf));

@@ -195,6 +195,51 @@ TEST_F(Package, RefusesWhatCannotBeBound) {
   Code_Variable_FreeNames();
 }
 
+// The local-name table after FUNC's records names the locals of the code
+// entries; every word of it is checked against the chunk and the package.
+TEST_F(Package, LocalNamesAreLoadedAndChecked) {
+  struct Case {
+    const char* shape;
+    // The table's words; N stands for the text "counter", B for "scr_main".
+    std::vector<int64_t> words;
+    const char* error;  // null: loads
+  };
+  constexpr int64_t N = -1, B = -2;
+  const Case cases[] = {
+      {"two locals, the second unnamed", {1, 2, B, 0, N, 1, 0}, nullptr},
+      {"no entries", {0}, nullptr},
+      {"a count past the chunk", {1, 3, B, 0, N}, "FUNC: local-name entry 0 names more locals than the chunk holds"},
+      {"an entry cut short", {2, 1, B, 0, N, 1}, "FUNC: local-name entry 1 runs past the chunk"},
+      {"a code name past the package", {1, 1, 0x7FFFFFF0, 0, N}, "the code name lies outside the package"},
+      {"a local name past the package", {1, 1, B, 0, 0x7FFFFFF0}, "a local name lies outside the package"},
+      {"a slot past the count", {1, 1, B, 5, N}, "FUNC: local-name entry 0: local slot 5 is not below its 1 locals"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    p = PackageBuilder{};
+    p.Text("-");  // a name offset of 0 names nothing
+    const uint32_t counter = p.Text("counter");
+    const uint32_t block = p.Text("scr_main");
+    p.Align();
+    Build();
+    for (int64_t w : c.words) p.U32(w == N ? counter : w == B ? block : static_cast<uint32_t>(w));
+    p.chunks.funcLength = static_cast<uint32_t>(p.bytes.size()) - p.chunks.funcOffset;
+    BytecodeProgram program;
+    std::string error;
+    EXPECT_EQ(Bytecode_Load(p.bytes, p.chunks, Limits(), &program, &error), c.error == nullptr) << error;
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_TRUE(program.codes.empty());
+    } else if (c.words.size() > 1) {
+      EXPECT_STREQ(Code_Variable_GetName("scr_main", kVariKindLocal, kGameVariableIdBase), "counter");
+      EXPECT_STREQ(Code_Variable_GetName("scr_main", kVariKindOuterLocal, kGameVariableIdBase), "counter");
+      EXPECT_STREQ(Code_Variable_GetName("scr_main", kVariKindLocal, kGameVariableIdBase + 1), "<unknown variable>");
+      EXPECT_STREQ(Code_Variable_GetName("scr_other", kVariKindLocal, kGameVariableIdBase), "<unknown variable>");
+    }
+    Code_Variable_FreeNames();
+  }
+}
+
 TEST(OldFormat, OpcodesAreRenumbered) {
   Asm a;
   a.Emit32(0x14000000);                      // old compare, kind 4

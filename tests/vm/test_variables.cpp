@@ -166,6 +166,16 @@ TEST_F(Variables, PopStringKeepsTheSingleReference) {
   EXPECT_STREQ(self.slots[0].str->text, "ab");
   EXPECT_EQ(self.slots[0].str->references, 1);
   EXPECT_EQ(VMHandle_LiveCount(), 0);
+
+  // A null item (an entry the string table lacks) is stored as a string
+  // value without a record, not as a new empty one.
+  Asm null;
+  null.PushS(99).PopSelf(0, S);
+  r = Run(null);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_EQ(self.slots[0].Kind(), KIND_STRING);
+  EXPECT_EQ(self.slots[0].str, nullptr);
 }
 
 TEST_F(Variables, PopValueForms) {

@@ -190,6 +190,40 @@ TEST_F(Verifier, RefusedShapes) {
        "bytecode offset 16: pop.e.i moves a with-block record"},
       {"pop.e that splits an item", [](Verifier&, Asm& a) { a.PushD(1).PushInt(2).PopSwap(I, 1, 0); },
        "bytecode offset 20: pop.e.i moves 4 bytes, which end inside an item"},
+      // 4-byte scalars serve one another, but nothing with a reference does.
+      {"a bool and a value meeting where paths join",
+       [](Verifier&, Asm& a) {
+         auto other = a.NewLabel();
+         auto join = a.NewLabel();
+         a.PushI(1).Bt(other).PushI(1).PushI(2).Set(LT, I, I).Jmp(join).Bind(other).PushD(1).Conv(D, V);
+         a.Bind(join).PopZ(V);
+       },
+       "bytecode offset 40: paths meet here with different stacks: [.b] from offset 20, [.v] from another"},
+      {"a string and an integer meeting where paths join",
+       [](Verifier&, Asm& a) {
+         auto other = a.NewLabel();
+         auto join = a.NewLabel();
+         a.PushI(1).Bt(other).PushS(0).Jmp(join).Bind(other).PushE(0).Bind(join).PopZ(I);
+       },
+       "bytecode offset 24: paths meet here with different stacks: [.s] from offset 16, [.i] from another"},
+      {"a bool discarded as a string", [](Verifier&, Asm& a) { a.PushB(1).PopZ(S); },
+       "bytecode offset 8: popz.s reads .s as item 1 from the top, where the stack holds .b"},
+      {"dup.l over a value", [](Verifier&, Asm& a) { a.PushD(1).Conv(D, V).Dup(L, 0); },
+       "bytecode offset 16: dup.l reads .l as item 1 from the top, where the stack holds .v"},
+      {"dup.l over a string and an integer", [](Verifier&, Asm& a) { a.PushS(0).PushInt(1).Dup(L, 0); },
+       "bytecode offset 16: dup.l reads .l as item 2 from the top, where the stack holds .s"},
+      {"dup.i of half a real", [](Verifier&, Asm& a) { a.PushD(1).Dup(I, 0); },
+       "bytecode offset 12: dup.i copies 4 bytes 0 beneath the top, which end inside an item"},
+      {"dup.i from a depth inside a real", [](Verifier&, Asm& a) { a.PushD(1).PushInt(2).Dup(I, 0x8002); },
+       "bytecode offset 20: dup.i copies 4 bytes 8 beneath the top, which begin inside an item"},
+      {"dup.v from a depth below the frame", [](Verifier&, Asm& a) { a.PushD(1).Conv(D, V).Dup(V, 0x8001); },
+       "bytecode offset 16: dup.v reads 32 bytes from the stack, which holds 16: a read below the frame"},
+      {"dup.i across a with-block record",
+       [](Verifier&, Asm& a) {
+         auto end = a.NewLabel();
+         a.PushInt(1).PushI(-1).PushEnv(end).Dup(I, 0x8001).Bind(end);
+       },
+       "bytecode offset 16: dup.i copies 4 bytes 4 beneath the top, across a with-block record"},
       {"a stack past every limit",
        [](Verifier&, Asm& a) {
          // 256 values, then 256 more a dup: the 4096th of those passes 2^20.
@@ -351,6 +385,85 @@ TEST_F(Verifier, AcceptedShapesAndTheStacksProven) {
          return at;
        },
        "[.d]", 10},
+      // The compiler's a && b: bf on a takes the short way with push.e 0,
+      // which meets b's comparison (a .b) before the last bf.
+      {"a && b with both true",
+       [](Verifier&, Asm& a) {
+         auto no = a.NewLabel();
+         auto join = a.NewLabel();
+         auto otherwise = a.NewLabel();
+         a.PushInt(1).PushInt(2).Set(LT, I, I).Bf(no).PushInt(3).PushInt(4).Set(LT, I, I).Jmp(join);
+         a.Bind(no).PushE(0).Bind(join);
+         const int32_t at = a.Here();
+         a.Bf(otherwise).PushD(11).Conv(D, V).Ret(V).Bind(otherwise).PushD(22).Conv(D, V).Ret(V);
+         return at;
+       },
+       "[.i]", 11},
+      {"a && b with a false",
+       [](Verifier&, Asm& a) {
+         auto no = a.NewLabel();
+         auto join = a.NewLabel();
+         auto otherwise = a.NewLabel();
+         a.PushInt(2).PushInt(1).Set(LT, I, I).Bf(no).PushInt(3).PushInt(4).Set(LT, I, I).Jmp(join);
+         a.Bind(no).PushE(0).Bind(join);
+         const int32_t at = a.Here();
+         a.Bf(otherwise).PushD(11).Conv(D, V).Ret(V).Bind(otherwise).PushD(22).Conv(D, V).Ret(V);
+         return at;
+       },
+       "[.i]", 22},
+      // a || b: bt on a pushes push.e 1; the branch order of the join is the other way round.
+      {"a || b with b true",
+       [](Verifier&, Asm& a) {
+         auto yes = a.NewLabel();
+         auto join = a.NewLabel();
+         auto otherwise = a.NewLabel();
+         a.PushInt(2).PushInt(1).Set(LT, I, I).Bt(yes).PushInt(3).PushInt(4).Set(LT, I, I).Jmp(join);
+         a.Bind(yes).PushE(1).Bind(join);
+         const int32_t at = a.Here();
+         a.Bf(otherwise).PushD(11).Conv(D, V).Ret(V).Bind(otherwise).PushD(22).Conv(D, V).Ret(V);
+         return at;
+       },
+       "[.i]", 11},
+      {"popz.i over a bool",
+       [](Verifier&, Asm& a) {
+         a.PushD(5).Conv(D, V).PushInt(1).PushInt(1).Set(EQ, I, I).PopZ(I);
+         const int32_t at = a.Here();
+         a.Ret(V);
+         return at;
+       },
+       "[.v]", 5},
+      {"popz.b over push.e",
+       [](Verifier&, Asm& a) {
+         a.PushD(6).Conv(D, V).PushE(3).PopZ(B);
+         const int32_t at = a.Here();
+         a.Ret(V);
+         return at;
+       },
+       "[.v]", 6},
+      {"conv.i.v over a bool",
+       [](Verifier&, Asm& a) {
+         a.PushInt(2).PushInt(1).Set(GT, I, I).Conv(I, V);
+         const int32_t at = a.Here();
+         a.Ret(V);
+         return at;
+       },
+       "[.v]", 1},
+      {"dup.l 0 over two ints",
+       [](Verifier&, Asm& a) {
+         a.PushInt(4).PushInt(5).Dup(L, 0);
+         const int32_t at = a.Here();
+         a.Bin(op::kAdd, I, I).Conv(I, V).Ret(V);  // 4 + 5 of the copies
+         return at;
+       },
+       "[.i .i .i .i]", 9},
+      {"dup.v of a value beneath raw items",
+       [](Verifier&, Asm& a) {
+         a.PushD(12).Conv(D, V).PushD(1).PushD(2).Dup(V, 0x8001);  // 16 bytes of reals above it
+         const int32_t at = a.Here();
+         a.Ret(V);
+         return at;
+       },
+       "[.v .d .d .v]", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
