@@ -58,8 +58,11 @@ void SetupRequest(const Incoming& in) {
 }
 
 void ReadyState(const Incoming& in, const from_client::ReadyState& m) {
-  if (IsSet(Set_Client_Ready_State({in.sender, m.ready})))
-    PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {m.ready, kBool}});
+  if (!IsSet(Set_Client_Ready_State({in.sender, m.ready}))) return;
+  const Value client = in.sender, ready = m.ready;
+  RelayChange(client, Msg::kReadyRelay, ready, [client, ready] {
+    PlainToAll(Msg::kReadyRelay, {{client, kU16}, {ready, kBool}});
+  });
 }
 
 void PlayerCount(const Incoming& in) {
@@ -69,8 +72,11 @@ void PlayerCount(const Incoming& in) {
 void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({in.sender}); }
 
 // 25, 128, 133: the client leaves; its row goes at the next removal pass.
+// Until then more of its leaving messages change nothing and are not
+// relayed again.
 void Leaving(const Incoming& in) {
   if (!IsSet(Get_Client_From_Comp_Name({in.sender}))) return;
+  if (ListFind(Global(g::cl_queue_remove), in.sender) > -1) return;
   const char* notice = in.id() == Msg::kClientLeaving    ? "has hung up his baubles."
                        : in.id() == Msg::kLeftMissingMap ? "left the game due to map not installed."
                                                          : "left the game due to game type not installed.";

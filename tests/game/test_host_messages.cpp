@@ -615,6 +615,8 @@ TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds)
     Self(v::spawn_id) = 9;
     Self(v::item) = 5;
   });
+  // The next map room: the client arrives anew.
+  Run(Reset_Arrived_In_Game_From_Comp_Name, {kA});
   From(a, Msg(kA, 54).U8(1));
   auto gifts = NextOfType(a, 106);
   ASSERT_TRUE(gifts);
@@ -746,6 +748,13 @@ TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
       Target(state, flag) = 0;
     }
     for (v::Instance flag : c.flags) Target(state, flag) = 1;
+    // Where the match stands is told again at most every three seconds;
+    // the client has confirmed what it was told before.
+    ClockMs() += 3000;
+    As(controller, [] {
+      Important_Destroy({});
+      Important_Init({});
+    });
     From(a, Msg(kA, 54).U8(0));
     const std::vector<Bytes> phase = OfType(Received(), 68);
     if (c.phase < 0) {
@@ -755,6 +764,37 @@ TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
       EXPECT_EQ(phase[0][7], c.phase);
     }
   }
+}
+
+// Saying again that it is in the game does not announce the client again:
+// ten 54s in a second give each other client one arrival (100) and the
+// client itself each mine once and where the match stands at most every
+// three seconds.
+TEST_F(ArrivalTest, ARepeatedArrivalIsAnnouncedOnceAndCaughtUpEveryThreeSeconds) {
+  size_t entered = 0, phases = 0, mines = 0;
+  for (int i = 0; i < 10; ++i) {
+    From(a, Msg(kA, 54).U8(1));
+    As(controller, [] { Important_Message_Resend({}); });
+    entered += OfType(b.Drain(20), 100).size();
+    const std::vector<Bytes> got = a.Drain(20);
+    phases += OfType(got, 68).size();
+    mines += OfType(got, 117).size();
+    ClockMs() += 100;
+  }
+  EXPECT_EQ(entered, 1u);
+  EXPECT_EQ(mines, 1u);
+  EXPECT_EQ(phases, 1u);
+  // Everything sent so far is confirmed; three seconds on, it is told again.
+  As(controller, [] {
+    Important_Destroy({});
+    Important_Init({});
+  });
+  ClockMs() += 3000;
+  From(a, Msg(kA, 54).U8(1));
+  const std::vector<Bytes> got = Received();
+  EXPECT_EQ(OfType(got, 68).size(), 1u) << "three seconds on it is told again";
+  EXPECT_TRUE(OfType(got, 117).empty());
+  EXPECT_TRUE(OfType(b.Drain(20), 100).empty());
 }
 
 TEST_F(ArrivalTest, WarmupRequestIsAnsweredOnlyWithAWarmup) {
