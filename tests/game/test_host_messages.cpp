@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <functional>
 #include <sstream>
@@ -420,6 +421,31 @@ TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
   auto verdict = guesser.Receive();
   ASSERT_TRUE(verdict.has_value());
   EXPECT_EQ(*verdict, (Bytes{0x31, 0xD4, 0x35, 0x82, 0, 0, 102, 61, 1}));
+}
+
+// Many addresses guessing ten each get thirty verdicts in all in a minute;
+// after that no guess is answered, from any address, until the minute has
+// passed.
+TEST_F(HostTest, PasswordGuessesAreLimitedInAllAddressesTogether) {
+  ClockMs() += 60001;
+  As(controller, [] { Self(v::game_pass) = "secret"; });
+  constexpr int kAddresses = 60;
+  std::vector<std::unique_ptr<UdpSink>> guessers;
+  for (int i = 0; i < kAddresses; ++i) guessers.push_back(std::make_unique<UdpSink>(0, kLoopback + 1 + i));
+  auto guessFrom = [&](int i, const std::string& password) {
+    const std::string ip = "127.0.0." + std::to_string(2 + i);
+    Deliver(Msg(33333, 102).U8(i).Str(password).bytes, guessers[i]->port(), ip.c_str());
+    return guessers[i]->Drain(1).size();
+  };
+  size_t answers = 0;
+  for (int i = 0; i < kAddresses; ++i) {
+    ASSERT_TRUE(guessers[i]->bound());
+    for (int g = 0; g < 12; ++g) answers += guessFrom(i, "guess" + std::to_string(g));
+  }
+  EXPECT_EQ(answers, 30u);
+  EXPECT_EQ(guessFrom(kAddresses - 1, "secret"), 0u) << "not even a right guess is answered now";
+  ClockMs() += 60001;
+  EXPECT_EQ(guessFrom(kAddresses - 1, "secret"), 1u);
 }
 
 // A reliable message that is well formed but may not act is confirmed, so
