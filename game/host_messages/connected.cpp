@@ -102,9 +102,10 @@ void ShortReply(Msg type, const Value& recipient, const Value& ip, const Value& 
 
 // 12: a client asks to be removed. A connected client on this host's list is
 // queued for removal and answered 13 on the port registered for it; any
-// other sender is answered 14 on the port its message names, at the address
-// it came from (at most 20 a second to one address, so that forged requests
-// draw a bounded trickle).
+// other sender is answered 14 where the datagram came from, never on the
+// port its message names, which would make this host send to a port of the
+// sender's choosing (at most 20 a second to one address, so that forged
+// requests draw a bounded trickle).
 void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
   if (!Same(m.host, Self(v::icomputer))) return;
   if (in.bound && ListFind(Self(v::icl_comp_name), in.sender) > -1) {
@@ -114,7 +115,7 @@ void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
   }
   static RateLimiter perAddress(20, 40);
   if (!perAddress.Allow(in.ip.Text(), CurrentTime())) return;
-  ShortReply(Msg::kRemovalUnlisted, in.sender, in.ip, m.replyPort);
+  ShortReply(Msg::kRemovalUnlisted, in.sender, in.ip, in.port);
 }
 
 void ForceStart(const Incoming& in) {

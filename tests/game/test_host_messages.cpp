@@ -845,23 +845,24 @@ TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
 }
 
 // A request from a number this host does not list, or from a listed number
-// at an address not its own, is answered 14 on the port the message names.
-TEST_F(HostTest, RemovalRequestOfAnUnlistedClientIsAnswered14OnTheNamedPort) {
+// at an address not its own, is answered 14 where it came from: never on
+// the port the message names.
+TEST_F(HostTest, RemovalRequestOfAnUnlistedClientIsAnswered14AtItsSourcePort) {
   UdpSink stranger, named;
   From(stranger, Msg(777, 12).U16(kHost).U32(named.port()));
-  auto reply = named.Receive();
+  auto reply = stranger.Receive();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x09, 0x03, 14}));
-  EXPECT_FALSE(stranger.Receive(100).has_value());
   From(stranger, Msg(kA, 12).U16(kHost).U32(named.port()));
-  reply = named.Receive();
+  reply = stranger.Receive();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x67, 0x2B, 14}));
+  EXPECT_FALSE(named.Receive(100).has_value()) << "nothing goes to the named port";
   EXPECT_FALSE(a.Receive(100).has_value());
   EXPECT_TRUE(ListValues(Global(g::cl_queue_remove)).empty()) << "nobody is removed";
   // A request to another host is not answered.
   From(stranger, Msg(777, 12).U16(kHost + 1).U32(named.port()));
-  EXPECT_FALSE(named.Receive(100).has_value());
+  EXPECT_FALSE(stranger.Receive(100).has_value());
 }
 
 TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {
