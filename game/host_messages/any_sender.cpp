@@ -93,21 +93,34 @@ void RememberPass(const Value& ip, const Value& port, const std::string& passwor
 
 // ---- wrong passwords ----
 
-// Failed guesses per address in the last minute: after ten, guesses from
-// that address get no answer at all until the oldest is a minute old.
+// Failed guesses in the last minute, per address and from all addresses
+// together: after ten from one address, or thirty in all, guesses get no
+// answer at all (from that address, or from any) until the oldest is a
+// minute old. The total keeps many addresses from guessing ten each.
 constexpr size_t kGuessesMax = 10;
+constexpr size_t kGuessesInAllMax = 30;
 constexpr double kGuessWindowMs = 60000;
 constexpr size_t kGuessAddressesMax = 1024;
 std::map<std::string, std::deque<double>>& Guesses() {
   static std::map<std::string, std::deque<double>> guesses;
   return guesses;
 }
+std::deque<double>& AllGuesses() {
+  static std::deque<double> guesses;
+  return guesses;
+}
+
+void ForgetOldGuesses(std::deque<double>* times, double now) {
+  while (!times->empty() && now - times->front() > kGuessWindowMs) times->pop_front();
+}
 
 bool MayGuess(const Value& ip) {
+  const double now = CurrentTime();
+  ForgetOldGuesses(&AllGuesses(), now);
+  if (AllGuesses().size() >= kGuessesInAllMax) return false;
   auto it = Guesses().find(ip.Text());
   if (it == Guesses().end()) return true;
-  const double now = CurrentTime();
-  while (!it->second.empty() && now - it->second.front() > kGuessWindowMs) it->second.pop_front();
+  ForgetOldGuesses(&it->second, now);
   if (it->second.empty()) {
     Guesses().erase(it);
     return true;
@@ -118,6 +131,7 @@ bool MayGuess(const Value& ip) {
 void RecordWrongGuess(const Value& ip) {
   if (Guesses().size() >= kGuessAddressesMax && !Guesses().contains(ip.Text())) Guesses().erase(Guesses().begin());
   Guesses()[ip.Text()].push_back(CurrentTime());
+  AllGuesses().push_back(CurrentTime());
 }
 
 // ---- handlers ----

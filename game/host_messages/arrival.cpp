@@ -15,6 +15,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
 #include "game/utilities_registry/scripts.h"
 #include "game/net_core/scripts.h"
 
@@ -145,13 +146,25 @@ void Arrived(const Incoming& in) {
   SendMines(client);
 }
 
+// Where the match stands is sent again to a client that asks again, once
+// every three seconds at most.
+RateLimiter& CatchUpRate() {
+  static RateLimiter rate(1.0 / 3, 1);
+  return rate;
+}
+
 }  // namespace
 
+// The arrival is announced once per client and map room: a client that says
+// again that it is in the game (its confirmation was lost, or it floods) is
+// only told again where the match stands.
 void ClientInGame(const Incoming& in, const from_client::InGame& m) {
   const Value inGame = m.inGame;
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
-  if (IsSet(inGame)) Arrived(in);
-  CatchUp(in);
+  const bool catchUpDue = CatchUpRate().Allow(in.sender.Text(), CurrentTime());
+  const bool arrives = IsSet(inGame) && !IsSet(Get_Arrived_In_Game_From_Comp_Name({in.sender}));
+  if (arrives) Arrived(in);
+  if (arrives || catchUpDue) CatchUp(in);
 }
 
 }  // namespace game::host

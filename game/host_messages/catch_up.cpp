@@ -10,6 +10,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -122,7 +123,14 @@ void WarmupRequest(const Incoming& in) {
   if (Self(v::game_warmup) > 0) PlainToClient(Msg::kWarmup, in.sender, {{Self(v::game_warmup), kU8}});
 }
 
-void HostInGameRequest(const Incoming&) { Send_Host_In_Game_State({}); }
+// The asker is told, once a second at most; the others learn it when they
+// ask or when the host reaches the map.
+void HostInGameRequest(const Incoming& in) {
+  static RateLimiter rate(1, 1);
+  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  Global(g::host_in_game) = 1;
+  Send_Host_In_Game_To_Client({in.sender});
+}
 
 }  // namespace host
 

@@ -58,8 +58,11 @@ void SetupRequest(const Incoming& in) {
 }
 
 void ReadyState(const Incoming& in, const from_client::ReadyState& m) {
-  if (IsSet(Set_Client_Ready_State({in.sender, m.ready})))
-    PlainToAll(Msg::kReadyRelay, {{in.sender, kU16}, {m.ready, kBool}});
+  if (!IsSet(Set_Client_Ready_State({in.sender, m.ready}))) return;
+  const Value client = in.sender, ready = m.ready;
+  RelayChange(client, Msg::kReadyRelay, ready, [client, ready] {
+    PlainToAll(Msg::kReadyRelay, {{client, kU16}, {ready, kBool}});
+  });
 }
 
 void PlayerCount(const Incoming& in) {
@@ -69,8 +72,11 @@ void PlayerCount(const Incoming& in) {
 void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({in.sender}); }
 
 // 25, 128, 133: the client leaves; its row goes at the next removal pass.
+// Until then more of its leaving messages change nothing and are not
+// relayed again.
 void Leaving(const Incoming& in) {
   if (!IsSet(Get_Client_From_Comp_Name({in.sender}))) return;
+  if (ListFind(Global(g::cl_queue_remove), in.sender) > -1) return;
   const char* notice = in.id() == Msg::kClientLeaving    ? "has hung up his baubles."
                        : in.id() == Msg::kLeftMissingMap ? "left the game due to map not installed."
                                                          : "left the game due to game type not installed.";
@@ -96,9 +102,10 @@ void ShortReply(Msg type, const Value& recipient, const Value& ip, const Value& 
 
 // 12: a client asks to be removed. A connected client on this host's list is
 // queued for removal and answered 13 on the port registered for it; any
-// other sender is answered 14 on the port its message names, at the address
-// it came from (at most 20 a second to one address, so that forged requests
-// draw a bounded trickle).
+// other sender is answered 14 where the datagram came from, never on the
+// port its message names, which would make this host send to a port of the
+// sender's choosing (at most 20 a second to one address, so that forged
+// requests draw a bounded trickle).
 void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
   if (!Same(m.host, Self(v::icomputer))) return;
   if (in.bound && ListFind(Self(v::icl_comp_name), in.sender) > -1) {
@@ -108,7 +115,7 @@ void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
   }
   static RateLimiter perAddress(20, 40);
   if (!perAddress.Allow(in.ip.Text(), CurrentTime())) return;
-  ShortReply(Msg::kRemovalUnlisted, in.sender, in.ip, m.replyPort);
+  ShortReply(Msg::kRemovalUnlisted, in.sender, in.ip, in.port);
 }
 
 void ForceStart(const Incoming& in) {

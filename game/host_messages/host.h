@@ -2,6 +2,7 @@
 // checked reading of its fields, and the dispatch tables of the three stages.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,20 @@ void PlainToAllExcept(net::Msg type, const Value& excluded, std::initializer_lis
 void ReliableToClient(net::Msg type, const Value& client, std::initializer_list<Pair> pairs);
 // Queues a reliable message for every client but one.
 void ReliableToAllExcept(net::Msg type, const Value& excluded, std::initializer_list<Pair> pairs);
+
+// Relays of a client's state to every other client: `send` runs when the
+// value differs from the one last relayed of that kind for that client and
+// kRelayGapMs has passed since; a change that comes sooner is held, the
+// latest replacing an older one, and SendDueRelays sends it once the gap has
+// passed. An event (a respawn) is always news and is held the same way. So
+// one client's flood of changes costs the others a few relays a second, and
+// they still end with its latest state.
+inline constexpr double kRelayGapMs = 250;
+void RelayChange(const Value& client, net::Msg kind, const Value& value, std::function<void()> send);
+void RelayEvent(const Value& client, net::Msg kind, std::function<void()> send);
+// Sends the held relays that are due, with the host's controller as self;
+// a relay of a client that has left is dropped.
+void SendDueRelays();
 
 // Counted broadcasts (the ping list, the event batches): the host header with
 // the recipient placeholder 55555 and a new packet number, the type, and a

@@ -241,11 +241,15 @@ void Respawn(const Incoming& in, int32_t computer, int32_t atX, int32_t atY, std
     Target(copy, v::diesequence) = 0;
     Target(copy, v::iamdead) = 0;
   }
-  if (withReviveFlag) {
-    ReliableToAllExcept(Msg::kRespawnRevive, player, {{player, kU16}, {x, kU16}, {y, kU16}, {dead, kBool}});
-  } else {
-    ReliableToAllExcept(Msg::kRespawn, player, {{player, kU16}, {x, kU16}, {y, kU16}});
-  }
+  // The latest respawn goes out, at most a few a second: both kinds share
+  // the one limit.
+  RelayEvent(player, Msg::kRespawn, [player, x, y, dead, withReviveFlag] {
+    if (withReviveFlag) {
+      ReliableToAllExcept(Msg::kRespawnRevive, player, {{player, kU16}, {x, kU16}, {y, kU16}, {dead, kBool}});
+    } else {
+      ReliableToAllExcept(Msg::kRespawn, player, {{player, kU16}, {x, kU16}, {y, kU16}});
+    }
+  });
 }
 
 void PlayerRespawn(const Incoming& in, const from_client::Respawn& m) { Respawn(in, m.player, m.x, m.y, {}); }
@@ -268,7 +272,10 @@ void PlayerName(const Incoming& in, const from_client::PlayerName& m) {
   // Names are shown on every screen: only the characters a name may hold.
   Value name = CleanName(m.name);
   Self(v::plname) = name;
-  ReliableToAll(Msg::kPlayerName, {{in.sender, kU16}, {name, kString}});
+  const Value client = in.sender;
+  RelayChange(client, Msg::kPlayerName, name, [client, name] {
+    ReliableToAll(Msg::kPlayerName, {{client, kU16}, {name, kString}});
+  });
   const Value old = Get_Client_Player_Name_From_Name({in.sender});
   Set_Play_Name_From_Comp_Name({in.sender, name});
   Add_Info_Text_Name({old, name});
@@ -279,7 +286,10 @@ void PlayerColour(const Incoming& in, const from_client::PlayerColour& m) {
   Value player = IdentityCopy(in);
   if (!(player > 0)) return;
   Self(v::plcolor) = m.colour;
-  ReliableToAll(Msg::kPlayerColour, {{in.sender, kU16}, {m.colour, kU32}});
+  const Value client = in.sender, colour = m.colour;
+  RelayChange(client, Msg::kPlayerColour, colour, [client, colour] {
+    ReliableToAll(Msg::kPlayerColour, {{client, kU16}, {colour, kU32}});
+  });
   Set_Player_Colour_From_Comp_Name({in.sender, m.colour});
   Add_Info_Text_Colour({in.sender});
   Target(player, v::virgin) = 1;
@@ -289,7 +299,10 @@ void PlayerTeam(const Incoming& in, const from_client::PlayerTeam& m) {
   Value player = IdentityCopy(in);
   if (!(player > 0)) return;
   Self(v::plteam) = m.team;
-  ReliableToAll(Msg::kPlayerTeam, {{in.sender, kU16}, {m.team, kBool}});
+  const Value client = in.sender, team = m.team;
+  RelayChange(client, Msg::kPlayerTeam, team, [client, team] {
+    ReliableToAll(Msg::kPlayerTeam, {{client, kU16}, {team, kBool}});
+  });
   Set_Team_From_Comp_Name({in.sender, m.team});
   Add_Info_Text_Team({Get_Client_Player_Name_From_Name({in.sender}), m.team, in.sender});
 }
@@ -297,7 +310,10 @@ void PlayerTeam(const Incoming& in, const from_client::PlayerTeam& m) {
 void PlayerTalking(const Incoming& in, const from_client::Talking& m) {
   Value player = PlayerOf(in.sender);
   if (!(player > 0)) return;
-  PlainToAll(Msg::kTalking, {{in.sender, kU16}, {m.talking, kBool}});
+  const Value client = in.sender, talking = m.talking;
+  RelayChange(client, Msg::kTalking, talking, [client, talking] {
+    PlainToAll(Msg::kTalking, {{client, kU16}, {talking, kBool}});
+  });
   Target(player, v::iamtalking) = m.talking;
 }
 

@@ -12,6 +12,7 @@
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
+#include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/lobby/lobby.h"
@@ -561,7 +562,10 @@ GAME_EVENT(obj_lobby_Step_0) {
   Self(v::networking_on) = 1;
   ConnectionEndDialogs();
   Remove_Clients({});
-  if (Host()) HostMachinery();
+  if (Host()) {
+    HostMachinery();
+    host::SendDueRelays();
+  }
   if (!IsSet(Self(v::kill))) {
     TauntTransferStep();
     if (!Host()) {

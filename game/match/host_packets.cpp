@@ -189,6 +189,7 @@ void RagdollPacket() {
 // the ping list goes on its own, and projectile removals, explosions and
 // ragdolls keep flowing.
 void HostStepPackets() {
+  host::SendDueRelays();
   const Value fire = Self(v::fire_buff);
   if (MatchOver()) {
     if (IsSet(Self(v::end_do_cleanup))) {

@@ -12,6 +12,11 @@ std::vector<RateLimiter*>& Limiters() {
   return limiters;
 }
 
+std::vector<ChangeRelay*>& Relays() {
+  static std::vector<ChangeRelay*> relays;
+  return relays;
+}
+
 }  // namespace
 
 RateLimiter::RateLimiter(double perSecond, double burst, size_t maxKeys)
@@ -23,6 +28,61 @@ RateLimiter::~RateLimiter() { std::erase(Limiters(), this); }
 
 void ForgetPeerLimits() {
   for (RateLimiter* limiter : Limiters()) limiter->Clear();
+  for (ChangeRelay* relay : Relays()) relay->Clear();
+}
+
+ChangeRelay::ChangeRelay(double gapMs, size_t maxKeys) : gapMs_(gapMs), maxKeys_(maxKeys) { Relays().push_back(this); }
+
+ChangeRelay::~ChangeRelay() { std::erase(Relays(), this); }
+
+void ChangeRelay::Send(Key& key, const std::optional<std::string>& value, double nowMs,
+                       const std::function<void()>& send) {
+  key.sent = value;
+  key.sentMs = nowMs;
+  key.everSent = true;
+  key.heldValue.reset();
+  key.held = nullptr;
+  send();
+}
+
+void ChangeRelay::Offer(const std::string& name, const std::optional<std::string>& value, double nowMs,
+                        std::function<void()> send) {
+  auto it = keys_.find(name);
+  if (it == keys_.end()) {
+    // A full table gives way to the key relayed least recently; its held
+    // change, if any, goes out first so that no state is lost.
+    if (keys_.size() >= maxKeys_) {
+      auto oldest = std::min_element(keys_.begin(), keys_.end(),
+                                     [](const auto& a, const auto& b) { return a.second.sentMs < b.second.sentMs; });
+      if (oldest->second.held) oldest->second.held();
+      keys_.erase(oldest);
+    }
+    it = keys_.emplace(name, Key{}).first;
+  }
+  Key& key = it->second;
+  const bool news = !value || !key.everSent || key.sent != value;
+  if (!news) {
+    key.heldValue.reset();
+    key.held = nullptr;
+    return;
+  }
+  // A clock that went back counts as the gap passed.
+  if (!key.everSent || nowMs - key.sentMs >= gapMs_ || nowMs < key.sentMs) {
+    Send(key, value, nowMs, send);
+    return;
+  }
+  key.heldValue = value;
+  key.held = std::move(send);
+}
+
+void ChangeRelay::SendDue(double nowMs) {
+  for (auto& [name, key] : keys_) {
+    if (!key.held || (nowMs - key.sentMs < gapMs_ && nowMs >= key.sentMs)) continue;
+    // Send may not be re-entered from the relay it runs: take it out first.
+    const std::function<void()> send = std::move(key.held);
+    const std::optional<std::string> value = key.heldValue;
+    Send(key, value, nowMs, send);
+  }
 }
 
 bool RateLimiter::Allow(const std::string& key, double nowMs) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +33,41 @@ class RateLimiter {
   double burst_;
   size_t maxKeys_;
   std::unordered_map<std::string, Bucket> buckets_;
+};
+
+// Relays of a peer's state to the other peers, per key (a client and a kind
+// of state): a value goes out when it differs from the one last relayed for
+// its key and `gapMs` has passed since that relay. A change that comes
+// sooner is held, a newer one replacing it, and goes out from SendDue once
+// the gap has passed, so the others always end up with the latest value. A
+// value that returns to the one last relayed cancels the held change. An
+// event (no value) is always news and is held the same way.
+class ChangeRelay {
+ public:
+  explicit ChangeRelay(double gapMs, size_t maxKeys = 1024);
+  ~ChangeRelay();
+  ChangeRelay(const ChangeRelay&) = delete;
+  ChangeRelay& operator=(const ChangeRelay&) = delete;
+
+  // Runs `send` now, holds it for later, or drops it (nothing new).
+  void Offer(const std::string& key, const std::optional<std::string>& value, double nowMs, std::function<void()> send);
+  // Runs every held relay whose gap has passed.
+  void SendDue(double nowMs);
+  // Forgets every key and every held relay (a new session).
+  void Clear() { keys_.clear(); }
+
+ private:
+  struct Key {
+    std::optional<std::string> sent;
+    double sentMs = 0;
+    bool everSent = false;
+    std::optional<std::string> heldValue;
+    std::function<void()> held;
+  };
+  void Send(Key& key, const std::optional<std::string>& value, double nowMs, const std::function<void()>& send);
+  double gapMs_;
+  size_t maxKeys_;
+  std::unordered_map<std::string, Key> keys_;
 };
 
 // Forgets the keys of every limiter: a new session (a host opening its

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <functional>
 #include <sstream>
@@ -422,6 +423,31 @@ TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
   EXPECT_EQ(*verdict, (Bytes{0x31, 0xD4, 0x35, 0x82, 0, 0, 102, 61, 1}));
 }
 
+// Many addresses guessing ten each get thirty verdicts in all in a minute;
+// after that no guess is answered, from any address, until the minute has
+// passed.
+TEST_F(HostTest, PasswordGuessesAreLimitedInAllAddressesTogether) {
+  ClockMs() += 60001;
+  As(controller, [] { Self(v::game_pass) = "secret"; });
+  constexpr int kAddresses = 60;
+  std::vector<std::unique_ptr<UdpSink>> guessers;
+  for (int i = 0; i < kAddresses; ++i) guessers.push_back(std::make_unique<UdpSink>(0, kLoopback + 1 + i));
+  auto guessFrom = [&](int i, const std::string& password) {
+    const std::string ip = "127.0.0." + std::to_string(2 + i);
+    Deliver(Msg(33333, 102).U8(i).Str(password).bytes, guessers[i]->port(), ip.c_str());
+    return guessers[i]->Drain(1).size();
+  };
+  size_t answers = 0;
+  for (int i = 0; i < kAddresses; ++i) {
+    ASSERT_TRUE(guessers[i]->bound());
+    for (int g = 0; g < 12; ++g) answers += guessFrom(i, "guess" + std::to_string(g));
+  }
+  EXPECT_EQ(answers, 30u);
+  EXPECT_EQ(guessFrom(kAddresses - 1, "secret"), 0u) << "not even a right guess is answered now";
+  ClockMs() += 60001;
+  EXPECT_EQ(guessFrom(kAddresses - 1, "secret"), 1u);
+}
+
 // A reliable message that is well formed but may not act is confirmed, so
 // its sender stops resending, and then neither applied nor relayed.
 TEST_F(HostTest, ReliableMessagesThatMayNotActAreConfirmedAndIgnored) {
@@ -615,6 +641,8 @@ TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds)
     Self(v::spawn_id) = 9;
     Self(v::item) = 5;
   });
+  // The next map room: the client arrives anew.
+  Run(Reset_Arrived_In_Game_From_Comp_Name, {kA});
   From(a, Msg(kA, 54).U8(1));
   auto gifts = NextOfType(a, 106);
   ASSERT_TRUE(gifts);
@@ -746,6 +774,13 @@ TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
       Target(state, flag) = 0;
     }
     for (v::Instance flag : c.flags) Target(state, flag) = 1;
+    // Where the match stands is told again at most every three seconds;
+    // the client has confirmed what it was told before.
+    ClockMs() += 3000;
+    As(controller, [] {
+      Important_Destroy({});
+      Important_Init({});
+    });
     From(a, Msg(kA, 54).U8(0));
     const std::vector<Bytes> phase = OfType(Received(), 68);
     if (c.phase < 0) {
@@ -755,6 +790,37 @@ TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
       EXPECT_EQ(phase[0][7], c.phase);
     }
   }
+}
+
+// Saying again that it is in the game does not announce the client again:
+// ten 54s in a second give each other client one arrival (100) and the
+// client itself each mine once and where the match stands at most every
+// three seconds.
+TEST_F(ArrivalTest, ARepeatedArrivalIsAnnouncedOnceAndCaughtUpEveryThreeSeconds) {
+  size_t entered = 0, phases = 0, mines = 0;
+  for (int i = 0; i < 10; ++i) {
+    From(a, Msg(kA, 54).U8(1));
+    As(controller, [] { Important_Message_Resend({}); });
+    entered += OfType(b.Drain(20), 100).size();
+    const std::vector<Bytes> got = a.Drain(20);
+    phases += OfType(got, 68).size();
+    mines += OfType(got, 117).size();
+    ClockMs() += 100;
+  }
+  EXPECT_EQ(entered, 1u);
+  EXPECT_EQ(mines, 1u);
+  EXPECT_EQ(phases, 1u);
+  // Everything sent so far is confirmed; three seconds on, it is told again.
+  As(controller, [] {
+    Important_Destroy({});
+    Important_Init({});
+  });
+  ClockMs() += 3000;
+  From(a, Msg(kA, 54).U8(1));
+  const std::vector<Bytes> got = Received();
+  EXPECT_EQ(OfType(got, 68).size(), 1u) << "three seconds on it is told again";
+  EXPECT_TRUE(OfType(got, 117).empty());
+  EXPECT_TRUE(OfType(b.Drain(20), 100).empty());
 }
 
 TEST_F(ArrivalTest, WarmupRequestIsAnsweredOnlyWithAWarmup) {
@@ -779,23 +845,24 @@ TEST_F(HostTest, RemovalRequestIsAnsweredOnTheRegisteredPort) {
 }
 
 // A request from a number this host does not list, or from a listed number
-// at an address not its own, is answered 14 on the port the message names.
-TEST_F(HostTest, RemovalRequestOfAnUnlistedClientIsAnswered14OnTheNamedPort) {
+// at an address not its own, is answered 14 where it came from: never on
+// the port the message names.
+TEST_F(HostTest, RemovalRequestOfAnUnlistedClientIsAnswered14AtItsSourcePort) {
   UdpSink stranger, named;
   From(stranger, Msg(777, 12).U16(kHost).U32(named.port()));
-  auto reply = named.Receive();
+  auto reply = stranger.Receive();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x09, 0x03, 14}));
-  EXPECT_FALSE(stranger.Receive(100).has_value());
   From(stranger, Msg(kA, 12).U16(kHost).U32(named.port()));
-  reply = named.Receive();
+  reply = stranger.Receive();
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply, (Bytes{0x31, 0xD4, 0x67, 0x2B, 14}));
+  EXPECT_FALSE(named.Receive(100).has_value()) << "nothing goes to the named port";
   EXPECT_FALSE(a.Receive(100).has_value());
   EXPECT_TRUE(ListValues(Global(g::cl_queue_remove)).empty()) << "nobody is removed";
   // A request to another host is not answered.
   From(stranger, Msg(777, 12).U16(kHost + 1).U32(named.port()));
-  EXPECT_FALSE(named.Receive(100).has_value());
+  EXPECT_FALSE(stranger.Receive(100).has_value());
 }
 
 TEST_F(HostTest, LobbyArrivalIsAnnouncedToEveryClientWithItsOwnNumber) {

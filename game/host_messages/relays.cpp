@@ -1,0 +1,46 @@
+// The host's relays of client state to the other clients, limited per client
+// and kind (host.h: RelayChange).
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "game/host_messages/host.h"
+#include "game/net_core/net_core.h"
+#include "game/net_core/rate_limits.h"
+
+namespace game::host {
+
+namespace {
+
+net::ChangeRelay& Relays() {
+  static net::ChangeRelay relays(kRelayGapMs);
+  return relays;
+}
+
+std::string KeyOf(const Value& client, net::Msg kind) { return client.Text() + "/" + std::to_string(net::Id(kind)); }
+
+// The relay, skipped when its client is no longer registered by the time it
+// goes out.
+std::function<void()> WhileRegistered(const Value& client, std::function<void()> send) {
+  return [client, send = std::move(send)] {
+    if (ListFind(Global(g::cl_comp_name), client) > -1) send();
+  };
+}
+
+void Offer(const Value& client, net::Msg kind, const std::optional<std::string>& value, std::function<void()> send) {
+  Relays().Offer(KeyOf(client, kind), value, CurrentTime(), WhileRegistered(client, std::move(send)));
+}
+
+}  // namespace
+
+void RelayChange(const Value& client, net::Msg kind, const Value& value, std::function<void()> send) {
+  Offer(client, kind, value.Text(), std::move(send));
+}
+
+void RelayEvent(const Value& client, net::Msg kind, std::function<void()> send) {
+  Offer(client, kind, std::nullopt, std::move(send));
+}
+
+void SendDueRelays() { Relays().SendDue(CurrentTime()); }
+
+}  // namespace game::host
