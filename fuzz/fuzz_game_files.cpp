@@ -4,7 +4,8 @@
 //   0 the ban list: read within its limit in whole lines, a NUL as a line
 //     end; the file is left as it was or only added to (NULs written back as
 //     line ends; past the limit, its newest whole lines before the new
-//     entry), and the entry is found by the next check
+//     entry), and the entry is found by the next check. A first byte of
+//     128 or more repeats the content past the list's limit.
 //   1 last_lobby.ini: every rotation entry read is clamped into its range
 //   2 a saved game: the whole-game check reads it without changing anything
 //     (a saved game of the running game itself always passes)
@@ -101,6 +102,14 @@ std::string BanListAsRead(const std::string& content) {
   return text;
 }
 
+// The content repeated until it is longer than the ban list's limit.
+std::string PastTheLimit(const std::string& content) {
+  const std::string piece = content.empty() ? std::string("\n") : content;
+  std::string text;
+  while (text.size() <= kBanFileMax) text += piece;
+  return text;
+}
+
 void BanList(const std::string& content) {
   const fs::path file = g_folder / "list.ban";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
@@ -161,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   detail::Scope scope(g_self, g_self);
   const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] % 3) {
-    case 0: BanList(content); break;
+    case 0: BanList(data[0] >= 128 ? PastTheLimit(content) : content); break;
     case 1: Rotation(content); break;
     case 2: SavedGame(content); break;
   }

@@ -51,7 +51,7 @@ Read ReadBanFileNow(std::string* text) {
     if (c == '\0') c = '\n';
   if (read == ReadResult::TooLarge) {
     DropPartLine(text);
-    Files_Report("Ban list %s is larger than %zu bytes: only the whole lines within them are used\n",
+    Files_Report("Ban list %s is larger than %zu bytes: only its whole lines within that size are used\n",
                  BanFileName().c_str(), kBanFileMax);
   }
   return Read::Ok;

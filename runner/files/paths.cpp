@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -26,7 +27,7 @@ std::mutex g_stateLock;
 Folders g_folders;
 // The thread that set the folders (the main one); refusals are reported only
 // there, since the consoles belong to it.
-std::thread::id g_reportingThread;
+std::atomic<std::thread::id> g_reportingThread;
 
 struct WhitelistEntry {
   std::string path;
@@ -216,6 +217,8 @@ namespace {
 struct Place {
   std::string root;
   std::string name;
+  bool saveArea = false;  // the root is the save area
+  bool gameFolder = false;
 };
 
 // The innermost known folder that holds the path: the save area, the game
@@ -241,7 +244,7 @@ Place PlaceOf(std::string_view path) {
   std::string_view rest = path.size() > best.size() ? path.substr(best.size()) : std::string_view();
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  return {std::string(best), std::string(rest)};
+  return {std::string(best), std::string(rest), best == g_folders.save, best == g_folders.game};
 }
 
 // The place's root folder, open for the length of one operation (AT_FDCWD for
@@ -288,8 +291,8 @@ std::string FailureReason(std::string_view path, int error) {
   switch (error) {
     case EXDEV: {
       const Place place = PlaceOf(Normalised(path));
-      if (!place.root.empty() && place.root == g_folders.save) return "it leads outside the save area";
-      if (!place.root.empty() && place.root == g_folders.game) return "it leads outside the game folder";
+      if (place.saveArea) return "it leads outside the save area";
+      if (place.gameFolder) return "it leads outside the game folder";
       return "it leads outside its folder";
     }
     case EMLINK: return "it is a hard link in the save area, which may share a file kept elsewhere";
@@ -310,8 +313,7 @@ int OpenForReading(std::string_view path) {
   const Place place = PlaceOf(Normalised(path));
   Root root(place);
   if (!root.ok()) return -1;
-  const bool inSaveArea = !place.root.empty() && place.root == g_folders.save;
-  const int fd = platform::OpenRegularBelow(root.fd(), place.name, inSaveArea);
+  const int fd = platform::OpenRegularBelow(root.fd(), place.name, place.saveArea);
   if (fd < 0 && (errno == EXDEV || errno == EMLINK) && std::this_thread::get_id() == g_reportingThread) {
     const int error = errno;
     Files_Report("Error! refused to read file '%s': %s\n", std::string(path).c_str(),
