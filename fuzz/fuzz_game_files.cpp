@@ -1,8 +1,11 @@
 // Feeds arbitrary files to the game's own file readers on the whole runtime
 // (the game's code bound, its package's objects loaded, an instance to run
 // the scripts on). The first byte picks the file; the rest is its content.
-//   0 the ban list: a file that is accepted is only ever added to, and an
-//     entry added is found by the next check; a refused file stays as it was
+//   0 the ban list: read within its limit in whole lines, a NUL as a line
+//     end; the file is left as it was or only added to (NULs written back as
+//     line ends; past the limit, its newest whole lines before the new
+//     entry), and the entry is found by the next check. A first byte of
+//     128 or more repeats the content past the list's limit.
 //   1 last_lobby.ini: every rotation entry read is clamped into its range
 //   2 a saved game: the whole-game check reads it without changing anything
 //     (a saved game of the running game itself always passes)
@@ -83,18 +86,51 @@ std::string ReadFile(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+constexpr size_t kBanFileMax = 1u << 20;
+
+// The list as the game reads it: NULs as line ends, and past the limit only
+// the whole lines within it.
+std::string BanListAsRead(const std::string& content) {
+  std::string text = content;
+  for (char& c : text)
+    if (c == '\0') c = '\n';
+  if (text.size() > kBanFileMax) {
+    text.resize(kBanFileMax);
+    const size_t end = text.rfind('\n');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+  }
+  return text;
+}
+
+// The content repeated until it is longer than the ban list's limit.
+std::string PastTheLimit(const std::string& content) {
+  const std::string piece = content.empty() ? std::string("\n") : content;
+  std::string text;
+  while (text.size() <= kBanFileMax) text += piece;
+  return text;
+}
+
 void BanList(const std::string& content) {
   const fs::path file = g_folder / "list.ban";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
   Ban_Check({"127.0.0.1", kPort});
   Ban_Add({kClient});
   const std::string after = ReadFile(file);
-  const bool refused = content.find('\0') != std::string::npos || content.size() > (1u << 20);
-  if (refused) {
-    if (after != content) std::abort();
-    return;
+  if (after != content) {  // the entry was added
+    const std::string entry = "127.0.0.1:" + std::to_string(kPort) + "\n";
+    if (after.size() > kBanFileMax || after.size() < entry.size()) std::abort();
+    if (after.compare(after.size() - entry.size(), entry.size(), entry) != 0) std::abort();
+    const std::string kept = after.substr(0, after.size() - entry.size());
+    std::string read = BanListAsRead(content);
+    if (!read.empty() && read.back() != '\n') read += '\n';
+    if (read.size() + entry.size() <= kBanFileMax) {
+      if (kept != read) std::abort();  // only added to
+    } else {
+      // The oldest lines made room: what is kept is the newest whole lines.
+      if (kept.size() > read.size() || read.compare(read.size() - kept.size(), kept.size(), kept) != 0) std::abort();
+      if (kept.size() < read.size() && read[read.size() - kept.size() - 1] != '\n') std::abort();
+    }
   }
-  if (after.compare(0, content.size(), content) != 0) std::abort();  // only ever added to
   if (!(Ban_Check({"127.0.0.1", kPort}) == 1)) std::abort();
 }
 
@@ -134,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   detail::Scope scope(g_self, g_self);
   const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] % 3) {
-    case 0: BanList(content); break;
+    case 0: BanList(data[0] >= 128 ? PastTheLimit(content) : content); break;
     case 1: Rotation(content); break;
     case 2: SavedGame(content); break;
   }

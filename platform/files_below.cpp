@@ -220,12 +220,13 @@ int OpenBelow(int root, std::string_view name, int flags, mode_t mode) {
   return OpenBelowByWalk(root, name, flags, mode);
 }
 
-int OpenRegularBelow(int root, std::string_view name) {
+int OpenRegularBelow(int root, std::string_view name, bool singleLink) {
   Fd fd(OpenBelow(root, name, O_RDONLY | O_NONBLOCK | O_NOCTTY));
   if (!fd.ok()) return -1;
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return -1;
   if (!S_ISREG(st.st_mode)) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (singleLink && st.st_nlink > 1) return Fail(EMLINK);
   const int fl = fcntl(fd.get(), F_GETFL);
   if (fl < 0 || fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return -1;
   return fd.release();
@@ -366,12 +367,14 @@ bool ReplaceFileBelow(int root, std::string_view name, const void* data, size_t 
   std::string tempName;
   Fd fd(CreateTemporary(folder.get(), leaf, &tempName));
   if (!fd.ok()) return false;
+  // The errno of the step that failed is the one handed back.
   bool ok = WriteAll(fd.get(), data, size);
-  struct stat old {};
-  const bool replacing = fstatat(folder.get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (ok && fchmod(fd.get(), replacing ? (old.st_mode & 07777) : 0644) != 0) ok = false;
-  if (ok && fsync(fd.get()) != 0) ok = false;
-  if (ok && renameat(folder.get(), tempName.c_str(), folder.get(), leaf.c_str()) != 0) ok = false;
+  if (ok) {
+    struct stat old {};
+    const bool replacing = fstatat(folder.get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    ok = fchmod(fd.get(), replacing ? (old.st_mode & 07777) : 0644) == 0 && fsync(fd.get()) == 0 &&
+         renameat(folder.get(), tempName.c_str(), folder.get(), leaf.c_str()) == 0;
+  }
   if (!ok) {
     const int error = errno;
     unlinkat(folder.get(), tempName.c_str(), 0);

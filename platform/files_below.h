@@ -34,8 +34,10 @@ int OpenBelow(int root, std::string_view name, int flags, mode_t mode = 0);
 int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode = 0);
 
 // A regular file opened for reading. Anything else (a folder, a FIFO, a
-// device) is refused with EINVAL and never waited on.
-int OpenRegularBelow(int root, std::string_view name);
+// device) is refused with EINVAL and never waited on. With `singleLink`, a
+// file with more than one hard link is refused with EMLINK: a name resolved
+// below the root cannot tell a hard link to a file elsewhere from the file.
+int OpenRegularBelow(int root, std::string_view name, bool singleLink = false);
 
 // stat(2) of what the name leads to.
 bool StatBelow(int root, std::string_view name, struct stat* st);

@@ -4,9 +4,10 @@
 // still refused. The file is read once and again only when it changes
 // (its size or modification time) or after an entry is added.
 //
-// A file that cannot be a ban list (a NUL byte, or far larger than any list
-// of entries) is refused whole: it bans nobody and is never rewritten, so
-// whatever it holds is kept for the user to look at.
+// The list is read up to its size limit, in whole lines: a larger file is
+// told on the console and its lines past the limit are not used. A NUL byte
+// ends a line, so a damaged list keeps banning what it holds; written back,
+// the NULs are line ends.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,20 +32,28 @@ std::string BanFileName() {
   return name.IsString() && !name.Text().empty() ? name.Text() : kDefaultBanFile;
 }
 
-enum class Read { Missing, Refused, Ok };
+enum class Read { Missing, Ok };
 
-// The file's text; Missing when there is none, Refused when it is no list.
+// Keeps whole lines only: the text up to its last line end.
+void DropPartLine(std::string* text) {
+  const size_t end = text->rfind('\n');
+  text->erase(end == std::string::npos ? 0 : end + 1);
+}
+
+// The file's text within the size limit, NULs read as line ends; Missing
+// when there is none.
 Read ReadBanFileNow(std::string* text) {
   std::vector<uint8_t> bytes;
-  switch (LoadSave_ReadSaveFileLimited(BanFileName(), kBanFileMax, bytes)) {
-    case ReadResult::Missing: return Read::Missing;
-    case ReadResult::TooLarge: return Read::Refused;  // not read at all
-    case ReadResult::Ok: break;
-  }
-  for (uint8_t b : bytes) {
-    if (b == 0) return Read::Refused;
-  }
+  const ReadResult read = LoadSave_ReadSaveFileHead(BanFileName(), kBanFileMax, bytes);
+  if (read == ReadResult::Missing) return Read::Missing;
   text->assign(bytes.begin(), bytes.end());
+  for (char& c : *text)
+    if (c == '\0') c = '\n';
+  if (read == ReadResult::TooLarge) {
+    DropPartLine(text);
+    Files_Report("Ban list %s is larger than %zu bytes: only its whole lines within that size are used\n",
+                 BanFileName().c_str(), kBanFileMax);
+  }
   return Read::Ok;
 }
 
@@ -92,10 +101,6 @@ Read ReadBanFile(std::string* text) {
   return c.read;
 }
 
-void ReportRefused() {
-  Call(bi::show_debug_message, "Ban list " + BanFileName() + " is not a list of entries; it is left as it is.");
-}
-
 std::string Clean(std::string_view line) {
   std::string kept;
   for (char c : line) {
@@ -133,11 +138,7 @@ GAME_SCRIPT(Ban_Clean) { return Clean(args[0].Text()); }
 // (address, port): 1 when the ban list bans the address, from any port.
 GAME_SCRIPT(Ban_Check) {
   std::string text;
-  switch (ReadBanFile(&text)) {
-    case Read::Missing: return 0;
-    case Read::Refused: ReportRefused(); return 0;
-    case Read::Ok: break;
-  }
+  if (ReadBanFile(&text) == Read::Missing) return 0;
   std::string address = Call(bi::string, args[0]).Text();
   return Listed(text, address) ? 1 : 0;
 }
@@ -151,11 +152,7 @@ GAME_SCRIPT(Ban_Add) {
   std::string address = Call(bi::string, ListGet(Global(g::cl_ip), row)).Text();
   std::string port = Call(bi::string, ListGet(Global(g::cl_port), row)).Text();
   std::string text;
-  Read read = ReadBanFile(&text);
-  if (read == Read::Refused) {
-    ReportRefused();
-    return {};
-  }
+  ReadBanFile(&text);
   if (Listed(text, address)) return {};
   // A last line without its line end would run into the new entry.
   if (!text.empty() && text.back() != '\n') text += '\n';

@@ -69,7 +69,7 @@ WavResult Wav_Decode(const uint8_t* bytes, size_t size, WavSamples* out) {
         const size_t n = length - length % frame;
         s.data.resize(n);
         if (bits == 8) {
-          std::memcpy(s.data.data(), body, n);
+          if (n > 0) std::memcpy(s.data.data(), body, n);  // an empty chunk has no buffer to copy into
         } else {
           for (size_t i = 0; i < n; i += 2) {
             const int16_t v = static_cast<int16_t>(Le16(body + i));

@@ -120,9 +120,15 @@ IniFile IniFile::Load(std::string_view name, bool log) {
   IniFile ini;
   ini.m_name = std::string(name);
   std::vector<uint8_t> bytes;
-  bool found = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, bytes)
-                                             : LoadSave_ReadBundleFile(name, bytes);
-  if (!found) return ini;
+  const std::string path = LoadSave_SaveFileExists(name) ? LoadSave_SavePath(name) : LoadSave_BundlePath(name);
+  const ReadResult read = LoadSave_ReadWholeFileLimited(path, kIniFileMaxBytes, bytes);
+  if (read == ReadResult::TooLarge) {
+    // Nothing is written over a file that was not read.
+    Files_Report("Error! INI file '%s' is larger than %zu MB: not read, and kept as it is\n", path.c_str(),
+                 kIniFileMaxBytes >> 20);
+    ini.m_name.reset();
+  }
+  if (read != ReadResult::Ok) return ini;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (log)
     g_Console.debug->Output("%s file contents: %.*s\n", ini.m_name->c_str(), static_cast<int>(text.size()),

@@ -5,10 +5,14 @@
 // appears twice a lookup finds the one that stood last in the text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The largest INI file read: far more than any settings file holds.
+inline constexpr size_t kIniFileMaxBytes = size_t{16} << 20;
 
 class IniFile {
  public:
@@ -22,8 +26,10 @@ class IniFile {
   };
 
   // Reads the file from the save area when it is there, else from the game
-  // folder. A file found nowhere gives an INI without sections. With `log`
-  // the whole text goes to the debug console.
+  // folder. A file found nowhere gives an INI without sections. A file over
+  // kIniFileMaxBytes is not read (reported on the consoles) and the INI is
+  // never written over it. With `log` the whole text goes to the debug
+  // console.
   static IniFile Load(std::string_view name, bool log = false);
   // Parses a text; an INI made this way is never written to a file.
   static IniFile FromString(std::string_view text);

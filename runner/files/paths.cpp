@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/files_below.h"
 #include "runner/core/console.h"
@@ -22,6 +25,9 @@ namespace {
 std::mutex g_stateLock;
 
 Folders g_folders;
+// The thread that set the folders (the main one); refusals are reported only
+// there, since the consoles belong to it.
+std::atomic<std::thread::id> g_reportingThread;
 
 struct WhitelistEntry {
   std::string path;
@@ -67,6 +73,7 @@ void SetFolders(const Folders& folders) {
   g_folders.game = WithTrailingSlash(folders.game);
   g_folders.working = WithTrailingSlash(folders.working);
   g_folders.save = WithTrailingSlash(folders.save);
+  g_reportingThread = std::this_thread::get_id();
 }
 
 const Folders& GetFolders() { return g_folders; }
@@ -210,6 +217,8 @@ namespace {
 struct Place {
   std::string root;
   std::string name;
+  bool saveArea = false;  // the root is the save area
+  bool gameFolder = false;
 };
 
 // The innermost known folder that holds the path: the save area, the game
@@ -235,7 +244,7 @@ Place PlaceOf(std::string_view path) {
   std::string_view rest = path.size() > best.size() ? path.substr(best.size()) : std::string_view();
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  return {std::string(best), std::string(rest)};
+  return {std::string(best), std::string(rest), best == g_folders.save, best == g_folders.game};
 }
 
 // The place's root folder, open for the length of one operation (AT_FDCWD for
@@ -277,18 +286,45 @@ Result OnPlace(std::string_view path, Result failed, Op op) {
   return op(root.fd(), place.name);
 }
 
-// Opens a regular file for reading below its place, never waiting on a FIFO
-// or a device.
-int OpenForReading(std::string_view path) {
-  if (path.empty()) return -1;
-  return OnPlace(path, -1, [](int root, const std::string& name) { return platform::OpenRegularBelow(root, name); });
+// What a refusal or failure on the path means, in words for the player.
+std::string FailureReason(std::string_view path, int error) {
+  switch (error) {
+    case EXDEV: {
+      const Place place = PlaceOf(Normalised(path));
+      if (place.saveArea) return "it leads outside the save area";
+      if (place.gameFolder) return "it leads outside the game folder";
+      return "it leads outside its folder";
+    }
+    case EMLINK: return "it is a hard link in the save area, which may share a file kept elsewhere";
+    case ENOSPC: return "disk full";
+    case EDQUOT: return "disk quota exceeded";
+    case EROFS: return "the file system is read-only";
+    case EISDIR: return "it is a folder";
+    case EINVAL: return "it is not a regular file";
+    default: return std::strerror(error);
+  }
 }
 
-ReadResult ReadWhole(int fd, size_t limit, std::vector<uint8_t>& out) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return ReadResult::Missing;
-  if (static_cast<uint64_t>(st.st_size) > limit) return ReadResult::TooLarge;
-  out.resize(static_cast<size_t>(st.st_size));
+// Opens a regular file for reading below its place, never waiting on a FIFO
+// or a device. In the save area a file with several hard links is refused.
+// A refusal by the path rules (not a missing file) is reported.
+int OpenForReading(std::string_view path) {
+  if (path.empty()) return -1;
+  const Place place = PlaceOf(Normalised(path));
+  Root root(place);
+  if (!root.ok()) return -1;
+  const int fd = platform::OpenRegularBelow(root.fd(), place.name, place.saveArea);
+  if (fd < 0 && (errno == EXDEV || errno == EMLINK) && std::this_thread::get_id() == g_reportingThread) {
+    const int error = errno;
+    Files_Report("Error! refused to read file '%s': %s\n", std::string(path).c_str(),
+                 FailureReason(path, error).c_str());
+    errno = error;
+  }
+  return fd;
+}
+
+// Reads up to out.size() bytes; `out` keeps what was read.
+void ReadInto(int fd, std::vector<uint8_t>& out) {
   size_t got = 0;
   while (got < out.size()) {
     ssize_t n = read(fd, out.data() + got, out.size() - got);
@@ -297,6 +333,14 @@ ReadResult ReadWhole(int fd, size_t limit, std::vector<uint8_t>& out) {
     got += static_cast<size_t>(n);
   }
   out.resize(got);
+}
+
+ReadResult ReadWhole(int fd, size_t limit, std::vector<uint8_t>& out) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return ReadResult::Missing;
+  if (static_cast<uint64_t>(st.st_size) > limit) return ReadResult::TooLarge;
+  out.resize(static_cast<size_t>(st.st_size));
+  ReadInto(fd, out);
   return ReadResult::Ok;
 }
 
@@ -311,6 +355,24 @@ ReadResult LoadSave_ReadWholeFileLimited(const std::string& path, size_t limit, 
   close(fd);
   if (result != ReadResult::Ok) out.clear();
   return result;
+}
+
+ReadResult LoadSave_ReadSaveFileHead(std::string_view name, size_t limit, std::vector<uint8_t>& out) {
+  out.clear();
+  const int fd = files::OpenForReading(LoadSave_SavePath(name));
+  if (fd < 0) return ReadResult::Missing;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return ReadResult::Missing;
+  }
+  out.resize(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
+  files::ReadInto(fd, out);
+  // One more byte tells a file that grew past the limit while it was read.
+  uint8_t more = 0;
+  const bool longer = static_cast<uint64_t>(st.st_size) > limit || (out.size() == limit && read(fd, &more, 1) == 1);
+  close(fd);
+  return longer ? ReadResult::TooLarge : ReadResult::Ok;
 }
 
 bool LoadSave_ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -390,7 +452,8 @@ bool LoadSave_WriteFile(std::string_view name, const void* data, size_t size) {
   if (!WriteFileAtomic(path, data, size)) {
     // Seen by the player's console as well as in the debug output; the file
     // as it was stays.
-    Files_Report("Error! could not write file '%s': %s\n", path.c_str(), std::strerror(errno));
+    const int error = errno;
+    Files_Report("Error! could not write file '%s': %s\n", path.c_str(), files::FailureReason(path, error).c_str());
     return false;
   }
   return true;

@@ -98,6 +98,9 @@ bool LoadSave_ReadNamedFile(const std::string& path, std::vector<uint8_t>& out);
 bool LoadSave_FileExists(const std::string& path);
 bool LoadSave_ReadSaveFile(std::string_view name, std::vector<uint8_t>& out);
 ReadResult LoadSave_ReadSaveFileLimited(std::string_view name, size_t limit, std::vector<uint8_t>& out);
+// The first `limit` bytes of a file of the save area (all of it when it is
+// no longer); TooLarge, with those bytes, when the file holds more.
+ReadResult LoadSave_ReadSaveFileHead(std::string_view name, size_t limit, std::vector<uint8_t>& out);
 // The size and modification time (nanoseconds) of a regular file of the save
 // area, without reading it.
 struct FileFacts {

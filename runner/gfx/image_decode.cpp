@@ -8,6 +8,7 @@
 
 // clang-format off
 #include <png.h>
+#include <zlib.h>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <gif_lib.h>
@@ -134,6 +135,78 @@ bool ChunksFit(const uint8_t* data, size_t size) {
   return true;
 }
 
+// The bytes the inflated image data holds: each row of each pass (all of
+// the image when not interlaced) is a filter byte and its packed pixels.
+uint64_t RowsSize(png_uint_32 w, png_uint_32 h, int pixelBits, bool interlaced) {
+  auto rows = [pixelBits](uint64_t cols, uint64_t count) {
+    return cols && count ? count * (1 + (cols * static_cast<uint64_t>(pixelBits) + 7) / 8) : 0;
+  };
+  if (!interlaced) return rows(w, h);
+  uint64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) total += rows(PNG_PASS_COLS(w, pass), PNG_PASS_ROWS(h, pass));
+  return total;
+}
+
+int ChannelsOf(int colourType) {
+  switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey, palette
+  }
+}
+
+// Slack over the rows' size for what an encoder may leave at the end of its
+// stream; anything longer is not image data.
+constexpr uint64_t kInflateMargin = 4096;
+
+// Inflates the IDAT chunks into a scratch buffer, counting the bytes, and
+// says whether the stream holds more than `limit` bytes. Only the length is
+// judged here: a stream that is damaged or ends early is left to libpng,
+// which reports it. The work is bounded by the limit, not by the data.
+bool InflatesBeyond(const uint8_t* data, size_t size, uint64_t limit) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  uint8_t scratch[16384];
+  uint64_t produced = 0;
+  int ret = Z_OK;
+  for (size_t pos = 8; ret == Z_OK && produced <= limit && size - pos >= 8;) {
+    const uint32_t length = BigEndian32(data + pos);
+    const bool idat = std::memcmp(data + pos + 4, "IDAT", 4) == 0;
+    if (std::memcmp(data + pos + 4, "IEND", 4) == 0) break;
+    pos += 8;
+    const size_t there = std::min<size_t>(length, size - pos);
+    if (idat) {
+      z.next_in = const_cast<Bytef*>(data + pos);
+      z.avail_in = static_cast<uInt>(there);
+      while (ret == Z_OK && z.avail_in > 0 && produced <= limit) {
+        z.next_out = scratch;
+        z.avail_out = sizeof scratch;
+        ret = inflate(&z, Z_NO_FLUSH);
+        produced += sizeof scratch - z.avail_out;
+        if (ret == Z_OK && z.avail_out != 0 && z.avail_in == 0) break;
+      }
+    }
+    pos += std::min<size_t>(there + 4, size - pos);
+  }
+  inflateEnd(&z);
+  return produced > limit;
+}
+
+// Refuses image data that inflates to far more than the rows need, before
+// libpng would inflate all of it to look for the stream's end.
+void CheckImageDataLength(const PngRecord* r, png_structp png, png_infop info, bool quiet) {
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colourType = 0, interlace = 0;
+  png_get_IHDR(png, info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
+  const uint64_t need = RowsSize(w, h, depth * ChannelsOf(colourType), interlace != PNG_INTERLACE_NONE);
+  if (!InflatesBeyond(r->cursor.data, r->cursor.size, need + kInflateMargin)) return;
+  if (!quiet)
+    g_Console.debug->Output("PNG refused: its image data inflates to more than the %u x %u image needs (%llu bytes)\n",
+                            w, h, static_cast<unsigned long long>(need));
+  png_error(png, "image data longer than the image");
+}
+
 // Reads the header, and the pixels unless headerOnly. On failure the libpng
 // structures are destroyed and false returned.
 // A quiet read says nothing on failure (it may run on a worker thread).
@@ -163,6 +236,7 @@ bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false) {
   const png_uint_32 w = png_get_image_width(r->png, r->info);
   const png_uint_32 h = png_get_image_height(r->png, r->info);
   if (!SizeAllowed(w, h)) png_error(r->png, "image too large");
+  if (!headerOnly) CheckImageDataLength(r, r->png, r->info, quiet);
   RequestBgra(r->png, r->info);
   png_read_update_info(r->png, r->info);
   r->width = static_cast<int32_t>(w);

@@ -843,8 +843,11 @@ std::optional<uint32_t> ImageLength(std::span<const uint8_t> in) {
     return std::nullopt;
   }
   if (in.size() >= 12 && std::memcmp(in.data(), "RAW ", 4) == 0) {
-    uint64_t length = 12 + uint64_t(le32(4)) * le32(8) * 4;
-    if (length > in.size()) return std::nullopt;
+    // w x h is compared by division, so a huge pair cannot wrap to a small size.
+    const uint64_t w = le32(4), h = le32(8), pixelsThere = (in.size() - 12) / 4;
+    if (w != 0 && h > pixelsThere / w) return std::nullopt;
+    const uint64_t length = 12 + w * h * 4;
+    if (length > UINT32_MAX) return std::nullopt;
     return uint32_t(length);
   }
   return std::nullopt;

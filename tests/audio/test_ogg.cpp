@@ -191,6 +191,67 @@ TEST_F(OggTest, APageHoleIsReadPastWhenStreaming) {
   EXPECT_LT(audible, 70);
 }
 
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected,
+// over the page with its checksum field zeroed.
+uint32_t OggPageCrc(const uint8_t* page, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= uint32_t{page[i]} << 24;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// Two logical streams one after the other: the fixture, then the fixture
+// again under another serial number (each page's serial and checksum
+// rewritten), as a chained file holds them.
+std::vector<uint8_t> Chained(const std::vector<uint8_t>& ogg) {
+  std::vector<uint8_t> second = ogg;
+  for (size_t at = 0; at + 27 <= second.size();) {
+    uint8_t* page = &second[at];
+    EXPECT_EQ(std::memcmp(page, "OggS", 4), 0);
+    size_t size = 27 + page[26];
+    for (int i = 0; i < page[26]; ++i) size += page[27 + i];
+    page[14] ^= 0x5A;  // the serial number
+    std::memset(page + 22, 0, 4);
+    const uint32_t crc = OggPageCrc(page, size);
+    for (int i = 0; i < 4; ++i) page[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    at += size;
+  }
+  std::vector<uint8_t> both = ogg;
+  both.insert(both.end(), second.begin(), second.end());
+  return both;
+}
+
+// A chained file is decoded to the end of its last stream, whole or
+// streamed from its file.
+TEST_F(OggTest, ChainedStreamsDecodeToTheEnd) {
+  const std::vector<uint8_t> chained = Chained(mono);
+  std::ofstream(folder / "chained.ogg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(chained.data()), static_cast<std::streamsize>(chained.size()));
+  Start({{"snd_whole", 103, "", 1.0f, 0, chained}, {"snd_streamed", 100, "chained.ogg", 1.0f, 0, {0}}},
+        AudioDeviceMode::Loopback);
+  const uint32_t b = Audio_GetSound(0)->alBuffer;
+  ASSERT_TRUE(AudioBufferValid(b));
+  ALint size = 0;
+  alGetBufferi(b, AL_SIZE, &size);
+  EXPECT_EQ(size, 2 * kMonoSamples * 2);
+  EXPECT_NEAR(Audio_GetLength(0), 6.0, 1e-3);
+  EXPECT_FALSE(console.Has("Ogg unexpected decompressed size"));
+
+  const int32_t v = Audio_PlaySimpleSound(1, 1, 0);
+  ASSERT_GE(v, 400001);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  RenderUntil([&] { return !voice->active; }, 800);
+  EXPECT_FALSE(voice->active);
+  // 6 s at 44100 Hz is about 129 steps of 2048 frames; the first stream
+  // alone is about 65.
+  const auto audible = std::count_if(levels.begin(), levels.end(), [](double level) { return level > 0.05; });
+  EXPECT_GE(audible, 120);
+  EXPECT_LT(audible, 240);
+}
+
 TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
   Start({{"snd_mem", 102, "", 1.0f, 0, mono}, {"snd_file", 100, "music.ogg", 1.0f, 0, {1, 2, 3, 4}}});
   AudioSound* mem = Audio_GetSound(0);

@@ -52,6 +52,10 @@ TEST(AudioWav, ReadsPcmAndMuLawLayouts) {
       {Wave(1, 2, 16, 44100, pcm16, true), 2, 16, 44100, pcm16},
       // A partial last frame is dropped.
       {Wave(1, 2, 16, 22050, {1, 2, 3, 4, 5, 6}), 2, 16, 22050, {1, 2, 3, 4}},
+      // An empty data chunk is an empty sound in every layout.
+      {Wave(1, 1, 8, 8000, {}), 1, 8, 8000, {}},
+      {Wave(1, 2, 16, 8000, {}), 2, 16, 8000, {}},
+      {Wave(7, 1, 8, 8000, {}), 1, 16, 8000, {}},
   };
   for (const Case& c : cases) {
     WavSamples s;

@@ -1,5 +1,8 @@
+#include <filesystem>
+
 #include "tests/files/files_fixture.h"
 #include "runner/files/ini_file.h"
+#include "tests/support/console_files.h"
 
 TEST(FilesIni, ReaderRulesTable) {
   struct Case {
@@ -110,4 +113,27 @@ TEST(FilesIni, OptionsWindowsSection) {
   WindowsOptions odd;
   OptionsIni_ApplyWindows(IniFile::FromString("[Windows]\nVertexBufferMethod=7"), {}, odd);
   EXPECT_EQ(odd.vertexBufferMethod, 0);
+}
+
+// An INI file is read up to its cap: one larger is not read at all, said on
+// the consoles, and never written over; one of exactly the cap is read.
+TEST_F(FilesFixture, IniOverItsCapIsRefusedAndKept) {
+  struct Case {
+    size_t size;
+    bool read;
+  } cases[] = {{kIniFileMaxBytes, true}, {kIniFileMaxBytes + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = save + "player_info.ini";
+    WriteRaw(path, "[player]\nname=ann\n");
+    std::filesystem::resize_file(path, c.size);  // the rest is a hole of zeros
+    testfiles::ConsoleFiles consoles(root);
+    IniFile ini = IniFile::Load("player_info.ini");
+    EXPECT_EQ(ini.ReadString("player", "name", "none"), c.read ? "ann" : "none");
+    const std::string line = "Error! INI file '" + path + "' is larger than 16 MB: not read, and kept as it is";
+    EXPECT_EQ(consoles.Output().find(line) != std::string::npos, !c.read) << consoles.Output();
+    ini.WriteString("player", "name", "bob");
+    ini.ToText();
+    EXPECT_EQ(std::filesystem::file_size(path) == c.size, !c.read);
+  }
 }

@@ -113,6 +113,7 @@ TEST_F(FilesFixture, FailedWriteAtCloseIsReportedAndKeepsTheOldFile) {
     std::string kept;  // the file's bytes afterwards ("" for none)
   } cases[] = {
       {"a full disk", "full.txt", std::strerror(EFBIG), "old"},
+      {"a new file on a full disk", "new.txt", std::strerror(EFBIG), ""},  // the write's errno, not a later one's
       {"a name too long", tooLong + ".txt", std::strerror(ENAMETOOLONG), ""},
       {"a file in the folder's place", "blocked/f.txt", std::strerror(ENOTDIR), ""},
   };

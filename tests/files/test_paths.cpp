@@ -5,6 +5,7 @@
 
 #include "tests/files/files_fixture.h"
 #include "runner/files/loadsave_file.h"
+#include "tests/support/console_files.h"
 
 TEST(FilesPaths, MakeFullPathNormalisesLexically) {
   struct Case {
@@ -114,6 +115,53 @@ TEST_F(FilesFixture, FailedWriteKeepsTheOldFileAndReportsFailure) {
   EXPECT_FALSE(LoadSave_WriteFile("ro/f.txt", "new", 3));
   EXPECT_EQ(ReadRaw(save + "ro/f.txt"), "old");
   chmod((save + "ro").c_str(), 0700);
+}
+
+// A hard link in the save area to a file kept elsewhere cannot be told from
+// a file of the save area by its name: reading it is refused, with the file
+// and the reason on the consoles. What the game writes has one link and
+// reads back; writing over the link replaces the link, not the file.
+TEST_F(FilesFixture, HardLinksInTheSaveAreaAreNotRead) {
+  const std::string secret = root + "/secret.txt";
+  WriteRaw(secret, "secret");
+  WriteRaw(save + "keep.txt", "");
+  ASSERT_EQ(link(secret.c_str(), (save + "linked.txt").c_str()), 0);
+  testfiles::ConsoleFiles consoles(root);
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(LoadSave_ReadSaveFile("linked.txt", bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(LoadSave_SaveFileExists("linked.txt"));
+  const std::string line = "Error! refused to read file '" + save + "linked.txt': it is a hard link in the save area";
+  EXPECT_NE(consoles.Output().find(line), std::string::npos) << consoles.Output();
+  EXPECT_NE(consoles.Debug().find(line), std::string::npos) << consoles.Debug();
+
+  ASSERT_TRUE(LoadSave_WriteFile("linked.txt", "mine", 4));
+  EXPECT_EQ(ReadRaw(secret), "secret");
+  ASSERT_TRUE(LoadSave_ReadSaveFile("linked.txt", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "mine");
+  ASSERT_TRUE(LoadSave_WriteFile("own.txt", "own", 3));
+  ASSERT_TRUE(LoadSave_ReadSaveFile("own.txt", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "own");
+}
+
+// Refusals name the file and say why in words, not the system's text for
+// the errno the path rules use.
+TEST_F(FilesFixture, RefusalsNameTheFileAndTheReason) {
+  const std::string outside = root + "/outside";
+  WriteRaw(outside + "/secret.txt", "secret");
+  ASSERT_TRUE(Directory_CreatePath(save));
+  ASSERT_EQ(symlink(outside.c_str(), (save + "out").c_str()), 0);
+  testfiles::ConsoleFiles consoles(root);
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(LoadSave_ReadSaveFile("out/secret.txt", bytes));
+  EXPECT_FALSE(LoadSave_WriteFile("out/secret.txt", "x", 1));
+  EXPECT_EQ(ReadRaw(outside + "/secret.txt"), "secret");
+  for (const char* refused : {"Error! refused to read", "Error! could not write"}) {
+    const std::string line = std::string(refused) + " file '" + save +
+                             "out/secret.txt': it leads outside the save area\n";
+    EXPECT_NE(consoles.Output().find(line), std::string::npos) << consoles.Output();
+  }
+  EXPECT_EQ(consoles.Output().find("cross-device"), std::string::npos) << consoles.Output();
 }
 
 TEST_F(FilesFixture, WriteToAFolderNameFailsWithoutDamage) {

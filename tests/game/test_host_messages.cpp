@@ -1418,12 +1418,49 @@ TEST_F(BanList, AListPushedPastItsLimitKeepsTheNewestEntries) {
   EXPECT_EQ(Run(Ban_Check, {newest, 27920}), Value(1));
 }
 
-TEST_F(BanList, ACorruptFileBansNobodyAndIsNeverRewritten) {
-  std::string corrupt = std::string("127.0.0.1:") + std::to_string(a.port()) + "\n" + std::string("\0\x01", 2);
-  Write(corrupt);
+// A NUL ends a line: a damaged list keeps banning what it holds, and an
+// entry added writes the NULs back as line ends.
+TEST_F(BanList, ADamagedListKeepsBanningAndTakesNewEntries) {
+  Write(std::string("10.0.0.7:1") + '\0' + "10.0.0.8:2\n" + '\0' + "\x01");
+  EXPECT_EQ(Run(Ban_Check, {"10.0.0.7", 1}), Value(1));
+  EXPECT_EQ(Run(Ban_Check, {"10.0.0.8", 2}), Value(1));
   EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(0));
-  Run(Ban_Add, {kB});
-  EXPECT_EQ(File(), corrupt);
+  Run(Ban_Add, {kA});
+  EXPECT_EQ(File(), "10.0.0.7:1\n10.0.0.8:2\n\n\x01\n127.0.0.1:" + std::to_string(a.port()) + "\n");
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(1));
+}
+
+// A list over its size limit is read in whole lines up to the limit (told on
+// the console); an entry added makes it a list within the limit again.
+TEST_F(BanList, AListOverItsLimitIsReadUpToItAndTakesNewEntries) {
+  std::string list = "10.0.0.7:1\n";
+  for (int n = 0; list.size() < (1u << 20) - 64; ++n) list += "10.1." + std::to_string(n % 256) + ".1:27920\n";
+  list += "#" + std::string((1u << 20) - 6 - list.size(), 'x') + "\n";  // ends 4 bytes before the limit
+  const size_t cut = list.size();
+  list += "10.9.9.9:27920\n";  // crosses the limit: not a whole line within it
+  list += std::string(512 * 1024, '\n') + "10.8.8.8:1\n";
+  Write(list);
+  out.lines.clear();
+  EXPECT_EQ(Run(Ban_Check, {"10.0.0.7", 1}), Value(1));
+  EXPECT_EQ(Run(Ban_Check, {"10.9.9.9", 1}), Value(0));
+  EXPECT_EQ(Run(Ban_Check, {"10.8.8.8", 1}), Value(0));
+  EXPECT_EQ(std::count_if(out.lines.begin(), out.lines.end(),
+                          [](const std::string& l) {
+                            return l.find("Ban list list.ban is larger than 1048576 bytes") != std::string::npos;
+                          }),
+            1)
+      << "told once, not at every check";
+  Run(Ban_Add, {kA});
+  const std::string entry = "127.0.0.1:" + std::to_string(a.port()) + "\n";
+  const std::string after = File();
+  EXPECT_LE(after.size(), 1u << 20);
+  ASSERT_GE(after.size(), entry.size());
+  EXPECT_EQ(after.substr(after.size() - entry.size()), entry);
+  EXPECT_EQ(list.compare(cut - (after.size() - entry.size()), after.size() - entry.size(), after, 0,
+                         after.size() - entry.size()),
+            0)
+      << "the newest whole lines within the limit are kept before the new entry";
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", a.port()}), Value(1));
 }
 
 // ---- removal queue ----

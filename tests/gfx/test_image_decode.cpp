@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -364,6 +365,43 @@ TEST_F(ImageDecode, PngChunkLengthsAreBoundedByTheFile) {
   int32_t w = 0, h = 0;
   EXPECT_EQ(DecodePng(big, &w, &h), DecodePng(good, &w, &h));
   EXPECT_EQ(w, 2);
+}
+
+// Image data that inflates to far more than the rows need (a 1 x 1 image
+// over megabytes of compressed zeros) is refused before libpng inflates it
+// all; a stream a little longer than the rows, as encoders may leave, still
+// decodes.
+TEST_F(ImageDecode, PngImageDataLongerThanTheImageIsRefused) {
+  const std::vector<uint8_t> good = MakePng(Rgb2x1());
+  const std::vector<uint8_t> iend(good.end() - 12, good.end());
+  struct Case {
+    size_t extraZeros;
+    bool decodes;
+  } cases[] = {{0, true}, {1000, true}, {16u << 20, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> rows = {0, 255, 0, 0, 0, 0, 255};  // filter byte, two RGB pixels
+    rows.resize(rows.size() + c.extraZeros, 0);
+    std::vector<uint8_t> packed(compressBound(rows.size()));
+    uLongf packedSize = packed.size();
+    ASSERT_EQ(compress2(packed.data(), &packedSize, rows.data(), rows.size(), 9), Z_OK);
+    packed.resize(packedSize);
+    std::vector<uint8_t> file(good.begin(), good.begin() + 33);  // signature and IHDR
+    PutChunk(file, "IDAT", static_cast<uint32_t>(packed.size()), packed);
+    file.insert(file.end(), iend.begin(), iend.end());
+    console.text.clear();
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> px = DecodePng(file, &w, &h);
+    if (c.decodes) {
+      EXPECT_EQ(px, (std::vector<uint32_t>{0xFFFF0000u, 0xFF0000FFu})) << c.extraZeros;
+    } else {
+      EXPECT_TRUE(px.empty());
+      EXPECT_EQ(w, -1);
+      EXPECT_NE(console.text.find("inflates to more than the 2 x 1 image needs (7 bytes)"), std::string::npos)
+          << console.text;
+      const DecodedImage quiet = PNG_DecodeQuiet(file.data(), static_cast<uint32_t>(file.size()));
+      EXPECT_EQ(quiet.pixels, nullptr);
+    }
+  }
 }
 
 class PngWrite : public ImageDecode {

@@ -337,6 +337,19 @@ TEST(PackagePaths, ImageLengthIsFoundWithoutAStoredLength) {
   EXPECT_EQ(ImageLength(std::vector<uint8_t>{'G', 'I', 'F', '8'}), std::nullopt);
 }
 
+TEST(PackagePaths, RawImageSizesThatWouldWrapAreRefused) {
+  // w * h * 4 of these wraps a 64-bit product to 0 or a 32-bit one to a few
+  // bytes: each claims to fit in the 12 header bytes alone.
+  const uint32_t cases[][2] = {
+      {0x80000000u, 0x80000000u}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {0x40000000u, 4}, {1, 0x40000000u}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> raw = {'R', 'A', 'W', ' '};
+    for (uint32_t v : c)
+      for (int shift = 0; shift < 32; shift += 8) raw.push_back(uint8_t(v >> shift));
+    EXPECT_EQ(ImageLength(raw), std::nullopt) << c[0] << " x " << c[1];
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -212,12 +212,16 @@ def printed(text):
             after_error = not in_error
         elif after_error and line == "":
             after_error = False  # the blank line that ends the error's text
-        elif not line.startswith("Error! could not write") and "VELMORANT_UNZIP_LIMIT_MB" not in line:
+        elif not line.startswith(("Error! could not write", "Error! refused to read")) and \
+                "VELMORANT_UNZIP_LIMIT_MB" not in line:
             lines.append(line)
     return lines
 
 
 lines = printed(said)
+refused = f"Error! refused to read file '{os.path.join(save, 'out', 'secret.txt')}': it leads outside the save area"
+if refused not in said:
+    failures.append("a read through a link out is not reported with the file and the reason")
 if said.count("Cannot load buffer file") != 2:
     failures.append("buffer_load through a link out or of a FIFO did not fail with its error")
 if lines != expected:
