@@ -434,6 +434,18 @@ void BindingField() {
   Call(bi::draw_text, x + 3, y + 4, Self(v::control_alias));
 }
 
+// Typing reaches the name only once the box is clicked: until then a line
+// under the box says so.
+void NameHint(double x, double y) {
+  if (IsSet(Self(v::tttiAmSelected))) Self(v::clicked) = 1;
+  if (IsSet(Self(v::clicked))) return;
+  Call(bi::draw_set_font, font::fnt_menu_subtext);
+  Call(bi::draw_set_colour, kWhite);
+  Call(bi::draw_set_halign, 1);
+  Call(bi::draw_text, x + 237, y + 72, "Click the box to change your name");
+  Call(bi::draw_set_halign, 0);
+}
+
 void NameBox() {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
   Call(bi::draw_set_colour, 0);
@@ -451,6 +463,7 @@ void NameBox() {
     double w = Self(v::ttttmpWidth).Real();
     Call(bi::draw_rectangle, x + w, y + 10, x + w + 40, y + 50, 0);
   }
+  NameHint(x, y);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 
@@ -57,7 +58,7 @@ bool SharedWord(const Value& word, bool* chat) {
   } else if (IsOneOf(word, {"local_address", "private_address", "lan_address", "network_address", "lan_ip"})) {
     Answer(Value("Local IP address is ") + Text(Global(g::local_ip)) + ":" + Text(Global(g::client_port)));
   } else if (IsOneOf(word, {"public_address", "internet_address", "net_address", "web_address", "internet_ip"})) {
-    Answer(Value("Public IP address is ") + Text(Global(g::internet_ip)) + ":" + Text(Global(g::public_port)));
+    Answer(Value("Public IP address is ") + net::AddressText(Global(g::internet_ip), Global(g::public_port)));
   } else if (IsOneOf(word, {"player_colour", "player_color"})) {
     Value colour = Global(g::player_color);
     Answer(Value("Player RGB values are R:") + Text(Call(bi::color_get_red, colour)) +

@@ -183,9 +183,24 @@ void DrawWeapon(CInstance* p, const View& view) {
   DrawShadowed(Self(v::wx).Real(), wy + 158, Self(v::weprounds), kCountShadow);
 }
 
+// The dark shade behind the weapon panel's squares, name and counts, so they
+// read over snow and sky alike.
+constexpr double kShadeAlpha = 0.6;
+constexpr double kShadeWidth = 222;
+constexpr double kShadeHeight = 88;
+
+void DrawPanelShade(const View& view) {
+  const double x1 = view.x + 2, y2 = view.y + view.h - 1;
+  Call(bi::draw_set_alpha, kShadeAlpha);
+  Call(bi::draw_set_colour, kBlack);
+  Call(bi::draw_rectangle, x1, y2 - kShadeHeight, x1 + kShadeWidth, y2, 0);
+  Call(bi::draw_set_alpha, 1);
+}
+
 void DrawPanel(const View& view) {
   CInstance* p = InstanceOf(Self(v::player));
   if (!p) return;
+  DrawPanelShade(view);
   double py = view.y + view.h - 150;
   for (int32_t i = 1; i < Self(v::mini_count).Int(); ++i) {
     if (IsSet(Of(p, v::weapon_available_rounds)[i])) {
@@ -239,6 +254,20 @@ void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
        32, 32, kWhite, alpha);
 }
 
+// A deep plate behind one feed line (centred on lx), fading with it: the
+// feed's red reads on it over the sky.
+constexpr double kFeedPlate = 0x060419;  // #190406
+constexpr double kFeedPlateAlpha = 0.85;
+
+void DrawFeedPlate(double lx, double ly, const Value& line, const Value& alpha) {
+  const double half = Call(bi::string_width, line).Real() * 0.5 + 8;
+  const double h = Self(v::info_line_height).Real();
+  Call(bi::draw_set_alpha, alpha.Real() * kFeedPlateAlpha);
+  Call(bi::draw_set_colour, kFeedPlate);
+  Call(bi::draw_rectangle, lx - half, ly - 2, lx + half, ly + h - 3, 0);
+  Call(bi::draw_set_alpha, 1);
+}
+
 void DrawFeed(const View& view) {
   if (!(ListSize(Self(v::info_list)) > 0)) return;
   ScrollFeed();
@@ -252,6 +281,7 @@ void DrawFeed(const View& view) {
     if (Self(v::alpha) > 0) {
       const double lx = std::floor(Self(v::ix).Real());
       const double ly = std::floor((Self(v::iy) - Self(v::y_pos) + Self(v::info_scroll_on)).Real());
+      DrawFeedPlate(lx, ly, ListGet(Self(v::info_list), i), Self(v::alpha));
       draw_text_outline(
           {lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kOutline, Self(v::alpha)});
       DrawAvatar(i, lx, ly, Self(v::alpha));

@@ -3,7 +3,9 @@
 // taking the source of its own echo; obj_fetch_internet_ip asks the web site
 // which address it sees. Each ends itself once it has an address or gives up.
 #include "assets/resource_ids.h"
+#include "game/common/resources.h"
 #include "game/hud/scripts.h"
+#include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/utilities_registry/scripts.h"
@@ -65,6 +67,14 @@ bool IsOwnEcho(const Value& buffer) {
 
 }  // namespace
 
+Value lobby::PublicAddressShown() {
+  const Value ip = Global(g::internet_ip).Get();
+  if (ip.Text() != "fetching..") return ip;
+  const int32_t fetcher = obj::obj_fetch_internet_ip;
+  if (InstanceExists(fetcher) && !IsSet(Target(fetcher, v::failed))) return ip;
+  return "No Internet Connection";
+}
+
 GAME_EVENT(obj_fetch_local_ip_Create_0) {
   Self(v::count_max) = kLocalBroadcastSteps;
   Self(v::count) = Self(v::count_max).Get();
@@ -116,6 +126,7 @@ GAME_EVENT(obj_fetch_internet_ip_Create_0) {
   Self(v::count) = Self(v::count_max).Get();
   Self(v::get_net_ip) = -1;
   Self(v::kill) = 0;
+  Self(v::failed) = 0;
 }
 
 GAME_EVENT(obj_fetch_internet_ip_Step_0) {
@@ -123,19 +134,29 @@ GAME_EVENT(obj_fetch_internet_ip_Step_0) {
     InstanceDestroy();
     return;
   }
-  if (CountStep()) Self(v::get_net_ip) = PageRequest(g::web_ip, {{"?user=", "general"}});
+  if (!CountStep()) return;
+  // The request before this one was never answered.
+  if (Self(v::get_net_ip).Get() >= 0) Self(v::failed) = 1;
+  Self(v::get_net_ip) = PageRequest(g::web_ip, {{"?user=", "general"}});
 }
 
 // The site's answer is shown to players and handed to peers, so only a
 // dotted IPv4 address is taken.
 GAME_EVENT(obj_fetch_internet_ip_Other_62) {
   if (IsSet(Self(v::kill)) || !Same(AsyncEntry("id"), Self(v::get_net_ip))) return;
-  if (AsyncEntry("status") < 0) return;
+  const Value status = AsyncEntry("status");
+  if (status > 0) return;  // still arriving
+  // Answered, well or not: a failed or unusable answer is shown as no
+  // connection while the next request is awaited.
+  Self(v::get_net_ip) = -1;
+  Self(v::failed) = 1;
+  if (status < 0) return;
   Self(v::get_ip) = Call(bi::string, AsyncEntry("result"));
   const std::string ip = Self(v::get_ip).Get().Text();
   if (ip.empty() || ip == "0") return;
   Self(v::scnt) = Call(bi::string_count, ".", ip);
   if (!Same(Self(v::scnt), 3) || ip.size() > kAddressMaxLength || !IsDottedAddress(ip)) return;
+  Self(v::failed) = 0;
   Global(g::internet_ip) = ip;
   Console_Add_Text({"Got public IP. " + ip});
   Self(v::kill) = 1;

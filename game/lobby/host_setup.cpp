@@ -166,7 +166,7 @@ void DrawAddressLine() {
   Call(bi::draw_text, 260, 478, Self(v::web_text));
   Call(bi::draw_set_colour, Global(g::col_red1));
   Call(bi::draw_text, 30 + Call(bi::string_width, Self(v::loc_text)).Real(), 478, Global(g::local_ip));
-  Call(bi::draw_text, 260 + Call(bi::string_width, Self(v::web_text)).Real(), 478, Global(g::internet_ip));
+  Call(bi::draw_text, 260 + Call(bi::string_width, Self(v::web_text)).Real(), 478, PublicAddressShown());
 }
 
 void MoveFocusOnTab() {

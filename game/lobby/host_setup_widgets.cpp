@@ -21,6 +21,7 @@ constexpr double kGreyedAlpha = 0.4;
 constexpr int kTauntsBox = 13;
 constexpr int kTauntsSelector = 12;
 constexpr int kEntries = 10;
+constexpr int kPasswordInfo = 7;  // the password field's info (AddInput in host_setup.cpp)
 
 Value Parent(v::Instance var) { return Target(Self(v::parent), var).Get(); }
 
@@ -153,6 +154,8 @@ GAME_EVENT(obj_create_game__input_Draw_0) {
     write_text_ext_chat({x + 160, y, 500, 60, 2, 15, disabled});
   } else if (info == 0) {
     write_text_ext_chat({x + 160, y, 300, 30, 2, 15, disabled});
+  } else if (info == kPasswordInfo) {
+    WriteTextExtMasked({x + 160, y, 300, 30, 2, 15, disabled});
   } else {
     write_text_ext({x + 160, y, 300, 30, 2, 15, disabled});
   }

@@ -24,4 +24,10 @@ void SaveMatchSetup();
 int CentredBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel, double left = 0,
                double top = 0);
 
+// The host's public address as its screens show it: the fetched address,
+// "fetching.." while the first request is out, and "No Internet Connection"
+// once a request failed or went unanswered (the fetcher keeps asking) or
+// the fetcher has stopped without an address.
+Value PublicAddressShown();
+
 }  // namespace game::lobby

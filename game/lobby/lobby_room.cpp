@@ -200,7 +200,7 @@ void DrawPlayerList() {
     }
     Call(bi::draw_set_font, font::fnt_player_list_bold);
     Call(bi::draw_set_colour, kWhite);
-    Call(bi::draw_text, posx + 138, y, "ping: " + Call(bi::string, ListGet(Global(g::cl_ping), li)).Text());
+    Call(bi::draw_text, posx + 138, y, "ping: " + net::PingText(ListGet(Global(g::cl_ping), li)));
     Self(v::pos_arrived) = Self(v::pos_arrived).Real() + 1;
   }
 }
@@ -272,7 +272,7 @@ void DrawHostDetails() {
       Call(bi::draw_text, 342, 114, " PUBLIC ADDRESS: No Internet Connection");
     } else {
       Call(bi::draw_text, 342, 114,
-           " PUBLIC ADDRESS: " + Text(Global(g::internet_ip)) + ":" + Text(Global(g::public_port)));
+           " PUBLIC ADDRESS: " + net::AddressText(Global(g::internet_ip), Global(g::public_port)));
     }
     Call(bi::draw_set_font, font::fnt_description_med);
     Call(bi::draw_text, 342, 144, "Clients connected: " + Text(n - 1) + " / " + Text(limit - 1));

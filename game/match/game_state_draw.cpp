@@ -3,6 +3,7 @@
 // status line (waiting, warm-up count or play clock) at the top right, with
 // the clock sprites during play and after the end; and the game type's name
 // in the corner.
+#include <algorithm>
 #include <cmath>
 
 #include "game/common/lists.h"
@@ -16,6 +17,13 @@ namespace {
 constexpr double kStatusMaxWidth = 188;
 constexpr double kMessageColour = 16711680;
 constexpr double kOutline = 0;
+// The plate behind the clock corner: the clock, the status line and the game
+// type's caption read on it over any sky.
+constexpr double kPlateColour = 0xE1F8FF;  // cream, #fff8e1
+constexpr double kPlateEdge = 0x1D82B7;    // gold-brown, #b7821d
+constexpr double kPlateAlpha = 0.9;
+constexpr double kPlateWidth = 222;
+constexpr double kPlateHeight = 64;
 
 Value Width(const Value& text) { return Call(bi::string_width, text); }
 bool Whole(v::Instance var) {
@@ -85,6 +93,18 @@ void DrawTitle(const Value& left, const Value& top, const Value& width) {
   }
 }
 
+// The plate reaches left past the game type's caption however long it is.
+void DrawCornerPlate(const Value& left, const Value& right, const Value& top) {
+  const double x2 = right.Real(), y1 = top.Real(), y2 = y1 + kPlateHeight;
+  const double x1 = std::min(x2 - kPlateWidth, left.Real() + Self(v::gt_w).Real() - 6);
+  Call(bi::draw_set_alpha, kPlateAlpha);
+  Call(bi::draw_set_colour, kPlateColour);
+  Call(bi::draw_rectangle, x1, y1, x2, y2, 0);
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kPlateEdge);
+  Call(bi::draw_rectangle, x1, y1, x2, y2, 1);
+}
+
 }  // namespace
 
 GAME_EVENT(obj_game_state_Draw_0) {
@@ -92,6 +112,7 @@ GAME_EVENT(obj_game_state_Draw_0) {
   const Value left = Builtin(bv::view_xview), top = Builtin(bv::view_yview), width = Builtin(bv::view_wview);
   const Value right = left + width;
   if (IsSet(Self(v::doing_warmup))) DrawTitle(left, top, width);
+  DrawCornerPlate(left, right, top);
 
   Call(bi::draw_set_font, font::fnt_game_state);
   if (IsSet(Self(v::end_of_game))) Self(v::text) = "00:00";

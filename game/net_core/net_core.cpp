@@ -55,6 +55,21 @@ void Write(const Value& buffer, int type, const Value& value) { Call(bi::buffer_
 
 int32_t Tell(const Value& buffer) { return Call(bi::buffer_tell, buffer).Int(); }
 
+std::string AddressText(const Value& ip, const Value& port) {
+  const std::string address = Call(bi::string, ip).Text();
+  if (!port.IsNumber()) return address;
+  const double p = port.Real();
+  if (!(p >= 1 && p <= 65535) || p != std::floor(p)) return address;
+  return address + ":" + Call(bi::string, port).Text();
+}
+
+std::string PingText(const Value& ping) {
+  if (!ping.IsNumber()) return "-";
+  const double ms = ping.Real();
+  if (!(ms >= 0 && ms <= 999)) return "-";
+  return Call(bi::string, ping).Text();
+}
+
 std::string PageAddress(const Value& page) {
   return Global(g::master_server).Get().Text() + Global(g::web_files_location).Get().Text() + page.Text();
 }

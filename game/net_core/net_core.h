@@ -54,6 +54,15 @@ Value WebGet(Web kind, const Value& address);
 Value WebGetFile(Web kind, const Value& address, const Value& localName);
 Value WebPost(Web kind, const Value& address, const Value& headers, const Value& body);
 
+// An address as players read it: "ip:port", or the ip alone while the port
+// is unknown (not a whole number from 1 to 65535, e.g. the -1 before the
+// master server has told it).
+std::string AddressText(const Value& ip, const Value& port);
+// A measured ping as players read it: the milliseconds (0..999, as the
+// registry keeps them), or "-" for one never answered (65535 from the wire,
+// a negative or non-number value).
+std::string PingText(const Value& ping);
+
 // The address of a master-server page: base address, site folder, page name.
 std::string PageAddress(const Value& page);
 // Requests a master-server page: page + "?k1=v1&k2=v2..." (each key written

@@ -67,4 +67,7 @@
 namespace game {
 UI_SCRIPTS(GAME_DECLARE_SCRIPT)
 UI_EVENTS(GAME_DECLARE_EVENT)
+
+// write_text_ext's field with the text shown as one asterisk per character.
+Value WriteTextExtMasked(const Args& args);
 }  // namespace game

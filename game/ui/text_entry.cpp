@@ -84,6 +84,15 @@ const FieldKind kWriteTextExt{.accepted = LettersDigitsAnd(kGeneralTail),
                               .readOnlyArg = 6,
                               .mouse = true,
                               .freshLength = true};
+// The host form's password field: the form's other fields with the text
+// masked, as in the join dialog.
+const FieldKind kWriteTextExtMasked{.accepted = LettersDigitsAnd(kGeneralTail),
+                                    .caret = Caret::FullBlock,
+                                    .arrowDelay = 40,
+                                    .readOnlyArg = 6,
+                                    .masked = true,
+                                    .mouse = true,
+                                    .freshLength = true};
 const FieldKind kWriteTextExtChat{.accepted = LettersDigitsAnd(kChatTail),
                                   .caret = Caret::FullBlock,
                                   .arrowDelay = 40,
@@ -375,6 +384,8 @@ GAME_SCRIPT(write_text_pw) { return WriteText(kWriteTextPw, args); }
 GAME_SCRIPT(write_text_address) { return WriteText(kWriteTextAddress, args); }
 GAME_SCRIPT(write_text_port) { return WriteText(kWriteTextPort, args); }
 GAME_SCRIPT(write_text_ext) { return WriteText(kWriteTextExt, args); }
+Value WriteTextExtMasked(const Args& args) { return WriteText(kWriteTextExtMasked, args); }
+
 GAME_SCRIPT(write_text_ext_chat) { return WriteText(kWriteTextExtChat, args); }
 GAME_SCRIPT(write_text_ext_input_restricted) { return WriteText(kInputRestricted, args); }
 GAME_SCRIPT(write_text_ext_no_border) { return WriteText(kNoBorder, args); }

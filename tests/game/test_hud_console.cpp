@@ -113,6 +113,11 @@ TEST_F(HudConsole, HostWordsAnswerWithServerRowsAndChatGoesOut) {
   EXPECT_EQ(Global(g::computer_name).Get(), Value(11111));
 }
 
+TEST_F(HudConsole, PublicAddressWithoutAKnownPortIsAnsweredWithoutOne) {
+  Global(g::public_port) = -1;
+  EXPECT_EQ(Submit("public_address"), (std::vector<std::string>{"[SERVER] Public IP address is 203.0.113.9"}));
+}
+
 TEST_F(HudConsole, KickAndBanTellEveryoneAndRemoveThePlayer) {
   Register(55555, "Holly");
   Register(66666, "Ivy");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/common/resources.h"
+#include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/scripts.h"
 #include "lobby_fixture.h"
@@ -134,6 +135,58 @@ TEST_F(Discovery, PublicAddressIsTakenOnlyFromTheLatestWellFormedAnswer) {
   EXPECT_TRUE(Alive(obj::obj_fetch_internet_ip));
   Step(fetch);
   EXPECT_FALSE(Alive(obj::obj_fetch_internet_ip));
+}
+
+TEST_F(Discovery, PublicAddressShowsNoConnectionOnceARequestFailsOrGoesUnanswered) {
+  using game::lobby::PublicAddressShown;
+  Global(g::internet_ip) = "fetching..";
+  CInstance* fetch = Make(obj::obj_fetch_internet_ip);
+  Step(fetch);
+  EXPECT_EQ(PublicAddressShown(), "fetching..");
+  auto answer = [&](int id, int status, const char* body) {
+    HttpEvent(id, status, body);
+    PerformEventOnInstance(fetch, fetch, kEventOther, 62);
+    Async_SetLoad(-1);
+  };
+  answer(90, 1, "");  // still arriving: no verdict yet
+  EXPECT_EQ(PublicAddressShown(), "fetching..");
+  answer(90, -1, "");
+  EXPECT_EQ(PublicAddressShown(), "No Internet Connection");
+  EXPECT_EQ(Global(g::internet_ip).Get(), "fetching..");
+  for (int s = 0; s < 150; ++s) Step(fetch);
+  ASSERT_EQ(Captured().requests.size(), 2u) << "the fetcher keeps asking";
+  EXPECT_EQ(PublicAddressShown(), "No Internet Connection");
+  answer(91, 0, "203.0.113.8");
+  EXPECT_EQ(PublicAddressShown(), "203.0.113.8");
+}
+
+TEST_F(Discovery, PublicAddressShowsNoConnectionForARequestNeverAnswered) {
+  using game::lobby::PublicAddressShown;
+  Global(g::internet_ip) = "fetching..";
+  CInstance* fetch = Make(obj::obj_fetch_internet_ip);
+  for (int s = 0; s < 150; ++s) Step(fetch);
+  ASSERT_EQ(Captured().requests.size(), 1u);
+  EXPECT_EQ(PublicAddressShown(), "fetching..");
+  Step(fetch);
+  ASSERT_EQ(Captured().requests.size(), 2u);
+  EXPECT_EQ(PublicAddressShown(), "No Internet Connection");
+  // An unusable answer to the new request keeps it so.
+  HttpEvent(91, 0, "<html>");
+  PerformEventOnInstance(fetch, fetch, kEventOther, 62);
+  Async_SetLoad(-1);
+  EXPECT_EQ(PublicAddressShown(), "No Internet Connection");
+}
+
+TEST_F(Discovery, PublicAddressShowsNoConnectionOnceTheFetcherStoppedWithoutOne) {
+  using game::lobby::PublicAddressShown;
+  Global(g::internet_ip) = "fetching..";
+  Make(obj::obj_fetch_internet_ip);
+  EXPECT_EQ(PublicAddressShown(), "fetching..");
+  With(obj::obj_fetch_internet_ip, [] { Call(bi::instance_destroy); });
+  ASSERT_FALSE(Alive(obj::obj_fetch_internet_ip));
+  EXPECT_EQ(PublicAddressShown(), "No Internet Connection");
+  Global(g::internet_ip) = "203.0.113.8";
+  EXPECT_EQ(PublicAddressShown(), "203.0.113.8");
 }
 
 }  // namespace

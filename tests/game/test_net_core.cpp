@@ -3,6 +3,7 @@
 // confirmation, sent over real loopback sockets.
 #include "game/common/resources.h"
 #include "game/net_core/message_types.h"
+#include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
@@ -51,6 +52,30 @@ TEST(SameSecret, ComparesWholeTexts) {
 }
 
 // ---- headers and fields ----
+
+// ---- texts shown to players ----
+
+TEST_F(NetTest, AddressTextLeavesOutAPortNotYetKnown) {
+  struct Case {
+    Value port;
+    const char* shown;
+  } cases[] = {
+      {27921, "203.0.113.9:27921"}, {1, "203.0.113.9:1"},     {65535, "203.0.113.9:65535"},
+      {-1, "203.0.113.9"},          {0, "203.0.113.9"},       {65536, "203.0.113.9"},
+      {27921.5, "203.0.113.9"},     {"27921", "203.0.113.9"}, {Value(), "203.0.113.9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(game::net::AddressText("203.0.113.9", c.port), c.shown) << Call(bi::string, c.port).Text();
+  }
+}
+
+TEST_F(NetTest, PingTextShowsADashForAPingNeverAnswered) {
+  struct Case {
+    Value ping;
+    const char* shown;
+  } cases[] = {{0, "0"}, {67, "67"}, {999, "999"}, {65535, "-"}, {-1, "-"}, {1000, "-"}, {"67", "-"}, {Value(), "-"}};
+  for (const Case& c : cases) EXPECT_EQ(game::net::PingText(c.ping), c.shown) << Call(bi::string, c.ping).Text();
+}
 
 TEST_F(NetTest, HeadersAreLittleEndianAndByteExact) {
   Global(g::last_packet_number) = 6;

@@ -8,7 +8,8 @@ to PNG files, one per screen, into one folder.
 usage: gallery.py [--compare <references>] <velmorant> <package> <input_script> <folder> [name ...]
 
 With --compare, the pictures are then compared with the references
-(compare.py) and the exit code says whether they match.
+(compare.py), the texts walks.CONTRAST names are held against what is
+behind them (contrast.py), and the exit code says whether both hold.
 
 With names, only the walks that take those pictures run. VELMORANT_GALLERY_KEEP=1
 keeps every walk's run folder (saves, recordings, logs). A walk that fails
@@ -313,7 +314,10 @@ def main():
     print("%d pictures in %s: %s" % (len(names), folder, " ".join(names)))
     if references:
         import compare
-        sys.exit(compare.check(references, folder))
+        import contrast
+        matched = compare.check(references, folder)
+        readable = contrast.check(folder)
+        sys.exit(matched or readable)
 
 
 if __name__ == "__main__":

@@ -69,6 +69,10 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *click(*menu_row(1)), *shot("menu_player"),
     *click(*menu_row(0)), *shot("menu_player_name"),
     "type Rudolph", *shot("menu_player_name_typed", 5),
+    # Clicked, the box takes the typing and the hint under it goes; the
+    # typing is then taken back so the name stays as it was.
+    *click(600, 360), "type Rudolph", *shot("menu_player_name_clicked", 5),
+    *["key backspace"] * 7, "wait 5",
     "key escape",
     *click(*menu_row(1)), *shot("menu_colour"),
     *click(512 + 155, 440), *shot("menu_colour_red", 10),
@@ -304,3 +308,42 @@ for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed
 for _picture in all_pictures():
     if _picture.startswith("hud_") and _picture not in STEADY:
         STEADY[_picture] = {"only": WEAPON_PANEL}
+
+# The texts held against what is behind them (contrast.py): per picture,
+# (label, box (x, y, width, height) around the text, its colours, large).
+# Large text (3:1) is the bold display fonts of captions and titles; body
+# text needs 4.5:1.
+YELLOW1, GREEN1, GREEN2 = (255, 204, 0), (200, 252, 4), (164, 231, 1)
+RED1, RED2, WHITE = (255, 0, 0), (219, 0, 0), (255, 255, 255)
+BROWN1 = (70, 40, 25)
+MESSAGE_BOX = [("box heading", (467, 196, 116, 22), [GREEN1, GREEN2], True),
+               ("box title", (336, 282, 343, 25), [YELLOW1], True),
+               ("box text", (336, 331, 386, 48), [YELLOW1], False)]
+BOX_CONTINUE_CAPTION = ("CONTINUE caption", (325, 520, 113, 30), [GREEN1, GREEN2], True)
+BOX_RETRY_CAPTION = ("RETRY caption", (474, 520, 111, 30), [GREEN1, GREEN2], True)
+BROWSER_CAPTIONS = [("REFRESH caption", (555, 38, 110, 29), [RED1, RED2], True),
+                    ("CREATE caption", (705, 38, 110, 29), [RED1, RED2], True),
+                    ("JOIN caption", (866, 38, 83, 35), [RED1, RED2], True)]
+# The HUD: the game type's caption and the clock in the top right corner, the
+# weapon's name and the two counts of the weapon panel.
+HUD_CAPTION = ("game type caption", (926, 3, 95, 15), [BROWN1], False)
+HUD_CLOCK = ("clock", (925, 19, 96, 25), [BROWN1], True)
+HUD_PANEL = [("weapon name", (44, 563, 134, 27), [WHITE], True),
+             ("mine count", (60, 596, 16, 22), [WHITE], True),
+             ("ammo count", (161, 596, 50, 22), [WHITE], True)]
+CONTRAST = {
+    "dialog_master_failed": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_RETRY_CAPTION],
+    "browser_internet": BROWSER_CAPTIONS,
+    "lobby_host": [("public address", (345, 115, 180, 14), [WHITE], False)],
+    "lobby_host_alone": [("public address", (345, 115, 180, 14), [WHITE], False)],
+    "setup_form_filled": [("MAKE IT caption", (869, 587, 113, 31), [GREEN1, GREEN2], True)],
+    "menu_player_name": [("name hint", (347, 403, 300, 25), [WHITE], False)],
+}
+for _picture in ("hud_ffa", "hud_ffa_later", "hud_rockets_only") + tuple(
+        "hud_" + n for t, n in GAME_TYPES.items() if t != 1):
+    CONTRAST[_picture] = [HUD_CAPTION, HUD_CLOCK] + HUD_PANEL
+for _picture in ("hud_warmup",) + tuple("hud_%s_warmup" % n for t, n in GAME_TYPES.items() if t != 1):
+    CONTRAST[_picture] = [HUD_CAPTION] + HUD_PANEL
+# Texts the game's colours fix that cannot reach the mark: reported, not
+# failed, as (picture, label).
+EXPECTED_LOW = set()
