@@ -16,7 +16,7 @@ inline constexpr int32_t kHitBoxCorners = 4;
 
 // The field lists of a row, in the order the Create event makes them.
 inline constexpr v::Instance kProjectileColumns[] = {
-#define PROJECTILE_COLUMN(name) v::name,
+#define PROJECTILE_COLUMN(list) list,
 #include "game/weapons/projectile_columns.def"
 #undef PROJECTILE_COLUMN
 };

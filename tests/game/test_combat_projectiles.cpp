@@ -11,7 +11,7 @@ namespace gametest {
 namespace {
 
 constexpr v::Instance kRowLists[] = {
-#define PROJECTILE_COLUMN(name) v::name,
+#define PROJECTILE_COLUMN(list) list,
 #include "game/weapons/projectile_columns.def"
 #undef PROJECTILE_COLUMN
 };

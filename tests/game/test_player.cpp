@@ -583,7 +583,7 @@ TEST_F(Firing, ClientProjectilesTakeTemporaryIdsThatWrapAfter255) {
   CInstance* ammo = Create(0, 0, obj::obj_global_ammo);
   As(ammo, [&] {
     for (v::Instance list : {
-#define PROJECTILE_COLUMN(name) v::name,
+#define PROJECTILE_COLUMN(list) list,
 #include "game/weapons/projectile_columns.def"
 #undef PROJECTILE_COLUMN
          }) {
