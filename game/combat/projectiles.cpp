@@ -1,12 +1,17 @@
 // The projectile table of obj_global_ammo: adding a row, removing one by
 // position or flagging one by id, and choosing a row's hit box.
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "game/collision/scripts.h"
 #include "game/combat/emitters.h"
 #include "game/combat/scripts.h"
 #include "game/common/numeric.h"
 #include "game/common/resources.h"
+#include "game/weapons/projectile_table.h"
 
 namespace game {
 
@@ -14,41 +19,32 @@ namespace {
 
 using combat::CreatePlacedEmitter;
 
-// The row's lists before its two emitters, in the order rows are filled and
-// emptied.
-constexpr v::Instance kLeadingColumns[] = {
-    v::am_id,
-    v::am_temp_id,
-    v::am_kill,
-    v::am_weapon,
-    v::am_facing,
-    v::am_born,
-    v::am_sprite1,
-    v::am_sprite1_cycle_to,
-    v::am_sprite1_frames,
-    v::am_sprite1_frame_on,
-    v::am_angle1,
-    v::am_angle1_rad,
-    v::am_speed,
-    v::am_grav_max,
-    v::am_grav_plus,
-    v::am_grav_on,
-    v::am_sprite2,
-    v::am_sprite2_frames,
-    v::am_sprite2_cycle_to,
-    v::am_sprite2_frame_on,
-    v::am_angle2,
-    v::am_script,
-    v::am_script_run,
-};
+// The columns holding a row's two sound emitters.
 constexpr v::Instance kEmitterColumns[] = {v::am_emitter1, v::am_emitter2};
-// The row's lists after its emitters.
-constexpr v::Instance kTrailingColumns[] = {
-    v::am_sound1, v::am_repeat1,        v::am_sound2,     v::am_repeat2, v::am_alive,     v::am_time_min,
-    v::am_virgin, v::am_collision_inst, v::am_x,          v::am_y,       v::am_pla_inst,  v::am_who_fired,
-    v::am_wobble, v::am_wobble_range,   v::am_wobble_dir, v::am_spin_on, v::am_spin_plus, v::am_angle_plus,
-    v::am_last_x,
+
+// One row's values, column by column, placed as they are worked out.
+class RowValues {
+ public:
+  void Put(v::Instance column, Value value) {
+    const size_t i = ProjectileColumnIndex(column);
+    assert(i < kProjectileColumnCount && !placed_[i]);
+    values_[i] = std::move(value);
+    placed_[i] = true;
+  }
+  // Appends the row to the running instance's table; every column has its
+  // value by now.
+  void Append() const {
+    assert(std::all_of(std::begin(placed_), std::end(placed_), [](bool p) { return p; }));
+    for (size_t i = 0; i < kProjectileColumnCount; ++i) {
+      Call(bi::ds_list_add, Self(kProjectileColumns[i]), values_[i]);
+    }
+  }
+
+ private:
+  Value values_[kProjectileColumnCount];
+  bool placed_[kProjectileColumnCount] = {};
 };
+
 constexpr int32_t kCorners = 4;
 
 bool FliesAsProjectile(double weapon) {
@@ -82,53 +78,52 @@ GAME_SCRIPT(Ammo_Create) {
   const auto table = [row](v::Instance column) { return Target(obj::obj_player, column).Get()[row]; };
   With(obj::obj_global_ammo, [&] {
     const double degrees = angle.Real();
-    const Value leading[] = {id,
-                             temporary,
-                             0,
-                             weapon,
-                             facing,
-                             CurrentTime(),
-                             table(v::weapon_bullet_sprite),
-                             table(v::weapon_sprite1_cycle),
-                             table(v::weapon_bullet_frames),
-                             0,
-                             angle,
-                             degrees * M_PI / 180,
-                             facing.Real() * table(v::weapon_bullet_speed).Real(),
-                             table(v::weapon_bullet_gravity_max),
-                             table(v::weapon_bullet_gravity),
-                             0,
-                             table(v::weapon_sprite2),
-                             table(v::weapon_sprite2_frames),
-                             table(v::weapon_sprite2_cycle),
-                             0,
-                             -degrees,
-                             table(v::weapon_script),
-                             table(v::weapon_script_run)};
-    static_assert(std::size(leading) == std::size(kLeadingColumns));
-    for (size_t i = 0; i < std::size(leading); ++i) Call(bi::ds_list_add, Self(kLeadingColumns[i]), leading[i]);
-    for (v::Instance list : kEmitterColumns) Call(bi::ds_list_add, Self(list), CreatePlacedEmitter(x, y));
-    const Value trailing[] = {table(v::weapon_sound),
-                              table(v::weapon_sound_repeat),
-                              table(v::weapon_sound2),
-                              table(v::weapon_sound_repeat2),
-                              1,
-                              table(v::weapon_time_min),
-                              1,
-                              table(v::weapon_collision_inst),
-                              x,
-                              y,
-                              player,
-                              whoFired,
-                              table(v::weapon_wobble),
-                              table(v::weapon_wobble_range),
-                              Call(bi::choose, 0, 1),
-                              0,
-                              table(v::weapon_spin),
-                              table(v::weapon_angle_plus),
-                              x};
-    static_assert(std::size(trailing) == std::size(kTrailingColumns));
-    for (size_t i = 0; i < std::size(trailing); ++i) Call(bi::ds_list_add, Self(kTrailingColumns[i]), trailing[i]);
+    RowValues rowValues;
+    const auto put = [&rowValues](v::Instance column, Value value) { rowValues.Put(column, std::move(value)); };
+    put(v::am_id, id);
+    put(v::am_temp_id, temporary);
+    put(v::am_kill, 0);
+    put(v::am_weapon, weapon);
+    put(v::am_facing, facing);
+    put(v::am_born, CurrentTime());
+    put(v::am_sprite1, table(v::weapon_bullet_sprite));
+    put(v::am_sprite1_cycle_to, table(v::weapon_sprite1_cycle));
+    put(v::am_sprite1_frames, table(v::weapon_bullet_frames));
+    put(v::am_sprite1_frame_on, 0);
+    put(v::am_angle1, angle);
+    put(v::am_angle1_rad, degrees * M_PI / 180);
+    put(v::am_speed, facing.Real() * table(v::weapon_bullet_speed).Real());
+    put(v::am_grav_max, table(v::weapon_bullet_gravity_max));
+    put(v::am_grav_plus, table(v::weapon_bullet_gravity));
+    put(v::am_grav_on, 0);
+    put(v::am_sprite2, table(v::weapon_sprite2));
+    put(v::am_sprite2_frames, table(v::weapon_sprite2_frames));
+    put(v::am_sprite2_cycle_to, table(v::weapon_sprite2_cycle));
+    put(v::am_sprite2_frame_on, 0);
+    put(v::am_angle2, -degrees);
+    put(v::am_script, table(v::weapon_script));
+    put(v::am_script_run, table(v::weapon_script_run));
+    for (v::Instance column : kEmitterColumns) put(column, CreatePlacedEmitter(x, y));
+    put(v::am_sound1, table(v::weapon_sound));
+    put(v::am_repeat1, table(v::weapon_sound_repeat));
+    put(v::am_sound2, table(v::weapon_sound2));
+    put(v::am_repeat2, table(v::weapon_sound_repeat2));
+    put(v::am_alive, 1);
+    put(v::am_time_min, table(v::weapon_time_min));
+    put(v::am_virgin, 1);
+    put(v::am_collision_inst, table(v::weapon_collision_inst));
+    put(v::am_x, x);
+    put(v::am_y, y);
+    put(v::am_pla_inst, player);
+    put(v::am_who_fired, whoFired);
+    put(v::am_wobble, table(v::weapon_wobble));
+    put(v::am_wobble_range, table(v::weapon_wobble_range));
+    put(v::am_wobble_dir, Call(bi::choose, 0, 1));
+    put(v::am_spin_on, 0);
+    put(v::am_spin_plus, table(v::weapon_spin));
+    put(v::am_angle_plus, table(v::weapon_angle_plus));
+    put(v::am_last_x, x);
+    rowValues.Append();
     Ammo_Collision_Box({weapon, angle});
     for (int32_t k = 0; k < kCorners; ++k) {
       Call(bi::ds_list_add, Self(v::am_point_x)[k], Self(v::point_x).At(row, k));
@@ -144,14 +139,12 @@ GAME_SCRIPT(Ammo_Create) {
 GAME_SCRIPT(Ammo_Kill) {
   const Value position = args[0];
   With(obj::obj_global_ammo, [&] {
-    for (v::Instance list : kLeadingColumns) Call(bi::ds_list_delete, Self(list), position);
+    // Outside the table the lists hold no emitter, and nothing is freed.
     for (v::Instance list : kEmitterColumns) {
-      // Outside the table the list holds no emitter, and nothing is freed.
       const Value emitter = Call(bi::ds_list_find_value, Self(list), position);
       if (emitter.IsNumber()) Call(bi::audio_emitter_free, emitter);
-      Call(bi::ds_list_delete, Self(list), position);
     }
-    for (v::Instance list : kTrailingColumns) Call(bi::ds_list_delete, Self(list), position);
+    for (v::Instance list : kProjectileColumns) Call(bi::ds_list_delete, Self(list), position);
     for (int32_t k = 0; k < kCorners; ++k) {
       Call(bi::ds_list_delete, Self(v::am_point_x)[k], position);
       Call(bi::ds_list_delete, Self(v::am_point_y)[k], position);

@@ -2,7 +2,9 @@
 // obj_global_ammo (run as that instance).
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <span>
 
 #include "game/common/game.h"
@@ -13,6 +15,21 @@ namespace game {
 inline constexpr int32_t kHitBoxCorners = 4;
 
 // The field lists of a row, in the order the Create event makes them.
+inline constexpr v::Instance kProjectileColumns[] = {
+#define PROJECTILE_COLUMN(list) list,
+#include "game/weapons/projectile_columns.def"
+#undef PROJECTILE_COLUMN
+};
+inline constexpr size_t kProjectileColumnCount = std::size(kProjectileColumns);
+
+// The position of `column` among kProjectileColumns (the count when it is
+// not one of them).
+constexpr size_t ProjectileColumnIndex(v::Instance column) {
+  size_t i = 0;
+  while (i < kProjectileColumnCount && kProjectileColumns[i] != column) ++i;
+  return i;
+}
+
 std::span<const v::Instance> RowLists();
 
 // Calls visit with every list of the running instance's table: the field

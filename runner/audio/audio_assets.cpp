@@ -11,6 +11,7 @@
 #include "runner/audio/audio_events.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/audio/wav_decode.h"
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/files/paths.h"
 
@@ -18,29 +19,15 @@ namespace {
 
 AudioEngine& E() { return Audio_Engine(); }
 
-// Reads a u32 at `offset` of a span; false when it does not fit.
-bool ReadU32(const uint8_t* base, size_t length, size_t offset, uint32_t* out) {
-  if (offset > length || length - offset < 4) return false;
-  std::memcpy(out, base + offset, 4);
-  return true;
-}
-
-bool ReadF32(const uint8_t* base, size_t length, size_t offset, float* out) {
-  if (offset > length || length - offset < 4) return false;
-  std::memcpy(out, base + offset, 4);
-  return true;
-}
-
-// A zero-ended text at `offset` of the package; empty when the offset is 0,
-// outside the package or the text runs off its end.
-bool ReadText(const uint8_t* base, size_t length, uint32_t offset, std::string* out) {
+// A zero-ended text at `offset` of the package; offset 0 is no text (empty).
+// False when the offset lies outside the package or the text runs off its
+// end.
+bool TextAt(const ByteReader& package, uint32_t offset, std::string* out) {
   out->clear();
   if (offset == 0) return true;
-  if (offset >= length) return false;
-  const void* end = std::memchr(base + offset, 0, length - offset);
-  if (!end) return false;
-  out->assign(reinterpret_cast<const char*>(base + offset), static_cast<const uint8_t*>(end) - (base + offset));
-  return true;
+  ByteReader at = package.At(offset);
+  *out = at.Text();
+  return !at.Failed();
 }
 
 }  // namespace
@@ -87,8 +74,9 @@ std::string Audio_ResolveBundleFile(const std::string& name) {
 bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
   AudioEngine& e = E();
   g_Console.debug->Output("Audio_Load()\n");
-  uint32_t count = 0;
-  if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
+  ByteReader table(body, length);
+  const uint32_t count = table.U32();
+  if (table.Failed() || !table.Fits(count, 4)) {
     g_Console.debug->Output("Audio_Load: malformed sound chunk\n");
     return false;
   }
@@ -96,18 +84,21 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
   e.assets.Extend(static_cast<int32_t>(count));
   e.names.assign(count, std::string());
   e.hasName.assign(count, false);
+  const ByteReader package(base, baseLength);
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t offset = 0;
-    ReadU32(body, length, 4 + 4 * static_cast<size_t>(i), &offset);
+    const uint32_t offset = table.U32();
     if (offset == 0) continue;
-    uint32_t nameOffset = 0, kind = 0, fileOffset = 0, group = 0, dataIndex = 0;
-    float volume = 1.0f;
+    // name, kind, extension, file, effects, volume, pan, group, data index
+    ByteReader record = package.At(offset);
+    const uint32_t nameOffset = record.U32(), kind = record.U32();
+    record.Skip(4);
+    const uint32_t fileOffset = record.U32();
+    record.Skip(4);
+    const float volume = record.F32();
+    record.Skip(4);
+    const uint32_t group = record.U32(), dataIndex = record.U32();
     std::string name, fileName;
-    if (!ReadU32(base, baseLength, offset, &nameOffset) || !ReadU32(base, baseLength, offset + 4ull, &kind) ||
-        !ReadU32(base, baseLength, offset + 12ull, &fileOffset) ||
-        !ReadF32(base, baseLength, offset + 20ull, &volume) || !ReadU32(base, baseLength, offset + 28ull, &group) ||
-        !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, nameOffset, &name) ||
-        !ReadText(base, baseLength, fileOffset, &fileName)) {
+    if (record.Failed() || !TextAt(package, nameOffset, &name) || !TextAt(package, fileOffset, &fileName)) {
       g_Console.debug->Output("Audio_Load: sound record %u lies outside the package\n", i);
       e.assets.Reset();
       e.names.clear();
@@ -134,9 +125,11 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
 void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength, int32_t group) {
   AudioEngine& e = E();
   g_Console.debug->Output("Audio_WAVs()\n");
-  uint32_t count = 0;
-  if (!ReadU32(body, length, 0, &count)) count = 0;
-  if (count > (length - 4) / 4) count = (length - 4) / 4;
+  const ByteReader table(body, length);
+  ByteReader counted = table;
+  uint32_t count = counted.U32();
+  if (!counted.Fits(count, 4)) count = static_cast<uint32_t>(counted.Left() / 4);
+  const ByteReader package(base, baseLength);
   e.assets.ForEach([&](int32_t i, AudioSound& s) {
     if (e.groups.empty()) s.group = 0;
     if (s.group != group) return;
@@ -146,14 +139,16 @@ void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_
       g_Console.debug->Output("Audio_WAVs: sound %d names entry %d of %u\n", i, s.dataIndex, count);
       return;
     }
-    uint32_t offset = 0, size = 0;
-    ReadU32(body, length, 4 + 4 * static_cast<size_t>(s.dataIndex), &offset);
+    const uint32_t offset = table.At(4 + 4 * static_cast<uint64_t>(s.dataIndex)).U32();
     if (offset == 0) return;
-    if (!ReadU32(base, baseLength, offset, &size) || size > baseLength - offset - 4) {
+    ByteReader entry = package.At(offset);
+    const uint32_t size = entry.U32();
+    const std::span<const uint8_t> wave = entry.Take(size);
+    if (entry.Failed()) {
       g_Console.debug->Output("Audio_WAVs: entry %d lies outside its file\n", s.dataIndex);
       return;
     }
-    s.data = base + offset + 4;
+    s.data = wave.data();
     s.dataLength = size;
   });
 }
@@ -161,18 +156,23 @@ void Audio_WAVs(const uint8_t* body, uint32_t length, const uint8_t* base, size_
 bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
   AudioEngine& e = E();
   g_Console.debug->Output("AudioGroup_Load()\n");
-  uint32_t count = 0;
-  if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
+  ByteReader table(body, length);
+  const uint32_t count = table.U32();
+  if (table.Failed() || !table.Fits(count, 4)) {
     g_Console.debug->Output("AudioGroup_Load: malformed group chunk\n");
     return false;
   }
   e.groups.clear();
+  const ByteReader package(base, baseLength);
   for (uint32_t i = 0; i < count; ++i) {
     auto g = std::make_unique<AudioGroup>();
     g->id = static_cast<int32_t>(i);
-    uint32_t offset = 0, nameOffset = 0;
-    ReadU32(body, length, 4 + 4 * static_cast<size_t>(i), &offset);
-    if (offset != 0 && ReadU32(base, baseLength, offset, &nameOffset)) ReadText(base, baseLength, nameOffset, &g->name);
+    const uint32_t offset = table.U32();
+    if (offset != 0) {
+      ByteReader record = package.At(offset);
+      const uint32_t nameOffset = record.U32();
+      if (!record.Failed()) TextAt(package, nameOffset, &g->name);
+    }
     e.groups.push_back(std::move(g));
   }
   return true;
@@ -283,9 +283,9 @@ bool AudioGroup_LoadGroup(int32_t g) {
     g_Console.debug->Output("Failed to load %s\n", fileName);
     return false;
   }
-  uint32_t bodyLength = 0;
-  if (data.size() < 16 || std::memcmp(data.data() + 8, "AUDO", 4) != 0 ||
-      !ReadU32(data.data(), data.size(), 12, &bodyLength) || bodyLength == 0 || bodyLength > data.size() - 16) {
+  const uint32_t bodyLength = ByteReader(data.data(), data.size()).At(12).U32();
+  if (data.size() < 16 || std::memcmp(data.data() + 8, "AUDO", 4) != 0 || bodyLength == 0 ||
+      bodyLength > data.size() - 16) {
     g_Console.debug->Output("Format error loading %s\n", fileName);
     return false;
   }

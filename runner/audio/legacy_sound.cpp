@@ -10,6 +10,7 @@
 #include "runner/audio/audio_device.h"
 #include "runner/audio/mci.h"
 #include "runner/audio/wav_decode.h"
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/core/id_pool.h"
 #include "runner/files/paths.h"
@@ -232,20 +233,15 @@ LegacySoundEntry* Entry(int32_t i) {
   return i >= 0 && static_cast<size_t>(i) < g_entries.size() ? &g_entries[static_cast<size_t>(i)] : nullptr;
 }
 
-bool ReadU32(const uint8_t* base, size_t length, size_t offset, uint32_t* out) {
-  if (offset > length || length - offset < 4) return false;
-  std::memcpy(out, base + offset, 4);
-  return true;
-}
-
-bool ReadText(const uint8_t* base, size_t length, uint32_t offset, std::string* out) {
+// A zero-ended text at `offset` of the package; offset 0 is no text (empty).
+// False when the offset lies outside the package or the text runs off its
+// end.
+bool TextAt(const ByteReader& package, uint32_t offset, std::string* out) {
   out->clear();
   if (offset == 0) return true;
-  if (offset >= length) return false;
-  const void* end = std::memchr(base + offset, 0, length - offset);
-  if (!end) return false;
-  out->assign(reinterpret_cast<const char*>(base + offset), static_cast<const uint8_t*>(end) - (base + offset));
-  return true;
+  ByteReader at = package.At(offset);
+  *out = at.Text();
+  return !at.Failed();
 }
 
 }  // namespace
@@ -471,32 +467,32 @@ void Sound_Clear() {
 
 bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
   g_Console.debug->Output("Sound_Init()\n");
-  uint32_t count = 0;
-  if (!ReadU32(body, length, 0, &count) || count > (length - 4) / 4) {
+  ByteReader table(body, length);
+  const uint32_t count = table.U32();
+  if (table.Failed() || !table.Fits(count, 4)) {
     g_Console.debug->Output("Sound_Init: malformed sound chunk\n");
     return false;
   }
   Sound_Clear();
   g_sounds.Extend(static_cast<int32_t>(count));
   g_names.resize(count);
+  const ByteReader package(base, baseLength);
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t offset = 0;
-    ReadU32(body, length, 4 + 4 * static_cast<size_t>(i), &offset);
+    const uint32_t offset = table.U32();
     if (offset == 0) continue;
-    uint32_t name = 0, kind = 0, ext = 0, file = 0, effects = 0, preload = 0, dataIndex = 0;
-    float volume = 1.0f, pan = 0.0f;
+    // name, kind, extension, file, effects, volume, pan, preload, data index
+    ByteReader record = package.At(offset);
+    const uint32_t name = record.U32(), kind = record.U32(), ext = record.U32(), file = record.U32();
+    const uint32_t effects = record.U32();
+    const float volume = record.F32(), pan = record.F32();
+    const uint32_t preload = record.U32(), dataIndex = record.U32();
     auto s = std::make_unique<CSound>();
-    if (!ReadU32(base, baseLength, offset, &name) || !ReadU32(base, baseLength, offset + 4ull, &kind) ||
-        !ReadU32(base, baseLength, offset + 8ull, &ext) || !ReadU32(base, baseLength, offset + 12ull, &file) ||
-        !ReadU32(base, baseLength, offset + 16ull, &effects) || !ReadU32(base, baseLength, offset + 28ull, &preload) ||
-        !ReadU32(base, baseLength, offset + 32ull, &dataIndex) || !ReadText(base, baseLength, name, &g_names[i]) ||
-        !ReadText(base, baseLength, ext, &s->extension) || !ReadText(base, baseLength, file, &s->fileName)) {
+    if (record.Failed() || !TextAt(package, name, &g_names[i]) || !TextAt(package, ext, &s->extension) ||
+        !TextAt(package, file, &s->fileName)) {
       g_Console.debug->Output("Sound_Init: sound record %u lies outside the package\n", i);
       Sound_Clear();
       return false;
     }
-    std::memcpy(&volume, base + offset + 20, 4);
-    std::memcpy(&pan, base + offset + 24, 4);
     s->kind = static_cast<int32_t>(kind);
     s->effects = static_cast<int32_t>(effects);
     s->volume = volume;
@@ -510,19 +506,24 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
 
 void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
   g_Console.debug->Output("Wave_Init()\n");
-  uint32_t count = 0;
-  if (!ReadU32(body, length, 0, &count)) count = 0;
-  if (length < 4 || count > (length - 4) / 4) count = length < 4 ? 0 : (length - 4) / 4;
+  const ByteReader table(body, length);
+  ByteReader counted = table;
+  uint32_t count = counted.U32();
+  if (!counted.Fits(count, 4)) count = static_cast<uint32_t>(counted.Left() / 4);
+  const ByteReader package(base, baseLength);
   for (int32_t i = 0; i < g_sounds.Count(); ++i) {
     CSound* s = g_sounds.Get(i);
     if (!s) continue;
     s->waveData = nullptr;
     s->waveLength = 0;
-    uint32_t offset = 0, size = 0;
     if (s->dataIndex < 0 || static_cast<uint32_t>(s->dataIndex) >= count) continue;
-    ReadU32(body, length, 4 + 4 * static_cast<size_t>(s->dataIndex), &offset);
-    if (offset == 0 || !ReadU32(base, baseLength, offset, &size) || size > baseLength - offset - 4) continue;
-    s->waveData = base + offset + 4;
+    const uint32_t offset = table.At(4 + 4 * static_cast<uint64_t>(s->dataIndex)).U32();
+    if (offset == 0) continue;
+    ByteReader entry = package.At(offset);
+    const uint32_t size = entry.U32();
+    const std::span<const uint8_t> wave = entry.Take(size);
+    if (entry.Failed()) continue;
+    s->waveData = wave.data();
     s->waveLength = size;
   }
 }

@@ -27,6 +27,10 @@ class DsStreamWriter {
   CStream m_stream;
 };
 
+// Reads through the CStream the hex text decodes into, with that stream's
+// own checked reads (not ByteReader): a field past the end reads as 0 while
+// the later, shorter fields are still tried, so a damaged text loads as it
+// always has. The failure flag here marks nesting too deep only.
 class DsStreamReader {
  public:
   // Decodes hex text (either case, two characters per byte; pairs holding

@@ -2,20 +2,13 @@
 
 #include <cstring>
 
+#include "runner/core/byte_reader.h"
 #include "runner/files/paths.h"
 
 namespace {
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-bool GetU32(const std::vector<uint8_t>& in, size_t& pos, size_t end, uint32_t& v) {
-  if (end - pos < 4 || pos > end) return false;
-  v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[pos + i]) << (8 * i);
-  pos += 4;
-  return true;
 }
 
 constexpr uint32_t kMaxNameLength = 256;
@@ -75,25 +68,25 @@ std::vector<uint8_t> HighscoreTable::Serialise() const {
 
 bool HighscoreTable::Deserialise(const std::vector<uint8_t>& in) {
   if (in.size() < 8 || std::memcmp(in.data(), "HISC", 4) != 0) return false;
-  size_t pos = 4;
-  uint32_t total = 0;
-  GetU32(in, pos, in.size(), total);
+  const uint32_t total = ByteReader(in.data(), in.size()).At(4).U32();
   if (total > in.size()) return false;
-  const size_t end = total;
+  // The entries end where the header's total says; bytes after it are not
+  // read.
+  ByteReader r(in.data(), total);
+  r.Seek(8);
   // Parse into a copy so a truncated entry never leaves half an entry behind.
   auto entries = m_entries;
   for (auto& e : entries) {
-    uint32_t length = 0;
-    if (!GetU32(in, pos, end, length) || length > kMaxNameLength) break;
+    const uint32_t length = r.U32();
+    if (r.Failed() || length > kMaxNameLength) break;
     std::optional<std::string> name;
     if (length > 0) {
-      size_t padded = (length + 3u) & ~3u;
-      if (end - pos < padded) break;
-      name = std::string(reinterpret_cast<const char*>(in.data() + pos), length);
-      pos += padded;
+      const std::span<const uint8_t> padded = r.Take((length + 3u) & ~3u);
+      if (r.Failed()) break;
+      name = std::string(reinterpret_cast<const char*>(padded.data()), length);
     }
-    uint32_t value = 0;
-    if (!GetU32(in, pos, end, value)) break;
+    const uint32_t value = r.U32();
+    if (r.Failed()) break;
     e = HighscoreEntry{std::move(name), static_cast<int32_t>(value)};
   }
   m_entries = entries;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/package/package.h"
 #include "runner/package/vector_block.h"
@@ -33,7 +34,7 @@ class Reader {
  public:
   explicit Reader(std::span<const uint8_t> data) : m_data(data) {}
 
-  uint64_t Size() const { return m_data.size(); }
+  uint64_t Size() const { return m_data.Size(); }
   std::string chunk = "FORM";
   std::string context;
 
@@ -41,41 +42,26 @@ class Reader {
     throw PackageFault{chunk, context.empty() ? fault : context + ": " + fault};
   }
 
-  void Need(uint64_t offset, uint64_t bytes, const char* what) const {
-    if (offset > m_data.size() || bytes > m_data.size() - offset)
+  // A reader of the `bytes` bytes at `offset`, which must lie in the package.
+  ByteReader At(uint64_t offset, uint64_t bytes, const char* what) const {
+    ByteReader at = m_data.At(offset);
+    if (at.Failed() || !at.Fits(bytes, 1))
       Fail(std::string(what) + " at offset " + std::to_string(offset) + " (" + std::to_string(bytes) +
            " bytes) runs past the end of the package");
+    return at;
   }
-  uint32_t U32(uint64_t offset, const char* what = "field") const {
-    Need(offset, 4, what);
-    uint32_t v;
-    std::memcpy(&v, m_data.data() + offset, 4);
-    return v;
-  }
-  int32_t I32(uint64_t offset, const char* what = "field") const { return int32_t(U32(offset, what)); }
+  void Need(uint64_t offset, uint64_t bytes, const char* what) const { At(offset, bytes, what); }
+  uint32_t U32(uint64_t offset, const char* what = "field") const { return At(offset, 4, what).U32(); }
+  int32_t I32(uint64_t offset, const char* what = "field") const { return At(offset, 4, what).I32(); }
   uint64_t U64(uint64_t offset, const char* what = "field") const {
     return uint64_t(U32(offset, what)) | uint64_t(U32(offset + 4, what)) << 32;
   }
-  float F32(uint64_t offset, const char* what = "field") const {
-    uint32_t bits = U32(offset, what);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-  }
-  int16_t I16(uint64_t offset, const char* what = "field") const {
-    Need(offset, 2, what);
-    int16_t v;
-    std::memcpy(&v, m_data.data() + offset, 2);
-    return v;
-  }
-  uint16_t U16(uint64_t offset, const char* what = "field") const { return uint16_t(I16(offset, what)); }
-  uint8_t U8(uint64_t offset, const char* what = "field") const {
-    Need(offset, 1, what);
-    return m_data[offset];
-  }
+  float F32(uint64_t offset, const char* what = "field") const { return At(offset, 4, what).F32(); }
+  int16_t I16(uint64_t offset, const char* what = "field") const { return At(offset, 2, what).I16(); }
+  uint16_t U16(uint64_t offset, const char* what = "field") const { return At(offset, 2, what).U16(); }
+  uint8_t U8(uint64_t offset, const char* what = "field") const { return At(offset, 1, what).U8(); }
   std::span<const uint8_t> Bytes(uint64_t offset, uint64_t length, const char* what) const {
-    Need(offset, length, what);
-    return m_data.subspan(size_t(offset), size_t(length));
+    return At(offset, length, what).Take(length);
   }
 
   // A string field: the offset of the first character of a string-table
@@ -84,10 +70,10 @@ class Reader {
     if (offset == 0) return std::nullopt;
     if (offset < 4) Fail(std::string(what) + " offset " + std::to_string(offset) + " is not a string");
     uint32_t length = U32(offset - 4, what);
-    Need(offset, uint64_t(length) + 1, what);
-    if (m_data[size_t(offset) + length] != 0)
-      Fail(std::string(what) + " at offset " + std::to_string(offset) + " is not NUL-terminated");
-    return std::string(reinterpret_cast<const char*>(m_data.data() + offset), length);
+    ByteReader text = At(offset, uint64_t(length) + 1, what);
+    const std::span<const uint8_t> bytes = text.Take(length);
+    if (text.U8() != 0) Fail(std::string(what) + " at offset " + std::to_string(offset) + " is not NUL-terminated");
+    return std::string(reinterpret_cast<const char*>(bytes.data()), length);
   }
   std::string String(uint32_t offset, const char* what = "string") const {
     return OptString(offset, what).value_or(std::string());
@@ -117,7 +103,7 @@ class Reader {
   }
 
  private:
-  std::span<const uint8_t> m_data;
+  ByteReader m_data;
 };
 
 // Builds "<kind> <index>" (plus the name once known) as the fault context.

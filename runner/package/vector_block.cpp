@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "runner/core/byte_reader.h"
+
 namespace package {
 namespace {
 
@@ -24,45 +26,41 @@ struct Fault {
   std::string what;
 };
 
+// The block's words, each read checked: one the block does not hold throws
+// a Fault naming what was being read.
 class WordReader {
  public:
-  WordReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  WordReader(const uint8_t* data, size_t size) : r_(data, size) {}
 
-  size_t Position() const { return pos_; }
-  size_t WordsLeft() const { return (size_ - pos_) / 4; }
+  size_t Position() const { return r_.Position(); }
+  size_t WordsLeft() const { return r_.Left() / 4; }
 
   uint32_t U32(const char* what) {
-    if (size_ - pos_ < 4) throw Fault{std::string("the block ends inside ") + what};
-    uint32_t v;
-    std::memcpy(&v, data_ + pos_, 4);
-    pos_ += 4;
+    const uint32_t v = r_.U32();
+    if (r_.Failed()) throw Fault{std::string("the block ends inside ") + what};
     return v;
   }
   int32_t I32(const char* what) { return static_cast<int32_t>(U32(what)); }
   float F32(const char* what) { return std::bit_cast<float>(U32(what)); }
   uint32_t Colour(const char* what) { return ToArgb(U32(what)); }
   void Skip(size_t words, const char* what) {
-    if (WordsLeft() < words) throw Fault{std::string("the block ends inside ") + what};
-    pos_ += words * 4;
+    if (!r_.Fits(words, 4) || !r_.Skip(words * 4)) throw Fault{std::string("the block ends inside ") + what};
   }
   // A count of elements of `wordsEach` words that must still fit in the block.
   size_t Count(size_t wordsEach, const char* what) {
     const uint32_t n = U32(what);
-    if (uint64_t{n} * wordsEach > WordsLeft())
+    if (!r_.Fits(n, uint64_t{wordsEach} * 4))
       throw Fault{std::string(what) + " " + std::to_string(n) + " runs past the end of the block"};
     return n;
   }
   std::vector<uint8_t> Bytes(uint64_t length, const char* what) {
-    if (length > size_ - pos_) throw Fault{std::string(what) + " runs past the end of the block"};
-    std::vector<uint8_t> out(data_ + pos_, data_ + pos_ + length);
-    pos_ += static_cast<size_t>(length);
-    return out;
+    const std::span<const uint8_t> bytes = r_.Take(length);
+    if (r_.Failed()) throw Fault{std::string(what) + " runs past the end of the block"};
+    return {bytes.begin(), bytes.end()};
   }
   // Moves to the next whole word; the padding must be in the block.
   void Pad(const char* what) {
-    const size_t padded = (pos_ + 3) & ~size_t{3};
-    if (padded > size_) throw Fault{std::string("the block ends inside the padding of ") + what};
-    pos_ = padded;
+    if (!r_.Skip((4 - Position() % 4) % 4)) throw Fault{std::string("the block ends inside the padding of ") + what};
   }
   template <class T>
   void Floats(std::vector<T>& out, size_t n, const char* what) {
@@ -80,9 +78,7 @@ class WordReader {
   }
 
  private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  ByteReader r_;
 };
 
 VectorMatrix ReadMatrix(WordReader& r, const char* what) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <list>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/core/thread.h"
 #include "runner/data/ds_builtins.h"
@@ -30,10 +31,6 @@ const char* UserId() { return "player"; }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
 }
 
 void Remove(std::list<AchievementCacheEntry>::iterator entry) {
@@ -94,17 +91,15 @@ void AchievementCache_Load() {
   if (!LoadSave_ReadSaveFile(AchievementCache_FileName(), bytes)) return;
   // Records are read while a whole one remains; a damaged tail (no name
   // terminator or a short value) ends the walk and is dropped.
+  ByteReader r(bytes.data(), bytes.size());
   size_t pos = 0;
-  while (pos + 4 <= bytes.size()) {
-    const uint32_t kind = GetU32(&bytes[pos]);
-    const size_t nameStart = pos + 4;
-    const void* zero = std::memchr(&bytes[nameStart], 0, bytes.size() - nameStart);
-    if (!zero) break;
-    const size_t nameEnd = static_cast<size_t>(static_cast<const uint8_t*>(zero) - bytes.data());
-    if (nameEnd + 1 + 4 > bytes.size()) break;
-    const std::string name(reinterpret_cast<const char*>(&bytes[nameStart]), nameEnd - nameStart);
-    AchievementCache_Add(kind, name.c_str(), GetU32(&bytes[nameEnd + 1]));
-    pos = nameEnd + 1 + 4;
+  while (r.Left() >= 4) {
+    const uint32_t kind = r.U32();
+    const std::string name = r.Text();
+    const uint32_t value = r.U32();
+    if (r.Failed()) break;
+    AchievementCache_Add(kind, name.c_str(), value);
+    pos = r.Position();
   }
   if (pos != bytes.size()) {
     g_Console.debug->Output("Achievement cache %s: damaged record at byte %zu dropped\n",

@@ -28,36 +28,18 @@ void DebugWriter::Bytes(const uint8_t* bytes, uint32_t count) {
 }
 
 std::string DebugReader::String() {
-  uint32_t n = U32();
-  if (m_failed) return {};
-  if (n > kDebugMaxRequestText || n > Remaining()) {
-    Fail();
-    return {};
-  }
-  const char* p = reinterpret_cast<const char*>(Here());
-  size_t length = strnlen(p, n);
-  std::string text(p, length);
-  m_pos += n;
-  return text;
-}
-
-bool DebugReader::Skip(size_t n) {
-  if (m_failed || n > Remaining()) {
-    Fail();
-    return false;
-  }
-  m_pos += n;
-  return true;
+  const uint32_t n = m_reader.U32();
+  if (n > kDebugMaxRequestText) Fail();
+  const std::span<const uint8_t> bytes = m_reader.Take(n);
+  if (Failed() || n == 0) return {};
+  const char* p = reinterpret_cast<const char*>(bytes.data());
+  return {p, strnlen(p, n)};
 }
 
 uint32_t DebugReader::Count(size_t entrySize) {
-  uint32_t n = U32();
-  if (m_failed) return 0;
-  if (entrySize > 0 && static_cast<uint64_t>(n) * entrySize > Remaining()) {
-    Fail();
-    return 0;
-  }
-  return n;
+  const uint32_t n = m_reader.U32();
+  if (!m_reader.Fits(n, entrySize)) Fail();
+  return Failed() ? 0 : n;
 }
 
 // ---- handles ----

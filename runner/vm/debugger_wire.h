@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/value.h"
 
 inline constexpr uint32_t kDebugMagic = 0xBE11C0DEu;
@@ -66,53 +67,30 @@ class DebugWriter {
 
 class DebugReader {
  public:
-  DebugReader(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
+  DebugReader(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_reader(bytes, size) {}
 
-  uint32_t U32() {
-    uint32_t v = 0;
-    Take(&v, 4);
-    return v;
-  }
-  int32_t S32() { return static_cast<int32_t>(U32()); }
-  uint64_t U64() {
-    uint64_t v = 0;
-    Take(&v, 8);
-    return v;
-  }
-  double F64() {
-    double v = 0;
-    Take(&v, 8);
-    return v;
-  }
+  uint32_t U32() { return m_reader.U32(); }
+  int32_t S32() { return m_reader.I32(); }
+  uint64_t U64() { return m_reader.U64(); }
+  double F64() { return m_reader.F64(); }
   // A received text: u32 n then n bytes, cut at the first zero byte.
   std::string String();
   // Skips n bytes; false (and failed) when they are not there.
-  bool Skip(size_t n);
+  bool Skip(size_t n) { return m_reader.Skip(n); }
   // A count of entries of at least `entrySize` bytes each: one that could not
   // fit in what is left of the request fails the reader and gives 0.
   uint32_t Count(size_t entrySize);
 
-  size_t Position() const { return m_pos; }
-  size_t Remaining() const { return m_size - m_pos; }
-  const uint8_t* Here() const { return m_bytes + m_pos; }
-  bool Failed() const { return m_failed; }
-  void Fail() { m_failed = true; }
+  // A failed reader stands at the end of the request.
+  size_t Position() const { return m_reader.Failed() ? m_reader.Size() : m_reader.Position(); }
+  size_t Remaining() const { return m_reader.Left(); }
+  const uint8_t* Here() const { return m_bytes + Position(); }
+  bool Failed() const { return m_reader.Failed(); }
+  void Fail() { m_reader.Fail(); }
 
  private:
-  bool Take(void* out, size_t n) {
-    if (m_failed || n > m_size - m_pos) {
-      m_failed = true;
-      m_pos = m_size;
-      return false;
-    }
-    std::memcpy(out, m_bytes + m_pos, n);
-    m_pos += n;
-    return true;
-  }
   const uint8_t* m_bytes;
-  size_t m_size;
-  size_t m_pos = 0;
-  bool m_failed = false;
+  ByteReader m_reader;
 };
 
 // ---- references ----

@@ -417,7 +417,9 @@ TEST_F(LinkAudit, EachFolderListsTheInstanceVariablesOnlyItUses) {
   std::map<std::string, std::set<std::string>> users;  // name -> folders whose code uses v::name
   for (const auto& file : std::filesystem::recursive_directory_iterator(game)) {
     const std::string ext = file.path().extension().string();
-    if (ext != ".cpp" && ext != ".h") continue;
+    // Code tables written as .def lists (a folder's X-macro rows) are code
+    // of that folder too; the variable lists name no v:: and add nothing.
+    if (ext != ".cpp" && ext != ".h" && ext != ".def") continue;
     const std::string folder = std::filesystem::relative(file.path(), game).begin()->string();
     std::ifstream in(file.path());
     std::stringstream text;

@@ -582,50 +582,11 @@ TEST_F(Firing, ClientProjectilesTakeTemporaryIdsThatWrapAfter255) {
   // The projectile table: one list per field, four per hit-box corner array.
   CInstance* ammo = Create(0, 0, obj::obj_global_ammo);
   As(ammo, [&] {
-    for (v::Instance list : {v::am_id,
-                             v::am_temp_id,
-                             v::am_kill,
-                             v::am_weapon,
-                             v::am_facing,
-                             v::am_born,
-                             v::am_sprite1,
-                             v::am_sprite1_cycle_to,
-                             v::am_sprite1_frames,
-                             v::am_sprite1_frame_on,
-                             v::am_angle1,
-                             v::am_angle1_rad,
-                             v::am_speed,
-                             v::am_grav_max,
-                             v::am_grav_plus,
-                             v::am_grav_on,
-                             v::am_sprite2,
-                             v::am_sprite2_frames,
-                             v::am_sprite2_cycle_to,
-                             v::am_sprite2_frame_on,
-                             v::am_angle2,
-                             v::am_script,
-                             v::am_script_run,
-                             v::am_emitter1,
-                             v::am_emitter2,
-                             v::am_sound1,
-                             v::am_repeat1,
-                             v::am_sound2,
-                             v::am_repeat2,
-                             v::am_alive,
-                             v::am_time_min,
-                             v::am_virgin,
-                             v::am_collision_inst,
-                             v::am_x,
-                             v::am_y,
-                             v::am_pla_inst,
-                             v::am_who_fired,
-                             v::am_wobble,
-                             v::am_wobble_range,
-                             v::am_wobble_dir,
-                             v::am_spin_on,
-                             v::am_spin_plus,
-                             v::am_angle_plus,
-                             v::am_last_x}) {
+    for (v::Instance list : {
+#define PROJECTILE_COLUMN(list) list,
+#include "game/weapons/projectile_columns.def"
+#undef PROJECTILE_COLUMN
+         }) {
       Self(list) = Call(bi::ds_list_create);
     }
     for (int32_t k = 0; k < 4; ++k) {
