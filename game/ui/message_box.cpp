@@ -9,6 +9,15 @@ namespace {
 
 using namespace ui;
 
+// What the box's description shows of its text: the lines below the title
+// down to the buttons. A longer text (a whole web page in reply to a
+// request) is cut with an ellipsis rather than drawn past the box.
+constexpr size_t kDescriptionLines = 6, kDescriptionChars = 480;
+
+Value Description(const Value& text) {
+  return text.IsString() ? Value(FitToBox(text.Text(), kDescriptionLines, kDescriptionChars)) : text;
+}
+
 // One caption button of the box; true when it was clicked.
 bool BoxButton(const char* caption, double centre, double top, int index) {
   return IsSet(Button_Graphic2({centre, top, caption, font::fnt_dimbo_buttons, Global(g::col_green1),
@@ -59,8 +68,8 @@ GAME_SCRIPT(Inform_User) {
                           Global(g::col_green2), Global(g::col_brown1), 1});
   draw_text_outline(
       {X + 40, Y + 115, args[2], font::fnt_dimbo_menu_box_title, Global(g::col_yellow1), Global(g::col_brown1), 1});
-  draw_text_outline({X + 40, Y + 165, args[3], font::fnt_dimbo_menu_box_description, Global(g::col_yellow1),
-                     Global(g::col_brown1), 1});
+  draw_text_outline({X + 40, Y + 165, Description(args[3]), font::fnt_dimbo_menu_box_description,
+                     Global(g::col_yellow1), Global(g::col_brown1), 1});
 
   double top = Y + BH - 45;
   if (IsSet(args[4]) && BoxButton("CONTINUE", X + 83, top, 0)) result = 1;

@@ -53,4 +53,9 @@ Value WriteMaskedText(const Args& args);
 std::vector<std::string> Characters(const std::string& text);
 std::string Join(const std::vector<std::string>& chars, size_t count);
 
+// A text cut to what a box shows: at most `maxLines` lines (a line break is a
+// carriage return, a line feed or '#') and `maxChars` characters. A cut text
+// ends in "..." within the same limits; a text that fits is returned as it is.
+std::string FitToBox(const std::string& text, size_t maxLines, size_t maxChars);
+
 }  // namespace game::ui

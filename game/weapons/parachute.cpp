@@ -52,9 +52,6 @@ void MakeDrop() {
   Target(parachute, v::spawn_id) = Self(v::spawn_on);
   Target(parachute, v::item) = Self(v::item);
   Target(parachute, v::drop_speed) = Self(v::drop_speed);
-  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_on)) + " released at x " +
-                                   Call(bi::string, Self(v::drop_x)) + " carrying item " +
-                                   Call(bi::string, Self(v::item)));
   Self(v::spawn_on) = Self(v::spawn_on) + 1;
   if (Self(v::spawn_on) >= Self(v::spawn_max)) Self(v::spawn_on) = 0;
 }
@@ -106,6 +103,15 @@ void SetHitBox() {
   Self(v::y2) = y + 145;
 }
 
+// A drop logs one line, when it ends: where it was released, what it
+// carried and how it ended (the release itself is not logged, so a match
+// with drops every few seconds does not fill the log).
+void LogDropEnd(const Value& how) {
+  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " released at x " +
+                                   Call(bi::string, std::floor(Builtin(bv::x).Real())) + " carrying item " +
+                                   Call(bi::string, Self(v::item)) + " " + how);
+}
+
 // The host's claim of a touched parachute; false when the claimer has gone,
 // which leaves the parachute claimable.
 bool HandOver() {
@@ -130,8 +136,7 @@ bool HandOver() {
                                                    {y, net::kU16},
                                                    {item, net::kU8}});
   LeaveStar(claimer, x, y);
-  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " picked up by " +
-                                   Call(bi::string, Target(claimer, v::my_id).Get()));
+  LogDropEnd(Value("picked up by ") + Call(bi::string, Target(claimer, v::my_id).Get()));
   if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   InstanceDestroy();
   return true;
@@ -226,7 +231,7 @@ GAME_EVENT(obj_parachute_Draw_0) {
   Self(v::parcel_y) = Builtin(bv::y).Real() + radius * std::sin(angle);
   DrawParachute();
   if (Value(Builtin(bv::y)) > Self(v::max_y)) {
-    Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " fell out of the room");
+    LogDropEnd(Value("fell out of the room"));
     InstanceDestroy();
   }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/window.h"
+#include "platform/gfx/window_size_cache.h"
 #include "platform/gfx/x11_size.h"
 #include "platform/keys.h"
 
@@ -16,6 +17,7 @@ struct Window {
   // display; where it was before, to go back to.
   bool coversDisplay = false;
   int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
+  WindowSizeCache size;
 };
 
 namespace {
@@ -29,9 +31,26 @@ DisplayMode ToMode(const SDL_DisplayMode& m) {
   return {m.w, m.h, ModeBits(m.format), static_cast<uint32_t>(m.refresh_rate), FMT_X8R8G8B8};
 }
 
-// The window's size: what the display server has, else what SDL last set.
-void RealWindowSize(SDL_Window* window, int* width, int* height) {
-  if (!X11WindowSize(window, width, height)) SDL_GetWindowSize(window, width, height);
+constexpr const char* kWindowDataName = "platform.window";
+
+// The window's size: what the display server has, else what SDL last set;
+// asked of the server only when the kept size is out of date.
+void RealWindowSize(Window* window, int* width, int* height) {
+  const auto now = WindowSizeCache::Clock::now();
+  if (window->size.Get(now, width, height)) return;
+  if (!X11WindowSize(window->sdl, width, height)) SDL_GetWindowSize(window->sdl, width, height);
+  window->size.Store(*width, *height);
+}
+
+// Marks a request of our own that may change the window's size.
+void OwnSizeRequest(Window* window) { window->size.OnOwnRequest(WindowSizeCache::Clock::now()); }
+
+// Every window event from the server may come with a new size (a resize, a
+// maximise, a move to another display, the window shown or hidden).
+void OnServerWindowEvent(const SDL_WindowEvent& e) {
+  SDL_Window* sdl = SDL_GetWindowFromID(e.windowID);
+  auto* window = sdl ? static_cast<Window*>(SDL_GetWindowData(sdl, kWindowDataName)) : nullptr;
+  if (window) window->size.OnServerEvent();
 }
 
 // Desktop full screen is a request to the window manager; with none running
@@ -39,6 +58,7 @@ void RealWindowSize(SDL_Window* window, int* width, int* height) {
 // display's place and size itself, without its border.
 void CoverDisplay(Window* w) {
   if (w->coversDisplay) return;
+  OwnSizeRequest(w);
   SDL_GetWindowPosition(w->sdl, &w->windowedX, &w->windowedY);
   SDL_GetWindowSize(w->sdl, &w->windowedWidth, &w->windowedHeight);
   SDL_Rect display;
@@ -53,6 +73,7 @@ void CoverDisplay(Window* w) {
 
 void UncoverDisplay(Window* w) {
   if (!w->coversDisplay) return;
+  OwnSizeRequest(w);
   SDL_SetWindowSize(w->sdl, w->windowedWidth, w->windowedHeight);
   SDL_SetWindowPosition(w->sdl, w->windowedX, w->windowedY);
   w->coversDisplay = false;
@@ -64,6 +85,7 @@ void SetFullScreen(Window* w, bool on) {
     return;
   }
   UncoverDisplay(w);
+  OwnSizeRequest(w);
   SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
@@ -94,7 +116,7 @@ class SdlContext final : public GLContext {
   }
   void Swap(Window* window) override { SDL_GL_SwapWindow((window ? window : m_window)->sdl); }
   bool DrawableSize(Window* window, int* w, int* h) override {
-    RealWindowSize((window ? window : m_window)->sdl, w, h);
+    RealWindowSize(window ? window : m_window, w, h);
     return *w > 0 && *h > 0;
   }
   void* GetProc(const char* name) override { return SDL_GL_GetProcAddress(name); }
@@ -147,6 +169,7 @@ Window* CreateMainWindow(const WindowDesc& desc, const char** error) {
     delete w;
     return nullptr;
   }
+  SDL_SetWindowData(w->sdl, kWindowDataName, w);
   if (desc.fullScreen) SetFullScreen(w, true);
   return w;
 }
@@ -158,7 +181,9 @@ void DestroyMainWindow(Window* window) {
 }
 
 void ShowMainWindow(Window* window) {
-  if (window) SDL_ShowWindow(window->sdl);
+  if (!window) return;
+  OwnSizeRequest(window);
+  SDL_ShowWindow(window->sdl);
 }
 
 void SetWindowTitle(Window* window, const char* utf8) {
@@ -167,12 +192,14 @@ void SetWindowTitle(Window* window, const char* utf8) {
 
 bool GetClientSize(Window* window, int* width, int* height) {
   if (!window) return false;
-  RealWindowSize(window->sdl, width, height);
+  RealWindowSize(window, width, height);
   return true;
 }
 
 void SetClientSize(Window* window, int width, int height) {
-  if (window) SDL_SetWindowSize(window->sdl, width, height);
+  if (!window) return;
+  OwnSizeRequest(window);
+  SDL_SetWindowSize(window->sdl, width, height);
 }
 
 void SetWindowPosition(Window* window, int x, int y) {
@@ -182,6 +209,7 @@ void SetWindowPosition(Window* window, int x, int y) {
 void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen) {
   if (!window) return;
   SetFullScreen(window, fullScreen);
+  OwnSizeRequest(window);
   const bool bordered = style != WindowStyle::Borderless && !window->coversDisplay;
   SDL_SetWindowBordered(window->sdl, bordered ? SDL_TRUE : SDL_FALSE);
   SDL_SetWindowResizable(window->sdl, style == WindowStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
@@ -322,6 +350,7 @@ bool PollWindowEvent(WindowEvent* out) {
       default: break;
     }
     if (e.type != SDL_WINDOWEVENT) continue;
+    OnServerWindowEvent(e.window);
     switch (e.window.event) {
       case SDL_WINDOWEVENT_CLOSE: out->kind = WindowEventKind::Close; return true;
       case SDL_WINDOWEVENT_SIZE_CHANGED:

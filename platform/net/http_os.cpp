@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <cctype>
 #include <mutex>
+#include <optional>
 
 namespace platform::http {
 namespace {
@@ -22,7 +25,89 @@ struct Transfer {
   bool responseSeen = false;
   int64_t bodyBytes = 0;
   bool tooLarge = false;
+  // A request with a body follows its redirects here rather than in curl;
+  // the URL it is at, and whether it stays on https.
+  bool followsByHand = false;
+  std::string url;
+  bool secure = false;
+  // The body of a redirect about to be followed goes nowhere.
+  bool skipBody = false;
+  bool receiverTold = false;
 };
+
+// A redirect this transfer goes on to by hand: the next URL, and whether the
+// method and body go with it (307 and 308) or it becomes a plain GET.
+struct Hop {
+  std::string url;
+  bool keepsBody = false;
+};
+
+// The scheme, host and port of a URL in lower case ("http://a.b:80"); empty
+// when it cannot be parsed.
+std::string OriginOf(const std::string& url) {
+  CURLU* u = curl_url();
+  std::string origin;
+  char *scheme = nullptr, *host = nullptr, *port = nullptr;
+  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    origin = std::string(scheme) + "://" + host + ":" + port;
+    for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(u);
+  return origin;
+}
+
+// The Location header of the response being received, made absolute
+// against the URL it came from; empty without one. Read from the header
+// block rather than asked of curl, which knows it only once the transfer ends.
+std::string RedirectTarget(const Transfer& t) {
+  std::string_view rest = t.headers;
+  std::string location;
+  while (!rest.empty() && location.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.size() < 9 || strncasecmp(line.data(), "location:", 9) != 0) continue;
+    line.remove_prefix(9);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    location = line;
+  }
+  if (location.empty()) return {};
+  CURLU* u = curl_url();
+  char* absolute = nullptr;
+  std::string out;
+  if (u && curl_url_set(u, CURLUPART_URL, t.url.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_URL, &absolute, 0) == CURLUE_OK)
+    out = absolute;
+  curl_free(absolute);
+  curl_url_cleanup(u);
+  return out;
+}
+
+// Where the reply just received sends a hand-followed request, if anywhere.
+// A body goes only to the same scheme, host and port it was sent to: a 307
+// or 308 to another origin is the result itself. 301, 302 and 303 go on as
+// a GET without the body, to any http or https address (https only, once
+// on https).
+std::optional<Hop> NextHop(const Transfer& t) {
+  long status = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  const std::string next = RedirectTarget(t);
+  if (next.empty()) return std::nullopt;
+  const bool keepsBody = status == 307 || status == 308;
+  if (!keepsBody && status != 301 && status != 302 && status != 303) return std::nullopt;
+  const std::string origin = OriginOf(next);
+  if (!origin.starts_with(t.secure ? "https://" : "http")) return std::nullopt;
+  if (keepsBody && origin != OriginOf(t.url)) return std::nullopt;
+  return Hop{next, keepsBody};
+}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -40,6 +125,11 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   size_t n = size * count;
   if (!t->responseSeen) {
     t->responseSeen = true;
+    t->skipBody = t->followsByHand && NextHop(*t).has_value();
+  }
+  if (t->skipBody) return n;
+  if (!t->receiverTold) {
+    t->receiverTold = true;
     long status = 0;
     curl_off_t length = -1;
     curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
@@ -97,6 +187,26 @@ CURLcode RunTransfer(Transfer& t) {
   }
   curl_multi_remove_handle(multi, t.curl);
   curl_multi_cleanup(multi);
+  return code;
+}
+
+// Runs the transfer, and for a request that follows its redirects by hand
+// each redirect NextHop allows, up to `maxRedirects` of them.
+CURLcode RunHops(Transfer& t, long maxRedirects) {
+  CURLcode code = RunTransfer(t);
+  for (long hops = 0; code == CURLE_OK && t.followsByHand; ++hops) {
+    std::optional<Hop> hop = NextHop(t);
+    if (!hop) break;
+    if (hops == maxRedirects) return CURLE_TOO_MANY_REDIRECTS;
+    t.url = hop->url;
+    curl_easy_setopt(t.curl, CURLOPT_URL, t.url.c_str());
+    if (!hop->keepsBody) {
+      curl_easy_setopt(t.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+      curl_easy_setopt(t.curl, CURLOPT_HTTPGET, 1L);
+    }
+    t.responseSeen = t.skipBody = false;
+    code = RunTransfer(t);
+  }
   return code;
 }
 
@@ -164,7 +274,12 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   const bool secure = url.compare(0, 8, "https://") == 0;
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+  // A body is never handed to another site: requests with one follow their
+  // redirects by hand (RunHops).
+  t.followsByHand = request.followRedirects && request.hasBody;
+  t.url = url;
+  t.secure = secure;
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects && !request.hasBody ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
@@ -201,7 +316,7 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  CURLcode code = RunTransfer(t);
+  CURLcode code = RunHops(t, settings.maxRedirects);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   result.status = status;

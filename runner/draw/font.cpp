@@ -610,6 +610,11 @@ void Font_LoadAll(const package::Game& game) {
     g_fonts.Put(static_cast<int32_t>(i), font.release());
   }
 }
+uint64_t CFontKW::NextSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 void Font_FreeAll() { g_fonts.Reset(); }
 bool Font_Exists(int32_t index) { return Font_Data(index) != nullptr; }
 CFontKW* Font_Data(int32_t index) { return g_fonts.Get(index); }

@@ -108,8 +108,11 @@ class CFontKW {
   std::vector<uint8_t> ownImage;  // alpha image of a font owning its texture
   float xScale = 1, yScale = 1;
   float pad = 0;
+  // Unique over the run: a font made later at the same address is told apart.
+  const uint64_t serial = NextSerial();
 
  private:
+  static uint64_t NextSerial();
   struct Corners;
   void LoadTrueType();
   bool SetUpCache();

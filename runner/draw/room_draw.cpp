@@ -96,6 +96,7 @@ void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right,
 
 void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight) {
   g_DrawGame = DrawGameState{};
+  GR_Window_BoundSize("application surface", &windowWidth, &windowHeight);
   g_DrawGame.appSurface.width = windowWidth;
   g_DrawGame.appSurface.height = windowHeight;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <string_view>
 #include <memory>
 
 #include "runner/core/utf8.h"
@@ -134,13 +136,48 @@ void SplitWrapped(TextLines* lines, int32_t width, CFontKW* font) {
 
 CFontKW* ResolveFont() { return Text_Font(); }
 
+// A text split into lines for one font and wrap width, with the width of
+// each line. The last few are kept: a text drawn several times a frame (as
+// outlined text is) or every frame is laid out once.
+struct Layout {
+  std::string text;
+  uint64_t font = 0;
+  int32_t width = 0;
+  TextLines lines;
+  std::vector<int32_t> lineWidths;
+};
+constexpr size_t kKeptLayouts = 8;
+std::deque<Layout> g_layouts;  // the most recently used first
+TextLayoutStats g_layoutStats;
+
+const Layout& LayoutOf(const char* text, int32_t width, CFontKW* f) {
+  const std::string_view wanted = text ? text : "";
+  auto kept = std::find_if(g_layouts.begin(), g_layouts.end(), [&](const Layout& l) {
+    return l.font == f->serial && l.width == width && l.text == wanted;
+  });
+  if (kept != g_layouts.end()) {
+    ++g_layoutStats.reused;
+    if (kept != g_layouts.begin()) std::rotate(g_layouts.begin(), kept, kept + 1);
+    return g_layouts.front();
+  }
+  ++g_layoutStats.laidOut;
+  if (g_layouts.size() == kKeptLayouts) g_layouts.pop_back();
+  Layout& l = g_layouts.emplace_front();
+  l.text = wanted;
+  l.font = f->serial;
+  l.width = width;
+  Text_SplitLines(text, width, &l.lines);
+  for (size_t i = 0; i < l.lines.Count(); ++i) l.lineWidths.push_back(f->GetStringWidth(l.lines.Line(i)));
+  return l;
+}
+
 int32_t Separation(int32_t sep, const CFontKW* f) { return sep < 0 ? f->GetHeight() : sep; }
 
 template <typename DrawLine>
 void DrawLines(float x, float y, const char* text, int32_t sep, int32_t width, DrawLine draw) {
   CFontKW* f = ResolveFont();
-  TextLines lines;
-  Text_SplitLines(text, width, &lines);
+  const Layout& layout = LayoutOf(text, width, f);
+  const TextLines& lines = layout.lines;
   sep = Separation(sep, f);
   const int32_t count = static_cast<int32_t>(lines.Count());
   // NOLINTNEXTLINE(bugprone-integer-division): a centred block starts on a whole pixel
@@ -150,8 +187,8 @@ void DrawLines(float x, float y, const char* text, int32_t sep, int32_t width, D
     const uint16_t* line = lines.Line(i);
     if (*line) {
       int32_t dx = 0;
-      if (g_text.alignH == 1) dx = -(f->GetStringWidth(line) / 2);
-      if (g_text.alignH == 2) dx = -f->GetStringWidth(line);
+      if (g_text.alignH == 1) dx = -(layout.lineWidths[i] / 2);
+      if (g_text.alignH == 2) dx = -layout.lineWidths[i];
       draw(f, x + static_cast<float>(dx), y, line);
     }
     y += static_cast<float>(sep);
@@ -162,8 +199,8 @@ template <typename DrawLine>
 void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                           float angle, DrawLine draw) {
   CFontKW* f = ResolveFont();
-  TextLines lines;
-  Text_SplitLines(text, width, &lines);
+  const Layout& layout = LayoutOf(text, width, f);
+  const TextLines& lines = layout.lines;
   sep = Separation(sep, f);
   const float rad = static_cast<float>(angle * M_PI / 180.0);
   const float s = std::sin(rad), c = std::cos(rad);
@@ -179,8 +216,8 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32
   for (size_t i = 0; i < lines.Count(); ++i) {
     const uint16_t* line = lines.Line(i);
     float h = 0;
-    if (g_text.alignH == 1) h = -(static_cast<float>(f->GetStringWidth(line)) * xs * 0.5f);
-    if (g_text.alignH == 2) h = -(static_cast<float>(f->GetStringWidth(line)) * xs);
+    if (g_text.alignH == 1) h = -(static_cast<float>(layout.lineWidths[i]) * xs * 0.5f);
+    if (g_text.alignH == 2) h = -(static_cast<float>(layout.lineWidths[i]) * xs);
     draw(f, x + c * h, y - s * h, line);
     x += stepX;
     y += stepY;
@@ -226,7 +263,10 @@ void Draw_ResetTextState() {
   Draw_ResetState();
 }
 
+const TextLayoutStats& Text_LayoutStats() { return g_layoutStats; }
+
 void Text_Shutdown() {
+  g_layouts.clear();
   g_text.defaultFont.reset();
   if (g_text.defaultTexture >= 0) GR_Texture_Free(g_text.defaultTexture);
   g_text.defaultTexture = -1;

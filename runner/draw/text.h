@@ -48,6 +48,13 @@ const std::vector<uint8_t>& Text_DefaultFontImage();
 const std::vector<uint8_t>& Text_DefaultFontBoxes();
 
 void Text_SplitLines(const char* text, int32_t width, TextLines* lines);
+// The drawing functions lay a text out (split it into lines and measure
+// them) once and keep the last few layouts, keyed by text, font and wrap
+// width: how many were made and how many draws reused one.
+struct TextLayoutStats {
+  uint64_t laidOut = 0, reused = 0;
+};
+const TextLayoutStats& Text_LayoutStats();
 int32_t Text_StringWidth(const char* text, int32_t sep, int32_t width);
 int32_t Text_StringHeight(const char* text, int32_t sep, int32_t width);
 void Draw_TextExt(float x, float y, const char* text, int32_t sep, int32_t width);

@@ -85,7 +85,18 @@ void GR_Display_MouseSet(int32_t x, int32_t y) {
 
 void GR_Window_BringToFront() { pg::RaiseWindow(g_GfxWindow.main); }
 
+void GR_Window_BoundSize(const char* what, int32_t* width, int32_t* height) {
+  if (*width <= kMaxWindowSide && *height <= kMaxWindowSide) return;
+  const int32_t asked[2] = {*width, *height};
+  *width = std::min(*width, kMaxWindowSide);
+  *height = std::min(*height, kMaxWindowSide);
+  g_Console.output->Output(
+      "The %s of %d x %d asked for is larger than the device's %d x %d limit: bounded to %d x %d\n", what, asked[0],
+      asked[1], kMaxWindowSide, kMaxWindowSide, *width, *height);
+}
+
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless) {
+  GR_Window_BoundSize("window", &width, &height);
   g_borderless = (flags & 0x4000) != 0;
   const int32_t displayWidth = GR_Display_GetWidth(), displayHeight = GR_Display_GetHeight();
   const int32_t room = g_borderless ? 0 : kCaptionHeight + 2 * kSizeFrameHeight;

@@ -33,6 +33,13 @@ struct GfxWindowState {
 };
 extern GfxWindowState g_GfxWindow;
 
+// The largest side of the window, its back buffer and the application
+// surface: the device's texture limit.
+inline constexpr int32_t kMaxWindowSide = 8192;
+// Bounds both sides at kMaxWindowSide; a size larger than that is logged with
+// `what` (the window, the application surface) and what it was bounded to.
+void GR_Window_BoundSize(const char* what, int32_t* width, int32_t* height);
+
 // flags: the game header's start-up flags (bit 0 full screen, bit 6 sizeable,
 // bit 14 borderless). headless: no window is made, only the sizes are set.
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless = false);

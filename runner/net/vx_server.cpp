@@ -83,6 +83,10 @@ bool vxServer::RemoveClient(vxSocket* socket) {
   return true;
 }
 
+void vxServer::Drop(vxSocket* socket) {
+  if (socket != listening && HasClient(socket)) Disconnected(socket);
+}
+
 void vxServer::ProcessUDP() { listening->ProcessUDP(this); }
 
 void vxServer::ProcessTCP() {

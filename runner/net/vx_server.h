@@ -27,6 +27,9 @@ class vxServer {
   // Takes the socket out of the client set, lowering the count when it was there.
   bool RemoveClient(vxSocket* socket);
   bool HasClient(const vxSocket* socket) const;
+  // Closes an accepted connection as if the peer had closed it (its close
+  // is reported and the socket deleted). Not to be called while Process runs.
+  void Drop(vxSocket* socket);
   void HandleClientData(vxSocket* socket, const uint8_t* bytes, int32_t size);
 
   vxSocket* listening = nullptr;

@@ -86,6 +86,7 @@ const std::string& Window_GetCaption() { return g_caption; }
 // Headless runs make no window: the graphics layer keeps the sizes only.
 bool Window_Create(int width, int height, uint32_t headerFlags, std::string* error) {
   const bool headless = g_Options.noConsoleEcho;
+  GR_Window_BoundSize("window", &width, &height);
   Window_SetBaseSize(width, height);
   GR_Window_SetCaption(g_caption.c_str());
   GR_Window_Create(width, height, headerFlags, headless);
@@ -114,6 +115,7 @@ bool Window_GetFullscreen() { return g_GfxGame.fullScreen; }
 
 void Window_SetSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
+  GR_Window_BoundSize("window", &width, &height);
   g_wantedWidth = width;
   g_wantedHeight = height;
   g_GfxGame.pendingWidth = width;

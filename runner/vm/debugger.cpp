@@ -17,6 +17,7 @@
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
+#include "runner/vm/debugger_send.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/collision.h"
@@ -55,6 +56,7 @@ struct LinkState {
   bool lastButton = false;
   int32_t picked = -1;
   DebugStepRequest step;
+  DebugSendQueues replies;
 };
 
 LinkState& L() {
@@ -83,6 +85,17 @@ void SetPausedState(bool paused) {
   g_World.frame.paused = paused;
 }
 
+// Sends what the connections take of their waiting replies and gives up
+// those that do not keep up. Run after the server's poll, never inside it:
+// giving a connection up deletes its socket.
+void SendQueuedReplies() {
+  LinkState& s = L();
+  for (const DebugSendQueues::Drop& drop : s.replies.Flush(Timing_Time())) {
+    g_Console.output->Output("Debugger: connection dropped (%s)\n", drop.reason.c_str());
+    if (s.link) s.link->server->Drop(drop.socket);
+  }
+}
+
 // One poll of the debug server with the breakpoints taken out of the code,
 // so that a command reading code sees it as loaded.
 void PollServer() {
@@ -90,6 +103,7 @@ void PollServer() {
   DisarmBreakpoints();
   L().link->server->Process();
   ArmBreakpoints();
+  SendQueuedReplies();
 }
 
 void OnDebuggerConnected(vxSocket*) {
@@ -97,7 +111,8 @@ void OnDebuggerConnected(vxSocket*) {
   Debug_SetConnected(true);
 }
 
-void OnDebuggerDisconnected(vxSocket*) {
+void OnDebuggerDisconnected(vxSocket* socket) {
+  L().replies.Forget(socket);
   Debug_ClearBreakpoints();
   Debug_SetPaused(false);
   Debug_SetConnected(false);
@@ -186,6 +201,7 @@ bool Debug_StartLink(const DebugLinkSettings& settings) {
   s = LinkState{};
   s.link = std::move(link);
   s.capture = settings.captureConsole;
+  s.replies.SetLimits(settings.sendLimits);
   if (settings.ping && OpenPingSocket()) {
     s.pingEnabled = true;
     s.pingAddress = settings.pingAddress;
@@ -216,6 +232,12 @@ void Debug_Shutdown() {
 }
 
 bool Debug_HasLink() { return L().link != nullptr; }
+
+void Debug_QueueReply(vxSocket* socket, const uint8_t* bytes, uint32_t size) {
+  L().replies.Queue(socket, bytes, size, Timing_Time());
+}
+
+size_t Debug_QueuedReplyBytes() { return L().replies.QueuedBytes(); }
 
 int32_t Debug_ServerPort() {
   if (!L().link || !L().link->server->listening) return -1;

@@ -16,6 +16,7 @@
 
 #include "runner/core/value.h"
 #include "runner/net/net_hooks.h"
+#include "runner/vm/debugger_send.h"
 
 class DebugWriter;
 class vxSocket;
@@ -31,6 +32,8 @@ struct DebugLinkSettings {
   int32_t pingPort = 6510;
   bool waitForDebugger = false;  // hold the first room until a debugger resumes the game
   bool captureConsole = true;
+  // When a connection that does not take its replies is given up.
+  DebugSendLimits sendLimits;
 };
 DebugLinkSettings& Debug_Settings();
 
@@ -86,6 +89,11 @@ bool Debug_StartLink(const DebugLinkSettings& settings);
 // Tears the link down (end of the run): server, ping socket, capture buffer.
 void Debug_Shutdown();
 bool Debug_HasLink();
+// Sends a reply to a debugger connection without waiting: what the
+// connection does not take at once waits for later polls (debugger_send.h).
+void Debug_QueueReply(vxSocket* socket, const uint8_t* bytes, uint32_t size);
+// Reply bytes waiting over all connections.
+size_t Debug_QueuedReplyBytes();
 // The port the debug server listens on (the real one when 0 was asked).
 int32_t Debug_ServerPort();
 // The local address it is bound to (host byte order); 0 without a link.

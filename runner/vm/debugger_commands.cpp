@@ -3,9 +3,7 @@
 // or announces more entries than it carries stops where the fault is, and
 // what was written so far is still a well-formed reply.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
@@ -25,33 +23,14 @@
 
 namespace {
 
-constexpr int32_t kSendTimeoutMs = 5000;
-
 DebugWriter& Reply() {
   static DebugWriter w;
   return w;
 }
 
-// Sends the whole reply; a debugger too slow to take it within the time-out
-// loses the rest of it (its connection is then out of step and it reconnects).
-void SendAll(vxSocket* socket, const uint8_t* bytes, uint32_t size) {
-  if (!socket) return;
-  uint32_t sent = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
-  while (sent < size) {
-    int32_t n = socket->Send(bytes + sent, static_cast<int32_t>(size - sent));
-    if (n > 0) {
-      sent += static_cast<uint32_t>(n);
-      continue;
-    }
-    if (n < 0 && std::chrono::steady_clock::now() < deadline && socket->handle != platform::net::kInvalidHandle) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    g_Console.debug->Output("Debugger: reply cut after %u of %u bytes\n", sent, size);
-    return;
-  }
-}
+// Hands the reply to the connection's send queue: the main thread never
+// waits for a debugger to take it.
+void SendReply(vxSocket* socket, const uint8_t* bytes, uint32_t size) { Debug_QueueReply(socket, bytes, size); }
 
 // ---- command 1 ----
 void ReadStatus(DebugReader& in, DebugWriter& out) {
@@ -362,7 +341,7 @@ void HandleCommandPacket(int32_t command, vxSocket* socket, const uint8_t* bytes
   }
   if (in.Failed()) g_Console.debug->Output("Debugger: request %d ended early or announced too much\n", command);
   out.PatchU32(4, out.Position());
-  SendAll(socket, out.Data(), out.Position());
+  SendReply(socket, out.Data(), out.Position());
 }
 
 void SetBreakpoints(const uint8_t* bytes, int32_t size) {
@@ -384,7 +363,7 @@ void SendPickedInstance(vxSocket* socket) {
   out.U32(16);
   out.U32(15);
   out.U32(static_cast<uint32_t>(Debug_PickedInstance()));
-  SendAll(socket, out.Data(), out.Position());
+  SendReply(socket, out.Data(), out.Position());
 }
 
 void SendGameStructure(vxSocket* socket) {
@@ -392,7 +371,7 @@ void SendGameStructure(vxSocket* socket) {
   out.Clear();
   Debug_WriteGameStructure(out);
   g_Console.debug->Output("Debug_SendGameStructure: packet size %d\n", static_cast<int32_t>(out.Position()));
-  SendAll(socket, out.Data(), out.Position());
+  SendReply(socket, out.Data(), out.Position());
 }
 
 }  // namespace

@@ -403,4 +403,13 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   EXPECT_EQ(clearsAtPostDraw, 1u);
 }
 
+TEST_F(RoomDraw, ApplicationSurfaceIsBoundedAtTheTextureLimit) {
+  Draw_RoomStateReset(16384, 16384);
+  EXPECT_EQ(g_DrawGame.appSurface.width, 8192);
+  EXPECT_EQ(g_DrawGame.appSurface.height, 8192);
+  Draw_RoomStateReset(8192, 300);  // within the limit: kept
+  EXPECT_EQ(g_DrawGame.appSurface.width, 8192);
+  EXPECT_EQ(g_DrawGame.appSurface.height, 300);
+}
+
 }  // namespace

@@ -237,6 +237,40 @@ TEST_F(TextTest, ColouredTextBlendsAcrossEachLine) {
   EXPECT_EQ(same[0].vertices, plain[0].vertices);
 }
 
+// A text drawn again with the same font and wrap width (as outlined text is,
+// five times a frame) is not laid out again, and the same picture is drawn
+// from the kept layout; another width, another font or a text not drawn
+// for a while is laid out anew.
+TEST_F(TextTest, LayoutsAreKeptForTheSameTextFontAndWidth) {
+  const TextLayoutStats before = Text_LayoutStats();
+  Draw_SetAlignH(1);
+  Draw_TextExtColour(50, 20, "ab cd#efg", -1, 30, 0x112233, 0x112233, 0x112233, 0x112233, 1.0f);
+  const auto first = Drawn();
+  Draw_TextExtColour(50, 20, "ab cd#efg", -1, 30, 0x112233, 0x112233, 0x112233, 0x112233, 1.0f);
+  const auto again = Drawn();
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].vertices, first[0].vertices);
+  EXPECT_EQ(Text_LayoutStats().laidOut, before.laidOut + 1);
+  EXPECT_EQ(Text_LayoutStats().reused, before.reused + 1);
+
+  Draw_TextExtColour(50, 20, "ab cd#efg", -1, -1, 0x112233, 0x112233, 0x112233, 0x112233, 1.0f);
+  EXPECT_NE(Drawn()[0].vertices, first[0].vertices);  // unwrapped: "ab cd" on one line
+  Draw_SetFont(-1);
+  Draw_TextExtColour(50, 20, "ab cd#efg", -1, 30, 0x112233, 0x112233, 0x112233, 0x112233, 1.0f);
+  Drawn();
+  EXPECT_EQ(Text_LayoutStats().laidOut, before.laidOut + 3);
+
+  Draw_SetFont(0);
+  for (int i = 0; i < 8; ++i) Draw_TextExt(0, 0, std::to_string(i).c_str(), -1, -1);
+  Drawn();
+  Draw_TextExtColour(50, 20, "ab cd#efg", -1, 30, 0x112233, 0x112233, 0x112233, 0x112233, 1.0f);
+  const auto late = Drawn();
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].vertices, first[0].vertices);
+  EXPECT_EQ(Text_LayoutStats().laidOut, before.laidOut + 12);  // pushed out by eight others
+}
+
 TEST_F(TextTest, SpriteFontTakesOneFramePerCharacter) {
   auto* s = new CSprite;
   s->frameCount = 2;

@@ -1,8 +1,11 @@
 // The toolkit's clickable widgets: hit test, text and caption buttons, the
 // message box and panels, pulsating buttons, menu options, tick boxes, the
 // team chooser, sliders, the frame selection, drop-down lists and the tab frame.
+#include <algorithm>
+
 #include "ui_fixture.h"
 #include "game/common/resources.h"
+#include "game/ui/widgets.h"
 
 namespace gametest {
 namespace {
@@ -295,6 +298,43 @@ TEST_F(MessageBox, EscapeCancelsOnlyWithCancelShownAndIsCleared) {
   KeyDown(27);
   Frame();
   EXPECT_EQ(Show(true, true, true), Value(3));
+}
+
+// A long description (a whole web page as an update check's reply) is cut to
+// the box with an ellipsis in every pass; a short one is drawn as it is.
+TEST_F(MessageBox, ALongDescriptionIsCutToTheBox) {
+  std::string page;
+  for (int i = 0; page.size() < 20000; ++i) page += "word" + std::to_string(i) + (i % 8 == 7 ? "\r" : " ");
+  At(0, 0);
+  Run(Inform_User, {100, 200, "Update", page, 1, 0, 0});
+  std::vector<DrawCall> texts = Calls("draw_text_colour");
+  ASSERT_GE(texts.size(), 15u);
+  for (int pass = 10; pass < 15; ++pass) {
+    const std::string shown = texts[pass].Text(2);
+    EXPECT_EQ(shown, game::ui::FitToBox(page, 6, 480));
+    EXPECT_LE(shown.size(), 480u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 5);
+  }
+}
+
+TEST(FitToBox, CutsAtTheLineOrCharacterLimit) {
+  struct Case {
+    std::string text;
+    size_t lines, chars;
+    std::string shown;
+  } cases[] = {
+      {"short", 6, 480, "short"},
+      {"", 6, 480, ""},
+      {"abcdefghij", 6, 10, "abcdefghij"},  // exactly the limit
+      {"abcdefghijk", 6, 10, "abcdefg..."},
+      {"one two three", 6, 11, "one two..."},  // the blank before the ellipsis goes
+      {"a\rb\rc\rd", 3, 480, "a\rb\rc..."},    // the fourth line goes
+      {"a\r\nb\r\nc", 3, 480, "a\r\nb\r\nc"},  // CR LF is one break
+      {"a#b#c", 2, 480, "a#b..."},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 6, 4, "\xC3\xA9..."},  // characters, not bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(game::ui::FitToBox(c.text, c.lines, c.chars), c.shown) << c.text;
 }
 
 TEST_F(Widget, InformationPanelsAreCentredOnTheRoom) {

@@ -196,6 +196,20 @@ TEST(GfxDeviceCreation, SizesFromTheDisplayAndTheWindow) {
     ASSERT_TRUE(harness.Start(&iface, 3000, 2000, 0x4000));  // borderless: nothing kept free
     EXPECT_EQ(g_GfxProcess.clientHeight, 1080);
   }
+  {
+    // A side past the texture limit is bounded, and the size remembered for
+    // resets with it; a side within the limit is kept.
+    pg::RecordingInterface iface{gfxtest::OneAdapter()};
+    DeviceHarness harness;
+    ASSERT_TRUE(harness.Start(&iface, 16384, 600));
+    EXPECT_EQ(g_GfxGame.windowedWidth, 8192);
+    EXPECT_EQ(g_GfxGame.windowedHeight, 600);
+    const auto lines = harness.output.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The window of 16384 x 600 asked for is larger than the device's 8192 x 8192 limit: bounded to "
+                        "8192 x 600"),
+              lines.end());
+  }
 }
 
 TEST(GfxDeviceCreation, IntelDriverSwitchesToManualClearsUnlessSkipped) {

@@ -114,6 +114,11 @@ class TinyServer {
       }
     } else if (path == "/redirect307") {
       Send(c, "HTTP/1.1 307 Temporary Redirect\r\nLocation: /echo\r\nContent-Length: 5\r\n\r\nmoved");
+    } else if (path.rfind("/away", 0) == 0) {
+      // "/away307?port=N": a redirect of the given status to /echo on port N.
+      const std::string status = path.substr(5, 3);
+      Send(c, "HTTP/1.1 " + status + " Moved\r\nLocation: http://127.0.0.1:" + path.substr(path.find('=') + 1) +
+                  "/echo\r\nContent-Length: 5\r\n\r\nmoved");
     } else if (path == "/stall") {
       while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -523,6 +528,33 @@ TEST_F(Http, RequestWithoutRedirectsTakesTheRedirectAsItsReply) {
   EXPECT_EQ(finals[0].real.at("http_status"), 201);
   EXPECT_EQ(finals[0].text.at("result"), "x=1");
   EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+// A body goes only to the scheme, host and port it was sent to: a 307 or 308
+// to another port is the reply itself and the other port sees nothing; a 303
+// goes on there as a GET without the body.
+TEST_F(Http, RedirectsToAnotherOriginNeverCarryTheBody) {
+  TinyServer site, other;
+  const std::string away = "?port=" + std::to_string(other.port);
+  for (const char* status : {"307", "308"}) {
+    g_http.clear();
+    Call(F_HttpPostString, {site.Url(std::string("/away") + status + away).c_str(), "token=abc"});
+    auto finals = Finals(1);
+    ASSERT_EQ(finals.size(), 1u) << status;
+    EXPECT_EQ(finals[0].real.at("http_status"), std::stoi(status));
+    EXPECT_EQ(finals[0].text.at("result"), "moved");
+    EXPECT_TRUE(other.Requests().empty()) << status;
+  }
+  g_http.clear();
+  Call(F_HttpPostString, {site.Url("/away303" + away).c_str(), "token=abc"});
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].real.at("http_status"), 201);
+  EXPECT_EQ(finals[0].text.at("result"), "");
+  ASSERT_EQ(other.Requests().size(), 1u);
+  EXPECT_EQ(other.Requests()[0].rfind("GET /echo ", 0), 0u);
+  EXPECT_EQ(other.Requests()[0].find("token"), std::string::npos);
+  EXPECT_EQ(site.Requests().size(), 3u);
 }
 
 // A request's own size cap refuses a longer reply, announced or not.

@@ -51,17 +51,14 @@ subprocess.run([input_script, script, recording], check=True, stdout=subprocess.
 site = SiteStandIn({"/santa/my_internet_ip.php": b"127.0.0.1"})
 program, out = start_headless(velmorant, package, recording, work, site)
 
-RELEASED = re.compile(r"Supply drop (\d+) released at x (\d+) carrying item (\d+)")
+# A drop logs one line, when it ends.
+RELEASED = re.compile(r"Supply drop (\d+) released at x (\d+) carrying item (\d+) (fell out of the room|picked up by \d+)")
 
 
 def drop_ended(log):
-    """The spawn id of the first released drop that has since ended, else None."""
-    for m in RELEASED.finditer(log):
-        spawn = m.group(1)
-        rest = log[m.end():]
-        if re.search(r"Supply drop %s (fell out of the room|picked up by \d+)" % spawn, rest):
-            return spawn
-    return None
+    """The spawn id of the first drop that has ended, else None."""
+    m = RELEASED.search(log)
+    return m.group(1) if m else None
 
 
 ended = run_until(program, site, lambda: drop_ended(read_text(out)) is not None, 180)

@@ -38,6 +38,12 @@ TEST_F(WindowTest, SizeRequestsAndFullScreen) {
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 0);
   Window_SetSize(640, 480);
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
+  Window_SetSize(16384, 20000);  // past the texture limit: bounded
+  int32_t w = 0, h = 0;
+  Window_GetWantedSize(&w, &h);
+  EXPECT_EQ(w, 8192);
+  EXPECT_EQ(h, 8192);
+  EXPECT_EQ(g_GfxGame.pendingWidth, 8192);
 
   g_GfxGame.displayResetCountdown = 0;
   Window_SetFullscreen(true);

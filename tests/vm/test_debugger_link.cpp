@@ -2,6 +2,7 @@
 // pause/resume/step, waiting for a debugger, console capture, and requests
 // that try to break the runner.
 #include "debugger_test_support.h"
+#include "runner/data/buffer.h"
 #include "runner/net/socket_table.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/draw/overlay.h"
@@ -416,6 +417,142 @@ TEST_F(DebuggerLink, TheKeepAliveThreadAnswersWhileTheMainThreadIsBlocked) {
   DebugReader r = ReplyReader(status, 1);
   r.U32();
   EXPECT_EQ(r.U32(), 99u);
+}
+
+// A request for `pages` pages of a 1024-byte buffer: a reply of about a
+// kilobyte per page, for filling a connection that is not read.
+Req BigRequest(int32_t buffer, int32_t pages) {
+  Req r(16);
+  r.S32(pages);
+  for (int32_t i = 0; i < pages; ++i) r.S32(buffer).U32(0);
+  return r;
+}
+
+// How many whole replies the received bytes hold.
+size_t CompleteReplies(const std::vector<uint8_t>& stream) {
+  size_t count = 0, at = 0;
+  while (at + 12 <= stream.size()) {
+    uint32_t size = 0;
+    std::memcpy(&size, stream.data() + at + 4, 4);
+    if (size < 12 || at + size > stream.size()) break;
+    at += size;
+    ++count;
+  }
+  return count;
+}
+
+class DebuggerReplyQueue : public DebuggerLink {
+ protected:
+  void SetUp() override {
+    DebuggerLink::SetUp();
+    buffer = Buffer_Create(1024, BUFFER_FIXED, 1);
+    for (int i = 0; i < 1024; ++i) Buffer_Lookup(buffer)->GetData()[i] = static_cast<uint8_t>(i * 13);
+  }
+  void TearDown() override {
+    DebuggerLink::TearDown();
+    Buffer_DeleteAll();
+  }
+  // Sends big requests without reading, ticking the link, until `done`
+  // (bounded); false if it never came.
+  template <typename Done>
+  bool FillUntil(Done done) {
+    for (int i = 0; i < 400; ++i) {
+      client.Send(BigRequest(buffer, 500));
+      Client::Tick(2);
+      if (done()) return true;
+    }
+    return false;
+  }
+  int32_t buffer = -1;
+};
+
+// A debugger that never reads its replies is given up once they pass the
+// cap, the ticks go on meanwhile, and another debugger is then answered.
+TEST_F(DebuggerReplyQueue, APeerThatNeverReadsIsDroppedPastTheCap) {
+  DebugLinkSettings s;
+  s.sendLimits.maxQueuedBytes = 1024 * 1024;
+  StartAndLogIn(s);
+  ASSERT_TRUE(FillUntil([] { return !Debug_IsConnected(); }));
+  EXPECT_EQ(Debug_QueuedReplyBytes(), 0u);
+
+  Client second;
+  ASSERT_TRUE(second.Connect(Debug_ServerPort()));
+  ASSERT_TRUE(second.Login());
+  DebugReader r = ReplyReader(second.Ask(Req(1).U32(77).S32(0)), 1);
+  r.U32();
+  EXPECT_EQ(r.U32(), 77u);
+}
+
+// Replies that wait with no byte taken for the stall time give the peer up;
+// within it the peer stays.
+TEST_F(DebuggerReplyQueue, APeerThatTakesNothingForTheStallTimeIsDropped) {
+  StartAndLogIn();
+  ASSERT_TRUE(FillUntil([] { return Debug_QueuedReplyBytes() > 0; }));
+  clock.Advance(5'000'000);
+  Client::Tick(3);
+  EXPECT_TRUE(Debug_IsConnected());
+  // Bytes still on their way when the clock moved count as progress: a few
+  // rounds at most until none move.
+  for (int round = 0; round < 5 && Debug_IsConnected(); ++round) {
+    clock.Advance(11'000'000);
+    Client::Tick(3);
+  }
+  EXPECT_FALSE(Debug_IsConnected());
+  EXPECT_EQ(Debug_QueuedReplyBytes(), 0u);
+}
+
+// A debugger that reads a little at a time gets every reply whole and in
+// order, however far the replies ran ahead of it.
+TEST_F(DebuggerReplyQueue, ASlowReaderGetsEveryReplyInOrder) {
+  DebugLinkSettings s;
+  s.sendLimits.maxQueuedBytes = size_t{256} * 1024 * 1024;
+  StartAndLogIn(s);
+  // Pairs of a big reply and a numbered status reply, until the replies have
+  // run ahead of the reader into the queue, and two pairs more.
+  uint32_t rounds = 0, extra = 0;
+  while (rounds < 80 && extra < 2) {
+    ++rounds;
+    client.Send(BigRequest(buffer, 500));
+    client.Send(Req(1).U32(rounds).S32(0));
+    Client::Tick(2);
+    if (Debug_QueuedReplyBytes() > 0) ++extra;
+  }
+  ASSERT_EQ(extra, 2u);
+  const uint32_t kRounds = rounds;
+  const size_t bigSize = 12 + 4 + 500 * (4 * 7 + 1024);
+  std::vector<uint8_t> stream;
+  uint8_t chunk[4096];
+  for (int i = 0; i < 200000 && CompleteReplies(stream) < 2 * kRounds; ++i) {
+    Client::Tick(1);
+    if (pn::Poll(client.h, true, false, 1) != 1) continue;
+    const int n = pn::Recv(client.h, chunk, sizeof chunk);
+    ASSERT_GT(n, 0);
+    stream.insert(stream.end(), chunk, chunk + n);
+  }
+  size_t at = 0;
+  for (uint32_t k = 1; k <= kRounds; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_GE(stream.size(), at + 12);
+    uint32_t size = 0;
+    std::memcpy(&size, stream.data() + at + 4, 4);
+    ASSERT_EQ(size, bigSize);
+    const std::vector<uint8_t> big(stream.begin() + at, stream.begin() + at + size);
+    DebugReader b = ReplyReader(big, 16);
+    ASSERT_EQ(b.U32(), 500u);
+    b.Skip(4 * 7);
+    EXPECT_EQ(std::memcmp(b.Here(), Buffer_Lookup(buffer)->GetData(), 1024), 0);
+    at += size;
+    ASSERT_GE(stream.size(), at + 12);
+    std::memcpy(&size, stream.data() + at + 4, 4);
+    ASSERT_LE(at + size, stream.size());
+    const std::vector<uint8_t> status(stream.begin() + at, stream.begin() + at + size);
+    DebugReader r = ReplyReader(status, 1);
+    r.U32();
+    EXPECT_EQ(r.U32(), k);
+    at += size;
+  }
+  EXPECT_EQ(at, stream.size());
+  EXPECT_TRUE(Debug_IsConnected());
 }
 
 }  // namespace
