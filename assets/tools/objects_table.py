@@ -113,7 +113,7 @@ OBJECTS = [
     (None, 'obj_respawn_point', None, 0, True, False),
     (None, 'obj_sandcastle', 'spr_sandcastle', 0, True, False),
     (None, 'obj_serverlist', None, 0, True, False),
-    (None, 'obj_signpost', 'spr_signpost', 1, True, False),
+    (None, 'obj_signpost', 'spr_signpost', 0, True, False),
     (None, 'obj_single_left', None, 0, True, False),
     (None, 'obj_single_right', None, 0, True, False),
     (None, 'obj_skull_break', 'spr_head_fragment_alpha', -101, True, False),

@@ -129,6 +129,11 @@ GAME_SCRIPT(Send_Fired_And_Collision_To_All_Clients) {
   if (kills) Message_Player_Killed({Self(v::col_id), Self(v::who_fired), Self(v::weapon)});
   if (!AnyClient()) return {};
   const Value facing = Self(v::pface) == -1 ? 0 : 1;
+  // The arguments in the order of the queued event's variables, which packet
+  // 41 writes field by field: shooter, ray start and end, angle, facing,
+  // weapon, flames. An order with the facing second, a reload flag where the
+  // flames go and the end point's y last would not match the fields the
+  // clients read, and no client reads a reload flag from a shot.
   Fired_And_Collision_Add({Self(v::who_fired), Self(v::x1), Self(v::y1), Self(v::x2), Self(v::y2), Self(v::pang1),
                            Self(v::pang2).Real() * 100, facing, Self(v::weapon), Self(v::do_flames)});
   if (!IsSet(args[0])) return {};

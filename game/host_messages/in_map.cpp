@@ -188,6 +188,9 @@ void PlayerPosition(const Incoming& in) {
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) {
+    // The client's footstep, landing, grunt or death cry is heard on the
+    // host too, before the copy takes the report's state.
+    Sound_Play_Player_Sound({player, f[8]});
     MoveTo(player, f[0], f[1]);
     ReportFirstMove(player, in.sender, f[0], f[1]);
     ApplyState(player, false);
@@ -199,6 +202,7 @@ void PlayerPosition(const Incoming& in) {
   Call(bi::show_debug_message, "client " + in.sender.Text() + " entered the map at " + f[0].Text() + " " + f[1].Text());
   Self(v::c_inst) = created;
   InstanceCreate(f[0].Real(), f[1].Real(), obj::obj_respawn_effect);
+  With(created, [] { Audio_Emitter_Play({snd::snd_spawn, 0}); });
 }
 
 void MinimalPosition(const Incoming& in, const from_client::MinimalState& m) {

@@ -27,7 +27,13 @@ GAME_SCRIPT(Draw_Alphabet_Snow) {
   const double h = Call(bi::sprite_get_height, spr::spr_alphabet).Real() - kTopRows;
   const double normal = std::floor(56 * scale), wideM = std::floor(61 * scale), wideW = std::floor(66 * scale);
   double offset = 0;
-  for (char c : text) {
+  // The text is walked character by character (a name may hold letters
+  // beyond ASCII, several bytes each); a character of more than one byte is
+  // never one of the alphabet's.
+  const int32_t n = Call(bi::string_length, text).Int();
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string character = Call(bi::string_char_at, text, i + 1).Text();
+    const char c = character.size() == 1 ? character[0] : '\0';
     const char* at = c == '\0' ? nullptr : std::char_traits<char>::find(kLetters, sizeof kLetters - 1, c);
     const int p = at ? static_cast<int>(at - kLetters) + 1 : 0;
     const double advance = p == kM || p == kSpace ? wideM : p == kW ? wideW : normal;

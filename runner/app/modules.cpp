@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "runner/app/graphics_glue.h"
+#include "runner/app/resource_group.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/builtin_vars.h"
@@ -201,6 +202,7 @@ void InstallCoreHost(CoreHostInterface& host) {
   Draw_FillBuiltinVars(host.builtinVars);
   host.builtinVars.registerOsVariables = InitVexoVariables;
   host.constants.registerOsConstants = Services_RegisterOsConstants;
+  host.constants.findResource = Asset_FindResourceIndex;
   host.runningEvent = World_RunningEvent;
   host.pumpEvents = Runner_PumpWindowEvents;
   host.postQuit = platform::PostQuit;

@@ -23,6 +23,7 @@
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/services/physics.h"
 #include "runner/files/ini_file.h"
 #include "runner/files/paths.h"
 #include "runner/input/io.h"
@@ -127,6 +128,35 @@ void ReleaseEmbeddedPages() {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+// options.ini's [DEFAULT] section, read with the header so that the debug
+// link, the interpreter's trace and the overlay see its flags. Debug and
+// Trace set the same flags as -debug and -trace; where the command line gave
+// one, the command line wins.
+void ApplyOptionsIniDefault() {
+  const std::optional<std::string> path = package::OptionsIniPath(g_path);
+  std::vector<uint8_t> bytes;
+  if (!path) return;
+  g_Console.debug->Output("Checking if INIFile %s Exists\n", path->c_str());
+  if (!LoadSave_ReadWholeFile(*path, bytes)) {
+    g_Console.debug->Output("!!!!No INI File %s\n", path->c_str());
+    return;
+  }
+  const DefaultOptions ini = OptionsIni_ReadDefault(IniFile::FromString(std::string(bytes.begin(), bytes.end())));
+  RunnerOptions& o = g_Options;
+  o.orientations[0] = ini.landscape;
+  o.orientations[1] = ini.portrait;
+  o.orientations[2] = ini.landscapeFlipped;
+  o.orientations[3] = ini.portraitFlipped;
+  if (ini.debug && !o.debugGiven) {
+    o.debugMode = *ini.debug;
+    if (*ini.debug) {
+      o.overlayFlags = 2;
+      if (PhysicsServices().installAssertHandler) PhysicsServices().installAssertHandler();
+    }
+  }
+  if (ini.trace && !o.traceGiven) o.trace = *ini.trace;
+}
+
 }  // namespace
 
 // The header pass (which registers the built-in groups); the chunk pass runs
@@ -157,6 +187,7 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
   Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);
   BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
+  ApplyOptionsIniDefault();
   return true;
 }
 

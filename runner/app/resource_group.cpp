@@ -13,6 +13,7 @@
 #include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/draw/background.h"
@@ -24,6 +25,7 @@
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
+#include "runner/gfx/shader.h"
 #include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
@@ -1279,6 +1281,13 @@ AssetHit FindAsset(const char* name) {
   return {};
 }
 
+// asset_get_index: a resource's index, else the value of the named constant
+// (c_red gives 255), else -1.
+BUILTIN_ROUTINE(F_AssetGetIndex) {
+  const char* name = VXGetString(args, 0);
+  Code_Constant_LookupName(name, result);
+}
+
 // The Raw rows read their own arguments for one of two reasons: the argument
 // count picks the form of the call (sprite_add, background_create_*, ...), or
 // the arguments after the asset's index are read only when that asset exists.
@@ -1481,7 +1490,7 @@ const binder::BuiltinEntry kResourceFunctions[] = {
     Raw("room_tile_add_ext", F_RoomTileAdd, 12, true),
     Bind<RoomTileClear>("room_tile_clear", true),
 
-    Bind<Asset_GetIndex>("asset_get_index"),
+    Raw("asset_get_index", F_AssetGetIndex, 1),
     Bind<Asset_GetType>("asset_get_type"),
 };
 
@@ -1489,6 +1498,10 @@ const binder::BuiltinEntry kResourceFunctions[] = {
 
 int32_t Asset_GetType(const char* name) { return FindAsset(name).type; }
 int32_t Asset_GetIndex(const char* name) { return FindAsset(name).index; }
+int32_t Asset_FindResourceIndex(const char* name) {
+  const int32_t index = FindAsset(name).index;
+  return index >= 0 || !name ? index : Shader_Find(name);
+}
 
 void InitResourceFunctions() { Builtin_Register(kResourceFunctions); }
 

@@ -12,6 +12,10 @@ void InitResourceFunctions();
 // index asset_get_index finds for it (-1: none).
 int32_t Asset_GetType(const char* name);
 int32_t Asset_GetIndex(const char* name);
+// The resource managers' name search behind asset_get_index, in its order
+// (objects, sprites, sounds, audio, backgrounds, paths, fonts, timelines,
+// scripts, rooms, shaders): the index, or -1 when no resource has the name.
+int32_t Asset_FindResourceIndex(const char* name);
 
 // Reloads an existing sprite from an image strip (frames side by side) in the
 // save area or the game folder, keeping its index and name; false when the

@@ -1,5 +1,6 @@
 #include "runner/audio/audio_runner.h"
 
+#include "runner/audio/audio.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_debug.h"
 #include "runner/audio/audio_package.h"
@@ -9,6 +10,7 @@ namespace {
 
 const AudioServiceTable kTable = {.available = true,
                                   .tick = SoundTick,
+                                  .stopAll = [] { Audio_StopAll(true); },
                                   .drawDebugView = AudioDebug_DrawOnOverlay,
                                   .drawSyncGroupView = Audio_DrawSyncDebugOnOverlay};
 

@@ -95,6 +95,8 @@ struct GraphicsWorld {
   void (*gridRectangle)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;
   // Drawn over each finished frame before it ends (the virtual buttons).
   void (*afterDraw)() = nullptr;
+  // At game start, before the first room (the texture interpolation).
+  void (*startGame)() = nullptr;
 };
 
 // What the device layer calls in the libraries above it (drawing's surfaces,

@@ -25,6 +25,8 @@
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/image_decode.h"
+#include "runner/gfx/render_state.h"
+#include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
 #include "runner/shell/error_report.h"
@@ -64,11 +66,16 @@ bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
   *h = b->height;
   return true;
 }
-// The game's end: the text state and the vertex formats start afresh.
+// The game's end: the text and drawing state, the render-state cache and the
+// vertex formats start afresh.
 void ResetAtGameEnd() {
   Draw_ResetTextState();
+  g_RenderStateManager.Construct();
   VertexFormat_Reset();
 }
+
+// The game's start: textures are interpolated as the device was set up.
+void PrepareAtGameStart() { GR_Texture_SetInterpolation(g_GfxGame.interpolateDefault); }
 
 const GraphicsWorld kDrawTable{SpriteFactsOf,
                                BackgroundSize,
@@ -83,7 +90,8 @@ const GraphicsWorld kDrawTable{SpriteFactsOf,
                                Skeleton_Copy,
                                Skeleton_FrameCount,
                                Draw_GridCell,
-                               IO_DrawVirtualButtons};
+                               IO_DrawVirtualButtons,
+                               PrepareAtGameStart};
 
 }  // namespace
 

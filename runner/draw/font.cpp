@@ -452,18 +452,12 @@ void CFontKW::DrawGlyphQuad(const FontGlyph& g, const float c[4][2], const uint3
   TextureSlot* slot = GR_Texture_GetSlot(TextureOfGlyphs());
   if (!slot) return;
   const double iw = slot->inverseWidth, ih = slot->inverseHeight;
-  double uL, vT, uR, vB;
-  if (entry) {
-    uL = (entry->x + g.x - pad) * iw;
-    uR = (entry->x + g.x + g.width + pad) * iw;
-    vT = (entry->y + g.y - pad) * ih;
-    vB = (entry->y + g.y + g.height + pad) * ih;
-  } else {
-    uL = g.x * iw;
-    uR = (g.x + g.width) * iw;
-    vT = g.y * ih;
-    vB = (g.y + g.height) * ih;
-  }
+  // The quad carries the pad on every side, so its texture coordinates do
+  // too: the glyph is drawn pixel for pixel, not stretched by the pad. The
+  // default font's glyphs lie on its own texture at the page's origin.
+  const double pageX = entry ? entry->x : 0, pageY = entry ? entry->y : 0;
+  const double uL = (pageX + g.x - pad) * iw, uR = (pageX + g.x + g.width + pad) * iw;
+  const double vT = (pageY + g.y - pad) * ih, vB = (pageY + g.y + g.height + pad) * ih;
   uint32_t cs[4];
   std::copy(colours, colours + 4, cs);
   if (g_GfxGame.cornerIds) {

@@ -29,6 +29,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/shell/profiler.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
 }
 
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  ProfileSection section(kProfileRunner, kSectionDrawTheRoom);
   Draw_StoreVisibleArea(left, top, right, bottom);
   uint32_t flags = g_GfxView.mode3D ? 2u : 0u;
   uint32_t colour = 0;

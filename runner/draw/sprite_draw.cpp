@@ -16,6 +16,7 @@
 #include "runner/shell/error_report.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
+#include "runner/shell/profiler.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ int32_t FloorIndex(float v) { return static_cast<int32_t>(std::floor(v)); }
 
 void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
                 float alpha) {
+  ProfileSection section(kProfileRunner, kSectionSpriteDraw);
   if (!s) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
@@ -78,6 +80,7 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
 }
 
 void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
+  ProfileSection section(kProfileRunner, kSectionSpriteDrawSimple);
   if (!s) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;

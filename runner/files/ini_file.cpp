@@ -254,3 +254,15 @@ void OptionsIni_ApplyWindows(const IniFile& ini, const WindowsCommandLine& cmd, 
     out.sleepMarginMs = margin < 0 ? 0 : margin;
   }
 }
+
+DefaultOptions OptionsIni_ReadDefault(const IniFile& ini) {
+  DefaultOptions out;
+  auto flag = [&ini](const char* key, bool absent) { return ini.ReadInt("DEFAULT", key, absent ? 1 : 0) != 0; };
+  out.landscape = flag("OrientLandscape", true);
+  out.landscapeFlipped = flag("OrientLandscapeFlipped", true);
+  out.portrait = flag("OrientPortrait", true);
+  out.portraitFlipped = flag("OrientPortraitFlipped", true);
+  if (ini.FindKey("DEFAULT", "Debug")) out.debug = flag("Debug", false);
+  if (ini.FindKey("DEFAULT", "Trace")) out.trace = flag("Trace", false);
+  return out;
+}

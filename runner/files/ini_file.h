@@ -76,3 +76,15 @@ struct WindowsCommandLine {
   bool sleepMarginGiven = false;         // -sleepmargin
 };
 void OptionsIni_ApplyWindows(const IniFile& ini, const WindowsCommandLine& cmd, WindowsOptions& out);
+
+// Settings of options.ini's [DEFAULT] section. An orientation key that is
+// absent allows its orientation; Debug and Trace are set only when present.
+struct DefaultOptions {
+  bool landscape = true;
+  bool portrait = true;
+  bool landscapeFlipped = true;
+  bool portraitFlipped = true;
+  std::optional<bool> debug;
+  std::optional<bool> trace;
+};
+DefaultOptions OptionsIni_ReadDefault(const IniFile& ini);

@@ -635,6 +635,10 @@ uint64_t GR_Texture_EndFrame() {
   return given;
 }
 
+void GR_TextureRecord_MarkUsed(TextureRecord* r) {
+  if (r) r->lastUse = g_frame;
+}
+
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
   if (!bitmap || !bitmap->IsValid()) return -1;
   return GR_Texture_CreateFromData(bitmap->GetWidth(), bitmap->GetHeight(),

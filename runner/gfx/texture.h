@@ -138,6 +138,8 @@ inline constexpr uint64_t kIdlePageFrames = 600;
 // decodes its page data again when it is next used. Returns the bytes of
 // device texture given back.
 uint64_t GR_Texture_EndFrame();
+// Counts a read of the record's pixels as a use, as drawing with it is.
+void GR_TextureRecord_MarkUsed(TextureRecord* r);
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // A white texture whose alpha is `coverage` (width x height bytes, rows top first).
 int32_t GR_Texture_CreateAlphaTexture(int32_t width, int32_t height, const uint8_t* coverage, uint32_t coverageSize);

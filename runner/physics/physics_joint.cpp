@@ -354,6 +354,10 @@ void CPhysicsJoint::EnableMotor(bool on) {
 }
 
 double CPhysicsJoint::GetValue(int32_t code) const {
+  // The joint's values are in its own world's metres and time step: they are
+  // turned back into pixels with that world's scale and update speed. A joint
+  // of a persistent room read while another room runs would otherwise come
+  // out in the other world's units.
   const double s = world->scale;
   const float invDt = 1.0f / static_cast<float>(world->updateSpeed);
   switch (code) {

@@ -100,6 +100,9 @@ std::vector<std::string> CommandLine_Tokenize(std::string_view line) {
 void CommandLine_Parse(const std::vector<std::string>& tokens) {
   RunnerOptions& o = g_Options;
   o.debugMode = false;
+  o.trace = false;
+  o.debugGiven = false;
+  o.traceGiven = false;
   o.externalCallsOff = false;
   o.recording = false;
   o.playback = false;
@@ -123,11 +126,13 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
     if (t == "-debug") {
       if (!o.hasGamePath) {
         o.debugMode = true;
+        o.debugGiven = true;
         o.overlayFlags = 2;
         if (PhysicsServices().installAssertHandler) PhysicsServices().installAssertHandler();
       }
     } else if (t == "-trace") {
       o.trace = true;
+      o.traceGiven = true;
     } else if (t == "-ext") {
       o.externalCallsOff = true;
     } else if (t == "-noerrors") {

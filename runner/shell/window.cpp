@@ -201,6 +201,7 @@ void Window_SetCursor(int32_t constant) {
 
 int32_t Window_GetCursor() { return g_cursor; }
 void Window_SetShowCursor(bool show) { g_showCursor = show; }
+bool Window_GetShowCursor() { return g_showCursor; }
 
 void Window_MouseSet(int32_t x, int32_t y) {
   if (!g_GfxWindow.appActive || !g_GfxWindow.main) return;

@@ -57,6 +57,7 @@ void Window_SetCursor(int32_t constant);
 int32_t Window_GetCursor();
 // Whether the game shows the system cursor (the options' show-cursor switch).
 void Window_SetShowCursor(bool show);
+bool Window_GetShowCursor();
 void Window_MouseSet(int32_t x, int32_t y);
 
 // ---- the drawn area and the view mappings ----

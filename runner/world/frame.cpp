@@ -690,6 +690,7 @@ void DoAStep() {
   if (const auto update = Graphics().world.updateParticles) update();
   if (g_World.room) g_World.room->RemoveDestroyed();
   if (g_World.frame.drawEventsEnabled) {
+    ProfileSection section(kProfileRunner, kSectionDrawRoom);
     World_DrawRoom();
     UpdateActiveLists();
   }
@@ -723,16 +724,25 @@ int32_t MainLoopTick() {
     return 60;
   }
   Pacing_Advance();
-  AudioServices().tick();
+  {
+    ProfileSection section(kProfileRunner, kSectionSoundTick);
+    AudioServices().tick();
+  }
   if (!g_World.frame.paused) {
     Display_TickCountdown();
-    Graphics().life.startFrame();
     {
-      ProfileSection section(kProfileRunner, kSectionDoAStep);
-      DoAStep();
+      ProfileSection section(kProfileRunner, kSectionStartFrame);
+      Graphics().life.startFrame();
     }
+    // The step's own time (the dump's average step time) and its section.
+    g_Profiler.StepBegin();
+    DoAStep();
+    g_Profiler.StepEnd();
     if (const auto after = Graphics().world.afterDraw) after();
-    Graphics().life.endFrame(g_Run.newRoom < 0 && g_World.frame.drawEventsEnabled);
+    {
+      ProfileSection section(kProfileRunner, kSectionEndFrame);
+      Graphics().life.endFrame(g_Run.newRoom < 0 && g_World.frame.drawEventsEnabled);
+    }
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
     if (Runner_GameRequested()) g_Run.newRoom = kNewRoomQuit;

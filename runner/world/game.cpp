@@ -13,6 +13,8 @@
 #include "runner/shell/command_line.h"
 #include "runner/input/io.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/services/audio.h"
+#include "runner/shell/window.h"
 #include "runner/shell/timing.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
@@ -24,6 +26,10 @@
 WorldState g_World;
 
 namespace {
+
+// The window's cursor constants (cr_default, cr_none).
+constexpr int32_t kCursorDefault = 0;
+constexpr int32_t kCursorNone = -1;
 
 std::vector<CRoom*>& g_stored = g_WorldGame.storedRooms;
 std::vector<CInstance*>& g_carried = g_WorldGame.carried;
@@ -106,6 +112,10 @@ void StartGame() {
   // transition_kind needs no reset: its setter always leaves it at 0.
   g_World.frame.frameCounter = 0;
   if (auto init = IntegrationServices().extensionsInit; init && !init()) return;
+  // The window's cursor as the game's options ask; drawing takes the texture
+  // interpolation chosen when the device was made.
+  Window_SetCursor(Window_GetShowCursor() ? kCursorDefault : kCursorNone);
+  if (const auto start = Graphics().world.startGame) start();
   FreeCarriedInstances();
   Room_FreeStored();
   g_stored.assign(Room_Count(), nullptr);
@@ -132,6 +142,8 @@ void EndRoom(bool gameEnd) {
   // Changes queued by those events are applied while the room is still current.
   UpdateActiveLists();
   g_Run.newRoom = pending;
+  // A virtual button held as the room ends is not held in the next one.
+  IO_VirtualButtonsClear();
 
   for (CInstance* i : g_carried) delete i;
   g_carried.clear();
@@ -260,5 +272,11 @@ void EndGame() {
   g_World.room = nullptr;
   g_World.roomIndex = -1;
   if (auto final = IntegrationServices().extensionsFinal; final && !final()) return;
+  // Nothing of the ended game is heard, drawn with or collected later: the
+  // default cursor, no sound, the drawing state, the render-state cache and
+  // the vertex formats afresh, and the script objects nothing reaches freed.
+  Window_SetCursor(kCursorDefault);
+  if (const auto stop = AudioServices().stopAll) stop();
   if (const auto reset = Graphics().world.resetDrawState) reset();
+  if (const auto collect = Interpreter().collectGarbage) collect();
 }

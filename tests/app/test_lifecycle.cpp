@@ -6,6 +6,8 @@
 // that does not bind), each still torn down.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,7 +71,12 @@ void CreateEvent(CInstance*, CInstance*) {
   const package::Package* pkg = CurrentPackage();
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get()});
 }
+// Microseconds of work each step does (0: none).
+int64_t g_stepWorkUs = 0;
 void StepEvent(CInstance*, CInstance*) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(g_stepWorkUs);
+  while (std::chrono::steady_clock::now() < until) {
+  }
   if (++g_steps < 2) return;
   if (!g_childGame.empty()) {
     Runner_RequestGame(g_childGame, g_childSave, g_returnGame);
@@ -277,6 +284,22 @@ TEST_F(Lifecycle, TheSaveAreasTablesAreReadBackAndKept) {
 }
 
 // fps reads the frames the main loop counted in its last whole second.
+// -profiledump: the dump written at the end of the run times the steps that
+// did work and lists the frame's drawing, sound and frame sections.
+TEST_F(Lifecycle, TheProfileDumpTimesTheStepsAndTheFramesDrawingAndSound) {
+  g_stepWorkUs = 2000;
+  const std::string dump = (folder.root / "profile.txt").string();
+  EXPECT_EQ(Run({"-game", first, "-profiledump", dump, "0"}), 0);
+  g_stepWorkUs = 0;
+  const std::string text = ReadFile(dump);
+  const std::string label = "Average step time(ms):";
+  const size_t at = text.find(label);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GT(std::strtod(text.c_str() + at + label.size(), nullptr), 0.5) << text;
+  for (const char* section : {"DoAStep", "DrawRoom", "SoundTick", "Start_Frame", "End_Frame"})
+    EXPECT_NE(text.find(section), std::string::npos) << section << " in\n" << text;
+}
+
 TEST_F(Lifecycle, FpsReadsTheMainLoopCount) {
   const int32_t saved = g_Pacing.fps;
   g_Pacing.fps = 37;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "runner/core/builtin_vars.h"
+#include "runner/core/core_host.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
@@ -33,6 +34,9 @@ class ResourceGroup : public wt::WorldTest {
     WorldTest::SetUp();
     Function_Free();
     InitResourceFunctions();
+    // asset_get_index asks the resource managers through the constant
+    // table's hook, as the program installs it.
+    EditCoreHost([](CoreHostInterface& h) { h.constants.findResource = Asset_FindResourceIndex; });
     auto* s = new CSprite();
     s->name = "spr_player";
     s->width = 32;

@@ -152,6 +152,7 @@ TEST(AssetsPackage, ObjectFields) {
       {"obj_big_tile", "spr_big_tile", -19, false, false, nullptr, 1},
       {"obj_angle_tile1", "spr_angle_tile1", -19, false, false, nullptr, 2},
       {"obj_beachball", "spr_beachball", 0, true, false, nullptr, 0},
+      {"obj_signpost", "spr_signpost", 0, true, false, nullptr, -1},
   };
   for (const ObjectCase& c : cases) {
     SCOPED_TRACE(c.name);

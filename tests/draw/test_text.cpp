@@ -217,6 +217,25 @@ TEST_F(TextTest, MissingFontSelectsTheDefaultFont) {
   EXPECT_EQ(Text_StringHeight("a#b", -1, -1), 2 * f->GetHeight());
 }
 
+// The default font's quads reach half a pixel past each glyph; their
+// texture coordinates reach as far, so a glyph is drawn pixel for pixel.
+TEST_F(TextTest, DefaultFontGlyphsMapOneTexelToOnePixel) {
+  Draw_SetFont(-1);
+  Draw_TextExt(10, 20, "A", -1, -1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 6u);
+  const CFontKW* f = Text_Font();
+  ASSERT_NE(f, nullptr);
+  const TextureSlot* slot = GR_Texture_GetSlot(f->TextureId());
+  ASSERT_NE(slot, nullptr);
+  const int32_t width = Text_DefaultFontBoxes()[('A' - 32) * 4 + 2];
+  EXPECT_FLOAT_EQ(v[1].x - v[0].x, width + 1.0f) << "the quad: the glyph and half a pixel each side";
+  EXPECT_NEAR((v[1].u - v[0].u) / slot->inverseWidth, v[1].x - v[0].x, 1e-3);
+  EXPECT_NEAR((v[4].v - v[0].v) / slot->inverseHeight, v[4].y - v[0].y, 1e-3);
+}
+
 TEST_F(TextTest, ColouredTextBlendsAcrossEachLine) {
   Draw_TextExtColour(0, 0, "ab", -1, -1, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1.0f);
   const auto draws = Drawn();

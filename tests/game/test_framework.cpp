@@ -5,6 +5,8 @@
 
 #include "game_fixture.h"
 #include "game/common/resources.h"
+#include "runner/core/constants.h"
+#include "runner/core/function_table.h"
 
 namespace game {
 // A handler and a script as game code writes them (not in the game's table).
@@ -223,6 +225,35 @@ TEST_F(Framework, EventsAndScriptsRunForTheInstanceTheyAreGiven) {
   // A game script through the game's own table.
   EXPECT_EQ(RunByName("Make_Positive", {-2.5}), Value(2.5));
   EXPECT_EQ(Of(self, v::ret_res).Get(), Value(2.5));
+}
+
+// asset_get_index as the program wires it: a resource's index first, then a
+// named constant of exactly that name, else -1.
+TEST_F(Framework, AssetIndexByNameFindsResourcesThenConstants) {
+  Code_Constant_Init();
+  const struct {
+    const char* name;
+    double index;
+  } cases[] = {{"obj_player", obj::obj_player},
+               {"obj_signpost", obj::obj_signpost},
+               {"c_red", 255},
+               {"vk_f1", 112},
+               {"C_RED", -1},
+               {"no_such_name", -1}};
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("asset_get_index", &id));
+  const RFunction* entry = Function_Entry(id);
+  ASSERT_NE(entry, nullptr);
+  for (const auto& c : cases) {
+    RValue name = MakeUndefined(), result = MakeUndefined();
+    RValue_SetString(&name, c.name);
+    entry->routine(&result, nullptr, nullptr, 1, &name);
+    EXPECT_EQ(result.Kind(), KIND_REAL) << c.name;
+    EXPECT_EQ(result.real, c.index) << c.name;
+    RValue_Release(&name);
+    RValue_Release(&result);
+  }
+  Code_Constant_Free();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "game/common/resources.h"
 #include "game/host_messages/event_queues.h"
@@ -513,6 +514,52 @@ TEST_F(HostTest, FirstPositionCreatesThePlayerAndLaterOnesSetItsState) {
   // A minimal report from a client without a player creates none.
   From(b, Msg(kB, 63).U8(1).U8(4).U8(3).S8(10).S8(0).U8(0));
   EXPECT_LE(Run(Get_Instance_From_Comp_Name, {kB}), 0);
+}
+
+// The sounds the host starts on emitters while a test runs, read from the
+// audio built-in the game plays them through.
+class HostSounds : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    for (int32_t i = 0; i < Function_Count(); ++i) {
+      if (std::string_view(Function_Entry(i)->name) == "audio_play_sound_on") real = Function_Entry(i)->routine;
+    }
+    ASSERT_NE(real, nullptr);
+    Played().clear();
+    Function_Rebind("audio_play_sound_on", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+      Played().push_back(RValue_ToReal(&args[1]));
+      *result = MakeReal(1);
+    });
+  }
+  void TearDown() override {
+    Function_Rebind("audio_play_sound_on", real);
+    HostTest::TearDown();
+  }
+  static std::vector<double>& Played() {
+    static std::vector<double> sounds;
+    return sounds;
+  }
+  BuiltinRoutine real = nullptr;
+};
+
+TEST_F(HostSounds, AClientsPlayerSoundsPlayOnTheHostAndItsFirstReportSpawnsItWithASound) {
+  auto report = [&](int sound) {
+    From(a, Msg(kA, 36).U16(300).U16(400).U8(1).U8(2).U8(3).S8(0).S8(0).U8(0).U8(sound).U8(0));
+  };
+  report(1);
+  EXPECT_EQ(Played(), (std::vector<double>{snd::snd_spawn})) << "the creating report plays the spawn, not its sound";
+  const struct {
+    int number;
+    std::vector<double> played;
+  } cases[] = {{1, {snd::snd_footstep1}}, {4, {snd::snd_drop_heavy}}, {14, {snd::snd_death6}}, {0, {}}};
+  for (const auto& c : cases) {
+    Played().clear();
+    report(c.number);
+    EXPECT_EQ(Played(), c.played) << c.number;
+  }
+  Value player = Run(Get_Instance_From_Comp_Name, {kA});
+  EXPECT_EQ(Target(player, v::player_sound_play).Get(), Value(0)) << "the last report's number is kept for the relay";
 }
 
 TEST_F(HostTest, RespawnWithReviveFlagMovesTheOwnPlayerAndRelaysToTheOthers) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "game/common/resources.h"
@@ -734,6 +735,28 @@ TEST_F(Weather, SnowCappedLettersDrawTwoQuadsEach) {
   EXPECT_EQ(quads("m w"), 4u);
   EXPECT_EQ(quads("a1b"), 4u);
   EXPECT_EQ(quads(""), 0u);
+}
+
+// The advance is one per character: a letter beyond ASCII (two bytes) moves
+// the next letter on by one normal advance, not two.
+TEST_F(Weather, SnowCappedLettersAdvanceByCharactersNotBytes) {
+  static std::vector<double> capsAt;
+  BuiltinRoutine real = nullptr;
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    if (std::string_view(Function_Entry(i)->name) == "draw_sprite_ext") real = Function_Entry(i)->routine;
+  }
+  ASSERT_NE(real, nullptr);
+  capsAt.clear();
+  Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    capsAt.push_back(RValue_ToReal(&args[2]));
+  });
+  Run(Draw_Alphabet_Snow, {10, 100,
+                           "z\xC3\xAB"
+                           "e m",
+                           1, 255, 65280, 1});
+  Function_Rebind("draw_sprite_ext", real);
+  // z, the two-byte letter (not drawn), e, the space (61), m.
+  EXPECT_EQ(capsAt, (std::vector<double>{10, 10 + 112, 10 + 168 + 61}));
 }
 
 }  // namespace

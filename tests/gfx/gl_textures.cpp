@@ -370,26 +370,29 @@ TEST_F(GlTextures, TexturesFromPixelsLiveOnlyOnTheDevice) {
 
 // A page that nothing draws for kIdlePageFrames frames gives its device
 // texture back and decodes its page data again when it is drawn next; a page
-// drawn every frame, and one that was written into (whose texture holds what
-// its page data does not), keep theirs.
+// drawn every frame, one only read back every frame, and one that was written
+// into (whose texture holds what its page data does not), keep theirs.
 TEST_F(GlTextures, IdlePagesGiveTheirTexturesBackAndDrawTheSameAgain) {
   PagePng page = MakePagePng();
   const std::vector<uint32_t>& expected = page.pixels;
   std::vector<uint8_t>& png = page.png;
   const auto size = static_cast<uint32_t>(png.size());
-  int32_t pages[3];
+  int32_t pages[4];
   for (int32_t& p : pages) p = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
   TextureRecord* busy = GR_Texture_GetRecord(pages[0]);
   TextureRecord* idle = GR_Texture_GetRecord(pages[1]);
   TextureRecord* written = GR_Texture_GetRecord(pages[2]);
-  ASSERT_TRUE(busy && idle && written);
+  TextureRecord* read = GR_Texture_GetRecord(pages[3]);
+  ASSERT_TRUE(busy && idle && written && read);
   for (int32_t p : pages) EXPECT_EQ(DrawnPage(p), expected);
+  const pg::Texture* readTexture = read->texture;
   const uint32_t red = 0xFFFF0000u;
   GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&red), written, 0, 0, 1, 1);
 
   uint64_t given = 0;
   for (uint64_t f = 0; f < kIdlePageFrames + 60; ++f) {
     DrawnPage(pages[0], false);
+    EXPECT_EQ(RecordPixels(read, 1, 1), std::vector<uint32_t>{expected[0]});
     GraphicsFlush();
     given += GR_Texture_EndFrame();
   }
@@ -397,6 +400,7 @@ TEST_F(GlTextures, IdlePagesGiveTheirTexturesBackAndDrawTheSameAgain) {
   EXPECT_TRUE(busy->texture);
   EXPECT_FALSE(idle->texture);
   EXPECT_TRUE(written->texture);
+  EXPECT_EQ(read->texture, readTexture) << "a page read back keeps the texture it was decoded into";
   EXPECT_EQ(RecordPixels(written, 1, 1), std::vector<uint32_t>{red});
 
   EXPECT_EQ(DrawnPage(pages[1]), expected);

@@ -419,8 +419,10 @@ TEST_F(Http, GetFileWritesIntoTheSaveArea) {
   TinyServer server;
   Call(F_HttpGetFile, {server.Url("/hello").c_str(), "downloads/h.txt"});
   Call(F_HttpGetFile, {server.Url("/hello").c_str(), "../outside.txt"});
-  auto finals = Finals(2);
-  ASSERT_EQ(finals.size(), 2u);
+  Call(F_HttpGetFile, {server.Url("/empty").c_str(), "downloads/empty.txt"});
+  Call(F_HttpGetFile, {server.Url("/stall").c_str(), "downloads/refused.txt"});
+  auto finals = Finals(4);
+  ASSERT_EQ(finals.size(), 4u);
   std::map<std::string, double> statusByResult;
   for (const HttpEvent& e : finals) statusByResult[e.text.at("result")] = e.real.at("status");
   EXPECT_EQ(statusByResult.at(save + "downloads/h.txt"), 0);
@@ -428,6 +430,12 @@ TEST_F(Http, GetFileWritesIntoTheSaveArea) {
   EXPECT_TRUE(LoadSave_ReadWholeFile(save + "downloads/h.txt", bytes));
   EXPECT_EQ(bytes, Bytes("hello world"));
   EXPECT_FALSE(LoadSave_FileExists(root + "/outside.txt"));
+  // An empty reply is an empty file; a request that got no reply writes none.
+  EXPECT_EQ(statusByResult.at(save + "downloads/empty.txt"), 0);
+  EXPECT_TRUE(LoadSave_ReadWholeFile(save + "downloads/empty.txt", bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(statusByResult.at(save + "downloads/refused.txt"), -1);
+  EXPECT_FALSE(LoadSave_FileExists(save + "downloads/refused.txt"));
   files::SetFolders({});
   Directory_Delete(root);
 }

@@ -26,9 +26,38 @@ foreach(runner ${RUNNERS})
   endif()
 endforeach()
 
+list(GET RUNNERS 0 program)
+# options.ini beside the package: [DEFAULT] Debug and Trace switch on the
+# debugger link and the script trace as -debug and -trace do; given on the
+# command line too, the command line wins over the file's 0.
+file(MAKE_DIRECTORY "${WORK_DIR}/ini")
+file(COPY_FILE "${WORK_DIR}/hello.win" "${WORK_DIR}/ini/hello.win")
+foreach(value 1 0)
+  set(given "")
+  if(value EQUAL 0)
+    set(given -debug -trace)
+  endif()
+  file(WRITE "${WORK_DIR}/ini/options.ini" "[DEFAULT]\nDebug=${value}\nTrace=${value}\n")
+  execute_process(COMMAND "${program}" -headless ${given} -debugport 0 -game "${WORK_DIR}/ini/hello.win"
+                          -output "${WORK_DIR}/ini/out${value}.txt" -debugoutput "${WORK_DIR}/ini/debug${value}.log"
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET)
+  file(READ "${WORK_DIR}/ini/debug${value}.log" log)
+  file(READ "${WORK_DIR}/ini/out${value}.txt" out)
+  string(FIND "${log}" "script = " traced)
+  string(FIND "${out}" "Debugger listening on 127.0.0.1:" listening)
+  if(NOT rc EQUAL 0 OR traced EQUAL -1 OR listening EQUAL -1)
+    message(FATAL_ERROR "options.ini Debug=${value} Trace=${value} with [${given}]: exit ${rc}, no trace or no "
+                        "debugger:\n${out}\n${log}")
+  endif()
+endforeach()
+file(READ "${WORK_DIR}/debug1.log" plain)
+string(FIND "${plain}" "script = " traced)
+if(NOT traced EQUAL -1)
+  message(FATAL_ERROR "hello.win traced its scripts without options.ini or -trace:\n${plain}")
+endif()
+
 # -oldexec switches code execution off: hello.win then prints nothing and,
 # with no code to end it, runs until it is stopped.
-list(GET RUNNERS 0 program)
 execute_process(COMMAND "${program}" -headless -oldexec -game "${WORK_DIR}/hello.win" -output "${WORK_DIR}/off.txt"
                         -debugoutput "${WORK_DIR}/off.log"
                 WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 3)

@@ -1,6 +1,9 @@
 // Game and room start, end and change: the fixed order of their events,
 // persistent rooms and instances, restart, and the end of a -headless run.
+#include "runner/input/io.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/services/audio.h"
+#include "runner/shell/window.h"
 #include "runner/shell/timing.h"
 #include "world_fixture.h"
 
@@ -136,6 +139,41 @@ TEST_F(Rooms, RoomEndRunsEvenWithTheChangeAlreadyPendingAndGameEndFollows) {
                               {kEventOther, kOtherGameEnd, kThing, A},
                           }));
   EXPECT_EQ(g_World.room, nullptr);
+}
+
+// Every stop of a sound the game's end makes.
+int g_soundStops = 0;
+const AudioServiceTable kCountedStops = {.available = true,
+                                         .tick = [] {},
+                                         .stopAll = [] { ++g_soundStops; },
+                                         .drawDebugView = nullptr,
+                                         .drawSyncGroupView = nullptr};
+
+// The game starts with the cursor its options ask for; a room left lets go
+// of the virtual buttons; the game's end stops every sound and brings the
+// default cursor back.
+TEST_F(Rooms, GameAndRoomEndsLetGoOfButtonsSoundsAndTheCursor) {
+  Objects();
+  Room(0, {{kThing, A}});
+  Room(1, {{kThing, B}});
+  Order({0, 1});
+  const AudioServiceTable& audio = AudioServices();
+  Audio_InstallServices(&kCountedStops);
+  g_soundStops = 0;
+  Window_SetShowCursor(false);
+  StartGame();
+  EXPECT_EQ(Window_GetCursor(), -1) << "no cursor for a game whose options hide it";
+  IOVirtualButton* button = IO_VirtualButton(5);
+  ASSERT_NE(button, nullptr);
+  button->flags = 3;
+  Go(1);
+  EXPECT_EQ(button->flags, 0);
+  EXPECT_EQ(g_soundStops, 0) << "a room change keeps the sounds";
+  EndGame();
+  EXPECT_EQ(g_soundStops, 1);
+  EXPECT_EQ(Window_GetCursor(), 0);
+  Window_SetShowCursor(true);
+  Audio_InstallServices(&audio);
 }
 
 TEST_F(Rooms, RoomGotoDuringRoomStartIsHonouredAtGameStart) {

@@ -7,7 +7,8 @@
 
 struct AudioServiceTable {
   bool available;
-  void (*tick)();  // once per frame (the world's frame)
+  void (*tick)();     // once per frame (the world's frame)
+  void (*stopAll)();  // every playing sound stops (the game's end)
   // The debug overlay's audio views, drawn by the overlay inside its own
   // drawing: the playing voices (overlay flag 16) and the sync group that
   // audio_sync_group_debug chose (flag 32). Null: no view.

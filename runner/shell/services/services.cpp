@@ -7,7 +7,8 @@ namespace {
 
 // --- audio: nothing installed, no sound hardware ----------------------------
 void Nothing() {}
-const AudioServiceTable kNoAudio = {false, Nothing, nullptr, nullptr};
+const AudioServiceTable kNoAudio = {
+    .available = false, .tick = Nothing, .stopAll = nullptr, .drawDebugView = nullptr, .drawSyncGroupView = nullptr};
 const AudioServiceTable* g_audio = &kNoAudio;
 
 // --- physics: none until the program installs it ---------------------------
