@@ -83,6 +83,7 @@ void ExplosionFrag(const Incoming&, const net::from_host::ExplosionFrag& m) {
   const Value player = PlayerOf(victim);
   if (!(player > 0)) return;
   const Value angle = m.halfAngle * 2;
+  HitLog(victim, killer, weapon, -1, Target(player, v::life).Get(), health);
   ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_explosion_throw, weapon));
   if (!(health > 0)) {
     CountDeath(victim, killer, weapon);
@@ -123,6 +124,7 @@ void BloodHits(const Incoming& in) {
                            {e[4], circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});
     }
     if (weapon == weapon::kZuvidIrav) Hit_By_Electric({player});
+    HitLog(victim, shooter, weapon, zone, Target(player, v::life).Get(), health);
     ApplyHit(player, victim, health, angle, TableEntry(player, v::weapon_hit_throw, weapon));
     Sound_Play_Player_Sound({player, sound});
     Ammo_Decide_Impact_Sound({shooter, victim, zone});
@@ -139,6 +141,7 @@ void ExplosionHits(const Incoming& in) {
     if (!DamageWeapon(weapon)) continue;
     const Value player = PlayerOf(victim);
     if (!(player > 0)) continue;
+    HitLog(victim, e[1], weapon, -1, Target(player, v::life).Get(), e[4]);
     ApplyHit(player, victim, e[4], e[3].Real() * 2, TableEntry(player, v::weapon_explosion_throw, weapon));
     Sound_Play_Player_Sound({player, e[6]});
   }

@@ -1,6 +1,6 @@
-// Debug lines of the moments a game rule acts: a kill, a respawn, a tree
-// taken, returned or captured, a goal, a save, a kick-off, a holder chosen,
-// the bauble going off. Every copy writes them where the rule acts on it
+// Debug lines of the moments a game rule acts: a kill, a hit, a respawn, a
+// tree taken, returned or captured, a goal, a save, a kick-off, a holder
+// chosen, the bauble going off, a win count or a team score changed. Every copy writes them where the rule acts on it
 // (the host where it decides, a client where the host's message arrives),
 // so a match can be followed, and checked, from each copy's output.
 #pragma once
@@ -26,6 +26,21 @@ inline void KillLog(const Value& killer, const Value& victim, const Value& weapo
           RuleNumber(weapon));
 }
 
+// A change written with its sign: +1, -3, +0.
+inline std::string RuleChange(const Value& before, const Value& after) {
+  const Value change = after - before;
+  return (change >= 0 ? "+" : "") + RuleNumber(change);
+}
+
+// (victim, shooter, weapon, the struck zone or -1 for a blast's pass, the
+// victim's health before and after the hit).
+inline void HitLog(const Value& victim, const Value& shooter, const Value& weapon, const Value& zone,
+                   const Value& before, const Value& after) {
+  const std::string how = zone >= 0 ? "zone " + RuleNumber(zone) : std::string("blast");
+  RuleLog("player " + RuleNumber(victim) + " hit by player " + RuleNumber(shooter) + " with weapon " +
+          RuleNumber(weapon) + " " + how + " health " + RuleNumber(before) + " to " + RuleNumber(after));
+}
+
 inline void RespawnLog(const Value& player, const Value& x, const Value& y) {
   RuleLog("player " + RuleNumber(player) + " respawned at " + RuleNumber(x) + " " + RuleNumber(y));
 }
@@ -41,6 +56,17 @@ inline void HolderLog(const Value& type, const Value& holder) {
 // (the tree's team, what happened to it: taken, returned or captured, by whom).
 inline void TreeLog(const Value& tree, const char* what, const Value& player) {
   RuleLog(std::string("tree of the ") + RuleTeam(tree) + " team " + what + " by player " + RuleNumber(player));
+}
+
+// (player, win count before and after).
+inline void WinsLog(const Value& player, const Value& before, const Value& after) {
+  RuleLog("wins of player " + RuleNumber(player) + " now " + RuleNumber(after) + " " + RuleChange(before, after));
+}
+
+// (team, score before and after).
+inline void TeamScoreLog(const Value& team, const Value& before, const Value& after) {
+  RuleLog(std::string("score of the ") + RuleTeam(team) + " team now " + RuleNumber(after) + " " +
+          RuleChange(before, after));
 }
 
 inline void GoalLog(const Value& team, const Value& scorer) {

@@ -123,6 +123,7 @@ void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
       health = 0;
     }
   }
+  HitLog(victimId, blast.shooter, blast.weapon, -1, life, health);
   const Value angle = Round(Angle_Of_Line({blast.x, blast.y, vx, vy}).Real());
   const Value killArr = Call(bi::choose, 0, 1);
   if (!InstanceExists(victim)) return;

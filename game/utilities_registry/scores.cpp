@@ -3,6 +3,7 @@
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/utilities_registry/registry.h"
@@ -14,17 +15,31 @@ using registry::RowOf;
 
 namespace {
 
+// Writes the entry at row `p`; a changed win count is logged.
+void WriteRow(g::Global list, const Value& p, const Value& computer, const Value& value) {
+  const Value before = ListGet(Global(list), p);
+  ListSet(Global(list), p, value);
+  if (list == g::cl_wins && before != value) WinsLog(computer, before, value);
+}
+
 // Adds one to the entry at a computer number's row; the row position, -1
 // when the number is not listed.
 Value CountUp(g::Global list, const Value& computer) {
   Value p = RowOf(computer);
-  if (p > -1) ListSet(Global(list), p, ListGet(Global(list), p) + 1);
+  if (p > -1) WriteRow(list, p, computer, ListGet(Global(list), p) + 1);
   return p;
 }
 
 void SetAt(g::Global list, const Value& computer, const Value& value) {
   Value p = RowOf(computer);
-  if (p > -1) ListSet(Global(list), p, value);
+  if (p > -1) WriteRow(list, p, computer, value);
+}
+
+// A team's score; a change is logged.
+void SetTeamScore(const Value& team, const Value& score) {
+  const Value before = ListGet(Global(g::team_scores), team);
+  ListSet(Global(g::team_scores), team, score);
+  if (before != score) TeamScoreLog(team, before, score);
 }
 
 Value ReadOrMissing(g::Global list, const Value& computer) {
@@ -104,7 +119,7 @@ GAME_SCRIPT(Update_Score_From_Client_Name) {
 GAME_SCRIPT(Get_Team_Score_From_Team) { return ListGet(Global(g::team_scores), args[0]); }
 
 GAME_SCRIPT(Set_Team_Score_From_Team) {
-  ListSet(Global(g::team_scores), args[0], args[1]);
+  SetTeamScore(args[0], args[1]);
   return {};
 }
 
@@ -112,7 +127,7 @@ GAME_SCRIPT(Set_Team_Score_From_Team) {
 // during play ends.
 GAME_SCRIPT(Update_Team_Score_From_Team) {
   Value score = ListGet(Global(g::team_scores), args[0]) + 1;
-  ListSet(Global(g::team_scores), args[0], score);
+  SetTeamScore(args[0], score);
   Self(v::_team_score) = score;
   const Value type = GameType();
   if (IsSet(Global(g::iamserver)) && game_type::IsTeam(type) &&
@@ -198,8 +213,8 @@ GAME_SCRIPT(Show_Possible_Team_Leads_Message) {
 }
 
 GAME_SCRIPT(Reset_Team_Scores) {
-  ListSet(Global(g::team_scores), 0, 0);
-  ListSet(Global(g::team_scores), 1, 0);
+  SetTeamScore(0, 0);
+  SetTeamScore(1, 0);
   return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/rule_log.h"
 #include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "game/host_messages/scripts.h"
@@ -176,6 +177,7 @@ void HitPlayer(const Value& victim, Shot shot, double& part_dist) {
 
   Self(v::deductor) = ArrayAt(victim, v::weapon_deductor, weapon, Self(v::_hit_type).Int());
   Damage(victim, shot);
+  HitLog(Self(v::col_id), Self(v::who_fired), weapon, Self(v::_hit_type), Self(v::col_inst_life), Self(v::p_health));
 
   Self(v::kill_arr) = Call(bi::choose, 0, 1);
   KillKind(shot);

@@ -8,6 +8,7 @@
 
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/common/rule_log.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
@@ -128,6 +129,7 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
   Self(v::deductor) = ArrayAt(obj::obj_player, v::weapon_deductor, weapon, zone);
   Self(v::will_kill) = 0;
   Damage(shooter, rules);
+  HitLog(Self(v::col_id), shooter, weapon, zone, Self(v::col_inst_life), Self(v::p_health));
 
   const Value cx = Self(v::_cpoint_x), cy = Self(v::_cpoint_y);
   Self(v::hit_angle) = Round(Angle_Of_Line({cx, cy, Self(v::center_x), Self(v::center_y)})) + 180;

@@ -29,6 +29,11 @@ ball     beach ball on Beach 1: B's rocket, fired up through the gap under
          with the submachine gun, pushing it left into the green castle: a
          goal for red, then the kick-off, alike on every copy.
 
+Every mode then plays the match to its end, and each copy's score rows and
+team scores must be exactly what AWARDS says the rule gives for the events
+the host logged (a kill, a capture or return, a turn, a pass, a second, a
+goal), and the win and score changes each copy logged must add up to them.
+
 usage: game_types.py <velmorant> <package> <input_script> <mode>
 """
 import re
@@ -44,6 +49,20 @@ h.isolate()
 run = h.Run(velmorant, package, input_script, "velmorant_%s_" % mode)
 
 RED = {"player_info.ini": "[player]\nteam=1\n"}
+
+# What each rule awards, as (wins to the player it names, points to that
+# player's team); every other player and team gets nothing from it.
+AWARDS = {
+    "tdm": {"kill across the teams": (0, 1), "kill within a team": (0, 0)},
+    "trees": {"capture": (1, 1), "return": (0, 0)},
+    "turkey": {"holder alive at the turn's end": (1, 0), "the holder's killer": (1, 0)},
+    "bauble": {"pass, to the passer": (1, 0), "the bauble going off, to the carrier": (0, 0)},
+    "pie": {"each whole second held, to the holder": (1, 0)},
+    "ball": {"goal for the scorer's own team": (1, 1), "own goal, to the other team": (0, 1)},
+}
+TEAM_NAMES = ("green", "red")
+WINS = r"^wins of player (\d+) now (\S+) ([+-]\S+)$"
+TEAM_SCORE = r"^score of the (green|red) team now (\d+) ([+-]\d+)$"
 
 
 def start(map_index, saves_b=None, saves_c=None):
@@ -69,6 +88,48 @@ def same_events(pattern, everyone, count, seconds, what):
     events = [[m.group(0) for m in f[:count]] for f in found]
     run.check(step, all(e == events[0] for e in events), "the copies disagree on the %s: %r" % (what, events))
     return events[0]
+
+
+def award(rule, player, wins, points, teams):
+    """Adds what `rule` of this mode awards `player` (whose team `teams`
+    names) to the expected `wins` and `points`."""
+    w, p = AWARDS[mode][rule]
+    wins[player] = wins.get(player, 0) + w
+    if p:
+        points[int(teams[player])] += p
+
+
+def check_awards(step, everyone, ends, wins, points):
+    """Every copy's score rows and team scores are exactly the expected
+    awards (players missing from `wins` have none), and the win and team
+    score changes each copy logged add up to them."""
+    for copy, end in zip(everyone, ends):
+        rows = {row[0]: float(row[2]) for row in h.score_rows(end)}
+        want = {n: float(wins.get(n, 0)) for n in rows}
+        run.check(step, rows == want, "%s's score rows award the wins %r, the %s rule's awards are %r: %s" %
+                  (copy.name, rows, mode, want, end))
+        teams = tuple(int(t) for t in re.search(r" teams (\d+) (\d+) ", end).groups())
+        run.check(step, teams == tuple(points), "%s's team scores (green, red) are %r, the %s rule's awards are %r" %
+                  (copy.name, teams, mode, tuple(points)))
+        logged = {}
+        for player, value, change in h.lines(copy, WINS):
+            logged[player] = logged.get(player, 0) + float(change)
+        run.check(step, all(logged.get(n, 0) == w for n, w in rows.items()),
+                  "%s's logged win changes %r do not add up to its score rows %r" % (copy.name, logged, rows))
+        for team, name in enumerate(TEAM_NAMES):
+            total = sum(int(c) for t, v, c in h.lines(copy, TEAM_SCORE) if t == name)
+            run.check(step, total == teams[team], "%s's logged changes of the %s team's score add up to %d, not %d" %
+                      (copy.name, name, total, teams[team]))
+
+
+def final_rows(step, everyone):
+    """The match to its end: every copy's MATCH END line and the teams of
+    the score rows (alike on every copy), None after a failure."""
+    ends = h.match_ends(run, step, everyone)
+    if not ends:
+        return None, None
+    rows = h.same_score_rows(run, step, ends, 3)
+    return ends, {row[0]: row[4] for row in rows}
 
 
 def tdm():
@@ -97,10 +158,15 @@ def tdm():
     numbers = {copy.name: h.own_number(copy) for copy in everyone}
     run.check(step, teams.get(numbers["B"]) == "1" and teams.get(numbers["A"]) == "0" and
               teams.get(numbers["C"]) == "0", "the score rows do not put B on red, A and C on green: %r" % rows)
-    scores = {re.search(r" teams (\d+) (\d+) ", e).groups() for e in ends}
     if kill:
-        run.check(step, len(scores) == 1 and int(scores.copy().pop()[1]) >= 1,
-                  "the red team's kill is not its point on every copy: %r" % scores)
+        run.check(step, all(x.wait_for(r"^score of the red team now \d+ \+1$", 10) for x in everyone),
+                  "B's kill of a green player is not a point for the red team on every copy")
+    wins, points = {}, [0, 0]
+    for killer, victim, weapon in h.lines(host, h.KILL):
+        if killer != victim:
+            rule = "kill across the teams" if teams[killer] != teams[victim] else "kill within a team"
+            award(rule, killer, wins, points, teams)
+    check_awards(step, everyone, ends, wins, points)
 
 
 def trees():
@@ -120,6 +186,19 @@ def trees():
               "B did not capture the red tree at the green one")
     same_events(r"^tree of the \w+ team (taken|returned|captured) by player \d+$", everyone, 2, 60,
                 "tree events")
+    step = "the capture's awards"
+    run.check(step, all(x.wait_for(r"^wins of player %s now 1 \+1$" % who, 30) for x in everyone),
+              "B's capture is not 1 win of B's on every copy")
+    run.check(step, all(x.wait_for(r"^score of the green team now 1 \+1$", 30) for x in everyone),
+              "B's capture is not 1 point of the green team on every copy")
+    step = "the match to its end"
+    ends, teams = final_rows(step, everyone)
+    if not ends:
+        return
+    wins, points = {}, [0, 0]
+    for tree, what, player in h.lines(host, r"^tree of the (\w+) team (returned|captured) by player (\d+)$"):
+        award("capture" if what == "captured" else "return", player, wins, points, teams)
+    check_awards(step, everyone, ends, wins, points)
 
 
 def turkey():
@@ -131,6 +210,18 @@ def turkey():
         names = [line.split()[-1] for line in holders]
         run.check("turkey holders", all(a != b for a, b in zip(names, names[1:])),
                   "the turkey stayed with one holder from one turn to the next: %r" % names)
+    step = "the match to its end"
+    ends, teams = final_rows(step, everyone)
+    if not ends:
+        return
+    wins, points = {}, [0, 0]
+    events = holder_events(everyone[0], r"^turkey holder is player (\d+)$")
+    for n, (holder, died) in enumerate(events):
+        if died:
+            award("the holder's killer", died, wins, points, teams)
+        elif n + 1 < len(events) or last_turn_won(everyone[0], holder):
+            award("holder alive at the turn's end", holder, wins, points, teams)
+    check_awards(step, everyone, ends, wins, points)
 
 
 def bauble():
@@ -154,6 +245,39 @@ def bauble():
                   not after.endswith(" " + off.group(1)), "no new holder after the bauble went off: %r" % events)
         run.check("the kill", all(c.wait_for(r"^player %s killed player %s with weapon 69$" % (off.group(1), off.group(1)),
                                              30) for c in everyone), "the bauble's blast is not a death on every copy")
+    step = "the match to its end"
+    ends, teams = final_rows(step, everyone)
+    if not ends:
+        return
+    # A carrier whose turn ends with a new carrier and neither his death nor
+    # the bauble going off passed it on.
+    wins, points = {}, [0, 0]
+    events = holder_events(host, r"^bauble holder is player (\d+)$")
+    for (holder, died), _ in zip(events, events[1:]):
+        award("the bauble going off, to the carrier" if died else "pass, to the passer", holder, wins, points, teams)
+    check_awards(step, everyone, ends, wins, points)
+
+
+def holder_events(copy, holder_pattern):
+    """The holders in the order the copy logged them, each with the
+    number of the player who ended his hold by killing him (the bauble
+    going off kills its own carrier), None when he was not killed."""
+    text = copy.text()
+    starts = [(m.start(), m.group(1)) for m in re.finditer(holder_pattern, text, re.MULTILINE)]
+    events = []
+    for n, (at, holder) in enumerate(starts):
+        until = starts[n + 1][0] if n + 1 < len(starts) else len(text)
+        kill = re.search(r"^player (\d+) killed player %s with weapon \d+$" % holder, text[at:until], re.MULTILINE)
+        events.append((holder, kill.group(1) if kill else None))
+    return events
+
+
+def last_turn_won(copy, holder):
+    """Whether the last holder's turn ended (with his win) before the
+    match did."""
+    text = copy.text()
+    last = list(re.finditer(r"^turkey holder is player %s$" % holder, text, re.MULTILINE))[-1]
+    return re.search(r"^wins of player %s now" % holder, text[last.end():], re.MULTILINE) is not None
 
 
 # Icebox 1: the low slab right of the middle spans x 2240-2495 with its top
@@ -222,6 +346,16 @@ def pie():
         wins = {row[0]: float(row[2]) for row in h.score_rows(end)}
         run.check(step, wins.get(who, 0) >= 1 and all(w == 0 for n, w in wins.items() if n != who),
                   "%s's score rows do not credit the pie's holder %s alone: %s" % (copy.name, who, end))
+        credits = [(p, float(v), float(c)) for p, v, c in h.lines(copy, WINS)]
+        run.check(step, credits and credits[0] == (who, 1, 1),
+                  "%s's first pie credit is not 1 win (its first whole second) of %s: %r" % (copy.name, who, credits[:3]))
+        run.check(step, all(p == who for p, v, c in credits),
+                  "%s credits the pie's seconds to a player who never held it: %r" % (copy.name, credits))
+    # The host counts the seconds as they pass: one win each.
+    changes = [float(c) for p, v, c in h.lines(host, WINS)]
+    run.check(step, changes and all(c == 1 for c in changes),
+              "the host credits the pie's holder other than one win per whole second: %r" % changes)
+    check_awards(step, everyone, ends, {who: len(changes)}, [0, 0])
 
 
 def ball():
@@ -267,6 +401,31 @@ def ball():
     same_events(goal, everyone, 1, 30, "goals")
     same_events(r"^kick-off$", everyone, 1, 30, "kick-offs")
     run.check("the pushes", all(c.wait_for(pushes, 10) for c in everyone), "not every copy shows the ball's pushes")
+    who = h.own_number(b)
+    step = "the goal's awards"
+    run.check(step, scored.group(1) == "red" and scored.group(2) == who,
+              "B's push into the green castle is not a goal for red by B: %r" % scored.group(0))
+    run.check(step, all(x.wait_for(r"^score of the red team now 1 \+1$", 30) for x in everyone),
+              "B's goal is not 1 point of the red team on every copy")
+    run.check(step, all(x.wait_for(r"^wins of player %s now 1 \+1$" % who, 30) for x in everyone),
+              "B's goal is not 1 win of B's on every copy")
+    # The kick-off respawns every player: each copy logs its own player's.
+    for x in everyone:
+        kick = x.wait_for(r"^kick-off$", 10)
+        run.check(step, kick and x.wait_for(r"^player %s respawned at" % h.own_number(x), 30, kick.end()),
+                  "%s's player did not respawn at the kick-off" % x.name)
+    step = "the match to its end"
+    ends, teams = final_rows(step, everyone)
+    if not ends:
+        return
+    wins, points = {}, [0, 0]
+    for side, scorer in h.lines(host, goal):
+        side = TEAM_NAMES.index(side)
+        if int(teams[scorer]) == side:
+            award("goal for the scorer's own team", scorer, wins, points, teams)
+        else:
+            points[side] += AWARDS[mode]["own goal, to the other team"][1]
+    check_awards(step, everyone, ends, wins, points)
 
 
 run.finish({"tdm": tdm, "trees": trees, "turkey": turkey, "bauble": bauble, "pie": pie, "ball": ball}[mode],
