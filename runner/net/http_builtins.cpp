@@ -32,13 +32,6 @@ void AddCommon(CDS_Map* map, HTTP_REQ_CONTEXT* r) {
   map->AddText("url", 0.0, r->hasUrl ? r->url.c_str() : "");
 }
 
-// Whether the request ended with a whole reply, empty or not.
-bool Answered(HTTP_REQ_CONTEXT* r, int32_t received) {
-  if (received >= 1) return true;
-  const auto* worker = dynamic_cast<const HTTP_REQ_CONTEXT_WIN32*>(r);
-  return worker && worker->errorText.empty() && r->httpStatus > 0;
-}
-
 int32_t ReplyResult(HTTP_REQ_CONTEXT* r, void* userData, int32_t* mapIndex) {
   auto* ctx = static_cast<ReplyContext*>(userData);
   auto* map = new CDS_Map();
@@ -53,9 +46,10 @@ int32_t ReplyResult(HTTP_REQ_CONTEXT* r, void* userData, int32_t* mapIndex) {
       break;
     }
     case ReplyKind::File: {
-      // A reply with an empty body is an empty file; a request that got no
-      // whole reply (refused, cut short, timed out) writes none.
-      bool written = Answered(r, received) && LoadSave_WriteFile(ctx->localName, body, static_cast<size_t>(received));
+      // Only a reply with a body is written: an empty one (a missing file's
+      // empty answer among them) leaves whatever the name held, which a game
+      // may have received another way, and reports failure.
+      bool written = received >= 1 && LoadSave_WriteFile(ctx->localName, body, static_cast<size_t>(received));
       status = written ? 0 : -1;
       map->AddText("result", 0.0, ctx->resolvedPath.c_str());
       break;

@@ -419,7 +419,8 @@ TEST_F(Http, GetFileWritesIntoTheSaveArea) {
   TinyServer server;
   Call(F_HttpGetFile, {server.Url("/hello").c_str(), "downloads/h.txt"});
   Call(F_HttpGetFile, {server.Url("/hello").c_str(), "../outside.txt"});
-  Call(F_HttpGetFile, {server.Url("/empty").c_str(), "downloads/empty.txt"});
+  ASSERT_TRUE(LoadSave_WriteFile(save + "kept.txt", "kept", 4));
+  Call(F_HttpGetFile, {server.Url("/empty").c_str(), "kept.txt"});
   Call(F_HttpGetFile, {server.Url("/stall").c_str(), "downloads/refused.txt"});
   auto finals = Finals(4);
   ASSERT_EQ(finals.size(), 4u);
@@ -430,10 +431,11 @@ TEST_F(Http, GetFileWritesIntoTheSaveArea) {
   EXPECT_TRUE(LoadSave_ReadWholeFile(save + "downloads/h.txt", bytes));
   EXPECT_EQ(bytes, Bytes("hello world"));
   EXPECT_FALSE(LoadSave_FileExists(root + "/outside.txt"));
-  // An empty reply is an empty file; a request that got no reply writes none.
-  EXPECT_EQ(statusByResult.at(save + "downloads/empty.txt"), 0);
-  EXPECT_TRUE(LoadSave_ReadWholeFile(save + "downloads/empty.txt", bytes));
-  EXPECT_TRUE(bytes.empty());
+  // An empty reply leaves the file the name held; a request that got no
+  // reply writes none.
+  EXPECT_EQ(statusByResult.at(save + "kept.txt"), -1);
+  EXPECT_TRUE(LoadSave_ReadWholeFile(save + "kept.txt", bytes));
+  EXPECT_EQ(bytes, Bytes("kept"));
   EXPECT_EQ(statusByResult.at(save + "downloads/refused.txt"), -1);
   EXPECT_FALSE(LoadSave_FileExists(save + "downloads/refused.txt"));
   files::SetFolders({});
