@@ -61,6 +61,10 @@ inline DebugReader ReplyReader(const std::vector<uint8_t>& reply, uint32_t comma
   return r;
 }
 
+// A reader reads the reply in place: a temporary reply would be gone before
+// the first read.
+DebugReader ReplyReader(std::vector<uint8_t>&& reply, uint32_t command) = delete;
+
 // Console lines written while it is installed.
 class ConsoleLines {
  public:

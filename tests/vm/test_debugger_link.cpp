@@ -478,7 +478,8 @@ TEST_F(DebuggerReplyQueue, APeerThatNeverReadsIsDroppedPastTheCap) {
   Client second;
   ASSERT_TRUE(second.Connect(Debug_ServerPort()));
   ASSERT_TRUE(second.Login());
-  DebugReader r = ReplyReader(second.Ask(Req(1).U32(77).S32(0)), 1);
+  const std::vector<uint8_t> status = second.Ask(Req(1).U32(77).S32(0));
+  DebugReader r = ReplyReader(status, 1);
   r.U32();
   EXPECT_EQ(r.U32(), 77u);
 }
