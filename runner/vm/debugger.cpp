@@ -24,6 +24,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void SetProfilerSuspended(bool on) { g_Profiler.SetSuspended(on); }
 // paused it runs no frame, but still sleeps and polls).
 void SetPausedState(bool paused) {
   L().paused = paused;
-  g_World.frame.paused = paused;
+  g_WorldGame.frame.paused = paused;
 }
 
 // Sends what the connections take of their waiting replies and gives up
@@ -368,10 +369,10 @@ void Debug_PickInstanceUnderMouse() {
   s.lastButton = down;
   if (!down) return;
   s.picked = -1;
-  if (!g_World.room) return;
+  if (!g_WorldGame.room) return;
   float x = 0, y = 0;
   Frame_MouseRoomPosition(&x, &y);
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated) continue;
     if (Instance_CollisionPoint(i, x, y, true)) {
       s.picked = i->id;

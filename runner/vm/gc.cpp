@@ -7,6 +7,7 @@
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/world/object_base.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void VisitRunningCode(Marks* marks) {
 
 bool GC_Collect(VXObjectBase* object) {
   if (!g_ObjectModel.enabled) return false;
-  ++GCGeneration;
+  ++g_WorldProcess.gcGeneration;
   Marks marks;
   marks.reached.assign(static_cast<size_t>(ObjectTable_Capacity()), 0);
   Visit(Variable_Global_Object(), &marks);

@@ -86,7 +86,7 @@ class TwoGamesInOneProcess : public ::testing::Test {
     running = true;
     ASSERT_TRUE(programrun::Start(name, path, &g_descriptor, programrun::KeepingRecorder));
     programrun::Tick();
-    self = g_World.room->active.head;
+    self = g_WorldGame.room->active.head;
     ASSERT_NE(self, nullptr);
   }
   double Call(const char* name, std::vector<double> args = {}) {
