@@ -16,6 +16,7 @@
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
+#include "runner/vm/vm_lifetime.h"
 
 namespace js {
 
@@ -607,43 +608,38 @@ ROUTINE(ArrayShift) {
 constexpr size_t kMaxJoinedText = size_t{1} << 28;
 constexpr uint32_t kMaxJoinedArrays = 1u << 20;
 
-// The arrays whose joins are under way, outermost first; the arrays the
-// outermost one has joined so far.
-std::vector<VXObjectBase*> g_joining;
-uint32_t g_joinedArrays = 0;
-bool g_joinFailed = false;
-
 std::string Join(VXObjectBase* a, const std::string& separator) {
   std::string out;
-  if (g_joining.empty()) g_joinedArrays = 0;
-  if (++g_joinedArrays > kMaxJoinedArrays) {
-    if (!g_joinFailed) {
-      g_joinFailed = true;
+  if (g_VMProcess.joining.empty()) g_VMProcess.joinedArrays = 0;
+  if (++g_VMProcess.joinedArrays > kMaxJoinedArrays) {
+    if (!g_VMProcess.joinFailed) {
+      g_VMProcess.joinFailed = true;
       ThrowRangeError("Invalid string length");
     }
     return out;
   }
   const uint32_t n = ArrayLength(a);
-  g_joining.push_back(a);
-  for (uint32_t i = 0; i < n && !Pending() && !g_joinFailed; ++i) {
+  g_VMProcess.joining.push_back(a);
+  for (uint32_t i = 0; i < n && !Pending() && !g_VMProcess.joinFailed; ++i) {
     if (i) out += separator;
     // A copy: the element's toString may change the array.
     RValue e = MakeUndefined();
     if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
     // An array inside itself (at any depth) adds nothing.
-    const bool joining = IsObject(&e) && std::find(g_joining.begin(), g_joining.end(), e.obj) != g_joining.end();
+    const bool joining = IsObject(&e) && std::find(g_VMProcess.joining.begin(), g_VMProcess.joining.end(), e.obj) !=
+                                             g_VMProcess.joining.end();
     if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET && !joining) {
       out += Text(&e);
     }
     RValue_Free(&e);
-    if (out.size() > kMaxJoinedText && !g_joinFailed) {
-      g_joinFailed = true;
+    if (out.size() > kMaxJoinedText && !g_VMProcess.joinFailed) {
+      g_VMProcess.joinFailed = true;
       ThrowRangeError("Invalid string length");
     }
   }
-  g_joining.pop_back();
-  if (g_joinFailed) out.clear();
-  if (g_joining.empty()) g_joinFailed = false;
+  g_VMProcess.joining.pop_back();
+  if (g_VMProcess.joinFailed) out.clear();
+  if (g_VMProcess.joining.empty()) g_VMProcess.joinFailed = false;
   return out;
 }
 ROUTINE(ArrayJoin) {
