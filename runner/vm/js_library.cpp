@@ -670,8 +670,9 @@ ROUTINE(ArraySlice) {
   const double n = ArrayLength(a);
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   VXObjectBase* out = NewArray(0);
-  for (double i = from; i < to; ++i)
-    ArraySet(out, static_cast<uint32_t>(i - from), ArrayElement(a, static_cast<uint32_t>(i)));
+  // Both ends lie in [0, n], so they are array indices.
+  const auto first = static_cast<uint32_t>(from), last = static_cast<uint32_t>(to);
+  for (uint32_t i = first; i < last; ++i) ArraySet(out, i - first, ArrayElement(a, i));
   SetObject(result, out);
 }
 ROUTINE(ArrayConcat) {
@@ -697,10 +698,10 @@ ROUTINE(ArrayIndexOf) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue target = Arg(argc, args, 0);
-  const double n = ArrayLength(a);
+  const uint32_t n = ArrayLength(a);
   SetReal(result, -1);
-  for (double i = RelativeIndex(argc, args, 1, n, 0); i < n; ++i) {
-    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  for (auto i = static_cast<uint32_t>(RelativeIndex(argc, args, 1, n, 0)); i < n; ++i) {
+    if (StrictEquals(ArrayElement(a, i), &target)) return SetReal(result, i);
   }
 }
 ROUTINE(ArrayReverse) {
@@ -819,8 +820,11 @@ ROUTINE(ArrayLastIndexOf) {
   const RValue fromValue = Arg(argc, args, 1);
   double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
   if (from < 0) from += n;
-  for (double i = std::min(from, n - 1); i >= 0; --i) {
-    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  // The start is below n, or negative (then nothing is searched).
+  const double start = std::min(from, n - 1);
+  for (int64_t i = start >= 0 ? static_cast<int64_t>(start) : -1; i >= 0; --i) {
+    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target))
+      return SetReal(result, static_cast<double>(i));
   }
 }
 // The callback forms: fn(element, index, array) for each element present.

@@ -674,10 +674,9 @@ void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedL
   const int32_t savedArgCount = g_VMProcess.call.argCount;
   sp = RunLoop<true>(ctx, sp);
   FinishRun(ctx, sp, result, savedArgCount);
-  if (ctx->localsKeep == 0 && ctx->locals) {
-    VXObjectBase::Free(ctx->locals);
-    ctx->locals = nullptr;
-  } else if (freeSuppliedLocals && ctx->localsKeep > 0 && ctx->locals) {
+  // The run's own locals go, and supplied ones when asked.
+  const bool freeLocals = ctx->localsKeep == 0 || (freeSuppliedLocals && ctx->localsKeep > 0);
+  if (freeLocals && ctx->locals) {
     VXObjectBase::Free(ctx->locals);
     ctx->locals = nullptr;
   }
@@ -718,16 +717,17 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
 void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VXObjectBase* locals, int32_t argc,
               RValue* args, uint32_t flags, VXObjectBase* argumentsObject) {
   if (!code || !code->vmBuffer) return;
+  const VMBuffer* const buffer = code->vmBuffer;
   const char* name = code->name ? code->name : "";
   if (g_CodeOptions.trace) g_Console.debug->Output("script = %s\n", name);
-  if (g_CodeOptions.listing) VM_ListCode(name, code->vmBuffer, g_Console.debug);
+  if (g_CodeOptions.listing) VM_ListCode(name, buffer, g_Console.debug);
   if (g_VMProcess.runNesting >= kMaxRunNesting) {
     Console_ReportError("Stack overflow...", false);
     return;
   }
   if (argc < 0 || !args) argc = 0;
   const int32_t entry = code->entryOffset;
-  if (entry < 0 || entry > code->vmBuffer->Size() || (entry & 3)) {
+  if (entry < 0 || entry > buffer->Size() || (entry & 3)) {
     VM_Error(g_VMProcess.call.context, "%s: bad entry offset %d", name, entry);
     return;
   }
@@ -757,7 +757,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
 
   ctx.self = self;
   ctx.other = other;
-  SwitchTo(&ctx, code->vmBuffer);
+  SwitchTo(&ctx, buffer);
   ctx.name = name;
   ctx.lineTable = code->vmDebugInfo;
   ctx.source = code->source;
