@@ -28,6 +28,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace pg = platform::gfx;
 
@@ -46,7 +47,7 @@ void BuildWorld(int instances) {
   World_Free();
   EditCoreHost([](CoreHostInterface& h) { h.instances = World_InstanceDirectory(); });
   Instance_SetSlotCount(g_descriptor.instanceCount);
-  g_World.lastInstanceId = 100000 + instances;
+  g_WorldGame.lastInstanceId = 100000 + instances;
   Object_Reset(1);
   auto* o = new CObject();
   o->name = "obj_bench";
@@ -77,7 +78,7 @@ void BuildWorld(int instances) {
     t.y = static_cast<float>(400 + (i / 40) * 16);
     t.width = t.height = 16;
     t.depth = static_cast<float>(1000 - (i % 3) * 500);
-    g_World.room->AddTile(t);
+    g_WorldGame.room->AddTile(t);
   }
 }
 

@@ -36,6 +36,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/world/instance.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/support/program_run.h"
 #include "tests/vm/assembler.h"
 #include "tests/vm/chunk_body.h"
@@ -406,7 +407,7 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   }
   // Only the OpenGL device counts what it uploads.
   const uint64_t uploaded = stats ? stats->bytesUploaded - uploadedBefore : 0;
-  state.counters["instances"] = g_World.room ? g_World.room->active.count : 0;
+  state.counters["instances"] = g_WorldGame.room ? g_WorldGame.room->active.count : 0;
   // The process's resident memory with the room running (the recording
   // device's frames included), before the timed frames and after them: a
   // run that stays flat in memory shows the same figure twice.

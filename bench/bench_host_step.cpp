@@ -42,6 +42,7 @@
 #include "runner/net/vx_socket.h"
 #include "runner/world/frame.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -369,7 +370,7 @@ class TenPlayerMatch {
   // The lobby's roster lists, match set-up and sound as a fresh lobby
   // leaves them, run by an instance standing in for the lobby.
   void OpenLobby() {
-    lobby_ = g_World.room->AddInstance(0, 0, -1);
+    lobby_ = g_WorldGame.room->AddInstance(0, 0, -1);
     detail::Scope scope(lobby_, lobby_);
     // The game's defaults, which the front end sets up after the boot room.
     ksc_Object_obj_init_Create_0(lobby_, lobby_);

@@ -24,6 +24,7 @@
 #include "runner/world/object_base.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ CInstance* HostRoom() {
     g_Run.running = true;
     g_Run.newRoom = kNewRoomNone;
     StartRoom(room, true);
-    CInstance* c = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+    CInstance* c = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
     detail::Scope scope(c, c);
     Net_Config().broadcastAddress = 0x7FFFFFFFu;
     Global(g::computer_name) = kHost;

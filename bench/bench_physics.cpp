@@ -14,6 +14,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ void MakeWorld() {
     Object_Find(self)->SetEvent(kEventCollision, other, new CEvent(new CCode(0, false)));
   }
   Object_Lists_Build();
-  g_World.room = new CRoom();
+  g_WorldGame.room = new CRoom();
 }
 
 void BM_PhysicsFrame(benchmark::State& state) {
   MakeWorld();
-  CRoom* room = g_World.room;
+  CRoom* room = g_WorldGame.room;
   {
     CPhysicsWorld world(0.1f, 30);
     auto bind = [&](CInstance* i, float hw, float hh, float density) {
@@ -71,7 +72,7 @@ void BM_PhysicsFrame(benchmark::State& state) {
     for (CInstance* i = room->active.head; i; i = i->next) Physics_DestroyObject(i);
   }
   room->DeleteAllInstances();
-  g_World.room = nullptr;
+  g_WorldGame.room = nullptr;
   delete room;
   World_Shutdown();
 }

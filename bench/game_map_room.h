@@ -26,6 +26,7 @@
 #include "runner/world/object_base.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace bench_game {
 
@@ -74,9 +75,9 @@ inline void OpenLobby() {
 inline void EnterMapRoom(int32_t room) {
   g_Run.running = true;
   g_Run.newRoom = kNewRoomNone;
-  if (g_World.room != nullptr) EndRoom(false);
+  if (g_WorldGame.room != nullptr) EndRoom(false);
   StartRoom(room, true);
-  if (g_World.room == nullptr) std::abort();
+  if (g_WorldGame.room == nullptr) std::abort();
 }
 
 // Returns a scratch instance of the running map room.
@@ -84,7 +85,7 @@ inline CInstance* StartMapRoom(int32_t room) {
   using namespace game;
   OpenLobby();
   EnterMapRoom(room);
-  CInstance* self = g_World.room->AddInstance(0, 0, -1);
+  CInstance* self = g_WorldGame.room->AddInstance(0, 0, -1);
   detail::Scope scope(self, self);
   Global(g::divider) = 32;
   Global(g::collision_array).Set(0, 0);

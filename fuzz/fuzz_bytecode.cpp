@@ -49,6 +49,7 @@
 #include "runner/world/object_base.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
+#include "runner/vm/vm_lifetime.h"
 #include "tests/core/fake_instances.h"
 #include "tests/vm/assembler.h"
 #include "runner/core/core_host.h"
@@ -491,8 +492,8 @@ void RunBlock(World& world, std::vector<uint8_t> bytes, std::shared_ptr<const VM
   CInstance* self = objectModel ? nullptr : world.self.AsInstance();
   CInstance* other = objectModel ? nullptr : world.other.AsInstance();
   VM::Exec(&block, self, other, &result, nullptr, 0, nullptr, 0, nullptr);
-  g_VMException.pending = false;
-  g_VMException.handlerContext = nullptr;
+  g_VMGame.exception.pending = false;
+  g_VMGame.exception.handlerContext = nullptr;
   if (Verbose()) std::fprintf(stderr, "ran, result kind %u\n", static_cast<unsigned>(result.Kind()));
   RValue_Release(&result);
   VM_SetInstructionBudget(0);
@@ -520,7 +521,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JS_InitRuntime(Variable_Global_Object());
     world.objectModelReady = true;
   }
-  g_ObjectModel.enabled = objectModel;
+  g_VMGame.objectModel.enabled = objectModel;
 
   // The raw block: refused, or accepted and run; never a fault.
   std::string error;

@@ -11,6 +11,7 @@
 #include "game/net_core/asked.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/scripts.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CInstance* g_browser = nullptr;
 // The server browser as its Create leaves it, without its socket search and
 // master-server requests.
 CInstance* MakeBrowser() {
-  CInstance* browser = g_World.room->AddInstance(0, 0, velmorant::res::object::obj_serverlist);
+  CInstance* browser = g_WorldGame.room->AddInstance(0, 0, velmorant::res::object::obj_serverlist);
   detail::Scope scope(browser, browser);
   Self(v::iudp) = Global(g::udp_socket);
   Self(v::icomputer) = kMe;

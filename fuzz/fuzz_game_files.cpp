@@ -41,6 +41,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ bool StartOnce() {
   g_Run.running = true;
   g_Run.newRoom = kNewRoomNone;
   StartRoom(room, true);
-  g_self = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  g_self = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   detail::Scope scope(g_self, g_self);
   Global(g::computer_name) = 54321;
   Client_Lists({});

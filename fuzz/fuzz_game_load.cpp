@@ -54,6 +54,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/core/core_host.h"
 
 namespace {
@@ -122,9 +123,9 @@ bool StartOnce() {
   g_Run.running = true;
   g_Run.newRoom = kNewRoomNone;
   StartRoom(room, true);
-  CInstance* a = g_World.room->AddInstance(10, 20, obj::obj_player);
-  CInstance* b = g_World.room->AddInstance(30, 40, obj::obj_init_level);
-  g_World.room->AddInstance(50, 60, obj::obj_console);
+  CInstance* a = g_WorldGame.room->AddInstance(10, 20, obj::obj_player);
+  CInstance* b = g_WorldGame.room->AddInstance(30, 40, obj::obj_init_level);
+  g_WorldGame.room->AddInstance(50, 60, obj::obj_console);
   {
     detail::Scope scope(a, a);
     Self(v::my_id) = 7;
@@ -144,18 +145,18 @@ bool StartOnce() {
 }
 
 void CheckSoundGame() {
-  Check(g_World.room != nullptr, "no current room after a load");
-  Check(g_World.roomIndex >= 0 && g_World.roomIndex < static_cast<int32_t>(Room_LiveRooms().size()) &&
-            Room_LiveRooms()[static_cast<size_t>(g_World.roomIndex)] == g_World.room,
+  Check(g_WorldGame.room != nullptr, "no current room after a load");
+  Check(g_WorldGame.roomIndex >= 0 && g_WorldGame.roomIndex < static_cast<int32_t>(Room_LiveRooms().size()) &&
+            Room_LiveRooms()[static_cast<size_t>(g_WorldGame.roomIndex)] == g_WorldGame.room,
         "the current room is not the live room of its index");
   std::set<int32_t> ids;
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
     Check(ids.insert(i->id).second, "two active instances share an id");
     Check(Instance_Find(i->id) == i, "an active instance is not found by its id");
     Check(i->object != nullptr && i->object == Object_Find(i->object_index),
           "an active instance is not bound to its object");
   }
-  CInstance* fresh = g_World.room->AddInstance(0, 0, obj::obj_console);
+  CInstance* fresh = g_WorldGame.room->AddInstance(0, 0, obj::obj_console);
   Check(fresh != nullptr && Instance_Find(fresh->id) == fresh && !ids.count(fresh->id),
         "a new instance was not given an id of its own");
   // Saving what was loaded and loading that again is stable.

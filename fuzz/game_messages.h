@@ -34,6 +34,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace fuzzgame {
 
@@ -66,7 +67,7 @@ inline CInstance* StartRuntime(const char* tag, int computer) {
   g_Run.running = true;
   g_Run.newRoom = kNewRoomNone;
   StartRoom(room, true);
-  CInstance* controller = g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
+  CInstance* controller = g_WorldGame.room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
   detail::Scope scope(controller, controller);
   Global(g::computer_name) = computer;
   Global(g::game_version) = "1.0";

@@ -44,6 +44,7 @@
 #include "runner/world/path.h"
 #include "runner/world/room.h"
 #include "runner/world/script_list.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -191,8 +192,8 @@ void KillObject(Self self) {
 }
 
 CInstance* CreateAt(int32_t object, float x, float y, bool motion, float speed, float direction) {
-  if (!g_World.room) return nullptr;
-  CInstance* i = g_World.room->AddInstance(x, y, object);
+  if (!g_WorldGame.room) return nullptr;
+  CInstance* i = g_WorldGame.room->AddInstance(x, y, object);
   if (!i) return nullptr;
   if (motion) {
     i->SetSpeed(speed);
@@ -266,11 +267,11 @@ bool IfSound(int32_t sound) {
 }
 bool IfPreviousRoom() {
   const std::vector<int32_t>& order = Room_Order();
-  return !order.empty() && order.front() != g_World.roomIndex;
+  return !order.empty() && order.front() != g_WorldGame.roomIndex;
 }
 bool IfNextRoom() {
   const std::vector<int32_t>& order = Room_Order();
-  return !order.empty() && order.back() != g_World.roomIndex;
+  return !order.empty() && order.back() != g_WorldGame.roomIndex;
 }
 BUILTIN_ROUTINE(F_SetAlarm) {
   if (!self) return;
@@ -486,8 +487,8 @@ void DrawScore(Self self, float x, float y, const char* caption) {
 // The table fills the 200 x 200 square in the middle of the room; the
 // action's own settings for it are not used.
 void HighscoreShow(Unread<11>) {
-  if (!g_World.room) return;
-  const int32_t cx = g_World.room->width / 2, cy = g_World.room->height / 2;
+  if (!g_WorldGame.room) return;
+  const int32_t cx = g_WorldGame.room->width / 2, cy = g_WorldGame.room->height / 2;
   Highscore_Draw(static_cast<float>(cx - 100), static_cast<float>(cy - 100), static_cast<float>(cx + 100),
                  static_cast<float>(cy + 100));
 }
@@ -591,8 +592,8 @@ BUILTIN_ROUTINE(F_DrawBackground) {
   const CBackground* b = Background_Data(I(args, 0));
   if (!b) return Error_Show_Action("Trying to draw a non-existing background.", false);
   const bool tiled = I(args, 3) >= 1;
-  const float w = g_World.room ? static_cast<float>(g_World.room->width) : 0;
-  const float h = g_World.room ? static_cast<float>(g_World.room->height) : 0;
+  const float w = g_WorldGame.room ? static_cast<float>(g_WorldGame.room->width) : 0;
+  const float h = g_WorldGame.room ? static_cast<float>(g_WorldGame.room->height) : 0;
   b->DrawTiled(PX(self, args, 1), PY(self, args, 2), 1, 1, tiled, tiled, 0, 0, w, h, kWhite, 1);
 }
 void DrawTextAction(Self self, const char* text, float x, float y) {

@@ -32,6 +32,7 @@
 #include "runner/core/variables.h"
 #include "runner/data/buffer.h"
 #include "runner/data/buffer_builtins.h"
+#include "runner/data/data.h"
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"

@@ -17,6 +17,7 @@
 #include "runner/shell/window.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -239,9 +240,9 @@ void Misc_ShowDebugMessage(const RValue* value) {
 }
 
 void Misc_PerformInherited(CInstance* self, CInstance* other) {
-  const CObject* current = Object_Find(g_World.eventObject);
+  const CObject* current = Object_Find(g_WorldGame.eventObject);
   if (!current || !Object_Find(current->parentIndex)) return;
-  PerformEventForObject(self, other, current->parentIndex, g_World.eventType, g_World.eventSubtype);
+  PerformEventForObject(self, other, current->parentIndex, g_WorldGame.eventType, g_WorldGame.eventSubtype);
 }
 
 void InitMiscFunctions(bool steamMode) {

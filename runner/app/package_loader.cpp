@@ -39,6 +39,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/object_base.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/shell/error_report.h"
 #include "runner/app/lifecycle.h"
 
@@ -381,7 +382,7 @@ bool PackageLoader_PrepareGame() {
   }
   // The object-model step: a game whose header asks for script objects gets
   // the object model on its global object once its scripts exist.
-  if (g_World.objectModel && CurrentPackage()->game().HasBytecode()) {
+  if (g_WorldGame.objectModel && CurrentPackage()->game().HasBytecode()) {
     JS_InitRuntime(Variable_Global_Object());
     JS_DefineResourceNames(CurrentPackage()->game());
   }

@@ -35,6 +35,7 @@
 #include "runner/world/room.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ void Report(const char* text) { Error_Show_Action(text, false); }
 // Every instance of the current room, active or not, that shows the sprite
 // recomputes its bounding box before it is next used.
 void FlagInstancesChanged(int32_t sprite) {
-  if (!g_World.room) return;
-  for (InstanceChain* chain : {&g_World.room->active, &g_World.room->deactivatedList}) {
+  if (!g_WorldGame.room) return;
+  for (InstanceChain* chain : {&g_WorldGame.room->active, &g_WorldGame.room->deactivatedList}) {
     for (CInstance* i = chain->head; i; i = i->next) {
       if (i->sprite_index == sprite) i->bboxDirty = 1;
     }

@@ -9,7 +9,7 @@
 #include "runner/core/console.h"
 #include "runner/draw/overlay.h"
 #include "runner/world/room.h"
-#include "runner/world/world_state.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float 
 }
 
 int32_t Audio_FadeFrames(int32_t milliseconds) {
-  int32_t speed = g_World.room ? g_World.room->speed : 0;
+  int32_t speed = g_WorldGame.room ? g_WorldGame.room->speed : 0;
   if (speed <= 0) speed = 30;
   int32_t frameTime = 1000 / speed;
   if (frameTime < 1) frameTime = 1;

@@ -513,13 +513,7 @@ void Buffer_Fast::Poke(int32_t offset, int32_t type, const RValue* value) {
 
 // ---- the buffer table ----
 
-namespace {
-
-IdPool<IBuffer, id_pool::Doubling<32>>& Table() { return DataGame().buffers; }
-
-}  // namespace
-
-int32_t Buffer_Adopt(IBuffer* buffer) { return Table().Insert(buffer); }
+int32_t Buffer_Adopt(IBuffer* buffer) { return g_DataGame.buffers.Insert(buffer); }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
   if (type < BUFFER_FIXED || type > BUFFER_VBUFFER) {
@@ -529,14 +523,14 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment) {
   }
   IBuffer* b = type == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(size, type, alignment))
                                    : new Buffer_Standard(size, type, alignment);
-  return Table().Insert(b);
+  return g_DataGame.buffers.Insert(b);
 }
 
 int32_t Buffer_CreateFromMemory(void* block, int32_t size, bool owns) {
   return Buffer_Adopt(new Buffer_Standard(block, size, BUFFER_FIXED, 1, owns));
 }
 
-IBuffer* Buffer_Lookup(int32_t index) { return Table().Get(index); }
+IBuffer* Buffer_Lookup(int32_t index) { return g_DataGame.buffers.Get(index); }
 
 IBuffer* Buffer_Find(int32_t index, const char* prefix) {
   IBuffer* b = Buffer_Lookup(index);
@@ -544,8 +538,8 @@ IBuffer* Buffer_Find(int32_t index, const char* prefix) {
   return b;
 }
 
-void Buffer_Delete(int32_t index) { Table().Destroy(index); }
+void Buffer_Delete(int32_t index) { g_DataGame.buffers.Destroy(index); }
 
-int32_t Buffer_TableCapacity() { return Table().Capacity(); }
+int32_t Buffer_TableCapacity() { return g_DataGame.buffers.Capacity(); }
 
-void Buffer_DeleteAll() { Table().DestroyAll(); }
+void Buffer_DeleteAll() { g_DataGame.buffers.DestroyAll(); }

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int32_t kAsyncSubtype = 72;
 
-GroupState& State() { return DataGame().asyncGroup; }
-
 class AsyncSaveLoadRequest : public DataAsyncRequest {
  public:
   AsyncSaveLoadRequest(bool save, EntryList entries, std::string group)
@@ -77,8 +75,6 @@ class AsyncSaveLoadRequest : public DataAsyncRequest {
   bool m_done = false;
 };
 
-DataAsyncPostFn& g_poster = g_DataProcess.asyncPoster;
-
 int32_t StartGroup(bool save, EntryList& list, const std::string& group) {
   auto* request = new AsyncSaveLoadRequest(save, std::move(list), group);
   list.clear();
@@ -95,21 +91,21 @@ void SetReal(RValue* result, double d) {
 RUNNER_HOOK_SETTER(Data_SetAsyncPoster)
 void Data_SetAsyncPoster(DataAsyncPostFn fn) {
   RUNNER_HOOK_INSTALLED(Data_SetAsyncPoster);
-  g_poster = fn;
+  g_DataProcess.asyncPoster = fn;
 }
 
 int32_t Data_PostAsync(DataAsyncRequest* request) {
-  if (g_poster) {
-    request->id = g_poster(request);
+  if (g_DataProcess.asyncPoster) {
+    request->id = g_DataProcess.asyncPoster(request);
     return request->id;
   }
-  request->id = DataGame().nextAsyncId++;
-  DataGame().asyncWaiting.emplace_back(request);
+  request->id = g_DataGame.nextAsyncId++;
+  g_DataGame.asyncWaiting.emplace_back(request);
   return request->id;
 }
 
 void Data_RunAsyncRequests(void (*dispatch)(int32_t mapIndex, int32_t subtype)) {
-  std::deque<std::unique_ptr<DataAsyncRequest>>& waiting = DataGame().asyncWaiting;
+  std::deque<std::unique_ptr<DataAsyncRequest>>& waiting = g_DataGame.asyncWaiting;
   while (!waiting.empty()) {
     std::unique_ptr<DataAsyncRequest> request = std::move(waiting.front());
     waiting.pop_front();
@@ -122,12 +118,12 @@ void Data_RunAsyncRequests(void (*dispatch)(int32_t mapIndex, int32_t subtype)) 
 }
 
 void Buffer_ResetAsyncGroups() {
-  State() = GroupState();
-  DataGame().asyncWaiting.clear();
+  g_DataGame.asyncGroup = GroupState();
+  g_DataGame.asyncWaiting.clear();
 }
 
 double Buffer_SaveAsync(int32_t index, const char* name, int32_t offset, int32_t size) {
-  GroupState& st = State();
+  GroupState& st = g_DataGame.asyncGroup;
   if (!st.pendingLoads.empty()) {
     VXError("mixing async save and loads in the same group");
     return -1;
@@ -149,7 +145,7 @@ double Buffer_SaveAsync(int32_t index, const char* name, int32_t offset, int32_t
 }
 
 double Buffer_LoadAsync(int32_t index, const char* name, int32_t offset, int32_t size) {
-  GroupState& st = State();
+  GroupState& st = g_DataGame.asyncGroup;
   if (!st.pendingSaves.empty()) {
     VXError("mixing async save and loads in the same group");
     return -1;
@@ -171,7 +167,7 @@ double Buffer_LoadAsync(int32_t index, const char* name, int32_t offset, int32_t
 }
 
 void Buffer_AsyncGroupBegin(const char* name) {
-  GroupState& st = State();
+  GroupState& st = g_DataGame.asyncGroup;
   if (st.open) {
     VXError("only one buffer group at a time");
     return;
@@ -190,7 +186,7 @@ void Buffer_AsyncGroupBegin(const char* name) {
 }
 
 double Buffer_AsyncGroupEnd() {
-  GroupState& st = State();
+  GroupState& st = g_DataGame.asyncGroup;
   if (!st.open) {
     VXError("no matching buffer_group_begin");
     return -1;
@@ -211,7 +207,7 @@ double Buffer_AsyncGroupEnd() {
 BUILTIN_ROUTINE(F_BufferAsyncGroupOption) {
   SetReal(result, 0);
   if (args[0].Kind() != KIND_STRING) return;
-  GroupOptions& o = State().options;
+  GroupOptions& o = g_DataGame.asyncGroup.options;
   const char* option = RValue_GetText(&args[0]);
   if (!option) return;
   const char* text = args[1].Kind() == KIND_STRING ? RValue_GetText(&args[1]) : nullptr;

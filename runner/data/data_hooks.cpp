@@ -4,26 +4,19 @@
 #include "runner/core/random.h"
 #include "runner/data/data_lifetime.h"
 
-namespace {
-
-DataErrorFn& g_reportError = g_DataProcess.reportError;
-DataRandomFn& g_randomInt = g_DataProcess.randomInt;
-
-}  // namespace
-
-void Data_SetErrorReporter(DataErrorFn fn) { g_reportError = fn; }
-void Data_SetRandomSource(DataRandomFn fn) { g_randomInt = fn; }
+void Data_SetErrorReporter(DataErrorFn fn) { g_DataProcess.reportError = fn; }
+void Data_SetRandomSource(DataRandomFn fn) { g_DataProcess.randomInt = fn; }
 
 void Data_ReportError(const char* text) {
-  if (g_reportError) {
-    g_reportError(text);
+  if (g_DataProcess.reportError) {
+    g_DataProcess.reportError(text);
     return;
   }
   Console_ReportError(text, false);
 }
 
 int32_t Data_RandomInt(int32_t n) {
-  if (g_randomInt) return g_randomInt(n);
+  if (g_DataProcess.randomInt) return g_DataProcess.randomInt(n);
   return static_cast<int32_t>(Random_Int(n));
 }
 

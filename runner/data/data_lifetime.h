@@ -1,8 +1,8 @@
 // The data library's state by lifetime, inside the library: what one game
-// keeps (DataGameState: the buffers, the data structures, their comparison
-// precision and the asynchronous saves and loads; made at first use and
-// started afresh by Data_ResetGame when a run ends) and what the process
-// keeps (DataProcessState: the buffers' serial numbers, the argument-checking
+// keeps (DataGame: the buffers, the data structures, their comparison
+// precision and the asynchronous saves and loads; started afresh by
+// Data_ResetGame in data.cpp when a run ends) and what the process
+// keeps (DataProcess: the buffers' serial numbers, the argument-checking
 // form of the grid accessors and the routines the program or a test put in).
 #pragma once
 
@@ -49,10 +49,10 @@ struct GroupState {
 
 // ---- by lifetime ----
 
-struct DataGameState {
-  DataGameState() = default;
-  DataGameState(const DataGameState&) = delete;
-  DataGameState& operator=(const DataGameState&) = delete;
+struct DataGame {
+  DataGame() = default;
+  DataGame(const DataGame&) = delete;
+  DataGame& operator=(const DataGame&) = delete;
 
   // The buffer ids: 32 slots at first, doubling when full.
   IdPool<IBuffer, id_pool::Doubling<32>> buffers;
@@ -71,7 +71,7 @@ struct DataGameState {
   int32_t nextAsyncId = 0;
 };
 
-struct DataProcessState {
+struct DataProcess {
   // The last buffer serial handed out: a serial names one buffer for the
   // life of the process.
   uint64_t lastBufferSerial = 0;
@@ -87,7 +87,5 @@ struct DataProcessState {
   DsSecureMapBinding secureBinding;
 };
 
-// The game's state, made at its first use (so that no file's start-up reaches
-// it before it exists).
-DataGameState& DataGame();
-extern DataProcessState g_DataProcess;
+extern DataGame g_DataGame;
+extern DataProcess g_DataProcess;

@@ -335,10 +335,6 @@ DsSlotTable<CDS_Grid>& DsGrids();
 
 // Destroys every structure of every kind (teardown; tests).
 void Ds_DestroyAll();
-// The end of a run: every buffer, data structure and asynchronous save or
-// load goes, and the data library's per-game state (data_lifetime.h) starts
-// afresh with the structures' comparison precision.
-void Data_ResetGame();
 
 // Destroys the structure a marked value names, unless it is being cleared
 // right now (a structure that marks itself or one of its owners).

@@ -22,8 +22,6 @@ using binder::Raw;
 using binder::RoundedIndex;
 using binder::VarArgs;
 
-bool& g_gridChecked = g_DataProcess.gridChecked;
-
 // A structure kind: its one check reports the shared error for an index
 // naming no structure of the kind.
 template <class T, DsSlotTable<T>& (*Table)()>
@@ -466,7 +464,7 @@ void InitDSFunctions() {
       Bind<GridSort>("ds_grid_sort", true),
   };
   Builtin_Register(kList);
-  BindGridAccessors(g_gridChecked);
+  BindGridAccessors(g_DataProcess.gridChecked);
 }
 
 void BindGridAccessors(bool checked) {
@@ -476,21 +474,21 @@ void BindGridAccessors(bool checked) {
 }
 
 void SetCheckedMode(bool checked) {
-  g_gridChecked = checked;
+  g_DataProcess.gridChecked = checked;
   BindGridAccessors(checked);
 }
 
-bool GridCheckedMode() { return g_gridChecked; }
+bool GridCheckedMode() { return g_DataProcess.gridChecked; }
 
 // ---- native entry points ----
 
 int32_t DsGridCreate(int32_t width, int32_t height) { return DsGrids().Insert(new CDS_Grid(width, height)); }
 
 RValue* DsGridGetCell(int32_t grid, int32_t x, int32_t y) {
-  CDS_Grid* g = g_gridChecked ? GridKind::Find(grid) : DsGrids().Get(grid);
+  CDS_Grid* g = g_DataProcess.gridChecked ? GridKind::Find(grid) : DsGrids().Get(grid);
   if (!g || g->Width() <= 0 || g->Height() <= 0) return nullptr;
   if (!g->Inside(x, y)) {
-    if (!g_gridChecked) return nullptr;
+    if (!g_DataProcess.gridChecked) return nullptr;
     OutOfBounds("reading", grid, x, y, *g);
     return g->Cell(0, 0);
   }
@@ -498,10 +496,10 @@ RValue* DsGridGetCell(int32_t grid, int32_t x, int32_t y) {
 }
 
 void DsGridSetCell(int32_t grid, int32_t x, int32_t y, const RValue* value) {
-  CDS_Grid* g = g_gridChecked ? GridKind::Find(grid) : DsGrids().Get(grid);
+  CDS_Grid* g = g_DataProcess.gridChecked ? GridKind::Find(grid) : DsGrids().Get(grid);
   if (!g) return;
   if (!g->Inside(x, y)) {
-    if (g_gridChecked) OutOfBounds("writing", grid, x, y, *g);
+    if (g_DataProcess.gridChecked) OutOfBounds("writing", grid, x, y, *g);
     return;
   }
   RValue_Copy(g->Cell(x, y), value);

@@ -21,9 +21,6 @@ constexpr size_t kTagLength = 80;
 // contains itself would otherwise never end).
 constexpr int kMaxJsonDepth = 64;
 
-DsSecureMapBinding& g_binding = g_DataProcess.secureBinding;
-MachineIdFn& g_machineId = g_DataProcess.machineId;
-
 std::string ReadIdFile(const char* path) {
   std::ifstream in(path);
   std::string id;
@@ -142,12 +139,12 @@ void AppendDigestWords(std::string& out, const SHA1Context& a, const SHA1Context
 
 }  // namespace
 
-void DsSecureMap_SetBinding(const DsSecureMapBinding& binding) { g_binding = binding; }
-void DsSecureMap_SetMachineIdSource(MachineIdFn fn) { g_machineId = fn; }
+void DsSecureMap_SetBinding(const DsSecureMapBinding& binding) { g_DataProcess.secureBinding = binding; }
+void DsSecureMap_SetMachineIdSource(MachineIdFn fn) { g_DataProcess.machineId = fn; }
 
 std::string OS_GetMachineId() {
-  std::string id = g_machineId ? g_machineId() : ReadIdFile("/etc/machine-id");
-  if (id.empty() && !g_machineId) id = ReadIdFile("/var/lib/dbus/machine-id");
+  std::string id = g_DataProcess.machineId ? g_DataProcess.machineId() : ReadIdFile("/etc/machine-id");
+  if (id.empty() && !g_DataProcess.machineId) id = ReadIdFile("/var/lib/dbus/machine-id");
   return id.empty() ? "NOT SUPPORTED" : id;
 }
 
@@ -156,9 +153,10 @@ std::string DsSecureMapTag() {
   const size_t n = id.size();  // never 0
   // The insertion position comes from an id byte taken unsigned, so every
   // byte value gives a position inside the id.
-  auto selector = static_cast<uint8_t>(id[static_cast<size_t>(g_binding.index) % n]);
+  auto selector = static_cast<uint8_t>(id[static_cast<size_t>(g_DataProcess.secureBinding.index) % n]);
   size_t p = selector % n;
-  int mixed = static_cast<int8_t>(id[p]) ^ (p % 2 ? g_binding.oddConstant : g_binding.evenConstant);
+  int mixed = static_cast<int8_t>(id[p]) ^
+              (p % 2 ? g_DataProcess.secureBinding.oddConstant : g_DataProcess.secureBinding.evenConstant);
   char digits[16];
   std::snprintf(digits, sizeof digits, "%03d", mixed);
   std::string m = id.substr(0, p) + digits + id.substr(p);

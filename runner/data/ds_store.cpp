@@ -3,17 +3,17 @@
 #include "runner/data/ds.h"
 #include "runner/data/data_lifetime.h"
 
-double DS_GetPrecision() { return DataGame().precision; }
-void DS_SetPrecision(double p) { DataGame().precision = std::fabs(p); }
+double DS_GetPrecision() { return g_DataGame.precision; }
+void DS_SetPrecision(double p) { g_DataGame.precision = std::fabs(p); }
 
-int DsCompare(const RValue* a, const RValue* b) { return VXCompareVal(a, b, DataGame().precision); }
+int DsCompare(const RValue* a, const RValue* b) { return VXCompareVal(a, b, g_DataGame.precision); }
 
-DsSlotTable<CDS_Stack>& DsStacks() { return DataGame().stacks; }
-DsSlotTable<CDS_Queue>& DsQueues() { return DataGame().queues; }
-DsSlotTable<CDS_List>& DsLists() { return DataGame().lists; }
-DsSlotTable<CDS_Map>& DsMaps() { return DataGame().maps; }
-DsSlotTable<CDS_Priority>& DsPriorities() { return DataGame().priorities; }
-DsSlotTable<CDS_Grid>& DsGrids() { return DataGame().grids; }
+DsSlotTable<CDS_Stack>& DsStacks() { return g_DataGame.stacks; }
+DsSlotTable<CDS_Queue>& DsQueues() { return g_DataGame.queues; }
+DsSlotTable<CDS_List>& DsLists() { return g_DataGame.lists; }
+DsSlotTable<CDS_Map>& DsMaps() { return g_DataGame.maps; }
+DsSlotTable<CDS_Priority>& DsPriorities() { return g_DataGame.priorities; }
+DsSlotTable<CDS_Grid>& DsGrids() { return g_DataGame.grids; }
 
 void Ds_DestroyAll() {
   DsStacks().DestroyAll();

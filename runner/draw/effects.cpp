@@ -5,6 +5,7 @@
 #include "runner/core/random.h"
 #include "runner/draw/particles.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/draw/draw_lifetime.h"
 
 namespace {
@@ -49,10 +50,10 @@ struct RoomFacts {
 };
 RoomFacts CurrentRoom() {
   RoomFacts r;
-  if (g_World.room) {
-    r.width = static_cast<float>(g_World.room->width);
-    r.height = static_cast<float>(g_World.room->height);
-    r.speed = g_World.room->speed;
+  if (g_WorldGame.room) {
+    r.width = static_cast<float>(g_WorldGame.room->width);
+    r.height = static_cast<float>(g_WorldGame.room->height);
+    r.speed = g_WorldGame.room->speed;
   }
   return r;
 }

@@ -28,6 +28,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/path.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 void Bitmap_SwapRedBlue(uint8_t* p, int32_t width, int32_t height) {
   if (!p || width < 1 || height < 1) return;
@@ -93,8 +94,8 @@ BUILTIN_ROUTINE(WindowGetVisibleRects) {
     }
 }
 void ViewsMouse(int32_t* x, int32_t* y) {
-  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0,
-                            g_World.room ? g_World.room->height : 0, x, y);
+  Window_GetDeviceMouseRoom(0, g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->width : 0,
+                            g_WorldGame.room ? g_WorldGame.room->height : 0, x, y);
 }
 void WindowSetColour(Colour c) { Window_SetColour(c); }
 int32_t WindowViewsMouseGetX() {
@@ -247,7 +248,7 @@ const BuiltinEntry kDisplayToPrimitives[] = {
     Bind<GR_Display_MouseGetX>("display_mouse_get_x"),
     Bind<GR_Display_MouseGetY>("display_mouse_get_y"),
     Bind<GR_Display_MouseSet>("display_mouse_set"),
-    Bind<+[](bool on) { g_World.frame.drawEventsEnabled = on; }>("draw_enable_drawevent"),
+    Bind<+[](bool on) { g_WorldGame.frame.drawEventsEnabled = on; }>("draw_enable_drawevent"),
     Bind<+[] { return g_GfxGame.vertexBufferMethod; }>("display_get_windows_vertex_buffer_method"),
     Bind<+[] { return g_GfxGame.alternateSync; }>("display_get_windows_alternate_sync"),
     Bind<DisplaySetVBMethod>("display_set_windows_vertex_buffer_method"),

@@ -20,6 +20,7 @@
 #include "runner/input/io.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/draw/draw_lifetime.h"
 
 #include "platform/gfx/device9.h"
@@ -84,11 +85,11 @@ void HandleTaps() {
   int32_t W = g_GfxProcess.clientWidth, H = g_GfxProcess.clientHeight;
   if (W <= 0 || H <= 0) return;
   int32_t gw = W, gh = H;
-  if (g_World.room) {
-    gw = g_World.room->width;
-    gh = g_World.room->height;
-    const RoomView* v = g_World.room->views[0];
-    if (g_World.room->viewsEnabled && v && v->visible) {
+  if (g_WorldGame.room) {
+    gw = g_WorldGame.room->width;
+    gh = g_WorldGame.room->height;
+    const RoomView* v = g_WorldGame.room->views[0];
+    if (g_WorldGame.room->viewsEnabled && v && v->visible) {
       gw = v->wport;
       gh = v->hport;
     }

@@ -29,6 +29,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/shell/profiler.h"
 
 namespace {
@@ -82,7 +83,7 @@ void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32
 }
 
 void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  for (const RoomBackground* slot : g_World.room->backgrounds) {
+  for (const RoomBackground* slot : g_WorldGame.room->backgrounds) {
     const RoomBackground& bg = *slot;
     if (!bg.visible || bg.foreground != foregrounds) continue;
     const CBackground* b = Background_Data(bg.index);
@@ -111,9 +112,9 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
   Draw_StoreVisibleArea(left, top, right, bottom);
   // Most draw sub-events have no object at all: skip the walk over the
   // instances then.
-  if (!g_World.room || Object_EventList(type, subtype).empty()) return false;
+  if (!g_WorldGame.room || Object_EventList(type, subtype).empty()) return false;
   bool cleared = false;
-  for (CInstance* i = g_World.room->active.tail; i;) {
+  for (CInstance* i = g_WorldGame.room->active.tail; i;) {
     CInstance* prev = i->prev;  // a handler may move the instance in the list
     if (Drawable(i) && i->object && i->object->HasEvent(type, subtype)) {
       if (clear && !cleared) {
@@ -128,7 +129,7 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
 }
 
 void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll) {
-  CRoom* room = g_World.room;
+  CRoom* room = g_WorldGame.room;
   size_t tile = 0;
   const size_t tileCount = room->tiles.size();
   // The instances from the tail to the head, read from the chain's array
@@ -175,19 +176,19 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   Draw_StoreVisibleArea(left, top, right, bottom);
   uint32_t flags = g_GfxView.mode3D ? 2u : 0u;
   uint32_t colour = 0;
-  if (g_World.room && g_World.room->showColour) {
+  if (g_WorldGame.room && g_WorldGame.room->showColour) {
     flags |= 1u;
-    colour = (g_World.room->colour & 0xFFFFFF) | 0xFF000000u;
+    colour = (g_WorldGame.room->colour & 0xFFFFFF) | 0xFF000000u;
   }
   if (flags) {
     GraphicsFlush();
     GR_D3D_Clear(colour, 1.0f, 0, flags | 2u | 4u);
   }
   Room_PerformDrawEvent(left, top, right, bottom, kEventDraw, kDrawBegin);
-  if (!g_World.room) return;
+  if (!g_WorldGame.room) return;
   GR_3D_SetDepth(kBackgroundDepth);
   DrawBackgrounds(false, left, top, right, bottom);
-  const bool noTiles = g_World.room->tiles.empty();
+  const bool noTiles = g_WorldGame.room->tiles.empty();
   const bool noParticles = ParticleSystem_DeepestDepth() <= kNoParticleDepth;
   Room_DrawByDepth(left, top, right, bottom, noTiles && noParticles);
   GR_3D_SetDepth(kForegroundDepth);
@@ -197,7 +198,7 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 void Room_UpdateViews() {
-  CRoom* room = g_World.room;
+  CRoom* room = g_WorldGame.room;
   if (!room) return;
   if (!room->viewsEnabled) {
     for (int v = 0; v < kRoomSlotCount; ++v) Window_ClearViewMapping(v);
@@ -260,7 +261,7 @@ void Room_UpdateViews() {
 }
 
 void Room_ResizeWindowForViews() {
-  CRoom* room = g_World.room;
+  CRoom* room = g_WorldGame.room;
   if (!room) return;
   int32_t w = room->width, h = room->height;
   if (room->viewsEnabled) {
@@ -410,7 +411,7 @@ void DrawRoom() {
   g_DrawGame.portScaleX = g_DrawGame.portScaleY = 1.0f;
 
   // 4. Pre-Draw, with the clear the room asks for.
-  const bool clearFlag = g_World.room && g_World.room->clearDisplayBuffer && inUse;
+  const bool clearFlag = g_WorldGame.room && g_WorldGame.room->clearDisplayBuffer && inUse;
   const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw,
                                                     kDrawPre, clearFlag);
   const bool clearOwed = clearFlag && !cleared;
@@ -420,23 +421,23 @@ void DrawRoom() {
 
   // 6.
   Room_UpdateViews();
-  if (g_World.room) g_World.room->SortTilesByDepth();
+  if (g_WorldGame.room) g_WorldGame.room->SortTilesByDepth();
 
   // 7 and 8. The room, once or per view.
-  if (!g_World.room || !g_World.room->viewsEnabled) {
+  if (!g_WorldGame.room || !g_WorldGame.room->viewsEnabled) {
     g_DrawGame.viewCurrent = 0;
     GraphicsFlush();
-    const int32_t rw = g_World.room ? g_World.room->width : g_GfxView.screenWidth,
-                  rh = g_World.room ? g_World.room->height : g_GfxView.screenHeight;
+    const int32_t rw = g_WorldGame.room ? g_WorldGame.room->width : g_GfxView.screenWidth,
+                  rh = g_WorldGame.room ? g_WorldGame.room->height : g_GfxView.screenHeight;
     GR_D3D_SetViewport(0, 0, g_DrawGame.appSurface.width, g_DrawGame.appSurface.height);
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
     DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
                 g_GfxView.viewBoundsBottom);
   } else {
-    if (g_World.room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
+    if (g_WorldGame.room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
       g_DrawGame.viewCurrent = v;
-      const RoomView& view = *g_World.room->views[v];
+      const RoomView& view = *g_WorldGame.room->views[v];
       if (!view.visible) continue;
       const float keptX = g_DrawGame.portScaleX, keptY = g_DrawGame.portScaleY;
       bool onSurface = false;
@@ -521,7 +522,7 @@ void DrawRoom() {
     GR_3D_SetMatrix(kMatrixView, m);
     const bool keptBypass = g_GfxView.spriteCullingBypass;
     g_GfxView.spriteCullingBypass = true;
-    SpriteDraw(cursor, static_cast<int32_t>(g_World.frame.stepCounter), static_cast<float>(IO_MouseX()),
+    SpriteDraw(cursor, static_cast<int32_t>(g_WorldGame.frame.stepCounter), static_cast<float>(IO_MouseX()),
                static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
     g_GfxView.spriteCullingBypass = keptBypass;
   }

@@ -22,6 +22,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/draw/draw_lifetime.h"
 
 namespace pg = platform::gfx;
@@ -84,7 +85,7 @@ bool ReadMapReal(CDS_Map* map, const char* key, float* out) {
 
 }  // namespace
 
-int32_t Skeleton_RoomSpeed() { return g_World.room ? g_World.room->speed : 30; }
+int32_t Skeleton_RoomSpeed() { return g_WorldGame.room ? g_WorldGame.room->speed : 30; }
 
 bool Skeleton_PageImagePending() { return g_pendingPage.png != nullptr; }
 

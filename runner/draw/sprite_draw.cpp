@@ -16,6 +16,7 @@
 #include "runner/shell/error_report.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/shell/profiler.h"
 
 namespace {
@@ -229,8 +230,8 @@ using namespace binder;
 
 float Arg(RValue* a, int i) { return VXGetFloat(a, i); }
 uint32_t Col(RValue* a, int i) { return static_cast<uint32_t>(VXGetInt32(a, i)); }
-float RoomWidth() { return g_World.room ? static_cast<float>(g_World.room->width) : 0.0f; }
-float RoomHeight() { return g_World.room ? static_cast<float>(g_World.room->height) : 0.0f; }
+float RoomWidth() { return g_WorldGame.room ? static_cast<float>(g_WorldGame.room->width) : 0.0f; }
+float RoomHeight() { return g_WorldGame.room ? static_cast<float>(g_WorldGame.room->height) : 0.0f; }
 
 // Refuses vector and skeleton sprites for the forms that only draw bitmaps.
 bool BitmapOnly(const CSprite* s, const char* name) {

@@ -23,6 +23,7 @@
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/draw/draw_lifetime.h"
 
 namespace {
@@ -331,8 +332,8 @@ void DrawGeneral(Surface s, float left, float top, float w, float h, float x, fl
   Surface_DrawGeneral(s.id, left, top, w, h, x, y, xs, ys, angle, c1, c2, c3, c4, alpha);
 }
 void RoomSize(float* w, float* h) {
-  *w = g_World.room ? static_cast<float>(g_World.room->width) : 0;
-  *h = g_World.room ? static_cast<float>(g_World.room->height) : 0;
+  *w = g_WorldGame.room ? static_cast<float>(g_WorldGame.room->width) : 0;
+  *h = g_WorldGame.room ? static_cast<float>(g_WorldGame.room->height) : 0;
 }
 void DrawTiled(Surface s, float x, float y) {
   float w, h;

@@ -6,6 +6,7 @@
 #include "runner/draw/background.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ using namespace binder;
 struct TileKind {
   using Item = RoomTile;
   static RoomTile* Find(int32_t id) {
-    const int32_t index = g_World.room ? g_World.room->FindTileIndex(id) : -1;
+    const int32_t index = g_WorldGame.room ? g_WorldGame.room->FindTileIndex(id) : -1;
     if (index < 0) {
       Error_Show_Action("Tile does not exist.", false);
       return nullptr;
     }
-    return &g_World.room->tiles[static_cast<size_t>(index)];
+    return &g_WorldGame.room->tiles[static_cast<size_t>(index)];
   }
 };
 using Tile = Handle<TileKind>;
@@ -52,7 +53,7 @@ constexpr char kNoBackground[] = "Background does not exist.";
 void F_Add(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   *r = MakeReal(-1);
   const int32_t background = VXGetInt32(a, 0);
-  if (!BackgroundKind<kNoBackground>::Find(background) || !g_World.room) return;
+  if (!BackgroundKind<kNoBackground>::Find(background) || !g_WorldGame.room) return;
   RoomTile t;
   t.background = background;
   t.left = VXGetInt32(a, 1);
@@ -66,18 +67,19 @@ void F_Add(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   t.blend = 0xFFFFFF;
   t.alpha = 1.0f;
   t.visible = true;
-  const int32_t index = g_World.room->AddTile(t);
-  *r = MakeReal(g_World.room->tiles[static_cast<size_t>(index)].id);
+  const int32_t index = g_WorldGame.room->AddTile(t);
+  *r = MakeReal(g_WorldGame.room->tiles[static_cast<size_t>(index)].id);
 }
 
-void Delete(Tile t) { g_World.room->DeleteTile(static_cast<int32_t>(&*t - g_World.room->tiles.data())); }
+void Delete(Tile t) { g_WorldGame.room->DeleteTile(static_cast<int32_t>(&*t - g_WorldGame.room->tiles.data())); }
 
-bool Exists(int32_t id) { return g_World.room && g_World.room->FindTileIndex(id) >= 0; }
+bool Exists(int32_t id) { return g_WorldGame.room && g_WorldGame.room->FindTileIndex(id) >= 0; }
 
-int32_t GetCount() { return g_World.room ? g_World.room->TileCount() : 0; }
+int32_t GetCount() { return g_WorldGame.room ? g_WorldGame.room->TileCount() : 0; }
 
 int32_t GetId(int32_t index) {
-  return g_World.room && index >= 0 && index < g_World.room->TileCount() ? g_World.room->tiles[index].id : -1;
+  return g_WorldGame.room && index >= 0 && index < g_WorldGame.room->TileCount() ? g_WorldGame.room->tiles[index].id
+                                                                                 : -1;
 }
 
 // A one-row array of reals holding the ids of the tiles that pass.
@@ -87,7 +89,7 @@ void IdArray(RValue* r, Pass pass) {
   r->flags = 0;
   r->arr = RefArray_Create(r);
   int32_t n = 0;
-  for (const RoomTile& t : g_World.room->tiles) {
+  for (const RoomTile& t : g_WorldGame.room->tiles) {
     if (!pass(t)) continue;
     const RValue id = MakeReal(t.id);
     RefArray_SetElement(r, &id, n++);
@@ -95,7 +97,7 @@ void IdArray(RValue* r, Pass pass) {
 }
 
 void F_GetIds(RValue* r, CInstance*, CInstance*, int argc, RValue*) {
-  if (!g_World.room || g_World.room->TileCount() == 0) return;
+  if (!g_WorldGame.room || g_WorldGame.room->TileCount() == 0) return;
   if (argc != 0) {
     Error_Show_Action("Incorrect argument count", false);
     return;
@@ -104,25 +106,25 @@ void F_GetIds(RValue* r, CInstance*, CInstance*, int argc, RValue*) {
 }
 
 void F_GetIdsAtDepth(RValue* r, CInstance*, CInstance*, int, RValue* a) {
-  if (!g_World.room || g_World.room->TileCount() == 0) return;
+  if (!g_WorldGame.room || g_WorldGame.room->TileCount() == 0) return;
   const float depth = VXGetFloat(a, 0);
   IdArray(r, [depth](const RoomTile& t) { return t.depth == depth; });
 }
 
 // The layer routines need a room; without one they read no argument.
-bool InRoom() { return g_World.room != nullptr; }
+bool InRoom() { return g_WorldGame.room != nullptr; }
 bool InRoomElseMinusOne(RValue* result) {
-  if (g_World.room) return true;
+  if (g_WorldGame.room) return true;
   *result = MakeReal(-1);
   return false;
 }
 template <auto Method, class... P>
 void OnRoom(P... p) {
-  (g_World.room->*Method)(p...);
+  (g_WorldGame.room->*Method)(p...);
 }
 int32_t LayerFind(float depth, float x, float y) {
-  const int32_t index = g_World.room->FindTileAt(depth, x, y);
-  return index >= 0 ? g_World.room->tiles[static_cast<size_t>(index)].id : -1;
+  const int32_t index = g_WorldGame.room->FindTileAt(depth, x, y);
+  return index >= 0 ? g_WorldGame.room->tiles[static_cast<size_t>(index)].id : -1;
 }
 
 // tile_add reads the tile's place only after its background is found and

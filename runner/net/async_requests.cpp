@@ -9,9 +9,6 @@
 
 namespace {
 
-HTTP_REQ_CONTEXT*& g_head = g_NetGame.asyncHead;
-int32_t& g_nextId = g_NetGame.nextAsyncId;
-
 struct PostedEvent {
   int32_t map;
   int32_t subtype;
@@ -73,19 +70,19 @@ void Dispatch(HTTP_REQ_CONTEXT* r) {
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* u, int32_t capacity, AsyncResultFn resultFn, AsyncCleanupFn cleanupFn,
                                    void* user, bool append)
-    : result(resultFn), cleanup(cleanupFn), userData(user), id(g_nextId++) {
+    : result(resultFn), cleanup(cleanupFn), userData(user), id(g_NetGame.nextAsyncId++) {
   if (u) {
     url = u;
     hasUrl = true;
   }
   if (capacity > 0) data.assign(static_cast<size_t>(capacity), 0xFF);
-  if (append && g_head) {
-    HTTP_REQ_CONTEXT* tail = g_head;
+  if (append && g_NetGame.asyncHead) {
+    HTTP_REQ_CONTEXT* tail = g_NetGame.asyncHead;
     while (tail->next) tail = tail->next;
     tail->next = this;
   } else {
-    next = g_head;
-    g_head = this;
+    next = g_NetGame.asyncHead;
+    g_NetGame.asyncHead = this;
   }
 }
 
@@ -93,12 +90,12 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
   if (headerMap >= 0) DsMaps().Destroy(headerMap);
 }
 
-int32_t Async_NextId() { return g_nextId; }
-int32_t Async_TakeId() { return g_nextId++; }
-HTTP_REQ_CONTEXT* Async_Head() { return g_head; }
+int32_t Async_NextId() { return g_NetGame.nextAsyncId; }
+int32_t Async_TakeId() { return g_NetGame.nextAsyncId++; }
+HTTP_REQ_CONTEXT* Async_Head() { return g_NetGame.asyncHead; }
 
 bool Async_Unlink(HTTP_REQ_CONTEXT* record) {
-  HTTP_REQ_CONTEXT** link = &g_head;
+  HTTP_REQ_CONTEXT** link = &g_NetGame.asyncHead;
   while (*link && *link != record) link = &(*link)->next;
   if (!*link) return false;
   *link = record->next;
@@ -119,7 +116,7 @@ void HandleAsyncEvents() {
   if (auto callbacks = Net_Hooks().serviceCallbacks) callbacks();
   HTTP_Poll();
   HTTP_REQ_CONTEXT* previous = nullptr;
-  HTTP_REQ_CONTEXT* current = g_head;
+  HTTP_REQ_CONTEXT* current = g_NetGame.asyncHead;
   while (current) {
     HTTP_REQ_CONTEXT* successor = current->next;
     if (current->active) {
@@ -129,13 +126,13 @@ void HandleAsyncEvents() {
         if (previous) {
           previous->next = successor;
         } else {
-          g_head = successor;
+          g_NetGame.asyncHead = successor;
         }
         current->next = nullptr;
         Dispatch(current);
         // Events may have added or finished records: start again at the head.
         previous = nullptr;
-        current = g_head;
+        current = g_NetGame.asyncHead;
         continue;
       }
     }
@@ -145,9 +142,9 @@ void HandleAsyncEvents() {
 }
 
 void Async_Clear() {
-  while (g_head) {
-    HTTP_REQ_CONTEXT* r = g_head;
-    g_head = r->next;
+  while (g_NetGame.asyncHead) {
+    HTTP_REQ_CONTEXT* r = g_NetGame.asyncHead;
+    g_NetGame.asyncHead = r->next;
     if (r->cleanup) r->cleanup(r);
     delete r;
   }

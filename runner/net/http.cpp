@@ -14,23 +14,11 @@
 #include "runner/core/console.h"
 #include "runner/data/ds.h"
 #include "runner/net/net_hooks.h"
+#include "runner/net/net_lifetime.h"
 
 namespace ph = platform::http;
 
 namespace {
-
-struct Worker {
-  std::thread thread;
-  HTTP_REQ_CONTEXT_WIN32* record = nullptr;
-  std::shared_ptr<std::atomic<bool>> finished;
-};
-
-std::array<Worker, kHttpMaxWorkers> g_workers;
-int32_t g_workerCount = 0;
-ph::Settings g_settings;
-HttpLimits g_limits;
-// Raised by teardown: every running transfer watches it.
-std::atomic<bool> g_abandon{false};
 
 // A copy whose web site does not answer (no site configured, no network)
 // fails the same requests all the time. Each kind of failure (its text with
@@ -38,11 +26,6 @@ std::atomic<bool> g_abandon{false};
 // the number of those that went unreported in between.
 constexpr int64_t kRepeatReportMicros = 60'000'000;
 constexpr size_t kFailureKindsKept = 64;
-struct FailureKind {
-  int64_t reported = 0;  // Net_Now() of the last report
-  int32_t unreported = 0;
-};
-std::map<std::string, FailureKind> g_failureKinds;
 
 std::string KindOf(const std::string& text) {
   std::string kind;
@@ -56,9 +39,10 @@ std::string KindOf(const std::string& text) {
 
 void ReportFailure(const std::string& text) {
   const int64_t now = Net_Now();
-  if (g_failureKinds.size() >= kFailureKindsKept && !g_failureKinds.contains(KindOf(text))) g_failureKinds.clear();
-  auto [it, first] = g_failureKinds.try_emplace(KindOf(text));
-  FailureKind& kind = it->second;
+  if (g_NetGame.failureKinds.size() >= kFailureKindsKept && !g_NetGame.failureKinds.contains(KindOf(text)))
+    g_NetGame.failureKinds.clear();
+  auto [it, first] = g_NetGame.failureKinds.try_emplace(KindOf(text));
+  HttpFailureKind& kind = it->second;
   if (!first && now - kind.reported < kRepeatReportMicros) {
     ++kind.unreported;
     return;
@@ -152,10 +136,10 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
   request.totalTimeoutMs = r->limits.totalMs;
   request.maxReplyBytes = r->limits.maxReplyBytes;
   request.followRedirects = r->limits.followRedirects;
-  request.abort = &g_abandon;
+  request.abort = &g_NetProcess.httpAbandon;
 
   RecordReceiver receiver(r);
-  ph::Result result = ph::Perform(request, g_settings, receiver);
+  ph::Result result = ph::Perform(request, g_NetProcess.httpSettings, receiver);
   r->httpStatus = static_cast<int32_t>(result.status);
   if (!result.rawHeaders.empty()) {
     r->rawHeaders = std::move(result.rawHeaders);
@@ -171,14 +155,14 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
 }
 
 bool StartThread(HTTP_REQ_CONTEXT_WIN32* r) {
-  if (g_workerCount >= kHttpMaxWorkers) return false;
+  if (g_NetGame.workerCount >= kHttpMaxWorkers) return false;
   auto finished = std::make_shared<std::atomic<bool>>(false);
   try {
     std::thread t([r, finished] {
       RunRequest(r);
       finished->store(true, std::memory_order_release);
     });
-    g_workers[g_workerCount++] = Worker{std::move(t), r, finished};
+    g_NetGame.workers[g_NetGame.workerCount++] = HttpWorker{std::move(t), r, finished};
   } catch (const std::system_error& e) {
     g_Console.debug->Output("%s: %s\n", "Create Http Thread", e.what());
     HTTP_RemoveRequest(r);
@@ -210,11 +194,15 @@ bool Start(Record* r, int32_t queuedStatus) {
 
 HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* u, HttpKind k, AsyncResultFn result, AsyncCleanupFn cleanup,
                                                void* user)
-    : HTTP_REQ_CONTEXT(u, kHttpReplyCapacity, result, cleanup, user, false), httpKind(k), limits(g_limits) {}
+    : HTTP_REQ_CONTEXT(u, kHttpReplyCapacity, result, cleanup, user, false),
+      httpKind(k),
+      limits(g_NetProcess.httpLimits) {}
 
-HttpLimitsScope::HttpLimitsScope(const HttpLimits& limits) : m_outer(g_limits) { g_limits = limits; }
+HttpLimitsScope::HttpLimitsScope(const HttpLimits& limits) : m_outer(g_NetProcess.httpLimits) {
+  g_NetProcess.httpLimits = limits;
+}
 
-HttpLimitsScope::~HttpLimitsScope() { g_limits = m_outer; }
+HttpLimitsScope::~HttpLimitsScope() { g_NetProcess.httpLimits = m_outer; }
 
 void HTTP_REQ_CONTEXT_WIN32::SetBody(const uint8_t* body, int32_t length) {
   if (!body) return;
@@ -248,16 +236,16 @@ bool HTTP_Request(const char* url, const char* method, const char* headers, cons
 }
 
 void HTTP_Poll() {
-  for (int32_t i = 0; i < g_workerCount; ++i) {
-    Worker& w = g_workers[i];
+  for (int32_t i = 0; i < g_NetGame.workerCount; ++i) {
+    HttpWorker& w = g_NetGame.workers[i];
     if (!w.finished->load(std::memory_order_acquire)) continue;
     w.thread.join();
     HTTP_REQ_CONTEXT_WIN32* r = w.record;
     if (!r->errorText.empty()) ReportFailure(r->errorText);
     r->status = ASYNC_FINISHED;
-    g_workers[i] = std::move(g_workers[g_workerCount - 1]);
-    --g_workerCount;
-    if (g_workerCount >= kHttpMaxWorkers - 1) StartQueued();
+    g_NetGame.workers[i] = std::move(g_NetGame.workers[g_NetGame.workerCount - 1]);
+    --g_NetGame.workerCount;
+    if (g_NetGame.workerCount >= kHttpMaxWorkers - 1) StartQueued();
   }
 }
 
@@ -266,20 +254,20 @@ void HTTP_RemoveRequest(HTTP_REQ_CONTEXT* record) {
 }
 
 void HTTP_Shutdown() {
-  g_abandon.store(true, std::memory_order_release);
-  for (int32_t i = 0; i < g_workerCount; ++i) {
-    if (g_workers[i].thread.joinable()) g_workers[i].thread.join();
-    g_workers[i] = Worker{};
+  g_NetProcess.httpAbandon.store(true, std::memory_order_release);
+  for (int32_t i = 0; i < g_NetGame.workerCount; ++i) {
+    if (g_NetGame.workers[i].thread.joinable()) g_NetGame.workers[i].thread.join();
+    g_NetGame.workers[i] = HttpWorker{};
   }
-  g_workerCount = 0;
-  g_failureKinds.clear();
+  g_NetGame.workerCount = 0;
+  g_NetGame.failureKinds.clear();
   // A restart (and the next test) starts transfers again.
-  g_abandon.store(false, std::memory_order_release);
+  g_NetProcess.httpAbandon.store(false, std::memory_order_release);
 }
 
-int32_t HTTP_RunningWorkers() { return g_workerCount; }
+int32_t HTTP_RunningWorkers() { return g_NetGame.workerCount; }
 
-ph::Settings& HTTP_Settings() { return g_settings; }
+ph::Settings& HTTP_Settings() { return g_NetProcess.httpSettings; }
 
 int32_t HttpHeaders_ToMap(const char* text) {
   if (!text) return -1;

@@ -5,7 +5,8 @@
 #include "runner/net/net_lifetime.h"
 #include "runner/net/rely.h"
 
-NetGameState g_NetGame;
+NetGame g_NetGame;
+NetProcess g_NetProcess;
 
 void Net_Shutdown() {
   HTTP_Shutdown();

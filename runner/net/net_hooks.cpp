@@ -4,11 +4,9 @@
 
 #include "runner/core/console.h"
 #include "runner/core/hook_audit.h"
+#include "runner/net/net_lifetime.h"
 
 namespace {
-
-NetHooks g_hooks;
-int32_t g_asyncLoad = -1;
 
 int64_t SteadyMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -20,23 +18,23 @@ int64_t SteadyMicros() {
 RUNNER_HOOK_SETTER(Net_SetHooks)
 void Net_SetHooks(const NetHooks& hooks) {
   RUNNER_HOOK_INSTALLED(Net_SetHooks);
-  g_hooks = hooks;
+  g_NetProcess.hooks = hooks;
 }
-const NetHooks& Net_Hooks() { return g_hooks; }
+const NetHooks& Net_Hooks() { return g_NetProcess.hooks; }
 
 void Net_RunAsyncEvent(int32_t subtype, bool skipDuringRoomChange) {
-  if (g_hooks.runAsyncEvent) g_hooks.runAsyncEvent(subtype, skipDuringRoomChange);
+  if (g_NetProcess.hooks.runAsyncEvent) g_NetProcess.hooks.runAsyncEvent(subtype, skipDuringRoomChange);
 }
 
 void Net_ReportError(const char* text) {
-  if (g_hooks.reportError) {
-    g_hooks.reportError(text);
+  if (g_NetProcess.hooks.reportError) {
+    g_NetProcess.hooks.reportError(text);
   } else {
     g_Console.output->Output("%s\n", text);
   }
 }
 
-int64_t Net_Now() { return g_hooks.now ? g_hooks.now() : SteadyMicros(); }
+int64_t Net_Now() { return g_NetProcess.hooks.now ? g_NetProcess.hooks.now() : SteadyMicros(); }
 
-int32_t Async_GetLoad() { return g_asyncLoad; }
-void Async_SetLoad(int32_t mapIndex) { g_asyncLoad = mapIndex; }
+int32_t Async_GetLoad() { return g_NetGame.asyncLoad; }
+void Async_SetLoad(int32_t mapIndex) { g_NetGame.asyncLoad = mapIndex; }

@@ -1,25 +1,31 @@
 // The network library's state by lifetime, inside the library: what one
-// game keeps (NetGameState: the sockets and servers, the map their events go
-// into, the reliable-datagram peers and the datagrams waiting for an
-// acknowledgement, the asynchronous requests and their ids; started afresh
-// by Net_ResetGame once a run has ended). What lives for the process stays
-// in its module: the socket settings of the command line (vx_socket.cpp),
-// the HTTP transfer settings (http.cpp) and the installed routines
-// (net_hooks.cpp).
-//
-// Each module reaches its part under the names it always used (a reference
-// into the struct at the top of its file).
+// game keeps (NetGame: the sockets and servers, the map their events go into,
+// the reliable-datagram peers and the datagrams waiting for an
+// acknowledgement, the asynchronous requests and their ids, the HTTP workers
+// and the failures they reported; started afresh by Net_ResetGame in net.cpp
+// once a run has ended) and what the process keeps (NetProcess: the routines
+// the program installed, the socket layer's settings of the command line and
+// the game, the HTTP transfer settings and limits).
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/net/http_os.h"
 #include "runner/net/async_requests.h"
+#include "runner/net/http.h"
+#include "runner/net/net_hooks.h"
 #include "runner/net/rely.h"
 #include "runner/net/socket_table.h"
+#include "runner/net/vx_socket.h"
 
 class vxServer;
 class vxSocket;
@@ -48,12 +54,28 @@ struct RelyPending {
   int resends = 0;
 };
 
+// ---- the HTTP transfers (http.cpp) ----
+
+// A transfer running on its own thread; `finished` is raised by the thread.
+struct HttpWorker {
+  std::thread thread;
+  HTTP_REQ_CONTEXT_WIN32* record = nullptr;
+  std::shared_ptr<std::atomic<bool>> finished;
+};
+
+// A kind of transfer failure (its text with the numbers left out): when it
+// was last reported and how many went unreported since.
+struct HttpFailureKind {
+  int64_t reported = 0;  // Net_Now() of the last report
+  int32_t unreported = 0;
+};
+
 // ---- by lifetime ----
 
-struct NetGameState {
-  NetGameState() = default;
-  NetGameState(const NetGameState&) = delete;
-  NetGameState& operator=(const NetGameState&) = delete;
+struct NetGame {
+  NetGame() = default;
+  NetGame(const NetGame&) = delete;
+  NetGame& operator=(const NetGame&) = delete;
 
   // The socket table, the event map (a data-structure index of this game;
   // -1 until the first event) and the sockets and servers waiting to be
@@ -71,6 +93,30 @@ struct NetGameState {
   // The asynchronous requests (newest first) and the next request id.
   HTTP_REQ_CONTEXT* asyncHead = nullptr;
   int32_t nextAsyncId = 0;
+  // async_load: the map of the asynchronous event being run, -1 outside one.
+  int32_t asyncLoad = -1;
+  // The HTTP transfers running (the first workerCount of workers) and the
+  // kinds of failure reported so far.
+  std::array<HttpWorker, kHttpMaxWorkers> workers;
+  int32_t workerCount = 0;
+  std::map<std::string, HttpFailureKind> failureKinds;
 };
 
-extern NetGameState g_NetGame;
+struct NetProcess {
+  // The routines the program installed (net_hooks.cpp).
+  NetHooks hooks;
+  // The socket layer (vx_socket.cpp): whether the platform's sockets were
+  // started, the result of the last connect or lookup, and the settings of
+  // the command line and the game.
+  bool socketsStarted = false;
+  int32_t lastResult = 0;
+  NetConfig config = Net_StartingConfig();
+  // The HTTP transfer settings and the limits new requests take (http.cpp),
+  // and the flag teardown raises: every running transfer watches it.
+  platform::http::Settings httpSettings;
+  HttpLimits httpLimits;
+  std::atomic<bool> httpAbandon{false};
+};
+
+extern NetGame g_NetGame;
+extern NetProcess g_NetProcess;

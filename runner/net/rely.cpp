@@ -15,10 +15,6 @@
 
 namespace {
 
-uint32_t& g_nextSequence = g_NetGame.nextSequence;
-std::list<RelyPeer>& g_peers = g_NetGame.peers;
-std::deque<RelyPending>& g_pending = g_NetGame.pending;
-
 int32_t SendRaw(int32_t socketId, const std::string& address, int32_t port, const std::vector<uint8_t>& datagram) {
   return Network_SendUDP(socketId, address.c_str(), port, datagram.data(), static_cast<int32_t>(datagram.size()),
                          false);
@@ -27,17 +23,17 @@ int32_t SendRaw(int32_t socketId, const std::string& address, int32_t port, cons
 // The peer of the address, port and socket; `created` tells whether it is new.
 RelyPeer& FindPeer(int32_t socketId, const char* address, int32_t port, bool* created) {
   *created = false;
-  for (RelyPeer& p : g_peers) {
+  for (RelyPeer& p : g_NetGame.peers) {
     if (p.socketId == socketId && p.port == port && p.address == address) return p;
   }
   *created = true;
-  if (g_peers.size() >= kRelyMaxPeers) {
+  if (g_NetGame.peers.size() >= kRelyMaxPeers) {
     // Make room by forgetting the peer heard from least recently.
-    auto oldest = std::min_element(g_peers.begin(), g_peers.end(),
+    auto oldest = std::min_element(g_NetGame.peers.begin(), g_NetGame.peers.end(),
                                    [](const RelyPeer& a, const RelyPeer& b) { return a.lastSeen < b.lastSeen; });
-    g_peers.erase(oldest);
+    g_NetGame.peers.erase(oldest);
   }
-  RelyPeer& p = g_peers.emplace_back();
+  RelyPeer& p = g_NetGame.peers.emplace_back();
   p.address = address;
   p.port = port;
   p.socketId = socketId;
@@ -60,7 +56,7 @@ void FlushAcks(RelyPeer& p) {
     for (size_t i = 0; i < p.unacked.size(); ++i) Net_WriteU32(list.data() + i * 4, p.unacked[i]);
     // Acknowledgements are not kept for resending: a lost one makes the
     // sender resend, and the repeat is acknowledged again.
-    std::vector<uint8_t> datagram = Rely_BuildDatagram(kRelyAcks, g_nextSequence++, list.data(), list.size());
+    std::vector<uint8_t> datagram = Rely_BuildDatagram(kRelyAcks, g_NetGame.nextSequence++, list.data(), list.size());
     SendRaw(p.socketId, p.address, p.port, datagram);
     p.unacked.clear();
   }
@@ -74,9 +70,9 @@ void QueueAck(RelyPeer& p, uint32_t sequence) {
 
 void Acknowledge(uint32_t sequence, int32_t socketId, const char* address, int32_t port) {
   // Only the peer a datagram was sent to can acknowledge it.
-  for (auto it = g_pending.begin(); it != g_pending.end(); ++it) {
+  for (auto it = g_NetGame.pending.begin(); it != g_NetGame.pending.end(); ++it) {
     if (it->sequence == sequence && it->socketId == socketId && it->port == port && it->address == address) {
-      g_pending.erase(it);
+      g_NetGame.pending.erase(it);
       return;
     }
   }
@@ -94,7 +90,7 @@ std::vector<uint8_t> Rely_BuildDatagram(uint32_t type, uint32_t sequence, const 
 }
 
 int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, const uint8_t* bytes, int32_t size) {
-  uint32_t sequence = g_nextSequence++;
+  uint32_t sequence = g_NetGame.nextSequence++;
   RelyPending record;
   record.sequence = sequence;
   record.datagram = Rely_BuildDatagram(kRelyReliable, sequence, bytes, static_cast<size_t>(std::max(size, 0)));
@@ -103,13 +99,13 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
   record.socketId = socketId;
   int32_t result = SendRaw(socketId, record.address, port, record.datagram);
   record.sendTime = Net_Now();
-  if (g_pending.size() >= kRelyMaxPending) {
-    const RelyPending& dropped = g_pending.front();
+  if (g_NetGame.pending.size() >= kRelyMaxPending) {
+    const RelyPending& dropped = g_NetGame.pending.front();
     g_Console.debug->Output("RELY: too many unacknowledged packets, dropping %u to %s:%d\n", dropped.sequence,
                             dropped.address.c_str(), dropped.port);
-    g_pending.pop_front();
+    g_NetGame.pending.pop_front();
   }
-  g_pending.push_back(std::move(record));
+  g_NetGame.pending.push_back(std::move(record));
   if (result >= 0 && result <= kRelyHeaderSize) return -4;
   return result - kRelyHeaderSize;
 }
@@ -151,12 +147,12 @@ int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, con
 
 void Rely_Update() {
   int64_t now = Net_Now();
-  for (RelyPeer& p : g_peers) {
+  for (RelyPeer& p : g_NetGame.peers) {
     if (now - p.lastFlush > kRelyAckIntervalUs) FlushAcks(p);
   }
-  if (g_pending.empty() || now - g_pending.front().sendTime <= kRelyResendIntervalUs) return;
-  RelyPending record = std::move(g_pending.front());
-  g_pending.pop_front();
+  if (g_NetGame.pending.empty() || now - g_NetGame.pending.front().sendTime <= kRelyResendIntervalUs) return;
+  RelyPending record = std::move(g_NetGame.pending.front());
+  g_NetGame.pending.pop_front();
   if (++record.resends > kRelyMaxResends) {
     g_Console.debug->Output("RELY: no acknowledgement for packet %u from %s:%d, giving up\n", record.sequence,
                             record.address.c_str(), record.port);
@@ -164,19 +160,19 @@ void Rely_Update() {
   }
   SendRaw(record.socketId, record.address, record.port, record.datagram);
   record.sendTime = now;
-  g_pending.push_back(std::move(record));
+  g_NetGame.pending.push_back(std::move(record));
 }
 
 void Rely_ForgetSocket(int32_t socketId) {
-  g_peers.remove_if([socketId](const RelyPeer& p) { return p.socketId == socketId; });
-  std::erase_if(g_pending, [socketId](const RelyPending& r) { return r.socketId == socketId; });
+  g_NetGame.peers.remove_if([socketId](const RelyPeer& p) { return p.socketId == socketId; });
+  std::erase_if(g_NetGame.pending, [socketId](const RelyPending& r) { return r.socketId == socketId; });
 }
 
 void Rely_Reset() {
-  g_peers.clear();
-  g_pending.clear();
-  g_nextSequence = 1;
+  g_NetGame.peers.clear();
+  g_NetGame.pending.clear();
+  g_NetGame.nextSequence = 1;
 }
 
-size_t Rely_PeerCount() { return g_peers.size(); }
-size_t Rely_PendingCount() { return g_pending.size(); }
+size_t Rely_PeerCount() { return g_NetGame.peers.size(); }
+size_t Rely_PendingCount() { return g_NetGame.pending.size(); }

@@ -11,54 +11,48 @@
 
 namespace {
 
-SocketSlot (&g_slots)[kMaxSockets] = g_NetGame.sockets;
-int32_t& g_eventMap = g_NetGame.eventMap;
-int& g_busy = g_NetGame.busy;
-std::vector<vxSocket*>& g_deadSockets = g_NetGame.deadSockets;
-std::vector<vxServer*>& g_deadServers = g_NetGame.deadServers;
-
 void FlushDead() {
-  while (!g_deadSockets.empty() || !g_deadServers.empty()) {
+  while (!g_NetGame.deadSockets.empty() || !g_NetGame.deadServers.empty()) {
     std::vector<vxSocket*> sockets;
     std::vector<vxServer*> servers;
-    sockets.swap(g_deadSockets);
-    servers.swap(g_deadServers);
+    sockets.swap(g_NetGame.deadSockets);
+    servers.swap(g_NetGame.deadServers);
     for (vxServer* s : servers) delete s;
     for (vxSocket* s : sockets) delete s;
   }
 }
 
 CDS_Map* ClearEventMap() {
-  CDS_Map* map = g_eventMap >= 0 ? DsGetMap(g_eventMap) : nullptr;
+  CDS_Map* map = g_NetGame.eventMap >= 0 ? DsGetMap(g_NetGame.eventMap) : nullptr;
   if (map) {
     map->Clear();
   } else {
     // First event, or a script destroyed the shared map: make it again.
     map = new CDS_Map();
-    g_eventMap = DsMapNewSlot(map);
+    g_NetGame.eventMap = DsMapNewSlot(map);
   }
   return map;
 }
 
 void RunNetworkingEvent(bool skipDuringRoomChange) {
   NetBusyScope busy;
-  Async_SetLoad(g_eventMap);
+  Async_SetLoad(g_NetGame.eventMap);
   Net_RunAsyncEvent(kAsyncEventNetworking, skipDuringRoomChange);
   Async_SetLoad(-1);
 }
 
 }  // namespace
 
-NetBusyScope::NetBusyScope() { ++g_busy; }
+NetBusyScope::NetBusyScope() { ++g_NetGame.busy; }
 NetBusyScope::~NetBusyScope() {
-  if (--g_busy == 0) FlushDead();
+  if (--g_NetGame.busy == 0) FlushDead();
 }
 
 void Net_DeleteSocket(vxSocket* socket) {
   if (!socket) return;
-  if (g_busy > 0) {
+  if (g_NetGame.busy > 0) {
     socket->Close();
-    g_deadSockets.push_back(socket);
+    g_NetGame.deadSockets.push_back(socket);
   } else {
     delete socket;
   }
@@ -66,21 +60,21 @@ void Net_DeleteSocket(vxSocket* socket) {
 
 void Net_DeleteServer(vxServer* server) {
   if (!server) return;
-  if (g_busy > 0) {
+  if (g_NetGame.busy > 0) {
     if (server->listening) server->listening->Close();
-    g_deadServers.push_back(server);
+    g_NetGame.deadServers.push_back(server);
   } else {
     delete server;
   }
 }
 
-SocketSlot* Socket_Slot(int32_t id) { return id >= 0 && id < kMaxSockets ? &g_slots[id] : nullptr; }
+SocketSlot* Socket_Slot(int32_t id) { return id >= 0 && id < kMaxSockets ? &g_NetGame.sockets[id] : nullptr; }
 
 int32_t Socket_AllocSlot() {
   for (int32_t i = 0; i < kMaxSockets; ++i) {
-    if (!g_slots[i].inUse) {
-      g_slots[i] = SocketSlot{};
-      g_slots[i].inUse = true;
+    if (!g_NetGame.sockets[i].inUse) {
+      g_NetGame.sockets[i] = SocketSlot{};
+      g_NetGame.sockets[i].inUse = true;
       return i;
     }
   }
@@ -89,7 +83,7 @@ int32_t Socket_AllocSlot() {
 
 int32_t Socket_FreeSlot(vxSocket* socket) {
   for (int32_t i = 0; i < kMaxSockets; ++i) {
-    SocketSlot& e = g_slots[i];
+    SocketSlot& e = g_NetGame.sockets[i];
     if (e.inUse && e.socket == socket) {
       e.inUse = false;
       e.ownedByServer = false;
@@ -110,7 +104,7 @@ void Socket_Destroy(int32_t id) {
   e->inUse = false;
   e->ownedByServer = false;
   if (vxServer* server = e->server) {
-    for (SocketSlot& other : g_slots) {
+    for (SocketSlot& other : g_NetGame.sockets) {
       if (other.ownedByServer && other.socket && server->HasClient(other.socket)) {
         server->RemoveClient(other.socket);
         other.ownedByServer = false;
@@ -118,7 +112,7 @@ void Socket_Destroy(int32_t id) {
     }
     Net_DeleteServer(server);
   } else if (vxSocket* socket = e->socket) {
-    for (SocketSlot& other : g_slots) {
+    for (SocketSlot& other : g_NetGame.sockets) {
       if (other.inUse && other.server) other.server->RemoveClient(socket);
     }
     socket->Close();
@@ -141,7 +135,7 @@ void Network_Shutdown() {
 void Network_Poll() {
   NetBusyScope busy;
   for (int32_t id = 0; id < kMaxSockets; ++id) {
-    SocketSlot& e = g_slots[id];
+    SocketSlot& e = g_NetGame.sockets[id];
     if (!e.inUse) continue;
     if (e.socket) e.socket->ConnectPoll();
     if (!e.inUse) continue;
@@ -165,12 +159,12 @@ void Network_Poll() {
 void Network_PollServers() {
   NetBusyScope busy;
   for (int32_t id = 0; id < kMaxSockets; ++id) {
-    SocketSlot& e = g_slots[id];
+    SocketSlot& e = g_NetGame.sockets[id];
     if (e.inUse && e.server) e.server->Process();
   }
 }
 
-int32_t Network_EventMapIndex() { return g_eventMap; }
+int32_t Network_EventMapIndex() { return g_NetGame.eventMap; }
 
 void Network_PostConnectEvent(int32_t serverId, int32_t socketId, int32_t port, const std::string& ip, bool connected) {
   CDS_Map* map = ClearEventMap();

@@ -9,6 +9,7 @@
 #include "runner/core/console.h"
 #include "runner/data/buffer.h"
 #include "runner/net/net_hooks.h"
+#include "runner/net/net_lifetime.h"
 #include "runner/net/rely.h"
 #include "runner/net/socket_table.h"
 #include "runner/net/vx_server.h"
@@ -16,20 +17,6 @@
 namespace pn = platform::net;
 
 namespace {
-
-bool g_winsockStarted = false;
-int32_t g_lastResult = 0;
-// The broadcast destination may come from the environment (a dotted IPv4
-// address in VELMORANT_BROADCAST): the test run points it at the loopback
-// network so that nothing is broadcast off the machine.
-NetConfig StartingConfig() {
-  NetConfig config;
-  if (const char* text = std::getenv("VELMORANT_BROADCAST")) {
-    if (auto ip = pn::ParseDotted(text)) config.broadcastAddress = *ip;
-  }
-  return config;
-}
-NetConfig g_config = StartingConfig();
 
 // The most datagrams one socket takes in one poll; the rest wait for the
 // next frame, so a flood cannot hold the frame.
@@ -88,14 +75,22 @@ void Net_WritePacketHeader(uint8_t* out, uint32_t size) {
   Net_WriteU32(out + 8, size);
 }
 
-NetConfig& Net_Config() { return g_config; }
+NetConfig Net_StartingConfig() {
+  NetConfig config;
+  if (const char* text = std::getenv("VELMORANT_BROADCAST")) {
+    if (auto ip = pn::ParseDotted(text)) config.broadcastAddress = *ip;
+  }
+  return config;
+}
+
+NetConfig& Net_Config() { return g_NetProcess.config; }
 
 // ---- the layer ----
 
 void Winsock_Init() {
-  if (g_winsockStarted) return;
+  if (g_NetProcess.socketsStarted) return;
   pn::Startup();
-  g_winsockStarted = true;
+  g_NetProcess.socketsStarted = true;
 }
 
 const char* Winsock_ErrorText(int code) {
@@ -109,17 +104,17 @@ void Winsock_LogError() {
   if (const char* text = Winsock_ErrorText(pn::LastError())) g_Console.debug->Output("%s", text);
 }
 
-int32_t Winsock_LastResult() { return g_lastResult; }
+int32_t Winsock_LastResult() { return g_NetProcess.lastResult; }
 
 bool ResolveAddress(const char* name, uint32_t* ip) {
   if (!name) {
-    g_lastResult = pn::kErrHostNotFound;
+    g_NetProcess.lastResult = pn::kErrHostNotFound;
     return false;
   }
   int err = 0;
   std::optional<uint32_t> r = pn::Resolve(name, &err);
   if (!r) {
-    g_lastResult = err ? err : pn::kErrHostNotFound;
+    g_NetProcess.lastResult = err ? err : pn::kErrHostNotFound;
     return false;
   }
   *ip = *r;
@@ -152,7 +147,7 @@ static void HexDumpAll(const uint8_t* bytes, int32_t count) {
 // The dump of a payload, or only its size when the game says it may carry a
 // secret.
 void HexDump(const uint8_t* bytes, int32_t count) {
-  if (g_config.mayDump != nullptr && !g_config.mayDump(bytes, count)) {
+  if (g_NetProcess.config.mayDump != nullptr && !g_NetProcess.config.mayDump(bytes, count)) {
     g_Console.debug->Output("%d bytes, not shown\n", static_cast<int>(count));
     return;
   }
@@ -256,14 +251,14 @@ void vxSocket::Close() {
 
 int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
   uint32_t ip = 0;
-  if (!ResolveAddress(name, &ip)) return g_lastResult;
+  if (!ResolveAddress(name, &ip)) return g_NetProcess.lastResult;
   port = toPort;
   address = pn::ToDotted(ip);
   if (handle == pn::kInvalidHandle) {
     handle = pn::CreateTcp();
     if (handle == pn::kInvalidHandle) {
-      g_lastResult = pn::LastError();
-      return g_lastResult;
+      g_NetProcess.lastResult = pn::LastError();
+      return g_NetProcess.lastResult;
     }
   }
   pn::SetNoDelay(handle, true);
@@ -271,29 +266,29 @@ int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
 
   if (pn::ConnectStart(handle, pn::Address{ip, static_cast<uint16_t>(toPort)}) != 0) {
     // A failed connect leaves no handle behind (never a stale descriptor).
-    g_lastResult = pn::LastError();
+    g_NetProcess.lastResult = pn::LastError();
     Close();
-    return g_lastResult;
+    return g_NetProcess.lastResult;
   }
-  g_lastResult = 0;
-  if (g_config.nonBlockingConnect) {
+  g_NetProcess.lastResult = 0;
+  if (g_NetProcess.config.nonBlockingConnect) {
     connecting = true;
     connectStartTime = Net_Now();
     return 0;
   }
-  int ready = pn::Poll(handle, false, true, std::max(g_config.connectTimeoutMs, 0));
+  int ready = pn::Poll(handle, false, true, std::max(g_NetProcess.config.connectTimeoutMs, 0));
   if (ready == 1) {
     int err = pn::PendingError(handle);
     if (err == 0) return 0;
     if (const char* text = Winsock_ErrorText(err)) g_Console.debug->Output("%s", text);
     Close();
-    g_lastResult = err;
+    g_NetProcess.lastResult = err;
     return err;
   }
   g_Console.debug->Output("Socket timeout connecting\n");
   Close();
-  g_lastResult = pn::kErrTimedOut;
-  return g_lastResult;
+  g_NetProcess.lastResult = pn::kErrTimedOut;
+  return g_NetProcess.lastResult;
 }
 
 int32_t vxSocket::SendBroadcast(int32_t toPort, const void* bytes, int32_t length) {
@@ -303,7 +298,7 @@ int32_t vxSocket::SendBroadcast(int32_t toPort, const void* bytes, int32_t lengt
     pn::SetBroadcast(broadcastHandle, true);
   }
   int n = pn::SendTo(broadcastHandle, bytes, static_cast<size_t>(std::max(length, 0)),
-                     pn::Address{g_config.broadcastAddress, static_cast<uint16_t>(toPort)});
+                     pn::Address{g_NetProcess.config.broadcastAddress, static_cast<uint16_t>(toPort)});
   if (n < 0) return -2;
   if (n < length) return -3;
   return 0;
@@ -311,7 +306,7 @@ int32_t vxSocket::SendBroadcast(int32_t toPort, const void* bytes, int32_t lengt
 
 int32_t vxSocket::SendToAddress(const char* name, int32_t toPort, const void* bytes, int32_t length) {
   uint32_t ip = 0;
-  if (!ResolveAddress(name, &ip)) return g_lastResult;
+  if (!ResolveAddress(name, &ip)) return g_NetProcess.lastResult;
   if (handle == pn::kInvalidHandle) return -2;
   int n = pn::SendTo(handle, bytes, static_cast<size_t>(std::max(length, 0)),
                      pn::Address{ip, static_cast<uint16_t>(toPort)});
@@ -328,7 +323,7 @@ void vxSocket::GrowReceiveBuffer(int64_t size) {
 
 int32_t vxSocket::SendPacket(const void* bytes, int32_t size) {
   size = std::max(size, 0);
-  if (g_config.debug) {
+  if (g_NetProcess.config.debug) {
     g_Console.debug->Output("WRI : ");
     HexDump(static_cast<const uint8_t*>(bytes), size);
   }
@@ -371,7 +366,7 @@ int32_t vxSocket::WaitForData(int32_t timeoutMs, int32_t maximum) {
 int32_t vxSocket::Connect(const char* to, int32_t toPort) {
   int32_t r = ConnectTCP(to, toPort);
   if (r != 0) return r;
-  if (g_config.nonBlockingConnect) {
+  if (g_NetProcess.config.nonBlockingConnect) {
     handshakePending = true;
     return 0;
   }
@@ -405,7 +400,7 @@ void vxSocket::ConnectPoll() {
       return;
     }
     if (pn::Poll(handle, false, true, 0) != 1) {
-      if (Net_Now() - connectStartTime > static_cast<int64_t>(g_config.connectTimeoutMs) * 1000) {
+      if (Net_Now() - connectStartTime > static_cast<int64_t>(g_NetProcess.config.connectTimeoutMs) * 1000) {
         connectStartTime = 0;
         connecting = false;
         handshakePending = false;
@@ -451,7 +446,7 @@ void vxSocket::ConnectPoll() {
 
 int32_t vxSocket::ConnectStep() {
   int64_t now = Net_Now();
-  bool expired = now - handshakeStateTime > static_cast<int64_t>(g_config.connectTimeoutMs) * 1000;
+  bool expired = now - handshakeStateTime > static_cast<int64_t>(g_NetProcess.config.connectTimeoutMs) * 1000;
   switch (handshakeState) {
     case 0:
       handshakeStateTime = now;
@@ -630,7 +625,7 @@ void vxSocket::ProcessUDP(vxServer* server) {
 }
 
 void vxSocket::HandleReceived(const uint8_t* bytes, int32_t size) {
-  if (g_config.debug) {
+  if (g_NetProcess.config.debug) {
     g_Console.debug->Output("RCV : ");
     HexDump(bytes, size);
   }

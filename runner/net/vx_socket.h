@@ -58,6 +58,11 @@ struct NetConfig {
   // broadcast address unless VELMORANT_BROADCAST names another.
   uint32_t broadcastAddress = 0xFFFFFFFFu;
 };
+// The settings a process starts with. The broadcast destination may come
+// from the environment (a dotted IPv4 address in VELMORANT_BROADCAST): the
+// test run points it at the loopback network so that nothing is broadcast
+// off the machine.
+NetConfig Net_StartingConfig();
 NetConfig& Net_Config();
 
 // ---- the socket layer ----

@@ -13,6 +13,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ bool ArgJointOn(const RValue* args, int i) { return JointOn::FromArgument(args, 
 void Report(const char* text) { Physics_Error(false, "%s", text); }
 void SetResult(RValue* result, double value) { *result = MakeReal(value); }
 
-bool HasRoom() { return g_World.room != nullptr; }
+bool HasRoom() { return g_WorldGame.room != nullptr; }
 CPhysicsWorld* RoomWorld() { return Physics_CurrentWorld(); }
-int32_t RoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
+int32_t RoomSpeed() { return g_WorldGame.room ? g_WorldGame.room->speed : 0; }
 
 // ---- world ----
 
@@ -161,8 +162,8 @@ bool ResolveTargets(int32_t target, CInstance* self, const char* invalidText, st
     if (!self) return false;
     out.push_back(self);
   } else if (target == -3) {
-    if (g_World.room) {
-      for (CInstance* i = g_World.room->active.head; i; i = i->next) out.push_back(i);
+    if (g_WorldGame.room) {
+      for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) out.push_back(i);
     }
   } else if (target >= 100000) {
     CInstance* i = Instance_Find(target);

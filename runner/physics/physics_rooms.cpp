@@ -6,6 +6,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ CPhysicsWorld* Physics_RoomWorld(const CRoom* room) {
   return it == Worlds().end() ? nullptr : it->second.get();
 }
 
-CPhysicsWorld* Physics_CurrentWorld() { return Physics_RoomWorld(g_World.room); }
+CPhysicsWorld* Physics_CurrentWorld() { return Physics_RoomWorld(g_WorldGame.room); }
 
 void Physics_SetCurrentWorld(std::unique_ptr<CPhysicsWorld> world) {
-  if (g_World.room) Worlds()[g_World.room] = std::move(world);
+  if (g_WorldGame.room) Worlds()[g_WorldGame.room] = std::move(world);
 }
 
 void Physics_RoomStarted(CRoom* room) {
@@ -42,7 +43,7 @@ void Physics_RoomEnded(CRoom* room) { Worlds().erase(room); }
 bool Physics_MotionStage(bool anyPath) {
   CPhysicsWorld* world = Physics_CurrentWorld();
   if (!world) return false;
-  world->Update(g_World.room->speed, anyPath);
+  world->Update(g_WorldGame.room->speed, anyPath);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "runner/physics/physics_world.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 constexpr const char* kNames[] = {
@@ -42,7 +43,7 @@ constexpr const char* kNames[] = {
 };
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(PhysicsVar::kCount));
 
-double RoomSpeed() { return g_World.room ? g_World.room->speed : 0; }
+double RoomSpeed() { return g_WorldGame.room ? g_WorldGame.room->speed : 0; }
 }  // namespace
 
 const char* PhysicsVar_Name(PhysicsVar var) {

@@ -15,6 +15,7 @@
 #include "runner/world/path.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 // ---------------------------------------------------------------------------
 // Errors and instances
@@ -284,11 +285,11 @@ void CPhysicsWorld::WriteBackInstances() {
 }
 
 void CPhysicsWorld::PushInstancePositions() {
-  if (!g_World.room) return;
+  if (!g_WorldGame.room) return;
   // The path events may add or remove instances: the pass goes over the
   // instances active when it starts.
   std::vector<CInstance*> instances;
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) instances.push_back(i);
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) instances.push_back(i);
   for (CInstance* instance : instances) {
     if (instance->path_index < 0) continue;
     if (Instance_FollowPath(instance)) PerformEventOnInstance(instance, instance, kEventOther, kOtherEndOfPath);

@@ -16,6 +16,7 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ BUILTIN_ROUTINE(CheckButton) {
 }
 
 void DeviceRoomPosition(int device, int32_t* x, int32_t* y) {
-  Window_GetDeviceMouseRoom(device, g_World.room != nullptr, g_World.room ? g_World.room->width : 0,
-                            g_World.room ? g_World.room->height : 0, x, y);
+  Window_GetDeviceMouseRoom(device, g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->width : 0,
+                            g_WorldGame.room ? g_WorldGame.room->height : 0, x, y);
 }
 
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODevices; }

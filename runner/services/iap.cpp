@@ -19,6 +19,7 @@
 #include "runner/net/net_hooks.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/instance_vars.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ void IAP_ProcessEvents() {
   for (auto& event : taken) {
     const int32_t index = DsMapNewSlot(event.release());
     IAP_DispatchEvent(index);
-    g_World.iapData = index;
+    g_WorldGame.iapData = index;
     g_runEvent(index);
     DsMapDestroy(index);
   }
@@ -383,7 +384,7 @@ void IAP_Reset() {
   g_events.clear();
   if (g_eventLock) g_eventLock->Unlock();
   g_status = kIapNotActivated;
-  g_World.iapData = -1;
+  g_WorldGame.iapData = -1;
 }
 
 // ---- built-ins ----

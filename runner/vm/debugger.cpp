@@ -20,10 +20,12 @@
 #include "runner/vm/debugger_send.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/world/collision.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -64,17 +66,11 @@ LinkState& L() {
   return s;
 }
 
-DebugLinkSettings g_settings;
-// The interpreter of this library; tests put a scripted one in its place.
-DebugInterpreterHooks g_vm = VM_DebuggerHooks();
-// The thread that started the link: the one that owns the graphics device.
-std::thread::id g_graphicsThread;
-
 void DisarmBreakpoints() {
-  if (g_vm.disarmBreakpoints) g_vm.disarmBreakpoints();
+  if (g_VMProcess.debugInterpreter.disarmBreakpoints) g_VMProcess.debugInterpreter.disarmBreakpoints();
 }
 void ArmBreakpoints() {
-  if (g_vm.armBreakpoints) g_vm.armBreakpoints();
+  if (g_VMProcess.debugInterpreter.armBreakpoints) g_VMProcess.debugInterpreter.armBreakpoints();
 }
 void SetProfilerSuspended(bool on) { g_Profiler.SetSuspended(on); }
 
@@ -82,7 +78,7 @@ void SetProfilerSuspended(bool on) { g_Profiler.SetSuspended(on); }
 // paused it runs no frame, but still sleeps and polls).
 void SetPausedState(bool paused) {
   L().paused = paused;
-  g_World.frame.paused = paused;
+  g_WorldGame.frame.paused = paused;
 }
 
 // Sends what the connections take of their waiting replies and gives up
@@ -151,14 +147,14 @@ bool OpenPingSocket() {
 
 }  // namespace
 
-DebugLinkSettings& Debug_Settings() { return g_settings; }
-void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) { g_vm = hooks; }
-const DebugInterpreterHooks& Debug_InterpreterHooks() { return g_vm; }
+DebugLinkSettings& Debug_Settings() { return g_VMProcess.debugSettings; }
+void Debug_SetInterpreterHooks(const DebugInterpreterHooks& hooks) { g_VMProcess.debugInterpreter = hooks; }
+const DebugInterpreterHooks& Debug_InterpreterHooks() { return g_VMProcess.debugInterpreter; }
 NetDebuggerHooks Debug_ServerHooks() { return {OnDebuggerConnected, OnDebuggerPacket, OnDebuggerDisconnected}; }
-bool Debug_OnGraphicsThread() { return std::this_thread::get_id() == g_graphicsThread; }
+bool Debug_OnGraphicsThread() { return std::this_thread::get_id() == g_VMProcess.graphicsThread; }
 
 void Debug_InitRemoteInterface() {
-  if (g_settings.enabled) Debug_StartLink(g_settings);
+  if (g_VMProcess.debugSettings.enabled) Debug_StartLink(g_VMProcess.debugSettings);
 }
 
 namespace {
@@ -183,7 +179,7 @@ bool Debug_IsLoopback(uint32_t ip) { return (ip >> 24) == 127; }
 
 bool Debug_StartLink(const DebugLinkSettings& settings) {
   Debug_Shutdown();
-  g_graphicsThread = std::this_thread::get_id();
+  g_VMProcess.graphicsThread = std::this_thread::get_id();
   std::optional<uint32_t> ip = platform::net::ParseDotted(settings.bindAddress);
   if (!ip) {
     g_Console.output->Output("Debugger: bad address %s\n", settings.bindAddress.c_str());
@@ -302,8 +298,9 @@ void Debug_SetPaused(bool paused) {
 
 void Debug_Step(int32_t kind) {
   DebugStepRequest& st = L().step;
-  if (g_vm.running && g_vm.running() && g_vm.stepOrigin) {
-    g_vm.stepOrigin(&st.line, &st.source, &st.depth);
+  if (g_VMProcess.debugInterpreter.running && g_VMProcess.debugInterpreter.running() &&
+      g_VMProcess.debugInterpreter.stepOrigin) {
+    g_VMProcess.debugInterpreter.stepOrigin(&st.line, &st.source, &st.depth);
   } else {
     st.source = nullptr;
     st.depth = 0;
@@ -318,7 +315,7 @@ DebugStepRequest& Debug_StepState() { return L().step; }
 void Debug_WaitWhilePaused() {
   LinkState& s = L();
   if (!s.link) return;
-  if (g_vm.clearStopRequest) g_vm.clearStopRequest();
+  if (g_VMProcess.debugInterpreter.clearStopRequest) g_VMProcess.debugInterpreter.clearStopRequest();
   SetPausedState(true);
   for (;;) {
     Debug_PickInstanceUnderMouse();
@@ -345,7 +342,7 @@ void Debug_StartKeepAliveThread() {
   SetProfilerSuspended(true);
   LinkState& s = L();
   if (!s.link || s.keepAlive) return;
-  if (g_vm.clearStopRequest) g_vm.clearStopRequest();
+  if (g_VMProcess.debugInterpreter.clearStopRequest) g_VMProcess.debugInterpreter.clearStopRequest();
   s.keepAlive = std::make_unique<CThread>();
   s.keepAlive->Start(KeepAliveMain, nullptr, 1);
 }
@@ -368,10 +365,10 @@ void Debug_PickInstanceUnderMouse() {
   s.lastButton = down;
   if (!down) return;
   s.picked = -1;
-  if (!g_World.room) return;
+  if (!g_WorldGame.room) return;
   float x = 0, y = 0;
   Frame_MouseRoomPosition(&x, &y);
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated) continue;
     if (Instance_CollisionPoint(i, x, y, true)) {
       s.picked = i->id;
@@ -442,5 +439,5 @@ int32_t Debug_TakeAverageFps() {
 }
 
 void Debug_ClearBreakpoints() {
-  if (g_vm.clearBreakpoints) g_vm.clearBreakpoints();
+  if (g_VMProcess.debugInterpreter.clearBreakpoints) g_VMProcess.debugInterpreter.clearBreakpoints();
 }

@@ -15,6 +15,7 @@
 #include "runner/vm/debugger_game_data.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/script_list.h"
@@ -34,7 +35,6 @@ constexpr uint32_t kReportVersion = 4;
 constexpr uint32_t kStringTableHandle = 0x5354524Bu;
 
 const package::Game* g_game = nullptr;
-std::vector<std::string> g_instanceNames;
 
 const package::Game* Game() {
   if (g_game) return g_game;
@@ -154,7 +154,8 @@ void WriteCreationCode(DebugWriter& out) {
         ++k;
         out.U32(static_cast<uint32_t>(def.creationCode->index));
         out.U64(CodeRef(def.creationCode));
-        out.String(named < g_instanceNames.size() ? g_instanceNames[named].c_str() : nullptr);
+        out.String(named < g_VMProcess.debugInstanceNames.size() ? g_VMProcess.debugInstanceNames[named].c_str()
+                                                                 : nullptr);
         ++named;
         out.U32(static_cast<uint32_t>(def.record.id));
       }
@@ -181,7 +182,7 @@ void WriteTimelines(DebugWriter& out) {
 }  // namespace
 
 void Debug_SetGameForReport(const package::Game* game) { g_game = game; }
-void Debug_SetInstanceNames(std::vector<std::string> names) { g_instanceNames = std::move(names); }
+void Debug_SetInstanceNames(std::vector<std::string> names) { g_VMProcess.debugInstanceNames = std::move(names); }
 
 void Debug_WriteGameStructure(DebugWriter& out) {
   out.U32(kDebugMagic);

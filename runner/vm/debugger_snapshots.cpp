@@ -18,6 +18,7 @@
 #include "runner/world/instance.h"
 #include "runner/shell/services/physics.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ void Debug_WriteGlobals(DebugWriter& out, bool asked) {
 
 void Debug_WriteInstanceList(DebugWriter& out, bool asked) {
   uint32_t at = out.BeginCount();
-  if (!asked || !g_World.room) return;
+  if (!asked || !g_WorldGame.room) return;
   uint32_t n = 0;
-  for (InstanceChain* chain : {&g_World.room->active, &g_World.room->deactivatedList}) {
+  for (InstanceChain* chain : {&g_WorldGame.room->active, &g_WorldGame.room->deactivatedList}) {
     for (CInstance* i = chain->head; i; i = i->next) {
       out.U32(static_cast<uint32_t>(i->id));
       out.U32(static_cast<uint32_t>(i->object_index));

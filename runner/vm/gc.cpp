@@ -6,7 +6,9 @@
 #include "runner/vm/bytecode.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/world/object_base.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ void VisitInstances(Marks* marks) {
 // Locals of runs still on the native stack (a collection asked for from
 // script code) are kept too, with the locals saved in their call frames.
 void VisitRunningCode(Marks* marks) {
-  for (VMContext* ctx = g_VMCall.context; ctx; ctx = ctx->outer) {
+  for (VMContext* ctx = g_VMProcess.call.context; ctx; ctx = ctx->outer) {
     Visit(ctx->locals, marks);
     for (uint8_t* frame = ctx->frame; frame;) {
       const VMFrame f = vm::Load<VMFrame>(frame);
@@ -48,12 +50,12 @@ void VisitRunningCode(Marks* marks) {
 }  // namespace
 
 bool GC_Collect(VXObjectBase* object) {
-  if (!g_ObjectModel.enabled) return false;
-  ++GCGeneration;
+  if (!g_VMGame.objectModel.enabled) return false;
+  ++g_WorldProcess.gcGeneration;
   Marks marks;
   marks.reached.assign(static_cast<size_t>(ObjectTable_Capacity()), 0);
   Visit(Variable_Global_Object(), &marks);
-  Visit(g_ObjectModel.scopeChainHead, &marks);
+  Visit(g_VMGame.objectModel.scopeChainHead, &marks);
   VisitInstances(&marks);
   VisitRunningCode(&marks);
   if (object) {

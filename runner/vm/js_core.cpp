@@ -17,7 +17,7 @@
 
 namespace js {
 
-Realm& R() { return VMGame().realm; }
+Realm& R() { return g_VMGame.realm; }
 
 const char* const kErrorNames[7] = {"Error",       "EvalError", "RangeError", "ReferenceError",
                                     "SyntaxError", "TypeError", "URIError"};
@@ -331,7 +331,6 @@ namespace {
 // Native calls nest through script code; past this depth a call raises a
 // RangeError instead of exhausting the native stack.
 constexpr int kMaxNativeCallDepth = 200;
-int g_callDepth = 0;
 
 }  // namespace
 
@@ -349,7 +348,7 @@ VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValu
 }
 
 int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
-  if (g_callDepth >= kMaxNativeCallDepth) {
+  if (g_VMProcess.nativeCallDepth >= kMaxNativeCallDepth) {
     ThrowRangeError("Maximum call stack size exceeded");
     return 2;
   }
@@ -361,7 +360,7 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
   } else {
     self = ToObject(thisValue);
   }
-  ++g_callDepth;
+  ++g_VMProcess.nativeCallDepth;
   const RValue* script = OwnProperty(function, "[[Call_Script]]");
   const RValue* native = OwnProperty(function, "[[Call_Cpp]]");
   if (script && script->Kind() == KIND_PTR && script->ptr) {
@@ -376,7 +375,7 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
   } else if (native && native->Kind() == KIND_PTR && native->ptr && NativeArgCountFits(function, argc)) {
     reinterpret_cast<BuiltinRoutine>(native->ptr)(result, AsSelf(self), AsSelf(self), argc, args);
   }
-  --g_callDepth;
+  --g_VMProcess.nativeCallDepth;
   return Pending() ? 2 : 0;
 }
 
@@ -872,7 +871,7 @@ VXObjectBase* NewError(int kind, const char* message) {
 
 void ThrowError(int kind, const char* message) {
   if (!R().global) {
-    VM_Error(g_VMCall.context, "%s: %s", kErrorNames[kind], message);
+    VM_Error(g_VMProcess.call.context, "%s: %s", kErrorNames[kind], message);
     return;
   }
   const RValue e = ObjectValue(NewError(kind, message));

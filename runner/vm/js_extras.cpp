@@ -159,8 +159,6 @@ ROUTINE(Unimplemented) {
 
 // ---- Date ----
 
-VXObjectBase*& g_dateProto = VMGame().dateProto;
-
 double DateFromArguments(int argc, RValue* args) {
   if (argc == 0) return date::Now();
   if (argc == 1) {
@@ -187,7 +185,7 @@ std::string IsoText(double t) {
 
 ROUTINE(DateConstruct) {
   (void)self, (void)other;
-  VXObjectBase* d = NewObject(g_dateProto, "Date");
+  VXObjectBase* d = NewObject(g_VMGame.dateProto, "Date");
   Define(d, "[[PrimitiveValue]]", MakeReal(DateFromArguments(argc, args)), 0);
   RValue_Free(result);
   *result = ObjectValue(d);
@@ -236,8 +234,6 @@ constexpr uint32_t kDepthLimit = 2000;
 constexpr uint32_t kHeapLimitKiB = 16 * 1024;
 constexpr uint32_t kParensNestLimit = 200;
 constexpr size_t kMaxPatternBytes = 32 * 1024;
-
-VXObjectBase*& g_regexpProto = VMGame().regexpProto;
 
 // The compiled pattern a RegExp object owns (freed with the object's value).
 class CompiledPattern : public OwnedPointee {
@@ -333,7 +329,7 @@ bool FlagSet(VXObjectBase* o, const char* name) {
 VXObjectBase* NewRegExp(const std::string& source, const std::string& flags) {
   pcre2_code* code = Compile(source, flags);
   if (!code) return nullptr;
-  VXObjectBase* r = NewObject(g_regexpProto, "RegExp");
+  VXObjectBase* r = NewObject(g_VMGame.regexpProto, "RegExp");
   RValue owned = MakePtr(new CompiledPattern(code));
   owned.flags = VALUE_FLAG_OWNS_POINTER;
   Define(r, "[[Pattern]]", MakeUndefined(), 0);
@@ -679,7 +675,7 @@ void InitExtras(VXObjectBase* global) {
   Realm& r = R();
   // Date: toISOString, now, UTC and parse; the other methods are declared
   // but not implemented.
-  g_dateProto = NewObject(r.objectProto, "Date");
+  g_VMGame.dateProto = NewObject(r.objectProto, "Date");
   static const char* const kDateMethods[] = {"toString",
                                              "toDateString",
                                              "toTimeString",
@@ -724,19 +720,20 @@ void InitExtras(VXObjectBase* global) {
                                              "toISOString",
                                              "toJSON"};
   for (const char* name : kDateMethods) {
-    Method(g_dateProto, name, std::strcmp(name, "toISOString") == 0 ? DateToISOString : Unimplemented, 0);
+    Method(g_VMGame.dateProto, name, std::strcmp(name, "toISOString") == 0 ? DateToISOString : Unimplemented, 0);
   }
-  VXObjectBase* dateCtor = Constructor(global, "Date", DateCall, DateConstruct, 7, g_dateProto, kMethodAttributes);
+  VXObjectBase* dateCtor = Constructor(global, "Date", DateCall, DateConstruct, 7, g_VMGame.dateProto,
+                                       kMethodAttributes);
   Define(dateCtor, "now", ObjectValue(NewNativeFunction(DateNow, 0)), 0);
   Define(dateCtor, "UTC", ObjectValue(NewNativeFunction(DateUTC, 7)), 0);
   Define(dateCtor, "parse", ObjectValue(NewNativeFunction(DateParse, 0)), 0);
 
   // RegExp.
-  g_regexpProto = NewObject(r.objectProto, "RegExp");
-  Method(g_regexpProto, "toString", RegExpToString, 0);
-  Method(g_regexpProto, "exec", RegExpExec, 0);
-  Method(g_regexpProto, "test", RegExpTest, 0);
-  Constructor(global, "RegExp", RegExpConstruct, RegExpConstruct, 0, g_regexpProto, kMethodAttributes);
+  g_VMGame.regexpProto = NewObject(r.objectProto, "RegExp");
+  Method(g_VMGame.regexpProto, "toString", RegExpToString, 0);
+  Method(g_VMGame.regexpProto, "exec", RegExpExec, 0);
+  Method(g_VMGame.regexpProto, "test", RegExpTest, 0);
+  Constructor(global, "RegExp", RegExpConstruct, RegExpConstruct, 0, g_VMGame.regexpProto, kMethodAttributes);
 
   // The string methods that search.
   Method(r.stringProto, "replace", StringReplace, 1);

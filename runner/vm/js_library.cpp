@@ -16,6 +16,7 @@
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
+#include "runner/vm/vm_lifetime.h"
 
 namespace js {
 
@@ -607,43 +608,38 @@ ROUTINE(ArrayShift) {
 constexpr size_t kMaxJoinedText = size_t{1} << 28;
 constexpr uint32_t kMaxJoinedArrays = 1u << 20;
 
-// The arrays whose joins are under way, outermost first; the arrays the
-// outermost one has joined so far.
-std::vector<VXObjectBase*> g_joining;
-uint32_t g_joinedArrays = 0;
-bool g_joinFailed = false;
-
 std::string Join(VXObjectBase* a, const std::string& separator) {
   std::string out;
-  if (g_joining.empty()) g_joinedArrays = 0;
-  if (++g_joinedArrays > kMaxJoinedArrays) {
-    if (!g_joinFailed) {
-      g_joinFailed = true;
+  if (g_VMProcess.joining.empty()) g_VMProcess.joinedArrays = 0;
+  if (++g_VMProcess.joinedArrays > kMaxJoinedArrays) {
+    if (!g_VMProcess.joinFailed) {
+      g_VMProcess.joinFailed = true;
       ThrowRangeError("Invalid string length");
     }
     return out;
   }
   const uint32_t n = ArrayLength(a);
-  g_joining.push_back(a);
-  for (uint32_t i = 0; i < n && !Pending() && !g_joinFailed; ++i) {
+  g_VMProcess.joining.push_back(a);
+  for (uint32_t i = 0; i < n && !Pending() && !g_VMProcess.joinFailed; ++i) {
     if (i) out += separator;
     // A copy: the element's toString may change the array.
     RValue e = MakeUndefined();
     if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
     // An array inside itself (at any depth) adds nothing.
-    const bool joining = IsObject(&e) && std::find(g_joining.begin(), g_joining.end(), e.obj) != g_joining.end();
+    const bool joining = IsObject(&e) && std::find(g_VMProcess.joining.begin(), g_VMProcess.joining.end(), e.obj) !=
+                                             g_VMProcess.joining.end();
     if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET && !joining) {
       out += Text(&e);
     }
     RValue_Free(&e);
-    if (out.size() > kMaxJoinedText && !g_joinFailed) {
-      g_joinFailed = true;
+    if (out.size() > kMaxJoinedText && !g_VMProcess.joinFailed) {
+      g_VMProcess.joinFailed = true;
       ThrowRangeError("Invalid string length");
     }
   }
-  g_joining.pop_back();
-  if (g_joinFailed) out.clear();
-  if (g_joining.empty()) g_joinFailed = false;
+  g_VMProcess.joining.pop_back();
+  if (g_VMProcess.joinFailed) out.clear();
+  if (g_VMProcess.joining.empty()) g_VMProcess.joinFailed = false;
   return out;
 }
 ROUTINE(ArrayJoin) {
@@ -674,8 +670,9 @@ ROUTINE(ArraySlice) {
   const double n = ArrayLength(a);
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   VXObjectBase* out = NewArray(0);
-  for (double i = from; i < to; ++i)
-    ArraySet(out, static_cast<uint32_t>(i - from), ArrayElement(a, static_cast<uint32_t>(i)));
+  // Both ends lie in [0, n], so they are array indices.
+  const auto first = static_cast<uint32_t>(from), last = static_cast<uint32_t>(to);
+  for (uint32_t i = first; i < last; ++i) ArraySet(out, i - first, ArrayElement(a, i));
   SetObject(result, out);
 }
 ROUTINE(ArrayConcat) {
@@ -701,10 +698,10 @@ ROUTINE(ArrayIndexOf) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue target = Arg(argc, args, 0);
-  const double n = ArrayLength(a);
+  const uint32_t n = ArrayLength(a);
   SetReal(result, -1);
-  for (double i = RelativeIndex(argc, args, 1, n, 0); i < n; ++i) {
-    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  for (auto i = static_cast<uint32_t>(RelativeIndex(argc, args, 1, n, 0)); i < n; ++i) {
+    if (StrictEquals(ArrayElement(a, i), &target)) return SetReal(result, i);
   }
 }
 ROUTINE(ArrayReverse) {
@@ -823,8 +820,11 @@ ROUTINE(ArrayLastIndexOf) {
   const RValue fromValue = Arg(argc, args, 1);
   double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
   if (from < 0) from += n;
-  for (double i = std::min(from, n - 1); i >= 0; --i) {
-    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
+  // The start is below n, or negative (then nothing is searched).
+  const double start = std::min(from, n - 1);
+  for (int64_t i = start >= 0 ? static_cast<int64_t>(start) : -1; i >= 0; --i) {
+    if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target))
+      return SetReal(result, static_cast<double>(i));
   }
 }
 // The callback forms: fn(element, index, array) for each element present.

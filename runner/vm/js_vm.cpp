@@ -22,6 +22,7 @@
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/world/script_list.h"
 
 namespace js {
@@ -277,7 +278,7 @@ namespace {
 
 bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   const char* name = NameOf(ctx, -11, id);
-  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_VMGame.objectModel.scopeChainHead; o; o = Linked(o)) {
     const int64_t slot = int64_t{id} - kGameVariableIdBase;
     RValue* held = slot >= 0 && slot <= INT32_MAX ? o->HeldSlot(static_cast<int32_t>(slot)) : nullptr;
     if (held && held->Kind() != KIND_UNSET) return RValue_GetElement(out, held, index);
@@ -296,7 +297,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
   const char* name = NameOf(ctx, -11, id);
   const int64_t wide = int64_t{id} - kGameVariableIdBase;
   const int32_t slot = wide >= 0 && wide <= INT32_MAX ? static_cast<int32_t>(wide) : -1;
-  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_VMGame.objectModel.scopeChainHead; o; o = Linked(o)) {
     if (RValue* held = o->HeldSlot(slot); held && held->Kind() != KIND_UNSET) {
       const uint32_t attributes = held->flags;
       RValue_SetElement(held, value, index);
@@ -309,7 +310,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
     }
   }
   if (SetRunnerGlobal(name, value)) return;
-  VXObjectBase* head = g_ObjectModel.scopeChainHead;
+  VXObjectBase* head = g_VMGame.objectModel.scopeChainHead;
   if (!head) return;
   if (RValue* target = head->WriteSlot(slot)) {
     RValue_SetElement(target, value, index);
@@ -321,7 +322,7 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
 
 bool ScopeDelete(VMContext* ctx, int32_t id) {
   const char* name = NameOf(ctx, -11, id);
-  for (VXObjectBase* o = g_ObjectModel.scopeChainHead; o; o = Linked(o)) {
+  for (VXObjectBase* o = g_VMGame.objectModel.scopeChainHead; o; o = Linked(o)) {
     if (OwnProperty(o, name)) return Delete(o, name);
   }
   return true;
@@ -560,10 +561,10 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
       reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
     }
     ctx->nativeCallTop = savedTop;
-    g_VMCall.context = ctx;
+    g_VMProcess.call.context = ctx;
     RValue_Free(&thisValue);
     Store(sp + 16, MakeUndefined());
-    if (g_VMException.pending) {
+    if (g_VMGame.exception.pending) {
       // Nothing reads these items again: the handler starts from its try
       // block's stack.
       RValue_Free(&result);
@@ -597,10 +598,6 @@ struct TryRecord {
   CInstance* other;
 };
 
-bool g_inFlight = false;
-RValue g_thrown = MakeUndefined();  // the value a finally block passes on
-bool g_reportingUnhandled = false;  // an unhandled throw's text is being made
-
 void FreeTryList(void* list) {
   for (TryRecord* t = static_cast<TryRecord*>(list); t;) {
     TryRecord* next = t->next;
@@ -626,9 +623,9 @@ void SetTryHead(VMContext* c, TryRecord* t) {
 // left behind pushed is released as it is left; what the handler's try block
 // pushed is released by the dispatch loop once the running instruction ends.
 void ThrowToHandler() {
-  VMContext* const current = g_VMCall.context;
-  uint8_t* currentArgBase = g_VMCall.argBase;
-  int32_t currentArgCount = g_VMCall.argCount;
+  VMContext* const current = g_VMProcess.call.context;
+  uint8_t* currentArgBase = g_VMProcess.call.argBase;
+  int32_t currentArgCount = g_VMProcess.call.argCount;
   VMContext* inner = nullptr;
   bool found = false;
   for (VMContext* c = current; c; inner = c, c = c->outer) {
@@ -636,8 +633,8 @@ void ThrowToHandler() {
     // run are left with that run's own, which go back to it when the inner
     // runs end.
     if (inner) {
-      g_VMCall.argBase = inner->outerArgBase;
-      g_VMCall.argCount = inner->outerArgCount;
+      g_VMProcess.call.argBase = inner->outerArgBase;
+      g_VMProcess.call.argCount = inner->outerArgCount;
     }
     // In the frame that runs, the throw came from its running instruction;
     // once frames are left, from the call into the frame left last.
@@ -662,18 +659,18 @@ void ThrowToHandler() {
         // released by the stack map, and self and other match the with-block
         // record the handler keeps iterating with.
         SetTryHead(c, t->next);
-        g_VMException.throwPc = pc;
-        g_VMException.throwTop = top;
-        g_VMException.throwInProgress = inProgress;
-        g_VMException.tryBaseItems = t->baseItems;
+        g_VMGame.exception.throwPc = pc;
+        g_VMGame.exception.throwTop = top;
+        g_VMGame.exception.throwInProgress = inProgress;
+        g_VMGame.exception.tryBaseItems = t->baseItems;
         c->pc = t->catchOffset != -1 ? t->catchOffset : t->finallyOffset;
-        g_VMException.stackDistance = t->stackTop;
+        g_VMGame.exception.stackDistance = t->stackTop;
         c->self = t->self;
         c->other = t->other;
         delete t;
-        RValue_Copy(&g_VMException.value, &g_thrown);
-        g_VMException.handlerContext = c;
-        g_VMException.pending = true;
+        RValue_Copy(&g_VMGame.exception.value, &g_VMProcess.thrown);
+        g_VMGame.exception.handlerContext = c;
+        g_VMGame.exception.pending = true;
         found = true;
         break;
       }
@@ -682,43 +679,43 @@ void ThrowToHandler() {
       }
       if (c->depth <= 0) break;
       pc = vm::Load<VMFrame>(c->frame).pc;
-      top = g_VMCall.argBase ? c->DistanceOf(g_VMCall.argBase + 16 * g_VMCall.argCount) : -1;
+      top = g_VMProcess.call.argBase ? c->DistanceOf(g_VMProcess.call.argBase + 16 * g_VMProcess.call.argCount) : -1;
       inProgress = false;
       VM_PopFrame(nullptr, c);
     }
     if (inner) {
-      inner->outerArgBase = g_VMCall.argBase;
-      inner->outerArgCount = g_VMCall.argCount;
+      inner->outerArgBase = g_VMProcess.call.argBase;
+      inner->outerArgCount = g_VMProcess.call.argCount;
     } else {
-      currentArgBase = g_VMCall.argBase;
-      currentArgCount = g_VMCall.argCount;
+      currentArgBase = g_VMProcess.call.argBase;
+      currentArgCount = g_VMProcess.call.argCount;
     }
     if (found) break;
   }
-  g_VMCall.argBase = currentArgBase;
-  g_VMCall.argCount = currentArgCount;
+  g_VMProcess.call.argBase = currentArgBase;
+  g_VMProcess.call.argCount = currentArgCount;
   if (found) return;
-  g_VMException.handlerContext = nullptr;
-  g_inFlight = false;
+  g_VMGame.exception.handlerContext = nullptr;
+  g_VMProcess.throwInFlight = false;
   // The report names the value through its own toString, which may throw in
   // turn (at the call-depth limit every call does). A throw that finds no
   // handler while the report is being made is left pending, so that the
   // toString run ends, and is not reported: the report goes on without the
-  // text. The value is held apart, since such a throw replaces g_thrown.
-  if (g_reportingUnhandled) {
-    g_VMException.pending = true;
+  // text. The value is held apart, since such a throw replaces g_VMProcess.thrown.
+  if (g_VMProcess.reportingUnhandled) {
+    g_VMGame.exception.pending = true;
     return;
   }
-  g_VMException.pending = false;
+  g_VMGame.exception.pending = false;
   RValue thrown = MakeUndefined();
-  RValue_Copy(&thrown, &g_thrown);
-  g_reportingUnhandled = true;
+  RValue_Copy(&thrown, &g_VMProcess.thrown);
+  g_VMProcess.reportingUnhandled = true;
   const std::string text = Text(&thrown);
-  g_reportingUnhandled = false;
-  g_VMException.pending = false;
-  g_VMException.handlerContext = nullptr;
+  g_VMProcess.reportingUnhandled = false;
+  g_VMGame.exception.pending = false;
+  g_VMGame.exception.handlerContext = nullptr;
   RValue_Free(&thrown);
-  VM_Error(g_VMCall.context, "Unable to find a handler for exception %s", text.c_str());
+  VM_Error(g_VMProcess.call.context, "Unable to find a handler for exception %s", text.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -728,7 +725,7 @@ void ThrowToHandler() {
 
 ROUTINE(ErrorHook) {
   (void)result, (void)self, (void)other;
-  VM_Error(g_VMCall.context, "%s", argc > 0 ? Text(&args[0]).c_str() : "");
+  VM_Error(g_VMProcess.call.context, "%s", argc > 0 ? Text(&args[0]).c_str() : "");
 }
 
 ROUTINE(TypeOf) {
@@ -799,7 +796,7 @@ ROUTINE(DeleteOperator) {
 // is refused.
 ROUTINE(TryHook) {
   (void)result, (void)self, (void)other, (void)args;
-  VMContext* c = g_VMCall.context;
+  VMContext* c = g_VMProcess.call.context;
   if (!c || !c->frame || argc < 2) return;
   int32_t catchOffset = -1, finallyOffset = -1;
   uint32_t baseItems = 0;
@@ -813,7 +810,7 @@ ROUTINE(TryHook) {
 
 ROUTINE(TryUnhook) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
-  VMContext* c = g_VMCall.context;
+  VMContext* c = g_VMProcess.call.context;
   if (TryRecord* t = TryHead(c)) {
     SetTryHead(c, t->next);
     delete t;
@@ -828,14 +825,14 @@ ROUTINE(ThrowRoutine) {
 
 ROUTINE(FinishCatch) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
-  g_inFlight = false;
-  g_VMException.handlerContext = nullptr;
+  g_VMProcess.throwInFlight = false;
+  g_VMGame.exception.handlerContext = nullptr;
 }
 
 ROUTINE(FinishFinally) {
   (void)self, (void)other, (void)argc, (void)args;
-  if (!g_inFlight) return;
-  RValue_Copy(result, &g_thrown);
+  if (!g_VMProcess.throwInFlight) return;
+  RValue_Copy(result, &g_VMProcess.thrown);
   ThrowToHandler();
 }
 
@@ -845,7 +842,7 @@ VXObjectBase* ScriptFunction(int32_t scriptIndex) {
   if (!s) return nullptr;
   VXObjectBase* f = NewObject(R().functionProto, "Function");
   Define(f, "[[Call_Script]]", MakePtr(s), 0);
-  VMContext* c = g_VMCall.context;
+  VMContext* c = g_VMProcess.call.context;
   if (c && c->locals) {
     ++c->localsKeep;
     Define(f, "[[Scope]]", ObjectValue(c->locals), 0);
@@ -902,7 +899,7 @@ ROUTINE(This) {
 ROUTINE(GlobalScope) {
   (void)self, (void)other, (void)argc, (void)args;
   RValue_Free(result);
-  *result = ObjectValue(g_ObjectModel.scopeChainHead ? g_ObjectModel.scopeChainHead : R().global);
+  *result = ObjectValue(g_VMGame.objectModel.scopeChainHead ? g_VMGame.objectModel.scopeChainHead : R().global);
 }
 
 ROUTINE(NewArrayLiteral) {
@@ -969,7 +966,7 @@ ROUTINE(ForInNext) {
     return;
   }
   if (argc < 1 || args[0].Kind() != KIND_ITERATOR || !args[0].ptr) {
-    VM_Error(g_VMCall.context,
+    VM_Error(g_VMProcess.call.context,
              "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
     return;
   }
@@ -983,7 +980,7 @@ ROUTINE(ForInDelete) {
   (void)result, (void)self, (void)other;
   if (argc < 1 || args[0].Kind() == KIND_UNDEFINED) return;
   if (args[0].Kind() != KIND_ITERATOR) {
-    VM_Error(g_VMCall.context,
+    VM_Error(g_VMProcess.call.context,
              "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
     return;
   }
@@ -1000,7 +997,7 @@ ROUTINE(ForInDelete) {
 // stop at a fixed depth.
 bool ObjectText(VXObjectBase* object, uint32_t, RValue* text) {
   static int depth = 0;
-  if (!g_ObjectModel.enabled || !object || depth >= 16) return false;
+  if (!g_VMGame.objectModel.enabled || !object || depth >= 16) return false;
   ++depth;
   const RValue v = ObjectValue(object);
   std::string s = Text(&v);
@@ -1014,12 +1011,12 @@ bool ObjectText(VXObjectBase* object, uint32_t, RValue* text) {
 
 namespace js {
 
-bool Pending() { return g_VMException.pending; }
+bool Pending() { return g_VMGame.exception.pending; }
 
 void Throw(const RValue* value) {
-  RValue_Copy(&g_thrown, value);
-  g_thrown.flags = 0;
-  g_inFlight = true;
+  RValue_Copy(&g_VMProcess.thrown, value);
+  g_VMProcess.thrown.flags = 0;
+  g_VMProcess.throwInFlight = true;
   ThrowToHandler();
 }
 
@@ -1101,11 +1098,11 @@ void JS_RegisterHelperRoutines() {
 }
 
 void JS_InitRuntime(VXObjectBase* globalObject) {
-  g_ObjectModel.enabled = true;
+  g_VMGame.objectModel.enabled = true;
 
   R() = Realm{};
   R().global = globalObject;
-  g_ObjectModel.scopeChainHead = globalObject;
+  g_VMGame.objectModel.scopeChainHead = globalObject;
   InitLibrary(globalObject);
   // Every script is a function object on the global object under its name.
   for (int32_t i = 0; i < Script_Count(); ++i) {
@@ -1139,21 +1136,21 @@ void JS_DefineResourceNames(const package::Game& game) {
 }
 
 void JS_FreeRuntime() {
-  if (!g_ObjectModel.enabled) return;
+  if (!g_VMGame.objectModel.enabled) return;
   // The game ends: the library and every object only it reached are freed
   // now, so that a game started next begins with none of them.
   if (VXObjectBase* global = R().global) {
     if (CVariableList* named = global->NamedVarsIfAny()) named->Clear();
   }
-  g_ObjectModel.scopeChainHead = nullptr;
+  g_VMGame.objectModel.scopeChainHead = nullptr;
   GC_Collect(nullptr);
-  RValue_Release(&g_thrown);
-  RValue_Release(&g_VMException.value);
-  g_inFlight = false;
-  g_VMException.pending = false;
-  g_VMException.handlerContext = nullptr;
-  g_ObjectModel.enabled = false;
-  g_ObjectModel.scopeChainHead = nullptr;
+  RValue_Release(&g_VMProcess.thrown);
+  RValue_Release(&g_VMGame.exception.value);
+  g_VMProcess.throwInFlight = false;
+  g_VMGame.exception.pending = false;
+  g_VMGame.exception.handlerContext = nullptr;
+  g_VMGame.objectModel.enabled = false;
+  g_VMGame.objectModel.scopeChainHead = nullptr;
   R() = Realm{};
 }
 
@@ -1174,7 +1171,7 @@ bool JS_ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text) {
 }
 
 bool JS_ObjectNumber(const RValue* value, double* number) {
-  if (!g_ObjectModel.enabled) return false;
+  if (!g_VMGame.objectModel.enabled) return false;
   // A failed or thrown conversion leaves the number as it is.
   *number = std::nan("");
   ToNumber(number, value);
@@ -1182,7 +1179,7 @@ bool JS_ObjectNumber(const RValue* value, double* number) {
 }
 
 bool JS_IsScriptObject(VXObjectBase* object) {
-  return g_ObjectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;
+  return g_VMGame.objectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;
 }
 
 int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, void* context) {

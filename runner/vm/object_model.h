@@ -3,7 +3,7 @@
 // The interpreter's operators have a script-object form, variable access has
 // object-model selectors (-9 to -14), and call.v calls function objects. All
 // of that belongs to the object model (js_*.cpp), which runs while a game on
-// it is loaded (g_ObjectModel.enabled). While it is off every such
+// it is loaded (g_VMGame.objectModel.enabled). While it is off every such
 // instruction reports a runtime error that names it ("... needs the script
 // object model, which is not available").
 #pragma once
@@ -27,7 +27,6 @@ struct ObjectModelState {
   // The first object of the scope chain (the global object once a game runs).
   VXObjectBase* scopeChainHead = nullptr;
 };
-extern ObjectModelState& g_ObjectModel;
 
 // A thrown exception on its way to a handler.
 struct VMExceptionState {
@@ -49,7 +48,6 @@ struct VMExceptionState {
   bool throwInProgress = false;
   RValue value = MakeUndefined();
 };
-extern VMExceptionState& g_VMException;
 
 // ---- what the interpreter calls; each reports "not available" while the model is off ----
 void OM_ThrowTypeError(VMContext* ctx, const char* message);

@@ -109,7 +109,6 @@ struct VMCallState {
   int32_t argCount = 0;
   uint8_t* argBase = nullptr;  // argCount 16-byte values (not necessarily aligned)
 };
-extern VMCallState g_VMCall;
 
 // ---- what the interpreter needs from the rest of the runner ----
 // Every member is optional; an absent one behaves as described.

@@ -11,6 +11,7 @@
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_lifetime.h"
 
 using namespace vm;
 
@@ -29,8 +30,8 @@ uint8_t* CallNative(uint8_t* args, int32_t argc, VMContext* ctx, RValue result, 
   ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
   call(&result, block.data());
   ctx->nativeCallTop = savedTop;
-  g_VMCall.context = ctx;
-  if (g_VMException.pending) {
+  g_VMProcess.call.context = ctx;
+  if (g_VMGame.exception.pending) {
     // The handler starts from the stack of its try block, so nothing reads
     // the arguments again: they are released rather than abandoned.
     RValue_Free(&result);
@@ -112,7 +113,7 @@ VM_HANDLER(DoCall) {
   switch (FirstType(word)) {
     case kTypeInt32: sp = CallFunctionId(word, sp, operand, ctx); break;
     case kTypeVar:
-      if (g_ObjectModel.enabled) {
+      if (g_VMGame.objectModel.enabled) {
         sp = OM_CallValue(word, sp, ctx);
       } else {
         VM_Error(ctx, "call.v needs the script object model, which is not available");

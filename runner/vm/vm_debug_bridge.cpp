@@ -15,6 +15,7 @@
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/world/object_base.h"
 #include "runner/world/script_list.h"
 
@@ -69,17 +70,17 @@ void WriteLocals(DebugWriter& out, const VXObjectBase* locals, bool asked) {
   Debug_WriteSlots(out, locals ? locals->slots : nullptr, asked, 200000, locals ? locals->slotCount : 0);
 }
 
-bool Running() { return g_VMCall.context != nullptr; }
+bool Running() { return g_VMProcess.call.context != nullptr; }
 
 void StepOrigin(int32_t* line, const void** source, int32_t* depth) {
-  const VMContext* ctx = g_VMCall.context;
+  const VMContext* ctx = g_VMProcess.call.context;
   *line = ctx ? LineAt(ctx->lineTable, ctx->source, ctx->pc) : -1;
   *source = ctx ? ctx->source : nullptr;
   *depth = ctx ? ctx->depth : 0;
 }
 
 void WriteRunningCode(DebugWriter& out, int32_t flags) {
-  const VMContext* ctx = g_VMCall.context;
+  const VMContext* ctx = g_VMProcess.call.context;
   out.U64(Debug_Widen(VM_CodeIdentity(ctx->codeBuffer)));
   out.U32(static_cast<uint32_t>(ctx->pc));
   out.U32(IdOf(ctx->self));
@@ -94,11 +95,11 @@ void WriteRunningCode(DebugWriter& out, int32_t flags) {
 }
 
 void WriteCallStack(DebugWriter& out) {
-  WriteArguments(out, g_VMCall.argCount, g_VMCall.argBase);
+  WriteArguments(out, g_VMProcess.call.argCount, g_VMProcess.call.argBase);
   const uint32_t countAt = out.Position();
   out.U32(0);
   uint32_t frames = 0;
-  for (const VMContext* ctx = g_VMCall.context; ctx; ctx = ctx->outer) {
+  for (const VMContext* ctx = g_VMProcess.call.context; ctx; ctx = ctx->outer) {
     ForEachFrame(ctx, [&](const VMFrame& f) {
       out.U64(Debug_Widen(VM_CodeIdentity(f.codeBuffer)));
       out.U32(static_cast<uint32_t>(f.pc));
@@ -139,7 +140,7 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   }
   std::vector<const char*> table;
   for (const std::string& s : strings) table.push_back(s.c_str());
-  const VMContext* running = g_VMCall.context;
+  const VMContext* running = g_VMProcess.call.context;
   const bool savedSuppress = g_ErrorState.suppress;
   g_ErrorState.suppress = true;
   g_ErrorState.failed = false;
@@ -147,7 +148,7 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   *result = MakeUnset();
   // Watches read the running code's locals; with the object model the first
   // local slot holds a run's arguments object, so they get their own then.
-  VXObjectBase* locals = running && !g_ObjectModel.enabled ? running->locals : nullptr;
+  VXObjectBase* locals = running && !g_VMGame.objectModel.enabled ? running->locals : nullptr;
   {
     const VMNestedStepBudget budget(kVMWatchStepBudget);
     VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
@@ -229,7 +230,7 @@ InterpreterInterface VM_Interface() {
 
 bool VM_ErrorStack(std::vector<ErrorStackFrame>* frames) {
   frames->clear();
-  for (const VMContext* ctx = g_VMCall.context; ctx; ctx = ctx->outer) {
+  for (const VMContext* ctx = g_VMProcess.call.context; ctx; ctx = ctx->outer) {
     frames->push_back({ctx->name ? ctx->name : "", LineAt(ctx->lineTable, ctx->source, ctx->lastPc),
                        ctx->source ? ctx->source : "", true});
     ForEachFrame(ctx, [&](const VMFrame& f) {

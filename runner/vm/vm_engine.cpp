@@ -22,6 +22,7 @@
 #include "runner/vm/object_model.h"
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm_handles.h"
+#include "runner/vm/vm_debug_bridge.h"
 #include "runner/vm/vm_internal.h"
 #include "runner/vm/vm_lifetime.h"
 #include "runner/vm/vm_quick.h"
@@ -30,8 +31,6 @@
 #include "runner/world/script_list.h"
 
 using namespace vm;
-
-VMCallState g_VMCall;
 
 namespace {
 
@@ -70,51 +69,30 @@ VMServices RunnerServices() {
   return services;
 }
 
-VMServices g_services = RunnerServices();
-VMErrorSink g_errorSink = nullptr;
-int32_t& g_defaultLocals = VMGame().defaultLocals;
-int32_t g_runNesting = 0;
-uint32_t g_debugInstructionCounter = 0;
-constexpr int64_t kNoStepLimit = INT64_MAX;
-int64_t g_stepsLeft = kNoStepLimit;
-
 // Nested runs (a built-in that runs script code that calls the built-in ...)
 // use native stack; past this many the run is refused.
 constexpr int32_t kMaxRunNesting = 200;
 // The value stack never grows past this.
 constexpr int32_t kMaxStackSize = 64 << 20;
 
-struct Breakpoint {
-  uint32_t word;
-  uint8_t* location;
-};
-Breakpoint g_breakpoints[kVMBreakpointSlots];
-bool g_breakpointsArmed = false;
-
-bool BreakpointsArmed() { return g_breakpointsArmed; }
-
-// Value stacks of finished runs, kept for the runs that follow: every event
-// and script run starts with a block of the same size, and taking a kept one
-// spares an allocation and a release per run. Nested runs take one each.
-constexpr int kSpareStackLimit = 8;
-uint8_t* g_spareStacks[kSpareStackLimit];
-int g_spareStackCount = 0;
+bool BreakpointsArmed() { return g_VMProcess.breakpointsArmed; }
 
 uint8_t* TakeStackBlock(int32_t size) {
-  if (size == kVMStackBlockSize && g_spareStackCount > 0) return g_spareStacks[--g_spareStackCount];
+  if (size == kVMStackBlockSize && g_VMProcess.spareStackCount > 0)
+    return g_VMProcess.spareStacks[--g_VMProcess.spareStackCount];
   return static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(size)));
 }
 
 void ReleaseStackBlock(uint8_t* block, int32_t size) {
-  if (block && size == kVMStackBlockSize && g_spareStackCount < kSpareStackLimit) {
-    g_spareStacks[g_spareStackCount++] = block;
+  if (block && size == kVMStackBlockSize && g_VMProcess.spareStackCount < kVMSpareStackLimit) {
+    g_VMProcess.spareStacks[g_VMProcess.spareStackCount++] = block;
     return;
   }
   KW_FREE(block);
 }
 
 void FreeSpareStacks() {
-  while (g_spareStackCount > 0) KW_FREE(g_spareStacks[--g_spareStackCount]);
+  while (g_VMProcess.spareStackCount > 0) KW_FREE(g_VMProcess.spareStacks[--g_VMProcess.spareStackCount]);
 }
 
 void Abort(VMContext* ctx) {
@@ -125,25 +103,25 @@ void Abort(VMContext* ctx) {
 
 }  // namespace
 
-void VM_SetInstructionBudget(int64_t steps) { g_stepsLeft = steps > 0 ? steps : kNoStepLimit; }
-int64_t VM_StepsLeft() { return g_stepsLeft; }
+void VM_SetInstructionBudget(int64_t steps) { g_VMProcess.stepsLeft = steps > 0 ? steps : kVMNoStepLimit; }
+int64_t VM_StepsLeft() { return g_VMProcess.stepsLeft; }
 
 VMNestedStepBudget::VMNestedStepBudget(int64_t steps)
-    : outer_(g_stepsLeft), granted_(std::min(g_stepsLeft, steps > 0 ? steps : 0)) {
-  g_stepsLeft = granted_;
+    : outer_(g_VMProcess.stepsLeft), granted_(std::min(g_VMProcess.stepsLeft, steps > 0 ? steps : 0)) {
+  g_VMProcess.stepsLeft = granted_;
 }
 
 VMNestedStepBudget::~VMNestedStepBudget() {
-  const int64_t used = granted_ - std::max<int64_t>(g_stepsLeft, 0);
-  g_stepsLeft = outer_ == kNoStepLimit ? kNoStepLimit : outer_ - used;
+  const int64_t used = granted_ - std::max<int64_t>(g_VMProcess.stepsLeft, 0);
+  g_VMProcess.stepsLeft = outer_ == kVMNoStepLimit ? kVMNoStepLimit : outer_ - used;
 }
 
-void VM_SetServices(const VMServices& services) { g_services = services; }
-void VM_UseRunnerServices() { g_services = RunnerServices(); }
-const VMServices& VM_Services() { return g_services; }
-void VM_SetErrorSink(VMErrorSink sink) { g_errorSink = sink; }
-void VM_SetDefaultLocalsCount(int32_t count) { g_defaultLocals = count > 0 ? count : 0; }
-int32_t VM_DefaultLocalsCount() { return g_defaultLocals; }
+void VM_SetServices(const VMServices& services) { g_VMProcess.services = services; }
+void VM_UseRunnerServices() { g_VMProcess.services = RunnerServices(); }
+const VMServices& VM_Services() { return g_VMProcess.services; }
+void VM_SetErrorSink(VMErrorSink sink) { g_VMProcess.errorSink = sink; }
+void VM_SetDefaultLocalsCount(int32_t count) { g_VMGame.defaultLocals = count > 0 ? count : 0; }
+int32_t VM_DefaultLocalsCount() { return g_VMGame.defaultLocals; }
 
 void VM_Error(VMContext* ctx, const char* format, ...) {
   char text[1024];
@@ -151,8 +129,8 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (g_ErrorState.suppress || g_errorSink) {
-    if (!g_ErrorState.suppress) g_errorSink(text);
+  if (g_ErrorState.suppress || g_VMProcess.errorSink) {
+    if (!g_ErrorState.suppress) g_VMProcess.errorSink(text);
     g_ErrorState.failed = true;
     Abort(ctx);
     return;
@@ -221,8 +199,8 @@ RefString* TakeStringItem(const uint8_t* p) {
 void PutStringItem(uint8_t* p, RefString* record) { Store<uint32_t>(p, VMHandle_Put(record, VMHandleKind::String)); }
 
 int32_t InstanceIdOf(CInstance* instance) {
-  if (!instance || !g_services.instanceId) return -1;
-  return g_services.instanceId(instance);
+  if (!instance || !g_VMProcess.services.instanceId) return -1;
+  return g_VMProcess.services.instanceId(instance);
 }
 
 StepRequest& Step() {
@@ -251,7 +229,7 @@ uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
   ctx->stackBlock = block;
   ctx->stackSize = newSize;
   ctx->frame += shift;
-  if (g_VMCall.argBase >= oldBlock && g_VMCall.argBase <= oldEnd) g_VMCall.argBase += shift;
+  if (g_VMProcess.call.argBase >= oldBlock && g_VMProcess.call.argBase <= oldEnd) g_VMProcess.call.argBase += shift;
   KW_FREE(oldBlock);
   return sp + shift;
 }
@@ -333,9 +311,9 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   uint8_t* frameAt = args - sizeof(VMFrame);
   VMFrame f{};
   f.pc = ctx->pc;
-  f.argCount = g_VMCall.argCount;
+  f.argCount = g_VMProcess.call.argCount;
   f.previousFrame = ctx->frame ? ctx->DistanceOf(ctx->frame) : -1;
-  f.argBase = g_VMCall.argBase ? ctx->DistanceOf(g_VMCall.argBase) : -1;
+  f.argBase = g_VMProcess.call.argBase ? ctx->DistanceOf(g_VMProcess.call.argBase) : -1;
   f.self = ctx->self;
   f.other = ctx->other;
   f.argumentsObject = argumentsObject;
@@ -349,8 +327,8 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   f.locals = ctx->locals;
   Store(frameAt, f);
 
-  g_VMCall.argBase = args;
-  g_VMCall.argCount = argc;
+  g_VMProcess.call.argBase = args;
+  g_VMProcess.call.argCount = argc;
 
   SwitchTo(ctx, code->vmBuffer);
   ctx->pc = code->entryOffset;
@@ -367,14 +345,14 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
     ctx->locals = VM_NewObject(code->localsCount);
     ctx->localsKeep = 0;
   }
-  if (g_ObjectModel.enabled && ctx->locals->slotCount > 0 && argumentsObject) {
+  if (g_VMGame.objectModel.enabled && ctx->locals->slotCount > 0 && argumentsObject) {
     RValue_Free(&ctx->locals->slots[0]);
     ctx->locals->slots[0].obj = argumentsObject;
     ctx->locals->slots[0].flags = 5;
     ctx->locals->slots[0].kind = KIND_OBJECT;
   }
   ++ctx->depth;
-  if (g_services.profilerPush) g_services.profilerPush(1, code->index);
+  if (g_VMProcess.services.profilerPush) g_VMProcess.services.profilerPush(1, code->index);
   return frameAt;
 }
 
@@ -385,10 +363,10 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   uint8_t saved[16] = {};
   std::memcpy(saved, item, static_cast<size_t>(size));
   --ctx->depth;
-  if (g_services.profilerPop) g_services.profilerPop();
+  if (g_VMProcess.services.profilerPop) g_VMProcess.services.profilerPop();
 
   const VMFrame f = Load<VMFrame>(ctx->frame);
-  uint8_t* argsEnd = g_VMCall.argBase + 16 * g_VMCall.argCount;
+  uint8_t* argsEnd = g_VMProcess.call.argBase + 16 * g_VMProcess.call.argCount;
   ctx->self = f.self;
   ctx->other = f.other;
   ctx->pc = f.pc;
@@ -404,9 +382,9 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   ctx->locals = f.locals;
   if (f.tryList) OM_FreeTryList(f.tryList);
 
-  ReleaseItems(g_VMCall.argBase, g_VMCall.argCount);
-  g_VMCall.argBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;
-  g_VMCall.argCount = f.argCount;
+  ReleaseItems(g_VMProcess.call.argBase, g_VMProcess.call.argCount);
+  g_VMProcess.call.argBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;
+  g_VMProcess.call.argCount = f.argCount;
 
   uint8_t* result = argsEnd - 16;
   std::memcpy(result, saved, static_cast<size_t>(size));
@@ -478,9 +456,9 @@ int32_t CurrentLine(VMContext* ctx) {
 // The debugger's look at each instruction: keeps the link alive and decides
 // whether a step or a stop ends here.
 bool DebuggerWantsStop(VMContext* ctx) {
-  if (++g_debugInstructionCounter > 20000) {
-    g_debugInstructionCounter = 0;
-    if (g_services.debuggerTick) g_services.debuggerTick();
+  if (++g_VMProcess.debugInstructionCounter > 20000) {
+    g_VMProcess.debugInstructionCounter = 0;
+    if (g_VMProcess.services.debuggerTick) g_VMProcess.services.debuggerTick();
   }
   // The stop request is the interpreter's own; a step is what the debugger
   // recorded when it let the game go on.
@@ -517,16 +495,16 @@ struct StepResult {
 // handler (what the try block pushed is released, the thrown value is the
 // stack top); a throw for an outer run stops this one.
 StepResult TakeThrow(uint8_t* sp, VMContext* ctx) {
-  if (g_VMException.handlerContext != ctx) return {sp, true};
-  uint8_t* handlerTop = ctx->AtDistance(g_VMException.stackDistance);
-  if (g_VMException.throwTop >= 0) {
-    VM_ReleaseFrameItems(ctx, g_VMException.tryBaseItems, g_VMException.throwPc, g_VMException.throwInProgress,
-                         ctx->AtDistance(g_VMException.throwTop), handlerTop);
+  if (g_VMGame.exception.handlerContext != ctx) return {sp, true};
+  uint8_t* handlerTop = ctx->AtDistance(g_VMGame.exception.stackDistance);
+  if (g_VMGame.exception.throwTop >= 0) {
+    VM_ReleaseFrameItems(ctx, g_VMGame.exception.tryBaseItems, g_VMGame.exception.throwPc,
+                         g_VMGame.exception.throwInProgress, ctx->AtDistance(g_VMGame.exception.throwTop), handlerTop);
   }
   sp = handlerTop - 16;
-  StoreValue(sp, g_VMException.value);
-  g_VMException.value = MakeUndefined();
-  g_VMException.pending = false;
+  StoreValue(sp, g_VMGame.exception.value);
+  g_VMGame.exception.value = MakeUndefined();
+  g_VMGame.exception.pending = false;
   return {sp, false};
 }
 
@@ -543,8 +521,8 @@ __attribute__((noinline)) StepResult RunGeneral(uint32_t word, const uint8_t* op
   ctx->instructionTop = ctx->DistanceOf(sp);
   uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
   if (next) sp = next;
-  if constexpr (kDebug) g_VMCall.context = ctx;
-  if (g_VMException.pending) return TakeThrow(sp, ctx);
+  if constexpr (kDebug) g_VMProcess.call.context = ctx;
+  if (g_VMGame.exception.pending) return TakeThrow(sp, ctx);
   return {sp, false};
 }
 
@@ -569,19 +547,19 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
   // A throw pending for an outer run: nothing of this one runs. Afterwards a
   // throw is only ever raised while an instruction runs, and dealt with
   // right after it.
-  if (g_VMException.pending && g_VMException.handlerContext != ctx) return sp;
+  if (g_VMGame.exception.pending && g_VMGame.exception.handlerContext != ctx) return sp;
   for (;;) {
     int32_t pc = ctx->pc;
     if (pc >= ctx->end) return sp;
     ctx->lastPc = pc;
-    // Without a budget (the usual case) g_stepsLeft holds kNoStepLimit, which
+    // Without a budget (the usual case) g_VMProcess.stepsLeft holds kVMNoStepLimit, which
     // is above 0: one comparison decides both tests.
-    if (g_stepsLeft != kNoStepLimit) [[unlikely]] {
-      if (g_stepsLeft <= 0) {
+    if (g_VMProcess.stepsLeft != kVMNoStepLimit) [[unlikely]] {
+      if (g_VMProcess.stepsLeft <= 0) {
         VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, pc);
         return sp;
       }
-      --g_stepsLeft;
+      --g_VMProcess.stepsLeft;
     }
     if (!OnWord(pc, ctx->end)) [[unlikely]] {
       VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, pc);
@@ -590,7 +568,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
     uint32_t word = Load<uint32_t>(ctx->code + pc);
     if constexpr (kDebug) {
       if (DebuggerWantsStop(ctx)) word = kStepStopWord;
-      g_VMCall.context = ctx;
+      g_VMProcess.call.context = ctx;
       pc = ctx->pc;  // what the debugger did is seen from here on
     }
     const Decoded& decoded = Decode(word);
@@ -604,7 +582,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
       const QuickStep quick = RunQuick(decoded, word, operand, sp, ctx);
       if (quick == QuickStep::kDone) continue;
       if (quick == QuickStep::kCalledOut) {
-        if (!g_VMException.pending) [[likely]]
+        if (!g_VMGame.exception.pending) [[likely]]
           continue;
         const StepResult step = TakeThrow(sp, ctx);
         sp = step.sp;
@@ -622,7 +600,7 @@ template <bool kDebug>
 uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   for (;;) {
     sp = RunInstructions<kDebug>(ctx, sp);
-    if (ctx->aborted || g_VMException.pending) {
+    if (ctx->aborted || g_VMGame.exception.pending) {
       // Unwind every call of this run: their arguments and locals are released.
       while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);
       ctx->pc = ctx->end;
@@ -638,14 +616,14 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
 }
 
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
-  g_VMCall.argCount = savedArgCount;
+  g_VMProcess.call.argCount = savedArgCount;
   // A run stopped by an error, or left by a throw, has no result; one that
   // ends with any other item than a value on top has none either. What a
   // run that ended left on its stack (the verifier's map says what: the
   // stack of the ret or exit that ended it, or of the end of the code) is
   // released, but for the result handed on. A stopped run's stack is not
   // known for sure, and is left.
-  if (!ctx->aborted && !g_VMException.pending && ctx->frame) {
+  if (!ctx->aborted && !g_VMGame.exception.pending && ctx->frame) {
     const VMStackMap* map = ctx->codeBuffer ? ctx->codeBuffer->stackMap.get() : nullptr;
     const int32_t at = ctx->endedAt >= 0 ? ctx->endedAt : ctx->end;
     uint32_t handedOn = 0;
@@ -681,8 +659,8 @@ constexpr VMFrame kBottomFrame{.pc = 0,
                                .locals = nullptr};
 
 void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
-  g_VMCall.context = ctx;
-  const int32_t savedArgCount = g_VMCall.argCount;
+  g_VMProcess.call.context = ctx;
+  const int32_t savedArgCount = g_VMProcess.call.argCount;
   sp = RunLoop<false>(ctx, sp);
   FinishRun(ctx, sp, result, savedArgCount);
   if (ctx->localsKeep == 0 && ctx->locals) {
@@ -692,14 +670,13 @@ void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
 }
 
 void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedLocals) {
-  g_VMCall.context = ctx;
-  const int32_t savedArgCount = g_VMCall.argCount;
+  g_VMProcess.call.context = ctx;
+  const int32_t savedArgCount = g_VMProcess.call.argCount;
   sp = RunLoop<true>(ctx, sp);
   FinishRun(ctx, sp, result, savedArgCount);
-  if (ctx->localsKeep == 0 && ctx->locals) {
-    VXObjectBase::Free(ctx->locals);
-    ctx->locals = nullptr;
-  } else if (freeSuppliedLocals && ctx->localsKeep > 0 && ctx->locals) {
+  // The run's own locals go, and supplied ones when asked.
+  const bool freeLocals = ctx->localsKeep == 0 || (freeSuppliedLocals && ctx->localsKeep > 0);
+  if (freeLocals && ctx->locals) {
     VXObjectBase::Free(ctx->locals);
     ctx->locals = nullptr;
   }
@@ -712,8 +689,9 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
   // an instruction is one word, but a break in the code may carry an operand).
   ctx->pc = ctx->lastPc;
   VM_DisarmBreakpoints();
-  if (g_services.debuggerAttached && g_services.debuggerAttached() && g_services.debuggerWaitWhilePaused) {
-    g_services.debuggerWaitWhilePaused();
+  if (g_VMProcess.services.debuggerAttached && g_VMProcess.services.debuggerAttached() &&
+      g_VMProcess.services.debuggerWaitWhilePaused) {
+    g_VMProcess.services.debuggerWaitWhilePaused();
   }
   const uint32_t word = Load<uint32_t>(ctx->code + ctx->pc);
   uint8_t* result = sp;
@@ -726,10 +704,10 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
     if (ctx->pc > ctx->end) {
       VM_Error(ctx, "%s: the instruction under a breakpoint at %d cannot run", ctx->name, ctx->pc);
     } else {
-      g_VMCall.context = ctx;
+      g_VMProcess.call.context = ctx;
       uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);
       if (next) result = next;
-      g_VMCall.context = ctx;
+      g_VMProcess.call.context = ctx;
     }
   }
   VM_ArmBreakpoints();
@@ -739,27 +717,28 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
 void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VXObjectBase* locals, int32_t argc,
               RValue* args, uint32_t flags, VXObjectBase* argumentsObject) {
   if (!code || !code->vmBuffer) return;
+  const VMBuffer* const buffer = code->vmBuffer;
   const char* name = code->name ? code->name : "";
   if (g_CodeOptions.trace) g_Console.debug->Output("script = %s\n", name);
-  if (g_CodeOptions.listing) VM_ListCode(name, code->vmBuffer, g_Console.debug);
-  if (g_runNesting >= kMaxRunNesting) {
+  if (g_CodeOptions.listing) VM_ListCode(name, buffer, g_Console.debug);
+  if (g_VMProcess.runNesting >= kMaxRunNesting) {
     Console_ReportError("Stack overflow...", false);
     return;
   }
   if (argc < 0 || !args) argc = 0;
   const int32_t entry = code->entryOffset;
-  if (entry < 0 || entry > code->vmBuffer->Size() || (entry & 3)) {
-    VM_Error(g_VMCall.context, "%s: bad entry offset %d", name, entry);
+  if (entry < 0 || entry > buffer->Size() || (entry & 3)) {
+    VM_Error(g_VMProcess.call.context, "%s: bad entry offset %d", name, entry);
     return;
   }
-  if (!Verified(code, name, g_VMCall.context)) return;
+  if (!Verified(code, name, g_VMProcess.call.context)) return;
 
   VMContext ctx;
   const int64_t needed = static_cast<int64_t>(argc) * 16 + 16 + sizeof(VMFrame) + kVMStackMargin;
   int64_t size = kVMStackBlockSize;
   while (size < needed) size += kVMStackBlockSize;
   if (size > kMaxStackSize) {
-    VM_Error(g_VMCall.context, "%s: too many arguments (%d)", name, argc);
+    VM_Error(g_VMProcess.call.context, "%s: too many arguments (%d)", name, argc);
     return;
   }
   ctx.stackSize = static_cast<int32_t>(size);
@@ -767,10 +746,10 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   uint8_t* argsAt = ctx.StackEnd() - 16 - 16 * argc;
   if (argc > 0) std::memcpy(argsAt, args, static_cast<size_t>(argc) * 16);
 
-  ctx.outerArgCount = g_VMCall.argCount;
-  ctx.outerArgBase = g_VMCall.argBase;
-  g_VMCall.argCount = argc;
-  g_VMCall.argBase = argsAt;
+  ctx.outerArgCount = g_VMProcess.call.argCount;
+  ctx.outerArgBase = g_VMProcess.call.argBase;
+  g_VMProcess.call.argCount = argc;
+  g_VMProcess.call.argBase = argsAt;
 
   uint8_t* frameAt = argsAt - sizeof(VMFrame);
   Store(frameAt, kBottomFrame);
@@ -778,98 +757,98 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
 
   ctx.self = self;
   ctx.other = other;
-  SwitchTo(&ctx, code->vmBuffer);
+  SwitchTo(&ctx, buffer);
   ctx.name = name;
   ctx.lineTable = code->vmDebugInfo;
   ctx.source = code->source;
   ctx.pc = entry;
   ctx.codeIndex = code->index;
 
-  VMContext* outer = g_VMCall.context;
+  VMContext* outer = g_VMProcess.call.context;
   ctx.outer = outer;
   if (outer) outer->inner = &ctx;
-  g_VMCall.context = &ctx;
-  ++g_runNesting;
+  g_VMProcess.call.context = &ctx;
+  ++g_VMProcess.runNesting;
 
   if (locals) {
     ctx.locals = locals;
     ctx.localsKeep = 1;
   } else {
-    ctx.locals = VM_NewObject(g_defaultLocals);
+    ctx.locals = VM_NewObject(g_VMGame.defaultLocals);
     ctx.localsKeep = 0;
   }
-  if (g_ObjectModel.enabled && ctx.locals->slotCount > 0) {
+  if (g_VMGame.objectModel.enabled && ctx.locals->slotCount > 0) {
     RValue_Free(&ctx.locals->slots[0]);
     ctx.locals->slots[0].obj = argumentsObject;
     ctx.locals->slots[0].flags = 5;
     ctx.locals->slots[0].kind = KIND_OBJECT;
   }
-  VXObjectBase* const savedScope = g_ObjectModel.scopeChainHead;
+  VXObjectBase* const savedScope = g_VMGame.objectModel.scopeChainHead;
   if ((flags & 1) && Instances_Directory() && self) {
     VXObjectBase* selfObject = Instances_Directory()->AsObject(self);
-    if (selfObject) g_ObjectModel.scopeChainHead = selfObject;
+    if (selfObject) g_VMGame.objectModel.scopeChainHead = selfObject;
   }
 
-  if (g_services.debuggerAttached && g_services.debuggerAttached()) {
+  if (g_VMProcess.services.debuggerAttached && g_VMProcess.services.debuggerAttached()) {
     VM_RunDebug(&ctx, frameAt, result, false);
   } else {
     VM_Run(&ctx, frameAt, result);
   }
 
-  --g_runNesting;
+  --g_VMProcess.runNesting;
   if (outer) outer->inner = nullptr;
-  g_VMCall.context = outer;
-  g_ObjectModel.scopeChainHead = savedScope;
-  g_VMCall.argCount = ctx.outerArgCount;
-  g_VMCall.argBase = ctx.outerArgBase;
+  g_VMProcess.call.context = outer;
+  g_VMGame.objectModel.scopeChainHead = savedScope;
+  g_VMProcess.call.argCount = ctx.outerArgCount;
+  g_VMProcess.call.argBase = ctx.outerArgBase;
   if (ctx.localsKeep == 0 && ctx.locals) VXObjectBase::Free(ctx.locals);
 }
 
 void VM_ExecuteCode(CInstance* self, CInstance* other, CCode* code, RValue* result) {
   if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0) return;
-  if (g_services.profilerPush) g_services.profilerPush(1, code->index);
+  if (g_VMProcess.services.profilerPush) g_VMProcess.services.profilerPush(1, code->index);
   VM::Exec(code, self, other, result, nullptr, 0, nullptr, 0, nullptr);
-  if (g_services.profilerPop) g_services.profilerPop();
+  if (g_VMProcess.services.profilerPop) g_VMProcess.services.profilerPop();
 }
 
 // ---------------------------------------------------------------------------
 // Breakpoints
 
 void VM_ClearBreakpoints() {
-  for (Breakpoint& b : g_breakpoints) b = {0, nullptr};
+  for (VMBreakpoint& b : g_VMProcess.breakpoints) b = {0, nullptr};
 }
 
 void VM_AddBreakpoint(uint8_t* location) {
   if (!location) return;
-  for (const Breakpoint& b : g_breakpoints) {
+  for (const VMBreakpoint& b : g_VMProcess.breakpoints) {
     if (b.location == location) return;
   }
   for (int i = 0; i < kVMBreakpointSlots - 1; ++i) {
-    if (!g_breakpoints[i].location) {
-      g_breakpoints[i] = {Load<uint32_t>(location), location};
+    if (!g_VMProcess.breakpoints[i].location) {
+      g_VMProcess.breakpoints[i] = {Load<uint32_t>(location), location};
       return;
     }
   }
 }
 
 void VM_RemoveBreakpoint(uint8_t* location) {
-  for (Breakpoint& b : g_breakpoints) {
+  for (VMBreakpoint& b : g_VMProcess.breakpoints) {
     if (b.location == location) b = {0, nullptr};
   }
 }
 
 void VM_ArmBreakpoints() {
-  for (const Breakpoint& b : g_breakpoints) {
+  for (const VMBreakpoint& b : g_VMProcess.breakpoints) {
     if (b.location) Store<uint32_t>(b.location, kBreakpointWord);
   }
-  g_breakpointsArmed = true;
+  g_VMProcess.breakpointsArmed = true;
 }
 
 void VM_DisarmBreakpoints() {
-  for (const Breakpoint& b : g_breakpoints) {
+  for (const VMBreakpoint& b : g_VMProcess.breakpoints) {
     if (b.location) Store<uint32_t>(b.location, b.word);
   }
-  g_breakpointsArmed = false;
+  g_VMProcess.breakpointsArmed = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -877,24 +856,27 @@ void VM_DisarmBreakpoints() {
 
 void VM_Init() {
   VM_ClearBreakpoints();
-  g_debugInstructionCounter = 0;
-  g_stepsLeft = kNoStepLimit;
+  g_VMProcess.debugInstructionCounter = 0;
+  g_VMProcess.stepsLeft = kVMNoStepLimit;
   Step() = StepRequest{};
 }
 
 void VM_RunScript(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result) {
-  if (g_services.profilerPush) g_services.profilerPush(1, code->index);
+  if (g_VMProcess.services.profilerPush) g_VMProcess.services.profilerPush(1, code->index);
   VM::Exec(code, self, other, result, nullptr, argc, args, 0, nullptr);
-  if (g_services.profilerPop) g_services.profilerPop();
+  if (g_VMProcess.services.profilerPop) g_VMProcess.services.profilerPop();
 }
 
 void VM_Free() {
   VM_ClearBreakpoints();
   FreeSpareStacks();
-  g_stepsLeft = kNoStepLimit;
+  g_VMProcess.stepsLeft = kVMNoStepLimit;
 }
 
-VMGameState g_VMGame;
+VMGame g_VMGame;
+VMProcess g_VMProcess;
+
+VMProcess::VMProcess() : services(RunnerServices()), debugInterpreter(VM_DebuggerHooks()) {}
 
 void VM_ResetGame() {
   std::destroy_at(&g_VMGame);

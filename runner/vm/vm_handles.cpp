@@ -9,7 +9,7 @@ namespace {
 using Slot = VMHandleSlot;
 using HandleTable = VMHandleTable;
 
-HandleTable& Table() { return VMGame().handles; }
+HandleTable& Table() { return g_VMGame.handles; }
 
 const Slot* Find(uint32_t handle, VMHandleKind kind) {
   HandleTable& t = Table();

@@ -23,6 +23,7 @@
 
 #include "runner/core/value.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_lifetime.h"
 
 namespace vm {
 
@@ -91,7 +92,6 @@ inline uint8_t* PushConstant(uint32_t word, uint8_t* sp, const uint8_t* operand)
 
 // Branches taken since the run began; every 4096th keeps the window
 // responsive (the services' message pump).
-extern uint32_t g_BranchCounter;
 
 // Moves the program counter (already past the branch) by the branch's count.
 inline void Jump(uint32_t word, VMContext* ctx) { ctx->pc += BranchCount(word) * 4 - 4; }
@@ -99,8 +99,8 @@ inline void Jump(uint32_t word, VMContext* ctx) { ctx->pc += BranchCount(word) *
 // Counts a branch, false when this one is due to pump the messages (the
 // counter is then left for the handler to raise).
 inline bool CountBranchQuietly() {
-  if (((g_BranchCounter + 1) & 0xFFF) == 0) return false;
-  ++g_BranchCounter;
+  if (((g_VMProcess.branchCounter + 1) & 0xFFF) == 0) return false;
+  ++g_VMProcess.branchCounter;
   return true;
 }
 

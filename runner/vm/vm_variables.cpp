@@ -30,9 +30,6 @@ constexpr int32_t kSelFirstScoped = -13;  // -9 to -13 belong to the object mode
 constexpr int32_t kSelLastScoped = -9;
 constexpr int32_t kSelNoVariable = -14;
 
-const char* const*& g_debugStrings = VMGame().debugStrings;
-int32_t& g_debugStringCount = VMGame().debugStringCount;
-
 // A decoded variable reference.
 struct VarRef {
   int32_t id;
@@ -121,12 +118,12 @@ uint8_t* DropScopedItems(int32_t selector, uint8_t* sp, VMContext* ctx) {
 }  // namespace
 
 void VM_SetDebugStrings(const char* const* strings, int32_t count) {
-  g_debugStrings = strings;
-  g_debugStringCount = strings ? count : 0;
+  g_VMGame.debugStrings = strings;
+  g_VMGame.debugStringCount = strings ? count : 0;
 }
 
 const char* VM_DebugString(int32_t index) {
-  return (index >= 0 && index < g_debugStringCount) ? g_debugStrings[index] : nullptr;
+  return (index >= 0 && index < g_VMGame.debugStringCount) ? g_VMGame.debugStrings[index] : nullptr;
 }
 
 namespace vm {
@@ -149,7 +146,7 @@ void ReportReadFault(VMContext* ctx, const VarRef& r, bool found, bool throughTa
   if (throughTarget && !found && !g_ArrayError.failed && g_Call.variableNotFound) {
     VM_Error(ctx, "Unable to find any instance for object index '%d' name '%s'", r.selector,
              ObjectNameOfIndex(r.selector));
-  } else if (result.Kind() == KIND_UNSET && !g_ObjectModel.enabled) {
+  } else if (result.Kind() == KIND_UNSET && !g_VMGame.objectModel.enabled) {
     const char* objectName = r.selector == kSelSelf ? Object_GetNameForId(InstanceIdOf(ctx->self))
                                                     : Object_GetNameForId(r.selector);
     VM_Error(ctx, "Variable %s.%s(%d, %d) not set before reading it.", objectName, VariableName(ctx, r.selector, r.id),
@@ -192,7 +189,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
   if (RefusedSelector(r, ctx)) return sp;
 
   if (r.selector >= kSelFirstScoped && r.selector <= kSelLastScoped) {
-    if (g_ObjectModel.enabled) return OM_PushScoped(word, r.selector, r.id, r.index, sp, ctx);
+    if (g_VMGame.objectModel.enabled) return OM_PushScoped(word, r.selector, r.id, r.index, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
     VM_Error(ctx, "push.v with selector %d needs the script object model, which is not available", r.selector);
     sp -= 16;
@@ -382,7 +379,7 @@ VM_HANDLER(DoPop) {
   const uint32_t ref = hasRef ? Load<uint32_t>(operand) : 0;
 
   if (first == kTypeVar && (second == kTypeDelete || second == kTypeUndefined)) {
-    if (g_ObjectModel.enabled) {
+    if (g_VMGame.objectModel.enabled) {
       const VarRef r = DecodeRef(word, ref, hasRef, sp);
       if (RefusedSelector(r, ctx)) return sp;
       return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
@@ -407,7 +404,7 @@ VM_HANDLER(DoPop) {
       sp -= 16;
       StoreValue(sp, value);
     }
-    if (g_ObjectModel.enabled) return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
+    if (g_VMGame.objectModel.enabled) return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
     if (ctx->frame - sp >= 16) {
       ReleaseItem(sp);
@@ -630,14 +627,12 @@ uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext
 // ---------------------------------------------------------------------------
 // branches and break
 
-namespace vm {
-uint32_t g_BranchCounter = 0;
-}  // namespace vm
+namespace vm {}  // namespace vm
 
 namespace {
 
 void CountBranch() {
-  if ((++g_BranchCounter & 0xFFF) == 0 && VM_Services().processMessages) VM_Services().processMessages();
+  if ((++g_VMProcess.branchCounter & 0xFFF) == 0 && VM_Services().processMessages) VM_Services().processMessages();
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ float Radians(float degrees) { return Num_Single(degrees * kPi / 180.0); }
 template <class F>
 CInstance* FindSelected(int32_t selector, F&& f) {
   if (selector == kSelectAll) {
-    if (!g_World.room) return nullptr;
-    for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+    if (!g_WorldGame.room) return nullptr;
+    for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
       if (i->Live() && f(i)) return i;
     }
     return nullptr;
@@ -63,8 +63,6 @@ bool FreeAt(CInstance* self, float x, float y, bool all) {
 
 int32_t MoveSteps(float maxDistance) { return maxDistance > 0 ? Num_RoundToInt32(maxDistance) : 1000; }
 
-PotentialSettings& g_mp = g_WorldGame.potential;
-
 bool MP_PlaceFree(CInstance* instance, float x, float y, int32_t selector, bool all) {
   if (selector == kSelectAll) return FreeAt(instance, x, y, all);
   return !Command_PlaceMeeting(instance, selector, x, y);
@@ -80,10 +78,11 @@ bool MP_PotentialTryDirection(float dir, CInstance* instance, float stepSize, in
   dir = Wrap360(dir);
   float turn = std::fabs(Wrap360(instance->direction) - dir);
   if (turn > 180) turn = 360 - turn;
-  if (turn > g_mp.maxRotation) return false;
+  if (turn > g_WorldGame.potential.maxRotation) return false;
   const float a = Radians(dir);
   const float c = Num_CosF(a), s = Num_SinF(a);
-  const float aheadX = instance->x + c * g_mp.ahead * stepSize, aheadY = instance->y - s * g_mp.ahead * stepSize;
+  const float aheadX = instance->x + c * g_WorldGame.potential.ahead * stepSize,
+              aheadY = instance->y - s * g_WorldGame.potential.ahead * stepSize;
   if (!MP_PlaceFree(instance, aheadX, aheadY, selector, all)) return false;
   const float stepX = instance->x + c * stepSize, stepY = instance->y - s * stepSize;
   if (!MP_PlaceFree(instance, stepX, stepY, selector, all)) return false;
@@ -117,8 +116,8 @@ CInstance* Command_InstanceCreate(int32_t object, float x, float y) {
     Error_Show_Action(WithNumber("Creating instance for non-existing object: ", object).c_str(), false);
     return nullptr;
   }
-  if (!g_World.room) return nullptr;
-  CInstance* i = g_World.room->AddInstance(x, y, object);
+  if (!g_WorldGame.room) return nullptr;
+  CInstance* i = g_WorldGame.room->AddInstance(x, y, object);
   PerformEventForObject(i, i, object, kEventCreate, 0);
   i->createRun = 1;
   return i;
@@ -181,25 +180,25 @@ void Command_RoomGoto(int32_t room) {
 
 void Command_RoomGotoPrevious() {
   const std::vector<int32_t>& order = Room_Order();
-  if (!order.empty() && order.front() == g_World.roomIndex) {
+  if (!order.empty() && order.front() == g_WorldGame.roomIndex) {
     Error_Show("Moving to previous room before the first room.", true);
     g_Run.newRoom = kNewRoomQuit;
     return;
   }
-  Command_RoomGoto(Room_Previous(g_World.roomIndex));
+  Command_RoomGoto(Room_Previous(g_WorldGame.roomIndex));
 }
 
 void Command_RoomGotoNext() {
   const std::vector<int32_t>& order = Room_Order();
-  if (!order.empty() && order.back() == g_World.roomIndex) {
+  if (!order.empty() && order.back() == g_WorldGame.roomIndex) {
     Error_Show("Moving to next room after the last room.", true);
     g_Run.newRoom = kNewRoomQuit;
     return;
   }
-  Command_RoomGoto(Room_Next(g_World.roomIndex));
+  Command_RoomGoto(Room_Next(g_WorldGame.roomIndex));
 }
 
-void Command_RoomRestart() { Command_RoomGoto(g_World.roomIndex); }
+void Command_RoomRestart() { Command_RoomGoto(g_WorldGame.roomIndex); }
 void Command_GameEnd() { g_Run.newRoom = kNewRoomEndGame; }
 void Command_GameRestart() { g_Run.newRoom = kNewRoomRestart; }
 
@@ -264,9 +263,9 @@ CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t sele
 
 namespace {
 bool NothingCollides(CInstance* self, float x, float y, bool solidOnly) {
-  if (!g_World.room) return true;
+  if (!g_WorldGame.room) return true;
   return AtPosition(self, x, y, [&] {
-    for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+    for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
       if (solidOnly && !i->solid) continue;
       if (Collision_Instance(self, i, true)) return false;
     }
@@ -384,13 +383,13 @@ void Command_MoveBounce(CInstance* i, bool advanced, bool all) {
 }
 
 void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical) {
-  if (!g_World.room) return;
+  if (!g_WorldGame.room) return;
   float w = 0, h = 0;
   if (const SpriteFacts* s = Sprite_Facts(instance->sprite_index)) {
     w = static_cast<float>(s->width) * instance->image_xscale;
     h = static_cast<float>(s->height) * instance->image_yscale;
   }
-  const float rw = static_cast<float>(g_World.room->width), rh = static_cast<float>(g_World.room->height);
+  const float rw = static_cast<float>(g_WorldGame.room->width), rh = static_cast<float>(g_WorldGame.room->height);
   float x = instance->x, y = instance->y;
   if (horizontal) {
     if (instance->hspeed < 0 && x < 0) x = rw + x + w;
@@ -404,14 +403,14 @@ void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical) {
 }
 
 void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap) {
-  if (!g_World.room) return;
-  int32_t x1 = 0, x2 = g_World.room->width, y1 = 0, y2 = g_World.room->height;
+  if (!g_WorldGame.room) return;
+  int32_t x1 = 0, x2 = g_WorldGame.room->width, y1 = 0, y2 = g_WorldGame.room->height;
   if (Sprite_Facts(instance->sprite_index) || Sprite_Facts(instance->mask_index)) {
     instance->UpdateBoundingBox();
     x1 = Num_RoundToInt32(instance->x - instance->bbox_left);
-    x2 = Num_RoundToInt32(g_World.room->width + instance->x - instance->bbox_right);
+    x2 = Num_RoundToInt32(g_WorldGame.room->width + instance->x - instance->bbox_right);
     y1 = Num_RoundToInt32(instance->y - instance->bbox_top);
-    y2 = Num_RoundToInt32(g_World.room->height + instance->y - instance->bbox_bottom);
+    y2 = Num_RoundToInt32(g_WorldGame.room->height + instance->y - instance->bbox_bottom);
   }
   for (int tries = 0; tries < 100; ++tries) {
     double px = x1 + static_cast<int32_t>(Random_Int(x2 - x1));
@@ -426,8 +425,8 @@ void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap) {
 }
 
 void Command_PositionDestroy(float x, float y) {
-  if (!g_World.room) return;
-  for (CInstance* i = g_World.room->active.head; i;) {
+  if (!g_WorldGame.room) return;
+  for (CInstance* i = g_WorldGame.room->active.head; i;) {
     CInstance* next = i->next;
     if (!i->destroyRun && Instance_CollisionPoint(i, x, y, true)) Command_InstanceDestroy(i);
     i = next;
@@ -439,8 +438,8 @@ void Command_PositionChange(float x, float y, int32_t object, bool performEvents
     Error_Show_Action(WithNumber("Asking to change into non-existing object: ", object).c_str(), false);
     return;
   }
-  if (!g_World.room) return;
-  for (CInstance* i = g_World.room->active.head; i;) {
+  if (!g_WorldGame.room) return;
+  for (CInstance* i = g_WorldGame.room->active.head; i;) {
     CInstance* next = i->next;
     if (Instance_CollisionPoint(i, x, y, true)) Command_InstanceChange(i, object, performEvents);
     i = next;
@@ -506,11 +505,11 @@ bool MP_PotentialStep(CInstance* i, float xgoal, float ygoal, float stepSize, in
   }
   const float g = MP_PointDirection(i->x, i->y, xgoal, ygoal);
   // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the turn widens by the set step, in degrees
-  for (float a = 0; a < 180; a += g_mp.rotationStep) {
+  for (float a = 0; a < 180; a += g_WorldGame.potential.rotationStep) {
     if (MP_PotentialTryDirection(g - a, i, stepSize, selector, all)) return false;
     if (MP_PotentialTryDirection(g + a, i, stepSize, selector, all)) return false;
   }
-  if (g_mp.onSpot) i->SetDirection(i->direction + g_mp.maxRotation);
+  if (g_WorldGame.potential.onSpot) i->SetDirection(i->direction + g_WorldGame.potential.maxRotation);
   return false;
 }
 
@@ -549,13 +548,13 @@ bool MP_PotentialPath(CInstance* i, int32_t pathIndex, float xgoal, float ygoal,
 }
 
 void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot) {
-  g_mp.maxRotation = std::max(maxRotation, 1.0f);
-  g_mp.rotationStep = std::max(rotationStep, 1.0f);
-  g_mp.ahead = std::max(ahead, 1.0f);
-  g_mp.onSpot = onSpot;
+  g_WorldGame.potential.maxRotation = std::max(maxRotation, 1.0f);
+  g_WorldGame.potential.rotationStep = std::max(rotationStep, 1.0f);
+  g_WorldGame.potential.ahead = std::max(ahead, 1.0f);
+  g_WorldGame.potential.onSpot = onSpot;
 }
 
-void MP_ResetSettings() { g_mp = PotentialSettings{}; }
+void MP_ResetSettings() { g_WorldGame.potential = PotentialSettings{}; }
 
 // ---- entry points of compiled code ----
 

@@ -10,26 +10,24 @@
 
 namespace {
 
-std::vector<SpriteFacts>& g_sprites = g_WorldGame.spriteFacts;
-std::vector<bool>& g_spriteExists = g_WorldGame.spriteExists;
-std::vector<std::pair<int32_t, int32_t>>& g_backgrounds = g_WorldGame.backgroundSizes;
-std::vector<bool>& g_backgroundExists = g_WorldGame.backgroundExists;
-
 const SpriteFacts* PackageSprite(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_sprites.size() || !g_spriteExists[index]) return nullptr;
-  return &g_sprites[index];
+  if (index < 0 || static_cast<size_t>(index) >= g_WorldGame.spriteFacts.size() || !g_WorldGame.spriteExists[index])
+    return nullptr;
+  return &g_WorldGame.spriteFacts[index];
 }
 
 bool PackageBackground(int32_t index, int32_t* w, int32_t* h) {
-  if (index < 0 || static_cast<size_t>(index) >= g_backgrounds.size() || !g_backgroundExists[index]) return false;
-  *w = g_backgrounds[index].first;
-  *h = g_backgrounds[index].second;
+  if (index < 0 || static_cast<size_t>(index) >= g_WorldGame.backgroundSizes.size() ||
+      !g_WorldGame.backgroundExists[index])
+    return false;
+  *w = g_WorldGame.backgroundSizes[index].first;
+  *h = g_WorldGame.backgroundSizes[index].second;
   return true;
 }
 
 // Runs (draw, subtype) for the visible, live instances with a handler, deepest first.
 void DrawEventPass(int32_t subtype) {
-  if (!g_World.room) return;
+  if (!g_WorldGame.room) return;
   // Which objects have (or inherit) the handler, asked once per object, and
   // asked again once a handler changed the objects or their events (an
   // object added during the pass lies past the table).
@@ -40,7 +38,7 @@ void DrawEventPass(int32_t subtype) {
     if (const CObject* obj = Object_Find(o)) any = obj->HasEvent(kEventDraw, subtype);
   }
   if (!any) return;
-  for (CInstance* i = g_World.room->active.tail; i;) {
+  for (CInstance* i = g_WorldGame.room->active.tail; i;) {
     CInstance* prev = i->prev;
     if (i->Live() && i->visible && i->object) {
       const size_t object = static_cast<size_t>(i->object->index);
@@ -77,12 +75,12 @@ void World_DrawRoom() {
 }
 
 void DrawRoom_EventsOnly() {
-  if (!g_World.room) return;
-  g_World.room->SortTilesByDepth();
+  if (!g_WorldGame.room) return;
+  g_WorldGame.room->SortTilesByDepth();
   DrawEventPass(kDrawPre);
-  const int passes = g_World.room->viewsEnabled ? 8 : 1;
+  const int passes = g_WorldGame.room->viewsEnabled ? 8 : 1;
   for (int v = 0; v < passes; ++v) {
-    if (g_World.room->viewsEnabled && !g_World.room->views[v]->visible) continue;
+    if (g_WorldGame.room->viewsEnabled && !g_WorldGame.room->views[v]->visible) continue;
     DrawEventPass(kDrawBegin);
     // Without drawing, backgrounds, tiles and instances without a Draw handler show nothing.
     DrawEventPass(kDrawNormal);
@@ -96,27 +94,27 @@ void DrawRoom_EventsOnly() {
 
 void Draw_SetSpriteFacts(int32_t index, const SpriteFacts& facts) {
   if (index < 0) return;
-  if (static_cast<size_t>(index) >= g_sprites.size()) {
-    g_sprites.resize(index + 1);
-    g_spriteExists.resize(index + 1, false);
+  if (static_cast<size_t>(index) >= g_WorldGame.spriteFacts.size()) {
+    g_WorldGame.spriteFacts.resize(index + 1);
+    g_WorldGame.spriteExists.resize(index + 1, false);
   }
-  g_sprites[index] = facts;
-  g_spriteExists[index] = true;
+  g_WorldGame.spriteFacts[index] = facts;
+  g_WorldGame.spriteExists[index] = true;
 }
 
 void Draw_SetBackgroundSize(int32_t index, int32_t width, int32_t height) {
   if (index < 0) return;
-  if (static_cast<size_t>(index) >= g_backgrounds.size()) {
-    g_backgrounds.resize(index + 1);
-    g_backgroundExists.resize(index + 1, false);
+  if (static_cast<size_t>(index) >= g_WorldGame.backgroundSizes.size()) {
+    g_WorldGame.backgroundSizes.resize(index + 1);
+    g_WorldGame.backgroundExists.resize(index + 1, false);
   }
-  g_backgrounds[index] = {width, height};
-  g_backgroundExists[index] = true;
+  g_WorldGame.backgroundSizes[index] = {width, height};
+  g_WorldGame.backgroundExists[index] = true;
 }
 
 void Draw_ClearResourceFacts() {
-  g_sprites.clear();
-  g_spriteExists.clear();
-  g_backgrounds.clear();
-  g_backgroundExists.clear();
+  g_WorldGame.spriteFacts.clear();
+  g_WorldGame.spriteExists.clear();
+  g_WorldGame.backgroundSizes.clear();
+  g_WorldGame.backgroundExists.clear();
 }

@@ -37,11 +37,6 @@
 
 namespace {
 
-std::vector<CInstance*>& g_objectChanges = g_WorldGame.objectChanges;
-std::vector<CInstance*>& g_depthChanges = g_WorldGame.depthChanges;
-std::vector<CInstance*>& g_activations = g_WorldGame.activations;
-int64_t& g_lastFrameStart = g_WorldGame.lastFrameStart;
-
 inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i->deactivated || i->stepStamp > c; }
 
 // Visits the instances of an object's own list in order, as a walk along
@@ -113,7 +108,7 @@ void ForEachListed(int32_t type, int32_t subtype, Visit visit) {
 // rule.
 template <class Accept>
 void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
-  const uint64_t c = g_World.frame.stepCounter++;
+  const uint64_t c = g_WorldGame.frame.stepCounter++;
   ForEachListed(type, subtype, [&](CObject* o) {
     ObjectEventRunner run(o, type, subtype);
     ForEachOwn(o->ownInstances, [&](CInstance* i) {
@@ -130,7 +125,7 @@ bool Always(CInstance*) { return true; }
 // taken once a visit changed it.
 template <class Visit>
 void ForEachActive(Visit visit) {
-  InstanceChain& chain = g_World.room->active;
+  InstanceChain& chain = g_WorldGame.room->active;
   const std::vector<CInstance*>& order = RoomList_Order(&chain);
   const uint64_t version = chain.version;
   const size_t n = order.size();
@@ -153,8 +148,8 @@ void ForEachActive(Visit visit) {
 
 void Frame_MouseRoomPosition(float* x, float* y) {
   int32_t rx = 0, ry = 0;
-  Window_GetDeviceMouseRoom(0, g_World.room != nullptr, g_World.room ? g_World.room->width : 0,
-                            g_World.room ? g_World.room->height : 0, &rx, &ry);
+  Window_GetDeviceMouseRoom(0, g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->width : 0,
+                            g_WorldGame.room ? g_WorldGame.room->height : 0, &rx, &ry);
   *x = static_cast<float>(rx);
   *y = static_cast<float>(ry);
 }
@@ -165,47 +160,47 @@ void Frame_MouseRoomPosition(float* x, float* y) {
 void Pending_QueueObjectChange(CInstance* i) {
   if (i->queuedObjectChange) return;
   i->queuedObjectChange = 1;
-  g_objectChanges.push_back(i);
+  g_WorldGame.objectChanges.push_back(i);
 }
 
 void Pending_QueueDepthChange(CInstance* i) {
   if (i->queuedDepthChange) return;
   i->queuedDepthChange = 1;
-  g_depthChanges.push_back(i);
+  g_WorldGame.depthChanges.push_back(i);
 }
 
-void Pending_QueueActivation(CInstance* i) { g_activations.push_back(i); }
+void Pending_QueueActivation(CInstance* i) { g_WorldGame.activations.push_back(i); }
 
 void Pending_Forget(CInstance* i) {
-  if (i->queuedObjectChange) std::erase(g_objectChanges, i);
-  if (i->queuedDepthChange) std::erase(g_depthChanges, i);
-  std::erase(g_activations, i);
+  if (i->queuedObjectChange) std::erase(g_WorldGame.objectChanges, i);
+  if (i->queuedDepthChange) std::erase(g_WorldGame.depthChanges, i);
+  std::erase(g_WorldGame.activations, i);
   i->queuedObjectChange = i->queuedDepthChange = 0;
 }
 
-int32_t Pending_DepthChangeCount() { return static_cast<int32_t>(g_depthChanges.size()); }
-int32_t Pending_ObjectChangeCount() { return static_cast<int32_t>(g_objectChanges.size()); }
-int32_t Pending_ActivationCount() { return static_cast<int32_t>(g_activations.size()); }
-void Pending_ClearActivations() { g_activations.clear(); }
-const std::vector<CInstance*>& Pending_ObjectChanges() { return g_objectChanges; }
-const std::vector<CInstance*>& Pending_Activations() { return g_activations; }
+int32_t Pending_DepthChangeCount() { return static_cast<int32_t>(g_WorldGame.depthChanges.size()); }
+int32_t Pending_ObjectChangeCount() { return static_cast<int32_t>(g_WorldGame.objectChanges.size()); }
+int32_t Pending_ActivationCount() { return static_cast<int32_t>(g_WorldGame.activations.size()); }
+void Pending_ClearActivations() { g_WorldGame.activations.clear(); }
+const std::vector<CInstance*>& Pending_ObjectChanges() { return g_WorldGame.objectChanges; }
+const std::vector<CInstance*>& Pending_Activations() { return g_WorldGame.activations; }
 
 void ResetPendingLists() {
-  for (CInstance* i : g_objectChanges) i->queuedObjectChange = 0;
-  for (CInstance* i : g_depthChanges) i->queuedDepthChange = 0;
-  g_objectChanges.clear();
-  g_depthChanges.clear();
+  for (CInstance* i : g_WorldGame.objectChanges) i->queuedObjectChange = 0;
+  for (CInstance* i : g_WorldGame.depthChanges) i->queuedDepthChange = 0;
+  g_WorldGame.objectChanges.clear();
+  g_WorldGame.depthChanges.clear();
 }
 
 void ApplyPendingDepthChanges() {
-  if (g_depthChanges.empty()) return;
-  if (g_World.room) {
+  if (g_WorldGame.depthChanges.empty()) return;
+  if (g_WorldGame.room) {
     // Only instances standing in the active list move; one whose flag says
     // active but that still waits in the deactivated list is left to the
     // activation pass.
-    InstanceChain* active = &g_World.room->active;
+    InstanceChain* active = &g_WorldGame.room->active;
     std::vector<CInstance*> moved;
-    for (CInstance* i : g_depthChanges) {
+    for (CInstance* i : g_WorldGame.depthChanges) {
       if (!i->deactivated && i->roomList == active) {
         RoomList_Remove(active, i);
         moved.push_back(i);
@@ -213,16 +208,16 @@ void ApplyPendingDepthChanges() {
     }
     for (CInstance* i : moved) RoomList_InsertByDepth(active, i);
   }
-  for (CInstance* i : g_depthChanges) i->queuedDepthChange = 0;
-  g_depthChanges.clear();
+  for (CInstance* i : g_WorldGame.depthChanges) i->queuedDepthChange = 0;
+  g_WorldGame.depthChanges.clear();
 }
 
 void UpdateActiveLists() {
   ProfileSection section(kProfileRunner, kSectionUpdateActiveLists);
-  if (!g_objectChanges.empty()) {
+  if (!g_WorldGame.objectChanges.empty()) {
     // Applying may queue nothing new, but take the queue first all the same.
     std::vector<CInstance*> changes;
-    changes.swap(g_objectChanges);
+    changes.swap(g_WorldGame.objectChanges);
     for (CInstance* i : changes) {
       i->queuedObjectChange = 0;
       i->ApplyObjectChange();
@@ -230,9 +225,9 @@ void UpdateActiveLists() {
     }
   }
   ApplyPendingDepthChanges();
-  if (!g_activations.empty()) {
-    if (g_World.room) g_World.room->UpdateActivation();
-    g_activations.clear();
+  if (!g_WorldGame.activations.empty()) {
+    if (g_WorldGame.room) g_WorldGame.room->UpdateActivation();
+    g_WorldGame.activations.clear();
   }
 }
 
@@ -248,7 +243,7 @@ void HandleStep(int32_t subtype) {
 
 void HandleAlarm() {
   ProfileSection section(kProfileRunner, kSectionHandleAlarm);
-  const uint64_t c = g_World.frame.stepCounter++;
+  const uint64_t c = g_WorldGame.frame.stepCounter++;
   for (int32_t a = 0; a < kAlarmCount; ++a) {
     ForEachListed(kEventAlarm, a, [&](CObject* o) {
       ObjectEventRunner run(o, kEventAlarm, a);
@@ -289,19 +284,15 @@ void HandleKeyboard() {
 
 void DispatchJoystickEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }
 
-namespace {
-float& g_mouseX = g_WorldGame.mouseX;
-float& g_mouseY = g_WorldGame.mouseY;
-}  // namespace
-
 void DispatchMouseEvent(int32_t subtype) { Pass(kEventMouse, subtype, Always); }
 
 void DispatchMouseEventUnderCursor(int32_t subtype) {
-  Pass(kEventMouse, subtype, [](CInstance* i) { return Instance_CollisionPoint(i, g_mouseX, g_mouseY, true); });
+  Pass(kEventMouse, subtype,
+       [](CInstance* i) { return Instance_CollisionPoint(i, g_WorldGame.mouseX, g_WorldGame.mouseY, true); });
 }
 
 void HandleMouseEnterLeave() {
-  uint64_t c = g_World.frame.stepCounter++;
+  uint64_t c = g_WorldGame.frame.stepCounter++;
   for (int32_t sub : {10, 11}) {
     for (int32_t objectIndex : Object_EventList(kEventMouse, sub)) {
       CObject* o = Object_Find(objectIndex);
@@ -310,7 +301,7 @@ void HandleMouseEnterLeave() {
         CInstance* i = n->instance;
         if (i->pendingRemoval || i->deactivated || i->stepStamp >= c) continue;
         i->stepStamp = c;
-        uint32_t now = Instance_CollisionPoint(i, g_mouseX, g_mouseY, true) ? 1u : 2u;
+        uint32_t now = Instance_CollisionPoint(i, g_WorldGame.mouseX, g_WorldGame.mouseY, true) ? 1u : 2u;
         i->mouseState = now + 4u * (now ^ (i->mouseState & 3u));
       }
     }
@@ -321,7 +312,7 @@ void HandleMouseEnterLeave() {
 
 void HandleMouse() {
   ProfileSection section(kProfileRunner, kSectionHandleMouse);
-  Frame_MouseRoomPosition(&g_mouseX, &g_mouseY);
+  Frame_MouseRoomPosition(&g_WorldGame.mouseX, &g_WorldGame.mouseY);
   bool anyButton = false;
   for (int b = 1; b <= 3; ++b) {
     if (IO_ButtonDown(b, 0) || IO_ButtonPressed(b, 0)) {
@@ -366,10 +357,10 @@ bool CrossesRect(CInstance* i, float l, float t, float r, float b) {
 
 // One pass over all eight views with a single counter reading.
 void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, float)) {
-  const uint64_t c = g_World.frame.stepCounter++;
-  if (!g_World.room->viewsEnabled) return;
+  const uint64_t c = g_WorldGame.frame.stepCounter++;
+  if (!g_WorldGame.room->viewsEnabled) return;
   for (int32_t v = 0; v < kRoomSlotCount; ++v) {
-    const RoomView& view = *g_World.room->views[v];
+    const RoomView& view = *g_WorldGame.room->views[v];
     if (!view.visible) continue;
     const float l = static_cast<float>(Num_RoundHalfEven(view.xview));
     const float t = static_cast<float>(Num_RoundHalfEven(view.yview));
@@ -390,10 +381,10 @@ void ViewPasses(int32_t base, bool (*test)(CInstance*, float, float, float, floa
 
 void HandleOther() {
   ProfileSection section(kProfileRunner, kSectionHandleOther);
-  if (!g_World.room) return;
-  const float w = static_cast<float>(g_World.room->width), h = static_cast<float>(g_World.room->height);
+  if (!g_WorldGame.room) return;
+  const float w = static_cast<float>(g_WorldGame.room->width), h = static_cast<float>(g_WorldGame.room->height);
   {
-    const uint64_t c = g_World.frame.stepCounter++;
+    const uint64_t c = g_WorldGame.frame.stepCounter++;
     ForEachListed(kEventOther, kOtherOutsideRoom, [&](CObject* o) {
       for (InstanceNode* n = o->ownInstances.head; n;) {
         InstanceNode* next = n->next;
@@ -454,9 +445,9 @@ void RunDueMoments(CInstance* i, int32_t index, float low, float high, bool desc
 }  // namespace
 
 void HandleTimelines() {
-  const uint64_t c = g_World.frame.stepCounter++;
-  if (!g_World.room) return;
-  for (CInstance* i = g_World.room->active.head; i;) {
+  const uint64_t c = g_WorldGame.frame.stepCounter++;
+  if (!g_WorldGame.room) return;
+  for (CInstance* i = g_WorldGame.room->active.head; i;) {
     CInstance* next = i->next;
     CTimeline* t = Timeline_Find(i->timeline_index);
     if (Skip(i, c) || !i->timeline_running || i->timeline_index < 0 || !t || t->moments.empty()) {
@@ -518,7 +509,7 @@ void HandleCollision() {
     CObject* A = Object_Find(pair.first);
     CObject* B = Object_Find(pair.second);
     if (!A || !B || !A->ownInstances.head) return;
-    const uint64_t c = g_World.frame.stepCounter++;
+    const uint64_t c = g_WorldGame.frame.stepCounter++;
     for (InstanceNode* na = A->ownInstances.head; na;) {
       InstanceNode* nextA = na->next;
       CInstance* a = na->instance;
@@ -555,10 +546,10 @@ void HandleCollision() {
 
 bool HandleInstanceMovement(bool anyPath) {
   ProfileSection section(kProfileRunner, kSectionHandleInstanceMovement);
-  if (!g_World.room) return false;
+  if (!g_WorldGame.room) return false;
   // A room with a physics world moves its instances by the physics step.
   if (PhysicsServices().motionStage && PhysicsServices().motionStage(anyPath)) return true;
-  const uint64_t c = g_World.frame.stepCounter++;
+  const uint64_t c = g_WorldGame.frame.stepCounter++;
   // Nothing was set moving since a walk found nothing moving: no walk. The
   // flag is lowered before the walk, so that a write made during it (or an
   // instance still moving) raises it for the next frame.
@@ -617,16 +608,16 @@ bool EndOfStage() {
 
 void DoAStep() {
   const int64_t now = Timing_Time();
-  g_World.frame.deltaTime = now - g_lastFrameStart;
-  g_lastFrameStart = now;
+  g_WorldGame.frame.deltaTime = now - g_WorldGame.lastFrameStart;
+  g_WorldGame.lastFrameStart = now;
   if (auto collect = Interpreter().collectGarbage) collect();
   GameLoad_ProcessQueued();
   IO_Update();
   IntegrationServices().frameHooks();
-  if (g_World.frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
+  if (g_WorldGame.frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
 
   bool anyTimeline = false, anyPath = false;
-  if (g_World.room) {
+  if (g_WorldGame.room) {
     // The Animation End event is looked for only when some object has one.
     const bool animationEnds = !Object_EventList(kEventOther, kOtherAnimationEnd).empty();
     FrameCounts frames;
@@ -671,7 +662,7 @@ void DoAStep() {
   if (EndOfStage()) return;
   Joystick_RaiseEvents([](int subtype) { DispatchJoystickEvent(subtype); });
   if (EndOfStage()) return;
-  if (g_World.frame.windowVisible) HandleMouse();
+  if (g_WorldGame.frame.windowVisible) HandleMouse();
   if (EndOfStage()) return;
   HandleStep(kStepNormal);
   if (EndOfStage()) return;
@@ -688,18 +679,18 @@ void DoAStep() {
   HandleStep(kStepEnd);
   if (EndOfStage()) return;
   if (const auto update = Graphics().world.updateParticles) update();
-  if (g_World.room) g_World.room->RemoveDestroyed();
-  if (g_World.frame.drawEventsEnabled) {
+  if (g_WorldGame.room) g_WorldGame.room->RemoveDestroyed();
+  if (g_WorldGame.frame.drawEventsEnabled) {
     ProfileSection section(kProfileRunner, kSectionDrawRoom);
     World_DrawRoom();
     UpdateActiveLists();
   }
   Room_ScrollBackgrounds();
   UpdateActiveLists();
-  ++g_World.frame.frameCounter;
+  ++g_WorldGame.frame.frameCounter;
 }
 
-void Frame_ResetClock() { g_lastFrameStart = Timing_Time(); }
+void Frame_ResetClock() { g_WorldGame.lastFrameStart = Timing_Time(); }
 
 void SwitchRoom(int32_t room) {
   EndRoom(false);
@@ -717,8 +708,8 @@ int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
   MemoryManager::Tick();
   if (profiling) g_Profiler.FrameBegin();
-  Pacing_Sleep(g_World.room != nullptr, g_World.room ? g_World.room->speed : 60, 0);
-  if (g_World.room && g_World.room->speed < 1) g_World.room->speed = 1;
+  Pacing_Sleep(g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->speed : 60, 0);
+  if (g_WorldGame.room && g_WorldGame.room->speed < 1) g_WorldGame.room->speed = 1;
   if (!g_Run.running) {
     if (profiling) g_Profiler.FrameEnd();
     return 60;
@@ -728,7 +719,7 @@ int32_t MainLoopTick() {
     ProfileSection section(kProfileRunner, kSectionSoundTick);
     AudioServices().tick();
   }
-  if (!g_World.frame.paused) {
+  if (!g_WorldGame.frame.paused) {
     Display_TickCountdown();
     {
       ProfileSection section(kProfileRunner, kSectionStartFrame);
@@ -741,7 +732,7 @@ int32_t MainLoopTick() {
     if (const auto after = Graphics().world.afterDraw) after();
     {
       ProfileSection section(kProfileRunner, kSectionEndFrame);
-      Graphics().life.endFrame(g_Run.newRoom < 0 && g_World.frame.drawEventsEnabled);
+      Graphics().life.endFrame(g_Run.newRoom < 0 && g_WorldGame.frame.drawEventsEnabled);
     }
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
@@ -770,7 +761,7 @@ int32_t MainLoopTick() {
   if (profiling) g_Profiler.FrameEnd();
   // The remote debugger is polled at the end of every tick.
   if (Interpreter().debuggerTick) Interpreter().debuggerTick();
-  if (!g_World.room) return 60;
-  if (g_World.room->speed < 1) g_World.room->speed = 1;
-  return g_World.room->speed;
+  if (!g_WorldGame.room) return 60;
+  if (g_WorldGame.room->speed < 1) g_WorldGame.room->speed = 1;
+  return g_WorldGame.room->speed;
 }

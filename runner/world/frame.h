@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "runner/shell/run_state.h"
-#include "runner/world/world_state.h"
 
 class CInstance;
 

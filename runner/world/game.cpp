@@ -23,19 +23,14 @@
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
 
-WorldState g_World;
-
 namespace {
 
 // The window's cursor constants (cr_default, cr_none).
 constexpr int32_t kCursorDefault = 0;
 constexpr int32_t kCursorNone = -1;
 
-std::vector<CRoom*>& g_stored = g_WorldGame.storedRooms;
-std::vector<CInstance*>& g_carried = g_WorldGame.carried;
-
 void RemoveDestroyed() {
-  if (g_World.room) g_World.room->RemoveDestroyed();
+  if (g_WorldGame.room) g_WorldGame.room->RemoveDestroyed();
 }
 
 void EveryActive(int32_t subtype) {
@@ -44,20 +39,21 @@ void EveryActive(int32_t subtype) {
 }
 
 void StoredResize(int32_t count) {
-  if (static_cast<int32_t>(g_stored.size()) < count) g_stored.resize(count, nullptr);
+  if (static_cast<int32_t>(g_WorldGame.storedRooms.size()) < count) g_WorldGame.storedRooms.resize(count, nullptr);
 }
 
 }  // namespace
 
 CRoom* Room_Stored(int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < g_stored.size() ? g_stored[index] : nullptr;
+  return index >= 0 && static_cast<size_t>(index) < g_WorldGame.storedRooms.size() ? g_WorldGame.storedRooms[index]
+                                                                                   : nullptr;
 }
 
-std::vector<CRoom*>& Room_LiveRooms() { return g_stored; }
+std::vector<CRoom*>& Room_LiveRooms() { return g_WorldGame.storedRooms; }
 
 void Room_DeleteLive(CRoom* room) {
   if (!room) return;
-  if (room == g_World.room) g_World.room = nullptr;
+  if (room == g_WorldGame.room) g_WorldGame.room = nullptr;
   // The physics world is kept by the room's address, which a later room may
   // take: it goes with its room, before the instances its bodies belong to.
   if (PhysicsServices().roomEnded) PhysicsServices().roomEnded(room);
@@ -65,18 +61,18 @@ void Room_DeleteLive(CRoom* room) {
 }
 
 void Room_FreeStored() {
-  for (CRoom*& r : g_stored) {
+  for (CRoom*& r : g_WorldGame.storedRooms) {
     Room_DeleteLive(r);
     r = nullptr;
   }
-  g_stored.clear();
+  g_WorldGame.storedRooms.clear();
 }
 
-int32_t Carried_Count() { return static_cast<int32_t>(g_carried.size()); }
+int32_t Carried_Count() { return static_cast<int32_t>(g_WorldGame.carried.size()); }
 
 void FreeCarriedInstances() {
-  for (CInstance* i : g_carried) delete i;
-  g_carried.clear();
+  for (CInstance* i : g_WorldGame.carried) delete i;
+  g_WorldGame.carried.clear();
 }
 
 void Run_Start() {
@@ -84,7 +80,7 @@ void Run_Start() {
   // room; the debugger calls StartGame later.
   if (Interpreter().holdFirstRoom && Interpreter().holdFirstRoom()) {
     g_Run.running = true;
-    g_World.frame.paused = true;
+    g_WorldGame.frame.paused = true;
     Run_StartTiming();
     g_Console.output->Output("...Waiting for debugger to connect...\n");
     Frame_ResetClock();
@@ -95,7 +91,7 @@ void Run_Start() {
     StartGame();
   }
   g_Run.running = true;
-  g_World.frame.paused = false;
+  g_WorldGame.frame.paused = false;
   Run_StartTiming();
   g_Console.debug->Output("**********************************.\n");
   g_Console.debug->Output("Entering main loop.\n");
@@ -110,7 +106,7 @@ void StartGame() {
   BuiltinVar_Score().lives = -1;
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
   // transition_kind needs no reset: its setter always leaves it at 0.
-  g_World.frame.frameCounter = 0;
+  g_WorldGame.frame.frameCounter = 0;
   if (auto init = IntegrationServices().extensionsInit; init && !init()) return;
   // The window's cursor as the game's options ask; drawing takes the texture
   // interpolation chosen when the device was made.
@@ -118,7 +114,7 @@ void StartGame() {
   if (const auto start = Graphics().world.startGame) start();
   FreeCarriedInstances();
   Room_FreeStored();
-  g_stored.assign(Room_Count(), nullptr);
+  g_WorldGame.storedRooms.assign(Room_Count(), nullptr);
   const std::vector<int32_t>& order = Room_Order();
   g_Run.newRoom = order.empty() ? 0 : order.front();
   StartRoom(g_Run.newRoom, true);
@@ -133,7 +129,7 @@ void StartGame() {
 
 void EndRoom(bool gameEnd) {
   Layer_FreeRoom();
-  if (!g_World.room) return;
+  if (!g_WorldGame.room) return;
   RemoveDestroyed();
   const int32_t pending = g_Run.newRoom;
   g_Run.newRoom = kNewRoomNone;
@@ -145,19 +141,19 @@ void EndRoom(bool gameEnd) {
   // A virtual button held as the room ends is not held in the next one.
   IO_VirtualButtonsClear();
 
-  for (CInstance* i : g_carried) delete i;
-  g_carried.clear();
-  g_carried.reserve(10);
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+  for (CInstance* i : g_WorldGame.carried) delete i;
+  g_WorldGame.carried.clear();
+  g_WorldGame.carried.reserve(10);
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated || !i->persistent) continue;
     auto* copy = new CInstance(i->x, i->y, i->id, i->object_index, false);
     copy->CopyFrom(i, false);
-    g_carried.push_back(copy);
+    g_WorldGame.carried.push_back(copy);
     i->MarkForRemoval();
   }
   RemoveDestroyed();
 
-  CRoom* room = g_World.room;
+  CRoom* room = g_WorldGame.room;
   if (room->persistent) {
     for (CInstance* i = room->active.head; i; i = i->next) {
       if (i->pendingRemoval || i->deactivated) continue;
@@ -166,9 +162,9 @@ void EndRoom(bool gameEnd) {
       if (Instance_Find(i->id) == i) Instance_MapRemove(i);
     }
   } else {
-    if (g_World.roomIndex >= 0 && static_cast<size_t>(g_World.roomIndex) < g_stored.size() &&
-        g_stored[g_World.roomIndex] == room) {
-      g_stored[g_World.roomIndex] = nullptr;
+    if (g_WorldGame.roomIndex >= 0 && static_cast<size_t>(g_WorldGame.roomIndex) < g_WorldGame.storedRooms.size() &&
+        g_WorldGame.storedRooms[g_WorldGame.roomIndex] == room) {
+      g_WorldGame.storedRooms[g_WorldGame.roomIndex] = nullptr;
     }
     Room_DeleteLive(room);
   }
@@ -181,42 +177,42 @@ void StartRoom(int32_t room, bool first) {
   if (first) IO_Clear();
   if (const auto clear = Graphics().world.clearEffects) clear();
   StoredResize(room + 1);
-  g_World.roomIndex = room;
+  g_WorldGame.roomIndex = room;
   CRoom* stored = Room_Stored(room);
   bool fresh = false;
   if (stored) {
-    g_World.room = stored;
+    g_WorldGame.room = stored;
     for (CInstance* i = stored->active.head; i; i = i->next) {
       if (i->object) i->object->AddInstance(i);
       Instance_MapInsert(i);
     }
   } else {
     stored = new CRoom();
-    g_stored[room] = stored;
+    g_WorldGame.storedRooms[room] = stored;
     stored->CopyFrom(Room_Data(room), true);
-    g_World.room = stored;
+    g_WorldGame.room = stored;
     fresh = true;
   }
   // A stored room may hold instances marked before it was left, or moving.
   Instance_NoteRemovalPending();
   Instance_NoteMotionPossible();
-  Layer_BuildRoom(g_World.room);
+  Layer_BuildRoom(g_WorldGame.room);
   // The room's physics world exists before any instance makes its body: the
   // instances placed in a new room were made before it, so theirs come now.
-  if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(g_World.room);
+  if (PhysicsServices().roomStarted) PhysicsServices().roomStarted(g_WorldGame.room);
   if (fresh) {
-    for (CInstance* i = g_World.room->active.head; i; i = i->next) i->CreatePhysicsBody();
+    for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) i->CreatePhysicsBody();
   }
   if (const auto resize = Graphics().world.resizeWindowForViews) resize();
 
-  for (CInstance* carried : g_carried) {
+  for (CInstance* carried : g_WorldGame.carried) {
     CInstance* target = Instance_Find(carried->id);
     if (target && !target->deactivated) {
       target->CopyFrom(carried, true);
     } else {
       target = new CInstance(carried->x, carried->y, carried->id, carried->object_index, true);
       target->CopyFrom(carried, true);
-      RoomList_InsertByDepth(&g_World.room->active, target);
+      RoomList_InsertByDepth(&g_WorldGame.room->active, target);
       Instance_MapInsert(target);
       Layer_AddInstance(target);
     }
@@ -224,11 +220,11 @@ void StartRoom(int32_t room, bool first) {
     target->carriedIn = 1;
     delete carried;
   }
-  g_carried.clear();
+  g_WorldGame.carried.clear();
 
   if (fresh) {
     std::vector<int32_t> ids;
-    ids.swap(g_World.room->startingIds);
+    ids.swap(g_WorldGame.room->startingIds);
     for (int32_t id : ids) {
       CInstance* i = Instance_Find(id);
       if (!i) continue;
@@ -249,15 +245,15 @@ void StartRoom(int32_t room, bool first) {
   RemoveDestroyed();
   if (first) EveryActive(kOtherGameStart);
 
-  if (fresh && g_World.room && g_World.room->creationCode) {
+  if (fresh && g_WorldGame.room && g_WorldGame.room->creationCode) {
     RValue scratch = MakeUndefined();
-    if (g_World.objectModel && Variable_Global_Object()) {
+    if (g_WorldGame.objectModel && Variable_Global_Object()) {
       // The global object stands for self and other; the code only sees it as
       // its owner of variables.
-      Code_Execute(nullptr, nullptr, g_World.room->creationCode, &scratch, 0);
+      Code_Execute(nullptr, nullptr, g_WorldGame.room->creationCode, &scratch, 0);
     } else {
       auto* temp = new CInstance(0, 0, 0, 0, false);
-      Code_Execute(temp, temp, g_World.room->creationCode, &scratch, 0);
+      Code_Execute(temp, temp, g_WorldGame.room->creationCode, &scratch, 0);
       delete temp;
     }
     RValue_Release(&scratch);
@@ -269,8 +265,8 @@ void StartRoom(int32_t room, bool first) {
 void EndGame() {
   EndRoom(true);
   Room_FreeStored();
-  g_World.room = nullptr;
-  g_World.roomIndex = -1;
+  g_WorldGame.room = nullptr;
+  g_WorldGame.roomIndex = -1;
   if (auto final = IntegrationServices().extensionsFinal; final && !final()) return;
   // Nothing of the ended game is heard, drawn with or collected later: the
   // default cursor, no sound, the drawing state, the render-state cache and

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/world/world_state.h"
-
 class CRoom;
 
 void Run_Start();

@@ -109,10 +109,10 @@ BUILTIN_ROUTINE(F_MoveBounceAll) {
   if (self) Command_MoveBounce(self, B(args, 0), true);
 }
 BUILTIN_ROUTINE(F_MoveWrap) {
-  if (!self || !g_World.room) return;
+  if (!self || !g_WorldGame.room) return;
   const bool hor = B(args, 0), vert = B(args, 1);
   const float margin = F(args, 2);
-  const float w = static_cast<float>(g_World.room->width), h = static_cast<float>(g_World.room->height);
+  const float w = static_cast<float>(g_WorldGame.room->width), h = static_cast<float>(g_WorldGame.room->height);
   if (hor) {
     if (self->x < -margin) self->SetPosition(w + self->x + 2 * margin, self->y);
     if (self->x > w + margin) self->SetPosition(self->x - w - 2 * margin, self->y);
@@ -164,7 +164,7 @@ double DistanceToObject(Self caller, Other called, int32_t selector) {
   if (selector == kSelectOther) {
     consider(other);
   } else if (selector == kSelectAll) {
-    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i; i = i->next) consider(i);
+    for (CInstance* i = g_WorldGame.room ? g_WorldGame.room->active.head : nullptr; i; i = i->next) consider(i);
   } else if (selector >= kFirstInstanceId) {
     consider(Instance_Find(selector));
   } else if (CObject* o = selector >= 0 ? Object_Find(selector) : nullptr) {
@@ -225,8 +225,8 @@ void MpGridAddInstances(Self caller, Other called, int32_t id, int32_t selector,
   } else if (selector == kSelectOther) {
     add(other);
   } else if (selector == kSelectAll) {
-    if (g_World.room) {
-      for (CInstance* i = g_World.room->active.head; i; i = i->next) add(i);
+    if (g_WorldGame.room) {
+      for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) add(i);
     }
   } else if (selector >= kFirstInstanceId) {
     CInstance* i = Instance_Find(selector);
@@ -263,7 +263,7 @@ int32_t InstanceFind(int32_t selector, int32_t n) {
   if (selector == kSelectAll) {
     int32_t count = -1;
     // The count is compared before it moves on, so n = -1 names the first instance.
-    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i && !found; i = i->next) {
+    for (CInstance* i = g_WorldGame.room ? g_WorldGame.room->active.head : nullptr; i && !found; i = i->next) {
       if (!i->Live()) continue;
       if (count == n) found = i;
       ++count;
@@ -295,8 +295,8 @@ BUILTIN_ROUTINE(F_InstancePlace) {
   SetReal(result, IdOf(self ? Command_InstancePlace(self, F(args, 0), F(args, 1), I(args, 2)) : nullptr));
 }
 BUILTIN_ROUTINE(F_InstanceCopy) {
-  if (!self || !g_World.room) return SetReal(result, kNoone);
-  CInstance* copy = g_World.room->AddInstance(self->x, self->y, self->object_index);
+  if (!self || !g_WorldGame.room) return SetReal(result, kNoone);
+  CInstance* copy = g_WorldGame.room->AddInstance(self->x, self->y, self->object_index);
   const int32_t id = copy->id;
   copy->CopyFrom(self, true);
   copy->id = id;
@@ -321,22 +321,19 @@ bool PositionMeeting(Self self, Other other, float x, float y, int32_t selector)
 
 // ---- activation ----
 
-Region& g_region = g_WorldProcess.region;
-std::vector<CInstance*>& g_gathered = g_WorldProcess.gathered;
-
 // The instances not pending removal whose deactivated flag is as asked: the
 // active list first, then the deactivated list, so that changes made earlier
 // in the stage are seen.
 const std::vector<CInstance*>& Gather(bool deactivated) {
-  g_gathered.clear();
-  if (g_gathered.capacity() < 32) g_gathered.reserve(32);
-  if (!g_World.room) return g_gathered;
-  for (InstanceChain* list : {&g_World.room->active, &g_World.room->deactivatedList}) {
+  g_WorldProcess.gathered.clear();
+  if (g_WorldProcess.gathered.capacity() < 32) g_WorldProcess.gathered.reserve(32);
+  if (!g_WorldGame.room) return g_WorldProcess.gathered;
+  for (InstanceChain* list : {&g_WorldGame.room->active, &g_WorldGame.room->deactivatedList}) {
     for (CInstance* i = list->head; i; i = i->next) {
-      if (!i->pendingRemoval && (i->deactivated != 0) == deactivated) g_gathered.push_back(i);
+      if (!i->pendingRemoval && (i->deactivated != 0) == deactivated) g_WorldProcess.gathered.push_back(i);
     }
   }
-  return g_gathered;
+  return g_WorldProcess.gathered;
 }
 
 void SetActive(CInstance* i, bool active) {
@@ -350,7 +347,7 @@ bool OfObject(const CInstance* i, int32_t object) {
 
 // Whether the instance lies outside the region.
 bool OutsideRegion(CInstance* i) {
-  const Region& r = g_region;
+  const Region& r = g_WorldProcess.region;
   if (!Sprite_Facts(i->sprite_index) && !Sprite_Facts(i->mask_index)) {
     return i->x < r.left || i->x > r.right || i->y < r.top || i->y > r.bottom;
   }
@@ -359,11 +356,11 @@ bool OutsideRegion(CInstance* i) {
 }
 
 void SetRegion(float left, float top, float width, float height, bool inside) {
-  g_region.left = left;
-  g_region.top = top;
-  g_region.right = left + width;
-  g_region.bottom = top + height;
-  g_region.inside = inside;
+  g_WorldProcess.region.left = left;
+  g_WorldProcess.region.top = top;
+  g_WorldProcess.region.right = left + width;
+  g_WorldProcess.region.bottom = top + height;
+  g_WorldProcess.region.inside = inside;
 }
 
 void InstanceDeactivateAll(Self caller, bool notme) {
@@ -392,7 +389,7 @@ void InstanceDeactivateRegion(Self caller, float left, float top, float width, f
   CInstance* const self = caller.instance;
   SetRegion(left, top, width, height, inside);
   for (CInstance* i : Gather(false)) {
-    if (OutsideRegion(i) != g_region.inside) SetActive(i, false);
+    if (OutsideRegion(i) != g_WorldProcess.region.inside) SetActive(i, false);
   }
   if (notme && self && !self->pendingRemoval && self->deactivated) SetActive(self, true);
 }
@@ -419,7 +416,7 @@ void InstanceActivateObject(Self caller, Other called, int32_t selector) {
 void InstanceActivateRegion(float left, float top, float width, float height, bool inside) {
   SetRegion(left, top, width, height, inside);
   for (CInstance* i : Gather(true)) {
-    if (OutsideRegion(i) != g_region.inside) SetActive(i, true);
+    if (OutsideRegion(i) != g_WorldProcess.region.inside) SetActive(i, true);
   }
 }
 

@@ -37,9 +37,6 @@ constexpr int kTypeS16 = 4;
 constexpr int32_t kGrowBuffer = 1;
 constexpr int32_t kFileBufferSize = 131072;
 
-int32_t& g_queued = g_WorldGame.queuedSave;                  // buffer read at the next frame start
-int32_t& g_queuedFileBuffer = g_WorldGame.queuedFileBuffer;  // the buffer game_load made from a file
-
 // ---- block 1: the run's global values ----
 
 struct Globals {
@@ -57,7 +54,7 @@ void WriteGlobals(Stream& b) {
   const BuiltinVarHooks& hooks = BuiltinVar_Hooks();
   S32(b, kSaveFormat);
   S32(b, BuiltinVar_GameId());
-  S32(b, g_World.roomIndex);
+  S32(b, g_WorldGame.roomIndex);
   S32(b, g_Run.newRoom);
   S32(b, BuiltinVar_TransitionKind());
   S32(b, st.score);
@@ -73,7 +70,7 @@ void WriteGlobals(Stream& b) {
   b.WriteString(CaptionText(st.captionHealth));
   S32(b, hooks.cursorSprite ? hooks.cursorSprite() : -1);
   S32(b, 0);  // the cursor sprite's frame counter: the cursor is drawn from frame 0 each run
-  S32(b, g_World.frame.drawEventsEnabled);
+  S32(b, g_WorldGame.frame.drawEventsEnabled);
 }
 
 bool ReadText(Stream& b, std::string& out) {
@@ -137,7 +134,7 @@ void ApplyGlobals(const Globals& g) {
   st.showHealth = g.showHealth;
   ReplaceCaption(st.captionHealth, g.captionHealth);
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(g.cursorSprite);
-  g_World.frame.drawEventsEnabled = g.drawEvents;
+  g_WorldGame.frame.drawEventsEnabled = g.drawEvents;
 }
 
 // ---- block 2 checked without applying it ----
@@ -172,8 +169,8 @@ bool CheckGlobalVariables(Stream& b, const char** error) {
 void WriteRooms(Stream& b) {
   std::vector<CRoom*>& rooms = Room_LiveRooms();
   S32(b, static_cast<int32_t>(rooms.size()));
-  S32(b, g_World.lastInstanceId);
-  S32(b, g_World.lastTileId);
+  S32(b, g_WorldGame.lastInstanceId);
+  S32(b, g_WorldGame.lastTileId);
   for (CRoom* room : rooms) {
     S32(b, room ? 1 : 0);
     if (room) Room_Serialise(room, b);
@@ -222,9 +219,9 @@ bool CheckRooms(Stream& b, const Globals& g, const char** error) {
 // Empties the running game's rooms and instances.
 void ClearLiveRooms() {
   Layer_FreeRoom();
-  if (g_World.room) {
-    g_World.room->DeleteAllInstances();
-    g_World.room->DeleteAllDeactivated();
+  if (g_WorldGame.room) {
+    g_WorldGame.room->DeleteAllInstances();
+    g_WorldGame.room->DeleteAllDeactivated();
   }
   for (int32_t i = 0; i < Object_Count(); ++i) {
     if (CObject* o = Object_Find(i)) o->ClearInstanceLists();
@@ -234,7 +231,7 @@ void ClearLiveRooms() {
     Room_DeleteLive(room);
     room = nullptr;
   }
-  g_World.room = nullptr;
+  g_WorldGame.room = nullptr;
 }
 
 // Reads block 3 into the running game. Only called on a saved game that
@@ -246,8 +243,8 @@ void ApplyRooms(Stream& b, const Globals& g) {
   ClearLiveRooms();
   std::vector<CRoom*>& rooms = Room_LiveRooms();
   rooms.assign(static_cast<size_t>(h.count), nullptr);
-  g_World.lastInstanceId = h.lastInstanceId;
-  g_World.lastTileId = h.lastTileId;
+  g_WorldGame.lastInstanceId = h.lastInstanceId;
+  g_WorldGame.lastTileId = h.lastTileId;
   Reader<Stream> r{b};
   for (int32_t i = 0; i < h.count; ++i) {
     if (!r.Bool()) continue;
@@ -262,15 +259,15 @@ void ApplyRooms(Stream& b, const Globals& g) {
     // A new instance's id must be one no saved instance holds.
     for (const InstanceChain* list : {&room->active, &room->deactivatedList}) {
       for (const CInstance* inst = list->head; inst; inst = inst->next) {
-        g_World.lastInstanceId = std::max(g_World.lastInstanceId, inst->id);
+        g_WorldGame.lastInstanceId = std::max(g_WorldGame.lastInstanceId, inst->id);
       }
     }
   }
-  g_World.roomIndex = g.room;
-  g_World.room = rooms[static_cast<size_t>(g.room)];
-  Layer_BuildRoom(g_World.room);
+  g_WorldGame.roomIndex = g.room;
+  g_WorldGame.room = rooms[static_cast<size_t>(g.room)];
+  Layer_BuildRoom(g_WorldGame.room);
   if (const auto resize = Graphics().world.resizeWindowForViews) resize();
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
     if (Instance_Find(i->id) != i) {
       Instance_MapInsert(i);
       Layer_AddInstance(i);
@@ -296,8 +293,8 @@ bool CheckVirtualButtons(Stream& b, const char** error) {
 }
 
 void DeleteFileBuffer() {
-  if (g_queuedFileBuffer >= 0) Buffer_Delete(g_queuedFileBuffer);
-  g_queuedFileBuffer = -1;
+  if (g_WorldGame.queuedFileBuffer >= 0) Buffer_Delete(g_WorldGame.queuedFileBuffer);
+  g_WorldGame.queuedFileBuffer = -1;
 }
 
 
@@ -353,10 +350,10 @@ bool GameSave_ToFile(const char* name) {
   return written;
 }
 
-bool GameLoad_Pending() { return g_queued >= 0; }
+bool GameLoad_Pending() { return g_WorldGame.queuedSave >= 0; }
 
 bool GameLoad_QueueBuffer(int32_t bufferId) {
-  if (g_queued >= 0) {
+  if (g_WorldGame.queuedSave >= 0) {
     g_Console.debug->Output("WARNING: Load game being ignored due to load game already queued\n");
     return false;
   }
@@ -364,7 +361,7 @@ bool GameLoad_QueueBuffer(int32_t bufferId) {
     g_Console.debug->Output("WARNING: No buffer available for %d\n", bufferId);
     return false;
   }
-  g_queued = bufferId;
+  g_WorldGame.queuedSave = bufferId;
   return true;
 }
 
@@ -389,7 +386,7 @@ bool GameLoad_FromFile(const char* name) {
     Buffer_Delete(id);
     return false;
   }
-  g_queuedFileBuffer = id;
+  g_WorldGame.queuedFileBuffer = id;
   return true;
 }
 
@@ -401,9 +398,9 @@ bool GameLoad_Check(IBuffer& buffer, const char** error) {
 }
 
 bool GameLoad_ProcessQueued() {
-  if (g_queued < 0) return false;
-  const int32_t id = g_queued;
-  g_queued = -1;
+  if (g_WorldGame.queuedSave < 0) return false;
+  const int32_t id = g_WorldGame.queuedSave;
+  g_WorldGame.queuedSave = -1;
   IBuffer* buffer = Buffer_Lookup(id);
   bool loaded = false;
   if (buffer) {

@@ -18,17 +18,14 @@
 
 namespace {
 
-int32_t& g_slotCount = g_WorldGame.slotCount;
 // One slot layout per object index, shared by every instance made for that
 // object while the game's slot count stays the same (instances keep theirs).
-std::unordered_map<int32_t, std::shared_ptr<SlotLayout>>& g_layouts = g_WorldGame.slotLayouts;
 
 std::shared_ptr<SlotLayout> LayoutFor(int32_t objectIndex) {
-  std::shared_ptr<SlotLayout>& layout = g_layouts[objectIndex];
-  if (!layout) layout = std::make_shared<SlotLayout>(g_slotCount);
+  std::shared_ptr<SlotLayout>& layout = g_WorldGame.slotLayouts[objectIndex];
+  if (!layout) layout = std::make_shared<SlotLayout>(g_WorldGame.slotCount);
   return layout;
 }
-CHashMap<CInstance>*& g_idMap = g_WorldGame.idMap;
 
 constexpr uint32_t kIdMapBuckets = 512;
 
@@ -47,8 +44,8 @@ float Snap(float v) {
 
 CInstance::CInstance(float nx, float ny, int32_t newId, int32_t objectIndex, bool addToObjectLists) : VXObjectBase(0) {
   kind = kObjectKindInstance;
-  if (g_slotCount > 0) UseLayout(LayoutFor(objectIndex));
-  stepStamp = g_World.frame.stepCounter;
+  if (g_WorldGame.slotCount > 0) UseLayout(LayoutFor(objectIndex));
+  stepStamp = g_WorldGame.frame.stepCounter;
   id = newId;
   SetObject(objectIndex, addToObjectLists);
   x = xstart = xprevious = nx;
@@ -241,22 +238,17 @@ void CInstance::RestoreSlots(const RValue* values, int32_t count) {
 // ---------------------------------------------------------------------------
 // Removal
 
-namespace {
-bool& g_removalPending = g_WorldGame.removalPending;
-bool& g_motionPossible = g_WorldGame.motionPossible;
-}  // namespace
+bool Instance_MotionPossible() { return g_WorldGame.motionPossible; }
+void Instance_NoteMotionPossible() { g_WorldGame.motionPossible = true; }
+void Instance_ClearMotionPossible() { g_WorldGame.motionPossible = false; }
 
-bool Instance_MotionPossible() { return g_motionPossible; }
-void Instance_NoteMotionPossible() { g_motionPossible = true; }
-void Instance_ClearMotionPossible() { g_motionPossible = false; }
-
-bool Instance_RemovalPending() { return g_removalPending; }
-void Instance_NoteRemovalPending() { g_removalPending = true; }
-void Instance_ClearRemovalPending() { g_removalPending = false; }
+bool Instance_RemovalPending() { return g_WorldGame.removalPending; }
+void Instance_NoteRemovalPending() { g_WorldGame.removalPending = true; }
+void Instance_ClearRemovalPending() { g_WorldGame.removalPending = false; }
 
 void CInstance::MarkForRemoval() {
   pendingRemoval = 1;
-  g_removalPending = true;
+  g_WorldGame.removalPending = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -415,8 +407,8 @@ void CInstance::ComputeBoundingBox() {
 // Ids and the id map
 
 CHashMap<CInstance>& InstanceIdMap() {
-  if (!g_idMap) g_idMap = new CHashMap<CInstance>(kIdMapBuckets);
-  return *g_idMap;
+  if (!g_WorldGame.idMap) g_WorldGame.idMap = new CHashMap<CInstance>(kIdMapBuckets);
+  return *g_WorldGame.idMap;
 }
 
 CInstance* Instance_Find(int32_t id) { return InstanceIdMap().Find(static_cast<uint32_t>(id)); }
@@ -426,13 +418,13 @@ void Instance_MapInsert(CInstance* instance) { InstanceIdMap().Insert(static_cas
 void Instance_MapRemove(CInstance* instance) { InstanceIdMap().Remove(static_cast<uint32_t>(instance->id), instance); }
 
 void Instance_DeleteAll() {
-  if (!g_idMap) return;
+  if (!g_WorldGame.idMap) return;
   std::vector<CInstance*> all;
-  for (const auto& node : *g_idMap) all.push_back(node.value);
-  g_idMap->Clear(0);
+  for (const auto& node : *g_WorldGame.idMap) all.push_back(node.value);
+  g_WorldGame.idMap->Clear(0);
   for (CInstance* i : all) delete i;
-  delete g_idMap;
-  g_idMap = nullptr;
+  delete g_WorldGame.idMap;
+  g_WorldGame.idMap = nullptr;
 }
 
 bool Instance_AnyBoundTo(const CObject* object) {
@@ -447,10 +439,10 @@ bool Instance_AnyBoundTo(const CObject* object) {
 }
 
 void Instance_SetSlotCount(int32_t count) {
-  g_slotCount = count > 0 ? count : 0;
-  g_layouts.clear();
+  g_WorldGame.slotCount = count > 0 ? count : 0;
+  g_WorldGame.slotLayouts.clear();
 }
-int32_t Instance_SlotCount() { return g_slotCount; }
+int32_t Instance_SlotCount() { return g_WorldGame.slotCount; }
 
 // ---------------------------------------------------------------------------
 // Depth-ordered lists

@@ -8,7 +8,6 @@
 
 #include "runner/core/containers.h"
 #include "runner/world/object_base.h"
-#include "runner/world/world_state.h"
 
 class CObject;
 class CCode;
@@ -21,6 +20,8 @@ bool Instance_MotionPossible();
 void Instance_NoteMotionPossible();
 void Instance_ClearMotionPossible();
 
+// Instance ids start here; below are object indices and the selectors.
+inline constexpr int32_t kFirstInstanceId = 100000;
 inline constexpr int32_t kAlarmCount = 12;
 
 class CInstance : public VXObjectBase {

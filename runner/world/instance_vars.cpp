@@ -15,8 +15,6 @@
 
 namespace {
 
-int32_t& g_displayAA = g_WorldProcess.displayAA;
-
 inline bool Out(RValue* out, double v) {
   out->real = v;
   out->flags = 0;
@@ -231,7 +229,7 @@ bool Set_timeline_loop(CInstance* s, int32_t, RValue* v) {
 }
 
 bool Get_async_load(CInstance*, int32_t, RValue* o) { return Out(o, Async_GetLoad()); }
-bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_World.iapData); }
+bool Get_iap_data(CInstance*, int32_t, RValue* o) { return Out(o, g_WorldGame.iapData); }
 
 // Physics variables are served by the physics subsystem; an instance without
 // a body serves none.
@@ -244,8 +242,8 @@ bool SetPhysics(CInstance* i, const char* name, int32_t index, RValue* value) {
   return set && set(i, name, index, value);
 }
 
-bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_displayAA); }
-bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(g_World.frame.deltaTime)); }
+bool Get_display_aa(CInstance*, int32_t, RValue* o) { return Out(o, g_WorldProcess.displayAA); }
+bool Get_delta_time(CInstance*, int32_t, RValue* o) { return Out(o, static_cast<double>(g_WorldGame.frame.deltaTime)); }
 bool Get_webgl_enabled(CInstance*, int32_t, RValue* o) { return Out(o, 1.0); }
 
 struct Entry {
@@ -380,5 +378,5 @@ void Variable_BuiltIn_RegisterInstance() {
 
 int32_t Variable_BuiltIn_InstanceCount() { return static_cast<int32_t>(std::size(kEntries)); }
 
-void BuiltinVar_SetDisplayAA(int32_t levels) { g_displayAA = levels; }
-int32_t BuiltinVar_DisplayAA() { return g_displayAA; }
+void BuiltinVar_SetDisplayAA(int32_t levels) { g_WorldProcess.displayAA = levels; }
+int32_t BuiltinVar_DisplayAA() { return g_WorldProcess.displayAA; }

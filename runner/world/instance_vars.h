@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "runner/world/world_state.h"
-
 // The multisampling levels the display supports, which display_aa reads
 // (a mask of 2, 4, 8 and 16; 0 until the program's graphics start).
 void BuiltinVar_SetDisplayAA(int32_t levels);

@@ -6,12 +6,6 @@
 #include "runner/world/instance.h"
 #include "runner/world/world_lifetime.h"
 
-namespace {
-
-LayerState& g = g_WorldGame.layers;
-
-}  // namespace
-
 LayerState::~LayerState() {
   if (tiles) KW_FREE(tiles);
 }
@@ -25,14 +19,14 @@ void ResetElement(LayerElement* e, int32_t kind) {
 
 void ReturnElement(LayerElement* e) {
   switch (e->kind) {
-    case 1: g.backgrounds.Put(e); break;
-    case 2: g.instances.Put(e); break;
-    default: g.tileBlocks.Put(e); break;
+    case 1: g_WorldGame.layers.backgrounds.Put(e); break;
+    case 2: g_WorldGame.layers.instances.Put(e); break;
+    default: g_WorldGame.layers.tileBlocks.Put(e); break;
   }
 }
 
 void InsertByDepth(CLayer* layer) {
-  CLayer* before = g.head;
+  CLayer* before = g_WorldGame.layers.head;
   while (before && !(before->depth > layer->depth)) before = before->next;
   if (before) {
     layer->next = before;
@@ -40,39 +34,39 @@ void InsertByDepth(CLayer* layer) {
     if (before->prev) {
       before->prev->next = layer;
     } else {
-      g.head = layer;
+      g_WorldGame.layers.head = layer;
     }
     before->prev = layer;
   } else {
     layer->next = nullptr;
-    layer->prev = g.tail;
-    if (g.tail) {
-      g.tail->next = layer;
+    layer->prev = g_WorldGame.layers.tail;
+    if (g_WorldGame.layers.tail) {
+      g_WorldGame.layers.tail->next = layer;
     } else {
-      g.head = layer;
+      g_WorldGame.layers.head = layer;
     }
-    g.tail = layer;
+    g_WorldGame.layers.tail = layer;
   }
-  ++g.count;
+  ++g_WorldGame.layers.count;
 }
 
 void UnlinkLayer(CLayer* layer) {
   if (layer->prev) {
     layer->prev->next = layer->next;
   } else {
-    g.head = layer->next;
+    g_WorldGame.layers.head = layer->next;
   }
   if (layer->next) {
     layer->next->prev = layer->prev;
   } else {
-    g.tail = layer->prev;
+    g_WorldGame.layers.tail = layer->prev;
   }
   layer->next = layer->prev = nullptr;
-  --g.count;
+  --g_WorldGame.layers.count;
 }
 
 void AddInstanceElement(CLayer* layer, CInstance* inst) {
-  LayerElement* e = g.instances.Get();
+  LayerElement* e = g_WorldGame.layers.instances.Get();
   ResetElement(e, 2);
   e->instance = inst;
   e->instanceId = inst->id;
@@ -105,14 +99,14 @@ void AddInstanceById(CLayer* layer, int32_t id) {
 
 void AddTiles(CLayer* layer, const std::vector<package::TileDef>& list) {
   const int32_t n = static_cast<int32_t>(list.size());
-  LayerElement* e = g.tileBlocks.Get();
+  LayerElement* e = g_WorldGame.layers.tileBlocks.Get();
   ResetElement(e, 3);
   e->tiles = &list;
   e->tileCount = n;
   e->firstTile = TileStorage_Alloc(n);
   for (int32_t i = 0; i < n; ++i) {
     const package::TileDef& d = list[i];
-    TileEntry& t = g.tiles[e->firstTile + i];
+    TileEntry& t = g_WorldGame.layers.tiles[e->firstTile + i];
     t = TileEntry{static_cast<float>(d.x),
                   static_cast<float>(d.y),
                   d.background,
@@ -163,48 +157,51 @@ void CLayer::Unlink(LayerElement* e) {
 }
 
 void Layer_Init() {
-  if (g.initialised) return;
-  g.initialised = true;
-  for (auto* pool : {&g.backgrounds, &g.instances, &g.tileBlocks}) pool->Put(pool->Get());
-  g.layers.Put(g.layers.Get());
-  g.tileCapacity = 1024;
-  g.tiles = static_cast<TileEntry*>(KW_ALLOC(g.tileCapacity * sizeof(TileEntry)));
-  g.tileUsed = 0;
+  if (g_WorldGame.layers.initialised) return;
+  g_WorldGame.layers.initialised = true;
+  for (auto* pool : {&g_WorldGame.layers.backgrounds, &g_WorldGame.layers.instances, &g_WorldGame.layers.tileBlocks})
+    pool->Put(pool->Get());
+  g_WorldGame.layers.layers.Put(g_WorldGame.layers.layers.Get());
+  g_WorldGame.layers.tileCapacity = 1024;
+  g_WorldGame.layers.tiles = static_cast<TileEntry*>(KW_ALLOC(g_WorldGame.layers.tileCapacity * sizeof(TileEntry)));
+  g_WorldGame.layers.tileUsed = 0;
 }
 
 int32_t TileStorage_Alloc(int32_t n) {
   Layer_Init();
   if (n < 0) n = 0;
-  if (g.tileUsed + n > g.tileCapacity) {
-    int32_t capacity = g.tileCapacity;
-    while (g.tileUsed + n > capacity) capacity *= 2;
+  if (g_WorldGame.layers.tileUsed + n > g_WorldGame.layers.tileCapacity) {
+    int32_t capacity = g_WorldGame.layers.tileCapacity;
+    while (g_WorldGame.layers.tileUsed + n > capacity) capacity *= 2;
     auto* grown = static_cast<TileEntry*>(KW_ALLOC(capacity * sizeof(TileEntry)));
-    std::memcpy(grown, g.tiles, g.tileUsed * sizeof(TileEntry));
-    KW_FREE(g.tiles);
-    g.tiles = grown;
-    g.tileCapacity = capacity;
+    std::memcpy(grown, g_WorldGame.layers.tiles, g_WorldGame.layers.tileUsed * sizeof(TileEntry));
+    KW_FREE(g_WorldGame.layers.tiles);
+    g_WorldGame.layers.tiles = grown;
+    g_WorldGame.layers.tileCapacity = capacity;
     // Blocks address their entries by index, so they follow the move as they are.
   }
-  int32_t first = g.tileUsed;
-  g.tileUsed += n;
+  int32_t first = g_WorldGame.layers.tileUsed;
+  g_WorldGame.layers.tileUsed += n;
   return first;
 }
 
-TileEntry* TileStorage_Entry(int32_t index) { return index >= 0 && index < g.tileUsed ? &g.tiles[index] : nullptr; }
-int32_t TileStorage_Capacity() { return g.tileCapacity; }
+TileEntry* TileStorage_Entry(int32_t index) {
+  return index >= 0 && index < g_WorldGame.layers.tileUsed ? &g_WorldGame.layers.tiles[index] : nullptr;
+}
+int32_t TileStorage_Capacity() { return g_WorldGame.layers.tileCapacity; }
 
 void Layer_BuildRoom(CRoom* room) {
   Layer_Init();
   for (const RoomLayerDef& def : room->layerDefs) {
     if (def.elements.empty()) continue;
-    CLayer* layer = g.layers.Get();
+    CLayer* layer = g_WorldGame.layers.layers.Get();
     layer->id = def.id;
     layer->depth = def.depth;
     layer->head = layer->tail = nullptr;
     layer->count = 0;
     for (const RoomLayerElementDef& e : def.elements) {
       if (e.kind == 1) {
-        LayerElement* el = g.backgrounds.Get();
+        LayerElement* el = g_WorldGame.layers.backgrounds.Get();
         ResetElement(el, 1);
         el->background = &e.background;
         layer->Append(el);
@@ -222,7 +219,7 @@ void Layer_BuildRoom(CRoom* room) {
 }
 
 void Layer_FreeRoom() {
-  while (CLayer* layer = g.head) {
+  while (CLayer* layer = g_WorldGame.layers.head) {
     while (LayerElement* e = layer->head) {
       layer->Unlink(e);
       if (e->kind == 2) {
@@ -233,16 +230,16 @@ void Layer_FreeRoom() {
     UnlinkLayer(layer);
     layer->id = -1;
     layer->depth = 0;
-    g.layers.Put(layer);
+    g_WorldGame.layers.layers.Put(layer);
   }
   // Every tile block went back to its pool, so the storage is free again;
   // keeping the old count would grow it with every room visited.
-  g.tileUsed = 0;
+  g_WorldGame.layers.tileUsed = 0;
 }
 
 void Layer_AddInstance(CInstance* inst) {
   if (!inst || inst->inLayer) return;
-  if (inst->layerId == -1 && g.head) inst->layerId = g.head->id;
+  if (inst->layerId == -1 && g_WorldGame.layers.head) inst->layerId = g_WorldGame.layers.head->id;
   if (CLayer* layer = Layer_Find(inst->layerId)) AddInstanceElement(layer, inst);
 }
 
@@ -260,14 +257,14 @@ void Layer_RemoveInstance(CInstance* inst) {
   }
 }
 
-void Layer_SetNextId(int32_t id) { g.nextId = id; }
-int32_t Layer_NextId() { return g.nextId; }
+void Layer_SetNextId(int32_t id) { g_WorldGame.layers.nextId = id; }
+int32_t Layer_NextId() { return g_WorldGame.layers.nextId; }
 
-CLayer* Layer_First() { return g.head; }
-int32_t Layer_Count() { return g.count; }
+CLayer* Layer_First() { return g_WorldGame.layers.head; }
+int32_t Layer_Count() { return g_WorldGame.layers.count; }
 
 CLayer* Layer_Find(int32_t id) {
-  for (CLayer* l = g.head; l; l = l->next) {
+  for (CLayer* l = g_WorldGame.layers.head; l; l = l->next) {
     if (l->id == id) return l;
   }
   return nullptr;
@@ -275,16 +272,16 @@ CLayer* Layer_Find(int32_t id) {
 
 void Layer_Shutdown() {
   Layer_FreeRoom();
-  g.layers.Destroy();
-  g.backgrounds.Destroy();
-  g.instances.Destroy();
-  g.tileBlocks.Destroy();
-  if (g.tiles) KW_FREE(g.tiles);
-  g.tiles = nullptr;
-  g.tileCapacity = g.tileUsed = 0;
-  g.initialised = false;
-  g.layers.grow = 32;
-  g.backgrounds.grow = 32;
-  g.instances.grow = 256;
-  g.tileBlocks.grow = 32;
+  g_WorldGame.layers.layers.Destroy();
+  g_WorldGame.layers.backgrounds.Destroy();
+  g_WorldGame.layers.instances.Destroy();
+  g_WorldGame.layers.tileBlocks.Destroy();
+  if (g_WorldGame.layers.tiles) KW_FREE(g_WorldGame.layers.tiles);
+  g_WorldGame.layers.tiles = nullptr;
+  g_WorldGame.layers.tileCapacity = g_WorldGame.layers.tileUsed = 0;
+  g_WorldGame.layers.initialised = false;
+  g_WorldGame.layers.layers.grow = 32;
+  g_WorldGame.layers.backgrounds.grow = 32;
+  g_WorldGame.layers.instances.grow = 256;
+  g_WorldGame.layers.tileBlocks.grow = 32;
 }

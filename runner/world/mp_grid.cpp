@@ -15,15 +15,11 @@
 
 namespace {
 
-std::vector<std::unique_ptr<CGrid>>& g_grids = g_WorldGame.grids;
 constexpr int64_t kGridMaxCells = int64_t{1} << 28;
 
-SearchQueue& g_queue = g_WorldProcess.gridSearch;
-std::vector<PathPoint>& g_points = g_WorldProcess.gridPoints;  // the path being read back, kept between searches
-
 CGrid* Find(int32_t id) {
-  if (id < 0 || id >= static_cast<int32_t>(g_grids.size())) return nullptr;
-  return g_grids[id].get();
+  if (id < 0 || id >= static_cast<int32_t>(g_WorldGame.grids.size())) return nullptr;
+  return g_WorldGame.grids[id].get();
 }
 
 // The cell range covering a rectangle; false when it is empty.
@@ -62,7 +58,7 @@ constexpr int32_t kWalkDiag[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};   // S
 
 bool Flood(CGrid& g, int32_t goalI, int32_t goalJ, bool diagonal) {
   int32_t c;
-  while (g_queue.Pop(&c)) {
+  while (g_WorldProcess.gridSearch.Pop(&c)) {
     const int32_t i = c / g.vcells, j = c % g.vcells;
     if (i == goalI && j == goalJ) return true;
     const int32_t v = g.At(i, j) + 1;
@@ -80,7 +76,7 @@ bool Flood(CGrid& g, int32_t goalI, int32_t goalJ, bool diagonal) {
     const bool orthOpen[4] = {west, east, north, south};
     auto take = [&](int32_t di, int32_t dj) {
       g.At(i + di, j + dj) = v;
-      g_queue.Push((i + di) * g.vcells + j + dj);
+      g_WorldProcess.gridSearch.Push((i + di) * g.vcells + j + dj);
     };
     for (int k = 0; k < 4; ++k) {
       if (orthOpen[k]) take(kOrth[k][0], kOrth[k][1]);
@@ -110,18 +106,18 @@ int32_t Grid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, i
   g->cellWidth = std::max(cellWidth, 1);
   g->cellHeight = std::max(cellHeight, 1);
   g->cells.assign(static_cast<size_t>(g->hcells) * g->vcells, kGridFree);
-  for (size_t k = 0; k < g_grids.size(); ++k) {
-    if (!g_grids[k]) {
-      g_grids[k] = std::move(g);
+  for (size_t k = 0; k < g_WorldGame.grids.size(); ++k) {
+    if (!g_WorldGame.grids[k]) {
+      g_WorldGame.grids[k] = std::move(g);
       return static_cast<int32_t>(k);
     }
   }
-  g_grids.push_back(std::move(g));
-  return static_cast<int32_t>(g_grids.size()) - 1;
+  g_WorldGame.grids.push_back(std::move(g));
+  return static_cast<int32_t>(g_WorldGame.grids.size()) - 1;
 }
 
 void Grid_Destroy(int32_t id) {
-  if (Find(id)) g_grids[id].reset();
+  if (Find(id)) g_WorldGame.grids[id].reset();
 }
 
 bool Grid_Exists(int32_t id) { return Find(id) != nullptr; }
@@ -184,18 +180,18 @@ bool Grid_FindPath(int32_t id, int32_t pathIndex, int32_t xstart, int32_t ystart
   CGrid* g = Find(id);
   CPath* path = Path_Find(pathIndex);
   if (!g || !path) return false;
-  g_queue.Clear();
+  g_WorldProcess.gridSearch.Clear();
   int32_t si, sj, gi, gj;
   if (!PointCell(*g, xstart, ystart, &si, &sj) || g->At(si, sj) == kGridBlocked) return false;
   if (!PointCell(*g, xgoal, ygoal, &gi, &gj) || g->At(gi, gj) == kGridBlocked) return false;
 
   g->At(si, sj) = 1;
-  g_queue.Push(si * g->vcells + sj);
+  g_WorldProcess.gridSearch.Push(si * g->vcells + sj);
   const bool found = Flood(*g, gi, gj, allowDiagonal);
   if (found) {
     // Goal, the cell centres walked back towards the start, then the start;
     // reversed, it runs from the start point to the goal point.
-    std::vector<PathPoint>& points = g_points;
+    std::vector<PathPoint>& points = g_WorldProcess.gridPoints;
     points.clear();
     points.push_back({static_cast<float>(xgoal), static_cast<float>(ygoal), 100});
     int32_t i = gi, j = gj;
@@ -266,6 +262,6 @@ void Grid_ToDsGrid(int32_t id, int32_t dsGrid) {
 }
 
 void Grid_FreeAll() {
-  g_grids.clear();
-  g_grids.shrink_to_fit();
+  g_WorldGame.grids.clear();
+  g_WorldGame.grids.shrink_to_fit();
 }

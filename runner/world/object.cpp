@@ -12,17 +12,6 @@
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
 
-
-namespace {
-
-std::vector<CObject*>& g_objects = g_WorldGame.objects;
-auto& g_eventLists = g_WorldGame.eventLists;
-std::vector<CollisionPair>& g_collisionPairs = g_WorldGame.collisionPairs;
-int32_t& g_nesting = g_WorldGame.eventNesting;
-uint64_t& g_listsVersion = g_WorldGame.listsVersion;
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Events
 
@@ -148,7 +137,7 @@ void CObject::SetEvent(int32_t type, int32_t subtype, CEvent* event) {
     delete event;
     return;
   }
-  ++g_listsVersion;
+  ++g_WorldGame.listsVersion;
   std::vector<CEvent*>& table = events[type];
   if (static_cast<size_t>(subtype) >= table.size()) {
     if (!event) return;
@@ -175,7 +164,7 @@ namespace {
 // are cut into trees at load, but the walk is bounded all the same.
 CEvent* ChainLookup(const CObject* start, int32_t type, int32_t subtype, int32_t* owner) {
   size_t steps = 0;
-  for (const CObject* o = start; o && steps <= g_objects.size(); o = o->parent, ++steps) {
+  for (const CObject* o = start; o && steps <= g_WorldGame.objects.size(); o = o->parent, ++steps) {
     if (CEvent* e = o->GetEvent(type, subtype)) {
       if (owner) *owner = o->index;
       return e;
@@ -190,7 +179,8 @@ CEvent* SearchHandler(const CObject* start, int32_t type, int32_t subtype, int32
   if (type == kEventCollision) {
     const CObject* other = Object_Find(subtype);
     size_t steps = 0;
-    for (const CObject* a = other ? other->parent : nullptr; a && steps <= g_objects.size(); a = a->parent, ++steps) {
+    for (const CObject* a = other ? other->parent : nullptr; a && steps <= g_WorldGame.objects.size();
+         a = a->parent, ++steps) {
       if (CEvent* e = ChainLookup(start, type, a->index, owner)) return e;
     }
   }
@@ -206,8 +196,8 @@ CEvent* CObject::GetEventRecursive(int32_t type, int32_t subtype) const {
 bool CObject::HasEvent(int32_t type, int32_t subtype) const { return GetEventRecursive(type, subtype) != nullptr; }
 
 bool CObject::HasDrawEvent() const {
-  if (m_drawEventVersion != g_listsVersion) {
-    m_drawEventVersion = g_listsVersion;
+  if (m_drawEventVersion != g_WorldGame.listsVersion) {
+    m_drawEventVersion = g_WorldGame.listsVersion;
     m_hasDrawEvent = HasEvent(kEventDraw, kDrawNormal);
   }
   return m_hasDrawEvent;
@@ -215,7 +205,7 @@ bool CObject::HasDrawEvent() const {
 
 bool CObject::IsDescendantOf(int32_t objectIndex) const {
   size_t steps = 0;
-  for (const CObject* p = parent; p && steps <= g_objects.size(); p = p->parent, ++steps) {
+  for (const CObject* p = parent; p && steps <= g_WorldGame.objects.size(); p = p->parent, ++steps) {
     if (p->index == objectIndex) return true;
   }
   return false;
@@ -223,19 +213,19 @@ bool CObject::IsDescendantOf(int32_t objectIndex) const {
 
 bool CObject::Compile() {
   // Each event compiles as the current event; the one before is restored.
-  const int32_t savedType = g_World.eventType, savedSubtype = g_World.eventSubtype;
+  const int32_t savedType = g_WorldGame.eventType, savedSubtype = g_WorldGame.eventSubtype;
   bool compiled = true;
   for (int32_t type = 0; type < kEventTypeCount && compiled; ++type) {
     for (size_t s = 0; s < events[type].size() && compiled; ++s) {
       CEvent* e = events[type][s];
       if (!e || !e->Present()) continue;
-      g_World.eventType = type;
-      g_World.eventSubtype = static_cast<int32_t>(s);
+      g_WorldGame.eventType = type;
+      g_WorldGame.eventSubtype = static_cast<int32_t>(s);
       compiled = e->Compile();
     }
   }
-  g_World.eventType = savedType;
-  g_World.eventSubtype = savedSubtype;
+  g_WorldGame.eventType = savedType;
+  g_WorldGame.eventSubtype = savedSubtype;
   return compiled;
 }
 
@@ -251,7 +241,7 @@ void CObject::AddInstance(CInstance* instance) {
     instance->objectNodeCount = 0;
   }
   int32_t chain = 0;
-  for (CObject* o = this; o && chain <= static_cast<int32_t>(g_objects.size()); o = o->parent) ++chain;
+  for (CObject* o = this; o && chain <= static_cast<int32_t>(g_WorldGame.objects.size()); o = o->parent) ++chain;
   auto* nodes = new InstanceNode[chain + 1];
   instance->objectNodes = nodes;
   instance->objectNodeCount = chain + 1;
@@ -293,15 +283,15 @@ void CObject::ClearInstanceLists() {
 // The object table
 
 CObject* Object_Find(int32_t objectIndex) {
-  if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= g_objects.size()) return nullptr;
-  return g_objects[objectIndex];
+  if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= g_WorldGame.objects.size()) return nullptr;
+  return g_WorldGame.objects[objectIndex];
 }
 
-int32_t Object_Count() { return static_cast<int32_t>(g_objects.size()); }
+int32_t Object_Count() { return static_cast<int32_t>(g_WorldGame.objects.size()); }
 
 void Object_Reset(int32_t count) {
   Object_FreeAll();
-  g_objects.assign(count > 0 ? static_cast<size_t>(count) : 0, nullptr);
+  g_WorldGame.objects.assign(count > 0 ? static_cast<size_t>(count) : 0, nullptr);
 }
 
 void Object_Set(int32_t objectIndex, CObject* object) {
@@ -309,20 +299,21 @@ void Object_Set(int32_t objectIndex, CObject* object) {
     delete object;
     return;
   }
-  ++g_listsVersion;
-  if (static_cast<size_t>(objectIndex) >= g_objects.size()) g_objects.resize(objectIndex + 1, nullptr);
-  delete g_objects[objectIndex];
+  ++g_WorldGame.listsVersion;
+  if (static_cast<size_t>(objectIndex) >= g_WorldGame.objects.size())
+    g_WorldGame.objects.resize(objectIndex + 1, nullptr);
+  delete g_WorldGame.objects[objectIndex];
   if (object) object->index = objectIndex;
-  g_objects[objectIndex] = object;
+  g_WorldGame.objects[objectIndex] = object;
 }
 
 void Object_LinkParents() {
-  ++g_listsVersion;
-  for (CObject* o : g_objects) {
+  ++g_WorldGame.listsVersion;
+  for (CObject* o : g_WorldGame.objects) {
     if (o) o->parent = Object_Find(o->parentIndex);
   }
   // A chain that reaches an object twice would make every walk endless.
-  for (CObject* o : g_objects) {
+  for (CObject* o : g_WorldGame.objects) {
     if (!o) continue;
     std::vector<const CObject*> seen{o};
     for (CObject* p = o; p->parent; p = p->parent) {
@@ -340,12 +331,12 @@ void Object_LinkParents() {
 }
 
 void Object_FreeAll() {
-  ++g_listsVersion;
-  for (CObject*& o : g_objects) {
+  ++g_WorldGame.listsVersion;
+  for (CObject*& o : g_WorldGame.objects) {
     delete o;
     o = nullptr;
   }
-  g_objects.clear();
+  g_WorldGame.objects.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -354,20 +345,20 @@ void Object_FreeAll() {
 namespace {
 
 void BuildType(int32_t type, int32_t lastSubtype) {
-  for (auto& list : g_eventLists[type]) list.clear();
+  for (auto& list : g_WorldGame.eventLists[type]) list.clear();
   for (int32_t s = 0; s <= lastSubtype && s < kEventSubtypeCount; ++s) {
-    for (CObject* o : g_objects) {
-      if (o && o->GetEventRecursive(type, s)) g_eventLists[type][s].push_back(o->index);
+    for (CObject* o : g_WorldGame.objects) {
+      if (o && o->GetEventRecursive(type, s)) g_WorldGame.eventLists[type][s].push_back(o->index);
     }
   }
 }
 
 }  // namespace
 
-uint64_t Object_ListsVersion() { return g_listsVersion; }
+uint64_t Object_ListsVersion() { return g_WorldGame.listsVersion; }
 
 void Object_Lists_Build() {
-  ++g_listsVersion;
+  ++g_WorldGame.listsVersion;
   BuildType(kEventCreate, 0);
   BuildType(kEventDestroy, 0);
   BuildType(kEventAlarm, 12);
@@ -378,10 +369,10 @@ void Object_Lists_Build() {
   BuildType(kEventDraw, kDrawPost);
   BuildType(kEventKeyPress, 128);
   BuildType(kEventKeyRelease, 128);
-  for (auto& list : g_eventLists[kEventCollision]) list.clear();
-  for (auto& list : g_eventLists[11]) list.clear();
+  for (auto& list : g_WorldGame.eventLists[kEventCollision]) list.clear();
+  for (auto& list : g_WorldGame.eventLists[11]) list.clear();
 
-  g_collisionPairs.clear();
+  g_WorldGame.collisionPairs.clear();
   const int32_t count = Object_Count();
   // The (first, second) of every pair listed: a handler of either object of
   // a pair listed as (lower, higher) adds no second entry.
@@ -389,7 +380,7 @@ void Object_Lists_Build() {
   const auto key = [](int32_t first, int32_t second) {
     return static_cast<uint64_t>(static_cast<uint32_t>(first)) << 32 | static_cast<uint32_t>(second);
   };
-  for (CObject* a : g_objects) {
+  for (CObject* a : g_WorldGame.objects) {
     if (!a) continue;
     for (int32_t j = 0; j < count; ++j) {
       if (!a->GetEventRecursive(kEventCollision, j)) continue;
@@ -397,7 +388,7 @@ void Object_Lists_Build() {
       int32_t hi = a->index < j ? j : a->index;
       if (listed.contains(key(lo, hi))) continue;
       listed.insert(key(a->index, j));
-      g_collisionPairs.push_back({a->index, j, a, Object_Find(j)});
+      g_WorldGame.collisionPairs.push_back({a->index, j, a, Object_Find(j)});
     }
   }
 }
@@ -405,25 +396,25 @@ void Object_Lists_Build() {
 const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype) {
   static const std::vector<int32_t> kEmpty;
   if (type < 0 || type >= kEventTypeCount || subtype < 0 || subtype >= kEventSubtypeCount) return kEmpty;
-  return g_eventLists[type][subtype];
+  return g_WorldGame.eventLists[type][subtype];
 }
 
-const std::vector<CollisionPair>& Object_CollisionPairs() { return g_collisionPairs; }
+const std::vector<CollisionPair>& Object_CollisionPairs() { return g_WorldGame.collisionPairs; }
 
 void Object_Lists_Free() {
-  for (auto& type : g_eventLists) {
+  for (auto& type : g_WorldGame.eventLists) {
     for (auto& list : type) {
       list.clear();
       list.shrink_to_fit();
     }
   }
-  g_collisionPairs.clear();
+  g_WorldGame.collisionPairs.clear();
 }
 
 // ---------------------------------------------------------------------------
 // Dispatch
 
-int32_t Event_NestingDepth() { return g_nesting; }
+int32_t Event_NestingDepth() { return g_WorldGame.eventNesting; }
 
 CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* ownerIndex) {
   int32_t owner = objectIndex;
@@ -439,29 +430,33 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 }
 
 void PerformHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t owner, int32_t type, int32_t subtype) {
-  if (++g_nesting > kEventNestingLimit) {
+  if (++g_WorldGame.eventNesting > kEventNestingLimit) {
     Error_Show_Action("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
                       true);
-    --g_nesting;
+    --g_WorldGame.eventNesting;
     return;
   }
-  int32_t savedObject = g_World.eventObject, savedType = g_World.eventType, savedSubtype = g_World.eventSubtype;
-  g_World.eventObject = owner;
-  g_World.eventType = type;
-  g_World.eventSubtype = subtype;
+  int32_t savedObject = g_WorldGame.eventObject, savedType = g_WorldGame.eventType,
+          savedSubtype = g_WorldGame.eventSubtype;
+  g_WorldGame.eventObject = owner;
+  g_WorldGame.eventType = type;
+  g_WorldGame.eventSubtype = subtype;
   handler->Execute(self, other);
-  --g_nesting;
-  g_World.eventObject = savedObject;
-  g_World.eventType = savedType;
-  g_World.eventSubtype = savedSubtype;
+  --g_WorldGame.eventNesting;
+  g_WorldGame.eventObject = savedObject;
+  g_WorldGame.eventType = savedType;
+  g_WorldGame.eventSubtype = savedSubtype;
 }
 
 ObjectEventRunner::ObjectEventRunner(const CObject* object, int32_t type, int32_t subtype)
-    : m_object(object ? object->index : -1), m_type(type), m_subtype(subtype), m_version(g_listsVersion - 1) {}
+    : m_object(object ? object->index : -1),
+      m_type(type),
+      m_subtype(subtype),
+      m_version(g_WorldGame.listsVersion - 1) {}
 
 CEvent* ObjectEventRunner::Handler() {
-  if (m_version != g_listsVersion) {
-    m_version = g_listsVersion;
+  if (m_version != g_WorldGame.listsVersion) {
+    m_version = g_WorldGame.listsVersion;
     m_owner = m_object;
     m_handler = FindEventHandler(m_object, m_type, m_subtype, &m_owner);
   }
@@ -475,7 +470,7 @@ void ObjectEventRunner::Run(CInstance* self, CInstance* other) {
 
 bool Event_AllowedDuringRoomChange(const CInstance* instance, int32_t type) {
   if (g_Run.newRoom == kNewRoomNone) return true;
-  bool keeps = (instance && instance->persistent) || (g_World.room && g_World.room->persistent);
+  bool keeps = (instance && instance->persistent) || (g_WorldGame.room && g_WorldGame.room->persistent);
   return keeps && (type == kEventCreate || type == kEventDestroy);
 }
 
@@ -490,8 +485,8 @@ void PerformEventOnInstance(CInstance* instance, CInstance* other, int32_t type,
 }
 
 void PerformEventAll(int32_t type, int32_t subtype) {
-  if (g_Run.newRoom != kNewRoomNone || !g_World.room) return;
-  for (CInstance* i = g_World.room->active.head; i;) {
+  if (g_Run.newRoom != kNewRoomNone || !g_WorldGame.room) return;
+  for (CInstance* i = g_WorldGame.room->active.head; i;) {
     CInstance* next = i->next;
     if (i->Live() && Event_AllowedDuringRoomChange(i, type)) PerformEvent(i, i, i->object_index, type, subtype);
     i = next;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "runner/package/package.h"
-#include "runner/world/world_state.h"
 
 class CCode;
 class CInstance;

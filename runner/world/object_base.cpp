@@ -9,11 +9,6 @@
 
 namespace {
 
-ObjectTableState& g_table = g_WorldProcess.objectTable;
-
-VXObjectBase*& g_freeList = g_WorldProcess.freeObjects;
-int32_t& g_freeCount = g_WorldProcess.freeObjectCount;
-
 constexpr int32_t kInitialTableCapacity = 128;
 
 RValue* AllocSlots(int32_t n, uint32_t slotKind) {
@@ -149,11 +144,11 @@ void VXObjectBase::CopySlotsFrom(const VXObjectBase* source) {
 }
 
 VXObjectBase* VXObjectBase::Allocate(int32_t n, uint32_t slotKind) {
-  VXObjectBase* object = g_freeList;
+  VXObjectBase* object = g_WorldProcess.freeObjects;
   if (object) {
-    g_freeList = object->nextFree;
+    g_WorldProcess.freeObjects = object->nextFree;
     object->nextFree = nullptr;
-    --g_freeCount;
+    --g_WorldProcess.freeObjectCount;
     if (n > object->slotCapacity) {
       if (object->slots) KW_FREE(object->slots);
       object->slots = AllocSlots(n, slotKind);
@@ -182,23 +177,21 @@ void VXObjectBase::Free(VXObjectBase* object) {
   object->ReleaseSlots();
   if (object->m_namedVars && object->m_namedVars->Count() > 0) object->m_namedVars->Clear();
   object->objectModelWord = 0;
-  object->nextFree = g_freeList;
-  g_freeList = object;
-  ++g_freeCount;
+  object->nextFree = g_WorldProcess.freeObjects;
+  g_WorldProcess.freeObjects = object;
+  ++g_WorldProcess.freeObjectCount;
 }
 
 void VXObjectBase::FreePool() {
-  while (g_freeList) {
-    VXObjectBase* next = g_freeList->nextFree;
-    delete g_freeList;
-    g_freeList = next;
+  while (g_WorldProcess.freeObjects) {
+    VXObjectBase* next = g_WorldProcess.freeObjects->nextFree;
+    delete g_WorldProcess.freeObjects;
+    g_WorldProcess.freeObjects = next;
   }
-  g_freeCount = 0;
+  g_WorldProcess.freeObjectCount = 0;
 }
 
-int32_t VXObjectBase::PoolSize() { return g_freeCount; }
-
-uint32_t& GCGeneration = g_WorldProcess.gcGeneration;
+int32_t VXObjectBase::PoolSize() { return g_WorldProcess.freeObjectCount; }
 
 void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reachedCount) {
   // An explicit stack keeps deep object graphs off the call stack.
@@ -206,8 +199,8 @@ void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reach
   while (!pending.empty()) {
     VXObjectBase* o = pending.back();
     pending.pop_back();
-    if (!o || o->gcStamp >= GCGeneration) continue;
-    o->gcStamp = GCGeneration;
+    if (!o || o->gcStamp >= g_WorldProcess.gcGeneration) continue;
+    o->gcStamp = g_WorldProcess.gcGeneration;
     if (o->tableIndex >= 0 && o->tableIndex < reachedCount) reached[o->tableIndex] = 1;
     // A scope object's link word names the enclosing scope (table index + 1).
     if (o->objectModelWord != 0 && o->kind != kObjectKindInstance) {
@@ -307,7 +300,7 @@ bool VXObjectBase::AddValue(VXObjectBase* object, const char* name, const RValue
 constexpr size_t kEntryBytes = sizeof(VXObjectBase*);  // NOLINT(bugprone-sizeof-expression)
 
 int32_t ObjectTable_Add(VXObjectBase* object) {
-  ObjectTableState& t = g_table;
+  ObjectTableState& t = g_WorldProcess.objectTable;
   if (!t.entries) {
     t.capacity = kInitialTableCapacity;
     t.entries = static_cast<VXObjectBase**>(KW_ALLOC_ZERO(t.capacity * kEntryBytes));
@@ -331,7 +324,7 @@ int32_t ObjectTable_Add(VXObjectBase* object) {
 }
 
 void ObjectTable_Remove(VXObjectBase* object) {
-  ObjectTableState& t = g_table;
+  ObjectTableState& t = g_WorldProcess.objectTable;
   int32_t i = object->tableIndex;
   if (t.entries && i >= 0 && i < t.capacity && t.entries[i] == object) {
     t.entries[i] = nullptr;
@@ -341,13 +334,13 @@ void ObjectTable_Remove(VXObjectBase* object) {
   object->tableIndex = -1;
 }
 
-int32_t ObjectTable_Count() { return g_table.count; }
-int32_t ObjectTable_Capacity() { return g_table.capacity; }
+int32_t ObjectTable_Count() { return g_WorldProcess.objectTable.count; }
+int32_t ObjectTable_Capacity() { return g_WorldProcess.objectTable.capacity; }
 VXObjectBase* ObjectTable_Get(int32_t index) {
-  if (!g_table.entries || index < 0 || index >= g_table.capacity) return nullptr;
-  return g_table.entries[index];
+  if (!g_WorldProcess.objectTable.entries || index < 0 || index >= g_WorldProcess.objectTable.capacity) return nullptr;
+  return g_WorldProcess.objectTable.entries[index];
 }
 void ObjectTable_Free() {
-  if (g_table.entries) KW_FREE(g_table.entries);
-  g_table = ObjectTableState{};
+  if (g_WorldProcess.objectTable.entries) KW_FREE(g_WorldProcess.objectTable.entries);
+  g_WorldProcess.objectTable = ObjectTableState{};
 }

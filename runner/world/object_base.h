@@ -140,9 +140,6 @@ class VXObjectBase : public CInstanceBase {
   CVariableList* m_namedVars = nullptr;
 };
 
-// The collector's generation; raised by one before each tracing pass.
-extern uint32_t& GCGeneration;
-
 // ---- the object table ----
 // Returns the index the object was stored at (the first free entry from the
 // search start, wrapping). The table grows by half when full.

@@ -257,39 +257,38 @@ void CPath::ComputeLength() {
 namespace {
 // A package's paths keep their indices (empty entries are free ids); a path
 // made at run time takes the lowest free one.
-IdPool<CPath, id_pool::GrowBy<16>>& g_paths = g_WorldGame.paths;
 }  // namespace
 
-CPath* Path_Find(int32_t index) { return g_paths.Get(index); }
+CPath* Path_Find(int32_t index) { return g_WorldGame.paths.Get(index); }
 
 bool Path_Exists(int32_t index) { return Path_Find(index) != nullptr; }
 
-int32_t Path_Count() { return g_paths.Count(); }
+int32_t Path_Count() { return g_WorldGame.paths.Count(); }
 
 void Path_Set(int32_t index, CPath* path) {
   if (index < 0) {
     delete path;
     return;
   }
-  g_paths.Put(index, path);
+  g_WorldGame.paths.Put(index, path);
 }
 
-int32_t Path_Add() { return g_paths.Insert(new CPath); }
+int32_t Path_Add() { return g_WorldGame.paths.Insert(new CPath); }
 
-void Path_Delete(int32_t index) { g_paths.Destroy(index); }
+void Path_Delete(int32_t index) { g_WorldGame.paths.Destroy(index); }
 
 void Path_LoadAll(const package::Game& game) {
   Path_FreeAll();
-  g_paths.Extend(static_cast<int32_t>(game.paths.size()));
+  g_WorldGame.paths.Extend(static_cast<int32_t>(game.paths.size()));
   for (size_t i = 0; i < game.paths.size(); ++i) {
     if (!game.paths[i]) continue;
     auto* path = new CPath;
     path->LoadFromRecord(*game.paths[i]);
-    g_paths.Put(static_cast<int32_t>(i), path);
+    g_WorldGame.paths.Put(static_cast<int32_t>(i), path);
   }
 }
 
-void Path_FreeAll() { g_paths.Reset(); }
+void Path_FreeAll() { g_WorldGame.paths.Reset(); }
 
 // ---- instance path motion ----
 

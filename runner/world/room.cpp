@@ -14,12 +14,6 @@
 
 namespace {
 
-std::vector<CRoom*>& g_rooms = g_WorldGame.rooms;
-// Rooms replaced by Room_Assign: live rooms and other copies may still point
-// at their creation code objects, so they are freed with the list.
-std::vector<CRoom*>& g_retired = g_WorldGame.retiredRooms;
-std::vector<int32_t>& g_roomOrder = g_WorldGame.roomOrder;
-
 RoomBackground FromRecord(const package::RoomBackground& b, const CRoom& room) {
   RoomBackground out;
   out.visible = b.visible;
@@ -332,7 +326,7 @@ void CRoom::CopyFrom(const CRoom* source, bool fromDefinitions) {
 // Instances
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex) {
-  auto* inst = new CInstance(x, y, ++g_World.lastInstanceId, objectIndex, true);
+  auto* inst = new CInstance(x, y, ++g_WorldGame.lastInstanceId, objectIndex, true);
   inst->CreatePhysicsBody();
   RoomList_InsertByDepth(&active, inst);
   Instance_MapInsert(inst);
@@ -445,7 +439,7 @@ int32_t CRoom::DefinitionAddInstance(float x, float y, int32_t objectIndex) {
   def.record.x = static_cast<int32_t>(x);
   def.record.y = static_cast<int32_t>(y);
   def.record.object = objectIndex;
-  def.record.id = ++g_World.lastInstanceId;
+  def.record.id = ++g_WorldGame.lastInstanceId;
   def.record.creationCode = -1;
   m_ownInstanceDefs->push_back(def);
   hasDefinitions = true;
@@ -467,7 +461,7 @@ int32_t CRoom::DefinitionAddTile(int32_t background, int32_t left, int32_t top, 
   d.width = w;
   d.height = h;
   d.depth = depth;
-  d.id = ++g_World.lastTileId;
+  d.id = ++g_WorldGame.lastTileId;
   d.xScale = xscale;
   d.yScale = yscale;
   d.colour = tileColour;
@@ -488,7 +482,7 @@ void CRoom::DefinitionClearTiles() {
 int32_t CRoom::AddTile(const RoomTile& tile) {
   if (tiles.size() == tiles.capacity()) tiles.reserve(tiles.size() + 10);
   tiles.push_back(tile);
-  tiles.back().id = ++g_World.lastTileId;
+  tiles.back().id = ++g_WorldGame.lastTileId;
   lastTileIndex = static_cast<int32_t>(tiles.size()) - 1;
   return lastTileIndex;
 }
@@ -586,7 +580,7 @@ void CRoom::SortTilesByDepth() {
 
 void Room_ListReset(int32_t count) {
   Room_ListFree();
-  g_rooms.assign(count > 0 ? static_cast<size_t>(count) : 0, nullptr);
+  g_WorldGame.rooms.assign(count > 0 ? static_cast<size_t>(count) : 0, nullptr);
 }
 
 void Room_ListSet(int32_t index, CRoom* room) {
@@ -594,26 +588,26 @@ void Room_ListSet(int32_t index, CRoom* room) {
     delete room;
     return;
   }
-  if (static_cast<size_t>(index) >= g_rooms.size()) g_rooms.resize(index + 1, nullptr);
-  delete g_rooms[index];
-  g_rooms[index] = room;
+  if (static_cast<size_t>(index) >= g_WorldGame.rooms.size()) g_WorldGame.rooms.resize(index + 1, nullptr);
+  delete g_WorldGame.rooms[index];
+  g_WorldGame.rooms[index] = room;
 }
 
 CRoom* Room_Data(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= g_rooms.size()) return nullptr;
-  return g_rooms[index];
+  if (index < 0 || static_cast<size_t>(index) >= g_WorldGame.rooms.size()) return nullptr;
+  return g_WorldGame.rooms[index];
 }
 
-int32_t Room_Count() { return static_cast<int32_t>(g_rooms.size()); }
+int32_t Room_Count() { return static_cast<int32_t>(g_WorldGame.rooms.size()); }
 
 void Room_ListFree() {
-  for (CRoom*& r : g_rooms) {
+  for (CRoom*& r : g_WorldGame.rooms) {
     delete r;
     r = nullptr;
   }
-  g_rooms.clear();
-  for (CRoom* r : g_retired) delete r;
-  g_retired.clear();
+  g_WorldGame.rooms.clear();
+  for (CRoom* r : g_WorldGame.retiredRooms) delete r;
+  g_WorldGame.retiredRooms.clear();
 }
 
 int32_t Room_Duplicate(int32_t index) {
@@ -640,17 +634,17 @@ bool Room_Assign(int32_t target, int32_t source) {
   room->ownsDefinitions = true;
   room->CopyFrom(from, false);
   room->name = old->name;
-  g_retired.push_back(old);
-  g_rooms[static_cast<size_t>(target)] = room;
+  g_WorldGame.retiredRooms.push_back(old);
+  g_WorldGame.rooms[static_cast<size_t>(target)] = room;
   return true;
 }
 
-void Room_SetOrder(const std::vector<int32_t>& order) { g_roomOrder = order; }
-const std::vector<int32_t>& Room_Order() { return g_roomOrder; }
+void Room_SetOrder(const std::vector<int32_t>& order) { g_WorldGame.roomOrder = order; }
+const std::vector<int32_t>& Room_Order() { return g_WorldGame.roomOrder; }
 
 void Room_ScrollBackgrounds() {
-  if (!g_World.room) return;
-  for (RoomBackground* b : g_World.room->backgrounds) {
+  if (!g_WorldGame.room) return;
+  for (RoomBackground* b : g_WorldGame.room->backgrounds) {
     b->x += b->hspeed;
     b->y += b->vspeed;
   }

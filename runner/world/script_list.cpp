@@ -4,27 +4,21 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-std::vector<ScriptSlot>& g_scripts = g_WorldGame.scripts;
-
-}  // namespace
-
 void Script_FreeAll() {
-  for (ScriptSlot& s : g_scripts) CScript_Delete(s.script);
-  g_scripts.clear();
+  for (ScriptSlot& s : g_WorldGame.scripts) CScript_Delete(s.script);
+  g_WorldGame.scripts.clear();
 }
 
 void Script_LoadAll(const package::Game& game) {
   Script_FreeAll();
-  g_scripts.resize(game.scripts.size());
+  g_WorldGame.scripts.resize(game.scripts.size());
   for (size_t i = 0; i < game.scripts.size(); ++i) {
     if (!game.scripts[i]) continue;
     auto* s = new CScript(game.scripts[i]->name.c_str());
     s->LoadFromChunk(game.scripts[i]->name.c_str(), game.scripts[i]->codeIndex);
     s->Compile();
-    g_scripts[i].script = s;
-    g_scripts[i].fn = s->Link() ? s->Link()->script : nullptr;
+    g_WorldGame.scripts[i].script = s;
+    g_WorldGame.scripts[i].fn = s->Link() ? s->Link()->script : nullptr;
   }
 }
 
@@ -33,24 +27,27 @@ void Script_Set(int32_t index, CScript* script) {
     CScript_Delete(script);
     return;
   }
-  if (static_cast<size_t>(index) >= g_scripts.size()) g_scripts.resize(static_cast<size_t>(index) + 1);
-  ScriptSlot& slot = g_scripts[static_cast<size_t>(index)];
+  if (static_cast<size_t>(index) >= g_WorldGame.scripts.size())
+    g_WorldGame.scripts.resize(static_cast<size_t>(index) + 1);
+  ScriptSlot& slot = g_WorldGame.scripts[static_cast<size_t>(index)];
   CScript_Delete(slot.script);
   slot.script = script;
   slot.fn = script && script->Link() ? script->Link()->script : nullptr;
 }
 
 CScript* Script_Data(int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < g_scripts.size() ? g_scripts[static_cast<size_t>(index)].script
-                                                                     : nullptr;
+  return index >= 0 && static_cast<size_t>(index) < g_WorldGame.scripts.size()
+             ? g_WorldGame.scripts[static_cast<size_t>(index)].script
+             : nullptr;
 }
 bool Script_Exists(int32_t index) { return Script_Data(index) != nullptr; }
-int32_t Script_Count() { return static_cast<int32_t>(g_scripts.size()); }
+int32_t Script_Count() { return static_cast<int32_t>(g_WorldGame.scripts.size()); }
 
 int32_t Script_Find(const char* name) {
   if (!name) return -1;
-  for (size_t i = 0; i < g_scripts.size(); ++i) {
-    if (g_scripts[i].script && std::strcmp(g_scripts[i].script->Name(), name) == 0) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < g_WorldGame.scripts.size(); ++i) {
+    if (g_WorldGame.scripts[i].script && std::strcmp(g_WorldGame.scripts[i].script->Name(), name) == 0)
+      return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -61,11 +58,11 @@ const char* Script_GetName(int32_t index) {
 }
 
 void Script_SetFunction(int32_t index, CompiledScript fn) {
-  if (Script_Exists(index)) g_scripts[static_cast<size_t>(index)].fn = fn;
+  if (Script_Exists(index)) g_WorldGame.scripts[static_cast<size_t>(index)].fn = fn;
 }
 
 CompiledScript Script_Function(int32_t index) {
-  return Script_Exists(index) ? g_scripts[static_cast<size_t>(index)].fn : nullptr;
+  return Script_Exists(index) ? g_WorldGame.scripts[static_cast<size_t>(index)].fn : nullptr;
 }
 
 bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {

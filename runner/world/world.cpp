@@ -1,5 +1,7 @@
 #include "runner/world/world.h"
 
+#include <memory>
+
 #include "runner/core/code_link.h"
 #include "runner/shell/error_report.h"
 #include "runner/core/console.h"
@@ -18,6 +20,10 @@
 #include "runner/world/room.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
+#include "runner/world/world_lifetime.h"
+
+WorldGame g_WorldGame;
+WorldProcess g_WorldProcess;
 
 namespace {
 
@@ -40,20 +46,20 @@ SpriteFacts FactsOf(const package::Sprite& s) {
 }  // namespace
 
 bool World_RunningEvent(ErrorEvent* event) {
-  if (g_World.eventType == -1 && Event_NestingDepth() == 0) return false;
-  event->type = g_World.eventType;
-  event->number = g_World.eventSubtype;
-  if (CObject* o = Object_Find(g_World.eventObject)) event->objectName = o->name;
-  if (g_World.eventType == kEventCollision) {
-    if (CObject* o = Object_Find(g_World.eventSubtype)) event->otherObjectName = o->name;
+  if (g_WorldGame.eventType == -1 && Event_NestingDepth() == 0) return false;
+  event->type = g_WorldGame.eventType;
+  event->number = g_WorldGame.eventSubtype;
+  if (CObject* o = Object_Find(g_WorldGame.eventObject)) event->objectName = o->name;
+  if (g_WorldGame.eventType == kEventCollision) {
+    if (CObject* o = Object_Find(g_WorldGame.eventSubtype)) event->otherObjectName = o->name;
   }
   return true;
 }
 
 void World_FreeRooms() {
   Room_FreeStored();
-  g_World.room = nullptr;
-  g_World.roomIndex = -1;
+  g_WorldGame.room = nullptr;
+  g_WorldGame.roomIndex = -1;
   Room_ListFree();
 }
 
@@ -74,10 +80,10 @@ bool World_LoadGame(const package::Game& game) {
     }
   }
   if (const CodeLinkDescriptor* d = Code_Descriptor()) Instance_SetSlotCount(d->instanceCount);
-  g_World.lastInstanceId = static_cast<int32_t>(game.header.lastInstanceId);
-  g_World.lastTileId = static_cast<int32_t>(game.header.lastTileId);
-  g_World.objectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
-  g_World.frame.freezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
+  g_WorldGame.lastInstanceId = static_cast<int32_t>(game.header.lastInstanceId);
+  g_WorldGame.lastTileId = static_cast<int32_t>(game.header.lastTileId);
+  g_WorldGame.objectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
+  g_WorldGame.frame.freezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
 
   Object_Reset(static_cast<int32_t>(game.objects.size()));
   for (size_t i = 0; i < game.objects.size(); ++i) {
@@ -124,8 +130,8 @@ bool World_PrepareGame() {
 void World_Free() {
   Layer_FreeRoom();
   Room_FreeStored();
-  g_World.room = nullptr;
-  g_World.roomIndex = -1;
+  g_WorldGame.room = nullptr;
+  g_WorldGame.roomIndex = -1;
   FreeCarriedInstances();
   Instance_DeleteAll();
   ResetPendingLists();
@@ -144,4 +150,12 @@ void World_Shutdown() {
   Layer_Shutdown();
   VXObjectBase::FreePool();
   ObjectTable_Free();
+}
+
+void World_ResetGame() {
+  World_Free();
+  Grid_FreeAll();
+  Layer_Shutdown();
+  std::destroy_at(&g_WorldGame);
+  std::construct_at(&g_WorldGame);
 }

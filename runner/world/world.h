@@ -22,7 +22,7 @@ void World_Free();
 void World_Shutdown();
 // The end of a run: frees what the game left (World_Free, the path-finding
 // grids, the layers' pools) and starts the world's per-game state afresh
-// (world_lifetime.h and g_World), so that the next game sees none of it.
+// (g_WorldGame, world_lifetime.h), so that the next game sees none of it.
 void World_ResetGame();
 
 // The event running now, for error texts (CoreHostInterface::runningEvent):

@@ -7,14 +7,15 @@
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
 class WorldDirectory final : public InstanceDirectory {
  public:
   void ForEachLiveInRoom(InstanceVisitor visit, void* context) override {
-    if (!g_World.room) return;
-    for (CInstance* i = g_World.room->active.head; i;) {
+    if (!g_WorldGame.room) return;
+    for (CInstance* i = g_WorldGame.room->active.head; i;) {
       CInstance* next = i->next;
       if (i->Live() && !visit(i, context)) return;
       i = next;

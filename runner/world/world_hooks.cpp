@@ -10,38 +10,36 @@
 
 namespace {
 
-RoomFields& g_fields = g_WorldProcess.roomFields;
-
 const RoomFields* CurrentRoomFields() {
-  if (!g_World.room) return nullptr;
-  g_fields.caption = &g_World.room->caption;
-  g_fields.speed = &g_World.room->speed;
-  g_fields.width = &g_World.room->width;
-  g_fields.height = &g_World.room->height;
-  g_fields.persistent = &g_World.room->persistent;
-  g_fields.colour = &g_World.room->colour;
-  g_fields.showColour = &g_World.room->showColour;
-  g_fields.viewsEnabled = &g_World.room->viewsEnabled;
-  g_fields.backgrounds = g_World.room->backgrounds;
-  g_fields.views = g_World.room->views;
-  return &g_fields;
+  if (!g_WorldGame.room) return nullptr;
+  g_WorldProcess.roomFields.caption = &g_WorldGame.room->caption;
+  g_WorldProcess.roomFields.speed = &g_WorldGame.room->speed;
+  g_WorldProcess.roomFields.width = &g_WorldGame.room->width;
+  g_WorldProcess.roomFields.height = &g_WorldGame.room->height;
+  g_WorldProcess.roomFields.persistent = &g_WorldGame.room->persistent;
+  g_WorldProcess.roomFields.colour = &g_WorldGame.room->colour;
+  g_WorldProcess.roomFields.showColour = &g_WorldGame.room->showColour;
+  g_WorldProcess.roomFields.viewsEnabled = &g_WorldGame.room->viewsEnabled;
+  g_WorldProcess.roomFields.backgrounds = g_WorldGame.room->backgrounds;
+  g_WorldProcess.roomFields.views = g_WorldGame.room->views;
+  return &g_WorldProcess.roomFields;
 }
 
-int32_t RoomIndex() { return g_World.roomIndex; }
+int32_t RoomIndex() { return g_WorldGame.roomIndex; }
 int32_t RoomFirst() { return Room_Order().empty() ? -1 : Room_Order().front(); }
 int32_t RoomLast() { return Room_Order().empty() ? -1 : Room_Order().back(); }
 void RoomGoto(int32_t room, int32_t) { g_Run.newRoom = room; }
 bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) { return Background_Size(index, w, h); }
-int32_t InstanceCount() { return g_World.room ? g_World.room->active.count : 0; }
+int32_t InstanceCount() { return g_WorldGame.room ? g_WorldGame.room->active.count : 0; }
 int32_t InstanceIdAt(int32_t n) {
-  if (!g_World.room || n < 0) return -4;
-  CInstance* i = g_World.room->active.head;
+  if (!g_WorldGame.room || n < 0) return -4;
+  CInstance* i = g_WorldGame.room->active.head;
   for (; i && n > 0; --n) i = i->next;
   return i ? i->id : -4;
 }
-int32_t EventType() { return g_World.eventType; }
-int32_t EventNumber() { return g_World.eventSubtype; }
-int32_t EventObject() { return g_World.eventObject; }
+int32_t EventType() { return g_WorldGame.eventType; }
+int32_t EventNumber() { return g_WorldGame.eventSubtype; }
+int32_t EventObject() { return g_WorldGame.eventObject; }
 double MouseX() {
   float x = 0, y = 0;
   Frame_MouseRoomPosition(&x, &y);

@@ -1,12 +1,9 @@
-// The world library's state by lifetime, inside the library: what one game
-// keeps (WorldGameState, started afresh by World_ResetGame when a run ends)
-// and what the process keeps across games (WorldProcessState: pools,
-// scratch space, what the device told). The current room, the id counters
-// and the event being run that the other libraries read are the game's too,
-// in g_World (world_state.h); World_ResetGame starts both afresh.
-//
-// Each module reaches its part under the names it always used (a reference
-// into the struct at the top of its file).
+// The world library's state by lifetime: what one game keeps (WorldGame:
+// the room being run, the id counters, the event being run, the frame loop's
+// counters, the rooms, objects, instances, layers, paths, timelines, scripts
+// and grids; started afresh by World_ResetGame in world.cpp when a run ends)
+// and what the process keeps across games (WorldProcess: the script objects'
+// table and free records, scratch space, what the device told).
 #pragma once
 
 #include <cstdint>
@@ -158,15 +155,50 @@ struct ObjectTableState {
   int32_t searchStart = 0;
 };
 
+// The frame loop's state for the running game.
+struct FrameState {
+  // Raised at the start of every dispatch pass; an instance remembers it
+  // when created and is skipped by the passes that began before it existed.
+  uint64_t stepCounter = 0;
+  // Microseconds between the starts of the last two frames.
+  int64_t deltaTime = 0;
+  // Frames completed since the game started.
+  int32_t frameCounter = 0;
+  bool paused = false;
+  // draw_enable_drawevent
+  bool drawEventsEnabled = true;
+  // window_get_visible: the mouse stage runs only while it is set.
+  bool windowVisible = true;
+  // freeze-when-inactive, from the options chunk.
+  bool freezeWhenInactive = false;
+};
+
 // ---- by lifetime ----
 
-struct WorldGameState {
-  WorldGameState() = default;
-  WorldGameState(const WorldGameState&) = delete;
-  WorldGameState& operator=(const WorldGameState&) = delete;
+struct WorldGame {
+  WorldGame() = default;
+  WorldGame(const WorldGame&) = delete;
+  WorldGame& operator=(const WorldGame&) = delete;
 
-  // rooms (room.cpp): the package's rooms, those Room_Assign replaced, and
-  // the room order.
+  // The room being run and its index (-1 and null between games).
+  CRoom* room = nullptr;
+  int32_t roomIndex = -1;
+  // The last ids handed out; the package gives their starting values.
+  int32_t lastInstanceId = kFirstInstanceId - 1;
+  int32_t lastTileId = 10000000;
+  // The event being run (event_type, event_number, event_object; error texts).
+  int32_t eventType = -1;
+  int32_t eventSubtype = 0;
+  int32_t eventObject = -1;
+  // The package runs a room's creation code on the global object.
+  bool objectModel = false;
+  // The map of the current purchase event (iap_data).
+  int32_t iapData = -1;
+  FrameState frame;
+
+  // rooms (room.cpp): the package's rooms, those Room_Assign replaced (live
+  // rooms and other copies may still point at their creation code objects,
+  // so they are freed with the list), and the room order.
   std::vector<CRoom*> rooms;
   std::vector<CRoom*> retiredRooms;
   std::vector<int32_t> roomOrder;
@@ -198,13 +230,15 @@ struct WorldGameState {
   // game_load made from a file.
   int32_t queuedSave = -1;
   int32_t queuedFileBuffer = -1;
-  // the layers (layers.cpp), paths, timelines (with the codes of the moments
-  // running and those freed meanwhile), scripts and path-finding grids.
+  // the layers (layers.cpp), paths, timelines, scripts and path-finding
+  // grids.
   LayerState layers;
   // A package's paths and timelines keep their indices (empty entries are
   // free ids); one made at run time takes the lowest free one.
   IdPool<CPath, id_pool::GrowBy<16>> paths;
   IdPool<CTimeline, id_pool::GrowBy<16>> timelines;
+  // The codes of the moments being run (innermost last), and those of them
+  // freed meanwhile, deleted when their last run ends.
   std::vector<CCode*> runningMoments;
   std::vector<CCode*> momentsFreedWhileRunning;
   std::vector<ScriptSlot> scripts;
@@ -217,13 +251,14 @@ struct WorldGameState {
   std::vector<bool> backgroundExists;
 };
 
-struct WorldProcessState {
+struct WorldProcess {
   // Script objects: their table and the free records kept for reuse
   // (object_base.cpp).
   ObjectTableState objectTable;
   VXObjectBase* freeObjects = nullptr;
   int32_t freeObjectCount = 0;
-  // The script-object collector's generation (GCGeneration).
+  // The script-object collector's generation, raised by one before each
+  // tracing pass.
   uint32_t gcGeneration = 1;
   // The fields of the current room the built-in variables read (world_hooks.cpp).
   RoomFields roomFields;
@@ -238,5 +273,5 @@ struct WorldProcessState {
   std::vector<CInstance*> gathered;
 };
 
-extern WorldGameState g_WorldGame;
-extern WorldProcessState g_WorldProcess;
+extern WorldGame g_WorldGame;
+extern WorldProcess g_WorldProcess;

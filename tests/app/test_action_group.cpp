@@ -22,6 +22,7 @@
 #include "runner/core/graphics_interface.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/draw/draw_fixture.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/support/temp_save_area.h"
@@ -316,8 +317,8 @@ class ActionDrawing : public ActionGroup {
  protected:
   void SetUp() override {
     ActionGroup::SetUp();
-    g_World.room->width = 640;
-    g_World.room->height = 480;
+    g_WorldGame.room->width = 640;
+    g_WorldGame.room->height = 480;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     ASSERT_TRUE(Start_Frame());
@@ -401,8 +402,8 @@ TEST_F(ActionDrawing, HighscoreTableFillsTheSquareInTheMiddleOfTheRoom) {
   Highscores().Clear();
   Highscores().Add("ann", 700);
   for (const auto& room : {std::pair{640, 480}, std::pair{641, 481}}) {
-    g_World.room->width = room.first;
-    g_World.room->height = room.second;
+    g_WorldGame.room->width = room.first;
+    g_WorldGame.room->height = room.second;
     g_texts.clear();
     Run("action_highscore_show", std::vector<RValue>(11, N(5)));
     ASSERT_EQ(g_texts.size(), 20u);

@@ -19,6 +19,7 @@
 #include "runner/world/path.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/draw/vector_fixture.h"
 #include "tests/gfx/gfx_fixture.h"
@@ -349,12 +350,12 @@ TEST_F(ResourceGroup, ObjectDeleteKeepsObjectsOfInstancesOffTheirLists) {
   const Case cases[] = {
       {"deactivated",
        [] {
-         g_World.room->AddInstance(0, 0, 1)->deactivated = 1;
-         g_World.room->UpdateActivation();
+         g_WorldGame.room->AddInstance(0, 0, 1)->deactivated = 1;
+         g_WorldGame.room->UpdateActivation();
        },
        [] {
-         g_World.room->deactivatedList.head->deactivated = 0;
-         g_World.room->UpdateActivation();
+         g_WorldGame.room->deactivatedList.head->deactivated = 0;
+         g_WorldGame.room->UpdateActivation();
        }},
       {"stored room",
        [] {
@@ -367,7 +368,7 @@ TEST_F(ResourceGroup, ObjectDeleteKeepsObjectsOfInstancesOffTheirLists) {
          EndRoom(false);
          StartRoom(1, false);
        }},
-      {"changing object", [] { g_World.room->AddInstance(0, 0, 0)->ChangeObject(1); }, [] { UpdateActiveLists(); }},
+      {"changing object", [] { g_WorldGame.room->AddInstance(0, 0, 0)->ChangeObject(1); }, [] { UpdateActiveLists(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,8 +378,8 @@ TEST_F(ResourceGroup, ObjectDeleteKeepsObjectsOfInstancesOffTheirLists) {
     ASSERT_NE(Object_Find(1), nullptr);
     c.revisit();
     EXPECT_EQ(Object_Find(1)->allInstances.count, 1);
-    g_World.room->DeleteAllInstances();
-    if (g_World.roomIndex != 0) {
+    g_WorldGame.room->DeleteAllInstances();
+    if (g_WorldGame.roomIndex != 0) {
       EndRoom(false);
       StartRoom(0, false);
     }
@@ -779,12 +780,12 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
 
   enter(dup);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
-  ASSERT_EQ(g_World.room->TileCount(), 1);
-  EXPECT_EQ(g_World.room->tiles[0].x, 16);
-  EXPECT_EQ(g_World.room->tiles[0].depth, 5);
-  EXPECT_STREQ(g_World.room->Caption(), "Source");
+  ASSERT_EQ(g_WorldGame.room->TileCount(), 1);
+  EXPECT_EQ(g_WorldGame.room->tiles[0].x, 16);
+  EXPECT_EQ(g_WorldGame.room->tiles[0].depth, 5);
+  EXPECT_STREQ(g_WorldGame.room->Caption(), "Source");
   // The text is only kept: the compiled creation codes run as before.
-  EXPECT_EQ(g_World.room->creationCodeText, "score = 1;");
+  EXPECT_EQ(g_WorldGame.room->creationCodeText, "score = 1;");
   EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
   EXPECT_EQ(Log().back().type, wt::kRoomCode);
 
@@ -795,7 +796,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_EQ(Room_Data(0)->active.count, 0);
   enter(0);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
-  EXPECT_EQ(g_World.room->TileCount(), 1);
+  EXPECT_EQ(g_WorldGame.room->TileCount(), 1);
 
   // Replacing the room being played changes its next start only.
   Call("room_assign", {N(0), N(dup)});
@@ -818,7 +819,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_TRUE(Ran(Log(), wt::kInstanceCode, 200002));
   enter(1);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
-  EXPECT_EQ(g_World.room->creationCodeText, "");
+  EXPECT_EQ(g_WorldGame.room->creationCodeText, "");
 }
 
 TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {

@@ -3,18 +3,21 @@
 // library a restart touches (the world's instances, grids, paths and
 // timelines, drawing's particles, the device layer's vertex buffers and
 // transform stack, the audio engine's emitters and queues, the data
-// structures and buffers, the network's sockets and requests, the
-// interpreter's handles); the second finds the ids starting where they
-// started for the first and none of the first's things, and the drawing
-// settings, the data structures' precision and the audio listener as a fresh
-// game has them.
+// structures, buffers and an open save group, the network's sockets and
+// requests, the interpreter's handles and debug strings); the second finds
+// the ids starting where they started for the first and none of the first's
+// things, and the drawing settings, the draw-event switch, the data
+// structures' precision and the audio listener as a fresh game has them.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/support/program_test.h"
 
 namespace {
@@ -86,7 +89,7 @@ class TwoGamesInOneProcess : public ::testing::Test {
     running = true;
     ASSERT_TRUE(programrun::Start(name, path, &g_descriptor, programrun::KeepingRecorder));
     programrun::Tick();
-    self = g_World.room->active.head;
+    self = g_WorldGame.room->active.head;
     ASSERT_NE(self, nullptr);
   }
   double Call(const char* name, std::vector<double> args = {}) {
@@ -100,15 +103,22 @@ class TwoGamesInOneProcess : public ::testing::Test {
     }
     return result;
   }
-  // A built-in called with a real and a text (a map and its key, say), or a
-  // text alone when `real` is null.
-  double CallWithText(const char* name, const double* real, const char* text) {
+  // A built-in called with reals and texts in any order; its real result
+  // (-1 for any other kind).
+  struct Arg {
+    Arg(double r) : real(r) {}
+    Arg(const char* t) : text(t) {}
+    double real = 0;
+    const char* text = nullptr;
+  };
+  double CallArgs(const char* name, std::initializer_list<Arg> given) {
     int32_t id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     std::vector<RValue> args;
-    if (real) args.push_back(MakeReal(*real));
-    args.push_back(MakeUndefined());
-    RValue_SetString(&args.back(), text);
+    for (const Arg& a : given) {
+      args.push_back(a.text ? MakeUndefined() : MakeReal(a.real));
+      if (a.text) RValue_SetString(&args.back(), a.text);
+    }
     RValue result = MakeUndefined();
     Function_Entry(id)->routine(&result, self, self, static_cast<int>(args.size()), args.data());
     for (RValue& a : args) RValue_Release(&a);
@@ -117,10 +127,15 @@ class TwoGamesInOneProcess : public ::testing::Test {
     return real_result;
   }
   // http_get of a URL on this machine that nobody answers: the request's id.
-  double HttpGet() { return CallWithText("http_get", nullptr, "http://127.0.0.1:1/"); }
+  double HttpGet() { return CallArgs("http_get", {"http://127.0.0.1:1/"}); }
   double ListenerX() {
     const double data = Call("audio_listener_get_data", {0});
-    return CallWithText("ds_map_find_value", &data, "x");
+    return CallArgs("ds_map_find_value", {data, "x"});
+  }
+  // An asynchronous save of a new buffer's first bytes outside a group: the
+  // request's id (-1 while a group is open, which holds the save back).
+  double SaveAsync() {
+    return CallArgs("buffer_save_async", {Call("buffer_create", {16, 1, 1}), "restart.sav", 0.0, 4.0});
   }
   double Make(const Maker& m) { return Call(m.make, m.args); }
   bool Exists(const Maker& m, double id) {
@@ -158,10 +173,21 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   // An interpreter handle to an instance, left behind.
   const uint32_t handle = VMHandle_Put(self, VMHandleKind::Instance);
   ASSERT_EQ(VMHandle_Get(handle, VMHandleKind::Instance), self);
-  // Two asynchronous requests.
+  // Asynchronous requests: a transfer, a save, then a save group left open
+  // with a save in it, and another transfer.
   const double request = HttpGet();
   ASSERT_GE(request, 0);
+  const double save = SaveAsync();
+  ASSERT_GE(save, 0);
+  CallArgs("buffer_async_group_begin", {"first_group"});
+  ASSERT_EQ(SaveAsync(), -1) << "a save waits for its group's end";
   HttpGet();
+  // Draw events switched off, and the code's debug strings of a debugger's run.
+  Call("draw_enable_drawevent", {0});
+  ASSERT_FALSE(g_WorldGame.frame.drawEventsEnabled);
+  static const char* const kDebugStrings[] = {"first"};
+  VM_SetDebugStrings(kDebugStrings, 1);
+  ASSERT_STREQ(VM_DebugString(0), "first");
   StopGame();
 
   StartGame("second_game");
@@ -184,6 +210,9 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   EXPECT_EQ(VMHandle_Get(handle, VMHandleKind::Instance), nullptr) << "the first game's handles are gone";
   EXPECT_EQ(VMHandle_Put(self, VMHandleKind::Instance), handle) << "the handles start again where they started";
   EXPECT_EQ(HttpGet(), request) << "the request ids start again where they started";
+  EXPECT_EQ(SaveAsync(), save) << "no save group is open, and the save ids start again";
+  EXPECT_TRUE(g_WorldGame.frame.drawEventsEnabled) << "draw events run as in a fresh game";
+  EXPECT_EQ(VM_DebugString(0), nullptr) << "the first game's debug strings are gone";
 }
 
 }  // namespace

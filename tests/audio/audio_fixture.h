@@ -27,7 +27,7 @@
 #include "runner/net/async_requests.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/room.h"
-#include "runner/world/world_state.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/support/capture_console.h"
 
 namespace audiotest {
@@ -263,7 +263,7 @@ class AudioTest : public ::testing::Test {
     Async_Clear();
     Buffer_DeleteAll();
     Ds_DestroyAll();
-    g_World.room = nullptr;
+    g_WorldGame.room = nullptr;
     Error_SetFormRunner(nullptr);
     g_Console.debug = saved_;
     g_Console.output = savedOutput_;
@@ -271,7 +271,7 @@ class AudioTest : public ::testing::Test {
   // The current room runs at `speed` frames a second; 0: there is no room.
   void SetRoomSpeed(int32_t speed) {
     room.speed = speed;
-    g_World.room = speed > 0 ? &room : nullptr;
+    g_WorldGame.room = speed > 0 ? &room : nullptr;
   }
   // The messages of the runtime errors reported since set-up, each taken out
   // of the text the reporter composed around it (nothing is running, so the

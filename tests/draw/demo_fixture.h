@@ -5,6 +5,7 @@
 #include "draw_fixture.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/world/draw_services.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/gfx/render_target.h"
@@ -19,7 +20,7 @@ using namespace wt;
 inline void NoCode(CInstance*, CInstance*) {}
 template <int N>
 inline void Boot(CInstance*, CInstance*) {
-  if (g_World.roomIndex == 0) g_Run.newRoom = 1;  // rm_start hands over to the level
+  if (g_WorldGame.roomIndex == 0) g_Run.newRoom = 1;  // rm_start hands over to the level
 }
 inline RValue* ScriptLog(CInstance*, CInstance*, RValue* result, int, RValue**) { return result; }
 

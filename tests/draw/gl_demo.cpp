@@ -6,6 +6,7 @@
 #include "demo_fixture.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/readback.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(GlDemo, PlayerFrameOnScreen) {
   StartGame();
   ASSERT_TRUE(Start_Frame());
   for (int i = 0; i < 3; ++i) DoAStep();
-  ASSERT_EQ(g_World.roomIndex, 1);
+  ASSERT_EQ(g_WorldGame.roomIndex, 1);
   GraphicsFlush();
 
   int32_t w = 640, h = 480;
@@ -46,7 +47,7 @@ TEST_F(GlDemo, PlayerFrameOnScreen) {
   End_Frame(false);
 
   CInstance* player = nullptr;
-  for (CInstance* i = g_World.room->active.head; i; i = i->next)
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next)
     if (i->sprite_index == 0) player = i;
   ASSERT_NE(player, nullptr);
   const CSprite* s = Sprite_Data(0);
@@ -56,7 +57,7 @@ TEST_F(GlDemo, PlayerFrameOnScreen) {
   const std::vector<uint32_t> texels = Read(GR_Texture_GetRecord(e->texture), e->x, e->y, e->width, e->height);
   ASSERT_EQ(texels.size(), static_cast<size_t>(e->width) * e->height);
 
-  const RoomView& view = *g_World.room->views[0];
+  const RoomView& view = *g_WorldGame.room->views[0];
   const double scale = 640.0 / view.wview;  // 2: the 320-wide view fills the 640-wide port
   int compared = 0;
   for (int v = 0; v < e->height; ++v) {

@@ -6,6 +6,7 @@
 #include "runner/draw/surface.h"
 #include "runner/gfx/texture.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -34,14 +35,14 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
   ASSERT_TRUE(Start_Frame());
   DoAStep();  // rm_start: hands over
   DoAStep();  // rm_level's first frame
-  ASSERT_EQ(g_World.roomIndex, 1);
+  ASSERT_EQ(g_WorldGame.roomIndex, 1);
   drawtest::g_quads.clear();
   DoAStep();
   End_Frame(false);
 
   // The 320 x 240 view follows the player at (64, 400) with borders of 32:
   // x stays 0, y becomes 32 + 400 - 240 = 192.
-  const RoomView& view = *g_World.room->views[0];
+  const RoomView& view = *g_WorldGame.room->views[0];
   EXPECT_EQ(view.xview, 0);
   EXPECT_EQ(view.yview, 192);
   // Port scale: the 640 x 480 surface over the one 640 x 480 port.

@@ -8,6 +8,7 @@
 #include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/mp_grid.h"
+#include "runner/world/world_lifetime.h"
 
 using namespace wt;
 
@@ -43,7 +44,7 @@ class PreciseMasks : public WorldTest {
     WorldTest::TearDown();
   }
   const GraphicsInterface savedGraphics = Graphics();
-  CInstance* Put(float x, float y) { return g_World.room->AddInstance(x, y, 0); }
+  CInstance* Put(float x, float y) { return g_WorldGame.room->AddInstance(x, y, 0); }
 };
 
 TEST_F(PreciseMasks, ShapesAgainstTheMask) {

@@ -9,6 +9,7 @@
 #include "runner/draw/particles.h"
 #include "runner/shell/timing.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/draw/particle_fixture.h"
 #include "tests/shell/builtin_call.h"
 
@@ -95,13 +96,13 @@ class Effects : public ParticleGroup {
     room.width = 400;
     room.height = 300;
     room.speed = 30;
-    g_World.room = &room;
+    g_WorldGame.room = &room;
     savedFps = g_Pacing.fps;
     g_Pacing.fps = 30;
   }
   void TearDown() override {
     g_Pacing.fps = savedFps;
-    g_World.room = nullptr;
+    g_WorldGame.room = nullptr;
     ParticleGroup::TearDown();
   }
   static const ParticleType& EffectType(int32_t k) { return *ParticleType_Data(Effect_Type(k)); }

@@ -12,6 +12,7 @@
 #include "runner/draw/surface.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
 
 using namespace wt;
@@ -125,9 +126,9 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   // Two visible views: Begin, Draw and End per view; the rest once per frame.
   Log().clear();
   viewsSeen.clear();
-  g_World.room->viewsEnabled = true;
-  g_World.room->views[1]->visible = true;
-  g_World.room->views[3]->visible = true;
+  g_WorldGame.room->viewsEnabled = true;
+  g_WorldGame.room->views[1]->visible = true;
+  g_WorldGame.room->views[3]->visible = true;
   DrawRoom();
   std::vector<Entry> twice{{kEventDraw, kDrawPre, kObj, A}};
   for (int v = 0; v < 2; ++v)
@@ -147,10 +148,10 @@ TEST_F(RoomDraw, DepthMergeOrder) {
   On(kObj, kEventDraw, kDrawNormal, log);
   On(kPlain, kEventDraw, kDrawNormal, log);
   StartWith({{kPlain, A}, {kObj, A + 1}});
-  g_World.room->AddTile(Tile(100, 100));
-  g_World.room->AddTile(Tile(200, 200));
-  g_World.room->AddTile(Tile(300, -5));
-  g_World.room->tiles[2].visible = false;
+  g_WorldGame.room->AddTile(Tile(100, 100));
+  g_WorldGame.room->AddTile(Tile(200, 200));
+  g_WorldGame.room->AddTile(Tile(300, -5));
+  g_WorldGame.room->tiles[2].visible = false;
   ParticlesAt(100);
   ParticlesAt(-100000000.0f);
   DrawRoom();
@@ -158,7 +159,7 @@ TEST_F(RoomDraw, DepthMergeOrder) {
   // depths at -100000000 and below end the merge; hidden tiles are passed over.
   EXPECT_EQ(g_order, (std::vector<std::string>{"tile@200", "instance@100", "particles", "tile@100", "instance@50"}));
   // Tiles are re-sorted deepest first every frame.
-  EXPECT_EQ(g_World.room->tiles[0].depth, 200);
+  EXPECT_EQ(g_WorldGame.room->tiles[0].depth, 200);
 }
 
 // The depth walk takes each instance's prev link before drawing it: an
@@ -183,12 +184,12 @@ TEST_F(RoomDraw, InstancesMadeWhileDrawingAreReachedAsTheListWouldReachThem) {
   Log().clear();
   DrawRoom();
   EXPECT_EQ(g_order, (std::vector<std::string>{"instance@100", "instance@50", "instance@10"}));
-  EXPECT_EQ(g_World.room->active.count, 4);
+  EXPECT_EQ(g_WorldGame.room->active.count, 4);
 }
 
 TEST_F(RoomDraw, ParticlesBeforeTilesWithoutInstances) {
   StartWith({});
-  g_World.room->AddTile(Tile(100, 100));
+  g_WorldGame.room->AddTile(Tile(100, 100));
   ParticlesAt(100);
   DrawRoom();
   EXPECT_EQ(g_order, (std::vector<std::string>{"particles", "tile@100"}));
@@ -209,7 +210,7 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
   DrawRoom();
   EXPECT_EQ(FrameDrawn(), 0);
   // With a tile the general merge runs: the untransformed path rounds down.
-  g_World.room->AddTile(Tile(500, 1000));
+  g_WorldGame.room->AddTile(Tile(500, 1000));
   const struct {
     float imageIndex, xscale;
     const char* member;
@@ -238,8 +239,8 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
 TEST_F(RoomDraw, ViewsFollowInstances) {
   Obj(kPlain, "plain");
   StartWith({{kPlain, A, 300, 200}});
-  g_World.room->viewsEnabled = true;
-  RoomView& v = *g_World.room->views[0];
+  g_WorldGame.room->viewsEnabled = true;
+  RoomView& v = *g_WorldGame.room->views[0];
   v.visible = true;
   v.object = A;
   // An 800-wide view in a 640-wide room ends at x = -160.
@@ -277,9 +278,9 @@ TEST_F(RoomDraw, ViewsFollowInstances) {
 
 TEST_F(RoomDraw, WindowSizedForTheViews) {
   StartWith({});
-  g_World.room->viewsEnabled = true;
-  RoomView& a = *g_World.room->views[0];
-  RoomView& b = *g_World.room->views[4];
+  g_WorldGame.room->viewsEnabled = true;
+  RoomView& a = *g_WorldGame.room->views[0];
+  RoomView& b = *g_WorldGame.room->views[4];
   a.visible = b.visible = true;
   a.wport = 300, a.hport = 200;
   b.xport = 300, b.wport = 200, b.yport = 10, b.hport = 100;
@@ -288,9 +289,9 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
   EXPECT_EQ(g_GfxView.screenWidth, 500);  // the largest port right and bottom edges
   EXPECT_EQ(g_GfxView.screenHeight, 200);
   // Views off: the room's size.
-  g_World.room->viewsEnabled = false;
-  g_World.room->width = 320;
-  g_World.room->height = 240;
+  g_WorldGame.room->viewsEnabled = false;
+  g_WorldGame.room->width = 320;
+  g_WorldGame.room->height = 240;
   Room_ResizeWindowForViews();
   EXPECT_EQ(g_GfxView.screenWidth, 320);
   EXPECT_EQ(g_GfxView.screenHeight, 240);
@@ -373,15 +374,15 @@ TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
   StartWith({{kObj, A}});
   const int32_t surface = Surface_Create(100, 50);
   ASSERT_GE(surface, 0);
-  g_World.room->viewsEnabled = true;
-  g_World.room->views[2]->visible = true;
-  g_World.room->views[2]->surfaceId = surface;
+  g_WorldGame.room->viewsEnabled = true;
+  g_WorldGame.room->views[2]->visible = true;
+  g_WorldGame.room->views[2]->surfaceId = surface;
   DrawRoom();
   EXPECT_EQ(targets, std::vector<int32_t>{surface});
   EXPECT_EQ(Surface_CurrentTarget(0), -1);  // reset after the view
   EXPECT_EQ(Surface_StackWords(), 0);
   // A surface that does not exist: the view goes to its port instead.
-  g_World.room->views[2]->surfaceId = surface + 1;
+  g_WorldGame.room->views[2]->surfaceId = surface + 1;
   targets.clear();
   DrawRoom();
   EXPECT_EQ(targets, std::vector<int32_t>{-1});
@@ -391,7 +392,7 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   Obj(kObj, "drawer");
   On(kObj, kEventDraw, kDrawPost);
   StartWith({{kObj, A}});
-  g_World.room->showColour = false;
+  g_WorldGame.room->showColour = false;
   g_DrawGame.appSurface.enabled = true;
   size_t clearsAtPostDraw = 0;
   Attach(kObj, kEventDraw, kDrawPost, [&](CInstance*, CInstance*) {

@@ -17,6 +17,7 @@
 #include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/support/temp_save_area.h"
 #include "tests/world/world_fixture.h"
@@ -383,7 +384,7 @@ class SkeletonSprites : public drawtest::RecordingTest {
     Graphics_Install(graphics);
     Function_Free();
     InitGraphicFunctions();
-    g_World.room = nullptr;
+    g_WorldGame.room = nullptr;
     auto* s = new CSprite();
     s->name = "spr_skeleton";
     s->kind = kSpriteSkeleton;
@@ -399,7 +400,7 @@ class SkeletonSprites : public drawtest::RecordingTest {
     Ds_DestroyAll();
     Sprite_FreeAll();
     Function_Free();
-    g_World.room = nullptr;
+    g_WorldGame.room = nullptr;
     Graphics_Install(savedGraphics);
     RecordingTest::TearDown();
   }
@@ -527,9 +528,9 @@ TEST_F(SkeletonSprites, PosingCountsFramesInRoomStepsAndOnlyMovesForwards) {
   EXPECT_EQ(si.GetFrameCount(), 45);  // 1.5 s at the default 30
   CRoom room;
   room.speed = 60;
-  g_World.room = &room;
+  g_WorldGame.room = &room;
   EXPECT_EQ(si.GetFrameCount(), 90);
-  g_World.room = nullptr;
+  g_WorldGame.room = nullptr;
 
   si.Pose(40, 100, 50, 1, 1, 0, nullptr);
   EXPECT_NEAR(si.state->Track(0)->time, 40.0 / 45 * 1.5, 1e-4);

@@ -8,6 +8,7 @@
 #include "runner/gfx/view.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/shell/builtin_call.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   EXPECT_TRUE(g_quads.empty());
   EXPECT_TRUE(drawtest::g_errors.empty());
 
-  g_World.room = nullptr;
+  g_WorldGame.room = nullptr;
   { Call c("draw_sprite_tiled", {N(0), N(0), N(3), N(4)}); }
   ASSERT_EQ(g_quads.size(), 1u);
   EXPECT_EQ(g_quads[0].member, "tpeDrawTiled");

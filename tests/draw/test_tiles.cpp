@@ -6,6 +6,7 @@
 #include "runner/draw/tiles.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/shell/builtin_call.h"
 
 namespace {
@@ -30,10 +31,10 @@ class DrawTiles : public ::testing::Test {
     Error_SetFormRunner(RecordError);
     Error_ClearAborting();
     Background_Set(0, new CBackground());
-    g_World.room = &room;
+    g_WorldGame.room = &room;
   }
   void TearDown() override {
-    g_World.room = nullptr;
+    g_WorldGame.room = nullptr;
     Background_FreeAll();
     Error_SetFormRunner(nullptr);
     Error_ClearAborting();
@@ -190,7 +191,7 @@ TEST_F(DrawTiles, NothingIsReadPastAMissingTileOrWithoutARoom) {
   }
   EXPECT_FALSE(g_ErrorState.failed);
 
-  g_World.room = nullptr;
+  g_WorldGame.room = nullptr;
   g_errors.clear();
   for (const char* name : {"tile_layer_hide", "tile_layer_show", "tile_layer_delete", "tile_layer_shift",
                            "tile_layer_delete_at", "tile_layer_depth"}) {

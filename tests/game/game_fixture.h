@@ -42,6 +42,7 @@
 #include "runner/world/object_base.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace game {
 // Values in test messages: their kind and text.
@@ -73,12 +74,14 @@ inline Value CallNamed(const char* name, std::initializer_list<Value> args) {
 
 // A map controller placed without running its Create event (which builds a
 // whole match), for tests that only need its variables.
-inline int32_t BareController() { return g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id; }
+inline int32_t BareController() {
+  return g_WorldGame.room->AddInstance(0, 0, velmorant::res::object::obj_init_level)->id;
+}
 
 // Takes an instance out of the room without its Destroy event: for an
 // instance placed without its Create event, which has nothing to tear down.
 inline void RemoveBare(int32_t id) {
-  if (CInstance* instance = InstanceOf(id)) g_World.room->DeleteInstance(instance);
+  if (CInstance* instance = InstanceOf(id)) g_WorldGame.room->DeleteInstance(instance);
 }
 
 class GameTest : public ::testing::Test {
@@ -122,7 +125,7 @@ class GameTest : public ::testing::Test {
     g_Run.running = true;
     g_Run.newRoom = kNewRoomNone;
     StartRoom(testRoom, true);
-    self = g_World.room->AddInstance(0, 0, -1);
+    self = g_WorldGame.room->AddInstance(0, 0, -1);
     // The sound volume the start-up reads from the settings before any object
     // that owns an emitter (a player) is made.
     detail::Scope scope(self, self);

@@ -8,6 +8,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 
@@ -23,7 +24,7 @@ class HostPeersTest : public NetTest {
     Global(g::computer_name) = kHost;
     Global(g::game_version) = "1.0";
     Run(Client_Lists);
-    controller = g_World.room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
+    controller = g_WorldGame.room->AddInstance(0, 0, velmorant::res::object::obj_init_level);
     As(controller, [] {
       Important_Init({});
       Hole_Punch_Create({});

@@ -14,6 +14,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 
@@ -171,7 +172,7 @@ class HudTest : public GameTest {
   // The lobby is placed without its Create, which would start its network
   // machinery; only its chat store matters here.
   CInstance* Panel(int32_t object, int32_t rows, std::initializer_list<v::Instance> stores, bool listOfRows) {
-    CInstance* panel = object == velmorant::res::object::obj_lobby ? g_World.room->AddInstance(0, 0, object)
+    CInstance* panel = object == velmorant::res::object::obj_lobby ? g_WorldGame.room->AddInstance(0, 0, object)
                                                                    : InstanceOf(InstanceCreate(0, 0, object));
     As(panel, [&] {
       for (v::Instance store : stores) {

@@ -5,6 +5,7 @@
 #include "game/collision/scripts.h"
 #include "game_fixture.h"
 #include "runner/world/room.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 
@@ -21,7 +22,7 @@ inline int32_t AddMapTile(int32_t background, double x, double y, double width, 
   t.y = static_cast<float>(y);
   t.depth = static_cast<float>(depth);
   t.visible = true;
-  return g_World.room->tiles[static_cast<size_t>(g_World.room->AddTile(t))].id;
+  return g_WorldGame.room->tiles[static_cast<size_t>(g_WorldGame.room->AddTile(t))].id;
 }
 
 // Builds the collision grid (32-pixel cells) from the running room's tiles at

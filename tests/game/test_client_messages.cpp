@@ -16,6 +16,7 @@
 #include "net_fixture.h"
 #include "runner/core/console.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/core/core_host.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ class ClientTest : public NetTest {
     Global(g::connected) = 1;
     Global(g::client_in_game) = 0;
     Run(Client_Lists);
-    controller = g_World.room->AddInstance(0, 0, obj::obj_lobby);
+    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);
     As(controller, [] {
       Self(v::iudp) = Global(g::udp_socket);
       Self(v::icomputer) = kMe;
@@ -163,13 +164,13 @@ TEST_F(ClientTest, RoomDecidesTheSections) {
   // holding area closes both.
   Deliver(Msg(58, 1));
   EXPECT_FALSE(host.Receive(50)) << "in-game type without a map";
-  g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   Deliver(Msg(58, 2));
   EXPECT_EQ(host.Receive(), ClientMsg(54, {0}));
   Deliver(Msg(56, 3));
   EXPECT_EQ(host.Receive(), ClientMsg(54, {0}));
 
-  CInstance* holding = g_World.room->AddInstance(0, 0, obj::obj_holding_area);
+  CInstance* holding = g_WorldGame.room->AddInstance(0, 0, obj::obj_holding_area);
   MakeConsole();
   Deliver(Msg(58, 4));
   Deliver(Msg(19, 5));
@@ -328,7 +329,7 @@ TEST_F(RosterTest, TheRegistryKeepsThirtyTwoRowsAtMost) {
 }
 
 TEST_F(RosterTest, RosterCutShortChangesNothing) {
-  CInstance* holding = g_World.room->AddInstance(0, 0, obj::obj_holding_area);
+  CInstance* holding = g_WorldGame.room->AddInstance(0, 0, obj::obj_holding_area);
   Deliver(Msg(141).U8(2).U16(kOther).Str("x").U16(1).U8(0).U16(0).U16(0).U8(0).Str("file"));
   EXPECT_FALSE(IsSet(Run(Get_Client_Exists_From_Comp_Name, {kOther})));
   EXPECT_TRUE(Of(holding, v::got_client_list).Get().IsUndefined());
@@ -360,7 +361,7 @@ TEST_F(RosterTest, RosterSizeAndLobbyOpen) {
   Deliver(Msg(97, 3));
   EXPECT_EQ(host.Receive(), ClientMsg(121));
   EXPECT_EQ(host.Receive(), ClientMsg(121));
-  g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   Deliver(Msg(97, 4));
   EXPECT_FALSE(host.Receive(50));
   EXPECT_DOUBLE_EQ(Of(controller, v::return_to_lobby).Get().Real(), 1);
@@ -406,7 +407,7 @@ TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
   EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"p was kicked. spam"});
   EXPECT_TRUE(host.Drain(50).empty()) << "the lobby confirms nothing";
 
-  g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   struct Case {
     Msg msg;
     bool confirmed;
@@ -435,7 +436,7 @@ class MapTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    map = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+    map = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
     hostPlayer = Run(Create_Network_Player, {kHost, 100, 200});
     Target(hostPlayer, v::virgin) = Value();
     MakeConsole();
@@ -733,7 +734,7 @@ TEST_F(MapTest, BatchedShotsGiveThisCopysOwnProjectileTheHostsIdAndStartTheOther
 // copy that shows its hat.
 TEST_F(MapTest, OneRagdollCopysPoseIsAppliedWithTheHatOnlyWhenTheCopyHasIt) {
   auto copyOf = [](int owner, int deathId, int head) {
-    const int32_t copy = g_World.room->AddInstance(0, 0, obj::obj_physics_mimic)->id;
+    const int32_t copy = g_WorldGame.room->AddInstance(0, 0, obj::obj_physics_mimic)->id;
     Target(copy, v::my_id) = owner;
     Target(copy, v::death_id) = deathId;
     Target(copy, v::head) = head;
@@ -950,7 +951,7 @@ TEST_F(MapTest, ARemovedRocketThisCopyNoLongerHasExplodesWhereTheHostSays) {
 TEST_F(MapTest, MinesAreListedOnceByTheHostsWordAndExplodeAtTheirCentre) {
   Function_Rebind("sprite_get_width",
                   [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(16); });
-  CInstance* mines = g_World.room->AddInstance(0, 0, obj::obj_mines);
+  CInstance* mines = g_WorldGame.room->AddInstance(0, 0, obj::obj_mines);
   As(mines, [] {
     for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color, v::mine_color_time,
                              v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio, v::mine_ring}) {
@@ -1060,7 +1061,7 @@ class DropsTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    g_World.room->height = 4000;
+    g_WorldGame.room->height = 4000;
     me = Run(Create_Network_Player, {kMe, 10, 10});
   }
   std::vector<CInstance*> All(int object) {
@@ -1225,7 +1226,7 @@ class JoinTest : public ClientTest {
   // port unless another is given).
   void NewBrowser(int port = 0) {
     if (port == 0) port = host.port();
-    browser = g_World.room->AddInstance(0, 0, obj::obj_serverlist);
+    browser = g_WorldGame.room->AddInstance(0, 0, obj::obj_serverlist);
     As(browser, [port] {
       Self(v::iudp) = Global(g::udp_socket);
       Self(v::icomputer) = kMe;
@@ -1280,7 +1281,7 @@ TEST_F(JoinTest, AcceptanceTakesTheAssignedNumberAndTheHostsAddress) {
 // password verdict counts only from the address the dialog asked.
 TEST_F(JoinTest, RepliesFromAnyoneButTheJoinedServerAreIgnored) {
   UdpSink other;
-  CInstance* dialog = g_World.room->AddInstance(0, 0, obj::obj_enter_password);
+  CInstance* dialog = g_WorldGame.room->AddInstance(0, 0, obj::obj_enter_password);
   int port = host.port();
   As(dialog, [port] {
     Self(v::reply_id) = 5;
@@ -1335,7 +1336,7 @@ TEST_F(JoinTest, RefusalsWriteTheirLineAndFlagTheBrowser) {
   }
   EXPECT_EQ(ConsoleLines(), lines);
   // Without a browser no join is pending: a refusal is no one's answer.
-  controller = g_World.room->AddInstance(0, 0, obj::obj_lobby);
+  controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);
   As(controller, [] {
     Self(v::iudp) = Global(g::udp_socket);
     Self(v::icomputer) = kMe;
@@ -1347,8 +1348,8 @@ TEST_F(JoinTest, RefusalsWriteTheirLineAndFlagTheBrowser) {
 }
 
 TEST_F(JoinTest, PasswordVerdictReachesOnlyTheMatchingRequest) {
-  CInstance* first = g_World.room->AddInstance(0, 0, obj::obj_enter_password);
-  CInstance* second = g_World.room->AddInstance(0, 0, obj::obj_enter_password);
+  CInstance* first = g_WorldGame.room->AddInstance(0, 0, obj::obj_enter_password);
+  CInstance* second = g_WorldGame.room->AddInstance(0, 0, obj::obj_enter_password);
   int port = host.port();
   As(first, [port] {
     Self(v::reply_id) = 3;
@@ -1387,8 +1388,8 @@ TEST_F(ClientTest, SendMessageToHostWritesAtMostSevenPairs) {
 }
 
 TEST_F(ClientTest, PositionMessageLengthsFollowTheShot) {
-  CInstance* map = g_World.room->AddInstance(0, 0, obj::obj_init_level);
-  CInstance* player = g_World.room->AddInstance(100.9, 200.2, obj::obj_player);
+  CInstance* map = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
+  CInstance* player = g_WorldGame.room->AddInstance(100.9, 200.2, obj::obj_player);
   As(player, [] {
     Self(v::player_sprite_on) = 2;
     Self(v::pweap_on) = 3;
@@ -1475,7 +1476,7 @@ TEST_F(ClientTest, ArrivedInGameRecordsActOnlyOnTheHostsRegistry) {
 // bytes after its last field it is handled once.
 TEST_F(RosterTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnored) {
   using namespace game::net;
-  g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   int packet = 500;
   int tried = 0;
   for (const HandlerEntry& entry : game::client::ClientHandlers()) {
@@ -1547,7 +1548,7 @@ TEST_F(RosterTest, SpoofedHostDatagramsChangeNothing) {
 // A team message whose team byte names no team (here 2, from the host in a
 // match) is confirmed, so the host stops resending it, and never applied.
 TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
-  g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   AddRow(22222);
   const std::vector<Value> teams = ListValues(Global(g::cl_team));
   game::net::DispatchCounts before = game::net::Counts(game::net::Direction::kHostToClient);
@@ -1625,7 +1626,7 @@ TEST_F(ClientTest, SetupChangeIsStoredOnTheLobbyOrRefusedForAMissingMap) {
 
 TEST_F(ClientTest, QuietSetupFillsTheHoldingAreaOrReportsAMissingGameType) {
   As(self, [] { With(obj::obj_lobby, [] { InstanceDestroy(); }); });
-  CInstance* holding = g_World.room->AddInstance(0, 0, obj::obj_holding_area);
+  CInstance* holding = g_WorldGame.room->AddInstance(0, 0, obj::obj_holding_area);
   As(holding, [] {
     Self(v::iudp) = Global(g::udp_socket);
     Self(v::icomputer) = kMe;
@@ -1747,7 +1748,7 @@ TEST_F(ClientTest, MapStartOutsideTheTablesIsAMissingMapAndAValidOneSetsTheLobby
 // changes maps.
 TEST_F(ClientTest, MapStartOfTheMapBeingPlayedAnswersArrivalInsteadOfReloading) {
   As(controller, LobbyState);
-  CInstance* map = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  CInstance* map = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   As(map, [] {
     Game_Arrays({});  // the map's set-up tables, which a start is checked against
     Self(v::map_change_init) = 0;
@@ -1999,7 +2000,7 @@ class PhaseTest : public MapTest {
   void SetUp() override {
     MapTest::SetUp();
     As(map, [] { Game_Arrays({}); });
-    state = g_World.room->AddInstance(0, 0, obj::obj_game_state)->id;
+    state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state)->id;
   }
   Value State(v::Instance var) { return Target(state, var).Get(); }
   int32_t state = -1;
@@ -2076,9 +2077,9 @@ class GameModesTest : public MapTest {
  protected:
   void SetUp() override {
     MapTest::SetUp();
-    handler = g_World.room->AddInstance(0, 0, obj::obj_game_type_handler);
+    handler = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_type_handler);
     for (int team : {0, 1}) {
-      CInstance* tree = g_World.room->AddInstance(0, 0, obj::obj_flag);
+      CInstance* tree = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
       As(tree, [&] {
         Self(v::colour) = team;
         Self(v::claimed) = -1;
@@ -2134,7 +2135,7 @@ TEST_F(GameModesTest, TreesFollowClaimsUpdatesCapturesAndReturns) {
 }
 
 TEST_F(GameModesTest, PieAndBaubleHoldersFollowTheHost) {
-  CInstance* pie = g_World.room->AddInstance(0, 0, obj::obj_mince_pie);
+  CInstance* pie = g_WorldGame.room->AddInstance(0, 0, obj::obj_mince_pie);
   Deliver(Msg(88, 410).U16(kHost));
   EXPECT_TRUE(Confirmed(410));
   EXPECT_EQ(Var(pie, v::claimed), hostPlayer);
@@ -2171,8 +2172,8 @@ TEST_F(GameModesTest, BallSaveIsAnnouncedOnEveryCopy) {
 }
 
 TEST_F(GameModesTest, GoalTakesTheScoreStartsThePauseAndRingsTheCastleScoredInto) {
-  CInstance* left = g_World.room->AddInstance(224, 1202, obj::obj_sandcastle);
-  CInstance* right = g_World.room->AddInstance(3648, 1202, obj::obj_sandcastle);
+  CInstance* left = g_WorldGame.room->AddInstance(224, 1202, obj::obj_sandcastle);
+  CInstance* right = g_WorldGame.room->AddInstance(3648, 1202, obj::obj_sandcastle);
   As(left, [] { Self(v::my_id) = 0; });
   As(right, [] { Self(v::my_id) = 1; });
   As(handler, [] { Self(v::ball_time_after_goal_add) = 3000; });
@@ -2239,7 +2240,7 @@ TEST_F(GameModesTest, KickOffAfterAGoalRespawnsThisCopysPlayer) {
     Self(v::iamdead) = 1;
     Self(v::life) = 0;
   });
-  g_World.room->AddInstance(0, 0, obj::obj_player_death);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_player_death);
   As(map, [] {
     Self(v::respawn_points) = 1;
     Self(v::respawn_point_x).Set(0, 320);
@@ -2259,7 +2260,7 @@ class StateTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    g_World.room->AddInstance(0, 0, obj::obj_init_level);
+    g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
     AddRow(kOther);
     As(controller, [] { InstanceCreate(0, 0, obj::obj_global_ammo); });
     me = Run(Create_Network_Player, {kMe, 50, 60});

@@ -9,6 +9,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
 #include "map_tiles.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -46,8 +47,8 @@ class CollisionGrid : public GameTest {
     return v;
   }
   static const RoomTile* TileById(int32_t id) {
-    const int32_t index = g_World.room->FindTileIndex(id);
-    return index < 0 ? nullptr : &g_World.room->tiles[static_cast<size_t>(index)];
+    const int32_t index = g_WorldGame.room->FindTileIndex(id);
+    return index < 0 ? nullptr : &g_WorldGame.room->tiles[static_cast<size_t>(index)];
   }
 };
 
@@ -244,8 +245,8 @@ TEST_F(CollisionGrid, MapRoomGridMatchesItsMap) {
     }
   });
   StartRoom(room::map_icebox1, false);
-  ASSERT_NE(g_World.room, nullptr);
-  self = g_World.room->AddInstance(0, 0, -1);
+  ASSERT_NE(g_WorldGame.room, nullptr);
+  self = g_WorldGame.room->AddInstance(0, 0, -1);
   Build();
 
   std::ifstream in(std::string(VELMORANT_ASSETS_DIR) + "/maps/map_icebox1.txt");

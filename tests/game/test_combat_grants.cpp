@@ -3,6 +3,7 @@
 
 #include "game/combat/scripts.h"
 #include "combat_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -12,7 +13,7 @@ class CombatGrants : public CombatTest {
   // A player with weapons 0-4: weapon 0 unlimited with clips of 10, the
   // others clips of 2, 3, 4 and 5; it holds `held` with `rounds` each.
   CInstance* Player(std::vector<double> held, std::vector<double> rounds) {
-    CInstance* p = g_World.room->AddInstance(0, 0, -1);
+    CInstance* p = g_WorldGame.room->AddInstance(0, 0, -1);
     As(p, [&] {
       Self(v::weapons_max) = 5;
       for (int32_t w = 0; w < 5; ++w) {

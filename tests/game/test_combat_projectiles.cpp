@@ -13,6 +13,7 @@ namespace {
 constexpr v::Instance kRowLists[] = {
 #define PROJECTILE_COLUMN(list) list,
 #include "game/weapons/projectile_columns.def"
+#include "runner/world/world_lifetime.h"
 #undef PROJECTILE_COLUMN
 };
 static_assert(std::size(kRowLists) == 44);
@@ -116,7 +117,7 @@ class Flight : public CombatTest {
  protected:
   // Sets up a flight from (100, 50) and returns each step's (dx, dy).
   std::vector<std::pair<double, double>> Fly(double speed, double angle, int steps) {
-    CInstance* shot = g_World.room->AddInstance(100, 50, -1);
+    CInstance* shot = g_WorldGame.room->AddInstance(100, 50, -1);
     std::vector<std::pair<double, double>> moves;
     As(shot, [&] {
       Global(g::speed_divider) = 1;
@@ -144,7 +145,7 @@ TEST_F(Flight, GravityGrowsUntilTheVerticalStepReachesItsLimit) {
 }
 
 TEST_F(Flight, TurningKeepsTheGatheredGravity) {
-  CInstance* shot = g_World.room->AddInstance(0, 0, -1);
+  CInstance* shot = g_WorldGame.room->AddInstance(0, 0, -1);
   As(shot, [] {
     Global(g::speed_divider) = 1;
     Object_Setup(Args({10, 0, 2, 100}));

@@ -7,6 +7,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "combat_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -82,7 +83,7 @@ class CombatSounds : public CombatTest {
     Audio() = AudioRecord{};
     As(self, [] { Global(g::volume_sfx) = 0.8; });
   }
-  CInstance* Bare() { return g_World.room->AddInstance(0, 0, -1); }
+  CInstance* Bare() { return g_WorldGame.room->AddInstance(0, 0, -1); }
   int32_t Create(double x, double y, int32_t object) {
     int32_t id = -1;
     As(self, [&] { id = InstanceCreate(x, y, object); });

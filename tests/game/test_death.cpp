@@ -4,6 +4,7 @@
 #include "game/common/resources.h"
 #include "game/death/scripts.h"
 #include "combat_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class Death : public CombatTest {
  protected:
   CInstance* Player(double weapon) {
-    CInstance* p = g_World.room->AddInstance(0, 0, -1);
+    CInstance* p = g_WorldGame.room->AddInstance(0, 0, -1);
     As(p, [&] {
       Self(v::my_id) = 4242;
       Self(v::body_x) = 300;

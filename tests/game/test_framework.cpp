@@ -7,6 +7,7 @@
 #include "game/common/resources.h"
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
+#include "runner/world/world_lifetime.h"
 
 namespace game {
 // A handler and a script as game code writes them (not in the game's table).
@@ -101,7 +102,7 @@ TEST_F(Framework, BuiltinFieldsInPlaceMatchTheVariableTable) {
                                    bv::visible,
                                    bv::image_blend};
   const Value written[] = {Value(12.75), Value(-3.1), Value(0.0), Value(1e20), Value(true)};
-  CInstance* twin = g_World.room->AddInstance(0, 0, -1);
+  CInstance* twin = g_WorldGame.room->AddInstance(0, 0, -1);
   for (bv::BuiltinVar field : fields) {
     for (const Value& value : written) {
       As(self, [&] { SetBuiltin(field, value); });
@@ -205,8 +206,8 @@ TEST_F(Framework, InstancesTargetsAndWith) {
 }
 
 TEST_F(Framework, EventsAndScriptsRunForTheInstanceTheyAreGiven) {
-  CInstance* a = g_World.room->AddInstance(32, 0, -1);
-  CInstance* b = g_World.room->AddInstance(0, 0, -1);
+  CInstance* a = g_WorldGame.room->AddInstance(32, 0, -1);
+  CInstance* b = g_WorldGame.room->AddInstance(0, 0, -1);
   Of(b, v::gen_i) = 41;
   game::ksc_Object_test_object_Other_10(a, b);
   EXPECT_EQ(Of(a, v::gen_i).Get(), Value(42));

@@ -20,6 +20,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "host_peers_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -60,7 +61,7 @@ class Flood : public HostPeersTest {
   // state, so that an arrival also gets where the match stands.
   void InMap() {
     for (int computer : Computers()) Run(Create_Network_Player, {computer, 100, 200});
-    const int32_t state = g_World.room->AddInstance(0, 0, obj::obj_game_state)->id;
+    const int32_t state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state)->id;
     for (v::Instance flag :
          {v::startup_routine, v::doing_warmup, v::init_warmup, v::init_gameplay, v::doing_scoreboard, v::first_play}) {
       Target(state, flag) = 0;
@@ -74,7 +75,7 @@ class Flood : public HostPeersTest {
   void InLobby() {
     RemoveBare(controller->id);
     Global(g::global_emitter) = Call(bi::audio_emitter_create);
-    controller = g_World.room->AddInstance(0, 0, obj::obj_lobby);
+    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);
     inLobby = true;
     As(controller, [] {
       Important_Init({});

@@ -12,6 +12,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "host_peers_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -209,7 +210,7 @@ TEST_F(HostBroadcasts, ArrivalRequestsRepliesAndTheHostsState) {
   EXPECT_EQ(Body(*asked), (Bytes{58}));
   EXPECT_TRUE(b.Drain(50).empty() && host.Drain(50).empty());
 
-  const int32_t phase = g_World.room->AddInstance(0, 0, obj::obj_game_state)->id;
+  const int32_t phase = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state)->id;
   Target(phase, v::on_attempt) = 4;
   Run(Set_Host_Respond);
   EXPECT_EQ(Global(g::host_in_game).Get(), Value(1));

@@ -20,6 +20,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "host_peers_fixture.h"
 #include "runner/net/net_hooks.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -56,7 +57,7 @@ class HostTest : public HostPeersTest {
   // its notices go to.
   CInstance* LobbyInsteadOfMap() {
     RemoveBare(controller->id);
-    CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);
+    CInstance* lobby = g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);
     controller = lobby;
     As(lobby, [] {
       Self(v::iudp) = Global(g::udp_socket);
@@ -207,7 +208,7 @@ TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhol
 }
 
 TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
-  CInstance* mines = g_World.room->AddInstance(0, 0, obj::obj_mines);
+  CInstance* mines = g_WorldGame.room->AddInstance(0, 0, obj::obj_mines);
   As(mines, [] {
     for (v::Instance list : {v::mine_comp_name, v::mine_x, v::mine_y, v::mine_speed, v::mine_color, v::mine_color_time,
                              v::mine_static, v::mine_created, v::mine_unique_id, v::mine_audio, v::mine_ring}) {
@@ -657,7 +658,7 @@ TEST_F(HostTest, TauntMessages) {
 }
 
 TEST_F(HostTest, ArrivingClientIsSentTheDropsInTheMapAndTheOthersCrossbowRounds) {
-  g_World.room->height = 4000;
+  g_WorldGame.room->height = 4000;
   PlayerFor(kA);
   Value hostPlayer = PlayerFor(kHost), playerB = PlayerFor(kB);
   With(hostPlayer, [] { Self(v::weapon_available_rounds).Set(4, -1); });
@@ -752,7 +753,7 @@ class ArrivalTest : public HostTest {
         ListAdd(Self(v::mine_y), 20.2);
       });
     });
-    state = g_World.room->AddInstance(0, 0, obj::obj_game_state)->id;
+    state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state)->id;
     for (v::Instance flag :
          {v::startup_routine, v::doing_warmup, v::init_warmup, v::init_gameplay, v::doing_scoreboard, v::first_play}) {
       Target(state, flag) = 0;
@@ -1072,7 +1073,7 @@ TEST_F(HostTest, BeachBallMessagesReachEveryClientWithItsOwnNumber) {
 
 TEST_F(HostTest, ForceStartDuringPlayAnswersTwo) {
   MakeConsole();
-  int32_t state = g_World.room->AddInstance(0, 0, obj::obj_game_state)->id;
+  int32_t state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state)->id;
   Target(state, v::end_of_game) = 0;
   From(a, Msg(kA, 147));
   auto reply = a.Receive();

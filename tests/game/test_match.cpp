@@ -7,6 +7,7 @@
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "tests/game/game_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(MatchTables, InstalledChecksSearchTheFirstTableOwner) {
   EXPECT_EQ(Run(Map_Check_Installed, {"Egypt 1"}), 0);
   EXPECT_EQ(Run(Type_Check_Installed, {"All"}), 0);
 
-  CInstance* lobby = g_World.room->AddInstance(0, 0, obj::obj_lobby);  // a lobby's tables, without its Create
+  CInstance* lobby = g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);  // a lobby's tables, without its Create
   As(lobby, [] { Game_Arrays({}); });
   struct Case {
     bool map;
@@ -189,7 +190,7 @@ class MatchCleanup : public GameTest {
   // destroyed instances at the end of a frame.
   void RemoveTestInstance() {
     As(self, [] { InstanceDestroy(); });
-    g_World.room->RemoveDestroyed();
+    g_WorldGame.room->RemoveDestroyed();
     self = nullptr;
   }
   static void RunEvent(void (*event)(CInstance*, CInstance*), int32_t id) {
@@ -237,7 +238,7 @@ TEST_F(MatchCleanup, QuitWaitsForTheConsoleToo) {
   EXPECT_NE(g_Run.newRoom, kNewRoomEndGame);
 
   With(obj::obj_console, [] { InstanceDestroy(); });
-  g_World.room->RemoveDestroyed();
+  g_WorldGame.room->RemoveDestroyed();
   RunEvent(ksc_Object_obj_cleanup_quit_Step_0, quit);
   EXPECT_FALSE(InstanceExists(quit));
   EXPECT_EQ(g_Run.newRoom, kNewRoomEndGame);

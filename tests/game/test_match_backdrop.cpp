@@ -9,6 +9,7 @@
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/game/ui_fixture.h"
 
 namespace {
@@ -26,8 +27,8 @@ class MapBackdrop : public UiTest {
     Run(Client_Lists);
     Run(Add_Client_To_List, {kMe, "127.0.0.1", 6510, "me", 40, 0, 0, 0, 0, 0, 0, 3, 1});
     controller = InstanceOf(BareController());
-    radar = g_World.room->AddInstance(0, 0, obj::obj_radar);
-    follower = g_World.room->AddInstance(100, 10, obj::obj_view_follower);
+    radar = g_WorldGame.room->AddInstance(0, 0, obj::obj_radar);
+    follower = g_WorldGame.room->AddInstance(100, 10, obj::obj_view_follower);
     me = Bare(obj::obj_player, 1000, 1000);
     As(self, [] {
       Global(g::computer_name) = kMe;
@@ -47,7 +48,7 @@ class MapBackdrop : public UiTest {
   }
 
   CInstance* Bare(int32_t object, double x, double y) {
-    CInstance* instance = g_World.room->AddInstance(x, y, object);
+    CInstance* instance = g_WorldGame.room->AddInstance(x, y, object);
     As(instance, [] { Self(v::iamdead) = 0; });
     return instance;
   }
@@ -151,10 +152,10 @@ TEST_F(MapBackdrop, CameraFollowsTheLocalPlayerOnlyWhileHeLives) {
 
 // The arrow from the local player at (1000, 1000) to the target.
 TEST_F(MapBackdrop, ArrowPointsAtTheTargetOfEachGameTypeWhenItIsFartherThan600Pixels) {
-  CInstance* handler = g_World.room->AddInstance(0, 0, obj::obj_game_type_handler);
-  CInstance* pie = g_World.room->AddInstance(0, 0, obj::obj_mince_pie);
-  CInstance* ownTree = g_World.room->AddInstance(0, 0, obj::obj_flag);
-  CInstance* theirTree = g_World.room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* handler = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_type_handler);
+  CInstance* pie = g_WorldGame.room->AddInstance(0, 0, obj::obj_mince_pie);
+  CInstance* ownTree = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* theirTree = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
   Set(ownTree, v::colour, 1);  // my team
   Set(theirTree, v::colour, 0);
   struct Case {
@@ -189,13 +190,13 @@ TEST_F(MapBackdrop, ArrowPointsAtTheTargetOfEachGameTypeWhenItIsFartherThan600Pi
       const double expected = -std::atan2(c.ty - 1000, c.tx - 1000) * 180 / M_PI;
       EXPECT_NEAR(Radar(v::arrows_angle).Real(), expected, 1e-3);
     }
-    g_World.room->DeleteInstance(target);
-    g_World.room->DeleteInstance(decoy);
+    g_WorldGame.room->DeleteInstance(target);
+    g_WorldGame.room->DeleteInstance(decoy);
   }
 }
 
 TEST_F(MapBackdrop, ArrowIsOffWithoutALiveTargetOrALiveLocalPlayer) {
-  CInstance* handler = g_World.room->AddInstance(0, 0, obj::obj_game_type_handler);
+  CInstance* handler = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_type_handler);
   CInstance* victim = Bare(obj::obj_player, 3000, 1000);
   Set(controller, v::game_type, 4);
   Set(handler, v::victim, victim->id);
@@ -222,8 +223,8 @@ TEST_F(MapBackdrop, ArrowIsOffWithoutALiveTargetOrALiveLocalPlayer) {
 }
 
 TEST_F(MapBackdrop, ArrowIsOffWhenNobodyCarriesTheOwnTree) {
-  CInstance* ownTree = g_World.room->AddInstance(0, 0, obj::obj_flag);
-  CInstance* theirTree = g_World.room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* ownTree = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* theirTree = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
   CInstance* carrier = Bare(obj::obj_player, 3000, 1000);
   Set(ownTree, v::colour, 1);
   Set(ownTree, v::claimed, -1);

@@ -8,6 +8,7 @@
 #include "game/match/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "tests/game/game_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ class RespawnChoice : public MatchController {
  protected:
   // A controller with the given points and game type, without its set-up.
   void Points(double type, std::initializer_list<std::pair<double, double>> points) {
-    controller = g_World.room->AddInstance(0, 0, obj::obj_init_level)->id;
+    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level)->id;
     As(InstanceOf(controller), [&] {
       Self(v::game_type) = type;
       int i = 0;

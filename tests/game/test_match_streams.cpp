@@ -12,6 +12,7 @@
 #include "game/player/scripts.h"
 #include "runner/net/socket_table.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 
 #include <algorithm>
 #include <map>
@@ -53,7 +54,7 @@ class StreamTest : public NetTest {
     Run(Client_Lists);
     Run(Add_Client_To_List, {kHost, "127.0.0.1", host.port(), "host", 40, 0, 0, 0, 0, 0, 0, 3, 0});
     Run(Add_Client_To_List, {kA, "127.0.0.1", a.port(), "a", 40, 0, 0, 0, 0, 0, 0, 3, 0});
-    controller = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
     As(controller, [] {
       // What the set-up makes and the controller's tear-down frees; leaving
       // returns to the lobby, which keeps the registry.
@@ -220,7 +221,7 @@ TEST_F(StreamTest, NoClientNoSendAndMatchOverStopsStatesAndDropsShotsOnce) {
   EXPECT_FALSE(a.Receive(100));
 
   Run(Add_Client_To_List, {kA, "127.0.0.1", a.port(), "a", 40, 0, 0, 0, 0, 0, 0, 3, 0});
-  int32_t state = g_World.room->AddInstance(0, 0, obj::obj_game_state)->id;
+  int32_t state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state)->id;
   Target(state, v::end_of_game) = 1;
   Target(own, v::do_fire) = 1;
   As(controller, [] { Self(v::end_do_cleanup) = 1; });
@@ -234,7 +235,7 @@ TEST_F(StreamTest, NoClientNoSendAndMatchOverStopsStatesAndDropsShotsOnce) {
 
 TEST_F(StreamTest, RagdollPacketCarriesCopiesWithADeathIdAndMarksObliteratedOnes) {
   auto mimic = [](int computer, int deathId, bool gone) {
-    int32_t m = g_World.room->AddInstance(0, 0, obj::obj_physics_mimic)->id;
+    int32_t m = g_WorldGame.room->AddInstance(0, 0, obj::obj_physics_mimic)->id;
     Target(m, v::my_id) = computer;
     Target(m, v::death_id) = deathId;
     Target(m, v::obliterate) = gone ? 1 : 0;

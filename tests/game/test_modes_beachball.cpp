@@ -19,6 +19,7 @@
 #include "runner/draw/sprite.h"
 #include "runner/core/function_table.h"
 #include "runner/physics/physics_rooms.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -34,11 +35,11 @@ class ModesBeachball : public HudTest {
     LoadDrawResources();
     Run(Client_Lists, {});
     // A physics room without gravity, so the ball stays where the test puts it.
-    g_World.room->physics = true;
-    g_World.room->pixelsToMetres = 0.1f;
-    Physics_RoomStarted(g_World.room);
+    g_WorldGame.room->physics = true;
+    g_WorldGame.room->pixelsToMetres = 0.1f;
+    Physics_RoomStarted(g_WorldGame.room);
     // The player object's throw table, as the player's Create leaves it.
-    CInstance* player = g_World.room->AddInstance(0, 0, obj::obj_player);
+    CInstance* player = g_WorldGame.room->AddInstance(0, 0, obj::obj_player);
     As(player, [] {
       const double throws[] = {2.5, 2.7, 5, 3, 4, 2.5};
       for (int w = 0; w < 6; ++w) Self(v::weapon_hit_throw).Set(w, throws[w]);
@@ -55,7 +56,7 @@ class ModesBeachball : public HudTest {
     BuildCollisionGrid(self);
   }
   void TearDown() override {
-    Physics_RoomEnded(g_World.room);
+    Physics_RoomEnded(g_WorldGame.room);
     FreeDrawResources();
     HudTest::TearDown();
   }
@@ -139,7 +140,7 @@ TEST_F(ModesBeachball, HitTestsReachThePointWithinTwoPixelsButTheSegmentOnlyTheR
   EXPECT_EQ(Var(ball, v::bf_player), Value(0));
 
   // A projectile of the ammunition manager ends on the ball.
-  CInstance* ammo = g_World.room->AddInstance(0, 0, obj::obj_global_ammo);
+  CInstance* ammo = g_WorldGame.room->AddInstance(0, 0, obj::obj_global_ammo);
   As(ammo, [] {
     Self(v::kill) = 0;
     Collision_Check_With_Beachball({kBallX, kBallY - 49, 270, 0, 33333});
@@ -158,7 +159,7 @@ TEST_F(ModesBeachball, HitTestsReachThePointWithinTwoPixelsButTheSegmentOnlyTheR
 }
 
 TEST_F(ModesBeachball, WithoutABallNothingIsHitAndTheProjectileFlies) {
-  CInstance* ammo = g_World.room->AddInstance(0, 0, obj::obj_global_ammo);
+  CInstance* ammo = g_WorldGame.room->AddInstance(0, 0, obj::obj_global_ammo);
   As(ammo, [] {
     Self(v::kill) = 0;
     Collision_Check_With_Beachball({kBallX, kBallY, 0, 0, 33333});
@@ -308,8 +309,8 @@ TEST_F(ModesBeachball, HostRulesScoreGoalsKickOffAndEndPlayAtTheLimit) {
     Global(g::packet_max_number) = 20000;
     With(obj::obj_player, [] { Self(v::my_id) = 55555; });
   });
-  CInstance* level = g_World.room->AddInstance(0, 0, obj::obj_init_level);
-  CInstance* state = g_World.room->AddInstance(0, 0, obj::obj_game_state);
+  CInstance* level = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
+  CInstance* state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state);
   As(level, [] {
     Self(v::game_type) = 7;
     Self(v::game_victories_real) = 3;

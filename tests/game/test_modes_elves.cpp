@@ -14,6 +14,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "map_tiles.h"
 #include "ui_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -324,7 +325,7 @@ TEST_F(ModesElves, BrokenInElfWalksToItsJumpPointJumpsAndTakesANewMission) {
   KeyUp(38);
   Frame();
 
-  g_World.room->AddInstance(100, 100, obj::obj_player);
+  g_WorldGame.room->AddInstance(100, 100, obj::obj_player);
   std::vector<double> xs, ys, missions;
   for (int frame = 0; frame < 120; ++frame) {
     Draw(runner, ksc_Object_obj_zombie_target_Draw_0);
@@ -387,8 +388,8 @@ TEST_P(ElvesInMaps, ElvesComeOutOfTheirDoorwaysAndRun) {
     }
   });
   StartRoom(map.room, false);
-  ASSERT_NE(g_World.room, nullptr);
-  self = g_World.room->AddInstance(0, 0, -1);
+  ASSERT_NE(g_WorldGame.room, nullptr);
+  self = g_WorldGame.room->AddInstance(0, 0, -1);
   CInstance* spawnPoint = FirstOf(obj::obj_zombie_spawn_point);
   ASSERT_NE(spawnPoint, nullptr);
   ksc_Object_obj_zombie_spawn_point_Step_0(spawnPoint, spawnPoint);
@@ -415,7 +416,7 @@ TEST_P(ElvesInMaps, ElvesComeOutOfTheirDoorwaysAndRun) {
   for (int frame = 0; frame < 65; ++frame) Draw(spawner, ksc_Object_obj_zombie_spawner_Draw_0);
   As(spawner, [] { EXPECT_EQ(Zombie_Get_Broken_In({0}), Value(1)); });
 
-  if (!InstanceExists(obj::obj_player)) g_World.room->AddInstance(100, 100, obj::obj_player);
+  if (!InstanceExists(obj::obj_player)) g_WorldGame.room->AddInstance(100, 100, obj::obj_player);
   bool hadMission = false;
   double leftmost = doorX.Real() + 40, rightmost = leftmost;
   for (int frame = 0; frame < 150; ++frame) {

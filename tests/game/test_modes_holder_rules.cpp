@@ -10,6 +10,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "hud_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -302,8 +303,8 @@ TEST_F(HolderRules, BaubleDropsOnDeathAndExplodesAtZero) {
 TEST_F(HolderRules, RuleStartOfEachTypeAndTheResetAtTheEnd) {
   CInstance* elf = Player(kElf, "Elf", 500);
   Player(kHolly, "Holly", 1500);
-  CInstance* tree = g_World.room->AddInstance(0, 0, obj::obj_flag);
-  CInstance* pie = g_World.room->AddInstance(0, 0, obj::obj_mince_pie);
+  CInstance* tree = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* pie = g_WorldGame.room->AddInstance(0, 0, obj::obj_mince_pie);
   const auto carried = [&] {
     As(tree, [&] {
       Self(v::claimed) = Id(elf);

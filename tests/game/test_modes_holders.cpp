@@ -9,6 +9,7 @@
 #include "game/modes/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "hud_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -22,12 +23,12 @@ class ModesHolders : public HudTest {
     Run(Client_Lists);
     level = InstanceOf(BareController());
     As(level, [] { Self(v::game_victories_real) = 10; });
-    announcer = g_World.room->AddInstance(0, 0, obj::obj_audio_commentary);
+    announcer = g_WorldGame.room->AddInstance(0, 0, obj::obj_audio_commentary);
     As(announcer, [] {
       Self(v::comments) = ListCreate();
       Self(v::play_with) = ListCreate();
     });
-    handler = g_World.room->AddInstance(0, 0, obj::obj_game_type_handler);
+    handler = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_type_handler);
     elf = Player(kGreen1, "Elf", 0);
     holly = Player(kGreen2, "Holly", 0);
     ivy = Player(kRed, "Ivy", 1);
@@ -108,7 +109,7 @@ TEST_F(ModesHolders, ClaimsAndReturnsAreWordedForEachCopysPlayer) {
 }
 
 TEST_F(ModesHolders, CapturesAndBallGoalsAnnounceTheScoreAndWinsRemaining) {
-  CInstance* greenTree = g_World.room->AddInstance(0, 0, obj::obj_flag);
+  CInstance* greenTree = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
   As(greenTree, [] {
     Self(v::colour) = 0;
     Self(v::ring_animation) = 0;
@@ -198,7 +199,7 @@ TEST_F(ModesHolders, PieGoesToOneHolderAndAnnouncesIt) {
   Run(Reset_Pie);
   EXPECT_EQ(Flag(elf, v::has_pie), Value(1));
 
-  CInstance* pie = g_World.room->AddInstance(500, 600, obj::obj_mince_pie);
+  CInstance* pie = g_WorldGame.room->AddInstance(500, 600, obj::obj_mince_pie);
   As(ivy, [] { Self(v::pie_time) = 7; });
   As(pie, [&] {
     Self(v::x_start) = 500;

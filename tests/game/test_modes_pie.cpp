@@ -3,6 +3,7 @@
 #include "game/common/resources.h"
 #include "game/modes/scripts.h"
 #include "modes_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -16,7 +17,7 @@ class ModesPie : public ModesMapTest {
   }
   // A player standing at (x, y) who arrived `msAgo` milliseconds ago.
   CInstance* Player(double computer, double x, double y, double msAgo) {
-    CInstance* p = g_World.room->AddInstance(x, y, obj::obj_player);
+    CInstance* p = g_WorldGame.room->AddInstance(x, y, obj::obj_player);
     As(p, [&] {
       Self(v::my_id) = computer;
       Self(v::iamdead) = 0;

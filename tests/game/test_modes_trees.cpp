@@ -3,6 +3,7 @@
 #include "game/common/resources.h"
 #include "game/modes/scripts.h"
 #include "modes_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -14,12 +15,12 @@ class ModesTrees : public ModesMapTest {
     BuildMap();
     // Trees stand on the floor: their centre is 80 above their place. Both
     // exist before either's Create runs, as at the start of a room.
-    red = g_World.room->AddInstance(1600, kFloor - 33, obj::obj_flag);
-    green = g_World.room->AddInstance(400, kFloor - 33, obj::obj_flag);
+    red = g_WorldGame.room->AddInstance(1600, kFloor - 33, obj::obj_flag);
+    green = g_WorldGame.room->AddInstance(400, kFloor - 33, obj::obj_flag);
     for (CInstance* tree : {red, green}) ksc_Object_obj_flag_Create_0(tree, tree);
   }
   CInstance* Player(double computer, double team, double x, double y) {
-    CInstance* p = g_World.room->AddInstance(x, y, obj::obj_player);
+    CInstance* p = g_WorldGame.room->AddInstance(x, y, obj::obj_player);
     As(p, [&] {
       Self(v::my_id) = computer;
       Self(v::team) = team;
@@ -113,8 +114,8 @@ TEST_F(ModesTrees, CaptureReachingTheVictoryLimitEndsPlay) {
       {"one short of the limit", 1, 1, false},
       {"the limit reached outside play", 2, 0, false},
   };
-  CInstance* level = g_World.room->AddInstance(0, 0, obj::obj_init_level);
-  CInstance* state = g_World.room->AddInstance(0, 0, obj::obj_game_state);
+  CInstance* level = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
+  CInstance* state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state);
   As(level, [] {
     Self(v::game_type) = 3;
     Self(v::game_victories_real) = 3;

@@ -8,6 +8,7 @@
 #include "game/net_core/scripts.h"
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -183,7 +184,7 @@ class Reliable : public NetTest {
   void SetUp() override {
     NetTest::SetUp();
     Run(Client_Lists);
-    controller = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
     As(controller, [] {
       Important_Init({});
       Important_Message_ID_Client_Side_Setup({});

@@ -21,6 +21,7 @@
 #include "runner/draw/sprite.h"
 #include "runner/draw/text.h"
 #include "runner/world/draw_services.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
@@ -835,10 +836,10 @@ TEST_F(PlayerTest, FollowerSitsHalfwayBetweenPlayerAndCrosshair) {
 
 // View 0 as the map rooms have it, in a room of the given size.
 void MapView(double width, double height) {
-  g_World.room->width = static_cast<int32_t>(width);
-  g_World.room->height = static_cast<int32_t>(height);
-  g_World.room->viewsEnabled = true;
-  RoomView& view = *g_World.room->views[0];
+  g_WorldGame.room->width = static_cast<int32_t>(width);
+  g_WorldGame.room->height = static_cast<int32_t>(height);
+  g_WorldGame.room->viewsEnabled = true;
+  RoomView& view = *g_WorldGame.room->views[0];
   view.visible = true;
   view.xview = view.yview = 0;
   view.wview = 1024;
@@ -860,8 +861,8 @@ TEST_F(PlayerTest, ViewCentresOnTheFollowerInsideTheRoom) {
     cross->SetPosition(static_cast<float>(c.cx), static_cast<float>(c.cy));
     ksc_Object_obj_view_follower_Step_0(follower, follower);
     Room_UpdateViews();
-    EXPECT_EQ(g_World.room->views[0]->xview, c.left);
-    EXPECT_EQ(g_World.room->views[0]->yview, c.top);
+    EXPECT_EQ(g_WorldGame.room->views[0]->xview, c.left);
+    EXPECT_EQ(g_WorldGame.room->views[0]->yview, c.top);
     RemoveBare(level->id);
     for (CInstance* instance : {cross, follower}) Destroy(instance);
     DropLocalPlayer();

@@ -33,6 +33,7 @@
 #include "runner/physics/physics_world.h"
 #include "runner/physics/physics_rooms.h"
 #include "runner/world/draw_services.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/gfx/gfx_fixture.h"
 
 namespace gametest {
@@ -94,10 +95,10 @@ class Ragdoll : public CombatTest {
     const int32_t index = Room_Count();
     Room_ListSet(index, room);
     StartRoom(index, true);
-    self = g_World.room->AddInstance(0, 0, -1);
+    self = g_WorldGame.room->AddInstance(0, 0, -1);
     As(self, [] { Global(g::computer_name) = kMe; });
   }
-  b2World* World() { return Physics_RoomWorld(g_World.room)->World(); }
+  b2World* World() { return Physics_RoomWorld(g_WorldGame.room)->World(); }
   std::vector<CInstance*> All(int32_t object) {
     std::vector<CInstance*> out;
     As(self, [&] { With(object, [&] { out.push_back(SelfInstance()); }); });
@@ -187,7 +188,7 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
     EXPECT_EQ(Var(copies[0], v::our_death), Value(1));
     // The body takes the whole ragdoll with it.
     As(body, [] { InstanceDestroy(); });
-    g_World.room->RemoveDestroyed();
+    g_WorldGame.room->RemoveDestroyed();
     parts = 0;
     for (int32_t o : {obj::obj_head, obj::obj_hat, obj::obj_legs1, obj::obj_arm1, obj::obj_arm2})
       parts += All(o).size();
@@ -199,7 +200,7 @@ TEST_F(Ragdoll, AssemblyFromADeathPose) {
       With(obj::obj_player_death, [] { InstanceDestroy(); });
       With(obj::obj_skull_break, [] { InstanceDestroy(); });
     });
-    g_World.room->RemoveDestroyed();
+    g_WorldGame.room->RemoveDestroyed();
   }
 }
 
@@ -235,12 +236,12 @@ TEST_F(Ragdoll, WithoutAPhysicsWorldThePartsStandWithoutBodies) {
 class OwnScene : public Ragdoll {
  protected:
   void RespawnsAtThePoint(bool withPl) {
-    CInstance* player = g_World.room->AddInstance(0, 0, -1);
+    CInstance* player = g_WorldGame.room->AddInstance(0, 0, -1);
     As(self, [&] {
       Global(g::computer_name) = kMe;
       Global(g::iamserver) = 1;
       Client_Lists({});
-      CInstance* level = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+      CInstance* level = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
       As(level, [] {
         Important_Init({});
         Self(v::respawn_points) = 1;
@@ -269,7 +270,7 @@ class OwnScene : public Ragdoll {
     for (int step = 52; step <= 105; ++step) Step(d);
     EXPECT_EQ(Var(player, v::iamdead), Value(1)) << "the respawn waits for the board the death opened";
     As(boards[0], [] { InstanceDestroy(); });
-    g_World.room->RemoveDestroyed();
+    g_WorldGame.room->RemoveDestroyed();
     Step(d);
     EXPECT_EQ(Var(player, v::iamdead), Value(0));
     EXPECT_EQ(Var(player, v::life), Value(100));
@@ -407,7 +408,7 @@ TEST_F(Ragdoll, TheHeadTestPieceHoldsItsFrameAndShowsItsReadout) {
 // colour overlay.
 TEST_F(Ragdoll, TheFarArmPiecesDrawThePartAndItsColour) {
   for (int32_t object : {obj::obj_arm1b, obj::obj_arm2b}) {
-    CInstance* arm = g_World.room->AddInstance(100, 100, object);
+    CInstance* arm = g_WorldGame.room->AddInstance(100, 100, object);
     As(arm, [] { Self(v::col) = 255; });
     EXPECT_EQ(QuadsDrawnBy([&] {
                 if (object == obj::obj_arm1b) {
@@ -425,7 +426,7 @@ TEST_F(Ragdoll, TheFarArmPiecesDrawThePartAndItsColour) {
 // numbers at its place, hands the body its speeds and leaves.
 TEST_F(Ragdoll, TheStandAloneBuilderMakesAWholeRagdollAndLeaves) {
   UsePhysicsRoom();
-  CInstance* builder = g_World.room->AddInstance(500, 400, obj::obj_ragdoll_create);
+  CInstance* builder = g_WorldGame.room->AddInstance(500, 400, obj::obj_ragdoll_create);
   As(builder, [] {
     Self(v::v_speed) = 3;
     Self(v::h_speed) = -2;
@@ -456,7 +457,7 @@ TEST_F(Ragdoll, TheStandAloneBuilderMakesAWholeRagdollAndLeaves) {
   CInstance* body = InstanceOf(Var(builder, v::body));
   EXPECT_EQ(Var(body, v::v_speed), Value(3));
   EXPECT_EQ(Var(body, v::h_speed), Value(-2));
-  g_World.room->RemoveDestroyed();
+  g_WorldGame.room->RemoveDestroyed();
   EXPECT_TRUE(All(obj::obj_ragdoll_create).empty());
 }
 
@@ -502,7 +503,7 @@ TEST_F(Ragdoll, RestPoseOfTheCopy) {
 // ---- blood and bones ----
 
 TEST_F(Ragdoll, BloodSpurtMakesItsDropsAndEndsWhenTheyFade) {
-  CInstance* victim = g_World.room->AddInstance(0, 0, -1);
+  CInstance* victim = g_WorldGame.room->AddInstance(0, 0, -1);
   As(victim, [] {
     Self(v::player_sprite_facing) = 1;
     Self(v::body_x) = 100;
@@ -581,7 +582,7 @@ TEST_F(Weather, QuitEndsTheWeatherFirstThenTheGame) {
   EXPECT_EQ(g_Run.newRoom, roomBefore) << "the weather is still there";
   ksc_Object_obj_weather_Step_0(snow, snow);
   ksc_Object_obj_weather_Step_0(rain, rain);
-  g_World.room->RemoveDestroyed();
+  g_WorldGame.room->RemoveDestroyed();
   ksc_Object_obj_kill_Step_0(quit, quit);
   EXPECT_EQ(g_Run.newRoom, kNewRoomEndGame);
   g_Run.newRoom = roomBefore;
@@ -655,7 +656,7 @@ TEST_F(Weather, TorchesAreGatheredByOneManagerThatDrawsThemAll) {
   ASSERT_EQ(managers.size(), 1u) << "the first torch makes the manager";
   CInstance* list = managers[0];
   ksc_Object_obj_torch_list_Step_0(list, list);
-  g_World.room->RemoveDestroyed();
+  g_WorldGame.room->RemoveDestroyed();
   EXPECT_TRUE(All(obj::obj_torch).empty());
   std::vector<double> xs;
   for (const Value& x : ListValues(Var(list, v::torch_x))) xs.push_back(x.Real());

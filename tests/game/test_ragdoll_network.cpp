@@ -17,6 +17,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/net/net_hooks.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -60,9 +61,9 @@ class RagdollCopies : public NetTest {
         With(o, [] { InstanceDestroy(); });
       }
     });
-    g_World.room->RemoveDestroyed();
+    g_WorldGame.room->RemoveDestroyed();
     if (std::find(objects.begin(), objects.end(), obj::obj_init_level) != objects.end()) {
-      while (CInstance* controller = First(obj::obj_init_level)) g_World.room->DeleteInstance(controller);
+      while (CInstance* controller = First(obj::obj_init_level)) g_WorldGame.room->DeleteInstance(controller);
     }
   }
   CInstance* First(int32_t object) {
@@ -83,7 +84,7 @@ class RagdollCopies : public NetTest {
     return copy;
   }
   CInstance* Controller(int computer) {
-    CInstance* c = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+    CInstance* c = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
     As(c, [computer] {
       Important_Init({});
       Self(v::position_buff) = Call(bi::buffer_create, 16, 1, 1);

@@ -5,6 +5,7 @@
 #include "game/common/resources.h"
 #include "game/utilities_registry/scripts.h"
 #include "game_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -223,9 +224,9 @@ TEST_F(Registry, ALeavingPlayerGoesWithARespawnEffectUnlessDead) {
   EXPECT_EQ(Of(left[0], v::spawn).Get(), Value(0));
 
   // A row without a player instance touches no instance.
-  int instancesBefore = static_cast<int>(g_World.room->active.count);
+  int instancesBefore = static_cast<int>(g_WorldGame.room->active.count);
   Run(List_Remove_Client, {1});
-  EXPECT_EQ(static_cast<int>(g_World.room->active.count), instancesBefore);
+  EXPECT_EQ(static_cast<int>(g_WorldGame.room->active.count), instancesBefore);
   EXPECT_EQ(ListValues(Global(g::cl_comp_name)), (std::vector<Value>{11111}));
 }
 

@@ -16,6 +16,7 @@
 #include "host_peers_fixture.h"
 #include "taunt_files.h"
 #include "runner/core/function_table.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -234,7 +235,7 @@ class TauntPeerClient : public NetTest {
     Global(g::taunts_allow) = 3;
     Global(g::max_subsequent_uploads) = 1;
     Run(Client_Lists);
-    controller = g_World.room->AddInstance(0, 0, obj::obj_lobby);
+    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);
     As(controller, [] {
       Self(v::iudp) = Global(g::udp_socket);
       Self(v::icomputer) = kA;
@@ -293,7 +294,7 @@ TEST_F(TauntPeerClient, AnnouncedClipsAreFetchedFromTheHostAndBecomePlayable) {
 }
 
 TEST_F(TauntPeerClient, InAMatchTheAnswerAboutTauntsStoresFlagsAndTitlesOfListedPlayers) {
-  g_World.room->AddInstance(0, 0, obj::obj_init_level);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   auto entry = [](HostDatagram& d, int computer, const char* title) {
     d.U16(computer).U8(1).Data(title).U8(0).U8(0).U8(0).U8(1).Data("x").U8(0);
   };

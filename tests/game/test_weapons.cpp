@@ -17,6 +17,7 @@
 #include "game/combat/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -112,7 +113,7 @@ class WeaponsTest : public GameTest {
   }
   // A mine manager without its Create event, holding only the trigger queue.
   CInstance* MineQueue() {
-    CInstance* mines = g_World.room->AddInstance(0, 0, obj::obj_mines);
+    CInstance* mines = g_WorldGame.room->AddInstance(0, 0, obj::obj_mines);
     As(mines, [] {
       for (v::Instance list : {v::queue_x, v::queue_y, v::queue_tested, v::queue_own_explosion}) {
         Self(list) = ListCreate();

@@ -19,6 +19,7 @@
 #include "game_fixture.h"
 #include "map_tiles.h"
 #include "runner/core/function_table.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -67,7 +68,7 @@ class WeaponsPlayerHits : public GameTest {
     });
     Register(kHost);
     // The level controller without its Create event, which builds a match.
-    controller = g_World.room->AddInstance(0, 0, obj::obj_init_level);
+    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
     As(controller, [] {
       Important_Init({});
       Self(v::game_gore) = 1;

@@ -12,6 +12,7 @@
 #include "game/utilities_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/world/object.h"
+#include "runner/world/world_lifetime.h"
 
 namespace gametest {
 namespace {
@@ -24,8 +25,8 @@ class Supplies : public NetTest {
     NetTest::SetUp();
     Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue*) { ++Draws(); });
     Draws() = 0;
-    g_World.room->width = 2400;
-    g_World.room->height = 4000;
+    g_WorldGame.room->width = 2400;
+    g_WorldGame.room->height = 4000;
     As(self, [&] {
       Global(g::iamserver) = 1;
       Global(g::computer_name) = kHost;
@@ -148,7 +149,7 @@ TEST_F(Supplies, EachDropIsAnnouncedAndCarriesAValidItemSpeedAndPlace) {
   As(self, [] { Call(bi::random_set_seed, 7); });
   int32_t scheduler = 0;
   As(self, [&] { scheduler = InstanceCreate(0, 0, obj::obj_parachute_spawn); });
-  const double width = g_World.room->width;
+  const double width = g_WorldGame.room->width;
   ClockMs() = 100000;
   Event(scheduler, ksc_Object_obj_parachute_spawn_Step_0);
   Event(scheduler, ksc_Object_obj_parachute_spawn_Step_0);

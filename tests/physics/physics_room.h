@@ -23,6 +23,7 @@
 #include "runner/physics/physics_world.h"
 #include "runner/shell/services/physics.h"
 #include "runner/world/path.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
 
 struct CollisionEventRecord {
@@ -88,13 +89,13 @@ class PhysicsRoom : public wt::WorldTest {
     Room(0, {});
     Order({0});
     StartGame();
-    room_ = g_World.room;
+    room_ = g_WorldGame.room;
     room_->speed = 30;
     MakeWorld();
   }
   void TearDown() override {
     SetHasRoom(true);
-    if (g_World.room) Physics_RoomEnded(g_World.room);
+    if (g_WorldGame.room) Physics_RoomEnded(g_WorldGame.room);
     WorldTest::TearDown();
     Path_FreeAll();
     Draw_ClearResourceFacts();
@@ -112,7 +113,7 @@ class PhysicsRoom : public wt::WorldTest {
   // The room's world goes, with every body in it.
   void DropWorld() { Physics_RoomEnded(room_); }
   // Takes the current room away (or gives it back).
-  void SetHasRoom(bool on) { g_World.room = on ? room_ : nullptr; }
+  void SetHasRoom(bool on) { g_WorldGame.room = on ? room_ : nullptr; }
   void SetRoomSpeed(int32_t speed) { room_->speed = speed; }
 
   int32_t AddObject(const std::string& name, int32_t parent = -1) {
@@ -135,7 +136,7 @@ class PhysicsRoom : public wt::WorldTest {
     for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
       if (self == b && a == b) break;
       On(self, kEventCollision, other, [this](CInstance* s, CInstance* o) {
-        events.push_back({s->id, o->id, g_World.eventSubtype, World()->GetCollisionPointCount(s)});
+        events.push_back({s->id, o->id, g_WorldGame.eventSubtype, World()->GetCollisionPointCount(s)});
         if (onCollision) onCollision(s, o);
       });
     }

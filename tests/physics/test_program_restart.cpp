@@ -8,6 +8,7 @@
 
 #include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/support/program_test.h"
 
 namespace {
@@ -21,7 +22,7 @@ int g_creates = 0;
 void CreateEvent(CInstance*, CInstance*) { ++g_creates; }
 void StepEvent(CInstance* self, CInstance*) {
   if (g_firstRoom) return;
-  g_firstRoom = g_World.room;
+  g_firstRoom = g_WorldGame.room;
   CallBuiltin("physics_world_gravity", {0, kChangedGravityY}, self);
   CallBuiltin("game_restart", {}, self);
 }
@@ -69,7 +70,7 @@ TEST_F(PhysicsProgramRestart, ARestartedRoomGetsAWorldOfItsOwnAndDeletedRoomsKee
   for (int tick = 0; tick < 10 && g_creates < 2; ++tick) programrun::Tick();
   ASSERT_NE(g_firstRoom, nullptr);
   ASSERT_EQ(g_creates, 2) << "the game ran again from its first room";
-  const CRoom* room = g_World.room;
+  const CRoom* room = g_WorldGame.room;
   ASSERT_NE(room, nullptr);
   EXPECT_EQ(GravityY(room), kGravityY) << "the new room's world has the package's gravity";
   if (room != g_firstRoom) {

@@ -7,6 +7,7 @@
 #include "runner/physics/physics_world.h"
 #include "runner/shell/services/physics.h"
 #include "runner/world/game.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
 
 using namespace wt;
@@ -26,8 +27,8 @@ class PhysicsOnWorld : public WorldTest {
     Draw_SetSpriteFacts(0, facts);
   }
   void TearDown() override {
-    if (g_World.room) Physics_RoomEnded(g_World.room);
-    for (CInstance* i = g_World.room ? g_World.room->active.head : nullptr; i; i = i->next)
+    if (g_WorldGame.room) Physics_RoomEnded(g_WorldGame.room);
+    for (CInstance* i = g_WorldGame.room ? g_WorldGame.room->active.head : nullptr; i; i = i->next)
       Physics_InstanceDestroyed(i);
     Draw_ClearResourceFacts();
     WorldTest::TearDown();
@@ -58,11 +59,11 @@ TEST_F(PhysicsOnWorld, ABallFallsOntoTheGroundAndRaisesItsCollisionEvent) {
   Order({0});
   Object_Lists_Build();
   StartGame();
-  ASSERT_NE(g_World.room, nullptr);
+  ASSERT_NE(g_WorldGame.room, nullptr);
   // What the room's start does once the world is wired in.
-  Physics_RoomStarted(g_World.room);
-  ASSERT_NE(Physics_RoomWorld(g_World.room), nullptr);
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) Physics_InstanceCreateBody(i);
+  Physics_RoomStarted(g_WorldGame.room);
+  ASSERT_NE(Physics_RoomWorld(g_WorldGame.room), nullptr);
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) Physics_InstanceCreateBody(i);
 
   CInstance* ball = Instance_Find(Ball);
   CInstance* ghost = Instance_Find(Ghost);
@@ -91,9 +92,9 @@ TEST_F(PhysicsOnWorld, ABallFallsOntoTheGroundAndRaisesItsCollisionEvent) {
     EXPECT_EQ(e.subtype, kGround);
   }
   // Destroying an instance takes its body out of the world.
-  const int bodies = Physics_RoomWorld(g_World.room)->World()->GetBodyCount();
+  const int bodies = Physics_RoomWorld(g_WorldGame.room)->World()->GetBodyCount();
   Physics_InstanceDestroyed(ball);
-  EXPECT_EQ(Physics_RoomWorld(g_World.room)->World()->GetBodyCount(), bodies - 1);
+  EXPECT_EQ(Physics_RoomWorld(g_WorldGame.room)->World()->GetBodyCount(), bodies - 1);
   EXPECT_TRUE(Physics_MotionStage(false));
 }
 
@@ -116,9 +117,9 @@ TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart)
   Object_Lists_Build();
   Physics_InstallServices(Physics_ServiceTable());
   StartGame();
-  ASSERT_NE(Physics_RoomWorld(g_World.room), nullptr);
+  ASSERT_NE(Physics_RoomWorld(g_WorldGame.room), nullptr);
   EXPECT_EQ(dynamicAtCreate, 1);
-  EXPECT_EQ(Physics_RoomWorld(g_World.room)->World()->GetBodyCount(), 2);  // the plain object has none
+  EXPECT_EQ(Physics_RoomWorld(g_WorldGame.room)->World()->GetBodyCount(), 2);  // the plain object has none
   EXPECT_EQ(Instance_Find(Ghost)->physicsObject, nullptr);
   Physics_InstallServices(PhysicsInterface{});
 }
@@ -128,8 +129,8 @@ TEST_F(PhysicsOnWorld, RoomsWithoutPhysicsHaveNoWorld) {
   Room(0, {{kBall, Ball, 0, 0}});
   Order({0});
   StartGame();
-  Physics_RoomStarted(g_World.room);
-  EXPECT_EQ(Physics_RoomWorld(g_World.room), nullptr);
+  Physics_RoomStarted(g_WorldGame.room);
+  EXPECT_EQ(Physics_RoomWorld(g_WorldGame.room), nullptr);
   EXPECT_FALSE(Physics_MotionStage(false));
   Physics_InstanceCreateBody(Instance_Find(Ball));
   EXPECT_EQ(Instance_Find(Ball)->physicsObject, nullptr);

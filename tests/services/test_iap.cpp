@@ -6,6 +6,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/instance_vars.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/services/steam_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 std::vector<EventPairs> g_raised;
 void Capture(int32_t map) {
   EventPairs pairs = PairsOf(map);
-  pairs["<iap_data>"] = std::to_string(g_World.iapData);
+  pairs["<iap_data>"] = std::to_string(g_WorldGame.iapData);
   g_raised.push_back(pairs);
 }
 
@@ -172,7 +173,7 @@ TEST_F(IapTest, ActivationOnThisPlatformEndsUnavailable) {
   ASSERT_EQ(DsLists().Get(ids)->Size(), 2);
   EXPECT_EQ(Show(*DsLists().Get(ids)->GetValue(1)), "gems");
 
-  EXPECT_EQ(g_World.iapData, -1);
+  EXPECT_EQ(g_WorldGame.iapData, -1);
   IAP_ProcessEvents();
   ASSERT_EQ(g_raised.size(), 1u);
   EXPECT_EQ(g_raised[0].at("type"), "0");

@@ -29,7 +29,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/room.h"
-#include "runner/world/world_state.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/support/drawn_vertices.h"
 #include "tools/packer/package_writer.h"
 
@@ -153,7 +153,7 @@ inline platform::gfx::Interface* KeepingRecorder() {
 // its first room.
 inline bool StartParsed() {
   Runner_Init();
-  if (!Runner_Startup() || !g_Run.running || !g_World.room) return false;
+  if (!Runner_Startup() || !g_Run.running || !g_WorldGame.room) return false;
   Pacing_SetSleepEnabled(false);
   return true;
 }

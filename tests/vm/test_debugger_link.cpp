@@ -10,6 +10,7 @@
 #include "runner/shell/timing.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 using namespace dbgtest;
 
@@ -58,7 +59,7 @@ class DebuggerLink : public ::testing::Test {
     Debug_Shutdown();
     Network_Shutdown();
     World_Free();
-    g_World.frame.paused = false;
+    g_WorldGame.frame.paused = false;
     g_Run.newRoom = kNewRoomNone;
     Pacing_SetSleepEnabled(true);
     Net_SetHooks({});
@@ -186,7 +187,7 @@ TEST_F(DebuggerLink, PauseResumeAndStep) {
   client.Send(Req(3));
   EXPECT_FALSE(client.AnythingArrives());
   EXPECT_TRUE(Debug_IsPaused());
-  EXPECT_TRUE(g_World.frame.paused);
+  EXPECT_TRUE(g_WorldGame.frame.paused);
 
   std::vector<uint8_t> state = client.Ask(Req(11).S32(0));
   DebugReader r = ReplyReader(state, 11);
@@ -195,7 +196,7 @@ TEST_F(DebuggerLink, PauseResumeAndStep) {
   client.Send(Req(4));
   EXPECT_FALSE(client.AnythingArrives());
   EXPECT_FALSE(Debug_IsPaused());
-  EXPECT_FALSE(g_World.frame.paused);
+  EXPECT_FALSE(g_WorldGame.frame.paused);
 
   client.Send(Req(3));
   client.Send(Req(6).U32(1));
@@ -217,7 +218,7 @@ TEST_F(DebuggerLink, DisconnectingWhilePausedResumesAndClearsBreakpoints) {
   EXPECT_FALSE(Debug_IsPaused());
   EXPECT_FALSE(Debug_IsConnected());
   EXPECT_EQ(g_clearBreakpoints, 1);
-  EXPECT_FALSE(g_World.frame.paused);
+  EXPECT_FALSE(g_WorldGame.frame.paused);
   EXPECT_TRUE(Pacing_SleepEnabled());
   // The link stays and takes the next debugger.
   Client next;
@@ -234,12 +235,12 @@ TEST_F(DebuggerLink, AWaitingRunnerEntersTheFirstRoomOnceAfterResume) {
   StartAndLogIn(s);
   EXPECT_TRUE(Debug_IsPaused());
   Client::Tick(5);
-  EXPECT_EQ(g_World.room, nullptr);
+  EXPECT_EQ(g_WorldGame.room, nullptr);
   client.Send(Req(4));
   client.AnythingArrives(5);
   Client::Tick(5);
-  EXPECT_NE(g_World.room, nullptr);
-  EXPECT_EQ(g_World.roomIndex, 0);
+  EXPECT_NE(g_WorldGame.room, nullptr);
+  EXPECT_EQ(g_WorldGame.roomIndex, 0);
   EXPECT_EQ(Occurrences(Debug_CapturedText(), "StartGame()\n"), 1);
   EXPECT_FALSE(Debug_WaitingForDebugger());
 }

@@ -11,6 +11,7 @@
 #include "runner/data/ds.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
+#include "runner/world/world_lifetime.h"
 #include "runner/shell/services/physics.h"
 #include "tests/world/world_fixture.h"
 
@@ -532,7 +533,7 @@ TEST_F(DebuggerInstances, InstanceRecordsAndTheRoomList) {
   ASSERT_EQ(s.U32(), 2u);
   std::vector<uint32_t> listed = {s.U32(), s.U32(), s.U32(), s.U32()};
   std::vector<uint32_t> expected;
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) {
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
     expected.push_back(static_cast<uint32_t>(i->id));
     expected.push_back(static_cast<uint32_t>(i->object_index));
   }
@@ -557,30 +558,30 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   Interpreter_Install(interpreter);
   g_Run.running = false;
   Run_Start();
-  EXPECT_EQ(g_World.room, nullptr);
-  EXPECT_TRUE(g_World.frame.paused);
+  EXPECT_EQ(g_WorldGame.room, nullptr);
+  EXPECT_TRUE(g_WorldGame.frame.paused);
 
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
-  EXPECT_EQ(g_World.room, nullptr);
+  EXPECT_EQ(g_WorldGame.room, nullptr);
   EXPECT_TRUE(Log().empty());
 
   // What the link does once the debugger resumes a waiting runner.
   interpreter.holdFirstRoom = nullptr;
   Interpreter_Install(interpreter);
   StartGame();
-  g_World.frame.paused = false;
+  g_WorldGame.frame.paused = false;
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 2);
-  ASSERT_NE(g_World.room, nullptr);
+  ASSERT_NE(g_WorldGame.room, nullptr);
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
 
   // Paused again: no step runs.
-  g_World.frame.paused = true;
+  g_WorldGame.frame.paused = true;
   MainLoopTick();
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
   Interpreter_Install({});
-  g_World.frame.paused = false;
+  g_WorldGame.frame.paused = false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tests/vm/vm_fixture.h"
+#include "runner/vm/vm_lifetime.h"
 
 namespace vmtest {
 namespace {
@@ -43,9 +44,9 @@ TEST_F(Engine, ScriptArgumentsAndReturnValue) {
   Asm callee;
   auto argsSum = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
     double sum = 0;
-    for (int k = 0; k < g_VMCall.argCount; ++k) {
+    for (int k = 0; k < g_VMProcess.call.argCount; ++k) {
       RValue v;
-      std::memcpy(&v, g_VMCall.argBase + 16 * k, sizeof v);
+      std::memcpy(&v, g_VMProcess.call.argBase + 16 * k, sizeof v);
       sum += v.real;
     }
     *result = MakeReal(sum);
@@ -58,7 +59,7 @@ TEST_F(Engine, ScriptArgumentsAndReturnValue) {
   Asm a;
   a.PushD(40).Conv(D, V).PushD(2).Conv(D, V).Call(kVarBase + s, 2).Ret(V);
   EXPECT_EQ(RunReal(a), 42);
-  EXPECT_EQ(g_VMCall.argCount, 0);
+  EXPECT_EQ(g_VMProcess.call.argCount, 0);
 }
 
 // fib-like recursion deep enough to grow the value stack several times.
@@ -68,7 +69,7 @@ TEST_F(Engine, DeepRecursionGrowsTheStackAndReturnsThroughEveryFrame) {
   auto base = body.NewLabel();
   // local 1 = argument 0, read by a built-in through the argument block
   auto arg0 = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-    std::memcpy(result, g_VMCall.argBase, sizeof(RValue));
+    std::memcpy(result, g_VMProcess.call.argBase, sizeof(RValue));
     if (result->Kind() == KIND_STRING) result->str->references++;
   };
   Function_Add("t_arg0", arg0, 0, false);
@@ -96,8 +97,8 @@ TEST_F(Engine, NestedExecRestoresTheOuterRun) {
   RValue result = MakeUnset();
   VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
   EXPECT_EQ(result.real, 12);
-  EXPECT_EQ(g_VMCall.context, nullptr);
-  EXPECT_EQ(g_VMCall.argBase, nullptr);
+  EXPECT_EQ(g_VMProcess.call.context, nullptr);
+  EXPECT_EQ(g_VMProcess.call.argBase, nullptr);
 }
 
 // Runs keep their value stacks for later runs: a nested run must never be
@@ -122,7 +123,7 @@ TEST_F(Engine, BuiltinSeesTheRunningContext) {
   Function_Add(
       "t_ctx",
       [](RValue* result, CInstance* s, CInstance*, int, RValue*) {
-        seen = g_VMCall.context;
+        seen = g_VMProcess.call.context;
         seenSelf = s;
         *result = MakeReal(0);
       },
@@ -135,7 +136,7 @@ TEST_F(Engine, BuiltinSeesTheRunningContext) {
   RValue_Release(&r);
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seenSelf, self.AsInstance());
-  EXPECT_EQ(g_VMCall.context, nullptr);
+  EXPECT_EQ(g_VMProcess.call.context, nullptr);
 }
 
 TEST_F(Engine, ExitLeavesOnlyTheRunningScript) {
@@ -277,7 +278,7 @@ TEST_F(Engine, AnErrorInsideACallUnwindsEveryFrame) {
   RValue r = Run(a);
   RValue_Release(&r);
   EXPECT_FALSE(Errors().empty());
-  EXPECT_EQ(g_VMCall.context, nullptr);
+  EXPECT_EQ(g_VMProcess.call.context, nullptr);
   EXPECT_EQ(VMHandle_LiveCount(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "runner/vm/gc.h"
 #include "runner/vm/listing.h"
 #include "runner/vm/verifier.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/world/object_base.h"
 #include "tests/vm/vm_fixture.h"
 
@@ -200,7 +201,7 @@ TEST(Verifier, RefusesMalformedCode) {
 }
 
 TEST(Collector, FreesWhatNothingReaches) {
-  g_ObjectModel.enabled = false;
+  g_VMGame.objectModel.enabled = false;
   VXObjectBase* global = VXObjectBase::Allocate(2);
   Variable_Global_SetObject(global);
   VXObjectBase* kept = VXObjectBase::Allocate(1);
@@ -218,7 +219,7 @@ TEST(Collector, FreesWhatNothingReaches) {
   EXPECT_FALSE(GC_Collect(nullptr)) << "does nothing without the object model";
   EXPECT_GE(cycleA->tableIndex, 0);
 
-  g_ObjectModel.enabled = true;
+  g_VMGame.objectModel.enabled = true;
   EXPECT_TRUE(GC_Collect(cycleA));
   EXPECT_FALSE(GC_Collect(kept));
   EXPECT_GE(cycleA->tableIndex, 0) << "a query frees nothing";
@@ -253,7 +254,7 @@ TEST(Collector, FreesWhatNothingReaches) {
   EXPECT_EQ(rooted->tableIndex, -1);
   EXPECT_GE(instance->tableIndex, 0) << "rooms free their instances";
 
-  g_ObjectModel.enabled = false;
+  g_VMGame.objectModel.enabled = false;
   Variable_Global_SetObject(nullptr);
   for (VXObjectBase* o : {global, kept, c1, c2, instance}) {
     o->ReleaseSlots();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "runner/core/text.h"
+#include "runner/vm/vm_lifetime.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmtest {
@@ -351,10 +352,10 @@ class ScriptForms : public Operators {
  protected:
   void SetUp() override {
     Operators::SetUp();
-    g_ObjectModel.enabled = true;  // unset values are values, not read errors
+    g_VMGame.objectModel.enabled = true;  // unset values are values, not read errors
   }
   void TearDown() override {
-    g_VMException.pending = false;
+    g_VMGame.exception.pending = false;
     Operators::TearDown();
   }
 };
@@ -389,7 +390,7 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
   };
   for (const Case& c : cases) {
     Errors().clear();
-    g_VMException.pending = false;
+    g_VMGame.exception.pending = false;
     Asm a;
     Opnd left = c.leftUnset ? Vv(MakeUnset()) : Vv(MakeReal(1));
     Opnd right = c.leftUnset ? Vv(MakeReal(1)) : Vv(MakeUnset());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/vm/vm_lifetime.h"
 #include "runner/vm/vm_quick.h"
 #include "tests/vm/vm_fixture.h"
 
@@ -36,7 +37,7 @@ class QuickPaths : public VmTest {
     services.processMessages = [] { ++g_pumps; };
     services.debuggerAttached = generalOnly ? +[] { return true; } : nullptr;
     VM_SetServices(services);
-    vm::g_BranchCounter = 0;
+    g_VMProcess.branchCounter = 0;
     g_pumps = 0;
     Errors().clear();
     RValue r = Run(a);

@@ -9,6 +9,7 @@
 
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
+#include "runner/vm/vm_lifetime.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmtest {
@@ -219,7 +220,7 @@ TEST_F(Unwind, TheTryHookRunsOnlyWhereTheVerifierFoundIt) {
   RValue r = Run(a);
   RValue_Release(&r);
   EXPECT_EQ(OnlyError(), "@@try_hook@@ called where the code has no try block");
-  EXPECT_FALSE(g_VMException.pending);
+  EXPECT_FALSE(g_VMGame.exception.pending);
 }
 
 TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {

@@ -14,6 +14,7 @@
 #include "runner/vm/stack_effects.h"
 #include "runner/vm/verifier.h"
 #include "runner/vm/vm_internal.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/vm/vm_quick.h"
 #include "runner/world/object_base.h"
 #include "tests/vm/vm_fixture.h"
@@ -40,7 +41,7 @@ std::vector<int64_t>& Probes() {
 }
 BUILTIN_ROUTINE(TProbe) {
   (void)self, (void)other, (void)argc, (void)args;
-  const VMContext* c = g_VMCall.context;
+  const VMContext* c = g_VMProcess.call.context;
   Probes().push_back(c->nativeCallTop - c->DistanceOf(c->frame));
   *result = MakeReal(0);
 }
@@ -737,7 +738,7 @@ void RunDrift(Verifier& t, std::map<std::string, int>* clean) {
     }
     Errors().clear();
     Probes().clear();
-    g_VMException.pending = false;
+    g_VMGame.exception.pending = false;
     RValue result = MakeUnset();
     VM::Exec(code.get(), t.self.AsInstance(), t.other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
     RValue_Release(&result);
@@ -768,7 +769,7 @@ TEST_F(Verifier, EveryRuleMatchesItsHandler) {
   JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
   RunDrift(*this, &clean);
   JS_FreeRuntime();
-  g_VMException.pending = false;
+  g_VMGame.exception.pending = false;
   for (const char* family : {"push", "conv", "operators", "set", "unary", "popz", "dup", "pop.e", "pop", "variables",
                              "branches", "break", "calls"}) {
     EXPECT_GT(clean[family], 0) << family << ": no form of it ran to the probe";

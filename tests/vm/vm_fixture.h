@@ -17,6 +17,7 @@
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
+#include "runner/vm/vm_lifetime.h"
 #include "tests/core/fake_instances.h"
 #include "tests/vm/assembler.h"
 
@@ -123,7 +124,7 @@ class VmTest : public ::testing::Test {
     Function_Free();
     EditCoreHost([](CoreHostInterface& h) { h.instances = nullptr; });
     Code_Variable_ResetNames();
-    g_ObjectModel.enabled = false;
+    g_VMGame.objectModel.enabled = false;
     current = nullptr;
   }
 

@@ -8,6 +8,7 @@
 #include "runner/world/commands.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/path.h"
+#include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -51,7 +52,7 @@ class Collide : public WorldTest {
   }
   const GraphicsInterface savedGraphics = Graphics();
   CInstance* Put(float x, float y, int sprite, int object = 0, bool solid = false) {
-    CInstance* i = g_World.room->AddInstance(x, y, object);
+    CInstance* i = g_WorldGame.room->AddInstance(x, y, object);
     i->SetSpriteIndex(sprite);
     i->solid = solid;
     return i;

@@ -2,6 +2,7 @@
 // world: objects and rooms come from its records, its code indices name the
 // entries of a script table whose events log what ran.
 #include "world_fixture.h"
+#include "runner/world/world_lifetime.h"
 
 using namespace wt;
 
@@ -15,9 +16,9 @@ std::vector<Ran> g_ran;
 
 template <int N>
 void Code(CInstance* self, CInstance*) {
-  g_ran.push_back({N, g_World.eventType, g_World.eventSubtype, self ? self->id : -1});
+  g_ran.push_back({N, g_WorldGame.eventType, g_WorldGame.eventSubtype, self ? self->id : -1});
   // rm_start's boot object moves on to the level when its room starts.
-  if (N == 2 && g_World.roomIndex == 0) g_Run.newRoom = 1;
+  if (N == 2 && g_WorldGame.roomIndex == 0) g_Run.newRoom = 1;
 }
 RValue* ScriptLog(CInstance*, CInstance*, RValue* result, int, RValue**) { return result; }
 
@@ -79,11 +80,11 @@ TEST_F(Demo, BootRoomHandsOverToTheLevelCarryingThePersistentBootObject) {
       {4, kEventStep, kStepNormal, player},
   };
   EXPECT_EQ(Text(g_ran), Text(expected));
-  EXPECT_EQ(g_World.roomIndex, 1);
+  EXPECT_EQ(g_WorldGame.roomIndex, 1);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{player, boot, wall})) << "depths -10, 0 (obj_boot), 10";
-  EXPECT_EQ(g_World.room->speed, 60);
-  EXPECT_TRUE(g_World.room->viewsEnabled);
-  EXPECT_EQ(g_World.room->TileCount(), 8) << "the two rows of the tile grid hold 8 tiles";
+  EXPECT_EQ(g_WorldGame.room->speed, 60);
+  EXPECT_TRUE(g_WorldGame.room->viewsEnabled);
+  EXPECT_EQ(g_WorldGame.room->TileCount(), 8) << "the two rows of the tile grid hold 8 tiles";
   EXPECT_EQ(Instance_Find(wall)->image_alpha, 128.0f / 255.0f);
   EXPECT_TRUE(Instance_Find(wall)->solid);
   EXPECT_EQ(Instance_Find(wall)->object->parent, Object_Find(2)) << "obj_wall's parent is obj_solid";

@@ -3,6 +3,7 @@
 #include "runner/input/io.h"
 #include "runner/world/path.h"
 #include "runner/world/timeline.h"
+#include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -21,14 +22,14 @@ TEST_F(Frame, TwoFramesInStageOrderWithCreationAndDestructionDuringDispatch) {
   On(kParent, kEventStep, kStepNormal);
   On(kChild, kEventStep, kStepBegin, [](CInstance*, CInstance*) {
     // Frame 2: B is destroyed before any later stage reaches it.
-    if (g_World.frame.frameCounter == 1) Destroy(Instance_Find(B));
+    if (g_WorldGame.frame.frameCounter == 1) Destroy(Instance_Find(B));
   });
   On(kChild, kEventStep, kStepEnd);
   On(kPlain, kEventCreate, 0, [](CInstance* self, CInstance*) { self->SetAlarm(0, 2); });
   On(kPlain, kEventDestroy, 0);
   On(kPlain, kEventStep, kStepNormal, [](CInstance* self, CInstance*) {
     // Frame 1: B makes C, which misses this Step but gets the End Step.
-    if (g_World.frame.frameCounter == 0 && self->id == B) Spawn(10, 10, kPlain);
+    if (g_WorldGame.frame.frameCounter == 0 && self->id == B) Spawn(10, 10, kPlain);
   });
   On(kPlain, kEventStep, kStepEnd);
   On(kPlain, kEventAlarm, 0);
@@ -36,7 +37,7 @@ TEST_F(Frame, TwoFramesInStageOrderWithCreationAndDestructionDuringDispatch) {
   Room(0, {{kChild, A}, {kPlain, B}});
   Order({0});
   StartGame();
-  const int C = g_World.lastInstanceId + 1;
+  const int C = g_WorldGame.lastInstanceId + 1;
   DoAStep();
   DoAStep();
 
@@ -99,7 +100,7 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   DoAStep();
   EXPECT_EQ(Text(Log()), Text({{kEventStep, kStepBegin, 0, A}}));
   EXPECT_EQ(Instance_Find(A)->x, 0) << "no motion stage";
-  EXPECT_EQ(g_World.frame.frameCounter, 0);
+  EXPECT_EQ(g_WorldGame.frame.frameCounter, 0);
   EXPECT_EQ(g_Run.newRoom, 1);
 }
 
@@ -127,11 +128,11 @@ TEST_F(Frame, CompilingAnObjectLeavesTheCurrentEventAlone) {
   Obj(0, "thing");
   On(0, kEventStep, kStepNormal);
   On(0, kEventDraw, kDrawGui);
-  g_World.eventType = kEventAlarm;
-  g_World.eventSubtype = 3;
+  g_WorldGame.eventType = kEventAlarm;
+  g_WorldGame.eventSubtype = 3;
   EXPECT_TRUE(Object_Find(0)->Compile());
-  EXPECT_EQ(g_World.eventType, kEventAlarm);
-  EXPECT_EQ(g_World.eventSubtype, 3);
+  EXPECT_EQ(g_WorldGame.eventType, kEventAlarm);
+  EXPECT_EQ(g_WorldGame.eventSubtype, 3);
 }
 
 TEST_F(Frame, CollisionPairsAreListedOnceInObjectOrder) {
@@ -319,7 +320,7 @@ TEST_F(Frame, InstancesMadeDuringAPassAreReachedAsTheListWouldReachThem) {
   Obj(kLast, "last", -1, 20);
   // No sprite: an image count of 0, so the animation ends on every frame.
   On(kSpawner, kEventOther, kOtherAnimationEnd, [](CInstance*, CInstance*) {
-    if (g_World.frame.frameCounter == 0) {
+    if (g_WorldGame.frame.frameCounter == 0) {
       Spawn(0, 0, kMiddle);
       Spawn(0, 0, kLast);
     }

@@ -11,6 +11,7 @@
 #include "runner/files/paths.h"
 #include "runner/world/game_group.h"
 #include "runner/world/game_save.h"
+#include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -29,7 +30,7 @@ class GameSave : public WorldTest {
     Room(1, {});
     Order({0, 1});
     StartGame();
-    ASSERT_NE(g_World.room, nullptr);
+    ASSERT_NE(g_WorldGame.room, nullptr);
     CInstance* player = Instance_Find(100001);
     player->SetAlarm(3, 17);
     RValue_SetString(player->WriteSlot(0), "kept text");
@@ -83,25 +84,25 @@ class GameSave : public WorldTest {
     ASSERT_TRUE(RValue_GetElement(&element, player->WriteSlot(2), 4));
     EXPECT_DOUBLE_EQ(element.real, 2.5);
     EXPECT_EQ(BuiltinVar_Score().score, 42);
-    EXPECT_EQ(g_World.roomIndex, 0);
+    EXPECT_EQ(g_WorldGame.roomIndex, 0);
     EXPECT_EQ(player->object, Object_Find(0));
     EXPECT_EQ(Object_Find(0)->ownInstances.count, 1);
   }
 };
 
 TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
-  const int32_t lastId = g_World.lastInstanceId;
+  const int32_t lastId = g_WorldGame.lastInstanceId;
   const int32_t id = Buffer_Create(256, 1, 1);
   ASSERT_TRUE(GameSave_ToBuffer(id));
   ChangeTheGame();
-  EXPECT_NE(g_World.lastInstanceId, lastId);
+  EXPECT_NE(g_WorldGame.lastInstanceId, lastId);
 
   Buffer_Lookup(id)->Seek(BUFFER_SEEK_START, 0);
   ASSERT_TRUE(GameLoad_QueueBuffer(id));
   EXPECT_FALSE(GameLoad_QueueBuffer(id));  // one load at a time
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
-  EXPECT_EQ(g_World.lastInstanceId, lastId);
+  EXPECT_EQ(g_WorldGame.lastInstanceId, lastId);
   // New instances carry on from the saved last id.
   EXPECT_EQ(Spawn(0, 0, 1)->id, lastId + 1);
   EXPECT_FALSE(GameLoad_ProcessQueued());  // nothing queued any more
@@ -157,12 +158,12 @@ TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
 }
 
 TEST_F(GameSave, PhysicsRoomsAreRefusedBeforeAnythingIsWritten) {
-  g_World.room->physics = true;
+  g_WorldGame.room->physics = true;
   const int32_t id = Buffer_Create(64, 1, 1);
   EXPECT_FALSE(GameSave_ToBuffer(id));
   EXPECT_EQ(Buffer_Lookup(id)->GetCursor(), 0);
   EXPECT_NE(Error_LastText().find("game_save unavailable for rooms using physics"), std::string::npos);
-  g_World.room->physics = false;
+  g_WorldGame.room->physics = false;
   Error_ClearAborting();
   g_Run.newRoom = kNewRoomNone;
 }
@@ -182,7 +183,7 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
   ChangeTheGame();
   const std::vector<int> ids = ActiveIds();
   CInstance* player = Instance_Find(100001);
-  const int32_t lastId = g_World.lastInstanceId;
+  const int32_t lastId = g_WorldGame.lastInstanceId;
 
   auto patched = [&](size_t offset, int32_t value) {
     std::vector<uint8_t> b = good;
@@ -218,7 +219,7 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
     EXPECT_STREQ(RValue_GetText(player->WriteSlot(0)), "changed");
     EXPECT_EQ(player->GetAlarm(3), 1);
     EXPECT_EQ(BuiltinVar_Score().score, 7);
-    EXPECT_EQ(g_World.lastInstanceId, lastId);
+    EXPECT_EQ(g_WorldGame.lastInstanceId, lastId);
   }
   // And the untouched saved game still loads.
   ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(good)));
@@ -227,7 +228,7 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
 }
 
 TEST_F(GameSave, ANewInstanceNeverTakesTheIdOfALoadedOne) {
-  const int32_t savedLast = g_World.lastInstanceId;
+  const int32_t savedLast = g_WorldGame.lastInstanceId;
   std::vector<uint8_t> bytes = SavedBytes();
   const int32_t above = savedLast + 1;  // the id the next new instance would take
   std::memcpy(&bytes[InstanceRecordAt(bytes, 100002)], &above, 4);

@@ -5,6 +5,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
 #include "runner/world/instance_vars.h"
+#include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -182,7 +183,7 @@ TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
   Variable_BuiltIn_Init();
   EXPECT_EQ(Variable_BuiltIn_Find("x"), 0) << "instance variables come first";
   EXPECT_GE(Variable_BuiltIn_Find("room"), Variable_BuiltIn_InstanceCount());
-  g_World.room->SetCaption("Level one");
+  g_WorldGame.room->SetCaption("Level one");
   RValue v = MakeUndefined();
   ASSERT_TRUE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find("room_caption"), ARRAY_INDEX_NONE, &v));
   EXPECT_STREQ(RValue_GetText(&v), "Level one");
@@ -190,9 +191,9 @@ TEST_F(InstanceVars, GlobalVariablesFollowAndReadTheCurrentRoom) {
   EXPECT_EQ(Get("room"), 0);
   EXPECT_EQ(Get("instance_count"), 1);
   EXPECT_TRUE(Set("room_speed", 45));
-  EXPECT_EQ(g_World.room->speed, 45);
+  EXPECT_EQ(g_WorldGame.room->speed, 45);
   EXPECT_TRUE(Set("view_xview", 12, 3));
-  EXPECT_EQ(g_World.room->views[3]->xview, 12);
+  EXPECT_EQ(g_WorldGame.room->views[3]->xview, 12);
   EditCoreHost([](CoreHostInterface& h) { h.builtinVars = {}; });
 }
 

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "runner/world/timeline.h"
+#include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -67,11 +68,11 @@ void Unchanged(CInstance*) {}
 void Rearm(CInstance* self) { self->SetAlarm(0, 1); }
 void StepStage() { HandleStep(kStepNormal); }
 void AlarmsDue() {
-  for (CInstance* i = g_World.room->active.head; i; i = i->next) i->SetAlarm(0, 1);
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) i->SetAlarm(0, 1);
 }
 void ViewZero() {
-  g_World.room->viewsEnabled = true;
-  RoomView& v = *g_World.room->views[0];
+  g_WorldGame.room->viewsEnabled = true;
+  RoomView& v = *g_WorldGame.room->views[0];
   v.visible = true;
   v.xview = v.yview = 0;
   v.wview = v.hview = 100;

@@ -5,6 +5,7 @@
 #include "runner/shell/services/audio.h"
 #include "runner/shell/window.h"
 #include "runner/shell/timing.h"
+#include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -138,7 +139,7 @@ TEST_F(Rooms, RoomEndRunsEvenWithTheChangeAlreadyPendingAndGameEndFollows) {
                               {kEventOther, kOtherRoomEnd, kThing, A},
                               {kEventOther, kOtherGameEnd, kThing, A},
                           }));
-  EXPECT_EQ(g_World.room, nullptr);
+  EXPECT_EQ(g_WorldGame.room, nullptr);
 }
 
 // Every stop of a sound the game's end makes.
@@ -185,7 +186,7 @@ TEST_F(Rooms, RoomGotoDuringRoomStartIsHonouredAtGameStart) {
   });
   Order({0, 1});
   StartGame();
-  EXPECT_EQ(g_World.roomIndex, 1);
+  EXPECT_EQ(g_WorldGame.roomIndex, 1);
   EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
   std::vector<Entry> log = Take();
   // While the change is pending, Game Start and Room Start of room 0 do not run.
@@ -223,20 +224,20 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
 
   g_Run.newRoom = 1;  // a room index: change after the frame
   EXPECT_EQ(MainLoopTick(), 30);
-  EXPECT_EQ(g_World.roomIndex, 1);
+  EXPECT_EQ(g_WorldGame.roomIndex, 1);
 
   g_Run.newRoom = kNewRoomRestart;
   MainLoopTick();
-  EXPECT_EQ(g_World.roomIndex, 0) << "restart starts the first room again";
+  EXPECT_EQ(g_WorldGame.roomIndex, 0) << "restart starts the first room again";
   EXPECT_NE(Instance_Find(A), nullptr);
 
-  g_World.room->speed = 0;
+  g_WorldGame.room->speed = 0;
   EXPECT_EQ(MainLoopTick(), 1) << "a speed below 1 is stored back as 1";
-  EXPECT_EQ(g_World.room->speed, 1);
+  EXPECT_EQ(g_WorldGame.room->speed, 1);
 
   g_Run.newRoom = -7;  // no such code: ignored, the room stays
   MainLoopTick();
-  EXPECT_EQ(g_World.roomIndex, 0);
+  EXPECT_EQ(g_WorldGame.roomIndex, 0);
   EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
 
   g_Run.newRoom = kNewRoomEndGame;
@@ -285,7 +286,7 @@ TEST_F(RoomsDeathTest, HeadlessRunEndsAtTheFirstFreshRoomWithCreationCode) {
         g_Options.exitAtFirstRoom = true;
         S().roomCode[1] = [](CInstance*, CInstance*) { std::fprintf(stderr, "creation code of room 1\n"); };
         Attach(kThing, kEventOther, kOtherRoomStart, [](CInstance*, CInstance*) {
-          if (g_World.roomIndex == 1) std::fprintf(stderr, "room start of room 1\n");
+          if (g_WorldGame.roomIndex == 1) std::fprintf(stderr, "room start of room 1\n");
         });
         StartGame();  // room 0 has no creation code: the run goes on
         Go(1);

@@ -187,6 +187,7 @@ TEST_F(SavedInstance, MoreSavedSlotsThanTheGameHasAreReadPastNotStored) {
 }  // namespace
 
 #include "runner/world/room_serialise.h"
+#include "runner/world/world_lifetime.h"
 
 namespace {
 
@@ -194,18 +195,18 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   Room(0, {{0, 100001, 5, 6}, {1, 100002, 7, 8}});
   Order({0});
   StartGame();
-  g_World.room->views[2]->xview = 10.9f;
-  g_World.room->views[2]->angle = 30;
-  g_World.room->creationCodeText = "score = 10;";
+  g_WorldGame.room->views[2]->xview = 10.9f;
+  g_WorldGame.room->views[2]->angle = 30;
+  g_WorldGame.room->creationCodeText = "score = 10;";
   RoomTile t;
   t.depth = 1000;
-  const int tileIndex = g_World.room->AddTile(t);
-  const int tileId = g_World.room->tiles[tileIndex].id;
+  const int tileIndex = g_WorldGame.room->AddTile(t);
+  const int tileId = g_WorldGame.room->tiles[tileIndex].id;
   Instance_Find(100002)->deactivated = 1;
   Pending_QueueActivation(Instance_Find(100002));
   UpdateActiveLists();
   Buffer b;
-  Room_Serialise(g_World.room, b);
+  Room_Serialise(g_WorldGame.room, b);
 
   Buffer cut;
   cut.bytes.assign(b.bytes.begin(), b.bytes.end() - 5);
@@ -214,11 +215,11 @@ TEST_F(SavedInstance, RoomRoundTripKeepsTilesInstancesAndTruncatesViews) {
   EXPECT_FALSE(Room_Deserialise(&kept, cut, false));
   EXPECT_STREQ(kept.Caption(), "untouched");
 
-  const int lastTile = g_World.lastTileId;
+  const int lastTile = g_WorldGame.lastTileId;
   CRoom loaded;
   const char* error = nullptr;
   ASSERT_TRUE(Room_Deserialise(&loaded, b, false, &error)) << error;
-  EXPECT_EQ(g_World.lastTileId, lastTile) << "loading hands out no tile ids";
+  EXPECT_EQ(g_WorldGame.lastTileId, lastTile) << "loading hands out no tile ids";
   ASSERT_EQ(loaded.TileCount(), 1);
   EXPECT_EQ(loaded.tiles[0].id, tileId);
   EXPECT_EQ(loaded.views[2]->xview, 10) << "view positions are saved as whole numbers";

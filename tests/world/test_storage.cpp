@@ -7,6 +7,7 @@
 
 #include "runner/core/variables.h"
 #include "runner/world/layers.h"
+#include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -69,7 +70,7 @@ TEST_F(Storage, InsertByDepthGoesAfterEqualDepths) {
   Room(0, {{0, 100001}, {1, 100002}, {1, 100003}, {2, 100004}});
   Order({0});
   StartGame();
-  CInstance* n = g_World.room->AddInstance(0, 0, 1);
+  CInstance* n = g_WorldGame.room->AddInstance(0, 0, 1);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100001, 100002, 100003, n->id, 100004}));
   EXPECT_GT(n->id, 100500) << "new ids continue above the package's last id";
 }
@@ -198,7 +199,7 @@ TEST_F(Storage, DeactivationMovesBetweenTheRoomLists) {
   Pending_QueueActivation(i);
   UpdateActiveLists();
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100002}));
-  EXPECT_EQ(g_World.room->deactivatedList.count, 1);
+  EXPECT_EQ(g_WorldGame.room->deactivatedList.count, 1);
   EXPECT_EQ(Instance_Find(100001), i) << "still in the id map";
   DoAStep();
   EXPECT_EQ(Text(Log()), Text({{kEventStep, 0, 0, 100002}}));
@@ -305,7 +306,7 @@ TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
   On(0, kEventCreate, 0);
   auto* made = new CRoom();
   made->CreateDefinition();
-  const int before = g_World.lastInstanceId;
+  const int before = g_WorldGame.lastInstanceId;
   const int id = made->DefinitionAddInstance(12.7f, 3, 0);
   EXPECT_EQ(id, before + 1);
   Room_ListSet(0, made);
@@ -314,7 +315,7 @@ TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
   ASSERT_NE(Instance_Find(id), nullptr);
   EXPECT_EQ(Instance_Find(id)->x, 12) << "definitions hold whole numbers";
   EXPECT_EQ(Text(Log()), Text({{kEventCreate, 0, 0, id}}));
-  EXPECT_GT(g_World.room->AddInstance(0, 0, 0)->id, id);
+  EXPECT_GT(g_WorldGame.room->AddInstance(0, 0, 0)->id, id);
 }
 
 TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
@@ -402,7 +403,7 @@ TEST_F(Storage, CollectorTracingReachesHeldObjectsOncePerGeneration) {
   EXPECT_TRUE(VXObjectBase::AddObject(held, "next", named, 0));
   EXPECT_TRUE(VXObjectBase::AddObject(named, "back", root, 0));  // a cycle
   std::vector<uint8_t> reached(ObjectTable_Capacity(), 0);
-  ++GCGeneration;
+  ++g_WorldProcess.gcGeneration;
   VXObjectBase::GCVisit(root, reached.data(), static_cast<int32_t>(reached.size()));
   EXPECT_TRUE(reached[root->tableIndex] && reached[held->tableIndex] && reached[named->tableIndex]);
   EXPECT_FALSE(reached[loose->tableIndex]);
@@ -435,13 +436,13 @@ TEST_F(Storage, DepthChangeOfAnInstanceWaitingToBeActivatedLeavesTheListsWhole) 
   Pending_QueueDepthChange(i);
   UpdateActiveLists();
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001, 100003}));
-  EXPECT_EQ(g_World.room->active.count, 3);
-  EXPECT_EQ(g_World.room->deactivatedList.count, 0);
-  EXPECT_EQ(g_World.room->deactivatedList.head, nullptr);
+  EXPECT_EQ(g_WorldGame.room->active.count, 3);
+  EXPECT_EQ(g_WorldGame.room->deactivatedList.count, 0);
+  EXPECT_EQ(g_WorldGame.room->deactivatedList.head, nullptr);
   // Deleting an instance whose flag changed but whose list did not yet.
   CInstance* j = Instance_Find(100003);
   j->deactivated = 1;
-  g_World.room->DeleteInstance(j);
+  g_WorldGame.room->DeleteInstance(j);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{100002, 100001}));
 }
 

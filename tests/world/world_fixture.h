@@ -24,6 +24,7 @@
 #include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
+#include "runner/world/world_lifetime.h"
 
 namespace wt {
 
@@ -56,13 +57,13 @@ inline State& S() {
 }
 
 inline void LogEvent(CInstance* self, CInstance* other) {
-  S().log.push_back({g_World.eventType, g_World.eventSubtype, g_World.eventObject, self ? self->id : -1});
-  auto it = S().actions.find({g_World.eventObject, g_World.eventType, g_World.eventSubtype});
+  S().log.push_back({g_WorldGame.eventType, g_WorldGame.eventSubtype, g_WorldGame.eventObject, self ? self->id : -1});
+  auto it = S().actions.find({g_WorldGame.eventObject, g_WorldGame.eventType, g_WorldGame.eventSubtype});
   if (it != S().actions.end()) it->second(self, other);
 }
 inline void RoomCreationCode(CInstance* self, CInstance* other) {
-  S().log.push_back({kRoomCode, g_World.roomIndex, -1, self ? self->id : -1});
-  auto it = S().roomCode.find(g_World.roomIndex);
+  S().log.push_back({kRoomCode, g_WorldGame.roomIndex, -1, self ? self->id : -1});
+  auto it = S().roomCode.find(g_WorldGame.roomIndex);
   if (it != S().roomCode.end()) it->second(self, other);
 }
 inline void InstanceCreationCode(CInstance* self, CInstance* other) {
@@ -101,8 +102,8 @@ class WorldTest : public ::testing::Test {
     S() = State{};
     g_Run.newRoom = kNewRoomNone;
     g_Run.running = true;
-    g_World.frame.drawEventsEnabled = true;
-    g_World.lastInstanceId = 100500;
+    g_WorldGame.frame.drawEventsEnabled = true;
+    g_WorldGame.lastInstanceId = 100500;
     Instance_SetSlotCount(4);
     Object_Reset(0);
     Room_ListReset(0);
@@ -161,7 +162,7 @@ class WorldTest : public ::testing::Test {
 
   // instance_create and instance_destroy as the game uses them.
   static CInstance* Spawn(float x, float y, int obj) {
-    CInstance* i = g_World.room->AddInstance(x, y, obj);
+    CInstance* i = g_WorldGame.room->AddInstance(x, y, obj);
     PerformEventForObject(i, i, obj, kEventCreate, 0);
     i->createRun = 1;
     return i;
@@ -176,8 +177,8 @@ class WorldTest : public ::testing::Test {
   // Ids of the room's active list, in order.
   static std::vector<int> ActiveIds() {
     std::vector<int> ids;
-    if (!g_World.room) return ids;
-    for (CInstance* i = g_World.room->active.head; i; i = i->next) ids.push_back(i->id);
+    if (!g_WorldGame.room) return ids;
+    for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) ids.push_back(i->id);
     return ids;
   }
 };
