@@ -26,8 +26,6 @@ namespace {
 
 using namespace binder;
 
-auto& g_planes = g_DrawModules.frustum;
-
 using R = RValue;
 
 // Numbers are taken as they are; a value of another kind, or an argument the
@@ -481,12 +479,12 @@ void Frustum_Build(const float* m) {
     const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
     // A degenerate plane (no normal) is kept as it is rather than turned into NaNs.
     const float inv = length > 0.0f ? 1.0f / length : 1.0f;
-    for (int k = 0; k < 4; ++k) g_planes[p][k] = q[k] * inv;
+    for (int k = 0; k < 4; ++k) g_DrawGame.frustum[p][k] = q[k] * inv;
   }
 }
 
 bool Frustum_TestSphere(float x, float y, float z, float radius) {
-  for (const auto& p : g_planes)
+  for (const auto& p : g_DrawGame.frustum)
     if (p[0] * x + p[1] * y + p[2] * z + p[3] + radius < 0) return false;
   return true;
 }
