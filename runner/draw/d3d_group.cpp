@@ -12,6 +12,7 @@
 #include "runner/draw/model3d.h"
 #include "runner/draw/prim3d.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/lights.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/render_state.h"
@@ -351,7 +352,7 @@ const BuiltinEntry kD3DGroup[] = {
     Bind<As<GR_3D_SetHidden, Flag>>("d3d_set_hidden", true),
     Bind<As<GR_3D_SetDepth, F>>("d3d_set_depth", true),
     Bind<+[](Flag on) {
-      g_LightTable.lightingEnabled = on;
+      g_GfxGame.lights.lightingEnabled = on;
       GR_3D_SetLighting(on);
     }>("d3d_set_lighting", true),
     Bind<As<GR_3D_SetShading, Flag>>("d3d_set_shading", true),
