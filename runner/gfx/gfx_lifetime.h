@@ -6,18 +6,23 @@
 // (GfxProcess): the platform and its interfaces, the device and its window,
 // the adapters and what the device can do.
 //
-// What lives with the device (the texture table, the render states, the
-// vertex batch, the render-target stack) is made afresh with each device and
-// goes with it.
+// What lives with the device (the texture table, the render-target stack,
+// the vertex batch, besides the render states) is made afresh with each
+// device and emptied when it goes; its records are kept in GfxProcess.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/device9.h"
 #include "runner/core/id_pool.h"
+#include "runner/gfx/batch.h"
 #include "runner/gfx/lights.h"
+#include "runner/gfx/render_target.h"
 #include "runner/gfx/shader.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
@@ -61,6 +66,79 @@ struct GfxPlatform {
 };
 
 struct TPageEntry;
+struct PngRecord;
+
+// The texture table (texture.cpp): every live record (newest first), the
+// frames ended (GR_Texture_EndFrame), the textures bound last and on each
+// stage, the table's slots and the built-in textures' block.
+struct TextureTableState {
+  TextureRecord* records = nullptr;
+  uint64_t frame = 0;
+  platform::gfx::Texture* lastBound = nullptr;
+  platform::gfx::Texture* boundOnStage[platform::gfx::kMaxStages] = {};
+  std::vector<std::unique_ptr<TextureSlot>> slots;
+  uint8_t* builtinBlock = nullptr;
+  uint32_t builtinBlockSize = 0;
+  uint32_t builtinTotal = 0;
+};
+
+// The render-target stack (render_target.cpp): each level keeps the
+// device's targets and their records as they were when it was pushed;
+// `current` holds the records drawn into now.
+inline constexpr uint32_t kRenderTargetSlots = 4;
+struct RenderTargetLevel {
+  platform::gfx::Texture* surfaces[kRenderTargetSlots] = {};
+  TextureRecord* records[kRenderTargetSlots] = {};
+};
+struct RenderTargetStack {
+  RenderTargetLevel levels[kTargetStackLevels];
+  int32_t depth = 0;
+  TextureRecord* current[kRenderTargetSlots] = {};
+};
+
+// The vertex batch (batch.cpp): the open batch (its primitive kind, texture,
+// key, vertex stride, where it writes, whether it is closed, the buffer it
+// writes into), the batch memory, the shared buffer, the list of dynamic
+// buffers with the least size of a new one, the frame count buffers are
+// aged by, the scratch copy; the indices of quad batches (see batch.cpp) and
+// the quad corner orders with a static index run each.
+inline constexpr int32_t kBatchInitialCapacity = 294912;
+inline constexpr int kBatchQuadOrders = 4;
+inline constexpr int kBatchOrderNotYet = -1;  // the open batch has no quad yet
+struct BatchQuadOrder {
+  uint8_t corners[6] = {};
+};
+struct VertexBatchState {
+  // The texture of a flushed batch: equals no texture and is not null (it is
+  // the address of `marker`), so no request matches it.
+  char marker = 0;
+  platform::gfx::Texture* texture = reinterpret_cast<platform::gfx::Texture*>(&marker);
+  int32_t kind = -1;
+  uint32_t key = 0;
+  int32_t stride = 0;
+  uint8_t* writeBase = nullptr;
+  bool closed = true;
+  CDeviceVertexBuffer* current = nullptr;
+  uint8_t* memory = nullptr;
+  int32_t memoryCapacity = kBatchInitialCapacity;
+  int32_t memoryFill = 0;
+  CDeviceVertexBuffer* shared = nullptr;
+  int32_t sharedCapacity = kBatchInitialCapacity;
+  CDeviceVertexBuffer* head = nullptr;
+  CDeviceVertexBuffer* tail = nullptr;
+  int32_t minimumDynamic = 16384;
+  uint64_t frame = 10;
+  std::vector<uint8_t> scratch;
+  bool indexed = false;
+  std::vector<uint16_t> indices;
+  platform::gfx::IndexBuffer* indexBuffer = nullptr;
+  uint32_t indexBufferBytes = 0;
+  platform::gfx::IndexBuffer* quadIndexBuffer = nullptr;
+  BatchQuadOrder quadOrders[kBatchQuadOrders];
+  int quadOrderCount = 0;
+  int order = kBatchOrderNotYet;  // the open batch's run in quadIndexBuffer
+  uint32_t quads = 0;
+};
 
 // A texture-page entry handle's slot (tpage.cpp): the entry and the
 // generation a handle must carry to name it.
@@ -72,8 +150,15 @@ struct TPageHandleSlot {
 // What lives as long as the process: the platform and its interfaces, the one
 // device and its window, the adapters and what the device can do, the device
 // and client sizes, the frame's scene nesting, the sampler stage the current
-// shader reads its base texture from, and the texture scale.
+// shader reads its base texture from, the texture scale; the window's
+// state (not shown yet, borderless, closed by the user, its caption), the
+// records of what lives with the device, and the PNG image held for its
+// caller (image_decode.cpp).
 struct GfxProcess {
+  GfxProcess() = default;
+  GfxProcess(const GfxProcess&) = delete;
+  GfxProcess& operator=(const GfxProcess&) = delete;
+
   GfxPlatform platform;
   platform::gfx::Backend backend = platform::gfx::Backend::Window;
   platform::gfx::Interface* iface = nullptr;
@@ -103,6 +188,14 @@ struct GfxProcess {
   uint32_t baseTextureStage = 0;
   // What the PNG routines divide an image's size by when asked (1: none).
   int32_t textureScale = 1;
+  bool windowNotShown = true;
+  bool windowBorderless = false;
+  bool windowClosed = false;
+  std::string windowCaption;
+  TextureTableState textures;
+  RenderTargetStack targets;
+  VertexBatchState batch;
+  PngRecord* heldPng = nullptr;
 };
 
 // What the running game chooses for its display: from the package header's

@@ -22,7 +22,6 @@ constexpr int32_t kIndexBits = 20;
 constexpr int32_t kIndexMask = (1 << kIndexBits) - 1;
 constexpr int32_t kGenerationMask = (1 << (30 - kIndexBits)) - 1;
 
-
 // ---- quads ----
 // The corners each quad's two triangles are drawn through.
 constexpr uint8_t kListOrder[6] = {0, 1, 2, 2, 3, 0};   // TL, TR, BR, BR, BL, TL

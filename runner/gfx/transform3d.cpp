@@ -11,7 +11,6 @@
 
 namespace {
 
-
 void SetWorld(const float* m) {
   GR_3D_SetMatrix(kMatrixWorld, m);
   GR_D3D_MarkViewBoundsDirty();
