@@ -567,7 +567,7 @@ void Webpage(const char* address) {
 // ---- CD audio, cursor and window ----
 
 void SetCursor(int32_t sprite, double showSystemCursor) {
-  g_DrawGame.cursorSprite = sprite;
+  g_DrawGame.room.cursorSprite = sprite;
   // The window only changes its cursor while the system cursor is shown, so
   // hiding sets the empty cursor before the switch goes off.
   if (showSystemCursor > 0) {

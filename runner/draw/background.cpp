@@ -19,8 +19,6 @@
 namespace {
 
 using Quads = TextureQuadTable;
-// Sized from the package; a free slot is refilled by id (Background_Set).
-OwningIdPool<CBackground, id_pool::Doubling<64>>& g_backgrounds = g_DrawModules.backgrounds;
 }  // namespace
 
 void CBackground::Clear() {
@@ -232,27 +230,27 @@ bool CBackground::DrawTiled(float x, float y, float xs, float ys, bool across, b
 
 void Background_LoadAll(const package::Game& game) {
   Background_FreeAll();
-  g_backgrounds.Extend(static_cast<int32_t>(game.backgrounds.size()));
+  g_DrawGame.backgrounds.Extend(static_cast<int32_t>(game.backgrounds.size()));
   for (size_t i = 0; i < game.backgrounds.size(); ++i) {
     if (!game.backgrounds[i]) continue;
     auto b = std::make_unique<CBackground>();
     b->LoadFromChunk(*game.backgrounds[i], Draw_PageEntries());
     b->name = game.backgrounds[i]->name;
-    g_backgrounds.Put(static_cast<int32_t>(i), b.release());
+    g_DrawGame.backgrounds.Put(static_cast<int32_t>(i), b.release());
   }
 }
 
-void Background_FreeAll() { g_backgrounds.Reset(); }
+void Background_FreeAll() { g_DrawGame.backgrounds.Reset(); }
 
-CBackground* Background_Data(int32_t index) { return g_backgrounds.Get(index); }
+CBackground* Background_Data(int32_t index) { return g_DrawGame.backgrounds.Get(index); }
 
 bool Background_Exists(int32_t index) { return Background_Data(index) != nullptr; }
-int32_t Background_Count() { return g_backgrounds.Count(); }
+int32_t Background_Count() { return g_DrawGame.backgrounds.Count(); }
 
 void Background_Set(int32_t index, CBackground* background) {
   if (index < 0) {
     delete background;
     return;
   }
-  g_backgrounds.Put(index, background);
+  g_DrawGame.backgrounds.Put(index, background);
 }

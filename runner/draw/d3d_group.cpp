@@ -12,6 +12,7 @@
 #include "runner/draw/model3d.h"
 #include "runner/draw/prim3d.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/lights.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/render_state.h"
@@ -25,8 +26,6 @@
 namespace {
 
 using namespace binder;
-
-auto& g_planes = g_DrawModules.frustum;
 
 using R = RValue;
 
@@ -353,7 +352,7 @@ const BuiltinEntry kD3DGroup[] = {
     Bind<As<GR_3D_SetHidden, Flag>>("d3d_set_hidden", true),
     Bind<As<GR_3D_SetDepth, F>>("d3d_set_depth", true),
     Bind<+[](Flag on) {
-      g_LightTable.lightingEnabled = on;
+      g_GfxGame.lights.lightingEnabled = on;
       GR_3D_SetLighting(on);
     }>("d3d_set_lighting", true),
     Bind<As<GR_3D_SetShading, Flag>>("d3d_set_shading", true),
@@ -481,12 +480,12 @@ void Frustum_Build(const float* m) {
     const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
     // A degenerate plane (no normal) is kept as it is rather than turned into NaNs.
     const float inv = length > 0.0f ? 1.0f / length : 1.0f;
-    for (int k = 0; k < 4; ++k) g_planes[p][k] = q[k] * inv;
+    for (int k = 0; k < 4; ++k) g_DrawGame.frustum[p][k] = q[k] * inv;
   }
 }
 
 bool Frustum_TestSphere(float x, float y, float z, float radius) {
-  for (const auto& p : g_planes)
+  for (const auto& p : g_DrawGame.frustum)
     if (p[0] * x + p[1] * y + p[2] * z + p[3] + radius < 0) return false;
   return true;
 }

@@ -36,15 +36,13 @@
 // ---- installation ----
 namespace {
 
-// One record per sprite index, so two answers can be held at once; each is
-// refreshed from the sprite when asked for (sprites change at run time).
-std::vector<std::unique_ptr<SpriteFacts>>& g_facts = g_DrawModules.spriteFacts;
 const SpriteFacts* SpriteFactsOf(int32_t index) {
   const CSprite* s = Sprite_Data(index);
   if (!s) return nullptr;
-  if (static_cast<size_t>(index) >= g_facts.size()) g_facts.resize(static_cast<size_t>(index) + 1);
-  if (!g_facts[index]) g_facts[index] = std::make_unique<SpriteFacts>();
-  SpriteFacts& f = *g_facts[index];
+  if (static_cast<size_t>(index) >= g_DrawGame.spriteFacts.size())
+    g_DrawGame.spriteFacts.resize(static_cast<size_t>(index) + 1);
+  if (!g_DrawGame.spriteFacts[index]) g_DrawGame.spriteFacts[index] = std::make_unique<SpriteFacts>();
+  SpriteFacts& f = *g_DrawGame.spriteFacts[index];
   f.frameCount = s->frameCount;
   f.width = s->width;
   f.height = s->height;
@@ -111,10 +109,10 @@ GraphicsDevice Draw_DeviceGraphics() {
 }
 
 void Draw_FillBuiltinVars(BuiltinVarHooks& h) {
-  h.viewCurrent = [] { return g_DrawGame.viewCurrent; };
-  h.applicationSurface = [] { return g_DrawGame.appSurface.id; };
-  h.cursorSprite = [] { return g_DrawGame.cursorSprite; };
-  h.setCursorSprite = [](int32_t sprite) { g_DrawGame.cursorSprite = sprite; };
+  h.viewCurrent = [] { return g_DrawGame.room.viewCurrent; };
+  h.applicationSurface = [] { return g_DrawGame.room.appSurface.id; };
+  h.cursorSprite = [] { return g_DrawGame.room.cursorSprite; };
+  h.setCursorSprite = [](int32_t sprite) { g_DrawGame.room.cursorSprite = sprite; };
   h.fpsReal = [] { return static_cast<float>(DebugOverlay_Stats().fpsReal); };
 }
 

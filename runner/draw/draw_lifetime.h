@@ -1,17 +1,15 @@
-// The draw library's state by lifetime, inside the library: what one game
-// keeps (DrawModulesGame, started afresh by Draw_ResetGame at the end of a
-// run while the device still exists) and what the process keeps across
-// games (DrawModulesProcess: the debug overlay, scratch space, test seams).
-// The state room drawing and surfaces share, which other files read, is in
-// draw_state.h (g_DrawGame, g_DrawProcess); Draw_ResetGame starts the game's
-// part of it afresh too.
-//
-// Each module reaches its part under the names it always used (a reference
-// into the struct at the top of its file).
+// The draw library's state by lifetime: what one game keeps (DrawGame,
+// started afresh by Draw_ResetGame at the end of a run while the device
+// still exists) and what the process keeps across games (DrawProcess: the
+// GUI layer's transform, the textured-quad members, the debug overlay,
+// scratch space, test seams). Each module writes its part through the one
+// instance of each (g_DrawGame, g_DrawProcess).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -26,9 +24,13 @@
 #include "runner/draw/prim3d.h"
 #include "runner/draw/sprite.h"
 #include "runner/draw/surface.h"
+#include "runner/draw/text.h"
+#include "runner/draw/texture_quads.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/tpage.h"
+
+class CInstance;
 
 // ---- the modules' own records ----
 
@@ -55,12 +57,25 @@ struct UserPrimitive {
   VertexColourTex vertices[kUserVertexMax];
 };
 
-// The text drawing's font and alignment, and the built-in default font.
+// A text split into lines for one font and wrap width, with the width of
+// each line (text.cpp).
+struct TextLayout {
+  std::string text;
+  uint64_t font = 0;
+  int32_t width = 0;
+  TextLines lines;
+  std::vector<int32_t> lineWidths;
+};
+
+// The text drawing's font and alignment, the built-in default font, and
+// the last few layouts, the most recently used first: a text drawn several
+// times a frame (as outlined text is) or every frame is laid out once.
 struct TextState {
   int32_t font = -1;
   int32_t alignH = 0, alignV = 0;
   std::unique_ptr<CFontKW> defaultFont;
   int32_t defaultTexture = -1;
+  std::deque<TextLayout> layouts;
 };
 
 // The surfaces and the drawing target's stack.
@@ -98,16 +113,53 @@ struct OverlayState {
   float savedView[16], savedProjection[16];
 };
 
+// The application surface: the surface the room is drawn into and what
+// its size and use are to become.
+inline constexpr int32_t kNoApplicationSurface = static_cast<int32_t>(0xFEEEDEAD);
+
+struct ApplicationSurfaceState {
+  int32_t id = kNoApplicationSurface;
+  int32_t width = -1, height = -1;
+  bool enabled = true;
+  bool inUse = true;
+  bool drawEnabled = true;
+  int32_t restoreWidth = -1, restoreHeight = -1;
+  bool pendingResize = false;
+  int32_t pendingWidth = -1, pendingHeight = -1;
+};
+
+// The room drawing's state (room_draw.cpp, surfaces, the GUI layer);
+// Draw_RoomStateReset starts it afresh when a game is loaded.
+struct RoomDrawState {
+  ApplicationSurfaceState appSurface;
+  float portScaleX = 1.0f, portScaleY = 1.0f;
+  int32_t viewCurrent = 0;
+  bool drawingGUI = false;
+  int32_t cursorSprite = -1;
+  // The instance whose own sprite is being drawn (room drawing, draw_self);
+  // null at all other times.
+  CInstance* drawnInstance = nullptr;
+};
+
 // ---- by lifetime ----
 
-struct DrawModulesGame {
+struct DrawGame {
   // The unit circle starts at the default precision.
-  DrawModulesGame();
-  DrawModulesGame(const DrawModulesGame&) = delete;
-  DrawModulesGame& operator=(const DrawModulesGame&) = delete;
+  DrawGame();
+  DrawGame(const DrawGame&) = delete;
+  DrawGame& operator=(const DrawGame&) = delete;
+
+  RoomDrawState room;
 
   // Resources: sprites and their page entries, backgrounds, fonts, 3D
-  // models, the world's view of sprites (draw_install.cpp).
+  // models, the world's view of sprites (draw_install.cpp). Sprite ids below
+  // the package's sprite count are the package's (its empty entries are free
+  // ids); a sprite made at run time takes the lowest free id. Backgrounds
+  // and fonts are sized from the package, a free slot refilled by id
+  // (Background_Set, Font_Set). A destroyed model's id is the next one
+  // handed out. The world's view holds one record per sprite index, so two
+  // answers can be held at once; each is refreshed from the sprite when
+  // asked for (sprites change at run time).
   OwningIdPool<CSprite, id_pool::Doubling<64>> sprites;
   std::vector<TPageEntry> pageEntries;
   OwningIdPool<CBackground, id_pool::Doubling<64>> backgrounds;
@@ -115,7 +167,9 @@ struct DrawModulesGame {
   OwningIdPool<Model3D, id_pool::GrowBy<16>> models;
   std::vector<std::unique_ptr<SpriteFacts>> spriteFacts;
   // Particles: types and systems (a destroyed one's id is the next one
-  // handed out), the shapes' textures and the white square's block.
+  // handed out), the shapes' textures and the white square's "RAW " block
+  // (a record made on demand reads its pixels from it later, so the block
+  // lives as long as the record).
   OwningIdPool<ParticleType, id_pool::Doubling<16>> particleTypes;
   OwningIdPool<ParticleSystem, id_pool::Doubling<16>> particleSystems;
   TextureRecord* shapeTextures[kParticleShapeCount + 1] = {};
@@ -139,20 +193,38 @@ struct DrawModulesGame {
   TextState text;
   SurfaceState surfaces;
   // Skeletons: the y axis pointing down, the page image waiting for the next
-  // atlas page; the page entries handed to scripts as handles.
+  // atlas page; the page entries handed to scripts as handles (one live
+  // handle per entry, so asking twice hands out the same value).
   bool skeletonYDown = false;
   PendingPageImage pendingPage;
   std::unordered_map<TPageEntry*, int32_t> entryHandles;
 };
 
-struct DrawModulesProcess {
+// The drawing state kept for the life of the process: the GUI layer's size,
+// scale and offset as display_set_gui_* left them, the window size last
+// recorded for the application surface, the vector sprites' edge
+// smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it, the
+// textured-quad members sprites, backgrounds and surfaces draw through; the
+// debug overlay, the particle limit and the vector sprites' point buffers.
+struct DrawProcess {
+  int32_t guiWidth = -1, guiHeight = -1;
+  bool guiMaximise = false;
+  float guiScaleX = 1.0f, guiScaleY = 1.0f;
+  float guiOffsetX = 2147483648.0f, guiOffsetY = 2147483648.0f;
+  float guiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
+  bool vectorAntiAlias = false;
+  float vectorAntiAliasLevel = 0.5f;
+  TextureQuadTable quads = TextureQuads_Default();
   OverlayState overlay;
   // The most particles one system holds (a test seam sets a smaller one).
   int32_t particleLimit = kParticleSystemLimit;
   // Process-wide point buffers of vector sprites: transformed inner and
   // outer points.
   std::vector<float> vectorInner, vectorOuter;
+  // How many text layouts were made and how many draws reused one.
+  TextLayoutStats layoutStats;
 };
 
-extern DrawModulesGame g_DrawModules;
-extern DrawModulesProcess g_DrawModulesProcess;
+extern DrawGame g_DrawGame;
+extern DrawProcess g_DrawProcess;

@@ -8,9 +8,6 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 
-DrawGameState g_DrawGame;
-DrawProcessState g_DrawProcess;
-
 void Draw_StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   g_GfxView.viewBoundsLeft = left;
   g_GfxView.viewBoundsTop = top;
@@ -23,8 +20,9 @@ namespace {
 // The part of the window the application surface is shown in.
 void ScaledArea(double* left, double* top, double* right, double* bottom) {
   *left = 0, *top = 0, *right = g_GfxView.screenWidth, *bottom = g_GfxView.screenHeight;
-  if (!g_GfxGame.keepAspectRatio || g_DrawGame.appSurface.width <= 0 || g_DrawGame.appSurface.height <= 0) return;
-  const double r = static_cast<double>(g_DrawGame.appSurface.width) / g_DrawGame.appSurface.height;
+  if (!g_GfxGame.keepAspectRatio || g_DrawGame.room.appSurface.width <= 0 || g_DrawGame.room.appSurface.height <= 0)
+    return;
+  const double r = static_cast<double>(g_DrawGame.room.appSurface.width) / g_DrawGame.room.appSurface.height;
   const double q = g_GfxView.screenWidth / r;
   if (g_GfxView.screenHeight > q) {
     const double hh = g_GfxView.screenWidth / r;

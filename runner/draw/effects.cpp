@@ -10,11 +10,6 @@
 
 namespace {
 
-int32_t& g_below = g_DrawModules.effectsBelow;
-int32_t& g_above = g_DrawModules.effectsAbove;
-bool& g_typesMade = g_DrawModules.effectTypesMade;
-auto& g_types = g_DrawModules.effectTypes;
-
 // Where each kind's types start in creation order (explosion: coloured and
 // dark parts alternating per size).
 enum : int32_t {
@@ -80,8 +75,8 @@ struct Recipe {
 };
 
 void Explosion(const Recipe& r) {
-  const int32_t coloured = g_types[kExplosionTypes + 2 * r.size];
-  const int32_t dark = g_types[kExplosionTypes + 2 * r.size + 1];
+  const int32_t coloured = g_DrawGame.effectTypes[kExplosionTypes + 2 * r.size];
+  const int32_t dark = g_DrawGame.effectTypes[kExplosionTypes + 2 * r.size + 1];
   const float f = r.f;
   ParticleType_Shape(coloured, kExplosion);
   const float size = r.Pick(0.1f, 0.3f, 0.4f);
@@ -114,7 +109,7 @@ void Ring(const Recipe& r, int32_t type, float growth, bool flat) {
 }
 
 void Firework(const Recipe& r) {
-  const int32_t type = g_types[kFireworkTypes + 1];  // one type serves every size
+  const int32_t type = g_DrawGame.effectTypes[kFireworkTypes + 1];  // one type serves every size
   const float f = r.f;
   ParticleType_Shape(type, kFlare);
   ParticleType_Size(type, 0.1f, 0.2f, 0, 0);
@@ -127,7 +122,7 @@ void Firework(const Recipe& r) {
 }
 
 void Smoke(const Recipe& r, bool rising) {
-  const int32_t type = g_types[(rising ? kSmokeUpTypes : kSmokeTypes) + r.size];
+  const int32_t type = g_DrawGame.effectTypes[(rising ? kSmokeUpTypes : kSmokeTypes) + r.size];
   const float f = r.f;
   ParticleType_Shape(type, kExplosion);
   ParticleType_Size(type, r.Pick(0.2f, 0.4f, 0.4f), r.Pick(0.4f, 0.7f, 1.0f), -0.01f * f, 0);
@@ -160,7 +155,7 @@ void Glint(const Recipe& r, int32_t type, int32_t shape) {
 }
 
 void Cloud(const Recipe& r) {
-  const int32_t type = g_types[kCloudTypes + r.size];
+  const int32_t type = g_DrawGame.effectTypes[kCloudTypes + r.size];
   ParticleType_Shape(type, kCloud);
   const float size = r.Pick(2.0f, 4.0f, 8.0f);
   ParticleType_Size(type, size, size, 0, 0);
@@ -175,7 +170,7 @@ void Cloud(const Recipe& r) {
 void Weather(const Recipe& r, bool snow) {
   const RoomFacts room = CurrentRoom();
   const float f = r.f;
-  const int32_t type = g_types[snow ? kSnowType : kRainType];
+  const int32_t type = g_DrawGame.effectTypes[snow ? kSnowType : kRainType];
   if (snow) {
     ParticleType_Shape(type, kSnow);
     ParticleType_Size(type, 0.1f, 0.25f, 0, 0);
@@ -211,22 +206,22 @@ float Effect_SpeedFactor(int32_t roomSpeed, int32_t frameRate) {
 }
 
 void Effect_EnsureSystems() {
-  if (!ParticleSystem_Exists(g_below)) {
-    g_below = ParticleSystem_Create();
-    ParticleSystem_Depth(g_below, kEffectBelowDepth);
+  if (!ParticleSystem_Exists(g_DrawGame.effectsBelow)) {
+    g_DrawGame.effectsBelow = ParticleSystem_Create();
+    ParticleSystem_Depth(g_DrawGame.effectsBelow, kEffectBelowDepth);
   }
-  if (!ParticleSystem_Exists(g_above)) {
-    g_above = ParticleSystem_Create();
-    ParticleSystem_Depth(g_above, kEffectAboveDepth);
+  if (!ParticleSystem_Exists(g_DrawGame.effectsAbove)) {
+    g_DrawGame.effectsAbove = ParticleSystem_Create();
+    ParticleSystem_Depth(g_DrawGame.effectsAbove, kEffectAboveDepth);
   }
-  if (g_typesMade) return;
-  g_typesMade = true;
-  for (int32_t& t : g_types) t = ParticleType_Create();
+  if (g_DrawGame.effectTypesMade) return;
+  g_DrawGame.effectTypesMade = true;
+  for (int32_t& t : g_DrawGame.effectTypes) t = ParticleType_Create();
 }
 
 void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uint32_t colour) {
   Effect_EnsureSystems();
-  const Recipe r{below ? g_below : g_above,
+  const Recipe r{below ? g_DrawGame.effectsBelow : g_DrawGame.effectsAbove,
                  size == 0   ? 0
                  : size == 2 ? 2
                              : 1,
@@ -236,14 +231,15 @@ void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uin
                  colour};
   switch (kind) {
     case kEffectExplosion: return Explosion(r);
-    case kEffectRing: return Ring(r, g_types[kRingTypes + r.size], r.Pick(0.15f, 0.25f, 0.4f), false);
-    case kEffectEllipse: return Ring(r, g_types[kEllipseTypes + r.size], r.Pick(0.2f, 0.35f, 0.6f), true);
+    case kEffectRing: return Ring(r, g_DrawGame.effectTypes[kRingTypes + r.size], r.Pick(0.15f, 0.25f, 0.4f), false);
+    case kEffectEllipse:
+      return Ring(r, g_DrawGame.effectTypes[kEllipseTypes + r.size], r.Pick(0.2f, 0.35f, 0.6f), true);
     case kEffectFirework: return Firework(r);
     case kEffectSmoke: return Smoke(r, false);
     case kEffectSmokeUp: return Smoke(r, true);
-    case kEffectStar: return Glint(r, g_types[kStarTypes + r.size], kStar);
-    case kEffectSpark: return Glint(r, g_types[kSparkTypes + r.size], kSpark);
-    case kEffectFlare: return Glint(r, g_types[kFlareTypes + r.size], kFlare);
+    case kEffectStar: return Glint(r, g_DrawGame.effectTypes[kStarTypes + r.size], kStar);
+    case kEffectSpark: return Glint(r, g_DrawGame.effectTypes[kSparkTypes + r.size], kSpark);
+    case kEffectFlare: return Glint(r, g_DrawGame.effectTypes[kFlareTypes + r.size], kFlare);
     case kEffectCloud: return Cloud(r);
     case kEffectRain: return Weather(r, false);
     case kEffectSnow: return Weather(r, true);
@@ -252,13 +248,15 @@ void Effect_Create(bool below, int32_t kind, float x, float y, int32_t size, uin
 }
 
 void Effect_Clear() {
-  ParticleSystem_ClearParticles(g_below);
-  ParticleSystem_ClearParticles(g_above);
+  ParticleSystem_ClearParticles(g_DrawGame.effectsBelow);
+  ParticleSystem_ClearParticles(g_DrawGame.effectsAbove);
 }
 
-void Effect_ForgetTypes() { g_typesMade = false; }
-void Effect_ForgetSystems() { g_below = g_above = -1; }
+void Effect_ForgetTypes() { g_DrawGame.effectTypesMade = false; }
+void Effect_ForgetSystems() { g_DrawGame.effectsBelow = g_DrawGame.effectsAbove = -1; }
 
-int32_t Effect_SystemBelow() { return g_below; }
-int32_t Effect_SystemAbove() { return g_above; }
-int32_t Effect_Type(int32_t k) { return g_typesMade && k >= 0 && k < kEffectTypeCount ? g_types[k] : -1; }
+int32_t Effect_SystemBelow() { return g_DrawGame.effectsBelow; }
+int32_t Effect_SystemAbove() { return g_DrawGame.effectsAbove; }
+int32_t Effect_Type(int32_t k) {
+  return g_DrawGame.effectTypesMade && k >= 0 && k < kEffectTypeCount ? g_DrawGame.effectTypes[k] : -1;
+}

@@ -552,9 +552,6 @@ void CFontKW::DrawStringTransformedColour(float x, float y, const uint16_t* text
 // ---- the font list ----
 
 namespace {
-// Sized from the package; a free slot is refilled by id (Font_Set).
-OwningIdPool<CFontKW, id_pool::Doubling<16>>& g_fonts = g_DrawModules.fonts;
-
 // Through the file layer: a name in the save area or the game folder stays
 // inside it; a substitute face is a file of the system's.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) { return LoadSave_ReadWholeFile(path, *bytes); }
@@ -594,14 +591,14 @@ std::string Font_SubstituteFile(const std::string& name) {
 }
 
 void Font_LoadAll(const package::Game& game) {
-  g_fonts.Reset();
-  g_fonts.Extend(static_cast<int32_t>(game.fonts.size()));
+  g_DrawGame.fonts.Reset();
+  g_DrawGame.fonts.Extend(static_cast<int32_t>(game.fonts.size()));
   std::vector<TPageEntry>& pages = Draw_PageEntries();
   for (size_t i = 0; i < game.fonts.size(); ++i) {
     if (!game.fonts[i]) continue;
     auto font = std::make_unique<CFontKW>();
     font->LoadFromChunk(*game.fonts[i], pages);
-    g_fonts.Put(static_cast<int32_t>(i), font.release());
+    g_DrawGame.fonts.Put(static_cast<int32_t>(i), font.release());
   }
 }
 uint64_t CFontKW::NextSerial() {
@@ -609,25 +606,25 @@ uint64_t CFontKW::NextSerial() {
   return ++last;
 }
 
-void Font_FreeAll() { g_fonts.Reset(); }
+void Font_FreeAll() { g_DrawGame.fonts.Reset(); }
 bool Font_Exists(int32_t index) { return Font_Data(index) != nullptr; }
-CFontKW* Font_Data(int32_t index) { return g_fonts.Get(index); }
-int32_t Font_Count() { return g_fonts.Count(); }
+CFontKW* Font_Data(int32_t index) { return g_DrawGame.fonts.Get(index); }
+int32_t Font_Count() { return g_DrawGame.fonts.Count(); }
 void Font_Set(int32_t index, CFontKW* font) {
   if (index < 0) {
     delete font;
     return;
   }
-  g_fonts.Put(index, font);
+  g_DrawGame.fonts.Put(index, font);
 }
 int32_t Font_Append(CFontKW* font) {
-  const int32_t index = g_fonts.Count();
-  g_fonts.Put(index, font);
+  const int32_t index = g_DrawGame.fonts.Count();
+  g_DrawGame.fonts.Put(index, font);
   return index;
 }
 void Font_InitTextures() {
-  for (int32_t i = 0; i < g_fonts.Count(); ++i) {
-    CFontKW* f = g_fonts.Get(i);
+  for (int32_t i = 0; i < g_DrawGame.fonts.Count(); ++i) {
+    CFontKW* f = g_DrawGame.fonts.Get(i);
     if (f && !f->Entry() && f->TextureId() < 0) f->InitTexture();
   }
 }

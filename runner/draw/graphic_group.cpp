@@ -136,7 +136,7 @@ void ScreenSavePart(const char* name, int32_t x, int32_t y, int32_t w, int32_t h
 }
 uint32_t DrawGetPixelExt(float px, float py) {
   int32_t x = 0, y = 0;
-  Window_MapPointThroughView(g_DrawGame.viewCurrent, px, py, &x, &y);
+  Window_MapPointThroughView(g_DrawGame.room.viewCurrent, px, py, &x, &y);
   GraphicsFlush();
   const uint32_t argb = GR_D3D_GetPixel(x, y);
   return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);

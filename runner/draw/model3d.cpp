@@ -23,9 +23,6 @@ namespace pg = platform::gfx;
 
 namespace {
 
-// A destroyed model's id is the next one handed out.
-OwningIdPool<Model3D, id_pool::GrowBy<16>>& g_models = g_DrawModules.models;
-
 constexpr uint32_t kModelFvf = pg::FVF_XYZ | pg::FVF_NORMAL | pg::FVF_DIFFUSE | pg::FVF_TEX1;
 
 float BitsFloat(uint32_t b) {
@@ -239,11 +236,11 @@ void GraphicsRecorder::Recolour(uint32_t newColour) {
 
 // ---- the model table ----
 
-int32_t Model_Create() { return g_models.Insert(new Model3D); }
+int32_t Model_Create() { return g_DrawGame.models.Insert(new Model3D); }
 
-Model3D* Model_Get(int32_t id) { return g_models.Get(id); }
+Model3D* Model_Get(int32_t id) { return g_DrawGame.models.Get(id); }
 
-void Model_Destroy(int32_t id) { g_models.Destroy(id); }
+void Model_Destroy(int32_t id) { g_DrawGame.models.Destroy(id); }
 
 void Model_Clear(int32_t id) {
   if (Model3D* m = Model_Get(id)) {
@@ -252,7 +249,7 @@ void Model_Clear(int32_t id) {
   }
 }
 
-void Model_FreeAll() { g_models.Reset(); }
+void Model_FreeAll() { g_DrawGame.models.Reset(); }
 
 void Model_Add(int32_t id, const ModelCommand& command) {
   if (Model3D* m = Model_Get(id)) m->commands.push_back(command);

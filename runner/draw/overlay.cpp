@@ -29,8 +29,6 @@ namespace {
 
 namespace pg = platform::gfx;
 
-OverlayState& g_o = g_DrawModulesProcess.overlay;
-
 constexpr uint32_t kSavedStates[4] = {ERS_DEPTHTEST, ERS_CULLMODE, ERS_LIGHTING, ERS_FOG};
 
 // Two tap sequences on a 10 x 10 grid over the base window: cell x in bits
@@ -56,7 +54,7 @@ int32_t BaseHeight() { return std::max(1, Window_GetBaseHeight()); }
 uint32_t ToVertex(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
 
 pg::Texture* FontTexture() {
-  TextureRecord* r = GR_Texture_GetRecord(g_o.texture);
+  TextureRecord* r = GR_Texture_GetRecord(g_DrawProcess.overlay.texture);
   return r ? GR_TextureRecord_ForBatch(r) : nullptr;
 }
 
@@ -67,15 +65,15 @@ bool Feed(const uint32_t* seq, int32_t length, int32_t x, int32_t y) {
   const int32_t cx = static_cast<int32_t>(static_cast<double>(x) / BaseWidth() * 10);
   const int32_t cy = static_cast<int32_t>(static_cast<double>(y) / BaseHeight() * 10);
   if (x < 0 || y < 0 || cx < 0 || cx > 9 || cy < 0 || cy > 9) return false;
-  const uint32_t step = seq[std::min(g_o.tapProgress, length - 1)];
+  const uint32_t step = seq[std::min(g_DrawProcess.overlay.tapProgress, length - 1)];
   const int32_t sx = step & 0xFF, sy = (step >> 8) & 0xFF, tol = (step >> 16) & 0xFF;
   if (std::abs(cx - sx) <= tol && std::abs(cy - sy) <= tol) {
-    if (++g_o.tapProgress >= length) {
-      g_o.tapProgress = 0;
+    if (++g_DrawProcess.overlay.tapProgress >= length) {
+      g_DrawProcess.overlay.tapProgress = 0;
       return true;
     }
   } else {
-    g_o.tapProgress = 0;
+    g_DrawProcess.overlay.tapProgress = 0;
   }
   return false;
 }
@@ -99,14 +97,14 @@ void HandleTaps() {
 }
 
 void DrawTimer() {
-  if (g_o.count == 0) return;
+  if (g_DrawProcess.overlay.count == 0) return;
   const float bw = static_cast<float>(BaseWidth());
   auto* v = static_cast<VertexColour*>(
-      AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, static_cast<uint32_t>(g_o.count) * 6));
-  for (int32_t i = 0; i < g_o.count; ++i) {
-    const TimingSection& s = g_o.sections[i];
-    const float x0 = static_cast<float>((s.start - g_o.frameStart) / kOverlayTimeSpan * bw);
-    const float x1 = static_cast<float>((s.end - g_o.frameStart) / kOverlayTimeSpan * bw);
+      AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, static_cast<uint32_t>(g_DrawProcess.overlay.count) * 6));
+  for (int32_t i = 0; i < g_DrawProcess.overlay.count; ++i) {
+    const TimingSection& s = g_DrawProcess.overlay.sections[i];
+    const float x0 = static_cast<float>((s.start - g_DrawProcess.overlay.frameStart) / kOverlayTimeSpan * bw);
+    const float x1 = static_cast<float>((s.end - g_DrawProcess.overlay.frameStart) / kOverlayTimeSpan * bw);
     const uint32_t c = ToVertex(s.colour);
     const VertexColour tl{x0, 10, 0.5f, c}, tr{x1, 10, 0.5f, c}, br{x1, 20, 0.5f, c}, bl{x0, 20, 0.5f, c};
     VertexColour* q = v + i * 6;
@@ -127,42 +125,45 @@ void DrawMenu() {
   DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                                ' ');
   DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
-  if (g_o.flags & kOverlayToggles) {
-    DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu, g_o.flags & kOverlayTimer ? "FPS : ON" : "FPS : OFF", 64);
-    DebugOverlay_DrawText(10, 30, 1, 1, 0xFFFFFFFFu, g_o.flags & kOverlayAudio ? "AUDIO : ON" : "AUDIO : OFF", 64);
+  if (g_DrawProcess.overlay.flags & kOverlayToggles) {
+    DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu,
+                          g_DrawProcess.overlay.flags & kOverlayTimer ? "FPS : ON" : "FPS : OFF", 64);
+    DebugOverlay_DrawText(10, 30, 1, 1, 0xFFFFFFFFu,
+                          g_DrawProcess.overlay.flags & kOverlayAudio ? "AUDIO : ON" : "AUDIO : OFF", 64);
   }
 }
 
 }  // namespace
 
 void DebugOverlay_Init() {
-  g_o.count = 0;
-  g_o.depth = 0;
-  g_o.started = false;
-  if (!GR_Texture_Exists(g_o.texture)) {
-    if (g_o.texture < 0) g_o.flags = g_Options.overlayFlags;  // the first start-up only
+  g_DrawProcess.overlay.count = 0;
+  g_DrawProcess.overlay.depth = 0;
+  g_DrawProcess.overlay.started = false;
+  if (!GR_Texture_Exists(g_DrawProcess.overlay.texture)) {
+    if (g_DrawProcess.overlay.texture < 0)
+      g_DrawProcess.overlay.flags = g_Options.overlayFlags;  // the first start-up only
     const auto& image = Text_DefaultFontImage();
-    g_o.texture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight, image.data(),
-                                                static_cast<uint32_t>(image.size()));
+    g_DrawProcess.overlay.texture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight,
+                                                                  image.data(), static_cast<uint32_t>(image.size()));
   }
-  g_o.lineHeight = Box('@')[3] + 2;
+  g_DrawProcess.overlay.lineHeight = Box('@')[3] + 2;
 }
 
 void DebugOverlay_FrameStart() {
-  g_o.depth = 0;
-  g_o.started = true;
-  g_o.frameStart = Now();
-  g_o.count = 0;
-  g_o.swapsAtStart = g_GfxCounters.textureSwaps;
-  g_o.drawsAtStart = g_GfxCounters.drawCalls;
+  g_DrawProcess.overlay.depth = 0;
+  g_DrawProcess.overlay.started = true;
+  g_DrawProcess.overlay.frameStart = Now();
+  g_DrawProcess.overlay.count = 0;
+  g_DrawProcess.overlay.swapsAtStart = g_GfxCounters.textureSwaps;
+  g_DrawProcess.overlay.drawsAtStart = g_GfxCounters.drawCalls;
   DebugOverlay_TimingBegin(0xFF000080u, "Total");
 }
 
 void DebugOverlay_TimingBegin(uint32_t colour, const char* name) {
-  if (!g_o.started) DebugOverlay_FrameStart();
-  if (g_o.count >= kOverlaySectionLimit) return;
-  TimingSection& s = g_o.sections[g_o.count];
-  g_o.stack[g_o.depth++] = g_o.count++;
+  if (!g_DrawProcess.overlay.started) DebugOverlay_FrameStart();
+  if (g_DrawProcess.overlay.count >= kOverlaySectionLimit) return;
+  TimingSection& s = g_DrawProcess.overlay.sections[g_DrawProcess.overlay.count];
+  g_DrawProcess.overlay.stack[g_DrawProcess.overlay.depth++] = g_DrawProcess.overlay.count++;
   s.start = Now();
   s.end = s.start;
   s.colour = colour;
@@ -170,16 +171,18 @@ void DebugOverlay_TimingBegin(uint32_t colour, const char* name) {
 }
 
 void DebugOverlay_TimingEnd() {
-  if (g_o.depth > 0) g_o.sections[g_o.stack[--g_o.depth]].end = Now();
+  if (g_DrawProcess.overlay.depth > 0)
+    g_DrawProcess.overlay.sections[g_DrawProcess.overlay.stack[--g_DrawProcess.overlay.depth]].end = Now();
 }
 
 void DebugOverlay_Draw() {
-  if (!g_o.started) DebugOverlay_FrameStart();
+  if (!g_DrawProcess.overlay.started) DebugOverlay_FrameStart();
   DebugOverlay_TimingEnd();
   // A frame too short for the clock to see counts as one microsecond, so the
   // rate stays a finite number.
-  const int64_t frameTime = std::max<int64_t>(1, g_o.sections[0].end - g_o.sections[0].start);
-  OverlayFrameStats& st = g_o.stats;
+  const int64_t frameTime = std::max<int64_t>(
+      1, g_DrawProcess.overlay.sections[0].end - g_DrawProcess.overlay.sections[0].start);
+  OverlayFrameStats& st = g_DrawProcess.overlay.stats;
   st.fpsReal = 1000000.0 / static_cast<double>(frameTime);
   st.fps = static_cast<int32_t>(std::min(st.fpsReal, 2147483647.0));
   if (st.frames > 100) {
@@ -189,39 +192,39 @@ void DebugOverlay_Draw() {
   }
   ++st.frames;
   HandleTaps();
-  if (g_o.flags & (kOverlayTimer | kOverlayMenu | kOverlayAudio | kOverlayAudioGroups)) {
+  if (g_DrawProcess.overlay.flags & (kOverlayTimer | kOverlayMenu | kOverlayAudio | kOverlayAudioGroups)) {
     DebugOverlay_Begin();
-    if (g_o.flags & kOverlayTimer) {
+    if (g_DrawProcess.overlay.flags & kOverlayTimer) {
       DrawTimer();
       DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
-                                    static_cast<int>(g_GfxCounters.textureSwaps - g_o.swapsAtStart),
-                                    static_cast<int>(g_GfxCounters.drawCalls - g_o.drawsAtStart));
+                                    static_cast<int>(g_GfxCounters.textureSwaps - g_DrawProcess.overlay.swapsAtStart),
+                                    static_cast<int>(g_GfxCounters.drawCalls - g_DrawProcess.overlay.drawsAtStart));
     }
-    if (g_o.flags & kOverlayMenu) DrawMenu();
+    if (g_DrawProcess.overlay.flags & kOverlayMenu) DrawMenu();
     // The audio engine draws its views through the overlay's own drawing.
     const AudioServiceTable& audio = AudioServices();
-    if ((g_o.flags & kOverlayAudio) && audio.drawDebugView) audio.drawDebugView();
-    if ((g_o.flags & kOverlayAudioGroups) && audio.drawSyncGroupView) audio.drawSyncGroupView();
+    if ((g_DrawProcess.overlay.flags & kOverlayAudio) && audio.drawDebugView) audio.drawDebugView();
+    if ((g_DrawProcess.overlay.flags & kOverlayAudioGroups) && audio.drawSyncGroupView) audio.drawSyncGroupView();
     DebugOverlay_End();
   }
-  g_o.started = false;
+  g_DrawProcess.overlay.started = false;
 }
 
 void DebugOverlay_Tap(int32_t x, int32_t y) {
   const int32_t bw = BaseWidth();
-  if (!(g_o.flags & kOverlayMenu)) {
-    if (Feed(kOpenSequence, 7, x, y)) g_o.flags |= kOverlayMenu;
+  if (!(g_DrawProcess.overlay.flags & kOverlayMenu)) {
+    if (Feed(kOpenSequence, 7, x, y)) g_DrawProcess.overlay.flags |= kOverlayMenu;
     return;
   }
   if (x > bw - 80 && x < bw - 16 && y >= 81 && y <= 95) {
-    g_o.flags &= ~(kOverlayMenu | kOverlayToggles);
+    g_DrawProcess.overlay.flags &= ~(kOverlayMenu | kOverlayToggles);
     return;
   }
-  if (g_o.flags & kOverlayToggles) {
-    if (x >= 11 && x <= 73 && y >= 11 && y <= 25) g_o.flags ^= kOverlayTimer;
-    else if (x > 10 && x < 74 && y > 30 && y < 46) g_o.flags ^= kOverlayAudio;
+  if (g_DrawProcess.overlay.flags & kOverlayToggles) {
+    if (x >= 11 && x <= 73 && y >= 11 && y <= 25) g_DrawProcess.overlay.flags ^= kOverlayTimer;
+    else if (x > 10 && x < 74 && y > 30 && y < 46) g_DrawProcess.overlay.flags ^= kOverlayAudio;
   } else if (Feed(kToggleSequence, 8, x, y)) {
-    g_o.flags |= kOverlayToggles;
+    g_DrawProcess.overlay.flags |= kOverlayToggles;
   }
 }
 
@@ -231,9 +234,10 @@ void DebugOverlay_Tap(int32_t x, int32_t y) {
 void DebugOverlay_Begin() {
   GraphicsFlush();
   const int32_t W = std::max(1, g_GfxProcess.clientWidth), H = std::max(1, g_GfxProcess.clientHeight);
-  for (int i = 0; i < 4; ++i) g_o.savedStates[i] = g_RenderStateManager.GetRenderState(kSavedStates[i]);
-  GR_3D_GetMatrix(kMatrixView, g_o.savedView);
-  GR_3D_GetMatrix(kMatrixProjection, g_o.savedProjection);
+  for (int i = 0; i < 4; ++i)
+    g_DrawProcess.overlay.savedStates[i] = g_RenderStateManager.GetRenderState(kSavedStates[i]);
+  GR_3D_GetMatrix(kMatrixView, g_DrawProcess.overlay.savedView);
+  GR_3D_GetMatrix(kMatrixProjection, g_DrawProcess.overlay.savedProjection);
   float view[16];
   GR_Matrix_Identity(view);
   // The view centres on a whole pixel so that text and boxes stay on pixel edges.
@@ -258,10 +262,11 @@ void DebugOverlay_Begin() {
 
 void DebugOverlay_End() {
   GraphicsFlush();
-  for (int i = 0; i < 4; ++i) g_RenderStateManager.SetRenderState(kSavedStates[i], g_o.savedStates[i]);
+  for (int i = 0; i < 4; ++i)
+    g_RenderStateManager.SetRenderState(kSavedStates[i], g_DrawProcess.overlay.savedStates[i]);
   g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
-  GR_3D_SetMatrix(kMatrixProjection, g_o.savedProjection);
-  GR_3D_SetMatrix(kMatrixView, g_o.savedView);
+  GR_3D_SetMatrix(kMatrixProjection, g_DrawProcess.overlay.savedProjection);
+  GR_3D_SetMatrix(kMatrixView, g_DrawProcess.overlay.savedView);
 }
 
 int32_t DebugOverlay_TextWidth(const char* text, int32_t maxChars) {
@@ -351,20 +356,20 @@ void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t
 
 void DebugOverlay_DumpFPS() {
   if (!g_Console.debug) return;
-  const OverlayFrameStats& s = g_o.stats;
+  const OverlayFrameStats& s = g_DrawProcess.overlay.stats;
   g_Console.debug->Output("---------------------------------------------------------------\n");
   g_Console.debug->Output("minFPS, maxFPS, avgFPS\n");
   g_Console.debug->Output("%d, %d, %d\n", s.minimum, s.maximum, s.average);
   g_Console.debug->Output("---------------------------------------------------------------\n");
 }
 
-int32_t DebugOverlay_SectionCount() { return g_o.count; }
-const TimingSection* DebugOverlay_Sections() { return g_o.sections; }
-uint32_t DebugOverlay_Flags() { return g_o.flags; }
-void DebugOverlay_SetFlags(uint32_t flags) { g_o.flags = flags; }
-const OverlayFrameStats& DebugOverlay_Stats() { return g_o.stats; }
+int32_t DebugOverlay_SectionCount() { return g_DrawProcess.overlay.count; }
+const TimingSection* DebugOverlay_Sections() { return g_DrawProcess.overlay.sections; }
+uint32_t DebugOverlay_Flags() { return g_DrawProcess.overlay.flags; }
+void DebugOverlay_SetFlags(uint32_t flags) { g_DrawProcess.overlay.flags = flags; }
+const OverlayFrameStats& DebugOverlay_Stats() { return g_DrawProcess.overlay.stats; }
 void DebugOverlay_ResetStats() {
-  g_o.stats = OverlayFrameStats{};
-  g_o.tapProgress = 0;
+  g_DrawProcess.overlay.stats = OverlayFrameStats{};
+  g_DrawProcess.overlay.tapProgress = 0;
 }
-int32_t DebugOverlay_LineHeight() { return g_o.lineHeight; }
+int32_t DebugOverlay_LineHeight() { return g_DrawProcess.overlay.lineHeight; }

@@ -28,26 +28,16 @@
 
 namespace {
 
-// A destroyed type's or system's id is the next one handed out.
-OwningIdPool<ParticleType, id_pool::Doubling<16>>& g_types = g_DrawModules.particleTypes;
-OwningIdPool<ParticleSystem, id_pool::Doubling<16>>& g_systems = g_DrawModules.particleSystems;
-
 // Shapes 0-13, then the plain white square (made and freed with them but
 // drawn by nothing here).
 constexpr int32_t kWhiteEntry = kParticleShapeCount;
-auto& g_shapeTextures = g_DrawModules.shapeTextures;
-// The white square's "RAW " block. A record made on demand reads its pixels
-// from here later, so the block lives as long as the record.
-std::vector<uint8_t>& g_whiteBlock = g_DrawModules.whiteBlock;
-
-int32_t& g_limit = g_DrawModulesProcess.particleLimit;
 
 constexpr float kDegToRad = static_cast<float>(kPi / 180.0);
 constexpr float kDrawDegToRad = 0.0174532924f;
 constexpr float kSixth = 1.0f / 6.0f;
 
-ParticleType* Type(int32_t id) { return g_types.Get(id); }
-ParticleSystem* System(int32_t id) { return g_systems.Get(id); }
+ParticleType* Type(int32_t id) { return g_DrawGame.particleTypes.Get(id); }
+ParticleSystem* System(int32_t id) { return g_DrawGame.particleSystems.Get(id); }
 
 ParticleEmitter* Emitter(ParticleSystem* ps, int32_t emitter) { return ps ? ps->emitters.Get(emitter) : nullptr; }
 
@@ -145,10 +135,11 @@ void CreateParticles(int32_t system, float x, float y, int32_t typeId, int32_t n
   }
   if (number < 1) return;
   auto& list = ps->particles;
-  const int64_t room = g_limit - static_cast<int64_t>(list.size());
+  const int64_t room = g_DrawProcess.particleLimit - static_cast<int64_t>(list.size());
   if (number > room) {
     if (!ps->fullReported)
-      g_Console.debug->Output("part_particles_create :: particle system %d is full (%d particles)\n", system, g_limit);
+      g_Console.debug->Output("part_particles_create :: particle system %d is full (%d particles)\n", system,
+                              g_DrawProcess.particleLimit);
     ps->fullReported = true;
     number = static_cast<int32_t>(std::max<int64_t>(room, 0));
   }
@@ -205,7 +196,7 @@ void AgeAndSpawn(int32_t system, ParticleSystem& ps) {
 
 void Compact(ParticleSystem& ps) {
   std::erase_if(ps.particles, [](const Particle& p) { return !p.alive; });
-  if (ps.particles.size() < static_cast<size_t>(g_limit)) ps.fullReported = false;
+  if (ps.particles.size() < static_cast<size_t>(g_DrawProcess.particleLimit)) ps.fullReported = false;
 }
 
 // The constant pull of a type's gravity as a motion vector (x right, y up),
@@ -293,8 +284,8 @@ void DrawShape(const Particle& p, const ParticleType& t, const ParticleSystem& p
   }
   const uint32_t colour = GR_Colour_ToARGB(static_cast<int32_t>(p.colour), GR_Colour_AlphaToByte(p.alpha));
   static constexpr uint8_t kTriangles[6] = {0, 1, 2, 2, 3, 0};  // TL, TR, BR, BR, BL, TL
-  auto* v = static_cast<VertexColourTex*>(
-      AllocBatchQuads(GR_TextureRecord_ForBatch(g_shapeTextures[t.shape]), sizeof(VertexColourTex), 1, kTriangles));
+  auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(GR_TextureRecord_ForBatch(g_DrawGame.shapeTextures[t.shape]),
+                                                          sizeof(VertexColourTex), 1, kTriangles));
   const float z = g_GfxView.drawDepth;
   v[0] = {vx[0], vy[0], z, colour, 0, 0};
   v[1] = {vx[1], vy[1], z, colour, 1, 0};
@@ -357,9 +348,9 @@ float Particle_RandomInRange(float min, float max, int32_t distribution) {
 
 // ---- types ----
 
-int32_t ParticleType_Create() { return g_types.Insert(new ParticleType); }
+int32_t ParticleType_Create() { return g_DrawGame.particleTypes.Insert(new ParticleType); }
 
-void ParticleType_Destroy(int32_t type) { g_types.Destroy(type); }
+void ParticleType_Destroy(int32_t type) { g_DrawGame.particleTypes.Destroy(type); }
 
 bool ParticleType_Exists(int32_t type) { return Type(type) != nullptr; }
 
@@ -373,7 +364,7 @@ void ParticleType_Clear(int32_t type) {
 }
 
 ParticleType* ParticleType_Data(int32_t type) { return Type(type); }
-int32_t ParticleType_Count() { return g_types.Count(); }
+int32_t ParticleType_Count() { return g_DrawGame.particleTypes.Count(); }
 
 void ParticleType_Shape(int32_t type, int32_t shape) {
   if (ParticleType* t = Type(type)) {
@@ -473,24 +464,24 @@ void ParticleType_Blend(int32_t type, bool additive) {
 }
 
 void ParticleType_DestroyAll() {
-  g_types.Reset();
+  g_DrawGame.particleTypes.Reset();
   Effect_ForgetTypes();
 }
 
 // ---- systems ----
 
-int32_t ParticleSystem_Create() { return g_systems.Insert(new ParticleSystem); }
+int32_t ParticleSystem_Create() { return g_DrawGame.particleSystems.Insert(new ParticleSystem); }
 
-void ParticleSystem_Destroy(int32_t system) { g_systems.Destroy(system); }
+void ParticleSystem_Destroy(int32_t system) { g_DrawGame.particleSystems.Destroy(system); }
 
 bool ParticleSystem_Exists(int32_t system) { return System(system) != nullptr; }
 
 void ParticleSystem_Clear(int32_t system) {
-  if (System(system)) g_systems.Put(system, new ParticleSystem);
+  if (System(system)) g_DrawGame.particleSystems.Put(system, new ParticleSystem);
 }
 
 ParticleSystem* ParticleSystem_Data(int32_t system) { return System(system); }
-int32_t ParticleSystem_Count() { return g_systems.Count(); }
+int32_t ParticleSystem_Count() { return g_DrawGame.particleSystems.Count(); }
 
 void ParticleSystem_DrawOrder(int32_t system, bool oldToNew) {
   if (ParticleSystem* ps = System(system)) ps->oldToNew = oldToNew;
@@ -554,14 +545,14 @@ int32_t ParticleSystem_ParticleCount(int32_t system) {
 }
 
 void ParticleSystem_DestroyAll() {
-  g_systems.Reset();
+  g_DrawGame.particleSystems.Reset();
   Effect_ForgetSystems();
 }
 
 void ParticleSystem_UpdateAll() {
   ProfileSection section(kProfileRunner, kSectionParticleSystemUpdateAll);
-  for (int32_t id = 0; id < g_systems.Count(); ++id) {
-    const ParticleSystem* ps = g_systems.Get(id);
+  for (int32_t id = 0; id < g_DrawGame.particleSystems.Count(); ++id) {
+    const ParticleSystem* ps = g_DrawGame.particleSystems.Get(id);
     if (ps && ps->automaticUpdate) ParticleSystem_Update(id);
   }
 }
@@ -570,16 +561,16 @@ float ParticleSystem_DeepestDepth() { return ParticleSystem_NextDepth(INFINITY);
 
 float ParticleSystem_NextDepth(float depth) {
   float best = kNoParticleDepth;
-  for (int32_t id = 0; id < g_systems.Count(); ++id) {
-    const ParticleSystem* ps = g_systems.Get(id);
+  for (int32_t id = 0; id < g_DrawGame.particleSystems.Count(); ++id) {
+    const ParticleSystem* ps = g_DrawGame.particleSystems.Get(id);
     if (ps && ps->automaticDraw && ps->depth < depth && ps->depth > best) best = ps->depth;
   }
   return best;
 }
 
 void ParticleSystem_DrawAtDepth(float depth) {
-  for (int32_t id = 0; id < g_systems.Count(); ++id) {
-    const ParticleSystem* ps = g_systems.Get(id);
+  for (int32_t id = 0; id < g_DrawGame.particleSystems.Count(); ++id) {
+    const ParticleSystem* ps = g_DrawGame.particleSystems.Get(id);
     if (ps && ps->automaticDraw && std::fabs(ps->depth - depth) < 0.01f) ParticleSystem_Draw(id);
   }
 }
@@ -633,7 +624,8 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
     number = 1;
   }
   auto& list = ps->particles;
-  const size_t wanted = std::min<size_t>(list.size() + static_cast<size_t>(number), static_cast<size_t>(g_limit));
+  const size_t wanted = std::min<size_t>(list.size() + static_cast<size_t>(number),
+                                         static_cast<size_t>(g_DrawProcess.particleLimit));
   if (list.capacity() <= wanted) list.reserve(wanted);
   const bool clustered = e.distribution == kDistInverseGaussian && e.shape != kEmitLine;
   for (int32_t k = 0; k < number; ++k) {
@@ -656,7 +648,7 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
   }
 }
 
-void ParticleSystem_SetLimit(int32_t limit) { g_limit = std::max(limit, 0); }
+void ParticleSystem_SetLimit(int32_t limit) { g_DrawProcess.particleLimit = std::max(limit, 0); }
 
 // ---- life cycle ----
 
@@ -667,12 +659,12 @@ void Particle_Init() {
 
 namespace {
 void FreeShapeTextures() {
-  for (TextureRecord*& r : g_shapeTextures) {
+  for (TextureRecord*& r : g_DrawGame.shapeTextures) {
     if (r) GR_TextureRecord_Free(r);
     r = nullptr;
   }
-  g_whiteBlock.clear();
-  g_whiteBlock.shrink_to_fit();
+  g_DrawGame.whiteBlock.clear();
+  g_DrawGame.whiteBlock.shrink_to_fit();
 }
 
 void PutU32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
@@ -693,18 +685,18 @@ void Particle_CreateTextures() {
   }
   for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
     PageInfo info;
-    g_shapeTextures[shape] = GR_TextureRecord_CreateFromPixels(pixels.data() + shape * kImageBytes, kParticleShapeSide,
-                                                               kParticleShapeSide, &info);
+    g_DrawGame.shapeTextures[shape] = GR_TextureRecord_CreateFromPixels(pixels.data() + shape * kImageBytes,
+                                                                        kParticleShapeSide, kParticleShapeSide, &info);
   }
   constexpr uint32_t kPixelBytes = kParticleShapeSide * kParticleShapeSide * 4;
-  g_whiteBlock.assign(16 + kPixelBytes, 0xFF);
-  std::memcpy(g_whiteBlock.data(), "RAW ", 4);
-  PutU32(g_whiteBlock.data() + 4, kParticleShapeSide);
-  PutU32(g_whiteBlock.data() + 8, kParticleShapeSide);
-  PutU32(g_whiteBlock.data() + 12, 0);
+  g_DrawGame.whiteBlock.assign(16 + kPixelBytes, 0xFF);
+  std::memcpy(g_DrawGame.whiteBlock.data(), "RAW ", 4);
+  PutU32(g_DrawGame.whiteBlock.data() + 4, kParticleShapeSide);
+  PutU32(g_DrawGame.whiteBlock.data() + 8, kParticleShapeSide);
+  PutU32(g_DrawGame.whiteBlock.data() + 12, 0);
   PageInfo info;
-  g_shapeTextures[kWhiteEntry] = GR_TextureRecord_CreateFromPage(g_whiteBlock.data(),
-                                                                 static_cast<uint32_t>(g_whiteBlock.size()), &info, 0);
+  g_DrawGame.shapeTextures[kWhiteEntry] = GR_TextureRecord_CreateFromPage(
+      g_DrawGame.whiteBlock.data(), static_cast<uint32_t>(g_DrawGame.whiteBlock.size()), &info, 0);
 }
 
 void Particle_Shutdown() {
@@ -714,5 +706,5 @@ void Particle_Shutdown() {
 }
 
 TextureRecord* Particle_ShapeTexture(int32_t entry) {
-  return entry >= 0 && entry <= kWhiteEntry ? g_shapeTextures[entry] : nullptr;
+  return entry >= 0 && entry <= kWhiteEntry ? g_DrawGame.shapeTextures[entry] : nullptr;
 }

@@ -11,10 +11,6 @@
 
 namespace {
 
-PrimitiveState& g_prim = g_DrawModules.primitive3D;
-PrimitiveSink*& g_recorder = g_DrawModules.primitiveRecorder;
-bool& g_drawColourUsed = g_DrawModules.drawColourUsed;
-
 constexpr float kPiF = 3.1415927410125732f;
 
 int32_t CapacityOf(int32_t type) {
@@ -40,27 +36,28 @@ int32_t UsableCount(int32_t type, int32_t n) {
 }
 
 void Emit() {
-  const int32_t n = UsableCount(g_prim.type, g_prim.count);
+  const int32_t n = UsableCount(g_DrawGame.primitive3D.type, g_DrawGame.primitive3D.count);
   if (n <= 0) return;
-  if (g_recorder) {
-    g_recorder->AddPrimitive(g_prim.type, g_prim.buffer, g_prim.fromDraw, n);
+  if (g_DrawGame.primitiveRecorder) {
+    g_DrawGame.primitiveRecorder->AddPrimitive(g_DrawGame.primitive3D.type, g_DrawGame.primitive3D.buffer,
+                                               g_DrawGame.primitive3D.fromDraw, n);
     return;
   }
-  TextureRecord* record = GR_Texture_GetRecord(g_prim.texture);
+  TextureRecord* record = GR_Texture_GetRecord(g_DrawGame.primitive3D.texture);
   platform::gfx::Texture* t = record ? GR_TextureRecord_ForBatch(record) : nullptr;
-  void* dst = AllocBatchVertices(static_cast<uint32_t>(g_prim.type), t, sizeof(VertexNormalColourTex),
+  void* dst = AllocBatchVertices(static_cast<uint32_t>(g_DrawGame.primitive3D.type), t, sizeof(VertexNormalColourTex),
                                  static_cast<uint32_t>(n));
-  std::memcpy(dst, g_prim.buffer, sizeof(VertexNormalColourTex) * static_cast<size_t>(n));
+  std::memcpy(dst, g_DrawGame.primitive3D.buffer, sizeof(VertexNormalColourTex) * static_cast<size_t>(n));
 }
 
 // The buffer is full: emit it and start again with the vertices the rest
 // of a connected primitive needs.
 void Continue() {
   Emit();
-  const int32_t n = g_prim.count;
+  const int32_t n = g_DrawGame.primitive3D.count;
   int32_t keep[3];
   int32_t k = 0;
-  switch (g_prim.type) {
+  switch (g_DrawGame.primitive3D.type) {
     case 3:
       if (n >= 1) keep[k++] = n - 1;
       break;
@@ -82,41 +79,42 @@ void Continue() {
   VertexNormalColourTex saved[3];
   bool savedFlags[3];
   for (int32_t i = 0; i < k; ++i) {
-    saved[i] = g_prim.buffer[keep[i]];
-    savedFlags[i] = g_prim.fromDraw[keep[i]];
+    saved[i] = g_DrawGame.primitive3D.buffer[keep[i]];
+    savedFlags[i] = g_DrawGame.primitive3D.fromDraw[keep[i]];
   }
   for (int32_t i = 0; i < k; ++i) {
-    g_prim.buffer[i] = saved[i];
-    g_prim.fromDraw[i] = savedFlags[i];
+    g_DrawGame.primitive3D.buffer[i] = saved[i];
+    g_DrawGame.primitive3D.fromDraw[i] = savedFlags[i];
   }
-  g_prim.count = k;
+  g_DrawGame.primitive3D.count = k;
 }
 
 uint32_t DrawColour() {
-  g_drawColourUsed = true;
+  g_DrawGame.drawColourUsed = true;
   return Draw_CurrentARGB() & ~1u;
 }
 
 uint32_t GivenColour(int32_t colour, float alpha) { return GR_Colour_ToARGB(colour | 1, GR_Colour_AlphaToByte(alpha)); }
 
 void MapUv(float* u, float* v) {
-  const TPageEntry* e = g_prim.entry;
+  const TPageEntry* e = g_DrawGame.primitive3D.entry;
   if (!e) return;
   const float pu = static_cast<float>(e->x + static_cast<double>(e->targetWidth) * *u);
   const float pv = static_cast<float>(e->y + static_cast<double>(e->targetHeight) * *v);
-  *u = g_prim.pageWidth > 0 ? pu / g_prim.pageWidth : pu;
-  *v = g_prim.pageHeight > 0 ? pv / g_prim.pageHeight : pv;
+  *u = g_DrawGame.primitive3D.pageWidth > 0 ? pu / g_DrawGame.primitive3D.pageWidth : pu;
+  *v = g_DrawGame.primitive3D.pageHeight > 0 ? pv / g_DrawGame.primitive3D.pageHeight : pv;
 }
 
 // `colour` is a given colour, or no value for the draw colour.
 void Add(float x, float y, float z, float nx, float ny, float nz, float u, float v, const uint32_t* colour) {
-  if (g_prim.count >= g_prim.capacity) Continue();
-  if (g_prim.count >= kPrim3DBufferSize) return;
+  if (g_DrawGame.primitive3D.count >= g_DrawGame.primitive3D.capacity) Continue();
+  if (g_DrawGame.primitive3D.count >= kPrim3DBufferSize) return;
   MapUv(&u, &v);
   const bool fromDraw = colour == nullptr;
-  g_prim.buffer[g_prim.count] = {x, y, z, nx, ny, nz, fromDraw ? DrawColour() : *colour, u, v};
-  g_prim.fromDraw[g_prim.count] = fromDraw;
-  ++g_prim.count;
+  g_DrawGame.primitive3D.buffer[g_DrawGame.primitive3D.count] = {x, y, z, nx, ny, nz, fromDraw ? DrawColour() : *colour,
+                                                                 u, v};
+  g_DrawGame.primitive3D.fromDraw[g_DrawGame.primitive3D.count] = fromDraw;
+  ++g_DrawGame.primitive3D.count;
 }
 
 // Shapes: texture coordinates above 1 wrap while the shape is drawn.
@@ -178,33 +176,33 @@ void Quad(const float (*p)[3], const float (*uv)[2], float nx, float ny, float n
 
 }  // namespace
 
-void GR_3D_SetRecorder(PrimitiveSink* sink) { g_recorder = sink; }
+void GR_3D_SetRecorder(PrimitiveSink* sink) { g_DrawGame.primitiveRecorder = sink; }
 bool GR_3D_TakeDrawColourUsed() {
-  const bool used = g_drawColourUsed;
-  g_drawColourUsed = false;
+  const bool used = g_DrawGame.drawColourUsed;
+  g_DrawGame.drawColourUsed = false;
   return used;
 }
-int32_t GR_3D_PrimitiveType() { return g_prim.type; }
-int32_t GR_3D_PrimitiveVertexCount() { return g_prim.count; }
+int32_t GR_3D_PrimitiveType() { return g_DrawGame.primitive3D.type; }
+int32_t GR_3D_PrimitiveVertexCount() { return g_DrawGame.primitive3D.count; }
 
 // A texture argument that is neither -1, a texture id nor a live page-entry
 // handle draws untextured.
 void GR_3D_PrimitiveBegin(int32_t type, int32_t texture) {
-  g_prim.count = 0;
-  g_prim.type = type;
-  g_prim.capacity = CapacityOf(type);
-  g_prim.texture = -1;
-  g_prim.entry = nullptr;
-  g_prim.pageWidth = g_prim.pageHeight = 0;
+  g_DrawGame.primitive3D.count = 0;
+  g_DrawGame.primitive3D.type = type;
+  g_DrawGame.primitive3D.capacity = CapacityOf(type);
+  g_DrawGame.primitive3D.texture = -1;
+  g_DrawGame.primitive3D.entry = nullptr;
+  g_DrawGame.primitive3D.pageWidth = g_DrawGame.primitive3D.pageHeight = 0;
   TPageEntry* entry = nullptr;
   int32_t id = -1;
   if (texture == -1 || !GR_TextureHandle_Resolve(texture, &entry, &id)) return;
-  g_prim.texture = id;
+  g_DrawGame.primitive3D.texture = id;
   if (entry) {
-    g_prim.entry = entry;
+    g_DrawGame.primitive3D.entry = entry;
     if (const TextureRecord* r = GR_Texture_GetRecord(id)) {
-      g_prim.pageWidth = static_cast<float>(r->Width());
-      g_prim.pageHeight = static_cast<float>(r->Height());
+      g_DrawGame.primitive3D.pageWidth = static_cast<float>(r->Width());
+      g_DrawGame.primitive3D.pageHeight = static_cast<float>(r->Height());
     }
   }
 }

@@ -19,18 +19,9 @@ namespace pg = platform::gfx;
 
 
 namespace {
-
-uint32_t& g_colour = g_DrawModules.colour;
-int32_t& g_alpha = g_DrawModules.alpha;
 // Added to the coordinates of most shapes: with the projection's half-pixel
 // shift it puts integer coordinates on pixel centres.
 constexpr float kOffsetX = 1.0f, kOffsetY = 1.0f;
-
-int32_t& g_circleN = g_DrawModules.circlePrecision;
-auto& g_cos = g_DrawModules.circleCos;
-auto& g_sin = g_DrawModules.circleSin;
-
-UserPrimitive& g_user = g_DrawModules.primitive;
 
 inline float F(double v) { return static_cast<float>(v); }
 inline float OX(float x) { return F(static_cast<double>(x) + kOffsetX); }
@@ -48,7 +39,7 @@ inline VertexColourTex VT(float x, float y, uint32_t c) {
 }
 
 uint32_t ARGB(uint32_t colour) {
-  return GR_Colour_ToARGB(static_cast<int32_t>(colour), static_cast<uint32_t>(g_alpha));
+  return GR_Colour_ToARGB(static_cast<int32_t>(colour), static_cast<uint32_t>(g_DrawGame.alpha));
 }
 
 bool Whole(float v) { return std::floor(v) == v; }
@@ -88,29 +79,30 @@ uint32_t GR_Colour_Merge(uint32_t c1, uint32_t c2, float amount) {
 uint32_t Draw_MakeColourBytes(uint8_t r, uint8_t g, uint8_t b) { return r + g * 256u + b * 65536u; }
 
 void Draw_SetColour(uint32_t c) {
-  g_colour = static_cast<uint32_t>(g_alpha) << 24 | GR_Colour_ToARGB(static_cast<int32_t>(c), 0);
+  g_DrawGame.colour = static_cast<uint32_t>(g_DrawGame.alpha) << 24 | GR_Colour_ToARGB(static_cast<int32_t>(c), 0);
 }
 
 uint32_t Draw_SetAlpha(float a) {
   if (a > 1) a = 1;
   if (a < 0) a = 0;
-  g_alpha = static_cast<int32_t>(static_cast<double>(a) * 255.0);
-  g_colour = (g_colour & 0x00FFFFFFu) | static_cast<uint32_t>(g_alpha) << 24;
-  return g_colour;
+  g_DrawGame.alpha = static_cast<int32_t>(static_cast<double>(a) * 255.0);
+  g_DrawGame.colour = (g_DrawGame.colour & 0x00FFFFFFu) | static_cast<uint32_t>(g_DrawGame.alpha) << 24;
+  return g_DrawGame.colour;
 }
 
 uint32_t Draw_GetColour() {
   // Back to an engine colour (red low) with the alpha byte on top.
-  return (g_colour >> 16 & 0xFF) | (g_colour & 0xFF00) | (g_colour & 0xFF) << 16 | (g_colour & 0xFF000000u);
+  return (g_DrawGame.colour >> 16 & 0xFF) | (g_DrawGame.colour & 0xFF00) | (g_DrawGame.colour & 0xFF) << 16 |
+         (g_DrawGame.colour & 0xFF000000u);
 }
 
-float Draw_GetAlpha() { return F(g_alpha / 255.0); }
-uint32_t Draw_CurrentARGB() { return g_colour; }
-int32_t Draw_CurrentAlphaByte() { return g_alpha; }
+float Draw_GetAlpha() { return F(g_DrawGame.alpha / 255.0); }
+uint32_t Draw_CurrentARGB() { return g_DrawGame.colour; }
+int32_t Draw_CurrentAlphaByte() { return g_DrawGame.alpha; }
 
 void Draw_ResetState() {
-  g_colour = 0xFF000000u;
-  g_alpha = 255;
+  g_DrawGame.colour = 0xFF000000u;
+  g_DrawGame.alpha = 255;
 }
 
 void Draw_Clear(uint32_t c) {
@@ -120,7 +112,7 @@ void Draw_Clear(uint32_t c) {
 
 void Draw_ClearAlpha(uint32_t c, float alpha) { Draw_Clear(GR_Colour_AlphaToByte(alpha) << 24 | (c & 0xFFFFFF)); }
 
-void Draw_Point(float x, float y) { Plain(pg::PT_POINTLIST, 1)[0] = V(OX(x), OY(y), g_colour); }
+void Draw_Point(float x, float y) { Plain(pg::PT_POINTLIST, 1)[0] = V(OX(x), OY(y), g_DrawGame.colour); }
 
 void Draw_PointColour(float x, float y, uint32_t colour) {
   Plain(pg::PT_POINTLIST, 1)[0] = V(OX(x), OY(y), ARGB(colour));
@@ -128,8 +120,8 @@ void Draw_PointColour(float x, float y, uint32_t colour) {
 
 void Draw_Line(float x1, float y1, float x2, float y2) {
   VertexColour* v = Plain(pg::PT_LINELIST, 2);
-  v[0] = V(OX(x1), OY(y1), g_colour);
-  v[1] = V(OX(x2), OY(y2), g_colour);
+  v[0] = V(OX(x1), OY(y1), g_DrawGame.colour);
+  v[1] = V(OX(x2), OY(y2), g_DrawGame.colour);
 }
 
 void Draw_LineColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2) {
@@ -156,7 +148,7 @@ void WideLine(float x1, float y1, float x2, float y2, float w, uint32_t a1, uint
 }  // namespace
 
 void Draw_LineWidth(float x1, float y1, float x2, float y2, float w) {
-  WideLine(x1, y1, x2, y2, w, g_colour, g_colour);
+  WideLine(x1, y1, x2, y2, w, g_DrawGame.colour, g_DrawGame.colour);
 }
 void Draw_LineWidthColour(float x1, float y1, float x2, float y2, float w, uint32_t c1, uint32_t c2) {
   WideLine(x1, y1, x2, y2, w, ARGB(c1), ARGB(c2));
@@ -181,7 +173,7 @@ void Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32
 }  // namespace
 
 void Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) {
-  Triangle(x1, y1, x2, y2, x3, y3, g_colour, g_colour, g_colour, outline);
+  Triangle(x1, y1, x2, y2, x3, y3, g_DrawGame.colour, g_DrawGame.colour, g_DrawGame.colour, outline);
 }
 void Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
                          uint32_t c3, bool outline) {
@@ -190,13 +182,13 @@ void Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float
 
 void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline) {
   if (!outline) {
-    FilledRectangle(x1, y1, x2, y2, g_colour);
+    FilledRectangle(x1, y1, x2, y2, g_DrawGame.colour);
     return;
   }
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const float X1 = OX(x1), Y1 = OY(y1), X2 = OX(x2), Y2 = OY(y2);
-  const uint32_t c = g_colour;
+  const uint32_t c = g_DrawGame.colour;
   VertexColourTex* v = Textured(pg::PT_LINESTRIP, 5);
   v[0] = VT(X1, Y1, c);
   v[1] = VT(X2, Y1, c);
@@ -238,9 +230,11 @@ int32_t Draw_UnitCircle(int32_t n, float* cosines, float* sines) {
   return n;
 }
 
-void Draw_SetCirclePrecision(int32_t n) { g_circleN = Draw_UnitCircle(n, g_cos, g_sin); }
+void Draw_SetCirclePrecision(int32_t n) {
+  g_DrawGame.circlePrecision = Draw_UnitCircle(n, g_DrawGame.circleCos, g_DrawGame.circleSin);
+}
 
-int32_t Draw_GetCirclePrecision() { return g_circleN; }
+int32_t Draw_GetCirclePrecision() { return g_DrawGame.circlePrecision; }
 
 void Draw_Init() { Draw_SetCirclePrecision(24); }
 
@@ -249,10 +243,10 @@ void Draw_EllipseCore(float x1, float y1, float x2, float y2, uint32_t centre, u
   const float cx = F((static_cast<double>(X1) + X2) * 0.5), cy = F((static_cast<double>(Y1) + Y2) * 0.5);
   const float rx = F(std::fabs((static_cast<double>(X1) - X2) * 0.5));
   const float ry = F(std::fabs((static_cast<double>(Y1) - Y2) * 0.5));
-  const int n = g_circleN;
+  const int n = g_DrawGame.circlePrecision;
   auto rim = [&](int i) {
-    return std::pair<float, float>{F(static_cast<double>(g_cos[i]) * rx + cx),
-                                   F(static_cast<double>(g_sin[i]) * ry + cy)};
+    return std::pair<float, float>{F(static_cast<double>(g_DrawGame.circleCos[i]) * rx + cx),
+                                   F(static_cast<double>(g_DrawGame.circleSin[i]) * ry + cy)};
   };
   if (outline) {
     VertexColour* v = Plain(pg::PT_LINESTRIP, static_cast<uint32_t>(n + 1));
@@ -274,14 +268,14 @@ void Draw_EllipseCore(float x1, float y1, float x2, float y2, uint32_t centre, u
 
 void Draw_Circle(float x, float y, float r, bool outline) {
   Draw_EllipseCore(F(static_cast<double>(x) - r), F(static_cast<double>(y) - r), F(static_cast<double>(x) + r),
-                   F(static_cast<double>(y) + r), g_colour, g_colour, outline);
+                   F(static_cast<double>(y) + r), g_DrawGame.colour, g_DrawGame.colour, outline);
 }
 void Draw_CircleColour(float x, float y, float r, uint32_t c1, uint32_t c2, bool outline) {
   Draw_EllipseCore(F(static_cast<double>(x) - r), F(static_cast<double>(y) - r), F(static_cast<double>(x) + r),
                    F(static_cast<double>(y) + r), ARGB(c1), ARGB(c2), outline);
 }
 void Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {
-  Draw_EllipseCore(x1, y1, x2, y2, g_colour, g_colour, outline);
+  Draw_EllipseCore(x1, y1, x2, y2, g_DrawGame.colour, g_DrawGame.colour, outline);
 }
 void Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, bool outline) {
   Draw_EllipseCore(x1, y1, x2, y2, ARGB(c1), ARGB(c2), outline);
@@ -295,7 +289,7 @@ void Draw_RoundRectCore(float x1, float y1, float x2, float y2, float rw, float 
   if (rw > W) rw = W;
   if (rh > H) rh = H;
   const float ax = F(W * 0.5 - rw * 0.5), ay = F(H * 0.5 - rh * 0.5);
-  const int n = g_circleN;
+  const int n = g_DrawGame.circlePrecision;
   VertexColourTex* v = Textured(outline ? pg::PT_LINESTRIP : pg::PT_TRIANGLEFAN, static_cast<uint32_t>(n + 6));
   v[0] = VT(cx, cy, centre);
   int k = 1;
@@ -305,7 +299,8 @@ void Draw_RoundRectCore(float x1, float y1, float x2, float y2, float rw, float 
                             F(cy - static_cast<double>(ay)), F(cy - static_cast<double>(ay))};
   for (int q = 0; q < 4; ++q) {
     for (int i = q * n / 4; i <= (q + 1) * n / 4; ++i) {
-      v[k++] = VT(F(g_cos[i] * (rw * 0.5) + cornerX[q]), F(g_sin[i] * (rh * 0.5) + cornerY[q]), edge);
+      v[k++] = VT(F(g_DrawGame.circleCos[i] * (rw * 0.5) + cornerX[q]),
+                  F(g_DrawGame.circleSin[i] * (rh * 0.5) + cornerY[q]), edge);
     }
   }
   v[k] = v[1];
@@ -323,7 +318,7 @@ void OrderCorners(float& x1, float& y1, float& x2, float& y2) {
 
 void Draw_RoundRect(float x1, float y1, float x2, float y2, float rw, float rh, bool outline) {
   OrderCorners(x1, y1, x2, y2);
-  Draw_RoundRectCore(x1, y1, x2, y2, rw, rh, g_colour, g_colour, outline);
+  Draw_RoundRectCore(x1, y1, x2, y2, rw, rh, g_DrawGame.colour, g_DrawGame.colour, outline);
 }
 void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rw, float rh, uint32_t c1, uint32_t c2,
                           bool outline) {
@@ -338,12 +333,14 @@ void Draw_Arrow(float x1, float y1, float x2, float y2, float size) {
   const float s = size > L ? L : size;
   const float dx = F(s * ddx / L), dy = F(s * ddy / L);
   VertexColour* shaft = Plain(pg::PT_LINELIST, 2);
-  shaft[0] = V(OX(x1), OY(y1), g_colour);
-  shaft[1] = V(OX(x2), OY(y2), g_colour);
+  shaft[0] = V(OX(x1), OY(y1), g_DrawGame.colour);
+  shaft[1] = V(OX(x2), OY(y2), g_DrawGame.colour);
   VertexColourTex* head = Textured(pg::PT_TRIANGLELIST, 3);
-  head[0] = VT(F(x2 - static_cast<double>(dx) - dy / 3.0), F(y2 - static_cast<double>(dy) + dx / 3.0), g_colour);
-  head[1] = VT(x2, y2, g_colour);
-  head[2] = VT(F(x2 - static_cast<double>(dx) + dy / 3.0), F(y2 - static_cast<double>(dy) - dx / 3.0), g_colour);
+  head[0] = VT(F(x2 - static_cast<double>(dx) - dy / 3.0), F(y2 - static_cast<double>(dy) + dx / 3.0),
+               g_DrawGame.colour);
+  head[1] = VT(x2, y2, g_DrawGame.colour);
+  head[2] = VT(F(x2 - static_cast<double>(dx) + dy / 3.0), F(y2 - static_cast<double>(dy) - dx / 3.0),
+               g_DrawGame.colour);
 }
 
 void Draw_Button(float x1, float y1, float x2, float y2, bool up) {
@@ -356,7 +353,7 @@ void Draw_Button(float x1, float y1, float x2, float y2, bool up) {
   v[3] = VT(x1, y2, second);
   v[4] = VT(x2, y1, second);
   v[5] = VT(x2, y2, second);
-  FilledRectangle(F(x1 + 2.0), F(y1 + 2.0), F(x2 - 2.0), F(y2 - 2.0), g_colour);
+  FilledRectangle(F(x1 + 2.0), F(y1 + 2.0), F(x2 - 2.0), F(y2 - 2.0), g_DrawGame.colour);
 }
 
 void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
@@ -382,50 +379,50 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
 }
 
 bool Draw_PrimitiveBegin(int32_t kind, int32_t texture) {
-  g_user.count = 0;
-  g_user.kind = kind;
-  g_user.entry = nullptr;
-  g_user.texture = texture;
-  g_user.pageWidth = g_user.pageHeight = 1;
+  g_DrawGame.primitive.count = 0;
+  g_DrawGame.primitive.kind = kind;
+  g_DrawGame.primitive.entry = nullptr;
+  g_DrawGame.primitive.texture = texture;
+  g_DrawGame.primitive.pageWidth = g_DrawGame.primitive.pageHeight = 1;
   if (GR_Texture_Exists(texture) || texture == -1) return true;
   if (TPageEntry* e = texture > 16384 ? GR_TPE_FromHandle(texture) : nullptr) {
-    g_user.entry = e;
-    g_user.texture = e->texture;
+    g_DrawGame.primitive.entry = e;
+    g_DrawGame.primitive.texture = e->texture;
     if (const TextureRecord* r = GR_Texture_GetRecord(e->texture)) {
-      g_user.pageWidth = static_cast<float>(r->Width());
-      g_user.pageHeight = static_cast<float>(r->Height());
+      g_DrawGame.primitive.pageWidth = static_cast<float>(r->Width());
+      g_DrawGame.primitive.pageHeight = static_cast<float>(r->Height());
     }
     return true;
   }
-  g_user.texture = -1;
+  g_DrawGame.primitive.texture = -1;
   Error_Show_Action("Illegal texture supplied.", true);
   return false;
 }
 
 namespace {
 void AddVertex(float x, float y, uint32_t argb, float u, float v) {
-  if (g_user.count > kUserVertexMax - 1) return;
-  if (const TPageEntry* e = g_user.entry) {
-    u = F((static_cast<double>(e->targetWidth) * u + e->x) / g_user.pageWidth);
-    v = F((static_cast<double>(e->targetHeight) * v + e->y) / g_user.pageHeight);
+  if (g_DrawGame.primitive.count > kUserVertexMax - 1) return;
+  if (const TPageEntry* e = g_DrawGame.primitive.entry) {
+    u = F((static_cast<double>(e->targetWidth) * u + e->x) / g_DrawGame.primitive.pageWidth);
+    v = F((static_cast<double>(e->targetHeight) * v + e->y) / g_DrawGame.primitive.pageHeight);
   }
-  g_user.vertices[g_user.count++] = VertexColourTex{x, y, g_GfxView.drawDepth, argb, u, v};
+  g_DrawGame.primitive.vertices[g_DrawGame.primitive.count++] = VertexColourTex{x, y, g_GfxView.drawDepth, argb, u, v};
 }
 }  // namespace
 
-void Draw_Vertex(float x, float y) { AddVertex(x, y, g_colour, 0, 0); }
+void Draw_Vertex(float x, float y) { AddVertex(x, y, g_DrawGame.colour, 0, 0); }
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha) {
   AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), 0, 0);
 }
-void Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, g_colour, u, v); }
+void Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, g_DrawGame.colour, u, v); }
 void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha) {
   AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), u, v);
 }
 
 void Draw_PrimitiveEnd() {
-  const int32_t n = g_user.count;
+  const int32_t n = g_DrawGame.primitive.count;
   int32_t prims = 0;
-  switch (g_user.kind) {
+  switch (g_DrawGame.primitive.kind) {
     case 1: prims = n; break;
     case 2: prims = n / 2; break;
     case 3: prims = n - 1; break;
@@ -435,10 +432,10 @@ void Draw_PrimitiveEnd() {
     default: return;
   }
   if (prims <= 0) return;
-  TextureRecord* record = GR_Texture_GetRecord(g_user.texture);
+  TextureRecord* record = GR_Texture_GetRecord(g_DrawGame.primitive.texture);
   pg::Texture* t = record ? GR_TextureRecord_ForBatch(record) : nullptr;
-  void* dst = AllocBatchVertices(static_cast<uint32_t>(g_user.kind), t, 24, static_cast<uint32_t>(n));
-  std::memcpy(dst, g_user.vertices, sizeof(VertexColourTex) * static_cast<size_t>(n));
+  void* dst = AllocBatchVertices(static_cast<uint32_t>(g_DrawGame.primitive.kind), t, 24, static_cast<uint32_t>(n));
+  std::memcpy(dst, g_DrawGame.primitive.vertices, sizeof(VertexColourTex) * static_cast<size_t>(n));
 }
 
-int32_t Draw_PrimitiveVertexCount() { return g_user.count; }
+int32_t Draw_PrimitiveVertexCount() { return g_DrawGame.primitive.count; }

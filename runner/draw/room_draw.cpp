@@ -4,14 +4,18 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/device9.h"
 #include "runner/draw/background.h"
+#include "runner/draw/model3d.h"
 #include "runner/draw/particles.h"
 #include "runner/draw/primitives.h"
+#include "runner/draw/sprite.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/draw/text.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/matrix.h"
@@ -54,7 +58,7 @@ void DrawInstance(CInstance* i, bool truncateAll) {
   }
   const CSprite* s = Sprite_Data(i->sprite_index);
   if (!s) return;
-  g_DrawGame.drawnInstance = i;
+  g_DrawGame.room.drawnInstance = i;
   if (i->image_xscale == 1.0f && i->image_yscale == 1.0f && i->image_angle == 0.0f && i->image_blend == 0xFFFFFF &&
       i->image_alpha == 1.0f) {
     const int32_t frame = truncateAll ? static_cast<int32_t>(i->image_index)
@@ -64,7 +68,7 @@ void DrawInstance(CInstance* i, bool truncateAll) {
     SpriteDraw(s, static_cast<int32_t>(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
                i->image_blend, i->image_alpha);
   }
-  g_DrawGame.drawnInstance = nullptr;
+  g_DrawGame.room.drawnInstance = nullptr;
 }
 
 void DrawTile(const RoomTile& t, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -96,11 +100,22 @@ void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right,
 
 }  // namespace
 
+void Draw_ResetGame() {
+  Model_FreeAll();
+  Text_Shutdown();
+  Surface_ResetAll();
+  Particle_Shutdown();
+  Sprite_FreeAll();
+  Draw_FreeBackgrounds();
+  std::destroy_at(&g_DrawGame);
+  std::construct_at(&g_DrawGame);
+}
+
 void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight) {
-  g_DrawGame = DrawGameState{};
+  g_DrawGame.room = RoomDrawState{};
   GR_Window_BoundSize("application surface", &windowWidth, &windowHeight);
-  g_DrawGame.appSurface.width = windowWidth;
-  g_DrawGame.appSurface.height = windowHeight;
+  g_DrawGame.room.appSurface.width = windowWidth;
+  g_DrawGame.room.appSurface.height = windowHeight;
 }
 
 void Room_PerformDrawEvent(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type, int32_t subtype) {
@@ -256,8 +271,8 @@ void Room_UpdateViews() {
     maxX = std::max(maxX, view.xport + view.wport);
     maxY = std::max(maxY, view.yport + view.hport);
   }
-  g_DrawGame.portScaleX = static_cast<float>(g_DrawGame.appSurface.width / static_cast<double>(maxX - minX));
-  g_DrawGame.portScaleY = static_cast<float>(g_DrawGame.appSurface.height / static_cast<double>(maxY - minY));
+  g_DrawGame.room.portScaleX = static_cast<float>(g_DrawGame.room.appSurface.width / static_cast<double>(maxX - minX));
+  g_DrawGame.room.portScaleY = static_cast<float>(g_DrawGame.room.appSurface.height / static_cast<double>(maxY - minY));
 }
 
 void Room_ResizeWindowForViews() {
@@ -375,40 +390,40 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
 
 void DrawRoom() {
   // 1. Application surface upkeep.
-  if (g_DrawGame.appSurface.enabled) {
-    if (!g_DrawGame.appSurface.inUse && g_DrawGame.appSurface.restoreWidth > 0) {
-      g_DrawGame.appSurface.width = g_DrawGame.appSurface.restoreWidth;
-      g_DrawGame.appSurface.height = g_DrawGame.appSurface.restoreHeight;
+  if (g_DrawGame.room.appSurface.enabled) {
+    if (!g_DrawGame.room.appSurface.inUse && g_DrawGame.room.appSurface.restoreWidth > 0) {
+      g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.restoreWidth;
+      g_DrawGame.room.appSurface.height = g_DrawGame.room.appSurface.restoreHeight;
     }
-    if (!SurfaceExists(g_DrawGame.appSurface.id)) {
-      const int32_t id = Surface_Create(g_DrawGame.appSurface.width, g_DrawGame.appSurface.height);
-      g_DrawGame.appSurface.id = id >= 0 ? id : kNoApplicationSurface;
-      g_DrawProcess.windowRecordedWidth = g_DrawGame.appSurface.width;
-      g_DrawProcess.windowRecordedHeight = g_DrawGame.appSurface.height;
+    if (!SurfaceExists(g_DrawGame.room.appSurface.id)) {
+      const int32_t id = Surface_Create(g_DrawGame.room.appSurface.width, g_DrawGame.room.appSurface.height);
+      g_DrawGame.room.appSurface.id = id >= 0 ? id : kNoApplicationSurface;
+      g_DrawProcess.windowRecordedWidth = g_DrawGame.room.appSurface.width;
+      g_DrawProcess.windowRecordedHeight = g_DrawGame.room.appSurface.height;
     }
-    if (g_DrawGame.appSurface.pendingResize) {
-      g_DrawGame.appSurface.pendingResize = false;
-      if (SurfaceExists(g_DrawGame.appSurface.id))
-        Surface_Resize(g_DrawGame.appSurface.id, g_DrawGame.appSurface.pendingWidth,
-                       g_DrawGame.appSurface.pendingHeight);
-      g_DrawGame.appSurface.width = g_DrawGame.appSurface.pendingWidth;
-      g_DrawGame.appSurface.height = g_DrawGame.appSurface.pendingHeight;
+    if (g_DrawGame.room.appSurface.pendingResize) {
+      g_DrawGame.room.appSurface.pendingResize = false;
+      if (SurfaceExists(g_DrawGame.room.appSurface.id))
+        Surface_Resize(g_DrawGame.room.appSurface.id, g_DrawGame.room.appSurface.pendingWidth,
+                       g_DrawGame.room.appSurface.pendingHeight);
+      g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.pendingWidth;
+      g_DrawGame.room.appSurface.height = g_DrawGame.room.appSurface.pendingHeight;
     }
   } else {
-    g_DrawGame.appSurface.width = g_GfxView.screenWidth;
-    g_DrawGame.appSurface.height = g_GfxView.screenHeight;
-    if (SurfaceExists(g_DrawGame.appSurface.id)) Surface_Free(g_DrawGame.appSurface.id, true);
-    g_DrawGame.appSurface.id = kNoApplicationSurface;
+    g_DrawGame.room.appSurface.width = g_GfxView.screenWidth;
+    g_DrawGame.room.appSurface.height = g_GfxView.screenHeight;
+    if (SurfaceExists(g_DrawGame.room.appSurface.id)) Surface_Free(g_DrawGame.room.appSurface.id, true);
+    g_DrawGame.room.appSurface.id = kNoApplicationSurface;
   }
   // 2. The surface is in use only when it could be made; otherwise the room
   // goes straight to the back buffer.
-  g_DrawGame.appSurface.inUse = g_DrawGame.appSurface.enabled && SurfaceExists(g_DrawGame.appSurface.id);
-  const bool inUse = g_DrawGame.appSurface.inUse;
+  g_DrawGame.room.appSurface.inUse = g_DrawGame.room.appSurface.enabled && SurfaceExists(g_DrawGame.room.appSurface.id);
+  const bool inUse = g_DrawGame.room.appSurface.inUse;
 
   // 3.
   GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
   GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
-  g_DrawGame.portScaleX = g_DrawGame.portScaleY = 1.0f;
+  g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
 
   // 4. Pre-Draw, with the clear the room asks for.
   const bool clearFlag = g_WorldGame.room && g_WorldGame.room->clearDisplayBuffer && inUse;
@@ -417,7 +432,7 @@ void DrawRoom() {
   const bool clearOwed = clearFlag && !cleared;
 
   // 5.
-  if (inUse) Surface_SetTarget(g_DrawGame.appSurface.id);
+  if (inUse) Surface_SetTarget(g_DrawGame.room.appSurface.id);
 
   // 6.
   Room_UpdateViews();
@@ -425,38 +440,38 @@ void DrawRoom() {
 
   // 7 and 8. The room, once or per view.
   if (!g_WorldGame.room || !g_WorldGame.room->viewsEnabled) {
-    g_DrawGame.viewCurrent = 0;
+    g_DrawGame.room.viewCurrent = 0;
     GraphicsFlush();
     const int32_t rw = g_WorldGame.room ? g_WorldGame.room->width : g_GfxView.screenWidth,
                   rh = g_WorldGame.room ? g_WorldGame.room->height : g_GfxView.screenHeight;
-    GR_D3D_SetViewport(0, 0, g_DrawGame.appSurface.width, g_DrawGame.appSurface.height);
+    GR_D3D_SetViewport(0, 0, g_DrawGame.room.appSurface.width, g_DrawGame.room.appSurface.height);
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
     DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
                 g_GfxView.viewBoundsBottom);
   } else {
     if (g_WorldGame.room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
-      g_DrawGame.viewCurrent = v;
+      g_DrawGame.room.viewCurrent = v;
       const RoomView& view = *g_WorldGame.room->views[v];
       if (!view.visible) continue;
-      const float keptX = g_DrawGame.portScaleX, keptY = g_DrawGame.portScaleY;
+      const float keptX = g_DrawGame.room.portScaleX, keptY = g_DrawGame.room.portScaleY;
       bool onSurface = false;
       if (view.surfaceId != -1 && SurfaceExists(view.surfaceId)) {
         GraphicsFlush();
         onSurface = Surface_SetTarget(view.surfaceId);
         GR_D3D_SetViewport(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
       } else {
-        GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(g_DrawGame.portScaleX)),
-                           static_cast<int32_t>(view.yport * static_cast<double>(g_DrawGame.portScaleY)),
-                           static_cast<int32_t>(view.wport * static_cast<double>(g_DrawGame.portScaleX)),
-                           static_cast<int32_t>(view.hport * static_cast<double>(g_DrawGame.portScaleY)));
+        GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(g_DrawGame.room.portScaleX)),
+                           static_cast<int32_t>(view.yport * static_cast<double>(g_DrawGame.room.portScaleY)),
+                           static_cast<int32_t>(view.wport * static_cast<double>(g_DrawGame.room.portScaleX)),
+                           static_cast<int32_t>(view.hport * static_cast<double>(g_DrawGame.room.portScaleY)));
       }
       GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
       DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
                   g_GfxView.viewBoundsBottom);
       if (onSurface) Surface_ResetTarget();
-      g_DrawGame.portScaleX = keptX;
-      g_DrawGame.portScaleY = keptY;
+      g_DrawGame.room.portScaleX = keptX;
+      g_DrawGame.room.portScaleY = keptY;
     }
     GraphicsFlush();
   }
@@ -469,14 +484,14 @@ void DrawRoom() {
   g_GfxView.mode3D = false;
   GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
   GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
-  const float keptX = g_DrawGame.portScaleX, keptY = g_DrawGame.portScaleY;
-  g_DrawGame.portScaleX = g_DrawGame.portScaleY = 1.0f;
+  const float keptX = g_DrawGame.room.portScaleX, keptY = g_DrawGame.room.portScaleY;
+  g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
   // The clear is owed to the back buffer only where something of it shows:
   // nothing does when no Post-Draw event draws into it and the application
   // surface is then drawn over all of it (the surface stack being balanced).
-  const bool surfaceHidesClear = g_DrawGame.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
+  const bool surfaceHidesClear = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
                                  Object_EventList(kEventDraw, kDrawPost).empty() &&
-                                 ApplicationSurfaceCoversAll(g_DrawGame.appSurface.id, g_GfxView.screenWidth,
+                                 ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id, g_GfxView.screenWidth,
                                                              g_GfxView.screenHeight, g_GfxGame.keepAspectRatio);
   if (clearOwed && !surfaceHidesClear) Draw_Clear(Window_GetColour() | 0xFF000000u);
   Room_PerformDrawEvent(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPost);
@@ -488,13 +503,14 @@ void DrawRoom() {
   }
 
   // 12.
-  g_DrawGame.portScaleX = keptX;
-  g_DrawGame.portScaleY = keptY;
-  if (g_DrawGame.appSurface.drawEnabled && inUse) {
+  g_DrawGame.room.portScaleX = keptX;
+  g_DrawGame.room.portScaleY = keptY;
+  if (g_DrawGame.room.appSurface.drawEnabled && inUse) {
     const bool lastOfFrame = Object_EventList(kEventDraw, kDrawGuiBegin).empty() &&
                              Object_EventList(kEventDraw, kDrawGui).empty() &&
-                             Object_EventList(kEventDraw, kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.cursorSprite);
-    Draw_ApplicationSurface(g_DrawGame.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
+                             Object_EventList(kEventDraw, kDrawGuiEnd).empty() &&
+                             !Sprite_Data(g_DrawGame.room.cursorSprite);
+    Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
                             g_GfxGame.keepAspectRatio, true, lastOfFrame);
   }
 
@@ -503,17 +519,17 @@ void DrawRoom() {
   const bool keptPerspective = g_GfxSettings.perspectiveOn;
   SetMode3D(false);
   GR_3D_SetDepth(0);
-  g_DrawGame.drawingGUI = true;
+  g_DrawGame.room.drawingGUI = true;
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
     GUI_UpdateTransform();
     Room_PerformDrawEvent(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
                           g_GfxView.viewBoundsBottom, kEventDraw, sub);
   }
-  g_DrawGame.drawingGUI = false;
+  g_DrawGame.room.drawingGUI = false;
 
   // 14. Cursor.
-  if (const CSprite* cursor = Sprite_Data(g_DrawGame.cursorSprite)) {
+  if (const CSprite* cursor = Sprite_Data(g_DrawGame.room.cursorSprite)) {
     float m[16];
     GR_Matrix_Identity(m);
     m[12] = static_cast<float>(-g_GfxView.screenWidth * 0.5);
@@ -530,5 +546,5 @@ void DrawRoom() {
   // 15.
   SetMode3D(kept3D);
   g_GfxSettings.perspectiveOn = keptPerspective;
-  g_DrawGame.viewCurrent = 0;
+  g_DrawGame.room.viewCurrent = 0;
 }

@@ -43,8 +43,8 @@ void Draw_ApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t w, i
 void Draw_FreeBackgrounds();
 // The end of a run, while the device still exists: frees what the game left
 // (3D models, the default font, surfaces, particles, sprites, backgrounds)
-// and starts the library's per-game state afresh (draw_lifetime.h and
-// g_DrawGame), so that the next game sees none of it.
+// and starts the library's per-game state (g_DrawGame, draw_lifetime.h)
+// afresh, so that the next game sees none of it.
 void Draw_ResetGame();
 // Fills drawing's entries of the built-in variables (view_current,
 // application_surface, cursor_sprite, fps_real) in the core's table.

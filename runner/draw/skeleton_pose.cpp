@@ -11,11 +11,10 @@ namespace skel {
 
 namespace {
 constexpr float kDegRad = 3.14159265358979323846f / 180.0f;
-bool& g_yDown = g_DrawModules.skeletonYDown;
 }  // namespace
 
-void SetYDown(bool on) { g_yDown = on; }
-bool YDown() { return g_yDown; }
+void SetYDown(bool on) { g_DrawGame.skeletonYDown = on; }
+bool YDown() { return g_DrawGame.skeletonYDown; }
 
 // ---- bones and the skeleton ----
 void Bone::SetToSetupPose() {
@@ -44,7 +43,7 @@ Skeleton::Skeleton(const SkeletonData* d) : data(d) {
 }
 
 void Skeleton::UpdateWorldTransform() {
-  const bool flipVertical = flipY != g_yDown;
+  const bool flipVertical = flipY != g_DrawGame.skeletonYDown;
   for (Bone& bone : bones) {
     const float r = bone.rotation * kDegRad, cs = std::cos(r), sn = std::sin(r);
     const float la = cs * bone.scaleX, lb = -sn * bone.scaleY, lc = sn * bone.scaleX, ld = cs * bone.scaleY;
@@ -64,7 +63,7 @@ void Skeleton::UpdateWorldTransform() {
       bone.worldY = y + (flipVertical ? -bone.y : bone.y);
     }
     // Angles read counter-clockwise as seen, whichever way y points.
-    bone.worldRotation = std::atan2(g_yDown ? -bone.c : bone.c, bone.a) / kDegRad;
+    bone.worldRotation = std::atan2(g_DrawGame.skeletonYDown ? -bone.c : bone.c, bone.a) / kDegRad;
     bone.worldScaleX = std::sqrt(bone.a * bone.a + bone.c * bone.c);
     bone.worldScaleY = std::sqrt(bone.b * bone.b + bone.d * bone.d);
   }

@@ -29,8 +29,6 @@ namespace pg = platform::gfx;
 
 namespace {
 
-PendingPageImage& g_pendingPage = g_DrawModules.pendingPage;
-
 constexpr int32_t kAnimationUpdateEvent = 58;
 constexpr double kDegToRad = 0.0174532924;
 
@@ -44,10 +42,10 @@ void CreatePageTexture(skel::AtlasPage& page, const std::string& path) {
   std::vector<uint8_t> file;
   const uint8_t* png = nullptr;
   uint32_t length = 0;
-  const bool pending = g_pendingPage.png != nullptr;
+  const bool pending = g_DrawGame.pendingPage.png != nullptr;
   if (pending) {
-    png = g_pendingPage.png;
-    length = g_pendingPage.length;
+    png = g_DrawGame.pendingPage.png;
+    length = g_DrawGame.pendingPage.length;
   } else {
     if (!Draw_ReadGameFile(path, &file) || file.empty()) return;
     png = file.data();
@@ -56,8 +54,8 @@ void CreatePageTexture(skel::AtlasPage& page, const std::string& path) {
   int32_t w = 0, h = 0;
   uint32_t* pixels = PNG_Decode(png, length, &w, &h, false);
   if (!pixels) return;
-  page.width = pending ? g_pendingPage.width : w;
-  page.height = pending ? g_pendingPage.height : h;
+  page.width = pending ? g_DrawGame.pendingPage.width : w;
+  page.height = pending ? g_DrawGame.pendingPage.height : h;
   page.texture = GR_Texture_CreateFromData(w, h, reinterpret_cast<uint8_t*>(pixels),
                                            static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u);
   if (!GR_Texture_Exists(page.texture)) page.texture = -1;
@@ -87,7 +85,7 @@ bool ReadMapReal(CDS_Map* map, const char* key, float* out) {
 
 int32_t Skeleton_RoomSpeed() { return g_WorldGame.room ? g_WorldGame.room->speed : 30; }
 
-bool Skeleton_PageImagePending() { return g_pendingPage.png != nullptr; }
+bool Skeleton_PageImagePending() { return g_DrawGame.pendingPage.png != nullptr; }
 
 // ---- the sprite's data ----
 void CSkeletonSprite::Free() {
@@ -115,7 +113,7 @@ bool CSkeletonSprite::ReadJson(std::string_view text) {
 
 bool CSkeletonSprite::LoadFromFile(const std::string& path) {
   Free();
-  g_pendingPage = PendingPageImage{};
+  g_DrawGame.pendingPage = PendingPageImage{};
   const size_t sep = path.find_last_of("\\/");
   const size_t dot = path.rfind('.');
   const size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
@@ -155,14 +153,15 @@ bool CSkeletonSprite::LoadFromFile(const std::string& path) {
 
 bool CSkeletonSprite::LoadFromChunk(const package::SkeletonBlock& block) {
   Free();
-  g_pendingPage = PendingPageImage{block.image.data(), static_cast<uint32_t>(block.image.size()),
-                                   static_cast<int32_t>(block.imageWidth), static_cast<int32_t>(block.imageHeight)};
+  g_DrawGame.pendingPage = PendingPageImage{block.image.data(), static_cast<uint32_t>(block.image.size()),
+                                            static_cast<int32_t>(block.imageWidth),
+                                            static_cast<int32_t>(block.imageHeight)};
   std::vector<uint8_t> json = block.json, atlasText = block.atlas;
   package::SkeletonText_Unscramble(json.data(), json.size());
   package::SkeletonText_Unscramble(atlasText.data(), atlasText.size());
   atlas = skel::Atlas::Parse(std::string_view(reinterpret_cast<const char*>(atlasText.data()), atlasText.size()), "",
                              CreatePageTexture, &error);
-  g_pendingPage = PendingPageImage{};
+  g_DrawGame.pendingPage = PendingPageImage{};
   if (!atlas) return false;
   return ReadJson(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
 }
@@ -170,10 +169,10 @@ bool CSkeletonSprite::LoadFromChunk(const package::SkeletonBlock& block) {
 // ---- drawing ----
 void CSkeletonSprite::DrawFrame(int32_t frame, float x, float y, float xs, float ys, float angle, uint32_t colour,
                                 float alpha) {
-  if (g_DrawGame.drawnInstance) {
-    if (CSkeletonInstance* si = Instance_GetSkeleton(g_DrawGame.drawnInstance)) {
+  if (g_DrawGame.room.drawnInstance) {
+    if (CSkeletonInstance* si = Instance_GetSkeleton(g_DrawGame.room.drawnInstance)) {
       skel::SetYDown(true);
-      si->Pose(frame, x, y, xs, ys, angle, g_DrawGame.drawnInstance);
+      si->Pose(frame, x, y, xs, ys, angle, g_DrawGame.room.drawnInstance);
       si->DrawAttachments(colour, alpha);
       if (si->drawCollision) si->DrawBounds();
       return;

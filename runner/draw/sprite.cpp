@@ -14,11 +14,6 @@
 
 namespace {
 
-// Ids below the package's sprite count are the package's (its empty entries
-// are free ids); a sprite made at run time takes the lowest free id.
-OwningIdPool<CSprite, id_pool::Doubling<64>>& g_sprites = g_DrawModules.sprites;
-std::vector<TPageEntry>& g_pageEntries = g_DrawModules.pageEntries;
-
 // Distance rounded up, in single precision; sizes too large for an int32
 // radius give the largest one.
 int32_t CeilDistance(int32_t dx, int32_t dy) {
@@ -234,40 +229,40 @@ IntRect CSprite::GetFrameContentRect(int32_t frame) const {
 
 // ---- the page entries and the sprite list ----
 
-std::vector<TPageEntry>& Draw_PageEntries() { return g_pageEntries; }
+std::vector<TPageEntry>& Draw_PageEntries() { return g_DrawGame.pageEntries; }
 
 void Draw_LoadPageEntries(const package::Game& game) {
-  g_pageEntries.clear();
-  g_pageEntries.reserve(game.texturePages.size());
+  g_DrawGame.pageEntries.clear();
+  g_DrawGame.pageEntries.reserve(game.texturePages.size());
   for (const package::TexturePageEntry& p : game.texturePages) {
-    g_pageEntries.push_back(TPageEntry{p.x, p.y, p.width, p.height, p.targetX, p.targetY, p.targetWidth, p.targetHeight,
-                                       p.fullWidth, p.fullHeight, p.page});
+    g_DrawGame.pageEntries.push_back(TPageEntry{p.x, p.y, p.width, p.height, p.targetX, p.targetY, p.targetWidth,
+                                                p.targetHeight, p.fullWidth, p.fullHeight, p.page});
   }
 }
 
 void Sprite_LoadAll(const package::Game& game) {
   Sprite_FreeAll();
-  g_sprites.Extend(static_cast<int32_t>(game.sprites.size()));
+  g_DrawGame.sprites.Extend(static_cast<int32_t>(game.sprites.size()));
   for (size_t i = 0; i < game.sprites.size(); ++i) {
     if (!game.sprites[i]) continue;
     auto s = std::make_unique<CSprite>();
-    s->LoadFromChunk(*game.sprites[i], g_pageEntries);
+    s->LoadFromChunk(*game.sprites[i], g_DrawGame.pageEntries);
     s->name = game.sprites[i]->name;
     s->index = static_cast<int32_t>(i);
-    g_sprites.Put(static_cast<int32_t>(i), s.release());
+    g_DrawGame.sprites.Put(static_cast<int32_t>(i), s.release());
   }
 }
 
-void Sprite_FreeAll() { g_sprites.Reset(); }
+void Sprite_FreeAll() { g_DrawGame.sprites.Reset(); }
 
-CSprite* Sprite_Data(int32_t index) { return g_sprites.Get(index); }
+CSprite* Sprite_Data(int32_t index) { return g_DrawGame.sprites.Get(index); }
 
 bool Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr; }
 
-int32_t Sprite_Count() { return g_sprites.Count(); }
+int32_t Sprite_Count() { return g_DrawGame.sprites.Count(); }
 
 int32_t Sprite_Add(CSprite* sprite) {
-  const int32_t index = g_sprites.Insert(sprite);
+  const int32_t index = g_DrawGame.sprites.Insert(sprite);
   sprite->index = index;
   return index;
 }
@@ -277,6 +272,6 @@ void Sprite_Set(int32_t index, CSprite* sprite) {
     delete sprite;
     return;
   }
-  g_sprites.Put(index, sprite);
+  g_DrawGame.sprites.Put(index, sprite);
   if (sprite) sprite->index = index;
 }

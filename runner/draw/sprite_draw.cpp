@@ -206,10 +206,10 @@ void Draw_Self(CInstance* i) {
     Error_Show_Action("Trying to draw non-existing sprite.", false);
     return;
   }
-  g_DrawGame.drawnInstance = i;
+  g_DrawGame.room.drawnInstance = i;
   SpriteDraw(s, FloorIndex(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
              i->image_blend, i->image_alpha);
-  g_DrawGame.drawnInstance = nullptr;
+  g_DrawGame.room.drawnInstance = nullptr;
 }
 
 bool Sprite_ReadDrawArgs(CInstance* self, RValue* args, int32_t* sprite, int32_t* frame) {

@@ -33,8 +33,6 @@ using Quads = TextureQuadTable;
 constexpr float kDegToRad = 0.01745329238474369f;
 constexpr const char* kNoSurface = "Trying to use non-existing surface.";
 
-SurfaceState& g_s = g_DrawModules.surfaces;
-
 bool HaveDevice() { return g_GfxProcess.device != nullptr; }
 
 void PushEntry() {
@@ -49,8 +47,8 @@ void PushEntry() {
   w[7] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewHeight));
   std::memcpy(&w[8], &g_GfxView.viewAngle, 4);
   w[9] = g_GfxView.projectionIsOrtho ? 1 : 0;
-  for (int i = 0; i < 4; ++i) w[10 + i] = static_cast<uint32_t>(g_s.targets[i]);
-  g_s.stack.insert(g_s.stack.end(), w, w + kSurfaceStackEntryWords);
+  for (int i = 0; i < 4; ++i) w[10 + i] = static_cast<uint32_t>(g_DrawGame.surfaces.targets[i]);
+  g_DrawGame.surfaces.stack.insert(g_DrawGame.surfaces.stack.end(), w, w + kSurfaceStackEntryWords);
 }
 
 }  // namespace
@@ -59,7 +57,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
   SurfaceRecord* r = nullptr;
   if (id < 0) {
     r = new SurfaceRecord;
-    id = g_s.table.Insert(r);
+    id = g_DrawGame.surfaces.table.Insert(r);
     r->id = id;
   } else {
     r = Surface_Get(id);
@@ -71,27 +69,27 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
     r->texture = texture;
     r->width = width;
     r->height = height;
-    if (id == g_DrawGame.appSurface.id) {
-      g_DrawGame.appSurface.width = width;
-      g_DrawGame.appSurface.height = height;
+    if (id == g_DrawGame.room.appSurface.id) {
+      g_DrawGame.room.appSurface.width = width;
+      g_DrawGame.room.appSurface.height = height;
     }
     return id;
   }
   if (texture >= 0) GR_Texture_Free(texture);
-  if (id == g_DrawGame.appSurface.id) g_DrawGame.appSurface.width = g_DrawGame.appSurface.height = 1;
-  g_s.table.Destroy(id);
+  if (id == g_DrawGame.room.appSurface.id) g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.height = 1;
+  g_DrawGame.surfaces.table.Destroy(id);
   return -1;
 }
 
 bool Surface_Exists(int32_t id) { return Surface_Get(id) != nullptr; }
-SurfaceRecord* Surface_Get(int32_t id) { return g_s.table.Get(id); }
+SurfaceRecord* Surface_Get(int32_t id) { return g_DrawGame.surfaces.table.Get(id); }
 int32_t Surface_GetWidth(int32_t id) {
-  if (id == g_DrawGame.appSurface.id) return g_DrawGame.appSurface.width;
+  if (id == g_DrawGame.room.appSurface.id) return g_DrawGame.room.appSurface.width;
   const SurfaceRecord* r = Surface_Get(id);
   return r ? r->width : -1;
 }
 int32_t Surface_GetHeight(int32_t id) {
-  if (id == g_DrawGame.appSurface.id) return g_DrawGame.appSurface.height;
+  if (id == g_DrawGame.room.appSurface.id) return g_DrawGame.room.appSurface.height;
   const SurfaceRecord* r = Surface_Get(id);
   return r ? r->height : -1;
 }
@@ -103,7 +101,7 @@ int32_t Surface_GetTexture(int32_t id) {
 SurfaceRecord* Surface_ReleaseTexture(int32_t id) {
   SurfaceRecord* r = Surface_Get(id);
   if (!r) return nullptr;
-  for (int32_t t : g_s.targets)
+  for (int32_t t : g_DrawGame.surfaces.targets)
     if (t == id) {
       Surface_ResetTarget();
       break;
@@ -113,10 +111,10 @@ SurfaceRecord* Surface_ReleaseTexture(int32_t id) {
 }
 
 void Surface_Free(int32_t id, bool force) {
-  if (!force && id == g_DrawGame.appSurface.id) return;
+  if (!force && id == g_DrawGame.room.appSurface.id) return;
   GraphicsFlush();
   if (!Surface_ReleaseTexture(id)) return;
-  g_s.table.Destroy(id);
+  g_DrawGame.surfaces.table.Destroy(id);
 }
 
 bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
@@ -125,7 +123,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
   if (!r) return false;
   r->texture = -1;
   r->width = r->height = 0;
-  if (id == g_DrawGame.appSurface.id) g_DrawGame.appSurface.width = g_DrawGame.appSurface.height = 1;
+  if (id == g_DrawGame.room.appSurface.id) g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.height = 1;
   return Surface_Create(width, height, id) >= 0;
 }
 
@@ -136,21 +134,21 @@ bool Surface_SetTargetExt(int32_t stage, int32_t id) {
   if (!r) return false;
   TextureRecord* tr = GR_Texture_GetRecord(r->texture);
   if (!tr) return false;
-  if (static_cast<int32_t>(g_s.stack.size()) >= kSurfaceStackWordLimit) return false;
+  if (static_cast<int32_t>(g_DrawGame.surfaces.stack.size()) >= kSurfaceStackWordLimit) return false;
   if (stage > 0) {
-    g_s.targets[stage] = id;
+    g_DrawGame.surfaces.targets[stage] = id;
     return GR_Surface_SetTarget(stage, tr);
   }
   PushEntry();
   if (!GR_Surface_PushTarget()) {
-    g_s.stack.resize(g_s.stack.size() - kSurfaceStackEntryWords);
+    g_DrawGame.surfaces.stack.resize(g_DrawGame.surfaces.stack.size() - kSurfaceStackEntryWords);
     Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
     return false;
   }
   if (!GR_Surface_SetTarget(0, tr)) return false;
   GR_D3D_SetViewport(0, 0, r->width, r->height);
   GR_D3D_SetView(0, 0, static_cast<float>(r->width), static_cast<float>(r->height), 0);
-  g_s.targets[0] = id;
+  g_DrawGame.surfaces.targets[0] = id;
   GR_D3D_MarkViewBoundsDirty();
   return true;
 }
@@ -161,15 +159,16 @@ bool Surface_ResetTarget() {
   if (!HaveDevice()) return false;
   GraphicsFlush();
   if (!GR_Surface_PopTarget()) return false;
-  if (g_s.stack.size() < kSurfaceStackEntryWords) {
-    g_s.targets[0] = -1;
+  if (g_DrawGame.surfaces.stack.size() < kSurfaceStackEntryWords) {
+    g_DrawGame.surfaces.targets[0] = -1;
     return false;
   }
   uint32_t w[kSurfaceStackEntryWords];
-  std::memcpy(w, g_s.stack.data() + g_s.stack.size() - kSurfaceStackEntryWords, sizeof w);
-  g_s.stack.resize(g_s.stack.size() - kSurfaceStackEntryWords);
-  for (int i = 0; i < 4; ++i) g_s.targets[i] = static_cast<int32_t>(w[10 + i]);
-  if (g_DrawGame.drawingGUI) {
+  std::memcpy(w, g_DrawGame.surfaces.stack.data() + g_DrawGame.surfaces.stack.size() - kSurfaceStackEntryWords,
+              sizeof w);
+  g_DrawGame.surfaces.stack.resize(g_DrawGame.surfaces.stack.size() - kSurfaceStackEntryWords);
+  for (int i = 0; i < 4; ++i) g_DrawGame.surfaces.targets[i] = static_cast<int32_t>(w[10 + i]);
+  if (g_DrawGame.room.drawingGUI) {
     GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
     GUI_SetProjection();
   } else {
@@ -186,20 +185,22 @@ bool Surface_ResetTarget() {
 }
 
 void Surface_FreeAll() {
-  for (int32_t id = 0; id < g_s.table.Count(); ++id) Surface_ReleaseTexture(id);
-  g_s.table.DestroyAll();
-  g_DrawGame.appSurface.id = kNoApplicationSurface;
+  for (int32_t id = 0; id < g_DrawGame.surfaces.table.Count(); ++id) Surface_ReleaseTexture(id);
+  g_DrawGame.surfaces.table.DestroyAll();
+  g_DrawGame.room.appSurface.id = kNoApplicationSurface;
 }
 
 void Surface_ResetAll() {
   Surface_FreeAll();
-  g_s.table.Reset();
-  for (int32_t& t : g_s.targets) t = -1;
-  g_s.stack.clear();
+  g_DrawGame.surfaces.table.Reset();
+  for (int32_t& t : g_DrawGame.surfaces.targets) t = -1;
+  g_DrawGame.surfaces.stack.clear();
 }
 
-int32_t Surface_CurrentTarget(int32_t stage) { return stage >= 0 && stage < 4 ? g_s.targets[stage] : -1; }
-int32_t Surface_StackWords() { return static_cast<int32_t>(g_s.stack.size()); }
+int32_t Surface_CurrentTarget(int32_t stage) {
+  return stage >= 0 && stage < 4 ? g_DrawGame.surfaces.targets[stage] : -1;
+}
+int32_t Surface_StackWords() { return static_cast<int32_t>(g_DrawGame.surfaces.stack.size()); }
 
 TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!HaveDevice() || w <= 0 || h <= 0) return nullptr;
@@ -292,10 +293,10 @@ RValue Resize(int32_t id, int32_t w, int32_t h) {
     Error_Show_Action("Invalid surface dimensions", false);
     return MakeUndefined();
   }
-  if (id == g_DrawGame.appSurface.id) {
-    g_DrawGame.appSurface.pendingWidth = w;
-    g_DrawGame.appSurface.pendingHeight = h;
-    g_DrawGame.appSurface.pendingResize = true;
+  if (id == g_DrawGame.room.appSurface.id) {
+    g_DrawGame.room.appSurface.pendingWidth = w;
+    g_DrawGame.room.appSurface.pendingHeight = h;
+    g_DrawGame.room.appSurface.pendingResize = true;
     return MakeReal(1);
   }
   if (!Surface_Exists(id)) {

@@ -17,8 +17,6 @@
 
 namespace {
 
-TextState& g_text = g_DrawModules.text;
-
 constexpr int32_t kDefaultCellWidth = 16, kDefaultCellHeight = 18, kDefaultColumns = 16;
 constexpr int32_t kDefaultGlyphCount = kDefaultFontLast - kDefaultFontFirst + 1;
 constexpr const char* kDefaultFace = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
@@ -136,33 +134,21 @@ void SplitWrapped(TextLines* lines, int32_t width, CFontKW* font) {
 
 CFontKW* ResolveFont() { return Text_Font(); }
 
-// A text split into lines for one font and wrap width, with the width of
-// each line. The last few are kept: a text drawn several times a frame (as
-// outlined text is) or every frame is laid out once.
-struct Layout {
-  std::string text;
-  uint64_t font = 0;
-  int32_t width = 0;
-  TextLines lines;
-  std::vector<int32_t> lineWidths;
-};
 constexpr size_t kKeptLayouts = 8;
-std::deque<Layout> g_layouts;  // the most recently used first
-TextLayoutStats g_layoutStats;
 
-const Layout& LayoutOf(const char* text, int32_t width, CFontKW* f) {
+const TextLayout& LayoutOf(const char* text, int32_t width, CFontKW* f) {
   const std::string_view wanted = text ? text : "";
-  auto kept = std::find_if(g_layouts.begin(), g_layouts.end(), [&](const Layout& l) {
+  auto kept = std::find_if(g_DrawGame.text.layouts.begin(), g_DrawGame.text.layouts.end(), [&](const TextLayout& l) {
     return l.font == f->serial && l.width == width && l.text == wanted;
   });
-  if (kept != g_layouts.end()) {
-    ++g_layoutStats.reused;
-    if (kept != g_layouts.begin()) std::rotate(g_layouts.begin(), kept, kept + 1);
-    return g_layouts.front();
+  if (kept != g_DrawGame.text.layouts.end()) {
+    ++g_DrawProcess.layoutStats.reused;
+    if (kept != g_DrawGame.text.layouts.begin()) std::rotate(g_DrawGame.text.layouts.begin(), kept, kept + 1);
+    return g_DrawGame.text.layouts.front();
   }
-  ++g_layoutStats.laidOut;
-  if (g_layouts.size() == kKeptLayouts) g_layouts.pop_back();
-  Layout& l = g_layouts.emplace_front();
+  ++g_DrawProcess.layoutStats.laidOut;
+  if (g_DrawGame.text.layouts.size() == kKeptLayouts) g_DrawGame.text.layouts.pop_back();
+  TextLayout& l = g_DrawGame.text.layouts.emplace_front();
   l.text = wanted;
   l.font = f->serial;
   l.width = width;
@@ -176,19 +162,19 @@ int32_t Separation(int32_t sep, const CFontKW* f) { return sep < 0 ? f->GetHeigh
 template <typename DrawLine>
 void DrawLines(float x, float y, const char* text, int32_t sep, int32_t width, DrawLine draw) {
   CFontKW* f = ResolveFont();
-  const Layout& layout = LayoutOf(text, width, f);
+  const TextLayout& layout = LayoutOf(text, width, f);
   const TextLines& lines = layout.lines;
   sep = Separation(sep, f);
   const int32_t count = static_cast<int32_t>(lines.Count());
   // NOLINTNEXTLINE(bugprone-integer-division): a centred block starts on a whole pixel
-  if (g_text.alignV == 1) y -= static_cast<float>((count * sep) / 2);
-  if (g_text.alignV == 2) y -= static_cast<float>(count * sep);
+  if (g_DrawGame.text.alignV == 1) y -= static_cast<float>((count * sep) / 2);
+  if (g_DrawGame.text.alignV == 2) y -= static_cast<float>(count * sep);
   for (size_t i = 0; i < lines.Count(); ++i) {
     const uint16_t* line = lines.Line(i);
     if (*line) {
       int32_t dx = 0;
-      if (g_text.alignH == 1) dx = -(layout.lineWidths[i] / 2);
-      if (g_text.alignH == 2) dx = -layout.lineWidths[i];
+      if (g_DrawGame.text.alignH == 1) dx = -(layout.lineWidths[i] / 2);
+      if (g_DrawGame.text.alignH == 2) dx = -layout.lineWidths[i];
       draw(f, x + static_cast<float>(dx), y, line);
     }
     y += static_cast<float>(sep);
@@ -199,25 +185,25 @@ template <typename DrawLine>
 void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                           float angle, DrawLine draw) {
   CFontKW* f = ResolveFont();
-  const Layout& layout = LayoutOf(text, width, f);
+  const TextLayout& layout = LayoutOf(text, width, f);
   const TextLines& lines = layout.lines;
   sep = Separation(sep, f);
   const float rad = static_cast<float>(angle * M_PI / 180.0);
   const float s = std::sin(rad), c = std::cos(rad);
   const float stepX = s * ys * static_cast<float>(sep), stepY = c * ys * static_cast<float>(sep);
   const float count = static_cast<float>(lines.Count());
-  if (g_text.alignV == 1) {
+  if (g_DrawGame.text.alignV == 1) {
     x -= count * stepX / 2;
     y -= count * stepY / 2;
-  } else if (g_text.alignV == 2) {
+  } else if (g_DrawGame.text.alignV == 2) {
     x -= count * stepX;
     y -= count * stepY;
   }
   for (size_t i = 0; i < lines.Count(); ++i) {
     const uint16_t* line = lines.Line(i);
     float h = 0;
-    if (g_text.alignH == 1) h = -(static_cast<float>(layout.lineWidths[i]) * xs * 0.5f);
-    if (g_text.alignH == 2) h = -(static_cast<float>(layout.lineWidths[i]) * xs);
+    if (g_DrawGame.text.alignH == 1) h = -(static_cast<float>(layout.lineWidths[i]) * xs * 0.5f);
+    if (g_DrawGame.text.alignH == 2) h = -(static_cast<float>(layout.lineWidths[i]) * xs);
     draw(f, x + c * h, y - s * h, line);
     x += stepX;
     y += stepY;
@@ -245,31 +231,31 @@ int32_t Text_HashToNewline(std::string& text) {
 
 void Draw_SetFont(int32_t font) {
   if (Font_Exists(font)) {
-    g_text.font = font;
+    g_DrawGame.text.font = font;
   } else {
     Text_EnsureDefaultFont();
-    g_text.font = -1;
+    g_DrawGame.text.font = -1;
   }
 }
-int32_t Draw_GetFont() { return g_text.font; }
-void Draw_SetAlignH(int32_t align) { g_text.alignH = align >= 0 && align <= 2 ? align : 0; }
-void Draw_SetAlignV(int32_t align) { g_text.alignV = align >= 0 && align <= 2 ? align : 0; }
-int32_t Draw_GetAlignH() { return g_text.alignH; }
-int32_t Draw_GetAlignV() { return g_text.alignV; }
+int32_t Draw_GetFont() { return g_DrawGame.text.font; }
+void Draw_SetAlignH(int32_t align) { g_DrawGame.text.alignH = align >= 0 && align <= 2 ? align : 0; }
+void Draw_SetAlignV(int32_t align) { g_DrawGame.text.alignV = align >= 0 && align <= 2 ? align : 0; }
+int32_t Draw_GetAlignH() { return g_DrawGame.text.alignH; }
+int32_t Draw_GetAlignV() { return g_DrawGame.text.alignV; }
 
 void Draw_ResetTextState() {
-  g_text.font = -1;
-  g_text.alignH = g_text.alignV = 0;
+  g_DrawGame.text.font = -1;
+  g_DrawGame.text.alignH = g_DrawGame.text.alignV = 0;
   Draw_ResetState();
 }
 
-const TextLayoutStats& Text_LayoutStats() { return g_layoutStats; }
+const TextLayoutStats& Text_LayoutStats() { return g_DrawProcess.layoutStats; }
 
 void Text_Shutdown() {
-  g_layouts.clear();
-  g_text.defaultFont.reset();
-  if (g_text.defaultTexture >= 0) GR_Texture_Free(g_text.defaultTexture);
-  g_text.defaultTexture = -1;
+  g_DrawGame.text.layouts.clear();
+  g_DrawGame.text.defaultFont.reset();
+  if (g_DrawGame.text.defaultTexture >= 0) GR_Texture_Free(g_DrawGame.text.defaultTexture);
+  g_DrawGame.text.defaultTexture = -1;
   Draw_ResetTextState();
 }
 
@@ -277,20 +263,20 @@ const std::vector<uint8_t>& Text_DefaultFontImage() { return DefaultData().image
 const std::vector<uint8_t>& Text_DefaultFontBoxes() { return DefaultData().boxes; }
 
 CFontKW* Text_EnsureDefaultFont() {
-  if (!g_text.defaultFont) {
+  if (!g_DrawGame.text.defaultFont) {
     const DefaultFontData& d = DefaultData();
-    if (!GR_Texture_Exists(g_text.defaultTexture))
-      g_text.defaultTexture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight,
-                                                            d.image.data(), static_cast<uint32_t>(d.image.size()));
-    g_text.defaultFont = std::make_unique<CFontKW>(d.boxes.data(), kDefaultFontFirst, kDefaultFontLast,
-                                                   g_text.defaultTexture, kDefaultFontImageWidth,
-                                                   kDefaultFontImageHeight);
+    if (!GR_Texture_Exists(g_DrawGame.text.defaultTexture))
+      g_DrawGame.text.defaultTexture = GR_Texture_CreateAlphaTexture(
+          kDefaultFontImageWidth, kDefaultFontImageHeight, d.image.data(), static_cast<uint32_t>(d.image.size()));
+    g_DrawGame.text.defaultFont = std::make_unique<CFontKW>(d.boxes.data(), kDefaultFontFirst, kDefaultFontLast,
+                                                            g_DrawGame.text.defaultTexture, kDefaultFontImageWidth,
+                                                            kDefaultFontImageHeight);
   }
-  return g_text.defaultFont.get();
+  return g_DrawGame.text.defaultFont.get();
 }
 
 CFontKW* Text_Font() {
-  if (CFontKW* f = Font_Data(g_text.font)) return f;
+  if (CFontKW* f = Font_Data(g_DrawGame.text.font)) return f;
   return Text_EnsureDefaultFont();
 }
 

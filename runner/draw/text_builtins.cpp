@@ -22,13 +22,11 @@ namespace {
 
 using namespace binder;
 
-// One live handle per page entry, so asking twice hands out the same value.
-std::unordered_map<TPageEntry*, int32_t>& g_entryHandles = g_DrawModules.entryHandles;
 int32_t HandleOf(TPageEntry* e) {
-  auto it = g_entryHandles.find(e);
-  if (it != g_entryHandles.end() && GR_TPE_FromHandle(it->second) == e) return it->second;
+  auto it = g_DrawGame.entryHandles.find(e);
+  if (it != g_DrawGame.entryHandles.end() && GR_TPE_FromHandle(it->second) == e) return it->second;
   const int32_t h = GR_TPE_Register(e);
-  g_entryHandles[e] = h;
+  g_DrawGame.entryHandles[e] = h;
   return h;
 }
 

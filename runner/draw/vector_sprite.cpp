@@ -120,10 +120,6 @@ uint32_t FillColour(const DrawTerms& draw, const InstanceTerms& inst, const int3
   return PackBgra(ch);
 }
 
-// Process-wide point buffers: transformed inner and outer points.
-std::vector<float>& g_inner = g_DrawModulesProcess.vectorInner;
-std::vector<float>& g_outer = g_DrawModulesProcess.vectorOuter;
-
 struct FillSource {
   const std::vector<float>* points;
   const std::vector<uint16_t>* triangles;
@@ -157,18 +153,18 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
   const size_t points = src.points->size() / 2;
   if (points == 0 || src.triangles->empty()) return;
   const Affine& t = ctx.t;
-  g_inner.resize(points * 2);
+  g_DrawProcess.vectorInner.resize(points * 2);
   for (size_t i = 0; i < points; ++i) {
     const float x = (*src.points)[2 * i], y = (*src.points)[2 * i + 1];
-    g_inner[2 * i] = t.X(x, y), g_inner[2 * i + 1] = t.Y(x, y);
+    g_DrawProcess.vectorInner[2 * i] = t.X(x, y), g_DrawProcess.vectorInner[2 * i + 1] = t.Y(x, y);
   }
   const bool fringes = ctx.fringes && !src.offsets->empty() && !src.edges->empty();
   if (fringes) {
-    g_outer.resize(points * 2);
+    g_DrawProcess.vectorOuter.resize(points * 2);
     for (size_t i = 0; i < points; ++i) {
       const float ox = (*src.offsets)[2 * i] * ctx.fringe, oy = (*src.offsets)[2 * i + 1] * ctx.fringe;
-      g_outer[2 * i] = g_inner[2 * i] + t.a * ox + t.b * oy;
-      g_outer[2 * i + 1] = g_inner[2 * i + 1] + t.d * ox + t.e * oy;
+      g_DrawProcess.vectorOuter[2 * i] = g_DrawProcess.vectorInner[2 * i] + t.a * ox + t.b * oy;
+      g_DrawProcess.vectorOuter[2 * i + 1] = g_DrawProcess.vectorInner[2 * i + 1] + t.d * ox + t.e * oy;
     }
   }
   const uint32_t innerColour = FillColour(ctx.inner, ctx.terms, ctx.terms.add, solid);
@@ -198,7 +194,7 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       bool outer;
       const uint32_t p = corner(k, &outer);
       float x = (*src.points)[2 * p], y = (*src.points)[2 * p + 1];
-      const std::vector<float>& at = outer ? g_outer : g_inner;
+      const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
       if (outer) x += (*src.offsets)[2 * p] * ctx.fringe, y += (*src.offsets)[2 * p + 1] * ctx.fringe;
       v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour,
                           m.X(x, y), m.Y(x, y)};
@@ -208,14 +204,14 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
     EmitTriangles<VertexColourTex>(texture, 24, count, [&](uint32_t k, VertexColourTex& v) {
       bool outer;
       const uint32_t p = corner(k, &outer);
-      const std::vector<float>& at = outer ? g_outer : g_inner;
+      const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
       v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour, 0, 0};
     });
   } else {
     EmitTriangles<VertexColour>(nullptr, 16, count, [&](uint32_t k, VertexColour& v) {
       bool outer;
       const uint32_t p = corner(k, &outer);
-      const std::vector<float>& at = outer ? g_outer : g_inner;
+      const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
       v = VertexColour{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour};
     });
   }

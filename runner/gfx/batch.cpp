@@ -18,31 +18,12 @@ GfxCounters g_GfxCounters;
 
 namespace {
 
-constexpr int32_t kInitialCapacity = 294912;
 // The buffers double from their initial size; this is as far as they go.
-constexpr int64_t kMaxReservationBytes = int64_t{kInitialCapacity} << 12;  // about 1.1 GiB
+constexpr int64_t kMaxReservationBytes = int64_t{kBatchInitialCapacity} << 12;  // about 1.1 GiB
 
 // Equals no texture and is not null, so no request matches a flushed batch.
-char g_markerByte;
-pg::Texture* const kMarker = reinterpret_cast<pg::Texture*>(&g_markerByte);
+pg::Texture* Marker() { return reinterpret_cast<pg::Texture*>(&g_GfxProcess.batch.marker); }
 
-int32_t g_kind = -1;
-pg::Texture* g_texture = kMarker;
-uint32_t g_key = 0;
-int32_t g_stride = 0;
-uint8_t* g_writeBase = nullptr;
-bool g_closed = true;
-CDeviceVertexBuffer* g_current = nullptr;
-uint8_t* g_memory = nullptr;
-int32_t g_memoryCapacity = kInitialCapacity;
-int32_t g_memoryFill = 0;
-CDeviceVertexBuffer* g_shared = nullptr;
-int32_t g_sharedCapacity = kInitialCapacity;
-CDeviceVertexBuffer* g_head = nullptr;
-CDeviceVertexBuffer* g_tail = nullptr;
-int32_t g_minimumDynamic = 16384;
-uint64_t g_frame = 10;
-std::vector<uint8_t> g_scratch;
 // A batch of quads draws through indices (16-bit, so at most 65,536 corners
 // per batch). Quad q of a batch whose quads all name their corners in one
 // order is drawn through 4q + order[i], indices that never change: they are
@@ -53,39 +34,26 @@ std::vector<uint8_t> g_scratch;
 // that grows as batches need.
 constexpr int64_t kMaxIndexedVertices = 65536;
 constexpr uint32_t kQuadsPerRun = kMaxIndexedVertices / 4;
-constexpr int kMaxQuadOrders = 4;
-constexpr int kOrderNotYet = -1;  // the open batch has no quad yet
-constexpr int kOrderMixed = -2;   // the open batch's indices are in g_indices
-bool g_indexed = false;
-std::vector<uint16_t> g_indices;
-pg::IndexBuffer* g_indexBuffer = nullptr;
-uint32_t g_indexBufferBytes = 0;
-struct QuadOrder {
-  uint8_t corners[6] = {};
-};
-pg::IndexBuffer* g_quadIndexBuffer = nullptr;
-QuadOrder g_quadOrders[kMaxQuadOrders];
-int g_quadOrderCount = 0;
-int g_batchOrder = kOrderNotYet;  // the open batch's run in g_quadIndexBuffer
-uint32_t g_batchQuads = 0;
+constexpr int kOrderMixed = -2;  // the open batch's indices are in g_GfxProcess.batch.indices
 
-// Reserve only asks this of a buffer it wrote through: g_writeBase is set only with g_current.
+// Reserve only asks this of a buffer it wrote through: the batch's writeBase
+// is set only with its current buffer.
 // NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
 bool Counted(const CDeviceVertexBuffer* b) { return (b->flags & CDeviceVertexBuffer::kCountedInBytes) != 0; }
 
 void Append(CDeviceVertexBuffer* b) {
-  b->previous = g_tail;
+  b->previous = g_GfxProcess.batch.tail;
   b->next = nullptr;
-  if (g_tail) g_tail->next = b;
-  else g_head = b;
-  g_tail = b;
+  if (g_GfxProcess.batch.tail) g_GfxProcess.batch.tail->next = b;
+  else g_GfxProcess.batch.head = b;
+  g_GfxProcess.batch.tail = b;
 }
 
 void Unlink(CDeviceVertexBuffer* b) {
   if (b->previous) b->previous->next = b->next;
-  else g_head = b->next;
+  else g_GfxProcess.batch.head = b->next;
   if (b->next) b->next->previous = b->previous;
-  else g_tail = b->previous;
+  else g_GfxProcess.batch.tail = b->previous;
   b->previous = b->next = nullptr;
 }
 
@@ -118,7 +86,7 @@ uint32_t PrimitiveCount(uint32_t kind, uint32_t n) {
 }
 
 CDeviceVertexBuffer* CreateDynamic(uint32_t format, int32_t count) {
-  count = std::max(count, g_minimumDynamic);
+  count = std::max(count, g_GfxProcess.batch.minimumDynamic);
   auto* b = new CDeviceVertexBuffer;
   b->format = format;
   b->stride = static_cast<int32_t>(GR_FVF_VertexSize(format));
@@ -136,52 +104,54 @@ CDeviceVertexBuffer* CreateDynamic(uint32_t format, int32_t count) {
     return nullptr;
   }
   Append(b);
-  b->lastFrame = g_frame - 7;
+  b->lastFrame = g_GfxProcess.batch.frame - 7;
   ++g_GfxCounters.vertexBuffers;
   g_GfxCounters.vertexBufferBytes += length;
   return b;
 }
 
 CDeviceVertexBuffer* FindFree(int32_t count, uint32_t format) {
-  for (CDeviceVertexBuffer* b = g_head; b; b = b->next) {
-    if (b->format == format && b->capacity - b->fill >= count && b->lastFrame + 4 < g_frame) return b;
+  for (CDeviceVertexBuffer* b = g_GfxProcess.batch.head; b; b = b->next) {
+    if (b->format == format && b->capacity - b->fill >= count && b->lastFrame + 4 < g_GfxProcess.batch.frame) return b;
   }
   return CreateDynamic(format, count);
 }
 
 // Vertices written into the open batch so far.
 int64_t OpenBatchVertices() {
-  if (g_GfxGame.vertexBufferMethod == 2) return g_memoryFill;
-  if (!g_current) return 0;
-  const int64_t n = g_current->fill - g_current->lockStart;
-  return Counted(g_current) ? (g_stride ? n / g_stride : 0) : n;
+  if (g_GfxGame.vertexBufferMethod == 2) return g_GfxProcess.batch.memoryFill;
+  if (!g_GfxProcess.batch.current) return 0;
+  const int64_t n = g_GfxProcess.batch.current->fill - g_GfxProcess.batch.current->lockStart;
+  return Counted(g_GfxProcess.batch.current) ? (g_GfxProcess.batch.stride ? n / g_GfxProcess.batch.stride : 0) : n;
 }
 
 void ReleaseIndexBuffer() {
-  delete g_indexBuffer;
-  g_indexBuffer = nullptr;
-  g_indexBufferBytes = 0;
+  delete g_GfxProcess.batch.indexBuffer;
+  g_GfxProcess.batch.indexBuffer = nullptr;
+  g_GfxProcess.batch.indexBufferBytes = 0;
 }
 
 void ReleaseQuadIndexBuffer() {
-  delete g_quadIndexBuffer;
-  g_quadIndexBuffer = nullptr;
-  g_quadOrderCount = 0;
+  delete g_GfxProcess.batch.quadIndexBuffer;
+  g_GfxProcess.batch.quadIndexBuffer = nullptr;
+  g_GfxProcess.batch.quadOrderCount = 0;
 }
 
 void ForgetBatchIndices() {
-  g_indices.clear();
-  g_batchOrder = kOrderNotYet;
-  g_batchQuads = 0;
+  g_GfxProcess.batch.indices.clear();
+  g_GfxProcess.batch.order = kBatchOrderNotYet;
+  g_GfxProcess.batch.quads = 0;
 }
 
-bool SameOrder(const QuadOrder& known, const uint8_t order[6]) { return std::equal(order, order + 6, known.corners); }
+bool SameOrder(const BatchQuadOrder& known, const uint8_t order[6]) {
+  return std::equal(order, order + 6, known.corners);
+}
 
 // Appends the indices of `quads` quads from corner `first` on.
 void AppendQuadIndices(const uint8_t order[6], uint32_t first, uint32_t quads) {
-  const size_t at = g_indices.size();
-  g_indices.resize(at + size_t{quads} * 6);
-  uint16_t* out = g_indices.data() + at;
+  const size_t at = g_GfxProcess.batch.indices.size();
+  g_GfxProcess.batch.indices.resize(at + size_t{quads} * 6);
+  uint16_t* out = g_GfxProcess.batch.indices.data() + at;
   for (uint32_t q = 0; q < quads; ++q, first += 4)
     for (int i = 0; i < 6; ++i) *out++ = static_cast<uint16_t>(first + order[i]);
 }
@@ -190,25 +160,27 @@ void AppendQuadIndices(const uint8_t order[6], uint32_t first, uint32_t quads) {
 // there the first time the order is drawn; -1 when there is none (no room
 // for another order, no device, or drawing from memory).
 int QuadOrderRun(const uint8_t order[6]) {
-  for (int i = 0; i < g_quadOrderCount; ++i)
-    if (SameOrder(g_quadOrders[i], order)) return i;
-  if (g_quadOrderCount == kMaxQuadOrders || g_GfxGame.vertexBufferMethod == 2 || !g_GfxProcess.device) return -1;
+  for (int i = 0; i < g_GfxProcess.batch.quadOrderCount; ++i)
+    if (SameOrder(g_GfxProcess.batch.quadOrders[i], order)) return i;
+  if (g_GfxProcess.batch.quadOrderCount == kBatchQuadOrders || g_GfxGame.vertexBufferMethod == 2 ||
+      !g_GfxProcess.device)
+    return -1;
   constexpr uint32_t kRunBytes = kQuadsPerRun * 6 * sizeof(uint16_t);
-  if (!g_quadIndexBuffer &&
-      !pg::Succeeded(g_GfxProcess.device->CreateIndexBuffer(kRunBytes * kMaxQuadOrders, pg::USAGE_WRITEONLY,
-                                                            pg::FMT_INDEX16, pg::POOL_DEFAULT, &g_quadIndexBuffer))) {
-    g_quadIndexBuffer = nullptr;
+  if (!g_GfxProcess.batch.quadIndexBuffer && !pg::Succeeded(g_GfxProcess.device->CreateIndexBuffer(
+                                                 kRunBytes * kBatchQuadOrders, pg::USAGE_WRITEONLY, pg::FMT_INDEX16,
+                                                 pg::POOL_DEFAULT, &g_GfxProcess.batch.quadIndexBuffer))) {
+    g_GfxProcess.batch.quadIndexBuffer = nullptr;
     return -1;
   }
-  const int run = g_quadOrderCount;
+  const int run = g_GfxProcess.batch.quadOrderCount;
   void* p = nullptr;
-  if (!pg::Succeeded(g_quadIndexBuffer->Lock(run * kRunBytes, kRunBytes, &p, 0)) || !p) return -1;
+  if (!pg::Succeeded(g_GfxProcess.batch.quadIndexBuffer->Lock(run * kRunBytes, kRunBytes, &p, 0)) || !p) return -1;
   auto* out = static_cast<uint16_t*>(p);
   for (uint32_t q = 0; q < kQuadsPerRun; ++q)
     for (int i = 0; i < 6; ++i) *out++ = static_cast<uint16_t>(q * 4 + order[i]);
-  g_quadIndexBuffer->Unlock();
-  std::copy(order, order + 6, g_quadOrders[run].corners);
-  ++g_quadOrderCount;
+  g_GfxProcess.batch.quadIndexBuffer->Unlock();
+  std::copy(order, order + 6, g_GfxProcess.batch.quadOrders[run].corners);
+  ++g_GfxProcess.batch.quadOrderCount;
   return run;
 }
 
@@ -216,45 +188,47 @@ int QuadOrderRun(const uint8_t order[6]) {
 // indices: as a longer stretch of a static run while every quad of the batch
 // has one order and follows the last, else written out.
 void AddQuadIndices(const uint8_t order[6], uint32_t first, uint32_t quads) {
-  if (g_batchOrder == kOrderNotYet && first == 0) g_batchOrder = QuadOrderRun(order);
-  if (g_batchOrder >= 0 && (first != g_batchQuads * 4 || !SameOrder(g_quadOrders[g_batchOrder], order))) {
+  if (g_GfxProcess.batch.order == kBatchOrderNotYet && first == 0) g_GfxProcess.batch.order = QuadOrderRun(order);
+  if (g_GfxProcess.batch.order >= 0 && (first != g_GfxProcess.batch.quads * 4 ||
+                                        !SameOrder(g_GfxProcess.batch.quadOrders[g_GfxProcess.batch.order], order))) {
     // The batch stops being one run: its quads so far get their indices written out.
-    AppendQuadIndices(g_quadOrders[g_batchOrder].corners, 0, g_batchQuads);
-    g_batchOrder = kOrderMixed;
+    AppendQuadIndices(g_GfxProcess.batch.quadOrders[g_GfxProcess.batch.order].corners, 0, g_GfxProcess.batch.quads);
+    g_GfxProcess.batch.order = kOrderMixed;
   }
-  if (g_batchOrder >= 0) {
-    g_batchQuads += quads;
+  if (g_GfxProcess.batch.order >= 0) {
+    g_GfxProcess.batch.quads += quads;
     return;
   }
-  g_batchOrder = kOrderMixed;
+  g_GfxProcess.batch.order = kOrderMixed;
   AppendQuadIndices(order, first, quads);
 }
 
 // Copies the open batch's indices into the device index buffer and binds it.
 bool UploadIndices() {
-  const uint32_t bytes = static_cast<uint32_t>(g_indices.size() * sizeof(uint16_t));
-  if (g_indexBufferBytes < bytes) {
+  const uint32_t bytes = static_cast<uint32_t>(g_GfxProcess.batch.indices.size() * sizeof(uint16_t));
+  if (g_GfxProcess.batch.indexBufferBytes < bytes) {
     ReleaseIndexBuffer();
     uint32_t size = 6 * 4096 * sizeof(uint16_t);
     while (size < bytes) size *= 2;
     if (!pg::Succeeded(g_GfxProcess.device->CreateIndexBuffer(size, pg::USAGE_DYNAMIC | pg::USAGE_WRITEONLY,
-                                                              pg::FMT_INDEX16, pg::POOL_SYSTEMMEM, &g_indexBuffer))) {
-      g_indexBuffer = nullptr;
+                                                              pg::FMT_INDEX16, pg::POOL_SYSTEMMEM,
+                                                              &g_GfxProcess.batch.indexBuffer))) {
+      g_GfxProcess.batch.indexBuffer = nullptr;
       VXError("Fatal Error: Can not create index buffer of size %u bytes\n", size);
       return false;
     }
-    g_indexBufferBytes = size;
+    g_GfxProcess.batch.indexBufferBytes = size;
   }
   void* p = nullptr;
-  if (!pg::Succeeded(g_indexBuffer->Lock(0, bytes, &p, pg::LOCK_DISCARD)) || !p) return false;
-  std::copy(g_indices.begin(), g_indices.end(), static_cast<uint16_t*>(p));
-  g_indexBuffer->Unlock();
-  return pg::Succeeded(g_GfxProcess.device->SetIndices(g_indexBuffer));
+  if (!pg::Succeeded(g_GfxProcess.batch.indexBuffer->Lock(0, bytes, &p, pg::LOCK_DISCARD)) || !p) return false;
+  std::copy(g_GfxProcess.batch.indices.begin(), g_GfxProcess.batch.indices.end(), static_cast<uint16_t*>(p));
+  g_GfxProcess.batch.indexBuffer->Unlock();
+  return pg::Succeeded(g_GfxProcess.device->SetIndices(g_GfxProcess.batch.indexBuffer));
 }
 
 void* Scratch(size_t bytes) {
-  if (g_scratch.size() < bytes) g_scratch.resize(bytes);
-  return g_scratch.data();
+  if (g_GfxProcess.batch.scratch.size() < bytes) g_GfxProcess.batch.scratch.resize(bytes);
+  return g_GfxProcess.batch.scratch.data();
 }
 
 }  // namespace
@@ -369,96 +343,111 @@ namespace {
 // request does not fit it; `indexed` asks for a batch of quads.
 void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count, bool indexed) {
   const int32_t n = static_cast<int32_t>(count);
-  bool append = texture == g_texture && static_cast<int32_t>(kind) == g_kind && key == g_key &&
-                g_RenderStateManager.CombinedDirty() == 0 && !g_closed && indexed == g_indexed;
+  bool append = texture == g_GfxProcess.batch.texture && static_cast<int32_t>(kind) == g_GfxProcess.batch.kind &&
+                key == g_GfxProcess.batch.key && g_RenderStateManager.CombinedDirty() == 0 &&
+                !g_GfxProcess.batch.closed && indexed == g_GfxProcess.batch.indexed;
   if (append && indexed) append = OpenBatchVertices() + n <= kMaxIndexedVertices;
   // A run of one state longer than the whole shared buffer: the buffer
   // doubles (until it holds 65,536 vertices of the run's size), so that the
   // next frames draw the run as one batch instead of a batch per buffer's
   // worth.
   const bool runOutgrowsShared = append && g_GfxGame.vertexBufferMethod == 0 &&
-                                 (OpenBatchVertices() + n) * g_stride > g_sharedCapacity;
+                                 (OpenBatchVertices() + n) * g_GfxProcess.batch.stride >
+                                     g_GfxProcess.batch.sharedCapacity;
   if (append) {
     if (g_GfxGame.vertexBufferMethod == 2)
-      append = (static_cast<int64_t>(g_memoryFill) + n) * g_stride <= g_memoryCapacity;
+      append = (static_cast<int64_t>(g_GfxProcess.batch.memoryFill) + n) * g_GfxProcess.batch.stride <=
+               g_GfxProcess.batch.memoryCapacity;
     else
-      append = g_current &&
-               (Counted(g_current) ? static_cast<int64_t>(g_current->fill) + static_cast<int64_t>(g_stride) * n
-                                   : static_cast<int64_t>(g_current->fill) + n) <= g_current->capacity;
+      append = g_GfxProcess.batch.current &&
+               (Counted(g_GfxProcess.batch.current) ? static_cast<int64_t>(g_GfxProcess.batch.current->fill) +
+                                                          static_cast<int64_t>(g_GfxProcess.batch.stride) * n
+                                                    : static_cast<int64_t>(g_GfxProcess.batch.current->fill) + n) <=
+                   g_GfxProcess.batch.current->capacity;
   }
   if (!append) {
     GraphicsFlush();
-    g_kind = static_cast<int32_t>(kind);
-    g_texture = texture;
-    g_key = key;
-    g_indexed = indexed;
+    g_GfxProcess.batch.kind = static_cast<int32_t>(kind);
+    g_GfxProcess.batch.texture = texture;
+    g_GfxProcess.batch.key = key;
+    g_GfxProcess.batch.indexed = indexed;
     ForgetBatchIndices();
-    g_stride = static_cast<int32_t>(GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
-    const int64_t need = static_cast<int64_t>(g_stride) * n;
-    g_writeBase = nullptr;
+    g_GfxProcess.batch.stride = static_cast<int32_t>(GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
+    const int64_t need = static_cast<int64_t>(g_GfxProcess.batch.stride) * n;
+    g_GfxProcess.batch.writeBase = nullptr;
     if (need > kMaxReservationBytes || n < 0) {
       // Larger than any buffer can grow: nothing is drawn.
     } else if (g_GfxGame.vertexBufferMethod == 2) {
-      if (g_memoryCapacity < need) {
-        KW_FREE(g_memory);
-        g_memory = nullptr;
-        while (g_memoryCapacity < need) g_memoryCapacity *= 2;
+      if (g_GfxProcess.batch.memoryCapacity < need) {
+        KW_FREE(g_GfxProcess.batch.memory);
+        g_GfxProcess.batch.memory = nullptr;
+        while (g_GfxProcess.batch.memoryCapacity < need) g_GfxProcess.batch.memoryCapacity *= 2;
       }
-      if (!g_memory) g_memory = static_cast<uint8_t*>(KW_ALLOC_ZERO(g_memoryCapacity));
-      g_writeBase = g_memory;
+      if (!g_GfxProcess.batch.memory)
+        g_GfxProcess.batch.memory = static_cast<uint8_t*>(KW_ALLOC_ZERO(g_GfxProcess.batch.memoryCapacity));
+      g_GfxProcess.batch.writeBase = g_GfxProcess.batch.memory;
     } else if (g_GfxProcess.device) {
       if (g_GfxGame.vertexBufferMethod == 0) {
         int64_t want = need;
         if (runOutgrowsShared)
-          want = std::max(want, std::min(int64_t{g_sharedCapacity} * 2, kMaxIndexedVertices * g_stride));
-        if (g_sharedCapacity < want) {
-          if (g_shared) {
-            Unlink(g_shared);
-            g_shared->ReleaseBuffer();
-            delete g_shared;
-            g_shared = nullptr;
+          want = std::max(want, std::min(int64_t{g_GfxProcess.batch.sharedCapacity} * 2,
+                                         kMaxIndexedVertices * g_GfxProcess.batch.stride));
+        if (g_GfxProcess.batch.sharedCapacity < want) {
+          if (g_GfxProcess.batch.shared) {
+            Unlink(g_GfxProcess.batch.shared);
+            g_GfxProcess.batch.shared->ReleaseBuffer();
+            delete g_GfxProcess.batch.shared;
+            g_GfxProcess.batch.shared = nullptr;
           }
-          while (g_sharedCapacity < want) g_sharedCapacity *= 2;
+          while (g_GfxProcess.batch.sharedCapacity < want) g_GfxProcess.batch.sharedCapacity *= 2;
         }
-        if (!g_shared) {
+        if (!g_GfxProcess.batch.shared) {
           auto* b = new CDeviceVertexBuffer;
-          if (b->Init(0, g_sharedCapacity, CDeviceVertexBuffer::kDynamic | CDeviceVertexBuffer::kCountedInBytes)) {
+          if (b->Init(0, g_GfxProcess.batch.sharedCapacity,
+                      CDeviceVertexBuffer::kDynamic | CDeviceVertexBuffer::kCountedInBytes)) {
             Append(b);
-            b->lastFrame = g_frame - 7;
-            g_shared = b;
+            b->lastFrame = g_GfxProcess.batch.frame - 7;
+            g_GfxProcess.batch.shared = b;
           } else {
             delete b;
           }
         }
-        g_current = g_shared;
-        if (g_current && g_current->fill + need > g_current->capacity) g_current->fill = 0;
+        g_GfxProcess.batch.current = g_GfxProcess.batch.shared;
+        if (g_GfxProcess.batch.current &&
+            g_GfxProcess.batch.current->fill + need > g_GfxProcess.batch.current->capacity)
+          g_GfxProcess.batch.current->fill = 0;
       } else {
-        g_current = FindFree(n, GR_FVF_FromVertexSize(key));
+        g_GfxProcess.batch.current = FindFree(n, GR_FVF_FromVertexSize(key));
       }
-      if (g_current && g_current->Lock()) g_writeBase = g_current->locked;
+      if (g_GfxProcess.batch.current && g_GfxProcess.batch.current->Lock())
+        g_GfxProcess.batch.writeBase = g_GfxProcess.batch.current->locked;
     }
-    g_closed = kind == pg::PT_LINESTRIP || kind == pg::PT_TRIANGLESTRIP || kind == pg::PT_TRIANGLEFAN;
-    if (!g_writeBase) {
+    g_GfxProcess.batch.closed = kind == pg::PT_LINESTRIP || kind == pg::PT_TRIANGLESTRIP || kind == pg::PT_TRIANGLEFAN;
+    if (!g_GfxProcess.batch.writeBase) {
       // Nowhere to write: the caller's vertices go to scratch memory and the
       // drawing that asked for them is skipped.
-      g_kind = -1;
-      g_closed = true;
-      g_texture = kMarker;
+      g_GfxProcess.batch.kind = -1;
+      g_GfxProcess.batch.closed = true;
+      g_GfxProcess.batch.texture = Marker();
       return Scratch(static_cast<size_t>(std::max<int64_t>(need, 1)));
     }
   }
   if (g_GfxGame.vertexBufferMethod == 2) {
-    uint8_t* p = g_memory + static_cast<int64_t>(g_memoryFill) * g_stride;
-    g_memoryFill += n;
+    uint8_t* p = g_GfxProcess.batch.memory +
+                 static_cast<int64_t>(g_GfxProcess.batch.memoryFill) * g_GfxProcess.batch.stride;
+    g_GfxProcess.batch.memoryFill += n;
     return p;
   }
-  if (Counted(g_current)) {
-    uint8_t* p = g_writeBase + (g_current->fill - g_current->lockStart);
-    g_current->fill += g_stride * n;
+  if (Counted(g_GfxProcess.batch.current)) {
+    uint8_t* p = g_GfxProcess.batch.writeBase +
+                 (g_GfxProcess.batch.current->fill - g_GfxProcess.batch.current->lockStart);
+    g_GfxProcess.batch.current->fill += g_GfxProcess.batch.stride * n;
     return p;
   }
-  uint8_t* p = g_writeBase + static_cast<int64_t>(g_current->fill - g_current->lockStart) * g_stride;
-  g_current->fill += n;
+  uint8_t* p = g_GfxProcess.batch.writeBase +
+               static_cast<int64_t>(g_GfxProcess.batch.current->fill - g_GfxProcess.batch.current->lockStart) *
+                   g_GfxProcess.batch.stride;
+  g_GfxProcess.batch.current->fill += n;
   return p;
 }
 
@@ -471,15 +460,18 @@ void* AllocBatchVertices(uint32_t kind, pg::Texture* texture, uint32_t key, uint
 void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const uint8_t order[6]) {
   // One more quad for the open batch of quads, as Reserve would append it,
   // without its general checks: what most drawing asks for.
-  if (quads == 1 && g_indexed && !g_closed && texture == g_texture && key == g_key &&
-      g_kind == static_cast<int32_t>(pg::PT_TRIANGLELIST) && g_RenderStateManager.CombinedDirty() == 0 &&
-      g_GfxGame.vertexBufferMethod != 2 && g_current) {
-    const bool bytes = Counted(g_current);
-    const int32_t step = bytes ? g_stride * 4 : 4;
+  if (quads == 1 && g_GfxProcess.batch.indexed && !g_GfxProcess.batch.closed && texture == g_GfxProcess.batch.texture &&
+      key == g_GfxProcess.batch.key && g_GfxProcess.batch.kind == static_cast<int32_t>(pg::PT_TRIANGLELIST) &&
+      g_RenderStateManager.CombinedDirty() == 0 && g_GfxGame.vertexBufferMethod != 2 && g_GfxProcess.batch.current) {
+    const bool bytes = Counted(g_GfxProcess.batch.current);
+    const int32_t step = bytes ? g_GfxProcess.batch.stride * 4 : 4;
     const int64_t open = OpenBatchVertices();
-    if (open + 4 <= kMaxIndexedVertices && int64_t{g_current->fill} + step <= g_current->capacity) {
-      uint8_t* p = g_writeBase + static_cast<int64_t>(g_current->fill - g_current->lockStart) * (bytes ? 1 : g_stride);
-      g_current->fill += step;
+    if (open + 4 <= kMaxIndexedVertices &&
+        int64_t{g_GfxProcess.batch.current->fill} + step <= g_GfxProcess.batch.current->capacity) {
+      uint8_t* p = g_GfxProcess.batch.writeBase +
+                   static_cast<int64_t>(g_GfxProcess.batch.current->fill - g_GfxProcess.batch.current->lockStart) *
+                       (bytes ? 1 : g_GfxProcess.batch.stride);
+      g_GfxProcess.batch.current->fill += step;
       AddQuadIndices(order, static_cast<uint32_t>(open), 1);
       return p;
     }
@@ -490,29 +482,30 @@ void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const 
     return Scratch(corners * GR_FVF_VertexSize(GR_FVF_FromVertexSize(key)));
   }
   void* p = Reserve(pg::PT_TRIANGLELIST, texture, key, static_cast<uint32_t>(corners), true);
-  if (g_kind == -1) return p;  // scratch memory: nothing will be drawn
+  if (g_GfxProcess.batch.kind == -1) return p;  // scratch memory: nothing will be drawn
   AddQuadIndices(order, static_cast<uint32_t>(OpenBatchVertices() - static_cast<int64_t>(corners)), quads);
   return p;
 }
 
 void GraphicsFlush() {
   if (Graphics().device.profilerPush) Graphics().device.profilerPush("GraphicsFlush");
-  if (g_kind != -1) {
-    GR_BindStage(g_GfxProcess.baseTextureStage, g_texture);
+  if (g_GfxProcess.batch.kind != -1) {
+    GR_BindStage(g_GfxProcess.baseTextureStage, g_GfxProcess.batch.texture);
     if (g_GfxGame.vertexBufferMethod == 2) {
-      DrawBatchPrimitives(g_kind, g_memoryFill, 0, g_key);
-      g_memoryFill = 0;
-    } else if (g_current) {
-      int32_t n = g_current->fill - g_current->lockStart;
-      if (Counted(g_current)) n = g_stride ? n / g_stride : 0;
-      DrawBatchPrimitives(g_kind, n, 0, g_key);
-      if (g_GfxGame.vertexBufferMethod == 1 && g_GfxProcess.intelWorkaround) g_current->fill = g_current->capacity;
+      DrawBatchPrimitives(g_GfxProcess.batch.kind, g_GfxProcess.batch.memoryFill, 0, g_GfxProcess.batch.key);
+      g_GfxProcess.batch.memoryFill = 0;
+    } else if (g_GfxProcess.batch.current) {
+      int32_t n = g_GfxProcess.batch.current->fill - g_GfxProcess.batch.current->lockStart;
+      if (Counted(g_GfxProcess.batch.current)) n = g_GfxProcess.batch.stride ? n / g_GfxProcess.batch.stride : 0;
+      DrawBatchPrimitives(g_GfxProcess.batch.kind, n, 0, g_GfxProcess.batch.key);
+      if (g_GfxGame.vertexBufferMethod == 1 && g_GfxProcess.intelWorkaround)
+        g_GfxProcess.batch.current->fill = g_GfxProcess.batch.current->capacity;
     }
-    g_kind = -1;
-    g_closed = true;
-    g_texture = kMarker;
-    g_key = 0;
-    g_indexed = false;
+    g_GfxProcess.batch.kind = -1;
+    g_GfxProcess.batch.closed = true;
+    g_GfxProcess.batch.texture = Marker();
+    g_GfxProcess.batch.key = 0;
+    g_GfxProcess.batch.indexed = false;
     ForgetBatchIndices();
   }
   g_RenderStateManager.Flush();
@@ -523,25 +516,30 @@ namespace {
 
 // Draws the open batch of quads: `count` corners and their indices.
 void DrawIndexedBatch(uint32_t count, uint32_t key) {
-  const bool oneRun = g_batchOrder >= 0;
-  const uint32_t triangles = oneRun ? g_batchQuads * 2 : static_cast<uint32_t>(g_indices.size() / 3);
+  const bool oneRun = g_GfxProcess.batch.order >= 0;
+  const uint32_t triangles = oneRun ? g_GfxProcess.batch.quads * 2
+                                    : static_cast<uint32_t>(g_GfxProcess.batch.indices.size() / 3);
   if (g_GfxGame.vertexBufferMethod == 2) {
     SetVertexFormat(key);
-    g_GfxProcess.device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, count, triangles, g_indices.data(),
-                                                pg::FMT_INDEX16, g_memory, g_stride);
+    g_GfxProcess.device->DrawIndexedPrimitiveUP(pg::PT_TRIANGLELIST, 0, count, triangles,
+                                                g_GfxProcess.batch.indices.data(), pg::FMT_INDEX16,
+                                                g_GfxProcess.batch.memory, g_GfxProcess.batch.stride);
     return;
   }
-  if (!g_current) return;
-  if (oneRun ? !pg::Succeeded(g_GfxProcess.device->SetIndices(g_quadIndexBuffer)) : !UploadIndices()) return;
+  if (!g_GfxProcess.batch.current) return;
+  if (oneRun ? !pg::Succeeded(g_GfxProcess.device->SetIndices(g_GfxProcess.batch.quadIndexBuffer)) : !UploadIndices())
+    return;
   if (g_GfxGame.vertexBufferMethod == 0) {
     SetVertexFormat(key);
-    g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
+    g_GfxProcess.device->SetStreamSource(0, g_GfxProcess.batch.current->buffer, g_GfxProcess.batch.current->lockStart,
+                                         g_GfxProcess.batch.stride);
   } else {
-    SetVertexFormat(g_current->format);
-    g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride,
-                                         g_current->stride);
+    SetVertexFormat(g_GfxProcess.batch.current->format);
+    g_GfxProcess.device->SetStreamSource(0, g_GfxProcess.batch.current->buffer,
+                                         g_GfxProcess.batch.current->lockStart * g_GfxProcess.batch.current->stride,
+                                         g_GfxProcess.batch.current->stride);
   }
-  const uint32_t startIndex = oneRun ? static_cast<uint32_t>(g_batchOrder) * kQuadsPerRun * 6 : 0;
+  const uint32_t startIndex = oneRun ? static_cast<uint32_t>(g_GfxProcess.batch.order) * kQuadsPerRun * 6 : 0;
   g_GfxProcess.device->DrawIndexedPrimitive(pg::PT_TRIANGLELIST, 0, 0, count, startIndex, triangles);
 }
 
@@ -551,24 +549,26 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
   if (!g_GfxProcess.device) return;
   // The buffer is unlocked even when nothing is drawn, so that the next
   // batch locks afresh from the current fill.
-  if (g_GfxGame.vertexBufferMethod != 2 && g_current) g_current->Unlock();
+  if (g_GfxGame.vertexBufferMethod != 2 && g_GfxProcess.batch.current) g_GfxProcess.batch.current->Unlock();
   uint32_t drawKind = kind >= 1 && kind <= 6 ? kind : pg::PT_POINTLIST;
   const uint32_t primitives = PrimitiveCount(drawKind, count);
   if (primitives < 1) return;
-  if (g_indexed) {
+  if (g_GfxProcess.batch.indexed) {
     DrawIndexedBatch(count, key);
   } else if (g_GfxGame.vertexBufferMethod == 2) {
     SetVertexFormat(key);
-    g_GfxProcess.device->DrawPrimitiveUP(drawKind, primitives, g_memory, g_stride);
+    g_GfxProcess.device->DrawPrimitiveUP(drawKind, primitives, g_GfxProcess.batch.memory, g_GfxProcess.batch.stride);
   } else {
-    if (!g_current) return;
+    if (!g_GfxProcess.batch.current) return;
     if (g_GfxGame.vertexBufferMethod == 0) {
       SetVertexFormat(key);
-      g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart, g_stride);
+      g_GfxProcess.device->SetStreamSource(0, g_GfxProcess.batch.current->buffer, g_GfxProcess.batch.current->lockStart,
+                                           g_GfxProcess.batch.stride);
     } else {
-      SetVertexFormat(g_current->format);
-      g_GfxProcess.device->SetStreamSource(0, g_current->buffer, g_current->lockStart * g_current->stride,
-                                           g_current->stride);
+      SetVertexFormat(g_GfxProcess.batch.current->format);
+      g_GfxProcess.device->SetStreamSource(0, g_GfxProcess.batch.current->buffer,
+                                           g_GfxProcess.batch.current->lockStart * g_GfxProcess.batch.current->stride,
+                                           g_GfxProcess.batch.current->stride);
     }
     g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
   }
@@ -592,9 +592,11 @@ void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Textur
 
 void ReturnBatchVertices(uint32_t n) {
   if (g_GfxGame.vertexBufferMethod == 2) {
-    g_memoryFill -= static_cast<int32_t>(n);
-  } else if (g_current) {
-    g_current->fill -= Counted(g_current) ? g_stride * static_cast<int32_t>(n) : static_cast<int32_t>(n);
+    g_GfxProcess.batch.memoryFill -= static_cast<int32_t>(n);
+  } else if (g_GfxProcess.batch.current) {
+    g_GfxProcess.batch.current->fill -= Counted(g_GfxProcess.batch.current)
+                                            ? g_GfxProcess.batch.stride * static_cast<int32_t>(n)
+                                            : static_cast<int32_t>(n);
   }
 }
 
@@ -602,63 +604,66 @@ void GR_Batch_EndFrame() {
   // Each frame fills the shared buffer from its start (that lock discards
   // what the device still draws from), so a run that fits the buffer is
   // never split where the buffer wraps.
-  if (g_shared) g_shared->fill = 0;
-  for (CDeviceVertexBuffer* b = g_head; b; b = b->next) {
+  if (g_GfxProcess.batch.shared) g_GfxProcess.batch.shared->fill = 0;
+  for (CDeviceVertexBuffer* b = g_GfxProcess.batch.head; b; b = b->next) {
     if (b->locked && (b->flags & CDeviceVertexBuffer::kLocked)) b->Unlock();
     if (b->flags & CDeviceVertexBuffer::kLockedThisFrame) {
       if (!Counted(b)) b->fill = 0;
-      b->lastFrame = g_frame;
+      b->lastFrame = g_GfxProcess.batch.frame;
       b->flags &= ~CDeviceVertexBuffer::kLockedThisFrame;
     }
   }
-  ++g_frame;
-  g_current = nullptr;
-  g_kind = -1;
-  g_closed = true;
-  g_indexed = false;
+  ++g_GfxProcess.batch.frame;
+  g_GfxProcess.batch.current = nullptr;
+  g_GfxProcess.batch.kind = -1;
+  g_GfxProcess.batch.closed = true;
+  g_GfxProcess.batch.indexed = false;
   ForgetBatchIndices();
-  if (g_GfxProcess.intelWorkaround) g_minimumDynamic = 4096;
+  if (g_GfxProcess.intelWorkaround) g_GfxProcess.batch.minimumDynamic = 4096;
 }
 
 void GR_Batch_FreeAll() {
-  for (CDeviceVertexBuffer* b = g_head; b;) {
+  for (CDeviceVertexBuffer* b = g_GfxProcess.batch.head; b;) {
     CDeviceVertexBuffer* next = b->next;
     b->ReleaseBuffer();
     delete b;
     b = next;
   }
-  g_head = g_tail = nullptr;
-  g_shared = nullptr;
-  g_current = nullptr;
-  KW_FREE(g_memory);
-  g_memory = nullptr;
+  g_GfxProcess.batch.head = g_GfxProcess.batch.tail = nullptr;
+  g_GfxProcess.batch.shared = nullptr;
+  g_GfxProcess.batch.current = nullptr;
+  KW_FREE(g_GfxProcess.batch.memory);
+  g_GfxProcess.batch.memory = nullptr;
   ReleaseIndexBuffer();
   ReleaseQuadIndexBuffer();
-  g_kind = -1;
-  g_closed = true;
-  g_texture = kMarker;
-  g_key = 0;
-  g_indexed = false;
+  g_GfxProcess.batch.kind = -1;
+  g_GfxProcess.batch.closed = true;
+  g_GfxProcess.batch.texture = Marker();
+  g_GfxProcess.batch.key = 0;
+  g_GfxProcess.batch.indexed = false;
   ForgetBatchIndices();
-  g_memoryFill = 0;
+  g_GfxProcess.batch.memoryFill = 0;
   // A later start-up begins from the initial sizes again.
-  g_sharedCapacity = g_memoryCapacity = kInitialCapacity;
-  g_minimumDynamic = 16384;
+  g_GfxProcess.batch.sharedCapacity = g_GfxProcess.batch.memoryCapacity = kBatchInitialCapacity;
+  g_GfxProcess.batch.minimumDynamic = 16384;
 }
 
 void GR_Batch_ForgetTexture(pg::Texture* texture) {
-  if (texture && g_texture == texture) g_texture = nullptr;
+  if (texture && g_GfxProcess.batch.texture == texture) g_GfxProcess.batch.texture = nullptr;
 }
 
 void GR_Batch_Close() {
-  g_kind = -1;
-  g_closed = true;
-  g_indexed = false;
+  g_GfxProcess.batch.kind = -1;
+  g_GfxProcess.batch.closed = true;
+  g_GfxProcess.batch.indexed = false;
   ForgetBatchIndices();
 }
 
 BatchInfo GR_Batch_Info() {
   int32_t count = 0;
-  for (CDeviceVertexBuffer* b = g_head; b; b = b->next) ++count;
-  return {g_kind, g_key, g_closed, g_sharedCapacity, g_memoryCapacity, g_minimumDynamic, g_frame, count};
+  for (CDeviceVertexBuffer* b = g_GfxProcess.batch.head; b; b = b->next) ++count;
+  return {g_GfxProcess.batch.kind,           g_GfxProcess.batch.key,
+          g_GfxProcess.batch.closed,         g_GfxProcess.batch.sharedCapacity,
+          g_GfxProcess.batch.memoryCapacity, g_GfxProcess.batch.minimumDynamic,
+          g_GfxProcess.batch.frame,          count};
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/platform.h"
 #include "runner/core/console.h"
@@ -19,14 +20,13 @@
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/tpage.h"
 #include "runner/gfx/vertex_buffer.h"
+#include "runner/gfx/vertex_format.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/window.h"
 
 namespace pg = platform::gfx;
-
-GfxProcessState g_GfxProcess;
-GfxGameState g_GfxGame;
 
 namespace {
 
@@ -535,6 +535,15 @@ void GR_D3D_Shutdown() {
   VertexBuffer_ReleaseAllDevice();
   GR_Batch_FreeAll();
   GR_D3D_Release();
+}
+
+void Gfx_ResetGame() {
+  Shader_FreeAll();
+  VertexBuffer_FreeAll();
+  VertexFormat_Reset();
+  GR_TPE_ClearHandles();
+  std::destroy_at(&g_GfxGame);
+  std::construct_at(&g_GfxGame);
 }
 
 void GR_D3D_Release() {

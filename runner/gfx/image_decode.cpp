@@ -19,6 +19,24 @@
 #include "runner/files/paths.h"
 #include "runner/gfx/device.h"
 
+// Where a read callback takes its bytes from: the data after the signature.
+struct PngMemoryCursor {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+// The one held PNG image (g_GfxProcess.heldPng).
+struct PngRecord {
+  PngMemoryCursor cursor;
+  int32_t width = 0, height = 0;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  png_infop endInfo = nullptr;
+  uint8_t* pixels = nullptr;
+  png_bytepp rows = nullptr;
+};
+
 namespace {
 
 bool SizeAllowed(int64_t width, int64_t height) {
@@ -28,15 +46,8 @@ bool SizeAllowed(int64_t width, int64_t height) {
 
 // ---- PNG --------------------------------------------------------------------
 
-// Where a read callback takes its bytes from: the data after the signature.
-struct MemoryCursor {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
-  auto* c = static_cast<MemoryCursor*>(png_get_io_ptr(png));
+  auto* c = static_cast<PngMemoryCursor*>(png_get_io_ptr(png));
   if (length > c->size - c->pos) png_error(png, "read past the end of the data");
   std::memcpy(out, c->data + c->pos, length);
   c->pos += length;
@@ -44,18 +55,6 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
 
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
-
-// The one held PNG image.
-struct PngRecord {
-  MemoryCursor cursor;
-  int32_t width = 0, height = 0;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  png_infop endInfo = nullptr;
-  uint8_t* pixels = nullptr;
-  png_bytepp rows = nullptr;
-};
-PngRecord* g_held = nullptr;
 
 void DestroyPng(PngRecord* r) {
   if (r->png) png_destroy_read_struct(&r->png, r->info ? &r->info : nullptr, r->endInfo ? &r->endInfo : nullptr);
@@ -376,7 +375,7 @@ bool RunJpeg(JpegJob* job, const void* data, uint32_t size, int32_t* width, int3
 // ---- GIF --------------------------------------------------------------------
 
 int GifRead(GifFileType* gif, GifByteType* out, int length) {
-  auto* c = static_cast<MemoryCursor*>(gif->UserData);
+  auto* c = static_cast<PngMemoryCursor*>(gif->UserData);
   if (length <= 0) return 0;
   const size_t n = std::min<size_t>(static_cast<size_t>(length), c->size - c->pos);
   std::memcpy(out, c->data + c->pos, n);
@@ -467,7 +466,7 @@ bool WriteStage(png_structp png, const char* message, F&& work) {
 
 uint32_t* PNG_Decode(const void* data, uint32_t size, int32_t* width, int32_t* height, bool useTextureScale) {
   const int32_t scale = useTextureScale ? g_GfxProcess.textureScale : 1;
-  if (g_held) PNG_FreeDecoded();
+  if (g_GfxProcess.heldPng) PNG_FreeDecoded();
   PngRecord* r = NewRecord(data, size);
   if (!ReadPng(r, false)) {
     FreeRecord(r);
@@ -476,7 +475,7 @@ uint32_t* PNG_Decode(const void* data, uint32_t size, int32_t* width, int32_t* h
     return nullptr;
   }
   if (scale > 1) HalveHeld(r);
-  g_held = r;
+  g_GfxProcess.heldPng = r;
   const int32_t s = scale > 0 ? scale : 1;
   if (width) *width = r->width / s;
   if (height) *height = r->height / s;
@@ -484,8 +483,8 @@ uint32_t* PNG_Decode(const void* data, uint32_t size, int32_t* width, int32_t* h
 }
 
 void PNG_FreeDecoded() {
-  FreeRecord(g_held);
-  g_held = nullptr;
+  FreeRecord(g_GfxProcess.heldPng);
+  g_GfxProcess.heldPng = nullptr;
 }
 
 bool PNG_GetSize(const void* data, uint32_t size, int32_t* width, int32_t* height, bool useTextureScale) {
@@ -521,7 +520,7 @@ uint32_t* JPEG_Decode(const void* data, uint32_t size, int32_t* width, int32_t* 
 
 uint32_t* GIF_Decode(const void* data, uint32_t size, int32_t* width, int32_t* height, bool) {
   if (!data || !width || !height) return nullptr;
-  MemoryCursor cursor{static_cast<const uint8_t*>(data), size, 0};
+  PngMemoryCursor cursor{static_cast<const uint8_t*>(data), size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&cursor, GifRead, &error);
   if (!gif) return nullptr;

@@ -8,8 +8,6 @@
 
 namespace pg = platform::gfx;
 
-ShaderLightTable& g_LightTable = g_GfxModules.lights;
-
 namespace {
 
 pg::ColourValue Diffuse(uint32_t colour) {
@@ -23,7 +21,7 @@ bool InRange(int32_t index) { return static_cast<uint32_t>(index) < static_cast<
 uint32_t LightColour(int32_t colour) { return static_cast<uint32_t>(colour) | 0xFF000000u; }
 
 void SetTableColour(int32_t index, uint32_t c) {
-  float* out = g_LightTable.colour[index];
+  float* out = g_GfxGame.lights.colour[index];
   out[0] = static_cast<float>(c & 0xFF) / 255.0f;
   out[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
   out[2] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
@@ -96,7 +94,7 @@ void GR_Light_Enable(int32_t index, bool on) {
 void GR_Lights_ViewChanged() {}
 
 void Light_DefineAmbient(uint32_t colour) {
-  g_LightTable.ambientColour = colour;
+  g_GfxGame.lights.ambientColour = colour;
   GR_Light_SetAmbient(colour);
 }
 
@@ -105,8 +103,8 @@ bool Light_DefineDirection(int32_t index, float dx, float dy, float dz, int32_t 
   const uint32_t c = LightColour(colour);
   Normalise(&dx, &dy, &dz);
   SetTableColour(index, c);
-  SetRow(g_LightTable.direction[index], -dx, -dy, -dz, 1.0f);
-  SetRow(g_LightTable.posRange[index], 0, 0, 0, 0);
+  SetRow(g_GfxGame.lights.direction[index], -dx, -dy, -dz, 1.0f);
+  SetRow(g_GfxGame.lights.posRange[index], 0, 0, 0, 0);
   GR_Light_SetDirectional(index, dx, dy, dz, c);
   return true;
 }
@@ -114,8 +112,8 @@ bool Light_DefineDirection(int32_t index, float dx, float dy, float dz, int32_t 
 bool Light_DefinePoint(int32_t index, float x, float y, float z, float range, int32_t colour) {
   if (!InRange(index)) return false;
   const uint32_t c = LightColour(colour);
-  SetRow(g_LightTable.direction[index], 0, 0, 0, 0);
-  SetRow(g_LightTable.posRange[index], x, y, z, range);
+  SetRow(g_GfxGame.lights.direction[index], 0, 0, 0, 0);
+  SetRow(g_GfxGame.lights.posRange[index], x, y, z, range);
   SetTableColour(index, c);
   GR_Light_SetPoint(index, x, y, z, range, c);
   return true;
@@ -123,7 +121,7 @@ bool Light_DefinePoint(int32_t index, float x, float y, float z, float range, in
 
 bool Light_Enable(int32_t index, bool on) {
   if (!InRange(index)) return false;
-  g_LightTable.enabled[index] = on ? 1.0f : 0.0f;
+  g_GfxGame.lights.enabled[index] = on ? 1.0f : 0.0f;
   GR_Light_Enable(index, on);
   return true;
 }

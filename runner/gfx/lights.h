@@ -17,8 +17,7 @@ struct ShaderLightTable {
   float direction[kLightCount][4] = {};  // directional: negated unit direction and 1
   bool lightingEnabled = false;
 };
-// The game's table (g_GfxModules.lights, gfx_lifetime.h).
-extern ShaderLightTable& g_LightTable;
+// The game's table is g_GfxGame.lights (gfx_lifetime.h).
 
 // Device side: index & 7 is used.
 void GR_Light_SetAmbient(uint32_t colour);

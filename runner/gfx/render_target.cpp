@@ -9,44 +9,35 @@ namespace pg = platform::gfx;
 
 namespace {
 
-constexpr uint32_t kSlots = 4;
-
-struct Level {
-  pg::Texture* surfaces[kSlots] = {};
-  TextureRecord* records[kSlots] = {};
-};
-
-Level g_levels[kTargetStackLevels];
-int32_t g_depth = 0;
-TextureRecord* g_current[kSlots] = {};
-
-uint32_t SupportedSlots() { return g_GfxProcess.maxRenderTargets < kSlots ? g_GfxProcess.maxRenderTargets : kSlots; }
+uint32_t SupportedSlots() {
+  return g_GfxProcess.maxRenderTargets < kRenderTargetSlots ? g_GfxProcess.maxRenderTargets : kRenderTargetSlots;
+}
 
 }  // namespace
 
 bool GR_Surface_PushTarget() {
-  if (g_depth >= kTargetStackLevels) return false;
-  Level& level = g_levels[g_depth];
+  if (g_GfxProcess.targets.depth >= kTargetStackLevels) return false;
+  RenderTargetLevel& level = g_GfxProcess.targets.levels[g_GfxProcess.targets.depth];
   for (uint32_t i = 0; i < SupportedSlots(); ++i) {
     level.surfaces[i] = g_GfxProcess.device ? g_GfxProcess.device->GetRenderTarget(i) : nullptr;
-    level.records[i] = g_current[i];
+    level.records[i] = g_GfxProcess.targets.current[i];
   }
-  ++g_depth;
+  ++g_GfxProcess.targets.depth;
   return true;
 }
 
 bool GR_Surface_PopTarget() {
-  if (!g_GfxProcess.device || g_depth == 0) return false;
+  if (!g_GfxProcess.device || g_GfxProcess.targets.depth == 0) return false;
   GraphicsFlush();
-  --g_depth;
-  Level& level = g_levels[g_depth];
+  --g_GfxProcess.targets.depth;
+  RenderTargetLevel& level = g_GfxProcess.targets.levels[g_GfxProcess.targets.depth];
   for (uint32_t i = 0; i < SupportedSlots(); ++i) {
     pg::Texture* surface = level.surfaces[i];
     level.surfaces[i] = nullptr;
     if (!pg::Succeeded(g_GfxProcess.device->SetRenderTarget(i, surface))) return false;
     TextureRecord* r = level.records[i];
     level.records[i] = nullptr;
-    g_current[i] = r;
+    g_GfxProcess.targets.current[i] = r;
     if (r) {
       if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
       r->flags |= TRF_NEEDS_RESOLVE | TRF_WRITTEN;
@@ -56,7 +47,7 @@ bool GR_Surface_PopTarget() {
 }
 
 void GR_Surface_PopAllTargets() {
-  while (g_depth > 0)
+  while (g_GfxProcess.targets.depth > 0)
     if (!GR_Surface_PopTarget()) break;
 }
 
@@ -69,35 +60,35 @@ bool GR_Surface_SetTarget(int32_t slot, TextureRecord* record) {
   // binding nothing would silently redirect drawing to the back buffer.
   if (!record->texture) return false;
   const pg::Result hr = g_GfxProcess.device->SetRenderTarget(static_cast<uint32_t>(slot), record->texture);
-  g_current[slot] = record;
+  g_GfxProcess.targets.current[slot] = record;
   record->flags |= TRF_NEEDS_RESOLVE | TRF_WRITTEN;
   return pg::Succeeded(hr);
 }
 
-int32_t GR_Surface_TargetDepth() { return g_depth; }
+int32_t GR_Surface_TargetDepth() { return g_GfxProcess.targets.depth; }
 
 void GR_Surface_DropTargets() {
-  for (int32_t d = 0; d < g_depth; ++d) g_levels[d] = Level{};
-  g_depth = 0;
+  for (int32_t d = 0; d < g_GfxProcess.targets.depth; ++d) g_GfxProcess.targets.levels[d] = RenderTargetLevel{};
+  g_GfxProcess.targets.depth = 0;
 }
 
 TextureRecord* GR_Surface_CurrentTarget(int32_t slot) {
-  return slot >= 0 && static_cast<uint32_t>(slot) < kSlots ? g_current[slot] : nullptr;
+  return slot >= 0 && static_cast<uint32_t>(slot) < kRenderTargetSlots ? g_GfxProcess.targets.current[slot] : nullptr;
 }
 
 void GR_Surface_ForgetRecord(TextureRecord* record) {
   if (!record) return;
-  for (Level& level : g_levels)
-    for (uint32_t i = 0; i < kSlots; ++i) {
+  for (RenderTargetLevel& level : g_GfxProcess.targets.levels)
+    for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
       if (level.records[i] == record) level.records[i] = nullptr;
       // The saved surface is the record's texture itself: restoring it after
       // the record is gone would draw into freed memory, so the slot goes
       // back to the back buffer instead.
       if (record->texture && level.surfaces[i] == record->texture) level.surfaces[i] = nullptr;
     }
-  for (uint32_t i = 0; i < kSlots; ++i) {
-    if (g_current[i] != record) continue;
-    g_current[i] = nullptr;
+  for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
+    if (g_GfxProcess.targets.current[i] != record) continue;
+    g_GfxProcess.targets.current[i] = nullptr;
     if (g_GfxProcess.device && record->texture && g_GfxProcess.device->GetRenderTarget(i) == record->texture) {
       GraphicsFlush();
       g_GfxProcess.device->SetRenderTarget(i, nullptr);

@@ -26,10 +26,6 @@ namespace pg = platform::gfx;
 namespace {
 
 // Ids follow the package's shader records, empty records taking none.
-IdPool<CShader, id_pool::GrowBy<16>>& g_shaders = g_GfxModules.shaders;
-CShader*& g_current = g_GfxModules.currentShader;
-CShader*& g_pending = g_GfxModules.pendingShader;
-bool& g_changePending = g_GfxModules.shaderChangePending;
 
 void ReportShaderError(const CShader* s) {
   if (Graphics().device.shaderError)
@@ -41,9 +37,10 @@ bool NonEmpty(const std::optional<std::string>& t) { return t && !t->empty(); }
 
 // The entry of the current shader's constant list a write goes to, or null.
 const pg::ShaderConstant* Target(int32_t index) {
-  if (index < 0 || !g_current || !g_current->device || static_cast<size_t>(index) >= g_current->constants.size())
+  if (index < 0 || !g_GfxGame.currentShader || !g_GfxGame.currentShader->device ||
+      static_cast<size_t>(index) >= g_GfxGame.currentShader->constants.size())
     return nullptr;
-  return &g_current->constants[static_cast<size_t>(index)];
+  return &g_GfxGame.currentShader->constants[static_cast<size_t>(index)];
 }
 
 // Sends float registers to the entry's stage (ints and booleans converted by
@@ -94,7 +91,7 @@ void ApplyReservedUniforms(CShader* s) {
   Shader_SetUniformMatrixArray(s->matrices, 5, &g_GfxView.keptMatrices[0][0]);
   g_GfxProcess.baseTextureStage = static_cast<uint32_t>(s->baseTexture);
   // The lights as the light table holds them; a light that is off gives no colour.
-  const ShaderLightTable& l = g_LightTable;
+  const ShaderLightTable& l = g_GfxGame.lights;
   float colours[kLightCount][4];
   for (int i = 0; i < kLightCount; ++i)
     for (int k = 0; k < 4; ++k) colours[i][k] = l.colour[i][k] * l.enabled[i];
@@ -126,11 +123,11 @@ int32_t Lookup(const CShader* s, const char* name, bool sampler) {
 // ---- table -------------------------------------------------------------------
 
 void Shader_FreeAll() {
-  for (int32_t id = 0; id < g_shaders.Count(); ++id)
-    if (CShader* s = g_shaders.Get(id)) delete s->device;
-  g_shaders.Reset();
-  g_current = g_pending = nullptr;
-  g_changePending = false;
+  for (int32_t id = 0; id < g_GfxGame.shaders.Count(); ++id)
+    if (CShader* s = g_GfxGame.shaders.Get(id)) delete s->device;
+  g_GfxGame.shaders.Reset();
+  g_GfxGame.currentShader = g_GfxGame.pendingShader = nullptr;
+  g_GfxGame.shaderChangePending = false;
   if (g_GfxProcess.device) g_GfxProcess.device->SetShader(nullptr);
   g_GfxProcess.baseTextureStage = 0;
 }
@@ -140,7 +137,7 @@ void Shader_Load(const std::vector<std::optional<ShaderSource>>& records) {
   for (const auto& r : records) {
     if (!r) continue;
     auto* s = new CShader;
-    s->id = g_shaders.Insert(s);
+    s->id = g_GfxGame.shaders.Insert(s);
     s->name = r->name;
     s->type = r->type;
     s->texts = r->texts;
@@ -191,30 +188,30 @@ bool Shader_Compile(CShader* s) {
   return true;
 }
 
-CShader* Shader_Get(int32_t id) { return g_shaders.Get(id); }
+CShader* Shader_Get(int32_t id) { return g_GfxGame.shaders.Get(id); }
 bool Shader_Exists(int32_t id) { return Shader_Get(id) != nullptr; }
-int32_t Shader_Count() { return g_shaders.Count(); }
-CShader* Shader_Current() { return g_current; }
-bool Shader_ChangePending() { return g_changePending; }
+int32_t Shader_Count() { return g_GfxGame.shaders.Count(); }
+CShader* Shader_Current() { return g_GfxGame.currentShader; }
+bool Shader_ChangePending() { return g_GfxGame.shaderChangePending; }
 
 int32_t Shader_Find(const char* name) {
   if (!name) return -1;
-  for (int32_t id = 0; id < g_shaders.Count(); ++id)
-    if (const CShader* s = g_shaders.Get(id); s && s->name == name) return id;
+  for (int32_t id = 0; id < g_GfxGame.shaders.Count(); ++id)
+    if (const CShader* s = g_GfxGame.shaders.Get(id); s && s->name == name) return id;
   return -1;
 }
 
 void Shader_SetPending(CShader* shader) {
-  if (shader == g_pending) return;
-  g_pending = shader;
-  g_changePending = g_current != shader;
+  if (shader == g_GfxGame.pendingShader) return;
+  g_GfxGame.pendingShader = shader;
+  g_GfxGame.shaderChangePending = g_GfxGame.currentShader != shader;
 }
 
 void Shader_Apply() {
   GraphicsFlush();
-  g_current = g_pending;
-  g_changePending = false;
-  CShader* s = g_current;
+  g_GfxGame.currentShader = g_GfxGame.pendingShader;
+  g_GfxGame.shaderChangePending = false;
+  CShader* s = g_GfxGame.currentShader;
   if (!s) {
     if (g_GfxProcess.device) g_GfxProcess.device->SetShader(nullptr);
     g_GfxProcess.baseTextureStage = 0;
@@ -272,7 +269,8 @@ bool WriteArray(int32_t index, int count, const V* values,
   if (!c || count <= 0) return false;
   std::vector<T> packed;
   const uint32_t registers = Pack(*c, count, values, &packed);
-  if (c->rows == c->columns && c->rows > 1 && g_current->type == 1) TransposeBlocks(packed, registers, c->rows);
+  if (c->rows == c->columns && c->rows > 1 && g_GfxGame.currentShader->type == 1)
+    TransposeBlocks(packed, registers, c->rows);
   send(*c, packed.data(), std::min(registers, c->registerCount));
   return true;
 }
@@ -294,7 +292,8 @@ bool Shader_SetUniformMatrixArray(int32_t index, int count, const float* values)
   const pg::ShaderConstant* c = Target(index);
   if (!c || count <= 0) return false;
   std::vector<float> m(values, values + 16 * static_cast<size_t>(count));
-  if (c->rows == 4 && c->columns == 4 && g_current->type == 1) TransposeBlocks(m, 4 * static_cast<uint32_t>(count), 4);
+  if (c->rows == 4 && c->columns == 4 && g_GfxGame.currentShader->type == 1)
+    TransposeBlocks(m, 4 * static_cast<uint32_t>(count), 4);
   SendF(*c, m.data(), 4 * static_cast<uint32_t>(count));
   return true;
 }
@@ -336,7 +335,7 @@ bool FirstRow(const RValue& v, std::vector<double>* out) {
 // Every uniform write first draws what is batched and puts the asked-for shader in force.
 void BeforeUniformWrite() {
   GraphicsFlush();
-  if (g_changePending) Shader_Apply();
+  if (g_GfxGame.shaderChangePending) Shader_Apply();
 }
 
 BUILTIN_ROUTINE(F_ShaderSet) {
@@ -347,7 +346,7 @@ BUILTIN_ROUTINE(F_ShaderSet) {
   if (id == -1) Shader_SetPending(nullptr);
   else if (CShader* s = FindShader(id)) Shader_SetPending(s);
   else return;
-  if (g_changePending) Shader_Apply();
+  if (g_GfxGame.shaderChangePending) Shader_Apply();
 }
 
 BUILTIN_ROUTINE(F_ShaderReset) {
@@ -355,7 +354,7 @@ BUILTIN_ROUTINE(F_ShaderReset) {
   if (argc != 0) return Report("shader_set: Illegal argument count");
   GraphicsFlush();
   Shader_SetPending(nullptr);
-  if (g_changePending) Shader_Apply();
+  if (g_GfxGame.shaderChangePending) Shader_Apply();
 }
 
 void GetIndex(RValue* result, int argc, RValue* args, const char* countText, bool sampler) {
@@ -488,12 +487,12 @@ BUILTIN_ROUTINE(F_TextureGetTexelHeight) { TexelSize(result, argc, args, false);
 }  // namespace
 
 void Shader_SetCurrentMatrices(const float* five) {
-  if (g_current) Shader_SetUniformMatrixArray(g_current->matrices, 5, five);
+  if (g_GfxGame.currentShader) Shader_SetUniformMatrixArray(g_GfxGame.currentShader->matrices, 5, five);
 }
-int32_t Shader_CurrentId() { return g_current ? g_current->id : -1; }
+int32_t Shader_CurrentId() { return g_GfxGame.currentShader ? g_GfxGame.currentShader->id : -1; }
 void Shader_MakeCurrent(int32_t id) {
   Shader_SetPending(Shader_Get(id));
-  if (g_changePending) Shader_Apply();
+  if (g_GfxGame.shaderChangePending) Shader_Apply();
 }
 
 void InitShaderFunctions() {

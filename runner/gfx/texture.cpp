@@ -23,17 +23,6 @@ namespace {
 
 constexpr uint32_t kMaxRecordSide = 8192;  // the packed size holds 13 bits per side
 
-TextureRecord* g_records = nullptr;
-uint64_t g_frame = 0;  // frames ended (GR_Texture_EndFrame)
-pg::Texture* g_lastBound = nullptr;
-pg::Texture* g_boundOnStage[pg::kMaxStages] = {};
-
-std::vector<std::unique_ptr<TextureSlot>> g_slots;
-
-uint8_t* g_builtinBlock = nullptr;
-uint32_t g_builtinBlockSize = 0;
-uint32_t g_builtinTotal = 0;
-
 uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 bool IsRaw(const uint8_t* data, uint32_t size) { return data && size >= 16 && std::memcmp(data, "RAW ", 4) == 0; }
@@ -60,12 +49,12 @@ uint32_t PoolFlag(uint32_t pool) {
 }
 
 void Link(TextureRecord* r) {
-  r->next = g_records;
-  g_records = r;
+  r->next = g_GfxProcess.textures.records;
+  g_GfxProcess.textures.records = r;
 }
 
 void Unlink(TextureRecord* r) {
-  for (TextureRecord** p = &g_records; *p; p = &(*p)->next)
+  for (TextureRecord** p = &g_GfxProcess.textures.records; *p; p = &(*p)->next)
     if (*p == r) {
       *p = r->next;
       return;
@@ -139,14 +128,14 @@ void ReleaseTexture(TextureRecord* r) {
   GR_Batch_ForgetTexture(r->texture);
   if (g_GfxProcess.device) {
     for (uint32_t s = 0; s < pg::kMaxStages; ++s)
-      if (g_boundOnStage[s] == r->texture) {
+      if (g_GfxProcess.textures.boundOnStage[s] == r->texture) {
         g_GfxProcess.device->SetTexture(s, nullptr);
-        g_boundOnStage[s] = nullptr;
+        g_GfxProcess.textures.boundOnStage[s] = nullptr;
       }
     for (uint32_t i = 0; i < 4; ++i)
       if (g_GfxProcess.device->GetRenderTarget(i) == r->texture) g_GfxProcess.device->SetRenderTarget(i, nullptr);
   }
-  if (g_lastBound == r->texture) g_lastBound = nullptr;
+  if (g_GfxProcess.textures.lastBound == r->texture) g_GfxProcess.textures.lastBound = nullptr;
   delete r->texture;
   r->texture = nullptr;
 }
@@ -159,13 +148,13 @@ void GiveUpIfNotMade(TextureRecord* r) {
 }
 
 TextureSlot* SlotOf(int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= g_slots.size()) return nullptr;
-  TextureSlot* s = g_slots[static_cast<size_t>(id)].get();
+  if (id < 0 || static_cast<size_t>(id) >= g_GfxProcess.textures.slots.size()) return nullptr;
+  TextureSlot* s = g_GfxProcess.textures.slots[static_cast<size_t>(id)].get();
   return s->inUse ? s : nullptr;
 }
 
 void FillSlot(int32_t id, TextureRecord* r, int32_t width, int32_t height, double texW, double texH) {
-  TextureSlot& s = *g_slots[static_cast<size_t>(id)];
+  TextureSlot& s = *g_GfxProcess.textures.slots[static_cast<size_t>(id)];
   s.inUse = 1;
   s.width = static_cast<uint16_t>(width);
   s.height = static_cast<uint16_t>(height);
@@ -372,7 +361,7 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
 
 void SetupD3DTexture(TextureRecord* r) {
   if (!r || r->texture || !g_GfxProcess.device) return;
-  r->lastUse = g_frame;
+  r->lastUse = g_GfxProcess.textures.frame;
   const uint32_t w = r->Width(), h = r->Height();
   const uint32_t bpp = BytesPerPixel(r->format);
   if (r->decoded) {
@@ -424,10 +413,10 @@ void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
   if (stage >= pg::kMaxStages || !g_GfxProcess.device) return;
   if (!r) {
     g_GfxProcess.device->SetTexture(stage, nullptr);
-    g_boundOnStage[stage] = nullptr;
+    g_GfxProcess.textures.boundOnStage[stage] = nullptr;
     return;
   }
-  r->lastUse = g_frame;
+  r->lastUse = g_GfxProcess.textures.frame;
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   GR_Texture_BindStage(stage, r->texture);
@@ -442,7 +431,7 @@ void GR_TextureRecord_Resolve(TextureRecord* r) {
 
 pg::Texture* GR_TextureRecord_ForBatch(TextureRecord* r) {
   if (!r) return nullptr;
-  r->lastUse = g_frame;
+  r->lastUse = g_GfxProcess.textures.frame;
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   return r->texture;
@@ -532,15 +521,15 @@ void GR_TextureRecord_ReadPngSize(TextureRecord* r) {
   r->format = TEXFMT_A8R8G8B8;
 }
 
-TextureRecord* GR_TextureRecord_First() { return g_records; }
+TextureRecord* GR_TextureRecord_First() { return g_GfxProcess.textures.records; }
 
 // ---- the table ------------------------------------------------------------------
 
 int32_t GR_Texture_AllocSlot() {
-  for (size_t i = 0; i < g_slots.size(); ++i)
-    if (!g_slots[i]->inUse) return static_cast<int32_t>(i);
-  g_slots.push_back(std::make_unique<TextureSlot>());
-  return static_cast<int32_t>(g_slots.size() - 1);
+  for (size_t i = 0; i < g_GfxProcess.textures.slots.size(); ++i)
+    if (!g_GfxProcess.textures.slots[i]->inUse) return static_cast<int32_t>(i);
+  g_GfxProcess.textures.slots.push_back(std::make_unique<TextureSlot>());
+  return static_cast<int32_t>(g_GfxProcess.textures.slots.size() - 1);
 }
 
 int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget) {
@@ -612,7 +601,7 @@ int32_t GR_Texture_CreatePageOnFirstUse(const DecodedImage& image, uint8_t* page
 
 uint64_t GR_Texture_ReleaseDecodedPages() {
   uint64_t freed = 0;
-  for (TextureRecord* r = g_records; r; r = r->next) {
+  for (TextureRecord* r = g_GfxProcess.textures.records; r; r = r->next) {
     if (!r->decoded) continue;
     freed += uint64_t{r->Width()} * r->Height() * 4;
     KW_FREE(r->decoded);
@@ -624,11 +613,11 @@ uint64_t GR_Texture_ReleaseDecodedPages() {
 uint64_t GR_Texture_EndFrame() {
   // The walk over the records is made twice a second or so, not every frame.
   constexpr uint64_t kSweepEvery = 30;
-  if (++g_frame % kSweepEvery != 0) return 0;
+  if (++g_GfxProcess.textures.frame % kSweepEvery != 0) return 0;
   uint64_t given = 0;
-  for (TextureRecord* r = g_records; r; r = r->next) {
+  for (TextureRecord* r = g_GfxProcess.textures.records; r; r = r->next) {
     const bool remade = (r->flags & TRF_FIRST_USE) && !(r->flags & TRF_WRITTEN) && r->pageData;
-    if (!r->texture || !remade || g_frame - r->lastUse < kIdlePageFrames) continue;
+    if (!r->texture || !remade || g_GfxProcess.textures.frame - r->lastUse < kIdlePageFrames) continue;
     given += uint64_t{r->Width()} * r->Height() * BytesPerPixel(r->format);
     ReleaseTexture(r);
   }
@@ -636,7 +625,7 @@ uint64_t GR_Texture_EndFrame() {
 }
 
 void GR_TextureRecord_MarkUsed(TextureRecord* r) {
-  if (r) r->lastUse = g_frame;
+  if (r) r->lastUse = g_GfxProcess.textures.frame;
 }
 
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
@@ -702,51 +691,53 @@ void GR_Texture_Free(int32_t id) {
 }
 
 void GR_Texture_FlushAll() {
-  for (TextureRecord* r = g_records; r; r = r->next) GR_TextureRecord_ReleaseDevice(r);
+  for (TextureRecord* r = g_GfxProcess.textures.records; r; r = r->next) GR_TextureRecord_ReleaseDevice(r);
 }
 
 void GR_Texture_FreeAll() {
-  for (size_t i = 0; i < g_slots.size(); ++i) GR_Texture_Free(static_cast<int32_t>(i));
-  g_slots.clear();
-  g_slots.shrink_to_fit();
+  for (size_t i = 0; i < g_GfxProcess.textures.slots.size(); ++i) GR_Texture_Free(static_cast<int32_t>(i));
+  g_GfxProcess.textures.slots.clear();
+  g_GfxProcess.textures.slots.shrink_to_fit();
   if (Graphics().device.surfaceFreeAll) Graphics().device.surfaceFreeAll();
 }
 
 void GR_Texture_FreeAllAtExit() { GR_Texture_FreeAll(); }
 
 void GR_Texture_ResetTable() {
-  g_slots.clear();
-  g_slots.shrink_to_fit();
+  g_GfxProcess.textures.slots.clear();
+  g_GfxProcess.textures.slots.shrink_to_fit();
 }
 
-int32_t GR_Texture_Count() { return static_cast<int32_t>(g_slots.size()); }
+int32_t GR_Texture_Count() { return static_cast<int32_t>(g_GfxProcess.textures.slots.size()); }
 
 void GR_BuiltinTextures_Register(uint8_t* block, uint32_t blockSize) {
-  g_builtinBlock = block;
-  g_builtinBlockSize = block ? blockSize : 0;
-  g_builtinTotal = 0;
+  g_GfxProcess.textures.builtinBlock = block;
+  g_GfxProcess.textures.builtinBlockSize = block ? blockSize : 0;
+  g_GfxProcess.textures.builtinTotal = 0;
   if (!block || blockSize < 4) return;
   const uint32_t count = ReadU32(block);
-  for (uint32_t i = 0; i < count && 12 + 8ull * i <= blockSize; ++i) g_builtinTotal += ReadU32(block + 4 + 8 * i);
+  for (uint32_t i = 0; i < count && 12 + 8ull * i <= blockSize; ++i)
+    g_GfxProcess.textures.builtinTotal += ReadU32(block + 4 + 8 * i);
 }
 
 TextureRecord* GR_BuiltinTexture_Load(uint32_t n) {
-  if (!g_builtinBlock || g_builtinBlockSize < 4) return nullptr;
-  const uint32_t count = ReadU32(g_builtinBlock);
-  if (n >= count || 12 + 8ull * n > g_builtinBlockSize) return nullptr;
-  const uint32_t size = ReadU32(g_builtinBlock + 4 + 8 * n), offset = ReadU32(g_builtinBlock + 8 + 8 * n);
-  if (static_cast<uint64_t>(offset) + size > g_builtinBlockSize) return nullptr;
+  if (!g_GfxProcess.textures.builtinBlock || g_GfxProcess.textures.builtinBlockSize < 4) return nullptr;
+  const uint32_t count = ReadU32(g_GfxProcess.textures.builtinBlock);
+  if (n >= count || 12 + 8ull * n > g_GfxProcess.textures.builtinBlockSize) return nullptr;
+  const uint32_t size = ReadU32(g_GfxProcess.textures.builtinBlock + 4 + 8 * n),
+                 offset = ReadU32(g_GfxProcess.textures.builtinBlock + 8 + 8 * n);
+  if (static_cast<uint64_t>(offset) + size > g_GfxProcess.textures.builtinBlockSize) return nullptr;
   PageInfo info;
-  return GR_TextureRecord_CreateFromPage(g_builtinBlock + offset, size, &info, TEXFMT_NONE);
+  return GR_TextureRecord_CreateFromPage(g_GfxProcess.textures.builtinBlock + offset, size, &info, TEXFMT_NONE);
 }
 
 void GR_Texture_BindStage(uint32_t stage, pg::Texture* texture) {
   if (!g_GfxProcess.device || stage >= pg::kMaxStages) return;
   g_GfxProcess.device->SetTexture(stage, texture);
-  g_boundOnStage[stage] = texture;
-  if (texture && texture != g_lastBound) {
+  g_GfxProcess.textures.boundOnStage[stage] = texture;
+  if (texture && texture != g_GfxProcess.textures.lastBound) {
     ++g_GfxCounters.textureSwaps;
-    g_lastBound = texture;
+    g_GfxProcess.textures.lastBound = texture;
   }
 }
 

@@ -22,10 +22,6 @@ constexpr int32_t kIndexBits = 20;
 constexpr int32_t kIndexMask = (1 << kIndexBits) - 1;
 constexpr int32_t kGenerationMask = (1 << (30 - kIndexBits)) - 1;
 
-using HandleSlot = TPageHandleSlot;
-std::vector<HandleSlot>& g_handles = g_GfxModules.pageHandles;
-std::vector<int32_t>& g_freeHandles = g_GfxModules.freePageHandles;
-
 // ---- quads ----
 // The corners each quad's two triangles are drawn through.
 constexpr uint8_t kListOrder[6] = {0, 1, 2, 2, 3, 0};   // TL, TR, BR, BR, BL, TL
@@ -159,15 +155,15 @@ void ClipToStored(const TPageEntry* e, double& left, double& top, double& width,
 int32_t GR_TPE_Register(TPageEntry* entry) {
   if (!entry) return -1;
   int32_t index;
-  if (!g_freeHandles.empty()) {
-    index = g_freeHandles.back();
-    g_freeHandles.pop_back();
+  if (!g_GfxGame.freePageHandles.empty()) {
+    index = g_GfxGame.freePageHandles.back();
+    g_GfxGame.freePageHandles.pop_back();
   } else {
-    if (g_handles.size() > static_cast<size_t>(kIndexMask)) return -1;
-    index = static_cast<int32_t>(g_handles.size());
-    g_handles.emplace_back();
+    if (g_GfxGame.pageHandles.size() > static_cast<size_t>(kIndexMask)) return -1;
+    index = static_cast<int32_t>(g_GfxGame.pageHandles.size());
+    g_GfxGame.pageHandles.emplace_back();
   }
-  HandleSlot& h = g_handles[static_cast<size_t>(index)];
+  TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(index)];
   h.entry = entry;
   return kEntryHandleBit | ((h.generation & kGenerationMask) << kIndexBits) | index;
 }
@@ -175,25 +171,25 @@ int32_t GR_TPE_Register(TPageEntry* entry) {
 TPageEntry* GR_TPE_FromHandle(int32_t handle) {
   if (!GR_TPE_IsHandle(handle)) return nullptr;
   const int32_t index = handle & kIndexMask;
-  if (static_cast<size_t>(index) >= g_handles.size()) return nullptr;
-  const HandleSlot& h = g_handles[static_cast<size_t>(index)];
+  if (static_cast<size_t>(index) >= g_GfxGame.pageHandles.size()) return nullptr;
+  const TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(index)];
   if (((handle >> kIndexBits) & kGenerationMask) != (h.generation & kGenerationMask)) return nullptr;
   return h.entry;
 }
 
 void GR_TPE_Unregister(int32_t handle) {
   if (!GR_TPE_FromHandle(handle)) return;
-  HandleSlot& h = g_handles[static_cast<size_t>(handle & kIndexMask)];
+  TPageHandleSlot& h = g_GfxGame.pageHandles[static_cast<size_t>(handle & kIndexMask)];
   h.entry = nullptr;
   ++h.generation;
-  g_freeHandles.push_back(handle & kIndexMask);
+  g_GfxGame.freePageHandles.push_back(handle & kIndexMask);
 }
 
 bool GR_TPE_IsHandle(int32_t value) { return value >= 0 && (value & kEntryHandleBit) != 0; }
 
 void GR_TPE_ClearHandles() {
-  g_handles.clear();
-  g_freeHandles.clear();
+  g_GfxGame.pageHandles.clear();
+  g_GfxGame.freePageHandles.clear();
 }
 
 bool GR_TextureHandle_Resolve(int32_t value, TPageEntry** entry, int32_t* textureId) {

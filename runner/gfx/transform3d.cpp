@@ -11,9 +11,6 @@
 
 namespace {
 
-float (&g_stack)[kTransformStackSize][16] = g_GfxModules.transformStack;
-int32_t& g_top = g_GfxModules.transformTop;
-
 void SetWorld(const float* m) {
   GR_3D_SetMatrix(kMatrixWorld, m);
   GR_D3D_MarkViewBoundsDirty();
@@ -197,32 +194,32 @@ void GR_3D_TransformAddRotationAxis(float x, float y, float z, float angle) {
   AddWorld(m);
 }
 
-void GR_3D_TransformStackClear() { g_top = -1; }
-bool GR_3D_TransformStackEmpty() { return g_top < 0; }
+void GR_3D_TransformStackClear() { g_GfxGame.transformTop = -1; }
+bool GR_3D_TransformStackEmpty() { return g_GfxGame.transformTop < 0; }
 
 bool GR_3D_TransformStackPush() {
-  if (g_top >= kTransformStackSize - 1) return false;
-  ++g_top;
-  GR_3D_GetMatrix(kMatrixWorld, g_stack[g_top]);
+  if (g_GfxGame.transformTop >= kTransformStackSize - 1) return false;
+  ++g_GfxGame.transformTop;
+  GR_3D_GetMatrix(kMatrixWorld, g_GfxGame.transformStack[g_GfxGame.transformTop]);
   return true;
 }
 
 bool GR_3D_TransformStackPop() {
-  if (g_top < 0) return false;
-  SetWorld(g_stack[g_top]);
-  --g_top;
+  if (g_GfxGame.transformTop < 0) return false;
+  SetWorld(g_GfxGame.transformStack[g_GfxGame.transformTop]);
+  --g_GfxGame.transformTop;
   return true;
 }
 
 bool GR_3D_TransformStackTop() {
-  if (g_top < 0) return false;
-  SetWorld(g_stack[g_top]);
+  if (g_GfxGame.transformTop < 0) return false;
+  SetWorld(g_GfxGame.transformStack[g_GfxGame.transformTop]);
   return true;
 }
 
 bool GR_3D_TransformStackDiscard() {
-  if (g_top < 0) return false;
-  --g_top;
+  if (g_GfxGame.transformTop < 0) return false;
+  --g_GfxGame.transformTop;
   return true;
 }
 

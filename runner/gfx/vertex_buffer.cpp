@@ -27,7 +27,6 @@ namespace {
 constexpr uint64_t kMaxBlock = 0x7FFFF000u;
 
 // 32 slots at first, doubling when full; a new buffer takes the lowest free id.
-IdPool<VertexBuffer, id_pool::Doubling<32>>& g_buffers = g_GfxModules.vertexBuffers;
 
 void Fatal(const std::string& text) { Console_ReportError(text.c_str(), true); }
 
@@ -402,13 +401,13 @@ const WriterPair kWriters[] = {
 
 }  // namespace
 
-VertexBuffer* VertexBuffer_Get(int32_t id) { return g_buffers.Get(id); }
+VertexBuffer* VertexBuffer_Get(int32_t id) { return g_GfxGame.vertexBuffers.Get(id); }
 
 int32_t VertexBuffer_Create(uint32_t size) {
   auto* b = new VertexBuffer;
   b->data.assign(size, 0);
   b->capacity = size;
-  return g_buffers.Insert(b);
+  return g_GfxGame.vertexBuffers.Insert(b);
 }
 
 bool VertexBuffer_EnsureVertexSpace(VertexBuffer* b) {
@@ -483,18 +482,18 @@ bool VertexBuffer_Delete(int32_t id) {
   ReleaseDevice(b);
   SetFormat(b->building, nullptr);
   SetFormat(b->finished, nullptr);
-  g_buffers.Destroy(id);
+  g_GfxGame.vertexBuffers.Destroy(id);
   return true;
 }
 
 void VertexBuffer_ReleaseAllDevice() {
-  for (int32_t id = 0; id < g_buffers.Count(); ++id)
-    if (VertexBuffer* b = g_buffers.Get(id)) ReleaseDevice(b);
+  for (int32_t id = 0; id < g_GfxGame.vertexBuffers.Count(); ++id)
+    if (VertexBuffer* b = g_GfxGame.vertexBuffers.Get(id)) ReleaseDevice(b);
 }
 
 void VertexBuffer_FreeAll() {
-  for (int32_t id = 0; id < g_buffers.Count(); ++id) VertexBuffer_Delete(id);
-  g_buffers.Reset();
+  for (int32_t id = 0; id < g_GfxGame.vertexBuffers.Count(); ++id) VertexBuffer_Delete(id);
+  g_GfxGame.vertexBuffers.Reset();
 }
 
 bool VertexBuffer_DataView(int32_t index, DataVertexBufferInfo* info) { return DataView(index, info); }

@@ -19,9 +19,6 @@ namespace {
 // Slot i holds the format with the id i | kUserVertexFormatBit. The formats
 // are counted references: the table takes its slots back with Take and
 // never deletes a format itself.
-IdPool<VertexFormat, id_pool::GrowBy<16>>& g_table = g_GfxModules.vertexFormats;
-VertexFormat*& g_building = g_GfxModules.buildingFormat;
-uint32_t& g_nextBit = g_GfxModules.nextFormatBit;
 
 void Destroy(VertexFormat* f) {
   VertexFormat_ReleaseDeclaration(f);
@@ -34,14 +31,14 @@ void Report(const std::string& text) { Console_ReportError(text.c_str(), false);
 bool CanAdd(const char* name, int argc) {
   const std::string prefix = std::string(name) + "(): ";
   if (argc != 0) return Report(prefix + "Illegal argument count"), false;
-  if (!g_building) return Report(prefix + "haven't started a new format."), false;
-  if (g_nextBit == 0) return Report(prefix + "Too many elements"), false;
+  if (!g_GfxGame.buildingFormat) return Report(prefix + "haven't started a new format."), false;
+  if (g_GfxGame.nextFormatBit == 0) return Report(prefix + "Too many elements"), false;
   return true;
 }
 
 void AddBuilding(uint32_t type, uint32_t usage) {
-  VertexFormat_AddElement(g_building, type, usage, g_nextBit);
-  g_nextBit <<= 1;
+  VertexFormat_AddElement(g_GfxGame.buildingFormat, type, usage, g_GfxGame.nextFormatBit);
+  g_GfxGame.nextFormatBit <<= 1;
 }
 
 template <uint32_t Type, uint32_t Usage>
@@ -53,9 +50,10 @@ void AddFixed(RValue* result, int argc, const char* name) {
 BUILTIN_ROUTINE(F_VertexFormatBegin) {
   *result = MakeReal(-1);
   if (argc != 0) return Report("vertex_format_begin(): Illegal argument count");
-  if (g_building) return Report("vertex_format_begin(): Can't start a new format, still creating another one.");
-  g_building = new VertexFormat;
-  g_nextBit = 1;
+  if (g_GfxGame.buildingFormat)
+    return Report("vertex_format_begin(): Can't start a new format, still creating another one.");
+  g_GfxGame.buildingFormat = new VertexFormat;
+  g_GfxGame.nextFormatBit = 1;
 }
 
 BUILTIN_ROUTINE(F_VertexFormatDelete) {
@@ -70,11 +68,11 @@ BUILTIN_ROUTINE(F_VertexFormatDelete) {
 BUILTIN_ROUTINE(F_VertexFormatEnd) {
   *result = MakeReal(-1);
   if (argc != 0) return Report("vertex_format_end(): Illegal argument count");
-  if (!g_building) return Report("vertex_format_end(): Can't end format, you haven't started one yet.");
-  VertexFormat* f = VertexFormat_Register(g_building);
+  if (!g_GfxGame.buildingFormat) return Report("vertex_format_end(): Can't end format, you haven't started one yet.");
+  VertexFormat* f = VertexFormat_Register(g_GfxGame.buildingFormat);
   VertexFormat_CreateDeclaration(f);
-  g_building = nullptr;
-  g_nextBit = 0;
+  g_GfxGame.buildingFormat = nullptr;
+  g_GfxGame.nextFormatBit = 0;
   *result = MakeReal(static_cast<double>(f->id));
 }
 
@@ -98,8 +96,8 @@ BUILTIN_ROUTINE(F_VertexFormatAddCustom) {
   *result = MakeReal(-1);
   if (argc != 2) return Report("vertex_format_add_custom(): Illegal argument count");
   if (!Vertex_AllRealArguments(argc, args)) return Report("vertex_format_add_custom(): incorrect formats.");
-  if (!g_building) return Report("vertex_format_add_custom(): haven't started a new format.");
-  if (g_nextBit == 0) return Report("vertex_format_add_custom(): Too many elements");
+  if (!g_GfxGame.buildingFormat) return Report("vertex_format_add_custom(): haven't started a new format.");
+  if (g_GfxGame.nextFormatBit == 0) return Report("vertex_format_add_custom(): Too many elements");
   const int64_t type = static_cast<int64_t>(args[0].real), usage = static_cast<int64_t>(args[1].real);
   if (type < 1 || type > 6) return Report("vertex_format_add_custom(): illegal types");
   if (usage < 1 || usage > 14) return Report("vertex_format_add_custom(): illegal usage");
@@ -133,10 +131,10 @@ int32_t SlotOf(int32_t id) {
 }
 }  // namespace
 
-VertexFormat* VertexFormat_Get(int32_t id) { return g_table.Get(SlotOf(id)); }
+VertexFormat* VertexFormat_Get(int32_t id) { return g_GfxGame.vertexFormats.Get(SlotOf(id)); }
 
 VertexFormat* VertexFormat_Register(VertexFormat* format) {
-  format->id = static_cast<uint32_t>(g_table.Insert(format)) | kUserVertexFormatBit;
+  format->id = static_cast<uint32_t>(g_GfxGame.vertexFormats.Insert(format)) | kUserVertexFormatBit;
   return format;
 }
 
@@ -201,7 +199,7 @@ bool VertexFormat_Registered(const VertexFormat* format) {
 }
 
 void VertexFormat_Free(VertexFormat* format) {
-  if (VertexFormat_Registered(format)) g_table.Take(SlotOf(static_cast<int32_t>(format->id)));
+  if (VertexFormat_Registered(format)) g_GfxGame.vertexFormats.Take(SlotOf(static_cast<int32_t>(format->id)));
   VertexFormat_ReleaseDeclaration(format);
   VertexFormat_Release(format);
 }
@@ -216,9 +214,9 @@ void VertexFormat_Release(VertexFormat* format) {
 
 void VertexFormat_FreeAll() {
   std::vector<VertexFormat*> table;
-  for (int32_t slot = 0; slot < g_table.Count(); ++slot)
-    if (VertexFormat* f = g_table.Take(slot)) table.push_back(f);
-  g_table.Reset();
+  for (int32_t slot = 0; slot < g_GfxGame.vertexFormats.Count(); ++slot)
+    if (VertexFormat* f = g_GfxGame.vertexFormats.Take(slot)) table.push_back(f);
+  g_GfxGame.vertexFormats.Reset();
   for (VertexFormat* f : table) {
     VertexFormat_ReleaseDeclaration(f);
     VertexFormat_Release(f);
@@ -227,12 +225,12 @@ void VertexFormat_FreeAll() {
 
 void VertexFormat_Reset() {
   VertexFormat_FreeAll();
-  if (g_building) Destroy(g_building);
-  g_building = nullptr;
-  g_nextBit = 0;
+  if (g_GfxGame.buildingFormat) Destroy(g_GfxGame.buildingFormat);
+  g_GfxGame.buildingFormat = nullptr;
+  g_GfxGame.nextFormatBit = 0;
 }
 
-int32_t VertexFormat_TableLength() { return g_table.Count(); }
+int32_t VertexFormat_TableLength() { return g_GfxGame.vertexFormats.Count(); }
 
 uint32_t VertexFormat_Stride(uint32_t id) {
   const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(id));

@@ -15,11 +15,6 @@ GfxWindowState g_GfxWindow;
 
 namespace {
 
-bool g_notShown = true;
-bool g_borderless = false;
-bool g_closed = false;
-std::string g_caption;
-
 pg::WindowStyle PlatformStyle() {
   if (g_GfxWindow.windowedStyle == kStylePopup) return pg::WindowStyle::Borderless;
   return g_GfxWindow.windowedStyle == kStyleOverlappedWindow ? pg::WindowStyle::Sizeable : pg::WindowStyle::Fixed;
@@ -97,26 +92,28 @@ void GR_Window_BoundSize(const char* what, int32_t* width, int32_t* height) {
 
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless) {
   GR_Window_BoundSize("window", &width, &height);
-  g_borderless = (flags & 0x4000) != 0;
+  g_GfxProcess.windowBorderless = (flags & 0x4000) != 0;
   const int32_t displayWidth = GR_Display_GetWidth(), displayHeight = GR_Display_GetHeight();
-  const int32_t room = g_borderless ? 0 : kCaptionHeight + 2 * kSizeFrameHeight;
+  const int32_t room = g_GfxProcess.windowBorderless ? 0 : kCaptionHeight + 2 * kSizeFrameHeight;
   const int32_t w = std::min(width, displayWidth);
   const int32_t h = std::min(height, displayHeight - room);
   g_GfxProcess.clientWidth = w;
   g_GfxProcess.clientHeight = h;
   g_GfxWindow.main = nullptr;
   g_GfxWindow.fullScreenStyle = kStylePopup;
-  g_GfxWindow.windowedStyle = g_borderless ? kStylePopup : (flags & 0x40) ? kStyleOverlappedWindow : kStyleFixedCaption;
+  g_GfxWindow.windowedStyle = g_GfxProcess.windowBorderless ? kStylePopup
+                              : (flags & 0x40)              ? kStyleOverlappedWindow
+                                                            : kStyleFixedCaption;
   g_GfxGame.windowedWidth = width;
   g_GfxGame.windowedHeight = height;
-  g_notShown = true;
-  g_closed = false;
+  g_GfxProcess.windowNotShown = true;
+  g_GfxProcess.windowClosed = false;
   g_Console.debug->Output("AdjustWindowRectEx\n");
   g_Console.debug->Output("RegisterClassEx\n");
   g_Console.debug->Output("CreateWindowEx\n");
   if (headless) return;
   pg::WindowDesc desc;
-  desc.title = g_caption;
+  desc.title = g_GfxProcess.windowCaption;
   desc.width = w;
   desc.height = h;
   desc.x = (displayWidth - w) / 2;
@@ -137,13 +134,13 @@ void GR_Window_Destroy(pg::Window* window) {
 }
 
 bool GR_Window_ShowPending() {
-  if (!g_notShown) return false;
-  const int passes = g_borderless ? 1 : 10;
+  if (!g_GfxProcess.windowNotShown) return false;
+  const int passes = g_GfxProcess.windowBorderless ? 1 : 10;
   for (int i = 0; i < passes; ++i) {
     pg::ShowMainWindow(g_GfxWindow.main);
     GR_Window_PumpEvents();
   }
-  g_notShown = false;
+  g_GfxProcess.windowNotShown = false;
   return true;
 }
 
@@ -232,7 +229,7 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
       IO_OnPause();
       if (h.pauseEvent) h.pauseEvent();
       break;
-    case pg::WindowEventKind::Close: g_closed = true; break;
+    case pg::WindowEventKind::Close: g_GfxProcess.windowClosed = true; break;
     case pg::WindowEventKind::KeyDown: KeyDown(e); break;
     case pg::WindowEventKind::KeyUp: KeyUp(e); break;
     case pg::WindowEventKind::Text: SendText(e.text); break;
@@ -262,15 +259,15 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
 bool GR_Window_PumpEvents() {
   pg::WindowEvent e;
   while (g_GfxWindow.main && pg::PollWindowEvent(&e)) GR_Window_HandleEvent(e);
-  return !g_closed;
+  return !g_GfxProcess.windowClosed;
 }
 
 void GR_Window_SetCaption(const char* utf8) {
-  g_caption = utf8 ? utf8 : "";
-  pg::SetWindowTitle(g_GfxWindow.main, g_caption.c_str());
+  g_GfxProcess.windowCaption = utf8 ? utf8 : "";
+  pg::SetWindowTitle(g_GfxWindow.main, g_GfxProcess.windowCaption.c_str());
 }
 
-const char* GR_Window_GetCaption() { return g_caption.c_str(); }
+const char* GR_Window_GetCaption() { return g_GfxProcess.windowCaption.c_str(); }
 
 bool GR_Window_GetClientSize(int* width, int* height) { return pg::GetClientSize(g_GfxWindow.main, width, height); }
 void GR_Window_SetClientSize(int32_t width, int32_t height) { pg::SetClientSize(g_GfxWindow.main, width, height); }

@@ -93,7 +93,7 @@ std::optional<double> ToGui(int32_t device, bool vertical) {
 }
 
 void GuiMappingChanged() {
-  if (g_DrawGame.drawingGUI) GUI_UpdateTransform();
+  if (g_DrawGame.room.drawingGUI) GUI_UpdateTransform();
 }
 
 // The first game the process ran: where a launched game returns to.
@@ -197,16 +197,16 @@ double DisplayGetGuiWidth() { return g_DrawProcess.guiWidth >= 0 ? g_DrawProcess
 double DisplayGetGuiHeight() { return g_DrawProcess.guiHeight >= 0 ? g_DrawProcess.guiHeight : Window_GetHeight(); }
 
 void ReleaseMode(double on) { Runner_SetArgumentChecking(on < 0.5); }
-void ApplicationSurfaceDrawEnable(double on) { g_DrawGame.appSurface.drawEnabled = on > 0.5; }
+void ApplicationSurfaceDrawEnable(double on) { g_DrawGame.room.appSurface.drawEnabled = on > 0.5; }
 void ApplicationSurfaceEnable(double value) {
   const bool on = value > 0.5;
-  if (g_DrawGame.appSurface.enabled) {
-    g_DrawGame.appSurface.restoreWidth = g_DrawGame.appSurface.width;
-    g_DrawGame.appSurface.restoreHeight = g_DrawGame.appSurface.height;
+  if (g_DrawGame.room.appSurface.enabled) {
+    g_DrawGame.room.appSurface.restoreWidth = g_DrawGame.room.appSurface.width;
+    g_DrawGame.room.appSurface.restoreHeight = g_DrawGame.room.appSurface.height;
   }
-  g_DrawGame.appSurface.enabled = on;
+  g_DrawGame.room.appSurface.enabled = on;
 }
-bool ApplicationSurfaceIsEnabled() { return g_DrawGame.appSurface.enabled; }
+bool ApplicationSurfaceIsEnabled() { return g_DrawGame.room.appSurface.enabled; }
 BUILTIN_ROUTINE(F_ApplicationGetPosition) {
   const WindowScaledArea area = Window_GetScaledArea();
   const int32_t corners[] = {area.x0, area.y0, area.x1, area.y1};

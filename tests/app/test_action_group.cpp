@@ -289,10 +289,10 @@ TEST_F(ActionGroup, ReplacingNeedsTheResourceAndAFileTheLoadersMayRead) {
 
 TEST_F(ActionGroup, CursorFullScreenAndCd) {
   Run("action_set_cursor", {N(3), N(0)});
-  EXPECT_EQ(g_DrawGame.cursorSprite, 3);
+  EXPECT_EQ(g_DrawGame.room.cursorSprite, 3);
   EXPECT_EQ(Window_GetCursor(), -1);
   Run("action_set_cursor", {N(-1), N(1)});
-  EXPECT_EQ(g_DrawGame.cursorSprite, -1);
+  EXPECT_EQ(g_DrawGame.room.cursorSprite, -1);
   EXPECT_EQ(Window_GetCursor(), 0);
 
   Window_SetFullscreen(false);

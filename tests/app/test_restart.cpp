@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "runner/draw/draw_lifetime.h"
+#include "runner/draw/text.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/world/world_lifetime.h"
@@ -213,6 +216,56 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   EXPECT_EQ(SaveAsync(), save) << "no save group is open, and the save ids start again";
   EXPECT_TRUE(g_WorldGame.frame.drawEventsEnabled) << "draw events run as in a fresh game";
   EXPECT_EQ(VM_DebugString(0), nullptr) << "the first game's debug strings are gone";
+}
+
+// What drawing and the device layer keep for a game and no getter shows: the
+// text alignment, the circle precision, the surface drawn into, the text
+// layouts kept, the effect systems and their particle types (whose ids the
+// second game's particles reuse), a 2D and a 3D primitive left open (an end
+// in the second game would draw the first's vertices), lighting and a vertex
+// format left half built. The second game
+// finds each as a fresh game has it.
+TEST_F(TwoGamesInOneProcess, TheSecondDrawsAsAFreshGameDoes) {
+  StartGame("first_game");
+  Call("draw_set_halign", {1});
+  Call("draw_set_valign", {2});
+  Call("draw_set_circle_precision", {8});
+  Draw_TextExt(0, 0, "laid out once", -1, kNoWrap);
+  const double surface = Call("surface_create", {16, 16});
+  ASSERT_EQ(Call("surface_set_target", {surface}), 1);
+  Call("effect_create_below", {0, 100, 100, 1, 255});
+  Call("draw_primitive_begin", {4});
+  Call("draw_vertex", {1, 1});
+  Call("d3d_primitive_begin", {4});
+  Call("d3d_vertex", {1, 1, 1});
+  Call("d3d_set_lighting", {1});
+  Call("vertex_format_begin");
+  ASSERT_EQ(g_DrawGame.text.alignH, 1);
+  ASSERT_EQ(g_DrawGame.text.alignV, 2);
+  ASSERT_EQ(g_DrawGame.circlePrecision, 8);
+  ASSERT_FALSE(g_DrawGame.text.layouts.empty());
+  ASSERT_EQ(g_DrawGame.surfaces.targets[0], surface);
+  ASSERT_TRUE(g_DrawGame.effectTypesMade);
+  ASSERT_GE(g_DrawGame.effectsBelow, 0);
+  ASSERT_EQ(g_DrawGame.primitive.count, 1);
+  ASSERT_EQ(g_DrawGame.primitive3D.count, 1);
+  ASSERT_TRUE(g_GfxGame.lights.lightingEnabled);
+  ASSERT_NE(g_GfxGame.buildingFormat, nullptr);
+  StopGame();
+
+  StartGame("second_game");
+  EXPECT_EQ(g_DrawGame.text.alignH, 0);
+  EXPECT_EQ(g_DrawGame.text.alignV, 0);
+  EXPECT_EQ(g_DrawGame.circlePrecision, 24);
+  EXPECT_TRUE(g_DrawGame.text.layouts.empty()) << "nothing drawn yet, no layout kept";
+  EXPECT_EQ(g_DrawGame.surfaces.targets[0], -1) << "drawing goes to the screen again";
+  EXPECT_TRUE(g_DrawGame.surfaces.stack.empty());
+  EXPECT_FALSE(g_DrawGame.effectTypesMade) << "the first game's effect types are gone with its particle types";
+  EXPECT_EQ(g_DrawGame.effectsBelow, -1);
+  EXPECT_EQ(g_DrawGame.primitive.count, 0) << "no vertex of the first game's primitive is left";
+  EXPECT_EQ(g_DrawGame.primitive3D.count, 0);
+  EXPECT_FALSE(g_GfxGame.lights.lightingEnabled);
+  EXPECT_EQ(g_GfxGame.buildingFormat, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/d3d_group.h"
 #include "runner/draw/model3d.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/lights.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/transform3d.h"
@@ -170,10 +171,10 @@ TEST_F(D3DGroup, Lights) {
   EXPECT_EQ(l0.direction[2], 1.0f);
   EXPECT_EQ(l0.diffuse.r, 1.0f);
   EXPECT_EQ(l0.diffuse.a, 0.0f);
-  const float* dir = g_LightTable.direction[0];
+  const float* dir = g_GfxGame.lights.direction[0];
   EXPECT_EQ(dir[2], -1.0f);
   EXPECT_EQ(dir[3], 1.0f);
-  EXPECT_EQ(g_LightTable.colour[0][3], 1.0f);
+  EXPECT_EQ(g_GfxGame.lights.colour[0][3], 1.0f);
 
   struct Point {
     int index;
@@ -191,15 +192,15 @@ TEST_F(D3DGroup, Lights) {
     EXPECT_FLOAT_EQ(l.diffuse.r, 1.0f);  // engine colour: red in the low byte
     EXPECT_FLOAT_EQ(l.diffuse.g, 128 / 255.0f);
     EXPECT_EQ(l.diffuse.b, 0.0f);
-    EXPECT_EQ(g_LightTable.posRange[p.index][3], static_cast<float>(p.range));
-    EXPECT_EQ(g_LightTable.direction[p.index][3], 0.0f);
+    EXPECT_EQ(g_GfxGame.lights.posRange[p.index][3], static_cast<float>(p.range));
+    EXPECT_EQ(g_GfxGame.lights.direction[p.index][3], 0.0f);
   }
 
   // Enabling is separate from defining, and survives a new definition.
   EXPECT_EQ(Call("d3d_light_enable", {R(3), R(1)}).real, -1);
   Call("d3d_light_define_direction", {R(3), R(1), R(0), R(0), R(255)});
   EXPECT_TRUE(device->LightEnabled(3));
-  EXPECT_EQ(g_LightTable.enabled[3], 1.0f);
+  EXPECT_EQ(g_GfxGame.lights.enabled[3], 1.0f);
   Call("d3d_light_enable", {R(3), R(0.4)});
   EXPECT_FALSE(device->LightEnabled(3));
   EXPECT_EQ(TakeErrors(), "");
@@ -216,16 +217,16 @@ TEST_F(D3DGroup, Lights) {
 
   // Ambient: the material goes white and the colour is sent as ARGB.
   Call("d3d_light_define_ambient", {R(0x0000FF)});
-  EXPECT_EQ(g_LightTable.ambientColour, 0x0000FFu);
+  EXPECT_EQ(g_GfxGame.lights.ambientColour, 0x0000FFu);
   EXPECT_EQ(device->RenderState(pg::RS_AMBIENT), 0x00FF0000u);
   EXPECT_EQ(device->CurrentMaterial().diffuse.g, 1.0f);
   RValue text;
   RValue_InitString(&text, "red");
   Call("d3d_light_define_ambient", {text});
-  EXPECT_EQ(g_LightTable.ambientColour, 0x0000FFu);
+  EXPECT_EQ(g_GfxGame.lights.ambientColour, 0x0000FFu);
 
   Call("d3d_set_lighting", {R(1)});
-  EXPECT_TRUE(g_LightTable.lightingEnabled);
+  EXPECT_TRUE(g_GfxGame.lights.lightingEnabled);
   GraphicsFlush();
   EXPECT_EQ(device->RenderState(pg::RS_LIGHTING), 1u);
   Call("d3d_set_lighting", {R(0)});

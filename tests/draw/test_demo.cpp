@@ -46,7 +46,7 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
   EXPECT_EQ(view.xview, 0);
   EXPECT_EQ(view.yview, 192);
   // Port scale: the 640 x 480 surface over the one 640 x 480 port.
-  EXPECT_EQ(g_DrawGame.portScaleX, 1.0f);
+  EXPECT_EQ(g_DrawGame.room.portScaleX, 1.0f);
 
   // Back to front: the background, the two upper tiles (the lower row lies
   // below the view at y 448), the wall at depth 10 (alpha 0.5: the extended
@@ -57,7 +57,7 @@ TEST_F(DemoDraw, LevelFrameFollowsThePlayer) {
   EXPECT_EQ(members, (std::vector<std::string>{"tpeDrawTiled", "tpeDrawPart", "tpeDrawPart", "tpeDrawExt", "tpeDraw",
                                                "textureDrawExt"}));
   ASSERT_EQ(drawtest::g_quads.size(), 6u);
-  EXPECT_EQ(drawtest::g_quads[5].texture, Surface_GetTexture(g_DrawGame.appSurface.id));
+  EXPECT_EQ(drawtest::g_quads[5].texture, Surface_GetTexture(g_DrawGame.room.appSurface.id));
   EXPECT_EQ(drawtest::g_quads[1].args[4], 32.0f);  // tiles "^^" at x 32 and 48, y 432
   EXPECT_EQ(drawtest::g_quads[2].args[4], 48.0f);
   EXPECT_EQ(drawtest::g_quads[1].args[5], 432.0f);

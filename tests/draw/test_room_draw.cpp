@@ -41,7 +41,7 @@ class RoomDraw : public WorldTest {
     Surface_ResetAll();
     Draw_RoomStateReset(640, 480);
     // Straight into the back buffer unless a test asks for the application surface.
-    g_DrawGame.appSurface.enabled = false;
+    g_DrawGame.room.appSurface.enabled = false;
     g_GfxView.mode3D = false;
     pages.resize(3);
     auto* s = new CSprite();
@@ -112,7 +112,8 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   for (int sub : {kDrawPre, kDrawBegin, kDrawNormal, kDrawEnd, kDrawPost, kDrawGuiBegin, kDrawGui, kDrawGuiEnd})
     On(kObj, kEventDraw, sub);
   std::vector<int> viewsSeen;
-  Attach(kObj, kEventDraw, kDrawNormal, [&](CInstance*, CInstance*) { viewsSeen.push_back(g_DrawGame.viewCurrent); });
+  Attach(kObj, kEventDraw, kDrawNormal,
+         [&](CInstance*, CInstance*) { viewsSeen.push_back(g_DrawGame.room.viewCurrent); });
   StartWith({{kObj, A}});
   // Views off: the room is drawn once.
   DrawRoom();
@@ -136,7 +137,7 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
   for (int sub : {kDrawPost, kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) twice.push_back({kEventDraw, sub, kObj, A});
   EXPECT_EQ(Text(Log()), Text(twice));
   EXPECT_EQ(viewsSeen, (std::vector<int>{1, 3}));
-  EXPECT_EQ(g_DrawGame.viewCurrent, 0);
+  EXPECT_EQ(g_DrawGame.room.viewCurrent, 0);
 }
 
 TEST_F(RoomDraw, DepthMergeOrder) {
@@ -225,7 +226,7 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
     EXPECT_EQ(drawtest::g_quads[0].member, c.member);
     EXPECT_EQ(FrameDrawn(), c.frame) << c.imageIndex << " x" << c.xscale;
   }
-  EXPECT_EQ(g_DrawGame.drawnInstance, nullptr);
+  EXPECT_EQ(g_DrawGame.room.drawnInstance, nullptr);
   // Invisible instances and sprites that do not exist draw nothing.
   drawtest::g_quads.clear();
   i->visible = 0;
@@ -267,8 +268,8 @@ TEST_F(RoomDraw, ViewsFollowInstances) {
   v.wport = 320;
   v.hport = 240;
   Room_UpdateViews();
-  EXPECT_EQ(g_DrawGame.portScaleX, 2.0f);
-  EXPECT_EQ(g_DrawGame.portScaleY, 2.0f);
+  EXPECT_EQ(g_DrawGame.room.portScaleX, 2.0f);
+  EXPECT_EQ(g_DrawGame.room.portScaleY, 2.0f);
   // No usable instance: the view stays.
   v.object = 123456;
   v.xview = 17;
@@ -355,7 +356,7 @@ TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
 
 TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
   StartWith({});
-  g_DrawGame.cursorSprite = 0;
+  g_DrawGame.room.cursorSprite = 0;
   drawtest::g_quads.clear();
   DrawRoom();
   ASSERT_EQ(drawtest::g_quads.size(), 1u);
@@ -363,7 +364,7 @@ TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
   EXPECT_EQ(drawtest::g_quads[0].args[2], static_cast<float>(IO_MouseX()));
   EXPECT_EQ(drawtest::g_quads[0].args[3], static_cast<float>(IO_MouseY()));
   EXPECT_FALSE(g_GfxView.spriteCullingBypass);  // put back afterwards
-  g_DrawGame.cursorSprite = -1;
+  g_DrawGame.room.cursorSprite = -1;
 }
 
 TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
@@ -393,24 +394,24 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   On(kObj, kEventDraw, kDrawPost);
   StartWith({{kObj, A}});
   g_WorldGame.room->showColour = false;
-  g_DrawGame.appSurface.enabled = true;
+  g_DrawGame.room.appSurface.enabled = true;
   size_t clearsAtPostDraw = 0;
   Attach(kObj, kEventDraw, kDrawPost, [&](CInstance*, CInstance*) {
     for (const auto& line : iface.Log()) clearsAtPostDraw += line.rfind("Clear", 0) == 0;
   });
   iface.Log().clear();
   DrawRoom();
-  EXPECT_TRUE(Surface_Exists(g_DrawGame.appSurface.id));
+  EXPECT_TRUE(Surface_Exists(g_DrawGame.room.appSurface.id));
   EXPECT_EQ(clearsAtPostDraw, 1u);
 }
 
 TEST_F(RoomDraw, ApplicationSurfaceIsBoundedAtTheTextureLimit) {
   Draw_RoomStateReset(16384, 16384);
-  EXPECT_EQ(g_DrawGame.appSurface.width, 8192);
-  EXPECT_EQ(g_DrawGame.appSurface.height, 8192);
+  EXPECT_EQ(g_DrawGame.room.appSurface.width, 8192);
+  EXPECT_EQ(g_DrawGame.room.appSurface.height, 8192);
   Draw_RoomStateReset(8192, 300);  // within the limit: kept
-  EXPECT_EQ(g_DrawGame.appSurface.width, 8192);
-  EXPECT_EQ(g_DrawGame.appSurface.height, 300);
+  EXPECT_EQ(g_DrawGame.room.appSurface.width, 8192);
+  EXPECT_EQ(g_DrawGame.room.appSurface.height, 300);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
 TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {
   static CInstance* seen = nullptr;
   g_DrawProcess.quads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
-    seen = g_DrawGame.drawnInstance;
+    seen = g_DrawGame.room.drawnInstance;
     return true;
   };
   CInstance self(100, 100, 100002, -1, false);
@@ -163,7 +163,7 @@ TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {
   self.image_index = 1.5f;
   Draw_Self(&self);
   EXPECT_EQ(seen, &self);
-  EXPECT_EQ(g_DrawGame.drawnInstance, nullptr);
+  EXPECT_EQ(g_DrawGame.room.drawnInstance, nullptr);
   EXPECT_TRUE(drawtest::g_errors.empty());
   self.sprite_index = 5;
   Draw_Self(&self);

@@ -15,7 +15,7 @@ class SurfaceTest : public drawtest::RecordingTest {
   void SetUp() override {
     RecordingTest::SetUp();
     Surface_ResetAll();
-    g_DrawGame.appSurface = ApplicationSurfaceState{};
+    g_DrawGame.room.appSurface = ApplicationSurfaceState{};
     Draw_RegisterSurfaceBuiltins();
   }
   void TearDown() override {
@@ -48,15 +48,15 @@ TEST_F(SurfaceTest, IdsAreNeverReused) {
 }
 
 TEST_F(SurfaceTest, ApplicationSurfaceIsKeptFromScripts) {
-  g_DrawGame.appSurface.width = g_DrawGame.appSurface.height = -1;
+  g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.height = -1;
   EXPECT_EQ(Surface_GetWidth(kNoApplicationSurface), -1);
-  g_DrawGame.appSurface.id = Surface_Create(64, 32);
-  g_DrawGame.appSurface.width = 64;  // room drawing keeps the cached size
-  Call("surface_free", {MakeReal(g_DrawGame.appSurface.id)});
-  EXPECT_TRUE(Surface_Exists(g_DrawGame.appSurface.id));
-  EXPECT_EQ(Call("surface_resize", {MakeReal(g_DrawGame.appSurface.id), MakeReal(100), MakeReal(50)}).real, 1);
-  EXPECT_TRUE(g_DrawGame.appSurface.pendingResize);
-  EXPECT_EQ(Surface_GetWidth(g_DrawGame.appSurface.id), 64);  // applied at the next frame
+  g_DrawGame.room.appSurface.id = Surface_Create(64, 32);
+  g_DrawGame.room.appSurface.width = 64;  // room drawing keeps the cached size
+  Call("surface_free", {MakeReal(g_DrawGame.room.appSurface.id)});
+  EXPECT_TRUE(Surface_Exists(g_DrawGame.room.appSurface.id));
+  EXPECT_EQ(Call("surface_resize", {MakeReal(g_DrawGame.room.appSurface.id), MakeReal(100), MakeReal(50)}).real, 1);
+  EXPECT_TRUE(g_DrawGame.room.appSurface.pendingResize);
+  EXPECT_EQ(Surface_GetWidth(g_DrawGame.room.appSurface.id), 64);  // applied at the next frame
 }
 
 TEST_F(SurfaceTest, ResizeChecksItsDimensions) {
@@ -157,10 +157,10 @@ TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
 
 TEST_F(SurfaceTest, FreeAllForgetsEverySurface) {
   const int32_t id = Surface_Create(8, 8);
-  g_DrawGame.appSurface.id = Surface_Create(8, 8);
+  g_DrawGame.room.appSurface.id = Surface_Create(8, 8);
   Surface_FreeAll();
   EXPECT_FALSE(Surface_Exists(id));
-  EXPECT_EQ(g_DrawGame.appSurface.id, kNoApplicationSurface);
+  EXPECT_EQ(g_DrawGame.room.appSurface.id, kNoApplicationSurface);
   EXPECT_EQ(Surface_Create(8, 8), 2);
 }
 

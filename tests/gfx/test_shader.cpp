@@ -147,15 +147,15 @@ TEST_F(Shaders, SquareMatricesOfGlslEsShadersAreTransposed) {
 
 TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
   // The light table: the ambient colour, light 1 red and on, light 2 green and off.
-  const ShaderLightTable savedLights = g_LightTable;
-  g_LightTable.ambientColour = 0xFF8000FFu;  // red 255, green 0, blue 128, alpha 255
-  g_LightTable.colour[1][0] = g_LightTable.colour[1][3] = 1.0f;
-  g_LightTable.enabled[1] = 1.0f;
-  g_LightTable.colour[2][1] = g_LightTable.colour[2][3] = 1.0f;
-  g_LightTable.enabled[2] = 0.0f;
+  const ShaderLightTable savedLights = g_GfxGame.lights;
+  g_GfxGame.lights.ambientColour = 0xFF8000FFu;  // red 255, green 0, blue 128, alpha 255
+  g_GfxGame.lights.colour[1][0] = g_GfxGame.lights.colour[1][3] = 1.0f;
+  g_GfxGame.lights.enabled[1] = 1.0f;
+  g_GfxGame.lights.colour[2][1] = g_GfxGame.lights.colour[2][3] = 1.0f;
+  g_GfxGame.lights.enabled[2] = 0.0f;
   ASSERT_TRUE(Start_Frame());
   Call set("shader_set", {N(0)});
-  g_LightTable = savedLights;
+  g_GfxGame.lights = savedLights;
   EXPECT_EQ(VertexRegister("kw_AmbientColour"), (Reg{1.0f, 0.0f, 128 / 255.0f, 1.0f}));
   EXPECT_EQ(VertexRegister("kw_Lights_Colour", 0, 1), (Reg{1.0f, 0.0f, 0.0f, 1.0f}));
   EXPECT_EQ(VertexRegister("kw_Lights_Colour", 0, 2), (Reg{0.0f, 0.0f, 0.0f, 0.0f}));

@@ -251,18 +251,18 @@ TEST_F(ServiceGroup, ReleaseModeSurfaceAndPlayer) {
   Call on("ksc_release_mode", {N(0)});
   EXPECT_TRUE(Runner_ArgumentChecking());
 
-  g_DrawGame.appSurface.enabled = true;
-  g_DrawGame.appSurface.width = 320;
-  g_DrawGame.appSurface.height = 200;
+  g_DrawGame.room.appSurface.enabled = true;
+  g_DrawGame.room.appSurface.width = 320;
+  g_DrawGame.room.appSurface.height = 200;
   Call disable("application_surface_enable", {N(0)});
-  EXPECT_FALSE(g_DrawGame.appSurface.enabled);
-  EXPECT_EQ(g_DrawGame.appSurface.restoreWidth, 320);
-  EXPECT_EQ(g_DrawGame.appSurface.restoreHeight, 200);
+  EXPECT_FALSE(g_DrawGame.room.appSurface.enabled);
+  EXPECT_EQ(g_DrawGame.room.appSurface.restoreWidth, 320);
+  EXPECT_EQ(g_DrawGame.room.appSurface.restoreHeight, 200);
   Call is("application_surface_is_enabled");
   EXPECT_EQ(is.Real(), 0);
   Call enable("application_surface_enable", {N(1)});
-  EXPECT_TRUE(g_DrawGame.appSurface.enabled);
-  g_DrawGame.appSurface = ApplicationSurfaceState{};
+  EXPECT_TRUE(g_DrawGame.room.appSurface.enabled);
+  g_DrawGame.room.appSurface = ApplicationSurfaceState{};
 
   Call restarted("vxg_player_restarted");
   EXPECT_EQ(restarted.Real(), 0);
