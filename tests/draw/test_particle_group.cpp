@@ -7,6 +7,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/effects.h"
 #include "runner/draw/particles.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/world/room.h"
 #include "tests/draw/particle_fixture.h"
@@ -96,11 +97,11 @@ class Effects : public ParticleGroup {
     room.height = 300;
     room.speed = 30;
     g_World.room = &room;
-    savedFps = g_Pacing.fps;
-    g_Pacing.fps = 30;
+    savedFps = g_ShellProcess.pacing.fps;
+    g_ShellProcess.pacing.fps = 30;
   }
   void TearDown() override {
-    g_Pacing.fps = savedFps;
+    g_ShellProcess.pacing.fps = savedFps;
     g_World.room = nullptr;
     ParticleGroup::TearDown();
   }
@@ -123,7 +124,7 @@ TEST(EffectSpeedFactor, FollowsRoomSpeedAndFrameRate) {
 
 TEST_F(Effects, MediumRingAtHalfSpeed) {
   room.speed = 60;
-  g_Pacing.fps = 60;
+  g_ShellProcess.pacing.fps = 60;
   Call("effect_create_above", {N(kEffectRing), N(10), N(20), N(1), N(0x00FF00)});
   const ParticleType& ring = EffectType(6 + 1);
   EXPECT_EQ(ring.lifeMin, 26);
