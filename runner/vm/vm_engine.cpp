@@ -897,6 +897,7 @@ void VM_Free() {
 VMGameState g_VMGame;
 
 void VM_ResetGame() {
+  VM_Free();
   std::destroy_at(&g_VMGame);
   std::construct_at(&g_VMGame);
 }
