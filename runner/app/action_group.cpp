@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "runner/app/app_lifetime.h"
 #include "runner/audio/audio.h"
 #include "runner/audio/cd_audio.h"
 #include "runner/audio/legacy_sound.h"
@@ -54,7 +55,6 @@ using binder::Raw;
 using binder::Self;
 using binder::Unread;
 
-bool g_relative = false;
 
 float F(RValue* a, int i) { return VXGetFloat(a, i); }
 int32_t I(RValue* a, int i) { return VXGetInt32(a, i); }
@@ -63,12 +63,12 @@ double D(RValue* a, int i) { return VXGetReal(a, i); }
 void SetBool(RValue* r, bool b) { *r = MakeReal(b ? 1.0 : 0.0); }
 
 // A point of the action, relative to the instance when the switch is on.
-float AtX(CInstance* self, float x) { return x + (g_relative && self ? self->x : 0.0f); }
-float AtY(CInstance* self, float y) { return y + (g_relative && self ? self->y : 0.0f); }
+float AtX(CInstance* self, float x) { return x + (g_AppProcess.actionRelative && self ? self->x : 0.0f); }
+float AtY(CInstance* self, float y) { return y + (g_AppProcess.actionRelative && self ? self->y : 0.0f); }
 float PX(CInstance* self, RValue* a, int i) { return AtX(self, F(a, i)); }
 float PY(CInstance* self, RValue* a, int i) { return AtY(self, F(a, i)); }
 // A value written to a property: added to the current value when relative.
-float Value(float current, float given) { return g_relative ? current + given : given; }
+float Value(float current, float given) { return g_AppProcess.actionRelative ? current + given : given; }
 
 // Comparison shared by the score, lives and health tests: 1 smaller, 2
 // larger, anything else equal.
@@ -90,7 +90,7 @@ BUILTIN_ROUTINE(F_SetSprite) {
     self->SetImageYScale(scale);
   }
 }
-void SetRelative(bool relative) { g_relative = relative; }
+void SetRelative(bool relative) { g_AppProcess.actionRelative = relative; }
 
 BUILTIN_ROUTINE(F_Move) {
   if (!self) return;
@@ -112,7 +112,7 @@ BUILTIN_ROUTINE(F_Move) {
 }
 BUILTIN_ROUTINE(F_SetMotion) {
   if (!self) return;
-  if (g_relative) return self->AddMotion(F(args, 0), F(args, 1));
+  if (g_AppProcess.actionRelative) return self->AddMotion(F(args, 0), F(args, 1));
   self->SetDirection(F(args, 0));
   self->SetSpeed(F(args, 1));
 }
@@ -277,7 +277,7 @@ BUILTIN_ROUTINE(F_SetAlarm) {
   if (!self) return;
   const int32_t alarm = I(args, 1), steps = I(args, 0);
   const int32_t current = self->GetAlarm(alarm);
-  self->SetAlarm(alarm, g_relative && current >= 0 ? current + steps : steps);
+  self->SetAlarm(alarm, g_AppProcess.actionRelative && current >= 0 ? current + steps : steps);
 }
 BUILTIN_ROUTINE(F_SetTimeline) {
   if (!self) return;
@@ -393,21 +393,21 @@ BUILTIN_ROUTINE(F_IfVariable) {
 }
 void SetScore(int32_t score) {
   ScoreState& s = BuiltinVar_Score();
-  s.score = g_relative ? s.score + score : score;
+  s.score = g_AppProcess.actionRelative ? s.score + score : score;
 }
 bool IfScore(double against, int32_t operation) { return Compare(BuiltinVar_Score().score, against, operation); }
 void HighscoreClear() { Highscores().Clear(); }
 void SetLife(int32_t lives) {
   ScoreState& s = BuiltinVar_Score();
   const int32_t before = s.lives;
-  s.lives = g_relative ? s.lives + lives : lives;
+  s.lives = g_AppProcess.actionRelative ? s.lives + lives : lives;
   if (before >= 1 && s.lives < 1) PerformEventAll(kEventOther, kOtherNoMoreLives);
 }
 bool IfLife(double against, int32_t operation) { return Compare(BuiltinVar_Score().lives, against, operation); }
 void SetHealth(double health) {
   ScoreState& s = BuiltinVar_Score();
   const double before = s.health;
-  s.health = g_relative ? s.health + health : health;
+  s.health = g_AppProcess.actionRelative ? s.health + health : health;
   if (before > 0 && s.health <= 0) PerformEventAll(kEventOther, kOtherNoMoreHealth);
 }
 bool IfHealth(double against, int32_t operation) { return Compare(BuiltinVar_Score().health, against, operation); }
@@ -796,7 +796,7 @@ const binder::BuiltinEntry kActionFunctions[] = {
 
 }  // namespace
 
-bool Action_Relative() { return g_relative; }
-void Action_SetRelative(bool relative) { g_relative = relative; }
+bool Action_Relative() { return g_AppProcess.actionRelative; }
+void Action_SetRelative(bool relative) { g_AppProcess.actionRelative = relative; }
 
 void InitActionFunctions() { Builtin_Register(kActionFunctions); }

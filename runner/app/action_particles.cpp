@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runner/app/app_lifetime.h"
 #include "runner/core/args.h"
 #include "runner/draw/effects.h"
 #include "runner/draw/particles.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-int32_t g_system = -1;
-int32_t g_types[kActionParticleSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-int32_t g_emitters[kActionParticleSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kActionParticleSlots; }
 
@@ -21,17 +19,17 @@ bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kActionParticleSlots; 
 // that is gone (destroyed by a script, or every system freed) takes its
 // emitters with it, so the emitter slots are emptied.
 int32_t System(bool make) {
-  if (!ParticleSystem_Exists(g_system)) {
-    g_system = -1;
-    std::fill(std::begin(g_emitters), std::end(g_emitters), -1);
-    if (make) g_system = ParticleSystem_Create();
+  if (!ParticleSystem_Exists(g_AppGame.particleSystem)) {
+    g_AppGame.particleSystem = -1;
+    std::fill(std::begin(g_AppGame.particleEmitters), std::end(g_AppGame.particleEmitters), -1);
+    if (make) g_AppGame.particleSystem = ParticleSystem_Create();
   }
-  return g_system;
+  return g_AppGame.particleSystem;
 }
 
 // The type of a slot, made when the slot is empty or its type is gone.
 int32_t Type(int32_t slot) {
-  int32_t& t = g_types[slot];
+  int32_t& t = g_AppGame.particleTypes[slot];
   if (!ParticleType_Exists(t)) t = ParticleType_Create();
   return t;
 }
@@ -49,11 +47,11 @@ bool UseEmitter(RValue* args, int32_t* system, int32_t* emitter, int32_t* type) 
   const int32_t slot = VXGetInt32(args, 0), typeSlot = VXGetInt32(args, 1);
   if (!ValidSlot(slot) || !ValidSlot(typeSlot)) return false;
   *system = System(false);
-  if (g_emitters[slot] < 0) {
+  if (g_AppGame.particleEmitters[slot] < 0) {
     Error_Show_Action("The particle emitter must first be created.", false);
     return false;
   }
-  *emitter = g_emitters[slot];
+  *emitter = g_AppGame.particleEmitters[slot];
   *type = Type(typeSlot);
   return true;
 }
@@ -64,8 +62,8 @@ void Action_PartSystCreate(float depth) {
   const int32_t system = System(true);
   ParticleSystem_Clear(system);
   ParticleSystem_Depth(system, depth);
-  std::fill(std::begin(g_types), std::end(g_types), -1);
-  std::fill(std::begin(g_emitters), std::end(g_emitters), -1);
+  std::fill(std::begin(g_AppGame.particleTypes), std::end(g_AppGame.particleTypes), -1);
+  std::fill(std::begin(g_AppGame.particleEmitters), std::end(g_AppGame.particleEmitters), -1);
 }
 
 void Action_PartSystDestroy() {
@@ -130,14 +128,14 @@ BUILTIN_ROUTINE(Action_PartEmitCreate) {
   const int32_t slot = VXGetInt32(args, 0);
   if (!ValidSlot(slot)) return;
   const int32_t system = System(true);
-  int32_t& e = g_emitters[slot];
+  int32_t& e = g_AppGame.particleEmitters[slot];
   if (!ParticleEmitter_Exists(system, e)) e = ParticleEmitter_Create(system);
   ParticleEmitter_Region(system, e, VXGetFloat(args, 2), VXGetFloat(args, 3), VXGetFloat(args, 4), VXGetFloat(args, 5),
                          VXGetInt32(args, 1), kDistLinear);
 }
 
 void Action_PartEmitDestroy(int32_t slot) {
-  if (ValidSlot(slot)) ParticleEmitter_Destroy(System(false), g_emitters[slot]);
+  if (ValidSlot(slot)) ParticleEmitter_Destroy(System(false), g_AppGame.particleEmitters[slot]);
 }
 
 BUILTIN_ROUTINE(Action_PartEmitBurst) {
@@ -160,6 +158,8 @@ BUILTIN_ROUTINE(Action_Effect) {
                 static_cast<uint32_t>(VXGetInt32(args, 4)));
 }
 
-int32_t ActionParticles_System() { return ParticleSystem_Exists(g_system) ? g_system : -1; }
-int32_t ActionParticles_Type(int32_t slot) { return ValidSlot(slot) ? g_types[slot] : -1; }
-int32_t ActionParticles_Emitter(int32_t slot) { return ValidSlot(slot) ? g_emitters[slot] : -1; }
+int32_t ActionParticles_System() {
+  return ParticleSystem_Exists(g_AppGame.particleSystem) ? g_AppGame.particleSystem : -1;
+}
+int32_t ActionParticles_Type(int32_t slot) { return ValidSlot(slot) ? g_AppGame.particleTypes[slot] : -1; }
+int32_t ActionParticles_Emitter(int32_t slot) { return ValidSlot(slot) ? g_AppGame.particleEmitters[slot] : -1; }

@@ -6,15 +6,10 @@
 #include <thread>
 
 #include "platform/devices.h"
+#include "runner/app/app_lifetime.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/net/async_requests.h"
 
-namespace {
-
-class DialogRequest;
-
-// Requests waiting to be answered, oldest first; the front one is on screen.
-std::deque<DialogRequest*> g_pending;
 
 class DialogRequest : public HTTP_REQ_CONTEXT {
  public:
@@ -83,9 +78,9 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
   // After its event the request leaves the queue and the next one is shown.
   static void Forget(HTTP_REQ_CONTEXT* record) {
     auto* r = static_cast<DialogRequest*>(record);
-    if (!g_pending.empty() && g_pending.front() == r) {
-      g_pending.pop_front();
-      if (!g_pending.empty()) g_pending.front()->Show();
+    if (!g_AppGame.dialogs.empty() && g_AppGame.dialogs.front() == r) {
+      g_AppGame.dialogs.pop_front();
+      if (!g_AppGame.dialogs.empty()) g_AppGame.dialogs.front()->Show();
     }
   }
 
@@ -97,10 +92,12 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
   std::string text, password;
 };
 
+namespace {
+
 int32_t Ask(DialogKind kind, const std::string& caption, const std::string& prompt, const std::string& def) {
   auto* r = new DialogRequest(kind, caption, prompt, def);
-  g_pending.push_back(r);
-  if (g_pending.size() == 1) r->Show();
+  g_AppGame.dialogs.push_back(r);
+  if (g_AppGame.dialogs.size() == 1) r->Show();
   return r->id;
 }
 
@@ -121,7 +118,7 @@ int32_t LoginAsync(const std::string& userDefault, const std::string& passwordDe
 
 void Dialogs_Shutdown() {
   // The records themselves belong to the request list, which deletes them.
-  for (DialogRequest* r : g_pending)
+  for (DialogRequest* r : g_AppGame.dialogs)
     if (r->worker.joinable()) r->worker.join();
-  g_pending.clear();
+  g_AppGame.dialogs.clear();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/devices.h"
 #include "platform/platform.h"
+#include "runner/app/app_lifetime.h"
 #include "runner/app/screenshots.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
@@ -87,10 +88,6 @@ bool ApplyPendingWindowSize() {
 
 // ---- the start-up splash ----
 
-// The image bytes of each texture made here: a texture made on demand decodes
-// them at its first use, so they live as long as the texture does.
-std::map<int, std::vector<uint8_t>> g_imageBytes;
-
 }  // namespace
 
 void Runner_ShutdownGraphics() {
@@ -99,7 +96,7 @@ void Runner_ShutdownGraphics() {
 }
 
 void Splash_FreeImageTexture(int handle) {
-  if (g_imageBytes.erase(handle) == 0) return;
+  if (g_AppProcess.imageBytes.erase(handle) == 0) return;
   GR_Texture_Free(handle);
 }
 
@@ -116,7 +113,7 @@ int Splash_ImageTexture(const uint8_t* data, size_t length, int* width, int* hei
   const int handle = GR_Texture_CreateFromPage(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0);
   TextureSlot* slot = GR_Texture_GetSlot(handle);
   if (!slot) return -1;
-  g_imageBytes[handle] = std::move(bytes);  // the vector's buffer does not move
+  g_AppProcess.imageBytes[handle] = std::move(bytes);  // the vector's buffer does not move
   if (!slot->record || slot->width == 0 || slot->height == 0) {
     Splash_FreeImageTexture(handle);
     return -1;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/devices.h"
+#include "runner/app/app_lifetime.h"
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
@@ -31,15 +32,6 @@ namespace {
 
 using namespace binder;
 
-struct SplashSettings {
-  std::string caption;
-  bool fullscreen = false, adapt = false, border = true, top = false, main = true, cursor = true;
-  bool interrupt = false, stopKey = false, stopMouse = false;
-  int width = 0, height = 0, colour = 0;
-  double scale = 1.0;
-};
-SplashSettings g_splash;
-bool g_doubleClick = false;
 
 void SetReal(RValue* r, double v) { *r = MakeReal(v); }
 void SetText(RValue* r, const std::string& s) { RValue_SetStringLen(r, s.data(), static_cast<uint32_t>(s.size())); }
@@ -74,9 +66,9 @@ void Unsupported(const char* line, bool clearInput = false) {
 // built-ins keep their settings and clear the input as after a shown splash.
 void SplashShow(Unread<2>) { IO_Clear(); }
 void ShowText(Unread<1>, bool fullscreen, int32_t colour, Unread<1>) {
-  g_splash.fullscreen = fullscreen;
-  g_splash.main = !g_splash.fullscreen;
-  g_splash.colour = colour;
+  g_AppProcess.splash.fullscreen = fullscreen;
+  g_AppProcess.splash.main = !g_AppProcess.splash.fullscreen;
+  g_AppProcess.splash.colour = colour;
   IO_Clear();
 }
 
@@ -216,7 +208,7 @@ void MouseClear(int32_t button) {
 }
 
 // The count decides whether the flag is read at all.
-BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_doubleClick = argc > 0 && VXGetBool(args, 0); }
+BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_AppProcess.doubleClick = argc > 0 && VXGetBool(args, 0); }
 
 // Waits for a key or a button. Without the window's event pump nothing could
 // ever deliver one, so the wait ends at once instead of hanging.
@@ -294,22 +286,22 @@ using platform::JoystickState;
 
 // The group in its registration order; the splash and show built-ins carry the flag.
 const BuiltinEntry kInteractionGroup[] = {
-    Bind<+[](Text caption) { g_splash.caption = caption.text; }>("splash_set_caption", true),
-    Bind<+[](bool on) { g_splash.fullscreen = on; }>("splash_set_fullscreen", true),
-    Bind<+[](bool on) { g_splash.border = on; }>("splash_set_border", true),
+    Bind<+[](Text caption) { g_AppProcess.splash.caption = caption.text; }>("splash_set_caption", true),
+    Bind<+[](bool on) { g_AppProcess.splash.fullscreen = on; }>("splash_set_fullscreen", true),
+    Bind<+[](bool on) { g_AppProcess.splash.border = on; }>("splash_set_border", true),
     Bind<+[](int32_t w, int32_t h) {
-      g_splash.width = w;
-      g_splash.height = h;
+      g_AppProcess.splash.width = w;
+      g_AppProcess.splash.height = h;
     }>("splash_set_size", true),
-    Bind<+[](bool on) { g_splash.adapt = on; }>("splash_set_adapt", true),
-    Bind<+[](bool on) { g_splash.top = on; }>("splash_set_top", true),
-    Bind<+[](int32_t colour) { g_splash.colour = colour; }>("splash_set_color", true),
-    Bind<+[](bool on) { g_splash.main = on; }>("splash_set_main", true),
-    Bind<+[](double scale) { g_splash.scale = scale; }>("splash_set_scale", true),
-    Bind<+[](bool on) { g_splash.cursor = on; }>("splash_set_cursor", true),
-    Bind<+[](bool on) { g_splash.interrupt = on; }>("splash_set_interrupt", true),
-    Bind<+[](bool on) { g_splash.stopKey = on; }>("splash_set_stop_key", true),
-    Bind<+[](bool on) { g_splash.stopMouse = on; }>("splash_set_stop_mouse", true),
+    Bind<+[](bool on) { g_AppProcess.splash.adapt = on; }>("splash_set_adapt", true),
+    Bind<+[](bool on) { g_AppProcess.splash.top = on; }>("splash_set_top", true),
+    Bind<+[](int32_t colour) { g_AppProcess.splash.colour = colour; }>("splash_set_color", true),
+    Bind<+[](bool on) { g_AppProcess.splash.main = on; }>("splash_set_main", true),
+    Bind<+[](double scale) { g_AppProcess.splash.scale = scale; }>("splash_set_scale", true),
+    Bind<+[](bool on) { g_AppProcess.splash.cursor = on; }>("splash_set_cursor", true),
+    Bind<+[](bool on) { g_AppProcess.splash.interrupt = on; }>("splash_set_interrupt", true),
+    Bind<+[](bool on) { g_AppProcess.splash.stopKey = on; }>("splash_set_stop_key", true),
+    Bind<+[](bool on) { g_AppProcess.splash.stopMouse = on; }>("splash_set_stop_mouse", true),
     Bind<SplashShow>("splash_show_video", true),
     Bind<SplashShow>("splash_show_image", true),
     Bind<SplashShow>("splash_show_text", true),
@@ -485,8 +477,8 @@ bool Interaction_ShowQuestion(const RValue* value) {
 }
 
 void Interaction_ShowFile(bool fullscreen) {
-  g_splash.fullscreen = fullscreen;
-  g_splash.main = !fullscreen;
+  g_AppProcess.splash.fullscreen = fullscreen;
+  g_AppProcess.splash.main = !fullscreen;
   IO_Clear();
 }
 

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "platform/devices.h"
 #include "platform/platform.h"
 #include "runner/app/action_group.h"
+#include "runner/app/app_lifetime.h"
 #include "runner/app/dialogs_async.h"
 #include "runner/app/graphics_glue.h"
 #include "runner/app/interaction_group.h"
@@ -23,6 +25,7 @@
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/math_group.h"
@@ -45,6 +48,7 @@
 #include "runner/draw/shader_install.h"
 #include "runner/draw/sprite.h"
 #include "runner/files/file_group.h"
+#include "runner/files/files_lifetime.h"
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/gfx/device.h"
@@ -58,11 +62,13 @@
 #include "runner/physics/physics_builtins.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/service_group.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/services/steam.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
 #include "runner/vm/debugger.h"
@@ -79,9 +85,6 @@
 
 namespace {
 
-std::vector<std::string> g_commandLine;
-bool g_restart = false;
-GameHeaderInfo g_header;
 
 // ---- the subsystems' steps that take the run's options ----
 
@@ -157,9 +160,6 @@ void ShutdownNetworking() {
   Debug_Shutdown();
   Dialogs_Shutdown();
   Net_Shutdown();
-  Buffer_ResetAsyncGroups();
-  Buffer_DeleteAll();
-  Ds_DestroyAll();
 }
 
 // ---- process entry ----
@@ -219,6 +219,15 @@ std::vector<std::string> CarriedOptions(const std::vector<std::string>& line) {
 
 }  // namespace
 
+AppGame g_AppGame;
+AppProcess g_AppProcess;
+
+void App_ResetGame() {
+  PackageLoader_FreeGameState();
+  std::destroy_at(&g_AppGame);
+  std::construct_at(&g_AppGame);
+}
+
 void InitKSCFunctions() {
   auto group = [](const char* word, void (*registrar)()) {
     g_Console.debug->Output("%s", word);
@@ -275,15 +284,15 @@ bool Runner_Startup() {
     if (!PackageLoader_Load(g_Options.gamePath)) return false;
 
     g_Console.debug->Output("Get Resolution\n");
-    g_header = GameHeaderInfo{};
-    if (!PackageLoader_ReadHeader(&g_header)) {
+    g_AppProcess.header = GameHeaderInfo{};
+    if (!PackageLoader_ReadHeader(&g_AppProcess.header)) {
       g_Console.debug->Output("Failed to read the game header\n");
       return false;
     }
   }
   if (SavePrePend_Cached().empty()) {
     std::string why;
-    if (GetSavePrePend(g_header.gameName, g_header.roamingSaveArea, &why).empty()) {
+    if (GetSavePrePend(g_AppProcess.header.gameName, g_AppProcess.header.roamingSaveArea, &why).empty()) {
       g_Console.debug->Output("Start-up error: no save folder: %s\n", why.c_str());
       Console_StartupFailure("Start-up error: no save folder: %s\n", why.c_str());
       return false;
@@ -300,12 +309,13 @@ bool Runner_Startup() {
   AchievementCache_Load();
 
   g_Console.debug->Output("Create Window\n");
-  Window_SetCaption(g_header.displayName);
+  Window_SetCaption(g_AppProcess.header.displayName);
   std::string error;
   bool created;
   {
     StartupStageTimer timer(StartupStage::Window);
-    created = Window_Create(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error);
+    created = Window_Create(g_AppProcess.header.windowWidth, g_AppProcess.header.windowHeight,
+                            g_AppProcess.header.infoFlags, &error);
   }
   if (!created) {
     Console_StartupFailure("Cannot create the game window (no display?): %s. Use -headless to run without one.\n",
@@ -316,7 +326,8 @@ bool Runner_Startup() {
   g_Console.debug->Output("Init Graphics\n");
   {
     StartupStageTimer timer(StartupStage::Graphics);
-    created = Runner_InitGraphics(g_header.windowWidth, g_header.windowHeight, g_header.infoFlags, &error);
+    created = Runner_InitGraphics(g_AppProcess.header.windowWidth, g_AppProcess.header.windowHeight,
+                                  g_AppProcess.header.infoFlags, &error);
   }
   if (!created) {
     Console_StartupFailure("Cannot start the graphics: %s\n", error.c_str());
@@ -328,7 +339,7 @@ bool Runner_Startup() {
   g_Console.debug->Output("Process Messages\n");
   ProcessMessages();
   g_Console.debug->Output("Splash!\n");
-  if (!g_Options.noSplash) Runner_ShowSplash(g_header.windowWidth, g_header.windowHeight);
+  if (!g_Options.noSplash) Runner_ShowSplash(g_AppProcess.header.windowWidth, g_AppProcess.header.windowHeight);
   g_Console.debug->Output("Start Frame\n");
   Start_Frame();
   g_Console.debug->Output("Part Create Textures\n");
@@ -371,71 +382,54 @@ void Runner_Shutdown() {
 }
 
 void Runner_Teardown() {
-  Vexo_Shutdown();
+  // Networking goes down first: the debugger link, the dialogs' workers and
+  // the sockets and transfers, which still post into the game's data.
   ShutdownNetworking();
-  Steam_Shutdown();
+  // What the game leaves for the next run is written while it still exists.
   Highscores().Save();
-  Code_Constant_Free();
-  Function_Free();
-  Code_TableFree();
-  World_FreeRooms();
-  Instance_DeleteAll();
-  FreeCarriedInstances();
-  Object_Lists_Free();
-  Object_FreeAll();
-  World_FreeObjectPools();
-  Particle_Shutdown();
-  Sprite_FreeAll();
-  TempDirectory_Remove();
-  Shaders_FreeAll();
   DebugOverlay_DumpFPS();
-  Draw_FreeBackgrounds();
-  Script_FreeAll();
-  Variable_BuiltIn_Free();
-  File_Shutdown();
-  Timeline_FreeAll();
-  Sound_FreeAll();
-  g_Profiler.Free();
-  // The game's drawing state goes while the device it drew on still exists.
+  // The game's drawing state and the device's shaders and vertex buffers go
+  // while the device they were made on still exists, the device before the
+  // window. Everything else the game left goes in Runner_ResetGameState.
+  Shaders_FreeAll();
   Draw_ResetGame();
   Runner_ShutdownGraphics();
   Window_Destroy();
-  VM_Free();
 }
 
-const std::vector<std::string>& Runner_CommandLine() { return g_commandLine; }
-void Runner_SetCommandLine(const std::vector<std::string>& tokens) { g_commandLine = tokens; }
+const std::vector<std::string>& Runner_CommandLine() { return g_AppProcess.commandLine; }
+void Runner_SetCommandLine(const std::vector<std::string>& tokens) { g_AppProcess.commandLine = tokens; }
 
 bool Runner_PrepareRestart() {
   // The next command line is a list of separate arguments: a path can hold
   // any character without changing which options the next run sees.
-  const std::vector<std::string> carried = CarriedOptions(g_commandLine);
+  const std::vector<std::string> carried = CarriedOptions(g_AppProcess.commandLine);
   const GameRequest request = Runner_TakeGameRequest();
   if (!request.requested) {
     if (!g_Options.hasReturnGamePath) return false;
     Error_ClearAborting();
-    g_commandLine = {"-game", g_Options.returnGamePath};
-    g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
+    g_AppProcess.commandLine = {"-game", g_Options.returnGamePath};
+    g_AppProcess.commandLine.insert(g_AppProcess.commandLine.end(), carried.begin(), carried.end());
     g_ErrorState.childGame = false;
-    g_restart = true;
+    g_AppProcess.restart = true;
     g_Options.returnGamePath.clear();
     g_Options.hasReturnGamePath = false;
     SavePrePend_Set(std::string());
-    g_header.gameName.clear();
+    g_AppProcess.header.gameName.clear();
     return true;
   }
-  g_commandLine = {"-game", request.gamePath};
+  g_AppProcess.commandLine = {"-game", request.gamePath};
   if (!request.returnPath.empty()) {
-    g_commandLine.emplace_back("-exit");
-    g_commandLine.push_back(request.returnPath);
+    g_AppProcess.commandLine.emplace_back("-exit");
+    g_AppProcess.commandLine.push_back(request.returnPath);
     std::string shown;
-    for (const std::string& t : g_commandLine) shown += (shown.empty() ? "" : " ") + t;
+    for (const std::string& t : g_AppProcess.commandLine) shown += (shown.empty() ? "" : " ") + t;
     std::printf("%s\n", shown.c_str());
     std::fflush(stdout);
     g_ErrorState.childGame = true;
   }
-  g_commandLine.insert(g_commandLine.end(), carried.begin(), carried.end());
-  g_restart = true;
+  g_AppProcess.commandLine.insert(g_AppProcess.commandLine.end(), carried.begin(), carried.end());
+  g_AppProcess.restart = true;
   SavePrePend_Set(request.saveFolder);
   return true;
 }
@@ -443,13 +437,13 @@ bool Runner_PrepareRestart() {
 void Runner_StartProcess(int argc, char** argv) {
   platform::InstallTerminateHandler();
   Memory_StartUp();
-  g_commandLine.assign(argv, argv + argc);
+  g_AppProcess.commandLine.assign(argv, argv + argc);
   MoveAtNamedFiles(".");
 }
 
 bool Runner_StartRun() {
   StartupTimes_Begin();
-  g_restart = false;
+  g_AppProcess.restart = false;
   // The default game file sits beside the program.
   const std::string& exe = GetExePath();
   if (!exe.empty()) {
@@ -460,7 +454,7 @@ bool Runner_StartRun() {
       g_Options.hasGamePath = true;
     }
   }
-  CommandLine_Parse(g_commandLine);
+  CommandLine_Parse(g_AppProcess.commandLine);
   Timing_SetSleepMargin(g_Options.sleepMargin);
   if (g_Options.noErrorForm) {
     InstallHeadlessHandlers();
@@ -478,11 +472,20 @@ bool Runner_StartRun() {
 }
 
 void Runner_ResetGameState() {
-  World_ResetGame();
+  // The services save what waits for delivery and end their sessions; the
+  // data structures go before the code, the world and the package whose
+  // values they may hold; the interpreter's state once the package's script
+  // runtime is freed.
+  Services_ResetGame();
   Data_ResetGame();
+  Core_ResetGame();
+  World_ResetGame();
+  Files_ResetGame();
+  Audio_ResetGame();
+  Shell_ResetGame();
+  App_ResetGame();
   Gfx_ResetGame();
   Net_ResetGame();
-  Audio_ResetGame();
   VM_ResetGame();
 }
 
@@ -492,11 +495,9 @@ bool Runner_EndRun(bool started) {
   Runner_PostQuit();
   Runner_Teardown();
   const bool again = Runner_PrepareRestart();
-  PackageLoader_FreeGameState();
   Runner_ResetGameState();
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
-  Paths_ResetRun();
   Runner_EndFirstRun();
   return again;
 }
@@ -513,7 +514,7 @@ int Runner_Main(int argc, char** argv) {
       exitCode = 1;  // a game that could not start is a failed run
     }
     if (Runner_EndRun(started)) exitCode = 0;
-  } while (g_restart);
+  } while (g_AppProcess.restart);
   platform::Shutdown();
   return exitCode;
 }

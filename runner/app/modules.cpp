@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runner/app/app_lifetime.h"
 #include "runner/app/graphics_glue.h"
 #include "runner/app/resource_group.h"
 #include "runner/audio/audio_runner.h"
@@ -39,6 +40,7 @@
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/services/physics.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/js_runtime.h"
@@ -51,14 +53,13 @@ namespace {
 
 // A modal dialog blocks the main thread: a connected debugger is polled from
 // a thread of its own meanwhile.
-bool g_keepAliveStarted = false;
 void ModalBegin() {
-  g_keepAliveStarted = Debug_IsConnected();
-  if (g_keepAliveStarted) Debug_StartKeepAliveThread();
+  g_AppProcess.keepAliveStarted = Debug_IsConnected();
+  if (g_AppProcess.keepAliveStarted) Debug_StartKeepAliveThread();
 }
 void ModalEnd() {
-  if (g_keepAliveStarted) Debug_StopKeepAliveThread();
-  g_keepAliveStarted = false;
+  if (g_AppProcess.keepAliveStarted) Debug_StopKeepAliveThread();
+  g_AppProcess.keepAliveStarted = false;
 }
 
 // The interpreter boundary: the bytecode interpreter and its debugger link.
@@ -240,7 +241,7 @@ void Runner_InstallModules() {
   CoreHostInterface core;
   // fps: the frames counted in the last whole second of the main loop;
   // current_time: the runner's clock.
-  core.builtinVars.fps = [] { return g_Pacing.fps; };
+  core.builtinVars.fps = [] { return g_ShellProcess.pacing.fps; };
   core.builtinVars.timeMicroseconds = Timing_Time;
   Data_SetAsyncPoster(PostDataRequest);
   FillInputVariables(core.builtinVars);

@@ -1,5 +1,6 @@
 #include "runner/app/package_loader.h"
 
+#include "runner/app/app_lifetime.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/world/game.h"
 
@@ -45,16 +46,6 @@
 
 namespace {
 
-std::string g_path;
-CodeLinkDescriptor* g_codeDescriptor = nullptr;
-// The package linked into the program, and whether this run reads it.
-std::span<const uint8_t> g_embedded;
-bool g_runsEmbedded = false;
-// The texture pages of the current package, decoding from its header pass on
-// until the game's graphics take them.
-std::unique_ptr<PngDecodeQueue> g_earlyPages;
-// The code objects of a game shipped as bytecode, by code index.
-BytecodeProgram g_program;
 
 // A message box with an OK button and the window caption as its title, for
 // the loader's failures. Under -headless, or with no display, the text goes
@@ -80,7 +71,7 @@ bool IsReadableFile(const std::string& path) {
 // way a missing one is: in a message box in a window, on standard error
 // under -headless.
 void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
-  const std::string text = "Failed to load the game: " + g_path + ": " + chunk + ": " + fault;
+  const std::string text = "Failed to load the game: " + g_AppGame.packagePath + ": " + chunk + ": " + fault;
   ShowMessage(text.substr(0, 1023).c_str());
 }
 
@@ -88,17 +79,17 @@ void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
 
 bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
-  g_earlyPages.reset();
+  g_AppGame.earlyPages.reset();
   package::ClearCurrentPackage();
-  g_runsEmbedded = false;
-  if (gamePath.empty() && !g_embedded.empty() && !GetExePath().empty()) {
+  g_AppGame.runsEmbedded = false;
+  if (gamePath.empty() && !g_AppProcess.embedded.empty() && !GetExePath().empty()) {
     // The program is its own game file: its folder is the game's folder,
     // where the files the game reads beside its package are found.
-    g_runsEmbedded = true;
-    g_path = GetExePath();
-    g_Options.gamePath = g_path;
+    g_AppGame.runsEmbedded = true;
+    g_AppGame.packagePath = GetExePath();
+    g_Options.gamePath = g_AppGame.packagePath;
     g_Options.hasGamePath = true;
-    g_Console.debug->Output("Running the package carried by %s\n", g_path.c_str());
+    g_Console.debug->Output("Running the package carried by %s\n", g_AppGame.packagePath.c_str());
     return true;
   }
   if (gamePath.empty()) {
@@ -110,7 +101,7 @@ bool PackageLoader_Load(const std::string& gamePath) {
     ShowMessage(("Unable to find game!!: " + gamePath).substr(0, 1023).c_str());
     return false;
   }
-  g_path = gamePath;
+  g_AppGame.packagePath = gamePath;
   return true;
 }
 
@@ -124,8 +115,9 @@ constexpr uint64_t kFeatureGamepads = 1u << 2;
 // if a restart reads the package once more).
 void ReleaseEmbeddedPages() {
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<uintptr_t>(g_embedded.data()) + page - 1) & ~(page - 1);
-  const auto end = reinterpret_cast<uintptr_t>(g_embedded.data() + g_embedded.size()) & ~(page - 1);
+  const auto begin = (reinterpret_cast<uintptr_t>(g_AppProcess.embedded.data()) + page - 1) & ~(page - 1);
+  const auto end = reinterpret_cast<uintptr_t>(g_AppProcess.embedded.data() + g_AppProcess.embedded.size()) &
+                   ~(page - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
@@ -134,7 +126,7 @@ void ReleaseEmbeddedPages() {
 // Trace set the same flags as -debug and -trace; where the command line gave
 // one, the command line wins.
 void ApplyOptionsIniDefault() {
-  const std::optional<std::string> path = package::OptionsIniPath(g_path);
+  const std::optional<std::string> path = package::OptionsIniPath(g_AppGame.packagePath);
   std::vector<uint8_t> bytes;
   if (!path) return;
   g_Console.debug->Output("Checking if INIFile %s Exists\n", path->c_str());
@@ -164,21 +156,22 @@ void ApplyOptionsIniDefault() {
 // later, in LoadGameData, after the window and the device exist.
 bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
-  if (!g_runsEmbedded && !LoadSave_ReadNamedFile(g_path, bytes)) {
+  if (!g_AppGame.runsEmbedded && !LoadSave_ReadNamedFile(g_AppGame.packagePath, bytes)) {
     g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
     ShowLoadFailure("FORM", "the file cannot be read");
     return false;
   }
   // The package keeps a private copy of what it reads.
-  package::LoadResult result = package::ReadPackageHeader(g_runsEmbedded ? g_embedded : bytes, InitKSCFunctions);
-  if (g_runsEmbedded) ReleaseEmbeddedPages();
+  package::LoadResult result = package::ReadPackageHeader(g_AppGame.runsEmbedded ? g_AppProcess.embedded : bytes,
+                                                          InitKSCFunctions);
+  if (g_AppGame.runsEmbedded) ReleaseEmbeddedPages();
   bytes = {};
   if (!result.ok()) {
     ShowLoadFailure(result.error.chunk, result.error.fault);
     return false;
   }
   package::Package& loaded = package::SetCurrentPackage(std::move(*result.package));
-  g_earlyPages = Draw_StartPageDecode(loaded);
+  g_AppGame.earlyPages = Draw_StartPageDecode(loaded);
   const package::Header& h = loaded.game().header;
   header->windowWidth = static_cast<int>(h.windowWidth);
   header->windowHeight = static_cast<int>(h.windowHeight);
@@ -197,7 +190,7 @@ namespace {
 // options.ini beside the package: the [Windows] keys (the command line wins)
 // and the on-screen virtual buttons.
 void ApplyOptionsIni() {
-  const std::optional<std::string> path = package::OptionsIniPath(g_path);
+  const std::optional<std::string> path = package::OptionsIniPath(g_AppGame.packagePath);
   std::vector<uint8_t> bytes;
   if (!path || !LoadSave_ReadWholeFile(*path, bytes)) return;
   const std::string text(bytes.begin(), bytes.end());
@@ -276,7 +269,7 @@ void MakeGlobalsObject(int32_t instanceCount, int32_t globalCount) {
 // has registered by now), checks the package's code indices against it and
 // makes the object holding the game's globals.
 bool BindCompiledCode() {
-  CodeLinkDescriptor* d = g_codeDescriptor;
+  CodeLinkDescriptor* d = g_AppProcess.codeDescriptor;
   if (!d) return true;
   std::vector<std::string> errors;
   if (Code_BindLinks(d, &errors)) {
@@ -295,8 +288,8 @@ bool BindCompiledCode() {
 }
 
 const CCode* BytecodeOf(int32_t codeIndex) {
-  if (codeIndex < 0 || static_cast<size_t>(codeIndex) >= g_program.codes.size()) return nullptr;
-  return g_program.codes[static_cast<size_t>(codeIndex)].get();
+  if (codeIndex < 0 || static_cast<size_t>(codeIndex) >= g_AppGame.program.codes.size()) return nullptr;
+  return g_AppGame.program.codes[static_cast<size_t>(codeIndex)].get();
 }
 
 // A game shipped as bytecode: binds the names of VARI and FUNC into the code
@@ -318,7 +311,7 @@ bool LoadBytecode() {
   limits.builtinArgCounts = true;
   limits.scripts = static_cast<int32_t>(game.scripts.size());
   std::string error;
-  if (!Bytecode_Load(CurrentPackage()->writableBytes(), chunks, limits, &g_program, &error)) {
+  if (!Bytecode_Load(CurrentPackage()->writableBytes(), chunks, limits, &g_AppGame.program, &error)) {
     g_Console.debug->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
     Console_StartupFailure("Start-up error: bytecode: %s\n", error.c_str());
     return false;
@@ -329,21 +322,21 @@ bool LoadBytecode() {
       [](int32_t index, CodeKind, std::string* why) {
         if (BytecodeOf(index)) return true;
         *why = "code index " + std::to_string(index) + " names no CODE entry (the chunk has " +
-               std::to_string(g_program.codes.size()) + ")";
+               std::to_string(g_AppGame.program.codes.size()) + ")";
         return false;
       },
       &errors);
   if (!errors.empty()) {
-    g_program = BytecodeProgram{};
+    g_AppGame.program = BytecodeProgram{};
     ReportStartupErrors("bytecode", errors);
     return false;
   }
-  VM_SetDefaultLocalsCount(g_program.localCount);
+  VM_SetDefaultLocalsCount(g_AppGame.program.localCount);
   // Instances hold the VARI chunk's instance variables in slots, which the
   // interpreter reaches by index; only names added at run time go by name.
-  Instance_SetSlotCount(g_program.instanceCount);
+  Instance_SetSlotCount(g_AppGame.program.instanceCount);
   Code_SetBytecodeSource(BytecodeOf);
-  MakeGlobalsObject(g_program.instanceCount, g_program.globalCount);
+  MakeGlobalsObject(g_AppGame.program.instanceCount, g_AppGame.program.globalCount);
   return true;
 }
 
@@ -387,8 +380,8 @@ bool PackageLoader_PrepareGame() {
     JS_DefineResourceNames(CurrentPackage()->game());
   }
   Window_SetColour(CurrentPackage()->game().options.windowColour);
-  Draw_PrepareGame(*CurrentPackage(), nullptr, g_earlyPages.get());
-  g_earlyPages.reset();
+  Draw_PrepareGame(*CurrentPackage(), nullptr, g_AppGame.earlyPages.get());
+  g_AppGame.earlyPages.reset();
   StartupStageTimer timer(StartupStage::Sounds);
   Audio_StartGame(CurrentPackage()->game());
   return true;
@@ -396,21 +389,21 @@ bool PackageLoader_PrepareGame() {
 
 void PackageLoader_FreeGameState() {
   JS_FreeRuntime();
-  g_earlyPages.reset();
+  g_AppGame.earlyPages.reset();
   package::ClearCurrentPackage();
-  g_path.clear();
-  g_runsEmbedded = false;
+  g_AppGame.packagePath.clear();
+  g_AppGame.runsEmbedded = false;
   if (VXObjectBase* globals = Variable_Global_Object()) {
     Variable_Global_SetObject(nullptr);
     VXObjectBase::Free(globals);
-    VXObjectBase::FreePool();
   }
+  VXObjectBase::FreePool();
   Code_ClearDescriptor();
   Code_SetBytecodeSource(nullptr);
-  g_program = BytecodeProgram{};
+  g_AppGame.program = BytecodeProgram{};
   Instance_SetSlotCount(0);
 }
 
-void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_codeDescriptor = descriptor; }
+void Runner_SetCodeDescriptor(CodeLinkDescriptor* descriptor) { g_AppProcess.codeDescriptor = descriptor; }
 
-void Runner_SetEmbeddedPackage(std::span<const uint8_t> bytes) { g_embedded = bytes; }
+void Runner_SetEmbeddedPackage(std::span<const uint8_t> bytes) { g_AppProcess.embedded = bytes; }

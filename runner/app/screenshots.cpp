@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "runner/app/app_lifetime.h"
 #include "runner/core/memory.h"
 #include "runner/draw/graphic_group.h"
 #include "runner/gfx/batch.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-int64_t g_frame = 0;
-std::set<size_t> g_taken;  // the options' pictures already taken (or failed)
 
 // The file is written beside its final name and renamed over it, so a
 // reader never sees half a picture.
@@ -54,13 +53,13 @@ bool SaveWindowPicture(const std::string& file) {
 }  // namespace
 
 void Screenshots_EndOfFrame(bool drawn) {
-  ++g_frame;
+  ++g_AppProcess.screenshotFrame;
   if (!drawn) return;
   for (size_t i = 0; i < g_Options.screenshots.size(); ++i) {
     const RunnerOptions::Screenshot& shot = g_Options.screenshots[i];
-    if (shot.frame > g_frame || !g_taken.insert(i).second) continue;
+    if (shot.frame > g_AppProcess.screenshotFrame || !g_AppProcess.screenshotsTaken.insert(i).second) continue;
     if (!SaveWindowPicture(shot.file))
       std::fprintf(stderr, "-screenshot: cannot write the picture of frame %lld to %s\n",
-                   static_cast<long long>(g_frame), shot.file.c_str());
+                   static_cast<long long>(g_AppProcess.screenshotFrame), shot.file.c_str());
   }
 }

@@ -21,9 +21,10 @@ bool Audio_Disabled();
 bool Audio_Active();
 void Audio_Init();
 void Audio_Quit();
-// The end of a run: the engine quits if it still runs and its state for the
-// game (voice_engine.h: sounds, emitters, the listener, the distance model)
-// starts afresh; -noaudio stays.
+// The end of a run: the legacy sounds are freed, the engine quits if it still
+// runs and the library's state for the game (audio_lifetime.h: the engine's
+// sounds, emitters, listener and distance model, the legacy sounds) starts
+// afresh; -noaudio stays.
 void Audio_ResetGame();
 void Audio_Tick();
 // The main loop's sound update: the legacy device's tick, then Audio_Tick.

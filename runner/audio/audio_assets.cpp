@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_device.h"
 #include "runner/audio/audio_events.h"

@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 #include <cstring>
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/voice_engine.h"
 
 namespace {
@@ -41,10 +42,11 @@ int32_t AlAvailable(void* d) {
 void AlRead(void* d, void* out, int32_t samples) { alcCaptureSamples(static_cast<ALCdevice*>(d), out, samples); }
 
 const AudioCaptureBackend kOpenAl = {AlEnumerate, AlOpen, AlStart, AlStop, AlClose, AlAvailable, AlRead};
-const AudioCaptureBackend* g_backend = &kOpenAl;
 
 }  // namespace
 
-const AudioCaptureBackend& AudioCapture_Get() { return *g_backend; }
+const AudioCaptureBackend& AudioCapture_Get() {
+  return g_AudioProcess.captureBackend ? *g_AudioProcess.captureBackend : kOpenAl;
+}
 
-void AudioCapture_Install(const AudioCaptureBackend* backend) { g_backend = backend ? backend : &kOpenAl; }
+void AudioCapture_Install(const AudioCaptureBackend* backend) { g_AudioProcess.captureBackend = backend; }

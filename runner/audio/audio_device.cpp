@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/core/console.h"
 
@@ -18,20 +19,6 @@ static_assert(std::is_same_v<AudioSourceName, ALuint>, "the engine's source name
 
 namespace {
 
-AudioDeviceMode g_mode = AudioDeviceMode::Default;
-int32_t g_loopbackRate = 44100;
-
-bool g_alutInit = false;
-ALCdevice* g_loopDevice = nullptr;
-ALCcontext* g_loopContext = nullptr;
-LPALCRENDERSAMPLESSOFT g_render = nullptr;
-
-// The silent output used when no sound device opens: a loopback device whose
-// samples a thread mixes at the real rate and drops, so sounds play, advance
-// and end as they would on a device.
-std::thread g_silentThread;
-std::atomic<bool> g_silentRunning{false};
-bool g_silentLogged = false;
 
 void SilentOutputLoop(int32_t rate) {
   using Clock = std::chrono::steady_clock;
@@ -39,8 +26,8 @@ void SilentOutputLoop(int32_t rate) {
   const int32_t frames = rate / kChunksPerSecond;
   std::vector<float> scratch(static_cast<size_t>(frames) * 2);
   Clock::time_point next = Clock::now();
-  while (g_silentRunning.load(std::memory_order_relaxed)) {
-    g_render(g_loopDevice, scratch.data(), frames);
+  while (g_AudioProcess.silentRunning.load(std::memory_order_relaxed)) {
+    g_AudioProcess.render(g_AudioProcess.loopDevice, scratch.data(), frames);
     next += std::chrono::microseconds(1000000 / kChunksPerSecond);
     std::this_thread::sleep_until(next);
   }
@@ -54,13 +41,13 @@ std::mutex& AudioDevice_AlutLock() {
 }
 
 void AudioDevice_SetMode(AudioDeviceMode mode, int32_t loopbackRate) {
-  g_mode = mode;
-  g_loopbackRate = loopbackRate > 0 ? loopbackRate : 44100;
+  g_AudioProcess.mode = mode;
+  g_AudioProcess.loopbackRate = loopbackRate > 0 ? loopbackRate : 44100;
 }
 
-bool AudioDevice_IsOpen() { return g_alutInit; }
+bool AudioDevice_IsOpen() { return g_AudioProcess.alutInit; }
 
-int32_t AudioDevice_LoopbackRate() { return g_loopbackRate; }
+int32_t AudioDevice_LoopbackRate() { return g_AudioProcess.loopbackRate; }
 
 static bool OpenLoopback() {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
@@ -69,39 +56,39 @@ static bool OpenLoopback() {
   }
   auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
       alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-  g_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-  if (!openLoopback || !g_render) return false;
-  g_loopDevice = openLoopback(nullptr);
-  if (!g_loopDevice) return false;
+  g_AudioProcess.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!openLoopback || !g_AudioProcess.render) return false;
+  g_AudioProcess.loopDevice = openLoopback(nullptr);
+  if (!g_AudioProcess.loopDevice) return false;
   const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
                                ALC_STEREO_SOFT,
                                ALC_FORMAT_TYPE_SOFT,
                                ALC_FLOAT_SOFT,
                                ALC_FREQUENCY,
-                               g_loopbackRate,
+                               g_AudioProcess.loopbackRate,
                                0};
-  g_loopContext = alcCreateContext(g_loopDevice, attributes);
-  if (!g_loopContext || !alcMakeContextCurrent(g_loopContext)) {
-    if (g_loopContext) alcDestroyContext(g_loopContext);
-    alcCloseDevice(g_loopDevice);
-    g_loopContext = nullptr;
-    g_loopDevice = nullptr;
+  g_AudioProcess.loopContext = alcCreateContext(g_AudioProcess.loopDevice, attributes);
+  if (!g_AudioProcess.loopContext || !alcMakeContextCurrent(g_AudioProcess.loopContext)) {
+    if (g_AudioProcess.loopContext) alcDestroyContext(g_AudioProcess.loopContext);
+    alcCloseDevice(g_AudioProcess.loopDevice);
+    g_AudioProcess.loopContext = nullptr;
+    g_AudioProcess.loopDevice = nullptr;
     return false;
   }
   return true;
 }
 
 bool AudioDevice_Open() {
-  if (g_alutInit) return true;
+  if (g_AudioProcess.alutInit) return true;
   std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
-  if (g_mode == AudioDeviceMode::Default) {
+  if (g_AudioProcess.mode == AudioDeviceMode::Default) {
     if (alutInit(nullptr, nullptr)) {
-      g_alutInit = true;
+      g_AudioProcess.alutInit = true;
       return true;
     }
     const char* why = alutGetErrorString(alutGetError());
-    if (!g_silentLogged) {
-      g_silentLogged = true;
+    if (!g_AudioProcess.silentLogged) {
+      g_AudioProcess.silentLogged = true;
       g_Console.debug->Output("audio: no sound device opens (%s): sounds play to a silent output\n", why);
     }
   }
@@ -114,36 +101,37 @@ bool AudioDevice_Open() {
     alutExit();
     return false;
   }
-  if (g_mode == AudioDeviceMode::Default) {
-    g_silentRunning = true;
-    g_silentThread = std::thread(SilentOutputLoop, g_loopbackRate);
+  if (g_AudioProcess.mode == AudioDeviceMode::Default) {
+    g_AudioProcess.silentRunning = true;
+    g_AudioProcess.silentThread = std::thread(SilentOutputLoop, g_AudioProcess.loopbackRate);
   }
-  g_alutInit = true;
+  g_AudioProcess.alutInit = true;
   return true;
 }
 
-bool AudioDevice_IsSilentOutput() { return g_silentThread.joinable(); }
+bool AudioDevice_IsSilentOutput() { return g_AudioProcess.silentThread.joinable(); }
 
 void AudioDevice_Close() {
-  if (!g_alutInit) return;
+  if (!g_AudioProcess.alutInit) return;
   std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
-  if (g_silentThread.joinable()) {
-    g_silentRunning = false;
-    g_silentThread.join();
+  if (g_AudioProcess.silentThread.joinable()) {
+    g_AudioProcess.silentRunning = false;
+    g_AudioProcess.silentThread.join();
   }
-  if (g_loopContext) {
+  if (g_AudioProcess.loopContext) {
     alcMakeContextCurrent(nullptr);
-    alcDestroyContext(g_loopContext);
-    alcCloseDevice(g_loopDevice);
-    g_loopContext = nullptr;
-    g_loopDevice = nullptr;
+    alcDestroyContext(g_AudioProcess.loopContext);
+    alcCloseDevice(g_AudioProcess.loopDevice);
+    g_AudioProcess.loopContext = nullptr;
+    g_AudioProcess.loopDevice = nullptr;
   }
   alutExit();
-  g_alutInit = false;
+  g_AudioProcess.alutInit = false;
 }
 
 bool AudioDevice_Render(float* out, int32_t frames) {
-  if (!g_loopDevice || !g_render || frames <= 0 || g_silentThread.joinable()) return false;
-  g_render(g_loopDevice, out, frames);
+  if (!g_AudioProcess.loopDevice || !g_AudioProcess.render || frames <= 0 || g_AudioProcess.silentThread.joinable())
+    return false;
+  g_AudioProcess.render(g_AudioProcess.loopDevice, out, frames);
   return true;
 }

@@ -3,14 +3,13 @@
 
 #include <memory>
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
 
 namespace {
-
-AudioEngine g_engine;
 
 // Advances a running fade by one frame: gain += step, clamped to 0..1.
 void StepFade(float& gain, float step, int32_t& frames) {
@@ -23,21 +22,23 @@ void StepFade(float& gain, float step, int32_t& frames) {
 
 }  // namespace
 
-AudioEngine& Audio_Engine() { return g_engine; }
+AudioEngine& Audio_Engine() { return g_AudioGame.engine; }
 
-AudioProcessState g_AudioProcess;
+AudioGame g_AudioGame;
+AudioProcess g_AudioProcess;
 
 void Audio_ResetGame() {
-  if (g_engine.initialised) Audio_Quit();
-  std::destroy_at(&g_engine);
-  std::construct_at(&g_engine);
+  Sound_FreeAll();
+  if (g_AudioGame.engine.initialised) Audio_Quit();
+  std::destroy_at(&g_AudioGame);
+  std::construct_at(&g_AudioGame);
 }
 
-void Audio_SetNewAudio(bool on) { g_engine.newAudio = on; }
-bool Audio_NewAudio() { return g_engine.newAudio; }
+void Audio_SetNewAudio(bool on) { g_AudioGame.engine.newAudio = on; }
+bool Audio_NewAudio() { return g_AudioGame.engine.newAudio; }
 void Audio_SetDisabled(bool on) { g_AudioProcess.disabled = on; }
 bool Audio_Disabled() { return g_AudioProcess.disabled; }
-bool Audio_Active() { return g_engine.newAudio && !g_AudioProcess.disabled; }
+bool Audio_Active() { return g_AudioGame.engine.newAudio && !g_AudioProcess.disabled; }
 
 int32_t Audio_CheckError(const char* text) {
   ALenum error = alGetError();
@@ -56,8 +57,8 @@ int32_t Audio_CheckError(const char* text) {
 }
 
 ALuint Audio_SourceOf(const AudioVoice& voice) {
-  if (voice.sourceIndex < 0 || static_cast<size_t>(voice.sourceIndex) >= g_engine.sources.size()) return 0;
-  return g_engine.sources[static_cast<size_t>(voice.sourceIndex)];
+  if (voice.sourceIndex < 0 || static_cast<size_t>(voice.sourceIndex) >= g_AudioGame.engine.sources.size()) return 0;
+  return g_AudioGame.engine.sources[static_cast<size_t>(voice.sourceIndex)];
 }
 
 static ALint SourceState(const AudioVoice& voice) {
@@ -71,7 +72,7 @@ static ALint SourceState(const AudioVoice& voice) {
 static bool SoundIsOgg(const AudioSound* sound) { return sound && (sound->streamed || sound->compressed); }
 
 void Audio_CreateSources(int32_t n) {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   e.sources.assign(static_cast<size_t>(n), 0);
   alGetError();
   alGenSources(n, e.sources.data());
@@ -84,7 +85,7 @@ void Audio_CreateSources(int32_t n) {
 }
 
 void Audio_Init() {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (g_AudioProcess.disabled) {
     e.newAudio = false;
     return;
@@ -102,7 +103,7 @@ void Audio_Init() {
 }
 
 AudioSound* Audio_GetSound(int32_t id) {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (id < kBufferSoundBase) return e.assets.Find(id);
   if (id < kPlayQueueBase) return e.bufferSounds.Find(id);
   if (id < kStreamBase) return e.queues.Find(id);
@@ -111,9 +112,9 @@ AudioSound* Audio_GetSound(int32_t id) {
 
 AudioVoice* Audio_FindVoice(int32_t voiceId) {
   if (voiceId < kFirstVoiceId) return nullptr;
-  const AudioPlay* play = g_engine.plays.Get(voiceId - kFirstVoiceId);
-  if (!play || static_cast<size_t>(play->voice) >= g_engine.voices.size()) return nullptr;
-  AudioVoice* v = g_engine.voices[static_cast<size_t>(play->voice)].get();
+  const AudioPlay* play = g_AudioGame.engine.plays.Get(voiceId - kFirstVoiceId);
+  if (!play || static_cast<size_t>(play->voice) >= g_AudioGame.engine.voices.size()) return nullptr;
+  AudioVoice* v = g_AudioGame.engine.voices[static_cast<size_t>(play->voice)].get();
   return v->voiceId == voiceId && v->active && v->stopCountdown == 0 ? v : nullptr;
 }
 
@@ -121,12 +122,12 @@ bool Audio_IsVoice(int32_t voiceId) { return Audio_FindVoice(voiceId) != nullptr
 
 void Audio_NewVoiceId(AudioVoice& voice) {
   // The voice's last id names nothing from now on.
-  if (voice.voiceId >= kFirstVoiceId) g_engine.plays.Destroy(voice.voiceId - kFirstVoiceId);
-  voice.voiceId = kFirstVoiceId + g_engine.plays.Insert(new AudioPlay{voice.sourceIndex});
+  if (voice.voiceId >= kFirstVoiceId) g_AudioGame.engine.plays.Destroy(voice.voiceId - kFirstVoiceId);
+  voice.voiceId = kFirstVoiceId + g_AudioGame.engine.plays.Insert(new AudioPlay{voice.sourceIndex});
 }
 
 AudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (g_AudioProcess.disabled) return nullptr;
   AudioSound* sound = Audio_GetSound(soundId);
   const bool newIsOgg = SoundIsOgg(sound);
@@ -178,7 +179,7 @@ AudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
 }
 
 bool Audio_StartVoice(AudioSound& sound, AudioVoice& voice) {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (g_AudioProcess.disabled) return false;
   bool started = false;
   ALuint source = Audio_SourceOf(voice);
@@ -232,7 +233,7 @@ void Audio_FreeVoice(AudioVoice* voice) {
 }
 
 void Audio_StopVoice(AudioVoice* voice, bool hard) {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (g_AudioProcess.disabled || !voice) return;
   if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
   ALuint source = Audio_SourceOf(*voice);
@@ -267,14 +268,15 @@ void Audio_StopSound(int32_t id) {
     Audio_StopVoice(Audio_FindVoice(id), false);
     return;
   }
-  for (auto& v : g_engine.voices)
+  for (auto& v : g_AudioGame.engine.voices)
     if (v->active && v->soundId == id && !v->hardStopped) Audio_StopVoice(v.get(), false);
 }
 
 void Audio_StopAll(bool hard) {
   if (g_AudioProcess.disabled) return;
   // Index loop: a hard stop may not add or remove voices, but stays safe if it did.
-  for (size_t i = 0; i < g_engine.voices.size(); ++i) Audio_StopVoice(g_engine.voices[i].get(), hard);
+  for (size_t i = 0; i < g_AudioGame.engine.voices.size(); ++i)
+    Audio_StopVoice(g_AudioGame.engine.voices[i].get(), hard);
 }
 
 bool Audio_IsVoicePlaying(const AudioVoice* voice) {
@@ -290,7 +292,7 @@ bool Audio_IsVoicePaused(const AudioVoice* voice) {
 }
 
 static void UnbindAndDeleteSources() {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   for (ALuint s : e.sources) {
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, 0);
@@ -300,7 +302,7 @@ static void UnbindAndDeleteSources() {
 }
 
 void Audio_SetChannelCount(int32_t n) {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (!Audio_Active()) return;
   if (n < 2) n = 2;
   if (n == e.poolSize) return;
@@ -319,7 +321,7 @@ void Audio_SetChannelCount(int32_t n) {
 }
 
 void Audio_Tick() {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (!Audio_Active() || !e.initialised) return;
   AudioGroup_Update();
   AudioListener_Apply();
@@ -369,7 +371,7 @@ void SoundTick() {
 }
 
 void Audio_Quit() {
-  AudioEngine& e = g_engine;
+  AudioEngine& e = g_AudioGame.engine;
   if (!e.newAudio) return;
   Audio_StopAll(true);
   if (e.ogg) e.ogg->Reset();

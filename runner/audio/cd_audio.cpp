@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/mci.h"
 
 namespace {
 
-constexpr int kReplySize = 20;
-char g_reply[kReplySize];
 
-void Send(const char* command) { Mci_SendString(command, g_reply, kReplySize); }
+void Send(const char* command) { Mci_SendString(command, g_AudioProcess.cdReply, kCdReplySize); }
 
 // The leading decimal digits of a text; 0 when there are none.
 int32_t LeadingNumber(const char* text) {
@@ -38,28 +37,28 @@ void CD_Init() {
 bool CD_Present() {
   Send("open cdaudio");
   Send("status cdaudio media present");
-  return std::strcmp(g_reply, "true") == 0;
+  return std::strcmp(g_AudioProcess.cdReply, "true") == 0;
 }
 
 int32_t CD_Number() {
   Send("open cdaudio");
   if (!CD_Present()) return 0;
   Send("status cdaudio number of tracks");
-  return LeadingNumber(g_reply);
+  return LeadingNumber(g_AudioProcess.cdReply);
 }
 
 bool CD_Playing() {
   Send("open cdaudio");
   if (!CD_Present()) return false;
   Send("status cdaudio mode");
-  return std::strcmp(g_reply, "playing") == 0;
+  return std::strcmp(g_AudioProcess.cdReply, "playing") == 0;
 }
 
 bool CD_Paused() {
   Send("open cdaudio");
   if (!CD_Present()) return false;
   Send("status cdaudio mode");
-  return std::strcmp(g_reply, "paused") == 0 || std::strcmp(g_reply, "stopped") == 0;
+  return std::strcmp(g_AudioProcess.cdReply, "paused") == 0 || std::strcmp(g_AudioProcess.cdReply, "stopped") == 0;
 }
 
 int32_t CD_Track() {
@@ -67,7 +66,7 @@ int32_t CD_Track() {
   Send("set cdaudio time format tmsf wait");
   if (!CD_Present()) return 0;
   Send("status cdaudio position");
-  return TwoDigits(g_reply);
+  return TwoDigits(g_AudioProcess.cdReply);
 }
 
 int32_t CD_Length() {
@@ -76,7 +75,7 @@ int32_t CD_Length() {
   int32_t result = 0;
   if (CD_Present()) {
     Send("status cdaudio length wait");
-    result = LeadingNumber(g_reply);
+    result = LeadingNumber(g_AudioProcess.cdReply);
   }
   Send("set cdaudio time format tmsf wait");
   return result;
@@ -91,7 +90,7 @@ int32_t CD_TrackLength(int32_t track) {
     char command[256];
     std::snprintf(command, sizeof command, "status cdaudio length track %d", track);
     Send(command);
-    result = LeadingNumber(g_reply);
+    result = LeadingNumber(g_AudioProcess.cdReply);
   }
   Send("set cdaudio time format tmsf wait");
   return result;
@@ -103,7 +102,7 @@ int32_t CD_Position() {
   int32_t result = 0;
   if (CD_Present()) {
     Send("status cdaudio position");
-    result = LeadingNumber(g_reply);
+    result = LeadingNumber(g_AudioProcess.cdReply);
   }
   Send("set cdaudio time format tmsf wait");
   return result;
@@ -114,9 +113,9 @@ int32_t CD_TrackPosition() {
   Send("set cdaudio time format tmsf wait");
   if (!CD_Present()) return 0;
   Send("status cdaudio position");
-  const size_t len = std::strlen(g_reply);
+  const size_t len = std::strlen(g_AudioProcess.cdReply);
   int32_t minutes = 0, seconds = 0;
-  const char* first = std::strchr(g_reply, ':');
+  const char* first = std::strchr(g_AudioProcess.cdReply, ':');
   if (len > 4 && first) minutes = TwoDigits(first + 1);
   const char* second = first ? std::strchr(first + 1, ':') : nullptr;
   if (len > 7 && second) seconds = TwoDigits(second + 1);

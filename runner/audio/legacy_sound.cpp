@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_device.h"
 #include "runner/audio/mci.h"
@@ -17,50 +18,15 @@
 
 namespace {
 
-struct SoundHardwareSound {
-  ALuint buffer = 0;
-  ALuint sources[4] = {0, 0, 0, 0};
-  int32_t nextSource = 0;
-  float volume = 1.0f;
-  float volumeStep = 0.0f;
-  int32_t fadeFrames = 0;
-};
-
-struct LegacySoundEntry {
-  bool inUse = false;
-  int32_t kind = 0;
-  std::unique_ptr<SoundHardwareSound> sound;
-};
-
-struct SoundHardware {
-  float masterVolume = 1.0f;
-  bool initialised = false;
-  std::string musicName;  // the file the device plays as music
-  float musicVolume = 1.0f;
-  float musicStep = 0.0f;
-  int32_t musicFadeFrames = 0;
-  int32_t aliasCounter = 0;
-};
-
-std::unique_ptr<SoundHardware> g_device;
-std::vector<LegacySoundEntry> g_entries;
-std::string g_currentMusic;  // the play list's current music name
-// Sound ids are never reused: a sound added at run time goes after every id
-// handed out, and a deleted sound's id names nothing until a sound replaces
-// it or the list is cleared. The names are kept by id beside the sounds.
-OwningIdPool<CSound, id_pool::Doubling<64>, id_pool::NeverReuse> g_sounds;
-std::vector<std::string> g_names;  // g_sounds.Count() of them
-
 void NameSound(int32_t index, const std::string& name) {
-  g_names.resize(static_cast<size_t>(g_sounds.Count()));
-  g_names[static_cast<size_t>(index)] = name;
+  g_AudioGame.soundNames.resize(static_cast<size_t>(g_AudioGame.sounds.Count()));
+  g_AudioGame.soundNames[static_cast<size_t>(index)] = name;
 }
 
 void PutSound(int32_t index, const std::string& name, CSound* sound) {
-  g_sounds.Put(index, sound);
+  g_AudioGame.sounds.Put(index, sound);
   NameSound(index, name);
 }
-bool g_deviceOpen = false;
 
 void CheckDevice() {
   ALenum e = alGetError();
@@ -88,7 +54,7 @@ void MciCommand(const char* command, const char* failure, const std::string& arg
 
 std::string MusicMode() {
   char command[64], reply[1024];
-  std::snprintf(command, sizeof command, "status MediaFile%d mode", g_device->aliasCounter);
+  std::snprintf(command, sizeof command, "status MediaFile%d mode", g_AudioProcess.device->aliasCounter);
   int r = Mci_SendString(command, reply, sizeof reply);
   if (r != 0) {
     char text[1024];
@@ -100,24 +66,24 @@ std::string MusicMode() {
 }
 
 void SetMusicVolume() {
-  if (!g_device || g_device->aliasCounter == 0) return;
+  if (!g_AudioProcess.device || g_AudioProcess.device->aliasCounter == 0) return;
   char command[64];
-  const int v = static_cast<int>(g_device->musicVolume * 1000.0f);
-  std::snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", g_device->aliasCounter, v);
+  const int v = static_cast<int>(g_AudioProcess.device->musicVolume * 1000.0f);
+  std::snprintf(command, sizeof command, "setaudio MediaFile%d volume to %d", g_AudioProcess.device->aliasCounter, v);
   int r = Mci_SendString(command, nullptr, 0);
   if (r != 0) {
     char text[1024];
     Mci_GetErrorString(r, text, sizeof text);
-    g_Console.debug->Output("error setting mp3 volume to %g(%d) - %s\n", static_cast<double>(g_device->musicVolume), v,
-                            text);
+    g_Console.debug->Output("error setting mp3 volume to %g(%d) - %s\n",
+                            static_cast<double>(g_AudioProcess.device->musicVolume), v, text);
   }
 }
 
 void StopMusicFile() {
-  if (!g_device || g_device->aliasCounter == 0) return;
+  if (!g_AudioProcess.device || g_AudioProcess.device->aliasCounter == 0) return;
   const std::string mode = MusicMode();
   if (mode != "playing" && mode != "paused") return;
-  const int n = g_device->aliasCounter;
+  const int n = g_AudioProcess.device->aliasCounter;
   char command[64];
   auto send = [&](const char* format, const char* failure) {
     std::snprintf(command, sizeof command, format, n);
@@ -131,20 +97,20 @@ void StopMusicFile() {
   send("seek MediaFile%d to start", "error stopping mp3 file seeking - %s\n");
   send("stop MediaFile%d", "error stopping mp3 - %s\n");
   send("close MediaFile%d", "error closing mp3 - %s\n");
-  g_device->aliasCounter = 0;
+  g_AudioProcess.device->aliasCounter = 0;
 }
 
 void StopMusic() {
-  if (!g_device) return;
-  g_device->musicName.clear();
+  if (!g_AudioProcess.device) return;
+  g_AudioProcess.device->musicName.clear();
   StopMusicFile();
 }
 
 void PlayMusicFile(const std::string& file, bool loop) {
   std::string path = file;
   if (file.empty() || (file[0] != '\\' && file[0] != '/')) path = files::GetFolders().game + file;
-  ++g_device->aliasCounter;
-  const int n = g_device->aliasCounter;
+  ++g_AudioProcess.device->aliasCounter;
+  const int n = g_AudioProcess.device->aliasCounter;
   char command[2200];
   std::snprintf(command, sizeof command, "open \"%s\" type mpegvideo alias MediaFile%d", path.c_str(), n);
   MciCommand(command, "error opening mp3 file %s - %s\n", file);
@@ -158,26 +124,28 @@ void PlayMusicFile(const std::string& file, bool loop) {
 }
 
 void PlayMP3(const std::string& file, bool loop) {
-  if (g_device->aliasCounter != 0) {
+  if (g_AudioProcess.device->aliasCounter != 0) {
     const std::string mode = MusicMode();
     if (mode == "playing" || mode == "paused") StopMusicFile();
   }
-  g_device->musicName = file;
+  g_AudioProcess.device->musicName = file;
   PlayMusicFile(file, loop);
 }
 
 void PlayMIDI(const std::string& file, bool loop) {
-  if (g_device->aliasCounter != 0) {
+  if (g_AudioProcess.device->aliasCounter != 0) {
     const std::string mode = MusicMode();
     if (mode == "playing" || mode == "paused") StopMusicFile();
   }
   std::string name = file;
   if (name.size() >= 3) name.replace(name.size() - 3, 3, "mp3");
-  g_device->musicName = name;
+  g_AudioProcess.device->musicName = name;
   PlayMusicFile(name, loop);
 }
 
-bool PlayingMP3() { return g_device && g_device->aliasCounter != 0 && MusicMode() == "playing"; }
+bool PlayingMP3() {
+  return g_AudioProcess.device && g_AudioProcess.device->aliasCounter != 0 && MusicMode() == "playing";
+}
 
 // ---- hardware sounds ----
 
@@ -221,16 +189,18 @@ void HardwareFree(SoundHardwareSound& s) {
 
 int32_t TakeEntry(int32_t kind) {
   size_t i = 0;
-  while (i < g_entries.size() && g_entries[i].inUse) ++i;
-  if (i == g_entries.size()) g_entries.emplace_back();
-  g_entries[i].inUse = true;
-  g_entries[i].kind = kind == 3 ? 1 : kind;
-  g_entries[i].sound.reset();
+  while (i < g_AudioProcess.entries.size() && g_AudioProcess.entries[i].inUse) ++i;
+  if (i == g_AudioProcess.entries.size()) g_AudioProcess.entries.emplace_back();
+  g_AudioProcess.entries[i].inUse = true;
+  g_AudioProcess.entries[i].kind = kind == 3 ? 1 : kind;
+  g_AudioProcess.entries[i].sound.reset();
   return static_cast<int32_t>(i);
 }
 
 LegacySoundEntry* Entry(int32_t i) {
-  return i >= 0 && static_cast<size_t>(i) < g_entries.size() ? &g_entries[static_cast<size_t>(i)] : nullptr;
+  return i >= 0 && static_cast<size_t>(i) < g_AudioProcess.entries.size()
+             ? &g_AudioProcess.entries[static_cast<size_t>(i)]
+             : nullptr;
 }
 
 // A zero-ended text at `offset` of the package; offset 0 is no text (empty).
@@ -249,34 +219,34 @@ bool TextAt(const ByteReader& package, uint32_t offset, std::string* out) {
 // ---- device ----
 
 void LegacySound_Init() {
-  g_device = std::make_unique<SoundHardware>();
+  g_AudioProcess.device = std::make_unique<SoundHardware>();
   if (!Audio_Disabled()) {
-    g_device->initialised = true;
-    g_device->musicName.clear();
-    g_deviceOpen = AudioDevice_Open();
-    if (g_deviceOpen) CheckDevice();
+    g_AudioProcess.device->initialised = true;
+    g_AudioProcess.device->musicName.clear();
+    g_AudioProcess.deviceOpen = AudioDevice_Open();
+    if (g_AudioProcess.deviceOpen) CheckDevice();
   }
-  g_entries.clear();
+  g_AudioProcess.entries.clear();
   Audio_Init();
 }
 
 void LegacySound_Quit() {
-  if (Audio_Disabled() || !g_device || !g_device->initialised) return;
+  if (Audio_Disabled() || !g_AudioProcess.device || !g_AudioProcess.device->initialised) return;
   Audio_Quit();
   StopMusic();
   Mci_CloseAll();
-  for (auto& e : g_entries)
+  for (auto& e : g_AudioProcess.entries)
     if (e.sound) HardwareFree(*e.sound);
-  g_entries.clear();
-  if (g_deviceOpen) AudioDevice_Close();
-  g_deviceOpen = false;
-  g_device->initialised = false;
+  g_AudioProcess.entries.clear();
+  if (g_AudioProcess.deviceOpen) AudioDevice_Close();
+  g_AudioProcess.deviceOpen = false;
+  g_AudioProcess.device->initialised = false;
 }
 
 void LegacySound_Tick() {
-  if (Audio_Disabled() || !g_device || !g_deviceOpen) return;
+  if (Audio_Disabled() || !g_AudioProcess.device || !g_AudioProcess.deviceOpen) return;
   Audio_CheckError("SoundHardware::Tick");
-  for (auto& e : g_entries) {
+  for (auto& e : g_AudioProcess.entries) {
     if (!e.inUse || !e.sound || e.sound->fadeFrames <= 0) continue;
     SoundHardwareSound& s = *e.sound;
     s.volume += s.volumeStep;
@@ -286,12 +256,12 @@ void LegacySound_Tick() {
     for (ALuint src : s.sources) {
       ALint state = AL_INITIAL;
       alGetSourcei(src, AL_SOURCE_STATE, &state);
-      if (state == AL_PLAYING) alSourcef(src, AL_GAIN, s.volume * g_device->masterVolume);
+      if (state == AL_PLAYING) alSourcef(src, AL_GAIN, s.volume * g_AudioProcess.device->masterVolume);
     }
   }
-  if (g_device->musicFadeFrames >= 1) {
-    --g_device->musicFadeFrames;
-    g_device->musicVolume += g_device->musicStep;
+  if (g_AudioProcess.device->musicFadeFrames >= 1) {
+    --g_AudioProcess.device->musicFadeFrames;
+    g_AudioProcess.device->musicVolume += g_AudioProcess.device->musicStep;
     SetMusicVolume();
   }
 }
@@ -300,17 +270,18 @@ void LegacySound_Tick() {
 
 int32_t LegacySound_AddWave(const uint8_t* data, uint32_t length, int32_t kind) {
   const int32_t i = TakeEntry(kind);
-  if (g_entries[static_cast<size_t>(i)].kind != 1) g_entries[static_cast<size_t>(i)].sound = HardwareLoad(data, length);
+  if (g_AudioProcess.entries[static_cast<size_t>(i)].kind != 1)
+    g_AudioProcess.entries[static_cast<size_t>(i)].sound = HardwareLoad(data, length);
   return i;
 }
 
 int32_t LegacySound_AddStream(const std::vector<uint8_t>& stream, int32_t kind) {
   const int32_t i = TakeEntry(kind);
-  if (kind != 3) g_entries[static_cast<size_t>(i)].sound = HardwareLoad(stream.data(), stream.size());
+  if (kind != 3) g_AudioProcess.entries[static_cast<size_t>(i)].sound = HardwareLoad(stream.data(), stream.size());
   return i;
 }
 
-int32_t LegacySound_EntryCount() { return static_cast<int32_t>(g_entries.size()); }
+int32_t LegacySound_EntryCount() { return static_cast<int32_t>(g_AudioProcess.entries.size()); }
 
 void LegacySound_FreeEntry(int32_t entry) {
   LegacySoundEntry* e = Entry(entry);
@@ -321,14 +292,14 @@ void LegacySound_FreeEntry(int32_t entry) {
 }
 
 void LegacySound_Play(const std::string& fileName, int32_t entry, bool loop) {
-  if (Audio_Disabled() || !g_device) return;
+  if (Audio_Disabled() || !g_AudioProcess.device) return;
   if (EndsWith(fileName, ".mp3")) {
-    g_currentMusic = fileName;
+    g_AudioProcess.currentMusic = fileName;
     PlayMP3(fileName, loop);
     return;
   }
   if (EndsWith(fileName, ".mid") || EndsWith(fileName, ".midi")) {
-    g_currentMusic = fileName;
+    g_AudioProcess.currentMusic = fileName;
     PlayMIDI(fileName, loop);
     return;
   }
@@ -337,16 +308,16 @@ void LegacySound_Play(const std::string& fileName, int32_t entry, bool loop) {
   SoundHardwareSound& s = *e->sound;
   const ALuint src = s.sources[s.nextSource];
   s.nextSource = (s.nextSource + 1) % 4;
-  alSourcef(src, AL_GAIN, s.volume * g_device->masterVolume);
+  alSourcef(src, AL_GAIN, s.volume * g_AudioProcess.device->masterVolume);
   alSourcei(src, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   alSourcePlay(src);
 }
 
 void LegacySound_Stop(const std::string& fileName, int32_t entry) {
-  if (Audio_Disabled() || !g_device) return;
-  if (!g_currentMusic.empty() && fileName == g_currentMusic) {
+  if (Audio_Disabled() || !g_AudioProcess.device) return;
+  if (!g_AudioProcess.currentMusic.empty() && fileName == g_AudioProcess.currentMusic) {
     StopMusic();
-    g_currentMusic.clear();
+    g_AudioProcess.currentMusic.clear();
     return;
   }
   LegacySoundEntry* e = Entry(entry);
@@ -355,8 +326,8 @@ void LegacySound_Stop(const std::string& fileName, int32_t entry) {
 }
 
 bool LegacySound_IsPlaying(const std::string& fileName, int32_t entry) {
-  if (Audio_Disabled() || !g_device) return false;
-  if (!g_currentMusic.empty() && fileName == g_currentMusic) return PlayingMP3();
+  if (Audio_Disabled() || !g_AudioProcess.device) return false;
+  if (!g_AudioProcess.currentMusic.empty() && fileName == g_AudioProcess.currentMusic) return PlayingMP3();
   LegacySoundEntry* e = Entry(entry);
   if (!e || !e->sound) return false;
   for (ALuint src : e->sound->sources) {
@@ -368,22 +339,22 @@ bool LegacySound_IsPlaying(const std::string& fileName, int32_t entry) {
 }
 
 void LegacySound_StopAll() {
-  if (Audio_Disabled() || !g_device) return;
-  for (auto& e : g_entries)
+  if (Audio_Disabled() || !g_AudioProcess.device) return;
+  for (auto& e : g_AudioProcess.entries)
     if (e.sound)
       for (ALuint src : e.sound->sources) alSourceStop(src);
   StopMusic();
 }
 
 void LegacySound_SetVolume(int32_t entry, double volume, int32_t milliseconds) {
-  if (Audio_Disabled() || !g_device) return;
+  if (Audio_Disabled() || !g_AudioProcess.device) return;
   LegacySoundEntry* e = Entry(entry);
   if (!e) return;
   const int32_t frames = Audio_FadeFrames(milliseconds);
   const float v = static_cast<float>(volume);
   if (e->kind == 1) {
-    g_device->musicStep = (v - g_device->musicVolume) / static_cast<float>(frames);
-    g_device->musicFadeFrames = frames;
+    g_AudioProcess.device->musicStep = (v - g_AudioProcess.device->musicVolume) / static_cast<float>(frames);
+    g_AudioProcess.device->musicFadeFrames = frames;
   } else if (e->sound) {
     e->sound->volumeStep = (v - e->sound->volume) / static_cast<float>(frames);
     e->sound->fadeFrames = frames;
@@ -391,13 +362,13 @@ void LegacySound_SetVolume(int32_t entry, double volume, int32_t milliseconds) {
 }
 
 void LegacySound_SetGlobalVolume(double volume) {
-  if (g_device) g_device->masterVolume = static_cast<float>(volume);
+  if (g_AudioProcess.device) g_AudioProcess.device->masterVolume = static_cast<float>(volume);
 }
 
 LegacyDeviceState LegacySound_DeviceState() {
-  if (!g_device) return {1.0f, "", 1.0f, 0, 0};
-  return {g_device->masterVolume, g_device->musicName, g_device->musicVolume, g_device->musicFadeFrames,
-          g_device->aliasCounter};
+  if (!g_AudioProcess.device) return {1.0f, "", 1.0f, 0, 0};
+  return {g_AudioProcess.device->masterVolume, g_AudioProcess.device->musicName, g_AudioProcess.device->musicVolume,
+          g_AudioProcess.device->musicFadeFrames, g_AudioProcess.device->aliasCounter};
 }
 
 std::vector<uint32_t> LegacySound_Sources(int32_t entry) {
@@ -461,8 +432,8 @@ void CSound::Restore() {
 }
 
 void Sound_Clear() {
-  g_sounds.Reset();
-  g_names.clear();
+  g_AudioGame.sounds.Reset();
+  g_AudioGame.soundNames.clear();
 }
 
 bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t baseLength) {
@@ -474,8 +445,8 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     return false;
   }
   Sound_Clear();
-  g_sounds.Extend(static_cast<int32_t>(count));
-  g_names.resize(count);
+  g_AudioGame.sounds.Extend(static_cast<int32_t>(count));
+  g_AudioGame.soundNames.resize(count);
   const ByteReader package(base, baseLength);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = table.U32();
@@ -487,7 +458,7 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     const float volume = record.F32(), pan = record.F32();
     const uint32_t preload = record.U32(), dataIndex = record.U32();
     auto s = std::make_unique<CSound>();
-    if (record.Failed() || !TextAt(package, name, &g_names[i]) || !TextAt(package, ext, &s->extension) ||
+    if (record.Failed() || !TextAt(package, name, &g_AudioGame.soundNames[i]) || !TextAt(package, ext, &s->extension) ||
         !TextAt(package, file, &s->fileName)) {
       g_Console.debug->Output("Sound_Init: sound record %u lies outside the package\n", i);
       Sound_Clear();
@@ -499,7 +470,7 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     s->pan = pan;
     s->preload = preload != 0;
     s->dataIndex = static_cast<int32_t>(dataIndex);
-    g_sounds.Put(static_cast<int32_t>(i), s.release());
+    g_AudioGame.sounds.Put(static_cast<int32_t>(i), s.release());
   }
   return true;
 }
@@ -511,8 +482,8 @@ void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t
   uint32_t count = counted.U32();
   if (!counted.Fits(count, 4)) count = static_cast<uint32_t>(counted.Left() / 4);
   const ByteReader package(base, baseLength);
-  for (int32_t i = 0; i < g_sounds.Count(); ++i) {
-    CSound* s = g_sounds.Get(i);
+  for (int32_t i = 0; i < g_AudioGame.sounds.Count(); ++i) {
+    CSound* s = g_AudioGame.sounds.Get(i);
     if (!s) continue;
     s->waveData = nullptr;
     s->waveLength = 0;
@@ -529,51 +500,51 @@ void Wave_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_t
 }
 
 void Sound_AddRecord(const std::string& name, std::unique_ptr<CSound> sound) {
-  PutSound(g_sounds.Count(), name, sound.release());
+  PutSound(g_AudioGame.sounds.Count(), name, sound.release());
 }
 
 void Sound_Prepare() {
-  for (int32_t i = 0; i < g_sounds.Count(); ++i)
-    if (CSound* s = g_sounds.Get(i)) s->Prepare();
+  for (int32_t i = 0; i < g_AudioGame.sounds.Count(); ++i)
+    if (CSound* s = g_AudioGame.sounds.Get(i)) s->Prepare();
 }
 
 // A sound whose file cannot be read keeps its id (the result is -1 all the same).
 int32_t Sound_Add(const std::string& file, int32_t kind, bool preload) {
   auto* sound = new CSound();
-  const int32_t index = g_sounds.Insert(sound);
+  const int32_t index = g_AudioGame.sounds.Insert(sound);
   NameSound(index, file);
   if (!sound->LoadFromFile(file, kind, preload)) return -1;
   return index;
 }
 
 int32_t Sound_Replace(int32_t index, const std::string& file, int32_t kind, bool preload) {
-  if (!g_sounds.InRange(index)) return 0;
+  if (!g_AudioGame.sounds.InRange(index)) return 0;
   auto* sound = new CSound();
   PutSound(index, file, sound);
   return sound->LoadFromFile(file, kind, preload) ? 1 : 0;
 }
 
 bool Sound_Delete(int32_t index) {
-  if (!g_sounds.Destroy(index)) return false;
-  g_names[static_cast<size_t>(index)].clear();
+  if (!g_AudioGame.sounds.Destroy(index)) return false;
+  g_AudioGame.soundNames[static_cast<size_t>(index)].clear();
   return true;
 }
 
-bool Sound_Exists(int32_t index) { return g_sounds.Get(index) != nullptr; }
+bool Sound_Exists(int32_t index) { return g_AudioGame.sounds.Get(index) != nullptr; }
 
 std::string Sound_GetName(int32_t index) {
-  return Sound_Exists(index) ? g_names[static_cast<size_t>(index)] : std::string("<undefined>");
+  return Sound_Exists(index) ? g_AudioGame.soundNames[static_cast<size_t>(index)] : std::string("<undefined>");
 }
 
 int32_t Sound_Find(const std::string& name) {
-  for (int32_t i = 0; i < g_sounds.Count(); ++i)
-    if (g_sounds.Get(i) && g_names[static_cast<size_t>(i)] == name) return i;
+  for (int32_t i = 0; i < g_AudioGame.sounds.Count(); ++i)
+    if (g_AudioGame.sounds.Get(i) && g_AudioGame.soundNames[static_cast<size_t>(i)] == name) return i;
   return -1;
 }
 
-CSound* Sound_Data(int32_t index) { return g_sounds.Get(index); }
+CSound* Sound_Data(int32_t index) { return g_AudioGame.sounds.Get(index); }
 
-int32_t Sound_Number() { return g_sounds.Count(); }
+int32_t Sound_Number() { return g_AudioGame.sounds.Count(); }
 
 void Sound_FreeAll() { Sound_Clear(); }
 

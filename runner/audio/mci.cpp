@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/core/console.h"
 #include "runner/files/paths.h"
 
@@ -19,13 +20,6 @@ namespace {
 // 44.1 kHz stereo).
 constexpr size_t kMaxMusicBytes = 128u * 1024 * 1024;
 
-struct MusicFile {
-  ALuint buffer = 0;
-  ALuint source = 0;
-};
-
-std::map<std::string, MusicFile> g_files;  // by lower-case alias
-MciHandler g_handler = nullptr;
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -113,7 +107,7 @@ int OpenMusic(const std::vector<std::string>& w) {
   // open "<path>" type mpegvideo alias <name>
   if (w.size() != 6 || Lower(w[2]) != "type" || Lower(w[4]) != "alias") return kMciErrUnrecognised;
   const std::string alias = Lower(w[5]);
-  if (g_files.contains(alias)) return kMciErrBadAlias;
+  if (g_AudioProcess.musicFiles.contains(alias)) return kMciErrBadAlias;
   if (!Allowed(w[1]) || !LoadSave_FileExists(w[1])) return kMciErrFileNotFound;
   std::vector<int16_t> samples;
   long rate = 0;
@@ -132,7 +126,7 @@ int OpenMusic(const std::vector<std::string>& w) {
     alDeleteBuffers(1, &m.buffer);
     return kMciErrCannotLoad;
   }
-  g_files[alias] = m;
+  g_AudioProcess.musicFiles[alias] = m;
   return 0;
 }
 
@@ -151,8 +145,8 @@ int Interpret(const char* command, char* reply, int replyLength) {
   const std::string device = Lower(w[1]);
   if (device == "cdaudio") return kMciErrNoDevice;
   if (verb == "open") return OpenMusic(w);
-  auto it = g_files.find(device);
-  if (it == g_files.end()) return kMciErrBadAlias;
+  auto it = g_AudioProcess.musicFiles.find(device);
+  if (it == g_AudioProcess.musicFiles.end()) return kMciErrBadAlias;
   MusicFile& m = it->second;
   const std::string rest = w.size() > 2 ? Lower(w[2]) : "";
   if (verb == "set") return 0;  // time format and seek mode: milliseconds, exact
@@ -172,7 +166,7 @@ int Interpret(const char* command, char* reply, int replyLength) {
   }
   if (verb == "close") {
     CloseMusic(m);
-    g_files.erase(it);
+    g_AudioProcess.musicFiles.erase(it);
     return 0;
   }
   if (verb == "setaudio" && w.size() == 5 && rest == "volume" && Lower(w[3]) == "to") {
@@ -193,9 +187,9 @@ int Interpret(const char* command, char* reply, int replyLength) {
 
 int Mci_SendString(const char* command, char* reply, int replyLength) {
   if (!command) return kMciErrUnrecognised;
-  if (g_handler) {
+  if (g_AudioProcess.mciHandler) {
     if (reply && replyLength > 0) reply[0] = 0;
-    int r = g_handler(command, reply, replyLength);
+    int r = g_AudioProcess.mciHandler(command, reply, replyLength);
     if (reply && replyLength > 0) reply[replyLength - 1] = 0;
     return r;
   }
@@ -215,9 +209,9 @@ void Mci_GetErrorString(int code, char* text, int length) {
   SetReply(text, length, message);
 }
 
-void Mci_SetHandler(MciHandler handler) { g_handler = handler; }
+void Mci_SetHandler(MciHandler handler) { g_AudioProcess.mciHandler = handler; }
 
 void Mci_CloseAll() {
-  for (auto& [alias, m] : g_files) CloseMusic(m);
-  g_files.clear();
+  for (auto& [alias, m] : g_AudioProcess.musicFiles) CloseMusic(m);
+  g_AudioProcess.musicFiles.clear();
 }

@@ -127,11 +127,6 @@ struct AudioEngine {
 
 AudioEngine& Audio_Engine();
 
-// What the process keeps across games: the command line's -noaudio.
-struct AudioProcessState {
-  bool disabled = false;
-};
-extern AudioProcessState g_AudioProcess;
 
 // ---- start and the frame ----
 void Audio_CreateSources(int32_t n);

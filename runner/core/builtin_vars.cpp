@@ -7,6 +7,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/dates.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
@@ -24,22 +25,8 @@ constexpr int32_t kOtherNoMoreHealth = 9;
 constexpr int32_t kNoone = -4;
 constexpr int kKeyboardStringMax = 1024;
 
-struct GameHeader {
-  uint8_t debugByte = 0;
-  int32_t gameId = 0;
-  std::string displayName = "Made with Kilnworks: Atelor";
-  std::string projectName;
-};
-
 // The subsystems' readers, installed with the core's table.
 const BuiltinVarHooks& Hooks() { return CoreHost().builtinVars; }
-GameHeader g_header;
-ScoreState g_score;
-int32_t g_transitionKind = 0;
-bool g_errorOccurred = false;
-std::string g_lastError;
-bool g_workingDirectorySet = false;
-std::string g_workingDirectory;
 
 // ---- value conventions ----
 
@@ -196,7 +183,7 @@ bool GetArgumentCount(CInstance*, int32_t, RValue* out) {
 
 bool GetDebugMode(CInstance*, int32_t, RValue* out) {
   RValue_Release(out);
-  SetNumber(out, (g_header.debugByte & 1) == 0 ? 1 : 0);
+  SetNumber(out, (g_CoreGame.header.debugByte & 1) == 0 ? 1 : 0);
   return true;
 }
 
@@ -232,7 +219,7 @@ bool GetRoom(CInstance*, int32_t, RValue* out) {
 
 bool SetRoom(CInstance*, int32_t, RValue* v) {
   if (!Hooks().roomGoto) return false;
-  Hooks().roomGoto(Rounded(v), g_transitionKind);
+  Hooks().roomGoto(Rounded(v), g_CoreGame.transitionKind);
   return true;
 }
 
@@ -247,15 +234,15 @@ bool GetRoomLast(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetTransitionKind(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_transitionKind);
+  SetNumber(out, g_CoreGame.transitionKind);
   return true;
 }
 
 bool SetTransitionKind(CInstance*, int32_t, RValue* v) {
-  g_transitionKind = Rounded(v);
+  g_CoreGame.transitionKind = Rounded(v);
   g_Console.debug->Output(
       "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
-  g_transitionKind = 0;
+  g_CoreGame.transitionKind = 0;
   return true;
 }
 
@@ -267,45 +254,45 @@ bool GetTransitionSteps(CInstance*, int32_t, RValue* out) {
 bool SetTransitionSteps(CInstance*, int32_t, RValue*) { return true; }
 
 bool GetScore(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_score.score);
+  SetNumber(out, g_CoreGame.score.score);
   return true;
 }
 
 bool SetScore(CInstance*, int32_t, RValue* v) {
-  g_score.score = Rounded(v);
+  g_CoreGame.score.score = Rounded(v);
   return true;
 }
 
 bool GetLives(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_score.lives);
+  SetNumber(out, g_CoreGame.score.lives);
   return true;
 }
 
 bool SetLives(CInstance*, int32_t, RValue* v) {
-  const int32_t before = g_score.lives;
-  g_score.lives = Rounded(v);
-  if (before >= 1 && g_score.lives <= 0 && Hooks().performEventAll) {
+  const int32_t before = g_CoreGame.score.lives;
+  g_CoreGame.score.lives = Rounded(v);
+  if (before >= 1 && g_CoreGame.score.lives <= 0 && Hooks().performEventAll) {
     Hooks().performEventAll(kEventOther, kOtherNoMoreLives);
   }
   return true;
 }
 
 bool GetHealth(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_score.health);
+  SetNumber(out, g_CoreGame.score.health);
   return true;
 }
 
 bool SetHealth(CInstance*, int32_t, RValue* v) {
-  const double before = g_score.health;
-  g_score.health = Payload(v);
-  if (before > 0 && g_score.health <= 0 && Hooks().performEventAll) {
+  const double before = g_CoreGame.score.health;
+  g_CoreGame.score.health = Payload(v);
+  if (before > 0 && g_CoreGame.score.health <= 0 && Hooks().performEventAll) {
     Hooks().performEventAll(kEventOther, kOtherNoMoreHealth);
   }
   return true;
 }
 
 bool GetGameId(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_header.gameId);
+  SetNumber(out, g_CoreGame.header.gameId);
   return true;
 }
 
@@ -315,12 +302,12 @@ bool GetGameGuid(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetGameDisplayName(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_header.displayName.c_str());
+  RValue_SetString(out, g_CoreGame.header.displayName.c_str());
   return true;
 }
 
 bool GetGameProjectName(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_header.projectName.c_str());
+  RValue_SetString(out, g_CoreGame.header.projectName.c_str());
   return true;
 }
 
@@ -330,7 +317,7 @@ bool GetGameSaveId(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetWorkingDirectory(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_workingDirectory.c_str());
+  RValue_SetString(out, g_CoreGame.workingDirectory.c_str());
   return true;
 }
 
@@ -534,14 +521,14 @@ bool SetCursorSprite(CInstance*, int32_t, RValue* v) {
 
 template <bool ScoreState::*Field>
 bool GetShowFlag(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_score.*Field ? 1 : 0);
+  SetNumber(out, g_CoreGame.score.*Field ? 1 : 0);
   return true;
 }
 
 template <bool ScoreState::*Field>
 bool SetShowFlag(CInstance*, int32_t, RValue* v) {
-  g_score.*Field = Flag(v);
-  if (Field == &ScoreState::showScore) g_score.scoreCaptionChanged = true;
+  g_CoreGame.score.*Field = Flag(v);
+  if (Field == &ScoreState::showScore) g_CoreGame.score.scoreCaptionChanged = true;
   return true;
 }
 
@@ -562,13 +549,13 @@ void StoreCaption(RefString** caption, const RValue* v) {
 
 template <RefString* ScoreState::*Field>
 bool GetCaption(CInstance*, int32_t, RValue* out) {
-  ReadCaption(g_score.*Field, out);
+  ReadCaption(g_CoreGame.score.*Field, out);
   return true;
 }
 
 template <RefString* ScoreState::*Field>
 bool SetCaption(CInstance*, int32_t, RValue* v) {
-  StoreCaption(&(g_score.*Field), v);
+  StoreCaption(&(g_CoreGame.score.*Field), v);
   return true;
 }
 
@@ -626,23 +613,23 @@ bool GetSecureMode(CInstance*, int32_t, RValue* out) {
 }
 
 bool GetErrorOccurred(CInstance*, int32_t, RValue* out) {
-  SetNumber(out, g_errorOccurred ? 1 : 0);
+  SetNumber(out, g_CoreGame.errorOccurred ? 1 : 0);
   return true;
 }
 
 bool SetErrorOccurred(CInstance*, int32_t, RValue* v) {
-  g_errorOccurred = Payload(v) >= 0.5;  // the value itself, not rounded
+  g_CoreGame.errorOccurred = Payload(v) >= 0.5;  // the value itself, not rounded
   return true;
 }
 
 bool GetErrorLast(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_lastError.c_str());
+  RValue_SetString(out, g_CoreGame.lastError.c_str());
   return true;
 }
 
 bool SetErrorLast(CInstance*, int32_t, RValue* v) {
   const char* text = v->Kind() == KIND_STRING ? RValue_GetText(v) : nullptr;
-  g_lastError = text ? text : "";
+  g_CoreGame.lastError = text ? text : "";
   return true;
 }
 
@@ -786,22 +773,22 @@ void RegisterGlobalVariables() {
 const BuiltinVarHooks& BuiltinVar_Hooks() { return Hooks(); }
 
 void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName) {
-  g_header.debugByte = debugByte;
-  g_header.gameId = gameId;
-  if (displayName) g_header.displayName = displayName;
-  g_header.projectName = projectName ? projectName : "";
+  g_CoreGame.header.debugByte = debugByte;
+  g_CoreGame.header.gameId = gameId;
+  if (displayName) g_CoreGame.header.displayName = displayName;
+  g_CoreGame.header.projectName = projectName ? projectName : "";
 }
 
-ScoreState& BuiltinVar_Score() { return g_score; }
-int32_t BuiltinVar_TransitionKind() { return g_transitionKind; }
+ScoreState& BuiltinVar_Score() { return g_CoreGame.score; }
+int32_t BuiltinVar_TransitionKind() { return g_CoreGame.transitionKind; }
 
 void BuiltinVar_RecordError(const char* text) {
-  g_errorOccurred = true;
-  g_lastError = text ? text : "";
+  g_CoreGame.errorOccurred = true;
+  g_CoreGame.lastError = text ? text : "";
 }
 
-bool BuiltinVar_ErrorOccurred() { return g_errorOccurred; }
-const char* BuiltinVar_LastError() { return g_lastError.c_str(); }
+bool BuiltinVar_ErrorOccurred() { return g_CoreGame.errorOccurred; }
+const char* BuiltinVar_LastError() { return g_CoreGame.lastError.c_str(); }
 
 void Variable_BuiltIn_Init() {
   if (Hooks().registerInstanceVariables) Hooks().registerInstanceVariables();
@@ -810,36 +797,36 @@ void Variable_BuiltIn_Init() {
 }
 
 void Variable_BuiltIn_InitWorkingDirectory(const char* gameFileName) {
-  if (g_workingDirectorySet) return;
-  g_workingDirectorySet = true;
+  if (g_CoreGame.workingDirectorySet) return;
+  g_CoreGame.workingDirectorySet = true;
   const std::string name = gameFileName ? gameFileName : "";
   size_t cut = name.rfind('/');
   if (cut == std::string::npos) cut = name.rfind('\\');
-  g_workingDirectory = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
-  if (!g_workingDirectory.empty()) {
+  g_CoreGame.workingDirectory = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+  if (!g_CoreGame.workingDirectory.empty()) {
     const std::string rule(73, '#');
     g_Console.debug->Output("%s\n", rule.c_str());
-    g_Console.debug->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory.c_str());
+    g_Console.debug->Output("####!!!!$$$$$$ pwd - %s\n", g_CoreGame.workingDirectory.c_str());
     g_Console.debug->Output("%s\n", rule.c_str());
   }
 }
 
-const char* BuiltinVar_WorkingDirectory() { return g_workingDirectory.c_str(); }
+const char* BuiltinVar_WorkingDirectory() { return g_CoreGame.workingDirectory.c_str(); }
 
 void BuiltinVar_Reset() {
   for (RValue& r : g_Call.arguments) RValue_Release(&r);
   g_Call.argumentCount = 0;
   g_Call.argumentRelative = false;
-  RefString::Release(g_score.captionScore);
-  RefString::Release(g_score.captionLives);
-  RefString::Release(g_score.captionHealth);
-  g_score = ScoreState{};
-  g_transitionKind = 0;
-  g_errorOccurred = false;
-  g_lastError.clear();
-  g_header = GameHeader{};
-  g_workingDirectorySet = false;
-  g_workingDirectory.clear();
+  RefString::Release(g_CoreGame.score.captionScore);
+  RefString::Release(g_CoreGame.score.captionLives);
+  RefString::Release(g_CoreGame.score.captionHealth);
+  g_CoreGame.score = ScoreState{};
+  g_CoreGame.transitionKind = 0;
+  g_CoreGame.errorOccurred = false;
+  g_CoreGame.lastError.clear();
+  g_CoreGame.header = BuiltinGameHeader{};
+  g_CoreGame.workingDirectorySet = false;
+  g_CoreGame.workingDirectory.clear();
 }
 
-int32_t BuiltinVar_GameId() { return g_header.gameId; }
+int32_t BuiltinVar_GameId() { return g_CoreGame.header.gameId; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runner/core/console.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/interpreter.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const CodeLinkDescriptor* g_descriptor = nullptr;
 
 void AddError(std::vector<std::string>* errors, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AddError(std::vector<std::string>* errors, const char* format, ...) {
@@ -122,7 +122,7 @@ void Code_AuditLinks(const CodeLinkDescriptor& d, std::vector<std::string>* erro
 }
 
 bool Code_BindLinks(CodeLinkDescriptor* d, std::vector<std::string>* errors) {
-  g_descriptor = nullptr;
+  g_CoreProcess.descriptor = nullptr;
   // Game variable ids are positions in the runtime name list, so the list
   // starts empty and the links name the game variables in slot order.
   Code_Variable_ResetNames();
@@ -141,23 +141,23 @@ bool Code_BindLinks(CodeLinkDescriptor* d, std::vector<std::string>* errors) {
   size_t before = errors->size();
   Code_AuditLinks(*d, errors);
   if (errors->size() != before) return false;
-  g_descriptor = d;
+  g_CoreProcess.descriptor = d;
   return true;
 }
 
-const CodeLinkDescriptor* Code_Descriptor() { return g_descriptor; }
-void Code_ClearDescriptor() { g_descriptor = nullptr; }
+const CodeLinkDescriptor* Code_Descriptor() { return g_CoreProcess.descriptor; }
+void Code_ClearDescriptor() { g_CoreProcess.descriptor = nullptr; }
 
 const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::string* error) {
   const char* wanted = kind == CodeKind::Script ? "a script" : "an event";
   char text[256];
-  if (!g_descriptor) {
+  if (!g_CoreProcess.descriptor) {
     std::snprintf(text, sizeof text, "code index %d: no compiled code is bound", codeIndex);
-  } else if (codeIndex < 0 || codeIndex >= g_descriptor->functionCount) {
+  } else if (codeIndex < 0 || codeIndex >= g_CoreProcess.descriptor->functionCount) {
     std::snprintf(text, sizeof text, "code index %d is outside the script table (%d entries)", codeIndex,
-                  g_descriptor->functionCount);
+                  g_CoreProcess.descriptor->functionCount);
   } else {
-    const ScriptLink* link = &g_descriptor->scripts[codeIndex];
+    const ScriptLink* link = &g_CoreProcess.descriptor->scripts[codeIndex];
     bool ok = kind == CodeKind::Script ? link->script != nullptr : link->event != nullptr;
     if (ok) return link;
     std::snprintf(text, sizeof text, "code index %d names '%s', which is not %s", codeIndex, NameOr(link->name),
@@ -170,32 +170,17 @@ const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::stri
 // ---------------------------------------------------------------------------
 // Code objects
 
-namespace {
 
-CCode* g_codeListHead = nullptr;
-int32_t g_codeListCount = 0;
-
-CCode** g_codeTable = nullptr;
-int32_t g_codeTableCount = 0;
-int32_t g_codeTableCapacity = 0;
-
-}  // namespace
-
-
-namespace {
-BytecodeSource g_bytecodeSource = nullptr;
-}  // namespace
-
-void Code_SetBytecodeSource(BytecodeSource source) { g_bytecodeSource = source; }
+void Code_SetBytecodeSource(BytecodeSource source) { g_CoreProcess.bytecodeSource = source; }
 
 CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(codeIndex) {
-  if (g_descriptor && codeIndex >= 0 && codeIndex < g_descriptor->functionCount) {
-    link = &g_descriptor->scripts[codeIndex];
+  if (g_CoreProcess.descriptor && codeIndex >= 0 && codeIndex < g_CoreProcess.descriptor->functionCount) {
+    link = &g_CoreProcess.descriptor->scripts[codeIndex];
     name = link->name;
   }
   kind = forScript ? kCodeKindScript : kCodeKindCode;
-  if (!link && codeIndex >= 0 && g_bytecodeSource) {
-    if (const CCode* built = g_bytecodeSource(codeIndex); built && built->vmBuffer) {
+  if (!link && codeIndex >= 0 && g_CoreProcess.bytecodeSource) {
+    if (const CCode* built = g_CoreProcess.bytecodeSource(codeIndex); built && built->vmBuffer) {
       name = built->name;
       source = built->source;
       vmBuffer = new VMBuffer(*built->vmBuffer);
@@ -206,9 +191,9 @@ CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(
     }
   }
   if (codeIndex >= 0) {
-    next = g_codeListHead;
-    g_codeListHead = this;
-    ++g_codeListCount;
+    next = g_CoreProcess.codeListHead;
+    g_CoreProcess.codeListHead = this;
+    ++g_CoreProcess.codeListCount;
   }
 }
 
@@ -217,44 +202,46 @@ CCode::~CCode() {
   delete vmBuffer;
   delete vmDebugInfo;
   if (keep || index < 0) return;
-  for (CCode** p = &g_codeListHead; *p; p = &(*p)->next) {
+  for (CCode** p = &g_CoreProcess.codeListHead; *p; p = &(*p)->next) {
     if (*p == this) {
       *p = next;
-      --g_codeListCount;
+      --g_CoreProcess.codeListCount;
       return;
     }
   }
 }
 
-CCode* Code_ListHead() { return g_codeListHead; }
-int32_t Code_ListCount() { return g_codeListCount; }
+CCode* Code_ListHead() { return g_CoreProcess.codeListHead; }
+int32_t Code_ListCount() { return g_CoreProcess.codeListCount; }
 
 int32_t Code_Add(int32_t codeIndex, bool forScript) {
-  if (g_codeTableCount + 1 > g_codeTableCapacity) {
-    int32_t capacity = g_codeTableCapacity == 0 && g_descriptor ? g_descriptor->functionCount
-                                                                : (g_codeTableCapacity * 3 + 1) / 2;
-    capacity = std::max(capacity, g_codeTableCount + 1);
+  if (g_CoreGame.codeTableCount + 1 > g_CoreGame.codeTableCapacity) {
+    int32_t capacity = g_CoreGame.codeTableCapacity == 0 && g_CoreProcess.descriptor
+                           ? g_CoreProcess.descriptor->functionCount
+                           : (g_CoreGame.codeTableCapacity * 3 + 1) / 2;
+    capacity = std::max(capacity, g_CoreGame.codeTableCount + 1);
     // NOLINTNEXTLINE(bugprone-sizeof-expression): the table holds pointers
-    g_codeTable = static_cast<CCode**>(KW_REALLOC(g_codeTable, sizeof(CCode*) * capacity));
-    g_codeTableCapacity = capacity;
+    g_CoreGame.codeTable = static_cast<CCode**>(KW_REALLOC(g_CoreGame.codeTable, sizeof(CCode*) * capacity));
+    g_CoreGame.codeTableCapacity = capacity;
   }
-  bool hasCode = g_descriptor != nullptr;
-  g_codeTable[g_codeTableCount] = hasCode && codeIndex != -1 ? new CCode(codeIndex, forScript) : nullptr;
-  return g_codeTableCount++;
+  bool hasCode = g_CoreProcess.descriptor != nullptr;
+  g_CoreGame.codeTable[g_CoreGame.codeTableCount] = hasCode && codeIndex != -1 ? new CCode(codeIndex, forScript)
+                                                                               : nullptr;
+  return g_CoreGame.codeTableCount++;
 }
 
 CCode* Code_Get(int32_t position) {
-  return position >= 0 && position < g_codeTableCount ? g_codeTable[position] : nullptr;
+  return position >= 0 && position < g_CoreGame.codeTableCount ? g_CoreGame.codeTable[position] : nullptr;
 }
 
-int32_t Code_TableCount() { return g_codeTableCount; }
+int32_t Code_TableCount() { return g_CoreGame.codeTableCount; }
 
 void Code_TableFree() {
-  for (int32_t i = 0; i < g_codeTableCount; ++i) delete g_codeTable[i];
-  KW_FREE(g_codeTable);
-  g_codeTable = nullptr;
-  g_codeTableCount = 0;
-  g_codeTableCapacity = 0;
+  for (int32_t i = 0; i < g_CoreGame.codeTableCount; ++i) delete g_CoreGame.codeTable[i];
+  KW_FREE(g_CoreGame.codeTable);
+  g_CoreGame.codeTable = nullptr;
+  g_CoreGame.codeTableCount = 0;
+  g_CoreGame.codeTableCapacity = 0;
 }
 
 bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
@@ -315,7 +302,7 @@ void CScript::LoadFromChunk(const char* name, int32_t codeIndex) {
 bool CScript::Compile() {
   m_link = Code_ScriptLinkFor(m_codeIndex, CodeKind::Script, nullptr);
   if (m_link) return true;
-  if (m_codeIndex < 0 || !g_bytecodeSource || !g_bytecodeSource(m_codeIndex)) return false;
+  if (m_codeIndex < 0 || !g_CoreProcess.bytecodeSource || !g_CoreProcess.bytecodeSource(m_codeIndex)) return false;
   delete m_code;
   m_code = new CCode(m_codeIndex, true);
   return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runner/core/core_host.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/id_pool.h"
 #include "runner/core/interpreter.h"
@@ -16,7 +17,6 @@ namespace {
 TConsole g_debugConsole(1);
 TConsole g_outputConsole(0);
 
-CoreHostInterface g_host;
 
 constexpr uint32_t kErrStreamInitialCapacity = 102400;
 constexpr size_t kErrStreamScratch = 16 * 1024;
@@ -38,10 +38,10 @@ RuntimeErrorState g_ErrorState;
 RUNNER_HOOK_SETTER(Core_InstallHost)
 void Core_InstallHost(const CoreHostInterface& host) {
   RUNNER_HOOK_INSTALLED(Core_InstallHost);
-  g_host = host;
+  g_CoreProcess.host = host;
   g_InstanceDirectory = host.instances;
 }
-const CoreHostInterface& CoreHost() { return g_host; }
+const CoreHostInterface& CoreHost() { return g_CoreProcess.host; }
 
 void TConsole::Output(const char* format, ...) {
   if (!format) return;
@@ -112,17 +112,17 @@ void VXError(const char* format, ...) {
     text[0] = '\0';
   }
   va_end(args);
-  if (g_host.reportError) {
-    g_host.reportError(text, true);
+  if (g_CoreProcess.host.reportError) {
+    g_CoreProcess.host.reportError(text, true);
   } else {
     g_Console.output->Output("ERROR!!! :: %s\n", text);
   }
   if (g_ErrorState.childGame) {
-    if (g_host.endChildGame) g_host.endChildGame();
+    if (g_CoreProcess.host.endChildGame) g_CoreProcess.host.endChildGame();
     return;
   }
-  if (g_host.exitProcess) {
-    g_host.exitProcess(1);
+  if (g_CoreProcess.host.exitProcess) {
+    g_CoreProcess.host.exitProcess(1);
     return;
   }
   id_pool::LeaveObjectsAtExit();
@@ -131,8 +131,8 @@ void VXError(const char* format, ...) {
 
 void Console_ReportError(const char* text, bool abort) {
   if (!text) text = "";
-  if (g_host.reportError) {
-    g_host.reportError(text, abort);
+  if (g_CoreProcess.host.reportError) {
+    g_CoreProcess.host.reportError(text, abort);
   } else {
     g_Console.output->Output("ERROR!!! :: %s\n", text);
   }

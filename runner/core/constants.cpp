@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/memory.h"
 #include "runner/core/text.h"
 
@@ -439,12 +440,6 @@ const BuiltinConstant kBuiltinConstants[] = {
     {"timezone_utc", 1},
 };
 
-struct Entry {
-  std::string name;
-  RValue value;
-};
-
-std::vector<Entry> g_entries;
 // The other subsystems' services, installed with the core's table.
 const ConstantHooks& Hooks() { return CoreHost().constants; }
 
@@ -455,7 +450,7 @@ bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 
 void Code_Constant_Init(bool steamSwitch) {
-  g_entries.reserve(g_entries.size() + std::size(kBuiltinConstants) + 32);
+  g_CoreGame.constants.reserve(g_CoreGame.constants.size() + std::size(kBuiltinConstants) + 32);
   for (const BuiltinConstant& c : kBuiltinConstants) {
     if (c.dllCallType && steamSwitch) continue;
     Code_Constant_AddReal(c.name, c.value);
@@ -464,9 +459,9 @@ void Code_Constant_Init(bool steamSwitch) {
 }
 
 void Code_Constant_Add(const char* name, const RValue* value) {
-  Entry entry{name ? name : "", MakeUndefined()};
+  ConstantEntry entry{name ? name : "", MakeUndefined()};
   RValue_Copy(&entry.value, value);
-  g_entries.push_back(std::move(entry));
+  g_CoreGame.constants.push_back(std::move(entry));
 }
 
 void Code_Constant_AddReal(const char* name, double value) {
@@ -509,7 +504,7 @@ bool Code_Constant_Prepare(const char* const* names, int count) {
 
 RValue* Code_Constant_Find(const char* name) {
   if (!name) return nullptr;
-  for (auto it = g_entries.rbegin(); it != g_entries.rend(); ++it) {
+  for (auto it = g_CoreGame.constants.rbegin(); it != g_CoreGame.constants.rend(); ++it) {
     if (strcasecmp(it->name.c_str(), name) == 0) return &it->value;
   }
   return nullptr;
@@ -526,7 +521,7 @@ bool Code_Constant_LookupName(const char* name, RValue* out) {
       return true;
     }
   }
-  for (auto it = g_entries.rbegin(); it != g_entries.rend(); ++it) {
+  for (auto it = g_CoreGame.constants.rbegin(); it != g_CoreGame.constants.rend(); ++it) {
     if (it->name == name) {
       RValue_Copy(out, &it->value);
       return true;
@@ -536,19 +531,19 @@ bool Code_Constant_LookupName(const char* name, RValue* out) {
 }
 
 void Code_Constant_Free() {
-  for (Entry& e : g_entries) RValue_Release(&e.value);
-  g_entries.clear();
-  g_entries.shrink_to_fit();
+  for (ConstantEntry& e : g_CoreGame.constants) RValue_Release(&e.value);
+  g_CoreGame.constants.clear();
+  g_CoreGame.constants.shrink_to_fit();
 }
 
-int32_t Code_Constant_Count() { return static_cast<int32_t>(g_entries.size()); }
+int32_t Code_Constant_Count() { return static_cast<int32_t>(g_CoreGame.constants.size()); }
 
 const char* Code_Constant_NameAt(int32_t index) {
   if (index < 0 || index >= Code_Constant_Count()) return nullptr;
-  return g_entries[static_cast<size_t>(index)].name.c_str();
+  return g_CoreGame.constants[static_cast<size_t>(index)].name.c_str();
 }
 
 const RValue* Code_Constant_ValueAt(int32_t index) {
   if (index < 0 || index >= Code_Constant_Count()) return nullptr;
-  return &g_entries[static_cast<size_t>(index)].value;
+  return &g_CoreGame.constants[static_cast<size_t>(index)].value;
 }

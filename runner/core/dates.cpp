@@ -10,11 +10,11 @@
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/console.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/function_table.h"
 
 namespace {
 
-bool g_utc = false;
 
 // Linux's time functions are thread-safe only in their _r forms. Times
 // before 1970 are not dates of this runner: they fail like an unreadable
@@ -27,8 +27,8 @@ bool BreakdownSeconds(int64_t t, bool utc, std::tm& out) {
 
 }  // namespace
 
-void Date_SetUtc(bool utc) { g_utc = utc; }
-bool Date_IsUtc() { return g_utc; }
+void Date_SetUtc(bool utc) { g_CoreProcess.utc = utc; }
+bool Date_IsUtc() { return g_CoreProcess.utc; }
 
 bool Date_IsLeapYear(int year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }
 
@@ -46,7 +46,7 @@ int64_t Date_ToSeconds(double date) { return static_cast<int64_t>((date - kDateU
 
 bool Date_Breakdown(double date, std::tm& out) {
   if (!std::isfinite(date)) return false;
-  return BreakdownSeconds(Date_ToSeconds(date), g_utc, out);
+  return BreakdownSeconds(Date_ToSeconds(date), g_CoreProcess.utc, out);
 }
 
 bool Date_BreakdownUtc(double date, std::tm& out) {
@@ -56,7 +56,7 @@ bool Date_BreakdownUtc(double date, std::tm& out) {
 
 bool Date_Build(std::tm fields, double& out) {
   fields.tm_isdst = -1;
-  std::time_t t = g_utc ? timegm(&fields) : mktime(&fields);
+  std::time_t t = g_CoreProcess.utc ? timegm(&fields) : mktime(&fields);
   // Anything before 1970 (and a conversion the C library refuses) fails.
   if (t < 0) return false;
   out = Date_FromSeconds(static_cast<int64_t>(t));
@@ -65,7 +65,7 @@ bool Date_Build(std::tm fields, double& out) {
 
 std::tm Date_CurrentTm() {
   std::tm now{};
-  BreakdownSeconds(static_cast<int64_t>(std::time(nullptr)), g_utc, now);
+  BreakdownSeconds(static_cast<int64_t>(std::time(nullptr)), g_CoreProcess.utc, now);
   return now;
 }
 

@@ -7,13 +7,11 @@
 
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/memory.h"
 
 namespace {
 
-RFunction* g_functions = nullptr;
-int32_t g_count = 0;
-int32_t g_capacity = 0;
 
 // Arguments of most calls fit here; longer lists get a heap block.
 constexpr int kInlineArgs = 16;
@@ -29,11 +27,12 @@ constexpr int kInlineArgs = 16;
 
 
 void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
-  if (g_count >= g_capacity) {
-    g_capacity += kFunctionTableGrowth;
-    g_functions = static_cast<RFunction*>(KW_REALLOC(g_functions, g_capacity * sizeof(RFunction)));
+  if (g_CoreGame.functionCount >= g_CoreGame.functionCapacity) {
+    g_CoreGame.functionCapacity += kFunctionTableGrowth;
+    g_CoreGame.functions = static_cast<RFunction*>(
+        KW_REALLOC(g_CoreGame.functions, g_CoreGame.functionCapacity * sizeof(RFunction)));
   }
-  RFunction& f = g_functions[g_count++];
+  RFunction& f = g_CoreGame.functions[g_CoreGame.functionCount++];
   std::memset(f.name, 0, sizeof f.name);
   if (name) std::strncpy(f.name, name, kFunctionNameMax - 1);
   f.routine = routine;
@@ -64,8 +63,8 @@ bool Function_Find(const char* name, int32_t* outId) {
     *outId = kScriptExecuteId;
     return true;
   }
-  for (int32_t i = 0; i < g_count; ++i) {
-    if (std::strcmp(g_functions[i].name, name) == 0) {
+  for (int32_t i = 0; i < g_CoreGame.functionCount; ++i) {
+    if (std::strcmp(g_CoreGame.functions[i].name, name) == 0) {
       *outId = i;
       return true;
     }
@@ -75,8 +74,8 @@ bool Function_Find(const char* name, int32_t* outId) {
 
 void Function_GetInfo(int32_t index, const char** outName, BuiltinRoutine* outRoutine, int32_t* outArgCount,
                       uint8_t* outFlag) {
-  if (index < 0 || index >= g_count) return;
-  const RFunction& f = g_functions[index];
+  if (index < 0 || index >= g_CoreGame.functionCount) return;
+  const RFunction& f = g_CoreGame.functions[index];
   if (outName) *outName = f.name;
   if (outRoutine) *outRoutine = f.routine;
   if (outArgCount) *outArgCount = f.argCount;
@@ -85,25 +84,27 @@ void Function_GetInfo(int32_t index, const char** outName, BuiltinRoutine* outRo
 
 void Function_Rebind(const char* name, BuiltinRoutine routine) {
   if (!name) return;
-  for (int32_t i = 0; i < g_count; ++i) {
-    if (std::strcmp(g_functions[i].name, name) == 0) {
-      g_functions[i].routine = routine;
+  for (int32_t i = 0; i < g_CoreGame.functionCount; ++i) {
+    if (std::strcmp(g_CoreGame.functions[i].name, name) == 0) {
+      g_CoreGame.functions[i].routine = routine;
       return;
     }
   }
 }
 
 void Function_Free() {
-  KW_FREE(g_functions);
-  g_functions = nullptr;
-  g_count = 0;
-  g_capacity = 0;
+  KW_FREE(g_CoreGame.functions);
+  g_CoreGame.functions = nullptr;
+  g_CoreGame.functionCount = 0;
+  g_CoreGame.functionCapacity = 0;
   g_Call.function = nullptr;
 }
 
-int32_t Function_Count() { return g_count; }
+int32_t Function_Count() { return g_CoreGame.functionCount; }
 
-const RFunction* Function_Entry(int32_t index) { return index >= 0 && index < g_count ? &g_functions[index] : nullptr; }
+const RFunction* Function_Entry(int32_t index) {
+  return index >= 0 && index < g_CoreGame.functionCount ? &g_CoreGame.functions[index] : nullptr;
+}
 
 void Function_ReportArgCount(const RFunction& entry, int argc) {
   RFunction* const previous = g_Call.function;
@@ -128,12 +129,12 @@ bool Builtin_ArgCountIn(int argc, int least, int most) {
 
 RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args) {
   RValue_Release(result);
-  if (index < 0 || index >= g_count) {
+  if (index < 0 || index >= g_CoreGame.functionCount) {
     VXError("call to an unresolved built-in function (link index %d)", index);
     return result;
   }
   RFunction* previous = g_Call.function;
-  RFunction* entry = &g_functions[index];
+  RFunction* entry = &g_CoreGame.functions[index];
   // One branch for both kinds of entry: a fixed count that differs.
   const int32_t declared = entry->argCount;
   if ((declared != argc) & (declared >= 0)) [[unlikely]]

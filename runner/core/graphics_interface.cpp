@@ -1,5 +1,6 @@
 #include "runner/core/graphics_interface.h"
 
+#include "runner/core/core_lifetime.h"
 #include "runner/core/hook_audit.h"
 
 namespace {
@@ -27,14 +28,15 @@ constexpr GraphicsInterface WithDefaults(GraphicsInterface g) {
   return g;
 }
 
-constinit GraphicsInterface g_graphics = WithDefaults({});
+constexpr GraphicsInterface kNoGraphics = WithDefaults({});
 
 }  // namespace
 
-const GraphicsInterface& Graphics() { return g_graphics; }
+const GraphicsInterface& Graphics() { return g_CoreProcess.graphicsInstalled ? g_CoreProcess.graphics : kNoGraphics; }
 
 RUNNER_HOOK_SETTER(Graphics_Install)
 void Graphics_Install(const GraphicsInterface& graphics) {
   RUNNER_HOOK_INSTALLED(Graphics_Install);
-  g_graphics = WithDefaults(graphics);
+  g_CoreProcess.graphics = WithDefaults(graphics);
+  g_CoreProcess.graphicsInstalled = true;
 }

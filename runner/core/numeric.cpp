@@ -1,4 +1,5 @@
 #include "runner/core/numeric.h"
+#include "runner/core/core_lifetime.h"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +8,6 @@ namespace {
 // 2^31 and 2^63 as doubles: the first values outside the signed ranges.
 constexpr double kTwo31 = 2147483648.0;
 constexpr double kTwo63 = 9223372036854775808.0;
-uint32_t g_cRandState = kCRandStartSeed;
 }  // namespace
 
 int32_t Num_TruncToInt32(double x) {
@@ -66,9 +66,9 @@ float Num_PointDistance3dF(float x1, float y1, float z1, float x2, float y2, flo
   return static_cast<float>(std::sqrt(static_cast<double>(sum)));
 }
 
-void CRand_Seed(uint32_t seed) { g_cRandState = seed; }
+void CRand_Seed(uint32_t seed) { g_CoreProcess.cRandState = seed; }
 
 int CRand_Next() {
-  g_cRandState = g_cRandState * 214013u + 2531011u;
-  return static_cast<int>((g_cRandState >> 16) & 0x7FFFu);
+  g_CoreProcess.cRandState = g_CoreProcess.cRandState * 214013u + 2531011u;
+  return static_cast<int>((g_CoreProcess.cRandState >> 16) & 0x7FFFu);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "runner/core/core_host.h"
+#include "runner/core/core_lifetime.h"
 
 uint32_t Well512::Seed(uint32_t seed) {
   seed_ = seed;
@@ -37,7 +38,6 @@ uint32_t Well512::Next() {
 
 namespace {
 
-Well512 g_generator(0);
 
 uint64_t MonotonicMicroseconds() {
   using namespace std::chrono;
@@ -47,25 +47,27 @@ uint64_t MonotonicMicroseconds() {
 
 }  // namespace
 
-Well512& Random_Generator() { return g_generator; }
+Well512& Random_Generator() { return g_CoreProcess.generator; }
 
-uint32_t Random_Seed(uint32_t seed) { return g_generator.Seed(seed); }
-uint32_t Random_GetSeed() { return g_generator.GetSeed(); }
-void Random_SetOldVersion(bool old) { g_generator.SetOldVersion(old); }
-uint32_t Random_Next() { return g_generator.Next(); }
+uint32_t Random_Seed(uint32_t seed) { return g_CoreProcess.generator.Seed(seed); }
+uint32_t Random_GetSeed() { return g_CoreProcess.generator.GetSeed(); }
+void Random_SetOldVersion(bool old) { g_CoreProcess.generator.SetOldVersion(old); }
+uint32_t Random_Next() { return g_CoreProcess.generator.Next(); }
 
-double Random_Real(double x) { return static_cast<double>(g_generator.Next()) * 2.3283064365386963e-10 * x; }
+double Random_Real(double x) {
+  return static_cast<double>(g_CoreProcess.generator.Next()) * 2.3283064365386963e-10 * x;
+}
 
 uint32_t Random_Int(int32_t n) {
   if (n == 0) return 0;
   // |INT32_MIN| is 2^31, which an unsigned magnitude holds exactly.
   const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-  return g_generator.Next() % magnitude;
+  return g_CoreProcess.generator.Next() % magnitude;
 }
 
 int64_t Random_Int64Magnitude(uint64_t magnitude, bool negative) {
-  const uint64_t lo = g_generator.Next();
-  const uint64_t hi = g_generator.Next() & 0x7FFFFFFFu;
+  const uint64_t lo = g_CoreProcess.generator.Next();
+  const uint64_t hi = g_CoreProcess.generator.Next() & 0x7FFFFFFFu;
   const uint64_t r = (hi << 32) | lo;
   const uint64_t m = magnitude == 0 ? r : r % magnitude;  // m < 2^63
   return negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);

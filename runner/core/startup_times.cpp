@@ -1,4 +1,5 @@
 #include "runner/core/startup_times.h"
+#include "runner/core/core_lifetime.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +9,6 @@
 
 namespace {
 
-StartupTimes g_times;
-std::chrono::steady_clock::time_point g_begin;
-bool g_open = false;
 
 const char* const kNames[] = {"package_read", "package_chunks", "window",         "graphics",   "particle_textures",
                               "world",        "texture_decode", "texture_upload", "sprites",    "fonts",
@@ -24,20 +22,22 @@ const char* StartupStage_Name(StartupStage stage) {
 }
 
 void StartupTimes_Begin() {
-  g_times = StartupTimes{};
-  g_begin = std::chrono::steady_clock::now();
-  g_open = true;
+  g_CoreProcess.times = StartupTimes{};
+  g_CoreProcess.begin = std::chrono::steady_clock::now();
+  g_CoreProcess.timesOpen = true;
 }
 
 void StartupTimes_Add(StartupStage stage, uint64_t ns) {
-  if (g_open && stage < StartupStage::Count) g_times.stageNs[static_cast<size_t>(stage)] += ns;
+  if (g_CoreProcess.timesOpen && stage < StartupStage::Count)
+    g_CoreProcess.times.stageNs[static_cast<size_t>(stage)] += ns;
 }
 
 bool StartupTimes_FirstFrameDone() {
-  if (!g_open) return false;
-  g_times.totalNs = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_begin).count());
-  g_open = false;
+  if (!g_CoreProcess.timesOpen) return false;
+  g_CoreProcess.times.totalNs = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_CoreProcess.begin)
+          .count());
+  g_CoreProcess.timesOpen = false;
   return true;
 }
 
@@ -59,4 +59,4 @@ std::string StartupTimes_Describe(const StartupTimes& times) {
   return line + "\n";
 }
 
-const StartupTimes& StartupTimes_Get() { return g_times; }
+const StartupTimes& StartupTimes_Get() { return g_CoreProcess.times; }

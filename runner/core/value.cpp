@@ -4,20 +4,18 @@
 #include <cstring>
 
 #include "runner/core/console.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/memory.h"
 
 ArrayErrorRecord g_ArrayError = {};
 
 namespace {
 
-// Where a failed compiled-code access points, so that the caller's store or
-// read through the returned element never touches memory it does not own.
-RValue g_DiscardSlot = {{0.0}, 0, KIND_UNDEFINED};
 
 RValue* DiscardSlot() {
-  if (g_DiscardSlot.Kind() < 4) RValue_Free(&g_DiscardSlot);
-  g_DiscardSlot = MakeUndefined();
-  return &g_DiscardSlot;
+  if (g_CoreProcess.discardSlot.Kind() < 4) RValue_Free(&g_CoreProcess.discardSlot);
+  g_CoreProcess.discardSlot = MakeUndefined();
+  return &g_CoreProcess.discardSlot;
 }
 
 struct SplitIndex {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "runner/core/console.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/digest.h"
 #include "runner/core/function_table.h"
 #include "runner/core/interpreter.h"
@@ -399,9 +400,6 @@ void TextBuffer_Append(char** cursor, char** start, int32_t* capacity, const cha
 
 namespace {
 
-uint32_t g_walkCounter = 0;
-uint32_t g_walkDepth = 0;
-uint32_t g_walkStamp = 0;
 
 struct TextSink {
   char** cursor;
@@ -437,9 +435,9 @@ void AppendArray(const TextSink& out, RefArray* a) {
   out("{ ");
   // The stamp marks the arrays on the path being printed: an array met again
   // inside itself prints empty, an array shared by two elements prints twice.
-  if (a && a->visitStamp != g_walkStamp) {
+  if (a && a->visitStamp != g_CoreProcess.walkStamp) {
     uint32_t previous = a->visitStamp;
-    a->visitStamp = g_walkStamp;
+    a->visitStamp = g_CoreProcess.walkStamp;
     for (int32_t r = 0; r < a->rowCount; ++r) {
       out("{ ");
       const ArrayRow& row = a->rows[r];
@@ -459,15 +457,15 @@ void AppendObject(const TextSink& out, VXObjectBase* object) {
   const auto objectText = Interpreter().objectText;
   if (!objectText) return;
   RValue text = MakeUndefined();
-  if (objectText(object, g_walkStamp, &text) && text.Kind() == KIND_STRING) out(RValue_GetText(&text));
+  if (objectText(object, g_CoreProcess.walkStamp, &text) && text.Kind() == KIND_STRING) out(RValue_GetText(&text));
   if (text.Kind() < 4) RValue_Free(&text);
 }
 
 void AppendValue(const TextSink& out, const RValue* v) {
-  ++g_walkCounter;
-  if (g_walkCounter == 0) g_walkCounter = 1;  // 0 is the stamp of a fresh array
-  if (g_walkDepth == 0) g_walkStamp = g_walkCounter;
-  ++g_walkDepth;
+  ++g_CoreProcess.walkCounter;
+  if (g_CoreProcess.walkCounter == 0) g_CoreProcess.walkCounter = 1;  // 0 is the stamp of a fresh array
+  if (g_CoreProcess.walkDepth == 0) g_CoreProcess.walkStamp = g_CoreProcess.walkCounter;
+  ++g_CoreProcess.walkDepth;
   switch (v->Kind()) {
     case KIND_REAL: AppendReal(out, v->real); break;
     case KIND_STRING:
@@ -487,7 +485,7 @@ void AppendValue(const TextSink& out, const RValue* v) {
     case KIND_BOOL: out(v->real == 0.0 ? "0" : "1"); break;
     default: break;
   }
-  --g_walkDepth;
+  --g_CoreProcess.walkDepth;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
+#include "runner/core/core_lifetime.h"
 #include "runner/core/digest.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/memory.h"
@@ -19,14 +20,6 @@
 
 BuiltinVariableTable g_BuiltinVariables;
 
-namespace {
-
-uint8_t* g_declaredFlags = nullptr;
-int32_t g_declaredCount = 0;
-
-VXObjectBase* g_globalObject = nullptr;
-
-}  // namespace
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance) {
   if (g_BuiltinVariables.count >= kBuiltinVariableMax) {
@@ -70,14 +63,12 @@ void Variable_BuiltIn_Free() {
 // Named-variable lists
 
 namespace {
-CVariable* g_nodePool = nullptr;
-int32_t g_nodePoolSize = 0;
 
 CVariable* TakeNode() {
-  CVariable* node = g_nodePool;
+  CVariable* node = g_CoreProcess.nodePool;
   if (node) {
-    g_nodePool = node->link;
-    --g_nodePoolSize;
+    g_CoreProcess.nodePool = node->link;
+    --g_CoreProcess.nodePoolSize;
   } else {
     node = new CVariable;
   }
@@ -125,12 +116,12 @@ void CVariable::Free(CVariable* node) {
   RValue_Release(&node->key);
   RValue_Release(&node->value);
   node->next = nullptr;
-  node->link = g_nodePool;
-  g_nodePool = node;
-  ++g_nodePoolSize;
+  node->link = g_CoreProcess.nodePool;
+  g_CoreProcess.nodePool = node;
+  ++g_CoreProcess.nodePoolSize;
 }
 
-int32_t CVariable::PoolSize() { return g_nodePoolSize; }
+int32_t CVariable::PoolSize() { return g_CoreProcess.nodePoolSize; }
 
 CVariableList::~CVariableList() { Clear(); }
 
@@ -441,11 +432,11 @@ namespace {
 constexpr uint32_t kFirstAssignmentFlags = 7;
 }
 
-void Variable_Global_SetObject(VXObjectBase* globalObject) { g_globalObject = globalObject; }
-VXObjectBase* Variable_Global_Object() { return g_globalObject; }
+void Variable_Global_SetObject(VXObjectBase* globalObject) { g_CoreProcess.globalObject = globalObject; }
+VXObjectBase* Variable_Global_Object() { return g_CoreProcess.globalObject; }
 
 bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
-  VariableStorage storage = StorageOf(g_globalObject);
+  VariableStorage storage = StorageOf(g_CoreProcess.globalObject);
   RValue* slot = const_cast<RValue*>(ReadSlotOf(storage, id));
   if (!slot) return storage.named ? storage.named->GetValue(id, arrayIndex, dst) : false;
   if (slot->Kind() == KIND_UNSET && storage.named) {
@@ -459,7 +450,7 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
 }
 
 void Variable_Global_SetValue(int32_t id, int32_t arrayIndex, const RValue* value) {
-  VariableStorage storage = StorageOf(g_globalObject);
+  VariableStorage storage = StorageOf(g_CoreProcess.globalObject);
   RValue* slot = WriteSlotOf(storage, id);
   if (!slot) {
     if (storage.named) storage.named->SetValue(id, arrayIndex, value);
@@ -476,19 +467,19 @@ void Variable_Global_InitFlags() {
 
 uint8_t Variable_Global_IsDeclared(int32_t id) {
   int64_t index = int64_t{id} - kGameVariableIdBase;
-  if (!g_declaredFlags || index < 0 || index >= g_declaredCount) return 0;
-  return g_declaredFlags[index];
+  if (!g_CoreGame.declaredFlags || index < 0 || index >= g_CoreGame.declaredCount) return 0;
+  return g_CoreGame.declaredFlags[index];
 }
 
 const uint8_t* Variable_Global_Flags(int32_t* count) {
-  *count = g_declaredFlags ? g_declaredCount : 0;
-  return g_declaredFlags;
+  *count = g_CoreGame.declaredFlags ? g_CoreGame.declaredCount : 0;
+  return g_CoreGame.declaredFlags;
 }
 
 void Variable_Global_ReplaceFlags(uint8_t* block, int32_t count) {
-  KW_FREE(g_declaredFlags);
-  g_declaredFlags = block;
-  g_declaredCount = block ? count : 0;
+  KW_FREE(g_CoreGame.declaredFlags);
+  g_CoreGame.declaredFlags = block;
+  g_CoreGame.declaredCount = block ? count : 0;
 }
 
 int32_t Variable_Global_Count() {
@@ -499,22 +490,19 @@ int32_t Variable_Global_Count() {
 // ---------------------------------------------------------------------------
 // Name tables
 
-namespace {
-std::vector<std::string> g_names;
-std::unordered_map<std::string, int32_t> g_nameIds;
-}  // namespace
 
 int32_t Code_Variable_FindAlloc(const char* name) {
   if (!name) return -1;
-  auto [it, added] = g_nameIds.try_emplace(name, kGameVariableIdBase + static_cast<int32_t>(g_names.size()));
-  if (added) g_names.emplace_back(name);
+  auto [it, added] = g_CoreProcess.nameIds.try_emplace(
+      name, kGameVariableIdBase + static_cast<int32_t>(g_CoreProcess.names.size()));
+  if (added) g_CoreProcess.names.emplace_back(name);
   return it->second;
 }
 
 int32_t Code_Variable_Find(const char* name) {
   if (!name) return -1;
-  auto it = g_nameIds.find(name);
-  return it == g_nameIds.end() ? -1 : it->second;
+  auto it = g_CoreProcess.nameIds.find(name);
+  return it == g_CoreProcess.nameIds.end() ? -1 : it->second;
 }
 
 int32_t Code_Variable_GetId(const char* name) {
@@ -524,18 +512,13 @@ int32_t Code_Variable_GetId(const char* name) {
 
 const char* Code_Variable_NameOf(int32_t id) {
   int64_t index = int64_t{id} - kGameVariableIdBase;
-  if (index < 0 || index >= static_cast<int64_t>(g_names.size())) return nullptr;
-  return g_names[index].c_str();
+  if (index < 0 || index >= static_cast<int64_t>(g_CoreProcess.names.size())) return nullptr;
+  return g_CoreProcess.names[index].c_str();
 }
 
-int32_t Code_Variable_NameCount() { return static_cast<int32_t>(g_names.size()); }
+int32_t Code_Variable_NameCount() { return static_cast<int32_t>(g_CoreProcess.names.size()); }
 
 namespace {
-bool g_hasVariChunk = false;
-std::vector<std::string> g_globalNames;
-std::vector<std::string> g_instanceNames;
-// Code entry name -> its locals' names by slot ("" where a slot has none).
-std::unordered_map<std::string, std::vector<std::string>> g_localNames;
 
 int32_t FindIn(const std::vector<std::string>& names, const char* name) {
   for (size_t i = 0; i < names.size(); ++i) {
@@ -554,16 +537,16 @@ int32_t CompiledSlot(const char* name, int32_t limit) {
 }  // namespace
 
 void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount) {
-  g_hasVariChunk = true;
-  g_globalNames.assign(std::max(globalCount, 0), std::string());
-  g_instanceNames.assign(std::max(instanceCount, 0), std::string());
-  g_localNames.clear();
+  g_CoreProcess.hasVariChunk = true;
+  g_CoreProcess.globalNames.assign(std::max(globalCount, 0), std::string());
+  g_CoreProcess.instanceNames.assign(std::max(instanceCount, 0), std::string());
+  g_CoreProcess.localNames.clear();
 }
 
 int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index) {
   if (kind == kVariKindBuiltin) return Variable_BuiltIn_Find(name);
-  std::vector<std::string>* names = kind == kVariKindGlobal     ? &g_globalNames
-                                    : kind == kVariKindInstance ? &g_instanceNames
+  std::vector<std::string>* names = kind == kVariKindGlobal     ? &g_CoreProcess.globalNames
+                                    : kind == kVariKindInstance ? &g_CoreProcess.instanceNames
                                                                 : nullptr;
   if (names && name && index >= 0 && index < static_cast<int32_t>(names->size())) (*names)[index] = name;
   return index + kGameVariableIdBase;
@@ -571,25 +554,26 @@ int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index)
 
 int32_t Code_Variable_FindGlobalSlot(const char* name) {
   if (!name) return -1;
-  if (!g_hasVariChunk) return CompiledSlot(name, std::max(Variable_Global_Count(), 0));
-  return FindIn(g_globalNames, name);
+  if (!g_CoreProcess.hasVariChunk) return CompiledSlot(name, std::max(Variable_Global_Count(), 0));
+  return FindIn(g_CoreProcess.globalNames, name);
 }
 
 int32_t Code_Variable_FindInstanceSlot(const char* name) {
   if (!name) return -1;
-  if (!g_hasVariChunk) {
+  if (!g_CoreProcess.hasVariChunk) {
     const CodeLinkDescriptor* d = Code_Descriptor();
     return CompiledSlot(name, d ? d->instanceCount : 0);
   }
-  return FindIn(g_instanceNames, name);
+  return FindIn(g_CoreProcess.instanceNames, name);
 }
 
 int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name) {
-  return object && object == g_globalObject ? Code_Variable_FindGlobalSlot(name) : Code_Variable_FindInstanceSlot(name);
+  return object && object == g_CoreProcess.globalObject ? Code_Variable_FindGlobalSlot(name)
+                                                        : Code_Variable_FindInstanceSlot(name);
 }
 
 void Code_Variable_SetLocalNames(const std::string& codeName, std::vector<std::string> namesBySlot) {
-  g_localNames[codeName] = std::move(namesBySlot);
+  g_CoreProcess.localNames[codeName] = std::move(namesBySlot);
 }
 
 namespace {
@@ -597,8 +581,8 @@ namespace {
 // The name of local slot `slot` of the code entry `codeName`; null when it has none.
 const char* LocalName(const char* codeName, int64_t slot) {
   if (!codeName || slot < 0) return nullptr;
-  const auto it = g_localNames.find(codeName);
-  if (it == g_localNames.end() || slot >= static_cast<int64_t>(it->second.size())) return nullptr;
+  const auto it = g_CoreProcess.localNames.find(codeName);
+  if (it == g_CoreProcess.localNames.end() || slot >= static_cast<int64_t>(it->second.size())) return nullptr;
   const std::string& name = it->second[static_cast<size_t>(slot)];
   return name.empty() ? nullptr : name.c_str();
 }
@@ -608,16 +592,16 @@ const char* LocalName(const char* codeName, int64_t slot) {
 const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id) {
   constexpr const char* kUnknown = "<unknown variable>";
   if (id < kGameVariableIdBase) return Variable_BuiltIn_GetName(id);
-  if (!g_hasVariChunk) {
+  if (!g_CoreProcess.hasVariChunk) {
     const char* name = Code_Variable_NameOf(id);
     return name ? name : kUnknown;
   }
   int64_t slot = int64_t{id} - kGameVariableIdBase;
   const std::vector<std::string>* names = nullptr;
   if (kind == kVariKindGlobal) {
-    names = &g_globalNames;
+    names = &g_CoreProcess.globalNames;
   } else if (kind == kVariKindInstance || kind == -9 || kind == -11 || kind >= kGameVariableIdBase) {
-    names = &g_instanceNames;
+    names = &g_CoreProcess.instanceNames;
   }
   if (kind == kVariKindLocal || kind == kVariKindOuterLocal) {
     const char* name = LocalName(codeName, slot);
@@ -628,13 +612,13 @@ const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id
 }
 
 void Code_Variable_FreeNames() {
-  g_hasVariChunk = false;
-  g_globalNames.clear();
-  g_instanceNames.clear();
-  g_localNames.clear();
+  g_CoreProcess.hasVariChunk = false;
+  g_CoreProcess.globalNames.clear();
+  g_CoreProcess.instanceNames.clear();
+  g_CoreProcess.localNames.clear();
 }
 
 void Code_Variable_ResetNames() {
-  g_names.clear();
-  g_nameIds.clear();
+  g_CoreProcess.names.clear();
+  g_CoreProcess.nameIds.clear();
 }

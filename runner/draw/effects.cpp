@@ -1,5 +1,6 @@
 #include "runner/draw/effects.h"
 
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/core/numeric.h"
 #include "runner/core/random.h"
@@ -53,7 +54,7 @@ RoomFacts CurrentRoom() {
   return r;
 }
 
-int32_t MeasuredFrameRate() { return g_Pacing.fps; }
+int32_t MeasuredFrameRate() { return g_ShellProcess.pacing.fps; }
 
 // One recipe call: the speed factor, the type for the size, the system.
 struct Recipe {

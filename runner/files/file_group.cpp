@@ -23,33 +23,13 @@
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/core/string_builtins.h"
+#include "runner/files/files_lifetime.h"
 #include "runner/files/ini_file.h"
 #include "runner/files/loadsave_file.h"
 #include "runner/files/paths.h"
 #include "runner/files/zip_layout.h"
 
 namespace {
-
-constexpr int kMaxFiles = 32;  // ids 1..31
-
-struct OpenFile {
-  std::string path;
-  int mode = 0;  // binary: 0 read, 1 write, 2 read and write; text: 1 reading, 2 writing
-  LoadSaveFile* file = nullptr;
-  bool open = false;
-};
-
-std::array<OpenFile, kMaxFiles> g_binary;
-std::array<OpenFile, kMaxFiles> g_text;
-// The one-file text interface.
-OpenFile g_legacy;
-
-std::vector<std::string> g_found;
-size_t g_foundNext = 0;
-bool g_searching = false;
-
-std::vector<std::string> g_parameters;
-std::optional<IniFile> g_ini;
 
 using binder::Bind;
 using binder::Raw;
@@ -79,14 +59,14 @@ std::string ResolveExisting(const std::string& name) {
   return {};
 }
 
-int FreeId(std::array<OpenFile, kMaxFiles>& table) {
-  for (int id = 1; id < kMaxFiles; ++id)
+int FreeId(std::array<OpenFile, kMaxOpenFiles>& table) {
+  for (int id = 1; id < kMaxOpenFiles; ++id)
     if (!table[id].open) return id;
   return -1;
 }
 
-OpenFile* OpenEntry(std::array<OpenFile, kMaxFiles>& table, int id) {
-  return (id >= 1 && id < kMaxFiles && table[id].open) ? &table[id] : nullptr;
+OpenFile* OpenEntry(std::array<OpenFile, kMaxOpenFiles>& table, int id) {
+  return (id >= 1 && id < kMaxOpenFiles && table[id].open) ? &table[id] : nullptr;
 }
 
 void CloseEntry(OpenFile& e) {
@@ -98,12 +78,12 @@ void CloseEntry(OpenFile& e) {
 
 double FileBinOpen(Text text, int32_t mode) {
   const std::string name = text.text;
-  int id = FreeId(g_binary);
+  int id = FreeId(g_FilesGame.binary);
   if (id < 0) {
     ReportError("Cannot open another file (maximum exceeded).");
     return -1;
   }
-  OpenFile& e = g_binary[id];
+  OpenFile& e = g_FilesGame.binary[id];
   CloseEntry(e);
   e.path = ResolveExisting(name);
   if (e.path.empty()) e.path = LoadSave_SavePath(name);
@@ -120,7 +100,7 @@ double FileBinOpen(Text text, int32_t mode) {
 }
 
 OpenFile* BinaryOrError(int32_t id, const char* error) {
-  OpenFile* e = OpenEntry(g_binary, id);
+  OpenFile* e = OpenEntry(g_FilesGame.binary, id);
   if (!e) ReportError(error);
   return e;
 }
@@ -175,12 +155,12 @@ BUILTIN_ROUTINE(F_FileBinWriteByte) {
 // ---- text files ----
 
 int OpenText(const std::string& path, const char* mode, int status, const std::string& shownName) {
-  int id = FreeId(g_text);
+  int id = FreeId(g_FilesGame.text);
   if (id < 0) {
     ReportError("Cannot open another file (maximum exceeded).");
     return -1;
   }
-  OpenFile& e = g_text[id];
+  OpenFile& e = g_FilesGame.text[id];
   CloseEntry(e);
   e.file = path.empty() ? nullptr : LoadSave_fopen(path, mode);
   if (!e.file) {
@@ -216,12 +196,12 @@ double FileTextOpenAppend(Text text) {
 double FileTextOpenFromString(const RValue& source) {
   const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
   if (source.Kind() != KIND_STRING) g_Console.debug->Output("ERROR!!! :: wrong type for filename\n");
-  int id = FreeId(g_text);
+  int id = FreeId(g_FilesGame.text);
   if (!text || id < 0) {
     if (id < 0) ReportError("Cannot open another file (maximum exceeded).");
     return -1;
   }
-  OpenFile& e = g_text[id];
+  OpenFile& e = g_FilesGame.text[id];
   CloseEntry(e);
   e.file = LoadSave_OpenFromBytes(text, std::strlen(text), "FileFromString");
   e.mode = 1;
@@ -230,15 +210,15 @@ double FileTextOpenFromString(const RValue& source) {
 }
 
 void FileTextClose(int32_t id) {
-  if (id < 1 || id >= kMaxFiles) {
+  if (id < 1 || id >= kMaxOpenFiles) {
     ReportError("Trying to close text file that has not been opened.");
     return;
   }
-  if (g_text[id].open) CloseEntry(g_text[id]);
+  if (g_FilesGame.text[id].open) CloseEntry(g_FilesGame.text[id]);
 }
 
 LoadSaveFile* TextForReading(int32_t id) {
-  OpenFile* e = OpenEntry(g_text, id);
+  OpenFile* e = OpenEntry(g_FilesGame.text, id);
   if (!e || e->mode != 1) {
     ReportError("File is not opened for reading.");
     return nullptr;
@@ -247,7 +227,7 @@ LoadSaveFile* TextForReading(int32_t id) {
 }
 
 LoadSaveFile* TextForWriting(int32_t id) {
-  OpenFile* e = OpenEntry(g_text, id);
+  OpenFile* e = OpenEntry(g_FilesGame.text, id);
   if (!e || e->mode != 2) {
     ReportError("File not opened for writing.");
     return nullptr;
@@ -322,13 +302,13 @@ void FileTextWriteln(int32_t id) {
 // game folder and the save area. Line ends read as LF and are written as CR LF.
 
 void LegacyOpen(const std::string& path, const char* mode, int status) {
-  CloseEntry(g_legacy);
+  CloseEntry(g_FilesGame.legacy);
   if (path.empty()) return;
-  g_legacy.file = LoadSave_fopen(path, mode);
-  if (!g_legacy.file) return;
-  g_legacy.path = path;
-  g_legacy.mode = status;
-  g_legacy.open = true;
+  g_FilesGame.legacy.file = LoadSave_fopen(path, mode);
+  if (!g_FilesGame.legacy.file) return;
+  g_FilesGame.legacy.path = path;
+  g_FilesGame.legacy.mode = status;
+  g_FilesGame.legacy.open = true;
 }
 
 void FileOpenRead(Text name) { LegacyOpen(ResolveExisting(name.text), "rt", 1); }
@@ -355,22 +335,22 @@ void FileOpenAppend(const char* text) {
   LegacyOpen(path, "a+", 2);
 }
 
-void FileClose() { CloseEntry(g_legacy); }
+void FileClose() { CloseEntry(g_FilesGame.legacy); }
 
 LoadSaveFile* LegacyForReading(const char* error) {
-  if (!g_legacy.open || g_legacy.mode != 1) {
+  if (!g_FilesGame.legacy.open || g_FilesGame.legacy.mode != 1) {
     ReportError(error);
     return nullptr;
   }
-  return g_legacy.file;
+  return g_FilesGame.legacy.file;
 }
 
 LoadSaveFile* LegacyForWriting() {
-  if (!g_legacy.open || g_legacy.mode != 2) {
+  if (!g_FilesGame.legacy.open || g_FilesGame.legacy.mode != 2) {
     ReportError("File not opened for writing.");
     return nullptr;
   }
-  return g_legacy.file;
+  return g_FilesGame.legacy.file;
 }
 
 // Reads up to 1024 bytes of one line; CR LF reads as LF.
@@ -516,30 +496,32 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
                                           (wanted & attr & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive)));
     if (!listed) return;
     seen.insert(name);
-    g_found.push_back(name);
+    g_FilesGame.found.push_back(name);
   });
 }
 
 std::string FileFindFirst(Text mask, double attributes) {
-  g_found.clear();
-  g_foundNext = 0;
+  g_FilesGame.found.clear();
+  g_FilesGame.foundNext = 0;
   const int wanted = static_cast<int>(attributes);
   std::set<std::string> seen;
   CollectMatches(LoadSave_SavePath(mask.text), wanted, seen);
   CollectMatches(LoadSave_BundlePath(mask.text), wanted, seen);
-  g_searching = !g_found.empty();
-  return g_searching ? g_found[g_foundNext++] : std::string();
+  g_FilesGame.searching = !g_FilesGame.found.empty();
+  return g_FilesGame.searching ? g_FilesGame.found[g_FilesGame.foundNext++] : std::string();
 }
 
 std::string FileFindNext() {
-  return (g_searching && g_foundNext < g_found.size()) ? g_found[g_foundNext++] : std::string();
+  return (g_FilesGame.searching && g_FilesGame.foundNext < g_FilesGame.found.size())
+             ? g_FilesGame.found[g_FilesGame.foundNext++]
+             : std::string();
 }
 
 void FileFindClose() {
-  if (!g_searching) return;
-  g_found.clear();
-  g_foundNext = 0;
-  g_searching = false;
+  if (!g_FilesGame.searching) return;
+  g_FilesGame.found.clear();
+  g_FilesGame.foundNext = 0;
+  g_FilesGame.searching = false;
 }
 
 double FileAttributes(Text name, Unread<>) {
@@ -626,10 +608,11 @@ BUILTIN_ROUTINE(F_ExecuteShell) {
   SetReal(result, ok ? 0 : -1);
 }
 
-double ParameterCount() { return static_cast<double>(g_parameters.size()); }
+double ParameterCount() { return static_cast<double>(g_FilesProcess.parameters.size()); }
 
 std::string ParameterString(int32_t n) {
-  return (n >= 0 && static_cast<size_t>(n) < g_parameters.size()) ? g_parameters[n] : std::string();
+  return (n >= 0 && static_cast<size_t>(n) < g_FilesProcess.parameters.size()) ? g_FilesProcess.parameters[n]
+                                                                               : std::string();
 }
 
 std::string EnvironmentGetVariable(const char* name) {
@@ -679,7 +662,6 @@ UnzipLimits LimitsFromSetting() {
       text, static_cast<unsigned long long>(kMaxUnzipLimitMb), defaultMb);
   return limits;
 }
-UnzipLimits g_unzipLimits;
 
 // Reads one entry to its end through libzip. Fails on a read error (libzip's
 // own checks), on more data than the entry declares, on fewer, or on a CRC
@@ -788,7 +770,7 @@ zip_t* OpenArchive(const std::string& archive) {
 int Unzip(const std::string& archive, const std::string& destFolder) {
   zip_t* z = OpenArchive(archive);
   if (!z) return 0;
-  const UnzipLimits limits = g_unzipLimits;
+  const UnzipLimits limits = g_FilesProcess.unzipLimits;
   const zip_int64_t count = zip_get_num_entries(z, 0);
   // The entries to write, checked whole before anything is written: each
   // one's data must read back to its declared size and CRC, and together
@@ -841,9 +823,9 @@ int Unzip(const std::string& archive, const std::string& destFolder) {
 
 }  // namespace
 
-void File_SetUnzipLimits(const UnzipLimits& limits) { g_unzipLimits = limits; }
+void File_SetUnzipLimits(const UnzipLimits& limits) { g_FilesProcess.unzipLimits = limits; }
 UnzipLimits File_UnzipLimitsFromSetting() { return LimitsFromSetting(); }
-UnzipLimits File_GetUnzipLimits() { return g_unzipLimits; }
+UnzipLimits File_GetUnzipLimits() { return g_FilesProcess.unzipLimits; }
 
 namespace {
 
@@ -858,23 +840,23 @@ double ZipUnzip(Text name, Text destination) {
 // ---- INI ----
 
 IniFile* IniOrError(const char* error) {
-  if (!g_ini) ReportError(error);
-  return g_ini ? &*g_ini : nullptr;
+  if (!g_FilesGame.ini) ReportError(error);
+  return g_FilesGame.ini ? &*g_FilesGame.ini : nullptr;
 }
 
 constexpr const char* kIniReadError = "Trying to read from undefined INI file";
 constexpr const char* kIniChangeError = "Trying to change undefined INI file";
 
 std::string CloseIni() {
-  if (!g_ini) return {};
-  std::string text = g_ini->ToText();
-  g_ini.reset();
+  if (!g_FilesGame.ini) return {};
+  std::string text = g_FilesGame.ini->ToText();
+  g_FilesGame.ini.reset();
   return text;
 }
 
 void IniOpenFromString(Text text) {
   CloseIni();
-  g_ini = IniFile::FromString(text.text);
+  g_FilesGame.ini = IniFile::FromString(text.text);
 }
 
 // The INI routines below read the section and key only while a file is open.
@@ -934,17 +916,17 @@ BUILTIN_ROUTINE(F_IniSectionDelete) {
 void Ini_Open(const char* name) {
   if (!name) return;
   CloseIni();
-  g_ini = IniFile::Load(name);
+  g_FilesGame.ini = IniFile::Load(name);
 }
 
-void File_SetParameters(std::vector<std::string> tokens) { g_parameters = std::move(tokens); }
+void File_SetParameters(std::vector<std::string> tokens) { g_FilesProcess.parameters = std::move(tokens); }
 
 // The group in its registration order; the HTTP and JSON built-ins of other
 // subsystems sit between the INI routines and zip_unzip.
 void Function_File_Init(const FileGroupExtras& extras) {
-  g_unzipLimits = File_UnzipLimitsFromSetting();
-  for (auto& e : g_binary) CloseEntry(e);
-  for (auto& e : g_text) CloseEntry(e);
+  g_FilesProcess.unzipLimits = File_UnzipLimitsFromSetting();
+  for (auto& e : g_FilesGame.binary) CloseEntry(e);
+  for (auto& e : g_FilesGame.text) CloseEntry(e);
   const binder::BuiltinEntry group[] = {
       Bind<FileBinOpen>("file_bin_open"),
       Bind<FileBinRewrite>("file_bin_rewrite"),
@@ -1028,8 +1010,18 @@ void Function_File_Init(const FileGroupExtras& extras) {
 void File_Shutdown() {
   // Everything the game wrote reaches the disk, even when it never closed
   // the file: binary, text and the one-file interface, and the open INI.
-  for (auto& e : g_binary) CloseEntry(e);
-  for (auto& e : g_text) CloseEntry(e);
-  CloseEntry(g_legacy);
+  for (auto& e : g_FilesGame.binary) CloseEntry(e);
+  for (auto& e : g_FilesGame.text) CloseEntry(e);
+  CloseEntry(g_FilesGame.legacy);
   CloseIni();
+}
+
+FilesGame g_FilesGame;
+FilesProcess g_FilesProcess;
+
+void Files_ResetGame() {
+  File_Shutdown();
+  TempDirectory_Remove();
+  std::destroy_at(&g_FilesGame);
+  std::construct_at(&g_FilesGame);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runner/core/byte_reader.h"
+#include "runner/files/files_lifetime.h"
 #include "runner/files/paths.h"
 
 namespace {
@@ -15,10 +16,7 @@ constexpr uint32_t kMaxNameLength = 256;
 
 }  // namespace
 
-HighscoreTable& Highscores() {
-  static HighscoreTable table;
-  return table;
-}
+HighscoreTable& Highscores() { return g_FilesProcess.highscores; }
 
 void HighscoreTable::Clear() {
   for (auto& e : m_entries) e = HighscoreEntry{settings.nobody, 0};

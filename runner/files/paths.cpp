@@ -16,31 +16,14 @@
 
 #include "platform/files_below.h"
 #include "runner/core/console.h"
+#include "runner/files/files_lifetime.h"
 
 namespace files {
 namespace {
 
-// Guards the folders and the whitelists, which the audio workers read when
-// they open a streamed sound; the main thread changes them.
-std::mutex g_stateLock;
-
-Folders g_folders;
-// The thread that set the folders (the main one); refusals are reported only
-// there, since the consoles belong to it.
-std::atomic<std::thread::id> g_reportingThread;
-
-struct WhitelistEntry {
-  std::string path;
-  bool prefix;
-};
-// Newest entries first.
-std::vector<WhitelistEntry> g_readList;
-std::vector<WhitelistEntry> g_saveList;
-
-std::string g_tempDirectory;
-int g_tempDirectoryLock = -1;  // held while the run uses the folder
-
-std::vector<WhitelistEntry>& ListOf(Whitelist list) { return list == Whitelist::Read ? g_readList : g_saveList; }
+std::vector<WhitelistEntry>& ListOf(Whitelist list) {
+  return list == Whitelist::Read ? g_FilesProcess.readList : g_FilesProcess.saveList;
+}
 
 std::string WithTrailingSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder.push_back('/');
@@ -69,14 +52,14 @@ bool EntryMatches(const WhitelistEntry& e, std::string_view path) {
 }  // namespace
 
 void SetFolders(const Folders& folders) {
-  std::lock_guard<std::mutex> guard(g_stateLock);
-  g_folders.game = WithTrailingSlash(folders.game);
-  g_folders.working = WithTrailingSlash(folders.working);
-  g_folders.save = WithTrailingSlash(folders.save);
-  g_reportingThread = std::this_thread::get_id();
+  std::lock_guard<std::mutex> guard(g_FilesProcess.stateLock);
+  g_FilesProcess.folders.game = WithTrailingSlash(folders.game);
+  g_FilesProcess.folders.working = WithTrailingSlash(folders.working);
+  g_FilesProcess.folders.save = WithTrailingSlash(folders.save);
+  g_FilesProcess.reportingThread = std::this_thread::get_id();
 }
 
-const Folders& GetFolders() { return g_folders; }
+const Folders& GetFolders() { return g_FilesProcess.folders; }
 
 std::string SaveFolderFor(std::string_view gameName, bool useConfigHome) {
   if (gameName.empty() || gameName == "." || gameName == ".." ||
@@ -146,12 +129,10 @@ bool PathIsInside(std::string_view path, std::string_view folder) {
 
 }  // namespace files
 
-using files::g_folders;
-
 void LoadSave_WhitelistAdd(Whitelist list, std::string_view path, bool prefix) {
-  std::lock_guard<std::mutex> guard(files::g_stateLock);
+  std::lock_guard<std::mutex> guard(g_FilesProcess.stateLock);
   auto& entries = files::ListOf(list);
-  entries.insert(entries.begin(), files::WhitelistEntry{files::MakeFullPath(path, files::CurrentFolder()), prefix});
+  entries.insert(entries.begin(), WhitelistEntry{files::MakeFullPath(path, files::CurrentFolder()), prefix});
 }
 
 bool LoadSave_WhitelistFind(Whitelist list, std::string_view path) {
@@ -167,20 +148,21 @@ bool LoadSave_WhitelistFindPrefix(Whitelist list, std::string_view path) {
 }
 
 void LoadSave_WhitelistClear() {
-  std::lock_guard<std::mutex> guard(files::g_stateLock);
-  files::g_readList.clear();
-  files::g_saveList.clear();
+  std::lock_guard<std::mutex> guard(g_FilesProcess.stateLock);
+  g_FilesProcess.readList.clear();
+  g_FilesProcess.saveList.clear();
 }
 
 std::string LoadSave_BundlePath(std::string_view name) {
   const std::string current = files::CurrentFolder();
   const std::string full = files::MakeFullPath(name, current);
-  if (full.empty() || g_folders.game.empty()) return {};
+  if (full.empty() || g_FilesProcess.folders.game.empty()) return {};
   if (files::PathIsInside(full, current)) {
-    if (files::PathIsInside(full, g_folders.game)) return full;
-    return g_folders.game + full.substr(current.size());
+    if (files::PathIsInside(full, g_FilesProcess.folders.game)) return full;
+    return g_FilesProcess.folders.game + full.substr(current.size());
   }
-  if (files::PathIsInside(full, g_folders.working)) return g_folders.game + full.substr(g_folders.working.size());
+  if (files::PathIsInside(full, g_FilesProcess.folders.working))
+    return g_FilesProcess.folders.game + full.substr(g_FilesProcess.folders.working.size());
   if (LoadSave_WhitelistFind(Whitelist::Read, full)) return full;
   return {};
 }
@@ -190,14 +172,14 @@ std::string LoadSave_SavePath(std::string_view name) {
   const std::string full = files::MakeFullPath(name, current);
   if (full.empty()) return {};
   std::string result;
-  if (!g_folders.save.empty()) {
+  if (!g_FilesProcess.folders.save.empty()) {
     // A name already inside the save area stays as it is, also when the save
     // area lies inside the current or working folder (mapping it again would
     // nest the save area inside itself).
-    if (files::PathIsInside(full, g_folders.save)) result = full;
-    else if (files::PathIsInside(full, current)) result = g_folders.save + full.substr(current.size());
-    else if (files::PathIsInside(full, g_folders.working))
-      result = g_folders.save + full.substr(g_folders.working.size());
+    if (files::PathIsInside(full, g_FilesProcess.folders.save)) result = full;
+    else if (files::PathIsInside(full, current)) result = g_FilesProcess.folders.save + full.substr(current.size());
+    else if (files::PathIsInside(full, g_FilesProcess.folders.working))
+      result = g_FilesProcess.folders.save + full.substr(g_FilesProcess.folders.working.size());
   }
   if (result.empty()) {
     if (LoadSave_WhitelistFind(Whitelist::Save, full)) return full;
@@ -225,7 +207,7 @@ struct Place {
 // folder, or a folder a whitelist allows as a whole (the run's temporary
 // folder, a workshop item). A path in none of them is one the user named.
 Place PlaceOf(std::string_view path) {
-  std::lock_guard<std::mutex> guard(g_stateLock);
+  std::lock_guard<std::mutex> guard(g_FilesProcess.stateLock);
   std::string_view best;
   auto consider = [&](std::string_view folder) {
     if (folder.empty() || folder.size() <= best.size()) return;
@@ -235,16 +217,17 @@ Place PlaceOf(std::string_view path) {
     if (path.size() != bare.size() && path[bare.size()] != '/') return;
     best = folder;
   };
-  consider(g_folders.save);
-  consider(g_folders.game);
-  for (const auto* list : {&g_saveList, &g_readList})
+  consider(g_FilesProcess.folders.save);
+  consider(g_FilesProcess.folders.game);
+  for (const auto* list : {&g_FilesProcess.saveList, &g_FilesProcess.readList})
     for (const WhitelistEntry& e : *list)
       if (e.prefix) consider(e.path);
   if (best.empty()) return {{}, std::string(path)};
   std::string_view rest = path.size() > best.size() ? path.substr(best.size()) : std::string_view();
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-  return {std::string(best), std::string(rest), best == g_folders.save, best == g_folders.game};
+  return {std::string(best), std::string(rest), best == g_FilesProcess.folders.save,
+          best == g_FilesProcess.folders.game};
 }
 
 // The place's root folder, open for the length of one operation (AT_FDCWD for
@@ -314,7 +297,7 @@ int OpenForReading(std::string_view path) {
   Root root(place);
   if (!root.ok()) return -1;
   const int fd = platform::OpenRegularBelow(root.fd(), place.name, place.saveArea);
-  if (fd < 0 && (errno == EXDEV || errno == EMLINK) && std::this_thread::get_id() == g_reportingThread) {
+  if (fd < 0 && (errno == EXDEV || errno == EMLINK) && std::this_thread::get_id() == g_FilesProcess.reportingThread) {
     const int error = errno;
     Files_Report("Error! refused to read file '%s': %s\n", std::string(path).c_str(),
                  FailureReason(path, error).c_str());
@@ -570,28 +553,28 @@ std::string TempBase() {
 bool TempDirectory_Init() {
   TempDirectory_Remove();
   std::string pattern = TempBase() + "/" + kTempFolderPrefix + "XXXXXX";
-  if (!platform::MakeHeldFolder(&pattern, &files::g_tempDirectoryLock)) return false;
-  files::g_tempDirectory = pattern + "/";
+  if (!platform::MakeHeldFolder(&pattern, &g_FilesGame.tempDirectoryLock)) return false;
+  g_FilesGame.tempDirectory = pattern + "/";
   // The run's own folder (private to this user, removed at teardown): files
   // in it may be written and read by name, like files of the save area.
-  LoadSave_WhitelistAdd(Whitelist::Save, files::g_tempDirectory, true);
-  LoadSave_WhitelistAdd(Whitelist::Read, files::g_tempDirectory, true);
+  LoadSave_WhitelistAdd(Whitelist::Save, g_FilesGame.tempDirectory, true);
+  LoadSave_WhitelistAdd(Whitelist::Read, g_FilesGame.tempDirectory, true);
   return true;
 }
 
 void TempDirectory_Remove() {
-  if (files::g_tempDirectory.empty()) return;
+  if (g_FilesGame.tempDirectory.empty()) return;
   // The folder is one the whitelist allows as a whole, which Directory_Delete
   // keeps: it is removed from its parent.
-  std::string folder = files::g_tempDirectory;
+  std::string folder = g_FilesGame.tempDirectory;
   folder.pop_back();
   platform::RemoveTreeBelow(AT_FDCWD, folder);
-  close(files::g_tempDirectoryLock);
-  files::g_tempDirectoryLock = -1;
-  files::g_tempDirectory.clear();
+  close(g_FilesGame.tempDirectoryLock);
+  g_FilesGame.tempDirectoryLock = -1;
+  g_FilesGame.tempDirectory.clear();
 }
 
-const std::string& TempDirectory_Get() { return files::g_tempDirectory; }
+const std::string& TempDirectory_Get() { return g_FilesGame.tempDirectory; }
 
 namespace files {
 
@@ -601,7 +584,7 @@ void RemoveLeftovers() {
   constexpr int kStaleSeconds = 60;
   constexpr int kSaveAreaDepth = 8;
   int files = 0;
-  const Place save = PlaceOf(g_folders.save);
+  const Place save = PlaceOf(g_FilesProcess.folders.save);
   if (!save.root.empty()) {
     Root root(save);
     if (root.ok()) files = platform::RemoveStaleReplacements(root.fd(), kSaveAreaDepth, kStaleSeconds);

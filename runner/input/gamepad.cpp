@@ -12,6 +12,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
+#include "runner/input/input_lifetime.h"
 
 namespace {
 
@@ -19,15 +20,10 @@ constexpr int kPadCount = 4;
 constexpr int kButtons = 16;
 constexpr int kAxes = 4;
 
-std::vector<std::unique_ptr<GamePad>> g_pads;
-bool g_loaded = false;
-bool g_warned = false;
-bool g_featureEnabled = false;
-void (*g_post)(int, bool) = nullptr;
 
 int IndexOf(const GamePad* pad) {
-  for (size_t i = 0; i < g_pads.size(); ++i)
-    if (g_pads[i].get() == pad) return static_cast<int>(i);
+  for (size_t i = 0; i < g_InputProcess.pads.size(); ++i)
+    if (g_InputProcess.pads[i].get() == pad) return static_cast<int>(i);
   return -1;
 }
 
@@ -45,9 +41,9 @@ const char* SubtypeDescription(int subtype) {
 }
 
 void WarnMissing() {
-  if (g_loaded || g_warned) return;
+  if (g_InputProcess.padsLoaded || g_InputProcess.padsWarned) return;
   g_Console.debug->Output("!!!!! xinput1_3.dll not found. Gamepad support disabled");
-  g_warned = true;
+  g_InputProcess.padsWarned = true;
 }
 
 }  // namespace
@@ -65,7 +61,7 @@ void GamePad::ClearValues() {
 void GamePad::SetConnected(bool connected) {
   bool changed = connected != m_connected;
   m_connected = connected;
-  if (changed && g_post) g_post(IndexOf(this), connected);
+  if (changed && g_InputProcess.postPadEvent) g_InputProcess.postPadEvent(IndexOf(this), connected);
   if (!connected) ClearValues();
 }
 
@@ -163,17 +159,17 @@ int GamePad_MapAxisCode(int code) {
 }
 
 void XInput_Init() {
-  g_loaded = platform::GetGamepadBackend().Load();
-  g_pads.clear();
-  for (int i = 0; i < kPadCount; ++i) g_pads.push_back(std::make_unique<GamePad>(kButtons, kAxes));
+  g_InputProcess.padsLoaded = platform::GetGamepadBackend().Load();
+  g_InputProcess.pads.clear();
+  for (int i = 0; i < kPadCount; ++i) g_InputProcess.pads.push_back(std::make_unique<GamePad>(kButtons, kAxes));
   XInput_Detect();
 }
 
 void XInput_Detect() {
-  if (!g_loaded || !g_featureEnabled) return;
+  if (!g_InputProcess.padsLoaded || !g_InputProcess.padsEnabled) return;
   auto& backend = platform::GetGamepadBackend();
-  for (int i = 0; i < static_cast<int>(g_pads.size()); ++i) {
-    GamePad& pad = *g_pads[i];
+  for (int i = 0; i < static_cast<int>(g_InputProcess.pads.size()); ++i) {
+    GamePad& pad = *g_InputProcess.pads[i];
     platform::PadState state;
     if (!backend.GetState(i, state)) {
       if (pad.Connected()) pad.SetDescription("");
@@ -187,11 +183,11 @@ void XInput_Detect() {
 }
 
 void XInput_Poll() {
-  if (!g_loaded || !g_featureEnabled) return;
+  if (!g_InputProcess.padsLoaded || !g_InputProcess.padsEnabled) return;
   auto& backend = platform::GetGamepadBackend();
   std::vector<float> buttons(kButtons), axes(kAxes);
-  for (int i = 0; i < static_cast<int>(g_pads.size()); ++i) {
-    GamePad& pad = *g_pads[i];
+  for (int i = 0; i < static_cast<int>(g_InputProcess.pads.size()); ++i) {
+    GamePad& pad = *g_InputProcess.pads[i];
     if (!pad.Connected()) continue;
     platform::PadState s;
     if (!backend.GetState(i, s)) {
@@ -212,24 +208,26 @@ void XInput_Poll() {
   }
 }
 
-bool XInput_IsLoaded() { return g_loaded; }
-void XInput_Shutdown() { g_pads.clear(); }
+bool XInput_IsLoaded() { return g_InputProcess.padsLoaded; }
+void XInput_Shutdown() { g_InputProcess.pads.clear(); }
 
 void GamePad_AnnounceAll() {
-  for (size_t i = 0; i < g_pads.size(); ++i)
-    if (g_pads[i]->Connected() && g_post) g_post(static_cast<int>(i), true);
+  for (size_t i = 0; i < g_InputProcess.pads.size(); ++i)
+    if (g_InputProcess.pads[i]->Connected() && g_InputProcess.postPadEvent)
+      g_InputProcess.postPadEvent(static_cast<int>(i), true);
 }
 
-int GamePad_Count() { return static_cast<int>(g_pads.size()); }
+int GamePad_Count() { return static_cast<int>(g_InputProcess.pads.size()); }
 GamePad* GamePad_Get(int index) {
-  return (index >= 0 && index < static_cast<int>(g_pads.size())) ? g_pads[index].get() : nullptr;
+  return (index >= 0 && index < static_cast<int>(g_InputProcess.pads.size())) ? g_InputProcess.pads[index].get()
+                                                                              : nullptr;
 }
 
-void Gamepad_SetFeatureEnabled(bool enabled) { g_featureEnabled = enabled; }
+void Gamepad_SetFeatureEnabled(bool enabled) { g_InputProcess.padsEnabled = enabled; }
 RUNNER_HOOK_SETTER(Gamepad_SetEventPoster)
 void Gamepad_SetEventPoster(void (*post)(int, bool)) {
   RUNNER_HOOK_INSTALLED(Gamepad_SetEventPoster);
-  g_post = post;
+  g_InputProcess.postPadEvent = post;
 }
 
 // ---- built-ins ----

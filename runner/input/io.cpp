@@ -3,86 +3,23 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <new>
+#include <memory>
 
 #include "runner/core/constants.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
+#include "runner/input/input_lifetime.h"
+
+InputProcess g_InputProcess;
 
 namespace {
 
-struct DeviceState {
-  uint8_t down[kIOButtons + 1];
-  uint8_t pressed[kIOButtons + 1];
-  uint8_t released[kIOButtons + 1];
-  int32_t current;
-  int32_t last;
-  uint8_t wheelUp;
-  uint8_t wheelDown;
-};
-
-struct FrameCopy {
-  uint8_t keyDown[kIOKeys], keyPressed[kIOKeys], keyReleased[kIOKeys];
-  int32_t currentKey, lastKey;
-  uint16_t lastChar;
-  uint16_t text[kIOInputTextUnits];
-  DeviceState devices[kIODevices];
-  int32_t cursorX, cursorY;
-  int32_t mouseX, mouseY;
-  int32_t deviceX[kIODevices], deviceY[kIODevices];
-};
-
-struct MessageCopy {
-  uint8_t keyDown[kIOKeys], keyPressed[kIOKeys], keyReleased[kIOKeys];
-  int32_t currentKey, lastKey, previousKey;
-  uint16_t lastChar;
-  uint16_t text[kIOInputTextUnits];
-  DeviceState device0;
-  int32_t mouseX, mouseY;
-};
-
-// One window message, kept while it waits for its frame.
-struct InputEvent {
-  enum class Kind { KeyDown, KeyUp, Char, ButtonDown, ButtonUp, Move, WheelUp, WheelDown } kind;
-  int32_t a = 0, x = 0, y = 0;  // key, character unit or button; the mouse position
-  bool repeat = false;
-};
-
-// At most this many messages wait; a flood beyond it (a stuck key's repeats)
-// is dropped from the newest end.
-constexpr size_t kMaxWaitingEvents = 4096;
-
-struct InputModule {
-  FrameCopy frame;
-  MessageCopy msg;
-  int32_t textLength;
-  int32_t keyMap[kIOKeys];
-  bool firstUpdate = true;
-  IOTouchPoint touchLive[kIOTouchPoints];
-  IOTouchPoint touchTick[kIOTouchPoints];
-  IOVirtualButton buttons[kIOVirtualButtons];
-  bool buttonsCreated = false;
-  int32_t buttonCount = kIOVirtualButtons;
-  std::string buttonTexture;
-  uint32_t previousTouchMask = 0;
-  float windowToGui[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  bool recording = false;
-  bool playing = false;
-  FILE* file = nullptr;
-  bool pauseMessage = false;  // the window lost activation since the last update
-  bool pausedFrame = false;   // ... and this frame is the one after
-  // Window messages that belong to a later frame (see Deliver), in order.
-  std::deque<InputEvent> later;
-  bool charThisFrame = false;  // a character reached the message copy since the last frame began
-};
-
-InputModule g;
 
 bool ValidKey(int key) { return key >= 0 && key < kIOKeys; }
 bool ValidDevice(int device) { return device >= 0 && device < kIODevices; }
 bool ValidButton(int button) { return button >= 1 && button <= kIOButtons; }
 
-int32_t MapKey(int32_t key) { return ValidKey(key) ? g.keyMap[key] : key; }
+int32_t MapKey(int32_t key) { return ValidKey(key) ? g_InputProcess.io.keyMap[key] : key; }
 
 void ClearDeviceFlags(DeviceState& d) {
   std::memset(d.pressed, 0, sizeof d.pressed);
@@ -91,10 +28,10 @@ void ClearDeviceFlags(DeviceState& d) {
 }
 
 void SetTouch0(uint32_t flags, int32_t x, int32_t y) {
-  g.touchLive[0].flags = flags;
-  g.touchLive[0].x = x;
-  g.touchLive[0].y = y;
-  g.touchLive[0].reserved[1] = 0;
+  g_InputProcess.io.touchLive[0].flags = flags;
+  g_InputProcess.io.touchLive[0].x = x;
+  g_InputProcess.io.touchLive[0].y = y;
+  g_InputProcess.io.touchLive[0].reserved[1] = 0;
 }
 
 void PutU16(uint8_t* p, uint16_t v) {
@@ -115,11 +52,11 @@ int32_t GetI32(const uint8_t* p) {
 void DriveFromTouch(const IOVirtualButton& b, bool now, bool edge) {
   if (b.key != 0) {
     if (!ValidKey(b.key)) return;
-    if (now && edge) g.frame.keyPressed[b.key] = 1;
-    if (now && !edge) g.frame.keyDown[b.key] = 1;
-    if (!now && edge) g.frame.keyReleased[b.key] = 1;
+    if (now && edge) g_InputProcess.io.frame.keyPressed[b.key] = 1;
+    if (now && !edge) g_InputProcess.io.frame.keyDown[b.key] = 1;
+    if (!now && edge) g_InputProcess.io.frame.keyReleased[b.key] = 1;
   } else if (ValidButton(b.button)) {
-    DeviceState& d = g.frame.devices[0];
+    DeviceState& d = g_InputProcess.io.frame.devices[0];
     if (now && edge) d.pressed[b.button] = 1;
     if (now && !edge) d.down[b.button] = 1;
     if (!now && edge) d.released[b.button] = 1;
@@ -156,45 +93,47 @@ namespace {
 void ApplyKeyDown(int32_t key, bool autoRepeat) {
   key = MapKey(key);
   if (!ValidKey(key)) return;
-  if (g.msg.previousKey != g.msg.currentKey) g.msg.previousKey = g.msg.currentKey;
-  g.msg.lastKey = key;
-  g.msg.currentKey = key;
-  if (!g.msg.keyDown[key] && !autoRepeat) g.msg.keyPressed[key] = 1;
-  g.msg.keyDown[key] = 1;
+  if (g_InputProcess.io.msg.previousKey != g_InputProcess.io.msg.currentKey)
+    g_InputProcess.io.msg.previousKey = g_InputProcess.io.msg.currentKey;
+  g_InputProcess.io.msg.lastKey = key;
+  g_InputProcess.io.msg.currentKey = key;
+  if (!g_InputProcess.io.msg.keyDown[key] && !autoRepeat) g_InputProcess.io.msg.keyPressed[key] = 1;
+  g_InputProcess.io.msg.keyDown[key] = 1;
 }
 
 void ApplyKeyUp(int32_t key) {
   key = MapKey(key);
   if (!ValidKey(key)) return;
-  if (key == g.msg.currentKey) {
-    int32_t prev = g.msg.previousKey;
-    if (ValidKey(prev) && g.msg.keyDown[prev]) g.msg.currentKey = (prev == key) ? 0 : prev;
-    else g.msg.currentKey = 0;
+  if (key == g_InputProcess.io.msg.currentKey) {
+    int32_t prev = g_InputProcess.io.msg.previousKey;
+    if (ValidKey(prev) && g_InputProcess.io.msg.keyDown[prev])
+      g_InputProcess.io.msg.currentKey = (prev == key) ? 0 : prev;
+    else g_InputProcess.io.msg.currentKey = 0;
   }
-  g.msg.keyDown[key] = 0;
-  g.msg.keyReleased[key] = 1;
+  g_InputProcess.io.msg.keyDown[key] = 0;
+  g_InputProcess.io.msg.keyReleased[key] = 1;
 }
 
 void ApplyChar(uint16_t unit) {
-  g.charThisFrame = true;
-  g.msg.lastChar = unit;
-  if (g.textLength >= kIOInputTextUnits - 2) {
-    g.msg.text[0] = g.msg.text[g.textLength - 1];
-    g.msg.text[1] = 0;
-    g.textLength = 1;
+  g_InputProcess.io.charThisFrame = true;
+  g_InputProcess.io.msg.lastChar = unit;
+  if (g_InputProcess.io.textLength >= kIOInputTextUnits - 2) {
+    g_InputProcess.io.msg.text[0] = g_InputProcess.io.msg.text[g_InputProcess.io.textLength - 1];
+    g_InputProcess.io.msg.text[1] = 0;
+    g_InputProcess.io.textLength = 1;
   }
   if (unit == 8) {
-    if (g.textLength > 0) g.msg.text[--g.textLength] = 0;
+    if (g_InputProcess.io.textLength > 0) g_InputProcess.io.msg.text[--g_InputProcess.io.textLength] = 0;
     return;
   }
   if (unit < 32) return;
-  g.msg.text[g.textLength++] = unit;
-  g.msg.text[g.textLength] = 0;
+  g_InputProcess.io.msg.text[g_InputProcess.io.textLength++] = unit;
+  g_InputProcess.io.msg.text[g_InputProcess.io.textLength] = 0;
 }
 
 void ApplyButtonDown(int button, int32_t x, int32_t y) {
   if (!ValidButton(button)) return;
-  DeviceState& d = g.msg.device0;
+  DeviceState& d = g_InputProcess.io.msg.device0;
   d.last = button;
   d.current = button;
   if (!d.down[button]) d.pressed[button] = 1;
@@ -204,7 +143,7 @@ void ApplyButtonDown(int button, int32_t x, int32_t y) {
 
 void ApplyButtonUp(int button, int32_t x, int32_t y) {
   if (!ValidButton(button)) return;
-  DeviceState& d = g.msg.device0;
+  DeviceState& d = g_InputProcess.io.msg.device0;
   d.current = 0;
   d.down[button] = 0;
   // A press stays latched until the next frame takes it, so a click that
@@ -214,8 +153,8 @@ void ApplyButtonUp(int button, int32_t x, int32_t y) {
 }
 
 void ApplyMove(int32_t x, int32_t y) {
-  g.msg.mouseX = static_cast<int16_t>(x);
-  g.msg.mouseY = static_cast<int16_t>(y);
+  g_InputProcess.io.msg.mouseX = static_cast<int16_t>(x);
+  g_InputProcess.io.msg.mouseY = static_cast<int16_t>(y);
 }
 
 // A message that would undo in the same frame what an earlier message of
@@ -227,9 +166,9 @@ bool BelongsToNextFrame(const InputEvent& e) {
   using Kind = InputEvent::Kind;
   const int32_t key = e.kind == Kind::KeyDown || e.kind == Kind::KeyUp ? MapKey(e.a) : -1;
   switch (e.kind) {
-    case Kind::KeyDown: return ValidKey(key) && g.msg.keyReleased[key];
-    case Kind::KeyUp: return ValidKey(key) && g.msg.keyPressed[key];
-    case Kind::Char: return g.charThisFrame;
+    case Kind::KeyDown: return ValidKey(key) && g_InputProcess.io.msg.keyReleased[key];
+    case Kind::KeyUp: return ValidKey(key) && g_InputProcess.io.msg.keyPressed[key];
+    case Kind::Char: return g_InputProcess.io.charThisFrame;
     default: return false;
   }
 }
@@ -243,8 +182,8 @@ void Apply(const InputEvent& e) {
     case Kind::ButtonDown: ApplyButtonDown(e.a, e.x, e.y); break;
     case Kind::ButtonUp: ApplyButtonUp(e.a, e.x, e.y); break;
     case Kind::Move: ApplyMove(e.x, e.y); break;
-    case Kind::WheelUp: g.msg.device0.wheelUp = 1; break;
-    case Kind::WheelDown: g.msg.device0.wheelDown = 1; break;
+    case Kind::WheelUp: g_InputProcess.io.msg.device0.wheelUp = 1; break;
+    case Kind::WheelDown: g_InputProcess.io.msg.device0.wheelDown = 1; break;
   }
 }
 
@@ -252,10 +191,10 @@ void Apply(const InputEvent& e) {
 // frame; once one waits, every later message waits behind it, so the order
 // is kept.
 void Deliver(const InputEvent& e) {
-  if (g.later.empty() && !BelongsToNextFrame(e)) {
+  if (g_InputProcess.io.later.empty() && !BelongsToNextFrame(e)) {
     Apply(e);
-  } else if (g.later.size() < kMaxWaitingEvents) {
-    g.later.push_back(e);
+  } else if (g_InputProcess.io.later.size() < kMaxWaitingEvents) {
+    g_InputProcess.io.later.push_back(e);
   }
 }
 
@@ -264,9 +203,9 @@ void Deliver(const InputEvent& e) {
 // then, not in the message copy, because the game may set the copy's last
 // character or key during the frame before.)
 void DeliverWaiting() {
-  while (!g.later.empty() && !BelongsToNextFrame(g.later.front())) {
-    Apply(g.later.front());
-    g.later.pop_front();
+  while (!g_InputProcess.io.later.empty() && !BelongsToNextFrame(g_InputProcess.io.later.front())) {
+    Apply(g_InputProcess.io.later.front());
+    g_InputProcess.io.later.pop_front();
   }
 }
 
@@ -279,7 +218,7 @@ void IO_OnMouseButtonDown(int button, int32_t x, int32_t y) { Deliver({InputEven
 void IO_OnMouseButtonUp(int button, int32_t x, int32_t y) { Deliver({InputEvent::Kind::ButtonUp, button, x, y}); }
 void IO_OnMouseMove(int32_t x, int32_t y) { Deliver({InputEvent::Kind::Move, 0, x, y}); }
 
-void IO_OnPause() { g.pauseMessage = true; }
+void IO_OnPause() { g_InputProcess.io.pauseMessage = true; }
 
 void IO_OnWheelUp() { Deliver({InputEvent::Kind::WheelUp}); }
 void IO_OnWheelDown() { Deliver({InputEvent::Kind::WheelDown}); }
@@ -287,51 +226,51 @@ void IO_OnWheelDown() { Deliver({InputEvent::Kind::WheelDown}); }
 // ---- lifetime ----
 
 void IO_Reset() {
-  if (g.file) std::fclose(g.file);
-  g.~InputModule();
-  new (&g) InputModule();
-  std::memset(&g.frame, 0, sizeof g.frame);
-  std::memset(&g.msg, 0, sizeof g.msg);
-  std::memset(g.touchLive, 0, sizeof g.touchLive);
-  std::memset(g.touchTick, 0, sizeof g.touchTick);
-  std::memset(g.buttons, 0, sizeof g.buttons);
-  g.textLength = 0;
+  if (g_InputProcess.io.file) std::fclose(g_InputProcess.io.file);
+  std::destroy_at(&g_InputProcess.io);
+  std::construct_at(&g_InputProcess.io);
+  std::memset(&g_InputProcess.io.frame, 0, sizeof g_InputProcess.io.frame);
+  std::memset(&g_InputProcess.io.msg, 0, sizeof g_InputProcess.io.msg);
+  std::memset(g_InputProcess.io.touchLive, 0, sizeof g_InputProcess.io.touchLive);
+  std::memset(g_InputProcess.io.touchTick, 0, sizeof g_InputProcess.io.touchTick);
+  std::memset(g_InputProcess.io.buttons, 0, sizeof g_InputProcess.io.buttons);
+  g_InputProcess.io.textLength = 0;
   IO_ResetKeyMap();
 }
 
 void IO_Init(const IOOptions& options) {
-  std::memset(g.touchTick, 0, sizeof g.touchTick);
+  std::memset(g_InputProcess.io.touchTick, 0, sizeof g_InputProcess.io.touchTick);
   IO_Clear();
   IO_ResetKeyMap();
-  g.playing = !options.playbackFile.empty();
-  g.recording = !g.playing && !options.recordFile.empty();
-  if (g.file) {
-    std::fclose(g.file);
-    g.file = nullptr;
+  g_InputProcess.io.playing = !options.playbackFile.empty();
+  g_InputProcess.io.recording = !g_InputProcess.io.playing && !options.recordFile.empty();
+  if (g_InputProcess.io.file) {
+    std::fclose(g_InputProcess.io.file);
+    g_InputProcess.io.file = nullptr;
   }
-  if (g.playing) g.file = std::fopen(options.playbackFile.c_str(), "rb");
-  if (g.recording) g.file = std::fopen(options.recordFile.c_str(), "w+b");
-  if (g.file) std::setvbuf(g.file, nullptr, _IONBF, 0);
-  std::memset(g.buttons, 0, sizeof g.buttons);
-  for (int i = 0; i < kIOVirtualButtons; ++i) g.buttons[i].id = static_cast<int16_t>(i);
-  g.buttonCount = kIOVirtualButtons;
-  g.buttonsCreated = true;
+  if (g_InputProcess.io.playing) g_InputProcess.io.file = std::fopen(options.playbackFile.c_str(), "rb");
+  if (g_InputProcess.io.recording) g_InputProcess.io.file = std::fopen(options.recordFile.c_str(), "w+b");
+  if (g_InputProcess.io.file) std::setvbuf(g_InputProcess.io.file, nullptr, _IONBF, 0);
+  std::memset(g_InputProcess.io.buttons, 0, sizeof g_InputProcess.io.buttons);
+  for (int i = 0; i < kIOVirtualButtons; ++i) g_InputProcess.io.buttons[i].id = static_cast<int16_t>(i);
+  g_InputProcess.io.buttonCount = kIOVirtualButtons;
+  g_InputProcess.io.buttonsCreated = true;
 }
 
 void IO_End() {
   XInput_Shutdown();
-  if (g.file) {
-    std::fclose(g.file);
-    g.file = nullptr;
+  if (g_InputProcess.io.file) {
+    std::fclose(g_InputProcess.io.file);
+    g_InputProcess.io.file = nullptr;
   }
-  g.buttonsCreated = false;
+  g_InputProcess.io.buttonsCreated = false;
 }
 
 void IO_StartFrame() {
   DeliverWaiting();
-  FrameCopy& f = g.frame;
-  MessageCopy& m = g.msg;
-  if (g.firstUpdate) {
+  FrameCopy& f = g_InputProcess.io.frame;
+  MessageCopy& m = g_InputProcess.io.msg;
+  if (g_InputProcess.io.firstUpdate) {
     std::memcpy(m.text, f.text, sizeof m.text);
     m.lastKey = f.lastKey;
     m.currentKey = f.currentKey;
@@ -340,7 +279,7 @@ void IO_StartFrame() {
     std::memcpy(m.keyPressed, f.keyPressed, sizeof m.keyPressed);
     std::memcpy(m.keyReleased, f.keyReleased, sizeof m.keyReleased);
     m.device0 = f.devices[0];
-    g.firstUpdate = false;
+    g_InputProcess.io.firstUpdate = false;
   }
   // The cursor's screen position: the window layer reports client positions
   // only, so the screen position is the client position of device 0.
@@ -351,9 +290,9 @@ void IO_StartFrame() {
   f.mouseY = m.mouseY;
   f.deviceX[0] = m.mouseX;
   f.deviceY[0] = m.mouseY;
-  g.touchLive[0].x = m.mouseX;
-  g.touchLive[0].y = m.mouseY;
-  g.touchLive[0].reserved[1] = 0;
+  g_InputProcess.io.touchLive[0].x = m.mouseX;
+  g_InputProcess.io.touchLive[0].y = m.mouseY;
+  g_InputProcess.io.touchLive[0].reserved[1] = 0;
   f.lastChar = m.lastChar;
   std::memcpy(f.text, m.text, sizeof f.text);
   f.currentKey = m.currentKey;
@@ -378,41 +317,41 @@ void IO_StartFrame() {
   std::memset(m.keyPressed, 0, sizeof m.keyPressed);
   std::memset(m.keyReleased, 0, sizeof m.keyReleased);
   ClearDeviceFlags(m.device0);
-  g.charThisFrame = false;
+  g_InputProcess.io.charThisFrame = false;
 }
 
 void IO_Update() {
-  g.pausedFrame = g.pauseMessage;
-  g.pauseMessage = false;
-  std::memset(g.frame.keyPressed, 0, sizeof g.frame.keyPressed);
-  std::memset(g.frame.keyReleased, 0, sizeof g.frame.keyReleased);
-  for (auto& d : g.frame.devices) ClearDeviceFlags(d);
+  g_InputProcess.io.pausedFrame = g_InputProcess.io.pauseMessage;
+  g_InputProcess.io.pauseMessage = false;
+  std::memset(g_InputProcess.io.frame.keyPressed, 0, sizeof g_InputProcess.io.frame.keyPressed);
+  std::memset(g_InputProcess.io.frame.keyReleased, 0, sizeof g_InputProcess.io.frame.keyReleased);
+  for (auto& d : g_InputProcess.io.frame.devices) ClearDeviceFlags(d);
 
-  if (!g.playing) {
+  if (!g_InputProcess.io.playing) {
     IO_StartFrame();
     XInput_Poll();
     IO_UpdateVirtualButtons();
-  } else if (g.file) {
+  } else if (g_InputProcess.io.file) {
     uint8_t record[kIORecordSize];
-    if (std::fread(record, 1, kIORecordSize, g.file) == static_cast<size_t>(kIORecordSize))
+    if (std::fread(record, 1, kIORecordSize, g_InputProcess.io.file) == static_cast<size_t>(kIORecordSize))
       IO_DecodeFrameRecord(record);
   }
-  if (g.recording && g.file) {
+  if (g_InputProcess.io.recording && g_InputProcess.io.file) {
     uint8_t record[kIORecordSize];
     IO_EncodeFrameRecord(record);
-    std::fwrite(record, 1, kIORecordSize, g.file);
-    std::fflush(g.file);
+    std::fwrite(record, 1, kIORecordSize, g_InputProcess.io.file);
+    std::fflush(g_InputProcess.io.file);
   }
 }
 
 void IO_Clear() {
-  g.later.clear();
-  g.charThisFrame = false;
-  std::memset(g.frame.text, 0, sizeof g.frame.text);
-  std::memset(g.msg.text, 0, sizeof g.msg.text);
-  g.textLength = 0;
+  g_InputProcess.io.later.clear();
+  g_InputProcess.io.charThisFrame = false;
+  std::memset(g_InputProcess.io.frame.text, 0, sizeof g_InputProcess.io.frame.text);
+  std::memset(g_InputProcess.io.msg.text, 0, sizeof g_InputProcess.io.msg.text);
+  g_InputProcess.io.textLength = 0;
   IO_ClearKeyboard();
-  for (DeviceState* d : {&g.frame.devices[0], &g.msg.device0}) {
+  for (DeviceState* d : {&g_InputProcess.io.frame.devices[0], &g_InputProcess.io.msg.device0}) {
     d->last = d->current = 0;
     d->wheelUp = d->wheelDown = 0;
     std::memset(d->down, 0, sizeof d->down);
@@ -421,58 +360,63 @@ void IO_Clear() {
   }
 }
 
-void IO_CopyTouchTable() { std::memcpy(g.touchTick, g.touchLive, sizeof g.touchTick); }
-IOTouchPoint* IO_LiveTouchTable() { return g.touchLive; }
+void IO_CopyTouchTable() {
+  std::memcpy(g_InputProcess.io.touchTick, g_InputProcess.io.touchLive, sizeof g_InputProcess.io.touchTick);
+}
+IOTouchPoint* IO_LiveTouchTable() { return g_InputProcess.io.touchLive; }
 
 // ---- accessors ----
 
-bool IO_KeyDown(int key) { return ValidKey(key) && g.frame.keyDown[key]; }
-bool IO_KeyPressed(int key) { return ValidKey(key) && g.frame.keyPressed[key]; }
-bool IO_KeyReleased(int key) { return ValidKey(key) && g.frame.keyReleased[key]; }
+bool IO_KeyDown(int key) { return ValidKey(key) && g_InputProcess.io.frame.keyDown[key]; }
+bool IO_KeyPressed(int key) { return ValidKey(key) && g_InputProcess.io.frame.keyPressed[key]; }
+bool IO_KeyReleased(int key) { return ValidKey(key) && g_InputProcess.io.frame.keyReleased[key]; }
 
 void IO_KeyClear(int key) {
   if (!ValidKey(key)) return;
-  g.frame.keyDown[key] = g.frame.keyPressed[key] = g.frame.keyReleased[key] = 0;
-  g.msg.keyDown[key] = g.msg.keyPressed[key] = g.msg.keyReleased[key] = 0;
+  g_InputProcess.io.frame.keyDown[key] = g_InputProcess.io.frame.keyPressed[key] =
+      g_InputProcess.io.frame.keyReleased[key] = 0;
+  g_InputProcess.io.msg.keyDown[key] = g_InputProcess.io.msg.keyPressed[key] = g_InputProcess.io.msg.keyReleased[key] =
+      0;
 }
 
 void IO_ClearKeyboard() {
-  g.frame.lastKey = g.frame.currentKey = 0;
-  g.msg.lastKey = g.msg.currentKey = 0;
-  g.frame.lastChar = g.msg.lastChar = 0;
+  g_InputProcess.io.frame.lastKey = g_InputProcess.io.frame.currentKey = 0;
+  g_InputProcess.io.msg.lastKey = g_InputProcess.io.msg.currentKey = 0;
+  g_InputProcess.io.frame.lastChar = g_InputProcess.io.msg.lastChar = 0;
   for (auto* t :
-       {g.frame.keyDown, g.frame.keyPressed, g.frame.keyReleased, g.msg.keyDown, g.msg.keyPressed, g.msg.keyReleased})
+       {g_InputProcess.io.frame.keyDown, g_InputProcess.io.frame.keyPressed, g_InputProcess.io.frame.keyReleased,
+        g_InputProcess.io.msg.keyDown, g_InputProcess.io.msg.keyPressed, g_InputProcess.io.msg.keyReleased})
     std::memset(t, 0, kIOKeys);
 }
 
-int32_t IO_GetCurrentKey() { return g.frame.currentKey; }
-int32_t IO_GetLastKey() { return g.frame.lastKey; }
+int32_t IO_GetCurrentKey() { return g_InputProcess.io.frame.currentKey; }
+int32_t IO_GetLastKey() { return g_InputProcess.io.frame.lastKey; }
 
 void IO_SetCurrentKey(int32_t key) {
-  if (key < kIOKeys) g.frame.currentKey = key;
+  if (key < kIOKeys) g_InputProcess.io.frame.currentKey = key;
 }
 
 void IO_SetLastKey(int32_t key) {
-  g.frame.lastKey = key;
-  g.msg.lastKey = key;
-  g.msg.currentKey = 0;
+  g_InputProcess.io.frame.lastKey = key;
+  g_InputProcess.io.msg.lastKey = key;
+  g_InputProcess.io.msg.currentKey = 0;
 }
 
-int32_t IO_MessageLastKey() { return g.msg.lastKey; }
-int32_t IO_MessageLastButton() { return g.msg.device0.last; }
-void IO_SetMessageLastButton(int32_t button) { g.msg.device0.last = button; }
+int32_t IO_MessageLastKey() { return g_InputProcess.io.msg.lastKey; }
+int32_t IO_MessageLastButton() { return g_InputProcess.io.msg.device0.last; }
+void IO_SetMessageLastButton(int32_t button) { g_InputProcess.io.msg.device0.last = button; }
 
-uint16_t IO_GetLastChar() { return g.frame.lastChar; }
+uint16_t IO_GetLastChar() { return g_InputProcess.io.frame.lastChar; }
 
 void IO_SetLastChar(uint16_t c) {
-  g.frame.lastChar = c;
-  g.msg.lastChar = c;
+  g_InputProcess.io.frame.lastChar = c;
+  g_InputProcess.io.msg.lastChar = c;
 }
 
 std::string IO_GetInputString() {
   std::string out;
-  for (int i = 0; i < kIOInputTextUnits && g.frame.text[i]; ++i) {
-    uint16_t u = g.frame.text[i];
+  for (int i = 0; i < kIOInputTextUnits && g_InputProcess.io.frame.text[i]; ++i) {
+    uint16_t u = g_InputProcess.io.frame.text[i];
     if (u < 0x80) {
       out.push_back(static_cast<char>(u));
     } else if (u < 0x800) {
@@ -488,7 +432,7 @@ std::string IO_GetInputString() {
 }
 
 void IO_SetInputString(const char* text) {
-  std::memset(g.frame.text, 0, sizeof g.frame.text);
+  std::memset(g_InputProcess.io.frame.text, 0, sizeof g_InputProcess.io.frame.text);
   int n = 0;
   if (text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
@@ -505,114 +449,121 @@ void IO_SetInputString(const char* text) {
         c = ((c & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
         p += 3;
       }
-      g.frame.text[n++] = static_cast<uint16_t>(c);
+      g_InputProcess.io.frame.text[n++] = static_cast<uint16_t>(c);
     }
   }
-  g.textLength = n;
-  std::memcpy(g.msg.text, g.frame.text, sizeof g.msg.text);
+  g_InputProcess.io.textLength = n;
+  std::memcpy(g_InputProcess.io.msg.text, g_InputProcess.io.frame.text, sizeof g_InputProcess.io.msg.text);
 }
 
 void IO_SetKeyState(int key, bool down, bool pressed, bool released) {
   if (!ValidKey(key)) return;
-  g.frame.keyDown[key] = down;
-  g.frame.keyPressed[key] = pressed;
-  g.frame.keyReleased[key] = released;
+  g_InputProcess.io.frame.keyDown[key] = down;
+  g_InputProcess.io.frame.keyPressed[key] = pressed;
+  g_InputProcess.io.frame.keyReleased[key] = released;
 }
 
 bool IO_ButtonDown(int button, int device) {
-  return ValidButton(button) && ValidDevice(device) && g.frame.devices[device].down[button];
+  return ValidButton(button) && ValidDevice(device) && g_InputProcess.io.frame.devices[device].down[button];
 }
 bool IO_ButtonPressed(int button, int device) {
-  return ValidButton(button) && ValidDevice(device) && g.frame.devices[device].pressed[button];
+  return ValidButton(button) && ValidDevice(device) && g_InputProcess.io.frame.devices[device].pressed[button];
 }
 bool IO_ButtonReleased(int button, int device) {
-  return ValidButton(button) && ValidDevice(device) && g.frame.devices[device].released[button];
+  return ValidButton(button) && ValidDevice(device) && g_InputProcess.io.frame.devices[device].released[button];
 }
 
 void IO_ButtonClear(int button, int device) {
   if (!ValidButton(button) || !ValidDevice(device)) return;
-  DeviceState& d = g.frame.devices[device];
+  DeviceState& d = g_InputProcess.io.frame.devices[device];
   d.down[button] = d.pressed[button] = d.released[button] = 0;
-  if (device == 0) g.msg.device0.down[button] = g.msg.device0.pressed[button] = g.msg.device0.released[button] = 0;
+  if (device == 0)
+    g_InputProcess.io.msg.device0.down[button] = g_InputProcess.io.msg.device0.pressed[button] =
+        g_InputProcess.io.msg.device0.released[button] = 0;
 }
 
-int32_t IO_CurrentButton(int device) { return ValidDevice(device) ? g.frame.devices[device].current : 0; }
-int32_t IO_LastButton(int device) { return ValidDevice(device) ? g.frame.devices[device].last : 0; }
+int32_t IO_CurrentButton(int device) {
+  return ValidDevice(device) ? g_InputProcess.io.frame.devices[device].current : 0;
+}
+int32_t IO_LastButton(int device) { return ValidDevice(device) ? g_InputProcess.io.frame.devices[device].last : 0; }
 
 void IO_SetCurrentButton(int button, int device) {
-  if (ValidButton(button) && ValidDevice(device)) g.frame.devices[device].current = button;
+  if (ValidButton(button) && ValidDevice(device)) g_InputProcess.io.frame.devices[device].current = button;
 }
 void IO_SetLastButton(int button, int device) {
-  if (ValidButton(button) && ValidDevice(device)) g.frame.devices[device].last = button;
+  if (ValidButton(button) && ValidDevice(device)) g_InputProcess.io.frame.devices[device].last = button;
 }
 
-bool IO_Paused() { return g.pausedFrame; }
-bool IO_WheelUp(int device) { return ValidDevice(device) && g.frame.devices[device].wheelUp; }
-bool IO_WheelDown(int device) { return ValidDevice(device) && g.frame.devices[device].wheelDown; }
-int32_t IO_MouseX() { return g.frame.mouseX; }
-int32_t IO_MouseY() { return g.frame.mouseY; }
-int32_t IO_DeviceX(int device) { return ValidDevice(device) ? g.frame.deviceX[device] : 0; }
-int32_t IO_DeviceY(int device) { return ValidDevice(device) ? g.frame.deviceY[device] : 0; }
+bool IO_Paused() { return g_InputProcess.io.pausedFrame; }
+bool IO_WheelUp(int device) { return ValidDevice(device) && g_InputProcess.io.frame.devices[device].wheelUp; }
+bool IO_WheelDown(int device) { return ValidDevice(device) && g_InputProcess.io.frame.devices[device].wheelDown; }
+int32_t IO_MouseX() { return g_InputProcess.io.frame.mouseX; }
+int32_t IO_MouseY() { return g_InputProcess.io.frame.mouseY; }
+int32_t IO_DeviceX(int device) { return ValidDevice(device) ? g_InputProcess.io.frame.deviceX[device] : 0; }
+int32_t IO_DeviceY(int device) { return ValidDevice(device) ? g_InputProcess.io.frame.deviceY[device] : 0; }
 
-int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? g.keyMap[key] : key; }
+int32_t IO_GetKeyMap(int32_t key) { return ValidKey(key) ? g_InputProcess.io.keyMap[key] : key; }
 void IO_SetKeyMap(int32_t key, int32_t to) {
-  if (ValidKey(key)) g.keyMap[key] = to;
+  if (ValidKey(key)) g_InputProcess.io.keyMap[key] = to;
 }
 void IO_ResetKeyMap() {
-  for (int i = 0; i < kIOKeys; ++i) g.keyMap[i] = i;
+  for (int i = 0; i < kIOKeys; ++i) g_InputProcess.io.keyMap[i] = i;
 }
 
 // ---- virtual buttons ----
 
 IOVirtualButton* IO_VirtualButtonAlloc() {
-  if (!g.buttonsCreated) return nullptr;
-  for (auto& b : g.buttons)
+  if (!g_InputProcess.io.buttonsCreated) return nullptr;
+  for (auto& b : g_InputProcess.io.buttons)
     if (b.flags == 0) return &b;
   return nullptr;
 }
 
 void IO_VirtualButtonDelete(int index) {
-  if (index >= 0 && index < g.buttonCount && index < kIOVirtualButtons) g.buttons[index].flags = 0;
+  if (index >= 0 && index < g_InputProcess.io.buttonCount && index < kIOVirtualButtons)
+    g_InputProcess.io.buttons[index].flags = 0;
 }
 
 IOVirtualButton* IO_VirtualButton(int index) {
-  return (index >= 0 && index < kIOVirtualButtons) ? &g.buttons[index] : nullptr;
+  return (index >= 0 && index < kIOVirtualButtons) ? &g_InputProcess.io.buttons[index] : nullptr;
 }
 
-int IO_VirtualButtonCount() { return g.buttonCount; }
+int IO_VirtualButtonCount() { return g_InputProcess.io.buttonCount; }
 
 void IO_VirtualButtonsClear() {
-  for (auto& b : g.buttons) b.flags = 0;
+  for (auto& b : g_InputProcess.io.buttons) b.flags = 0;
 }
 
-void IO_SetWindowToGuiMatrix(const float m[16]) { std::memcpy(g.windowToGui, m, sizeof g.windowToGui); }
+void IO_SetWindowToGuiMatrix(const float m[16]) {
+  std::memcpy(g_InputProcess.io.windowToGui, m, sizeof g_InputProcess.io.windowToGui);
+}
 
 void IO_UpdateVirtualButtons() {
-  if (!g.buttonsCreated) return;
-  const float* m = g.windowToGui;
+  if (!g_InputProcess.io.buttonsCreated) return;
+  const float* m = g_InputProcess.io.windowToGui;
   uint32_t mask = 0;
-  const int usable = g.buttonCount < 32 ? g.buttonCount : 32;  // the mask has 32 bits
-  for (auto& t : g.touchTick) {
+  const int usable = g_InputProcess.io.buttonCount < 32 ? g_InputProcess.io.buttonCount : 32;  // the mask has 32 bits
+  for (auto& t : g_InputProcess.io.touchTick) {
     if (!(t.flags & 0x80000000u)) continue;
     auto gx = static_cast<int32_t>(m[0] * static_cast<float>(t.x) + m[4] * static_cast<float>(t.y) + m[12]);
     auto gy = static_cast<int32_t>(m[1] * static_cast<float>(t.x) + m[5] * static_cast<float>(t.y) + m[13]);
     for (int n = 0; n < usable; ++n) {
-      const IOVirtualButton& b = g.buttons[n];
+      const IOVirtualButton& b = g_InputProcess.io.buttons[n];
       if ((b.flags & 1) && b.x1 <= gx && gx < b.x2 && b.y1 <= gy && gy < b.y2) mask |= 1u << n;
     }
     t.flags = 0;
   }
-  uint32_t changed = g.previousTouchMask ^ mask;
+  uint32_t changed = g_InputProcess.io.previousTouchMask ^ mask;
   for (int n = 0; n < usable; ++n) {
-    if (!(g.buttons[n].flags & 1)) continue;
-    DriveFromTouch(g.buttons[n], (mask >> n) & 1, (changed >> n) & 1);
+    if (!(g_InputProcess.io.buttons[n].flags & 1)) continue;
+    DriveFromTouch(g_InputProcess.io.buttons[n], (mask >> n) & 1, (changed >> n) & 1);
   }
-  g.previousTouchMask = mask;
+  g_InputProcess.io.previousTouchMask = mask;
 }
 
 void IO_ReadVirtualButtonsIni(const IniFile& ini) {
   int count = ini.ReadInt("IO_VIRTUAL_BUTTONS", "NUM_BUTTONS", 0);
-  g.buttonTexture = ini.ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", "");
+  g_InputProcess.io.buttonTexture = ini.ReadString("IO_VIRTUAL_BUTTONS", "TEXTURE", "");
   for (int n = 0; n < count && n < kIOVirtualButtons; ++n) {
     IOVirtualButton* b = IO_VirtualButtonAlloc();
     if (!b) continue;
@@ -635,15 +586,15 @@ void IO_ReadVirtualButtonsIni(const IniFile& ini) {
 }
 
 bool IO_RestoreVirtualButtons(int32_t count, const IOVirtualButton* records) {
-  g.buttonCount = count;
-  for (int i = 0; i < count; ++i) g.buttons[i] = records[i];
+  g_InputProcess.io.buttonCount = count;
+  for (int i = 0; i < count; ++i) g_InputProcess.io.buttons[i] = records[i];
   return true;
 }
 
 // ---- recording ----
 
 void IO_EncodeFrameRecord(uint8_t out[kIORecordSize]) {
-  const FrameCopy& f = g.frame;
+  const FrameCopy& f = g_InputProcess.io.frame;
   std::memset(out, 0, kIORecordSize);
   PutU16(out + 0, f.lastChar);
   for (int i = 0; i < kIOInputTextUnits; ++i) PutU16(out + 2 + 2 * i, f.text[i]);
@@ -671,7 +622,7 @@ void IO_EncodeFrameRecord(uint8_t out[kIORecordSize]) {
 }
 
 void IO_DecodeFrameRecord(const uint8_t in[kIORecordSize]) {
-  FrameCopy& f = g.frame;
+  FrameCopy& f = g_InputProcess.io.frame;
   f.lastChar = GetU16(in + 0);
   for (int i = 0; i < kIOInputTextUnits; ++i) f.text[i] = GetU16(in + 2 + 2 * i);
   f.text[kIOInputTextUnits - 1] = 0;

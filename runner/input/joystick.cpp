@@ -3,32 +3,26 @@
 #include <cstdint>
 
 #include "platform/devices.h"
-
-namespace {
-
-// Bit 0 and 1: joystick 1 and 2 present; bit 16: not tested yet.
-uint32_t g_joystickPresence = 0x10000;
-
-}  // namespace
+#include "runner/input/input_lifetime.h"
 
 void Joystick_CheckPresence() {
   platform::JoystickState s;
   auto& devices = platform::GetInputDevices();
-  g_joystickPresence &= ~3u;
-  if (devices.ReadJoystick(0, s)) g_joystickPresence |= 1;
-  if (devices.ReadJoystick(1, s)) g_joystickPresence |= 2;
+  g_InputProcess.joystickPresence &= ~3u;
+  if (devices.ReadJoystick(0, s)) g_InputProcess.joystickPresence |= 1;
+  if (devices.ReadJoystick(1, s)) g_InputProcess.joystickPresence |= 2;
 }
 
-void Joystick_ResetPresence() { g_joystickPresence = 0x10000; }
+void Joystick_ResetPresence() { g_InputProcess.joystickPresence = 0x10000; }
 
 void Joystick_RaiseEvents(void (*raise)(int subtype)) {
-  if (g_joystickPresence & 0x10000) {
-    g_joystickPresence &= ~0x10000u;
+  if (g_InputProcess.joystickPresence & 0x10000) {
+    g_InputProcess.joystickPresence &= ~0x10000u;
     Joystick_CheckPresence();
   }
-  if ((g_joystickPresence & 3) == 0) return;
+  if ((g_InputProcess.joystickPresence & 3) == 0) return;
   for (int stick = 0; stick < 2; ++stick) {
-    if (!(g_joystickPresence & (1u << stick))) continue;
+    if (!(g_InputProcess.joystickPresence & (1u << stick))) continue;
     platform::JoystickState s;
     if (!platform::GetInputDevices().ReadJoystick(stick, s)) continue;
     const int base = stick == 0 ? 16 : 31;

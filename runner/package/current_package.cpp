@@ -1,22 +1,24 @@
 #include "runner/package/current_package.h"
 
-#include <optional>
+#include <memory>
 #include <utility>
 
+#include "runner/package/package_lifetime.h"
+
+PackageGame g_PackageGame;
+
 namespace package {
-namespace {
 
-std::optional<Package> g_current;
-
-}  // namespace
-
-Package* CurrentPackage() { return g_current ? &*g_current : nullptr; }
+Package* CurrentPackage() { return g_PackageGame.current ? &*g_PackageGame.current : nullptr; }
 
 Package& SetCurrentPackage(Package&& loaded) {
-  g_current = std::move(loaded);
-  return *g_current;
+  g_PackageGame.current = std::move(loaded);
+  return *g_PackageGame.current;
 }
 
-void ClearCurrentPackage() { g_current.reset(); }
+void ClearCurrentPackage() {
+  std::destroy_at(&g_PackageGame);
+  std::construct_at(&g_PackageGame);
+}
 
 }  // namespace package

@@ -9,20 +9,11 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/services/device_builtins.h"
 #include "runner/files/paths.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/world/script_list.h"
 
 namespace {
 
-std::list<AchievementCacheEntry> g_pending;
-std::list<AchievementCacheEntry>::iterator g_current;
-bool g_haveCurrent = false;
-int32_t g_state = 0;
-int32_t g_backOff = 0;
-bool g_available = false;
-bool g_pauseRequested = false;
-int32_t g_callbackQueue = -1;
-CMutex* g_cacheLock = nullptr;
-CMutex* g_callbackLock = nullptr;
 
 constexpr int32_t kBackOffFrames = 600;
 
@@ -34,7 +25,7 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 void Remove(std::list<AchievementCacheEntry>::iterator entry) {
-  g_pending.erase(entry);
+  g_ServicesGame.pending.erase(entry);
   AchievementCache_Save();
 }
 
@@ -51,26 +42,28 @@ struct Locked {
 }  // namespace
 
 void ServiceLocks_Create() {
-  if (!g_cacheLock) g_cacheLock = new CMutex("comsachievementcache");
-  if (!g_callbackLock) g_callbackLock = new CMutex("comsksccallbacks");
+  if (!g_ServicesProcess.cacheLock) g_ServicesProcess.cacheLock = new CMutex("comsachievementcache");
+  if (!g_ServicesProcess.callbackLock) g_ServicesProcess.callbackLock = new CMutex("comsksccallbacks");
 }
 
 std::string AchievementCache_FileName() { return std::string(UserId()) + "achievementcache.dat"; }
 
 void AchievementCache_Clear() {
-  g_pending.clear();
-  g_haveCurrent = false;
-  g_state = 0;
-  g_backOff = 0;
+  g_ServicesGame.pending.clear();
+  g_ServicesGame.haveCurrent = false;
+  g_ServicesGame.deliveryState = 0;
+  g_ServicesGame.backOff = 0;
 }
 
-std::vector<AchievementCacheEntry> AchievementCache_Entries() { return {g_pending.begin(), g_pending.end()}; }
-int32_t AchievementCache_State() { return g_state; }
+std::vector<AchievementCacheEntry> AchievementCache_Entries() {
+  return {g_ServicesGame.pending.begin(), g_ServicesGame.pending.end()};
+}
+int32_t AchievementCache_State() { return g_ServicesGame.deliveryState; }
 
 void AchievementCache_Save() {
-  if (g_pending.empty()) return;
+  if (g_ServicesGame.pending.empty()) return;
   std::vector<uint8_t> bytes;
-  for (const AchievementCacheEntry& e : g_pending) {
+  for (const AchievementCacheEntry& e : g_ServicesGame.pending) {
     PutU32(bytes, e.kind);
     bytes.insert(bytes.end(), e.name.begin(), e.name.end());
     bytes.push_back(0);
@@ -80,13 +73,13 @@ void AchievementCache_Save() {
 }
 
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value) {
-  if (static_cast<int32_t>(g_pending.size()) > kAchievementCacheLimit) return;
-  g_pending.push_back({kind, name ? name : "", value});
+  if (static_cast<int32_t>(g_ServicesGame.pending.size()) > kAchievementCacheLimit) return;
+  g_ServicesGame.pending.push_back({kind, name ? name : "", value});
   AchievementCache_Save();
 }
 
 void AchievementCache_Load() {
-  if (!g_pending.empty()) return;
+  if (!g_ServicesGame.pending.empty()) return;
   std::vector<uint8_t> bytes;
   if (!LoadSave_ReadSaveFile(AchievementCache_FileName(), bytes)) return;
   // Records are read while a whole one remains; a damaged tail (no name
@@ -108,14 +101,14 @@ void AchievementCache_Load() {
 }
 
 void AchievementCache_Update() {
-  if (!g_available || g_pending.empty()) return;
-  Locked lock(g_cacheLock);
-  switch (g_state) {
+  if (!g_ServicesProcess.achievementsDeliver || g_ServicesGame.pending.empty()) return;
+  Locked lock(g_ServicesProcess.cacheLock);
+  switch (g_ServicesGame.deliveryState) {
     case 0: {
-      g_current = g_pending.begin();
-      g_haveCurrent = true;
-      g_state = 1;
-      const AchievementCacheEntry& e = *g_current;
+      g_ServicesGame.current = g_ServicesGame.pending.begin();
+      g_ServicesGame.haveCurrent = true;
+      g_ServicesGame.deliveryState = 1;
+      const AchievementCacheEntry& e = *g_ServicesGame.current;
       if (e.kind == 1) {
         OS_PostAchievement(e.kind, e.name.c_str(), e.value);
       } else if (e.kind == 2 || e.kind == 3) {
@@ -123,48 +116,49 @@ void AchievementCache_Update() {
         std::memcpy(&score, &e.value, sizeof score);
         OS_PostScore(e.kind, e.name.c_str(), score);
       } else {
-        Remove(g_current);
-        g_haveCurrent = false;
-        g_backOff = kBackOffFrames;
-        g_state = 4;
+        Remove(g_ServicesGame.current);
+        g_ServicesGame.haveCurrent = false;
+        g_ServicesGame.backOff = kBackOffFrames;
+        g_ServicesGame.deliveryState = 4;
       }
       break;
     }
     case 1: break;
     case 2:
-      if (g_haveCurrent) Remove(g_current);
-      g_haveCurrent = false;
-      g_state = 0;
+      if (g_ServicesGame.haveCurrent) Remove(g_ServicesGame.current);
+      g_ServicesGame.haveCurrent = false;
+      g_ServicesGame.deliveryState = 0;
       break;
     case 3:
-      g_backOff = kBackOffFrames;
-      g_state = 4;
-      if (g_haveCurrent) g_pending.splice(g_pending.end(), g_pending, g_current);
+      g_ServicesGame.backOff = kBackOffFrames;
+      g_ServicesGame.deliveryState = 4;
+      if (g_ServicesGame.haveCurrent)
+        g_ServicesGame.pending.splice(g_ServicesGame.pending.end(), g_ServicesGame.pending, g_ServicesGame.current);
       AchievementCache_Save();
-      g_haveCurrent = false;
+      g_ServicesGame.haveCurrent = false;
       break;
     default:
-      if (g_backOff > 0) --g_backOff;
-      else g_state = 0;
+      if (g_ServicesGame.backOff > 0) --g_ServicesGame.backOff;
+      else g_ServicesGame.deliveryState = 0;
       break;
   }
 }
 
-void Achievements_SetAvailable(bool available) { g_available = available; }
-bool Achievements_Available() { return g_available; }
+void Achievements_SetAvailable(bool available) { g_ServicesProcess.achievementsDeliver = available; }
+bool Achievements_Available() { return g_ServicesProcess.achievementsDeliver; }
 
 bool OS_PostAchievement(uint32_t, const char*, uint32_t) { return false; }
 bool OS_PostScore(uint32_t, const char*, float) { return false; }
 void OS_ServiceUpdate() {}
 void OS_ServiceShutdown() {}
 
-void OS_RequestPauseEvent() { g_pauseRequested = true; }
+void OS_RequestPauseEvent() { g_ServicesGame.pauseRequested = true; }
 
 void OS_UpdatePauseEvent() {
-  if (g_pauseRequested) {
+  if (g_ServicesGame.pauseRequested) {
     g_Console.debug->Output("Pause event has been registered for this frame\n");
     Services_SetPaused(true);
-    g_pauseRequested = false;
+    g_ServicesGame.pauseRequested = false;
   } else if (Services_Paused()) {
     g_Console.debug->Output("Pause event has been unregistered\n");
     Services_SetPaused(false);
@@ -182,26 +176,26 @@ void Vexo_Shutdown() {
   OS_ServiceShutdown();
 }
 
-void Services_SetCallbackQueue(int32_t queue) { g_callbackQueue = queue; }
+void Services_SetCallbackQueue(int32_t queue) { g_ServicesGame.callbackQueue = queue; }
 
 void ProcessQueuedCallbacks() {
-  Locked lock(g_callbackLock);
-  if (g_callbackQueue == -1) return;
-  while (DsQueueSize(g_callbackQueue) > 0) {
+  Locked lock(g_ServicesProcess.callbackLock);
+  if (g_ServicesGame.callbackQueue == -1) return;
+  while (DsQueueSize(g_ServicesGame.callbackQueue) > 0) {
     RValue first = MakeUndefined();
-    DsQueueDequeue(g_callbackQueue, &first);
+    DsQueueDequeue(g_ServicesGame.callbackQueue, &first);
     const bool isScript = first.Kind() == KIND_REAL && first.real >= 0;
     const auto script = static_cast<int32_t>(isScript ? first.real : -1);
     RValue_Release(&first);
     if (!isScript) continue;
     RValue count = MakeUndefined();
-    DsQueueDequeue(g_callbackQueue, &count);
+    DsQueueDequeue(g_ServicesGame.callbackQueue, &count);
     const int32_t n = count.Kind() == KIND_REAL && count.real > 0 ? static_cast<int32_t>(count.real) : 0;
     RValue_Release(&count);
     std::vector<RValue> args;
-    for (int32_t i = 0; i < n && DsQueueSize(g_callbackQueue) > 0; ++i) {
+    for (int32_t i = 0; i < n && DsQueueSize(g_ServicesGame.callbackQueue) > 0; ++i) {
       args.push_back(MakeUndefined());
-      DsQueueDequeue(g_callbackQueue, &args.back());
+      DsQueueDequeue(g_ServicesGame.callbackQueue, &args.back());
     }
     RValue result = MakeUndefined();
     // A runtime error inside the script is reported where it happens and

@@ -9,6 +9,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/services/device_builtins.h"
 #include "runner/services/service_routines.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-bool g_paused = false;
 constexpr float kGuiOffsetUnset = 2147483648.0f;  // 2^31: the offsets follow the drawn area
 
 // ---- virtual keys ----
@@ -113,8 +113,8 @@ std::string ResolveForRead(const char* name) {
 
 }  // namespace
 
-void Services_SetPaused(bool paused) { g_paused = paused; }
-bool Services_Paused() { return g_paused; }
+void Services_SetPaused(bool paused) { g_ServicesGame.paused = paused; }
+bool Services_Paused() { return g_ServicesGame.paused; }
 
 BUILTIN_ROUTINE(F_VirtualKeyAdd) {
   *result = MakeReal(0);

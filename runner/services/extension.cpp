@@ -7,6 +7,7 @@
 #include "runner/core/hook_audit.h"
 #include "runner/core/random.h"
 #include "runner/services/external.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
 #include "runner/world/instance.h"
@@ -52,16 +53,6 @@ namespace {
 
 constexpr const char* kMakerPackage = "VexoGames";
 
-enum class CallType : int32_t { None = -1, Library = 0, Script = 2 };
-
-struct FunctionSlot {
-  int32_t externalId = -1;
-  CallType callType = CallType::None;
-  CExtensionFunction* function = nullptr;
-};
-
-std::vector<std::unique_ptr<CExtensionPackage>> g_packages;  // null: an empty or dropped slot
-std::vector<FunctionSlot> g_slots;                           // by function id
 
 // Runs the game's script of that name with no arguments; false when no script
 // has the name. *ok is false when it ran and failed, with the reason in *error.
@@ -78,7 +69,7 @@ bool RunScriptNamed(const char* name, bool* ok, std::string* error) {
 
 template <class F>
 void ForEachFunction(F&& f) {
-  for (const auto& p : g_packages) {
+  for (const auto& p : g_ServicesProcess.packages) {
     if (!p) continue;
     for (int32_t i = 0; i < p->GetFileCount(); ++i) {
       CExtensionFile* file = p->GetFile(i);
@@ -88,7 +79,7 @@ void ForEachFunction(F&& f) {
 }
 
 bool RunFileFunctions(bool init) {
-  for (const auto& p : g_packages) {
+  for (const auto& p : g_ServicesProcess.packages) {
     if (!p) continue;
     for (int32_t i = 0; i < p->GetFileCount(); ++i) {
       const CExtensionFile* file = p->GetFile(i);
@@ -123,7 +114,7 @@ bool RunFileFunctions(bool init) {
 
 void Extension_Load(const package::Slots<package::Extension>& records) {
   Extension_Free();
-  g_packages.resize(records.size());
+  g_ServicesProcess.packages.resize(records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     if (!records[i]) continue;
     const package::Extension& e = *records[i];
@@ -154,25 +145,25 @@ void Extension_Load(const package::Slots<package::Extension>& records) {
         for (size_t a = 0; a < r.argumentTypes.size(); ++a) f->SetArgType(static_cast<int32_t>(a), r.argumentTypes[a]);
       }
     }
-    g_packages[i] = std::move(p);
+    g_ServicesProcess.packages[i] = std::move(p);
   }
 }
 
 bool Extension_Prepare() {
-  for (auto& p : g_packages) {
+  for (auto& p : g_ServicesProcess.packages) {
     if (p && p->GetName() && std::strcmp(p->GetName(), kMakerPackage) == 0) p.reset();
   }
   int32_t highest = -1;
   ForEachFunction([&](CExtensionPackage&, CExtensionFile&, CExtensionFunction& f) {
     if (f.GetId() > highest) highest = f.GetId();
   });
-  g_slots.assign(static_cast<size_t>(highest + 1), FunctionSlot{});
+  g_ServicesProcess.slots.assign(static_cast<size_t>(highest + 1), ExtensionFunctionSlot{});
 
   const std::string gameFolder = files::GetFolders().game;
   ForEachFunction([&](CExtensionPackage& p, CExtensionFile& file, CExtensionFunction& f) {
     f.SetPackage(&p);
     if (f.GetId() < 0) return;
-    FunctionSlot& slot = g_slots[static_cast<size_t>(f.GetId())];
+    ExtensionFunctionSlot& slot = g_ServicesProcess.slots[static_cast<size_t>(f.GetId())];
     slot.function = &f;
     if (file.GetKind() == kExtensionFileLibrary) {
       uint32_t kinds[kExternalMaxArguments + 1] = {};
@@ -184,17 +175,17 @@ bool Extension_Prepare() {
       const int32_t callType = f.GetKind() == 12 ? 0 : 1;
       slot.externalId = External_Define(path.c_str(), f.GetExternalName(), callType, f.GetArgCount(), kinds,
                                         resultKind);
-      slot.callType = CallType::Library;
+      slot.callType = ExtensionCallType::Library;
     } else if (file.GetKind() == kExtensionFileScripts) {
       f.SetExtra(nullptr);
-      slot.callType = CallType::Script;
+      slot.callType = ExtensionCallType::Script;
     }
   });
   return true;
 }
 
 int32_t Extension_FindFunction(const char* name) {
-  for (const auto& p : g_packages) {
+  for (const auto& p : g_ServicesProcess.packages) {
     if (!p) continue;
     if (const CExtensionFunction* f = p->FindFunction(name)) return f->GetId();
   }
@@ -202,12 +193,12 @@ int32_t Extension_FindFunction(const char* name) {
 }
 
 bool Extension_Call(int32_t id, int32_t argc, RValue* args, RValue* result) {
-  if (id < 0 || static_cast<size_t>(id) >= g_slots.size()) return false;
-  const FunctionSlot& slot = g_slots[static_cast<size_t>(id)];
+  if (id < 0 || static_cast<size_t>(id) >= g_ServicesProcess.slots.size()) return false;
+  const ExtensionFunctionSlot& slot = g_ServicesProcess.slots[static_cast<size_t>(id)];
   switch (slot.callType) {
-    case CallType::Library: External_Call(slot.externalId, argc, args, result); return true;
-    case CallType::Script: Extension_CallById(id, argc, args, result); return true;
-    case CallType::None: break;
+    case ExtensionCallType::Library: External_Call(slot.externalId, argc, args, result); return true;
+    case ExtensionCallType::Script: Extension_CallById(id, argc, args, result); return true;
+    case ExtensionCallType::None: break;
   }
   return false;
 }
@@ -222,12 +213,13 @@ bool Extension_CallInitFunctions() { return RunFileFunctions(true); }
 bool Extension_CallFinalFunctions() { return RunFileFunctions(false); }
 
 
-int32_t Extension_PackageCount() { return static_cast<int32_t>(g_packages.size()); }
+int32_t Extension_PackageCount() { return static_cast<int32_t>(g_ServicesProcess.packages.size()); }
 CExtensionPackage* Extension_Package(int32_t index) {
-  return index >= 0 && index < Extension_PackageCount() ? g_packages[static_cast<size_t>(index)].get() : nullptr;
+  return index >= 0 && index < Extension_PackageCount() ? g_ServicesProcess.packages[static_cast<size_t>(index)].get()
+                                                        : nullptr;
 }
 
 void Extension_Free() {
-  g_slots.clear();
-  g_packages.clear();
+  g_ServicesProcess.slots.clear();
+  g_ServicesProcess.packages.clear();
 }

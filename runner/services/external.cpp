@@ -11,21 +11,10 @@
 #include "runner/core/console.h"
 #include "runner/services/external_thunks.h"
 #include "runner/files/paths.h"
+#include "runner/services/services_lifetime.h"
 
 namespace {
 
-struct ExternalFunction {
-  std::string path;        // the resolved path the library was loaded from
-  void* module = nullptr;  // null once the library was freed
-  std::string name;        // the exported name asked for
-  void* entry = nullptr;
-  int32_t argc = 0;
-  uint32_t kinds[kExternalMaxArguments] = {};
-  uint32_t resultKind = kExternalReal;
-};
-
-std::vector<std::unique_ptr<ExternalFunction>> g_functions;
-bool g_callsOff = false;
 
 bool HasParentStep(std::string_view name) {
   size_t start = 0;
@@ -112,7 +101,7 @@ int32_t External_Define(const char* dll, const char* name, int32_t /*callType*/,
   }
 
   void* module = nullptr;
-  for (const auto& f : g_functions) {
+  for (const auto& f : g_ServicesProcess.externals) {
     if (f->path == path) module = f->module;  // the last match wins
   }
   if (!module) {
@@ -138,9 +127,9 @@ int32_t External_Define(const char* dll, const char* name, int32_t /*callType*/,
   f->argc = argc;
   for (int32_t i = 0; i < argc; ++i) f->kinds[i] = kinds[i] != kExternalReal ? kExternalText : kExternalReal;
   f->resultKind = resultKind != kExternalReal ? kExternalText : kExternalReal;
-  const int32_t index = static_cast<int32_t>(g_functions.size());
+  const int32_t index = static_cast<int32_t>(g_ServicesProcess.externals.size());
   void* entry = f->entry;
-  g_functions.push_back(std::move(f));
+  g_ServicesProcess.externals.push_back(std::move(f));
 
   if (std::strstr(name, "RegisterCallbacks")) External_RegisterCallbacks(entry);
   return index;
@@ -150,8 +139,8 @@ void External_Call(int32_t index, int32_t argc, const RValue* args, RValue* resu
   RValue_Release(result);
   *result = MakeReal(0);
   if (index < 0 || index >= External_Count()) return;
-  const ExternalFunction& f = *g_functions[static_cast<size_t>(index)];
-  if (argc != f.argc || !f.module || g_callsOff) return;
+  const ExternalFunction& f = *g_ServicesProcess.externals[static_cast<size_t>(index)];
+  if (argc != f.argc || !f.module || g_ServicesProcess.externalCallsOff) return;
 
   double reals[kExternalMaxArguments + 1] = {};
   const char* texts[kExternalMaxArguments + 1] = {};
@@ -179,7 +168,7 @@ void External_Free(const char* dll) {
   const std::string given = dll;
   const std::string resolved = External_ResolveLibrary(dll);
   void* closing = nullptr;
-  for (const auto& f : g_functions) {
+  for (const auto& f : g_ServicesProcess.externals) {
     if (!f->module || (f->path != given && f->path != resolved)) continue;
     if (!closing) closing = f->module;
     f->module = nullptr;
@@ -187,15 +176,15 @@ void External_Free(const char* dll) {
   platform::CloseLibrary(closing);
 }
 
-void External_SetCallsOff(bool off) { g_callsOff = off; }
-bool External_CallsOff() { return g_callsOff; }
-int32_t External_Count() { return static_cast<int32_t>(g_functions.size()); }
+void External_SetCallsOff(bool off) { g_ServicesProcess.externalCallsOff = off; }
+bool External_CallsOff() { return g_ServicesProcess.externalCallsOff; }
+int32_t External_Count() { return static_cast<int32_t>(g_ServicesProcess.externals.size()); }
 void External_Clear() {
   std::vector<void*> modules;
-  for (const auto& f : g_functions) {
+  for (const auto& f : g_ServicesProcess.externals) {
     if (f->module && std::find(modules.begin(), modules.end(), f->module) == modules.end())
       modules.push_back(f->module);
   }
-  g_functions.clear();
+  g_ServicesProcess.externals.clear();
   for (void* m : modules) platform::CloseLibrary(m);
 }

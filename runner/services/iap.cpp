@@ -17,6 +17,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/data/json.h"
 #include "runner/net/net_hooks.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/instance_vars.h"
 #include "runner/world/world_lifetime.h"
@@ -25,15 +26,8 @@ namespace {
 
 constexpr int32_t kAsyncEventPurchase = 66;
 
-std::vector<std::unique_ptr<IAPProduct>> g_products;
-std::vector<std::unique_ptr<IAPPurchase>> g_purchases;
-int32_t g_status = kIapNotActivated;
-std::deque<std::unique_ptr<CDS_Map>> g_deferred;
-std::deque<std::unique_ptr<CDS_Map>> g_events;
-CMutex* g_eventLock = nullptr;
 
 void RunPurchaseEvent(int32_t) { Net_RunAsyncEvent(kAsyncEventPurchase, false); }
-void (*g_runEvent)(int32_t) = RunPurchaseEvent;
 
 RValue Key(const char* key) {
   RValue k = MakeUndefined();
@@ -76,15 +70,15 @@ json_object* TakeJson(CDS_Map* map) {
 }
 
 void RunOneDeferred() {
-  if (g_deferred.empty()) return;
-  std::unique_ptr<CDS_Map> request = std::move(g_deferred.front());
-  g_deferred.pop_front();
+  if (g_ServicesGame.deferred.empty()) return;
+  std::unique_ptr<CDS_Map> request = std::move(g_ServicesGame.deferred.front());
+  g_ServicesGame.deferred.pop_front();
   g_Console.output->Output("BILLING: Executing deferred request=%d\n",
                            static_cast<int32_t>(RealIn(request.get(), "type", -1)));
   IAP_ExecuteRequest(std::move(request));
 }
 void Available() {
-  g_status = kIapAvailable;
+  g_ServicesGame.storeStatus = kIapAvailable;
   RunOneDeferred();
 }
 
@@ -98,11 +92,11 @@ void HandleProductEvent(CDS_Map* map) {
     index = IAP_FindProduct(id);
     RValue_Release(&id);
     if (index < 0) {
-      g_products.push_back(std::make_unique<IAPProduct>());
-      index = static_cast<int32_t>(g_products.size()) - 1;
+      g_ServicesGame.products.push_back(std::make_unique<IAPProduct>());
+      index = static_cast<int32_t>(g_ServicesGame.products.size()) - 1;
     }
-    g_products[static_cast<size_t>(index)]->Assign(temp);
-    g_products[static_cast<size_t>(index)]->verified = true;
+    g_ServicesGame.products[static_cast<size_t>(index)]->Assign(temp);
+    g_ServicesGame.products[static_cast<size_t>(index)]->verified = true;
   }
   AddKey(map, "product", 0, temp.id ? temp.id->c_str() : nullptr);
   AddKey(map, "index", index, nullptr);
@@ -114,9 +108,9 @@ void HandlePurchaseEvent(CDS_Map* map) {
   IAPPurchase temp;
   int32_t index = PurchaseFromJson(temp, json);
   if (temp.product) {
-    const bool named = index >= 0 && index < static_cast<int32_t>(g_purchases.size()) &&
-                       g_purchases[static_cast<size_t>(index)] &&
-                       SameText(g_purchases[static_cast<size_t>(index)]->product, temp.product->c_str());
+    const bool named = index >= 0 && index < static_cast<int32_t>(g_ServicesGame.purchases.size()) &&
+                       g_ServicesGame.purchases[static_cast<size_t>(index)] &&
+                       SameText(g_ServicesGame.purchases[static_cast<size_t>(index)]->product, temp.product->c_str());
     if (!named) {
       index = -1;
       if (temp.order) {
@@ -127,7 +121,7 @@ void HandlePurchaseEvent(CDS_Map* map) {
       if (index < 0) index = IAP_FindPurchasedProduct(temp.product->c_str());
       if (index < 0) index = IAP_NewPurchase();
     }
-    g_purchases[static_cast<size_t>(index)]->Assign(temp);
+    g_ServicesGame.purchases[static_cast<size_t>(index)]->Assign(temp);
   }
   AddKey(map, "index", index, nullptr);
   AddKey(map, "response", temp.response, nullptr);
@@ -161,11 +155,11 @@ int32_t RoundToInt(double d) { return static_cast<int32_t>(std::nearbyint(d)); }
 }  // namespace
 
 // ---- tables ----
-int32_t IAP_StoreStatus() { return g_status; }
-void IAP_SetStoreStatus(int32_t status) { g_status = status; }
-const std::vector<std::unique_ptr<IAPProduct>>& IAP_Products() { return g_products; }
-const std::vector<std::unique_ptr<IAPPurchase>>& IAP_Purchases() { return g_purchases; }
-int32_t IAP_DeferredCount() { return static_cast<int32_t>(g_deferred.size()); }
+int32_t IAP_StoreStatus() { return g_ServicesGame.storeStatus; }
+void IAP_SetStoreStatus(int32_t status) { g_ServicesGame.storeStatus = status; }
+const std::vector<std::unique_ptr<IAPProduct>>& IAP_Products() { return g_ServicesGame.products; }
+const std::vector<std::unique_ptr<IAPPurchase>>& IAP_Purchases() { return g_ServicesGame.purchases; }
+int32_t IAP_DeferredCount() { return static_cast<int32_t>(g_ServicesGame.deferred.size()); }
 
 std::unique_ptr<CDS_Map> IAP_BuildMap(std::initializer_list<IAPField> fields) {
   auto map = std::make_unique<CDS_Map>(16);
@@ -176,12 +170,12 @@ std::unique_ptr<CDS_Map> IAP_BuildMap(std::initializer_list<IAPField> fields) {
 int32_t IAP_FindProduct(const RValue& value) {
   if (value.Kind() == KIND_REAL) {
     const int32_t index = VXGetInt32(&value, 0);
-    return index >= 0 && index < static_cast<int32_t>(g_products.size()) ? index : -1;
+    return index >= 0 && index < static_cast<int32_t>(g_ServicesGame.products.size()) ? index : -1;
   }
   if (value.Kind() != KIND_STRING) return -1;
   const char* text = RValue_GetText(&value);
-  for (size_t i = 0; i < g_products.size(); ++i) {
-    if (SameText(g_products[i]->id, text)) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < g_ServicesGame.products.size(); ++i) {
+    if (SameText(g_ServicesGame.products[i]->id, text)) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -190,37 +184,38 @@ int32_t IAP_FindPurchase(const RValue& value) {
   if (value.Kind() == KIND_REAL) return VXGetInt32(&value, 0);
   if (value.Kind() != KIND_STRING) return -1;
   const char* text = RValue_GetText(&value);
-  for (size_t i = 0; i < g_purchases.size(); ++i) {
-    if (g_purchases[i] && SameText(g_purchases[i]->order, text)) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < g_ServicesGame.purchases.size(); ++i) {
+    if (g_ServicesGame.purchases[i] && SameText(g_ServicesGame.purchases[i]->order, text))
+      return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 int32_t IAP_FindPurchasedProduct(const char* productId) {
-  for (size_t i = 0; i < g_purchases.size(); ++i) {
-    const IAPPurchase* p = g_purchases[i].get();
+  for (size_t i = 0; i < g_ServicesGame.purchases.size(); ++i) {
+    const IAPPurchase* p = g_ServicesGame.purchases[i].get();
     if (p && p->status == 0 && SameText(p->product, productId)) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 int32_t IAP_NewPurchase() {
-  for (size_t i = 0; i < g_purchases.size(); ++i) {
-    if (!g_purchases[i]) {
-      g_purchases[i] = std::make_unique<IAPPurchase>();
+  for (size_t i = 0; i < g_ServicesGame.purchases.size(); ++i) {
+    if (!g_ServicesGame.purchases[i]) {
+      g_ServicesGame.purchases[i] = std::make_unique<IAPPurchase>();
       return static_cast<int32_t>(i);
     }
   }
-  g_purchases.push_back(std::make_unique<IAPPurchase>());
-  return static_cast<int32_t>(g_purchases.size()) - 1;
+  g_ServicesGame.purchases.push_back(std::make_unique<IAPPurchase>());
+  return static_cast<int32_t>(g_ServicesGame.purchases.size()) - 1;
 }
 
 void IAP_InvalidatePurchase(const char* productId, const char* token) {
-  for (size_t i = 0; i < g_purchases.size(); ++i) {
-    const IAPPurchase* p = g_purchases[i].get();
+  for (size_t i = 0; i < g_ServicesGame.purchases.size(); ++i) {
+    const IAPPurchase* p = g_ServicesGame.purchases[i].get();
     if (!p || !SameText(p->product, productId) || !SameText(p->token, token)) continue;
     g_Console.output->Output("BILLING(R): Invalidating purchase %d\n", static_cast<int32_t>(i));
-    g_purchases[i].reset();
+    g_ServicesGame.purchases[i].reset();
   }
 }
 
@@ -233,7 +228,7 @@ void IAP_AddProductsFromList(int32_t list) {
     if (real < 0) continue;
     auto product = std::make_unique<IAPProduct>();
     ProductFromMap(*product, static_cast<int32_t>(real));
-    g_products.push_back(std::move(product));
+    g_ServicesGame.products.push_back(std::move(product));
   }
 }
 
@@ -247,7 +242,7 @@ void IAP_AddProductsFromJson(const char* text) {
     const RValue* value = map->Find(key);
     const double nested = value && value->Kind() == KIND_REAL ? value->real : -1;
     if (nested >= 0) ProductFromMap(*product, static_cast<int32_t>(nested));
-    g_products.push_back(std::move(product));
+    g_ServicesGame.products.push_back(std::move(product));
   }
   DsMapClear(top);
   DsMapDestroy(top);
@@ -255,7 +250,7 @@ void IAP_AddProductsFromJson(const char* text) {
 
 // ---- requests ----
 void IAP_SubmitRequest(std::unique_ptr<CDS_Map> request, bool activate) {
-  switch (g_status) {
+  switch (g_ServicesGame.storeStatus) {
     case kIapNotActivated:
     case kIapUnavailable:
       if (activate) return IAP_ExecuteRequest(std::move(request));
@@ -264,7 +259,7 @@ void IAP_SubmitRequest(std::unique_ptr<CDS_Map> request, bool activate) {
     case kIapLoading:
     case kIapBusy:
       g_Console.output->Output("BILLING: Request deferred, store isn't available right now\n");
-      g_deferred.push_back(std::move(request));
+      g_ServicesGame.deferred.push_back(std::move(request));
       return;
     case kIapAvailable:
       if (!activate) return IAP_ExecuteRequest(std::move(request));
@@ -280,28 +275,28 @@ void IAP_ExecuteRequest(std::unique_ptr<CDS_Map> request) {
   const int32_t type = typeValue ? VXGetInt32(typeValue, 0) : -1;
   switch (type) {
     case 0:
-      g_status = kIapLoading;
+      g_ServicesGame.storeStatus = kIapLoading;
       IAP_StoreActivate();
       break;
     case 1: {
-      g_status = kIapBusy;
+      g_ServicesGame.storeStatus = kIapBusy;
       const RValue* index = Find(r, "purchaseIndex");
       IAP_StorePurchase(TextIn(r, "product"), TextIn(r, "payload"), index ? VXGetInt32(index, 0) : 0);
       break;
     }
     case 2:
-      g_status = kIapBusy;
+      g_ServicesGame.storeStatus = kIapBusy;
       IAP_StoreConsume(TextIn(r, "product"));
       break;
     case 3:
-      g_status = kIapBusy;
+      g_ServicesGame.storeStatus = kIapBusy;
       IAP_StoreProductDetails(TextIn(r, "product"));
       break;
     case 4:
-      g_status = kIapRestoring;
+      g_ServicesGame.storeStatus = kIapRestoring;
       IAP_StoreRestore();
       break;
-    default: g_status = kIapAvailable; break;
+    default: g_ServicesGame.storeStatus = kIapAvailable; break;
   }
   DsMapDestroy(DsMapNewSlot(request.release()));
 }
@@ -318,10 +313,10 @@ void IAP_StoreRestore() {}
 
 // ---- events ----
 void IAP_PostEvent(std::unique_ptr<CDS_Map> event) {
-  if (!g_eventLock) g_eventLock = new CMutex("comsiapevents");
-  g_eventLock->Lock();
-  g_events.push_back(std::move(event));
-  g_eventLock->Unlock();
+  if (!g_ServicesProcess.eventLock) g_ServicesProcess.eventLock = new CMutex("comsiapevents");
+  g_ServicesProcess.eventLock->Lock();
+  g_ServicesGame.storeEvents.push_back(std::move(event));
+  g_ServicesProcess.eventLock->Unlock();
 }
 
 void IAP_PostStatusEvent(int32_t status) {
@@ -335,16 +330,16 @@ void IAP_DispatchEvent(int32_t index) {
   if (!typeValue) return;
   switch (RoundToInt(RValue_ToReal(typeValue))) {
     case 0:
-      if (RoundToInt(RealIn(map, "status", 0)) != 0) g_status = kIapUnavailable;
+      if (RoundToInt(RealIn(map, "status", 0)) != 0) g_ServicesGame.storeStatus = kIapUnavailable;
       else Available();
       break;
     case 1:
       HandleProductEvent(map);
-      if (g_status != kIapLoading) Available();
+      if (g_ServicesGame.storeStatus != kIapLoading) Available();
       break;
     case 2:
       HandlePurchaseEvent(map);
-      if (g_status != kIapLoading && g_status != kIapRestoring) Available();
+      if (g_ServicesGame.storeStatus != kIapLoading && g_ServicesGame.storeStatus != kIapRestoring) Available();
       break;
     case 3:
       HandleConsumeEvent(map);
@@ -357,33 +352,33 @@ void IAP_DispatchEvent(int32_t index) {
 
 void IAP_ProcessEvents() {
   std::deque<std::unique_ptr<CDS_Map>> taken;
-  if (g_eventLock) {
-    g_eventLock->Lock();
-    taken.swap(g_events);
-    g_eventLock->Unlock();
+  if (g_ServicesProcess.eventLock) {
+    g_ServicesProcess.eventLock->Lock();
+    taken.swap(g_ServicesGame.storeEvents);
+    g_ServicesProcess.eventLock->Unlock();
   }
   for (auto& event : taken) {
     const int32_t index = DsMapNewSlot(event.release());
     IAP_DispatchEvent(index);
     g_WorldGame.iapData = index;
-    g_runEvent(index);
+    (g_ServicesProcess.runStoreEvent ? g_ServicesProcess.runStoreEvent : RunPurchaseEvent)(index);
     DsMapDestroy(index);
   }
 }
 
-void IAP_SetEventRunner(void (*run)(int32_t)) { g_runEvent = run ? run : RunPurchaseEvent; }
+void IAP_SetEventRunner(void (*run)(int32_t)) { g_ServicesProcess.runStoreEvent = run; }
 
 void IAP_Reset() {
-  g_products.clear();
-  g_purchases.clear();
-  g_deferred.clear();
-  if (g_eventLock) g_eventLock->Lock();
-  for (auto& e : g_events) {
+  g_ServicesGame.products.clear();
+  g_ServicesGame.purchases.clear();
+  g_ServicesGame.deferred.clear();
+  if (g_ServicesProcess.eventLock) g_ServicesProcess.eventLock->Lock();
+  for (auto& e : g_ServicesGame.storeEvents) {
     if (CDS_Map* m = e.get()) json_object_put(TakeJson(m));
   }
-  g_events.clear();
-  if (g_eventLock) g_eventLock->Unlock();
-  g_status = kIapNotActivated;
+  g_ServicesGame.storeEvents.clear();
+  if (g_ServicesProcess.eventLock) g_ServicesProcess.eventLock->Unlock();
+  g_ServicesGame.storeStatus = kIapNotActivated;
   g_WorldGame.iapData = -1;
 }
 
@@ -392,7 +387,7 @@ namespace {
 
 RValue ProductIdValue(int32_t index) {
   RValue v = MakeUndefined();
-  const IAPProduct& p = *g_products[static_cast<size_t>(index)];
+  const IAPProduct& p = *g_ServicesGame.products[static_cast<size_t>(index)];
   RValue_SetString(&v, p.id ? p.id->c_str() : nullptr);
   return v;
 }
@@ -403,7 +398,7 @@ void IapActivate(const RValue& products) {
   else if (products.Kind() == KIND_STRING) IAP_AddProductsFromJson(RValue_GetText(&products));
   IAP_SubmitRequest(IAP_BuildMap({{"type", 0, nullptr}}), true);
 }
-double IapStatus() { return g_status; }
+double IapStatus() { return g_ServicesGame.storeStatus; }
 // The payload is read only when it is given; the product's number only for
 // the message about a product that does not exist.
 BUILTIN_ROUTINE(F_IapAcquire) {
@@ -417,9 +412,9 @@ BUILTIN_ROUTINE(F_IapAcquire) {
     g_Console.output->Output("BILLING(R): Error, product %s does not exist\n", name.c_str());
     return;
   }
-  const OptText id = g_products[static_cast<size_t>(product)]->id;
+  const OptText id = g_ServicesGame.products[static_cast<size_t>(product)]->id;
   const int32_t purchase = IAP_NewPurchase();
-  g_purchases[static_cast<size_t>(purchase)]->product = id;
+  g_ServicesGame.purchases[static_cast<size_t>(purchase)]->product = id;
   IAP_SubmitRequest(IAP_BuildMap({{"type", 1, nullptr},
                                   {"product", 0, id ? id->c_str() : nullptr},
                                   {"payload", 0, payload},
@@ -430,7 +425,7 @@ BUILTIN_ROUTINE(F_IapAcquire) {
 void IapConsume(const RValue& which) {
   const int32_t product = IAP_FindProduct(which);
   if (product < 0) return g_Console.output->Output("BILLING(R): Error, product %d does not exist\n", product);
-  const OptText& id = g_products[static_cast<size_t>(product)]->id;
+  const OptText& id = g_ServicesGame.products[static_cast<size_t>(product)]->id;
   IAP_SubmitRequest(IAP_BuildMap({{"type", 2, nullptr}, {"product", 0, id ? id->c_str() : nullptr}}), false);
 }
 bool IapIsPurchased(const RValue& product) {
@@ -440,7 +435,7 @@ bool IapIsPurchased(const RValue& product) {
 void IapEnumerateProducts(int32_t index) {
   CDS_List* list = DsLists().Get(index);
   if (!list) return Error_Show_Action("Data structure with index does not exist.", false);
-  for (size_t i = 0; i < g_products.size(); ++i) {
+  for (size_t i = 0; i < g_ServicesGame.products.size(); ++i) {
     RValue v = ProductIdValue(static_cast<int32_t>(i));
     list->Add(&v);
     RValue_Release(&v);
@@ -452,7 +447,7 @@ BUILTIN_ROUTINE(F_IapProductDetails) {
   *result = MakeReal(0);
   const int32_t product = argc > 0 ? IAP_FindProduct(args[0]) : -1;
   if (product < 0) return;
-  const IAPProduct& p = *g_products[static_cast<size_t>(product)];
+  const IAPProduct& p = *g_ServicesGame.products[static_cast<size_t>(product)];
   if (!p.verified) {
     IAP_SubmitRequest(IAP_BuildMap({{"type", 3, nullptr}, {"product", 0, p.id ? p.id->c_str() : nullptr}}), false);
   }
@@ -463,9 +458,10 @@ BUILTIN_ROUTINE(F_IapProductDetails) {
 BUILTIN_ROUTINE(F_IapPurchaseDetails) {
   *result = MakeReal(0);
   const int32_t index = argc > 0 ? IAP_FindPurchase(args[0]) : -1;
-  if (index < 0 || index >= static_cast<int32_t>(g_purchases.size()) || !g_purchases[static_cast<size_t>(index)])
+  if (index < 0 || index >= static_cast<int32_t>(g_ServicesGame.purchases.size()) ||
+      !g_ServicesGame.purchases[static_cast<size_t>(index)])
     return;
-  PurchaseToMap(*g_purchases[static_cast<size_t>(index)], RoundToInt(VXGetReal(args, 1)));
+  PurchaseToMap(*g_ServicesGame.purchases[static_cast<size_t>(index)], RoundToInt(VXGetReal(args, 1)));
   *result = MakeReal(1);
 }
 // The store's old routines, which read none of their arguments.
@@ -498,6 +494,6 @@ const binder::BuiltinEntry kIap[] = {
 }  // namespace
 
 void InitIAPFunctions() {
-  if (!g_eventLock) g_eventLock = new CMutex("comsiapevents");
+  if (!g_ServicesProcess.eventLock) g_ServicesProcess.eventLock = new CMutex("comsiapevents");
   Builtin_Register(kIap);
 }

@@ -5,6 +5,7 @@
 #include "runner/core/function_table.h"
 #include "runner/services/service_group.h"
 
+#include <memory>
 #include <vector>
 
 #include "runner/core/args.h"
@@ -17,6 +18,8 @@
 #include "runner/services/device_builtins.h"
 #include "runner/services/iap.h"
 #include "runner/services/service_routines.h"
+#include "runner/services/services_lifetime.h"
+#include "runner/services/steam.h"
 #include "runner/services/system_queries.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
@@ -26,7 +29,6 @@
 
 namespace {
 
-bool g_achievementsAvailable = false;
 
 using binder::Bind;
 using binder::Raw;
@@ -70,7 +72,7 @@ BUILTIN_ROUTINE(Enforced) {
 BUILTIN_ROUTINE(F_AchievementAvailable) {
   *result = MakeReal(0);
   if (argc != 0) return Error_Show_Action("Illegal argument count", false);
-  *result = MakeReal(g_achievementsAvailable ? 1 : 0);
+  *result = MakeReal(g_ServicesProcess.achievementsAvailable ? 1 : 0);
 }
 double AchievementEvent(const char*) {
   g_Console.output->Output("Calling F_Vexo_AchievementEvent\n");
@@ -656,12 +658,23 @@ const NamedReal kConstants[] = {
 
 }  // namespace
 
+ServicesGame g_ServicesGame;
+ServicesProcess g_ServicesProcess;
+
+void Services_ResetGame() {
+  Vexo_Shutdown();
+  Steam_Shutdown();
+  IAP_Reset();
+  std::destroy_at(&g_ServicesGame);
+  std::construct_at(&g_ServicesGame);
+}
+
 void InitVexoFunctions() {
   ServiceLocks_Create();
   // The cache starts empty; its file is read once the save area is known.
   AchievementCache_Clear();
   InitIAPFunctions();
-  g_achievementsAvailable = false;  // the maker's achievement service never runs here
+  g_ServicesProcess.achievementsAvailable = false;  // the maker's achievement service never runs here
   Achievements_SetAvailable(false);
   Builtin_Register(kServiceGroup);
 }
@@ -672,4 +685,4 @@ void InitVexoConstants() {
 
 void InitVexoVariables() { Services_RegisterOsVariables(); }
 
-bool Vexo_AchievementsAvailable() { return g_achievementsAvailable; }
+bool Vexo_AchievementsAvailable() { return g_ServicesProcess.achievementsAvailable; }

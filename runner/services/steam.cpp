@@ -9,6 +9,7 @@
 #include "runner/core/constants.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/net/async_requests.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/services/steam_internal.h"
 #include "runner/shell/command_line.h"
 #include "runner/files/paths.h"
@@ -16,14 +17,9 @@
 
 namespace {
 
-bool g_initialised = false;
-bool g_startTried = false;
-bool g_enabled = false;
-const char* g_initError = nullptr;  // why the last start failed, or null
-std::string g_programFolder;        // empty: the program's own folder
 
 std::string ProgramFolder() {
-  if (!g_programFolder.empty()) return g_programFolder;
+  if (!g_ServicesProcess.steamProgramFolder.empty()) return g_ServicesProcess.steamProgramFolder;
   std::string folder = Path_GetDirectory(GetExePath());
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
@@ -57,20 +53,20 @@ void AddSequence(const char* const* names, size_t count) {
 }  // namespace
 
 void Steam_SetProgramFolder(const char* folder) {
-  g_programFolder = folder ? folder : "";
-  SteamLibrary_SetFolder(g_programFolder);
+  g_ServicesProcess.steamProgramFolder = folder ? folder : "";
+  SteamLibrary_SetFolder(g_ServicesProcess.steamProgramFolder);
 }
 
 void Steam_ResetRun() {
-  if (g_initialised) Steam_Shutdown();
-  g_startTried = false;
-  g_enabled = false;
-  g_initError = nullptr;
+  if (g_ServicesGame.steamInitialised) Steam_Shutdown();
+  g_ServicesGame.steamStartTried = false;
+  g_ServicesGame.steamEnabled = false;
+  g_ServicesGame.steamInitError = nullptr;
 }
 
-bool Steam_IsInitialised() { return g_initialised; }
+bool Steam_IsInitialised() { return g_ServicesGame.steamInitialised; }
 
-const char* Steam_InitError() { return g_initError; }
+const char* Steam_InitError() { return g_ServicesGame.steamInitError; }
 
 void Steam_WarningHook(int32_t, const char* text) { g_Console.debug->Output("%s", text ? text : ""); }
 
@@ -80,15 +76,15 @@ void Steam_Init() {
 }
 
 void Steam_InitWithAppId(uint32_t appId) {
-  if (g_initialised || g_startTried) {
+  if (g_ServicesGame.steamInitialised || g_ServicesGame.steamStartTried) {
     g_Console.debug->Output("Steam already initialised\n");
     return;
   }
   if (appId == 0) return;
-  g_enabled = true;
+  g_ServicesGame.steamEnabled = true;
   if (static_cast<int32_t>(appId) > 0) WriteAppIdFile(appId);
   g_Console.debug->Output("Steam_Init\n");
-  if (SteamLibrary_Load(&g_initError)) {
+  if (SteamLibrary_Load(&g_ServicesGame.steamInitError)) {
     if (SteamApi().init()) {
       if (steam::IClient* client = SteamClient()) client->SetWarningMessageHook(Steam_WarningHook);
       SteamUserStats_Init();
@@ -96,24 +92,24 @@ void Steam_InitWithAppId(uint32_t appId) {
       SteamScreenshots_Init();
       SteamFriends_Init();
       SteamUGC_Init();
-      g_initialised = true;
+      g_ServicesGame.steamInitialised = true;
       return;
     }
-    g_initError = "SteamAPI_Init failed: the client is not running or the app id is not owned";
+    g_ServicesGame.steamInitError = "SteamAPI_Init failed: the client is not running or the app id is not owned";
   }
-  g_startTried = true;
-  if (g_initError) g_Console.debug->Output("SteamInit failed: %s\n", g_initError);
+  g_ServicesGame.steamStartTried = true;
+  if (g_ServicesGame.steamInitError) g_Console.debug->Output("SteamInit failed: %s\n", g_ServicesGame.steamInitError);
   SteamLibrary_Free();
 }
 
 void Steam_Update() {
-  if (!g_initialised) return;
+  if (!g_ServicesGame.steamInitialised) return;
   SteamApi().runCallbacks();
   SteamUserStats_Update();
 }
 
 void Steam_Shutdown() {
-  if (!g_initialised) return;
+  if (!g_ServicesGame.steamInitialised) return;
   g_Console.debug->Output("Steam_Shutdown\n");
   SteamUserStats_Shutdown();
   SteamRemoteStorage_Shutdown();
@@ -122,7 +118,7 @@ void Steam_Shutdown() {
   SteamUGC_Shutdown();
   PendingHandler::DestroyAll();
   SteamApi().shutdown();
-  g_initialised = false;
+  g_ServicesGame.steamInitialised = false;
   SteamLibrary_Free();
 }
 
@@ -226,7 +222,7 @@ std::string Steam_FindLocalFile(const char* name) {
 }
 
 bool Steam_Up(RValue* result, double notUp) {
-  if (g_initialised) return true;
+  if (g_ServicesGame.steamInitialised) return true;
   *result = MakeReal(notUp);
   return false;
 }

@@ -17,6 +17,7 @@
 #include "runner/net/async_requests.h"
 #include "runner/services/steam.h"
 #include "runner/core/binder.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/services/steam_internal.h"
 
 namespace {
@@ -27,6 +28,8 @@ constexpr int32_t kMaxDetails = 64;
 constexpr int32_t kMaxDetailBytes = 256;
 
 bool IsThisGame(uint64_t gameId) { return gameId == Steam_AppId(); }
+
+}  // namespace
 
 // ---- statistics ----
 class UserStatCallbacks {
@@ -53,32 +56,23 @@ class UserStatCallbacks {
   CCallback<UserStatCallbacks, steam::UserStatsReceived> m_received;
 };
 
-UserStatCallbacks* g_stats = nullptr;
-bool g_statsReady = false;
-bool g_storePending = false;
-
 void UserStatCallbacks::OnUserStatsReceived(steam::UserStatsReceived* r) {
   if (!IsThisGame(r->gameId)) return;
   if (r->result == steam::kResultOk) {
     g_Console.debug->Output("Received stats and achievements from Steam\n");
-    g_statsReady = true;
+    g_ServicesGame.statsReady = true;
   } else {
     g_Console.debug->Output("RequestStats - failed: %d\n", r->result);
   }
 }
+
+namespace {
 
 // ---- leaderboards ----
 bool SameName(const std::string& a, const char* b) { return std::strncmp(a.c_str(), b, kNameMax) == 0; }
 std::string BoundedName(const char* name) {
   return std::string(name ? name : "", strnlen(name ? name : "", kNameMax - 1));
 }
-
-struct LeaderboardCacheEntry {
-  steam::LeaderboardHandle handle = 0;
-  std::string name;
-  bool found = false;
-  bool findInProgress = false;
-};
 
 // A download's result: filled by the answer, turned into the event's map by
 // the request list's result routine.
@@ -92,29 +86,16 @@ struct DownloadBlock {
   std::vector<Entry> entries;
 };
 
-struct LeaderboardRequest {
-  std::string name;
-  bool post = false;
-  int32_t score = 0;
-  int32_t postId = 0;
-  std::vector<int32_t> details;
-  int32_t type = 0, start = 0, end = 0;
-  int32_t requestId = -1;  // the download's request
-};
-
-std::vector<LeaderboardCacheEntry> g_boards;
-std::list<LeaderboardRequest> g_queue;  // newest first
-int32_t g_postId = 1;
 
 LeaderboardCacheEntry* FindBoard(const char* name) {
-  for (auto& e : g_boards) {
+  for (auto& e : g_ServicesGame.boards) {
     if (SameName(e.name, name)) return &e;
   }
   return nullptr;
 }
 void RemoveBoard(LeaderboardCacheEntry* entry) {
-  *entry = std::move(g_boards.back());
-  g_boards.pop_back();
+  *entry = std::move(g_ServicesGame.boards.back());
+  g_ServicesGame.boards.pop_back();
 }
 
 HTTP_REQ_CONTEXT* FindRequest(int32_t id) {
@@ -246,13 +227,13 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
   }
   if (!r->found) {
     g_Console.debug->Output("Failed to find leaderboard \"%s\"\n", m_name.c_str());
-    for (auto it = g_queue.begin(); it != g_queue.end();) {
+    for (auto it = g_ServicesGame.boardRequests.begin(); it != g_ServicesGame.boardRequests.end();) {
       if (!SameName(it->name, m_name.c_str())) {
         ++it;
         continue;
       }
       if (!it->post) FailDownload(it->requestId);
-      it = g_queue.erase(it);
+      it = g_ServicesGame.boardRequests.erase(it);
     }
     RemoveBoard(entry);
     delete this;
@@ -262,7 +243,7 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
   entry->handle = r->board;
   entry->found = true;
   entry->findInProgress = false;
-  for (auto it = g_queue.begin(); it != g_queue.end();) {
+  for (auto it = g_ServicesGame.boardRequests.begin(); it != g_ServicesGame.boardRequests.end();) {
     LeaderboardCacheEntry* board = FindBoard(it->name.c_str());
     if (!board || !board->found) {
       ++it;
@@ -276,7 +257,7 @@ void CLeaderboardFindHandler::OnResult(steam::LeaderboardFindResult* r, bool ioF
                               it->start, it->end);
       Download(board->handle, *it);
     }
-    it = g_queue.erase(it);
+    it = g_ServicesGame.boardRequests.erase(it);
   }
   delete this;
 }
@@ -289,10 +270,10 @@ const LeaderboardCacheEntry* BoardFor(LeaderboardRequest request) {
   if (!entry) {
     LeaderboardCacheEntry fresh;
     fresh.name = request.name;
-    g_boards.push_back(fresh);
+    g_ServicesGame.boards.push_back(fresh);
     CLeaderboardFindHandler::Start(new CLeaderboardFindHandler(request.name, false, 0, 0));
   }
-  g_queue.push_front(std::move(request));
+  g_ServicesGame.boardRequests.push_front(std::move(request));
   return nullptr;
 }
 
@@ -350,10 +331,10 @@ void DownloadCleanup(HTTP_REQ_CONTEXT* record) {
 steam::IUserStats* ReadyStats(RValue* result) {
   if (!Steam_Up(result, -1)) return nullptr;
   *result = MakeReal(0);
-  return g_statsReady ? SteamUserStats() : nullptr;
+  return g_ServicesGame.statsReady ? SteamUserStats() : nullptr;
 }
 void Changed(RValue* result, bool ok) {
-  if (ok) g_storePending = true;
+  if (ok) g_ServicesGame.storePending = true;
   *result = MakeReal(ok ? 1 : 0);
 }
 const char* Name(RValue* args) {
@@ -361,7 +342,7 @@ const char* Name(RValue* args) {
   return n ? n : "";
 }
 
-bool StatsReady() { return g_statsReady; }
+bool StatsReady() { return g_ServicesGame.statsReady; }
 template <bool (steam::IUserStats::*Op)(const char*)>
 BUILTIN_ROUTINE(F_SteamAchievementChange) {
   if (steam::IUserStats* s = ReadyStats(result)) Changed(result, (s->*Op)(Name(args)));
@@ -413,7 +394,7 @@ double CreateLeaderboard(binder::Text boardName, int32_t sort, int32_t display) 
     LeaderboardCacheEntry fresh;
     fresh.name = name;
     fresh.findInProgress = true;
-    g_boards.push_back(fresh);
+    g_ServicesGame.boards.push_back(fresh);
     CLeaderboardFindHandler::Start(new CLeaderboardFindHandler(name, true, sort, display));
   } else if (!entry->found && !entry->findInProgress) {
     entry->findInProgress = true;
@@ -451,7 +432,7 @@ double UploadScore(const char* boardName, int32_t points, int32_t bufferIndex, b
       }
     }
   }
-  const int32_t postId = g_postId++;
+  const int32_t postId = g_ServicesGame.postId++;
   request.postId = postId;
   const std::vector<int32_t> details = request.details;
   const int32_t score = request.score;
@@ -522,26 +503,26 @@ const binder::BuiltinEntry kStats[] = {
 }  // namespace
 
 void SteamUserStats_Init() {
-  g_stats = new UserStatCallbacks();
-  g_boards.clear();
-  g_boards.reserve(64);
-  g_statsReady = false;
-  g_storePending = false;
+  g_ServicesGame.stats = new UserStatCallbacks();
+  g_ServicesGame.boards.clear();
+  g_ServicesGame.boards.reserve(64);
+  g_ServicesGame.statsReady = false;
+  g_ServicesGame.storePending = false;
   if (steam::IUserStats* s = SteamUserStats()) s->RequestCurrentStats();
 }
 
 void SteamUserStats_Shutdown() {
-  delete g_stats;
-  g_stats = nullptr;
-  g_boards.clear();
-  g_queue.clear();
+  delete g_ServicesGame.stats;
+  g_ServicesGame.stats = nullptr;
+  g_ServicesGame.boards.clear();
+  g_ServicesGame.boardRequests.clear();
 }
 
 void SteamUserStats_Update() {
-  if (!g_statsReady || !g_storePending) return;
+  if (!g_ServicesGame.statsReady || !g_ServicesGame.storePending) return;
   g_Console.debug->Output("StoreStats called\n");
   steam::IUserStats* s = SteamUserStats();
-  g_storePending = !(s && s->StoreStats());
+  g_ServicesGame.storePending = !(s && s->StoreStats());
 }
 
 void SteamStats_Register() { Builtin_Register(kStats); }

@@ -14,6 +14,7 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/services/steam.h"
 #include "runner/core/binder.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/services/steam_internal.h"
 #include "runner/shell/command_line.h"
 #include "runner/files/paths.h"
@@ -61,6 +62,8 @@ void PostItemEvent(const char* type, steam::ItemId item) {
   Steam_PostEvent(map);
 }
 
+}  // namespace
+
 class CUGCCallbacks {
  public:
   CUGCCallbacks() {
@@ -93,7 +96,7 @@ class CUGCCallbacks {
   CCallback<CUGCCallbacks, steam::ItemInstalled> m_installed;
 };
 
-CUGCCallbacks* g_ugc = nullptr;
+namespace {
 
 // ---- item details ----
 std::string Bounded(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
@@ -542,7 +545,7 @@ const binder::BuiltinEntry kUgc[] = {
 }  // namespace
 
 void SteamUGC_Init() {
-  g_ugc = new CUGCCallbacks();
+  g_ServicesGame.ugc = new CUGCCallbacks();
   steam::IUGC* ugc = SteamUGC();
   const uint32_t n = ugc ? ugc->GetNumSubscribedItems() : 0;
   g_Console.debug->Output("Found %d subscribed items\n", static_cast<int32_t>(n));
@@ -553,8 +556,8 @@ void SteamUGC_Init() {
 }
 
 void SteamUGC_Shutdown() {
-  delete g_ugc;
-  g_ugc = nullptr;
+  delete g_ServicesGame.ugc;
+  g_ServicesGame.ugc = nullptr;
 }
 
 void SteamUGC_Register() { Builtin_Register(kUgc); }

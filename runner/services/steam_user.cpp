@@ -8,12 +8,15 @@
 #include "runner/data/ds_builtins.h"
 #include "runner/services/steam.h"
 #include "runner/core/binder.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/services/steam_internal.h"
 #include "runner/files/paths.h"
 
 namespace {
 
 // ---- overlay and screenshot callbacks ----
+}  // namespace
+
 class CSteamFriendsCallbacks {
  public:
   CSteamFriendsCallbacks() { m_overlay.Register(this, &CSteamFriendsCallbacks::OnGameOverlayActivated); }
@@ -37,8 +40,7 @@ class ScreenshotCallbacks {
   CCallback<ScreenshotCallbacks, steam::ScreenshotRequested> m_requested;
 };
 
-CSteamFriendsCallbacks* g_friends = nullptr;
-ScreenshotCallbacks* g_screenshots = nullptr;
+namespace {
 
 // ---- cloud shares and the workshop publish ----
 void OnPublishFileShared(int32_t result, bool ioFailure);
@@ -58,6 +60,8 @@ class CFileShareResultHandler final : public OneShotHandler<CFileShareResultHand
   bool m_forPublish;
 };
 
+}  // namespace
+
 class RemoteStorageCallbacks {
  public:
   void Arm(steam::CallHandle call) { m_publish.Set(call, this, &RemoteStorageCallbacks::OnPublishResult); }
@@ -76,30 +80,30 @@ class RemoteStorageCallbacks {
   CCallResult<RemoteStorageCallbacks, steam::PublishFileResult> m_publish;
 };
 
-RemoteStorageCallbacks* g_storage = nullptr;
+namespace {
 
 void OnPublishFileShared(int32_t result, bool ioFailure) {
-  if (!g_storage) return;
+  if (!g_ServicesGame.storage) return;
   if (!ioFailure && result == steam::kResultOk) {
     g_Console.debug->Output("File share success\n");
   } else if (ioFailure) {
     g_Console.debug->Output("File share failed: IO Failure\n");
-    g_storage->shareFailed = true;
+    g_ServicesGame.storage->shareFailed = true;
   } else {
     g_Console.debug->Output("File share failed with error: %d\n", result);
-    g_storage->shareFailed = true;
+    g_ServicesGame.storage->shareFailed = true;
   }
-  if (--g_storage->pendingShares > 0) return;
-  if (g_storage->shareFailed) {
-    g_storage->publishing = false;
+  if (--g_ServicesGame.storage->pendingShares > 0) return;
+  if (g_ServicesGame.storage->shareFailed) {
+    g_ServicesGame.storage->publishing = false;
     return;
   }
   steam::IRemoteStorage* rs = SteamRemoteStorage();
   if (!rs) return;
-  const steam::CallHandle call = rs->PublishWorkshopFile(g_storage->file.c_str(), g_storage->preview.c_str(),
-                                                         Steam_AppId(), g_storage->title.c_str(),
-                                                         g_storage->description.c_str(), 0, nullptr, 0);
-  g_storage->Arm(call);
+  const steam::CallHandle call = rs->PublishWorkshopFile(
+      g_ServicesGame.storage->file.c_str(), g_ServicesGame.storage->preview.c_str(), Steam_AppId(),
+      g_ServicesGame.storage->title.c_str(), g_ServicesGame.storage->description.c_str(), 0, nullptr, 0);
+  g_ServicesGame.storage->Arm(call);
 }
 
 void Share(steam::IRemoteStorage* rs, const char* name, bool forPublish) {
@@ -135,7 +139,7 @@ bool IsOverlayEnabled() {
   steam::IUtils* utils = SteamUtils();
   return utils && utils->IsOverlayEnabled();
 }
-bool IsOverlayActivated() { return g_friends && g_friends->overlayActive; }
+bool IsOverlayActivated() { return g_ServicesGame.friends && g_ServicesGame.friends->overlayActive; }
 double ActivateOverlayBrowser(Text url) {
   if (steam::IFriends* f = SteamFriends()) f->ActivateGameOverlayToWebPage(url);
   return 1;
@@ -184,8 +188,8 @@ const char* Language(Unread<>) {
   return Current ? apps->GetCurrentGameLanguage() : apps->GetAvailableGameLanguages();
 }
 bool IsScreenshotRequested() {
-  const bool was = g_screenshots && g_screenshots->requested;
-  if (was) g_screenshots->requested = false;
+  const bool was = g_ServicesGame.screenshots && g_ServicesGame.screenshots->requested;
+  if (was) g_ServicesGame.screenshots->requested = false;
   return was;
 }
 double SendScreenshot(Text name, int32_t width, int32_t height) {
@@ -280,8 +284,8 @@ double FileShare(Text name) {
 }
 double PublishWorkshopFile(Text file, Text preview, Text title, Text description) {
   steam::IRemoteStorage* rs = SteamRemoteStorage();
-  if (!g_storage) return 0;
-  if (g_storage->publishing) {
+  if (!g_ServicesGame.storage) return 0;
+  if (g_ServicesGame.storage->publishing) {
     g_Console.debug->Output("Workshop publish already in progress...\n");
     return 0;
   }
@@ -301,13 +305,13 @@ double PublishWorkshopFile(Text file, Text preview, Text title, Text description
   g_Console.debug->Output("workshop publish - uploading to cloud...\n");
   // The count is set before the shares start: an answer may only come in a
   // later pump, but never before its share is counted.
-  g_storage->pendingShares = withPreview ? 2 : 1;
-  g_storage->publishing = true;
-  g_storage->shareFailed = false;
-  g_storage->file = file.text;
-  g_storage->preview = preview.text;
-  g_storage->title = title.text;
-  g_storage->description = description.text;
+  g_ServicesGame.storage->pendingShares = withPreview ? 2 : 1;
+  g_ServicesGame.storage->publishing = true;
+  g_ServicesGame.storage->shareFailed = false;
+  g_ServicesGame.storage->file = file.text;
+  g_ServicesGame.storage->preview = preview.text;
+  g_ServicesGame.storage->title = title.text;
+  g_ServicesGame.storage->description = description.text;
   Share(rs, file, true);
   if (withPreview) Share(rs, preview, true);
   return 1;
@@ -350,23 +354,23 @@ const binder::BuiltinEntry kIds[] = {
 
 }  // namespace
 
-void SteamRemoteStorage_Init() { g_storage = new RemoteStorageCallbacks(); }
+void SteamRemoteStorage_Init() { g_ServicesGame.storage = new RemoteStorageCallbacks(); }
 void SteamRemoteStorage_Shutdown() {
-  delete g_storage;
-  g_storage = nullptr;
+  delete g_ServicesGame.storage;
+  g_ServicesGame.storage = nullptr;
 }
 void SteamScreenshots_Init() {
-  g_screenshots = new ScreenshotCallbacks();
+  g_ServicesGame.screenshots = new ScreenshotCallbacks();
   if (steam::IScreenshots* s = SteamScreenshots()) s->HookScreenshots(true);
 }
 void SteamScreenshots_Shutdown() {
-  delete g_screenshots;
-  g_screenshots = nullptr;
+  delete g_ServicesGame.screenshots;
+  g_ServicesGame.screenshots = nullptr;
 }
-void SteamFriends_Init() { g_friends = new CSteamFriendsCallbacks(); }
+void SteamFriends_Init() { g_ServicesGame.friends = new CSteamFriendsCallbacks(); }
 void SteamFriends_Shutdown() {
-  delete g_friends;
-  g_friends = nullptr;
+  delete g_ServicesGame.friends;
+  g_ServicesGame.friends = nullptr;
 }
 
 void SteamUser_Register() { Builtin_Register(kUser); }

@@ -14,12 +14,12 @@
 #include "runner/gfx/device.h"
 #include "runner/services/service_routines.h"
 #include "runner/services/system_queries.h"
+#include "runner/services/services_lifetime.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
 
 namespace {
 
-UrlLauncher g_launcher = platform::OpenWithDesktop;
 
 // Language codes the runner reports; any other language gives "--".
 constexpr std::string_view kLanguages[] = {
@@ -107,7 +107,8 @@ double OS_OpenURL(const char* url) {
     Error_Show_Action("Could not launch openUrl", false);
     return 1;
   }
-  if (!g_launcher(address)) {
+  const UrlLauncher open = g_ServicesProcess.launcher ? g_ServicesProcess.launcher : platform::OpenWithDesktop;
+  if (!open(address)) {
     // The desktop has no browser launcher (xdg-open): not a fault of the
     // script, which learns of it from the result.
     g_Console.debug->Output(
@@ -117,7 +118,7 @@ double OS_OpenURL(const char* url) {
   return 0;
 }
 
-void Services_SetUrlLauncher(UrlLauncher launcher) { g_launcher = launcher ? launcher : platform::OpenWithDesktop; }
+void Services_SetUrlLauncher(UrlLauncher launcher) { g_ServicesProcess.launcher = launcher; }
 
 double OS_GetVersion() {
   unsigned major = 0, minor = 0;

@@ -15,18 +15,12 @@
 #include "runner/core/memory.h"
 #include "runner/files/paths.h"
 #include "runner/shell/services/physics.h"
+#include "runner/shell/shell_lifetime.h"
 
 RunnerOptions g_Options;
 
 namespace {
 
-std::vector<std::string> g_parameters;
-
-std::string g_exePath;
-bool g_exePathKnown = false;
-std::string g_gameDirectory;
-bool g_gameDirectoryKnown = false;
-std::string g_savePrePend;
 
 constexpr std::string_view kPlayerPrefix = "kwplayer:";
 constexpr std::string_view kPlayerUrlPrefix = "kwplayer://";
@@ -58,11 +52,11 @@ void AddScreenshot(RunnerOptions& o, const std::string& argument) {
 
 }  // namespace
 
-const std::vector<std::string>& CommandLine_Parameters() { return g_parameters; }
-int CommandLine_ParameterCount() { return static_cast<int>(g_parameters.size()); }
+const std::vector<std::string>& CommandLine_Parameters() { return g_ShellProcess.parameters; }
+int CommandLine_ParameterCount() { return static_cast<int>(g_ShellProcess.parameters.size()); }
 std::string CommandLine_ParameterString(int n) {
   if (n < 0 || n >= CommandLine_ParameterCount()) return {};
-  return g_parameters[static_cast<size_t>(n)];
+  return g_ShellProcess.parameters[static_cast<size_t>(n)];
 }
 
 size_t CommandLine_NextToken(std::string_view line, size_t position, std::string* token, bool* found) {
@@ -111,13 +105,13 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
   o.overlayFlags = 0;
   o.newCodeExecution = true;
   o.screenshots.clear();
-  g_parameters.clear();
+  g_ShellProcess.parameters.clear();
 
   size_t i = 0;
   auto next = [&]() -> std::string {
     if (i >= tokens.size()) return {};
     const std::string& t = tokens[i++];
-    if (g_parameters.size() < kMaxParameters) g_parameters.push_back(t);
+    if (g_ShellProcess.parameters.size() < kMaxParameters) g_ShellProcess.parameters.push_back(t);
     return t;
   };
 
@@ -300,25 +294,25 @@ int MoveAtNamedFiles(const std::string& folder) {
 // Paths
 
 const std::string& GetExePath() {
-  if (!g_exePathKnown) {
+  if (!g_ShellProcess.exePathKnown) {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    g_exePath = ec ? std::string() : p.string();
-    g_exePathKnown = true;
+    g_ShellProcess.exePath = ec ? std::string() : p.string();
+    g_ShellProcess.exePathKnown = true;
   }
-  return g_exePath;
+  return g_ShellProcess.exePath;
 }
 
 const std::string& GetGameDirectory() {
-  if (!g_gameDirectoryKnown) {
+  if (!g_ShellGame.gameDirectoryKnown) {
     const std::string& path = g_Options.gamePath;
     size_t cut = path.find_last_of('/');
     if (cut == std::string::npos) cut = path.find_last_of('\\');
-    g_gameDirectory = cut == std::string::npos ? std::string() : path.substr(0, cut);
-    g_gameDirectory += '/';
-    g_gameDirectoryKnown = true;
+    g_ShellGame.gameDirectory = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    g_ShellGame.gameDirectory += '/';
+    g_ShellGame.gameDirectoryKnown = true;
   }
-  return g_gameDirectory;
+  return g_ShellGame.gameDirectory;
 }
 
 bool GetEnvUTF8(const char* name, std::string* value) {
@@ -329,7 +323,7 @@ bool GetEnvUTF8(const char* name, std::string* value) {
 }
 
 const std::string& GetSavePrePend(const std::string& gameName, bool roaming, std::string* error) {
-  if (!g_savePrePend.empty()) return g_savePrePend;
+  if (!g_ShellProcess.savePrePend.empty()) return g_ShellProcess.savePrePend;
   std::string folder = files::SaveFolderFor(gameName, roaming);
   if (folder.empty()) {
     if (error) {
@@ -341,17 +335,12 @@ const std::string& GetSavePrePend(const std::string& gameName, bool roaming, std
         *error = "the game name is not a plain folder name";
       }
     }
-    return g_savePrePend;
+    return g_ShellProcess.savePrePend;
   }
-  g_savePrePend = folder;
-  g_Console.debug->Output("SavePrePend = %s\n", g_savePrePend.c_str());
-  return g_savePrePend;
+  g_ShellProcess.savePrePend = folder;
+  g_Console.debug->Output("SavePrePend = %s\n", g_ShellProcess.savePrePend.c_str());
+  return g_ShellProcess.savePrePend;
 }
 
-void SavePrePend_Set(const std::string& folder) { g_savePrePend = folder; }
-const std::string& SavePrePend_Cached() { return g_savePrePend; }
-
-void Paths_ResetRun() {
-  g_gameDirectory.clear();
-  g_gameDirectoryKnown = false;
-}
+void SavePrePend_Set(const std::string& folder) { g_ShellProcess.savePrePend = folder; }
+const std::string& SavePrePend_Cached() { return g_ShellProcess.savePrePend; }

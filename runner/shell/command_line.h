@@ -112,7 +112,7 @@ bool MoveAtNamedFile(const std::string& folder, const std::string& name);
 // The program's full path (computed once).
 const std::string& GetExePath();
 // The folder of the game path with a trailing separator (computed once per
-// run; reset by Paths_ResetRun).
+// run; looked up again after Shell_ResetGame).
 const std::string& GetGameDirectory();
 
 // The save folder: the per-user data folder ($XDG_DATA_HOME, or
@@ -123,7 +123,6 @@ const std::string& GetGameDirectory();
 const std::string& GetSavePrePend(const std::string& gameName, bool roaming, std::string* error);
 void SavePrePend_Set(const std::string& folder);  // a save folder handed over on restart
 const std::string& SavePrePend_Cached();
-void Paths_ResetRun();
 
 // An environment variable, or false when it is not set.
 bool GetEnvUTF8(const char* name, std::string* value);

@@ -11,16 +11,13 @@
 #include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/core/core_host.h"
 #include "runner/core/graphics_interface.h"
 
 
 namespace {
 
-ErrorFormRunnerFn g_formRunner = nullptr;
-bool g_abortOnEveryError = false;
-bool g_aborting = false;
-std::string g_lastText;
 
 constexpr size_t kMessagePartMax = 32767;
 const std::string kHashRule(92, '#');
@@ -154,11 +151,11 @@ int RunPlatformForm(const std::string& text, bool canIgnore) {
 
 }  // namespace
 
-void Error_SetAbortOnEveryError(bool on) { g_abortOnEveryError = on; }
-void Error_SetFormRunner(ErrorFormRunnerFn fn) { g_formRunner = fn; }
-bool Error_Aborting() { return g_aborting; }
-void Error_ClearAborting() { g_aborting = false; }
-const std::string& Error_LastText() { return g_lastText; }
+void Error_SetAbortOnEveryError(bool on) { g_ShellProcess.abortOnEveryError = on; }
+void Error_SetFormRunner(ErrorFormRunnerFn fn) { g_ShellProcess.formRunner = fn; }
+bool Error_Aborting() { return g_ShellProcess.aborting; }
+void Error_ClearAborting() { g_ShellProcess.aborting = false; }
+const std::string& Error_LastText() { return g_ShellProcess.lastText; }
 
 std::string KeyName_Get(int32_t k) {
   switch (k) {
@@ -213,14 +210,12 @@ std::string EventName_Get(int32_t type, int32_t subtype) {
   }
 }
 
-// While a shader's error is reported, it stands in for the running event.
-static const ErrorEvent* g_shaderContext = nullptr;
 
 std::string Error_ComposeText(const char* message, bool abort) {
   if (!message) message = "";
   ErrorEvent ev;
   const ErrorEventSourceFn running = CoreHost().runningEvent;
-  bool haveEvent = g_shaderContext ? (ev = *g_shaderContext, true) : running && running(&ev);
+  bool haveEvent = g_ShellProcess.shaderContext ? (ev = *g_ShellProcess.shaderContext, true) : running && running(&ev);
   if (!haveEvent) ev.type = -2;  // nothing running: an unknown event
   const char* prefix = abort ? "FATAL " : "";
   int32_t action = ev.actionIndex + 1;
@@ -276,7 +271,7 @@ std::string Error_ComposeText(const char* message, bool abort) {
 }
 
 void Error_Show_Action(const char* message, bool abort) {
-  if (g_aborting) return;
+  if (g_ShellProcess.aborting) return;
   Error_Show(Error_ComposeText(message, abort).c_str(), abort);
 }
 
@@ -285,9 +280,9 @@ void Error_Show_ShaderAction(const char* shaderName, bool fragment, const char* 
   ev.type = -1;
   ev.fragmentShader = fragment;
   ev.shaderName = shaderName ? shaderName : "";
-  g_shaderContext = &ev;
+  g_ShellProcess.shaderContext = &ev;
   Error_Show_Action(message, abort);
-  g_shaderContext = nullptr;
+  g_ShellProcess.shaderContext = nullptr;
 }
 
 std::string Error_Reflow(const char* text) {
@@ -318,14 +313,14 @@ bool Error_ShowDialog(const char* text, bool canIgnore) {
   std::string shown = Error_Reflow(text);
   const auto debugger = Interpreter().debuggerTakeError;
   if (debugger && debugger(shown)) return false;
-  ErrorFormRunnerFn run = g_formRunner ? g_formRunner : RunPlatformForm;
+  ErrorFormRunnerFn run = g_ShellProcess.formRunner ? g_ShellProcess.formRunner : RunPlatformForm;
   return run(shown, canIgnore) == 1;
 }
 
 void Error_Show(const char* text, bool abort) {
-  if (g_aborting) return;
+  if (g_ShellProcess.aborting) return;
   if (!text) text = "";
-  if (g_abortOnEveryError) abort = true;
+  if (g_ShellProcess.abortOnEveryError) abort = true;
   if (!g_Options.noErrorForm) {
     Graphics().life.prepareForDialog();
     if (g_Options.showErrorForm) {
@@ -338,11 +333,11 @@ void Error_Show(const char* text, bool abort) {
   }
   // Keys held while the form was up must not carry over into the game.
   IO_Clear();
-  g_lastText = text;
+  g_ShellProcess.lastText = text;
   if (!g_ErrorState.suppress) g_Console.output->Output("ERROR!!! :: %s\n", text);
   g_ErrorState.reported = true;
   if (abort) {
-    g_aborting = true;
+    g_ShellProcess.aborting = true;
     g_Run.newRoom = kNewRoomQuit;
     Runner_PostQuit();
   }

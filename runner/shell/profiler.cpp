@@ -9,8 +9,8 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/shell_lifetime.h"
 
-bool g_ProfilingActive = false;
 Profiler g_Profiler;
 
 namespace {
@@ -57,7 +57,10 @@ const char* BuiltinName(int index) {
   return f ? f->name : nullptr;
 }
 const ProfilerNameSource kFunctionTableNames{BuiltinCount, BuiltinName, nullptr, nullptr};
-const ProfilerNameSource* g_names = &kFunctionTableNames;
+// The names the program installed, else the built-in function table's.
+const ProfilerNameSource* Names() {
+  return g_ShellProcess.profilerNames ? g_ShellProcess.profilerNames : &kFunctionTableNames;
+}
 
 constexpr uint32_t Key(uint32_t category, uint32_t id) { return (category << 28) | (id & 0x0FFFFFFFu); }
 
@@ -91,7 +94,7 @@ const char* Profiler_RunnerSectionName(uint32_t id) {
   return id < kRunnerSectionCount ? kRunnerSectionNames[id] : nullptr;
 }
 
-void Profiler_SetNameSource(const ProfilerNameSource* source) { g_names = source ? source : &kFunctionTableNames; }
+void Profiler_SetNameSource(const ProfilerNameSource* source) { g_ShellProcess.profilerNames = source; }
 
 bool Profiler_Running() { return g_Profiler.started() && g_Profiler.enabled(); }
 
@@ -118,10 +121,10 @@ void Profiler::Start(const char* file, int32_t interval, ClockFn clock) {
   m_nodes.reserve(128);
   m_nodes.push_back(RootNode());
   m_current = 0;
-  g_ProfilingActive = false;
+  m_active = false;
   m_interval = interval;
-  m_builtinCountAtStart = g_names && g_names->builtinCount ? g_names->builtinCount() : 0;
-  m_codeCountAtStart = g_names && g_names->codeCount ? g_names->codeCount() : 0;
+  m_builtinCountAtStart = Names()->builtinCount ? Names()->builtinCount() : 0;
+  m_codeCountAtStart = Names()->codeCount ? Names()->codeCount() : 0;
   m_samples.clear();
   if (m_debuggerMode) {
     m_samples.reserve(32768);
@@ -187,7 +190,7 @@ void Profiler::Pop() {
 
 void Profiler::FrameBegin() {
   if (m_started && m_enabled && !m_suspended) {
-    g_ProfilingActive = true;
+    m_active = true;
     m_inFrame = true;
     m_lastOverhead = m_overhead;
     m_overhead = 0;
@@ -198,20 +201,20 @@ void Profiler::FrameBegin() {
     m_frameStart = t;
     m_haveFrameStart = true;
   } else {
-    g_ProfilingActive = false;
+    m_active = false;
     m_haveFrameStart = false;
   }
 }
 
 void Profiler::StepBegin() {
-  if (!g_ProfilingActive) return;
+  if (!m_active) return;
   m_timeBeforeStep = Clock() - m_overhead;
   m_stepThisFrame = 0;
   Push(kProfileRunner, kSectionDoAStep);
 }
 
 void Profiler::StepEnd() {
-  if (!g_ProfilingActive) return;
+  if (!m_active) return;
   Pop();
   uint64_t step = Clock() - m_overhead - m_timeBeforeStep;
   m_totalStep += step;
@@ -220,8 +223,8 @@ void Profiler::StepEnd() {
 
 void Profiler::FrameEnd() {
   m_inFrame = false;
-  if (!g_ProfilingActive) return;
-  g_ProfilingActive = false;
+  if (!m_active) return;
+  m_active = false;
   ++m_frameCount;
   uint64_t t = Clock();
   uint64_t frameTime = t - m_overhead - m_frameStart;
@@ -251,23 +254,20 @@ void Profiler::FrameEnd() {
 
 void Profiler::SetSuspended(bool suspended) {
   m_suspended = suspended;
-  if (suspended) g_ProfilingActive = false;
+  if (suspended) m_active = false;
 }
 
 void Profiler::SetEnabled(bool enabled) {
   m_enabled = enabled;
-  if (!enabled) g_ProfilingActive = false;
+  if (!enabled) m_active = false;
 }
 
 void Profiler::Stop() {
   if (m_started && m_fileMode && !m_requestedFile.empty()) WriteDump();
-  g_ProfilingActive = false;
+  m_active = false;
 }
 
-void Profiler::Free() {
-  *this = Profiler();
-  g_ProfilingActive = false;
-}
+void Profiler::Free() { *this = Profiler(); }
 
 void Profiler::Reset() {
   m_frameCount = 0;
@@ -347,13 +347,12 @@ bool Profiler::WriteDump() {
     std::string name = "<?>";
     if (category == kProfileRunner && id < kRunnerSectionCount) {
       name = std::string("[") + kRunnerSectionNames[id] + "]";
-    } else if (category == kProfileCode && g_names && g_names->codeName &&
-               id < static_cast<uint32_t>(m_codeCountAtStart)) {
-      const char* n = g_names->codeName(static_cast<int>(id));
+    } else if (category == kProfileCode && Names()->codeName && id < static_cast<uint32_t>(m_codeCountAtStart)) {
+      const char* n = Names()->codeName(static_cast<int>(id));
       if (n) name = n;
-    } else if (category == kProfileBuiltin && g_names && g_names->builtinName &&
+    } else if (category == kProfileBuiltin && Names()->builtinName &&
                id < static_cast<uint32_t>(m_builtinCountAtStart)) {
-      const char* n = g_names->builtinName(static_cast<int>(id));
+      const char* n = Names()->builtinName(static_cast<int>(id));
       if (n) name = n;
     }
     double total = static_cast<double>(e.total);

@@ -2,7 +2,7 @@
 // times, its own overhead subtracted from every measurement. It dumps a
 // summary table to a file every few seconds and at shutdown, or streams
 // per-frame samples to the remote debugger. When it is not running, a section
-// costs one test of g_ProfilingActive.
+// costs one test of g_Profiler.active().
 #pragma once
 
 #include <cstdint>
@@ -46,10 +46,6 @@ enum RunnerSection : uint32_t {
 };
 const char* Profiler_RunnerSectionName(uint32_t id);  // null when out of range
 
-// True only inside a frame while the profiler is started, enabled and not
-// suspended. Instrumented code tests it before opening a section.
-extern bool g_ProfilingActive;
-
 class Profiler {
  public:
   struct Node {
@@ -81,6 +77,9 @@ class Profiler {
   // Writes the summary table to the dump file; false when it cannot be opened.
   bool WriteDump();
 
+  // True only inside a frame while the profiler is started, enabled and not
+  // suspended. Instrumented code tests it before opening a section.
+  bool active() const { return m_active; }
   bool started() const { return m_started; }
   bool enabled() const { return m_enabled; }
   bool debuggerMode() const { return m_debuggerMode; }
@@ -107,6 +106,7 @@ class Profiler {
   uint64_t m_lastOverhead = 0;
   std::vector<Record> m_stack;
   std::vector<Node> m_nodes;
+  bool m_active = false;
   bool m_started = false, m_enabled = false, m_suspended = false, m_inFrame = false;
   bool m_debuggerMode = false, m_fileMode = false;
   std::string m_dumpFile;
@@ -142,11 +142,11 @@ bool Profiler_Running();
 // Opens a section for the lifetime of the object when profiling is active.
 class ProfileSection {
  public:
-  ProfileSection(uint32_t category, uint32_t id) : m_open(g_ProfilingActive) {
+  ProfileSection(uint32_t category, uint32_t id) : m_open(g_Profiler.active()) {
     if (m_open) g_Profiler.Push(category, id);
   }
   ~ProfileSection() {
-    if (m_open && g_ProfilingActive) g_Profiler.Pop();
+    if (m_open && g_Profiler.active()) g_Profiler.Pop();
   }
   ProfileSection(const ProfileSection&) = delete;
   ProfileSection& operator=(const ProfileSection&) = delete;

@@ -10,14 +10,10 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/shell_lifetime.h"
 
 namespace {
 
-MonotonicClock g_monotonic;
-ClockSource* g_clock = &g_monotonic;
-int64_t g_start = 0;
-int32_t g_marginMs = 10;
-bool g_sleepEnabled = true;
 
 constexpr int64_t kMaxSleep = 3'000'000;
 // The longest sleep inside the margin before the target.
@@ -25,10 +21,9 @@ constexpr int64_t kFineStepMicros = 1000;
 
 }  // namespace
 
-FramePacing g_Pacing;
 
-void Pacing_SetSleepEnabled(bool on) { g_sleepEnabled = on; }
-bool Pacing_SleepEnabled() { return g_sleepEnabled; }
+void Pacing_SetSleepEnabled(bool on) { g_ShellProcess.sleepEnabled = on; }
+bool Pacing_SleepEnabled() { return g_ShellProcess.sleepEnabled; }
 
 int64_t MonotonicClock::NowMicros() {
   timespec ts;
@@ -44,13 +39,13 @@ void MonotonicClock::SleepMicros(int64_t micros) {
   }
 }
 
-void Timing_SetClock(ClockSource* clock) { g_clock = clock ? clock : &g_monotonic; }
-void Timing_Init() { g_start = g_clock->NowMicros(); }
-int64_t Timing_Time() { return g_clock->NowMicros() - g_start; }
-int64_t Timing_StartCount() { return g_start; }
+void Timing_SetClock(ClockSource* clock) { g_ShellProcess.clock = clock ? clock : &g_ShellProcess.monotonic; }
+void Timing_Init() { g_ShellProcess.start = g_ShellProcess.clock->NowMicros(); }
+int64_t Timing_Time() { return g_ShellProcess.clock->NowMicros() - g_ShellProcess.start; }
+int64_t Timing_StartCount() { return g_ShellProcess.start; }
 
-void Timing_SetSleepMargin(int32_t ms) { g_marginMs = ms; }
-int32_t Timing_SleepMargin() { return g_marginMs; }
+void Timing_SetSleepMargin(int32_t ms) { g_ShellProcess.marginMs = ms; }
+int32_t Timing_SleepMargin() { return g_ShellProcess.marginMs; }
 
 int64_t Timing_CoarseMillis(int64_t t, int32_t marginMs) {
   int64_t ms = (t - static_cast<int64_t>(marginMs) * 1000) / 1000;
@@ -67,7 +62,7 @@ void WaitTo(int64_t start, int64_t target) {
     ProcessMessages();
     const int64_t now = Timing_Time();
     if (now >= target || now < start) return;
-    g_clock->SleepMicros(std::min(target - now, kFineStepMicros));
+    g_ShellProcess.clock->SleepMicros(std::min(target - now, kFineStepMicros));
   }
 }
 
@@ -78,8 +73,8 @@ void Timing_Sleep(int64_t t) {
   if (t > kMaxSleep) t = kMaxSleep;
   const int64_t start = Timing_Time();
   const int64_t target = start + t;
-  const int64_t ms = Timing_CoarseMillis(t, g_marginMs);
-  if (ms > 0) g_clock->SleepMicros(ms * 1000);
+  const int64_t ms = Timing_CoarseMillis(t, g_ShellProcess.marginMs);
+  if (ms > 0) g_ShellProcess.clock->SleepMicros(ms * 1000);
   WaitTo(start, target);
 }
 
@@ -96,19 +91,19 @@ int64_t Pacing_ComputeSleep(int32_t speed, int64_t elapsed) {
 
 void Pacing_Reset() {
   int64_t now = Timing_Time();
-  g_Pacing = FramePacing{};
-  g_Pacing.now = g_Pacing.frameBase = g_Pacing.fpsBase = now;
+  g_ShellProcess.pacing = FramePacing{};
+  g_ShellProcess.pacing.now = g_ShellProcess.pacing.frameBase = g_ShellProcess.pacing.fpsBase = now;
 }
 
 void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
-  FramePacing& p = g_Pacing;
+  FramePacing& p = g_ShellProcess.pacing;
   p.now = Timing_Time();
   if (p.now < p.frameBase) p.frameBase = p.now;
   int32_t speed = hasRoom ? (roomSpeed < 1 ? 1 : roomSpeed) : 60;
   p.elapsed = p.now - p.frameBase;
   p.elapsed -= profilerOverhead;
   p.sleep = Pacing_ComputeSleep(speed, p.elapsed);
-  if (g_sleepEnabled) {
+  if (g_ShellProcess.sleepEnabled) {
     ProfileSection section(kProfileRunner, kSectionRoomSpeedSync);
     Timing_SleepWrapper(p.sleep);
   }
@@ -121,7 +116,7 @@ void Run_StartTiming() {
 }
 
 void Pacing_Advance() {
-  FramePacing& p = g_Pacing;
+  FramePacing& p = g_ShellProcess.pacing;
   p.frameBase = p.now + p.sleep;
   if (p.frameBase < p.fpsBase) p.fpsBase = p.frameBase;
   if (p.frameBase / 1'000'000 > p.fpsBase / 1'000'000) {

@@ -90,7 +90,6 @@ struct FramePacing {
   int32_t frameCount = 0;
   int32_t fps = 0;
 };
-extern FramePacing g_Pacing;
 // Whether a tick sleeps to the room speed (on by default; a debugger turns it off).
 void Pacing_SetSleepEnabled(bool on);
 bool Pacing_SleepEnabled();

@@ -17,20 +17,9 @@
 #include "runner/gfx/window.h"
 #include "runner/shell/command_line.h"
 #include "runner/input/io.h"
+#include "runner/shell/shell_lifetime.h"
 
 namespace {
-
-std::string g_caption;
-int32_t g_cursor = 0;
-bool g_showCursor = true;
-uint32_t g_colour = 0xFF000000u;
-WindowLimits g_limits;
-int32_t g_wantedWidth = 0, g_wantedHeight = 0;
-int32_t g_baseWidth = kDefaultWindowWidth, g_baseHeight = kDefaultWindowHeight;
-float g_gameWidth = 0, g_gameHeight = 0;
-bool g_keepAspect = false;
-float g_portScaleX = 1, g_portScaleY = 1;
-std::array<ViewMapping, kViewMappingCount> g_views;
 
 
 int32_t Nearest(double v) { return Num_RoundToInt32(v); }
@@ -41,8 +30,12 @@ void ClientSize(int* w, int* h) {
   if (g_GfxWindow.main) GR_Window_GetClientSize(w, h);
 }
 
-float GameWidth() { return g_gameWidth > 0 ? g_gameWidth : static_cast<float>(g_baseWidth); }
-float GameHeight() { return g_gameHeight > 0 ? g_gameHeight : static_cast<float>(g_baseHeight); }
+float GameWidth() {
+  return g_ShellProcess.gameWidth > 0 ? g_ShellProcess.gameWidth : static_cast<float>(g_ShellProcess.baseWidth);
+}
+float GameHeight() {
+  return g_ShellProcess.gameHeight > 0 ? g_ShellProcess.gameHeight : static_cast<float>(g_ShellProcess.baseHeight);
+}
 
 // The cursor-table entry of a cursor constant; -1 for constants that select none.
 int CursorEntry(int32_t c) {
@@ -77,18 +70,18 @@ int CursorEntry(int32_t c) {
 }  // namespace
 
 void Window_SetCaption(const std::string& caption) {
-  g_caption = caption;
-  GR_Window_SetCaption(g_caption.c_str());
+  g_ShellProcess.caption = caption;
+  GR_Window_SetCaption(g_ShellProcess.caption.c_str());
 }
 
-const std::string& Window_GetCaption() { return g_caption; }
+const std::string& Window_GetCaption() { return g_ShellProcess.caption; }
 
 // Headless runs make no window: the graphics layer keeps the sizes only.
 bool Window_Create(int width, int height, uint32_t headerFlags, std::string* error) {
   const bool headless = g_Options.noConsoleEcho;
   GR_Window_BoundSize("window", &width, &height);
   Window_SetBaseSize(width, height);
-  GR_Window_SetCaption(g_caption.c_str());
+  GR_Window_SetCaption(g_ShellProcess.caption.c_str());
   GR_Window_Create(width, height, headerFlags, headless);
   if (!headless && !g_GfxWindow.main) {
     if (error) *error = "no display to open the window on";
@@ -116,8 +109,8 @@ bool Window_GetFullscreen() { return g_GfxGame.fullScreen; }
 void Window_SetSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   GR_Window_BoundSize("window", &width, &height);
-  g_wantedWidth = width;
-  g_wantedHeight = height;
+  g_ShellProcess.wantedWidth = width;
+  g_ShellProcess.wantedHeight = height;
   g_GfxGame.pendingWidth = width;
   g_GfxGame.pendingHeight = height;
   int cw = 0, ch = 0;
@@ -128,8 +121,8 @@ void Window_SetSize(int32_t width, int32_t height) {
 }
 
 void Window_GetWantedSize(int32_t* width, int32_t* height) {
-  *width = g_wantedWidth;
-  *height = g_wantedHeight;
+  *width = g_ShellProcess.wantedWidth;
+  *height = g_ShellProcess.wantedHeight;
 }
 
 void Window_SetPosition(int32_t x, int32_t y) { GR_Window_SetPosition(x, y); }
@@ -174,34 +167,34 @@ int32_t Window_GetHeight() {
 
 bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(g_GfxWindow.main); }
 
-void Window_SetMinWidth(int32_t v) { g_limits.minWidth = v; }
-void Window_SetMaxWidth(int32_t v) { g_limits.maxWidth = v; }
-void Window_SetMinHeight(int32_t v) { g_limits.minHeight = v; }
-void Window_SetMaxHeight(int32_t v) { g_limits.maxHeight = v; }
-const WindowLimits& Window_GetLimits() { return g_limits; }
+void Window_SetMinWidth(int32_t v) { g_ShellProcess.limits.minWidth = v; }
+void Window_SetMaxWidth(int32_t v) { g_ShellProcess.limits.maxWidth = v; }
+void Window_SetMinHeight(int32_t v) { g_ShellProcess.limits.minHeight = v; }
+void Window_SetMaxHeight(int32_t v) { g_ShellProcess.limits.maxHeight = v; }
+const WindowLimits& Window_GetLimits() { return g_ShellProcess.limits; }
 
 void Window_SetBaseSize(int32_t width, int32_t height) {
-  g_baseWidth = width;
-  g_baseHeight = height;
+  g_ShellProcess.baseWidth = width;
+  g_ShellProcess.baseHeight = height;
 }
-int32_t Window_GetBaseWidth() { return g_baseWidth; }
-int32_t Window_GetBaseHeight() { return g_baseHeight; }
+int32_t Window_GetBaseWidth() { return g_ShellProcess.baseWidth; }
+int32_t Window_GetBaseHeight() { return g_ShellProcess.baseHeight; }
 
 // ---- colour and cursor ----
 
-void Window_SetColour(uint32_t colour) { g_colour = colour | 0xFF000000u; }
-uint32_t Window_GetColour() { return g_colour & 0x00FFFFFFu; }
+void Window_SetColour(uint32_t colour) { g_ShellProcess.colour = colour | 0xFF000000u; }
+uint32_t Window_GetColour() { return g_ShellProcess.colour & 0x00FFFFFFu; }
 
 void Window_SetCursor(int32_t constant) {
-  g_cursor = constant;
+  g_ShellProcess.cursor = constant;
   const int entry = CursorEntry(constant);
-  if (entry < 0 || !g_showCursor) return;
+  if (entry < 0 || !g_ShellProcess.showCursor) return;
   platform::gfx::SetCursorShape(static_cast<platform::gfx::CursorShape>(entry));
 }
 
-int32_t Window_GetCursor() { return g_cursor; }
-void Window_SetShowCursor(bool show) { g_showCursor = show; }
-bool Window_GetShowCursor() { return g_showCursor; }
+int32_t Window_GetCursor() { return g_ShellProcess.cursor; }
+void Window_SetShowCursor(bool show) { g_ShellProcess.showCursor = show; }
+bool Window_GetShowCursor() { return g_ShellProcess.showCursor; }
 
 void Window_MouseSet(int32_t x, int32_t y) {
   if (!g_GfxWindow.appActive || !g_GfxWindow.main) return;
@@ -213,21 +206,21 @@ void Window_MouseSet(int32_t x, int32_t y) {
 // ---- the drawn area and the view mappings ----
 
 void Window_SetGameArea(float width, float height, bool keepAspect) {
-  g_gameWidth = width;
-  g_gameHeight = height;
-  g_keepAspect = keepAspect;
+  g_ShellProcess.gameWidth = width;
+  g_ShellProcess.gameHeight = height;
+  g_ShellProcess.keepAspect = keepAspect;
 }
 
 void Window_SetPortScale(float x, float y) {
-  g_portScaleX = x;
-  g_portScaleY = y;
+  g_ShellProcess.portScaleX = x;
+  g_ShellProcess.portScaleY = y;
 }
 
 WindowScaledArea Window_GetScaledArea() {
   const double W = g_GfxProcess.deviceWidth > 0 ? g_GfxProcess.deviceWidth : g_GfxProcess.clientWidth;
   const double H = g_GfxProcess.deviceHeight > 0 ? g_GfxProcess.deviceHeight : g_GfxProcess.clientHeight;
   const double gw = GameWidth(), gh = GameHeight();
-  if (!g_keepAspect || gw <= 0 || gh <= 0) return {0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
+  if (!g_ShellProcess.keepAspect || gw <= 0 || gh <= 0) return {0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)};
   const double r = gw / gh;
   if (H > W / r) {
     const double contentHeight = (gh / gw) * W;
@@ -242,32 +235,33 @@ WindowScaledArea Window_GetScaledArea() {
 void Window_SetViewMapping(int index, float portX, float portY, float portW, float portH, float viewX, float viewY,
                            float viewW, float viewH, float angle, int32_t surface) {
   if (index < 0 || index >= kViewMappingCount) return;
-  g_views[index] = ViewMapping{true, viewX, viewY, viewW, viewH, portX, portY, portW, portH, angle, surface};
+  g_ShellProcess.views[index] = ViewMapping{true,  viewX, viewY, viewW, viewH,  portX,
+                                            portY, portW, portH, angle, surface};
 }
 
 void Window_ClearViewMapping(int index) {
-  if (index >= 0 && index < kViewMappingCount) g_views[index].inUse = false;
+  if (index >= 0 && index < kViewMappingCount) g_ShellProcess.views[index].inUse = false;
 }
 
 void Window_ResetViewMappings() {
-  for (auto& v : g_views) v.inUse = false;
+  for (auto& v : g_ShellProcess.views) v.inUse = false;
 }
 
 const ViewMapping* Window_GetViewMapping(int index) {
-  return (index >= 0 && index < kViewMappingCount) ? &g_views[index] : nullptr;
+  return (index >= 0 && index < kViewMappingCount) ? &g_ShellProcess.views[index] : nullptr;
 }
 
 bool Window_MapWindowToView(int index, int32_t x, int32_t y, int32_t* roomX, int32_t* roomY) {
   if (index < 0 || index >= kViewMappingCount) return false;
-  const ViewMapping& v = g_views[index];
+  const ViewMapping& v = g_ShellProcess.views[index];
   if (!v.inUse || v.portWidth == 0 || v.portHeight == 0) return false;
   const WindowScaledArea area = Window_GetScaledArea();
   int cw = 0, ch = 0;
   ClientSize(&cw, &ch);
   const double spanX = cw - 2.0 * area.x0, spanY = ch - 2.0 * area.y0;
   if (spanX <= 0 || spanY <= 0) return false;
-  auto px = static_cast<int32_t>(x * (GameWidth() / spanX) / g_portScaleX);
-  auto py = static_cast<int32_t>(y * (GameHeight() / spanY) / g_portScaleY);
+  auto px = static_cast<int32_t>(x * (GameWidth() / spanX) / g_ShellProcess.portScaleX);
+  auto py = static_cast<int32_t>(y * (GameHeight() / spanY) / g_ShellProcess.portScaleY);
   px -= static_cast<int32_t>(v.portX);
   py -= static_cast<int32_t>(v.portY);
   const double sx = px * v.viewWidth / v.portWidth;
@@ -288,7 +282,7 @@ void Window_MapPointThroughView(int index, float x, float y, int32_t* outX, int3
   *outX = Nearest(x);
   *outY = Nearest(y);
   if (index < 0 || index >= kViewMappingCount) return;
-  const ViewMapping& v = g_views[index];
+  const ViewMapping& v = g_ShellProcess.views[index];
   if (!v.inUse || v.viewWidth == 0 || v.viewHeight == 0) return;
   const double sx = (x - v.viewX) * v.portWidth / v.viewWidth;
   const double sy = (y - v.viewY) * v.portHeight / v.viewHeight;
@@ -318,7 +312,7 @@ void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int3
   my -= area.y0;
   auto screenView = [](const ViewMapping& v) { return v.inUse && v.surface == -1; };
   bool any = false;
-  for (int i = kViewMappingCount - 1; i >= 0 && !any; --i) any = screenView(g_views[i]);
+  for (int i = kViewMappingCount - 1; i >= 0 && !any; --i) any = screenView(g_ShellProcess.views[i]);
   if (!any) {
     int cw = 0, ch = 0;
     ClientSize(&cw, &ch);
@@ -329,7 +323,7 @@ void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int3
   }
   // The highest-numbered view under the point wins; otherwise the last one tried.
   for (int i = kViewMappingCount - 1; i >= 0; --i) {
-    const ViewMapping& v = g_views[i];
+    const ViewMapping& v = g_ShellProcess.views[i];
     if (!screenView(v)) continue;
     int32_t rx = 0, ry = 0;
     if (!Window_MapWindowToView(i, mx, my, &rx, &ry)) continue;

@@ -879,6 +879,7 @@ VMProcess g_VMProcess;
 VMProcess::VMProcess() : services(RunnerServices()), debugInterpreter(VM_DebuggerHooks()) {}
 
 void VM_ResetGame() {
+  VM_Free();
   std::destroy_at(&g_VMGame);
   std::construct_at(&g_VMGame);
 }

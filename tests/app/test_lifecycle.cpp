@@ -27,6 +27,7 @@
 #include "runner/services/achievement_cache.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "tests/support/program_run.h"
 
@@ -301,11 +302,11 @@ TEST_F(Lifecycle, TheProfileDumpTimesTheStepsAndTheFramesDrawingAndSound) {
 }
 
 TEST_F(Lifecycle, FpsReadsTheMainLoopCount) {
-  const int32_t saved = g_Pacing.fps;
-  g_Pacing.fps = 37;
+  const int32_t saved = g_ShellProcess.pacing.fps;
+  g_ShellProcess.pacing.fps = 37;
   ASSERT_NE(BuiltinVar_Hooks().fps, nullptr);
   EXPECT_EQ(BuiltinVar_Hooks().fps(), 37);
-  g_Pacing.fps = saved;
+  g_ShellProcess.pacing.fps = saved;
 }
 
 // The compiled code is bound after the chunk pass: a link that does not bind

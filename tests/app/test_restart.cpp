@@ -7,17 +7,25 @@
 // requests, the interpreter's handles and debug strings); the second finds
 // the ids starting where they started for the first and none of the first's
 // things, and the drawing settings, the draw-event switch, the data
-// structures' precision and the audio listener as a fresh game has them.
+// structures' precision and the audio listener as a fresh game has them. The
+// runner's own libraries (core, shell, files, services, the program) start
+// the second game afresh too.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "runner/app/action_particles.h"
+#include "runner/core/builtin_vars.h"
 #include "runner/draw/draw_lifetime.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/services/device_builtins.h"
+#include "runner/shell/command_line.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/world/world_lifetime.h"
@@ -85,8 +93,11 @@ class TwoGamesInOneProcess : public ::testing::Test {
     if (running) programrun::Stop();
     running = false;
   }
-  void StartGame(const char* name) {
-    const std::string path = (folder_.root / (std::string(name) + ".win")).string();
+  // The game's package goes into `folder` below the run's folder (the game
+  // folder the runner finds for it).
+  void StartGame(const char* name, const char* folder = "") {
+    std::filesystem::create_directories(folder_.root / folder);
+    const std::string path = (folder_.root / folder / (std::string(name) + ".win")).string();
     const std::string written = programrun::WritePackageFile(ThingGame(name), path);
     ASSERT_TRUE(written.empty()) << written;
     running = true;
@@ -128,6 +139,28 @@ class TwoGamesInOneProcess : public ::testing::Test {
     const double real_result = result.kind == KIND_REAL ? result.real : -1;
     RValue_Release(&result);
     return real_result;
+  }
+  // A built-in called with texts and reals (a null text stands for a real
+  // argument taken from `reals` in turn); its result as text, or as a number
+  // written out when it is real.
+  std::string CallMixed(const char* name, std::vector<const char*> texts, std::vector<double> reals = {}) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<RValue> args;
+    size_t real = 0;
+    for (const char* text : texts) {
+      args.push_back(MakeUndefined());
+      if (text) RValue_SetString(&args.back(), text);
+      else args.back() = MakeReal(reals.at(real++));
+    }
+    RValue result = MakeUndefined();
+    Function_Entry(id)->routine(&result, self, self, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) RValue_Release(&a);
+    std::string out;
+    if (result.kind == KIND_STRING) out = RValue_GetText(&result);
+    else if (result.kind == KIND_REAL) out = std::to_string(static_cast<int64_t>(result.real));
+    RValue_Release(&result);
+    return out;
   }
   // http_get of a URL on this machine that nobody answers: the request's id.
   double HttpGet() { return CallArgs("http_get", {"http://127.0.0.1:1/"}); }
@@ -266,6 +299,43 @@ TEST_F(TwoGamesInOneProcess, TheSecondDrawsAsAFreshGameDoes) {
   EXPECT_EQ(g_DrawGame.primitive3D.count, 0);
   EXPECT_FALSE(g_GfxGame.lights.lightingEnabled);
   EXPECT_EQ(g_GfxGame.buildingFormat, nullptr);
+}
+
+// What the runner's own libraries keep for a game: the core's score, the
+// files the game left open or was searching, the services' pause, the
+// program's action particle system and the game folder the shell found.
+TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheRunnersStateForTheFirst) {
+  StartGame("first_game", "first");
+  const std::string firstFolder = GetGameDirectory();
+  BuiltinVar_Score().score = 50;
+  Services_SetPaused(true);
+  // Two files to search for, and a third the game writes and never closes.
+  for (const char* name : {"found_a.txt", "found_b.txt"})
+    CallMixed("file_text_close", {nullptr}, {std::stod(CallMixed("file_text_open_write", {name}))});
+  const std::string unclosed = CallMixed("file_text_open_write", {"unclosed.txt"});
+  CallMixed("file_text_write_string", {nullptr, "kept"}, {std::stod(unclosed)});
+  const std::string first = CallMixed("file_find_first", {"found_*.txt", nullptr}, {0});
+  ASSERT_TRUE(first == "found_a.txt" || first == "found_b.txt") << first;
+  // The action particles' own system.
+  Action_PartSystCreate(0);
+  const int32_t actionSystem = ActionParticles_System();
+  ASSERT_GE(actionSystem, 0);
+  const std::string saveArea = SavePrePend_Cached();
+  StopGame();
+  std::ifstream written(saveArea + "unclosed.txt");
+  std::string text;
+  std::getline(written, text);
+  EXPECT_EQ(text, "kept") << "what the game wrote to a file it left open reached the disk";
+
+  StartGame("second_game", "second");
+  EXPECT_EQ(BuiltinVar_Score().score, 0) << "the score a fresh game starts with";
+  EXPECT_FALSE(Services_Paused());
+  EXPECT_EQ(CallMixed("file_find_next", {}), "") << "the first game's search is over";
+  EXPECT_EQ(CallMixed("file_text_open_write", {"another.txt"}), unclosed) << "the file ids start again";
+  EXPECT_EQ(Call("part_system_create"), actionSystem) << "the particle system ids start again";
+  EXPECT_EQ(ActionParticles_System(), -1) << "the action particles have no system of the first game's";
+  EXPECT_NE(GetGameDirectory(), firstFolder);
+  EXPECT_EQ(GetGameDirectory(), (folder_.root / "second").string() + "/");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/effects.h"
 #include "runner/draw/particles.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
@@ -97,11 +98,11 @@ class Effects : public ParticleGroup {
     room.height = 300;
     room.speed = 30;
     g_WorldGame.room = &room;
-    savedFps = g_Pacing.fps;
-    g_Pacing.fps = 30;
+    savedFps = g_ShellProcess.pacing.fps;
+    g_ShellProcess.pacing.fps = 30;
   }
   void TearDown() override {
-    g_Pacing.fps = savedFps;
+    g_ShellProcess.pacing.fps = savedFps;
     g_WorldGame.room = nullptr;
     ParticleGroup::TearDown();
   }
@@ -124,7 +125,7 @@ TEST(EffectSpeedFactor, FollowsRoomSpeedAndFrameRate) {
 
 TEST_F(Effects, MediumRingAtHalfSpeed) {
   room.speed = 60;
-  g_Pacing.fps = 60;
+  g_ShellProcess.pacing.fps = 60;
   Call("effect_create_above", {N(kEffectRing), N(10), N(20), N(1), N(0x00FF00)});
   const ParticleType& ring = EffectType(6 + 1);
   EXPECT_EQ(ring.lifeMin, 26);

@@ -10,6 +10,7 @@
 
 #include "runner/core/console.h"
 #include "runner/shell/command_line.h"
+#include "runner/shell/shell_lifetime.h"
 
 namespace fs = std::filesystem;
 using Tokens = std::vector<std::string>;
@@ -315,12 +316,12 @@ TEST_F(SaveFolderTest, NoHomeOrBadNameIsAnError) {
 
 TEST_F(CommandLineTest, GameDirectoryIsTheGamePathsFolder) {
   g_Options.gamePath = "/games/one/data.win";
-  Paths_ResetRun();
+  Shell_ResetGame();
   EXPECT_EQ(GetGameDirectory(), "/games/one/");
   g_Options.gamePath = "C:\\games\\two.win";
-  Paths_ResetRun();
+  Shell_ResetGame();
   EXPECT_EQ(GetGameDirectory(), "C:\\games/");
-  Paths_ResetRun();
+  Shell_ResetGame();
 }
 
 }  // namespace

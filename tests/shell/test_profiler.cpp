@@ -140,7 +140,7 @@ TEST_F(ProfilerTest, OwnOverheadIsSubtracted) {
 
 TEST_F(ProfilerTest, NotStartedMeansNoEffect) {
   Frame();
-  EXPECT_FALSE(g_ProfilingActive);
+  EXPECT_FALSE(g_Profiler.active());
   EXPECT_TRUE(g_Profiler.nodes().empty());
   g_Profiler.Pop();  // an unbalanced close does nothing
   g_Profiler.Stop();

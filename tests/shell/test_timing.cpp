@@ -7,6 +7,7 @@
 #include "runner/shell/run_state.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/core/core_host.h"
 
@@ -40,7 +41,7 @@ class PacingTest : public ::testing::Test {
   }
   // One tick whose work took `work` microseconds after the frame's target.
   void Frame(int32_t speed, int64_t work) {
-    clock.Set(g_Pacing.frameBase + work);
+    clock.Set(g_ShellProcess.pacing.frameBase + work);
     Pacing_Sleep(true, speed, 0);
     Pacing_Advance();
   }
@@ -73,41 +74,41 @@ TEST(PacingSleep, CoarsePartLeavesTheMargin) {
 
 TEST_F(PacingTest, FramesStartAtEvenlySpacedTargets) {
   Frame(60, 4000);
-  EXPECT_EQ(g_Pacing.sleep, 12666);
-  EXPECT_EQ(g_Pacing.frameBase, 16666);  // target time, not the end of the work
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 12666);
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 16666);  // target time, not the end of the work
   Frame(60, 4000);
-  EXPECT_EQ(g_Pacing.elapsed, 4000);
-  EXPECT_EQ(g_Pacing.frameBase, 33332);
+  EXPECT_EQ(g_ShellProcess.pacing.elapsed, 4000);
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 33332);
   // A late frame sleeps 0 and the next frame measures from its own start.
   Frame(60, 20000);
-  EXPECT_EQ(g_Pacing.sleep, 0);
-  EXPECT_EQ(g_Pacing.frameBase, 33332 + 20000);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 0);
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 33332 + 20000);
   Frame(60, 1000);
-  EXPECT_EQ(g_Pacing.sleep, 15666);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 15666);
 }
 
 TEST_F(PacingTest, NoRoomMeansSixtyAndProfilerOverheadIsNotWork) {
   clock.Set(2000);
   Pacing_Sleep(false, 5, 0);
-  EXPECT_EQ(g_Pacing.sleep, 16666 - 2000);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 16666 - 2000);
 
   Pacing_Reset();
   clock.Set(clock.Peek() + 3000);
   Pacing_Sleep(true, 60, 1000);
-  EXPECT_EQ(g_Pacing.elapsed, 2000);
+  EXPECT_EQ(g_ShellProcess.pacing.elapsed, 2000);
 }
 
 TEST_F(PacingTest, FpsChangesOncePerWholeSecond) {
   for (int i = 0; i < 60; ++i) Frame(60, 1000);
-  EXPECT_EQ(g_Pacing.fps, 0);  // the first second is not complete yet
-  Frame(60, 1000);             // frame base passes 1,000,000
-  EXPECT_EQ(g_Pacing.fps, 60);
+  EXPECT_EQ(g_ShellProcess.pacing.fps, 0);  // the first second is not complete yet
+  Frame(60, 1000);                          // frame base passes 1,000,000
+  EXPECT_EQ(g_ShellProcess.pacing.fps, 60);
   // The window now starts at 1,016,626; at speed 30 the 30th frame's target
   // passes 2,000,000 and the window held the frame above and 29 of these.
   for (int i = 0; i < 29; ++i) Frame(30, 1000);
-  EXPECT_EQ(g_Pacing.fps, 60);
+  EXPECT_EQ(g_ShellProcess.pacing.fps, 60);
   Frame(30, 1000);
-  EXPECT_EQ(g_Pacing.fps, 30);
+  EXPECT_EQ(g_ShellProcess.pacing.fps, 30);
 }
 
 // The wait sleeps to the margin in one go, then to the target in sleeps of
@@ -145,10 +146,10 @@ TEST_F(PacingTest, SleepUsesTimerThenShortSleepsToTheTarget) {
 
 TEST_F(PacingTest, SleepingCanBeSwitchedOff) {
   Pacing_SetSleepEnabled(false);
-  clock.Set(g_Pacing.frameBase);
+  clock.Set(g_ShellProcess.pacing.frameBase);
   Pacing_Sleep(true, 30, 0);
   EXPECT_EQ(clock.totalSleep(), 0);
-  EXPECT_EQ(g_Pacing.sleep, 33333);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 33333);
 }
 
 TEST(MonotonicClock, CountsMicrosecondsForward) {

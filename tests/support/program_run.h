@@ -189,11 +189,9 @@ inline void Stop() {
   Runner_Shutdown();
   Runner_PostQuit();
   Runner_Teardown();
-  PackageLoader_FreeGameState();
   Runner_ResetGameState();
   g_Options.gamePath.clear();
   g_Options.hasGamePath = false;
-  Paths_ResetRun();
   Pacing_SetSleepEnabled(true);
   g_GfxProcess.platform = {};
   Runner_SetCodeDescriptor(nullptr);

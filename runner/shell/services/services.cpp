@@ -2,6 +2,7 @@
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/integrations.h"
 #include "runner/shell/services/physics.h"
+#include "runner/shell/shell_lifetime.h"
 
 namespace {
 
@@ -9,34 +10,33 @@ namespace {
 void Nothing() {}
 const AudioServiceTable kNoAudio = {
     .available = false, .tick = Nothing, .stopAll = nullptr, .drawDebugView = nullptr, .drawSyncGroupView = nullptr};
-const AudioServiceTable* g_audio = &kNoAudio;
-
-// --- physics: none until the program installs it ---------------------------
-PhysicsInterface g_physics;
 
 // --- integrations: nothing installed, none running --------------------------
 const IntegrationServiceTable kNoIntegrations = {.available = false, .frameHooks = Nothing, .storeUpdate = Nothing};
-const IntegrationServiceTable* g_integrations = &kNoIntegrations;
 
 }  // namespace
 
-const AudioServiceTable& AudioServices() { return *g_audio; }
+const AudioServiceTable& AudioServices() {
+  return g_ShellProcess.audioServices ? *g_ShellProcess.audioServices : kNoAudio;
+}
 RUNNER_HOOK_SETTER(Audio_InstallServices)
 void Audio_InstallServices(const AudioServiceTable* table) {
   RUNNER_HOOK_INSTALLED(Audio_InstallServices);
-  g_audio = table ? table : &kNoAudio;
+  g_ShellProcess.audioServices = table;
 }
 
-const PhysicsInterface& PhysicsServices() { return g_physics; }
+const PhysicsInterface& PhysicsServices() { return g_ShellProcess.physicsServices; }
 RUNNER_HOOK_SETTER(Physics_InstallServices)
 void Physics_InstallServices(const PhysicsInterface& table) {
   RUNNER_HOOK_INSTALLED(Physics_InstallServices);
-  g_physics = table;
+  g_ShellProcess.physicsServices = table;
 }
 
-const IntegrationServiceTable& IntegrationServices() { return *g_integrations; }
+const IntegrationServiceTable& IntegrationServices() {
+  return g_ShellProcess.integrationServices ? *g_ShellProcess.integrationServices : kNoIntegrations;
+}
 RUNNER_HOOK_SETTER(Integrations_InstallServices)
 void Integrations_InstallServices(const IntegrationServiceTable* table) {
   RUNNER_HOOK_INSTALLED(Integrations_InstallServices);
-  g_integrations = table ? table : &kNoIntegrations;
+  g_ShellProcess.integrationServices = table;
 }
