@@ -218,11 +218,11 @@ TEST_F(ActionGroup, SleepWaitsAndCanShowTheRoomFirst) {
   GraphicsInterface graphics = saved;
   graphics.life = {};
   graphics.life.startFrame = [] {
-    calls.push_back("start");
+    calls.emplace_back("start");
     return true;
   };
-  graphics.life.endFrame = [](bool present) { calls.push_back(present ? "end+present" : "end"); };
-  graphics.world.drawRoom = [] { calls.push_back("draw"); };
+  graphics.life.endFrame = [](bool present) { calls.emplace_back(present ? "end+present" : "end"); };
+  graphics.world.drawRoom = [] { calls.emplace_back("draw"); };
   Graphics_Install(graphics);
 
   Run("action_sleep", {N(25), N(0.4)});
@@ -374,7 +374,7 @@ TEST_F(ActionDrawing, LifeImagesOnePerLifeASpriteWidthApart) {
     Run("action_draw_life_images", {N(5), N(6), N(0)});
     std::vector<float> xs;
     for (const auto& q : drawtest::g_quads) {
-      EXPECT_EQ(q.entry, &pages[0]) << "always the first frame";
+      EXPECT_EQ(q.entry, pages.data()) << "always the first frame";
       xs.push_back(q.args[2]);
       EXPECT_EQ(q.args[3], 26);
     }

@@ -48,11 +48,11 @@ class RoomDraw : public WorldTest {
     s->name = "spr";
     s->width = s->height = 8;
     s->frameCount = 3;
-    s->entries = {&pages[0], &pages[1], &pages[2]};
+    s->entries = {pages.data(), &pages[1], &pages[2]};
     s->ComputeCullRadius();
     Sprite_Set(0, s);
     auto* b = new CBackground();
-    b->entry = &pages[0];
+    b->entry = pages.data();
     b->width = b->height = 16;
     Background_Set(0, b);
   }
@@ -84,7 +84,7 @@ class RoomDraw : public WorldTest {
   // sprite 0; each particle drawn is recorded as "particles".
   static int32_t ParticlesAt(float depth) {
     g_DrawProcess.quads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
-      g_order.push_back("particles");
+      g_order.emplace_back("particles");
       return true;
     };
     const int32_t type = ParticleType_Create();

@@ -27,7 +27,7 @@ class DrawSprites : public drawtest::RecordingTest {
     s->name = "spr_test";
     s->width = 24, s->height = 32;
     s->frameCount = 3;
-    s->entries = {&pages[0], &pages[1], &pages[2]};
+    s->entries = {pages.data(), &pages[1], &pages[2]};
     s->ComputeCullRadius();
     Sprite_Set(0, s);
     GR_D3D_SetView(0, 0, 640, 480, 0);
@@ -192,7 +192,7 @@ TEST_F(DrawSprites, BackgroundsDrawFromTheirEntry) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->GetWidth(), 64);  // the full size, not the trimmed one
   EXPECT_EQ(b->GetHeight(), 48);
-  EXPECT_EQ(b->GetEntry(), &Draw_PageEntries()[0]);
+  EXPECT_EQ(b->GetEntry(), Draw_PageEntries().data());
   EXPECT_EQ(Background_Data(1)->GetWidth(), 0);
   EXPECT_FALSE(Background_Data(1)->Draw(0, 0));
   EXPECT_FALSE(b->DrawStretched(0, 0, 0, 10, 0xFFFFFF, 1));
