@@ -12,8 +12,8 @@
 #include "game/host_messages/host.h"
 #include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
-#include "game/weapons/rows.h"
+#include "game/player_registry/scripts.h"
+#include "game/common/rows.h"
 
 namespace game {
 

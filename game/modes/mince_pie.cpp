@@ -11,7 +11,7 @@
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

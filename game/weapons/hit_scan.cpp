@@ -8,6 +8,7 @@
 // where it struck.
 #include <cmath>
 
+#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"
@@ -18,7 +19,7 @@
 #include "game/mines/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weapons/player_hit.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"

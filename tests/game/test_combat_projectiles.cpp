@@ -5,6 +5,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/weapons/scripts.h"
 #include "combat_fixture.h"
 
 namespace gametest {
