@@ -8,9 +8,7 @@
 #include "game/ragdoll_effects/copies.h"
 #include "game/ragdoll_effects/scripts.h"
 
-namespace game {
-
-namespace client {
+namespace game::client {
 
 // 144: every copy's pose from the host; the whole batch is read before any
 // of it is applied, and records of this copy's own deaths are skipped.
@@ -56,6 +54,4 @@ void RagdollState(const Incoming& in) {
   ApplyPose(copy, place[0], place[1], &angles, hatSent);
 }
 
-}  // namespace client
-
-}  // namespace game
+}  // namespace game::client
