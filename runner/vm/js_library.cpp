@@ -661,6 +661,7 @@ ROUTINE(ArraySlice) {
   const double n = ArrayLength(a);
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   VXObjectBase* out = NewArray(0);
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the index is a whole number held as the language's number
   for (double i = from; i < to; ++i)
     ArraySet(out, static_cast<uint32_t>(i - from), ArrayElement(a, static_cast<uint32_t>(i)));
   SetObject(result, out);
@@ -690,6 +691,7 @@ ROUTINE(ArrayIndexOf) {
   const RValue target = Arg(argc, args, 0);
   const double n = ArrayLength(a);
   SetReal(result, -1);
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the index is a whole number held as the language's number
   for (double i = RelativeIndex(argc, args, 1, n, 0); i < n; ++i) {
     if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
   }
@@ -810,6 +812,7 @@ ROUTINE(ArrayLastIndexOf) {
   const RValue fromValue = Arg(argc, args, 1);
   double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
   if (from < 0) from += n;
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the index is a whole number held as the language's number
   for (double i = std::min(from, n - 1); i >= 0; --i) {
     if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target)) return SetReal(result, i);
   }
