@@ -110,7 +110,7 @@ void BM_DecompressOgg(benchmark::State& state) {
   s.compressedData = ogg.data();
   s.compressedLength = static_cast<uint32_t>(ogg.size());
   for (auto _ : state) {
-    uint32_t b = DecompressOgg(s);
+    uint32_t b = DecompressOgg(s, Audio_CheckError);
     alDeleteBuffers(1, &b);
   }
   state.SetBytesProcessed(state.iterations() * 66150 * 2);

@@ -36,7 +36,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/wire.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "platform/net/socket_os.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/net/vx_socket.h"

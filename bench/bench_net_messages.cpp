@@ -14,7 +14,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/net_core/dispatch.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/core/variables.h"
 #include "runner/net/net_hooks.h"
 #include "runner/net/vx_socket.h"

@@ -9,7 +9,7 @@
 #include "bench/game_map_room.h"
 #include "game/common/game.h"
 #include "game/hud/colour_codes.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace {
 

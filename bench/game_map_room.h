@@ -12,7 +12,7 @@
 #include "tests/support/core_tables.h"
 #include "game/collision/scripts.h"
 #include "game/descriptor.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runner/audio/ogg_audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/audio/wav_decode.h"
 #include "runner/core/console.h"
 
@@ -37,9 +38,9 @@ void Ogg(const uint8_t* data, size_t size) {
   sound.name = "fuzz";
   sound.compressedData = data;
   sound.compressedLength = static_cast<uint32_t>(size);
-  Ogg_ReadSoundInfo(sound);
+  Ogg_ReadSoundInfo(sound, Audio_ResolveBundleFile);
   if (sound.sampleRate < 0 || sound.channels < 0) std::abort();
-  DecompressOgg(sound);
+  DecompressOgg(sound, Audio_CheckError);
 
   SOggChannel channel;
   auto source = std::make_shared<OggSource>();

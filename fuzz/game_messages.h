@@ -18,7 +18,7 @@
 #include "game/descriptor.h"
 #include "game/front_end/front_end.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"

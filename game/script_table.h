@@ -24,12 +24,12 @@
 #include "game/scenery/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weapons/scripts.h"
 #include "game/weather/scripts.h"
 
 #define GAME_SCRIPT_TABLE(SCRIPT, EVENT) \
-  UTILITIES_REGISTRY_SCRIPTS(SCRIPT)     \
+  PLAYER_REGISTRY_SCRIPTS(SCRIPT)        \
   COLLISION_SCRIPTS(SCRIPT)              \
   PLAYER_SCRIPTS(SCRIPT)                 \
   WEAPONS_SCRIPTS(SCRIPT)                \
@@ -52,7 +52,7 @@
   LETTERING_SCRIPTS(SCRIPT)              \
   MODES_SCRIPTS(SCRIPT)                  \
   TAUNTS_SCRIPTS(SCRIPT)                 \
-  UTILITIES_REGISTRY_EVENTS(EVENT)       \
+  PLAYER_REGISTRY_EVENTS(EVENT)          \
   COLLISION_EVENTS(EVENT)                \
   PLAYER_EVENTS(EVENT)                   \
   WEAPONS_EVENTS(EVENT)                  \

@@ -2,12 +2,12 @@
 // ball's state to take over (123), a goal (124), the ball game under way for
 // a client that arrives (126), the kick-off after a goal (125) and a save to
 // announce (127).
+#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
-#include "game/match/scripts.h"
 #include "game/modes/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

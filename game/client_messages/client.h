@@ -107,6 +107,10 @@ void LeftMissingGameType(const Incoming& in, const net::from_host::LeftMissingGa
 void BannedHere(const Incoming& in);
 void OtherBanned(const Incoming& in);
 
+// The host's ragdoll copies' poses: 144, every copy's, and 118, one copy's.
+void RagdollStates(const Incoming& in);
+void RagdollState(const Incoming& in);
+
 // Statistics.
 void PlayerStatistics(const Incoming& in, const net::from_host::ClientListRow& m);
 void PlayerScore(const Incoming& in, const net::from_host::PlayerScore& m);
@@ -191,3 +195,22 @@ void WrongVersion(const Incoming& in, const net::from_host::WrongVersion& m);
 void PasswordVerdict(const Incoming& in, const net::from_host::PasswordCheck& m);
 
 }  // namespace game::client
+
+// The peer clip transfer's handlers of this side's table, written with the
+// taunts (game/taunts/transfer_control.cpp).
+namespace game::taunts {
+// On a client, from its host: a request for a chunk of this copy's own clip
+// (109), a chunk of another player's clip (110), which clips a player has
+// (111), a busy answer (112), the note that the host holds this copy's clip
+// (114) and a taunt played (115).
+void ClientChunkRequest(const net::Message& in, const net::from_host::TauntChunkRequest& m);
+void ClientChunk(const net::Message& in);
+void ClientAvailable(const net::Message& in, const net::from_host::TauntSlots& m);
+void ClientBusy(const net::Message& in, const net::from_host::TauntThrottle& m);
+void ClientClipHeld(const net::Message& in);
+void ClientPlayTaunt(const net::Message& in, const net::from_host::PlayTaunt& m);
+// On a client in a match: which slots the players asked about have, and
+// their titles (the answer to 140).
+void ClientTauntAnswer(const net::Message& in);
+
+}  // namespace game::taunts

@@ -2,13 +2,13 @@
 // banned or gone, and the host leaving. Departed rows are queued for the
 // next removal pass, so they are still there while the message is handled.
 
+#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
 #include "game/common/rule_log.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

@@ -3,6 +3,7 @@
 // The dispatch confirms every one of them before its handler runs.
 #include <vector>
 
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/rule_log.h"
 #include "game/client_messages/client.h"
@@ -13,7 +14,7 @@
 #include "game/hud/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
 #include "game/hud/scripts.h"
-#include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"

@@ -2,6 +2,7 @@
 // play (47), hits on players (49) and explosion hits a victim survives (145).
 // Every entry is read whole; one naming an unknown player or a weapon the
 // game does not have is skipped, and the next entry is still applied.
+#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
@@ -13,7 +14,7 @@
 #include "game/hud/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/weapons/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

@@ -2,13 +2,13 @@
 // match, the catch-up of a client that arrives while a phase runs, the
 // not-enough-players notice, every player's match clock, the winning team
 // and the waiting count; and the Team Death Match scores with the lead text.
+#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
-#include "game/match/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

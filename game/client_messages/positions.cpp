@@ -14,7 +14,8 @@
 #include "game/death/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
+#include "game/weapons/scripts.h"
 
 namespace game::client {
 

@@ -9,7 +9,7 @@
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/texts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

@@ -8,9 +8,7 @@
 #include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
-#include "game/ragdoll_effects/copies.h"
-#include "game/taunts/transfer.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

@@ -4,7 +4,7 @@
 #include "game/client_messages/client.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

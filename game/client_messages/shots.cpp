@@ -9,7 +9,8 @@
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
+#include "game/weapons/scripts.h"
 
 namespace game::client {
 

@@ -5,7 +5,7 @@
 #include "game/client_messages/client.h"
 #include "game/common/weapons.h"
 #include "game/player/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::client {
 

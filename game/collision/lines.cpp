@@ -5,7 +5,7 @@
 
 #include "game/collision/scripts.h"
 #include "game/common/numeric.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/core/number_builtins.h"
 #include "runner/core/numeric.h"
 

@@ -29,10 +29,6 @@
   SCRIPT(Add_Weapon_Or_Ammo)               \
   SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount) \
   SCRIPT(Ammo_Wipe)                        \
-  SCRIPT(Ammo_Create)                      \
-  SCRIPT(Ammo_Collision_Box)               \
-  SCRIPT(Ammo_Kill)                        \
-  SCRIPT(Ammo_Kill_By_ID)                  \
   SCRIPT(Object_Setup)                     \
   SCRIPT(Object_Move)                      \
   SCRIPT(Object_Angle_Update)              \
@@ -41,12 +37,7 @@
   SCRIPT(In_Square)                        \
   SCRIPT(Draw_Semi_Circle)                 \
   SCRIPT(Draw_Semi_Circle_Sprite)          \
-  SCRIPT(Draw_Lightning)                   \
-  SCRIPT(Shell_Create)                     \
-  SCRIPT(Shell_Delete)                     \
-  SCRIPT(Smoke_Trail_Create)               \
-  SCRIPT(Smoke_Add)                        \
-  SCRIPT(Electro_Flames_Add)
+  SCRIPT(Draw_Lightning)
 #define COMBAT_EVENTS(EVENT)
 
 namespace game {

@@ -6,7 +6,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/numeric.h"
 #include "game/common/resources.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -10,6 +10,7 @@
 // ragdoll apart.
 #include <cmath>
 
+#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
@@ -20,9 +21,8 @@
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
-#include "game/weapons/rows.h"
-#include "game/modes/scripts.h"
+#include "game/player_registry/scripts.h"
+#include "game/common/rows.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {

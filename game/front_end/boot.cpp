@@ -10,7 +10,7 @@
 #include "game/net_core/dispatch.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/net/vx_socket.h"
 
 namespace game {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/common/game.h"
+#include "game/common/settings.h"
 
 namespace game::front_end {
 
@@ -15,7 +16,7 @@ inline constexpr const char* kDefaultSite = "http://127.0.0.1";
 inline constexpr const char* kDefaultSiteWww = "http://127.0.0.1/";
 inline constexpr const char* kDefaultSiteHost = "127.0.0.1";
 inline constexpr const char* kDefaultMasterIp = "127.0.0.1";
-Value Setting(const char* name, const char* fallback);
+using game::Setting;
 
 // The anti-aliasing levels offered: 0 first, then the supported ones of 2, 4
 // and 8 (an array).

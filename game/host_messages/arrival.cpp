@@ -16,7 +16,7 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/net_core/scripts.h"
 
 namespace game::host {

@@ -16,7 +16,7 @@
 
 #include "game/host_messages/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/files/paths.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 
@@ -35,19 +35,6 @@ GAME_SCRIPT(Death_ID_Get_Current) {
   Value position = Get_Client_Position_From_Name({args[0]});
   if (!(position + 1 > kTolerance)) return 0;
   return ListGet(Global(g::cl_death_id), position);
-}
-
-// (owner computer number, death id): the first ragdoll copy of that death, -1
-// when there is none. The caller's `dig` holds the answer.
-GAME_SCRIPT(Death_ID_Get_Mimic_Instance) {
-  Self(v::dig) = -1;
-  Value owner = args[0];
-  Value death = args[1];
-  With(obj::obj_physics_mimic, [&] {
-    if (Other(v::dig) != -1) return;
-    if (Self(v::my_id) == owner && Self(v::death_id) == death) Other(v::dig) = Builtin(bv::id);
-  });
-  return Self(v::dig);
 }
 
 // Kept for callers by name; it has nothing to do.

@@ -92,3 +92,15 @@ void SendToClientRows(const Value& buffer);
 void SendToClientRowsExcept(const Value& buffer, const Value& excluded, const Value& socket);
 
 }  // namespace game::host
+
+// The peer clip transfer's handlers of this side's table, written with the
+// taunts (game/taunts/transfer_control.cpp).
+namespace game::taunts {
+// On the host, from a registered client: a chunk request (109) for a clip
+// the host holds, a chunk of the client's own clip (110), and a busy answer
+// to the host's own request (112).
+void HostChunkRequest(const net::Message& in, const net::from_client::TauntChunkRequest& m);
+void HostChunk(const net::Message& in);
+void HostBusy(const net::Message& in, const net::from_client::TauntThrottle& m);
+
+}  // namespace game::taunts

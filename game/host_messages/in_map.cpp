@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
-#include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/ragdoll_effects/copies.h"
-#include "game/taunts/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
+#include "game/ragdoll_effects/scripts.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // removes them at the start of its next Step, never in the middle of the
 // networking event that reported the departure.
 #include "game/host_messages/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

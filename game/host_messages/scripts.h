@@ -18,7 +18,6 @@
   SCRIPT(Check_Is_Connected_Client)                      \
   SCRIPT(Death_ID_Generate)                              \
   SCRIPT(Death_ID_Get_Current)                           \
-  SCRIPT(Death_ID_Get_Mimic_Instance)                    \
   SCRIPT(Server_Check_Casts)                             \
   /* ban list and removal queue */                       \
   SCRIPT(Ban_Check)                                      \

@@ -8,7 +8,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

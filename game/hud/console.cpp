@@ -10,11 +10,16 @@
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/net_core.h"
 #include "game/ui/scripts.h"
 
 namespace game {
 
 namespace {
+
+// The network core's notices are console lines.
+void ConsoleNotice(const Value& text) { Console_Add_Text({text}); }
+[[maybe_unused]] const bool kNoticesInstalled = (net::SetNoticeSink(&ConsoleNotice), true);
 
 using namespace hud::res;
 

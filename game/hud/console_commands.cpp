@@ -3,17 +3,16 @@
 // id change and forced-start request, and chat for everything else.
 #include <functional>
 
-#include "game/client_messages/scripts.h"
+#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/console.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

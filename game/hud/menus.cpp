@@ -3,13 +3,12 @@
 // opens and closes the game's main menu during a match.
 #include <initializer_list>
 
-#include "game/client_messages/scripts.h"
+#include "game/common/upper_scripts.h"
 #include "game/common/lists.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

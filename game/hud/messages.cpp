@@ -2,7 +2,7 @@
 // each to the on-screen rows, the lobby chat and the console.
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 
@@ -71,6 +71,15 @@ GAME_SCRIPT(Message_Data_Message) {
 GAME_SCRIPT(Message_Data_Message_Text) {
   Value line = Global(g::col_message) + Safe(args[0]);
   ToEveryPanel(line, line);
+  return {};
+}
+
+// The console's notice that the host kicked a player: "[SERVER]: ", the
+// player's name (empty for a number the registry does not list), " was
+// kicked. Reason: " and the reason.
+GAME_SCRIPT(Message_Player_Kicked) {
+  Console_Add_Text(
+      {"[SERVER]: " + Get_Client_Player_Name_From_Name({args[0]}).Text() + " was kicked. Reason: " + args[1].Text()});
   return {};
 }
 

@@ -6,7 +6,7 @@
 #include "game/common/lists.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/score_board.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
-#include "game/match/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

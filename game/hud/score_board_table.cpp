@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
-#include "game/match/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 #include "game/hud/colour_codes.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/client_messages/scripts.h"
+#include "game/common/upper_scripts.h"
 #include "game/common/lists.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/controls.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"

@@ -32,7 +32,8 @@
   SCRIPT(Message_Player_Message)       \
   SCRIPT(Message_Data_Message)         \
   SCRIPT(Message_Data_Message_Text)    \
-  SCRIPT(Powerup_Text)
+  SCRIPT(Powerup_Text)                 \
+  SCRIPT(Message_Player_Kicked)
 #define HUD_EVENTS(EVENT)                 \
   EVENT(obj_audio_commentary_Create_0)    \
   EVENT(obj_audio_commentary_Destroy_0)   \

@@ -9,7 +9,7 @@
 #include "game/common/resources.h"
 #include "game/impacts/impacts.h"
 #include "game/impacts/scripts.h"
-#include "game/weapons/rows.h"
+#include "game/common/rows.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

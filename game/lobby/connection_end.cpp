@@ -9,7 +9,7 @@
 #include "game/lobby/lobby.h"
 #include "game/lobby/scripts.h"
 #include "game/ui/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

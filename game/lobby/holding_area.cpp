@@ -14,7 +14,7 @@
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/net_core/net_core.h"
 
 namespace game {

@@ -4,15 +4,11 @@
 #include <string>
 
 #include "game/common/game.h"
+#include "game/match/last_lobby.h"
 
 namespace game::lobby {
 
 enum BoxAnswer { kNoAnswer = 0, kContinue = 1, kRetry = 2, kCancel = 3 };
-
-// The host's set-up file "last_lobby.ini": absent, refused as damaged (the
-// refusal is reported), or usable.
-enum class LastLobby { Missing, Damaged, Usable };
-LastLobby LastLobbyState();
 
 // Copies the match set-up held by this lobby (or holding area) instance into
 // the globals the map rooms read it from.

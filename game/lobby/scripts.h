@@ -83,8 +83,4 @@
 namespace game {
 LOBBY_SCRIPTS(GAME_DECLARE_SCRIPT)
 LOBBY_EVENTS(GAME_DECLARE_EVENT)
-
-// Plain functions of this folder (not in the script table).
-// Writes the host's set-up file from the set-up variables of the holder.
-void LobbySaveSetup(const Value& holder);
 }  // namespace game

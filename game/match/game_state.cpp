@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/rule_log.h"
 #include "game/combat/scripts.h"
@@ -16,11 +17,10 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/colour_codes.h"
-#include "game/hud/scripts.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/modes/holder_rules.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 namespace {

@@ -4,7 +4,7 @@
 // handler's waiting and reset states.
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 namespace {

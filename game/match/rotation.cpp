@@ -4,9 +4,9 @@
 #include <string>
 
 #include "game/common/setup_rows.h"
-#include "game/lobby/lobby.h"
+#include "game/match/last_lobby.h"
 #include "game/match/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 namespace {
@@ -35,7 +35,7 @@ static void ActivateFirstWhenNoneActive() {
 }
 
 GAME_SCRIPT(Map_Get_Arrays) {
-  if (lobby::LastLobbyState() != lobby::LastLobby::Usable) {
+  if (LastLobbyState() != LastLobby::Usable) {
     for (int e = 0; e < kEntries; ++e) {
       Self(v::map_active_arr).Set(e, 0);
       Self(v::map_map_arr).Set(e, 0);

@@ -6,28 +6,35 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define MATCH_SCRIPTS(SCRIPT)               \
-  SCRIPT(Game_Arrays)                       \
-  SCRIPT(Game_Arrays_Kill)                  \
-  SCRIPT(Map_Check_Installed)               \
-  SCRIPT(Type_Check_Installed)              \
-  SCRIPT(Clients_Vars)                      \
-  SCRIPT(Map_Get_Arrays)                    \
-  SCRIPT(Map_Get_Next)                      \
-  SCRIPT(Respawn_Choose_Point)              \
-  SCRIPT(Reset_Players_And_Respawn)         \
-  SCRIPT(Reset_Players_And_Respawn_Goal)    \
-  SCRIPT(Reset_Specific_Player_And_Respawn) \
-  SCRIPT(Reset_Player_And_Respawn_At)       \
-  SCRIPT(Init_Warmup)                       \
-  SCRIPT(Init_Gameplay)                     \
-  SCRIPT(End_Gameplay)                      \
-  SCRIPT(Init_Restart)                      \
-  SCRIPT(Set_Not_Enough_Active_Players)     \
-  SCRIPT(Reset_Player_Game_Type)            \
-  SCRIPT(Reset_Game_Handlers)               \
-  SCRIPT(Handler_Add_Text)                  \
-  SCRIPT(Commentary_And_Text_Kills)
+#define MATCH_SCRIPTS(SCRIPT)                 \
+  SCRIPT(Game_Arrays)                         \
+  SCRIPT(Game_Arrays_Kill)                    \
+  SCRIPT(Map_Check_Installed)                 \
+  SCRIPT(Type_Check_Installed)                \
+  SCRIPT(Clients_Vars)                        \
+  SCRIPT(Map_Get_Arrays)                      \
+  SCRIPT(Map_Get_Next)                        \
+  SCRIPT(Respawn_Choose_Point)                \
+  SCRIPT(Reset_Players_And_Respawn)           \
+  SCRIPT(Reset_Players_And_Respawn_Goal)      \
+  SCRIPT(Reset_Specific_Player_And_Respawn)   \
+  SCRIPT(Reset_Player_And_Respawn_At)         \
+  SCRIPT(Init_Warmup)                         \
+  SCRIPT(Init_Gameplay)                       \
+  SCRIPT(End_Gameplay)                        \
+  SCRIPT(Init_Restart)                        \
+  SCRIPT(Set_Not_Enough_Active_Players)       \
+  SCRIPT(Reset_Player_Game_Type)              \
+  SCRIPT(Reset_Game_Handlers)                 \
+  SCRIPT(Handler_Add_Text)                    \
+  SCRIPT(Commentary_And_Text_Kills)           \
+  SCRIPT(Set_Kills_From_Comp_Name)            \
+  SCRIPT(Update_Team_Score_From_Team)         \
+  SCRIPT(Handle_Team_Scores_From_Death)       \
+  SCRIPT(Handle_Other_Game_Scores_From_Death) \
+  SCRIPT(Show_Possible_Team_Leads_Message)    \
+  SCRIPT(Get_Player_Comp_Holding_Turkey)      \
+  SCRIPT(Get_Hit_Team_Friendly)
 #define MATCH_EVENTS(EVENT)              \
   EVENT(obj_cleanup_ingame_Create_0)     \
   EVENT(obj_cleanup_ingame_Step_0)       \

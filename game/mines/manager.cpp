@@ -12,8 +12,8 @@
 #include "game/host_messages/host.h"
 #include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
-#include "game/weapons/rows.h"
+#include "game/player_registry/scripts.h"
+#include "game/common/rows.h"
 
 namespace game {
 
@@ -43,6 +43,8 @@ void Fall(int32_t i, double& y, double& speed) {
     y += speed;
     speed += kDropAcceleration;
   } else {
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the fall steps down from the speed by whole pixels, as
+    // the script does
     for (double d = speed; d >= 0; d -= 1) {
       if (Free(x, y + kHeight + d) && Free(x + kWidth, y + kHeight + d)) {
         y += d;

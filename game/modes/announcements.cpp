@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
-#include "game/match/scripts.h"
 #include "game/modes/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -2,14 +2,14 @@
 // handler): on the host the goal test, the goal's score and broadcast, the
 // save watch and the wait for the kick-off after a goal; on every copy the
 // "Awaiting Kick Off.." notice shortly before the kick-off.
+#include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
-#include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

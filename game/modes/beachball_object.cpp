@@ -9,7 +9,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -2,6 +2,7 @@
 // Every choice the clients must know goes out as a reliable message: the new
 // holder (70), nobody to choose (71) and the bauble going off (84, through
 // Send_Frag_To_All_Clients); a win goes out once as message 77.
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
@@ -19,11 +20,10 @@
 #include "game/common/rule_log.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
-#include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::holder_rules {
 

@@ -2,13 +2,13 @@
 // copy, the holder's announcement, the bauble countdown and the pie clock.
 #include <cmath>
 
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
-#include "game/match/scripts.h"
 #include "game/modes/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -11,7 +11,7 @@
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 
@@ -100,6 +100,8 @@ void FallAndLand() {
   }
   // The largest drop short of the ground; the speed is lost on landing.
   Self(v::move_pos) = -1;
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the drop shrinks from the fall speed by whole pixels, as
+  // the script does
   for (double g = grav.Real() - 1; g > 0; g -= 1) {
     if (Self(v::move_pos) != -1) {
       Self(v::grav) = 0;

@@ -2,6 +2,7 @@
 // player of its own team, carried tilted by its carrier, dropped where he
 // dies, and captured by carrying it home to one's own tree standing there.
 // Takes, returns, drops and captures are the host's decisions.
+#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
@@ -9,7 +10,7 @@
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 
@@ -81,7 +80,7 @@ GAME_SCRIPT(Master_Server_Handle_Beats_HTTP) {
   Self(v::master_reply) = reply;
   if (reply != "0" && !reply.empty()) {
     Call(bi::show_message, reply);
-    if (reply == "1") Console_Add_Text({"Received heartbeat from master server (your server is still GLOBAL)"});
+    if (reply == "1") TellPlayer("Received heartbeat from master server (your server is still GLOBAL)");
   }
   return {};
 }

@@ -158,4 +158,14 @@ void DestroyLists(std::span<const v::Instance> lists) {
 
 int32_t InMapController() { return velmorant::res::object::obj_init_level; }
 
+namespace {
+NoticeSink g_noticeSink = nullptr;
+}  // namespace
+
+void SetNoticeSink(NoticeSink sink) { g_noticeSink = sink; }
+
+void TellPlayer(const Value& text) {
+  if (g_noticeSink) g_noticeSink(text);
+}
+
 }  // namespace game::net

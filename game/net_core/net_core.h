@@ -108,4 +108,11 @@ void RemoveServerRow(int32_t row);
 // The in-map controller that holds the reliable lists (its object index).
 int32_t InMapController();
 
+// Where the network core's notices to the player go (the master server's
+// answer, the punch-through steps): the HUD installs its console here, as
+// the network core sits below it. Without a sink a notice is dropped.
+using NoticeSink = void (*)(const Value& text);
+void SetNoticeSink(NoticeSink sink);
+void TellPlayer(const Value& text);
+
 }  // namespace game::net

@@ -11,12 +11,11 @@
 // host into a sprayer of arbitrary traffic.
 #include <algorithm>
 
-#include "game/hud/scripts.h"
 #include "game/common/lists.h"
 #include "game/net_core/asked.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 
@@ -52,7 +51,7 @@ std::string PeerText(int32_t row) {
 // The first attempt towards a peer is logged once.
 void LogFirstAttempt(int32_t row, const char* who) {
   if (!IsSet(Cell(v::web_explore_first, row))) return;
-  Console_Add_Text({std::string("Initiate UDP punch through. ") + who + PeerText(row)});
+  TellPlayer(std::string("Initiate UDP punch through. ") + who + PeerText(row));
   ListSet(Self(v::web_explore_first), row, 0);
 }
 
@@ -91,7 +90,7 @@ void ReadRecord(const Value& record) {
   ListAdd(Self(v::web_explore_pr_ip), fields[4]);
   ListAdd(Self(v::web_explore_pr_pt), Call(bi::real, fields[5]));
   ListAdd(Self(v::web_explore_first), 1);
-  Console_Add_Text({"Received UDP punch through request " + IP_Hide({fields[1]}).Text() + ":" + fields[2].Text()});
+  TellPlayer("Received UDP punch through request " + IP_Hide({fields[1]}).Text() + ":" + fields[2].Text());
   Cluster_Send_Time_Adjust({5});
 }
 
@@ -136,9 +135,8 @@ GAME_SCRIPT(Hole_Punch_Clear_Specific) {
   if (Rows() == 0) return 0;
   Value row = ListFind(Self(v::web_explore_name), args[0]);
   if (row < 0) return 0;
-  Console_Add_Text({"Hole punch success! ID: " + args[0].Text() +
-                    " @ addr: " + IP_Hide({Cell(v::web_explore_ip, row.Int())}).Text() + ":" +
-                    Cell(v::web_explore_port, row.Int()).Text()});
+  TellPlayer("Hole punch success! ID: " + args[0].Text() + " @ addr: " +
+             IP_Hide({Cell(v::web_explore_ip, row.Int())}).Text() + ":" + Cell(v::web_explore_port, row.Int()).Text());
   DeleteRow(row.Int());
   return 1;
 }
@@ -154,7 +152,7 @@ GAME_SCRIPT(Server_Find_Clients_HTTP) {
   if (id == Self(v::create_net_server)) ReadKeepAliveReply();
   if (id == Self(v::server_update_client_port) && Same(AsyncEntry("status"), 0)) {
     Value text = HTTP_Clean_Reply_Beginning({AsyncEntry("result").Text()});
-    if (!text.Text().empty()) Console_Add_Text({text});
+    if (!text.Text().empty()) TellPlayer(text);
   }
   return {};
 }

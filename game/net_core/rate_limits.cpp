@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/player_registry/registry.h"
+
 namespace game::net {
 
 namespace {
@@ -30,6 +32,11 @@ void ForgetPeerLimits() {
   for (RateLimiter* limiter : Limiters()) limiter->Clear();
   for (ChangeRelay* relay : Relays()) relay->Clear();
 }
+
+namespace {
+// A new registry starts every peer's limits full.
+[[maybe_unused]] const bool kForgetsAtSessionStart = (registry::SetSessionStartHook(&ForgetPeerLimits), true);
+}  // namespace
 
 ChangeRelay::ChangeRelay(double gapMs, size_t maxKeys) : gapMs_(gapMs), maxKeys_(maxKeys) { Relays().push_back(this); }
 

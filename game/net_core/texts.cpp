@@ -1,7 +1,7 @@
 #include "game/net_core/texts.h"
 
 #include "game/net_core/wire.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::net {
 

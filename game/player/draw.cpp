@@ -10,7 +10,7 @@
 #include "game/common/weapons.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/core/number_builtins.h"
 
 namespace game {

@@ -2,12 +2,13 @@
 // mine key, the weapon keys, next and previous weapon, and the fire key.
 #include <cmath>
 
+#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/mines/scripts.h"
 #include "game/player/control.h"
 #include "game/player/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::player {
 

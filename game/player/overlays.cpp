@@ -11,7 +11,7 @@
 #include "game/hud/scripts.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game::player {
 

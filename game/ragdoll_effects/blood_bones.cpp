@@ -7,7 +7,6 @@
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/weapons/scripts.h"
 
 namespace game {
 

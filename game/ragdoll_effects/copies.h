@@ -21,11 +21,4 @@ void ApplyPose(const Value& copy, const Value& x, const Value& y, const std::vec
 // Logs the first pose a ragdoll copy receives from another copy of the game.
 void ReportPose(const Value& copy);
 
-namespace client {
-// 144 on a client: the host's batch of every copy's pose.
-void RagdollStates(const net::Message& in);
-// 118 on a client: one copy's pose.
-void RagdollState(const net::Message& in);
-}  // namespace client
-
 }  // namespace game

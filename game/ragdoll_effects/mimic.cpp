@@ -6,18 +6,15 @@
 // step (144), and a client writes what it receives into its copies.
 #include <cmath>
 
-#include "game/client_messages/client.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
-#include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/ragdoll_effects/copies.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/weapons/scripts.h"
 
 namespace game {
 
@@ -363,52 +360,17 @@ void ApplyPose(const Value& copy, const Value& x, const Value& y, const std::vec
   }
 }
 
-namespace client {
-
-// 144: every copy's pose from the host; the whole batch is read before any
-// of it is applied, and records of this copy's own deaths are skipped.
-void RagdollStates(const Incoming& in) {
-  struct Record {
-    std::vector<Value> head, angles;
-  };
-  std::vector<Value> count;
-  if (!ReadLayout(in, "u8", &count)) return;
-  std::vector<Record> records;
-  for (int32_t i = 0; i < count[0].Int(); ++i) {
-    Record r;
-    if (!ReadLayout(in, "u16 u8 bool coord coord", &r.head)) return;
-    if (!IsSet(r.head[2]) && !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &r.angles)) return;
-    records.push_back(std::move(r));
-  }
-  for (const Record& r : records) {
-    const Value owner = r.head[0];
-    if (Same(owner, Global(g::computer_name))) continue;
-    const Value copy = Death_ID_Get_Mimic_Instance({owner, r.head[1]});
-    if (copy == -1 || !InstanceExists(copy)) continue;
-    const bool blown = IsSet(r.head[2]);
-    ApplyPose(copy, r.head[3], r.head[4], blown ? nullptr : &r.angles, true);
-    ReportPose(copy);
-    if (blown) Target(copy, v::done_obliterate) = 1;
-  }
+// (owner computer number, death id): the first ragdoll copy of that death, -1
+// when there is none. The caller's `dig` holds the answer.
+GAME_SCRIPT(Death_ID_Get_Mimic_Instance) {
+  Self(v::dig) = -1;
+  Value owner = args[0];
+  Value death = args[1];
+  With(obj::obj_physics_mimic, [&] {
+    if (Other(v::dig) != -1) return;
+    if (Self(v::my_id) == owner && Self(v::death_id) == death) Other(v::dig) = Builtin(bv::id);
+  });
+  return Self(v::dig);
 }
-
-// 118: one copy's pose, without an obliterated flag; the hat's angle comes
-// only for a copy that shows its hat. Nothing past the death id is read for
-// a copy this client does not have, and nothing is applied from a pose cut
-// short before the hat.
-void RagdollState(const Incoming& in) {
-  std::vector<Value> id, place, angles, hat;
-  if (!ReadLayout(in, "u16 u8", &id)) return;
-  const Value copy = Death_ID_Get_Mimic_Instance({id[0], id[1]});
-  if (copy == -1 || !InstanceExists(copy)) return;
-  if (!ReadLayout(in, "coord coord", &place) || !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
-  // A copy that shows its hat takes the hat's byte, or 0 when the sender
-  // left it out; a copy without it ignores any byte that follows.
-  const bool hatSent = Same(Target(copy, v::head).Get(), 0) && ReadLayout(in, "s8", &hat);
-  if (hatSent) angles.push_back(hat[0]);
-  ApplyPose(copy, place[0], place[1], &angles, hatSent);
-}
-
-}  // namespace client
 
 }  // namespace game

@@ -11,8 +11,7 @@
 #include "game/common/resources.h"
 #include "game/ragdoll_effects/ragdoll.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/utilities_registry/scripts.h"
-#include "game/weapons/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -10,7 +10,8 @@
   SCRIPT(Mimic_Setup)                   \
   SCRIPT(Mimic_Character)               \
   SCRIPT(Create_Blood_Spurt)            \
-  SCRIPT(Bones_Fly_Add)
+  SCRIPT(Bones_Fly_Add)                 \
+  SCRIPT(Death_ID_Get_Mimic_Instance)
 #define RAGDOLL_EFFECTS_EVENTS(EVENT)                   \
   EVENT(obj_keep_tile_tabs_Create_0)                    \
   EVENT(obj_keep_tile_tabs_Step_0)                      \

@@ -10,7 +10,7 @@
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 #include "game/ui/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "game/hud/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

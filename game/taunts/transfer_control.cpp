@@ -20,8 +20,7 @@
 #include "game/net_core/texts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
-#include "game/taunts/transfer.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -10,7 +10,7 @@
 // stored names unescaped, so anything but digits and underscores is refused.
 #include <string>
 
-#include "game/front_end/front_end.h"
+#include "game/common/settings.h"
 #include "game/net_core/net_core.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t kMaxBodyLength = 131072;
 
 Value UploadUrl(const Value& page) {
-  const bool plain = front_end::Setting("VELMORANT_UPLOAD_SCHEME", "https").Text() == "http";
+  const bool plain = Setting("VELMORANT_UPLOAD_SCHEME", "https").Text() == "http";
   if (plain && !IsSet(Global(g::upload_plain_http_said))) {
     Global(g::upload_plain_http_said) = 1;
     Call(bi::show_debug_message, "Uploads use plain http: the upload credentials travel unencrypted");
@@ -43,8 +43,8 @@ Value PostFile(const Value& file, const Value& storedName, const Value& fields, 
   Value buffer = Call(bi::buffer_load, file);
   if (!(buffer > -1)) return -1;
   // Every value of the form is escaped: a credential with "&" or "=" stays one value.
-  const Value body = "usrname=" + net::QueryValue(front_end::Setting("VELMORANT_UPLOAD_USER", "")) +
-                     "&passwrd=" + net::QueryValue(front_end::Setting("VELMORANT_UPLOAD_PASSWORD", "")) +
+  const Value body = "usrname=" + net::QueryValue(Setting("VELMORANT_UPLOAD_USER", "")) +
+                     "&passwrd=" + net::QueryValue(Setting("VELMORANT_UPLOAD_PASSWORD", "")) +
                      "&title=upload&name=" + storedName + fields + "&" + field + "=" + URL_Encode_Buffer({buffer});
   Call(bi::buffer_delete, buffer);
   const Value length = Call(bi::string_length, body);
@@ -59,7 +59,7 @@ Value PostFile(const Value& file, const Value& storedName, const Value& fields, 
       {"Host", host},
       {"Connection", "keep-alive"},
       {"Content-Length", Call(bi::string, length)},
-      {"Authorization", "Basic " + front_end::Setting("VELMORANT_UPLOAD_TOKEN", "")},
+      {"Authorization", "Basic " + Setting("VELMORANT_UPLOAD_TOKEN", "")},
       {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8"},
       {"User-Agent",
        "Mozilla/5.0 (Windows NT 6.3; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/31.0.1650.57 "

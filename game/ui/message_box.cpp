@@ -1,6 +1,6 @@
 // The standard message box and the two plain information panels.
+#include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
-#include "game/hud/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 

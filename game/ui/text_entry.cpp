@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
-#include "game/hud/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 

@@ -9,7 +9,7 @@
 #include "game/common/lists.h"
 #include "game/common/numeric.h"
 #include "game/common/resources.h"
-#include "game/weapons/rows.h"
+#include "game/common/rows.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 

@@ -8,6 +8,7 @@
 // where it struck.
 #include <cmath>
 
+#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"
@@ -18,7 +19,7 @@
 #include "game/mines/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weapons/player_hit.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
@@ -285,6 +286,8 @@ void TracerFrame() {
       const float angle2 = static_cast<float>(Self(v::angle2).Real());
       const float alpha = static_cast<float>(2 - 2 * perc);
       double i = 0;
+      // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the trail advances by adding its step, as the script
+      // does
       for (; i < d - kTolerance; i += n) {
         const double r = i / d;
         Call(bi::draw_sprite_ext, spr::spr_bullet_trail, 0, static_cast<float>(r * x2 + (1 - r) * x1),

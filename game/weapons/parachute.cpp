@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"

@@ -1,4 +1,5 @@
 // The parts of a hit on a player that projectiles and hit-scan shots share.
+#include "game/common/upper_scripts.h"
 #include "game/weapons/player_hit.h"
 
 #include "game/common/rule_log.h"
@@ -6,7 +7,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weapons/scripts.h"
 
 namespace game {

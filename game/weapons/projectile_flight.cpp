@@ -8,7 +8,7 @@
 #include "game/common/numeric.h"
 #include "game/player/scripts.h"
 #include "game/weapons/projectile_table.h"
-#include "game/weapons/rows.h"
+#include "game/common/rows.h"
 #include "game/weapons/scripts.h"
 #include "runner/core/number_builtins.h"
 

@@ -6,6 +6,7 @@
 // called by name and do nothing until their owner's script is in the table.
 #include <cmath>
 
+#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"
@@ -18,9 +19,9 @@
 #include "game/hud/scripts.h"
 #include "game/impacts/scripts.h"
 #include "game/mines/scripts.h"
-#include "game/weapons/rows.h"
+#include "game/common/rows.h"
 #include "game/hud/other_scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weapons/player_hit.h"
 #include "game/weapons/projectile_table.h"
 #include "game/modes/scripts.h"

@@ -6,7 +6,16 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define WEAPONS_SCRIPTS(SCRIPT)
+#define WEAPONS_SCRIPTS(SCRIPT) \
+  SCRIPT(Shell_Create)          \
+  SCRIPT(Shell_Delete)          \
+  SCRIPT(Smoke_Add)             \
+  SCRIPT(Smoke_Trail_Create)    \
+  SCRIPT(Electro_Flames_Add)    \
+  SCRIPT(Ammo_Collision_Box)    \
+  SCRIPT(Ammo_Create)           \
+  SCRIPT(Ammo_Kill)             \
+  SCRIPT(Ammo_Kill_By_ID)
 #define WEAPONS_EVENTS(EVENT)         \
   EVENT(obj_arrow_Create_0)           \
   EVENT(obj_arrow_Destroy_0)          \

@@ -6,7 +6,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/numeric.h"
-#include "game/weapons/rows.h"
+#include "game/common/rows.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/shells.h"
 #include "runner/core/number_builtins.h"

@@ -217,7 +217,7 @@ void Audio_PrepareSound(AudioSound& s, int32_t group) {
   if (s.decompressOnLoad) {
     s.compressedData = s.data;
     s.compressedLength = s.dataLength;
-    s.alBuffer = DecompressOgg(s);
+    s.alBuffer = DecompressOgg(s, Audio_CheckError);
     return;
   }
   if (s.compressed) {

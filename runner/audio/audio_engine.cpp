@@ -79,7 +79,7 @@ void Audio_CreateSources(int32_t n) {
   ALenum error = alGetError();
   if (error != AL_NO_ERROR) g_Console.debug->Output("Error creating audio sources %d\n", error);
   if (!e.ogg) e.ogg = std::make_unique<COggAudio>();
-  e.ogg->Init(4, n);
+  e.ogg->Init(4, n, &e.sources, Audio_CheckError);
   e.poolSize = n;
   Audio_CheckError("Audio_CreateSources");
 }
@@ -326,7 +326,7 @@ void Audio_Tick() {
   AudioGroup_Update();
   AudioListener_Apply();
   Audio_CheckError("Audio_Tick Start");
-  if (e.ogg) e.ogg->Tick(e.voices);
+  if (e.ogg) e.ogg->Tick(e.voices, Audio_FreeVoice);
 
   auto fade = [](int32_t, AudioSound& s) {
     if (s.fadeFrames <= 0) return;

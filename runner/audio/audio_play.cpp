@@ -360,7 +360,7 @@ double Audio_GetTrackPos(int32_t id) {
     return offset;
   }
   if (v->hardStopped) return 0.0;
-  if (sound->sampleRate < 1) Ogg_ReadSoundInfo(*sound);
+  if (sound->sampleRate < 1) Ogg_ReadSoundInfo(*sound, Audio_ResolveBundleFile);
   ALint sampleOffset = 0;
   if (source) alGetSourcei(source, AL_SAMPLE_OFFSET, &sampleOffset);
   Audio_CheckError("Audio_GetTrackPos");
@@ -386,7 +386,7 @@ double Audio_GetLength(int32_t id) {
   if (!s) return -1.0;
   if (s->length < 0.0f) {
     if (IsOgg(s)) {
-      Ogg_ReadSoundInfo(*s);
+      Ogg_ReadSoundInfo(*s, Audio_ResolveBundleFile);
     } else if (s->alBuffer != kAudioNoBuffer) {
       ALint size = 0, bits = 0, channels = 0, frequency = 0;
       alGetError();

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "runner/audio/voice_engine.h"
 #include "runner/core/console.h"
 #include "runner/files/paths.h"
 
@@ -132,7 +131,7 @@ std::string OggErrorText::Take(CMutex& lock) {
 
 // ---- whole-sound decoding and information ----
 
-uint32_t DecompressOgg(AudioSound& sound) {
+uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
   if (!sound.compressedData || sound.compressedLength == 0) return 0;
   g_Console.debug->Output("Decoding ogg %s ...\n", sound.name.c_str());
   OggVorbis_File vf;
@@ -174,15 +173,15 @@ uint32_t DecompressOgg(AudioSound& sound) {
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
   alBufferData(buffer, format, bytes, static_cast<ALsizei>(filled), static_cast<ALsizei>(info->rate));
-  Audio_CheckError("DecompressOgg: alBufferData");
+  checkError("DecompressOgg: alBufferData");
   delete[] bytes;
   ov_clear(&vf);
   return buffer;
 }
 
-void Ogg_ReadSoundInfo(AudioSound& sound) {
+void Ogg_ReadSoundInfo(AudioSound& sound, OggPathResolver resolve) {
   if (sound.streamed && sound.resolvedPath.empty()) {
-    std::string path = Audio_ResolveBundleFile(sound.fileName);
+    std::string path = resolve(sound.fileName);
     if (path.empty() || path.size() >= 1024) {
       g_Console.debug->Output("can't find file for %s at %s\n", sound.name.c_str(), sound.fileName.c_str());
       return;
@@ -219,8 +218,10 @@ COggAudio::COggAudio() = default;
 
 COggAudio::~COggAudio() { Reset(); }
 
-void COggAudio::Init(int32_t managers, int32_t voices) {
+void COggAudio::Init(int32_t managers, int32_t voices, const std::vector<ALuint>* sources, OggErrorCheck checkError) {
   Reset();
+  sources_ = sources;
+  checkError_ = checkError;
   const int32_t perManager = (voices + managers - 1) / managers;
   managerCount_ = managers;
   channelCount_ = managers * perManager;
@@ -242,7 +243,7 @@ OggStreamManager* COggAudio::GetManager(int32_t sourceIndex, int32_t* channel) {
   OggStreamManager* manager = managers_[static_cast<size_t>(m)].get();
   if (!manager->Started()) {
     const int32_t perManager = channelCount_ / managerCount_;
-    if (!manager->Init(m, managerCount_, perManager, Audio_Engine().sources)) return nullptr;
+    if (!manager->Init(m, managerCount_, perManager, *sources_, checkError_)) return nullptr;
   }
   if (channel) *channel = sourceIndex / managerCount_;
   return manager;
@@ -311,7 +312,7 @@ SOggChannel* COggAudio::GetChannel(int32_t sourceIndex, int32_t syncGroup) {
   return m->Channel(sourceIndex / managerCount_);
 }
 
-void COggAudio::Tick(std::vector<std::unique_ptr<AudioVoice>>& voices) {
+void COggAudio::Tick(std::vector<std::unique_ptr<AudioVoice>>& voices, OggVoiceRelease release) {
   const int32_t voiceCount = static_cast<int32_t>(voices.size());
   for (auto& owned : managers_) {
     OggStreamManager* m = owned.get();
@@ -320,7 +321,7 @@ void COggAudio::Tick(std::vector<std::unique_ptr<AudioVoice>>& voices) {
     for (int32_t j = 0; SOggChannel* ch = m->Channel(j); ++j) {
       if (ch->sourceIndex >= voiceCount) break;
       AudioVoice* v = voices[static_cast<size_t>(ch->sourceIndex)].get();
-      if (v->active && v->throughOgg && !m->IsPlaying(j)) Audio_FreeVoice(v);
+      if (v->active && v->throughOgg && !m->IsPlaying(j)) release(v);
     }
   }
 }
@@ -331,7 +332,7 @@ int32_t COggAudio::CreateSyncGroup(bool loop) {
   auto* g = new OggSyncGroup;
   const int32_t id = syncGroups_.Insert(g);
   const int32_t perManager = managerCount_ > 0 ? channelCount_ / managerCount_ : 32;
-  if (!g->Init(id, perManager, loop)) {
+  if (!g->Init(id, perManager, loop, checkError_)) {
     syncGroups_.Destroy(id);  // the id stays free
     return -1;
   }

@@ -18,6 +18,14 @@
 
 inline constexpr int32_t kOggChunkBytes = 65536;
 
+// Reads OpenAL's error state and logs it under the text; 0 for no error. The
+// voice engine hands its check in, so the Ogg layer calls nothing above it.
+using OggErrorCheck = int32_t (*)(const char* text);
+// The file a streamed sound's name stands for, empty when there is none.
+using OggPathResolver = std::string (*)(const std::string& name);
+// Frees a voice whose Ogg channel stopped playing.
+using OggVoiceRelease = void (*)(AudioVoice* voice);
+
 // What a worker needs to decode a sound, copied when the play command is
 // posted so the worker never touches the main thread's sound record.
 // In-memory data lives in the package or a loaded group file, which outlive
@@ -91,7 +99,7 @@ struct SOggChannel {
   float previousGain = 0.0f;
   int64_t totalSamples = INT64_MAX;
 
-  bool Init(ALuint source, int32_t sourceIndex);
+  bool Init(ALuint source, int32_t sourceIndex, OggErrorCheck checkError);
   void Free();
   // Worker side.
   bool Open(OggErrorText& errors, CMutex& lock);
@@ -115,7 +123,8 @@ class OggStreamManager {
  public:
   OggStreamManager() = default;
   ~OggStreamManager();
-  bool Init(int32_t index, int32_t stride, int32_t channels, const std::vector<ALuint>& sources);
+  bool Init(int32_t index, int32_t stride, int32_t channels, const std::vector<ALuint>& sources,
+            OggErrorCheck checkError);
   void Shutdown();
   bool Started() const { return started_; }
 
@@ -151,7 +160,7 @@ class OggStreamManager {
 class OggSyncGroup {
  public:
   ~OggSyncGroup();
-  bool Init(int32_t index, int32_t capacity, bool loop);
+  bool Init(int32_t index, int32_t capacity, bool loop, OggErrorCheck checkError);
   void Shutdown();
   int32_t AddSound(std::shared_ptr<OggSource> sound, bool loop, float seconds);
   void RequestStart();
@@ -221,7 +230,9 @@ class COggAudio {
  public:
   COggAudio();
   ~COggAudio();
-  void Init(int32_t managers, int32_t voices);
+  // `sources` are the voices' OpenAL sources by source index; the engine
+  // owns them and keeps them while this lives.
+  void Init(int32_t managers, int32_t voices, const std::vector<ALuint>* sources, OggErrorCheck checkError);
   void Reset();
 
   // The channel index, the sync slot, or -1.
@@ -232,8 +243,8 @@ class COggAudio {
   void Resume(int32_t sourceIndex);
   SOggChannel* GetChannel(int32_t sourceIndex, int32_t syncGroup);
   OggStreamManager* GetManager(int32_t sourceIndex, int32_t* channel);
-  // Frees, through the engine, every Ogg voice whose channel no longer plays.
-  void Tick(std::vector<std::unique_ptr<AudioVoice>>& voices);
+  // Hands every Ogg voice whose channel no longer plays to `release`.
+  void Tick(std::vector<std::unique_ptr<AudioVoice>>& voices, OggVoiceRelease release);
 
   int32_t CreateSyncGroup(bool loop);
   void DestroySyncGroup(int32_t g);
@@ -258,11 +269,14 @@ class COggAudio {
   int32_t managerCount_ = 0;
   int32_t channelCount_ = 0;
   int32_t debugSyncGroup_ = -1;
+  const std::vector<ALuint>* sources_ = nullptr;
+  OggErrorCheck checkError_ = nullptr;
 };
 
 // Decodes a whole in-memory Ogg sound into a new OpenAL buffer; 0 on failure.
-uint32_t DecompressOgg(AudioSound& sound);
-// Fills the sound's length, rate, channel count and total samples.
-void Ogg_ReadSoundInfo(AudioSound& sound);
+uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError);
+// Fills the sound's length, rate, channel count and total samples; a
+// streamed sound's file is found through `resolve` the first time.
+void Ogg_ReadSoundInfo(AudioSound& sound, OggPathResolver resolve);
 // Opens a decoder on a memory source or a file; 0 or the library's error.
 int Ogg_OpenMemory(OggVorbis_File* vf, OggMemoryReader* reader, const uint8_t* data, uint32_t length);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "runner/audio/voice_engine.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
 #include "runner/files/paths.h"
@@ -26,12 +25,12 @@ void UnqueueAll(ALuint source) {
 
 // ---- channel ----
 
-bool SOggChannel::Init(ALuint src, int32_t index) {
+bool SOggChannel::Init(ALuint src, int32_t index, OggErrorCheck checkError) {
   source = src;
   sourceIndex = index;
-  Audio_CheckError("SOggChannel before alGenBuffers");
+  checkError("SOggChannel before alGenBuffers");
   alGenBuffers(2, buffers);
-  buffersMade = Audio_CheckError("SOggChannel alGenBuffers") == 0;
+  buffersMade = checkError("SOggChannel alGenBuffers") == 0;
   return buffersMade;
 }
 
@@ -213,13 +212,14 @@ void SOggChannel::Close() {
 
 OggStreamManager::~OggStreamManager() { Shutdown(); }
 
-bool OggStreamManager::Init(int32_t index, int32_t stride, int32_t channels, const std::vector<ALuint>& sources) {
+bool OggStreamManager::Init(int32_t index, int32_t stride, int32_t channels, const std::vector<ALuint>& sources,
+                            OggErrorCheck checkError) {
   channels_.clear();
   for (int32_t j = 0; j < channels; ++j) {
     auto ch = std::make_unique<SOggChannel>();
     const int32_t sourceIndex = index + j * stride;
     const ALuint src = sourceIndex < static_cast<int32_t>(sources.size()) ? sources[sourceIndex] : 0;
-    ch->Init(src, sourceIndex);
+    ch->Init(src, sourceIndex, checkError);
     channels_.push_back(std::move(ch));
   }
   commandTable_.assign(static_cast<size_t>(channels), 0);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "runner/audio/voice_engine.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
 
@@ -28,7 +27,7 @@ void OggSyncGroup::MixInto(int16_t* mix, const int16_t* in, int32_t n, float fro
   }
 }
 
-bool OggSyncGroup::Init(int32_t index, int32_t capacity, bool loop) {
+bool OggSyncGroup::Init(int32_t index, int32_t capacity, bool loop, OggErrorCheck checkError) {
   index_ = index;
   capacity_ = capacity;
   loop_ = loop;
@@ -38,7 +37,7 @@ bool OggSyncGroup::Init(int32_t index, int32_t capacity, bool loop) {
   alSourcef(source_, AL_GAIN, 0.0f);
   alSourcei(source_, AL_SOURCE_RELATIVE, AL_TRUE);
   alGenBuffers(2, buffers_);
-  Audio_CheckError("OggSyncGroup::Init");
+  checkError("OggSyncGroup::Init");
   for (int32_t j = 0; j < capacity; ++j) {
     auto ch = std::make_unique<SOggChannel>();
     ch->sourceIndex = -1;

@@ -42,15 +42,6 @@ bool CheckArgs(int argc, const RValue* args, const char* kinds) {
 
 void SetResult(RValue* result, double v) { *result = MakeReal(v); }
 
-// The socket that sends for an id: the entry's socket, or its server's
-// listening socket. Null when the id names nothing.
-vxSocket* SenderOf(int32_t id) {
-  SocketSlot* e = Socket_Slot(id);
-  if (!e || !e->inUse) return nullptr;
-  if (e->socket) return e->socket;
-  return e->server ? e->server->listening : nullptr;
-}
-
 // The first `size` bytes of a buffer, clamped to the buffer.
 bool BufferBytes(int32_t index, int32_t size, const uint8_t** bytes, int32_t* count) {
   IBuffer* b = Buffer_Lookup(index);
@@ -124,9 +115,7 @@ int32_t Network_SendUDP(int32_t id, const char* address, int32_t port, const uin
   SocketSlot* e = Socket_Slot(id);
   if (!e || !e->inUse) return -1;
   if (framed && e->socket && e->socket->reliable) return Rely_SendReliable(id, address, port, bytes, size);
-  vxSocket* s = SenderOf(id);
-  if (!s) return -1;
-  return s->SendTo(address, port, bytes, size, framed);
+  return Socket_SendUDP(id, address, port, bytes, size, framed);
 }
 
 void F_NetworkCreateSocket(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -174,7 +163,7 @@ void F_NetworkConnectRaw(RValue* result, CInstance*, CInstance*, int argc, RValu
 void F_NetworkSendPacket(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   SetResult(result, -1);
   if (!CheckArgs(argc, args, "rrr")) return;
-  vxSocket* s = SenderOf(VXGetInt32(args, 0));
+  vxSocket* s = Socket_Sender(VXGetInt32(args, 0));
   const uint8_t* bytes = nullptr;
   int32_t count = 0;
   if (!s || !BufferBytes(VXGetInt32(args, 1), VXGetInt32(args, 2), &bytes, &count)) return;
@@ -184,7 +173,7 @@ void F_NetworkSendPacket(RValue* result, CInstance*, CInstance*, int argc, RValu
 void F_NetworkSendRaw(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   SetResult(result, -1);
   if (!CheckArgs(argc, args, "rrr")) return;
-  vxSocket* s = SenderOf(VXGetInt32(args, 0));
+  vxSocket* s = Socket_Sender(VXGetInt32(args, 0));
   const uint8_t* bytes = nullptr;
   int32_t count = 0;
   if (!s || !BufferBytes(VXGetInt32(args, 1), VXGetInt32(args, 2), &bytes, &count)) return;
@@ -200,7 +189,7 @@ void F_NetworkSendBroadcast(RValue* result, CInstance*, CInstance*, int argc, RV
     Net_ReportError("Illegal Buffer ID");
     return;
   }
-  vxSocket* s = SenderOf(VXGetInt32(args, 0));
+  vxSocket* s = Socket_Sender(VXGetInt32(args, 0));
   if (!s) return;
   int32_t r = s->SendBroadcast(VXGetInt32(args, 1), bytes, count);
   SetResult(result, r >= 0 ? count : r);
@@ -252,7 +241,7 @@ void F_NetworkDestroy(RValue* result, CInstance*, CInstance*, int argc, RValue* 
 void F_NetworkSetTimeout(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   SetResult(result, -1);
   if (!CheckArgs(argc, args, "rrr")) return;
-  vxSocket* s = SenderOf(VXGetInt32(args, 0));
+  vxSocket* s = Socket_Sender(VXGetInt32(args, 0));
   if (!s) return;
   SetResult(result, s->SetTimeouts(VXGetInt32(args, 1), VXGetInt32(args, 2)));
 }

@@ -8,7 +8,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/digest.h"
-#include "runner/net/net_builtins.h"
+#include "runner/net/socket_table.h"
 #include "runner/net/net_hooks.h"
 #include "runner/net/net_lifetime.h"
 #include "runner/net/vx_socket.h"
@@ -16,8 +16,7 @@
 namespace {
 
 int32_t SendRaw(int32_t socketId, const std::string& address, int32_t port, const std::vector<uint8_t>& datagram) {
-  return Network_SendUDP(socketId, address.c_str(), port, datagram.data(), static_cast<int32_t>(datagram.size()),
-                         false);
+  return Socket_SendUDP(socketId, address.c_str(), port, datagram.data(), static_cast<int32_t>(datagram.size()), false);
 }
 
 // The peer of the address, port and socket; `created` tells whether it is new.

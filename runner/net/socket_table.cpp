@@ -70,6 +70,19 @@ void Net_DeleteServer(vxServer* server) {
 
 SocketSlot* Socket_Slot(int32_t id) { return id >= 0 && id < kMaxSockets ? &g_NetGame.sockets[id] : nullptr; }
 
+vxSocket* Socket_Sender(int32_t id) {
+  SocketSlot* e = Socket_Slot(id);
+  if (!e || !e->inUse) return nullptr;
+  if (e->socket) return e->socket;
+  return e->server ? e->server->listening : nullptr;
+}
+
+int32_t Socket_SendUDP(int32_t id, const char* address, int32_t port, const uint8_t* bytes, int32_t size, bool framed) {
+  vxSocket* s = Socket_Sender(id);
+  if (!s) return -1;
+  return s->SendTo(address, port, bytes, size, framed);
+}
+
 int32_t Socket_AllocSlot() {
   for (int32_t i = 0; i < kMaxSockets; ++i) {
     if (!g_NetGame.sockets[i].inUse) {

@@ -21,6 +21,13 @@ struct SocketSlot {
 
 // The entry of an id, null outside the table.
 SocketSlot* Socket_Slot(int32_t id);
+// The socket that sends for an id: the entry's socket, or its server's
+// listening socket. Null when the id names nothing.
+vxSocket* Socket_Sender(int32_t id);
+// Sends one datagram on the socket of an id as it is, with the runner's
+// frame or raw, never through the reliable layer: what SendTo returns, -1
+// when the id names no socket.
+int32_t Socket_SendUDP(int32_t id, const char* address, int32_t port, const uint8_t* bytes, int32_t size, bool framed);
 // The lowest free entry, marked in use and empty; -1 when all are taken.
 int32_t Socket_AllocSlot();
 // Frees the in-use entry holding the socket and destroys it (and the entry's

@@ -326,6 +326,19 @@ void Method(VXObjectBase* o, const char* name, BuiltinRoutine routine, int32_t l
   Define(o, name, ObjectValue(NewNativeFunction(routine, length)), kMethodAttributes);
 }
 
+// A constructor bound on the global object, its "prototype" and the
+// prototype's "constructor" link. The binding and the link are read-only and
+// hidden; "prototype" is writable and configurable unless said otherwise.
+VXObjectBase* Constructor(VXObjectBase* global, const char* name, BuiltinRoutine call, BuiltinRoutine construct,
+                          int32_t length, VXObjectBase* proto, uint32_t prototypeAttributes) {
+  VXObjectBase* c = NewNativeFunction(call, length);
+  if (construct) Define(c, "[[Construct]]", MakePtr(reinterpret_cast<void*>(construct)), 0);
+  Define(c, "prototype", ObjectValue(proto), prototypeAttributes);
+  Define(proto, "constructor", ObjectValue(c), 0);
+  Define(global, name, ObjectValue(c), 0);
+  return c;
+}
+
 namespace {
 
 // Native calls nest through script code; past this depth a call raises a

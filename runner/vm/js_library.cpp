@@ -77,19 +77,6 @@ bool TextOf(const RValue* v, std::string* out, const char* message = "NoMessage"
 
 }  // namespace
 
-// A constructor bound on the global object, its "prototype" and the
-// prototype's "constructor" link. The binding and the link are read-only and
-// hidden; "prototype" is writable and configurable unless said otherwise.
-VXObjectBase* Constructor(VXObjectBase* global, const char* name, BuiltinRoutine call, BuiltinRoutine construct,
-                          int32_t length, VXObjectBase* proto, uint32_t prototypeAttributes) {
-  VXObjectBase* c = NewNativeFunction(call, length);
-  if (construct) Define(c, "[[Construct]]", MakePtr(reinterpret_cast<void*>(construct)), 0);
-  Define(c, "prototype", ObjectValue(proto), prototypeAttributes);
-  Define(proto, "constructor", ObjectValue(c), 0);
-  Define(global, name, ObjectValue(c), 0);
-  return c;
-}
-
 namespace {
 
 ROUTINE(Unimplemented) {
@@ -1611,8 +1598,6 @@ void InitLibrary(VXObjectBase* global) {
   VXObjectBase* json = NewObject(r.objectProto, "JSON");
   Define(global, "JSON", ObjectValue(json), 0);
   Method(json, "stringify", JsonStringify, 0);
-
-  InitExtras(global);
 }
 
 }  // namespace js

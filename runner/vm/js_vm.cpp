@@ -1103,7 +1103,10 @@ void JS_InitRuntime(VXObjectBase* globalObject) {
   R() = Realm{};
   R().global = globalObject;
   g_VMGame.objectModel.scopeChainHead = globalObject;
+  // The standard library, then beside it the extras (Date, RegExp,
+  // JSON.parse, the searching string methods): neither calls the other.
   InitLibrary(globalObject);
+  InitExtras(globalObject);
   // Every script is a function object on the global object under its name.
   for (int32_t i = 0; i < Script_Count(); ++i) {
     CScript* s = Script_Data(i);

@@ -255,7 +255,7 @@ TEST_F(OggTest, ChainedStreamsDecodeToTheEnd) {
 TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
   Start({{"snd_mem", 102, "", 1.0f, 0, mono}, {"snd_file", 100, "music.ogg", 1.0f, 0, {1, 2, 3, 4}}});
   AudioSound* mem = Audio_GetSound(0);
-  Ogg_ReadSoundInfo(*mem);
+  Ogg_ReadSoundInfo(*mem, Audio_ResolveBundleFile);
   EXPECT_EQ(mem->sampleRate, 22050);
   EXPECT_EQ(mem->channels, 1);
   EXPECT_EQ(mem->totalSamples, kMonoSamples);
@@ -517,7 +517,7 @@ TEST_F(OggTest, SeededDamageDecodesCleanly) {
     s.name = "damaged";
     s.compressedData = bytes.data();
     s.compressedLength = static_cast<uint32_t>(bytes.size());
-    uint32_t b = DecompressOgg(s);
+    uint32_t b = DecompressOgg(s, Audio_CheckError);
     if (b) {
       ALint size = -1;
       alGetBufferi(b, AL_SIZE, &size);
@@ -525,7 +525,7 @@ TEST_F(OggTest, SeededDamageDecodesCleanly) {
       EXPECT_LE(size, cleanSize * 2) << round;
       alDeleteBuffers(1, &b);
     }
-    Ogg_ReadSoundInfo(s);
+    Ogg_ReadSoundInfo(s, Audio_ResolveBundleFile);
   }
 }
 

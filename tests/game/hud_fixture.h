@@ -11,7 +11,7 @@
 #include "game/common/resources.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/function_table.h"
 #include "runner/world/world_lifetime.h"

@@ -4,7 +4,7 @@
 
 #include "assets/resource_ids.h"
 #include "game/collision/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "map_tiles.h"
 

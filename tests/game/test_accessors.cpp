@@ -1,7 +1,9 @@
 // Reading and writing registry fields by computer number and by position,
 // the counters and team scores, and the player-state queries.
 #include "game/common/resources.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/hud/scripts.h"
+#include "game/match/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {

@@ -1,7 +1,7 @@
 // Projectile and mine ids, the lobby's settings, score order and join
 // notices, one-byte slots, and the first-call flag.
 #include "game/common/resources.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 
 namespace gametest {

@@ -6,7 +6,7 @@
 
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "map_tiles.h"
 #include "runner/world/world_lifetime.h"

@@ -5,6 +5,7 @@
 
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
+#include "game/weapons/scripts.h"
 #include "combat_fixture.h"
 
 namespace gametest {
@@ -162,9 +163,10 @@ TEST_F(Flight, AnglesFoldIntoAHalfTurnEitherWay) {
   const std::pair<double, double> sendified[] = {{180, 180}, {180.5, -179.5}, {0, 0}, {190, -170}, {359, -1}};
   for (auto [in, out] : sendified) EXPECT_EQ(Run(Sendify_Angle, {in}), Value(out)) << in;
   const std::pair<double, double> normalised[] = {{-180, 180}, {-540, 180}, {720, 0}, {540, 180}, {-190, 170}};
-  for (auto [in, out] : normalised) {
+  for (const auto& [in, out] : normalised) {
     EXPECT_EQ(Run(Normalise_Angle, {in}), Value(out)) << in;
-    As(self, [&] { EXPECT_EQ(Self(v::nrmAngle), Value(out)); });
+    const double expected = out;  // a lambda captures a variable, not a binding
+    As(self, [&] { EXPECT_EQ(Self(v::nrmAngle), Value(expected)); });
   }
   // Angles no number of whole turns can bring back still give an answer.
   EXPECT_EQ(Run(Normalise_Angle, {1e20}).Real(), std::fmod(1e20, 360) - 360 * (std::fmod(1e20, 360) > 180));

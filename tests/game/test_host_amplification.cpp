@@ -18,7 +18,7 @@
 #include "game/net_core/message_types.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "host_peers_fixture.h"
 #include "runner/world/world_lifetime.h"
 

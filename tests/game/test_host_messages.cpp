@@ -17,7 +17,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "host_peers_fixture.h"
 #include "runner/net/net_hooks.h"
 #include "runner/world/world_lifetime.h"

@@ -16,7 +16,7 @@
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "lobby_fixture.h"
 #include "runner/world/object.h"
 #include "ui_fixture.h"

@@ -7,7 +7,7 @@
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/world/object.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/game/ui_fixture.h"

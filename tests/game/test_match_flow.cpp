@@ -17,7 +17,7 @@
 #include "game/net_core/scripts.h"
 #include "game/match/scripts.h"
 #include "game/taunts/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/core/function_table.h"
 #include "runner/net/async_requests.h"
 #include "runner/net/http.h"

@@ -6,7 +6,7 @@
 
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "tests/game/game_fixture.h"
 #include "runner/world/world_lifetime.h"
 

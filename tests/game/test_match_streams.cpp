@@ -7,7 +7,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "net_fixture.h"
 #include "game/player/scripts.h"
 #include "runner/net/socket_table.h"

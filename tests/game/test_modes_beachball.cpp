@@ -10,7 +10,7 @@
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "hud_fixture.h"
 #include "map_tiles.h"
 #include "runner/draw/background.h"

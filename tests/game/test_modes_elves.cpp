@@ -11,7 +11,7 @@
 #include "game/common/resources.h"
 #include "game/modes/elves.h"
 #include "game/modes/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "map_tiles.h"
 #include "ui_fixture.h"
 #include "runner/world/world_lifetime.h"

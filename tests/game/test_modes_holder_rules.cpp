@@ -8,7 +8,7 @@
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "hud_fixture.h"
 #include "runner/world/world_lifetime.h"
 

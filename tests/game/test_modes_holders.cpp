@@ -7,7 +7,7 @@
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "hud_fixture.h"
 #include "runner/world/world_lifetime.h"
 

@@ -6,7 +6,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/world/world_lifetime.h"
 

@@ -4,7 +4,7 @@
 // pings, LAN discovery, and the network teardown.
 #include "game/common/lists.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "net_fixture.h"
 
 namespace gametest {

@@ -9,7 +9,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/player/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "map_tiles.h"
 #include "platform/gfx/recording.h"

@@ -17,7 +17,7 @@
 #include "game/combat/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/scenery/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weather/scripts.h"
 #include "combat_fixture.h"
 #include "map_tiles.h"

@@ -14,7 +14,7 @@
 #include "game/net_core/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/scenery/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/net/net_hooks.h"
 #include "runner/world/world_lifetime.h"

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "game/common/resources.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "runner/world/world_lifetime.h"
 

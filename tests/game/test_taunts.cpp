@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "game/taunts/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/dates.h"
 #include "runner/core/function_table.h"

@@ -12,7 +12,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "host_peers_fixture.h"
 #include "taunt_files.h"
 #include "runner/core/function_table.h"

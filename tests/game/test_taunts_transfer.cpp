@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "game/taunts/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "taunt_files.h"
 #include "runner/core/function_table.h"

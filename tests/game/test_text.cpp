@@ -5,7 +5,7 @@
 #include <regex>
 #include <set>
 
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game_fixture.h"
 #include "runner/core/random.h"
 

@@ -11,7 +11,7 @@
 #include "game/common/resources.h"
 #include "game/hud/other_scripts.h"
 #include "game/impacts/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 #include "game/combat/scripts.h"

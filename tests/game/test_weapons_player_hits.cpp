@@ -12,7 +12,7 @@
 #include "game/hud/other_scripts.h"
 #include "game/mines/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 #include "game/common/lists.h"

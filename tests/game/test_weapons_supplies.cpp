@@ -9,7 +9,7 @@
 #include "game/common/weapons.h"
 #include "game/weapons/scripts.h"
 #include "game/net_core/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "net_fixture.h"
 #include "runner/world/object.h"
 #include "runner/world/world_lifetime.h"

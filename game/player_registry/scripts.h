@@ -6,7 +6,7 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define UTILITIES_REGISTRY_SCRIPTS(SCRIPT)      \
+#define PLAYER_REGISTRY_SCRIPTS(SCRIPT)         \
   SCRIPT(Client_Lists)                          \
   SCRIPT(Client_Lists_Destroy)                  \
   SCRIPT(Add_Client_To_List)                    \
@@ -53,7 +53,6 @@
   SCRIPT(Get_Player_Dead)                       \
   SCRIPT(Get_Client_Cooling_Off_Period)         \
   SCRIPT(Get_Kills_From_Comp_Name)              \
-  SCRIPT(Set_Kills_From_Comp_Name)              \
   SCRIPT(Update_Kills_From_Comp_Name)           \
   SCRIPT(Set_Real_Kills_From_Comp_Name)         \
   SCRIPT(Set_Death_From_Comp_Name)              \
@@ -67,14 +66,8 @@
   SCRIPT(Update_Score_From_Client_Name)         \
   SCRIPT(Get_Team_Score_From_Team)              \
   SCRIPT(Set_Team_Score_From_Team)              \
-  SCRIPT(Update_Team_Score_From_Team)           \
-  SCRIPT(Handle_Team_Scores_From_Death)         \
-  SCRIPT(Handle_Other_Game_Scores_From_Death)   \
-  SCRIPT(Show_Possible_Team_Leads_Message)      \
   SCRIPT(Reset_Team_Scores)                     \
   SCRIPT(Get_Which_Team_Leads)                  \
-  SCRIPT(Get_Player_Comp_Holding_Turkey)        \
-  SCRIPT(Get_Hit_Team_Friendly)                 \
   SCRIPT(Get_Ammo_ID)                           \
   SCRIPT(Get_Mine_ID)                           \
   SCRIPT(Is_Numeric)                            \
@@ -83,7 +76,6 @@
   SCRIPT(real2)                                 \
   SCRIPT(Make_Positive)                         \
   SCRIPT(Set_Team_From_Comp_Name)               \
-  SCRIPT(Message_Player_Kicked)                 \
   SCRIPT(Break_Decimal)                         \
   SCRIPT(Combine_For_Decimal)                   \
   SCRIPT(Get_Time_Format_String)                \
@@ -111,9 +103,9 @@
   SCRIPT(echo)                                  \
   SCRIPT(Window_Get_Position)                   \
   SCRIPT(Window_Set_Position)
-#define UTILITIES_REGISTRY_EVENTS(EVENT)
+#define PLAYER_REGISTRY_EVENTS(EVENT)
 
 namespace game {
-UTILITIES_REGISTRY_SCRIPTS(GAME_DECLARE_SCRIPT)
-UTILITIES_REGISTRY_EVENTS(GAME_DECLARE_EVENT)
+PLAYER_REGISTRY_SCRIPTS(GAME_DECLARE_SCRIPT)
+PLAYER_REGISTRY_EVENTS(GAME_DECLARE_EVENT)
 }  // namespace game

@@ -54,4 +54,10 @@ enum class Leave { BeforeRemoval, AfterFirstFields };
 // room when it is above 0 and exists.
 void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leave when);
 
+// Run when a new registry starts a session (Client_Lists), for what keeps
+// state per peer above the registry: the network core installs its rate
+// limits' reset here.
+using SessionStartHook = void (*)();
+void SetSessionStartHook(SessionStartHook hook);
+
 }  // namespace game::registry

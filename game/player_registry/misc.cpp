@@ -1,5 +1,5 @@
 // A first-call flag, a debugging message box and the window-position hooks.
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

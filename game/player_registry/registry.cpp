@@ -1,10 +1,9 @@
 // Making, filling and unmaking the player registry.
-#include "game/utilities_registry/registry.h"
+#include "game/player_registry/registry.h"
 
 #include "game/common/resources.h"
-#include "game/hud/scripts.h"
-#include "game/net_core/rate_limits.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/common/upper_scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 
@@ -47,6 +46,12 @@ void RemoveMessageRow(const Value& p, const Value& rowsBefore) {
 }  // namespace
 
 namespace registry {
+
+namespace {
+SessionStartHook g_sessionStart = nullptr;
+}  // namespace
+
+void SetSessionStartHook(SessionStartHook hook) { g_sessionStart = hook; }
 
 void ReleaseTaunt(const Value& p, const Value& n, int slot) {
   Value sound = ListGet(SlotList(g::cl_taunt_aud, slot), p);
@@ -92,7 +97,7 @@ void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leav
 
 // A new registry is a new session: every peer's limits start full.
 GAME_SCRIPT(Client_Lists) {
-  net::ForgetPeerLimits();
+  if (registry::g_sessionStart) registry::g_sessionStart();
   constexpr g::Global kLists[] = {g::cl_comp_name,
                                   g::cl_ip,
                                   g::cl_port,

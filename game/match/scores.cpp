@@ -1,13 +1,14 @@
-// Kills, deaths, wins and scores of the registry's rows, the two team scores
-// and the rules read from them.
-#include "game/common/game_types.h"
+// The score rules of a match: a kill's commentary and the kill limit, the
+// team points of Team Death Match and the rounds of the turkey game, the lead
+// announcements and whether a hit is friendly fire. The rows they count on
+// are the player registry's (game/player_registry/score_rows.cpp).
 #include "game/combat/scripts.h"
+#include "game/common/game_types.h"
 #include "game/common/resources.h"
-#include "game/common/rule_log.h"
 #include "game/host_messages/scripts.h"
 #include "game/match/scripts.h"
-#include "game/utilities_registry/registry.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/registry.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 
@@ -15,43 +16,10 @@ using registry::RowOf;
 
 namespace {
 
-// Writes the entry at row `p`; a changed win count is logged.
-void WriteRow(g::Global list, const Value& p, const Value& computer, const Value& value) {
-  const Value before = ListGet(Global(list), p);
-  ListSet(Global(list), p, value);
-  if (list == g::cl_wins && before != value) WinsLog(computer, before, value);
-}
-
-// Adds one to the entry at a computer number's row; the row position, -1
-// when the number is not listed.
-Value CountUp(g::Global list, const Value& computer) {
-  Value p = RowOf(computer);
-  if (p > -1) WriteRow(list, p, computer, ListGet(Global(list), p) + 1);
-  return p;
-}
-
-void SetAt(g::Global list, const Value& computer, const Value& value) {
-  Value p = RowOf(computer);
-  if (p > -1) WriteRow(list, p, computer, value);
-}
-
-// A team's score; a change is logged.
-void SetTeamScore(const Value& team, const Value& score) {
-  const Value before = ListGet(Global(g::team_scores), team);
-  ListSet(Global(g::team_scores), team, score);
-  if (before != score) TeamScoreLog(team, before, score);
-}
-
-Value ReadOrMissing(g::Global list, const Value& computer) {
-  Value p = RowOf(computer);
-  return p > -1 ? ListGet(Global(list), p) : p;
-}
-
 Value GameType() { return Target(obj::obj_init_level, v::game_type); }
 
 }  // namespace
 
-GAME_SCRIPT(Get_Kills_From_Comp_Name) { return ReadOrMissing(g::cl_kills, args[0]); }
 
 // (computer number): one more kill; in Free For All the lead commentary, and
 // on the host the kill limit ends the match.
@@ -69,65 +37,11 @@ GAME_SCRIPT(Set_Kills_From_Comp_Name) {
   return {};
 }
 
-GAME_SCRIPT(Update_Kills_From_Comp_Name) {
-  CountUp(g::cl_kills, args[0]);
-  return {};
-}
-
-GAME_SCRIPT(Set_Real_Kills_From_Comp_Name) {
-  SetAt(g::cl_kills, args[0], args[1]);
-  return {};
-}
-
-GAME_SCRIPT(Set_Death_From_Comp_Name) {
-  CountUp(g::cl_deaths, args[0]);
-  return {};
-}
-
-GAME_SCRIPT(Set_Real_Deaths_From_Comp_Name) {
-  SetAt(g::cl_deaths, args[0], args[1]);
-  return {};
-}
-
-GAME_SCRIPT(Get_Wins_From_Comp_Name) { return ReadOrMissing(g::cl_wins, args[0]); }
-
-GAME_SCRIPT(Set_Wins_From_Comp_Name) {
-  SetAt(g::cl_wins, args[0], args[1]);
-  return {};
-}
-
-GAME_SCRIPT(Set_Wins_From_Client_Name) {
-  SetAt(g::cl_wins, args[0], args[1]);
-  return {};
-}
-
-GAME_SCRIPT(Update_Wins_From_Comp_Name) { return CountUp(g::cl_wins, args[0]); }
-
-GAME_SCRIPT(Get_Score_From_Comp_Name) { return ListGet(Global(g::cl_score), RowOf(args[0])); }
-
-GAME_SCRIPT(Set_Score_From_Client_Name) {
-  SetAt(g::cl_score, args[0], args[1]);
-  return {};
-}
-
-GAME_SCRIPT(Update_Score_From_Client_Name) {
-  Value p = RowOf(args[0]);
-  if (p > -1) ListSet(Global(g::cl_score), p, ListGet(Global(g::cl_score), p) + args[1]);
-  return {};
-}
-
-GAME_SCRIPT(Get_Team_Score_From_Team) { return ListGet(Global(g::team_scores), args[0]); }
-
-GAME_SCRIPT(Set_Team_Score_From_Team) {
-  SetTeamScore(args[0], args[1]);
-  return {};
-}
-
 // (team): one more point; on the host a team game whose team reaches the limit
 // during play ends.
 GAME_SCRIPT(Update_Team_Score_From_Team) {
   Value score = ListGet(Global(g::team_scores), args[0]) + 1;
-  SetTeamScore(args[0], score);
+  Set_Team_Score_From_Team({args[0], score});
   Self(v::_team_score) = score;
   const Value type = GameType();
   if (IsSet(Global(g::iamserver)) && game_type::IsTeam(type) &&
@@ -212,21 +126,6 @@ GAME_SCRIPT(Show_Possible_Team_Leads_Message) {
   return {};
 }
 
-GAME_SCRIPT(Reset_Team_Scores) {
-  SetTeamScore(0, 0);
-  SetTeamScore(1, 0);
-  return {};
-}
-
-GAME_SCRIPT(Get_Which_Team_Leads) {
-  Self(v::hhh_scr1) = ListGet(Global(g::team_scores), 0);
-  Self(v::hhh_scr2) = ListGet(Global(g::team_scores), 1);
-  Value first = Self(v::hhh_scr1), second = Self(v::hhh_scr2);
-  if (first > second) return 0;
-  if (first < second) return 1;
-  return 2;
-}
-
 GAME_SCRIPT(Get_Player_Comp_Holding_Turkey) {
   if (!InstanceExists(obj::obj_init_level) || GameType() != game_type::kTurkey) return -1;
   Value victim = Target(obj::obj_game_type_handler, v::victim);
@@ -245,5 +144,4 @@ GAME_SCRIPT(Get_Hit_Team_Friendly) {
   Value hitTeam = Get_Team_From_Comp_Name({hit});
   return shooterTeam == hitTeam || shooterTeam == -1 || hitTeam == -1 ? 1 : 0;
 }
-
 }  // namespace game

@@ -1,7 +1,7 @@
 // Lobby settings copied onto an instance or object, the score board's order
 // of the rows, the memory of join notices already shown, and one-byte slots.
-#include "game/utilities_registry/registry.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/registry.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -12,9 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/lobby/lobby.h"
-#include "game/lobby/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/match/last_lobby.h"
+#include "game/player_registry/scripts.h"
 #include "runner/files/paths.h"
 
 namespace game {
@@ -57,8 +56,6 @@ void WriteEntry(int n, const char* suffix, const Value& value) {
 
 }  // namespace
 
-namespace lobby {
-
 LastLobby LastLobbyState() {
   if (!IsSet(Call(bi::file_exists, kFile))) return LastLobby::Missing;
   std::vector<uint8_t> bytes;
@@ -70,8 +67,6 @@ LastLobby LastLobbyState() {
   }
   return LastLobby::Usable;
 }
-
-}  // namespace lobby
 
 // Writes the set-up file: the map sequence from the running instance's
 // map_active_arr, map_map_arr and map_type_arr, and section "lobby" from the

@@ -1,8 +1,7 @@
 // The registry's team setter: the team is stored in the player's row and on
 // the player's instance. (What it also does for a player carrying a tree in
 // the tree game type waits for the game modes.)
-#include "game/hud/scripts.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 
@@ -15,19 +14,6 @@ GAME_SCRIPT(Set_Team_From_Comp_Name) {
   if (Self(v::c_pos_inst) > 0) {
     if (CInstance* player = InstanceOf(Self(v::c_pos_inst))) Of(player, v::team) = team;
   }
-  return {};
-}
-
-}  // namespace game
-
-namespace game {
-
-// The console's notice that the host kicked a player: "[SERVER]: ", the
-// player's name (empty for a number the registry does not list), " was
-// kicked. Reason: " and the reason.
-GAME_SCRIPT(Message_Player_Kicked) {
-  Console_Add_Text(
-      {"[SERVER]: " + Get_Client_Player_Name_From_Name({args[0]}).Text() + " was kicked. Reason: " + args[1].Text()});
   return {};
 }
 

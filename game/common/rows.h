@@ -1,6 +1,6 @@
-// Row access for the weapons' managers, which keep each item (projectile,
-// case, puff) as one position of several parallel lists of the running
-// instance.
+// Row access for the managers that keep each item (a projectile, a case, a
+// puff, an explosion, a mine, an impact) as one position of several parallel
+// lists of the running instance.
 #pragma once
 
 #include "game/common/lists.h"

@@ -2,7 +2,7 @@
 // controller of the map room.
 #include "game/common/lists.h"
 #include "game/common/resources.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/scripts.h"
 #include "runner/core/utf8.h"
 
 namespace game {

@@ -1,8 +1,8 @@
 // Reading and writing single fields of the player registry, by computer
 // number or by row position.
 #include "game/common/resources.h"
-#include "game/utilities_registry/registry.h"
-#include "game/utilities_registry/scripts.h"
+#include "game/player_registry/registry.h"
+#include "game/player_registry/scripts.h"
 
 namespace game {
 

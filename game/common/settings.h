@@ -1,0 +1,15 @@
+// The game's settings from the environment: the site's addresses, the upload
+// account and scheme.
+#pragma once
+
+#include "game/common/game.h"
+
+namespace game {
+
+// The environment variable `name`, or `fallback` when it is unset or empty.
+inline Value Setting(const char* name, const char* fallback) {
+  Value value = Call(bi::environment_get_variable, name);
+  return value.Text().empty() ? Value(fallback) : value;
+}
+
+}  // namespace game

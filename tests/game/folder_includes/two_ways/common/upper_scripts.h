@@ -1,0 +1,1 @@
+#define GAME_UPPER_SCRIPTS(SCRIPT) SCRIPT(Missing_Script)
