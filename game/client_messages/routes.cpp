@@ -155,8 +155,7 @@ bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNum
 double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 0; }
 
 bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
-  net::MessageLayout layout{in.type, net::Direction::kHostToClient, net::Delivery::kPlain, "", fields};
-  return net::ReadFields(in.buffer, in.size, layout, false, out);
+  return net::ReadFields(in.buffer, in.size, fields, out);
 }
 
 bool ReadEntries(const Incoming& in, const Value& count, const char* layout, std::vector<std::vector<Value>>* out) {

@@ -49,7 +49,7 @@ std::span<const HandlerEntry> HostHandlers() {
 void NoteSender(const Incoming& in) { Self(v::comp_name) = in.sender; }
 
 // The client header after the sender's number: the type.
-bool ClientHeader(ByteReader* header, Incoming* in) {
+bool ClientHeader(WireReader* header, Incoming* in) {
   in->type = header->U8();
   return true;
 }
@@ -61,8 +61,7 @@ const Side kHostSide = {
 }  // namespace
 
 bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
-  MessageLayout layout{in.type, Direction::kClientToHost, Delivery::kPlain, "", fields};
-  return ReadFields(in.buffer, in.size, layout, false, out);
+  return ReadFields(in.buffer, in.size, fields, out);
 }
 
 namespace {

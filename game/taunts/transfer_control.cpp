@@ -121,7 +121,7 @@ struct ChunkFields {
 // count; the runner's buffer is left at the chunk's data. False when the
 // datagram ends early or the slot is not one of the three.
 bool ReadChunk(const net::Message& in, bool withOwner, ChunkFields* c) {
-  net::ByteReader reader = in.rest;
+  net::WireReader reader = in.rest;
   if (withOwner) c->owner = reader.U16();
   c->slot = reader.U8();
   c->k = reader.U16();
