@@ -1,8 +1,8 @@
 // Decode and dispatch of a client's 30-byte position message (type 36 with
 // a projectile firing record, five bytes after its last field) on the host:
 // the whole socket event through the game's code, from the datagram's buffer
-// to the player copy moved, and the checked reading of a compiled layout on
-// its own.
+// to the player copy moved, and the checked reading of a fixed row straight into
+// its typed view on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -58,14 +58,6 @@ const Side kHostSide = {
     Direction::kClientToHost, {},      FromConnectedClient, nullptr,     nullptr, nullptr, ConfirmReliable,
     kClientHeaderSize,        nullptr, NoteSender,          ClientHeader};
 
-}  // namespace
-
-bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
-  return ReadFields(in.buffer, in.size, fields, out);
-}
-
-namespace {
-
 // The 16 arguments of a send: the leading ones, the pairs, then zeros.
 std::vector<Value> SendArguments(std::initializer_list<Value> leading, std::initializer_list<Pair> pairs) {
   std::vector<Value> list(leading);

@@ -144,6 +144,18 @@ void Dispatch(const Side& side, Message& m) {
   if (Admit(side, *entry, m, row != nullptr ? &fields : nullptr)) entry->handle(m);
 }
 
+WireReader BufferReader(const Message& in) {
+  std::span<const uint8_t> bytes = BufferBytes(in.buffer);
+  if (in.size < 0 || static_cast<size_t>(in.size) < bytes.size()) bytes = bytes.first(in.size < 0 ? 0 : in.size);
+  const int32_t at = Tell(in.buffer);
+  // A position before the start reads as past the end: nothing is there.
+  return WireReader(bytes, at < 0 ? bytes.size() + 1 : static_cast<size_t>(at));
+}
+
+void MoveBufferTo(const Message& in, const WireReader& reader) {
+  Seek(in.buffer, static_cast<int32_t>(reader.position()));
+}
+
 void Receive(const Side& side) {
   if (side.open != nullptr && !side.open()) return;
   if (AsyncEntry("id") != Self(v::iudp)) return;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "game/common/game.h"
 #include "game/net_core/message_types.h"
@@ -48,6 +49,29 @@ struct Message {
 
   Msg id() const { return static_cast<Msg>(type); }
 };
+
+// An open row's handler reads its parts from the runner buffer's read
+// position, where the scripts it calls read on: a reader from there (within
+// the datagram), and the position moved to where a reader stands.
+WireReader BufferReader(const Message& in);
+void MoveBufferTo(const Message& in, const WireReader& reader);
+
+// Reads a part of an open row at the buffer's read position, all or
+// nothing: the position moves past the part only when it was read whole.
+template <class Part>
+bool ReadPart(const Message& in, Part* out) {
+  WireReader reader = BufferReader(in);
+  if (!ReadPart(&reader, out)) return false;
+  MoveBufferTo(in, reader);
+  return true;
+}
+template <class Part>
+bool ReadParts(const Message& in, int count, std::vector<Part>* out) {
+  WireReader reader = BufferReader(in);
+  if (!ReadParts(&reader, count, out)) return false;
+  MoveBufferTo(in, reader);
+  return true;
+}
 
 using Handler = void (*)(const Message&);
 // A room condition; null for any room.

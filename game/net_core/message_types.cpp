@@ -1,15 +1,9 @@
 #include "game/net_core/message_types.h"
 
 #include <algorithm>
-#include <functional>
-#include <optional>
 #include <stdexcept>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "game/net_core/message_views.h"
-#include "game/net_core/net_core.h"
 
 namespace game::net {
 
@@ -120,46 +114,6 @@ const MessageLayout* FindMessage(int type, Direction direction) {
 const MessageLayout* FixedMessage(int type, Direction direction) {
   const MessageLayout* row = FindMessage(type, direction);
   return row != nullptr && row->fixed() ? row : nullptr;
-}
-
-namespace {
-
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-// A layout made up by a handler, compiled the first time its text is seen
-// (null when a word names no kind): the handlers read every datagram with a
-// few texts of their own. The texts are the handlers' literals and the
-// taunt query's runs of one to 255 u16 fields, so the cache stays small.
-const CompiledLayout* CompiledText(const char* fields) {
-  static std::unordered_map<std::string, std::optional<CompiledLayout>, TextHash, std::equal_to<>> cache;
-  auto it = cache.find(std::string_view(fields));
-  if (it == cache.end()) {
-    CompiledLayout compiled;
-    std::optional<CompiledLayout> entry;
-    if (CompileLayout(fields, &compiled)) entry = std::move(compiled);
-    it = cache.emplace(fields, std::move(entry)).first;
-  }
-  return it->second ? &*it->second : nullptr;
-}
-
-}  // namespace
-
-bool ReadFields(const Value& buffer, int32_t size, const char* fields, std::vector<Value>* out) {
-  const CompiledLayout* compiled = fields != nullptr ? CompiledText(fields) : nullptr;
-  if (compiled == nullptr) return false;
-  std::span<const uint8_t> bytes = BufferBytes(buffer);
-  if (size < 0 || static_cast<size_t>(size) < bytes.size()) bytes = bytes.first(size < 0 ? 0 : size);
-  int32_t start = Tell(buffer);
-  if (start < 0) return false;
-  WireReader reader(bytes, static_cast<size_t>(start));
-  std::vector<Value> values;
-  if (ReadFields(&reader, *compiled, &values) != ReadStatus::kOk) return false;
-  Seek(buffer, static_cast<int32_t>(reader.position()));
-  *out = std::move(values);
-  return true;
 }
 
 }  // namespace game::net

@@ -75,12 +75,4 @@ const MessageLayout* FixedMessage(int type, Direction direction);
 // Every row, in type order.
 std::span<const MessageLayout> MessageTable();
 
-// Reads the layout's fields ("u16 string bool", wire.h's kinds) from the
-// buffer's position in a datagram of `size` bytes, for a handler of an open
-// row. False, with nothing read into `out`, for a word that names no kind, a
-// datagram that ends before the last field (a string without its closing
-// zero included) or a value outside its kind's range; the read position is
-// then left where it was.
-bool ReadFields(const Value& buffer, int32_t size, const char* fields, std::vector<Value>* out);
-
 }  // namespace game::net

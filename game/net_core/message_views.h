@@ -12,11 +12,17 @@
 // Route) runs the handler only when the reader held every field and each was
 // valid. Whole numbers are int32_t (u32 int64_t), f32 double, bool bool and
 // string std::string.
+//
+// An open row's parts (PART rows: a count, a repeated entry, a part that
+// depends on a field) are structs of the same kind, in a namespace named for
+// their message: net::from_host::PingList::Entry. Its handler reads them one
+// after the other with ReadPart and ReadParts, each all or nothing.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/net_core/message_types.h"
 #include "game/net_core/wire.h"
@@ -69,7 +75,17 @@ inline int32_t Read_computer(WireReader& r) { return Checked(r, Kind::kComputer)
 #define NET_VIEW_ALSO_C_ NET_VIEW_C_
 #define FIXED(name, number, direction, delivery, role, ...) NET_VIEW_##direction##_(name, __VA_ARGS__)
 #define OPEN(name, number, direction, delivery, role)
+#define NET_SPACE_H from_host
+#define NET_SPACE_C from_client
+#define PART(message, direction, part, ...)            \
+  namespace NET_SPACE_##direction::message {           \
+    struct part {                                      \
+      __VA_ARGS__                                      \
+      static void Read(WireReader* reader, part* out); \
+    };                                                 \
+  }
 #include "game/net_core/messages.def"
+#undef PART
 #undef FIXED
 #undef F
 #undef NET_VIEW_
@@ -78,7 +94,12 @@ inline int32_t Read_computer(WireReader& r) { return Checked(r, Kind::kComputer)
 #define NET_VIEW_(space, direction, name, ...) \
   inline void space::name::Read([[maybe_unused]] WireReader* reader, [[maybe_unused]] name* out) { __VA_ARGS__ }
 #define FIXED(name, number, direction, delivery, role, ...) NET_VIEW_##direction##_(name, __VA_ARGS__)
+#define PART(message, direction, part, ...) \
+  inline void NET_SPACE_##direction::message::part::Read([[maybe_unused]] WireReader* reader, part* out) { __VA_ARGS__ }
 #include "game/net_core/messages.def"
+#undef PART
+#undef NET_SPACE_C
+#undef NET_SPACE_H
 #undef FIXED
 #undef OPEN
 #undef F
@@ -87,5 +108,36 @@ inline int32_t Read_computer(WireReader& r) { return Checked(r, Kind::kComputer)
 #undef NET_VIEW_ALSO_H_
 #undef NET_VIEW_C_
 #undef NET_VIEW_H_
+
+// Reads a part of an open row (its PART rows in messages.def) all or
+// nothing: false, with the reader where it was, when a field is missing or
+// out of range.
+template <class Part>
+bool ReadPart(WireReader* reader, Part* out) {
+  WireReader trial = *reader;
+  Part part;
+  Part::Read(&trial, &part);
+  if (!trial.ok()) return false;
+  *reader = trial;
+  *out = std::move(part);
+  return true;
+}
+
+// Reads `count` repeated parts, all or nothing, so that a list cut short
+// changes nothing.
+template <class Part>
+bool ReadParts(WireReader* reader, int count, std::vector<Part>* out) {
+  WireReader trial = *reader;
+  std::vector<Part> parts;
+  for (int i = 0; i < count; ++i) {
+    Part part;
+    Part::Read(&trial, &part);
+    if (!trial.ok()) return false;
+    parts.push_back(std::move(part));
+  }
+  *reader = trial;
+  *out = std::move(parts);
+  return true;
+}
 
 }  // namespace game::net

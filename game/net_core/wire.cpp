@@ -1,7 +1,6 @@
 #include "game/net_core/wire.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "runner/data/buffer.h"
 
@@ -131,89 +130,6 @@ double WireReader::Number(Kind kind) {
   if (bytes_.Failed()) return 0;
   if (!valid) Fail(ReadStatus::kInvalid);
   return n;
-}
-
-bool WireReader::Field(Kind kind, Value* out) {
-  if (kind == Kind::kString) {
-    std::string text = String();
-    if (bytes_.Failed()) return false;
-    *out = Value(text);
-    return true;
-  }
-  const bool wasInvalid = invalid_;
-  invalid_ = false;
-  const double n = Number(kind);
-  const bool valid = !invalid_;
-  invalid_ = invalid_ || wasInvalid;
-  if (bytes_.Failed()) return false;
-  *out = Value(n);
-  return valid;
-}
-
-namespace {
-
-struct KindName {
-  const char* name;
-  Kind kind;
-  size_t bytes;
-};
-
-constexpr KindName kKindNames[] = {
-    {"u8", Kind::kU8, 1},
-    {"s8", Kind::kS8, 1},
-    {"u16", Kind::kU16, 2},
-    {"s16", Kind::kS16, 2},
-    {"u32", Kind::kU32, 4},
-    {"s32", Kind::kS32, 4},
-    {"f32", Kind::kF32, 4},
-    {"bool", Kind::kBool, 1},
-    {"string", Kind::kString, 1},
-    {"coord", Kind::kCoord, 2},
-    {"team", Kind::kTeam, 1},
-    {"weapon", Kind::kWeapon, 1},
-    {"damage", Kind::kDamageWeapon, 1},
-    {"slot", Kind::kSlot, 1},
-    {"item", Kind::kItem, 1},
-    {"gametype", Kind::kGameType, 1},
-    {"choice", Kind::kChoice, 1},
-    {"map", Kind::kMapIndex, 1},
-    {"computer", Kind::kComputer, 2},
-};
-
-}  // namespace
-
-bool CompileLayout(const char* text, CompiledLayout* out) {
-  CompiledLayout layout;
-  std::istringstream words(text ? text : "");
-  for (std::string word; words >> word;) {
-    const KindName* found = nullptr;
-    for (const KindName& k : kKindNames) {
-      if (word == k.name) found = &k;
-    }
-    if (found == nullptr) return false;
-    layout.kinds.push_back(found->kind);
-    layout.minBytes += found->bytes;
-  }
-  *out = std::move(layout);
-  return true;
-}
-
-ReadStatus ReadFields(WireReader* reader, const CompiledLayout& layout, std::vector<Value>* out) {
-  if (!reader->ok()) return reader->status();
-  if (reader->remaining() < layout.minBytes) return ReadStatus::kShort;
-  WireReader trial = *reader;
-  std::vector<Value> values;
-  values.reserve(layout.kinds.size());
-  for (Kind kind : layout.kinds) {
-    Value v;
-    trial.Field(kind, &v);
-    if (trial.status() == ReadStatus::kShort) return ReadStatus::kShort;
-    values.push_back(std::move(v));
-  }
-  if (!trial.ok()) return trial.status();
-  *reader = trial;
-  *out = std::move(values);
-  return ReadStatus::kOk;
 }
 
 std::span<const uint8_t> BufferBytes(const Value& buffer) {

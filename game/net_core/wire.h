@@ -1,16 +1,14 @@
 // The checked reader of received datagrams. A WireReader walks a datagram's
 // bytes; every read that would run past the end fails the reader as a whole
 // (it stays failed and every later read yields 0), so a caller checks once
-// after a group of reads. Layouts of the message table are compiled into
-// field kinds once, and ReadFields takes a whole layout off a reader or
-// nothing at all.
+// after a group of reads. The message table's typed views and parts
+// (message_views.h) read their fields through it, kind by kind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "game/common/game.h"
 #include "runner/core/byte_reader.h"
@@ -78,10 +76,6 @@ class WireReader {
   // outside the kind's table marks the reader invalid; 0 when short.
   double Number(Kind kind);
 
-  // One field of the kind as a value, range-checked; false when short or
-  // out of range (the reader says which).
-  bool Field(Kind kind, Value* out);
-
   // Marks the reader failed (a caller's own check of a value just read).
   void Fail(ReadStatus why) {
     if (why == ReadStatus::kShort) bytes_.Fail();
@@ -92,20 +86,6 @@ class WireReader {
   ::ByteReader bytes_;
   bool invalid_ = false;
 };
-
-// A layout compiled from its text ("u16 team string ..."): the kinds in
-// wire order and the fewest bytes they can take.
-struct CompiledLayout {
-  std::vector<Kind> kinds;
-  size_t minBytes = 0;
-};
-
-// False for a word that names no kind.
-bool CompileLayout(const char* text, CompiledLayout* out);
-
-// Reads every field of the layout, all or nothing: on failure `out` and the
-// reader's position are left as they were and the status says why.
-ReadStatus ReadFields(WireReader* reader, const CompiledLayout& layout, std::vector<Value>* out);
 
 // The bytes of a buffer of the runner (empty for no buffer).
 std::span<const uint8_t> BufferBytes(const Value& buffer);

@@ -157,6 +157,52 @@ TEST_F(Messages, CheckedKindsRejectValuesOutOfRange) {
   EXPECT_FALSE(Read<from_client::PlayerTeam>({0x39, 0x30, 78, 2, 9}, 1));
 }
 
+// An open row's parts are read one after the other, each all or nothing: a
+// part that does not fit (or holds a value out of range) leaves the reader
+// where it was, and a repeated part whose count runs past the bytes reads
+// none of its entries.
+TEST_F(Messages, PartsOfAnOpenRowAreReadWholeOrNotAtAll) {
+  namespace List = from_host::PingList;
+  const Bytes list = {2, 0x39, 0x30, 40, 0, 0x31, 0xD4, 90, 0};
+  WireReader reader(list);
+  List::Count count;
+  std::vector<List::Entry> entries;
+  ASSERT_TRUE(ReadPart(&reader, &count));
+  ASSERT_TRUE(ReadParts(&reader, count.count, &entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].computer, 12345);
+  EXPECT_EQ(entries[0].ping, 40);
+  EXPECT_EQ(entries[1].computer, 54321);
+  EXPECT_EQ(entries[1].ping, 90);
+  EXPECT_EQ(reader.remaining(), 0u);
+
+  // A count of three over two entries' bytes: nothing read, nothing moved.
+  WireReader past(list, 1);
+  EXPECT_FALSE(ReadParts(&past, 3, &entries));
+  EXPECT_EQ(past.position(), 1u);
+  EXPECT_TRUE(past.ok());
+  EXPECT_EQ(entries.size(), 2u) << "a list cut short leaves the entries as they were";
+
+  // A part with a value outside its kind: refused, the reader unmoved and
+  // still good for what follows.
+  from_host::ConsoleToAll::Grant grant;
+  const Bytes badWeapon = {6, 10};
+  WireReader bad(badWeapon);
+  EXPECT_FALSE(ReadPart(&bad, &grant));
+  EXPECT_EQ(bad.position(), 0u);
+  EXPECT_TRUE(bad.ok());
+  const Bytes goodWeapon = {5, 10};
+  WireReader good(goodWeapon);
+  ASSERT_TRUE(ReadPart(&good, &grant));
+  EXPECT_EQ(grant.weapon, 5);
+  EXPECT_EQ(grant.amount, 10);
+
+  // A conditional part: the hat's angle after a pose is there or not.
+  from_host::RagdollState::Hat hat;
+  WireReader none(list, list.size());
+  EXPECT_FALSE(ReadPart(&none, &hat));
+}
+
 TEST_F(Messages, LayoutsThatDependOnTheirFieldsAreLeftToTheirHandlers) {
   EXPECT_EQ(FindMessage(137, Direction::kClientToHost), nullptr);
   const MessageLayout* list = FindMessage(21, Direction::kHostToClient);
