@@ -94,7 +94,7 @@ class Datagram {
   // dispatch reads.
   static Datagram Row(int computer, Msg type, std::initializer_list<double> values, int reliableId = -1) {
     Datagram d(computer, type);
-    const net::CompiledLayout* layout = net::CompiledFields(net::Id(type), net::Direction::kClientToHost);
+    const net::MessageLayout* layout = net::FixedMessage(net::Id(type), net::Direction::kClientToHost);
     if (layout == nullptr || layout->kinds.size() != values.size()) std::abort();
     const double* value = values.begin();
     for (Kind kind : layout->kinds) d.Put(kind, *value++);
@@ -141,11 +141,9 @@ class Datagram {
 template <class View>
 bool ReadHostMessage(int type, std::span<const uint8_t> body, View* view) {
   if (type != net::Id(View::kType)) return false;
-  const net::CompiledLayout* layout = net::CompiledFields(type, net::Direction::kHostToClient);
-  if (layout == nullptr) return false;
-  net::ByteReader reader(body);
-  std::vector<Value> fields;
-  return net::ReadFields(&reader, *layout, &fields) == net::ReadStatus::kOk && View::Read(fields, view);
+  net::WireReader reader(body);
+  View::Read(&reader, view);
+  return reader.ok();
 }
 
 // What a client's player does in the match.

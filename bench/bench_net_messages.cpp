@@ -1,8 +1,8 @@
 // Decode and dispatch of a client's 30-byte position message (type 36 with
 // a projectile firing record, five bytes after its last field) on the host:
 // the whole socket event through the game's code, from the datagram's buffer
-// to the player copy moved, and the checked reading of a compiled layout on
-// its own.
+// to the player copy moved, and the checked reading of a fixed row straight into
+// its typed view on its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -106,18 +106,18 @@ void BM_HostDecodeAndDispatchPosition(benchmark::State& state) {
 BENCHMARK(BM_HostDecodeAndDispatchPosition);
 
 // The reading alone: the 20-byte full player state a client receives
-// (header, then ten fields through the compiled layout).
-void BM_ReadCompiledPlayerState(benchmark::State& state) {
-  const net::CompiledLayout* layout = net::CompiledFields(36, net::Direction::kHostToClient);
-  if (layout == nullptr) std::abort();
+// (header, then ten fields straight into the row's typed view).
+void BM_ReadPlayerStateView(benchmark::State& state) {
   const std::vector<uint8_t> bytes = {0x31, 0xD4, 0x39, 0x30, 1, 0, 36,   0x67, 0x2B, 100,
                                       0,    200,  0,    1,    2, 3, 0xD3, 50,   0,    4};
-  std::vector<Value> fields;
+  net::from_host::PlayerState view;
   for (auto _ : state) {
-    net::ByteReader reader(bytes, 7);
-    benchmark::DoNotOptimize(net::ReadFields(&reader, *layout, &fields));
+    net::WireReader reader(bytes, 7);
+    net::from_host::PlayerState::Read(&reader, &view);
+    benchmark::DoNotOptimize(reader.ok());
+    benchmark::DoNotOptimize(view);
   }
 }
-BENCHMARK(BM_ReadCompiledPlayerState);
+BENCHMARK(BM_ReadPlayerStateView);
 
 }  // namespace

@@ -34,17 +34,6 @@ bool SameNumber(const Value& a, const Value& b);
 // The value as a number, 0 for anything that is not one.
 double NumberOr0(const Value& value);
 
-// Reads fields of the layout ("u16 bool string ...", wire.h's kinds) from
-// the buffer's position, all or nothing: false, with nothing read, when the
-// datagram ends before the last field or a value is out of range; the
-// handler then drops the message. For types whose layout the message table
-// leaves to their handler.
-bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out);
-
-// Reads `count` entries of one layout, all or nothing, so that a list cut
-// short changes nothing.
-bool ReadEntries(const Incoming& in, const Value& count, const char* layout, std::vector<std::vector<Value>>* out);
-
 // A player's live instance, or no value when the number has none.
 Value PlayerInstance(const Value& computer);
 

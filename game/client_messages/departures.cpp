@@ -81,11 +81,11 @@ void BannedHere(const Incoming&) {
 }
 
 void OtherBanned(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16", &f)) return;
-  if (!IsSet(Get_Client_Exists({f[0]}))) return;
-  Message_Data_Message({f[0], kBanned});
-  Remove_Clients_Add({f[0]});
+  net::from_host::OtherBanned::Banned m;
+  if (!net::ReadPart(in, &m)) return;
+  if (!IsSet(Get_Client_Exists({m.computer}))) return;
+  Message_Data_Message({m.computer, kBanned});
+  Remove_Clients_Add({m.computer});
 }
 
 }  // namespace game::client

@@ -125,17 +125,24 @@ void DropsInFlight(const Incoming& in) {
     bool parcel;
     Value spawnId, item, x, y, speed;
   };
-  std::vector<Value> count;
-  if (!ReadLayout(in, "u8", &count)) return;
+  namespace Gifts = net::from_host::Gifts;
+  Gifts::Count count;
+  if (!net::ReadPart(in, &count)) return;
   std::vector<Drop> drops;
-  for (int i = 0; i < count[0].Int(); ++i) {
-    std::vector<Value> kind, f;
-    if (!ReadLayout(in, "bool", &kind)) return;
-    const bool parcel = IsSet(kind[0]);
-    if (!ReadLayout(in, parcel ? "u8 u8 coord coord" : "u8 u8 coord coord u8 u8", &f)) return;
-    drops.push_back({parcel, f[0], f[1], f[2], f[3], parcel ? Value(0) : Value(f[4].Real() + f[5].Real() / 100)});
+  for (int i = 0; i < count.count; ++i) {
+    Gifts::Kind kind;
+    if (!net::ReadPart(in, &kind)) return;
+    if (kind.parcel) {
+      Gifts::Parcel f;
+      if (!net::ReadPart(in, &f)) return;
+      drops.push_back({true, f.spawnId, f.item, f.x, f.y, 0});
+    } else {
+      Gifts::Parachute f;
+      if (!net::ReadPart(in, &f)) return;
+      drops.push_back({false, f.spawnId, f.item, f.x, f.y, f.speed + f.speedHundredths / 100.0});
+    }
   }
-  Self(v::num_gifts) = count[0];
+  Self(v::num_gifts) = count.count;
   for (const Drop& d : drops) {
     if (d.item.Int() < 1 || d.item.Int() > kLastItem) continue;
     const int object = d.parcel ? obj::obj_parcel : obj::obj_parachute;

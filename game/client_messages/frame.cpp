@@ -61,7 +61,7 @@ bool Open() { return !IsSet(Self(v::kill)); }
 
 // The host header after the sender's number: a valid computer number, the
 // recipient (this copy), the packet number and the type.
-bool HostHeader(ByteReader* header, Incoming* in) {
+bool HostHeader(WireReader* header, Incoming* in) {
   if (!IsValidComputer(in->sender.Real())) return false;
   Value recipient = header->U16();
   Self(v::comp_for) = recipient;

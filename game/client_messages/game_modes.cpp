@@ -55,14 +55,14 @@ void OnTree(const Value& team, F&& body) {
 
 // (type, holder, countdown[, plus seconds when the holder takes a bauble]).
 void NewVictim(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8 u16 u8", &f)) return;
-  const Value type = f[0], holder = f[1], seconds = f[2];
+  net::from_host::NewVictim::Holder m;
+  if (!net::ReadPart(in, &m)) return;
+  const Value type = m.gameType, holder = m.holder, seconds = m.seconds;
   const Value player = ListedPlayer(holder);
   if (!(player > 0)) return;
   const Value previous = Target(obj::obj_game_type_handler, v::victim_id);
-  std::vector<Value> plus;
-  if (type == game_type::kBauble && !ReadLayout(in, "u8", &plus)) return;
+  net::from_host::NewVictim::BaublePlus plus;
+  if (type == game_type::kBauble && !net::ReadPart(in, &plus)) return;
   With(obj::obj_game_type_handler, [&] {
     Self(v::victim) = player;
     Self(v::victim_id) = holder;
@@ -72,7 +72,7 @@ void NewVictim(const Incoming& in) {
   if (!(type == game_type::kBauble)) return;
   Set_Bauble_Time_Remaining({holder, seconds});
   BaubleHolder(holder, seconds);
-  Set_Bauble_Plus_Seconds({Target(obj::obj_game_type_handler, v::victim), plus[0]});
+  Set_Bauble_Plus_Seconds({Target(obj::obj_game_type_handler, v::victim), plus.seconds});
   const Value own = Self(v::icomputer);
   if (previous == own) PlayOnOwnPlayer(snd::snd_bauble_give);
   if (holder == own) PlayOnOwnPlayer(snd::snd_bauble_get);

@@ -25,23 +25,22 @@ namespace {
 constexpr int kMapMissing = net::Id(net::Msg::kLeftMissingMap);
 constexpr int kTypeMissing = net::Id(net::Msg::kLeftMissingGameType);
 
-struct Field {
-  v::Instance var;
-  size_t index;
-};
+void SetTauntsAllowed(bool allowed, int32_t count) { Global(g::taunts_allow) = allowed ? count + 1 : 0; }
 
-void SetTauntsAllowed(const Value& allowed, const Value& count) {
-  Global(g::taunts_allow) = IsSet(allowed) ? Value(count.Real() + 1) : Value(0);
-}
-
-// Stores the fields on every lobby, or on the handling instance when there is none.
-template <size_t N>
-void Store(const Field (&fields)[N], const std::vector<Value>& f, bool onLobby) {
-  for (const Field& field : fields) {
+// Stores the set-up on every lobby, or on the handling instance when there is none.
+template <class Setup>
+void Store(const Setup& s, bool onLobby) {
+  const std::pair<v::Instance, Value> fields[] = {
+      {v::game_name, s.name},     {v::game_message, s.message},      {v::game_type, s.type},
+      {v::game_time, s.time},     {v::game_victories, s.victories},  {v::game_players, s.players},
+      {v::game_maps, s.maps},     {v::game_warmup, s.warmup},        {v::game_friendly, s.friendly},
+      {v::game_crazy, s.crazy},   {v::game_rockets, s.rockets},      {v::game_weather, s.weather},
+      {v::game_taunts, s.taunts}, {v::game_taunt_num, s.tauntCount}, {v::game_gore, s.gore}};
+  for (const auto& [var, value] : fields) {
     if (onLobby) {
-      Target(obj::obj_lobby, field.var) = f[field.index];
+      Target(obj::obj_lobby, var) = value;
     } else {
-      Self(field.var) = f[field.index];
+      Self(var) = value;
     }
   }
 }
@@ -56,31 +55,23 @@ constexpr int kLastTauntCount = 2;
 // options table that names the maps.
 constexpr int kLastMap = 2;
 
-// Reads a set-up message whole: 27, or 28 (`quiet`), which names the game
-// type after its number and ends with whether a map is running. A set-up
-// cut short or with any choice outside its option row is refused whole, so
-// the stored set-up stays as it was; its texts are cleaned and cut to what
-// the lobby shows.
-bool ReadSetup(const Incoming& in, bool quiet, std::vector<Value>* f) {
-  const char* layout =
-      quiet ? "string string gametype string choice choice u8 map string bool u8 bool bool bool u8 bool u8 bool bool"
-            : "string string gametype choice choice u8 map string u8 u8 bool bool bool u8 bool u8 bool";
-  if (!ReadLayout(in, layout, f)) return false;
-  // Fields after the game type sit one further on in 28.
-  const size_t q = quiet ? 1 : 0;
-  const struct {
-    size_t at;
-    int last;
-  } kChoices[] = {
-      {5 + q, game_type::kLastPlayerLimit}, {9 + q, kLastWarmup}, {13 + q, kLastWeather}, {15 + q, kLastTauntCount}};
-  for (const auto& choice : kChoices) {
-    if ((*f)[choice.at].Int() > choice.last) return false;
+// Reads a set-up message whole: 27, or 28, which names the game type after
+// its number and ends with whether a map is running. A set-up cut short or
+// with any choice outside its option row is refused whole, so the stored
+// set-up stays as it was; its texts are cleaned and cut to what the lobby
+// shows.
+template <class Setup>
+bool ReadSetup(const Incoming& in, Setup* s) {
+  if (!net::ReadPart(in, s)) return false;
+  if (s->players > game_type::kLastPlayerLimit || s->warmup > kLastWarmup || s->weather > kLastWeather ||
+      s->tauntCount > kLastTauntCount) {
+    return false;
   }
-  (*f)[0] = net::CleanLine((*f)[0], net::kGameNameMax);
-  (*f)[1] = net::CleanLine((*f)[1], net::kGameMessageMax);
+  s->name = net::CleanLine(s->name, net::kGameNameMax).Text();
+  s->message = net::CleanLine(s->message, net::kGameMessageMax).Text();
   // The names of the map and type are looked up, and shown when missing.
-  (*f)[7 + q] = net::CleanLine((*f)[7 + q], net::kOptionNameMax);
-  if (quiet) (*f)[3] = net::CleanLine((*f)[3], net::kOptionNameMax);
+  s->mapName = net::CleanLine(s->mapName, net::kOptionNameMax).Text();
+  if constexpr (requires { s->typeName; }) s->typeName = net::CleanLine(s->typeName, net::kOptionNameMax).Text();
   return true;
 }
 
@@ -93,79 +84,70 @@ void MapMissing(const Value& map, bool chatLine) {
 }  // namespace
 
 void SetupAnnounced(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadSetup(in, false, &f)) return;
-  SetTauntsAllowed(f[14], f[15]);
+  net::from_host::Setup::Fields s;
+  if (!ReadSetup(in, &s)) return;
+  SetTauntsAllowed(s.taunts, s.tauntCount);
   if (!InstanceExists(obj::obj_lobby)) {
     Self(v::host_left) = 1;
     return;
   }
-  if (!IsSet(Map_Check_Installed({f[7]}))) {
-    MapMissing(f[7], true);
+  if (!IsSet(Map_Check_Installed({s.mapName}))) {
+    MapMissing(s.mapName, true);
     Target(obj::obj_lobby, v::map_unavailable) = 1;
-    Target(obj::obj_lobby, v::map_unavailable_string) = f[7];
+    Target(obj::obj_lobby, v::map_unavailable_string) = s.mapName;
     return;
   }
-  static constexpr Field kFields[] = {{v::game_name, 0},    {v::game_message, 1},    {v::game_type, 2},
-                                      {v::game_time, 3},    {v::game_victories, 4},  {v::game_players, 5},
-                                      {v::game_maps, 6},    {v::game_warmup, 9},     {v::game_friendly, 10},
-                                      {v::game_crazy, 11},  {v::game_rockets, 12},   {v::game_weather, 13},
-                                      {v::game_taunts, 14}, {v::game_taunt_num, 15}, {v::game_gore, 16}};
-  Store(kFields, f, true);
+  Store(s, true);
   Target(obj::obj_lobby, v::taunt_possible_change) = 1;
   Console_Add_Text({"[SERVER] Host has changed game setup"});
   Lobby_Chat_Add_Text({"*** Host has changed game setup ***"});
 }
 
 void SetupForThisClient(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadSetup(in, true, &f)) return;
-  SetTauntsAllowed(f[15], f[16]);
+  net::from_host::SetupQuiet::Fields s;
+  if (!ReadSetup(in, &s)) return;
+  SetTauntsAllowed(s.taunts, s.tauntCount);
   const bool lobby = InstanceExists(obj::obj_lobby);
-  if (!IsSet(Type_Check_Installed({f[3]}))) {
+  if (!IsSet(Type_Check_Installed({s.typeName}))) {
     SendBare(kTypeMissing);
-    Console_Add_Text({"Server error. You don't have the game type " + f[3].Text()});
+    Console_Add_Text({"Server error. You don't have the game type " + s.typeName});
     Self(v::type_unavailable) = 1;
-    Self(v::type_unavailable_string) = f[3];
+    Self(v::type_unavailable_string) = s.typeName;
     return;
   }
-  if (!IsSet(Map_Check_Installed({f[8]}))) {
-    MapMissing(f[8], false);
+  if (!IsSet(Map_Check_Installed({s.mapName}))) {
+    MapMissing(s.mapName, false);
     if (lobby) {
       Target(obj::obj_lobby, v::map_unavailable) = 1;
-      Target(obj::obj_lobby, v::map_unavailable_string) = f[8];
+      Target(obj::obj_lobby, v::map_unavailable_string) = s.mapName;
     } else {
       Self(v::map_unavailable) = 1;
-      Self(v::map_unavailable_string) = f[8];
+      Self(v::map_unavailable_string) = s.mapName;
     }
     return;
   }
-  static constexpr Field kFields[] = {{v::game_name, 0},    {v::game_message, 1},    {v::game_type, 2},
-                                      {v::game_time, 4},    {v::game_victories, 5},  {v::game_players, 6},
-                                      {v::game_maps, 7},    {v::game_warmup, 10},    {v::game_friendly, 11},
-                                      {v::game_crazy, 12},  {v::game_rockets, 13},   {v::game_weather, 14},
-                                      {v::game_taunts, 15}, {v::game_taunt_num, 16}, {v::game_gore, 17}};
-  Store(kFields, f, lobby);
+  Store(s, lobby);
   if (lobby) {
     Target(obj::obj_lobby, v::taunt_possible_change) = 1;
   } else {
-    Self(v::game_pass) = f[9];
+    Self(v::game_pass) = s.password;
     Self(v::game_updated) = 1;
-    Self(v::game_goto) = f[18];
+    Self(v::game_goto) = s.goTo;
     Self(v::taunt_possible_change) = 1;
   }
   Console_Add_Text({"[SERVER] Host sent us updated game setup info"});
-  Call(bi::show_debug_message, "set-up received: game " + f[0].Text() + ", type " + Call(bi::string, f[2]).Text() +
-                                   ", time " + Call(bi::string, f[4]).Text() + ", victories " +
-                                   Call(bi::string, f[5]).Text() + ", players " + Call(bi::string, f[6]).Text());
+  Call(bi::show_debug_message, "set-up received: game " + s.name + ", type " + Call(bi::string, s.type).Text() +
+                                   ", time " + Call(bi::string, s.time).Text() + ", victories " +
+                                   Call(bi::string, s.victories).Text() + ", players " +
+                                   Call(bi::string, s.players).Text());
   Self(v::got_setup) = 1;
 }
 
 void Countdown(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8", &f)) return;
+  net::from_host::LobbyObject::Countdown m;
+  if (!net::ReadPart(in, &m)) return;
   if (!InstanceExists(obj::obj_lobby)) return;
-  Target(obj::obj_lobby, v::ready_up) = f[0];
+  Target(obj::obj_lobby, v::ready_up) = m.readyUp;
   InstanceCreate(892, 525, obj::obj_count_flare);
 }
 

@@ -96,33 +96,32 @@ void ExplosionFrag(const Incoming&, const net::from_host::ExplosionFrag& m) {
 // 47: (id, x, y, weapon) entries. A rocket this copy no longer has explodes
 // where the host says.
 void AmmoDestroyed(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> entries;
-  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u8 u16 u16 u8", &entries)) return;
-  for (const std::vector<Value>& e : entries) {
-    if (!DamageWeapon(e[3])) continue;
-    const Value found = Ammo_Kill_By_ID({e[0]});
-    if (!IsSet(found) && e[3] == weapon::kRocketLauncher) Explosion_Create({e[1], e[2], e[0], -1, e[3], -1});
+  net::from_host::AmmoDestroy::Count count;
+  std::vector<net::from_host::AmmoDestroy::Entry> entries;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &entries)) return;
+  for (const net::from_host::AmmoDestroy::Entry& e : entries) {
+    if (!DamageWeapon(e.weapon)) continue;
+    const Value found = Ammo_Kill_By_ID({e.ammoId});
+    if (!IsSet(found) && e.weapon == weapon::kRocketLauncher) Explosion_Create({e.x, e.y, e.ammoId, -1, e.weapon, -1});
   }
 }
 
 // 49: hits on players, with blood, health, push and sounds.
 void BloodHits(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> entries;
-  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16 u8 bool u8 s8 u8 s8 u8 u8", &entries)) {
-    return;
-  }
-  for (const std::vector<Value>& e : entries) {
-    const Value &victim = e[0], &shooter = e[1], &weapon = e[2], &zone = e[6], &health = e[8], &sound = e[9];
+  net::from_host::FrameEvents::Count count;
+  std::vector<net::from_host::FrameEvents::Hit> entries;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &entries)) return;
+  for (const net::from_host::FrameEvents::Hit& e : entries) {
+    const Value victim = e.victim, shooter = e.shooter, weapon = e.weapon, zone = e.zone, health = e.health;
+    const Value sound = e.sound;
     if (!DamageWeapon(weapon)) continue;
-    const Value facing = IsSet(e[3]) ? 1 : -1, circ = e[5].Real() * 2, angle = e[7].Real() * 2;
+    const Value facing = e.facing ? 1 : -1, circ = e.halfCirc * 2, angle = e.halfAngle * 2;
     const Value player = PlayerOf(victim);
     if (!(player > 0)) continue;
     const bool gore = InstanceExists(obj::obj_init_level) && IsSet(Target(obj::obj_init_level, v::game_gore).Get());
     if (zone != kNoBlood && gore) {
       hud::CallOtherScript(OTHER_SCRIPT(Create_Blood_Spurt),
-                           {e[4], circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});
+                           {e.blood, circ, zone, facing, player, TableEntry(player, v::weapon_hit_blood, weapon)});
     }
     if (weapon == weapon::kZuvidIrav) Hit_By_Electric({player});
     HitLog(victim, shooter, weapon, zone, Target(player, v::life).Get(), health);
@@ -134,17 +133,17 @@ void BloodHits(const Incoming& in) {
 
 // 145: explosion hits the victim survives.
 void ExplosionHits(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> entries;
-  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16 u8 s8 u8 bool u8", &entries)) return;
-  for (const std::vector<Value>& e : entries) {
-    const Value &victim = e[0], &weapon = e[2];
+  net::from_host::FrameEventsFull::Count count;
+  std::vector<net::from_host::FrameEventsFull::Hit> entries;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &entries)) return;
+  for (const net::from_host::FrameEventsFull::Hit& e : entries) {
+    const Value victim = e.victim, weapon = e.weapon;
     if (!DamageWeapon(weapon)) continue;
     const Value player = PlayerOf(victim);
     if (!(player > 0)) continue;
-    HitLog(victim, e[1], weapon, -1, Target(player, v::life).Get(), e[4]);
-    ApplyHit(player, victim, e[4], e[3].Real() * 2, TableEntry(player, v::weapon_explosion_throw, weapon));
-    Sound_Play_Player_Sound({player, e[6]});
+    HitLog(victim, e.shooter, weapon, -1, Target(player, v::life).Get(), e.health);
+    ApplyHit(player, victim, e.health, e.halfAngle * 2, TableEntry(player, v::weapon_explosion_throw, weapon));
+    Sound_Play_Player_Sound({player, e.sound});
   }
 }
 

@@ -21,9 +21,9 @@ void MineCreated(const Incoming&, const net::from_host::MineCreate& m) {
 
 // (id): a listed mine explodes at its centre; an unknown id does nothing.
 void MineDestroyed(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u8", &f)) return;
-  const Value id = f[0];
+  net::from_host::MineDestroy::Mine m;
+  if (!net::ReadPart(in, &m)) return;
+  const Value id = m.id;
   Mine_Destroy({id});
   if (!(Self(v::_m_x) > -1) || !(Self(v::_m_y) > -1)) return;
   const double half = Call(bi::sprite_get_width, spr::spr_mine).Real() / 2;

@@ -46,10 +46,10 @@ void PlayerColour(const Incoming&, const net::from_host::PlayerColour& m) {
 void EnteredMap(const Incoming&, const net::from_host::EnteredMap& m) { Add_Info_Text_In_Map({m.computer}); }
 
 void LifeValue(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "u16 u8", &f)) return;
-  Value player = PlayerInstance(f[0]);
-  if (!player.IsUndefined()) Target(player, v::life) = f[1];
+  net::from_host::LifeValue::Life m;
+  if (!net::ReadPart(in, &m)) return;
+  Value player = PlayerInstance(m.computer);
+  if (!player.IsUndefined()) Target(player, v::life) = m.life;
 }
 
 }  // namespace game::client

@@ -20,12 +20,12 @@ void PingRequest(const Incoming&) { SendBare(kPingAnswer); }
 // Pairs the registry does not know are reported once each; the rest are
 // applied. A list cut short is dropped whole.
 void PingList(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> pairs;
-  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 u16", &pairs)) return;
-  for (const std::vector<Value>& pair : pairs) {
-    if (IsSet(Get_Client_From_Comp_Name({pair[0]}))) {
-      Set_Client_Ping_From_Position({Self(v::cli_position), pair[1]});
+  net::from_host::PingList::Count count;
+  std::vector<net::from_host::PingList::Entry> pairs;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &pairs)) return;
+  for (const net::from_host::PingList::Entry& pair : pairs) {
+    if (IsSet(Get_Client_From_Comp_Name({pair.computer}))) {
+      Set_Client_Ping_From_Position({Self(v::cli_position), pair.ping});
     } else {
       SendBare(kRosterRequest);
     }

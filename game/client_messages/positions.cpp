@@ -82,34 +82,38 @@ struct Entry {
 
 // Reads one entry; false when the datagram ends inside it.
 bool ReadEntry(const Incoming& in, Entry* e) {
-  std::vector<Value> head, f;
-  if (!ReadLayout(in, "u16 bool", &head)) return false;
-  e->computer = head[0];
-  e->full = IsSet(head[1]);
+  namespace Stream = net::from_host::FrameStateFull;
+  Stream::Head head;
+  if (!net::ReadPart(in, &head)) return false;
+  e->computer = head.computer;
+  e->full = head.full;
   if (!e->full) {
-    if (!ReadLayout(in, "bool u8 u8 s8 s8 bool", &f)) return false;
-    e->look = {Facing(f[0]), f[1], f[2], Angle(f[3], f[4]), f[5]};
-    e->valid = InHand(f[2]);
+    Stream::Look f;
+    if (!net::ReadPart(in, &f)) return false;
+    e->look = {Facing(f.facing), f.frame, f.weapon, Angle(f.angle, f.hundredths), f.dead};
+    e->valid = InHand(f.weapon);
     return true;
   }
-  if (!ReadLayout(in, "coord coord bool u8 u8 s8 s8 bool u8 bool", &f)) return false;
-  e->x = f[0];
-  e->y = f[1];
-  e->look = {Facing(f[2]), f[3], f[4], Angle(f[5], f[6]), f[7]};
-  e->sound = f[8];
-  e->valid = InHand(f[4]);
-  if (!IsSet(f[9])) return true;
-  std::vector<Value> kind, shot;
-  if (!ReadLayout(in, "bool", &kind)) return false;
-  if (IsSet(kind[0])) return true;  // a hit-scan shot: nothing to replay
-  if (!ReadLayout(in, "u8 coord coord u8 u8", &shot)) return false;
+  Stream::Full f;
+  if (!net::ReadPart(in, &f)) return false;
+  e->x = f.x;
+  e->y = f.y;
+  e->look = {Facing(f.facing), f.frame, f.weapon, Angle(f.angle, f.hundredths), f.dead};
+  e->sound = f.sound;
+  e->valid = InHand(f.weapon);
+  if (!f.fired) return true;
+  Stream::ShotKind kind;
+  Stream::Projectile shot;
+  if (!net::ReadPart(in, &kind)) return false;
+  if (kind.instant) return true;  // a hit-scan shot: nothing to replay
+  if (!net::ReadPart(in, &shot)) return false;
   e->fired = true;
-  e->ammoId = shot[0];
-  e->fx = shot[1];
-  e->fy = shot[2];
-  e->ammo = shot[3];
-  e->tempId = shot[4];
-  if (!Projectile(f[4])) e->valid = false;
+  e->ammoId = shot.ammoId;
+  e->fx = shot.x;
+  e->fy = shot.y;
+  e->ammo = shot.ammo;
+  e->tempId = shot.tempId;
+  if (!Projectile(f.weapon)) e->valid = false;
   return true;
 }
 
@@ -180,9 +184,9 @@ void FullState(const State& m) {
 
 // 137: the host's picture of every player in this step.
 void PlayerStream(const Incoming& in) {
-  std::vector<Value> count;
-  if (!ReadLayout(in, "u8", &count)) return;
-  std::vector<Entry> entries(static_cast<size_t>(count[0].Int()));
+  net::from_host::FrameStateFull::Count count;
+  if (!net::ReadPart(in, &count)) return;
+  std::vector<Entry> entries(static_cast<size_t>(count.count));
   for (Entry& e : entries) {
     if (!ReadEntry(in, &e)) return;
   }
@@ -201,17 +205,17 @@ void MinimalState(const Incoming&, const net::from_host::MinimalState& m) {
 
 // 139: every other player's position, dead flag and health.
 void OthersCoordinates(const Incoming& in) {
-  std::vector<Value> count;
-  if (!ReadLayout(in, "u8", &count)) return;
-  std::vector<std::vector<Value>> entries;
-  if (!ReadEntries(in, count[0], "u16 coord coord bool u8", &entries)) return;
-  for (const std::vector<Value>& e : entries) {
-    if (Own(e[0])) continue;
-    const Value player = Instance(e[0], e[1], e[2], true);
+  net::from_host::OthersCoordinates::Count count;
+  if (!net::ReadPart(in, &count)) return;
+  std::vector<net::from_host::OthersCoordinates::Entry> entries;
+  if (!net::ReadParts(in, count.count, &entries)) return;
+  for (const net::from_host::OthersCoordinates::Entry& e : entries) {
+    if (Own(e.computer)) continue;
+    const Value player = Instance(e.computer, e.x, e.y, true);
     if (!(player > 0)) continue;
-    Target(player, v::iamdead) = e[3];
-    Target(player, v::life) = e[4];
-    MoveTo(player, e[1], e[2]);
+    Target(player, v::iamdead) = e.dead;
+    Target(player, v::life) = e.life;
+    MoveTo(player, e.x, e.y);
   }
 }
 

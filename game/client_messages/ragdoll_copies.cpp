@@ -10,28 +10,45 @@
 
 namespace game::client {
 
+namespace {
+
+// A pose's angles in the order ApplyPose takes them, the hat's last when the
+// part has it.
+template <class Angles>
+std::vector<Value> AngleList(const Angles& a) {
+  std::vector<Value> list = {a.body, a.head, a.arm1, a.arm2, a.arm3, a.arm4, a.leg1, a.leg2, a.leg3, a.leg4};
+  if constexpr (requires { a.hat; }) list.emplace_back(a.hat);
+  return list;
+}
+
+}  // namespace
+
 // 144: every copy's pose from the host; the whole batch is read before any
 // of it is applied, and records of this copy's own deaths are skipped.
 void RagdollStates(const Incoming& in) {
+  namespace States = net::from_host::RagdollStates;
   struct Record {
-    std::vector<Value> head, angles;
+    States::Record head;
+    std::vector<Value> angles;
   };
-  std::vector<Value> count;
-  if (!ReadLayout(in, "u8", &count)) return;
+  States::Count count;
+  if (!net::ReadPart(in, &count)) return;
   std::vector<Record> records;
-  for (int32_t i = 0; i < count[0].Int(); ++i) {
+  for (int32_t i = 0; i < count.count; ++i) {
     Record r;
-    if (!ReadLayout(in, "u16 u8 bool coord coord", &r.head)) return;
-    if (!IsSet(r.head[2]) && !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &r.angles)) return;
+    States::Angles angles;
+    if (!net::ReadPart(in, &r.head)) return;
+    if (!r.head.blown && !net::ReadPart(in, &angles)) return;
+    if (!r.head.blown) r.angles = AngleList(angles);
     records.push_back(std::move(r));
   }
   for (const Record& r : records) {
-    const Value owner = r.head[0];
+    const Value owner = r.head.owner;
     if (Same(owner, Global(g::computer_name))) continue;
-    const Value copy = Death_ID_Get_Mimic_Instance({owner, r.head[1]});
+    const Value copy = Death_ID_Get_Mimic_Instance({owner, r.head.deathId});
     if (copy == -1 || !InstanceExists(copy)) continue;
-    const bool blown = IsSet(r.head[2]);
-    ApplyPose(copy, r.head[3], r.head[4], blown ? nullptr : &r.angles, true);
+    const bool blown = r.head.blown;
+    ApplyPose(copy, r.head.x, r.head.y, blown ? nullptr : &r.angles, true);
     ReportPose(copy);
     if (blown) Target(copy, v::done_obliterate) = 1;
   }
@@ -42,16 +59,21 @@ void RagdollStates(const Incoming& in) {
 // a copy this client does not have, and nothing is applied from a pose cut
 // short before the hat.
 void RagdollState(const Incoming& in) {
-  std::vector<Value> id, place, angles, hat;
-  if (!ReadLayout(in, "u16 u8", &id)) return;
-  const Value copy = Death_ID_Get_Mimic_Instance({id[0], id[1]});
+  namespace State = net::from_host::RagdollState;
+  State::Copy id;
+  State::Place place;
+  State::Angles pose;
+  State::Hat hat;
+  if (!net::ReadPart(in, &id)) return;
+  const Value copy = Death_ID_Get_Mimic_Instance({id.owner, id.deathId});
   if (copy == -1 || !InstanceExists(copy)) return;
-  if (!ReadLayout(in, "coord coord", &place) || !ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
+  if (!net::ReadPart(in, &place) || !net::ReadPart(in, &pose)) return;
   // A copy that shows its hat takes the hat's byte, or 0 when the sender
   // left it out; a copy without it ignores any byte that follows.
-  const bool hatSent = Same(Target(copy, v::head).Get(), 0) && ReadLayout(in, "s8", &hat);
-  if (hatSent) angles.push_back(hat[0]);
-  ApplyPose(copy, place[0], place[1], &angles, hatSent);
+  const bool hatSent = Same(Target(copy, v::head).Get(), 0) && net::ReadPart(in, &hat);
+  std::vector<Value> angles = AngleList(pose);
+  if (hatSent) angles.emplace_back(hat.angle);
+  ApplyPose(copy, place.x, place.y, &angles, hatSent);
 }
 
 }  // namespace game::client

@@ -50,35 +50,33 @@ void Announce(const Value& computer, const Value& ready) {
 }  // namespace
 
 void Roster(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> entries;
-  std::vector<Value> fileId;
-  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 string u16 u8 u32 bool", &entries) ||
-      !ReadLayout(in, "string", &fileId)) {
-    return;
+  namespace List = net::from_host::ClientList;
+  List::Count count;
+  std::vector<List::Row> entries;
+  List::FileId fileId;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &entries) || !net::ReadPart(in, &fileId)) return;
+  for (const List::Row& e : entries) {
+    if (Listed(e.computer) || !AddRow(e.computer, net::CleanName(e.name), e.ping, e.ready, e.colour, e.team)) continue;
+    if (SameNumber(e.computer, Self(v::icomputer))) Global(g::recognised) = 1;
+    AnnouncedRecently(e.computer);
+    if (InstanceExists(obj::obj_lobby)) Set_Arrived_In_Lobby_From_Comp_Name({e.computer});
   }
-  for (const std::vector<Value>& e : entries) {
-    if (Listed(e[0]) || !AddRow(e[0], net::CleanName(e[1]), e[2], e[3], e[4], e[5])) continue;
-    if (SameNumber(e[0], Self(v::icomputer))) Global(g::recognised) = 1;
-    AnnouncedRecently(e[0]);
-    if (InstanceExists(obj::obj_lobby)) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
-  }
-  Global(g::http_file_id) = fileId[0];
+  Global(g::http_file_id) = fileId.fileId;
   if (InstanceExists(obj::obj_holding_area)) Target(obj::obj_holding_area, v::got_client_list) = 1;
 }
 
 void LobbyArrivals(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> entries;
-  std::vector<Value> announced;
-  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], "u16 bool", &entries) ||
-      !ReadLayout(in, "u16", &announced)) {
+  namespace Arrivals = net::from_host::LobbyArrivals;
+  Arrivals::Count count;
+  std::vector<Arrivals::Entry> entries;
+  Arrivals::Announced announced;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &entries) || !net::ReadPart(in, &announced)) {
     return;
   }
-  for (const std::vector<Value>& e : entries) {
-    if (IsSet(e[1])) Set_Arrived_In_Lobby_From_Comp_Name({e[0]});
+  for (const Arrivals::Entry& e : entries) {
+    if (e.arrived) Set_Arrived_In_Lobby_From_Comp_Name({e.computer});
   }
-  Message_Data_Message({announced[0], kJoinedLobby});
+  Message_Data_Message({announced.computer, kJoinedLobby});
 }
 
 void RosterSize(const Incoming&, const net::from_host::PlayerCount& m) {

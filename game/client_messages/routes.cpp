@@ -152,20 +152,6 @@ bool SameNumber(const Value& a, const Value& b) { return a.IsNumber() && b.IsNum
 
 double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 0; }
 
-bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
-  net::MessageLayout layout{in.type, net::Direction::kHostToClient, net::Delivery::kPlain, "", fields};
-  return net::ReadFields(in.buffer, in.size, layout, false, out);
-}
-
-bool ReadEntries(const Incoming& in, const Value& count, const char* layout, std::vector<std::vector<Value>>* out) {
-  for (int i = 0; i < count.Int(); ++i) {
-    std::vector<Value> entry;
-    if (!ReadLayout(in, layout, &entry)) return false;
-    out->push_back(std::move(entry));
-  }
-  return true;
-}
-
 Value PlayerInstance(const Value& computer) {
   Value player = Get_Instance_From_Comp_Name({computer});
   return player > 0 ? player : Value();

@@ -39,28 +39,22 @@ bool HitScanWeapon(const Value& weapon) {
 
 namespace {
 
-// The fields of one projectile shot: shooter, projectile id, x, y, facing,
-// weapon, angle whole, hundredths, the crossbow's loaded state.
-#define SHOT_FIELDS "u16 u8 u16 u16 bool weapon s8 s8 u8"
-constexpr const char* kShotLayout = SHOT_FIELDS;
-// A shot of a batch, then the shooter's temporary projectile id.
-constexpr const char* kBatchedShotLayout = SHOT_FIELDS " u8";
-#undef SHOT_FIELDS
-
-// Replays one shot read into `f` (kShotLayout). A batched shot (138) carries
-// the temporary id under which this copy started its own projectile: that
-// projectile takes the host's id instead of a second one starting, and this
-// copy's own crossbow state stays its own.
-void ApplyShot(const std::vector<Value>& f, bool batched, const Value& tempId) {
-  Self(v::who_fired) = f[0];
-  Self(v::ammo_id) = f[1];
-  Self(v::fx) = f[2];
-  Self(v::fy) = f[3];
-  Self(v::pface) = SameNumber(f[4], 0) ? Value(-1) : f[4];
-  Self(v::pweap) = f[5];
-  Self(v::pang1) = f[6];
-  Self(v::pang2) = f[7].Real() / 100;
-  Self(v::send_ammo) = f[8];
+// Replays one projectile shot (38's, or one of 138's, which has the same
+// fields and a temporary id). A batched shot carries the temporary id under
+// which this copy started its own projectile: that projectile takes the
+// host's id instead of a second one starting, and this copy's own crossbow
+// state stays its own.
+template <class Shot>
+void ApplyShot(const Shot& f, bool batched, const Value& tempId) {
+  Self(v::who_fired) = f.shooter;
+  Self(v::ammo_id) = f.ammoId;
+  Self(v::fx) = f.x;
+  Self(v::fy) = f.y;
+  Self(v::pface) = f.facing ? Value(1) : Value(-1);
+  Self(v::pweap) = f.weapon;
+  Self(v::pang1) = f.angle;
+  Self(v::pang2) = f.hundredths / 100.0;
+  Self(v::send_ammo) = f.ammo;
   Self(v::pang) = Self(v::pang1).Real() + Self(v::pang2).Real();
 
   const Value player = Get_Instance_From_Comp_Name({Self(v::who_fired)});
@@ -98,8 +92,8 @@ void ApplyShot(const std::vector<Value>& f, bool batched, const Value& tempId) {
 }  // namespace
 
 void ProjectileFired(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, kShotLayout, &f)) return;
+  net::from_host::ProjectileFired::Shot f;
+  if (!net::ReadPart(in, &f)) return;
   ApplyShot(f, false, Value());
 }
 
@@ -107,42 +101,36 @@ void ProjectileFired(const Incoming& in) {
 // shooter gave its own projectile. Every entry is read before any applies,
 // so a batch cut short changes nothing.
 void FiredShots(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> entries;
-  if (!ReadLayout(in, "u8", &count) || !ReadEntries(in, count[0], kBatchedShotLayout, &entries)) {
-    return;
-  }
-  for (const std::vector<Value>& e : entries) ApplyShot(e, true, e[9]);
+  net::from_host::FiredShots::Count count;
+  std::vector<net::from_host::FiredShots::Shot> entries;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &entries)) return;
+  for (const net::from_host::FiredShots::Shot& e : entries) ApplyShot(e, true, e.tempId);
 }
 
 void HitScanShots(const Incoming& in) {
-  std::vector<Value> count;
-  std::vector<std::vector<Value>> entries;
-  // shooter, start x, y, end x, y (an end a room's size away is often left
-  // of or above the room: the coordinates are signed), angle whole,
-  // hundredths, facing, weapon, flames
-  if (!ReadLayout(in, "u8", &count) ||
-      !ReadEntries(in, count[0], "u16 coord coord coord coord s8 s8 bool u8 bool", &entries)) {
-    return;
-  }
-  for (const std::vector<Value>& e : entries) {
-    const Value &shooter = e[0], &weapon = e[8];
-    const double angle = e[5].Real() + e[6].Real() / 100;
-    const double facing = SameNumber(e[7], 0) ? -1 : e[7].Real();
+  // An end a room's size away is often left of or above the room: the
+  // coordinates are signed.
+  net::from_host::FrameState::Count count;
+  std::vector<net::from_host::FrameState::Shot> entries;
+  if (!net::ReadPart(in, &count) || !net::ReadParts(in, count.count, &entries)) return;
+  for (const net::from_host::FrameState::Shot& e : entries) {
+    const Value shooter = e.shooter, weapon = e.weapon;
+    const double angle = e.angle + e.hundredths / 100.0;
+    const double facing = e.facing ? 1 : -1;
     const Value player = Get_Instance_From_Comp_Name({shooter});
     if (!HitScanWeapon(weapon) || !(player.Real() > 0) || !InstanceExists(player)) continue;
     const int32_t w = weapon.Int();
-    const Value shot = InstanceCreate(e[1].Real(), e[2].Real(), Target(player, v::weapon_bullet_object).Get()[w].Int());
+    const Value shot = InstanceCreate(e.x, e.y, Target(player, v::weapon_bullet_object).Get()[w].Int());
     Self(v::fire) = shot;
     if (InstanceExists(shot)) {
-      Target(shot, v::x2) = e[3];
-      Target(shot, v::y2) = e[4];
+      Target(shot, v::x2) = e.endX;
+      Target(shot, v::y2) = e.endY;
       Target(shot, v::pface) = facing;
       Target(shot, v::angle) = angle;
       Target(shot, v::weapon) = weapon;
       Target(shot, v::inst_fired) = player;
       Target(shot, v::who_fired) = shooter;
-      Target(shot, v::do_flames) = e[9];
+      Target(shot, v::do_flames) = e.flames;
     }
     Target(player, v::backfire_back) = 1;
     Target(player, v::backfire) = 1;

@@ -23,30 +23,30 @@ void WeaponGrant(const Incoming&, const net::from_host::WeaponGrant& m) {
 // 86: a weapon with a given number of rounds for this copy's own player; a
 // weapon outside the six guns is refused whole.
 void WeaponGrantAmount(const Incoming& in) {
-  std::vector<Value> f;
-  if (!ReadLayout(in, "weapon u8", &f)) return;
-  Self(v::item) = f[0];
-  Self(v::amnt) = f[1];
+  net::from_host::ConsoleToAll::Grant m;
+  if (!net::ReadPart(in, &m)) return;
+  Self(v::item) = m.weapon;
+  Self(v::amnt) = m.amount;
   Value player = PlayerInstance(Global(g::computer_name));
   Self(v::c_inst) = player;
   if (player.IsUndefined()) return;
   With(player, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
-  Add_Weapon_Or_Ammo_Forced_Amount({player, f[0], f[1]});
+  Add_Weapon_Or_Ammo_Forced_Amount({player, m.weapon, m.amount});
 }
 
 // Every entry is read, listed or not, so the later ones stay aligned; a
 // table cut short is dropped whole.
 void CrossbowRounds(const Incoming& in) {
-  std::vector<Value> count;
-  if (!ReadLayout(in, "u8", &count)) return;
-  std::vector<std::vector<Value>> entries;
-  if (!ReadEntries(in, count[0], "u16 u8", &entries)) return;
-  for (const std::vector<Value>& e : entries) {
-    Value player = PlayerInstance(e[0]);
+  net::from_host::CrossbowRounds::Count count;
+  if (!net::ReadPart(in, &count)) return;
+  std::vector<net::from_host::CrossbowRounds::Entry> entries;
+  if (!net::ReadParts(in, count.count, &entries)) return;
+  for (const net::from_host::CrossbowRounds::Entry& e : entries) {
+    Value player = PlayerInstance(e.computer);
     if (player.IsUndefined()) continue;
     With(player, [&] {
-      Self(v::weapon_available_rounds).Set(weapon::kCrossbow, e[1]);
-      if (SameNumber(e[1], 0)) {
+      Self(v::weapon_available_rounds).Set(weapon::kCrossbow, e.rounds);
+      if (e.rounds == 0) {
         Self(v::weapon_image_on).Set(weapon::kCrossbow, 1);
         Self(v::weapon_reload).Set(weapon::kCrossbow, 0);
       }

@@ -49,7 +49,7 @@ std::span<const HandlerEntry> HostHandlers() {
 void NoteSender(const Incoming& in) { Self(v::comp_name) = in.sender; }
 
 // The client header after the sender's number: the type.
-bool ClientHeader(ByteReader* header, Incoming* in) {
+bool ClientHeader(WireReader* header, Incoming* in) {
   in->type = header->U8();
   return true;
 }
@@ -57,15 +57,6 @@ bool ClientHeader(ByteReader* header, Incoming* in) {
 const Side kHostSide = {
     Direction::kClientToHost, {},      FromConnectedClient, nullptr,     nullptr, nullptr, ConfirmReliable,
     kClientHeaderSize,        nullptr, NoteSender,          ClientHeader};
-
-}  // namespace
-
-bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out) {
-  MessageLayout layout{in.type, Direction::kClientToHost, Delivery::kPlain, "", fields};
-  return ReadFields(in.buffer, in.size, layout, false, out);
-}
-
-namespace {
 
 // The 16 arguments of a send: the leading ones, the pairs, then zeros.
 std::vector<Value> SendArguments(std::initializer_list<Value> leading, std::initializer_list<Pair> pairs) {

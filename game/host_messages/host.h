@@ -38,12 +38,6 @@ void CatchUp(const Incoming& in);
 void WarmupRequest(const Incoming& in);
 void HostInGameRequest(const Incoming& in);
 
-// Reads fields of the given layout ("u16 bool string ...", wire.h's kinds)
-// from the rest of the datagram, all or nothing: for messages whose layout
-// the message table leaves to their handler. False, with nothing read, when
-// the datagram ends before the last field or a value is out of range.
-bool ReadLayout(const Incoming& in, const char* fields, std::vector<Value>* out);
-
 // A (value, buffer type) pair of a message.
 struct Pair {
   Value value;

@@ -114,19 +114,18 @@ void MineRequest(const Incoming& in, const from_client::MineCreate& m) {
 // kind cannot fire drops the whole message. The shot waits in the player copy
 // (HandOver) for the host's step to make it.
 bool ReadFiringRecord(const Incoming& in) {
-  std::vector<Value> head;
-  if (!ReadLayout(in, "bool u8", &head)) return false;
-  const bool instant = IsSet(head[0]);
-  if (instant ? !IsInstantWeapon(head[1]) : !IsProjectileWeapon(head[1])) return false;
-  std::vector<Value> rest;
-  if (!instant && !ReadLayout(in, "u8 u8 coord coord", &rest)) return false;
-  Self(v::ptype) = head[0];
-  Self(v::pweap) = head[1];
-  if (instant) return true;
-  Self(v::ptmp_id) = rest[0];
-  Self(v::send_ammo) = rest[1];
-  Self(v::cl_fx) = rest[2];
-  Self(v::cl_fy) = rest[3];
+  from_client::PlayerState::Firing head;
+  if (!ReadPart(in, &head)) return false;
+  if (head.instant ? !IsInstantWeapon(head.weapon) : !IsProjectileWeapon(head.weapon)) return false;
+  from_client::PlayerState::Projectile rest;
+  if (!head.instant && !ReadPart(in, &rest)) return false;
+  Self(v::ptype) = head.instant;
+  Self(v::pweap) = head.weapon;
+  if (head.instant) return true;
+  Self(v::ptmp_id) = rest.tempId;
+  Self(v::send_ammo) = rest.ammo;
+  Self(v::cl_fx) = rest.x;
+  Self(v::cl_fy) = rest.y;
   return true;
 }
 
@@ -165,56 +164,58 @@ void ReportFirstMove(const Value& player, const Value& computer, const Value& x,
   Call(bi::show_debug_message, "client " + computer.Text() + " moved to " + x.Text() + " " + y.Text());
 }
 
+// The look both state messages report (facing, frame, weapon, angle, dead),
+// for ApplyState.
+template <class State>
+void TakeLook(const State& s) {
+  Self(v::cl_psf) = Facing(s.facing);
+  Self(v::cl_pso) = s.frame;
+  Self(v::cl_pwo) = s.weapon;
+  Self(v::pang1) = s.angle;
+  Self(v::pang2) = s.hundredths / 100.0;
+  Self(v::pang) = s.angle + s.hundredths / 100.0;
+  Self(v::cl_iad) = s.dead;
+}
+
 void PlayerPosition(const Incoming& in) {
   Self(v::cl_comp) = in.sender;
   if (IsSet(Get_Player_Dead({in.sender}))) return;
-  std::vector<Value> f;
-  if (!ReadLayout(in, "coord coord bool u8 weapon s8 s8 bool u8 bool", &f)) return;
-  if (IsSet(f[9]) && !ReadFiringRecord(in)) return;
-  Self(v::cl_x) = f[0];
-  Self(v::cl_y) = f[1];
-  Self(v::cl_psf) = Facing(f[2]);
-  Self(v::cl_pso) = f[3];
-  Self(v::cl_pwo) = f[4];
-  Self(v::pang_orig1) = f[5];
-  Self(v::pang_orig2) = f[6];
-  Self(v::pang1) = f[5];
-  Self(v::pang2) = f[6].Real() / 100;
-  Self(v::pang) = f[5].Real() + f[6].Real() / 100;
-  Self(v::cl_iad) = f[7];
-  Self(v::cl_snd) = f[8];
-  Self(v::cl_fired) = f[9];
+  from_client::PlayerState::State f;
+  if (!ReadPart(in, &f)) return;
+  if (f.fired && !ReadFiringRecord(in)) return;
+  Self(v::cl_x) = f.x;
+  Self(v::cl_y) = f.y;
+  TakeLook(f);
+  Self(v::pang_orig1) = f.angle;
+  Self(v::pang_orig2) = f.hundredths;
+  Self(v::cl_snd) = f.sound;
+  Self(v::cl_fired) = f.fired;
   Self(v::who_fired) = in.sender;
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) {
     // The client's footstep, landing, grunt or death cry is heard on the
     // host too, before the copy takes the report's state.
-    Sound_Play_Player_Sound({player, f[8]});
-    MoveTo(player, f[0], f[1]);
-    ReportFirstMove(player, in.sender, f[0], f[1]);
+    Sound_Play_Player_Sound({player, f.sound});
+    MoveTo(player, f.x, f.y);
+    ReportFirstMove(player, in.sender, f.x, f.y);
     ApplyState(player, false);
-    if (IsSet(f[9])) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
+    if (f.fired) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
     return;
   }
-  Value created = Create_Network_Player({in.sender, f[0], f[1]});
-  Target(created, v::entered_x) = f[0];
-  Call(bi::show_debug_message, "client " + in.sender.Text() + " entered the map at " + f[0].Text() + " " + f[1].Text());
+  Value created = Create_Network_Player({in.sender, f.x, f.y});
+  Target(created, v::entered_x) = f.x;
+  Call(bi::show_debug_message,
+       "client " + in.sender.Text() + " entered the map at " + Value(f.x).Text() + " " + Value(f.y).Text());
   Self(v::c_inst) = created;
-  InstanceCreate(f[0].Real(), f[1].Real(), obj::obj_respawn_effect);
+  InstanceCreate(f.x, f.y, obj::obj_respawn_effect);
   With(created, [] { Audio_Emitter_Play({snd::snd_spawn, 0}); });
 }
 
 void MinimalPosition(const Incoming& in, const from_client::MinimalState& m) {
   Self(v::cl_comp) = in.sender;
   if (IsSet(Get_Player_Dead({in.sender}))) return;
-  Self(v::cl_psf) = Facing(m.facing);
-  Self(v::cl_pso) = m.frame;
-  Self(v::cl_pwo) = m.weapon;
-  Self(v::pang1) = m.angle;
-  Self(v::pang2) = m.hundredths / 100.0;
-  Self(v::pang) = m.angle + m.hundredths / 100.0;
-  Self(v::cl_iad) = m.dead;
+  TakeLook(m);
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) ApplyState(player, true);
@@ -329,31 +330,39 @@ void Confirmation(const Incoming& in, const from_client::Confirmation& m) {
 }
 
 void RagdollState(const Incoming& in) {
-  std::vector<Value> head;
-  if (!ReadLayout(in, "u8 bool coord coord", &head)) return;
-  Value copy = Death_ID_Get_Mimic_Instance({in.sender, head[0]});
+  from_client::RagdollState::Head head;
+  if (!ReadPart(in, &head)) return;
+  Value copy = Death_ID_Get_Mimic_Instance({in.sender, head.deathId});
   if (copy == -1 || !InstanceExists(copy)) return;
   ReportPose(copy);
-  if (IsSet(head[1])) {
-    Target(copy, v::body_x) = head[2];
-    Target(copy, v::body_y) = head[3];
+  if (head.blown) {
+    Target(copy, v::body_x) = head.x;
+    Target(copy, v::body_y) = head.y;
     Target(copy, v::obliterate) = 1;
     return;
   }
   // Ten angles, then the hat's when the sender's copy still had its hat:
   // absent, the hat angle is 0; present while this copy has no hat, it is
   // ignored.
-  std::vector<Value> angles, hatAngle;
-  if (!ReadLayout(in, "s8 s8 s8 s8 s8 s8 s8 s8 s8 s8", &angles)) return;
+  from_client::RagdollState::Angles a;
+  from_client::RagdollState::Hat hatAngle;
+  if (!ReadPart(in, &a)) return;
   const bool hat = Same(Target(copy, v::head), 0);
-  const bool hatSent = ReadLayout(in, "s8", &hatAngle);
-  angles.push_back(hat && hatSent ? hatAngle[0] : Value(0));
-  Target(copy, v::body_x) = head[2];
-  Target(copy, v::body_y) = head[3];
-  constexpr v::Instance kAngles[] = {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle,
-                                     v::arm3_angle, v::arm4_angle, v::leg1_angle, v::leg2_angle,
-                                     v::leg3_angle, v::leg4_angle, v::hat_angle};
-  for (size_t i = 0; i < angles.size(); ++i) Target(copy, kAngles[i]) = angles[i] * 2;
+  const bool hatSent = ReadPart(in, &hatAngle);
+  Target(copy, v::body_x) = head.x;
+  Target(copy, v::body_y) = head.y;
+  const std::pair<v::Instance, int32_t> angles[] = {{v::body_angle, a.body},
+                                                    {v::head_angle, a.head},
+                                                    {v::arm1_angle, a.arm1},
+                                                    {v::arm2_angle, a.arm2},
+                                                    {v::arm3_angle, a.arm3},
+                                                    {v::arm4_angle, a.arm4},
+                                                    {v::leg1_angle, a.leg1},
+                                                    {v::leg2_angle, a.leg2},
+                                                    {v::leg3_angle, a.leg3},
+                                                    {v::leg4_angle, a.leg4},
+                                                    {v::hat_angle, hat && hatSent ? hatAngle.angle : 0}};
+  for (const auto& [var, angle] : angles) Target(copy, var) = angle * 2;
 }
 
 // ---- 115, 135, 140: taunts ----
@@ -414,17 +423,15 @@ RateLimiter& QueryRate() {
 void TauntQuery(const Incoming& in) {
   // One answer a second per client: each can be a large datagram.
   if (!QueryRate().Allow(in.sender.Text(), CurrentTime())) return;
-  std::vector<Value> head;
-  if (!ReadLayout(in, "u8", &head)) return;
-  std::string layout;
-  for (int i = 0; i < head[0].Int(); ++i) layout += i == 0 ? "u16" : " u16";
-  std::vector<Value> asked;
-  if (!layout.empty() && !ReadLayout(in, layout.c_str(), &asked)) return;
+  from_client::TauntQuery::Count head;
+  std::vector<from_client::TauntQuery::Asked> asked;
+  if (!ReadPart(in, &head) || !ReadParts(in, head.count, &asked)) return;
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
   Standard_Header_Local({in.sender, Id(Msg::kTauntQuery), buffer});
   Write(buffer, kU8, 0);
   std::vector<Value> answered;
-  for (const Value& computer : asked) {
+  for (const from_client::TauntQuery::Asked& entry : asked) {
+    const Value computer = entry.computer;
     Value row = Get_Client_Position_From_Name({computer});
     if (!(row > -1) || std::find(answered.begin(), answered.end(), computer) != answered.end()) continue;
     answered.push_back(computer);

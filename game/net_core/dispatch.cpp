@@ -80,60 +80,80 @@ bool IsReliable(int type, Direction direction) {
   }
 }
 
-void Dispatch(const Side& side, Message& m) {
-  DispatchCounts& counts = Counts(side.incoming);
-  const HandlerEntry* entry = Lookup(side.handlers, m.type);
-  m.bound = side.isBound(m);
-  const bool allowed = entry != nullptr && Allowed(side, *entry, m);
+namespace {
 
+// The bound peer's new datagram is noted whatever its handler does with it.
+bool NoteContact(const Side& side, const Message& m) {
+  if (!m.bound) return true;
+  if (side.isNew != nullptr && !side.isNew(m)) return false;
+  if (side.boundContact != nullptr) side.boundContact(m);
+  return true;
+}
+
+}  // namespace
+
+bool Admit(const Side& side, const HandlerEntry& entry, Message& m, WireReader* fields) {
+  DispatchCounts& counts = Counts(side.incoming);
   // The fields are read before anything is touched, so a message cut short
   // changes nothing: no packet number is used up and no contact is noted.
+  // Every field is read even past an invalid one, so that a message both
+  // invalid and cut short counts as short.
+  const bool reliable = IsReliable(m.type, side.incoming);
   ReadStatus status = ReadStatus::kOk;
-  const bool reliable = allowed && IsReliable(m.type, side.incoming);
-  if (allowed) {
-    if (const CompiledLayout* layout = CompiledFields(m.type, side.incoming)) {
-      // Every field is read even past an invalid one, so that a message both
-      // invalid and cut short counts as short.
-      ByteReader reader = m.rest;
-      std::vector<Value> values;
-      values.reserve(layout->kinds.size());
-      for (Kind kind : layout->kinds) {
-        Value v;
-        reader.Field(kind, &v);
-        values.push_back(std::move(v));
-      }
-      if (reliable && side.incoming == Direction::kClientToHost) m.reliableId = reader.U8();
-      status = reader.status();
-      if (status == ReadStatus::kOk) {
-        m.fields_ = std::move(values);
-        m.rest = reader;
-      }
-    }
+  if (fields != nullptr) {
+    if (reliable && side.incoming == Direction::kClientToHost) m.reliableId = fields->U8();
+    status = fields->status();
     if (status == ReadStatus::kShort) {
       ++counts.shortDropped;
       NoteDrop(m, "it ends before its last field");
-      return;
+      return false;
     }
+    if (status == ReadStatus::kOk) m.rest = *fields;
   }
-
-  if (m.bound) {
-    if (side.isNew != nullptr && !side.isNew(m)) return;
-    if (side.boundContact != nullptr) side.boundContact(m);
-  }
-  if (!allowed || (entry->gate != nullptr && !entry->gate())) {
+  if (!NoteContact(side, m)) return false;
+  if (entry.gate != nullptr && !entry.gate()) {
     ++counts.refused;
-    return;
+    return false;
   }
   if (status == ReadStatus::kInvalid) {
     // Confirmed so that the sender stops resending, and never applied.
     if (reliable) side.confirm(m);
     ++counts.invalidDropped;
     NoteDrop(m, "a value outside its range");
+    return false;
+  }
+  if (reliable && !side.confirm(m)) return false;
+  ++counts.handled;
+  return true;
+}
+
+void Dispatch(const Side& side, Message& m) {
+  const HandlerEntry* entry = Lookup(side.handlers, m.type);
+  m.bound = side.isBound(m);
+  if (entry == nullptr || !Allowed(side, *entry, m)) {
+    if (NoteContact(side, m)) ++Counts(side.incoming).refused;
     return;
   }
-  if (reliable && !side.confirm(m)) return;
-  ++counts.handled;
-  entry->handle(m);
+  if (entry->run != nullptr) {
+    entry->run(side, *entry, m);
+    return;
+  }
+  const MessageLayout* row = FixedMessage(m.type, side.incoming);
+  WireReader fields = m.rest;
+  if (row != nullptr) row->skip(&fields);
+  if (Admit(side, *entry, m, row != nullptr ? &fields : nullptr)) entry->handle(m);
+}
+
+WireReader BufferReader(const Message& in) {
+  std::span<const uint8_t> bytes = BufferBytes(in.buffer);
+  if (in.size < 0 || static_cast<size_t>(in.size) < bytes.size()) bytes = bytes.first(in.size < 0 ? 0 : in.size);
+  const int32_t at = Tell(in.buffer);
+  // A position before the start reads as past the end: nothing is there.
+  return WireReader(bytes, at < 0 ? bytes.size() + 1 : static_cast<size_t>(at));
+}
+
+void MoveBufferTo(const Message& in, const WireReader& reader) {
+  Seek(in.buffer, static_cast<int32_t>(reader.position()));
 }
 
 void Receive(const Side& side) {
@@ -149,7 +169,7 @@ void Receive(const Side& side) {
   const std::span<const uint8_t> bytes = BufferBytes(m.buffer);
   m.size = static_cast<int32_t>(bytes.size());
   if (m.size < side.headerSize) return;
-  ByteReader header(bytes);
+  WireReader header(bytes);
   m.sender = header.U16();
   if (side.noteSender != nullptr) side.noteSender(m);
   // Network data (type 3) only, and never this copy's own datagrams.

@@ -8,10 +8,10 @@
 // Each side gives a table of HandlerEntry rows, one per message type it
 // takes: who may send it, the room condition it is taken in, and the
 // handler. A fixed-layout row's handler takes the message and the row's typed
-// view (message_views.h), its fields already read and range-checked, and is
-// entered as Route<Handler>(from, gate); a type whose layout is left to its
-// handler reads the rest of the datagram with Message::rest. Adding a handler
-// is one row and one function.
+// view (message_views.h), its fields read straight from the datagram and
+// range-checked, and is entered as Route<Handler>(from, gate); a type whose
+// layout is left to its handler reads the rest of the datagram with
+// Message::rest. Adding a handler is one row and one function.
 #pragma once
 
 #include <cstdint>
@@ -45,32 +45,65 @@ struct Message {
   int type = 0;
   bool bound = false;  // from the bound peer
   Value reliableId;    // a reliable client message's trailing id
-  ByteReader rest;     // after the header and the row's fields
+  WireReader rest;     // after the header and the row's fields
 
   Msg id() const { return static_cast<Msg>(type); }
-
- private:
-  // The row's fields, read and checked by the dispatch; a handler sees them
-  // only through its typed view.
-  std::vector<Value> fields_;
-  friend void Dispatch(const Side& side, Message& m);
-  template <auto H>
-  friend void HandleView(const Message& m);
 };
+
+// An open row's handler reads its parts from the runner buffer's read
+// position, where the scripts it calls read on: a reader from there (within
+// the datagram), and the position moved to where a reader stands.
+WireReader BufferReader(const Message& in);
+void MoveBufferTo(const Message& in, const WireReader& reader);
+
+// Reads a part of an open row at the buffer's read position, all or
+// nothing: the position moves past the part only when it was read whole.
+template <class Part>
+bool ReadPart(const Message& in, Part* out) {
+  WireReader reader = BufferReader(in);
+  if (!ReadPart(&reader, out)) return false;
+  MoveBufferTo(in, reader);
+  return true;
+}
+template <class Part>
+bool ReadParts(const Message& in, int count, std::vector<Part>* out) {
+  WireReader reader = BufferReader(in);
+  if (!ReadParts(&reader, count, out)) return false;
+  MoveBufferTo(in, reader);
+  return true;
+}
 
 using Handler = void (*)(const Message&);
 // A room condition; null for any room.
 using Gate = bool (*)();
 
+struct HandlerEntry;
+// Reads a fixed row's fields into its typed view and runs the handler with
+// it when Admit lets it.
+using ViewRunner = void (*)(const Side& side, const HandlerEntry& entry, Message& m);
+
 struct HandlerEntry {
   Msg type;
   From from;
   Gate gate;
-  Handler handle;
+  // A handler of the message alone: an open row's, which reads the rest
+  // itself, or a fixed row's that needs none of its fields (they are read
+  // and checked all the same).
+  Handler handle = nullptr;
+  // A handler of the row's typed view (Route).
+  ViewRunner run = nullptr;
 };
 
+// What the dispatch does once a message's fields are read (`fields` after
+// them, null for an open row): drops a message cut short, takes the packet
+// number and notes the bound peer's contact, refuses a sender or room that
+// is not allowed, drops an invalid value (confirming it when reliable), and
+// confirms a reliable message. True when the handler is to run; `m.rest` is
+// then after the fields.
+bool Admit(const Side& side, const HandlerEntry& entry, Message& m, WireReader* fields);
+
 // The row of a handler that takes a typed view: the view names the type, and
-// the handler runs with the view made from the fields the dispatch read.
+// the handler runs with the view read straight from the datagram.
 template <class T>
 struct ViewOf;
 template <class View>
@@ -78,14 +111,16 @@ struct ViewOf<void (*)(const Message&, const View&)> {
   using type = View;
 };
 template <auto H>
-void HandleView(const Message& m) {
+void RunView(const Side& side, const HandlerEntry& entry, Message& m) {
   using View = typename ViewOf<decltype(H)>::type;
   View view;
-  if (View::Read(m.fields_, &view)) H(m, view);
+  WireReader fields = m.rest;
+  View::Read(&fields, &view);
+  if (Admit(side, entry, m, &fields)) H(m, view);
 }
 template <auto H>
 constexpr HandlerEntry Route(From from, Gate gate) {
-  return {ViewOf<decltype(H)>::type::kType, from, gate, &HandleView<H>};
+  return {ViewOf<decltype(H)>::type::kType, from, gate, nullptr, &RunView<H>};
 }
 
 // What differs between the two sides.
@@ -111,7 +146,7 @@ struct Side {
   int headerSize;
   bool (*open)();
   void (*noteSender)(const Message&);
-  bool (*header)(ByteReader* header, Message* m);
+  bool (*header)(WireReader* header, Message* m);
 };
 
 // Counters of what the dispatch did, per receiving side.

@@ -1,12 +1,11 @@
-// The game's message types: for each type and direction its delivery, its
-// role and the fields that follow the packet header, in wire order. Senders
-// and handlers on both sides read the layouts from this one table; the
-// layouts are compiled into field kinds once, at start-up, and the dispatch
-// (dispatch.h) reads a message's fields with the checked reader of wire.h
-// before its handler runs.
+// The game's message types: for each type and direction its number, its
+// delivery, its role and the fields that follow the packet header, in wire
+// order, from the one table of messages.def. The dispatch (dispatch.h) reads
+// a fixed row's fields with the checked reader of wire.h straight into the
+// row's typed view (message_views.h) before its handler runs.
 #pragma once
 
-#include <string_view>
+#include <span>
 #include <vector>
 
 #include "game/common/game.h"
@@ -14,13 +13,25 @@
 
 namespace game::net {
 
-// Every message type by name: Msg::kHeartbeat is 18.
+// Every message type by name, from the first row of each type in the
+// message table: Msg::kHeartbeat is 18.
 enum class Msg : int {
-#define MESSAGE_ID(name, number) k##name = number,
-#include "game/net_core/message_ids.def"
-#undef MESSAGE_ID
+#define NET_ID_H(name, number) k##name = number,
+#define NET_ID_C(name, number) k##name = number,
+#define NET_ID_ALSO_H(name, number)
+#define NET_ID_ALSO_C(name, number)
+#define FIXED(name, number, direction, ...) NET_ID_##direction(name, number)
+#define OPEN(name, number, direction, ...) NET_ID_##direction(name, number)
+#include "game/net_core/messages.def"
+#undef OPEN
+#undef FIXED
+#undef NET_ID_ALSO_C
+#undef NET_ID_ALSO_H
+#undef NET_ID_C
+#undef NET_ID_H
 };
 constexpr int Id(Msg m) { return static_cast<int>(m); }
+
 // The type's name ("Heartbeat"), "" for a number that is no type.
 const char* MessageName(int type);
 
@@ -39,11 +50,17 @@ struct MessageLayout {
   int type;
   Direction direction;
   Delivery delivery;
+  const char* name;  // "Heartbeat", as Msg::kHeartbeat
   const char* role;
-  // Field kinds in wire order ("u16 string bool", wire.h names the kinds),
-  // "" for the header alone; null where the layout repeats, depends on a
-  // field or belongs to its sender, so that the handler reads it itself.
-  const char* fields;
+  // A fixed row's field kinds in wire order, none for the header alone.
+  std::span<const Kind> kinds;
+  // Reads a fixed row's fields off the reader into its typed view and drops
+  // them, so that the reader says whether they were all there and valid;
+  // null where the layout repeats, depends on a field or belongs to its
+  // sender, so that the handler reads it itself.
+  void (*skip)(WireReader* reader);
+
+  bool fixed() const { return skip != nullptr; }
 };
 
 // Packet header sizes.
@@ -53,30 +70,9 @@ inline constexpr int kClientHeaderSize = 3;
 
 // The row of a type in one direction, null when that side never receives it.
 const MessageLayout* FindMessage(int type, Direction direction);
+// The row when its layout is fixed, null for an open row or none.
+const MessageLayout* FixedMessage(int type, Direction direction);
 // Every row, in type order.
-const std::vector<MessageLayout>& MessageTable();
-
-// The compiled fields of a type's row (a reliable client message's trailing
-// id not included); null when the side never receives the type or the row's
-// layout is left to its handler. The first call compiles the whole table.
-const CompiledLayout* CompiledFields(int type, Direction direction);
-// Compiles every layout of the table; false (and the rows named in
-// `errors`) when a layout names an unknown kind. Run once at start-up.
-bool CompileMessageTable(std::vector<std::string>* errors = nullptr);
-
-// The buffer types (u8, u16, string ...) a fixed layout's fields take on
-// the wire, empty for none: what a sender writes.
-std::vector<int> FieldCodes(const MessageLayout& layout);
-// Bytes a value of a fixed-width buffer type takes; 0 for a string.
-int FieldWidth(int code);
-
-// Reads the layout's fields from the buffer's position in a datagram of
-// `size` bytes; a reliable client message's trailing id is read as a last u8
-// when `withReliableId` is set. False, with nothing read into `out`, for a
-// layout that is not fixed, a datagram that ends before the last field (a
-// string without its closing zero included) or a value outside its kind's
-// range; the read position is then left where it was.
-bool ReadFields(const Value& buffer, int32_t size, const MessageLayout& layout, bool withReliableId,
-                std::vector<Value>* out);
+std::span<const MessageLayout> MessageTable();
 
 }  // namespace game::net

@@ -1,54 +1,12 @@
 #include "game/net_core/wire.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "runner/data/buffer.h"
 
 namespace game::net {
 
-const uint8_t* ByteReader::Take(size_t n) {
-  if (short_) return nullptr;
-  if (bytes_.size() - at_ < n) {
-    Fail(ReadStatus::kShort);
-    return nullptr;
-  }
-  const uint8_t* p = bytes_.data() + at_;
-  at_ += n;
-  return p;
-}
-
-uint8_t ByteReader::U8() {
-  const uint8_t* p = Take(1);
-  return p ? p[0] : 0;
-}
-
-int8_t ByteReader::S8() { return static_cast<int8_t>(U8()); }
-
-uint16_t ByteReader::U16() {
-  const uint8_t* p = Take(2);
-  return p ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : 0;
-}
-
-int16_t ByteReader::S16() { return static_cast<int16_t>(U16()); }
-
-uint32_t ByteReader::U32() {
-  const uint8_t* p = Take(4);
-  if (!p) return 0;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int32_t ByteReader::S32() { return static_cast<int32_t>(U32()); }
-
-float ByteReader::F32() {
-  uint32_t bits = U32();
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-bool ByteReader::Bool() {
+bool WireReader::Bool() {
   uint8_t b = U8();
   if (b > 1) Fail(ReadStatus::kInvalid);
   return b == 1;
@@ -86,16 +44,10 @@ size_t Utf8Length(const uint8_t* p, size_t n) {
 
 }  // namespace
 
-std::string ByteReader::String() {
-  if (short_) return {};
-  const uint8_t* start = bytes_.data() + at_;
-  const void* zero = std::memchr(start, 0, bytes_.size() - at_);
-  if (zero == nullptr) {
-    Fail(ReadStatus::kShort);
-    return {};
-  }
-  size_t n = static_cast<const uint8_t*>(zero) - start;
-  at_ += n + 1;
+std::string WireReader::String() {
+  const std::string raw = bytes_.Text();
+  const auto* start = reinterpret_cast<const uint8_t*>(raw.data());
+  const size_t n = raw.size();
   std::string text;
   text.reserve(n);
   for (size_t i = 0; i < n;) {
@@ -104,7 +56,7 @@ std::string ByteReader::String() {
       text += '?';
       ++i;
     } else {
-      text.append(reinterpret_cast<const char*>(start + i), len);
+      text.append(raw, i, len);
       i += len;
     }
   }
@@ -121,7 +73,7 @@ bool IsWeaponInHand(double weapon) { return InRange(weapon, 0, 5); }
 bool IsDamageWeapon(double weapon) { return InRange(weapon, 0, 5) || weapon == 20 || weapon == 69; }
 bool IsValidComputer(double computer) { return InRange(computer, 10000, 65535); }
 
-bool ByteReader::Field(Kind kind, Value* out) {
+double WireReader::Number(Kind kind) {
   double n = 0;
   bool valid = true;
   switch (kind) {
@@ -137,12 +89,7 @@ bool ByteReader::Field(Kind kind, Value* out) {
       n = U8();
       valid = n <= 1;
       break;
-    case Kind::kString: {
-      std::string text = String();
-      if (short_) return false;
-      *out = Value(text);
-      return true;
-    }
+    case Kind::kString: valid = false; break;  // a text is no number
     case Kind::kTeam:
       n = U8();
       valid = InRange(n, 0, 1);
@@ -180,76 +127,9 @@ bool ByteReader::Field(Kind kind, Value* out) {
       valid = IsValidComputer(n);
       break;
   }
-  if (short_) return false;
+  if (bytes_.Failed()) return 0;
   if (!valid) Fail(ReadStatus::kInvalid);
-  *out = Value(n);
-  return valid;
-}
-
-namespace {
-
-struct KindName {
-  const char* name;
-  Kind kind;
-  size_t bytes;
-};
-
-constexpr KindName kKindNames[] = {
-    {"u8", Kind::kU8, 1},
-    {"s8", Kind::kS8, 1},
-    {"u16", Kind::kU16, 2},
-    {"s16", Kind::kS16, 2},
-    {"u32", Kind::kU32, 4},
-    {"s32", Kind::kS32, 4},
-    {"f32", Kind::kF32, 4},
-    {"bool", Kind::kBool, 1},
-    {"string", Kind::kString, 1},
-    {"coord", Kind::kCoord, 2},
-    {"team", Kind::kTeam, 1},
-    {"weapon", Kind::kWeapon, 1},
-    {"damage", Kind::kDamageWeapon, 1},
-    {"slot", Kind::kSlot, 1},
-    {"item", Kind::kItem, 1},
-    {"gametype", Kind::kGameType, 1},
-    {"choice", Kind::kChoice, 1},
-    {"map", Kind::kMapIndex, 1},
-    {"computer", Kind::kComputer, 2},
-};
-
-}  // namespace
-
-bool CompileLayout(const char* text, CompiledLayout* out) {
-  CompiledLayout layout;
-  std::istringstream words(text ? text : "");
-  for (std::string word; words >> word;) {
-    const KindName* found = nullptr;
-    for (const KindName& k : kKindNames) {
-      if (word == k.name) found = &k;
-    }
-    if (found == nullptr) return false;
-    layout.kinds.push_back(found->kind);
-    layout.minBytes += found->bytes;
-  }
-  *out = std::move(layout);
-  return true;
-}
-
-ReadStatus ReadFields(ByteReader* reader, const CompiledLayout& layout, std::vector<Value>* out) {
-  if (!reader->ok()) return reader->status();
-  if (reader->remaining() < layout.minBytes) return ReadStatus::kShort;
-  ByteReader trial = *reader;
-  std::vector<Value> values;
-  values.reserve(layout.kinds.size());
-  for (Kind kind : layout.kinds) {
-    Value v;
-    trial.Field(kind, &v);
-    if (trial.status() == ReadStatus::kShort) return ReadStatus::kShort;
-    values.push_back(std::move(v));
-  }
-  if (!trial.ok()) return trial.status();
-  *reader = trial;
-  *out = std::move(values);
-  return ReadStatus::kOk;
+  return n;
 }
 
 std::span<const uint8_t> BufferBytes(const Value& buffer) {

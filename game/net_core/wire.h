@@ -1,18 +1,17 @@
-// The checked reader of received datagrams. A ByteReader walks a datagram's
+// The checked reader of received datagrams. A WireReader walks a datagram's
 // bytes; every read that would run past the end fails the reader as a whole
 // (it stays failed and every later read yields 0), so a caller checks once
-// after a group of reads. Layouts of the message table are compiled into
-// field kinds once, and ReadFields takes a whole layout off a reader or
-// nothing at all.
+// after a group of reads. The message table's typed views and parts
+// (message_views.h) read their fields through it, kind by kind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "game/common/game.h"
+#include "runner/core/byte_reader.h"
 
 namespace game::net {
 
@@ -45,67 +44,48 @@ enum class Kind : uint8_t {
 // Why a read did not give a value.
 enum class ReadStatus : uint8_t { kOk, kShort, kInvalid };
 
-// A short read stops the reader: every later read yields 0. An invalid
-// value (a bool above 1, an enumerated value outside its table) marks the
-// reader invalid but reading goes on, so that a message both invalid and
-// cut short counts as short.
-class ByteReader {
+// The wire's reader, over the checked byte reader of the runner: a short
+// read stops it (every later read yields 0); an invalid value (a bool above
+// 1, an enumerated value outside its table) marks it invalid but reading
+// goes on, so that a message both invalid and cut short counts as short.
+class WireReader {
  public:
-  ByteReader() = default;
-  explicit ByteReader(std::span<const uint8_t> bytes, size_t at = 0) : bytes_(bytes), at_(at) {
-    if (at_ > bytes_.size()) Fail(ReadStatus::kShort);
+  WireReader() = default;
+  explicit WireReader(std::span<const uint8_t> bytes, size_t at = 0) : bytes_(bytes) { bytes_.Seek(at); }
+
+  bool ok() const { return !bytes_.Failed() && !invalid_; }
+  ReadStatus status() const {
+    return bytes_.Failed() ? ReadStatus::kShort : invalid_ ? ReadStatus::kInvalid : ReadStatus::kOk;
   }
+  size_t position() const { return bytes_.Position(); }
+  size_t remaining() const { return bytes_.Left(); }
 
-  bool ok() const { return !short_ && !invalid_; }
-  ReadStatus status() const { return short_ ? ReadStatus::kShort : invalid_ ? ReadStatus::kInvalid : ReadStatus::kOk; }
-  size_t position() const { return at_; }
-  size_t remaining() const { return short_ ? 0 : bytes_.size() - at_; }
-
-  uint8_t U8();
-  int8_t S8();
-  uint16_t U16();
-  int16_t S16();
-  uint32_t U32();
-  int32_t S32();
-  float F32();
+  uint8_t U8() { return bytes_.U8(); }
+  int8_t S8() { return bytes_.I8(); }
+  uint16_t U16() { return bytes_.U16(); }
+  int16_t S16() { return bytes_.I16(); }
+  uint32_t U32() { return bytes_.U32(); }
+  int32_t S32() { return bytes_.I32(); }
+  float F32() { return bytes_.F32(); }
   // A byte that must be 0 or 1; anything else marks the reader invalid.
   bool Bool();
   // Bytes up to the next zero byte (consumed); a text whose zero byte is
   // missing fails the reader as short. Invalid UTF-8 is replaced by '?'.
   std::string String();
-
-  // One field of the kind as a value, range-checked; false when short or
-  // out of range (the reader says which).
-  bool Field(Kind kind, Value* out);
+  // A number of the kind (every kind but kString), range-checked: a value
+  // outside the kind's table marks the reader invalid; 0 when short.
+  double Number(Kind kind);
 
   // Marks the reader failed (a caller's own check of a value just read).
   void Fail(ReadStatus why) {
-    if (why == ReadStatus::kShort) short_ = true;
+    if (why == ReadStatus::kShort) bytes_.Fail();
     if (why == ReadStatus::kInvalid) invalid_ = true;
   }
 
  private:
-  const uint8_t* Take(size_t n);
-
-  std::span<const uint8_t> bytes_;
-  size_t at_ = 0;
-  bool short_ = false;
+  ::ByteReader bytes_;
   bool invalid_ = false;
 };
-
-// A layout compiled from its text ("u16 team string ..."): the kinds in
-// wire order and the fewest bytes they can take.
-struct CompiledLayout {
-  std::vector<Kind> kinds;
-  size_t minBytes = 0;
-};
-
-// False for a word that names no kind.
-bool CompileLayout(const char* text, CompiledLayout* out);
-
-// Reads every field of the layout, all or nothing: on failure `out` and the
-// reader's position are left as they were and the status says why.
-ReadStatus ReadFields(ByteReader* reader, const CompiledLayout& layout, std::vector<Value>* out);
 
 // The bytes of a buffer of the runner (empty for no buffer).
 std::span<const uint8_t> BufferBytes(const Value& buffer);

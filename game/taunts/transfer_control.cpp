@@ -120,7 +120,7 @@ struct ChunkFields {
 // count; the runner's buffer is left at the chunk's data. False when the
 // datagram ends early or the slot is not one of the three.
 bool ReadChunk(const net::Message& in, bool withOwner, ChunkFields* c) {
-  net::ByteReader reader = in.rest;
+  net::WireReader reader = in.rest;
   if (withOwner) c->owner = reader.U16();
   c->slot = reader.U8();
   c->k = reader.U16();
@@ -196,17 +196,19 @@ void ClientClipHeld(const net::Message&) {}
 void ClientPlayTaunt(const net::Message&, const net::from_host::PlayTaunt& m) { Taunt_Play({m.slot, m.computer}); }
 
 void ClientTauntAnswer(const net::Message& in) {
-  std::vector<Value> head;
-  if (!client::ReadLayout(in, "u8", &head)) return;
+  namespace Query = net::from_host::TauntQuery;
+  Query::Count head;
   // Read whole before anything is stored: a cut answer changes nothing.
-  std::vector<std::vector<Value>> entries;
-  if (!client::ReadEntries(in, head[0], "u16 bool string bool string bool string", &entries)) return;
-  for (const std::vector<Value>& e : entries) {
-    const Value row = Get_Client_Position_From_Name({e[0]});
+  std::vector<Query::Answer> entries;
+  if (!net::ReadPart(in, &head) || !net::ReadParts(in, head.count, &entries)) return;
+  for (const Query::Answer& e : entries) {
+    const Value row = Get_Client_Position_From_Name({e.computer});
     if (!(row > -1)) continue;
+    const std::pair<bool, const std::string&> slots[kTauntSlots] = {
+        {e.has1, e.title1}, {e.has2, e.title2}, {e.has3, e.title3}};
     for (int s = 0; s < kTauntSlots; ++s) {
-      Call(bi::ds_list_replace, Global(g::cl_has_taunt)[s], row, e[1 + 2 * s]);
-      Call(bi::ds_list_replace, Global(g::cl_taunt_title)[s], row, net::CleanLine(e[2 + 2 * s], net::kTitleMax));
+      Call(bi::ds_list_replace, Global(g::cl_has_taunt)[s], row, slots[s].first);
+      Call(bi::ds_list_replace, Global(g::cl_taunt_title)[s], row, net::CleanLine(slots[s].second, net::kTitleMax));
     }
   }
 }

@@ -93,16 +93,16 @@ inline Value BufferOf(const Bytes& bytes) {
   return b;
 }
 
-// Bytes of valid values for every field of a compiled layout: numbers within
+// Bytes of valid values for every field of a fixed row: numbers within
 // their kind's range, texts "a".
-inline Bytes ValidFields(const game::net::CompiledLayout& layout) {
+inline Bytes ValidFields(std::span<const game::net::Kind> kinds) {
   using game::net::Kind;
   Bytes out;
   auto u16 = [&out](int v) {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
     out.push_back(static_cast<uint8_t>(v >> 8));
   };
-  for (Kind kind : layout.kinds) {
+  for (Kind kind : kinds) {
     switch (kind) {
       case Kind::kU16:
       case Kind::kS16:

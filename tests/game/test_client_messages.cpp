@@ -1289,7 +1289,7 @@ TEST_F(JoinTest, RepliesFromAnyoneButTheJoinedServerAreIgnored) {
     Self(v::sip) = "127.0.0.1";
     Self(v::sport) = port;
   });
-  for (Value from : {Value(other.port()), Value()}) {
+  for (const Value& from : {Value(other.port()), Value()}) {
     const char* ip = from.IsUndefined() ? "127.0.0.2" : "127.0.0.1";
     Deliver(Msg(10, 0, kOther).U16(40000).U8(1).U8(1).bytes, from.IsUndefined() ? Value(port) : from, ip);
     Deliver(Msg(136, 0, kOther).bytes, from.IsUndefined() ? Value(port) : from, ip);
@@ -1482,13 +1482,13 @@ TEST_F(RosterTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgn
   int tried = 0;
   for (const HandlerEntry& entry : game::client::ClientHandlers()) {
     int type = Id(entry.type);
-    const CompiledLayout* layout = CompiledFields(type, Direction::kHostToClient);
+    const MessageLayout* layout = FixedMessage(type, Direction::kHostToClient);
     if (entry.from != From::kBound || layout == nullptr) continue;
     SCOPED_TRACE(MessageName(type));
     ++tried;
     ++packet;
     Bytes whole = Msg(type, packet).bytes;
-    Bytes fields = ValidFields(*layout);
+    Bytes fields = ValidFields(layout->kinds);
     whole.insert(whole.end(), fields.begin(), fields.end());
     std::vector<Value> names = ListValues(Global(g::cl_play_name)), rows = ListValues(Global(g::cl_comp_name));
     DispatchCounts before = Counts(Direction::kHostToClient);

@@ -166,7 +166,7 @@ class Flood : public HostPeersTest {
   }
 
   void AppendFields(int type, int i, Msg* msg) {
-    const game::net::CompiledLayout* layout = game::net::CompiledFields(type, Direction::kClientToHost);
+    const game::net::MessageLayout* layout = game::net::FixedMessage(type, Direction::kClientToHost);
     if (layout == nullptr) return;
     using M = game::net::Msg;
     const bool ownPlayer = type == Id(M::kRespawn) || type == Id(M::kRespawnRevive);

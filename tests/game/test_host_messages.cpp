@@ -282,12 +282,12 @@ TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnor
   for (auto stage : {game::host::InMapHandlers(), game::host::ConnectedHandlers(), game::host::AnySenderHandlers()}) {
     for (const HandlerEntry& entry : stage) {
       int type = Id(entry.type);
-      const CompiledLayout* layout = CompiledFields(type, Direction::kClientToHost);
+      const MessageLayout* layout = FixedMessage(type, Direction::kClientToHost);
       if (layout == nullptr) continue;  // read by its handler: cases of its own
       SCOPED_TRACE(MessageName(type));
       ++tried;
       Bytes whole = Msg(kA, type).bytes;
-      Bytes fields = ValidFields(*layout);
+      Bytes fields = ValidFields(layout->kinds);
       whole.insert(whole.end(), fields.begin(), fields.end());
       if (IsReliable(type, Direction::kClientToHost)) whole.push_back(static_cast<uint8_t>(reliableId++));
       std::vector<Value> names = Column(g::cl_play_name), teams = Column(g::cl_team), rows = Column(g::cl_comp_name);

@@ -2,7 +2,7 @@
 // duplicate windows, and reliable messages with resend, supersede and
 // confirmation, sent over real loopback sockets.
 #include "game/common/resources.h"
-#include "game/net_core/message_types.h"
+#include "game/net_core/message_views.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
@@ -172,7 +172,7 @@ TEST_F(NetTest, ClientAcceptsNumbersInItsFirstSecondsAndRefusesForeignNumbers) {
   ClockMs() = 500;
   EXPECT_EQ(Run(Packet_Number_Check, {0}), Value(1));
   EXPECT_EQ(Run(Packet_Number_Check, {20000}), Value(1));
-  for (Value bad : {Value(20001), Value(65535), Value(-1), Value("3")}) {
+  for (const Value& bad : {Value(20001), Value(65535), Value(-1), Value("3")}) {
     EXPECT_TRUE(Run(Packet_Number_Check, {bad}).IsUndefined()) << bad.Text();
   }
   Run(Packet_Number_Destroy_List);
@@ -358,7 +358,7 @@ TEST_F(Reliable, NewerHostMessagesMakeRelatedPendingOnesObsolete) {
     for (int type : c.pending) Run(Important_Message_Create, {type, 1000, 5, 11111, Pairs({type, 1})});
     Run(Important_Message_Create, {999, 1000, 5, 11111, Pairs({c.newType, 1})});
     std::vector<Value> expected(c.flagged.begin(), c.flagged.end());
-    expected.push_back(0);
+    expected.emplace_back(0);
     EXPECT_EQ(Obsolete(), expected) << "new type " << c.newType;
   }
 
@@ -443,10 +443,13 @@ TEST_F(Reliable, ConfirmedRoundTripOverLoopbackEndsTheResends) {
   ASSERT_EQ(Call(bi::buffer_read, in, 3), Value(12345));
   Value number = Call(bi::buffer_read, in, 3);
   ASSERT_EQ(Call(bi::buffer_read, in, 1), Value(62));
-  std::vector<Value> fields;
-  ASSERT_TRUE(net::ReadFields(in, static_cast<int32_t>(datagram->size()),
-                              *net::FindMessage(62, net::Direction::kHostToClient), false, &fields));
-  EXPECT_EQ(fields, (std::vector<Value>{3, 1, 0}));
+  net::WireReader fields(*datagram, net::kHostHeaderSize);
+  net::from_host::InitEndplay end;
+  net::from_host::InitEndplay::Read(&fields, &end);
+  ASSERT_TRUE(fields.ok());
+  EXPECT_EQ(end.greenScore, 3);
+  EXPECT_EQ(end.redScore, 1);
+  EXPECT_FALSE(end.reason);
   Global(g::computer_name) = 12345;
   Global(g::host_ip) = "127.0.0.1";
   Global(g::host_port) = hostSink.port();
@@ -459,9 +462,11 @@ TEST_F(Reliable, ConfirmedRoundTripOverLoopbackEndsTheResends) {
   Value back = BufferOf(*confirmation);
   Value sender = Call(bi::buffer_read, back, 3);
   ASSERT_EQ(Call(bi::buffer_read, back, 1), Value(107));
-  ASSERT_TRUE(net::ReadFields(back, static_cast<int32_t>(confirmation->size()),
-                              *net::FindMessage(107, net::Direction::kClientToHost), false, &fields));
-  EXPECT_EQ(Run(Important_Message_Remove, {fields[0], 1, sender}), Value(1));
+  net::WireReader confirmed(*confirmation, net::kClientHeaderSize);
+  net::from_client::Confirmation reply;
+  net::from_client::Confirmation::Read(&confirmed, &reply);
+  ASSERT_TRUE(confirmed.ok());
+  EXPECT_EQ(Run(Important_Message_Remove, {reply.packet, 1, sender}), Value(1));
 
   ClockMs() += 1000;
   Pump();
