@@ -205,9 +205,15 @@ def body():
     for weapon, burst in ((SUBMACHINE, 10), (CROSSBOW, 1), (ROCKET, 1)):
         run.check(NAMES[weapon], stage.hit_with(weapon, lambda w=weapon: stage.kills(w), 40, burst),
                   "B's %s did not kill C" % NAMES[weapon])
-    # A mine's blast takes 15 a pass and throws C out of it: C is brought
-    # within one pass of its death by the submachine gun first.
+    # A mine's blast takes 15 a pass and throws C out of it: a first mine
+    # hits C at full health, then C is brought within one pass of its death
+    # by the submachine gun and the next mine kills.
     step = NAMES[h.MINE]
+    for attempt in range(4):
+        if any(after > 0 for s, w, z, before, after in stage.host_hits(h.MINE)):
+            break
+        stage.mine_at_c()
+    run.check(step, stage.host_hits(h.MINE), "B's mines did not hit C: %s" % "; ".join(stage.mines))
     for attempt in range(8):
         if stage.kills(h.MINE):
             break
