@@ -1,13 +1,23 @@
 #!/usr/bin/env python3
-"""Every weapon across processes: in a Free For All of a host A and clients
-B and C (see harness.py), A arms every player from its console, then B
-fires each of the six guns and lays a mine. For each gun A makes B's shot
-and C replays it (the tracer of a hit-scan gun, the projectile of the
-others); C shows the rocket's explosion, and A and C show B's mine.
+"""Every weapon's damage across processes: in a Free For All of a host A and
+clients B and C (see harness.py), A arms every player from its console and
+walks to the right wall; C stands at the left wall and B 400 pixels right of
+it, on the bottom floor. B fires each of the six guns at C until it hits
+(the submachine gun, the crossbow and the rocket launcher until they kill),
+then brings C low and lays mines at C's feet until one kills.
+
+Every copy logs each hit on C (the host where it decides it, the clients
+where its message arrives) with the health before and after; each must
+show C's health fall by exactly what DAMAGE says the weapon does to the
+struck zone (or its blast), the same hits on every copy, and every copy
+must credit B's kills with the weapon that made them, and count them on the
+score rows at the match's end.
 
 usage: weapons.py <velmorant> <package> <input_script>
 """
+import re
 import sys
+import time
 
 import harness as h
 
@@ -15,12 +25,166 @@ velmorant, package, input_script = sys.argv[1:4]
 h.isolate()
 run = h.Run(velmorant, package, input_script, "velmorant_weapons_")
 
-# Up and to the right of the player, wherever the view stands.
-AIM = "850 150"
+SNOWBALL, SUBMACHINE, ROCKET, ROD, CROSSBOW, BOLT = range(6)
+# What a hit takes off the victim's health: per gun, by the struck zone
+# (forehead, lower head, body, legs); per blast (the rocket's and the
+# mine's), once for each pass of the blast that reaches the victim. A hit
+# never takes health below 0.
+DAMAGE = {weapon: dict(enumerate(zones)) for weapon, zones in {
+    SNOWBALL: (5, 4, 3, 2),
+    SUBMACHINE: (10, 6, 5, 3),
+    ROCKET: (20, 15, 10, 5),
+    ROD: (8, 7, 5, 3),
+    CROSSBOW: (40, 30, 25, 20),
+    BOLT: (4, 3, 2, 1),
+}.items()}
+BLAST = {ROCKET: 4, h.MINE: 15}
+NAMES = {SNOWBALL: "snowball gun", SUBMACHINE: "submachine gun", ROCKET: "rocket launcher", ROD: "rod",
+         CROSSBOW: "crossbow", BOLT: "bolt gun", h.MINE: "mine"}
+FULL_HEALTH = 100
+# The weapons whose kill the scenario makes, in the order it makes them.
+KILLERS = (SUBMACHINE, CROSSBOW, ROCKET, h.MINE)
+
+HIT = r"^player (\d+) hit by player (\d+) with weapon (\d+) (?:zone (\d+)|blast) health (\S+) to (\S+)$"
+# How far above C's middle B aims: the snowball falls on its way, the other
+# shots fly straight. Tried in turn until one hits.
+RISES = {SNOWBALL: (110, 60, 160, 20)}
+STRAIGHT = (0, 40, -30)
+# The match is long enough for the staging on a slow machine.
+MATCH_MINUTES = 2  # the index of 5 minutes
+
+
+def hits_on(copy, victim):
+    """(shooter, weapon, zone or None for a blast, before, after) of every
+    hit on the victim the copy logged, in order."""
+    return [(s, int(w), None if z == "" else int(z), float(b), float(a))
+            for v, s, w, z, b, a in h.lines(copy, HIT) if v == victim]
+
+
+def expected_after(weapon, zone, before):
+    """The health a hit leaves; None for a hit no weapon row makes."""
+    taken = BLAST.get(weapon) if zone is None else DAMAGE.get(weapon, {}).get(zone)
+    if taken is None:
+        return None
+    return max(before - taken, 0) if before > 0 else 0
+
+
+class Stage:
+    """The three copies, where B and C stand and what the host saw of C."""
+
+    def __init__(self, host, b, c):
+        self.host, self.b, self.c = host, b, c
+        self.shooter, self.victim = h.own_number(b), h.own_number(c)
+        self.room = int(h.lines(host, r"^map room (\d+) loaded")[0])
+        self.floor = h.FLOOR_Y[self.room]
+        self.left = h.wall_x(self.room, "left")
+        self.shooter_x = self.left + 25 * h.RUN_PER_FRAME
+        self.respawns = 0
+        self.mines = []
+
+    def host_hits(self, weapon=None):
+        return [x for x in hits_on(self.host, self.victim)
+                if x[0] == self.shooter and (weapon is None or x[1] == weapon)]
+
+    def kills(self, weapon=None):
+        return [w for k, v, w in h.lines(self.host, h.KILL)
+                if k == self.shooter and v == self.victim and (weapon is None or int(w) == weapon)]
+
+    def health(self):
+        """C's health as the host last decided it: full after a death."""
+        text = self.host.text()
+        last = None
+        for m in re.finditer(r"^(?:player %s hit by player \d+ with weapon \d+ \S+(?: \d+)? health \S+ to (\S+)|"
+                             r"player \d+ killed player %s with weapon \d+)$" % (self.victim, self.victim),
+                             text, re.MULTILINE):
+            last = FULL_HEALTH if m.group(1) is None else float(m.group(1))
+        return FULL_HEALTH if last is None else last
+
+    def place(self):
+        """C to the left wall, B to it and back 25 frames to the right."""
+        h.to_wall(self.c, h.KEY_LEFT)
+        h.to_wall(self.b, h.KEY_LEFT)
+        self.b.played_all(120)
+        h.walk(self.b, h.KEY_RIGHT, 24)
+        self.c.played_all(120)
+        self.b.played_all(60)
+
+    def after_death(self, deaths_before):
+        """Once C died: its respawn, then C back at the left wall."""
+        if len(self.kills()) == deaths_before:
+            return
+        self.respawns += 1
+        respawned = self.c.wait_count(r"^player %s respawned at" % self.victim, self.respawns + 1, 60)
+        run.check("C's respawn", respawned, "C's player did not respawn after its death")
+        h.to_wall(self.c, h.KEY_LEFT)
+        self.c.played_all(120)
+
+    def shoot(self, weapon, rise, frames=1):
+        """One shot (or a short burst) at C; True when the host decided a
+        hit of it. C steps back to the wall where the hit pushed it."""
+        seen, dead = len(self.host_hits(weapon)), len(self.kills())
+        target = (self.left, self.floor - 20 - rise)
+        h.fire_at(self.b, self.room, (self.shooter_x, self.floor), target, weapon, frames)
+        self.b.send("wait 20")
+        self.b.played_all(60)
+        hit = self._wait_more(weapon, seen, 4)
+        self.c.send("hold " + h.KEY_LEFT, "wait 10", "release " + h.KEY_LEFT)
+        self.c.played_all(60)
+        self.after_death(dead)
+        return hit
+
+    def _wait_more(self, weapon, seen, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if len(self.host_hits(weapon)) > seen:
+                return True
+            time.sleep(0.2)
+        return False
+
+    def hit_with(self, weapon, until, tries=24, burst=1):
+        """Shots (bursts of `burst` frames) of the weapon until `until()`
+        holds; re-placed now and then when the shots miss."""
+        rises = RISES.get(weapon, STRAIGHT)
+        misses = 0
+        for attempt in range(tries):
+            if until():
+                return True
+            if self.shoot(weapon, rises[misses % len(rises)], burst):
+                continue
+            misses += 1
+            if misses % 6 == 0:
+                self.place()
+        return until()
+
+    def mine_at_c(self):
+        """B walks back to the wall, lays a mine at C's feet and walks off
+        before it is armed; True when the mine went off and hit C."""
+        seen, dead = len(self.host_hits(h.MINE)), len(self.kills())
+        mark = len(self.host.text())
+        self.b.send("hold " + h.KEY_LEFT, "wait 60", "release " + h.KEY_LEFT, "wait 5", "rclick 512 325", "wait 3")
+        h.walk(self.b, h.KEY_RIGHT, 24)
+        self.b.played_all(60)
+        laid = self.host.wait_for(r"^mine \d+ of player %s laid at (\d+) \d+$" % self.shooter, 15, mark)
+        # A living player near an armed mine sets it off: C at the wall is,
+        # B back at its place is not.
+        self.mines.append(laid.group(0) if laid else "no mine laid")
+        if not laid or int(laid.group(1)) > self.left + 50:
+            h.to_wall(self.c, h.KEY_LEFT)
+            self.place()
+            return False
+        blast = self.host.wait_for(r"^explosion of weapon %d fired by player %s at" % (h.MINE, self.shooter), 15, mark)
+        hit = blast and self._wait_more(h.MINE, seen, 5)
+        self.c.send("wait 30")
+        self.c.played_all(60)
+        self.after_death(dead)
+        if not self.kills()[dead:]:
+            h.to_wall(self.c, h.KEY_LEFT)
+            self.c.played_all(120)
+        return hit
 
 
 def body():
-    setup = h.setup([(h.ICEBOX, 1)])
+    setup = h.setup([(h.ICEBOX, 1)], time=MATCH_MINUTES)
     host = run.copy("A", {"last_lobby.ini": setup})
     b, c = run.copy("B"), run.copy("C")
     everyone = [host, b, c]
@@ -28,26 +192,90 @@ def body():
         return
     for x in everyone:
         run.check("the play phase", x.wait_for(r"^play started$", 120), "%s's play did not start" % x.name)
+    if run.failures or not h.arm_and_check(run, "arming", host, b):
+        return
+    stage = Stage(host, b, c)
+    h.to_wall(host, h.KEY_RIGHT)
+    stage.place()
+    host.played_all(120)
+
+    for weapon in (SNOWBALL, ROD, BOLT):
+        run.check(NAMES[weapon], stage.hit_with(weapon, lambda w=weapon: stage.host_hits(w)),
+                  "B's %s did not hit C" % NAMES[weapon])
+    for weapon, burst in ((SUBMACHINE, 10), (CROSSBOW, 1), (ROCKET, 1)):
+        run.check(NAMES[weapon], stage.hit_with(weapon, lambda w=weapon: stage.kills(w), 40, burst),
+                  "B's %s did not kill C" % NAMES[weapon])
+    # A mine's blast takes 15 a pass and throws C out of it: a first mine
+    # hits C at full health, then C is brought within one pass of its death
+    # by the submachine gun and the next mine kills.
+    step = NAMES[h.MINE]
+    for attempt in range(4):
+        if any(after > 0 for s, w, z, before, after in stage.host_hits(h.MINE)):
+            break
+        stage.mine_at_c()
+    run.check(step, stage.host_hits(h.MINE), "B's mines did not hit C: %s" % "; ".join(stage.mines))
+    for attempt in range(8):
+        if stage.kills(h.MINE):
+            break
+        if stage.health() > BLAST[h.MINE]:
+            stage.hit_with(SUBMACHINE, lambda: stage.health() <= BLAST[h.MINE] or stage.kills(h.MINE), 20)
+            continue
+        stage.mine_at_c()
+    run.check(step, stage.kills(h.MINE), "B's mines did not kill C: %s" % "; ".join(stage.mines))
     if run.failures:
         return
-    if not h.arm_and_check(run, "arming", host, b):
+    check_hits(stage, everyone)
+    check_kills(stage, everyone)
+
+
+def check_hits(stage, everyone):
+    """Every copy's hits of B on C: each takes what DAMAGE gives, and every
+    copy shows the host's hits."""
+    want = [(w, z, a) for s, w, z, b, a in stage.host_hits()]
+    for copy in everyone:
+        step = "the hits on %s" % copy.name
+        # The clients' lines of the host's last hits may still be on the way.
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            got = [x for x in hits_on(copy, stage.victim) if x[0] == stage.shooter]
+            if len(got) >= len(want):
+                break
+            time.sleep(0.5)
+        wrong = {}
+        for x in got:
+            if x[4] != expected_after(x[1], x[2], x[3]):
+                wrong.setdefault(NAMES.get(x[1], "weapon %d" % x[1]), []).append(x[2:])
+        run.check(step, not wrong, "%s shows hits that do not take what the weapon does, as (zone or None for "
+                                   "the blast, before, after): %s" %
+                  (copy.name, "; ".join("%s %r" % (name, got[:3]) for name, got in sorted(wrong.items()))))
+        shown = [(w, z, a) for s, w, z, b, a in got]
+        run.check(step, shown == want, "%s shows other hits than the host decided:\n%r\n%r" % (copy.name, shown, want))
+        for weapon in NAMES:
+            run.check(step, any(x[1] == weapon for x in got), "%s shows no hit of B's %s" % (copy.name, NAMES[weapon]))
+
+
+def check_kills(stage, everyone):
+    """Every copy logs B's kills with the weapons that made them, and the
+    score rows at the match's end credit them to B and the deaths to C."""
+    for weapon in KILLERS:
+        line = r"^player %s killed player %s with weapon %d$" % (stage.shooter, stage.victim, weapon)
+        missing = [x.name for x in everyone if not x.wait_for(line, 30)]
+        run.check("the kills", not missing, "the %s kill is not logged on %s" % (NAMES[weapon], ", ".join(missing)))
+    step = "the score rows"
+    ends = h.match_ends(run, step, everyone)
+    if not ends:
         return
-    shooter = h.own_number(b)
-    for weapon in range(6):
-        step = "weapon %d" % weapon
-        b.send("key " + h.WEAPON_KEY[weapon], "wait 10", "click " + AIM, "wait 40")
-        made = r"^made the shot of client %s weapon %d$" % (shooter, weapon)
-        shown = r"^replayed the shot of client %s weapon %d$" % (shooter, weapon)
-        run.check(step, host.wait_for(made, 60), "A did not make B's shot of weapon %d" % weapon)
-        run.check(step, c.wait_for(shown, 60), "C did not show B's shot of weapon %d" % weapon)
-    run.check("the rocket's explosion", c.wait_for(r"^explosion of weapon 2 fired by player %s at" % shooter, 60),
-              "C did not show the explosion of B's rocket")
-    step = "the mine"
-    b.send("rclick 512 325", "wait 30")
-    laid = r"^mine \d+ of player %s laid at \d+ \d+$" % shooter
-    for x in everyone:
-        run.check(step, x.wait_for(laid, 60), "%s does not show B's mine" % x.name)
+    h.same_score_rows(run, step, ends, 3)
+    kills = [(k, v) for k, v, w in h.lines(stage.host, h.KILL)]
+    by_b = sum(1 for k, v in kills if k == stage.shooter and v != stage.shooter)
+    of_c = sum(1 for k, v in kills if v == stage.victim)
+    for copy, end in zip(everyone, ends):
+        mine = {row[0]: row for row in h.score_rows(end)}
+        run.check(step, float(mine[stage.shooter][1]) == by_b >= len(KILLERS),
+                  "%s's score rows give B %s kills, B made %d: %s" % (copy.name, mine[stage.shooter][1], by_b, end))
+        run.check(step, float(mine[stage.victim][3]) == of_c,
+                  "%s's score rows give C %s deaths, C died %d times: %s" % (copy.name, mine[stage.victim][3], of_c, end))
 
 
-run.finish(body, "B fired the six guns and laid a mine; A made every shot, C showed each of them, the rocket's "
-                 "explosion and the mine")
+run.finish(body, "B hit C with the six guns and a mine, every copy showed each hit's damage, and the submachine gun, "
+                 "crossbow, rocket and mine kills are B's on every copy's score rows")

@@ -288,6 +288,10 @@ def all_pictures():
 # widgets; the intro runs in real time and the quote is picked at random.
 WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]  # the weapon and mine squares of the HUD
 STEADY = {
+    # The loading bar fills as the worker threads decode the texture pages,
+    # as fast as the machine lets them: its frame and caption are steady,
+    # its fill is not.
+    "boot_loading": {"ignore": [(363, 286, 299, 19)]},
     "boot_intro": {"only": []},
     "boot_quote": {"ignore": [(180, 240, 664, 200)]},
     "hud_score_board": {"only": [(222, 134, 602, 22)] + WEAPON_PANEL},
