@@ -198,6 +198,10 @@ def solo_setup(game_type):
 def solo_walk(game_type, name):
     steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
         shot("hud_%s_warmup" % name, 300) + shot("hud_%s" % name, 250)
+    if game_type == 2:
+        # The team board: the teams' score line on its plaque above the
+        # column titles, the rows inside the frame.
+        steps += ["hold tab", *shot("hud_tdm_score_board", 10), "release tab"]
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
 
@@ -290,7 +294,10 @@ WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]  # the weapon and mine sq
 STEADY = {
     "boot_intro": {"only": []},
     "boot_quote": {"ignore": [(180, 240, 664, 200)]},
-    "hud_score_board": {"only": [(222, 134, 602, 22)] + WEAPON_PANEL},
+    # The board's frame, its column titles and (a host alone) its one row.
+    "hud_score_board": {"only": [(164, 99, 729, 58)] + WEAPON_PANEL},
+    "hud_tdm_score_board": {"only": [(164, 79, 729, 78), (164, 165, 729, 44)] + WEAPON_PANEL},
+    "hud_match_end": {"only": [(164, 99, 729, 108)] + WEAPON_PANEL},
     "menu_in_match": {"only": [(330, 150, 364, 320)]},
     # Three frames after JOIN the host has answered or not, as fast as it
     # runs: the picture shows the joining box or already the lobby.
