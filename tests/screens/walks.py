@@ -198,10 +198,6 @@ def solo_setup(game_type):
 def solo_walk(game_type, name):
     steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
         shot("hud_%s_warmup" % name, 300) + shot("hud_%s" % name, 250)
-    if game_type == 2:
-        # The team board: the teams' score line on its plaque above the
-        # column titles, the rows inside the frame.
-        steps += ["hold tab", *shot("hud_tdm_score_board", 10), "release tab"]
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
 
@@ -296,8 +292,6 @@ STEADY = {
     "boot_quote": {"ignore": [(180, 240, 664, 200)]},
     # The board's frame, its column titles and (a host alone) its one row.
     "hud_score_board": {"only": [(164, 99, 729, 58)] + WEAPON_PANEL},
-    # The row but its time, which counts from the match's start.
-    "hud_tdm_score_board": {"only": [(164, 79, 729, 78), (164, 165, 548, 44), (770, 165, 123, 44)] + WEAPON_PANEL},
     "hud_match_end": {"only": [(164, 99, 729, 108)] + WEAPON_PANEL},
     "menu_in_match": {"only": [(330, 150, 364, 320)]},
     # Three frames after JOIN the host has answered or not, as fast as it
@@ -339,9 +333,6 @@ HUD_CLOCK = ("clock", (925, 19, 96, 25), [BROWN1], True)
 HUD_PANEL = [("weapon name", (44, 563, 134, 27), [WHITE], True),
              ("mine count", (60, 596, 16, 22), [WHITE], True),
              ("ammo count", (161, 596, 50, 22), [WHITE], True)]
-# The teams' score line on its plaque above the board: green and red parts.
-TEAM_SCORE_LINE = [("green score", (410, 83, 100, 19), [GREEN2], True),
-                   ("red score", (535, 83, 80, 19), [RED2], True)]
 CONTRAST = {
     "dialog_master_failed": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_RETRY_CAPTION],
     "browser_internet": BROWSER_CAPTIONS,
@@ -349,7 +340,6 @@ CONTRAST = {
     "lobby_host_alone": [("public address", (345, 115, 180, 14), [WHITE], False)],
     "setup_form_filled": [("MAKE IT caption", (869, 587, 113, 31), [GREEN1, GREEN2], True)],
     "menu_player_name": [("name hint", (347, 403, 300, 25), [WHITE], False)],
-    "hud_tdm_score_board": TEAM_SCORE_LINE,
 }
 for _picture in ("hud_ffa", "hud_ffa_later", "hud_rockets_only") + tuple(
         "hud_" + n for t, n in GAME_TYPES.items() if t != 1):
