@@ -456,9 +456,10 @@ void NameBox() {
   Call(bi::draw_set_font, font::fnt_menu_input);
   Call(bi::draw_set_colour, kWhite);
   // The name sits in the middle of the 60-pixel box, and the field's click
-  // area (the text's height and the padding around it) covers the whole box.
+  // area (the text's height and width and the padding around them) covers
+  // the whole box, to its right edge.
   const double pad = std::max(2.0, (60 - Call(bi::string_height, "TMP").Real()) / 2);
-  Self(v::tttmyText) = write_text_ext_input_restricted({x, y + pad, 430, 20, pad, 50, 0});
+  Self(v::tttmyText) = write_text_ext_input_restricted({x, y + pad, 485 - pad, 20, pad, 50, 0});
   if (IsSet(Self(v::tttiAmSelected)) && Self(v::tttcursorFlash).Real() > 15) {
     double w = Self(v::ttttmpWidth).Real();
     Call(bi::draw_rectangle, x + w, y + 10, x + w + 40, y + 50, 0);

@@ -160,6 +160,23 @@ void DrawShadowed(double x, double y, const Value& text, const double (&offsets)
 constexpr double kNameShadow[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr double kCountShadow[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
+// The weapon picture is drawn at one and a half times its size; where the
+// player stands behind it (the body reaches this far around its origin) it
+// is drawn faint, so the player's legs show through.
+constexpr double kWeaponScale = 1.5;
+constexpr double kBodyHalfWidth = 30, kBodyHalfHeight = 60;
+constexpr double kFaintWeapon = 0.35;
+
+double WeaponAlpha(CInstance* p, const Value& sprite, double sx, double sy) {
+  const double left = sx - Call(bi::sprite_get_xoffset, sprite).Real() * kWeaponScale;
+  const double top = sy - Call(bi::sprite_get_yoffset, sprite).Real() * kWeaponScale;
+  const double right = left + Call(bi::sprite_get_width, sprite).Real() * kWeaponScale;
+  const double bottom = top + Call(bi::sprite_get_height, sprite).Real() * kWeaponScale;
+  const bool behind = p->x + kBodyHalfWidth > left && p->x - kBodyHalfWidth < right && p->y + kBodyHalfHeight > top &&
+                      p->y - kBodyHalfHeight < bottom;
+  return behind ? kFaintWeapon : 1;
+}
+
 void DrawWeapon(CInstance* p, const View& view) {
   Self(v::pweap) = Of(p, v::player_weapon)[Of(p, v::player_weapon_on).Int()];
   const int32_t w = Self(v::pweap).Int();
@@ -167,10 +184,13 @@ void DrawWeapon(CInstance* p, const View& view) {
   Self(v::wy) = view.y + view.h - 215;
   const double wx = Self(v::wx).Real(), wy = Self(v::wy).Real();
   const double sx = wx + 70 + Of(p, v::weapon_gui_offset)[w].Real(), sy = wy + 135;
-  Call(bi::draw_sprite_ext, Of(p, v::weapon_sprite)[w], 0, sx, sy, 1.5, 1.5, 0, kWhite, 1);
+  const Value sprite = Of(p, v::weapon_sprite)[w];
+  const double alpha = WeaponAlpha(p, sprite, sx, sy);
+  Call(bi::draw_sprite_ext, sprite, 0, sx, sy, kWeaponScale, kWeaponScale, 0, kWhite, alpha);
   const Value overlay = Of(p, v::weapon_animation)[w];
   if (overlay != spr::spr_empty) {
-    Call(bi::draw_sprite_ext, overlay, Of(p, v::weapon_animation_on)[w], sx, sy, 1.5, 1.5, 0, kWhite, 1);
+    Call(bi::draw_sprite_ext, overlay, Of(p, v::weapon_animation_on)[w], sx, sy, kWeaponScale, kWeaponScale, 0, kWhite,
+         alpha);
   }
   Self(v::weptext) = Of(p, v::weapon_name)[w];
   Self(v::weprounds) = Of(p, v::weapon_available_rounds)[w];

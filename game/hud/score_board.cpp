@@ -203,6 +203,17 @@ void DrawRow(const Value& grid, int32_t row, double width) {
   Self(v::sprite_on) = IsSet(Self(v::sprite_on)) ? 0 : 1;
 }
 
+// The frame holds the header and every row: rows start 172 below the view's
+// top, 34 apart, each reaching 7 above and 25 below its text line; the
+// avatars stand left of the header.
+void DrawFrame() {
+  const double vx = Self(v::sb_view_x).Real(), vy = Self(v::sb_view_y).Real();
+  const int32_t rows = Call(bi::ds_grid_height, Self(v::sb_grid)).Int();
+  const double rowsBottom = vy + 172 + 34.0 * (rows - 1) + 25;
+  hud::DrawBoardPanel(vx + 164, vy + 99, vx + 892, std::max(vy + 172, rowsBottom) + 8,
+                      IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins, vx + 176, vy + 99);
+}
+
 void DrawRows() {
   Self(v::sprite_on) = 0;
   Self(v::posy) = Self(v::sb_view_y) + 172;
@@ -224,6 +235,16 @@ void DrawRows() {
 }
 
 }  // namespace
+
+void hud::DrawBoardPanel(double left, double top, double right, double bottom, const Value& header, double headerX,
+                         double headerY) {
+  constexpr int kPanelRed = 0x1f1f7a, kEdgeGold = 0x32b6f2, kEdgeWidth = 3;
+  Call(bi::draw_set_colour, kPanelRed);
+  Call(bi::draw_rectangle, left, top, right, bottom, 0);
+  Call(bi::draw_background, header, headerX, headerY);
+  Call(bi::draw_set_colour, kEdgeGold);
+  for (int i = 0; i < kEdgeWidth; ++i) Call(bi::draw_rectangle, left + i, top + i, right - i, bottom - i, 1);
+}
 
 Value hud::BoardTimeText(double minutes, double limit) {
   Break_Decimal({minutes});
@@ -307,11 +328,10 @@ GAME_EVENT(obj_score_board_Draw_0) {
     Self(v::flip_on) = IsSet(Self(v::flip_on)) ? 0 : 1;
   }
   Call(bi::draw_background_tiled_ext, bg::bg_white, Self(v::sb_view_x), Self(v::sb_view_y), 1, 1, kBlack, 0.6);
-  Call(bi::draw_background, IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins,
-       Self(v::sb_view_x) + 176, Self(v::sb_view_y) + 99);
   DrawBanner();
   Self(v::team_on) = Self(v::get_team_on);
   if (IsSet(Self(v::do_sort))) RebuildRows();
+  DrawFrame();
   if (IsSet(Self(v::team_game))) DrawScoreLine();
   DrawRows();
   if (Value(CurrentTime()) > Self(v::check_sum) + Self(v::check_sum_max)) {

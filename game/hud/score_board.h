@@ -1,4 +1,4 @@
-// The score board's time column.
+// The score board's time column and its frame.
 #pragma once
 
 #include "game/common/game.h"
@@ -10,5 +10,11 @@ namespace game::hud {
 // never above 59. A `limit` of 0 or more keeps the time within 0 to limit
 // minutes. Uses the running instance's decimal-split variables.
 Value BoardTimeText(double minutes, double limit = -1);
+
+// A board's panel from (left, top) to (right, bottom): the header's red
+// filled under everything the board draws in it, the header background at
+// (headerX, headerY), and a gold edge around them.
+void DrawBoardPanel(double left, double top, double right, double bottom, const Value& header, double headerX,
+                    double headerY);
 
 }  // namespace game::hud

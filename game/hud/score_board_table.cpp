@@ -12,6 +12,7 @@
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
+#include "game/hud/score_board.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"
 
@@ -182,7 +183,10 @@ GAME_EVENT(obj_score_board_new_Draw_0) {
   Call(bi::draw_background_tiled_ext, bg::bg_dull, viewX, viewY, 1, 1, kWhite, 0.6);
   Self(v::x1) = viewX + 42;
   Self(v::y1) = viewY + 98;
-  Call(bi::draw_background, bg::bg_scoreboard, Self(v::x1), Self(v::y1));
+  const double headerX = Self(v::x1).Real(), headerY = Self(v::y1).Real();
+  hud::DrawBoardPanel(headerX, headerY, headerX + Call(bi::background_get_width, bg::bg_scoreboard).Real(),
+                      headerY + Call(bi::background_get_height, bg::bg_scoreboard).Real(), bg::bg_scoreboard, headerX,
+                      headerY);
   Self(v::y1) = Self(v::y1) + 73;
   DrawTitle(viewX, viewY, viewW);
 

@@ -1,5 +1,6 @@
 // Two small pieces of the lobby's look: the ring that flares over each
-// countdown number, and the backdrop behind the match set-up screen.
+// countdown number, and the backdrop behind the match set-up screen with the
+// form's panel.
 #include "game/common/resources.h"
 #include "game/lobby/scripts.h"
 
@@ -44,7 +45,14 @@ GAME_EVENT(obj_backdrop_Draw_0) {
          Builtin(bv::view_wview), Builtin(bv::view_hview));
     Veil(kMenuVeil);
   }
-  if (!InstanceExists(Self(v::parent))) InstanceDestroy();
+  if (!InstanceExists(Self(v::parent))) {
+    InstanceDestroy();
+    return;
+  }
+  // The form's panel is opaque and lies between the veil and the form's
+  // widgets (drawn next, one depth above), so nothing of the lobby or the
+  // menu behind shows through the fields.
+  Call(bi::draw_background, bg::bg_server_setup, 25, 40);
 }
 
 }  // namespace game

@@ -159,7 +159,6 @@ void DestroyWidgets() {
 }
 
 void DrawAddressLine() {
-  Call(bi::draw_background, bg::bg_server_setup, 25, 40);
   Call(bi::draw_set_font, font::fnt_lobby_title);
   Call(bi::draw_set_colour, Global(g::col_red2));
   Call(bi::draw_text, 30, 478, Self(v::loc_text));
@@ -358,6 +357,10 @@ GAME_EVENT(obj_create_game_Create_0) {
     Self(v::bd) = InstanceCreate(0, 0, obj::obj_backdrop);
     Target(Self(v::bd), v::parent) = Builtin(bv::id);
     With(Self(v::bd), [] { SetBuiltin(bv::depth, -1); });
+  } else {
+    // A backdrop left by a form closed this frame draws this form's panel.
+    const Value form = Builtin(bv::id);
+    With(obj::obj_backdrop, [&] { Self(v::parent) = form; });
   }
   Self(v::loc_text) = "Local ip: ";
   Self(v::web_text) = " / Internet ip: ";

@@ -22,6 +22,8 @@ constexpr int kTauntsBox = 13;
 constexpr int kTauntsSelector = 12;
 constexpr int kEntries = 10;
 constexpr int kPasswordInfo = 7;  // the password field's info (AddInput in host_setup.cpp)
+constexpr const char* kCloseLink = "Close";
+constexpr int kWidgetDepth = -2, kOpenEditorDepth = -20;
 
 Value Parent(v::Instance var) { return Target(Self(v::parent), var).Get(); }
 
@@ -121,6 +123,14 @@ void SequenceRow(CInstance* form, int entry) {
   Call(bi::draw_text, mx + 440, rowY + 4,
        Of(form, v::setup_lists).At(setup_row::kGameType, Of(form, v::map_type_arr)[entry].Int()));
   Call(bi::draw_set_halign, 0);
+}
+
+// The editor's own way out in its title bar, besides BACK and Escape.
+bool CloseLinkClicked() {
+  Call(bi::draw_set_font, font::fnt_menu_subtext);
+  const double right = Self(v::map_x).Real() + Call(bi::background_get_width, bg::bg_seq).Real() - 20;
+  const double x = right - Call(bi::string_width, kCloseLink).Real();
+  return IsSet(Text_Link({x, Self(v::map_y).Real() + 22, kCloseLink, font::fnt_menu_subtext, kWhite, 0}));
 }
 
 }  // namespace
@@ -240,6 +250,10 @@ GAME_EVENT(obj_create_game__tick_Destroy_0) { Tick_Box_Destroy({}); }
 // ---- map-sequence editor ----
 
 GAME_EVENT(obj_create_game__maps_Create_0) {
+  // Closed, the editor is a line of the form at the other widgets' depth, so
+  // that a box the form shows dims it too; open, it is raised over the whole
+  // form.
+  SetBuiltin(bv::depth, kWidgetDepth);
   Menu_Option_Setup({1});
   Tick_Box_Setup({kEntries});
   Self(v::active) = 0;
@@ -262,6 +276,7 @@ GAME_EVENT(obj_create_game__maps_Draw_0) {
                             Self(v::active).Int() > 0;
   if (IsSet(Text_Link({x + 200, y + 2, "Edit map sequence", font::fnt_menu_subtext, kWhite, linkDisabled ? 1 : 0}))) {
     Self(v::active) = 1;
+    SetBuiltin(bv::depth, kOpenEditorDepth);
     Call(bi::mouse_clear, kMouseLeft);
   }
   if (!IsSet(Self(v::active))) return;
@@ -273,10 +288,11 @@ GAME_EVENT(obj_create_game__maps_Draw_0) {
   Self(v::posy) = 575;
   const bool closed = IsSet(
       Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, 0}));
-  if (closed || IsSet(Call(bi::keyboard_check_pressed, kEscape))) {
+  if (closed || CloseLinkClicked() || IsSet(Call(bi::keyboard_check_pressed, kEscape))) {
     Call(bi::keyboard_clear, kEscape);
     Call(bi::mouse_clear, kMouseLeft);
     Self(v::active) = 0;
+    SetBuiltin(bv::depth, kWidgetDepth);
   }
 }
 

@@ -385,6 +385,17 @@ void LeaveAndSetup() {
     Call(bi::keyboard_clear, kEscape);
     Self(v::leaving) = 1;
   }
+  if (!Host()) return;
+  if (IsSet(Button_Graphic2({885, 25, "SETUP", font::fnt_dimbo_buttons, Self(v::glob_col_yellow2),
+                             Self(v::glob_col_yellow1), Self(v::glob_col_brown1), 3, Blocked() ? 1 : 0})) &&
+      !IsSet(Self(v::obj_create_game_exists))) {
+    InstanceCreate(0, 0, obj::obj_create_game);
+  }
+}
+
+// The leave question, drawn after everything else of the lobby so that its
+// dimming covers the whole lobby.
+void LeaveBox() {
   if (IsSet(Self(v::leaving))) {
     const double x = BuiltinAt(bv::view_wview, 0).Real() * 0.5 -
                      Call(bi::sprite_get_width, spr::spr_gift_tag).Real() * 0.5;
@@ -405,12 +416,6 @@ void LeaveAndSetup() {
     } else if (answer == kCancel) {
       Self(v::leaving) = 0;
     }
-  }
-  if (!Host()) return;
-  if (IsSet(Button_Graphic2({885, 25, "SETUP", font::fnt_dimbo_buttons, Self(v::glob_col_yellow2),
-                             Self(v::glob_col_yellow1), Self(v::glob_col_brown1), 3, Blocked() ? 1 : 0})) &&
-      !IsSet(Self(v::obj_create_game_exists))) {
-    InstanceCreate(0, 0, obj::obj_create_game);
   }
 }
 
@@ -640,6 +645,7 @@ GAME_EVENT(obj_lobby_Draw_0) {
   ReadyAndCountdown();
   LeaveAndSetup();
   if (Global(g::taunts_allow) > 0) Taunt_Download_Display({});
+  LeaveBox();
 }
 
 }  // namespace game

@@ -116,8 +116,18 @@ GAME_SCRIPT(draw_write_tab) {
   Self(v::d_wdth) = middle;
   Call(bi::draw_sprite, spr::spr_write_tab, 0, x, y);
   Call(bi::draw_sprite, spr::spr_write_tab, 1, x + width - 7, y);
-  Call(bi::draw_sprite_part_ext, spr::spr_write_tab, 2, 0, 0, 1, Call(bi::sprite_get_height, spr::spr_write_tab), x + 7,
-       y, middle, 1, kWhite, 1);
+  // The middle is filled with the tab's own colours (frame 2: a gold line
+  // above and below the dark face) rather than by stretching a one-pixel
+  // strip of the sprite across the field, which smears the strip's filtered
+  // neighbours over the typed text.
+  constexpr int kTabFace = 0x140b0b, kTabEdge = 0x32b6f2;  // #0b0b14, #f2b632
+  const double height = Call(bi::sprite_get_height, spr::spr_write_tab).Real();
+  if (middle <= 0) return {};
+  Call(bi::draw_set_colour, kTabFace);
+  Call(bi::draw_rectangle, x + 7, y, x + 7 + middle - 1, y + height - 1, 0);
+  Call(bi::draw_set_colour, kTabEdge);
+  Call(bi::draw_rectangle, x + 7, y, x + 7 + middle - 1, y + 1, 0);
+  Call(bi::draw_rectangle, x + 7, y + height - 2, x + 7 + middle - 1, y + height - 1, 0);
   return {};
 }
 

@@ -82,7 +82,7 @@ class HudTest : public GameTest {
       *result = MakeReal(1000 + static_cast<double>(Recorded().sounds.size()));
     });
     Function_Rebind("audio_is_playing", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
-      *result = MakeReal(Recorded().playing.count(RValue_ToReal(&args[0])) ? 1 : 0);
+      *result = MakeReal(Recorded().playing.contains(RValue_ToReal(&args[0])) ? 1 : 0);
     });
     Function_Rebind("audio_play_sound", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
       std::vector<double> a;
@@ -113,7 +113,7 @@ class HudTest : public GameTest {
       ++Recorded().mouseClears;
     });
     Function_Rebind("keyboard_check_pressed", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
-      *result = MakeReal(Recorded().pressed.count(RValue_ToReal(&args[0])) ? 1 : 0);
+      *result = MakeReal(Recorded().pressed.contains(RValue_ToReal(&args[0])) ? 1 : 0);
     });
     Function_Rebind("keyboard_clear", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
       Recorded().cleared.push_back(RValue_ToReal(&args[0]));
@@ -201,7 +201,7 @@ class HudTest : public GameTest {
 
   static std::vector<Value> Texts(std::initializer_list<const char*> texts) {
     std::vector<Value> out;
-    for (const char* t : texts) out.push_back(t);
+    for (const char* t : texts) out.emplace_back(t);
     return out;
   }
 };

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "game/common/resources.h"
 #include "game/front_end/scripts.h"
@@ -528,15 +529,17 @@ TEST_F(FrontEnd, TheNameBoxTakesClicksAnywhereInItsBox) {
   ASSERT_TRUE(InstanceExists(obj::obj_main_menu_input));
   double bx = 0, by = 0;
   With(obj::obj_main_menu_input, [&] { bx = Builtin(bv::x).Real(), by = Builtin(bv::y).Real(); });
-  // The box is drawn from y to y + 60: its top, middle and bottom select the
-  // field; a click below it lets go.
-  for (double dy : {4.0, 30.0, 56.0}) {
-    MouseAt(static_cast<int>(bx + 100), static_cast<int>(by + dy));
+  // The box is drawn from x - 10 to x + 485 and from y to y + 60: its
+  // corners, middle and right end select the field; a click below it lets go.
+  const std::pair<double, double> inside[] = {{-5, 4}, {100, 30}, {100, 56}, {470, 30}, {480, 56}};
+  for (const auto& [dx, dy] : inside) {
+    MouseAt(static_cast<int>(bx + dx), static_cast<int>(by + dy));
     Press();
     Step();
     Release();
     Step();
-    EXPECT_EQ(Field(obj::obj_main_menu_input, v::tttiAmSelected).Real(), 1) << "click at box y + " << dy;
+    EXPECT_EQ(Field(obj::obj_main_menu_input, v::tttiAmSelected).Real(), 1)
+        << "click at box x + " << dx << ", y + " << dy;
     MouseAt(static_cast<int>(bx + 100), static_cast<int>(by + 120));
     Press();
     Step();

@@ -1,6 +1,8 @@
 // The pick-up text: its lines, the spin toward the middle of the view, the
 // sounds, the fade and the end.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "hud_fixture.h"
 #include "game/common/resources.h"
@@ -77,10 +79,41 @@ TEST_F(HudPowerup, SpinsTwelveFramesFadesAndEndsAtFrame79) {
   EXPECT_TRUE(text->Live());
   Draw(text);  // frame 79: drawn once more, then gone
   EXPECT_FALSE(InstanceExists(Value(static_cast<double>(text->id))));
+  // It grew 0.08 a frame from 0.1, and stopped at the font's own size.
+  const std::vector<double>& second = Recorded().transformed[2];
+  EXPECT_NEAR(second[4], 0.1 + 0.08 * 2, 1e-9);
+  EXPECT_NEAR(second[5], (0.1 + 0.08 * 2) * 1.3, 1e-9);
   const std::vector<double>& last = Recorded().transformed.back();
-  EXPECT_NEAR(last[4], 0.1 + 0.08 * 79, 1e-9);
-  EXPECT_NEAR(last[5], (0.1 + 0.08 * 79) * 1.3, 1e-9);
+  EXPECT_NEAR(last[4], 1, 1e-9);
+  EXPECT_NEAR(last[5], 1.3, 1e-9);
   EXPECT_EQ(Played(snd::snd_fly_by), 1u);
+}
+
+TEST_F(HudPowerup, TextsShownAtOnceKeepApartAndAFreedLaneIsTakenAgain) {
+  double cx = 0, cy = 0;
+  As(self, [&] {
+    cx = (Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5).Real();
+    cy = (Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5).Real() - 70;
+  });
+  std::vector<CInstance*> texts;
+  for (int i = 0; i < 4; ++i) texts.push_back(Text(cx, cy, 0));
+  for (int frame = 1; frame <= 13; ++frame) {
+    for (CInstance* t : texts) Draw(t);
+  }
+  // The middle, left and right of it, then the middle a row lower.
+  const std::pair<double, double> expected[] = {{cx, cy}, {cx - 300, cy}, {cx + 300, cy}, {cx, cy + 160}};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i]->x, expected[i].first) << i;
+    EXPECT_EQ(texts[i]->y, expected[i].second) << i;
+  }
+  // The left one ends; a new text takes its lane, not a fifth.
+  const double left = texts[1]->id;
+  for (int frame = 14; frame <= 79; ++frame) Draw(texts[1]);
+  ASSERT_FALSE(InstanceExists(Value(left)));
+  CInstance* next = Text(cx, cy, 0);
+  for (int frame = 1; frame <= 13; ++frame) Draw(next);
+  EXPECT_EQ(next->x, cx - 300);
+  EXPECT_EQ(next->y, cy);
 }
 
 }  // namespace

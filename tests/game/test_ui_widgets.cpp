@@ -635,14 +635,24 @@ TEST_F(Dropdown, NoDevicesDrawsTheNoticeAndIgnoresClicks) {
   EXPECT_TRUE(PressVisible());
 }
 
-TEST_F(Widget, TabFrameStretchesItsMiddleColumn) {
+TEST_F(Widget, TabFrameFillsItsMiddleBetweenTheEndsWithoutStretchingTheSprite) {
   for (double width : {14.0, 200.0}) {
     Recorded().clear();
     Run(draw_write_tab, {10, 20, width});
     EXPECT_EQ(Var(v::d_wdth), Value(width - 14));
     EXPECT_EQ(Calls("draw_sprite").at(1).args, (std::vector<Value>{spr::spr_write_tab, 1, 10 + width - 7, 20}));
-    EXPECT_EQ(Calls("draw_sprite_part_ext").at(0).args,
-              (std::vector<Value>{spr::spr_write_tab, 2, 0, 0, 1, 34, 17, 20, width - 14, 1, 16777215, 1}));
+    EXPECT_TRUE(Calls("draw_sprite_part_ext").empty()) << width;
+    if (width == 14) {
+      EXPECT_TRUE(Calls("draw_rectangle").empty()) << "the two ends meet";
+      continue;
+    }
+    // The face from the left end's edge to the right end's, 34 high, then a
+    // gold line along its top and its bottom.
+    const double right = 10 + width - 7 - 1;
+    ASSERT_EQ(Calls("draw_rectangle").size(), 3u);
+    EXPECT_EQ(Calls("draw_rectangle").at(0).args, (std::vector<Value>{17, 20, right, 53, 0}));
+    EXPECT_EQ(Calls("draw_rectangle").at(1).args, (std::vector<Value>{17, 20, right, 21, 0}));
+    EXPECT_EQ(Calls("draw_rectangle").at(2).args, (std::vector<Value>{17, 52, right, 53, 0}));
   }
 }
 

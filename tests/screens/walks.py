@@ -294,7 +294,9 @@ STEADY = {
     "boot_loading": {"ignore": [(363, 286, 299, 19)]},
     "boot_intro": {"only": []},
     "boot_quote": {"ignore": [(180, 240, 664, 200)]},
-    "hud_score_board": {"only": [(222, 134, 602, 22)] + WEAPON_PANEL},
+    # The board's frame, its column titles and (a host alone) its one row.
+    "hud_score_board": {"only": [(164, 99, 729, 58)] + WEAPON_PANEL},
+    "hud_match_end": {"only": [(164, 99, 729, 108)] + WEAPON_PANEL},
     "menu_in_match": {"only": [(330, 150, 364, 320)]},
     # Three frames after JOIN the host has answered or not, as fast as it
     # runs: the picture shows the joining box or already the lobby.
