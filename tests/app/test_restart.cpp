@@ -106,17 +106,7 @@ class TwoGamesInOneProcess : public ::testing::Test {
     self = g_WorldGame.room->active.head;
     ASSERT_NE(self, nullptr);
   }
-  double Call(const char* name, std::vector<double> args = {}) {
-    double result = 0;
-    switch (args.size()) {
-      case 0: result = CallBuiltin(name, {}, self); break;
-      case 1: result = CallBuiltin(name, {args[0]}, self); break;
-      case 2: result = CallBuiltin(name, {args[0], args[1]}, self); break;
-      case 3: result = CallBuiltin(name, {args[0], args[1], args[2]}, self); break;
-      default: result = CallBuiltin(name, {args[0], args[1], args[2], args[3], args[4], args[5]}, self); break;
-    }
-    return result;
-  }
+  double Call(const char* name, const std::vector<double>& args = {}) { return CallBuiltin(name, args, self); }
   // A built-in called with reals and texts in any order; its real result
   // (-1 for any other kind).
   struct Arg {
