@@ -309,6 +309,10 @@ LIST_PING = [(840, 270, 70, 45)]
 for _picture in ("lobby_host", "lobby_host_alone", "lobby_client", "lobby_countdown", "holding_area",
                  "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left"):
     STEADY[_picture] = {"ignore": LOBBY_LIVE}
+# The client's chat after its own arrival: its line and the third copy's
+# arrival come from two programs that run side by side, in the order they
+# happen to reach the host.
+STEADY["lobby_client"] = {"ignore": LOBBY_LIVE + [(335, 462, 375, 42)]}
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
     STEADY[_picture] = {"ignore": LIST_PING}
 for _picture in all_pictures():
