@@ -106,7 +106,7 @@ class TwoGamesInOneProcess : public ::testing::Test {
     self = g_WorldGame.room->active.head;
     ASSERT_NE(self, nullptr);
   }
-  double Call(const char* name, const std::vector<double>& args = {}) { return CallBuiltin(name, args, self); }
+  double Call(const char* name, const std::vector<double>& args = {}) { return CallBuiltinWith(name, args, self); }
   // A built-in called with reals and texts in any order; its real result
   // (-1 for any other kind).
   struct Arg {

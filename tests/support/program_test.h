@@ -16,7 +16,7 @@
 // Calls a built-in routine by name as compiled code does, with real
 // arguments and self and other the instance; its result as a real (0 when it
 // gives no real).
-inline double CallBuiltin(const char* name, const std::vector<double>& arguments, CInstance* self) {
+inline double CallBuiltinWith(const char* name, const std::vector<double>& arguments, CInstance* self) {
   int32_t id = -1;
   if (!Function_Find(name, &id)) {
     ADD_FAILURE() << "no built-in " << name;
@@ -31,7 +31,7 @@ inline double CallBuiltin(const char* name, const std::vector<double>& arguments
   return real;
 }
 inline double CallBuiltin(const char* name, std::initializer_list<double> arguments, CInstance* self) {
-  return CallBuiltin(name, std::vector<double>(arguments), self);
+  return CallBuiltinWith(name, std::vector<double>(arguments), self);
 }
 
 // A built-in variable read as compiled code reads it, as a real (0 when it is
