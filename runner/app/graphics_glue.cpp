@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "runner/app/app_lifetime.h"
 #include "runner/app/screenshots.h"
+#include "runner/core/console.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
 #include "runner/files/paths.h"
@@ -59,6 +60,7 @@ bool Runner_InitGraphics(int width, int height, uint32_t headerFlags, std::strin
     if (error) *error = "the game window does not exist";
     return false;
   }
+  g_Console.debug->Output("GR_D3D_Init()\n");
   if (!GR_D3D_Init(g_GfxWindow.main, width, height, headerFlags)) {
     if (error) *error = "the graphics device could not be created";
     return false;

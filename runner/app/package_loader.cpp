@@ -17,6 +17,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/core/console.h"
+#include "runner/core/constants.h"
 #include "runner/core/startup_times.h"
 #include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
@@ -101,6 +102,7 @@ bool PackageLoader_Load(const std::string& gamePath) {
     ShowMessage(("Unable to find game!!: " + gamePath).substr(0, 1023).c_str());
     return false;
   }
+  g_Console.debug->Output("RunnerLoadGame() - %s\n", gamePath.c_str());
   g_AppGame.packagePath = gamePath;
   return true;
 }
@@ -156,14 +158,22 @@ void ApplyOptionsIniDefault() {
 // later, in LoadGameData, after the window and the device exist.
 bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   std::vector<uint8_t> bytes;
-  if (!g_AppGame.runsEmbedded && !LoadSave_ReadNamedFile(g_AppGame.packagePath, bytes)) {
-    g_Console.debug->Output("Failed to load the game\nFORM: the file cannot be read\n");
-    ShowLoadFailure("FORM", "the file cannot be read");
-    return false;
+  g_Console.debug->Output("Reading File %s\n", g_AppGame.packagePath.c_str());
+  if (!g_AppGame.runsEmbedded) {
+    if (!LoadSave_ReadNamedFile(g_AppGame.packagePath, bytes)) {
+      g_Console.debug->Output("FAILED to load File %s\n", g_AppGame.packagePath.c_str());
+      ShowLoadFailure("FORM", "the file cannot be read");
+      return false;
+    }
+    g_Console.debug->Output("Loaded File %s(%d)\n", g_AppGame.packagePath.c_str(), static_cast<int>(bytes.size()));
+  }
+  const std::span<const uint8_t> data = g_AppGame.runsEmbedded ? g_AppProcess.embedded : std::span(bytes);
+  if (data.size() >= 4 &&
+      (std::equal(data.begin(), data.begin() + 4, "FORM") || std::equal(data.begin(), data.begin() + 4, "MROF"))) {
+    g_Console.debug->Output("IFF wad found\n");
   }
   // The package keeps a private copy of what it reads.
-  package::LoadResult result = package::ReadPackageHeader(g_AppGame.runsEmbedded ? g_AppProcess.embedded : bytes,
-                                                          InitKSCFunctions);
+  package::LoadResult result = package::ReadPackageHeader(data, InitKSCFunctions);
   if (g_AppGame.runsEmbedded) ReleaseEmbeddedPages();
   bytes = {};
   if (!result.ok()) {
@@ -369,6 +379,14 @@ bool PackageLoader_PrepareGame() {
     ShowMessage("Failed to prepare extension packages.");
     return false;
   }
+  // The game's own named constants, in the order its options list them.
+  g_Console.debug->Output("Code_Constant_Prepare() \n");
+  std::vector<const char*> constants;
+  for (const package::Constant& c : CurrentPackage()->game().options.constants) constants.push_back(c.name.c_str());
+  if (!Code_Constant_Prepare(constants.data(), static_cast<int>(constants.size()))) {
+    ShowMessage("Failed to define the constants.");
+    return false;
+  }
   {
     StartupStageTimer timer(StartupStage::World);
     if (!World_PrepareGame()) return false;
@@ -383,7 +401,10 @@ bool PackageLoader_PrepareGame() {
   Draw_PrepareGame(*CurrentPackage(), nullptr, g_AppGame.earlyPages.get());
   g_AppGame.earlyPages.reset();
   StartupStageTimer timer(StartupStage::Sounds);
+  g_Console.debug->Output("Sound_Prepare() \n");
   Audio_StartGame(CurrentPackage()->game());
+  g_Console.debug->Output("InitGraphics() \n");
+  g_Console.debug->Output("Finished PrepareGame() \n");
   return true;
 }
 

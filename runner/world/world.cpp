@@ -85,26 +85,12 @@ bool World_LoadGame(const package::Game& game) {
   g_WorldGame.objectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
   g_WorldGame.frame.freezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
 
-  Object_Reset(static_cast<int32_t>(game.objects.size()));
-  for (size_t i = 0; i < game.objects.size(); ++i) {
-    if (!game.objects[i]) continue;
-    auto* o = new CObject();
-    o->LoadFromRecord(*game.objects[i], static_cast<int32_t>(i));
-    Object_Set(static_cast<int32_t>(i), o);
-  }
-  Object_LinkParents();
-
-  Room_ListReset(static_cast<int32_t>(game.rooms.size()));
-  for (size_t i = 0; i < game.rooms.size(); ++i) {
-    if (!game.rooms[i]) continue;
-    auto* r = new CRoom();
-    r->LoadFromRecord(*game.rooms[i]);
-    Room_ListSet(static_cast<int32_t>(i), r);
-  }
-  Room_SetOrder(game.header.roomOrder);
+  // The preparation steps in the order their log lines give.
   Path_LoadAll(game);
+  g_Console.debug->Output("Script_Prepare() \n");
   Script_LoadAll(game);
 
+  g_Console.debug->Output("TimeLine_Prepare() \n");
   Timeline_ListReset(static_cast<int32_t>(game.timelines.size()));
   for (size_t i = 0; i < game.timelines.size(); ++i) {
     if (!game.timelines[i]) continue;
@@ -115,6 +101,26 @@ bool World_LoadGame(const package::Game& game) {
     }
     Timeline_Set(static_cast<int32_t>(i), t);
   }
+
+  g_Console.debug->Output("Object_Prepare() \n");
+  Object_Reset(static_cast<int32_t>(game.objects.size()));
+  for (size_t i = 0; i < game.objects.size(); ++i) {
+    if (!game.objects[i]) continue;
+    auto* o = new CObject();
+    o->LoadFromRecord(*game.objects[i], static_cast<int32_t>(i));
+    Object_Set(static_cast<int32_t>(i), o);
+  }
+  Object_LinkParents();
+
+  g_Console.debug->Output("Room_Prepare() \n");
+  Room_ListReset(static_cast<int32_t>(game.rooms.size()));
+  for (size_t i = 0; i < game.rooms.size(); ++i) {
+    if (!game.rooms[i]) continue;
+    auto* r = new CRoom();
+    r->LoadFromRecord(*game.rooms[i]);
+    Room_ListSet(static_cast<int32_t>(i), r);
+  }
+  Room_SetOrder(game.header.roomOrder);
   return true;
 }
 

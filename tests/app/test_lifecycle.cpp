@@ -18,6 +18,7 @@
 #include "runner/app/lifecycle.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
+#include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/core/variables.h"
@@ -60,6 +61,7 @@ struct Seen {
   int32_t firstDraw = -1;  // the C generator's first number in the game
   int32_t functions = 0;   // the built-in table's size
   std::string tempFolder;
+  bool speedConstant = false;  // the game's own constant "speed" is defined
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
@@ -70,7 +72,8 @@ std::string g_childGame, g_childSave, g_returnGame;
 void CreateEvent(CInstance*, CInstance*) {
   g_steps = 0;
   const package::Package* pkg = CurrentPackage();
-  g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get()});
+  g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
+                    Code_Constant_Find("speed") != nullptr});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -154,15 +157,17 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
       ReadFile(DebugLog()),
       {"\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
        "***************************************\t \n",
-       "RunnerLoadGame: " + first + "\n", "Get Resolution\n",
+       "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n", "Get Resolution\n",
+       "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n",
        // The groups in the order of the built-in table (their own
        // lines may come between the words).
        "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
        "Particle..", "Misc..", "DS..", "Sound..", "Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders..",
        "Vexo..", "Fini\n", "SavePrePend = " + (folder.root / "data").string() + "/LifeFirst/\n", "Create Window\n",
-       "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n", "Part Create Textures\n",
-       "Debug Init Remote Interface\n", "VM Init\n", "Create Score Form\n", "Create Load Form\n", "Create Error Form\n",
-       "Do The Work\n", "PrepareGame()\n", "Hook setters: all installed\n", "Run_Start\n"});
+       "Init Graphics\n", "GR_D3D_Init()\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
+       "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n", "Create Score Form\n",
+       "Create Load Form\n", "Create Error Form\n", "Do The Work\n", "PrepareGame()\n", "Hook setters: all installed\n",
+       "Run_Start\n"});
   const std::string log = ReadFile(DebugLog());
   EXPECT_EQ(log.find("not in this build"), std::string::npos) << "every group of the table registers";
   ASSERT_EQ(g_seen.size(), 1u);
@@ -218,6 +223,26 @@ TEST_F(Lifecycle, MissingOrMalformedPackageFails) {
   const std::string log = ReadFile(DebugLog());
   EXPECT_NE(log.find("Failed to load the game\n"), std::string::npos);
   EXPECT_EQ(log.find("Create Window"), std::string::npos);
+}
+
+TEST_F(Lifecycle, TheGamesOwnConstantsAreDefinedOrStopTheStartUp) {
+  package::Game game = RunnerGame("LifeConstants");
+  game.options.constants = {{"  speed  ", "3"}, {"limit", std::nullopt}};
+  EXPECT_EQ(Run({"-game", Write(game, "constants.win")}), 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_TRUE(g_seen[0].speedConstant) << "defined under its trimmed name";
+  ExpectInOrder(ReadFile(DebugLog()), {"Extension_Prepare() \n", "Code_Constant_Prepare() \n", "Script_Prepare() \n",
+                                       "TimeLine_Prepare() \n", "Object_Prepare() \n", "Room_Prepare() \n",
+                                       "Sound_Prepare() \n", "InitGraphics() \n", "Finished PrepareGame() \n"});
+
+  g_seen.clear();
+  game.options.constants = {{"2fast", std::nullopt}, {"speed", std::nullopt}};
+  const std::string bad = Write(game, "bad constant.win");
+  testing::internal::CaptureStderr();
+  EXPECT_NE(Run({"-game", bad}), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to define the constants."), std::string::npos);
+  EXPECT_NE(ReadFile(DebugLog()).find("Constant name 2fast  is not valid."), std::string::npos);
+  EXPECT_TRUE(g_seen.empty()) << "the game does not start";
 }
 
 TEST_F(Lifecycle, EmptySaveFolderIsAStartUpError) {
