@@ -726,16 +726,9 @@ CFontKW* LoadFont(const char* file, int32_t size, bool bold, bool italic, int32_
   return f;
 }
 
-// The first free font slot: deleted fonts leave holes that new fonts fill.
-int32_t AddFont(CFontKW* f) {
-  for (int32_t i = 0; i < Font_Count(); ++i) {
-    if (!Font_Exists(i)) {
-      Font_Set(i, f);
-      return i;
-    }
-  }
-  return Font_Append(f);
-}
+// New fonts go at the end: a deleted font's index stays empty for good, so
+// an index a script kept never names another font.
+int32_t AddFont(CFontKW* f) { return Font_Append(f); }
 
 // The characters first .. last as UTF-8, one per sprite frame.
 std::string CharacterRun(int32_t first, int32_t count) {
@@ -768,7 +761,7 @@ CFontKW* MakeSpriteFont(RValue* args, int at, bool ext) {
 
 const char* FontGetName(int32_t index) {
   const CFontKW* f = Font_Data(index);
-  return f ? f->name.c_str() : kUndefinedName;
+  return f ? f->resourceName.c_str() : kUndefinedName;
 }
 const char* FontGetFontName(int32_t index) {
   const CFontKW* f = Font_Data(index);
@@ -899,7 +892,8 @@ int32_t PathDuplicate(int32_t from) {
 void PathAssign(int32_t to, int32_t from) {
   CPath* dst = Path_Find(to);
   const CPath* src = Path_Find(from);
-  if (!dst || !src) return Report("Error assigning a path.");
+  if (dst && dst == src) Report("ERROR: Can not assign a path to itself!");
+  if (!dst || !src || dst == src) return Report("Error assigning a path.");
   dst->Assign(*src);
 }
 // path_append names which of its two paths is missing; the source is read
@@ -1258,7 +1252,7 @@ AssetHit FindAsset(const char* name) {
            Font_Count(),
            [](int32_t k) {
              const CFontKW* f = Font_Data(k);
-             return f ? f->name.c_str() : nullptr;
+             return f ? f->resourceName.c_str() : nullptr;
            },
            name)) >= 0)
     return {7, i};

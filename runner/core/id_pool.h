@@ -4,6 +4,9 @@
 // Which id a new object takes is the kind's reuse policy:
 //   LowestFree  the lowest free id below the high-water mark, else the mark
 //               itself; a freed id is the next one handed out.
+//   AtTheEnd    always the mark, in one array: the resources of a game
+//               (sprites, fonts, paths...), whose freed ids stay empty for
+//               good so that an index a script kept never names another.
 //   NeverReuse  always the mark: ids only grow, and an id once freed names
 //               nothing until the pool is reset. Its slots are kept in
 //               pages that are given back once every id on them is freed,
@@ -44,6 +47,13 @@ struct LowestFree {
   static int32_t NewId(T* const* slots, int32_t first, int32_t count) {
     for (int32_t i = first; i < count; ++i)
       if (!slots[i]) return i;
+    return count;
+  }
+};
+
+struct AtTheEnd {
+  template <class T>
+  static int32_t NewId(T* const*, int32_t, int32_t count) {
     return count;
   }
 };

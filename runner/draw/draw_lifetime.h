@@ -153,17 +153,18 @@ struct DrawGame {
 
   // Resources: sprites and their page entries, backgrounds, fonts, 3D
   // models, the world's view of sprites (draw_install.cpp). Sprite ids below
-  // the package's sprite count are the package's (its empty entries are free
-  // ids); a sprite made at run time takes the lowest free id. Backgrounds
-  // and fonts are sized from the package, a free slot refilled by id
+  // the package's sprite count are the package's; a sprite, background or
+  // font made at run time goes at the end, and the slot of one deleted (or
+  // an empty entry of the package) stays empty. Backgrounds and fonts are
+  // sized from the package, a slot refilled by id on a replace
   // (Background_Set, Font_Set). A destroyed model's id is the next one
   // handed out. The world's view holds one record per sprite index, so two
   // answers can be held at once; each is refreshed from the sprite when
   // asked for (sprites change at run time).
-  OwningIdPool<CSprite, id_pool::Doubling<64>> sprites;
+  OwningIdPool<CSprite, id_pool::Doubling<64>, id_pool::AtTheEnd> sprites;
   std::vector<TPageEntry> pageEntries;
-  OwningIdPool<CBackground, id_pool::Doubling<64>> backgrounds;
-  OwningIdPool<CFontKW, id_pool::Doubling<16>> fonts;
+  OwningIdPool<CBackground, id_pool::Doubling<64>, id_pool::AtTheEnd> backgrounds;
+  OwningIdPool<CFontKW, id_pool::Doubling<16>, id_pool::AtTheEnd> fonts;
   OwningIdPool<Model3D, id_pool::GrowBy<16>> models;
   std::vector<std::unique_ptr<SpriteFacts>> spriteFacts;
   // Particles: types and systems (a destroyed one's id is the next one

@@ -200,6 +200,7 @@ bool CFontKW::LoadFromChunk(const package::Font& record, std::vector<TPageEntry>
   }
   std::stable_sort(glyphs.begin(), glyphs.end(), [](const FontGlyph& a, const FontGlyph& b) { return a.ch < b.ch; });
   name = record.typeface;
+  resourceName = record.name;
   return true;
 }
 
@@ -615,10 +616,13 @@ void Font_Set(int32_t index, CFontKW* font) {
     delete font;
     return;
   }
+  // A replaced font keeps the name it is found by.
+  if (const CFontKW* old = g_DrawGame.fonts.Get(index); old && font) font->resourceName = old->resourceName;
   g_DrawGame.fonts.Put(index, font);
 }
 int32_t Font_Append(CFontKW* font) {
   const int32_t index = g_DrawGame.fonts.Count();
+  font->resourceName = "__newfont" + std::to_string(index);
   g_DrawGame.fonts.Put(index, font);
   return index;
 }

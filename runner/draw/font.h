@@ -96,7 +96,8 @@ class CFontKW {
   const FontGlyphCache& Cache() const { return cache; }
   bool IsTrueType() const { return face != nullptr; }
 
-  std::string name;
+  std::string name;          // the typeface
+  std::string resourceName;  // the name scripts find the font by
   int32_t size = 12;
   bool bold = false, italic = false;
   int32_t charset = 0;

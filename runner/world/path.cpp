@@ -273,7 +273,12 @@ void Path_Set(int32_t index, CPath* path) {
   g_WorldGame.paths.Put(index, path);
 }
 
-int32_t Path_Add() { return g_WorldGame.paths.Insert(new CPath); }
+int32_t Path_Add() {
+  auto* path = new CPath;
+  const int32_t index = g_WorldGame.paths.Insert(path);
+  path->name = "__newpath" + std::to_string(index);
+  return index;
+}
 
 void Path_Delete(int32_t index) { g_WorldGame.paths.Destroy(index); }
 

@@ -235,8 +235,8 @@ struct WorldGame {
   LayerState layers;
   // A package's paths and timelines keep their indices (empty entries are
   // free ids); one made at run time takes the lowest free one.
-  IdPool<CPath, id_pool::GrowBy<16>> paths;
-  IdPool<CTimeline, id_pool::GrowBy<16>> timelines;
+  IdPool<CPath, id_pool::GrowBy<16>, id_pool::AtTheEnd> paths;
+  IdPool<CTimeline, id_pool::GrowBy<16>, id_pool::AtTheEnd> timelines;
   // The codes of the moments being run (innermost last), and those of them
   // freed meanwhile, deleted when their last run ends.
   std::vector<CCode*> runningMoments;

@@ -224,9 +224,16 @@ TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
   EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
   Call("path_append", {N(q), N(p)});
   EXPECT_EQ(Call("path_get_number", {N(q)}).Real(), 2);
+  EXPECT_EQ(Call("path_get_name", {N(q)}).Text(), "__newpath" + std::to_string(static_cast<int>(q)));
+  // A path assigned to itself is refused (said twice: by the list, then by
+  // the built-in) and keeps its points.
+  Call("path_assign", {N(p), N(p)});
+  EXPECT_NE(Error_LastText().find("Error assigning a path."), std::string::npos);
+  EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
   EXPECT_EQ(Call("path_delete", {N(q)}).Real(), 1);
   EXPECT_EQ(Call("path_delete", {N(q)}).Real(), 0);
   EXPECT_NE(Error_LastText().find("Trying to delete non-existing path."), std::string::npos);
+  EXPECT_EQ(Call("path_add").Real(), q + 1) << "a deleted path's index is not used again";
 }
 
 TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
@@ -241,10 +248,12 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 10);
   EXPECT_EQ(Call("timeline_delete", {N(t)}).Real(), 1);
   EXPECT_EQ(Call("timeline_exists", {N(t)}).Real(), 0);
-  // A new timeline takes the lowest free index and is named after it.
+  // A new timeline goes at the end, named after its index; the deleted
+  // one's index names nothing for good.
   const double u = Call("timeline_add").Real();
   EXPECT_EQ(Call("timeline_add").Real(), u + 1);
-  EXPECT_EQ(u, t);
+  EXPECT_EQ(u, t + 1);
+  EXPECT_EQ(Call("timeline_exists", {N(t)}).Real(), 0);
   EXPECT_EQ(Call("timeline_get_name", {N(u)}).Text(), "__newtimeline" + std::to_string(static_cast<int>(u)));
 }
 
@@ -444,7 +453,8 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   const double f = Call("font_add", {S("face.ttf"), N(14), N(1), N(0), N(32), N(127)}).Real();
   ASSERT_GE(f, 0);
   EXPECT_EQ(Call("font_exists", {N(f)}).Real(), 1);
-  EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), "face.ttf");
+  const std::string added = "__newfont" + std::to_string(static_cast<int>(f));
+  EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), added);
   EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "face.ttf");
   EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 14);
   EXPECT_EQ(Call("font_get_bold", {N(f)}).Real(), 1);
@@ -463,8 +473,10 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   EXPECT_EQ(Call("font_get_italic", {N(f)}).Real(), 1);
   EXPECT_EQ(Call("font_replace", {N(f), S("missing.ttf"), N(9), N(0), N(0), N(32), N(127)}).Real(), 0);
   EXPECT_EQ(Call("font_get_size", {N(f)}).Real(), 20);  // a failed replace keeps the font
-  EXPECT_EQ(Call("asset_get_type", {S("face.ttf")}).Real(), 7);
-  EXPECT_EQ(Call("asset_get_index", {S("face.ttf")}).Real(), f);
+  EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), added) << "a replaced font keeps its name";
+  EXPECT_EQ(Call("asset_get_type", {S(added.c_str())}).Real(), 7);
+  EXPECT_EQ(Call("asset_get_index", {S(added.c_str())}).Real(), f);
+  EXPECT_EQ(Call("asset_get_index", {S("face.ttf")}).Real(), -1) << "a typeface is no resource name";
 
   // Sprite 0 has 3 frames: a sprite font maps characters to them.
   const double sf = Call("font_add_sprite", {N(0), N(65), N(0), N(1)}).Real();
@@ -491,8 +503,10 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   for (const Case& c : missing) EXPECT_EQ(Call(c.name, {N(f)}).Real(), c.expected) << c.name;
   EXPECT_EQ(Call("font_get_name", {N(f)}).Text(), "<undefined>");
   EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "");
-  // The freed slot is used again.
-  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), f);
+  // A deleted font's index names nothing for good: the next font goes at
+  // the end.
+  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), sf + 1);
+  EXPECT_EQ(Call("font_exists", {N(f)}).Real(), 0);
   std::filesystem::remove_all(dir);
 }
 

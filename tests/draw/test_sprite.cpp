@@ -162,7 +162,7 @@ TEST(DrawSprite, SpriteListFromPackage) {
   EXPECT_EQ(Sprite_Count(), 0);
 }
 
-TEST(DrawSprite, RunTimeSpritesTakeTheLowestFreeIndex) {
+TEST(DrawSprite, RunTimeSpritesGoAtTheEndAndFreedIndicesStayEmpty) {
   package::Game game;
   game.texturePages.resize(1);
   game.sprites.emplace_back(Record(4, 4, 1, 0));
@@ -170,12 +170,13 @@ TEST(DrawSprite, RunTimeSpritesTakeTheLowestFreeIndex) {
   game.sprites.emplace_back(Record(4, 4, 1, 0));
   Draw_LoadPageEntries(game);
   Sprite_LoadAll(game);
-  EXPECT_EQ(Sprite_Add(new CSprite), 1);  // the package's empty entry
-  EXPECT_EQ(Sprite_Add(new CSprite), 3);
+  EXPECT_EQ(Sprite_Add(new CSprite), 3);  // past the package's empty entry
   Sprite_Set(0, nullptr);
-  EXPECT_EQ(Sprite_Add(new CSprite), 0);
+  EXPECT_EQ(Sprite_Add(new CSprite), 4);  // past the deleted sprite
+  EXPECT_FALSE(Sprite_Exists(0));
+  EXPECT_FALSE(Sprite_Exists(1));
   EXPECT_EQ(Sprite_Data(3)->index, 3);
-  EXPECT_EQ(Sprite_Count(), 4);
+  EXPECT_EQ(Sprite_Count(), 5);
   Sprite_FreeAll();
 }
 

@@ -162,7 +162,8 @@ TEST(Paths, LoadsFromPackageRecords) {
   EXPECT_FALSE(Path_Exists(0));
   ASSERT_TRUE(Path_Exists(2));
   EXPECT_FLOAT_EQ(Path_Find(2)->GetLength(), 300);
-  EXPECT_EQ(Path_Add(), 0) << "the first free slot";
+  EXPECT_EQ(Path_Add(), 3) << "at the end: the package's empty entries stay empty";
+  EXPECT_FALSE(Path_Exists(0));
   Path_FreeAll();
   EXPECT_EQ(Path_Count(), 0);
 }
