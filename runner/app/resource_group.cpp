@@ -195,10 +195,14 @@ void SpriteSetPrecise(int32_t index, int32_t preciseArg) {
 BUILTIN_ROUTINE(F_SpriteAdd) {
   if (!Builtin_ArgCountIn(argc, 6, 8)) return;
   auto* s = new CSprite();
-  if (argc >= 8) {
-    LoadSpriteStrip(s, S(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4), B(args, 5), I(args, 6), I(args, 7));
-  } else {
-    LoadSpriteStrip(s, S(args, 0), I(args, 1), false, B(args, 2), B(args, 3), false, I(args, 4), I(args, 5));
+  const bool loaded = argc >= 8 ? LoadSpriteStrip(s, S(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4),
+                                                  B(args, 5), I(args, 6), I(args, 7))
+                                : LoadSpriteStrip(s, S(args, 0), I(args, 1), false, B(args, 2), B(args, 3), false,
+                                                  I(args, 4), I(args, 5));
+  // A file that is not there or does not load makes no sprite.
+  if (!loaded) {
+    delete s;
+    return SetReal(result, -1);
   }
   const int32_t index = Sprite_Add(s);
   s->name = "__newsprite" + std::to_string(index);
@@ -621,7 +625,10 @@ BUILTIN_ROUTINE(F_BackgroundCreateFrom) {
 BUILTIN_ROUTINE(F_BackgroundAdd) {
   if (!Builtin_ArgCountIn(argc, 3, 4)) return;
   auto* b = new CBackground();
-  b->LoadFromFile(S(args, 0), B(args, 1), B(args, 2), argc > 3 ? B(args, 3) : true, false);
+  if (!b->LoadFromFile(S(args, 0), B(args, 1), B(args, 2), argc > 3 ? B(args, 3) : true, false)) {
+    delete b;
+    return SetReal(result, -1);
+  }
   SetReal(result, AddBackground(b));
 }
 BUILTIN_ROUTINE(F_BackgroundReplace) {

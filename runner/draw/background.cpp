@@ -171,9 +171,13 @@ int32_t CBackground::LoadFromFile(const char* fileName, bool isTransparent, bool
   if (LoadSave_SaveFileExists(fileName)) read = LoadSave_ReadSaveFile(fileName, data);
   else if (LoadSave_BundleFileExists(fileName)) read = LoadSave_ReadBundleFile(fileName, data);
   FreeTexture();
-  if (read && !data.empty())
-    LoadFromData(fileName, data.data(), static_cast<uint32_t>(data.size()), isTransparent, isSmooth, isPreload, raw);
-  return 1;
+  // 0 when the file is not there or does not decode (the background is then
+  // empty).
+  if (!read || data.empty()) return 0;
+  return LoadFromData(fileName, data.data(), static_cast<uint32_t>(data.size()), isTransparent, isSmooth, isPreload,
+                      raw)
+             ? 1
+             : 0;
 }
 
 bool CBackground::LoadFromChunk(const package::Background& r, std::vector<TPageEntry>& pages) {

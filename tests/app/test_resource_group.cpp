@@ -126,10 +126,9 @@ TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
   // Without masks it cannot become precise.
   Call("sprite_set_precise", {N(s), N(1)});
   EXPECT_NE(Error_LastText().find("no collision masks generated"), std::string::npos);
-  // A file that is not a block leaves a sprite without frames.
+  // A file that is not a block makes no sprite.
   std::ofstream(dir / "save" / "junk.vxs") << "not vector data";
-  const double junk = Call("sprite_add", {S("junk.vxs"), N(1), N(0), N(0), N(0), N(0)}).Real();
-  EXPECT_EQ(Call("sprite_get_number", {N(junk)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_add", {S("junk.vxs"), N(1), N(0), N(0), N(0), N(0)}).Real(), -1);
 }
 
 TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
@@ -151,10 +150,12 @@ TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
     EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 2);
     EXPECT_EQ(Call("sprite_get_yoffset", {N(s)}).Real(), 3);
   }
-  // A file that is not there still gives a sprite, without frames.
-  const double empty = Call("sprite_add", {S("missing.png"), N(1), N(0), N(0), N(0), N(0)}).Real();
-  EXPECT_EQ(Call("sprite_exists", {N(empty)}).Real(), 1);
-  EXPECT_EQ(Call("sprite_get_number", {N(empty)}).Real(), 0);
+  // A file that is not there makes no sprite and takes no index.
+  const int32_t count = Sprite_Count();
+  EXPECT_EQ(Call("sprite_add", {S("missing.png"), N(1), N(0), N(0), N(0), N(0)}).Real(), -1);
+  EXPECT_EQ(Call("background_add", {S("missing.png"), N(0), N(0)}).Real(), -1);
+  EXPECT_EQ(Sprite_Count(), count);
+  const double empty = Call("sprite_duplicate", {N(a)}).Real();
   EXPECT_EQ(Call("sprite_replace", {N(empty), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), 1);
   EXPECT_EQ(Call("sprite_get_width", {N(empty)}).Real(), 12);
   EXPECT_EQ(Call("sprite_replace", {N(99), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), -1);
