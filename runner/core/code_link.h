@@ -21,6 +21,9 @@
 
 class CInstance;
 struct VMStackMap;
+namespace vm {
+struct DecodedCode;
+}  // namespace vm
 
 inline constexpr int32_t kLinkUnbound = INT32_MIN;
 // VarLink::expectedSlot of a link that must bind to a built-in variable.
@@ -100,6 +103,9 @@ struct VMBuffer {
   // (runner/vm/verifier.h), null until they are verified; the bytes do not
   // change afterwards but for the breakpoint words the debugger arms.
   std::shared_ptr<const VMStackMap> stackMap;
+  // Instructions only: the form the interpreter's loop runs them in
+  // (runner/vm/vm_decoded.h), made from them once they are verified.
+  std::shared_ptr<const vm::DecodedCode> decoded;
   const uint8_t* Data() const { return bytes.data(); }
   int32_t Size() const { return static_cast<int32_t>(bytes.size()); }
 };

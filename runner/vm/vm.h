@@ -26,6 +26,9 @@
 
 class CInstance;
 class VXObjectBase;
+namespace vm {
+struct DecodedOp;
+}  // namespace vm
 
 inline constexpr int32_t kVMStackBlockSize = 16384;
 // A growth check that finds fewer bytes than this below the stack top grows
@@ -72,6 +75,9 @@ struct VMContext {
   const uint8_t* code = nullptr;
   uint8_t* frame = nullptr;  // the innermost VMFrame on the stack
   const VMBuffer* codeBuffer = nullptr;
+  // The code's decoded form (vm_decoded.h), one entry per word; null when it
+  // has none.
+  const vm::DecodedOp* ops = nullptr;
   const char* name = "";
   const VMBuffer* lineTable = nullptr;
   const char* source = nullptr;

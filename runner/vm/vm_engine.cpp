@@ -21,6 +21,7 @@
 #include "runner/vm/listing.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/verifier.h"
+#include "runner/vm/vm_decoded.h"
 #include "runner/vm/vm_handles.h"
 #include "runner/vm/vm_debug_bridge.h"
 #include "runner/vm/vm_internal.h"
@@ -257,6 +258,7 @@ namespace {
 
 void SwitchTo(VMContext* ctx, const VMBuffer* buffer) {
   ctx->codeBuffer = buffer;
+  ctx->ops = DecodedOpsOf(buffer);
   ctx->code = buffer ? buffer->Data() : nullptr;
   ctx->end = buffer ? buffer->Size() : 0;
 }
@@ -273,9 +275,15 @@ uint8_t* ReplaceArgumentsWithZero(uint8_t* args, int32_t argc) {
 // code, the debugger's watches) or, the first time it is asked to run, now,
 // against what is registered. Code the verifier refuses is a runtime error.
 bool Verified(CCode* code, const char* name, VMContext* ctx) {
-  const VMStackMap* map = code->vmBuffer->stackMap.get();
-  if (map && map->entry == code->entryOffset) [[likely]]
+  VMBuffer* buffer = code->vmBuffer;
+  const VMStackMap* map = buffer->stackMap.get();
+  if (map && map->entry == code->entryOffset) [[likely]] {
+    // Decoded from the words as verified: never while breakpoints stand in
+    // the code.
+    if ((!buffer->decoded || buffer->decoded->madeFor != map) && !BreakpointsArmed())
+      buffer->decoded = DecodeCode(buffer->Data(), buffer->Size(), map);
     return true;
+  }
   // Armed breakpoints stand in the code in place of the instructions they
   // cover: the verifier reads the code itself.
   const bool armed = BreakpointsArmed();
@@ -526,6 +534,174 @@ __attribute__((noinline)) StepResult RunGeneral(uint32_t word, const uint8_t* op
   return {sp, false};
 }
 
+// Whether the decoded loop may run: no step budget in force (the general
+// loop then counts every instruction as it runs) and no breakpoint standing
+// in the code (the decoded form holds the words beneath them). Either
+// changes only while an instruction calls out of the interpreter, after
+// which the decoded loop looks again.
+bool DecodedLoopAllowed() { return g_VMProcess.stepsLeft == kVMNoStepLimit && !g_VMProcess.breakpointsArmed; }
+
+// The bytes of a .d or .v operand of the arithmetic and comparison forms.
+constexpr int32_t RealOperandSize(uint8_t type) { return type == kTypeVar ? 16 : 8; }
+
+// Runs the current code from ctx->pc in its decoded form for as long as its
+// instructions are ones the decoded form runs and pass their tests at run
+// time. It stops at the first that does not (ctx->pc is then at that one,
+// which the general loop runs next), at the end of the code, or after a
+// variable's routines raised a throw or put a budget or breakpoints in
+// place. Each instruction is checked as the general loop checks it: the
+// program counter on a word of the code (whose entry tells whether the
+// instruction lies whole inside it) and the margin below the stack top; what
+// it takes off the stack is there, of the kinds it reads, as the verifier
+// proved. The program counter stays in a register but while a variable's
+// routines run: they see it in the context as the general loop leaves it.
+__attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp) {
+  const DecodedOp* const ops = ctx->ops;
+  const int32_t end = ctx->end;
+  const uint8_t* floor = ctx->stackBlock + kVMStackMargin;
+  int32_t pc = ctx->pc;
+  int32_t last = ctx->lastPc;
+  for (;;) {
+    if (pc >= end || !OnWord(pc, end) || sp < floor) break;
+    const DecodedOp& op = ops[pc >> 2];
+    int32_t next = pc + op.length;
+    switch (op.form) {
+      case DecodedForm::kPush4:
+        // A push that would eat into the margin takes the general path,
+        // which grows the stack after it.
+        if (sp - 4 < floor) goto leave;
+        sp -= 4;
+        std::memcpy(sp, &op.b, 4);
+        break;
+      case DecodedForm::kCompareConstantAndBranch: {
+        // As the push, the set and the branch would run one after the
+        // other; when the value is not a real, or the branch is due to pump
+        // the messages, the push runs alone.
+        const DecodedOp& set = ops[(pc >> 2) + 3];
+        const DecodedOp& branch = ops[(pc >> 2) + 4];
+        double a;
+        if (sp - 8 >= floor && QuickReal(kTypeVar, sp, &a) && CountBranchQuietly()) {
+          double constant;
+          std::memcpy(&constant, &op.b, 8);
+          const bool result = DecideReal(static_cast<uint32_t>(set.a), a - constant);
+          sp += 16;
+          last = pc + 16;
+          pc = result == (branch.form == DecodedForm::kBranchTrue) ? branch.a : pc + 20;
+          continue;
+        }
+      }
+        [[fallthrough]];
+      case DecodedForm::kPush8:
+        if (sp - 8 < floor) goto leave;
+        sp -= 8;
+        std::memcpy(sp, &op.b, 8);
+        break;
+      case DecodedForm::kPushVariable:
+      case DecodedForm::kPopVariable: {
+        ctx->lastPc = pc;
+        ctx->pc = next;
+        ctx->instructionTop = ctx->DistanceOf(sp);
+        const uint32_t ref = static_cast<uint32_t>(op.b);
+        if (op.form == DecodedForm::kPushVariable) {
+          if (uint8_t* pushed = PushPlainVariable(op.a, ref, sp, ctx)) sp = pushed;
+        } else {
+          sp = PopPlainVariable(op.a, ref, sp, ctx);
+        }
+        // The routines may have grown the stack, or ended the run (the
+        // program counter is at the end then).
+        floor = ctx->stackBlock + kVMStackMargin;
+        last = pc;
+        pc = ctx->pc;
+        if (g_VMGame.exception.pending || !DecodedLoopAllowed()) [[unlikely]] {
+          ctx->lastPc = last;
+          return sp;
+        }
+        continue;
+      }
+      case DecodedForm::kBranch:
+        if (!CountBranchQuietly()) goto leave;
+        next = op.a;
+        break;
+      case DecodedForm::kBranchTrue:
+      case DecodedForm::kBranchFalse:
+        if (!CountBranchQuietly()) goto leave;
+        if ((Load<int32_t>(sp) != 0) == (op.form == DecodedForm::kBranchTrue)) next = op.a;
+        sp += 4;
+        break;
+      case DecodedForm::kArithmetic: {
+        // Two reals; the result is a .v item when either operand is one,
+        // else a .d item.
+        const int32_t rightSize = RealOperandSize(op.first);
+        double a, b;
+        if (!QuickReal(op.first, sp, &b) || !QuickReal(op.second, sp + rightSize, &a)) goto leave;
+        double r;
+        switch (op.a) {
+          case kOpAdd: r = a + b; break;
+          case kOpSub: r = a - b; break;
+          case kOpMul: r = a * b; break;
+          default: r = a / b; break;
+        }
+        sp += rightSize + RealOperandSize(op.second);
+        if (op.first == kTypeVar || op.second == kTypeVar) {
+          sp -= 16;
+          StoreValue(sp, MakeReal(r));
+        } else {
+          sp -= 8;
+          Store(sp, r);
+        }
+        break;
+      }
+      case DecodedForm::kCompare: {
+        const int32_t rightSize = RealOperandSize(op.first);
+        double a, b;
+        if (!QuickReal(op.first, sp, &b) || !QuickReal(op.second, sp + rightSize, &a)) goto leave;
+        sp += rightSize + RealOperandSize(op.second) - 4;
+        Store<int32_t>(sp, DecideReal(static_cast<uint32_t>(op.a), a - b) ? 1 : 0);
+        break;
+      }
+      case DecodedForm::kDoubleToValue: {
+        const double d = Load<double>(sp);
+        sp -= 8;
+        StoreValue(sp, MakeReal(d));
+        break;
+      }
+      case DecodedForm::kIntToValue: {
+        const double d = Load<int32_t>(sp);
+        sp -= 12;
+        StoreValue(sp, MakeReal(d));
+        break;
+      }
+      case DecodedForm::kToBool: {
+        // A real or bool value is true above one half; other kinds take the
+        // handler.
+        double d;
+        if (!QuickReal(kTypeVar, sp, &d)) goto leave;
+        sp += 12;
+        Store<int32_t>(sp, d > 0.5 ? 1 : 0);
+        break;
+      }
+      case DecodedForm::kDiscard:
+        // A value that may own what it holds (or be a fault) takes the
+        // handler; a real or bool one is left undefined as the handler
+        // leaves it.
+        if (op.first == kTypeVar) {
+          double unused;
+          if (!QuickReal(kTypeVar, sp, &unused)) goto leave;
+          StoreValue(sp, MakeUndefined());
+        }
+        sp += op.a;
+        break;
+      case DecodedForm::kGeneral: goto leave;
+    }
+    last = pc;
+    pc = next;
+  }
+leave:
+  ctx->pc = pc;
+  ctx->lastPc = last;
+  return sp;
+}
+
 // Runs instructions of the current code until its end, an error, or a throw
 // this run does not handle (the run's frames are then left by RunLoop).
 //
@@ -539,6 +715,10 @@ __attribute__((noinline)) StepResult RunGeneral(uint32_t word, const uint8_t* op
 // from the context for each instruction: a handler may move all three
 // (calls, returns, branches, errors).
 //
+// Where the code has its decoded form (vm_decoded.h) and neither a step
+// budget nor breakpoints are in force, runs of the instructions it takes
+// run there first (RunDecoded), with the same checks and results.
+//
 // The debugging loop takes no quick path: its debugger may run script code
 // between instructions, so every instruction keeps the general path's
 // bookkeeping there.
@@ -549,6 +729,17 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
   // right after it.
   if (g_VMGame.exception.pending && g_VMGame.exception.handlerContext != ctx) return sp;
   for (;;) {
+    if constexpr (!kDebug) {
+      if (ctx->ops && DecodedLoopAllowed()) {
+        sp = RunDecoded(ctx, sp);
+        if (g_VMGame.exception.pending) [[unlikely]] {
+          const StepResult step = TakeThrow(sp, ctx);
+          sp = step.sp;
+          if (step.stop) return sp;
+          continue;
+        }
+      }
+    }
     int32_t pc = ctx->pc;
     if (pc >= ctx->end) return sp;
     ctx->lastPc = pc;

@@ -181,6 +181,47 @@ TEST_F(QuickPaths, BranchesPumpTheMessagesEvery4096th) {
   EXPECT_EQ(o.pumps, 2);
 }
 
+TEST_F(QuickPaths, ComparisonsWithAConstantThatDecideABranch) {
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "3");
+  const RValue values[] = {MakeReal(3),  MakeReal(3 + 1e-15), MakeReal(-2), MakeBool(true),
+                           MakeInt32(3), MakeUndefined(),     text};
+  for (const RValue& v : values) {
+    for (uint8_t kind = 1; kind <= 6; ++kind) {
+      for (bool onTrue : {true, false}) {
+        SCOPED_TRACE(std::to_string(v.Kind()) + " set " + std::to_string(kind) + (onTrue ? " bt" : " bf"));
+        // return (self.0 <kind> 3) decides the branch ? 1 : 2
+        Asm a;
+        auto taken = a.NewLabel();
+        a.PushSelf(0).PushD(3).Set(Cmp(kind), D, V);
+        if (onTrue) {
+          a.Bt(taken);
+        } else {
+          a.Bf(taken);
+        }
+        a.PushD(2).Conv(D, V).Ret(V);
+        a.Bind(taken).PushD(1).Conv(D, V).Ret(V);
+        const Outcome o = RunBoth(a, {v});
+        if (v.Kind() == KIND_REAL && v.real == -2) {
+          const bool less = kind == 1 || kind == 2 || kind == 4;
+          EXPECT_EQ(Real(o), less == onTrue ? 1 : 2);
+        }
+      }
+    }
+  }
+  // A branch into the comparison runs it on what that path pushed.
+  Asm into;
+  auto middle = into.NewLabel();
+  auto taken = into.NewLabel();
+  into.PushSelf(0).PushD(5).Jmp(middle);
+  into.PushSelf(0).PushD(1);
+  into.Bind(middle).Set(LT, D, V).Bt(taken);
+  into.PushD(2).Conv(D, V).Ret(V);
+  into.Bind(taken).PushD(1).Conv(D, V).Ret(V);
+  EXPECT_EQ(Real(RunBoth(into, {MakeReal(3)})), 1);
+  RValue_Release(&text);
+}
+
 TEST_F(QuickPaths, UnderflowsAreRefusedAndStackGrowthGoesTheGeneralWay) {
   // What the frame does not hold is refused before either path runs.
   for (Asm program : {Asm().PopSelf(0), Asm().PushD(1).Bin(op::kAdd, D, V), Asm().BranchCount(op::kBt, 1),
