@@ -93,16 +93,39 @@ void SetUpAsTheProgram() {
   Runner_SetCodeDescriptor(Game_CodeDescriptor());
 }
 
-// The child: the program's entry with the game's code, ending after the first
-// frame; writes its report to `fd`. Returns the process's exit status.
-int RunChild(const char* device, int fd) {
+// The program's entry on the game's package with one of the devices:
+// "recording" and "opengl" run -headless, "window" in a window on the
+// display as a player starts it.
+void StartTheProgram(const char* device) {
   SetUpAsTheProgram();
   g_GfxProcess.platform = {};
   if (std::strcmp(device, "opengl") == 0) g_GfxProcess.platform.create = SurfacelessGL;
   std::string name = "velmorant", game = "-game", path = VELMORANT_GAME_PACKAGE, headless = "-headless";
-  std::vector<char*> argv{name.data(), game.data(), path.data(), headless.data()};
-  // The program's entry as Runner_Main runs it, for one frame of the game.
+  std::vector<char*> argv{name.data(), game.data(), path.data()};
+  if (std::strcmp(device, "window") != 0) argv.push_back(headless.data());
   Runner_StartProcess(static_cast<int>(argv.size()), argv.data());
+}
+
+// Why a device cannot run here, or null: a window needs a display.
+const char* WhyNotOn(const char* device) {
+  const char* display = std::getenv("DISPLAY");
+  if (std::strcmp(device, "window") == 0 && (!display || !*display))
+    return "no display: run under an X server (scripts/bench runs this program in xvfb-run)";
+  return nullptr;
+}
+
+// The CPU time of the whole process, every thread (the renderer's included).
+uint64_t ProcessCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// The child: the program's entry with the game's code, ending after the first
+// frame; writes its report to `fd`. Returns the process's exit status.
+int RunChild(const char* device, int fd) {
+  // The program's entry as Runner_Main runs it, for one frame of the game.
+  StartTheProgram(device);
   const bool started = Runner_StartRun();
   if (started) {
     Runner_Frame();
@@ -121,6 +144,7 @@ struct MenuReport {
   int32_t menuFrame = -1;  // the frame the main menu first showed, -1 when it never did
   double residentMb = 0;   // resident memory after the frames in the main menu
   double peakMb = 0;       // the peak resident memory of the run
+  double menuCores = 0;    // the process's CPU time over the frames in the main menu, in cores
 };
 
 // A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
@@ -152,22 +176,27 @@ void DriveToMenu(int32_t frame) {
   }
 }
 
-// The main-menu child: the game on the OpenGL device, brought to the main
-// menu and left there for `menuFrames` frames; writes its report to `fd`.
-int RunMenuChild(int32_t menuFrames, int fd) {
-  SetUpAsTheProgram();
-  g_GfxProcess.platform = {};
-  g_GfxProcess.platform.create = SurfacelessGL;
-  std::string name = "velmorant", game = "-game", path = VELMORANT_GAME_PACKAGE, headless = "-headless";
-  std::vector<char*> argv{name.data(), game.data(), path.data(), headless.data()};
-  Runner_StartProcess(static_cast<int>(argv.size()), argv.data());
+// The main-menu child: the game on the device, brought to the main menu and
+// left there for `menuFrames` frames at the game's own pace; writes its
+// report to `fd`.
+int RunMenuChild(const char* device, int32_t menuFrames, int fd) {
+  StartTheProgram(device);
   const bool started = Runner_StartRun();
   MenuReport report;
   constexpr int32_t kMaxFramesToMenu = 3000;
+  uint64_t menuCpuNs = 0, menuWallNs = 0;
   for (int32_t frame = 0; started && g_Run.running; ++frame) {
     const bool inMenu = Command_InstanceNumber(velmorant::res::object::obj_main_menu) > 0;
-    if (inMenu && report.menuFrame < 0) report.menuFrame = frame;
-    if (report.menuFrame >= 0 && frame - report.menuFrame >= menuFrames) break;
+    if (inMenu && report.menuFrame < 0) {
+      report.menuFrame = frame;
+      menuCpuNs = ProcessCpuNs();
+      menuWallNs = MonotonicNs();
+    }
+    if (report.menuFrame >= 0 && frame - report.menuFrame >= menuFrames) {
+      report.menuCores = static_cast<double>(ProcessCpuNs() - menuCpuNs) /
+                         static_cast<double>(std::max<uint64_t>(1, MonotonicNs() - menuWallNs));
+      break;
+    }
     if (report.menuFrame < 0 && frame >= kMaxFramesToMenu) break;
     if (!inMenu) DriveToMenu(frame);
     Runner_Frame();
@@ -181,14 +210,17 @@ int RunMenuChild(int32_t menuFrames, int fd) {
   return written && report.menuFrame >= 0 ? 0 : 1;
 }
 
-// Starts this program as a child with `flag`, its argument and the pipe's
+// Starts this program as a child with `flag`, its arguments and the pipe's
 // write end; reads `size` bytes of report. False when the child gave none.
-bool RunReportingChild(const char* flag, const std::string& argument, void* report, size_t size, rusage* usage,
+bool RunReportingChild(const char* flag, std::vector<std::string> arguments, void* report, size_t size, rusage* usage,
                        uint64_t* startNs) {
   int fds[2];
   if (pipe(fds) != 0) return false;
-  std::string self = "/proc/self/exe", which = flag, arg = argument, fd = std::to_string(fds[1]);
-  std::vector<char*> argv{self.data(), which.data(), arg.data(), fd.data(), nullptr};
+  std::string self = "/proc/self/exe", which = flag, fd = std::to_string(fds[1]);
+  std::vector<char*> argv{self.data(), which.data()};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(fd.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -216,7 +248,7 @@ bool RunReportingChild(const char* flag, const std::string& argument, void* repo
 bool RunOnce(const char* device, double* execMs, ChildReport* report, double* peakMb) {
   rusage usage{};
   uint64_t start = 0;
-  const bool reported = RunReportingChild("--startup-child", device, report, sizeof *report, &usage, &start);
+  const bool reported = RunReportingChild("--startup-child", {device}, report, sizeof *report, &usage, &start);
   *peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
   if (!reported || report->times.totalNs == 0 || report->firstFrameEndNs < start) return false;
   // The record starts at the program's entry; before it lie the exec and
@@ -248,14 +280,18 @@ void ReportStages(benchmark::State& state, const std::vector<StartupTimes>& runs
 
 void BM_StartupToFirstFrame(benchmark::State& state, const char* device) {
   PrepareEnvironment();
+  if (const char* why = WhyNotOn(device)) {
+    state.SkipWithError(why);
+    return;
+  }
   std::vector<StartupTimes> runs;
   double execSum = 0, peakMb = 0;
   for (auto _ : state) {
     ChildReport report;
     double execMs = 0, runPeakMb = 0;
     if (!RunOnce(device, &execMs, &report, &runPeakMb)) {
-      state.SkipWithError(std::strcmp(device, "opengl") == 0 ? "the game did not start on the OpenGL device (no EGL?)"
-                                                             : "the game did not start");
+      state.SkipWithError(std::strcmp(device, "recording") != 0 ? "the game did not start on OpenGL (no EGL?)"
+                                                                : "the game did not start");
       break;
     }
     execSum += execMs;
@@ -274,32 +310,53 @@ BENCHMARK_CAPTURE(BM_StartupToFirstFrame, opengl, "opengl")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartupToFirstFrame, window, "window")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
-// Resident memory after state.range(0) frames in the main menu, and the peak
-// of the whole run, on the OpenGL device.
-void BM_MainMenuMemory(benchmark::State& state) {
+// Resident memory after state.range(0) frames in the main menu, the peak of
+// the whole run and the CPU the process took in the main menu, on the device.
+void BM_MainMenu(benchmark::State& state, const char* device) {
   PrepareEnvironment();
-  double resident = 0, peak = 0, menuFrame = 0;
+  if (const char* why = WhyNotOn(device)) {
+    state.SkipWithError(why);
+    return;
+  }
+  double resident = 0, peak = 0, menuFrame = 0, cores = 0;
   int runs = 0;
   for (auto _ : state) {
     MenuReport report;
     rusage usage{};
     uint64_t start = 0;
-    if (!RunReportingChild("--menu-child", std::to_string(state.range(0)), &report, sizeof report, &usage, &start)) {
-      state.SkipWithError("the game did not reach its main menu on the OpenGL device (no EGL?)");
+    if (!RunReportingChild("--menu-child", {device, std::to_string(state.range(0))}, &report, sizeof report, &usage,
+                           &start)) {
+      state.SkipWithError("the game did not reach its main menu on OpenGL (no EGL?)");
       break;
     }
     resident += report.residentMb;
     peak = std::max(peak, report.peakMb);
     menuFrame += report.menuFrame;
+    cores += report.menuCores;
     ++runs;
   }
   if (runs == 0) return;
   state.counters["menu_resident_MB"] = resident / runs;
   state.counters["peak_resident_MB"] = peak;
   state.counters["frames_to_menu"] = menuFrame / runs;
+  state.counters["menu_cores"] = cores / runs;
 }
-BENCHMARK(BM_MainMenuMemory)->Arg(1800)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// 1800 frames: a minute at the menu's 30 frames a second.
+BENCHMARK_CAPTURE(BM_MainMenu, opengl, "opengl")
+    ->Arg(1800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_MainMenu, window, "window")
+    ->Arg(1800)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_ProcessWithoutGame(benchmark::State& state) {
   PrepareEnvironment();
@@ -326,11 +383,11 @@ BENCHMARK(BM_ProcessWithoutGame)->Unit(benchmark::kMillisecond)->UseRealTime()->
 }  // namespace
 
 // The benchmarks, or with --startup-child <device> <fd> or --menu-child
-// <frames> <fd> a child process.
+// <device> <frames> <fd> a child process.
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0) return RunChild(argv[2], std::atoi(argv[3]));
-  if (argc == 4 && std::strcmp(argv[1], "--menu-child") == 0)
-    return RunMenuChild(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc == 5 && std::strcmp(argv[1], "--menu-child") == 0)
+    return RunMenuChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

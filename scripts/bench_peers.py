@@ -6,7 +6,10 @@ ratios; below 1 we are faster). Beside it, our -headless frame (the
 counting device) against the first peer's updates alone. Run on a display
 (scripts/bench-peers starts one).
 
-usage: bench_peers.py <bench_frame program> <rounds>
+With a third argument the medians are also written there as JSON, which
+scripts/bench_table.py reads for the aims measured against the peers.
+
+usage: bench_peers.py <bench_frame program> <rounds> [<results.json>]
 """
 import json
 import os
@@ -58,6 +61,7 @@ def main():
             print(f"round {r + 1} W({n}): " + ", ".join(f"{k[0]} {v[-1]:.2f} ms" for k, v in times.items() if k[1] == n),
                   flush=True)
     print(f"{'W(N)':>8}  {'ours':>13}  {'ms':>8}  {'peer':>10}  {'ms':>8}  ours / peer")
+    comparisons = []
     for n, peers in COUNTS.items():
         for mine_name, peer_names in (("ours", peers), ("ours-headless", ("love-logic",))):
             mine = times[(mine_name, n)]
@@ -66,6 +70,11 @@ def main():
                 ratio = statistics.median(a / b for a, b in zip(mine, theirs))
                 print(f"{n:>8}  {mine_name:>13}  {statistics.median(mine):>8.3f}  {p:>10}  "
                       f"{statistics.median(theirs):>8.3f}  {ratio:.2f}")
+                comparisons.append({"n": n, "ours": mine_name, "ours_ms": statistics.median(mine), "peer": p,
+                                    "peer_ms": statistics.median(theirs), "ratio": ratio})
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], "w") as f:
+            json.dump({"rounds": rounds, "comparisons": comparisons}, f, indent=1)
 
 
 if __name__ == "__main__":

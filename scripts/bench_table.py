@@ -6,7 +6,10 @@ what each frame asks of the device, the -headless memory, the start-up with
 where its time goes, the main menu's resident memory and the peak of the run
 up to it, and the host's
 step in a ten-player match. Below it, the ratios of the frame's forms at each
-instance count.
+instance count, and then each of the performance aims beside the figure
+measured for it and whether it is met. The aims measured against the peer
+runtimes read bench_peers.json (written by scripts/bench-peers); without it
+they say so.
 
 usage: bench_table.py <folder of <program>.json files>
 """
@@ -98,6 +101,94 @@ def ratio_rows(times):
     return out
 
 
+def load(folder, program):
+    """The benchmarks of a program's results that ran, by name; empty when
+    there are none."""
+    try:
+        with open(os.path.join(folder, program + ".json")) as f:
+            results = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    return {b.get("run_name", b["name"]): b for b in results.get("benchmarks", [])
+            if not b.get("error_occurred") and b.get("run_type") != "aggregate"}
+
+
+def peer_ratios(folder):
+    """(our form, peer, N) -> our time / the peer's, from bench_peers.json."""
+    try:
+        with open(os.path.join(folder, "bench_peers.json")) as f:
+            data = json.load(f)
+        return {(c["ours"], c["peer"], int(c["n"])): float(c["ratio"]) for c in data["comparisons"]}
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+
+
+def verdict(met):
+    return "met" if met else "not met"
+
+
+def aim_rows(folder, times):
+    """One row per aim: (aim, figure, met / not met or why it has no figure)."""
+    out = []
+    peers = peer_ratios(folder)
+    no_peers = "unmeasured: needs scripts/bench-peers"
+    if peers is None:
+        out.append(("W(1k), W(10k), W(50k) windowed ahead of the first peer", "", no_peers))
+        out.append(("-headless W(10k) within 8x of the first peer's logic", "", no_peers))
+    else:
+        found = [(n, peers.get(("ours", "love", n))) for n in (1000, 10000, 50000)]
+        figure = "  ".join(f"W({n})={r:.2f}x" if r is not None else f"W({n})=none" for n, r in found)
+        out.append(("W(1k), W(10k), W(50k) windowed ahead of the first peer (ours / peer < 1)", figure,
+                    verdict(all(r is not None and r < 1 for _, r in found))))
+        r = peers.get(("ours-headless", "love-logic", 10000))
+        out.append(("-headless W(10k) within 8x of the first peer's logic", f"{r:.1f}x" if r is not None else "none",
+                    verdict(r is not None and r <= 8)))
+    # The interpreter against the compiled form the game is written in, -headless.
+    by_form = {}
+    for name, time in times.items():
+        parts = name.split("/")
+        if len(parts) == 4 and parts[3] != "2":
+            by_form[(parts[1], parts[2])] = time
+    found = []
+    for n in ("1000", "10000"):
+        a, b = by_form.get(("bytecode", n)), by_form.get(("compiled_helpers", n))
+        found.append((n, a / b if a and b else None))
+    aim = "bytecode within 1.5x of compiled at W(1k) and W(10k)"
+    if any(r is None for _, r in found):
+        out.append((aim, "", "unmeasured: bench_frame gave no bytecode or compiled figure"))
+    else:
+        out.append((aim, "  ".join(f"W({n})={r:.2f}x" for n, r in found), verdict(all(r <= 1.5 for _, r in found))))
+    startup = load(folder, "bench_startup")
+
+    def first(prefix, counter):
+        """The form and benchmark of the first form that gave the counter: a
+        window, else the surfaceless context (no display ran the window)."""
+        for form in ("window", "opengl"):
+            for name, b in startup.items():
+                if name.startswith(f"{prefix}/{form}/") and counter in b:
+                    return form, b
+        return None, None
+
+    form, b = first("BM_StartupToFirstFrame", "total_ms")
+    if b:
+        out.append((f"start-up to the first frame under 200 ms ({form})", f'{b["total_ms"]:.0f} ms',
+                    verdict(b["total_ms"] < 200)))
+    else:
+        out.append(("start-up to the first frame under 200 ms", "", "unmeasured: bench_startup gave no figure"))
+    form, menu = first("BM_MainMenu", "menu_resident_MB")
+    if menu:
+        out.append((f"main menu under 150 MB after a minute, peak under 200 MB ({form})",
+                    f'{menu["menu_resident_MB"]:.0f} MB, peak {menu["peak_resident_MB"]:.0f} MB',
+                    verdict(menu["menu_resident_MB"] < 150 and menu["peak_resident_MB"] < 200)))
+        out.append((f"idle main menu under half a core ({form})", f'{menu.get("menu_cores", 0):.2f} cores',
+                    verdict("menu_cores" in menu and menu["menu_cores"] < 0.5)))
+    else:
+        out.append(("main menu under 150 MB after a minute, peak under 200 MB", "",
+                    "unmeasured: bench_startup gave no main-menu figure"))
+        out.append(("idle main menu under half a core", "", "unmeasured: bench_startup gave no main-menu figure"))
+    return out
+
+
 def main():
     folder = sys.argv[1]
     table = []
@@ -118,6 +209,14 @@ def main():
     print("-" * (width + time_width + 12))
     for name, time, figures in table:
         print(f"{name.ljust(width)}  {time.ljust(time_width)}  {figures}")
+    aims = aim_rows(folder, frame_times(folder))
+    width = max(len(r[0]) for r in aims)
+    figure_width = max(len(r[1]) for r in aims)
+    print()
+    print(f'{"aim".ljust(width)}  {"figure".ljust(figure_width)}  verdict')
+    print("-" * (width + figure_width + 12))
+    for aim, figure, met in aims:
+        print(f"{aim.ljust(width)}  {figure.ljust(figure_width)}  {met}")
 
 
 if __name__ == "__main__":

@@ -191,6 +191,18 @@ void Flash() {
   }
 }
 
+// The animation shows each frame once, in order: the frames before the one
+// on screen are never drawn again, and go as soon as the next step comes
+// (their draws have reached the device by then).
+void FreeShownFrames() {
+  if (!Self(v::seq).Get().IsArray()) return;
+  for (int32_t i = Self(v::image_on).Int() - 1; i >= 0; --i) {
+    if (Self(v::seq)[i].Real() < 0) continue;
+    Call(bi::sprite_delete, Self(v::seq)[i]);
+    Self(v::seq).Set(i, -1);
+  }
+}
+
 void DrawWord(v::Instance sprite, v::Instance x, v::Instance y, v::Instance size, v::Instance alpha) {
   Call(bi::draw_sprite_ext, Self(sprite), 0, Self(x), Self(y), Self(size), Self(size), 0, kWhite, Self(alpha));
 }
@@ -295,6 +307,8 @@ GAME_EVENT(obj_start_seq_Step_0) {
       Self(v::loaded) = 1;
       Self(v::do_sound) = 1;
     }
+  } else {
+    FreeShownFrames();
   }
   for (const Word& w : kWords) ZoomWord(w);
   if (IsSet(Self(v::do_sound))) PlayDueCues();

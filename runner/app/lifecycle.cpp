@@ -279,6 +279,9 @@ bool Runner_Startup() {
       "\n***************************************\n*     Vexo Games Runner v%d.%d(%d)[r%d]    *\n"
       "***************************************\t \n",
       1, 0, 999, 32908);
+  // The window's driver loads beside the package's read: from here on until
+  // the window nothing else loads a library, which would wait for it.
+  if (!g_Options.noErrorForm) Window_PreloadDriver();
   {
     StartupStageTimer timer(StartupStage::PackageRead);
     if (!PackageLoader_Load(g_Options.gamePath)) return false;
@@ -456,6 +459,7 @@ bool Runner_StartRun() {
   }
   CommandLine_Parse(g_AppProcess.commandLine);
   Timing_SetSleepMargin(g_Options.sleepMargin);
+  Particle_StartShapeImages();
   if (g_Options.noErrorForm) {
     InstallHeadlessHandlers();
     platform::UseHeadlessDisplay();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -225,6 +226,10 @@ struct DrawProcess {
   std::vector<float> vectorInner, vectorOuter;
   // How many text layouts were made and how many draws reused one.
   TextLayoutStats layoutStats;
+  // The built-in particle shapes' images, one after another: they depend on
+  // nothing, so they are painted once a process, from the start of the first
+  // run on, beside the window's creation (Particle_StartShapeImages).
+  std::shared_future<std::vector<uint8_t>> shapeImages;
 };
 
 extern DrawGame g_DrawGame;

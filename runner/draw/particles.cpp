@@ -670,19 +670,34 @@ void FreeShapeTextures() {
 void PutU32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 }  // namespace
 
+namespace {
+
+constexpr size_t kImageBytes = kParticleShapeSide * kParticleShapeSide * 4;
+
+// The images depend on nothing but their shape: each is drawn on a thread of
+// its own.
+std::vector<uint8_t> PaintShapeImages() {
+  std::vector<uint8_t> pixels(kImageBytes * kParticleShapeCount);
+  std::vector<std::thread> painters;
+  for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
+    painters.emplace_back([shape, &pixels] { Particle_ShapeImage(shape, pixels.data() + shape * kImageBytes); });
+  }
+  for (std::thread& t : painters) t.join();
+  return pixels;
+}
+
+}  // namespace
+
+void Particle_StartShapeImages() {
+  if (!g_DrawProcess.shapeImages.valid())
+    g_DrawProcess.shapeImages = std::async(std::launch::async, PaintShapeImages).share();
+}
+
 void Particle_CreateTextures() {
   FreeShapeTextures();
-  // The images depend on nothing but their shape: each is drawn on a thread
-  // of its own, and the textures are made from them here.
-  constexpr size_t kImageBytes = kParticleShapeSide * kParticleShapeSide * 4;
-  std::vector<uint8_t> pixels(kImageBytes * kParticleShapeCount);
-  {
-    std::vector<std::thread> painters;
-    for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
-      painters.emplace_back([shape, &pixels] { Particle_ShapeImage(shape, pixels.data() + shape * kImageBytes); });
-    }
-    for (std::thread& t : painters) t.join();
-  }
+  // The textures are made here from the images, painted since the run began.
+  Particle_StartShapeImages();
+  const std::vector<uint8_t>& pixels = g_DrawProcess.shapeImages.get();
   for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
     PageInfo info;
     g_DrawGame.shapeTextures[shape] = GR_TextureRecord_CreateFromPixels(pixels.data() + shape * kImageBytes,

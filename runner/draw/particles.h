@@ -197,6 +197,9 @@ float Particle_RandomInRange(float min, float max, int32_t distribution);
 // Process start: both tables emptied.
 void Particle_Init();
 // Start-up, once the graphics device exists: the shape textures.
+// Starts painting the built-in shapes' images on threads of their own, once a
+// process; Particle_CreateTextures waits for them.
+void Particle_StartShapeImages();
 void Particle_CreateTextures();
 // Process end: every system, type and shape texture freed.
 void Particle_Shutdown();

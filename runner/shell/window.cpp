@@ -76,6 +76,8 @@ void Window_SetCaption(const std::string& caption) {
 
 const std::string& Window_GetCaption() { return g_ShellProcess.caption; }
 
+void Window_PreloadDriver() { platform::gfx::PreloadDriverLibraries(); }
+
 // Headless runs make no window: the graphics layer keeps the sizes only.
 bool Window_Create(int width, int height, uint32_t headerFlags, std::string* error) {
   const bool headless = g_Options.noConsoleEcho;

@@ -19,6 +19,9 @@ inline constexpr int kViewMappingCount = 32;
 
 void Window_SetCaption(const std::string& caption);
 const std::string& Window_GetCaption();
+// Starts loading the window's OpenGL driver beside the rest of start-up (once
+// a process); Window_Create then finds it loaded.
+void Window_PreloadDriver();
 // Creates the game window; false with a reason when there is no display.
 bool Window_Create(int width, int height, uint32_t headerFlags, std::string* error);
 void Window_Destroy();

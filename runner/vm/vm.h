@@ -63,7 +63,7 @@ struct VMContext {
   // Spelled out so that each member gets its own initialiser: the implicit
   // constructor clears the whole record first, a string instruction that
   // costs more than the run of a short event.
-  VMContext() {}
+  VMContext() {}  // NOLINT(modernize-use-equals-default): see above
 
   VMContext* inner = nullptr;
   VMContext* outer = nullptr;

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -254,6 +255,68 @@ TEST_F(FrontEnd, IntroRunsItsFixedScheduleFromTheArchive) {
   // hum and ambience at once, huh and spinning at 30, gunfire (55) before
   // scream (60), woosh twice, the boom, the moor call.
   EXPECT_EQ(cues, (std::vector<double>{506, 510, 507, 512, 509, 508, 511, 511, 514, 513}));
+}
+
+std::vector<double>& Deleted() {
+  static std::vector<double> deleted;
+  return deleted;
+}
+void RecordDelete(RValue* result, CInstance*, CInstance*, int, RValue* args) {
+  Deleted().push_back(RValue_ToReal(&args[0]));
+  *result = MakeReal(1);
+}
+
+// The animation's frames go once they have been shown: none is deleted before
+// it is drawn, none is drawn after, each goes exactly once, and by the last
+// frame only that one is left.
+TEST_F(FrontEnd, IntroFreesEachFrameOnceItHasBeenShown) {
+  std::filesystem::create_directories(folder / "start_sequence");
+  std::filesystem::copy_file(std::string(VELMORANT_ASSETS_DIR) + "/included/start_sequence/start_seq.zip",
+                             folder / "start_sequence/start_seq.zip");
+  NextResource() = 0;
+  Deleted().clear();
+  Function_Rebind("audio_create_stream", FakeResource);
+  Function_Rebind("sprite_add", FakeResource);
+  Function_Rebind("sprite_delete", RecordDelete);
+  Initialise();
+  With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+  ASSERT_TRUE(InstanceExists(obj::obj_start_seq));
+  // Sprites 500-505 and streams 506-514; the 99 frames are 515-613.
+  constexpr double kFirst = 515, kLast = 613;
+  auto deletedNow = [] {
+    std::set<double> frames;
+    for (double d : Deleted())
+      if (d >= kFirst && d <= kLast) frames.insert(d);
+    return frames;
+  };
+  std::set<double> drawn;
+  size_t liveAtLastFrame = 0;
+  int steps = 0;
+  while (InstanceExists(obj::obj_start_seq) && steps < 400) {
+    const std::set<double> before = deletedNow();
+    Step();
+    ++steps;
+    for (const DrawCall& c : Calls("draw_sprite_ext")) {
+      const double sprite = c.Num(0);
+      if (sprite < kFirst || sprite > kLast) continue;
+      EXPECT_FALSE(before.contains(sprite)) << "frame " << sprite << " drawn after it was deleted";
+      drawn.insert(sprite);
+    }
+    for (double d : deletedNow()) {
+      if (!before.contains(d)) {
+        EXPECT_TRUE(drawn.contains(d)) << "frame " << d << " deleted before it was shown";
+      }
+    }
+    if (drawn.contains(kLast) && liveAtLastFrame == 0) liveAtLastFrame = 99 - deletedNow().size();
+  }
+  EXPECT_FALSE(InstanceExists(obj::obj_start_seq));
+  EXPECT_EQ(drawn.size(), 99u);
+  EXPECT_LE(liveAtLastFrame, 2u);  // the frame on screen, and the one before it until the next step
+  std::map<double, int> times;
+  for (double d : Deleted())
+    if (d >= kFirst && d <= kLast) ++times[d];
+  EXPECT_EQ(times.size(), 99u);
+  for (const auto& [frame, n] : times) EXPECT_EQ(n, 1) << "frame " << frame;
 }
 
 TEST_F(FrontEnd, LaterInitialisationOpensTheServerBrowserWithANewNumber) {
