@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int32_t kW = 64, kH = 48;
+constexpr int32_t kBandRows = kH / 4;       // the red band's height
 constexpr uint32_t kRoomColour = 0xFF0000;  // blue (the low byte is red)
 constexpr int32_t kDrawCode = 0, kGuiCode = 1, kPostCode = 2;
 
@@ -37,7 +38,7 @@ VarLink g_surfaceLink{"application_surface", kLinkUnbound, kBuiltinVariableLink}
 // far read from the target into g_picture.
 void DrawEvent(CInstance*, CInstance*) {
   Draw_SetColour(0x0000FF);
-  Draw_Rectangle(0, 0, kW - 1, kH / 4 - 1, false);
+  Draw_Rectangle(0, 0, kW - 1, static_cast<float>(kBandRows - 1), false);
   if (!g_probe) return;
   int32_t w = kW, h = kH;
   uint8_t* pixels = GR_Surface_ReadRegion(kW, kH, 0, 0, &w, &h);
@@ -154,10 +155,10 @@ TEST_P(WindowFrame, FillsOnlyWhatItShowsAndDrawsTheSamePicture) {
   programrun::Tick();
   g_probe = false;
   ASSERT_EQ(g_picture.size(), size_t{kW} * kH) << c.what;
-  for (int32_t y : {0, kH / 4 - 1, kH / 4, kH - 1}) {
-    if (y >= kH / 4 && !c.roomClears) continue;
+  for (int32_t y : {0, kBandRows - 1, kBandRows, kH - 1}) {
+    if (y >= kBandRows && !c.roomClears) continue;
     for (int32_t x : {0, kW / 2, kW - 1}) {
-      const uint32_t want = y < kH / 4 ? 0xFFFF0000u : 0xFF0000FFu;  // bytes blue, green, red, alpha
+      const uint32_t want = y < kBandRows ? 0xFFFF0000u : 0xFF0000FFu;  // bytes blue, green, red, alpha
       EXPECT_EQ(g_picture[static_cast<size_t>(y) * kW + x], want) << c.what << " at " << x << "," << y;
     }
   }
