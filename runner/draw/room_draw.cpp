@@ -407,8 +407,9 @@ bool RoomClearsSurface(const CRoom& room, int32_t w, int32_t h) {
 // it (no Pre-Draw) or between the room and it (no Post-Draw); the room's
 // clear covers all of the surface, so its last picture shows nowhere; the
 // game has never named the surface (no code bound or read
-// application_surface), so nothing reads or draws it; and the package has no
-// shaders (a shader sees the rows of its target). The device refuses as well
+// application_surface), so nothing reads or draws it; the package has no
+// shaders (a shader sees the rows of its target); and the surface would be
+// drawn as a plain copy (point-sampled). The device refuses as well
 // when the window's framebuffer is not the back buffer's equal.
 bool RoomGoesStraightToWindow(bool inUse) {
   const ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
@@ -421,6 +422,9 @@ bool RoomGoesStraightToWindow(bool inUse) {
     return false;
   if (!Object_EventList(kEventDraw, kDrawPre).empty() || !Object_EventList(kEventDraw, kDrawPost).empty()) return false;
   if (Surface_StackWords() != 0 || Shader_Count() > 0 || Variable_BuiltIn_Named("application_surface")) return false;
+  // A surface drawn with filtering (or a shader, mask or transform) is more
+  // than a copy: the frame keeps the surface rather than make it afterwards.
+  if (!DrawnAsCopy()) return false;
   return platform::gfx::Succeeded(g_GfxProcess.device->DrawIntoWindow());
 }
 

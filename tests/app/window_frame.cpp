@@ -69,7 +69,7 @@ FuncLink* g_funcs[] = {nullptr};
 
 struct Case {
   const char* what;
-  bool namesSurface, postDraw, roomClears;
+  bool namesSurface, postDraw, roomClears, filtered;
   int32_t viewPortWidth;  // 0: no views; else one view of the room, shown that wide from the left
   bool intoWindow;        // the room is drawn straight into the window
   uint32_t screens;       // filled a frame by clears and copies (drawn fragments are not counted)
@@ -89,6 +89,7 @@ class WindowFrame : public ::testing::TestWithParam<Case> {
     package::Game game = programrun::NamedGame("window_frame");
     game.header.windowWidth = kW;
     game.header.windowHeight = kH;
+    if (c.filtered) game.header.infoFlags |= 8;  // textures interpolated, the surface's draw too
     package::Object object;
     object.name = "obj_wf";
     object.events[package::kEvDraw] = {package::Event{kDrawNormal, kDrawCode}};
@@ -165,12 +166,14 @@ TEST_P(WindowFrame, FillsOnlyWhatItShowsAndDrawsTheSamePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, WindowFrame,
-                         ::testing::Values(Case{"a room only the window shows", false, false, true, 0, true, 1},
-                                           Case{"a view over the whole window", false, false, true, kW, true, 1},
-                                           Case{"a game that names the surface", true, false, true, 0, false, 2},
-                                           Case{"a Post-Draw event", false, true, true, 0, false, 3},
-                                           Case{"a room that does not clear", false, false, false, 0, false, 1},
-                                           Case{"two views, neither over all", false, false, true, kW / 2, false, 2}),
+                         ::testing::Values(Case{"a room only the window shows", false, false, true, false, 0, true, 1},
+                                           Case{"a view over the whole window", false, false, true, false, kW, true, 1},
+                                           Case{"a game that names the surface", true, false, true, false, 0, false, 2},
+                                           Case{"a Post-Draw event", false, true, true, false, 0, false, 3},
+                                           Case{"a room that does not clear", false, false, false, false, 0, false, 1},
+                                           Case{"two views, neither over all", false, false, true, false, kW / 2, false,
+                                                2},
+                                           Case{"filtered textures", false, false, true, true, 0, false, 2}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string name;
                            for (const char* p = info.param.what; *p; ++p)
