@@ -452,7 +452,7 @@ BENCHMARK_CAPTURE(BM_Frame, compiled_raw_window, Code::Compiled, Device::Window)
     ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, compiled_helpers_window, Code::Helpers, Device::Window)
-    ->ArgsProduct({{1000, 10000, 50000}, {game::kSlotCount}})
+    ->ArgsProduct({{0, 1000, 10000, 50000}, {game::kSlotCount}})
     ->Unit(benchmark::kMillisecond);
 // Ten seconds of a -headless run (600 frames at the room's speed), for its
 // memory: resident_MB before the frames and resident_after_MB after them.

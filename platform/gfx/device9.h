@@ -402,6 +402,7 @@ struct DeviceStatistics {
   uint64_t bytesUploaded = 0;
   uint64_t pixelsFilled = 0;
   uint64_t presents = 0;
+  uint64_t windowFrames = 0;  // of the presents, those of frames drawn into the window (DrawIntoWindow)
 };
 
 class Device {
@@ -423,6 +424,15 @@ class Device {
     static_cast<void>(source);
     return kErrNotAvailable;
   }
+
+  // Until the next Present the back buffer is the window's own framebuffer:
+  // what is drawn into it lands in the window, and Present shows it without
+  // a copy. Its pixels are undefined until drawn. Whatever needs the back
+  // buffer as a picture of its own (a read, CopyToBackBuffer, a present that
+  // scales) takes the window's pixels into it first, and the frame goes on
+  // there. kErrNotAvailable: there is no window, or its framebuffer is not
+  // the back buffer's equal (size, multisampling, alpha, depth, stencil).
+  virtual Result DrawIntoWindow() { return kErrNotAvailable; }
 
   virtual Result TestCooperativeLevel() = 0;
   virtual Result Reset(PresentParams* params) = 0;

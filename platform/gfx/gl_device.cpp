@@ -31,7 +31,10 @@
 //   last segment of a strip).
 // - Alpha test, texture-stage blending and fog run in our own shader.
 // - The back buffer is an offscreen framebuffer; Present blits it, flipped,
-//   onto the window.
+//   onto the window. A frame may instead be drawn straight into the window's
+//   framebuffer (DrawIntoWindow): bound, it runs under GL_LOWER_LEFT, which
+//   keeps clip +y the top of the picture, and viewports and scissors are
+//   turned to its bottom-up rows.
 
 namespace platform::gfx {
 
@@ -744,6 +747,7 @@ class GLDevice final : public Device {
     m_params = *params;
     m_s->context->SetSwapInterval(params->presentationInterval == kPresentIntervalImmediate ? 0 : 1);
     ForgetBackCopy();
+    m_inWindow = false;
     DestroyBackBuffer();
     if (!CreateBackBuffer()) return kErrOutOfVideoMemory;
     ApplyDefaults();
@@ -776,6 +780,16 @@ class GLDevice final : public Device {
     CollectDrawnPixels();
     const bool unscaled = m_params.backBufferWidth == static_cast<uint32_t>(w) &&
                           m_params.backBufferHeight == static_cast<uint32_t>(h);
+    if (m_inWindow && unscaled) {
+      ++m_s->stats.presents;
+      ++m_s->stats.windowFrames;
+      m_s->context->Swap(m_window);
+      m_inWindow = false;
+      BindTarget();
+      ApplyViewport();
+      return kOk;
+    }
+    TakeWindowCopy();
     if (!unscaled) TakeBackCopy();
     ResolveBackBuffer();
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_backSource   ? m_backSource->Framebuffer()
@@ -811,9 +825,29 @@ class GLDevice final : public Device {
     if (!t || !(t->Usage() & USAGE_RENDERTARGET) || !t->Framebuffer() || t == m_target ||
         t->Width() != m_params.backBufferWidth || t->Height() != m_params.backBufferHeight || m_params.multiSampleType)
       return kErrNotAvailable;
+    // The copy covers the whole back buffer: what the window held goes.
+    if (m_inWindow) {
+      m_inWindow = false;
+      BindTarget();
+      ApplyViewport();
+    }
     m_backSource = t;
     m_s->backSource = t;
     m_s->takeBackCopy = [this] { TakeBackCopy(); };
+    return kOk;
+  }
+
+  Result DrawIntoWindow() override {
+    if (m_inWindow) return kOk;
+    int w = 0, h = 0;
+    if (!m_s->context->DrawableSize(m_window, &w, &h) || m_params.multiSampleType ||
+        m_params.backBufferWidth != static_cast<uint32_t>(w) || m_params.backBufferHeight != static_cast<uint32_t>(h) ||
+        !WindowMatchesBackBuffer())
+      return kErrNotAvailable;
+    ForgetBackCopy();
+    m_inWindow = true;
+    BindTarget();
+    ApplyViewport();
     return kOk;
   }
 
@@ -878,7 +912,7 @@ class GLDevice final : public Device {
   Result SetViewport(const Viewport& vp) override {
     if (vp.width <= 0 || vp.height <= 0) return kErrInvalidCall;
     m_viewport = vp;
-    m_gl.Viewport(vp.x, vp.y, vp.width, vp.height);
+    ApplyViewport();
     m_gl.DepthRange(vp.minZ, vp.maxZ);
     return kOk;
   }
@@ -897,7 +931,7 @@ class GLDevice final : public Device {
     if (!bits) return kOk;
     if (!m_target) TakeBackCopy();
     m_gl.Enable(GL_SCISSOR_TEST);
-    m_gl.Scissor(m_viewport.x, m_viewport.y, m_viewport.width, m_viewport.height);
+    m_gl.Scissor(m_viewport.x, BoundRow(m_viewport.y, m_viewport.height), m_viewport.width, m_viewport.height);
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_gl.DepthMask(GL_TRUE);
     m_gl.StencilMask(0xFFFFFFFFu);
@@ -963,7 +997,10 @@ class GLDevice final : public Device {
     int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, tw);
     int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, th);
     if (x0 >= x1 || y0 >= y1) return kOk;
-    if (!m_target) TakeBackCopy();
+    if (!m_target) {
+      TakeWindowCopy();
+      TakeBackCopy();
+    }
     GLuint source = m_target ? m_target->Framebuffer() : m_backFbo;
     if (!m_target && m_params.multiSampleType) {
       ResolveBackBuffer();
@@ -1276,7 +1313,65 @@ class GLDevice final : public Device {
     m_gl.BeginQuery(GL_SAMPLES_PASSED, m_pixelQuery);
   }
 
-  void BindTarget() { m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->Framebuffer() : m_backFbo); }
+  // Binds the target, or the back buffer: the window's framebuffer during a
+  // frame drawn into the window. Clip control follows the binding, so that
+  // clip +y stays the top of the picture.
+  void BindTarget() {
+    const bool window = !m_target && m_inWindow;
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_target ? m_target->Framebuffer() : window ? 0 : m_backFbo);
+    if (window != m_lowerLeft) {
+      m_lowerLeft = window;
+      m_gl.ClipControl(window ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    }
+  }
+
+  // The bound framebuffer's row of a top-down row y of a band h rows high.
+  GLint BoundRow(int32_t y, int32_t h) const {
+    return m_lowerLeft ? static_cast<GLint>(int64_t{m_params.backBufferHeight} - y - h) : y;
+  }
+
+  void ApplyViewport() {
+    m_gl.Viewport(m_viewport.x, BoundRow(m_viewport.y, m_viewport.height), m_viewport.width, m_viewport.height);
+  }
+
+  // Whether the window's framebuffer keeps what the back buffer keeps: 8
+  // bits of alpha (destination-alpha blending reads it), 24 of depth and 8
+  // of stencil. Asked once.
+  bool WindowMatchesBackBuffer() {
+    if (m_windowMatch < 0) {
+      GLint alpha = 0, depth = 0, stencil = 0;
+      m_gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+      m_gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                                               &alpha);
+      m_gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+      m_gl.GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                               &stencil);
+      m_windowMatch = m_gl.GetError() == GL_NO_ERROR && alpha == 8 && depth == 24 && stencil == 8 ? 1 : 0;
+      BindTarget();
+    }
+    return m_windowMatch == 1;
+  }
+
+  // Ends a frame drawn into the window: its pixels become the back buffer's
+  // (the window's rows are bottom-up), and the frame goes on there.
+  void TakeWindowCopy() {
+    if (!m_inWindow) return;
+    m_inWindow = false;
+    const GLint w = static_cast<GLint>(m_params.backBufferWidth), h = static_cast<GLint>(m_params.backBufferHeight);
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_backFbo);
+    m_gl.Disable(GL_SCISSOR_TEST);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Depth and stencil come along where the two formats allow a copy; a
+    // refusal leaves them as they were, and its error is not the caller's.
+    m_gl.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    m_gl.GetError();
+    m_s->stats.pixelsFilled += uint64_t(w) * uint64_t(h);
+    BindTarget();
+    ApplyViewport();
+    ApplyColourMask();
+  }
 
   // A fresh or reset device: default states, identity transforms, no
   // textures, the back buffer as target with a whole-target viewport.
@@ -1576,6 +1671,12 @@ class GLDevice final : public Device {
   DeviceStates m_states;
   float m_world[16] = {}, m_view[16] = {}, m_proj[16] = {};
   Viewport m_viewport;
+  // A frame drawn into the window (DrawIntoWindow); the clip origin bound
+  // (lower left while the window's framebuffer is); whether the window's
+  // framebuffer matches the back buffer (-1 not yet asked).
+  bool m_inWindow = false;
+  bool m_lowerLeft = false;
+  int m_windowMatch = -1;
   std::array<GLTexture*, kMaxStages> m_textures{};
   std::array<Light, kMaxLights> m_lights{};
   std::array<bool, kMaxLights> m_lightOn{};

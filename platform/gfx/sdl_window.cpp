@@ -162,8 +162,18 @@ std::vector<DisplayMode> GetDisplayModes() {
 Window* CreateMainWindow(const WindowDesc& desc, const char** error) {
   if (!VideoAvailable(error)) return nullptr;
   auto* w = new Window;
-  w->sdl = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | StyleFlags(desc.style, false));
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | StyleFlags(desc.style, false);
+  // The window's own framebuffer holds what the device's back buffer holds
+  // (alpha, 24-bit depth, 8-bit stencil), so that the device may draw a frame
+  // straight into it; a display without such a visual gets the default one.
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  w->sdl = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height, flags);
+  if (!w->sdl) {
+    SDL_GL_ResetAttributes();
+    w->sdl = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height, flags);
+  }
   if (!w->sdl) {
     if (error) *error = SDL_GetError();
     delete w;

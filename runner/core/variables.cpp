@@ -34,14 +34,28 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set
   e.set = set;
   e.canSet = set ? 1 : 0;
   e.perInstance = perInstance;
+  e.named = false;
 }
 
-int32_t Variable_BuiltIn_Find(const char* name) {
+namespace {
+int32_t IndexOfBuiltin(const char* name) {
   if (!name) return -1;
   for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) {
     if (g_BuiltinVariables.entries[i].name && std::strcmp(g_BuiltinVariables.entries[i].name, name) == 0) return i;
   }
   return -1;
+}
+}  // namespace
+
+int32_t Variable_BuiltIn_Find(const char* name) {
+  const int32_t i = IndexOfBuiltin(name);
+  if (i >= 0) g_BuiltinVariables.entries[i].named = true;
+  return i;
+}
+
+bool Variable_BuiltIn_Named(const char* name) {
+  const int32_t i = IndexOfBuiltin(name);
+  return i >= 0 && g_BuiltinVariables.entries[i].named;
 }
 
 const char* Variable_BuiltIn_GetName(int32_t index) {

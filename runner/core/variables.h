@@ -37,13 +37,20 @@ struct RBuiltinVar {
   BuiltinVarSet set;  // null for a read-only variable
   uint8_t canSet;     // 1 exactly when set is given
   bool perInstance;   // the routines read and write the instance they are given
+  bool named;         // code has looked the variable up by name since it was added
 };
 
 // Appends an entry; a 501st entry is refused with "INTERNAL ERROR: Adding too
 // many variables". A variable of an instance (perInstance) is served only
 // with an instance: reads of it that have none are refused.
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance = false);
+// The index of a variable, -1 for an unknown name. The lookup is how code
+// names a variable (binding its links, reading a name at run time): the
+// entry found is marked as named.
 int32_t Variable_BuiltIn_Find(const char* name);
+// Whether code has looked the variable up by name since the table was built
+// (the game's start); the question itself marks nothing.
+bool Variable_BuiltIn_Named(const char* name);
 // "<unknown built-in variable>" outside the table.
 const char* Variable_BuiltIn_GetName(int32_t index);
 int32_t Variable_BuiltIn_Count();

@@ -110,7 +110,10 @@ GraphicsDevice Draw_DeviceGraphics() {
 
 void Draw_FillBuiltinVars(BuiltinVarHooks& h) {
   h.viewCurrent = [] { return g_DrawGame.room.viewCurrent; };
-  h.applicationSurface = [] { return g_DrawGame.room.appSurface.id; };
+  h.applicationSurface = [] {
+    g_DrawGame.room.appSurface.handedOut = true;
+    return g_DrawGame.room.appSurface.id;
+  };
   h.cursorSprite = [] { return g_DrawGame.room.cursorSprite; };
   h.setCursorSprite = [](int32_t sprite) { g_DrawGame.room.cursorSprite = sprite; };
   h.fpsReal = [] { return static_cast<float>(DebugOverlay_Stats().fpsReal); };

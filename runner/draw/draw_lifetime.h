@@ -127,6 +127,11 @@ struct ApplicationSurfaceState {
   int32_t restoreWidth = -1, restoreHeight = -1;
   bool pendingResize = false;
   int32_t pendingWidth = -1, pendingHeight = -1;
+  // The surface's id has been read by the game (application_surface).
+  bool handedOut = false;
+  // This frame's room goes straight into the window's back buffer, the
+  // surface standing aside (room_draw.cpp).
+  bool bypassed = false;
 };
 
 // The room drawing's state (room_draw.cpp, surfaces, the GUI layer);

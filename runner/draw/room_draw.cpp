@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/gfx/device9.h"
+#include "runner/core/memory.h"
+#include "runner/core/variables.h"
 #include "runner/draw/background.h"
 #include "runner/draw/model3d.h"
 #include "runner/draw/particles.h"
@@ -19,6 +21,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/matrix.h"
+#include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
@@ -327,6 +330,8 @@ bool ApplicationSurfaceCoversAll(int32_t s, int32_t w, int32_t h, bool keepAspec
   return a.ox <= 0 && a.oy <= 0 && a.right >= static_cast<float>(w) && a.bottom >= static_cast<float>(h);
 }
 
+bool DrawnAsCopy();
+
 // The one place that decides whether the frame may hand the application
 // surface to the device as a copy of the whole back buffer instead of drawing
 // it as a quad: the device can then show the surface in the window straight
@@ -347,6 +352,13 @@ bool ApplicationSurfaceCopies(int32_t s, int32_t x, int32_t y, int32_t w, int32_
   if (Surface_GetWidth(s) != w || Surface_GetHeight(s) != h || g_GfxProcess.present.backBufferWidth != uint32_t(w) ||
       g_GfxProcess.present.backBufferHeight != uint32_t(h) || !ApplicationSurfaceCoversAll(s, w, h, keepAspect))
     return false;
+  return DrawnAsCopy();
+}
+
+// Whether the states a draw of the application surface runs under make it a
+// copy of its pixels: point-sampled, without a shader, colour mask or world
+// transform.
+bool DrawnAsCopy() {
   const uint32_t stage = g_GfxProcess.baseTextureStage;
   if (g_RenderStateManager.GetSamplerState(stage, ESK_MAGFILTER) == 0 ||
       g_RenderStateManager.GetSamplerState(stage, ESK_MINFILTER) == 0)
@@ -357,6 +369,76 @@ bool ApplicationSurfaceCopies(int32_t s, int32_t x, int32_t y, int32_t w, int32_
   GR_3D_GetMatrix(kMatrixWorld, world);
   GR_Matrix_Identity(identity);
   return std::equal(world, world + 16, identity);
+}
+
+// Whether the room's drawing fills all of a w x h application surface with
+// its colour before the surface's last picture could show anywhere: without
+// views the room's clear covers it; with views the views' background clear
+// does, or the room's clear in a view whose port spans all of it.
+bool RoomClearsSurface(const CRoom& room, int32_t w, int32_t h) {
+  if (!room.showColour) return false;
+  if (!room.viewsEnabled || room.clearViewBackground) return true;
+  int32_t minX = 999999, minY = 999999, maxX = -999999, maxY = -999999;
+  for (const RoomView* view : room.views) {
+    if (!view->visible) continue;
+    minX = std::min(minX, view->xport);
+    minY = std::min(minY, view->yport);
+    maxX = std::max(maxX, view->xport + view->wport);
+    maxY = std::max(maxY, view->yport + view->hport);
+  }
+  if (maxX <= minX || maxY <= minY) return false;
+  // The port's scale and viewport as the room's drawing works them out.
+  const double sx = static_cast<float>(w / static_cast<double>(maxX - minX));
+  const double sy = static_cast<float>(h / static_cast<double>(maxY - minY));
+  for (const RoomView* view : room.views) {
+    if (!view->visible || (view->surfaceId != -1 && SurfaceExists(view->surfaceId))) continue;
+    const int32_t x = static_cast<int32_t>(view->xport * sx), y = static_cast<int32_t>(view->yport * sy);
+    if (x <= 0 && y <= 0 && x + static_cast<int32_t>(view->wport * sx) >= w &&
+        y + static_cast<int32_t>(view->hport * sy) >= h)
+      return true;
+  }
+  return false;
+}
+
+// Whether this frame's room may go straight into the window's back buffer,
+// the application surface standing aside, because nothing the game can
+// observe tells the two apart: the surface would be shown unscaled over the
+// whole window in a window, with nothing drawn into the back buffer before
+// it (no Pre-Draw) or between the room and it (no Post-Draw); the room's
+// clear covers all of the surface, so its last picture shows nowhere; the
+// game has never named the surface (no code bound or read
+// application_surface), so nothing reads or draws it; the package has no
+// shaders (a shader sees the rows of its target); and the surface would be
+// drawn as a plain copy (point-sampled). The device refuses as well
+// when the window's framebuffer is not the back buffer's equal.
+bool RoomGoesStraightToWindow(bool inUse) {
+  const ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
+  const CRoom* room = g_WorldGame.room;
+  if (!inUse || !app.drawEnabled || app.handedOut || g_GfxGame.fullScreen || !g_GfxProcess.device) return false;
+  if (!room || !RoomClearsSurface(*room, app.width, app.height)) return false;
+  if (app.width != g_GfxView.screenWidth || app.height != g_GfxView.screenHeight ||
+      g_GfxProcess.present.backBufferWidth != uint32_t(app.width) ||
+      g_GfxProcess.present.backBufferHeight != uint32_t(app.height))
+    return false;
+  if (!Object_EventList(kEventDraw, kDrawPre).empty() || !Object_EventList(kEventDraw, kDrawPost).empty()) return false;
+  if (Surface_StackWords() != 0 || Shader_Count() > 0 || Variable_BuiltIn_Named("application_surface")) return false;
+  // A surface drawn with filtering (or a shader, mask or transform) is more
+  // than a copy: the frame keeps the surface rather than make it afterwards.
+  if (!DrawnAsCopy()) return false;
+  return platform::gfx::Succeeded(g_GfxProcess.device->DrawIntoWindow());
+}
+
+// The room of a frame drawn straight into the window, put into the
+// application surface after all: the surface is about to be drawn under
+// states that make the draw more than a copy (the game changed them in its
+// Draw events), and that draw is made from the surface as before.
+void FillBypassedSurface(int32_t s) {
+  TextureRecord* record = GR_Texture_GetRecord(Surface_GetTexture(s));
+  int32_t w = Surface_GetWidth(s), h = Surface_GetHeight(s);
+  uint8_t* pixels = record ? GR_Surface_ReadRegion(w, h, 0, 0, &w, &h) : nullptr;
+  if (!pixels) return;
+  GR_Surface_WritePixels(pixels, record, 0, 0, w, h);
+  KW_FREE(pixels);
 }
 
 }  // namespace
@@ -373,10 +455,18 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
          {ERS_CULLMODE, ERS_DEPTHTEST, ERS_LIGHTING, ERS_FOG, ERS_ALPHABLEND, ERS_ALPHATEST, ERS_STENCIL})
       GR_RenderState_Apply(state, 0);
   }
+  // A frame whose room went straight into the window has the surface's
+  // picture in place already, unless the draw is more than a copy.
+  bool shown = false;
+  if (g_DrawGame.room.appSurface.bypassed && s == g_DrawGame.room.appSurface.id) {
+    g_DrawGame.room.appSurface.bypassed = false;
+    shown = DrawnAsCopy();
+    if (!shown) FillBypassedSurface(s);
+  }
   const TextureRecord* record = GR_Texture_GetRecord(Surface_GetTexture(s));
-  const bool copied = ApplicationSurfaceCopies(s, x, y, w, h, keepAspect, resetStates, lastOfFrame) && record &&
-                      record->texture &&
-                      platform::gfx::Succeeded(g_GfxProcess.device->CopyToBackBuffer(record->texture));
+  const bool copied = shown || (ApplicationSurfaceCopies(s, x, y, w, h, keepAspect, resetStates, lastOfFrame) &&
+                                record && record->texture &&
+                                platform::gfx::Succeeded(g_GfxProcess.device->CopyToBackBuffer(record->texture)));
   if (!copied) {
     const auto [ox, oy, right, bottom] = ApplicationSurfaceArea(sw, sh, w, h, keepAspect);
     Surface_DrawStretched(s, static_cast<float>(x + static_cast<double>(ox)),
@@ -431,8 +521,11 @@ void DrawRoom() {
                                                     kDrawPre, clearFlag);
   const bool clearOwed = clearFlag && !cleared;
 
-  // 5.
-  if (inUse) Surface_SetTarget(g_DrawGame.room.appSurface.id);
+  // 5. The application surface becomes the target, or stands aside for the
+  // window's back buffer where nothing tells the two apart.
+  g_DrawGame.room.appSurface.bypassed = RoomGoesStraightToWindow(inUse);
+  if (g_DrawGame.room.appSurface.bypassed) Surface_StandInForTarget(g_DrawGame.room.appSurface.id);
+  else if (inUse) Surface_SetTarget(g_DrawGame.room.appSurface.id);
 
   // 6.
   Room_UpdateViews();
@@ -513,6 +606,7 @@ void DrawRoom() {
     Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
                             g_GfxGame.keepAspectRatio, true, lastOfFrame);
   }
+  g_DrawGame.room.appSurface.bypassed = false;
 
   // 13. GUI.
   g_GfxView.mode3D = kept3D;

@@ -127,6 +127,29 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height) {
   return Surface_Create(width, height, id) >= 0;
 }
 
+namespace {
+
+// Pushes the drawing state and makes surface `r` the target of stage 0 with a
+// viewport and view of its size: bound on the device (`record`), or, without
+// a record, standing in for the back buffer, which stays bound.
+bool PushTarget(const SurfaceRecord& r, TextureRecord* record) {
+  if (static_cast<int32_t>(g_DrawGame.surfaces.stack.size()) >= kSurfaceStackWordLimit) return false;
+  PushEntry();
+  if (!GR_Surface_PushTarget()) {
+    g_DrawGame.surfaces.stack.resize(g_DrawGame.surfaces.stack.size() - kSurfaceStackEntryWords);
+    Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
+    return false;
+  }
+  if (record && !GR_Surface_SetTarget(0, record)) return false;
+  GR_D3D_SetViewport(0, 0, r.width, r.height);
+  GR_D3D_SetView(0, 0, static_cast<float>(r.width), static_cast<float>(r.height), 0);
+  g_DrawGame.surfaces.targets[0] = r.id;
+  GR_D3D_MarkViewBoundsDirty();
+  return true;
+}
+
+}  // namespace
+
 bool Surface_SetTargetExt(int32_t stage, int32_t id) {
   if (stage < 0 || stage > 3 || !HaveDevice()) return false;
   GraphicsFlush();
@@ -139,21 +162,17 @@ bool Surface_SetTargetExt(int32_t stage, int32_t id) {
     g_DrawGame.surfaces.targets[stage] = id;
     return GR_Surface_SetTarget(stage, tr);
   }
-  PushEntry();
-  if (!GR_Surface_PushTarget()) {
-    g_DrawGame.surfaces.stack.resize(g_DrawGame.surfaces.stack.size() - kSurfaceStackEntryWords);
-    Error_Show("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().", false);
-    return false;
-  }
-  if (!GR_Surface_SetTarget(0, tr)) return false;
-  GR_D3D_SetViewport(0, 0, r->width, r->height);
-  GR_D3D_SetView(0, 0, static_cast<float>(r->width), static_cast<float>(r->height), 0);
-  g_DrawGame.surfaces.targets[0] = id;
-  GR_D3D_MarkViewBoundsDirty();
-  return true;
+  return PushTarget(*r, tr);
 }
 
 bool Surface_SetTarget(int32_t id) { return Surface_SetTargetExt(0, id); }
+
+bool Surface_StandInForTarget(int32_t id) {
+  if (!HaveDevice()) return false;
+  GraphicsFlush();
+  const SurfaceRecord* r = Surface_Get(id);
+  return r && PushTarget(*r, nullptr);
+}
 
 bool Surface_ResetTarget() {
   if (!HaveDevice()) return false;

@@ -28,6 +28,10 @@ void Surface_Free(int32_t id, bool force);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 bool Surface_SetTargetExt(int32_t stage, int32_t id);
 bool Surface_SetTarget(int32_t id);
+// As Surface_SetTarget, but the device keeps drawing into the back buffer,
+// which stands in for the surface (a surface of the back buffer's size whose
+// picture nothing reads); Surface_ResetTarget ends it.
+bool Surface_StandInForTarget(int32_t id);
 bool Surface_ResetTarget();
 void Surface_FreeAll();
 // Forgets every surface and the id counter (a new game in the same process).

@@ -1,0 +1,184 @@
+// The windowed frame through the whole program, in a window on an X server
+// (run under xvfb-run): a room that nothing but the window shows is drawn
+// straight into the window's back buffer, one screen filled a frame (the
+// room's clear) where the application surface's path fills two (the clear
+// and the surface's copy to the window); the picture is the same either way;
+// a game that names the application surface, has a Post-Draw event or a room
+// that does not clear keeps the surface's path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runner/core/memory.h"
+#include "runner/core/variables.h"
+#include "runner/draw/primitives.h"
+#include "runner/draw/surface.h"
+#include "runner/gfx/readback.h"
+#include "runner/world/object.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+constexpr int32_t kW = 64, kH = 48;
+constexpr int32_t kBandRows = kH / 4;       // the red band's height
+constexpr uint32_t kRoomColour = 0xFF0000;  // blue (the low byte is red)
+constexpr int32_t kDrawCode = 0, kGuiCode = 1, kPostCode = 2;
+
+// What the Draw event read of its target, when asked to.
+bool g_probe = false;
+std::vector<uint32_t> g_picture;
+VarLink g_surfaceLink{"application_surface", kLinkUnbound, kBuiltinVariableLink};
+
+// A red band over the top quarter of the room; with g_probe, the picture so
+// far read from the target into g_picture.
+void DrawEvent(CInstance*, CInstance*) {
+  Draw_SetColour(0x0000FF);
+  Draw_Rectangle(0, 0, kW - 1, static_cast<float>(kBandRows - 1), false);
+  if (!g_probe) return;
+  int32_t w = kW, h = kH;
+  uint8_t* pixels = GR_Surface_ReadRegion(kW, kH, 0, 0, &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  g_picture.assign(reinterpret_cast<const uint32_t*>(pixels), reinterpret_cast<const uint32_t*>(pixels) + w * h);
+  KW_FREE(pixels);
+}
+
+// Reads application_surface, as a game that shows it again would.
+void GuiEvent(CInstance* self, CInstance*) {
+  RValue id = MakeUndefined();
+  const RBuiltinVar* entry = Variable_BuiltIn_Entry(g_surfaceLink.id);
+  ASSERT_NE(entry, nullptr);
+  entry->get(self, ARRAY_INDEX_NONE, &id);
+  EXPECT_TRUE(Surface_Exists(static_cast<int32_t>(id.real)));
+}
+
+void PostEvent(CInstance*, CInstance*) {}
+
+ScriptLink g_scripts[] = {
+    {"ksc_Object_obj_wf_Draw_0", nullptr, DrawEvent},
+    {"ksc_Object_obj_wf_Draw_64", nullptr, GuiEvent},
+    {"ksc_Object_obj_wf_Draw_77", nullptr, PostEvent},
+};
+VarLink* g_noVars[] = {nullptr};
+VarLink* g_surfaceVars[] = {&g_surfaceLink, nullptr};
+FuncLink* g_funcs[] = {nullptr};
+
+struct Case {
+  const char* what;
+  bool namesSurface, postDraw, roomClears, filtered;
+  int32_t viewPortWidth;  // 0: no views; else one view of the room, shown that wide from the left
+  bool intoWindow;        // the room is drawn straight into the window
+  uint32_t screens;       // filled a frame by clears and copies (drawn fragments are not counted)
+};
+
+class WindowFrame : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no display: run under xvfb-run";
+  }
+  void TearDown() override {
+    if (started) programrun::Stop();
+  }
+
+  bool Start(const Case& c) {
+    package::Game game = programrun::NamedGame("window_frame");
+    game.header.windowWidth = kW;
+    game.header.windowHeight = kH;
+    if (c.filtered) game.header.infoFlags |= 8;  // textures interpolated, the surface's draw too
+    package::Object object;
+    object.name = "obj_wf";
+    object.events[package::kEvDraw] = {package::Event{kDrawNormal, kDrawCode}};
+    if (c.namesSurface) object.events[package::kEvDraw].push_back(package::Event{kDrawGui, kGuiCode});
+    if (c.postDraw) object.events[package::kEvDraw].push_back(package::Event{kDrawPost, kPostCode});
+    game.objects = {object};
+    package::Room room;
+    room.name = "rm_wf";
+    room.width = kW;
+    room.height = kH;
+    room.colour = kRoomColour;
+    room.showColour = c.roomClears;
+    room.instances = {package::InstanceDef{0, 0, 0, kFirstInstanceId + 1}};
+    if (c.viewPortWidth > 0) {
+      // A second view, to the right of the first, makes the ports' span the
+      // window's width.
+      room.viewsEnabled = true;
+      for (int32_t x : {0, c.viewPortWidth}) {
+        if (x >= kW) break;
+        package::RoomView view;
+        view.visible = true;
+        view.viewWidth = kW;
+        view.viewHeight = kH;
+        view.portX = x;
+        view.portWidth = x == 0 ? c.viewPortWidth : kW - x;
+        view.portHeight = kH;
+        room.views.push_back(view);
+      }
+    }
+    game.rooms = {room};
+    const std::string path = (folder.root / "frame.win").string();
+    EXPECT_EQ(programrun::WritePackageFile(game, path), "");
+    descriptor = {nullptr, 0, 0, 0, 3, c.namesSurface ? g_surfaceVars : g_noVars, g_funcs, g_scripts};
+    started = programrun::StartInWindow("window_frame", path, &descriptor);
+    return started;
+  }
+
+  static uint64_t Filled() { return g_GfxProcess.device->Statistics()->pixelsFilled; }
+  static uint64_t WindowFrames() { return g_GfxProcess.device->Statistics()->windowFrames; }
+
+  programrun::RunFolder folder{"window_frame"};
+  CodeLinkDescriptor descriptor{};
+  bool started = false;
+};
+
+TEST_P(WindowFrame, FillsOnlyWhatItShowsAndDrawsTheSamePicture) {
+  const Case& c = GetParam();
+  ASSERT_TRUE(Start(c)) << c.what;
+  ASSERT_NE(g_GfxProcess.device->Statistics(), nullptr);
+  g_probe = false;
+  programrun::Tick();  // the first frame makes the surface
+  constexpr int kFrames = 4;
+  const uint64_t filled = Filled(), windowFrames = WindowFrames();
+  for (int i = 0; i < kFrames; ++i) programrun::Tick();
+  EXPECT_EQ(WindowFrames() - windowFrames, c.intoWindow ? kFrames : 0u) << c.what;
+  // The room's clear; on the surface's path its copy to the window, and
+  // with a Post-Draw event the back buffer's own clear.
+  EXPECT_EQ(Filled() - filled, uint64_t{c.screens} * kW * kH * kFrames) << c.what;
+
+  // The picture as the room's drawing left it, read where it was drawn: the
+  // red band on top, the room's blue below it (where a room clears).
+  g_probe = true;
+  g_picture.clear();
+  programrun::Tick();
+  g_probe = false;
+  ASSERT_EQ(g_picture.size(), size_t{kW} * kH) << c.what;
+  for (int32_t y : {0, kBandRows - 1, kBandRows, kH - 1}) {
+    if (y >= kBandRows && !c.roomClears) continue;
+    for (int32_t x : {0, kW / 2, kW - 1}) {
+      const uint32_t want = y < kBandRows ? 0xFFFF0000u : 0xFF0000FFu;  // bytes blue, green, red, alpha
+      EXPECT_EQ(g_picture[static_cast<size_t>(y) * kW + x], want) << c.what << " at " << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, WindowFrame,
+                         ::testing::Values(Case{"a room only the window shows", false, false, true, false, 0, true, 1},
+                                           Case{"a view over the whole window", false, false, true, false, kW, true, 1},
+                                           Case{"a game that names the surface", true, false, true, false, 0, false, 2},
+                                           Case{"a Post-Draw event", false, true, true, false, 0, false, 3},
+                                           Case{"a room that does not clear", false, false, false, false, 0, false, 1},
+                                           Case{"two views, neither over all", false, false, true, false, kW / 2, false,
+                                                2},
+                                           Case{"filtered textures", false, false, true, true, 0, false, 2}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+}  // namespace
