@@ -1287,7 +1287,10 @@ ROUTINE(MathRandom) {
 
 // ---- errors ----
 
-// The error constructors, one per kind: with new and without.
+// The error constructors, one per kind: with new and without. The message is
+// the text of any value given (none for undefined). Reading it as a string
+// argument of the runner's built-ins would make new Error(404) the incorrect
+// type error, which is fatal here and would end the game over a message.
 template <int kKind>
 ROUTINE(ErrorConstruct) {
   (void)self, (void)other;
