@@ -112,6 +112,10 @@ void VXError(const char* format, ...) {
     text[0] = '\0';
   }
   va_end(args);
+  if (g_ErrorState.capture) {
+    Console_CaptureError(text);
+    return;
+  }
   if (g_CoreProcess.host.reportError) {
     g_CoreProcess.host.reportError(text, true);
   } else {
@@ -127,6 +131,11 @@ void VXError(const char* format, ...) {
   }
   id_pool::LeaveObjectsAtExit();
   std::exit(1);
+}
+
+void Console_CaptureError(const char* text) {
+  if (!g_ErrorState.failed) g_ErrorState.capturedText = text ? text : "";
+  g_ErrorState.failed = true;
 }
 
 void Console_ReportError(const char* text, bool abort) {

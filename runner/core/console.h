@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class tagIConsole {
  public:
@@ -63,7 +64,12 @@ void Console_StartupFailure(const char* format, ...) __attribute__((format(print
 struct RuntimeErrorState {
   // Runtime errors are not shown: the failure is only remembered.
   bool suppress = false;
-  bool failed = false;  // set when an error was suppressed
+  bool failed = false;  // set when an error was suppressed or captured
+  // A caller reports the errors of the code it runs itself: a runtime error
+  // stops the run, raises `failed` and leaves its text in `capturedText` (the
+  // first one's, when more follow).
+  bool capture = false;
+  std::string capturedText;
   // This process runs a game started from another: a fatal error ends the
   // game (which returns to its parent), not the process.
   bool childGame = false;
@@ -82,7 +88,12 @@ using ProcessExitFn = void (*)(int code);
 
 // Raises a runtime error (printf-style, at most 1023 bytes). Fatal to the game:
 // after the error form the process ends with exit code 1, or a child game ends.
+// While g_ErrorState.capture is set it is captured instead (below).
 void VXError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Keeps a runtime error for the caller that set g_ErrorState.capture: the
+// first text since `failed` was cleared, with `failed` raised.
+void Console_CaptureError(const char* text);
 
 // Reports a runtime error through the installed error reporter
 // (Error_Show_Action) without ending the process here; `abort` asks the

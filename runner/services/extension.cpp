@@ -55,14 +55,14 @@ constexpr const char* kMakerPackage = "VexoGames";
 
 
 // Runs the game's script of that name with no arguments; false when no script
-// has the name. *ok is false when it ran and failed, with the reason in *error.
+// has the name. *ok is false when a runtime error stopped it, with the
+// script's error text in *error.
 bool RunScriptNamed(const char* name, bool* ok, std::string* error) {
   const int32_t index = Script_Find(name);
   if (index < 0) return false;
   CInstance temp(0, 0, 0, 0, false);
   RValue result = MakeUndefined();
-  *ok = Script_Perform(index, &temp, &temp, 0, nullptr, &result);
-  if (!*ok) *error = std::string("Script ") + name + " could not be run";
+  *ok = Script_Perform(index, &temp, &temp, 0, nullptr, &result, error);
   RValue_Release(&result);
   return true;
 }

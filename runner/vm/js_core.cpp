@@ -39,6 +39,11 @@ void SetText(RValue* out, const std::string& text) {
 // ---------------------------------------------------------------------------
 // Objects and properties
 
+// Every object carries its prototype, class and extensibility as internal
+// properties. The ordinary property operations (own-property lookup, define,
+// delete) and a function's instance test are the same for every object here,
+// so they are called directly (Get, Define, Delete, instanceof) and no object
+// holds pointers to them.
 VXObjectBase* NewObject(VXObjectBase* proto, const char* className) {
   VXObjectBase* o = VXObjectBase::Allocate(0, KIND_UNSET);
   o->objectModelWord = 0;
@@ -304,6 +309,12 @@ VXObjectBase* NewNativeFunction(BuiltinRoutine routine, int32_t length) {
   Define(f, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(routine)), 0);
   Define(f, "length", MakeReal(length), 0);
   return f;
+}
+
+void GivePrototypeObject(VXObjectBase* owner) {
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  Define(proto, "constructor", ObjectValue(owner), kMethodAttributes);
+  Define(owner, "prototype", ObjectValue(proto), kMethodAttributes);
 }
 
 VXObjectBase* NewRunnerBuiltinFunction(int32_t id) {
@@ -628,6 +639,7 @@ VXObjectBase* ToObject(const RValue* in) {
     case KIND_BOOL: {
       VXObjectBase* o = NewObject(R().booleanProto, "Boolean");
       Define(o, "[[PrimitiveValue]]", *in, 0);
+      GivePrototypeObject(o);
       return o;
     }
     default: return nullptr;
@@ -879,6 +891,7 @@ VXObjectBase* NewError(int kind, const char* message) {
   RValue_SetString(&text, kErrorNames[kind]);
   Define(e, "name", text, 0);
   RValue_Free(&text);
+  GivePrototypeObject(e);
   return e;
 }
 

@@ -72,7 +72,14 @@ const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name);
 
 // ---- functions ----
 bool IsCallable(const RValue* v);
+// A method of the library: callable, never constructible (new on it raises
+// "Trying to construct something that isn't a function"), as the runner's
+// built-ins reached by name are not either.
 VXObjectBase* NewNativeFunction(BuiltinRoutine routine, int32_t length);
+// Gives `owner` its "prototype" object: a new plain object whose
+// "constructor" is `owner` (both writable and configurable, hidden). Script
+// functions construct with it; Boolean and Error objects carry one too.
+void GivePrototypeObject(VXObjectBase* owner);
 // A runner built-in reached by name from script code. Its routine reads the
 // fixed number of arguments its table entry declares, so a call checks the
 // count first (NativeArgCountFits), as every other call path does.

@@ -12,6 +12,7 @@
 
 #include "runner/core/console.h"
 #include "runner/core/random.h"
+#include "runner/core/text.h"
 #include "runner/core/variables.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
@@ -919,11 +920,17 @@ ROUTINE(StringToString) {
   SetText(result, Text(&p));
 }
 // The receiver's text followed by the text of each argument.
+// Like the add operator, a text that would pass the longest one a string
+// record holds is the runtime's length error, never a text cut short.
 ROUTINE(StringConcat) {
   (void)other;
   const RValue receiver = Primitive(self);
   std::string out = Text(&receiver);
-  for (int i = 0; i < argc && !Pending(); ++i) out += Text(&args[i]);
+  for (int i = 0; i < argc && !Pending(); ++i) {
+    const std::string piece = Text(&args[i]);
+    if (out.size() + piece.size() > kLongestText) return VXError("%s", kTextTooLongError);
+    out += piece;
+  }
   if (!Pending()) SetText(result, out);
 }
 ROUTINE(StringCharAt) {
@@ -1077,7 +1084,14 @@ ROUTINE(StringTrim) {
 
 ROUTINE(NumberCall) {
   (void)self, (void)other;
-  SetReal(result, argc > 0 ? NumberArg(argc, args, 0) : 0);
+  double d = 0;
+  if (argc > 0 && ToNumber(&d, &args[0]) != 0) {
+    // A value with no number (an object whose valueOf and toString give
+    // objects): the TypeError, or the exception its conversion raised.
+    if (!Pending()) ThrowTypeError("Could not convert to a number");
+    return;
+  }
+  SetReal(result, d);
 }
 ROUTINE(NumberConstruct) {
   (void)self, (void)other;
@@ -1273,7 +1287,10 @@ ROUTINE(MathRandom) {
 
 // ---- errors ----
 
-// The error constructors, one per kind: with new and without.
+// The error constructors, one per kind: with new and without. The message is
+// the text of any value given (none for undefined). Reading it as a string
+// argument of the runner's built-ins would make new Error(404) the incorrect
+// type error, which is fatal here and would end the game over a message.
 template <int kKind>
 ROUTINE(ErrorConstruct) {
   (void)self, (void)other;
@@ -1285,16 +1302,20 @@ ROUTINE(ErrorConstruct) {
 const BuiltinRoutine kErrorConstructors[7] = {ErrorConstruct<0>, ErrorConstruct<1>, ErrorConstruct<2>,
                                               ErrorConstruct<3>, ErrorConstruct<4>, ErrorConstruct<5>,
                                               ErrorConstruct<6>};
+// Only an error object has the text; its name and message are read as texts
+// as they are (an absent one reads "undefined").
 ROUTINE(ErrorToString) {
   UNUSED_ROUTINE_ARGS;
   VXObjectBase* o = ThisObject(self);
+  if (!o || std::strcmp(ClassOf(o), "Error") != 0) return ThrowTypeError("NoMessage");
   RValue name = MakeUndefined(), message = MakeUndefined();
   Get(o, "name", &name);
   Get(o, "message", &message);
-  std::string n = name.Kind() == KIND_UNDEFINED ? "Error" : Text(&name);
-  std::string m = message.Kind() == KIND_UNDEFINED ? "" : Text(&message);
+  const std::string n = Text(&name);
+  const std::string m = Text(&message);
   RValue_Free(&name);
   RValue_Free(&message);
+  if (Pending()) return;
   SetText(result, n.empty() ? m : m.empty() ? n : n + ": " + m);
 }
 

@@ -763,12 +763,12 @@ ROUTINE(NewOperator) {
     return;
   }
   // A script function constructs a new object whose prototype is its
-  // "prototype" and runs its body on it; the new object is the result,
-  // whatever the body returns.
+  // "prototype" (none when that holds no object) and runs its body on it;
+  // the new object is the result, whatever the body returns.
   if (RValue* script = OwnProperty(c, "[[Call_Script]]"); script && script->Kind() == KIND_PTR && script->ptr) {
     RValue proto = MakeUndefined();
     Get(c, "prototype", &proto);
-    VXObjectBase* o = NewObject(IsObject(&proto) ? proto.obj : R().objectProto, "Object");
+    VXObjectBase* o = NewObject(IsObject(&proto) ? proto.obj : nullptr, "Object");
     RValue_Free(&proto);
     RValue_Free(result);
     *result = ObjectValue(o);
@@ -849,9 +849,7 @@ VXObjectBase* ScriptFunction(int32_t scriptIndex) {
   }
   CCode* code = s->GetCode();
   Define(f, "length", MakeReal(code ? code->argsCount : 0), 0);
-  VXObjectBase* proto = NewObject(R().objectProto, "Object");
-  Define(proto, "constructor", ObjectValue(f), kMethodAttributes);
-  Define(f, "prototype", ObjectValue(proto), kMethodAttributes);
+  GivePrototypeObject(f);
   return f;
 }
 

@@ -63,7 +63,7 @@ struct VMContext {
   // Spelled out so that each member gets its own initialiser: the implicit
   // constructor clears the whole record first, a string instruction that
   // costs more than the run of a short event.
-  VMContext() {}  // NOLINT(modernize-use-equals-default): see above
+  VMContext() {}  // NOLINT(modernize-use-equals-default): a defaulted one would clear the record first
 
   VMContext* inner = nullptr;
   VMContext* outer = nullptr;
@@ -152,7 +152,8 @@ const char* VM_DebugString(int32_t index);
 
 // ---- errors ----
 // A runtime error of the interpreter (printf-style, cut to 1023 bytes). While
-// g_ErrorState.suppress is set, or a sink is installed, the run is stopped (pc = end,
+// g_ErrorState.suppress or .capture is set (the text then captured,
+// Console_CaptureError), or a sink is installed, the run is stopped (pc = end,
 // depth 0) and the failed flag raised; otherwise the error is reported as
 // fatal and the program ends with exit code -1 (a child game ends instead).
 void VM_Error(VMContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));

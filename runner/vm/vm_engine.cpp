@@ -130,8 +130,14 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (g_ErrorState.suppress || g_VMProcess.errorSink) {
-    if (!g_ErrorState.suppress) g_VMProcess.errorSink(text);
+  if (g_ErrorState.suppress || g_ErrorState.capture || g_VMProcess.errorSink) {
+    if (g_ErrorState.suppress) {
+      // Only the failure is remembered.
+    } else if (g_ErrorState.capture) {
+      Console_CaptureError(text);
+    } else {
+      g_VMProcess.errorSink(text);
+    }
     g_ErrorState.failed = true;
     Abort(ctx);
     return;
@@ -793,7 +799,7 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
     sp = RunInstructions<kDebug>(ctx, sp);
     if (ctx->aborted || g_VMGame.exception.pending) {
       // Unwind every call of this run: their arguments and locals are released.
-      while (ctx->depth > 0) sp = VM_PopFrame(sp, ctx);
+      while (ctx->depth > 0 && ctx->frame) sp = VM_PopFrame(sp, ctx);
       ctx->pc = ctx->end;
       break;
     }

@@ -2,7 +2,10 @@
 #include "runner/world/world_lifetime.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "runner/core/console.h"
 
 void Script_FreeAll() {
   for (ScriptSlot& s : g_WorldGame.scripts) CScript_Delete(s.script);
@@ -65,12 +68,28 @@ CompiledScript Script_Function(int32_t index) {
   return Script_Exists(index) ? g_WorldGame.scripts[static_cast<size_t>(index)].fn : nullptr;
 }
 
-bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result) {
+bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result,
+                    std::string* error) {
   const CompiledScript fn = Script_Function(index);
   if (!fn) {
     // A game shipped as bytecode: the script's code object runs in the interpreter.
     const CScript* script = Script_Data(index);
-    return script && Code_RunBytecodeScript(script->GetCode(), self, other, argc, args, result);
+    if (!script) return false;
+    if (!error) {
+      Code_RunBytecodeScript(script->GetCode(), self, other, argc, args, result);
+      return true;
+    }
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    Code_RunBytecodeScript(script->GetCode(), self, other, argc, args, result);
+    const bool failed = g_ErrorState.failed;
+    if (failed) *error = std::string("In script ") + Script_GetName(index) + ":\n" + g_ErrorState.capturedText;
+    g_ErrorState.capture = outer.capture;
+    g_ErrorState.failed = outer.failed;
+    g_ErrorState.capturedText = outer.capturedText;
+    return !failed;
   }
   RValue* pointers[16];
   if (argc > 16) argc = 16;

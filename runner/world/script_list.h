@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runner/core/code_link.h"
 #include "runner/package/package.h"
@@ -27,6 +28,10 @@ void Script_SetFunction(int32_t index, CompiledScript fn);
 CompiledScript Script_Function(int32_t index);
 
 // Runs script `index` on (self, other) with argc arguments into *result;
-// false when the script does not exist or has neither a compiled function
-// nor bytecode.
-bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result);
+// false when the script does not exist. A script with neither a compiled
+// function nor bytecode runs nothing and succeeds. Without `error` a runtime
+// error inside the bytecode is reported where it happens; with it the error
+// stops the script, Script_Perform is false and *error reads "In script
+// NAME:\n" and the error's text, for the caller to report.
+bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result,
+                    std::string* error = nullptr);

@@ -53,7 +53,7 @@ class FakeDirectory : public InstanceDirectory {
     return nullptr;
   }
   bool IsDeactivated(CInstance* instance) override { return Fake(instance)->deactivated; }
-  bool ObjectExists(int32_t objectIndex) override { return objects.count(objectIndex) != 0; }
+  bool ObjectExists(int32_t objectIndex) override { return objects.contains(objectIndex); }
   void ForEachLiveOfObject(int32_t objectIndex, ObjectInstances group, InstanceVisitor visit, void* context) override {
     auto it = objects.find(objectIndex);
     if (it == objects.end()) return;

@@ -419,7 +419,7 @@ std::vector<std::string>& DebugLines() {
   static std::vector<std::string> lines;
   return lines;
 }
-void CaptureLine(const char* line) { DebugLines().push_back(line); }
+void CaptureLine(const char* line) { DebugLines().emplace_back(line); }
 
 class SavedVariables : public Variables {
  protected:

@@ -19,7 +19,7 @@ class ValueTest : public ::testing::Test {
     static std::vector<std::string> errors;
     return errors;
   }
-  static void Report(const char* text, bool) { Errors().push_back(text); }
+  static void Report(const char* text, bool) { Errors().emplace_back(text); }
   static void NoExit(int) {}
 
   void SetUp() override {

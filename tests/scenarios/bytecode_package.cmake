@@ -118,6 +118,19 @@ if(rc EQUAL 0 OR at_top EQUAL -1 OR at_stack EQUAL -1)
   message(FATAL_ERROR "fault.win must end with an error naming its call stack (exit ${rc}):\n${out}")
 endif()
 
+# An extension's initialisation script that fails stops the game before its
+# first room with the script's own error text.
+execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/extension_init.win"
+                        -output "${WORK_DIR}/extension_init.out" -debugoutput "${WORK_DIR}/extension_init.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30)
+file(READ "${WORK_DIR}/extension_init.out" out)
+string(FIND "${out}" "ERROR!!! :: In script scr_greet:\nDoDiv :: Divide by zero\n" at_error)
+string(FIND "${out}" "from script\n" at_script)
+string(FIND "${out}" "could not be run" at_old)
+if(at_error EQUAL -1 OR NOT at_script EQUAL 0 OR NOT at_old EQUAL -1)
+  message(FATAL_ERROR "extension_init.win must end with its script's error text (exit ${rc}):\n${out}")
+endif()
+
 # A local read before it is set: the error names it by the package's
 # local-name table.
 execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/local_name.win" -output "${WORK_DIR}/local_name.out"

@@ -23,6 +23,7 @@
 //   compare.win      compares strings, one of them without text
 //   conditions.win   a && b and a || b, printed by the branch taken
 //   local_name.win   reads its local "counter" before it is set
+//   extension_init.win  an extension whose initialisation script fails
 //   self_vars.win    reads and writes self's built-in variable x and its
 //                    instance variables holding reals, a bool and a string
 //   files.win        calls the file built-ins on names through links that
@@ -62,21 +63,21 @@ struct Block {
   }
   // A call whose result stays on the stack.
   void Value(const char* function, uint16_t argc) {
-    calls.push_back({function, code.Here()});
+    calls.emplace_back(function, code.Here());
     code.Call(0, argc);
   }
   // push.b of a built-in variable, whose index VARI binds.
   void Builtin(const char* variable) {
-    builtins.push_back({variable, code.Here()});
+    builtins.emplace_back(variable, code.Here());
     code.PushBuiltin(0);
   }
   // push.v and pop.v.v of self's built-in variable, whose id VARI binds.
   void PushSelfBuiltin(const char* variable) {
-    builtins.push_back({variable, code.Here()});
+    builtins.emplace_back(variable, code.Here());
     code.PushVar(kNoIndex | kSelectorInWord, -1);
   }
   void PopSelfBuiltin(const char* variable) {
-    builtins.push_back({variable, code.Here()});
+    builtins.emplace_back(variable, code.Here());
     code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
   }
   // Pushes a number or a text (an entry of the string table) as a value.
@@ -104,6 +105,9 @@ struct Variant {
   std::vector<std::string> names = {};
   // The Create event's local names, by slot, for FUNC's local-name table.
   std::vector<std::string> createLocals = {};
+  // An extension package of one script file whose initialisation function
+  // has this name.
+  const char* extensionInit = nullptr;
 };
 
 // The string table of the package being written: code builders add to it.
@@ -125,8 +129,18 @@ bool Write(const std::string& folder, const Variant& v) {
   room.physics = v.physicsRoom;
   if (v.objectModel) game.header.infoFlags |= package::kInfoObjectRuntime;
   game.rooms = {room};
+  if (v.extensionInit) {
+    package::ExtensionFile file;
+    file.fileName = "starter.ksc";
+    file.initFunction = v.extensionInit;
+    file.kind = 4;
+    package::Extension extension;
+    extension.name = "Starter";
+    extension.files.emplace_back(std::move(file));
+    game.extensions.emplace_back(std::move(extension));
+  }
 
-  game.strings.push_back("from script");  // string 1
+  game.strings.emplace_back("from script");  // string 1
   game.scripts = {package::Script{"scr_greet", 1}};
   for (size_t k = 0; k < v.moreScripts.size(); ++k) {
     game.scripts.push_back(package::Script{"scr_" + std::to_string(k + 1), static_cast<int32_t>(k + 2)});
@@ -193,7 +207,7 @@ bool Write(const std::string& folder, const Variant& v) {
     for (const std::string& name : v.names) nameOffsets.push_back(b.Text(name.c_str()));
     for (const Block* block : blocks) {
       for (const auto& [variable, offset] : block->builtins) {
-        builtinSites.push_back({b.Text(variable), block->start + static_cast<uint32_t>(offset)});
+        builtinSites.emplace_back(b.Text(variable), block->start + static_cast<uint32_t>(offset));
       }
     }
     return b.bytes;
@@ -219,7 +233,7 @@ bool Write(const std::string& folder, const Variant& v) {
   writers.functions = [&](uint32_t at) {
     std::vector<std::pair<const char*, uint32_t>> sites;
     for (const Block* block : blocks)
-      for (auto [function, offset] : block->calls) sites.push_back({function, block->start + offset});
+      for (auto [function, offset] : block->calls) sites.emplace_back(function, block->start + offset);
     ChunkBody b(at);
     b.U32(static_cast<uint32_t>(sites.size()));
     const uint32_t records = b.Pos();
@@ -491,6 +505,32 @@ void NumbersCreate(Block& b) {
   TryCatch(
       b, 1, [&] { Drop(b, CallWith(booleanToString, New(Global("Number"), {Num(5)}), {})); },
       [&] { PrintError(b, 1); });
+  // A value with no primitive (its valueOf and toString are no functions) is
+  // no number for Number(); Error's toString takes only errors.
+  const Expr noPrimitive = Helper("@@NewObject@@", {Str("valueOf"), Num(1), Str("toString"), Num(1)});
+  TryCatch(
+      b, 1, [&] { Drop(b, Call(Global("Number"), {noPrimitive})); }, [&] { PrintError(b, 1); });
+  const Expr errorToString = Member(Member(Global("Error"), "prototype"), "toString");
+  TryCatch(
+      b, 1, [&] { Drop(b, CallWith(errorToString, Helper("@@NewObject@@"), {})); }, [&] { PrintError(b, 1); });
+  Print(b, Method(New(Global("RangeError"), {Str("far")}), "toString"));
+  // Boolean and error objects, made or thrown, carry a prototype object whose
+  // constructor is the object itself.
+  auto ownsPrototype = [&](int k) {
+    return compare(Member(Member(Local(k), "prototype"), "constructor"), Local(k), 14);
+  };
+  SetLocal(b, 2, New(Global("Boolean"), {Num(0)}));
+  Print(b, ownsPrototype(2));
+  SetLocal(b, 2, Call(Global("TypeError"), {Str("t")}));
+  Print(b, ownsPrototype(2));
+  TryCatch(
+      b, 1, [&] { Drop(b, CallWith(booleanToString, Num(1), {})); }, [&] { Print(b, ownsPrototype(1)); });
+  // A method is no constructor; a script function whose prototype holds no
+  // object constructs an object with no prototype.
+  TryCatch(
+      b, 1, [&] { Drop(b, New(Member(math, "abs"), {Num(1)})); }, [&] { PrintError(b, 1); });
+  SetMember(b, Global("scr_1"), "prototype", Num(5));
+  Print(b, Call(Member(Global("Object"), "getPrototypeOf"), {New(Global("scr_1"))}));
   b.Call("game_end", 0);
 }
 
@@ -789,8 +829,11 @@ void ArraysCreate(Block& b) {
   Print(b, Method(Local(7), "reduce", {Global("scr_5"), Num(10)}));
   Print(b, Method(Local(7), "some", {Global("scr_4")}));
   Print(b, Method(Local(7), "every", {Global("scr_4")}));
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): the analyzer loses the expressions' std::function
+  // storage in the nested lists; each is freed with the list
   TryCatch(
       b, 5, [&] { Drop(b, Method(ArrayOf({}), "reduce", {Global("scr_5")})); }, [&] { PrintError(b, 5); });
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   // A comparator that empties the array it sorts leaves it empty.
   SetMember(b, Helper("@@GlobalScope@@"), "victim", ArrayOf({Str("b"), Str("a"), Str("c")}));
   Drop(b, Method(Global("victim"), "sort", {Global("scr_6")}));
@@ -934,7 +977,7 @@ void ObjectsCreate(Block& b) {
   Print(b, Member(Call(Member(Global("Object"), "getOwnPropertyDescriptor"), {Local(2), Str("x")}), "writable"));
   // JSON.
   Print(b, Method(Global("JSON"), "stringify", {Helper("@@NewObject@@", {Str("a"), ArrayOf({Num(1), Str("x\"")})})}));
-  SetLocal(b, 6, Method(Global("JSON"), "parse", {Str("{\"a\": {\"b\": 2}, \"n\": null}")}));
+  SetLocal(b, 6, Method(Global("JSON"), "parse", {Str(R"({"a": {"b": 2}, "n": null})")}));
   Print(b, Member(Member(Local(6), "a"), "b"));
   Print(b, Method(Local(6), "hasOwnProperty", {Str("n")}));
   TryCatch(
@@ -981,12 +1024,15 @@ void ObjectsCreate(Block& b) {
         Drop(b, define(Local(8), "k", {Str("value"), Num(1), Str("configurable"), Num(1)}));
       },
       [&] { PrintError(b, 9); });
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): the analyzer loses the expressions' std::function
+  // storage in the nested lists; each is freed with the list
   TryCatch(
       b, 9,
       [&] {
         Drop(b, define(Local(8), "k", {Str("get"), Global("scr_6")}));
       },
       [&] { PrintError(b, 9); });
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   TryCatch(
       b, 9,
       [&] {
@@ -1080,22 +1126,25 @@ void ExceptionsCreate(Block& b) {
       b, 1, [&] { Drop(b, Call(Global("encodeURI"), {Str("x")})); }, [&] { PrintError(b, 1); });
   // A valueOf that throws, met while a built-in reads its argument: the
   // handler takes the thrown value.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): the analyzer loses the expressions' std::function
+  // storage in the nested lists; each is freed with the list
   TryCatch(
       b, 1,
       [&] {
         Drop(b, Helper("abs", {Helper("@@NewObject@@", {Str("valueOf"), Global("scr_1")})}));
       },
       [&] { Print(b, Add(Str("argument "), Local(1))); });
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   // An object whose valueOf and toString are not functions has no primitive:
   // a comparison with it raises the comparison's own TypeError (< and ==).
   const Expr noPrimitive = Helper("@@NewObject@@", {Str("valueOf"), Num(1), Str("toString"), Num(1)});
-  for (const auto& [kind, right] : {std::pair{static_cast<Cmp>(7), Num(1)}, {static_cast<Cmp>(12), Str("x")}}) {
+  for (const auto& operands : {std::pair{static_cast<Cmp>(7), Num(1)}, {static_cast<Cmp>(12), Str("x")}}) {
     TryCatch(
         b, 1,
         [&] {
           noPrimitive(b);
-          right(b);
-          b.code.Set(kind, V, V).PopZ(B);
+          operands.second(b);
+          b.code.Set(operands.first, V, V).PopZ(B);
         },
         [&] { PrintError(b, 1); });
   }
@@ -1173,6 +1222,11 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.code.PushI(1).PushI(0).Bin(op::kDiv, I, I).PopZ(I);
   };
+  // extension_init.win: the extension's initialisation function is
+  // scr_greet, which prints and then divides by zero before the first room.
+  Variant extensionInit = fault;
+  extensionInit.file = "extension_init.win";
+  extensionInit.extensionInit = "scr_greet";
   // surface.win: prints the id of a new 4 x 4 surface, fills a buffer with
   // 200s, writes it into surface 0, reads the surface into a second buffer
   // and prints its bytes 5 and 63.
@@ -1330,6 +1384,7 @@ int main(int argc, char** argv) {
                               regexp,
                               launch,
                               fault,
+                              extensionInit,
                               surface,
                               debug,
                               physics,

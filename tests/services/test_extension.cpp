@@ -184,6 +184,14 @@ TEST_F(ExtensionPackages, InitialisationRunsScriptsThenExtensionFunctions) {
   EXPECT_TRUE(g_scriptRan);       // a script of that name wins over the function
   EXPECT_EQ(CallReal(0, {}), 2);  // count_call ran once at start
 
+  // A script with no code to run is no failure: nothing runs and the game starts.
+  Extension_Free();
+  Script_FreeAll();
+  Load({Package("Empty", "test_extension.so", kExtensionFileLibrary, {}, "empty_init")});
+  Script_Set(0, new CScript("empty_init"));
+  EXPECT_TRUE(Extension_CallInitFunctions());
+  EXPECT_FALSE(Error_Aborting());
+
   Extension_Free();
   Load({Package("Broken", "test_extension.so", kExtensionFileLibrary, {}, "missing_init")});
   EXPECT_FALSE(Extension_CallInitFunctions());

@@ -108,7 +108,7 @@ class ArgCounts : public VmTest {
     g_pairRuns = 0;
     Reports().clear();
     EditCoreHost(
-        [](CoreHostInterface& h) { h.reportError = [](const char* text, bool) { Reports().push_back(text); }; });
+        [](CoreHostInterface& h) { h.reportError = [](const char* text, bool) { Reports().emplace_back(text); }; });
   }
   void TearDown() override {
     EditCoreHost([](CoreHostInterface& h) { h.reportError = nullptr; });
@@ -370,7 +370,7 @@ TEST_F(With, BreakingOutRestoresSelfAndFreesTheBlock) {
 
 TEST_F(Calls, DupCopiesItemsAndStringReferences) {
   self.slots[0].kind = KIND_UNSET;
-  RValue_SetString(&self.slots[0], "txt");
+  RValue_SetString(self.slots.data(), "txt");
   RefString* record = self.slots[0].str;
   Asm a;
   // Dup a .v string: one more reference while both copies are on the stack.

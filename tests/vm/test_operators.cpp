@@ -32,6 +32,19 @@ RValue Str(const char* text) {
   RValue_InitString(&v, text);
   return v;
 }
+// A string record that says it holds `length` bytes over a one-byte buffer,
+// with references enough that no release frees it: an operation that checks
+// the length it would make before copying reads none of the missing bytes.
+RValue ClaimedLength(uint32_t length) {
+  static char byte[] = "x";
+  static RefString record;
+  record = RefString{byte, 1 << 30, length};
+  RValue v = MakeUndefined();
+  v.str = &record;
+  v.flags = 0;
+  v.kind = KIND_STRING;
+  return v;
+}
 RValue Undef() { return MakeUndefined(); }
 RValue Null() {
   RValue v = MakeUndefined();
@@ -146,6 +159,10 @@ TEST_F(Operators, Arithmetic) {
   // cut to 32 bits or an empty one.
   Check("repetition past the longest text", W(op::kMul, S, I), Iv(1 << 30), Sv(0), S, Error(kTextTooLongError));
   Check("repetition up to the longest text", W(op::kMul, S, I), Iv(0x7FFFFFF1), Sv(4), S, Text(""));
+  // Joined texts one byte past the longest text: the error, with nothing
+  // copied (the left text's bytes are not there to copy).
+  Check("concatenation past the longest text", W(op::kAdd, S, V), Vv(ClaimedLength(kLongestText - 1)), Sv(0), V,
+        Error(kTextTooLongError));
   Check("string on the left of mul", W(op::kMul, D, S), Sv(0), Dv(2), V, Error("DoMul :: Execution Error"));
   Check("integer division", W(op::kDiv, I, I), Iv(-7), Iv(2), I, Real(-3));
   Check("real division by 0", W(op::kDiv, D, D), Dv(1), Dv(0), D, Real(inf));
@@ -317,8 +334,8 @@ TEST_F(Operators, Conversions) {
 }
 
 TEST_F(Operators, ConvPassesAStringRecordOn) {
-  RValue_Release(&self.slots[0]);
-  RValue_InitString(&self.slots[0], "keep");
+  RValue_Release(self.slots.data());
+  RValue_InitString(self.slots.data(), "keep");
   RefString* record = self.slots[0].str;
   Asm a;
   a.PushSelf(0).Conv(V, V).Ret(V);
@@ -329,8 +346,8 @@ TEST_F(Operators, ConvPassesAStringRecordOn) {
 }
 
 TEST_F(Operators, PopZReleasesWhatItDiscards) {
-  RValue_Release(&self.slots[0]);
-  RValue_InitString(&self.slots[0], "once");
+  RValue_Release(self.slots.data());
+  RValue_InitString(self.slots.data(), "once");
   Asm a;
   a.PushSelf(0).PopZ(V).PushS(0).PopZ(S).PushD(1).PopZ(DS).Conv(D, V).Ret(V);
   EXPECT_EQ(RunReal(a), 1);  // popz.ds removed nothing

@@ -27,7 +27,7 @@ inline std::vector<std::string>& Errors() {
   static std::vector<std::string> errors;
   return errors;
 }
-inline void RecordError(const char* text) { Errors().push_back(text); }
+inline void RecordError(const char* text) { Errors().emplace_back(text); }
 
 // Values t_record received, in order (copies the test releases).
 inline std::vector<RValue>& Recorded() {
