@@ -9,6 +9,9 @@
 
 namespace game::ui {
 
+// The opacity of the black veil a message box lays over the view.
+inline constexpr double kBoxDimming = 0.6;
+
 // Where a caption's one-pixel outline is drawn around its face.
 inline constexpr int kOutlineOffsets[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
