@@ -459,19 +459,13 @@ void MissingBoxes() {
 
 // Back comes after the overlays, so a box of the browser's own would leave it
 // bright above the box's dimming: while one is up, the button (inert then)
-// takes the same veil over its own picture.
-void VeilBack() {
-  const double scale = Self(v::mo_zoom)[0].Real();
-  Call(bi::draw_sprite_ext, spr::spr_button_back, 0, 80 - 124 * 0.5 * scale, Self(v::maybe_zoom), scale, scale, 0,
-       kBlack, ui::kBoxDimming);
-}
-
+// takes the same veil.
 void BackButton() {
   Self(v::posx) = 80;
   Self(v::posy) = 575;
   const bool clicked = IsSet(
       Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}));
-  if (OwnBoxUp()) VeilBack();
+  if (OwnBoxUp()) ui::VeilMenuOptionGraphic(80, spr::spr_button_back, 124, 0, ui::kBoxDimming);
   const bool escape = IsSet(Call(bi::keyboard_check_pressed, kEscape)) && !IsSet(Self(v::false_flag));
   if (!clicked && !escape) return;
   Self(v::kill) = 1;
