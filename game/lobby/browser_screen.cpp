@@ -17,6 +17,7 @@
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
+#include "game/ui/widgets.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -45,13 +46,19 @@ void Centred(double x, double y, const Value& text) {
 
 // ---- busy flag and selectors ----
 
-int ComputeBusy() {
-  if (InstanceExists(obj::obj_make_master_connection) || InstanceExists(obj::obj_enter_password)) return 1;
+// True while one of the browser's own boxes (a join's progress or answer, a
+// missing map or game type, the punch-through search) is drawn this frame.
+bool OwnBoxUp() {
   for (v::Instance flag : {v::join_server, v::join_replied_full, v::join_replied_version, v::join_replied_banned,
                            v::join_replied_wrong_pass, v::dont_have_map, v::dont_have_type}) {
-    if (Self(flag).Real() >= 1) return 1;
+    if (Self(flag).Real() >= 1) return true;
   }
-  return ListSize(Self(v::web_explore_ip)) > 0 ? 1 : 0;
+  return ListSize(Self(v::web_explore_ip)) > 0;
+}
+
+int ComputeBusy() {
+  if (InstanceExists(obj::obj_make_master_connection) || InstanceExists(obj::obj_enter_password)) return 1;
+  return OwnBoxUp() ? 1 : 0;
 }
 
 // A pair of arrows around option o; true when the value changed.
@@ -450,11 +457,15 @@ void MissingBoxes() {
   }
 }
 
+// Back comes after the overlays, so a box of the browser's own would leave it
+// bright above the box's dimming: while one is up, the button (inert then)
+// takes the same veil.
 void BackButton() {
   Self(v::posx) = 80;
   Self(v::posy) = 575;
   const bool clicked = IsSet(
       Menu_Option_Graphic({80, 575, spr::spr_button_back, 0, 124, 66, snd::snd_button_back, 0, Busy()}));
+  if (OwnBoxUp()) ui::VeilMenuOptionGraphic(80, spr::spr_button_back, 124, 0, ui::kBoxDimming);
   const bool escape = IsSet(Call(bi::keyboard_check_pressed, kEscape)) && !IsSet(Self(v::false_flag));
   if (!clicked && !escape) return;
   Self(v::kill) = 1;

@@ -52,6 +52,12 @@ GAME_SCRIPT(Menu_Option_Graphic) {
   return result;
 }
 
+void ui::VeilMenuOptionGraphic(double x, const Value& sprite, double width, int32_t index, double alpha) {
+  if (!Self(v::mo_zoom).Get().IsArray()) return;
+  const double scale = Self(v::mo_zoom)[index].Real();
+  Call(bi::draw_sprite_ext, sprite, 0, x - width * 0.5 * scale, Self(v::maybe_zoom), scale, scale, 0, kBlack, alpha);
+}
+
 // x (centre), y (top), text, font, colour, sound, disabled: the caption variant.
 GAME_SCRIPT(Menu_Option) {
   double x = args[0].Real(), y = args[1].Real();

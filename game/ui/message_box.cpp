@@ -18,6 +18,28 @@ Value Description(const Value& text) {
   return text.IsString() ? Value(FitToBox(text.Text(), kDescriptionLines, kDescriptionChars)) : text;
 }
 
+// The heading stands on the panel's inner face, which ends 20 pixels inside
+// the art's right edge; a heading wider than the face from its left margin
+// is squeezed across to fit, in its own font and colours at its own place.
+constexpr double kHeadingLeft = 40, kFaceInset = 20, kHeadingMargin = 14;
+
+void DrawHeading(double x, double y, double panelWidth, const Value& text) {
+  const double room = panelWidth - kFaceInset - kHeadingLeft - kHeadingMargin;
+  Call(bi::draw_set_font, font::fnt_dimbo_menu_box_title);
+  const double width = TextWidth(text);
+  if (!Lt(room, width)) {
+    draw_text_outline({x, y, text, font::fnt_dimbo_menu_box_title, Global(g::col_yellow1), Global(g::col_brown1), 1});
+    return;
+  }
+  const double squeeze = room / width;
+  const Value outline = Global(g::col_brown1), face = Global(g::col_yellow1);
+  for (const auto& d : kOutlineOffsets) {
+    Call(bi::draw_text_transformed_colour, x + d[0], y + d[1], text, squeeze, 1, 0, outline, outline, outline, outline,
+         1);
+  }
+  Call(bi::draw_text_transformed_colour, x, y, text, squeeze, 1, 0, face, face, face, face, 1);
+}
+
 // One caption button of the box; true when it was clicked.
 bool BoxButton(const char* caption, double centre, double top, int index) {
   return IsSet(Button_Graphic2({centre, top, caption, font::fnt_dimbo_buttons, Global(g::col_green1),
@@ -62,12 +84,11 @@ GAME_SCRIPT(Inform_User) {
   int result = 0;
 
   Call(bi::draw_sprite_stretched_ext, spr::spr_black, 0, Builtin(bv::view_xview), Builtin(bv::view_yview),
-       Builtin(bv::view_wview), Builtin(bv::view_hview), 0, 0.6);
+       Builtin(bv::view_wview), Builtin(bv::view_hview), 0, kBoxDimming);
   Call(bi::draw_background, bg::bg_menu_box, X, Y);
   draw_text_outline_grad({X + 170, Y + 29, "MESSAGE", font::fnt_dimbo_menu_box_tab, Global(g::col_green1),
                           Global(g::col_green2), Global(g::col_brown1), 1});
-  draw_text_outline(
-      {X + 40, Y + 115, args[2], font::fnt_dimbo_menu_box_title, Global(g::col_yellow1), Global(g::col_brown1), 1});
+  DrawHeading(X + kHeadingLeft, Y + 115, BW, args[2]);
   draw_text_outline({X + 40, Y + 165, Description(args[3]), font::fnt_dimbo_menu_box_description,
                      Global(g::col_yellow1), Global(g::col_brown1), 1});
 

@@ -9,6 +9,9 @@
 
 namespace game::ui {
 
+// The opacity of the black veil a message box lays over the view.
+inline constexpr double kBoxDimming = 0.6;
+
 // Where a caption's one-pixel outline is drawn around its face.
 inline constexpr int kOutlineOffsets[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
@@ -48,6 +51,11 @@ inline void SetAlign(int h, int v) {
 // A text field as write_text (its arguments), masked as write_text_pw shows
 // a password but with write_text's caret.
 Value WriteMaskedText(const Args& args);
+
+// Lays a black veil of `alpha` over the picture that Menu_Option_Graphic last
+// drew for option `index` of the calling instance (centred on x, `width` wide
+// at scale 1), at the size it was drawn: what a box's dimming would do to it.
+void VeilMenuOptionGraphic(double x, const Value& sprite, double width, int32_t index, double alpha);
 
 // A text split into its characters (UTF-8 sequences), as the string built-ins count them.
 std::vector<std::string> Characters(const std::string& text);

@@ -1788,10 +1788,23 @@ void RecordText(RValue* result, CInstance*, CInstance*, int argc, RValue* args) 
   *result = MakeReal(0);
 }
 
+// The colour and opacity of every Back picture the browser draws in one frame.
+std::vector<std::pair<double, double>>& BackPictures() {
+  static std::vector<std::pair<double, double>> drawn;
+  return drawn;
+}
+void RecordSprite(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+  if (argc > 8 && Value::Of(args[0]) == Value(spr::spr_button_back)) {
+    BackPictures().emplace_back(Value::Of(args[7]).Real(), Value::Of(args[8]).Real());
+  }
+  *result = MakeReal(0);
+}
+
 TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
   for (const char* name : {"draw_text", "draw_text_colour", "draw_text_transformed", "draw_text_transformed_colour"}) {
     Function_Rebind(name, RecordText);
   }
+  Function_Rebind("draw_sprite_ext", RecordSprite);
   As(browser, [] {
     // The palette of the start-up and the rest of what the browser's Create makes.
     for (g::Global colour : {g::col_red1, g::col_red2, g::col_green1, g::col_green2, g::col_brown1, g::col_yellow1}) {
@@ -1806,7 +1819,10 @@ TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
     Self(v::join_server_time_max) = 10000;
     Self(v::join_server_version) = "";
     Self(v::game_highlighted) = -1;
-    for (v::Instance var : {v::scrub_y, v::scrub_dragging, v::scrub_window_y_offset, v::false_flag}) Self(var) = 0;
+    for (v::Instance var : {v::scrub_y, v::scrub_dragging, v::scrub_window_y_offset, v::false_flag, v::dont_have_map,
+                            v::dont_have_type}) {
+      Self(var) = 0;
+    }
   });
   struct Case {
     Msg msg;
@@ -1828,14 +1844,22 @@ TEST_F(JoinTest, EachRefusalShowsItsBoxAndEndsTheAttempt) {
     });
     Deliver(c.msg);
     DrawnTexts().clear();
+    BackPictures().clear();
     PerformEventOnInstance(browser, browser, kEventDraw, 0);
     const std::vector<std::string>& texts = DrawnTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), c.heading), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), c.text), texts.end());
+    // Back, drawn after the box, takes the box's veil: white, then black at 0.6.
+    using Drawn = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(BackPictures(), (Drawn{{kWhite, 1}, {kBlack, 0.6}}));
     EXPECT_DOUBLE_EQ(Of(browser, v::join_server).Get().Real(), 0);
     EXPECT_DOUBLE_EQ(Of(browser, v::request_join).Get().Real(), 0);
     Of(browser, c.flag) = 0;  // as its CONTINUE does
   }
+  // With no box up Back is drawn once, unveiled.
+  BackPictures().clear();
+  PerformEventOnInstance(browser, browser, kEventDraw, 0);
+  EXPECT_EQ(BackPictures(), (std::vector<std::pair<double, double>>{{kWhite, 1}}));
   // No answer at all: the attempt times out after ten seconds.
   As(browser, [] {
     Self(v::join_server) = 1;

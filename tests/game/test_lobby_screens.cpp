@@ -190,9 +190,13 @@ class PasswordDialog : public LobbyEffects {
     KeyUp(13);
     Frame();  // the key is seen let go before it can go down again
   }
+  // The box's first line: drawn plain, or squeezed when it is wider than the
+  // panel.
   std::string Heading() {
-    for (const DrawCall& c : Calls("draw_text_colour"))
+    for (const DrawCall& c : Recorded()) {
+      if (c.name != "draw_text_colour" && c.name != "draw_text_transformed_colour") continue;
       if (c.Text(2) != "MESSAGE" && !c.Text(2).empty()) return c.Text(2);
+    }
     return "";
   }
   UdpSink host;

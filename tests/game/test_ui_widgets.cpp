@@ -268,6 +268,31 @@ TEST_F(MessageBox, DrawsThePanelRelativeToTheArguments) {
   EXPECT_EQ(faces[2].args[0], Value(125 + 480 - 100));
 }
 
+TEST_F(MessageBox, AHeadingWiderThanThePanelsFaceIsSqueezedInPlace) {
+  At(0, 0);
+  const std::string wide = "Game server requires password, and more.";
+  const double width = Width(font::fnt_dimbo_menu_box_title, wide);
+  ASSERT_GT(width, 406);
+  Run(Inform_User, {100, 200, wide, "Line two", 1, 0, 1});
+  std::vector<DrawCall> squeezed;
+  for (const DrawCall& c : Calls("draw_text_transformed_colour"))
+    if (c.Text(2) == wide) squeezed.push_back(c);
+  // Four outline passes in brown, then the yellow face, all at the heading's
+  // place, narrowed so that it ends 14 pixels inside the face's right edge.
+  ASSERT_EQ(squeezed.size(), 5u);
+  const DrawCall& face = squeezed[4];
+  EXPECT_EQ(face.args[0], Value(125 + 40));
+  EXPECT_EQ(face.args[1], Value(150 + 115));
+  EXPECT_NEAR(face.args[3].Real() * width, 460 - 40 - 14, 1e-6);
+  EXPECT_EQ(face.args[4], Value(1));
+  EXPECT_EQ(face.args[6], Global(g::col_yellow1).Get());
+  EXPECT_EQ(squeezed[0].args[6], Global(g::col_brown1).Get());
+  for (const DrawCall& c : Calls("draw_text_colour")) EXPECT_NE(c.Text(2), wide);
+  // A heading that fits is drawn at its natural width.
+  Show(true, false, false);
+  for (const DrawCall& c : Calls("draw_text_transformed_colour")) EXPECT_NE(c.Text(2), "Line one");
+}
+
 TEST_F(MessageBox, AnswersWithTheClickedButton) {
   struct Case {
     double x;

@@ -110,8 +110,7 @@ BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
     *click(760, 50), *shot("setup_form", 60),
     *click(260, 205), *shot("setup_map_sequence", 20),
     "key escape", "wait 10",
-    *click(925, 600), *shot("dialog_address_check", 5),
-    *click(*BOX_CONTINUE), *shot("lobby_host_alone", 60),
+    *click(925, 600), *shot("lobby_host_alone", 60),
     *click(885, 50), *shot("lobby_setup", 30),
     "key escape", "wait 10",
     "key escape", *shot("dialog_leave_lobby", 10),
@@ -249,6 +248,12 @@ ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
 MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
     shot("hud_rockets_only", 400) + shot("hud_match_end", 5400)
 
+# MAKE IT while the site has not told the Internet address (the stand-in
+# serves no address page; the form's LAN search has ended by then): the
+# address check asks whether to go on without it, and CONTINUE opens the lobby.
+ADDRESS_CHECK = TO_BROWSER + click(760, 50, settle=360) + click(925, 600) + shot("dialog_address_check", 10) + \
+    click(*BOX_CONTINUE) + shot("lobby_host_offline", 60)
+
 # The connection-end dialogs: a client whose address is on the host's ban
 # list (a ban holds for every port of the address), and a client whose host
 # leaves the lobby.
@@ -270,6 +275,7 @@ WALKS = [
     Walk("full_screen", [("A", WalkCopy(FULL_SCREEN, presses=FULL_SCREEN_PRESSES))]),
     Walk("full_screen_wm", [("A", WalkCopy(FULL_SCREEN_WM, window_manager=True, presses=FULL_SCREEN_WM_PRESSES))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("address_check", [("A", WalkCopy(ADDRESS_CHECK))]),
     Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
                   ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
          checks=joined_with_the_chosen_setup),
@@ -306,7 +312,7 @@ STEADY = {
 # ring and its pulsing Send button.
 LOBBY_LIVE = [(215, 180, 115, 240), (800, 430, 190, 190), (720, 575, 60, 32)]
 LIST_PING = [(840, 270, 70, 45)]
-for _picture in ("lobby_host", "lobby_host_alone", "lobby_client", "lobby_countdown", "holding_area",
+for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_client", "lobby_countdown", "holding_area",
                  "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left"):
     STEADY[_picture] = {"ignore": LOBBY_LIVE}
 # The client's chat after its own arrival: its line and the third copy's
@@ -331,6 +337,17 @@ MESSAGE_BOX = [("box heading", (467, 196, 116, 22), [GREEN1, GREEN2], True),
                ("box text", (336, 331, 386, 48), [YELLOW1], False)]
 BOX_CONTINUE_CAPTION = ("CONTINUE caption", (325, 520, 113, 30), [GREEN1, GREEN2], True)
 BOX_RETRY_CAPTION = ("RETRY caption", (474, 520, 111, 30), [GREEN1, GREEN2], True)
+BOX_CANCEL_CAPTION = ("CANCEL caption", (624, 520, 113, 30), [GREEN1, GREEN2], True)
+
+
+def lower_box(texts, dy):
+    """The box's texts for a box drawn dy pixels lower (centred on a room
+    taller than the view)."""
+    return [(label, (x, y + dy, w, h), colours, large) for label, (x, y, w, h), colours, large in texts]
+
+
+# The password box is centred on the browser's room, 59 pixels below the view's centre.
+PASSWORD_BOX = lower_box(MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_CANCEL_CAPTION], 59)
 BROWSER_CAPTIONS = [("REFRESH caption", (555, 38, 110, 29), [RED1, RED2], True),
                     ("CREATE caption", (705, 38, 110, 29), [RED1, RED2], True),
                     ("JOIN caption", (866, 38, 83, 35), [RED1, RED2], True)]
@@ -343,6 +360,10 @@ HUD_PANEL = [("weapon name", (44, 563, 134, 27), [WHITE], True),
              ("ammo count", (161, 596, 50, 22), [WHITE], True)]
 CONTRAST = {
     "dialog_master_failed": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_RETRY_CAPTION],
+    "dialog_address_check": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_CANCEL_CAPTION],
+    "dialog_password": PASSWORD_BOX,
+    "dialog_leave_lobby": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_CANCEL_CAPTION],
+    "dialog_banned": MESSAGE_BOX + [BOX_CONTINUE_CAPTION],
     "browser_internet": BROWSER_CAPTIONS,
     "lobby_host": [("public address", (345, 115, 180, 14), [WHITE], False)],
     "lobby_host_alone": [("public address", (345, 115, 180, 14), [WHITE], False)],
