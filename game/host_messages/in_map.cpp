@@ -245,6 +245,7 @@ void Respawn(const Incoming& in, int32_t computer, int32_t atX, int32_t atY, std
     Target(copy, v::entered_x) = x;  // a move is counted from the respawn point
     Target(copy, v::diesequence) = 0;
     Target(copy, v::iamdead) = 0;
+    With(copy, [] { Audio_Emitter_Play({snd::snd_spawn, 0}); });
   }
   // The latest respawn goes out, at most a few a second: both kinds share
   // the one limit.

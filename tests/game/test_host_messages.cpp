@@ -563,6 +563,22 @@ TEST_F(HostSounds, AClientsPlayerSoundsPlayOnTheHostAndItsFirstReportSpawnsItWit
   EXPECT_EQ(Target(player, v::player_sound_play).Get(), Value(0)) << "the last report's number is kept for the relay";
 }
 
+TEST_F(HostSounds, ARespawnPlaysTheSpawnSoundOnTheClientsPlayer) {
+  Value player = PlayerFor(kA);
+  const struct {
+    const char* what;
+    Msg message;
+  } cases[] = {{"43", Msg(kA, 43).U16(kA).U16(50).U16(60).U8(1)},
+               {"148 of a living player", Msg(kA, 148).U16(kA).U16(50).U16(60).U8(0).U8(2)},
+               {"148 of a dead player", Msg(kA, 148).U16(kA).U16(50).U16(60).U8(1).U8(3)}};
+  for (const auto& c : cases) {
+    Played().clear();
+    From(a, c.message);
+    EXPECT_EQ(std::count(Played().begin(), Played().end(), snd::snd_spawn), 1) << c.what;
+    With(player, [&] { EXPECT_EQ(Builtin(bv::x), Value(50)) << c.what; });
+  }
+}
+
 TEST_F(HostTest, RespawnWithReviveFlagMovesTheOwnPlayerAndRelaysToTheOthers) {
   Value player = PlayerFor(kA);
   Target(player, v::life) = 20;
