@@ -194,13 +194,16 @@ void PlayerPosition(const Incoming& in) {
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) {
+    // The report's shot is handed over before its state is applied: whether
+    // the copy may take it (not shown dead, not firing already) is judged
+    // on the state it had until this report.
+    if (f.fired) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
     // The client's footstep, landing, grunt or death cry is heard on the
     // host too, before the copy takes the report's state.
     Sound_Play_Player_Sound({player, f.sound});
     MoveTo(player, f.x, f.y);
     ReportFirstMove(player, in.sender, f.x, f.y);
     ApplyState(player, false);
-    if (f.fired) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
     return;
   }
   Value created = Create_Network_Player({in.sender, f.x, f.y});

@@ -207,6 +207,32 @@ TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhol
   With(player, [] { EXPECT_EQ(Builtin(bv::x).Real(), 290); });
 }
 
+// A report's shot is judged on the state its copy had until that report: the
+// shot of the report that says the player died is taken, and a copy shown
+// dead takes none from the report that says it lives again.
+TEST_F(HostTest, APositionsShotIsJudgedOnTheCopysStateBeforeTheReport) {
+  const auto report = [](int dead) {
+    return Msg(kA, 36).U16(290).U16(300).U8(1).U8(0).U8(1).S8(0).S8(0).U8(dead).U8(0).U8(1).U8(1).U8(1);
+  };
+  const struct {
+    const char* what;
+    int shownDead, reportsDead;
+    bool handed;
+  } cases[] = {{"the report of the death", 0, 1, true}, {"the report of a copy shown dead", 1, 0, false}};
+  for (const auto& c : cases) {
+    Value player = PlayerFor(kA);
+    With(player, [&] {
+      Self(v::iamdead) = c.shownDead;
+      Self(v::fire_handling) = 0;
+      Self(v::do_fire) = 0;
+    });
+    From(a, report(c.reportsDead));
+    EXPECT_EQ(Target(player, v::do_fire).Get(), Value(c.handed ? 1 : 0)) << c.what;
+    EXPECT_EQ(Target(player, v::iamdead).Get(), Value(c.reportsDead)) << c.what;
+    With(player, [] { InstanceDestroy(); });
+  }
+}
+
 TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
   CInstance* mines = g_WorldGame.room->AddInstance(0, 0, obj::obj_mines);
   As(mines, [] {
