@@ -458,6 +458,10 @@ using net::Msg;
 
 bool InMap() { return InstanceExists(obj::obj_init_level); }
 
+// A name, colour or team change waits, unconfirmed, until the sender has a
+// player copy: its resends bring it in once the copy exists.
+bool InMapWithOwnCopy() { return InMap() && PlayerOf(Self(v::comp_name)) > 0; }
+
 constexpr net::HandlerEntry kInMap[] = {
     {Msg::kPlayerState, From::kBound, InMap, PlayerPosition},
     net::Route<ProjectileFired>(From::kBound, InMap),
@@ -465,10 +469,10 @@ constexpr net::HandlerEntry kInMap[] = {
     net::Route<MineRequest>(From::kBound, InMap),
     net::Route<PlayerRespawn>(From::kBound, InMap),
     net::Route<MinimalPosition>(From::kBound, InMap),
-    net::Route<PlayerTeam>(From::kBound, InMap),
+    net::Route<PlayerTeam>(From::kBound, InMapWithOwnCopy),
     net::Route<PlayerTalking>(From::kBound, InMap),
-    net::Route<PlayerName>(From::kBound, InMap),
-    net::Route<PlayerColour>(From::kBound, InMap),
+    net::Route<PlayerName>(From::kBound, InMapWithOwnCopy),
+    net::Route<PlayerColour>(From::kBound, InMapWithOwnCopy),
     net::Route<Confirmation>(From::kBound, InMap),
     net::Route<PlayTaunt>(From::kBound, InMap),
     {Msg::kRagdollState, From::kBound, InMap, RagdollState},

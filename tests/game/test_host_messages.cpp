@@ -500,11 +500,38 @@ TEST_F(HostTest, ReliableMessagesThatMayNotActAreConfirmedAndIgnored) {
     EXPECT_FALSE(InstanceExists(obj::obj_respawn_effect)) << c.what;
   }
   EXPECT_EQ(Column(g::cl_team)[1], Value(0));
-  // Without a player copy a name change is confirmed and not applied.
-  With(playerA, [] { InstanceDestroy(); });
-  From(a, Msg(kA, 98).Str("Bob").U8(7));
-  EXPECT_EQ(Column(g::cl_play_name)[1], Value("p"));
-  EXPECT_TRUE(a.Receive(100).has_value());
+}
+
+// A name, colour or team change that comes before the sender's player copy
+// is left unconfirmed, so the client's resend brings it in once the copy
+// exists.
+TEST_F(HostTest, IdentityChangesWaitUnconfirmedForTheSendersPlayerCopy) {
+  const struct {
+    const char* what;
+    Msg message;
+    g::Global column;
+    Value changed;
+  } cases[] = {
+      {"name", Msg(kA, 98).Str("Bob").U8(7), g::cl_play_name, Value("Bob")},
+      {"colour", Msg(kA, 99).U32(0x123456).U8(8), g::cl_colour, Value(0x123456)},
+      {"team", Msg(kA, 78).U8(1).U8(9), g::cl_team, Value(1)},
+  };
+  for (const auto& c : cases) {
+    const Value before = Column(c.column)[1];
+    From(a, c.message);
+    EXPECT_EQ(Column(c.column)[1], before) << c.what;
+    EXPECT_FALSE(a.Receive(100).has_value()) << c.what << ": no confirmation without a copy";
+    EXPECT_TRUE(b.Drain(50).empty()) << c.what;
+    Value player = PlayerFor(kA);
+    From(a, c.message);
+    EXPECT_EQ(Column(c.column)[1], c.changed) << c.what << ": the resend is applied";
+    auto confirm = a.Receive();
+    ASSERT_TRUE(confirm.has_value()) << c.what;
+    EXPECT_EQ((*confirm)[6], 107) << c.what;
+    a.Drain(50);
+    b.Drain(50);
+    With(player, [] { InstanceDestroy(); });
+  }
 }
 
 TEST_F(HostTest, TalkingFlagIsRelayedToEveryClient) {
