@@ -1173,6 +1173,8 @@ class Join : public HostTest {
       Self(v::game_taunts) = 1;
       Self(v::game_taunt_num) = 2;
     });
+    // The separator the notices put after a name, as the boot sets it.
+    Global(g::col_message) = "^7";
   }
   Msg Request(const char* version, const char* password) {
     Msg m(kA, 119);
@@ -1187,6 +1189,7 @@ class Join : public HostTest {
 };
 
 TEST_F(Join, RefusalsComeInTheirOrderAndAnAdmissionGetsANewNumber) {
+  MakeConsole();
   UdpSink joiner;
   std::ofstream(folder / "list.ban") << "127.0.0.1:" << joiner.port() << "\r\n";
   Deliver(Request("0.9", "x").bytes, joiner.port());
@@ -1212,6 +1215,17 @@ TEST_F(Join, RefusalsComeInTheirOrderAndAnAdmissionGetsANewNumber) {
   auto notice = b.Receive();
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ((*notice)[6], 95);
+  // The others' notice, and the host's own line, name the newcomer with the
+  // separator after the name.
+  const std::string text = "NewGuy^7 connected.";
+  EXPECT_EQ(Bytes(notice->begin() + 7, notice->end()), [&] {
+    Bytes expected = {0};
+    expected.insert(expected.end(), text.begin(), text.end());
+    expected.push_back(0);
+    return expected;
+  }());
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "NewGuy connected.");
   // Four players now: the limit of entry 1 ("4") is reached.
   UdpSink late;
   Deliver(Msg(44444, 119).Str("x").U32(5).U8(0).Str("1.0").Str("pw").bytes, late.port());
