@@ -59,6 +59,9 @@ Value Left(v::Instance var) {
 }
 
 // The waiting shot of the shooter's player copy, made by the host's step.
+// A 38 names only its weapon and ammunition: its facing, aim and fire point
+// are the ones the sender's last 36 reported (cl_fx, cl_fy), the nearest
+// this copy knows of where the projectile leaves.
 void HandOver(const Value& player, const Value& weapon, const Value& ammo, bool instant) {
   if (instant) {
     Fired_Set({player, weapon, 0, 0, 0, 0, 0, 0, 0, 1, 0});
