@@ -47,10 +47,11 @@ void BallKickOff(const Incoming&) {
   Reset_Players_And_Respawn_Goal({});
 }
 
-// (the host's ball game in progress).
+// (the host's ball game in progress): a game under way starts this copy's
+// ball game; one not under way yet leaves the rule handler as it is.
 void BallGameState(const Incoming&, const net::from_host::BallGameState& m) {
-  const Value inProgress = m.inProgress;
-  With(obj::obj_game_type_handler, [&] { Self(v::game_type_init) = inProgress; });
+  if (!m.inProgress) return;
+  With(obj::obj_game_type_handler, [] { Self(v::game_type_init) = 1; });
 }
 
 // (saver, saver's side).

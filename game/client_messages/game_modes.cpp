@@ -67,6 +67,9 @@ void NewVictim(const Incoming& in) {
     Self(v::victim) = player;
     Self(v::victim_id) = holder;
   });
+  // The holder scripts take their arguments as they are written in the
+  // rules (modes/holders.cpp): the computer number before the game type, and
+  // the holder's instance before the added seconds.
   Set_New_Victim_From_Comp_Name({holder, type});
   HolderLog(type, holder);
   if (!(type == game_type::kBauble)) return;

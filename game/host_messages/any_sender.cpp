@@ -12,6 +12,7 @@
 #include "game/common/setup_rows.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
@@ -238,8 +239,10 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   Self(v::comp_name) = assigned;
   Add_Client_To_List({assigned, in.ip, in.port, name, ping, 0, 0, 0, 0, CurrentTime(), 0, colour, flag});
   Call(bi::show_debug_message, "admitted client " + assigned.Text());
-  // The host's own notice ("connected.") is the HUD's to show.
-  PlainToAllExcept(Msg::kNotice, assigned, {{0, kU8}, {name + " connected.", kString}});
+  Message_Data_Message({assigned, "connected."});
+  // The others' notice has the separator after the name, as the host's own
+  // line does, so that a colour code at the end of a name stops there.
+  PlainToAllExcept(Msg::kNotice, assigned, {{0, kU8}, {name + Global(g::col_message) + " connected.", kString}});
   SendAcceptance(in, assigned);
 }
 

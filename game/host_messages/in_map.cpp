@@ -59,6 +59,9 @@ Value Left(v::Instance var) {
 }
 
 // The waiting shot of the shooter's player copy, made by the host's step.
+// A 38 names only its weapon and ammunition: its facing, aim and fire point
+// are the ones the sender's last 36 reported (cl_fx, cl_fy), the nearest
+// this copy knows of where the projectile leaves.
 void HandOver(const Value& player, const Value& weapon, const Value& ammo, bool instant) {
   if (instant) {
     Fired_Set({player, weapon, 0, 0, 0, 0, 0, 0, 0, 1, 0});
@@ -194,13 +197,16 @@ void PlayerPosition(const Incoming& in) {
   Value player = PlayerOf(in.sender);
   Self(v::c_inst) = player;
   if (player > 0) {
+    // The report's shot is handed over before its state is applied: whether
+    // the copy may take it (not shown dead, not firing already) is judged
+    // on the state it had until this report.
+    if (f.fired) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
     // The client's footstep, landing, grunt or death cry is heard on the
     // host too, before the copy takes the report's state.
     Sound_Play_Player_Sound({player, f.sound});
     MoveTo(player, f.x, f.y);
     ReportFirstMove(player, in.sender, f.x, f.y);
     ApplyState(player, false);
-    if (f.fired) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
     return;
   }
   Value created = Create_Network_Player({in.sender, f.x, f.y});
@@ -245,6 +251,7 @@ void Respawn(const Incoming& in, int32_t computer, int32_t atX, int32_t atY, std
     Target(copy, v::entered_x) = x;  // a move is counted from the respawn point
     Target(copy, v::diesequence) = 0;
     Target(copy, v::iamdead) = 0;
+    With(copy, [] { Audio_Emitter_Play({snd::snd_spawn, 0}); });
   }
   // The latest respawn goes out, at most a few a second: both kinds share
   // the one limit.
@@ -454,6 +461,10 @@ using net::Msg;
 
 bool InMap() { return InstanceExists(obj::obj_init_level); }
 
+// A name, colour or team change waits, unconfirmed, until the sender has a
+// player copy: its resends bring it in once the copy exists.
+bool InMapWithOwnCopy() { return InMap() && PlayerOf(Self(v::comp_name)) > 0; }
+
 constexpr net::HandlerEntry kInMap[] = {
     {Msg::kPlayerState, From::kBound, InMap, PlayerPosition},
     net::Route<ProjectileFired>(From::kBound, InMap),
@@ -461,10 +472,10 @@ constexpr net::HandlerEntry kInMap[] = {
     net::Route<MineRequest>(From::kBound, InMap),
     net::Route<PlayerRespawn>(From::kBound, InMap),
     net::Route<MinimalPosition>(From::kBound, InMap),
-    net::Route<PlayerTeam>(From::kBound, InMap),
+    net::Route<PlayerTeam>(From::kBound, InMapWithOwnCopy),
     net::Route<PlayerTalking>(From::kBound, InMap),
-    net::Route<PlayerName>(From::kBound, InMap),
-    net::Route<PlayerColour>(From::kBound, InMap),
+    net::Route<PlayerName>(From::kBound, InMapWithOwnCopy),
+    net::Route<PlayerColour>(From::kBound, InMapWithOwnCopy),
     net::Route<Confirmation>(From::kBound, InMap),
     net::Route<PlayTaunt>(From::kBound, InMap),
     {Msg::kRagdollState, From::kBound, InMap, RagdollState},

@@ -124,10 +124,12 @@ GAME_SCRIPT(Check_Heartbeats) {
   return {};
 }
 
-// (computer number, value): a bare kick message, the value as one u8 field;
-// the registry keeps the client.
+// (computer number, reason): a bare kick message; the registry keeps the
+// client. Every 16 carries its reason as text, which is what a client reads,
+// so a number given as the reason goes out as its digits.
 GAME_SCRIPT(Kick_Client_From_Comp_Name) {
-  host::PlainToClient(Msg::kKicked, args[0], {{args[1], kU8}});
+  const Value reason = args[1].IsString() ? args[1] : Call(bi::string, args[1]);
+  host::PlainToClient(Msg::kKicked, args[0], {{reason, kString}});
   return {};
 }
 

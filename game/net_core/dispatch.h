@@ -74,7 +74,9 @@ bool ReadParts(const Message& in, int count, std::vector<Part>* out) {
 }
 
 using Handler = void (*)(const Message&);
-// A room condition; null for any room.
+// A condition the message is taken in: the room, or what the handler needs
+// before a reliable message is confirmed (a message refused by its gate is
+// left unconfirmed, so its sender resends it). Null: always.
 using Gate = bool (*)();
 
 struct HandlerEntry;

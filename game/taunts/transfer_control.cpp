@@ -97,6 +97,9 @@ void ServeRequest(const Value& requester, const Value& owner, const Value& slot,
       }
       return;
     }
+    // The request that makes the entry is served at once too: left
+    // unanswered, it would cost the requester a whole request gap before
+    // its first chunk, and its repeat finds the entry all the same.
     const Value now = CurrentTime();
     const Value values[] = {slot, requester, owner, now, k, 0, 0, "0 KB/s", now};
     for (size_t i = 0; i < std::size(kTauntUploadLists); ++i)

@@ -2214,6 +2214,10 @@ TEST_F(GameModesTest, GoalTakesTheScoreStartsThePauseAndRingsTheCastleScoredInto
   Deliver(Msg(126, 421).U8(1));
   EXPECT_TRUE(Confirmed(421));
   EXPECT_EQ(Var(handler, v::game_type_init), Value(1));
+  // A ball game not under way yet is confirmed and leaves the one begun.
+  Deliver(Msg(126, 422).U8(0));
+  EXPECT_TRUE(Confirmed(422));
+  EXPECT_EQ(Var(handler, v::game_type_init), Value(1));
 }
 
 // A bauble going off kills its holder once, without the ragdoll scene; a

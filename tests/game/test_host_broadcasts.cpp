@@ -185,11 +185,17 @@ TEST_F(HostBroadcasts, AHostAloneSendsNoStateAndTakesNoPacketNumber) {
 
 // ---- kicks, arrival and the host's in-game state ----
 
-TEST_F(HostBroadcasts, ABareKickCarriesItsValueAsOneByteAndKeepsTheClient) {
+// A kick's reason is text like every other 16's, the one form a client
+// reads; a number given as the reason travels as its digits.
+TEST_F(HostBroadcasts, ABareKickCarriesItsReasonAsTextAndKeepsTheClient) {
   Run(Kick_Client_From_Comp_Name, {kA, 3});
   auto got = a.Receive();
   ASSERT_TRUE(got);
-  EXPECT_EQ(Body(*got), (Bytes{16, 3}));
+  EXPECT_EQ(Body(*got), (Bytes{16, '3', 0}));
+  Run(Kick_Client_From_Comp_Name, {kA, "no"});
+  got = a.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(Body(*got), (Bytes{16, 'n', 'o', 0}));
   EXPECT_EQ(ListSize(Global(g::cl_comp_name)), 3);
   EXPECT_TRUE(b.Drain(50).empty());
 }

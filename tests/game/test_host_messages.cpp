@@ -207,6 +207,32 @@ TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhol
   With(player, [] { EXPECT_EQ(Builtin(bv::x).Real(), 290); });
 }
 
+// A report's shot is judged on the state its copy had until that report: the
+// shot of the report that says the player died is taken, and a copy shown
+// dead takes none from the report that says it lives again.
+TEST_F(HostTest, APositionsShotIsJudgedOnTheCopysStateBeforeTheReport) {
+  const auto report = [](int dead) {
+    return Msg(kA, 36).U16(290).U16(300).U8(1).U8(0).U8(1).S8(0).S8(0).U8(dead).U8(0).U8(1).U8(1).U8(1);
+  };
+  const struct {
+    const char* what;
+    int shownDead, reportsDead;
+    bool handed;
+  } cases[] = {{"the report of the death", 0, 1, true}, {"the report of a copy shown dead", 1, 0, false}};
+  for (const auto& c : cases) {
+    Value player = PlayerFor(kA);
+    With(player, [&] {
+      Self(v::iamdead) = c.shownDead;
+      Self(v::fire_handling) = 0;
+      Self(v::do_fire) = 0;
+    });
+    From(a, report(c.reportsDead));
+    EXPECT_EQ(Target(player, v::do_fire).Get(), Value(c.handed ? 1 : 0)) << c.what;
+    EXPECT_EQ(Target(player, v::iamdead).Get(), Value(c.reportsDead)) << c.what;
+    With(player, [] { InstanceDestroy(); });
+  }
+}
+
 TEST_F(HostTest, AClientLaysAtMostTwoMinesEachAnnouncedToEveryClient) {
   CInstance* mines = g_WorldGame.room->AddInstance(0, 0, obj::obj_mines);
   As(mines, [] {
@@ -474,11 +500,38 @@ TEST_F(HostTest, ReliableMessagesThatMayNotActAreConfirmedAndIgnored) {
     EXPECT_FALSE(InstanceExists(obj::obj_respawn_effect)) << c.what;
   }
   EXPECT_EQ(Column(g::cl_team)[1], Value(0));
-  // Without a player copy a name change is confirmed and not applied.
-  With(playerA, [] { InstanceDestroy(); });
-  From(a, Msg(kA, 98).Str("Bob").U8(7));
-  EXPECT_EQ(Column(g::cl_play_name)[1], Value("p"));
-  EXPECT_TRUE(a.Receive(100).has_value());
+}
+
+// A name, colour or team change that comes before the sender's player copy
+// is left unconfirmed, so the client's resend brings it in once the copy
+// exists.
+TEST_F(HostTest, IdentityChangesWaitUnconfirmedForTheSendersPlayerCopy) {
+  const struct {
+    const char* what;
+    Msg message;
+    g::Global column;
+    Value changed;
+  } cases[] = {
+      {"name", Msg(kA, 98).Str("Bob").U8(7), g::cl_play_name, Value("Bob")},
+      {"colour", Msg(kA, 99).U32(0x123456).U8(8), g::cl_colour, Value(0x123456)},
+      {"team", Msg(kA, 78).U8(1).U8(9), g::cl_team, Value(1)},
+  };
+  for (const auto& c : cases) {
+    const Value before = Column(c.column)[1];
+    From(a, c.message);
+    EXPECT_EQ(Column(c.column)[1], before) << c.what;
+    EXPECT_FALSE(a.Receive(100).has_value()) << c.what << ": no confirmation without a copy";
+    EXPECT_TRUE(b.Drain(50).empty()) << c.what;
+    Value player = PlayerFor(kA);
+    From(a, c.message);
+    EXPECT_EQ(Column(c.column)[1], c.changed) << c.what << ": the resend is applied";
+    auto confirm = a.Receive();
+    ASSERT_TRUE(confirm.has_value()) << c.what;
+    EXPECT_EQ((*confirm)[6], 107) << c.what;
+    a.Drain(50);
+    b.Drain(50);
+    With(player, [] { InstanceDestroy(); });
+  }
 }
 
 TEST_F(HostTest, TalkingFlagIsRelayedToEveryClient) {
@@ -561,6 +614,22 @@ TEST_F(HostSounds, AClientsPlayerSoundsPlayOnTheHostAndItsFirstReportSpawnsItWit
   }
   Value player = Run(Get_Instance_From_Comp_Name, {kA});
   EXPECT_EQ(Target(player, v::player_sound_play).Get(), Value(0)) << "the last report's number is kept for the relay";
+}
+
+TEST_F(HostSounds, ARespawnPlaysTheSpawnSoundOnTheClientsPlayer) {
+  Value player = PlayerFor(kA);
+  const struct {
+    const char* what;
+    Msg message;
+  } cases[] = {{"43", Msg(kA, 43).U16(kA).U16(50).U16(60).U8(1)},
+               {"148 of a living player", Msg(kA, 148).U16(kA).U16(50).U16(60).U8(0).U8(2)},
+               {"148 of a dead player", Msg(kA, 148).U16(kA).U16(50).U16(60).U8(1).U8(3)}};
+  for (const auto& c : cases) {
+    Played().clear();
+    From(a, c.message);
+    EXPECT_EQ(std::count(Played().begin(), Played().end(), snd::snd_spawn), 1) << c.what;
+    With(player, [&] { EXPECT_EQ(Builtin(bv::x), Value(50)) << c.what; });
+  }
 }
 
 TEST_F(HostTest, RespawnWithReviveFlagMovesTheOwnPlayerAndRelaysToTheOthers) {
@@ -1104,6 +1173,8 @@ class Join : public HostTest {
       Self(v::game_taunts) = 1;
       Self(v::game_taunt_num) = 2;
     });
+    // The separator the notices put after a name, as the boot sets it.
+    Global(g::col_message) = "^7";
   }
   Msg Request(const char* version, const char* password) {
     Msg m(kA, 119);
@@ -1118,6 +1189,7 @@ class Join : public HostTest {
 };
 
 TEST_F(Join, RefusalsComeInTheirOrderAndAnAdmissionGetsANewNumber) {
+  MakeConsole();
   UdpSink joiner;
   std::ofstream(folder / "list.ban") << "127.0.0.1:" << joiner.port() << "\r\n";
   Deliver(Request("0.9", "x").bytes, joiner.port());
@@ -1143,6 +1215,17 @@ TEST_F(Join, RefusalsComeInTheirOrderAndAnAdmissionGetsANewNumber) {
   auto notice = b.Receive();
   ASSERT_TRUE(notice.has_value());
   EXPECT_EQ((*notice)[6], 95);
+  // The others' notice, and the host's own line, name the newcomer with the
+  // separator after the name.
+  const std::string text = "NewGuy^7 connected.";
+  EXPECT_EQ(Bytes(notice->begin() + 7, notice->end()), [&] {
+    Bytes expected = {0};
+    expected.insert(expected.end(), text.begin(), text.end());
+    expected.push_back(0);
+    return expected;
+  }());
+  ASSERT_FALSE(ConsoleLines().empty());
+  EXPECT_EQ(ConsoleLines().back(), "NewGuy connected.");
   // Four players now: the limit of entry 1 ("4") is reached.
   UdpSink late;
   Deliver(Msg(44444, 119).Str("x").U32(5).U8(0).Str("1.0").Str("pw").bytes, late.port());
