@@ -32,7 +32,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
-from site_stand_in import SiteStandIn  # noqa: E402
+from site_stand_in import SiteStandIn, read_text  # noqa: E402
 
 import walks  # noqa: E402
 
@@ -112,14 +112,6 @@ class XServer:
         if getattr(self, "window_manager", None):
             end(self.window_manager, 10)
         end(self.process, 10)
-
-
-def read_text(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
 
 
 class Copy:
