@@ -110,6 +110,8 @@ void AddServerRow(const Incoming& in, const net::from_host::ServerInfo& info) {
   Text_Get_Lists_Local_Destroy({});
   ListAdd(Self(v::list_ping_time), CurrentTime());
   Answer(in, net::Id(net::Msg::kBrowserPing), &in.sender);
+  Call(bi::show_debug_message,
+       Value("server listed: " + info.gameName + " at " + in.ip.Text() + ":" + PortText(in.port)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the server browser while this copy is not joined.
 
 #include <cmath>
+#include <string>
 
 #include "game/client_messages/client.h"
 #include "game/common/resources.h"
@@ -39,10 +40,11 @@ void Accept(const Incoming& in, int32_t computer, bool tauntsAllowed, int32_t ta
   InstanceDestroy();
 }
 
-// A refusal always shows its line; the browser, when there is one, keeps
-// the outcome for its notice.
+// A refusal always shows its line (and writes it to the output); the
+// browser, when there is one, keeps the outcome for its notice.
 void Refuse(const char* line, v::Instance flag) {
   Console_Add_Text({line});
+  Call(bi::show_debug_message, Value(std::string("join refused: ") + line));
   if (InstanceExists(obj::obj_serverlist)) Self(flag) = 1;
 }
 

@@ -1,5 +1,7 @@
 // The screens between the game initialisation and the main menu: the rating
-// splash, the intro sequence and the loading-screen quote.
+// splash, the intro sequence and the loading-screen quote. Each stage's start
+// is written to the output ("boot: ..."), so the start-up can be followed and
+// waited for from the log.
 #include <cmath>
 #include <string>
 
@@ -44,6 +46,7 @@ GAME_EVENT(obj_rating_Draw_0) {
     } else {
       Self(v::fade) = 1;
       Self(v::stage) = 1;
+      Call(bi::show_debug_message, "boot: rating shown");
       Self(v::min_time) = CurrentTime() + Self(v::minimum_length).Real();
       Self(v::max_time) = CurrentTime() + Self(v::maximum_length).Real();
     }
@@ -288,6 +291,7 @@ GAME_EVENT(obj_start_seq_Create_0) {
   Self(v::white_dir) = 1;
   Self(v::white_alpha) = 0;
   Self(v::white_step) = 0.07;
+  Call(bi::show_debug_message, "boot: intro loading");
 }
 
 GAME_EVENT(obj_start_seq_Step_0) {
@@ -306,6 +310,7 @@ GAME_EVENT(obj_start_seq_Step_0) {
       SetBuiltin(bv::room_speed, 30);
       Self(v::loaded) = 1;
       Self(v::do_sound) = 1;
+      Call(bi::show_debug_message, "boot: intro playing");
     }
   } else {
     FreeShownFrames();
@@ -398,6 +403,7 @@ GAME_EVENT(obj_quotes_Create_0) {
     Self(v::author).Set(i, kQuotes[i].author);
   }
   Self(v::quotes_max) = Self(v::quote).Get().Length();
+  Call(bi::show_debug_message, "boot: quote");
 }
 
 GAME_EVENT(obj_quotes_Draw_0) {

@@ -30,6 +30,13 @@ int Box(const std::string& heading, const Value& text, bool ok, bool retry, bool
   return Inform_User({x, y, heading, text, ok, retry, cancel}).Int();
 }
 
+// The check's outcome on the console, and in the output for whoever follows
+// the start-up from the log.
+void ShowResult(const Value& text) {
+  Console_Add_Text({text});
+  Call(bi::show_debug_message, Value("update check: ") + text);
+}
+
 void Request() {
   Self(v::check_pending) = 0;
   Self(v::update_request) = net::WebGet(
@@ -41,14 +48,14 @@ void NoUpdate() {
   Self(v::update_exists) = 0;
   Self(v::showing_result) = 1;
   CloseWindowNow();
-  Console_Add_Text({"No updates available."});
+  ShowResult({"No updates available."});
 }
 
 // A reply of a version text, "|" and a message. Only a newer version than
 // the running one is offered; the running one's message is shown.
 void EvaluateVersionReply(const Value& version, const Value& message) {
   if (version.Text() == Global(g::game_version).Get().Text()) {
-    Console_Add_Text({message});
+    ShowResult({message});
     Self(v::version_info) = 1;
     Self(v::showing_result) = 1;
     CloseWindowNow();
@@ -58,8 +65,8 @@ void EvaluateVersionReply(const Value& version, const Value& message) {
     Self(v::update_exists) = 1;
     Self(v::showing_result) = 1;
     CloseWindowNow();
-    Console_Add_Text({"Update found. Version " + version.Text() + " available. Currently running version " +
-                      Global(g::game_version).Get().Text()});
+    ShowResult({"Update found. Version " + version.Text() + " available. Currently running version " +
+                Global(g::game_version).Get().Text()});
   } else {
     NoUpdate();
   }
@@ -107,7 +114,7 @@ GAME_EVENT(obj_check_updates_Other_62) {
     // Not a reply of the page (an error page, a proxy's answer): the check failed.
     Self(v::showing_result) = 0;
     CloseWindowNow();
-    Console_Add_Text({"Update check failed."});
+    ShowResult({"Update check failed."});
   }
 }
 

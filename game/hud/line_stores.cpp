@@ -41,19 +41,25 @@ GAME_SCRIPT(Console_Add_Text) {
   return {};
 }
 
+// A row of the lobby chat is also written to the output, without its colour
+// codes, so the order in which this copy showed its rows can be read (and
+// waited for) from its log.
 GAME_SCRIPT(Lobby_Chat_Add_Text) {
   if (!InstanceExists(obj::obj_lobby)) return {};
   const std::string text = args[0].Text();
+  std::string plain;
   With(obj::obj_lobby, [&] {
     int32_t line = Self(v::line).Int();
     Value row = Self(v::line_on)[line], colours = Self(v::col)[line];
     for (const hud::CodedPiece& piece : hud::SplitColourCodes(text)) {
       ListAdd(row, piece.text);
       ListAdd(colours, piece.digit < 0 ? Value(Self(v::default_col)) : hud::CodeColour(piece.digit));
+      plain += piece.text;
     }
     AdvanceRow({v::line_on, v::col});
     hud::PlayTextAddSound();
   });
+  Call(bi::show_debug_message, Value("lobby chat: " + plain));
   return {};
 }
 

@@ -119,6 +119,8 @@ void StartInput() {
   IOOptions io;
   if (g_Options.playback) io.playbackFile = g_Options.recordFile;
   else if (g_Options.recording) io.recordFile = g_Options.recordFile;
+  for (const RunnerOptions::PlaybackHold& hold : g_Options.playbackHolds)
+    io.holds.push_back({hold.frame, hold.pattern});
   IO_Init(io);
 }
 

@@ -15,6 +15,7 @@
 #include "runner/gfx/device.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
+#include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 
 namespace {
@@ -55,9 +56,15 @@ bool SaveWindowPicture(const std::string& file) {
 void Screenshots_EndOfFrame(bool drawn) {
   ++g_AppProcess.screenshotFrame;
   if (!drawn) return;
+  // A playback's pictures are positions in its recording: frame N is the
+  // frame that has played N records, once no hold keeps the playback there.
+  const bool playing = g_Options.playback;
+  const int64_t frame = playing ? IO_PlaybackFrame() : g_AppProcess.screenshotFrame;
+  const bool held = playing && IO_PlaybackHeld();
   for (size_t i = 0; i < g_Options.screenshots.size(); ++i) {
     const RunnerOptions::Screenshot& shot = g_Options.screenshots[i];
-    if (shot.frame > g_AppProcess.screenshotFrame || !g_AppProcess.screenshotsTaken.insert(i).second) continue;
+    if (shot.frame > frame || (held && shot.frame == frame)) continue;
+    if (!g_AppProcess.screenshotsTaken.insert(i).second) continue;
     if (!SaveWindowPicture(shot.file))
       std::fprintf(stderr, "-screenshot: cannot write the picture of frame %lld to %s\n",
                    static_cast<long long>(g_AppProcess.screenshotFrame), shot.file.c_str());

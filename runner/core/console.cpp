@@ -43,6 +43,9 @@ void Core_InstallHost(const CoreHostInterface& host) {
 }
 const CoreHostInterface& CoreHost() { return g_CoreProcess.host; }
 
+void Console_WatchOutput(OutputWatcher watcher) { g_CoreProcess.outputWatcher = watcher; }
+OutputWatcher Console_OutputWatcher() { return g_CoreProcess.outputWatcher; }
+
 void TConsole::Output(const char* format, ...) {
   if (!format) return;
   char line[kConsoleLineMax];
@@ -57,6 +60,7 @@ void TConsole::Output(const char* format, ...) {
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   if (const auto capture = Interpreter().debuggerCapture) capture(line);
+  if (m_fileSelector == 0 && g_CoreProcess.outputWatcher) g_CoreProcess.outputWatcher(line);
   AppendToFile(m_fileSelector == 1 ? g_Console.settings.debugOutputFile : g_Console.settings.outputFile, line);
   std::fflush(stdout);
 }

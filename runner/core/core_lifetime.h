@@ -31,6 +31,7 @@
 #include "runner/core/graphics_interface.h"
 #include "runner/core/interpreter.h"
 #include "runner/core/numeric.h"
+#include "runner/core/output_watch.h"
 #include "runner/core/random.h"
 #include "runner/core/startup_times.h"
 #include "runner/core/value.h"
@@ -124,6 +125,9 @@ struct CoreProcess {
   uint32_t walkStamp = 0;
   // Where a failed compiled-code access points (value.cpp).
   RValue discardSlot = {{0.0}, 0, KIND_UNDEFINED};
+  // Sees the output console's text as it is written (console.cpp,
+  // output_watch.h).
+  OutputWatcher outputWatcher = nullptr;
 };
 
 extern CoreGame g_CoreGame;

@@ -14,6 +14,7 @@
 
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
+#include "runner/input/playback_holds.h"
 
 struct DeviceState {
   uint8_t down[kIOButtons + 1];
@@ -89,6 +90,8 @@ struct InputProcess {
   InputProcess& operator=(const InputProcess&) = delete;
 
   IOState io;
+  // The holds of a playback and the records it has played.
+  PlaybackHolds playback;
   // The gamepads (gamepad.cpp): the pads, whether the platform's pads were
   // looked for, the warning given, the feature turned on, and where pad
   // connections are posted.

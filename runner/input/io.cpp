@@ -226,6 +226,7 @@ void IO_OnWheelDown() { Deliver({InputEvent::Kind::WheelDown}); }
 // ---- lifetime ----
 
 void IO_Reset() {
+  Playback_StopHolds();
   if (g_InputProcess.io.file) std::fclose(g_InputProcess.io.file);
   std::destroy_at(&g_InputProcess.io);
   std::construct_at(&g_InputProcess.io);
@@ -251,6 +252,7 @@ void IO_Init(const IOOptions& options) {
   if (g_InputProcess.io.playing) g_InputProcess.io.file = std::fopen(options.playbackFile.c_str(), "rb");
   if (g_InputProcess.io.recording) g_InputProcess.io.file = std::fopen(options.recordFile.c_str(), "w+b");
   if (g_InputProcess.io.file) std::setvbuf(g_InputProcess.io.file, nullptr, _IONBF, 0);
+  Playback_StartHolds(g_InputProcess.io.playing ? options.holds : std::vector<IOPlaybackHold>{});
   std::memset(g_InputProcess.io.buttons, 0, sizeof g_InputProcess.io.buttons);
   for (int i = 0; i < kIOVirtualButtons; ++i) g_InputProcess.io.buttons[i].id = static_cast<int16_t>(i);
   g_InputProcess.io.buttonCount = kIOVirtualButtons;
@@ -259,6 +261,7 @@ void IO_Init(const IOOptions& options) {
 
 void IO_End() {
   XInput_Shutdown();
+  Playback_StopHolds();
   if (g_InputProcess.io.file) {
     std::fclose(g_InputProcess.io.file);
     g_InputProcess.io.file = nullptr;
@@ -331,10 +334,14 @@ void IO_Update() {
     IO_StartFrame();
     XInput_Poll();
     IO_UpdateVirtualButtons();
-  } else if (g_InputProcess.io.file) {
+  } else if (g_InputProcess.io.file && Playback_MayPlay()) {
+    // While a hold keeps the next record, the frame keeps the last one's
+    // state without its one-frame presses and releases.
     uint8_t record[kIORecordSize];
-    if (std::fread(record, 1, kIORecordSize, g_InputProcess.io.file) == static_cast<size_t>(kIORecordSize))
+    if (std::fread(record, 1, kIORecordSize, g_InputProcess.io.file) == static_cast<size_t>(kIORecordSize)) {
       IO_DecodeFrameRecord(record);
+      Playback_Played();
+    }
   }
   if (g_InputProcess.io.recording && g_InputProcess.io.file) {
     uint8_t record[kIORecordSize];

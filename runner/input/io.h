@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kIOKeys = 256;
 inline constexpr int kIODevices = 10;
@@ -48,9 +49,17 @@ void IO_OnWheelDown();
 void IO_OnPause();
 
 // ---- lifetime and per frame ----
+// A playback waits once `frame` records have played until the output
+// console writes a line matching `pattern`, an ECMAScript regular expression
+// (playback_holds.h).
+struct IOPlaybackHold {
+  int64_t frame = 0;
+  std::string pattern;
+};
 struct IOOptions {
-  std::string recordFile;    // -record
-  std::string playbackFile;  // -playback (wins over -record)
+  std::string recordFile;                  // -record
+  std::string playbackFile;                // -playback (wins over -record)
+  std::vector<IOPlaybackHold> holds = {};  // -playbackuntil, for a playback
 };
 void IO_Init(const IOOptions& options);
 void IO_Update();
@@ -59,6 +68,10 @@ void IO_Clear();
 void IO_End();
 // Resets every table to the state before IO_Init (tests, restart).
 void IO_Reset();
+// The records a playback has played so far, and whether the next one waits
+// for its hold's line now.
+int64_t IO_PlaybackFrame();
+bool IO_PlaybackHeld();
 
 // The main loop copies the live touch table before every tick.
 void IO_CopyTouchTable();

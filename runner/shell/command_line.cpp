@@ -50,6 +50,22 @@ void AddScreenshot(RunnerOptions& o, const std::string& argument) {
   o.screenshots.push_back({frame, argument.substr(colon + 1)});
 }
 
+// "-playbackuntil FRAME:PATTERN": a frame number of 0 or more, a colon and
+// the pattern. A malformed one is kept as a hold that is never met, so the
+// playback stops there instead of running ahead of the game.
+void AddPlaybackHold(RunnerOptions& o, const std::string& argument) {
+  const size_t colon = argument.find(':');
+  char* end = nullptr;
+  errno = 0;
+  const long long frame = colon == std::string::npos ? -1 : std::strtoll(argument.c_str(), &end, 10);
+  if (colon == std::string::npos || end != argument.c_str() + colon || errno || frame < 0) {
+    std::fprintf(stderr, "-playbackuntil needs FRAME:PATTERN (a frame of 0 or more), not '%s'\n", argument.c_str());
+    o.playbackHolds.push_back({0, ""});
+    return;
+  }
+  o.playbackHolds.push_back({frame, argument.substr(colon + 1)});
+}
+
 }  // namespace
 
 const std::vector<std::string>& CommandLine_Parameters() { return g_ShellProcess.parameters; }
@@ -105,6 +121,7 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
   o.overlayFlags = 0;
   o.newCodeExecution = true;
   o.screenshots.clear();
+  o.playbackHolds.clear();
   g_ShellProcess.parameters.clear();
 
   size_t i = 0;
@@ -208,6 +225,8 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
       o.manualVsync = true;
     } else if (t == "-screenshot") {
       AddScreenshot(o, next());
+    } else if (t == "-playbackuntil") {
+      AddPlaybackHold(o, next());
     }
   }
 

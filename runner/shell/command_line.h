@@ -76,6 +76,14 @@ struct RunnerOptions {
     std::string file;
   };
   std::vector<Screenshot> screenshots;
+  // -playbackuntil FRAME:PATTERN (any number): once FRAME records of the
+  // -playback recording have played, the next waits until the output console
+  // writes a line matching PATTERN (runner/input/playback_holds.h).
+  struct PlaybackHold {
+    int64_t frame = 0;
+    std::string pattern;
+  };
+  std::vector<PlaybackHold> playbackHolds;
 };
 
 extern RunnerOptions g_Options;

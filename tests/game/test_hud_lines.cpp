@@ -3,12 +3,24 @@
 #include <functional>
 
 #include "hud_fixture.h"
+#include "runner/core/console.h"
+#include "tests/support/capture_console.h"
 #include "game/common/resources.h"
 
 namespace gametest {
 namespace {
 
 using RowTable = std::vector<std::vector<Value>>;
+
+// The output console's text while it lives.
+class OutputText : public CaptureConsole {
+ public:
+  OutputText() : saved_(g_Console.output) { g_Console.output = this; }
+  ~OutputText() override { g_Console.output = saved_; }
+
+ private:
+  tagIConsole* saved_;
+};
 
 class HudLines : public HudTest {
  protected:
@@ -61,11 +73,14 @@ TEST_F(HudLines, ConsoleRowsKeepTheTextsAndScrollWhenFull) {
 }
 
 TEST_F(HudLines, LobbyRowsKeepEachPiecesColourAndSoundOncePerRow) {
+  OutputText output;
   Run(Lobby_Chat_Add_Text, {"lost"});  // no lobby: nothing, not even a sound
   EXPECT_EQ(TextSounds(), 0u);
   CInstance* lobby = Lobby(3);
   Run(Lobby_Chat_Add_Text, {"plain"});
   Run(Lobby_Chat_Add_Text, {"^1blue^2red^9"});
+  // Each row is logged in the order shown, without its colour codes.
+  EXPECT_EQ(output.text, "lobby chat: plain\nlobby chat: bluered\n");
   EXPECT_EQ(Rows(lobby, v::line_on, false), (RowTable{Texts({"plain"}), Texts({"blue", "red", ""}), {}}));
   EXPECT_EQ(Rows(lobby, v::col, false), (RowTable{Row({0xFFFFFF}), Row({16711680, 219, 1648710}), {}}));
   Run(Lobby_Chat_Add_Text, {""});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/console.h"
 #include "runner/core/constants.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/io.h"
@@ -291,6 +292,85 @@ TEST_F(InputTest, RecordingAndPlaybackReproduceTheFrames) {
   EXPECT_FALSE(IO_WheelUp(0));
   EXPECT_TRUE(IO_ButtonDown(3, 0));
   EXPECT_FALSE(IO_ButtonPressed(3, 0));
+  IO_End();
+  std::remove(path.c_str());
+}
+
+namespace {
+
+// A recording of `frames` frames in which key 'A' + i is pressed on frame i.
+std::string RecordLetters(int frames) {
+  const std::string path = ::testing::TempDir() + "input_holds_" + std::to_string(getpid()) + ".bin";
+  IO_Reset();
+  IO_Init({path, ""});
+  IO_Update();  // the first update adopts the frame copy as the message copy
+  for (int i = 0; i < frames; ++i) {
+    IO_OnKeyDown('A' + i, false);
+    IO_OnKeyUp('A' + i);
+    IO_Update();
+  }
+  IO_End();
+  return path;
+}
+
+// The letter the frame saw pressed, or 0.
+int PressedLetter() {
+  for (int k = 'A'; k <= 'Z'; ++k)
+    if (IO_KeyPressed(k)) return k;
+  return 0;
+}
+
+}  // namespace
+
+// A hold keeps the recording where it is, frame after frame, until the output
+// has a whole line matching its pattern; then the next record plays.
+TEST_F(InputTest, PlaybackHoldWaitsForItsLine) {
+  const std::string path = RecordLetters(3);
+  IO_Reset();
+  IO_Init({"", path, {{2, "^map room \\d+ loaded$"}}});
+  IO_Update();  // the recording's first frame
+  IO_Update();
+  EXPECT_EQ(PressedLetter(), 'A');
+  EXPECT_EQ(IO_PlaybackFrame(), 2);
+  EXPECT_TRUE(IO_PlaybackHeld());
+  g_Console.output->Output("map room loading\n");
+  g_Console.output->Output("map room 4 ");  // a line in two pieces
+  for (int i = 0; i < 3; ++i) {
+    IO_Update();
+    EXPECT_EQ(PressedLetter(), 0) << "a held frame presses nothing again";
+    EXPECT_EQ(IO_PlaybackFrame(), 2);
+  }
+  g_Console.output->Output("loaded\n");
+  EXPECT_FALSE(IO_PlaybackHeld());
+  IO_Update();
+  EXPECT_EQ(PressedLetter(), 'B');
+  IO_Update();
+  EXPECT_EQ(PressedLetter(), 'C');
+  EXPECT_EQ(IO_PlaybackFrame(), 4);
+  IO_End();
+  std::remove(path.c_str());
+}
+
+// Holds are met in their order, each by a line after the one that met the
+// hold before it, also when the line comes before the playback gets there;
+// a pattern that does not compile is never met.
+TEST_F(InputTest, PlaybackHoldsAreMetInOrder) {
+  const std::string path = RecordLetters(4);
+  IO_Reset();
+  IO_Init({"", path, {{3, "^joined$"}, {1, "^admitted$"}, {3, "^joined$"}, {4, "(unclosed"}}});
+  g_Console.output->Output("joined\n");  // before "admitted": meets nothing
+  g_Console.output->Output("admitted\n");
+  g_Console.output->Output("joined\n");  // ahead of the playback, kept for its hold
+  for (int i = 0; i < 4; ++i) IO_Update();
+  EXPECT_EQ(IO_PlaybackFrame(), 3);
+  EXPECT_TRUE(IO_PlaybackHeld()) << "the second 'joined' hold needs a line of its own";
+  g_Console.output->Output("joined\n");
+  IO_Update();
+  EXPECT_EQ(PressedLetter(), 'C');
+  g_Console.output->Output("(unclosed\n");
+  IO_Update();
+  EXPECT_EQ(IO_PlaybackFrame(), 4);
+  EXPECT_TRUE(IO_PlaybackHeld());
   IO_End();
   std::remove(path.c_str());
 }

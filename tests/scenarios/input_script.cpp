@@ -13,6 +13,11 @@
 //   type 127.0.0.1      each character typed in five frames
 //   mark menu           prints "mark menu N": frame N (counted from 1) is the
 //                       first that has seen every input before the mark
+//   until ^lobby open$  prints "until N ^lobby open$": the playback holds
+//                       once N frames have played until the program's output
+//                       has a line matching the pattern (-playbackuntil
+//                       N:PATTERN), after the line of the hold before it; a
+//                       mark right after the hold waits for it too
 //
 // With --live the recording is a named pipe that the program plays back
 // while it runs: the script comes from standard input line by line as a
@@ -37,6 +42,7 @@
 #include <string>
 
 #include "runner/input/io.h"
+#include "runner/input/playback_holds.h"
 
 namespace {
 
@@ -68,6 +74,7 @@ int KeyForChar(char c) {
 struct Writer {
   int x = 0, y = 0;
   long frames = 0;
+  bool live = false;  // played through a pipe as the script comes
   void Frame() {
     IO_Update();
     ++frames;
@@ -138,6 +145,15 @@ bool RunLine(Writer& w, const std::string& verb, std::istringstream& in, std::st
     std::string name;
     if (!(in >> name)) return *error = "mark needs a name", false;
     std::printf("mark %s %ld\n", name.c_str(), w.frames > 0 ? w.frames : 1);
+  } else if (verb == "until") {
+    // A pipe's writer decides its lines as it goes: it waits itself.
+    if (w.live) return *error = "until holds a recording file, not a live pipe", false;
+    std::string pattern;
+    std::getline(in >> std::ws, pattern);
+    std::regex expression;
+    std::string why;
+    if (!Playback_CompilePattern(pattern, &expression, &why)) return *error = "until: " + why, false;
+    std::printf("until %ld %s\n", w.frames, pattern.c_str());
   } else {
     return *error = "unknown command '" + verb + "'", false;
   }
@@ -190,6 +206,7 @@ int FeedPipe(const char* pipePath) {
   fcntl(keep, F_SETPIPE_SZ, 4 * kIORecordSize);
   IO_Init({pipePath, ""});
   Writer w;
+  w.live = true;
   std::string pending;
   int number = 0;
   bool open = true;

@@ -32,7 +32,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
-from site_stand_in import SiteStandIn  # noqa: E402
+from site_stand_in import SiteStandIn, read_text  # noqa: E402
 
 import walks  # noqa: E402
 
@@ -131,6 +131,9 @@ class Copy:
         recording = os.path.join(self.work, "input.rec")
         made = subprocess.run([tools.input_script, script, recording], check=True, capture_output=True, text=True)
         self.shots = [(m.group(1), int(m.group(2))) for m in re.finditer(r"^mark (\S+) (\d+)$", made.stdout, re.M)]
+        # The playback's holds: the recording waits there for the program's
+        # own log line, however slowly the program runs.
+        self.holds = [(int(m.group(1)), m.group(2)) for m in re.finditer(r"^until (\d+) (.+)$", made.stdout, re.M)]
         self.frames = int(re.search(r"^(\d+) frames$", made.stdout, re.M).group(1))
         self.pictures = [os.path.join(folder, shot + ".png") for shot, _ in self.shots]
         for p in self.pictures:
@@ -151,6 +154,8 @@ class Copy:
                 os.path.join(self.work, "out.log")] + walk_copy.args
         for (shot, frame), path in zip(self.shots, self.pictures):
             args += ["-screenshot", "%d:%s" % (frame, path)]
+        for frame, pattern in self.holds:
+            args += ["-playbackuntil", "%d:%s" % (frame, pattern)]
         self.log = os.path.join(self.work, "out.log")
         self.process = subprocess.Popen(args, cwd=self.work, env=env, stdout=subprocess.DEVNULL,
                                         stderr=open(os.path.join(self.work, "stderr.log"), "w"))
@@ -164,11 +169,14 @@ class Copy:
         return all(os.path.exists(p) for p in self.pictures)
 
     def output(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.log)
+
+    def holds_met(self):
+        return self.errors().count(" met by the line ")
+
+    def errors(self):
+        """The copy's standard error: where its playback tells the hold it waits at."""
+        return read_text(os.path.join(self.work, "stderr.log"))
 
     def stop(self):
         """Ends the copy as a terminate request does (its log is flushed),
@@ -203,11 +211,16 @@ def run_walk(walk, tools, folder):
             copies.append(Copy(name, walk_copy, tools, folder, site, pictures))
         # Frames are paced at the room speed (30 a second); a loaded machine
         # draws them slower in software: allow each copy its frames eight
-        # times over, and two minutes to start.
-        deadline = time.time() + 120 + max(c.frames for c in copies) / 30 * 8
+        # times over, and two minutes to start, from the last time a copy
+        # went on (a picture written, a hold of its playback met).
+        allowance = 120 + max(c.frames for c in copies) / 30 * 8
+        progress, deadline = None, 0
         while not all(c.done() for c in copies):
             for c in copies:
                 c.press_due_keys()
+            now = (sum(os.path.exists(p) for p in pictures), sum(c.holds_met() for c in copies))
+            if now != progress:
+                progress, deadline = now, time.time() + allowance
             if time.time() > deadline:
                 failures.append("%s: pictures not written in time: %s" % (
                     walk.name, ", ".join(os.path.basename(p) for p in pictures if not os.path.exists(p))))
@@ -228,6 +241,7 @@ def run_walk(walk, tools, folder):
     if failures:
         for c in copies:
             failures.append("--- %s output (%s) ---\n%s" % (c.name, c.work, c.output()[-4000:]))
+            failures.append("--- %s standard error ---\n%s" % (c.name, c.errors()[-2000:]))
     return failures
 
 

@@ -1,7 +1,10 @@
 """The walks of the screen gallery: each is one or more copies of the program,
 each copy with its save folder and a script of input frames (the verbs of
 tests/scenarios/input_script.cpp); "mark NAME" takes the picture NAME.png at
-that frame.
+that frame. "until PATTERN" holds the copy's recording until the copy has
+logged a line matching the pattern (after the line of its hold before), so a
+picture that follows it waits for the state it shows however slowly the
+machine runs.
 
 Positions are window pixels of the 1024 x 650 view of the menus."""
 import os
@@ -44,6 +47,20 @@ def click(x, y, settle=0):
     return ["click %d %d" % (x, y)] + (["wait %d" % settle] if settle else [])
 
 
+def until(pattern, settle=0):
+    """Holds the recording until the copy logs a line matching the pattern.
+    A hold keeps back every picture marked at its frame: the frame before it
+    keeps a picture marked just before the hold out of its way."""
+    return ["wait 1", "until " + pattern] + (["wait %d" % settle] if settle else [])
+
+
+# The pointer over a text field is the text pointer only while the last frame
+# that saw it there is less than 100 ms old, which a busy machine overruns: a
+# picture of a typed field takes the pointer away to the window's corner
+# first, where the normal pointer shows and its sparks fall outside.
+POINTER_AWAY = ["move 1010 600", "wait 10"]
+
+
 # The message box of Inform_User, centred in the view.
 BOX_CONTINUE = (381, 535)
 BOX_RETRY = (529, 535)
@@ -59,10 +76,14 @@ BACK = (80, 600)  # the back button of the menu pages and the set-up form
 # From the first room to the main menu: the rating splash, the loading
 # screen, the intro and the quote, whose key press opens the menu; the update
 # check then answers "no update" in a box.
-BOOT_PICTURES = (shot("boot_rating", 60) + shot("boot_loading", 140) + shot("boot_intro", 200) +
-                 shot("boot_quote", 200) + ["key space"] + shot("dialog_update_none", 80))
+UPDATE_ANSWERED = "^update check: "
+BOOT_PICTURES = (until("^boot: rating shown$") + ["mark boot_rating"] +
+                 until("^boot: intro loading$", 2) + ["mark boot_loading"] +
+                 until("^boot: intro playing$") + shot("boot_intro", 60) +
+                 until("^boot: quote$") + shot("boot_quote", 30) + ["key space"] +
+                 until(UPDATE_ANSWERED) + shot("dialog_update_none", 20))
 # The same without pictures, as fast as the boot chain allows.
-BOOT = ["key space"] * 300 + ["wait 30"]
+BOOT = ["key space"] * 300 + until(UPDATE_ANSWERED, 30)
 TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
 
 FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
@@ -71,7 +92,7 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     "type Rudolph", *shot("menu_player_name_typed", 5),
     # Clicked, the box takes the typing and the hint under it goes; the
     # typing is then taken back so the name stays as it was.
-    *click(600, 360), "type Rudolph", *shot("menu_player_name_clicked", 5),
+    *click(600, 360), "type Rudolph", *POINTER_AWAY, *shot("menu_player_name_clicked", 5),
     *["key backspace"] * 7, "wait 5",
     "key escape",
     *click(*menu_row(1)), *shot("menu_colour"),
@@ -129,24 +150,46 @@ HOST_FORM = [
     *click(413, 293),
     *click(300, 409), "type " + PASSWORD,
 ]
-HOST_LOBBY_WAIT = 1700  # frames before READY UP: both clients boot and join meanwhile
+# The lobby's rows as the copies log them.
+JOINED_ROW = r"^lobby chat: .* joined the lobby\.$"
+B_SAYS = "Hi from the LAN"
+A_SAYS = "Merry Christmas, all"
+B_DONE = "See you there"
+
+
+def said(text):
+    return "^lobby chat: .* says: %s$" % text
 TO_BROWSER = TO_MENU + click(*menu_row(0), settle=20) + click(*BOX_CANCEL, settle=10) + \
     click(*BOX_CONTINUE, settle=30)
+# The host's lobby: its own row, B's and C's arrivals, B's line, then its own.
 HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_filled", 5) + [
-    *click(925, 600), "wait 60",
-    "wait %d" % (HOST_LOBBY_WAIT - 300),
-    *click(500, 595), "type Merry Christmas, all", "key enter", *shot("lobby_host", 120),
-    *click(885, 130), *shot("lobby_countdown", 60),
+    *click(925, 600), *until("^lobby open as host$"),
+    *until(JOINED_ROW), *until(JOINED_ROW), *until(JOINED_ROW), *until(said(B_SAYS)),
+    *click(500, 595), "type " + A_SAYS, "key enter", *until(said(A_SAYS)), *POINTER_AWAY,
+    *shot("lobby_host", 30),
+    # READY UP once B has taken its picture and said so, which shows on B's
+    # board as the host's ready light.
+    *until(said(B_DONE)),
+    # The countdown runs in real time: the picture is taken soon after READY UP.
+    *click(885, 130), *shot("lobby_countdown", 10),
     # The map: 5 seconds of warm-up, then play.
-    *shot("hud_warmup", 200), *shot("hud_ffa", 250),
+    *until(r"^map room \d+ loaded as host$"), *shot("hud_warmup", 60), *until("^play started$"),
+    *shot("hud_ffa", 100),
     "hold tab", *shot("hud_score_board", 10), "release tab",
     "key escape", *shot("menu_in_match", 20), "key escape",
     *shot("hud_ffa_later", 60),
 ]
-LAN_JOIN = TO_BROWSER + click(194, 44, settle=120) + click(400, 290) + shot("browser_lan_listed", 10) + [
+# The LAN list shows the host once the host has answered the list's call.
+LISTED = "^server listed: Gallery game at "
+# B joins first; once C has arrived it says its line, and its picture waits
+# for the host's line after it.
+LAN_JOIN = TO_BROWSER + click(194, 44) + until(LISTED, 10) + click(400, 290) + shot("browser_lan_listed", 10) + [
     *click(910, 50), *shot("dialog_password", 20),
-    "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter", *shot("holding_area", 8),
-    "wait 200", *click(500, 595), "type Hi from the LAN", "key enter", *shot("lobby_client", 60),
+    "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter",
+    *until("^lobby open as client$"), *until(JOINED_ROW), *shot("holding_area", 8),
+    *until(JOINED_ROW), *click(500, 595), "type " + B_SAYS, "key enter", *until(said(B_SAYS)),
+    *until(said(A_SAYS)), *POINTER_AWAY, *shot("lobby_client", 20),
+    *click(500, 595), "type " + B_DONE, "key enter",
 ]
 TYPED_JOIN = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *click(480, 45), "type 127.0.0.1",
@@ -156,6 +199,8 @@ TYPED_JOIN = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *click(910, 50), *shot("dialog_joining", 3),
 ]
 HOSTING = ("A", r"^lobby open as host$")
+# C starts once B is in the lobby, so the two arrive in one order.
+B_IN_LOBBY = ("B", r"^lobby open as client$")
 
 
 def joined_with_the_chosen_setup(copies):
@@ -195,8 +240,9 @@ def solo_setup(game_type):
 
 
 def solo_walk(game_type, name):
-    steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
-        shot("hud_%s_warmup" % name, 300) + shot("hud_%s" % name, 250)
+    steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
+        click(885, 130) + until(r"^map room \d+ loaded as host$") + shot("hud_%s_warmup" % name, 60) + \
+        until("^play started$") + shot("hud_%s" % name, 100)
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
 
@@ -245,8 +291,9 @@ FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_
 # the end-of-match board.
 ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
                  "[lobby]\nname=rockets\nwarm=0\ntime=0\nrockets=1\n")
-MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + click(885, 130) + \
-    shot("hud_rockets_only", 400) + shot("hud_match_end", 5400)
+MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
+    click(885, 130) + until("^play started$") + shot("hud_rockets_only", 100) + until("^MATCH END ") + \
+    shot("hud_match_end", 60)
 
 # MAKE IT while the site has not told the Internet address (the stand-in
 # serves no address page; the form's LAN search has ended by then): the
@@ -257,12 +304,16 @@ ADDRESS_CHECK = TO_BROWSER + click(760, 50, settle=360) + click(925, 600) + shot
 # The connection-end dialogs: a client whose address is on the host's ban
 # list (a ban holds for every port of the address), and a client whose host
 # leaves the lobby.
-LAN_ROW_JOIN = TO_BROWSER + click(194, 44, settle=120) + click(400, 290, settle=10) + click(910, 50)
-HOSTING_ALONE = TO_BROWSER + click(760, 50, settle=60) + click(925, 600, settle=60) + ["wait 1500"]
-LEAVING_HOST = HOSTING_ALONE + [*click(885, 200), *shot("dialog_leave_lobby_host", 10), *click(*BOX_CONTINUE),
-                                "wait 600"]
-BANNED = LAN_ROW_JOIN + shot("dialog_banned", 60)
-HOST_LEFT = LAN_ROW_JOIN + shot("dialog_host_left", 900)
+LAN_ROW_JOIN = TO_BROWSER + click(194, 44) + until("^server listed: ", 10) + click(400, 290, settle=10) + \
+    click(910, 50)
+HOSTING_ALONE = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 60)
+# The host leaves once the client is in its lobby, and stays until the
+# client has been told.
+LEAVING_HOST = HOSTING_ALONE + until("^admitted client", 60) + [
+    *click(885, 200), *shot("dialog_leave_lobby_host", 10), *click(*BOX_CONTINUE), "wait 600"]
+BANNED = LAN_ROW_JOIN + until("^join refused: .* banned ", 30) + shot("dialog_banned", 10)
+HOST_LEFT = LAN_ROW_JOIN + until("^connection ended: the host dropped the connection$", 30) + \
+    shot("dialog_host_left", 10)
 
 WALKS = [
     Walk("front_end", [("A", WalkCopy(FRONT_END))]),
@@ -277,7 +328,7 @@ WALKS = [
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("address_check", [("A", WalkCopy(ADDRESS_CHECK))]),
     Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
-                  ("C", WalkCopy(TYPED_JOIN, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
+                  ("C", WalkCopy(TYPED_JOIN, after=B_IN_LOBBY))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
          checks=joined_with_the_chosen_setup),
 ] + [solo_walk(t, n) for t, n in sorted(GAME_TYPES.items()) if t != 1]
 
@@ -315,10 +366,6 @@ LIST_PING = [(840, 270, 70, 45)]
 for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_client", "lobby_countdown", "holding_area",
                  "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left"):
     STEADY[_picture] = {"ignore": LOBBY_LIVE}
-# The client's chat after its own arrival: its line and the third copy's
-# arrival come from two programs that run side by side, in the order they
-# happen to reach the host.
-STEADY["lobby_client"] = {"ignore": LOBBY_LIVE + [(335, 462, 375, 42)]}
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
     STEADY[_picture] = {"ignore": LIST_PING}
 for _picture in all_pictures():
