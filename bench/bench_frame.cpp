@@ -10,7 +10,9 @@
 // layer (Self, Builtin, SetBuiltin, Value) exactly as the game's own code is
 // written, bound with the game's link tables. Two devices: the recording device a -headless
 // run uses, which also reports what each frame asked of it (draw calls, state
-// changes, texture binds, pixels filled), and the OpenGL device on a
+// changes, texture binds, pixels filled) and on which nothing can see the
+// default drawing of a sprite, so the program leaves it out (the frame is
+// the events and the passes), and the OpenGL device on a
 // surfaceless EGL context (Mesa's software renderer here), where the frame's
 // drawing is really rasterised and the runner's own counts give the draw
 // calls and texture changes of each frame.

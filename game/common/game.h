@@ -285,8 +285,8 @@ inline void SetBuiltin(bv::BuiltinVar var, const Value& value) {
   // left to the table's own handling.
   if (s && value.Raw().kind == KIND_REAL) {
     switch (var) {
-      case bv::x: return s->SetPosition(detail::Single(value), s->y);
-      case bv::y: return s->SetPosition(s->x, detail::Single(value));
+      case bv::x: return s->SetX(detail::Single(value));
+      case bv::y: return s->SetY(detail::Single(value));
       case bv::image_index: s->image_index = detail::Single(value); return;
       case bv::image_speed: s->image_speed = detail::Single(value); return;
       case bv::image_alpha: s->image_alpha = detail::Single(value); return;

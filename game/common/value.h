@@ -111,6 +111,9 @@ Value AddOther(const Value& a, const Value& b);
 // Compare of two numbers.
 inline int CompareNumbers(double a, double b) {
   const double d = a - b;
+  // Numbers at least the epsilon's bound apart need not read it.
+  if (d >= kMathEpsilonBound) return 1;
+  if (d <= -kMathEpsilonBound) return -1;
   if (d != d) return 2;  // NaN: unordered
   if (d > MathEpsilon) return 1;
   if (d < -MathEpsilon) return -1;

@@ -411,6 +411,11 @@ class Device {
 
   // Null when the device keeps no statistics.
   virtual const DeviceStatistics* Statistics() const { return nullptr; }
+  // Whether a draw can be seen after it is made: in pixels read back, or in
+  // records of the draws that something reads. A device that only counts
+  // what it is asked (a run without a display) keeps nothing of a draw but
+  // the counts, which no game reads.
+  virtual bool DrawsSeen() const { return true; }
   virtual void CountDrawnPixels(bool on) { static_cast<void>(on); }
 
   // The back buffer becomes what an unblended, unscaled, point-sampled draw

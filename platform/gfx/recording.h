@@ -200,6 +200,8 @@ class RecordingDevice final : public Device {
   Result SetShaderConstantI(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override;
   Result SetShaderConstantB(uint32_t stage, uint32_t reg, const int32_t* data, uint32_t count) override;
   void Release() override;
+  // Draws leave the pixels alone, so only their records can show them.
+  bool DrawsSeen() const override { return Keeps(); }
 
   const ShaderRegisterFile& Registers(uint32_t stage) const { return m_registers.Stage(stage); }
   Shader* CurrentShader() const { return m_shader; }

@@ -199,7 +199,7 @@ double DArcCos(float x) {
 }
 
 void MathSetEpsilon(double epsilon) {
-  if (epsilon >= 0.0 && epsilon < 1.0) MathEpsilon = epsilon;
+  if (epsilon >= 0.0 && epsilon < kMathEpsilonBound) MathEpsilon = epsilon;
 }
 double MathGetEpsilon() { return MathEpsilon; }
 

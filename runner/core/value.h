@@ -200,7 +200,11 @@ RValue* RValue_GetElementForWrite(RValue* v, int32_t index);
 RValue* RValue_ArrayGet(RValue* v, int32_t index);
 
 // ---- arithmetic (Part of the value operators; see value_ops.cpp) ----
+// The tolerance of number comparisons: at least 0 and below kMathEpsilonBound
+// (math_set_epsilon refuses any other), so two numbers that far apart or
+// further compare without it.
 extern double MathEpsilon;
+inline constexpr double kMathEpsilonBound = 1.0;
 
 void RValue_AddInt(RValue* result, const RValue* a, int32_t b);
 void RValue_AddValue(RValue* result, const RValue* a, const RValue* b);

@@ -18,6 +18,7 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
+#include "runner/draw/texture_quads.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/matrix.h"
@@ -53,7 +54,20 @@ void SetMode3D(bool on) { GR_3D_SetMode(on); }
 
 bool Drawable(const CInstance* i) { return i->Live() && i->visible; }
 
-void DrawInstance(CInstance* i, bool truncateAll) {
+// Whether the default drawing of an instance's sprite can be left out
+// because nothing can tell it was made: the device keeps no trace of a draw
+// that anything reads (the counting device of a run without a display: no
+// pixels, no records), and the textured quads go to the texture layer's own
+// members rather than to something that watches them.
+bool DefaultDrawsUnseen() {
+  const platform::gfx::Device* device = g_GfxProcess.device;
+  return device && !device->DrawsSeen() && TextureQuads_AreDefault(g_DrawProcess.quads);
+}
+
+// `unseen`: DefaultDrawsUnseen() for this pass. A Draw event runs whatever
+// the device; only the default drawing of a bitmap frame, which does no more
+// than build quads, is left out.
+void DrawInstance(CInstance* i, bool truncateAll, bool unseen) {
   GR_3D_SetDepth(std::min(i->depth, kMaxMergeDepth));
   if (i->object && i->object->HasDrawEvent()) {
     PerformEventOnInstance(i, i, kEventDraw, kDrawNormal);
@@ -61,15 +75,16 @@ void DrawInstance(CInstance* i, bool truncateAll) {
   }
   const CSprite* s = Sprite_Data(i->sprite_index);
   if (!s) return;
+  const bool plain = i->image_xscale == 1.0f && i->image_yscale == 1.0f && i->image_angle == 0.0f &&
+                     i->image_blend == 0xFFFFFF && i->image_alpha == 1.0f;
+  const int32_t frame = plain && !truncateAll ? static_cast<int32_t>(std::floor(i->image_index))
+                                              : static_cast<int32_t>(i->image_index);
+  if (unseen && Sprite_DrawOnlyBuildsQuads(s, frame)) return;
   g_DrawGame.room.drawnInstance = i;
-  if (i->image_xscale == 1.0f && i->image_yscale == 1.0f && i->image_angle == 0.0f && i->image_blend == 0xFFFFFF &&
-      i->image_alpha == 1.0f) {
-    const int32_t frame = truncateAll ? static_cast<int32_t>(i->image_index)
-                                      : static_cast<int32_t>(std::floor(i->image_index));
+  if (plain) {
     SpriteDrawSimple(s, frame, i->x, i->y);
   } else {
-    SpriteDraw(s, static_cast<int32_t>(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
-               i->image_blend, i->image_alpha);
+    SpriteDraw(s, frame, i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle, i->image_blend, i->image_alpha);
   }
   g_DrawGame.room.drawnInstance = nullptr;
 }
@@ -165,6 +180,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   };
   CInstance* inst = k >= 0 ? order[static_cast<size_t>(k)] : nullptr;
   float p = ParticleSystem_DeepestDepth();
+  const bool unseen = DefaultDrawsUnseen();
   for (;;) {
     if (fromArray && chain.version != version) fromArray = false;
     while (inst && !Drawable(inst)) inst = previous(inst);
@@ -183,7 +199,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
     } else {
       CInstance* current = inst;
       inst = previous(inst);
-      DrawInstance(current, truncateAll);
+      DrawInstance(current, truncateAll, unseen);
     }
   }
   GraphicsFlush();

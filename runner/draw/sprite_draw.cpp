@@ -112,6 +112,21 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   if (!drawn) ReportFailure(s);
 }
 
+bool Sprite_DrawOnlyBuildsQuads(const CSprite* s, int32_t frame) {
+  if (!s || s->kind != kSpriteBitmap) return false;
+  frame = s->ReduceFrame(frame);
+  if (frame < 0) return true;
+  if (!s->entries.empty()) {
+    if (static_cast<size_t>(frame) >= s->entries.size()) return false;
+    const TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+    // An entry of no stored size is mended by its first draw.
+    return e && e->targetWidth != 0 && e->targetHeight != 0 && GR_Texture_Exists(e->texture);
+  }
+  if (static_cast<size_t>(frame) >= s->textures.size()) return false;
+  const TextureSlot* slot = GR_Texture_GetSlot(s->textures[frame]);
+  return slot && slot->width != 0 && slot->height != 0;  // an empty slot is given a size by its first draw
+}
+
 void Sprite_DrawStretched(const CSprite* s, int32_t frame, float x, float y, float w, float h, uint32_t colour,
                           float alpha) {
   if (!s || w <= 0 || h <= 0 || s->width <= 0 || s->height <= 0) return;

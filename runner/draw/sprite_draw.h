@@ -13,6 +13,11 @@ class CInstance;
 void SpriteDraw(const CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                 uint32_t colour, float alpha);
 void SpriteDrawSimple(const CSprite* sprite, int32_t frame, float x, float y);
+// Whether SpriteDraw and SpriteDrawSimple of the frame do no more than put
+// textured quads into the batch, if anything: a bitmap sprite whose frame is
+// out of range (nothing is drawn) or has a usable page entry or texture (no
+// failure is reported, no entry is mended).
+bool Sprite_DrawOnlyBuildsQuads(const CSprite* sprite, int32_t frame);
 void Sprite_DrawStretched(const CSprite* sprite, int32_t frame, float x, float y, float w, float h, uint32_t colour,
                           float alpha);
 void Sprite_DrawPart(const CSprite* sprite, int32_t frame, float left, float top, float w, float h, float x, float y,

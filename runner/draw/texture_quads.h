@@ -38,3 +38,14 @@ inline TextureQuadTable TextureQuads_Default() {
                           GR_Texture_DrawTiled, GR_TPE_Draw,        GR_TPE_DrawPos,      GR_TPE_DrawExt,
                           GR_TPE_DrawPart,      GR_TPE_DrawGeneral, GR_TPE_DrawTiled};
 }
+
+// Whether the table holds the texture layer's own members, every one of them
+// (no recorder in their place).
+inline bool TextureQuads_AreDefault(const TextureQuadTable& t) {
+  const TextureQuadTable d = TextureQuads_Default();
+  return t.textureDraw == d.textureDraw && t.textureDrawExt == d.textureDrawExt &&
+         t.textureDrawPart == d.textureDrawPart && t.textureDrawGeneral == d.textureDrawGeneral &&
+         t.textureDrawTiled == d.textureDrawTiled && t.tpeDraw == d.tpeDraw && t.tpeDrawPos == d.tpeDrawPos &&
+         t.tpeDrawExt == d.tpeDrawExt && t.tpeDrawPart == d.tpeDrawPart && t.tpeDrawGeneral == d.tpeDrawGeneral &&
+         t.tpeDrawTiled == d.tpeDrawTiled;
+}

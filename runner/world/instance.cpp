@@ -254,14 +254,6 @@ void CInstance::MarkForRemoval() {
 // ---------------------------------------------------------------------------
 // Motion
 
-void CInstance::SetPosition(float nx, float ny) {
-  if (Changes(x, nx) || Changes(y, ny)) {
-    x = nx;
-    y = ny;
-    bboxDirty = 1;
-  }
-}
-
 void CInstance::SetImageXScale(float v) {
   if (Changes(image_xscale, v)) {
     image_xscale = v;

@@ -58,7 +58,27 @@ class CInstance : public VXObjectBase {
   void RestoreSlots(const RValue* values, int32_t count);
 
   // ---- motion and bounding box ----
-  void SetPosition(float nx, float ny);
+  // The box is flagged for recomputation when a coordinate changes (a NaN
+  // always counts as a change); x or y alone compares only itself.
+  void SetPosition(float nx, float ny) {
+    if (!(x == nx) || !(y == ny)) {
+      x = nx;
+      y = ny;
+      bboxDirty = 1;
+    }
+  }
+  void SetX(float nx) {
+    if (!(x == nx)) {
+      x = nx;
+      bboxDirty = 1;
+    }
+  }
+  void SetY(float ny) {
+    if (!(y == ny)) {
+      y = ny;
+      bboxDirty = 1;
+    }
+  }
   void SetImageXScale(float v);
   void SetImageYScale(float v);
   void SetImageAngle(float v);

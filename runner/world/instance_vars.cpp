@@ -64,12 +64,12 @@ FLOAT_FIELD(timeline_speed)
 
 bool Get_x(CInstance* s, int32_t, RValue* o) { return Out(o, s->x); }
 bool Set_x(CInstance* s, int32_t, RValue* v) {
-  s->SetPosition(Single(v), s->y);
+  s->SetX(Single(v));
   return true;
 }
 bool Get_y(CInstance* s, int32_t, RValue* o) { return Out(o, s->y); }
 bool Set_y(CInstance* s, int32_t, RValue* v) {
-  s->SetPosition(s->x, Single(v));
+  s->SetY(Single(v));
   return true;
 }
 bool Get_hspeed(CInstance* s, int32_t, RValue* o) { return Out(o, s->hspeed); }

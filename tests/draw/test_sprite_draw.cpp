@@ -203,4 +203,35 @@ TEST_F(DrawSprites, BackgroundsDrawFromTheirEntry) {
   Background_FreeAll();
 }
 
+// A frame whose draw could report a failure or mend its entry is not one
+// whose draw only builds quads; nor is a sprite of another kind.
+TEST_F(DrawSprites, OnlyAUsableBitmapFrameDrawsNoMoreThanQuads) {
+  const int32_t texture = GR_Texture_Create(16, 16, false);
+  ASSERT_GE(texture, 0);
+  const auto t = static_cast<int16_t>(texture);
+  std::vector<TPageEntry> pages = {
+      {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, t},   // usable
+      {0, 0, 16, 16, 0, 0, 0, 16, 16, 16, t},    // no stored width: the draw gives it one
+      {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, -1},  // no texture: the draw reports the failure
+  };
+  CSprite s;
+  s.kind = kSpriteBitmap;
+  s.frameCount = 3;
+  s.entries = {pages.data(), &pages[1], &pages[2]};
+  const struct {
+    int32_t frame;
+    bool onlyQuads;
+  } cases[] = {{0, true}, {3, true}, {-3, true}, {1, false}, {2, false}};
+  for (auto c : cases) EXPECT_EQ(Sprite_DrawOnlyBuildsQuads(&s, c.frame), c.onlyQuads) << c.frame;
+  s.entries = {pages.data(), nullptr, &pages[2]};
+  EXPECT_FALSE(Sprite_DrawOnlyBuildsQuads(&s, 1)) << "a missing entry is reported";
+  s.kind = kSpriteVector;
+  EXPECT_FALSE(Sprite_DrawOnlyBuildsQuads(&s, 0));
+  s.kind = kSpriteBitmap;
+  s.frameCount = 0;
+  EXPECT_TRUE(Sprite_DrawOnlyBuildsQuads(&s, 0)) << "a sprite of no frames draws nothing";
+  s.entries.clear();
+  GR_Texture_Free(texture);
+}
+
 }  // namespace
