@@ -255,6 +255,8 @@ void SendJoinRequest() {
   udp_send({Global(g::udp_socket), Row(v::list_ip, row), Row(v::list_port, row), buffer});
 }
 
+std::string JoinAddress() { return Self(v::join_ip).Get().Text() + ":" + Call(bi::string, Self(v::join_pt)).Text(); }
+
 void JoinPump() {
   if (!IsSet(Self(v::request_join))) return;
   if (!(Self(v::game_highlighted).Real() > -1) && !OnSpecify()) return;
@@ -280,6 +282,8 @@ void JoinPump() {
     Self(v::request_try) = Self(v::request_try).Real() + 1;
     SendJoinRequest();
     Self(v::request_try_time) = CurrentTime();
+    Call(bi::show_debug_message,
+         Value("join request " + Call(bi::string, Self(v::request_try)).Text() + " sent to " + JoinAddress()));
   }
 }
 
@@ -428,6 +432,8 @@ void JoinOutcome() {
       Self(v::join_replied_wrong_pass) = 0;
     }
   } else if (!(Value(CurrentTime()) < Self(v::join_server_time) + Self(v::join_server_time_max))) {
+    if (IsSet(Self(v::request_join)))
+      Call(bi::show_debug_message, Value("join failed: no response from " + JoinAddress()));
     Self(v::request_join) = 0;
     if (Box("Failed to connect", "No response received from server.", true, false) == lobby::kContinue) {
       Self(v::join_server) = 0;

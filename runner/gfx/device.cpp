@@ -518,6 +518,8 @@ bool GR_D3D_ResetAndRestore() {
   if (!GR_D3D_Reset()) return false;
   GR_D3D_Clear(0, 1.0f, 0, 7);
   GR_RenderState_ReapplyAll();
+  g_Console.output->Output("display reset: %d x %d, %s\n", g_GfxProcess.deviceWidth, g_GfxProcess.deviceHeight,
+                           g_GfxGame.fullScreen ? "full screen" : "windowed");
   return true;
 }
 

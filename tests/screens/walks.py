@@ -196,7 +196,17 @@ TYPED_JOIN = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
     "type 27920",
     *click(500, 81), "type " + PASSWORD, *shot("browser_specify_filled", 5),
-    *click(910, 50), *shot("dialog_joining", 3),
+    *click(910, 50),
+]
+# A join by address where nobody answers: the browser asks every two
+# seconds, shows its joining box meanwhile, and gives up after ten seconds.
+NOBODY_PORT = "27990"
+JOIN_NOBODY = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
+    *click(480, 45), "type 127.0.0.1",
+    *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
+    "type " + NOBODY_PORT, *click(910, 50),
+    *until("^join request 1 sent to 127.0.0.1:%s$" % NOBODY_PORT), *shot("dialog_joining", 10),
+    *until("^join failed: no response from 127.0.0.1:%s$" % NOBODY_PORT), *shot("dialog_join_failed", 10),
 ]
 HOSTING = ("A", r"^lobby open as host$")
 # C starts once B is in the lobby, so the two arrive in one order.
@@ -254,7 +264,10 @@ def solo_walk(game_type, name):
 # off again, and the open page's tick follows.
 FULLSCREEN_TICK = (590, 290)
 ALT_ENTER = ["Alt_L", "Return"]
-ALT_ENTER_SETTLE = 150  # frames for the gallery to press Alt+Enter after a picture and the window to follow
+# Each switch is pictured once the device has been reset to the new size
+# (the runner logs every reset) and has drawn a few frames at it.
+TO_FULL_SCREEN = until("^display reset: 1280 x 800, full screen$", 10)
+TO_WINDOW = until("^display reset: 1024 x 650, windowed$", 10)
 
 
 def on_screen(x, y):
@@ -264,12 +277,12 @@ def on_screen(x, y):
 
 
 FULL_SCREEN = TO_MENU + [
-    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *shot("menu_full_screen", 30),
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *TO_FULL_SCREEN, *shot("menu_full_screen", 20),
     *click(*on_screen(*menu_row(3)), settle=10), *shot("menu_graphics_full_screen", 10),
-    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("menu_windowed_again", 30),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *TO_WINDOW, *shot("menu_windowed_again", 20),
     *click(*menu_row(3)), *shot("menu_graphics_windowed", 10),
-    *shot("menu_graphics_full_screen_by_alt_enter", ALT_ENTER_SETTLE),
-    *shot("menu_graphics_windowed_by_alt_enter", ALT_ENTER_SETTLE),
+    *TO_FULL_SCREEN, *shot("menu_graphics_full_screen_by_alt_enter", 10),
+    *TO_WINDOW, *shot("menu_graphics_windowed_by_alt_enter", 10),
 ]
 FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_full_screen_by_alt_enter", ALT_ENTER)]
 
@@ -279,11 +292,11 @@ FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_fu
 # again, and the open page's tick follows each change; unticking it gives
 # the window back.
 FULL_SCREEN_WM = TO_MENU + [
-    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *shot("wm_menu_full_screen", 60),
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *TO_FULL_SCREEN, *shot("wm_menu_full_screen", 30),
     *click(*on_screen(*menu_row(3))), *shot("wm_graphics_full_screen", 10),
-    *shot("wm_graphics_windowed_by_alt_enter", ALT_ENTER_SETTLE),
-    *shot("wm_graphics_full_screen_by_alt_enter", ALT_ENTER_SETTLE),
-    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *shot("wm_menu_windowed", 60),
+    *TO_WINDOW, *shot("wm_graphics_windowed_by_alt_enter", 20),
+    *TO_FULL_SCREEN, *shot("wm_graphics_full_screen_by_alt_enter", 20),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *TO_WINDOW, *shot("wm_menu_windowed", 30),
 ]
 FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_windowed_by_alt_enter", ALT_ENTER)]
 
@@ -327,6 +340,7 @@ WALKS = [
     Walk("full_screen_wm", [("A", WalkCopy(FULL_SCREEN_WM, window_manager=True, presses=FULL_SCREEN_WM_PRESSES))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("address_check", [("A", WalkCopy(ADDRESS_CHECK))]),
+    Walk("join_nobody", [("A", WalkCopy(JOIN_NOBODY))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
                   ("C", WalkCopy(TYPED_JOIN, after=B_IN_LOBBY))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
          checks=joined_with_the_chosen_setup),
@@ -355,9 +369,6 @@ STEADY = {
     "hud_score_board": {"only": [(164, 99, 729, 58)] + WEAPON_PANEL},
     "hud_match_end": {"only": [(164, 99, 729, 108)] + WEAPON_PANEL},
     "menu_in_match": {"only": [(330, 150, 364, 320)]},
-    # Three frames after JOIN the host has answered or not, as fast as it
-    # runs: the picture shows the joining box or already the lobby.
-    "dialog_joining": {"only": []},
 }
 # Live parts of the lobby and the LAN list: the pings, the lobby's countdown
 # ring and its pulsing Send button.
@@ -411,6 +422,8 @@ CONTRAST = {
     "dialog_password": PASSWORD_BOX,
     "dialog_leave_lobby": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_CANCEL_CAPTION],
     "dialog_banned": MESSAGE_BOX + [BOX_CONTINUE_CAPTION],
+    "dialog_joining": MESSAGE_BOX + [BOX_CANCEL_CAPTION],
+    "dialog_join_failed": MESSAGE_BOX + [BOX_CONTINUE_CAPTION],
     "browser_internet": BROWSER_CAPTIONS,
     "lobby_host": [("public address", (345, 115, 180, 14), [WHITE], False)],
     "lobby_host_alone": [("public address", (345, 115, 180, 14), [WHITE], False)],
