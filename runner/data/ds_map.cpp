@@ -189,6 +189,8 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
   return false;
 }
 
+// Matched by key, as Set is: a key that only shares another key's CRC-32
+// removes nothing.
 void CDS_Map::Delete(const RValue* key) {
   CDS_MapNode* n = FindNode(key, DsMapKeyHash(key));
   if (!n) return;

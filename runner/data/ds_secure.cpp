@@ -215,8 +215,9 @@ void F_DsMapSecureSave(RValue* result, CInstance*, CInstance*, int, RValue* args
   std::vector<char> base64(Base64_EncodedLength(json.size()) + 1);
   Base64_Encode(json.data(), json.size(), base64.data(), base64.size());
   file += base64.data();
-  // A save that could not be written answers -1.
-  if (!Data_WriteFile(name, file.data(), static_cast<int32_t>(file.size()))) *result = MakeReal(-1);
+  // The result is 0 whether or not the file layer wrote the file: a refused
+  // name or a full disk leaves no file, which a later load answers with -1.
+  Data_WriteFile(name, file.data(), static_cast<int32_t>(file.size()));
 }
 
 void F_DsMapSecureLoad(RValue* result, CInstance*, CInstance*, int, RValue* args) {

@@ -46,7 +46,7 @@ void PushEntry() {
   w[6] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewWidth));
   w[7] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewHeight));
   std::memcpy(&w[8], &g_GfxView.viewAngle, 4);
-  w[9] = g_GfxView.projectionIsOrtho ? 1 : 0;
+  w[9] = g_GfxView.spriteCullingBypass ? 1 : 0;
   for (int i = 0; i < 4; ++i) w[10 + i] = static_cast<uint32_t>(g_DrawGame.surfaces.targets[i]);
   g_DrawGame.surfaces.stack.insert(g_DrawGame.surfaces.stack.end(), w, w + kSurfaceStackEntryWords);
 }
@@ -187,6 +187,9 @@ bool Surface_ResetTarget() {
               sizeof w);
   g_DrawGame.surfaces.stack.resize(g_DrawGame.surfaces.stack.size() - kSurfaceStackEntryWords);
   for (int i = 0; i < 4; ++i) g_DrawGame.surfaces.targets[i] = static_cast<int32_t>(w[10 + i]);
+  // An orthographic projection set while the surface was the target turned
+  // culling off for that drawing only.
+  g_GfxView.spriteCullingBypass = w[9] != 0;
   if (g_DrawGame.room.drawingGUI) {
     GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
     GUI_SetProjection();

@@ -113,9 +113,12 @@ void SplitWrapped(TextLines* lines, int32_t width, CFontKW* font) {
     if (stop == firstChar) break;  // not even one character fits
     size_t cut = stop;
     if (u[stop] != 0 && u[stop] != 32) {
+      // The last space of the line, a leading one too: a first word too long
+      // for the line then leaves the leading spaces behind as a line of
+      // nothing, and is broken on the next.
       size_t k = stop;
-      while (k > firstChar && u[k - 1] != 32) --k;
-      if (k > firstChar) {
+      while (k > s && u[k - 1] != 32) --k;
+      if (k > s) {
         cut = k - 1;
       } else {
         u.insert(u.begin() + static_cast<ptrdiff_t>(stop), uint16_t{32});  // break the word here

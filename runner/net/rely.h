@@ -36,7 +36,9 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
 int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, const char* address, int32_t port);
 // The timing pass: acknowledgements due, then at most one resend.
 void Rely_Update();
-// Forgets every peer and pending datagram of a socket id (the socket closed).
+// Forgets every peer and pending datagram of a socket id (the socket closed),
+// so that a socket given the id later never resends or acknowledges what the
+// closed one sent or received.
 void Rely_ForgetSocket(int32_t socketId);
 // Forgets everything and restarts the sequence numbers at 1.
 void Rely_Reset();

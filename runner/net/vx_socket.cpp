@@ -276,6 +276,10 @@ int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
     connectStartTime = Net_Now();
     return 0;
   }
+  // A connect that succeeds within the time-out leaves the socket
+  // non-blocking, so no later send can stall the frame; one that fails or
+  // times out answers its error (never 0) and leaves no handle, so the caller
+  // sees the failure instead of a socket that never connected.
   int ready = pn::Poll(handle, false, true, std::max(g_NetProcess.config.connectTimeoutMs, 0));
   if (ready == 1) {
     int err = pn::PendingError(handle);
@@ -551,6 +555,9 @@ bool vxSocket::ProcessTCP(vxServer* server) {
         if (w0 == kPacketMagic && w1 == kPacketHeaderSize) {
           total = static_cast<uint64_t>(w2) + kPacketHeaderSize;
         } else if (w0 == kDebuggerMagic && w1 == kDebuggerHeaderSize && debugger) {
+          // Only the debugger link's sockets are framed by the debugger's
+          // header; on a game socket those bytes are raw data like any
+          // other, which nothing there would hand to the debugger.
           total = w2 >= kPacketHeaderSize ? w2 : 0;
         }
         if (total > kMaxFrameSize) {

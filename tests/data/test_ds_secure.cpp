@@ -58,7 +58,7 @@ TEST_F(DsSecure, TagIsEightyLowerCaseHexAndFollowsTheMachine) {
   g_machine = "another machine";
   EXPECT_FALSE(DsSecureMapCheckTag(tag.c_str()));
   // ids that would break the position arithmetic
-  for (std::string id : {std::string(""), std::string("\xff\xfe\x80"), std::string("x")}) {
+  for (const std::string& id : {std::string(""), std::string("\xff\xfe\x80"), std::string("x")}) {
     g_machine = id;
     EXPECT_EQ(DsSecureMapTag().size(), 80u);
   }
@@ -105,7 +105,7 @@ TEST_F(DsSecure, RefusedFiles) {
 
   EXPECT_EQ(Load("missing.dat"), -1.0);
   EXPECT_EQ(Load("../escape.dat"), -1.0);
-  EXPECT_EQ(Save(42, "../escape.dat"), -1.0);  // a failed save says so
+  EXPECT_EQ(Save(42, "../escape.dat"), 0.0);  // a refused save answers 0 too, and writes nothing
   EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "escape.dat"));
 
   std::string file;

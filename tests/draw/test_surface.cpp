@@ -5,6 +5,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "tests/draw/draw_fixture.h"
 
@@ -102,6 +103,24 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   EXPECT_EQ(g_GfxView.viewportWidth, 300);
   EXPECT_EQ(g_GfxView.viewX, 10);  // saved as an integer
   EXPECT_EQ(Call("surface_reset_target", {}).real, 0);
+}
+
+TEST_F(SurfaceTest, ResetBringsBackTheCullingOfTheOuterTarget) {
+  const int32_t id = Surface_Create(32, 32);
+  g_GfxView.spriteCullingBypass = false;
+  ASSERT_TRUE(Surface_SetTarget(id));
+  GR_3D_SetProjectionOrtho(0, 0, 32, 32, 0);  // culling off while drawing into the surface
+  EXPECT_TRUE(g_GfxView.spriteCullingBypass);
+  ASSERT_TRUE(Surface_ResetTarget());
+  EXPECT_FALSE(g_GfxView.spriteCullingBypass);
+  // And an outer target that had it off keeps it off.
+  g_GfxView.spriteCullingBypass = true;
+  ASSERT_TRUE(Surface_SetTarget(id));
+  GR_3D_SetProjectionPerspective(0, 0, 32, 32, 0);
+  EXPECT_FALSE(g_GfxView.spriteCullingBypass);
+  ASSERT_TRUE(Surface_ResetTarget());
+  EXPECT_TRUE(g_GfxView.spriteCullingBypass);
+  g_GfxView.spriteCullingBypass = false;
 }
 
 TEST_F(SurfaceTest, OtherStagesPushNothing) {

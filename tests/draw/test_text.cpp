@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ TEST_F(TextTest, SplitsLinesAtHashesBreaksAndWidths) {
       {"aaaa", 5, {}},
       {" aaaa", 5, {}},
       {"ab  cd", 30, {"ab", "cd"}},
+      {" ab cd", 40, {" ab", "cd"}},
+      {" aaaaaa", 50, {"aaaaa", "a"}},
+      {"  aaaaaa", 50, {"aaaaa", "a"}},
       {"a#bb", 100, {"a", "bb"}},
       {"a\nb", 100, {"a\nb"}},  // only CR ends a wrapped line
       {"", -1, {}},
@@ -399,7 +403,9 @@ TEST(FontCache, TextureSizeRule) {
 TEST_F(TextTest, TrueTypeMetricsAndCache) {
   std::vector<uint8_t> bytes = ReadFile(kSans);
   ASSERT_FALSE(bytes.empty()) << "fonts-liberation2 is needed";
-  auto* f = new CFontKW("LiberationSans-Regular.ttf", bytes, 12, false, false, 32, 127);
+  // Owned here until the font list takes it, also when an assertion ends the test first.
+  auto owned = std::make_unique<CFontKW>("LiberationSans-Regular.ttf", bytes, 12, false, false, 32, 127);
+  CFontKW* f = owned.get();
   ASSERT_TRUE(f->IsTrueType());
   const auto& g = f->Glyphs();
   ASSERT_GT(g.size(), 95u);
@@ -417,7 +423,7 @@ TEST_F(TextTest, TrueTypeMetricsAndCache) {
   EXPECT_EQ(c.slotCount, ((c.textureWidth - 3) / (c.cellWidth + 2)) * ((c.textureWidth - 4) / (c.cellHeight + 2)));
   EXPECT_EQ(f->GetHeight(), c.cellHeight);
 
-  Font_Set(1, f);
+  Font_Set(1, owned.release());
   Draw_SetFont(1);
   Draw_TextExt(0, 0, "AA", -1, -1);
   const FontGlyph* a = f->GetGlyph('A');
@@ -459,14 +465,16 @@ TEST_F(TextTest, TrueTypeGlyphsStayInsideTheirCells) {
 TEST_F(TextTest, ReusingACellDrawnThisFrameFlushesFirst) {
   std::vector<uint8_t> bytes = ReadFile(kSans);
   ASSERT_FALSE(bytes.empty());
-  auto* f = new CFontKW("LiberationSans-Regular.ttf", bytes, 96, false, false, 32, 127);
+  // Owned here until the font list takes it, also when an assertion ends the test first.
+  auto owned = std::make_unique<CFontKW>("LiberationSans-Regular.ttf", bytes, 96, false, false, 32, 127);
+  CFontKW* f = owned.get();
   const int32_t slots = f->Cache().slotCount;
   ASSERT_GT(slots, 0);
   std::string printable;
   for (char c = 33; c < 127; ++c)
     if (c != '#' && c != '\\') printable += c;
   ASSERT_LT(slots + 4, static_cast<int32_t>(printable.size()));  // a large size keeps the cache small
-  Font_Set(1, f);
+  Font_Set(1, owned.release());
   Draw_SetFont(1);
   const std::string fits = printable.substr(0, static_cast<size_t>(slots));
   const std::string overflows = printable.substr(0, static_cast<size_t>(slots) + 4);
@@ -514,7 +522,9 @@ TEST_F(TextTest, HugeGlyphCellsStayInsideTheCacheTexture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* f = new CFontKW("LiberationSans-Regular.ttf", c.bytes, c.size, false, false, 32, 127);
+    // Owned here until the font list takes it, also when an assertion ends the test first.
+    auto owned = std::make_unique<CFontKW>("LiberationSans-Regular.ttf", c.bytes, c.size, false, false, 32, 127);
+    CFontKW* f = owned.get();
     ASSERT_TRUE(f->IsTrueType());
     const FontGlyphCache& cache = f->Cache();
     const TextureRecord* r = GR_Texture_GetRecord(f->TextureId());
@@ -528,7 +538,7 @@ TEST_F(TextTest, HugeGlyphCellsStayInsideTheCacheTexture) {
       EXPECT_LE(s.x + cache.cellWidth, cache.textureWidth);
       EXPECT_LE(s.y + cache.cellHeight, cache.textureHeight);
     }
-    Font_Set(1, f);
+    Font_Set(1, owned.release());
     Draw_SetFont(1);
     // More glyphs than the first row of cells the old layout placed on a
     // texture twice the size of the one made.
