@@ -449,7 +449,8 @@ double StringToNumber(const char* text) {
   if (s == "Infinity" || s == "+Infinity") return std::numeric_limits<double>::infinity();
   if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    double v = 0;
+    // The digits fill a 32-bit integer, wrapping: 0xFFFFFFFF is -1.
+    uint32_t v = 0;
     for (size_t i = 2; i < s.size(); ++i) {
       const char c = s[i];
       int digit = c >= '0' && c <= '9'   ? c - '0'
@@ -457,9 +458,9 @@ double StringToNumber(const char* text) {
                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                          : -1;
       if (digit < 0) return std::nan("");
-      v = v * 16 + digit;
+      v = v * 16 + static_cast<uint32_t>(digit);
     }
-    return v;
+    return static_cast<int32_t>(v);
   }
   // Plain decimal notation only (no hexadecimal floats, "inf" or "nan").
   for (char c : s) {
@@ -909,14 +910,18 @@ void ThrowError(int kind, const char* message) {
 
 int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirst) {
   RValue px = MakeUndefined(), py = MakeUndefined();
-  int status = leftFirst ? ToPrimitive(&px, x, 1) : ToPrimitive(&py, y, 1);
-  if (status == 0) status = leftFirst ? ToPrimitive(&py, y, 1) : ToPrimitive(&px, x, 1);
+  // Both operands become primitives with the number hint (valueOf first).
+  int status = leftFirst ? ToPrimitive(&px, x, 0) : ToPrimitive(&py, y, 0);
+  if (status == 0) status = leftFirst ? ToPrimitive(&py, y, 0) : ToPrimitive(&px, x, 0);
   // Either operand: the text names the left one.
   if (status == 1) ThrowTypeError("Comparison failed to convert left argument to primitive value.");
   if (status == 0) {
     if (px.Kind() == KIND_STRING && py.Kind() == KIND_STRING) {
-      const std::u16string a = ToUtf16(RValue_GetText(&px)), b = ToUtf16(RValue_GetText(&py));
-      *r = MakeBool(a < b);
+      // Texts order by code point, which is the order of their UTF-8 bytes
+      // (compared as unsigned bytes by char_traits<char>).
+      const char* a = RValue_GetText(&px);
+      const char* b = RValue_GetText(&py);
+      *r = MakeBool(std::string(a ? a : "") < std::string(b ? b : ""));
     } else {
       double a = 0, b = 0;
       ToNumber(&a, &px);

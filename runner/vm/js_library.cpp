@@ -1093,9 +1093,16 @@ ROUTINE(NumberCall) {
   }
   SetReal(result, d);
 }
+// new Number(x): a value with no number is the TypeError, as for the call;
+// an exception its conversion raised travels on. No object is made then.
 ROUTINE(NumberConstruct) {
   (void)self, (void)other;
-  const RValue v = MakeReal(argc > 0 ? NumberArg(argc, args, 0) : 0);
+  double d = 0;
+  if (argc > 0 && ToNumber(&d, &args[0]) != 0) {
+    if (!Pending()) ThrowTypeError("NoMessage");
+    return;
+  }
+  const RValue v = MakeReal(d);
   SetObject(result, ToObject(&v));
 }
 double ThisNumberFor(CInstance* self, const char* failure) {
@@ -1112,9 +1119,11 @@ ROUTINE(NumberProtoToString) {
   if (Pending()) return;
   const RValue r = Arg(argc, args, 0);
   const double radix = argc == 1 && r.Kind() != KIND_UNDEFINED ? ToIntegerOr(&r, 10) : 10;
-  if (radix == 10 || !std::isfinite(d)) return SetText(result, NumberToString(d));
+  if (radix == 10) return SetText(result, NumberToString(d));
+  // A radix given is checked first, whatever the number.
   if (radix < 2 || radix > 36)
     return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
+  if (!std::isfinite(d)) return SetText(result, NumberToString(d));
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   double whole = 0;
   double fraction = std::modf(std::fabs(d), &whole);
@@ -1280,6 +1289,9 @@ ROUTINE(MathMinMax) {
   }
   SetReal(result, best);
 }
+// A number in [0, 1) from the runner's own generator (the one random_set_seed
+// seeds). The C library's rand() divided by 32767 is no such number here: its
+// largest value is 2147483647, so the quotient would run to 65536.
 ROUTINE(MathRandom) {
   UNUSED_ROUTINE_ARGS;
   SetReal(result, Random_Real(1.0));

@@ -422,7 +422,7 @@ void PrintError(Block& b, int k) {
 void NumbersCreate(Block& b) {
   for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2}) Print(b, Num(d));
   Print(b, Global("NaN"));
-  for (const char* text : {"12abc", " 12 ", "0x1F", ""}) Print(b, Call(Global("Number"), {Str(text)}));
+  for (const char* text : {"12abc", " 12 ", "0x1F", "", "0xFFFFFFFF"}) Print(b, Call(Global("Number"), {Str(text)}));
   Print(b, Call(Global("parseInt"), {Str("  -0x1F")}));
   Print(b, Call(Global("parseInt"), {Str("0x1F"), Num(10)}));
   Print(b, Call(Global("parseInt"), {Str("12abc")}));
@@ -440,6 +440,9 @@ void NumbersCreate(Block& b) {
   Print(b, Method(Num(100), "toPrecision", {Num(5)}));
   Print(b, Method(Num(255), "toString", {Num(16)}));
   Print(b, Method(Num(-2.5), "toString", {Num(2)}));
+  // The radix is checked before the number is looked at.
+  TryCatch(
+      b, 1, [&] { Drop(b, Method(Global("NaN"), "toString", {Num(1)})); }, [&] { PrintError(b, 1); });
   Print(b, Method(Global("Math"), "max"));
   Print(b, Method(Global("Math"), "floor", {Num(-2.5)}));
   Print(b, Call(Global("isNaN"), {Str("abc")}));
@@ -464,6 +467,11 @@ void NumbersCreate(Block& b) {
   Print(b, compare(Global("NaN"), Num(1), 10));
   Print(b, compare(Str("a"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
   Print(b, compare(Str("b"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
+  // < takes an object's valueOf before its toString (65 here, not -7), and
+  // orders texts by code point: U+E000 comes before U+10000.
+  Print(b, compare(Helper("@@NewObject@@", {Str("valueOf"), Global("scr_2"), Str("toString"), Global("scr_1")}),
+                   Num(10), 7));
+  Print(b, compare(Str("\xee\x80\x80"), Str("\xf0\x90\x80\x80"), 7));
   // Names past the global object (selector -11): a constant, a global
   // built-in variable read and written, a built-in routine.
   auto scoped = [](int slot) {
@@ -506,10 +514,12 @@ void NumbersCreate(Block& b) {
       b, 1, [&] { Drop(b, CallWith(booleanToString, New(Global("Number"), {Num(5)}), {})); },
       [&] { PrintError(b, 1); });
   // A value with no primitive (its valueOf and toString are no functions) is
-  // no number for Number(); Error's toString takes only errors.
+  // no number for Number() nor new Number(); Error's toString takes only errors.
   const Expr noPrimitive = Helper("@@NewObject@@", {Str("valueOf"), Num(1), Str("toString"), Num(1)});
   TryCatch(
       b, 1, [&] { Drop(b, Call(Global("Number"), {noPrimitive})); }, [&] { PrintError(b, 1); });
+  TryCatch(
+      b, 1, [&] { Drop(b, New(Global("Number"), {noPrimitive})); }, [&] { PrintError(b, 1); });
   const Expr errorToString = Member(Member(Global("Error"), "prototype"), "toString");
   TryCatch(
       b, 1, [&] { Drop(b, CallWith(errorToString, Helper("@@NewObject@@"), {})); }, [&] { PrintError(b, 1); });
