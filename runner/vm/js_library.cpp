@@ -634,8 +634,9 @@ ROUTINE(ArrayJoin) {
   (void)other;
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
+  // A separator given is its text, undefined too; only none at all is ",".
   const RValue sep = Arg(argc, args, 0);
-  const std::string text = Join(a, sep.Kind() == KIND_UNDEFINED ? "," : Text(&sep));
+  const std::string text = Join(a, argc < 1 ? "," : Text(&sep));
   if (!Pending()) SetText(result, text);
 }
 ROUTINE(ArrayToString) {
@@ -668,13 +669,22 @@ ROUTINE(ArrayConcat) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   VXObjectBase* out = NewArray(0);
+  // An array gives its elements present (holes are dropped); anything else
+  // is added as its text.
   auto append = [&](const RValue* v) {
     if (IsObject(v) && IsArray(v->obj)) {
       const uint32_t n = ArrayLength(v->obj);
-      for (uint32_t i = 0; i < n && !Pending(); ++i) ArraySet(out, ArrayLength(out), ArrayElement(v->obj, i));
-    } else {
-      ArraySet(out, ArrayLength(out), v);
+      for (uint32_t i = 0; i < n && !Pending(); ++i) {
+        const RValue* e = ArrayElement(v->obj, i);
+        if (e && e->Kind() != KIND_UNSET) ArraySet(out, ArrayLength(out), e);
+      }
+      return;
     }
+    RValue text = MakeUndefined();
+    const int status = ToString(&text, v);
+    if (status == 1) ThrowTypeError("Array.concat : toString on element caused exception");
+    if (status == 0) ArraySet(out, ArrayLength(out), &text);
+    RValue_Free(&text);
   };
   const RValue me = ObjectValue(a);
   append(&me);
@@ -688,7 +698,11 @@ ROUTINE(ArrayIndexOf) {
   const RValue target = Arg(argc, args, 0);
   const uint32_t n = ArrayLength(a);
   SetReal(result, -1);
-  for (auto i = static_cast<uint32_t>(RelativeIndex(argc, args, 1, n, 0)); i < n; ++i) {
+  // The start counts from the front only: a negative one searches nothing.
+  const RValue fromValue = Arg(argc, args, 1);
+  const double from = ToIntegerOr(&fromValue, 0);
+  if (from < 0 || from >= n) return;
+  for (auto i = static_cast<uint32_t>(from); i < n; ++i) {
     if (StrictEquals(ArrayElement(a, i), &target)) return SetReal(result, i);
   }
 }
@@ -806,9 +820,9 @@ ROUTINE(ArrayLastIndexOf) {
   const double n = ArrayLength(a);
   SetReal(result, -1);
   const RValue fromValue = Arg(argc, args, 1);
-  double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
-  if (from < 0) from += n;
-  // The start is below n, or negative (then nothing is searched).
+  const double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
+  // The start counts from the front only, and from the last element at
+  // most: a negative one searches nothing.
   const double start = std::min(from, n - 1);
   for (int64_t i = start >= 0 ? static_cast<int64_t>(start) : -1; i >= 0; --i) {
     if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target))

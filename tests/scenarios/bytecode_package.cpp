@@ -810,8 +810,17 @@ void ArraysCreate(Block& b) {
   Print(b, Method(ArrayOf({Num(1), Num(2), Num(3), Num(4)}), "slice", {Num(-2)}));
   SetLocal(b, 3, ArrayOf({Num(1), Num(2)}));
   Print(b, Method(Local(3), "concat", {ArrayOf({Num(3)}), Num(4)}));
+  // concat adds what is not an array as its text; join takes an undefined
+  // separator as the text undefined.
+  Print(b, Helper("@@typeof@@", {Member(Method(Local(3), "concat", {Num(3)}), Num(2))}));
+  Print(b, Method(Local(3), "join", {Undefined()}));
   Print(b, Method(Local(3), "indexOf", {Num(2)}));
   Print(b, Method(Local(3), "indexOf", {Str("2")}));
+  // A start index counts from the front only: a negative one searches
+  // nothing; one past the end of lastIndexOf starts at the last element.
+  Print(b, Method(Local(3), "indexOf", {Num(2), Num(-1)}));
+  Print(b, Method(Local(3), "lastIndexOf", {Num(1), Num(-1)}));
+  Print(b, Method(Local(3), "lastIndexOf", {Num(1), Num(9)}));
   SetLocal(b, 4, ArrayOf({Num(1), Num(3), Num(2)}));
   Print(b, Method(Local(4), "sort", {Global("scr_1")}));
   // A comparator that throws stops the sort; the array keeps its elements.
