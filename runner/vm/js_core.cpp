@@ -273,11 +273,12 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
   };
   uint32_t index;
   if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name, &index)) {
+    // An element is emptied, never removed; an index past the elements
+    // deletes nothing.
     RValue* e = ArrayElement(o, index);
-    if (e) {
-      RValue_Free(e);
-      *e = MakeUndefined();
-    }
+    if (!e) return false;
+    RValue_Free(e);
+    *e = MakeUndefined();
     return true;
   }
   CVariableList* named = o->NamedVarsIfAny();

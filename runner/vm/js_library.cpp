@@ -233,7 +233,8 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   const RValue key = Arg(argc, args, 0);
   const std::string name = Text(&key);
   RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(ThisObject(self), name.c_str());
-  SetBool(result, v && (v->flags & kEnumerable));
+  // The answer is a number; a property holding undefined counts as absent.
+  SetReal(result, v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable) ? 1 : 0);
 }
 ROUTINE(ObjectGetOwnPropertyNames) {
   (void)self, (void)other;
@@ -515,9 +516,12 @@ ROUTINE(FunctionApply) {
   }
   Call(&thisValue, result, fn.obj, static_cast<int32_t>(copy.size()), copy.data());
 }
+// Every function has the same text; only functions have one.
 ROUTINE(FunctionToString) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, "function () { [native code] }");
+  VXObjectBase* f = ThisObject(self);
+  if (!f || std::strcmp(ClassOf(f), "Function") != 0) return ThrowTypeError("NoMessage");
+  SetText(result, "function () {}");
 }
 ROUTINE(FunctionStub) {
   (void)result;

@@ -1076,6 +1076,45 @@ void ObjectsCreate(Block& b) {
       },
       [&] { PrintError(b, 9); });
   Print(b, Member(Local(8), "k"));
+  // A property of undefined cannot be resolved; null has no object form to
+  // read from. Deleting a property of a number deletes nothing and gives 0.
+  auto namedOf = [](Expr object) {
+    return [object](Block& b) {
+      object(b);
+      b.code.PushVar(kNamedA, -9);
+    };
+  };
+  const Expr null = Call(Member(Global("Object"), "getPrototypeOf"), {Member(Global("Object"), "prototype")});
+  TryCatch(
+      b, 9, [&] { Print(b, namedOf(Undefined())); }, [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9, [&] { Print(b, namedOf(null)); }, [&] { PrintError(b, 9); });
+  auto deleteKey = [](Expr object, Expr key) {
+    return [object, key](Block& b) {
+      key(b);
+      object(b);
+      b.code.Op(op::kPop, V, DEL, static_cast<uint16_t>(-10)).Emit32(kRef);
+    };
+  };
+  Print(b, deleteKey(Num(3), Str("a")));
+  // An array's element is emptied by delete; past its elements nothing is.
+  Print(b, deleteKey(Local(5), Num(5)));
+  Print(b, deleteKey(Local(5), Num(0)));
+  // Every function's text is the same; a plain object has none.
+  Print(b, Method(Global("scr_3"), "toString"));
+  TryCatch(
+      b, 9, [&] { Drop(b, CallWith(Member(Global("scr_3"), "toString"), Helper("@@NewObject@@"), {})); },
+      [&] { PrintError(b, 9); });
+  // A local is never deleted: the answer is whether it holds undefined.
+  auto deleteLocal = [](int k) {
+    return [k](Block& b) {
+      b.code.Op(op::kPop, V, DEL, static_cast<uint16_t>(-7))
+          .Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k));
+    };
+  };
+  SetLocal(b, 9, Undefined());
+  Print(b, deleteLocal(9));
+  Print(b, deleteLocal(8));
   b.Call("game_end", 0);
 }
 
