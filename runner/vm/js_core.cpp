@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include <utf8proc.h>
+
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
 #include "runner/vm/js_internal.h"
@@ -437,15 +439,53 @@ std::string NumberToString(double d) {
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// White space around number text: the listed codes below 161, and from 161
+// on every code point of the categories counted as blank (spacing marks,
+// separators and the control, format, surrogate and private-use codes).
+bool IsWhiteSpace(utf8proc_int32_t c) {
+  if (c < 161) return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32 || c == 160;
+  switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO: return true;
+    default: return false;
+  }
+}
+
+// The bytes of the white code point that begins at `at` of s, or 0.
+size_t WhiteAt(const std::string& s, size_t at) {
+  utf8proc_int32_t c = -1;
+  const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()) + at,
+                                              static_cast<utf8proc_ssize_t>(s.size() - at), &c);
+  return n > 0 && IsWhiteSpace(c) ? static_cast<size_t>(n) : 0;
+}
+
+// s without the white space at its two ends.
+std::string TrimWhite(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b) {
+    const size_t n = WhiteAt(s, a);
+    if (n == 0) break;
+    a += n;
+  }
+  while (b > a) {
+    // The last code point begins at the last byte that is no continuation.
+    size_t start = b - 1;
+    while (start > a && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80) --start;
+    if (start + WhiteAt(s, start) != b) break;
+    b = start;
+  }
+  return s.substr(a, b - a);
+}
 
 double StringToNumber(const char* text) {
   if (!text) return 0;
-  std::string s(text);
-  size_t a = 0, b = s.size();
-  while (a < b && IsWhite(s[a])) ++a;
-  while (b > a && IsWhite(s[b - 1])) --b;
-  s = s.substr(a, b - a);
+  const std::string s = TrimWhite(text);
   if (s.empty()) return 0;
   if (s == "Infinity" || s == "+Infinity") return std::numeric_limits<double>::infinity();
   if (s == "-Infinity") return -std::numeric_limits<double>::infinity();

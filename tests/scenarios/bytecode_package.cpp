@@ -422,7 +422,11 @@ void PrintError(Block& b, int k) {
 void NumbersCreate(Block& b) {
   for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2}) Print(b, Num(d));
   Print(b, Global("NaN"));
+  // Number text: white space around it is skipped (U+00A0 and U+2029 are
+  // white, U+0085 is not); hexadecimal digits wrap at 32 bits.
   for (const char* text : {"12abc", " 12 ", "0x1F", "", "0xFFFFFFFF"}) Print(b, Call(Global("Number"), {Str(text)}));
+  Print(b, Call(Global("Number"), {Str(std::string("\xc2\xa0") + "12\xe2\x80\xa9")}));
+  Print(b, Call(Global("Number"), {Str(std::string("\xc2\x85") + "12")}));
   Print(b, Call(Global("parseInt"), {Str("  -0x1F")}));
   Print(b, Call(Global("parseInt"), {Str("0x1F"), Num(10)}));
   Print(b, Call(Global("parseInt"), {Str("12abc")}));
