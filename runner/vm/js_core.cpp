@@ -223,6 +223,8 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     if (std::strcmp(name, "length") == 0) {
       double d = 0;
       if (ToNumber(&d, value) != 0) return;
+      // Only a whole number in range is a length: read as an unsigned 32-bit
+      // count, -1 would ask for four billion elements.
       if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) {
         ThrowRangeError("Invalid array length");
         return;
@@ -724,6 +726,8 @@ namespace {
 
 int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
   const uint32_t kx = x->Kind(), ky = y->Kind();
+  // The runner's int32 and int64 values (results of its routines) are numbers
+  // here as reals are: equal to a number of the same value, themselves too.
   if (kx == ky || (IsNumberKind(kx) && IsNumberKind(ky)) || (IsNullish(kx) && IsNullish(ky))) {
     *out = StrictEquals(x, y) || (IsNullish(kx) && IsNullish(ky));
     return 0;

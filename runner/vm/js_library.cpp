@@ -530,6 +530,8 @@ ROUTINE(FunctionStub) {
 
 // ---- Array ----
 
+// The Array methods work on arrays only: an object that merely has a
+// "length" has no element store for them to read, so it is a TypeError.
 VXObjectBase* ThisArray(CInstance* self) {
   VXObjectBase* o = ThisObject(self);
   if (!IsArray(o)) {

@@ -406,6 +406,9 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
     if (result.Kind() == KIND_UNSET) result = MakeUndefined();
   }
+  // A name or property that is nowhere reads as undefined: an unset value is
+  // absence, which no script value may carry on (a store of it is refused),
+  // so only the no-variable selector leaves it for the check that follows.
   if (result.Kind() == KIND_UNSET && selector != -14) result = MakeUndefined();
   sp -= 16;
   Store(sp, result);
