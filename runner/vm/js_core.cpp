@@ -1,5 +1,6 @@
 // The object model's core: objects and properties, function objects and
 // calls, conversions and comparisons, arrays, and the raising of exceptions.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -365,7 +366,15 @@ constexpr int kMaxNativeCallDepth = 200;
 
 VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args) {
   VXObjectBase* a = NewObject(R().objectProto, "Arguments");
-  VXObjectBase* store = VXObjectBase::Allocate(argc > 0 ? argc : 0, KIND_UNDEFINED);
+  // An element for each argument given and each the callee declares: a
+  // parameter not passed is an undefined element the function may set. A
+  // declared count is at most 65535 (a 16-bit field of the code).
+  int32_t elements = argc > 0 ? argc : 0;
+  if (const RValue* declared = callee ? OwnProperty(callee, "length") : nullptr;
+      declared && declared->Kind() == KIND_REAL && declared->real > elements) {
+    elements = static_cast<int32_t>(std::min(declared->real, 65535.0));
+  }
+  VXObjectBase* store = VXObjectBase::Allocate(elements, KIND_UNDEFINED);
   for (int32_t i = 0; i < argc; ++i) {
     RValue_Copy(&store->slots[i], &args[i]);
     store->slots[i].flags = kAllAttributes;

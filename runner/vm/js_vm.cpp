@@ -1062,9 +1062,14 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
         if (v && v->name && v->get && IsGlobalBuiltinVariable(v->name)) add(v->name, true);
       }
     }
-    if (IsArray(p) || std::strcmp(ClassOf(p), "Arguments") == 0) {
+    if (IsArray(p)) {
       const uint32_t n = ArrayLength(p);
       for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), true);
+    } else if (std::strcmp(ClassOf(p), "Arguments") == 0) {
+      // The arguments passed are listed; a declared parameter not passed
+      // is an element that is not enumerable.
+      const uint32_t n = ArrayLength(p);
+      for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), (ArrayElement(p, i)->flags & kEnumerable) != 0);
     }
     if (CVariableList* named = p->NamedVarsIfAny()) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {

@@ -56,6 +56,7 @@ struct Block {
   std::vector<std::pair<const char*, int32_t>> calls;
   std::vector<std::pair<const char*, int32_t>> builtins;  // push.b, push.v or pop.v of a built-in variable, by name
   uint32_t start = 0;                                     // package offset of its first instruction
+  uint16_t args = 0;                                      // declared arguments (a function's length)
   // A call whose result is dropped.
   void Call(const char* function, uint16_t argc) {
     Value(function, argc);
@@ -197,8 +198,8 @@ bool Write(const std::string& folder, const Variant& v) {
       std::memcpy(&b.bytes[offsets - at + 4 * k], &offset, 4);
       b.U32(entry + 20 + static_cast<uint32_t>(block.code.bytes.size()));  // the name follows the code
       b.U32(static_cast<uint32_t>(block.code.bytes.size()));
-      b.U32(v.locals);  // locals; no declared arguments
-      b.U32(8);         // the instructions start 8 bytes after this word
+      b.U32(v.locals | uint32_t{block.args} << 16);  // locals and declared arguments
+      b.U32(8);                                      // the instructions start 8 bytes after this word
       b.U32(0);
       block.start = b.Pos();
       b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
@@ -941,6 +942,16 @@ void ArgumentCount(Block& b) {
   Member(Local(0), "length")(b);
   b.code.Ret(V);
 }
+// scr_7(a, b), called with a only: lists the arguments passed, then b = 5;
+// return b.
+void SetsMissingArgument(Block& b) {
+  b.args = 2;
+  ForIn(b, Local(0));
+  Num(5)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-13)).Emit32(kNoIndex | kSelectorInWord | 1u);
+  Argument(1)(b);
+  b.code.Ret(V);
+}
 
 void ObjectsCreate(Block& b) {
   SetLocal(b, 1, Helper("@@NewObject@@", {Str("a"), Num(5)}));
@@ -1016,6 +1027,9 @@ void ObjectsCreate(Block& b) {
   SetLocal(b, 6, Call(Global("scr_4"), {Num(42)}));
   Print(b, Call(Local(6)));
   Print(b, Call(Global("scr_6"), {Num(1), Num(2), Num(3)}));
+  // A declared parameter not passed is no argument listed, but it can be set
+  // and read back.
+  Print(b, Call(Global("scr_7"), {Num(1)}));
   // The running instance as an object: its built-in variables are properties.
   Print(b, Member(Helper("@@This@@"), "x"));
   SetMember(b, Helper("@@This@@"), "x", Num(40));
@@ -1411,8 +1425,9 @@ int main(int argc, char** argv) {
   numbers.names = {"c_white", "score", "abs", "fresh"};
   const Variant strings = objectModel("strings.win", StringsCreate);
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
-  Variant objects = objectModel("objects.win", ObjectsCreate,
-                                {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount});
+  Variant objects = objectModel(
+      "objects.win", ObjectsCreate,
+      {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount, SetsMissingArgument});
   objects.names = {"a"};
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
   const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
