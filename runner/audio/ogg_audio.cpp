@@ -40,6 +40,8 @@ int OggMem_Seek(void* source, ogg_int64_t offset, int whence) {
   switch (whence) {
     case SEEK_SET: target = offset; break;
     case SEEK_CUR: target = r->position + offset; break;
+    // From the end as fseek counts it (the offset is 0 or negative); the
+    // decoder only ever asks for the end itself.
     case SEEK_END: target = r->length + offset; break;
     default: return -1;
   }

@@ -1,11 +1,14 @@
 // The object model's core: objects and properties, function objects and
 // calls, conversions and comparisons, arrays, and the raising of exceptions.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include <utf8proc.h>
 
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
@@ -221,6 +224,8 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     if (std::strcmp(name, "length") == 0) {
       double d = 0;
       if (ToNumber(&d, value) != 0) return;
+      // Only a whole number in range is a length: read as an unsigned 32-bit
+      // count, -1 would ask for four billion elements.
       if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) {
         ThrowRangeError("Invalid array length");
         return;
@@ -273,11 +278,12 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
   };
   uint32_t index;
   if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name, &index)) {
+    // An element is emptied, never removed; an index past the elements
+    // deletes nothing.
     RValue* e = ArrayElement(o, index);
-    if (e) {
-      RValue_Free(e);
-      *e = MakeUndefined();
-    }
+    if (!e) return false;
+    RValue_Free(e);
+    *e = MakeUndefined();
     return true;
   }
   CVariableList* named = o->NamedVarsIfAny();
@@ -360,7 +366,15 @@ constexpr int kMaxNativeCallDepth = 200;
 
 VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args) {
   VXObjectBase* a = NewObject(R().objectProto, "Arguments");
-  VXObjectBase* store = VXObjectBase::Allocate(argc > 0 ? argc : 0, KIND_UNDEFINED);
+  // An element for each argument given and each the callee declares: a
+  // parameter not passed is an undefined element the function may set. A
+  // declared count is at most 65535 (a 16-bit field of the code).
+  int32_t elements = argc > 0 ? argc : 0;
+  if (const RValue* declared = callee ? OwnProperty(callee, "length") : nullptr;
+      declared && declared->Kind() == KIND_REAL && declared->real > elements) {
+    elements = static_cast<int32_t>(std::min(declared->real, 65535.0));
+  }
+  VXObjectBase* store = VXObjectBase::Allocate(elements, KIND_UNDEFINED);
   for (int32_t i = 0; i < argc; ++i) {
     RValue_Copy(&store->slots[i], &args[i]);
     store->slots[i].flags = kAllAttributes;
@@ -436,20 +450,59 @@ std::string NumberToString(double d) {
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// White space around number text: the listed codes below 161, and from 161
+// on every code point of the categories counted as blank (spacing marks,
+// separators and the control, format, surrogate and private-use codes).
+bool IsWhiteSpace(utf8proc_int32_t c) {
+  if (c < 161) return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32 || c == 160;
+  switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO: return true;
+    default: return false;
+  }
+}
+
+// The bytes of the white code point that begins at `at` of s, or 0.
+size_t WhiteAt(const std::string& s, size_t at) {
+  utf8proc_int32_t c = -1;
+  const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()) + at,
+                                              static_cast<utf8proc_ssize_t>(s.size() - at), &c);
+  return n > 0 && IsWhiteSpace(c) ? static_cast<size_t>(n) : 0;
+}
+
+// s without the white space at its two ends.
+std::string TrimWhite(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b) {
+    const size_t n = WhiteAt(s, a);
+    if (n == 0) break;
+    a += n;
+  }
+  while (b > a) {
+    // The last code point begins at the last byte that is no continuation.
+    size_t start = b - 1;
+    while (start > a && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80) --start;
+    if (start + WhiteAt(s, start) != b) break;
+    b = start;
+  }
+  return s.substr(a, b - a);
+}
 
 double StringToNumber(const char* text) {
   if (!text) return 0;
-  std::string s(text);
-  size_t a = 0, b = s.size();
-  while (a < b && IsWhite(s[a])) ++a;
-  while (b > a && IsWhite(s[b - 1])) --b;
-  s = s.substr(a, b - a);
+  const std::string s = TrimWhite(text);
   if (s.empty()) return 0;
   if (s == "Infinity" || s == "+Infinity") return std::numeric_limits<double>::infinity();
   if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    double v = 0;
+    // The digits fill a 32-bit integer, wrapping: 0xFFFFFFFF is -1.
+    uint32_t v = 0;
     for (size_t i = 2; i < s.size(); ++i) {
       const char c = s[i];
       int digit = c >= '0' && c <= '9'   ? c - '0'
@@ -457,9 +510,9 @@ double StringToNumber(const char* text) {
                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                          : -1;
       if (digit < 0) return std::nan("");
-      v = v * 16 + digit;
+      v = v * 16 + static_cast<uint32_t>(digit);
     }
-    return v;
+    return static_cast<int32_t>(v);
   }
   // Plain decimal notation only (no hexadecimal floats, "inf" or "nan").
   for (char c : s) {
@@ -682,6 +735,8 @@ namespace {
 
 int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
   const uint32_t kx = x->Kind(), ky = y->Kind();
+  // The runner's int32 and int64 values (results of its routines) are numbers
+  // here as reals are: equal to a number of the same value, themselves too.
   if (kx == ky || (IsNumberKind(kx) && IsNumberKind(ky)) || (IsNullish(kx) && IsNullish(ky))) {
     *out = StrictEquals(x, y) || (IsNullish(kx) && IsNullish(ky));
     return 0;
@@ -909,14 +964,18 @@ void ThrowError(int kind, const char* message) {
 
 int RelationalCompare(RValue* r, const RValue* x, const RValue* y, bool leftFirst) {
   RValue px = MakeUndefined(), py = MakeUndefined();
-  int status = leftFirst ? ToPrimitive(&px, x, 1) : ToPrimitive(&py, y, 1);
-  if (status == 0) status = leftFirst ? ToPrimitive(&py, y, 1) : ToPrimitive(&px, x, 1);
+  // Both operands become primitives with the number hint (valueOf first).
+  int status = leftFirst ? ToPrimitive(&px, x, 0) : ToPrimitive(&py, y, 0);
+  if (status == 0) status = leftFirst ? ToPrimitive(&py, y, 0) : ToPrimitive(&px, x, 0);
   // Either operand: the text names the left one.
   if (status == 1) ThrowTypeError("Comparison failed to convert left argument to primitive value.");
   if (status == 0) {
     if (px.Kind() == KIND_STRING && py.Kind() == KIND_STRING) {
-      const std::u16string a = ToUtf16(RValue_GetText(&px)), b = ToUtf16(RValue_GetText(&py));
-      *r = MakeBool(a < b);
+      // Texts order by code point, which is the order of their UTF-8 bytes
+      // (compared as unsigned bytes by char_traits<char>).
+      const char* a = RValue_GetText(&px);
+      const char* b = RValue_GetText(&py);
+      *r = MakeBool(std::string(a ? a : "") < std::string(b ? b : ""));
     } else {
       double a = 0, b = 0;
       ToNumber(&a, &px);

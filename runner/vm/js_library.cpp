@@ -233,7 +233,8 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   const RValue key = Arg(argc, args, 0);
   const std::string name = Text(&key);
   RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(ThisObject(self), name.c_str());
-  SetBool(result, v && (v->flags & kEnumerable));
+  // The answer is a number; a property holding undefined counts as absent.
+  SetReal(result, v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable) ? 1 : 0);
 }
 ROUTINE(ObjectGetOwnPropertyNames) {
   (void)self, (void)other;
@@ -515,9 +516,12 @@ ROUTINE(FunctionApply) {
   }
   Call(&thisValue, result, fn.obj, static_cast<int32_t>(copy.size()), copy.data());
 }
+// Every function has the same text; only functions have one.
 ROUTINE(FunctionToString) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, "function () { [native code] }");
+  VXObjectBase* f = ThisObject(self);
+  if (!f || std::strcmp(ClassOf(f), "Function") != 0) return ThrowTypeError("NoMessage");
+  SetText(result, "function () {}");
 }
 ROUTINE(FunctionStub) {
   (void)result;
@@ -526,6 +530,8 @@ ROUTINE(FunctionStub) {
 
 // ---- Array ----
 
+// The Array methods work on arrays only: an object that merely has a
+// "length" has no element store for them to read, so it is a TypeError.
 VXObjectBase* ThisArray(CInstance* self) {
   VXObjectBase* o = ThisObject(self);
   if (!IsArray(o)) {
@@ -634,8 +640,9 @@ ROUTINE(ArrayJoin) {
   (void)other;
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
+  // A separator given is its text, undefined too; only none at all is ",".
   const RValue sep = Arg(argc, args, 0);
-  const std::string text = Join(a, sep.Kind() == KIND_UNDEFINED ? "," : Text(&sep));
+  const std::string text = Join(a, argc < 1 ? "," : Text(&sep));
   if (!Pending()) SetText(result, text);
 }
 ROUTINE(ArrayToString) {
@@ -668,13 +675,22 @@ ROUTINE(ArrayConcat) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   VXObjectBase* out = NewArray(0);
+  // An array gives its elements present (holes are dropped); anything else
+  // is added as its text.
   auto append = [&](const RValue* v) {
     if (IsObject(v) && IsArray(v->obj)) {
       const uint32_t n = ArrayLength(v->obj);
-      for (uint32_t i = 0; i < n && !Pending(); ++i) ArraySet(out, ArrayLength(out), ArrayElement(v->obj, i));
-    } else {
-      ArraySet(out, ArrayLength(out), v);
+      for (uint32_t i = 0; i < n && !Pending(); ++i) {
+        const RValue* e = ArrayElement(v->obj, i);
+        if (e && e->Kind() != KIND_UNSET) ArraySet(out, ArrayLength(out), e);
+      }
+      return;
     }
+    RValue text = MakeUndefined();
+    const int status = ToString(&text, v);
+    if (status == 1) ThrowTypeError("Array.concat : toString on element caused exception");
+    if (status == 0) ArraySet(out, ArrayLength(out), &text);
+    RValue_Free(&text);
   };
   const RValue me = ObjectValue(a);
   append(&me);
@@ -688,7 +704,11 @@ ROUTINE(ArrayIndexOf) {
   const RValue target = Arg(argc, args, 0);
   const uint32_t n = ArrayLength(a);
   SetReal(result, -1);
-  for (auto i = static_cast<uint32_t>(RelativeIndex(argc, args, 1, n, 0)); i < n; ++i) {
+  // The start counts from the front only: a negative one searches nothing.
+  const RValue fromValue = Arg(argc, args, 1);
+  const double from = ToIntegerOr(&fromValue, 0);
+  if (from < 0 || from >= n) return;
+  for (auto i = static_cast<uint32_t>(from); i < n; ++i) {
     if (StrictEquals(ArrayElement(a, i), &target)) return SetReal(result, i);
   }
 }
@@ -806,9 +826,9 @@ ROUTINE(ArrayLastIndexOf) {
   const double n = ArrayLength(a);
   SetReal(result, -1);
   const RValue fromValue = Arg(argc, args, 1);
-  double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
-  if (from < 0) from += n;
-  // The start is below n, or negative (then nothing is searched).
+  const double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
+  // The start counts from the front only, and from the last element at
+  // most: a negative one searches nothing.
   const double start = std::min(from, n - 1);
   for (int64_t i = start >= 0 ? static_cast<int64_t>(start) : -1; i >= 0; --i) {
     if (StrictEquals(ArrayElement(a, static_cast<uint32_t>(i)), &target))
@@ -1093,9 +1113,16 @@ ROUTINE(NumberCall) {
   }
   SetReal(result, d);
 }
+// new Number(x): a value with no number is the TypeError, as for the call;
+// an exception its conversion raised travels on. No object is made then.
 ROUTINE(NumberConstruct) {
   (void)self, (void)other;
-  const RValue v = MakeReal(argc > 0 ? NumberArg(argc, args, 0) : 0);
+  double d = 0;
+  if (argc > 0 && ToNumber(&d, &args[0]) != 0) {
+    if (!Pending()) ThrowTypeError("NoMessage");
+    return;
+  }
+  const RValue v = MakeReal(d);
   SetObject(result, ToObject(&v));
 }
 double ThisNumberFor(CInstance* self, const char* failure) {
@@ -1112,9 +1139,11 @@ ROUTINE(NumberProtoToString) {
   if (Pending()) return;
   const RValue r = Arg(argc, args, 0);
   const double radix = argc == 1 && r.Kind() != KIND_UNDEFINED ? ToIntegerOr(&r, 10) : 10;
-  if (radix == 10 || !std::isfinite(d)) return SetText(result, NumberToString(d));
+  if (radix == 10) return SetText(result, NumberToString(d));
+  // A radix given is checked first, whatever the number.
   if (radix < 2 || radix > 36)
     return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
+  if (!std::isfinite(d)) return SetText(result, NumberToString(d));
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   double whole = 0;
   double fraction = std::modf(std::fabs(d), &whole);
@@ -1280,6 +1309,9 @@ ROUTINE(MathMinMax) {
   }
   SetReal(result, best);
 }
+// A number in [0, 1) from the runner's own generator (the one random_set_seed
+// seeds). The C library's rand() divided by 32767 is no such number here: its
+// largest value is 2147483647, so the quotient would run to 65536.
 ROUTINE(MathRandom) {
   UNUSED_ROUTINE_ARGS;
   SetReal(result, Random_Real(1.0));

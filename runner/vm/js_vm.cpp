@@ -55,14 +55,15 @@ const char* NameOf(VMContext* ctx, int32_t selector, int32_t id) {
 }
 
 // The object a -9 / -10 access works on; null (and maybe an exception) when
-// there is none. temp is set when a primitive was wrapped for the access.
-VXObjectBase* TargetObject(const RValue* a, VMContext* ctx, int32_t id, int32_t index, bool forPush) {
+// there is none. A primitive is wrapped for the access; null has no object
+// form, so reading a property of it is the conversion's TypeError.
+VXObjectBase* TargetObject(const RValue* a, VMContext* ctx, int32_t selector, int32_t id, int32_t index, bool forPush) {
   if (a->Kind() == KIND_OBJECT) return a->obj;
   if (!forPush) return nullptr;
   char message[2048];
-  std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", "<object>", NameOf(ctx, -9, id),
-                id, index);
-  if (a->Kind() == KIND_UNDEFINED || a->Kind() == KIND_NULL) {
+  std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", Object_GetNameForId(selector),
+                NameOf(ctx, -9, id), id, index);
+  if (a->Kind() == KIND_UNDEFINED) {
     ThrowTypeError(message);
     return nullptr;
   }
@@ -372,7 +373,7 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
   }
   if (items > 0) {
     const RValue a = Load(sp);
-    VXObjectBase* o = TargetObject(&a, ctx, id, index, true);
+    VXObjectBase* o = TargetObject(&a, ctx, selector, id, index, true);
     if (o) {
       std::string name;
       bool ok = true;
@@ -405,6 +406,9 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
     if (result.Kind() == KIND_UNSET) result = MakeUndefined();
   }
+  // A name or property that is nowhere reads as undefined: an unset value is
+  // absence, which no script value may carry on (a store of it is refused),
+  // so only the no-variable selector leaves it for the check that follows.
   if (result.Kind() == KIND_UNSET && selector != -14) result = MakeUndefined();
   sp -= 16;
   Store(sp, result);
@@ -434,6 +438,9 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
 
   if (deleteForm) {
     bool result = false;
+    // A property of no object deletes nothing and gives the number 0, not a
+    // boolean.
+    bool number = false;
     if (items > 0) {
       const RValue a = Load(objects);
       if (a.Kind() == KIND_UNSET) {
@@ -442,7 +449,15 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
         std::string name = NameOf(ctx, -9, id);
         const RValue key = items == 2 ? Load(objects + 16) : MakeUndefined();
         if (items == 1 || KeyText(&key, &name)) result = Delete(a.obj, name.c_str());
+      } else {
+        number = true;
       }
+    } else if (selector == -7) {
+      // A local is never removed: the answer is whether it holds undefined.
+      const int64_t slot = int64_t{id} - kGameVariableIdBase;
+      VXObjectBase* locals = ctx->locals;
+      result = locals && locals->slots && slot >= 0 && slot < locals->slotCount &&
+               locals->slots[slot].Kind() == KIND_UNDEFINED;
     } else if (selector == -11) {
       result = ScopeDelete(ctx, id);
     } else if (selector == -12) {
@@ -455,7 +470,7 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
     }
     for (int i = 0; i < items; ++i) Release(objects + 16 * i);
     end -= 16;
-    Store(end, MakeBool(result));
+    Store(end, number ? MakeReal(0) : MakeBool(result));
     return end;
   }
 
@@ -1047,9 +1062,14 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
         if (v && v->name && v->get && IsGlobalBuiltinVariable(v->name)) add(v->name, true);
       }
     }
-    if (IsArray(p) || std::strcmp(ClassOf(p), "Arguments") == 0) {
+    if (IsArray(p)) {
       const uint32_t n = ArrayLength(p);
       for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), true);
+    } else if (std::strcmp(ClassOf(p), "Arguments") == 0) {
+      // The arguments passed are listed; a declared parameter not passed
+      // is an element that is not enumerable.
+      const uint32_t n = ArrayLength(p);
+      for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), (ArrayElement(p, i)->flags & kEnumerable) != 0);
     }
     if (CVariableList* named = p->NamedVarsIfAny()) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {

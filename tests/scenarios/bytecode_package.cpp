@@ -56,6 +56,7 @@ struct Block {
   std::vector<std::pair<const char*, int32_t>> calls;
   std::vector<std::pair<const char*, int32_t>> builtins;  // push.b, push.v or pop.v of a built-in variable, by name
   uint32_t start = 0;                                     // package offset of its first instruction
+  uint16_t args = 0;                                      // declared arguments (a function's length)
   // A call whose result is dropped.
   void Call(const char* function, uint16_t argc) {
     Value(function, argc);
@@ -197,8 +198,8 @@ bool Write(const std::string& folder, const Variant& v) {
       std::memcpy(&b.bytes[offsets - at + 4 * k], &offset, 4);
       b.U32(entry + 20 + static_cast<uint32_t>(block.code.bytes.size()));  // the name follows the code
       b.U32(static_cast<uint32_t>(block.code.bytes.size()));
-      b.U32(v.locals);  // locals; no declared arguments
-      b.U32(8);         // the instructions start 8 bytes after this word
+      b.U32(v.locals | uint32_t{block.args} << 16);  // locals and declared arguments
+      b.U32(8);                                      // the instructions start 8 bytes after this word
       b.U32(0);
       block.start = b.Pos();
       b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
@@ -422,7 +423,11 @@ void PrintError(Block& b, int k) {
 void NumbersCreate(Block& b) {
   for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2}) Print(b, Num(d));
   Print(b, Global("NaN"));
-  for (const char* text : {"12abc", " 12 ", "0x1F", ""}) Print(b, Call(Global("Number"), {Str(text)}));
+  // Number text: white space around it is skipped (U+00A0 and U+2029 are
+  // white, U+0085 is not); hexadecimal digits wrap at 32 bits.
+  for (const char* text : {"12abc", " 12 ", "0x1F", "", "0xFFFFFFFF"}) Print(b, Call(Global("Number"), {Str(text)}));
+  Print(b, Call(Global("Number"), {Str(std::string("\xc2\xa0") + "12\xe2\x80\xa9")}));
+  Print(b, Call(Global("Number"), {Str(std::string("\xc2\x85") + "12")}));
   Print(b, Call(Global("parseInt"), {Str("  -0x1F")}));
   Print(b, Call(Global("parseInt"), {Str("0x1F"), Num(10)}));
   Print(b, Call(Global("parseInt"), {Str("12abc")}));
@@ -440,6 +445,9 @@ void NumbersCreate(Block& b) {
   Print(b, Method(Num(100), "toPrecision", {Num(5)}));
   Print(b, Method(Num(255), "toString", {Num(16)}));
   Print(b, Method(Num(-2.5), "toString", {Num(2)}));
+  // The radix is checked before the number is looked at.
+  TryCatch(
+      b, 1, [&] { Drop(b, Method(Global("NaN"), "toString", {Num(1)})); }, [&] { PrintError(b, 1); });
   Print(b, Method(Global("Math"), "max"));
   Print(b, Method(Global("Math"), "floor", {Num(-2.5)}));
   Print(b, Call(Global("isNaN"), {Str("abc")}));
@@ -464,6 +472,11 @@ void NumbersCreate(Block& b) {
   Print(b, compare(Global("NaN"), Num(1), 10));
   Print(b, compare(Str("a"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
   Print(b, compare(Str("b"), Helper("@@NewObject@@", {Str("a"), Num(1)}), 11));
+  // < takes an object's valueOf before its toString (65 here, not -7), and
+  // orders texts by code point: U+E000 comes before U+10000.
+  Print(b, compare(Helper("@@NewObject@@", {Str("valueOf"), Global("scr_2"), Str("toString"), Global("scr_1")}),
+                   Num(10), 7));
+  Print(b, compare(Str("\xee\x80\x80"), Str("\xf0\x90\x80\x80"), 7));
   // Names past the global object (selector -11): a constant, a global
   // built-in variable read and written, a built-in routine.
   auto scoped = [](int slot) {
@@ -506,10 +519,12 @@ void NumbersCreate(Block& b) {
       b, 1, [&] { Drop(b, CallWith(booleanToString, New(Global("Number"), {Num(5)}), {})); },
       [&] { PrintError(b, 1); });
   // A value with no primitive (its valueOf and toString are no functions) is
-  // no number for Number(); Error's toString takes only errors.
+  // no number for Number() nor new Number(); Error's toString takes only errors.
   const Expr noPrimitive = Helper("@@NewObject@@", {Str("valueOf"), Num(1), Str("toString"), Num(1)});
   TryCatch(
       b, 1, [&] { Drop(b, Call(Global("Number"), {noPrimitive})); }, [&] { PrintError(b, 1); });
+  TryCatch(
+      b, 1, [&] { Drop(b, New(Global("Number"), {noPrimitive})); }, [&] { PrintError(b, 1); });
   const Expr errorToString = Member(Member(Global("Error"), "prototype"), "toString");
   TryCatch(
       b, 1, [&] { Drop(b, CallWith(errorToString, Helper("@@NewObject@@"), {})); }, [&] { PrintError(b, 1); });
@@ -800,8 +815,17 @@ void ArraysCreate(Block& b) {
   Print(b, Method(ArrayOf({Num(1), Num(2), Num(3), Num(4)}), "slice", {Num(-2)}));
   SetLocal(b, 3, ArrayOf({Num(1), Num(2)}));
   Print(b, Method(Local(3), "concat", {ArrayOf({Num(3)}), Num(4)}));
+  // concat adds what is not an array as its text; join takes an undefined
+  // separator as the text undefined.
+  Print(b, Helper("@@typeof@@", {Member(Method(Local(3), "concat", {Num(3)}), Num(2))}));
+  Print(b, Method(Local(3), "join", {Undefined()}));
   Print(b, Method(Local(3), "indexOf", {Num(2)}));
   Print(b, Method(Local(3), "indexOf", {Str("2")}));
+  // A start index counts from the front only: a negative one searches
+  // nothing; one past the end of lastIndexOf starts at the last element.
+  Print(b, Method(Local(3), "indexOf", {Num(2), Num(-1)}));
+  Print(b, Method(Local(3), "lastIndexOf", {Num(1), Num(-1)}));
+  Print(b, Method(Local(3), "lastIndexOf", {Num(1), Num(9)}));
   SetLocal(b, 4, ArrayOf({Num(1), Num(3), Num(2)}));
   Print(b, Method(Local(4), "sort", {Global("scr_1")}));
   // A comparator that throws stops the sort; the array keeps its elements.
@@ -918,6 +942,16 @@ void ArgumentCount(Block& b) {
   Member(Local(0), "length")(b);
   b.code.Ret(V);
 }
+// scr_7(a, b), called with a only: lists the arguments passed, then b = 5;
+// return b.
+void SetsMissingArgument(Block& b) {
+  b.args = 2;
+  ForIn(b, Local(0));
+  Num(5)(b);
+  b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-13)).Emit32(kNoIndex | kSelectorInWord | 1u);
+  Argument(1)(b);
+  b.code.Ret(V);
+}
 
 void ObjectsCreate(Block& b) {
   SetLocal(b, 1, Helper("@@NewObject@@", {Str("a"), Num(5)}));
@@ -993,6 +1027,9 @@ void ObjectsCreate(Block& b) {
   SetLocal(b, 6, Call(Global("scr_4"), {Num(42)}));
   Print(b, Call(Local(6)));
   Print(b, Call(Global("scr_6"), {Num(1), Num(2), Num(3)}));
+  // A declared parameter not passed is no argument listed, but it can be set
+  // and read back.
+  Print(b, Call(Global("scr_7"), {Num(1)}));
   // The running instance as an object: its built-in variables are properties.
   Print(b, Member(Helper("@@This@@"), "x"));
   SetMember(b, Helper("@@This@@"), "x", Num(40));
@@ -1057,6 +1094,45 @@ void ObjectsCreate(Block& b) {
       },
       [&] { PrintError(b, 9); });
   Print(b, Member(Local(8), "k"));
+  // A property of undefined cannot be resolved; null has no object form to
+  // read from. Deleting a property of a number deletes nothing and gives 0.
+  auto namedOf = [](Expr object) {
+    return [object](Block& b) {
+      object(b);
+      b.code.PushVar(kNamedA, -9);
+    };
+  };
+  const Expr null = Call(Member(Global("Object"), "getPrototypeOf"), {Member(Global("Object"), "prototype")});
+  TryCatch(
+      b, 9, [&] { Print(b, namedOf(Undefined())); }, [&] { PrintError(b, 9); });
+  TryCatch(
+      b, 9, [&] { Print(b, namedOf(null)); }, [&] { PrintError(b, 9); });
+  auto deleteKey = [](Expr object, Expr key) {
+    return [object, key](Block& b) {
+      key(b);
+      object(b);
+      b.code.Op(op::kPop, V, DEL, static_cast<uint16_t>(-10)).Emit32(kRef);
+    };
+  };
+  Print(b, deleteKey(Num(3), Str("a")));
+  // An array's element is emptied by delete; past its elements nothing is.
+  Print(b, deleteKey(Local(5), Num(5)));
+  Print(b, deleteKey(Local(5), Num(0)));
+  // Every function's text is the same; a plain object has none.
+  Print(b, Method(Global("scr_3"), "toString"));
+  TryCatch(
+      b, 9, [&] { Drop(b, CallWith(Member(Global("scr_3"), "toString"), Helper("@@NewObject@@"), {})); },
+      [&] { PrintError(b, 9); });
+  // A local is never deleted: the answer is whether it holds undefined.
+  auto deleteLocal = [](int k) {
+    return [k](Block& b) {
+      b.code.Op(op::kPop, V, DEL, static_cast<uint16_t>(-7))
+          .Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + k));
+    };
+  };
+  SetLocal(b, 9, Undefined());
+  Print(b, deleteLocal(9));
+  Print(b, deleteLocal(8));
   b.Call("game_end", 0);
 }
 
@@ -1349,8 +1425,9 @@ int main(int argc, char** argv) {
   numbers.names = {"c_white", "score", "abs", "fresh"};
   const Variant strings = objectModel("strings.win", StringsCreate);
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
-  Variant objects = objectModel("objects.win", ObjectsCreate,
-                                {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount});
+  Variant objects = objectModel(
+      "objects.win", ObjectsCreate,
+      {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount, SetsMissingArgument});
   objects.names = {"a"};
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
   const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
