@@ -215,9 +215,10 @@ void F_DsMapSecureSave(RValue* result, CInstance*, CInstance*, int, RValue* args
   std::vector<char> base64(Base64_EncodedLength(json.size()) + 1);
   Base64_Encode(json.data(), json.size(), base64.data(), base64.size());
   file += base64.data();
-  // The result is 0 whether or not the file layer wrote the file: a refused
-  // name or a full disk leaves no file, which a later load answers with -1.
-  Data_WriteFile(name, file.data(), static_cast<int32_t>(file.size()));
+  // A written file answers 0. One that could not be written (a refused name,
+  // a full disk) answers -1: answering 0 there too would report a lost save as
+  // a stored one.
+  if (!Data_WriteFile(name, file.data(), static_cast<int32_t>(file.size()))) *result = MakeReal(-1);
 }
 
 void F_DsMapSecureLoad(RValue* result, CInstance*, CInstance*, int, RValue* args) {

@@ -105,7 +105,7 @@ TEST_F(DsSecure, RefusedFiles) {
 
   EXPECT_EQ(Load("missing.dat"), -1.0);
   EXPECT_EQ(Load("../escape.dat"), -1.0);
-  EXPECT_EQ(Save(42, "../escape.dat"), 0.0);  // a refused save answers 0 too, and writes nothing
+  EXPECT_EQ(Save(42, "../escape.dat"), -1.0);  // a failed save says so, and writes nothing
   EXPECT_FALSE(std::filesystem::exists(root.parent_path() / "escape.dat"));
 
   std::string file;
