@@ -22,7 +22,8 @@
 // rating splash, the intro and the quote to the main menu by key presses and
 // a click on the update check's box (as a player does), then left in the
 // main menu for a number of frames; the child reports its resident memory
-// then, and its peak over the whole run (the intro's frames included).
+// then, and its peak over the whole run (the intro's frames included), the
+// CPU it took there and the pixels a menu frame writes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,7 @@ struct MenuReport {
   double residentMb = 0;   // resident memory after the frames in the main menu
   double peakMb = 0;       // the peak resident memory of the run
   double menuCores = 0;    // the process's CPU time over the frames in the main menu, in cores
+  double menuPixels = 0;   // pixels written a frame in the main menu (clears, copies and drawn fragments)
 };
 
 // A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
@@ -203,6 +206,23 @@ int RunMenuChild(const char* device, int32_t menuFrames, int fd) {
   }
   report.residentMb = StatusMb("VmRSS");
   report.peakMb = StatusMb("VmHWM");
+  // A few frames more with the drawn fragments counted (which costs, so it
+  // comes after the figures above).
+  platform::gfx::Device* gfx = g_GfxProcess.device;
+  if (report.menuFrame >= 0 && gfx && gfx->Statistics()) {
+    constexpr int32_t kCountedFrames = 10;
+    gfx->CountDrawnPixels(true);
+    const uint64_t before = gfx->Statistics()->pixelsFilled;
+    for (int32_t i = 0; i < kCountedFrames && g_Run.running; ++i) Runner_Frame();
+    gfx->CountDrawnPixels(false);
+    report.menuPixels = static_cast<double>(gfx->Statistics()->pixelsFilled - before) / kCountedFrames;
+  }
+  // With VELMORANT_BENCH_MEMORY_MAP set, the memory map of the main menu is
+  // written there, for a look at what is resident.
+  if (const char* mapPath = std::getenv("VELMORANT_BENCH_MEMORY_MAP")) {
+    std::ifstream map("/proc/self/smaps");
+    std::ofstream(mapPath) << map.rdbuf();
+  }
   g_Run.running = false;
   Runner_EndRun(started);
   const bool written = write(fd, &report, sizeof report) == static_cast<ssize_t>(sizeof report);
@@ -323,7 +343,7 @@ void BM_MainMenu(benchmark::State& state, const char* device) {
     state.SkipWithError(why);
     return;
   }
-  double resident = 0, peak = 0, menuFrame = 0, cores = 0;
+  double resident = 0, peak = 0, menuFrame = 0, cores = 0, pixels = 0;
   int runs = 0;
   for (auto _ : state) {
     MenuReport report;
@@ -338,6 +358,7 @@ void BM_MainMenu(benchmark::State& state, const char* device) {
     peak = std::max(peak, report.peakMb);
     menuFrame += report.menuFrame;
     cores += report.menuCores;
+    pixels += report.menuPixels;
     ++runs;
   }
   if (runs == 0) return;
@@ -345,6 +366,7 @@ void BM_MainMenu(benchmark::State& state, const char* device) {
   state.counters["peak_resident_MB"] = peak;
   state.counters["frames_to_menu"] = menuFrame / runs;
   state.counters["menu_cores"] = cores / runs;
+  state.counters["menu_pixels_per_frame"] = pixels / runs;
 }
 // 1800 frames: a minute at the menu's 30 frames a second.
 BENCHMARK_CAPTURE(BM_MainMenu, opengl, "opengl")

@@ -405,7 +405,7 @@ Fetch PrefetchSprite(int32_t index) {
   if (!s) return Fetch::kMissing;
   if (s->kind == kSpriteVector) return Fetch::kUnsupported;
   if (!s->textures.empty()) {
-    for (int32_t texture : s->textures) PrefetchTexture(texture);
+    for (int32_t f = 0; f < static_cast<int32_t>(s->textures.size()); ++f) PrefetchTexture(s->GetTextureId(f));
   } else {
     for (const TPageEntry* e : s->entries) {
       if (e) PrefetchTexture(e->texture);

@@ -354,7 +354,7 @@ bool DrawnAsCopy();
 // away, one full-screen copy where the quad and the copy of the back buffer
 // to the window were two. The draw is a plain copy only when it is unscaled
 // (the surface, the area and the back buffer all of one size, in a window:
-// full screen keeps its draw), point-sampled, without a shader, colour mask
+// full screen keeps its draw), without a shader, colour mask
 // or world transform, under the view the room drawing set for it (no
 // Post-Draw event ran to change it), with the states that
 // Draw_ApplicationSurface resets reset; and nothing may be drawn after it
@@ -371,14 +371,15 @@ bool ApplicationSurfaceCopies(int32_t s, int32_t x, int32_t y, int32_t w, int32_
   return DrawnAsCopy();
 }
 
-// Whether the states a draw of the application surface runs under make it a
-// copy of its pixels: point-sampled, without a shader, colour mask or world
-// transform.
+// Whether the states an unscaled draw of the application surface (every
+// caller has checked that the surface, its area and the back buffer are of
+// one size) runs under make it a copy of its pixels: without a shader, colour
+// mask or world transform. The filter is no matter: unscaled, each pixel
+// samples its texel at the texel's centre, where a linear filter weighs that
+// texel alone. (A device's rounding of the sample point can blend in a trace
+// of the neighbours, a few levels at sharp edges on the software renderer;
+// the copy shows the drawn pixels as they are.)
 bool DrawnAsCopy() {
-  const uint32_t stage = g_GfxProcess.baseTextureStage;
-  if (g_RenderStateManager.GetSamplerState(stage, ESK_MAGFILTER) == 0 ||
-      g_RenderStateManager.GetSamplerState(stage, ESK_MINFILTER) == 0)
-    return false;  // 0 is linear filtering
   if (Shader_Current() || Shader_ChangePending()) return false;
   if ((g_RenderStateManager.GetRenderState(ERS_COLOURWRITE) & 0xF) != 0xF) return false;
   float world[16], identity[16];
@@ -425,7 +426,7 @@ bool RoomClearsSurface(const CRoom& room, int32_t w, int32_t h) {
 // game has never named the surface (no code bound or read
 // application_surface), so nothing reads or draws it; the package has no
 // shaders (a shader sees the rows of its target); and the surface would be
-// drawn as a plain copy (point-sampled). The device refuses as well
+// drawn as a plain copy. The device refuses as well
 // when the window's framebuffer is not the back buffer's equal.
 bool RoomGoesStraightToWindow(bool inUse) {
   const ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
@@ -438,8 +439,8 @@ bool RoomGoesStraightToWindow(bool inUse) {
     return false;
   if (!Object_EventList(kEventDraw, kDrawPre).empty() || !Object_EventList(kEventDraw, kDrawPost).empty()) return false;
   if (Surface_StackWords() != 0 || Shader_Count() > 0 || Variable_BuiltIn_Named("application_surface")) return false;
-  // A surface drawn with filtering (or a shader, mask or transform) is more
-  // than a copy: the frame keeps the surface rather than make it afterwards.
+  // A surface drawn with a shader, mask or transform is more than a copy:
+  // the frame keeps the surface rather than make it afterwards.
   if (!DrawnAsCopy()) return false;
   return platform::gfx::Succeeded(g_GfxProcess.device->DrawIntoWindow());
 }

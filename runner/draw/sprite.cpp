@@ -9,6 +9,7 @@
 #include "runner/core/memory.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/vector_sprite.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
 #include "runner/draw/draw_lifetime.h"
 
@@ -119,13 +120,15 @@ int32_t CSprite::ReduceFrame(int32_t frame) const {
 TPageEntry* CSprite::GetEntry(int32_t frame) const {
   if (kind == kSpriteVector || entries.empty()) return nullptr;
   const int32_t f = ReduceFrame(frame);
-  return f >= 0 && static_cast<size_t>(f) < entries.size() ? entries[f] : nullptr;
+  return f >= 0 && static_cast<size_t>(f) < entries.size() ? DrawnEntry(f) : nullptr;
 }
 
 int32_t CSprite::GetTextureId(int32_t frame) const {
   if (kind == kSpriteVector || bitmaps.empty()) return -1;
   const int32_t f = ReduceFrame(frame);
-  return f >= 0 && static_cast<size_t>(f) < textures.size() ? textures[f] : -1;
+  if (f < 0 || static_cast<size_t>(f) >= textures.size()) return -1;
+  if (texturesToMake > 0) MakeFrameTexture(f);
+  return textures[f];
 }
 
 void CSprite::ComputeCullRadius() {
@@ -183,16 +186,34 @@ void CSprite::FreeTextures() {
     if (t != -1) GR_Texture_Free(t);
     t = -1;
   }
+  texturesToMake = 0;
 }
 
 void CSprite::InitTextures() {
   FreeTextures();
   if (HasPackageFrames()) return;
   textures.assign(static_cast<size_t>(std::max(frameCount, 0)), -1);
-  for (size_t i = 0; i < textures.size() && i < bitmaps.size(); ++i) {
-    textures[i] = GR_Texture_CreateFromBitmap(bitmaps[i].get());
-    if (preload && textures[i] >= 0) GR_Texture_Preload(textures[i]);
+  const size_t made = std::min(textures.size(), bitmaps.size());
+  // Textures made on demand hold their pixels and make their device
+  // texture on first use already.
+  if (!preload && !g_GfxGame.createTexturesOnDemand) {
+    texturesToMake = static_cast<int32_t>(made);
+    return;
   }
+  for (size_t i = 0; i < made; ++i) {
+    textures[i] = GR_Texture_CreateFromBitmap(bitmaps[i].get());
+    if (textures[i] >= 0) GR_Texture_Preload(textures[i]);
+  }
+}
+
+void CSprite::MakeFrameTexture(int32_t frame) const {
+  const auto f = static_cast<size_t>(frame);
+  if (f >= textures.size() || f >= bitmaps.size() || textures[f] != -1 || !bitmaps[f]) return;
+  textures[f] = GR_Texture_CreateFromBitmap(bitmaps[f].get());
+  if (textures[f] < 0) return;  // tried again at the next use
+  --texturesToMake;
+  if (f < ownEntries.size() && f < entries.size() && entries[f] == &ownEntries[f])
+    entries[f]->texture = static_cast<int16_t>(textures[f] & 0xFFFF);
 }
 
 void CSprite::CreateTexturePageEntries() {

@@ -42,6 +42,7 @@ class CSprite {
   // Texture handle of a frame (any integer, reduced into range): the page
   // entry for package frames, the texture id for frames of its own; null and
   // -1 for vector sprites and sprites without frames.
+  // Either makes the texture of a frame that waits for its first use.
   TPageEntry* GetEntry(int32_t frame) const;
   int32_t GetTextureId(int32_t frame) const;
   // The frame index reduced into 0 .. frame count - 1; -1 without frames.
@@ -54,9 +55,17 @@ class CSprite {
   void ComputeCullRadius();
 
   // ---- frames of its own (run-time sprites) ----
-  // A texture per frame bitmap (preloaded when asked); nothing for a sprite
-  // whose frames are package entries.
+  // A texture per frame bitmap, made now for a preloaded sprite (or where
+  // textures are made on demand) and on the frame's first use otherwise, so
+  // that frames never shown take no texture; nothing for a sprite whose
+  // frames are package entries.
   void InitTextures();
+  // The entry of a frame already reduced into range, for drawing it: a frame
+  // of its own gets its texture now if it has none yet. Entries must exist.
+  TPageEntry* DrawnEntry(int32_t frame) const {
+    if (texturesToMake > 0) MakeFrameTexture(frame);
+    return entries[static_cast<size_t>(frame)];
+  }
   void FreeTextures();
   // One page entry of its own per frame bitmap, covering its whole texture.
   void CreateTexturePageEntries();
@@ -120,12 +129,14 @@ class CSprite {
   int32_t kind = kSpriteBitmap;
   std::vector<std::vector<uint8_t>> masks;          // width x height bytes each, 1 solid
   std::vector<std::unique_ptr<CBitmap32>> bitmaps;  // frames made at run time
-  std::vector<int32_t> textures;                    // texture id per run-time frame, -1 none
-  std::vector<TPageEntry*> entries;                 // frame entries (package or own), null for none
-  std::vector<TPageEntry> ownEntries;               // the entries of its own frames
-  CSkeletonSprite* skeleton = nullptr;              // skeleton data of a skeleton sprite (owned)
-  package::VectorBlock* vectorData = nullptr;       // items and timeline of a vector sprite (owned)
-  bool fromPackage = false;                         // a vector sprite read from the package
+  // Texture id per run-time frame, -1 none; made on first use when the
+  // sprite is not preloaded, hence mutable.
+  mutable std::vector<int32_t> textures;
+  std::vector<TPageEntry*> entries;            // frame entries (package or own), null for none
+  std::vector<TPageEntry> ownEntries;          // the entries of its own frames
+  CSkeletonSprite* skeleton = nullptr;         // skeleton data of a skeleton sprite (owned)
+  package::VectorBlock* vectorData = nullptr;  // items and timeline of a vector sprite (owned)
+  bool fromPackage = false;                    // a vector sprite read from the package
   std::string name;
   int32_t index = 0;
 
@@ -133,6 +144,11 @@ class CSprite {
   bool HasPackageFrames() const { return !entries.empty() && ownEntries.empty(); }
 
  private:
+  // Makes the texture of a frame of its own that waits for its first use,
+  // naming it in the frame's entry.
+  void MakeFrameTexture(int32_t frame) const;
+  mutable int32_t texturesToMake = 0;  // frames whose bitmap has no texture yet
+
   // The mask byte for a frame pixel, assuming the pixel lies in the frame.
   const std::vector<uint8_t>& MaskFor(int32_t frame) const;
   bool ScanRectangle(int32_t frame, const IntRect& area, int32_t x, int32_t y, float xscale, float yscale, float angle,

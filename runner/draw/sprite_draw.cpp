@@ -42,7 +42,7 @@ void ReportFailure(const CSprite* s) {
 template <class ByEntry, class ByTexture>
 bool DrawFrame(const CSprite* s, int32_t frame, ByEntry byEntry, ByTexture byTexture) {
   if (!s->entries.empty()) {
-    TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+    TPageEntry* e = s->DrawnEntry(frame);
     return e && byEntry(e);
   }
   const int32_t id = static_cast<size_t>(frame) < s->textures.size() ? s->textures[frame] : -1;
@@ -102,7 +102,7 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   const float top = static_cast<float>(static_cast<double>(y) - s->yOrigin);
   if (g_DrawProcess.quads.tpeDraw == GR_TPE_Draw && !s->entries.empty()) {
     // The texture layer's own member: the quad goes straight into the batch.
-    TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+    TPageEntry* e = s->DrawnEntry(frame);
     if (!e || !GR_TPE_Draw(e, left, top)) ReportFailure(s);
     return;
   }
@@ -182,7 +182,7 @@ void Sprite_DrawPos(const CSprite* s, int32_t frame, float x1, float y1, float x
   if (!s || s->kind != kSpriteBitmap || s->entries.empty()) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  TPageEntry* e = s->entries[static_cast<size_t>(frame)];
+  TPageEntry* e = s->DrawnEntry(frame);
   if (!e || !Draw_Quad<&Quads::tpeDrawPos>(e, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) ReportFailure(s);
 }
 

@@ -4,7 +4,9 @@
 // room's clear) where the application surface's path fills two (the clear
 // and the surface's copy to the window); the picture is the same either way;
 // a game that names the application surface, has a Post-Draw event or a room
-// that does not clear keeps the surface's path.
+// that does not clear keeps the surface's path. A game whose textures are
+// filtered draws the surface unscaled, which filtering leaves a copy: it goes
+// straight into the window too, and the window shows every pixel unblurred.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,24 +29,38 @@ namespace {
 constexpr int32_t kW = 64, kH = 48;
 constexpr int32_t kBandRows = kH / 4;       // the red band's height
 constexpr uint32_t kRoomColour = 0xFF0000;  // blue (the low byte is red)
-constexpr int32_t kDrawCode = 0, kGuiCode = 1, kPostCode = 2;
+constexpr int32_t kCheckerRow = kH / 2;     // alternate pixels green on it
+constexpr int32_t kDrawCode = 0, kGuiCode = 1, kPostCode = 2, kShownCode = 3;
 
 // What the Draw event read of its target, when asked to.
 bool g_probe = false;
-std::vector<uint32_t> g_picture;
+std::vector<uint32_t> g_picture, g_shown;
 VarLink g_surfaceLink{"application_surface", kLinkUnbound, kBuiltinVariableLink};
 
-// A red band over the top quarter of the room; with g_probe, the picture so
-// far read from the target into g_picture.
-void DrawEvent(CInstance*, CInstance*) {
-  Draw_SetColour(0x0000FF);
-  Draw_Rectangle(0, 0, kW - 1, static_cast<float>(kBandRows - 1), false);
-  if (!g_probe) return;
+// The picture of the current target.
+void ReadTarget(std::vector<uint32_t>* picture) {
   int32_t w = kW, h = kH;
   uint8_t* pixels = GR_Surface_ReadRegion(kW, kH, 0, 0, &w, &h);
   ASSERT_NE(pixels, nullptr);
-  g_picture.assign(reinterpret_cast<const uint32_t*>(pixels), reinterpret_cast<const uint32_t*>(pixels) + w * h);
+  picture->assign(reinterpret_cast<const uint32_t*>(pixels), reinterpret_cast<const uint32_t*>(pixels) + w * h);
   KW_FREE(pixels);
+}
+
+// A red band over the top quarter of the room and every other pixel of the
+// checker row green; with g_probe, the picture so far read from the target
+// into g_picture.
+void DrawEvent(CInstance*, CInstance*) {
+  Draw_SetColour(0x0000FF);
+  Draw_Rectangle(0, 0, kW - 1, static_cast<float>(kBandRows - 1), false);
+  Draw_SetColour(0x00FF00);
+  for (int32_t x = 0; x < kW; x += 2) Draw_Rectangle(x, kCheckerRow, x, kCheckerRow, false);
+  if (g_probe) ReadTarget(&g_picture);
+}
+
+// With g_probe, what the window is to show, read from the back buffer in the
+// GUI layer (after the application surface was drawn into it).
+void ShownEvent(CInstance*, CInstance*) {
+  if (g_probe) ReadTarget(&g_shown);
 }
 
 // Reads application_surface, as a game that shows it again would.
@@ -62,6 +78,7 @@ ScriptLink g_scripts[] = {
     {"ksc_Object_obj_wf_Draw_0", nullptr, DrawEvent},
     {"ksc_Object_obj_wf_Draw_64", nullptr, GuiEvent},
     {"ksc_Object_obj_wf_Draw_77", nullptr, PostEvent},
+    {"ksc_Object_obj_wf_Draw_75", nullptr, ShownEvent},
 };
 VarLink* g_noVars[] = {nullptr};
 VarLink* g_surfaceVars[] = {&g_surfaceLink, nullptr};
@@ -70,9 +87,10 @@ FuncLink* g_funcs[] = {nullptr};
 struct Case {
   const char* what;
   bool namesSurface, postDraw, roomClears, filtered;
-  int32_t viewPortWidth;  // 0: no views; else one view of the room, shown that wide from the left
-  bool intoWindow;        // the room is drawn straight into the window
-  uint32_t screens;       // filled a frame by clears and copies (drawn fragments are not counted)
+  int32_t viewPortWidth;    // 0: no views; else one view of the room, shown that wide from the left
+  bool intoWindow;          // the room is drawn straight into the window
+  uint32_t screens;         // filled a frame by clears and copies (drawn fragments are not counted)
+  bool readsShown = false;  // a Draw GUI End event reads what the window is to show
 };
 
 class WindowFrame : public ::testing::TestWithParam<Case> {
@@ -95,6 +113,7 @@ class WindowFrame : public ::testing::TestWithParam<Case> {
     object.events[package::kEvDraw] = {package::Event{kDrawNormal, kDrawCode}};
     if (c.namesSurface) object.events[package::kEvDraw].push_back(package::Event{kDrawGui, kGuiCode});
     if (c.postDraw) object.events[package::kEvDraw].push_back(package::Event{kDrawPost, kPostCode});
+    if (c.readsShown) object.events[package::kEvDraw].push_back(package::Event{kDrawGuiEnd, kShownCode});
     game.objects = {object};
     package::Room room;
     room.name = "rm_wf";
@@ -122,7 +141,7 @@ class WindowFrame : public ::testing::TestWithParam<Case> {
     game.rooms = {room};
     const std::string path = (folder.root / "frame.win").string();
     EXPECT_EQ(programrun::WritePackageFile(game, path), "");
-    descriptor = {nullptr, 0, 0, 0, 3, c.namesSurface ? g_surfaceVars : g_noVars, g_funcs, g_scripts};
+    descriptor = {nullptr, 0, 0, 0, 4, c.namesSurface ? g_surfaceVars : g_noVars, g_funcs, g_scripts};
     started = programrun::StartInWindow("window_frame", path, &descriptor);
     return started;
   }
@@ -153,6 +172,7 @@ TEST_P(WindowFrame, FillsOnlyWhatItShowsAndDrawsTheSamePicture) {
   // red band on top, the room's blue below it (where a room clears).
   g_probe = true;
   g_picture.clear();
+  g_shown.clear();
   programrun::Tick();
   g_probe = false;
   ASSERT_EQ(g_picture.size(), size_t{kW} * kH) << c.what;
@@ -163,22 +183,32 @@ TEST_P(WindowFrame, FillsOnlyWhatItShowsAndDrawsTheSamePicture) {
       EXPECT_EQ(g_picture[static_cast<size_t>(y) * kW + x], want) << c.what << " at " << x << "," << y;
     }
   }
+  if (!c.readsShown) return;
+  // The window shows the drawn picture pixel for pixel: no pixel of the
+  // checker row takes anything of its neighbours.
+  ASSERT_EQ(g_shown.size(), size_t{kW} * kH) << c.what;
+  for (int32_t x = 0; x < kW; ++x) {
+    const uint32_t want = x % 2 == 0 ? 0xFF00FF00u : 0xFF0000FFu;
+    EXPECT_EQ(g_shown[static_cast<size_t>(kCheckerRow) * kW + x], want) << c.what << " at " << x;
+  }
+  EXPECT_EQ(g_shown[0], 0xFFFF0000u) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, WindowFrame,
-                         ::testing::Values(Case{"a room only the window shows", false, false, true, false, 0, true, 1},
-                                           Case{"a view over the whole window", false, false, true, false, kW, true, 1},
-                                           Case{"a game that names the surface", true, false, true, false, 0, false, 2},
-                                           Case{"a Post-Draw event", false, true, true, false, 0, false, 3},
-                                           Case{"a room that does not clear", false, false, false, false, 0, false, 1},
-                                           Case{"two views, neither over all", false, false, true, false, kW / 2, false,
-                                                2},
-                                           Case{"filtered textures", false, false, true, true, 0, false, 2}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.what; *p; ++p)
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Games, WindowFrame,
+    ::testing::Values(Case{"a room only the window shows", false, false, true, false, 0, true, 1},
+                      Case{"a view over the whole window", false, false, true, false, kW, true, 1},
+                      Case{"a game that names the surface", true, false, true, false, 0, false, 2},
+                      Case{"a Post-Draw event", false, true, true, false, 0, false, 3},
+                      Case{"a room that does not clear", false, false, false, false, 0, false, 1},
+                      Case{"two views, neither over all", false, false, true, false, kW / 2, false, 2},
+                      Case{"filtered textures", false, false, true, true, 0, true, 1},
+                      Case{"filtered textures, shown read back", false, false, true, true, 0, true, 1, true}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
 
 }  // namespace

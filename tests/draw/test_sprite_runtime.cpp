@@ -2,13 +2,18 @@
 // sprite and copies.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "runner/draw/sprite.h"
+#include "runner/draw/sprite_draw.h"
 #include "runner/draw/sprite_runtime.h"
 #include "runner/gfx/bitmap.h"
+#include "runner/core/memory.h"
 #include "runner/gfx/image_decode.h"
+#include "runner/gfx/readback.h"
+#include "runner/gfx/texture.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -117,6 +122,43 @@ TEST_F(SpriteRuntimeTest, AssignCopiesFramesAndRebuildsTextures) {
   EXPECT_EQ(At(copy, 1, 2, 3), At(source, 1, 2, 3));
   ASSERT_EQ(copy.textures.size(), 2u);
   EXPECT_NE(copy.textures[0], source.textures[0]);
+}
+
+// A sprite that is not preloaded (as sprite_add makes one) holds only its
+// bitmaps until a frame is used: that frame's texture is made at its first
+// draw, named in its entry and drawn from; frames never used take none.
+TEST_F(SpriteRuntimeTest, AFrameNotPreloadedGetsItsTextureAtItsFirstUse) {
+  const auto px = Gradient(24, 8);
+  CSprite s;
+  Sprite_LoadFromBitmapData(&s, px.data(), 24, 8, 3, false, false, false, 0, 0, true);
+  s.preload = false;
+  s.InitTextures();
+  s.CreateTexturePageEntries();
+  ASSERT_EQ(s.textures, (std::vector<int32_t>{-1, -1, -1}));
+
+  SpriteDraw(&s, 1, 10, 20, 1, 1, 0, 0xFFFFFF, 1);
+  const std::vector<drawtest::pg::DrawRecord> draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(s.textures[0], -1);
+  EXPECT_EQ(s.textures[2], -1);
+  const TextureRecord* made = GR_Texture_GetRecord(s.textures[1]);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(s.entries[1]->texture, s.textures[1]);
+  EXPECT_EQ(draws[0].textures[0], made->texture);
+  // The texture holds frame 1's pixels, whose first column is the strip's 8th.
+  uint8_t* corner = GR_Surface_ReadPixels(GR_Texture_GetRecord(s.textures[1]), 0, 0, 1, 1);
+  ASSERT_NE(corner, nullptr);
+  uint32_t pixel = 0;
+  std::memcpy(&pixel, corner, 4);
+  KW_FREE(corner);
+  EXPECT_EQ((pixel >> 16) & 0xFF, 8u);
+
+  // A frame's texture asked for by id is made then; one made stays.
+  const int32_t first = s.textures[1];
+  EXPECT_GE(s.GetTextureId(2), 0);
+  EXPECT_EQ(s.entries[2]->texture, s.textures[2]);
+  SpriteDraw(&s, 1, 10, 20, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(s.textures[1], first);
 }
 
 }  // namespace
