@@ -459,11 +459,8 @@ void NameBox() {
   // area (the text's height and width and the padding around them) covers
   // the whole box, to its right edge.
   const double pad = std::max(2.0, (60 - Call(bi::string_height, "TMP").Real()) / 2);
+  // The field draws its own flashing caret after the name.
   Self(v::tttmyText) = write_text_ext_input_restricted({x, y + pad, 485 - pad, 20, pad, 50, 0});
-  if (IsSet(Self(v::tttiAmSelected)) && Self(v::tttcursorFlash).Real() > 15) {
-    double w = Self(v::ttttmpWidth).Real();
-    Call(bi::draw_rectangle, x + w, y + 10, x + w + 40, y + 50, 0);
-  }
   NameHint(x, y);
 }
 

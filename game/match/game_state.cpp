@@ -76,6 +76,7 @@ void WarmupStart() {
   Self(v::init_warmup) = 0;
   Self(v::warmup_max_ms) = Self(v::warmup_max_ms) + CurrentTime();
   Self(v::doing_warmup) = 1;
+  RuleLog("warm-up started");
   if (IsHost()) Send_Init_Warmup({});
   if (IsSet(Self(v::first_play))) {
     Self(v::first_play) = 0;

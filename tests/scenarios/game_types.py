@@ -13,21 +13,16 @@ trees    tree capture on Egypt 1: B (green) walks to the red tree and takes
 turkey   the turkey changes holders, turn after turn, alike on every copy.
 bauble   the bauble has a holder, goes off on him when his time runs out and
          passes to a new holder, alike on every copy.
-pie      mince pie on Icebox 1: the pie falls onto the high platform in the
-         middle of the map, 864 pixels above the ground and out of reach of
-         a double jump (322 pixels). The host's player A climbs the way the
-         game leaves open: a double jump from the ground onto the low slab
-         right of the middle, then one of its own mines, which throws it up
-         the open shaft beside the pie's platform; coming down it steers
-         left onto the platform and takes the pie, and the clients are told;
-         the seconds A holds it are its wins on every copy's score rows.
-         (A client's player thrown so dies of its own mine: the host, which
-         makes the blast, sees it stay in the blast for the frames its
-         position takes to arrive.)
-ball     beach ball on Beach 1: B's rocket, fired up through the gap under
-         the ball's platform, pushes it down to the ground; B follows it
-         with the submachine gun, pushing it left into the green castle: a
-         goal for red, then the kick-off, alike on every copy.
+pie      mince pie on Icebox 1: the pie falls onto the floor in the middle
+         of the map, between the players' start points. The host's player A
+         walks from the left wall along the floor through it and takes it,
+         and the clients are told; B and C stand where they started, so A
+         keeps it, and the seconds A holds it are its wins on every copy's
+         score rows.
+ball     beach ball on Beach 1: the ball lies on the sand in the middle of
+         the map; B's rocket, fired from the right, pushes it left, and B
+         follows it with the submachine gun, pushing it on into the green
+         castle: a goal for red, then the kick-off, alike on every copy.
 
 Every mode then plays the match to its end, and each copy's score rows and
 team scores must be exactly what AWARDS says the rule gives for the events
@@ -280,25 +275,6 @@ def last_turn_won(copy, holder):
     return re.search(r"^wins of player %s now" % holder, text[last.end():], re.MULTILINE) is not None
 
 
-# Icebox 1: the low slab right of the middle spans x 2240-2495 with its top
-# 160 pixels above the ground; above its left end a shaft 2142-2273 wide is
-# free of platforms up to the top of the map, between the pie's platform on
-# the left (top at y 1120, ending at 2111) and a slab on the right.
-MINE_BLAST = r"^explosion of weapon %d fired by player %s at" % (h.MINE, "%s")
-
-
-def onto_the_slab(a):
-    """From the left wall along the ground to x 2180, 60 pixels left of the
-    slab (over the ramps of the ground on the way), a double jump
-    straight up (its full height needs the second jump 12 frames after the
-    first) and, falling, 4 frames right: A lands at x 2260 on the slab,
-    below the shaft."""
-    h.to_wall(a, h.KEY_LEFT)
-    h.walk(a, h.KEY_RIGHT, 134)
-    a.send("key " + h.KEY_JUMP, "wait 12", "key " + h.KEY_JUMP, "wait 14", "hold " + h.KEY_RIGHT, "wait 4",
-           "release " + h.KEY_RIGHT, "wait 40")
-
-
 def pie():
     everyone = start(h.ICEBOX)
     if not everyone:
@@ -307,28 +283,13 @@ def pie():
     who = h.own_number(host)
     taken = r"^mince pie taken by player (\d+)$"
     step = "A takes the pie"
+    # From the left wall (x 30) 134 frames right take A past the pie (x
+    # 2000), over the ramps of the floor on the way.
     for attempt in range(3):
-        onto_the_slab(host)
-        host.played_all(120)
-        # A mine laid where A stands goes off under it once armed (two
-        # seconds); its blast throws A some 800 pixels up the shaft and a
-        # little left. A steers left only once it is above the pie's
-        # platform (else the platform's underside stops the flight), and
-        # only for as long as brings it over the pie: it would fly over.
-        mark = len(host.text())
-        host.send("rclick 512 300", "wait 30")
-        if not host.wait_for(MINE_BLAST % who, 30, mark):
-            continue
-        host.send("wait 14", "hold " + h.KEY_LEFT, "wait 8", "release " + h.KEY_LEFT, "wait 45")
-        # A comes down near the pie; short walks to either side meet it
-        # where the steering fell short or went past.
-        for key, frames in ((None, 0), (h.KEY_LEFT, 10), (h.KEY_RIGHT, 14)):
-            if key:
-                h.walk(host, key, frames)
-            host.played_all(60)
-            if host.wait_for(r"^mince pie taken by player %s$" % who, 5):
-                break
-        if h.lines(host, r"^mince pie taken by player %s$" % who):
+        h.to_wall(host, h.KEY_LEFT)
+        h.walk(host, h.KEY_RIGHT, 134)
+        host.played_all(60)
+        if host.wait_for(r"^mince pie taken by player %s$" % who, 5):
             break
     if not run.check(step, host.wait_for(r"^mince pie taken by player %s$" % who, 10),
                      "A's player %s did not take the pie" % who):
@@ -358,6 +319,11 @@ def pie():
     check_awards(step, everyone, ends, {who: len(changes)}, [0, 0])
 
 
+# The ball's centre lying at its start on Beach 1's sand: the room's x, the
+# sand's top (y 1344) less the ball's radius.
+BALL_AT_REST = (1984, 1296)
+
+
 def ball():
     everyone = start(h.BEACH, saves_b=RED)
     if not everyone:
@@ -367,15 +333,15 @@ def ball():
     floor = h.FLOOR_Y[room]
     if not h.arm_and_check(run, "arming", host, b):
         return
-    # B under the gap of the low platforms below the ball's platform.
+    # B on the sand 480 pixels right of the ball, lying at its start.
     h.to_wall(b, h.KEY_RIGHT)
-    steps = 121
+    steps = 91
     x = h.wall_x(room, "right") - (steps + 1) * h.RUN_PER_FRAME
     h.walk(b, h.KEY_LEFT, steps)
     pushes = r"^ball pushed with weapon (\d+) at (\d+) (\d+)$"
     step = "B's rocket pushes the ball"
     for attempt in range(3):
-        h.fire_at(b, room, (x, floor), (2045, 834), 2, 3)
+        h.fire_at(b, room, (x, floor), BALL_AT_REST, 2, 3)
         b.played_all(60)
         if host.wait_for(pushes, 15):
             break

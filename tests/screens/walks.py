@@ -239,19 +239,21 @@ def joined_with_the_chosen_setup(copies):
         failures.append("the host did not start the map")
     return failures
 
-# A match of each game type hosted alone: the map sequence starts with it.
+# A match of each game type hosted alone: the map sequence starts with it,
+# with 10 seconds of warm-up (warm=1; warm=0 is 5 seconds, which the
+# software-drawn frames of a busy machine can outlast before the picture).
 GAME_TYPES = {1: "ffa", 2: "tdm", 3: "ctt", 4: "turkey", 5: "bauble", 6: "pie", 7: "beachball"}
 
 
 def solo_setup(game_type):
     game_map = 2 if game_type == 7 else 0
-    return ("[map_seq]\nmap0_active=1\nmap0_map=%d\nmap0_type=%d\n[lobby]\nname=solo\nwarm=0\n" %
+    return ("[map_seq]\nmap0_active=1\nmap0_map=%d\nmap0_type=%d\n[lobby]\nname=solo\nwarm=1\n" %
             (game_map, game_type))
 
 
 def solo_walk(game_type, name):
     steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-        click(885, 130) + until(r"^map room \d+ loaded as host$") + shot("hud_%s_warmup" % name, 60) + \
+        click(885, 130) + until("^warm-up started$") + shot("hud_%s_warmup" % name, 30) + \
         until("^play started$") + shot("hud_%s" % name, 100)
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
@@ -363,6 +365,11 @@ STEADY = {
     # as fast as the machine lets them: its frame and caption are steady,
     # its fill is not.
     "boot_loading": {"ignore": [(363, 286, 299, 19)]},
+    # Nothing of the intro is steady: two runs pictured 60 frames after
+    # "boot: intro playing" showed different frames of its animation (the
+    # emblem zoomed in, or smaller with the first word), and the words zoom
+    # in from five times their size over the whole view, black margins
+    # included.
     "boot_intro": {"only": []},
     "boot_quote": {"ignore": [(180, 240, 664, 200)]},
     # The board's frame, its column titles and (a host alone) its one row.
@@ -438,3 +445,10 @@ for _picture in ("hud_warmup",) + tuple("hud_%s_warmup" % n for t, n in GAME_TYP
 # Texts the game's colours fix that cannot reach the mark: reported, not
 # failed, as (picture, label).
 EXPECTED_LOW = set()
+
+# The game types' rules at work, walked in a module of their own.
+import walks_rules  # noqa: E402
+
+WALKS += walks_rules.WALKS
+STEADY.update(walks_rules.STEADY)
+CONTRAST.update(walks_rules.CONTRAST)
