@@ -143,7 +143,7 @@ void MoveStart(Self self) {
   if (CInstance* i = self.instance) i->SetPosition(i->xstart, i->ystart);
 }
 BUILTIN_ROUTINE(F_MoveRandom) {
-  if (self) Command_MoveRandom(self, F(args, 0), F(args, 1));
+  if (self) Command_MoveRandom(self, F(args, 0), F(args, 1), 99);
 }
 BUILTIN_ROUTINE(F_Snap) {
   if (self) Command_MoveSnap(self, F(args, 0), F(args, 1));

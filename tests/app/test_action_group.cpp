@@ -9,6 +9,7 @@
 #include "platform/devices.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/builtin_vars.h"
+#include "runner/core/random.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
@@ -101,6 +102,33 @@ TEST_F(ActionGroup, MoveNeedsNineDirections) {
   EXPECT_FLOAT_EQ(self->direction, 0);
   Run("action_move", {S("0101"), N(4)});
   EXPECT_NE(Error_LastText().find("Wrong argument to action_move()."), std::string::npos);
+}
+
+TEST_F(ActionGroup, MoveRandomGivesUpAfterNinetyNineTries) {
+  Draw_SetSpriteFacts(0, wt::BoxSprite(32, 32, 16, 16));
+  self->SetSpriteIndex(0);
+  CInstance* cover = g_WorldGame.room->AddInstance(320, 240, 0);  // a solid cover over the whole room
+  cover->SetSpriteIndex(0);
+  cover->SetImageXScale(40);
+  cover->SetImageYScale(40);
+  cover->solid = true;
+
+  Random_Seed(1234);
+  std::vector<uint32_t> draws;
+  for (int k = 0; k < 201; ++k) draws.push_back(Random_Next());
+  Random_Seed(1234);
+  Run("action_move_random", {N(0), N(0)});
+  EXPECT_FLOAT_EQ(self->x, 10);
+  EXPECT_FLOAT_EQ(self->y, 20);
+  EXPECT_EQ(Random_Next(), draws[198]) << "two draws for each of 99 tries";
+
+  cover->SetPosition(-5000, -5000);
+  Random_Seed(1234);
+  Run("action_move_random", {N(16), N(16)});
+  EXPECT_EQ(static_cast<int>(self->x) % 16, 0) << self->x;
+  EXPECT_EQ(static_cast<int>(self->y) % 16, 0) << self->y;
+  EXPECT_EQ(Random_Next(), draws[2]);
+  Draw_ClearResourceFacts();
 }
 
 TEST_F(ActionGroup, ComparisonsAndDice) {
