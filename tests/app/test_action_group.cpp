@@ -10,6 +10,7 @@
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/random.h"
+#include "runner/core/variables.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
@@ -89,6 +90,43 @@ TEST_F(ActionGroup, RelativeSwitchMovesAndAddsToAlarms) {
   EXPECT_EQ(self->GetAlarm(0), 10);
   Run("action_set_alarm", {N(10), N(0)});  // running: added
   EXPECT_EQ(self->GetAlarm(0), 20);
+}
+
+// The relative switch of action_set_relative is the one argument_relative
+// reads; the code of an event performed meanwhile runs with it cleared, and
+// it is on again once the event is over.
+TEST_F(ActionGroup, EventCodeRunsWithTheRelativeSwitchOff) {
+  Variable_BuiltIn_Init();
+  const RBuiltinVar* argumentRelative = Variable_BuiltIn_Entry(Variable_BuiltIn_Find("argument_relative"));
+  ASSERT_NE(argumentRelative, nullptr);
+  auto relative = [argumentRelative] {
+    RValue v = MakeUndefined();
+    argumentRelative->get(nullptr, 0, &v);
+    return v.real;
+  };
+  Obj(1, "made");
+  double relativeInCreate = -1;
+  On(1, kEventCreate, 0, [&](CInstance* made, CInstance*) {
+    relativeInCreate = relative();
+    CInstance* caller = self;
+    self = made;
+    Run("action_move_to", {N(5), N(0)});
+    self = caller;
+  });
+  Object_Lists_Build();
+
+  Run("action_set_relative", {N(1)});
+  EXPECT_EQ(relative(), 1);
+  Run("action_create_object", {N(1), N(100), N(0)});
+  CInstance* made = g_WorldGame.room->active.tail;
+  ASSERT_EQ(made->object_index, 1);
+  EXPECT_EQ(relativeInCreate, 0);
+  EXPECT_FLOAT_EQ(made->x, 5) << "the Create event's own action is not relative";
+  EXPECT_FLOAT_EQ(made->y, 0);
+  EXPECT_EQ(relative(), 1) << "back on after the event";
+  Run("action_move_to", {N(5), N(0)});
+  EXPECT_FLOAT_EQ(self->x, 15);
+  Variable_BuiltIn_Free();
 }
 
 TEST_F(ActionGroup, MoveNeedsNineDirections) {
