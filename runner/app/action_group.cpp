@@ -14,6 +14,7 @@
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
+#include "runner/core/call_state.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
@@ -63,12 +64,12 @@ double D(RValue* a, int i) { return VXGetReal(a, i); }
 void SetBool(RValue* r, bool b) { *r = MakeReal(b ? 1.0 : 0.0); }
 
 // A point of the action, relative to the instance when the switch is on.
-float AtX(CInstance* self, float x) { return x + (g_AppProcess.actionRelative && self ? self->x : 0.0f); }
-float AtY(CInstance* self, float y) { return y + (g_AppProcess.actionRelative && self ? self->y : 0.0f); }
+float AtX(CInstance* self, float x) { return x + (g_Call.argumentRelative && self ? self->x : 0.0f); }
+float AtY(CInstance* self, float y) { return y + (g_Call.argumentRelative && self ? self->y : 0.0f); }
 float PX(CInstance* self, RValue* a, int i) { return AtX(self, F(a, i)); }
 float PY(CInstance* self, RValue* a, int i) { return AtY(self, F(a, i)); }
 // A value written to a property: added to the current value when relative.
-float Value(float current, float given) { return g_AppProcess.actionRelative ? current + given : given; }
+float Value(float current, float given) { return g_Call.argumentRelative ? current + given : given; }
 
 // Comparison shared by the score, lives and health tests: 1 smaller, 2
 // larger, anything else equal.
@@ -90,7 +91,7 @@ BUILTIN_ROUTINE(F_SetSprite) {
     self->SetImageYScale(scale);
   }
 }
-void SetRelative(bool relative) { g_AppProcess.actionRelative = relative; }
+void SetRelative(bool relative) { g_Call.argumentRelative = relative; }
 
 BUILTIN_ROUTINE(F_Move) {
   if (!self) return;
@@ -112,7 +113,7 @@ BUILTIN_ROUTINE(F_Move) {
 }
 BUILTIN_ROUTINE(F_SetMotion) {
   if (!self) return;
-  if (g_AppProcess.actionRelative) return self->AddMotion(F(args, 0), F(args, 1));
+  if (g_Call.argumentRelative) return self->AddMotion(F(args, 0), F(args, 1));
   self->SetDirection(F(args, 0));
   self->SetSpeed(F(args, 1));
 }
@@ -143,7 +144,7 @@ void MoveStart(Self self) {
   if (CInstance* i = self.instance) i->SetPosition(i->xstart, i->ystart);
 }
 BUILTIN_ROUTINE(F_MoveRandom) {
-  if (self) Command_MoveRandom(self, F(args, 0), F(args, 1));
+  if (self) Command_MoveRandom(self, F(args, 0), F(args, 1), 99);
 }
 BUILTIN_ROUTINE(F_Snap) {
   if (self) Command_MoveSnap(self, F(args, 0), F(args, 1));
@@ -277,7 +278,7 @@ BUILTIN_ROUTINE(F_SetAlarm) {
   if (!self) return;
   const int32_t alarm = I(args, 1), steps = I(args, 0);
   const int32_t current = self->GetAlarm(alarm);
-  self->SetAlarm(alarm, g_AppProcess.actionRelative && current >= 0 ? current + steps : steps);
+  self->SetAlarm(alarm, g_Call.argumentRelative && current >= 0 ? current + steps : steps);
 }
 BUILTIN_ROUTINE(F_SetTimeline) {
   if (!self) return;
@@ -393,21 +394,21 @@ BUILTIN_ROUTINE(F_IfVariable) {
 }
 void SetScore(int32_t score) {
   ScoreState& s = BuiltinVar_Score();
-  s.score = g_AppProcess.actionRelative ? s.score + score : score;
+  s.score = g_Call.argumentRelative ? s.score + score : score;
 }
 bool IfScore(double against, int32_t operation) { return Compare(BuiltinVar_Score().score, against, operation); }
 void HighscoreClear() { Highscores().Clear(); }
 void SetLife(int32_t lives) {
   ScoreState& s = BuiltinVar_Score();
   const int32_t before = s.lives;
-  s.lives = g_AppProcess.actionRelative ? s.lives + lives : lives;
+  s.lives = g_Call.argumentRelative ? s.lives + lives : lives;
   if (before >= 1 && s.lives < 1) PerformEventAll(kEventOther, kOtherNoMoreLives);
 }
 bool IfLife(double against, int32_t operation) { return Compare(BuiltinVar_Score().lives, against, operation); }
 void SetHealth(double health) {
   ScoreState& s = BuiltinVar_Score();
   const double before = s.health;
-  s.health = g_AppProcess.actionRelative ? s.health + health : health;
+  s.health = g_Call.argumentRelative ? s.health + health : health;
   if (before > 0 && s.health <= 0) PerformEventAll(kEventOther, kOtherNoMoreHealth);
 }
 bool IfHealth(double against, int32_t operation) { return Compare(BuiltinVar_Score().health, against, operation); }
@@ -796,7 +797,7 @@ const binder::BuiltinEntry kActionFunctions[] = {
 
 }  // namespace
 
-bool Action_Relative() { return g_AppProcess.actionRelative; }
-void Action_SetRelative(bool relative) { g_AppProcess.actionRelative = relative; }
+bool Action_Relative() { return g_Call.argumentRelative; }
+void Action_SetRelative(bool relative) { g_Call.argumentRelative = relative; }
 
 void InitActionFunctions() { Builtin_Register(kActionFunctions); }

@@ -73,11 +73,9 @@ struct AppProcess {
   // (package_loader.cpp).
   std::span<const uint8_t> embedded;
   CodeLinkDescriptor* codeDescriptor = nullptr;
-  // The splash and the double-click setting (interaction_group.cpp), the
-  // actions' relative flag (action_group.cpp).
+  // The splash and the double-click setting (interaction_group.cpp).
   SplashSettings splash;
   bool doubleClick = false;
-  bool actionRelative = false;
   // The frame count and the options' pictures already taken or failed
   // (screenshots.cpp).
   int64_t screenshotFrame = 0;

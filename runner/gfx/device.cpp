@@ -603,6 +603,8 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   SetIdentity(kMatrixProjection);
   pg::Viewport viewport;
   g_GfxProcess.device->GetViewport(&viewport);
+  // Unlike the colour targets, the depth-stencil surface is not unbound for
+  // the targets after the first: the device has no separate binding for it.
   for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(i, nullptr);
   for (uint32_t i = 0; i < n; ++i) {
     if (n > 1) {

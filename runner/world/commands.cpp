@@ -402,7 +402,7 @@ void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical) {
   instance->SetPosition(x, y);
 }
 
-void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap) {
+void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap, int32_t tries) {
   if (!g_WorldGame.room) return;
   int32_t x1 = 0, x2 = g_WorldGame.room->width, y1 = 0, y2 = g_WorldGame.room->height;
   if (Sprite_Facts(instance->sprite_index) || Sprite_Facts(instance->mask_index)) {
@@ -412,7 +412,7 @@ void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap) {
     y1 = Num_RoundToInt32(instance->y - instance->bbox_top);
     y2 = Num_RoundToInt32(g_WorldGame.room->height + instance->y - instance->bbox_bottom);
   }
-  for (int tries = 0; tries < 100; ++tries) {
+  for (int32_t k = 0; k < tries; ++k) {
     double px = x1 + static_cast<int32_t>(Random_Int(x2 - x1));
     double py = y1 + static_cast<int32_t>(Random_Int(y2 - y1));
     if (hsnap > 0) px = std::floor(px / hsnap) * hsnap;

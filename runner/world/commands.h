@@ -58,9 +58,11 @@ void Command_MoveContact(CInstance* instance, float direction, float maxDistance
 void Command_MoveOutside(CInstance* instance, float direction, float maxDistance, bool all);
 void Command_MoveBounce(CInstance* instance, bool advanced, bool all);
 void Command_WrapOnSpeed(CInstance* instance, bool horizontal, bool vertical);
-// Up to 100 random positions in the room (snapped when the snaps are above
-// 0); the instance moves to the first free one.
-void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap);
+// Up to `tries` random positions in the room (snapped when the snaps are
+// above 0); the instance moves to the first free one. move_random makes 100
+// tries and the move-random action 99: each try draws two random numbers, so
+// the count shows in every random number drawn after a search that failed.
+void Command_MoveRandom(CInstance* instance, float hsnap, float vsnap, int32_t tries);
 void Command_PositionDestroy(float x, float y);
 void Command_PositionChange(float x, float y, int32_t object, bool performEvents);
 

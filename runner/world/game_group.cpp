@@ -60,7 +60,7 @@ bool PathOrReport(int32_t path) {
 // ---- motion ----
 
 BUILTIN_ROUTINE(F_MoveRandom) {
-  if (self) Command_MoveRandom(self, F(args, 0), F(args, 1));
+  if (self) Command_MoveRandom(self, F(args, 0), F(args, 1), 100);
 }
 BUILTIN_ROUTINE(F_PlaceFree) { SetBool(result, self && Command_PlaceFree(self, F(args, 0), F(args, 1))); }
 BUILTIN_ROUTINE(F_PlaceEmpty) { SetBool(result, self && Command_PlaceEmpty(self, F(args, 0), F(args, 1))); }

@@ -147,6 +147,9 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   persistent = found->Persistent();
   SetSpriteIndex(found->spriteIndex);
   Pending_QueueDepthChange(this);
+  // The body is the old object's: it goes, and the new object's is made when
+  // that object uses physics.
+  RecreatePhysicsBody();
   bboxDirty = 1;
 }
 

@@ -6,6 +6,7 @@
 #include "runner/shell/error_report.h"
 #include "runner/core/console.h"
 #include "runner/package/current_package.h"
+#include "runner/shell/window.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
@@ -84,6 +85,12 @@ bool World_LoadGame(const package::Game& game) {
   g_WorldGame.lastTileId = static_cast<int32_t>(game.header.lastTileId);
   g_WorldGame.objectModel = (game.header.infoFlags & package::kInfoObjectRuntime) != 0;
   g_WorldGame.frame.freezeWhenInactive = game.options.Switch(package::kOptFreezeWhenInactive);
+  // Whether the system cursor shows over the window is the game's option.
+  // The window changes its cursor only while the switch is on, so a hidden
+  // cursor is set empty before the switch goes off.
+  const bool showCursor = game.options.Switch(package::kOptShowCursor);
+  if (!showCursor) Window_SetCursor(-1);
+  Window_SetShowCursor(showCursor);
 
   // The preparation steps in the order their log lines give.
   Path_LoadAll(game);

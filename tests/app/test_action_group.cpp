@@ -9,6 +9,8 @@
 #include "platform/devices.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/builtin_vars.h"
+#include "runner/core/random.h"
+#include "runner/core/variables.h"
 #include "runner/draw/background.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite.h"
@@ -90,6 +92,43 @@ TEST_F(ActionGroup, RelativeSwitchMovesAndAddsToAlarms) {
   EXPECT_EQ(self->GetAlarm(0), 20);
 }
 
+// The relative switch of action_set_relative is the one argument_relative
+// reads; the code of an event performed meanwhile runs with it cleared, and
+// it is on again once the event is over.
+TEST_F(ActionGroup, EventCodeRunsWithTheRelativeSwitchOff) {
+  Variable_BuiltIn_Init();
+  const RBuiltinVar* argumentRelative = Variable_BuiltIn_Entry(Variable_BuiltIn_Find("argument_relative"));
+  ASSERT_NE(argumentRelative, nullptr);
+  auto relative = [argumentRelative] {
+    RValue v = MakeUndefined();
+    argumentRelative->get(nullptr, 0, &v);
+    return v.real;
+  };
+  Obj(1, "made");
+  double relativeInCreate = -1;
+  On(1, kEventCreate, 0, [&](CInstance* made, CInstance*) {
+    relativeInCreate = relative();
+    CInstance* caller = self;
+    self = made;
+    Run("action_move_to", {N(5), N(0)});
+    self = caller;
+  });
+  Object_Lists_Build();
+
+  Run("action_set_relative", {N(1)});
+  EXPECT_EQ(relative(), 1);
+  Run("action_create_object", {N(1), N(100), N(0)});
+  CInstance* made = g_WorldGame.room->active.tail;
+  ASSERT_EQ(made->object_index, 1);
+  EXPECT_EQ(relativeInCreate, 0);
+  EXPECT_FLOAT_EQ(made->x, 5) << "the Create event's own action is not relative";
+  EXPECT_FLOAT_EQ(made->y, 0);
+  EXPECT_EQ(relative(), 1) << "back on after the event";
+  Run("action_move_to", {N(5), N(0)});
+  EXPECT_FLOAT_EQ(self->x, 15);
+  Variable_BuiltIn_Free();
+}
+
 TEST_F(ActionGroup, MoveNeedsNineDirections) {
   self->SetSpeed(3);
   Run("action_move", {S("000000000"), N(5)});
@@ -101,6 +140,33 @@ TEST_F(ActionGroup, MoveNeedsNineDirections) {
   EXPECT_FLOAT_EQ(self->direction, 0);
   Run("action_move", {S("0101"), N(4)});
   EXPECT_NE(Error_LastText().find("Wrong argument to action_move()."), std::string::npos);
+}
+
+TEST_F(ActionGroup, MoveRandomGivesUpAfterNinetyNineTries) {
+  Draw_SetSpriteFacts(0, wt::BoxSprite(32, 32, 16, 16));
+  self->SetSpriteIndex(0);
+  CInstance* cover = g_WorldGame.room->AddInstance(320, 240, 0);  // a solid cover over the whole room
+  cover->SetSpriteIndex(0);
+  cover->SetImageXScale(40);
+  cover->SetImageYScale(40);
+  cover->solid = true;
+
+  Random_Seed(1234);
+  std::vector<uint32_t> draws;
+  for (int k = 0; k < 201; ++k) draws.push_back(Random_Next());
+  Random_Seed(1234);
+  Run("action_move_random", {N(0), N(0)});
+  EXPECT_FLOAT_EQ(self->x, 10);
+  EXPECT_FLOAT_EQ(self->y, 20);
+  EXPECT_EQ(Random_Next(), draws[198]) << "two draws for each of 99 tries";
+
+  cover->SetPosition(-5000, -5000);
+  Random_Seed(1234);
+  Run("action_move_random", {N(16), N(16)});
+  EXPECT_EQ(static_cast<int>(self->x) % 16, 0) << self->x;
+  EXPECT_EQ(static_cast<int>(self->y) % 16, 0) << self->y;
+  EXPECT_EQ(Random_Next(), draws[2]);
+  Draw_ClearResourceFacts();
 }
 
 TEST_F(ActionGroup, ComparisonsAndDice) {

@@ -6,6 +6,7 @@
 #include "runner/physics/physics_vars.h"
 #include "runner/physics/physics_world.h"
 #include "runner/shell/services/physics.h"
+#include "runner/world/commands.h"
 #include "runner/world/game.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
@@ -121,6 +122,37 @@ TEST_F(PhysicsOnWorld, InstancesPlacedInAPhysicsRoomHaveTheirBodiesFromTheStart)
   EXPECT_EQ(dynamicAtCreate, 1);
   EXPECT_EQ(Physics_RoomWorld(g_WorldGame.room)->World()->GetBodyCount(), 2);  // the plain object has none
   EXPECT_EQ(Instance_Find(Ghost)->physicsObject, nullptr);
+  Physics_InstallServices(PhysicsInterface{});
+}
+
+// instance_change into an object that uses physics gives the instance that
+// object's body; into one that does not, it takes the old body away.
+TEST_F(PhysicsOnWorld, ChangingTheObjectMakesOrDropsTheBody) {
+  PhysicsObj(kBall, "obj_ball", 1);
+  Obj(kGhost, "obj_plain")->spriteIndex = 0;
+  Room(0, {{kBall, Ball, 0, 0}, {kGhost, Ghost, 300, 0}});
+  CRoom* room = Room_Data(0);
+  room->physics = true;
+  room->gravityY = 10;
+  room->pixelsToMetres = 0.1f;
+  Order({0});
+  Physics_InstallServices(Physics_ServiceTable());
+  StartGame();
+  const b2World* world = Physics_RoomWorld(g_WorldGame.room)->World();
+  CInstance* plain = Instance_Find(Ghost);
+  ASSERT_EQ(plain->physicsObject, nullptr);
+  ASSERT_EQ(world->GetBodyCount(), 1);
+
+  Command_InstanceChange(plain, kBall, false);
+  EXPECT_NE(plain->physicsObject, nullptr);
+  EXPECT_EQ(world->GetBodyCount(), 2);
+  double dynamic = 0;
+  EXPECT_TRUE(PhysicsVar_Get(plain, PhysicsVar::kDynamic, 0, &dynamic));
+  EXPECT_EQ(dynamic, 1);
+
+  Command_InstanceChange(plain, kGhost, false);
+  EXPECT_EQ(plain->physicsObject, nullptr);
+  EXPECT_EQ(world->GetBodyCount(), 1) << "only the ball's own body is left";
   Physics_InstallServices(PhysicsInterface{});
 }
 

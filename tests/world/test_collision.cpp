@@ -19,26 +19,13 @@ constexpr int kBlock = 0;   // 32 x 32, origin 16,16, box 0..31
 constexpr int kBar = 1;     // 32 x 16, origin 0,0, box 0..31 x 0..15
 constexpr int kMasked = 2;  // as kBlock, with precise masks
 
-SpriteFacts Facts(int w, int h, int xo, int yo, bool precise) {
-  SpriteFacts f;
-  f.frameCount = 1;
-  f.width = w;
-  f.height = h;
-  f.xOrigin = xo;
-  f.yOrigin = yo;
-  f.bboxRight = w - 1;
-  f.bboxBottom = h - 1;
-  f.precise = precise;
-  return f;
-}
-
 class Collide : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    Draw_SetSpriteFacts(kBlock, Facts(32, 32, 16, 16, false));
-    Draw_SetSpriteFacts(kBar, Facts(32, 16, 0, 0, false));
-    Draw_SetSpriteFacts(kMasked, Facts(32, 32, 16, 16, true));
+    Draw_SetSpriteFacts(kBlock, BoxSprite(32, 32, 16, 16));
+    Draw_SetSpriteFacts(kBar, BoxSprite(32, 16, 0, 0));
+    Draw_SetSpriteFacts(kMasked, BoxSprite(32, 32, 16, 16, true));
     Obj(0, "thing");
     Obj(1, "wall");
     Room(0, {});
@@ -256,14 +243,14 @@ TEST_F(Collide, MoveRandomGivesUpAfterAHundredTries) {
   std::vector<uint32_t> expected;
   for (int k = 0; k < 201; ++k) expected.push_back(Random_Next());
   Random_Seed(1234);
-  Command_MoveRandom(m, 0, 0);
+  Command_MoveRandom(m, 0, 0, 100);
   EXPECT_EQ(m->x, 100);
   EXPECT_EQ(m->y, 50);
   EXPECT_EQ(Random_Next(), expected[200]) << "two draws for each of 100 tries";
 
   cover->SetPosition(-5000, -5000);
   Random_Seed(99);
-  Command_MoveRandom(m, 16, 16);
+  Command_MoveRandom(m, 16, 16, 100);
   EXPECT_EQ(static_cast<int>(m->x) % 16, 0) << m->x;
   EXPECT_EQ(static_cast<int>(m->y) % 16, 0) << m->y;
 }

@@ -68,12 +68,7 @@ TEST_F(Motion, FrictionStopsAtZeroAndGravityAddsMotion) {
 }
 
 TEST_F(Motion, BoundingBoxFromSpriteOriginScaleAndAngle) {
-  SpriteFacts s;
-  s.frameCount = 1;
-  s.width = s.height = 32;
-  s.xOrigin = s.yOrigin = 16;
-  s.bboxRight = s.bboxBottom = 31;
-  Draw_SetSpriteFacts(0, s);
+  Draw_SetSpriteFacts(0, BoxSprite(32, 32, 16, 16));
   inst->SetSpriteIndex(0);
   inst->SetPosition(100, 50);
   inst->UpdateBoundingBox();

@@ -28,6 +28,21 @@
 
 namespace wt {
 
+// The facts of a one-frame sprite of w x h pixels with its origin at (xo, yo)
+// and a box over the whole image.
+inline SpriteFacts BoxSprite(int w, int h, int xo, int yo, bool precise = false) {
+  SpriteFacts f;
+  f.frameCount = 1;
+  f.width = w;
+  f.height = h;
+  f.xOrigin = xo;
+  f.yOrigin = yo;
+  f.bboxRight = w - 1;
+  f.bboxBottom = h - 1;
+  f.precise = precise;
+  return f;
+}
+
 // Pseudo types for code that is not an object event.
 inline constexpr int kRoomCode = -10;
 inline constexpr int kInstanceCode = -11;
