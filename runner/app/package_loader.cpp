@@ -173,6 +173,10 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
     g_Console.debug->Output("IFF wad found\n");
   }
   // The package keeps a private copy of what it reads.
+  // Registering the gamepad group (inside the header's read) looks for pads,
+  // as the header's feature word allows; until this package's word is known,
+  // no earlier game's word lets it look.
+  Gamepad_SetFeatureEnabled(false);
   package::LoadResult result = package::ReadPackageHeader(data, InitKSCFunctions);
   if (g_AppGame.runsEmbedded) ReleaseEmbeddedPages();
   bytes = {};
@@ -190,6 +194,7 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   header->gameName = h.gameName;
   header->roamingSaveArea = (h.infoFlags & package::kInfoSaveInAppData) != 0;
   Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);
+  XInput_Detect();
   BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
   ApplyOptionsIniDefault();
   return true;

@@ -794,6 +794,11 @@ void Variable_BuiltIn_Init() {
   if (Hooks().registerInstanceVariables) Hooks().registerInstanceVariables();
   RegisterGlobalVariables();
   if (Hooks().registerOsVariables) Hooks().registerOsVariables();
+  if (!g_CoreGame.score.captionHealth) {
+    RValue caption = MakeUndefined();
+    RValue_InitString(&caption, "Health: ");
+    g_CoreGame.score.captionHealth = caption.str;
+  }
 }
 
 void Variable_BuiltIn_InitWorkingDirectory(const char* gameFileName) {

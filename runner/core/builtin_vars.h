@@ -90,11 +90,13 @@ const BuiltinVarHooks& BuiltinVar_Hooks();
 void BuiltinVar_SetGameHeader(uint8_t debugByte, int32_t gameId, const char* displayName, const char* projectName);
 
 // ---- stored values other modules read and change ----
+// A game starts with full health, no lives counted and the score shown; the
+// health caption "Health: " is made when the table is registered.
 struct ScoreState {
   int32_t score = 0;
-  int32_t lives = 0;
-  double health = 0;
-  bool showScore = false;
+  int32_t lives = -1;
+  double health = 100;
+  bool showScore = true;
   bool showLives = false;
   bool showHealth = false;
   bool scoreCaptionChanged = false;

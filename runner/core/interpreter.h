@@ -63,6 +63,11 @@ struct InterpreterInterface {
   // pending for the running code); false when the model is off. Null: script
   // objects have no number.
   bool (*objectNumber)(const RValue* value, double* number) = nullptr;
+  // A function object calling the built-in at a function-table index, stored
+  // into *out (which it releases first); false, with *out untouched, when the
+  // package does not use the object model. Null: there are no function
+  // objects.
+  bool (*builtinFunctionObject)(int32_t functionIndex, RValue* out) = nullptr;
 };
 
 const InterpreterInterface& Interpreter();

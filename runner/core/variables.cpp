@@ -12,6 +12,8 @@
 #include "runner/core/console.h"
 #include "runner/core/core_lifetime.h"
 #include "runner/core/digest.h"
+#include "runner/core/function_table.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/instance_directory.h"
 #include "runner/core/memory.h"
 
@@ -453,11 +455,19 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
   VariableStorage storage = StorageOf(g_CoreProcess.globalObject);
   RValue* slot = const_cast<RValue*>(ReadSlotOf(storage, id));
   if (!slot) return storage.named ? storage.named->GetValue(id, arrayIndex, dst) : false;
-  if (slot->Kind() == KIND_UNSET && storage.named) {
+  if (slot->Kind() == KIND_UNSET) {
+    const char* name = Code_Variable_GetName(nullptr, kVariKindGlobal, id);
     // A global added by name at run time lives among the object's named
     // properties rather than in its slot.
-    if (CVariable* node = storage.named->FindByName(Code_Variable_GetName(nullptr, kVariKindGlobal, id))) {
+    if (CVariable* node = storage.named ? storage.named->FindByName(name) : nullptr) {
       return RValue_GetElement(dst, &node->value, arrayIndex);
+    }
+    // A global never assigned that names a built-in function reads as that
+    // function, as a function object of the object model (none without it).
+    int32_t function = -1;
+    if (const auto asObject = Interpreter().builtinFunctionObject;
+        asObject && Function_Find(name, &function) && function < Function_Count() && asObject(function, dst)) {
+      return true;
     }
   }
   return RValue_GetElement(dst, slot, arrayIndex);

@@ -42,6 +42,9 @@ bool JS_ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text);
 // its primitive value), the interpreter table's objectNumber; false while the
 // object model is off.
 bool JS_ObjectNumber(const RValue* value, double* number);
+// A function object for the built-in at a function-table index (the object
+// model's part of InterpreterInterface::builtinFunctionObject).
+bool JS_BuiltinFunctionObject(int32_t functionIndex, RValue* out);
 
 // The own properties of a script object as the debugger shows them: array
 // and arguments elements by index, then the named properties; internal ones

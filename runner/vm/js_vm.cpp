@@ -1199,6 +1199,13 @@ bool JS_ObjectNumber(const RValue* value, double* number) {
   return true;
 }
 
+bool JS_BuiltinFunctionObject(int32_t functionIndex, RValue* out) {
+  if (!g_VMGame.objectModel.enabled || !Function_Entry(functionIndex)) return false;
+  if (out->Kind() < 4) RValue_Free(out);
+  *out = ObjectValue(NewRunnerBuiltinFunction(functionIndex));
+  return true;
+}
+
 bool JS_IsScriptObject(VXObjectBase* object) {
   return g_VMGame.objectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;
 }

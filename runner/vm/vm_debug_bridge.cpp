@@ -10,6 +10,7 @@
 #include "runner/core/variables.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/debugger_wire.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/vm/listing.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/verifier.h"
@@ -225,6 +226,7 @@ InterpreterInterface VM_Interface() {
   table.runCode = VM_ExecuteCode;
   table.runScript = VM_RunScript;
   table.errorStack = VM_ErrorStack;
+  table.builtinFunctionObject = JS_BuiltinFunctionObject;
   return table;
 }
 

@@ -153,6 +153,10 @@ void Command_InstanceSetSprite(CInstance* instance, int32_t sprite) {
 
 // ---- rooms and game ----
 
+// The neighbours of a room in the room order. A room the order does not hold
+// (one added at run time) has no neighbour: -1, which room_goto_next and
+// room_goto_previous report as a missing room, rather than a jump to the
+// order's second or second-to-last room, which has nothing to do with it.
 int32_t Room_Previous(int32_t room) {
   const std::vector<int32_t>& order = Room_Order();
   for (size_t k = 1; k < order.size(); ++k) {

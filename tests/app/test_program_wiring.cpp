@@ -24,6 +24,7 @@
 #include "runner/app/modules.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/core_host.h"
+#include "tests/support/pad_events.h"
 
 namespace {
 
@@ -42,29 +43,9 @@ class OnePad : public platform::GamepadBackend {
   void SetVibration(int, uint16_t, uint16_t) override {}
 };
 
-// The posted events waiting in the asynchronous list: subtype, then the
-// map's event_type and pad_index.
-struct Posted {
-  int32_t subtype;
-  std::string type;
-  double pad;
-  bool operator==(const Posted&) const = default;
-};
-std::vector<Posted> TakePosted() {
-  std::vector<Posted> out;
-  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) {
-    int32_t map = -1;
-    const int32_t subtype = r->result ? r->result(r, r->userData, &map) : -1;
-    CDS_Map* m = DsGetMap(map);
-    if (!m) continue;
-    RValue key = MakeUndefined();
-    RValue_SetString(&key, "event_type");
-    const RValue* type = m->Find(&key);
-    RValue_SetString(&key, "pad_index");
-    const RValue* pad = m->Find(&key);
-    RValue_Release(&key);
-    out.push_back({subtype, type ? RValue_GetText(type) : "", pad ? pad->real : -1});
-  }
+// The posted events, taken off the asynchronous list.
+std::vector<PostedPadEvent> TakePosted() {
+  std::vector<PostedPadEvent> out = PostedPadEvents();
   Async_Clear();
   return out;
 }
@@ -85,7 +66,7 @@ TEST_F(ProgramWiring, PadConnectionsReachTheGameAsSystemEvents) {
   GamePad_AnnounceAll();  // as the main loop does after a restart
   pads.attached = false;
   XInput_Poll();
-  EXPECT_EQ(TakePosted(), (std::vector<Posted>{
+  EXPECT_EQ(TakePosted(), (std::vector<PostedPadEvent>{
                               {75, "gamepad discovered", 0}, {75, "gamepad discovered", 0}, {75, "gamepad lost", 0}}));
   GamePad_AnnounceAll();
   EXPECT_TRUE(TakePosted().empty()) << "no pad is connected any more";

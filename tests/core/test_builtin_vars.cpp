@@ -339,6 +339,23 @@ TEST_F(BuiltinVars, CaptionsShareTheStringRecord) {
   EXPECT_TRUE(BuiltinVar_Score().showScore);
 }
 
+// Before any code sets them: full health, no lives counted, the score shown,
+// and a health caption only.
+TEST_F(BuiltinVars, TheScoreDisplayStartsFromItsDefaults) {
+  EXPECT_EQ(Real("health"), 100);
+  EXPECT_EQ(Real("lives"), -1);
+  EXPECT_EQ(Real("score"), 0);
+  EXPECT_EQ(Real("show_score"), 1);
+  EXPECT_EQ(Real("show_lives"), 0);
+  EXPECT_EQ(Real("show_health"), 0);
+  EXPECT_EQ(Text("caption_health"), "Health: ");
+  EXPECT_EQ(Text("caption_score"), "");
+  EXPECT_EQ(Text("caption_lives"), "");
+  // Losing the first 30 of the 100 is no loss of all health.
+  ASSERT_TRUE(Set("health", MakeReal(70)));
+  EXPECT_TRUE(g_events.empty());
+}
+
 TEST_F(BuiltinVars, SpecialValuesAndErrors) {
   EXPECT_EQ(Get("undefined")->Kind(), KIND_UNDEFINED);
   EXPECT_EQ(Get("null")->Kind(), KIND_NULL);

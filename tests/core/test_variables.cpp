@@ -4,6 +4,8 @@
 #include "tests/support/core_tables.h"
 #include "runner/core/digest.h"
 #include "runner/core/code_link.h"
+#include "runner/core/function_table.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/variables.h"
 #include "runner/core/variables_serialise.h"
 #include "tests/core/fake_instances.h"
@@ -342,6 +344,51 @@ TEST_F(Variables, GlobalSlotsTakeFlags7OnFirstAssignmentOnly) {
   EXPECT_EQ(RealOf(out), 42);
   EXPECT_TRUE(Variable_Global_GetValue(100000, ARRAY_INDEX_NONE, &out));
   EXPECT_EQ(out.Kind(), KIND_UNSET);
+}
+
+// An unset global named like a built-in function reads as that function's
+// object while the object model makes one; an assigned global, another name,
+// or no object model read as before.
+int32_t g_functionObjectAsked = -1;
+bool g_objectModelOn = true;
+
+TEST_F(Variables, AnUnsetGlobalNamingABuiltInReadsAsItsFunction) {
+  FakeObject global(0, 0, 3);
+  dir.notAnInstance = global.AsObject();
+  Variable_Global_SetObject(global.AsObject());
+  ASSERT_EQ(Code_Variable_FindAlloc("abs"), 100000);
+  ASSERT_EQ(Code_Variable_FindAlloc("not_a_function"), 100001);
+  Function_Add("sign", nullptr, 1, false);
+  Function_Add("abs", nullptr, 1, false);
+  const InterpreterInterface saved = Interpreter();
+  InterpreterInterface table = saved;
+  table.builtinFunctionObject = [](int32_t index, RValue* out) {
+    if (!g_objectModelOn) return false;
+    g_functionObjectAsked = index;
+    *out = MakeReal(99);  // stands for the function object
+    return true;
+  };
+  Interpreter_Install(table);
+
+  RValue out = MakeUndefined();
+  EXPECT_TRUE(Variable_Global_GetValue(100000, ARRAY_INDEX_NONE, &out));
+  EXPECT_EQ(g_functionObjectAsked, 1) << "the table index of abs";
+  EXPECT_EQ(RealOf(out), 99);
+  EXPECT_TRUE(Variable_Global_GetValue(100001, ARRAY_INDEX_NONE, &out));
+  EXPECT_EQ(out.Kind(), KIND_UNSET);
+
+  g_objectModelOn = false;
+  EXPECT_TRUE(Variable_Global_GetValue(100000, ARRAY_INDEX_NONE, &out));
+  EXPECT_EQ(out.Kind(), KIND_UNSET);
+
+  g_objectModelOn = true;
+  RValue v = MakeReal(3);
+  Variable_Global_SetValue(100000, ARRAY_INDEX_NONE, &v);
+  EXPECT_TRUE(Variable_Global_GetValue(100000, ARRAY_INDEX_NONE, &out));
+  EXPECT_EQ(RealOf(out), 3) << "an assigned global is its own value";
+
+  Interpreter_Install(saved);
+  Function_Free();
 }
 
 TEST_F(Variables, DeclarationFlagsAndNameList) {
