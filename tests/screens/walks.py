@@ -425,3 +425,6 @@ for _picture in ("hud_warmup",) + tuple("hud_%s_warmup" % n for t, n in GAME_TYP
 # Texts the game's colours fix that cannot reach the mark: reported, not
 # failed, as (picture, label).
 EXPECTED_LOW = set()
+
+# The walks inside a match of several players add themselves to the lists above.
+import walks_match  # noqa: E402,F401
