@@ -59,7 +59,9 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
     *until(KILL), *shot("hud_kill_feed", 10),
     *until("^match chat: .* says: %s$" % CHAT_LINE), *shot("hud_chat", 10),
     "hold " + TAUNT_KEY, *shot("hud_taunt_menu", 20), "release " + TAUNT_KEY, "wait 10",
-    "key escape", "wait 20", *click(512, 248), "move 800 480", *shot("menu_in_match_sounds", 20), "key escape", "wait 10",
+    # SOUNDS, the page's second entry; the pointer then leaves its texts.
+    "key escape", "wait 20", *click(512, 248), "move 800 480", *shot("menu_in_match_sounds", 20),
+    "key escape", "wait 10",
 ]
 # B, red: in by the LAN list; once its burst has killed, the team board.
 SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
@@ -84,19 +86,17 @@ WALKS = [
 
 # What varies from run to run in these pictures, region by region (x, y,
 # width, height): the order in which B and C finish loading the map (the
-# feed's and the console's arrival rows), the clock's digits, the frame
-# counter, the pings, the radar's dots (where everyone stands), the players,
-# their labels and what lands around them.
-ARRIVAL_ROWS = (0, 0, 270, 78)  # the first four feed rows: B's and C's arrival, in either order
-KILL_ROW, CHAT_ROW = (0, 80, 270, 20), (0, 100, 270, 20)
-CLOCK_DIGITS = (920, 15, 104, 32)
-PLAQUE = [(803, 0, 221, 15), (803, 15, 117, 51), (803, 47, 221, 19)]  # the clock's plaque but its digits
-RADAR = (800, 510, 224, 140)
+# feed's first four rows and the console's arrival rows, left out), the
+# clock's digits, the frame counter, the pings and the times on the board,
+# the players' spawn points (the view follows them) and the supply drops.
+KILL_ROW, CHAT_ROW = (5, 80, 265, 20), (5, 100, 265, 20)
+# The clock's plaque but its digits and its stopwatch, whose hand turns.
+PLAQUE = [(803, 0, 221, 15), (803, 15, 57, 51), (803, 62, 221, 4)]
 ANNOUNCER = (280, 310, 464, 30)
 STEADY = {
-    # The console over A at its spawn point: all but the frame counter, the
-    # arrival rows of its history, A's label box and the radar.
-    "hud_console": {"ignore": [(928, 0, 96, 20), (0, 50, 300, 62), (50, 360, 150, 90), RADAR]},
+    # The console over A at its spawn point, a random one: the console but
+    # its frame counter and the arrival rows of its history.
+    "hud_console": {"only": [(0, 0, 928, 50), (0, 112, 1024, 29)] + WEAPON_PANEL},
     # Supply drops fall at random through every view below: the match
     # pictures compare their HUD, boards and boxes.
     # A at the right wall: the kill's row and the announcer's line.
@@ -104,8 +104,9 @@ STEADY = {
     # C dead: the kill's row and the death's line under the red of the
     # death; its body, blood and the spent cases fall at random.
     "hud_death": {"only": [KILL_ROW, (455, 594, 115, 28)] + PLAQUE + WEAPON_PANEL},
-    # C respawns at a random point of its half: the view moves with it.
-    "hud_respawn": {"only": [KILL_ROW] + PLAQUE + WEAPON_PANEL},
+    # C respawns at a random point of its half: the view moves with it, and
+    # the feed's rows fade out in the seconds the respawn takes.
+    "hud_respawn": {"only": PLAQUE + WEAPON_PANEL},
     # The team board but its TIME (since each player joined, in real time)
     # and PING columns; the weapon panel but its ammo count, the rounds the
     # burst fired before the kill.
@@ -124,13 +125,13 @@ STEADY = {
 # The texts at fixed places: the kill and chat rows of the feed, the
 # console's input line, the HUD's corner and panel, the board's rows and the
 # taunt box's notice.
-BLACK, RED_FEED, CONSOLE_GREEN = (0, 0, 0), (217, 0, 0), (0, 255, 0)
+BLACK, RED_FEED = (0, 0, 0), (217, 0, 0)
 KILL_TEXT = ("kill row", (60, 84, 198, 12), [RED_FEED], False)
 CHAT_TEXT = ("chat row", (5, 103, 220, 14), [WHITE], False)
 CONTRAST = {
     "hud_kill_feed": [KILL_TEXT, HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
     "hud_chat": [KILL_TEXT, CHAT_TEXT, HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
-    "hud_respawn": [KILL_TEXT, HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
+    "hud_respawn": [HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
     "hud_console": [("typed command", (3, 124, 140, 14), [WHITE], False)],
     "hud_taunt_menu": [("taunt box title", (716, 138, 302, 26), [(255, 255, 0)], True),
                        ("taunt box notice", (716, 182, 282, 16), [BLACK], False)],
