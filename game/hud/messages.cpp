@@ -1,5 +1,6 @@
 // Composing the game's lines about players (kills, chat, notices) and sending
 // each to the on-screen rows, the lobby chat and the console.
+#include "game/hud/colour_codes.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -59,6 +60,13 @@ GAME_SCRIPT(Message_Player_Message) {
   Value screen = Global(g::col_message) + name + Global(g::col_message) + " says: " + text;
   Value lobby = Global(g::col_lobby_green) + name + "^7" + " says: " + text;
   ToEveryPanel(screen, lobby);
+  // In a match the lobby chat is not there to log the line: the output gets
+  // it here, without its colour codes, as the lobby's rows are logged.
+  if (!InstanceExists(obj::obj_lobby)) {
+    std::string plain;
+    for (const hud::CodedPiece& piece : hud::SplitColourCodes(screen.Text())) plain += piece.text;
+    Call(bi::show_debug_message, Value("match chat: " + plain));
+  }
   return {};
 }
 

@@ -65,8 +65,10 @@ void SendChatLine() {
 
 // A piece of a row in a dark colour (dark red, blue, purple, green, black)
 // sinks into the map's sky: a light plate goes behind it, fading with the row.
+// The plate is whole while the row is: the feed's red (217, 0, 0) reaches
+// 4.5:1 only on a plate this light, which a sky seen through it would dim.
 constexpr double kPlate = 0xE1F8FF;  // cream, #fff8e1
-constexpr double kPlateAlpha = 0.85;
+constexpr double kPlateAlpha = 1.0;
 constexpr double kDarkLuminance = 0.18;
 
 double Linear(int channel) {

@@ -32,6 +32,28 @@ void Text(double x, double y, const Value& text, int fontIndex, double colour) {
   Call(bi::draw_text, x, y, text);
 }
 
+constexpr const char* kNotEnabled = "Taunts not enabled on this server.";
+constexpr const char* kNoTaunts = "You don't appear to have any taunts.";
+constexpr double kMargin = 5, kNarrowest = 240;
+
+double TextWidth(const Value& text, int fontIndex) {
+  Call(bi::draw_set_font, fontIndex);
+  return Call(bi::string_width, text).Real();
+}
+
+// The box's width: its narrowest, or wider where its title, its notice or a
+// taunt's title needs it (with the margin on both sides).
+double BoxWidth(int rows) {
+  double widest = TextWidth("TAUNTS UNAVAILABLE", font::fnt_dimbo_menu_box_title);
+  widest = std::max(widest, TextWidth(kNotEnabled, font::fnt_dimbo_small));
+  widest = std::max(widest, TextWidth(kNoTaunts, font::fnt_dimbo_small));
+  for (int i = 0; i < rows; ++i) {
+    const Value title = Call(bi::ds_list_find_value, Global(g::cl_taunt_title)[i], Self(v::my_pos));
+    widest = std::max(widest, TextWidth(Call(bi::string, title), font::fnt_dimbo_serverlist));
+  }
+  return std::max(kNarrowest, widest + 2 * kMargin);
+}
+
 // The first Draw: the player's row, the slots in use and where the box goes
 // (moved left and up so that it stays inside the view).
 void FirstDraw() {
@@ -42,7 +64,7 @@ void FirstDraw() {
   }
   Self(v::num_allowed) = Global(g::taunts_allow);
   Self(v::y_space) = 40;
-  Self(v::width) = 240;
+  Self(v::width) = BoxWidth(std::min(Self(v::num_allowed).Int(), Self(v::num_taunts).Int()));
   Self(v::height) = Self(v::num_taunts) * Self(v::y_space) + 30;
   if (Self(v::height) == 30) Self(v::height) = 70;
   const double viewW = BuiltinAt(bv::view_wview, 0).Real(), viewH = BuiltinAt(bv::view_hview, 0).Real();
@@ -74,8 +96,11 @@ GAME_EVENT(obj_taunt_Draw_0) {
   const double width = Self(v::width).Real(), height = Self(v::height).Real(), space = Self(v::y_space).Real();
   Rectangle(x, y, x + width, y + height + 12, kGrey);
   Rectangle(x + 2, y + 2, x + width - 2, y + 38, kDarkGrey);
-  Rectangle(x + 2, y + 40, x + width - 2, y + height + 10, kDarkGrey);
   const bool on = TauntsOn();
+  // A notice is black: its panel is light so that it reads; the taunts'
+  // titles are white on the dark panel.
+  const bool notice = !on || Self(v::num_taunts) == 0;
+  Rectangle(x + 2, y + 40, x + width - 2, y + height + 10, notice ? kSilver : kDarkGrey);
   Text(x + 5, y + 5, on ? "TAUNTS AVAILABLE" : "TAUNTS UNAVAILABLE", font::fnt_dimbo_menu_box_title, kYellow);
 
   double rowTop = y + 35;
@@ -85,9 +110,9 @@ GAME_EVENT(obj_taunt_Draw_0) {
   Self(v::hover) = -1;
   Call(bi::draw_set_font, font::fnt_dimbo_serverlist);
   if (!on) {
-    Text(x + 5, y + 50, "Taunts not enabled on this server.", font::fnt_dimbo_small, kBlack);
+    Text(x + kMargin, y + 50, kNotEnabled, font::fnt_dimbo_small, kBlack);
   } else if (Self(v::num_taunts) == 0) {
-    Text(x + 5, y + 50, "You don't appear to have any taunts.", font::fnt_dimbo_small, kBlack);
+    Text(x + kMargin, y + 50, kNoTaunts, font::fnt_dimbo_small, kBlack);
   } else {
     const int count = std::min(Self(v::num_allowed).Int(), Self(v::num_taunts).Int());
     for (int i = 0; i < count; ++i) {

@@ -446,9 +446,12 @@ for _picture in ("hud_warmup",) + tuple("hud_%s_warmup" % n for t, n in GAME_TYP
 # failed, as (picture, label).
 EXPECTED_LOW = set()
 
-# The game types' rules at work, walked in a module of their own.
+# The game types' rules at work and a match of several players, walked in
+# modules of their own.
+import walks_match  # noqa: E402
 import walks_rules  # noqa: E402
 
-WALKS += walks_rules.WALKS
-STEADY.update(walks_rules.STEADY)
-CONTRAST.update(walks_rules.CONTRAST)
+for _module in (walks_match, walks_rules):
+    WALKS += _module.WALKS
+    STEADY.update(_module.STEADY)
+    CONTRAST.update(_module.CONTRAST)

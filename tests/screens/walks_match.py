@@ -1,0 +1,139 @@
+"""The gallery's walks inside a match of several players: a Team Death Match
+of a host and two clients, with a kill, the victim's death and respawn, the
+team board, the console, chat, the taunt menu and an in-match menu page.
+walks.py takes these walks, their steady regions and their texts in.
+
+The staging is the one tests/scenarios use: the host (A, green) arms every
+player from its console and walks to the right wall; C (green) walks to the
+left wall; B (red) walks there too, 25 frames back right, and fires the
+submachine gun at the wall's foot, through C."""
+import walks
+from walks import HUD_CAPTION, HUD_CLOCK, HUD_PANEL, WEAPON_PANEL, WHITE, Walk, WalkCopy, click, shot, until
+
+# The talk and console controls move to F9 and F10: the console's default
+# key does not reach the game from a recording, and a T typed into the
+# console would open the chat line.
+CONTROLS = "[controls]\ntalk=120\nconsole=121\n"
+TALK_KEY, CONSOLE_KEY, TAB, TAUNT_KEY = "120", "121", "tab", "space"
+LEFT, RIGHT, JUMP = "a", "d", "w"
+SUBMACHINE_GUN = "113"  # F2
+DEBUG_WORD = "quietsleighbell"  # the console's debug word when player_info.ini names none
+
+
+def player(name, team=0):
+    return {"player_info.ini": "[player]\nname=%s\nteam=%d\n%s" % (name, team, CONTROLS)}
+
+
+# Team Death Match on Icebox 1 for 5 minutes, no warm-up, no weather (its
+# flakes fall at random over the HUD).
+TDM_SETUP = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=2\n"
+             "[lobby]\nname=Team game\nwarm=0\ntime=2\nmax_vic=6\nweather=0\n")
+KILL = r"^player \d+ killed player \d+ with weapon \d+$"
+PLAY = until(r"^map room \d+ loaded as (host|client)$") + until("^play started$")
+
+# Walking (with a double jump now and then over the hills) long enough to
+# cross the whole map: the player ends against the wall.
+JUMP_WALK = ["key " + JUMP, "wait 8", "key " + JUMP, "wait 20"]
+
+
+def to_wall(key):
+    return ["hold " + key, *(JUMP_WALK * 22), "release " + key, "wait 45"]
+
+
+# The submachine gun's burst at the foot of the left wall, from 25 frames'
+# walk right of it on the bottom floor: the view stands at the room's left
+# edge, 1560 pixels down, so the point is (30, 1875) of the room.
+AIM = (30, 315)
+BURST = ["key " + SUBMACHINE_GUN, "move %d %d" % AIM, "wait 15", "press %d %d" % AIM, "wait 120", "lift", "wait 5"]
+
+CHAT_LINE = "Nice shot, Vixen"
+
+# The host: its lobby until both clients are in, READY UP, then the console
+# (debug mode, then every weapon for every player), the right wall, the kill
+# in the feed, the chat line C says, the taunt menu and the menu's SOUNDS page.
+HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + [
+    "wait 240", *click(885, 130), *PLAY, "wait 60",
+    "key " + CONSOLE_KEY, "wait 10", "type " + DEBUG_WORD, "key enter", "wait 5",
+    "type give_all_to_all", *shot("hud_console", 10), "key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10",
+    *to_wall(RIGHT),
+    *until(KILL), *shot("hud_kill_feed", 10),
+    *until("^match chat: .* says: %s$" % CHAT_LINE), *shot("hud_chat", 10),
+    "hold " + TAUNT_KEY, *shot("hud_taunt_menu", 20), "release " + TAUNT_KEY, "wait 10",
+    # SOUNDS, the page's second entry; the pointer then leaves its texts.
+    "key escape", "wait 20", *click(512, 248), "move 800 480", *shot("menu_in_match_sounds", 20),
+    "key escape", "wait 10",
+]
+# B, red: in by the LAN list; once its burst has killed, the team board.
+SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
+    *PLAY, "wait 200", *to_wall(LEFT), "hold " + RIGHT, "wait 24", "release " + RIGHT, "wait 15", *BURST,
+    *until(KILL), "wait 30", "hold " + TAB, *shot("hud_tdm_score_board", 10), "release " + TAB,
+]
+# C, green: in by the LAN list after B, to the left wall; its death, its
+# respawn, and its line to everyone.
+VICTIM = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
+    *PLAY, *to_wall(LEFT),
+    *until(r"^death scene of player \d+ death \d+ simulated here$"), *shot("hud_death", 5),
+    *until(r"^player \d+ respawned at "), *shot("hud_respawn", 15),
+    "key " + TALK_KEY, "wait 5", "type " + CHAT_LINE, "key enter", "wait 60",
+]
+
+PAGES = {"/santa/my_internet_ip.php": b"127.0.0.1"}
+WALKS = [
+    Walk("tdm", [("A", WalkCopy(HOST, saves={"last_lobby.ini": TDM_SETUP, **player("Dasher")})),
+                 ("B", WalkCopy(SHOOTER, saves=player("Vixen", team=1), after=walks.HOSTING)),
+                 ("C", WalkCopy(VICTIM, saves=player("Comet"), after=walks.B_IN_LOBBY))], pages=PAGES),
+]
+
+# What varies from run to run in these pictures, region by region (x, y,
+# width, height): the order in which B and C finish loading the map (the
+# feed's first four rows and the console's arrival rows, left out), the
+# clock's digits, the frame counter, the pings and the times on the board,
+# the players' spawn points (the view follows them) and the supply drops.
+KILL_ROW, CHAT_ROW = (5, 80, 265, 20), (5, 100, 265, 20)
+# The clock's plaque but its digits and its stopwatch, whose hand turns.
+PLAQUE = [(803, 0, 221, 15), (803, 15, 57, 51), (803, 62, 221, 4)]
+ANNOUNCER = (280, 310, 464, 30)
+STEADY = {
+    # The console over A at its spawn point, a random one: the console but
+    # its frame counter and the arrival rows of its history.
+    "hud_console": {"only": [(0, 0, 928, 50), (0, 112, 1024, 29)] + WEAPON_PANEL},
+    # Supply drops fall at random through every view below: the match
+    # pictures compare their HUD, boards and boxes.
+    # A at the right wall: the kill's row and the announcer's line.
+    "hud_kill_feed": {"only": [KILL_ROW, ANNOUNCER] + PLAQUE + WEAPON_PANEL},
+    # C dead: the kill's row and the death's line under the red of the
+    # death; its body, blood and the spent cases fall at random.
+    "hud_death": {"only": [KILL_ROW, (455, 594, 115, 28)] + PLAQUE + WEAPON_PANEL},
+    # C respawns at a random point of its half: the view moves with it, and
+    # the feed's rows fade out in the seconds the respawn takes.
+    "hud_respawn": {"only": PLAQUE + WEAPON_PANEL},
+    # The team board but its TIME (since each player joined, in real time)
+    # and PING columns; the weapon panel but its ammo count, the rounds the
+    # burst fired before the kill.
+    "hud_tdm_score_board": {"only": [(362, 80, 300, 19), (164, 99, 551, 175), (765, 99, 10, 175),
+                                     (855, 99, 38, 175), (164, 157, 729, 8), (0, 560, 150, 90)]},
+    # Supply drops land at random around A: the feed's kill and chat rows,
+    # the plaque, the taunt box and the weapon panel.
+    "hud_chat": {"only": [KILL_ROW, CHAT_ROW] + PLAQUE + WEAPON_PANEL},
+    "hud_taunt_menu": {"only": [KILL_ROW, CHAT_ROW, (711, 131, 313, 84)] + PLAQUE + WEAPON_PANEL},
+    # The page's title, its two sliders and its BACK button over the dimmed
+    # match (a drop may fall behind the page).
+    "menu_in_match_sounds": {"only": [(380, 100, 270, 45), (400, 195, 230, 60), (400, 315, 230, 60),
+                                      (38, 500, 124, 66)]},
+}
+
+# The texts at fixed places: the kill and chat rows of the feed, the
+# console's input line, the HUD's corner and panel, the board's rows and the
+# taunt box's notice.
+BLACK, RED_FEED = (0, 0, 0), (217, 0, 0)
+KILL_TEXT = ("kill row", (60, 84, 198, 12), [RED_FEED], False)
+CHAT_TEXT = ("chat row", (5, 103, 220, 14), [WHITE], False)
+CONTRAST = {
+    "hud_kill_feed": [KILL_TEXT, HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
+    "hud_chat": [KILL_TEXT, CHAT_TEXT, HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
+    "hud_respawn": [HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
+    "hud_console": [("typed command", (3, 124, 140, 14), [WHITE], False)],
+    "hud_taunt_menu": [("taunt box title", (716, 138, 302, 26), [(255, 255, 0)], True),
+                       ("taunt box notice", (716, 182, 282, 16), [BLACK], False)],
+    "hud_tdm_score_board": [("board row", (222, 172, 600, 18), [WHITE], False)],
+}
