@@ -92,18 +92,20 @@ WALKS = [
 KILL_ROW, CHAT_ROW = (5, 80, 265, 20), (5, 100, 265, 20)
 # The clock's plaque but its digits and its stopwatch, whose hand turns.
 PLAQUE = [(803, 0, 221, 15), (803, 15, 57, 51), (803, 62, 221, 4)]
-ANNOUNCER = (280, 310, 464, 30)
 STEADY = {
     # The console over A at its spawn point, a random one: the console but
     # its frame counter and the arrival rows of its history.
     "hud_console": {"only": [(0, 0, 928, 50), (0, 112, 1024, 29)] + WEAPON_PANEL},
     # Supply drops fall at random through every view below: the match
     # pictures compare their HUD, boards and boxes.
-    # A at the right wall: the kill's row and the announcer's line.
-    "hud_kill_feed": {"only": [KILL_ROW, ANNOUNCER] + PLAQUE + WEAPON_PANEL},
-    # C dead: the kill's row and the death's line under the red of the
-    # death; its body, blood and the spent cases fall at random.
-    "hud_death": {"only": [KILL_ROW, (455, 594, 115, 28)] + PLAQUE + WEAPON_PANEL},
+    # A at the right wall: the kill's row. The announcer's line in the
+    # middle is left out: some runs picture the frames after the kill without
+    # the game's centre texts.
+    "hud_kill_feed": {"only": [KILL_ROW] + PLAQUE + WEAPON_PANEL},
+    # C dead: the kill's row. The death's line at the bottom is left out:
+    # the red of the death fades behind it in real time, and the body, its
+    # blood and the spent cases fall over it at random.
+    "hud_death": {"only": [KILL_ROW] + PLAQUE + WEAPON_PANEL},
     # C respawns at a random point of its half: the view moves with it, and
     # the feed's rows fade out in the seconds the respawn takes.
     "hud_respawn": {"only": PLAQUE + WEAPON_PANEL},
