@@ -127,6 +127,7 @@ TEST_F(ActionGroup, EventCodeRunsWithTheRelativeSwitchOff) {
   Run("action_move_to", {N(5), N(0)});
   EXPECT_FLOAT_EQ(self->x, 15);
   Variable_BuiltIn_Free();
+  BuiltinVar_Reset();  // the default captions the variables' start made
 }
 
 TEST_F(ActionGroup, MoveNeedsNineDirections) {
