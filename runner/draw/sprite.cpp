@@ -202,7 +202,7 @@ void CSprite::InitTextures() {
   }
   for (size_t i = 0; i < made; ++i) {
     textures[i] = GR_Texture_CreateFromBitmap(bitmaps[i].get());
-    if (textures[i] >= 0) GR_Texture_Preload(textures[i]);
+    if (preload && textures[i] >= 0) GR_Texture_Preload(textures[i]);
   }
 }
 
