@@ -297,12 +297,13 @@ def main():
     prefix = isolating_prefix()
     if not prefix:
         print("gallery: no network namespace of its own; games on this machine's LAN may show in the pictures")
-    # Every walk is a process of its own in its own namespace, all side by
-    # side: each copy has an X server of its own.
-    # A copy holds some 650 MB: a few walks at a time (VELMORANT_GALLERY_JOBS,
-    # default 3), the longest first.
-    jobs = max(1, int(os.environ.get("VELMORANT_GALLERY_JOBS", "3")))
-    waiting = sorted(selected, key=lambda w: -sum(len(c.steps) for _, c in w.copies))
+    # Every walk is a process of its own in its own namespace, side by side:
+    # each copy has an X server of its own. A walk mostly waits on its
+    # copies' 30 frames a second, each copy holding some 200 MB (more under
+    # the sanitizers): VELMORANT_GALLERY_JOBS walks at a time (default 8),
+    # the longest first.
+    jobs = max(1, int(os.environ.get("VELMORANT_GALLERY_JOBS", "8")))
+    waiting = sorted(selected, key=lambda w: -w.expected_seconds())
     running, failed = [], 0
     while waiting or running:
         while waiting and len(running) < jobs:
@@ -310,16 +311,20 @@ def main():
             command = prefix + [sys.executable, os.path.abspath(__file__), "--walk", w.name,
                                 velmorant, package, input_script, folder]
             log = tempfile.TemporaryFile(mode="w+")
-            running.append((w, subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, text=True), log))
+            running.append((w, subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, text=True), log,
+                            time.time()))
         for entry in list(running):
-            w, process, log = entry
+            w, process, log, started = entry
             if process.poll() is None:
                 continue
             running.remove(entry)
+            took = time.time() - started
             if process.returncode != 0:
                 failed += 1
                 log.seek(0)
-                print("walk %s failed:\n%s" % (w.name, log.read()))
+                print("walk %s failed after %.0f s:\n%s" % (w.name, took, log.read()))
+            else:
+                print("walk %s: %d pictures in %.0f s" % (w.name, len(w.pictures()), took), flush=True)
             log.close()
         time.sleep(0.5)
     if failed:

@@ -26,16 +26,27 @@ class WalkCopy:
 
 
 class Walk:
-    def __init__(self, name, copies, pages=None, checks=None):
+    def __init__(self, name, copies, pages=None, checks=None, game_seconds=0):
         self.name = name
         self.copies = copies  # [(name, WalkCopy)], started in this order
         self.pages = pages or {}  # the web site stand-in's pages
         # checks(copies) -> failures, where copies maps a copy's name to
         # (its log text, its save folder), once the walk has ended.
         self.checks = checks
+        # The time the game itself takes beyond the recording's frames (a
+        # match played to its end while the recording holds).
+        self.game_seconds = game_seconds
 
     def pictures(self):
         return [s.split()[1] for _, c in self.copies for s in c.steps if s.startswith("mark ")]
+
+    def expected_seconds(self):
+        """About how long the walk takes at 30 frames a second: its longest
+        copy that takes pictures, to its last picture."""
+        def frames(steps):
+            last = max((i for i, s in enumerate(steps) if s.startswith("mark ")), default=-1)
+            return sum(int(s.split()[1]) if s.startswith("wait ") else 1 for s in steps[:last + 1])
+        return max(frames(c.steps) for _, c in self.copies) / 30 + self.game_seconds
 
 
 def shot(name, settle=20):
@@ -337,7 +348,7 @@ WALKS = [
     Walk("host_left", [("A", WalkCopy(LEAVING_HOST)), ("C", WalkCopy(HOST_LEFT, after=HOSTING))],
          pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("match_end", [("A", WalkCopy(MATCH_END, saves={"last_lobby.ini": ROCKETS_ALONE}))],
-         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}, game_seconds=180),
     Walk("full_screen", [("A", WalkCopy(FULL_SCREEN, presses=FULL_SCREEN_PRESSES))]),
     Walk("full_screen_wm", [("A", WalkCopy(FULL_SCREEN_WM, window_manager=True, presses=FULL_SCREEN_WM_PRESSES))]),
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
