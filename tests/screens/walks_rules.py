@@ -41,10 +41,15 @@ def to_play(wait_for_client):
 # The client: joins from the LAN list and stays in the match, idle.
 IDLE_CLIENT = w.LAN_ROW_JOIN + w.until("^lobby open as client$") + ["wait 9000"]
 
-# From the right wall of Egypt 1 (x 4225) 130 frames left take the host past
-# the red tree (x 2224), short of the green one (x 1984) it would capture at.
-CTT = to_play(False) + TO_RIGHT_WALL + ["hold " + KEY_LEFT, "wait 130", "release " + KEY_LEFT] + \
-    w.until("^tree of the red team taken by player ") + w.shot("hud_ctt_event", 5)
+# The host plays for the green team, which starts in the left half of
+# Egypt 1, left of the red tree (x 2224): on its way to the right wall it
+# takes that tree, or jumps over it. Walking left from the wall it takes the
+# tree if it has not, and captures it at its own (x 1984); the red tree is
+# home again, and walking right the host takes it afresh, pictured while the
+# centre text is shown. (A hold keeps the keys held down.)
+CTT = to_play(False) + TO_RIGHT_WALL + ["hold " + KEY_LEFT] + w.until("^tree of the red team captured by player ") + \
+    ["release " + KEY_LEFT, "wait 15", "hold " + KEY_RIGHT] + w.until("^tree of the red team taken by player ") + \
+    w.shot("hud_ctt_event", 5)
 # The turkey: the first holder, then the end of his turn alive, his win.
 TURKEY = to_play(True) + w.until("^turkey holder is player ") + w.shot("hud_turkey_event", 5) + \
     w.until(r"^wins of player \d+ now 1 \+1$") + w.shot("hud_turkey_won", 5)
@@ -81,13 +86,15 @@ WALKS = [
 # What is steady in a rule's picture: the weather and the supply drops are
 # random, the clock runs in real time and (turkey, bauble) the players start
 # at random points, so the map behind is not; the HUD's weapon panel is.
-# The rules' centre texts (the turkey's and the pie's holder, the tree's
-# taker) are drawn by the game in the frames after the rule acts, yet some
-# runs picture those frames without them (the tree's take nearly always, the
-# pie's and the turkey's now and then): until that is found the comparison
-# and the contrast check leave the centre of these pictures out, and the
-# pictures are compared on the weapon panel like the maps'.
 PICTURES = ("hud_turkey_event", "hud_turkey_won", "hud_pie_event", "hud_ctt_event", "hud_bauble_event", "hud_egypt",
             "hud_rain")
 STEADY = {p: {"only": w.WEAPON_PANEL} for p in PICTURES}
 CONTRAST = {p: [w.HUD_CAPTION, w.HUD_CLOCK] + w.HUD_PANEL for p in PICTURES}
+# The tree's take is pictured 5 frames after it, in the 3 seconds its centre
+# text is shown: the text, the game's yellow on its plate at the view's
+# centre, is held against what is behind it (a supply drop or a pick-up's
+# text may cross the plate, so its pixels are not compared). The pie's and
+# the turkey's holders may be pictured seconds after the take: a player who
+# starts on the far side of the pie takes it on the way to the wall, and
+# their texts may have gone.
+CONTRAST["hud_ctt_event"].append(("centre text", (320, 311, 384, 28), [w.YELLOW1], True))
