@@ -403,14 +403,16 @@ bool Variable_GetSlot(int32_t target, int32_t slot, int32_t arrayIndex, RValue* 
   return Variable_GetValue_Direct(AsObject(instance), kGameVariableIdBase + slot, arrayIndex, dst);
 }
 
-void Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value) {
-  if (target < 0 && target != kTargetAll) return;
+bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value) {
+  if (target < 0 && target != kTargetAll) return false;
   std::vector<CInstance*> targets = WriteTargets(target);
   if (targets.empty()) {
     VXError("Unable to find any instance for object index '%d'", target);
-    return;
+    return false;
   }
-  for (CInstance* instance : targets) Variable_SetValue_Direct(AsObject(instance), id, arrayIndex, value);
+  bool stored = false;
+  for (CInstance* instance : targets) stored = Variable_SetValue_Direct(AsObject(instance), id, arrayIndex, value);
+  return stored;
 }
 
 void Variable_SetSlot(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value) {

@@ -143,7 +143,9 @@ bool Variable_SetValue_Direct(VXObjectBase* object, int32_t id, int32_t arrayInd
 
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* dst);
 bool Variable_GetSlot(int32_t target, int32_t slot, int32_t arrayIndex, RValue* dst);
-void Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
+// Whether the last instance written took the value (false also when no
+// instance was written, or for a built-in variable that cannot be set).
+bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value);
 void Variable_SetSlot(int32_t target, int32_t slot, int32_t arrayIndex, const RValue* value);
 
 // The object name behind a target, for messages: of an object index, of an

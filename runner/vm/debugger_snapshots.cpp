@@ -50,6 +50,9 @@ void Debug_WriteGlobals(DebugWriter& out, bool asked) {
   Debug_WriteSlots(out, g->slots, asked, 0, std::min(GlobalCount(), g->slotCount));
 }
 
+// Every instance of the room, active or not: the room keeps the deactivated
+// ones in a list of their own, taken out of the active list's order, so
+// they follow the active ones, each list in its own order.
 void Debug_WriteInstanceList(DebugWriter& out, bool asked) {
   uint32_t at = out.BeginCount();
   if (!asked || !g_WorldGame.room) return;

@@ -456,7 +456,8 @@ VM_HANDLER(DoPop) {
       break;
     default:
       if (r.selector >= 0) {
-        Variable_SetValue(r.selector, r.id, r.index, &value);
+        tested = true;
+        ok = Variable_SetValue(r.selector, r.id, r.index, &value);
       } else {
         VM_Error(ctx, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.selector,
                  VariableName(ctx, r.selector, r.id));

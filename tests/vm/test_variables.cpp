@@ -98,6 +98,56 @@ TEST_F(Variables, PopBySelector) {
   }
 }
 
+// A write through an object index or an instance id that the variable
+// refuses (a built-in without a setter) stops the run with its name; one
+// that a setter takes goes through.
+TEST_F(Variables, PopToAReadOnlyVariableOfAnotherInstanceFails) {
+  static double stored = 0;
+  Variable_BuiltIn_Add(
+      "fps",
+      [](CInstance*, int32_t, RValue* out) {
+        *out = MakeReal(60);
+        return true;
+      },
+      nullptr);
+  Variable_BuiltIn_Add(
+      "depth",
+      [](CInstance*, int32_t, RValue* out) {
+        *out = MakeReal(stored);
+        return true;
+      },
+      [](CInstance*, int32_t, RValue* value) {
+        stored = value->real;
+        return true;
+      },
+      true);
+  const uint32_t fps = kNoIndex | kSelectorInWord | uint32_t(Variable_BuiltIn_Find("fps"));
+  const uint32_t depth = kNoIndex | kSelectorInWord | uint32_t(Variable_BuiltIn_Find("depth"));
+  struct Case {
+    uint32_t ref;
+    int16_t selector;
+    const char* error;
+  };
+  const Case cases[] = {
+      {fps, 0, "Pop :: Execution Error - Variable set failed fps - read only variable?"},
+      {fps | kInstanceId, 2, "Pop :: Execution Error - Variable set failed fps - read only variable?"},
+      {depth, 0, nullptr},
+      {depth | kInstanceId, 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ref << " " << c.selector);
+    Errors().clear();
+    stored = 0;
+    Asm a;
+    a.PushD(9).Conv(D, V).PopVar(V, V, c.ref, c.selector).PushD(1).Ret(D);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), c.error ? c.error : "");
+    EXPECT_EQ(stored, c.error ? 0 : 9);
+  }
+  Variable_BuiltIn_Free();
+}
+
 TEST_F(Variables, LocalsAndTheLocalOrSelfSelector) {
   Asm a;
   a.PushD(3).Conv(D, V).PopSel(-7, 1).PushSel(-7, 1).PushSel(-8, 1).Bin(op::kAdd, V, V).Ret(V);
