@@ -90,6 +90,10 @@ WALKS = [
 # clock's digits, the frame counter, the pings and the times on the board,
 # the players' spawn points (the view follows them) and the supply drops.
 KILL_ROW, CHAT_ROW = (5, 80, 265, 20), (5, 100, 265, 20)
+# The feed's texts stand on the scene, where the drops fall behind them:
+# its rows are compared on their letters and plates alone.
+FEED_COLOURS = [WHITE, (255, 248, 225), (217, 0, 0)]
+KILL_GLYPHS, CHAT_GLYPHS = (KILL_ROW, FEED_COLOURS), (CHAT_ROW, FEED_COLOURS)
 # The clock's plaque but its digits and its stopwatch, whose hand turns.
 PLAQUE = [(803, 0, 221, 15), (803, 15, 57, 51), (803, 62, 221, 4)]
 STEADY = {
@@ -101,11 +105,11 @@ STEADY = {
     # A at the right wall: the kill's row. The announcer's line in the
     # middle is left out: some runs picture the frames after the kill without
     # the game's centre texts.
-    "hud_kill_feed": {"only": [KILL_ROW] + PLAQUE + WEAPON_PANEL},
+    "hud_kill_feed": {"only": PLAQUE + WEAPON_PANEL, "glyphs": [KILL_GLYPHS]},
     # C dead: the kill's row. The death's line at the bottom is left out:
     # the red of the death fades behind it in real time, and the body, its
     # blood and the spent cases fall over it at random.
-    "hud_death": {"only": [KILL_ROW] + PLAQUE + WEAPON_PANEL},
+    "hud_death": {"only": PLAQUE + WEAPON_PANEL, "glyphs": [KILL_GLYPHS]},
     # C respawns at a random point of its half: the view moves with it, and
     # the feed's rows fade out in the seconds the respawn takes.
     "hud_respawn": {"only": PLAQUE + WEAPON_PANEL},
@@ -116,8 +120,8 @@ STEADY = {
                                      (855, 99, 38, 175), (164, 157, 729, 8), (0, 560, 150, 90)]},
     # Supply drops land at random around A: the feed's kill and chat rows,
     # the plaque, the taunt box and the weapon panel.
-    "hud_chat": {"only": [KILL_ROW, CHAT_ROW] + PLAQUE + WEAPON_PANEL},
-    "hud_taunt_menu": {"only": [KILL_ROW, CHAT_ROW, (711, 131, 313, 84)] + PLAQUE + WEAPON_PANEL},
+    "hud_chat": {"only": PLAQUE + WEAPON_PANEL, "glyphs": [KILL_GLYPHS, CHAT_GLYPHS]},
+    "hud_taunt_menu": {"only": [(711, 131, 313, 84)] + PLAQUE + WEAPON_PANEL, "glyphs": [KILL_GLYPHS, CHAT_GLYPHS]},
     # The page's title, its two sliders and its BACK button over the dimmed
     # match (a drop may fall behind the page).
     "menu_in_match_sounds": {"only": [(380, 100, 270, 45), (400, 195, 230, 60), (400, 315, 230, 60),
