@@ -37,7 +37,7 @@ from site_stand_in import SiteStandIn, read_text  # noqa: E402
 import walks  # noqa: E402
 
 SCREEN = "1280x800x24"  # the X server's screen: the 1024 x 650 window fits with room to spare
-RETRY_SECONDS = 45  # how long a key press may go without a sign that the program took it
+RETRY_SECONDS = 45  # how long a key press may go without the hold after it being met
 
 
 def end(process, seconds):
@@ -150,7 +150,7 @@ class Copy:
         if walk_copy.window_manager:
             self.x.run_window_manager(env)
         self.presses = [(os.path.join(folder, picture + ".png"), keys) for picture, keys in walk_copy.presses]
-        self.pressed = None  # (keys, when, the log's lines then, presses so far) of the last press
+        self.pressed = None  # (keys, when, holds met then, presses so far) of the last press
         site.environment(env)
         args = [tools.velmorant, "-game", tools.package, "-playback", recording, "-output",
                 os.path.join(self.work, "out.log")] + walk_copy.args
@@ -163,24 +163,26 @@ class Copy:
                                         stderr=open(os.path.join(self.work, "stderr.log"), "w"))
 
     def press_due_keys(self):
-        """Presses the keys whose picture has been written. A press the
-        program shows no sign of (no line logged since) in RETRY_SECONDS is
-        pressed again, a few times: on a busy machine a window that has just
-        changed its size under a window manager may not have the keyboard yet."""
+        """Presses the keys whose picture has been written. A walk waits for
+        what a press does at the hold after it: a press after which no hold
+        is met in RETRY_SECONDS is pressed again, a few times. On a busy
+        machine under a window manager a window that has just changed its
+        size may not have the keyboard yet, or may still be settling into the
+        size the press before it asked for."""
         if self.pressed:
-            keys, at, lines, tries = self.pressed
-            if self.output().count("\n") > lines:
+            keys, at, met, tries = self.pressed
+            if self.holds_met() > met:
                 self.pressed = None
             elif time.time() - at > RETRY_SECONDS and tries < 3:
-                print("%s: no line logged %d s after pressing %s; pressing again" % (self.name, RETRY_SECONDS,
-                                                                                      "+".join(keys)), flush=True)
+                print("%s: no hold met %d s after pressing %s; pressing again" % (self.name, RETRY_SECONDS,
+                                                                                   "+".join(keys)), flush=True)
                 self.x.press(keys)
-                self.pressed = (keys, time.time(), lines, tries + 1)
+                self.pressed = (keys, time.time(), met, tries + 1)
         while self.presses and os.path.exists(self.presses[0][0]):
             keys = self.presses.pop(0)[1]
-            lines = self.output().count("\n")
+            met = self.holds_met()
             self.x.press(keys)
-            self.pressed = (keys, time.time(), lines, 1)
+            self.pressed = (keys, time.time(), met, 1)
 
     def done(self):
         return all(os.path.exists(p) for p in self.pictures)

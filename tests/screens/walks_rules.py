@@ -93,8 +93,9 @@ CONTRAST = {p: [w.HUD_CAPTION, w.HUD_CLOCK] + w.HUD_PANEL for p in PICTURES}
 # The tree's take is pictured 5 frames after it, in the 3 seconds its centre
 # text is shown: the text, the game's yellow on its plate at the view's
 # centre, is held against what is behind it (a supply drop or a pick-up's
-# text may cross the plate, so its pixels are not compared). The pie's and
-# the turkey's holders may be pictured seconds after the take: a player who
-# starts on the far side of the pie takes it on the way to the wall, and
-# their texts may have gone.
+# text may cross the plate, so its pixels are not compared). The pie's
+# holder may be pictured seconds after the take (a player who starts on the
+# far side of the pie takes it on the way to the wall, and only the holder's
+# death frees it again), and the turkey's texts are not yet shown to be
+# pictured in time: theirs are left out.
 CONTRAST["hud_ctt_event"].append(("centre text", (320, 311, 384, 28), [w.YELLOW1], True))
