@@ -350,7 +350,8 @@ def ball():
         return
     # Then along the ground: each burst runs down to the ground 900 pixels
     # ahead, so it meets the ball lying anywhere from about 170 to 900
-    # pixels ahead; between bursts B walks on after it.
+    # pixels ahead; between bursts B walks on after it, a short way at a
+    # time, so that B does not pass a ball that lies short of where it rolled.
     goal = r"^goal for the (green|red) team by player (\d+)$"
     while not host.wait_for(goal, 4) and x > 400:
         # Near the left wall the burst aims at the wall's foot instead.
@@ -358,8 +359,8 @@ def ball():
         b.played_all(60)
         if host.wait_for(goal, 6):
             break
-        h.walk(b, h.KEY_LEFT, 17)
-        x -= 18 * h.RUN_PER_FRAME
+        h.walk(b, h.KEY_LEFT, 8)
+        x -= 9 * h.RUN_PER_FRAME
         b.played_all(60)
     scored = run.check("the goal", host.wait_for(goal, 10), "the ball did not go in a goal")
     if not scored:
