@@ -37,6 +37,12 @@ def read_png(path):
     return width, height, [data[y * stride:(y + 1) * stride] for y in range(height)]
 
 
+def channel_distance(a, b):
+    """Per pixel, how far apart two RGB pictures are in their most different channel."""
+    red, green, blue = ImageChops.difference(a, b).split()
+    return ImageChops.lighter(ImageChops.lighter(red, green), blue)
+
+
 def compared_mask(name, reference):
     """A picture the size of the screen's, white where its pixels are
     compared: inside walks.STEADY's "only" boxes, outside its "ignore" ones,
@@ -54,8 +60,7 @@ def compared_mask(name, reference):
         area = reference.crop((bx, by, bx + bw, by + bh))
         near = Image.new("L", area.size, 0)
         for colour in colours:
-            red, green, blue = ImageChops.difference(area, Image.new("RGB", area.size, colour)).split()
-            off = ImageChops.lighter(ImageChops.lighter(red, green), blue)
+            off = channel_distance(area, Image.new("RGB", area.size, colour))
             near = ImageChops.lighter(near, off.point(lambda v: 255 if v <= GLYPH_NEAR else 0))
         mask.paste(ImageChops.lighter(mask.crop((bx, by, bx + bw, by + bh)), near), (bx, by))
     return mask
@@ -69,8 +74,7 @@ def compare(name, reference, picture, diff_path):
         return "is %dx%d, the reference %dx%d" % (got.size + want.size)
     mask = compared_mask(name, want)
     # A pixel differs when its most different channel is off by more than CHANNEL.
-    red, green, blue = ImageChops.difference(want, got).split()
-    off = ImageChops.lighter(ImageChops.lighter(red, green), blue).point(lambda v: 255 if v > CHANNEL else 0)
+    off = channel_distance(want, got).point(lambda v: 255 if v > CHANNEL else 0)
     differs = ImageChops.multiply(off, mask)
     total, differing = mask.histogram()[255], differs.histogram()[255]
     if differing <= max(MIN_PIXELS, SHARE * total):
