@@ -12,7 +12,7 @@ namespace {
 constexpr Direction H = Direction::kHostToClient;
 constexpr Direction C = Direction::kClientToHost;
 constexpr Direction ALSO_H = H;
-constexpr Direction ALSO_C = C;
+[[maybe_unused]] constexpr Direction ALSO_C = C;  // no row travels first to the host today
 constexpr Delivery kPlain = Delivery::kPlain;
 constexpr Delivery kRel = Delivery::kReliable;
 constexpr Delivery kEither = Delivery::kPlainOrReliable;
@@ -20,15 +20,16 @@ constexpr Delivery kInMatch = Delivery::kReliableInMatch;
 constexpr Delivery kDirect = Delivery::kDirectReply;
 constexpr Delivery kShort = Delivery::kShortHeader;
 
-// The table's words for the kinds (bool is a keyword, hence the prefix).
+// The table's words for the kinds (bool is a keyword, hence the prefix);
+// every kind has one, also those no row uses today.
 namespace word {
 constexpr Kind k_u8 = Kind::kU8;
 constexpr Kind k_s8 = Kind::kS8;
 constexpr Kind k_u16 = Kind::kU16;
 constexpr Kind k_s16 = Kind::kS16;
 constexpr Kind k_u32 = Kind::kU32;
-constexpr Kind k_s32 = Kind::kS32;
-constexpr Kind k_f32 = Kind::kF32;
+[[maybe_unused]] constexpr Kind k_s32 = Kind::kS32;
+[[maybe_unused]] constexpr Kind k_f32 = Kind::kF32;
 constexpr Kind k_bool = Kind::kBool;
 constexpr Kind k_string = Kind::kString;
 constexpr Kind k_coord = Kind::kCoord;
@@ -39,7 +40,7 @@ constexpr Kind k_slot = Kind::kSlot;
 constexpr Kind k_item = Kind::kItem;
 constexpr Kind k_gametype = Kind::kGameType;
 constexpr Kind k_choice = Kind::kChoice;
-constexpr Kind k_map = Kind::kMapIndex;
+[[maybe_unused]] constexpr Kind k_map = Kind::kMapIndex;
 constexpr Kind k_computer = Kind::kComputer;
 }  // namespace word
 
