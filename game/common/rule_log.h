@@ -1,6 +1,7 @@
 // Debug lines of the moments a game rule acts: a kill, a hit, a respawn, a
-// tree taken, returned or captured, a goal, a save, a kick-off, a holder
-// chosen, the bauble going off, a win count or a team score changed. Every copy writes them where the rule acts on it
+// tree taken, returned or captured, a goal, a save, a kick-off, the ball
+// pushed or come to rest, a holder chosen, the bauble going off, a win count
+// or a team score changed. Every copy writes them where the rule acts on it
 // (the host where it decides, a client where the host's message arrives),
 // so a match can be followed, and checked, from each copy's output.
 #pragma once
@@ -75,6 +76,12 @@ inline void GoalLog(const Value& team, const Value& scorer) {
 
 inline void SaveLog(const Value& player, const Value& team) {
   RuleLog("ball saved by player " + RuleNumber(player) + " for the " + RuleTeam(team) + " team");
+}
+
+// (where the ball lies: the first state the host sends that finds it still
+// after it moved).
+inline void BallRestLog(const Value& x, const Value& y) {
+  RuleLog("ball at rest at " + RuleNumber(x) + " " + RuleNumber(y));
 }
 
 // (the weapon that pushed the ball and where the ball was).

@@ -11,6 +11,7 @@
 #include "game/host_messages/host.h"
 #include "game/hud/scripts.h"
 #include "game/host_messages/scripts.h"
+#include "game/modes/props.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/player_registry/scripts.h"
@@ -245,6 +246,7 @@ GAME_SCRIPT(Beachball_Update) {
     SetBuiltin(bv::phy_speed_y, args[3]);
     SetBuiltin(bv::phy_rotation, args[4] * Value(2));
     SetBuiltin(bv::phy_angular_velocity, args[5]);
+    props::NoteBallState(args[0], args[1], args[2], args[3]);
   });
   return {};
 }

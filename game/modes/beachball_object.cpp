@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/common/resources.h"
+#include "game/common/rule_log.h"
 #include "game/modes/props.h"
 #include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
@@ -54,6 +55,22 @@ void Roll(v::Instance touched) {
 
 }  // namespace
 
+// get_x and get_y hold where the ball was at the last state or push, phy_x
+// and phy_y the speeds of the last state. A ball lying on the sand is sent
+// with a speed of a pixel a step at most (the contact holding it up against
+// its weight), so that counts as still.
+void props::NoteBallState(const Value& x, const Value& y, const Value& speedX, const Value& speedY) {
+  auto far = [](const Value& a, const Value& b) { return std::fabs(a.Real() - b.Real()) > 1; };
+  const bool moved = far(Self(v::phy_x), 0) || far(Self(v::phy_y), 0) || far(Self(v::get_x), x) ||
+                     far(Self(v::get_y), y);
+  const bool still = !far(speedX, 0) && !far(speedY, 0);
+  Self(v::get_x) = x;
+  Self(v::get_y) = y;
+  Self(v::phy_x) = speedX;
+  Self(v::phy_y) = speedY;
+  if (moved && still) BallRestLog(x, y);
+}
+
 GAME_EVENT(obj_beachball_Create_0) {
   Self(v::iserver) = Global(g::iamserver);
   Self(v::ball_spawn_x) = Builtin(bv::x);
@@ -72,6 +89,10 @@ GAME_EVENT(obj_beachball_Create_0) {
   SetBuiltin(bv::phy_bullet, 1);
   Self(v::last_saved) = CurrentTime();
   Self(v::last_saved_max) = 2000;
+  Self(v::get_x) = Builtin(bv::x);
+  Self(v::get_y) = Builtin(bv::y);
+  Self(v::phy_x) = 0;
+  Self(v::phy_y) = 0;
 }
 
 GAME_EVENT(obj_beachball_Step_0) {
@@ -95,15 +116,12 @@ GAME_EVENT(obj_beachball_Step_0) {
     Self(v::send_delay_time) = CurrentTime() + Self(v::send_delay_plus).Real();
     const double gx = std::floor(Builtin(bv::phy_position_x).Real());
     const double gy = std::floor(Builtin(bv::phy_position_y).Real());
-    Self(v::get_x) = gx;
-    Self(v::get_y) = gy;
     SetBuiltin(bv::phy_position_x, gx);
     SetBuiltin(bv::phy_position_y, gy);
     auto speedByte = [](double s) { return std::max(std::min(RoundEven(s), 127.0), -128.0); };
     const double sx = speedByte(Builtin(bv::phy_speed_x).Real());
     const double sy = speedByte(Builtin(bv::phy_speed_y).Real());
-    Self(v::phy_x) = sx;
-    Self(v::phy_y) = sy;
+    props::NoteBallState(gx, gy, sx, sy);
     SetBuiltin(bv::phy_speed_x, sx);
     SetBuiltin(bv::phy_speed_y, sy);
     Self(v::get_roll_speed) = RoundEven(Self(v::roll_speed).Real());

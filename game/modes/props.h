@@ -20,6 +20,11 @@ void FallAndLand();
 // drawn this frame (unchecked, or just checked).
 bool RemovedOutsideItsGameType(int type);
 
+// The beach ball's state as the host sends it (x, y, speed x, speed y, on
+// every copy): the first that finds the ball still after it moved is logged
+// as where the ball came to rest. Runs in the ball's frame.
+void NoteBallState(const Value& x, const Value& y, const Value& speedX, const Value& speedY);
+
 // The score ring of a tree or a castle, not playing: 30 frames growing to
 // scale 5 once it is started.
 void RingAtRest();

@@ -187,6 +187,35 @@ TEST_F(ModesBeachball, ClientReplaysThePushAndTakesTheHostState) {
   EXPECT_NEAR(BuiltinOf(ball, bv::phy_rotation).Real(), 358, 1e-3);
 }
 
+// A state that finds the ball still (a pixel a step at most) after it moved,
+// since the last state or push, says where it came to rest, once.
+TEST_F(ModesBeachball, TheFirstStillStateAfterAMoveSaysWhereTheBallCameToRest) {
+  static std::vector<std::string> logged;
+  logged.clear();
+  Function_Rebind("show_debug_message", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    logged.push_back(Value::Of(args[0]).Text());
+    *result = MakeUndefined();
+  });
+  Ball();
+  const std::vector<std::vector<Value>> states = {
+      {kBallX, kBallY, 0, -1},  // lying where it was made: nothing new
+      {1400, 330, 20, 5},       // rolling
+      {1500, 340, 1, -1},       // still
+      {1500, 340, 0, 0},        // still, not moved
+      {1501, 340, 0, 0},        // a pixel is not a move
+  };
+  for (const auto& state : states) Run(Beachball_Update, {state[0], state[1], state[2], state[3], 0, 0});
+  EXPECT_EQ(logged, (std::vector<std::string>{"ball at rest at 1500 340"}));
+
+  // A push moves the ball from where it lay, even if no state finds it moving.
+  logged.clear();
+  Run(Beachball_Adjust_Force_Clientside, {1501, 340, 0, 3, 10, 45, 1});
+  Run(Beachball_Update, {1501, 340, 0, 0, 0, 0});
+  Run(Beachball_Update, {1620, 341, 0, 1, 0, 0});
+  Run(Beachball_Update, {1620, 341, 0, 1, 0, 0});
+  EXPECT_EQ(logged, (std::vector<std::string>{"ball pushed with weapon 1 at 1501 340", "ball at rest at 1620 341"}));
+}
+
 TEST_F(ModesBeachball, StepQuantisesRotationAndHalvesTheRollOnFlatGround) {
   CInstance* ball = Ball();
   struct Case {

@@ -20,9 +20,10 @@ pie      mince pie on Icebox 1: the pie falls onto the floor in the middle
          keeps it, and the seconds A holds it are its wins on every copy's
          score rows.
 ball     beach ball on Beach 1: the ball lies on the sand in the middle of
-         the map; B's rocket, fired from the right, pushes it left, and B
-         follows it with the submachine gun, pushing it on into the green
-         castle: a goal for red, then the kick-off, alike on every copy.
+         the map; B's rockets, fired from the right, push it left, B
+         following it to where the host logs it came to rest, until it goes
+         into the green castle: a goal for red, then the kick-off, alike on
+         every copy.
 
 Every mode then plays the match to its end, and each copy's score rows and
 team scores must be exactly what AWARDS says the rule gives for the events
@@ -33,6 +34,7 @@ usage: game_types.py <velmorant> <package> <input_script> <mode>
 """
 import re
 import sys
+import time
 
 import harness as h
 
@@ -319,9 +321,26 @@ def pie():
     check_awards(step, everyone, ends, {who: len(changes)}, [0, 0])
 
 
-# The ball's centre lying at its start on Beach 1's sand: the room's x, the
-# sand's top (y 1344) less the ball's radius.
-BALL_AT_REST = (1984, 1296)
+def ball_rest(host, pushes, since, seconds=20):
+    """Where the host's ball lies once a shot fired at log offset `since`
+    has played out: where it came to rest after the shot's last push, or,
+    when the shot pushed nothing within 5 s, where it lay before. (x, y), or
+    None when it did not come to rest in time."""
+    rest = r"^ball at rest at (\d+) (\d+)$"
+    deadline = time.time() + seconds
+    if since is not None and not host.wait_for(pushes, 5, since):
+        lying = h.lines(host, rest)
+        return tuple(int(n) for n in lying[-1]) if lying else None
+    while time.time() < deadline:
+        text = host.text()
+        last_push = max((m.end() for m in re.finditer(pushes, text, re.MULTILINE)), default=0)
+        found = host.wait_for(rest, deadline - time.time(), last_push)
+        if not found:
+            return None
+        # A blast may push the ball again after it seemed to lie still.
+        if not re.search(pushes, host.text()[found.end():], re.MULTILINE):
+            return int(found.group(1)), int(found.group(2))
+    return None
 
 
 def ball():
@@ -333,35 +352,38 @@ def ball():
     floor = h.FLOOR_Y[room]
     if not h.arm_and_check(run, "arming", host, b):
         return
-    # B on the sand 480 pixels right of the ball, lying at its start.
-    h.to_wall(b, h.KEY_RIGHT)
-    steps = 91
-    x = h.wall_x(room, "right") - (steps + 1) * h.RUN_PER_FRAME
-    h.walk(b, h.KEY_LEFT, steps)
+    # B follows the ball to where the host says it came to rest (it lies on
+    # the sand in the middle of the map at first), stands to its right and
+    # fires a rocket at it, until the ball goes in a goal. Each rocket sends
+    # the ball hundreds of pixels left; a burst of the submachine gun barely
+    # moves it, and as often to the right as to the left. A and C wait at
+    # the right wall, behind B, where no rocket meets them on its way.
+    for copy in everyone:
+        h.to_wall(copy, h.KEY_RIGHT)
+    x = h.wall_x(room, "right")
     pushes = r"^ball pushed with weapon (\d+) at (\d+) (\d+)$"
-    step = "B's rocket pushes the ball"
-    for attempt in range(3):
-        h.fire_at(b, room, (x, floor), BALL_AT_REST, 2, 3)
-        b.played_all(60)
-        if host.wait_for(pushes, 15):
-            break
-        b.send("wait 30")
-    if not run.check(step, h.lines(host, pushes), "B's rocket did not push the ball"):
-        return
-    # Then along the ground: each burst runs down to the ground 900 pixels
-    # ahead, so it meets the ball lying anywhere from about 170 to 900
-    # pixels ahead; between bursts B walks on after it, a short way at a
-    # time, so that B does not pass a ball that lies short of where it rolled.
     goal = r"^goal for the (green|red) team by player (\d+)$"
-    while not host.wait_for(goal, 4) and x > 400:
-        # Near the left wall the burst aims at the wall's foot instead.
-        h.fire_at(b, room, (x, floor), (max(x - 900, 0), floor + 89), 1, 45)
-        b.played_all(60)
-        if host.wait_for(goal, 6):
+    respawned = r"^player %s respawned at" % h.own_number(b)
+    since = None
+    for attempt in range(15):
+        spot = ball_rest(host, pushes, since)
+        if host.wait_for(goal, 1) or not spot:
             break
-        h.walk(b, h.KEY_LEFT, 8)
-        x -= 9 * h.RUN_PER_FRAME
+        if since is not None and b.wait_for(respawned, 0, since_b):
+            # Caught in a blast: B starts again from the right wall.
+            h.to_wall(b, h.KEY_RIGHT)
+            x = h.wall_x(room, "right")
+        stand = min(spot[0] + (480, 400, 560)[attempt % 3], h.wall_x(room, "right"))
+        frames = round(abs(stand - x) / h.RUN_PER_FRAME)
+        if frames > 1:
+            h.walk(b, h.KEY_LEFT if stand < x else h.KEY_RIGHT, frames - 1)
+            x += (1 if stand > x else -1) * frames * h.RUN_PER_FRAME
         b.played_all(60)
+        since, since_b = len(host.text()), len(b.text())
+        h.fire_at(b, room, (x, floor), spot, 2, 3)
+        b.played_all(60)
+    if not run.check("B's rockets push the ball", h.lines(host, pushes), "B's rockets did not push the ball"):
+        return
     scored = run.check("the goal", host.wait_for(goal, 10), "the ball did not go in a goal")
     if not scored:
         return
