@@ -1,6 +1,6 @@
 """The gallery's walks inside a match of several players: a Team Death Match
 of a host and two clients, with a kill, the victim's death and respawn, the
-team board, the console, chat, the taunt menu and an in-match menu page.
+team board, the console, chat, the taunt menu and three in-match menu pages.
 walks.py takes these walks, their steady regions and their texts in.
 
 The staging is the one tests/scenarios use: the host (A, green) arms every
@@ -61,6 +61,9 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
     "hold " + TAUNT_KEY, *shot("hud_taunt_menu", 20), "release " + TAUNT_KEY, "wait 10",
     # SOUNDS, the page's second entry; the pointer then leaves its texts.
     "key escape", "wait 20", *click(512, 248), "move 800 480", *shot("menu_in_match_sounds", 20),
+    # Back to the menu, then its PLAYER and GRAPHICS pages.
+    "key escape", "wait 20", *click(512, 188), "move 800 480", *shot("menu_in_match_player", 20),
+    "key escape", "wait 20", *click(512, 308), "move 800 480", *shot("menu_in_match_graphics", 20),
     "key escape", "wait 10",
 ]
 # B, red: in by the LAN list; once its burst has killed, the team board.
@@ -126,6 +129,10 @@ STEADY = {
     # match (a drop may fall behind the page).
     "menu_in_match_sounds": {"only": [(380, 100, 270, 45), (400, 195, 230, 60), (400, 315, 230, 60),
                                       (38, 500, 124, 66)]},
+    # The PLAYER page's title, its five entries and BACK; the GRAPHICS
+    # page's title, its three options and BACK.
+    "menu_in_match_player": {"only": [(375, 100, 275, 45), (385, 160, 260, 290), (38, 500, 124, 66)]},
+    "menu_in_match_graphics": {"only": [(350, 100, 325, 45), (390, 178, 315, 135), (38, 500, 124, 66)]},
 }
 
 # The texts at fixed places: the kill and chat rows of the feed, the
@@ -142,4 +149,6 @@ CONTRAST = {
     "hud_taunt_menu": [("taunt box title", (716, 138, 302, 26), [(255, 255, 0)], True),
                        ("taunt box notice", (716, 182, 282, 16), [BLACK], False)],
     "hud_tdm_score_board": [("board row", (222, 172, 600, 18), [WHITE], False)],
+    "menu_in_match_player": [("page entries", (385, 170, 260, 275), [WHITE], True)],
+    "menu_in_match_graphics": [("option labels", (395, 185, 160, 120), [WHITE], False)],
 }
