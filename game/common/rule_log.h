@@ -78,8 +78,8 @@ inline void SaveLog(const Value& player, const Value& team) {
   RuleLog("ball saved by player " + RuleNumber(player) + " for the " + RuleTeam(team) + " team");
 }
 
-// (where the ball lies: the first state the host sends that finds it still
-// after it moved).
+// (where the ball lies: a state the host sends that finds it still where it
+// had moved).
 inline void BallRestLog(const Value& x, const Value& y) {
   RuleLog("ball at rest at " + RuleNumber(x) + " " + RuleNumber(y));
 }

@@ -21,8 +21,10 @@ void FallAndLand();
 bool RemovedOutsideItsGameType(int type);
 
 // The beach ball's state as the host sends it (x, y, speed x, speed y, on
-// every copy): the first that finds the ball still after it moved is logged
-// as where the ball came to rest. Runs in the ball's frame.
+// every copy): a state that finds the ball still where it had moved since
+// the last state or push is logged as where the ball came to rest (a ball
+// that still creeps along logs each second's place until it lies). Runs in
+// the ball's frame.
 void NoteBallState(const Value& x, const Value& y, const Value& speedX, const Value& speedY);
 
 // The score ring of a tree or a castle, not playing: 30 frames growing to
