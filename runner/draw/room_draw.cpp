@@ -64,12 +64,33 @@ bool DefaultDrawsUnseen() {
   return device && !device->DrawsSeen() && TextureQuads_AreDefault(g_DrawProcess.quads);
 }
 
-// `unseen`: DefaultDrawsUnseen() for this pass. A Draw event runs whatever
-// the device; only the default drawing of a bitmap frame, which does no more
-// than build quads, is left out.
-void DrawInstance(CInstance* i, bool truncateAll, bool unseen) {
+// What a pass knows of the default drawing: whether it is left out at all
+// (DefaultDrawsUnseen()), and the last sprite frame found to do no more than
+// build quads. Many instances share a frame; the finding holds until
+// something is really drawn or a Draw event runs, either of which may make
+// or free textures.
+struct UnseenDraws {
+  bool on = false;
+  const CSprite* sprite = nullptr;
+  int32_t frame = 0;
+
+  bool LeavesOut(const CSprite* s, int32_t f) {
+    if (!on) return false;
+    if (s == sprite && f == frame) return true;
+    if (!Sprite_DrawOnlyBuildsQuads(s, f)) return false;
+    sprite = s;
+    frame = f;
+    return true;
+  }
+  void Forget() { sprite = nullptr; }
+};
+
+// A Draw event runs whatever the device; only the default drawing of a
+// bitmap frame, which does no more than build quads, is left out.
+void DrawInstance(CInstance* i, bool truncateAll, UnseenDraws& unseen) {
   GR_3D_SetDepth(std::min(i->depth, kMaxMergeDepth));
   if (i->object && i->object->HasDrawEvent()) {
+    unseen.Forget();
     PerformEventOnInstance(i, i, kEventDraw, kDrawNormal);
     return;
   }
@@ -79,7 +100,8 @@ void DrawInstance(CInstance* i, bool truncateAll, bool unseen) {
                      i->image_blend == 0xFFFFFF && i->image_alpha == 1.0f;
   const int32_t frame = plain && !truncateAll ? static_cast<int32_t>(std::floor(i->image_index))
                                               : static_cast<int32_t>(i->image_index);
-  if (unseen && Sprite_DrawOnlyBuildsQuads(s, frame)) return;
+  if (unseen.LeavesOut(s, frame)) return;
+  unseen.Forget();
   g_DrawGame.room.drawnInstance = i;
   if (plain) {
     SpriteDrawSimple(s, frame, i->x, i->y);
@@ -180,7 +202,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   };
   CInstance* inst = k >= 0 ? order[static_cast<size_t>(k)] : nullptr;
   float p = ParticleSystem_DeepestDepth();
-  const bool unseen = DefaultDrawsUnseen();
+  UnseenDraws unseen{.on = DefaultDrawsUnseen()};
   for (;;) {
     if (fromArray && chain.version != version) fromArray = false;
     while (inst && !Drawable(inst)) inst = previous(inst);
@@ -190,11 +212,13 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
     if (haveParticles && (!haveInst || p > inst->depth) && (!haveTile || p >= room->tiles[tile].depth)) {
       GR_3D_SetDepth(std::min(p, kMaxMergeDepth));
       ParticleSystem_DrawAtDepth(p);
+      unseen.Forget();
       p = ParticleSystem_NextDepth(p);
       continue;
     }
     if (haveTile && (!haveInst || room->tiles[tile].depth > inst->depth)) {
       DrawTile(room->tiles[tile], left, top, right, bottom);
+      unseen.Forget();
       ++tile;
     } else {
       CInstance* current = inst;
