@@ -30,7 +30,8 @@ inline void KillLog(const Value& killer, const Value& victim, const Value& weapo
 // A change written with its sign: +1, -3, +0.
 inline std::string RuleChange(const Value& before, const Value& after) {
   const Value change = after - before;
-  return (change >= 0 ? "+" : "") + RuleNumber(change);
+  std::string text = change >= 0 ? "+" : "";
+  return text.append(RuleNumber(change));
 }
 
 // (victim, shooter, weapon, the struck zone or -1 for a blast's pass, the
