@@ -1,12 +1,17 @@
 """The gallery's walks inside a match of several players: a Team Death Match
 of a host and two clients, with a kill, the victim's death and respawn, the
-team board, the console, chat, the taunt menu and three in-match menu pages.
+team board, the console, chat, the host's taunt menu listing its three
+taunts (titles and clips planted in its save folder) and three in-match
+menu pages.
 walks.py takes these walks, their steady regions and their texts in.
 
 The staging is the one tests/scenarios use: the host (A, green) arms every
 player from its console and walks to the right wall; C (green) walks to the
 left wall; B (red) walks there too, 25 frames back right, and fires the
 submachine gun at the wall's foot, through C."""
+import math
+import struct
+
 import walks
 from walks import HUD_CAPTION, HUD_CLOCK, HUD_PANEL, WEAPON_PANEL, WHITE, Walk, WalkCopy, click, shot, until
 
@@ -20,14 +25,32 @@ SUBMACHINE_GUN = "113"  # F2
 DEBUG_WORD = "quietsleighbell"  # the console's debug word when player_info.ini names none
 
 
-def player(name, team=0):
-    return {"player_info.ini": "[player]\nname=%s\nteam=%d\n%s" % (name, team, CONTROLS)}
+def player(name, team=0, taunts=""):
+    return {"player_info.ini": "[player]\nname=%s\nteam=%d\n%s%s" % (name, team, CONTROLS, taunts)}
 
+
+def tone(hertz, seconds=0.25):
+    """A made-up taunt clip: a sine tone as the game's clips are kept, raw
+    signed 16-bit little-endian mono samples at 16000 Hz, faded in and out so
+    that it starts and ends without a click."""
+    rate, count = 16000, int(16000 * seconds)
+    fade = rate // 50
+    return struct.pack("<%dh" % count, *(
+        round(8000 * min(1, i / fade, (count - 1 - i) / fade) * math.sin(2 * math.pi * hertz * i / rate))
+        for i in range(count)))
+
+
+# The host's three taunts: their titles in player_info.ini and their clips
+# beside it, each well within the clip size limit.
+TAUNT_TITLES = ["Ho ho ho", "Snowball incoming", "Naughty list for you"]
+HOST_TAUNTS = "[taunts]\n" + "".join("taunt%d=%s\n" % (n, t) for n, t in enumerate(TAUNT_TITLES, 1))
+HOST_CLIPS = {"taunt%d.tnt" % n: tone(hertz) for n, hertz in ((1, 440), (2, 554), (3, 659))}
 
 # Team Death Match on Icebox 1 for 5 minutes, no warm-up, no weather (its
-# flakes fall at random over the HUD).
+# flakes fall at random over the HUD); taunts on, all three slots
+# (taunt_num is the position in the 1-2-3 list).
 TDM_SETUP = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=2\n"
-             "[lobby]\nname=Team game\nwarm=0\ntime=2\nmax_vic=6\nweather=0\n")
+             "[lobby]\nname=Team game\nwarm=0\ntime=2\nmax_vic=6\nweather=0\ntaunts=1\ntaunt_num=2\n")
 KILL = r"^player \d+ killed player \d+ with weapon \d+$"
 PLAY = until(r"^map room \d+ loaded as (host|client)$") + until("^play started$")
 
@@ -47,6 +70,9 @@ AIM = (30, 315)
 BURST = ["key " + SUBMACHINE_GUN, "move %d %d" % AIM, "wait 15", "press %d %d" % AIM, "wait 120", "lift", "wait 5"]
 
 CHAT_LINE = "Nice shot, Vixen"
+# The taunt box's second row, and the host's line when its taunt plays.
+TAUNT_ROW = (860, 231)
+TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 
 # The host: its lobby until both clients are in, READY UP, then the console
 # (debug mode, then every weapon for every player), the right wall, the kill
@@ -58,7 +84,11 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
     *to_wall(RIGHT),
     *until(KILL), *shot("hud_kill_feed", 10),
     *until("^match chat: .* says: %s$" % CHAT_LINE), *shot("hud_chat", 10),
-    "hold " + TAUNT_KEY, *shot("hud_taunt_menu", 20), "release " + TAUNT_KEY, "wait 10",
+    # The taunt menu opens where the pointer stands (it moved there for READY
+    # UP), pushed left into the view; the pointer then goes over its second
+    # row, which lights up, and letting go there plays that taunt.
+    "hold " + TAUNT_KEY, "wait 10", "move %d %d" % TAUNT_ROW, *shot("hud_taunt_menu", 20),
+    "release " + TAUNT_KEY, *until(TAUNT_PLAYED), "wait 10",
     # SOUNDS, the page's second entry; the pointer then leaves its texts.
     "key escape", "wait 20", *click(512, 248), "move 800 480", *shot("menu_in_match_sounds", 20),
     # Back to the menu, then its PLAYER and GRAPHICS pages.
@@ -82,7 +112,8 @@ VICTIM = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
 
 PAGES = {"/santa/my_internet_ip.php": b"127.0.0.1"}
 WALKS = [
-    Walk("tdm", [("A", WalkCopy(HOST, saves={"last_lobby.ini": TDM_SETUP, **player("Dasher")})),
+    Walk("tdm", [("A", WalkCopy(HOST, saves={"last_lobby.ini": TDM_SETUP, **player("Dasher", taunts=HOST_TAUNTS),
+                                       **HOST_CLIPS})),
                  ("B", WalkCopy(SHOOTER, saves=player("Vixen", team=1), after=walks.HOSTING)),
                  ("C", WalkCopy(VICTIM, saves=player("Comet"), after=walks.B_IN_LOBBY))], pages=PAGES),
 ]
@@ -99,6 +130,8 @@ FEED_COLOURS = [WHITE, (255, 248, 225), (217, 0, 0)]
 KILL_GLYPHS, CHAT_GLYPHS = (KILL_ROW, FEED_COLOURS), (CHAT_ROW, FEED_COLOURS)
 # The clock's plaque but its digits and its stopwatch, whose hand turns.
 PLAQUE = [(803, 0, 221, 15), (803, 15, 57, 51), (803, 62, 221, 4)]
+# The taunt box inside its frame, 40 pixels a row under its title.
+TAUNT_BOX = (711, 131, 313, 161)
 STEADY = {
     # The console over A at its spawn point, a random one: the console but
     # its frame counter and the arrival rows of its history.
@@ -122,9 +155,11 @@ STEADY = {
     "hud_tdm_score_board": {"only": [(362, 80, 300, 19), (164, 99, 551, 175), (765, 99, 10, 175),
                                      (855, 99, 38, 175), (164, 157, 729, 8), (0, 560, 150, 90)]},
     # Supply drops land at random around A: the feed's kill and chat rows,
-    # the plaque, the taunt box and the weapon panel.
+    # the plaque and the weapon panel; then the same with the taunt box, its
+    # title and its three rows, the second lit under the pointer (whose
+    # crosshair the box hides).
     "hud_chat": {"only": PLAQUE + WEAPON_PANEL, "glyphs": [KILL_GLYPHS, CHAT_GLYPHS]},
-    "hud_taunt_menu": {"only": [(711, 131, 313, 84)] + PLAQUE + WEAPON_PANEL, "glyphs": [KILL_GLYPHS, CHAT_GLYPHS]},
+    "hud_taunt_menu": {"only": [TAUNT_BOX] + PLAQUE + WEAPON_PANEL, "glyphs": [KILL_GLYPHS, CHAT_GLYPHS]},
     # The page's title, its two sliders and its BACK button over the dimmed
     # match (a drop may fall behind the page).
     "menu_in_match_sounds": {"only": [(380, 100, 270, 45), (400, 195, 230, 60), (400, 315, 230, 60),
@@ -137,8 +172,8 @@ STEADY = {
 
 # The texts at fixed places: the kill and chat rows of the feed, the
 # console's input line, the HUD's corner and panel, the board's rows and the
-# taunt box's notice.
-BLACK, RED_FEED = (0, 0, 0), (217, 0, 0)
+# taunt box's title and rows (the second on the lit row's blue).
+RED_FEED = (217, 0, 0)
 KILL_TEXT = ("kill row", (60, 84, 198, 12), [RED_FEED], False)
 CHAT_TEXT = ("chat row", (5, 103, 220, 14), [WHITE], False)
 CONTRAST = {
@@ -146,8 +181,8 @@ CONTRAST = {
     "hud_chat": [KILL_TEXT, CHAT_TEXT, HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
     "hud_respawn": [HUD_CAPTION, HUD_CLOCK] + HUD_PANEL,
     "hud_console": [("typed command", (3, 124, 140, 14), [WHITE], False)],
-    "hud_taunt_menu": [("taunt box title", (716, 138, 302, 26), [(255, 255, 0)], True),
-                       ("taunt box notice", (716, 182, 282, 16), [BLACK], False)],
+    "hud_taunt_menu": [("taunt box title", (716, 138, 302, 26), [(255, 255, 0)], True)] + [
+        ("taunt row %d" % n, (716, 176 + 40 * (n - 1), 200, 22), [WHITE], False) for n in (1, 2, 3)],
     "hud_tdm_score_board": [("board row", (222, 172, 600, 18), [WHITE], False)],
     "menu_in_match_player": [("page entries", (385, 170, 260, 275), [WHITE], True)],
     "menu_in_match_graphics": [("option labels", (395, 185, 160, 120), [WHITE], False)],
