@@ -86,13 +86,17 @@ def compare(name, reference, picture, diff_path):
         differing, total, 100.0 * differing / max(total, 1), diff_path)
 
 
-def check(references, pictures):
-    """0 when every reference has a matching picture, else 1 (reported)."""
+def check(references, pictures, only=None):
+    """0 when every reference has a matching picture, else 1 (reported).
+    With `only` (picture names: the walks a gallery run was limited to),
+    just those pictures and their references."""
     names = sorted(n[:-4] for n in os.listdir(references) if n.endswith(".png"))
+    if only is not None:
+        names = [n for n in names if n in only]
     if not names:
         print("no reference pictures in %s" % references)
         return 1
-    taken = set(walks.all_pictures())
+    taken = set(walks.all_pictures()) if only is None else set(only)
     failures = []
     for name in names:
         if name not in taken:

@@ -81,10 +81,12 @@ def check_text(name, width, height, rows, text):
     return None
 
 
-def check(pictures):
-    """0 when every named text reads (or is expected low), else 1 (reported)."""
+def check(pictures, only=None):
+    """0 when every named text reads (or is expected low), else 1 (reported).
+    With `only` (picture names), the texts of just those pictures."""
     failures, reported = [], []
-    for name, texts in sorted(walks.CONTRAST.items()):
+    held = {n: t for n, t in walks.CONTRAST.items() if only is None or n in only}
+    for name, texts in sorted(held.items()):
         path = os.path.join(pictures, name + ".png")
         if not os.path.exists(path):
             failures.append("%s: the gallery took no picture" % name)
@@ -100,8 +102,7 @@ def check(pictures):
     if failures:
         print("\n".join(failures))
         return 1
-    print("%d texts in %d pictures read against their backgrounds" % (
-        sum(len(t) for t in walks.CONTRAST.values()), len(walks.CONTRAST)))
+    print("%d texts in %d pictures read against their backgrounds" % (sum(len(t) for t in held.values()), len(held)))
     return 0
 
 

@@ -11,7 +11,8 @@ With --compare, the pictures are then compared with the references
 (compare.py), the texts walks.CONTRAST names are held against what is
 behind them (contrast.py), and the exit code says whether both hold.
 
-With names, only the walks that take those pictures run. VELMORANT_GALLERY_KEEP=1
+With names, only the walks that take those pictures run (and --compare
+holds only their pictures to the references). VELMORANT_GALLERY_KEEP=1
 keeps every walk's run folder (saves, recordings, logs). A walk that fails
 (a copy ends early, a picture is not written in time) is reported and the
 exit code is 1; the pictures it took stay.
@@ -353,8 +354,10 @@ def main():
     if references:
         import compare
         import contrast
-        matched = compare.check(references, folder)
-        readable = contrast.check(folder)
+        # A run limited to some walks holds just their pictures to the references.
+        only = set(names) if wanted else None
+        matched = compare.check(references, folder, only)
+        readable = contrast.check(folder, only)
         sys.exit(matched or readable)
 
 

@@ -369,19 +369,15 @@ def all_pictures():
 # picture but the "ignore" boxes (x, y, width, height). In a map the players
 # start at random points, the weather and the supply drops are random and the
 # clock runs in real time, so a map's picture is compared on its fixed
-# widgets; the intro runs in real time and the quote is picked at random.
+# widgets; the quote is picked at random. The intro counts steps, not time:
+# the picture 60 frames after "boot: intro playing" is the same frame of its
+# animation every run, and is compared whole.
 WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]  # the weapon and mine squares of the HUD
 STEADY = {
     # The loading bar fills as the worker threads decode the texture pages,
     # as fast as the machine lets them: its frame and caption are steady,
     # its fill is not.
     "boot_loading": {"ignore": [(363, 286, 299, 19)]},
-    # Nothing of the intro is steady: two runs pictured 60 frames after
-    # "boot: intro playing" showed different frames of its animation (the
-    # emblem zoomed in, or smaller with the first word), and the words zoom
-    # in from five times their size over the whole view, black margins
-    # included.
-    "boot_intro": {"only": []},
     "boot_quote": {"ignore": [(180, 240, 664, 200)]},
     # The board's frame, its column titles and (a host alone) its one row.
     "hud_score_board": {"only": [(164, 99, 729, 58)] + WEAPON_PANEL},
