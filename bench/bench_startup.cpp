@@ -163,19 +163,32 @@ double StatusMb(const char* field) {
   return mb;
 }
 
+// Where the update check's box has its CONTINUE button.
+constexpr int32_t kBoxX = 381, kBoxY = 535;
+
+// Whether the main menu shows on its own: the update check's box, which
+// opens over it, has been closed.
+bool MenuShows() {
+  return Command_InstanceNumber(velmorant::res::object::obj_main_menu) > 0 &&
+         Command_InstanceNumber(velmorant::res::object::obj_check_updates) == 0;
+}
+
 // The input of frame `frame` until the main menu shows: space pressed every
 // other frame (it skips the splash and the intro and leaves the quote), then
 // a click on the update check's box, where its CONTINUE button lies.
-void DriveToMenu(int32_t frame) {
-  constexpr int32_t kSpaceFrames = 600, kBoxX = 381, kBoxY = 535;
+// `held`: whether the mouse button is down.
+void DriveToMenu(int32_t frame, bool* held) {
+  constexpr int32_t kSpaceFrames = 600;
   if (frame < kSpaceFrames) {
     if (frame % 2 == 0) IO_OnKeyDown(32, false);
     else IO_OnKeyUp(32);
   } else if (frame % 60 == 0) {
     IO_OnMouseMove(kBoxX, kBoxY);
     IO_OnMouseButtonDown(1, kBoxX, kBoxY);
+    *held = true;
   } else if (frame % 60 == 1) {
     IO_OnMouseButtonUp(1, kBoxX, kBoxY);
+    *held = false;
   }
 }
 
@@ -188,8 +201,9 @@ int RunMenuChild(const char* device, int32_t menuFrames, int fd) {
   MenuReport report;
   constexpr int32_t kMaxFramesToMenu = 3000;
   uint64_t menuCpuNs = 0, menuWallNs = 0;
+  bool held = false;
   for (int32_t frame = 0; started && g_Run.running; ++frame) {
-    const bool inMenu = Command_InstanceNumber(velmorant::res::object::obj_main_menu) > 0;
+    const bool inMenu = MenuShows();
     if (inMenu && report.menuFrame < 0) {
       report.menuFrame = frame;
       menuCpuNs = ProcessCpuNs();
@@ -201,7 +215,13 @@ int RunMenuChild(const char* device, int32_t menuFrames, int fd) {
       break;
     }
     if (report.menuFrame < 0 && frame >= kMaxFramesToMenu) break;
-    if (!inMenu) DriveToMenu(frame);
+    if (!inMenu) {
+      DriveToMenu(frame, &held);
+    } else if (held) {
+      // The box closed on the press: the button comes up over the menu.
+      IO_OnMouseButtonUp(1, kBoxX, kBoxY);
+      held = false;
+    }
     Runner_Frame();
   }
   report.residentMb = StatusMb("VmRSS");
