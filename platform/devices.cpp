@@ -187,6 +187,7 @@ class DesktopDialogs : public Dialogs {
     if (g_dialogsHeadless) return;
     ModalWait modal;
     if (modal.pending()) return;
+    WaitForDriverPreload();
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), Lines(text).c_str(), nullptr);
   }
 
@@ -201,6 +202,7 @@ class DesktopDialogs : public Dialogs {
     int chosen = 0;
     ModalWait modal;
     if (modal.pending()) return false;
+    WaitForDriverPreload();
     return SDL_ShowMessageBox(&data, &chosen) == 0 && chosen == 1;
   }
 

@@ -80,6 +80,7 @@ bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind) 
   if (kind == MessageBoxKind::Error) flags = SDL_MESSAGEBOX_ERROR;
   ModalWait modal;
   if (modal.pending()) return false;
+  WaitForDriverPreload();
   return SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr) == 0;
 }
 
@@ -96,6 +97,7 @@ int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton*
   int chosen = -1;
   ModalWait modal;
   if (modal.pending()) return -1;
+  WaitForDriverPreload();
   if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
   return chosen;
 }

@@ -9,6 +9,16 @@ namespace platform {
 
 enum class MessageBoxKind { Info, Warning, Error };
 
+// Starts loading the OpenGL driver's libraries on a thread of their own, once
+// a process, so that the window's creation finds them loaded.
+void PreloadDriverLibraries();
+// Returns once that loading has ended (at once when it never started). A
+// message box on X forks the process to show itself, and the child has only
+// the forking thread: a lock the loading thread held at that moment (the
+// loader's, the allocator's) would stay taken in the child for ever. Every
+// message box waits here first.
+void WaitForDriverPreload();
+
 // Shows a modal message box with an OK button. Returns false when no display
 // is available (the caller has already logged the text elsewhere).
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind);

@@ -28,9 +28,6 @@ struct DesktopInfo {
 
 // Starts the video subsystem when needed; false when there is no display.
 bool VideoAvailable(const char** error);
-// Starts loading the OpenGL driver's libraries on a thread of their own, once
-// a process, so that the window's creation finds them loaded.
-void PreloadDriverLibraries();
 bool GetDesktop(DesktopInfo* out);
 std::vector<DisplayMode> GetDisplayModes();
 

@@ -76,7 +76,7 @@ void Window_SetCaption(const std::string& caption) {
 
 const std::string& Window_GetCaption() { return g_ShellProcess.caption; }
 
-void Window_PreloadDriver() { platform::gfx::PreloadDriverLibraries(); }
+void Window_PreloadDriver() { platform::PreloadDriverLibraries(); }
 
 // Headless runs make no window: the graphics layer keeps the sizes only.
 bool Window_Create(int width, int height, uint32_t headerFlags, std::string* error) {

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
-#include "platform/gfx/window.h"
+#include "platform/platform.h"
 
-namespace platform::gfx {
+namespace platform {
 
 namespace {
 
@@ -56,14 +57,20 @@ void LoadDriverLibraries() {
   if (!folder.empty()) (void)dlopen((folder + "/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
 }
 
+// Set once the loading thread has started; ready once it has ended.
+std::shared_future<void> g_preload;
+
 }  // namespace
 
 void PreloadDriverLibraries() {
-  static const bool started = [] {
-    std::thread(LoadDriverLibraries).detach();
-    return true;
-  }();
-  (void)started;
+  if (g_preload.valid()) return;
+  std::packaged_task<void()> task(LoadDriverLibraries);
+  g_preload = task.get_future().share();
+  std::thread(std::move(task)).detach();
 }
 
-}  // namespace platform::gfx
+void WaitForDriverPreload() {
+  if (g_preload.valid()) g_preload.wait();
+}
+
+}  // namespace platform
