@@ -101,6 +101,13 @@ class SdlInputDevices : public InputDevices {
 // Runs zenity with an argument vector; its standard output is the answer.
 // Returns the exit status (0 confirmed), -1 when zenity could not run.
 int RunZenity(const std::vector<std::string>& args, std::string& out) {
+  // The child of a fork may only call what is safe after one (a lock another
+  // thread held at the fork stays taken there): its argument vector is built
+  // before it.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("zenity"));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
   pid_t pid = fork();
@@ -113,10 +120,6 @@ int RunZenity(const std::vector<std::string>& args, std::string& out) {
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("zenity"));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execvp("zenity", argv.data());
     _exit(127);
   }
