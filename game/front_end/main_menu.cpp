@@ -15,6 +15,13 @@ namespace game {
 namespace {
 
 constexpr int kAll = -3;
+// The menu (depth -800) starts with its opaque sky; the snow and the ducks
+// it makes are drawn after it, over the sky.
+constexpr double kInFrontOfMenuDepth = -801;
+
+void InFrontOfTheMenu(int32_t id) {
+  With(id, [] { SetBuiltin(bv::depth, kInFrontOfMenuDepth); });
+}
 
 bool OnPage(double page) { return Same(Self(v::menu_on), page); }
 bool InMatch() { return IsSet(Self(v::discard)); }
@@ -379,6 +386,7 @@ GAME_EVENT(obj_main_menu_Create_0) {
   if (!match && !InstanceExists(obj::obj_weather)) {
     int32_t weather = InstanceCreate(0, 0, obj::obj_weather);
     Target(weather, v::weather_type) = "snow_lighter";
+    InFrontOfTheMenu(weather);
   }
   if (!IsSet(Call(bi::audio_is_playing, snd::snd_theme_song)) && !match && !InstanceExists(obj::obj_holding_area) &&
       Global(g::global_emitter_music).Get().IsNumber())
@@ -389,6 +397,7 @@ GAME_EVENT(obj_main_menu_Create_0) {
     Target(moors, v::top) = Builtin(bv::view_hview).Real() - 20;
     Target(moors, v::bot) = Builtin(bv::view_hview);
     Target(moors, v::moors_draw_water) = 0;
+    InFrontOfTheMenu(moors);
   }
   Self(v::taunt_fresh) = 1;
 }

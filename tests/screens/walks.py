@@ -396,6 +396,15 @@ for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed
 for _picture in all_pictures():
     if _picture.startswith("hud_") and _picture not in STEADY:
         STEADY[_picture] = {"only": WEAPON_PANEL}
+# The front end's menu falls with snow in front of it (compared as snow, see
+# compare.py) and the ducks swim along its foot from the moment it opens, as
+# far as the walk's holds took: their band is not compared (in the window, and
+# in the full screen's 1280 x 800).
+MENU_DUCKS = {(1024, 650): [(0, 596, 1024, 54)], (1280, 800): [(0, 732, 1280, 68)]}
+for _picture in all_pictures():
+    if _picture == "dialog_update_none" or _picture.startswith("wm_") or (
+            _picture.startswith("menu_") and not _picture.startswith("menu_in_match")):
+        STEADY[_picture] = {"snow": True, "ignore_by_size": MENU_DUCKS}
 
 # The texts held against what is behind them (contrast.py): per picture,
 # (label, box (x, y, width, height) around the text, its colours, large).
