@@ -7,8 +7,10 @@
 // or depths, interlacing, a palette or transparency chunk, a chunk it does
 // not know, a bad checksum, image data of the wrong length) is declined, and
 // the caller decodes the file through libpng as before, which gives what the
-// file holds or reports what is wrong with it. Every read stays inside the
-// data; the size limits of image_decode.h hold.
+// file holds or reports what is wrong with it. The chunks after the image
+// data are not looked at (libpng, reading the pixels, stops there too); the
+// caller has checked that every chunk fits in the data. Every read stays
+// inside the data; the size limits of image_decode.h hold.
 #pragma once
 
 #include <cstddef>
