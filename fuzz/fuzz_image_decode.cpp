@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the image decoders (by content, then each decoder
 // directly, and the PNG header probe). Every decoder must stay inside its
 // input, refuse oversized images before allocating for them and either
-// return width x height pixels or fail with null.
+// return width x height pixels or fail with null. The PNG decode that lets
+// the direct decoder take the package builder's form must give what libpng
+// alone gives: the same pixels, or failure.
 //
 // scripts/test runs it for FUZZ_SECONDS; by hand (clang):
 //   cmake --preset fuzz && cmake --build --preset fuzz --target fuzz_image_decode
@@ -12,10 +14,12 @@
 // seeds, and the gfx_image_decode test replays every file in it.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/image_decode.h"
+#include "runner/gfx/png_direct.h"
 
 namespace {
 
@@ -57,5 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PNG_FreeDecoded();
   }
   PNG_GetSize(data, n, &w, &h, true);
+  // The direct decoder alone, on any data; then the decode that uses it must
+  // give what libpng alone gives, pixels or failure.
+  DecodedImage direct;
+  if (PngDirect_Decode(data, size, &direct)) {
+    sink = sink + Sum(direct.pixels, direct.width, direct.height);
+    KW_FREE(direct.pixels);
+  }
+  const DecodedImage full = PNG_DecodeQuiet(data, n);
+  const DecodedImage reference = PNG_DecodeThroughLibpng(data, n);
+  if (!full.pixels != !reference.pixels) __builtin_trap();
+  if (full.pixels && (full.width != reference.width || full.height != reference.height ||
+                      std::memcmp(full.pixels, reference.pixels, size_t{4} * full.width * full.height) != 0))
+    __builtin_trap();
+  KW_FREE(full.pixels);
+  KW_FREE(reference.pixels);
   return 0;
 }

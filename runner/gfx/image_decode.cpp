@@ -18,6 +18,7 @@
 #include "runner/core/memory.h"
 #include "runner/files/paths.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/png_direct.h"
 
 // Where a read callback takes its bytes from: the data after the signature.
 struct PngMemoryCursor {
@@ -209,7 +210,8 @@ void CheckImageDataLength(const PngRecord* r, png_structp png, png_infop info, b
 // Reads the header, and the pixels unless headerOnly. On failure the libpng
 // structures are destroyed and false returned.
 // A quiet read says nothing on failure (it may run on a worker thread).
-bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false) {
+// `direct` lets the direct decoder take the forms it knows.
+bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false, bool direct = true) {
   auto failed = [r, quiet] {
     DestroyPng(r);
     if (!quiet) g_Console.debug->Output("ReadPNG :: a PNG error occured");
@@ -220,6 +222,15 @@ bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false) {
     return failed();
   }
   if (!ChunksFit(r->cursor.data, r->cursor.size)) return failed();
+  // The package builder's own form is decoded directly; every other form,
+  // and anything the direct decoder declines, goes through libpng.
+  DecodedImage decoded;
+  if (!headerOnly && direct && PngDirect_Decode(r->cursor.data, r->cursor.size, &decoded)) {
+    r->pixels = reinterpret_cast<uint8_t*>(decoded.pixels);
+    r->width = decoded.width;
+    r->height = decoded.height;
+    return true;
+  }
   r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (r->png) r->info = png_create_info_struct(r->png);
   if (r->info) r->endInfo = png_create_info_struct(r->png);
@@ -582,10 +593,10 @@ bool write_png_file(std::string_view fileName, const uint8_t* pixels, int32_t wi
 namespace {
 
 // Decodes PNG data into a block the caller owns (no held image, no copy).
-DecodedImage DecodePngOwned(const void* data, uint32_t size, bool quiet) {
+DecodedImage DecodePngOwned(const void* data, uint32_t size, bool quiet, bool direct = true) {
   PngRecord* r = NewRecord(data, size);
   DecodedImage image;
-  if (ReadPng(r, false, quiet)) {
+  if (ReadPng(r, false, quiet, direct)) {
     image = {reinterpret_cast<uint32_t*>(r->pixels), r->width, r->height};
     r->pixels = nullptr;
   }
@@ -614,6 +625,11 @@ uint32_t* Image_DecodeAny(const void* data, uint32_t size, int32_t* width, int32
 DecodedImage PNG_DecodeQuiet(const void* data, uint32_t size) {
   if (!LooksLikePng(static_cast<const uint8_t*>(data), size)) return {};
   return DecodePngOwned(data, size, true);
+}
+
+DecodedImage PNG_DecodeThroughLibpng(const void* data, uint32_t size) {
+  if (!LooksLikePng(static_cast<const uint8_t*>(data), size)) return {};
+  return DecodePngOwned(data, size, true, false);
 }
 
 PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, unsigned threads, size_t ahead)

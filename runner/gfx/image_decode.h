@@ -61,6 +61,9 @@ struct DecodedImage {
 // any thread may call it. Says nothing on failure (null pixels): a caller
 // that reports failures decodes again with PNG_Decode or Image_DecodeAny.
 DecodedImage PNG_DecodeQuiet(const void* data, uint32_t size);
+// PNG_DecodeQuiet through libpng alone, never the direct decoder of the
+// package builder's form (png_direct.h): what that decoder is held against.
+DecodedImage PNG_DecodeThroughLibpng(const void* data, uint32_t size);
 
 // Decodes a list of PNG images on worker threads, a few images ahead of the
 // thread that takes them, so that decoding overlaps with what the taker does

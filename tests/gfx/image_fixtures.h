@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // clang-format off
 #include <png.h>
 #include <jpeglib.h>
 #include <gif_lib.h>
+#include <zlib.h>
 // clang-format on
 
 namespace fixtures {
@@ -23,6 +25,8 @@ struct PngRecipe {
   std::vector<png_color> palette;       // palette images
   std::vector<uint8_t> alphaOfPalette;  // tRNS entries (none: no chunk)
   bool interlaced = false;
+  int filters = 0;       // the row filters libpng may choose from (PNG_FILTER_*); 0: its default
+  size_t idatBytes = 0;  // the most image data in one IDAT chunk; 0: libpng's default
 };
 
 inline void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -39,6 +43,8 @@ inline std::vector<uint8_t> MakePng(const PngRecipe& s) {
     return {};
   }
   png_set_write_fn(png, &out, AppendBytes, nullptr);
+  if (s.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, s.filters);
+  if (s.idatBytes) png_set_compression_buffer_size(png, s.idatBytes);
   png_set_IHDR(png, info, s.width, s.height, s.bitDepth, s.colourType,
                s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -52,6 +58,44 @@ inline std::vector<uint8_t> MakePng(const PngRecipe& s) {
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// Appends a chunk of `type` declaring `declared` bytes of data, `body`, and
+// the checksum of type and body.
+inline void PutChunk(std::vector<uint8_t>& out, const char* type, uint32_t declared, const std::vector<uint8_t>& body) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(declared >> s));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start)));
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
+}
+
+struct PngChunk {
+  std::string type;
+  std::vector<uint8_t> body;
+};
+
+// The chunks of a well-formed PNG file, after its signature.
+inline std::vector<PngChunk> SplitPng(const std::vector<uint8_t>& file) {
+  std::vector<PngChunk> chunks;
+  for (size_t pos = 8; pos + 12 <= file.size();) {
+    const size_t length = (size_t{file[pos]} << 24) | (size_t{file[pos + 1]} << 16) | (size_t{file[pos + 2]} << 8) |
+                          file[pos + 3];
+    if (length > file.size() - pos - 12) break;
+    const auto body = file.begin() + static_cast<std::ptrdiff_t>(pos + 8);
+    chunks.push_back({std::string(file.begin() + static_cast<std::ptrdiff_t>(pos + 4), body),
+                      std::vector<uint8_t>(body, body + static_cast<std::ptrdiff_t>(length))});
+    pos += 12 + length;
+  }
+  return chunks;
+}
+
+// A PNG file of these chunks, each with its length and checksum.
+inline std::vector<uint8_t> JoinPng(const std::vector<PngChunk>& chunks) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const PngChunk& c : chunks) PutChunk(out, c.type.c_str(), static_cast<uint32_t>(c.body.size()), c.body);
   return out;
 }
 

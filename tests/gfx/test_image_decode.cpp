@@ -25,6 +25,7 @@ using fixtures::MakeGif;
 using fixtures::MakeJpeg;
 using fixtures::MakePng;
 using fixtures::PngRecipe;
+using fixtures::PutChunk;
 
 class ImageDecode : public ::testing::Test {
  protected:
@@ -270,33 +271,12 @@ TEST_F(ImageDecode, JpegMagicThatFailsIsTriedAsPng) {
   EXPECT_NE(console.text.find("Not a PNG"), std::string::npos);
 }
 
-uint32_t Crc32(const uint8_t* p, size_t n) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, uint32_t declared, const std::vector<uint8_t>& body) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(declared >> s));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  const uint32_t crc = Crc32(out.data() + start, out.size() - start);
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(crc >> s));
-}
-
 long PeakKilobytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss;
 }
 
-// A small file whose metadata chunk claims about 2 GiB is refused without
-// libpng allocating for the claim; a real metadata chunk beyond the chunk
-// limit is skipped and the pixels still decode.
 // Images decoded ahead on worker threads come back in order with the pixels
 // the one-at-a-time decoder gives; data that is not a PNG, or a PNG that does
 // not decode, comes back empty and quietly; skipped and untaken images are
@@ -342,6 +322,9 @@ TEST_F(ImageDecode, DecodeQueueHandsImagesOverInOrder) {
   EXPECT_EQ(console.text.size(), logged);
 }
 
+// A small file whose metadata chunk claims about 2 GiB is refused without
+// libpng allocating for the claim; a real metadata chunk beyond the chunk
+// limit is skipped and the pixels still decode.
 TEST_F(ImageDecode, PngChunkLengthsAreBoundedByTheFile) {
   const std::vector<uint8_t> good = MakePng(Rgb2x1());
   const std::vector<uint8_t> header(good.begin(), good.begin() + 33);  // signature and IHDR
