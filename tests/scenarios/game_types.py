@@ -34,7 +34,6 @@ usage: game_types.py <velmorant> <package> <input_script> <mode>
 """
 import re
 import sys
-import time
 
 import harness as h
 
@@ -321,67 +320,21 @@ def pie():
     check_awards(step, everyone, ends, {who: len(changes)}, [0, 0])
 
 
-def ball_rest(host, pushes, since, seconds=20):
-    """Where the host's ball lies once a shot fired at log offset `since`
-    has played out: where it came to rest after the shot's last push, or,
-    when the shot pushed nothing within 5 s, where it lay before. (x, y), or
-    None when it did not come to rest in time."""
-    rest = r"^ball at rest at (\d+) (\d+)$"
-    deadline = time.time() + seconds
-    if since is not None and not host.wait_for(pushes, 5, since):
-        lying = h.lines(host, rest)
-        return tuple(int(n) for n in lying[-1]) if lying else None
-    while time.time() < deadline:
-        text = host.text()
-        last_push = max((m.end() for m in re.finditer(pushes, text, re.MULTILINE)), default=0)
-        found = host.wait_for(rest, deadline - time.time(), last_push)
-        if not found:
-            return None
-        # A blast may push the ball again after it seemed to lie still.
-        if not re.search(pushes, host.text()[found.end():], re.MULTILINE):
-            return int(found.group(1)), int(found.group(2))
-    return None
-
-
 def ball():
     everyone = start(h.BEACH, saves_b=RED)
     if not everyone:
         return
     host, b, c = everyone
     room = 5
-    floor = h.FLOOR_Y[room]
     if not h.arm_and_check(run, "arming", host, b):
         return
-    # B follows the ball to where the host says it came to rest (it lies on
-    # the sand in the middle of the map at first), stands to its right and
-    # fires a rocket at it, until the ball goes in a goal. Each rocket sends
-    # the ball hundreds of pixels left; a burst of the submachine gun barely
-    # moves it, and as often to the right as to the left. A and C wait at
-    # the right wall, behind B, where no rocket meets them on its way.
-    for copy in everyone:
+    # B follows the ball and fires rockets at it from its right until it
+    # goes in a goal. A and C wait at the right wall, behind B, where no
+    # rocket meets them on its way.
+    for copy in (host, c):
         h.to_wall(copy, h.KEY_RIGHT)
-    x = h.wall_x(room, "right")
-    pushes = r"^ball pushed with weapon (\d+) at (\d+) (\d+)$"
-    goal = r"^goal for the (green|red) team by player (\d+)$"
-    respawned = r"^player %s respawned at" % h.own_number(b)
-    since = None
-    for attempt in range(15):
-        spot = ball_rest(host, pushes, since)
-        if host.wait_for(goal, 1) or not spot:
-            break
-        if since is not None and b.wait_for(respawned, 0, since_b):
-            # Caught in a blast: B starts again from the right wall.
-            h.to_wall(b, h.KEY_RIGHT)
-            x = h.wall_x(room, "right")
-        stand = min(spot[0] + (480, 400, 560)[attempt % 3], h.wall_x(room, "right"))
-        frames = round(abs(stand - x) / h.RUN_PER_FRAME)
-        if frames > 1:
-            h.walk(b, h.KEY_LEFT if stand < x else h.KEY_RIGHT, frames - 1)
-            x += (1 if stand > x else -1) * frames * h.RUN_PER_FRAME
-        b.played_all(60)
-        since, since_b = len(host.text()), len(b.text())
-        h.fire_at(b, room, (x, floor), spot, 2, 3)
-        b.played_all(60)
+    pushes, goal = h.BALL_PUSHED, h.GOAL
+    h.push_ball_to_goal(host, b, room)
     if not run.check("B's rockets push the ball", h.lines(host, pushes), "B's rockets did not push the ball"):
         return
     scored = run.check("the goal", host.wait_for(goal, 10), "the ball did not go in a goal")

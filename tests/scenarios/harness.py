@@ -112,7 +112,41 @@ def isolate(drop=0, dup=0):
             skip("the namespace takes no nftables rule: " + made.stderr.strip())
 
 
-class Copy:
+class LogReader:
+    """What a copy of the program has logged so far: its log file (`log`)
+    read while it runs, and its process (`process`)."""
+
+    def text(self):
+        return read_text(self.log)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_for(self, pattern, seconds, start=0):
+        """The first match of the pattern in the log from offset `start`;
+        None when it did not come in time or the program ended."""
+        deadline = time.time() + seconds
+        regex = re.compile(pattern, re.MULTILINE)
+        while True:
+            found = regex.search(self.text(), start)
+            if found or time.time() > deadline or not self.running():
+                return found
+            time.sleep(0.2)
+
+    def wait_count(self, pattern, count, seconds):
+        """All matches once there are `count` of them; None when not in time."""
+        deadline = time.time() + seconds
+        regex = re.compile(pattern, re.MULTILINE)
+        while True:
+            found = list(regex.finditer(self.text()))
+            if len(found) >= count:
+                return found
+            if time.time() > deadline or not self.running():
+                return None
+            time.sleep(0.2)
+
+
+class Copy(LogReader):
     """One process of the program with its own save folder, log, stand-in of
     the web site and live input."""
 
@@ -172,35 +206,6 @@ class Copy:
             time.sleep(0.1)
         return True
 
-    def text(self):
-        return read_text(self.log)
-
-    def running(self):
-        return self.process.poll() is None
-
-    def wait_for(self, pattern, seconds, start=0):
-        """The first match of the pattern in the log from offset `start`;
-        None when it did not come in time or the program ended."""
-        deadline = time.time() + seconds
-        regex = re.compile(pattern, re.MULTILINE)
-        while True:
-            found = regex.search(self.text(), start)
-            if found or time.time() > deadline or not self.running():
-                return found
-            time.sleep(0.2)
-
-    def wait_count(self, pattern, count, seconds):
-        """All matches once there are `count` of them; None when not in time."""
-        deadline = time.time() + seconds
-        regex = re.compile(pattern, re.MULTILINE)
-        while True:
-            found = list(regex.finditer(self.text()))
-            if len(found) >= count:
-                return found
-            if time.time() > deadline or not self.running():
-                return None
-            time.sleep(0.2)
-
     def stop(self):
         """Ends the copy; its exit code when it had ended by itself."""
         ended = self.process.poll()
@@ -212,19 +217,11 @@ class Copy:
         return ended
 
 
-class Run:
-    """One scenario: its copies, its failures and its report."""
+class Checks:
+    """The failures of a run's steps, each named by its step."""
 
-    def __init__(self, velmorant, package, input_script, prefix):
-        self.velmorant, self.package, self.input_script = velmorant, package, input_script
-        self.work = tempfile.mkdtemp(prefix=prefix)
-        self.copies = []
+    def __init__(self):
         self.failures = []
-
-    def copy(self, name, saves=None):
-        c = Copy(self, name, saves)
-        self.copies.append(c)
-        return c
 
     def check(self, step, found, what):
         if not found:
@@ -233,6 +230,21 @@ class Run:
 
     def fail(self, step, what):
         self.failures.append("%s: %s" % (step, what))
+
+
+class Run(Checks):
+    """One scenario: its copies, its failures and its report."""
+
+    def __init__(self, velmorant, package, input_script, prefix):
+        super().__init__()
+        self.velmorant, self.package, self.input_script = velmorant, package, input_script
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.copies = []
+
+    def copy(self, name, saves=None):
+        c = Copy(self, name, saves)
+        self.copies.append(c)
+        return c
 
     def finish(self, body, success):
         """Runs the scenario's body, stops every copy and reports: the
@@ -490,6 +502,67 @@ def fire_at(copy, room, player, target, weapon, frames):
     # crosshair settles on the target within a few frames.
     copy.send("key " + WEAPON_KEY[weapon], "move %d %d" % aim, "wait 15", "press %d %d" % aim, "wait %d" % frames,
               "lift", "wait 5")
+
+
+BALL_PUSHED = r"^ball pushed with weapon (\d+) at (\d+) (\d+)$"
+BALL_AT_REST = r"^ball at rest at (\d+) (\d+)$"
+GOAL = r"^goal for the (green|red) team by player (\d+)$"
+
+
+def ball_rest(watcher, since, seconds=20):
+    """Where the ball lies, as the watcher's copy logs it, once a shot fired
+    at its log offset `since` has played out: where it came to rest after
+    the shot's last push, or, when the shot pushed nothing within 5 s, where
+    it lay before. (x, y), or None when it did not come to rest in time."""
+    deadline = time.time() + seconds
+    if since is not None and not watcher.wait_for(BALL_PUSHED, 5, since):
+        lying = lines(watcher, BALL_AT_REST)
+        return tuple(int(n) for n in lying[-1]) if lying else None
+    while time.time() < deadline:
+        text = watcher.text()
+        last_push = max((m.end() for m in re.finditer(BALL_PUSHED, text, re.MULTILINE)), default=0)
+        found = watcher.wait_for(BALL_AT_REST, deadline - time.time(), last_push)
+        if not found:
+            return None
+        # A blast may push the ball again after it seemed to lie still.
+        if not re.search(BALL_PUSHED, watcher.text()[found.end():], re.MULTILINE):
+            return int(found.group(1)), int(found.group(2))
+    return None
+
+
+def push_ball_to_goal(watcher, pusher, room, tries=15):
+    """The pusher's player, armed with rockets, follows the beach ball to
+    where the watcher's copy logs it came to rest (it lies on the sand in
+    the middle of the map at first), stands to its right and fires a rocket
+    at it, until the ball goes in a goal: from the right, into the left
+    (green) castle. Each rocket sends the ball hundreds of pixels left; a
+    burst of the submachine gun barely moves it, and as often to the right
+    as to the left. The pusher starts from the right wall, and again after
+    a blast of its own has killed it. The goal as the watcher logged it,
+    None when there was none after `tries` shots."""
+    floor = FLOOR_Y[room]
+    to_wall(pusher, KEY_RIGHT)
+    x = wall_x(room, "right")
+    respawned = r"^player %s respawned at" % own_number(pusher)
+    since = since_pusher = None
+    for attempt in range(tries):
+        spot = ball_rest(watcher, since)
+        if watcher.wait_for(GOAL, 1) or not spot:
+            break
+        if since is not None and pusher.wait_for(respawned, 0, since_pusher):
+            # Caught in a blast: it starts again from the right wall.
+            to_wall(pusher, KEY_RIGHT)
+            x = wall_x(room, "right")
+        stand = min(spot[0] + (480, 400, 560)[attempt % 3], wall_x(room, "right"))
+        frames = round(abs(stand - x) / RUN_PER_FRAME)
+        if frames > 1:
+            walk(pusher, KEY_LEFT if stand < x else KEY_RIGHT, frames - 1)
+            x += (1 if stand > x else -1) * frames * RUN_PER_FRAME
+        pusher.played_all(60)
+        since, since_pusher = len(watcher.text()), len(pusher.text())
+        fire_at(pusher, room, (x, floor), spot, 2, 3)
+        pusher.played_all(60)
+    return watcher.wait_for(GOAL, 10)
 
 
 KILL = r"^player (\d+) killed player (\d+) with weapon (\d+)$"
