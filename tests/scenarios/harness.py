@@ -458,17 +458,19 @@ def arm_everybody(host):
               "type give_all_to_all", "key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10")
 
 
-def arm_and_check(run, step, host, client, tries=4):
+def arm_and_check(run, step, host, client, tries=4, arm=True):
     """Arms every player from the host's console (see arm_everybody) until
     the client's player holds the submachine gun: a shot of it up in the
     air, made by the host, shows the grant arrived. The console takes keys
     only while the host's player is in play, so the first try may come too
-    early after a respawn."""
+    early after a respawn. Without `arm` the host's own input arms them
+    (a recording): the client's shots wait for the grant."""
     number = own_number(client)
     made = r"^made the shot of client %s weapon 1$" % number
     for attempt in range(tries):
-        arm_everybody(host)
-        host.played_all(60)
+        if arm:
+            arm_everybody(host)
+            host.played_all(60)
         client.send("wait 30", "key " + WEAPON_KEY[1], "wait 5", "click 512 100", "wait 10")
         client.played_all(60)
         if host.wait_for(made, 8):

@@ -30,9 +30,11 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
+import harness  # noqa: E402
 from site_stand_in import SiteStandIn, read_text  # noqa: E402
 
 import walks  # noqa: E402
@@ -116,7 +118,7 @@ class XServer:
         end(self.process, 10)
 
 
-class Copy:
+class Copy(harness.LogReader):
     """One copy of the program in its own window and save folder, driven by
     a recording, taking the pictures its script marks."""
 
@@ -188,9 +190,6 @@ class Copy:
     def done(self):
         return all(os.path.exists(p) for p in self.pictures)
 
-    def output(self):
-        return read_text(self.log)
-
     def holds_met(self):
         return self.errors().count(" met by the line ")
 
@@ -205,6 +204,41 @@ class Copy:
         end(self.process, 15)
         self.x.stop()
         return ended
+
+
+class LiveCopy(harness.Copy):
+    """A copy that its walk's driver plays live as the game goes (see
+    walks.WalkCopy), headless: it takes no pictures, and is done once its
+    driver has returned."""
+    frames = 0
+    pictures = []
+
+    def __init__(self, name, walk_copy, tools, copies):
+        super().__init__(tools, name, walk_copy.saves)
+        self.work = self.folder
+        self.failures = None  # the driver's, once it has returned
+        started = {c.name: c for c in copies}
+        threading.Thread(target=self._drive, args=(walk_copy.driver, started), daemon=True).start()
+
+    def _drive(self, driver, copies):
+        try:
+            failures = driver(self, copies)
+        except Exception:
+            failures = ["the driver of %s stopped: %s" % (self.name, traceback.format_exc())]
+        self.failures = failures or []
+
+    def done(self):
+        return self.failures is not None
+
+    def press_due_keys(self):
+        pass
+
+    def holds_met(self):
+        """The lines played so far: the walk goes on while its driver does."""
+        return self.played
+
+    def errors(self):
+        return "(played live, headless: its standard error is not kept)"
 
 
 class Tools:
@@ -223,12 +257,15 @@ def run_walk(walk, tools, folder):
                 earlier, pattern = walk_copy.after
                 first = next(c for c in copies if c.name == earlier)
                 deadline = time.time() + 600
-                while not re.search(pattern, first.output(), re.M):
+                while not re.search(pattern, first.text(), re.M):
                     if time.time() > deadline or first.process.poll() is not None:
                         failures.append("%s: %s never logged %r" % (walk.name, earlier, pattern))
                         return failures
                     time.sleep(0.2)
-            copies.append(Copy(name, walk_copy, tools, folder, site, pictures))
+            if walk_copy.driver:
+                copies.append(LiveCopy(name, walk_copy, tools, copies))
+            else:
+                copies.append(Copy(name, walk_copy, tools, folder, site, pictures))
         # Frames are paced at the room speed (30 a second); a loaded machine
         # draws them slower in software: allow each copy its frames eight
         # times over, and two minutes to start, from the last time a copy
@@ -245,6 +282,10 @@ def run_walk(walk, tools, folder):
                 failures.append("%s: pictures not written in time: %s" % (
                     walk.name, ", ".join(os.path.basename(p) for p in pictures if not os.path.exists(p))))
                 break
+            driven = [c for c in copies if getattr(c, "failures", None)]
+            if driven:
+                failures += ["%s: %s" % (walk.name, f) for f in driven[0].failures]
+                break
             ended = [c for c in copies if c.process.poll() is not None and not c.done()]
             if ended:
                 failures.append("%s: copy %s ended (%d) before its last picture" % (
@@ -257,10 +298,10 @@ def run_walk(walk, tools, folder):
         site.shutdown()
     if not failures and walk.checks:
         failures += ["%s: %s" % (walk.name, f) for f in
-                     walk.checks({c.name: (c.output(), os.path.join(c.work, "data", "Velmorant")) for c in copies})]
+                     walk.checks({c.name: (c.text(), os.path.join(c.work, "data", "Velmorant")) for c in copies})]
     if failures:
         for c in copies:
-            failures.append("--- %s output (%s) ---\n%s" % (c.name, c.work, c.output()[-4000:]))
+            failures.append("--- %s output (%s) ---\n%s" % (c.name, c.work, c.text()[-4000:]))
             failures.append("--- %s standard error ---\n%s" % (c.name, c.errors()[-2000:]))
     return failures
 

@@ -11,7 +11,8 @@ import os
 
 
 class WalkCopy:
-    def __init__(self, steps, saves=None, after=None, args=None, env=None, window_manager=False, presses=None):
+    def __init__(self, steps, saves=None, after=None, args=None, env=None, window_manager=False, presses=None,
+                 driver=None):
         self.steps = steps
         self.saves = saves or {}
         self.after = after  # (earlier copy, log line pattern) to wait for
@@ -23,6 +24,13 @@ class WalkCopy:
         # server's own keyboard once the picture is written, for what the
         # recording cannot carry (keys the window system handles, Alt+Enter).
         self.presses = presses or []
+        # A copy with a driver takes no pictures and plays no steps: it runs
+        # headless, played live (tests/scenarios/harness.py's Copy) by
+        # driver(copy, copies), which reads the logs of the copy and of the
+        # walk's copies started before it (name -> copy, each a
+        # harness.LogReader), chooses the input as the game goes, and
+        # returns its failures once done.
+        self.driver = driver
 
 
 class Walk:
