@@ -69,6 +69,11 @@ def to_wall(key):
 AIM = (30, 315)
 BURST = ["key " + SUBMACHINE_GUN, "move %d %d" % AIM, "wait 15", "press %d %d" % AIM, "wait 120", "lift", "wait 5"]
 
+# The host's console in debug mode gives every player every weapon, 200
+# rounds each (the clients are told).
+GIVE_ALL = ["key " + CONSOLE_KEY, "wait 10", "type " + DEBUG_WORD, "key enter", "wait 5", "type give_all_to_all"]
+CONSOLE_CLOSED = ["key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10"]
+
 CHAT_LINE = "Nice shot, Vixen"
 # The taunt box's second row, and the host's line when its taunt plays.
 TAUNT_ROW = (860, 231)
@@ -79,8 +84,7 @@ TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 # in the feed, the chat line C says, the taunt menu and the menu's SOUNDS page.
 HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + [
     "wait 240", *click(885, 130), *PLAY, "wait 60",
-    "key " + CONSOLE_KEY, "wait 10", "type " + DEBUG_WORD, "key enter", "wait 5",
-    "type give_all_to_all", *shot("hud_console", 10), "key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10",
+    *GIVE_ALL, *shot("hud_console", 10), *CONSOLE_CLOSED,
     *to_wall(RIGHT),
     *until(KILL), *shot("hud_kill_feed", 10),
     *until("^match chat: .* says: %s$" % CHAT_LINE), *shot("hud_chat", 10),
