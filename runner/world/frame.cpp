@@ -25,6 +25,7 @@
 #include "runner/shell/timing.h"
 #include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
+#include "runner/world/event_runner.h"
 #include "runner/world/game.h"
 #include "runner/world/game_save.h"
 #include "runner/world/instance.h"
@@ -112,12 +113,18 @@ void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
   ForEachListed(type, subtype, [&](CObject* o) {
     ObjectEventRunner run(o, type, subtype);
     ForEachOwn(o->ownInstances, [&](CInstance* i) {
-      if (!Skip(i, c) && accept(i) && (!guarded || Event_AllowedDuringRoomChange(i, type))) run.Run(i, i);
+      if (Skip(i, c) || !accept(i)) return;
+      // The room-change rule is asked only while a change is pending.
+      if (!guarded || g_Run.newRoom == kNewRoomNone || Event_AllowedDuringRoomChange(i, type)) run.Run(i, i);
     });
   });
 }
 
-bool Always(CInstance*) { return true; }
+// A filter that takes every instance, as a type the pass inlines.
+struct AlwaysFilter {
+  bool operator()(CInstance*) const { return true; }
+};
+constexpr AlwaysFilter Always;
 
 // Visits the current room's active instances in list order, as a walk along
 // the links that takes each next link before the visit: from the chain's
