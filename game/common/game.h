@@ -177,13 +177,18 @@ namespace detail {
 using ScriptBody = Value (*)(Args);
 using EventBody = void (*)();
 RValue* RunScript(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv, ScriptBody body);
-void RunEvent(CInstance* self, CInstance* other, EventBody body);
 
 // Makes (self, other) the running pair until the scope ends.
 class Scope {
  public:
-  Scope(CInstance* self, CInstance* other);
-  ~Scope();
+  Scope(CInstance* self, CInstance* other) : savedSelf_(g_self), savedOther_(g_other) {
+    g_self = self;
+    g_other = other;
+  }
+  ~Scope() {
+    g_self = savedSelf_;
+    g_other = savedOther_;
+  }
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
 
@@ -191,6 +196,13 @@ class Scope {
   CInstance* savedSelf_;
   CInstance* savedOther_;
 };
+
+// Inline: an event runs once per instance and frame, and its body is then
+// compiled into its table entry.
+inline void RunEvent(CInstance* self, CInstance* other, EventBody body) {
+  Scope scope(self, other);
+  body();
+}
 bool WithBegin(void* iterator, int32_t target);
 bool WithNext(void* iterator);
 void WithEnd(void* iterator);

@@ -147,16 +147,6 @@ double Random(double n) { return Random_Real(n); }
 
 namespace detail {
 
-Scope::Scope(CInstance* self, CInstance* other) : savedSelf_(g_self), savedOther_(g_other) {
-  g_self = self;
-  g_other = other;
-}
-
-Scope::~Scope() {
-  g_self = savedSelf_;
-  g_other = savedOther_;
-}
-
 RValue* RunScript(CInstance* self, CInstance* other, RValue* result, int argc, RValue** argv, ScriptBody body) {
   Scope scope(self, other);
   Value value = body(Args(argc, argv));
@@ -165,11 +155,6 @@ RValue* RunScript(CInstance* self, CInstance* other, RValue* result, int argc, R
     *result = value.Release();
   }
   return result;
-}
-
-void RunEvent(CInstance* self, CInstance* other, EventBody body) {
-  Scope scope(self, other);
-  body();
 }
 
 bool WithBegin(void* iterator, int32_t target) {

@@ -280,6 +280,12 @@ bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* r
   return Code_Execute(self, other, code, result, argument);
 }
 
+void Code_ExecuteEventWithoutResult(CInstance* self, CInstance* other, CCode* code) {
+  RValue scratch = MakeUndefined();
+  Code_ExecuteEvent(self, other, code, &scratch, 0);
+  RValue_Release(&scratch);
+}
+
 bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument) {
   return Code_Execute(self, other, code, result, argument);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runner/core/call_state.h"
+#include "runner/core/console.h"
 #include "runner/core/value.h"
 
 class CInstance;
@@ -165,6 +166,22 @@ bool Code_RunBytecodeScript(CCode* code, CInstance* self, CInstance* other, int 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
 bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
 bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* result, int argument);
+
+// Code_ExecuteEvent with its result dropped.
+void Code_ExecuteEventWithoutResult(CInstance* self, CInstance* other, CCode* code);
+// The same, with the common case inline: an event handler runs once per
+// instance and frame, and for a compiled event Code_Execute does no more than
+// clear the error flag and call the function (a constant, bytecode, no code
+// or execution disabled go the whole way).
+inline void Code_RunEvent(CInstance* self, CInstance* other, CCode* code) {
+  const ScriptLink* link = code ? code->link : nullptr;
+  if (link && link->event && code->kind != kCodeKindConstant && !g_CodeOptions.executionDisabled) {
+    g_ErrorState.failed = false;
+    link->event(self, other);
+    return;
+  }
+  Code_ExecuteEventWithoutResult(self, other, code);
+}
 
 class CScript {
  public:

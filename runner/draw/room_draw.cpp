@@ -189,7 +189,8 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   const size_t tileCount = room->tiles.size();
   // The instances from the tail to the head, read from the chain's array
   // while the chain stays as it was and along the prev links once a draw
-  // changed it; either way each prev link is taken before the draw.
+  // changed it; either way each prev link is taken before the draw. Along
+  // the array each step starts loading the instance kPrefetchAhead places on.
   InstanceChain& chain = room->active;
   const std::vector<CInstance*>& order = RoomList_Order(&chain);
   const uint64_t version = chain.version;
@@ -198,6 +199,8 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   auto previous = [&](CInstance* i) -> CInstance* {
     if (!fromArray) return i->prev;
     --k;
+    constexpr ptrdiff_t ahead = CInstance::kPrefetchAhead;
+    if (k >= ahead) order[static_cast<size_t>(k - ahead)]->PrefetchPassFields();
     return k >= 0 ? order[static_cast<size_t>(k)] : nullptr;
   };
   CInstance* inst = k >= 0 ? order[static_cast<size_t>(k)] : nullptr;

@@ -25,6 +25,7 @@
 #include "runner/shell/timing.h"
 #include "runner/world/collision.h"
 #include "runner/world/draw_services.h"
+#include "runner/world/event_runner.h"
 #include "runner/world/game.h"
 #include "runner/world/game_save.h"
 #include "runner/world/instance.h"
@@ -43,19 +44,19 @@ inline bool Skip(const CInstance* i, uint64_t c) { return i->pendingRemoval || i
 // the links that takes each next link before the visit: from the list's
 // array while the list stays as it was, along the links from the next one
 // taken once a visit changed it. The instances of a large room lie far apart
-// in memory: each visit starts loading the instance after the next one and
-// the values the next one's code keeps, so that no visit waits for them.
+// in memory: each visit starts loading the instance kPrefetchAhead places on
+// and the values that the one half as far on keeps, so that no visit waits
+// for them.
 template <class Visit>
 void ForEachOwn(InstanceList& list, Visit visit) {
   const std::vector<InstanceList::Member>& order = InstanceList_Order(&list);
   const uint64_t version = list.version;
   const size_t n = order.size();
   for (size_t k = 0; k < n; ++k) {
-    if (k + 1 < n) __builtin_prefetch(order[k + 1].instance->held);
-    if (k + 2 < n) {
-      __builtin_prefetch(order[k + 2].instance);
-      __builtin_prefetch(&order[k + 2].instance->held);
-    }
+    // The kept values are found through their instance, loaded by then.
+    constexpr size_t ahead = CInstance::kPrefetchAhead;
+    if (k + ahead / 2 < n) __builtin_prefetch(order[k + ahead / 2].instance->held);
+    if (k + ahead < n) order[k + ahead].instance->PrefetchPassFields();
     InstanceNode* next = k + 1 < n ? order[k + 1].node : nullptr;
     visit(order[k].instance);
     if (list.version != version) {
@@ -112,17 +113,24 @@ void Pass(int32_t type, int32_t subtype, Accept accept, bool guarded = true) {
   ForEachListed(type, subtype, [&](CObject* o) {
     ObjectEventRunner run(o, type, subtype);
     ForEachOwn(o->ownInstances, [&](CInstance* i) {
-      if (!Skip(i, c) && accept(i) && (!guarded || Event_AllowedDuringRoomChange(i, type))) run.Run(i, i);
+      if (Skip(i, c) || !accept(i)) return;
+      // The room-change rule is asked only while a change is pending.
+      if (!guarded || g_Run.newRoom == kNewRoomNone || Event_AllowedDuringRoomChange(i, type)) run.Run(i, i);
     });
   });
 }
 
-bool Always(CInstance*) { return true; }
+// A filter that takes every instance, as a type the pass inlines.
+struct AlwaysFilter {
+  bool operator()(CInstance*) const { return true; }
+};
+constexpr AlwaysFilter Always;
 
 // Visits the current room's active instances in list order, as a walk along
 // the links that takes each next link before the visit: from the chain's
 // array while the chain stays as it was, along the links from the next one
-// taken once a visit changed it.
+// taken once a visit changed it. Each visit starts loading the instance
+// kPrefetchAhead places on.
 template <class Visit>
 void ForEachActive(Visit visit) {
   InstanceChain& chain = g_WorldGame.room->active;
@@ -130,6 +138,7 @@ void ForEachActive(Visit visit) {
   const uint64_t version = chain.version;
   const size_t n = order.size();
   for (size_t k = 0; k < n; ++k) {
+    if (k + CInstance::kPrefetchAhead < n) order[k + CInstance::kPrefetchAhead]->PrefetchPassFields();
     CInstance* i = order[k];
     CInstance* next = k + 1 < n ? order[k + 1] : nullptr;
     visit(i);

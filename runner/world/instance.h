@@ -3,6 +3,7 @@
 // variables (the slots its base keeps by its object's slot layout).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -109,6 +110,17 @@ class CInstance : public VXObjectBase {
   // an instance that now moves tells the motion stage it has work.
   void NoteMotion() {
     if (Moves()) Instance_NoteMotionPossible();
+  }
+
+  // Starts loading what the passes over the instances and a typical event
+  // read: every cache line from the start (the object header and its kept
+  // values) through the fields below, up to object_index. A walk over many
+  // instances calls it kPrefetchAhead instances before it visits one.
+  static constexpr size_t kPrefetchAhead = 8;
+  void PrefetchPassFields() const {
+    const char* last = reinterpret_cast<const char*>(&object_index);
+    for (const char* p = reinterpret_cast<const char*>(this); p < last; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(last);
   }
 
   // ---- what every frame's passes over the instances read ----

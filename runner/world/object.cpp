@@ -8,6 +8,7 @@
 #include "runner/core/console.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/run_state.h"
+#include "runner/world/event_runner.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
@@ -24,15 +25,6 @@ bool CEvent::LoadFromChunk(int32_t codeIndex) {
   code = new CCode(codeIndex, false);
   name = "";
   return true;
-}
-
-void CEvent::Execute(CInstance* self, CInstance* other) {
-  bool relative = g_Call.argumentRelative;
-  g_Call.argumentRelative = false;
-  RValue scratch = MakeUndefined();
-  Code_ExecuteEvent(self, other, code, &scratch, 0);
-  RValue_Release(&scratch);
-  g_Call.argumentRelative = relative;
 }
 
 // ---------------------------------------------------------------------------
@@ -429,30 +421,10 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
   if (handler) PerformHandler(self, other, handler, owner, type, subtype);
 }
 
-void PerformHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t owner, int32_t type, int32_t subtype) {
-  if (++g_WorldGame.eventNesting > kEventNestingLimit) {
-    Error_Show_Action("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
-                      true);
-    --g_WorldGame.eventNesting;
-    return;
-  }
-  int32_t savedObject = g_WorldGame.eventObject, savedType = g_WorldGame.eventType,
-          savedSubtype = g_WorldGame.eventSubtype;
-  g_WorldGame.eventObject = owner;
-  g_WorldGame.eventType = type;
-  g_WorldGame.eventSubtype = subtype;
-  handler->Execute(self, other);
-  --g_WorldGame.eventNesting;
-  g_WorldGame.eventObject = savedObject;
-  g_WorldGame.eventType = savedType;
-  g_WorldGame.eventSubtype = savedSubtype;
+void PerformHandler_NestingFailure() {
+  Error_Show_Action("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                    true);
 }
-
-ObjectEventRunner::ObjectEventRunner(const CObject* object, int32_t type, int32_t subtype)
-    : m_object(object ? object->index : -1),
-      m_type(type),
-      m_subtype(subtype),
-      m_version(g_WorldGame.listsVersion - 1) {}
 
 CEvent* ObjectEventRunner::Handler() {
   if (m_version != g_WorldGame.listsVersion) {
@@ -463,7 +435,7 @@ CEvent* ObjectEventRunner::Handler() {
   return m_handler;
 }
 
-void ObjectEventRunner::Run(CInstance* self, CInstance* other) {
+void ObjectEventRunner::RunChecked(CInstance* self, CInstance* other) {
   if (self->object_index != m_object) return PerformEvent(self, other, self->object_index, m_type, m_subtype);
   if (CEvent* handler = Handler()) PerformHandler(self, other, handler, m_owner, m_type, m_subtype);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/code_link.h"
 #include "runner/package/package.h"
 
 class CCode;
@@ -81,7 +82,12 @@ class CEvent {
   bool Compile() { return true; }
   void Free() {}
   // Runs the code with self and other, the action "relative" flag cleared.
-  void Execute(CInstance* self, CInstance* other);
+  void Execute(CInstance* self, CInstance* other) {
+    const bool relative = g_Call.argumentRelative;
+    g_Call.argumentRelative = false;
+    Code_RunEvent(self, other, code);
+    g_Call.argumentRelative = relative;
+  }
   bool Present() const { return name != nullptr; }
 
   CCode* code = nullptr;
@@ -214,28 +220,6 @@ int32_t Event_NestingDepth();
 
 CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* ownerIndex);
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
-// PerformEvent once its handler is found: `handler` (not null) of object
-// `owner` runs with the nesting limit and the current event set around it.
-void PerformHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t owner, int32_t type, int32_t subtype);
-
-// The handler of one object for one event, found once for a pass over the
-// object's instances and found again when the event tables changed. An
-// instance whose object is not the one the handler was found for (changed
-// during the stage, its lists not yet moved) is dispatched by its own object.
-class ObjectEventRunner {
- public:
-  ObjectEventRunner(const CObject* object, int32_t type, int32_t subtype);
-  // PerformEvent(self, other, self->object_index, type, subtype).
-  void Run(CInstance* self, CInstance* other);
-  // The handler (null: none) as of now.
-  CEvent* Handler();
-
- private:
-  int32_t m_object, m_type, m_subtype;
-  CEvent* m_handler = nullptr;
-  int32_t m_owner = -1;
-  uint64_t m_version = 0;
-};
 void PerformEventForObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
 void PerformEventOnInstance(CInstance* instance, CInstance* other, int32_t type, int32_t subtype);
 void PerformEventAll(int32_t type, int32_t subtype);

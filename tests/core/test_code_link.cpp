@@ -302,6 +302,50 @@ TEST_F(CodeLink, CodeObjectsRunTheirCompiledFunctions) {
   EXPECT_EQ(Code_ListHead(), nullptr);
 }
 
+// Code_RunEvent, the path a pass takes for an event, does what
+// Code_ExecuteEvent does with each kind of code object: only a compiled event
+// with execution enabled runs, and the error flag is cleared unless nothing
+// was there to run or execution is disabled.
+TEST_F(CodeLink, RunEventDoesWhatExecuteEventDoes) {
+  CodeLinkDescriptor d = DemoDescriptor();
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Code_BindLinks(&d, &errors));
+  CCode* event = Code_Get(Code_Add(1, false));
+  CCode constant(1, false);  // linked to the event, yet a constant
+  constant.kind = kCodeKindConstant;
+  CCode unlinked(-1, false);
+  const std::vector<std::string> ran{"obj_demo_Step_0 self other"};
+  struct Case {
+    const char* name;
+    CCode* code;
+    bool disabled;
+    bool runs;
+    bool failedAfter;
+  };
+  const Case cases[] = {
+      {"compiled event", event, false, true, false}, {"execution disabled", event, true, false, true},
+      {"constant", &constant, false, false, false},  {"no compiled function", &unlinked, false, false, false},
+      {"no code", nullptr, false, false, true},
+  };
+  for (const Case& c : cases) {
+    for (bool inlinePath : {false, true}) {
+      g_calls.clear();
+      g_ErrorState.failed = true;
+      g_CodeOptions.executionDisabled = c.disabled;
+      if (inlinePath) {
+        Code_RunEvent(kSelf, kOther, c.code);
+      } else {
+        RValue result = MakeUndefined();
+        Code_ExecuteEvent(kSelf, kOther, c.code, &result, 0);
+        RValue_Release(&result);
+      }
+      const char* way = inlinePath ? "Code_RunEvent" : "Code_ExecuteEvent";
+      EXPECT_EQ(g_calls, c.runs ? ran : std::vector<std::string>{}) << c.name << ", " << way;
+      EXPECT_EQ(g_ErrorState.failed, c.failedAfter) << c.name << ", " << way;
+    }
+  }
+}
+
 TEST_F(CodeLink, ScriptsCompileOnlyAgainstScriptEntries) {
   CodeLinkDescriptor d = DemoDescriptor();
   std::vector<std::string> errors;

@@ -85,13 +85,15 @@ TEST_F(Frame, AlarmsCountDownOncePerFrameAndFireAtZero) {
   EXPECT_EQ(Instance_Find(A)->GetAlarm(3), -1) << "rests at 0 for one stage, then goes to -1";
 }
 
+// The room change also holds back the rest of the pass it was asked in: B,
+// after A in the same list, runs no Begin Step.
 TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   Obj(0, "mover");
   On(0, kEventStep, kStepBegin, [](CInstance*, CInstance*) { g_Run.newRoom = 1; });
   for (int sub : {kStepNormal, kStepEnd}) On(0, kEventStep, sub);
   On(0, kEventAlarm, 0);
   On(0, kEventDraw, kDrawNormal);
-  Room(0, {{0, A}});
+  Room(0, {{0, A}, {0, B}});
   Room(1, {});
   Order({0, 1});
   StartGame();
