@@ -275,9 +275,10 @@ void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
 }
 
 // A deep plate behind one feed line (centred on lx), fading with it: the
-// feed's red reads on it over the sky.
+// feed's red reads on it at 4.9:1 over any scene, the sky or the sand, since
+// nothing of the scene shows through it.
 constexpr double kFeedPlate = 0x060419;  // #190406
-constexpr double kFeedPlateAlpha = 0.85;
+constexpr double kFeedPlateAlpha = 1;
 
 void DrawFeedPlate(double lx, double ly, const Value& line, const Value& alpha) {
   const double half = Call(bi::string_width, line).Real() * 0.5 + 8;

@@ -166,6 +166,8 @@ CONTRAST["hud_ctt_event"].append(("centre text", (320, 311, 384, 28), [w.YELLOW1
 # their plates.
 BALL_CENTRE_TEXT = (424, 311, 176, 28)
 BALL_FEED_ROW = (3, 42, 262, 20)
+BALL_INFO_LINE = (410, 602, 201, 14)  # the goal's line at the view's foot, on its opaque plate
 STEADY["hud_ball_goal"]["glyphs"] = [(BALL_CENTRE_TEXT, [w.YELLOW1]), (BALL_FEED_ROW, walks_match.FEED_COLOURS)]
 CONTRAST["hud_ball_goal"] += [("centre text", BALL_CENTRE_TEXT, [w.YELLOW1], True),
-                              ("scorer in the feed", (6, 45, 44, 13), [walks_match.RED_FEED], False)]
+                              ("scorer in the feed", (6, 45, 44, 13), [walks_match.RED_FEED], False),
+                              ("goal in the info line", BALL_INFO_LINE, [(255, 0, 0)], False)]
