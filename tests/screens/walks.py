@@ -397,8 +397,11 @@ STEADY = {
 LOBBY_LIVE = [(215, 180, 115, 240), (800, 430, 190, 190), (720, 575, 60, 32)]
 LIST_PING = [(840, 270, 70, 45)]
 for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_client", "lobby_countdown", "holding_area",
-                 "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left"):
+                 "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left", "lobby_after_match"):
     STEADY[_picture] = {"ignore": LOBBY_LIVE}
+# Back from the match, the two clients come into the lobby in either order:
+# the chat's second and third rows.
+STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 28)]
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
     STEADY[_picture] = {"ignore": LIST_PING}
 for _picture in all_pictures():
@@ -458,6 +461,8 @@ CONTRAST = {
     "browser_internet": BROWSER_CAPTIONS,
     "lobby_host": [("public address", (345, 115, 180, 14), [WHITE], False)],
     "lobby_host_alone": [("public address", (345, 115, 180, 14), [WHITE], False)],
+    "lobby_after_match": [("public address", (345, 115, 180, 14), [WHITE], False),
+                          ("game type's line", (341, 301, 335, 15), [WHITE], False)],
     "setup_form_filled": [("MAKE IT caption", (869, 587, 113, 31), [GREEN1, GREEN2], True)],
     "menu_player_name": [("name hint", (347, 403, 300, 25), [WHITE], False)],
 }

@@ -1,8 +1,8 @@
 """The gallery's walks inside a match of several players: a Team Death Match
 of a host and two clients, with a kill, the victim's death and respawn, the
 team board, the console, chat, the host's taunt menu listing its three
-taunts (titles and clips planted in its save folder) and three in-match
-menu pages.
+taunts (titles and clips planted in its save folder), three in-match
+menu pages, and the host's return to its lobby from the menu.
 walks.py takes these walks, their steady regions and their texts in.
 
 The staging is the one tests/scenarios use: the host (A, green) arms every
@@ -98,7 +98,10 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
     # Back to the menu, then its PLAYER and GRAPHICS pages.
     "key escape", "wait 20", *click(512, 188), "move 800 480", *shot("menu_in_match_player", 20),
     "key escape", "wait 20", *click(512, 308), "move 800 480", *shot("menu_in_match_graphics", 20),
-    "key escape", "wait 10",
+    # Back to the menu, RETURN TO LOBBY and its YES: the match ends for all
+    # three and the host is back in its lobby.
+    "key escape", "wait 20", *click(512, 368), "move 800 480", *shot("menu_in_match_return", 20),
+    *click(512, 188), *until("^lobby open as host$"), *shot("lobby_after_match", 60),
 ]
 # B, red: in by the LAN list; once its burst has killed, the team board.
 SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
@@ -172,6 +175,8 @@ STEADY = {
     # page's title, its three options and BACK.
     "menu_in_match_player": {"only": [(375, 100, 275, 45), (385, 160, 260, 290), (38, 500, 124, 66)]},
     "menu_in_match_graphics": {"only": [(350, 100, 325, 45), (390, 178, 315, 135), (38, 500, 124, 66)]},
+    # The return page keeps the main page's title over its YES and NO.
+    "menu_in_match_return": {"only": [(375, 100, 275, 45), (440, 160, 150, 120), (38, 500, 124, 66)]},
 }
 
 # The texts at fixed places: the kill and chat rows of the feed, the
@@ -190,4 +195,5 @@ CONTRAST = {
     "hud_tdm_score_board": [("board row", (222, 172, 600, 18), [WHITE], False)],
     "menu_in_match_player": [("page entries", (385, 170, 260, 275), [WHITE], True)],
     "menu_in_match_graphics": [("option labels", (395, 185, 160, 120), [WHITE], False)],
+    "menu_in_match_return": [("YES and NO", (465, 165, 100, 105), [WHITE], True)],
 }
