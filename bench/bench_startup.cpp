@@ -116,12 +116,17 @@ const char* WhyNotOn(const char* device) {
   return nullptr;
 }
 
-// The CPU time of the whole process, every thread (the renderer's included).
-uint64_t ProcessCpuNs() {
+uint64_t CpuNs(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
+
+// The CPU time of the whole process, every thread (the renderer's included).
+uint64_t ProcessCpuNs() { return CpuNs(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The CPU time of the calling thread alone: the one that runs the frames.
+uint64_t ThreadCpuNs() { return CpuNs(CLOCK_THREAD_CPUTIME_ID); }
 
 // The child: the program's entry with the game's code, ending after the first
 // frame; writes its report to `fd`. Returns the process's exit status.
@@ -143,11 +148,12 @@ int RunChild(const char* device, int fd) {
 
 // What a main-menu child hands back.
 struct MenuReport {
-  int32_t menuFrame = -1;  // the frame the main menu first showed, -1 when it never did
-  double residentMb = 0;   // resident memory after the frames in the main menu
-  double peakMb = 0;       // the peak resident memory of the run
-  double menuCores = 0;    // the process's CPU time over the frames in the main menu, in cores
-  double menuPixels = 0;   // pixels written a frame in the main menu (clears, copies and drawn fragments)
+  int32_t menuFrame = -1;      // the frame the main menu first showed, -1 when it never did
+  double residentMb = 0;       // resident memory after the frames in the main menu
+  double peakMb = 0;           // the peak resident memory of the run
+  double menuCores = 0;        // the process's CPU time over the frames in the main menu, in cores
+  double mainThreadCores = 0;  // the same for the thread that runs the frames
+  double menuPixels = 0;       // pixels written a frame in the main menu (clears, copies and drawn fragments)
 };
 
 // A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
@@ -200,18 +206,20 @@ int RunMenuChild(const char* device, int32_t menuFrames, int fd) {
   const bool started = Runner_StartRun();
   MenuReport report;
   constexpr int32_t kMaxFramesToMenu = 3000;
-  uint64_t menuCpuNs = 0, menuWallNs = 0;
+  uint64_t menuCpuNs = 0, menuThreadNs = 0, menuWallNs = 0;
   bool held = false;
   for (int32_t frame = 0; started && g_Run.running; ++frame) {
     const bool inMenu = MenuShows();
     if (inMenu && report.menuFrame < 0) {
       report.menuFrame = frame;
       menuCpuNs = ProcessCpuNs();
+      menuThreadNs = ThreadCpuNs();
       menuWallNs = MonotonicNs();
     }
     if (report.menuFrame >= 0 && frame - report.menuFrame >= menuFrames) {
-      report.menuCores = static_cast<double>(ProcessCpuNs() - menuCpuNs) /
-                         static_cast<double>(std::max<uint64_t>(1, MonotonicNs() - menuWallNs));
+      const double wallNs = static_cast<double>(std::max<uint64_t>(1, MonotonicNs() - menuWallNs));
+      report.menuCores = static_cast<double>(ProcessCpuNs() - menuCpuNs) / wallNs;
+      report.mainThreadCores = static_cast<double>(ThreadCpuNs() - menuThreadNs) / wallNs;
       break;
     }
     if (report.menuFrame < 0 && frame >= kMaxFramesToMenu) break;
@@ -356,14 +364,17 @@ BENCHMARK_CAPTURE(BM_StartupToFirstFrame, window, "window")
     ->Iterations(5);
 
 // Resident memory after state.range(0) frames in the main menu, the peak of
-// the whole run and the CPU the process took in the main menu, on the device.
+// the whole run and the CPU the process and its frames' thread took in the
+// main menu, on the device. scripts/bench runs the window form a second time
+// under a window manager, where an idle frame must still make no server round
+// trip.
 void BM_MainMenu(benchmark::State& state, const char* device) {
   PrepareEnvironment();
   if (const char* why = WhyNotOn(device)) {
     state.SkipWithError(why);
     return;
   }
-  double resident = 0, peak = 0, menuFrame = 0, cores = 0, pixels = 0;
+  double resident = 0, peak = 0, menuFrame = 0, cores = 0, mainThread = 0, pixels = 0;
   int runs = 0;
   for (auto _ : state) {
     MenuReport report;
@@ -378,6 +389,7 @@ void BM_MainMenu(benchmark::State& state, const char* device) {
     peak = std::max(peak, report.peakMb);
     menuFrame += report.menuFrame;
     cores += report.menuCores;
+    mainThread += report.mainThreadCores;
     pixels += report.menuPixels;
     ++runs;
   }
@@ -386,6 +398,7 @@ void BM_MainMenu(benchmark::State& state, const char* device) {
   state.counters["peak_resident_MB"] = peak;
   state.counters["frames_to_menu"] = menuFrame / runs;
   state.counters["menu_cores"] = cores / runs;
+  state.counters["menu_main_thread_cores"] = mainThread / runs;
   state.counters["menu_pixels_per_frame"] = pixels / runs;
 }
 // 1800 frames: a minute at the menu's 30 frames a second.

@@ -3,9 +3,9 @@
 one table: the frame (its compiled events in the raw form and through the
 game's helper layer, and as bytecode; -headless, on OpenGL and in a window),
 what each frame asks of the device, the -headless memory, the start-up with
-where its time goes, the main menu's resident memory and the peak of the run
-up to it, and the host's
-step in a ten-player match. Below it, the ratios of the frame's forms at each
+where its time goes, the main menu's resident memory, the peak of the run
+up to it and its CPU (again under a window manager: bench_startup_wm), and
+the host's step in a ten-player match. Below it, the ratios of the frame's forms at each
 instance count, and then each of the performance aims beside the figure
 measured for it and whether it is met. The aims measured against the peer
 runtimes read bench_peers.json (written by scripts/bench-peers); without it
@@ -17,8 +17,11 @@ import json
 import os
 import sys
 
-# Programs whose every benchmark goes in the table, in this order.
-PROGRAMS = ["bench_frame", "bench_frame_window", "bench_draw", "bench_startup"]
+# Programs whose every benchmark goes in the table, in this order, and what
+# their rows' names add to the benchmarks' own (the main menu run again under
+# a window manager).
+PROGRAMS = ["bench_frame", "bench_frame_window", "bench_draw", "bench_startup", "bench_startup_wm"]
+ROW_SUFFIX = {"bench_startup_wm": " under openbox"}
 # Single benchmarks of other programs that go in the table after them:
 # (program, benchmark name).
 SINGLE = [("bench_host_step", "BM_HostStepTenPlayers")]
@@ -198,7 +201,7 @@ def main():
             table.append((only or program, "no results", ""))
             continue
         try:
-            found = list(rows(path, only))
+            found = [(name + ROW_SUFFIX.get(program, ""), time, figures) for name, time, figures in rows(path, only)]
         except (OSError, ValueError, KeyError) as e:
             found = [(only or program, f"unreadable results: {e}", "")]
         table.extend(found or [(only, "no results", "")])
