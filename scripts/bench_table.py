@@ -5,9 +5,9 @@ game's helper layer, and as bytecode; -headless, on OpenGL and in a window),
 what each frame asks of the device, the -headless memory, the start-up with
 where its time goes, the main menu's resident memory, the peak of the run
 up to it and its CPU (again under a window manager: bench_startup_wm), and
-the host's step in a ten-player match. Below it, the ratios of the frame's forms at each
-instance count, and then each of the performance aims beside the figure
-measured for it and whether it is met. The aims measured against the peer
+the host's step in a ten-player match. Below it, the ratios of the frame's
+forms at each instance count, and then each of the performance aims beside
+the figure measured for it and whether it is met. The aims measured against the peer
 runtimes read bench_peers.json (written by scripts/bench-peers); without it
 they say so.
 

@@ -81,7 +81,8 @@ TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 
 # The host: its lobby until both clients are in, READY UP, then the console
 # (debug mode, then every weapon for every player), the right wall, the kill
-# in the feed, the chat line C says, the taunt menu and the menu's SOUNDS page.
+# in the feed, the chat line C says, the taunt menu, three of the menu's pages
+# and the return to its lobby.
 HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + [
     "wait 240", *click(885, 130), *PLAY, "wait 60",
     *GIVE_ALL, *shot("hud_console", 10), *CONSOLE_CLOSED,
