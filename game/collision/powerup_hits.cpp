@@ -40,6 +40,9 @@ void ClaimParachute(const Value& collector, const Value& collectorInstance) {
   Target(star, v::who_fired) = collector;
   Target(star, v::player) = collectorInstance;
   Target(star, v::item) = Self(v::item);
+  // The drop's line is logged when the star reaches the collector.
+  Target(star, v::spawn_id) = Self(v::spawn_id);
+  Target(star, v::drop_x) = x;
 
   const Value pairs = To_Array({kParachuteDestroy, kU8, Self(v::spawn_id), kU8, 1, kBool, collector, kU16,
                                 WireCoordinate(x), kU16, WireCoordinate(y), kU16, Self(v::item), kU8, 0, 0});

@@ -102,14 +102,9 @@ void SetHitBox() {
   Self(v::y2) = y + 145;
 }
 
-// A drop logs one line, when it ends: where it was released, what it
-// carried and how it ended (the release itself is not logged, so a match
-// with drops every few seconds does not fill the log).
-void LogDropEnd(const Value& how) {
-  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, Self(v::spawn_id)) + " released at x " +
-                                   Call(bi::string, std::floor(Builtin(bv::x).Real())) + " carrying item " +
-                                   Call(bi::string, Self(v::item)) + " " + how);
-}
+// A drop logs one line, when it ends (the release itself is not logged, so
+// a match with drops every few seconds does not fill the log).
+void LogEnd(const Value& how) { LogDropEnd(Self(v::spawn_id), Builtin(bv::x).Real(), Self(v::item), how); }
 
 // The host's claim of a touched parachute; false when the claimer has gone,
 // which leaves the parachute claimable.
@@ -135,7 +130,7 @@ bool HandOver() {
                                                    {y, net::kU16},
                                                    {item, net::kU8}});
   LeaveStar(claimer, x, y);
-  LogDropEnd(Value("picked up by ") + Call(bi::string, Target(claimer, v::my_id).Get()));
+  LogEnd(Value("picked up by ") + Call(bi::string, Target(claimer, v::my_id).Get()));
   if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
   InstanceDestroy();
   return true;
@@ -230,7 +225,7 @@ GAME_EVENT(obj_parachute_Draw_0) {
   Self(v::parcel_y) = Builtin(bv::y).Real() + radius * std::sin(angle);
   DrawParachute();
   if (Value(Builtin(bv::y)) > Self(v::max_y)) {
-    LogDropEnd(Value("fell out of the room"));
+    LogEnd(Value("fell out of the room"));
     InstanceDestroy();
   }
 }

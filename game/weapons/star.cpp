@@ -68,6 +68,13 @@ void CrossbowRule(const Value& player) {
   });
 }
 
+// A shot drop ends, on the host, when its star reaches the shooter or is
+// lost with him.
+void LogShotDrop(const char* how) {
+  LogDropEnd(Self(v::spawn_id), Self(v::drop_x).Real(), Self(v::item),
+             Value(how) + Call(bi::string, Self(v::who_fired)));
+}
+
 void Fly() {
   const Value player = Self(v::player);
   if (!IsSet(Target(player, v::iamdead).Get())) {
@@ -78,7 +85,10 @@ void Fly() {
   }
   if (!Arrived(player)) return;
   Self(v::kill) = 1;
-  if (IsSet(Self(v::iserver))) Reward(player);
+  if (IsSet(Self(v::iserver))) {
+    Reward(player);
+    LogShotDrop("shot down by ");
+  }
   CrossbowRule(player);
 }
 
@@ -125,6 +135,7 @@ GAME_EVENT(obj_star_Step_0) {
   SetBuiltin(bv::image_alpha, Self(v::alpha));
 
   if (Self(v::type) == 1 && !LiveInstance(Self(v::player))) {
+    if (IsSet(Self(v::iserver))) LogShotDrop("lost with its shooter ");
     Self(v::kill) = 1;
     Self(v::type) = 0;
   }

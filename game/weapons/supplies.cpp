@@ -95,4 +95,10 @@ void LeaveStar(const Value& claimer, double x, double y) {
   Target(star, v::item) = item;
 }
 
+void LogDropEnd(const Value& spawnId, double releasedAt, const Value& item, const Value& how) {
+  Call(bi::show_debug_message, Value("Supply drop ") + Call(bi::string, spawnId) + " released at x " +
+                                   Call(bi::string, std::floor(releasedAt)) + " carrying item " +
+                                   Call(bi::string, item) + " " + how);
+}
+
 }  // namespace game::supplies

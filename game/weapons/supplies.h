@@ -49,6 +49,12 @@ void HandOverToClaimer(const Value& claimer, double x, double y);
 // the caller's `star`.
 void LeaveStar(const Value& claimer, double x, double y);
 
+// The one line a supply drop logs when it ends: its number, where it was
+// released, what it carried and how it ended ("fell out of the room" on every
+// copy; on the host "picked up by 20", "shot down by 20" once its star
+// reached the shooter, or "lost with its shooter 20").
+void LogDropEnd(const Value& spawnId, double releasedAt, const Value& item, const Value& how);
+
 }  // namespace game::supplies
 
 namespace game::supplies {

@@ -98,6 +98,9 @@ TEST_F(Powerups, ClaimTurnsTheParachuteIntoAStarAndTellsEveryClient) {
     EXPECT_EQ(Self(v::who_fired), Value(kClientA));
     EXPECT_EQ(Self(v::player), Value(collector));
     EXPECT_EQ(Self(v::item), Value(4));
+    // What the drop's line gives when the star arrives.
+    EXPECT_EQ(Self(v::spawn_id), Value(9));
+    EXPECT_EQ(Self(v::drop_x), Value(300));
   });
 
   // One entry per client (not the host's own row), one packet number.

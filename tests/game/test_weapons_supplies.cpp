@@ -3,6 +3,7 @@
 // its hand-over, and the pick-up star; with the reliable messages they queue.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/common/resources.h"
@@ -25,6 +26,11 @@ class Supplies : public NetTest {
     NetTest::SetUp();
     Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue*) { ++Draws(); });
     Draws() = 0;
+    Function_Rebind("show_debug_message", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+      Logged().push_back(Value::Of(args[0]).Text());
+      *result = MakeUndefined();
+    });
+    Logged().clear();
     g_WorldGame.room->width = 2400;
     g_WorldGame.room->height = 4000;
     As(self, [&] {
@@ -42,6 +48,11 @@ class Supplies : public NetTest {
   static int& Draws() {
     static int n = 0;
     return n;
+  }
+  // The debug lines written so far.
+  static std::vector<std::string>& Logged() {
+    static std::vector<std::string> lines;
+    return lines;
   }
 
   // A registered player with its own copy's number, at (x, y).
@@ -78,6 +89,22 @@ class Supplies : public NetTest {
     std::vector<int32_t> ids;
     As(self, [&] { With(object, [&] { ids.push_back(SelfInstance()->id); }); });
     return ids;
+  }
+
+  // The star of drop `spawnId`, shot down at (x, y) by client A, on its way
+  // to A's `player`.
+  int32_t ShotStar(double x, double y, int32_t player, double item, double spawnId) {
+    int32_t star = 0;
+    As(self, [&] { star = InstanceCreate(x, y, obj::obj_star); });
+    As(InstanceOf(star), [&] {
+      Self(v::type) = 1;
+      Self(v::item) = item;
+      Self(v::who_fired) = kClientA;
+      Self(v::player) = player;
+      Self(v::spawn_id) = spawnId;
+      Self(v::drop_x) = x;
+    });
+    return star;
   }
 
   // The queued reliable messages: recipient and the pair list of each.
@@ -491,14 +518,7 @@ TEST_F(Supplies, ShotStarFliesToItsPlayerAndHandsOverHealth) {
   const int32_t player = AddPlayer(kClientA, 500, 500);
   Register(kClientB);
   Target(player, v::life) = 90;
-  int32_t star = 0;
-  As(self, [&] { star = InstanceCreate(600, 490, obj::obj_star); });
-  As(InstanceOf(star), [&] {
-    Self(v::type) = 1;
-    Self(v::item) = weapon::kHealth;
-    Self(v::who_fired) = kClientA;
-    Self(v::player) = player;
-  });
+  const int32_t star = ShotStar(600, 490, player, weapon::kHealth, 7);
   const std::vector<std::pair<double, double>> path = {{592, 498}, {584, 506}, {576, 506}};
   for (size_t i = 0; i < path.size(); ++i) {
     Event(star, ksc_Object_obj_star_Step_0);
@@ -508,8 +528,10 @@ TEST_F(Supplies, ShotStarFliesToItsPlayerAndHandsOverHealth) {
   for (int step = 4; step <= 8; ++step) Event(star, ksc_Object_obj_star_Step_0);
   EXPECT_EQ(Var(star, v::kill), Value(0));
   EXPECT_EQ(Var(player, v::life).Real(), 90);
+  EXPECT_TRUE(Logged().empty()) << "the drop ends when its star arrives";
   Event(star, ksc_Object_obj_star_Step_0);
   EXPECT_EQ(Var(star, v::kill), Value(1)) << "arrives in the ninth step";
+  EXPECT_EQ(Logged(), (std::vector<std::string>{"Supply drop 7 released at x 600 carrying item 6 shot down by 20002"}));
   EXPECT_EQ(InstanceOf(star)->x, 500) << "then sticks to its player";
   EXPECT_EQ(Var(player, v::life).Real(), 100);
   const std::vector<Queued> grant = PendingOfType(46);
@@ -527,6 +549,22 @@ TEST_F(Supplies, ShotStarFliesToItsPlayerAndHandsOverHealth) {
     }
   }
   EXPECT_TRUE(heard);
+}
+
+// A shot drop whose shooter leaves before its star arrives ends there, with
+// nothing handed over.
+TEST_F(Supplies, ShotStarOfAShooterWhoLeftEndsTheDropWithoutAReward) {
+  const int32_t player = AddPlayer(kClientA, 500, 500);
+  const int32_t star = ShotStar(900, 490, player, weapon::kRocketLauncher, 8);
+  Event(star, ksc_Object_obj_star_Step_0);
+  As(self, [&] { With(player, [] { InstanceDestroy(); }); });
+  Event(star, ksc_Object_obj_star_Step_0);
+  EXPECT_EQ(Logged(),
+            (std::vector<std::string>{"Supply drop 8 released at x 900 carrying item 2 lost with its shooter 20002"}));
+  EXPECT_TRUE(PendingOfType(46).empty());
+  for (int step = 0; step < 12 && InstanceOf(star); ++step) Event(star, ksc_Object_obj_star_Step_0);
+  EXPECT_EQ(InstanceOf(star), nullptr) << "it fades where it was";
+  EXPECT_EQ(Logged().size(), 1u);
 }
 
 // ---- the whole round, through the objects' own events ----
@@ -567,6 +605,10 @@ TEST_F(Supplies, FramesDropAParachuteThatAPlayerCatches) {
   ASSERT_EQ(grant.size(), 1u);
   EXPECT_EQ(grant[0].to, Value(kClientA));
   EXPECT_EQ(grant[0].pairs[2], item);
+  // Its one line, written when it was caught.
+  const std::string line = "Supply drop 0 released at x " + std::to_string(static_cast<int>(InstanceOf(catcher)->x)) +
+                           " carrying item " + std::to_string(static_cast<int>(item)) + " picked up by 20002";
+  EXPECT_EQ(Logged(), (std::vector<std::string>{line}));
   // The star fades out on its own.
   const std::vector<int32_t> stars = All(obj::obj_star);
   ASSERT_EQ(stars.size(), 1u);
