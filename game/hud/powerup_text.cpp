@@ -101,17 +101,51 @@ void Fade() {
   if (Self(v::alpha) <= 0) InstanceDestroy();
 }
 
-void DrawLines() {
+// The text's lines are this far apart before the vertical stretch.
+constexpr double kLineSeparation = 35;
+constexpr double kVerticalStretch = 1.3;
+constexpr double kPlateMarginX = 14;
+constexpr double kPlateMarginY = 4;
+
+// The plate a text colour reads on (see kDarkLuminance).
+double PlateFor(const Value& colour) {
+  return colour.IsNumber() && Luminance(colour) < kDarkLuminance ? kLightPlate : kDeepPlate;
+}
+
+// Once the text stands in its lane, plates behind it: one behind the amount
+// and kind (the first and last of the three lines), a band behind the
+// weapon's name in the middle line. The weapons' colours range from purple
+// to orange, which no one plate holds both of. The plates stay whole through
+// the first half of the text's fade, then fade out with it.
+void DrawPlates(double x, double y, double scale) {
+  Call(bi::draw_set_alpha, std::min(1.0, 2 * Self(v::alpha).Real()));
+  const double widthName = Call(bi::string_width, Self(v::text1)).Real() * scale;
+  const double widthAmount = Call(bi::string_width, Self(v::text2)).Real() * scale;
+  const double line = kLineSeparation * kVerticalStretch * scale;
+  const double halfWidth = std::max(widthName, widthAmount) / 2 + kPlateMarginX;
+  const double halfBand = widthName / 2 + kPlateMarginX;
+  Call(bi::draw_set_colour, PlateFor(Self(v::col2)));
+  Call(bi::draw_rectangle, x - halfWidth, y - 1.5 * line - kPlateMarginY, x + halfWidth, y + 1.5 * line + kPlateMarginY,
+       0);
+  Call(bi::draw_set_colour, PlateFor(Self(v::col1)));
+  Call(bi::draw_rectangle, x - halfBand, y - line / 2, x + halfBand, y + line / 2, 0);
+  Call(bi::draw_set_alpha, Self(v::alpha));
+}
+
+void DrawLines(bool standing) {
   const Value x = Builtin(bv::x), y = Builtin(bv::y), angle = Self(v::spin_angle);
   const Value scale = std::min(Self(v::bigguned).Real(), kLargestScale);
   Call(bi::draw_set_alpha, Self(v::alpha));
   Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_valign, 1);
   Call(bi::draw_set_font, font::fnt_powerup);
+  if (standing) DrawPlates(x.Real(), y.Real(), scale.Real());
   Call(bi::draw_set_colour, Self(v::col1));
-  Call(bi::draw_text_ext_transformed, x, y, Self(v::text1), 35, 1000, scale, scale * 1.3, angle);
+  Call(bi::draw_text_ext_transformed, x, y, Self(v::text1), kLineSeparation, 1000, scale, scale * kVerticalStretch,
+       angle);
   Call(bi::draw_set_colour, Self(v::col2));
-  Call(bi::draw_text_ext_transformed, x, y, Self(v::text2), 35, 1000, scale, scale * 1.3, angle);
+  Call(bi::draw_text_ext_transformed, x, y, Self(v::text2), kLineSeparation, 1000, scale, scale * kVerticalStretch,
+       angle);
   Call(bi::draw_set_alpha, 1);
   Call(bi::draw_set_halign, 0);
   Call(bi::draw_set_valign, 0);
@@ -132,16 +166,18 @@ GAME_EVENT(obj_powerup_text_Destroy_0) {}
 GAME_EVENT(obj_powerup_text_Draw_0) {
   if (IsSet(Self(v::virgin))) SetUp();
   const int lane = Self(v::pickup_lane).Int();
+  const int row = lane / kLanesPerRow;
   Self(v::screen_x) = Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5 + kLaneDx[lane % kLanesPerRow];
-  Self(v::screen_y) = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5 - 70 +
-                      kLaneHeight * (lane / kLanesPerRow);
-  if (Self(v::spin_on) < Self(v::spin_max)) {
-    Spin();
-  } else {
+  Self(v::screen_y) = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5 - 70 + kLaneHeight * row;
+  // The text stands in its lane once it has spun its turns.
+  const bool standing = !(Self(v::spin_on) < Self(v::spin_max));
+  if (standing) {
     Fade();
+  } else {
+    Spin();
   }
   Self(v::bigguned) = Self(v::bigguned) + Self(v::biggun_speed);
-  DrawLines();
+  DrawLines(standing);
 }
 
 }  // namespace game

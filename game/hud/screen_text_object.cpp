@@ -67,25 +67,12 @@ void SendChatLine() {
 // sinks into the map's sky: a light plate goes behind it, fading with the row.
 // The plate is whole while the row is: the feed's red (217, 0, 0) reaches
 // 4.5:1 only on a plate this light, which a sky seen through it would dim.
-constexpr double kPlate = 0xE1F8FF;  // cream, #fff8e1
 constexpr double kPlateAlpha = 1.0;
-constexpr double kDarkLuminance = 0.18;
-
-double Linear(int channel) {
-  const double c = channel / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-// The relative luminance of a colour held as 0xBBGGRR.
-double Luminance(const Value& colour) {
-  const int32_t c = colour.Int();
-  return 0.2126 * Linear(c & 0xFF) + 0.7152 * Linear((c >> 8) & 0xFF) + 0.0722 * Linear((c >> 16) & 0xFF);
-}
 
 void DrawPiecePlate(double x, double y, double width, const Value& colour) {
   if (!colour.IsNumber() || Luminance(colour) >= kDarkLuminance || width <= 0) return;
   Call(bi::draw_set_alpha, Self(v::alpha).Real() * kPlateAlpha);
-  Call(bi::draw_set_colour, kPlate);
+  Call(bi::draw_set_colour, kLightPlate);
   Call(bi::draw_rectangle, x - 2, y - 1, x + width + 1, y + Self(v::line_height).Real() - 2, 0);
   Call(bi::draw_set_alpha, 1);
 }

@@ -1,6 +1,8 @@
 // The pick-up text: its lines, the spin toward the middle of the view, the
 // sounds, the fade and the end.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -114,6 +116,75 @@ TEST_F(HudPowerup, TextsShownAtOnceKeepApartAndAFreedLaneIsTakenAgain) {
   for (int frame = 1; frame <= 13; ++frame) Draw(next);
   EXPECT_EQ(next->x, cx - 300);
   EXPECT_EQ(next->y, cy);
+}
+
+// The relative luminance of a colour held as 0xBBGGRR, and the contrast
+// ratio of two such colours.
+double LuminanceOf(double colour) {
+  const int32_t c = static_cast<int32_t>(colour);
+  double l = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};  // red, green, blue
+  for (int k = 0; k < 3; ++k) {
+    const double v = ((c >> (8 * k)) & 0xFF) / 255.0;
+    l += weights[k] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+double Contrast(double a, double b) {
+  const double la = LuminanceOf(a), lb = LuminanceOf(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Plate {
+  double colour, x1, y1, x2, y2;
+};
+std::vector<Plate>& Plates() {
+  static std::vector<Plate> plates;
+  return plates;
+}
+
+// Whatever the map behind it, a standing text's colours read on the plates
+// drawn behind them, at 3:1 or more (the text is large): the six guns'
+// parcel and ribbon colours (from green and red to orange, purple and
+// magenta) and the health pack's white and red. While the text spins in,
+// nothing is drawn behind it.
+TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
+  static double colour = 0;
+  Function_Rebind("draw_set_colour",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    Plates().push_back(
+        {colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
+  });
+  struct Case {
+    int item;
+    double name, amount;  // the colours of the name, and of the rounds and kind
+  } cases[] = {{1, 32768, 255},        {2, 255, 16711680}, {3, 4235519, 8388736},
+               {4, 16711935, 4235519}, {5, 16711680, 255}, {6, 0xFFFFFF, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    As(self, [&] {
+      With(obj::obj_player, [&] {
+        Self(v::weapon_parcel_col).Set(c.item, c.name);
+        Self(v::weapon_ribbon_col).Set(c.item, c.amount);
+      });
+    });
+    CInstance* text = Text(0, 0, c.item);
+    Plates().clear();
+    for (int frame = 1; frame <= 12; ++frame) Draw(text);
+    EXPECT_TRUE(Plates().empty());
+    Draw(text);
+    ASSERT_EQ(Plates().size(), 2u);
+    const Plate &outer = Plates()[0], &band = Plates()[1];
+    EXPECT_GE(Contrast(c.amount, outer.colour), 3.0);
+    EXPECT_GE(Contrast(c.name, band.colour), 3.0);
+    // The band runs across the middle of the plate, which holds all three lines.
+    EXPECT_LT(outer.y1, band.y1);
+    EXPECT_GT(outer.y2, band.y2);
+    EXPECT_NEAR((band.y1 + band.y2) / 2, text->y, 1e-9);
+    EXPECT_NEAR((outer.x1 + outer.x2) / 2, text->x, 1e-9);
+    As(self, [&] { With(text->id, [] { InstanceDestroy(); }); });
+  }
 }
 
 }  // namespace

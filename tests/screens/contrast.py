@@ -7,8 +7,11 @@ usage: contrast.py <pictures>     checks the gallery's pictures
        contrast.py --self-test    shows that a text at 1.5:1 fails and one at 7:1 passes
 
 A text is found by its colour: its box must hold some pixels of that colour
-(a box that misses its text fails as well). What is behind it is the median
-luminance of a thin ring of pixels just outside the box. A text listed in
+(a box that misses its text fails as well). A text listed with several
+colours is held in each of them that its box holds (a gradient's two ends,
+or the colours a text may come in, such as a pick-up's weapon). What is
+behind it is the median luminance of a thin ring of pixels just outside the
+box. A text listed in
 walks.EXPECTED_LOW is reported with its ratio but does not fail.
 """
 import os
@@ -51,11 +54,18 @@ def near(p, colour):
 
 
 def measure(width, height, rows, box, colours):
-    """(text pixels found, the lowest ratio of the text's colours to the
-    median pixel of the ring around the box)."""
+    """(text pixels found, the lowest ratio to the median pixel of the ring
+    around the box of the text's colours that the box holds)."""
     bx, by, bw, bh = box
-    found = sum(1 for y in range(max(by, 0), min(by + bh, height)) for x in range(max(bx, 0), min(bx + bw, width))
-                if any(near(pixel(rows, x, y), c) for c in colours))
+    counts = [0] * len(colours)
+    for y in range(max(by, 0), min(by + bh, height)):
+        for x in range(max(bx, 0), min(bx + bw, width)):
+            p = pixel(rows, x, y)
+            for k, c in enumerate(colours):
+                if near(p, c):
+                    counts[k] += 1
+    drawn = [c for c, n in zip(colours, counts) if n >= FOUND]
+    found = sum(counts)
     ring = []
     for y in range(max(by - RING, 0), min(by + bh + RING, height)):
         for x in range(max(bx - RING, 0), min(bx + bw + RING, width)):
@@ -66,7 +76,7 @@ def measure(width, height, rows, box, colours):
         return found, 0.0
     ring.sort(key=luminance)
     behind = ring[len(ring) // 2]
-    return found, min(ratio(c, behind) for c in colours)
+    return found, min((ratio(c, behind) for c in drawn), default=0.0)
 
 
 def check_text(name, width, height, rows, text):
@@ -74,7 +84,7 @@ def check_text(name, width, height, rows, text):
     label, box, colours, large = text
     found, worst = measure(width, height, rows, box, colours)
     need = LARGE if large else BODY
-    if found < FOUND:
+    if found < FOUND or worst == 0.0:
         return "%s: %s: no text of its colour in %s (%d pixels)" % (name, label, box, found)
     if worst < need:
         return "%s: %s: contrast %.2f:1 against what is behind it, below %.1f:1" % (name, label, worst, need)
@@ -135,6 +145,11 @@ def self_test():
         failures.append("a %.1f:1 text failed" % ratio(high, ground))
     if not check_text("self", width, height, picture(high, ground), ("missing", (0, 0, 6, 4), [high], False)):
         failures.append("a box without its text passed")
+    # A text that may come in either colour is held in the one it is drawn in.
+    if check_text("self", width, height, picture(high, ground), ("either", box, [low, high], False)):
+        failures.append("a text drawn in its readable colour failed on the other it may come in")
+    if not check_text("self", width, height, picture(low, ground), ("either low", box, [low, high], False)):
+        failures.append("a text drawn in its 1.5:1 colour passed on the other it may come in")
     if abs(ratio((255, 255, 255), (0, 0, 0)) - 21) > 1e-9:
         failures.append("white on black is not 21:1")
     print("\n".join(failures) if failures else "contrast self-test passed")

@@ -115,6 +115,21 @@ def ball_pusher(b, copies):
     return checks.failures
 
 
+# A pick-up's text: the host alone in a rockets-only game on Icebox 1, its
+# console's unlimited rounds in every gun, fires the submachine gun from the
+# left wall to the right along the bottom floor; a drop that falls through
+# the shot is the host's. The drop logs its one line as its star reaches the
+# host, which is when the text starts (a drop the host walks into on its way
+# to the wall says "picked up" instead, and is not waited for). The first
+# drop shot down carries a rocket launcher or a health pack, and its text is
+# the only one: it stands in the middle of the view, on its plates, when the
+# picture is taken.
+DROP_SHOT = r"^Supply drop \d+ released at x \d+ carrying item [26] shot down by \d+$"
+GIVE_UNLIMITED = ["key " + walks_match.CONSOLE_KEY, "wait 10", "type " + walks_match.DEBUG_WORD, "key enter", "wait 5",
+                  "type give_unlimited 1"]
+PICK_UP = to_play(False) + GIVE_UNLIMITED + walks_match.CONSOLE_CLOSED + ["key " + walks_match.SUBMACHINE_GUN] + \
+    TO_LEFT_WALL + ["press 1010 350"] + w.until(DROP_SHOT) + ["lift"] + w.shot("hud_pick_up", 20)
+
 # A Free For All on Egypt 1 without weather, and one in the heaviest rain
 # ("drowned rat") on Icebox 1 once its streaks have filled the view.
 MAP_PLAY = to_play(False) + w.shot("hud_egypt", 100)
@@ -135,6 +150,9 @@ WALKS = [
                                                          "time=2\n", **walks_match.player("Dasher", team=1)})),
                          ("B", w.WalkCopy([], saves={"player_info.ini": "[player]\nname=Vixen\nteam=1\n"},
                                           after=HOSTING, driver=ball_pusher))], pages=SITE, game_seconds=120),
+    w.Walk("pick_up", [("A", w.WalkCopy(PICK_UP, saves={"last_lobby.ini": rule_setup(MAP_ICEBOX, TYPE_FFA, 0) +
+                                                         "rockets=1\n", **walks_match.player("Dasher")}))],
+           pages=SITE),
     w.Walk("map_egypt", [("A", w.WalkCopy(MAP_PLAY, saves={"last_lobby.ini": rule_setup(MAP_EGYPT, TYPE_FFA, 0)}))],
            pages=SITE),
     w.Walk("rain", [("A", w.WalkCopy(RAIN_PLAY, saves={"last_lobby.ini": rule_setup(MAP_ICEBOX, TYPE_FFA, RAIN)}))],
@@ -145,9 +163,16 @@ WALKS = [
 # random, the clock runs in real time and (turkey, bauble) the players start
 # at random points, so the map behind is not; the HUD's weapon panel is.
 PICTURES = ("hud_turkey_event", "hud_turkey_won", "hud_pie_event", "hud_ctt_event", "hud_bauble_event", "hud_egypt",
-            "hud_rain", "hud_ball_goal")
+            "hud_rain", "hud_ball_goal", "hud_pick_up")
 STEADY = {p: {"only": w.WEAPON_PANEL} for p in PICTURES}
 CONTRAST = {p: [w.HUD_CAPTION, w.HUD_CLOCK] + w.HUD_PANEL for p in PICTURES}
+# The pick-up's weapon in the middle line, the rounds above it and the kind
+# below it: the rocket launcher's red name over its blue rounds and kind, or
+# the health pack's white name over its red ones.
+BLUE = (0, 0, 255)
+CONTRAST["hud_pick_up"] += [("pick-up's weapon", (385, 236, 256, 30), [w.RED1, w.WHITE], True),
+                            ("pick-up's rounds", (486, 190, 52, 32), [BLUE, w.RED1], True),
+                            ("pick-up's kind", (450, 282, 122, 30), [BLUE, w.RED1], True)]
 # The tree's take is pictured 5 frames after it, in the 3 seconds its centre
 # text is shown: the text, the game's yellow on its plate at the view's
 # centre, is held against what is behind it (a supply drop or a pick-up's
