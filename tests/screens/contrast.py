@@ -11,8 +11,8 @@ A text is found by its colour: its box must hold some pixels of that colour
 colours is held in each of them that its box holds (a gradient's two ends,
 or the colours a text may come in, such as a pick-up's weapon). What is
 behind it is the median luminance of a thin ring of pixels just outside the
-box. A text listed in
-walks.EXPECTED_LOW is reported with its ratio but does not fail.
+box. A text listed in walks.EXPECTED_LOW is reported with its ratio but does
+not fail.
 """
 import os
 import sys
