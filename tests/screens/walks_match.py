@@ -69,9 +69,16 @@ def to_wall(key):
 AIM = (30, 315)
 BURST = ["key " + SUBMACHINE_GUN, "move %d %d" % AIM, "wait 15", "press %d %d" % AIM, "wait 120", "lift", "wait 5"]
 
+
+def debug_command(command):
+    """The host's console opened, debug mode turned on, and the command
+    typed (Enter still to press)."""
+    return ["key " + CONSOLE_KEY, "wait 10", "type " + DEBUG_WORD, "key enter", "wait 5", "type " + command]
+
+
 # The host's console in debug mode gives every player every weapon, 200
 # rounds each (the clients are told).
-GIVE_ALL = ["key " + CONSOLE_KEY, "wait 10", "type " + DEBUG_WORD, "key enter", "wait 5", "type give_all_to_all"]
+GIVE_ALL = debug_command("give_all_to_all")
 CONSOLE_CLOSED = ["key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10"]
 
 CHAT_LINE = "Nice shot, Vixen"

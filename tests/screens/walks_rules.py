@@ -125,8 +125,7 @@ def ball_pusher(b, copies):
 # the only one: it stands in the middle of the view, on its plates, when the
 # picture is taken.
 DROP_SHOT = r"^Supply drop \d+ released at x \d+ carrying item [26] shot down by \d+$"
-GIVE_UNLIMITED = ["key " + walks_match.CONSOLE_KEY, "wait 10", "type " + walks_match.DEBUG_WORD, "key enter", "wait 5",
-                  "type give_unlimited 1"]
+GIVE_UNLIMITED = walks_match.debug_command("give_unlimited 1")
 PICK_UP = to_play(False) + GIVE_UNLIMITED + walks_match.CONSOLE_CLOSED + ["key " + walks_match.SUBMACHINE_GUN] + \
     TO_LEFT_WALL + ["press 1010 350"] + w.until(DROP_SHOT) + ["lift"] + w.shot("hud_pick_up", 20)
 
