@@ -639,8 +639,8 @@ void SetTryHead(VMContext* c, TryRecord* t) {
 // pushed is released by the dispatch loop once the running instruction ends.
 void ThrowToHandler() {
   VMContext* const current = g_VMProcess.call.context;
-  uint8_t* currentArgBase = g_VMProcess.call.argBase;
-  int32_t currentArgCount = g_VMProcess.call.argCount;
+  uint8_t* currentArgBase = g_Call.vmArgBase;
+  int32_t currentArgCount = g_Call.vmArgCount;
   VMContext* inner = nullptr;
   bool found = false;
   for (VMContext* c = current; c; inner = c, c = c->outer) {
@@ -648,8 +648,8 @@ void ThrowToHandler() {
     // run are left with that run's own, which go back to it when the inner
     // runs end.
     if (inner) {
-      g_VMProcess.call.argBase = inner->outerArgBase;
-      g_VMProcess.call.argCount = inner->outerArgCount;
+      g_Call.vmArgBase = inner->outerArgBase;
+      g_Call.vmArgCount = inner->outerArgCount;
     }
     // In the frame that runs, the throw came from its running instruction;
     // once frames are left, from the call into the frame left last.
@@ -694,21 +694,21 @@ void ThrowToHandler() {
       }
       if (c->depth <= 0) break;
       pc = vm::Load<VMFrame>(c->frame).pc;
-      top = g_VMProcess.call.argBase ? c->DistanceOf(g_VMProcess.call.argBase + 16 * g_VMProcess.call.argCount) : -1;
+      top = g_Call.vmArgBase ? c->DistanceOf(g_Call.vmArgBase + 16 * g_Call.vmArgCount) : -1;
       inProgress = false;
       VM_PopFrame(nullptr, c);
     }
     if (inner) {
-      inner->outerArgBase = g_VMProcess.call.argBase;
-      inner->outerArgCount = g_VMProcess.call.argCount;
+      inner->outerArgBase = g_Call.vmArgBase;
+      inner->outerArgCount = g_Call.vmArgCount;
     } else {
-      currentArgBase = g_VMProcess.call.argBase;
-      currentArgCount = g_VMProcess.call.argCount;
+      currentArgBase = g_Call.vmArgBase;
+      currentArgCount = g_Call.vmArgCount;
     }
     if (found) break;
   }
-  g_VMProcess.call.argBase = currentArgBase;
-  g_VMProcess.call.argCount = currentArgCount;
+  g_Call.vmArgBase = currentArgBase;
+  g_Call.vmArgCount = currentArgCount;
   if (found) return;
   g_VMGame.exception.handlerContext = nullptr;
   g_VMProcess.throwInFlight = false;

@@ -96,7 +96,7 @@ void WriteRunningCode(DebugWriter& out, int32_t flags) {
 }
 
 void WriteCallStack(DebugWriter& out) {
-  WriteArguments(out, g_VMProcess.call.argCount, g_VMProcess.call.argBase);
+  WriteArguments(out, g_Call.vmArgCount, g_Call.vmArgBase);
   const uint32_t countAt = out.Position();
   out.U32(0);
   uint32_t frames = 0;

@@ -26,6 +26,10 @@
 //   extension_init.win  an extension whose initialisation script fails
 //   self_vars.win    reads and writes self's built-in variable x and its
 //                    instance variables holding reals, a bool and a string
+//   arguments.win    calls a script with ("a", "b") by its id and through
+//                    script_execute; the script reads and writes its arguments
+//                    through argument_count, argument0, argument1 and
+//                    argument[1], around a call of its own
 //   files.win        calls the file built-ins on names through links that
 //                    save_area.py plants in the save area and the game folder,
 //                    on a FIFO, and saves settings.ini where the test makes
@@ -80,6 +84,12 @@ struct Block {
   void PopSelfBuiltin(const char* variable) {
     builtins.emplace_back(variable, code.Here());
     code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
+  }
+  // push.v of self's built-in variable at an array index: variable[index].
+  void PushSelfBuiltinAt(const char* variable, int16_t index) {
+    code.PushI(index);
+    builtins.emplace_back(variable, code.Here());
+    code.PushVar(kSelectorInWord, -1);
   }
   // Pushes a number or a text (an entry of the string table) as a value.
   void Number(double d) { code.PushD(d).Conv(D, V); }
@@ -667,6 +677,49 @@ void SelfVarsCreate(Block& b) {
   b.PushSelfBuiltin("x");
   b.Call("show_debug_message", 1);
   b.Call("game_end", 0);
+}
+
+// arguments.win (no object model): the Create event calls scr_greet("a",
+// "b") by its id and through script_execute, then prints argument_count (0
+// in event code). scr_greet prints argument_count, argument0, argument1 and
+// argument[1], sets argument0 = "c", calls scr_1("x") (which prints its
+// argument0 and argument_count) and prints argument0 again.
+void ArgumentsCreate(Block& b) {
+  for (const bool byExecute : {false, true}) {
+    Str("b")(b);
+    Str("a")(b);
+    if (byExecute) {
+      b.Number(0);
+      b.Call("script_execute", 3);
+    } else {
+      b.code.Call(kVarBase + 0, 2).PopZ(V);
+    }
+  }
+  b.PushSelfBuiltin("argument_count");
+  b.Call("show_debug_message", 1);
+  b.Call("game_end", 0);
+}
+void ArgumentsScript(Block& b) {
+  const auto show = [&b](const char* variable) {
+    b.PushSelfBuiltin(variable);
+    b.Call("show_debug_message", 1);
+  };
+  show("argument_count");
+  show("argument0");
+  show("argument1");
+  b.PushSelfBuiltinAt("argument", 1);
+  b.Call("show_debug_message", 1);
+  Str("c")(b);
+  b.PopSelfBuiltin("argument0");
+  Str("x")(b);
+  b.code.Call(kVarBase + 1, 1).PopZ(V);
+  show("argument0");
+}
+void ArgumentsInner(Block& b) {
+  for (const char* variable : {"argument0", "argument_count"}) {
+    b.PushSelfBuiltin(variable);
+    b.Call("show_debug_message", 1);
+  }
 }
 
 // files.win (no object model): the file built-ins on the names save_area.py
@@ -1443,6 +1496,10 @@ int main(int argc, char** argv) {
   localName.create = LocalNameCreate;
   localName.locals = 1;
   localName.createLocals = {"counter"};
+  Variant arguments{"arguments.win", "show_debug_message", false};
+  arguments.create = ArgumentsCreate;
+  arguments.script = ArgumentsScript;
+  arguments.moreScripts = {ArgumentsInner};
   Variant selfVars{"self_vars.win", "show_debug_message", false};
   selfVars.create = SelfVarsCreate;
   selfVars.names = {"hp", "tag"};
@@ -1451,6 +1508,7 @@ int main(int argc, char** argv) {
                               conditions,
                               localName,
                               selfVars,
+                              arguments,
                               files,
                               numbers,
                               strings,
