@@ -991,8 +991,12 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   }
   VXObjectBase* const savedScope = g_VMGame.objectModel.scopeChainHead;
   if ((flags & 1) && Instances_Directory() && self) {
+    // Self goes in front of the chain: its link word names the old head.
     VXObjectBase* selfObject = Instances_Directory()->AsObject(self);
-    if (selfObject) g_VMGame.objectModel.scopeChainHead = selfObject;
+    if (selfObject) {
+      selfObject->objectModelWord = savedScope ? static_cast<uint32_t>(savedScope->tableIndex + 1) : 0;
+      g_VMGame.objectModel.scopeChainHead = selfObject;
+    }
   }
 
   if (g_VMProcess.services.debuggerAttached && g_VMProcess.services.debuggerAttached()) {
