@@ -572,9 +572,14 @@ bool SetShowFlag(CInstance*, int32_t, RValue* v) {
   return true;
 }
 
-// A caption: a shared string record, or none.
+// A caption: a shared string record, or none. A read is a copy of the
+// record's whole text (by its length: a NUL byte in it is kept).
 void ReadCaption(const RefString* caption, RValue* out) {
-  RValue_SetString(out, caption && caption->text ? caption->text : "");
+  if (caption && caption->text) {
+    RValue_SetStringLen(out, caption->text, caption->length);
+  } else {
+    RValue_SetString(out, "");
+  }
 }
 
 void StoreCaption(RefString** caption, const RValue* v) {
@@ -663,13 +668,13 @@ bool SetErrorOccurred(CInstance*, int32_t, RValue* v) {
 }
 
 bool GetErrorLast(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_CoreGame.lastError.c_str());
+  RValue_SetStringLen(out, g_CoreGame.lastError.data(), static_cast<uint32_t>(g_CoreGame.lastError.size()));
   return true;
 }
 
 bool SetErrorLast(CInstance*, int32_t, RValue* v) {
   const char* text = v->Kind() == KIND_STRING ? RValue_GetText(v) : nullptr;
-  g_CoreGame.lastError = text ? text : "";
+  g_CoreGame.lastError = text ? std::string(text, v->str->length) : std::string();
   return true;
 }
 

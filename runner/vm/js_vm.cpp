@@ -543,9 +543,15 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
   if (thisValue.Kind() == KIND_OBJECT && thisValue.obj) {
     self = thisValue.obj;
   } else if (thisValue.Kind() == KIND_UNDEFINED || thisValue.Kind() == KIND_NULL || thisValue.Kind() == KIND_UNSET) {
+    // A plain call f() passes no receiver: the function runs on the global
+    // object, as a function call does in the language.
     self = R().global;
-  } else {
-    self = ToObject(&thisValue);
+  } else if (!(self = ToObject(&thisValue))) {
+    VM_Error(ctx, "could not convert rvalue of kind=%d to object", static_cast<int>(thisValue.Kind()));
+    for (int32_t i = 0; i < argc + 2; ++i) Release(sp + 16 * i);
+    sp += 16 * (argc + 2) - 16;
+    Store(sp, MakeUndefined());
+    return sp;
   }
   const RValue* script = OwnProperty(f, "[[Call_Script]]");
   const RValue* native = OwnProperty(f, "[[Call_Cpp]]");
@@ -563,7 +569,6 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     Store(sp + 16, MakeUndefined());
     uint8_t* top = VM_CallScript(code, s->Name(), argc, args, ctx, locals, arguments);
     ctx->self = AsSelf(self);
-    ctx->other = AsSelf(self);
     return top;
   }
   if (native && native->Kind() == KIND_PTR && native->ptr) {

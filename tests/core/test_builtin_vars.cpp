@@ -395,6 +395,26 @@ TEST_F(BuiltinVars, CaptionsShareTheStringRecord) {
   EXPECT_TRUE(BuiltinVar_Score().showScore);
 }
 
+// A caption or error_last read is a copy of the whole text, a NUL byte in
+// it included, and each read is a string of its own.
+TEST_F(BuiltinVars, CaptionAndLastErrorReadsCopyTheWholeText) {
+  for (const char* name : {"caption_lives", "error_last"}) {
+    RValue text = MakeUndefined();
+    RValue_SetStringLen(&text, "a\0b", 3);
+    strings.push_back(text);
+    ASSERT_TRUE(Set(name, text)) << name;
+    const RValue* first = Get(name);
+    ASSERT_EQ(first->Kind(), KIND_STRING) << name;
+    EXPECT_EQ(std::string(RValue_GetText(first), first->str->length), std::string("a\0b", 3)) << name;
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, first);
+    const RValue* second = Get(name);  // releases the first read
+    EXPECT_NE(second->str, copy.str) << name;
+    EXPECT_EQ(std::string(RValue_GetText(&copy), copy.str->length), std::string("a\0b", 3)) << name;
+    RValue_Release(&copy);
+  }
+}
+
 // Before any code sets them: full health, no lives counted, the score shown,
 // and a health caption only.
 TEST_F(BuiltinVars, TheScoreDisplayStartsFromItsDefaults) {
