@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <json-c/json.h>
 #include <utf8proc.h>
 
 #include "runner/core/console.h"
 #include "runner/core/random.h"
 #include "runner/core/text.h"
 #include "runner/core/variables.h"
+#include "runner/data/json.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
@@ -1353,105 +1355,59 @@ ROUTINE(ErrorToString) {
 
 // ---- JSON ----
 
-void Quote(const std::string& s, std::string* out) {
-  *out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      case '\n': *out += "\\n"; break;
-      case '\r': *out += "\\r"; break;
-      case '\t': *out += "\\t"; break;
-      case '\b': *out += "\\b"; break;
-      case '\f': *out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          *out += buf;
-        } else {
-          *out += static_cast<char>(c);
-        }
-    }
-  }
-  *out += '"';
-}
+// JSON.stringify: an object is its own enumerable properties (not its
+// prototypes'), each converted as json_encode converts values; the text is
+// json-c's, as json_encode writes it. Values json_encode has no form for get
+// theirs here rather than null: booleans, 32- and 64-bit integers, and script
+// objects, which are converted as the object itself is (so an array is the
+// object of its elements by index). Nesting past the limit is null.
+constexpr int kMaxJsonDepth = 64;
 
-// False for a value JSON leaves out (undefined, functions).
-bool Stringify(const RValue* v, std::string* out, int depth) {
-  if (depth > 64) {
-    ThrowTypeError("Converting circular structure to JSON");
-    return false;
-  }
-  switch (v->Kind()) {
-    case KIND_NULL: *out += "null"; return true;
-    case KIND_BOOL: *out += v->real != 0 ? "true" : "false"; return true;
-    case KIND_REAL:
-    case KIND_INT32:
-    case KIND_INT64: {
-      double d = 0;
-      ToNumber(&d, v);
-      *out += std::isfinite(d) ? NumberToString(d) : "null";
-      return true;
-    }
-    case KIND_STRING: Quote(Text(v), out); return true;
-    case KIND_OBJECT: break;
-    default: return false;
-  }
-  if (!v->obj) {
-    *out += "null";
-    return true;
-  }
-  if (IsCallable(v)) return false;
-  VXObjectBase* o = v->obj;
-  const char* cls = ClassOf(o);
-  if (!std::strcmp(cls, "String") || !std::strcmp(cls, "Number") || !std::strcmp(cls, "Boolean")) {
-    RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-    return pv && Stringify(pv, out, depth + 1);
-  }
-  if (IsArray(o)) {
-    *out += '[';
-    const uint32_t n = ArrayLength(o);
-    for (uint32_t i = 0; i < n && !Pending(); ++i) {
-      if (i) *out += ',';
-      RValue e = MakeUndefined();  // a copy: a getter below may change the array
-      if (const RValue* at = ArrayElement(o, i)) RValue_Copy(&e, at);
-      if (!Stringify(&e, out, depth + 1)) *out += "null";
-      RValue_Free(&e);
-    }
-    *out += ']';
-    return !Pending();
-  }
+json_object* JsonOfValue(const RValue* v, int depth);
+
+json_object* JsonOfObject(VXObjectBase* o, int depth) {
+  json_object* out = json_object_new_object();
   std::vector<std::string> names;
   EnumerableNames(o, false, &names);
-  *out += '{';
-  bool first = true;
   for (const std::string& name : names) {
     RValue value = MakeUndefined();
-    if (!Get(o, name.c_str(), &value)) return false;
-    std::string member;
-    Quote(name, &member);
-    member += ':';
-    if (Stringify(&value, &member, depth + 1)) {
-      if (!first) *out += ',';
-      *out += member;
-      first = false;
-    }
+    const bool read = Get(o, name.c_str(), &value);
+    if (read) json_object_object_add(out, name.c_str(), JsonOfValue(&value, depth + 1));
     RValue_Free(&value);
-    if (Pending()) return false;
+    if (!read || Pending()) break;
   }
-  *out += '}';
-  return true;
+  return out;
 }
+
+json_object* JsonOfValue(const RValue* v, int depth) {
+  if (depth > kMaxJsonDepth) return nullptr;
+  switch (v->Kind()) {
+    case KIND_OBJECT: return v->obj ? JsonOfObject(v->obj, depth) : nullptr;
+    case KIND_BOOL: return json_object_new_boolean(v->real != 0);
+    case KIND_INT32: return json_object_new_int(v->v32);
+    case KIND_INT64: return json_object_new_int64(v->v64);
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_UNSET: return nullptr;
+    default: return JSON_FromRValue(v);
+  }
+}
+
 ROUTINE(JsonStringify) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
-  std::string out;
-  const bool listed = Stringify(&v, &out, 0);
-  if (Pending()) return;
-  RValue_Free(result);
-  *result = MakeUndefined();
-  if (listed) SetText(result, out);
+  if (v.Kind() == KIND_UNDEFINED || v.Kind() == KIND_UNSET) {
+    RValue_Free(result);
+    *result = MakeUndefined();
+    return;
+  }
+  json_object* json = JsonOfValue(&v, 0);
+  if (Pending()) {
+    json_object_put(json);
+    return;
+  }
+  SetText(result, json_object_to_json_string_ext(json, JSON_C_TO_STRING_SPACED));
+  json_object_put(json);
 }
 
 #undef ROUTINE

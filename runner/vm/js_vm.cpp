@@ -955,11 +955,25 @@ ROUTINE(NewProperty) {
   *result = ObjectValue(accessor);
 }
 
-// A for-in iterator: the names, listed when the loop starts.
+// A for-in iterator: the names, listed when the loop starts, and the object
+// walked.
 struct ForIn {
+  VXObjectBase* object = nullptr;
   std::vector<std::string> names;
   size_t next = 0;
 };
+
+// Whether a listed name is still a property of the walked object, its own or
+// inherited: one deleted while the loop runs is passed over. The runner's own
+// names (on "kw" and what inherits from it) cannot be deleted.
+bool StillThere(VXObjectBase* o, const std::string& name) {
+  if (HasProperty(o, name.c_str())) return true;
+  int guard = 0;
+  for (VXObjectBase* p = o; p && guard < 10000; p = PrototypeOf(p), ++guard) {
+    if (p == R().runnerGlobals) return true;
+  }
+  return false;
+}
 
 ROUTINE(ForInIterator) {
   (void)self, (void)other;
@@ -969,6 +983,7 @@ ROUTINE(ForInIterator) {
   VXObjectBase* o = ToObject(&args[0]);
   if (!o) return ThrowTypeError("Cannot convert argument of for-in loop to an object");
   auto* it = new ForIn;
+  it->object = o;
   EnumerableNames(o, true, &it->names);
   result->ptr = it;
   result->flags = 0;
@@ -991,7 +1006,13 @@ ROUTINE(ForInNext) {
   auto* it = static_cast<ForIn*>(args[0].ptr);
   RValue_Free(result);
   *result = MakeUndefined();
-  if (it->next < it->names.size()) SetText(result, it->names[it->next++]);
+  while (it->next < it->names.size()) {
+    const std::string& name = it->names[it->next++];
+    if (StillThere(it->object, name)) {
+      SetText(result, name);
+      return;
+    }
+  }
 }
 
 ROUTINE(ForInDelete) {

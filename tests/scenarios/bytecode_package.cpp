@@ -382,6 +382,12 @@ void SetMember(Block& b, Expr object, Expr key, Expr value) {
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-10)).Emit32(kRef);
 }
 void SetMember(Block& b, Expr object, const std::string& name, Expr value) { SetMember(b, object, Str(name), value); }
+// delete object[key], its result dropped.
+void DeleteMember(Block& b, Expr object, const std::string& name) {
+  Str(name)(b);
+  object(b);
+  b.code.Op(op::kPop, V, 8, static_cast<uint16_t>(-10)).Emit32(kRef).PopZ(V);
+}
 // try { body } catch (local k) { handler }: the try block ends with
 // @@try_unhook@@; a throw lands at the handler with the value on the stack.
 void TryCatch(Block& b, int k, const std::function<void()>& body, const std::function<void()>& handler) {
@@ -1048,6 +1054,15 @@ void ObjectsCreate(Block& b) {
   // "kw" lists the runner's routines, then its constants, then its global
   // variables; "global" is not among its constants.
   ForInPicked(b, Global("kw"), {"score", "c_white", "global", "abs"});
+  // Properties deleted while the loop runs are not listed: the first name
+  // deletes all three, so the body runs once.
+  SetLocal(b, 3, Helper("@@NewObject@@", {Str("a"), Num(1), Str("b"), Num(2), Str("c"), Num(3)}));
+  SetLocal(b, 6, Num(0));
+  ForInLoop(b, Local(3), [&] {
+    SetLocal(b, 6, Add(Local(6), Num(1)));
+    for (const char* name : {"a", "b", "c"}) DeleteMember(b, Local(3), name);
+  });
+  Print(b, Local(6));
   // Property attributes: a read-only, hidden property; a frozen object.
   SetLocal(b, 7, Helper("@@NewObject@@"));
   Drop(b, Call(Member(Global("Object"), "defineProperty"),
