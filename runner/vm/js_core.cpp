@@ -130,7 +130,9 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
     }
     if (ParseIndex(name, &index)) {
       RValue* e = ArrayElement(o, index);
-      if (!e) return false;
+      // An array answers for every index itself: one at or past its length
+      // reads undefined, whatever its prototypes hold.
+      if (!e) return IsArray(o);
       RValue_Copy(out, e);
       return true;
     }
@@ -211,6 +213,8 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
 
 bool HasProperty(VXObjectBase* o, const char* name) {
   if (InstanceBuiltin(o, name)) return true;
+  uint32_t index;
+  if (IsArray(o) && ParseIndex(name, &index)) return ArrayElement(o, index) != nullptr;
   RValue scratch = MakeUndefined();
   const bool indexed = IndexedProperty(o, name, &scratch);
   RValue_Free(&scratch);

@@ -11,6 +11,7 @@
 #include <json-c/json.h>
 #include <utf8proc.h>
 
+#include "runner/core/args.h"
 #include "runner/core/console.h"
 #include "runner/core/random.h"
 #include "runner/core/text.h"
@@ -174,6 +175,21 @@ ROUTINE(ObjectCall) {
 ROUTINE(ObjectToString) {
   UNUSED_ROUTINE_ARGS;
   SetText(result, std::string("[object ") + ClassOf(ThisObject(self)) + "]");
+}
+// The receiver's own toString, called.
+ROUTINE(ObjectToLocaleString) {
+  (void)other, (void)argc, (void)args;
+  VXObjectBase* o = ThisObject(self);
+  RValue f = MakeUndefined();
+  const RValue* found = o ? FindProperty(o, "toString", nullptr) : nullptr;
+  if (found) RValue_Copy(&f, found);
+  if (!IsCallable(&f)) {
+    RValue_Free(&f);
+    return ThrowTypeError("NoMessage");
+  }
+  const RValue receiver = ObjectValue(o);
+  Call(&receiver, result, f.obj, 0, nullptr);
+  RValue_Free(&f);
 }
 ROUTINE(ObjectValueOf) {
   UNUSED_ROUTINE_ARGS;
@@ -547,10 +563,12 @@ ROUTINE(ArrayConstruct) {
   (void)self, (void)other;
   VXObjectBase* a = nullptr;
   if (argc == 1 && args[0].Kind() == KIND_REAL) {
-    const double d = args[0].real;
-    if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) return ThrowRangeError("Invalid array length");
-    if (d > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
-    a = NewArray(static_cast<uint32_t>(d));
+    // One number is a length, read as an unsigned integer; the elements are
+    // holes (never set).
+    const uint32_t length = VXGetUint32(args, 0);
+    if (length > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
+    a = NewArray(length);
+    for (uint32_t i = 0; i < length; ++i) *ArrayElement(a, i) = MakeUnset();
   } else {
     a = NewArray(0);
     for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
@@ -604,6 +622,19 @@ ROUTINE(ArrayShift) {
 constexpr size_t kMaxJoinedText = size_t{1} << 28;
 constexpr uint32_t kMaxJoinedArrays = 1u << 20;
 
+// The text of one element for join: false (a TypeError raised) when it has
+// none.
+bool ElementText(const RValue* e, std::string* out) {
+  RValue text = MakeUndefined();
+  const int status = ToString(&text, e);
+  if (status == 1) ThrowTypeError("Array.join : toString on element caused exception");
+  if (status == 0) *out += RValue_GetText(&text) ? std::string(RValue_GetText(&text), text.str->length) : "";
+  RValue_Free(&text);
+  return status == 0;
+}
+
+// Undefined and null add nothing; a hole (an element never set) adds nothing
+// either, and no separator comes before the element after it.
 std::string Join(VXObjectBase* a, const std::string& separator) {
   std::string out;
   if (g_VMProcess.joining.empty()) g_VMProcess.joinedArrays = 0;
@@ -616,16 +647,18 @@ std::string Join(VXObjectBase* a, const std::string& separator) {
   }
   const uint32_t n = ArrayLength(a);
   g_VMProcess.joining.push_back(a);
+  bool previousAbsent = false;
   for (uint32_t i = 0; i < n && !Pending() && !g_VMProcess.joinFailed; ++i) {
-    if (i) out += separator;
+    if (i && !previousAbsent) out += separator;
     // A copy: the element's toString may change the array.
-    RValue e = MakeUndefined();
+    RValue e = MakeUnset();
     if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    previousAbsent = e.Kind() == KIND_UNSET;
     // An array inside itself (at any depth) adds nothing.
     const bool joining = IsObject(&e) && std::find(g_VMProcess.joining.begin(), g_VMProcess.joining.end(), e.obj) !=
                                              g_VMProcess.joining.end();
     if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET && !joining) {
-      out += Text(&e);
+      ElementText(&e, &out);
     }
     RValue_Free(&e);
     if (out.size() > kMaxJoinedText && !g_VMProcess.joinFailed) {
@@ -643,16 +676,74 @@ ROUTINE(ArrayJoin) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   // A separator given is its text, undefined too; only none at all is ",".
-  const RValue sep = Arg(argc, args, 0);
-  const std::string text = Join(a, argc < 1 ? "," : Text(&sep));
+  std::string separator = ",";
+  if (argc >= 1) {
+    RValue text = MakeUndefined();
+    const int status = ToString(&text, &args[0]);
+    if (status == 1) ThrowTypeError("Array.join : toString on seperator caused exception");
+    if (status != 0) {
+      RValue_Free(&text);
+      return;
+    }
+    separator.assign(RValue_GetText(&text) ? RValue_GetText(&text) : "", text.str ? text.str->length : 0);
+    RValue_Free(&text);
+  }
+  const std::string text = Join(a, separator);
   if (!Pending()) SetText(result, text);
 }
-ROUTINE(ArrayToString) {
-  UNUSED_ROUTINE_ARGS;
+// As join with ",", each element's own toLocaleString giving its text (an
+// element whose toLocaleString is not a function adds nothing).
+ROUTINE(ArrayToLocaleString) {
+  (void)other, (void)argc, (void)args;
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
-  const std::string text = Join(a, ",");
-  if (!Pending()) SetText(result, text);
+  std::string out;
+  bool previousAbsent = false;
+  const uint32_t n = ArrayLength(a);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i && !previousAbsent) out += ',';
+    RValue e = MakeUnset();
+    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    previousAbsent = e.Kind() == KIND_UNSET;
+    const bool none = e.Kind() == KIND_UNDEFINED || e.Kind() == KIND_NULL || e.Kind() == KIND_UNSET;
+    VXObjectBase* o = none ? nullptr : ToObject(&e);
+    RValue_Free(&e);
+    if (none) continue;
+    if (!o) return ThrowTypeError("Array.toLocaleString : toString on element caused exception");
+    RValue method = MakeUndefined();
+    if (!Get(o, "toLocaleString", &method)) return;
+    if (IsObject(&method) && IsCallable(&method)) {
+      const RValue receiver = ObjectValue(o);
+      RValue text = MakeUndefined();
+      const int status = Call(&receiver, &text, method.obj, 0, nullptr);
+      if (status == 0) {
+        if (const char* t = VXGetString(&text, 0)) out.append(t, text.str->length);
+      }
+      RValue_Free(&text);
+      if (status != 0) {
+        RValue_Free(&method);
+        return;
+      }
+    }
+    RValue_Free(&method);
+  }
+  SetText(result, out);
+}
+// The receiver's own join when it has a callable one; otherwise the object
+// text ("[object Array]", "[object Object]" ...).
+ROUTINE(ArrayToString) {
+  (void)other, (void)argc, (void)args;
+  VXObjectBase* o = ThisObject(self);
+  if (!o) return;
+  RValue join = MakeUndefined();
+  if (!Get(o, "join", &join)) return;
+  if (IsObject(&join) && IsCallable(&join)) {
+    const RValue receiver = ObjectValue(o);
+    Call(&receiver, result, join.obj, 0, nullptr);
+  } else {
+    SetText(result, std::string("[object ") + ClassOf(o) + "]");
+  }
+  RValue_Free(&join);
 }
 double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
   const RValue v = Arg(argc, args, i);
@@ -722,42 +813,100 @@ ROUTINE(ArrayReverse) {
   for (uint32_t i = 0; i < n / 2; ++i) std::swap(*ArrayElement(a, i), *ArrayElement(a, n - 1 - i));
   SetObject(result, a);
 }
+// The sort's answers besides an order: a script exception is pending, or a
+// value has no text.
+constexpr int kSortException = -4;
+constexpr int kSortNoText = -5;
+
+// The default order: undefined after every other value (a hole after that),
+// otherwise the texts' bytes.
+int SortCompare(const RValue* x, const RValue* y) {
+  if (x->Kind() == KIND_UNSET) return 1;
+  if (y->Kind() == KIND_UNSET) return -1;
+  if (x->Kind() == KIND_UNDEFINED) return 1;
+  if (y->Kind() == KIND_UNDEFINED) return -1;
+  RValue xs = MakeUndefined(), ys = MakeUndefined();
+  int status = ToString(&xs, x);
+  if (status == 0) status = ToString(&ys, y);
+  int order = 0;
+  if (status == 0) {
+    const std::string_view a(RValue_GetText(&xs) ? RValue_GetText(&xs) : "", xs.str ? xs.str->length : 0);
+    const std::string_view b(RValue_GetText(&ys) ? RValue_GetText(&ys) : "", ys.str ? ys.str->length : 0);
+    const int c = a.compare(b);  // char_traits<char> compares as unsigned bytes
+    order = c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  RValue_Free(&xs);
+  RValue_Free(&ys);
+  return status == 1 ? kSortNoText : status == 2 ? kSortException : order;
+}
+
+// A comparator's order: its result truncated, by sign; it is called with no
+// receiver.
+int SortCompareWithFunction(const RValue* compare, const RValue* x, const RValue* y) {
+  if (!IsObject(compare)) return kSortNoText;
+  RValue pair[2] = {*x, *y};
+  RValue r = MakeUndefined();
+  RValue noReceiver = MakeUndefined();
+  noReceiver.kind = KIND_NULL;
+  const int status = Call(&noReceiver, &r, compare->obj, 2, pair);
+  double d = 0;
+  if (status == 0) ToNumber(&d, &r);
+  RValue_Free(&r);
+  if (status == 2 || Pending()) return kSortException;
+  if (status == 1) return kSortNoText;
+  d = std::trunc(d);
+  return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+// Quicksort in place: the middle value is swapped to the front as the pivot,
+// the values ordered before it gather behind it, then each side is sorted,
+// the front one first. The first abort code ends it. The sides wait on a list
+// of their own, so a sort of many values never runs out of native stack.
+template <typename Compare>
+int QuickSort(std::vector<RValue>& a, int64_t lo, int64_t hi, Compare cmp) {
+  std::vector<std::pair<int64_t, int64_t>> pending = {{lo, hi}};
+  while (!pending.empty()) {
+    const auto [first, last] = pending.back();
+    pending.pop_back();
+    if (first >= last) continue;
+    std::swap(a[first], a[(first + last) / 2]);
+    int64_t split = first;
+    for (int64_t i = first + 1; i <= last; ++i) {
+      const int r = cmp(&a[i], &a[first]);
+      if (r == kSortException || r == kSortNoText) return r;
+      if (r < 0) std::swap(a[++split], a[i]);
+    }
+    std::swap(a[first], a[split]);
+    pending.emplace_back(split + 1, last);
+    pending.emplace_back(first, split - 1);
+  }
+  return 0;
+}
+
 ROUTINE(ArraySort) {
   (void)other;
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue cmp = Arg(argc, args, 0);
+  if (argc >= 1 && !IsCallable(&cmp))
+    return ThrowTypeError("Could not call comparison function from Array.prototype.sort");
   const uint32_t n = ArrayLength(a);
-  // Counted copies: a comparator may change the array while it sorts.
-  std::vector<RValue> items(n, MakeUndefined());
-  for (uint32_t i = 0; i < n; ++i) RValue_Copy(&items[i], ArrayElement(a, i));
-  auto less = [&](const RValue& x, const RValue& y) -> bool {
-    if (x.Kind() == KIND_UNDEFINED) return false;
-    if (y.Kind() == KIND_UNDEFINED) return true;
-    if (IsCallable(&cmp)) {
-      RValue r = MakeUndefined();
-      RValue pair[2] = {y, x};
-      const RValue undefinedThis = MakeUndefined();
-      if (Call(&undefinedThis, &r, cmp.obj, 2, pair) != 0) return false;
-      double d = 0;
-      ToNumber(&d, &r);
-      RValue_Free(&r);
-      return d > 0;
-    }
-    return ToUtf16(Text(&x).c_str()) < ToUtf16(Text(&y).c_str());
-  };
-  // A bottom-up merge sort: stable, O(n log n) whatever the comparator
-  // answers, and a comparator that throws stops it at once.
-  std::vector<RValue> merged(items.size());
-  for (size_t width = 1; width < items.size() && !Pending(); width *= 2) {
-    for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
-      const size_t mid = std::min(lo + width, items.size()), hi = std::min(lo + 2 * width, items.size());
-      size_t a = lo, b = mid, out = lo;
-      while (a < mid && b < hi) merged[out++] = !Pending() && less(items[b], items[a]) ? items[b++] : items[a++];
-      while (a < mid) merged[out++] = items[a++];
-      while (b < hi) merged[out++] = items[b++];
-    }
-    if (!Pending()) items.swap(merged);
+  // Counted copies, written back once sorted: a comparator may change the
+  // array (and move its elements) while it sorts.
+  std::vector<RValue> items(n, MakeUnset());
+  for (uint32_t i = 0; i < n; ++i) {
+    if (const RValue* e = ArrayElement(a, i)) RValue_Copy(&items[i], e);
+  }
+  const int code = argc >= 1 ? QuickSort(items, 0, int64_t{n} - 1,
+                                         [&](const RValue* x, const RValue* y) {
+                                           return SortCompareWithFunction(&cmp, x, y);
+                                         })
+                             : QuickSort(items, 0, int64_t{n} - 1, SortCompare);
+  if (code != 0) {
+    for (RValue& v : items) RValue_Free(&v);
+    if (code == kSortNoText && !Pending())
+      ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
+    return;
   }
   // The copies replace the elements (as many as the array still has).
   for (uint32_t i = 0; i < n; ++i) {
@@ -773,7 +922,6 @@ ROUTINE(ArraySort) {
   }
   SetObject(result, a);
 }
-
 
 ROUTINE(ArrayUnshift) {
   (void)other;
@@ -845,7 +993,12 @@ ROUTINE(ArrayEach) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue fn = Arg(argc, args, 0), thisArg = Arg(argc, args, 1);
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  if (!IsCallable(&fn)) {
+    static constexpr const char* kNames[] = {"forEach", "map", "filter", "every", "some"};
+    return ThrowTypeError(
+        (std::string("Could not call comparison function from Array.prototype.") + kNames[static_cast<int>(kWhat)])
+            .c_str());
+  }
   const uint32_t n = ArrayLength(a);
   VXObjectBase* out = kWhat == Each::kMap ? NewArray(n) : kWhat == Each::kFilter ? NewArray(0) : nullptr;
   bool answer = kWhat == Each::kEvery;
@@ -877,7 +1030,10 @@ ROUTINE(ArrayReduce) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue fn = Arg(argc, args, 0);
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  if (!IsCallable(&fn)) {
+    return ThrowTypeError(kRight ? "Could not call comparison function from Array.prototype.reduceRight"
+                                 : "Could not call comparison function from Array.prototype.reduce");
+  }
   const uint32_t n = ArrayLength(a);
   if (n == 0 && argc < 2) return ThrowTypeError("Reduce of empty array with no initial value");
   RValue acc = MakeUndefined();
@@ -1443,7 +1599,7 @@ void InitLibrary(VXObjectBase* global) {
   // Object.prototype's own link is a method-like property, unlike the others.
   Define(r.objectProto, "constructor", ObjectValue(object), kMethodAttributes);
   Method(r.objectProto, "toString", ObjectToString, 0);
-  Method(r.objectProto, "toLocaleString", ObjectToString, 0);
+  Method(r.objectProto, "toLocaleString", ObjectToLocaleString, 0);
   Method(r.objectProto, "valueOf", ObjectValueOf, 0);
   Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 0);
   Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 0);
@@ -1488,7 +1644,7 @@ void InitLibrary(VXObjectBase* global) {
                       {"splice", ArraySplice, 2},
                       {"unshift", ArrayUnshift, 1},
                       {"lastIndexOf", ArrayLastIndexOf, 1},
-                      {"toLocaleString", ArrayToString, 0},
+                      {"toLocaleString", ArrayToLocaleString, 0},
                       {"every", ArrayEach<Each::kEvery>, 1},
                       {"some", ArrayEach<Each::kSome>, 1},
                       {"forEach", ArrayEach<Each::kForEach>, 1},

@@ -1089,8 +1089,11 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
       }
     }
     if (IsArray(p)) {
+      // Holes (elements never set) are not listed.
       const uint32_t n = ArrayLength(p);
-      for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), true);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (ArrayElement(p, i)->Kind() != KIND_UNSET) add(std::to_string(i), true);
+      }
     } else if (std::strcmp(ClassOf(p), "Arguments") == 0) {
       // The arguments passed are listed; a declared parameter not passed
       // is an element that is not enumerable.

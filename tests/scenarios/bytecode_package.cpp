@@ -921,6 +921,29 @@ void ArraysCreate(Block& b) {
   SetMember(b, Helper("@@GlobalScope@@"), "victim", ArrayOf({Str("b"), Str("a"), Str("c")}));
   Drop(b, Method(Global("victim"), "sort", {Global("scr_6")}));
   Print(b, Member(Global("victim"), "length"));
+  // toString is the receiver's own join, else the object text, on any object.
+  const Expr arrayProto = Member(Global("Array"), "prototype");
+  Print(b, CallWith(Member(arrayProto, "toString"), Helper("@@NewObject@@"), {}));
+  SetLocal(b, 7, ArrayOf({Num(1), Num(2)}));
+  SetMember(b, Local(7), "join", Member(Global("Array"), "isArray"));
+  Print(b, Method(Local(7), "toString"));
+  // An index at or past the length is the array's own: undefined, whatever
+  // its prototype holds.
+  SetMember(b, arrayProto, Str("5"), Str("from the prototype"));
+  Print(b, Member(ArrayOf({Num(1)}), Str("5")));
+  // A hole adds nothing and no separator before the next element.
+  SetLocal(b, 7, New(Global("Array"), {Num(3)}));
+  SetMember(b, Local(7), Str("0"), Str("a"));
+  SetMember(b, Local(7), Str("2"), Str("c"));
+  Print(b, Method(Local(7), "join", {Str("-")}));
+  Print(b, Method(ArrayOf({Num(1), Str("b")}), "toLocaleString"));
+  // The default order compares the texts' bytes: U+FF21 before U+1F600.
+  Print(b, Method(ArrayOf({Str("\xF0\x9F\x98\x80"), Str("\xEF\xBC\xA1"), Global("undefined"), Str("a")}), "sort"));
+  // Callbacks that are not functions.
+  for (const char* method : {"sort", "forEach", "reduceRight"}) {
+    TryCatch(
+        b, 5, [&] { Drop(b, Method(ArrayOf({Num(1)}), method, {Num(5)})); }, [&] { PrintError(b, 5); });
+  }
   b.Call("game_end", 0);
 }
 
