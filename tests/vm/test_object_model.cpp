@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/console.h"
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
 #include "runner/vm/debugger.h"
@@ -412,6 +413,35 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   Core_InstallHost(previous);
   RValue_Free(&fn);
   Function_Free();
+}
+
+// Date.parse reads a string: any other kind is the string reader's runtime
+// error, and the text is not made from it.
+TEST_F(ObjectModel, DateParseTakesOnlyAString) {
+  using namespace js;
+  RValue date = MakeUndefined(), parse = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Date", &date));
+  ASSERT_TRUE(Get(date.obj, "parse", &parse));
+  const RValue self = ObjectValue(date.obj);
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "2000-01-01T00:00:00.000+01:00");
+  RValue result = MakeUndefined();
+  js::Call(&self, &result, parse.obj, 1, &text);
+  EXPECT_EQ(result.real, 946681200000.0);  // 1999-12-31T23:00:00Z
+  EXPECT_TRUE(Errors().empty());
+
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.capturedText.clear();
+  RValue number = MakeReal(2015);
+  js::Call(&self, &result, parse.obj, 1, &number);
+  EXPECT_NE(g_ErrorState.capturedText.find("incorrect type (0) expecting a String (VXGS)"), std::string::npos)
+      << g_ErrorState.capturedText;
+  EXPECT_EQ(result.real, 0) << "a number is not read as the text 2015";
+  g_ErrorState = outer;
+  RValue_Free(&text);
+  RValue_Free(&date);
+  RValue_Free(&parse);
 }
 
 }  // namespace
