@@ -57,6 +57,8 @@ const char* NameOf(VMContext* ctx, int32_t selector, int32_t id) {
 // The object a -9 / -10 access works on; null (and maybe an exception) when
 // there is none. A primitive is wrapped for the access; null has no object
 // form, so reading a property of it is the conversion's TypeError.
+// The object of a -9 or -10 access. A pointer value is not taken as an
+// object: it may point at anything.
 VXObjectBase* TargetObject(const RValue* a, VMContext* ctx, int32_t selector, int32_t id, int32_t index, bool forPush) {
   if (a->Kind() == KIND_OBJECT) return a->obj;
   if (!forPush) return nullptr;
@@ -222,20 +224,21 @@ const char* const kGlobalBuiltinVariables[] = {"application_surface",
                                                "view_yview",
                                                "webgl_enabled"};
 
-bool IsGlobalBuiltinVariable(const char* name) {
+}  // namespace
+
+bool js::IsBuiltinVariableName(const char* name) {
   for (const char* n : kGlobalBuiltinVariables) {
     if (std::strcmp(n, name) == 0) return true;
   }
   return false;
 }
 
-}  // namespace
 
 // Names past the end of the scope chain: global built-in variables, then
 // named constants, then built-in routines as function objects.
 bool js::RunnerGlobal(const char* name, RValue* out) {
   const int32_t var = Variable_BuiltIn_Find(name);
-  if (var >= 0 && IsGlobalBuiltinVariable(name)) {
+  if (var >= 0 && IsBuiltinVariableName(name)) {
     const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
     if (entry && entry->get) {
       RValue_Free(out);
@@ -264,7 +267,7 @@ bool js::RunnerGlobal(const char* name, RValue* out) {
 // An assignment to a global built-in variable; false when the name is not one.
 bool js::SetRunnerGlobal(const char* name, const RValue* value) {
   const int32_t var = Variable_BuiltIn_Find(name);
-  if (var < 0 || !IsGlobalBuiltinVariable(name)) return false;
+  if (var < 0 || !IsBuiltinVariableName(name)) return false;
   const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
   if (entry && entry->set) {
     RValue copy = MakeUndefined();
@@ -383,6 +386,9 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
         const RValue key = Load(sp + 16);
         ok = KeyText(&key, &name);
       }
+      // A keyed read of an array reads an index as its element and any other
+      // key as a property along its prototypes, as a named read does: a key
+      // that names nothing reads undefined rather than stopping the game.
       if (ok) {
         Get(o, name.c_str(), &result);
         if (index != ARRAY_INDEX_NONE && result.Kind() == KIND_ARRAY) {
@@ -1085,7 +1091,7 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
       }
       for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
         const RBuiltinVar* v = Variable_BuiltIn_Entry(i);
-        if (v && v->name && v->get && IsGlobalBuiltinVariable(v->name)) add(v->name, true);
+        if (v && v->name && v->get && IsBuiltinVariableName(v->name)) add(v->name, true);
       }
     }
     if (IsArray(p)) {

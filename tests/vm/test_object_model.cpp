@@ -4,6 +4,7 @@
 // no handler, and text decoding that never reads past a cut sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,7 @@ TEST_F(ObjectModel, DateParseTakesOnlyAString) {
 
   const RuntimeErrorState outer = g_ErrorState;
   g_ErrorState.capture = true;
+  g_ErrorState.failed = false;
   g_ErrorState.capturedText.clear();
   RValue number = MakeReal(2015);
   js::Call(&self, &result, parse.obj, 1, &number);
@@ -442,6 +444,42 @@ TEST_F(ObjectModel, DateParseTakesOnlyAString) {
   RValue_Free(&text);
   RValue_Free(&date);
   RValue_Free(&parse);
+}
+
+// The built-in variables that are the game's rather than each instance's, as
+// the object model's table lists them.
+TEST(BuiltinVariableNames, TheGlobalOnesAreTheTable) {
+  const std::string kTable =
+      "application_surface, argument, argument0, argument1, argument10, argument11, argument12, argument13, "
+      "argument14, argument15, argument2, argument3, argument4, argument5, argument6, argument7, argument8, argument9, "
+      "argument_count, argument_relative, async_load, background_alpha, background_blend, background_color, "
+      "background_colour, background_foreground, background_height, background_hspeed, background_htiled, "
+      "background_index, background_showcolor, background_showcolour, background_visible, background_vspeed, "
+      "background_vtiled, background_width, background_x, background_xscale, background_y, background_yscale, "
+      "browser_height, browser_width, caption_health, caption_lives, caption_score, current_day, current_hour, "
+      "current_minute, current_month, current_second, current_time, current_weekday, current_year, cursor_sprite, "
+      "debug_mode, delta_time, display_aa, error_last, error_occurred, event_action, event_number, event_object, "
+      "event_type, fps, fps_real, game_display_name, game_id, game_project_name, game_save_id, kilnworks_version, "
+      "health, iap_data, instance_count, instance_id, keyboard_key, keyboard_lastchar, keyboard_lastkey, "
+      "keyboard_string, lives, mouse_button, mouse_lastbutton, mouse_x, mouse_y, os_browser, os_device, os_type, "
+      "os_version, pointer_invalid, pointer_null, program_directory, room, room_caption, room_first, room_height, "
+      "room_last, room_persistent, room_speed, room_width, score, secure_mode, show_health, show_lives, show_score, "
+      "temp_directory, transition_color, transition_kind, transition_steps, undefined, view_angle, view_current, "
+      "view_enabled, view_hborder, view_hport, view_hspeed, view_hview, view_object, view_surface_id, view_vborder, "
+      "view_visible, view_vspeed, view_wport, view_wview, view_xport, view_xview, view_yport, view_yview, "
+      "webgl_enabled";
+  size_t count = 0;
+  for (size_t at = 0; at < kTable.size();) {
+    const size_t comma = std::min(kTable.find(", ", at), kTable.size());
+    const std::string name = kTable.substr(at, comma - at);
+    EXPECT_TRUE(js::IsBuiltinVariableName(name.c_str())) << name;
+    ++count;
+    at = comma + 2;
+  }
+  EXPECT_EQ(count, 127u);
+  for (const char* name :
+       {"x", "y", "id", "object_index", "image_index", "speed", "alarm", "depth", "visible", "room "})
+    EXPECT_FALSE(js::IsBuiltinVariableName(name)) << name;
 }
 
 }  // namespace
