@@ -913,11 +913,13 @@ std::string FromUtf16(const std::u16string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+    // A pair is one code point. A half on its own is written as a character
+    // of its own code (the text then reads back as that unit), except a high
+    // half that another unit follows, which is dropped.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
+      if (s[i + 1] < 0xDC00 || s[i + 1] >= 0xE000) continue;
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;  // a lone half cannot be written as UTF-8
     }
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));

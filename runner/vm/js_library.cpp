@@ -13,7 +13,7 @@
 
 #include "runner/core/args.h"
 #include "runner/core/console.h"
-#include "runner/core/random.h"
+#include "runner/core/numeric.h"
 #include "runner/core/text.h"
 #include "runner/core/variables.h"
 #include "runner/data/json.h"
@@ -1467,12 +1467,10 @@ ROUTINE(MathMinMax) {
   }
   SetReal(result, best);
 }
-// A number in [0, 1) from the runner's own generator (the one random_set_seed
-// seeds). The C library's rand() divided by 32767 is no such number here: its
-// largest value is 2147483647, so the quotient would run to 65536.
+// The C generator's next value over its largest, 32767: 0 and 1 both occur.
 ROUTINE(MathRandom) {
   UNUSED_ROUTINE_ARGS;
-  SetReal(result, Random_Real(1.0));
+  SetReal(result, CRand_Next() / static_cast<double>(kCRandMax));
 }
 
 // ---- errors ----

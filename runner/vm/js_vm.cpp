@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runner/core/args.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
@@ -749,9 +750,11 @@ void ThrowToHandler() {
 
 #define ROUTINE(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 
+// The test harness's error hooks: the first argument, a string, is the text.
 ROUTINE(ErrorHook) {
   (void)result, (void)self, (void)other;
-  VM_Error(g_VMProcess.call.context, "%s", argc > 0 ? Text(&args[0]).c_str() : "");
+  const char* text = argc > 0 ? VXGetString(args, 0) : nullptr;
+  VM_Error(g_VMProcess.call.context, "%s", text ? text : "");
 }
 
 ROUTINE(TypeOf) {

@@ -11,6 +11,7 @@
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
+#include "runner/core/numeric.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/gc.h"
@@ -242,7 +243,6 @@ TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
        u"\uFFFDc"},  // a byte no sequence starts with
   };
   for (const Case& c : cases) EXPECT_EQ(js::ToUtf16(c.text), c.expected) << c.text;
-  EXPECT_EQ(js::FromUtf16(u"\xD83D"), "\xEF\xBF\xBD");  // a lone half cannot be UTF-8
 }
 
 // The attribute set (1 enumerable, 2 configurable, 4 writable) and, for a
@@ -480,6 +480,33 @@ TEST(BuiltinVariableNames, TheGlobalOnesAreTheTable) {
   for (const char* name :
        {"x", "y", "id", "object_index", "image_index", "speed", "alarm", "depth", "visible", "room "})
     EXPECT_FALSE(js::IsBuiltinVariableName(name)) << name;
+}
+
+// A UTF-16 half on its own becomes a character of its own code, which reads
+// back as that unit; a high half that another unit follows is dropped.
+TEST(Utf16, HalvesOfAPairOnTheirOwn) {
+  EXPECT_EQ(js::FromUtf16(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(js::FromUtf16(std::u16string(1, u'\xD83D')), "\xED\xA0\xBD");
+  EXPECT_EQ(js::FromUtf16(std::u16string(1, u'\xDE00')), "\xED\xB8\x80");
+  EXPECT_EQ(js::FromUtf16(std::u16string{u'\xD83D', u'a'}), "a");
+  EXPECT_EQ(js::ToUtf16("\xED\xA0\xBD"), std::u16string(1, u'\xD83D'));
+}
+
+// Math.random is the C generator's next value over 32767.
+TEST_F(ObjectModel, MathRandomIsTheCGeneratorOver32767) {
+  using namespace js;
+  RValue math = MakeUndefined(), random = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Math", &math));
+  ASSERT_TRUE(Get(math.obj, "random", &random));
+  CRand_Seed(kCRandStartSeed);
+  const double expected = CRand_Next() / 32767.0;
+  CRand_Seed(kCRandStartSeed);
+  const RValue self = ObjectValue(math.obj);
+  RValue result = MakeUndefined();
+  js::Call(&self, &result, random.obj, 0, nullptr);
+  EXPECT_EQ(result.real, expected);
+  RValue_Free(&math);
+  RValue_Free(&random);
 }
 
 }  // namespace
