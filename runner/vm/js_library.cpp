@@ -1480,12 +1480,12 @@ ROUTINE(MathRandom) {
 // argument of the runner's built-ins would make new Error(404) the incorrect
 // type error, which is fatal here and would end the game over a message.
 template <int kKind>
+// The message is the first argument, a string (read with the string reader:
+// an object gives no text, any other kind is that reader's runtime error).
 ROUTINE(ErrorConstruct) {
   (void)self, (void)other;
-  const RValue m = Arg(argc, args, 0);
-  const std::string message = m.Kind() == KIND_UNDEFINED ? std::string() : Text(&m);
-  if (Pending()) return;
-  SetObject(result, NewError(kKind, m.Kind() == KIND_UNDEFINED ? nullptr : message.c_str()));
+  const char* message = argc > 0 ? VXGetString(args, 0) : nullptr;
+  SetObject(result, NewError(kKind, message));
 }
 const BuiltinRoutine kErrorConstructors[7] = {ErrorConstruct<0>, ErrorConstruct<1>, ErrorConstruct<2>,
                                               ErrorConstruct<3>, ErrorConstruct<4>, ErrorConstruct<5>,

@@ -509,4 +509,39 @@ TEST_F(ObjectModel, MathRandomIsTheCGeneratorOver32767) {
   RValue_Free(&random);
 }
 
+// An error's message is a string argument: an object gives none, another
+// kind is the string reader's runtime error (and no message).
+TEST_F(ObjectModel, ErrorMessagesAreStringArguments) {
+  using namespace js;
+  RValue ctor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "RangeError", &ctor));
+  const RValue self = MakeUndefined();
+  const auto message = [&](RValue arg, std::string* error) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue e = MakeUndefined();
+    js::Call(&self, &e, ctor.obj, 1, &arg);
+    *error = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    RValue text = MakeUndefined();
+    Get(e.obj, "message", &text);
+    std::string out = js::Text(&text);
+    RValue_Free(&text);
+    return out;
+  };
+  std::string error;
+  RValue far = MakeUndefined();
+  RValue_SetString(&far, "far");
+  EXPECT_EQ(message(far, &error), "far");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(message(ObjectValue(NewObject(R().objectProto, "Object")), &error), "");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(message(MakeReal(42), &error), "");
+  EXPECT_NE(error.find("expecting a String (VXGS)"), std::string::npos) << error;
+  RValue_Free(&far);
+  RValue_Free(&ctor);
+}
+
 }  // namespace
