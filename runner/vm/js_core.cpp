@@ -12,6 +12,7 @@
 
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
+#include "runner/core/console.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
@@ -308,7 +309,19 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
 // Function objects and calls
 
 bool IsCallable(const RValue* v) {
-  if (!IsObject(v)) return false;
+  switch (v->Kind()) {
+    case KIND_OBJECT: break;
+    case KIND_REAL:
+    case KIND_STRING:
+    case KIND_UNDEFINED:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_NULL:
+    case KIND_BOOL:
+    case KIND_UNSET: return false;
+    default: VXError("unhandled type for JS_IsCallable"); return false;
+  }
+  if (!v->obj) return false;
   const RValue* script = OwnProperty(v->obj, "[[Call_Script]]");
   const RValue* native = OwnProperty(v->obj, "[[Call_Cpp]]");
   return (script && script->Kind() == KIND_PTR && script->ptr) || (native && native->Kind() == KIND_PTR && native->ptr);
@@ -531,13 +544,25 @@ double StringToNumber(const char* text) {
 
 int ToPrimitive(RValue* out, const RValue* in, int hint) {
   if (!IsObject(in)) {
-    RValue_Copy(out, in);
-    return 0;
+    switch (in->Kind()) {
+      case KIND_REAL:
+      case KIND_STRING:
+      case KIND_UNDEFINED:
+      case KIND_INT32:
+      case KIND_INT64:
+      case KIND_NULL:
+      case KIND_BOOL:
+      case KIND_OBJECT:  // an object value that holds no object
+        RValue_Copy(out, in);
+        return 0;
+      default: VXError("unhandled type for F_JS_ToPrimitive"); return 1;
+    }
   }
   // Held here: `in` may lie in storage the called code changes.
   const RValue object = ObjectValue(in->obj);
   const char* order[2] = {"valueOf", "toString"};
-  if (hint == 2) std::swap(order[0], order[1]);
+  // Without a hint a Date prefers its text.
+  if (hint == 2 || (hint == 0 && std::strcmp(ClassOf(in->obj), "Date") == 0)) std::swap(order[0], order[1]);
   for (const char* name : order) {
     RValue fn = MakeUndefined();
     if (!Get(object.obj, name, &fn)) return 2;
@@ -637,8 +662,13 @@ bool ToBoolean(const RValue* in) {
       return t && *t;
     }
     case KIND_OBJECT: return in->obj != nullptr;
-    case KIND_PTR: return in->ptr != nullptr;
-    default: return false;
+    case KIND_UNDEFINED:
+    case KIND_NULL: return false;
+    default:
+      // The runner's own kinds (arrays, pointers, iterators ...) have no truth
+      // value here.
+      VXError("unhandled type (%d) for JS_ToBoolean", static_cast<int>(in->Kind()));
+      return false;
   }
 }
 
@@ -699,7 +729,10 @@ VXObjectBase* ToObject(const RValue* in) {
       GivePrototypeObject(o);
       return o;
     }
-    default: return nullptr;
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_UNSET: return nullptr;
+    default: VXError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(in->Kind())); return nullptr;
   }
 }
 

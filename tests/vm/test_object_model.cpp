@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -542,6 +543,45 @@ TEST_F(ObjectModel, ErrorMessagesAreStringArguments) {
   EXPECT_NE(error.find("expecting a String (VXGS)"), std::string::npos) << error;
   RValue_Free(&far);
   RValue_Free(&ctor);
+}
+
+// The runner's own kinds (arrays, pointers, iterators) are no script values:
+// each conversion reports its own runtime error for them. A Date with no hint
+// prefers its text.
+TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
+  using namespace js;
+  const auto errorOf = [](const std::function<void()>& run) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    run();
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    return text;
+  };
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  RValue iterator = MakeUndefined();
+  iterator.kind = KIND_ITERATOR;
+  RValue out = MakeUndefined();
+  EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&array)); }), "unhandled type (2) for JS_ToBoolean");
+  EXPECT_EQ(errorOf([&] { EXPECT_FALSE(IsCallable(&array)); }), "unhandled type for JS_IsCallable");
+  EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToObject(&iterator), nullptr); }), "unhandled type (14) for F_JS_ToObject");
+  EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToPrimitive(&out, &array, 0), 1); }), "unhandled type for F_JS_ToPrimitive");
+  EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&out)); }), "");  // undefined is false, quietly
+
+  VXObjectBase* date = NewObject(R().objectProto, "Date");
+  Method(
+      date, "valueOf", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(1); }, 0);
+  Method(
+      date, "toString", [](RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(result, "t"); }, 0);
+  const RValue value = ObjectValue(date);
+  ASSERT_EQ(ToPrimitive(&out, &value, 0), 0);
+  EXPECT_EQ(out.Kind(), KIND_STRING);
+  RValue_Free(&out);
+  ASSERT_EQ(ToPrimitive(&out, &value, 1), 0);
+  EXPECT_EQ(out.Kind(), KIND_REAL);
 }
 
 }  // namespace
