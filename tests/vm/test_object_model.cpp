@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -582,6 +584,250 @@ TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
   RValue_Free(&out);
   ASSERT_EQ(ToPrimitive(&out, &value, 1), 0);
   EXPECT_EQ(out.Kind(), KIND_REAL);
+}
+
+// The helper routines compiled code calls by name, in their order, each
+// with flag 1 and the argument count the list gives. Where a routine takes
+// another count than the list's, the table records the count the routine
+// reads, which every call is checked against: literals and new take any
+// number, the rest the arguments they are given.
+TEST(HelperRoutines, RegistrationFollowsTheList) {
+  const std::vector<std::pair<std::string, int>> list = {{"$ERROR", 1},
+                                                         {"ERROR", 1},
+                                                         {"testFailed", 1},
+                                                         {"@@typeof@@", 1},
+                                                         {"@@new@@", 1},
+                                                         {"@@delete@@", 1},
+                                                         {"@@try_hook@@", 2},
+                                                         {"@@try_unhook@@", 0},
+                                                         {"@@throw@@", 1},
+                                                         {"@@finish_catch@@", 0},
+                                                         {"@@finish_finally@@", 0},
+                                                         {"@@script_ref@@", 0},
+                                                         {"@@instanceof@@", 2},
+                                                         {"@@This@@", 0},
+                                                         {"@@GlobalScope@@", 0},
+                                                         {"@@NewArray@@", 0},
+                                                         {"@@NewObject@@", 0},
+                                                         {"@@NewProperty@@", 0},
+                                                         {"@@ForInIterator@@", 0},
+                                                         {"@@ForInIteratorGetNext@@", 0},
+                                                         {"@@ForInIteratorDelete@@", 0}};
+  const std::map<std::string, int> reads = {{"@@new@@", -1},
+                                            {"@@script_ref@@", 1},
+                                            {"@@NewArray@@", -1},
+                                            {"@@NewObject@@", -1},
+                                            {"@@NewProperty@@", 2},
+                                            {"@@ForInIterator@@", 1},
+                                            {"@@ForInIteratorGetNext@@", 1},
+                                            {"@@ForInIteratorDelete@@", 1}};
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  ASSERT_EQ(Function_Count(), static_cast<int32_t>(list.size()));
+  for (size_t i = 0; i < list.size(); ++i) {
+    const RFunction* f = Function_Entry(static_cast<int32_t>(i));
+    EXPECT_EQ(f->name, list[i].first) << i;
+    const auto read = reads.find(list[i].first);
+    EXPECT_EQ(f->argCount, read == reads.end() ? list[i].second : read->second) << list[i].first;
+    EXPECT_EQ(f->flag, 1) << list[i].first;
+  }
+  Function_Free();
+}
+
+// The library's objects and their own properties as the start-up lists give
+// them: each name with its attributes and, for a function, its "length".
+TEST_F(ObjectModel, TheLibraryHoldsItsListedProperties) {
+  using namespace js;
+  struct Listed {
+    const char* holder;                                  // a path from the global object; "" is the global object
+    std::vector<std::pair<const char*, int>> functions;  // name, length
+    uint32_t attributes;
+  };
+  const Listed lists[] = {
+      {"",
+       {{"isNaN", 0},
+        {"isFinite", 0},
+        {"parseInt", 0},
+        {"parseFloat", 0},
+        {"decodeURI", 0},
+        {"decodeURIComponent", 0},
+        {"encodeURI", 0},
+        {"encodeURIComponent", 0}},
+       6},
+      {"Object.prototype",
+       {{"toString", 0},
+        {"toLocaleString", 0},
+        {"valueOf", 0},
+        {"hasOwnProperty", 0},
+        {"isPrototypeOf", 0},
+        {"propertyIsEnumerable", 0}},
+       6},
+      {"Object",
+       {{"getPrototypeOf", 1},
+        {"getOwnPropertyDescriptor", 2},
+        {"getOwnPropertyNames", 1},
+        {"create", 2},
+        {"defineProperty", 3},
+        {"defineProperties", 2},
+        {"seal", 1},
+        {"freeze", 1},
+        {"preventExtensions", 1},
+        {"isSealed", 1},
+        {"isFrozen", 1},
+        {"isExtensible", 1},
+        {"keys", 1}},
+       6},
+      {"Function.prototype", {{"toString", 0}, {"apply", 1}, {"call", 1}, {"bind", 0}}, 6},
+      {"Array.prototype",
+       {{"toString", 0}, {"toLocaleString", 0}, {"concat", 1},     {"join", 0}, {"pop", 0},     {"push", 1},
+        {"reverse", 0},  {"shift", 0},          {"slice", 2},      {"sort", 1}, {"splice", 2},  {"unshift", 1},
+        {"indexOf", 1},  {"lastIndexOf", 1},    {"every", 1},      {"some", 1}, {"forEach", 1}, {"map", 1},
+        {"filter", 1},   {"reduce", 1},         {"reduceRight", 1}},
+       6},
+      {"Array", {{"isArray", 0}}, 0},
+      {"String.prototype",
+       {{"toString", 0},
+        {"valueOf", 0},
+        {"charAt", 1},
+        {"charCodeAt", 1},
+        {"concat", 1},
+        {"indexOf", 1},
+        {"lastIndexOf", 1},
+        {"localeCompare", 1},
+        {"match", 1},
+        {"replace", 1},
+        {"search", 1},
+        {"slice", 2},
+        {"split", 2},
+        {"substring", 2},
+        {"toLowerCase", 0},
+        {"toLocaleLowerCase", 0},
+        {"toUpperCase", 0},
+        {"toLocaleUpperCase", 0},
+        {"trim", 0}},
+       6},
+      {"String", {{"fromCharCode", 1}}, 0},
+      {"Math",
+       {{"abs", 0},
+        {"acos", 0},
+        {"asin", 0},
+        {"atan", 0},
+        {"atan2", 0},
+        {"ceil", 0},
+        {"cos", 0},
+        {"exp", 0},
+        {"floor", 0},
+        {"log", 0},
+        {"max", 0},
+        {"min", 0},
+        {"pow", 0},
+        {"random", 0},
+        {"round", 0},
+        {"sin", 0},
+        {"sqrt", 0},
+        {"tan", 0}},
+       0},
+      {"Boolean.prototype", {{"toString", 0}, {"valueOf", 0}}, 0},
+      {"Number.prototype",
+       {{"toString", 0},
+        {"toLocaleString", 0},
+        {"valueOf", 0},
+        {"toFixed", 1},
+        {"toExponential", 1},
+        {"toPrecision", 1}},
+       6},
+      {"Date.prototype",
+       {{"toString", 0},
+        {"toDateString", 0},
+        {"toTimeString", 0},
+        {"toLocaleString", 0},
+        {"toLocaleDateString", 0},
+        {"toLocaleTimeString", 0},
+        {"valueOf", 0},
+        {"getTime", 0},
+        {"getFullYear", 0},
+        {"getUTCFullYear", 0},
+        {"getMonth", 0},
+        {"getUTCMonth", 0},
+        {"getDate", 0},
+        {"getUTCDate", 0},
+        {"getDay", 0},
+        {"getUTCDay", 0},
+        {"getHours", 0},
+        {"getUTCHours", 0},
+        {"getMinutes", 0},
+        {"getUTCMinutes", 0},
+        {"getSeconds", 0},
+        {"getUTCSeconds", 0},
+        {"getMilliseconds", 0},
+        {"getUTCMilliseconds", 0},
+        {"getTimezoneOffset", 0},
+        {"setTime", 0},
+        {"setMilliseconds", 0},
+        {"setUTCMilliseconds", 0},
+        {"setSeconds", 0},
+        {"setUTCSeconds", 0},
+        {"setMinutes", 0},
+        {"setUTCMinutes", 0},
+        {"setHours", 0},
+        {"setUTCHours", 0},
+        {"setDate", 0},
+        {"setUTCDate", 0},
+        {"setMonth", 0},
+        {"setUTCMonth", 0},
+        {"setFullYear", 0},
+        {"setUTCFullYear", 0},
+        {"toUTCString", 0},
+        {"toISOString", 0},
+        {"toJSON", 0}},
+       6},
+      {"Date", {{"now", 0}, {"UTC", 7}, {"parse", 0}}, 0},
+      {"RegExp.prototype", {{"toString", 0}, {"exec", 0}, {"test", 0}}, 6},
+      {"JSON", {{"parse", 0}, {"stringify", 0}}, 6},
+  };
+  for (const Listed& list : lists) {
+    VXObjectBase* holder = global;
+    const std::string path = list.holder;
+    for (size_t at = 0; holder && at < path.size();) {
+      const size_t dot = std::min(path.find('.', at), path.size());
+      const RValue* p = OwnProperty(holder, path.substr(at, dot - at).c_str());
+      holder = p && IsObject(p) ? p->obj : nullptr;
+      at = dot + 1;
+    }
+    ASSERT_NE(holder, nullptr) << list.holder;
+    for (const auto& [name, length] : list.functions) {
+      const RValue* f = OwnProperty(holder, name);
+      ASSERT_NE(f, nullptr) << list.holder << "." << name;
+      EXPECT_EQ(f->flags & kAllAttributes, list.attributes) << list.holder << "." << name;
+      ASSERT_TRUE(IsCallable(f)) << list.holder << "." << name;
+      const RValue* n = OwnProperty(f->obj, "length");
+      ASSERT_NE(n, nullptr) << list.holder << "." << name;
+      EXPECT_EQ(n->real, length) << list.holder << "." << name;
+    }
+  }
+  // The constants, all with attributes 0.
+  const std::vector<std::pair<std::string, double>> constants = {
+      {"Math.E", 2.718281828459045},
+      {"Math.LN10", 2.302585092994046},
+      {"Math.LN2", 0.6931471805599453},
+      {"Math.LOG2E", 1.4426950408889634},
+      {"Math.LOG10E", 0.4342944819032518},
+      {"Math.PI", 3.141592653589793},
+      {"Math.SQRT1_2", 0.7071067811865476},
+      {"Math.SQRT2", 1.4142135623730951},
+      {"Number.MAX_VALUE", 1.7976931348623157e308},
+      {"Number.MIN_VALUE", 4.9406564584124654e-324},
+      {"Number.NEGATIVE_INFINITY", -std::numeric_limits<double>::infinity()},
+      {"Number.POSITIVE_INFINITY", std::numeric_limits<double>::infinity()}};
+  for (const auto& [path, value] : constants) {
+    const size_t dot = path.find('.');
+    const RValue* owner = OwnProperty(global, path.substr(0, dot).c_str());
+    ASSERT_TRUE(owner && IsObject(owner)) << path;
+    const RValue* c = OwnProperty(owner->obj, path.substr(dot + 1).c_str());
+    ASSERT_NE(c, nullptr) << path;
+    EXPECT_EQ(c->real, value) << path;
+    EXPECT_EQ(c->flags & kAllAttributes, 0u) << path;
+  }
 }
 
 }  // namespace
