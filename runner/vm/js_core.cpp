@@ -561,8 +561,7 @@ int ToPrimitive(RValue* out, const RValue* in, int hint) {
   // Held here: `in` may lie in storage the called code changes.
   const RValue object = ObjectValue(in->obj);
   const char* order[2] = {"valueOf", "toString"};
-  // Without a hint a Date prefers its text.
-  if (hint == 2 || (hint == 0 && std::strcmp(ClassOf(in->obj), "Date") == 0)) std::swap(order[0], order[1]);
+  if (hint == 2) std::swap(order[0], order[1]);
   for (const char* name : order) {
     RValue fn = MakeUndefined();
     if (!Get(object.obj, name, &fn)) return 2;

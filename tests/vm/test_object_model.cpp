@@ -548,8 +548,7 @@ TEST_F(ObjectModel, ErrorMessagesAreStringArguments) {
 }
 
 // The runner's own kinds (arrays, pointers, iterators) are no script values:
-// each conversion reports its own runtime error for them. A Date with no hint
-// prefers its text.
+// each conversion reports its own runtime error for them.
 TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
   using namespace js;
   const auto errorOf = [](const std::function<void()>& run) {
@@ -573,6 +572,8 @@ TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
   EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToPrimitive(&out, &array, 0), 1); }), "unhandled type for F_JS_ToPrimitive");
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&out)); }), "");  // undefined is false, quietly
 
+  // Every conversion asks for a number or a text: a Date takes valueOf first
+  // for a number, as any object does.
   VXObjectBase* date = NewObject(R().objectProto, "Date");
   Method(
       date, "valueOf", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(1); }, 0);
@@ -580,10 +581,10 @@ TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
       date, "toString", [](RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(result, "t"); }, 0);
   const RValue value = ObjectValue(date);
   ASSERT_EQ(ToPrimitive(&out, &value, 0), 0);
+  EXPECT_EQ(out.Kind(), KIND_REAL);
+  ASSERT_EQ(ToPrimitive(&out, &value, 2), 0);
   EXPECT_EQ(out.Kind(), KIND_STRING);
   RValue_Free(&out);
-  ASSERT_EQ(ToPrimitive(&out, &value, 1), 0);
-  EXPECT_EQ(out.Kind(), KIND_REAL);
 }
 
 // The helper routines compiled code calls by name, in their order, each
