@@ -514,25 +514,51 @@ ROUTINE(ObjectIsExtensibleRoutine) {
 
 // ---- Function ----
 
+// The receiver of call and apply: the object given, a primitive as its
+// object, else (undefined, null) the scope chain's head.
+RValue ReceiverOf(int argc, RValue* args) {
+  const RValue given = Arg(argc, args, 0);
+  if (IsObject(&given)) return given;
+  VXObjectBase* head = g_VMGame.objectModel.scopeChainHead;
+  const uint32_t kind = given.Kind();
+  if (kind != KIND_UNDEFINED && kind != KIND_NULL && kind != KIND_UNSET) {
+    if (VXObjectBase* o = ToObject(&given)) return ObjectValue(o);
+  }
+  return head ? ObjectValue(head) : MakeUndefined();
+}
 ROUTINE(FunctionCallMethod) {
   (void)other;
   RValue fn = ObjectValue(ThisObject(self));
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
-  const RValue thisValue = Arg(argc, args, 0);
+  if (!ThisObject(self) || !IsCallable(&fn))
+    return ThrowTypeError("Using Function.prototype.call on a non-callable object");
+  const RValue thisValue = ReceiverOf(argc, args);
   Call(&thisValue, result, fn.obj, argc > 0 ? argc - 1 : 0, argc > 0 ? args + 1 : nullptr);
 }
+// The arguments are the list's elements 0 to its "length" - 1 (at most
+// 65536 of them).
 ROUTINE(FunctionApply) {
   (void)other;
   RValue fn = ObjectValue(ThisObject(self));
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
-  const RValue thisValue = Arg(argc, args, 0);
-  const RValue list = Arg(argc, args, 1);
-  std::vector<RValue> copy;
-  if (IsObject(&list)) {
-    const uint32_t n = std::min<uint32_t>(ArrayLength(list.obj), 65536);
-    for (uint32_t i = 0; i < n; ++i) copy.push_back(*ArrayElement(list.obj, i));
+  if (!ThisObject(self) || !IsCallable(&fn)) {
+    return ThrowTypeError("Using Function.prototype.apply on a non-callable object");
   }
-  Call(&thisValue, result, fn.obj, static_cast<int32_t>(copy.size()), copy.data());
+  const RValue thisValue = ReceiverOf(argc, args);
+  const RValue list = Arg(argc, args, 1);
+  if (list.Kind() == KIND_UNDEFINED || list.Kind() == KIND_NULL || list.Kind() == KIND_UNSET) {
+    Call(&thisValue, result, fn.obj, 0, nullptr);
+    return;
+  }
+  if (!IsObject(&list)) return ThrowTypeError("Second argument to Function.prototype.apply is not an object");
+  RValue lengthValue = MakeUndefined();
+  if (!Get(list.obj, "length", &lengthValue)) return;
+  double d = 0;
+  ToNumber(&d, &lengthValue);
+  RValue_Free(&lengthValue);
+  const uint32_t n = std::isfinite(d) && d > 0 ? static_cast<uint32_t>(std::min(std::trunc(d), 65536.0)) : 0;
+  std::vector<RValue> copy(n, MakeUndefined());
+  for (uint32_t i = 0; i < n && !Pending(); ++i) Get(list.obj, std::to_string(i).c_str(), &copy[i]);
+  if (!Pending()) Call(&thisValue, result, fn.obj, static_cast<int32_t>(n), copy.data());
+  for (RValue& v : copy) RValue_Free(&v);
 }
 // Every function has the same text; only functions have one.
 ROUTINE(FunctionToString) {

@@ -831,4 +831,50 @@ TEST_F(ObjectModel, TheLibraryHoldsItsListedProperties) {
   }
 }
 
+// apply takes any object with a "length" as its argument list, and names
+// what it cannot call or read.
+TEST_F(ObjectModel, ApplyTakesAListWithALength) {
+  using namespace js;
+  const auto method = [&](const char* holder, const char* name) {
+    RValue h = MakeUndefined(), m = MakeUndefined();
+    Get(global, holder, &h);
+    Get(h.obj, name, &m);
+    RValue_Free(&h);
+    return m;
+  };
+  RValue max = method("Math", "max");
+  RValue apply = method("Function", "prototype");
+  RValue applyFn = MakeUndefined();
+  Get(apply.obj, "apply", &applyFn);
+  VXObjectBase* list = NewObject(R().objectProto, "Object");
+  Define(list, "length", MakeReal(2), kAllAttributes);
+  Define(list, "0", MakeReal(3), kAllAttributes);
+  Define(list, "1", MakeReal(7), kAllAttributes);
+  RValue args[2] = {MakeUndefined(), ObjectValue(list)};
+  RValue result = MakeUndefined();
+  ASSERT_EQ(js::Call(&max, &result, applyFn.obj, 2, args), 0);
+  EXPECT_EQ(result.real, 7);
+
+  const auto thrown = [&](const RValue& receiver, RValue second) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue call[2] = {MakeUndefined(), second};
+    RValue r = MakeUndefined();
+    js::Call(&receiver, &r, applyFn.obj, 2, call);
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    RValue_Free(&r);
+    return text;
+  };
+  EXPECT_NE(thrown(max, MakeReal(5)).find("Second argument to Function.prototype.apply is not an object"),
+            std::string::npos);
+  EXPECT_NE(thrown(ObjectValue(list), MakeUndefined()).find("Using Function.prototype.apply on a non-callable object"),
+            std::string::npos);
+  RValue_Free(&max);
+  RValue_Free(&apply);
+  RValue_Free(&applyFn);
+}
+
 }  // namespace
