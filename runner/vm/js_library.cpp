@@ -100,13 +100,25 @@ ROUTINE(GlobalIsFinite) {
   SetBool(result, std::isfinite(NumberArg(argc, args, 0)));
 }
 
+// The text of parseInt's and parseFloat's first argument; false (a TypeError
+// raised when it has none) when there is none to parse.
+bool ParseText(const RValue* v, const char* failure, std::string* out) {
+  RValue text = MakeUndefined();
+  const int status = ToString(&text, v);
+  if (status == 1) ThrowTypeError(failure);
+  if (status == 0 && RValue_GetText(&text)) out->assign(RValue_GetText(&text), text.str->length);
+  RValue_Free(&text);
+  return status == 0;
+}
+
 bool IsSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 ROUTINE(GlobalParseInt) {
   UNUSED_ROUTINE_ARGS;
   SetReal(result, std::nan(""));
   if (argc < 1) return;
-  const std::string s = Text(&args[0]);
+  std::string s;
+  if (!ParseText(&args[0], "parseInt expects a string as the first argument", &s)) return;
   size_t i = 0;
   while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
   int sign = 1;
@@ -139,7 +151,8 @@ ROUTINE(GlobalParseFloat) {
   UNUSED_ROUTINE_ARGS;
   SetReal(result, std::nan(""));
   if (argc < 1) return;
-  const std::string s = Text(&args[0]);
+  std::string s;
+  if (!ParseText(&args[0], "parseFloat expects a string as the first argument", &s)) return;
   size_t i = 0;
   while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
   // The longest plain decimal prefix.

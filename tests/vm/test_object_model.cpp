@@ -877,4 +877,28 @@ TEST_F(ObjectModel, ApplyTakesAListWithALength) {
   RValue_Free(&applyFn);
 }
 
+// parseInt and parseFloat name a first argument that has no text.
+TEST_F(ObjectModel, ParseFunctionsNameAnArgumentWithoutText) {
+  using namespace js;
+  VXObjectBase* opaque = NewObject(R().objectProto, "Object");
+  Define(opaque, "valueOf", MakeReal(1), kAllAttributes);
+  Define(opaque, "toString", MakeReal(1), kAllAttributes);
+  for (const char* name : {"parseInt", "parseFloat"}) {
+    RValue fn = MakeUndefined();
+    ASSERT_TRUE(Get(global, name, &fn));
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue arg = ObjectValue(opaque), r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    js::Call(&self, &r, fn.obj, 1, &arg);
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_NE(text.find(std::string(name) + " expects a string as the first argument"), std::string::npos) << text;
+    RValue_Free(&r);
+    RValue_Free(&fn);
+  }
+}
+
 }  // namespace
