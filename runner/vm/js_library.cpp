@@ -1038,6 +1038,13 @@ ROUTINE(ArrayEach) {
         (std::string("Could not call comparison function from Array.prototype.") + kNames[static_cast<int>(kWhat)])
             .c_str());
   }
+  // The callback's receiver: the second argument when it is an object, else
+  // none.
+  RValue receiver = thisArg;
+  if (!IsObject(&thisArg)) {
+    receiver = MakeUndefined();
+    receiver.kind = KIND_NULL;
+  }
   const uint32_t n = ArrayLength(a);
   VXObjectBase* out = kWhat == Each::kMap ? NewArray(n) : kWhat == Each::kFilter ? NewArray(0) : nullptr;
   bool answer = kWhat == Each::kEvery;
@@ -1046,7 +1053,7 @@ ROUTINE(ArrayEach) {
     RValue_Copy(&element, ArrayElement(a, i));
     RValue call[3] = {element, MakeReal(i), ObjectValue(a)};
     RValue r = MakeUndefined();
-    const int status = Call(&thisArg, &r, fn.obj, 3, call);
+    const int status = Call(&receiver, &r, fn.obj, 3, call);
     if (status == 0) {
       if (kWhat == Each::kMap) ArraySet(out, i, &r);
       if (kWhat == Each::kFilter && ToBoolean(&r)) ArraySet(out, ArrayLength(out), &element);
