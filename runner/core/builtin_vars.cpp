@@ -176,7 +176,7 @@ class ArgumentSlot {
   RValue* get() const { return value_; }
 
  private:
-  RValue copy_;
+  RValue copy_ = MakeUndefined();
   uint8_t* at_ = nullptr;
   RValue* value_ = nullptr;
 };

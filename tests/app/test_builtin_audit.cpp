@@ -133,7 +133,7 @@ TEST_F(BuiltinAudit, EveryNameIsRegisteredOnce) {
     std::map<std::string, int> seen;
     for (const std::string& line : *table) ++seen[line.substr(0, line.find(' '))];
     for (const auto& [name, count] : seen) {
-      EXPECT_EQ(count, twice.count(name) ? 2 : 1) << name << " is registered " << count << " times";
+      EXPECT_EQ(count, twice.contains(name) ? 2 : 1) << name << " is registered " << count << " times";
     }
   }
 }
@@ -167,7 +167,7 @@ TEST_F(BuiltinAudit, ReportsACountADroppedNameAndAReorder) {
       {"changed flag", [](std::vector<std::string>& t, size_t at) { t[at].back() = t[at].back() == '0' ? '1' : '0'; }},
       {"dropped name", [](std::vector<std::string>& t, size_t at) { t.erase(t.begin() + static_cast<long>(at)); }},
       {"reorder", [](std::vector<std::string>& t, size_t at) { std::swap(t[at], t[at + 1]); }},
-      {"extra name", [](std::vector<std::string>& t, size_t) { t.push_back("an_extra_builtin 0 0"); }},
+      {"extra name", [](std::vector<std::string>& t, size_t) { t.emplace_back("an_extra_builtin 0 0"); }},
   };
   EXPECT_EQ(Audit(table, table), "");
   for (const Case& c : cases) {

@@ -888,8 +888,11 @@ void ArraysCreate(Block& b) {
   SetLocal(b, 4, ArrayOf({Num(1), Num(3), Num(2)}));
   Print(b, Method(Local(4), "sort", {Global("scr_1")}));
   // A comparator that throws stops the sort; the array keeps its elements.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): the analyzer loses the expressions' std::function
+  // storage in the nested lists; each is freed with the list
   TryCatch(
       b, 5, [&] { Drop(b, Method(Local(4), "sort", {Global("scr_2")})); }, [&] { Print(b, Local(5)); });
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   Print(b, Local(4));
   // Lengths past the limit are refused.
   TryCatch(

@@ -64,7 +64,7 @@ TEST(InstructionSet, OpcodeTable) {
     }
   }
   for (int byte = 0; byte < 256; ++byte) {
-    if (!named.count(byte)) {
+    if (!named.contains(byte)) {
       EXPECT_STREQ(VM_OpcodeName(static_cast<uint8_t>(byte)), "unknown") << byte;
     }
   }

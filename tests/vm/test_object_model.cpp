@@ -35,7 +35,7 @@ class ObjectModel : public ::testing::Test {
  protected:
   void SetUp() override {
     Errors().clear();
-    VM_SetErrorSink([](const char* text) { Errors().push_back(text); });
+    VM_SetErrorSink([](const char* text) { Errors().emplace_back(text); });
     global = VXObjectBase::Allocate(0, KIND_UNSET);
     JS_InitRuntime(global);
   }
@@ -394,7 +394,7 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
       2, false);
   const CoreHostInterface previous = CoreHost();
   CoreHostInterface host = previous;
-  host.reportError = [](const char* text, bool) { reported.push_back(text); };
+  host.reportError = [](const char* text, bool) { reported.emplace_back(text); };
   Core_InstallHost(host);
 
   RValue fn = MakeUndefined();
