@@ -106,6 +106,15 @@ const RFunction* Function_Entry(int32_t index) {
   return index >= 0 && index < g_CoreGame.functionCount ? &g_CoreGame.functions[index] : nullptr;
 }
 
+bool Function_LaterEntryFits(const RFunction& entry, int argc) {
+  const RFunction* const end = g_CoreGame.functions + g_CoreGame.functionCount;
+  if (&entry < g_CoreGame.functions || &entry >= end) return false;
+  for (const RFunction* f = &entry + 1; f < end; ++f) {
+    if ((f->argCount < 0 || f->argCount == argc) && std::strcmp(f->name, entry.name) == 0) return true;
+  }
+  return false;
+}
+
 void Function_ReportArgCount(const RFunction& entry, int argc) {
   RFunction* const previous = g_Call.function;
   g_Call.function = const_cast<RFunction*>(&entry);
@@ -137,8 +146,9 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   RFunction* entry = &g_CoreGame.functions[index];
   // One branch for both kinds of entry: a fixed count that differs.
   const int32_t declared = entry->argCount;
-  if ((declared != argc) & (declared >= 0)) [[unlikely]]
-    return RefuseCall(*entry, argc, result);
+  if ((declared != argc) & (declared >= 0)) [[unlikely]] {
+    if (!Function_LaterEntryFits(*entry, argc)) return RefuseCall(*entry, argc, result);
+  }
   g_Call.function = entry;
 
   alignas(16) RValue inlineBlock[kInlineArgs];

@@ -80,10 +80,15 @@ struct FunctionFindHooks {
   bool (*gameRunsBytecode)() = nullptr;
 };
 
+// A name registered more than once is found at its first entry; a call may
+// give the count of any of its entries (the routine reads what it is given).
+bool Function_LaterEntryFits(const RFunction& entry, int argc);
+
 // True when a call with argc arguments may run the entry's routine: any count
-// for an entry that takes any number, else exactly its own count.
+// for an entry that takes any number, else exactly its own count or that of a
+// later entry of the same name.
 inline bool Function_ArgCountFits(const RFunction& entry, int argc) {
-  return entry.argCount < 0 || entry.argCount == argc;
+  return entry.argCount < 0 || entry.argCount == argc || Function_LaterEntryFits(entry, argc);
 }
 
 // Reports a call that gives a fixed-count built-in the wrong number of

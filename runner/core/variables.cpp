@@ -562,17 +562,21 @@ int32_t CompiledSlot(const char* name, int32_t limit) {
 }
 }  // namespace
 
-void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount) {
+void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount, int32_t localCount) {
   g_CoreProcess.hasVariChunk = true;
   g_CoreProcess.globalNames.assign(std::max(globalCount, 0), std::string());
   g_CoreProcess.instanceNames.assign(std::max(instanceCount, 0), std::string());
+  g_CoreProcess.localSlotNames.assign(std::max(localCount, 0), std::string());
   g_CoreProcess.localNames.clear();
 }
+
+const std::vector<std::string>& Code_Variable_LocalSlotNames() { return g_CoreProcess.localSlotNames; }
 
 int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index) {
   if (kind == kVariKindBuiltin) return Variable_BuiltIn_Find(name);
   std::vector<std::string>* names = kind == kVariKindGlobal     ? &g_CoreProcess.globalNames
                                     : kind == kVariKindInstance ? &g_CoreProcess.instanceNames
+                                    : kind == kVariKindLocal    ? &g_CoreProcess.localSlotNames
                                                                 : nullptr;
   if (names && name && index >= 0 && index < static_cast<int32_t>(names->size())) (*names)[index] = name;
   return index + kGameVariableIdBase;
@@ -641,6 +645,7 @@ void Code_Variable_FreeNames() {
   g_CoreProcess.hasVariChunk = false;
   g_CoreProcess.globalNames.clear();
   g_CoreProcess.instanceNames.clear();
+  g_CoreProcess.localSlotNames.clear();
   g_CoreProcess.localNames.clear();
 }
 

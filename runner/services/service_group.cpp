@@ -294,6 +294,10 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Bind<DisplayGetGuiHeight>("display_get_gui_height"),
     // Sets the mapping's defaults before it reads its arguments.
     Raw("display_set_gui_maximise", F_DisplaySetGuiMaximise, 2),
+    // Registered again with the device among the mouse-device functions; a
+    // lookup by name finds these first.
+    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 0),
+    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 0),
     // pictures
     Bind<Stub<Out::MinusOne>>("Vexo_SelectPicture"),
     Bind<Stub<Out::MinusOne>>("Vexo_GetPictureSprite"),
@@ -338,8 +342,8 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Raw("device_mouse_y", F_DeviceMouseY, 1),
     Raw("device_mouse_raw_x", F_DeviceMouseRawX, 1),
     Raw("device_mouse_raw_y", F_DeviceMouseRawY, 1),
-    Bind<DeviceMouseXToGui>("device_mouse_x_to_gui"),
-    Bind<DeviceMouseYToGui>("device_mouse_y_to_gui"),
+    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 1),
+    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 1),
     Bind<Stub<Out::Zero>>("device_get_tilt_x"),
     Bind<Stub<Out::Zero>>("device_get_tilt_y"),
     Bind<Stub<Out::Zero>>("device_get_tilt_z"),

@@ -75,10 +75,12 @@ endif()
 # physics particles copied into a buffer and deleted by a polygon list, and
 # strings compared where one has no text, and self's variables read and
 # written (reals, a bool, a text, a real over the text, the built-in x), and
-# a && b and a || b taking the branch their values give.
+# a && b and a || b taking the branch their values give, and a script
+# reading and writing the arguments it is called with.
 foreach(case "launch|0|launching;hello;from script;from script;from script;back"
              "compare|0|0;1;1;0;1;1;1"
              "self_vars|0|7.50;text;15;1;6"
+             "arguments|0|2;a;b;b;x;1;c;2;a;b;b;x;1;c;0"
              "conditions|0|1;0;0;0;1;1"
              "surface|0|0;200;200"
              "physics|0|100;7;0")
