@@ -525,6 +525,23 @@ bool vxSocket::HeaderStillArriving(int32_t waiting) {
   return n > 0 && std::memcmp(head, magic, static_cast<size_t>(n)) == 0;
 }
 
+bool vxSocket::PartialHeaderIsDead() {
+  // A peer that has closed will never send the rest; one that sends nothing
+  // more for as long as a login may take is given up as well.
+  const int64_t now = Net_Now();
+  if (partialHeaderSince == 0) partialHeaderSince = now;
+  const char* why = nullptr;
+  if (pn::PeerHasClosed(handle)) {
+    why = "closed by the peer";
+  } else if (now - partialHeaderSince > static_cast<int64_t>(kPartialHeaderWaitMs) * 1000) {
+    why = "not finished in time";
+  }
+  if (!why) return false;
+  g_Console.debug->Output("Connection from %s dropped: a packet header was begun and %s\n", address.c_str(), why);
+  partialHeaderSince = 0;
+  return true;
+}
+
 bool vxSocket::ProcessTCP(vxServer* server) {
   if (busy) return true;
   busy = true;
@@ -534,14 +551,17 @@ bool vxSocket::ProcessTCP(vxServer* server) {
   // sending cannot hold the poll or grow the buffer without bound. What is
   // left waits in the socket for the next poll.
   int64_t budget = kMaxFrameSize;
+  bool closed = false;
   while (handle != pn::kInvalidHandle && budget > 0) {
     if (expected == 0) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
       if (waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
-        any = true;  // the connection is alive: bytes are waiting
+        closed = PartialHeaderIsDead();
+        if (!closed) any = true;  // the connection is alive: the rest may come
         break;
       }
+      partialHeaderSince = 0;
       int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));
       if (n <= 0) break;
       any = true;
@@ -600,7 +620,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
     Deliver(server, receiveBuffer.data(), size);
   }
   busy = false;
-  return any;
+  return any && !closed;
 }
 
 void vxSocket::ProcessUDP(vxServer* server) {
