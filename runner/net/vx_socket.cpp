@@ -525,23 +525,6 @@ bool vxSocket::HeaderStillArriving(int32_t waiting) {
   return n > 0 && std::memcmp(head, magic, static_cast<size_t>(n)) == 0;
 }
 
-bool vxSocket::PartialHeaderIsDead() {
-  // A peer that has closed will never send the rest; one that sends nothing
-  // more for as long as a login may take is given up as well.
-  const int64_t now = Net_Now();
-  if (partialHeaderSince == 0) partialHeaderSince = now;
-  const char* why = nullptr;
-  if (pn::PeerHasClosed(handle)) {
-    why = "closed by the peer";
-  } else if (now - partialHeaderSince > static_cast<int64_t>(kPartialHeaderWaitMs) * 1000) {
-    why = "not finished in time";
-  }
-  if (!why) return false;
-  g_Console.debug->Output("Connection from %s dropped: a packet header was begun and %s\n", address.c_str(), why);
-  partialHeaderSince = 0;
-  return true;
-}
-
 bool vxSocket::ProcessTCP(vxServer* server) {
   if (busy) return true;
   busy = true;
@@ -557,9 +540,26 @@ bool vxSocket::ProcessTCP(vxServer* server) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
       if (waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
-        closed = PartialHeaderIsDead();
-        if (!closed) any = true;  // the connection is alive: the rest may come
-        break;
+        // A peer that has closed will never send the rest of the header; a
+        // server also gives up one that sends nothing more for as long as a
+        // login may take.
+        const int64_t now = Net_Now();
+        if (partialHeaderSince == 0) partialHeaderSince = now;
+        const bool peerClosed = pn::PeerHasClosed(handle);
+        const bool late = server && now - partialHeaderSince > static_cast<int64_t>(kPartialHeaderWaitMs) * 1000;
+        if (!peerClosed && !late) {
+          any = true;  // the connection is alive: the rest may come
+          break;
+        }
+        if (server) {
+          g_Console.debug->Output("Connection from %s dropped: a packet header was begun and %s\n", address.c_str(),
+                                  peerClosed ? "closed by the peer" : "not finished in time");
+          partialHeaderSince = 0;
+          closed = true;
+          break;
+        }
+        // A connection of this program's own whose peer has closed: the bytes
+        // are raw data, as any that never make a header.
       }
       partialHeaderSince = 0;
       int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));

@@ -115,8 +115,8 @@ class vxSocket {
   void ConnectPoll();
   int32_t ConnectStep();
   // Receives and reassembles; true when anything was read, false when
-  // nothing was or the connection is to be given up (its peer closed it
-  // with a header half sent, or the rest of a header never came).
+  // nothing was or a server's connection is to be given up (its peer closed
+  // it with a header half sent, or the rest of a header never came).
   bool ProcessTCP(vxServer* server);
   // Receives every waiting datagram (a server's listening socket passes its server).
   void ProcessUDP(vxServer* server);
@@ -158,8 +158,6 @@ class vxSocket {
 
  private:
   bool HeaderStillArriving(int32_t waiting);
-  // Whether a header begun but not whole is never to be finished.
-  bool PartialHeaderIsDead();
   void Deliver(vxServer* server, const uint8_t* bytes, int32_t size);
   void GrowReceiveBuffer(int64_t size);
   int32_t WaitForData(int32_t timeoutMs, int32_t maximum);
