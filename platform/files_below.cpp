@@ -208,7 +208,6 @@ int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode) {
       entered.pop_back();
       continue;
     }
-    bool isLink = false;
     if (todo.empty()) {
       Fd fd(openat(current(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
       if (fd.ok()) {
@@ -216,11 +215,10 @@ int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode) {
         // Only an O_PATH open hands out the link itself.
         if (!(flags & O_PATH) || (flags & O_NOFOLLOW) || (fstat(fd.get(), &st) == 0 && !S_ISLNK(st.st_mode)))
           return fd.release();
-        isLink = true;
       } else {
         const int error = errno;
         struct stat st {};
-        isLink = fstatat(current(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        const bool isLink = fstatat(current(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
         if (!isLink || (flags & O_NOFOLLOW) || exclusive) return Fail(error);
       }
     } else {
@@ -233,7 +231,6 @@ int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode) {
         continue;
       }
       if (!S_ISLNK(st.st_mode)) return Fail(ENOTDIR);
-      isLink = true;
     }
     // A link: its target takes its place, read from the folder it is in.
     if (++links > kMaxLinks) return Fail(ELOOP);

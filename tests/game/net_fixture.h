@@ -223,7 +223,7 @@ class HttpStandIn {
       if (!request.empty() && request[0] == kTlsHandshake) {
         pn::Close(c);
         std::lock_guard lock(mutex_);
-        targets_.push_back("TLS");
+        targets_.emplace_back("TLS");
         bodies_.emplace_back();
         arrived_.notify_all();
         continue;
