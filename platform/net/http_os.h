@@ -45,7 +45,8 @@ struct Request {
   int64_t maxReplyBytes = 0;
   // A request that carries a secret answers a redirect with nothing: the
   // redirect's reply is the result. Redirects of a request made over https
-  // stay on https.
+  // stay on https, and one to another origin (scheme, host or port) goes
+  // without the request's Authorization, Cookie and Host lines.
   bool followRedirects = true;
   // Watched while the transfer runs (several times a second): once true the
   // transfer is abandoned.

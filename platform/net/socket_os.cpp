@@ -243,6 +243,17 @@ int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeou
   return rc;
 }
 
+bool PeerHasClosed(Handle h) {
+  pollfd p{};
+  p.fd = h;
+  p.events = POLLRDHUP;
+  int rc;
+  do {
+    rc = ::poll(&p, 1, 0);
+  } while (rc < 0 && errno == EINTR);
+  return rc > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 std::optional<uint32_t> ParseDotted(std::string_view text) {
   if (text.empty() || text.size() > 15) return std::nullopt;
   char buf[16];

@@ -522,6 +522,22 @@ StepResult TakeThrow(uint8_t* sp, VMContext* ctx) {
   return {sp, false};
 }
 
+// A run stopped before the instruction at pc, its step budget spent: no
+// instruction was under way, so every frame of the run holds just what the
+// verifier's stack map gives for where it stands (the running frame at pc,
+// each caller after its call). All of it is released, innermost frame first,
+// as a throw no handler takes would release it.
+void ReleaseStoppedRun(VMContext* ctx, int32_t pc, uint8_t* sp) {
+  if (!ctx->frame) return;
+  VM_ReleaseStackAt(ctx, pc, 0, sp, ctx->frame);
+  while (ctx->depth > 0 && ctx->frame) {
+    const int32_t callerPc = Load<VMFrame>(ctx->frame).pc;
+    uint8_t* const top = g_VMProcess.call.argBase ? g_VMProcess.call.argBase + 16 * g_VMProcess.call.argCount : nullptr;
+    VM_PopFrame(nullptr, ctx);
+    if (top && ctx->frame) VM_ReleaseFrameItems(ctx, 0, callerPc, false, top, ctx->frame);
+  }
+}
+
 // An instruction the quick paths do not take, run through its handler once
 // the stack has its margin. The program counter is past the instruction
 // already.
@@ -754,6 +770,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
     if (g_VMProcess.stepsLeft != kVMNoStepLimit) [[unlikely]] {
       if (g_VMProcess.stepsLeft <= 0) {
         VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, pc);
+        ReleaseStoppedRun(ctx, pc, sp);
         return sp;
       }
       --g_VMProcess.stepsLeft;

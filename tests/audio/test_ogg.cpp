@@ -202,12 +202,12 @@ uint32_t OggPageCrc(const uint8_t* page, size_t size) {
   return crc;
 }
 
-// Two logical streams one after the other: the fixture, then the fixture
-// again under another serial number (each page's serial and checksum
-// rewritten), as a chained file holds them.
-std::vector<uint8_t> Chained(const std::vector<uint8_t>& ogg) {
+// Two logical streams one after the other, as a chained file holds them:
+// the fixture, then the fixture again, under another serial number (each
+// page's serial and checksum rewritten) or under the same one.
+std::vector<uint8_t> Chained(const std::vector<uint8_t>& ogg, bool sameSerial) {
   std::vector<uint8_t> second = ogg;
-  for (size_t at = 0; at + 27 <= second.size();) {
+  for (size_t at = 0; !sameSerial && at + 27 <= second.size();) {
     uint8_t* page = &second[at];
     EXPECT_EQ(std::memcmp(page, "OggS", 4), 0);
     size_t size = 27 + page[26];
@@ -223,10 +223,13 @@ std::vector<uint8_t> Chained(const std::vector<uint8_t>& ogg) {
   return both;
 }
 
-// A chained file is decoded to the end of its last stream, whole or
-// streamed from its file.
-TEST_F(OggTest, ChainedStreamsDecodeToTheEnd) {
-  const std::vector<uint8_t> chained = Chained(mono);
+// A chained file is decoded to the end of its last stream, whole (with the
+// length of both) or streamed from its file, whether its streams have
+// serial numbers of their own or share one.
+class OggChained : public OggTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OggChained, StreamsDecodeToTheEnd) {
+  const std::vector<uint8_t> chained = Chained(mono, GetParam());
   std::ofstream(folder / "chained.ogg", std::ios::binary)
       .write(reinterpret_cast<const char*>(chained.data()), static_cast<std::streamsize>(chained.size()));
   Start({{"snd_whole", 103, "", 1.0f, 0, chained}, {"snd_streamed", 100, "chained.ogg", 1.0f, 0, {0}}},
@@ -251,6 +254,9 @@ TEST_F(OggTest, ChainedStreamsDecodeToTheEnd) {
   EXPECT_GE(audible, 120);
   EXPECT_LT(audible, 240);
 }
+
+INSTANTIATE_TEST_SUITE_P(Serials, OggChained, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OneSerial" : "TwoSerials"; });
 
 TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
   Start({{"snd_mem", 102, "", 1.0f, 0, mono}, {"snd_file", 100, "music.ogg", 1.0f, 0, {1, 2, 3, 4}}});
