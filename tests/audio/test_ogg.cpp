@@ -263,6 +263,19 @@ TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
   EXPECT_NEAR(Audio_GetLength(1), 3.0, 1e-4);
   EXPECT_EQ(Audio_GetType(1), 1);
   EXPECT_EQ(Audio_GetType(0), 0);
+
+  // A streamed sound whose file is not in the game's folder: the line names
+  // the path looked at, and nothing is filled.
+  AudioSound missing;
+  missing.name = "snd_missing";
+  missing.fileName = "missing.ogg";
+  missing.streamed = true;
+  Ogg_ReadSoundInfo(missing, Audio_ResolveBundleFile);
+  const std::string path = LoadSave_BundlePath("missing.ogg");
+  ASSERT_NE(path.find("/missing.ogg"), std::string::npos) << path;
+  EXPECT_TRUE(console.Has("can't find file for snd_missing at " + path + "\n")) << path;
+  EXPECT_EQ(missing.sampleRate, 0);
+  EXPECT_TRUE(missing.resolvedPath.empty());
 }
 
 TEST_F(OggTest, ChannelMappingFollowsTheSourceIndex) {
