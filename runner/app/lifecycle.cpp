@@ -400,6 +400,7 @@ void Runner_Teardown() {
   // window. Everything else the game left goes in Runner_ResetGameState.
   Shaders_FreeAll();
   Draw_ResetGame();
+  GR_Texture_FreeAll();
   Runner_ShutdownGraphics();
   Window_Destroy();
 }
