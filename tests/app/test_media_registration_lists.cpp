@@ -7,6 +7,7 @@
 
 #include "runner/core/function_table.h"
 #include "runner/draw/d3d_group.h"
+#include "runner/draw/graphic_group.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
@@ -95,6 +96,217 @@ TEST_F(MediaRegistrationList, D3DFunctions) {
   ExpectTableHolds(list);
   std::vector<std::string> flagged = registration::Names(list);
   flagged.resize(flagged.size() - 4);  // the last four carry flag 0
+  ExpectFlags(flagged);
+}
+
+// The Graphic group: 286 names in the order its list gives, 128 of them
+// flagged.
+TEST_F(MediaRegistrationList, GraphicGroup) {
+  auto list = Parse(
+      "display_get_width 0, display_get_height 0, display_get_colordepth 0, display_get_frequency 0, "
+      "display_get_orientation 0, display_set_size 2, display_set_colordepth 1, display_set_frequency 1, "
+      "display_set_all 4, display_test_all 4, display_reset 1, display_mouse_get_x 0, display_mouse_get_y 0, "
+      "display_mouse_set 2, draw_enable_drawevent 1, display_get_windows_vertex_buffer_method 0, "
+      "display_get_windows_alternate_sync 0, display_set_windows_vertex_buffer_method 1, "
+      "display_set_windows_alternate_sync 1, window_set_visible 1, window_get_visible 0, window_set_fullscreen 1, "
+      "window_get_fullscreen 0, window_set_showborder 1, window_get_showborder 0, window_set_showicons 1, "
+      "window_get_showicons 0, window_set_stayontop 1, window_get_stayontop 0, window_set_sizeable 1, "
+      "window_get_sizeable 0, window_set_caption 1, window_get_caption 0, window_set_cursor 1, "
+      "window_get_cursor 0, window_set_color 1, window_set_colour 1, window_get_color 0, window_get_colour 0, "
+      "window_set_min_width 1, window_set_max_width 1, window_set_min_height 1, window_set_max_height 1, "
+      "window_set_position 2, window_set_size 2, window_set_rectangle 4, window_center 0, window_default 0, "
+      "window_get_x 0, window_get_y 0, window_get_width 0, window_get_height 0, window_get_visible_rects 4, "
+      "window_mouse_get_x 0, window_mouse_get_y 0, window_mouse_set 2, window_view_mouse_get_x 1, "
+      "window_view_mouse_get_y 1, window_view_mouse_set 3, window_views_mouse_get_x 0, window_views_mouse_get_y 0, "
+      "window_views_mouse_set 2, screen_save 1, screen_save_part 5, draw_getpixel 2, draw_getpixel_ext 2, "
+      "draw_set_color 1, draw_set_colour 1, draw_set_alpha 1, draw_get_color 0, draw_get_colour 0, "
+      "draw_get_alpha 0, make_color 3, make_colour 3, make_color_rgb 3, make_colour_rgb 3, make_color_hsv 3, "
+      "make_colour_hsv 3, color_get_red 1, colour_get_red 1, color_get_green 1, colour_get_green 1, "
+      "color_get_blue 1, colour_get_blue 1, color_get_hue 1, colour_get_hue 1, color_get_saturation 1, "
+      "colour_get_saturation 1, color_get_value 1, colour_get_value 1, merge_color 3, merge_colour 3, "
+      "draw_set_blend_mode 1, draw_set_blend_mode_ext 2, draw_set_color_write_enable 4, "
+      "draw_set_colour_write_enable 4, draw_set_alpha_test 1, draw_set_alpha_test_ref_value 1, "
+      "draw_get_alpha_test 0, draw_get_alpha_test_ref_value 0, draw_clear 1, draw_clear_alpha 2, draw_point 2, "
+      "draw_line 4, draw_line_width 5, draw_rectangle 5, draw_roundrect 5, draw_roundrect_ext 7, draw_triangle 7, "
+      "draw_circle 4, draw_ellipse 5, draw_arrow 5, draw_button 5, draw_healthbar 11, draw_path 4, "
+      "draw_point_color 3, draw_point_colour 3, draw_line_color 6, draw_line_colour 6, draw_line_width_color 7, "
+      "draw_line_width_colour 7, draw_rectangle_color 9, draw_rectangle_colour 9, draw_roundrect_color 7, "
+      "draw_roundrect_colour 7, draw_roundrect_color_ext 9, draw_roundrect_colour_ext 9, draw_triangle_color 10, "
+      "draw_triangle_colour 10, draw_circle_color 6, draw_circle_colour 6, draw_ellipse_color 7, "
+      "draw_ellipse_colour 7, draw_set_circle_precision 1, draw_primitive_begin 1, draw_primitive_begin_texture 2, "
+      "draw_primitive_end 0, draw_vertex 2, draw_vertex_color 4, draw_vertex_colour 4, draw_vertex_texture 4, "
+      "draw_vertex_texture_color 6, draw_vertex_texture_colour 6, sprite_get_uvs 2, background_get_uvs 2, "
+      "font_get_uvs 2, sprite_get_texture 2, background_get_texture 1, font_get_texture 1, texture_exists 1, "
+      "texture_set_interpolation 1, texture_set_interpolation_ext 2, texture_set_blending 1, texture_set_repeat 1, "
+      "texture_set_repeat_ext 2, texture_get_width 1, texture_get_height 1, texture_preload 1, "
+      "texture_set_priority 2, draw_set_font 1, draw_set_halign 1, draw_set_valign 1, string_width 1, "
+      "string_height 1, string_width_ext 3, string_height_ext 3, draw_text 3, draw_text_ext 5, "
+      "draw_text_transformed 6, draw_text_ext_transformed 8, draw_text_color 8, draw_text_colour 8, "
+      "draw_text_transformed_color 11, draw_text_transformed_colour 11, draw_text_ext_color 10, "
+      "draw_text_ext_colour 10, draw_text_ext_transformed_color 13, draw_text_ext_transformed_colour 13, "
+      "draw_self 0, draw_sprite 4, draw_sprite_ext 9, draw_sprite_pos 11, draw_sprite_stretched 6, "
+      "draw_sprite_stretched_ext 8, draw_sprite_part 8, draw_sprite_part_ext 12, draw_sprite_general 16, "
+      "draw_sprite_tiled 4, draw_sprite_tiled_ext 8, draw_background 3, draw_background_ext 8, "
+      "draw_background_stretched 5, draw_background_stretched_ext 7, draw_background_part 7, "
+      "draw_background_part_ext 11, draw_background_general 15, draw_background_tiled 3, "
+      "draw_background_tiled_ext 7, shader_enable_corner_id 1, tile_get_x 1, tile_get_y 1, tile_get_left 1, "
+      "tile_get_top 1, tile_get_width 1, tile_get_height 1, tile_get_depth 1, tile_get_visible 1, "
+      "tile_get_xscale 1, tile_get_yscale 1, tile_get_blend 1, tile_get_alpha 1, tile_get_background 1, "
+      "tile_set_visible 2, tile_set_background 2, tile_set_region 5, tile_set_position 3, tile_set_depth 2, "
+      "tile_set_scale 3, tile_set_blend 2, tile_set_alpha 2, tile_get_count 0, tile_get_id 1, tile_get_ids 0, "
+      "tile_get_ids_at_depth 1, tile_add 8, tile_exists 1, tile_delete 1, tile_layer_hide 1, tile_layer_show 1, "
+      "tile_layer_delete 1, tile_layer_shift 3, tile_layer_find 3, tile_layer_delete_at 3, tile_layer_depth 2, "
+      "surface_create 2, surface_create_ext 3, surface_resize 3, surface_free 1, surface_exists 1, "
+      "surface_get_width 1, surface_get_height 1, surface_get_texture 1, surface_set_target 1, "
+      "surface_set_target_ext 2, surface_reset_target 0, draw_surface 3, draw_surface_ext 8, "
+      "draw_surface_stretched 5, draw_surface_stretched_ext 7, draw_surface_part 7, draw_surface_part_ext 11, "
+      "draw_surface_general 15, draw_surface_tiled 3, draw_surface_tiled_ext 7, surface_save 2, "
+      "surface_save_part 6, surface_getpixel 3, surface_getpixel_ext 3, surface_copy 4, surface_copy_part 8, "
+      "skeleton_animation_set 1, skeleton_animation_get 0, skeleton_animation_mix 3, skeleton_animation_set_ext 2, "
+      "skeleton_animation_get_ext 1, skeleton_animation_get_duration 1, skeleton_animation_clear 1, "
+      "skeleton_skin_set 2, skeleton_skin_get 2, skeleton_attachment_set 2, skeleton_attachment_get 2, "
+      "skeleton_attachment_create 1, skeleton_collision_draw_set 1, skeleton_bone_data_get 2, "
+      "skeleton_bone_data_set 2, skeleton_bone_state_get 2, skeleton_bone_state_set 2, draw_skeleton 11, "
+      "draw_skeleton_time 11, draw_skeleton_collision 9, skeleton_animation_list 2, skeleton_skin_list 2, "
+      "skeleton_slot_data 2, draw_enable_swf_aa 1, draw_set_swf_aa_level 1, draw_get_swf_aa_level 0");
+  ASSERT_EQ(list.size(), 286u);
+  // The one known difference: display_reset is listed with 1 argument while
+  // its routine reads the two its calls give (antialias, vsync); the table
+  // keeps the count the calls need until an entry can carry a registered
+  // count beside a longer form of its call.
+  ASSERT_EQ(list[10].name, "display_reset");
+  list[10].count = 2;
+  InitGraphicFunctions();
+  ExpectTableHolds(list);
+  const std::vector<std::string> flagged = {"display_set_size",
+                                            "display_set_colordepth",
+                                            "display_set_frequency",
+                                            "display_set_all",
+                                            "display_test_all",
+                                            "display_reset",
+                                            "draw_set_blend_mode",
+                                            "draw_set_blend_mode_ext",
+                                            "draw_set_color_write_enable",
+                                            "draw_set_colour_write_enable",
+                                            "draw_point_color",
+                                            "draw_point_colour",
+                                            "draw_line_color",
+                                            "draw_line_colour",
+                                            "draw_line_width_color",
+                                            "draw_line_width_colour",
+                                            "draw_rectangle_color",
+                                            "draw_rectangle_colour",
+                                            "draw_roundrect_color",
+                                            "draw_roundrect_colour",
+                                            "draw_roundrect_color_ext",
+                                            "draw_roundrect_colour_ext",
+                                            "draw_triangle_color",
+                                            "draw_triangle_colour",
+                                            "draw_circle_color",
+                                            "draw_circle_colour",
+                                            "draw_ellipse_color",
+                                            "draw_ellipse_colour",
+                                            "draw_set_circle_precision",
+                                            "draw_primitive_begin",
+                                            "draw_primitive_begin_texture",
+                                            "draw_primitive_end",
+                                            "draw_vertex",
+                                            "draw_vertex_color",
+                                            "draw_vertex_colour",
+                                            "draw_vertex_texture",
+                                            "draw_vertex_texture_color",
+                                            "draw_vertex_texture_colour",
+                                            "sprite_get_uvs",
+                                            "background_get_uvs",
+                                            "font_get_uvs",
+                                            "sprite_get_texture",
+                                            "background_get_texture",
+                                            "font_get_texture",
+                                            "texture_exists",
+                                            "texture_set_interpolation",
+                                            "texture_set_interpolation_ext",
+                                            "texture_set_blending",
+                                            "texture_set_repeat",
+                                            "texture_set_repeat_ext",
+                                            "texture_get_width",
+                                            "texture_get_height",
+                                            "texture_preload",
+                                            "texture_set_priority",
+                                            "draw_text_transformed",
+                                            "draw_text_ext_transformed",
+                                            "draw_text_color",
+                                            "draw_text_colour",
+                                            "draw_text_transformed_color",
+                                            "draw_text_transformed_colour",
+                                            "draw_text_ext_color",
+                                            "draw_text_ext_colour",
+                                            "draw_text_ext_transformed_color",
+                                            "draw_text_ext_transformed_colour",
+                                            "draw_sprite_ext",
+                                            "draw_sprite_stretched_ext",
+                                            "draw_sprite_part_ext",
+                                            "draw_sprite_general",
+                                            "draw_sprite_tiled_ext",
+                                            "draw_background_ext",
+                                            "draw_background_stretched_ext",
+                                            "draw_background_part_ext",
+                                            "draw_background_general",
+                                            "draw_background_tiled_ext",
+                                            "shader_enable_corner_id",
+                                            "tile_set_blend",
+                                            "surface_create",
+                                            "surface_create_ext",
+                                            "surface_resize",
+                                            "surface_free",
+                                            "surface_exists",
+                                            "surface_get_width",
+                                            "surface_get_height",
+                                            "surface_get_texture",
+                                            "surface_set_target",
+                                            "surface_set_target_ext",
+                                            "surface_reset_target",
+                                            "draw_surface",
+                                            "draw_surface_ext",
+                                            "draw_surface_stretched",
+                                            "draw_surface_stretched_ext",
+                                            "draw_surface_part",
+                                            "draw_surface_part_ext",
+                                            "draw_surface_general",
+                                            "draw_surface_tiled",
+                                            "draw_surface_tiled_ext",
+                                            "surface_save",
+                                            "surface_save_part",
+                                            "surface_getpixel",
+                                            "surface_getpixel_ext",
+                                            "surface_copy",
+                                            "surface_copy_part",
+                                            "skeleton_animation_set",
+                                            "skeleton_animation_get",
+                                            "skeleton_animation_mix",
+                                            "skeleton_animation_set_ext",
+                                            "skeleton_animation_get_ext",
+                                            "skeleton_animation_get_duration",
+                                            "skeleton_animation_clear",
+                                            "skeleton_skin_set",
+                                            "skeleton_skin_get",
+                                            "skeleton_attachment_set",
+                                            "skeleton_attachment_get",
+                                            "skeleton_attachment_create",
+                                            "skeleton_collision_draw_set",
+                                            "skeleton_bone_data_get",
+                                            "skeleton_bone_data_set",
+                                            "skeleton_bone_state_get",
+                                            "skeleton_bone_state_set",
+                                            "draw_skeleton",
+                                            "draw_skeleton_time",
+                                            "draw_skeleton_collision",
+                                            "skeleton_animation_list",
+                                            "skeleton_skin_list",
+                                            "skeleton_slot_data",
+                                            "draw_enable_swf_aa",
+                                            "draw_set_swf_aa_level",
+                                            "draw_get_swf_aa_level"};
+  ASSERT_EQ(flagged.size(), 128u);
   ExpectFlags(flagged);
 }
 
