@@ -5,9 +5,11 @@
 // compares the table with its list entry by entry.
 #include <gtest/gtest.h>
 
+#include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/d3d_group.h"
 #include "runner/draw/graphic_group.h"
+#include "runner/draw/particles.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
@@ -308,6 +310,88 @@ TEST_F(MediaRegistrationList, GraphicGroup) {
                                             "draw_get_swf_aa_level"};
   ASSERT_EQ(flagged.size(), 128u);
   ExpectFlags(flagged);
+}
+
+// The Particle group: 61 names.
+TEST_F(MediaRegistrationList, ParticleFunctions) {
+  const auto list = Parse(
+      "part_type_create 0, part_type_destroy 1, part_type_exists 1, part_type_clear 1, part_type_shape 2, "
+      "part_type_sprite 5, part_type_size 5, part_type_scale 3, part_type_life 3, part_type_step 3, "
+      "part_type_death 3, part_type_speed 5, part_type_direction 5, part_type_orientation 6, part_type_gravity 3, "
+      "part_type_color_mix 3, part_type_color_rgb 7, part_type_color_hsv 7, part_type_color1 2, "
+      "part_type_color2 3, part_type_color3 4, part_type_color 4, part_type_colour_mix 3, part_type_colour_rgb 7, "
+      "part_type_colour_hsv 7, part_type_colour1 2, part_type_colour2 3, part_type_colour3 4, part_type_colour 4, "
+      "part_type_alpha1 2, part_type_alpha2 3, part_type_alpha3 4, part_type_alpha 4, part_type_blend 2, "
+      "part_system_create 0, part_system_destroy 1, part_system_exists 1, part_system_clear 1, "
+      "part_system_draw_order 2, part_system_depth 2, part_system_position 3, part_system_automatic_update 2, "
+      "part_system_automatic_draw 2, part_system_update 1, part_system_drawit 1, part_particles_create 5, "
+      "part_particles_create_color 6, part_particles_create_colour 6, part_particles_clear 1, "
+      "part_particles_count 1, part_emitter_create 1, part_emitter_destroy 2, part_emitter_destroy_all 1, "
+      "part_emitter_exists 2, part_emitter_clear 2, part_emitter_region 8, part_emitter_burst 4, "
+      "part_emitter_stream 4, effect_create_below 5, effect_create_above 5, effect_clear 0");
+  ASSERT_EQ(list.size(), 61u);
+  InitParticleFunctions();
+  ExpectTableHolds(list);
+}
+
+// The named constants the particle built-ins take, and the force, deflect and
+// change constants registered beside them: the latest entry of each name.
+TEST(MediaConstants, ParticleConstants) {
+  struct Row {
+    const char* name;
+    double value;
+  };
+  const Row rows[] = {
+      {"pt_shape_pixel", 0},
+      {"pt_shape_disk", 1},
+      {"pt_shape_square", 2},
+      {"pt_shape_line", 3},
+      {"pt_shape_star", 4},
+      {"pt_shape_circle", 5},
+      {"pt_shape_ring", 6},
+      {"pt_shape_sphere", 7},
+      {"pt_shape_flare", 8},
+      {"pt_shape_spark", 9},
+      {"pt_shape_explosion", 10},
+      {"pt_shape_cloud", 11},
+      {"pt_shape_smoke", 12},
+      {"pt_shape_snow", 13},
+      {"ps_shape_rectangle", 0},
+      {"ps_shape_ellipse", 1},
+      {"ps_shape_diamond", 2},
+      {"ps_shape_line", 3},
+      {"ps_distr_linear", 0},
+      {"ps_distr_gaussian", 1},
+      {"ps_distr_invgaussian", 2},
+      {"ef_explosion", 0},
+      {"ef_ring", 1},
+      {"ef_ellipse", 2},
+      {"ef_firework", 3},
+      {"ef_smoke", 4},
+      {"ef_smokeup", 5},
+      {"ef_star", 6},
+      {"ef_spark", 7},
+      {"ef_flare", 8},
+      {"ef_cloud", 9},
+      {"ef_rain", 10},
+      {"ef_snow", 11},
+      {"ps_force_constant", 0},
+      {"ps_force_linear", 1},
+      {"ps_force_quadratic", 2},
+      {"ps_deflect_vertical", 0},
+      {"ps_deflect_horizontal", 1},
+      {"ps_change_all", 0},
+      {"ps_change_shape", 1},
+      {"ps_change_motion", 2},
+  };
+  Code_Constant_Init();
+  for (const Row& r : rows) {
+    const RValue* v = Code_Constant_Find(r.name);
+    ASSERT_NE(v, nullptr) << r.name;
+    EXPECT_EQ(v->Kind(), KIND_REAL) << r.name;
+    EXPECT_EQ(v->real, r.value) << r.name;
+  }
+  Code_Constant_Free();
 }
 
 }  // namespace
