@@ -15,6 +15,7 @@
 #include "runner/gfx/shader.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
+#include "runner/net/net_builtins.h"
 #include "tests/support/registration_list.h"
 
 namespace {
@@ -454,6 +455,19 @@ TEST_F(MediaRegistrationList, BufferFunctions) {
   InitBufferFunctions();
   ExpectTableHolds(list);
   ExpectFlags({});
+}
+
+// The network built-ins: 16 names.
+TEST_F(MediaRegistrationList, NetworkFunctions) {
+  const auto list = Parse(
+      "network_create_socket 1, network_create_socket_ext 2, network_create_server 3, "
+      "network_create_server_raw 3, network_connect 3, network_connect_raw 3, network_send_packet 3, "
+      "network_send_raw 3, network_send_broadcast 4, network_send_udp 5, network_send_udp_raw 5, "
+      "network_resolve 1, network_receive_packet 3, network_destroy 1, network_set_timeout 3, "
+      "network_set_config 2");
+  ASSERT_EQ(list.size(), 16u);
+  InitNetworkFunctions();
+  ExpectTableHolds(list);
 }
 
 }  // namespace
