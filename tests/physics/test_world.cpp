@@ -128,6 +128,29 @@ TEST_F(PhysicsWorldTest, RoomSpeedZeroAndPauseStopTheWorld) {
   EXPECT_EQ(Phys(b)->body->GetPosition().y, 0);
 }
 
+// With no steps per second the library does not step, but the frame still
+// stores previous positions, clears forces and writes bodies back.
+TEST_F(PhysicsWorldTest, UpdateSpeedZeroStillWritesBodiesBack) {
+  World()->updateSpeed = 0;
+  int32_t box = AddObject("box");
+  CInstance* b = AddInstance(box, 0, 0);
+  BindBox(b, 10, 10, 1);
+  b2Body* body = Phys(b)->body;
+  body->SetTransform(b2Vec2(5, 2), 0);
+  body->ApplyForceToCenter(b2Vec2(100, 0), true);
+  Step();
+  EXPECT_FLOAT_EQ(body->GetPosition().x, 5);  // not stepped: gravity did not act
+  EXPECT_FLOAT_EQ(body->GetPosition().y, 2);
+  EXPECT_NEAR(b->x, 50, 1e-4);  // written back
+  EXPECT_NEAR(b->y, 20, 1e-4);
+  EXPECT_FLOAT_EQ(Phys(b)->previousX, 5);
+  EXPECT_FLOAT_EQ(Phys(b)->previousY, 2);
+  EXPECT_EQ(body->GetLinearVelocity().x, 0);
+  World()->updateSpeed = 30;
+  Step();
+  EXPECT_EQ(body->GetLinearVelocity().x, 0) << "the force was cleared, not applied in a later step";
+}
+
 TEST_F(PhysicsWorldTest, PathMovesKinematicBodies) {
   World()->SetGravity(0, 0);
   int32_t mover = AddObject("mover");
