@@ -267,6 +267,29 @@ TEST_F(PhysicsWorldTest, ChildWithTheSamePairsSharesItsParentsCategory) {
   EXPECT_EQ(World()->Category(Phys(ci)->categorySlot).object, base);
 }
 
+// A world has 32 categories: the 33rd object that needs one is told so, and
+// its fixtures touch nothing.
+TEST_F(PhysicsWorldTest, The33rdObjectNeedingACategoryGetsNone) {
+  for (int i = 0; i < 33; ++i) {
+    const int32_t o = AddObject("obj" + std::to_string(i));
+    Collide(o, o);
+    CInstance* inst = AddInstance(o, i * 30, 0);
+    Errors().clear();
+    BindBox(inst, 5, 5, 1);
+    if (i < 32) {
+      EXPECT_EQ(Phys(inst)->categorySlot, i);
+      EXPECT_TRUE(Errors().empty()) << i;
+    } else {
+      EXPECT_EQ(Phys(inst)->categorySlot, -1);
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(Errors()[0].text,
+                "Unable to assign a collision category for object obj32.\nConsider using parenting to reduce "
+                "collision overheads where possible.");
+      EXPECT_FALSE(Errors()[0].fatal);
+    }
+  }
+}
+
 // Twenty objects in ten pairs take twenty category slots, past the library's
 // sixteen filter bits. Each dynamic box falls onto a static box: onto its
 // partner it lands and raises events, onto any other object it passes
