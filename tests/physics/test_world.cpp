@@ -348,6 +348,43 @@ TEST_F(PhysicsWorldTest, PositiveGroupJoinsBodiesWithoutCategories) {
   EXPECT_EQ(Phys(top)->categorySlot, -1);
 }
 
+// A rectangle fixture from (left, top) to (right, bottom), in metres on the
+// body, its corners running clockwise on screen.
+static void BindRect(CInstance* instance, float left, float top, float right, float bottom, float density) {
+  CPhysicsFixture* f = PhysicsFixture_Create();
+  f->SetPolygonShape();
+  f->AddPoint(left, top);
+  f->AddPoint(right, top);
+  f->AddPoint(right, bottom);
+  f->AddPoint(left, bottom);
+  f->density = density;
+  Physics_CurrentWorld()->BindFixture(f, instance, 0, 0);
+  PhysicsFixture_Delete(f->id);
+}
+
+// Each touching pair of fixtures is a record of its own: two feet of one
+// body standing on two blocks of another give two event pairs a frame.
+TEST_F(PhysicsWorldTest, EachTouchingFixturePairRaisesItsOwnEventPair) {
+  const int32_t walker = AddObject("walker"), blocks = AddObject("blocks");
+  Collide(walker, blocks);
+  CInstance* w = AddInstance(walker, 0, 80);
+  CInstance* g = AddInstance(blocks, 0, 100);
+  BindRect(w, -4, -0.5f, -2, 0.5f, 1);
+  BindRect(w, 2, -0.5f, 4, 0.5f, 1);
+  BindRect(g, -5, -0.5f, -1, 0.5f, 0);
+  BindRect(g, 1, -0.5f, 5, 0.5f, 0);
+  for (int frame = 0; frame < 100 && events.empty(); ++frame) Step();
+  ASSERT_FALSE(events.empty());
+  Step(5);
+  events.clear();
+  Step();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].self, w->id);
+  EXPECT_EQ(events[1].self, g->id);
+  EXPECT_EQ(events[2].self, w->id);
+  EXPECT_EQ(events[3].self, g->id);
+}
+
 TEST_F(PhysicsWorldTest, SensorRaisesOneEventPairWhenOverlapBegins) {
   int32_t ball = AddObject("ball"), zone = AddObject("zone");
   Collide(ball, zone);
