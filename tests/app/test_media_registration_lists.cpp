@@ -21,6 +21,7 @@
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
 #include "runner/net/net_builtins.h"
+#include "runner/physics/physics_builtins.h"
 #include "tests/support/registration_list.h"
 
 namespace {
@@ -28,6 +29,25 @@ namespace {
 using registration::ExpectFlags;
 using registration::ExpectTableHolds;
 using registration::Parse;
+
+// A list written as rows "name count flag": the names and counts, and in
+// `flagged` the names whose flag is 1.
+std::vector<registration::Listed> ParseRows(const std::string& rows, std::vector<std::string>* flagged) {
+  std::vector<registration::Listed> list;
+  std::stringstream items(rows);
+  for (std::string item; std::getline(items, item, ',');) {
+    std::stringstream words(item);
+    registration::Listed l;
+    int flag = 0;
+    if (!(words >> l.name >> l.count >> flag)) {
+      ADD_FAILURE() << "row \"" << item << "\" is not \"name count flag\"";
+      continue;
+    }
+    list.push_back(l);
+    if (flag) flagged->push_back(l.name);
+  }
+  return list;
+}
 
 class MediaRegistrationList : public ::testing::Test {
  protected:
@@ -521,19 +541,64 @@ TEST_F(MediaRegistrationList, SoundFunctions) {
       "audio_stop_sync_group 1 0, audio_sync_group_get_track_pos 1 0, audio_sync_group_debug 1 0, "
       "audio_sync_group_is_playing 1 0, "
       "audio_create_stream 1 0, audio_destroy_stream 1 0, audio_debug 1 0";
-  std::vector<registration::Listed> list;
   std::vector<std::string> flagged;
-  std::stringstream items(rows);
-  for (std::string item; std::getline(items, item, ',');) {
-    std::stringstream words(item);
-    registration::Listed l;
-    int flag = 0;
-    ASSERT_TRUE(words >> l.name >> l.count >> flag) << item;
-    list.push_back(l);
-    if (flag) flagged.push_back(l.name);
-  }
+  const auto list = ParseRows(rows, &flagged);
   ASSERT_EQ(list.size(), 135u);
   InitSoundFunctions();
+  ExpectTableHolds(list);
+  ExpectFlags(flagged);
+}
+
+// The physics group: 98 built-ins, each as "name count flag".
+TEST_F(MediaRegistrationList, PhysicsFunctions) {
+  const std::string rows =
+      "physics_world_create 1 1, physics_world_gravity 2 1, physics_world_update_speed 1 1, "
+      "physics_world_update_iterations 1 1, physics_world_draw_debug 1 1, physics_pause_enable 1 1, "
+      "physics_fixture_create 0 1, physics_fixture_set_kinematic 1 1, physics_fixture_set_awake 2 1, "
+      "physics_fixture_set_density 2 1, physics_fixture_set_restitution 2 1, physics_fixture_set_friction 2 1, "
+      "physics_fixture_set_collision_group 2 1, physics_fixture_set_sensor 2 1, physics_fixture_set_linear_damping 2 "
+      "1, "
+      "physics_fixture_set_angular_damping 2 1, physics_fixture_set_circle_shape 2 1, physics_fixture_set_box_shape 3 "
+      "1, "
+      "physics_fixture_set_edge_shape 5 1, physics_fixture_set_polygon_shape 1 1, physics_fixture_set_chain_shape 2 1, "
+      "physics_fixture_add_point 3 1, physics_fixture_bind 2 1, physics_fixture_bind_ext 4 1, "
+      "physics_fixture_delete 1 1, physics_apply_force 4 1, physics_apply_impulse 4 1, "
+      "physics_apply_angular_impulse 1 1, physics_apply_local_force 4 1, physics_apply_local_impulse 4 1, "
+      "physics_apply_torque 1 1, physics_mass_properties 4 1, physics_draw_debug 0 1, "
+      "physics_test_overlap 4 1, physics_remove_fixture 2 1, physics_get_friction 1 1, "
+      "physics_get_density 1 1, physics_get_restitution 1 1, physics_set_friction 2 1, "
+      "physics_set_density 2 1, physics_set_restitution 2 1, physics_joint_distance_create 7 1, "
+      "physics_joint_rope_create 8 1, physics_joint_revolute_create 11 1, physics_joint_prismatic_create 13 1, "
+      "physics_joint_pulley_create 12 1, physics_joint_wheel_create 12 1, physics_joint_gear_create 5 1, "
+      "physics_joint_weld_create 8 1, physics_joint_friction_create 7 0, physics_joint_enable_motor 2 1, "
+      "physics_joint_get_value 2 1, physics_joint_set_value 3 1, physics_joint_delete 1 1, "
+      "physics_particle_create 8 1, physics_particle_delete 1 1, physics_particle_delete_region_circle 3 0, "
+      "physics_particle_delete_region_box 4 0, physics_particle_delete_region_poly 1 0, physics_particle_set_flags 2 "
+      "0, "
+      "physics_particle_set_category_flags 2 0, physics_particle_draw 4 1, physics_particle_draw_ext 9 1, "
+      "physics_particle_count 0 1, physics_particle_get_data 2 1, physics_particle_get_data_particle 2 1, "
+      "physics_particle_group_begin 12 1, physics_particle_group_circle 2 1, physics_particle_group_box 3 1, "
+      "physics_particle_group_polygon 1 1, physics_particle_group_add_point 3 1, physics_particle_group_end 0 1, "
+      "physics_particle_group_join 2 1, physics_particle_group_delete 1 1, physics_particle_group_count 1 1, "
+      "physics_particle_group_get_data 3 1, physics_particle_group_get_mass 1 0, physics_particle_group_get_inertia 1 "
+      "0, "
+      "physics_particle_group_get_centre_x 1 0, physics_particle_group_get_centre_y 1 0, "
+      "physics_particle_group_get_vel_x 1 0, "
+      "physics_particle_group_get_vel_y 1 0, physics_particle_group_get_ang_vel 1 0, physics_particle_group_get_x 1 0, "
+      "physics_particle_group_get_y 1 0, physics_particle_group_get_angle 1 0, physics_particle_set_group_flags 2 0, "
+      "physics_particle_get_group_flags 1 0, physics_particle_get_max_count 0 0, physics_particle_get_radius 0 0, "
+      "physics_particle_get_density 0 0, physics_particle_get_damping 0 0, physics_particle_get_gravity_scale 0 0, "
+      "physics_particle_set_max_count 1 0, physics_particle_set_radius 1 0, physics_particle_set_density 1 0, "
+      "physics_particle_set_damping 1 0, physics_particle_set_gravity_scale 1 0";
+  std::vector<std::string> flagged;
+  auto list = ParseRows(rows, &flagged);
+  ASSERT_EQ(list.size(), 98u);
+  // The one known difference: physics_particle_get_data_particle is listed
+  // with 2 arguments while its routine takes the three its calls give
+  // (particle index, buffer, flags); with 2 registered no call could reach it.
+  ASSERT_EQ(list[65].name, "physics_particle_get_data_particle");
+  list[65].count = 3;
+  InitPhysicsFunctions();
   ExpectTableHolds(list);
   ExpectFlags(flagged);
 }
