@@ -7,7 +7,6 @@
 #include <cstring>
 #include <strings.h>
 #include <cctype>
-#include <mutex>
 #include <optional>
 
 namespace platform::http {
@@ -257,9 +256,13 @@ bool IsUnreserved(unsigned char c) {
 
 }  // namespace
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+bool GlobalInit(std::string* error) {
+  static bool ready = false;
+  if (ready) return true;
+  CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  ready = code == CURLE_OK;
+  if (!ready) *error = curl_easy_strerror(code);
+  return ready;
 }
 
 std::string PrepareUrl(std::string_view url) {

@@ -74,8 +74,10 @@ struct Result {
   std::string error;
 };
 
-// Once per process, on the main thread, before any transfer.
-void GlobalInit();
+// On the main thread, before any transfer: true once the library is ready
+// (then at once); false with `error` set when it cannot start, and the next
+// call tries again.
+bool GlobalInit(std::string* error);
 Result Perform(const Request& request, const Settings& settings, Receiver& receiver);
 
 // The URL as it goes on the wire: bytes outside printable ASCII and blanks

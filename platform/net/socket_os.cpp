@@ -52,7 +52,7 @@ Handle NewSocket(int type, int protocol) {
 
 }  // namespace
 
-void Startup() { std::signal(SIGPIPE, SIG_IGN); }
+bool Startup() { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }
 
 int LastError() { return t_lastError; }
 

@@ -55,8 +55,8 @@ struct Address {
 };
 
 // Once per process: a write to a connection the peer closed must never
-// end the process with a signal.
-void Startup();
+// end the process with a signal. False when that cannot be arranged.
+bool Startup();
 
 // The error of the last failed call on this thread, as a classic code.
 int LastError();

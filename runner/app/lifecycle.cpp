@@ -41,6 +41,7 @@
 #include "runner/data/json.h"
 #include "runner/draw/d3d_group.h"
 #include "runner/draw/graphic_group.h"
+#include "runner/draw/builtin_images.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/particles.h"
 #include "runner/draw/primitives.h"
@@ -260,6 +261,7 @@ void InitKSCFunctions() {
 }
 
 bool Runner_Init() {
+  Draw_RegisterBuiltinTextures();
   Timing_Init();
   // Platform start-up: nothing to start on this platform beyond the event queue.
   TempDirectory_Init();
@@ -398,6 +400,7 @@ void Runner_Teardown() {
   // window. Everything else the game left goes in Runner_ResetGameState.
   Shaders_FreeAll();
   Draw_ResetGame();
+  GR_Texture_FreeAll();
   Runner_ShutdownGraphics();
   Window_Destroy();
 }
@@ -461,7 +464,6 @@ bool Runner_StartRun() {
   }
   CommandLine_Parse(g_AppProcess.commandLine);
   Timing_SetSleepMargin(g_Options.sleepMargin);
-  Particle_StartShapeImages();
   if (g_Options.noErrorForm) {
     InstallHeadlessHandlers();
     platform::UseHeadlessDisplay();

@@ -362,8 +362,8 @@ BUILTIN_ROUTINE(F_SpriteCollisionMask) {
   const int32_t index = I(args, 0);
   CSprite* s = Sprite_Data(index);
   if (!s) return;
-  if (s->kind == kSpriteVector) return Report("sprite_collision_mask: not supported for vector sprites");
   s->precise = true;
+  if (s->kind == kSpriteVector) return Report("sprite_collision_mask: not supported for vector sprites");
   s->CreateCustomMasks(I(args, 1) > 0, I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7),
                        I(args, 8));
   FlagInstancesChanged(index);

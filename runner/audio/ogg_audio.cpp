@@ -289,7 +289,8 @@ void Ogg_ReadSoundInfo(AudioSound& sound, OggPathResolver resolve) {
   if (sound.streamed && sound.resolvedPath.empty()) {
     std::string path = resolve(sound.fileName);
     if (path.empty() || path.size() >= 1024) {
-      g_Console.debug->Output("can't find file for %s at %s\n", sound.name.c_str(), sound.fileName.c_str());
+      g_Console.debug->Output("can't find file for %s at %s\n", sound.name.c_str(),
+                              LoadSave_BundlePath(sound.fileName).c_str());
       return;
     }
     sound.resolvedPath = path;

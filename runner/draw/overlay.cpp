@@ -54,11 +54,11 @@ int32_t BaseHeight() { return std::max(1, Window_GetBaseHeight()); }
 uint32_t ToVertex(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
 
 pg::Texture* FontTexture() {
-  TextureRecord* r = GR_Texture_GetRecord(g_DrawProcess.overlay.texture);
+  TextureRecord* r = DebugOverlay_FontRecord();
   return r ? GR_TextureRecord_ForBatch(r) : nullptr;
 }
 
-const uint8_t* Box(int c) { return Text_DefaultFontBoxes().data() + static_cast<size_t>(c - kDefaultFontFirst) * 4; }
+const uint8_t* Box(int c) { return Text_DefaultFontBoxes() + static_cast<size_t>(c - kDefaultFontFirst) * 4; }
 
 // Feeds a sequence; true when it completes.
 bool Feed(const uint32_t* seq, int32_t length, int32_t x, int32_t y) {
@@ -139,14 +139,20 @@ void DebugOverlay_Init() {
   g_DrawProcess.overlay.count = 0;
   g_DrawProcess.overlay.depth = 0;
   g_DrawProcess.overlay.started = false;
-  if (!GR_Texture_Exists(g_DrawProcess.overlay.texture)) {
-    if (g_DrawProcess.overlay.texture < 0)
-      g_DrawProcess.overlay.flags = g_Options.overlayFlags;  // the first start-up only
-    const auto& image = Text_DefaultFontImage();
-    g_DrawProcess.overlay.texture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight,
-                                                                  image.data(), static_cast<uint32_t>(image.size()));
-  }
+  if (!g_DrawProcess.overlay.initialised) g_DrawProcess.overlay.flags = g_Options.overlayFlags;
+  g_DrawProcess.overlay.initialised = true;
+  DebugOverlay_FontRecord();
   g_DrawProcess.overlay.lineHeight = Box('@')[3] + 2;
+}
+
+TextureRecord* DebugOverlay_FontRecord() {
+  if (!g_DrawProcess.overlay.fontRecord) g_DrawProcess.overlay.fontRecord = GR_BuiltinTexture_Load(kBuiltinOverlayFont);
+  return g_DrawProcess.overlay.fontRecord;
+}
+
+void DebugOverlay_FreeFont() {
+  GR_TextureRecord_Free(g_DrawProcess.overlay.fontRecord);
+  g_DrawProcess.overlay.fontRecord = nullptr;
 }
 
 void DebugOverlay_FrameStart() {

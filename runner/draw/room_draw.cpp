@@ -143,6 +143,7 @@ void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right,
 void Draw_ResetGame() {
   Model_FreeAll();
   Text_Shutdown();
+  DebugOverlay_FreeFont();
   Surface_ResetAll();
   Particle_Shutdown();
   Sprite_FreeAll();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/draw/builtin_images.h"
+
 class CFontKW;
 
 inline constexpr int32_t kNoWrap = 10000000;
@@ -40,12 +42,9 @@ CFontKW* Text_EnsureDefaultFont();
 // The font text operations use now: the current one, else the default.
 CFontKW* Text_Font();
 
-// The default font's image (256 x 128 alpha bytes) and its glyph boxes
-// (x, y, width, height per character 32..136), shared with the debug overlay.
-inline constexpr int32_t kDefaultFontFirst = 32, kDefaultFontLast = 136;
-inline constexpr int32_t kDefaultFontImageWidth = 256, kDefaultFontImageHeight = 128;
-const std::vector<uint8_t>& Text_DefaultFontImage();
-const std::vector<uint8_t>& Text_DefaultFontBoxes();
+// The default font's glyph boxes (x, y, width, height per character 32..136
+// on the built-in font image), shared with the debug overlay.
+const uint8_t* Text_DefaultFontBoxes();
 
 void Text_SplitLines(const char* text, int32_t width, TextLines* lines);
 // The drawing functions lay a text out (split it into lines and measure

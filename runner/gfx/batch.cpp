@@ -323,11 +323,11 @@ void CDeviceVertexBuffer::Update(const void* data, int32_t size) {
   if (!pg::Succeeded(
           buffer->Lock(0, size, &p, (flags & kDynamic) != 0 ? static_cast<uint32_t>(pg::LOCK_DISCARD) : 0u)) ||
       !p) {
-    g_Console.debug->Output("Error: Could not update vertex buffer\n");
+    Console_ReportError("Error: Could not update vertex buffer", false);
     return;
   }
   std::copy_n(static_cast<const uint8_t*>(data), size, static_cast<uint8_t*>(p));
-  if (!pg::Succeeded(buffer->Unlock())) g_Console.debug->Output("Error: Could not unlock vertex buffer\n");
+  if (!pg::Succeeded(buffer->Unlock())) Console_ReportError("Error: Could not unlock vertex buffer", false);
 }
 
 void CDeviceVertexBuffer::ReleaseBuffer() {

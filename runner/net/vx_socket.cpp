@@ -89,7 +89,7 @@ NetConfig& Net_Config() { return g_NetProcess.config; }
 
 void Winsock_Init() {
   if (g_NetProcess.socketsStarted) return;
-  pn::Startup();
+  if (!pn::Startup()) g_Console.debug->Output("Error: Cant init winsock\n");
   g_NetProcess.socketsStarted = true;
 }
 

@@ -85,6 +85,9 @@ bool Window_Create(int width, int height, uint32_t headerFlags, std::string* err
   Window_SetBaseSize(width, height);
   GR_Window_SetCaption(g_ShellProcess.caption.c_str());
   GR_Window_Create(width, height, headerFlags, headless);
+  // The window starts with the arrow only when the header's cursor flag and
+  // the show-cursor setting both allow it; otherwise with no cursor.
+  Window_SetCursor((headerFlags & 0x20) && g_ShellProcess.showCursor ? 0 : -1);
   if (!headless && !g_GfxWindow.main) {
     if (error) *error = "no display to open the window on";
     return false;

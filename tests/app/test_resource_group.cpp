@@ -650,6 +650,21 @@ TEST_F(ResourceTextures, MergeRefusesWhatItCannotMerge) {
   EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
 }
 
+// sprite_collision_mask asks for precise collisions before it looks at the
+// sprite's kind: a vector sprite is refused but is precise from then on.
+TEST_F(ResourceTextures, CollisionMaskOfAVectorSpriteIsRefusedAfterMakingItPrecise) {
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  vector->precise = false;
+  Sprite_Set(10, vector);
+  Error_ClearAborting();
+  Call("sprite_collision_mask", {N(10), N(0), N(0), N(0), N(0), N(0), N(0), N(1), N(0)});
+  EXPECT_NE(Error_LastText().find("sprite_collision_mask: not supported for vector sprites"), std::string::npos)
+      << Error_LastText();
+  EXPECT_TRUE(Sprite_Data(10)->precise);
+  Sprite_Set(10, nullptr);
+}
+
 TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {
   // Two opaque red frames; the one-frame source is white on the left, black
   // on the right and mid grey at (1, 1).

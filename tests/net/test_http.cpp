@@ -304,6 +304,17 @@ TEST_F(Http, FormPostAndMethodRequests) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b->GetData()), 11), "hello world");
 }
 
+// A form body longer than the request buffer's 128 KB goes out whole.
+TEST_F(Http, LongFormBodyIsSentWhole) {
+  TinyServer server;
+  const std::string body(200000, 'b');
+  Call(F_HttpPostString, {server.Url("/echo").c_str(), body.c_str()});
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), body);
+  EXPECT_NE(server.Requests().at(0).find("Content-Length: 200000\r\n"), std::string::npos);
+}
+
 TEST_F(Http, FailuresReportStatusMinusOne) {
   TinyServer server;
   HTTP_Settings().maxReplyBytes = 100000;
@@ -470,6 +481,29 @@ TEST_F(Http, PostedEventsRunInOrderAndFreeTheirMapsAndBuffers) {
 // Each request ends within its total time limit, however slowly the site
 // answers; a request of the same moment without a limit of its own is not
 // touched by another's.
+// A result posted while a request is still running goes after it in the
+// list, takes the next id, and is dispatched in the next asynchronous stage.
+TEST_F(Http, PostedEventPassesARunningRequest) {
+  TinyServer server;
+  HTTP_Settings().stallSeconds = 60;
+  double request = Get(server.Url("/stall"));
+  auto* m = new CDS_Map();
+  m->AddText("n", 7, nullptr);
+  int32_t postedId = Async_NextId();
+  PostAsyncEventWithMap(DsMapNewSlot(m), 72);
+  EXPECT_EQ(postedId, request + 1);
+  ASSERT_NE(Async_Head(), nullptr);
+  EXPECT_EQ(Async_Head()->id, request);
+  HandleAsyncEvents();
+  ASSERT_FALSE(g_http.empty());
+  EXPECT_EQ(g_http.back().subtype, 72);
+  EXPECT_EQ(g_http.back().real.at("n"), 7);
+  ASSERT_NE(Async_Head(), nullptr);
+  EXPECT_EQ(Async_Head()->id, request);
+  EXPECT_EQ(Async_Head()->next, nullptr);
+  server.Stop();
+}
+
 TEST_F(Http, TotalTimeLimitEndsADrippingReply) {
   TinyServer server;
   double dripping;
