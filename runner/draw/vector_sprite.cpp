@@ -281,9 +281,10 @@ void DrawShape(const VectorBlock& block, const VectorInstance& in, const Affine&
           DrawFill(ctx, src, nullptr, BatchTexture(fill.texture), &uv);
         } else if (fill.type == kFillBitmap && fill.bitmapItem >= 0) {
           const VectorItem& bitmap = block.items[fill.bitmapItem];
-          if (GR_Texture_Exists(bitmap.texture)) {
-            const float tw = GR_Texture_GetWidth(bitmap.texture), th = GR_Texture_GetHeight(bitmap.texture);
-            const Affine toTexture{tw > 0 ? 1.0f / tw : 0, 0, 0, 0, th > 0 ? 1.0f / th : 0, 0};
+          if (const TextureRecord* record = GR_Texture_GetRecord(bitmap.texture)) {
+            // The matrix gives texels: one texture width is one repeat.
+            const float tw = static_cast<float>(record->Width()), th = static_cast<float>(record->Height());
+            const Affine toTexture{1.0f / tw, 0, 0, 0, 1.0f / th, 0};
             const Affine uv = Affine::From(fill.matrix).Then(toTexture);
             SetAddress(fill.bitmapKind == 0 || fill.bitmapKind == 2 ? kAddressWrap : kAddressClamp);
             DrawFill(ctx, src, nullptr, BatchTexture(bitmap.texture), &uv);

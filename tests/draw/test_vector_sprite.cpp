@@ -519,13 +519,17 @@ TEST_F(VectorSpriteTest, LinesAndBitmapFills) {
   sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 3u);
-  // The repeating bitmap fill: coordinates divided by the bitmap's size.
+  // The repeating bitmap fill: coordinates divided by the size of the
+  // bitmap's texture, 4 x 2 texels, so the point (8, 4) repeats it twice
+  // across and twice down.
   EXPECT_EQ(draws[0].stride, sizeof(VertexColourTex));
   EXPECT_EQ(draws[0].samplerStates[0][pg::SAMP_ADDRESSU], uint32_t(pg::TADDRESS_WRAP));
   std::vector<VertexColourTex> t(3);
   std::memcpy(t.data(), draws[0].vertices.data(), sizeof(VertexColourTex) * 3);
-  EXPECT_FLOAT_EQ(t[1].u, 8.0f / GR_Texture_GetWidth(sprite.vectorData->items[0].texture));
-  EXPECT_FLOAT_EQ(t[2].v, 4.0f / GR_Texture_GetHeight(sprite.vectorData->items[0].texture));
+  EXPECT_FLOAT_EQ(t[1].u, 2.0f);
+  EXPECT_FLOAT_EQ(t[1].v, 0.0f);
+  EXPECT_FLOAT_EQ(t[2].u, 0.0f);
+  EXPECT_FLOAT_EQ(t[2].v, 2.0f);
   // The line: its colour as a solid fill, (255 x 255) >> 8 = 254 a channel.
   const auto line = Vertices({draws[1]});
   ASSERT_EQ(line.size(), 3u);
