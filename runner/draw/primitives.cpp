@@ -110,7 +110,7 @@ void Draw_Clear(uint32_t c) {
   GR_D3D_Clear(c, 1.0f, 0, pg::CLEAR_TARGET | pg::CLEAR_ZBUFFER | pg::CLEAR_STENCIL);
 }
 
-void Draw_ClearAlpha(uint32_t c, float alpha) { Draw_Clear(GR_Colour_AlphaToByte(alpha) << 24 | (c & 0xFFFFFF)); }
+void Draw_ClearAlpha(uint32_t c, float alpha) { Draw_Clear(GR_Colour_AlphaToByte(alpha) << 24 | c); }
 
 void Draw_Point(float x, float y) { Plain(pg::PT_POINTLIST, 1)[0] = V(OX(x), OY(y), g_DrawGame.colour); }
 

@@ -29,6 +29,20 @@ TEST_F(DrawPrimitives, ColourAndAlpha) {
   EXPECT_EQ(GR_Colour_Merge(0, 255, 0.5f), 128u);
 }
 
+// draw_clear_alpha puts the alpha byte over the colour as given: bits the
+// colour has above its 24 are kept (so -1 clears opaque white).
+TEST_F(DrawPrimitives, ClearWithAlphaPutsTheAlphaOverTheColour) {
+  const struct {
+    uint32_t colour;
+    float alpha;
+    uint32_t cleared;  // engine order, alpha on top
+  } cases[] = {{0x0000FFu, 0.5f, 0x7F0000FFu}, {0xFF0000u, 0.0f, 0x00FF0000u}, {0xFFFFFFFFu, 0.0f, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    Draw_ClearAlpha(c.colour, c.alpha);
+    EXPECT_EQ(GR_D3D_GetPixel(3, 4), c.cleared) << std::hex << c.colour;
+  }
+}
+
 TEST_F(DrawPrimitives, RectanglesCoverBothEdgeRows) {
   Draw_SetColour(0x00FF00);
   Draw_Rectangle(10, 10, 20, 20, false);
