@@ -155,6 +155,8 @@ bool CBackground::LoadFromData(const char* fileName, const uint8_t* data, uint32
       KW_FREE(px);
     }
   } else if (starts({0x89, 0x50, 0x4E, 0x47})) {
+    // A PNG that does not decode fails as a JPEG or GIF does: no empty image
+    // stands in for it.
     if (uint32_t* px = PNG_Decode(data, size, &w, &h, false)) {
       ok = CreateFromPixels(px, w, h, isTransparent, isSmooth, isPreload, raw);
       PNG_FreeDecoded();
@@ -171,8 +173,10 @@ int32_t CBackground::LoadFromFile(const char* fileName, bool isTransparent, bool
   if (LoadSave_SaveFileExists(fileName)) read = LoadSave_ReadSaveFile(fileName, data);
   else if (LoadSave_BundleFileExists(fileName)) read = LoadSave_ReadBundleFile(fileName, data);
   FreeTexture();
-  // 0 when the file is not there or does not decode (the background is then
-  // empty).
+  // 0 when the file is not there or decodes to no image, and the background is
+  // then left without a texture: background_add and background_replace tell
+  // the script of the failure rather than hand it an index or a 1 for a
+  // background that draws nothing.
   if (!read || data.empty()) return 0;
   return LoadFromData(fileName, data.data(), static_cast<uint32_t>(data.size()), isTransparent, isSmooth, isPreload,
                       raw)

@@ -155,6 +155,16 @@ TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
   EXPECT_EQ(Call("sprite_add", {S("missing.png"), N(1), N(0), N(0), N(0), N(0)}).Real(), -1);
   EXPECT_EQ(Call("background_add", {S("missing.png"), N(0), N(0)}).Real(), -1);
   EXPECT_EQ(Sprite_Count(), count);
+  // A file that is there but decodes to no image is a failure too: no new
+  // background, and a replaced one answers 0 and keeps no texture.
+  std::ofstream(dir / "save" / "junk.png") << "\x89PNG but nothing after";
+  const int32_t backgrounds = Background_Count();
+  EXPECT_EQ(Call("background_add", {S("junk.png"), N(0), N(0)}).Real(), -1);
+  EXPECT_EQ(Background_Count(), backgrounds);
+  const double good = Call("background_add", {S("strip.png"), N(0), N(0)}).Real();
+  ASSERT_GE(good, 0);
+  EXPECT_EQ(Call("background_replace", {N(good), S("junk.png"), N(0), N(0)}).Real(), 0);
+  EXPECT_EQ(Background_Data(static_cast<int32_t>(good))->texture, -1);
   const double empty = Call("sprite_duplicate", {N(a)}).Real();
   EXPECT_EQ(Call("sprite_replace", {N(empty), S("strip.png"), N(2), N(0), N(0), N(1), N(1)}).Real(), 1);
   EXPECT_EQ(Call("sprite_get_width", {N(empty)}).Real(), 12);
