@@ -254,10 +254,10 @@ int32_t IBuffer::Read(int32_t type, RValue* out) {
     const void* zero = std::memchr(start, 0, static_cast<size_t>(limit));
     int32_t n = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - start) : limit;
     RValue_SetStringLen(out, reinterpret_cast<const char*>(start), static_cast<uint32_t>(n));
-    // Past the zero byte; a text that runs to the end of the block has none,
-    // and the position stops at the end.
-    const int64_t next = static_cast<int64_t>(m_cursor) + n + 1;
-    m_cursor = next > m_size ? m_size : static_cast<int32_t>(next);
+    // Past the zero byte, also when the text ran to the end of the block
+    // without one: the cursor then stands one past the end, where the next
+    // read finds nothing.
+    m_cursor += n + 1;
     return 0;
   }
   int32_t w = BufferType_Size(type);

@@ -137,7 +137,9 @@ TEST(Buffer, ReadOutsideGivesTheOutsideValue) {
     EXPECT_EQ(out.Kind(), static_cast<uint32_t>(KIND_STRING));
     RValue_Release(&out);
   }
-  // A text without a zero byte ends at the end of the block, and so does the position.
+  // A text without a zero byte ends at the end of the block; the position
+  // still steps over the terminator it would have had, one past the end,
+  // where the next read finds nothing.
   for (int32_t type : {BUFFER_STRING, BUFFER_TEXT}) {
     Buffer_Standard b(3, BUFFER_FIXED, 1);
     for (int i = 0; i < 3; ++i) b.Write(BUFFER_U8, 97.0);
@@ -145,7 +147,9 @@ TEST(Buffer, ReadOutsideGivesTheOutsideValue) {
     RValue out = MakeUndefined();
     EXPECT_EQ(b.Read(type, &out), 0);
     EXPECT_STREQ(RValue_GetText(&out), "aa");
-    EXPECT_EQ(b.GetCursor(), 3);
+    EXPECT_EQ(b.GetCursor(), 4);
+    EXPECT_EQ(b.Read(BUFFER_U8, &out), -1);
+    EXPECT_EQ(out.real, kBufferOutsideValue);
     RValue_Release(&out);
   }
 }
