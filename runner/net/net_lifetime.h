@@ -44,6 +44,10 @@ struct RelyPeer {
   int64_t lastSeen = 0;
 };
 
+// A sent datagram kept until it is acknowledged. Its bytes are the layer's
+// own, not a buffer of the script's buffer table: there a buffer index would
+// be taken from the game's numbering and buffer_delete or buffer_write could
+// free or change a datagram still to be resent.
 struct RelyPending {
   uint32_t sequence = 0;
   std::vector<uint8_t> datagram;

@@ -58,8 +58,10 @@ void FlushAcks(RelyPeer& p) {
     std::vector<uint8_t> datagram = Rely_BuildDatagram(kRelyAcks, g_NetGame.nextSequence++, list.data(), list.size());
     SendRaw(p.socketId, p.address, p.port, datagram);
     p.unacked.clear();
+    // Only a flush that sends starts the next second: after a quiet one, the
+    // next datagram is acknowledged at the first pass that sees it.
+    p.lastFlush = Net_Now();
   }
-  p.lastFlush = Net_Now();
 }
 
 void QueueAck(RelyPeer& p, uint32_t sequence) {

@@ -176,6 +176,40 @@ TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
   pn::Close(peer);
 }
 
+// The last flush time moves only when acknowledgements go out: after a
+// second with nothing to acknowledge, the next datagram is acknowledged in the
+// poll that receives it.
+TEST_F(Rely, AQuietSecondDoesNotHoldBackTheNextAcknowledgement) {
+  int32_t port = 0;
+  ReliableSocket(&port);
+  int32_t peerPort = 0;
+  pn::Handle peer = Peer(&peerPort);
+  const auto deliver = [&](uint32_t sequence) {
+    const size_t before = g_events.size();
+    SendTo(peer, port, Rely_BuildDatagram(kRelyReliable, sequence, "x", 1));
+    for (int i = 0; i < 1000 && g_events.size() == before; ++i) {
+      pn::Poll(-1, false, false, 2);
+      Network_Poll();
+    }
+    ASSERT_EQ(g_events.size(), before + 1);
+  };
+  deliver(10);
+  Advance(1.1);
+  Network_Poll();
+  auto acks = Drain(peer);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{10}));
+  Advance(1.1);
+  Network_Poll();
+  EXPECT_TRUE(Drain(peer, 0).empty());
+  Advance(0.2);
+  deliver(11);
+  acks = Drain(peer);
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{11}));
+  pn::Close(peer);
+}
+
 TEST_F(Rely, DestroyingTheSocketForgetsItsState) {
   int32_t port = 0;
   int32_t socket = ReliableSocket(&port);
