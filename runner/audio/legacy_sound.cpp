@@ -315,6 +315,9 @@ void LegacySound_Play(const std::string& fileName, int32_t entry, bool loop) {
 
 void LegacySound_Stop(const std::string& fileName, int32_t entry) {
   if (Audio_Disabled() || !g_AudioProcess.device) return;
+  // The music is the sound named like the music file last played; with no
+  // music played the name is empty, and a sound without a file name is then
+  // a sound to stop, not the music (here and in LegacySound_IsPlaying).
   if (!g_AudioProcess.currentMusic.empty() && fileName == g_AudioProcess.currentMusic) {
     StopMusic();
     g_AudioProcess.currentMusic.clear();

@@ -72,6 +72,18 @@ TEST_F(LegacyTest, FourSourcesInTurnAndFindByName) {
   EXPECT_FALSE(Sound_IsPlaying(0));
 }
 
+// A sound without a file name is no music file, though no music is playing
+// and the current music name is empty too: it plays, reports and stops as
+// a sound.
+TEST_F(LegacyTest, ASoundWithoutAFileNameIsNoMusic) {
+  StartLegacy({{"snd_blank", 0, "", 1, 0, SineWav(8000, 10, 440, 0.5)}});
+  Sound_Play(0, true);
+  EXPECT_TRUE(Sound_IsPlaying(0));
+  Sound_Stop(0);
+  EXPECT_FALSE(Sound_IsPlaying(0));
+  EXPECT_EQ(State(LegacySound_Sources(Sound_Data(0)->soundId)[0]), AL_STOPPED);
+}
+
 // A deleted sound's id names nothing until a sound replaces it; new sounds go
 // after every id handed out.
 TEST_F(LegacyTest, DeletedSoundIdsAreNotHandedOutAgain) {
