@@ -108,7 +108,14 @@ int32_t VM_ListInstruction(const char* codeName, const uint8_t* code, int32_t si
   PadTo(line, 36);
   const uint8_t op = OpcodeByte(word);
   line += VM_Mnemonic(word);
-  PadTo(line, 46);
+  // The operand column counts each type suffix as two characters, whatever
+  // its length: a ".ds" suffix sets the operand one column further on.
+  size_t counted = line.size();
+  if (!(op & 0x20)) {
+    counted = counted + 2 - std::strlen(VM_TypeSuffix(FirstType(word)));
+    if (!(op & 0x80)) counted = counted + 2 - std::strlen(VM_TypeSuffix(SecondType(word)));
+  }
+  if (counted < 46) line.append(46 - counted, ' ');
   if ((word & kBitOperand) && !truncated) {
     const uint8_t* operand = code + offset + 4;
     switch (FirstType(word)) {

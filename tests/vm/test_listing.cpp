@@ -152,6 +152,17 @@ TEST_F(Listing, OperandsAndBranches) {
   }
 }
 
+// The layout counts each type suffix as two columns, so the three of ".ds"
+// push the operand one column further.
+TEST_F(Listing, ADebugStringSuffixPushesTheOperandOneColumnOn) {
+  Asm a;
+  a.Emit32(0xC0070000u).Emit32(0);  // push.ds of debugger string 0
+  const std::string line = ListOne(a, 0);
+  ASSERT_GT(line.size(), 48u);
+  EXPECT_EQ(line.substr(0, 47), "00000000 : 000007c000000000         push.ds    ");
+  EXPECT_EQ(line[47], '"');
+}
+
 TEST_F(Listing, ListingWalksTheWholeCode) {
   Asm a;
   a.PushD(1).Conv(D, V).Ret(V);
