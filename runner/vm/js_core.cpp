@@ -13,6 +13,7 @@
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
 #include "runner/core/console.h"
+#include "runner/core/numeric.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
@@ -673,13 +674,10 @@ bool ToBoolean(const RValue* in) {
 
 namespace {
 
-uint32_t ModuloUint32(double d) {
-  if (!std::isfinite(d) || d == 0) return 0;
-  double t = std::trunc(d);
-  double m = std::fmod(t, 4294967296.0);
-  if (m < 0) m += 4294967296.0;
-  return static_cast<uint32_t>(m);
-}
+// The low 32 bits of the number truncated to a 64-bit integer; NaN, the
+// infinities and numbers beyond that integer's range truncate to its
+// smallest value, whose low bits are 0.
+uint32_t ModuloUint32(double d) { return static_cast<uint32_t>(static_cast<uint64_t>(Num_TruncToInt64(d))); }
 
 }  // namespace
 
@@ -762,7 +760,8 @@ bool StrictEquals(const RValue* x, const RValue* y) {
       return std::strcmp(a ? a : "", b ? b : "") == 0;
     }
     case KIND_OBJECT: return x->obj == y->obj;
-    case KIND_PTR: return x->ptr == y->ptr;
+    // Pointers, arrays and the runner's other kinds are not compared: never
+    // equal, themselves included.
     default: return false;
   }
 }

@@ -257,7 +257,7 @@ ROUTINE(ObjectIsPrototypeOf) {
     for (VXObjectBase* o = PrototypeOf(v.obj); o && guard < 10000 && !found; o = PrototypeOf(o), ++guard)
       found = o == ThisObject(self);
   }
-  SetBool(result, found);
+  SetReal(result, found ? 1 : 0);
 }
 ROUTINE(ObjectPropertyIsEnumerable) {
   (void)other;
@@ -311,16 +311,14 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   *result = ObjectValue(d);
 }
 // Whether two property values are the same for a redefinition: same kind,
-// NaN the same as NaN, +0 not the same as -0, texts by text, objects by
-// identity, booleans by value.
+// reals when they compare equal (NaN never, +0 and -0 alike), texts by text,
+// objects by identity, booleans by value.
 bool SameValue(const RValue* a, const RValue* b) {
   if (a->Kind() != b->Kind()) return false;
   switch (a->Kind()) {
     case KIND_UNDEFINED:
     case KIND_NULL: return true;
-    case KIND_REAL:
-      if (std::isnan(a->real) && std::isnan(b->real)) return true;
-      return a->real == b->real && std::signbit(a->real) == std::signbit(b->real);
+    case KIND_REAL: return a->real == b->real;
     default: return StrictEquals(a, b);
   }
 }
@@ -580,9 +578,17 @@ ROUTINE(FunctionToString) {
   if (!f || std::strcmp(ClassOf(f), "Function") != 0) return ThrowTypeError("NoMessage");
   SetText(result, "function () {}");
 }
+// The Function constructor: it makes nothing and leaves the result as the
+// caller set it.
 ROUTINE(FunctionStub) {
   (void)result;
   UNUSED_ROUTINE_ARGS;
+}
+// Function.prototype called: undefined.
+ROUTINE(FunctionPrototypeCall) {
+  UNUSED_ROUTINE_ARGS;
+  RValue_Free(result);
+  *result = MakeUndefined();
 }
 
 // ---- Array ----
@@ -1618,7 +1624,7 @@ void InitLibrary(VXObjectBase* global) {
   Realm& r = R();
   r.objectProto = NewObject(nullptr, "Object");
   r.functionProto = NewObject(r.objectProto, "Function");
-  Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionStub)), 0);
+  Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionPrototypeCall)), 0);
   Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
   RValue cls = MakeUndefined();
   RValue_SetString(&cls, "Object");

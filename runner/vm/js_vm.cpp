@@ -809,6 +809,8 @@ ROUTINE(NewOperator) {
   ThrowTypeError("Trying to construct something that isn't a function");
 }
 
+// delete of something that is no property reference: the value is released
+// and the result is undefined.
 ROUTINE(DeleteOperator) {
   (void)self, (void)other;
   if (argc > 0) {
@@ -816,7 +818,7 @@ ROUTINE(DeleteOperator) {
     args[0] = MakeUndefined();
   }
   RValue_Free(result);
-  *result = MakeBool(true);
+  *result = MakeUndefined();
 }
 
 // The handlers are the ones the verifier found for this call (its constant

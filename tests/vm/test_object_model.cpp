@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runner/core/console.h"
@@ -899,6 +900,143 @@ TEST_F(ObjectModel, ParseFunctionsNameAnArgumentWithoutText) {
     RValue_Free(&r);
     RValue_Free(&fn);
   }
+}
+
+// Runs `run` and gives the text of the runtime error it raised ("" for none).
+std::string RuntimeErrorOf(const std::function<void()>& run) {
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.failed = false;
+  g_ErrorState.capturedText.clear();
+  run();
+  const std::string text = g_ErrorState.capturedText;
+  g_ErrorState = outer;
+  return text;
+}
+
+// A method of a global constructor, looked up as a script would.
+RValue GlobalMethod(VXObjectBase* global, const char* holder, const char* name) {
+  RValue h = MakeUndefined(), m = MakeUndefined();
+  js::Get(global, holder, &h);
+  js::Get(h.obj, name, &m);
+  RValue_Free(&h);
+  return m;
+}
+
+// isPrototypeOf answers with a number; a redefinition counts two reals as
+// the same value when they compare equal, so NaN is never the same as NaN
+// and +0 is the same as -0.
+TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
+  using namespace js;
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* child = NewObject(proto, "Object");
+  RValue isProto = MakeUndefined();
+  ASSERT_TRUE(Get(proto, "isPrototypeOf", &isProto));
+  for (const auto& [receiver, argument, answer] :
+       {std::tuple{proto, child, 1.0}, {child, proto, 0.0}, {proto, proto, 0.0}}) {
+    const RValue self = ObjectValue(receiver);
+    RValue arg = ObjectValue(argument), r = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, isProto.obj, 1, &arg), 0);
+    EXPECT_EQ(r.Kind(), KIND_REAL);
+    EXPECT_EQ(r.real, answer);
+  }
+  RValue_Free(&isProto);
+
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto redefine = [&](VXObjectBase* o, const char* name, double value) {
+    VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+    Define(descriptor, "value", MakeReal(value), kAllAttributes);
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, name);
+    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+    RValue_Free(&key);
+    RValue_Free(&r);
+    return error.empty();
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  ASSERT_TRUE(redefine(o, "n", nan));  // non-writable, non-configurable
+  EXPECT_FALSE(redefine(o, "n", nan));
+  ASSERT_TRUE(redefine(o, "z", 0.0));
+  EXPECT_TRUE(redefine(o, "z", -0.0));
+  EXPECT_FALSE(redefine(o, "z", 1.0));
+  RValue_Free(&define);
+
+  // Pointer values are not compared by the object model: never equal.
+  int cell = 0;
+  const RValue p = MakePtr(&cell);
+  EXPECT_FALSE(StrictEquals(&p, &p));
+  RValue eq = MakeUndefined();
+  ASSERT_EQ(AbstractEquality(&eq, &p, &p), 0);
+  EXPECT_EQ(eq.real, 0.0);
+}
+
+// Integer conversions truncate through a 64-bit integer: a number beyond its
+// range truncates to its smallest value, whose low 32 bits are 0.
+TEST_F(ObjectModel, IntegerConversionsTruncateThroughSixtyFourBits) {
+  using namespace js;
+  const struct {
+    double in;
+    int32_t int32;
+    uint32_t uint32;
+  } cases[] = {
+      {2147483648.0, -2147483647 - 1, 2147483648u},
+      {4294967295.0, -1, 4294967295u},
+      {-1.5, -1, 4294967295u},
+      {4294967296.0 * 3 + 5, 5, 5u},
+      {9.2e18, static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(9.2e18))),
+       static_cast<uint32_t>(static_cast<int64_t>(9.2e18))},
+      {1e20, 0, 0u},
+      {-1e20, 0, 0u},
+      {std::numeric_limits<double>::infinity(), 0, 0u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const RValue v = MakeReal(c.in);
+    int32_t i = 7;
+    uint32_t u = 7;
+    ASSERT_EQ(ToInt32(&i, &v), 0);
+    ASSERT_EQ(ToUint32(&u, &v), 0);
+    EXPECT_EQ(i, c.int32);
+    EXPECT_EQ(u, c.uint32);
+  }
+}
+
+// Function.prototype called gives undefined; the Function constructor leaves
+// the caller's result as it was.
+TEST_F(ObjectModel, TheFunctionStubsAnswerAsTheirOwn) {
+  using namespace js;
+  RValue function = MakeUndefined(), prototype = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Function", &function));
+  ASSERT_TRUE(Get(function.obj, "prototype", &prototype));
+  const RValue self = MakeUndefined();
+  RValue r = MakeReal(7);
+  ASSERT_EQ(js::Call(&self, &r, prototype.obj, 0, nullptr), 0);
+  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  r = MakeReal(7);
+  ASSERT_EQ(js::Call(&self, &r, function.obj, 0, nullptr), 0);
+  EXPECT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, 7);
+  RValue_Free(&function);
+  RValue_Free(&prototype);
+}
+
+// delete applied to a value that is no property releases it and gives undefined.
+TEST(HelperRoutines, DeleteOfAValueGivesUndefined) {
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("@@delete@@", &id));
+  RValue arg = MakeUndefined();
+  RValue_SetString(&arg, "gone");
+  RValue r = MakeReal(3);
+  Function_Entry(id)->routine(&r, nullptr, nullptr, 1, &arg);
+  EXPECT_EQ(arg.Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  Function_Free();
 }
 
 }  // namespace
