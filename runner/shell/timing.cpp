@@ -109,9 +109,10 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
   }
 }
 
-void Run_StartTiming() {
+void Run_StartTiming(bool waitingForDebugger) {
   Pacing_Reset();
-  if (g_Options.profileDump)
+  if (waitingForDebugger) g_Profiler.Start(nullptr, 0, Timing_Time);
+  else if (g_Options.profileDump)
     g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
 }
 

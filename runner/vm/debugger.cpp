@@ -254,8 +254,10 @@ void Debug_Tick() {
   PollServer();
   if (!s.link) return;
   if (s.waitForDebugger && !s.paused) {
+    // The game started while waiting; its first room was held back.
     s.waitForDebugger = false;
-    StartGame();
+    const std::vector<int32_t>& order = Room_Order();
+    StartRoom(order.empty() ? 0 : order.front(), true);
     SetPausedState(false);
   }
   if (s.pingEnabled) Debug_SendPing();

@@ -75,28 +75,31 @@ void FreeCarriedInstances() {
   g_WorldGame.carried.clear();
 }
 
+namespace {
+
+// A runner waiting for a debugger starts the game but holds back its first
+// room, which the debugger's resume enters.
+bool WaitingForDebugger() { return Interpreter().holdFirstRoom && Interpreter().holdFirstRoom(); }
+
+}  // namespace
+
 void Run_Start() {
-  // A runner waiting for a debugger holds the game paused before its first
-  // room; the debugger calls StartGame later.
-  if (Interpreter().holdFirstRoom && Interpreter().holdFirstRoom()) {
-    g_Run.running = true;
-    g_WorldGame.frame.paused = true;
-    Run_StartTiming();
-    g_Console.output->Output("...Waiting for debugger to connect...\n");
-    Frame_ResetClock();
-    return;
-  }
   if (!g_Run.running) {
     g_Run.running = true;
     StartGame();
   }
   g_Run.running = true;
   g_WorldGame.frame.paused = false;
-  Run_StartTiming();
+  const bool waiting = WaitingForDebugger();
+  Run_StartTiming(waiting);
   g_Console.debug->Output("**********************************.\n");
   g_Console.debug->Output("Entering main loop.\n");
   g_Console.debug->Output("**********************************.\n");
   Frame_ResetClock();
+  if (waiting) {
+    g_WorldGame.frame.paused = true;
+    g_Console.output->Output("...Waiting for debugger to connect...\n");
+  }
 }
 
 void StartGame() {
@@ -115,12 +118,14 @@ void StartGame() {
   FreeCarriedInstances();
   Room_FreeStored();
   g_WorldGame.storedRooms.assign(Room_Count(), nullptr);
-  const std::vector<int32_t>& order = Room_Order();
-  g_Run.newRoom = order.empty() ? 0 : order.front();
-  StartRoom(g_Run.newRoom, true);
-  if (g_Run.newRoom >= 0) {
-    EndRoom(false);
-    StartRoom(g_Run.newRoom, false);
+  if (!WaitingForDebugger()) {
+    const std::vector<int32_t>& order = Room_Order();
+    g_Run.newRoom = order.empty() ? 0 : order.front();
+    StartRoom(g_Run.newRoom, true);
+    if (g_Run.newRoom >= 0) {
+      EndRoom(false);
+      StartRoom(g_Run.newRoom, false);
+    }
   }
   g_Console.debug->Output("StartGame() - DONE\n");
   g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),

@@ -145,6 +145,13 @@ try:
     torn.sendall(struct.pack("<I", PACKET_MAGIC))
     torn.close()
     wait_for_line(debug_log, "a packet header was begun and closed by the peer")
+    # The game started and entered its main loop while waiting; only its
+    # first room is held back.
+    with open(debug_log, encoding="utf-8", errors="replace") as f:
+        before = f.read()
+    for line in ("StartGame() - DONE\n", "Entering main loop.\n"):
+        if line not in before:
+            failures.append("%r missing from the debug console while waiting" % line)
     d = Debugger(port)
     d.send(4)  # resume: the waiting game enters its first room
     d.wait_paused()

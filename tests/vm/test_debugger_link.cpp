@@ -6,8 +6,10 @@
 #include "runner/net/socket_table.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/draw/overlay.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
+#include "runner/world/game.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
 #include "runner/world/world_lifetime.h"
@@ -308,14 +310,23 @@ TEST_F(DebuggerLink, AHeaderLeftUnfinishedPastItsLimitDropsThePeer) {
   ExpectServed(next);
 }
 
+// The run starts the game and its main loop while waiting, holding back only
+// the first room, with the profiler started for the debugger; the resume
+// enters the room, once.
 TEST_F(DebuggerLink, AWaitingRunnerEntersTheFirstRoomOnceAfterResume) {
   Room_ListReset(1);
   Room_ListSet(0, new CRoom());
   Room_SetOrder({0});
+  EditInterpreter([](InterpreterInterface& t) { t.holdFirstRoom = Debug_WaitingForDebugger; });
   DebugLinkSettings s;
   s.waitForDebugger = true;
   StartAndLogIn(s);
+  g_Run.running = false;
+  Run_Start();
   EXPECT_TRUE(Debug_IsPaused());
+  EXPECT_TRUE(g_Profiler.started() && g_Profiler.debuggerMode());
+  EXPECT_EQ(Occurrences(Debug_CapturedText(), "StartGame() - DONE\n"), 1);
+  EXPECT_EQ(Occurrences(Debug_CapturedText(), "Entering main loop.\n"), 1);
   Client::Tick(5);
   EXPECT_EQ(g_WorldGame.room, nullptr);
   client.Send(Req(4));
@@ -325,6 +336,9 @@ TEST_F(DebuggerLink, AWaitingRunnerEntersTheFirstRoomOnceAfterResume) {
   EXPECT_EQ(g_WorldGame.roomIndex, 0);
   EXPECT_EQ(Occurrences(Debug_CapturedText(), "StartGame()\n"), 1);
   EXPECT_FALSE(Debug_WaitingForDebugger());
+  EditInterpreter([](InterpreterInterface& t) { t.holdFirstRoom = nullptr; });
+  g_Run.running = false;
+  g_Profiler.Free();
 }
 
 TEST_F(DebuggerLink, StatusEchoesAndHandsOverTheConsoleText) {
