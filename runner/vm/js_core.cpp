@@ -266,7 +266,10 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     RValue_Free(&scratch);
     return;
   }
-  if (found && !(found->flags & kWritable)) return;  // read-only: refused silently
+  // Read-only: refused silently, also when it holds undefined. Taking such a
+  // property for an absent one would let an assignment overwrite a read-only
+  // property and make it writable; a definition may still replace it.
+  if (found && !(found->flags & kWritable)) return;
   if (found && holder == o) {
     const uint32_t attributes = found->flags;
     RValue_Copy(found, value);

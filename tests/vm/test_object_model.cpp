@@ -974,6 +974,31 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   EXPECT_EQ(eq.real, 0.0);
 }
 
+// A read-only property that holds undefined keeps it against an assignment,
+// though a definition may replace it (an undefined value counts as absent
+// there).
+TEST_F(ObjectModel, AReadOnlyPropertyHoldingUndefinedRefusesAssignment) {
+  using namespace js;
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  Define(o, "x", MakeUndefined(), 0);
+  const RValue five = MakeReal(5);
+  Put(o, "x", &five);
+  EXPECT_EQ(OwnProperty(o, "x")->Kind(), KIND_UNDEFINED);
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+  Define(descriptor, "value", MakeReal(6), kAllAttributes);
+  RValue key = MakeUndefined();
+  RValue_SetString(&key, "x");
+  RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+  RValue r = MakeUndefined();
+  const RValue self = MakeUndefined();
+  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); }), "");
+  EXPECT_EQ(OwnProperty(o, "x")->real, 6);
+  RValue_Free(&key);
+  RValue_Free(&r);
+  RValue_Free(&define);
+}
+
 // Integer conversions truncate through a 64-bit integer: a number beyond its
 // range truncates to its smallest value, whose low 32 bits are 0.
 TEST_F(ObjectModel, IntegerConversionsTruncateThroughSixtyFourBits) {
