@@ -342,7 +342,7 @@ void DrawStretched(Surface s, float x, float y, float w, float h) {
 void DrawStretchedExt(Surface s, float x, float y, float w, float h, Int32Bits colour, float alpha) {
   Surface_DrawStretched(s.id, x, y, w, h, colour, alpha);
 }
-// The part forms draw nothing for a missing surface, silently.
+// The part forms leave a missing surface to Surface_DrawPart, which reports it.
 void DrawPart(int32_t id, float left, float top, float w, float h, float x, float y) {
   Surface_DrawPart(id, left, top, w, h, x, y, 1, 1, 0xFFFFFF, Draw_GetAlpha());
 }

@@ -152,6 +152,14 @@ TEST_F(SurfaceTest, PixelsReadBackInScriptOrder) {
   drawtest::g_errors.clear();
   Call("surface_getpixel", {MakeReal(99), MakeReal(0), MakeReal(0)});
   EXPECT_NE(drawtest::Errors().find("Trying to use non-existing surface."), std::string::npos);
+  // The part forms report it too, once, from the drawing routine.
+  drawtest::g_errors.clear();
+  Call("draw_surface_part",
+       {MakeReal(99), MakeReal(0), MakeReal(0), MakeReal(1), MakeReal(1), MakeReal(0), MakeReal(0)});
+  const std::string errors = drawtest::Errors();
+  const size_t first = errors.find("Trying to use non-existing surface.");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(errors.find("Trying to use non-existing surface.", first + 1), std::string::npos);
 }
 
 TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
