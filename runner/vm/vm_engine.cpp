@@ -532,7 +532,7 @@ void ReleaseStoppedRun(VMContext* ctx, int32_t pc, uint8_t* sp) {
   VM_ReleaseStackAt(ctx, pc, 0, sp, ctx->frame);
   while (ctx->depth > 0 && ctx->frame) {
     const int32_t callerPc = Load<VMFrame>(ctx->frame).pc;
-    uint8_t* const top = g_VMProcess.call.argBase ? g_VMProcess.call.argBase + 16 * g_VMProcess.call.argCount : nullptr;
+    uint8_t* const top = g_Call.vmArgBase ? g_Call.vmArgBase + 16 * g_Call.vmArgCount : nullptr;
     VM_PopFrame(nullptr, ctx);
     if (top && ctx->frame) VM_ReleaseFrameItems(ctx, 0, callerPc, false, top, ctx->frame);
   }
