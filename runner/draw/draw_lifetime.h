@@ -231,6 +231,9 @@ struct DrawProcess {
   std::vector<float> vectorInner, vectorOuter;
   // How many text layouts were made and how many draws reused one.
   TextLayoutStats layoutStats;
+  // The texts drawn while they are recorded (Text_RecordDrawn).
+  bool recordingTexts = false;
+  std::vector<DrawnText> drawnTexts;
   // The built-in particle shapes' images, one after another: they depend on
   // nothing, so they are painted once a process, from the start of the first
   // run on, beside the window's creation (Particle_StartShapeImages).
