@@ -407,11 +407,13 @@ struct DeviceStatistics {
 };
 
 // Where a text of a frame's text-less copy landed on the back buffer: the
-// text's number (Device::MarkText) and the pixels its draws reached, right
-// and bottom excluded.
+// text's number (Device::MarkText), the pixels its draws reached, right and
+// bottom excluded, and whether a later draw spans them (a dimming or a panel
+// drawn over the text).
 struct TextBox {
   int32_t text = -1;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool drawnOver = false;
 };
 
 class Device {

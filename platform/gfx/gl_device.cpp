@@ -1179,11 +1179,13 @@ class GLDevice final : public Device {
   Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) override {
     if (!data || stride == 0) return kErrInvalidCall;
     uint32_t count = VertexCountOf(type, primitiveCount);
-    if (m_textless.on) KeepTextBoxes(static_cast<const uint8_t*>(data), count, stride);
+    if (m_textless.on) KeepTextBoxes(static_cast<const uint8_t*>(data), count, stride, type == PT_TRIANGLELIST ? 6 : 0);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
     m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, data, GL_STREAM_DRAW);
     m_s->stats.bytesUploaded += uint64_t{count} * stride;
-    return Draw(type, count, m_streamBuffer, 0, stride);
+    const Result drawn = Draw(type, count, m_streamBuffer, 0, stride);
+    if (!m_textless.spanned.empty()) SettleSpannedTexts();
+    return drawn;
   }
 
   Result CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t, IndexBuffer** out) override {
@@ -1221,7 +1223,7 @@ class GLDevice final : public Device {
     const uint32_t count = VertexCountOf(type, primitiveCount);
     if (!IndicesWithin(indices, indexFormat, count, minIndex, numVertices)) return kErrInvalidCall;
     if (m_textless.on)
-      KeepTextBoxes(static_cast<const uint8_t*>(vertices) + size_t{minIndex} * stride, numVertices, stride);
+      KeepTextBoxes(static_cast<const uint8_t*>(vertices) + size_t{minIndex} * stride, numVertices, stride, 4);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
     m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uint64_t{minIndex} + numVertices) * stride, vertices,
                     GL_STREAM_DRAW);
@@ -1230,7 +1232,9 @@ class GLDevice final : public Device {
                     GL_STREAM_DRAW);
     m_s->stats.bytesUploaded += (uint64_t{minIndex} + numVertices) * stride + uint64_t{count} * IndexSize(indexFormat);
     const IndexSource source{m_streamIndexBuffer, IndexType(indexFormat), 0};
-    return Draw(type, count, m_streamBuffer, 0, stride, &source);
+    const Result drawn = Draw(type, count, m_streamBuffer, 0, stride, &source);
+    if (!m_textless.spanned.empty()) SettleSpannedTexts();
+    return drawn;
   }
 
   void Release() override { delete this; }
@@ -1761,6 +1765,13 @@ class GLDevice final : public Device {
   struct TextlessTarget {
     GLuint texture = 0, depth = 0, framebuffer = 0;
   };
+  // A text's box (its place in the bound target's list) that a draw spans,
+  // and what lay in it before the draw.
+  struct Spanned {
+    size_t box = 0;
+    std::vector<uint8_t> before;
+  };
+  static constexpr int kChangeLevels = 8;
 
   void CopyPixels(GLuint from, GLuint to, GLint w, GLint h) {
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -1892,28 +1903,53 @@ class GLDevice final : public Device {
   // The box of the pixels whose centres lie between window coordinates
   // (left, top) and (right, bottom), kept for the bound target, joined with
   // the text's box there.
-  void KeepBox(int32_t text, float left, float top, float right, float bottom) {
+  void KeepBox(int32_t text, float left, float top, float right, float bottom, bool drawnOver = false) {
     auto pixel = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
-    TextBox box{text, pixel(left), pixel(top), pixel(right), pixel(bottom)};
+    TextBox box{text, pixel(left), pixel(top), pixel(right), pixel(bottom), drawnOver};
     if (box.left >= box.right || box.top >= box.bottom) return;
     std::vector<TextBox>& kept = m_textless.boxes[m_target];
     for (TextBox& b : kept) {
       if (b.text != text) continue;
-      b = {text, std::min(b.left, box.left), std::min(b.top, box.top), std::max(b.right, box.right),
-           std::max(b.bottom, box.bottom)};
+      b = {text,
+           std::min(b.left, box.left),
+           std::min(b.top, box.top),
+           std::max(b.right, box.right),
+           std::max(b.bottom, box.bottom),
+           b.drawnOver || drawnOver};
       return;
     }
     kept.push_back(box);
   }
 
   // A text's draw keeps its box; a quad drawn from a render target that
-  // holds texts carries their boxes over to the bound target.
-  void KeepTextBoxes(const uint8_t* data, uint32_t count, uint32_t stride) {
+  // holds texts carries their boxes over to the bound target. The vertices
+  // of other draws come in quads of `corners` corners (4 for quads through
+  // indices, 6 for two triangles; 0: the draw is one shape).
+  void KeepTextBoxes(const uint8_t* data, uint32_t count, uint32_t stride, uint32_t corners) {
     Landing land;
     if (!Land(data, count, stride, &land)) return;
     if (m_textless.text >= 0) {
       KeepBox(m_textless.text, land.left, land.top, land.right, land.bottom);
       return;
+    }
+    // A quad that spans a text's box drawn before it on the bound target may
+    // lie over the text (a dimming, a panel): what lies in the box is kept
+    // to tell, once the quad is drawn, whether it changed.
+    const auto pixel = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
+    std::vector<TextBox>& under = m_textless.boxes[m_target];
+    const uint32_t step = corners ? corners : count;
+    for (uint32_t first = 0; !under.empty() && first + step <= count; first += step) {
+      Landing quad;
+      if (!Land(data + size_t{first} * stride, step, stride, &quad)) break;
+      for (size_t i = 0; i < under.size(); ++i) {
+        const TextBox& b = under[i];
+        if (b.drawnOver || pixel(quad.left) > b.left || pixel(quad.top) > b.top || pixel(quad.right) < b.right ||
+            pixel(quad.bottom) < b.bottom ||
+            std::any_of(m_textless.spanned.begin(), m_textless.spanned.end(),
+                        [i](const Spanned& s) { return s.box == i; }))
+          continue;
+        m_textless.spanned.push_back({i, ReadTextlessBox(b)});
+      }
     }
     const GLTexture* source = m_textures[0];
     const auto held = source ? m_textless.boxes.find(source) : m_textless.boxes.end();
@@ -1931,9 +1967,36 @@ class GLDevice final : public Device {
       const float x0 = x(static_cast<float>(b.left)), x1 = x(static_cast<float>(b.right));
       const float y0 = y(static_cast<float>(b.top)), y1 = y(static_cast<float>(b.bottom));
       KeepBox(b.text, std::max(std::min(x0, x1), land.left), std::max(std::min(y0, y1), land.top),
-              std::min(std::max(x0, x1), land.right), std::min(std::max(y0, y1), land.bottom));
+              std::min(std::max(x0, x1), land.right), std::min(std::max(y0, y1), land.bottom), b.drawnOver);
     }
   }
+  // What lies in a text's box on the bound target's copy (B, G, R, A rows).
+  std::vector<uint8_t> ReadTextlessBox(const TextBox& b) {
+    std::vector<uint8_t> pixels(size_t(b.right - b.left) * size_t(b.bottom - b.top) * 4);
+    const int32_t w = static_cast<int32_t>(m_target ? m_target->Width() : m_params.backBufferWidth);
+    const int32_t h = static_cast<int32_t>(m_target ? m_target->Height() : m_params.backBufferHeight);
+    ReadFramebuffer(TextlessFramebuffer(), w, h, b.left, b.top, b.right - b.left, b.bottom - b.top, pixels.data());
+    return pixels;
+  }
+
+  // After a draw that spanned texts' boxes: a text whose box the draw
+  // changed over most of it lies under what the draw made (a dimming, a
+  // panel), one where it changed a few pixels (the snow's strips) does not.
+  void SettleSpannedTexts() {
+    std::vector<TextBox>& under = m_textless.boxes[m_target];
+    for (const Spanned& s : m_textless.spanned) {
+      if (s.box >= under.size()) continue;
+      const std::vector<uint8_t> after = ReadTextlessBox(under[s.box]);
+      size_t changed = 0;
+      for (size_t p = 0; p + 3 < after.size() && p + 3 < s.before.size(); p += 4)
+        changed += std::abs(after[p] - s.before[p]) > kChangeLevels ||
+                   std::abs(after[p + 1] - s.before[p + 1]) > kChangeLevels ||
+                   std::abs(after[p + 2] - s.before[p + 2]) > kChangeLevels;
+      if (changed * 2 > after.size() / 4) under[s.box].drawnOver = true;
+    }
+    m_textless.spanned.clear();
+  }
+
 
   std::shared_ptr<Shared> m_s;
   gl::Api& m_gl;
@@ -1977,6 +2040,7 @@ class GLDevice final : public Device {
     GLuint backFbo = 0, backRb[2] = {0, 0};
     std::unordered_map<const GLTexture*, TextlessTarget> targets;
     std::unordered_map<const GLTexture*, std::vector<TextBox>> boxes;
+    std::vector<Spanned> spanned;  // of the bound target's boxes, those the draw being made spans
   } m_textless;
 };
 

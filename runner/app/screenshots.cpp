@@ -136,7 +136,7 @@ std::string Escaped(const std::string& text) {
 
 // The list of the texts that reached the window (see screenshots.h).
 std::string TextList(const std::vector<platform::gfx::TextBox>& boxes) {
-  std::string list = "left\ttop\twidth\theight\tcolour\talpha\tfont\tsize\tweight\tscale\ttext\n";
+  std::string list = "left\ttop\twidth\theight\tcolour\talpha\tfont\tsize\tweight\tscale\tover\ttext\n";
   const std::vector<DrawnText>& drawn = Text_Drawn();
   for (const platform::gfx::TextBox& b : boxes) {
     if (b.text < 0 || static_cast<size_t>(b.text) >= drawn.size()) continue;
@@ -148,8 +148,8 @@ std::string TextList(const std::vector<platform::gfx::TextBox>& boxes) {
     std::snprintf(numbers, sizeof numbers, "%d\t%d\t%d\t%d\t%s\t%.3f\t", b.left, b.top, b.right - b.left,
                   b.bottom - b.top, colours.c_str(), static_cast<double>(t.alpha));
     char font[32];
-    std::snprintf(font, sizeof font, "\t%d\t%s\t%.3f\t", t.size, t.bold ? "bold" : "regular",
-                  static_cast<double>(t.scale));
+    std::snprintf(font, sizeof font, "\t%d\t%s\t%.3f\t%s\t", t.size, t.bold ? "bold" : "regular",
+                  static_cast<double>(t.scale), b.drawnOver ? "over" : "top");
     list += numbers + Escaped(t.font.empty() ? "(default)" : t.font) + font + Escaped(t.text) + "\n";
   }
   return list;

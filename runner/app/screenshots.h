@@ -18,8 +18,9 @@
 // left, top, width and height of the pixels the text's draws reached; its
 // colours as #rrggbb, the four corners' joined by commas when they differ;
 // its alpha; its font's name, size in points and "bold" or "regular"; its
-// vertical scale; and the text, its lines joined by "\n", a tab as "\t" and a
-// backslash as "\\". The first line names the columns.
+// vertical scale; "over" when something drawn after it spans its box (a
+// dimming, a panel), else "top"; and the text, its lines joined by "\n", a
+// tab as "\t" and a backslash as "\\". The first line names the columns.
 #pragma once
 
 #include <cstdint>

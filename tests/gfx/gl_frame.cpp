@@ -227,13 +227,33 @@ TEST_F(TextlessCopy, LeavesOutTheTextsDrawsAndKeepsTheirBoxes) {
     EXPECT_EQ(drawn[size_t(y * kW + x)], inDrawn) << x << "," << y;
     EXPECT_EQ(bare[size_t(y * kW + x)], inBare) << x << "," << y;
   }
-  const std::vector<pg::TextBox> boxes = g_GfxProcess.device->TextBoxes();
+  std::vector<pg::TextBox> boxes = g_GfxProcess.device->TextBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, 0);
   EXPECT_EQ(std::tuple(boxes[0].left, boxes[0].top, boxes[0].right, boxes[0].bottom), std::tuple(4, 2, 7, 4));
+  EXPECT_FALSE(boxes[0].drawnOver) << "a quad over a part of it";
+  // A quad that spans the text's box and changes what lies in it lies over
+  // the text; small quads, and a transparent spanning quad, do not.
+  for (float y = 2; y < 4; ++y)
+    for (float x = 3; x < 8; ++x) Quad(x, y, 0x80FFFFFFu, kListOrder);
+  GraphicsFlush();
+  auto* clear = static_cast<VertexColourTex*>(AllocBatchQuads(nullptr, 24, 1, kListOrder));
+  const float wide[4][2] = {{3, 1}, {8, 1}, {8, 5}, {3, 5}};
+  for (int c = 0; c < 4; ++c) clear[c] = {wide[c][0], wide[c][1], 0.0f, 0x00FFFFFFu, 0.0f, 0.0f};
+  GraphicsFlush();
+  boxes = g_GfxProcess.device->TextBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(boxes[0].drawnOver) << "small quads together, or a transparent one";
+  auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(nullptr, 24, 1, kListOrder));
+  for (int c = 0; c < 4; ++c) v[c] = {wide[c][0], wide[c][1], 0.0f, 0x80000000u, 0.0f, 0.0f};
+  GraphicsFlush();
+  boxes = g_GfxProcess.device->TextBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].drawnOver);
   // A clear reaches both.
   GR_D3D_Clear(0xFF808080u, 1.0f, 0, 7);
   EXPECT_EQ(Textless()[size_t(2 * kW + 4)], 0xFF808080u);
+  EXPECT_EQ(gfxtest::ReadBackArgb(kW, kH)[size_t(2 * kW + 4)], 0xFF808080u);
   g_GfxProcess.device->StopTextlessCopy();
   EXPECT_EQ(g_GfxProcess.device->ReadTextlessPixels(0, 0, kW, kH, std::vector<uint8_t>(kW * kH * 4).data()),
             pg::kErrNotAvailable);
