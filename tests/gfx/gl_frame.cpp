@@ -48,7 +48,8 @@ class GfxFrame : public ::testing::Test {
   static uint64_t FrameOfQuads(int count, const uint8_t* second = nullptr) {
     const uint64_t before = Uploaded();
     for (int i = 0; i < count; ++i)
-      Quad(static_cast<float>(i % kW), static_cast<float>(i / kW), 0xFF0000FFu, second && i % 2 ? second : kListOrder);
+      Quad(static_cast<float>(i % kW), static_cast<float>(i - i % kW) / kW, 0xFF0000FFu,
+           second && i % 2 ? second : kListOrder);
     GraphicsFlush();
     return Uploaded() - before;
   }
@@ -186,11 +187,12 @@ class TextlessCopy : public GfxFrame {
     v[3] = {x0, y1, 0.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
   }
 
-  static void Text(int32_t number, float x, float y, float w, float h, uint32_t argb) {
+  // A "text" of w x h one-pixel quads from (x, y).
+  static void Text(int32_t number, int x, int y, int w, int h, uint32_t argb) {
     GraphicsFlush();
     g_GfxProcess.device->MarkText(number);
-    for (float dy = 0; dy < h; ++dy)
-      for (float dx = 0; dx < w; ++dx) Quad(x + dx, y + dy, argb, kListOrder);
+    for (int dy = 0; dy < h; ++dy)
+      for (int dx = 0; dx < w; ++dx) Quad(static_cast<float>(x + dx), static_cast<float>(y + dy), argb, kListOrder);
     GraphicsFlush();
     g_GfxProcess.device->MarkText(-1);
   }
@@ -234,8 +236,8 @@ TEST_F(TextlessCopy, LeavesOutTheTextsDrawsAndKeepsTheirBoxes) {
   EXPECT_FALSE(boxes[0].drawnOver) << "a quad over a part of it";
   // A quad that spans the text's box and changes what lies in it lies over
   // the text; small quads, and a transparent spanning quad, do not.
-  for (float y = 2; y < 4; ++y)
-    for (float x = 3; x < 8; ++x) Quad(x, y, 0x80FFFFFFu, kListOrder);
+  for (int y = 2; y < 4; ++y)
+    for (int x = 3; x < 8; ++x) Quad(static_cast<float>(x), static_cast<float>(y), 0x80FFFFFFu, kListOrder);
   GraphicsFlush();
   auto* clear = static_cast<VertexColourTex*>(AllocBatchQuads(nullptr, 24, 1, kListOrder));
   const float wide[4][2] = {{3, 1}, {8, 1}, {8, 5}, {3, 5}};
@@ -267,7 +269,7 @@ TEST_F(TextlessCopy, FollowsATextThroughARenderTargetDrawnScaled) {
   GraphicsFlush();
   ASSERT_EQ(g_GfxProcess.device->SetRenderTarget(0, surface), pg::kOk);
   GR_D3D_SetViewport(0, 0, kW / 2, kH / 2);
-  GR_D3D_SetView(0, 0, kW / 2, kH / 2, 0);
+  GR_D3D_SetView(0, 0, kW / 2.0f, kH / 2.0f, 0);
   GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 7);
   Text(3, 2, 1, 4, 2, 0xFFFFFFFFu);  // [2, 6) x [1, 3) of the surface
   GraphicsFlush();
