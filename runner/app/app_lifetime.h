@@ -21,6 +21,7 @@
 
 #include "runner/app/action_particles.h"
 #include "runner/app/package_loader.h"
+#include "runner/app/screenshots.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/vm/bytecode_package.h"
 
@@ -76,10 +77,9 @@ struct AppProcess {
   // The splash and the double-click setting (interaction_group.cpp).
   SplashSettings splash;
   bool doubleClick = false;
-  // The frame count and the options' pictures already taken or failed
+  // The frame count and the options' pictures, taken or waited for
   // (screenshots.cpp).
-  int64_t screenshotFrame = 0;
-  std::set<size_t> screenshotsTaken;
+  ScreenshotState screenshots;
   // The image bytes of each texture made here (graphics_glue.cpp): a texture
   // made on demand decodes them at its first use, so they live as long as the
   // texture does.

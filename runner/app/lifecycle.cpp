@@ -17,6 +17,7 @@
 #include "runner/app/interaction_group.h"
 #include "runner/app/misc_group.h"
 #include "runner/app/package_loader.h"
+#include "runner/app/screenshots.h"
 #include "runner/app/resource_group.h"
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_builtins.h"
@@ -123,6 +124,7 @@ void StartInput() {
   for (const RunnerOptions::PlaybackHold& hold : g_Options.playbackHolds)
     io.holds.push_back({hold.frame, hold.pattern});
   IO_Init(io);
+  Screenshots_Start();
 }
 
 // The remote-debugger link: made at start-up only when -debug asks for it.
@@ -384,6 +386,7 @@ void Runner_Frame() {
 
 void Runner_Shutdown() {
   IO_End();
+  Screenshots_Stop();
   LegacySound_Quit();
   g_Profiler.Stop();
 }

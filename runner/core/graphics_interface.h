@@ -53,6 +53,8 @@ struct GraphicsLife {
   // Begins a frame; false when there is no device.
   bool (*startFrame)() = nullptr;
   void (*endFrame)(bool present) = nullptr;
+  // Called as a frame's room drawing begins (the screenshots' text-less copy).
+  void (*drawStart)() = nullptr;
   // Called before any modal dialog or message box (leaves exclusive full screen).
   void (*prepareForDialog)() = nullptr;
   bool (*applyPendingWindowSize)() = nullptr;

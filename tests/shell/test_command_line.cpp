@@ -173,6 +173,25 @@ TEST_F(CommandLineTest, MissingArgumentsAndNumbers) {
   EXPECT_EQ(g_Options.sleepMargin, -5);  // no clamping
 }
 
+// A picture on a hold's line: the hold's frame, the delay and a file name
+// that may hold colons; a malformed one is left out and the others kept.
+TEST_F(CommandLineTest, PicturesOnAHoldsLine) {
+  CommandLine_Parse({"prog", "-screenshoton", "1200:5:/tmp/a:b.png", "-screenshoton", "0:0:c.png", "-screenshoton",
+                     "x:5:d.png", "-screenshoton", "3:-1:e.png", "-screenshoton", "3:5", "-screenshoton",
+                     "3:5:", "-screenshoton", ":5:f.png", "-screenshottexts", "/tmp/texts"});
+  ASSERT_EQ(g_Options.lineScreenshots.size(), 2u);
+  EXPECT_EQ(g_Options.lineScreenshots[0].hold, 1200);
+  EXPECT_EQ(g_Options.lineScreenshots[0].delay, 5);
+  EXPECT_EQ(g_Options.lineScreenshots[0].file, "/tmp/a:b.png");
+  EXPECT_EQ(g_Options.lineScreenshots[1].hold, 0);
+  EXPECT_EQ(g_Options.lineScreenshots[1].delay, 0);
+  EXPECT_EQ(g_Options.lineScreenshots[1].file, "c.png");
+  EXPECT_EQ(g_Options.screenshotTextsFolder, "/tmp/texts");
+  CommandLine_Parse({"prog"});
+  EXPECT_TRUE(g_Options.lineScreenshots.empty());
+  EXPECT_TRUE(g_Options.screenshotTextsFolder.empty());
+}
+
 TEST_F(CommandLineTest, ParameterListHoldsAHundredTokens) {
   Tokens tokens{"prog"};
   for (int i = 0; i < 150; ++i) tokens.push_back("t" + std::to_string(i));
