@@ -399,7 +399,6 @@ const BuiltinEntry kInteractionGroup[] = {
     Bind<+[](double button) { return Mouse_CheckReleased(Num_RoundToInt32(button)); }>("mouse_check_button_released"),
     Bind<+[] { return IO_WheelUp(0); }>("mouse_wheel_up"),
     Bind<+[] { return IO_WheelDown(0); }>("mouse_wheel_down"),
-    Bind<IO_Paused>("os_is_paused"),
     Bind<JoystickExists>("joystick_exists"),
     Bind<JoystickDirection>("joystick_direction"),
     Bind<JoystickCapability<std::string, CapsName>>("joystick_name"),
@@ -424,7 +423,8 @@ const BuiltinEntry kInteractionGroup[] = {
       IO_Clear();
     }>("io_clear"),
     Bind<ProcessMessages>("io_handle"),
-    Raw("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1),
+    // Registered with no arguments; the call's flag, when it gives one, is stored.
+    RawForms("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 1),
     Bind<KeyboardWait>("keyboard_wait"),
     Bind<MouseWait>("mouse_wait"),
     Bind<+[](Unread<1>) {}>("browser_input_capture"),
