@@ -123,8 +123,7 @@ void StartGame() {
     StartRoom(g_Run.newRoom, false);
   }
   g_Console.debug->Output("StartGame() - DONE\n");
-  g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
-                          static_cast<unsigned long>(MemoryManager::BytesInUse()));
+  MemoryManager::DumpUsage();
 }
 
 void EndRoom(bool gameEnd) {
