@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "runner/app/app_lifetime.h"
 #include "runner/app/graphics_glue.h"
+#include "runner/app/package_loader.h"
 #include "runner/app/resource_group.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/audio/legacy_sound.h"
@@ -218,6 +219,7 @@ void InstallGraphics() {
   graphics.life = Runner_GraphicsLife();
   graphics.world = Draw_WorldGraphics();
   graphics.device = Draw_DeviceGraphics();
+  graphics.device.showMessage = Runner_ShowMessage;
   graphics.window = Runner_WindowInput();
   // Losing the focus to another program pauses the next step for the
   // services' pause event too (the input module has seen it already).

@@ -48,16 +48,7 @@
 namespace {
 
 
-// A message box with an OK button and the window caption as its title, for
-// the loader's failures. Under -headless, or with no display, the text goes
-// to the output console only.
-void ShowMessage(const char* text) {
-  Graphics().life.prepareForDialog();
-  if (g_Options.noErrorForm ||
-      !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
-    Console_StartupFailure("%s\n", text);
-  }
-}
+void ShowMessage(const char* text) { Runner_ShowMessage(text); }
 
 bool IsReadableFile(const std::string& path) {
   struct stat st;
@@ -77,6 +68,14 @@ void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
 }
 
 }  // namespace
+
+void Runner_ShowMessage(const char* text) {
+  Graphics().life.prepareForDialog();
+  if (g_Options.noErrorForm ||
+      !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
+    Console_StartupFailure("%s\n", text);
+  }
+}
 
 bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());

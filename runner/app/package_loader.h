@@ -20,6 +20,11 @@ struct GameHeaderInfo {
   bool roamingSaveArea = false;  // header flag 0x2000
 };
 
+// A message box with an OK button and the window caption as its title (the
+// loader's and the preparation's failures). Under -headless, or with no
+// display, the text goes to the output console and standard error.
+void Runner_ShowMessage(const char* text);
+
 // Finds the package named by the game path; false when there is none (it has
 // reported why).
 bool PackageLoader_Load(const std::string& gamePath);

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/platform.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/core_lifetime.h"
@@ -26,8 +25,7 @@ BuiltinVariableTable g_BuiltinVariables;
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance) {
   if (g_BuiltinVariables.count >= kBuiltinVariableMax) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
-    g_Console.debug->Output("%s\n", text);
-    if (!g_Console.settings.headless) platform::ShowMessageBox("Error", text, platform::MessageBoxKind::Error);
+    Console_ShowMessage(text);
     return;
   }
   RBuiltinVar& e = g_BuiltinVariables.entries[g_BuiltinVariables.count++];
