@@ -6,15 +6,21 @@
 // name that moves, goes missing or changes its count is a fault.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "runner/app/interaction_group.h"
+#include "runner/app/resource_group.h"
 #include "runner/core/function_table.h"
 #include "tests/support/registration_list.h"
 
 namespace {
 
+using registration::ExpectBlockHolds;
 using registration::ExpectFlags;
 using registration::ExpectTableHolds;
 using registration::Parse;
+using registration::ParseCells;
 
 class RegistrationList : public ::testing::Test {
  protected:
@@ -53,6 +59,164 @@ TEST_F(RegistrationList, InteractionGroup) {
                "splash_set_adapt", "splash_set_top", "splash_set_color", "splash_set_main", "splash_set_scale",
                "splash_set_cursor", "splash_set_interrupt", "splash_set_stop_key", "splash_set_stop_mouse",
                "splash_show_video", "splash_show_image", "splash_show_text", "show_image", "show_video", "show_text"});
+}
+
+// The resource group: 189 names, kind by kind (sprites, backgrounds, sounds,
+// fonts, scripts, paths, timelines, objects, rooms, then the two asset
+// lookups), each kind's names with the counts of their tables. Getters,
+// sprite_collision_mask, sound_discard, sound_restore, the cache-size names,
+// sprite_get_tpe and script_execute carry flag 0, every other name flag 1.
+TEST_F(RegistrationList, ResourceGroup) {
+  const char* kinds[] = {
+      R"(sprite_exists (1)
+sprite_get_name, sprite_name (1)
+sprite_get_number (1)
+sprite_get_width, sprite_get_height (1)
+sprite_get_xoffset, sprite_get_yoffset (1)
+sprite_get_transparent, sprite_get_smooth, sprite_get_preload, sprite_get_precise (1)
+sprite_get_bbox_mode, sprite_get_bbox_left, sprite_get_bbox_top, sprite_get_bbox_right, sprite_get_bbox_bottom (1)
+sprite_set_offset (3)
+sprite_set_bbox_mode (2)
+sprite_set_bbox (5)
+sprite_set_precise (2)
+sprite_collision_mask (9)
+sprite_set_alpha_from_sprite (2)
+sprite_add (6)
+sprite_replace (7)
+sprite_create_from_screen (8), sprite_create_from_surface (9)
+sprite_add_from_screen (7), sprite_add_from_surface (8)
+sprite_add_sprite (1), sprite_replace_sprite (2)
+sprite_delete (1)
+sprite_duplicate (1)
+sprite_assign (2)
+sprite_merge (2)
+sprite_save (3)
+sprite_save_strip (2)
+sprite_prefetch (1), sprite_prefetch_multi (1)
+sprite_set_cache_size (2), sprite_set_cache_size_ext (3), sprite_get_tpe (2), font_set_cache_size (2))",
+      R"(background_exists (1)
+background_get_name, background_name (1)
+background_get_width, background_get_height (1)
+background_get_transparent, background_get_smooth, background_get_preload (1)
+background_set_alpha_from_background (2)
+background_create_colour, background_create_color (3)
+background_create_gradient (5)
+background_create_from_screen (6), background_create_from_surface (7)
+background_add (3)
+background_replace (4)
+background_add_background (1), background_replace_background (2)
+background_delete (1)
+background_duplicate (1)
+background_assign (2)
+background_save (2)
+background_prefetch (1), background_prefetch_multi (1))",
+      R"(sound_exists (1) *
+sound_get_name, sound_name (1) *
+sound_get_kind (1)
+sound_get_preload (1)
+sound_discard (1), sound_restore (1)
+sound_add (3)
+sound_replace (4)
+sound_delete (1))",
+      R"(font_exists (1)
+font_get_name, font_name (1)
+font_get_fontname (1)
+font_get_size (1)
+font_get_bold, font_get_italic (1)
+font_get_first, font_get_last (1)
+font_add (6)
+font_add_sprite (4)
+font_add_sprite_ext (4)
+font_replace (7)
+font_replace_sprite (5), font_replace_sprite_ext (5)
+font_delete (1))",
+      R"(script_exists (1)
+script_get_name, script_name (1)
+script_get_text (1)
+script_execute (any count))",
+      R"(path_exists (1)
+path_get_name, path_name (1)
+path_get_length (1)
+path_get_time (2)
+path_get_kind (1), path_get_precision (1), path_get_number (1)
+path_get_closed (1)
+path_get_point_x, path_get_point_y, path_get_point_speed (2)
+path_get_x, path_get_y, path_get_speed (2)
+path_set_kind (2), path_set_closed (2), path_set_precision (2)
+path_add (0)
+path_duplicate (1)
+path_assign (2)
+path_append (2)
+path_delete (1)
+path_add_point (4)
+path_insert_point (5)
+path_change_point (5)
+path_delete_point (2)
+path_clear_points (1), path_reverse (1), path_mirror (1), path_flip (1)
+path_rotate (2)
+path_rescale (3)
+path_shift (3))",
+      R"(timeline_exists (1), timeline_get_name, timeline_name (1)
+timeline_add (0)
+timeline_delete (1)
+timeline_moment_clear (2)
+timeline_clear (1)
+timeline_size (1)
+timeline_max_moment (1)
+timeline_moment_add (3)
+timeline_moment_add_script (3))",
+      R"(object_exists (1), object_get_name, object_name (1)
+object_get_sprite, object_get_depth, object_get_mask, object_get_parent (1)
+object_get_solid, object_get_visible, object_get_persistent (1)
+object_get_physics (1)
+object_is_ancestor (2)
+object_set_sprite, object_set_depth, object_set_mask (2)
+object_set_solid, object_set_visible, object_set_persistent (2)
+object_set_parent (2)
+object_add (0)
+object_delete (1)
+object_event_clear (3)
+object_event_add (4))",
+      R"(room_exists (1), room_get_name, room_name (1)
+room_set_width, room_set_height (2)
+room_set_caption (2)
+room_set_persistent (2)
+room_set_code (2)
+room_set_background_colour, room_set_background_color (3)
+room_set_background (12)
+room_set_view (16)
+room_set_view_enabled (2)
+room_add (0)
+room_duplicate (1)
+room_assign (2)
+room_instance_add (4)
+room_instance_clear (1)
+room_tile_add (9)
+room_tile_add_ext (12)
+room_tile_clear (1))",
+      R"(asset_get_index (1)
+asset_get_type (1))",
+  };
+  InitResourceFunctions();
+  int32_t first = 0;
+  std::vector<std::string> flagged;
+  for (const char* cells : kinds) {
+    const auto block = ParseCells(cells);
+    ExpectBlockHolds(block, first);
+    first += static_cast<int32_t>(block.size());
+    for (const auto& l : block) {
+      const std::string& n = l.name;
+      const bool getter = n.ends_with("_exists") || n.find("_get_") != std::string::npos || n.ends_with("_name") ||
+                          n == "object_is_ancestor";
+      const bool unflagged = getter || n == "sprite_collision_mask" || n == "sound_discard" || n == "sound_restore" ||
+                             n.find("_cache_size") != std::string::npos || n == "sprite_get_tpe" ||
+                             n == "script_execute";
+      if (!unflagged) flagged.push_back(n);
+    }
+  }
+  EXPECT_EQ(first, 189);
+  EXPECT_EQ(Function_Count(), 189);
+  ExpectFlags(flagged);
 }
 
 }  // namespace
