@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/core_host.h"
@@ -123,6 +125,12 @@ TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
   EXPECT_EQ(Call("sprite_get_height", {N(s)}).Real(), 8);
   EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 2);
   EXPECT_EQ(Sprite_Data(int32_t(s))->kind, kSpriteVector);
+  // The extension is told in any case.
+  std::filesystem::copy_file(dir / "save" / "shape.vxs", dir / "save" / "UPPER.VXS");
+  const double upper = Call("sprite_add", {S("UPPER.VXS"), N(1), N(0), N(0), N(2), N(3)}).Real();
+  ASSERT_GE(upper, 0);
+  EXPECT_EQ(Sprite_Data(int32_t(upper))->kind, kSpriteVector);
+  EXPECT_EQ(Call("sprite_get_number", {N(upper)}).Real(), 2);
   // Without masks it cannot become precise.
   Call("sprite_set_precise", {N(s), N(1)});
   EXPECT_NE(Error_LastText().find("no collision masks generated"), std::string::npos);
@@ -479,9 +487,29 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   EXPECT_EQ(Call("asset_get_index", {S(added.c_str())}).Real(), f);
   EXPECT_EQ(Call("asset_get_index", {S("face.ttf")}).Real(), -1) << "a typeface is no resource name";
 
-  // Sprite 0 has 3 frames: a sprite font maps characters to them.
+  // Sprite 0 has 3 frames: a sprite font maps characters to them, through
+  // the code-page table from a first character (0-127 to themselves, 128-255
+  // to '?'), and from the code points themselves when it replaces a font.
+  // Character 0 is no character: its frame stays out of the font.
   const double sf = Call("font_add_sprite", {N(0), N(65), N(0), N(1)}).Real();
   EXPECT_EQ(Call("font_exists", {N(sf)}).Real(), 1);
+  using Glyphs = std::vector<std::pair<int, int>>;  // (character, frame), the space the font adds left out
+  auto glyphsOf = [](double font) {
+    Glyphs out;
+    for (const FontGlyph& g : Font_Data(static_cast<int32_t>(font))->Glyphs()) {
+      if (g.ch != 32) out.emplace_back(g.ch, g.width);
+    }
+    return out;
+  };
+  EXPECT_EQ(glyphsOf(sf), (Glyphs{{'A', 0}, {'B', 1}, {'C', 2}}));
+  const double high = Call("font_add_sprite", {N(0), N(200), N(0), N(1)}).Real();
+  EXPECT_EQ(glyphsOf(high), (Glyphs{{'?', 0}, {'?', 1}, {'?', 2}}));
+  const double zero = Call("font_add_sprite", {N(0), N(0), N(0), N(1)}).Real();
+  EXPECT_EQ(glyphsOf(zero), (Glyphs{{1, 1}, {2, 2}}));
+  EXPECT_EQ(Call("font_replace_sprite", {N(high), N(0), N(200), N(0), N(1)}).Real(), 1);
+  EXPECT_EQ(glyphsOf(high), (Glyphs{{200, 0}, {201, 1}, {202, 2}}));
+  Call("font_delete", {N(high)});
+  Call("font_delete", {N(zero)});
   const double none = Call("font_add_sprite_ext", {N(9), S("abc"), N(0), N(1)}).Real();
   EXPECT_EQ(none, -1);
   EXPECT_NE(Error_LastText().find("Trying to create font from non-existing sprite."), std::string::npos);
@@ -506,7 +534,7 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "");
   // A deleted font's index names nothing for good: the next font goes at
   // the end.
-  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), sf + 1);
+  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), sf + 3);
   EXPECT_EQ(Call("font_exists", {N(f)}).Real(), 0);
   std::filesystem::remove_all(dir);
 }
