@@ -288,7 +288,6 @@ bool Runner_Startup() {
     StartupStageTimer timer(StartupStage::PackageRead);
     if (!PackageLoader_Load(g_Options.gamePath)) return false;
 
-    g_Console.debug->Output("Get Resolution\n");
     g_AppProcess.header = GameHeaderInfo{};
     if (!PackageLoader_ReadHeader(&g_AppProcess.header)) {
       g_Console.debug->Output("Failed to read the game header\n");

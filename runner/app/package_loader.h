@@ -30,6 +30,9 @@ void Runner_ShowMessage(const char* text);
 bool PackageLoader_Load(const std::string& gamePath);
 // The header pass; it registers the built-in groups (InitKSCFunctions).
 bool PackageLoader_ReadHeader(GameHeaderInfo* header);
+// The tables of the debug side file read beside the package, null when it
+// has none (for the remote debugger).
+const package::DebugInfo* PackageLoader_DebugInfo();
 // The full chunk pass and the binding of the game's code.
 bool PackageLoader_LoadGameData();
 // Builds the game's world, graphics and sounds from the package.

@@ -322,6 +322,8 @@ const std::string& GetExePath() {
   return g_ShellProcess.exePath;
 }
 
+void Shell_ForgetGameDirectory() { g_ShellGame.gameDirectoryKnown = false; }
+
 const std::string& GetGameDirectory() {
   if (!g_ShellGame.gameDirectoryKnown) {
     const std::string& path = g_Options.gamePath;

@@ -144,6 +144,7 @@ class Lifecycle : public ::testing::Test {
     return Runner_Main(static_cast<int>(argv.size()), argv.data());
   }
   std::string DebugLog() const { return (folder.root / "debug.log").string(); }
+  std::string OptionsIni() const { return fs::path(first).parent_path().string() + "/options.ini"; }
 
   programrun::RunFolder folder{"lifecycle"};
   std::string first, second;
@@ -157,8 +158,10 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
       ReadFile(DebugLog()),
       {"\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
        "***************************************\t \n",
-       "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n", "Get Resolution\n",
-       "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n",
+       "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n",
+       "Checking if INIFile " + OptionsIni() + " Exists\n", "!!!!No INI File " + OptionsIni() + "\n",
+       "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n", "Get Resolution\n",
+       "Get Header Information\n", "InitKSCFunctions\n",
        // The groups in the order of the built-in table (their own
        // lines may come between the words).
        "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
@@ -240,8 +243,10 @@ TEST_F(Lifecycle, TheGamesOwnConstantsAreDefinedOrStopTheStartUp) {
   const std::string bad = Write(game, "bad constant.win");
   testing::internal::CaptureStderr();
   EXPECT_NE(Run({"-game", bad}), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to define the constants."), std::string::npos);
-  EXPECT_NE(ReadFile(DebugLog()).find("Constant name 2fast  is not valid."), std::string::npos);
+  // Both are message boxes; -headless shows them on standard error.
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("Constant name 2fast  is not valid.\nFailed to define the constants."), std::string::npos)
+      << shown;
   EXPECT_TRUE(g_seen.empty()) << "the game does not start";
 }
 
