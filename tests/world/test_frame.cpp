@@ -137,6 +137,42 @@ TEST_F(Frame, CompilingAnObjectLeavesTheCurrentEventAlone) {
   EXPECT_EQ(g_WorldGame.eventSubtype, 3);
 }
 
+// The per-event object lists hold the subtypes the stages dispatch: Create and
+// Destroy 0, Alarm 0-12, Step 0-16, Keyboard, Mouse, Other, Key Press and Key
+// Release 0-128, Draw 0 alone. A handler past a type's range (a key code
+// above 128, a draw subtype other than 0) lists its object nowhere; drawing
+// finds its Draw handlers of every subtype in a table of its own.
+TEST_F(Frame, EventListsHoldTheDispatchedSubtypesOnly) {
+  Obj(0, "handlers");
+  Obj(1, "inherits", 0);
+  struct Range {
+    int type, last;
+  } ranges[] = {{kEventCreate, 0},     {kEventDestroy, 0},     {kEventAlarm, 12},  {kEventStep, 16},
+                {kEventKeyboard, 128}, {kEventMouse, 128},     {kEventOther, 128}, {kEventDraw, 0},
+                {kEventKeyPress, 128}, {kEventKeyRelease, 128}};
+  for (const Range& r : ranges) {
+    On(0, r.type, r.last);
+    On(0, r.type, r.last + 1);
+  }
+  On(0, kEventKeyboard, 200);
+  On(0, kEventDraw, kDrawGui);
+  On(0, kEventDraw, kDrawPost);
+  On(0, kEventCollision, 1);
+  Object_Lists_Build();
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.type);
+    EXPECT_EQ(Object_EventList(r.type, r.last), (std::vector<int32_t>{0, 1})) << "the last subtype listed";
+    EXPECT_TRUE(Object_EventList(r.type, r.last + 1).empty()) << "past the range";
+  }
+  EXPECT_TRUE(Object_EventList(kEventKeyboard, 200).empty());
+  EXPECT_TRUE(Object_EventList(kEventDraw, kDrawGui).empty());
+  EXPECT_TRUE(Object_EventList(kEventCollision, 1).empty()) << "collisions go by pairs";
+  EXPECT_EQ(Object_DrawHandlers(kDrawNormal), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(Object_DrawHandlers(kDrawGui), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(Object_DrawHandlers(kDrawPost), (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(Object_DrawHandlers(kDrawBegin).empty());
+}
+
 TEST_F(Frame, CollisionPairsAreListedOnceInObjectOrder) {
   for (int k = 0; k < 4; ++k) Obj(k, ("o" + std::to_string(k)).c_str());
   Obj(4, "child_of_o0", 0);
