@@ -969,8 +969,12 @@ BUILTIN_ROUTINE(F_ScriptExecute) {
   RValue local = MakeUndefined();
   const int32_t savedCount = g_Call.argumentCount;
   g_Call.argumentCount = count;
-  Script_Perform(index, self, other, count, copies, &local);
+  // A runtime error that stops the script is reported here, non-fatally; the
+  // call's result is what the script left.
+  std::string error;
+  const bool ran = Script_Perform(index, self, other, count, copies, &local, &error);
   g_Call.argumentCount = savedCount;
+  if (!ran && !error.empty()) Error_Show_Action(error.c_str(), false);
   RValue_Free(result);
   *result = MakeUndefined();
   RValue_Copy(result, &local);
