@@ -206,6 +206,9 @@ void InstallCoreHost(CoreHostInterface& host) {
   host.constants.registerOsConstants = Services_RegisterOsConstants;
   host.constants.findResource = Asset_FindResourceIndex;
   host.runningEvent = World_RunningEvent;
+  host.readGameFile = [](const char* name, std::vector<uint8_t>* bytes) {
+    return LoadSave_ReadSaveFile(name, *bytes) || LoadSave_ReadBundleFile(name, *bytes);
+  };
   host.pumpEvents = Runner_PumpWindowEvents;
   host.postQuit = platform::PostQuit;
   Core_InstallHost(host);

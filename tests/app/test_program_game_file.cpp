@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "runner/app/package_loader.h"
+#include "runner/core/stream.h"
 #include "runner/files/paths.h"
 #include "runner/shell/command_line.h"
 #include "tests/packer/package_test_util.h"
@@ -65,6 +66,28 @@ TEST_F(ProgramGameFile, AGameNotInItsFolderIsFoundInTheSaveAreaHandedOver) {
   ASSERT_TRUE(started);
   EXPECT_EQ(g_Options.gamePath, (save / "child_game_file.win").string());
   EXPECT_EQ(GetGameDirectory(), save.string() + "/") << "the game's folder is the one it was found in";
+}
+
+// A stream loads a file the game names from the save area when it is there,
+// else from the game's folder.
+TEST_F(ProgramGameFile, StreamsLoadFromTheSaveAreaThenTheGameFolder) {
+  const std::filesystem::path package = folder_.root / "game.win";
+  ASSERT_EQ(programrun::WritePackageFile(OneRoomGame("streams"), package), "");
+  ASSERT_TRUE(programrun::Start("streams", package.string(), nullptr));
+  const std::filesystem::path save = SavePrePend_Cached();
+  ASSERT_FALSE(save.empty());
+  std::filesystem::create_directories(save);
+  WriteFile(save / "stream.dat", {'H', 'D', 's', 'a', 'v', 'e'});
+  WriteFile(folder_.root / "stream.dat", {'H', 'D', 'g', 'a', 'm', 'e'});
+  CStream s(0);
+  ASSERT_TRUE(s.LoadFromFile("stream.dat", 2));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.GetData()), static_cast<size_t>(s.GetSize())), "save");
+  std::filesystem::remove(save / "stream.dat");
+  ASSERT_TRUE(s.LoadFromFile("stream.dat", 2));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.GetData()), static_cast<size_t>(s.GetSize())), "game");
+  std::filesystem::remove(folder_.root / "stream.dat");
+  EXPECT_FALSE(s.LoadFromFile("stream.dat", 2));
+  EXPECT_EQ(s.GetSize(), 0);
 }
 
 }  // namespace
