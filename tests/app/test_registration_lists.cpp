@@ -6,10 +6,15 @@
 // name that moves, goes missing or changes its count is a fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runner/app/interaction_group.h"
+#include "runner/app/modules.h"
+#include "runner/core/builtin_vars.h"
+#include "runner/core/variables.h"
 #include "runner/app/resource_group.h"
 #include "runner/core/function_table.h"
 #include "tests/support/registration_list.h"
@@ -21,6 +26,18 @@ using registration::ExpectFlags;
 using registration::ExpectTableHolds;
 using registration::Parse;
 using registration::ParseCells;
+
+// "name set, name -, ..." as a list of "name set" and "name -" entries.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) {
+    std::stringstream words(item);
+    std::string name, set;
+    if (words >> name >> set) out.push_back(name + " " + set);
+  }
+  return out;
+}
 
 class RegistrationList : public ::testing::Test {
  protected:
@@ -217,6 +234,70 @@ asset_get_type (1))",
   EXPECT_EQ(first, 189);
   EXPECT_EQ(Function_Count(), 189);
   ExpectFlags(flagged);
+}
+
+// The built-in variable table: the per-instance variables first (84, in the
+// order of their tables), then the global ones from argument_relative to
+// application_surface, then the six operating-system variables; "set" where a
+// set routine is given, "-" for a read-only variable.
+TEST_F(RegistrationList, BuiltInVariableTable) {
+  const std::vector<std::string> instance = Words(
+      "x set, y set, xprevious set, yprevious set, xstart set, ystart set, hspeed set, vspeed set, "
+      "direction set, speed set, friction set, gravity set, gravity_direction set, object_index -, id -, "
+      "alarm set, solid set, visible set, persistent set, depth set, bbox_left -, bbox_right -, bbox_top -, "
+      "bbox_bottom -, sprite_index set, image_index set, image_single set, image_number -, sprite_width -, "
+      "sprite_height -, sprite_xoffset -, sprite_yoffset -, image_xscale set, image_yscale set, "
+      "image_angle set, image_alpha set, image_blend set, image_speed set, mask_index set, path_index -, "
+      "path_position set, path_positionprevious set, path_speed set, path_scale set, path_orientation set, "
+      "path_endaction set, timeline_index set, timeline_position set, timeline_speed set, "
+      "timeline_running set, timeline_loop set, async_load -, iap_data -, phy_rotation set, "
+      "phy_position_x set, phy_position_y set, phy_angular_velocity set, phy_linear_velocity_x set, "
+      "phy_linear_velocity_y set, phy_speed_x set, phy_speed_y set, phy_angular_damping set, "
+      "phy_linear_damping set, phy_bullet set, phy_fixed_rotation set, phy_active set, phy_mass -, "
+      "phy_inertia -, phy_com_x -, phy_com_y -, phy_speed -, phy_dynamic -, phy_kinematic -, phy_sleeping -, "
+      "phy_position_xprevious -, phy_position_yprevious -, phy_collision_points -, phy_collision_x -, "
+      "phy_collision_y -, phy_col_normal_x -, phy_col_normal_y -, display_aa -, delta_time -, webgl_enabled -");
+  const std::vector<std::string> global = Words(
+      "argument_relative -, argument set, argument0 set, argument1 set, argument2 set, argument3 set, "
+      "argument4 set, argument5 set, argument6 set, argument7 set, argument8 set, argument9 set, "
+      "argument10 set, argument11 set, argument12 set, argument13 set, argument14 set, argument15 set, "
+      "argument_count -, debug_mode -, pointer_invalid -, pointer_null -, undefined -, null -, room set, "
+      "room_first -, room_last -, transition_kind set, transition_steps set, score set, lives set, "
+      "health set, game_id -, game_guid -, game_display_name -, game_project_name -, game_save_id -, "
+      "working_directory -, temp_directory -, program_directory -, instance_count -, instance_id -, "
+      "room_width set, room_height set, room_caption set, room_speed set, room_persistent set, "
+      "background_color set, background_showcolor set, background_colour set, background_showcolour set, "
+      "background_visible set, background_foreground set, background_index set, background_x set, "
+      "background_y set, background_width -, background_height -, background_htiled set, "
+      "background_vtiled set, background_xscale set, background_yscale set, background_hspeed set, "
+      "background_vspeed set, background_blend set, background_alpha set, view_enabled set, view_current -, "
+      "view_visible set, view_xview set, view_yview set, view_wview set, view_hview set, view_xport set, "
+      "view_yport set, view_wport set, view_hport set, view_angle set, view_hborder set, view_vborder set, "
+      "view_hspeed set, view_vspeed set, view_object set, view_surface_id set, mouse_x -, mouse_y -, "
+      "mouse_button set, mouse_lastbutton set, keyboard_key set, keyboard_lastkey set, "
+      "keyboard_lastchar set, keyboard_string set, cursor_sprite set, show_score set, show_lives set, "
+      "show_health set, caption_score set, caption_lives set, caption_health set, fps -, fps_real -, "
+      "current_time -, current_year -, current_month -, current_day -, current_weekday -, current_hour -, "
+      "current_minute -, current_second -, event_type -, event_number -, event_object -, event_action -, "
+      "secure_mode -, error_occurred set, error_last set, application_surface -");
+  const std::vector<std::string> os = Words(
+      "os_type -, os_device -, os_version -, os_browser -, browser_width -, browser_height -");
+  ASSERT_EQ(instance.size(), 84u);
+  std::vector<std::string> expected = instance;
+  expected.insert(expected.end(), global.begin(), global.end());
+  expected.insert(expected.end(), os.begin(), os.end());
+  Runner_InstallModules();
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Init();
+  std::vector<std::string> table;
+  for (int32_t id = 0; id < Variable_BuiltIn_Count(); ++id) {
+    const RBuiltinVar* e = Variable_BuiltIn_Entry(id);
+    table.push_back(std::string(e->name) + (e->canSet ? " set" : " -"));
+  }
+  Variable_BuiltIn_Free();
+  for (size_t k = 0; k < std::max(expected.size(), table.size()); ++k) {
+    EXPECT_EQ(k < table.size() ? table[k] : "<none>", k < expected.size() ? expected[k] : "<none>") << "variable " << k;
+  }
 }
 
 }  // namespace
