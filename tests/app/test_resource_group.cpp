@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner/core/builtin_vars.h"
+#include "runner/core/variables.h"
 #include "runner/core/core_host.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
@@ -407,17 +408,27 @@ TEST_F(ResourceGroup, ObjectDeleteKeepsObjectsOfInstancesOffTheirLists) {
 // A script that records what it was called with and returns a string.
 int g_seenArgc = -1;
 int32_t g_seenArgumentCount = -1;
+std::string g_seenArgument14;
 RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   g_seenArgc = argc;
   g_seenArgumentCount = g_Call.argumentCount;
+  // The arguments are the current ones: the built-in variable reads them.
+  RValue fourteenth = MakeUndefined();
+  Variable_GetValue_Direct(nullptr, Variable_BuiltIn_Find("argument14"), ARRAY_INDEX_NONE, &fourteenth);
+  g_seenArgument14 = fourteenth.Kind() == KIND_STRING ? RValue_GetText(&fourteenth) : "not a string";
+  RValue_Release(&fourteenth);
   RValue_SetString(result, argc > 0 && args[0]->Kind() == KIND_STRING ? RValue_GetText(args[0]) : "none");
   return result;
 }
 
 TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResult) {
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Init();
   Script_Set(3, new CScript("scr_record"));
   Script_SetFunction(3, RecordingScript);
   g_Call.argumentCount = 2;
+  RValue callers = S("the caller's");
+  RValue_Copy(&g_Call.arguments[14], &callers);
   RValue text = S("passed along");
   std::vector<RValue> args{N(3)};
   for (int k = 0; k < 19; ++k) {
@@ -430,16 +441,21 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
     Call call("script_execute", args);
     EXPECT_EQ(g_seenArgc, 15);
     EXPECT_EQ(g_seenArgumentCount, 15);
+    EXPECT_EQ(g_seenArgument14, "passed along");
     EXPECT_EQ(g_Call.argumentCount, 2);  // restored
+    EXPECT_STREQ(RValue_GetText(&g_Call.arguments[14]), "the caller's") << "the caller's arguments come back";
     EXPECT_EQ(call.Text(), "passed along");
     // The copies made for the script are released again.
     EXPECT_EQ(text.str->references, before);
   }
   RValue_Release(&text);
+  RValue_Release(&g_Call.arguments[14]);
+  RValue_Release(&callers);
 
   Call missing("script_execute", {N(-1)});
   EXPECT_TRUE(missing.IsUndefined());
   EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
+  Variable_BuiltIn_Free();
 }
 
 }  // namespace
