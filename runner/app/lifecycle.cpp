@@ -88,10 +88,20 @@ namespace {
 
 // ---- the subsystems' steps that take the run's options ----
 
-// The Misc group, then the platform groups this runner answers with stubs.
-void RegisterMiscGroup() {
-  InitMiscFunctions(g_Options.steamMode);
-  Window_RegisterPlatformStubs();
+void RegisterMiscGroup() { InitMiscFunctions(g_Options.steamMode); }
+
+// The shaders and vertex formats, then the storefront and the push
+// notifications this platform answers with stubs.
+void RegisterShaderGroup() {
+  Shaders_RegisterGroup();
+  Services_RegisterStorefront();
+  InitPushFunctions();
+}
+
+// The engine services, then the Windows 8 stubs.
+void RegisterServiceGroup() {
+  Services_RegisterGroup();
+  InitWin8Functions();
 }
 
 void RegisterFileGroup() {
@@ -254,8 +264,8 @@ void InitKSCFunctions() {
   group("Gamepad..", Function_Gamepad_Init);
   group("Buffers..", Buffers_RegisterGroup);
   group("Networking..", RegisterNetworkGroup);
-  group("Shaders..", Shaders_RegisterGroup);
-  group("Vexo..", Services_RegisterGroup);
+  group("Shaders..", RegisterShaderGroup);
+  group("Vexo..", RegisterServiceGroup);
   g_Console.debug->Output("Fini\n");
 }
 

@@ -17,6 +17,7 @@
 #include "runner/core/builtin_vars.h"
 #include "runner/core/constants.h"
 #include "runner/core/variables.h"
+#include "runner/shell/window.h"
 #include "runner/app/resource_group.h"
 #include "runner/core/function_table.h"
 #include "runner/core/math_group.h"
@@ -476,6 +477,33 @@ TEST_F(RegistrationList, MathGroup) {
   InitMathFunctions();
   ExpectTableHolds(list);
   ExpectFlags({"clamp", "lerp"});
+}
+
+// The stubs of platform features this platform does not have: the Windows 8
+// names (each with its count) and the four push-notification names.
+TEST_F(RegistrationList, Windows8AndPushStubs) {
+  const auto win8 = Parse(
+      "win8_livetile_tile_notification 4, win8_livetile_tile_clear 0, win8_livetile_badge_notification 1, "
+      "win8_livetile_badge_clear 0, win8_livetile_queue_enable 1, win8_appbar_enable 1, "
+      "win8_appbar_add_element 6, win8_appbar_remove_element 1, win8_share_image 3, win8_share_screenshot 2, "
+      "win8_share_file 3, win8_share_url 3, win8_share_text 3, win8_settingscharm_add_entry 2, "
+      "win8_settingscharm_add_html_entry 3, win8_settingscharm_add_xaml_entry 4, "
+      "win8_settingscharm_set_xaml_property 4, win8_settingscharm_get_xaml_property 3, "
+      "win8_settingscharm_remove_entry 1, win8_search_enable 1, win8_search_disable 0, "
+      "win8_search_add_suggestions 1, win8_device_touchscreen_available 0, win8_secondarytile_pin 8, "
+      "win8_secondarytile_delete 1, win8_secondarytile_badge_notification 2, "
+      "win8_livetile_notification_begin 1, win8_livetile_notification_secondary_begin 2, "
+      "win8_livetile_notification_expiry 1, win8_livetile_notification_tag 1, "
+      "win8_livetile_notification_text_add 1, win8_livetile_notification_image_add 1, "
+      "win8_livetile_notification_end 0");
+  ASSERT_EQ(win8.size(), 33u);
+  InitWin8Functions();
+  ExpectTableHolds(win8);
+  Function_Free();
+  InitPushFunctions();
+  ExpectTableHolds(
+      Parse("push_local_notification 4, push_get_first_local_notification 1, "
+            "push_get_next_local_notification 1, push_cancel_local_notification 1"));
 }
 
 }  // namespace
