@@ -109,10 +109,10 @@ std::vector<std::string> CommandLine_Tokenize(std::string_view line) {
 
 void CommandLine_Parse(const std::vector<std::string>& tokens) {
   RunnerOptions& o = g_Options;
+  // The flags each parse starts again from; the others (-trace, -noerrors,
+  // -steam, -headless ...) hold for the process once given.
   o.debugMode = false;
-  o.trace = false;
   o.debugGiven = false;
-  o.traceGiven = false;
   o.externalCallsOff = false;
   o.recording = false;
   o.playback = false;
