@@ -248,4 +248,19 @@ TEST_F(ProgramResources, DataThatIsNoImageLeavesTheResourceEmptyAndStillEndsInTh
   for (RValue& a : args) RValue_Release(&a);
 }
 
+// A reported error is what error_last reads, and error_occurred turns 1.
+TEST_F(ProgramResources, AReportedErrorIsReadByErrorLastAndErrorOccurred) {
+  StartProgram(LoaderGame(), &g_descriptor);
+  CInstance* self = Instance_Find(kFirstInstanceId + 1);
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(ReadBuiltin("error_occurred", self), 0);
+  EXPECT_EQ(CallBuiltin("background_delete", {99}, self), 0);
+  EXPECT_EQ(ReadBuiltin("error_occurred", self), 1);
+  RValue last = MakeUndefined();
+  ASSERT_TRUE(Variable_GetValue_Direct(self, Variable_BuiltIn_Find("error_last"), ARRAY_INDEX_NONE, &last));
+  ASSERT_EQ(last.Kind(), KIND_STRING);
+  EXPECT_NE(std::string(RValue_GetText(&last)).find("Trying to delete non-existing background."), std::string::npos);
+  RValue_Release(&last);
+}
+
 }  // namespace
