@@ -137,9 +137,11 @@ void DrawMenu() {
   DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                                BannerMark(p));
   if (p) {
-    const package::Header& h = p->game().header;
-    DebugOverlay_DrawTextCentred(54, BaseWidth(), 0xFFFFFFFFu, "Game : %s v%d.%d", h.gameName.c_str(),
-                                 static_cast<int>(h.version[0]), static_cast<int>(h.version[1]));
+    // The header names the game; its version is the options' VersionMajor
+    // and VersionMinor (the header's version words are not read).
+    const package::Game& g = p->game();
+    DebugOverlay_DrawTextCentred(54, BaseWidth(), 0xFFFFFFFFu, "Game : %s v%d.%d", g.header.gameName.c_str(),
+                                 static_cast<int>(g.options.versionMajor), static_cast<int>(g.options.versionMinor));
   }
   DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
   if (g_DrawProcess.overlay.flags & kOverlayToggles) {

@@ -57,7 +57,7 @@ TEST_F(ProgramDebugOverlay, ShowDebugOverlaySwitchesTheFrameTimerOnAndOff) {
 
 // The menu bar, opened: the banner at y 40 ends with "*" while an object of
 // the package carries its mark (a space otherwise), and below it at y 54 the
-// game's name and its major and minor version. Each glyph is one quad, so a
+// game's name and the major and minor version its options give. Each glyph is one quad, so a
 // line's vertices count its glyphs (spaces draw nothing).
 using ProgramMenuBar = ProgramTest;
 
@@ -74,7 +74,8 @@ TEST_F(ProgramMenuBar, TheBarNamesTheGameAndMarksAMarkedPackage) {
     SCOPED_TRACE(marked ? "marked" : "not marked");
     g_steps = 0;
     package::Game game = programrun::OneStepperGame("menu_game");
-    game.header.version = {3, 4, 5, 6};
+    game.header.version = {7, 8, 9, 10};  // not read: the options name the version
+    game.options.constants = {{"VersionMajor", "3"}, {"VersionMinor", "4"}};
     // The mark rides on the stored sprite word of an object that has a sprite.
     game.objects[0]->sprite = programrun::AddSquareSprite(game, "spr_mark", 4);
     game.objects[0]->marked = marked;
