@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/graphics_interface.h"
@@ -49,6 +50,15 @@ namespace {
 
 
 void ShowMessage(const char* text) { Runner_ShowMessage(text); }
+
+// The open dialog over every file, for a game file; empty when cancelled, and
+// always under -headless, which shows no dialog.
+std::string OpenGameFileDialog() {
+  if (g_Options.noErrorForm) return {};
+  std::string chosen;
+  if (!platform::GetDialogs().OpenFile("All Files (*.*)|*.*", "", "", "", chosen)) return {};
+  return chosen;
+}
 
 bool IsReadableFile(const std::string& path) {
   struct stat st;
@@ -93,6 +103,15 @@ bool PackageLoader_Load(const std::string& gamePath) {
     return true;
   }
   if (gamePath.empty()) {
+    // No game file is named and none lies beside the program: the player is
+    // asked for one.
+    const std::string picked = OpenGameFileDialog();
+    if (!picked.empty()) {
+      g_Options.gamePath = picked;
+      g_Options.hasGamePath = true;
+      Shell_ForgetGameDirectory();
+      return PackageLoader_Load(picked);
+    }
     g_Console.debug->Output("No game package found: nothing to run.\n");
     if (g_Console.settings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices.h"
 #include "runner/app/lifecycle.h"
+#include "runner/app/package_loader.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
@@ -217,6 +219,42 @@ TEST_F(Lifecycle, NoPackageIsAFailedRun) {
   EXPECT_NE(log.find("No game package found: nothing to run.\n"), std::string::npos);
   EXPECT_EQ(log.find("Get Resolution"), std::string::npos);
   EXPECT_TRUE(g_seen.empty());
+}
+
+// Without a game file the player is asked for one with the open dialog over
+// every file; the file picked is the game, a cancel is the no-package failure.
+class GameFileDialog : public platform::Dialogs {
+ public:
+  std::string answer, filter;
+  void Message(const std::string&, const std::string&) override {}
+  bool Question(const std::string&, const std::string&) override { return false; }
+  bool Input(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+  bool Login(const std::string&, const std::string&, std::string&, std::string&) override { return false; }
+  bool OpenFile(const std::string& f, const std::string&, const std::string&, const std::string&,
+                std::string& out) override {
+    filter = f;
+    out = answer;
+    return !answer.empty();
+  }
+  bool SaveFile(const std::string&, const std::string&, const std::string&, const std::string&, std::string&) override {
+    return false;
+  }
+};
+
+TEST_F(Lifecycle, WithoutAGameFileThePlayerIsAskedForOne) {
+  GameFileDialog dialog;
+  platform::SetDialogs(&dialog);
+  g_Options = RunnerOptions{};  // a run with the error form: dialogs are shown
+  dialog.answer = first;
+  EXPECT_TRUE(PackageLoader_Load(""));
+  EXPECT_EQ(dialog.filter, "All Files (*.*)|*.*");
+  EXPECT_EQ(g_Options.gamePath, first);
+  dialog.answer.clear();
+  g_Options = RunnerOptions{};
+  EXPECT_FALSE(PackageLoader_Load("")) << "cancelled";
+  platform::SetDialogs(nullptr);
+  PackageLoader_FreeGameState();
+  g_Options = RunnerOptions{};
 }
 
 TEST_F(Lifecycle, MissingOrMalformedPackageFails) {
