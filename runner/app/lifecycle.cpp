@@ -373,6 +373,8 @@ bool Runner_Startup() {
 }
 
 void Runner_Frame() {
+  // The virtual buttons read the touch points as they stood when the tick began.
+  IO_CopyTouchTable();
   {
     StartupStageTimer timer(StartupStage::FirstFrame);
     MainLoopTick();
