@@ -1,5 +1,8 @@
 // The frame's stage order and its dispatch rules, checked through the log of
 // (event type, subtype, event object, self id) that every handler writes.
+#include <cstdio>
+
+#include "runner/core/graphics_interface.h"
 #include "runner/input/io.h"
 #include "runner/world/path.h"
 #include "runner/world/timeline.h"
@@ -104,6 +107,37 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   EXPECT_EQ(Instance_Find(A)->x, 0) << "no motion stage";
   EXPECT_EQ(g_WorldGame.frame.frameCounter, 0);
   EXPECT_EQ(g_Run.newRoom, 1);
+}
+
+// The overlay's frame timer marks the frame's parts in order, each closed;
+// a frame that ends early after a stage closes the mark it had open.
+TEST_F(Frame, OverlayTimerMarksTheFramesParts) {
+  static std::vector<std::string> marks;
+  marks.clear();
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.world.timingBegin = [](uint32_t colour, const char* name) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s %08X", name, colour);
+    marks.emplace_back(text);
+  };
+  graphics.world.timingEnd = [] { marks.emplace_back("end"); };
+  Graphics_Install(graphics);
+  Obj(0, "mover");
+  On(0, kEventStep, kStepBegin, [](CInstance*, CInstance*) {
+    if (g_WorldGame.frame.frameCounter == 1) g_Run.newRoom = 1;
+  });
+  Room(0, {{0, A}});
+  Room(1, {});
+  Order({0, 1});
+  StartGame();
+  DoAStep();
+  EXPECT_EQ(marks, (std::vector<std::string>{"IO&Vexo FF00FF00", "end", "Update FF0000FF", "end", "Draw FF00FFFF",
+                                             "end", "Scroll FF008080", "end"}));
+  marks.clear();
+  DoAStep();
+  EXPECT_EQ(marks, (std::vector<std::string>{"IO&Vexo FF00FF00", "end", "Update FF0000FF", "end"}));
+  Graphics_Install(saved);
 }
 
 TEST_F(Frame, DepthChangesApplyAfterTheStage) {
