@@ -23,6 +23,7 @@
 #include "runner/core/math_group.h"
 #include "runner/data/json.h"
 #include "runner/files/file_group.h"
+#include "runner/input/gamepad.h"
 #include "runner/net/http_builtins.h"
 #include "tests/support/registration_list.h"
 
@@ -541,3 +542,20 @@ TEST_F(RegistrationList, FileGroup) {
 }
 
 }  // namespace
+
+// The gamepad group: its 18 names with their counts, in the order of its
+// table, every one flag 0.
+TEST_F(RegistrationList, GamepadGroup) {
+  const auto list = Parse(
+      "gamepad_is_supported 0, gamepad_get_device_count 0, gamepad_is_connected 1, gamepad_get_description 1, "
+      "gamepad_get_button_threshold 1, gamepad_set_button_threshold 2, gamepad_get_axis_deadzone 1, "
+      "gamepad_set_axis_deadzone 2, gamepad_button_count 1, gamepad_button_check 2, "
+      "gamepad_button_check_pressed 2, gamepad_button_check_released 2, gamepad_button_value 2, "
+      "gamepad_axis_count 1, gamepad_axis_value 2, gamepad_set_vibration 3, gamepad_set_color 2, "
+      "gamepad_set_colour 2");
+  ASSERT_EQ(list.size(), 18u);
+  Function_Gamepad_Init();
+  ExpectTableHolds(list);
+  ExpectFlags({});
+  XInput_Shutdown();
+}
