@@ -10,6 +10,7 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/legacy_sound.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
@@ -958,6 +959,9 @@ const char* ScriptGetText(int32_t index) {
 }
 
 BUILTIN_ROUTINE(F_ScriptExecute) {
+  // A function object of the script object model is called as it is.
+  if (const auto call = Interpreter().callValue; call && argc > 0 && call(self, &args[0], argc - 1, args + 1, result))
+    return;
   const int32_t index = argc > 0 ? I(args, 0) : -1;
   if (!Script_Exists(index)) return Report("Trying to execute non-existing script.");
   const int count = std::min(argc, 16) - 1;

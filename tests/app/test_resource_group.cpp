@@ -19,6 +19,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/files/paths.h"
 #include "runner/app/resource_group.h"
+#include "runner/core/interpreter.h"
 #include "runner/world/path.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
@@ -456,6 +457,29 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
   EXPECT_TRUE(missing.IsUndefined());
   EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
   Variable_BuiltIn_Free();
+}
+
+// A function object of the script object model is handed to the model with
+// the other arguments; its answer is the call's result, and no script runs.
+TEST_F(ResourceGroup, ScriptExecuteHandsAFunctionObjectToTheObjectModel) {
+  static int handedArgc;
+  handedArgc = -1;
+  const InterpreterInterface saved = Interpreter();
+  InterpreterInterface table = saved;
+  table.callValue = [](CInstance*, const RValue* function, int32_t argc, RValue*, RValue* result) {
+    if (function->Kind() != KIND_STRING) return false;  // stands in for a function object
+    handedArgc = argc;
+    *result = MakeReal(7);
+    return true;
+  };
+  Interpreter_Install(table);
+  Call handed("script_execute", {S("a function"), N(1), N(2)});
+  EXPECT_EQ(handedArgc, 2);
+  EXPECT_EQ(handed.Real(), 7);
+  Call number("script_execute", {N(-1), N(1)});
+  EXPECT_TRUE(number.IsUndefined()) << "a number names a script";
+  EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
+  Interpreter_Install(saved);
 }
 
 }  // namespace
