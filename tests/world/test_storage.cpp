@@ -43,6 +43,15 @@ TEST_F(Storage, PropertiesGoToNamedEntriesUnlessTheObjectIsClosed) {
   EXPECT_EQ(VXObjectBase::FindSlot(o, "score")->real, 5);
   EXPECT_TRUE(VXObjectBase::AddString(o, "who", "snow", 0));
   EXPECT_EQ(VXObjectBase::FindSlot(o, "who")->Kind(), KIND_STRING);
+  // A compiled instance-variable name writes its fixed slot, not a named entry.
+  Code_Variable_AllocNames(0, 3);
+  Code_Variable_SetVariName("t_fixed_slot", kVariKindInstance, 2);
+  VXObjectBase* slotted = VXObjectBase::Allocate(3);
+  EXPECT_TRUE(VXObjectBase::AddReal(slotted, "t_fixed_slot", 7, 0));
+  EXPECT_EQ(slotted->slots[2].real, 7);
+  EXPECT_EQ(slotted->NamedVarsIfAny() ? slotted->NamedVarsIfAny()->FindByName("t_fixed_slot") : nullptr, nullptr);
+  VXObjectBase::Free(slotted);
+  Code_Variable_FreeNames();
   EXPECT_TRUE(VXObjectBase::AddInt(o, "[[Extensible]]", 0, 0));
   EXPECT_FALSE(VXObjectBase::AddReal(o, "more", 1, 0));
   EXPECT_EQ(o->NamedVars()->FindByName("more"), nullptr);
