@@ -306,6 +306,33 @@ TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
   EXPECT_TRUE(Instance_Find(100002)->inLayer);
 }
 
+// Layers stand by depth, a later layer of equal depth after the earlier one.
+TEST_F(Storage, LayersOfEqualDepthKeepTheirRecordOrder) {
+  Obj(0, "a");
+  package::Room r;
+  r.layoutVersion = 2;
+  for (int32_t order : {0, -2, 0}) {
+    package::InstanceDef d;
+    d.object = 0;
+    d.id = 100001 + static_cast<int32_t>(r.layers.size());
+    r.instances.push_back(d);
+    package::RoomLayer l;
+    l.id = 11 + static_cast<uint32_t>(r.layers.size());
+    l.type = 2;
+    l.order = order;  // depth (order + 1) * 100: 100, -100, 100
+    l.instanceIds = {d.id};
+    r.layers.push_back(l);
+  }
+  auto* room = new CRoom();
+  room->LoadFromRecord(r);
+  Room_ListSet(0, room);
+  Order({0});
+  StartGame();
+  std::vector<int32_t> ids;
+  for (CLayer* l = Layer_First(); l; l = l->next) ids.push_back(l->id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{12, 11, 13}));
+}
+
 }  // namespace
 
 namespace {
