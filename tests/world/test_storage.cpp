@@ -306,6 +306,31 @@ TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
   EXPECT_TRUE(Instance_Find(100002)->inLayer);
 }
 
+// A room record's physics gravity is kept in whole numbers; an instance
+// definition with a negative object makes no instance and no starting id.
+TEST_F(Storage, RoomRecordsTruncateGravityAndSkipDefinitionsWithoutAnObject) {
+  Obj(0, "a");
+  package::Room r;
+  r.gravityX = 9.8f;
+  r.gravityY = -2.5f;
+  package::InstanceDef d;
+  d.object = -1;
+  d.id = 100001;
+  r.instances.push_back(d);
+  d.object = 0;
+  d.id = 100002;
+  r.instances.push_back(d);
+  CRoom resource;
+  resource.LoadFromRecord(r);
+  EXPECT_EQ(resource.gravityX, 9);
+  EXPECT_EQ(resource.gravityY, -2);
+  CRoom live;
+  live.CopyFrom(&resource, true);
+  EXPECT_EQ(live.startingIds, (std::vector<int32_t>{100002}));
+  EXPECT_EQ(live.active.count, 1);
+  EXPECT_EQ(Instance_Find(100001), nullptr);
+}
+
 // Layers stand by depth, a later layer of equal depth after the earlier one.
 TEST_F(Storage, LayersOfEqualDepthKeepTheirRecordOrder) {
   Obj(0, "a");
