@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runner/app/interaction_group.h"
+#include "runner/app/misc_group.h"
 #include "runner/app/modules.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/constants.h"
@@ -586,6 +587,76 @@ TEST_F(RegistrationList, GameGroup) {
   InitGameFunctions();
   ExpectTableHolds(list);
   ExpectFlags(Starred(text));
+}
+
+// The Misc group: its 99 names in its design's order (the external calls left
+// out in Steam mode), the asterisked ones flag 1; the 49 date built-ins, whose
+// order the design does not give, close the group as a block, each with the
+// count of its table's arguments.
+TEST_F(RegistrationList, MiscGroup) {
+  const std::string events = "event_inherited 0, event_perform 2, event_user 1, event_perform_object 3";
+  const std::string external =
+      "external_define -1*, external_call -1*, external_free 1*, external_define0 3*, external_call0 1*, "
+      "external_define1 4*, external_call1 2*, external_define2 5*, external_call2 3*, external_define3 6*, "
+      "external_call3 4*, external_define4 7*, external_call4 5*, external_define5 3*, external_call5 6*, "
+      "external_define6 3*, external_call6 7*, external_define7 3*, external_call7 8*, external_define8 3*, "
+      "external_call8 9*";
+  const std::string rest =
+      "window_handle 0, window_device 0, show_debug_message 1, show_debug_overlay 1, set_program_priority 1, "
+      "set_application_title 1, alarm_set 2, alarm_get 1, "
+      "variable_global_exists 1, variable_global_get 1, variable_global_array_get 2, "
+      "variable_global_array2_get 3, variable_global_set 2, variable_global_array_set 3, "
+      "variable_global_array2_set 4, variable_local_exists 1, variable_local_get 1, variable_local_array_get 2, "
+      "variable_local_array2_get 3, variable_local_set 2, variable_local_array_set 3, variable_local_array2_set 4, "
+      "clipboard_has_text 0, clipboard_set_text 1, clipboard_get_text 0";
+  const auto dates = ParseCells(R"(date_current_datetime, date_current_date, date_current_time (0)
+date_create_datetime (6)
+date_create_date (3)
+date_create_time (3)
+date_valid_datetime (6)
+date_valid_date (3)
+date_valid_time (3)
+date_inc_year, date_inc_month, date_inc_week, date_inc_day, date_inc_hour, date_inc_minute, date_inc_second (2)
+date_get_year (1)
+date_get_month (1)
+date_get_week (1)
+date_get_day (1)
+date_get_hour, date_get_minute, date_get_second (1)
+date_get_weekday (1)
+date_get_day_of_year (1)
+date_get_hour_of_year, date_get_minute_of_year, date_get_second_of_year (1)
+date_year_span, date_month_span, date_week_span, date_hour_span, date_minute_span, date_second_span (2)
+date_day_span (2)
+date_compare_datetime (2)
+date_compare_date (2)
+date_compare_time (2)
+date_date_of (1)
+date_time_of (1)
+date_datetime_string, date_date_string, date_time_string (1)
+date_days_in_month (1)
+date_days_in_year (1)
+date_leap_year (1)
+date_is_today (1)
+date_set_timezone (1)
+date_get_timezone (0))");
+  ASSERT_EQ(dates.size(), 49u);
+  for (const bool steam : {false, true}) {
+    SCOPED_TRACE(steam ? "Steam mode" : "normal");
+    Function_Free();
+    auto list = Parse(events);
+    if (!steam) {
+      const auto calls = Parse(external);
+      list.insert(list.end(), calls.begin(), calls.end());
+    }
+    const auto tail = Parse(rest);
+    list.insert(list.end(), tail.begin(), tail.end());
+    ASSERT_EQ(list.size() + dates.size(), steam ? 78u : 99u);
+    InitMiscFunctions(steam);
+    ExpectTableHolds(list, 0, false);
+    ExpectBlockHolds(dates, static_cast<int32_t>(list.size()));
+    EXPECT_EQ(Function_Count(), static_cast<int32_t>(list.size() + dates.size()));
+    ExpectFlags(steam ? std::vector<std::string>{} : Starred(external));
+  }
 }
 
 }  // namespace
