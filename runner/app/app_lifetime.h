@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -49,6 +50,9 @@ struct AppGame {
   std::string packagePath;
   bool runsEmbedded = false;
   std::unique_ptr<PngDecodeQueue> earlyPages;
+  // The debug side file beside the package (<game>.vxdebug), when it has one:
+  // where its tables lie, for the remote debugger.
+  std::optional<package::DebugInfo> debugInfo;
   BytecodeProgram program;
   // The action particles' system, types and emitters (action_particles.cpp;
   // -1: none).

@@ -135,10 +135,10 @@ std::vector<std::string> CommandLine_Tokenize(std::string_view line) {
 
 void CommandLine_Parse(const std::vector<std::string>& tokens) {
   RunnerOptions& o = g_Options;
+  // The flags each parse starts again from; the others (-trace, -noerrors,
+  // -steam, -headless ...) hold for the process once given.
   o.debugMode = false;
-  o.trace = false;
   o.debugGiven = false;
-  o.traceGiven = false;
   o.externalCallsOff = false;
   o.recording = false;
   o.playback = false;
@@ -353,6 +353,8 @@ const std::string& GetExePath() {
   }
   return g_ShellProcess.exePath;
 }
+
+void Shell_ForgetGameDirectory() { g_ShellGame.gameDirectoryKnown = false; }
 
 const std::string& GetGameDirectory() {
   if (!g_ShellGame.gameDirectoryKnown) {

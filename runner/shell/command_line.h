@@ -137,6 +137,8 @@ const std::string& GetExePath();
 // The folder of the game path with a trailing separator (computed once per
 // run; looked up again after Shell_ResetGame).
 const std::string& GetGameDirectory();
+// Forgets the game's folder worked out from the game path, which changed.
+void Shell_ForgetGameDirectory();
 
 // The save folder: the per-user data folder ($XDG_DATA_HOME, or
 // $XDG_CONFIG_HOME when `roaming`) joined with the game name and a trailing

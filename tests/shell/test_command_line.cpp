@@ -128,9 +128,12 @@ TEST_F(CommandLineTest, DebuggerLinkOptions) {
 }
 
 TEST_F(CommandLineTest, ParseResetsPerRunFlagsOnly) {
-  CommandLine_Parse({"prog", "-noaudio", "-oldexec", "-headless", "-playback", "p.rec"});
+  CommandLine_Parse({"prog", "-noaudio", "-oldexec", "-headless", "-playback", "p.rec", "-trace", "-debug", "-ext"});
   EXPECT_TRUE(g_Options.playback);
   CommandLine_Parse({"-game", "next.win"});
+  EXPECT_FALSE(g_Options.debugMode);
+  EXPECT_FALSE(g_Options.externalCallsOff);
+  EXPECT_TRUE(g_Options.trace) << "-trace holds for the process";
   EXPECT_FALSE(g_Options.audioOff);
   EXPECT_TRUE(g_Options.newCodeExecution);
   EXPECT_FALSE(g_Options.playback);
