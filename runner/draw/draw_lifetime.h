@@ -233,6 +233,9 @@ struct DrawProcess {
   std::vector<float> vectorInner, vectorOuter;
   // How many text layouts were made and how many draws reused one.
   TextLayoutStats layoutStats;
+  // The texts drawn while they are recorded (Text_RecordDrawn).
+  bool recordingTexts = false;
+  std::vector<DrawnText> drawnTexts;
 };
 
 extern DrawGame g_DrawGame;

@@ -18,6 +18,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/services/audio.h"
 #include "runner/input/io.h"
+#include "runner/package/current_package.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
@@ -119,11 +120,29 @@ void DrawTimer() {
   }
 }
 
+// The banner's last character: "*" while an object of the package carries
+// the mark in its stored sprite word, else a space.
+char BannerMark(const package::Package* p) {
+  if (!p) return ' ';
+  for (const auto& o : p->game().objects) {
+    if (o && o->marked) return '*';
+  }
+  return ' ';
+}
+
 void DrawMenu() {
   const float bw = static_cast<float>(BaseWidth());
+  const package::Package* p = CurrentPackage();
   DebugOverlay_DrawRect(0, 0, bw, 100, 0xC0000000u);
   DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
-                               ' ');
+                               BannerMark(p));
+  if (p) {
+    // The header names the game; its version is the options' VersionMajor
+    // and VersionMinor (the header's version words are not read).
+    const package::Game& g = p->game();
+    DebugOverlay_DrawTextCentred(54, BaseWidth(), 0xFFFFFFFFu, "Game : %s v%d.%d", g.header.gameName.c_str(),
+                                 static_cast<int>(g.options.versionMajor), static_cast<int>(g.options.versionMinor));
+  }
   DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
   if (g_DrawProcess.overlay.flags & kOverlayToggles) {
     DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu,

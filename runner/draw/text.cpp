@@ -11,6 +11,8 @@
 #include "runner/draw/font.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
 #include "runner/draw/draw_lifetime.h"
 
@@ -157,7 +159,43 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32
   }
 }
 
+// A text drawn while texts are recorded: its record, and its draws marked
+// on the device from the construction to the destruction (the batch is
+// drawn at both ends, so that no other drawing shares its draws).
+class RecordedText {
+ public:
+  RecordedText(const char* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha, float scale) {
+    if (!g_DrawProcess.recordingTexts || !g_GfxProcess.device) return;
+    std::string joined = text ? text : "";
+    Text_HashToNewline(joined);
+    for (char& c : joined)
+      if (c == '\r') c = '\n';
+    const CFontKW* f = ResolveFont();
+    DrawnText d{std::move(joined), {c1, c2, c3, c4}, alpha, f->resourceName, f->size, f->bold, scale};
+    g_DrawProcess.drawnTexts.push_back(std::move(d));
+    GraphicsFlush();
+    g_GfxProcess.device->MarkText(static_cast<int32_t>(g_DrawProcess.drawnTexts.size() - 1));
+    m_marked = true;
+  }
+  ~RecordedText() {
+    if (!m_marked) return;
+    GraphicsFlush();
+    if (g_GfxProcess.device) g_GfxProcess.device->MarkText(-1);
+  }
+  RecordedText(const RecordedText&) = delete;
+  RecordedText& operator=(const RecordedText&) = delete;
+
+ private:
+  bool m_marked = false;
+};
+
 }  // namespace
+
+void Text_RecordDrawn(bool on) {
+  g_DrawProcess.recordingTexts = on;
+  if (on) g_DrawProcess.drawnTexts.clear();
+}
+const std::vector<DrawnText>& Text_Drawn() { return g_DrawProcess.drawnTexts; }
 
 int32_t Text_HashToNewline(std::string& text) {
   std::string out;
@@ -263,12 +301,14 @@ int32_t Text_StringHeight(const char* text, int32_t sep, int32_t width) {
 void Draw_TextExt(float x, float y, const char* text, int32_t sep, int32_t width) {
   const uint32_t colour = Draw_GetColour();
   const float alpha = Draw_GetAlpha();
+  const RecordedText recorded(text, colour, colour, colour, colour, alpha, 1);
   DrawLines(x, y, text, sep, width,
             [&](CFontKW* f, float lx, float ly, const uint16_t* line) { f->DrawString(lx, ly, line, colour, alpha); });
 }
 
 void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,
                         uint32_t c3, uint32_t c4, float alpha) {
+  const RecordedText recorded(text, c1, c2, c3, c4, alpha, 1);
   DrawLines(x, y, text, sep, width, [&](CFontKW* f, float lx, float ly, const uint16_t* line) {
     f->DrawStringColour(lx, ly, line, c1, c2, c3, c4, alpha);
   });
@@ -278,6 +318,7 @@ void Draw_TextExtTransformed(float x, float y, const char* text, int32_t sep, in
                              float angle) {
   const uint32_t colour = Draw_GetColour();
   const float alpha = Draw_GetAlpha();
+  const RecordedText recorded(text, colour, colour, colour, colour, alpha, ys);
   DrawLinesTransformed(x, y, text, sep, width, xs, ys, angle, [&](CFontKW* f, float lx, float ly, const uint16_t* l) {
     f->DrawStringTransformed(lx, ly, l, xs, ys, angle, colour, alpha);
   });
@@ -285,6 +326,7 @@ void Draw_TextExtTransformed(float x, float y, const char* text, int32_t sep, in
 
 void Draw_TextExtTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                                    float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  const RecordedText recorded(text, c1, c2, c3, c4, alpha, ys);
   DrawLinesTransformed(x, y, text, sep, width, xs, ys, angle, [&](CFontKW* f, float lx, float ly, const uint16_t* l) {
     f->DrawStringTransformedColour(lx, ly, l, xs, ys, angle, c1, c2, c3, c4, alpha);
   });

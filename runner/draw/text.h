@@ -64,6 +64,23 @@ void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t
 void Draw_TextExtTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                                    float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
 
+// The texts drawn while a frame's text-less copy is made (the screenshots'
+// -screenshottexts): each drawing call is one text, numbered by its place in
+// the list, and its draws are marked as that text on the device, which keeps
+// them out of the copy. `colours` are the four corners' (0xBBGGRR), the
+// same four for a text of one colour; `scale` the vertical one.
+struct DrawnText {
+  std::string text;  // UTF-8, its lines joined by "\n"
+  uint32_t colours[4] = {};
+  float alpha = 1;
+  std::string font;  // the font's name in the game, empty for the default font
+  int32_t size = 0;  // points
+  bool bold = false;
+  float scale = 1;
+};
+void Text_RecordDrawn(bool on);
+const std::vector<DrawnText>& Text_Drawn();
+
 // Adds the texture queries and the font and text built-ins to the function
 // table in their order of the Graphic group.
 void Draw_RegisterTextBuiltins();

@@ -23,6 +23,7 @@
 #include "runner/services/system_queries.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
+#include "runner/input/io.h"
 #include "runner/package/current_package.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
@@ -364,8 +365,10 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Bind<Stub<Out::Zero, Unread<>>>("facebook_request_read_permissions"),
     Bind<Stub<Out::Zero, Unread<>>>("facebook_request_publish_permissions"),
     // pause and focus
-    // os_is_paused itself is the Interaction group's (the input's paused frame).
     Bind<Services_Paused>("Vexo_OSPauseEvent"),
+    // The input's paused step: the one after the window lost activation, the
+    // step the services' pause event is set in too.
+    Bind<IO_Paused>("os_is_paused"),
     Bind<Window_HasFocus>("window_has_focus"),
     // digests, network, analytics and tiles
     Raw("base64_encode", F_Base64Encode, 1),

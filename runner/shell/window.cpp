@@ -405,9 +405,7 @@ double PushNone(Unread<1>) { return -1; }
 
 }  // namespace
 
-void Window_RegisterPlatformStubs() {
-  // The start-up log names the push group as it always has.
-  g_Console.debug->Output("InitPushFunctions...");
+void InitWin8Functions() {
   static const BuiltinEntry kStubs[] = {
       Bind<Win8Stub<4>>("win8_livetile_tile_notification"),
       Bind<Win8Stub<0>>("win8_livetile_tile_clear"),
@@ -442,6 +440,13 @@ void Window_RegisterPlatformStubs() {
       Bind<Win8Stub<1>>("win8_livetile_notification_text_add"),
       Bind<Win8Stub<1>>("win8_livetile_notification_image_add"),
       Bind<Win8Stub<0>>("win8_livetile_notification_end"),
+  };
+  Builtin_Register(kStubs);
+}
+
+void InitPushFunctions() {
+  g_Console.debug->Output("InitPushFunctions...");
+  static const BuiltinEntry kStubs[] = {
       Bind<PushLocalNotification>("push_local_notification"),
       Bind<PushNone>("push_get_first_local_notification"),
       Bind<PushNone>("push_get_next_local_notification"),

@@ -1246,6 +1246,13 @@ bool JS_BuiltinFunctionObject(int32_t functionIndex, RValue* out) {
   return true;
 }
 
+bool JS_CallValue(CInstance* self, const RValue* function, int32_t argc, RValue* args, RValue* result) {
+  if (!g_VMGame.objectModel.enabled || !IsCallable(function)) return false;
+  const RValue thisValue = ObjectValue(reinterpret_cast<VXObjectBase*>(self));
+  Call(&thisValue, result, function->obj, argc, args);
+  return true;
+}
+
 bool JS_IsScriptObject(VXObjectBase* object) {
   return g_VMGame.objectModel.enabled && object && object->kind == kObjectKindPlain && object != R().global;
 }

@@ -231,6 +231,7 @@ InterpreterInterface VM_Interface() {
   table.runScript = VM_RunScript;
   table.errorStack = VM_ErrorStack;
   table.builtinFunctionObject = JS_BuiltinFunctionObject;
+  table.callValue = JS_CallValue;
   return table;
 }
 

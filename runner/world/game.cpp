@@ -12,6 +12,7 @@
 #include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
 #include "runner/input/io.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/window.h"
@@ -84,22 +85,26 @@ bool WaitingForDebugger() { return Interpreter().holdFirstRoom && Interpreter().
 }  // namespace
 
 void Run_Start() {
+  const bool waitForDebugger = WaitingForDebugger();
   if (!g_Run.running) {
     g_Run.running = true;
     StartGame();
   }
   g_Run.running = true;
   g_WorldGame.frame.paused = false;
-  const bool waiting = WaitingForDebugger();
-  Run_StartTiming(waiting);
+  Pacing_Reset();
+  ProcessMessages();
   g_Console.debug->Output("**********************************.\n");
   g_Console.debug->Output("Entering main loop.\n");
   g_Console.debug->Output("**********************************.\n");
-  Frame_ResetClock();
-  if (waiting) {
+  if (waitForDebugger) {
     g_WorldGame.frame.paused = true;
+    g_Profiler.Start(nullptr, 0, Timing_Time);  // the debugger switches it on and reads it
     g_Console.output->Output("...Waiting for debugger to connect...\n");
+  } else if (g_Options.profileDump) {
+    g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
   }
+  Frame_ResetClock();
 }
 
 void StartGame() {
@@ -128,8 +133,7 @@ void StartGame() {
     }
   }
   g_Console.debug->Output("StartGame() - DONE\n");
-  g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
-                          static_cast<unsigned long>(MemoryManager::BytesInUse()));
+  MemoryManager::DumpUsage();
 }
 
 void EndRoom(bool gameEnd) {

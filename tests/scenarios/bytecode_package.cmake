@@ -120,6 +120,18 @@ if(rc EQUAL 0 OR at_top EQUAL -1 OR at_stack EQUAL -1)
   message(FATAL_ERROR "fault.win must end with an error naming its call stack (exit ${rc}):\n${out}")
 endif()
 
+# The same script run by action_execute_script: its error is reported as a
+# non-fatal error and the game goes on to its end.
+execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/action_fault.win"
+                        -output "${WORK_DIR}/action_fault.out" -debugoutput "${WORK_DIR}/action_fault.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30)
+file(READ "${WORK_DIR}/action_fault.out" out)
+string(FIND "${out}" "In script scr_greet:\nDoDiv :: Divide by zero\n" at_error)
+string(FIND "${out}" "after\n" at_after)
+if(NOT rc EQUAL 0 OR at_error EQUAL -1 OR at_after LESS at_error)
+  message(FATAL_ERROR "action_fault.win must report the script's error and go on (exit ${rc}):\n${out}")
+endif()
+
 # An extension's initialisation script that fails stops the game before its
 # first room with the script's own error text.
 execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/extension_init.win"

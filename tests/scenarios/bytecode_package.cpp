@@ -15,6 +15,8 @@
 //   launch.win       starts hello.win as a child game, says "back" once
 //                    restarted and ends
 //   fault.win        a script called by the Create event divides by zero
+//   action_fault.win the same script run by action_execute_script, whose
+//                    error is reported and the game goes on
 //   surface.win      moves bytes from a buffer into a surface and back
 //   debug.win        a script that stops at a break word for a debugger
 //   physics.win      particle data into a buffer, deletion by a polygon list
@@ -1392,6 +1394,20 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.code.PushI(1).PushI(0).Bin(op::kDiv, I, I).PopZ(I);
   };
+  // action_fault.win: the Create event runs scr_greet, which divides by
+  // zero, through action_execute_script with five arguments, then prints
+  // "after" and ends the game: the script's error is reported without ending
+  // the game.
+  Variant actionFault = fault;
+  actionFault.file = "action_fault.win";
+  actionFault.strings = {"after"};
+  actionFault.create = [](Block& b) {
+    for (double v : {5.0, 4.0, 3.0, 2.0, 1.0, 0.0}) b.Number(v);
+    b.Call("action_execute_script", 6);
+    b.Text(2);
+    b.Call("show_debug_message", 1);
+    b.Call("game_end", 0);
+  };
   // extension_init.win: the extension's initialisation function is
   // scr_greet, which prints and then divides by zero before the first room.
   Variant extensionInit = fault;
@@ -1560,6 +1576,7 @@ int main(int argc, char** argv) {
                               regexp,
                               launch,
                               fault,
+                              actionFault,
                               extensionInit,
                               surface,
                               debug,

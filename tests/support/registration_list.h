@@ -107,7 +107,14 @@ inline void ExpectBlockHolds(const std::vector<Listed>& list, int32_t first) {
     const RFunction* entry = Function_Entry(first + static_cast<int32_t>(k));
     if (entry) found[entry->name] = entry->argCount;
   }
-  EXPECT_EQ(found, wanted) << "the block of " << list.size() << " entries from " << first;
+  for (const auto& [name, count] : wanted) {
+    const auto it = found.find(name);
+    if (it == found.end()) ADD_FAILURE() << name << " " << count << " is not in the block from entry " << first;
+    else EXPECT_EQ(it->second, count) << name;
+  }
+  for (const auto& [name, count] : found) {
+    if (!wanted.count(name)) ADD_FAILURE() << name << " " << count << " is in the block from entry " << first;
+  }
 }
 
 // The flag of every entry from `first` on: 1 for the names of `flagged`, else 0.

@@ -12,6 +12,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/world_lifetime.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/services/physics.h"
 #include "tests/world/world_fixture.h"
 
@@ -557,19 +558,23 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   interpreter.holdFirstRoom = [] { return true; };
   Interpreter_Install(interpreter);
   g_Run.running = false;
+  g_Profiler.Free();
   Run_Start();
   EXPECT_EQ(g_WorldGame.room, nullptr);
   EXPECT_TRUE(g_WorldGame.frame.paused);
+  EXPECT_TRUE(g_Profiler.started() && g_Profiler.debuggerMode()) << "the debugger can switch profiling on";
+  EXPECT_FALSE(Profiler_Running()) << "until it does";
 
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
   EXPECT_EQ(g_WorldGame.room, nullptr);
   EXPECT_TRUE(Log().empty());
 
-  // What the link does once the debugger resumes a waiting runner.
+  // What the link does once the debugger resumes a waiting runner: the game
+  // has started, only its first room is entered now.
   interpreter.holdFirstRoom = nullptr;
   Interpreter_Install(interpreter);
-  StartGame();
+  StartRoom(0, true);
   g_WorldGame.frame.paused = false;
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 2);
@@ -582,6 +587,7 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
   Interpreter_Install({});
   g_WorldGame.frame.paused = false;
+  g_Profiler.Free();
 }
 
 }  // namespace

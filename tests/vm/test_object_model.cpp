@@ -420,6 +420,33 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   Function_Free();
 }
 
+// script_execute hands a function object to the model: it runs with the
+// arguments; any other value, or a model switched off, is left to the caller.
+TEST_F(ObjectModel, AFunctionObjectIsCalledWithItsArgumentsAndOtherValuesAreNot) {
+  static int seenArgc;
+  seenArgc = -1;
+  VXObjectBase* f = js::NewNativeFunction(
+      [](RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+        seenArgc = argc;
+        *result = MakeReal(args[0].real * 2);
+      },
+      1);
+  const RValue fn = js::ObjectValue(f);
+  RValue args[] = {MakeReal(21)};
+  RValue result = MakeUndefined();
+  ASSERT_TRUE(JS_CallValue(nullptr, &fn, 1, args, &result));
+  EXPECT_EQ(seenArgc, 1);
+  EXPECT_EQ(result.real, 42);
+
+  const RValue number = MakeReal(3);
+  seenArgc = -1;
+  EXPECT_FALSE(JS_CallValue(nullptr, &number, 1, args, &result));
+  JS_FreeRuntime();
+  EXPECT_FALSE(JS_CallValue(nullptr, &fn, 1, args, &result)) << "the model is off";
+  EXPECT_EQ(seenArgc, -1);
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));  // for TearDown
+}
+
 // Date.parse reads a string: any other kind is the string reader's runtime
 // error, and the text is not made from it.
 TEST_F(ObjectModel, DateParseTakesOnlyAString) {
