@@ -193,7 +193,7 @@ TEST_F(LegacyTest, Mp3MusicPlaysThroughTheInterpreter) {
 // Records the music commands and answers "stopped" to status requests.
 std::vector<std::string> g_sent;
 int RecordMci(const char* command, char* reply, int length) {
-  g_sent.push_back(command);
+  g_sent.emplace_back(command);
   if (std::string(command).rfind("status", 0) == 0) std::snprintf(reply, static_cast<size_t>(length), "stopped");
   return 0;
 }

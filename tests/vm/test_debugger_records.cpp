@@ -28,7 +28,7 @@ std::vector<uint8_t> Encoded(const RValue& v) {
 
 template <class T>
 void Put(std::vector<uint8_t>& out, T v) {
-  auto* p = reinterpret_cast<const uint8_t*>(&v);
+  const auto* p = reinterpret_cast<const uint8_t*>(&v);
   out.insert(out.end(), p, p + sizeof v);
 }
 
@@ -167,7 +167,7 @@ TEST_F(DebuggerCommands, DataStructurePagesOfEveryKind) {
   int32_t queueId = MakeQueue({7, 8, 9});
   auto* grid = new CDS_Grid(2, 3);
   RValue cell = MakeReal(5);
-  grid->CellOp(GRID_OP_SET, grid->Cell(1, 2), &cell);
+  CDS_Grid::CellOp(GRID_OP_SET, grid->Cell(1, 2), &cell);
   int32_t gridId = DsGrids().Insert(grid);
 
   Req req(13);
@@ -648,7 +648,7 @@ TEST_F(DebuggerInstances, BodyFieldsFollowThePhysicsGetters) {
   for (size_t k = 0; k < kBodyFields.size(); ++k) {
     const std::string& name = kBodyFields[k];
     uint32_t word = r.U32();
-    if (flags.count(name)) {
+    if (flags.contains(name)) {
       EXPECT_EQ(word, name == "phy_bullet" ? 0u : 1u) << name;
     } else {
       float f;
