@@ -50,6 +50,7 @@ TEST_F(ProgramGameFile, TheDebugSideFileBesideThePackageIsRead) {
   std::filesystem::remove(folder_.root / "game.vxdebug");
   ASSERT_TRUE(programrun::Start("side_file", package.string(), nullptr));
   EXPECT_EQ(PackageLoader_DebugInfo(), nullptr);
+  programrun::Stop();
 }
 
 TEST_F(ProgramGameFile, AGameNotInItsFolderIsFoundInTheSaveAreaHandedOver) {
@@ -66,6 +67,7 @@ TEST_F(ProgramGameFile, AGameNotInItsFolderIsFoundInTheSaveAreaHandedOver) {
   ASSERT_TRUE(started);
   EXPECT_EQ(g_Options.gamePath, (save / "child_game_file.win").string());
   EXPECT_EQ(GetGameDirectory(), save.string() + "/") << "the game's folder is the one it was found in";
+  programrun::Stop();
 }
 
 // A stream loads a file the game names from the save area when it is there,
@@ -88,6 +90,7 @@ TEST_F(ProgramGameFile, StreamsLoadFromTheSaveAreaThenTheGameFolder) {
   std::filesystem::remove(folder_.root / "stream.dat");
   EXPECT_FALSE(s.LoadFromFile("stream.dat", 2));
   EXPECT_EQ(s.GetSize(), 0);
+  programrun::Stop();
 }
 
 }  // namespace
