@@ -477,7 +477,7 @@ for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_
 # Back from the match, the two clients come into the lobby in either order:
 # the chat's second and third rows.
 STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 28)]
-STEADY["lobby_after_match"]["texts"] = {"moving": [r"(Vixen|Comet) joined the lobby\."]}
+STEADY["lobby_after_match"]["texts"] = {"moving": ARRIVALS}
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
     STEADY[_picture] = {"ignore": LIST_PING}
 for _picture in all_pictures():

@@ -145,6 +145,7 @@ WALKS = [
 # pings and the times on the board, the players' spawn points (the view
 # follows them) and the supply drops.
 ARRIVALS = walks.ARRIVALS
+FEED_ROWS = [r"Comet|Vixen", r" says: %s" % AT_THE_WALL, r" was killed by Vixen's", r" bullet"]
 # The taunt box inside its frame, 40 pixels a row under its title.
 TAUNT_BOX = (711, 131, 313, 161)
 # The board's title plate and its frame with the rows, but the TIME and PING
@@ -160,7 +161,9 @@ STEADY = {
     # C dead: the red of the death fades behind its line in real time, and
     # the body, its blood and the spent cases fall at random.
     "hud_death": walks.hud(moving=ARRIVALS),
-    "hud_respawn": walks.hud(moving=ARRIVALS),
+    # Back in: the feed's rows of C's line and its death fade from the time
+    # each came, which the walk of B to the kill leaves to the machine's pace.
+    "hud_respawn": walks.hud(moving=ARRIVALS + FEED_ROWS),
     "hud_tdm_score_board": walks.hud(BOARD, BOARD_LIVE, moving=ARRIVALS),
     # The taunt box, its title and its three rows, the second lit under the
     # pointer (whose crosshair the box hides).
