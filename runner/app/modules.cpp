@@ -81,6 +81,8 @@ void InstallInterpreter() {
 
 // Buffer save and load groups run as entries of the asynchronous request list.
 int32_t PostDataRequest(DataAsyncRequest* request) {
+  // The record links itself into the asynchronous list, which frees it.
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by that list, as said above
   auto* record = new HTTP_REQ_CONTEXT(
       nullptr, 0,
       [](HTTP_REQ_CONTEXT*, void* user, int32_t* map) { return static_cast<DataAsyncRequest*>(user)->Result(map); },

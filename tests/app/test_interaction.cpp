@@ -26,7 +26,7 @@ class FakeDevices : public platform::InputDevices {
     return true;
   }
   bool JoystickCapabilities(int index, platform::JoystickCaps& out) override {
-    if (!sticks.count(index)) return false;
+    if (!sticks.contains(index)) return false;
     out = {"Pad " + std::to_string(index + 1), 4, 12, 0x10};
     return true;
   }

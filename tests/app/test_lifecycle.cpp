@@ -156,11 +156,12 @@ class Lifecycle : public ::testing::Test {
 TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
   CRand_Seed(1);  // start-up must seed it again
   EXPECT_EQ(Run({"-game", first}), 0);
+  const std::string banner =
+      "\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
+      "***************************************\t \n";
   ExpectInOrder(
       ReadFile(DebugLog()),
-      {"\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
-       "***************************************\t \n",
-       "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n",
+      {banner, "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n",
        "Checking if INIFile " + OptionsIni() + " Exists\n", "!!!!No INI File " + OptionsIni() + "\n",
        "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n", "Get Resolution\n",
        "Get Header Information\n", "InitKSCFunctions\n",

@@ -40,7 +40,7 @@ std::vector<registration::Listed> ParseRows(const std::string& rows, std::vector
     registration::Listed l;
     int flag = 0;
     if (!(words >> l.name >> l.count >> flag)) {
-      ADD_FAILURE() << "row \"" << item << "\" is not \"name count flag\"";
+      ADD_FAILURE() << "row \"" << item << R"(" is not "name count flag")";
       continue;
     }
     list.push_back(l);

@@ -34,7 +34,7 @@
 namespace {
 
 // Calls a built-in for what it does, not for its result.
-void RunBuiltin(const char* name, std::vector<RValue> args = {}) { const Call call(name, std::move(args)); }
+void RunBuiltin(const char* name, std::vector<RValue> args = {}) { const CallResult call(name, std::move(args)); }
 
 class ResourceGroup : public wt::WorldTest {
  protected:
@@ -452,7 +452,7 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
   }
   const int32_t before = text.str->references;
   {
-    Call call("script_execute", args);
+    CallResult call("script_execute", args);
     EXPECT_EQ(g_seenArgc, 15);
     EXPECT_EQ(g_seenArgumentCount, 15);
     EXPECT_EQ(g_seenArgument14, "passed along");
@@ -466,7 +466,7 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
   RValue_Release(&g_Call.arguments[14]);
   RValue_Release(&callers);
 
-  Call missing("script_execute", {N(-1)});
+  CallResult missing("script_execute", {N(-1)});
   EXPECT_TRUE(missing.IsUndefined());
   EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
   Variable_BuiltIn_Free();
@@ -486,10 +486,10 @@ TEST_F(ResourceGroup, ScriptExecuteHandsAFunctionObjectToTheObjectModel) {
     return true;
   };
   Interpreter_Install(table);
-  Call handed("script_execute", {S("a function"), N(1), N(2)});
+  CallResult handed("script_execute", {S("a function"), N(1), N(2)});
   EXPECT_EQ(handedArgc, 2);
   EXPECT_EQ(handed.Real(), 7);
-  Call number("script_execute", {N(-1), N(1)});
+  CallResult number("script_execute", {N(-1), N(1)});
   EXPECT_TRUE(number.IsUndefined()) << "a number names a script";
   EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
   Interpreter_Install(saved);

@@ -342,7 +342,7 @@ TEST_F(SaveAreaRun, FifosAndDevicesAreRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo((save_ / "pipe.ini").c_str(), 0600), 0);
   std::vector<std::string> names = {"pipe.ini"};
   // A device (the zero device's numbers) where the system lets us make one.
-  if (mknod((save_ / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) names.push_back("zero");
+  if (mknod((save_ / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) names.emplace_back("zero");
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const char* n = name.c_str();

@@ -1,8 +1,10 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runner/core/function_table.h"
 #include "tests/core/value_test_support.h"
+#include "tests/support/bytes_of.h"
 #include "runner/core/core_host.h"
 
 namespace {
@@ -154,8 +156,8 @@ TEST_F(FunctionTable, BridgeCopiesArgumentsBytewiseAndLeavesReferenceCountsAlone
 
   EXPECT_EQ(VXCallBuiltin(nullptr, nullptr, &result, 2, 0, args), &result);
   EXPECT_EQ(g_seen.argc, 2);
-  EXPECT_EQ(std::memcmp(&g_seen.args[0], &text, sizeof(RValue)), 0);
-  EXPECT_EQ(std::memcmp(&g_seen.args[1], &number, sizeof(RValue)), 0);
+  EXPECT_EQ(BytesOf(&g_seen.args[0]), BytesOf(&text));
+  EXPECT_EQ(BytesOf(&g_seen.args[1]), BytesOf(&number));
   EXPECT_EQ(g_seen.resultKindOnEntry, KIND_UNDEFINED);
   EXPECT_EQ(g_seen.current, Function_Entry(0));
   EXPECT_TRUE(g_seen.aligned);

@@ -48,7 +48,7 @@ TEST(DrawMasks, BuiltFromAlphaWithTolerance) {
   CSprite p;
   p.width = 2, p.height = 1, p.frameCount = 1;
   std::vector<TPageEntry> pages(1);
-  p.entries = {&pages[0]};
+  p.entries = {pages.data()};
   p.masks = {{1, 1}};
   p.CreateCustomMasks(true, 0, 0, 0, 0, 0, kMaskRectangle, 0);
   EXPECT_FALSE(p.MasksPresent());

@@ -20,7 +20,8 @@ namespace pg = platform::gfx;
 constexpr float kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
 
 float Tri(int32_t k, int32_t n) {
-  float u = static_cast<float>(k) / static_cast<float>(n / 4);
+  const int32_t quarter = n / 4;
+  float u = static_cast<float>(k) / static_cast<float>(quarter);
   return (u > 2 ? 4 - u : u) - 1;
 }
 
@@ -494,7 +495,7 @@ TEST_F(ParticleTest, SpriteParticlesPickTheirFrameFromAge) {
   auto* sprite = new CSprite();
   sprite->width = sprite->height = 16;
   sprite->frameCount = 4;
-  sprite->entries = {&pages[0], &pages[1], &pages[2], &pages[3]};
+  sprite->entries = {pages.data(), &pages[1], &pages[2], &pages[3]};
   sprite->ComputeCullRadius();
   Sprite_Set(0, sprite);
   GR_D3D_SetView(0, 0, 640, 480, 0);

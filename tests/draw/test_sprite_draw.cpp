@@ -56,7 +56,7 @@ TEST_F(DrawSprites, FrameSelection) {
   ASSERT_EQ(s->cullRadius, 40);
   SpriteDraw(s, -4, 100, 100, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_EQ(FrameOfLastQuad(), 2);
-  { Call c("draw_sprite", {N(0), N(7), N(100), N(100)}); }
+  { CallResult c("draw_sprite", {N(0), N(7), N(100), N(100)}); }
   EXPECT_EQ(FrameOfLastQuad(), 1);
   EXPECT_EQ(g_quads.back().member, "tpeDraw");
 
@@ -107,8 +107,8 @@ TEST_F(DrawSprites, CullingBoundary) {
   g_quads.clear();
   const int32_t surface = Surface_Create(16, 16);
   ASSERT_TRUE(Surface_SetTarget(surface));
-  { Call c("draw_sprite", {N(0), N(0), N(-1000), N(100)}); }
-  { Call c("draw_sprite_ext", {N(0), N(0), N(-1000), N(100), N(1), N(1), N(0), N(0xFFFFFF), N(1)}); }
+  { CallResult c("draw_sprite", {N(0), N(0), N(-1000), N(100)}); }
+  { CallResult c("draw_sprite_ext", {N(0), N(0), N(-1000), N(100), N(1), N(1), N(0), N(0xFFFFFF), N(1)}); }
   EXPECT_EQ(g_quads.size(), 1u);
 }
 
@@ -123,24 +123,24 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   EXPECT_EQ(g_quads[1].args, (std::vector<float>{46, 54}));
 
   g_quads.clear();
-  { Call c("draw_sprite_stretched", {N(0), N(0), N(0), N(0), N(0), N(10)}); }
+  { CallResult c("draw_sprite_stretched", {N(0), N(0), N(0), N(0), N(0), N(10)}); }
   EXPECT_TRUE(g_quads.empty());
   EXPECT_TRUE(drawtest::g_errors.empty());
 
   g_WorldGame.room = nullptr;
-  { Call c("draw_sprite_tiled", {N(0), N(0), N(3), N(4)}); }
+  { CallResult c("draw_sprite_tiled", {N(0), N(0), N(3), N(4)}); }
   ASSERT_EQ(g_quads.size(), 1u);
   EXPECT_EQ(g_quads[0].member, "tpeDrawTiled");
   EXPECT_EQ(g_quads[0].args[6], 1.0f);  // tile across
   EXPECT_EQ(g_quads[0].args[7], 1.0f);  // tile down
 
   s->kind = kSpriteVector;
-  { Call c("draw_sprite_part", {N(0), N(0), N(0), N(0), N(4), N(4), N(0), N(0)}); }
+  { CallResult c("draw_sprite_part", {N(0), N(0), N(0), N(0), N(4), N(4), N(0), N(0)}); }
   EXPECT_NE(drawtest::Errors().find("draw_sprite_part: not supported for vector sprites"), std::string::npos);
   s->kind = kSpriteBitmap;
-  { Call c("draw_sprite", {N(9), N(0), N(0), N(0)}); }
+  { CallResult c("draw_sprite", {N(9), N(0), N(0), N(0)}); }
   EXPECT_NE(drawtest::Errors().find("Trying to draw non-existing sprite."), std::string::npos);
-  { Call c("draw_background", {N(3), N(0), N(0)}); }
+  { CallResult c("draw_background", {N(3), N(0), N(0)}); }
   EXPECT_NE(drawtest::Errors().find("Trying to draw non-existing background."), std::string::npos);
 
   // A frame without a page entry fails, says so on the debug console, and drawing goes on.

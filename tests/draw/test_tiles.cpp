@@ -41,11 +41,11 @@ class DrawTiles : public ::testing::Test {
   }
   // tile_add(background 0, region 0, 0, w, h, x, y, depth); returns the id.
   static int Add(double x, double y, double depth, double w = 16, double h = 16) {
-    Call c("tile_add", {N(0), N(0), N(0), N(w), N(h), N(x), N(y), N(depth)});
+    CallResult c("tile_add", {N(0), N(0), N(0), N(w), N(h), N(x), N(y), N(depth)});
     return static_cast<int>(c.Real());
   }
   static double Get(const char* name, int id) {
-    Call c(name, {N(id)});
+    CallResult c(name, {N(id)});
     return c.Real();
   }
   CRoom room;
@@ -69,29 +69,29 @@ TEST_F(DrawTiles, AddGetAndMissingIds) {
   EXPECT_TRUE(Reported("Tile does not exist."));
 
   {
-    Call c("tile_add", {N(7), N(0), N(0), N(16), N(16), N(0), N(0), N(0)});
+    CallResult c("tile_add", {N(7), N(0), N(0), N(16), N(16), N(0), N(0), N(0)});
     EXPECT_EQ(c.Real(), -1);
   }
   EXPECT_TRUE(Reported("Background does not exist."));
   EXPECT_EQ(room.TileCount(), 2);
 
-  { Call c("tile_set_position", {N(a), N(3), N(4)}); }
-  { Call c("tile_set_scale", {N(a), N(2), N(0.5)}); }
+  { CallResult c("tile_set_position", {N(a), N(3), N(4)}); }
+  { CallResult c("tile_set_scale", {N(a), N(2), N(0.5)}); }
   EXPECT_EQ(Get("tile_get_x", a), 3);
   EXPECT_EQ(Get("tile_get_yscale", a), 0.5);
   {
-    Call c("tile_get_count");
+    CallResult c("tile_get_count");
     EXPECT_EQ(c.Real(), 2);
   }
   {
-    Call c("tile_get_id", {N(2)});
+    CallResult c("tile_get_id", {N(2)});
     EXPECT_EQ(c.Real(), -1);
   }
   {
-    Call c("tile_get_id", {N(1)});
+    CallResult c("tile_get_id", {N(1)});
     EXPECT_EQ(c.Real(), b);
   }
-  { Call c("tile_delete", {N(a)}); }
+  { CallResult c("tile_delete", {N(a)}); }
   EXPECT_EQ(Get("tile_exists", a), 0);
   EXPECT_EQ(Get("tile_exists", b), 1);
 }
@@ -99,10 +99,10 @@ TEST_F(DrawTiles, AddGetAndMissingIds) {
 TEST_F(DrawTiles, LayersMatchDepthExactly) {
   const int half = Add(0, 0, 1000.5);
   const int whole = Add(0, 0, 1000);
-  { Call c("tile_layer_hide", {N(1000.5)}); }
+  { CallResult c("tile_layer_hide", {N(1000.5)}); }
   EXPECT_EQ(Get("tile_get_visible", half), 0);
   EXPECT_EQ(Get("tile_get_visible", whole), 1);
-  { Call c("tile_layer_shift", {N(1000), N(5), N(6)}); }
+  { CallResult c("tile_layer_shift", {N(1000), N(5), N(6)}); }
   EXPECT_EQ(Get("tile_get_x", whole), 5);
   EXPECT_EQ(Get("tile_get_x", half), 0);
 }
@@ -116,20 +116,20 @@ TEST_F(DrawTiles, FindUnderAPoint) {
     int expected;
   } cases[] = {{0, 0, first}, {15.9, 15.9, first}, {16, 0, -1}, {0, 16, -1}, {32, 8, second}, {-0.1, 0, -1}};
   for (auto c : cases) {
-    Call f("tile_layer_find", {N(100), N(c.x), N(c.y)});
+    CallResult f("tile_layer_find", {N(100), N(c.x), N(c.y)});
     EXPECT_EQ(f.Real(), c.expected) << c.x << "," << c.y;
   }
   // Overlapping tiles at equal distance: the one earlier in the list wins.
   const int wide = Add(8, 0, 300, 32, 16);   // centre 24
   const int also = Add(16, 0, 300, 16, 16);  // centre 24
   {
-    Call f("tile_layer_find", {N(300), N(20), N(8)});
+    CallResult f("tile_layer_find", {N(300), N(20), N(8)});
     EXPECT_EQ(f.Real(), wide);
   }
   // A scaled tile is found over its whole scaled width.
-  { Call c("tile_set_scale", {N(second), N(2), N(1)}); }
+  { CallResult c("tile_set_scale", {N(second), N(2), N(1)}); }
   {
-    Call f("tile_layer_find", {N(100), N(63), N(8)});
+    CallResult f("tile_layer_find", {N(100), N(63), N(8)});
     EXPECT_EQ(f.Real(), second);
   }
   (void)also;
@@ -137,7 +137,7 @@ TEST_F(DrawTiles, FindUnderAPoint) {
 
 TEST_F(DrawTiles, IdListsAndDeletingUnderAPoint) {
   {
-    Call c("tile_get_ids_at_depth", {N(5)});
+    CallResult c("tile_get_ids_at_depth", {N(5)});
     EXPECT_TRUE(c.IsUndefined());
   }  // no tiles at all
   const int a = Add(0, 0, 5);
@@ -162,16 +162,16 @@ TEST_F(DrawTiles, IdListsAndDeletingUnderAPoint) {
     RValue_Release(&r);
   }
   {
-    Call c("tile_get_ids", {N(1)});
+    CallResult c("tile_get_ids", {N(1)});
     EXPECT_TRUE(c.IsUndefined());
   }
   EXPECT_TRUE(Reported("Incorrect argument count"));
-  { Call c("tile_layer_delete_at", {N(5), N(41), N(1)}); }
+  { CallResult c("tile_layer_delete_at", {N(5), N(41), N(1)}); }
   EXPECT_EQ(Get("tile_exists", c2), 0);
   EXPECT_EQ(Get("tile_exists", a), 1);
-  { Call c("tile_layer_delete", {N(5)}); }
+  { CallResult c("tile_layer_delete", {N(5)}); }
   {
-    Call c("tile_get_count");
+    CallResult c("tile_get_count");
     EXPECT_EQ(c.Real(), 1);
   }
 }
@@ -185,7 +185,7 @@ TEST_F(DrawTiles, NothingIsReadPastAMissingTileOrWithoutARoom) {
   for (const char* name : {"tile_set_position", "tile_set_region", "tile_set_background", "tile_set_visible",
                            "tile_set_depth", "tile_set_scale", "tile_set_blend", "tile_set_alpha"}) {
     g_errors.clear();
-    { Call c(name, {N(12345), bad, bad, bad, bad}); }
+    { CallResult c(name, {N(12345), bad, bad, bad, bad}); }
     EXPECT_EQ(g_errors.size(), 1u) << name;
     EXPECT_TRUE(Reported("Tile does not exist.")) << name;
   }
@@ -195,14 +195,14 @@ TEST_F(DrawTiles, NothingIsReadPastAMissingTileOrWithoutARoom) {
   g_errors.clear();
   for (const char* name : {"tile_layer_hide", "tile_layer_show", "tile_layer_delete", "tile_layer_shift",
                            "tile_layer_delete_at", "tile_layer_depth"}) {
-    Call c(name, {bad, bad, bad});
+    CallResult c(name, {bad, bad, bad});
   }
   {
-    Call c("tile_layer_find", {bad, bad, bad});
+    CallResult c("tile_layer_find", {bad, bad, bad});
     EXPECT_EQ(c.Real(), -1);
   }
   {
-    Call c("tile_add", {N(0), bad, bad, bad, bad, bad, bad, bad});
+    CallResult c("tile_add", {N(0), bad, bad, bad, bad, bad, bad, bad});
     EXPECT_EQ(c.Real(), -1);
   }
   EXPECT_FALSE(g_ErrorState.failed);

@@ -143,56 +143,56 @@ TEST_F(GlShaders, ACompileFailureNamesTheStageAndKeepsTheShader) {
 }
 
 TEST_F(GlShaders, VertexBuffersDrawThroughTheirFormatUnfrozenAndFrozen) {
-  Call begin("vertex_format_begin");
-  Call pos("vertex_format_add_position");
-  Call colour("vertex_format_add_colour");
-  Call end("vertex_format_end");
+  CallResult begin("vertex_format_begin");
+  CallResult pos("vertex_format_add_position");
+  CallResult colour("vertex_format_add_colour");
+  CallResult end("vertex_format_end");
   const double format = end.Real();
   auto fill = [&](double x0, double y0, double x1, double y1, double colourValue) {
-    Call create("vertex_create_buffer");
+    CallResult create("vertex_create_buffer");
     const double vb = create.Real();
-    Call b("vertex_begin", {N(vb), N(format)});
+    CallResult b("vertex_begin", {N(vb), N(format)});
     const double pts[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (const auto& p : pts) {
-      Call c("vertex_colour", {N(vb), N(colourValue), N(1)});
-      Call xy("vertex_position", {N(vb), N(p[0]), N(p[1])});
+      CallResult c("vertex_colour", {N(vb), N(colourValue), N(1)});
+      CallResult xy("vertex_position", {N(vb), N(p[0]), N(p[1])});
     }
-    Call e("vertex_end", {N(vb)});
+    CallResult e("vertex_end", {N(vb)});
     return vb;
   };
   const double red = fill(2, 2, 10, 8, 0x0000FF);
-  Call submitRed("vertex_submit", {N(red), N(pg::PT_TRIANGLELIST), N(-1)});
+  CallResult submitRed("vertex_submit", {N(red), N(pg::PT_TRIANGLELIST), N(-1)});
   GraphicsFlush();
   ExpectRect(2, 2, 10, 8, 0xFFFF0000u, 0xFF000000u);
 
   GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
   const double blue = fill(20, 10, 30, 20, 0xFF0000);
-  Call freeze("vertex_freeze", {N(blue)});
+  CallResult freeze("vertex_freeze", {N(blue)});
   ASSERT_NE(VertexBuffer_Get(static_cast<int32_t>(blue))->device, nullptr);
-  Call submitBlue("vertex_submit", {N(blue), N(pg::PT_TRIANGLELIST), N(-1)});
+  CallResult submitBlue("vertex_submit", {N(blue), N(pg::PT_TRIANGLELIST), N(-1)});
   ExpectRect(20, 10, 30, 20, 0xFF0000FFu, 0xFF000000u);
 }
 
 TEST_F(GlShaders, AVertexBufferDrawsThroughAUserShader) {
   Shader_Load({Source(kTintVertex, kTintFragment)});
-  Call begin("vertex_format_begin");
-  Call pos("vertex_format_add_position_3d");
-  Call colour("vertex_format_add_colour");
-  Call end("vertex_format_end");
-  Call create("vertex_create_buffer");
+  CallResult begin("vertex_format_begin");
+  CallResult pos("vertex_format_add_position_3d");
+  CallResult colour("vertex_format_add_colour");
+  CallResult end("vertex_format_end");
+  CallResult create("vertex_create_buffer");
   const double vb = create.Real();
-  Call b("vertex_begin", {N(vb), N(end.Real())});
+  CallResult b("vertex_begin", {N(vb), N(end.Real())});
   const double pts[4][2] = {{6, 12}, {16, 12}, {6, 20}, {16, 20}};
   for (const auto& p : pts) {
-    Call xyz("vertex_position_3d", {N(vb), N(p[0]), N(p[1]), N(0)});
-    Call c("vertex_argb", {N(vb), N(0xFFFFFFFFu)});
+    CallResult xyz("vertex_position_3d", {N(vb), N(p[0]), N(p[1]), N(0)});
+    CallResult c("vertex_argb", {N(vb), N(0xFFFFFFFFu)});
   }
-  Call e("vertex_end", {N(vb)});
+  CallResult e("vertex_end", {N(vb)});
   Shader_SetPending(Shader_Get(0));
   Shader_Apply();
   const double magenta[4] = {1, 0, 1, 1};
   Shader_SetUniformFloat(Shader_GetUniformIndex(Shader_Get(0), "u_tint"), 4, magenta);
-  Call submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
+  CallResult submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
   GraphicsFlush();
   Shader_SetPending(nullptr);
   Shader_Apply();

@@ -76,9 +76,9 @@ class RecordedGfxTest : public ::testing::Test {
 
   // Ends a format made of (type, usage) elements; returns its id.
   static int32_t MakeFormat(const std::vector<std::pair<int, int>>& elements) {
-    Call begin("vertex_format_begin");
-    for (auto [type, usage] : elements) Call add("vertex_format_add_custom", {N(type), N(usage)});
-    Call end("vertex_format_end");
+    CallResult begin("vertex_format_begin");
+    for (auto [type, usage] : elements) CallResult add("vertex_format_add_custom", {N(type), N(usage)});
+    CallResult end("vertex_format_end");
     return static_cast<int32_t>(end.Real());
   }
 

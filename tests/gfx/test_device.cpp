@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "tests/support/bytes_of.h"
 #include "runner/core/memory.h"
 #include "runner/core/output_watch.h"
 #include "runner/gfx/render_target.h"
@@ -698,13 +699,16 @@ TEST(GfxRecordingFrames, IndexedDrawsKeepTheirIndicesAndRefuseWhatIsOutOfRange) 
   EXPECT_FALSE(d.user);
   EXPECT_EQ(d.vertexCount, 4u);
   EXPECT_EQ(d.vertices.size(), 4 * sizeof(ScreenVertex));
-  EXPECT_EQ(std::memcmp(d.vertices.data(), &vertices[1], 4 * sizeof(ScreenVertex)), 0);
+  EXPECT_EQ(d.vertices, BytesOf(&vertices[1], 4));
   EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
   // The primitives' vertices, looked up through the indices.
   const std::vector<uint8_t> drawn = pg::DrawnVertices(b.recording->Draws()[1]);
   ASSERT_EQ(drawn.size(), 3 * sizeof(ScreenVertex));
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(std::memcmp(drawn.data() + i * sizeof(ScreenVertex), &vertices[up[i]], sizeof(ScreenVertex)), 0) << i;
+    EXPECT_EQ(
+        std::vector<uint8_t>(drawn.begin() + i * sizeof(ScreenVertex), drawn.begin() + (i + 1) * sizeof(ScreenVertex)),
+        BytesOf(&vertices[up[i]]))
+        << i;
   EXPECT_TRUE(b.recording->Draws()[1].user);
 
   const pg::RecordingFrameStats& f = b.recording->FrameStats();

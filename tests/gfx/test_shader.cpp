@@ -59,7 +59,7 @@ class Shaders : public RecordedGfxTest {
                  Source("sh_plain", 1, "void main() {}", "void main() {}")});
   }
   int32_t Uniform(int32_t shader, const char* name) {
-    Call c("shader_get_uniform", {N(shader), S(name)});
+    CallResult c("shader_get_uniform", {N(shader), S(name)});
     return static_cast<int32_t>(c.Real());
   }
   const Reg& VertexRegister(const char* name, int32_t shader = 0, uint32_t offset = 0) {
@@ -86,11 +86,11 @@ TEST_F(Shaders, RecordsTakeIdsInOrderAndFailuresStayInTheTable) {
   EXPECT_EQ(shaderErrors, std::vector<std::string>{"sh_bad_fs fragment: #error broken"});
   EXPECT_EQ(*Shader_Get(2)->error, "Invalid shader");
   for (int id : {0, 1, 2}) {
-    Call compiled("shader_is_compiled", {N(id)});
+    CallResult compiled("shader_is_compiled", {N(id)});
     EXPECT_EQ(compiled.Real(), 0);
   }
   // Putting a failed shader in force reports its error as fatal and sets nothing.
-  Call set("shader_set", {N(0)});
+  CallResult set("shader_set", {N(0)});
   EXPECT_EQ(shaderErrors.back(), "sh_bad_vs vertex: #error no");
   EXPECT_EQ(device->CurrentShader(), nullptr);
 }
@@ -101,32 +101,32 @@ TEST_F(Shaders, LookupsPreferTheUnderscoredNameAndTheVertexStage) {
   EXPECT_EQ(s->constants[Uniform(0, "tint")].stage, pg::STAGE_VERTEX);
   EXPECT_EQ(Uniform(0, "Tint"), -1);
   EXPECT_EQ(Uniform(0, std::string(2000, 'x').c_str()), -1);
-  Call sampler("shader_get_sampler_index", {N(0), S("u_second")});
+  CallResult sampler("shader_get_sampler_index", {N(0), S("u_second")});
   EXPECT_EQ(sampler.Real(), 0);
   EXPECT_EQ(s->baseTexture, 1);
-  Call bad("shader_get_uniform", {N(7), S("time")});
+  CallResult bad("shader_get_uniform", {N(7), S("time")});
   EXPECT_EQ(LastRaised(), "Illegal shader handle");
 }
 
 TEST_F(Shaders, WritersPackValuesIntoRegisters) {
-  Call set("shader_set", {N(0)});
+  CallResult set("shader_set", {N(0)});
   ASSERT_EQ(device->CurrentShader(), Shader_Get(0)->device);
   const int32_t time = Uniform(0, "time");
-  Call f("shader_set_uniform_f", {N(time), N(1.5)});
+  CallResult f("shader_set_uniform_f", {N(time), N(1.5)});
   EXPECT_EQ(VertexRegister("time"), (Reg{1.5f, 0, 0, 0}));
-  Call i("shader_set_uniform_i", {N(time), N(2.9), N(-3.7)});
+  CallResult i("shader_set_uniform_i", {N(time), N(2.9), N(-3.7)});
   EXPECT_EQ(VertexRegister("time"), (Reg{2, -3, 0, 0}));
-  Call pairs("shader_set_uniform_f_array", {N(Uniform(0, "pairs")), gfxtest::Row({1, 2, 3, 4, 5, 6})});
+  CallResult pairs("shader_set_uniform_f_array", {N(Uniform(0, "pairs")), gfxtest::Row({1, 2, 3, 4, 5, 6})});
   EXPECT_EQ(VertexRegister("pairs", 0, 0), (Reg{1, 2, 0, 0}));
   EXPECT_EQ(VertexRegister("pairs", 0, 1), (Reg{3, 4, 0, 0}));
   EXPECT_EQ(VertexRegister("pairs", 0, 2), (Reg{5, 6, 0, 0}));
   // Eight values into a one-register array write only that register.
-  Call quads("shader_set_uniform_f_array", {N(Uniform(0, "quads")), gfxtest::Row({1, 2, 3, 4, 5, 6, 7, 8})});
+  CallResult quads("shader_set_uniform_f_array", {N(Uniform(0, "quads")), gfxtest::Row({1, 2, 3, 4, 5, 6, 7, 8})});
   EXPECT_EQ(VertexRegister("quads"), (Reg{1, 2, 3, 4}));
   EXPECT_EQ(VertexRegister("quads", 0, 1), VertexRegister("u_m"));  // the next uniform is untouched
-  Call empty("shader_set_uniform_f_array", {N(time), gfxtest::Row({})});
+  CallResult empty("shader_set_uniform_f_array", {N(time), gfxtest::Row({})});
   EXPECT_EQ(LastRaised(), "Illegal array count");
-  Call tooFew("shader_set_uniform_i", {N(time)});
+  CallResult tooFew("shader_set_uniform_i", {N(time)});
   EXPECT_EQ(LastRaised(), "shader_set_uniform_i: Illegal argument count");
 }
 
@@ -135,13 +135,14 @@ TEST_F(Shaders, SquareMatricesOfGlslEsShadersAreTransposed) {
   for (int k = 1; k <= 20; ++k) m.push_back(k);
   for (int shader : {0, 1}) {
     SCOPED_TRACE(shader);
-    Call set("shader_set", {N(shader)});
-    Call write("shader_set_uniform_matrix_array", {N(Uniform(shader, "u_m")), gfxtest::Row(m)});
+    CallResult set("shader_set", {N(shader)});
+    CallResult write("shader_set_uniform_matrix_array", {N(Uniform(shader, "u_m")), gfxtest::Row(m)});
     const bool transposed = Shader_Get(shader)->type == 1;
     EXPECT_EQ(VertexRegister("u_m", shader, 0), transposed ? (Reg{1, 5, 9, 13}) : (Reg{1, 2, 3, 4}));
     EXPECT_EQ(VertexRegister("u_m", shader, 3), transposed ? (Reg{4, 8, 12, 16}) : (Reg{13, 14, 15, 16}));
   }
-  Call fifteen("shader_set_uniform_matrix_array", {N(Uniform(1, "u_m")), gfxtest::Row(std::vector<double>(15, 1))});
+  CallResult fifteen("shader_set_uniform_matrix_array",
+                     {N(Uniform(1, "u_m")), gfxtest::Row(std::vector<double>(15, 1))});
   EXPECT_EQ(LastRaised(), "Illegal array count");
 }
 
@@ -154,7 +155,7 @@ TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
   g_GfxGame.lights.colour[2][1] = g_GfxGame.lights.colour[2][3] = 1.0f;
   g_GfxGame.lights.enabled[2] = 0.0f;
   ASSERT_TRUE(Start_Frame());
-  Call set("shader_set", {N(0)});
+  CallResult set("shader_set", {N(0)});
   g_GfxGame.lights = savedLights;
   EXPECT_EQ(VertexRegister("kw_AmbientColour"), (Reg{1.0f, 0.0f, 128 / 255.0f, 1.0f}));
   EXPECT_EQ(VertexRegister("kw_Lights_Colour", 0, 1), (Reg{1.0f, 0.0f, 0.0f, 1.0f}));
@@ -164,16 +165,16 @@ TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
   const Reg& row0 = VertexRegister("kw_Matrices", 0, 16);
   EXPECT_EQ(row0, (Reg{wvp[0], wvp[4], wvp[8], wvp[12]}));
   EXPECT_EQ(g_GfxProcess.baseTextureStage, 1u);
-  Call plain("shader_set", {N(2)});
+  CallResult plain("shader_set", {N(2)});
   EXPECT_EQ(g_GfxProcess.baseTextureStage, 0xFFFFFFFFu);  // no base-texture sampler: drawing binds nothing
-  Call reset("shader_reset");
+  CallResult reset("shader_reset");
   EXPECT_EQ(device->CurrentShader(), nullptr);
   EXPECT_EQ(g_GfxProcess.baseTextureStage, 0u);
   // Asking for what is already in force applies nothing.
   const size_t calls = iface->Log().size();
-  Call none("shader_set", {N(-1)});
+  CallResult none("shader_set", {N(-1)});
   EXPECT_EQ(iface->Log().size(), calls);
-  Call withArgument("shader_reset", {N(1)});
+  CallResult withArgument("shader_reset", {N(1)});
   EXPECT_EQ(LastRaised(), "shader_set: Illegal argument count");
   End_Frame(false);
 }
@@ -181,19 +182,19 @@ TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
 TEST_F(Shaders, TextureStagesAndTexelSizes) {
   const int32_t t = GR_Texture_Create(256, 64, false);
   ASSERT_TRUE(GR_Texture_Exists(t));
-  Call width("texture_get_texel_width", {N(t)});
+  CallResult width("texture_get_texel_width", {N(t)});
   EXPECT_EQ(width.Real(), 0.00390625);
-  Call height("texture_get_texel_height", {N(t)});
+  CallResult height("texture_get_texel_height", {N(t)});
   EXPECT_EQ(height.Real(), 1.0 / 64);
-  Call none("texture_get_texel_width", {N(-1)});
+  CallResult none("texture_get_texel_width", {N(-1)});
   EXPECT_EQ(none.Real(), 1);
-  Call bind("texture_set_stage", {N(2), N(t)});
+  CallResult bind("texture_set_stage", {N(2), N(t)});
   EXPECT_NE(device->BoundTexture(2), nullptr);
-  for (int stage : {8, 9, -1}) Call ignored("texture_set_stage", {N(stage), N(-1)});
+  for (int stage : {8, 9, -1}) CallResult ignored("texture_set_stage", {N(stage), N(-1)});
   EXPECT_NE(device->BoundTexture(2), nullptr);
-  Call unbind("texture_set_stage", {N(2), N(-1)});
+  CallResult unbind("texture_set_stage", {N(2), N(-1)});
   EXPECT_EQ(device->BoundTexture(2), nullptr);
-  Call dead("texture_set_stage", {N(2), N(0x7FFFFFF0)});  // neither an id nor a live handle
+  CallResult dead("texture_set_stage", {N(2), N(0x7FFFFFF0)});  // neither an id nor a live handle
   EXPECT_TRUE(g_raised.empty()) << LastRaised();
   GR_Texture_Free(t);
 }

@@ -25,18 +25,18 @@ class VertexBuffers : public RecordedGfxTest {
     RecordedGfxTest::TearDown();
   }
   int32_t NewBuffer() {
-    Call create("vertex_create_buffer");
+    CallResult create("vertex_create_buffer");
     return static_cast<int32_t>(create.Real());
   }
   // Writes n whole vertices (colour first, as the builder allows).
   void Fill(int32_t vb, int n) {
-    Call begin("vertex_begin", {N(vb), N(format)});
+    CallResult begin("vertex_begin", {N(vb), N(format)});
     for (int i = 0; i < n; ++i) {
-      Call colour("vertex_colour", {N(vb), N(0x0000FF), N(0.5)});  // red at half alpha
-      Call pos("vertex_position_3d", {N(vb), N(i), N(2 * i), N(0.5)});
-      Call uv("vertex_texcoord", {N(vb), N(0.25), N(0.75)});
+      CallResult colour("vertex_colour", {N(vb), N(0x0000FF), N(0.5)});  // red at half alpha
+      CallResult pos("vertex_position_3d", {N(vb), N(i), N(2 * i), N(0.5)});
+      CallResult uv("vertex_texcoord", {N(vb), N(0.25), N(0.75)});
     }
-    Call end("vertex_end", {N(vb)});
+    CallResult end("vertex_end", {N(vb)});
   }
   std::vector<pg::DrawRecord> DrawsAfterFlush() {
     device->ClearDraws();
@@ -49,19 +49,19 @@ class VertexBuffers : public RecordedGfxTest {
 TEST_F(VertexBuffers, BuilderTakesElementsInAnyOrderAndRefusesWhatDoesNotFit) {
   const int32_t vb = NewBuffer();
   const int32_t posOnly = MakeFormat({{3, 1}, {5, 2}});
-  Call begin("vertex_begin", {N(vb), N(posOnly)});
-  Call colour("vertex_colour", {N(vb), N(255), N(1)});
+  CallResult begin("vertex_begin", {N(vb), N(posOnly)});
+  CallResult colour("vertex_colour", {N(vb), N(255), N(1)});
   EXPECT_TRUE(g_raised.empty());
-  Call again("vertex_colour", {N(vb), N(255), N(1)});
+  CallResult again("vertex_colour", {N(vb), N(255), N(1)});
   EXPECT_EQ(LastRaised(), "VERTEX BUILDER: element already written, must write the whole vertex first\n\n");
   EXPECT_TRUE(g_raised.back().fatal);
-  Call uv("vertex_texcoord", {N(vb), N(0), N(0)});
+  CallResult uv("vertex_texcoord", {N(vb), N(0), N(0)});
   EXPECT_EQ(LastRaised(), "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
-  Call early("vertex_end", {N(vb)});
+  CallResult early("vertex_end", {N(vb)});
   EXPECT_EQ(LastRaised(), "vertex_end: Must finish writing vertex before end.");
-  Call pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
-  Call end("vertex_end", {N(vb)});
-  Call count("vertex_get_number", {N(vb)});
+  CallResult pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
+  CallResult end("vertex_end", {N(vb)});
+  CallResult count("vertex_get_number", {N(vb)});
   EXPECT_EQ(count.Real(), 1);
 
   struct Case {
@@ -82,26 +82,26 @@ TEST_F(VertexBuffers, BuilderTakesElementsInAnyOrderAndRefusesWhatDoesNotFit) {
   };
   for (const Case& c : cases) {
     g_raised.clear();
-    Call call(c.name, c.args);
+    CallResult call(c.name, c.args);
     EXPECT_EQ(LastRaised(), c.error) << c.name;
   }
 }
 
 TEST_F(VertexBuffers, SizesAndCounts) {
   const int32_t vb = NewBuffer();
-  Call size("vertex_get_buffer_size", {N(vb)});
+  CallResult size("vertex_get_buffer_size", {N(vb)});
   EXPECT_EQ(size.Real(), 32768);
-  Call small("vertex_create_buffer_ext", {N(10)});
-  Call smallSize("vertex_get_buffer_size", {N(small.Real())});
+  CallResult small("vertex_create_buffer_ext", {N(10)});
+  CallResult smallSize("vertex_get_buffer_size", {N(small.Real())});
   EXPECT_EQ(smallSize.Real(), 256);
 
   Fill(vb, 3);
-  Call count("vertex_get_number", {N(vb)});
+  CallResult count("vertex_get_number", {N(vb)});
   EXPECT_EQ(count.Real(), 3);
   EXPECT_EQ(VertexBuffer_Get(vb)->writePosition, 72u);
 
   // A full block grows by half plus one vertex.
-  Call tiny("vertex_create_buffer_ext", {N(0)});
+  CallResult tiny("vertex_create_buffer_ext", {N(0)});
   const int32_t t = static_cast<int32_t>(tiny.Real());
   Fill(t, 11);
   EXPECT_EQ(VertexBuffer_Get(t)->capacity, 256u + 128u + 24u);
@@ -112,7 +112,7 @@ TEST_F(VertexBuffers, SubmitCopiesWholeVerticesIntoTheBatchWithTheFormatsDeclara
   const int32_t vb = NewBuffer();
   Fill(vb, 3);
   ASSERT_TRUE(Start_Frame());
-  Call submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLELIST), N(-1)});
+  CallResult submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLELIST), N(-1)});
   EXPECT_TRUE(g_raised.empty()) << LastRaised();
   const auto draws = DrawsAfterFlush();
   ASSERT_EQ(draws.size(), 1u);
@@ -141,14 +141,14 @@ TEST_F(VertexBuffers, SubmitCopiesWholeVerticesIntoTheBatchWithTheFormatsDeclara
 TEST_F(VertexBuffers, FrozenBuffersDrawFromTheirDeviceBufferAndCannotBeRefilled) {
   const int32_t vb = NewBuffer();
   Fill(vb, 3);
-  Call freeze("vertex_freeze", {N(vb)});
+  CallResult freeze("vertex_freeze", {N(vb)});
   EXPECT_TRUE(VertexBuffer_Get(vb)->frozen);
   EXPECT_TRUE(VertexBuffer_Get(vb)->data.empty());
-  Call begin("vertex_begin", {N(vb), N(format)});
+  CallResult begin("vertex_begin", {N(vb), N(format)});
   EXPECT_EQ(LastRaised(), "vertex_begin: Illegal vertex buffer specified.");
   ASSERT_TRUE(Start_Frame());
   device->ClearDraws();
-  Call submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
+  CallResult submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
   ASSERT_EQ(device->Draws().size(), 1u);
   EXPECT_FALSE(device->Draws()[0].user);
   EXPECT_EQ(device->Draws()[0].vertexCount, 3u);
@@ -156,7 +156,7 @@ TEST_F(VertexBuffers, FrozenBuffersDrawFromTheirDeviceBufferAndCannotBeRefilled)
   // Once its device buffer is released the vertices are gone: nothing is drawn.
   VertexBuffer_ReleaseAllDevice();
   device->ClearDraws();
-  Call again("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
+  CallResult again("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
   EXPECT_TRUE(DrawsAfterFlush().empty());
   End_Frame(false);
 }
@@ -180,35 +180,35 @@ TEST_F(VertexBuffers, AnUpdateThatCannotLockIsANonFatalError) {
 TEST_F(VertexBuffers, CopiesFromABinaryBufferDrawOnlyWholeVertices) {
   const int32_t binary = Buffer_Create(100, BUFFER_FIXED, 1);
   std::memset(Buffer_Lookup(binary)->GetData(), 0x11, 100);
-  Call make("vertex_create_buffer_from_buffer", {N(binary), N(format)});
+  CallResult make("vertex_create_buffer_from_buffer", {N(binary), N(format)});
   const int32_t vb = static_cast<int32_t>(make.Real());
-  Call count("vertex_get_number", {N(vb)});
+  CallResult count("vertex_get_number", {N(vb)});
   EXPECT_EQ(count.Real(), 4);  // 100 / 24
   ASSERT_TRUE(Start_Frame());
-  Call submit("vertex_submit", {N(vb), N(pg::PT_POINTLIST), N(-1)});
+  CallResult submit("vertex_submit", {N(vb), N(pg::PT_POINTLIST), N(-1)});
   const auto draws = DrawsAfterFlush();
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].vertices.size(), 96u);  // never the 4 bytes of the partial fifth vertex
   End_Frame(false);
 
-  Call ext("vertex_create_buffer_from_buffer_ext", {N(binary), N(format), N(90), N(2)});
+  CallResult ext("vertex_create_buffer_from_buffer_ext", {N(binary), N(format), N(90), N(2)});
   const VertexBuffer* e = VertexBuffer_Get(static_cast<int32_t>(ext.Real()));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->capacity, 48u);
   EXPECT_EQ(e->vertexCount, 2u);
-  Call missing("vertex_create_buffer_from_buffer", {N(binary + 5), N(format)});
+  CallResult missing("vertex_create_buffer_from_buffer", {N(binary + 5), N(format)});
   EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
-  Call noFormat("vertex_create_buffer_from_buffer", {N(binary), N(3)});
+  CallResult noFormat("vertex_create_buffer_from_buffer", {N(binary), N(3)});
   EXPECT_EQ(LastRaised(), "vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
 }
 
 TEST_F(VertexBuffers, ABufferWhoseFormatWasDeletedIsRefusedNotDrawnFromFreedMemory) {
   const int32_t vb = NewBuffer();
   Fill(vb, 3);
-  Call del("vertex_format_delete", {N(format)});
+  CallResult del("vertex_format_delete", {N(format)});
   MakeFormat({{1, 1}});  // takes the deleted id
   ASSERT_TRUE(Start_Frame());
-  Call submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLELIST), N(-1)});
+  CallResult submit("vertex_submit", {N(vb), N(pg::PT_TRIANGLELIST), N(-1)});
   EXPECT_TRUE(g_raised.back().fatal);
   EXPECT_TRUE(DrawsAfterFlush().empty());
   End_Frame(false);
@@ -218,12 +218,12 @@ TEST_F(VertexBuffers, ABufferWhoseFormatWasDeletedIsRefusedNotDrawnFromFreedMemo
 TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   InitVertexWriterFunctions(false);
   const int32_t vb = NewBuffer();
-  Call begin("vertex_begin", {N(vb), N(format)});
-  Call pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
-  Call argb("vertex_argb", {N(vb), N(0x80402010)});
-  Call uv("vertex_texcoord", {N(vb), N(0.5), N(1)});
-  Call ignored("vertex_position", {N(vb + 9), N(1), N(2)});  // no such buffer: nothing happens
-  Call end("vertex_end", {N(vb)});
+  CallResult begin("vertex_begin", {N(vb), N(format)});
+  CallResult pos("vertex_position_3d", {N(vb), N(1), N(2), N(3)});
+  CallResult argb("vertex_argb", {N(vb), N(0x80402010)});
+  CallResult uv("vertex_texcoord", {N(vb), N(0.5), N(1)});
+  CallResult ignored("vertex_position", {N(vb + 9), N(1), N(2)});  // no such buffer: nothing happens
+  CallResult end("vertex_end", {N(vb)});
   InitVertexWriterFunctions(true);
   const VertexBuffer* b = VertexBuffer_Get(vb);
   EXPECT_EQ(b->vertexCount, 1u);

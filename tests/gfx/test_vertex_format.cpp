@@ -20,7 +20,7 @@ TEST_F(VertexFormats, IdsCarryTheFormatBitAndReuseTheLowestFreeSlot) {
   const int32_t second = MakeFormat({{3, 1}});
   EXPECT_EQ(first, 16777216);
   EXPECT_EQ(second, 16777217);
-  Call del("vertex_format_delete", {N(first)});
+  CallResult del("vertex_format_delete", {N(first)});
   EXPECT_EQ(VertexFormat_Get(first), nullptr);
   EXPECT_EQ(MakeFormat({{2, 1}}), 16777216);
   EXPECT_EQ(VertexFormat_Get(5), nullptr);
@@ -30,15 +30,15 @@ TEST_F(VertexFormats, IdsCarryTheFormatBitAndReuseTheLowestFreeSlot) {
 }
 
 TEST_F(VertexFormats, ElementsAreLaidOutInOrderAndDeclaredWithPerUsageIndices) {
-  Call begin("vertex_format_begin");
-  Call pos("vertex_format_add_position_3d");
-  Call colour("vertex_format_add_colour");
-  Call uv0("vertex_format_add_textcoord");
-  Call uv1("vertex_format_add_textcoord");
-  Call uv2("vertex_format_add_custom", {N(4), N(4)});      // float4 texture coordinate
-  Call weightA("vertex_format_add_custom", {N(6), N(5)});  // usage 5 and 6 share the
-  Call weightB("vertex_format_add_custom", {N(1), N(6)});  // blend-weight usage, each index 0
-  Call end("vertex_format_end");
+  CallResult begin("vertex_format_begin");
+  CallResult pos("vertex_format_add_position_3d");
+  CallResult colour("vertex_format_add_colour");
+  CallResult uv0("vertex_format_add_textcoord");
+  CallResult uv1("vertex_format_add_textcoord");
+  CallResult uv2("vertex_format_add_custom", {N(4), N(4)});      // float4 texture coordinate
+  CallResult weightA("vertex_format_add_custom", {N(6), N(5)});  // usage 5 and 6 share the
+  CallResult weightB("vertex_format_add_custom", {N(1), N(6)});  // blend-weight usage, each index 0
+  CallResult end("vertex_format_end");
   const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(end.Real()));
   ASSERT_NE(f, nullptr);
   std::vector<uint32_t> offsets;
@@ -83,14 +83,14 @@ TEST_F(VertexFormats, MisuseIsReportedAndChangesNothing) {
     SCOPED_TRACE(c.error);
     g_raised.clear();
     for (const char* name : c.calls) {
-      Call call(name);
+      CallResult call(name);
       EXPECT_EQ(call.Real(), -1);
     }
     EXPECT_EQ(LastRaised(), c.error);
-    Call close("vertex_format_end");  // leaves no format under construction
+    CallResult close("vertex_format_end");  // leaves no format under construction
   }
   const int32_t before = VertexFormat_TableLength();
-  Call begin("vertex_format_begin");
+  CallResult begin("vertex_format_begin");
   struct Custom {
     RValue type, usage;
     const char* error;
@@ -99,16 +99,16 @@ TEST_F(VertexFormats, MisuseIsReportedAndChangesNothing) {
                             {N(7), N(1), "vertex_format_add_custom(): illegal types"},
                             {N(1), N(15), "vertex_format_add_custom(): illegal usage"}};
   for (const Custom& c : customs) {
-    Call add("vertex_format_add_custom", {c.type, c.usage});
+    CallResult add("vertex_format_add_custom", {c.type, c.usage});
     EXPECT_EQ(LastRaised(), c.error);
   }
-  Call argument("vertex_format_add_colour", {N(1)});
+  CallResult argument("vertex_format_add_colour", {N(1)});
   EXPECT_EQ(LastRaised(), "vertex_format_add_colour(): Illegal argument count");
-  for (int i = 0; i < 32; ++i) Call add("vertex_format_add_custom", {N(1), N(12)});
+  for (int i = 0; i < 32; ++i) CallResult add("vertex_format_add_custom", {N(1), N(12)});
   g_raised.clear();
-  Call tooMany("vertex_format_add_position");
+  CallResult tooMany("vertex_format_add_position");
   EXPECT_EQ(LastRaised(), "vertex_format_add_position(): Too many elements");
-  Call end("vertex_format_end");
+  CallResult end("vertex_format_end");
   const VertexFormat* f = VertexFormat_Get(static_cast<int32_t>(end.Real()));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->elements.size(), 32u);

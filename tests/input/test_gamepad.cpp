@@ -25,7 +25,7 @@ class FakePads : public platform::GamepadBackend {
   }
   bool GetSubtype(int user, int& subtype) override {
     subtype = 1;
-    return attached.count(user) > 0;
+    return attached.contains(user);
   }
   void SetVibration(int, uint16_t l, uint16_t r) override { rumble.emplace_back(l, r); }
 };

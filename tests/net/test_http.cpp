@@ -157,7 +157,7 @@ void RecordHttp(int32_t subtype, bool) {
       e.real[key] = v.real;
     }
   });
-  if (e.real.count("response_headers")) {
+  if (e.real.contains("response_headers")) {
     if (CDS_Map* h = DsGetMap(static_cast<int32_t>(e.real["response_headers"]))) {
       h->ForEach([&](const RValue& k, const RValue& v) { e.headers[RValue_GetText(&k)] = RValue_GetText(&v); });
     }
@@ -195,7 +195,7 @@ class Http : public ::testing::Test {
   static std::vector<HttpEvent> FinalEvents() {
     std::vector<HttpEvent> out;
     for (const HttpEvent& e : g_http)
-      if (e.real.count("http_status")) out.push_back(e);
+      if (e.real.contains("http_status")) out.push_back(e);
     return out;
   }
 
@@ -386,7 +386,7 @@ TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
   ASSERT_EQ(finals.size(), 1u);
   EXPECT_EQ(finals[0].text.at("result"), std::string(300000, 'u'));
   for (const HttpEvent& e : g_http) {
-    if (e.real.count("http_status")) continue;
+    if (e.real.contains("http_status")) continue;
     EXPECT_EQ(e.real.at("status"), 1);
     EXPECT_EQ(e.real.at("contentLength"), -1);
     EXPECT_LE(e.real.at("sizeDownloaded"), 300000);

@@ -50,7 +50,7 @@ class DebugLines final : public tagIConsole {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    lines.push_back(text);
+    lines.emplace_back(text);
   }
   std::vector<std::string> lines;
 };

@@ -2,6 +2,7 @@
 // world's own instances and objects.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -23,7 +24,8 @@ class PhysicsWorldTest : public PhysicsRoom {
   void BuildPile(int32_t box, int32_t ground) {
     BindBox(AddInstance(ground, 0, 300), 400, 20, 0);
     for (int i = 0; i < 30; ++i) {
-      CInstance* b = AddInstance(box, (i % 6) * 23 - 60 + (i / 6) * 3, -i * 25);
+      const int row = i / 6;
+      CInstance* b = AddInstance(box, (i % 6) * 23 - 60 + row * 3, -i * 25);
       b->image_angle = static_cast<float>(i * 7);
       if (i % 3 == 0) BindCircle(b, 8, 1);
       else BindBox(b, 9, 7, 1 + i % 4);
@@ -350,7 +352,7 @@ TEST_F(PhysicsWorldTest, PositiveGroupJoinsBodiesWithoutCategories) {
 
 // A rectangle fixture from (left, top) to (right, bottom), in metres on the
 // body, its corners running clockwise on screen.
-static void BindRect(CInstance* instance, float left, float top, float right, float bottom, float density) {
+void BindRect(CInstance* instance, float left, float top, float right, float bottom, float density) {
   CPhysicsFixture* f = PhysicsFixture_Create();
   f->SetPolygonShape();
   f->AddPoint(left, top);
@@ -537,7 +539,7 @@ TEST_F(PhysicsWorldTest, TwoWorldsWithTheSameInputsGiveBitIdenticalPositions) {
   BuildPile(box, ground);
   std::vector<std::pair<float, float>> first;
   Step(240);
-  for (CInstance* i : instances) first.push_back({i->x, i->y});
+  for (CInstance* i : instances) first.emplace_back(i->x, i->y);
   const size_t eventsA = events.size();
 
   Restart(0.1f, 30);
@@ -545,8 +547,8 @@ TEST_F(PhysicsWorldTest, TwoWorldsWithTheSameInputsGiveBitIdenticalPositions) {
   Step(240);
   ASSERT_EQ(instances.size(), first.size());
   for (size_t i = 0; i < first.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&first[i].first, &instances[i]->x, sizeof(float)), 0) << i;
-    EXPECT_EQ(std::memcmp(&first[i].second, &instances[i]->y, sizeof(float)), 0) << i;
+    EXPECT_EQ(std::bit_cast<uint32_t>(first[i].first), std::bit_cast<uint32_t>(instances[i]->x)) << i;
+    EXPECT_EQ(std::bit_cast<uint32_t>(first[i].second), std::bit_cast<uint32_t>(instances[i]->y)) << i;
   }
   EXPECT_EQ(events.size(), eventsA);
   EXPECT_GT(eventsA, 0u);

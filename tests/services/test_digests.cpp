@@ -14,7 +14,7 @@ class Digests : public ServicesTest {
     InitVexoFunctions();
   }
   static std::string Text(const char* builtin, RValue arg) {
-    Call c(builtin, {arg});
+    CallResult c(builtin, {arg});
     return c.Text();
   }
   static void Write(const std::filesystem::path& path, const std::string& bytes) {
@@ -60,7 +60,7 @@ TEST_F(Digests, FilesFromTheSaveAreaFirst) {
   EXPECT_EQ(Text("md5_file", S("both.txt")), "0a3da00edef4b5059db16c1b0799bbfb");
   EXPECT_EQ(Text("md5_file", S("game_only.txt")), "c12babbb89289bceb60d15f81299e060");
   // A missing file gives a string with no text.
-  Call missing("sha1_file", {S("nowhere.bin")});
+  CallResult missing("sha1_file", {S("nowhere.bin")});
   EXPECT_EQ(missing.Text(), "<not a string>");
 }
 

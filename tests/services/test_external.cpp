@@ -150,23 +150,23 @@ TEST_F(External, LibrariesOutsideTheGameFolderAreRefused) {
 TEST_F(External, ScriptBuiltinsDefineAndCall) {
   using Args = std::vector<RValue>;
   // external_define(dll, name, calltype, restype, argnumber, argtypes...)
-  Call define("external_define", Args{S("test_extension.so"), S("describe"), N(0), N(1), N(2), N(0), N(1)});
+  CallResult define("external_define", Args{S("test_extension.so"), S("describe"), N(0), N(1), N(2), N(0), N(1)});
   const double id = define.Real();
   ASSERT_GE(id, 0);
-  Call call("external_call", Args{N(id), N(4), S("kg")});
+  CallResult call("external_call", Args{N(id), N(4), S("kg")});
   EXPECT_EQ(call.Text(), "4 kg");
-  Call define2("external_define2", Args{S("test_extension.so"), S("add"), N(0), N(0), N(0)});
-  Call call2("external_call2", Args{N(define2.Real()), N(20), N(22)});
+  CallResult define2("external_define2", Args{S("test_extension.so"), S("add"), N(0), N(0), N(0)});
+  CallResult call2("external_call2", Args{N(define2.Real()), N(20), N(22)});
   EXPECT_EQ(call2.Real(), 42);
-  Call define5("external_define5", Args{S("test_extension.so"), S("reals5_text"), N(1)});
-  Call call5("external_call5", Args{N(define5.Real()), N(5), N(4), N(3), N(2), N(1)});
+  CallResult define5("external_define5", Args{S("test_extension.so"), S("reals5_text"), N(1)});
+  CallResult call5("external_call5", Args{N(define5.Real()), N(5), N(4), N(3), N(2), N(1)});
   EXPECT_EQ(call5.Text(), "5,4,3,2,1");
   // A refused library reports and gives -1.
-  Call refused("external_define0", Args{S("../x.so"), S("zero_args"), N(0)});
+  CallResult refused("external_define0", Args{S("../x.so"), S("zero_args"), N(0)});
   EXPECT_EQ(refused.Real(), -1);
   EXPECT_NE(Error_LastText().find("Error defining an external function."), std::string::npos);
-  Call freed("external_free", Args{S("test_extension.so")});
-  Call after("external_call2", Args{N(define2.Real()), N(20), N(22)});
+  CallResult freed("external_free", Args{S("test_extension.so")});
+  CallResult after("external_call2", Args{N(define2.Real()), N(20), N(22)});
   EXPECT_EQ(after.Real(), 0);
 }
 

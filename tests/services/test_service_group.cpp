@@ -44,7 +44,7 @@ class ServiceGroup : public ServicesTest {
   static std::string ErrorOf(const char* builtin, std::vector<RValue> args, double* result = nullptr) {
     Error_ClearAborting();
     g_ErrorState.reported = false;
-    Call c(builtin, std::move(args));
+    CallResult c(builtin, std::move(args));
     if (result) *result = c.IsUndefined() ? -12345 : c.Real();
     return g_ErrorState.reported ? Error_LastText() : std::string();
   }
@@ -81,9 +81,9 @@ TEST_F(ServiceGroup, StubsGiveTheirFixedResults) {
   double posted = -1;
   EXPECT_EQ(ErrorOf("achievement_post", {S("first_blood"), N(50)}, &posted), "");
   EXPECT_EQ(posted, 0);
-  Call status("facebook_status");
+  CallResult status("facebook_status");
   EXPECT_EQ(status.Text(), "IDLE");
-  Call corvane("corvaneLoad", {S("x")});
+  CallResult corvane("corvaneLoad", {S("x")});
   EXPECT_EQ(corvane.Text(), "<not a string>");  // a string with no text
 }
 
@@ -112,13 +112,13 @@ TEST_F(ServiceGroup, ArgumentChecksReport) {
 
 TEST_F(ServiceGroup, CloudSavesAnswerWithTheNextRequestId) {
   const double next = Async_NextId();
-  Call save("cloud_string_save", {S("data"), S("description")});
+  CallResult save("cloud_string_save", {S("data"), S("description")});
   EXPECT_EQ(save.Real(), next);
   EXPECT_EQ(Async_NextId(), next);  // read, not taken
-  Call missing("cloud_file_save", {S("nowhere.sav"), S("d")});
+  CallResult missing("cloud_file_save", {S("nowhere.sav"), S("d")});
   EXPECT_EQ(missing.Real(), 0);
   std::ofstream(area.root / "save" / "slot.sav") << "progress";
-  Call file("cloud_file_save", {S("slot.sav"), S("d")});
+  CallResult file("cloud_file_save", {S("slot.sav"), S("d")});
   EXPECT_EQ(file.Real(), next);
 }
 
@@ -126,9 +126,9 @@ TEST_F(ServiceGroup, UrlOpeningHandsOnlyWebAddressesToTheBrowser) {
   EXPECT_EQ(OS_NormaliseUrl("x:\\\\b//c///d"), "x://b/c/d");
   EXPECT_EQ(OS_NormaliseUrl("//server/x"), "/server/x");
 
-  Call web("url_open", {S("https:\\\\example.org//a///b")});
+  CallResult web("url_open", {S("https:\\\\example.org//a///b")});
   EXPECT_EQ(web.Real(), 0);
-  Call full("url_open_full", {S("http://example.org/"), S("_blank"), S("")});
+  CallResult full("url_open_full", {S("http://example.org/"), S("_blank"), S("")});
   EXPECT_EQ(full.Real(), 0);
   EXPECT_EQ(g_launched, (std::vector<std::string>{"https://example.org/a/b", "http://example.org/"}));
 
@@ -176,7 +176,7 @@ TEST_F(ServiceGroup, UrlOpenWithoutTheDesktopLauncherReturnsOne) {
 TEST_F(ServiceGroup, VirtualKeys) {
   IO_Init({});
   for (int i = 1; i <= 5; ++i) {
-    Call add("virtual_key_add", {N(10.9), N(20), N(30), N(40), N(65)});
+    CallResult add("virtual_key_add", {N(10.9), N(20), N(30), N(40), N(65)});
     EXPECT_EQ(add.Real(), i);
   }
   const IOVirtualButton* first = IO_VirtualButton(0);
@@ -185,12 +185,12 @@ TEST_F(ServiceGroup, VirtualKeys) {
   EXPECT_EQ(first->y2, 60);
   EXPECT_EQ(first->key, 65);
   EXPECT_EQ(first->flags, 1);
-  Call show("virtual_key_show", {N(1)});
+  CallResult show("virtual_key_show", {N(1)});
   EXPECT_EQ(first->flags, 3);
-  Call hide("virtual_key_hide", {N(1)});
+  CallResult hide("virtual_key_hide", {N(1)});
   EXPECT_EQ(first->flags, 1);
-  Call del("virtual_key_delete", {N(3)});
-  Call again("virtual_key_add", {N(0), N(0), N(1), N(1), N(66)});
+  CallResult del("virtual_key_delete", {N(3)});
+  CallResult again("virtual_key_add", {N(0), N(0), N(1), N(1), N(66)});
   EXPECT_EQ(again.Real(), 3);
 
   EXPECT_NE(ErrorOf("virtual_key_show", {N(0)}).find("Illegal virtual key handle"), std::string::npos);
@@ -209,39 +209,39 @@ TEST_F(ServiceGroup, MouseDevicesAndGuiSize) {
   IO_OnMouseMove(101, 50);
   IO_OnMouseButtonDown(2, 101, 50);
   IO_Update();
-  Call held("device_mouse_check_button", {N(0), N(-1)});
+  CallResult held("device_mouse_check_button", {N(0), N(-1)});
   EXPECT_EQ(held.Real(), 1);
-  Call none("device_mouse_check_button", {N(0), N(0)});
+  CallResult none("device_mouse_check_button", {N(0), N(0)});
   EXPECT_EQ(none.Real(), 0);
-  Call right("device_mouse_check_button_pressed", {N(0), N(2)});
+  CallResult right("device_mouse_check_button_pressed", {N(0), N(2)});
   EXPECT_EQ(right.Real(), 1);
-  Call other("device_mouse_check_button", {N(0), N(4)});
+  CallResult other("device_mouse_check_button", {N(0), N(4)});
   EXPECT_EQ(other.Real(), 0);
   for (double device : {10.0, -1.0}) {
-    Call raw("device_mouse_raw_x", {N(device)});
+    CallResult raw("device_mouse_raw_x", {N(device)});
     EXPECT_EQ(raw.Real(), 0);
-    Call gui("device_mouse_x_to_gui", {N(device)});
+    CallResult gui("device_mouse_x_to_gui", {N(device)});
     EXPECT_TRUE(gui.IsUndefined());
   }
-  Call raw("device_mouse_raw_x", {N(0)});
+  CallResult raw("device_mouse_raw_x", {N(0)});
   EXPECT_EQ(raw.Real(), 101);
 
   // No window: the client size is the one the device layer keeps.
   g_GfxProcess.clientWidth = 202;
   g_GfxProcess.clientHeight = 100;
   g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
-  Call plain("device_mouse_x_to_gui", {N(0)});
+  CallResult plain("device_mouse_x_to_gui", {N(0)});
   EXPECT_EQ(plain.Real(), 101);  // no GUI size: the raw position
-  Call width("display_get_gui_width");
+  CallResult width("display_get_gui_width");
   EXPECT_EQ(width.Real(), 202);
-  Call set("display_set_gui_size", {N(101), N(100)});
+  CallResult set("display_set_gui_size", {N(101), N(100)});
   EXPECT_EQ(set.Real(), 0);
   EXPECT_EQ(g_DrawProcess.guiOffsetX, 2147483648.0f);
-  Call half("device_mouse_x_to_gui", {N(0)});
+  CallResult half("device_mouse_x_to_gui", {N(0)});
   EXPECT_EQ(half.Real(), 50);  // 101 x 0.5, rounded down
-  Call maximise("display_set_gui_maximise");
+  CallResult maximise("display_set_gui_maximise");
   EXPECT_TRUE(g_DrawProcess.guiMaximise);
-  Call back("display_get_gui_width");
+  CallResult back("display_get_gui_width");
   EXPECT_EQ(back.Real(), 202);
   g_GfxProcess.clientWidth = g_GfxProcess.clientHeight = 0;
   IO_End();
@@ -249,27 +249,27 @@ TEST_F(ServiceGroup, MouseDevicesAndGuiSize) {
 }
 
 TEST_F(ServiceGroup, ReleaseModeSurfaceAndPlayer) {
-  Call off("ksc_release_mode", {N(1)});
+  CallResult off("ksc_release_mode", {N(1)});
   EXPECT_FALSE(Runner_ArgumentChecking());
-  Call on("ksc_release_mode", {N(0)});
+  CallResult on("ksc_release_mode", {N(0)});
   EXPECT_TRUE(Runner_ArgumentChecking());
 
   g_DrawGame.room.appSurface.enabled = true;
   g_DrawGame.room.appSurface.width = 320;
   g_DrawGame.room.appSurface.height = 200;
-  Call disable("application_surface_enable", {N(0)});
+  CallResult disable("application_surface_enable", {N(0)});
   EXPECT_FALSE(g_DrawGame.room.appSurface.enabled);
   EXPECT_EQ(g_DrawGame.room.appSurface.restoreWidth, 320);
   EXPECT_EQ(g_DrawGame.room.appSurface.restoreHeight, 200);
-  Call is("application_surface_is_enabled");
+  CallResult is("application_surface_is_enabled");
   EXPECT_EQ(is.Real(), 0);
-  Call enable("application_surface_enable", {N(1)});
+  CallResult enable("application_surface_enable", {N(1)});
   EXPECT_TRUE(g_DrawGame.room.appSurface.enabled);
   g_DrawGame.room.appSurface = ApplicationSurfaceState{};
 
-  Call restarted("vxg_player_restarted");
+  CallResult restarted("vxg_player_restarted");
   EXPECT_EQ(restarted.Real(), 0);
-  Call args("vxg_player_launch_args");
+  CallResult args("vxg_player_launch_args");
   EXPECT_EQ(args.Text(), "<not a string>");
 
   // The launch is a request the main loop acts on after the frame (it ends
@@ -278,7 +278,7 @@ TEST_F(ServiceGroup, ReleaseModeSurfaceAndPlayer) {
   const RunnerOptions saved = g_Options;
   g_Options.gamePath = "/games/first.win";
   std::ofstream(area.root / "game" / "next.win") << "FORM";
-  Call run("vxg_player_run", {S("next.win"), S("slot1")});
+  CallResult run("vxg_player_run", {S("next.win"), S("slot1")});
   EXPECT_TRUE(run.IsUndefined());
   EXPECT_TRUE(Runner_GameRequested());
   ASSERT_TRUE(Runner_PrepareRestart());
@@ -292,16 +292,16 @@ TEST_F(ServiceGroup, ReleaseModeSurfaceAndPlayer) {
 }
 
 TEST_F(ServiceGroup, SystemQueriesWithoutADisplay) {
-  Call info("os_get_info");
+  CallResult info("os_get_info");
   CDS_Map* map = DsGetMap(static_cast<int32_t>(info.Real()));
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->Size(), 0);  // no graphics adapter was listed
   Ds_DestroyAll();
-  Call dpi("display_get_dpi_x");
+  CallResult dpi("display_get_dpi_x");
   EXPECT_EQ(dpi.Real(), 96);
-  Call domain("url_get_domain", {N(0)});
+  CallResult domain("url_get_domain", {N(0)});
   EXPECT_EQ(domain.Text(), "localhost");
-  Call compiled("code_is_compiled");
+  CallResult compiled("code_is_compiled");
   EXPECT_EQ(compiled.Real(), 1);
 }
 
@@ -406,7 +406,7 @@ TEST_F(ServiceGroup, RegistrationFollowsTheFamilyList) {
   EXPECT_EQ(Function_Entry(id)->argCount, 0);
   EXPECT_TRUE(Function_ArgCountFits(*Function_Entry(id), 1));
   EXPECT_FALSE(Function_ArgCountFits(*Function_Entry(id), 2));
-  Call none("device_mouse_x_to_gui");
+  CallResult none("device_mouse_x_to_gui");
   EXPECT_TRUE(none.IsUndefined());
 }
 

@@ -9,9 +9,11 @@
 #include "runner/core/function_table.h"
 #include "runner/core/value.h"
 
-class Call {
+// Runs the call when made and releases its arguments and result when it goes.
+class CallResult {
  public:
-  explicit Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) : m_args(std::move(args)) {
+  explicit CallResult(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr)
+      : m_args(std::move(args)) {
     int32_t id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     m_result = MakeUndefined();
@@ -20,12 +22,12 @@ class Call {
       f->routine(&m_result, self, self, static_cast<int>(m_args.size()), m_args.data());
     }
   }
-  ~Call() {
+  ~CallResult() {
     RValue_Release(&m_result);
     for (auto& a : m_args) RValue_Release(&a);
   }
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
+  CallResult(const CallResult&) = delete;
+  CallResult& operator=(const CallResult&) = delete;
   double Real() const { return m_result.Kind() == KIND_REAL ? m_result.real : -999; }
   bool IsUndefined() const { return m_result.Kind() == KIND_UNDEFINED; }
   std::string Text() const {
@@ -37,6 +39,12 @@ class Call {
   std::vector<RValue> m_args;
   RValue m_result;
 };
+
+// A call whose result may be looked at or left: `Call("name", {...});` is a
+// statement of its own, `Call(...).Real()` reads what it returned.
+inline CallResult Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) {
+  return CallResult(name, std::move(args), self);
+}
 
 inline RValue S(const char* text) {
   RValue v = MakeUndefined();

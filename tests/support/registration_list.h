@@ -35,7 +35,7 @@ inline std::vector<Listed> Parse(const std::string& text) {
     Listed l;
     std::string count;
     if (!(words >> l.name >> count)) {
-      ADD_FAILURE() << "list item \"" << item << "\" is not \"name count\"";
+      ADD_FAILURE() << "list item \"" << item << R"(" is not "name count")";
       continue;
     }
     l.count = count == "any" ? kAnyArgCount : std::atoi(count.c_str());
@@ -113,7 +113,7 @@ inline void ExpectBlockHolds(const std::vector<Listed>& list, int32_t first) {
     else EXPECT_EQ(it->second, count) << name;
   }
   for (const auto& [name, count] : found) {
-    if (!wanted.count(name)) ADD_FAILURE() << name << " " << count << " is in the block from entry " << first;
+    if (!wanted.contains(name)) ADD_FAILURE() << name << " " << count << " is in the block from entry " << first;
   }
 }
 

@@ -447,7 +447,7 @@ class Timelines : public WorldTest {
       DoAStep();
       for (size_t k = before; k < Log().size(); ++k) {
         EXPECT_EQ(Log()[k].type, kEventTimeline);
-        ran.push_back({f, Log()[k].subtype});
+        ran.emplace_back(f, Log()[k].subtype);
       }
     }
     return ran;
@@ -502,7 +502,7 @@ TEST_F(Keys, HeldKeyGivesKeyboardEveryStepAndKeyPressOnlyOnTheFirst) {
     Log().clear();
     DoAStep();
     std::vector<std::pair<int, int>> got;
-    for (const Entry& e : Log()) got.push_back({e.type, e.subtype});
+    for (const Entry& e : Log()) got.emplace_back(e.type, e.subtype);
     return got;
   };
   using Got = std::vector<std::pair<int, int>>;
