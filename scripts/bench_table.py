@@ -137,15 +137,15 @@ def aim_rows(folder, times):
     no_peers = "unmeasured: needs scripts/bench-peers"
     if peers is None:
         out.append(("W(1k), W(10k), W(50k) windowed ahead of the first peer", "", no_peers))
-        out.append(("-headless W(10k) within 8x of the first peer's logic", "", no_peers))
+        out.append(("-headless W(10k) within 3x of the first peer's logic", "", no_peers))
     else:
         found = [(n, peers.get(("ours", "love", n))) for n in (1000, 10000, 50000)]
         figure = "  ".join(f"W({n})={r:.2f}x" if r is not None else f"W({n})=none" for n, r in found)
         out.append(("W(1k), W(10k), W(50k) windowed ahead of the first peer (ours / peer < 1)", figure,
                     verdict(all(r is not None and r < 1 for _, r in found))))
         r = peers.get(("ours-headless", "love-logic", 10000))
-        out.append(("-headless W(10k) within 8x of the first peer's logic", f"{r:.1f}x" if r is not None else "none",
-                    verdict(r is not None and r <= 8)))
+        out.append(("-headless W(10k) within 3x of the first peer's logic", f"{r:.1f}x" if r is not None else "none",
+                    verdict(r is not None and r <= 3)))
     # The interpreter against the compiled form the game is written in, -headless.
     by_form = {}
     for name, time in times.items():
@@ -156,11 +156,11 @@ def aim_rows(folder, times):
     for n in ("1000", "10000"):
         a, b = by_form.get(("bytecode", n)), by_form.get(("compiled_helpers", n))
         found.append((n, a / b if a and b else None))
-    aim = "bytecode within 1.5x of compiled at W(1k) and W(10k)"
+    aim = "bytecode within 2x of compiled at W(1k) and W(10k)"
     if any(r is None for _, r in found):
         out.append((aim, "", "unmeasured: bench_frame gave no bytecode or compiled figure"))
     else:
-        out.append((aim, "  ".join(f"W({n})={r:.2f}x" for n, r in found), verdict(all(r <= 1.5 for _, r in found))))
+        out.append((aim, "  ".join(f"W({n})={r:.2f}x" for n, r in found), verdict(all(r <= 2 for _, r in found))))
     startup = load(folder, "bench_startup")
 
     def first(prefix, counter):

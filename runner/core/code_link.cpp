@@ -280,6 +280,17 @@ bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* r
   return Code_Execute(self, other, code, result, argument);
 }
 
+void Code_RunBytecodeEvent(CInstance* self, CInstance* other, CCode* code) {
+  const InterpreterInterface& interpreter = Interpreter();
+  if (interpreter.runEvent) {
+    interpreter.runEvent(self, other, code);
+  } else if (interpreter.runCode) {
+    RValue scratch = MakeUndefined();
+    interpreter.runCode(self, other, code, &scratch);
+    RValue_Release(&scratch);
+  }
+}
+
 void Code_ExecuteEventWithoutResult(CInstance* self, CInstance* other, CCode* code) {
   RValue scratch = MakeUndefined();
   Code_ExecuteEvent(self, other, code, &scratch, 0);

@@ -169,16 +169,27 @@ bool Code_ExecuteScript(CInstance* self, CInstance* other, CCode* code, RValue* 
 
 // Code_ExecuteEvent with its result dropped.
 void Code_ExecuteEventWithoutResult(CInstance* self, CInstance* other, CCode* code);
-// The same, with the common case inline: an event handler runs once per
+// Runs an event's bytecode (code->vmBuffer holds some) through the
+// interpreter, its result dropped; nothing without an interpreter.
+void Code_RunBytecodeEvent(CInstance* self, CInstance* other, CCode* code);
+// The same, with the common cases inline: an event handler runs once per
 // instance and frame, and for a compiled event Code_Execute does no more than
-// clear the error flag and call the function (a constant, bytecode, no code
-// or execution disabled go the whole way).
+// clear the error flag and call the function, for bytecode no more than
+// clear it and hand the code to the interpreter (a constant, no code or
+// execution disabled go the whole way).
 inline void Code_RunEvent(CInstance* self, CInstance* other, CCode* code) {
-  const ScriptLink* link = code ? code->link : nullptr;
-  if (link && link->event && code->kind != kCodeKindConstant && !g_CodeOptions.executionDisabled) {
-    g_ErrorState.failed = false;
-    link->event(self, other);
-    return;
+  if (code && code->kind != kCodeKindConstant && !g_CodeOptions.executionDisabled) {
+    const ScriptLink* link = code->link;
+    if (link && link->event) {
+      g_ErrorState.failed = false;
+      link->event(self, other);
+      return;
+    }
+    if (!link && code->vmBuffer && code->vmBuffer->Size() > 0) {
+      g_ErrorState.failed = false;
+      Code_RunBytecodeEvent(self, other, code);
+      return;
+    }
   }
   Code_ExecuteEventWithoutResult(self, other, code);
 }

@@ -27,6 +27,9 @@ struct InterpreterInterface {
   // ---- the interpreter ----
   // Runs a code object's bytecode as an event or a with-body.
   void (*runCode)(CInstance* self, CInstance* other, CCode* code, RValue* result) = nullptr;
+  // The same for code that carries bytecode, its result dropped (an event
+  // handler, which runs once per instance and frame).
+  void (*runEvent)(CInstance* self, CInstance* other, CCode* code) = nullptr;
   // Runs a script's bytecode with its arguments.
   void (*runScript)(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result) = nullptr;
   // Fills *frames with the running bytecode's frames; false when none runs.

@@ -22,7 +22,8 @@
 BuiltinVariableTable g_BuiltinVariables;
 
 
-void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance) {
+void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance,
+                          BuiltinVarNumber number) {
   if (g_BuiltinVariables.count >= kBuiltinVariableMax) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
     Console_ShowMessage(text);
@@ -35,6 +36,8 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set
   e.canSet = set ? 1 : 0;
   e.perInstance = perInstance;
   e.named = false;
+  e.number = number;
+  if (!set) e.number.setReal = nullptr;
 }
 
 namespace {
@@ -68,7 +71,7 @@ int32_t Variable_BuiltIn_Count() { return g_BuiltinVariables.count; }
 
 void Variable_BuiltIn_Free() {
   for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) KW_FREE(g_BuiltinVariables.entries[i].name);
-  std::memset(g_BuiltinVariables.entries, 0, sizeof g_BuiltinVariables.entries);
+  std::fill(std::begin(g_BuiltinVariables.entries), std::end(g_BuiltinVariables.entries), RBuiltinVar{});
   g_BuiltinVariables.count = 0;
   Variable_Global_ReplaceFlags(nullptr, 0);
 }

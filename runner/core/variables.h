@@ -31,6 +31,22 @@ inline constexpr int32_t kTargetAll = -3;
 using BuiltinVarGet = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
 using BuiltinVarSet = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
 
+// A variable of an instance that always reads as a real, and whose setter
+// stores a value by its number alone, also has both as routines of the number
+// (its get and set are made from them): code that holds the number itself
+// reads and writes it through them, building no value. On an instance,
+// get(self, ARRAY_INDEX_NONE, out) is *out = MakeReal(real(self)) and true;
+// set(self, ARRAY_INDEX_NONE, value) is setReal(self, value->real) and true.
+using BuiltinVarReal = double (*)(CInstance* self);
+using BuiltinVarSetReal = void (*)(CInstance* self, double value);
+struct BuiltinVarNumber {
+  BuiltinVarReal real = nullptr;        // null unless the variable reads as a real
+  BuiltinVarSetReal setReal = nullptr;  // null unless set stores by the number alone
+  // When real reads a float field of the instance as it is: that field, which
+  // code then reads in place.
+  float CInstance::*field = nullptr;
+};
+
 struct RBuiltinVar {
   char* name;  // MemoryManager copy owned by the entry
   BuiltinVarGet get;
@@ -38,12 +54,15 @@ struct RBuiltinVar {
   uint8_t canSet;     // 1 exactly when set is given
   bool perInstance;   // the routines read and write the instance they are given
   bool named;         // code has looked the variable up by name since it was added
+  BuiltinVarNumber number;
 };
 
 // Appends an entry; a 501st entry is refused with "INTERNAL ERROR: Adding too
 // many variables". A variable of an instance (perInstance) is served only
-// with an instance: reads of it that have none are refused.
-void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance = false);
+// with an instance: reads of it that have none are refused. number, when
+// given, holds the routines of the number that get and set are made from.
+void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance = false,
+                          BuiltinVarNumber number = {});
 // The index of a variable, -1 for an unknown name. The lookup is how code
 // names a variable (binding its links, reading a name at run time): the
 // entry found is marked as named.

@@ -11,6 +11,7 @@
 #include "runner/core/variables.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/listing.h"
+#include "runner/vm/vm_decoded.h"
 
 using namespace vm;
 
@@ -581,6 +582,9 @@ bool VM_VerifyCodeObject(CCode* code, const VMVerifyLimits& limits, std::string*
   std::shared_ptr<const VMStackMap> map = VM_Verify(buffer.Data(), buffer.Size(), code->entryOffset, limits, error);
   if (!map) return false;
   buffer.stackMap = std::move(map);
+  // The words are the verified ones here (a caller disarms breakpoints
+  // first): the dispatch loop's form of them is made now, once.
+  buffer.decoded = vm::DecodeCode(buffer.Data(), buffer.Size(), buffer.stackMap.get());
   return true;
 }
 

@@ -28,7 +28,7 @@
 class CInstance;
 class VXObjectBase;
 namespace vm {
-struct DecodedOp;
+struct DecodedCode;
 }  // namespace vm
 
 inline constexpr int32_t kVMStackBlockSize = 16384;
@@ -76,9 +76,8 @@ struct VMContext {
   const uint8_t* code = nullptr;
   uint8_t* frame = nullptr;  // the innermost VMFrame on the stack
   const VMBuffer* codeBuffer = nullptr;
-  // The code's decoded form (vm_decoded.h), one entry per word; null when it
-  // has none.
-  const vm::DecodedOp* ops = nullptr;
+  // The code's decoded form (vm_decoded.h); null when it has none.
+  const vm::DecodedCode* decoded = nullptr;
   const char* name = "";
   const VMBuffer* lineTable = nullptr;
   const char* source = nullptr;
@@ -206,6 +205,8 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VXObje
 // Runs a code object's bytecode as an event or a with-body, and a script's
 // bytecode with its arguments.
 void VM_ExecuteCode(CInstance* self, CInstance* other, CCode* code, RValue* result);
+// VM_ExecuteCode of an event: its result dropped.
+void VM_RunEvent(CInstance* self, CInstance* other, CCode* code);
 void VM_RunScript(CInstance* self, CInstance* other, CCode* code, int argc, RValue* args, RValue* result);
 // The interpreter's entries of the interpreter boundary (running code, the
 // error stack); the debugger's entries are left for the program to fill.

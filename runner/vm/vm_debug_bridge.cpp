@@ -228,6 +228,7 @@ DebugInterpreterHooks VM_DebuggerHooks() {
 InterpreterInterface VM_Interface() {
   InterpreterInterface table;
   table.runCode = VM_ExecuteCode;
+  table.runEvent = VM_RunEvent;
   table.runScript = VM_RunScript;
   table.errorStack = VM_ErrorStack;
   table.builtinFunctionObject = JS_BuiltinFunctionObject;

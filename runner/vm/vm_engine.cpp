@@ -30,6 +30,7 @@
 #include "runner/world/instance.h"
 #include "runner/world/object_base.h"
 #include "runner/world/script_list.h"
+#include "runner/world/world.h"
 
 using namespace vm;
 
@@ -264,7 +265,7 @@ namespace {
 
 void SwitchTo(VMContext* ctx, const VMBuffer* buffer) {
   ctx->codeBuffer = buffer;
-  ctx->ops = DecodedOpsOf(buffer);
+  ctx->decoded = DecodedFormOf(buffer);
   ctx->code = buffer ? buffer->Data() : nullptr;
   ctx->end = buffer ? buffer->Size() : 0;
 }
@@ -277,13 +278,32 @@ uint8_t* ReplaceArgumentsWithZero(uint8_t* args, int32_t argc) {
   return result;
 }
 
+bool DebuggerAttached() { return g_VMProcess.services.debuggerAttached && g_VMProcess.services.debuggerAttached(); }
+
+// Whether the code the context runs now needs a locals object of its own: a
+// run or call of code that can never reach its locals (its decoded form
+// says so) gets none, unless the object model (whose scope chain starts at
+// the locals) or a debugger (which shows them) is about.
+bool NeedsLocals(const VMContext* ctx, bool debugging) {
+  return !ctx->decoded || ctx->decoded->readsLocals || g_VMGame.objectModel.enabled || debugging;
+}
+
 // Whether a code object's bytecode may run: verified at load (the package's
 // code, the debugger's watches) or, the first time it is asked to run, now,
 // against what is registered. Code the verifier refuses is a runtime error.
-bool Verified(CCode* code, const char* name, VMContext* ctx) {
+bool VerifiedNow(CCode* code, const char* name, VMContext* ctx);
+inline bool Verified(CCode* code, const char* name, VMContext* ctx) {
+  const VMBuffer* buffer = code->vmBuffer;
+  const VMStackMap* map = buffer->stackMap.get();
+  if (map && map->entry == code->entryOffset && buffer->decoded && buffer->decoded->madeFor == map) [[likely]]
+    return true;
+  return VerifiedNow(code, name, ctx);
+}
+
+__attribute__((noinline)) bool VerifiedNow(CCode* code, const char* name, VMContext* ctx) {
   VMBuffer* buffer = code->vmBuffer;
   const VMStackMap* map = buffer->stackMap.get();
-  if (map && map->entry == code->entryOffset) [[likely]] {
+  if (map && map->entry == code->entryOffset) {
     // Decoded from the words as verified: never while breakpoints stand in
     // the code.
     if ((!buffer->decoded || buffer->decoded->madeFor != map) && !BreakpointsArmed())
@@ -356,7 +376,7 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
     ctx->locals = locals;
     ctx->localsKeep = 1;
   } else {
-    ctx->locals = VM_NewObject(code->localsCount);
+    ctx->locals = NeedsLocals(ctx, DebuggerAttached()) ? VM_NewObject(code->localsCount) : nullptr;
     ctx->localsKeep = 0;
   }
   if (g_VMGame.objectModel.enabled && ctx->locals->slotCount > 0 && argumentsObject) {
@@ -566,49 +586,173 @@ bool DecodedLoopAllowed() { return g_VMProcess.stepsLeft == kVMNoStepLimit && !g
 // The bytes of a .d or .v operand of the arithmetic and comparison forms.
 constexpr int32_t RealOperandSize(uint8_t type) { return type == kTypeVar ? 16 : 8; }
 
+// ---- the variables the decoded loop reaches inline ----
+
+// Values whose copy is their bytes (nothing shared, nothing to report).
+inline bool CopiedAsBytes(const RValue& v) { return v.Kind() == KIND_REAL || v.Kind() == KIND_BOOL; }
+// Values a write may overwrite without releasing anything.
+inline bool OwnsNothing(const RValue& v) {
+  const uint32_t kind = v.Kind();
+  return kind != KIND_STRING && kind != KIND_ARRAY && kind != KIND_PTR;
+}
+
+// What the variables of a decoded run are reached through: self when its
+// variables are the room's instance's own (reached without the directory),
+// self again when it is an instance (what the built-in variables' routines
+// are given), and the locals.
+struct DecodedScope {
+  CInstance* self;
+  CInstance* instance;
+  VXObjectBase* locals;
+};
+
+DecodedScope ScopeOf(const VMContext* ctx, bool direct) {
+  CInstance* self = direct ? ctx->self : nullptr;
+  return {self, self && self->kind == kObjectKindInstance ? self : nullptr, ctx->locals};
+}
+
+// The number routines of built-in variable `index` of the instance; null
+// when the variable has none or there is no instance to read.
+inline const BuiltinVarNumber* NumberRoutines(int32_t index, const DecodedScope& scope) {
+  if (!scope.instance || index >= g_BuiltinVariables.count) return nullptr;
+  return &g_BuiltinVariables.entries[index].number;
+}
+
+// The slot of the locals a resolved variable names, when it is one of the
+// locals' slots (not a named variable).
+inline RValue* LocalSlot(int32_t index, const DecodedScope& scope) {
+  VXObjectBase* locals = scope.locals;
+  return locals && locals->slots && index < locals->slotCount ? &locals->slots[index] : nullptr;
+}
+
+// The number a push.v of the resolved variable pushes, when it pushes a
+// real or a bool as its bytes (PushPlainVariable does that for a real or a
+// bool in a slot, and for a built-in variable that reads as a real); false,
+// having done nothing, otherwise.
+inline bool ReadNumber(const DecodedVariable& v, const DecodedScope& scope, double* out) {
+  const RValue* slot;
+  switch (v.form) {
+    case DecodedForm::kPushSelfBuiltin: {
+      const BuiltinVarNumber* number = NumberRoutines(v.index, scope);
+      if (!number) return false;
+      if (number->field) {
+        *out = scope.instance->*number->field;
+        return true;
+      }
+      if (!number->real) return false;
+      *out = number->real(scope.instance);
+      return true;
+    }
+    case DecodedForm::kPushSelfSlot: slot = scope.self ? scope.self->HeldSlot(v.index) : nullptr; break;
+    default: slot = LocalSlot(v.index, scope); break;
+  }
+  return slot && QuickReal(kTypeVar, reinterpret_cast<const uint8_t*>(slot), out);
+}
+
+// The value a push.v of the resolved variable pushes, when it pushes its
+// bytes as they are (PushPlainVariable does that for a real or a bool in a
+// slot, and for a built-in variable that reads as a real); false, having
+// done nothing, when the routines must read it.
+inline bool ReadInline(DecodedForm form, int32_t index, const DecodedScope& scope, RValue* out) {
+  const RValue* slot;
+  switch (form) {
+    case DecodedForm::kPushSelfBuiltin: {
+      double number;
+      if (!ReadNumber({form, index}, scope, &number)) return false;
+      *out = MakeReal(number);
+      return true;
+    }
+    case DecodedForm::kPushSelfSlot: slot = scope.self ? scope.self->HeldSlot(index) : nullptr; break;
+    default: slot = LocalSlot(index, scope); break;
+  }
+  if (!slot || !CopiedAsBytes(*slot)) return false;
+  std::memcpy(out, slot, sizeof(RValue));
+  return true;
+}
+
+// A pop.v.v of a real or bool value into the resolved variable, where it
+// needs none of the routines (a slot that holds nothing to release, a
+// built-in variable that stores the number), as PopPlainVariable does then;
+// false, having done nothing, otherwise.
+inline bool WriteInline(DecodedForm form, int32_t index, const DecodedScope& scope, const RValue& value) {
+  if (!CopiedAsBytes(value)) return false;
+  RValue* slot;
+  switch (form) {
+    case DecodedForm::kPopSelfBuiltin: {
+      const BuiltinVarNumber* number = NumberRoutines(index, scope);
+      if (!number || !number->setReal) return false;
+      g_ArrayError.failed = 0;
+      number->setReal(scope.instance, value.real);
+      return true;
+    }
+    case DecodedForm::kPopSelfSlot: slot = scope.self ? scope.self->HeldSlot(index) : nullptr; break;
+    default: slot = LocalSlot(index, scope); break;
+  }
+  if (!slot || !OwnsNothing(*slot)) return false;
+  g_ArrayError.failed = 0;
+  *slot = value;
+  return true;
+}
+
+double Arithmetic(int32_t handler, double a, double b) {
+  switch (handler) {
+    case kOpAdd: return a + b;
+    case kOpSub: return a - b;
+    case kOpMul: return a * b;
+    default: return a / b;
+  }
+}
+
 // Runs the current code from ctx->pc in its decoded form for as long as its
 // instructions are ones the decoded form runs and pass their tests at run
 // time. It stops at the first that does not (ctx->pc is then at that one,
 // which the general loop runs next), at the end of the code, or after a
 // variable's routines raised a throw or put a budget or breakpoints in
 // place. Each instruction is checked as the general loop checks it: the
-// program counter on a word of the code (whose entry tells whether the
-// instruction lies whole inside it) and the margin below the stack top; what
-// it takes off the stack is there, of the kinds it reads, as the verifier
+// decoded form holds only instructions that lie whole inside the code and
+// branches onto its words (or its end), so the program counter stays on a
+// word; a push keeps the margin below the stack top; what an instruction
+// takes off the stack is there, of the kinds it reads, as the verifier
 // proved. The program counter stays in a register but while a variable's
 // routines run: they see it in the context as the general loop leaves it.
-__attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp) {
-  const DecodedOp* const ops = ctx->ops;
-  const int32_t end = ctx->end;
+__attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const DecodedCode* code) {
+  const DecodedOp* const ops = code->ops.data();
+  const FusedRun* const fused = code->fused.data();
   const uint8_t* floor = ctx->stackBlock + kVMStackMargin;
-  int32_t pc = ctx->pc;
-  int32_t last = ctx->lastPc;
+  if (!OnWord(ctx->pc, ctx->end + 4) || sp < floor) return sp;
+  // The entry of the instruction to run and of the one that ran last (whose
+  // offsets the context holds while the loop runs elsewhere).
+  const DecodedOp* op = ops + (ctx->pc >> 2);
+  const DecodedOp* last = nullptr;
+  const auto offset = [ops](const DecodedOp* entry) { return static_cast<int32_t>(entry - ops) * 4; };
+  const bool direct = Instances_Directory() == World_InstanceDirectory();
+  DecodedScope scope = ScopeOf(ctx, direct);
   for (;;) {
-    if (pc >= end || !OnWord(pc, end) || sp < floor) break;
-    const DecodedOp& op = ops[pc >> 2];
-    int32_t next = pc + op.length;
-    switch (op.form) {
+    const DecodedOp* next = op + (op->length >> 2);
+    DecodedForm form = op->form;
+  dispatch:
+    switch (form) {
       case DecodedForm::kPush4:
         // A push that would eat into the margin takes the general path,
         // which grows the stack after it.
         if (sp - 4 < floor) goto leave;
         sp -= 4;
-        std::memcpy(sp, &op.b, 4);
+        std::memcpy(sp, &op->b, 4);
         break;
       case DecodedForm::kCompareConstantAndBranch: {
         // As the push, the set and the branch would run one after the
         // other; when the value is not a real, or the branch is due to pump
         // the messages, the push runs alone.
-        const DecodedOp& set = ops[(pc >> 2) + 3];
-        const DecodedOp& branch = ops[(pc >> 2) + 4];
+        const DecodedOp& set = op[3];
+        const DecodedOp& branch = op[4];
         double a;
         if (sp - 8 >= floor && QuickReal(kTypeVar, sp, &a) && CountBranchQuietly()) {
           double constant;
-          std::memcpy(&constant, &op.b, 8);
+          std::memcpy(&constant, &op->b, 8);
           const bool result = DecideReal(static_cast<uint32_t>(set.a), a - constant);
           sp += 16;
-          last = pc + 16;
-          pc = result == (branch.form == DecodedForm::kBranchTrue) ? branch.a : pc + 20;
+          last = &branch;
+          op = result == (branch.form == DecodedForm::kBranchTrue) ? ops + (branch.a >> 2) : op + 5;
           continue;
         }
       }
@@ -616,55 +760,75 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp) {
       case DecodedForm::kPush8:
         if (sp - 8 < floor) goto leave;
         sp -= 8;
-        std::memcpy(sp, &op.b, 8);
+        std::memcpy(sp, &op->b, 8);
+        break;
+      case DecodedForm::kPushSelfSlot:
+      case DecodedForm::kPushSelfBuiltin:
+      case DecodedForm::kPushLocalSlot: {
+        RValue v;
+        if (!ReadInline(form, op->a, scope, &v)) goto routine;
+        if (sp - 16 < floor) goto leave;
+        g_Call.variableNotFound = 0;
+        sp -= 16;
+        StoreValue(sp, v);
+        break;
+      }
+      case DecodedForm::kPopSelfSlot:
+      case DecodedForm::kPopSelfBuiltin:
+      case DecodedForm::kPopLocalSlot:
+        if (!WriteInline(form, op->a, scope, LoadValue(sp))) goto routine;
+        sp += 16;
         break;
       case DecodedForm::kPushVariable:
-      case DecodedForm::kPopVariable: {
+      case DecodedForm::kPopVariable:
+      routine : {
+        // Through the variable routines, which may call out of the
+        // interpreter: the context holds the program counter and the stack
+        // top before the instruction meanwhile.
+        const int32_t pc = offset(op);
         ctx->lastPc = pc;
-        ctx->pc = next;
+        ctx->pc = offset(next);
         ctx->instructionTop = ctx->DistanceOf(sp);
-        const uint32_t ref = static_cast<uint32_t>(op.b);
-        if (op.form == DecodedForm::kPushVariable) {
-          if (uint8_t* pushed = PushPlainVariable(op.a, ref, sp, ctx)) sp = pushed;
+        const uint32_t ref = static_cast<uint32_t>(op->b);
+        const int32_t selector = SignedImmediate(Load<uint32_t>(ctx->code + pc));
+        const bool push = form == DecodedForm::kPushVariable || form == DecodedForm::kPushSelfSlot ||
+                          form == DecodedForm::kPushSelfBuiltin || form == DecodedForm::kPushLocalSlot;
+        if (push) {
+          if (uint8_t* pushed = PushPlainVariable(selector, ref, sp, ctx)) sp = pushed;
         } else {
-          sp = PopPlainVariable(op.a, ref, sp, ctx);
+          sp = PopPlainVariable(selector, ref, sp, ctx);
         }
         // The routines may have grown the stack, or ended the run (the
         // program counter is at the end then).
         floor = ctx->stackBlock + kVMStackMargin;
-        last = pc;
-        pc = ctx->pc;
-        if (g_VMGame.exception.pending || !DecodedLoopAllowed()) [[unlikely]] {
-          ctx->lastPc = last;
+        scope = ScopeOf(ctx, direct);
+        if (g_VMGame.exception.pending || !DecodedLoopAllowed() || !OnWord(ctx->pc, ctx->end + 4)) [[unlikely]] {
+          ctx->lastPc = pc;
           return sp;
         }
+        last = op;
+        op = ops + (ctx->pc >> 2);
         continue;
       }
       case DecodedForm::kBranch:
         if (!CountBranchQuietly()) goto leave;
-        next = op.a;
+        next = ops + (op->a >> 2);
         break;
       case DecodedForm::kBranchTrue:
       case DecodedForm::kBranchFalse:
         if (!CountBranchQuietly()) goto leave;
-        if ((Load<int32_t>(sp) != 0) == (op.form == DecodedForm::kBranchTrue)) next = op.a;
+        if ((Load<int32_t>(sp) != 0) == (form == DecodedForm::kBranchTrue)) next = ops + (op->a >> 2);
         sp += 4;
         break;
       case DecodedForm::kArithmetic: {
         // Two reals; the result is a .v item when either operand is one,
         // else a .d item.
-        const int32_t rightSize = RealOperandSize(op.first);
+        const int32_t rightSize = RealOperandSize(op->first);
         double a, b;
-        if (!QuickReal(op.first, sp, &b) || !QuickReal(op.second, sp + rightSize, &a)) goto leave;
-        double r;
-        switch (op.a) {
-          case kOpAdd: r = a + b; break;
-          case kOpSub: r = a - b; break;
-          case kOpMul: r = a * b; break;
-          default: r = a / b; break;
-        }
-        sp += rightSize + RealOperandSize(op.second);
-        if (op.first == kTypeVar || op.second == kTypeVar) {
+        if (!QuickReal(op->first, sp, &b) || !QuickReal(op->second, sp + rightSize, &a)) goto leave;
+        const double r = Arithmetic(op->a, a, b);
+        sp += rightSize + RealOperandSize(op->second);
+        if (op->first == kTypeVar || op->second == kTypeVar) {
           sp -= 16;
           StoreValue(sp, MakeReal(r));
         } else {
@@ -674,11 +838,11 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp) {
         break;
       }
       case DecodedForm::kCompare: {
-        const int32_t rightSize = RealOperandSize(op.first);
+        const int32_t rightSize = RealOperandSize(op->first);
         double a, b;
-        if (!QuickReal(op.first, sp, &b) || !QuickReal(op.second, sp + rightSize, &a)) goto leave;
-        sp += rightSize + RealOperandSize(op.second) - 4;
-        Store<int32_t>(sp, DecideReal(static_cast<uint32_t>(op.a), a - b) ? 1 : 0);
+        if (!QuickReal(op->first, sp, &b) || !QuickReal(op->second, sp + rightSize, &a)) goto leave;
+        sp += rightSize + RealOperandSize(op->second) - 4;
+        Store<int32_t>(sp, DecideReal(static_cast<uint32_t>(op->a), a - b) ? 1 : 0);
         break;
       }
       case DecodedForm::kDoubleToValue: {
@@ -706,21 +870,83 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp) {
         // A value that may own what it holds (or be a fault) takes the
         // handler; a real or bool one is left undefined as the handler
         // leaves it.
-        if (op.first == kTypeVar) {
+        if (op->first == kTypeVar) {
           double unused;
           if (!QuickReal(kTypeVar, sp, &unused)) goto leave;
           StoreValue(sp, MakeUndefined());
         }
-        sp += op.a;
+        sp += op->a;
         break;
+      case DecodedForm::kNegate: {
+        // A real or a bool changes sign and keeps its kind; any other kind
+        // takes the handler.
+        double d;
+        if (!QuickReal(kTypeVar, sp, &d)) goto leave;
+        Store(sp, -d);
+        break;
+      }
+      case DecodedForm::kVariableCompareAndBranch: {
+        // A compared with K decides the branch, as A's push and the
+        // compare-and-branch would.
+        const FusedRun& f = fused[op->fused];
+        double a;
+        if (sp - 24 < floor || !ReadNumber(f.left, scope, &a) || !CountBranchQuietly()) {
+          form = op->single;
+          goto dispatch;
+        }
+        g_Call.variableNotFound = 0;
+        last = op + (f.length >> 2) - 1;
+        op = DecideReal(static_cast<uint32_t>(f.operation), a - f.constant) == f.branchOnTrue
+                 ? ops + (f.branchTarget >> 2)
+                 : op + (f.length >> 2);
+        continue;
+      }
+      case DecodedForm::kAssignArithmetic: {
+        // C = A op B (or K), as the two pushes, the arithmetic and the pop
+        // would make it.
+        const FusedRun& f = fused[op->fused];
+        double a, b = f.constant;
+        if (sp - 32 < floor || !ReadNumber(f.left, scope, &a) ||
+            (f.right.form != DecodedForm::kGeneral && !ReadNumber(f.right, scope, &b)) ||
+            !WriteInline(f.target.form, f.target.index, scope, MakeReal(Arithmetic(f.operation, a, b)))) {
+          form = op->single;
+          goto dispatch;
+        }
+        g_Call.variableNotFound = 0;
+        last = op + (f.length >> 2) - 2;
+        op += f.length >> 2;
+        continue;
+      }
+      case DecodedForm::kAssignNegation: {
+        // C = -A, as A's push, the negation and the pop would make it.
+        const FusedRun& f = fused[op->fused];
+        RValue v;
+        double a;
+        if (sp - 16 < floor || !ReadInline(f.left.form, f.left.index, scope, &v) ||
+            !QuickReal(kTypeVar, reinterpret_cast<const uint8_t*>(&v), &a)) {
+          form = op->single;
+          goto dispatch;
+        }
+        v.real = -a;
+        if (!WriteInline(f.target.form, f.target.index, scope, v)) {
+          form = op->single;
+          goto dispatch;
+        }
+        g_Call.variableNotFound = 0;
+        last = op + (f.length >> 2) - 2;
+        op += f.length >> 2;
+        continue;
+      }
+      case DecodedForm::kEnd:
       case DecodedForm::kGeneral: goto leave;
+      default: __builtin_unreachable();
     }
-    last = pc;
-    pc = next;
+    last = op;
+    op = next;
   }
 leave:
-  ctx->pc = pc;
-  ctx->lastPc = last;
+  ctx->pc = offset(op);
+  if (last) ctx->lastPc = offset(last);
   return sp;
 }
 
@@ -752,8 +978,8 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
   if (g_VMGame.exception.pending && g_VMGame.exception.handlerContext != ctx) return sp;
   for (;;) {
     if constexpr (!kDebug) {
-      if (ctx->ops && DecodedLoopAllowed()) {
-        sp = RunDecoded(ctx, sp);
+      if (ctx->decoded && DecodedLoopAllowed()) {
+        sp = RunDecoded(ctx, sp, ctx->decoded);
         if (g_VMGame.exception.pending) [[unlikely]] {
           const StepResult step = TakeThrow(sp, ctx);
           sp = step.sp;
@@ -829,7 +1055,7 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   return sp;
 }
 
-void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
+inline void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
   g_Call.vmArgCount = savedArgCount;
   // A run stopped by an error, or left by a throw, has no result; one that
   // ends with any other item than a value on top has none either. What a
@@ -840,13 +1066,17 @@ void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCoun
   if (!ctx->aborted && !g_VMGame.exception.pending && ctx->frame) {
     const VMStackMap* map = ctx->codeBuffer ? ctx->codeBuffer->stackMap.get() : nullptr;
     const int32_t at = ctx->endedAt >= 0 ? ctx->endedAt : ctx->end;
+    // The end of the code's stack, as its decoded form read it from the map.
+    const bool atEnd = ctx->endedAt < 0 && ctx->decoded;
     uint32_t handedOn = 0;
-    if (result && map && map->TopIs(at, StackItem::kValue) && ctx->frame - sp >= 16) {
+    if (result && map && (atEnd ? ctx->decoded->endTopIsValue : map->TopIs(at, StackItem::kValue)) &&
+        ctx->frame - sp >= 16) {
       RValue_Free(result);
       *result = LoadValue(sp);
       handedOn = 1;
     }
-    if (map && map->Depth(at) > handedOn) VM_ReleaseStackAt(ctx, at, handedOn, sp, ctx->frame);
+    if (map && (atEnd ? ctx->decoded->endDepth : map->Depth(at)) > handedOn)
+      VM_ReleaseStackAt(ctx, at, handedOn, sp, ctx->frame);
   }
   ReleaseItems(ctx->StackEnd() - 16 - 16 * ctx->runArgCount, ctx->runArgCount);
   ReleaseStackBlock(ctx->stackBlock, ctx->stackSize);
@@ -929,8 +1159,13 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
   return result;
 }
 
-void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VXObjectBase* locals, int32_t argc,
-              RValue* args, uint32_t flags, VXObjectBase* argumentsObject) {
+namespace {
+
+// VM::Exec, inline where an event's run (no locals given, no arguments, no
+// flags, no result) is made of it.
+__attribute__((always_inline)) inline void Execute(CCode* code, CInstance* self, CInstance* other, RValue* result,
+                                                   VXObjectBase* locals, int32_t argc, RValue* args, uint32_t flags,
+                                                   VXObjectBase* argumentsObject) {
   if (!code || !code->vmBuffer) return;
   const VMBuffer* const buffer = code->vmBuffer;
   const char* name = code->name ? code->name : "";
@@ -993,11 +1228,12 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   g_VMProcess.call.context = &ctx;
   ++g_VMProcess.runNesting;
 
+  const bool debugging = DebuggerAttached();
   if (locals) {
     ctx.locals = locals;
     ctx.localsKeep = 1;
   } else {
-    ctx.locals = VM_NewObject(g_VMGame.defaultLocals);
+    ctx.locals = NeedsLocals(&ctx, debugging) ? VM_NewObject(g_VMGame.defaultLocals) : nullptr;
     ctx.localsKeep = 0;
   }
   if (g_VMGame.objectModel.enabled && ctx.locals->slotCount > 0) {
@@ -1016,7 +1252,7 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
     }
   }
 
-  if (g_VMProcess.services.debuggerAttached && g_VMProcess.services.debuggerAttached()) {
+  if (debugging) {
     VM_RunDebug(&ctx, frameAt, result, false);
   } else {
     VM_Run(&ctx, frameAt, result);
@@ -1029,6 +1265,20 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   g_Call.vmArgCount = ctx.outerArgCount;
   g_Call.vmArgBase = ctx.outerArgBase;
   if (ctx.localsKeep == 0 && ctx.locals) VXObjectBase::Free(ctx.locals);
+}
+
+}  // namespace
+
+void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VXObjectBase* locals, int32_t argc,
+              RValue* args, uint32_t flags, VXObjectBase* argumentsObject) {
+  Execute(code, self, other, result, locals, argc, args, flags, argumentsObject);
+}
+
+void VM_RunEvent(CInstance* self, CInstance* other, CCode* code) {
+  if (!code || !code->vmBuffer || code->vmBuffer->Size() <= 0) return;
+  if (g_VMProcess.services.profilerPush) g_VMProcess.services.profilerPush(1, code->index);
+  Execute(code, self, other, nullptr, nullptr, 0, nullptr, 0, nullptr);
+  if (g_VMProcess.services.profilerPop) g_VMProcess.services.profilerPop();
 }
 
 void VM_ExecuteCode(CInstance* self, CInstance* other, CCode* code, RValue* result) {

@@ -30,24 +30,34 @@ inline uint8_t Flag(const RValue* v) { return Num_RoundToInt32(v->real) > 0.5; }
 inline float Clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
 inline int32_t AlarmIndex(int32_t i) { return i >= 0 && i < kAlarmCount ? i : 0; }
 
-#define FLOAT_FIELD(field)                                                        \
-  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); } \
-  bool Set_##field(CInstance* s, int32_t, RValue* v) {                            \
-    s->field = Single(v);                                                         \
-    return true;                                                                  \
-  }
+// The variables that read as a real and store a value by its number alone
+// are written as their routines of the number (Real_<name>, SetReal_<name>);
+// the table's routines are made from those (NumberOf, ByNumber), so code that
+// keeps numbers unboxed reads and writes exactly what the table does.
+template <double (*Real)(CInstance*)>
+bool NumberOf(CInstance* s, int32_t, RValue* o) {
+  return Out(o, Real(s));
+}
+template <void (*SetReal)(CInstance*, double)>
+bool ByNumber(CInstance* s, int32_t, RValue* v) {
+  SetReal(s, In(v));
+  return true;
+}
+
+#define FLOAT_FIELD(field)                               \
+  double Real_##field(CInstance* s) { return s->field; } \
+  void SetReal_##field(CInstance* s, double number) { s->field = static_cast<float>(number); }
 
 FLOAT_FIELD(xprevious)
 FLOAT_FIELD(yprevious)
 FLOAT_FIELD(xstart)
 FLOAT_FIELD(ystart)
 // Friction and gravity can set a resting instance moving.
-#define MOTION_FIELD(field)                                                       \
-  bool Get_##field(CInstance* s, int32_t, RValue* o) { return Out(o, s->field); } \
-  bool Set_##field(CInstance* s, int32_t, RValue* v) {                            \
-    s->field = Single(v);                                                         \
-    s->NoteMotion();                                                              \
-    return true;                                                                  \
+#define MOTION_FIELD(field)                              \
+  double Real_##field(CInstance* s) { return s->field; } \
+  void SetReal_##field(CInstance* s, double number) {    \
+    s->field = static_cast<float>(number);               \
+    s->NoteMotion();                                     \
   }
 
 MOTION_FIELD(friction)
@@ -62,39 +72,21 @@ FLOAT_FIELD(path_orientation)
 FLOAT_FIELD(timeline_position)
 FLOAT_FIELD(timeline_speed)
 
-bool Get_x(CInstance* s, int32_t, RValue* o) { return Out(o, s->x); }
-bool Set_x(CInstance* s, int32_t, RValue* v) {
-  s->SetX(Single(v));
-  return true;
-}
-bool Get_y(CInstance* s, int32_t, RValue* o) { return Out(o, s->y); }
-bool Set_y(CInstance* s, int32_t, RValue* v) {
-  s->SetY(Single(v));
-  return true;
-}
-bool Get_hspeed(CInstance* s, int32_t, RValue* o) { return Out(o, s->hspeed); }
-bool Set_hspeed(CInstance* s, int32_t, RValue* v) {
-  s->ChangeHspeed(Single(v));
-  return true;
-}
-bool Get_vspeed(CInstance* s, int32_t, RValue* o) { return Out(o, s->vspeed); }
-bool Set_vspeed(CInstance* s, int32_t, RValue* v) {
-  s->ChangeVspeed(Single(v));
-  return true;
-}
-bool Get_direction(CInstance* s, int32_t, RValue* o) { return Out(o, s->direction); }
-bool Set_direction(CInstance* s, int32_t, RValue* v) {
-  s->SetDirection(Single(v));
-  return true;
-}
-bool Get_speed(CInstance* s, int32_t, RValue* o) { return Out(o, s->speed); }
-bool Set_speed(CInstance* s, int32_t, RValue* v) {
-  s->SetSpeed(Single(v));
-  return true;
-}
+double Real_x(CInstance* s) { return s->x; }
+void SetReal_x(CInstance* s, double number) { s->SetX(static_cast<float>(number)); }
+double Real_y(CInstance* s) { return s->y; }
+void SetReal_y(CInstance* s, double number) { s->SetY(static_cast<float>(number)); }
+double Real_hspeed(CInstance* s) { return s->hspeed; }
+void SetReal_hspeed(CInstance* s, double number) { s->ChangeHspeed(static_cast<float>(number)); }
+double Real_vspeed(CInstance* s) { return s->vspeed; }
+void SetReal_vspeed(CInstance* s, double number) { s->ChangeVspeed(static_cast<float>(number)); }
+double Real_direction(CInstance* s) { return s->direction; }
+void SetReal_direction(CInstance* s, double number) { s->SetDirection(static_cast<float>(number)); }
+double Real_speed(CInstance* s) { return s->speed; }
+void SetReal_speed(CInstance* s, double number) { s->SetSpeed(static_cast<float>(number)); }
 
-bool Get_object_index(CInstance* s, int32_t, RValue* o) { return Out(o, s->object_index); }
-bool Get_id(CInstance* s, int32_t, RValue* o) { return Out(o, s->id); }
+double Real_object_index(CInstance* s) { return s->object_index; }
+double Real_id(CInstance* s) { return s->id; }
 bool Get_alarm(CInstance* s, int32_t i, RValue* o) { return Out(o, s->GetAlarm(AlarmIndex(i))); }
 bool Set_alarm(CInstance* s, int32_t i, RValue* v) {
   s->SetAlarm(AlarmIndex(i), RoundedSingle(v));
@@ -111,14 +103,13 @@ FLAG_FIELD(solid)
 FLAG_FIELD(visible)
 FLAG_FIELD(persistent)
 
-bool Get_depth(CInstance* s, int32_t, RValue* o) { return Out(o, s->depth); }
-bool Set_depth(CInstance* s, int32_t, RValue* v) {
-  const float d = Single(v);
+double Real_depth(CInstance* s) { return s->depth; }
+void SetReal_depth(CInstance* s, double number) {
+  const float d = static_cast<float>(number);
   if (!(d == s->depth)) {
     s->depth = d;
     Pending_QueueDepthChange(s);
   }
-  return true;
 }
 
 bool Get_bbox_left(CInstance* s, int32_t, RValue* o) {
@@ -170,21 +161,12 @@ bool Get_sprite_yoffset(CInstance* s, int32_t, RValue* o) {
   const SpriteFacts* f = Sprite_Facts(s->sprite_index);
   return Out(o, f ? f->yOrigin * static_cast<double>(s->image_yscale) : 0.0);
 }
-bool Get_image_xscale(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_xscale); }
-bool Set_image_xscale(CInstance* s, int32_t, RValue* v) {
-  s->SetImageXScale(Single(v));
-  return true;
-}
-bool Get_image_yscale(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_yscale); }
-bool Set_image_yscale(CInstance* s, int32_t, RValue* v) {
-  s->SetImageYScale(Single(v));
-  return true;
-}
-bool Get_image_angle(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_angle); }
-bool Set_image_angle(CInstance* s, int32_t, RValue* v) {
-  s->SetImageAngle(Single(v));
-  return true;
-}
+double Real_image_xscale(CInstance* s) { return s->image_xscale; }
+void SetReal_image_xscale(CInstance* s, double number) { s->SetImageXScale(static_cast<float>(number)); }
+double Real_image_yscale(CInstance* s) { return s->image_yscale; }
+void SetReal_image_yscale(CInstance* s, double number) { s->SetImageYScale(static_cast<float>(number)); }
+double Real_image_angle(CInstance* s) { return s->image_angle; }
+void SetReal_image_angle(CInstance* s, double number) { s->SetImageAngle(static_cast<float>(number)); }
 bool Get_image_blend(CInstance* s, int32_t, RValue* o) { return Out(o, s->image_blend); }
 bool Set_image_blend(CInstance* s, int32_t, RValue* v) {
   s->image_blend = static_cast<uint32_t>(RoundedSingle(v));
@@ -251,6 +233,7 @@ struct Entry {
   BuiltinVarGet get;
   BuiltinVarSet set;
   bool perInstance;
+  BuiltinVarNumber number = {};
 };
 
 // A variable of the instance it is read on. Code can run with no self (a
@@ -266,6 +249,18 @@ bool OnInstance(CInstance* s, int32_t index, RValue* value) {
   return s && Set(s, index, value);
 }
 
+// A variable of the number routines above and the float field they read as
+// it is; a read-only one of its reading routine.
+#define RWF(n)                                                                             \
+  {                                                                                        \
+#n, OfInstance < NumberOf < Real_##n>>, OnInstance < ByNumber < SetReal_##n>>, true, { \
+      Real_##n, SetReal_##n, &CInstance::n                                                 \
+    }                                                                                      \
+  }
+#define RON(n)                                                                   \
+  {                                                                              \
+#n, OfInstance < NumberOf < Real_##n>>, nullptr, true, { Real_##n, nullptr } \
+  }
 #define RW(n) \
   { #n, OfInstance < Get_##n>, OnInstance < Set_##n>, true }
 #define RO(n) \
@@ -284,55 +279,55 @@ bool OnInstance(CInstance* s, int32_t index, RValue* value) {
   }
 
 const Entry kEntries[] = {
-    RW(x),
-    RW(y),
-    RW(xprevious),
-    RW(yprevious),
-    RW(xstart),
-    RW(ystart),
-    RW(hspeed),
-    RW(vspeed),
-    RW(direction),
-    RW(speed),
-    RW(friction),
-    RW(gravity),
-    RW(gravity_direction),
-    RO(object_index),
-    RO(id),
+    RWF(x),
+    RWF(y),
+    RWF(xprevious),
+    RWF(yprevious),
+    RWF(xstart),
+    RWF(ystart),
+    RWF(hspeed),
+    RWF(vspeed),
+    RWF(direction),
+    RWF(speed),
+    RWF(friction),
+    RWF(gravity),
+    RWF(gravity_direction),
+    RON(object_index),
+    RON(id),
     RW(alarm),
     RW(solid),
     RW(visible),
     RW(persistent),
-    RW(depth),
+    RWF(depth),
     RO(bbox_left),
     RO(bbox_right),
     RO(bbox_top),
     RO(bbox_bottom),
     RW(sprite_index),
-    RW(image_index),
+    RWF(image_index),
     RW(image_single),
     RO(image_number),
     RO(sprite_width),
     RO(sprite_height),
     RO(sprite_xoffset),
     RO(sprite_yoffset),
-    RW(image_xscale),
-    RW(image_yscale),
-    RW(image_angle),
-    RW(image_alpha),
+    RWF(image_xscale),
+    RWF(image_yscale),
+    RWF(image_angle),
+    RWF(image_alpha),
     RW(image_blend),
-    RW(image_speed),
+    RWF(image_speed),
     RW(mask_index),
     RO(path_index),
     RW(path_position),
     RW(path_positionprevious),
-    RW(path_speed),
-    RW(path_scale),
-    RW(path_orientation),
+    RWF(path_speed),
+    RWF(path_scale),
+    RWF(path_orientation),
     RW(path_endaction),
     RW(timeline_index),
-    RW(timeline_position),
-    RW(timeline_speed),
+    RWF(timeline_position),
+    RWF(timeline_speed),
     RW(timeline_running),
     RW(timeline_loop),
     ANY_RO(async_load),
@@ -373,7 +368,7 @@ const Entry kEntries[] = {
 }  // namespace
 
 void Variable_BuiltIn_RegisterInstance() {
-  for (const Entry& e : kEntries) Variable_BuiltIn_Add(e.name, e.get, e.set, e.perInstance);
+  for (const Entry& e : kEntries) Variable_BuiltIn_Add(e.name, e.get, e.set, e.perInstance, e.number);
 }
 
 int32_t Variable_BuiltIn_InstanceCount() { return static_cast<int32_t>(std::size(kEntries)); }

@@ -164,6 +164,57 @@ TEST_F(InstanceVars, WithNoInstanceEveryInstanceVariableRefuses) {
   EXPECT_EQ(Get("x"), 0) << "the room's instance is untouched";
 }
 
+// The variables read and written by their number (the interpreter's unboxed
+// reads and writes) read and write exactly what the table's routines do: the
+// same real, the same field when one is named, the same change of the
+// instance for every value written.
+TEST_F(InstanceVars, NumberRoutinesAreTheTablesOwn) {
+  int32_t withNumbers = 0;
+  for (int32_t id = 0; id < Variable_BuiltIn_InstanceCount(); ++id) {
+    const RBuiltinVar* entry = Variable_BuiltIn_Entry(id);
+    const BuiltinVarNumber& number = entry->number;
+    if (!number.real) {
+      EXPECT_FALSE(number.setReal) << entry->name;
+      EXPECT_FALSE(number.field) << entry->name;
+      continue;
+    }
+    ++withNumbers;
+    SCOPED_TRACE(entry->name);
+    for (double written : {0.0, 2.5, -7.25, 400.0, 1e9}) {
+      // The same write two ways, on two new instances alike.
+      CInstance* table = g_WorldGame.room->AddInstance(30, 40, 0);
+      CInstance* byNumber = g_WorldGame.room->AddInstance(30, 40, 0);
+      if (number.setReal) {
+        RValue value = MakeReal(written);
+        ASSERT_TRUE(entry->set(table, ARRAY_INDEX_NONE, &value));
+        number.setReal(byNumber, written);
+        EXPECT_EQ(table->x, byNumber->x);
+        EXPECT_EQ(table->y, byNumber->y);
+        EXPECT_EQ(table->depth, byNumber->depth);
+        EXPECT_EQ(table->hspeed, byNumber->hspeed);
+        EXPECT_EQ(table->vspeed, byNumber->vspeed);
+        EXPECT_EQ(table->speed, byNumber->speed);
+        EXPECT_EQ(table->direction, byNumber->direction);
+        EXPECT_EQ(table->image_xscale, byNumber->image_xscale);
+        EXPECT_EQ(table->bboxDirty, byNumber->bboxDirty);
+        EXPECT_EQ(number.real(table), number.real(byNumber));
+      }
+      RValue read = MakeUndefined();
+      ASSERT_TRUE(entry->get(table, ARRAY_INDEX_NONE, &read));
+      EXPECT_EQ(read.Kind(), KIND_REAL);
+      EXPECT_EQ(read.real, number.real(table));
+      if (number.field) {
+        EXPECT_EQ(static_cast<double>(table->*number.field), number.real(table));
+      }
+      table->MarkForRemoval();
+      byNumber->MarkForRemoval();
+      g_WorldGame.room->RemoveDestroyed();
+      UpdateActiveLists();
+    }
+  }
+  EXPECT_GE(withNumbers, 20);
+}
+
 TEST_F(InstanceVars, BoundingBoxIsComputedWhenRead) {
   EXPECT_TRUE(Set("x", 100));
   EXPECT_TRUE(Set("y", 50));
