@@ -211,6 +211,36 @@ TEST_F(ResourceGroup, BackgroundsAreMadeAndDeleted) {
   EXPECT_EQ(Call("background_duplicate", {N(b)}).Real(), -1);
 }
 
+// Assigning into the slot of a deleted background or path gives the slot a
+// new resource copied from the source; an index past the end of the list is
+// refused.
+TEST_F(ResourceGroup, AssigningIntoADeletedSlotFillsIt) {
+  const double src = Call("background_create_colour", {N(16), N(8), N(0xFF)}).Real();
+  const double gone = Call("background_create_colour", {N(2), N(2), N(0)}).Real();
+  ASSERT_EQ(Call("background_delete", {N(gone)}).Real(), 1);
+  std::string before = Error_LastText();
+  Call("background_assign", {N(gone), N(src)});
+  EXPECT_EQ(Error_LastText(), before) << "nothing is reported";
+  EXPECT_EQ(Call("background_exists", {N(gone)}).Real(), 1);
+  EXPECT_EQ(Call("background_get_width", {N(gone)}).Real(), 16);
+  Call("background_assign", {N(gone + 5), N(src)});
+  EXPECT_NE(Error_LastText().find("Error assigning a background."), std::string::npos);
+  EXPECT_EQ(Call("background_exists", {N(gone + 5)}).Real(), 0);
+
+  const double p = Call("path_add").Real();
+  Call("path_add_point", {N(p), N(0), N(0), N(100)});
+  Call("path_add_point", {N(p), N(50), N(0), N(100)});
+  const double q = Call("path_add").Real();
+  ASSERT_EQ(Call("path_delete", {N(q)}).Real(), 1);
+  before = Error_LastText();
+  Call("path_assign", {N(q), N(p)});
+  EXPECT_EQ(Error_LastText(), before) << "nothing is reported";
+  EXPECT_EQ(Call("path_exists", {N(q)}).Real(), 1);
+  EXPECT_EQ(Call("path_get_number", {N(q)}).Real(), 2);
+  Call("path_assign", {N(q + 5), N(p)});
+  EXPECT_NE(Error_LastText().find("Error assigning a path."), std::string::npos);
+}
+
 TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
   const double p = Call("path_add").Real();
   const double q = Call("path_add").Real();
