@@ -389,9 +389,6 @@ TEST_F(ServiceGroup, RegistrationFollowsTheFamilyList) {
     at = close + 3;  // past "), "
   }
   ASSERT_EQ(expected.size(), 341u);  // 204 in the families, 137 console names
-  // os_is_paused is answered by the interaction group's input pause, which
-  // the game's pause handling reads; that group registers it before this one.
-  std::erase(expected, "os_is_paused 0 0");
 
   std::vector<std::string> registered;
   bool inside = false;
