@@ -17,7 +17,7 @@ class CaptureConsole : public tagIConsole {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     text += line;
-    lines.push_back(line);
+    lines.emplace_back(line);
   }
   bool Has(const std::string& s) const { return text.find(s) != std::string::npos; }
   std::string text;
