@@ -194,6 +194,7 @@ def tdm(friendly):
         else:
             run.check(name, stage.hit_with(weapon, lambda w=weapon: stage.kills(w), 40, burst),
                       "B's %s did not kill C, its team mate" % name)
+    check_health(host, stage.victim)
     if run.failures:
         return
     check_team_hits(stage, everyone, friendly)
@@ -208,11 +209,7 @@ def tdm(friendly):
         run.check("B (red) kills A (green)", all(x.wait_for(r"^score of the red team now \d+ \+1$", 30)
                                                  for x in everyone),
                   "B's kill of a green player is not a point for the red team on every copy")
-    for victim in (stage.victim, h.own_number(host)):
-        faults = h.health_faults(host, victim)
-        run.check("the health on the host", not faults,
-                  "hits on player %s that do not start from the health the host's copy had:\n%s" %
-                  (victim, "\n".join(faults)))
+    check_health(host, h.own_number(host))
     step = "the match to its end"
     ends = h.match_ends(run, step, everyone)
     if not ends:
@@ -231,6 +228,15 @@ def tdm(friendly):
             rule = "kill across the teams" if teams[killer] != teams[victim] else "kill within a team"
             award(rule, killer, wins, points, teams)
     check_awards(step, everyone, ends, wins, points)
+
+
+def check_health(host, victim):
+    """The host's copy of the victim has the health each hit on it starts
+    from: full at first and after each respawn."""
+    faults = h.health_faults(host, victim)
+    run.check("the health on the host", not faults,
+              "hits on player %s that do not start from the health the host's copy had:\n%s" %
+              (victim, "\n".join(faults)))
 
 
 def check_team_hits(stage, everyone, friendly):

@@ -108,6 +108,11 @@ def body():
             continue
         stage.mine_at_c()
     run.check(step, stage.kills(h.MINE), "B's mines did not kill C: %s" % "; ".join(stage.mines))
+    # The host's copy of C: each hit from what the one before left, and from
+    # full health after each of C's deaths.
+    faults = h.health_faults(host, stage.victim)
+    run.check("C's health on the host", not faults,
+              "hits on C that do not start from the health the host's copy had:\n" + "\n".join(faults))
     if run.failures:
         return
     check_hits(stage, everyone)
@@ -115,9 +120,8 @@ def body():
 
 
 def check_hits(stage, everyone):
-    """Every copy's hits of B on C: each takes what DAMAGE gives, every copy
-    shows the host's hits, and the host's copy of C has the health they
-    start from."""
+    """Every copy's hits of B on C: each takes what DAMAGE gives, and every
+    copy shows the host's hits."""
     want = [(w, z, a) for s, w, z, b, a in stage.host_hits()]
     for copy in everyone:
         step = "the hits on %s" % copy.name
@@ -139,11 +143,6 @@ def check_hits(stage, everyone):
         run.check(step, shown == want, "%s shows other hits than the host decided:\n%r\n%r" % (copy.name, shown, want))
         for weapon in NAMES:
             run.check(step, any(x[1] == weapon for x in got), "%s shows no hit of B's %s" % (copy.name, NAMES[weapon]))
-    # The host's copy of C: each hit from what the one before left, and from
-    # full health after each of C's deaths.
-    faults = h.health_faults(stage.host, stage.victim)
-    run.check("C's health on the host", not faults,
-              "hits on C that do not start from the health the host's copy had:\n" + "\n".join(faults))
 
 
 def check_kills(stage, everyone):
