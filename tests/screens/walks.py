@@ -475,8 +475,9 @@ for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_
                  "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left", "lobby_after_match"):
     STEADY[_picture] = {"regions": LOBBY_LISTS, "whole": True, "ignore": LOBBY_LIVE}
 # Back from the match, the two clients come into the lobby in either order:
-# the chat's second and third rows.
-STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 28)]
+# the chat's second and third rows (each 18 pixels high, 13 apart, from y 461;
+# a text is left out only when the rectangle holds all of it).
+STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 460, 200, 34)]
 STEADY["lobby_after_match"]["texts"] = {"moving": [r"(Vixen|Comet) joined the lobby\."]}
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
     STEADY[_picture] = {"ignore": LIST_PING}
