@@ -1,6 +1,7 @@
 #include "runner/app/lifecycle.h"
 
 #include <csignal>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,6 +86,10 @@
 
 namespace {
 
+// Blocks from this size on are mapped on their own (Runner_TuneAllocator).
+constexpr int kOwnMappingBytes = 128 * 1024;
+// How much free memory the top of the heap keeps before it is given back.
+constexpr int kKeptHeapTopBytes = 4 * 1024 * 1024;
 
 // ---- the subsystems' steps that take the run's options ----
 
@@ -437,6 +442,21 @@ bool Runner_PrepareRestart() {
   g_AppProcess.restart = true;
   SavePrePend_Set(request.saveFolder);
   return true;
+}
+
+void Runner_TuneAllocator() {
+  // Large blocks (texture pixels, decoded sounds, the frames of a sprite
+  // strip the game loads and deletes again) are mapped on their own, so that
+  // their pages go back to the system when they are freed. Left to itself
+  // the allocator raises this threshold after the first such block is freed
+  // and takes the later ones from the heap, which keeps their pages: the
+  // intro's frames then stayed resident through the whole main menu.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+  // Setting that threshold also fixes the one for giving the heap's free top
+  // back at its default of 128 KiB, which a frame's own allocations cross
+  // and uncross a dozen times: a system call each. A few megabytes of free
+  // top are kept instead, which every frame reuses.
+  mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
 }
 
 void Runner_StartProcess(int argc, char** argv) {
