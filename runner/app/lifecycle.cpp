@@ -116,7 +116,10 @@ void StartAudio() {
   // Headless runs are never heard: they use the sound library's silent device.
   if (g_Options.noConsoleEcho) setenv("ALSOFT_DRIVERS", "null", 0);
   Audio_SetDisabled(g_Options.audioOff);
-  LegacySound_Init();
+  // The sound library reads its settings and tries the sound servers on a
+  // thread of its own while the package, the window and the device come up;
+  // the game's start waits for it before the first sound (Audio_StartGame).
+  LegacySound_StartInit();
 }
 
 void StartInput() {
