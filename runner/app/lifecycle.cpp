@@ -53,7 +53,6 @@
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/texture.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
 #include "runner/net/http_builtins.h"
@@ -376,15 +375,7 @@ void Runner_Frame() {
     StartupStageTimer timer(StartupStage::FirstFrame);
     MainLoopTick();
   }
-  if (StartupTimes_FirstFrameDone()) {
-    g_Console.debug->Output("%s", StartupTimes_Describe(StartupTimes_Get()).c_str());
-    // Every page was decoded for the first frame; those it did not draw
-    // decode again when they are first drawn rather than stay in memory.
-    const uint64_t freed = GR_Texture_ReleaseDecodedPages();
-    if (freed)
-      g_Console.debug->Output("Texture pages not drawn yet: %.1f MB of decoded pixels released\n",
-                              static_cast<double>(freed) / (1024.0 * 1024.0));
-  }
+  if (StartupTimes_FirstFrameDone()) g_Console.debug->Output("%s", StartupTimes_Describe(StartupTimes_Get()).c_str());
   ProcessMessages();
 }
 

@@ -316,36 +316,46 @@ std::vector<uint32_t> DrawnPage(int32_t id, bool readBack = true) {
 
 }  // namespace
 
-// A texture page made on its first use: the pixels decoded at start-up become
-// the device texture when the page is first drawn; once the decoded pixels of
-// pages not drawn yet are released, such a page decodes its PNG data on its
-// first draw. Both draw the image's own pixels.
-TEST_F(GlTextures, PagesMadeOnFirstUseDrawTheirImage) {
+// A texture page made on its first use: only its PNG header is read when the
+// record is made (its size is known at once, nothing is decoded), the page is
+// decoded when it is first drawn or read back, and its device texture then
+// stays, drawn or not, frame after frame. Data that is not a PNG makes no
+// such page.
+TEST_F(GlTextures, PagesMadeOnFirstUseDecodeWhenFirstDrawnAndStay) {
   PagePng page = MakePagePng();
   const std::vector<uint32_t>& expected = page.pixels;
   std::vector<uint8_t>& png = page.png;
   const auto size = static_cast<uint32_t>(png.size());
 
-  const int32_t first = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
-  const int32_t second = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
-  TextureRecord* a = GR_Texture_GetRecord(first);
-  TextureRecord* b = GR_Texture_GetRecord(second);
+  const int32_t drawn = GR_Texture_CreatePageOnFirstUse(png.data(), size);
+  const int32_t read = GR_Texture_CreatePageOnFirstUse(png.data(), size);
+  TextureRecord* a = GR_Texture_GetRecord(drawn);
+  TextureRecord* b = GR_Texture_GetRecord(read);
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(GR_Texture_GetWidth(first), 1.0f);
+  EXPECT_EQ(a->Width(), uint32_t{PagePng::kSide});
+  EXPECT_EQ(a->Height(), uint32_t{PagePng::kSide});
+  EXPECT_EQ(GR_Texture_GetWidth(drawn), 1.0f);
   EXPECT_FALSE(a->texture);  // nothing is made before the page is used
-
-  EXPECT_EQ(DrawnPage(first), expected);
-  EXPECT_TRUE(a->texture);
-  EXPECT_FALSE(a->decoded);  // the device took the decoded block over
-
-  // Only the page not drawn yet had pixels left to release.
-  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), uint64_t{PagePng::kSide} * PagePng::kSide * 4);
-  EXPECT_FALSE(b->decoded);
   EXPECT_FALSE(b->texture);
-  EXPECT_EQ(DrawnPage(second), expected);
-  EXPECT_TRUE(b->texture);
-  EXPECT_EQ(DrawnPage(first), expected);
-  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), 0u);
+
+  EXPECT_EQ(DrawnPage(drawn), expected);
+  ASSERT_TRUE(a->texture);
+  EXPECT_FALSE(b->texture);
+  EXPECT_EQ(RecordPixels(b, 2, 1), (std::vector<uint32_t>{expected[0], expected[1]}));
+  ASSERT_TRUE(b->texture);
+
+  const pg::Texture* made = a->texture;
+  for (int frame = 0; frame < 700; ++frame) {
+    GR_D3D_BeginScene();
+    GR_D3D_EndScene();
+  }
+  EXPECT_EQ(a->texture, made);
+  EXPECT_EQ(DrawnPage(drawn), expected);
+
+  std::vector<uint8_t> notPng = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+  EXPECT_EQ(GR_Texture_CreatePageOnFirstUse(notPng.data(), static_cast<uint32_t>(notPng.size())), -1);
+  std::vector<uint8_t> header(png.begin(), png.begin() + 12);  // cut before the size
+  EXPECT_EQ(GR_Texture_CreatePageOnFirstUse(header.data(), static_cast<uint32_t>(header.size())), -1);
 }
 
 // A texture made from pixels (a sprite frame, a background, a skeleton page)
@@ -366,43 +376,4 @@ TEST_F(GlTextures, TexturesFromPixelsLiveOnlyOnTheDevice) {
   EXPECT_FALSE(r->pixels);
   EXPECT_EQ(RecordPixels(r, 4, 2), (std::vector<uint32_t>{next[0], next[1], next[2], 0, next[3], next[4], next[5], 0}));
   GR_Texture_Free(id);
-}
-
-// A page that nothing draws for kIdlePageFrames frames gives its device
-// texture back and decodes its page data again when it is drawn next; a page
-// drawn every frame, one only read back every frame, and one that was written
-// into (whose texture holds what its page data does not), keep theirs.
-TEST_F(GlTextures, IdlePagesGiveTheirTexturesBackAndDrawTheSameAgain) {
-  PagePng page = MakePagePng();
-  const std::vector<uint32_t>& expected = page.pixels;
-  std::vector<uint8_t>& png = page.png;
-  const auto size = static_cast<uint32_t>(png.size());
-  int32_t pages[4];
-  for (int32_t& p : pages) p = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
-  TextureRecord* busy = GR_Texture_GetRecord(pages[0]);
-  TextureRecord* idle = GR_Texture_GetRecord(pages[1]);
-  TextureRecord* written = GR_Texture_GetRecord(pages[2]);
-  TextureRecord* read = GR_Texture_GetRecord(pages[3]);
-  ASSERT_TRUE(busy && idle && written && read);
-  for (int32_t p : pages) EXPECT_EQ(DrawnPage(p), expected);
-  const pg::Texture* readTexture = read->texture;
-  const uint32_t red = 0xFFFF0000u;
-  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&red), written, 0, 0, 1, 1);
-
-  uint64_t given = 0;
-  for (uint64_t f = 0; f < kIdlePageFrames + 60; ++f) {
-    DrawnPage(pages[0], false);
-    EXPECT_EQ(RecordPixels(read, 1, 1), std::vector<uint32_t>{expected[0]});
-    GraphicsFlush();
-    given += GR_Texture_EndFrame();
-  }
-  EXPECT_EQ(given, uint64_t{PagePng::kSide} * PagePng::kSide * 4);
-  EXPECT_TRUE(busy->texture);
-  EXPECT_FALSE(idle->texture);
-  EXPECT_TRUE(written->texture);
-  EXPECT_EQ(read->texture, readTexture) << "a page read back keeps the texture it was decoded into";
-  EXPECT_EQ(RecordPixels(written, 1, 1), std::vector<uint32_t>{red});
-
-  EXPECT_EQ(DrawnPage(pages[1]), expected);
-  EXPECT_TRUE(idle->texture);
 }
