@@ -116,6 +116,44 @@ pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t 
   return t;
 }
 
+// The clear cells of decoded pixels (see ClearCells); null when there are none.
+ClearCells* FindClearCells(const uint32_t* pixels, uint32_t width, uint32_t height) {
+  constexpr uint32_t kSide = kClearCellSide;
+  const uint32_t columns = (width + kSide - 1) / kSide, rows = (height + kSide - 1) / kSide;
+  if (columns < 3 || rows < 3) return nullptr;
+  // For each texel row, the cell columns that a texel with alpha, or one
+  // beside it, reaches.
+  std::vector<uint8_t> reached(static_cast<size_t>(height) * columns, 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    uint8_t* cells = reached.data() + static_cast<size_t>(y) * columns;
+    for (uint32_t x = 0; x < width; ++x) {
+      if (!(row[x] >> 24)) continue;
+      cells[(x > 0 ? x - 1 : 0) / kSide] = 1;
+      cells[x / kSide] = 1;
+      cells[std::min(x + 1, width - 1) / kSide] = 1;
+    }
+  }
+  auto* found = new ClearCells;
+  found->columns = columns;
+  found->rows = rows;
+  found->clear.assign(static_cast<size_t>(columns) * rows, 0);
+  bool any = false;
+  for (uint32_t cy = 1; cy + 1 < rows; ++cy) {
+    // The texel rows of the cell and the one above and below it.
+    const uint32_t first = cy * kSide - 1, last = std::min((cy + 1) * kSide, height - 1);
+    for (uint32_t cx = 1; cx + 1 < columns; ++cx) {
+      bool clear = true;
+      for (uint32_t y = first; y <= last && clear; ++y) clear = !reached[static_cast<size_t>(y) * columns + cx];
+      found->clear[static_cast<size_t>(cy) * columns + cx] = clear;
+      any |= clear;
+    }
+  }
+  if (any) return found;
+  delete found;
+  return nullptr;
+}
+
 // Image size of encoded data without keeping the pixels.
 bool EncodedSize(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   uint32_t* pixels = Image_DecodeAny(data, size, width, height);
@@ -367,8 +405,11 @@ void SetupD3DTexture(TextureRecord* r) {
   if (r->pageData && IsRaw(r->pageData, r->pageDataSize)) raw = r->pageData + 16;
   else if (!r->pageData) raw = r->pixels;
   if (r->pageData && !raw) {
-    int32_t iw = 0, ih = 0;
-    r->texture = TextureFromEncoded(r->pageData, r->pageDataSize, r->Mips(), &iw, &ih, nullptr);
+    int32_t iw = 0, ih = 0, dw = 0, dh = 0;
+    uint32_t* pixels = Image_DecodeAny(r->pageData, r->pageDataSize, &dw, &dh);
+    if (pixels && !r->clearCells && !(r->flags & TRF_WRITTEN))
+      r->clearCells = FindClearCells(pixels, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
+    r->texture = pixels ? TextureFromPixels(pixels, dw, dh, r->Mips(), &iw, &ih, nullptr) : nullptr;
     GiveUpIfNotMade(r);
     return;
   }
@@ -482,6 +523,7 @@ void GR_TextureRecord_Free(TextureRecord* r) {
   GR_Surface_ForgetRecord(r);
   ReleaseTexture(r);
   KW_FREE(r->owned);
+  delete r->clearCells;
   Unlink(r);
   delete r;
 }

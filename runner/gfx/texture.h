@@ -6,7 +6,9 @@
 // every use: a negative, too large or free id gives the neutral result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform::gfx {
 class Texture;
@@ -31,13 +33,28 @@ enum TextureFormat : uint32_t {
 // TRF_FIRST_USE: a texture page whose device texture is made when it is first
 // drawn or read, by decoding its `pageData`.
 // TRF_WRITTEN: something drew or wrote into the device texture, which then
-// holds pixels its page data does not.
+// holds pixels its page data does not (its clear cells no longer hold).
 enum TextureRecordFlags : uint32_t {
   TRF_NEEDS_RESOLVE = 1,
   TRF_FIRST_USE = 2,
   TRF_WRITTEN = 4,
   TRF_POOL_DEFAULT = 8,
   TRF_POOL_MANAGED = 0x10
+};
+
+// The cells of a page through which nothing of it shows: square cells of
+// kClearCellSide texels, row by row, one flag each, set where every texel of
+// the cell and every texel next to it has alpha 0, so that whatever a draw
+// samples inside the cell (bilinear filtering reaches one texel further)
+// comes out fully transparent. Cells on the page's edge are never clear: a
+// repeating sampler reads the far edge from there.
+inline constexpr uint32_t kClearCellSide = 16;
+struct ClearCells {
+  uint32_t columns = 0, rows = 0;
+  std::vector<uint8_t> clear;
+  bool Clear(uint32_t column, uint32_t row) const {
+    return column < columns && row < rows && clear[static_cast<size_t>(row) * columns + column];
+  }
 };
 
 // A render target's own surface and depth buffer belong to its device
@@ -52,6 +69,9 @@ struct TextureRecord {
   uint8_t* pixels = nullptr;    // 16-byte aligned inside `owned`
   uint8_t* pageData = nullptr;  // texture-page data in the loaded package (not owned)
   uint32_t pageDataSize = 0;
+  // A page's clear cells, found when it is decoded (owned; null when it has
+  // none or they are not known). They hold while TRF_WRITTEN is not set.
+  ClearCells* clearCells = nullptr;
   TextureRecord* next = nullptr;
 
   uint32_t Width() const { return (size & 0x1FFF) + 1; }
