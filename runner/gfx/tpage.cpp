@@ -91,10 +91,13 @@ bool ClearTexelsDrawNothing() {
 // coordinates, so every pixel that the quad draws something into is drawn
 // once, with the same texture coordinates. False when the quad is drawn as
 // it is: not upright, corners of different colours, a state under which
-// clear texels show, or too little of it clear to be worth the parts.
+// clear texels show, too little of it clear to be worth the parts, or a
+// device that does not shade pixels (parts would only cost it more).
 bool EmitWithoutClearCells(const TextureSlot* s, pg::Texture* texture, const Quad& q, const uint8_t* order) {
   const TextureRecord* r = s->record;
-  if (!r || !r->clearCells || (r->flags & TRF_WRITTEN) || g_GfxGame.cornerIds) return false;
+  if (!r || !r->clearCells || (r->flags & TRF_WRITTEN) || g_GfxGame.cornerIds || !g_GfxProcess.device ||
+      !g_GfxProcess.device->ShadesPixels())
+    return false;
   if (q.pos[0][1] != q.pos[1][1] || q.pos[3][1] != q.pos[2][1] || q.pos[0][0] != q.pos[3][0] ||
       q.pos[1][0] != q.pos[2][0] || q.colour[1] != q.colour[0] || q.colour[2] != q.colour[0] ||
       q.colour[3] != q.colour[0] || !(q.uR > q.uL) || !(q.vB > q.vT) || !ClearTexelsDrawNothing())
