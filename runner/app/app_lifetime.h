@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "runner/app/action_particles.h"
 #include "runner/app/package_loader.h"
+#include "runner/app/screenshots.h"
 #include "runner/vm/bytecode_package.h"
 
 struct CodeLinkDescriptor;
@@ -40,11 +42,13 @@ struct AppGame {
   AppGame& operator=(const AppGame&) = delete;
 
   // The package (package_loader.cpp): its path and whether this run reads
-  // the one linked into the program, its texture pages decoding from its
-  // header pass on until the game's graphics take them, and the code objects
-  // of a game shipped as bytecode, by code index.
+  // the one linked into the program, and the code objects of a game shipped
+  // as bytecode, by code index.
   std::string packagePath;
   bool runsEmbedded = false;
+  // The debug side file beside the package (<game>.vxdebug), when it has one:
+  // where its tables lie, for the remote debugger.
+  std::optional<package::DebugInfo> debugInfo;
   BytecodeProgram program;
   // The action particles' system, types and emitters (action_particles.cpp;
   // -1: none).
@@ -73,10 +77,9 @@ struct AppProcess {
   // The splash and the double-click setting (interaction_group.cpp).
   SplashSettings splash;
   bool doubleClick = false;
-  // The frame count and the options' pictures already taken or failed
+  // The frame count and the options' pictures, taken or waited for
   // (screenshots.cpp).
-  int64_t screenshotFrame = 0;
-  std::set<size_t> screenshotsTaken;
+  ScreenshotState screenshots;
   // The image bytes of each texture made here (graphics_glue.cpp): a texture
   // made on demand decodes them at its first use, so they live as long as the
   // texture does.
