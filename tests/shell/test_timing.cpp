@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "runner/shell/profiler.h"
@@ -227,10 +226,9 @@ TEST(HashToNewline, HashesBecomeLineBreaks) {
       {"", "", 0},
   };
   for (const Case& c : cases) {
-    char buf[64];
-    std::strcpy(buf, c.in);
-    EXPECT_EQ(Text_HashToNewline(buf), c.count) << c.in;
-    EXPECT_STREQ(buf, c.out);
+    std::string text = c.in;
+    EXPECT_EQ(Text_HashToNewline(text.data()), c.count) << c.in;
+    EXPECT_STREQ(text.c_str(), c.out);
   }
 }
 
