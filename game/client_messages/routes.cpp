@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "game/net_core/scripts.h"
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/client_messages/scripts.h"

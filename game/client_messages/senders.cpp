@@ -18,25 +18,11 @@ using namespace net;
 
 namespace {
 
-constexpr int kMaxPairs = 7;
-
 void SendToHost() { udp_send({Global(g::udp_socket), Global(g::host_ip), Global(g::host_port), Global(g::buffer)}); }
 
 void Put(int type, const Value& value) { Write(Global(g::buffer), type, value); }
 
 }  // namespace
-
-// (type, then pairs of value and buffer type): writes the caller's
-// `msg_args` pairs, seven at most and never past the arguments given.
-GAME_SCRIPT(Send_Message_To_Host) {
-  Standard_Client_Header({args[0]});
-  const int pairs = Self(v::msg_args).Int();
-  for (int i = 0, j = 1; i < pairs && i < kMaxPairs && j + 1 < args.size(); ++i, j += 2) {
-    buffer_generate({args[j + 1], args[j]});
-  }
-  SendToHost();
-  return {};
-}
 
 // Self is the map controller; its `cl_in_game` is the local player.
 GAME_SCRIPT(Send_Position_To_Host) {

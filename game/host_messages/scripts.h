@@ -10,10 +10,6 @@
 #define HOST_MESSAGES_SCRIPTS(SCRIPT)                    \
   /* the handler of every client datagram */             \
   SCRIPT(Server_Messages)                                \
-  /* sends */                                            \
-  SCRIPT(Send_Message_To_Client)                         \
-  SCRIPT(Send_Message_To_All_Clients)                    \
-  SCRIPT(Send_Message_To_All_Clients_Except_This_One)    \
   /* connected clients and death ids */                  \
   SCRIPT(Check_Is_Connected_Client)                      \
   SCRIPT(Death_ID_Generate)                              \

@@ -3,6 +3,7 @@
 // opens and closes the game's main menu during a match.
 #include <initializer_list>
 
+#include "game/net_core/scripts.h"
 #include "game/common/upper_scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/net_core/scripts.h"
 #include "game/common/upper_scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/controls.h"

@@ -2,6 +2,7 @@
 // player to the host in every step, the short state (63) while the player
 // stands still with no shot waiting, else the full one (36); both roles move
 // the audio listener with the player.
+#include "game/net_core/scripts.h"
 #include "game/client_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"

@@ -17,6 +17,7 @@
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/net_core/wire.h"
 #include "game/player_registry/scripts.h"
 
@@ -358,17 +359,14 @@ GAME_SCRIPT(Important_Message_Remove) {
 
 // (packet number): the client confirms a reliable host message.
 GAME_SCRIPT(Important_Client_Received) {
-  Standard_Client_Header({Id(Msg::kConfirmation)});
-  Write(Global(g::buffer), kU16, args[0]);
-  udp_send({Global(g::udp_socket), Global(g::host_ip), Global(g::host_port), Global(g::buffer)});
+  PlainToHost(from_client::Confirmation{.packet = Whole(args[0])});
   return {};
 }
 
 // (client, reliable id, address, port): the host confirms a reliable client
 // message, under a packet number of its own.
 GAME_SCRIPT(Important_Server_Received) {
-  Standard_Header({args[0], 107});
-  Write(Global(g::buffer), kU8, args[1]);
+  if (!WriteToClients(Global(g::buffer), args[0], from_host::Confirmation{.reliableId = Whole(args[1])})) return {};
   udp_send({Global(g::udp_socket), args[2], args[3], Global(g::buffer)});
   return {};
 }

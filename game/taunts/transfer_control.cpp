@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/net_core/scripts.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
