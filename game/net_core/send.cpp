@@ -127,6 +127,14 @@ void ReliableToHost(Msg type, const WireWriter& fields, Resend resend) {
   Important_Message_Create_Client_Side({id, resend.intervalMs, resend.tries, PairArray(type, fields)});
 }
 
+void PlainTo(Msg type, const Value& socket, const Value& ip, const Value& port, const WireWriter& fields) {
+  if (!Sendable(type, fields)) return;
+  const Value buffer = Global(g::buffer);
+  Standard_Client_Header({Id(type)});
+  WritePairs(buffer, fields.fields());
+  udp_send({socket, ip, port, buffer});
+}
+
 void DirectTo(Msg type, const Value& recipient, const Value& ip, const Value& port, const WireWriter& fields) {
   if (!Sendable(type, fields)) return;
   Value buffer = NewBuffer();
@@ -137,6 +145,17 @@ void DirectTo(Msg type, const Value& recipient, const Value& ip, const Value& po
   WritePairs(buffer, fields.fields());
   udp_send({Self(v::iudp), ip, port, buffer});
   Call(bi::buffer_delete, buffer);
+}
+
+void ShortTo(Msg type, const Value& recipient, const Value& ip, const Value& port, const WireWriter& fields) {
+  if (!Sendable(type, fields)) return;
+  Value buffer = Global(g::buffer);
+  Seek(buffer);
+  Write(buffer, kU16, Self(v::icomputer));
+  Write(buffer, kU16, recipient);
+  Write(buffer, kU8, Id(type));
+  WritePairs(buffer, fields.fields());
+  udp_send({Self(v::iudp), ip, port, buffer});
 }
 
 bool WriteToClients(const Value& buffer, const Value& recipient, Msg type, const WireWriter& fields) {

@@ -26,6 +26,7 @@
 #include "game/common/game.h"
 #include "game/net_core/message_views.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/send.h"
 #include "game/net_core/wire.h"
 
 namespace game::net {
@@ -43,6 +44,10 @@ template <class M>
 inline constexpr bool kIsOutgoing = false;
 template <class R>
 inline constexpr bool kIsOutgoing<Outgoing<R>> = true;
+
+// A view of a fixed row or a part of an open one (not an Outgoing message).
+template <class M>
+concept ViewOrPart = !kIsOutgoing<M> && std::is_class_v<typename M::Of>;
 
 template <class M>
 inline constexpr bool kToClients = M::kDirection == Direction::kHostToClient;
@@ -67,7 +72,9 @@ void ReliableToAllExcept(Msg type, const Value& excluded, const WireWriter& fiel
 void ReliableToClient(Msg type, const Value& client, const WireWriter& fields, Resend resend);
 void PlainToHost(Msg type, const WireWriter& fields);
 void ReliableToHost(Msg type, const WireWriter& fields, Resend resend);
+void PlainTo(Msg type, const Value& socket, const Value& ip, const Value& port, const WireWriter& fields);
 void DirectTo(Msg type, const Value& recipient, const Value& ip, const Value& port, const WireWriter& fields);
+void ShortTo(Msg type, const Value& recipient, const Value& ip, const Value& port, const WireWriter& fields);
 bool WriteToClients(const Value& buffer, const Value& recipient, Msg type, const WireWriter& fields);
 bool WriteToHost(const Value& buffer, Msg type, const WireWriter& fields);
 
@@ -122,6 +129,15 @@ void DirectTo(const Value& recipient, const Value& ip, const Value& port, const 
   send_detail::DirectTo(Row::kType, recipient, ip, port, m.fields());
 }
 
+// A short-header reply (u16 host, u16 recipient, u8 type; no packet number)
+// to an address, through the shared send buffer and the running instance's
+// socket `iudp`.
+template <class Row>
+void ShortTo(const Value& recipient, const Value& ip, const Value& port, const Outgoing<Row>& m) {
+  static_assert(send_detail::kToClients<Row> && Row::kDelivery == Delivery::kShortHeader);
+  send_detail::ShortTo(Row::kType, recipient, ip, port, m.fields());
+}
+
 // ---- client to host ----
 
 // One unreliable message to the host, through the shared send buffer.
@@ -129,6 +145,14 @@ template <class Row>
 void PlainToHost(const Outgoing<Row>& m) {
   static_assert(send_detail::kToHost<Row> && send_detail::kPlain<Row>);
   send_detail::PlainToHost(Row::kType, m.fields());
+}
+// One unreliable client message to an address other than the bound host's
+// (a join request, the server browser's answers), through the shared send
+// buffer and the given socket.
+template <class Row>
+void PlainTo(const Value& socket, const Value& ip, const Value& port, const Outgoing<Row>& m) {
+  static_assert(send_detail::kToHost<Row> && send_detail::kPlain<Row>);
+  send_detail::PlainTo(Row::kType, socket, ip, port, m.fields());
 }
 // Queues a reliable message for the host under a new reliable id.
 template <class Row>
@@ -138,40 +162,49 @@ void ReliableToHost(const Outgoing<Row>& m, Resend resend = {}) {
 }
 
 // Each sender also takes a view or a single part as it is.
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void PlainToAll(const View& view) { PlainToAll(Outgoing(view)); }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void PlainToHost(const View& view) { PlainToHost(Outgoing(view)); }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void PlainToAllExcept(const Value& excluded, const View& view) {
+template <send_detail::ViewOrPart View>
+void PlainToAll(const View& view) {
+  PlainToAll(Outgoing(view));
+}
+template <send_detail::ViewOrPart View>
+void PlainToAllExcept(const Value& excluded, const View& view) {
   PlainToAllExcept(excluded, Outgoing(view));
 }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void PlainToClient(const Value& client, const View& view) {
+template <send_detail::ViewOrPart View>
+void PlainToClient(const Value& client, const View& view) {
   PlainToClient(client, Outgoing(view));
 }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void ReliableToAll(const View& view, Resend resend = {}) {
+template <send_detail::ViewOrPart View>
+void ReliableToAll(const View& view, Resend resend = {}) {
   ReliableToAll(Outgoing(view), resend);
 }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void ReliableToAllExcept(const Value& excluded, const View& view,
-                                                                   Resend resend = {}) {
+template <send_detail::ViewOrPart View>
+void ReliableToAllExcept(const Value& excluded, const View& view, Resend resend = {}) {
   ReliableToAllExcept(excluded, Outgoing(view), resend);
 }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void ReliableToClient(const Value& client, const View& view,
-                                                                Resend resend = {}) {
+template <send_detail::ViewOrPart View>
+void ReliableToClient(const Value& client, const View& view, Resend resend = {}) {
   ReliableToClient(client, Outgoing(view), resend);
 }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void ReliableToHost(const View& view, Resend resend = {}) {
+template <send_detail::ViewOrPart View>
+void DirectTo(const Value& recipient, const Value& ip, const Value& port, const View& view) {
+  DirectTo(recipient, ip, port, Outgoing(view));
+}
+template <send_detail::ViewOrPart View>
+void ShortTo(const Value& recipient, const Value& ip, const Value& port, const View& view) {
+  ShortTo(recipient, ip, port, Outgoing(view));
+}
+template <send_detail::ViewOrPart View>
+void PlainToHost(const View& view) {
+  PlainToHost(Outgoing(view));
+}
+template <send_detail::ViewOrPart View>
+void ReliableToHost(const View& view, Resend resend = {}) {
   ReliableToHost(Outgoing(view), resend);
 }
-template <class View>
-requires(!send_detail::kIsOutgoing<View>) void DirectTo(const Value& recipient, const Value& ip, const Value& port,
-                                                        const View& view) {
-  DirectTo(recipient, ip, port, Outgoing(view));
+template <send_detail::ViewOrPart View>
+void PlainTo(const Value& socket, const Value& ip, const Value& port, const View& view) {
+  PlainTo(socket, ip, port, Outgoing(view));
 }
 
 // ---- a message written into a buffer of the caller's ----
@@ -241,8 +274,10 @@ class CountedBatch {
     ++count_;
     return true;
   }
-  template <class Entry>
-  requires(!send_detail::kIsOutgoing<Entry>) bool Add(const Entry& entry) { return Add(Outgoing<Row>(entry)); }
+  template <send_detail::ViewOrPart Entry>
+  bool Add(const Entry& entry) {
+    return Add(Outgoing<Row>(entry));
+  }
   int count() const { return count_; }
   // Writes the count into its part, through the part's own write.
   template <class Count>
@@ -267,6 +302,13 @@ bool AppendPart(const Value& buffer, const M& part) {
   if (!send_detail::Sendable(std::remove_cvref_t<decltype(entry)>::kType, entry.fields())) return false;
   send_detail::AppendFields(buffer, entry.fields());
   return true;
+}
+
+// Writes a part over what is written at `at` (a count once its entries are
+// in), through the part's own write; the write position stays at the end.
+template <class Part>
+void PatchPart(const Value& buffer, int32_t at, const Part& part) {
+  send_detail::PatchFields(buffer, at, Outgoing(part).fields());
 }
 
 // ---- the generic senders of (value, buffer type) pairs ----

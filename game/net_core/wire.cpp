@@ -256,6 +256,19 @@ int64_t Whole64(const Value& value) {
   return Num_TruncToInt64(value.Real());
 }
 
+bool Flag(const Value& value) { return value.IsNumber() && value.Real() > 0.5; }
+
+int32_t SignedByte(const Value& value) {
+  const int32_t whole = Whole(value);
+  if (whole == std::numeric_limits<int32_t>::min()) return whole;
+  return static_cast<int8_t>(static_cast<uint8_t>(whole & 0xFF));
+}
+
+int32_t PingField(const Value& ping) {
+  const int32_t whole = Whole(ping);
+  return whole < 0 && whole >= -65536 ? whole + 65536 : whole;
+}
+
 std::span<const uint8_t> BufferBytes(const Value& buffer) {
   if (!buffer.IsNumber()) return {};
   IBuffer* b = Buffer_Lookup(buffer.Int());

@@ -133,6 +133,22 @@ class WireWriter {
 // takes, so its message is refused rather than sent with a made-up field.
 int32_t Whole(const Value& value);
 int64_t Whole64(const Value& value);
+// A game value as a bool field takes it: true for a number above 0.5, as the
+// buffer writer always wrote a bool.
+bool Flag(const Value& value);
+// A whole number as an s8 field has always carried it: its low byte, read
+// back signed (150 goes out as -106). For the few fields whose senders give
+// values past the s8 range (an aim held between a player's body and gun
+// reaches 180 whole degrees), the sends keep the bytes they always had; a
+// value that is no number stays refused.
+int32_t SignedByte(const Value& value);
+// A game value as a string field takes it: its text (a number as the
+// `string` built-in writes it).
+inline std::string TextOf(const Value& value) { return value.Text(); }
+// A ping as its u16 field carries it: the milliseconds, or for the -1 of a
+// client that has not answered yet the 65535 the field has always carried
+// (PingText shows it as "-").
+int32_t PingField(const Value& ping);
 
 // The table's word for a kind ("u8", "coord", "weapon").
 const char* KindName(Kind kind);
