@@ -8,7 +8,7 @@
 
 namespace game::host {
 
-enum class EventQueue { kFiredAndCollision = 41, kAmmoDestroy = 47, kBlood = 49, kExplosion = 145 };
+enum class EventQueue { kFiredAndCollision, kAmmoDestroy, kBlood, kExplosion };
 
 // Entries one batch carries at most (the count is one byte); a longer queue
 // goes out as several batches.

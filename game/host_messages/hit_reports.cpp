@@ -9,6 +9,7 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 #include "runner/core/number_builtins.h"
 
@@ -19,9 +20,6 @@ using namespace net;
 namespace {
 
 // At least one client besides the host's own row in the registry.
-// The recipient written into a broadcast before each client's copy is patched.
-constexpr int kBroadcastRecipient = 55555;
-
 bool AnyClient() { return ListSize(Global(g::cl_comp_name)).Real() - 1 > kTolerance; }
 
 Value Half(const Value& value) { return num::Round(value.Real() * 0.5); }
@@ -45,36 +43,14 @@ void QueueBlood() {
 // (kill_arr, a bool), the kind of kill (kill_type, 0 to 2, a u8) and the head
 // flag (head_type, a bool), so that every client shows the host's death.
 void SendFrag() {
-  host::ReliableToAll(Msg::kFrag, {{Self(v::who_fired), kU16},
-                                   {Self(v::col_id), kU16},
-                                   {Self(v::weapon), kU8},
-                                   {Self(v::kill_arr), kBool},
-                                   {Self(v::kill_type), kU8},
-                                   {Self(v::head_type), kBool},
-                                   {Half(Self(v::throw_angle)), kS8},
-                                   {Self(v::death_id), kU8}});
-}
-
-// One unreliable beach-ball message to every client: the arguments in
-// order, with the given field kinds, after the host header.
-void BallBroadcast(Msg type, const Args& args, std::initializer_list<int> kinds) {
-  if (!AnyClient()) return;
-  const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({kBroadcastRecipient, Id(type), buffer});
-  int k = 0;
-  for (int kind : kinds) Write(buffer, kind, args[k++]);
-  host::SendToClientRows(buffer);
-  Call(bi::buffer_delete, buffer);
-}
-
-// 38 to every client row but the skipped one (none when undefined), written
-// once through its own buffer.
-void ShotBroadcast(const Value& skip, std::initializer_list<host::Pair> fields) {
-  const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({kBroadcastRecipient, Id(Msg::kProjectileFired), buffer});
-  for (const host::Pair& field : fields) Write(buffer, field.type, field.value);
-  host::SendToClientRowsExcept(buffer, skip, Global(g::udp_socket));
-  Call(bi::buffer_delete, buffer);
+  net::ReliableToAll(from_host::Frag{.killer = Whole(Self(v::who_fired)),
+                                     .victim = Whole(Self(v::col_id)),
+                                     .weapon = Whole(Self(v::weapon)),
+                                     .killType = Flag(Self(v::kill_arr)),
+                                     .headType = Whole(Self(v::kill_type)),
+                                     .screenHit = Flag(Self(v::head_type)),
+                                     .halfAngle = Whole(Half(Self(v::throw_angle))),
+                                     .deathId = Whole(Self(v::death_id))});
 }
 
 // The host's own crossbow after a shot: what it reports (`send_ammo`, the
@@ -94,19 +70,33 @@ void OwnCrossbowRounds() {
 // (x, y, push, spin, push, push, fourth push argument): the ball's push, which
 // the clients replay.
 GAME_SCRIPT(Send_Beachball_Force) {
-  BallBroadcast(Msg::kBallPush, args, {kU16, kU16, kU8, kS8, kU8, kU8, kU8});
+  if (!AnyClient()) return {};
+  net::PlainToAll(from_host::BallPush{.x = Whole(args[0]),
+                                      .y = Whole(args[1]),
+                                      .contactAngle = Whole(args[2]),
+                                      .rollSpeed = Whole(args[3]),
+                                      .rollAngle = Whole(args[4]),
+                                      .shotDirection = Whole(args[5]),
+                                      .weapon = Whole(args[6])});
   return {};
 }
 
 // (x, y, speed x, speed y, rotation, angular velocity): the ball's state.
 GAME_SCRIPT(Send_Beachball_Update) {
-  BallBroadcast(Msg::kBallState, args, {kU16, kU16, kS8, kS8, kU8, kS16});
+  if (!AnyClient()) return {};
+  net::PlainToAll(from_host::BallState{.x = Whole(args[0]),
+                                       .y = Whole(args[1]),
+                                       .speedX = Whole(args[2]),
+                                       .speedY = Whole(args[3]),
+                                       .rotation = Whole(args[4]),
+                                       .angularVelocity = Whole(args[5])});
   return {};
 }
 
 // (computer number, team flag): who saved the ball.
 GAME_SCRIPT(Send_Beachball_Saved) {
-  BallBroadcast(Msg::kBallSaved, args, {kU16, kBool});
+  if (!AnyClient()) return {};
+  net::PlainToAll(from_host::BallSaved{.saver = Whole(args[0]), .team = Flag(args[1])});
   return {};
 }
 
@@ -156,14 +146,14 @@ GAME_SCRIPT(Send_Explosion_Collision_To_All_Clients) {
     Collision_Explosion_Add({victim, killer, weapon, Half(angle), life, args[5], Self(v::hit_sound)});
     return {};
   }
-  host::ReliableToAll(Msg::kExplosionFrag, {{victim, kU16},
-                                            {killer, kU16},
-                                            {weapon, kU8},
-                                            {Half(angle), kS8},
-                                            {HealthByte(life), kU8},
-                                            {args[5], kBool},
-                                            {Self(v::hit_sound), kU8},
-                                            {args[6], kU8}});
+  net::ReliableToAll(from_host::ExplosionFrag{.victim = Whole(victim),
+                                              .killer = Whole(killer),
+                                              .weapon = Whole(weapon),
+                                              .halfAngle = Whole(Half(angle)),
+                                              .health = Whole(HealthByte(life)),
+                                              .killType = Flag(args[5]),
+                                              .sound = Whole(Self(v::hit_sound)),
+                                              .deathId = Whole(args[6])});
   return {};
 }
 
@@ -174,7 +164,7 @@ GAME_SCRIPT(Send_Frag_To_All_Clients) {
   const Value &player = args[0], &weapon = args[1];
   Message_Player_Killed({player, player, weapon});
   if (!AnyClient()) return {};
-  host::ReliableToAll(Msg::kCombust, {{player, kU16}, {weapon, kU8}});
+  net::ReliableToAll(from_host::Combust{.computer = Whole(player), .weapon = Whole(weapon)});
   return {};
 }
 
@@ -197,15 +187,15 @@ GAME_SCRIPT(Send_Fired_To_All_Clients) {
     if (Same(Self(v::pweap), weapon::kCrossbow)) OwnCrossbowRounds();
   }
   if (!AnyClient()) return {};
-  ShotBroadcast(Value(), {{shooter, kU16},
-                          {Self(v::ammo_id), kU8},
-                          {Self(v::fx), kU16},
-                          {Self(v::fy), kU16},
-                          {Self(v::weapon_reload), kBool},
-                          {Self(v::pweap), kU8},
-                          {Self(v::pang1), kS8},
-                          {Hundredths(Self(v::pang2)), kS8},
-                          {Self(v::send_ammo), kU8}});
+  net::PlainToAll(from_host::ProjectileFired::Shot{.shooter = Whole(shooter),
+                                                   .ammoId = Whole(Self(v::ammo_id)),
+                                                   .x = Whole(Self(v::fx)),
+                                                   .y = Whole(Self(v::fy)),
+                                                   .facing = Flag(Self(v::weapon_reload)),
+                                                   .weapon = Whole(Self(v::pweap)),
+                                                   .angle = Whole(Self(v::pang1)),
+                                                   .hundredths = Whole(Hundredths(Self(v::pang2))),
+                                                   .ammo = Whole(Self(v::send_ammo))});
   return {};
 }
 
@@ -214,14 +204,15 @@ GAME_SCRIPT(Send_Fired_To_All_Clients) {
 GAME_SCRIPT(Send_Fired_To_All_Clients_Except_This_One) {
   const Value& shooter = args[0];
   if (!AnyClient()) return {};
-  ShotBroadcast(shooter, {{shooter, kU16},
-                          {Self(v::ammo_id), kU16},
-                          {Self(v::fx), kU16},
-                          {Self(v::fy), kU16},
-                          {Self(v::weapon_reload), kS8},
-                          {Self(v::pweap), kU8},
-                          {Self(v::pang1), kS8},
-                          {Hundredths(Self(v::pang2)), kU8}});
+  net::PlainToAllExcept(shooter,
+                        from_host::ProjectileFired::OtherForm{.shooter = Whole(shooter),
+                                                              .ammoId = Whole(Self(v::ammo_id)),
+                                                              .x = Whole(Self(v::fx)),
+                                                              .y = Whole(Self(v::fy)),
+                                                              .reload = Whole(Self(v::weapon_reload)),
+                                                              .weapon = Whole(Self(v::pweap)),
+                                                              .angle = Whole(Self(v::pang1)),
+                                                              .hundredths = Whole(Hundredths(Self(v::pang2)))});
   return {};
 }
 
@@ -240,13 +231,20 @@ GAME_SCRIPT(Network_Collision_Code) {
                            ? Self(v::hit_player) + " was killed by their own " + weapon + "!"
                            : Self(v::hit_player) + " was killed by " + Self(v::firing_player) + "'s " + weapon + "!";
   }
-  host::PlainToAll(kills ? Msg::kProjectileKill : Msg::kProjectileHit, {{Self(v::ammo_id), kU16},
-                                                                        {Builtin(bv::x), kU16},
-                                                                        {Builtin(bv::y), kU16},
-                                                                        {Self(v::col_id), kU16},
-                                                                        {Self(v::who_fired), kU16},
-                                                                        {Self(v::p_health), kU8},
-                                                                        {Self(v::weapon), kU8}});
+  // 39 and 40 carry the same fields.
+  const from_host::ProjectileHit hit{.ammoId = Whole(Self(v::ammo_id)),
+                                     .x = Whole(Builtin(bv::x)),
+                                     .y = Whole(Builtin(bv::y)),
+                                     .victim = Whole(Self(v::col_id)),
+                                     .shooter = Whole(Self(v::who_fired)),
+                                     .health = Whole(Self(v::p_health)),
+                                     .weapon = Whole(Self(v::weapon))};
+  if (kills) {
+    net::PlainToAll(
+        from_host::ProjectileKill{hit.ammoId, hit.x, hit.y, hit.victim, hit.shooter, hit.health, hit.weapon});
+  } else {
+    net::PlainToAll(hit);
+  }
   if (kills) Console_Add_Text({Self(v::message)});
   return {};
 }

@@ -19,6 +19,7 @@
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ragdoll_effects/copies.h"
 #include "game/player_registry/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
@@ -257,9 +258,11 @@ void Respawn(const Incoming& in, int32_t computer, int32_t atX, int32_t atY, std
   // the one limit.
   RelayEvent(player, Msg::kRespawn, [player, x, y, dead, withReviveFlag] {
     if (withReviveFlag) {
-      ReliableToAllExcept(Msg::kRespawnRevive, player, {{player, kU16}, {x, kU16}, {y, kU16}, {dead, kBool}});
+      net::ReliableToAllExcept(
+          player,
+          from_host::RespawnRevive{.player = Whole(player), .x = Whole(x), .y = Whole(y), .revive = Flag(dead)});
     } else {
-      ReliableToAllExcept(Msg::kRespawn, player, {{player, kU16}, {x, kU16}, {y, kU16}});
+      net::ReliableToAllExcept(player, from_host::Respawn{.player = Whole(player), .x = Whole(x), .y = Whole(y)});
     }
   });
 }
@@ -286,7 +289,7 @@ void PlayerName(const Incoming& in, const from_client::PlayerName& m) {
   Self(v::plname) = name;
   const Value client = in.sender;
   RelayChange(client, Msg::kPlayerName, name, [client, name] {
-    ReliableToAll(Msg::kPlayerName, {{client, kU16}, {name, kString}});
+    net::ReliableToAll(from_host::PlayerName{.computer = Whole(client), .name = TextOf(name)});
   });
   const Value old = Get_Client_Player_Name_From_Name({in.sender});
   Set_Play_Name_From_Comp_Name({in.sender, name});
@@ -300,7 +303,7 @@ void PlayerColour(const Incoming& in, const from_client::PlayerColour& m) {
   Self(v::plcolor) = m.colour;
   const Value client = in.sender, colour = m.colour;
   RelayChange(client, Msg::kPlayerColour, colour, [client, colour] {
-    ReliableToAll(Msg::kPlayerColour, {{client, kU16}, {colour, kU32}});
+    net::ReliableToAll(from_host::PlayerColour{.computer = Whole(client), .colour = Whole64(colour)});
   });
   Set_Player_Colour_From_Comp_Name({in.sender, m.colour});
   Add_Info_Text_Colour({in.sender});
@@ -313,7 +316,7 @@ void PlayerTeam(const Incoming& in, const from_client::PlayerTeam& m) {
   Self(v::plteam) = m.team;
   const Value client = in.sender, team = m.team;
   RelayChange(client, Msg::kPlayerTeam, team, [client, team] {
-    ReliableToAll(Msg::kPlayerTeam, {{client, kU16}, {team, kBool}});
+    net::ReliableToAll(from_host::PlayerTeam{.computer = Whole(client), .team = Whole(team)});
   });
   Set_Team_From_Comp_Name({in.sender, m.team});
   Add_Info_Text_Team({Get_Client_Player_Name_From_Name({in.sender}), m.team, in.sender});
@@ -324,7 +327,7 @@ void PlayerTalking(const Incoming& in, const from_client::Talking& m) {
   if (!(player > 0)) return;
   const Value client = in.sender, talking = m.talking;
   RelayChange(client, Msg::kTalking, talking, [client, talking] {
-    PlainToAll(Msg::kTalking, {{client, kU16}, {talking, kBool}});
+    net::PlainToAll(from_host::Talking{.computer = Whole(client), .talking = Flag(talking)});
   });
   Target(player, v::iamtalking) = m.talking;
 }
@@ -387,7 +390,7 @@ RateLimiter& TauntRate() {
 void PlayTaunt(const Incoming& in, const from_client::PlayTaunt& m) {
   // The slot is one of the three (checked by the dispatch's reader).
   if (!TauntRate().Allow(in.sender.Text(), CurrentTime())) return;
-  ReliableToAll(Msg::kPlayTaunt, {{in.sender, kU16}, {m.slot, kU8}});
+  net::ReliableToAll(from_host::PlayTaunt{.computer = Whole(in.sender), .slot = Whole(m.slot)});
   Taunt_Play({m.slot, in.sender});
 }
 
@@ -411,11 +414,10 @@ void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t j = 0; j < rows; ++j) {
     Value described = ListGet(Global(g::cl_comp_name), j);
-    ReliableToAllExcept(Msg::kTauntTitles, described,
-                        {{described, kU16},
-                         {ListGet(TitleList(0), j), kString},
-                         {ListGet(TitleList(1), j), kString},
-                         {ListGet(TitleList(2), j), kString}});
+    net::ReliableToAllExcept(described, from_host::TauntTitles{.computer = Whole(described),
+                                                               .title1 = TextOf(ListGet(TitleList(0), j)),
+                                                               .title2 = TextOf(ListGet(TitleList(1), j)),
+                                                               .title3 = TextOf(ListGet(TitleList(2), j))});
   }
 }
 
@@ -434,23 +436,28 @@ void TauntQuery(const Incoming& in) {
   std::vector<from_client::TauntQuery::Asked> asked;
   if (!ReadPart(in, &head) || !ReadParts(in, head.count, &asked)) return;
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({in.sender, Id(Msg::kTauntQuery), buffer});
-  Write(buffer, kU8, 0);
+  WriteToClients(buffer, in.sender, from_host::TauntQuery::Count{});
   std::vector<Value> answered;
   for (const from_client::TauntQuery::Asked& entry : asked) {
     const Value computer = entry.computer;
     Value row = Get_Client_Position_From_Name({computer});
     if (!(row > -1) || std::find(answered.begin(), answered.end(), computer) != answered.end()) continue;
-    answered.push_back(computer);
-    Write(buffer, kU16, computer);
-    for (int slot = 0; slot < kTauntSlots; ++slot) {
-      Write(buffer, kBool, ListGet(Global(g::cl_has_taunt)[slot], row) == 1);
-      Value title = ListGet(TitleList(slot), row);
-      Write(buffer, kString, title.IsString() ? title : Value(""));
-    }
+    auto has = [&](int slot) { return ListGet(Global(g::cl_has_taunt)[slot], row) == 1; };
+    auto title = [&](int slot) {
+      const Value text = ListGet(TitleList(slot), row);
+      return text.IsString() ? text.Text() : std::string();
+    };
+    const from_host::TauntQuery::Answer answer{.computer = entry.computer,
+                                               .has1 = has(0),
+                                               .title1 = title(0),
+                                               .has2 = has(1),
+                                               .title2 = title(1),
+                                               .has3 = has(2),
+                                               .title3 = title(2)};
+    if (AppendPart(buffer, answer)) answered.push_back(computer);
   }
   if (!answered.empty()) {
-    Call(bi::buffer_poke, buffer, kCountOffset, kU8, static_cast<int>(answered.size()));
+    PatchPart(buffer, kHostHeaderSize, from_host::TauntQuery::Count{.count = static_cast<int32_t>(answered.size())});
     udp_send({Self(v::iudp), in.ip, in.port, buffer});
   }
   Call(bi::buffer_delete, buffer);

@@ -3,6 +3,7 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -11,19 +12,21 @@ using namespace net;
 
 // (scoring team)
 GAME_SCRIPT(Send_Team_DM_Scores) {
-  host::ReliableToAll(Msg::kTeamDmScores,
-                      {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}, {args[0], kBool}});
+  net::ReliableToAll(from_host::TeamDmScores{.green = Whole(Get_Team_Score_From_Team({0})),
+                                             .red = Whole(Get_Team_Score_From_Team({1})),
+                                             .scoringTeam = Flag(args[0])});
   return {};
 }
 
 GAME_SCRIPT(Send_Team_Scores) {
-  host::PlainToAll(Msg::kTeamScores, {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}});
+  net::PlainToAll(from_host::TeamScores{.green = Whole(Get_Team_Score_From_Team({0})),
+                                        .red = Whole(Get_Team_Score_From_Team({1}))});
   return {};
 }
 
 // (computer number, win count)
 GAME_SCRIPT(Send_Win_To_All_Clients) {
-  host::PlainToAll(Msg::kPlayerWins, {{args[0], kU16}, {args[1], kU16}});
+  net::PlainToAll(from_host::PlayerWins{.computer = Whole(args[0]), .wins = Whole(args[1])});
   return {};
 }
 

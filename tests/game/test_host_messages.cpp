@@ -414,6 +414,16 @@ TEST_F(HostTest, ChatLinesAreLimitedPerClient) {
 // Probes from one address are answered at most 40 at once and 20 a
 // second after; another address keeps its own allowance.
 TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
+  As(controller, [] {  // a set-up to describe
+    Value table;
+    table.Set(2, 2, "Team Death Match");
+    table.Set(6, 0, "Icebox 1");
+    Self(v::setup_lists) = table;
+    Self(v::game_name) = "g";
+    Self(v::game_type) = 2;
+    Self(v::game_players) = 1;
+    Self(v::game_maps) = 0;
+  });
   UdpSink prober;
   int answered = 0;
   for (int i = 0; i < 200; ++i) {
@@ -1308,6 +1318,12 @@ TEST_F(Join, AHostsOwnLobbyAnswersProbesWithItsRegistryCount) {
   for (g::Global emitter : {g::global_emitter, g::global_emitter_music})
     Global(emitter) = Call(bi::audio_emitter_create);
   const int32_t lobby = InstanceCreate(0, 0, obj::obj_lobby);
+  As(InstanceOf(lobby), [] {  // as MAKE IT sets up the lobby it made
+    Self(v::game_name) = "g";
+    Self(v::game_type) = 2;
+    Self(v::game_players) = 1;
+    Self(v::game_maps) = 0;
+  });
   UdpSink browser;
   DeliverDatagram(InstanceOf(lobby), Server_Messages, Msg(33333, 94).U16(browser.port()).bytes, Global(g::udp_socket),
                   browser.port());
@@ -1362,18 +1378,23 @@ TEST_F(HostTest, ExceptFormSkipsTheExcludedClientAndCapsAtSevenPairs) {
   EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{30, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+// A score outside its u16 field refuses the message: team scores only ever
+// count up from 0, so nothing the game sends is lost.
 TEST_F(HostTest, ScoreBroadcasts) {
-  ListSet(Global(g::team_scores), 0, 65537);
-  ListSet(Global(g::team_scores), 1, -2);
+  ListSet(Global(g::team_scores), 0, 65536);
+  ListSet(Global(g::team_scores), 1, 0);
+  As(controller, [] { Send_Team_DM_Scores({1}); });
+  EXPECT_EQ(Pending(), 0) << "65536 is no u16: nothing is queued";
+  ListSet(Global(g::team_scores), 0, 65535);
   As(controller, [] {
     Send_Team_DM_Scores({1});
     Send_Win_To_All_Clients({kA, 7});
   });
-  EXPECT_EQ(Pending(), 2) << "one reliable 81 per registered client";
+  ASSERT_EQ(Pending(), 2) << "one reliable 81 per registered client";
   Value pairs = ListValues(Of(controller, v::imp_values_array))[0];
   std::vector<Value> queued;
   for (int i = 0; i < pairs.Length(); ++i) queued.push_back(pairs[i]);
-  EXPECT_EQ(queued, (std::vector<Value>{81, 1, 65537, 3, -2, 3, 1, 10}));
+  EXPECT_EQ(queued, (std::vector<Value>{81, 1, 65535, 3, 0, 3, 1, 10}));
   auto wins = b.Receive();
   ASSERT_TRUE(wins.has_value());
   EXPECT_EQ(Bytes(wins->begin() + 6, wins->end()), (Bytes{77, 0x67, 0x2B, 7, 0}));
@@ -1667,6 +1688,20 @@ TEST_F(Batches, EndOfPlayDropsPendingShotsAndBloodOnly) {
   EXPECT_FALSE(InstanceExists(obj::obj_fired_and_collision));
   EXPECT_FALSE(InstanceExists(obj::obj_collision_blood));
   EXPECT_TRUE(InstanceExists(obj::obj_destroy_ammo));
+}
+
+// An entry with a field outside its kind (an ammunition id past the u8) is
+// left out of its batch, which counts only the entries it carries.
+TEST_F(Batches, AnEntryOutOfRangeIsLeftOutAndNotCounted) {
+  Run(Destroy_Ammo_Add, {17, 300, 20, 3});
+  Run(Destroy_Ammo_Add, {256, 300, 20, 3});
+  Run(Destroy_Ammo_Add, {18, 300, 20, 3});
+  Flush(host::EventQueue::kAmmoDestroy);
+  auto ammo = a.Receive();
+  ASSERT_TRUE(ammo);
+  // The queue is walked newest first.
+  EXPECT_EQ(Bytes(ammo->begin() + 6, ammo->end()), (Bytes{47, 2, 18, 0x2C, 0x01, 20, 0, 3, 17, 0x2C, 0x01, 20, 0, 3}));
+  EXPECT_FALSE(InstanceExists(obj::obj_destroy_ammo)) << "the refused entry is gone with the others";
 }
 
 TEST_F(Batches, MoreThan255EntriesGoOutInSeveralBatches) {
