@@ -22,6 +22,7 @@
 #include "game/net_core/asked.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/send.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"
@@ -73,15 +74,6 @@ bool MakeRoomForRow() {
   return false;
 }
 
-void Answer(const Incoming& in, int type, const Value* extra) {
-  Value buffer = Global(g::buffer);
-  net::Seek(buffer);
-  net::Write(buffer, net::kU16, Global(g::computer_name));
-  net::Write(buffer, net::kU8, type);
-  if (extra) net::Write(buffer, net::kU16, *extra);
-  udp_send({Self(v::iudp), in.ip, in.port, buffer});
-}
-
 void AddServerRow(const Incoming& in, const net::from_host::ServerInfo& info) {
   ListAdd(Self(v::list_ip), in.ip);
   ListAdd(Self(v::list_name), info.gameName);
@@ -109,7 +101,7 @@ void AddServerRow(const Incoming& in, const net::from_host::ServerInfo& info) {
   }
   Text_Get_Lists_Local_Destroy({});
   ListAdd(Self(v::list_ping_time), CurrentTime());
-  Answer(in, net::Id(net::Msg::kBrowserPing), &in.sender);
+  net::PlainTo(Self(v::iudp), in.ip, in.port, net::from_client::BrowserPing{.host = net::Whole(in.sender)});
   Call(bi::show_debug_message,
        Value("server listed: " + info.gameName + " at " + in.ip.Text() + ":" + PortText(in.port)));
 }
@@ -160,7 +152,7 @@ void PunchFromHost(const Incoming& in, const net::from_host::PunchHost& m) {
   Self(v::connect_ty) = m.connectType;
   Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + PortText(in.sender) + ", ip: " + IP_Hide({in.ip}).Text() +
                              ", port: " + PortText(in.port) + ", option: " + PortText(m.connectType);
-  Answer(in, net::Id(net::Msg::kServerInfoProbe), nullptr);
+  net::PlainTo(Self(v::iudp), in.ip, in.port, net::from_client::ServerInfoProbe{});
   if (in.port.IsNumber()) net::NoteAddressAsked(in.ip.Text(), in.port.Int(), in.port.Int(), CurrentTime());
 }
 

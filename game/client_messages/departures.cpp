@@ -80,9 +80,7 @@ void BannedHere(const Incoming&) {
   Disconnect();
 }
 
-void OtherBanned(const Incoming& in) {
-  net::from_host::OtherBanned::Banned m;
-  if (!net::ReadPart(in, &m)) return;
+void OtherBanned(const Incoming&, const net::from_host::OtherBanned& m) {
   if (!IsSet(Get_Client_Exists({m.computer}))) return;
   Message_Data_Message({m.computer, kBanned});
   Remove_Clients_Add({m.computer});
