@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/common/game.h"
+#include "game/net_core/message_views.h"
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
@@ -46,6 +47,6 @@ COMBAT_EVENTS(GAME_DECLARE_EVENT)
 
 // Plain functions of this folder (not in the script table).
 // The host's making of a player's waiting shot while it writes the state
-// packet (self the player).
-void HostMakeShot(const Value& buffer, const Value& host_computer);
+// packet (self the player): its parts go after the player's record.
+void HostMakeShot(net::Outgoing<net::from_host::FrameStateFull::Open>* record, const Value& host_computer);
 }  // namespace game

@@ -9,7 +9,7 @@
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/explosions/scripts.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/player_registry/scripts.h"
@@ -111,7 +111,7 @@ double Trigger(double mx, double my) {
 // Tells the clients, explodes at the middle of the mine's top edge and
 // removes it.
 void GoOff(const Value& id, const Value& owner, double mx, double my, const Value& ownExplosion) {
-  host::ReliableToAll(net::Msg::kMineDestroy, {{id, net::kU8}});
+  net::ReliableToAll(net::from_host::MineDestroy{.id = net::Whole(id)});
   Explosion_Create({mx + kWidth * 0.5, my, id, owner, weapon::kMine, ownExplosion});
   Mine_Destroy({id});
 }
