@@ -14,7 +14,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/colour_codes.h"
 #include "game/match/scripts.h"
@@ -181,7 +181,7 @@ void AnnounceWinningTeam() {
   } else {
     return;
   }
-  host::ReliableToAll(net::Msg::kWinningTeam, {{winner, net::kBool}});
+  net::ReliableToAll(net::from_host::WinningTeam{.team = net::Flag(winner)});
 }
 
 // The line the program writes to its output when a match ends: the map, the
