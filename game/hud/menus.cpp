@@ -17,7 +17,6 @@ namespace {
 
 using namespace hud::res;
 
-
 // Pages of the options menu, by their row in the page table.
 constexpr int kTeamPage = 0, kReturnPage = 5, kQuitPage = 6;
 constexpr int kReturnEntry = 6;  // "Return To Lobby" in the main list
@@ -36,14 +35,13 @@ void ChangeTeam(int team) {
   const Value me = Global(g::computer_name);
   Self(v::current_team) = Get_Team_From_Comp_Name({me});
   if (Self(v::current_team) == team) return;
+  // A team change is reliable both ways, as every other team message is.
   if (IsSet(Global(g::iamserver))) {
-    Self(v::msg_args) = 2;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {78, me, kU16, team, kBool});
+    hud::ReliableToAll(net::from_host::PlayerTeam{.computer = net::Whole(me), .team = team});
     Set_Team_From_Comp_Name({me, team});
     Add_Info_Text_Team({Get_Client_Player_Name_From_Name({me}), team, me});
   } else {
-    Self(v::msg_args) = 1;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {78, team, kBool});
+    hud::ReliableToHost(net::from_client::PlayerTeam{.team = team});
   }
 }
 
@@ -60,11 +58,10 @@ void Choose(int32_t entry) {
     Target(obj::obj_init_level, v::return_to_lobby) = 1;
     Target(obj::obj_init_level, v::kill) = 1;
   } else if (page == kQuitPage && entry == 1) {
-    Self(v::msg_args) = 0;
     if (IsSet(Global(g::iamserver))) {
-      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {24});
+      hud::PlainToAll(net::Outgoing<net::from_host::HostLeft::Open>{});
     } else {
-      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {25});
+      hud::PlainToHost(net::from_client::ClientLeaving{});
     }
     Target(obj::obj_init_level, v::kill) = 1;
   } else if (page == kQuitPage && entry == 2) {

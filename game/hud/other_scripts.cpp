@@ -21,9 +21,16 @@ Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<V
   return script(Args(static_cast<int>(argv.size()), argv.data()));
 }
 
-Value SendMessage(detail::ScriptBody script, const char* name, std::vector<Value> args) {
-  args.resize(16, Value(0));
-  return CallOtherScript(script, name, std::move(args));
+bool RecordedSend(const char* sender, std::vector<Value> leading, net::Msg type, const net::WireWriter& fields) {
+  if (!Hook() || !fields.ok()) return false;
+  std::vector<Value> args{net::Id(type)};
+  args.insert(args.end(), leading.begin(), leading.end());
+  for (const net::WireField& f : fields.fields()) {
+    args.push_back(f.value);
+    args.emplace_back(f.type);
+  }
+  Value result;
+  return Hook()(sender, args, &result);
 }
 
 }  // namespace game::hud
