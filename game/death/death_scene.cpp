@@ -10,7 +10,6 @@
 #include "game/common/rule_log.h"
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
-#include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"

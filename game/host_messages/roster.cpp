@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/modes/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"

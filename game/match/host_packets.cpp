@@ -8,7 +8,7 @@
 
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
-#include "game/host_messages/event_queues.h"
+#include "game/combat/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/combat/scripts.h"
@@ -207,17 +207,17 @@ void HostStepPackets() {
     if (IsSet(Self(v::end_do_cleanup))) {
       Self(v::end_do_cleanup) = 0;
       With(obj::obj_player, [] { Self(v::do_fire) = 0; });
-      host::DiscardShotEvents();
+      combat::DiscardShotEvents();
     }
     Send_Pings_To_All({});
   } else {
     Self(v::end_do_cleanup) = 1;
     StatePacket();
-    host::FlushEventQueue(fire, host::EventQueue::kFiredAndCollision);
-    host::FlushEventQueue(fire, host::EventQueue::kBlood);
+    combat::FlushEventQueue(fire, combat::EventQueue::kFiredAndCollision);
+    combat::FlushEventQueue(fire, combat::EventQueue::kBlood);
   }
-  host::FlushEventQueue(fire, host::EventQueue::kAmmoDestroy);
-  host::FlushEventQueue(fire, host::EventQueue::kExplosion);
+  combat::FlushEventQueue(fire, combat::EventQueue::kAmmoDestroy);
+  combat::FlushEventQueue(fire, combat::EventQueue::kExplosion);
   RagdollPacket();
 }
 

@@ -2,6 +2,7 @@
 // death, at a new phase) and the reset after a goal, which only moves a
 // living player. Each copy respawns its own player and announces it
 // reliably: the host to every client, a client to its host.
+#include "game/death/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"

@@ -6,7 +6,6 @@
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
 #include "game/net_core/send.h"
-#include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/player_registry/scripts.h"

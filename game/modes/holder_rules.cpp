@@ -19,7 +19,6 @@
 #include "game/common/lists.h"
 #include "game/common/rule_log.h"
 #include "game/net_core/send.h"
-#include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/ragdoll_effects/scripts.h"

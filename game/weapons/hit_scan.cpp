@@ -14,7 +14,6 @@
 #include "game/common/rule_log.h"
 #include "game/common/resources.h"
 #include "game/death/scripts.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/mines/scripts.h"
 #include "game/modes/scripts.h"

@@ -6,16 +6,23 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define WEAPONS_SCRIPTS(SCRIPT) \
-  SCRIPT(Shell_Create)          \
-  SCRIPT(Shell_Delete)          \
-  SCRIPT(Smoke_Add)             \
-  SCRIPT(Smoke_Trail_Create)    \
-  SCRIPT(Electro_Flames_Add)    \
-  SCRIPT(Ammo_Collision_Box)    \
-  SCRIPT(Ammo_Create)           \
-  SCRIPT(Ammo_Kill)             \
-  SCRIPT(Ammo_Kill_By_ID)
+#define WEAPONS_SCRIPTS(SCRIPT)                     \
+  SCRIPT(Shell_Create)                              \
+  SCRIPT(Shell_Delete)                              \
+  SCRIPT(Smoke_Add)                                 \
+  SCRIPT(Smoke_Trail_Create)                        \
+  SCRIPT(Electro_Flames_Add)                        \
+  SCRIPT(Ammo_Collision_Box)                        \
+  SCRIPT(Ammo_Create)                               \
+  SCRIPT(Ammo_Kill)                                 \
+  SCRIPT(Ammo_Kill_By_ID)                           \
+  /* the host's reports of shots and hits */        \
+  SCRIPT(Send_Collision_To_All_Clients)             \
+  SCRIPT(Send_Fired_And_Collision_To_All_Clients)   \
+  SCRIPT(Send_Destroy_Ammo)                         \
+  SCRIPT(Send_Fired_To_All_Clients)                 \
+  SCRIPT(Send_Fired_To_All_Clients_Except_This_One) \
+  SCRIPT(Network_Collision_Code)
 #define WEAPONS_EVENTS(EVENT)         \
   EVENT(obj_arrow_Create_0)           \
   EVENT(obj_arrow_Destroy_0)          \

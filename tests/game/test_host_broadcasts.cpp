@@ -8,6 +8,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/common/setup_rows.h"
 #include "game/host_messages/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -106,7 +107,7 @@ TEST_F(HostBroadcasts, RelayedStatesSkipTheirOwnClient) {
 // outside 0-5 refuses the state, and nothing goes out.
 TEST_F(HostBroadcasts, AnAimPastTheS8RangeKeepsItsLowByteAndAWeaponOutOfRangeSendsNothing) {
   As(controller, [] {
-    const std::pair<v::Instance, Value> relay[] = {{v::cl_comp, kA}, {v::cl_x, -20}, {v::cl_y, 40},  {v::cl_psf, 1},
+    const std::pair<v::Instance, Value> relay[] = {{v::cl_comp, kA}, {v::cl_x, -20}, {v::cl_y, 40},   {v::cl_psf, 1},
                                                    {v::cl_pso, 3},   {v::cl_pwo, 4}, {v::pang1, 150}, {v::pang2, 0.5},
                                                    {v::cl_iad, 0},   {v::cl_snd, 5}};
     for (const auto& [var, value] : relay) Self(var) = value;

@@ -10,11 +10,15 @@
 #include <sstream>
 #include <string_view>
 
+#include "game/combat/scripts.h"
 #include "game/common/resources.h"
-#include "game/host_messages/event_queues.h"
+#include "game/combat/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/client_messages/scripts.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
+#include "game/modes/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -1633,8 +1637,8 @@ TEST_F(HostTest, RemovalQueueAppliesDeparturesInOrderAndEndsEmpty) {
 
 class Batches : public HostTest {
  protected:
-  void Flush(host::EventQueue q) {
-    As(controller, [&] { host::FlushEventQueue(batch, q); });
+  void Flush(combat::EventQueue q) {
+    As(controller, [&] { combat::FlushEventQueue(batch, q); });
   }
   void SetUp() override {
     HostTest::SetUp();
@@ -1647,10 +1651,11 @@ TEST_F(Batches, OneBloodHitIsOneTwentyByteMessagePerClient) {
   Value victim = PlayerFor(kB);
   Run(Collision_Blood_Add, {kB, kA, 4, 1, 12, -45, 2, 68, 80, 7});
   Target(victim, v::life) = 55;
-  for (auto q : {host::EventQueue::kFiredAndCollision, host::EventQueue::kAmmoDestroy, host::EventQueue::kExplosion})
+  for (auto q :
+       {combat::EventQueue::kFiredAndCollision, combat::EventQueue::kAmmoDestroy, combat::EventQueue::kExplosion})
     Flush(q);
   EXPECT_FALSE(a.Receive(100).has_value()) << "empty queues send nothing";
-  Flush(host::EventQueue::kBlood);
+  Flush(combat::EventQueue::kBlood);
   auto toA = a.Receive(), toB = b.Receive();
   ASSERT_TRUE(toA && toB);
   ASSERT_EQ(toA->size(), 20u) << "header 7, count 1, one entry of ten fields in 12 bytes";
@@ -1668,9 +1673,9 @@ TEST_F(Batches, EntryLayoutsOfTheOtherQueues) {
   Run(Fired_And_Collision_Add, {kA, 1, 2, 3, 4, -5, 50, 1, 9, 0});
   Run(Destroy_Ammo_Add, {17, 300.4, 20.6, 3});
   Run(Collision_Explosion_Add, {kB, kA, 8, -68, 90, 1, 2});
-  Flush(host::EventQueue::kFiredAndCollision);
-  Flush(host::EventQueue::kAmmoDestroy);
-  Flush(host::EventQueue::kExplosion);
+  Flush(combat::EventQueue::kFiredAndCollision);
+  Flush(combat::EventQueue::kAmmoDestroy);
+  Flush(combat::EventQueue::kExplosion);
   auto shots = a.Receive(), ammo = a.Receive(), explosion = a.Receive();
   ASSERT_TRUE(shots && ammo && explosion);
   EXPECT_EQ(Bytes(shots->begin() + 6, shots->end()),
@@ -1684,7 +1689,7 @@ TEST_F(Batches, EndOfPlayDropsPendingShotsAndBloodOnly) {
   Run(Fired_And_Collision_Add, {kA, 1, 2, 3, 4, -5, 50, 1, 9, 0});
   Run(Collision_Blood_Add, {kB, kA, 4, 1, 12, -45, 2, 68, 80, 7});
   Run(Destroy_Ammo_Add, {17, 300, 20, 3});
-  host::DiscardShotEvents();
+  combat::DiscardShotEvents();
   EXPECT_FALSE(InstanceExists(obj::obj_fired_and_collision));
   EXPECT_FALSE(InstanceExists(obj::obj_collision_blood));
   EXPECT_TRUE(InstanceExists(obj::obj_destroy_ammo));
@@ -1696,7 +1701,7 @@ TEST_F(Batches, AnEntryOutOfRangeIsLeftOutAndNotCounted) {
   Run(Destroy_Ammo_Add, {17, 300, 20, 3});
   Run(Destroy_Ammo_Add, {256, 300, 20, 3});
   Run(Destroy_Ammo_Add, {18, 300, 20, 3});
-  Flush(host::EventQueue::kAmmoDestroy);
+  Flush(combat::EventQueue::kAmmoDestroy);
   auto ammo = a.Receive();
   ASSERT_TRUE(ammo);
   // The queue is walked newest first.
@@ -1706,7 +1711,7 @@ TEST_F(Batches, AnEntryOutOfRangeIsLeftOutAndNotCounted) {
 
 TEST_F(Batches, MoreThan255EntriesGoOutInSeveralBatches) {
   for (int i = 0; i < 300; ++i) Run(Destroy_Ammo_Add, {i % 256, 10.4, 20.6, 3});
-  Flush(host::EventQueue::kAmmoDestroy);
+  Flush(combat::EventQueue::kAmmoDestroy);
   auto first = a.Receive(), second = a.Receive();
   ASSERT_TRUE(first && second);
   EXPECT_EQ((*first)[7], 255);

@@ -6,7 +6,7 @@
 
 #include "game/common/game.h"
 
-namespace game::host {
+namespace game::combat {
 
 enum class EventQueue { kFiredAndCollision, kAmmoDestroy, kBlood, kExplosion };
 
@@ -23,4 +23,4 @@ void FlushEventQueue(const Value& buffer, EventQueue queue);
 // of play).
 void DiscardShotEvents();
 
-}  // namespace game::host
+}  // namespace game::combat

@@ -1,12 +1,15 @@
-// The host's reports of hits: a projectile striking a player, a hit-scan shot
-// and an explosion. Events that only change what the clients see go into the
-// per-frame queues; a death goes out at once as a reliable message. The host
-// shows its own kill line, since it never receives its own messages.
+// The host's reports of the shots and their hits: a projectile striking a
+// player, a hit-scan shot, a projectile that ended, and the shots in the two
+// forms of 38. Events that only change what the clients see go into the
+// per-frame queues (game/combat/event_queues.h); a death goes out at once as a
+// reliable message. The host shows its own kill line, since it never receives
+// its own messages.
+#include "game/combat/scripts.h"
+#include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
-#include "game/host_messages/host.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -67,39 +70,6 @@ void OwnCrossbowRounds() {
 
 }  // namespace
 
-// (x, y, push, spin, push, push, fourth push argument): the ball's push, which
-// the clients replay.
-GAME_SCRIPT(Send_Beachball_Force) {
-  if (!AnyClient()) return {};
-  net::PlainToAll(from_host::BallPush{.x = Whole(args[0]),
-                                      .y = Whole(args[1]),
-                                      .contactAngle = Whole(args[2]),
-                                      .rollSpeed = Whole(args[3]),
-                                      .rollAngle = Whole(args[4]),
-                                      .shotDirection = Whole(args[5]),
-                                      .weapon = Whole(args[6])});
-  return {};
-}
-
-// (x, y, speed x, speed y, rotation, angular velocity): the ball's state.
-GAME_SCRIPT(Send_Beachball_Update) {
-  if (!AnyClient()) return {};
-  net::PlainToAll(from_host::BallState{.x = Whole(args[0]),
-                                       .y = Whole(args[1]),
-                                       .speedX = Whole(args[2]),
-                                       .speedY = Whole(args[3]),
-                                       .rotation = Whole(args[4]),
-                                       .angularVelocity = Whole(args[5])});
-  return {};
-}
-
-// (computer number, team flag): who saved the ball.
-GAME_SCRIPT(Send_Beachball_Saved) {
-  if (!AnyClient()) return {};
-  net::PlainToAll(from_host::BallSaved{.saver = Whole(args[0]), .team = Flag(args[1])});
-  return {};
-}
-
 // A projectile's hit on a player, from the calling instance's variables.
 GAME_SCRIPT(Send_Collision_To_All_Clients) {
   const bool kills = IsSet(Self(v::will_kill));
@@ -129,42 +99,6 @@ GAME_SCRIPT(Send_Fired_And_Collision_To_All_Clients) {
   if (!IsSet(args[0])) return {};
   QueueBlood();
   if (kills) SendFrag();
-  return {};
-}
-
-// (killer, victim, weapon, throw angle, life left, kill flag, death id): an
-// explosion's hit. A survivor's hit is queued; a death goes out as 65.
-GAME_SCRIPT(Send_Explosion_Collision_To_All_Clients) {
-  const Value &killer = args[0], &victim = args[1], &weapon = args[2], &angle = args[3], &life = args[4];
-  if (IsSet(Self(v::will_kill))) Message_Player_Killed({victim, killer, weapon});
-  if (!AnyClient()) return {};
-  if (!AboveEps(Get_Instance_From_Comp_Name({killer}).Real()) ||
-      !AboveEps(Get_Instance_From_Comp_Name({victim}).Real())) {
-    return {};
-  }
-  if (AboveEps(life.Real())) {
-    Collision_Explosion_Add({victim, killer, weapon, Half(angle), life, args[5], Self(v::hit_sound)});
-    return {};
-  }
-  net::ReliableToAll(from_host::ExplosionFrag{.victim = Whole(victim),
-                                              .killer = Whole(killer),
-                                              .weapon = Whole(weapon),
-                                              .halfAngle = Whole(Half(angle)),
-                                              .health = Whole(HealthByte(life)),
-                                              .killType = Flag(args[5]),
-                                              .sound = Whole(Self(v::hit_sound)),
-                                              .deathId = Whole(args[6])});
-  return {};
-}
-
-// (player, weapon code): a game rule killed the player (the bauble going
-// off, code 69). The kill line names the player as his own killer; the
-// clients get reliable 84.
-GAME_SCRIPT(Send_Frag_To_All_Clients) {
-  const Value &player = args[0], &weapon = args[1];
-  Message_Player_Killed({player, player, weapon});
-  if (!AnyClient()) return {};
-  net::ReliableToAll(from_host::Combust{.computer = Whole(player), .weapon = Whole(weapon)});
   return {};
 }
 

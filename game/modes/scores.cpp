@@ -1,7 +1,6 @@
 // Score broadcasts: team scores of Team Death Match (reliable 81), both team
 // scores (80) and one player's win count (77).
-#include "game/host_messages/host.h"
-#include "game/host_messages/scripts.h"
+#include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"

@@ -1,12 +1,10 @@
 // The four event queues and their batched messages. A batch: the host header
 // (recipient patched per client), a u8 entry count at offset 7, then the
 // entries back to back.
-#include "game/host_messages/event_queues.h"
+#include "game/combat/event_queues.h"
 
+#include "game/combat/scripts.h"
 #include "game/common/resources.h"
-#include "game/host_messages/host.h"
-
-#include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -16,7 +14,7 @@ namespace game {
 
 using namespace net;
 
-namespace host {
+namespace combat {
 
 namespace {
 
@@ -123,7 +121,7 @@ void DiscardShotEvents() {
   }
 }
 
-}  // namespace host
+}  // namespace combat
 
 namespace {
 
