@@ -2,7 +2,6 @@
 // banned or gone, and the host leaving. Departed rows are queued for the
 // next removal pass, so they are still there while the message is handled.
 
-#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
 #include "game/common/rule_log.h"
 #include "game/hud/scripts.h"

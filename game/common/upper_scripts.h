@@ -18,13 +18,7 @@
   SCRIPT(draw_text_outline_grad)                   \
   /* weapons */                                    \
   SCRIPT(Ammo_Create)                              \
-  /* death */                                      \
-  SCRIPT(Throw_Player)                             \
-  /* mines */                                      \
-  SCRIPT(Mine_Count)                               \
-  SCRIPT(Mine_Create)                              \
   /* host_messages */                              \
-  SCRIPT(Remove_Clients_Add)                       \
   SCRIPT(Ban_Add)                                  \
   /* modes */                                      \
   SCRIPT(Collision_Check_Explosion_With_Beachball) \

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/common/upper_scripts.h"
+#include "game/mines/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"

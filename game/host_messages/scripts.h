@@ -13,12 +13,10 @@
   /* connected clients */                                \
   SCRIPT(Check_Is_Connected_Client)                      \
   SCRIPT(Server_Check_Casts)                             \
-  /* ban list and removal queue */                       \
+  /* ban list */                                         \
   SCRIPT(Ban_Check)                                      \
   SCRIPT(Ban_Clean)                                      \
   SCRIPT(Ban_Add)                                        \
-  SCRIPT(Remove_Clients_Add)                             \
-  SCRIPT(Remove_Clients)                                 \
   /* supervision of the clients */                       \
   SCRIPT(Send_Pings_To_All_Setup)                        \
   SCRIPT(Send_Pings_To_All_Kill)                         \

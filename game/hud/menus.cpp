@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "game/net_core/scripts.h"
-#include "game/common/upper_scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "game/net_core/scripts.h"
-#include "game/common/upper_scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/controls.h"
 #include "game/hud/other_scripts.h"

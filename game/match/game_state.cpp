@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/rule_log.h"
 #include "game/combat/scripts.h"

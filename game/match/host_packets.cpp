@@ -12,6 +12,7 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"

@@ -5,7 +5,6 @@
 // taunt for everybody (at most one taunt every five seconds).
 #include <algorithm>
 
-#include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/common/game.h"
+#include "game/net_core/message_views.h"
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
@@ -74,4 +75,9 @@
 namespace game {
 WEAPONS_SCRIPTS(GAME_DECLARE_SCRIPT)
 WEAPONS_EVENTS(GAME_DECLARE_EVENT)
+
+// Plain functions of this folder (not in the script table).
+// The host's making of a player's waiting shot while it writes the state
+// packet (self the player): its parts go after the player's record.
+void HostMakeShot(net::Outgoing<net::from_host::FrameStateFull::Open>* record, const Value& host_computer);
 }  // namespace game

@@ -6,6 +6,7 @@
 
 #include "combat_fixture.h"
 #include "game/combat/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/net_core/send.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"

@@ -1,9 +1,10 @@
 // The host makes every player's shot, its own and the clients', in the step
 // that reports it: a projectile row for the flying weapons, an instance of the
 // weapon's shot object for the two hit-scan weapons.
-#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/weapons.h"
+#include "game/death/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/wire.h"
 
