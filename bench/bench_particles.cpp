@@ -5,6 +5,7 @@
 
 #include "bench/bench_device.h"
 #include "runner/core/random.h"
+#include "runner/draw/builtin_images.h"
 #include "runner/draw/particles.h"
 #include "runner/gfx/batch.h"
 
@@ -42,6 +43,7 @@ void BM_ParticleDraw(benchmark::State& state) {
     return;
   }
   const int32_t s = BusySystem(static_cast<int32_t>(state.range(0)));
+  Draw_RegisterBuiltinTextures();
   Particle_CreateTextures();
   ParticleSystem_Update(s);  // spread them out
   Start_Frame();

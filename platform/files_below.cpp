@@ -5,10 +5,14 @@
 #include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <nettle/sha2.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -23,6 +27,9 @@ constexpr int kMaxTreeDepth = 256;  // folders below a removed folder
 constexpr size_t kNameMax = 255;    // bytes of one component
 constexpr const char* kTempMark = ".tmp";
 constexpr size_t kTempRandom = 6;
+// The extended attribute holding the SHA-256 of the bytes a guarded write
+// put in the file.
+constexpr const char* kWrittenMark = "user.velmorant.written";
 
 // Closes the descriptor when it goes, keeping errno.
 class Fd {
@@ -60,6 +67,48 @@ int Fail(int error) {
   errno = error;
   return -1;
 }
+
+using Digest = std::array<uint8_t, SHA256_DIGEST_SIZE>;
+
+Digest DigestOf(const void* data, size_t size) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, size, static_cast<const uint8_t*>(data));
+  Digest d{};
+  sha256_digest(&ctx, d.size(), d.data());
+  return d;
+}
+
+// The digest of what the file holds, read through its descriptor from the
+// start; false on a read error.
+bool DigestOfFile(int fd, Digest* out) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  std::vector<uint8_t> chunk(65536);
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, chunk.data(), chunk.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    sha256_update(&ctx, static_cast<size_t>(n), chunk.data());
+    at += n;
+  }
+  sha256_digest(&ctx, out->size(), out->data());
+  return true;
+}
+
+// Whether the file still holds the bytes a guarded write marked it with.
+bool HoldsWhatWasWritten(int fd) {
+  Digest mark{};
+  const int saved = errno;
+  const ssize_t n = fgetxattr(fd, kWrittenMark, mark.data(), mark.size());
+  errno = saved;
+  Digest now{};
+  return n == static_cast<ssize_t>(mark.size()) && DigestOfFile(fd, &now) && now == mark;
+}
+
+// A file of several names that a guarded read would refuse.
+bool RefusedForItsLinks(int fd, const struct stat& st) { return st.st_nlink > 1 && !HoldsWhatWasWritten(fd); }
 
 // The components of a name, without empty ones and ".".
 std::deque<std::string> Split(std::string_view name) {
@@ -159,7 +208,6 @@ int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode) {
       entered.pop_back();
       continue;
     }
-    bool isLink = false;
     if (todo.empty()) {
       Fd fd(openat(current(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
       if (fd.ok()) {
@@ -167,11 +215,10 @@ int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode) {
         // Only an O_PATH open hands out the link itself.
         if (!(flags & O_PATH) || (flags & O_NOFOLLOW) || (fstat(fd.get(), &st) == 0 && !S_ISLNK(st.st_mode)))
           return fd.release();
-        isLink = true;
       } else {
         const int error = errno;
         struct stat st {};
-        isLink = fstatat(current(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        const bool isLink = fstatat(current(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
         if (!isLink || (flags & O_NOFOLLOW) || exclusive) return Fail(error);
       }
     } else {
@@ -184,7 +231,6 @@ int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode) {
         continue;
       }
       if (!S_ISLNK(st.st_mode)) return Fail(ENOTDIR);
-      isLink = true;
     }
     // A link: its target takes its place, read from the folder it is in.
     if (++links > kMaxLinks) return Fail(ELOOP);
@@ -220,13 +266,13 @@ int OpenBelow(int root, std::string_view name, int flags, mode_t mode) {
   return OpenBelowByWalk(root, name, flags, mode);
 }
 
-int OpenRegularBelow(int root, std::string_view name, bool singleLink) {
+int OpenRegularBelow(int root, std::string_view name, bool guardLinks) {
   Fd fd(OpenBelow(root, name, O_RDONLY | O_NONBLOCK | O_NOCTTY));
   if (!fd.ok()) return -1;
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return -1;
   if (!S_ISREG(st.st_mode)) return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  if (singleLink && st.st_nlink > 1) return Fail(EMLINK);
+  if (guardLinks && RefusedForItsLinks(fd.get(), st)) return Fail(EMLINK);
   const int fl = fcntl(fd.get(), F_GETFL);
   if (fl < 0 || fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return -1;
   return fd.release();
@@ -338,37 +384,70 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }  // namespace
 
 bool MakeFoldersBelow(int root, std::string_view name) {
+  if (name.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   std::string prefix = (root == AT_FDCWD && !name.empty() && name[0] == '/') ? "/" : "";
+  // The folders made here, outermost first: a failure further on removes
+  // them again, innermost first, so nothing is left half made.
+  std::vector<std::string> made;
+  auto failed = [&] {
+    const int error = errno;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveFolderBelow(root, *it);
+    errno = error;
+    return false;
+  };
   for (const std::string& part : Split(name)) {
     const std::string next = Join(prefix, part);
     struct stat st {};
     if (!StatBelow(root, next, &st)) {
-      if (errno != ENOENT) return false;
+      if (errno != ENOENT) return failed();
       std::string leaf;
       Fd parent(OpenParentBelow(root, next, &leaf));
-      if (!parent.ok()) return false;
+      if (!parent.ok()) return failed();
       // EEXIST: made at the same moment by someone else, or a dangling link.
-      if (mkdirat(parent.get(), leaf.c_str(), 0700) != 0 && errno != EEXIST) return false;
-      if (!StatBelow(root, next, &st)) return false;
+      if (mkdirat(parent.get(), leaf.c_str(), 0700) == 0) {
+        made.push_back(next);
+      } else if (errno != EEXIST) {
+        return failed();
+      }
+      if (!StatBelow(root, next, &st)) return failed();
     }
     if (!S_ISDIR(st.st_mode)) {
       errno = ENOTDIR;
-      return false;
+      return failed();
     }
     prefix = next;
   }
   return true;
 }
 
-bool ReplaceFileBelow(int root, std::string_view name, const void* data, size_t size) {
+bool ReplaceFileBelow(int root, std::string_view name, const void* data, size_t size, bool guardLinks) {
   std::string leaf;
   Fd folder(ResolveForWriting(root, name, &leaf));
   if (!folder.ok()) return false;
+  if (guardLinks) {
+    Fd old(openat(folder.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (old.ok() && fstat(old.get(), &st) == 0 && S_ISREG(st.st_mode) && RefusedForItsLinks(old.get(), st)) {
+      errno = EMLINK;
+      return false;
+    }
+  }
   std::string tempName;
   Fd fd(CreateTemporary(folder.get(), leaf, &tempName));
   if (!fd.ok()) return false;
   // The errno of the step that failed is the one handed back.
   bool ok = WriteAll(fd.get(), data, size);
+  if (ok && guardLinks) {
+    // Without extended attributes the file goes unmarked: it is read while
+    // it has one name.
+    const Digest mark = DigestOf(data, size);
+    const int saved = errno;
+    fsetxattr(fd.get(), kWrittenMark, mark.data(), mark.size(), 0);
+    errno = saved;
+  }
   if (ok) {
     struct stat old {};
     const bool replacing = fstatat(folder.get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;

@@ -33,11 +33,22 @@ int OpenBelow(int root, std::string_view name, int flags, mode_t mode = 0);
 // The same by the component walk alone (what OpenBelow falls back to).
 int OpenBelowByWalk(int root, std::string_view name, int flags, mode_t mode = 0);
 
+// Hard links. A name resolved below the root cannot tell a hard link to a
+// file kept elsewhere from a file of its own, nor where a file's other names
+// lie. What can be proved is what a file holds: ReplaceFileBelow with
+// `guardLinks` marks the file it writes with the SHA-256 of its bytes (an
+// extended attribute, which every name of the file shares), and a file of
+// several names is taken as long as its bytes are still the ones this
+// program wrote there: a copy of them elsewhere (a hard-link backup) shares
+// nothing the program did not already hold. A file of several names
+// without such a mark (or on a file system without extended attributes) is
+// refused with EMLINK.
+
 // A regular file opened for reading. Anything else (a folder, a FIFO, a
-// device) is refused with EINVAL and never waited on. With `singleLink`, a
-// file with more than one hard link is refused with EMLINK: a name resolved
-// below the root cannot tell a hard link to a file elsewhere from the file.
-int OpenRegularBelow(int root, std::string_view name, bool singleLink = false);
+// device) is refused with EINVAL and never waited on. With `guardLinks`, a
+// file with more than one hard link is refused with EMLINK unless it holds
+// what this program wrote there (see above).
+int OpenRegularBelow(int root, std::string_view name, bool guardLinks = false);
 
 // stat(2) of what the name leads to.
 bool StatBelow(int root, std::string_view name, struct stat* st);
@@ -46,7 +57,9 @@ bool StatBelow(int root, std::string_view name, struct stat* st);
 // (O_PATH), with that component in *leaf. The leaf itself is not resolved.
 int OpenParentBelow(int root, std::string_view name, std::string* leaf);
 
-// Creates the folder and every missing folder on the way (mode 0700).
+// Creates the folder and every missing folder on the way (mode 0700). On
+// failure the folders this call made are removed again: a chain too long
+// for a name (ENAMETOOLONG) is refused before anything is made.
 bool MakeFoldersBelow(int root, std::string_view name);
 
 // Replaces the file whole: the bytes go to a temporary file beside it
@@ -54,8 +67,12 @@ bool MakeFoldersBelow(int root, std::string_view name);
 // the name, so a failed write leaves the old file as it was. The folders must
 // exist. A name that is a link staying below the root writes where it leads;
 // one that names a folder, a FIFO or a device is refused (EINVAL). A file
-// being replaced keeps its permissions; a new one gets 0644.
-bool ReplaceFileBelow(int root, std::string_view name, const void* data, size_t size);
+// being replaced keeps its permissions; a new one gets 0644. The rename
+// never writes through another name of the file replaced. With
+// `guardLinks`, the new file is marked with what it holds, and a file of
+// several names that OpenRegularBelow would refuse is not replaced either
+// (EMLINK): its bytes were never read, so they are kept.
+bool ReplaceFileBelow(int root, std::string_view name, const void* data, size_t size, bool guardLinks = false);
 
 // Removes a file, or the link that the name is (never what it leads to).
 bool RemoveFileBelow(int root, std::string_view name);

@@ -74,7 +74,7 @@ class Var {
   inline Var& operator=(const Value& value);
 
   inline Value Get() const;
-  operator Value() const { return Get(); }  // NOLINT: a variable reads as its value
+  operator Value() const { return Get(); }  // a variable reads as its value
   explicit operator bool() const = delete;  // truth is IsSet(variable)
   double Real() const { return Get().Real(); }
   int32_t Int() const { return Get().Int(); }
@@ -113,7 +113,7 @@ class TargetVar {
   TargetVar& operator=(const TargetVar& other) { return *this = other.Get(); }
   TargetVar& operator=(const Value& value);
   Value Get() const;
-  operator Value() const { return Get(); }  // NOLINT
+  operator Value() const { return Get(); }  // a variable reads as its value
   explicit operator bool() const = delete;  // truth is IsSet(variable)
 
  private:

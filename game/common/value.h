@@ -37,13 +37,15 @@ inline void CopyInto(RValue* dst, const RValue& src) {
 class Value {
  public:
   Value() : v_(MakeUndefined()) {}
-  Value(double d) : v_(MakeReal(d)) {}                        // NOLINT: numbers convert implicitly, as in scripts
-  Value(int i) : v_(MakeReal(i)) {}                           // NOLINT
-  Value(int64_t i) : v_(MakeReal(static_cast<double>(i))) {}  // NOLINT
-  Value(bool b) : v_(MakeReal(b ? 1.0 : 0.0)) {}              // NOLINT: true is the real 1
-  Value(const char* text);                                    // NOLINT
-  Value(std::string_view text);                               // NOLINT
-  Value(const std::string& text) : Value(std::string_view(text)) {}  // NOLINT
+  // Numbers, truth values and texts convert implicitly, as they do in
+  // scripts; true is the real 1.
+  Value(double d) : v_(MakeReal(d)) {}
+  Value(int i) : v_(MakeReal(i)) {}
+  Value(int64_t i) : v_(MakeReal(static_cast<double>(i))) {}
+  Value(bool b) : v_(MakeReal(b ? 1.0 : 0.0)) {}
+  Value(const char* text);
+  Value(std::string_view text);
+  Value(const std::string& text) : Value(std::string_view(text)) {}
   Value(const Value& other) : v_(MakeUndefined()) { detail::CopyInto(&v_, other.v_); }
   Value(Value&& other) noexcept : v_(other.v_) { other.v_ = MakeUndefined(); }
   Value& operator=(const Value& other) {

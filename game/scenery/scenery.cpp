@@ -1,6 +1,7 @@
 // The maps' living scenery: falling ice, the ducks on their water, the
 // statues with their flags, the torches (gathered by one manager that draws
 // them all) and the signpost whose message comes from the game's web site.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "game/net_core/scripts.h"
 #include "game/scenery/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "game/ui/widgets.h"
 
 namespace game {
 
@@ -23,6 +25,36 @@ double R(v::Instance var) { return Self(var).Real(); }
 
 constexpr char kSignDefault[] = "Velmorant!";
 constexpr char kSignPrefix[] = "111-";
+// What the sign shows of its message, as a message box shows its text: the
+// lines its text area holds and no more characters than this; a longer
+// message (a whole web page in reply) ends in an ellipsis.
+constexpr size_t kSignChars = 480;
+
+// The sign's page of the site, over https where the site offers it: a site
+// given with an http address is asked over https first (Create), and over
+// plain http only when that brought no reply at all (Other 62). A site given
+// with an https address is only ever asked over https.
+std::string SignpostAddress(bool secure) {
+  std::string base = Global(g::website).Get().Text();
+  if (secure && base.compare(0, 7, "http://") == 0) base = "https://" + base.substr(7);
+  return base + Global(g::web_signpost).Get().Text() + "?full=" + "0";
+}
+
+// Whether a request went over https to a site given with an http address.
+bool AskedOverHttpsInstead(const std::string& url) {
+  return url.compare(0, 8, "https://") == 0 && Global(g::website).Get().Text().compare(0, 7, "http://") == 0;
+}
+
+// The message as the sign lays it out once: cut to what the area can hold
+// before it is wrapped (the wrap measures every word), wrapped to the
+// area's width, then cut to the lines of the area's height.
+std::string SignText(const Value& message, double width, double height) {
+  const double lineHeight = Call(bi::string_height, "M").Real();
+  const size_t lines = lineHeight > 0 ? static_cast<size_t>(std::max(1.0, std::floor(height / lineHeight))) : 1;
+  const std::string cut = ui::FitToBox(message.Text(), lines, kSignChars);
+  const std::string wrapped = Paragraph_Construct({cut, width, font::fnt_dimbo_signpost}).Text();
+  return ui::FitToBox(wrapped, lines, kSignChars);
+}
 
 }  // namespace
 
@@ -240,8 +272,7 @@ GAME_EVENT(obj_signpost_Create_0) {
   Self(v::text) = "";
   Self(v::new_text) = kSignDefault;
   Self(v::new_text_init) = 1;
-  Self(v::text_request) = net::WebGet(
-      net::Web::kSignpost, Global(g::website).Get().Text() + Global(g::web_signpost).Get().Text() + "?full=" + "0");
+  Self(v::text_request) = net::WebGet(net::Web::kSignpost, SignpostAddress(true));
 }
 
 // The site's answer: "111-" and the message. Anything else leaves the sign
@@ -250,7 +281,14 @@ GAME_EVENT(obj_signpost_Other_62) {
   const Value load = Builtin(bv::async_load);
   if (!(Call(bi::ds_map_find_value, load, "id") == Self(v::text_request))) return;
   const Value status = Call(bi::ds_map_find_value, load, "status");
-  if (!status.IsNumber() || status.Real() < 0) return;
+  if (!status.IsNumber() || status.Real() < 0) {
+    // Nothing answered over https: the site is asked the plain way, once.
+    const Value url = Call(bi::ds_map_find_value, load, "url"),
+                answer = Call(bi::ds_map_find_value, load, "http_status");
+    if (url.IsString() && AskedOverHttpsInstead(url.Text()) && answer.IsNumber() && answer.Real() == 0)
+      Self(v::text_request) = net::WebGet(net::Web::kSignpost, SignpostAddress(false));
+    return;
+  }
   const Value result = Call(bi::ds_map_find_value, load, "result");
   if (result.IsUndefined()) return;
   const std::string reply = HTTP_Clean_Reply_Beginning2({Call(bi::string, result)}).Text();
@@ -264,7 +302,7 @@ GAME_EVENT(obj_signpost_Draw_0) {
   Call(bi::draw_set_font, font::fnt_dimbo_signpost);
   if (IsSet(Self(v::new_text_init))) {
     Self(v::new_text_init) = 0;
-    Self(v::text) = Paragraph_Construct({Self(v::new_text), Self(v::w), font::fnt_dimbo_signpost});
+    Self(v::text) = SignText(Self(v::new_text), R(v::w), R(v::h));
     Self(v::x_location) = R(v::xpos) + R(v::w) * 0.5 - Call(bi::string_width, Self(v::text)).Real() * 0.5;
     Self(v::y_location) = R(v::ypos) + R(v::h) * 0.5 - Call(bi::string_height, Self(v::text)).Real() * 0.5;
   }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -405,6 +406,16 @@ struct DeviceStatistics {
   uint64_t windowFrames = 0;  // of the presents, those of frames drawn into the window (DrawIntoWindow)
 };
 
+// Where a text of a frame's text-less copy landed on the back buffer: the
+// text's number (Device::MarkText), the pixels its draws reached, right and
+// bottom excluded, and whether a later draw spans them (a dimming or a panel
+// drawn over the text).
+struct TextBox {
+  int32_t text = -1;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool drawnOver = false;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -438,6 +449,30 @@ class Device {
   // there. kErrNotAvailable: there is no window, or its framebuffer is not
   // the back buffer's equal (size, multisampling, alpha, depth, stencil).
   virtual Result DrawIntoWindow() { return kErrNotAvailable; }
+
+  // A text-less copy of the frame: from the start until the stop every draw
+  // and clear is made a second time into a copy of its target, but for the
+  // draws marked as a text, so that the frame reads back both as drawn and
+  // as it would be without its texts. Each marked text's box on the back
+  // buffer is kept, followed through the render targets it was drawn into
+  // and then drawn from (a quad's texture coordinates map its target's
+  // pixels), for draws whose vertices are in memory (the *UP draws). While
+  // the copy is made CopyToBackBuffer and DrawIntoWindow are not available.
+  // False: the device makes no such copy (no pixels, or multisampling).
+  virtual bool StartTextlessCopy() { return false; }
+  // The draws from here on belong to the text numbered `text` (0 or more),
+  // or to no text (-1).
+  virtual void MarkText(int32_t text) { static_cast<void>(text); }
+  // The copy of the back buffer, read as ReadPixels reads the back buffer.
+  virtual Result ReadTextlessPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) {
+    static_cast<void>(x), static_cast<void>(y), static_cast<void>(width), static_cast<void>(height),
+        static_cast<void>(out);
+    return kErrNotAvailable;
+  }
+  // The marked texts' boxes on the back buffer so far: one per text and
+  // target it reached, clipped to the back buffer.
+  virtual std::vector<TextBox> TextBoxes() const { return {}; }
+  virtual void StopTextlessCopy() {}
 
   virtual Result TestCooperativeLevel() = 0;
   virtual Result Reset(PresentParams* params) = 0;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/gfx/device_common.h"
 #include "platform/gfx/gl_api.h"
@@ -327,6 +330,9 @@ struct Shared {
   // before it changes or goes.
   const void* backSource = nullptr;
   std::function<void()> takeBackCopy;
+  // While a device makes a text-less copy of its frame: a render target that
+  // goes, or whose pixels are written, loses its copy.
+  std::function<void(const void*)> targetChanged;
 };
 
 void UploadFormat(uint32_t format, GLenum* type) {
@@ -380,6 +386,7 @@ class GLTexture final : public Texture {
   ~GLTexture() override {
     if (!m_s->alive) return;
     SettleBackCopy();
+    if (m_s->targetChanged) m_s->targetChanged(this);
     if (m_job) m_s->worker->Wait(*m_job);
     auto& gl = m_s->gl;
     if (m_fbo) gl.DeleteFramebuffers(1, &m_fbo);
@@ -455,6 +462,7 @@ class GLTexture final : public Texture {
     Result res = m_pixels.Unlock(&r);
     if (!Succeeded(res) || !m_s->alive || m_readOnly) return res;
     SettleBackCopy();
+    if ((m_usage & USAGE_RENDERTARGET) && m_s->targetChanged) m_s->targetChanged(this);
     auto& gl = m_s->gl;
     GLenum type;
     UploadFormat(m_pixels.Format(), &type);
@@ -705,6 +713,7 @@ class GLDevice final : public Device {
 
   ~GLDevice() override {
     if (!m_s->alive) return;
+    StopTextlessCopy();
     CountDrawnPixels(false);
     ForgetBackCopy();
     DestroyBackBuffer();
@@ -746,6 +755,7 @@ class GLDevice final : public Device {
     if (params->multiSampleType > static_cast<uint32_t>(m_s->maxSamples)) return kErrInvalidCall;
     m_params = *params;
     m_s->context->SetSwapInterval(params->presentationInterval == kPresentIntervalImmediate ? 0 : 1);
+    StopTextlessCopy();
     ForgetBackCopy();
     m_inWindow = false;
     DestroyBackBuffer();
@@ -822,7 +832,7 @@ class GLDevice final : public Device {
   // freed). A multisampled back buffer takes no copy from a texture.
   Result CopyToBackBuffer(Texture* source) override {
     auto* t = static_cast<GLTexture*>(source);
-    if (!t || !(t->Usage() & USAGE_RENDERTARGET) || !t->Framebuffer() || t == m_target ||
+    if (m_textless.on || !t || !(t->Usage() & USAGE_RENDERTARGET) || !t->Framebuffer() || t == m_target ||
         t->Width() != m_params.backBufferWidth || t->Height() != m_params.backBufferHeight || m_params.multiSampleType)
       return kErrNotAvailable;
     // The copy covers the whole back buffer: what the window held goes.
@@ -840,7 +850,7 @@ class GLDevice final : public Device {
   Result DrawIntoWindow() override {
     if (m_inWindow) return kOk;
     int w = 0, h = 0;
-    if (!m_s->context->DrawableSize(m_window, &w, &h) || m_params.multiSampleType ||
+    if (m_textless.on || !m_s->context->DrawableSize(m_window, &w, &h) || m_params.multiSampleType ||
         m_params.backBufferWidth != static_cast<uint32_t>(w) || m_params.backBufferHeight != static_cast<uint32_t>(h) ||
         !WindowMatchesBackBuffer())
       return kErrNotAvailable;
@@ -849,6 +859,70 @@ class GLDevice final : public Device {
     BindTarget();
     ApplyViewport();
     return kOk;
+  }
+
+  bool StartTextlessCopy() override {
+    if (m_textless.on) return true;
+    if (m_params.multiSampleType) return false;
+    TakeWindowCopy();
+    TakeBackCopy();
+    const GLsizei w = static_cast<GLsizei>(m_params.backBufferWidth),
+                  h = static_cast<GLsizei>(m_params.backBufferHeight);
+    m_gl.GenRenderbuffers(2, m_textless.backRb);
+    m_gl.BindRenderbuffer(GL_RENDERBUFFER, m_textless.backRb[0]);
+    m_gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    m_gl.BindRenderbuffer(GL_RENDERBUFFER, m_textless.backRb[1]);
+    m_gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    m_gl.GenFramebuffers(1, &m_textless.backFbo);
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_textless.backFbo);
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_textless.backRb[0]);
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_textless.backRb[1]);
+    m_textless.on = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (m_textless.on) {
+      CopyPixels(m_backFbo, m_textless.backFbo, w, h);
+      m_s->targetChanged = [this](const void* target) { ForgetTextlessTarget(target); };
+      if (m_target) TextlessOf(m_target);
+    } else {
+      StopTextlessCopy();
+    }
+    BindTarget();
+    ApplyViewport();
+    return m_textless.on;
+  }
+
+  void MarkText(int32_t text) override { m_textless.text = text < 0 ? -1 : text; }
+
+  Result ReadTextlessPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) override {
+    if (!m_textless.on) return kErrNotAvailable;
+    return ReadFramebuffer(m_textless.backFbo, static_cast<int32_t>(m_params.backBufferWidth),
+                           static_cast<int32_t>(m_params.backBufferHeight), x, y, width, height, out);
+  }
+
+  std::vector<TextBox> TextBoxes() const override {
+    const auto found = m_textless.boxes.find(nullptr);
+    if (found == m_textless.boxes.end()) return {};
+    std::vector<TextBox> boxes;
+    for (TextBox b : found->second) {
+      b.left = std::max(b.left, 0);
+      b.top = std::max(b.top, 0);
+      b.right = std::min(b.right, static_cast<int32_t>(m_params.backBufferWidth));
+      b.bottom = std::min(b.bottom, static_cast<int32_t>(m_params.backBufferHeight));
+      if (b.left < b.right && b.top < b.bottom) boxes.push_back(b);
+    }
+    return boxes;
+  }
+
+  void StopTextlessCopy() override {
+    if (m_s->targetChanged) m_s->targetChanged = nullptr;
+    for (auto& [texture, copy] : m_textless.targets) DeleteTextlessTarget(copy);
+    m_textless.targets.clear();
+    m_textless.boxes.clear();
+    if (m_textless.backFbo) m_gl.DeleteFramebuffers(1, &m_textless.backFbo);
+    if (m_textless.backRb[0]) m_gl.DeleteRenderbuffers(2, m_textless.backRb);
+    m_textless.backFbo = m_textless.backRb[0] = m_textless.backRb[1] = 0;
+    m_textless.on = false;
+    m_textless.text = -1;
+    if (m_s->alive) BindTarget();
   }
 
   void CountDrawnPixels(bool on) override {
@@ -930,6 +1004,7 @@ class GLDevice final : public Device {
     if (flags & CLEAR_STENCIL) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return kOk;
     if (!m_target) TakeBackCopy();
+    const GLuint copy = m_textless.on ? TextlessFramebuffer() : 0;
     m_gl.Enable(GL_SCISSOR_TEST);
     m_gl.Scissor(m_viewport.x, BoundRow(m_viewport.y, m_viewport.height), m_viewport.width, m_viewport.height);
     m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -940,6 +1015,11 @@ class GLDevice final : public Device {
     m_gl.ClearDepth(z);
     m_gl.ClearStencil(static_cast<GLint>(stencil));
     m_gl.Clear(bits);
+    if (copy) {
+      m_gl.BindFramebuffer(GL_FRAMEBUFFER, copy);
+      m_gl.Clear(bits);
+      BindTarget();
+    }
     if (bits & GL_COLOR_BUFFER_BIT) m_s->stats.pixelsFilled += VisibleViewportPixels();
     m_gl.Disable(GL_SCISSOR_TEST);
     ApplyColourMask();
@@ -979,6 +1059,7 @@ class GLDevice final : public Device {
     if (target && !(target->Usage() & USAGE_RENDERTARGET)) return kErrInvalidCall;
     if (target && target == m_backSource) TakeBackCopy();
     m_target = static_cast<GLTexture*>(target);
+    if (m_textless.on && m_target) TextlessOf(m_target);
     BindTarget();
     Viewport vp;
     vp.width = static_cast<int32_t>(target ? target->Width() : m_params.backBufferWidth);
@@ -989,14 +1070,6 @@ class GLDevice final : public Device {
   Texture* GetRenderTarget(uint32_t index) override { return index == 0 ? m_target : nullptr; }
 
   Result ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out) override {
-    if (!out || width <= 0 || height <= 0) return kErrInvalidCall;
-    std::memset(out, 0, static_cast<size_t>(width) * height * 4);
-    int32_t tw = m_target ? m_target->Width() : m_params.backBufferWidth;
-    int32_t th = m_target ? m_target->Height() : m_params.backBufferHeight;
-    int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-    int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, tw);
-    int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, th);
-    if (x0 >= x1 || y0 >= y1) return kOk;
     if (!m_target) {
       TakeWindowCopy();
       TakeBackCopy();
@@ -1006,6 +1079,20 @@ class GLDevice final : public Device {
       ResolveBackBuffer();
       source = m_resolveFbo;
     }
+    return ReadFramebuffer(source, m_target ? m_target->Width() : m_params.backBufferWidth,
+                           m_target ? m_target->Height() : m_params.backBufferHeight, x, y, width, height, out);
+  }
+
+  // Reads a rectangle of a framebuffer of tw x th pixels (rows from the
+  // top, B, G, R, A); what lies outside it reads as zeros.
+  Result ReadFramebuffer(GLuint source, int32_t tw, int32_t th, int32_t x, int32_t y, int32_t width, int32_t height,
+                         uint8_t* out) {
+    if (!out || width <= 0 || height <= 0) return kErrInvalidCall;
+    std::memset(out, 0, static_cast<size_t>(width) * height * 4);
+    int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    int64_t x1 = std::min<int64_t>(static_cast<int64_t>(x) + width, tw);
+    int64_t y1 = std::min<int64_t>(static_cast<int64_t>(y) + height, th);
+    if (x0 >= x1 || y0 >= y1) return kOk;
     m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     m_gl.PixelStorei(GL_PACK_ROW_LENGTH, width);
     m_gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -1092,10 +1179,13 @@ class GLDevice final : public Device {
   Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* data, uint32_t stride) override {
     if (!data || stride == 0) return kErrInvalidCall;
     uint32_t count = VertexCountOf(type, primitiveCount);
+    if (m_textless.on) KeepTextBoxes(static_cast<const uint8_t*>(data), count, stride, type == PT_TRIANGLELIST ? 6 : 0);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
     m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * stride, data, GL_STREAM_DRAW);
     m_s->stats.bytesUploaded += uint64_t{count} * stride;
-    return Draw(type, count, m_streamBuffer, 0, stride);
+    const Result drawn = Draw(type, count, m_streamBuffer, 0, stride);
+    if (!m_textless.spanned.empty()) SettleSpannedTexts();
+    return drawn;
   }
 
   Result CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t, IndexBuffer** out) override {
@@ -1132,6 +1222,8 @@ class GLDevice final : public Device {
     if (!indices || !vertices || stride == 0 || IndexSize(indexFormat) == 0) return kErrInvalidCall;
     const uint32_t count = VertexCountOf(type, primitiveCount);
     if (!IndicesWithin(indices, indexFormat, count, minIndex, numVertices)) return kErrInvalidCall;
+    if (m_textless.on)
+      KeepTextBoxes(static_cast<const uint8_t*>(vertices) + size_t{minIndex} * stride, numVertices, stride, 4);
     m_gl.BindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
     m_gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uint64_t{minIndex} + numVertices) * stride, vertices,
                     GL_STREAM_DRAW);
@@ -1140,7 +1232,9 @@ class GLDevice final : public Device {
                     GL_STREAM_DRAW);
     m_s->stats.bytesUploaded += (uint64_t{minIndex} + numVertices) * stride + uint64_t{count} * IndexSize(indexFormat);
     const IndexSource source{m_streamIndexBuffer, IndexType(indexFormat), 0};
-    return Draw(type, count, m_streamBuffer, 0, stride, &source);
+    const Result drawn = Draw(type, count, m_streamBuffer, 0, stride, &source);
+    if (!m_textless.spanned.empty()) SettleSpannedTexts();
+    return drawn;
   }
 
   void Release() override { delete this; }
@@ -1647,6 +1741,7 @@ class GLDevice final : public Device {
                     r[RS_ALPHATESTENABLE] ? static_cast<int>(r[RS_ALPHAFUNC]) : static_cast<int>(CMP_ALWAYS),
                     static_cast<int>(r[RS_ALPHAREF] & 0xFF));
       Submit(type, count, indices);
+      if (m_textless.on && m_textless.text < 0) SubmitTextless(type, count, indices);
       return kOk;
     }
     const bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
@@ -1661,8 +1756,247 @@ class GLDevice final : public Device {
       m_gl.Uniform1i(program.u.lastSegment, static_cast<GLint>(count) - 2);
     }
     Submit(type, count, indices);
+    if (m_textless.on && m_textless.text < 0) SubmitTextless(type, count, indices);
     return kOk;
   }
+
+  // ---- the text-less copy ----
+
+  struct TextlessTarget {
+    GLuint texture = 0, depth = 0, framebuffer = 0;
+  };
+  // A text's box (its place in the bound target's list) that a draw spans,
+  // and what lay in it before the draw.
+  struct Spanned {
+    size_t box = 0;
+    std::vector<uint8_t> before;
+  };
+  static constexpr int kChangeLevels = 8;
+
+  void CopyPixels(GLuint from, GLuint to, GLint w, GLint h) {
+    m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    m_gl.Disable(GL_SCISSOR_TEST);
+    m_gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    m_gl.GetError();  // depth and stencil come along where the formats allow
+    ApplyColourMask();
+  }
+
+  // The copy of a render target, made from its pixels the first time the
+  // target is bound or drawn into while the copy of the frame is made.
+  TextlessTarget& TextlessOf(GLTexture* target) {
+    auto [found, made] = m_textless.targets.try_emplace(target);
+    TextlessTarget& copy = found->second;
+    if (!made) return copy;
+    const GLsizei w = static_cast<GLsizei>(target->Width()), h = static_cast<GLsizei>(target->Height());
+    m_gl.GenTextures(1, &copy.texture);
+    m_gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    m_gl.BindTexture(GL_TEXTURE_2D, copy.texture);
+    m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    m_gl.BindTexture(GL_TEXTURE_2D, 0);
+    m_gl.GenRenderbuffers(1, &copy.depth);
+    m_gl.BindRenderbuffer(GL_RENDERBUFFER, copy.depth);
+    m_gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    m_gl.GenFramebuffers(1, &copy.framebuffer);
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
+    m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.texture, 0);
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, copy.depth);
+    CopyPixels(target->Framebuffer(), copy.framebuffer, w, h);
+    BindTarget();
+    return copy;
+  }
+
+  void DeleteTextlessTarget(const TextlessTarget& copy) {
+    if (!m_s->alive) return;
+    if (copy.framebuffer) m_gl.DeleteFramebuffers(1, &copy.framebuffer);
+    if (copy.depth) m_gl.DeleteRenderbuffers(1, &copy.depth);
+    if (copy.texture) m_gl.DeleteTextures(1, &copy.texture);
+  }
+
+  void ForgetTextlessTarget(const void* target) {
+    const auto found = m_textless.targets.find(static_cast<const GLTexture*>(target));
+    if (found != m_textless.targets.end()) {
+      DeleteTextlessTarget(found->second);
+      m_textless.targets.erase(found);
+    }
+    m_textless.boxes.erase(static_cast<const GLTexture*>(target));
+  }
+
+  GLuint TextlessFramebuffer() { return m_target ? TextlessOf(m_target).framebuffer : m_textless.backFbo; }
+
+  // The draw once more, into the copy of its target, reading the copies of
+  // the render targets it samples.
+  void SubmitTextless(uint32_t type, uint32_t count, const IndexSource* indices) {
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, TextlessFramebuffer());
+    std::array<bool, kMaxStages> swapped{};
+    for (uint32_t stage = 0; stage < kMaxStages; ++stage) {
+      const GLTexture* t = m_textures[stage];
+      const auto found = t ? m_textless.targets.find(t) : m_textless.targets.end();
+      if (found == m_textless.targets.end()) continue;
+      m_gl.ActiveTexture(GL_TEXTURE0 + stage);
+      m_gl.BindTexture(GL_TEXTURE_2D, found->second.texture);
+      swapped[stage] = true;
+    }
+    Submit(type, count, indices);
+    for (uint32_t stage = 0; stage < kMaxStages; ++stage) {
+      if (!swapped[stage]) continue;
+      m_gl.ActiveTexture(GL_TEXTURE0 + stage);
+      m_gl.BindTexture(GL_TEXTURE_2D, m_textures[stage]->Name());
+    }
+    BindTarget();
+  }
+
+  // Where `count` vertices at `data` land on the bound target: the box of
+  // their positions through the world, view and projection transforms and
+  // the viewport, in window coordinates, and the texture coordinates of the two corners
+  // of that box (those of the vertices nearest its top left and its bottom
+  // right). False for vertices without a position of their own, through a
+  // program of the game's, or behind the eye.
+  struct Landing {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    bool uv = false;
+  };
+  bool Land(const uint8_t* data, uint32_t count, uint32_t stride, Landing* out) const {
+    if (m_shader || m_decl || !(m_fvf & FVF_XYZ) || (m_fvf & FVF_XYZRHW) || count == 0 || stride < 12) return false;
+    const uint32_t uvAt = 12 + ((m_fvf & FVF_NORMAL) ? 12 : 0) + ((m_fvf & FVF_DIFFUSE) ? 4 : 0);
+    out->uv = (m_fvf & FVF_TEX1) && uvAt + 8 <= stride;
+    float nearest = 0, farthest = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* vertex = data + size_t{i} * stride;
+      float p[4] = {0, 0, 0, 1};
+      std::memcpy(p, vertex, 12);
+      for (const float* m : {m_world, m_view, m_proj}) {
+        float q[4];
+        for (int c = 0; c < 4; ++c) q[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + p[3] * m[12 + c];
+        std::copy(q, q + 4, p);
+      }
+      if (p[3] <= 0) return false;
+      // Window coordinates, moved as the vertex shader moves them.
+      constexpr float kShift = 0.5f - 1.0f / 128.0f;
+      const float x = static_cast<float>(m_viewport.x) +
+                      (p[0] / p[3] + 1) * 0.5f * static_cast<float>(m_viewport.width) + kShift;
+      const float y = static_cast<float>(m_viewport.y) +
+                      (1 - p[1] / p[3]) * 0.5f * static_cast<float>(m_viewport.height) + kShift;
+      float uv[2] = {0, 0};
+      if (out->uv) std::memcpy(uv, vertex + uvAt, 8);
+      if (i == 0 || x + y < nearest) {
+        nearest = x + y;
+        out->u0 = uv[0];
+        out->v0 = uv[1];
+      }
+      if (i == 0 || x + y > farthest) {
+        farthest = x + y;
+        out->u1 = uv[0];
+        out->v1 = uv[1];
+      }
+      out->left = i == 0 ? x : std::min(out->left, x);
+      out->right = i == 0 ? x : std::max(out->right, x);
+      out->top = i == 0 ? y : std::min(out->top, y);
+      out->bottom = i == 0 ? y : std::max(out->bottom, y);
+    }
+    return true;
+  }
+
+  // The box of the pixels whose centres lie between window coordinates
+  // (left, top) and (right, bottom), kept for the bound target, joined with
+  // the text's box there.
+  void KeepBox(int32_t text, float left, float top, float right, float bottom, bool drawnOver = false) {
+    auto pixel = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
+    TextBox box{text, pixel(left), pixel(top), pixel(right), pixel(bottom), drawnOver};
+    if (box.left >= box.right || box.top >= box.bottom) return;
+    std::vector<TextBox>& kept = m_textless.boxes[m_target];
+    for (TextBox& b : kept) {
+      if (b.text != text) continue;
+      b = {text,
+           std::min(b.left, box.left),
+           std::min(b.top, box.top),
+           std::max(b.right, box.right),
+           std::max(b.bottom, box.bottom),
+           b.drawnOver || drawnOver};
+      return;
+    }
+    kept.push_back(box);
+  }
+
+  // A text's draw keeps its box; a quad drawn from a render target that
+  // holds texts carries their boxes over to the bound target. The vertices
+  // of other draws come in quads of `corners` corners (4 for quads through
+  // indices, 6 for two triangles; 0: the draw is one shape).
+  void KeepTextBoxes(const uint8_t* data, uint32_t count, uint32_t stride, uint32_t corners) {
+    Landing land;
+    if (!Land(data, count, stride, &land)) return;
+    if (m_textless.text >= 0) {
+      KeepBox(m_textless.text, land.left, land.top, land.right, land.bottom);
+      return;
+    }
+    // A quad that spans a text's box drawn before it on the bound target may
+    // lie over the text (a dimming, a panel): what lies in the box is kept
+    // to tell, once the quad is drawn, whether it changed.
+    const auto pixel = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
+    std::vector<TextBox>& under = m_textless.boxes[m_target];
+    const uint32_t step = corners ? corners : count;
+    for (uint32_t first = 0; !under.empty() && first + step <= count; first += step) {
+      Landing quad;
+      if (!Land(data + size_t{first} * stride, step, stride, &quad)) break;
+      for (size_t i = 0; i < under.size(); ++i) {
+        const TextBox& b = under[i];
+        if (b.drawnOver || pixel(quad.left) > b.left || pixel(quad.top) > b.top || pixel(quad.right) < b.right ||
+            pixel(quad.bottom) < b.bottom ||
+            std::any_of(m_textless.spanned.begin(), m_textless.spanned.end(),
+                        [i](const Spanned& s) { return s.box == i; }))
+          continue;
+        m_textless.spanned.push_back({i, ReadTextlessBox(b)});
+      }
+    }
+    const GLTexture* source = m_textures[0];
+    const auto held = source ? m_textless.boxes.find(source) : m_textless.boxes.end();
+    if (held == m_textless.boxes.end() || source == m_target || count > 6 || !land.uv || land.u1 == land.u0 ||
+        land.v1 == land.v0)
+      return;
+    const float w = static_cast<float>(source->Width()), h = static_cast<float>(source->Height());
+    const std::vector<TextBox> boxes = held->second;  // the bound target's list may grow
+    for (const TextBox& b : boxes) {
+      // Target pixels to texture coordinates, then to the bound target's pixels.
+      auto x = [&](float px) {
+        return land.left + (px / w - land.u0) / (land.u1 - land.u0) * (land.right - land.left);
+      };
+      auto y = [&](float py) { return land.top + (py / h - land.v0) / (land.v1 - land.v0) * (land.bottom - land.top); };
+      const float x0 = x(static_cast<float>(b.left)), x1 = x(static_cast<float>(b.right));
+      const float y0 = y(static_cast<float>(b.top)), y1 = y(static_cast<float>(b.bottom));
+      KeepBox(b.text, std::max(std::min(x0, x1), land.left), std::max(std::min(y0, y1), land.top),
+              std::min(std::max(x0, x1), land.right), std::min(std::max(y0, y1), land.bottom), b.drawnOver);
+    }
+  }
+  // What lies in a text's box on the bound target's copy (B, G, R, A rows).
+  std::vector<uint8_t> ReadTextlessBox(const TextBox& b) {
+    std::vector<uint8_t> pixels(size_t(b.right - b.left) * size_t(b.bottom - b.top) * 4);
+    const int32_t w = static_cast<int32_t>(m_target ? m_target->Width() : m_params.backBufferWidth);
+    const int32_t h = static_cast<int32_t>(m_target ? m_target->Height() : m_params.backBufferHeight);
+    ReadFramebuffer(TextlessFramebuffer(), w, h, b.left, b.top, b.right - b.left, b.bottom - b.top, pixels.data());
+    return pixels;
+  }
+
+  // After a draw that spanned texts' boxes: a text whose box the draw
+  // changed over most of it lies under what the draw made (a dimming, a
+  // panel), one where it changed a few pixels (the snow's strips) does not.
+  void SettleSpannedTexts() {
+    std::vector<TextBox>& under = m_textless.boxes[m_target];
+    for (const Spanned& s : m_textless.spanned) {
+      if (s.box >= under.size()) continue;
+      const std::vector<uint8_t> after = ReadTextlessBox(under[s.box]);
+      size_t changed = 0;
+      for (size_t p = 0; p + 3 < after.size() && p + 3 < s.before.size(); p += 4)
+        changed += std::abs(after[p] - s.before[p]) > kChangeLevels ||
+                   std::abs(after[p + 1] - s.before[p + 1]) > kChangeLevels ||
+                   std::abs(after[p + 2] - s.before[p + 2]) > kChangeLevels;
+      if (changed * 2 > after.size() / 4) under[s.box].drawnOver = true;
+    }
+    m_textless.spanned.clear();
+  }
+
 
   std::shared_ptr<Shared> m_s;
   gl::Api& m_gl;
@@ -1697,6 +2031,17 @@ class GLDevice final : public Device {
   bool m_inScene = false;
   GLuint m_pixelQuery = 0;            // counting drawn pixels while not 0
   GLTexture* m_backSource = nullptr;  // the back buffer is still to be copied from it
+  // The text-less copy of the frame (StartTextlessCopy): the back buffer's
+  // copy, the copies of the render targets, the text whose draws are left
+  // out (-1: none), and the texts' boxes on each target (null: the back buffer).
+  struct {
+    bool on = false;
+    int32_t text = -1;
+    GLuint backFbo = 0, backRb[2] = {0, 0};
+    std::unordered_map<const GLTexture*, TextlessTarget> targets;
+    std::unordered_map<const GLTexture*, std::vector<TextBox>> boxes;
+    std::vector<Spanned> spanned;  // of the bound target's boxes, those the draw being made spans
+  } m_textless;
 };
 
 DeviceCaps MakeCaps(const Shared& s) {

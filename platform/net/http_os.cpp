@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <cctype>
-#include <mutex>
 #include <optional>
 
 namespace platform::http {
@@ -33,7 +33,38 @@ struct Transfer {
   // The body of a redirect about to be followed goes nowhere.
   bool skipBody = false;
   bool receiverTold = false;
+  // The request's header lines as curl sends them, and whether the
+  // credentials among them were left out for a hop to another origin.
+  const Request* request = nullptr;
+  curl_slist* headerList = nullptr;
+  bool credentialsDropped = false;
 };
+
+// Header lines that speak for the origin the request was made to: its
+// credentials and the host it names. A hop to another origin goes without
+// them.
+bool NamesTheOrigin(std::string_view line) {
+  for (std::string_view name : {"authorization", "cookie", "host"}) {
+    if (line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0) {
+      std::string_view rest = line.substr(name.size());
+      while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+      if (!rest.empty() && (rest.front() == ':' || rest.front() == ';')) return true;
+    }
+  }
+  return false;
+}
+
+// The request's header lines for curl (null when there are none), without
+// those that name the origin when `anotherOrigin`.
+curl_slist* HeaderList(const Request& request, bool anotherOrigin) {
+  curl_slist* list = nullptr;
+  for (const std::string& h : request.headers)
+    if (!anotherOrigin || !NamesTheOrigin(h)) list = curl_slist_append(list, h.c_str());
+  if (request.noAccept) list = curl_slist_append(list, "Accept:");
+  // No "Expect: 100-continue" round trip before a body.
+  if (request.hasBody) list = curl_slist_append(list, "Expect:");
+  return list;
+}
 
 // A redirect this transfer goes on to by hand: the next URL, and whether the
 // method and body go with it (307 and 308) or it becomes a plain GET.
@@ -93,9 +124,9 @@ std::string RedirectTarget(const Transfer& t) {
 
 // Where the reply just received sends a hand-followed request, if anywhere.
 // A body goes only to the same scheme, host and port it was sent to: a 307
-// or 308 to another origin is the result itself. 301, 302 and 303 go on as
-// a GET without the body, to any http or https address (https only, once
-// on https).
+// or 308 to another origin is the result itself for a request with one.
+// 301, 302 and 303 go on as a GET without the body, to any http or https
+// address (https only, once on https).
 std::optional<Hop> NextHop(const Transfer& t) {
   long status = 0;
   curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
@@ -105,7 +136,7 @@ std::optional<Hop> NextHop(const Transfer& t) {
   if (!keepsBody && status != 301 && status != 302 && status != 303) return std::nullopt;
   const std::string origin = OriginOf(next);
   if (!origin.starts_with(t.secure ? "https://" : "http")) return std::nullopt;
-  if (keepsBody && origin != OriginOf(t.url)) return std::nullopt;
+  if (keepsBody && t.request->hasBody && origin != OriginOf(t.url)) return std::nullopt;
   return Hop{next, keepsBody};
 }
 
@@ -198,6 +229,14 @@ CURLcode RunHops(Transfer& t, long maxRedirects) {
     std::optional<Hop> hop = NextHop(t);
     if (!hop) break;
     if (hops == maxRedirects) return CURLE_TOO_MANY_REDIRECTS;
+    // Credentials meant for one origin never go to another.
+    if (!t.credentialsDropped && OriginOf(hop->url) != OriginOf(t.url)) {
+      curl_slist* stripped = HeaderList(*t.request, true);
+      curl_easy_setopt(t.curl, CURLOPT_HTTPHEADER, stripped);
+      curl_slist_free_all(t.headerList);
+      t.headerList = stripped;
+      t.credentialsDropped = true;
+    }
     t.url = hop->url;
     curl_easy_setopt(t.curl, CURLOPT_URL, t.url.c_str());
     if (!hop->keepsBody) {
@@ -217,9 +256,13 @@ bool IsUnreserved(unsigned char c) {
 
 }  // namespace
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+bool GlobalInit(std::string* error) {
+  static bool ready = false;
+  if (ready) return true;
+  CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  ready = code == CURLE_OK;
+  if (!ready) *error = curl_easy_strerror(code);
+  return ready;
 }
 
 std::string PrepareUrl(std::string_view url) {
@@ -274,12 +317,15 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   const bool secure = url.compare(0, 8, "https://") == 0;
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-  // A body is never handed to another site: requests with one follow their
+  // A body is never handed to another site, nor the credentials and the
+  // Host line of the request: requests with any of them follow their
   // redirects by hand (RunHops).
-  t.followsByHand = request.followRedirects && request.hasBody;
+  const bool namesOrigin = std::any_of(request.headers.begin(), request.headers.end(),
+                                       [](const std::string& h) { return NamesTheOrigin(h); });
+  t.followsByHand = request.followRedirects && (request.hasBody || namesOrigin);
   t.url = url;
   t.secure = secure;
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects && !request.hasBody ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects && !t.followsByHand ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
@@ -300,12 +346,9 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWrite);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
 
-  curl_slist* headers = nullptr;
-  for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
-  if (request.noAccept) headers = curl_slist_append(headers, "Accept:");
-  // No "Expect: 100-continue" round trip before a body.
-  if (request.hasBody) headers = curl_slist_append(headers, "Expect:");
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  t.request = &request;
+  t.headerList = HeaderList(request, false);
+  if (t.headerList) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, t.headerList);
 
   if (request.hasBody) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
@@ -335,8 +378,8 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
       result.error = errorText[0] ? errorText : curl_easy_strerror(code);
     }
   }
-  curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(t.headerList);
   return result;
 }
 

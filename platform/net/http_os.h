@@ -45,7 +45,8 @@ struct Request {
   int64_t maxReplyBytes = 0;
   // A request that carries a secret answers a redirect with nothing: the
   // redirect's reply is the result. Redirects of a request made over https
-  // stay on https.
+  // stay on https, and one to another origin (scheme, host or port) goes
+  // without the request's Authorization, Cookie and Host lines.
   bool followRedirects = true;
   // Watched while the transfer runs (several times a second): once true the
   // transfer is abandoned.
@@ -73,8 +74,10 @@ struct Result {
   std::string error;
 };
 
-// Once per process, on the main thread, before any transfer.
-void GlobalInit();
+// On the main thread, before any transfer: true once the library is ready
+// (then at once); false with `error` set when it cannot start, and the next
+// call tries again.
+bool GlobalInit(std::string* error);
 Result Perform(const Request& request, const Settings& settings, Receiver& receiver);
 
 // The URL as it goes on the wire: bytes outside printable ASCII and blanks

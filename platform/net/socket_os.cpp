@@ -52,7 +52,7 @@ Handle NewSocket(int type, int protocol) {
 
 }  // namespace
 
-void Startup() { std::signal(SIGPIPE, SIG_IGN); }
+bool Startup() { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }
 
 int LastError() { return t_lastError; }
 
@@ -241,6 +241,17 @@ int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeou
     if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready[i] = 1;
   }
   return rc;
+}
+
+bool PeerHasClosed(Handle h) {
+  pollfd p{};
+  p.fd = h;
+  p.events = POLLRDHUP;
+  int rc;
+  do {
+    rc = ::poll(&p, 1, 0);
+  } while (rc < 0 && errno == EINTR);
+  return rc > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 std::optional<uint32_t> ParseDotted(std::string_view text) {

@@ -55,8 +55,8 @@ struct Address {
 };
 
 // Once per process: a write to a connection the peer closed must never
-// end the process with a signal.
-void Startup();
+// end the process with a signal. False when that cannot be arranged.
+bool Startup();
 
 // The error of the last failed call on this thread, as a classic code.
 int LastError();
@@ -106,6 +106,10 @@ int Poll(Handle h, bool readable, bool writable, int timeoutMs);
 // closed, or in error); ready[i] is set to 1 for those that are, else 0.
 // Returns the number of ready handles, 0 on time-out, -1 on error.
 int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeoutMs);
+// True when the peer of a stream socket has closed its side (or the
+// connection failed), whether or not bytes it sent before are still
+// waiting to be read. Does not wait.
+bool PeerHasClosed(Handle h);
 
 // Resolves an IPv4 dotted text or a host name. Dotted texts never reach the
 // resolver. On failure `error` (if given) receives the resolver's code.

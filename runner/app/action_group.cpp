@@ -357,7 +357,10 @@ BUILTIN_ROUTINE(F_ExecuteScript) {
     if (k + 1 < argc) RValue_Copy(&copies[k], &args[k + 1]);
   }
   RValue local = MakeUndefined();
-  Script_Perform(I(args, 0), self, other, 5, copies, &local);
+  // A runtime error that stops the script is reported here, non-fatally.
+  std::string error;
+  if (!Script_Perform(I(args, 0), self, other, 5, copies, &local, &error) && !error.empty())
+    Error_Show_Action(error.c_str(), false);
   RValue_Free(&local);
   for (RValue& c : copies) RValue_Free(&c);
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "runner/app/action_particles.h"
 #include "runner/app/package_loader.h"
+#include "runner/app/screenshots.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/vm/bytecode_package.h"
 
@@ -48,6 +50,9 @@ struct AppGame {
   std::string packagePath;
   bool runsEmbedded = false;
   std::unique_ptr<PngDecodeQueue> earlyPages;
+  // The debug side file beside the package (<game>.vxdebug), when it has one:
+  // where its tables lie, for the remote debugger.
+  std::optional<package::DebugInfo> debugInfo;
   BytecodeProgram program;
   // The action particles' system, types and emitters (action_particles.cpp;
   // -1: none).
@@ -76,10 +81,9 @@ struct AppProcess {
   // The splash and the double-click setting (interaction_group.cpp).
   SplashSettings splash;
   bool doubleClick = false;
-  // The frame count and the options' pictures already taken or failed
+  // The frame count and the options' pictures, taken or waited for
   // (screenshots.cpp).
-  int64_t screenshotFrame = 0;
-  std::set<size_t> screenshotsTaken;
+  ScreenshotState screenshots;
   // The image bytes of each texture made here (graphics_glue.cpp): a texture
   // made on demand decodes them at its first use, so they live as long as the
   // texture does.

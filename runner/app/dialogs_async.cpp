@@ -1,5 +1,6 @@
 #include "runner/app/dialogs_async.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -16,9 +17,9 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
   DialogRequest(DialogKind kind, std::string caption, std::string prompt, std::string def)
       : HTTP_REQ_CONTEXT(nullptr, 0, BuildMap, Forget, nullptr, false),
         kind(kind),
-        caption(std::move(caption)),
-        prompt(std::move(prompt)),
-        def(std::move(def)) {
+        caption(Dialog_CutText(std::move(caption))),
+        prompt(Dialog_CutText(std::move(prompt))),
+        def(Dialog_CutText(std::move(def))) {
     step = Poll;
   }
   ~DialogRequest() override {
@@ -29,7 +30,10 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
     worker = std::thread([this] {
       auto& dialogs = platform::GetDialogs();
       switch (kind) {
-        case DialogKind::Input: answered = dialogs.Input(caption, prompt, def, text); break;
+        case DialogKind::Input:
+          answered = dialogs.Input(caption, prompt, def, text);
+          text = Dialog_CutTyped(std::move(text));
+          break;
         case DialogKind::Question: answered = dialogs.Question(caption, prompt); break;
         case DialogKind::Message:
           dialogs.Message(caption, prompt);
@@ -101,6 +105,20 @@ int32_t Ask(DialogKind kind, const std::string& caption, const std::string& prom
   return r->id;
 }
 
+// The length of the character starting with this byte (1 for a stray byte).
+size_t CharLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+std::string CutBytes(std::string text, size_t bytes) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next = end + CharLength(static_cast<unsigned char>(text[end]));
+    if (next > bytes) break;
+    end = next;
+  }
+  text.resize(std::min(end, text.size()));
+  return text;
+}
+
 }  // namespace
 
 int32_t InputQueryAsync(const std::string& caption, const std::string& prompt, const std::string& def) {
@@ -114,6 +132,22 @@ int32_t MessageAsync(const std::string& caption, const std::string& text) {
 }
 int32_t LoginAsync(const std::string& userDefault, const std::string& passwordDefault) {
   return Ask(DialogKind::Login, "Login", userDefault, passwordDefault);
+}
+
+std::string Dialog_CutText(std::string text) { return CutBytes(std::move(text), 8193); }
+std::string Dialog_CutName(std::string text) { return CutBytes(std::move(text), 259); }
+
+std::string Dialog_CutTyped(std::string text) {
+  constexpr size_t kTypedUnits = 4096;
+  size_t end = 0, units = 0;
+  while (end < text.size()) {
+    const size_t length = CharLength(static_cast<unsigned char>(text[end]));
+    units += length == 4 ? 2 : 1;  // a character past the basic plane takes two units
+    if (units > kTypedUnits) break;
+    end += length;
+  }
+  text.resize(std::min(end, text.size()));
+  return text;
 }
 
 void Dialogs_Shutdown() {

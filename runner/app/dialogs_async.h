@@ -9,6 +9,14 @@
 
 enum class DialogKind : int32_t { Input = 0, Question = 1, Message = 2, Login = 3 };
 
+// Texts a dialog shows (caption, prompt, default) are cut to the dialog's
+// 8,193 bytes; a typed line keeps at most 4,096 UTF-16 units. Both cut at a
+// whole character.
+std::string Dialog_CutText(std::string text);
+std::string Dialog_CutTyped(std::string text);
+// A file dialog's default name: at most 259 bytes.
+std::string Dialog_CutName(std::string text);
+
 // Each returns the request id.
 int32_t InputQueryAsync(const std::string& caption, const std::string& prompt, const std::string& def);
 int32_t QuestionAsync(const std::string& caption, const std::string& text);

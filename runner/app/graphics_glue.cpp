@@ -225,6 +225,7 @@ GraphicsLife Runner_GraphicsLife() {
   GraphicsLife t;
   t.startFrame = StartFrame;
   t.endFrame = EndFrame;
+  t.drawStart = Screenshots_BeforeDraw;
   t.prepareForDialog = PrepareForDialog;
   t.applyPendingWindowSize = ApplyPendingWindowSize;
   t.resetAndRestore = GR_D3D_ResetAndRestore;

@@ -74,10 +74,12 @@ void ShowText(Unread<1>, bool fullscreen, int32_t colour, Unread<1>) {
 
 // ---- dialogs ----
 
-// Brackets a dialog that blocks the main thread.
+// Brackets a dialog that blocks the main thread: the window is shown and out
+// of exclusive full screen first, so the dialog can be seen.
 class ModalScope {
  public:
   ModalScope() {
+    Graphics().life.prepareForDialog();
     if (Interpreter().modalBegin) Interpreter().modalBegin();
   }
   ~ModalScope() {
@@ -88,24 +90,30 @@ class ModalScope {
 };
 
 int32_t ShowMessageAsync(const RValue& text) {
+  Graphics().life.prepareForDialog();
   const int32_t id = MessageAsync(Window_GetCaption(), ShownText(&text));
   IO_Clear();
   return id;
 }
 
 int32_t ShowQuestionAsync(const RValue& text) {
+  Graphics().life.prepareForDialog();
   const int32_t id = QuestionAsync(Window_GetCaption(), ShownText(&text));
   IO_Clear();
   return id;
 }
 
 int32_t GetStringAsync(Text prompt, const RValue& preset) {
+  Graphics().life.prepareForDialog();
   return InputQueryAsync(Window_GetCaption(), prompt.text, ShownText(&preset));
 }
 
 bool AskString(const char* prompt, const RValue& preset, std::string& out) {
   ModalScope modal;
-  return platform::GetDialogs().Input(Window_GetCaption(), prompt, ShownText(&preset), out);
+  const bool typed = platform::GetDialogs().Input(Dialog_CutText(Window_GetCaption()), Dialog_CutText(prompt),
+                                                  Dialog_CutText(ShownText(&preset)), out);
+  out = Dialog_CutTyped(std::move(out));
+  return typed;
 }
 
 std::string GetString(Text prompt, const RValue& preset) {
@@ -126,14 +134,37 @@ RValue GetInteger(Text prompt, const RValue& preset) {
 
 enum class FileDialog { Open, Save };
 
+// A save dialog's default extension: the first pattern's text after its full
+// stop ("Images|*.png" gives png). A pattern list ends the first pattern at
+// its ';', and a wildcard extension ("*.*") gives none.
+std::string DefaultExtension(const std::string& filter) {
+  const size_t bar = filter.find('|');
+  if (bar == std::string::npos) return {};
+  const size_t stop = filter.find('.', bar + 1);
+  if (stop == std::string::npos) return {};
+  const size_t end = filter.find_first_of("|;", stop + 1);
+  std::string ext = filter.substr(stop + 1, end == std::string::npos ? std::string::npos : end - stop - 1);
+  if (ext.find_first_of("*?") != std::string::npos) return {};
+  return ext;
+}
+
+// A name chosen without an extension is saved with the default one.
+void AddDefaultExtension(std::string& path, const std::string& filter) {
+  const std::string ext = DefaultExtension(filter);
+  const size_t base = path.find_last_of('/');
+  const std::string last = path.substr(base == std::string::npos ? 0 : base + 1);
+  if (!ext.empty() && !last.empty() && last.find('.') == std::string::npos) path += "." + ext;
+}
+
 void AskFile(RValue* result, RValue* args, int argc, FileDialog kind) {
-  std::string filter = Arg(args, 0), name = Arg(args, 1);
+  std::string filter = Arg(args, 0), name = Dialog_CutName(Arg(args, 1));
   std::string dir = argc > 2 ? Arg(args, 2) : std::string();
   std::string title = argc > 3 ? Arg(args, 3) : std::string();
   std::string chosen;
   auto& dialogs = platform::GetDialogs();
   bool ok = kind == FileDialog::Open ? dialogs.OpenFile(filter, name, dir, title, chosen)
                                      : dialogs.SaveFile(filter, name, dir, title, chosen);
+  if (ok && kind == FileDialog::Save) AddDefaultExtension(chosen, filter);
   if (ok && !chosen.empty())
     LoadSave_WhitelistAdd(kind == FileDialog::Open ? Whitelist::Read : Whitelist::Save, chosen, false);
   SetText(result, ok ? chosen : std::string());
@@ -365,7 +396,10 @@ const BuiltinEntry kInteractionGroup[] = {
     Bind<GetStringAsync>("get_integer_async"),
     Bind<GetString>("get_string"),
     Bind<GetStringAsync>("get_string_async"),
-    Bind<+[](Text user, Text password) { return LoginAsync(user.text, password.text); }>("get_login_async"),
+    Bind<+[](Text user, Text password) {
+      Graphics().life.prepareForDialog();
+      return LoginAsync(user.text, password.text);
+    }>("get_login_async"),
     Bind<+[](Unread<1>) {
       Unsupported("get_color(def) is not implemented\n", true);
       return 0.0;
@@ -399,7 +433,6 @@ const BuiltinEntry kInteractionGroup[] = {
     Bind<+[](double button) { return Mouse_CheckReleased(Num_RoundToInt32(button)); }>("mouse_check_button_released"),
     Bind<+[] { return IO_WheelUp(0); }>("mouse_wheel_up"),
     Bind<+[] { return IO_WheelDown(0); }>("mouse_wheel_down"),
-    Bind<IO_Paused>("os_is_paused"),
     Bind<JoystickExists>("joystick_exists"),
     Bind<JoystickDirection>("joystick_direction"),
     Bind<JoystickCapability<std::string, CapsName>>("joystick_name"),
@@ -424,7 +457,8 @@ const BuiltinEntry kInteractionGroup[] = {
       IO_Clear();
     }>("io_clear"),
     Bind<ProcessMessages>("io_handle"),
-    Raw("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1),
+    // Registered with no arguments; the call's flag, when it gives one, is stored.
+    RawForms("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 1),
     Bind<KeyboardWait>("keyboard_wait"),
     Bind<MouseWait>("mouse_wait"),
     Bind<+[](Unread<1>) {}>("browser_input_capture"),
@@ -470,7 +504,8 @@ void Interaction_ShowMessage(const RValue* value) {
 
 bool Interaction_ShowQuestion(const RValue* value) {
   ModalScope modal;
-  const bool yes = platform::GetDialogs().Question(Window_GetCaption(), ShownText(value));
+  const bool yes = platform::GetDialogs().Question(Dialog_CutText(Window_GetCaption()),
+                                                   Dialog_CutText(ShownText(value)));
   g_Console.debug->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
   IO_Clear();
   return yes;

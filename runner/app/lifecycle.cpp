@@ -17,6 +17,7 @@
 #include "runner/app/interaction_group.h"
 #include "runner/app/misc_group.h"
 #include "runner/app/package_loader.h"
+#include "runner/app/screenshots.h"
 #include "runner/app/resource_group.h"
 #include "runner/audio/audio.h"
 #include "runner/audio/audio_builtins.h"
@@ -41,6 +42,7 @@
 #include "runner/data/json.h"
 #include "runner/draw/d3d_group.h"
 #include "runner/draw/graphic_group.h"
+#include "runner/draw/builtin_images.h"
 #include "runner/draw/overlay.h"
 #include "runner/draw/particles.h"
 #include "runner/draw/primitives.h"
@@ -88,10 +90,20 @@ namespace {
 
 // ---- the subsystems' steps that take the run's options ----
 
-// The Misc group, then the platform groups this runner answers with stubs.
-void RegisterMiscGroup() {
-  InitMiscFunctions(g_Options.steamMode);
-  Window_RegisterPlatformStubs();
+void RegisterMiscGroup() { InitMiscFunctions(g_Options.steamMode); }
+
+// The shaders and vertex formats, then the storefront and the push
+// notifications this platform answers with stubs.
+void RegisterShaderGroup() {
+  Shaders_RegisterGroup();
+  Services_RegisterStorefront();
+  InitPushFunctions();
+}
+
+// The engine services, then the Windows 8 stubs.
+void RegisterServiceGroup() {
+  Services_RegisterGroup();
+  InitWin8Functions();
 }
 
 void RegisterFileGroup() {
@@ -122,6 +134,7 @@ void StartInput() {
   for (const RunnerOptions::PlaybackHold& hold : g_Options.playbackHolds)
     io.holds.push_back({hold.frame, hold.pattern});
   IO_Init(io);
+  Screenshots_Start();
 }
 
 // The remote-debugger link: made at start-up only when -debug asks for it.
@@ -254,12 +267,13 @@ void InitKSCFunctions() {
   group("Gamepad..", Function_Gamepad_Init);
   group("Buffers..", Buffers_RegisterGroup);
   group("Networking..", RegisterNetworkGroup);
-  group("Shaders..", Shaders_RegisterGroup);
-  group("Vexo..", Services_RegisterGroup);
+  group("Shaders..", RegisterShaderGroup);
+  group("Vexo..", RegisterServiceGroup);
   g_Console.debug->Output("Fini\n");
 }
 
 bool Runner_Init() {
+  Draw_RegisterBuiltinTextures();
   Timing_Init();
   // Platform start-up: nothing to start on this platform beyond the event queue.
   TempDirectory_Init();
@@ -288,7 +302,6 @@ bool Runner_Startup() {
     StartupStageTimer timer(StartupStage::PackageRead);
     if (!PackageLoader_Load(g_Options.gamePath)) return false;
 
-    g_Console.debug->Output("Get Resolution\n");
     g_AppProcess.header = GameHeaderInfo{};
     if (!PackageLoader_ReadHeader(&g_AppProcess.header)) {
       g_Console.debug->Output("Failed to read the game header\n");
@@ -364,6 +377,8 @@ bool Runner_Startup() {
 }
 
 void Runner_Frame() {
+  // The virtual buttons read the touch points as they stood when the tick began.
+  IO_CopyTouchTable();
   {
     StartupStageTimer timer(StartupStage::FirstFrame);
     MainLoopTick();
@@ -382,6 +397,7 @@ void Runner_Frame() {
 
 void Runner_Shutdown() {
   IO_End();
+  Screenshots_Stop();
   LegacySound_Quit();
   g_Profiler.Stop();
 }
@@ -398,6 +414,7 @@ void Runner_Teardown() {
   // window. Everything else the game left goes in Runner_ResetGameState.
   Shaders_FreeAll();
   Draw_ResetGame();
+  GR_Texture_FreeAll();
   Runner_ShutdownGraphics();
   Window_Destroy();
 }
@@ -461,7 +478,6 @@ bool Runner_StartRun() {
   }
   CommandLine_Parse(g_AppProcess.commandLine);
   Timing_SetSleepMargin(g_Options.sleepMargin);
-  Particle_StartShapeImages();
   if (g_Options.noErrorForm) {
     InstallHeadlessHandlers();
     platform::UseHeadlessDisplay();

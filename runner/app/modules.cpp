@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "runner/app/app_lifetime.h"
 #include "runner/app/graphics_glue.h"
+#include "runner/app/package_loader.h"
 #include "runner/app/resource_group.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/audio/legacy_sound.h"
@@ -205,6 +206,9 @@ void InstallCoreHost(CoreHostInterface& host) {
   host.constants.registerOsConstants = Services_RegisterOsConstants;
   host.constants.findResource = Asset_FindResourceIndex;
   host.runningEvent = World_RunningEvent;
+  host.readGameFile = [](const char* name, std::vector<uint8_t>* bytes) {
+    return LoadSave_ReadSaveFile(name, *bytes) || LoadSave_ReadBundleFile(name, *bytes);
+  };
   host.pumpEvents = Runner_PumpWindowEvents;
   host.postQuit = platform::PostQuit;
   Core_InstallHost(host);
@@ -218,6 +222,7 @@ void InstallGraphics() {
   graphics.life = Runner_GraphicsLife();
   graphics.world = Draw_WorldGraphics();
   graphics.device = Draw_DeviceGraphics();
+  graphics.device.showMessage = Runner_ShowMessage;
   graphics.window = Runner_WindowInput();
   // Losing the focus to another program pauses the next step for the
   // services' pause event too (the input module has seen it already).

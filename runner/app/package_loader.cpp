@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/graphics_interface.h"
@@ -48,15 +49,15 @@
 namespace {
 
 
-// A message box with an OK button and the window caption as its title, for
-// the loader's failures. Under -headless, or with no display, the text goes
-// to the output console only.
-void ShowMessage(const char* text) {
-  Graphics().life.prepareForDialog();
-  if (g_Options.noErrorForm ||
-      !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
-    Console_StartupFailure("%s\n", text);
-  }
+void ShowMessage(const char* text) { Runner_ShowMessage(text); }
+
+// The open dialog over every file, for a game file; empty when cancelled, and
+// always under -headless, which shows no dialog.
+std::string OpenGameFileDialog() {
+  if (g_Options.noErrorForm) return {};
+  std::string chosen;
+  if (!platform::GetDialogs().OpenFile("All Files (*.*)|*.*", "", "", "", chosen)) return {};
+  return chosen;
 }
 
 bool IsReadableFile(const std::string& path) {
@@ -78,6 +79,14 @@ void ShowLoadFailure(const std::string& chunk, const std::string& fault) {
 
 }  // namespace
 
+void Runner_ShowMessage(const char* text) {
+  Graphics().life.prepareForDialog();
+  if (g_Options.noErrorForm ||
+      !platform::ShowMessageBox(Window_GetCaption().c_str(), text, platform::MessageBoxKind::Info)) {
+    Console_StartupFailure("%s\n", text);
+  }
+}
+
 bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
   g_AppGame.earlyPages.reset();
@@ -94,16 +103,42 @@ bool PackageLoader_Load(const std::string& gamePath) {
     return true;
   }
   if (gamePath.empty()) {
+    // No game file is named and none lies beside the program: the player is
+    // asked for one.
+    const std::string picked = OpenGameFileDialog();
+    if (!picked.empty()) {
+      g_Options.gamePath = picked;
+      g_Options.hasGamePath = true;
+      Shell_ForgetGameDirectory();
+      return PackageLoader_Load(picked);
+    }
     g_Console.debug->Output("No game package found: nothing to run.\n");
     if (g_Console.settings.headless) Console_StartupFailure("No game package found: nothing to run.\n");
     return false;
   }
-  if (!IsReadableFile(gamePath)) {
+  // A game file that is not in its folder is looked for in the save area
+  // (a game that started this one may have fetched it there and handed its
+  // save folder on); the first game of a process has no save area before its
+  // header names it.
+  std::string path = gamePath;
+  if (!IsReadableFile(path) && !SavePrePend_Cached().empty()) {
+    const size_t cut = gamePath.find_last_of('/');
+    files::SetFolders(
+        {cut == std::string::npos ? std::string() : gamePath.substr(0, cut + 1), "", SavePrePend_Cached()});
+    const std::string saved = LoadSave_SavePath(gamePath);
+    if (!saved.empty() && IsReadableFile(saved)) path = saved;
+  }
+  if (!IsReadableFile(path)) {
     ShowMessage(("Unable to find game!!: " + gamePath).substr(0, 1023).c_str());
     return false;
   }
-  g_Console.debug->Output("RunnerLoadGame() - %s\n", gamePath.c_str());
-  g_AppGame.packagePath = gamePath;
+  g_Console.debug->Output("RunnerLoadGame() - %s\n", path.c_str());
+  g_AppGame.packagePath = path;
+  if (path != gamePath) {
+    // The game's folder is the one it was found in.
+    g_Options.gamePath = path;
+    Shell_ForgetGameDirectory();
+  }
   return true;
 }
 
@@ -152,11 +187,31 @@ void ApplyOptionsIniDefault() {
   if (ini.trace && !o.traceGiven) o.trace = *ini.trace;
 }
 
+// The debug side file beside the package: the name with its extension
+// replaced by ".vxdebug" (none for a name without "."), read from the game's
+// folder when it is there.
+void ReadDebugSideFile() {
+  g_AppGame.debugInfo.reset();
+  const std::optional<std::string> path = package::DebugSideFilePath(g_AppGame.packagePath);
+  std::vector<uint8_t> bytes;
+  if (!path || !LoadSave_ReadNamedFile(*path, bytes)) return;
+  package::DebugInfoResult read = package::LoadDebugInfo(bytes);
+  if (read.info) g_AppGame.debugInfo = std::move(read.info);
+  else
+    g_Console.debug->Output("Debug side file %s: %s: %s\n", path->c_str(), read.error.chunk.c_str(),
+                            read.error.fault.c_str());
+}
+
 }  // namespace
 
+const package::DebugInfo* PackageLoader_DebugInfo() { return g_AppGame.debugInfo ? &*g_AppGame.debugInfo : nullptr; }
+
 // The header pass (which registers the built-in groups); the chunk pass runs
-// later, in LoadGameData, after the window and the device exist.
+// later, in LoadGameData, after the window and the device exist. options.ini's
+// [DEFAULT] section and the debug side file are read first.
 bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
+  ApplyOptionsIniDefault();
+  ReadDebugSideFile();
   std::vector<uint8_t> bytes;
   g_Console.debug->Output("Reading File %s\n", g_AppGame.packagePath.c_str());
   if (!g_AppGame.runsEmbedded) {
@@ -172,6 +227,7 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
       (std::equal(data.begin(), data.begin() + 4, "FORM") || std::equal(data.begin(), data.begin() + 4, "MROF"))) {
     g_Console.debug->Output("IFF wad found\n");
   }
+  g_Console.debug->Output("Get Resolution\n");
   // The package keeps a private copy of what it reads.
   // Registering the gamepad group (inside the header's read) looks for pads,
   // as the header's feature word allows; until this package's word is known,
@@ -196,7 +252,6 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   Gamepad_SetFeatureEnabled((h.functionClassMask & kFeatureGamepads) != 0);
   XInput_Detect();
   BuiltinVar_SetGameHeader(h.debugByte, static_cast<int32_t>(h.gameId), h.displayName.c_str(), h.gameName.c_str());
-  ApplyOptionsIniDefault();
   return true;
 }
 

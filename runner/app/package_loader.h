@@ -20,11 +20,19 @@ struct GameHeaderInfo {
   bool roamingSaveArea = false;  // header flag 0x2000
 };
 
+// A message box with an OK button and the window caption as its title (the
+// loader's and the preparation's failures). Under -headless, or with no
+// display, the text goes to the output console and standard error.
+void Runner_ShowMessage(const char* text);
+
 // Finds the package named by the game path; false when there is none (it has
 // reported why).
 bool PackageLoader_Load(const std::string& gamePath);
 // The header pass; it registers the built-in groups (InitKSCFunctions).
 bool PackageLoader_ReadHeader(GameHeaderInfo* header);
+// The tables of the debug side file read beside the package, null when it
+// has none (for the remote debugger).
+const package::DebugInfo* PackageLoader_DebugInfo();
 // The full chunk pass and the binding of the game's code.
 bool PackageLoader_LoadGameData();
 // Builds the game's world, graphics and sounds from the package.

@@ -1,6 +1,7 @@
 #include "runner/app/resource_group.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "runner/audio/audio.h"
 #include "runner/audio/legacy_sound.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/builtin_vars.h"
@@ -16,6 +18,8 @@
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
+#include "runner/data/ds.h"
+#include "runner/net/http.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
 #include "runner/draw/skeleton_sprite.h"
@@ -29,6 +33,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
+#include "runner/package/current_package.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
 #include "runner/world/path.h"
@@ -42,6 +47,7 @@ namespace {
 using binder::Bind;
 using binder::Handle;
 using binder::Raw;
+using binder::RawForms;
 using binder::Text;
 using binder::Unread;
 
@@ -74,27 +80,21 @@ bool ReadImageFile(const char* name, std::vector<uint8_t>& bytes) {
   return LoadSave_ReadSaveFile(name, bytes) || LoadSave_ReadBundleFile(name, bytes);
 }
 
-// Fills a sprite with the frames of an image strip (frames side by side).
-// False when the file cannot be read or decoded; the sprite then has no frames.
-bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
-                     bool preload, int32_t xorig, int32_t yorig) {
-  s->Clear();
-  if (file && Sprite_LoadSkeletonFile(s, file)) {
-    s->xOrigin = xorig;
-    s->yOrigin = yorig;
-    return true;
-  }
-  if (file && std::string_view(file).ends_with(".vxs")) return s->LoadVectorFile(file, xorig, yorig);
-  s->precise = precise;
-  s->transparent = transparent;
-  s->smooth = smooth;
-  s->preload = preload;
-  s->xOrigin = xorig;
-  s->yOrigin = yorig;
-  std::vector<uint8_t> bytes;
-  if (!ReadImageFile(file, bytes) || bytes.empty()) return false;
+// A vector sprite's file: its extension is ".vxs" in any case.
+bool IsVectorFileName(std::string_view name) {
+  constexpr std::string_view kExtension = ".vxs";
+  if (name.size() < kExtension.size()) return false;
+  const std::string_view tail = name.substr(name.size() - kExtension.size());
+  return std::equal(tail.begin(), tail.end(), kExtension.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// Fills a sprite with the frames of an image strip (frames side by side)
+// decoded from image data (PNG, JPEG or GIF). False when it does not decode;
+// the sprite then has no frames.
+bool FillSpriteStrip(CSprite* s, const uint8_t* data, uint32_t size, int32_t frames, bool transparent, bool smooth) {
   int32_t w = 0, h = 0;
-  uint32_t* pixels = Image_DecodeAny(bytes.data(), static_cast<uint32_t>(bytes.size()), &w, &h);
+  uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
   if (!pixels) return false;
   const int32_t n = std::max(1, frames);
   const int32_t fw = w / n;
@@ -124,11 +124,115 @@ bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise,
   return true;
 }
 
-int32_t FirstFreeBackground() {
-  for (int32_t i = 0; i < Background_Count(); ++i) {
-    if (!Background_Exists(i)) return i;
+// The settings a sprite takes from an add or replace, before its frames.
+void SetSpriteLoadSettings(CSprite* s, bool precise, bool transparent, bool smooth, bool preload, int32_t xorig,
+                           int32_t yorig) {
+  s->precise = precise;
+  s->transparent = transparent;
+  s->smooth = smooth;
+  s->preload = preload;
+  s->xOrigin = xorig;
+  s->yOrigin = yorig;
+}
+
+// Fills a sprite with the frames of an image strip file (frames side by side).
+// False when the file cannot be read or decoded; the sprite then has no frames.
+bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
+                     bool preload, int32_t xorig, int32_t yorig) {
+  s->Clear();
+  if (file && Sprite_LoadSkeletonFile(s, file)) {
+    s->xOrigin = xorig;
+    s->yOrigin = yorig;
+    return true;
   }
-  return Background_Count();
+  if (file && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
+  SetSpriteLoadSettings(s, precise, transparent, smooth, preload, xorig, yorig);
+  std::vector<uint8_t> bytes;
+  if (!ReadImageFile(file, bytes) || bytes.empty()) return false;
+  return FillSpriteStrip(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, transparent, smooth);
+}
+
+// ---- images from a web address ----
+
+bool IsWebAddress(const char* name) {
+  return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+}
+
+// What an image asked for by address becomes once its data arrives.
+struct ImageLoad {
+  bool sprite = true;  // else a background
+  int32_t index = -1;
+  int32_t frames = 1;
+  int32_t xorig = 0, yorig = 0;
+  uint32_t flags = 0;  // kImagePrecise ...
+};
+constexpr uint32_t kImagePrecise = 1, kImageRemoveBack = 2, kImageSmooth = 4, kImagePreload = 8;
+// The asynchronous Other event an image request ends with (Image Loaded).
+constexpr int32_t kImageLoadedEvent = 60;
+
+uint32_t ImageFlags(bool precise, bool removeBack, bool smooth, bool preload) {
+  return (precise ? kImagePrecise : 0) | (removeBack ? kImageRemoveBack : 0) | (smooth ? kImageSmooth : 0) |
+         (preload ? kImagePreload : 0);
+}
+
+// The image's data decoded by its first bytes into the resource that still
+// holds the slot; false when there is none or nothing decodes.
+bool DecodeLoadedImage(const ImageLoad& load, const uint8_t* data, uint32_t size) {
+  const bool known = (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) ||
+                     (size >= 4 && std::memcmp(data, "GIF8", 4) == 0) ||
+                     (size >= 4 && data[0] == 0x89 && std::memcmp(data + 1, "PNG", 3) == 0);
+  if (!known) return false;
+  const bool removeBack = (load.flags & kImageRemoveBack) != 0, smooth = (load.flags & kImageSmooth) != 0;
+  const bool preload = (load.flags & kImagePreload) != 0;
+  if (load.sprite) {
+    CSprite* s = Sprite_Data(load.index);
+    if (!s) return false;
+    s->Clear();
+    SetSpriteLoadSettings(s, (load.flags & kImagePrecise) != 0, removeBack, smooth, preload, load.xorig, load.yorig);
+    const bool filled = FillSpriteStrip(s, data, size, load.frames, removeBack, smooth);
+    FlagInstancesChanged(load.index);
+    return filled;
+  }
+  CBackground* b = Background_Data(load.index);
+  if (!b) return false;
+  int32_t w = 0, h = 0;
+  uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
+  if (!pixels) return false;
+  const std::string name = b->name;
+  const bool made = b->CreateFromPixels(pixels, w, h, removeBack, smooth, preload, !removeBack);
+  b->name = name;
+  MemoryManager::Free(pixels);
+  return made;
+}
+
+// The end of an image request: the Image Loaded event's map (the address,
+// the resource, the HTTP status and whether any data came), the data decoded
+// into the resource when the reply was good. The event comes either way.
+int32_t OnImageLoaded(HTTP_REQ_CONTEXT* r, void* userData, int32_t* mapIndex) {
+  const auto* load = static_cast<const ImageLoad*>(userData);
+  const int32_t received = std::min<int32_t>(r->received, r->Capacity());
+  const char* url = r->Url() ? r->Url() : "";
+  auto* map = new CDS_Map();
+  map->AddText("filename", 0.0, url);
+  map->AddText("id", load->index, nullptr);
+  map->AddText("http_status", r->httpStatus, nullptr);
+  map->AddText("status", received >= 1 ? 0 : -1, nullptr);
+  const bool decoded = r->httpStatus == 200 && received >= 1 &&
+                       DecodeLoadedImage(*load, r->data.data(), static_cast<uint32_t>(received));
+  if (!decoded) g_Console.debug->Output("Failed to decode data in Sprite_Add %s\n", url);
+  *mapIndex = DsMapNewSlot(map);
+  return kImageLoadedEvent;
+}
+
+void FreeImageLoad(HTTP_REQ_CONTEXT* r) {
+  delete static_cast<ImageLoad*>(r->userData);
+  r->userData = nullptr;
+}
+
+// Asks for the image at the address; the resource stays as it is until the
+// data arrives.
+void StartImageLoad(const char* url, const ImageLoad& load) {
+  HTTP_Get(url, 0, OnImageLoaded, FreeImageLoad, new ImageLoad(load));
 }
 
 const char* SpriteGetName(int32_t index) {
@@ -192,13 +296,26 @@ void SpriteSetPrecise(int32_t index, int32_t preciseArg) {
   FlagInstancesChanged(index);
 }
 
+// (fname, imgnumb, removeback, smooth, xorig, yorig) or (fname, imgnumb,
+// precise, transparent, smooth, preload, xorig, yorig). An address starts an
+// asynchronous load into a new, empty sprite whose index is the result at once.
 BUILTIN_ROUTINE(F_SpriteAdd) {
-  if (!Builtin_ArgCountIn(argc, 6, 8)) return;
+  if (argc != 6 && !Builtin_ArgCountIn(argc, 8, 8)) return;
+  const char* file = S(args, 0);
+  const bool longForm = argc == 8;
+  const bool precise = longForm && B(args, 2);
+  const bool removeBack = B(args, longForm ? 3 : 2), smooth = B(args, longForm ? 4 : 3);
+  const bool preload = longForm && B(args, 5);
+  const int32_t xorig = I(args, longForm ? 6 : 4), yorig = I(args, longForm ? 7 : 5);
+  if (IsWebAddress(file)) {
+    auto* s = new CSprite();
+    const int32_t index = Sprite_Add(s);
+    s->name = "__newsprite" + std::to_string(index);
+    StartImageLoad(file, {true, index, I(args, 1), xorig, yorig, ImageFlags(precise, removeBack, smooth, preload)});
+    return SetReal(result, index);
+  }
   auto* s = new CSprite();
-  const bool loaded = argc >= 8 ? LoadSpriteStrip(s, S(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4),
-                                                  B(args, 5), I(args, 6), I(args, 7))
-                                : LoadSpriteStrip(s, S(args, 0), I(args, 1), false, B(args, 2), B(args, 3), false,
-                                                  I(args, 4), I(args, 5));
+  const bool loaded = LoadSpriteStrip(s, file, I(args, 1), precise, removeBack, smooth, preload, xorig, yorig);
   // A file that is not there or does not load makes no sprite.
   if (!loaded) {
     delete s;
@@ -210,7 +327,6 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
 }
 
 BUILTIN_ROUTINE(F_SpriteReplace) {
-  if (!Builtin_ArgCountIn(argc, 7, 9)) return;
   const int32_t index = I(args, 0);
   if (!Sprite_Exists(index) || (argc != 7 && argc != 9)) return SetReal(result, -1);
   bool ok;
@@ -362,8 +478,8 @@ BUILTIN_ROUTINE(F_SpriteCollisionMask) {
   const int32_t index = I(args, 0);
   CSprite* s = Sprite_Data(index);
   if (!s) return;
-  if (s->kind == kSpriteVector) return Report("sprite_collision_mask: not supported for vector sprites");
   s->precise = true;
+  if (s->kind == kSpriteVector) return Report("sprite_collision_mask: not supported for vector sprites");
   s->CreateCustomMasks(I(args, 1) > 0, I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7),
                        I(args, 8));
   FlagInstancesChanged(index);
@@ -577,9 +693,10 @@ void BackgroundSetAlpha(int32_t to, int32_t from) {
   if (dst && src) dst->SetAlphaFromBackground(*src);
 }
 
-// A new background in the first free slot; its index.
+// A new background at the end of the list: a deleted background's index stays
+// empty for good, so an index a script kept never names another background.
 int32_t AddBackground(CBackground* b) {
-  const int32_t index = FirstFreeBackground();
+  const int32_t index = Background_Count();
   b->name = "__newbackground" + std::to_string(index);
   Background_Set(index, b);
   return index;
@@ -623,16 +740,21 @@ BUILTIN_ROUTINE(F_BackgroundCreateFrom) {
   b->name = name;
 }
 BUILTIN_ROUTINE(F_BackgroundAdd) {
-  if (!Builtin_ArgCountIn(argc, 3, 4)) return;
+  const char* file = S(args, 0);
+  const bool preload = argc > 3 ? B(args, 3) : true;
   auto* b = new CBackground();
-  if (!b->LoadFromFile(S(args, 0), B(args, 1), B(args, 2), argc > 3 ? B(args, 3) : true, false)) {
+  if (IsWebAddress(file)) {
+    const int32_t index = AddBackground(b);
+    StartImageLoad(file, {false, index, 1, 0, 0, ImageFlags(false, B(args, 1), B(args, 2), preload)});
+    return SetReal(result, index);
+  }
+  if (!b->LoadFromFile(file, B(args, 1), B(args, 2), preload, false)) {
     delete b;
     return SetReal(result, -1);
   }
   SetReal(result, AddBackground(b));
 }
 BUILTIN_ROUTINE(F_BackgroundReplace) {
-  if (!Builtin_ArgCountIn(argc, 4, 5)) return;
   const int32_t index = I(args, 0);
   if (!Background_Exists(index)) {
     Report("Trying to replace non-existing background.");
@@ -737,33 +859,34 @@ CFontKW* LoadFont(const char* file, int32_t size, bool bold, bool italic, int32_
 // an index a script kept never names another font.
 int32_t AddFont(CFontKW* f) { return Font_Append(f); }
 
-// The characters first .. last as UTF-8, one per sprite frame.
-std::string CharacterRun(int32_t first, int32_t count) {
-  std::string map;
-  for (int32_t c = std::max(first, 1); c < first + count && c <= 0xFFFF; ++c) {
-    if (c < 0x80) {
-      map += static_cast<char>(c);
-    } else if (c < 0x800) {
-      map += static_cast<char>(0xC0 | (c >> 6));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      map += static_cast<char>(0xE0 | (c >> 12));
-      map += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      map += static_cast<char>(0x80 | (c & 0x3F));
-    }
+// The characters of a sprite font made from its first character: frame k is
+// the code point at entry first + k of the package's code-page table (an
+// entry outside the table's 256 is '?'), or, for a replaced font, the code
+// point first + k itself.
+std::vector<uint16_t> FrameCharacters(int32_t first, int32_t frames, bool throughCodePage) {
+  const package::Package* p = CurrentPackage();
+  const package::CodePage table = p ? p->game().codePage : package::DefaultCodePage();
+  std::vector<uint16_t> chars;
+  for (int32_t k = 0; k < frames; ++k) {
+    const int64_t at = int64_t{first} + k;
+    if (throughCodePage) chars.push_back(at >= 0 && at < 256 ? table[static_cast<size_t>(at)] : uint16_t{'?'});
+    else chars.push_back(at >= 0 && at <= 0xFFFF ? static_cast<uint16_t>(at) : uint16_t{0});
   }
-  return map;
+  return chars;
 }
 
 // A sprite font from (sprite, first or characters, proportional, separation)
 // starting at argument `at`; null for a missing sprite.
-CFontKW* MakeSpriteFont(RValue* args, int at, bool ext) {
+CFontKW* MakeSpriteFont(RValue* args, int at, bool ext, bool throughCodePage) {
   const int32_t sprite = I(args, at);
   const CSprite* s = Sprite_Data(sprite);
   if (!s) return nullptr;
-  const std::string map = ext ? std::string(S(args, at + 1) ? S(args, at + 1) : "")
-                              : CharacterRun(I(args, at + 1), s->frameCount);
-  return new CFontKW(sprite, map.c_str(), B(args, at + 2), I(args, at + 3));
+  if (ext) {
+    const char* map = S(args, at + 1);
+    return new CFontKW(sprite, map ? map : "", B(args, at + 2), I(args, at + 3));
+  }
+  return new CFontKW(sprite, FrameCharacters(I(args, at + 1), s->frameCount, throughCodePage), B(args, at + 2),
+                     I(args, at + 3));
 }
 
 const char* FontGetName(int32_t index) {
@@ -786,7 +909,7 @@ int32_t FontAdd(const char* file, int32_t size, bool bold, bool italic, int32_t 
 }
 template <bool Ext>
 BUILTIN_ROUTINE(F_FontAddSprite) {
-  CFontKW* f = MakeSpriteFont(args, 0, Ext);
+  CFontKW* f = MakeSpriteFont(args, 0, Ext, /*throughCodePage=*/true);
   if (!f) {
     Report("Trying to create font from non-existing sprite.");
     return SetReal(result, -1);
@@ -809,7 +932,7 @@ BUILTIN_ROUTINE(F_FontReplaceSprite) {
   const int32_t index = I(args, 0);
   SetReal(result, 0);
   if (!Font_Exists(index)) return Report("Trying to replace non-existing font.");
-  CFontKW* f = MakeSpriteFont(args, 1, Ext);
+  CFontKW* f = MakeSpriteFont(args, 1, Ext, /*throughCodePage=*/false);
   if (!f) return Report("Trying to replace font from non-existing sprite.");
   Font_Set(index, f);
   SetReal(result, 1);
@@ -836,6 +959,9 @@ const char* ScriptGetText(int32_t index) {
 }
 
 BUILTIN_ROUTINE(F_ScriptExecute) {
+  // A function object of the script object model is called as it is.
+  if (const auto call = Interpreter().callValue; call && argc > 0 && call(self, &args[0], argc - 1, args + 1, result))
+    return;
   const int32_t index = argc > 0 ? I(args, 0) : -1;
   if (!Script_Exists(index)) return Report("Trying to execute non-existing script.");
   const int count = std::min(argc, 16) - 1;
@@ -847,8 +973,12 @@ BUILTIN_ROUTINE(F_ScriptExecute) {
   RValue local = MakeUndefined();
   const int32_t savedCount = g_Call.argumentCount;
   g_Call.argumentCount = count;
-  Script_Perform(index, self, other, count, copies, &local);
+  // A runtime error that stops the script is reported here, non-fatally; the
+  // call's result is what the script left.
+  std::string error;
+  const bool ran = Script_Perform(index, self, other, count, copies, &local, &error);
   g_Call.argumentCount = savedCount;
+  if (!ran && !error.empty()) Error_Show_Action(error.c_str(), false);
   RValue_Free(result);
   *result = MakeUndefined();
   RValue_Copy(result, &local);
@@ -1291,7 +1421,8 @@ BUILTIN_ROUTINE(F_AssetGetIndex) {
 }
 
 // The Raw rows read their own arguments for one of two reasons: the argument
-// count picks the form of the call (sprite_add, background_create_*, ...), or
+// count picks the form of the call (sprite_add, background_create_*, ...: each
+// registers its short form's count and decodes the longer form too), or
 // the arguments after the asset's index are read only when that asset exists.
 // A typed signature would read those every time and report a wrong kind that
 // the call never looks at. script_execute hands its whole call on to the script.
@@ -1319,10 +1450,10 @@ const binder::BuiltinEntry kResourceFunctions[] = {
     Bind<SpriteSetPrecise>("sprite_set_precise", true),
     Raw("sprite_collision_mask", F_SpriteCollisionMask, 9),
     Bind<SpriteSetAlphaFromSprite>("sprite_set_alpha_from_sprite", true),
-    Raw("sprite_add", F_SpriteAdd, kAnyArgCount, true),
-    Raw("sprite_replace", F_SpriteReplace, kAnyArgCount, true),
-    Raw("sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, kAnyArgCount, true),
-    Raw("sprite_create_from_surface", F_SpriteCreateFrom<FromSurface>, kAnyArgCount, true),
+    RawForms("sprite_add", F_SpriteAdd, 6, 8, true),
+    RawForms("sprite_replace", F_SpriteReplace, 7, 9, true),
+    RawForms("sprite_create_from_screen", F_SpriteCreateFrom<FromScreen>, 8, 10, true),
+    RawForms("sprite_create_from_surface", F_SpriteCreateFrom<FromSurface>, 9, 11, true),
     Raw("sprite_add_from_screen", F_SpriteAddFrom<FromScreen>, 7, true),
     Raw("sprite_add_from_surface", F_SpriteAddFrom<FromSurface>, 8, true),
     Bind<Unsupported<1>>("sprite_add_sprite", true),
@@ -1349,13 +1480,13 @@ const binder::BuiltinEntry kResourceFunctions[] = {
     Bind<BackgroundInt<BgSmooth>>("background_get_smooth"),
     Bind<BackgroundInt<BgPreload>>("background_get_preload"),
     Bind<BackgroundSetAlpha>("background_set_alpha_from_background", true),
-    Raw("background_create_colour", F_BackgroundCreateColour, kAnyArgCount, true),
-    Raw("background_create_color", F_BackgroundCreateColour, kAnyArgCount, true),
-    Raw("background_create_gradient", F_BackgroundCreateGradient, kAnyArgCount, true),
-    Raw("background_create_from_screen", F_BackgroundCreateFrom<FromScreen>, kAnyArgCount, true),
-    Raw("background_create_from_surface", F_BackgroundCreateFrom<FromSurface>, kAnyArgCount, true),
-    Raw("background_add", F_BackgroundAdd, kAnyArgCount, true),
-    Raw("background_replace", F_BackgroundReplace, kAnyArgCount, true),
+    RawForms("background_create_colour", F_BackgroundCreateColour, 3, 4, true),
+    RawForms("background_create_color", F_BackgroundCreateColour, 3, 4, true),
+    RawForms("background_create_gradient", F_BackgroundCreateGradient, 5, 6, true),
+    RawForms("background_create_from_screen", F_BackgroundCreateFrom<FromScreen>, 6, 7, true),
+    RawForms("background_create_from_surface", F_BackgroundCreateFrom<FromSurface>, 7, 8, true),
+    RawForms("background_add", F_BackgroundAdd, 3, 4, true),
+    RawForms("background_replace", F_BackgroundReplace, 4, 5, true),
     Bind<Unsupported<1>>("background_add_background", true),
     Bind<Unsupported<2>>("background_replace_background", true),
     Bind<BackgroundDelete>("background_delete", true),
@@ -1511,6 +1642,11 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precis
                     bool preload, int32_t xorig, int32_t yorig) {
   CSprite* s = Sprite_Data(index);
   if (!s) return false;
+  // An address loads later: the sprite is replaced when the data arrives.
+  if (IsWebAddress(file)) {
+    StartImageLoad(file, {true, index, frames, xorig, yorig, ImageFlags(precise, transparent, smooth, preload)});
+    return false;
+  }
   const std::string name = s->name;
   const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, preload, xorig, yorig);
   s->name = name;
@@ -1522,6 +1658,10 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precis
 bool Background_Replace(int32_t index, const char* file, bool transparent, bool smooth, bool preload) {
   CBackground* b = Background_Data(index);
   if (!b) return false;
+  if (IsWebAddress(file)) {
+    StartImageLoad(file, {false, index, 1, 0, 0, ImageFlags(false, transparent, smooth, preload)});
+    return false;
+  }
   const std::string name = b->name;
   const int32_t ok = b->LoadFromFile(file, transparent, smooth, preload, false);
   b->name = name;

@@ -318,7 +318,7 @@ void Audio_StopGroup(int32_t g) {
   for (auto& v : E().voices) {
     if (!v->active) continue;
     AudioSound* s = Audio_GetSound(v->soundId);
-    if (s && v->soundId < kBufferSoundBase && s->group == g) Audio_StopVoice(v.get(), false);
+    if (s && s->group == g) Audio_StopVoice(v.get(), false);
   }
 }
 

@@ -338,9 +338,13 @@ int32_t Audio_StartRecording(int32_t recorder) {
     ch->deviceName = name;
     slot = e.recordings.Insert(ch.release());
   }
-  AudioRecordingChannel& ch = *e.recordings.Get(slot);
-  backend.start(ch.device);
-  ch.recording = true;
+  AudioRecordingChannel* ch = e.recordings.Get(slot);
+  if (!ch) {
+    g_Console.debug->Output("audio_start_recording: error finding recording device\n");
+    return -1;
+  }
+  backend.start(ch->device);
+  ch->recording = true;
   return slot;
 }
 

@@ -2,10 +2,13 @@
 // information, and the front of streamed playback and sync groups.
 #include "runner/audio/ogg_audio.h"
 
+#include <ogg/ogg.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "runner/core/console.h"
@@ -133,51 +136,152 @@ std::string OggErrorText::Take(CMutex& lock) {
 
 // ---- whole-sound decoding and information ----
 
+namespace {
+
+// Where each link of a chained file begins: at the start, and at every page
+// that begins a stream after pages of the link before it. The decoder goes
+// from one link to the next when their serial numbers differ, but reads
+// links that share one as a single stream, blending the second into the
+// first; each link is therefore decoded on its own.
+std::vector<size_t> LinkStarts(const uint8_t* data, size_t size) {
+  std::vector<size_t> starts{0};
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  ogg_page page;
+  size_t fed = 0, at = 0;
+  bool afterStreamStart = true;
+  for (;;) {
+    const long n = ogg_sync_pageseek(&sync, &page);
+    if (n > 0) {
+      const bool begins = ogg_page_bos(&page) != 0;
+      if (begins && !afterStreamStart) starts.push_back(at);
+      afterStreamStart = begins;
+      at += static_cast<size_t>(n);
+    } else if (n < 0) {
+      at += static_cast<size_t>(-n);  // bytes that are no page
+    } else {
+      if (fed == size) break;
+      const size_t chunk = std::min<size_t>(size - fed, kOggChunkBytes);
+      char* into = ogg_sync_buffer(&sync, static_cast<long>(chunk));
+      if (!into) break;
+      std::memcpy(into, data + fed, chunk);
+      ogg_sync_wrote(&sync, static_cast<long>(chunk));
+      fed += chunk;
+    }
+  }
+  ogg_sync_clear(&sync);
+  return starts;
+}
+
+// Decoded 16-bit samples growing as a sound is decoded, up to the limit.
+class DecodedSamples {
+ public:
+  // Room for at least `want` more bytes at End(); false when there is none.
+  bool Reserve(int64_t want) {
+    if (capacity_ - size_ >= want) return true;
+    const int64_t next = std::min<int64_t>(std::max<int64_t>({capacity_ * 2, size_ + want, kOggChunkBytes}),
+                                           kMaxDecodedBytes);
+    if (next - size_ < 1) return false;
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<size_t>(next)]);
+    if (!grown) return false;
+    if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), static_cast<size_t>(size_));
+    bytes_ = std::move(grown);
+    capacity_ = next;
+    return true;
+  }
+  uint8_t* End() { return bytes_.get() + size_; }
+  int64_t Room() const { return capacity_ - size_; }
+  void Added(int64_t n) { size_ += n; }
+  void Trim(int64_t n) { size_ = n; }
+  const uint8_t* Data() const { return bytes_.get(); }
+  int64_t Size() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  int64_t capacity_ = 0, size_ = 0;
+};
+
+}  // namespace
+
 uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
   if (!sound.compressedData || sound.compressedLength == 0) return 0;
   g_Console.debug->Output("Decoding ogg %s ...\n", sound.name.c_str());
-  OggVorbis_File vf;
-  OggMemoryReader reader;
-  int result = Ogg_OpenMemory(&vf, &reader, sound.compressedData, sound.compressedLength);
-  if (result != 0) {
-    g_Console.debug->Output("Error %d opening ogg stream for %s\n", result, sound.name.c_str());
-    return 0;
-  }
-  vorbis_info* info = ov_info(&vf, -1);
-  const int channels = info ? info->channels : 1;
-  const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-  const int64_t total = ov_pcm_total(&vf, -1);
-  const int64_t expected = total < 0 ? 0 : total * (channels == 1 ? 2 : 4);
-  uint8_t* bytes = nullptr;
-  if (expected > kMaxDecodedBytes || !info || info->rate <= 0 ||
-      !(bytes = new (std::nothrow) uint8_t[expected > 0 ? static_cast<size_t>(expected) : 1])) {
-    g_Console.debug->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(expected),
-                            sound.name.c_str());
+  const std::vector<size_t> starts = LinkStarts(sound.compressedData, sound.compressedLength);
+  DecodedSamples samples;
+  int channels = 0;
+  long rate = 0;
+  for (size_t link = 0; link < starts.size(); ++link) {
+    const size_t from = starts[link];
+    const size_t to = link + 1 < starts.size() ? starts[link + 1] : sound.compressedLength;
+    OggVorbis_File vf;
+    OggMemoryReader reader;
+    const int result = Ogg_OpenMemory(&vf, &reader, sound.compressedData + from, static_cast<uint32_t>(to - from));
+    if (result != 0) {
+      g_Console.debug->Output("Error %d opening ogg stream for %s\n", result, sound.name.c_str());
+      if (link == 0) return 0;
+      break;
+    }
+    vorbis_info* info = ov_info(&vf, -1);
+    if (link == 0) {
+      const int64_t total = ov_pcm_total(&vf, -1);
+      channels = info ? info->channels : 1;
+      rate = info ? info->rate : 0;
+      const int64_t expected = total < 0 ? 0 : total * (channels == 1 ? 2 : 4);
+      if (expected > kMaxDecodedBytes || rate <= 0 || !samples.Reserve(std::max<int64_t>(expected, 1))) {
+        g_Console.debug->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n",
+                                static_cast<int>(expected), sound.name.c_str());
+        ov_clear(&vf);
+        return 0;
+      }
+    } else if (!info || info->channels != channels || info->rate != rate) {
+      // One buffer holds one format: a link in another is left out, with
+      // those after it.
+      g_Console.debug->Output("Ogg sound %s: link %d has another format, the rest is left out\n", sound.name.c_str(),
+                              static_cast<int>(link + 1));
+      ov_clear(&vf);
+      break;
+    }
+    const int64_t linkExpected = std::max<int64_t>(ov_pcm_total(&vf, -1), 0) * (channels == 1 ? 2 : 4);
+    const int64_t linkStart = samples.Size();
+    int bitstream = 0;
+    bool full = false;
+    for (;;) {
+      if (!samples.Reserve(kOggChunkBytes) && samples.Room() == 0) {
+        full = true;
+        break;
+      }
+      const int64_t room = std::min<int64_t>(samples.Room(), kOggChunkBytes);
+      const long n = ov_read(&vf, reinterpret_cast<char*>(samples.End()), static_cast<int>(room), &bitstream);
+      if (n < 0) g_Console.debug->Output("ov_read error: %d\n", static_cast<int>(n));
+      // A hole (a lost page) is where the stream goes on after a gap: the
+      // decoder has passed it, so reading goes on.
+      if (n == OV_HOLE) continue;
+      if (n <= 0) break;
+      samples.Added(n);
+    }
     ov_clear(&vf);
-    return 0;
+    const int64_t decoded = samples.Size() - linkStart;
+    if (decoded != linkExpected && !full)
+      g_Console.debug->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(decoded),
+                              static_cast<int>(linkExpected));
+    if (full) {
+      g_Console.debug->Output("Ogg sound %s decodes to more than %d bytes: the rest is left out\n", sound.name.c_str(),
+                              static_cast<int>(kMaxDecodedBytes));
+      break;
+    }
   }
-  int64_t filled = 0;
-  int bitstream = 0;
-  while (filled < expected) {
-    const int64_t room = expected - filled;
-    long n = ov_read(&vf, reinterpret_cast<char*>(bytes + filled), static_cast<int>(room > 65536 ? 65536 : room),
-                     &bitstream);
-    if (n < 0) g_Console.debug->Output("ov_read error: %d\n", static_cast<int>(n));
-    // A hole (a lost page) is where the stream goes on after a gap: the
-    // decoder has passed it, so reading goes on.
-    if (n == OV_HOLE) continue;
-    if (n <= 0) break;
-    filled += n;
-  }
-  if (filled != expected)
-    g_Console.debug->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(filled),
-                            static_cast<int>(expected));
+  const int frameBytes = channels == 1 ? 2 : 4;
+  samples.Trim(samples.Size() - samples.Size() % frameBytes);
+  // What was decoded is the sound: its length is that of every link.
+  sound.sampleRate = static_cast<int32_t>(rate);
+  sound.channels = channels;
+  sound.totalSamples = samples.Size() / frameBytes;
+  sound.length = static_cast<float>(sound.totalSamples) / static_cast<float>(rate);
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
-  alBufferData(buffer, format, bytes, static_cast<ALsizei>(filled), static_cast<ALsizei>(info->rate));
+  alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.Data(),
+               static_cast<ALsizei>(samples.Size()), static_cast<ALsizei>(rate));
   checkError("DecompressOgg: alBufferData");
-  delete[] bytes;
-  ov_clear(&vf);
   return buffer;
 }
 
@@ -185,7 +289,8 @@ void Ogg_ReadSoundInfo(AudioSound& sound, OggPathResolver resolve) {
   if (sound.streamed && sound.resolvedPath.empty()) {
     std::string path = resolve(sound.fileName);
     if (path.empty() || path.size() >= 1024) {
-      g_Console.debug->Output("can't find file for %s at %s\n", sound.name.c_str(), sound.fileName.c_str());
+      g_Console.debug->Output("can't find file for %s at %s\n", sound.name.c_str(),
+                              LoadSave_BundlePath(sound.fileName).c_str());
       return;
     }
     sound.resolvedPath = path;

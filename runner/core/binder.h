@@ -399,6 +399,7 @@ struct BuiltinEntry {
   BuiltinRoutine routine;
   int32_t argCount;
   bool flag;
+  int32_t mostArgs = -1;  // the longest form the routine also decodes (-1: argCount)
 };
 
 template <auto Fn, Guard G = nullptr>
@@ -425,6 +426,14 @@ constexpr BuiltinEntry BindWhen(const char* name, bool flag = false) {
 // counts it checks itself).
 constexpr BuiltinEntry Raw(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag = false) {
   return {name, routine, argCount, flag};
+}
+
+// A routine registered with argCount arguments that also decodes longer forms
+// of its call, up to mostArgs arguments; it tells the forms apart (and
+// refuses the counts between them) itself.
+constexpr BuiltinEntry RawForms(const char* name, BuiltinRoutine routine, int32_t argCount, int32_t mostArgs,
+                                bool flag = false) {
+  return {name, routine, argCount, flag, mostArgs};
 }
 
 }  // namespace binder

@@ -147,37 +147,77 @@ bool GetArgumentRelative(CInstance*, int32_t, RValue* out) {
   return true;
 }
 
+// The running script's argument i: while bytecode runs, the value the
+// interpreter holds for it on its value stack, else register i. Null when
+// there is no such argument to read or write: the interpreter's block holds
+// only the count it was given, and nothing past it is a value of the script.
+class ArgumentSlot {
+ public:
+  explicit ArgumentSlot(int32_t i) {
+    if (g_Call.vmArgBase) {
+      if (i < 0 || i >= g_Call.vmArgCount) return;
+      at_ = g_Call.vmArgBase + 16 * static_cast<ptrdiff_t>(i);
+      std::memcpy(&copy_, at_, sizeof copy_);
+      value_ = &copy_;
+    } else if (i >= 0 && i < kArgumentRegisters) {
+      value_ = &g_Call.arguments[i];
+    }
+  }
+  // Puts a changed copy back where the interpreter keeps it. A record the
+  // copy took over (an array made its own by a write) must not name the copy,
+  // which is gone once this returns.
+  ~ArgumentSlot() {
+    if (!at_) return;
+    if (copy_.Kind() == KIND_ARRAY && copy_.arr && copy_.arr->owner == &copy_) copy_.arr->owner = nullptr;
+    std::memcpy(at_, &copy_, sizeof copy_);
+  }
+  ArgumentSlot(const ArgumentSlot&) = delete;
+  ArgumentSlot& operator=(const ArgumentSlot&) = delete;
+  RValue* get() const { return value_; }
+
+ private:
+  RValue copy_ = MakeUndefined();
+  uint8_t* at_ = nullptr;
+  RValue* value_ = nullptr;
+};
+
+int32_t ArgumentCount() { return g_Call.vmArgBase ? g_Call.vmArgCount : g_Call.argumentCount; }
+
 bool GetArgument(CInstance*, int32_t i, RValue* out) {
   RValue_Release(out);
-  if (i < 0 || i >= g_Call.argumentCount) {
+  if (i < 0 || i >= ArgumentCount()) {
     Console_ReportError("illegal access of argument, argument is not provided to script", true);
   }
-  if (i >= 0 && i < kArgumentRegisters) RValue_Copy(out, &g_Call.arguments[i]);
+  const ArgumentSlot slot(i);
+  if (slot.get()) RValue_Copy(out, slot.get());
   return true;
 }
 
 bool SetArgument(CInstance*, int32_t i, RValue* value) {
-  RValue_Copy(&g_Call.arguments[i >= 0 && i < kArgumentRegisters ? i : 0], value);
+  const ArgumentSlot slot(i >= 0 && i < kArgumentRegisters ? i : 0);
+  if (slot.get()) RValue_Copy(slot.get(), value);
   return true;
 }
 
 template <int N>
 bool GetArgumentN(CInstance*, int32_t index, RValue* out) {
   RValue_Release(out);
-  if (g_Call.argumentCount <= N) return true;  // undefined
-  RValue_GetElement(out, &g_Call.arguments[N], index);
+  if (ArgumentCount() <= N) return true;  // undefined
+  const ArgumentSlot slot(N);
+  RValue_GetElement(out, slot.get(), index);
   return true;
 }
 
 template <int N>
 bool SetArgumentN(CInstance*, int32_t index, RValue* value) {
-  RValue_SetElement(&g_Call.arguments[N], value, index);
+  const ArgumentSlot slot(N);
+  if (slot.get()) RValue_SetElement(slot.get(), value, index);
   return true;
 }
 
 bool GetArgumentCount(CInstance*, int32_t, RValue* out) {
   RValue_Release(out);
-  SetNumber(out, g_Call.argumentCount);
+  SetNumber(out, ArgumentCount());
   return true;
 }
 
@@ -532,9 +572,14 @@ bool SetShowFlag(CInstance*, int32_t, RValue* v) {
   return true;
 }
 
-// A caption: a shared string record, or none.
+// A caption: a shared string record, or none. A read is a copy of the
+// record's whole text (by its length: a NUL byte in it is kept).
 void ReadCaption(const RefString* caption, RValue* out) {
-  RValue_SetString(out, caption && caption->text ? caption->text : "");
+  if (caption && caption->text) {
+    RValue_SetStringLen(out, caption->text, caption->length);
+  } else {
+    RValue_SetString(out, "");
+  }
 }
 
 void StoreCaption(RefString** caption, const RValue* v) {
@@ -623,13 +668,13 @@ bool SetErrorOccurred(CInstance*, int32_t, RValue* v) {
 }
 
 bool GetErrorLast(CInstance*, int32_t, RValue* out) {
-  RValue_SetString(out, g_CoreGame.lastError.c_str());
+  RValue_SetStringLen(out, g_CoreGame.lastError.data(), static_cast<uint32_t>(g_CoreGame.lastError.size()));
   return true;
 }
 
 bool SetErrorLast(CInstance*, int32_t, RValue* v) {
   const char* text = v->Kind() == KIND_STRING ? RValue_GetText(v) : nullptr;
-  g_CoreGame.lastError = text ? text : "";
+  g_CoreGame.lastError = text ? std::string(text, v->str->length) : std::string();
   return true;
 }
 

@@ -15,6 +15,14 @@ struct ScriptCallState {
   // argument0 .. argument15 and argument_count of the running script.
   RValue arguments[kArgumentRegisters];
   int32_t argumentCount = 0;
+  // The arguments of the running bytecode script, where the interpreter keeps
+  // them: vmArgCount values of 16 bytes from vmArgBase on its value stack
+  // (4-byte aligned only, so copied in and out). Every run and call of the
+  // interpreter saves and restores both. While bytecode runs (vmArgBase set)
+  // argument, argument0-15 and argument_count use these in place of the
+  // registers above, which the runner's own script calls fill.
+  int32_t vmArgCount = 0;
+  uint8_t* vmArgBase = nullptr;
   // Set by the action built-ins for the action being run; event code runs
   // with it cleared.
   bool argumentRelative = false;

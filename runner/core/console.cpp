@@ -7,10 +7,12 @@
 
 #include "runner/core/core_host.h"
 #include "runner/core/core_lifetime.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/id_pool.h"
 #include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -77,6 +79,13 @@ void Console_StartupFailure(const char* format, ...) {
     std::fputs(line, stderr);
     std::fflush(stderr);
   }
+}
+
+void Console_ShowMessage(const char* text) {
+  if (!text) return;
+  if (const auto show = Graphics().device.showMessage) return show(text);
+  g_Console.debug->Output("%s\n", text);
+  if (!g_Console.settings.headless) platform::ShowMessageBox("Error", text, platform::MessageBoxKind::Error);
 }
 
 TErrStreamConsole::TErrStreamConsole()

@@ -60,6 +60,11 @@ extern ConsoleState g_Console;
 // fails always says why.
 void Console_StartupFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A message for the player in a message box titled with the window caption
+// (Graphics().device.showMessage); without one, the debug console and, unless
+// -headless, a plain message box.
+void Console_ShowMessage(const char* text);
+
 // Process-wide error state.
 struct RuntimeErrorState {
   // Runtime errors are not shown: the failure is only remembered.

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
 #include "runner/core/core_lifetime.h"
@@ -488,8 +487,7 @@ bool Code_Constant_Define(const char* text) {
   } else {
     char message[1024];
     std::snprintf(message, sizeof message, "Constant name %s  is not valid.", name ? name : "");
-    g_Console.debug->Output("%s\n", message);
-    if (!g_Console.settings.headless) platform::ShowMessageBox("Error", message, platform::MessageBoxKind::Error);
+    Console_ShowMessage(message);
   }
   KW_FREE(name);
   return valid;

@@ -4,6 +4,9 @@
 // named beside it.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
@@ -45,6 +48,10 @@ struct CoreHostInterface {
   // The event running when an error is raised, named in the error text.
   // Null: none is running.
   ErrorEventSourceFn runningEvent = nullptr;
+  // Reads a file the game names: from the save area when it is there, else
+  // from the game's folder, by the file layer's rules (streams load through
+  // it). False when neither holds it. Null: the name is opened as it is.
+  bool (*readGameFile)(const char* name, std::vector<uint8_t>* bytes) = nullptr;
   // The window's event pump and the quit poster, for the run state
   // (run_state.h) and the blocking waits. Null: the platform's own.
   EventPumpFn pumpEvents = nullptr;

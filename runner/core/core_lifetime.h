@@ -108,6 +108,7 @@ struct CoreProcess {
   bool hasVariChunk = false;
   std::vector<std::string> globalNames;
   std::vector<std::string> instanceNames;
+  std::vector<std::string> localSlotNames;  // by local slot, the variable chunk's
   // Code entry name -> its locals' names by slot ("" where a slot has none).
   std::unordered_map<std::string, std::vector<std::string>> localNames;
   // Dates in UTC (dates.cpp), the C generator's state (numeric.cpp) and the

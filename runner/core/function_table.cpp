@@ -26,7 +26,7 @@ constexpr int kInlineArgs = 16;
 }  // namespace
 
 
-void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag) {
+void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag, int32_t mostArgs) {
   if (g_CoreGame.functionCount >= g_CoreGame.functionCapacity) {
     g_CoreGame.functionCapacity += kFunctionTableGrowth;
     g_CoreGame.functions = static_cast<RFunction*>(
@@ -39,6 +39,7 @@ void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bo
   f.argCount = argCount;
   f.flag = flag ? 1 : 0;
   f.index = -1;
+  f.mostArgs = mostArgs < argCount ? argCount : mostArgs;
 }
 
 bool Function_Find(const char* name, int32_t* outId) {
@@ -106,10 +107,19 @@ const RFunction* Function_Entry(int32_t index) {
   return index >= 0 && index < g_CoreGame.functionCount ? &g_CoreGame.functions[index] : nullptr;
 }
 
+bool Function_LaterEntryFits(const RFunction& entry, int argc) {
+  const RFunction* const end = g_CoreGame.functions + g_CoreGame.functionCount;
+  if (&entry < g_CoreGame.functions || &entry >= end) return false;
+  for (const RFunction* f = &entry + 1; f < end; ++f) {
+    if ((f->argCount < 0 || f->argCount == argc) && std::strcmp(f->name, entry.name) == 0) return true;
+  }
+  return false;
+}
+
 void Function_ReportArgCount(const RFunction& entry, int argc) {
   RFunction* const previous = g_Call.function;
   g_Call.function = const_cast<RFunction*>(&entry);
-  Builtin_ArgCountIn(argc, entry.argCount, entry.argCount);
+  Builtin_ArgCountIn(argc, entry.argCount, entry.mostArgs);
   g_Call.function = previous;
 }
 
@@ -135,10 +145,13 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   }
   RFunction* previous = g_Call.function;
   RFunction* entry = &g_CoreGame.functions[index];
-  // One branch for both kinds of entry: a fixed count that differs.
+  // One branch for both kinds of entry: a fixed count whose forms the call
+  // misses (an unsigned compare holds both ends of the range).
   const int32_t declared = entry->argCount;
-  if ((declared != argc) & (declared >= 0)) [[unlikely]]
-    return RefuseCall(*entry, argc, result);
+  const bool outside = static_cast<uint32_t>(argc - declared) > static_cast<uint32_t>(entry->mostArgs - declared);
+  if (outside & (declared >= 0)) [[unlikely]] {
+    if (!Function_LaterEntryFits(*entry, argc)) return RefuseCall(*entry, argc, result);
+  }
   g_Call.function = entry;
 
   alignas(16) RValue inlineBlock[kInlineArgs];

@@ -35,9 +35,12 @@ inline constexpr int kArgCountUnbounded = 0x7FFFFFFF;
 struct RFunction {
   char name[kFunctionNameMax];
   BuiltinRoutine routine;
-  int32_t argCount;  // the exact number of arguments the routine reads; < 0: any number
+  int32_t argCount;  // the number of arguments the built-in is registered with; < 0: any number
   uint8_t flag;      // kept and reported; the core gives it no meaning
   int32_t index;     // always -1
+  // The most arguments a call may give: argCount, or more for a routine that
+  // also decodes longer forms of its call (and checks which form it got).
+  int32_t mostArgs;
 };
 
 // Routine ids handed out by Function_Find besides table indices.
@@ -48,8 +51,9 @@ inline constexpr int32_t kScriptExecuteId = 499999;
 // The entry whose routine is running is g_Call.function (call_state.h).
 
 // Appends an entry (index -1). Duplicate names are allowed; a name longer than
-// 63 bytes is cut.
-void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag);
+// 63 bytes is cut. `mostArgs` (at least argCount) is the longest form of the
+// call the routine also decodes; below 0 it is argCount.
+void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag, int32_t mostArgs = -1);
 
 // Resolves a name: a script of that name (100000 + index), else an extension
 // function (500000 + id), else script_execute in a bytecode game (499999),
@@ -80,15 +84,21 @@ struct FunctionFindHooks {
   bool (*gameRunsBytecode)() = nullptr;
 };
 
+// A name registered more than once is found at its first entry; a call may
+// give the count of any of its entries (the routine reads what it is given).
+bool Function_LaterEntryFits(const RFunction& entry, int argc);
+
 // True when a call with argc arguments may run the entry's routine: any count
-// for an entry that takes any number, else exactly its own count.
+// for an entry that takes any number, else from its own count up to its
+// longest form, or the count of a later entry of the same name.
 inline bool Function_ArgCountFits(const RFunction& entry, int argc) {
-  return entry.argCount < 0 || entry.argCount == argc;
+  return entry.argCount < 0 || (argc >= entry.argCount && argc <= entry.mostArgs) ||
+         Function_LaterEntryFits(entry, argc);
 }
 
-// Reports a call that gives a fixed-count built-in the wrong number of
-// arguments (a non-fatal runtime error naming the built-in); the routine is
-// not run and the caller's result stays the real 0.
+// Reports a call that gives a fixed-count built-in a number of arguments
+// outside its forms (a non-fatal runtime error naming the built-in); the
+// routine is not run and the caller's result stays the real 0.
 void Function_ReportArgCount(const RFunction& entry, int argc);
 
 // The check a routine registered with kAnyArgCount makes first: true when

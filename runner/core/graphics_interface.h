@@ -53,6 +53,8 @@ struct GraphicsLife {
   // Begins a frame; false when there is no device.
   bool (*startFrame)() = nullptr;
   void (*endFrame)(bool present) = nullptr;
+  // Called as a frame's room drawing begins (the screenshots' text-less copy).
+  void (*drawStart)() = nullptr;
   // Called before any modal dialog or message box (leaves exclusive full screen).
   void (*prepareForDialog)() = nullptr;
   bool (*applyPendingWindowSize)() = nullptr;
@@ -97,6 +99,10 @@ struct GraphicsWorld {
   void (*afterDraw)() = nullptr;
   // At game start, before the first room (the texture interpolation).
   void (*startGame)() = nullptr;
+  // The debug overlay's frame timer: a named, coloured (0xAABBGGRR) mark
+  // opened and closed around a part of the frame. Null: no timer.
+  void (*timingBegin)(uint32_t colour, const char* name) = nullptr;
+  void (*timingEnd)() = nullptr;
 };
 
 // What the device layer calls in the libraries above it (drawing's surfaces,

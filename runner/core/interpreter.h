@@ -68,6 +68,11 @@ struct InterpreterInterface {
   // package does not use the object model. Null: there are no function
   // objects.
   bool (*builtinFunctionObject)(int32_t functionIndex, RValue* out) = nullptr;
+  // script_execute's first argument when it is a function object of the
+  // model: calls it on self with the other arguments into *result (a throw
+  // stays pending for the running code); false when the value is no such
+  // object or the model is off. Null: there are no function objects.
+  bool (*callValue)(CInstance* self, const RValue* function, int32_t argc, RValue* args, RValue* result) = nullptr;
 };
 
 const InterpreterInterface& Interpreter();

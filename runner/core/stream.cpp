@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runner/core/console.h"
+#include "runner/core/core_host.h"
 #include "runner/core/digest.h"
 #include "runner/core/memory.h"
 
@@ -243,6 +245,16 @@ int64_t CStream::CopyFrom(CStream* source, int64_t count, bool borrow) {
 bool CStream::LoadFromFile(const char* path, int64_t skip) {
   FreeData();
   if (!path) return false;
+  if (const auto read = CoreHost().readGameFile) {
+    std::vector<uint8_t> bytes;
+    if (!read(path, &bytes)) return false;
+    const int64_t n = static_cast<int64_t>(bytes.size()) - std::max<int64_t>(skip, 0);
+    if (n <= 0 || n > kMaxSize) return false;
+    data_ = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(n)));
+    std::memcpy(data_, bytes.data() + (static_cast<int64_t>(bytes.size()) - n), static_cast<size_t>(n));
+    size_ = n;
+    return true;
+  }
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return false;
   bool ok = false;

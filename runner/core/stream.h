@@ -74,9 +74,11 @@ class CStream {
   // caller rewinds it); a count larger than what remains fails.
   // Returns the number of bytes taken from the source, -1 on failure.
   int64_t CopyFrom(CStream* source, int64_t count, bool borrow);
-  // Releases the data, then holds the bytes of the file at `path` after its
-  // first `skip` bytes (position 0). A missing or unreadable file, or one no
-  // longer than `skip`, leaves the stream empty and returns false.
+  // Releases the data, then holds the bytes of the file the game names after
+  // its first `skip` bytes (position 0): the save area's file when it is
+  // there, else the game folder's (CoreHost().readGameFile). A missing or
+  // unreadable file, or one no longer than `skip`, leaves the stream empty
+  // and returns false.
   bool LoadFromFile(const char* path, int64_t skip);
 
   // Inflates the zlib stream read from `source` (at its position) into

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/platform.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/core_lifetime.h"
@@ -26,8 +25,7 @@ BuiltinVariableTable g_BuiltinVariables;
 void Variable_BuiltIn_Add(const char* name, BuiltinVarGet get, BuiltinVarSet set, bool perInstance) {
   if (g_BuiltinVariables.count >= kBuiltinVariableMax) {
     const char* text = "INTERNAL ERROR: Adding too many variables";
-    g_Console.debug->Output("%s\n", text);
-    if (!g_Console.settings.headless) platform::ShowMessageBox("Error", text, platform::MessageBoxKind::Error);
+    Console_ShowMessage(text);
     return;
   }
   RBuiltinVar& e = g_BuiltinVariables.entries[g_BuiltinVariables.count++];
@@ -278,6 +276,13 @@ RValue* WriteSlotOf(const VariableStorage& storage, int32_t id) {
   return &storage.slots[slot];
 }
 
+// A slot never assigned holds no value at all: reading one of its elements
+// fails, as reading a name no list holds does, rather than meeting the error
+// of indexing a value that is not an array.
+bool NeverAssignedElement(const RValue& slot, int32_t arrayIndex) {
+  return slot.Kind() == KIND_UNSET && arrayIndex != ARRAY_INDEX_NONE;
+}
+
 CInstance* InstanceOf(VXObjectBase* object) {
   return Instances_Directory() && object ? Instances_Directory()->AsInstance(object) : nullptr;
 }
@@ -294,8 +299,10 @@ __attribute__((noinline)) bool GetGameValue(VXObjectBase* object, int32_t id, in
   if (id < kGameVariableIdBase) return false;
   VariableStorage storage = StorageOf(object);
   // A read leaves a value that is not an array as it is.
-  if (const RValue* slot = ReadSlotOf(storage, id))
+  if (const RValue* slot = ReadSlotOf(storage, id)) {
+    if (NeverAssignedElement(*slot, arrayIndex)) return false;
     return RValue_GetElement(dst, const_cast<RValue*>(slot), arrayIndex);
+  }
   if (storage.named) return storage.named->GetValue(id, arrayIndex, dst);
   return false;
 }
@@ -471,6 +478,7 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
         asObject && Function_Find(name, &function) && function < Function_Count() && asObject(function, dst)) {
       return true;
     }
+    if (NeverAssignedElement(*slot, arrayIndex)) return false;
   }
   return RValue_GetElement(dst, slot, arrayIndex);
 }
@@ -562,17 +570,21 @@ int32_t CompiledSlot(const char* name, int32_t limit) {
 }
 }  // namespace
 
-void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount) {
+void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount, int32_t localCount) {
   g_CoreProcess.hasVariChunk = true;
   g_CoreProcess.globalNames.assign(std::max(globalCount, 0), std::string());
   g_CoreProcess.instanceNames.assign(std::max(instanceCount, 0), std::string());
+  g_CoreProcess.localSlotNames.assign(std::max(localCount, 0), std::string());
   g_CoreProcess.localNames.clear();
 }
+
+const std::vector<std::string>& Code_Variable_LocalSlotNames() { return g_CoreProcess.localSlotNames; }
 
 int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index) {
   if (kind == kVariKindBuiltin) return Variable_BuiltIn_Find(name);
   std::vector<std::string>* names = kind == kVariKindGlobal     ? &g_CoreProcess.globalNames
                                     : kind == kVariKindInstance ? &g_CoreProcess.instanceNames
+                                    : kind == kVariKindLocal    ? &g_CoreProcess.localSlotNames
                                                                 : nullptr;
   if (names && name && index >= 0 && index < static_cast<int32_t>(names->size())) (*names)[index] = name;
   return index + kGameVariableIdBase;
@@ -641,6 +653,7 @@ void Code_Variable_FreeNames() {
   g_CoreProcess.hasVariChunk = false;
   g_CoreProcess.globalNames.clear();
   g_CoreProcess.instanceNames.clear();
+  g_CoreProcess.localSlotNames.clear();
   g_CoreProcess.localNames.clear();
 }
 

@@ -186,10 +186,10 @@ inline constexpr int32_t kVariKindGlobal = -5;
 inline constexpr int32_t kVariKindInstance = -1;
 inline constexpr int32_t kVariKindLocal = -7;
 inline constexpr int32_t kVariKindOuterLocal = -12;  // a local of the enclosing function
-void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount);
-// Records a chunk name: a built-in returns its table index; a global or an
-// instance name is stored at its slot; a local is not stored. Others return
-// index + 100000.
+void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount, int32_t localCount = 0);
+// Records a chunk name: a built-in returns its table index; a global, an
+// instance or a local name is stored at its slot. Others return index +
+// 100000.
 int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index);
 // Slot of a global or instance variable name, -1 when absent. Without a
 // variable chunk a compiled variable's slot is its id - 100000.
@@ -201,6 +201,9 @@ int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name);
 // below 100000, else by kind from the chunk's names, or from the runtime list
 // in a game without a variable chunk; "<unknown variable>" when out of range.
 const char* Code_Variable_GetName(const char* codeName, int32_t kind, int32_t id);
+// The variable chunk's local names by slot, as many as its header counts
+// locals (an empty text for a slot it names nothing at).
+const std::vector<std::string>& Code_Variable_LocalSlotNames();
 // Names the locals of a code entry, by slot (slots without a name stay
 // unnamed); a later call for the same code name replaces its list.
 void Code_Variable_SetLocalNames(const std::string& codeName, std::vector<std::string> namesBySlot);

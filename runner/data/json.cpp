@@ -399,6 +399,8 @@ std::unique_ptr<Node> Parse(const std::string& text) {
 
 }  // namespace
 
+json_object* JSON_FromRValue(const RValue* value) { return FromRValue(value, 0); }
+
 bool JSON_EncodeMapToText(int32_t map, std::string* out) {
   CDS_Map* m = DsMaps().Get(map);
   if (!m) return false;

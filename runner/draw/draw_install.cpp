@@ -89,7 +89,9 @@ const GraphicsWorld kDrawTable{SpriteFactsOf,
                                Skeleton_FrameCount,
                                Draw_GridCell,
                                IO_DrawVirtualButtons,
-                               PrepareAtGameStart};
+                               PrepareAtGameStart,
+                               DebugOverlay_TimingBegin,
+                               DebugOverlay_TimingEnd};
 
 }  // namespace
 

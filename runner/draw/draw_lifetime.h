@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -104,7 +103,10 @@ struct OverlayState {
   int32_t depth = 0;
   int64_t frameStart = 0;
   bool started = false;
-  int32_t texture = -1;
+  bool initialised = false;  // by the first graphics start-up of the process
+  // Built-in texture 15, loaded by the graphics start-up (or the first use)
+  // and freed with the game's drawing state, before the device goes.
+  TextureRecord* fontRecord = nullptr;
   int32_t lineHeight = 0;
   OverlayFrameStats stats;
   int32_t tapProgress = 0;
@@ -231,10 +233,9 @@ struct DrawProcess {
   std::vector<float> vectorInner, vectorOuter;
   // How many text layouts were made and how many draws reused one.
   TextLayoutStats layoutStats;
-  // The built-in particle shapes' images, one after another: they depend on
-  // nothing, so they are painted once a process, from the start of the first
-  // run on, beside the window's creation (Particle_StartShapeImages).
-  std::shared_future<std::vector<uint8_t>> shapeImages;
+  // The texts drawn while they are recorded (Text_RecordDrawn).
+  bool recordingTexts = false;
+  std::vector<DrawnText> drawnTexts;
 };
 
 extern DrawGame g_DrawGame;

@@ -102,17 +102,32 @@ CFontKW::CFontKW(const std::string& file, std::vector<uint8_t> bytes, int32_t po
   LoadTrueType();
 }
 
-CFontKW::CFontKW(int32_t spriteIndex, const char* map, bool proportional, int32_t separation) {
+namespace {
+
+std::vector<uint16_t> DecodeMap(const char* map) {
+  std::vector<uint16_t> chars;
+  if (map) {
+    for (const char* p = map; *p;) chars.push_back(UTF8_DecodeChar(&p));
+  }
+  return chars;
+}
+
+}  // namespace
+
+CFontKW::CFontKW(int32_t spriteIndex, const char* map, bool proportional, int32_t separation)
+    : CFontKW(map ? spriteIndex : -1, DecodeMap(map), proportional, separation) {}
+
+CFontKW::CFontKW(int32_t spriteIndex, const std::vector<uint16_t>& frameChars, bool proportional, int32_t separation) {
   Clear();
   const CSprite* s = Sprite_Data(spriteIndex);
-  if (!s || !map) return;
+  if (!s) return;
   sprite = spriteIndex;
-  std::vector<uint16_t> chars;
-  for (const char* p = map; *p;) chars.push_back(UTF8_DecodeChar(&p));
+  std::vector<uint16_t> chars = frameChars;
   if (static_cast<int32_t>(chars.size()) > s->frameCount) chars.resize(static_cast<size_t>(std::max(s->frameCount, 0)));
   const bool addSpace = std::find(chars.begin(), chars.end(), uint16_t{32}) == chars.end();
   int32_t widest = 0;
   for (size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i] == 0) continue;
     int32_t left = 0, right = s->width;
     if (proportional) {
       const IntRect r = s->GetFrameContentRect(static_cast<int32_t>(i));

@@ -65,6 +65,9 @@ class CFontKW {
           int32_t last);
   // A sprite font: map is UTF-8, one character per frame.
   CFontKW(int32_t sprite, const char* map, bool proportional, int32_t separation);
+  // The same from the characters of the sprite's frames in frame order; a
+  // character 0 leaves its frame out of the font.
+  CFontKW(int32_t sprite, const std::vector<uint16_t>& frameChars, bool proportional, int32_t separation);
   virtual ~CFontKW();
   CFontKW(const CFontKW&) = delete;
   CFontKW& operator=(const CFontKW&) = delete;

@@ -344,6 +344,9 @@ int32_t Model_Load(int32_t id, std::string_view name) {
   if (!m) return 0;
   std::vector<ModelCommand> commands;
   std::string error;
+  // A file that cannot be read as a model is a failed load: the result says
+  // so (0) and the model keeps what it held, rather than being emptied and
+  // reported as loaded.
   if (!Model_FromText(bytes.data(), bytes.size(), &commands, &error)) {
     if (g_Console.debug) g_Console.debug->Output("d3d_model_load - %s: %s\n", shown.c_str(), error.c_str());
     return 0;

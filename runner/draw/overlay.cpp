@@ -18,6 +18,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/services/audio.h"
 #include "runner/input/io.h"
+#include "runner/package/current_package.h"
 #include "runner/shell/window.h"
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
@@ -54,11 +55,11 @@ int32_t BaseHeight() { return std::max(1, Window_GetBaseHeight()); }
 uint32_t ToVertex(uint32_t c) { return (c & 0xFF00FF00u) | ((c >> 16) & 0xFF) | ((c & 0xFF) << 16); }
 
 pg::Texture* FontTexture() {
-  TextureRecord* r = GR_Texture_GetRecord(g_DrawProcess.overlay.texture);
+  TextureRecord* r = DebugOverlay_FontRecord();
   return r ? GR_TextureRecord_ForBatch(r) : nullptr;
 }
 
-const uint8_t* Box(int c) { return Text_DefaultFontBoxes().data() + static_cast<size_t>(c - kDefaultFontFirst) * 4; }
+const uint8_t* Box(int c) { return Text_DefaultFontBoxes() + static_cast<size_t>(c - kDefaultFontFirst) * 4; }
 
 // Feeds a sequence; true when it completes.
 bool Feed(const uint32_t* seq, int32_t length, int32_t x, int32_t y) {
@@ -119,11 +120,29 @@ void DrawTimer() {
   }
 }
 
+// The banner's last character: "*" while an object of the package carries
+// the mark in its stored sprite word, else a space.
+char BannerMark(const package::Package* p) {
+  if (!p) return ' ';
+  for (const auto& o : p->game().objects) {
+    if (o && o->marked) return '*';
+  }
+  return ' ';
+}
+
 void DrawMenu() {
   const float bw = static_cast<float>(BaseWidth());
+  const package::Package* p = CurrentPackage();
   DebugOverlay_DrawRect(0, 0, bw, 100, 0xC0000000u);
   DebugOverlay_DrawTextCentred(40, BaseWidth(), 0xFFFFFFFFu, "Vexo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
-                               ' ');
+                               BannerMark(p));
+  if (p) {
+    // The header names the game; its version is the options' VersionMajor
+    // and VersionMinor (the header's version words are not read).
+    const package::Game& g = p->game();
+    DebugOverlay_DrawTextCentred(54, BaseWidth(), 0xFFFFFFFFu, "Game : %s v%d.%d", g.header.gameName.c_str(),
+                                 static_cast<int>(g.options.versionMajor), static_cast<int>(g.options.versionMinor));
+  }
   DebugOverlay_DrawText(bw - 80, 80, 1, 1, 0xFFFFFFFFu, "CLOSE", 5);
   if (g_DrawProcess.overlay.flags & kOverlayToggles) {
     DebugOverlay_DrawText(10, 10, 1, 1, 0xFFFFFFFFu,
@@ -139,14 +158,20 @@ void DebugOverlay_Init() {
   g_DrawProcess.overlay.count = 0;
   g_DrawProcess.overlay.depth = 0;
   g_DrawProcess.overlay.started = false;
-  if (!GR_Texture_Exists(g_DrawProcess.overlay.texture)) {
-    if (g_DrawProcess.overlay.texture < 0)
-      g_DrawProcess.overlay.flags = g_Options.overlayFlags;  // the first start-up only
-    const auto& image = Text_DefaultFontImage();
-    g_DrawProcess.overlay.texture = GR_Texture_CreateAlphaTexture(kDefaultFontImageWidth, kDefaultFontImageHeight,
-                                                                  image.data(), static_cast<uint32_t>(image.size()));
-  }
+  if (!g_DrawProcess.overlay.initialised) g_DrawProcess.overlay.flags = g_Options.overlayFlags;
+  g_DrawProcess.overlay.initialised = true;
+  DebugOverlay_FontRecord();
   g_DrawProcess.overlay.lineHeight = Box('@')[3] + 2;
+}
+
+TextureRecord* DebugOverlay_FontRecord() {
+  if (!g_DrawProcess.overlay.fontRecord) g_DrawProcess.overlay.fontRecord = GR_BuiltinTexture_Load(kBuiltinOverlayFont);
+  return g_DrawProcess.overlay.fontRecord;
+}
+
+void DebugOverlay_FreeFont() {
+  GR_TextureRecord_Free(g_DrawProcess.overlay.fontRecord);
+  g_DrawProcess.overlay.fontRecord = nullptr;
 }
 
 void DebugOverlay_FrameStart() {

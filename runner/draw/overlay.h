@@ -33,7 +33,13 @@ struct OverlayFrameStats {
   int32_t fps = 0;
 };
 
+struct TextureRecord;
+
 void DebugOverlay_Init();
+// The font's texture record (built-in texture 15), loaded on first need;
+// freed by DebugOverlay_FreeFont while the device still exists.
+TextureRecord* DebugOverlay_FontRecord();
+void DebugOverlay_FreeFont();
 void DebugOverlay_FrameStart();
 void DebugOverlay_TimingBegin(uint32_t colour, const char* name);
 void DebugOverlay_TimingEnd();

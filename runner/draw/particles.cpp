@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/gfx/device9.h"
@@ -670,39 +669,10 @@ void FreeShapeTextures() {
 void PutU32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 }  // namespace
 
-namespace {
-
-constexpr size_t kImageBytes = kParticleShapeSide * kParticleShapeSide * 4;
-
-// The images depend on nothing but their shape: each is drawn on a thread of
-// its own.
-std::vector<uint8_t> PaintShapeImages() {
-  std::vector<uint8_t> pixels(kImageBytes * kParticleShapeCount);
-  std::vector<std::thread> painters;
-  for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
-    painters.emplace_back([shape, &pixels] { Particle_ShapeImage(shape, pixels.data() + shape * kImageBytes); });
-  }
-  for (std::thread& t : painters) t.join();
-  return pixels;
-}
-
-}  // namespace
-
-void Particle_StartShapeImages() {
-  if (!g_DrawProcess.shapeImages.valid())
-    g_DrawProcess.shapeImages = std::async(std::launch::async, PaintShapeImages).share();
-}
-
 void Particle_CreateTextures() {
   FreeShapeTextures();
-  // The textures are made here from the images, painted since the run began.
-  Particle_StartShapeImages();
-  const std::vector<uint8_t>& pixels = g_DrawProcess.shapeImages.get();
-  for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
-    PageInfo info;
-    g_DrawGame.shapeTextures[shape] = GR_TextureRecord_CreateFromPixels(pixels.data() + shape * kImageBytes,
-                                                                        kParticleShapeSide, kParticleShapeSide, &info);
-  }
+  for (int32_t shape = 0; shape < kParticleShapeCount; ++shape)
+    g_DrawGame.shapeTextures[shape] = GR_BuiltinTexture_Load(kBuiltinFirstShape + static_cast<uint32_t>(shape));
   constexpr uint32_t kPixelBytes = kParticleShapeSide * kParticleShapeSide * 4;
   g_DrawGame.whiteBlock.assign(16 + kPixelBytes, 0xFF);
   std::memcpy(g_DrawGame.whiteBlock.data(), "RAW ", 4);

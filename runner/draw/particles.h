@@ -19,11 +19,10 @@
 #include <vector>
 
 #include "runner/core/id_pool.h"
+#include "runner/draw/builtin_images.h"
 
 struct TextureRecord;
 
-inline constexpr int32_t kParticleShapeCount = 14;  // pixel ... snow
-inline constexpr int32_t kParticleShapeSide = 64;   // every shape image is 64 x 64
 // Live particles one system may hold. Creation past it is refused (with one
 // debug line each time the system fills up), so a runaway script or a type that keeps
 // spawning itself at death ends with a full system rather than exhausting
@@ -197,21 +196,14 @@ float Particle_RandomInRange(float min, float max, int32_t distribution);
 // Process start: both tables emptied.
 void Particle_Init();
 // Start-up, once the graphics device exists: the shape textures.
-// Starts painting the built-in shapes' images on threads of their own, once a
-// process; Particle_CreateTextures waits for them.
-void Particle_StartShapeImages();
+// The shapes' textures from the built-in block's entries 1-14, and the plain
+// white square.
 void Particle_CreateTextures();
 // Process end: every system, type and shape texture freed.
 void Particle_Shutdown();
 // The texture record of a shape (0-13), or of the plain white square (14);
 // null when not made.
 TextureRecord* Particle_ShapeTexture(int32_t entry);
-
-// The shape images, made in code: 64 x 64 pixels, 4 bytes each (blue, green,
-// red, alpha), rows top first. Every shape is grey (equal channels) with its
-// coverage in alpha, centred on (31.5, 31.5); see particle_shapes.cpp for
-// each one's form. False for a shape outside 0-13.
-bool Particle_ShapeImage(int32_t shape, uint8_t* pixels);
 
 // Registers the Particle group of built-ins (part_*, effect_*).
 void InitParticleFunctions();

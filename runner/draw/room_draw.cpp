@@ -143,6 +143,7 @@ void DrawBackgrounds(bool foregrounds, int32_t left, int32_t top, int32_t right,
 void Draw_ResetGame() {
   Model_FreeAll();
   Text_Shutdown();
+  DebugOverlay_FreeFont();
   Surface_ResetAll();
   Particle_Shutdown();
   Sprite_FreeAll();
@@ -167,7 +168,9 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
   Draw_StoreVisibleArea(left, top, right, bottom);
   // Most draw sub-events have no object at all: skip the walk over the
   // instances then.
-  if (!g_WorldGame.room || Object_EventList(type, subtype).empty()) return false;
+  const std::vector<int32_t>& listed = type == kEventDraw ? Object_DrawHandlers(subtype)
+                                                          : Object_EventList(type, subtype);
+  if (!g_WorldGame.room || listed.empty()) return false;
   bool cleared = false;
   for (CInstance* i = g_WorldGame.room->active.tail; i;) {
     CInstance* prev = i->prev;  // a handler may move the instance in the list
@@ -391,7 +394,7 @@ bool DrawnAsCopy();
 bool ApplicationSurfaceCopies(int32_t s, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool resetStates,
                               bool lastOfFrame) {
   if (!lastOfFrame || !resetStates || x != 0 || y != 0 || g_GfxGame.fullScreen) return false;
-  if (!Object_EventList(kEventDraw, kDrawPost).empty()) return false;
+  if (!Object_DrawHandlers(kDrawPost).empty()) return false;
   if (Surface_GetWidth(s) != w || Surface_GetHeight(s) != h || g_GfxProcess.present.backBufferWidth != uint32_t(w) ||
       g_GfxProcess.present.backBufferHeight != uint32_t(h) || !ApplicationSurfaceCoversAll(s, w, h, keepAspect))
     return false;
@@ -464,7 +467,7 @@ bool RoomGoesStraightToWindow(bool inUse) {
       g_GfxProcess.present.backBufferWidth != uint32_t(app.width) ||
       g_GfxProcess.present.backBufferHeight != uint32_t(app.height))
     return false;
-  if (!Object_EventList(kEventDraw, kDrawPre).empty() || !Object_EventList(kEventDraw, kDrawPost).empty()) return false;
+  if (!Object_DrawHandlers(kDrawPre).empty() || !Object_DrawHandlers(kDrawPost).empty()) return false;
   if (Surface_StackWords() != 0 || Shader_Count() > 0 || Variable_BuiltIn_Named("application_surface")) return false;
   // A surface drawn with a shader, mask or transform is more than a copy:
   // the frame keeps the surface rather than make it afterwards.
@@ -627,7 +630,7 @@ void DrawRoom() {
   // nothing does when no Post-Draw event draws into it and the application
   // surface is then drawn over all of it (the surface stack being balanced).
   const bool surfaceHidesClear = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
-                                 Object_EventList(kEventDraw, kDrawPost).empty() &&
+                                 Object_DrawHandlers(kDrawPost).empty() &&
                                  ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id, g_GfxView.screenWidth,
                                                              g_GfxView.screenHeight, g_GfxGame.keepAspectRatio);
   if (clearOwed && !surfaceHidesClear) Draw_Clear(Window_GetColour() | 0xFF000000u);
@@ -643,10 +646,8 @@ void DrawRoom() {
   g_DrawGame.room.portScaleX = keptX;
   g_DrawGame.room.portScaleY = keptY;
   if (g_DrawGame.room.appSurface.drawEnabled && inUse) {
-    const bool lastOfFrame = Object_EventList(kEventDraw, kDrawGuiBegin).empty() &&
-                             Object_EventList(kEventDraw, kDrawGui).empty() &&
-                             Object_EventList(kEventDraw, kDrawGuiEnd).empty() &&
-                             !Sprite_Data(g_DrawGame.room.cursorSprite);
+    const bool lastOfFrame = Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
+                             Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
     Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
                             g_GfxGame.keepAspectRatio, true, lastOfFrame);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runner/draw/sprite.h"
+#include "runner/shell/profiler.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ void CSprite::LoadRLEMasks(const std::vector<std::vector<uint8_t>>& runs) {
 bool CSprite::PreciseCollision(int32_t frameA, const IntRect& boxA, int32_t xA, int32_t yA, float xscaleA,
                                float yscaleA, float angleA, const CSprite* b, int32_t frameB, const IntRect& boxB,
                                int32_t xB, int32_t yB, float xscaleB, float yscaleB, float angleB) const {
+  ProfileSection section(kProfileRunner, kSectionPreciseCollision);
   if (!b || frameCount <= 0 || b->frameCount <= 0) return false;
   const std::vector<uint8_t>* maskA = masks.empty() ? nullptr : &MaskFor(frameA);
   const std::vector<uint8_t>* maskB = b->masks.empty() ? nullptr : &b->MaskFor(frameB);

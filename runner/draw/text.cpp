@@ -1,8 +1,5 @@
 #include "runner/draw/text.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -10,67 +7,16 @@
 #include <memory>
 
 #include "runner/core/utf8.h"
+#include "runner/draw/builtin_images.h"
 #include "runner/draw/font.h"
+#include "runner/draw/overlay.h"
 #include "runner/draw/primitives.h"
+#include "runner/gfx/batch.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/texture.h"
 #include "runner/draw/draw_lifetime.h"
 
 namespace {
-
-constexpr int32_t kDefaultCellWidth = 16, kDefaultCellHeight = 18, kDefaultColumns = 16;
-constexpr int32_t kDefaultGlyphCount = kDefaultFontLast - kDefaultFontFirst + 1;
-constexpr const char* kDefaultFace = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
-
-// Glyphs of the default font: rendered once from the free monospace face at
-// 10 pixels; characters the face lacks (and every character, without the
-// face) get a hollow box so that text stays visible.
-struct DefaultFontData {
-  std::vector<uint8_t> image, boxes;
-  DefaultFontData() : image(kDefaultFontImageWidth * kDefaultFontImageHeight, 0), boxes(kDefaultGlyphCount * 4, 0) {
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    const bool haveFace = FT_Init_FreeType(&lib) == 0 && FT_New_Face(lib, kDefaultFace, 0, &face) == 0 &&
-                          FT_Set_Pixel_Sizes(face, 0, 10) == 0;
-    const int32_t ascent = haveFace ? static_cast<int32_t>((face->size->metrics.ascender + 63) >> 6) : 10;
-    const int32_t lineHeight = haveFace ? static_cast<int32_t>((face->size->metrics.height + 63) >> 6) : 13;
-    for (int32_t i = 0; i < kDefaultGlyphCount; ++i) {
-      const int32_t c = kDefaultFontFirst + i;
-      const int32_t cx = (i % kDefaultColumns) * kDefaultCellWidth, cy = (i / kDefaultColumns) * kDefaultCellHeight;
-      int32_t advance = 6;
-      bool drawn = false;
-      if (haveFace && c < 127 && FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) == 0) {
-        FT_GlyphSlot g = face->glyph;
-        advance = std::clamp(static_cast<int32_t>((g->advance.x + 63) >> 6), 1, kDefaultCellWidth);
-        for (unsigned row = 0; row < g->bitmap.rows; ++row)
-          for (unsigned col = 0; col < g->bitmap.width; ++col) {
-            const int32_t x = cx + g->bitmap_left + static_cast<int32_t>(col);
-            const int32_t y = cy + ascent - g->bitmap_top + static_cast<int32_t>(row);
-            if (x < cx || x >= cx + kDefaultCellWidth || y < cy || y >= cy + kDefaultCellHeight) continue;
-            if (g->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
-            image[static_cast<size_t>(y) * kDefaultFontImageWidth + x] =
-                g->bitmap.buffer[static_cast<ptrdiff_t>(row) * g->bitmap.pitch + col];
-          }
-        drawn = true;
-      }
-      if (!drawn && c != 32) {
-        for (int32_t y = 2; y < lineHeight - 2; ++y)
-          for (int32_t x = 1; x < advance - 1; ++x)
-            if (y == 2 || y == lineHeight - 3 || x == 1 || x == advance - 2)
-              image[static_cast<size_t>(cy + y) * kDefaultFontImageWidth + cx + x] = 255;
-      }
-      boxes[i * 4 + 0] = static_cast<uint8_t>(cx);
-      boxes[i * 4 + 1] = static_cast<uint8_t>(cy);
-      boxes[i * 4 + 2] = static_cast<uint8_t>(advance);
-      boxes[i * 4 + 3] = static_cast<uint8_t>(std::min(lineHeight, kDefaultCellHeight));
-    }
-    if (face) FT_Done_Face(face);
-    if (lib) FT_Done_FreeType(lib);
-  }
-};
-const DefaultFontData& DefaultData() {
-  static const DefaultFontData data;
-  return data;
-}
 
 // Splits without wrapping: CR, LF, CR LF and LF CR each end one line.
 void SplitPlain(TextLines* lines) {
@@ -213,7 +159,43 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32
   }
 }
 
+// A text drawn while texts are recorded: its record, and its draws marked
+// on the device from the construction to the destruction (the batch is
+// drawn at both ends, so that no other drawing shares its draws).
+class RecordedText {
+ public:
+  RecordedText(const char* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha, float scale) {
+    if (!g_DrawProcess.recordingTexts || !g_GfxProcess.device) return;
+    std::string joined = text ? text : "";
+    Text_HashToNewline(joined);
+    for (char& c : joined)
+      if (c == '\r') c = '\n';
+    const CFontKW* f = ResolveFont();
+    DrawnText d{std::move(joined), {c1, c2, c3, c4}, alpha, f->resourceName, f->size, f->bold, scale};
+    g_DrawProcess.drawnTexts.push_back(std::move(d));
+    GraphicsFlush();
+    g_GfxProcess.device->MarkText(static_cast<int32_t>(g_DrawProcess.drawnTexts.size() - 1));
+    m_marked = true;
+  }
+  ~RecordedText() {
+    if (!m_marked) return;
+    GraphicsFlush();
+    if (g_GfxProcess.device) g_GfxProcess.device->MarkText(-1);
+  }
+  RecordedText(const RecordedText&) = delete;
+  RecordedText& operator=(const RecordedText&) = delete;
+
+ private:
+  bool m_marked = false;
+};
+
 }  // namespace
+
+void Text_RecordDrawn(bool on) {
+  g_DrawProcess.recordingTexts = on;
+  if (on) g_DrawProcess.drawnTexts.clear();
+}
+const std::vector<DrawnText>& Text_Drawn() { return g_DrawProcess.drawnTexts; }
 
 int32_t Text_HashToNewline(std::string& text) {
   std::string out;
@@ -257,23 +239,23 @@ const TextLayoutStats& Text_LayoutStats() { return g_DrawProcess.layoutStats; }
 void Text_Shutdown() {
   g_DrawGame.text.layouts.clear();
   g_DrawGame.text.defaultFont.reset();
-  if (g_DrawGame.text.defaultTexture >= 0) GR_Texture_Free(g_DrawGame.text.defaultTexture);
+  // The default font's id lends the overlay's font record, which stays.
+  if (TextureSlot* slot = GR_Texture_GetSlot(g_DrawGame.text.defaultTexture)) slot->record = nullptr;
+  GR_Texture_Free(g_DrawGame.text.defaultTexture);
   g_DrawGame.text.defaultTexture = -1;
   Draw_ResetTextState();
 }
 
-const std::vector<uint8_t>& Text_DefaultFontImage() { return DefaultData().image; }
-const std::vector<uint8_t>& Text_DefaultFontBoxes() { return DefaultData().boxes; }
+const uint8_t* Text_DefaultFontBoxes() { return Draw_BuiltinFontBoxes(); }
 
 CFontKW* Text_EnsureDefaultFont() {
   if (!g_DrawGame.text.defaultFont) {
-    const DefaultFontData& d = DefaultData();
     if (!GR_Texture_Exists(g_DrawGame.text.defaultTexture))
-      g_DrawGame.text.defaultTexture = GR_Texture_CreateAlphaTexture(
-          kDefaultFontImageWidth, kDefaultFontImageHeight, d.image.data(), static_cast<uint32_t>(d.image.size()));
-    g_DrawGame.text.defaultFont = std::make_unique<CFontKW>(d.boxes.data(), kDefaultFontFirst, kDefaultFontLast,
-                                                            g_DrawGame.text.defaultTexture, kDefaultFontImageWidth,
+      g_DrawGame.text.defaultTexture = GR_Texture_AddRecord(DebugOverlay_FontRecord(), kDefaultFontImageWidth,
                                                             kDefaultFontImageHeight);
+    g_DrawGame.text.defaultFont = std::make_unique<CFontKW>(Text_DefaultFontBoxes(), kDefaultFontFirst,
+                                                            kDefaultFontLast, g_DrawGame.text.defaultTexture,
+                                                            kDefaultFontImageWidth, kDefaultFontImageHeight);
   }
   return g_DrawGame.text.defaultFont.get();
 }
@@ -319,12 +301,14 @@ int32_t Text_StringHeight(const char* text, int32_t sep, int32_t width) {
 void Draw_TextExt(float x, float y, const char* text, int32_t sep, int32_t width) {
   const uint32_t colour = Draw_GetColour();
   const float alpha = Draw_GetAlpha();
+  const RecordedText recorded(text, colour, colour, colour, colour, alpha, 1);
   DrawLines(x, y, text, sep, width,
             [&](CFontKW* f, float lx, float ly, const uint16_t* line) { f->DrawString(lx, ly, line, colour, alpha); });
 }
 
 void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t width, uint32_t c1, uint32_t c2,
                         uint32_t c3, uint32_t c4, float alpha) {
+  const RecordedText recorded(text, c1, c2, c3, c4, alpha, 1);
   DrawLines(x, y, text, sep, width, [&](CFontKW* f, float lx, float ly, const uint16_t* line) {
     f->DrawStringColour(lx, ly, line, c1, c2, c3, c4, alpha);
   });
@@ -334,6 +318,7 @@ void Draw_TextExtTransformed(float x, float y, const char* text, int32_t sep, in
                              float angle) {
   const uint32_t colour = Draw_GetColour();
   const float alpha = Draw_GetAlpha();
+  const RecordedText recorded(text, colour, colour, colour, colour, alpha, ys);
   DrawLinesTransformed(x, y, text, sep, width, xs, ys, angle, [&](CFontKW* f, float lx, float ly, const uint16_t* l) {
     f->DrawStringTransformed(lx, ly, l, xs, ys, angle, colour, alpha);
   });
@@ -341,6 +326,7 @@ void Draw_TextExtTransformed(float x, float y, const char* text, int32_t sep, in
 
 void Draw_TextExtTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                                    float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+  const RecordedText recorded(text, c1, c2, c3, c4, alpha, ys);
   DrawLinesTransformed(x, y, text, sep, width, xs, ys, angle, [&](CFontKW* f, float lx, float ly, const uint16_t* l) {
     f->DrawStringTransformedColour(lx, ly, l, xs, ys, angle, c1, c2, c3, c4, alpha);
   });

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/draw/builtin_images.h"
+
 class CFontKW;
 
 inline constexpr int32_t kNoWrap = 10000000;
@@ -40,12 +42,9 @@ CFontKW* Text_EnsureDefaultFont();
 // The font text operations use now: the current one, else the default.
 CFontKW* Text_Font();
 
-// The default font's image (256 x 128 alpha bytes) and its glyph boxes
-// (x, y, width, height per character 32..136), shared with the debug overlay.
-inline constexpr int32_t kDefaultFontFirst = 32, kDefaultFontLast = 136;
-inline constexpr int32_t kDefaultFontImageWidth = 256, kDefaultFontImageHeight = 128;
-const std::vector<uint8_t>& Text_DefaultFontImage();
-const std::vector<uint8_t>& Text_DefaultFontBoxes();
+// The default font's glyph boxes (x, y, width, height per character 32..136
+// on the built-in font image), shared with the debug overlay.
+const uint8_t* Text_DefaultFontBoxes();
 
 void Text_SplitLines(const char* text, int32_t width, TextLines* lines);
 // The drawing functions lay a text out (split it into lines and measure
@@ -64,6 +63,23 @@ void Draw_TextExtColour(float x, float y, const char* text, int32_t sep, int32_t
                         uint32_t c3, uint32_t c4, float alpha);
 void Draw_TextExtTransformedColour(float x, float y, const char* text, int32_t sep, int32_t width, float xs, float ys,
                                    float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+
+// The texts drawn while a frame's text-less copy is made (the screenshots'
+// -screenshottexts): each drawing call is one text, numbered by its place in
+// the list, and its draws are marked as that text on the device, which keeps
+// them out of the copy. `colours` are the four corners' (0xBBGGRR), the
+// same four for a text of one colour; `scale` the vertical one.
+struct DrawnText {
+  std::string text;  // UTF-8, its lines joined by "\n"
+  uint32_t colours[4] = {};
+  float alpha = 1;
+  std::string font;  // the font's name in the game, empty for the default font
+  int32_t size = 0;  // points
+  bool bold = false;
+  float scale = 1;
+};
+void Text_RecordDrawn(bool on);
+const std::vector<DrawnText>& Text_Drawn();
 
 // Adds the texture queries and the font and text built-ins to the function
 // table in their order of the Graphic group.

@@ -418,7 +418,12 @@ void FileWriteln() {
 
 bool FileExists(Text name) { return LoadSave_SaveFileExists(name.text) || LoadSave_BundleFileExists(name.text); }
 
-bool FileDelete(Text name) { return LoadSave_SaveFileExists(name.text) && File_Remove(LoadSave_SavePath(name.text)); }
+// Removes the name, whatever it leads to: a link's name goes, never the
+// file it names, so the name need not be one the game may read.
+bool FileDelete(Text name) {
+  const std::string path = LoadSave_SavePath(name.text);
+  return !path.empty() && File_Remove(path);
+}
 
 // The new name is read only when the file exists.
 BUILTIN_ROUTINE(F_FileRename) {

@@ -289,8 +289,9 @@ std::string FailureReason(std::string_view path, int error) {
 }
 
 // Opens a regular file for reading below its place, never waiting on a FIFO
-// or a device. In the save area a file with several hard links is refused.
-// A refusal by the path rules (not a missing file) is reported.
+// or a device. In the save area a file with several hard links is refused
+// unless it holds what the game wrote there (platform/files_below.h). A
+// refusal by the path rules (not a missing file) is reported.
 int OpenForReading(std::string_view path) {
   if (path.empty()) return -1;
   const Place place = PlaceOf(Normalised(path));
@@ -413,9 +414,11 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
     errno = EISDIR;
     return false;
   }
-  return files::OnPlace(path, false, [&](int root, const std::string& name) {
-    return platform::ReplaceFileBelow(root, name, data, size);
-  });
+  // In the save area a file of several names is replaced only when it holds
+  // what the game wrote there, and what the game writes is marked so.
+  const files::Place place = files::PlaceOf(files::Normalised(path));
+  files::Root root(place);
+  return root.ok() && platform::ReplaceFileBelow(root.fd(), place.name, data, size, place.saveArea);
 }
 
 void Files_Report(const char* format, ...) {

@@ -160,11 +160,12 @@ void AppendQuadIndices(const uint8_t order[6], uint32_t first, uint32_t quads) {
 // there the first time the order is drawn; -1 when there is none (no room
 // for another order, no device, or drawing from memory).
 int QuadOrderRun(const uint8_t order[6]) {
+  // Drawing from memory takes its indices with the draw, also after frames
+  // drawn from device buffers wrote runs (the method may change at any time).
+  if (g_GfxGame.vertexBufferMethod == 2) return -1;
   for (int i = 0; i < g_GfxProcess.batch.quadOrderCount; ++i)
     if (SameOrder(g_GfxProcess.batch.quadOrders[i], order)) return i;
-  if (g_GfxProcess.batch.quadOrderCount == kBatchQuadOrders || g_GfxGame.vertexBufferMethod == 2 ||
-      !g_GfxProcess.device)
-    return -1;
+  if (g_GfxProcess.batch.quadOrderCount == kBatchQuadOrders || !g_GfxProcess.device) return -1;
   constexpr uint32_t kRunBytes = kQuadsPerRun * 6 * sizeof(uint16_t);
   if (!g_GfxProcess.batch.quadIndexBuffer && !pg::Succeeded(g_GfxProcess.device->CreateIndexBuffer(
                                                  kRunBytes * kBatchQuadOrders, pg::USAGE_WRITEONLY, pg::FMT_INDEX16,
@@ -323,11 +324,11 @@ void CDeviceVertexBuffer::Update(const void* data, int32_t size) {
   if (!pg::Succeeded(
           buffer->Lock(0, size, &p, (flags & kDynamic) != 0 ? static_cast<uint32_t>(pg::LOCK_DISCARD) : 0u)) ||
       !p) {
-    g_Console.debug->Output("Error: Could not update vertex buffer\n");
+    Console_ReportError("Error: Could not update vertex buffer", false);
     return;
   }
   std::copy_n(static_cast<const uint8_t*>(data), size, static_cast<uint8_t*>(p));
-  if (!pg::Succeeded(buffer->Unlock())) g_Console.debug->Output("Error: Could not unlock vertex buffer\n");
+  if (!pg::Succeeded(buffer->Unlock())) Console_ReportError("Error: Could not unlock vertex buffer", false);
 }
 
 void CDeviceVertexBuffer::ReleaseBuffer() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "runner/core/console.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
+#include "runner/core/output_watch.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/readback.h"
@@ -72,9 +74,9 @@ void SetIdentity(int kind) {
 
 void GR_MessageBox(const char* text) {
   const char* caption = GR_Window_GetCaption();
-  g_Console.debug->Output("%s\n", text);
   if (g_GfxProcess.platform.messageBox) g_GfxProcess.platform.messageBox(caption, text);
   else if (!g_Console.settings.headless) platform::ShowMessageBox(caption, text, platform::MessageBoxKind::Info);
+  else g_Console.debug->Output("%s\n", text);  // no display to show a box on: the text goes to the log
 }
 
 bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t flags) {
@@ -518,8 +520,15 @@ bool GR_D3D_ResetAndRestore() {
   if (!GR_D3D_Reset()) return false;
   GR_D3D_Clear(0, 1.0f, 0, 7);
   GR_RenderState_ReapplyAll();
-  g_Console.output->Output("display reset: %d x %d, %s\n", g_GfxProcess.deviceWidth, g_GfxProcess.deviceHeight,
-                           g_GfxGame.fullScreen ? "full screen" : "windowed");
+  // A recording played back can hold until the display has been reset (the
+  // screen gallery's pictures of a new size): the line goes to the output's
+  // watcher alone, never onto the console.
+  if (const OutputWatcher watch = Console_OutputWatcher()) {
+    char line[80];
+    std::snprintf(line, sizeof line, "display reset: %d x %d, %s\n", g_GfxProcess.deviceWidth,
+                  g_GfxProcess.deviceHeight, g_GfxGame.fullScreen ? "full screen" : "windowed");
+    watch(line);
+  }
   return true;
 }
 

@@ -25,6 +25,7 @@ void SeeLine(const std::string& line) {
   std::fprintf(stderr, "playback: hold %zu (frame %lld) met by the line '%s'\n", p.next + 1,
                static_cast<long long>(hold.frame), line.c_str());
   ++p.next;
+  if (p.observer) p.observer(hold.frame);
 }
 
 void WatchOutput(const char* text) {
@@ -86,6 +87,12 @@ void Playback_StopHolds() {
   p.played = 0;
   p.reported = SIZE_MAX;
   p.partial.clear();
+}
+
+void Playback_ObserveHolds(PlaybackHoldObserver observer) {
+  PlaybackHolds& p = g_InputProcess.playback;
+  const std::lock_guard<std::mutex> guard(p.lock);
+  p.observer = observer;
 }
 
 bool Playback_MayPlay() {

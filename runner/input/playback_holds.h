@@ -31,6 +31,10 @@ struct PlaybackHold {
   bool valid = false;  // a pattern that does not compile is never met
 };
 
+// Told of each hold as a line meets it (on the thread that wrote the line,
+// the holds' lock held): the hold's frame.
+using PlaybackHoldObserver = void (*)(int64_t frame);
+
 // The holds of the running playback (in InputProcess, started by IO_Init).
 struct PlaybackHolds {
   std::vector<PlaybackHold> holds;  // in frame order
@@ -39,6 +43,7 @@ struct PlaybackHolds {
   size_t reported = SIZE_MAX;       // the hold whose wait was told on standard error
   std::string partial;              // output text since the last line end
   std::mutex lock;                  // the output may be written from any thread
+  PlaybackHoldObserver observer = nullptr;
 };
 
 // Starts the holds of a playback (replacing any before) and watches the
@@ -46,6 +51,8 @@ struct PlaybackHolds {
 void Playback_StartHolds(const std::vector<IOPlaybackHold>& holds);
 // Stops watching the output and forgets the holds.
 void Playback_StopHolds();
+// The one observer of the holds met (null: none), kept across playbacks.
+void Playback_ObserveHolds(PlaybackHoldObserver observer);
 // True when the next record may be played now; false while a hold keeps it.
 bool Playback_MayPlay();
 // One more record was played.

@@ -184,7 +184,6 @@ void StartQueued() {
 
 template <class Record>
 bool Start(Record* r, int32_t queuedStatus) {
-  ph::GlobalInit();
   if (StartThread(r)) return true;
   r->status = queuedStatus;
   return false;
@@ -217,12 +216,21 @@ HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* u, const char* m, const
                                              AsyncCleanupFn cleanup, void* user)
     : HTTP_REQ_CONTEXT_WIN32(u, HttpKind::Request, result, cleanup, user), method(m ? m : ""), headers(h ? h : "") {}
 
+bool HTTP_Open() {
+  std::string error;
+  if (ph::GlobalInit(&error)) return true;
+  g_Console.debug->Output("%s: %s\n", "InternetOpen", error.c_str());
+  return false;
+}
+
 bool HTTP_Get(const char* url, int32_t, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData) {
+  if (!HTTP_Open()) return false;
   auto* r = new HTTP_REQ_CONTEXT_WIN32(url, HttpKind::Get, result, cleanup, userData);
   return Start(r, ASYNC_QUEUED_GET);
 }
 
 bool HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData) {
+  if (!HTTP_Open()) return false;
   auto* r = new HTTP_REQ_CONTEXT_WIN32(url, HttpKind::Post, result, cleanup, userData);
   r->SetBody(reinterpret_cast<const uint8_t*>(body ? body : ""), -1);
   return Start(r, ASYNC_QUEUED_POST);
@@ -230,6 +238,7 @@ bool HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCle
 
 bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body, AsyncResultFn result,
                   AsyncCleanupFn cleanup, void* userData, int32_t bodyLength) {
+  if (!HTTP_Open()) return false;
   auto* r = new HTTP_REQ_CONTEXT_FULL(url, method, headers, result, cleanup, userData);
   r->SetBody(body, bodyLength);
   return Start(r, ASYNC_QUEUED_REQUEST);
@@ -250,7 +259,9 @@ void HTTP_Poll() {
 }
 
 void HTTP_RemoveRequest(HTTP_REQ_CONTEXT* record) {
-  if (Async_Unlink(record)) delete record;
+  if (!Async_Unlink(record)) return;
+  if (record->cleanup) record->cleanup(record);
+  delete record;
 }
 
 void HTTP_Shutdown() {

@@ -57,8 +57,14 @@ class HTTP_REQ_CONTEXT_FULL : public HTTP_REQ_CONTEXT_WIN32 {
   std::string headers;
 };
 
+// Makes the transfer library ready for the program's requests (at once once
+// it is). When it cannot start, "InternetOpen: <why>" goes to the debug
+// console and the answer is false; the next request tries again.
+bool HTTP_Open();
+
 // Each returns whether the worker table took the record (started, or failed
-// to start and removed); false means it is queued.
+// to start and removed); false means it is queued, or that HTTP_Open failed,
+// in which case no record is made and the user data stays the caller's.
 bool HTTP_Get(const char* url, int32_t unused, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
 bool HTTP_Post(const char* url, const char* body, AsyncResultFn result, AsyncCleanupFn cleanup, void* userData);
 bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body, AsyncResultFn result,
@@ -67,7 +73,8 @@ bool HTTP_Request(const char* url, const char* method, const char* headers, cons
 // Reaps finished workers (their records become finished) and starts queued
 // requests. Called by the asynchronous stage before the walk.
 void HTTP_Poll();
-// Unlinks and deletes a record (nothing when it is not in the list).
+// Unlinks a record, runs its cleanup (which frees its user data; no event
+// ran) and deletes it; nothing when it is not in the list.
 void HTTP_RemoveRequest(HTTP_REQ_CONTEXT* record);
 // Abandons every running transfer and waits for its worker, which takes a
 // fraction of a second whatever the site does (program end; tests).

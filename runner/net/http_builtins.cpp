@@ -27,6 +27,14 @@ bool AcceptedUrl(const char* url) {
   return url && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
 }
 
+// With no transfers at all the request's id is answered, and no event will
+// come for it.
+bool TransfersReady(RValue* result) {
+  if (HTTP_Open()) return true;
+  *result = MakeReal(Async_NextId());
+  return false;
+}
+
 void AddCommon(CDS_Map* map, HTTP_REQ_CONTEXT* r) {
   map->AddText("id", r->id, nullptr);
   map->AddText("url", 0.0, r->hasUrl ? r->url.c_str() : "");
@@ -123,7 +131,7 @@ void F_HttpGet(RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
   *result = MakeReal(-1);
   if (argc < 1) return;
   const char* url = VXGetString(args, 0);
-  if (!AcceptedUrl(url)) return;
+  if (!AcceptedUrl(url) || !TransfersReady(result)) return;
   int32_t id = Async_NextId();
   HTTP_Get(url, 0, ReplyResult, ReplyCleanup, new ReplyContext{});
   *result = MakeReal(id);
@@ -133,7 +141,7 @@ void F_HttpPostString(RValue* result, CInstance*, CInstance*, int argc, RValue* 
   *result = MakeReal(-1);
   if (argc < 2) return;
   const char* url = VXGetString(args, 0);
-  if (!AcceptedUrl(url)) return;
+  if (!AcceptedUrl(url) || !TransfersReady(result)) return;
   const char* body = VXGetString(args, 1);
   int32_t id = Async_NextId();
   HTTP_Post(url, body ? body : "", ReplyResult, ReplyCleanup, new ReplyContext{});
@@ -144,7 +152,7 @@ void F_HttpGetFile(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
   *result = MakeReal(-1);
   if (argc < 2) return;
   const char* url = VXGetString(args, 0);
-  if (!AcceptedUrl(url)) return;
+  if (!AcceptedUrl(url) || !TransfersReady(result)) return;
   const char* local = VXGetString(args, 1);
   auto* ctx = new ReplyContext{};
   ctx->kind = ReplyKind::File;
@@ -162,7 +170,7 @@ void F_HttpRequest(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
   *result = MakeReal(-1);
   if (argc < 4) return;
   const char* url = VXGetString(args, 0);
-  if (!AcceptedUrl(url)) return;
+  if (!AcceptedUrl(url) || !TransfersReady(result)) return;
   const char* method = VXGetString(args, 1);
   int32_t contentLength = -1;
   std::string headers;

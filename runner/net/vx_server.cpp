@@ -97,6 +97,9 @@ void vxServer::ProcessTCP() {
   for (size_t i = 0; i < work.size(); ++i) handles[i] = work[i]->handle;
   std::vector<uint8_t> ready(work.size(), 0);
   if (pn::PollReadable(handles.data(), handles.size(), ready.data(), 0) < 0) Winsock_LogError();
+  // The connections first, then the new one: a place a closed connection
+  // gives back is free for a connection that waits in the same poll.
+  bool acceptWaiting = false;
   for (size_t i = 0; i < work.size(); ++i) {
     if (!ready[i]) continue;
     // An event run while this loop works may have destroyed the server or
@@ -105,11 +108,12 @@ void vxServer::ProcessTCP() {
     vxSocket* s = work[i];
     if (!HasClient(s)) continue;
     if (s == listening) {
-      AcceptOne();
+      acceptWaiting = true;
     } else if (!s->ProcessTCP(this) && HasClient(s)) {
       Disconnected(s);
     }
   }
+  if (acceptWaiting && listening->handle != pn::kInvalidHandle) AcceptOne();
 }
 
 void vxServer::Refuse(vxSocket* s) {

@@ -89,7 +89,7 @@ NetConfig& Net_Config() { return g_NetProcess.config; }
 
 void Winsock_Init() {
   if (g_NetProcess.socketsStarted) return;
-  pn::Startup();
+  if (!pn::Startup()) g_Console.debug->Output("Error: Cant init winsock\n");
   g_NetProcess.socketsStarted = true;
 }
 
@@ -534,14 +534,34 @@ bool vxSocket::ProcessTCP(vxServer* server) {
   // sending cannot hold the poll or grow the buffer without bound. What is
   // left waits in the socket for the next poll.
   int64_t budget = kMaxFrameSize;
+  bool closed = false;
   while (handle != pn::kInvalidHandle && budget > 0) {
     if (expected == 0) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
       if (waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
-        any = true;  // the connection is alive: bytes are waiting
-        break;
+        // A peer that has closed will never send the rest of the header; a
+        // server also gives up one that sends nothing more for as long as a
+        // login may take.
+        const int64_t now = Net_Now();
+        if (partialHeaderSince == 0) partialHeaderSince = now;
+        const bool peerClosed = pn::PeerHasClosed(handle);
+        const bool late = server && now - partialHeaderSince > static_cast<int64_t>(kPartialHeaderWaitMs) * 1000;
+        if (!peerClosed && !late) {
+          any = true;  // the connection is alive: the rest may come
+          break;
+        }
+        if (server) {
+          g_Console.debug->Output("Connection from %s dropped: a packet header was begun and %s\n", address.c_str(),
+                                  peerClosed ? "closed by the peer" : "not finished in time");
+          partialHeaderSince = 0;
+          closed = true;
+          break;
+        }
+        // A connection of this program's own whose peer has closed: the bytes
+        // are raw data, as any that never make a header.
       }
+      partialHeaderSince = 0;
       int32_t n = Recv(receiveBuffer.data(), static_cast<int32_t>(kPacketHeaderSize));
       if (n <= 0) break;
       any = true;
@@ -600,7 +620,7 @@ bool vxSocket::ProcessTCP(vxServer* server) {
     Deliver(server, receiveBuffer.data(), size);
   }
   busy = false;
-  return any;
+  return any && !closed;
 }
 
 void vxSocket::ProcessUDP(vxServer* server) {

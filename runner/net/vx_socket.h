@@ -40,6 +40,8 @@ inline constexpr uint32_t kMaxFrameSize = 16u * 1024u * 1024u;
 inline constexpr int32_t kSocketReceiveBufferSize = 65536;
 inline constexpr int32_t kAcceptedReceiveBufferSize = 4096;
 inline constexpr int32_t kHandshakeWaitMs = 5000;
+// How long the first bytes of a packet header may wait for the rest.
+inline constexpr int32_t kPartialHeaderWaitMs = 5000;
 
 // Writes the 12-byte packet header for a payload of `size` bytes.
 void Net_WritePacketHeader(uint8_t* out, uint32_t size);
@@ -112,7 +114,9 @@ class vxSocket {
   int32_t Connect(const char* address, int32_t port);
   void ConnectPoll();
   int32_t ConnectStep();
-  // Receives and reassembles; true when anything was read.
+  // Receives and reassembles; true when anything was read, false when
+  // nothing was or a server's connection is to be given up (its peer closed
+  // it with a header half sent, or the rest of a header never came).
   bool ProcessTCP(vxServer* server);
   // Receives every waiting datagram (a server's listening socket passes its server).
   void ProcessUDP(vxServer* server);
@@ -147,6 +151,9 @@ class vxSocket {
   int32_t sendTimeoutMs = 120;
   int32_t expected = 0;  // TCP reassembly: 0 none open, -1 raw data, else the packet's total size
   int32_t received = 0;
+  // Net_Now() when the first bytes of a header were seen waiting alone; 0
+  // while none wait.
+  int64_t partialHeaderSince = 0;
   bool busy = false;  // being read right now (a nested poll leaves it alone)
 
  private:

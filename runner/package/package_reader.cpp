@@ -891,6 +891,10 @@ LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuilt
         pkg.m_game.header = ReadHeader(r, c);
         g_Console.debug->Output("InitKSCFunctions\n");
         if (registerBuiltins) registerBuiltins();
+      } else if (c.tag == MakeTag("CODE")) {
+        g_Console.debug->Output("Code_Load()\n");
+      } else if (c.tag == MakeTag("VARI")) {
+        g_Console.debug->Output("VARI_Load()\n");
       }
     }
   } catch (const PackageFault& f) {

@@ -171,8 +171,15 @@ BUILTIN_ROUTINE(F_DeviceMouseRawY) {
   const int32_t device = VXGetInt32(args, 0);
   *result = MakeReal(ValidDevice(device) ? IO_DeviceY(device) : 0);
 }
-std::optional<double> DeviceMouseXToGui(int32_t device) { return ToGui(device, false); }
-std::optional<double> DeviceMouseYToGui(int32_t device) { return ToGui(device, true); }
+namespace {
+template <bool kVertical>
+void DeviceMouseToGui(RValue* result, int argc, RValue* args) {
+  if (argc < 1) return;
+  if (const std::optional<double> gui = ToGui(VXGetInt32(args, 0), kVertical)) *result = MakeReal(*gui);
+}
+}  // namespace
+BUILTIN_ROUTINE(F_DeviceMouseXToGui) { DeviceMouseToGui<false>(result, argc, args); }
+BUILTIN_ROUTINE(F_DeviceMouseYToGui) { DeviceMouseToGui<true>(result, argc, args); }
 
 double DisplaySetGuiSize(int32_t width, int32_t height) {
   g_DrawProcess.guiWidth = width;

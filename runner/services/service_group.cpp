@@ -23,6 +23,7 @@
 #include "runner/services/system_queries.h"
 #include "runner/shell/error_report.h"
 #include "runner/files/paths.h"
+#include "runner/input/io.h"
 #include "runner/package/current_package.h"
 #include "runner/shell/timing.h"
 #include "runner/shell/window.h"
@@ -294,6 +295,10 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Bind<DisplayGetGuiHeight>("display_get_gui_height"),
     // Sets the mapping's defaults before it reads its arguments.
     Raw("display_set_gui_maximise", F_DisplaySetGuiMaximise, 2),
+    // Registered again with the device among the mouse-device functions; a
+    // lookup by name finds these first.
+    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 0),
+    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 0),
     // pictures
     Bind<Stub<Out::MinusOne>>("Vexo_SelectPicture"),
     Bind<Stub<Out::MinusOne>>("Vexo_GetPictureSprite"),
@@ -338,8 +343,8 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Raw("device_mouse_y", F_DeviceMouseY, 1),
     Raw("device_mouse_raw_x", F_DeviceMouseRawX, 1),
     Raw("device_mouse_raw_y", F_DeviceMouseRawY, 1),
-    Bind<DeviceMouseXToGui>("device_mouse_x_to_gui"),
-    Bind<DeviceMouseYToGui>("device_mouse_y_to_gui"),
+    Raw("device_mouse_x_to_gui", F_DeviceMouseXToGui, 1),
+    Raw("device_mouse_y_to_gui", F_DeviceMouseYToGui, 1),
     Bind<Stub<Out::Zero>>("device_get_tilt_x"),
     Bind<Stub<Out::Zero>>("device_get_tilt_y"),
     Bind<Stub<Out::Zero>>("device_get_tilt_z"),
@@ -360,8 +365,10 @@ const binder::BuiltinEntry kServiceGroup[] = {
     Bind<Stub<Out::Zero, Unread<>>>("facebook_request_read_permissions"),
     Bind<Stub<Out::Zero, Unread<>>>("facebook_request_publish_permissions"),
     // pause and focus
-    // os_is_paused itself is the Interaction group's (the input's paused frame).
     Bind<Services_Paused>("Vexo_OSPauseEvent"),
+    // The input's paused step: the one after the window lost activation, the
+    // step the services' pause event is set in too.
+    Bind<IO_Paused>("os_is_paused"),
     Bind<Window_HasFocus>("window_has_focus"),
     // digests, network, analytics and tiles
     Raw("base64_encode", F_Base64Encode, 1),

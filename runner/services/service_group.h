@@ -17,6 +17,9 @@ bool Vexo_AchievementsAvailable();
 // The Vexo group's registrar: it also reads the "-ext" switch of the
 // extension layer and registers the storefront's group before its own.
 void Services_RegisterGroup();
+// The storefront's built-ins, registered after the shader group's (and the
+// external-call switch of -ext).
+void Services_RegisterStorefront();
 // The group's and the storefront's named constants, which the constant table
 // registers last (the core's table, CoreHostInterface::constants).
 void Services_RegisterOsConstants();

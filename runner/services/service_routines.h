@@ -38,9 +38,10 @@ BUILTIN_ROUTINE(F_DeviceMouseY);
 BUILTIN_ROUTINE(F_DeviceMouseRawX);
 BUILTIN_ROUTINE(F_DeviceMouseRawY);
 // The position of a device's mouse on the GUI layer; undefined for a device
-// that does not exist.
-std::optional<double> DeviceMouseXToGui(int32_t device);
-std::optional<double> DeviceMouseYToGui(int32_t device);
+// that does not exist, or when no device is given (each is registered with
+// no arguments first, then with the device).
+BUILTIN_ROUTINE(F_DeviceMouseXToGui);
+BUILTIN_ROUTINE(F_DeviceMouseYToGui);
 double DisplaySetGuiSize(int32_t width, int32_t height);
 BUILTIN_ROUTINE(F_DisplaySetGuiMaximise);
 double DisplayGetGuiWidth();

@@ -23,12 +23,12 @@ const IntegrationServiceTable kIntegrations = {.available = true,
 
 // An initialisation or finalisation script runs on a temporary instance at
 // (0, 0) that stands for self and other.
-void Services_RegisterGroup() {
+void Services_RegisterStorefront() {
   External_SetCallsOff(g_Options.externalCallsOff);
-  // The storefront group registers between the shader and service groups.
   InitSteamFunctions();
-  InitVexoFunctions();
 }
+
+void Services_RegisterGroup() { InitVexoFunctions(); }
 
 void Services_RegisterOsConstants() {
   InitVexoConstants();

@@ -50,6 +50,32 @@ void AddScreenshot(RunnerOptions& o, const std::string& argument) {
   o.screenshots.push_back({frame, argument.substr(colon + 1)});
 }
 
+// "-screenshoton HOLD:DELAY:FILE": a hold's frame and a delay, each 0 or
+// more and followed by a colon, and the file name. Anything else is reported
+// and left out, as a malformed -screenshot is.
+void AddLineScreenshot(RunnerOptions& o, const std::string& argument) {
+  long long numbers[2] = {-1, -1};
+  size_t at = 0;
+  for (long long& n : numbers) {
+    const size_t colon = argument.find(':', at);
+    char* end = nullptr;
+    errno = 0;
+    if (colon == std::string::npos || colon == at) break;
+    n = std::strtoll(argument.c_str() + at, &end, 10);
+    if (end != argument.c_str() + colon || errno || n < 0) {
+      n = -1;
+      break;
+    }
+    at = colon + 1;
+  }
+  if (numbers[0] < 0 || numbers[1] < 0 || at >= argument.size()) {
+    std::fprintf(stderr, "-screenshoton needs HOLD:DELAY:FILE (a hold's frame and a delay of 0 or more), not '%s'\n",
+                 argument.c_str());
+    return;
+  }
+  o.lineScreenshots.push_back({numbers[0], numbers[1], argument.substr(at)});
+}
+
 // "-playbackuntil FRAME:PATTERN": a frame number of 0 or more, a colon and
 // the pattern. A malformed one is kept as a hold that is never met, so the
 // playback stops there instead of running ahead of the game.
@@ -109,10 +135,10 @@ std::vector<std::string> CommandLine_Tokenize(std::string_view line) {
 
 void CommandLine_Parse(const std::vector<std::string>& tokens) {
   RunnerOptions& o = g_Options;
+  // The flags each parse starts again from; the others (-trace, -noerrors,
+  // -steam, -headless ...) hold for the process once given.
   o.debugMode = false;
-  o.trace = false;
   o.debugGiven = false;
-  o.traceGiven = false;
   o.externalCallsOff = false;
   o.recording = false;
   o.playback = false;
@@ -121,6 +147,8 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
   o.overlayFlags = 0;
   o.newCodeExecution = true;
   o.screenshots.clear();
+  o.lineScreenshots.clear();
+  o.screenshotTextsFolder.clear();
   o.playbackHolds.clear();
   g_ShellProcess.parameters.clear();
 
@@ -225,6 +253,10 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
       o.manualVsync = true;
     } else if (t == "-screenshot") {
       AddScreenshot(o, next());
+    } else if (t == "-screenshoton") {
+      AddLineScreenshot(o, next());
+    } else if (t == "-screenshottexts") {
+      o.screenshotTextsFolder = next();
     } else if (t == "-playbackuntil") {
       AddPlaybackHold(o, next());
     }
@@ -321,6 +353,8 @@ const std::string& GetExePath() {
   }
   return g_ShellProcess.exePath;
 }
+
+void Shell_ForgetGameDirectory() { g_ShellGame.gameDirectoryKnown = false; }
 
 const std::string& GetGameDirectory() {
   if (!g_ShellGame.gameDirectoryKnown) {

@@ -76,6 +76,21 @@ struct RunnerOptions {
     std::string file;
   };
   std::vector<Screenshot> screenshots;
+  // -screenshoton HOLD:DELAY:FILE (any number): the window's picture DELAY
+  // frames of the program after the frame in which the output console wrote
+  // the line that met the playback's hold at frame HOLD (-playbackuntil
+  // HOLD:PATTERN; the first hold at that frame), wherever the playback is
+  // then: 0 is that frame's own picture. FILE may hold colons.
+  struct LineScreenshot {
+    int64_t hold = 0;
+    int64_t delay = 0;
+    std::string file;
+  };
+  std::vector<LineScreenshot> lineScreenshots;
+  // -screenshottexts FOLDER: every picture is also taken without the texts
+  // the frame drew, into FOLDER under the picture's file name, with a list
+  // of those texts beside it (NAME.texts, runner/app/screenshots.h).
+  std::string screenshotTextsFolder;
   // -playbackuntil FRAME:PATTERN (any number): once FRAME records of the
   // -playback recording have played, the next waits until the output console
   // writes a line matching PATTERN (runner/input/playback_holds.h).
@@ -122,6 +137,8 @@ const std::string& GetExePath();
 // The folder of the game path with a trailing separator (computed once per
 // run; looked up again after Shell_ResetGame).
 const std::string& GetGameDirectory();
+// Forgets the game's folder worked out from the game path, which changed.
+void Shell_ForgetGameDirectory();
 
 // The save folder: the per-user data folder ($XDG_DATA_HOME, or
 // $XDG_CONFIG_HOME when `roaming`) joined with the game name and a trailing

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/input/io.h"
 #include "runner/shell/command_line.h"
@@ -335,6 +336,8 @@ void Error_Show(const char* text, bool abort) {
   IO_Clear();
   g_ShellProcess.lastText = text;
   if (!g_ErrorState.suppress) g_Console.output->Output("ERROR!!! :: %s\n", text);
+  // error_last and error_occurred read what was reported.
+  BuiltinVar_RecordError(text);
   g_ErrorState.reported = true;
   if (abort) {
     g_ShellProcess.aborting = true;

@@ -109,12 +109,6 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
   }
 }
 
-void Run_StartTiming() {
-  Pacing_Reset();
-  if (g_Options.profileDump)
-    g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
-}
-
 void Pacing_Advance() {
   FramePacing& p = g_ShellProcess.pacing;
   p.frameBase = p.now + p.sleep;

@@ -108,9 +108,6 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead);
 // The tick skips it when the run flag was cleared during the sleep.
 void Pacing_Advance();
 
-// The world's run start: resets the frame pacing and starts the profiler when
-// -profiledump asked for it.
-void Run_StartTiming();
 
 // Display-reset countdown: 0 idle, 1 reset the graphics device at the next
 // tick, 2..10 apply a pending window size each tick while counting down.

@@ -85,6 +85,9 @@ bool Window_Create(int width, int height, uint32_t headerFlags, std::string* err
   Window_SetBaseSize(width, height);
   GR_Window_SetCaption(g_ShellProcess.caption.c_str());
   GR_Window_Create(width, height, headerFlags, headless);
+  // The window starts with the arrow only when the header's cursor flag and
+  // the show-cursor setting both allow it; otherwise with no cursor.
+  Window_SetCursor((headerFlags & 0x20) && g_ShellProcess.showCursor ? 0 : -1);
   if (!headless && !g_GfxWindow.main) {
     if (error) *error = "no display to open the window on";
     return false;
@@ -402,9 +405,7 @@ double PushNone(Unread<1>) { return -1; }
 
 }  // namespace
 
-void Window_RegisterPlatformStubs() {
-  // The start-up log names the push group as it always has.
-  g_Console.debug->Output("InitPushFunctions...");
+void InitWin8Functions() {
   static const BuiltinEntry kStubs[] = {
       Bind<Win8Stub<4>>("win8_livetile_tile_notification"),
       Bind<Win8Stub<0>>("win8_livetile_tile_clear"),
@@ -439,6 +440,13 @@ void Window_RegisterPlatformStubs() {
       Bind<Win8Stub<1>>("win8_livetile_notification_text_add"),
       Bind<Win8Stub<1>>("win8_livetile_notification_image_add"),
       Bind<Win8Stub<0>>("win8_livetile_notification_end"),
+  };
+  Builtin_Register(kStubs);
+}
+
+void InitPushFunctions() {
+  g_Console.debug->Output("InitPushFunctions...");
+  static const BuiltinEntry kStubs[] = {
       Bind<PushLocalNotification>("push_local_notification"),
       Bind<PushNone>("push_get_first_local_notification"),
       Bind<PushNone>("push_get_next_local_notification"),

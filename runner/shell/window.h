@@ -110,6 +110,8 @@ RValue Window_SetClipboardText(const RValue& text);
 RValue Window_Handle();
 RValue Window_Device();
 void Window_SetApplicationTitle(const RValue& title);
-// The stub built-ins of features this platform does not have (Windows 8
-// tiles and charms, push notifications), in one list.
-void Window_RegisterPlatformStubs();
+// The stub built-ins of features this platform does not have: Windows 8
+// tiles and charms (after the engine services), push notifications (after
+// the shader and storefront groups).
+void InitWin8Functions();
+void InitPushFunctions();

@@ -87,7 +87,7 @@ struct Loader {
       g_Console.debug->Output("got %d global variables\n", program->globalCount);
       g_Console.debug->Output("got %d instance variables\n", program->instanceCount);
       g_Console.debug->Output("got %d local variables\n", program->localCount);
-      Code_Variable_AllocNames(program->globalCount, program->instanceCount);
+      Code_Variable_AllocNames(program->globalCount, program->instanceCount, program->localCount);
     }
     const uint32_t recordSize = chunks.format >= 15 ? 20 : 12;
     for (; at + recordSize <= end; at += recordSize) {

@@ -31,6 +31,8 @@ constexpr uint32_t kTagNames = 0x46554E43;
 constexpr uint32_t kTagCreation = 0x43434F44;
 constexpr uint32_t kTagTimelines = 0x544D4C4E;
 constexpr uint32_t kReportVersion = 4;
+// Locals are named in snapshots and here as 200000 + their slot.
+constexpr int32_t kFirstLocalId = 200000;
 // The string table is one thing of the process; the debugger only keeps it as a key.
 constexpr uint32_t kStringTableHandle = 0x5354524Bu;
 
@@ -124,8 +126,13 @@ void WriteNames(DebugWriter& out) {
     out.S32(kFirstInstanceId + i);
     out.String(Code_Variable_GetName(nullptr, kVariKindInstance, kFirstInstanceId + i));
   }
-  // Compiled code keeps its locals in C++: no local names.
-  out.U32(0);
+  // The variable chunk's local names by slot (compiled games have none).
+  const std::vector<std::string>& locals = Code_Variable_LocalSlotNames();
+  out.U32(static_cast<uint32_t>(locals.size()));
+  for (size_t i = 0; i < locals.size(); ++i) {
+    out.S32(kFirstLocalId + static_cast<int32_t>(i));
+    out.String(locals[i].empty() ? nullptr : locals[i].c_str());
+  }
   const package::Game* game = Game();
   out.U64(game ? Debug_Widen(kStringTableHandle) : 0);
   out.U32(game ? static_cast<uint32_t>(game->strings.size()) : 0);
@@ -138,8 +145,12 @@ void WriteCreationCode(DebugWriter& out) {
   out.U32(static_cast<uint32_t>(Room_Count()));
   size_t named = 0;
   for (int32_t r = 0; r < Room_Count(); ++r) {
+    // The name the package's room record gives (a running game may rename
+    // the live room).
     CRoom* room = Room_Data(r);
-    out.String(room ? room->name : std::string("<null>"));
+    const package::Game* game = Game();
+    const bool recorded = game && r < static_cast<int32_t>(game->rooms.size()) && game->rooms[r].has_value();
+    out.String(recorded && !game->rooms[r]->name.empty() ? game->rooms[r]->name.c_str() : nullptr);
     if (room && room->creationCode) {
       out.U32(static_cast<uint32_t>(room->creationCode->index));
       out.U64(CodeRef(room->creationCode));

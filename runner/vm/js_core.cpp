@@ -12,6 +12,7 @@
 
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
+#include "runner/core/console.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
@@ -130,7 +131,9 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
     }
     if (ParseIndex(name, &index)) {
       RValue* e = ArrayElement(o, index);
-      if (!e) return false;
+      // An array answers for every index itself: one at or past its length
+      // reads undefined, whatever its prototypes hold.
+      if (!e) return IsArray(o);
       RValue_Copy(out, e);
       return true;
     }
@@ -211,6 +214,8 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
 
 bool HasProperty(VXObjectBase* o, const char* name) {
   if (InstanceBuiltin(o, name)) return true;
+  uint32_t index;
+  if (IsArray(o) && ParseIndex(name, &index)) return ArrayElement(o, index) != nullptr;
   RValue scratch = MakeUndefined();
   const bool indexed = IndexedProperty(o, name, &scratch);
   RValue_Free(&scratch);
@@ -304,7 +309,19 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
 // Function objects and calls
 
 bool IsCallable(const RValue* v) {
-  if (!IsObject(v)) return false;
+  switch (v->Kind()) {
+    case KIND_OBJECT: break;
+    case KIND_REAL:
+    case KIND_STRING:
+    case KIND_UNDEFINED:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_NULL:
+    case KIND_BOOL:
+    case KIND_UNSET: return false;
+    default: VXError("unhandled type for JS_IsCallable"); return false;
+  }
+  if (!v->obj) return false;
   const RValue* script = OwnProperty(v->obj, "[[Call_Script]]");
   const RValue* native = OwnProperty(v->obj, "[[Call_Cpp]]");
   return (script && script->Kind() == KIND_PTR && script->ptr) || (native && native->Kind() == KIND_PTR && native->ptr);
@@ -527,8 +544,19 @@ double StringToNumber(const char* text) {
 
 int ToPrimitive(RValue* out, const RValue* in, int hint) {
   if (!IsObject(in)) {
-    RValue_Copy(out, in);
-    return 0;
+    switch (in->Kind()) {
+      case KIND_REAL:
+      case KIND_STRING:
+      case KIND_UNDEFINED:
+      case KIND_INT32:
+      case KIND_INT64:
+      case KIND_NULL:
+      case KIND_BOOL:
+      case KIND_OBJECT:  // an object value that holds no object
+        RValue_Copy(out, in);
+        return 0;
+      default: VXError("unhandled type for F_JS_ToPrimitive"); return 1;
+    }
   }
   // Held here: `in` may lie in storage the called code changes.
   const RValue object = ObjectValue(in->obj);
@@ -633,8 +661,13 @@ bool ToBoolean(const RValue* in) {
       return t && *t;
     }
     case KIND_OBJECT: return in->obj != nullptr;
-    case KIND_PTR: return in->ptr != nullptr;
-    default: return false;
+    case KIND_UNDEFINED:
+    case KIND_NULL: return false;
+    default:
+      // The runner's own kinds (arrays, pointers, iterators ...) have no truth
+      // value here.
+      VXError("unhandled type (%d) for JS_ToBoolean", static_cast<int>(in->Kind()));
+      return false;
   }
 }
 
@@ -695,7 +728,10 @@ VXObjectBase* ToObject(const RValue* in) {
       GivePrototypeObject(o);
       return o;
     }
-    default: return nullptr;
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_UNSET: return nullptr;
+    default: VXError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(in->Kind())); return nullptr;
   }
 }
 
@@ -909,11 +945,13 @@ std::string FromUtf16(const std::u16string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+    // A pair is one code point. A half on its own is written as a character
+    // of its own code (the text then reads back as that unit), except a high
+    // half that another unit follows, which is dropped.
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
+      if (s[i + 1] < 0xDC00 || s[i + 1] >= 0xE000) continue;
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;  // a lone half cannot be written as UTF-8
     }
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));

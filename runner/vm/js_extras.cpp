@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/args.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/vm_lifetime.h"
@@ -218,10 +219,12 @@ ROUTINE(DateUTC) {
                                         date::MakeTime(RealArg(argc, args, 3, 0), RealArg(argc, args, 4, 0),
                                                        RealArg(argc, args, 5, 0), RealArg(argc, args, 6, 0)))));
 }
+// The first argument must be a string: any other kind is the string reader's
+// runtime error (an object or a string without text reads as no text).
 ROUTINE(DateParse) {
   (void)self, (void)other;
-  const RValue v = Arg(argc, args, 0);
-  SetReal(result, date::Parse(Text(&v).c_str()));
+  const char* text = argc > 0 ? VXGetString(args, 0) : nullptr;
+  SetReal(result, date::Parse(text));
 }
 
 // ---- RegExp ----

@@ -146,6 +146,9 @@ bool Pending();
 // A global built-in variable, a named constant or a built-in routine (as a
 // function object) by name; false when the runner has none.
 bool RunnerGlobal(const char* name, RValue* out);
+// Whether a built-in variable is one of the game's (global) rather than each
+// instance's.
+bool IsBuiltinVariableName(const char* name);
 // An assignment to a global built-in variable; false when the name is not one.
 bool SetRunnerGlobal(const char* name, const RValue* value);
 

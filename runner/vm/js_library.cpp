@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <json-c/json.h>
 #include <utf8proc.h>
 
+#include "runner/core/args.h"
 #include "runner/core/console.h"
-#include "runner/core/random.h"
+#include "runner/core/numeric.h"
 #include "runner/core/text.h"
 #include "runner/core/variables.h"
+#include "runner/data/json.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
@@ -97,13 +100,25 @@ ROUTINE(GlobalIsFinite) {
   SetBool(result, std::isfinite(NumberArg(argc, args, 0)));
 }
 
+// The text of parseInt's and parseFloat's first argument; false (a TypeError
+// raised when it has none) when there is none to parse.
+bool ParseText(const RValue* v, const char* failure, std::string* out) {
+  RValue text = MakeUndefined();
+  const int status = ToString(&text, v);
+  if (status == 1) ThrowTypeError(failure);
+  if (status == 0 && RValue_GetText(&text)) out->assign(RValue_GetText(&text), text.str->length);
+  RValue_Free(&text);
+  return status == 0;
+}
+
 bool IsSpace(char16_t c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 ROUTINE(GlobalParseInt) {
   UNUSED_ROUTINE_ARGS;
   SetReal(result, std::nan(""));
   if (argc < 1) return;
-  const std::string s = Text(&args[0]);
+  std::string s;
+  if (!ParseText(&args[0], "parseInt expects a string as the first argument", &s)) return;
   size_t i = 0;
   while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
   int sign = 1;
@@ -136,7 +151,8 @@ ROUTINE(GlobalParseFloat) {
   UNUSED_ROUTINE_ARGS;
   SetReal(result, std::nan(""));
   if (argc < 1) return;
-  const std::string s = Text(&args[0]);
+  std::string s;
+  if (!ParseText(&args[0], "parseFloat expects a string as the first argument", &s)) return;
   size_t i = 0;
   while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
   // The longest plain decimal prefix.
@@ -172,6 +188,21 @@ ROUTINE(ObjectCall) {
 ROUTINE(ObjectToString) {
   UNUSED_ROUTINE_ARGS;
   SetText(result, std::string("[object ") + ClassOf(ThisObject(self)) + "]");
+}
+// The receiver's own toString, called.
+ROUTINE(ObjectToLocaleString) {
+  (void)other, (void)argc, (void)args;
+  VXObjectBase* o = ThisObject(self);
+  RValue f = MakeUndefined();
+  const RValue* found = o ? FindProperty(o, "toString", nullptr) : nullptr;
+  if (found) RValue_Copy(&f, found);
+  if (!IsCallable(&f)) {
+    RValue_Free(&f);
+    return ThrowTypeError("NoMessage");
+  }
+  const RValue receiver = ObjectValue(o);
+  Call(&receiver, result, f.obj, 0, nullptr);
+  RValue_Free(&f);
 }
 ROUTINE(ObjectValueOf) {
   UNUSED_ROUTINE_ARGS;
@@ -496,25 +527,51 @@ ROUTINE(ObjectIsExtensibleRoutine) {
 
 // ---- Function ----
 
+// The receiver of call and apply: the object given, a primitive as its
+// object, else (undefined, null) the scope chain's head.
+RValue ReceiverOf(int argc, RValue* args) {
+  const RValue given = Arg(argc, args, 0);
+  if (IsObject(&given)) return given;
+  VXObjectBase* head = g_VMGame.objectModel.scopeChainHead;
+  const uint32_t kind = given.Kind();
+  if (kind != KIND_UNDEFINED && kind != KIND_NULL && kind != KIND_UNSET) {
+    if (VXObjectBase* o = ToObject(&given)) return ObjectValue(o);
+  }
+  return head ? ObjectValue(head) : MakeUndefined();
+}
 ROUTINE(FunctionCallMethod) {
   (void)other;
   RValue fn = ObjectValue(ThisObject(self));
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
-  const RValue thisValue = Arg(argc, args, 0);
+  if (!ThisObject(self) || !IsCallable(&fn))
+    return ThrowTypeError("Using Function.prototype.call on a non-callable object");
+  const RValue thisValue = ReceiverOf(argc, args);
   Call(&thisValue, result, fn.obj, argc > 0 ? argc - 1 : 0, argc > 0 ? args + 1 : nullptr);
 }
+// The arguments are the list's elements 0 to its "length" - 1 (at most
+// 65536 of them).
 ROUTINE(FunctionApply) {
   (void)other;
   RValue fn = ObjectValue(ThisObject(self));
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
-  const RValue thisValue = Arg(argc, args, 0);
-  const RValue list = Arg(argc, args, 1);
-  std::vector<RValue> copy;
-  if (IsObject(&list)) {
-    const uint32_t n = std::min<uint32_t>(ArrayLength(list.obj), 65536);
-    for (uint32_t i = 0; i < n; ++i) copy.push_back(*ArrayElement(list.obj, i));
+  if (!ThisObject(self) || !IsCallable(&fn)) {
+    return ThrowTypeError("Using Function.prototype.apply on a non-callable object");
   }
-  Call(&thisValue, result, fn.obj, static_cast<int32_t>(copy.size()), copy.data());
+  const RValue thisValue = ReceiverOf(argc, args);
+  const RValue list = Arg(argc, args, 1);
+  if (list.Kind() == KIND_UNDEFINED || list.Kind() == KIND_NULL || list.Kind() == KIND_UNSET) {
+    Call(&thisValue, result, fn.obj, 0, nullptr);
+    return;
+  }
+  if (!IsObject(&list)) return ThrowTypeError("Second argument to Function.prototype.apply is not an object");
+  RValue lengthValue = MakeUndefined();
+  if (!Get(list.obj, "length", &lengthValue)) return;
+  double d = 0;
+  ToNumber(&d, &lengthValue);
+  RValue_Free(&lengthValue);
+  const uint32_t n = std::isfinite(d) && d > 0 ? static_cast<uint32_t>(std::min(std::trunc(d), 65536.0)) : 0;
+  std::vector<RValue> copy(n, MakeUndefined());
+  for (uint32_t i = 0; i < n && !Pending(); ++i) Get(list.obj, std::to_string(i).c_str(), &copy[i]);
+  if (!Pending()) Call(&thisValue, result, fn.obj, static_cast<int32_t>(n), copy.data());
+  for (RValue& v : copy) RValue_Free(&v);
 }
 // Every function has the same text; only functions have one.
 ROUTINE(FunctionToString) {
@@ -545,10 +602,12 @@ ROUTINE(ArrayConstruct) {
   (void)self, (void)other;
   VXObjectBase* a = nullptr;
   if (argc == 1 && args[0].Kind() == KIND_REAL) {
-    const double d = args[0].real;
-    if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) return ThrowRangeError("Invalid array length");
-    if (d > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
-    a = NewArray(static_cast<uint32_t>(d));
+    // One number is a length, read as an unsigned integer; the elements are
+    // holes (never set).
+    const uint32_t length = VXGetUint32(args, 0);
+    if (length > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
+    a = NewArray(length);
+    for (uint32_t i = 0; i < length; ++i) *ArrayElement(a, i) = MakeUnset();
   } else {
     a = NewArray(0);
     for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
@@ -602,6 +661,19 @@ ROUTINE(ArrayShift) {
 constexpr size_t kMaxJoinedText = size_t{1} << 28;
 constexpr uint32_t kMaxJoinedArrays = 1u << 20;
 
+// The text of one element for join: false (a TypeError raised) when it has
+// none.
+bool ElementText(const RValue* e, std::string* out) {
+  RValue text = MakeUndefined();
+  const int status = ToString(&text, e);
+  if (status == 1) ThrowTypeError("Array.join : toString on element caused exception");
+  if (status == 0) *out += RValue_GetText(&text) ? std::string(RValue_GetText(&text), text.str->length) : "";
+  RValue_Free(&text);
+  return status == 0;
+}
+
+// Undefined and null add nothing; a hole (an element never set) adds nothing
+// either, and no separator comes before the element after it.
 std::string Join(VXObjectBase* a, const std::string& separator) {
   std::string out;
   if (g_VMProcess.joining.empty()) g_VMProcess.joinedArrays = 0;
@@ -614,16 +686,18 @@ std::string Join(VXObjectBase* a, const std::string& separator) {
   }
   const uint32_t n = ArrayLength(a);
   g_VMProcess.joining.push_back(a);
+  bool previousAbsent = false;
   for (uint32_t i = 0; i < n && !Pending() && !g_VMProcess.joinFailed; ++i) {
-    if (i) out += separator;
+    if (i && !previousAbsent) out += separator;
     // A copy: the element's toString may change the array.
-    RValue e = MakeUndefined();
+    RValue e = MakeUnset();
     if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    previousAbsent = e.Kind() == KIND_UNSET;
     // An array inside itself (at any depth) adds nothing.
     const bool joining = IsObject(&e) && std::find(g_VMProcess.joining.begin(), g_VMProcess.joining.end(), e.obj) !=
                                              g_VMProcess.joining.end();
     if (e.Kind() != KIND_UNDEFINED && e.Kind() != KIND_NULL && e.Kind() != KIND_UNSET && !joining) {
-      out += Text(&e);
+      ElementText(&e, &out);
     }
     RValue_Free(&e);
     if (out.size() > kMaxJoinedText && !g_VMProcess.joinFailed) {
@@ -641,16 +715,74 @@ ROUTINE(ArrayJoin) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   // A separator given is its text, undefined too; only none at all is ",".
-  const RValue sep = Arg(argc, args, 0);
-  const std::string text = Join(a, argc < 1 ? "," : Text(&sep));
+  std::string separator = ",";
+  if (argc >= 1) {
+    RValue text = MakeUndefined();
+    const int status = ToString(&text, &args[0]);
+    if (status == 1) ThrowTypeError("Array.join : toString on seperator caused exception");
+    if (status != 0) {
+      RValue_Free(&text);
+      return;
+    }
+    separator.assign(RValue_GetText(&text) ? RValue_GetText(&text) : "", text.str ? text.str->length : 0);
+    RValue_Free(&text);
+  }
+  const std::string text = Join(a, separator);
   if (!Pending()) SetText(result, text);
 }
-ROUTINE(ArrayToString) {
-  UNUSED_ROUTINE_ARGS;
+// As join with ",", each element's own toLocaleString giving its text (an
+// element whose toLocaleString is not a function adds nothing).
+ROUTINE(ArrayToLocaleString) {
+  (void)other, (void)argc, (void)args;
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
-  const std::string text = Join(a, ",");
-  if (!Pending()) SetText(result, text);
+  std::string out;
+  bool previousAbsent = false;
+  const uint32_t n = ArrayLength(a);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i && !previousAbsent) out += ',';
+    RValue e = MakeUnset();
+    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    previousAbsent = e.Kind() == KIND_UNSET;
+    const bool none = e.Kind() == KIND_UNDEFINED || e.Kind() == KIND_NULL || e.Kind() == KIND_UNSET;
+    VXObjectBase* o = none ? nullptr : ToObject(&e);
+    RValue_Free(&e);
+    if (none) continue;
+    if (!o) return ThrowTypeError("Array.toLocaleString : toString on element caused exception");
+    RValue method = MakeUndefined();
+    if (!Get(o, "toLocaleString", &method)) return;
+    if (IsObject(&method) && IsCallable(&method)) {
+      const RValue receiver = ObjectValue(o);
+      RValue text = MakeUndefined();
+      const int status = Call(&receiver, &text, method.obj, 0, nullptr);
+      if (status == 0) {
+        if (const char* t = VXGetString(&text, 0)) out.append(t, text.str->length);
+      }
+      RValue_Free(&text);
+      if (status != 0) {
+        RValue_Free(&method);
+        return;
+      }
+    }
+    RValue_Free(&method);
+  }
+  SetText(result, out);
+}
+// The receiver's own join when it has a callable one; otherwise the object
+// text ("[object Array]", "[object Object]" ...).
+ROUTINE(ArrayToString) {
+  (void)other, (void)argc, (void)args;
+  VXObjectBase* o = ThisObject(self);
+  if (!o) return;
+  RValue join = MakeUndefined();
+  if (!Get(o, "join", &join)) return;
+  if (IsObject(&join) && IsCallable(&join)) {
+    const RValue receiver = ObjectValue(o);
+    Call(&receiver, result, join.obj, 0, nullptr);
+  } else {
+    SetText(result, std::string("[object ") + ClassOf(o) + "]");
+  }
+  RValue_Free(&join);
 }
 double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
   const RValue v = Arg(argc, args, i);
@@ -720,42 +852,100 @@ ROUTINE(ArrayReverse) {
   for (uint32_t i = 0; i < n / 2; ++i) std::swap(*ArrayElement(a, i), *ArrayElement(a, n - 1 - i));
   SetObject(result, a);
 }
+// The sort's answers besides an order: a script exception is pending, or a
+// value has no text.
+constexpr int kSortException = -4;
+constexpr int kSortNoText = -5;
+
+// The default order: undefined after every other value (a hole after that),
+// otherwise the texts' bytes.
+int SortCompare(const RValue* x, const RValue* y) {
+  if (x->Kind() == KIND_UNSET) return 1;
+  if (y->Kind() == KIND_UNSET) return -1;
+  if (x->Kind() == KIND_UNDEFINED) return 1;
+  if (y->Kind() == KIND_UNDEFINED) return -1;
+  RValue xs = MakeUndefined(), ys = MakeUndefined();
+  int status = ToString(&xs, x);
+  if (status == 0) status = ToString(&ys, y);
+  int order = 0;
+  if (status == 0) {
+    const std::string_view a(RValue_GetText(&xs) ? RValue_GetText(&xs) : "", xs.str ? xs.str->length : 0);
+    const std::string_view b(RValue_GetText(&ys) ? RValue_GetText(&ys) : "", ys.str ? ys.str->length : 0);
+    const int c = a.compare(b);  // char_traits<char> compares as unsigned bytes
+    order = c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  RValue_Free(&xs);
+  RValue_Free(&ys);
+  return status == 1 ? kSortNoText : status == 2 ? kSortException : order;
+}
+
+// A comparator's order: its result truncated, by sign; it is called with no
+// receiver.
+int SortCompareWithFunction(const RValue* compare, const RValue* x, const RValue* y) {
+  if (!IsObject(compare)) return kSortNoText;
+  RValue pair[2] = {*x, *y};
+  RValue r = MakeUndefined();
+  RValue noReceiver = MakeUndefined();
+  noReceiver.kind = KIND_NULL;
+  const int status = Call(&noReceiver, &r, compare->obj, 2, pair);
+  double d = 0;
+  if (status == 0) ToNumber(&d, &r);
+  RValue_Free(&r);
+  if (status == 2 || Pending()) return kSortException;
+  if (status == 1) return kSortNoText;
+  d = std::trunc(d);
+  return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+// Quicksort in place: the middle value is swapped to the front as the pivot,
+// the values ordered before it gather behind it, then each side is sorted,
+// the front one first. The first abort code ends it. The sides wait on a list
+// of their own, so a sort of many values never runs out of native stack.
+template <typename Compare>
+int QuickSort(std::vector<RValue>& a, int64_t lo, int64_t hi, Compare cmp) {
+  std::vector<std::pair<int64_t, int64_t>> pending = {{lo, hi}};
+  while (!pending.empty()) {
+    const auto [first, last] = pending.back();
+    pending.pop_back();
+    if (first >= last) continue;
+    std::swap(a[first], a[(first + last) / 2]);
+    int64_t split = first;
+    for (int64_t i = first + 1; i <= last; ++i) {
+      const int r = cmp(&a[i], &a[first]);
+      if (r == kSortException || r == kSortNoText) return r;
+      if (r < 0) std::swap(a[++split], a[i]);
+    }
+    std::swap(a[first], a[split]);
+    pending.emplace_back(split + 1, last);
+    pending.emplace_back(first, split - 1);
+  }
+  return 0;
+}
+
 ROUTINE(ArraySort) {
   (void)other;
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue cmp = Arg(argc, args, 0);
+  if (argc >= 1 && !IsCallable(&cmp))
+    return ThrowTypeError("Could not call comparison function from Array.prototype.sort");
   const uint32_t n = ArrayLength(a);
-  // Counted copies: a comparator may change the array while it sorts.
-  std::vector<RValue> items(n, MakeUndefined());
-  for (uint32_t i = 0; i < n; ++i) RValue_Copy(&items[i], ArrayElement(a, i));
-  auto less = [&](const RValue& x, const RValue& y) -> bool {
-    if (x.Kind() == KIND_UNDEFINED) return false;
-    if (y.Kind() == KIND_UNDEFINED) return true;
-    if (IsCallable(&cmp)) {
-      RValue r = MakeUndefined();
-      RValue pair[2] = {y, x};
-      const RValue undefinedThis = MakeUndefined();
-      if (Call(&undefinedThis, &r, cmp.obj, 2, pair) != 0) return false;
-      double d = 0;
-      ToNumber(&d, &r);
-      RValue_Free(&r);
-      return d > 0;
-    }
-    return ToUtf16(Text(&x).c_str()) < ToUtf16(Text(&y).c_str());
-  };
-  // A bottom-up merge sort: stable, O(n log n) whatever the comparator
-  // answers, and a comparator that throws stops it at once.
-  std::vector<RValue> merged(items.size());
-  for (size_t width = 1; width < items.size() && !Pending(); width *= 2) {
-    for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
-      const size_t mid = std::min(lo + width, items.size()), hi = std::min(lo + 2 * width, items.size());
-      size_t a = lo, b = mid, out = lo;
-      while (a < mid && b < hi) merged[out++] = !Pending() && less(items[b], items[a]) ? items[b++] : items[a++];
-      while (a < mid) merged[out++] = items[a++];
-      while (b < hi) merged[out++] = items[b++];
-    }
-    if (!Pending()) items.swap(merged);
+  // Counted copies, written back once sorted: a comparator may change the
+  // array (and move its elements) while it sorts.
+  std::vector<RValue> items(n, MakeUnset());
+  for (uint32_t i = 0; i < n; ++i) {
+    if (const RValue* e = ArrayElement(a, i)) RValue_Copy(&items[i], e);
+  }
+  const int code = argc >= 1 ? QuickSort(items, 0, int64_t{n} - 1,
+                                         [&](const RValue* x, const RValue* y) {
+                                           return SortCompareWithFunction(&cmp, x, y);
+                                         })
+                             : QuickSort(items, 0, int64_t{n} - 1, SortCompare);
+  if (code != 0) {
+    for (RValue& v : items) RValue_Free(&v);
+    if (code == kSortNoText && !Pending())
+      ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
+    return;
   }
   // The copies replace the elements (as many as the array still has).
   for (uint32_t i = 0; i < n; ++i) {
@@ -771,7 +961,6 @@ ROUTINE(ArraySort) {
   }
   SetObject(result, a);
 }
-
 
 ROUTINE(ArrayUnshift) {
   (void)other;
@@ -843,7 +1032,19 @@ ROUTINE(ArrayEach) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue fn = Arg(argc, args, 0), thisArg = Arg(argc, args, 1);
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  if (!IsCallable(&fn)) {
+    static constexpr const char* kNames[] = {"forEach", "map", "filter", "every", "some"};
+    return ThrowTypeError(
+        (std::string("Could not call comparison function from Array.prototype.") + kNames[static_cast<int>(kWhat)])
+            .c_str());
+  }
+  // The callback's receiver: the second argument when it is an object, else
+  // none.
+  RValue receiver = thisArg;
+  if (!IsObject(&thisArg)) {
+    receiver = MakeUndefined();
+    receiver.kind = KIND_NULL;
+  }
   const uint32_t n = ArrayLength(a);
   VXObjectBase* out = kWhat == Each::kMap ? NewArray(n) : kWhat == Each::kFilter ? NewArray(0) : nullptr;
   bool answer = kWhat == Each::kEvery;
@@ -852,7 +1053,7 @@ ROUTINE(ArrayEach) {
     RValue_Copy(&element, ArrayElement(a, i));
     RValue call[3] = {element, MakeReal(i), ObjectValue(a)};
     RValue r = MakeUndefined();
-    const int status = Call(&thisArg, &r, fn.obj, 3, call);
+    const int status = Call(&receiver, &r, fn.obj, 3, call);
     if (status == 0) {
       if (kWhat == Each::kMap) ArraySet(out, i, &r);
       if (kWhat == Each::kFilter && ToBoolean(&r)) ArraySet(out, ArrayLength(out), &element);
@@ -875,7 +1076,10 @@ ROUTINE(ArrayReduce) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue fn = Arg(argc, args, 0);
-  if (!IsCallable(&fn)) return ThrowTypeError("NoMessage");
+  if (!IsCallable(&fn)) {
+    return ThrowTypeError(kRight ? "Could not call comparison function from Array.prototype.reduceRight"
+                                 : "Could not call comparison function from Array.prototype.reduce");
+  }
   const uint32_t n = ArrayLength(a);
   if (n == 0 && argc < 2) return ThrowTypeError("Reduce of empty array with no initial value");
   RValue acc = MakeUndefined();
@@ -1309,12 +1513,10 @@ ROUTINE(MathMinMax) {
   }
   SetReal(result, best);
 }
-// A number in [0, 1) from the runner's own generator (the one random_set_seed
-// seeds). The C library's rand() divided by 32767 is no such number here: its
-// largest value is 2147483647, so the quotient would run to 65536.
+// The C generator's next value over its largest, 32767: 0 and 1 both occur.
 ROUTINE(MathRandom) {
   UNUSED_ROUTINE_ARGS;
-  SetReal(result, Random_Real(1.0));
+  SetReal(result, CRand_Next() / static_cast<double>(kCRandMax));
 }
 
 // ---- errors ----
@@ -1324,12 +1526,12 @@ ROUTINE(MathRandom) {
 // argument of the runner's built-ins would make new Error(404) the incorrect
 // type error, which is fatal here and would end the game over a message.
 template <int kKind>
+// The message is the first argument, a string (read with the string reader:
+// an object gives no text, any other kind is that reader's runtime error).
 ROUTINE(ErrorConstruct) {
   (void)self, (void)other;
-  const RValue m = Arg(argc, args, 0);
-  const std::string message = m.Kind() == KIND_UNDEFINED ? std::string() : Text(&m);
-  if (Pending()) return;
-  SetObject(result, NewError(kKind, m.Kind() == KIND_UNDEFINED ? nullptr : message.c_str()));
+  const char* message = argc > 0 ? VXGetString(args, 0) : nullptr;
+  SetObject(result, NewError(kKind, message));
 }
 const BuiltinRoutine kErrorConstructors[7] = {ErrorConstruct<0>, ErrorConstruct<1>, ErrorConstruct<2>,
                                               ErrorConstruct<3>, ErrorConstruct<4>, ErrorConstruct<5>,
@@ -1353,105 +1555,59 @@ ROUTINE(ErrorToString) {
 
 // ---- JSON ----
 
-void Quote(const std::string& s, std::string* out) {
-  *out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': *out += "\\\""; break;
-      case '\\': *out += "\\\\"; break;
-      case '\n': *out += "\\n"; break;
-      case '\r': *out += "\\r"; break;
-      case '\t': *out += "\\t"; break;
-      case '\b': *out += "\\b"; break;
-      case '\f': *out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          *out += buf;
-        } else {
-          *out += static_cast<char>(c);
-        }
-    }
-  }
-  *out += '"';
-}
+// JSON.stringify: an object is its own enumerable properties (not its
+// prototypes'), each converted as json_encode converts values; the text is
+// json-c's, as json_encode writes it. Values json_encode has no form for get
+// theirs here rather than null: booleans, 32- and 64-bit integers, and script
+// objects, which are converted as the object itself is (so an array is the
+// object of its elements by index). Nesting past the limit is null.
+constexpr int kMaxJsonDepth = 64;
 
-// False for a value JSON leaves out (undefined, functions).
-bool Stringify(const RValue* v, std::string* out, int depth) {
-  if (depth > 64) {
-    ThrowTypeError("Converting circular structure to JSON");
-    return false;
-  }
-  switch (v->Kind()) {
-    case KIND_NULL: *out += "null"; return true;
-    case KIND_BOOL: *out += v->real != 0 ? "true" : "false"; return true;
-    case KIND_REAL:
-    case KIND_INT32:
-    case KIND_INT64: {
-      double d = 0;
-      ToNumber(&d, v);
-      *out += std::isfinite(d) ? NumberToString(d) : "null";
-      return true;
-    }
-    case KIND_STRING: Quote(Text(v), out); return true;
-    case KIND_OBJECT: break;
-    default: return false;
-  }
-  if (!v->obj) {
-    *out += "null";
-    return true;
-  }
-  if (IsCallable(v)) return false;
-  VXObjectBase* o = v->obj;
-  const char* cls = ClassOf(o);
-  if (!std::strcmp(cls, "String") || !std::strcmp(cls, "Number") || !std::strcmp(cls, "Boolean")) {
-    RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-    return pv && Stringify(pv, out, depth + 1);
-  }
-  if (IsArray(o)) {
-    *out += '[';
-    const uint32_t n = ArrayLength(o);
-    for (uint32_t i = 0; i < n && !Pending(); ++i) {
-      if (i) *out += ',';
-      RValue e = MakeUndefined();  // a copy: a getter below may change the array
-      if (const RValue* at = ArrayElement(o, i)) RValue_Copy(&e, at);
-      if (!Stringify(&e, out, depth + 1)) *out += "null";
-      RValue_Free(&e);
-    }
-    *out += ']';
-    return !Pending();
-  }
+json_object* JsonOfValue(const RValue* v, int depth);
+
+json_object* JsonOfObject(VXObjectBase* o, int depth) {
+  json_object* out = json_object_new_object();
   std::vector<std::string> names;
   EnumerableNames(o, false, &names);
-  *out += '{';
-  bool first = true;
   for (const std::string& name : names) {
     RValue value = MakeUndefined();
-    if (!Get(o, name.c_str(), &value)) return false;
-    std::string member;
-    Quote(name, &member);
-    member += ':';
-    if (Stringify(&value, &member, depth + 1)) {
-      if (!first) *out += ',';
-      *out += member;
-      first = false;
-    }
+    const bool read = Get(o, name.c_str(), &value);
+    if (read) json_object_object_add(out, name.c_str(), JsonOfValue(&value, depth + 1));
     RValue_Free(&value);
-    if (Pending()) return false;
+    if (!read || Pending()) break;
   }
-  *out += '}';
-  return true;
+  return out;
 }
+
+json_object* JsonOfValue(const RValue* v, int depth) {
+  if (depth > kMaxJsonDepth) return nullptr;
+  switch (v->Kind()) {
+    case KIND_OBJECT: return v->obj ? JsonOfObject(v->obj, depth) : nullptr;
+    case KIND_BOOL: return json_object_new_boolean(v->real != 0);
+    case KIND_INT32: return json_object_new_int(v->v32);
+    case KIND_INT64: return json_object_new_int64(v->v64);
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_UNSET: return nullptr;
+    default: return JSON_FromRValue(v);
+  }
+}
+
 ROUTINE(JsonStringify) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
-  std::string out;
-  const bool listed = Stringify(&v, &out, 0);
-  if (Pending()) return;
-  RValue_Free(result);
-  *result = MakeUndefined();
-  if (listed) SetText(result, out);
+  if (v.Kind() == KIND_UNDEFINED || v.Kind() == KIND_UNSET) {
+    RValue_Free(result);
+    *result = MakeUndefined();
+    return;
+  }
+  json_object* json = JsonOfValue(&v, 0);
+  if (Pending()) {
+    json_object_put(json);
+    return;
+  }
+  SetText(result, json_object_to_json_string_ext(json, JSON_C_TO_STRING_SPACED));
+  json_object_put(json);
 }
 
 #undef ROUTINE
@@ -1487,7 +1643,7 @@ void InitLibrary(VXObjectBase* global) {
   // Object.prototype's own link is a method-like property, unlike the others.
   Define(r.objectProto, "constructor", ObjectValue(object), kMethodAttributes);
   Method(r.objectProto, "toString", ObjectToString, 0);
-  Method(r.objectProto, "toLocaleString", ObjectToString, 0);
+  Method(r.objectProto, "toLocaleString", ObjectToLocaleString, 0);
   Method(r.objectProto, "valueOf", ObjectValueOf, 0);
   Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 0);
   Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 0);
@@ -1532,7 +1688,7 @@ void InitLibrary(VXObjectBase* global) {
                       {"splice", ArraySplice, 2},
                       {"unshift", ArrayUnshift, 1},
                       {"lastIndexOf", ArrayLastIndexOf, 1},
-                      {"toLocaleString", ArrayToString, 0},
+                      {"toLocaleString", ArrayToLocaleString, 0},
                       {"every", ArrayEach<Each::kEvery>, 1},
                       {"some", ArrayEach<Each::kSome>, 1},
                       {"forEach", ArrayEach<Each::kForEach>, 1},

@@ -9,6 +9,7 @@
 
 #include "runner/core/value.h"
 
+class CInstance;
 class VXObjectBase;
 namespace package {
 struct Game;
@@ -45,6 +46,13 @@ bool JS_ObjectNumber(const RValue* value, double* number);
 // A function object for the built-in at a function-table index (the object
 // model's part of InterpreterInterface::builtinFunctionObject).
 bool JS_BuiltinFunctionObject(int32_t functionIndex, RValue* out);
+
+// script_execute's first argument when it is a function object: calls it on
+// self (the global object without one) with the arguments into *result; an
+// exception it raises stays pending for the running code. False, doing
+// nothing, when the value is not a callable script object or the model is
+// off.
+bool JS_CallValue(CInstance* self, const RValue* function, int32_t argc, RValue* args, RValue* result);
 
 // The own properties of a script object as the debugger shows them: array
 // and arguments elements by index, then the named properties; internal ones

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runner/core/args.h"
 #include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
@@ -57,6 +58,8 @@ const char* NameOf(VMContext* ctx, int32_t selector, int32_t id) {
 // The object a -9 / -10 access works on; null (and maybe an exception) when
 // there is none. A primitive is wrapped for the access; null has no object
 // form, so reading a property of it is the conversion's TypeError.
+// The object of a -9 or -10 access. A pointer value is not taken as an
+// object: it may point at anything.
 VXObjectBase* TargetObject(const RValue* a, VMContext* ctx, int32_t selector, int32_t id, int32_t index, bool forPush) {
   if (a->Kind() == KIND_OBJECT) return a->obj;
   if (!forPush) return nullptr;
@@ -222,20 +225,21 @@ const char* const kGlobalBuiltinVariables[] = {"application_surface",
                                                "view_yview",
                                                "webgl_enabled"};
 
-bool IsGlobalBuiltinVariable(const char* name) {
+}  // namespace
+
+bool js::IsBuiltinVariableName(const char* name) {
   for (const char* n : kGlobalBuiltinVariables) {
     if (std::strcmp(n, name) == 0) return true;
   }
   return false;
 }
 
-}  // namespace
 
 // Names past the end of the scope chain: global built-in variables, then
 // named constants, then built-in routines as function objects.
 bool js::RunnerGlobal(const char* name, RValue* out) {
   const int32_t var = Variable_BuiltIn_Find(name);
-  if (var >= 0 && IsGlobalBuiltinVariable(name)) {
+  if (var >= 0 && IsBuiltinVariableName(name)) {
     const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
     if (entry && entry->get) {
       RValue_Free(out);
@@ -264,7 +268,7 @@ bool js::RunnerGlobal(const char* name, RValue* out) {
 // An assignment to a global built-in variable; false when the name is not one.
 bool js::SetRunnerGlobal(const char* name, const RValue* value) {
   const int32_t var = Variable_BuiltIn_Find(name);
-  if (var < 0 || !IsGlobalBuiltinVariable(name)) return false;
+  if (var < 0 || !IsBuiltinVariableName(name)) return false;
   const RBuiltinVar* entry = Variable_BuiltIn_Entry(var);
   if (entry && entry->set) {
     RValue copy = MakeUndefined();
@@ -383,6 +387,9 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
         const RValue key = Load(sp + 16);
         ok = KeyText(&key, &name);
       }
+      // A keyed read of an array reads an index as its element and any other
+      // key as a property along its prototypes, as a named read does: a key
+      // that names nothing reads undefined rather than stopping the game.
       if (ok) {
         Get(o, name.c_str(), &result);
         if (index != ARRAY_INDEX_NONE && result.Kind() == KIND_ARRAY) {
@@ -543,9 +550,15 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
   if (thisValue.Kind() == KIND_OBJECT && thisValue.obj) {
     self = thisValue.obj;
   } else if (thisValue.Kind() == KIND_UNDEFINED || thisValue.Kind() == KIND_NULL || thisValue.Kind() == KIND_UNSET) {
+    // A plain call f() passes no receiver: the function runs on the global
+    // object, as a function call does in the language.
     self = R().global;
-  } else {
-    self = ToObject(&thisValue);
+  } else if (!(self = ToObject(&thisValue))) {
+    VM_Error(ctx, "could not convert rvalue of kind=%d to object", static_cast<int>(thisValue.Kind()));
+    for (int32_t i = 0; i < argc + 2; ++i) Release(sp + 16 * i);
+    sp += 16 * (argc + 2) - 16;
+    Store(sp, MakeUndefined());
+    return sp;
   }
   const RValue* script = OwnProperty(f, "[[Call_Script]]");
   const RValue* native = OwnProperty(f, "[[Call_Cpp]]");
@@ -563,7 +576,6 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     Store(sp + 16, MakeUndefined());
     uint8_t* top = VM_CallScript(code, s->Name(), argc, args, ctx, locals, arguments);
     ctx->self = AsSelf(self);
-    ctx->other = AsSelf(self);
     return top;
   }
   if (native && native->Kind() == KIND_PTR && native->ptr) {
@@ -639,8 +651,8 @@ void SetTryHead(VMContext* c, TryRecord* t) {
 // pushed is released by the dispatch loop once the running instruction ends.
 void ThrowToHandler() {
   VMContext* const current = g_VMProcess.call.context;
-  uint8_t* currentArgBase = g_VMProcess.call.argBase;
-  int32_t currentArgCount = g_VMProcess.call.argCount;
+  uint8_t* currentArgBase = g_Call.vmArgBase;
+  int32_t currentArgCount = g_Call.vmArgCount;
   VMContext* inner = nullptr;
   bool found = false;
   for (VMContext* c = current; c; inner = c, c = c->outer) {
@@ -648,8 +660,8 @@ void ThrowToHandler() {
     // run are left with that run's own, which go back to it when the inner
     // runs end.
     if (inner) {
-      g_VMProcess.call.argBase = inner->outerArgBase;
-      g_VMProcess.call.argCount = inner->outerArgCount;
+      g_Call.vmArgBase = inner->outerArgBase;
+      g_Call.vmArgCount = inner->outerArgCount;
     }
     // In the frame that runs, the throw came from its running instruction;
     // once frames are left, from the call into the frame left last.
@@ -694,21 +706,21 @@ void ThrowToHandler() {
       }
       if (c->depth <= 0) break;
       pc = vm::Load<VMFrame>(c->frame).pc;
-      top = g_VMProcess.call.argBase ? c->DistanceOf(g_VMProcess.call.argBase + 16 * g_VMProcess.call.argCount) : -1;
+      top = g_Call.vmArgBase ? c->DistanceOf(g_Call.vmArgBase + 16 * g_Call.vmArgCount) : -1;
       inProgress = false;
       VM_PopFrame(nullptr, c);
     }
     if (inner) {
-      inner->outerArgBase = g_VMProcess.call.argBase;
-      inner->outerArgCount = g_VMProcess.call.argCount;
+      inner->outerArgBase = g_Call.vmArgBase;
+      inner->outerArgCount = g_Call.vmArgCount;
     } else {
-      currentArgBase = g_VMProcess.call.argBase;
-      currentArgCount = g_VMProcess.call.argCount;
+      currentArgBase = g_Call.vmArgBase;
+      currentArgCount = g_Call.vmArgCount;
     }
     if (found) break;
   }
-  g_VMProcess.call.argBase = currentArgBase;
-  g_VMProcess.call.argCount = currentArgCount;
+  g_Call.vmArgBase = currentArgBase;
+  g_Call.vmArgCount = currentArgCount;
   if (found) return;
   g_VMGame.exception.handlerContext = nullptr;
   g_VMProcess.throwInFlight = false;
@@ -738,9 +750,11 @@ void ThrowToHandler() {
 
 #define ROUTINE(name) void name(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
 
+// The test harness's error hooks: the first argument, a string, is the text.
 ROUTINE(ErrorHook) {
   (void)result, (void)self, (void)other;
-  VM_Error(g_VMProcess.call.context, "%s", argc > 0 ? Text(&args[0]).c_str() : "");
+  const char* text = argc > 0 ? VXGetString(args, 0) : nullptr;
+  VM_Error(g_VMProcess.call.context, "%s", text ? text : "");
 }
 
 ROUTINE(TypeOf) {
@@ -950,11 +964,25 @@ ROUTINE(NewProperty) {
   *result = ObjectValue(accessor);
 }
 
-// A for-in iterator: the names, listed when the loop starts.
+// A for-in iterator: the names, listed when the loop starts, and the object
+// walked.
 struct ForIn {
+  VXObjectBase* object = nullptr;
   std::vector<std::string> names;
   size_t next = 0;
 };
+
+// Whether a listed name is still a property of the walked object, its own or
+// inherited: one deleted while the loop runs is passed over. The runner's own
+// names (on "kw" and what inherits from it) cannot be deleted.
+bool StillThere(VXObjectBase* o, const std::string& name) {
+  if (HasProperty(o, name.c_str())) return true;
+  int guard = 0;
+  for (VXObjectBase* p = o; p && guard < 10000; p = PrototypeOf(p), ++guard) {
+    if (p == R().runnerGlobals) return true;
+  }
+  return false;
+}
 
 ROUTINE(ForInIterator) {
   (void)self, (void)other;
@@ -964,6 +992,7 @@ ROUTINE(ForInIterator) {
   VXObjectBase* o = ToObject(&args[0]);
   if (!o) return ThrowTypeError("Cannot convert argument of for-in loop to an object");
   auto* it = new ForIn;
+  it->object = o;
   EnumerableNames(o, true, &it->names);
   result->ptr = it;
   result->flags = 0;
@@ -986,7 +1015,13 @@ ROUTINE(ForInNext) {
   auto* it = static_cast<ForIn*>(args[0].ptr);
   RValue_Free(result);
   *result = MakeUndefined();
-  if (it->next < it->names.size()) SetText(result, it->names[it->next++]);
+  while (it->next < it->names.size()) {
+    const std::string& name = it->names[it->next++];
+    if (StillThere(it->object, name)) {
+      SetText(result, name);
+      return;
+    }
+  }
 }
 
 ROUTINE(ForInDelete) {
@@ -1059,12 +1094,15 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
       }
       for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
         const RBuiltinVar* v = Variable_BuiltIn_Entry(i);
-        if (v && v->name && v->get && IsGlobalBuiltinVariable(v->name)) add(v->name, true);
+        if (v && v->name && v->get && IsBuiltinVariableName(v->name)) add(v->name, true);
       }
     }
     if (IsArray(p)) {
+      // Holes (elements never set) are not listed.
       const uint32_t n = ArrayLength(p);
-      for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), true);
+      for (uint32_t i = 0; i < n; ++i) {
+        if (ArrayElement(p, i)->Kind() != KIND_UNSET) add(std::to_string(i), true);
+      }
     } else if (std::strcmp(ClassOf(p), "Arguments") == 0) {
       // The arguments passed are listed; a declared parameter not passed
       // is an element that is not enumerable.
@@ -1203,6 +1241,13 @@ bool JS_BuiltinFunctionObject(int32_t functionIndex, RValue* out) {
   if (!g_VMGame.objectModel.enabled || !Function_Entry(functionIndex)) return false;
   if (out->Kind() < 4) RValue_Free(out);
   *out = ObjectValue(NewRunnerBuiltinFunction(functionIndex));
+  return true;
+}
+
+bool JS_CallValue(CInstance* self, const RValue* function, int32_t argc, RValue* args, RValue* result) {
+  if (!g_VMGame.objectModel.enabled || !IsCallable(function)) return false;
+  const RValue thisValue = ObjectValue(reinterpret_cast<VXObjectBase*>(self));
+  Call(&thisValue, result, function->obj, argc, args);
   return true;
 }
 

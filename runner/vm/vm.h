@@ -20,8 +20,9 @@
 
 #include <cstdint>
 
-#include "runner/core/interpreter.h"
+#include "runner/core/call_state.h"
 #include "runner/core/code_link.h"
+#include "runner/core/interpreter.h"
 #include "runner/core/value.h"
 
 class CInstance;
@@ -101,6 +102,9 @@ struct VMContext {
   // when it ends (a throw that leaves that run's frames updates them).
   uint8_t* outerArgBase = nullptr;
   int32_t outerArgCount = 0;
+  // The arguments the run was started with (its own copies, 16 bytes before
+  // the block's end and down).
+  int32_t runArgCount = 0;
 
   uint8_t* StackEnd() const { return stackBlock + stackSize; }
   // Distance of a stack address from the end of the block.
@@ -109,11 +113,10 @@ struct VMContext {
 };
 
 // The bytecode run in progress, one for the process; the switches are in
-// g_CodeOptions (call_state.h).
+// g_CodeOptions and the running script's arguments in g_Call.vmArgCount and
+// .vmArgBase (call_state.h), where the built-in argument variables read them.
 struct VMCallState {
   VMContext* context = nullptr;
-  int32_t argCount = 0;
-  uint8_t* argBase = nullptr;  // argCount 16-byte values (not necessarily aligned)
 };
 
 // ---- what the interpreter needs from the rest of the runner ----

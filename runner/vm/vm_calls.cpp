@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/args.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/instance_directory.h"
@@ -91,7 +92,7 @@ uint8_t* CallFunctionId(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
         return sp;
       }
       RValue first = LoadValue(sp);
-      index = RValue_ToInt32(&first);
+      index = VXGetInt32(&first, 0);
       RValue_Free(&first);
       StoreValue(sp, MakeUndefined());
       args = sp + 16;

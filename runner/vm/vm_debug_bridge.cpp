@@ -95,8 +95,12 @@ void WriteRunningCode(DebugWriter& out, int32_t flags) {
   }
 }
 
+// The frames of every run, the nested ones first (a script run by a built-in
+// sits on the frames of the run that called the built-in), each frame with
+// the locals its record saved: that frame's own variables, where the running
+// code's locals would show the innermost frame's variables for all of them.
 void WriteCallStack(DebugWriter& out) {
-  WriteArguments(out, g_VMProcess.call.argCount, g_VMProcess.call.argBase);
+  WriteArguments(out, g_Call.vmArgCount, g_Call.vmArgBase);
   const uint32_t countAt = out.Position();
   out.U32(0);
   uint32_t frames = 0;
@@ -227,6 +231,7 @@ InterpreterInterface VM_Interface() {
   table.runScript = VM_RunScript;
   table.errorStack = VM_ErrorStack;
   table.builtinFunctionObject = JS_BuiltinFunctionObject;
+  table.callValue = JS_CallValue;
   return table;
 }
 

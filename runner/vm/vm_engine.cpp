@@ -236,7 +236,7 @@ uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
   ctx->stackBlock = block;
   ctx->stackSize = newSize;
   ctx->frame += shift;
-  if (g_VMProcess.call.argBase >= oldBlock && g_VMProcess.call.argBase <= oldEnd) g_VMProcess.call.argBase += shift;
+  if (g_Call.vmArgBase >= oldBlock && g_Call.vmArgBase <= oldEnd) g_Call.vmArgBase += shift;
   KW_FREE(oldBlock);
   return sp + shift;
 }
@@ -325,9 +325,9 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   uint8_t* frameAt = args - sizeof(VMFrame);
   VMFrame f{};
   f.pc = ctx->pc;
-  f.argCount = g_VMProcess.call.argCount;
+  f.argCount = g_Call.vmArgCount;
   f.previousFrame = ctx->frame ? ctx->DistanceOf(ctx->frame) : -1;
-  f.argBase = g_VMProcess.call.argBase ? ctx->DistanceOf(g_VMProcess.call.argBase) : -1;
+  f.argBase = g_Call.vmArgBase ? ctx->DistanceOf(g_Call.vmArgBase) : -1;
   f.self = ctx->self;
   f.other = ctx->other;
   f.argumentsObject = argumentsObject;
@@ -341,8 +341,8 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
   f.locals = ctx->locals;
   Store(frameAt, f);
 
-  g_VMProcess.call.argBase = args;
-  g_VMProcess.call.argCount = argc;
+  g_Call.vmArgBase = args;
+  g_Call.vmArgCount = argc;
 
   SwitchTo(ctx, code->vmBuffer);
   ctx->pc = code->entryOffset;
@@ -380,7 +380,7 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   if (g_VMProcess.services.profilerPop) g_VMProcess.services.profilerPop();
 
   const VMFrame f = Load<VMFrame>(ctx->frame);
-  uint8_t* argsEnd = g_VMProcess.call.argBase + 16 * g_VMProcess.call.argCount;
+  uint8_t* argsEnd = g_Call.vmArgBase + 16 * g_Call.vmArgCount;
   ctx->self = f.self;
   ctx->other = f.other;
   ctx->pc = f.pc;
@@ -396,9 +396,9 @@ uint8_t* ReturnFromCall(VMContext* ctx, const uint8_t* item, int size) {
   ctx->locals = f.locals;
   if (f.tryList) OM_FreeTryList(f.tryList);
 
-  ReleaseItems(g_VMProcess.call.argBase, g_VMProcess.call.argCount);
-  g_VMProcess.call.argBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;
-  g_VMProcess.call.argCount = f.argCount;
+  ReleaseItems(g_Call.vmArgBase, g_Call.vmArgCount);
+  g_Call.vmArgBase = f.argBase >= 0 ? ctx->AtDistance(f.argBase) : nullptr;
+  g_Call.vmArgCount = f.argCount;
 
   uint8_t* result = argsEnd - 16;
   std::memcpy(result, saved, static_cast<size_t>(size));
@@ -520,6 +520,22 @@ StepResult TakeThrow(uint8_t* sp, VMContext* ctx) {
   g_VMGame.exception.value = MakeUndefined();
   g_VMGame.exception.pending = false;
   return {sp, false};
+}
+
+// A run stopped before the instruction at pc, its step budget spent: no
+// instruction was under way, so every frame of the run holds just what the
+// verifier's stack map gives for where it stands (the running frame at pc,
+// each caller after its call). All of it is released, innermost frame first,
+// as a throw no handler takes would release it.
+void ReleaseStoppedRun(VMContext* ctx, int32_t pc, uint8_t* sp) {
+  if (!ctx->frame) return;
+  VM_ReleaseStackAt(ctx, pc, 0, sp, ctx->frame);
+  while (ctx->depth > 0 && ctx->frame) {
+    const int32_t callerPc = Load<VMFrame>(ctx->frame).pc;
+    uint8_t* const top = g_Call.vmArgBase ? g_Call.vmArgBase + 16 * g_Call.vmArgCount : nullptr;
+    VM_PopFrame(nullptr, ctx);
+    if (top && ctx->frame) VM_ReleaseFrameItems(ctx, 0, callerPc, false, top, ctx->frame);
+  }
 }
 
 // An instruction the quick paths do not take, run through its handler once
@@ -754,6 +770,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
     if (g_VMProcess.stepsLeft != kVMNoStepLimit) [[unlikely]] {
       if (g_VMProcess.stepsLeft <= 0) {
         VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, pc);
+        ReleaseStoppedRun(ctx, pc, sp);
         return sp;
       }
       --g_VMProcess.stepsLeft;
@@ -813,7 +830,7 @@ uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
 }
 
 void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCount) {
-  g_VMProcess.call.argCount = savedArgCount;
+  g_Call.vmArgCount = savedArgCount;
   // A run stopped by an error, or left by a throw, has no result; one that
   // ends with any other item than a value on top has none either. What a
   // run that ended left on its stack (the verifier's map says what: the
@@ -831,6 +848,7 @@ void FinishRun(VMContext* ctx, uint8_t* sp, RValue* result, int32_t savedArgCoun
     }
     if (map && map->Depth(at) > handedOn) VM_ReleaseStackAt(ctx, at, handedOn, sp, ctx->frame);
   }
+  ReleaseItems(ctx->StackEnd() - 16 - 16 * ctx->runArgCount, ctx->runArgCount);
   ReleaseStackBlock(ctx->stackBlock, ctx->stackSize);
   ctx->stackBlock = nullptr;
 }
@@ -857,7 +875,7 @@ constexpr VMFrame kBottomFrame{.pc = 0,
 
 void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
   g_VMProcess.call.context = ctx;
-  const int32_t savedArgCount = g_VMProcess.call.argCount;
+  const int32_t savedArgCount = g_Call.vmArgCount;
   sp = RunLoop<false>(ctx, sp);
   FinishRun(ctx, sp, result, savedArgCount);
   if (ctx->localsKeep == 0 && ctx->locals) {
@@ -868,7 +886,7 @@ void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
 
 void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedLocals) {
   g_VMProcess.call.context = ctx;
-  const int32_t savedArgCount = g_VMProcess.call.argCount;
+  const int32_t savedArgCount = g_Call.vmArgCount;
   sp = RunLoop<true>(ctx, sp);
   FinishRun(ctx, sp, result, savedArgCount);
   // The run's own locals go, and supplied ones when asked.
@@ -940,13 +958,21 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   }
   ctx.stackSize = static_cast<int32_t>(size);
   ctx.stackBlock = TakeStackBlock(ctx.stackSize);
+  // The run holds its own copies of the arguments (released when it ends):
+  // the script may assign to them (argument0 = ...), which releases what the
+  // argument held, and the caller's values must outlive that.
   uint8_t* argsAt = ctx.StackEnd() - 16 - 16 * argc;
-  if (argc > 0) std::memcpy(argsAt, args, static_cast<size_t>(argc) * 16);
+  for (int32_t i = 0; i < argc; ++i) {
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, &args[i]);
+    StoreValue(argsAt + 16 * i, copy);
+  }
+  ctx.runArgCount = argc;
 
-  ctx.outerArgCount = g_VMProcess.call.argCount;
-  ctx.outerArgBase = g_VMProcess.call.argBase;
-  g_VMProcess.call.argCount = argc;
-  g_VMProcess.call.argBase = argsAt;
+  ctx.outerArgCount = g_Call.vmArgCount;
+  ctx.outerArgBase = g_Call.vmArgBase;
+  g_Call.vmArgCount = argc;
+  g_Call.vmArgBase = argsAt;
 
   uint8_t* frameAt = argsAt - sizeof(VMFrame);
   Store(frameAt, kBottomFrame);
@@ -982,8 +1008,12 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   }
   VXObjectBase* const savedScope = g_VMGame.objectModel.scopeChainHead;
   if ((flags & 1) && Instances_Directory() && self) {
+    // Self goes in front of the chain: its link word names the old head.
     VXObjectBase* selfObject = Instances_Directory()->AsObject(self);
-    if (selfObject) g_VMGame.objectModel.scopeChainHead = selfObject;
+    if (selfObject) {
+      selfObject->objectModelWord = savedScope ? static_cast<uint32_t>(savedScope->tableIndex + 1) : 0;
+      g_VMGame.objectModel.scopeChainHead = selfObject;
+    }
   }
 
   if (g_VMProcess.services.debuggerAttached && g_VMProcess.services.debuggerAttached()) {
@@ -996,8 +1026,8 @@ void VM::Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, VX
   if (outer) outer->inner = nullptr;
   g_VMProcess.call.context = outer;
   g_VMGame.objectModel.scopeChainHead = savedScope;
-  g_VMProcess.call.argCount = ctx.outerArgCount;
-  g_VMProcess.call.argBase = ctx.outerArgBase;
+  g_Call.vmArgCount = ctx.outerArgCount;
+  g_Call.vmArgBase = ctx.outerArgBase;
   if (ctx.localsKeep == 0 && ctx.locals) VXObjectBase::Free(ctx.locals);
 }
 

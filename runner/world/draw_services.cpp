@@ -67,6 +67,7 @@ bool Background_Size(int32_t index, int32_t* width, int32_t* height) {
 }
 
 void World_DrawRoom() {
+  if (const auto start = Graphics().life.drawStart) start();
   if (const auto draw = Graphics().world.drawRoom) {
     draw();
   } else {

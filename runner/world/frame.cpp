@@ -613,6 +613,28 @@ bool EndOfStage() {
   return g_Run.newRoom != kNewRoomNone;
 }
 
+// A mark of the debug overlay's frame timer, closed when it goes out of scope
+// (so a frame that ends early after a stage still closes what it opened).
+class OverlayMark {
+ public:
+  OverlayMark(uint32_t colour, const char* name) {
+    if (const auto begin = Graphics().world.timingBegin) {
+      begin(colour, name);
+      m_open = true;
+    }
+  }
+  ~OverlayMark() { Close(); }
+  OverlayMark(const OverlayMark&) = delete;
+  OverlayMark& operator=(const OverlayMark&) = delete;
+  void Close() {
+    if (m_open && Graphics().world.timingEnd) Graphics().world.timingEnd();
+    m_open = false;
+  }
+
+ private:
+  bool m_open = false;
+};
+
 }  // namespace
 
 void DoAStep() {
@@ -621,9 +643,13 @@ void DoAStep() {
   g_WorldGame.lastFrameStart = now;
   if (auto collect = Interpreter().collectGarbage) collect();
   GameLoad_ProcessQueued();
-  IO_Update();
-  IntegrationServices().frameHooks();
+  {
+    OverlayMark input(0xFF00FF00u, "IO&Vexo");
+    IO_Update();
+    IntegrationServices().frameHooks();
+  }
   if (g_WorldGame.frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
+  OverlayMark update(0xFF0000FFu, "Update");
 
   bool anyTimeline = false, anyPath = false;
   if (g_WorldGame.room) {
@@ -687,13 +713,17 @@ void DoAStep() {
   }
   HandleStep(kStepEnd);
   if (EndOfStage()) return;
-  if (const auto update = Graphics().world.updateParticles) update();
+  if (const auto particles = Graphics().world.updateParticles) particles();
+  update.Close();
+  OverlayMark draw(0xFF00FFFFu, "Draw");
   if (g_WorldGame.room) g_WorldGame.room->RemoveDestroyed();
   if (g_WorldGame.frame.drawEventsEnabled) {
     ProfileSection section(kProfileRunner, kSectionDrawRoom);
     World_DrawRoom();
     UpdateActiveLists();
   }
+  draw.Close();
+  OverlayMark scroll(0xFF008080u, "Scroll");
   Room_ScrollBackgrounds();
   UpdateActiveLists();
   ++g_WorldGame.frame.frameCounter;

@@ -12,6 +12,7 @@
 #include "runner/core/variables.h"
 #include "runner/shell/command_line.h"
 #include "runner/input/io.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/window.h"
@@ -77,25 +78,26 @@ void FreeCarriedInstances() {
 
 void Run_Start() {
   // A runner waiting for a debugger holds the game paused before its first
-  // room; the debugger calls StartGame later.
-  if (Interpreter().holdFirstRoom && Interpreter().holdFirstRoom()) {
-    g_Run.running = true;
-    g_WorldGame.frame.paused = true;
-    Run_StartTiming();
-    g_Console.output->Output("...Waiting for debugger to connect...\n");
-    Frame_ResetClock();
-    return;
-  }
+  // room; the debugger starts the game when it lets it go.
+  const bool waitForDebugger = Interpreter().holdFirstRoom && Interpreter().holdFirstRoom();
   if (!g_Run.running) {
     g_Run.running = true;
-    StartGame();
+    if (!waitForDebugger) StartGame();
   }
   g_Run.running = true;
   g_WorldGame.frame.paused = false;
-  Run_StartTiming();
+  Pacing_Reset();
+  ProcessMessages();
   g_Console.debug->Output("**********************************.\n");
   g_Console.debug->Output("Entering main loop.\n");
   g_Console.debug->Output("**********************************.\n");
+  if (waitForDebugger) {
+    g_WorldGame.frame.paused = true;
+    g_Profiler.Start(nullptr, 0, Timing_Time);  // the debugger switches it on and reads it
+    g_Console.output->Output("...Waiting for debugger to connect...\n");
+  } else if (g_Options.profileDump) {
+    g_Profiler.Start(g_Options.profileDumpFile.c_str(), g_Options.profileDumpInterval, Timing_Time);
+  }
   Frame_ResetClock();
 }
 
@@ -123,8 +125,7 @@ void StartGame() {
     StartRoom(g_Run.newRoom, false);
   }
   g_Console.debug->Output("StartGame() - DONE\n");
-  g_Console.debug->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(MemoryManager::BytesInUse()),
-                          static_cast<unsigned long>(MemoryManager::BytesInUse()));
+  MemoryManager::DumpUsage();
 }
 
 void EndRoom(bool gameEnd) {

@@ -28,6 +28,7 @@ namespace {
 using binder::Bind;
 using binder::Other;
 using binder::Raw;
+using binder::RawForms;
 using binder::Self;
 using binder::Text;
 using binder::Unread;
@@ -240,7 +241,6 @@ BUILTIN_ROUTINE(F_MpGridPath) {
   SetBool(result, Grid_FindPath(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6)));
 }
 BUILTIN_ROUTINE(F_MpGridToDsGrid) {
-  if (!Builtin_ArgCountIn(argc, 1, 2)) return;
   // Registered with one argument; a call without the second names no grid.
   Grid_ToDsGrid(I(args, 0), argc >= 2 ? I(args, 1) : -1);
 }
@@ -534,7 +534,7 @@ const binder::BuiltinEntry kGameFunctions[] = {
     Bind<MpGridAddInstances>("mp_grid_add_instances", true),
     Raw("mp_grid_path", F_MpGridPath, 7, true),
     Bind<Grid_Draw>("mp_grid_draw", true),
-    Raw("mp_grid_to_ds_grid", F_MpGridToDsGrid, kAnyArgCount, true),
+    RawForms("mp_grid_to_ds_grid", F_MpGridToDsGrid, 1, 2, true),
     Bind<CollisionPoint>("collision_point"),
     Bind<CollisionShape<Command_CollisionRectangle>>("collision_rectangle"),
     Bind<CollisionCircle>("collision_circle"),

@@ -358,11 +358,18 @@ void Object_Lists_Build() {
   BuildType(kEventKeyboard, 128);
   BuildType(kEventMouse, 128);
   BuildType(kEventOther, 128);
-  BuildType(kEventDraw, kDrawPost);
+  BuildType(kEventDraw, kDrawNormal);
   BuildType(kEventKeyPress, 128);
   BuildType(kEventKeyRelease, 128);
   for (auto& list : g_WorldGame.eventLists[kEventCollision]) list.clear();
   for (auto& list : g_WorldGame.eventLists[11]) list.clear();
+  for (int32_t s = 0; s <= kDrawPost; ++s) {
+    std::vector<int32_t>& list = g_WorldGame.drawHandlers[s];
+    list.clear();
+    for (CObject* o : g_WorldGame.objects) {
+      if (o && o->GetEventRecursive(kEventDraw, s)) list.push_back(o->index);
+    }
+  }
 
   g_WorldGame.collisionPairs.clear();
   const int32_t count = Object_Count();
@@ -391,6 +398,11 @@ const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype) {
   return g_WorldGame.eventLists[type][subtype];
 }
 
+const std::vector<int32_t>& Object_DrawHandlers(int32_t subtype) {
+  static const std::vector<int32_t> kEmpty;
+  return subtype >= 0 && subtype <= kDrawPost ? g_WorldGame.drawHandlers[subtype] : kEmpty;
+}
+
 const std::vector<CollisionPair>& Object_CollisionPairs() { return g_WorldGame.collisionPairs; }
 
 void Object_Lists_Free() {
@@ -399,6 +411,10 @@ void Object_Lists_Free() {
       list.clear();
       list.shrink_to_fit();
     }
+  }
+  for (auto& list : g_WorldGame.drawHandlers) {
+    list.clear();
+    list.shrink_to_fit();
   }
   g_WorldGame.collisionPairs.clear();
 }

@@ -198,8 +198,14 @@ void Object_FreeAll();
 // one must read it again by position, see frame.cpp).
 void Object_Lists_Build();
 // The objects that have or inherit a handler for (type, subtype), in
-// increasing index order.
+// increasing index order, for the subtypes the stages dispatch: Create and
+// Destroy 0, Alarm 0-12, Step 0-16, Keyboard, Mouse, Other, Key Press and Key
+// Release 0-128, Draw 0; every other list is empty.
 const std::vector<int32_t>& Object_EventList(int32_t type, int32_t subtype);
+// The objects that have or inherit a Draw handler of the subtype (0 to 77),
+// built with the lists above: drawing asks them whether a draw event of the
+// frame has anything to run before it sets the frame up for it.
+const std::vector<int32_t>& Object_DrawHandlers(int32_t subtype);
 struct CollisionPair {
   int32_t first, second;
   CObject* firstObject;

@@ -225,9 +225,12 @@ void VXObjectBase::GCVisit(VXObjectBase* object, uint8_t* reached, int32_t reach
 }
 
 RValue* VXObjectBase::FindSlot(VXObjectBase* object, const char* name) {
-  int32_t id = Code_Variable_Find(name);
-  if (id >= kGameVariableIdBase) {
-    if (RValue* slot = object->WriteSlot(id - kGameVariableIdBase)) return slot;
+  // A compiled name has its fixed slot: a global's on the global object, an
+  // instance variable's on any other (the package's variable chunk decides
+  // the slots when it has one).
+  const int32_t fixed = Code_Variable_FindSlot(object, name);
+  if (fixed >= 0) {
+    if (RValue* slot = object->WriteSlot(fixed)) return slot;
   }
   CVariableList* named = object->NamedVars();
   if (CVariable* node = named->FindByName(name)) return &node->value;
@@ -236,6 +239,8 @@ RValue* VXObjectBase::FindSlot(VXObjectBase* object, const char* name) {
   return &node->value;
 }
 
+// An object's own "[[Extensible]]" decides: a prototype that was closed does
+// not close the objects made from it.
 bool VXObjectBase::IsExtensible(VXObjectBase* object) {
   CVariableList* named = object->NamedVarsIfAny();
   if (!named) return true;

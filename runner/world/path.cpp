@@ -254,10 +254,8 @@ void CPath::ComputeLength() {
 
 // ---- the path resources ----
 
-namespace {
-// A package's paths keep their indices (empty entries are free ids); a path
-// made at run time takes the lowest free one.
-}  // namespace
+// A package's paths keep their indices; a path made at run time goes at the
+// end of the list (an index is never given twice).
 
 CPath* Path_Find(int32_t index) { return g_WorldGame.paths.Get(index); }
 

@@ -206,12 +206,11 @@ bool CRoom::LoadFromRecord(const package::Room& r) {
   hasDefinitions = true;
   m_ownsCodes = true;
   if (r.layoutVersion >= 2) {
-    for (size_t n = 0; n < r.layers.size(); ++n) {
-      const package::RoomLayer& l = r.layers[n];
+    for (const package::RoomLayer& l : r.layers) {
       RoomLayerDef def;
       def.id = static_cast<int32_t>(l.id);
       def.type = static_cast<int32_t>(l.type);
-      def.depth = static_cast<int32_t>((n + 1) * 100);
+      def.depth = static_cast<int32_t>((static_cast<int64_t>(l.order) + 1) * 100);
       if (l.type == 1) {
         RoomLayerElementDef e;
         e.kind = 1;

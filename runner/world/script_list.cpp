@@ -1,10 +1,12 @@
 #include "runner/world/script_list.h"
 #include "runner/world/world_lifetime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "runner/core/call_state.h"
 #include "runner/core/console.h"
 
 void Script_FreeAll() {
@@ -68,13 +70,15 @@ CompiledScript Script_Function(int32_t index) {
   return Script_Exists(index) ? g_WorldGame.scripts[static_cast<size_t>(index)].fn : nullptr;
 }
 
-bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result,
-                    std::string* error) {
+namespace {
+
+// Runs the script's compiled function, or its bytecode in the interpreter.
+bool RunScript(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result,
+               std::string* error) {
   const CompiledScript fn = Script_Function(index);
   if (!fn) {
     // A game shipped as bytecode: the script's code object runs in the interpreter.
     const CScript* script = Script_Data(index);
-    if (!script) return false;
     if (!error) {
       Code_RunBytecodeScript(script->GetCode(), self, other, argc, args, result);
       return true;
@@ -91,9 +95,33 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, 
     g_ErrorState.capturedText = outer.capturedText;
     return !failed;
   }
-  RValue* pointers[16];
-  if (argc > 16) argc = 16;
+  RValue* pointers[kArgumentRegisters];
   for (int i = 0; i < argc; ++i) pointers[i] = &args[i];
   fn(self, other, result, argc, pointers);
   return true;
+}
+
+}  // namespace
+
+bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int argc, RValue* args, RValue* result,
+                    std::string* error) {
+  if (!Script_Exists(index)) return false;
+  argc = std::clamp(argc, 0, kArgumentRegisters);
+  // The call's arguments are the current ones while it runs (argument0 to
+  // argument15, argument_count); the caller's come back afterwards.
+  RValue saved[kArgumentRegisters];
+  std::memcpy(static_cast<void*>(saved), static_cast<const void*>(g_Call.arguments), sizeof saved);
+  const int32_t savedCount = g_Call.argumentCount;
+  for (int i = 0; i < kArgumentRegisters; ++i) {
+    g_Call.arguments[i] = MakeUndefined();
+    if (i < argc) RValue_Copy(&g_Call.arguments[i], &args[i]);
+  }
+  g_Call.argumentCount = argc;
+  const bool ran = RunScript(index, self, other, argc, args, result, error);
+  for (RValue& r : g_Call.arguments) RValue_Release(&r);
+  std::memcpy(static_cast<void*>(g_Call.arguments), static_cast<const void*>(saved), sizeof saved);
+  g_Call.argumentCount = savedCount;
+  // The arguments belong to the call: they are released with it.
+  for (int i = 0; i < argc; ++i) RValue_Release(&args[i]);
+  return ran;
 }

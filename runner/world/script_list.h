@@ -27,8 +27,11 @@ const char* Script_GetName(int32_t index);  // "<undefined>" for a missing scrip
 void Script_SetFunction(int32_t index, CompiledScript fn);
 CompiledScript Script_Function(int32_t index);
 
-// Runs script `index` on (self, other) with argc arguments into *result;
-// false when the script does not exist. A script with neither a compiled
+// Runs script `index` on (self, other) with argc arguments (at most 16) into
+// *result; false when the script does not exist. The arguments are the
+// current ones (argument0 .., argument_count) while the script runs, the
+// caller's afterwards; they belong to the call, which releases them (each is
+// left undefined). A script with neither a compiled
 // function nor bytecode runs nothing and succeeds. Without `error` a runtime
 // error inside the bytecode is reported where it happens; with it the error
 // stops the script, Script_Perform is false and *error reads "In script

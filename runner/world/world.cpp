@@ -28,6 +28,8 @@ WorldProcess g_WorldProcess;
 
 namespace {
 
+constexpr int32_t kObjectMapBuckets = 512;
+
 SpriteFacts FactsOf(const package::Sprite& s) {
   SpriteFacts f;
   f.frameCount = s.typed ? 0 : static_cast<int32_t>(s.frames.size());
@@ -118,6 +120,15 @@ bool World_LoadGame(const package::Game& game) {
     Object_Set(static_cast<int32_t>(i), o);
   }
   Object_LinkParents();
+  // The objects are kept in a map of 512 buckets keyed by index, each bucket
+  // in the order its objects were added: that order, bucket by bucket.
+  const auto objectCount = static_cast<int32_t>(game.objects.size());
+  g_Console.debug->Output("Preparing %d objects:\n", objectCount);
+  for (int32_t bucket = 0; bucket < kObjectMapBuckets && bucket < objectCount; ++bucket) {
+    for (int32_t i = bucket; i < objectCount; i += kObjectMapBuckets) {
+      if (const CObject* o = Object_Find(i)) g_Console.debug->Output("\tObjects %d: %s\n", i, o->name.c_str());
+    }
+  }
 
   g_Console.debug->Output("Room_Prepare() \n");
   Room_ListReset(static_cast<int32_t>(game.rooms.size()));

@@ -209,6 +209,8 @@ struct WorldGame {
   // objects and their event lists (object.cpp).
   std::vector<CObject*> objects;
   std::vector<int32_t> eventLists[kEventTypeCount][kEventSubtypeCount];
+  // For drawing: the objects with a handler of each Draw subtype up to 77.
+  std::vector<int32_t> drawHandlers[kDrawPost + 1];
   std::vector<CollisionPair> collisionPairs;
   int32_t eventNesting = 0;
   uint64_t listsVersion = 1;

@@ -9,19 +9,19 @@ import gdb
 
 STEPS = """
 platform::InstallTerminateHandler Memory_StartUp MoveAtNamedFiles StartupTimes_Begin GetExePath CommandLine_Parse
-Timing_SetSleepMargin platform::UseHeadlessDisplay platform::DrainQuit Timing_Init TempDirectory_Init Draw_Init
-Code_Constant_Init Particle_Init Audio_SetDisabled LegacySound_Init Variable_BuiltIn_Init HighscoreTable::Clear
+Timing_SetSleepMargin platform::UseHeadlessDisplay platform::DrainQuit Draw_RegisterBuiltinTextures Timing_Init
+TempDirectory_Init Draw_Init Code_Constant_Init Particle_Init Audio_SetDisabled LegacySound_Init Variable_BuiltIn_Init HighscoreTable::Clear
 ResetPendingLists ProcessMessages PackageLoader_Load PackageLoader_ReadHeader InitGameFunctions InitMathFunctions
 InitGraphicFunctions InitActionFunctions CommandLine_Parameters File_SetParameters Function_File_Init
 InitResourceFunctions Function_Interaction_Init InitD3DFunctions InitParticleFunctions InitMiscFunctions
-Window_RegisterPlatformStubs InitDSFunctions InitSoundFunctions InitPhysicsFunctions Function_Gamepad_Init
-Buffers_RegisterGroup InitNetworkFunctions Shaders_RegisterGroup Services_RegisterGroup SavePrePend_Cached
-GetSavePrePend files::SetFolders HighscoreTable::Load AchievementCache_Load Window_SetCaption Window_Create
+InitDSFunctions InitSoundFunctions InitPhysicsFunctions Function_Gamepad_Init Buffers_RegisterGroup InitNetworkFunctions
+Shaders_RegisterGroup Services_RegisterStorefront InitPushFunctions Services_RegisterGroup InitWin8Functions
+SavePrePend_Cached GetSavePrePend files::SetFolders HighscoreTable::Load AchievementCache_Load Window_SetCaption Window_Create
 Runner_InitGraphics platform::SetDialogsHeadless IO_Init Runner_ShowSplash Start_Frame Particle_CreateTextures
 Debug_Settings Debug_InitRemoteInterface VM_Init JS_RegisterHelperRoutines CRand_Seed PackageLoader_LoadGameData
 Variable_Global_InitFlags PackageLoader_PrepareGame HookAudit_Report Run_Start platform::RaiseGameWindow MainLoopTick
 StartupTimes_FirstFrameDone EndGame IO_End LegacySound_Quit Profiler::Stop Runner_PostQuit Debug_Shutdown
-Dialogs_Shutdown Net_Shutdown HighscoreTable::Save Shaders_FreeAll DebugOverlay_DumpFPS Draw_ResetGame
+Dialogs_Shutdown Net_Shutdown HighscoreTable::Save Shaders_FreeAll DebugOverlay_DumpFPS Draw_ResetGame GR_Texture_FreeAll
 Runner_ShutdownGraphics Window_Destroy Runner_TakeGameRequest Error_ClearAborting SavePrePend_Set App_ResetGame
 Shell_ResetGame Files_ResetGame Core_ResetGame Services_ResetGame World_ResetGame Data_ResetGame Gfx_ResetGame
 Net_ResetGame Audio_ResetGame VM_ResetGame Runner_EndFirstRun platform::Shutdown
@@ -50,7 +50,10 @@ class Step(gdb.Breakpoint):
         self.name = name
 
     def stop(self):
-        if CalledFromLifecycle():
+        # A routine whose code the compiler laid out in more than one range
+        # gets a location in each: a call is counted at the first.
+        first = min(location.address for location in self.locations)
+        if gdb.newest_frame().pc() == first and CalledFromLifecycle():
             out.write(self.name + "\n")
         return False
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <map>
 #include <set>
 
 #include "runner/app/modules.h"
@@ -123,13 +124,16 @@ TEST_F(BuiltinAudit, SteamModeLeavesOutTheExternalLibraryBuiltins) {
 }
 
 // Lookups by name find the first entry of a name, so a second one could
-// never be called.
+// never be called; only the two GUI positions are registered twice on
+// purpose (with no arguments among the display queries, then with the
+// device), the call with the device fitting the second.
 TEST_F(BuiltinAudit, EveryNameIsRegisteredOnce) {
+  const std::set<std::string> twice = {"device_mouse_x_to_gui", "device_mouse_y_to_gui"};
   for (const std::vector<std::string>* table : {s_table, s_steamTable}) {
-    std::set<std::string> seen;
-    for (const std::string& line : *table) {
-      const std::string name = line.substr(0, line.find(' '));
-      EXPECT_TRUE(seen.insert(name).second) << name << " is registered twice";
+    std::map<std::string, int> seen;
+    for (const std::string& line : *table) ++seen[line.substr(0, line.find(' '))];
+    for (const auto& [name, count] : seen) {
+      EXPECT_EQ(count, twice.contains(name) ? 2 : 1) << name << " is registered " << count << " times";
     }
   }
 }
@@ -163,7 +167,7 @@ TEST_F(BuiltinAudit, ReportsACountADroppedNameAndAReorder) {
       {"changed flag", [](std::vector<std::string>& t, size_t at) { t[at].back() = t[at].back() == '0' ? '1' : '0'; }},
       {"dropped name", [](std::vector<std::string>& t, size_t at) { t.erase(t.begin() + static_cast<long>(at)); }},
       {"reorder", [](std::vector<std::string>& t, size_t at) { std::swap(t[at], t[at + 1]); }},
-      {"extra name", [](std::vector<std::string>& t, size_t) { t.push_back("an_extra_builtin 0 0"); }},
+      {"extra name", [](std::vector<std::string>& t, size_t) { t.emplace_back("an_extra_builtin 0 0"); }},
   };
   EXPECT_EQ(Audit(table, table), "");
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "runner/app/dialogs_async.h"
 #include "runner/input/io.h"
 #include "runner/app/interaction_group.h"
+#include "runner/core/graphics_interface.h"
 
 namespace {
 
@@ -118,9 +119,17 @@ TEST_F(AsyncDialogTest, QuestionsAreShownOneAtATimeInAskingOrder) {
 }
 
 TEST_F(AsyncDialogTest, InputAndLoginReplies) {
+  static int prepared;
+  prepared = 0;
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.life.prepareForDialog = [] { ++prepared; };
+  Graphics_Install(graphics);
   Call("get_integer_async", {S("How many?"), N(3)});
   Call("get_login_async", {S(""), S("")});
   Call("show_message_async", {S("a#b")});
+  EXPECT_EQ(prepared, 3);  // each asks for the window before its request is made
+  Graphics_Install(saved);
   RunUntil(3);
   ASSERT_EQ(g_events.size(), 3u);
   EXPECT_EQ(g_events[0].result, "42abc");

@@ -10,6 +10,7 @@
 #include "runner/input/io.h"
 #include "runner/input/joystick.h"
 #include "runner/app/interaction_group.h"
+#include "runner/core/graphics_interface.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class FakeDialogs : public platform::Dialogs {
   bool answer = true;
   std::string typed;
   std::string picked;
+  std::string lastName;
   void Message(const std::string&, const std::string& text) override { shown.push_back(text); }
   bool Question(const std::string&, const std::string& text) override {
     shown.push_back(text);
@@ -51,8 +53,9 @@ class FakeDialogs : public platform::Dialogs {
     return answer;
   }
   bool Login(const std::string&, const std::string&, std::string&, std::string&) override { return false; }
-  bool OpenFile(const std::string&, const std::string&, const std::string&, const std::string&,
+  bool OpenFile(const std::string&, const std::string& name, const std::string&, const std::string&,
                 std::string& out) override {
+    lastName = name;
     out = picked;
     return answer;
   }
@@ -208,6 +211,47 @@ TEST_F(InteractionTest, OpenDialogAllowsReadingOnlyThatFile) {
   EXPECT_EQ(LoadSave_SavePath(outside), "");  // readable, not writable
   dialogs.answer = false;
   EXPECT_EQ(Call("get_save_filename", {S("Text|*.txt"), S("x.txt")}).Text(), "");
+}
+
+TEST_F(InteractionTest, DialogsShowTheWindowFirstAndCutLongTexts) {
+  static int prepared;
+  prepared = 0;
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.life.prepareForDialog = [] { ++prepared; };
+  Graphics_Install(graphics);
+  Call("show_message", {S("m")});
+  Call("show_question", {S("q")});
+  dialogs.typed = std::string(5000, 'a');
+  EXPECT_EQ(Call("get_string", {S(std::string(9000, 'p').c_str()), S("")}).Text(), std::string(4096, 'a'));
+  EXPECT_EQ(dialogs.shown.back(), std::string(8193, 'p') + "|");
+  // A character past the basic plane takes two of the 4,096 units and is not split.
+  dialogs.typed = std::string(4095, 'a') + "\xF0\x9F\x98\x80";
+  EXPECT_EQ(Call("get_string", {S("n"), S("")}).Text(), std::string(4095, 'a'));
+  Call("get_open_filename", {S("Text|*.txt"), S("")});
+  EXPECT_EQ(prepared, 4);
+  Graphics_Install(saved);
+}
+
+TEST_F(InteractionTest, SaveDialogAddsTheFilterExtension) {
+  const std::string shot = root + "/outside/shot";
+  dialogs.picked = shot;
+  struct Case {
+    const char* filter;
+    std::string result;
+  };
+  for (const Case& c : {Case{"Images|*.png", shot + ".png"}, Case{"Text|*.txt;*.log|All|*.*", shot + ".txt"},
+                        Case{"All|*.*", shot}, Case{"", shot}}) {
+    EXPECT_EQ(Call("get_save_filename", {S(c.filter), S("")}).Text(), c.result) << c.filter;
+    EXPECT_NE(LoadSave_SavePath(c.result), "") << c.filter;  // the name as saved is the one allowed
+  }
+  dialogs.picked = shot + ".jpg";
+  EXPECT_EQ(Call("get_save_filename", {S("Images|*.png"), S("")}).Text(), shot + ".jpg");
+  EXPECT_EQ(Call("get_open_filename", {S("Images|*.png"), S("")}).Text(), shot + ".jpg");
+  dialogs.picked = shot;
+  EXPECT_EQ(Call("get_open_filename", {S("Images|*.png"), S("")}).Text(), shot);  // open dialogs add nothing
+  Call("get_save_filename", {S("Images|*.png"), S(std::string(300, 'n').c_str())});
+  EXPECT_EQ(dialogs.lastName, std::string(259, 'n'));
 }
 
 TEST_F(InteractionTest, HighscoreBuiltins) {

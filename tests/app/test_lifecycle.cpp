@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices.h"
 #include "runner/app/lifecycle.h"
+#include "runner/app/package_loader.h"
 #include "runner/core/builtin_vars.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
@@ -144,6 +146,7 @@ class Lifecycle : public ::testing::Test {
     return Runner_Main(static_cast<int>(argv.size()), argv.data());
   }
   std::string DebugLog() const { return (folder.root / "debug.log").string(); }
+  std::string OptionsIni() const { return fs::path(first).parent_path().string() + "/options.ini"; }
 
   programrun::RunFolder folder{"lifecycle"};
   std::string first, second;
@@ -157,8 +160,10 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
       ReadFile(DebugLog()),
       {"\n***************************************\n*     Vexo Games Runner v1.0(999)[r32908]    *\n"
        "***************************************\t \n",
-       "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n", "Get Resolution\n",
-       "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n",
+       "RunnerLoadGame: " + first + "\n", "RunnerLoadGame() - " + first + "\n",
+       "Checking if INIFile " + OptionsIni() + " Exists\n", "!!!!No INI File " + OptionsIni() + "\n",
+       "Reading File " + first + "\n", "Loaded File " + first + "(", "IFF wad found\n", "Get Resolution\n",
+       "Get Header Information\n", "InitKSCFunctions\n",
        // The groups in the order of the built-in table (their own
        // lines may come between the words).
        "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
@@ -216,6 +221,42 @@ TEST_F(Lifecycle, NoPackageIsAFailedRun) {
   EXPECT_TRUE(g_seen.empty());
 }
 
+// Without a game file the player is asked for one with the open dialog over
+// every file; the file picked is the game, a cancel is the no-package failure.
+class GameFileDialog : public platform::Dialogs {
+ public:
+  std::string answer, filter;
+  void Message(const std::string&, const std::string&) override {}
+  bool Question(const std::string&, const std::string&) override { return false; }
+  bool Input(const std::string&, const std::string&, const std::string&, std::string&) override { return false; }
+  bool Login(const std::string&, const std::string&, std::string&, std::string&) override { return false; }
+  bool OpenFile(const std::string& f, const std::string&, const std::string&, const std::string&,
+                std::string& out) override {
+    filter = f;
+    out = answer;
+    return !answer.empty();
+  }
+  bool SaveFile(const std::string&, const std::string&, const std::string&, const std::string&, std::string&) override {
+    return false;
+  }
+};
+
+TEST_F(Lifecycle, WithoutAGameFileThePlayerIsAskedForOne) {
+  GameFileDialog dialog;
+  platform::SetDialogs(&dialog);
+  g_Options = RunnerOptions{};  // a run with the error form: dialogs are shown
+  dialog.answer = first;
+  EXPECT_TRUE(PackageLoader_Load(""));
+  EXPECT_EQ(dialog.filter, "All Files (*.*)|*.*");
+  EXPECT_EQ(g_Options.gamePath, first);
+  dialog.answer.clear();
+  g_Options = RunnerOptions{};
+  EXPECT_FALSE(PackageLoader_Load("")) << "cancelled";
+  platform::SetDialogs(nullptr);
+  PackageLoader_FreeGameState();
+  g_Options = RunnerOptions{};
+}
+
 TEST_F(Lifecycle, MissingOrMalformedPackageFails) {
   EXPECT_EQ(Run({"-game", (folder.root / "none.win").string()}), 1);
   std::ofstream(folder.root / "bad.win") << "FORM not really";
@@ -240,8 +281,10 @@ TEST_F(Lifecycle, TheGamesOwnConstantsAreDefinedOrStopTheStartUp) {
   const std::string bad = Write(game, "bad constant.win");
   testing::internal::CaptureStderr();
   EXPECT_NE(Run({"-game", bad}), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to define the constants."), std::string::npos);
-  EXPECT_NE(ReadFile(DebugLog()).find("Constant name 2fast  is not valid."), std::string::npos);
+  // Both are message boxes; -headless shows them on standard error.
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("Constant name 2fast  is not valid.\nFailed to define the constants."), std::string::npos)
+      << shown;
   EXPECT_TRUE(g_seen.empty()) << "the game does not start";
 }
 

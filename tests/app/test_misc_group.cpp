@@ -3,6 +3,7 @@
 // the whole table (tests/shell/test_builtin_audit.cpp).
 #include "runner/core/variables.h"
 #include "runner/app/misc_group.h"
+#include "runner/world/object_base.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/world/world_fixture.h"
 
@@ -89,6 +90,27 @@ TEST_F(MiscGroup, LocalVariablesByNameAndAlarms) {
   Run("alarm_set", {N(2), N(30)});
   EXPECT_EQ(Run("alarm_get", {N(2)}), 30);
   EXPECT_EQ(Run("alarm_get", {N(12)}), -1);
+}
+
+// A variable never assigned does not exist: the _exists forms answer 0 and
+// raise nothing (its slot holds no value, so there is no element to index).
+// Once set by name it exists and reads back.
+TEST_F(MiscGroup, AVariableNeverAssignedDoesNotExist) {
+  Code_Variable_ResetNames();  // the names below take slots 0 and 1
+  VXObjectBase* globals = VXObjectBase::Allocate(4, KIND_UNSET);
+  Variable_Global_SetObject(globals);
+  const std::string before = Error_LastText();
+  EXPECT_EQ(Run("variable_global_exists", {S("never_global")}), 0);
+  EXPECT_EQ(Run("variable_local_exists", {S("never_local")}), 0);
+  EXPECT_EQ(Error_LastText(), before) << "no error is raised";
+  Run("variable_global_set", {S("never_global"), N(7)});
+  Run("variable_local_set", {S("never_local"), N(8)});
+  EXPECT_EQ(Run("variable_global_exists", {S("never_global")}), 1);
+  EXPECT_EQ(Run("variable_global_get", {S("never_global")}), 7);
+  EXPECT_EQ(Run("variable_local_exists", {S("never_local")}), 1);
+  EXPECT_EQ(Run("variable_local_get", {S("never_local")}), 8);
+  Variable_Global_SetObject(nullptr);
+  VXObjectBase::Free(globals);
 }
 
 }  // namespace

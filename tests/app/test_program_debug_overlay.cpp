@@ -6,6 +6,9 @@
 // overlay draws nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "runner/draw/overlay.h"
 #include "tests/support/program_test.h"
 
@@ -50,6 +53,44 @@ TEST_F(ProgramDebugOverlay, ShowDebugOverlaySwitchesTheFrameTimerOnAndOff) {
   const OverlayDraws off = programrun::LastFrameDraws();
   EXPECT_TRUE(off.text.empty());
   EXPECT_TRUE(off.untextured.empty());
+}
+
+// The menu bar, opened: the banner at y 40 ends with "*" while an object of
+// the package carries its mark (a space otherwise), and below it at y 54 the
+// game's name and the major and minor version its options give. Each glyph is one quad, so a
+// line's vertices count its glyphs (spaces draw nothing).
+using ProgramMenuBar = ProgramTest;
+
+size_t CornersAt(const OverlayDraws& draws, float top) {
+  return static_cast<size_t>(
+      std::count_if(draws.text.begin(), draws.text.end(), [top](const Corner& c) { return c.y == top; }));
+}
+size_t Glyphs(const std::string& line) {
+  return static_cast<size_t>(line.size() - std::count(line.begin(), line.end(), ' '));
+}
+
+TEST_F(ProgramMenuBar, TheBarNamesTheGameAndMarksAMarkedPackage) {
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked" : "not marked");
+    g_steps = 0;
+    package::Game game = programrun::OneStepperGame("menu_game");
+    game.header.version = {7, 8, 9, 10};  // not read: the options name the version
+    game.options.constants = {{"VersionMajor", "3"}, {"VersionMinor", "4"}};
+    // The mark rides on the stored sprite word of an object that has a sprite.
+    game.objects[0]->sprite = programrun::AddSquareSprite(game, "spr_mark", 4);
+    game.objects[0]->marked = marked;
+    StartProgram(game, &g_descriptor);
+    DebugOverlay_SetFlags(kOverlayMenu);
+    programrun::Tick();
+    const OverlayDraws bar = programrun::LastFrameDraws();
+    const std::string banner = std::string("Vexo Games Runner v1.0(999)[r32908]") + (marked ? "*" : " ");
+    const size_t perGlyph = CornersAt(bar, 54) / Glyphs("Game : menu_game v3.4");
+    ASSERT_GT(perGlyph, 0u) << "no game line drawn";
+    EXPECT_EQ(CornersAt(bar, 54), perGlyph * Glyphs("Game : menu_game v3.4"));
+    EXPECT_EQ(CornersAt(bar, 40), perGlyph * Glyphs(banner));
+    DebugOverlay_SetFlags(0);
+    StopProgram();
+  }
 }
 
 }  // namespace

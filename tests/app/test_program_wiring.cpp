@@ -21,6 +21,7 @@
 #include "runner/shell/window.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/device_builtins.h"
+#include "runner/app/lifecycle.h"
 #include "runner/app/modules.h"
 #include "runner/shell/run_state.h"
 #include "runner/core/core_host.h"
@@ -87,6 +88,26 @@ TEST_F(ProgramWiring, OptionsIniNamesKeysByTheRunnersConstants) {
   EXPECT_EQ(IO_VirtualButton(2)->key, 0) << "an unknown name is no key";
   IO_End();
   Code_Constant_Free();
+}
+
+// A touch held when a tick begins drives the virtual button under it in that
+// tick's frame: pressed in the first, down while it stays.
+TEST_F(ProgramWiring, TheMainLoopHandsTheTouchPointsToTheVirtualButtons) {
+  IO_Init(IOOptions{});
+  IOVirtualButton* button = IO_VirtualButtonAlloc();
+  ASSERT_NE(button, nullptr);
+  *button = IOVirtualButton{1, button->id, 0, 0, 100, 100, 100, 100, 0, 0, 'A', 0};
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  IO_SetWindowToGuiMatrix(identity);
+  IO_OnMouseButtonDown(1, 10, 10);
+  g_Run.running = true;
+  Runner_Frame();
+  EXPECT_TRUE(IO_KeyPressed('A'));
+  EXPECT_FALSE(IO_KeyDown('A'));
+  Runner_Frame();
+  EXPECT_TRUE(IO_KeyDown('A'));
+  g_Run.running = false;
+  IO_End();
 }
 
 TEST_F(ProgramWiring, LosingTheWindowFocusPausesTheInputAndTheServicesForOneStep) {

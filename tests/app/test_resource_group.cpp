@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "runner/core/builtin_vars.h"
+#include "runner/core/variables.h"
 #include "runner/core/core_host.h"
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
@@ -16,6 +19,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/files/paths.h"
 #include "runner/app/resource_group.h"
+#include "runner/core/interpreter.h"
 #include "runner/world/path.h"
 #include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
@@ -123,6 +127,12 @@ TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
   EXPECT_EQ(Call("sprite_get_height", {N(s)}).Real(), 8);
   EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 2);
   EXPECT_EQ(Sprite_Data(int32_t(s))->kind, kSpriteVector);
+  // The extension is told in any case.
+  std::filesystem::copy_file(dir / "save" / "shape.vxs", dir / "save" / "UPPER.VXS");
+  const double upper = Call("sprite_add", {S("UPPER.VXS"), N(1), N(0), N(0), N(2), N(3)}).Real();
+  ASSERT_GE(upper, 0);
+  EXPECT_EQ(Sprite_Data(int32_t(upper))->kind, kSpriteVector);
+  EXPECT_EQ(Call("sprite_get_number", {N(upper)}).Real(), 2);
   // Without masks it cannot become precise.
   Call("sprite_set_precise", {N(s), N(1)});
   EXPECT_NE(Error_LastText().find("no collision masks generated"), std::string::npos);
@@ -399,17 +409,27 @@ TEST_F(ResourceGroup, ObjectDeleteKeepsObjectsOfInstancesOffTheirLists) {
 // A script that records what it was called with and returns a string.
 int g_seenArgc = -1;
 int32_t g_seenArgumentCount = -1;
+std::string g_seenArgument14;
 RValue* RecordingScript(CInstance*, CInstance*, RValue* result, int argc, RValue** args) {
   g_seenArgc = argc;
   g_seenArgumentCount = g_Call.argumentCount;
+  // The arguments are the current ones: the built-in variable reads them.
+  RValue fourteenth = MakeUndefined();
+  Variable_GetValue_Direct(nullptr, Variable_BuiltIn_Find("argument14"), ARRAY_INDEX_NONE, &fourteenth);
+  g_seenArgument14 = fourteenth.Kind() == KIND_STRING ? RValue_GetText(&fourteenth) : "not a string";
+  RValue_Release(&fourteenth);
   RValue_SetString(result, argc > 0 && args[0]->Kind() == KIND_STRING ? RValue_GetText(args[0]) : "none");
   return result;
 }
 
 TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResult) {
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Init();
   Script_Set(3, new CScript("scr_record"));
   Script_SetFunction(3, RecordingScript);
   g_Call.argumentCount = 2;
+  RValue callers = S("the caller's");
+  RValue_Copy(&g_Call.arguments[14], &callers);
   RValue text = S("passed along");
   std::vector<RValue> args{N(3)};
   for (int k = 0; k < 19; ++k) {
@@ -422,16 +442,44 @@ TEST_F(ResourceGroup, ScriptExecutePassesAtMostFifteenArgumentsAndSharesTheResul
     Call call("script_execute", args);
     EXPECT_EQ(g_seenArgc, 15);
     EXPECT_EQ(g_seenArgumentCount, 15);
+    EXPECT_EQ(g_seenArgument14, "passed along");
     EXPECT_EQ(g_Call.argumentCount, 2);  // restored
+    EXPECT_STREQ(RValue_GetText(&g_Call.arguments[14]), "the caller's") << "the caller's arguments come back";
     EXPECT_EQ(call.Text(), "passed along");
     // The copies made for the script are released again.
     EXPECT_EQ(text.str->references, before);
   }
   RValue_Release(&text);
+  RValue_Release(&g_Call.arguments[14]);
+  RValue_Release(&callers);
 
   Call missing("script_execute", {N(-1)});
   EXPECT_TRUE(missing.IsUndefined());
   EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
+  Variable_BuiltIn_Free();
+}
+
+// A function object of the script object model is handed to the model with
+// the other arguments; its answer is the call's result, and no script runs.
+TEST_F(ResourceGroup, ScriptExecuteHandsAFunctionObjectToTheObjectModel) {
+  static int handedArgc;
+  handedArgc = -1;
+  const InterpreterInterface saved = Interpreter();
+  InterpreterInterface table = saved;
+  table.callValue = [](CInstance*, const RValue* function, int32_t argc, RValue*, RValue* result) {
+    if (function->Kind() != KIND_STRING) return false;  // stands in for a function object
+    handedArgc = argc;
+    *result = MakeReal(7);
+    return true;
+  };
+  Interpreter_Install(table);
+  Call handed("script_execute", {S("a function"), N(1), N(2)});
+  EXPECT_EQ(handedArgc, 2);
+  EXPECT_EQ(handed.Real(), 7);
+  Call number("script_execute", {N(-1), N(1)});
+  EXPECT_TRUE(number.IsUndefined()) << "a number names a script";
+  EXPECT_NE(Error_LastText().find("Trying to execute non-existing script."), std::string::npos);
+  Interpreter_Install(saved);
 }
 
 }  // namespace
@@ -479,9 +527,29 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   EXPECT_EQ(Call("asset_get_index", {S(added.c_str())}).Real(), f);
   EXPECT_EQ(Call("asset_get_index", {S("face.ttf")}).Real(), -1) << "a typeface is no resource name";
 
-  // Sprite 0 has 3 frames: a sprite font maps characters to them.
+  // Sprite 0 has 3 frames: a sprite font maps characters to them, through
+  // the code-page table from a first character (0-127 to themselves, 128-255
+  // to '?'), and from the code points themselves when it replaces a font.
+  // Character 0 is no character: its frame stays out of the font.
   const double sf = Call("font_add_sprite", {N(0), N(65), N(0), N(1)}).Real();
   EXPECT_EQ(Call("font_exists", {N(sf)}).Real(), 1);
+  using Glyphs = std::vector<std::pair<int, int>>;  // (character, frame), the space the font adds left out
+  auto glyphsOf = [](double font) {
+    Glyphs out;
+    for (const FontGlyph& g : Font_Data(static_cast<int32_t>(font))->Glyphs()) {
+      if (g.ch != 32) out.emplace_back(g.ch, g.width);
+    }
+    return out;
+  };
+  EXPECT_EQ(glyphsOf(sf), (Glyphs{{'A', 0}, {'B', 1}, {'C', 2}}));
+  const double high = Call("font_add_sprite", {N(0), N(200), N(0), N(1)}).Real();
+  EXPECT_EQ(glyphsOf(high), (Glyphs{{'?', 0}, {'?', 1}, {'?', 2}}));
+  const double zero = Call("font_add_sprite", {N(0), N(0), N(0), N(1)}).Real();
+  EXPECT_EQ(glyphsOf(zero), (Glyphs{{1, 1}, {2, 2}}));
+  EXPECT_EQ(Call("font_replace_sprite", {N(high), N(0), N(200), N(0), N(1)}).Real(), 1);
+  EXPECT_EQ(glyphsOf(high), (Glyphs{{200, 0}, {201, 1}, {202, 2}}));
+  Call("font_delete", {N(high)});
+  Call("font_delete", {N(zero)});
   const double none = Call("font_add_sprite_ext", {N(9), S("abc"), N(0), N(1)}).Real();
   EXPECT_EQ(none, -1);
   EXPECT_NE(Error_LastText().find("Trying to create font from non-existing sprite."), std::string::npos);
@@ -506,7 +574,7 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   EXPECT_EQ(Call("font_get_fontname", {N(f)}).Text(), "");
   // A deleted font's index names nothing for good: the next font goes at
   // the end.
-  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), sf + 1);
+  EXPECT_EQ(Call("font_add", {S("face.ttf"), N(12), N(0), N(0), N(32), N(127)}).Real(), sf + 3);
   EXPECT_EQ(Call("font_exists", {N(f)}).Real(), 0);
   std::filesystem::remove_all(dir);
 }
@@ -648,6 +716,21 @@ TEST_F(ResourceTextures, MergeRefusesWhatItCannotMerge) {
   }
   EXPECT_EQ(Call("sprite_get_number", {N(own)}).Real(), 1);
   EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
+}
+
+// sprite_collision_mask asks for precise collisions before it looks at the
+// sprite's kind: a vector sprite is refused but is precise from then on.
+TEST_F(ResourceTextures, CollisionMaskOfAVectorSpriteIsRefusedAfterMakingItPrecise) {
+  auto* vector = new CSprite();
+  vector->kind = kSpriteVector;
+  vector->precise = false;
+  Sprite_Set(10, vector);
+  Error_ClearAborting();
+  Call("sprite_collision_mask", {N(10), N(0), N(0), N(0), N(0), N(0), N(0), N(1), N(0)});
+  EXPECT_NE(Error_LastText().find("sprite_collision_mask: not supported for vector sprites"), std::string::npos)
+      << Error_LastText();
+  EXPECT_TRUE(Sprite_Data(10)->precise);
+  Sprite_Set(10, nullptr);
 }
 
 TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {

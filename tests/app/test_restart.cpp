@@ -24,6 +24,7 @@
 #include "runner/draw/draw_lifetime.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/texture.h"
 #include "runner/services/device_builtins.h"
 #include "runner/shell/command_line.h"
 #include "runner/vm/vm.h"
@@ -275,6 +276,7 @@ TEST_F(TwoGamesInOneProcess, TheSecondDrawsAsAFreshGameDoes) {
   ASSERT_TRUE(g_GfxGame.lights.lightingEnabled);
   ASSERT_NE(g_GfxGame.buildingFormat, nullptr);
   StopGame();
+  EXPECT_EQ(GR_TextureRecord_First(), nullptr) << "the teardown frees every texture record of the first game";
 
   StartGame("second_game");
   EXPECT_EQ(g_DrawGame.text.alignH, 0);

@@ -1,8 +1,9 @@
 // The save area of the running program, through its built-ins: symbolic
 // links (each built-in that takes a name is called once through a link that
 // leads out of the save area, refused with nothing outside read, written,
-// moved or removed, and once through a link that stays inside, which works as
-// the folder itself would), FIFOs and devices (refused, never waited on),
+// moved or removed (file_delete of a link's own name removes that name
+// only), and once through a link that stays inside, which works as the
+// folder itself would), FIFOs and devices (refused, never waited on),
 // saves that fail (reported, the old file kept) and the leftovers of killed
 // runs (removed at start-up unless a running copy holds them).
 #include <fcntl.h>
@@ -240,9 +241,11 @@ TEST_F(SaveAreaLinks, EveryBuiltinRefusesALinkOutAndFollowsALinkIn) {
          EXPECT_EQ(Get(real / "moved.txt"), "moving\n");
        }},
       {"file_delete",
-       [](auto&) {
+       [&](auto&) {
          EXPECT_EQ(Call("file_delete", {S("out/secret.txt")}).Real(), 0);
-         EXPECT_EQ(Call("file_delete", {S("outfile")}).Real(), 0);
+         // The link's own name goes; the file it leads to stays.
+         EXPECT_EQ(Call("file_delete", {S("outfile")}).Real(), 1);
+         EXPECT_FALSE(fs::is_symlink(save / "outfile"));
        },
        [&](auto&) {
          EXPECT_EQ(Call("file_delete", {S("in/doomed.txt")}).Real(), 1);

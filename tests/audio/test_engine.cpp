@@ -2,7 +2,9 @@
 // gains and fades, pitch, pause and resume, rebuilding the pool.
 #include <AL/alc.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "audio_fixture.h"
 
@@ -233,6 +235,28 @@ TEST_F(EngineTest, TrackPositionAndLength) {
   EXPECT_GE(Audio_GetTrackPos(v), 7.5);
   EXPECT_NEAR(Audio_GetLength(v), 10.0, 1e-4);
   EXPECT_DOUBLE_EQ(Audio_GetLength(77), -1.0);
+}
+
+// A sound that ended on its own keeps its voice active (it is no longer
+// playing) until a new play takes that voice back.
+TEST_F(EngineTest, AnEndedSoundKeepsItsVoiceUntilANewPlayReclaimsIt) {
+  Start({{"snd_short", 101, "s.wav", 1.0f, 0, SineWav(8000, 0.02, 440, 0.5)}});
+  const int32_t first = Audio_PlaySimpleSound(0, 1, 0);
+  const ALuint source = SourceOf(first);
+  ASSERT_NE(source, 0u);
+  ALint state = AL_PLAYING;
+  for (int i = 0; i < 5000 && state != AL_STOPPED; ++i) {
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (state != AL_STOPPED) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(state, AL_STOPPED);
+  Audio_Tick();
+  AudioVoice* voice = Audio_Engine().voices[0].get();
+  EXPECT_TRUE(voice->active);
+  EXPECT_FALSE(Audio_IsPlaying(first));
+  const int32_t second = Audio_PlaySimpleSound(0, 1, 0);
+  EXPECT_EQ(Audio_FindVoice(second), voice);
+  EXPECT_EQ(Audio_Engine().voices.size(), 1u);
 }
 
 TEST_F(EngineTest, NoAudioLeavesEverythingOff) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,12 +203,12 @@ uint32_t OggPageCrc(const uint8_t* page, size_t size) {
   return crc;
 }
 
-// Two logical streams one after the other: the fixture, then the fixture
-// again under another serial number (each page's serial and checksum
-// rewritten), as a chained file holds them.
-std::vector<uint8_t> Chained(const std::vector<uint8_t>& ogg) {
+// Two logical streams one after the other, as a chained file holds them:
+// the fixture, then the fixture again, under another serial number (each
+// page's serial and checksum rewritten) or under the same one.
+std::vector<uint8_t> Chained(const std::vector<uint8_t>& ogg, bool sameSerial) {
   std::vector<uint8_t> second = ogg;
-  for (size_t at = 0; at + 27 <= second.size();) {
+  for (size_t at = 0; !sameSerial && at + 27 <= second.size();) {
     uint8_t* page = &second[at];
     EXPECT_EQ(std::memcmp(page, "OggS", 4), 0);
     size_t size = 27 + page[26];
@@ -223,10 +224,13 @@ std::vector<uint8_t> Chained(const std::vector<uint8_t>& ogg) {
   return both;
 }
 
-// A chained file is decoded to the end of its last stream, whole or
-// streamed from its file.
-TEST_F(OggTest, ChainedStreamsDecodeToTheEnd) {
-  const std::vector<uint8_t> chained = Chained(mono);
+// A chained file is decoded to the end of its last stream, whole (with the
+// length of both) or streamed from its file, whether its streams have
+// serial numbers of their own or share one.
+class OggChained : public OggTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OggChained, StreamsDecodeToTheEnd) {
+  const std::vector<uint8_t> chained = Chained(mono, GetParam());
   std::ofstream(folder / "chained.ogg", std::ios::binary)
       .write(reinterpret_cast<const char*>(chained.data()), static_cast<std::streamsize>(chained.size()));
   Start({{"snd_whole", 103, "", 1.0f, 0, chained}, {"snd_streamed", 100, "chained.ogg", 1.0f, 0, {0}}},
@@ -252,6 +256,9 @@ TEST_F(OggTest, ChainedStreamsDecodeToTheEnd) {
   EXPECT_LT(audible, 240);
 }
 
+INSTANTIATE_TEST_SUITE_P(Serials, OggChained, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OneSerial" : "TwoSerials"; });
+
 TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
   Start({{"snd_mem", 102, "", 1.0f, 0, mono}, {"snd_file", 100, "music.ogg", 1.0f, 0, {1, 2, 3, 4}}});
   AudioSound* mem = Audio_GetSound(0);
@@ -263,6 +270,19 @@ TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
   EXPECT_NEAR(Audio_GetLength(1), 3.0, 1e-4);
   EXPECT_EQ(Audio_GetType(1), 1);
   EXPECT_EQ(Audio_GetType(0), 0);
+
+  // A streamed sound whose file is not in the game's folder: the line names
+  // the path looked at, and nothing is filled.
+  AudioSound missing;
+  missing.name = "snd_missing";
+  missing.fileName = "missing.ogg";
+  missing.streamed = true;
+  Ogg_ReadSoundInfo(missing, Audio_ResolveBundleFile);
+  const std::string path = LoadSave_BundlePath("missing.ogg");
+  ASSERT_NE(path.find("/missing.ogg"), std::string::npos) << path;
+  EXPECT_TRUE(console.Has("can't find file for snd_missing at " + path + "\n")) << path;
+  EXPECT_EQ(missing.sampleRate, 0);
+  EXPECT_TRUE(missing.resolvedPath.empty());
 }
 
 TEST_F(OggTest, ChannelMappingFollowsTheSourceIndex) {
@@ -353,6 +373,29 @@ TEST_F(OggTest, StreamLevelAndStopping) {
   EXPECT_TRUE(console.Has("audio_destroy_stream : Invalid stream id: 400000\n"));
   EXPECT_EQ(Audio_CreateStream("missing.ogg"), -1);
   EXPECT_TRUE(console.Has("audio_create_stream : could not file file 'missing.ogg'\n"));
+}
+
+// A seek on a paused streamed voice: the worker refills the source from the
+// new place, counts its chunks from 0 again and leaves it paused there.
+TEST_F(OggTest, SeekOnAPausedVoiceStaysPausedAtTheNewPosition) {
+  Start({{"snd_music", 100, "music.ogg", 1.0f, 0, {0}}}, AudioDeviceMode::Loopback);
+  const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  SOggChannel* ch = Audio_Engine().ogg->GetChannel(voice->sourceIndex, -1);
+  ASSERT_NE(ch, nullptr);
+  RenderUntil([&] { return ch->chunksPlayed.load() >= 1; }, 200);
+  ASSERT_GE(ch->chunksPlayed.load(), 1);
+  Audio_PauseSound(v);
+  ASSERT_TRUE(Audio_IsPaused(v));
+  Audio_SetTrackPos(v, 0.5f);
+  // The seek is done when the source is paused again at the new place (in
+  // between it is stopped and refilled).
+  auto seeked = [&] { return Audio_IsPaused(v) && std::abs(Audio_GetTrackPos(v) - 0.5) < 1e-6; };
+  for (int i = 0; i < 1000 && !seeked(); ++i) usleep(2000);
+  EXPECT_TRUE(Audio_IsPaused(v));
+  EXPECT_NEAR(Audio_GetTrackPos(v), 0.5, 1e-6);
+  EXPECT_EQ(ch->chunksPlayed.load(), 0);
 }
 
 TEST_F(OggTest, StreamWhoseFileVanishedFreesItsVoice) {

@@ -76,6 +76,19 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   EXPECT_EQ(Audio_FreeBufferSound(100000 + 50), 0);
 }
 
+// A buffer sound belongs to group 0 like the package's own sounds: stopping
+// the group's sounds stops it too; another group's stop leaves it playing.
+TEST_F(QueueTest, StoppingGroupZeroStopsBufferSounds) {
+  const int32_t b = AddBuffer(S16Tone(16000, 8000));
+  const int32_t sound = Audio_CreateBufferSound(b, 4, 16000, 0, 0, 0);
+  const int32_t voice = Audio_PlaySimpleSound(sound, 1, 0);
+  ASSERT_TRUE(Audio_IsPlaying(voice));
+  Audio_StopGroup(1);
+  EXPECT_TRUE(Audio_IsPlaying(voice));
+  Audio_StopGroup(0);
+  EXPECT_FALSE(Audio_IsPlaying(voice));
+}
+
 TEST_F(QueueTest, FreedIdsAreTakenAgainLowestFirst) {
   const int32_t b = AddBuffer(S16Tone(1000, 8000));
   for (int32_t id : {100000, 100001, 100002}) EXPECT_EQ(Audio_CreateBufferSound(b, 4, 8000, 0, 0, 0), id);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -324,6 +325,61 @@ TEST_F(BuiltinVars, ArgumentRegisters) {
   EXPECT_EQ(Real("argument0", 2), 7);
 }
 
+// While bytecode runs the arguments live on the interpreter's value stack, 4
+// bytes apart from the alignment a value wants: the argument variables read
+// and write them there, and only as many as the script was given.
+TEST_F(BuiltinVars, ArgumentsOfARunningBytecodeScript) {
+  g_Call.argumentCount = 5;  // the registers are not what bytecode reads
+  alignas(16) uint8_t stack[4 + 2 * sizeof(RValue) + 16] = {};
+  uint8_t* base = stack + 4;
+  const RValue given[2] = {Str("first"), MakeReal(2)};
+  for (int i = 0; i < 2; ++i) {
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, &given[i]);
+    std::memcpy(base + 16 * i, &copy, sizeof copy);
+  }
+  const auto at = [&](int i) {
+    RValue v;
+    std::memcpy(&v, base + 16 * i, sizeof v);
+    return v;
+  };
+  g_Call.vmArgCount = 2;
+  g_Call.vmArgBase = base;
+  EXPECT_EQ(Real("argument_count"), 2);
+  EXPECT_EQ(Text("argument0"), "first");
+  EXPECT_EQ(Real("argument1"), 2);
+  EXPECT_EQ(Real("argument", 1), 2);
+  EXPECT_EQ(Get("argument2")->Kind(), KIND_UNDEFINED);
+  EXPECT_TRUE(g_errors.empty());
+  // Past the script's arguments: the error, and nothing read from beyond them.
+  EXPECT_EQ(Get("argument", 2)->Kind(), KIND_UNDEFINED);
+  ASSERT_EQ(g_errors.size(), 1u);
+  EXPECT_EQ(g_errors[0].first, "illegal access of argument, argument is not provided to script");
+
+  // A write replaces the stack's value, releasing what it held; one past the
+  // arguments has nowhere to go.
+  ASSERT_TRUE(Set("argument0", MakeReal(10)));
+  EXPECT_EQ(at(0).Kind(), KIND_REAL);
+  EXPECT_EQ(given[0].str->references, 1);
+  ASSERT_TRUE(Set("argument", Str("second"), 1));
+  EXPECT_EQ(Text("argument1"), "second");
+  ASSERT_TRUE(Set("argument5", MakeReal(5)));
+  EXPECT_EQ(Get("argument5")->Kind(), KIND_UNDEFINED);
+  for (uint8_t byte : std::span(base + 32, 16)) EXPECT_EQ(byte, 0);
+  // An element of an argument: made an array in place.
+  ASSERT_TRUE(Set("argument0", MakeReal(7), 2));
+  EXPECT_EQ(at(0).Kind(), KIND_ARRAY);
+  EXPECT_EQ(Real("argument0", 2), 7);
+
+  for (int i = 0; i < 2; ++i) {
+    RValue v = at(i);
+    RValue_Release(&v);
+  }
+  g_Call.vmArgBase = nullptr;
+  g_Call.vmArgCount = 0;
+  EXPECT_EQ(Real("argument_count"), 5);  // back to the registers
+}
+
 TEST_F(BuiltinVars, CaptionsShareTheStringRecord) {
   RValue caption = Str("Score: ");
   ASSERT_TRUE(Set("caption_score", caption));
@@ -337,6 +393,26 @@ TEST_F(BuiltinVars, CaptionsShareTheStringRecord) {
   ASSERT_TRUE(Set("show_score", MakeReal(1)));
   EXPECT_TRUE(BuiltinVar_Score().scoreCaptionChanged);
   EXPECT_TRUE(BuiltinVar_Score().showScore);
+}
+
+// A caption or error_last read is a copy of the whole text, a NUL byte in
+// it included, and each read is a string of its own.
+TEST_F(BuiltinVars, CaptionAndLastErrorReadsCopyTheWholeText) {
+  for (const char* name : {"caption_lives", "error_last"}) {
+    RValue text = MakeUndefined();
+    RValue_SetStringLen(&text, "a\0b", 3);
+    strings.push_back(text);
+    ASSERT_TRUE(Set(name, text)) << name;
+    const RValue* first = Get(name);
+    ASSERT_EQ(first->Kind(), KIND_STRING) << name;
+    EXPECT_EQ(std::string(RValue_GetText(first), first->str->length), std::string("a\0b", 3)) << name;
+    RValue copy = MakeUndefined();
+    RValue_Copy(&copy, first);
+    const RValue* second = Get(name);  // releases the first read
+    EXPECT_NE(second->str, copy.str) << name;
+    EXPECT_EQ(std::string(RValue_GetText(&copy), copy.str->length), std::string("a\0b", 3)) << name;
+    RValue_Release(&copy);
+  }
 }
 
 // Before any code sets them: full health, no lives counted, the score shown,

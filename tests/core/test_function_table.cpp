@@ -196,6 +196,42 @@ TEST_F(FunctionTable, BridgeRefusesAnIndexOutsideTheTable) {
   EXPECT_EQ(Errors()[0], "call to an unresolved built-in function (link index -1)");
 }
 
+// A fixed-count entry runs only with its count; one that also decodes longer
+// forms runs with any count from its own up to its longest form. Others are
+// refused with a non-fatal error naming the entry, and the routine never runs.
+TEST_F(FunctionTable, BridgeRunsAnEntryOnlyWithTheCountsItTakes) {
+  Function_Add("fixed", Record, 2, false);
+  Function_Add("forms", Record, 2, false, 4);
+  const RFunction* forms = Function_Entry(1);
+  EXPECT_EQ(forms->argCount, 2) << "the entry reports the count it is registered with";
+  EXPECT_EQ(forms->mostArgs, 4);
+  EXPECT_EQ(Function_Entry(0)->mostArgs, 2);
+  RValue values[5] = {MakeReal(1), MakeReal(2), MakeReal(3), MakeReal(4), MakeReal(5)};
+  RValue* args[5] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
+  struct Case {
+    int32_t entry;
+    int argc;
+    bool runs;
+  } cases[] = {{0, 2, true}, {0, 1, false}, {0, 3, false}, {1, 1, false},
+               {1, 2, true}, {1, 3, true},  {1, 4, true},  {1, 5, false}};
+  for (const Case& c : cases) {
+    Errors().clear();
+    g_seen.argc = -1;
+    RValue result = MakeUndefined();
+    VXCallBuiltin(nullptr, nullptr, &result, c.argc, c.entry, args);
+    EXPECT_EQ(g_seen.argc, c.runs ? c.argc : -1) << c.entry << " with " << c.argc;
+    EXPECT_EQ(Errors().size(), c.runs ? 0u : 1u) << c.entry << " with " << c.argc;
+    EXPECT_EQ(Function_ArgCountFits(*Function_Entry(c.entry), c.argc), c.runs);
+  }
+  Errors().clear();
+  RValue result = MakeUndefined();
+  VXCallBuiltin(nullptr, nullptr, &result, 5, 1, args);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "forms(): Illegal argument count (given 5, expecting 2 to 4)");
+  EXPECT_EQ(result.Kind(), KIND_REAL);
+  EXPECT_EQ(result.real, 0);
+}
+
 // A built-in that calls another built-in (as one that runs script code does)
 // still names itself in the messages it raises afterwards.
 std::string g_namesSeen;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runner/core/memory.h"
+#include "tests/support/capture_console.h"
 
 TEST(MemoryManager, HeaderCountersAndRelease) {
   uint32_t bytes0 = MemoryManager::BytesInUse();
@@ -60,6 +61,12 @@ TEST(MemoryManager, ReallocGrowsZeroFilledAndNeverShrinks) {
   for (int i = 8; i < 64; ++i) ASSERT_EQ(q[i], 0) << i;
   EXPECT_EQ(MemoryManager::BytesInUse(), bytes + 56);
 
+  // Growing nothing makes a zero-filled block of the size asked for.
+  auto* fresh = static_cast<char*>(KW_REALLOC(nullptr, 12));
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(fresh[i], 0) << i;
+  EXPECT_EQ(MemoryManager::GetSize(fresh), 12u);
+  MemoryManager::Free(fresh);
+
   void* slot = q;
   MemoryManager::ReallocPtr(&slot, 128, __FILE__, __LINE__);
   EXPECT_EQ(MemoryManager::GetSize(slot), 128u);
@@ -70,4 +77,18 @@ TEST(MemoryManager, ReallocGrowsZeroFilledAndNeverShrinks) {
 TEST(MemoryManagerDeathTest, GrowingAForeignBlockHalts) {
   alignas(16) static char buffer[64] = {};
   EXPECT_DEATH(MemoryManager::Realloc(buffer + 16, 256, __FILE__, __LINE__), "not allocated by the memory manager");
+}
+
+TEST(MemoryManager, StaticDataIsNotABlockAndTheUsageShowsTheCountTwice) {
+  static const char kText[64] = "static data, never handed out";
+  EXPECT_FALSE(MemoryManager::IsValid(kText + 16));
+  CaptureConsole console;
+  tagIConsole* const saved = g_Console.debug;
+  g_Console.debug = &console;
+  MemoryManager::DumpUsage();
+  g_Console.debug = saved;
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "Total memory used = %u(0x%08x) bytes\n", MemoryManager::BytesInUse(),
+                MemoryManager::BytesInUse());
+  EXPECT_EQ(console.text, expected);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner/core/function_table.h"
+#include "runner/draw/builtin_images.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/gfx/view.h"
@@ -39,6 +40,7 @@ class RecordingTest : public ::testing::Test {
     g_errors.clear();
     Error_SetFormRunner(RecordError);
     Error_ClearAborting();
+    Draw_RegisterBuiltinTextures();  // the runner's first step of start-up
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     ASSERT_TRUE(Start_Frame());

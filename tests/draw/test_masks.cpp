@@ -2,8 +2,12 @@
 // the pixel rules of the precise tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "bitmap_util.h"
 #include "runner/draw/sprite.h"
+#include "runner/shell/profiler.h"
 
 namespace {
 
@@ -104,6 +108,26 @@ TEST(DrawMasks, RunLengthData) {
   s.precise = false;
   s.LoadRLEMasks({{0xFF}});
   EXPECT_FALSE(s.MasksPresent());
+}
+
+// While the profiler runs, every precise test is timed as its section, also
+// one that ends at once for a sprite without frames.
+TEST(DrawMasks, PreciseCollisionIsTimedByTheProfiler) {
+  const std::string file = ::testing::TempDir() + "/masks_profile.txt";
+  g_Profiler.Start(file.c_str(), 0, [] { return int64_t{0}; });
+  g_Profiler.FrameBegin();
+  CSprite dot, empty;
+  Shape(dot, 1, 1, "#");
+  EXPECT_TRUE(dot.PreciseCollision(0, {0, 0, 0, 0}, 0, 0, 1, 1, 0, &dot, 0, {0, 0, 0, 0}, 0, 0, 1, 1, 0));
+  EXPECT_FALSE(empty.PreciseCollision(0, {0, 0, 0, 0}, 0, 0, 1, 1, 0, &dot, 0, {0, 0, 0, 0}, 0, 0, 1, 1, 0));
+  uint64_t calls = 0;
+  for (const Profiler::Node& n : g_Profiler.nodes())
+    if (n.key == (kProfileRunner << 28 | kSectionPreciseCollision)) calls += n.calls;
+  g_Profiler.FrameEnd();
+  g_Profiler.Stop();
+  g_Profiler.Free();
+  std::remove(file.c_str());
+  EXPECT_EQ(calls, 2u);
 }
 
 TEST(DrawMasks, PreciseCollisionMapping) {

@@ -530,33 +530,6 @@ TEST_F(ParticleTest, SpriteParticlesPickTheirFrameFromAge) {
   Sprite_FreeAll();
 }
 
-// ---- shape images ----
-
-TEST(ParticleShapes, EveryShapeIsAGreyCentredImage) {
-  std::vector<std::vector<uint8_t>> images;
-  for (int32_t shape = 0; shape < kParticleShapeCount; ++shape) {
-    std::vector<uint8_t> px(64 * 64 * 4);
-    ASSERT_TRUE(Particle_ShapeImage(shape, px.data()));
-    int covered = 0;
-    for (size_t i = 0; i < px.size(); i += 4) {
-      ASSERT_EQ(px[i], px[i + 1]) << shape;
-      ASSERT_EQ(px[i], px[i + 2]) << shape;
-      covered += px[i + 3] > 0;
-    }
-    EXPECT_GT(covered, 0) << shape;
-    for (int corner : {0, 63, 64 * 63, 64 * 64 - 1}) EXPECT_EQ(px[corner * 4 + 3], 0) << shape;
-    for (const auto& other : images) EXPECT_NE(other, px) << shape;
-    images.push_back(std::move(px));
-  }
-  const auto& disk = images[1];
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) ASSERT_EQ(disk[(y * 64 + x) * 4 + 3], disk[(y * 64 + 63 - x) * 4 + 3]);
-  EXPECT_EQ(disk[(32 * 64 + 32) * 4 + 3], 255);
-  EXPECT_EQ(images[6][(32 * 64 + 32) * 4 + 3], 0);  // the ring is hollow
-  std::vector<uint8_t> px(64 * 64 * 4);
-  EXPECT_FALSE(Particle_ShapeImage(14, px.data()));
-}
-
 TEST_F(ParticleTest, TexturesAreMadeAndFreed) {
   for (int32_t k = 0; k <= kParticleShapeCount; ++k) {
     ASSERT_NE(Particle_ShapeTexture(k), nullptr) << k;

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -186,6 +188,45 @@ TEST_F(FileGroupTest, DeleteRenameCopyAndFolders) {
   Call("directory_destroy", {S("a")});
   EXPECT_EQ(Call("directory_exists", {S("a")}).Real(), 0);
   EXPECT_EQ(Call("directory_create", {S("/etc/velmorant_dir")}).Real(), 0);
+}
+
+// file_delete removes the name it is given, also a link's name (a hard link
+// or a symbolic link leading out of the save area, which are never read):
+// the name goes, the file it leads to stays as it was, and nothing is
+// reported as refused.
+TEST_F(FileGroupTest, DeletingALinksNameRemovesTheNameOnly) {
+  const std::string secret = root + "/outside/secret.txt";
+  WriteRaw(secret, "secret");
+  ASSERT_TRUE(Directory_CreatePath(save));
+  ASSERT_EQ(link(secret.c_str(), (save + "hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink(secret.c_str(), (save + "soft.txt").c_str()), 0);
+  testfiles::ConsoleFiles consoles(root);
+  for (const char* name : {"hard.txt", "soft.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Call("file_delete", {S(name)}).Real(), 1);
+    struct stat st {};
+    EXPECT_NE(lstat((save + name).c_str(), &st), 0);
+    EXPECT_EQ(Call("file_delete", {S(name)}).Real(), 0) << "gone";
+  }
+  EXPECT_EQ(ReadRaw(secret), "secret");
+  EXPECT_EQ(consoles.Output().find("refused"), std::string::npos) << consoles.Output();
+  ASSERT_TRUE(Directory_CreatePath(save + "folder"));
+  EXPECT_EQ(Call("file_delete", {S("folder")}).Real(), 0);
+  EXPECT_TRUE(Directory_Exists(save + "folder"));
+}
+
+// directory_create of a chain that cannot be made whole (longer than a name
+// may be, or with a component longer than a folder's name may be) answers
+// 0 and leaves no folder of it behind.
+TEST_F(FileGroupTest, AFolderChainThatCannotBeMadeLeavesNothing) {
+  ASSERT_TRUE(Directory_CreatePath(save));
+  std::string chain;
+  while (chain.size() < 4200) chain += "d/";
+  for (const std::string& name : {chain, "n1/n2/" + std::string(300, 'x') + "/n4"}) {
+    SCOPED_TRACE(name.substr(0, 12));
+    EXPECT_EQ(Call("directory_create", {S(name.c_str())}).Real(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(save));
+  }
 }
 
 TEST_F(FileGroupTest, FindFirstFiltersFolders) {

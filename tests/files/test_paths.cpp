@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "tests/files/files_fixture.h"
+#include "runner/files/highscore.h"
+#include "runner/files/ini_file.h"
 #include "runner/files/loadsave_file.h"
 #include "tests/support/console_files.h"
 
@@ -119,8 +121,10 @@ TEST_F(FilesFixture, FailedWriteKeepsTheOldFileAndReportsFailure) {
 
 // A hard link in the save area to a file kept elsewhere cannot be told from
 // a file of the save area by its name: reading it is refused, with the file
-// and the reason on the consoles. What the game writes has one link and
-// reads back; writing over the link replaces the link, not the file.
+// and the reason on the consoles, and it is not written over either (its
+// bytes were never read, so nothing the game writes there could keep them).
+// Deleting the name removes the link, never the file it shares. What the
+// game writes reads back.
 TEST_F(FilesFixture, HardLinksInTheSaveAreaAreNotRead) {
   const std::string secret = root + "/secret.txt";
   WriteRaw(secret, "secret");
@@ -131,17 +135,75 @@ TEST_F(FilesFixture, HardLinksInTheSaveAreaAreNotRead) {
   EXPECT_FALSE(LoadSave_ReadSaveFile("linked.txt", bytes));
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(LoadSave_SaveFileExists("linked.txt"));
-  const std::string line = "Error! refused to read file '" + save + "linked.txt': it is a hard link in the save area";
-  EXPECT_NE(consoles.Output().find(line), std::string::npos) << consoles.Output();
-  EXPECT_NE(consoles.Debug().find(line), std::string::npos) << consoles.Debug();
+  const std::string reason = "file '" + save + "linked.txt': it is a hard link in the save area";
+  for (const std::string& text : {consoles.Output(), consoles.Debug()})
+    EXPECT_NE(text.find("Error! refused to read " + reason), std::string::npos) << text;
 
-  ASSERT_TRUE(LoadSave_WriteFile("linked.txt", "mine", 4));
+  EXPECT_FALSE(LoadSave_WriteFile("linked.txt", "mine", 4));
+  EXPECT_NE(consoles.Output().find("Error! could not write " + reason), std::string::npos) << consoles.Output();
   EXPECT_EQ(ReadRaw(secret), "secret");
+  EXPECT_EQ(ReadRaw(save + "linked.txt"), "secret");
+
+  ASSERT_TRUE(File_Remove(save + "linked.txt"));
+  EXPECT_EQ(ReadRaw(secret), "secret");
+  ASSERT_TRUE(LoadSave_WriteFile("linked.txt", "mine", 4));
   ASSERT_TRUE(LoadSave_ReadSaveFile("linked.txt", bytes));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "mine");
-  ASSERT_TRUE(LoadSave_WriteFile("own.txt", "own", 3));
-  ASSERT_TRUE(LoadSave_ReadSaveFile("own.txt", bytes));
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "own");
+  EXPECT_EQ(ReadRaw(secret), "secret");
+}
+
+// A hard-link backup of the save area between two runs (what cp -al and
+// snapshot tools make) gives every file the game wrote a second name: the
+// next run still reads them all, keeps every row and writes on, and the
+// backup keeps the rows of its day.
+TEST_F(FilesFixture, AHardLinkBackupBetweenRunsLosesNothing) {
+  {
+    HighscoreTable scores;
+    scores.Load();
+    scores.Add("first", 500);
+    ASSERT_TRUE(scores.Save());
+    IniFile ini = IniFile::Load("player_info.ini");
+    ini.WriteString("taunts", "title1", "Ho ho ho");
+    bool written = false;
+    ini.ToText(&written);
+    ASSERT_TRUE(written);
+  }
+  const std::string backup = root + "/save/mygame-backup";
+  ASSERT_EQ(std::system(("cp -al '" + save + "' '" + backup + "'").c_str()), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((save + HighscoreTable::kFileName).c_str(), &st), 0);
+  ASSERT_EQ(st.st_nlink, 2u) << "the backup shares the files";
+
+  testfiles::ConsoleFiles consoles(root);
+  {
+    HighscoreTable scores;
+    scores.Load();
+    EXPECT_EQ(scores.Name(1), "first");
+    scores.Add("second", 300);
+    ASSERT_TRUE(scores.Save());
+    IniFile ini = IniFile::Load("player_info.ini");
+    EXPECT_EQ(ini.ReadString("taunts", "title1", ""), "Ho ho ho");
+    ini.WriteString("taunts", "title2", "Jingle");
+    bool written = false;
+    ini.ToText(&written);
+    ASSERT_TRUE(written);
+  }
+  HighscoreTable scores;
+  scores.Load();
+  EXPECT_EQ(scores.Name(1), "first");
+  EXPECT_EQ(scores.Value(1), 500);
+  EXPECT_EQ(scores.Name(2), "second");
+  const IniFile ini = IniFile::Load("player_info.ini");
+  EXPECT_EQ(ini.ReadString("taunts", "title1", ""), "Ho ho ho");
+  EXPECT_EQ(ini.ReadString("taunts", "title2", ""), "Jingle");
+  EXPECT_EQ(consoles.Output().find("Error!"), std::string::npos) << consoles.Output();
+
+  // The backup holds the first run's files as they were.
+  EXPECT_EQ(IniFile::FromString(ReadRaw(backup + "/player_info.ini")).ReadString("taunts", "title2", "none"), "none");
+  HighscoreTable old;
+  const std::string oldBytes = ReadRaw(backup + "/" + HighscoreTable::kFileName);
+  ASSERT_TRUE(old.Deserialise(std::vector<uint8_t>(oldBytes.begin(), oldBytes.end())));
+  EXPECT_EQ(old.Name(2), "<nobody>");
 }
 
 // Refusals name the file and say why in words, not the system's text for

@@ -166,7 +166,9 @@ class UdpSink {
 
 // The master server's pages on 127.0.0.1 (or another loopback address):
 // records each request line and answers every request with one fixed reply,
-// "200 OK" and the body unless told another status and header lines.
+// "200 OK" and the body unless told another status and header lines. It
+// speaks plain http only: a connection that opens with a TLS greeting is
+// recorded as the target "TLS" and closed unanswered.
 class HttpStandIn {
  public:
   explicit HttpStandIn(std::string body, std::string status = "200 OK", std::string headers = "",
@@ -216,6 +218,15 @@ class HttpStandIn {
         int n = pn::Recv(c, chunk, sizeof chunk);
         if (n <= 0) break;
         request.append(chunk, static_cast<size_t>(n));
+        if (request[0] == kTlsHandshake) break;
+      }
+      if (!request.empty() && request[0] == kTlsHandshake) {
+        pn::Close(c);
+        std::lock_guard lock(mutex_);
+        targets_.emplace_back("TLS");
+        bodies_.emplace_back();
+        arrived_.notify_all();
+        continue;
       }
       // The body, as long as its header says.
       const size_t headerEnd = request.find("\r\n\r\n");
@@ -241,6 +252,8 @@ class HttpStandIn {
       arrived_.notify_all();
     }
   }
+
+  static constexpr char kTlsHandshake = 0x16;  // the record type a TLS greeting begins with
 
   std::string body_;
   std::string status_;

@@ -2,7 +2,9 @@
 // handler's effect, malformed and spoofed datagrams that change nothing, the
 // send primitives, the ban list, the removal queue and the event batches.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1549,6 +1551,29 @@ TEST_F(BanList, AddedClientsAreListedOnceAndTheFileIsKeptWhole) {
   std::filesystem::remove(folder / "list.ban");
   Run(Ban_Add, {kB});
   EXPECT_EQ(File(), "127.0.0.1:" + std::to_string(b.port()) + "\n") << "made when missing";
+}
+
+// A hard-link backup of the save area between two runs (cp -al) leaves the
+// list the game wrote readable: the next ban is added to it, not written
+// over it.
+TEST_F(BanList, AHardLinkBackupBetweenRunsKeepsEveryBan) {
+  Run(Ban_Add, {kA});
+  const std::filesystem::path backup = folder.string() + "-backup";
+  std::filesystem::remove_all(backup);
+  ASSERT_EQ(std::system(("cp -al '" + folder.string() + "' '" + backup.string() + "'").c_str()), 0);
+  ASSERT_EQ(std::filesystem::hard_link_count(folder / "list.ban"), 2u);
+  // The next run bans a copy at another address.
+  const Value row = Run(Get_Client_Position_From_Name, {kB});
+  ASSERT_GT(row, -1);
+  Call(bi::ds_list_replace, Global(g::cl_ip), row, "10.0.0.9");
+  Run(Ban_Add, {kB});
+  const std::string first = "127.0.0.1:" + std::to_string(a.port()) + "\n";
+  EXPECT_EQ(File(), first + "10.0.0.9:" + std::to_string(b.port()) + "\n");
+  EXPECT_EQ(Run(Ban_Check, {"127.0.0.1", 1}), Value(1));
+  EXPECT_EQ(Run(Ban_Check, {"10.0.0.9", 1}), Value(1));
+  std::ifstream kept(backup / "list.ban", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), first);
+  std::filesystem::remove_all(backup);
 }
 
 // A list grown to its size limit drops its oldest entries to take a new one,

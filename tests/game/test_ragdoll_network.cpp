@@ -4,7 +4,9 @@
 // real loopback socket and through the real receive handlers, one copy of
 // the game after the other. The signpost's message from the web site.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "game/client_messages/scripts.h"
 #include "game/common/resources.h"
@@ -16,6 +18,8 @@
 #include "game/scenery/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "net_fixture.h"
+#include "runner/net/async_requests.h"
+#include "runner/net/http.h"
 #include "runner/net/net_hooks.h"
 #include "runner/world/world_lifetime.h"
 
@@ -215,17 +219,59 @@ TEST_F(RagdollCopies, BlownApartCopyEndsOnTheClients) {
 
 // ---- the signpost ----
 
-class Signpost : public NetTest {};
+// The signs made by the test, which the runner's HTTP events reach as a
+// room's instances would.
+std::vector<CInstance*> g_signs;
+
+void SignsTakeTheEvent(int32_t subtype, bool) {
+  if (subtype != 62) return;
+  for (CInstance* sign : std::vector<CInstance*>(g_signs)) ksc_Object_obj_signpost_Other_62(sign, sign);
+}
+
+class Signpost : public NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    g_signs.clear();
+    saved_ = Net_Hooks();
+    NetHooks hooks = saved_;
+    hooks.runAsyncEvent = SignsTakeTheEvent;
+    Net_SetHooks(hooks);
+  }
+  void TearDown() override {
+    HTTP_Shutdown();
+    Net_SetHooks(saved_);
+    g_signs.clear();
+    NetTest::TearDown();
+  }
+  CInstance* NewSign() {
+    CInstance* sign = nullptr;
+    As(self, [&] { sign = InstanceOf(InstanceCreate(100, 200, obj::obj_signpost)); });
+    g_signs.push_back(sign);
+    return sign;
+  }
+  NetHooks saved_;
+  // Lets the runner finish its requests and hand their results to the game
+  // until `done`, for at most five seconds.
+  template <typename F>
+  bool PollUntil(F done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      HTTP_Poll();
+      HandleAsyncEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+};
 
 TEST_F(Signpost, AsksTheSiteAndShowsOnlyAWellFormedAnswer) {
   HttpStandIn site("111-");
   Global(g::website) = site.base();
   Global(g::web_signpost) = "/signpost/request_signpost_text.php";
-  CInstance* sign = nullptr;
-  As(self, [&] { sign = InstanceOf(InstanceCreate(100, 200, obj::obj_signpost)); });
+  CInstance* sign = NewSign();
   auto target = site.Request(0);
   ASSERT_TRUE(target.has_value());
-  EXPECT_EQ(*target, "/signpost/request_signpost_text.php?full=0");
+  EXPECT_EQ(*target, "TLS") << "the site is asked over https first";
   EXPECT_EQ(Of(sign, v::new_text).Get(), Value("Velmorant!"));
   const Value request = Of(sign, v::text_request).Get();
   struct Reply {
@@ -248,6 +294,28 @@ TEST_F(Signpost, AsksTheSiteAndShowsOnlyAWellFormedAnswer) {
     Async_SetLoad(-1);
     EXPECT_EQ(Of(sign, v::new_text).Get(), Value(r.shown));
   }
+}
+
+// A site given with an http address that answers nothing over https (the
+// stand-in speaks plain http and hangs up on a TLS greeting) is asked over
+// http once, and its message shows; a site given with an https address is
+// never asked the plain way.
+TEST_F(Signpost, AsksOverHttpsFirstAndOverHttpOnlyWhenNothingAnswersThere) {
+  HttpStandIn site("111-Snow on the wire");
+  Global(g::website) = site.base();
+  Global(g::web_signpost) = "/signpost/request_signpost_text.php";
+  CInstance* sign = NewSign();
+  ASSERT_TRUE(PollUntil([&] { return Of(sign, v::new_text).Get() == Value("Snow on the wire"); }));
+  EXPECT_EQ(site.Request(0), "TLS");
+  EXPECT_EQ(site.Request(1), "/signpost/request_signpost_text.php?full=0");
+  EXPECT_EQ(site.Count(), 2u);
+
+  Global(g::website) = "https" + site.base().substr(4);
+  CInstance* secure = NewSign();
+  ASSERT_EQ(site.Request(2), "TLS");
+  ASSERT_TRUE(PollUntil([] { return Async_Head() == nullptr; }));
+  EXPECT_EQ(site.Count(), 3u);
+  EXPECT_EQ(Of(secure, v::new_text).Get(), Value("Velmorant!"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "ui_fixture.h"
 #include "game/common/resources.h"
+#include "game/scenery/scripts.h"
 #include "game/ui/widgets.h"
 
 namespace gametest {
@@ -340,6 +341,49 @@ TEST_F(MessageBox, ALongDescriptionIsCutToTheBox) {
     EXPECT_LE(shown.size(), 480u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\r'), 5);
+  }
+}
+
+// The signpost's message from the site is bounded as a message box's text
+// is: a short one is drawn whole, a long one (a whole page in reply) is cut
+// to the lines of the sign's text area and a bounded length with an
+// ellipsis; it is laid out once, when it changes, and drawn as it is after.
+TEST_F(Widget, TheSignpostCutsALongMessageToItsTextArea) {
+  CInstance* sign = nullptr;
+  As(self, [&] { sign = InstanceOf(InstanceCreate(100, 200, obj::obj_signpost)); });
+  ASSERT_NE(sign, nullptr);
+  std::string page;
+  for (int i = 0; page.size() < 60000; ++i) page += "word" + std::to_string(i) + " ";
+  const double height = Of(sign, v::h).Get().Real();
+  Call(bi::draw_set_font, font::fnt_dimbo_signpost);
+  const double line = Call(bi::string_height, "M").Real();
+  ASSERT_GT(line, 0);
+  const struct { std::string message, shown; } cases[] = {{"Snow ball!", "Snow ball! "}, {page, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.substr(0, 16));
+    Of(sign, v::new_text) = c.message;
+    Of(sign, v::new_text_init) = 1;
+    Frame();
+    ksc_Object_obj_signpost_Draw_0(sign, sign);
+    ASSERT_EQ(Texts().size(), 1u);
+    const std::string shown = Texts()[0];
+    EXPECT_EQ(Of(sign, v::text).Get(), Value(shown));
+    if (!c.shown.empty()) {
+      EXPECT_EQ(shown, c.shown);
+      continue;
+    }
+    EXPECT_LE(shown.size(), 480u);
+    EXPECT_EQ(shown.rfind("word0 ", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...") << shown;
+    Call(bi::draw_set_font, font::fnt_dimbo_signpost);
+    EXPECT_LE(Call(bi::string_height, shown).Real(), height) << shown;
+    EXPECT_GT(Call(bi::string_height, shown).Real(), height - line) << "every line of the area is used";
+
+    // The next frame draws the laid-out text as it stands.
+    Of(sign, v::text) = "as laid out";
+    Frame();
+    ksc_Object_obj_signpost_Draw_0(sign, sign);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"as laid out"});
   }
 }
 

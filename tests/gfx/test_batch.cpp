@@ -191,6 +191,23 @@ TEST_P(GfxBatch, QuadBatchesEndAtTheIndexRange) {
   EXPECT_EQ(Xs(device->Draws()[1]), (std::vector<float>{100000, 100001, 100002, 100003}));
 }
 
+// Quads drawn from memory after frames that drew them from device buffers
+// (the method changed between two frames) carry their own indices.
+TEST_P(GfxBatch, QuadsFromMemoryAfterAMethodChangeCarryTheirIndices) {
+  RequestQuad(textureA, 0, kDiagonalDown);
+  GraphicsFlush();
+  End_Frame(false);
+  g_GfxGame.vertexBufferMethod = 2;
+  ASSERT_TRUE(Start_Frame());
+  device->ClearDraws();
+  RequestQuad(textureA, 10, kDiagonalDown);
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  EXPECT_TRUE(device->Draws()[0].user);
+  EXPECT_EQ(device->Draws()[0].indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+  EXPECT_EQ(Xs(device->Draws()[0]), (std::vector<float>{10, 11, 12, 13}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, GfxBatch, ::testing::Values(0, 1, 2));
 
 class GfxBatchBuffers : public GfxBatch {};

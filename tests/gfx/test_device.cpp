@@ -10,6 +10,7 @@
 
 #include "gfx_fixture.h"
 #include "runner/core/memory.h"
+#include "runner/core/output_watch.h"
 #include "runner/gfx/render_target.h"
 
 namespace pg = platform::gfx;
@@ -333,7 +334,17 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   EXPECT_EQ(g_GfxView.screenWidth, 700);
   EXPECT_EQ(g_GfxView.viewportWidth, 700);
   iface.Log().clear();
+  // The reset writes nothing on the output console; a playback's watcher of
+  // the output is told that it happened.
+  static std::string watched;
+  watched.clear();
+  const OutputWatcher before = Console_OutputWatcher();
+  Console_WatchOutput([](const char* text) { watched += text; });
+  const size_t lines = harness.output.Lines().size();
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  Console_WatchOutput(before);
+  EXPECT_EQ(harness.output.Lines().size(), lines);
+  EXPECT_EQ(watched, "display reset: 700 x 500, windowed\n");
   EXPECT_EQ(g_surfacesFreed, 1);
   EXPECT_EQ(Matching(iface.Log(), "Reset "),
             std::vector<std::string>{"Reset size=700x500 count=1 swap=3 windowed=1 samples=0 interval=0x80000000"});

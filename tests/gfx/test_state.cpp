@@ -30,6 +30,70 @@ class GfxState : public ::testing::Test {
   pg::RecordingDevice* device = nullptr;
 };
 
+// The engine's render states: the Direct3D state each is sent as and its
+// default, as the cache's construction sends it (0: sends nothing).
+TEST_F(GfxState, EngineRenderStateTable) {
+  struct Row {
+    uint32_t state, sentAs, defaultValue, sent;
+  };
+  const Row rows[] = {
+      {1, 7, 0, 0},
+      {2, 8, 3, 3},
+      {3, 9, 2, 2},
+      {4, 14, 1, 1},
+      {5, 15, 0, 0},
+      {6, 19, 5, 5},
+      {7, 20, 6, 6},
+      {8, 22, 0, 1},
+      {9, 23, 4, 4},
+      {10, 24, 0, 0},
+      {11, 25, 5, 5},
+      {12, 27, 1, 1},
+      {13, 28, 0, 0},
+      {14, 0, 0, 0},
+      {15, 34, 0, 0},
+      {16, 35, 1, 1},
+      {17, 36, 0, 0},
+      {18, 37, 0x3F800000u, 0x3F800000u},
+      {19, 0, 0, 0},
+      {20, 48, 0, 0},
+      {21, 137, 0, 0},
+      {22, 0, 0, 0},
+      {23, 140, 3, 3},
+      {24, 168, 15, 15},
+      {25, 52, 0, 0},
+      {26, 53, 1, 1},
+      {27, 54, 1, 1},
+      {28, 55, 1, 1},
+      {29, 56, 8, 8},
+      {30, 57, 0, 0},
+      {31, 58, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {32, 59, 0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  g_RenderStateManager.Construct();
+  iface.Log().clear();
+  GraphicsFlush();
+  std::vector<std::string> expected;
+  for (const Row& r : rows) {
+    EXPECT_EQ(g_RenderStateManager.GetRenderState(r.state), r.defaultValue) << r.state;
+    if (r.sentAs) expected.push_back("SetRenderState " + std::to_string(r.sentAs) + " " + std::to_string(r.sent));
+  }
+  EXPECT_EQ(Sent(), expected);
+
+  // Sampler kinds: the state each is sent as, for engine value 0 and another.
+  struct Sampler {
+    uint32_t kind, sentAs, forZero, forOther;
+  };
+  const Sampler samplers[] = {{0, 5, 2, 1}, {1, 6, 2, 1}, {2, 1, 1, 3}, {3, 2, 1, 3}};
+  for (const Sampler& k : samplers) {
+    for (uint32_t value : {7u, 0u}) {
+      g_RenderStateManager.SetSamplerState(5, k.kind, value);
+      GraphicsFlush();
+      EXPECT_EQ(device->SamplerState(5, k.sentAs), value ? k.forOther : k.forZero) << k.kind << " " << value;
+    }
+  }
+}
+
 TEST_F(GfxState, SetAndBackLeavesNothingDirty) {
   auto& c = g_RenderStateManager;
   ASSERT_EQ(c.CombinedDirty(), 0u);

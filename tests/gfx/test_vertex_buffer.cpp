@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/data/buffer.h"
+#include "runner/gfx/batch.h"
 #include "shader_fixture.h"
 
 namespace pg = platform::gfx;
@@ -158,6 +159,22 @@ TEST_F(VertexBuffers, FrozenBuffersDrawFromTheirDeviceBufferAndCannotBeRefilled)
   Call again("vertex_submit", {N(vb), N(pg::PT_TRIANGLESTRIP), N(-1)});
   EXPECT_TRUE(DrawsAfterFlush().empty());
   End_Frame(false);
+}
+
+// A device buffer that cannot be locked for an update: a runtime error that
+// does not end the game, and nothing is copied.
+TEST_F(VertexBuffers, AnUpdateThatCannotLockIsANonFatalError) {
+  CDeviceVertexBuffer b;
+  ASSERT_TRUE(b.Init(0x42, 4, 0));
+  void* held = nullptr;
+  ASSERT_TRUE(pg::Succeeded(b.buffer->Lock(0, 16, &held, 0)));  // someone else holds it
+  const uint8_t bytes[16] = {1};
+  b.Update(bytes, sizeof bytes);
+  ASSERT_FALSE(g_raised.empty());
+  EXPECT_EQ(LastRaised(), "Error: Could not update vertex buffer");
+  EXPECT_FALSE(g_raised.back().fatal);
+  b.buffer->Unlock();
+  b.ReleaseBuffer();
 }
 
 TEST_F(VertexBuffers, CopiesFromABinaryBufferDrawOnlyWholeVertices) {

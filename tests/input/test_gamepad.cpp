@@ -6,6 +6,7 @@
 #include "platform/gamepads.h"
 #include "runner/core/console.h"
 #include "runner/input/gamepad.h"
+#include "runner/input/io.h"
 #include "runner/core/core_host.h"
 
 namespace {
@@ -87,6 +88,15 @@ TEST_F(GamepadTest, ConnectionEventsAndDescription) {
   EXPECT_EQ(Call("gamepad_is_connected", {N(0)}).Real(), 0);
   EXPECT_EQ(Call("gamepad_is_connected", {N(7)}).Real(), 0);
   EXPECT_EQ(Call("gamepad_get_device_count").Real(), 4);
+}
+
+// The input shutdown destroys every gamepad: none is listed afterwards.
+TEST_F(GamepadTest, InputShutdownDestroysEveryPad) {
+  Plug();
+  ASSERT_GT(GamePad_Count(), 0);
+  IO_End();
+  EXPECT_EQ(GamePad_Count(), 0);
+  EXPECT_EQ(Call("gamepad_is_connected", {N(0)}).Real(), 0);
 }
 
 TEST_F(GamepadTest, ButtonPressedForOneFrame) {

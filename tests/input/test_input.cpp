@@ -11,6 +11,7 @@
 #include "runner/core/constants.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/io.h"
+#include "runner/input/playback_holds.h"
 
 namespace {
 
@@ -371,6 +372,27 @@ TEST_F(InputTest, PlaybackHoldsAreMetInOrder) {
   IO_Update();
   EXPECT_EQ(IO_PlaybackFrame(), 4);
   EXPECT_TRUE(IO_PlaybackHeld());
+  IO_End();
+  std::remove(path.c_str());
+}
+
+// The observer hears of each hold as its line meets it, by the hold's
+// frame, also when the line comes before the playback gets there.
+std::vector<int64_t> g_holdsMet;
+TEST_F(InputTest, PlaybackHoldsTellTheirObserverAsTheyAreMet) {
+  const std::string path = RecordLetters(4);
+  IO_Reset();
+  g_holdsMet.clear();
+  Playback_ObserveHolds([](int64_t frame) { g_holdsMet.push_back(frame); });
+  IO_Init({"", path, {{1, "^admitted$"}, {3, "^joined$"}}});
+  g_Console.output->Output("admitted\n");
+  EXPECT_EQ(g_holdsMet, std::vector<int64_t>{1});
+  g_Console.output->Output("joined\n");
+  EXPECT_EQ(g_holdsMet, (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(IO_PlaybackFrame(), 0) << "both met before a record played";
+  g_Console.output->Output("joined\n");
+  EXPECT_EQ(g_holdsMet.size(), 2u);
+  Playback_ObserveHolds(nullptr);
   IO_End();
   std::remove(path.c_str());
 }

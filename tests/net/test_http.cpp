@@ -304,6 +304,17 @@ TEST_F(Http, FormPostAndMethodRequests) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b->GetData()), 11), "hello world");
 }
 
+// A form body longer than the request buffer's 128 KB goes out whole.
+TEST_F(Http, LongFormBodyIsSentWhole) {
+  TinyServer server;
+  const std::string body(200000, 'b');
+  Call(F_HttpPostString, {server.Url("/echo").c_str(), body.c_str()});
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), body);
+  EXPECT_NE(server.Requests().at(0).find("Content-Length: 200000\r\n"), std::string::npos);
+}
+
 TEST_F(Http, FailuresReportStatusMinusOne) {
   TinyServer server;
   HTTP_Settings().maxReplyBytes = 100000;
@@ -470,6 +481,29 @@ TEST_F(Http, PostedEventsRunInOrderAndFreeTheirMapsAndBuffers) {
 // Each request ends within its total time limit, however slowly the site
 // answers; a request of the same moment without a limit of its own is not
 // touched by another's.
+// A result posted while a request is still running goes after it in the
+// list, takes the next id, and is dispatched in the next asynchronous stage.
+TEST_F(Http, PostedEventPassesARunningRequest) {
+  TinyServer server;
+  HTTP_Settings().stallSeconds = 60;
+  double request = Get(server.Url("/stall"));
+  auto* m = new CDS_Map();
+  m->AddText("n", 7, nullptr);
+  int32_t postedId = Async_NextId();
+  PostAsyncEventWithMap(DsMapNewSlot(m), 72);
+  EXPECT_EQ(postedId, request + 1);
+  ASSERT_NE(Async_Head(), nullptr);
+  EXPECT_EQ(Async_Head()->id, request);
+  HandleAsyncEvents();
+  ASSERT_FALSE(g_http.empty());
+  EXPECT_EQ(g_http.back().subtype, 72);
+  EXPECT_EQ(g_http.back().real.at("n"), 7);
+  ASSERT_NE(Async_Head(), nullptr);
+  EXPECT_EQ(Async_Head()->id, request);
+  EXPECT_EQ(Async_Head()->next, nullptr);
+  server.Stop();
+}
+
 TEST_F(Http, TotalTimeLimitEndsADrippingReply) {
   TinyServer server;
   double dripping;
@@ -565,6 +599,56 @@ TEST_F(Http, RedirectsToAnotherOriginNeverCarryTheBody) {
   EXPECT_EQ(other.Requests()[0].rfind("GET /echo ", 0), 0u);
   EXPECT_EQ(other.Requests()[0].find("token"), std::string::npos);
   EXPECT_EQ(site.Requests().size(), 3u);
+}
+
+// A script's credentials and Host line go only to the origin they were
+// written for: a redirect to another port carries neither Authorization,
+// Cookie nor the old Host, with a body or without, while the request's other
+// lines go on; a redirect within the origin keeps them all.
+TEST_F(Http, RedirectsToAnotherOriginLeaveTheCredentialsBehind) {
+  TinyServer site, other;
+  const std::string siteHost = "127.0.0.1:" + std::to_string(site.port);
+  auto headerMap = [&siteHost] {
+    auto* h = new CDS_Map();
+    h->AddText("Authorization", 0.0, "Bearer s3cret");
+    h->AddText("Cookie", 0.0, "session=abc");
+    h->AddText("Host", 0.0, siteHost.c_str());
+    h->AddText("X-Keep", 0.0, "kept");
+    return DsMapNewSlot(h);
+  };
+  const struct {
+    const char* method;
+    const char* body;
+  } cases[] = {{"GET", ""}, {"POST", "x=1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    g_http.clear();
+    const size_t seen = other.Requests().size();
+    Call(F_HttpRequest,
+         {site.Url("/away302?port=" + std::to_string(other.port)).c_str(), c.method, headerMap(), c.body});
+    auto finals = Finals(1);
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].real.at("http_status"), 201);
+    EXPECT_NE(site.Requests().back().find("Authorization: Bearer s3cret\r\n"), std::string::npos);
+    ASSERT_EQ(other.Requests().size(), seen + 1);
+    const std::string hop = other.Requests().back();
+    EXPECT_EQ(hop.rfind("GET /echo ", 0), 0u) << hop;
+    EXPECT_EQ(hop.find("s3cret"), std::string::npos) << hop;
+    EXPECT_EQ(hop.find("session=abc"), std::string::npos) << hop;
+    EXPECT_EQ(hop.find("Host: " + siteHost + "\r\n"), std::string::npos) << hop;
+    EXPECT_NE(hop.find("Host: 127.0.0.1:" + std::to_string(other.port) + "\r\n"), std::string::npos) << hop;
+    EXPECT_NE(hop.find("X-Keep: kept\r\n"), std::string::npos) << hop;
+  }
+
+  g_http.clear();
+  Call(F_HttpRequest, {site.Url("/redirect").c_str(), "GET", headerMap(), ""});
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), "hello world");
+  const std::string same = site.Requests().back();
+  EXPECT_EQ(same.rfind("GET /hello ", 0), 0u) << same;
+  EXPECT_NE(same.find("Authorization: Bearer s3cret\r\n"), std::string::npos) << same;
+  EXPECT_NE(same.find("Cookie: session=abc\r\n"), std::string::npos) << same;
 }
 
 // A request's own size cap refuses a longer reply, announced or not.

@@ -444,6 +444,36 @@ TEST_F(TcpOnTestClock, UnfinishedOrWrongLoginAnswerFails) {
   pn::Close(wrong);
 }
 
+// The frame-by-frame client handshake: a confirmation with more bytes behind
+// it is not the confirmation alone, so the handshake keeps waiting.
+TEST_F(TcpOnTestClock, ConfirmationWithMoreBytesKeepsTheHandshakeWaiting) {
+  int32_t port = 0;
+  pn::Handle listener = PeerListen(&port);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  Call(F_NetworkSetConfig, {1, 1});
+  ASSERT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
+  pn::Handle peer = PeerAccept(listener);
+  PeerSend(peer, std::vector<uint8_t>(kGreeting, kGreeting + kGreetingSize));
+  std::vector<uint8_t> answer;
+  for (int i = 0; i < 200 && answer.size() < 16; ++i) {
+    Network_Poll();
+    std::vector<uint8_t> got = ReadAll(peer, 16 - answer.size(), 10);
+    answer.insert(answer.end(), got.begin(), got.end());
+  }
+  ASSERT_EQ(answer, Answer(kClientWord1, kClientWord2));
+  std::vector<uint8_t> confirm(16, 0);
+  Net_WriteU32(confirm.data(), kServerWord1);
+  Net_WriteU32(confirm.data() + 4, kServerWord2);
+  Net_WriteU32(confirm.data() + 8, kConfirmSize);
+  PeerSend(peer, confirm);
+  Settle();
+  for (int i = 0; i < 5; ++i) Network_Poll();
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(Socket_Slot(client)->socket->handshaking);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
 TEST_F(Tcp, BlockingConnectThatNeverCompletesReportsTheTimeOut) {
   // A listener that never accepts, its queue filled by connects of the test:
   // further connects get no answer at all.

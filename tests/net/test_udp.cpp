@@ -193,6 +193,12 @@ TEST_F(Udp, BroadcastReachesAServerOnTheLoopbackBroadcastAddress) {
   ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
   EXPECT_EQ(g_events[0].id, server);
   EXPECT_EQ(g_events[0].size, 20);
+  // The broadcast socket is made at the first broadcast and kept.
+  pn::Handle broadcast = Socket_Slot(client)->socket->broadcastHandle;
+  EXPECT_NE(broadcast, pn::kInvalidHandle);
+  EXPECT_EQ(Call(F_NetworkSendBroadcast, {client, port, buffer, 20}), 20);
+  EXPECT_EQ(Socket_Slot(client)->socket->broadcastHandle, broadcast);
+  ASSERT_TRUE(PollUntil([] { return g_events.size() == 2; }));
   EXPECT_EQ(Call(F_NetworkSendBroadcast, {client, port, 999, 20}), -1);
   EXPECT_EQ(g_errors.back(), "Illegal Buffer ID");
 }

@@ -134,11 +134,11 @@ class PhysicsRoom : public wt::WorldTest {
   // for.
   void Collide(int32_t a, int32_t b) {
     for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
-      if (self == b && a == b) break;
       On(self, kEventCollision, other, [this](CInstance* s, CInstance* o) {
         events.push_back({s->id, o->id, g_WorldGame.eventSubtype, World()->GetCollisionPointCount(s)});
         if (onCollision) onCollision(s, o);
       });
+      if (a == b) break;
     }
     Object_Lists_Build();
   }

@@ -172,6 +172,11 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_EQ(Call("physics_fixture_bind", {f, 123456}, a), -1);
   EXPECT_EQ(LastError(), "  is not valid.");
   EXPECT_EQ(Phys(b)->NextFixtureIndex(), 1);
+  // -3 binds every active instance; the result is the index on the last one
+  // bound (b's second fixture).
+  EXPECT_EQ(Call("physics_fixture_bind", {f, -3}, a), 1);
+  EXPECT_EQ(Phys(a)->NextFixtureIndex(), 3);
+  EXPECT_EQ(Phys(b)->NextFixtureIndex(), 2);
   EXPECT_EQ(Call("physics_get_density", {0}, a), 1);
   EXPECT_EQ(Call("physics_get_density", {7}, a), 0);
 

@@ -51,6 +51,14 @@ TEST_F(PhysicsParticleTest, WithoutAWorldEachBuiltInNamesItselfOrItsStandIn) {
       {"physics_particle_get_radius", {}, "physics_particle_radius", true},
       {"physics_particle_set_density", {1}, "physics_particle_set_radius", false},
       {"physics_particle_group_join", {0, 1}, "physics_particle_group_join", false},
+      // The rest of the built-ins whose message names another.
+      {"physics_particle_set_category_flags", {0, 1}, "physics_particle_group_delete", false},
+      {"physics_particle_set_group_flags", {0, 1}, "physics_particle_group_delete", false},
+      {"physics_particle_draw_ext", {1, 0, 0, 0, 1, 1, 0, 0, 1}, "physics_particles_draw", false},
+      {"physics_particle_get_max_count", {}, "physics_particle_max_count", true},
+      {"physics_particle_get_density", {}, "physics_particle_density", true},
+      {"physics_particle_get_damping", {}, "physics_particle_damping", true},
+      {"physics_particle_get_gravity_scale", {}, "physics_particle_gravity_scale", true},
   };
   for (const Case& c : cases) {
     Errors().clear();

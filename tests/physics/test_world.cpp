@@ -128,6 +128,29 @@ TEST_F(PhysicsWorldTest, RoomSpeedZeroAndPauseStopTheWorld) {
   EXPECT_EQ(Phys(b)->body->GetPosition().y, 0);
 }
 
+// With no steps per second the library does not step, but the frame still
+// stores previous positions, clears forces and writes bodies back.
+TEST_F(PhysicsWorldTest, UpdateSpeedZeroStillWritesBodiesBack) {
+  World()->updateSpeed = 0;
+  int32_t box = AddObject("box");
+  CInstance* b = AddInstance(box, 0, 0);
+  BindBox(b, 10, 10, 1);
+  b2Body* body = Phys(b)->body;
+  body->SetTransform(b2Vec2(5, 2), 0);
+  body->ApplyForceToCenter(b2Vec2(100, 0), true);
+  Step();
+  EXPECT_FLOAT_EQ(body->GetPosition().x, 5);  // not stepped: gravity did not act
+  EXPECT_FLOAT_EQ(body->GetPosition().y, 2);
+  EXPECT_NEAR(b->x, 50, 1e-4);  // written back
+  EXPECT_NEAR(b->y, 20, 1e-4);
+  EXPECT_FLOAT_EQ(Phys(b)->previousX, 5);
+  EXPECT_FLOAT_EQ(Phys(b)->previousY, 2);
+  EXPECT_EQ(body->GetLinearVelocity().x, 0);
+  World()->updateSpeed = 30;
+  Step();
+  EXPECT_EQ(body->GetLinearVelocity().x, 0) << "the force was cleared, not applied in a later step";
+}
+
 TEST_F(PhysicsWorldTest, PathMovesKinematicBodies) {
   World()->SetGravity(0, 0);
   int32_t mover = AddObject("mover");
@@ -244,6 +267,29 @@ TEST_F(PhysicsWorldTest, ChildWithTheSamePairsSharesItsParentsCategory) {
   EXPECT_EQ(World()->Category(Phys(ci)->categorySlot).object, base);
 }
 
+// A world has 32 categories: the 33rd object that needs one is told so, and
+// its fixtures touch nothing.
+TEST_F(PhysicsWorldTest, The33rdObjectNeedingACategoryGetsNone) {
+  for (int i = 0; i < 33; ++i) {
+    const int32_t o = AddObject("obj" + std::to_string(i));
+    Collide(o, o);
+    CInstance* inst = AddInstance(o, i * 30, 0);
+    Errors().clear();
+    BindBox(inst, 5, 5, 1);
+    if (i < 32) {
+      EXPECT_EQ(Phys(inst)->categorySlot, i);
+      EXPECT_TRUE(Errors().empty()) << i;
+    } else {
+      EXPECT_EQ(Phys(inst)->categorySlot, -1);
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(Errors()[0].text,
+                "Unable to assign a collision category for object obj32.\nConsider using parenting to reduce "
+                "collision overheads where possible.");
+      EXPECT_FALSE(Errors()[0].fatal);
+    }
+  }
+}
+
 // Twenty objects in ten pairs take twenty category slots, past the library's
 // sixteen filter bits. Each dynamic box falls onto a static box: onto its
 // partner it lands and raises events, onto any other object it passes
@@ -300,6 +346,43 @@ TEST_F(PhysicsWorldTest, PositiveGroupJoinsBodiesWithoutCategories) {
   Step(60);
   EXPECT_NEAR(top->y, 40, 0.5);
   EXPECT_EQ(Phys(top)->categorySlot, -1);
+}
+
+// A rectangle fixture from (left, top) to (right, bottom), in metres on the
+// body, its corners running clockwise on screen.
+static void BindRect(CInstance* instance, float left, float top, float right, float bottom, float density) {
+  CPhysicsFixture* f = PhysicsFixture_Create();
+  f->SetPolygonShape();
+  f->AddPoint(left, top);
+  f->AddPoint(right, top);
+  f->AddPoint(right, bottom);
+  f->AddPoint(left, bottom);
+  f->density = density;
+  Physics_CurrentWorld()->BindFixture(f, instance, 0, 0);
+  PhysicsFixture_Delete(f->id);
+}
+
+// Each touching pair of fixtures is a record of its own: two feet of one
+// body standing on two blocks of another give two event pairs a frame.
+TEST_F(PhysicsWorldTest, EachTouchingFixturePairRaisesItsOwnEventPair) {
+  const int32_t walker = AddObject("walker"), blocks = AddObject("blocks");
+  Collide(walker, blocks);
+  CInstance* w = AddInstance(walker, 0, 80);
+  CInstance* g = AddInstance(blocks, 0, 100);
+  BindRect(w, -4, -0.5f, -2, 0.5f, 1);
+  BindRect(w, 2, -0.5f, 4, 0.5f, 1);
+  BindRect(g, -5, -0.5f, -1, 0.5f, 0);
+  BindRect(g, 1, -0.5f, 5, 0.5f, 0);
+  for (int frame = 0; frame < 100 && events.empty(); ++frame) Step();
+  ASSERT_FALSE(events.empty());
+  Step(5);
+  events.clear();
+  Step();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].self, w->id);
+  EXPECT_EQ(events[1].self, g->id);
+  EXPECT_EQ(events[2].self, w->id);
+  EXPECT_EQ(events[3].self, g->id);
 }
 
 TEST_F(PhysicsWorldTest, SensorRaisesOneEventPairWhenOverlapBegins) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,86 @@ TEST_F(FilesBelow, WritesFollowInwardLinksAndLeaveNothingOutside) {
   EXPECT_FALSE(platform::RenameBelow(fd_, "outrel/secret.txt", fd_, "stolen"));
   EXPECT_EQ(Get(base_ / "outside" / "secret.txt"), "secret");
   EXPECT_EQ(std::distance(fs::directory_iterator(base_ / "outside"), fs::directory_iterator()), 1);
+}
+
+// A guarded write marks its file with what it holds, so the file is read
+// (and replaced) with any number of names as long as it still holds those
+// bytes: a hard-link backup elsewhere shares nothing new. A file with other
+// names that does not hold them is refused with EMLINK, and is not replaced
+// either: a link planted to a file elsewhere, one given the mark of another
+// file, and a file of the program's changed through another name.
+TEST_F(FilesBelow, GuardedFilesOfSeveralNamesAreTakenOnlyWhileTheyHoldWhatWasWritten) {
+  ASSERT_TRUE(platform::ReplaceFileBelow(fd_, "own.txt", "own bytes", 9, true));
+  ASSERT_EQ(link((root_ / "own.txt").c_str(), (base_ / "backup.txt").c_str()), 0);
+  int fd = platform::OpenRegularBelow(fd_, "own.txt", true);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  EXPECT_EQ(ReadFd(fd), "own bytes");
+  ASSERT_TRUE(platform::ReplaceFileBelow(fd_, "own.txt", "newer", 5, true));
+  EXPECT_EQ(Get(root_ / "own.txt"), "newer");
+  EXPECT_EQ(Get(base_ / "backup.txt"), "own bytes") << "the rename leaves the other name as it was";
+
+  // A file the program never wrote, with a name outside.
+  ASSERT_EQ(link((base_ / "outside" / "secret.txt").c_str(), (root_ / "planted.txt").c_str()), 0);
+  // The same, carrying the mark of a file the program wrote.
+  Put(base_ / "outside" / "other.txt", "other secret");
+  ASSERT_TRUE(platform::ReplaceFileBelow(fd_, "marked.txt", "marked", 6, true));
+  char mark[64];
+  const ssize_t markSize = getxattr((root_ / "marked.txt").c_str(), "user.velmorant.written", mark, sizeof mark);
+  ASSERT_EQ(markSize, 32) << std::strerror(errno);
+  ASSERT_EQ(setxattr((base_ / "outside" / "other.txt").c_str(), "user.velmorant.written", mark, 32, 0), 0);
+  ASSERT_EQ(link((base_ / "outside" / "other.txt").c_str(), (root_ / "forged.txt").c_str()), 0);
+  // A file of the program's, changed through its other name.
+  ASSERT_TRUE(platform::ReplaceFileBelow(fd_, "changed.txt", "as written", 10, true));
+  ASSERT_EQ(link((root_ / "changed.txt").c_str(), (base_ / "changed_backup.txt").c_str()), 0);
+  Put(base_ / "changed_backup.txt", "edited elsewhere");
+
+  for (const char* name : {"planted.txt", "forged.txt", "changed.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string before = Get(root_ / name);
+    errno = 0;
+    EXPECT_LT(platform::OpenRegularBelow(fd_, name, true), 0);
+    EXPECT_EQ(errno, EMLINK);
+    EXPECT_FALSE(platform::ReplaceFileBelow(fd_, name, "x", 1, true));
+    EXPECT_EQ(errno, EMLINK);
+    EXPECT_EQ(Get(root_ / name), before);
+    EXPECT_EQ(fs::hard_link_count(root_ / name), 2u);
+    // Unguarded, a name is just a name.
+    fd = platform::OpenRegularBelow(fd_, name, false);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  EXPECT_EQ(Get(base_ / "outside" / "secret.txt"), "secret");
+
+  // One name: read whatever it holds, marked or not.
+  Put(root_ / "plain.txt", "plain");
+  fd = platform::OpenRegularBelow(fd_, "plain.txt", true);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ReadFd(fd), "plain");
+}
+
+// A chain of folders that cannot be made whole leaves nothing made: one too
+// long for a name is refused before anything is made, and one that fails on
+// its way (a component longer than a name allows) removes what it made. The
+// folders that were there stay.
+TEST_F(FilesBelow, FoldersThatCannotBeMadeWholeLeaveNothingBehind) {
+  std::string chain;
+  while (chain.size() < 4200) chain += "d/";
+  const std::string longName(300, 'n');
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {{chain, ENAMETOOLONG}, {"real/new1/new2/" + longName + "/x", ENAMETOOLONG}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20));
+    errno = 0;
+    EXPECT_FALSE(platform::MakeFoldersBelow(fd_, c.name));
+    EXPECT_EQ(errno, c.error);
+    EXPECT_FALSE(fs::exists(root_ / "d"));
+    EXPECT_FALSE(fs::exists(root_ / "real" / "new1"));
+    EXPECT_TRUE(fs::exists(root_ / "real" / "inner.txt"));
+  }
+  EXPECT_TRUE(platform::MakeFoldersBelow(fd_, "real/new1/new2"));
+  EXPECT_TRUE(fs::is_directory(root_ / "real" / "new1" / "new2"));
 }
 
 TEST_F(FilesBelow, SpecialFilesAreRefusedWithoutWaiting) {

@@ -75,10 +75,12 @@ endif()
 # physics particles copied into a buffer and deleted by a polygon list, and
 # strings compared where one has no text, and self's variables read and
 # written (reals, a bool, a text, a real over the text, the built-in x), and
-# a && b and a || b taking the branch their values give.
+# a && b and a || b taking the branch their values give, and a script
+# reading and writing the arguments it is called with.
 foreach(case "launch|0|launching;hello;from script;from script;from script;back"
              "compare|0|0;1;1;0;1;1;1"
              "self_vars|0|7.50;text;15;1;6"
+             "arguments|0|2;a;b;b;x;1;c;2;a;b;b;x;1;c;0"
              "conditions|0|1;0;0;0;1;1"
              "surface|0|0;200;200"
              "physics|0|100;7;0")
@@ -116,6 +118,18 @@ string(FIND "${out}" "DoDiv :: Divide by zero\n at scr_greet (line 0)" at_top)
 string(FIND "${out}" "stack frame is\nscr_greet (line 0)\ncalled from - ksc_Object_obj_hello_Create_0 (line 0)" at_stack)
 if(rc EQUAL 0 OR at_top EQUAL -1 OR at_stack EQUAL -1)
   message(FATAL_ERROR "fault.win must end with an error naming its call stack (exit ${rc}):\n${out}")
+endif()
+
+# The same script run by action_execute_script: its error is reported as a
+# non-fatal error and the game goes on to its end.
+execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/action_fault.win"
+                        -output "${WORK_DIR}/action_fault.out" -debugoutput "${WORK_DIR}/action_fault.log"
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30)
+file(READ "${WORK_DIR}/action_fault.out" out)
+string(FIND "${out}" "In script scr_greet:\nDoDiv :: Divide by zero\n" at_error)
+string(FIND "${out}" "after\n" at_after)
+if(NOT rc EQUAL 0 OR at_error EQUAL -1 OR at_after LESS at_error)
+  message(FATAL_ERROR "action_fault.win must report the script's error and go on (exit ${rc}):\n${out}")
 endif()
 
 # An extension's initialisation script that fails stops the game before its

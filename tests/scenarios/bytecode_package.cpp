@@ -15,6 +15,8 @@
 //   launch.win       starts hello.win as a child game, says "back" once
 //                    restarted and ends
 //   fault.win        a script called by the Create event divides by zero
+//   action_fault.win the same script run by action_execute_script, whose
+//                    error is reported and the game goes on
 //   surface.win      moves bytes from a buffer into a surface and back
 //   debug.win        a script that stops at a break word for a debugger
 //   physics.win      particle data into a buffer, deletion by a polygon list
@@ -26,6 +28,10 @@
 //   extension_init.win  an extension whose initialisation script fails
 //   self_vars.win    reads and writes self's built-in variable x and its
 //                    instance variables holding reals, a bool and a string
+//   arguments.win    calls a script with ("a", "b") by its id and through
+//                    script_execute; the script reads and writes its arguments
+//                    through argument_count, argument0, argument1 and
+//                    argument[1], around a call of its own
 //   files.win        calls the file built-ins on names through links that
 //                    save_area.py plants in the save area and the game folder,
 //                    on a FIFO, and saves settings.ini where the test makes
@@ -80,6 +86,12 @@ struct Block {
   void PopSelfBuiltin(const char* variable) {
     builtins.emplace_back(variable, code.Here());
     code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
+  }
+  // push.v of self's built-in variable at an array index: variable[index].
+  void PushSelfBuiltinAt(const char* variable, int16_t index) {
+    code.PushI(index);
+    builtins.emplace_back(variable, code.Here());
+    code.PushVar(kSelectorInWord, -1);
   }
   // Pushes a number or a text (an entry of the string table) as a value.
   void Number(double d) { code.PushD(d).Conv(D, V); }
@@ -372,6 +384,12 @@ void SetMember(Block& b, Expr object, Expr key, Expr value) {
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-10)).Emit32(kRef);
 }
 void SetMember(Block& b, Expr object, const std::string& name, Expr value) { SetMember(b, object, Str(name), value); }
+// delete object[key], its result dropped.
+void DeleteMember(Block& b, Expr object, const std::string& name) {
+  Str(name)(b);
+  object(b);
+  b.code.Op(op::kPop, V, 8, static_cast<uint16_t>(-10)).Emit32(kRef).PopZ(V);
+}
 // try { body } catch (local k) { handler }: the try block ends with
 // @@try_unhook@@; a throw lands at the handler with the value on the stack.
 void TryCatch(Block& b, int k, const std::function<void()>& body, const std::function<void()>& handler) {
@@ -669,6 +687,49 @@ void SelfVarsCreate(Block& b) {
   b.Call("game_end", 0);
 }
 
+// arguments.win (no object model): the Create event calls scr_greet("a",
+// "b") by its id and through script_execute, then prints argument_count (0
+// in event code). scr_greet prints argument_count, argument0, argument1 and
+// argument[1], sets argument0 = "c", calls scr_1("x") (which prints its
+// argument0 and argument_count) and prints argument0 again.
+void ArgumentsCreate(Block& b) {
+  for (const bool byExecute : {false, true}) {
+    Str("b")(b);
+    Str("a")(b);
+    if (byExecute) {
+      b.Number(0);
+      b.Call("script_execute", 3);
+    } else {
+      b.code.Call(kVarBase + 0, 2).PopZ(V);
+    }
+  }
+  b.PushSelfBuiltin("argument_count");
+  b.Call("show_debug_message", 1);
+  b.Call("game_end", 0);
+}
+void ArgumentsScript(Block& b) {
+  const auto show = [&b](const char* variable) {
+    b.PushSelfBuiltin(variable);
+    b.Call("show_debug_message", 1);
+  };
+  show("argument_count");
+  show("argument0");
+  show("argument1");
+  b.PushSelfBuiltinAt("argument", 1);
+  b.Call("show_debug_message", 1);
+  Str("c")(b);
+  b.PopSelfBuiltin("argument0");
+  Str("x")(b);
+  b.code.Call(kVarBase + 1, 1).PopZ(V);
+  show("argument0");
+}
+void ArgumentsInner(Block& b) {
+  for (const char* variable : {"argument0", "argument_count"}) {
+    b.PushSelfBuiltin(variable);
+    b.Call("show_debug_message", 1);
+  }
+}
+
 // files.win (no object model): the file built-ins on the names save_area.py
 // plants. "out" is a link to a folder outside the save area, "outfile" and
 // "outzip" links to files there, "in" and "inabs" links to the folder real/
@@ -829,8 +890,11 @@ void ArraysCreate(Block& b) {
   SetLocal(b, 4, ArrayOf({Num(1), Num(3), Num(2)}));
   Print(b, Method(Local(4), "sort", {Global("scr_1")}));
   // A comparator that throws stops the sort; the array keeps its elements.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): the analyzer loses the expressions' std::function
+  // storage in the nested lists; each is freed with the list
   TryCatch(
       b, 5, [&] { Drop(b, Method(Local(4), "sort", {Global("scr_2")})); }, [&] { Print(b, Local(5)); });
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   Print(b, Local(4));
   // Lengths past the limit are refused.
   TryCatch(
@@ -862,6 +926,29 @@ void ArraysCreate(Block& b) {
   SetMember(b, Helper("@@GlobalScope@@"), "victim", ArrayOf({Str("b"), Str("a"), Str("c")}));
   Drop(b, Method(Global("victim"), "sort", {Global("scr_6")}));
   Print(b, Member(Global("victim"), "length"));
+  // toString is the receiver's own join, else the object text, on any object.
+  const Expr arrayProto = Member(Global("Array"), "prototype");
+  Print(b, CallWith(Member(arrayProto, "toString"), Helper("@@NewObject@@"), {}));
+  SetLocal(b, 7, ArrayOf({Num(1), Num(2)}));
+  SetMember(b, Local(7), "join", Member(Global("Array"), "isArray"));
+  Print(b, Method(Local(7), "toString"));
+  // An index at or past the length is the array's own: undefined, whatever
+  // its prototype holds.
+  SetMember(b, arrayProto, Str("5"), Str("from the prototype"));
+  Print(b, Member(ArrayOf({Num(1)}), Str("5")));
+  // A hole adds nothing and no separator before the next element.
+  SetLocal(b, 7, New(Global("Array"), {Num(3)}));
+  SetMember(b, Local(7), Str("0"), Str("a"));
+  SetMember(b, Local(7), Str("2"), Str("c"));
+  Print(b, Method(Local(7), "join", {Str("-")}));
+  Print(b, Method(ArrayOf({Num(1), Str("b")}), "toLocaleString"));
+  // The default order compares the texts' bytes: U+FF21 before U+1F600.
+  Print(b, Method(ArrayOf({Str("\xF0\x9F\x98\x80"), Str("\xEF\xBC\xA1"), Global("undefined"), Str("a")}), "sort"));
+  // Callbacks that are not functions.
+  for (const char* method : {"sort", "forEach", "reduceRight"}) {
+    TryCatch(
+        b, 5, [&] { Drop(b, Method(ArrayOf({Num(1)}), method, {Num(5)})); }, [&] { PrintError(b, 5); });
+  }
   b.Call("game_end", 0);
 }
 
@@ -995,6 +1082,15 @@ void ObjectsCreate(Block& b) {
   // "kw" lists the runner's routines, then its constants, then its global
   // variables; "global" is not among its constants.
   ForInPicked(b, Global("kw"), {"score", "c_white", "global", "abs"});
+  // Properties deleted while the loop runs are not listed: the first name
+  // deletes all three, so the body runs once.
+  SetLocal(b, 3, Helper("@@NewObject@@", {Str("a"), Num(1), Str("b"), Num(2), Str("c"), Num(3)}));
+  SetLocal(b, 6, Num(0));
+  ForInLoop(b, Local(3), [&] {
+    SetLocal(b, 6, Add(Local(6), Num(1)));
+    for (const char* name : {"a", "b", "c"}) DeleteMember(b, Local(3), name);
+  });
+  Print(b, Local(6));
   // Property attributes: a read-only, hidden property; a frozen object.
   SetLocal(b, 7, Helper("@@NewObject@@"));
   Drop(b, Call(Member(Global("Object"), "defineProperty"),
@@ -1298,6 +1394,20 @@ int main(int argc, char** argv) {
     b.Call("show_debug_message", 1);
     b.code.PushI(1).PushI(0).Bin(op::kDiv, I, I).PopZ(I);
   };
+  // action_fault.win: the Create event runs scr_greet, which divides by
+  // zero, through action_execute_script with five arguments, then prints
+  // "after" and ends the game: the script's error is reported without ending
+  // the game.
+  Variant actionFault = fault;
+  actionFault.file = "action_fault.win";
+  actionFault.strings = {"after"};
+  actionFault.create = [](Block& b) {
+    for (double v : {5.0, 4.0, 3.0, 2.0, 1.0, 0.0}) b.Number(v);
+    b.Call("action_execute_script", 6);
+    b.Text(2);
+    b.Call("show_debug_message", 1);
+    b.Call("game_end", 0);
+  };
   // extension_init.win: the extension's initialisation function is
   // scr_greet, which prints and then divides by zero before the first room.
   Variant extensionInit = fault;
@@ -1443,6 +1553,10 @@ int main(int argc, char** argv) {
   localName.create = LocalNameCreate;
   localName.locals = 1;
   localName.createLocals = {"counter"};
+  Variant arguments{"arguments.win", "show_debug_message", false};
+  arguments.create = ArgumentsCreate;
+  arguments.script = ArgumentsScript;
+  arguments.moreScripts = {ArgumentsInner};
   Variant selfVars{"self_vars.win", "show_debug_message", false};
   selfVars.create = SelfVarsCreate;
   selfVars.names = {"hp", "tag"};
@@ -1451,6 +1565,7 @@ int main(int argc, char** argv) {
                               conditions,
                               localName,
                               selfVars,
+                              arguments,
                               files,
                               numbers,
                               strings,
@@ -1461,6 +1576,7 @@ int main(int argc, char** argv) {
                               regexp,
                               launch,
                               fault,
+                              actionFault,
                               extensionInit,
                               surface,
                               debug,

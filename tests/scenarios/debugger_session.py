@@ -3,8 +3,10 @@
 
 usage: debugger_session.py <velmorant> <bytecode package writer>
 
-The program runs headless with -debug and -debugwait on 127.0.0.1. The test
-logs in, resumes the waiting game, and then: the script's break word holds the
+The program runs headless with -debug and -debugwait on 127.0.0.1. A peer
+first sends the four bytes that begin a packet header and closes: the link
+drops it and gives its one place to the next debugger. The test then logs
+in (greeted, not refused), resumes the waiting game, and then: the script's break word holds the
 game; the paused state names the running code, its position 0, its self and
 the one frame of the Create event that called it; a breakpoint set at a later
 instruction of the same code holds the game there; resumed again, the game
@@ -35,18 +37,35 @@ def free_port():
         return s.getsockname()[1]
 
 
+def connect(port):
+    """A connection to the debugger port, once the runner listens on it."""
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            s = socket.create_connection(("127.0.0.1", port), timeout=2)
+            s.settimeout(20)
+            return s
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+
+
+def wait_for_line(path, text):
+    """Waits until the file holds a line containing `text`."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                if any(text in line for line in f):
+                    return
+        time.sleep(0.05)
+    raise SystemExit("no line with %r in %s" % (text, path))
+
+
 class Debugger:
     def __init__(self, port):
-        deadline = time.monotonic() + 30
-        while True:
-            try:
-                self.s = socket.create_connection(("127.0.0.1", port), timeout=2)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-        self.s.settimeout(20)
+        self.s = connect(port)
         if self.read(len(GREETING)) != GREETING:
             raise SystemExit("the runner did not greet the debugger")
         self.s.sendall(CLIENT_WORDS)
@@ -117,7 +136,15 @@ program = subprocess.Popen([velmorant, "-headless", "-debug", "-debugaddress", "
                             "-debugoutput", os.path.join(work, "debug.log")],
                            cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 failures = []
+debug_log = os.path.join(work, "debug.log")
 try:
+    # The start of a header, then the end of the stream: the link must see
+    # the connection closed and free its place.
+    torn = connect(port)
+    torn.recv(len(GREETING))
+    torn.sendall(struct.pack("<I", PACKET_MAGIC))
+    torn.close()
+    wait_for_line(debug_log, "a packet header was begun and closed by the peer")
     d = Debugger(port)
     d.send(4)  # resume: the waiting game enters its first room
     d.wait_paused()

@@ -5,7 +5,8 @@ unlucky run leaves there:
 
 - symbolic links that lead out of the save area (to a folder, a file, an
   archive) and out of the game folder: every built-in refuses them and
-  nothing outside is read, written, moved or removed;
+  nothing outside is read, written, moved or removed (file_delete of a link's
+  own name removes that name, never what it leads to);
 - links that stay inside (relative and absolute): they keep working;
 - a FIFO: refused at once (the run would otherwise hang);
 - a save that cannot be written (the run's file size limit is below what
@@ -184,7 +185,8 @@ if run.returncode != 0:
 expected = [
     # links out
     "-1", "-1", "0", "0", "-1", "-1",  # reads, exists, buffer_load, the game folder's link
-    "0", "0", "-1", "0", "0",          # file_delete twice, file_copy, file_rename, directory_create
+    "1", "0", "-1", "0", "0",          # file_delete of the link's name and through the link, file_copy,
+                                       # file_rename, directory_create
     "0", "0", "",                      # zip_unzip from and into a link out, file_find_first
     "none",                            # ini_read_string of out/conf.ini
     # links in
@@ -238,9 +240,13 @@ for name, want in [("copied.txt", "inner\n"), ("moved.txt", "moving\n"), ("unpac
         failures.append(f"real/{name} was not made through a link in")
 if 'c="added"' not in get(os.path.join(real, "conf.ini")):
     failures.append("the INI through a link in was not written")
-for link in ["out", "outfile", "outzip", "infile"]:
+for link in ["out", "outzip", "infile"]:
     if not os.path.islink(os.path.join(save, link)):
         failures.append(f"the link {link} was removed or replaced")
+# (the text file opened for append on it is written at the end of the run,
+# as a file of the save area's own under the name that is free by then)
+if os.path.islink(os.path.join(save, "outfile")):
+    failures.append("file_delete of the link outfile left the link")
 if not os.path.isdir(os.path.join(real, "newdir")) or os.path.exists(os.path.join(outside, "newdir")):
     failures.append("directory_create went through the wrong link")
 

@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
 """Compares the gallery's pictures with the committed references
 (tests/screens/reference): every reference must have a picture of the same
-size that matches it within a small tolerance over the parts walks.py marks
-as steady. A screen that changed fails until its reference is renewed on
-purpose (scripts/screens --renew).
+size that matches it, region by region, and the same texts. A screen that
+changed fails until its reference is renewed on purpose (scripts/screens
+--renew).
 
 usage: compare.py <references> <pictures>
-       compare.py --self-test    shows that a text's letters are compared, not the scene between them,
-                           and that the snow may fall elsewhere but not go
+       compare.py --self-test    shows what the comparison catches and what it lets pass
 
-A pixel differs when one of its channels is off by more than CHANNEL; a
-picture fails when more than SHARE of its compared pixels differ (and at
-least a few pixels: antialiased text may shift by one step between
-machines). A failing picture leaves a picture of its differences, in red,
-beside it (NAME.diff.png).
+Pixels: walks.STEADY says per picture which regions are compared (the HUD's
+plates and panels, the boards, the boxes), each over its whole rectangle
+with a threshold of its own, and what truly moves ("ignore" boxes: the scene
+behind, a drop's swing, the pings), masked from every region. A picture
+without regions is compared whole. A pixel differs when one of its channels
+is off by more than CHANNEL; a region fails when more than its share of its
+compared pixels differ (SHARE for a whole picture, REGION_SHARE for a
+region, or the region's own) and at least a few pixels do (MIN_PIXELS,
+REGION_MIN_PIXELS: antialiased edges may shift by one step between
+machines). "glyphs" regions are compared where the reference has one of the
+region's colours: a text and its plate, not the scene between its letters.
+A failing picture leaves a picture of its differences, in red, beside it
+(NAME.diff.png).
 
 Where walks.STEADY says a picture has falling snow, the flakes fall at
 random: a patch of differing pixels is a flake (in one picture, not the
@@ -22,22 +29,45 @@ is the other picture's pixel with white laid over it. Those patches are not
 counted, but the snow must be there: the flakes only one picture has must
 number about the same in each (a screen that lost its snow, or drew it
 twice, fails).
+
+Texts: the program lists the texts each picture draws (-screenshottexts:
+texts/NAME.texts), and the reference keeps the list of its picture
+(reference/NAME.texts). Every text of either list must be in the other: the
+same string at the same place (within TEXT_SLACK pixels) and alpha (within
+ALPHA_SLACK), so a missing row, a wrong HUD value or a text that moved
+fails whatever the scene behind it. walks.STEADY's "texts" name, as
+patterns, the texts that move with the scene ("moving": the same strings
+anywhere) and the texts whose value runs in real time or comes at random
+("varying": not compared), and the fonts of the texts that stand in the
+scene itself ("fonts": the name labels over the players, the signpost; not
+compared); a text inside an "ignore" box is not compared either.
 """
 import os
+import re
 import sys
 import tempfile
 
 from PIL import Image, ImageChops, ImageDraw
 
-import walks
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import contrast  # noqa: E402
+import walks  # noqa: E402
 
 CHANNEL = 40
 GLYPH_NEAR = 60  # a reference pixel of a "glyphs" box is compared when each channel is this close to a colour
 SHARE = 0.002
 MIN_PIXELS = 30
+REGION_SHARE = 0.005
+REGION_MIN_PIXELS = 12
 FLAKE_SIDE = 10  # the menu's flakes are up to 7 pixels across, 9 in the full screen
 WHITE_SPREAD = 0.25  # how far apart a whitened pixel's channels may have moved, as shares of the way to white
 FLAKES_APART = 3  # the pictures' own flakes may number up to this many times the other's (and a few more)
+TEXT_SLACK = 2
+ALPHA_SLACK = 0.15
+# The feed's pieces stand on a light plate only when their colour is darker
+# than this (relative luminance; the game's own mark).
+DARK_PIECES = {"fnt_screen_text": 0.18}
 
 
 def read_png(path):
@@ -55,29 +85,62 @@ def channel_distance(a, b):
     return ImageChops.lighter(ImageChops.lighter(red, green), blue)
 
 
-def compared_mask(name, reference):
-    """A picture the size of the screen's, white where its pixels are
-    compared: inside walks.STEADY's "only" boxes, outside its "ignore" ones
-    (and its "ignore_by_size" ones for a picture of that size),
-    and inside its "glyphs" boxes where the reference has one of the box's
-    colours (a text and its plate, not the scene between its letters)."""
+def ignored(name, size):
     steady = walks.STEADY.get(name, {})
-    only, glyphs = steady.get("only"), steady.get("glyphs", [])
-    ignore = steady.get("ignore", []) + steady.get("ignore_by_size", {}).get(reference.size, [])
-    mask = Image.new("L", reference.size, 0 if only is not None or glyphs else 255)
+    return steady.get("ignore", []) + steady.get("ignore_by_size", {}).get(size, [])
+
+
+def box_mask(size, boxes, fill=255, base=0):
+    mask = Image.new("L", size, base)
     draw = ImageDraw.Draw(mask)
-    for boxes, fill in ((only or [], 255), (ignore, 0)):
-        for bx, by, bw, bh in boxes:
-            if bw > 0 and bh > 0:
-                draw.rectangle((bx, by, bx + bw - 1, by + bh - 1), fill=fill)
+    for bx, by, bw, bh in boxes:
+        if bw > 0 and bh > 0:
+            draw.rectangle((bx, by, bx + bw - 1, by + bh - 1), fill=fill)
+    return mask
+
+
+def plate_boxes(name, texts, size):
+    """The boxes of the reference's compared texts that stand on plates of
+    their own (walks.STEADY's "plates": their fonts; a font of the feed's
+    plates only its dark pieces, which stand on a light plate)."""
+    fonts = walks.STEADY.get(name, {}).get("plates", [])
+    if not fonts or not os.path.exists(texts):
+        return []
+    return [t.box for t, moving in compared_texts(texts, name, size) if not moving and t.font in fonts and (
+        t.font not in DARK_PIECES or contrast.luminance(t.colours[0]) < DARK_PIECES[t.font])]
+
+
+def compared_regions(name, reference, texts=""):
+    """The regions of a picture the size of the screen's: (label, mask
+    white where compared, share, least pixels). Each of walks.STEADY's
+    "regions" (x, y, width, height[, share]), the boxes of the reference's
+    texts on plates ("plates", from the reference's list `texts`) and the
+    "glyphs" boxes (where the reference has one of the box's colours), less
+    the "ignore" boxes; or, without them, the whole picture less the
+    "ignore" boxes. "whole" compares the whole picture as well."""
+    steady = walks.STEADY.get(name, {})
+    regions, glyphs = steady.get("regions"), steady.get("glyphs", [])
+    keep = ImageChops.invert(box_mask(reference.size, ignored(name, reference.size)))
+    found = []
+    if regions is None and not glyphs:
+        return [("the picture", keep, SHARE, MIN_PIXELS)]
+    if steady.get("whole"):
+        found.append(("the picture", keep, SHARE, MIN_PIXELS))
+    for region in (regions or []) + plate_boxes(name, texts, reference.size):
+        box, share = region[:4], region[4] if len(region) > 4 else REGION_SHARE
+        found.append(("region %d,%d %dx%d" % tuple(box), ImageChops.multiply(box_mask(reference.size, [box]), keep),
+                      share, REGION_MIN_PIXELS))
     for (bx, by, bw, bh), colours in glyphs:
         area = reference.crop((bx, by, bx + bw, by + bh))
         near = Image.new("L", area.size, 0)
         for colour in colours:
             off = channel_distance(area, Image.new("RGB", area.size, colour))
             near = ImageChops.lighter(near, off.point(lambda v: 255 if v <= GLYPH_NEAR else 0))
-        mask.paste(ImageChops.lighter(mask.crop((bx, by, bx + bw, by + bh)), near), (bx, by))
-    return mask
+        mask = Image.new("L", reference.size, 0)
+        mask.paste(near, (bx, by))
+        found.append(("the letters at %d,%d %dx%d" % (bx, by, bw, bh), ImageChops.multiply(mask, keep),
+                      REGION_SHARE, REGION_MIN_PIXELS))
+    return found
 
 
 def whitened(light, dark):
@@ -139,29 +202,88 @@ def without_flakes(want, got, differs):
     return kept, flakes[0], flakes[1]
 
 
-def compare(name, reference, picture, diff_path):
-    """None when the picture matches, else the reason."""
+def compare(name, reference, picture, diff_path, texts=""):
+    """None when the picture's pixels match, else the reason (`texts`: the
+    reference's list of texts, for its plates)."""
     with Image.open(reference) as a, Image.open(picture) as b:
         want, got = a.convert("RGB"), b.convert("RGB")
     if want.size != got.size:
         return "is %dx%d, the reference %dx%d" % (got.size + want.size)
-    mask = compared_mask(name, want)
     # A pixel differs when its most different channel is off by more than CHANNEL.
     off = channel_distance(want, got).point(lambda v: 255 if v > CHANNEL else 0)
-    differs = ImageChops.multiply(off, mask)
     if walks.STEADY.get(name, {}).get("snow"):
-        differs, only_wanted, only_taken = without_flakes(want, got, differs)
+        off, only_wanted, only_taken = without_flakes(want, got, off)
         if max(only_wanted, only_taken) > FLAKES_APART * min(only_wanted, only_taken) + 10:
             return "its snow is not the reference's: %d flakes only the reference has, %d only the picture" % (
                 only_wanted, only_taken)
-    total, differing = mask.histogram()[255], differs.histogram()[255]
-    if differing <= max(MIN_PIXELS, SHARE * total):
+    reasons, marked = [], Image.new("L", want.size, 0)
+    for label, mask, share, least in compared_regions(name, want, texts):
+        differs = ImageChops.multiply(off, mask)
+        total, differing = mask.histogram()[255], differs.histogram()[255]
+        if differing <= max(least, share * total):
+            continue
+        marked = ImageChops.lighter(marked, differs)
+        reasons.append("%s: %d of %d compared pixels differ (%.2f%%)" % (label, differing, total,
+                                                                        100.0 * differing / max(total, 1)))
+    if not reasons:
         return None
     marks = got.copy()
-    marks.paste((255, 0, 0), mask=differs)
+    marks.paste((255, 0, 0), mask=marked)
     marks.save(diff_path)
-    return "%d of %d compared pixels differ (%.2f%%); differences in %s" % (
-        differing, total, 100.0 * differing / max(total, 1), diff_path)
+    return "; ".join(reasons) + "; differences in " + diff_path
+
+
+# ---- the texts ----
+
+def compared_texts(path, name, size):
+    """The texts of a list that are compared, each with whether it moves."""
+    rules = walks.STEADY.get(name, {}).get("texts", {})
+    moving, fonts = rules.get("moving", []), rules.get("fonts", [])
+    varying = rules.get("varying", []) + walks.ALWAYS_VARYING
+    ignore = ignored(name, size)
+    kept = []
+    for t in contrast.read_texts(path):
+        x, y, w, h = t.box
+        if t.font in fonts or any(re.fullmatch(p, t.text, re.S) for p in varying):
+            continue
+        if any(ix <= x and iy <= y and x + w <= ix + iw and y + h <= iy + ih for ix, iy, iw, ih in ignore):
+            continue
+        kept.append((t, any(re.fullmatch(p, t.text, re.S) for p in moving)))
+    return kept
+
+
+def same_text(a, b):
+    (t, moving), (u, also_moving) = a, b
+    if t.text != u.text:
+        return False
+    if moving or also_moving:
+        return True
+    return max(abs(p - q) for p, q in zip(t.box, u.box)) <= TEXT_SLACK and abs(t.alpha - u.alpha) <= ALPHA_SLACK
+
+
+def compare_texts(name, reference, picture, size):
+    """None when the two lists hold the same texts, else the reason."""
+    if not os.path.exists(reference):
+        return "the reference has no list of its texts (%s; renew)" % os.path.basename(reference)
+    if not os.path.exists(picture):
+        return "the picture has no list of its texts (%s)" % picture
+    want, got = compared_texts(reference, name, size), compared_texts(picture, name, size)
+    missing = list(want)
+    extra = []
+    for t in got:
+        match = next((m for m in missing if same_text(m, t)), None)
+        if match is None:
+            extra.append(t)
+        else:
+            missing.remove(match)
+
+    def show(entry):
+        t = entry[0]
+        return '"%s" at %d,%d %dx%d alpha %.2f' % ((t.label(),) + tuple(t.box) + (t.alpha,))
+
+    reasons = ["the reference's %s is not drawn" % show(t) for t in missing]
+    reasons += ["%s is drawn, not in the reference" % show(t) for t in extra]
+    return "; ".join(reasons) if reasons else None
 
 
 def check(references, pictures, only=None):
@@ -185,9 +307,15 @@ def check(references, pictures, only=None):
             failures.append("%s: the gallery took no picture" % name)
             continue
         why = compare(name, os.path.join(references, name + ".png"), picture,
-                      os.path.join(pictures, name + ".diff.png"))
+                      os.path.join(pictures, name + ".diff.png"), os.path.join(references, name + ".texts"))
         if why:
             failures.append("%s: %s" % (name, why))
+        with Image.open(picture) as image:
+            size = image.size
+        why = compare_texts(name, os.path.join(references, name + ".texts"),
+                            os.path.join(pictures, walks.TEXTS_FOLDER, name + ".texts"), size)
+        if why:
+            failures.append("%s: texts: %s" % (name, why))
     missing = sorted(taken - set(names))
     if missing:
         failures.append("pictures without a reference (renew with scripts/screens --renew): " + " ".join(missing))
@@ -195,9 +323,11 @@ def check(references, pictures, only=None):
         print("\n".join(failures))
         print("(a change meant to alter these screens renews them: scripts/screens --renew)")
         return 1
-    print("%d pictures match their references" % len(names))
+    print("%d pictures match their references, their texts too" % len(names))
     return 0
 
+
+# ---- the self-test ----
 
 def snowy(share, seed):
     """A night sky with round flakes of white at some opacity, one in about
@@ -217,11 +347,34 @@ def snowy(share, seed):
     return picture
 
 
+def board(rows, scene=(62, 91, 139)):
+    """A window's 1024 x 650 scene with a board at its top left: a dark
+    panel of `rows` rows, each a thin white bar as many pixels as a row of
+    small text has (some 500, under the whole picture's share)."""
+    picture = Image.new("RGB", (1024, 650), scene)
+    draw = ImageDraw.Draw(picture)
+    draw.rectangle((20, 20, 219, 139), fill=(20, 24, 40))
+    for r in range(rows):
+        draw.rectangle((30, 30 + 20 * r, 159, 33 + 20 * r), fill=(255, 255, 255))
+    return picture
+
+
+def text_list(texts):
+    """A list of texts as the program writes it: (string, x, y, w, h, alpha)."""
+    lines = ["left\ttop\twidth\theight\tcolour\talpha\tfont\tsize\tweight\tscale\tover\ttext"]
+    for string, x, y, w, h, alpha in texts:
+        lines.append("%d\t%d\t%d\t%d\t#ffffff\t%.3f\tf\t12\tregular\t1.000\ttop\t%s" % (x, y, w, h, alpha, string))
+    return "\n".join(lines) + "\n"
+
+
 def self_test():
-    """A "glyphs" box compares a text's letters, not the scene between them:
-    a shape falling behind the letters passes, the text gone fails. In a
-    snowy picture the flakes may fall elsewhere, but the snow gone, a white
-    panel gone or a yellow caption gone fails."""
+    """A "glyphs" box compares a text's letters, not the scene between them;
+    in a snowy picture the flakes may fall elsewhere, but the snow gone, a
+    white panel gone or a yellow caption gone fails. A board's region fails
+    on one row fewer, which the whole picture's share lets pass; the scene
+    behind it may change. The texts fail on a HUD value changed, a row
+    missing or added, and a text moved; a moving text may stand anywhere,
+    a varying one may read anything."""
     sky, white, crate = (62, 91, 139), (255, 255, 255), (200, 30, 30)
     reference = Image.new("RGB", (60, 30), sky)
     draw = ImageDraw.Draw(reference)
@@ -235,8 +388,10 @@ def self_test():
     ImageDraw.Draw(panel).rectangle((20, 20, 60, 50), fill=white)
     no_caption = snowy(0.3, 2)
     ImageDraw.Draw(no_caption).rectangle((240, 184, 290, 194), fill=(24, 40, 86))
-    walks.STEADY["glyphs"] = {"only": [], "glyphs": [((0, 0, 60, 30), [white])]}
+    walks.STEADY["glyphs"] = {"regions": [], "glyphs": [((0, 0, 60, 30), [white])]}
     walks.STEADY["snow"] = {"snow": True}
+    walks.STEADY["board"] = {"regions": [(20, 20, 200, 120)]}
+    walks.STEADY["whole"] = {}
     cases = [  # (rule, reference, picture, should match, what)
         ("glyphs", reference, behind, True, "a shape behind the letters"),
         ("glyphs", reference, gone, False, "a text gone"),
@@ -245,6 +400,9 @@ def self_test():
         ("snow", snow, snowy(1, 2), False, "the snow drawn three times over"),
         ("snow", panel, snowy(0.3, 2), False, "a white panel gone"),
         ("snow", snow, no_caption, False, "a yellow caption gone"),
+        ("board", board(4), board(3), False, "a board with one row fewer"),
+        ("whole", board(4), board(3), True, "(the whole picture's share) a board with one row fewer"),
+        ("board", board(4), board(4, (200, 180, 90)), True, "another scene behind the board"),
     ]
     failures = []
     with tempfile.TemporaryDirectory() as folder:
@@ -255,7 +413,31 @@ def self_test():
             matched = compare(rule, paths[0], paths[1], os.path.join(folder, "diff.png")) is None
             if matched != should_match:
                 failures.append("%s %s the comparison" % (what, "failed" if should_match else "passed"))
-    del walks.STEADY["glyphs"], walks.STEADY["snow"]
+        hud = [("Snowball Gun", 44, 569, 132, 25, 1), ("100", 161, 592, 50, 31, 1), ("Dasher", 300, 200, 43, 16, 1),
+               ("04:52", 927, 15, 86, 34, 1), ("Vixen entered the map.", 4, 4, 180, 21, 1)]
+        walks.STEADY["hud"] = {"texts": {"moving": ["Dasher"], "varying": [r"\d\d:\d\d"]}}
+        text_cases = [  # (picture's texts, should match, what)
+            (hud, True, "the same texts"),
+            ([t if t[0] != "100" else ("99", *t[1:]) for t in hud], False, "a HUD value changed"),
+            (hud[:-1], False, "a row missing"),
+            (hud + [("Comet entered the map.", 4, 23, 180, 21, 1)], False, "a row added"),
+            ([t if t[0] != "Snowball Gun" else (t[0], 60, 569, 132, 25, 1) for t in hud], False, "a text moved"),
+            ([t if t[0] != "Dasher" else (t[0], 600, 100, 43, 16, 1) for t in hud], True, "a moving text elsewhere"),
+            ([t if t[0] != "04:52" else ("04:31", *t[1:]) for t in hud], True, "a varying text's other value"),
+            ([t if t[0][0] != "V" else (*t[:5], 0.2) for t in hud], False, "a row faded that should not be"),
+        ]
+        want = os.path.join(folder, "want.texts")
+        with open(want, "w") as f:
+            f.write(text_list(hud))
+        for n, (texts, should_match, what) in enumerate(text_cases):
+            got = os.path.join(folder, "got%d.texts" % n)
+            with open(got, "w") as f:
+                f.write(text_list(texts))
+            matched = compare_texts("hud", want, got, (1024, 650)) is None
+            if matched != should_match:
+                failures.append("%s %s the comparison of texts" % (what, "failed" if should_match else "passed"))
+    for rule in ("glyphs", "snow", "board", "whole", "hud"):
+        del walks.STEADY[rule]
     print("\n".join(failures) if failures else "compare self-test passed")
     return 1 if failures else 0
 

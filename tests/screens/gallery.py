@@ -2,14 +2,18 @@
 """The screen gallery: the real program, as scripts/run starts it, in a window
 of its own on an X server without a screen (Xvfb), drawing through OpenGL on
 Mesa's software renderer. Recorded input (-playback) drives each copy through
-the menus, and -screenshot writes the window's picture at the marked frames
-to PNG files, one per screen, into one folder.
+the menus, and the program writes the window's picture to PNG files, one per
+screen, into one folder: at the marked frames of its recording
+(-screenshot), or a fixed number of its own frames after the line that meets
+a hold of its recording (-screenshoton, walks.shot_on). Each picture is also
+taken without its texts, beside the list of the texts it drew
+(-screenshottexts, into FOLDER/texts).
 
 usage: gallery.py [--compare <references>] <velmorant> <package> <input_script> <folder> [name ...]
 
-With --compare, the pictures are then compared with the references
-(compare.py), the texts walks.CONTRAST names are held against what is
-behind them (contrast.py), and the exit code says whether both hold.
+With --compare, the pictures and their texts are then compared with the
+references (compare.py), every text is held against what is drawn behind it
+(contrast.py), and the exit code says whether both hold.
 
 With names, only the walks that take those pictures run (and --compare
 holds only their pictures to the references). VELMORANT_GALLERY_KEEP=1
@@ -130,8 +134,15 @@ class Copy(harness.LogReader):
             with open(os.path.join(self.work, "data", "Velmorant", file), "wb") as f:
                 f.write(content if isinstance(content, bytes) else content.encode())
         script = os.path.join(self.work, "input.txt")
+        # The pictures on a hold's line (walks.shot_on) are the program's, not
+        # the recording's: (NAME, DELAY, the number of the hold before it).
+        on_lines, holds = [], 0
+        for step in walk_copy.steps:
+            holds += step.startswith("until ")
+            if step.startswith("picture "):
+                on_lines.append((step.split()[1], int(step.split()[2]), holds - 1))
         with open(script, "w") as f:
-            f.write("\n".join(walk_copy.steps) + "\n")
+            f.write("\n".join(s for s in walk_copy.steps if not s.startswith("picture ")) + "\n")
         recording = os.path.join(self.work, "input.rec")
         made = subprocess.run([tools.input_script, script, recording], check=True, capture_output=True, text=True)
         self.shots = [(m.group(1), int(m.group(2))) for m in re.finditer(r"^mark (\S+) (\d+)$", made.stdout, re.M)]
@@ -140,9 +151,15 @@ class Copy(harness.LogReader):
         self.holds = [(int(m.group(1)), m.group(2)) for m in re.finditer(r"^until (\d+) (.+)$", made.stdout, re.M)]
         self.frames = int(re.search(r"^(\d+) frames$", made.stdout, re.M).group(1))
         self.pictures = [os.path.join(folder, shot + ".png") for shot, _ in self.shots]
+        self.line_pictures = [(os.path.join(folder, name + ".png"), delay, self.holds[hold][0])
+                              for name, delay, hold in on_lines]
+        self.pictures += [p for p, _, _ in self.line_pictures]
+        texts = os.path.join(folder, walks.TEXTS_FOLDER)
         for p in self.pictures:
-            if os.path.exists(p):
-                os.remove(p)
+            name = os.path.splitext(os.path.basename(p))[0]
+            for old in (p, os.path.join(texts, name + ".png"), os.path.join(texts, name + ".texts")):
+                if os.path.exists(old):
+                    os.remove(old)
         pictures.extend(self.pictures)
         self.x = XServer()
         env = dict(os.environ)
@@ -159,6 +176,9 @@ class Copy(harness.LogReader):
                 os.path.join(self.work, "out.log")] + walk_copy.args
         for (shot, frame), path in zip(self.shots, self.pictures):
             args += ["-screenshot", "%d:%s" % (frame, path)]
+        for path, delay, hold in self.line_pictures:
+            args += ["-screenshoton", "%d:%d:%s" % (hold, delay, path)]
+        args += ["-screenshottexts", texts]
         for frame, pattern in self.holds:
             args += ["-playbackuntil", "%d:%s" % (frame, pattern)]
         self.log = os.path.join(self.work, "out.log")

@@ -2,9 +2,11 @@
 each copy with its save folder and a script of input frames (the verbs of
 tests/scenarios/input_script.cpp); "mark NAME" takes the picture NAME.png at
 that frame. "until PATTERN" holds the copy's recording until the copy has
-logged a line matching the pattern (after the line of its hold before), so a
-picture that follows it waits for the state it shows however slowly the
-machine runs.
+logged a line matching the pattern (after the line of its hold before), so
+what follows it waits for the state it is made for however slowly the
+machine runs. A picture of a state a line announces is taken by the program
+itself a fixed number of its frames after the line (shot_on, the runner's
+-screenshoton), wherever the recording is then.
 
 Positions are window pixels of the 1024 x 650 view of the menus."""
 import os
@@ -46,20 +48,36 @@ class Walk:
         self.game_seconds = game_seconds
 
     def pictures(self):
-        return [s.split()[1] for _, c in self.copies for s in c.steps if s.startswith("mark ")]
+        return [s.split()[1] for _, c in self.copies for s in c.steps if s.startswith(("mark ", "picture "))]
 
     def expected_seconds(self):
         """About how long the walk takes at 30 frames a second: its longest
         copy that takes pictures, to its last picture."""
         def frames(steps):
-            last = max((i for i, s in enumerate(steps) if s.startswith("mark ")), default=-1)
-            return sum(int(s.split()[1]) if s.startswith("wait ") else 1 for s in steps[:last + 1])
+            last = max((i for i, s in enumerate(steps) if s.startswith(("mark ", "picture "))), default=-1)
+            return sum(int(s.split()[1]) if s.startswith("wait ") else 0 if s.startswith("picture ") else 1
+                       for s in steps[:last + 1])
         return max(frames(c.steps) for _, c in self.copies) / 30 + self.game_seconds
 
 
 def shot(name, settle=20):
     """The picture NAME after `settle` frames without input."""
     return ["wait %d" % settle, "mark " + name]
+
+
+def shot_on(pattern, name, settle=0, then=()):
+    """The picture NAME `settle` frames of the program after the frame in
+    which the copy logs the line that meets the hold `until pattern` (after
+    the line of the hold before it), taken by the program itself wherever
+    its recording is then (-screenshoton). Once the hold is met the
+    recording plays `then` and waits the picture out, so the input after it
+    comes later."""
+    return ["wait 1", "until " + pattern, "picture %s %d" % (name, settle), *then, "wait %d" % (settle + 1)]
+
+
+# The folder beside the pictures where the program puts each picture's
+# text-less copy and the list of its texts (-screenshottexts).
+TEXTS_FOLDER = "texts"
 
 
 def click(x, y, settle=0):
@@ -96,11 +114,11 @@ BACK = (80, 600)  # the back button of the menu pages and the set-up form
 # screen, the intro and the quote, whose key press opens the menu; the update
 # check then answers "no update" in a box.
 UPDATE_ANSWERED = "^update check: "
-BOOT_PICTURES = (until("^boot: rating shown$") + ["mark boot_rating"] +
-                 until("^boot: intro loading$", 2) + ["mark boot_loading"] +
-                 until("^boot: intro playing$") + shot("boot_intro", 60) +
-                 until("^boot: quote$") + shot("boot_quote", 30) + ["key space"] +
-                 until(UPDATE_ANSWERED) + shot("dialog_update_none", 20))
+BOOT_PICTURES = (shot_on("^boot: rating shown$", "boot_rating") +
+                 shot_on("^boot: intro loading$", "boot_loading", 2) +
+                 shot_on("^boot: intro playing$", "boot_intro", 60) +
+                 shot_on("^boot: quote$", "boot_quote", 30) + ["key space"] +
+                 shot_on(UPDATE_ANSWERED, "dialog_update_none", 20))
 # The same without pictures, as fast as the boot chain allows.
 BOOT = ["key space"] * 300 + until(UPDATE_ANSWERED, 30)
 TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
@@ -192,8 +210,7 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
     # The countdown runs in real time: the picture is taken soon after READY UP.
     *click(885, 130), *shot("lobby_countdown", 10),
     # The map: 5 seconds of warm-up, then play.
-    *until(r"^map room \d+ loaded as host$"), *shot("hud_warmup", 60), *until("^play started$"),
-    *shot("hud_ffa", 100),
+    *shot_on(r"^map room \d+ loaded as host$", "hud_warmup", 60), *shot_on("^play started$", "hud_ffa", 100),
     "hold tab", *shot("hud_score_board", 10), "release tab",
     "key escape", *shot("menu_in_match", 20), "key escape",
     *shot("hud_ffa_later", 60),
@@ -205,7 +222,7 @@ LISTED = "^server listed: Gallery game at "
 LAN_JOIN = TO_BROWSER + click(194, 44) + until(LISTED, 10) + click(400, 290) + shot("browser_lan_listed", 10) + [
     *click(910, 50), *shot("dialog_password", 20),
     "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter",
-    *until("^lobby open as client$"), *until(JOINED_ROW), *shot("holding_area", 8),
+    *until("^lobby open as client$"), *shot_on(JOINED_ROW, "holding_area", 8),
     *until(JOINED_ROW), *click(500, 595), "type " + B_SAYS, "key enter", *until(said(B_SAYS)),
     *until(said(A_SAYS)), *POINTER_AWAY, *shot("lobby_client", 20),
     *click(500, 595), "type " + B_DONE, "key enter",
@@ -224,8 +241,8 @@ JOIN_NOBODY = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *click(480, 45), "type 127.0.0.1",
     *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
     "type " + NOBODY_PORT, *click(910, 50),
-    *until("^join request 1 sent to 127.0.0.1:%s$" % NOBODY_PORT), *shot("dialog_joining", 10),
-    *until("^join failed: no response from 127.0.0.1:%s$" % NOBODY_PORT), *shot("dialog_join_failed", 10),
+    *shot_on("^join request 1 sent to 127.0.0.1:%s$" % NOBODY_PORT, "dialog_joining", 10),
+    *shot_on("^join failed: no response from 127.0.0.1:%s$" % NOBODY_PORT, "dialog_join_failed", 10),
 ]
 HOSTING = ("A", r"^lobby open as host$")
 # C starts once B is in the lobby, so the two arrive in one order.
@@ -272,8 +289,8 @@ def solo_setup(game_type):
 
 def solo_walk(game_type, name):
     steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-        click(885, 130) + until("^warm-up started$") + shot("hud_%s_warmup" % name, 30) + \
-        until("^play started$") + shot("hud_%s" % name, 100)
+        click(885, 130) + shot_on("^warm-up started$", "hud_%s_warmup" % name, 30) + \
+        shot_on("^play started$", "hud_%s" % name, 100)
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
 
@@ -287,8 +304,16 @@ FULLSCREEN_TICK = (590, 290)
 ALT_ENTER = ["Alt_L", "Return"]
 # Each switch is pictured once the device has been reset to the new size
 # (the runner logs every reset) and has drawn a few frames at it.
-TO_FULL_SCREEN = until("^display reset: 1280 x 800, full screen$", 10)
-TO_WINDOW = until("^display reset: 1024 x 650, windowed$", 10)
+FULL_SCREEN_RESET = "^display reset: 1280 x 800, full screen$"
+WINDOW_RESET = "^display reset: 1024 x 650, windowed$"
+
+
+def to_full_screen(name, settle):
+    return shot_on(FULL_SCREEN_RESET, name, settle)
+
+
+def to_window(name, settle):
+    return shot_on(WINDOW_RESET, name, settle)
 
 
 def on_screen(x, y):
@@ -298,12 +323,12 @@ def on_screen(x, y):
 
 
 FULL_SCREEN = TO_MENU + [
-    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *TO_FULL_SCREEN, *shot("menu_full_screen", 20),
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *to_full_screen("menu_full_screen", 30),
     *click(*on_screen(*menu_row(3)), settle=10), *shot("menu_graphics_full_screen", 10),
-    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *TO_WINDOW, *shot("menu_windowed_again", 20),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *to_window("menu_windowed_again", 30),
     *click(*menu_row(3)), *shot("menu_graphics_windowed", 10),
-    *TO_FULL_SCREEN, *shot("menu_graphics_full_screen_by_alt_enter", 10),
-    *TO_WINDOW, *shot("menu_graphics_windowed_by_alt_enter", 10),
+    *to_full_screen("menu_graphics_full_screen_by_alt_enter", 20),
+    *to_window("menu_graphics_windowed_by_alt_enter", 20),
 ]
 FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_full_screen_by_alt_enter", ALT_ENTER)]
 
@@ -313,11 +338,11 @@ FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_fu
 # again, and the open page's tick follows each change; unticking it gives
 # the window back.
 FULL_SCREEN_WM = TO_MENU + [
-    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *TO_FULL_SCREEN, *shot("wm_menu_full_screen", 30),
+    *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *to_full_screen("wm_menu_full_screen", 40),
     *click(*on_screen(*menu_row(3))), *shot("wm_graphics_full_screen", 10),
-    *TO_WINDOW, *shot("wm_graphics_windowed_by_alt_enter", 20),
-    *TO_FULL_SCREEN, *shot("wm_graphics_full_screen_by_alt_enter", 20),
-    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *TO_WINDOW, *shot("wm_menu_windowed", 30),
+    *to_window("wm_graphics_windowed_by_alt_enter", 30),
+    *to_full_screen("wm_graphics_full_screen_by_alt_enter", 30),
+    *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *to_window("wm_menu_windowed", 40),
 ]
 FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_windowed_by_alt_enter", ALT_ENTER)]
 
@@ -326,8 +351,7 @@ FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_
 ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
                  "[lobby]\nname=rockets\nwarm=0\ntime=0\nrockets=1\n")
 MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-    click(885, 130) + until("^play started$") + shot("hud_rockets_only", 100) + until("^MATCH END ") + \
-    shot("hud_match_end", 60)
+    click(885, 130) + shot_on("^play started$", "hud_rockets_only", 100) + shot_on("^MATCH END ", "hud_match_end", 60)
 
 # MAKE IT while the site has not told the Internet address (the stand-in
 # serves no address page; the form's LAN search has ended by then): the
@@ -345,9 +369,8 @@ HOSTING_ALONE = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until
 # client has been told.
 LEAVING_HOST = HOSTING_ALONE + until("^admitted client", 60) + [
     *click(885, 200), *shot("dialog_leave_lobby_host", 10), *click(*BOX_CONTINUE), "wait 600"]
-BANNED = LAN_ROW_JOIN + until("^join refused: .* banned ", 30) + shot("dialog_banned", 10)
-HOST_LEFT = LAN_ROW_JOIN + until("^connection ended: the host dropped the connection$", 30) + \
-    shot("dialog_host_left", 10)
+BANNED = LAN_ROW_JOIN + shot_on("^join refused: .* banned ", "dialog_banned", 40)
+HOST_LEFT = LAN_ROW_JOIN + shot_on("^connection ended: the host dropped the connection$", "dialog_host_left", 40)
 
 WALKS = [
     Walk("front_end", [("A", WalkCopy(FRONT_END))]),
@@ -372,41 +395,103 @@ def all_pictures():
     return [p for w in WALKS for p in w.pictures()]
 
 
-# The parts of each picture that are the same from run to run, as the
-# comparison with the references takes them: "only" boxes, or the whole
-# picture but the "ignore" boxes (x, y, width, height). In a map the players
-# start at random points, the weather and the supply drops are random and the
-# clock runs in real time, so a map's picture is compared on its fixed
-# widgets; the quote is picked at random. The intro counts steps, not time:
+# What the comparison with the references holds each picture to
+# (compare.py): its regions, each over its whole rectangle (x, y, width,
+# height[, share]) with a threshold of its own, or the whole picture; the
+# "ignore" boxes, what truly moves, masked from every region; the texts'
+# rules. In a map the players start at random points, the weather and the
+# supply drops are random and the clock runs in real time, so a map's
+# picture is compared on its HUD, its boards and its boxes, and on every text
+# it draws; the quote is picked at random. The intro counts steps, not time:
 # the picture 60 frames after "boot: intro playing" is the same frame of its
 # animation every run, and is compared whole.
-WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]  # the weapon and mine squares of the HUD
+#
+# The HUD of a match: the clock's plate in the top right corner (its caption
+# and the plate; the clock's digits run in real time and the stopwatch's
+# hand turns with them), the weapon panel's mine and weapon squares at the
+# bottom left (its shade lets the scene through, and its name and counts
+# are compared as texts); the weapon slots down the left edge light up as
+# drops are taken at random, and the minimap's dots and dashes move with
+# the players: they are not compared.
+CLOCK_PLATE = (802, 0, 222, 65)
+CLOCK_MOVES = [(858, 14, 52, 50), (925, 14, 92, 38)]
+WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]
+CLOCK = r"\d\d:\d\d"
+# The texts that stand in the scene and move with it: the name labels over
+# the players, the signpost, the bauble's countdown over its holder; and the
+# texts of the supply drops that fall at random.
+SCENE_FONTS = ["fnt_name_tag", "fnt_dimbo_signpost", "fnt_bomb_countdown"]
+DROP_FONTS = ["fnt_powerup"]
+# The texts on plates of their own: the centre texts and the line at the
+# view's foot. (The feed's plates scroll and fade with its rows.)
+PLATED_FONTS = ["fnt_possession_mask", "fnt_player_info"]
+# The feed's rows of the players' arrivals, which come in the order the
+# copies load the map: compared wherever they stand.
+ARRIVALS = [r"Rera Radiv|Dasher|Vixen|Comet", r" entered the map\.", r" joined the ", r"(RED|GREEN) ", r"team",
+            r"(Rera Radiv|Vixen|Comet)( connected\.| joined the lobby\.| entered the map\.| joined the (RED|GREEN) team)",
+            r" connected\.", r" joined the lobby\."]
+# At a match's start the game's name and message show and fade out, and
+# the warm-up counts down (its last seconds in the middle), in real time.
+WARM_UP = [r"Starts in \d+", r"\d", r"solo|rules|Gallery game|Team game", r"Hello from the gallery"]
+# The welcome line fades out in real time in every match's first seconds,
+# and a text field's cursor blinks in real time.
+WELCOME, CURSOR = r"Welcome!", "\u2588"
+ALWAYS_VARYING = [CURSOR]
+
+
+def hud(regions=(), ignore=(), moving=(), varying=(), fonts=()):
+    """A match picture's rules: the HUD and `regions`, less CLOCK_MOVES and
+    `ignore`, its plated texts, and its texts but the clock's, the welcome
+    line's, the scene's and the drops' (and `moving`, `varying`, `fonts`)."""
+    return {"regions": [CLOCK_PLATE] + WEAPON_PANEL + list(regions),
+            "ignore": CLOCK_MOVES + list(ignore), "plates": PLATED_FONTS,
+            "texts": {"moving": list(moving), "varying": [CLOCK, WELCOME] + list(varying),
+                      "fonts": SCENE_FONTS + DROP_FONTS + list(fonts)}}
+
+
 STEADY = {
     # The loading bar fills as the worker threads decode the texture pages,
     # as fast as the machine lets them: its frame and caption are steady,
     # its fill is not.
     "boot_loading": {"ignore": [(363, 286, 299, 19)]},
-    "boot_quote": {"ignore": [(180, 240, 664, 200)]},
-    # The board's frame, its column titles and (a host alone) its one row.
-    "hud_score_board": {"only": [(164, 99, 729, 58)] + WEAPON_PANEL},
-    "hud_match_end": {"only": [(164, 99, 729, 108)] + WEAPON_PANEL},
-    "menu_in_match": {"only": [(330, 150, 364, 320)]},
+    "boot_quote": {"ignore": [(180, 240, 664, 200)], "texts": {"varying": [".*"]}},
+    # The board's frame with its rows, but the TIME (since the player
+    # joined, in real time) and PING columns; at the match's end the rockets
+    # left, as many as the host took at random.
+    "hud_score_board": hud([(164, 99, 730, 175)], [(715, 160, 115, 110)], moving=ARRIVALS),
+    # (The end's title alternates with its prompt in real time.)
+    "hud_match_end": hud([(164, 99, 730, 107)], [(715, 160, 115, 45), (150, 590, 70, 35)],
+                         varying=["END OF MATCH|LEFT CLICK TO START"]),
+    # The menu over the dimmed match: its page and BACK.
+    "menu_in_match": hud([(100, 100, 824, 450)], moving=ARRIVALS),
 }
 # Live parts of the lobby and the LAN list: the pings, the lobby's countdown
-# ring and its pulsing Send button.
+# ring and its pulsing Send button. Their lists of players, the chat and the
+# game's box are regions of their own as well: a row less fails them.
 LOBBY_LIVE = [(215, 180, 115, 240), (800, 430, 190, 190), (720, 575, 60, 32)]
+LOBBY_LISTS = [(40, 172, 290, 262, 0.002), (334, 438, 376, 140, 0.002), (334, 240, 444, 150, 0.002)]
 LIST_PING = [(840, 270, 70, 45)]
 for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_client", "lobby_countdown", "holding_area",
                  "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left", "lobby_after_match"):
-    STEADY[_picture] = {"ignore": LOBBY_LIVE}
+    STEADY[_picture] = {"regions": LOBBY_LISTS, "whole": True, "ignore": LOBBY_LIVE}
 # Back from the match, the two clients come into the lobby in either order:
 # the chat's second and third rows.
 STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 28)]
+STEADY["lobby_after_match"]["texts"] = {"moving": [r"(Vixen|Comet) joined the lobby\."]}
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
     STEADY[_picture] = {"ignore": LIST_PING}
 for _picture in all_pictures():
     if _picture.startswith("hud_") and _picture not in STEADY:
-        STEADY[_picture] = {"only": WEAPON_PANEL}
+        STEADY[_picture] = hud(varying=WARM_UP if _picture.endswith("warmup") else ())
+# A game type hosted alone: its rule's centre texts (waiting for players,
+# the first holder) come at times the rule sets in real time.
+for _type, _name in GAME_TYPES.items():
+    for _picture in ("hud_%s" % _name, "hud_%s_warmup" % _name):
+        if _type != 1 and _picture in STEADY:
+            STEADY[_picture]["texts"]["fonts"].append("fnt_possession_mask")
+# The join's match: the clients' rows come as they load the map.
+for _picture in ("hud_warmup", "hud_ffa", "hud_ffa_later"):
+    STEADY[_picture]["texts"]["moving"] = ARRIVALS
 # The front end's menu falls with snow in front of it (compared as snow, see
 # compare.py) and the ducks swim along its foot from the moment it opens, as
 # far as the walk's holds took: their band is not compared (in the window, and
@@ -417,63 +502,9 @@ for _picture in all_pictures():
             _picture.startswith("menu_") and not _picture.startswith("menu_in_match")):
         STEADY[_picture] = {"snow": True, "ignore_by_size": MENU_DUCKS}
 
-# The texts held against what is behind them (contrast.py): per picture,
-# (label, box (x, y, width, height) around the text, its colours, large).
-# Large text (3:1) is the bold display fonts of captions and titles; body
-# text needs 4.5:1.
-YELLOW1, GREEN1, GREEN2 = (255, 204, 0), (200, 252, 4), (164, 231, 1)
-RED1, RED2, WHITE = (255, 0, 0), (219, 0, 0), (255, 255, 255)
-BROWN1 = (70, 40, 25)
-MESSAGE_BOX = [("box heading", (467, 196, 116, 22), [GREEN1, GREEN2], True),
-               ("box title", (336, 282, 343, 25), [YELLOW1], True),
-               ("box text", (336, 331, 386, 48), [YELLOW1], False)]
-BOX_CONTINUE_CAPTION = ("CONTINUE caption", (325, 520, 113, 30), [GREEN1, GREEN2], True)
-BOX_RETRY_CAPTION = ("RETRY caption", (474, 520, 111, 30), [GREEN1, GREEN2], True)
-BOX_CANCEL_CAPTION = ("CANCEL caption", (624, 520, 113, 30), [GREEN1, GREEN2], True)
-
-
-def lower_box(texts, dy):
-    """The box's texts for a box drawn dy pixels lower (centred on a room
-    taller than the view)."""
-    return [(label, (x, y + dy, w, h), colours, large) for label, (x, y, w, h), colours, large in texts]
-
-
-# The password box is centred on the browser's room, 59 pixels below the view's centre.
-PASSWORD_BOX = lower_box(MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_CANCEL_CAPTION], 59)
-BROWSER_CAPTIONS = [("REFRESH caption", (555, 38, 110, 29), [RED1, RED2], True),
-                    ("CREATE caption", (705, 38, 110, 29), [RED1, RED2], True),
-                    ("JOIN caption", (866, 38, 83, 35), [RED1, RED2], True)]
-# The HUD: the game type's caption and the clock in the top right corner, the
-# weapon's name and the two counts of the weapon panel.
-HUD_CAPTION = ("game type caption", (926, 3, 95, 15), [BROWN1], False)
-HUD_CLOCK = ("clock", (925, 19, 96, 25), [BROWN1], True)
-HUD_PANEL = [("weapon name", (44, 563, 134, 27), [WHITE], True),
-             ("mine count", (60, 596, 16, 22), [WHITE], True),
-             ("ammo count", (161, 596, 50, 22), [WHITE], True)]
-CONTRAST = {
-    "dialog_master_failed": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_RETRY_CAPTION],
-    "dialog_address_check": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_CANCEL_CAPTION],
-    "dialog_password": PASSWORD_BOX,
-    "dialog_leave_lobby": MESSAGE_BOX + [BOX_CONTINUE_CAPTION, BOX_CANCEL_CAPTION],
-    "dialog_banned": MESSAGE_BOX + [BOX_CONTINUE_CAPTION],
-    "dialog_joining": MESSAGE_BOX + [BOX_CANCEL_CAPTION],
-    "dialog_join_failed": MESSAGE_BOX + [BOX_CONTINUE_CAPTION],
-    "browser_internet": BROWSER_CAPTIONS,
-    "lobby_host": [("public address", (345, 115, 180, 14), [WHITE], False)],
-    "lobby_host_alone": [("public address", (345, 115, 180, 14), [WHITE], False)],
-    "lobby_after_match": [("public address", (345, 115, 180, 14), [WHITE], False),
-                          ("game type's line", (341, 301, 335, 15), [WHITE], False)],
-    "setup_form_filled": [("MAKE IT caption", (869, 587, 113, 31), [GREEN1, GREEN2], True)],
-    "menu_player_name": [("name hint", (347, 403, 300, 25), [WHITE], False)],
-}
-for _picture in ("hud_ffa", "hud_ffa_later", "hud_rockets_only") + tuple(
-        "hud_" + n for t, n in GAME_TYPES.items() if t != 1):
-    CONTRAST[_picture] = [HUD_CAPTION, HUD_CLOCK] + HUD_PANEL
-for _picture in ("hud_warmup",) + tuple("hud_%s_warmup" % n for t, n in GAME_TYPES.items() if t != 1):
-    CONTRAST[_picture] = [HUD_CAPTION] + HUD_PANEL
-# Texts the game's colours fix that cannot reach the mark: reported, not
-# failed, as (picture, label).
-EXPECTED_LOW = set()
+# The texts contrast.py does not fail on: those no player needs to read,
+# and those known to read too low until the looks are mended.
+from readability import DECORATION, UNREADABLE  # noqa: E402
 
 # The game types' rules at work and a match of several players, walked in
 # modules of their own.
@@ -483,4 +514,3 @@ import walks_rules  # noqa: E402
 for _module in (walks_match, walks_rules):
     WALKS += _module.WALKS
     STEADY.update(_module.STEADY)
-    CONTRAST.update(_module.CONTRAST)

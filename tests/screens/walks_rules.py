@@ -11,6 +11,9 @@ where it lies, played live (see BALL_HOST). The others are the host alone:
 on Egypt 1 it walks from the right wall along the floor to the red tree and
 takes it; on Icebox 1 it walks from the left wall through the pie lying on
 the floor. Two more pictures show the map Egypt 1 and the rain."""
+import re
+import time
+
 import walks as w
 import walks_match
 
@@ -38,7 +41,7 @@ def to_play(wait_for_client):
     steps = w.TO_BROWSER + w.click(760, 50, settle=60) + w.click(925, 600) + w.until("^lobby open as host$", 30)
     if wait_for_client:
         steps += w.until("^admitted client ", 30)
-    return steps + w.click(885, 130) + w.until(r"^map room \d+ loaded as host$") + w.until("^play started$", 30)
+    return steps + w.click(885, 130) + w.until(r"^map room \d+ loaded as host$") + w.until("^play started$")
 
 
 # The client: joins from the LAN list and stays in the match, idle.
@@ -50,19 +53,19 @@ IDLE_CLIENT = w.LAN_ROW_JOIN + w.until("^lobby open as client$") + ["wait 9000"]
 # tree if it has not, and captures it at its own (x 1984); the red tree is
 # home again, and walking right the host takes it afresh, pictured while the
 # centre text is shown. (A hold keeps the keys held down.)
-CTT = to_play(False) + TO_RIGHT_WALL + ["hold " + KEY_LEFT] + w.until("^tree of the red team captured by player ") + \
-    ["release " + KEY_LEFT, "wait 15", "hold " + KEY_RIGHT] + w.until("^tree of the red team taken by player ") + \
-    w.shot("hud_ctt_event", 5)
+CTT = to_play(False) + ["wait 30"] + TO_RIGHT_WALL + ["hold " + KEY_LEFT] + \
+    w.until("^tree of the red team captured by player ") + ["release " + KEY_LEFT, "wait 15", "hold " + KEY_RIGHT] + \
+    w.shot_on("^tree of the red team taken by player ", "hud_ctt_event", 5)
 # The turkey: the first holder, then the end of his turn alive, his win.
-TURKEY = to_play(True) + w.until("^turkey holder is player ") + w.shot("hud_turkey_event", 5) + \
-    w.until(r"^wins of player \d+ now 1 \+1$") + w.shot("hud_turkey_won", 5)
+TURKEY = to_play(True) + w.shot_on("^turkey holder is player ", "hud_turkey_event", 5) + \
+    w.shot_on(r"^wins of player \d+ now 1 \+1$", "hud_turkey_won", 5)
 # The pie lies on Icebox 1's floor at x 2000: from the left wall 134 frames
 # right take the host through it.
-PIE = to_play(False) + TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 134", "release " + KEY_RIGHT] + \
-    w.until("^mince pie taken by player ") + w.shot("hud_pie_event", 5)
+PIE = to_play(False) + ["wait 30"] + TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 134", "release " + KEY_RIGHT] + \
+    w.shot_on("^mince pie taken by player ", "hud_pie_event", 5)
 # The bauble goes off on its holder when his time runs out.
 BAUBLE = to_play(True) + w.until("^bauble holder is player ") + \
-    w.until("^the bauble went off on player ") + w.shot("hud_bauble_event", 3)
+    w.shot_on("^the bauble went off on player ", "hud_bauble_event", 3)
 
 # The beach ball on Beach 1 lies on the sand in the middle of the map; no
 # recording can know where a push sends it. The client B, red, is played
@@ -78,41 +81,116 @@ BAUBLE = to_play(True) + w.until("^bauble holder is player ") + \
 # centre, the scorer's row in the feed and on the plate at the bottom. The
 # match runs 5 minutes (time=2): the pushes take one or two.
 SNOWBALL_SEEN = r"^made the shot of client \d+ weapon 0$"
+GOAL_FOR_RED = "^goal for the red team by player "
 BALL_HOST = to_play(True) + w.until(SNOWBALL_SEEN) + walks_match.GIVE_ALL + walks_match.CONSOLE_CLOSED + \
-    TO_LEFT_WALL + ["move 560 460", "wait 10"] + w.until("^goal for the red team by player ") + \
-    w.shot("hud_ball_goal", 5)
+    TO_LEFT_WALL + ["move 560 460", "wait 10"] + w.shot_on(GOAL_FOR_RED, "hud_ball_goal", 5)
 ROOM_BEACH = 5
 SNOWBALL_GUN = "112"  # F1
 
 
+# How long a driver waits for a line that must come (a guard against a
+# copy that hangs, not a pace: every wait ends on the line).
+LINE_GUARD = 600
+
+
 def ball_pusher(b, copies):
-    """B's part (see BALL_HOST): its failures."""
+    """B's part (see BALL_HOST): its failures. Every wait is for a line one
+    of the copies logs: B's own, the host's, or the host's playback telling
+    which hold it waits at."""
     import harness as h  # tests/scenarios, which the gallery puts on the path
 
     host = copies["A"]
-    if not h.join_game(b):
+    if not h.boot(b):
         return ["B did not reach the main menu"]
+    h.to_browser(b)
+    b.send("click " + h.BROWSER_NEXT_CONNECTION)
+    if not b.wait_for(r"^server listed: ", LINE_GUARD):
+        return ["B's LAN list never showed the host's game"]
+    b.send("wait 10", "click " + h.BROWSER_FIRST_ROW, "wait 10", "click " + h.BROWSER_JOIN)
     for pattern in (r"^lobby open as client$", r"^play started$", r"^player \d+ respawned at "):
-        if not b.wait_for(pattern, 300):
+        if not b.wait_for(pattern, LINE_GUARD):
             return ["B logged no line %r" % pattern]
-    seen = r"^made the shot of client %s weapon 0$" % h.own_number(b)
-    for attempt in range(20):
-        b.send("key " + SNOWBALL_GUN, "wait 5", "click 512 100", "wait 10")
-        b.played_all(60)
-        if host.wait_for(seen, 3):
-            break
-    else:
+    number = h.own_number(b)
+    # B's player is in play on the host once the host has seen it enter the map.
+    if not host.wait_for(r"^client %s entered the map at " % number, LINE_GUARD):
+        return ["the host never saw B's player enter the map"]
+    seen = r"^made the shot of client %s weapon 0$" % number
+    since = len(host.text())
+    b.send("key " + SNOWBALL_GUN, "wait 5", "click 512 100", "wait 10")
+    if not host.wait_for(seen, LINE_GUARD, since):
         return ["the host saw none of B's snowballs: B's player is not in play on the host"]
     checks = h.Checks()
     if not h.arm_and_check(checks, "arming", host, b, tries=10, arm=False):
         return checks.failures
-    goal = h.push_ball_to_goal(b, b, ROOM_BEACH)
+    # The host's picture is of its view at the left wall: B pushes once the
+    # host's playback waits there for the goal.
+    deadline = time.time() + LINE_GUARD
+    while "waits for a line matching '%s'" % GOAL_FOR_RED not in host.errors():
+        if time.time() > deadline or not host.running():
+            return ["the host's playback never reached its hold on the goal"]
+        time.sleep(0.2)
+    goal = push_ball_to_goal(b)
     if not goal:
         checks.fail("the goal", "B's rockets did not push the ball into a goal")
     elif goal.group(1) != "red":
         # The host's picture waits for red's goal alone.
         checks.fail("the goal", "the ball went into the red castle: %r" % goal.group(0))
     return checks.failures
+
+
+def push_ball_to_goal(b, tries=15):
+    """B, armed with rockets, follows the beach ball to where its copy logs
+    the ball came to rest, stands to its right and fires a rocket at it,
+    until the ball goes into a goal: from the right, into the left (green)
+    castle. Each shot ends with the rocket's explosion in B's log, and a
+    push with the ball at rest after its last push. B starts from the right
+    wall, and again after a blast of its own has killed it. The goal's line,
+    or None when `tries` shots scored none."""
+    import harness as h
+
+    floor = h.FLOOR_Y[ROOM_BEACH]
+    h.to_wall(b, h.KEY_RIGHT)
+    x = h.wall_x(ROOM_BEACH, "right")
+    number = h.own_number(b)
+    exploded = r"^explosion of weapon 2 fired by player %s at " % number
+    respawned = r"^player %s respawned at" % number
+    since = None
+    for attempt in range(tries):
+        if since is not None and b.wait_for(h.GOAL, 0, since):
+            break
+        resting = h.lines(b, h.BALL_AT_REST)
+        if not resting:
+            return None
+        spot = tuple(int(n) for n in resting[-1])
+        if since is not None and b.wait_for(respawned, 0, since):
+            # Caught in a blast: it starts again from the right wall.
+            h.to_wall(b, h.KEY_RIGHT)
+            x = h.wall_x(ROOM_BEACH, "right")
+        stand = min(spot[0] + (480, 400, 560)[attempt % 3], h.wall_x(ROOM_BEACH, "right"))
+        frames = round(abs(stand - x) / h.RUN_PER_FRAME)
+        if frames > 1:
+            h.walk(b, h.KEY_LEFT if stand < x else h.KEY_RIGHT, frames - 1)
+            x += (1 if stand > x else -1) * frames * h.RUN_PER_FRAME
+        if not b.played_all(LINE_GUARD):
+            return None
+        since = len(b.text())
+        h.fire_at(b, ROOM_BEACH, (x, floor), spot, 2, 3)
+        if not b.wait_for(exploded, LINE_GUARD, since):
+            return None
+        # The pushes of the blast are logged in its frame; the ball rolls
+        # until it lies still again.
+        b.send("wait 5")
+        b.played_all(LINE_GUARD)
+        while True:
+            text = b.text()
+            last_push = max((m.end() for m in re.finditer(h.BALL_PUSHED, text[since:], re.M)), default=None)
+            if last_push is None or re.search(h.GOAL, text[since:], re.M):
+                break
+            if not b.wait_for(h.BALL_AT_REST + "|" + h.GOAL, LINE_GUARD, since + last_push):
+                return None
+            if not re.search(h.BALL_PUSHED, b.text()[since + last_push:], re.M):
+                break
+    return b.wait_for(h.GOAL, 0, since or 0)
 
 
 # A pick-up's text: the host alone in a rockets-only game on Icebox 1, its
@@ -127,12 +205,12 @@ def ball_pusher(b, copies):
 DROP_SHOT = r"^Supply drop \d+ released at x \d+ carrying item [26] shot down by \d+$"
 GIVE_UNLIMITED = walks_match.debug_command("give_unlimited 1")
 PICK_UP = to_play(False) + GIVE_UNLIMITED + walks_match.CONSOLE_CLOSED + ["key " + walks_match.SUBMACHINE_GUN] + \
-    TO_LEFT_WALL + ["press 1010 350"] + w.until(DROP_SHOT) + ["lift"] + w.shot("hud_pick_up", 20)
+    TO_LEFT_WALL + ["press 1010 350"] + w.shot_on(DROP_SHOT, "hud_pick_up", 20, then=["lift"])
 
 # A Free For All on Egypt 1 without weather, and one in the heaviest rain
 # ("drowned rat") on Icebox 1 once its streaks have filled the view.
-MAP_PLAY = to_play(False) + w.shot("hud_egypt", 100)
-RAIN_PLAY = to_play(False) + w.shot("hud_rain", 200)
+MAP_PLAY = to_play(False)[:-2] + w.shot_on("^play started$", "hud_egypt", 130)
+RAIN_PLAY = to_play(False)[:-2] + w.shot_on("^play started$", "hud_rain", 230)
 RAIN = 6
 
 HOSTING = ("A", r"^lobby open as host$")
@@ -160,38 +238,14 @@ WALKS = [
 
 # What is steady in a rule's picture: the weather and the supply drops are
 # random, the clock runs in real time and (turkey, bauble) the players start
-# at random points, so the map behind is not; the HUD's weapon panel is.
+# at random points, so the map behind is not; the HUD, the centre texts on
+# their plates and the line at the view's foot are, and every text but the
+# clock's and the scene's. The pick-up's text of hud_pick_up is rated for
+# its contrast but not compared: the first drop shot down carries a rocket
+# launcher or a health pack, and its text says which.
 PICTURES = ("hud_turkey_event", "hud_turkey_won", "hud_pie_event", "hud_ctt_event", "hud_bauble_event", "hud_egypt",
             "hud_rain", "hud_ball_goal", "hud_pick_up")
-STEADY = {p: {"only": w.WEAPON_PANEL} for p in PICTURES}
-CONTRAST = {p: [w.HUD_CAPTION, w.HUD_CLOCK] + w.HUD_PANEL for p in PICTURES}
-# The pick-up's weapon in the middle line, the rounds above it and the kind
-# below it: the rocket launcher's red name over its blue rounds and kind, or
-# the health pack's white name over its red ones.
-BLUE = (0, 0, 255)
-CONTRAST["hud_pick_up"] += [("pick-up's weapon", (385, 236, 256, 30), [w.RED1, w.WHITE], True),
-                            ("pick-up's rounds", (486, 190, 52, 32), [BLUE, w.RED1], True),
-                            ("pick-up's kind", (450, 282, 122, 30), [BLUE, w.RED1], True)]
-# The tree's take is pictured 5 frames after it, in the 3 seconds its centre
-# text is shown: the text, the game's yellow on its plate at the view's
-# centre, is held against what is behind it (a supply drop or a pick-up's
-# text may cross the plate, so its pixels are not compared). The pie's
-# holder may be pictured seconds after the take (a player who starts on the
-# far side of the pie takes it on the way to the wall, and only the holder's
-# death frees it again), and the turkey's texts are not yet shown to be
-# pictured in time: theirs are left out.
-CONTRAST["hud_ctt_event"].append(("centre text", (320, 311, 384, 28), [w.YELLOW1], True))
-# The goal is pictured 5 frames after it, from the host's fixed view at the
-# left wall: the ball, the castle's flags, the supply drops and the map's
-# dots move from run to run. Its texts do not: red's lead, the first goal's
-# centre text, on its plate at the view's centre, and the feed's row of the
-# goal under the rows of B's arrival, the scorer's name on its plate. They
-# are compared on their letters (and the name's plate), and held against
-# their plates.
-BALL_CENTRE_TEXT = (424, 311, 176, 28)
-BALL_FEED_ROW = (3, 42, 262, 20)
-BALL_INFO_LINE = (410, 602, 201, 14)  # the goal's line at the view's foot, on its opaque plate
-STEADY["hud_ball_goal"]["glyphs"] = [(BALL_CENTRE_TEXT, [w.YELLOW1]), (BALL_FEED_ROW, walks_match.FEED_COLOURS)]
-CONTRAST["hud_ball_goal"] += [("centre text", BALL_CENTRE_TEXT, [w.YELLOW1], True),
-                              ("scorer in the feed", (6, 45, 44, 13), [walks_match.RED_FEED], False),
-                              ("goal in the info line", BALL_INFO_LINE, [(255, 0, 0)], False)]
+STEADY = {p: w.hud() for p in PICTURES}
+# A client arrives in the map as the host's rule starts: its rows in the feed.
+for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
+    STEADY[_picture] = w.hud(moving=w.ARRIVALS)

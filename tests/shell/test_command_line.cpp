@@ -128,9 +128,12 @@ TEST_F(CommandLineTest, DebuggerLinkOptions) {
 }
 
 TEST_F(CommandLineTest, ParseResetsPerRunFlagsOnly) {
-  CommandLine_Parse({"prog", "-noaudio", "-oldexec", "-headless", "-playback", "p.rec"});
+  CommandLine_Parse({"prog", "-noaudio", "-oldexec", "-headless", "-playback", "p.rec", "-trace", "-debug", "-ext"});
   EXPECT_TRUE(g_Options.playback);
   CommandLine_Parse({"-game", "next.win"});
+  EXPECT_FALSE(g_Options.debugMode);
+  EXPECT_FALSE(g_Options.externalCallsOff);
+  EXPECT_TRUE(g_Options.trace) << "-trace holds for the process";
   EXPECT_FALSE(g_Options.audioOff);
   EXPECT_TRUE(g_Options.newCodeExecution);
   EXPECT_FALSE(g_Options.playback);
@@ -171,6 +174,25 @@ TEST_F(CommandLineTest, MissingArgumentsAndNumbers) {
   g_Options = RunnerOptions{};
   CommandLine_Parse({"prog", "-sleepmargin", "-5"});
   EXPECT_EQ(g_Options.sleepMargin, -5);  // no clamping
+}
+
+// A picture on a hold's line: the hold's frame, the delay and a file name
+// that may hold colons; a malformed one is left out and the others kept.
+TEST_F(CommandLineTest, PicturesOnAHoldsLine) {
+  CommandLine_Parse({"prog", "-screenshoton", "1200:5:/tmp/a:b.png", "-screenshoton", "0:0:c.png", "-screenshoton",
+                     "x:5:d.png", "-screenshoton", "3:-1:e.png", "-screenshoton", "3:5", "-screenshoton",
+                     "3:5:", "-screenshoton", ":5:f.png", "-screenshottexts", "/tmp/texts"});
+  ASSERT_EQ(g_Options.lineScreenshots.size(), 2u);
+  EXPECT_EQ(g_Options.lineScreenshots[0].hold, 1200);
+  EXPECT_EQ(g_Options.lineScreenshots[0].delay, 5);
+  EXPECT_EQ(g_Options.lineScreenshots[0].file, "/tmp/a:b.png");
+  EXPECT_EQ(g_Options.lineScreenshots[1].hold, 0);
+  EXPECT_EQ(g_Options.lineScreenshots[1].delay, 0);
+  EXPECT_EQ(g_Options.lineScreenshots[1].file, "c.png");
+  EXPECT_EQ(g_Options.screenshotTextsFolder, "/tmp/texts");
+  CommandLine_Parse({"prog"});
+  EXPECT_TRUE(g_Options.lineScreenshots.empty());
+  EXPECT_TRUE(g_Options.screenshotTextsFolder.empty());
 }
 
 TEST_F(CommandLineTest, ParameterListHoldsAHundredTokens) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +175,55 @@ TEST(EventNames, Table) {
       {11, 0, "<Unknown Event>"},
   };
   for (const Case& c : cases) EXPECT_EQ(EventName_Get(c.type, c.subtype), c.name) << c.type << "/" << c.subtype;
+}
+
+// The subtype names as their lists give them: `N "name"`, or `N to M "first"
+// to "last"` for a numbered run; every subtype not listed is "<unknown>".
+std::map<int, std::string> SubtypeNames(const std::string& list) {
+  std::map<int, std::string> names;
+  const std::regex item(R"re((\d+)(?: to (\d+))? "([^"]*?)(\d*)"(?: to "[^"]*")?)re");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    const int from = std::stoi(m[1]), to = m[2].matched ? std::stoi(m[2]) : from;
+    for (int s = from; s <= to; ++s) {
+      const std::string number = m[4].str().empty() ? "" : std::to_string(std::stoi(m[4]) + (s - from));
+      names[s] = m[3].str() + number;
+    }
+  }
+  return names;
+}
+
+TEST(EventNames, SubtypeNamesAsListed) {
+  const auto mouse = SubtypeNames(
+      R"(0 "Left Button", 1 "Right Button", 2 "Middle Button", 3 "No Button", 4 "Left Pressed", 5 "Right Pressed", )"
+      R"(6 "Middle Pressed", 7 "Left Released", 8 "Right Released", 9 "Middle Released", 10 "Mouse Enter", )"
+      R"(11 "Mouse Leave", 16 "Joystick 1 Left", 17 "Joystick 1 Right", 18 "Joystick 1 Up", 19 "Joystick 1 Down", )"
+      R"(21 to 28 "Joystick 1 Button 1" to "Joystick 1 Button 8", 31 "Joystick 2 Left", 32 "Joystick 2 Right", )"
+      R"(33 "Joystick 2 Up", 34 "Joystick 2 Down", 36 to 43 "Joystick 2 Button 1" to "Joystick 2 Button 8", )"
+      R"(50 "Glob Left Button", 51 "Glob Right Button", 52 "Glob Middle Button", 53 "Glob Left Pressed", )"
+      R"(54 "Glob Right Pressed", 55 "Glob Middle Pressed", 56 "Glob Left Released", 57 "Glob Right Released", )"
+      R"(58 "Glob Middle Released", 60 "Mouse Wheel Up", 61 "Mouse Wheel Down")");
+  const auto other = SubtypeNames(
+      R"(0 "Outside Room", 1 "Intersect Boundary", 2 "Game Start", 3 "Game End", 4 "Room Start", 5 "Room End", )"
+      R"(6 "No More Lives", 7 "Animation End", 8 "End Of Path", 9 "No More Health", 10 to 25 "User Defined 0" to )"
+      R"("User Defined 15", 30 "Close Button", 40 to 47 "Outside View 0" to "Outside View 7", 50 to 57 )"
+      R"("Boundary View 0" to "Boundary View 7", 58 "Animation Update")");
+  const auto async = SubtypeNames(
+      R"(60 "Image Loaded", 61 "Sound Loaded", 62 "HTTP", 63 "Dialog", 66 "IAP", 67 "Cloud", 68 "Networking", )"
+      R"(69 "Steam", 70 "Social", 71 "Push", 72 "Save-Load", 73 "Audio Recording", 74 "Audio Playback", )"
+      R"(75 "System Event")");
+  ASSERT_EQ(mouse.size(), 47u);
+  ASSERT_EQ(other.size(), 44u);
+  ASSERT_EQ(async.size(), 14u);
+  auto named = [](const std::map<int, std::string>& names, int s) {
+    auto it = names.find(s);
+    return it == names.end() ? std::string("<unknown>") : it->second;
+  };
+  for (int s = 0; s < 80; ++s) {
+    EXPECT_EQ(EventName_Get(6, s), "Mouse Event for " + named(mouse, s)) << s;
+    if (s < 60) EXPECT_EQ(EventName_Get(7, s), "Other Event: " + named(other, s)) << s;
+    else EXPECT_EQ(EventName_Get(7, s), "Async Event: " + named(async, s)) << s;
+  }
 }
 
 TEST(ErrorReflow, BreaksAndTabs) {

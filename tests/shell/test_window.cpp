@@ -2,6 +2,7 @@
 
 #include "runner/gfx/device.h"
 #include "runner/input/io.h"
+#include "runner/shell/command_line.h"
 #include "runner/shell/window.h"
 
 namespace {
@@ -62,6 +63,25 @@ TEST_F(WindowTest, CursorAndColour) {
   EXPECT_EQ(Window_GetCursor(), 5);
   Window_SetColour(0x123456);
   EXPECT_EQ(Window_GetColour(), 0x123456u);
+}
+
+// The window starts with the arrow cursor (constant 0) only when the header's
+// flag 0x20 and the show-cursor setting both allow it, else with none (-1).
+TEST_F(WindowTest, TheWindowsFirstCursorFollowsTheHeaderFlagAndTheSetting) {
+  g_Options.noConsoleEcho = true;  // no display: the sizes only
+  struct Case {
+    uint32_t flags;
+    bool show;
+    int32_t cursor;
+  };
+  for (const Case& c : {Case{0x20, true, 0}, Case{0, true, -1}, Case{0x20, false, -1}}) {
+    Window_SetShowCursor(c.show);
+    Window_SetCursor(7);
+    ASSERT_TRUE(Window_Create(640, 480, c.flags, nullptr));
+    EXPECT_EQ(Window_GetCursor(), c.cursor) << c.flags << " " << c.show;
+  }
+  Window_SetShowCursor(true);
+  g_Options = RunnerOptions{};
 }
 
 TEST_F(WindowTest, NoViewScalesByTheRoomSize) {

@@ -37,7 +37,7 @@ class Req {
     return Raw(&zero, 1);
   }
   Req& Raw(const void* p, size_t n) {
-    auto* b = static_cast<const uint8_t*>(p);
+    const auto* b = static_cast<const uint8_t*>(p);
     bytes.insert(bytes.end(), b, b + n);
     return *this;
   }

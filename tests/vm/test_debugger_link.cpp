@@ -226,6 +226,88 @@ TEST_F(DebuggerLink, DisconnectingWhilePausedResumesAndClearsBreakpoints) {
   EXPECT_TRUE(next.Login());
 }
 
+// The first four bytes of a packet header (its magic word), and nothing more.
+void SendTornHeader(const Client& c) {
+  const uint8_t torn[4] = {0xDE, 0xC0, 0xAD, 0xDE};
+  ASSERT_EQ(pn::Send(c.h, torn, sizeof torn), 4);
+}
+
+// Ticks the link until `done` holds, for a bounded number of ticks.
+template <typename Done>
+bool TickUntil(Done done) {
+  for (int i = 0; i < 2000 && !done(); ++i) {
+    Debug_Tick();
+    pn::Poll(-1, false, false, 1);
+  }
+  return done();
+}
+
+// A debugger that is answered: its status request comes back with its word.
+void ExpectServed(Client& c) {
+  const std::vector<uint8_t> status = c.Ask(Req(1).U32(4242).S32(0));
+  ASSERT_GE(status.size(), 20u);
+  DebugReader r = ReplyReader(status, 1);
+  r.U32();
+  EXPECT_EQ(r.U32(), 4242u);
+}
+
+// A peer that sends the start of a header and closes, before its login or
+// after it, gives its place back at once: the next debugger is greeted (not
+// refused as if the one place were taken) and served.
+TEST_F(DebuggerLink, AHeaderTornByAClosingPeerFreesThePlace) {
+  Start();
+  {
+    Client torn;
+    ASSERT_TRUE(torn.Connect(Debug_ServerPort()));
+    ASSERT_EQ(torn.Read(kGreetingSize).size(), static_cast<size_t>(kGreetingSize));
+    SendTornHeader(torn);
+    torn.Close();
+  }
+  ASSERT_TRUE(client.Connect(Debug_ServerPort()));
+  ASSERT_TRUE(client.Login());
+  ASSERT_TRUE(Debug_IsConnected());
+  ExpectServed(client);
+
+  SendTornHeader(client);
+  client.Close();
+  ASSERT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
+  Client next;
+  ASSERT_TRUE(next.Connect(Debug_ServerPort()));
+  ASSERT_TRUE(next.Login());
+  EXPECT_TRUE(Debug_IsConnected());
+  ExpectServed(next);
+}
+
+int64_t g_netNow = 0;
+
+// The start of a header whose rest never comes, from a peer that stays
+// connected: it is waited for within the limit, then the peer is dropped
+// and its place taken by the next debugger.
+TEST_F(DebuggerLink, AHeaderLeftUnfinishedPastItsLimitDropsThePeer) {
+  g_netNow = 1'000'000;
+  NetHooks net = Net_Hooks();
+  net.now = [] { return g_netNow; };
+  Net_SetHooks(net);
+  StartAndLogIn();
+  SendTornHeader(client);
+  Client::Tick(3);
+  g_netNow += int64_t{kPartialHeaderWaitMs} * 1000;
+  Client::Tick(3);
+  EXPECT_TRUE(Debug_IsConnected()) << "within the limit the rest may still come";
+
+  g_netNow += 1000;
+  ASSERT_TRUE(TickUntil([] { return !Debug_IsConnected(); }));
+  // The peer sees its connection closed.
+  uint8_t byte = 0;
+  ASSERT_EQ(pn::Poll(client.h, true, false, 2000), 1);
+  EXPECT_EQ(pn::Recv(client.h, &byte, 1), 0);
+
+  Client next;
+  ASSERT_TRUE(next.Connect(Debug_ServerPort()));
+  ASSERT_TRUE(next.Login());
+  ExpectServed(next);
+}
+
 TEST_F(DebuggerLink, AWaitingRunnerEntersTheFirstRoomOnceAfterResume) {
   Room_ListReset(1);
   Room_ListSet(0, new CRoom());

@@ -12,6 +12,7 @@
 #include "runner/world/frame.h"
 #include "runner/world/game.h"
 #include "runner/world/world_lifetime.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/services/physics.h"
 #include "tests/world/world_fixture.h"
 
@@ -557,9 +558,12 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   interpreter.holdFirstRoom = [] { return true; };
   Interpreter_Install(interpreter);
   g_Run.running = false;
+  g_Profiler.Free();
   Run_Start();
   EXPECT_EQ(g_WorldGame.room, nullptr);
   EXPECT_TRUE(g_WorldGame.frame.paused);
+  EXPECT_TRUE(g_Profiler.started() && g_Profiler.debuggerMode()) << "the debugger can switch profiling on";
+  EXPECT_FALSE(Profiler_Running()) << "until it does";
 
   MainLoopTick();
   EXPECT_EQ(g_debuggerTicks, 1) << "the link is polled while paused";
@@ -582,6 +586,7 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
   EXPECT_EQ(std::count_if(Log().begin(), Log().end(), [](const wt::Entry& e) { return e.type == kEventStep; }), 1);
   Interpreter_Install({});
   g_WorldGame.frame.paused = false;
+  g_Profiler.Free();
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ class DemoStructure : public wt::WorldTest {
 TEST_F(DemoStructure, ReportOfTheDemoPackage) {
   ConsoleLines console;
   const package::Game& game = pkg->game();
+  // A room renamed while the game runs is still reported by its record's name.
+  Room_Data(0)->name = "renamed";
   std::vector<uint8_t> report = Process(Req(2));
   ASSERT_GT(report.size(), 40u);
   EXPECT_TRUE(console.Has("Debug_SendGameStructure: packet size " + std::to_string(report.size()) + "\n"));
@@ -148,7 +150,53 @@ TEST_F(DemoStructure, ReportOfTheDemoPackage) {
   EXPECT_FALSE(r.Failed());
 }
 
-class BareStructure : public wt::WorldTest {};
+class BareStructure : public wt::WorldTest {
+ protected:
+  void TearDown() override {
+    Code_Variable_FreeNames();
+    wt::WorldTest::TearDown();
+  }
+};
+
+// The variable chunk's local names go out by slot as 200000 + slot, a slot
+// it names nothing at as "<null>".
+TEST_F(BareStructure, LocalNamesOfTheVariableChunk) {
+  Code_Variable_AllocNames(0, 0, 3);
+  Code_Variable_SetVariName("i", kVariKindLocal, 0);
+  Code_Variable_SetVariName("total", kVariKindLocal, 2);
+  DebugWriter out;
+  Debug_WriteGameStructure(out);
+  DebugReader r(out.Data(), out.Position());
+  r.Skip(24);
+  for (int tag = 1; tag < 4; ++tag) {
+    ASSERT_EQ(r.U32(), kTags[tag]);
+    for (uint32_t n = r.U32(); n > 0; --n) {
+      r.U32();
+      if (tag == 1) {
+        r.String();
+        r.Skip(4);
+      } else {
+        r.String();
+      }
+    }
+  }
+  ASSERT_EQ(r.U32(), kTags[4]);
+  for (uint32_t n = r.U32(); n > 0; --n) r.String();  // built-in functions
+  for (uint32_t n = r.U32(); n > 0; --n) r.String();  // built-in variables
+  for (int list = 0; list < 2; ++list) {              // globals, instance variables
+    for (uint32_t n = r.U32(); n > 0; --n) {
+      r.S32();
+      r.String();
+    }
+  }
+  ASSERT_EQ(r.U32(), 3u);
+  for (const auto& [id, name] :
+       std::vector<std::pair<int32_t, std::string>>{{200000, "i"}, {200001, "<null>"}, {200002, "total"}}) {
+    EXPECT_EQ(r.S32(), id);
+    EXPECT_EQ(r.String(), name);
+  }
+  EXPECT_FALSE(r.Failed());
+}
 
 TEST_F(BareStructure, NoRoomsAndAScriptWithoutCode) {
   Obj(0, "obj_only");

@@ -44,9 +44,9 @@ TEST_F(Engine, ScriptArgumentsAndReturnValue) {
   Asm callee;
   auto argsSum = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
     double sum = 0;
-    for (int k = 0; k < g_VMProcess.call.argCount; ++k) {
+    for (int k = 0; k < g_Call.vmArgCount; ++k) {
       RValue v;
-      std::memcpy(&v, g_VMProcess.call.argBase + 16 * k, sizeof v);
+      std::memcpy(&v, g_Call.vmArgBase + 16 * k, sizeof v);
       sum += v.real;
     }
     *result = MakeReal(sum);
@@ -59,7 +59,7 @@ TEST_F(Engine, ScriptArgumentsAndReturnValue) {
   Asm a;
   a.PushD(40).Conv(D, V).PushD(2).Conv(D, V).Call(kVarBase + s, 2).Ret(V);
   EXPECT_EQ(RunReal(a), 42);
-  EXPECT_EQ(g_VMProcess.call.argCount, 0);
+  EXPECT_EQ(g_Call.vmArgCount, 0);
 }
 
 // fib-like recursion deep enough to grow the value stack several times.
@@ -69,7 +69,7 @@ TEST_F(Engine, DeepRecursionGrowsTheStackAndReturnsThroughEveryFrame) {
   auto base = body.NewLabel();
   // local 1 = argument 0, read by a built-in through the argument block
   auto arg0 = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
-    std::memcpy(result, g_VMProcess.call.argBase, sizeof(RValue));
+    std::memcpy(result, g_Call.vmArgBase, sizeof(RValue));
     if (result->Kind() == KIND_STRING) result->str->references++;
   };
   Function_Add("t_arg0", arg0, 0, false);
@@ -98,7 +98,7 @@ TEST_F(Engine, NestedExecRestoresTheOuterRun) {
   VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
   EXPECT_EQ(result.real, 12);
   EXPECT_EQ(g_VMProcess.call.context, nullptr);
-  EXPECT_EQ(g_VMProcess.call.argBase, nullptr);
+  EXPECT_EQ(g_Call.vmArgBase, nullptr);
 }
 
 // Runs keep their value stacks for later runs: a nested run must never be

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
+#include <vector>
 
+#include "runner/vm/bytecode.h"
 #include "runner/vm/gc.h"
 #include "runner/vm/listing.h"
 #include "runner/vm/verifier.h"
@@ -34,6 +37,81 @@ std::string ListOne(const Asm& a, int32_t offset, int32_t* next = nullptr) {
   const int32_t n = VM_ListInstruction("code", a.bytes.data(), a.Here(), offset, &console);
   if (next) *next = n;
   return console.text;
+}
+
+// The opcode table: handler, opcode bytes and mnemonic of each instruction,
+// as the instruction set lists them; every other byte is "unknown".
+TEST(InstructionSet, OpcodeTable) {
+  const struct {
+    int handler;
+    std::vector<uint8_t> bytes;
+    const char* mnemonic;
+  } table[] = {{0, {0xC0}, "push"},     {0, {0x80}, "pushv"},   {1, {0xC1}, "push.l"}, {2, {0xC2}, "push.g"},
+               {3, {0xC3}, "push.b"},   {4, {0x84}, "push.i"},  {5, {0x45}, "pop"},    {5, {0x05}, "popv"},
+               {6, {0x86}, "dup"},      {7, {0x07}, "conv"},    {8, {0x08}, "mul"},    {9, {0x09}, "div"},
+               {10, {0x0A}, "rem"},     {11, {0x0B}, "mod"},    {12, {0x0C}, "add"},   {13, {0x0D}, "sub"},
+               {14, {0x0E}, "and"},     {15, {0x0F}, "or"},     {16, {0x10}, "xor"},   {17, {0x11}, "neg"},
+               {18, {0x12}, "not"},     {19, {0x13}, "shl"},    {20, {0x14}, "shr"},   {21, {0x15}, "set"},
+               {22, {0xB6}, "b"},       {23, {0xB7}, "bt"},     {24, {0xB8}, "bf"},    {25, {0xD9, 0x99}, "call"},
+               {26, {0xBA}, "pushenv"}, {27, {0xBB}, "popenv"}, {28, {0x9C}, "ret"},   {29, {0x9D}, "exit"},
+               {30, {0x9E}, "popz"},    {31, {0xFF}, "break"}};
+  std::set<int> named;
+  for (const auto& row : table) {
+    for (uint8_t byte : row.bytes) {
+      EXPECT_STREQ(VM_OpcodeName(byte), row.mnemonic) << int{byte};
+      EXPECT_EQ(vm::HandlerOf(uint32_t{byte} << 24), row.handler) << row.mnemonic;
+      named.insert(byte);
+    }
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    if (!named.contains(byte)) {
+      EXPECT_STREQ(VM_OpcodeName(static_cast<uint8_t>(byte)), "unknown") << byte;
+    }
+  }
+  // popz and break share one routine.
+  EXPECT_EQ(VM_HandlerTable[30], VM_HandlerTable[31]);
+}
+
+// The data types: suffix, size as a stack item, operand size; codes 8 to 14
+// have none of them.
+TEST(InstructionSet, DataTypes) {
+  const struct {
+    int code;
+    const char* suffix;
+    int stack, operand;
+  } table[] = {{0, ".d", 8, 8},  {1, ".f", 4, 4}, {2, ".i", 4, 4},  {3, ".l", 8, 8}, {4, ".b", 4, 4},
+               {5, ".v", 16, 4}, {6, ".s", 4, 4}, {7, ".ds", 0, 4}, {15, ".e", 0, 0}};
+  for (const auto& t : table) {
+    EXPECT_STREQ(VM_TypeSuffix(static_cast<uint8_t>(t.code)), t.suffix) << t.code;
+    EXPECT_EQ(vm::VM_StackTypeSize(static_cast<uint32_t>(t.code)), t.stack) << t.code;
+    EXPECT_EQ(vm::Code_GetTypeSize(static_cast<uint32_t>(t.code)), t.operand) << t.code;
+  }
+  for (int code = 8; code <= 14; ++code) {
+    EXPECT_STREQ(VM_TypeSuffix(static_cast<uint8_t>(code)), "") << code;
+    EXPECT_EQ(vm::VM_StackTypeSize(static_cast<uint32_t>(code)), 0) << code;
+    EXPECT_EQ(vm::Code_GetTypeSize(static_cast<uint32_t>(code)), 0) << code;
+  }
+  EXPECT_EQ(vm::Code_GetTypeSize(0x10 | 3), 8);  // only the low four bits are read
+}
+
+// An operand follows only with bit 30, and then only for a type with an
+// operand size; a branch counts words from the branch itself.
+TEST(InstructionSet, LengthsAndBranchTargets) {
+  EXPECT_EQ(vm::InstructionLength(0x0C000000u), 4u);   // add.d.d: two types, no operand
+  EXPECT_EQ(vm::InstructionLength(0xC0000000u), 12u);  // push.d and its double
+  EXPECT_EQ(vm::InstructionLength(0x80000000u), 4u);   // pushv: same types, bit 30 clear
+  EXPECT_EQ(vm::InstructionLength(0xFFFF0000u), 4u);   // the breakpoint word: type 15 has no operand
+  for (uint32_t type = 8; type <= 14; ++type) {
+    EXPECT_EQ(vm::InstructionLength(0xC0000000u | type << 16), 4u) << type;
+  }
+  for (const auto& [count, target] : std::vector<std::pair<int32_t, int32_t>>{{-1, 8}, {0, 12}, {1, 16}}) {
+    Asm a;
+    a.Emit32(0).Emit32(0).Emit32(0).BranchCount(op::kB, count);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "0x%08x\n", target);
+    const std::string line = ListOne(a, 12);
+    EXPECT_EQ(line.substr(46), expected) << count;
+  }
 }
 
 TEST_F(Listing, ColumnLayout) {

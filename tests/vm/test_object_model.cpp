@@ -4,11 +4,17 @@
 // no handler, and text decoding that never reads past a cut sequence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "runner/core/console.h"
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
+#include "runner/core/numeric.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/gc.h"
@@ -29,7 +35,7 @@ class ObjectModel : public ::testing::Test {
  protected:
   void SetUp() override {
     Errors().clear();
-    VM_SetErrorSink([](const char* text) { Errors().push_back(text); });
+    VM_SetErrorSink([](const char* text) { Errors().emplace_back(text); });
     global = VXObjectBase::Allocate(0, KIND_UNSET);
     JS_InitRuntime(global);
   }
@@ -240,7 +246,6 @@ TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
        u"\uFFFDc"},  // a byte no sequence starts with
   };
   for (const Case& c : cases) EXPECT_EQ(js::ToUtf16(c.text), c.expected) << c.text;
-  EXPECT_EQ(js::FromUtf16(u"\xD83D"), "\xEF\xBF\xBD");  // a lone half cannot be UTF-8
 }
 
 // The attribute set (1 enumerable, 2 configurable, 4 writable) and, for a
@@ -389,7 +394,7 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
       2, false);
   const CoreHostInterface previous = CoreHost();
   CoreHostInterface host = previous;
-  host.reportError = [](const char* text, bool) { reported.push_back(text); };
+  host.reportError = [](const char* text, bool) { reported.emplace_back(text); };
   Core_InstallHost(host);
 
   RValue fn = MakeUndefined();
@@ -412,6 +417,515 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   Core_InstallHost(previous);
   RValue_Free(&fn);
   Function_Free();
+}
+
+// script_execute hands a function object to the model: it runs with the
+// arguments; any other value, or a model switched off, is left to the caller.
+TEST_F(ObjectModel, AFunctionObjectIsCalledWithItsArgumentsAndOtherValuesAreNot) {
+  static int seenArgc;
+  seenArgc = -1;
+  VXObjectBase* f = js::NewNativeFunction(
+      [](RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+        seenArgc = argc;
+        *result = MakeReal(args[0].real * 2);
+      },
+      1);
+  const RValue fn = js::ObjectValue(f);
+  RValue args[] = {MakeReal(21)};
+  RValue result = MakeUndefined();
+  ASSERT_TRUE(JS_CallValue(nullptr, &fn, 1, args, &result));
+  EXPECT_EQ(seenArgc, 1);
+  EXPECT_EQ(result.real, 42);
+
+  const RValue number = MakeReal(3);
+  seenArgc = -1;
+  EXPECT_FALSE(JS_CallValue(nullptr, &number, 1, args, &result));
+  JS_FreeRuntime();
+  EXPECT_FALSE(JS_CallValue(nullptr, &fn, 1, args, &result)) << "the model is off";
+  EXPECT_EQ(seenArgc, -1);
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));  // for TearDown
+}
+
+// Date.parse reads a string: any other kind is the string reader's runtime
+// error, and the text is not made from it.
+TEST_F(ObjectModel, DateParseTakesOnlyAString) {
+  using namespace js;
+  RValue date = MakeUndefined(), parse = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Date", &date));
+  ASSERT_TRUE(Get(date.obj, "parse", &parse));
+  const RValue self = ObjectValue(date.obj);
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "2000-01-01T00:00:00.000+01:00");
+  RValue result = MakeUndefined();
+  js::Call(&self, &result, parse.obj, 1, &text);
+  EXPECT_EQ(result.real, 946681200000.0);  // 1999-12-31T23:00:00Z
+  EXPECT_TRUE(Errors().empty());
+
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.failed = false;
+  g_ErrorState.capturedText.clear();
+  RValue number = MakeReal(2015);
+  js::Call(&self, &result, parse.obj, 1, &number);
+  EXPECT_NE(g_ErrorState.capturedText.find("incorrect type (0) expecting a String (VXGS)"), std::string::npos)
+      << g_ErrorState.capturedText;
+  EXPECT_EQ(result.real, 0) << "a number is not read as the text 2015";
+  g_ErrorState = outer;
+  RValue_Free(&text);
+  RValue_Free(&date);
+  RValue_Free(&parse);
+}
+
+// The built-in variables that are the game's rather than each instance's, as
+// the object model's table lists them.
+TEST(BuiltinVariableNames, TheGlobalOnesAreTheTable) {
+  const std::string kTable =
+      "application_surface, argument, argument0, argument1, argument10, argument11, argument12, argument13, "
+      "argument14, argument15, argument2, argument3, argument4, argument5, argument6, argument7, argument8, argument9, "
+      "argument_count, argument_relative, async_load, background_alpha, background_blend, background_color, "
+      "background_colour, background_foreground, background_height, background_hspeed, background_htiled, "
+      "background_index, background_showcolor, background_showcolour, background_visible, background_vspeed, "
+      "background_vtiled, background_width, background_x, background_xscale, background_y, background_yscale, "
+      "browser_height, browser_width, caption_health, caption_lives, caption_score, current_day, current_hour, "
+      "current_minute, current_month, current_second, current_time, current_weekday, current_year, cursor_sprite, "
+      "debug_mode, delta_time, display_aa, error_last, error_occurred, event_action, event_number, event_object, "
+      "event_type, fps, fps_real, game_display_name, game_id, game_project_name, game_save_id, kilnworks_version, "
+      "health, iap_data, instance_count, instance_id, keyboard_key, keyboard_lastchar, keyboard_lastkey, "
+      "keyboard_string, lives, mouse_button, mouse_lastbutton, mouse_x, mouse_y, os_browser, os_device, os_type, "
+      "os_version, pointer_invalid, pointer_null, program_directory, room, room_caption, room_first, room_height, "
+      "room_last, room_persistent, room_speed, room_width, score, secure_mode, show_health, show_lives, show_score, "
+      "temp_directory, transition_color, transition_kind, transition_steps, undefined, view_angle, view_current, "
+      "view_enabled, view_hborder, view_hport, view_hspeed, view_hview, view_object, view_surface_id, view_vborder, "
+      "view_visible, view_vspeed, view_wport, view_wview, view_xport, view_xview, view_yport, view_yview, "
+      "webgl_enabled";
+  size_t count = 0;
+  for (size_t at = 0; at < kTable.size();) {
+    const size_t comma = std::min(kTable.find(", ", at), kTable.size());
+    const std::string name = kTable.substr(at, comma - at);
+    EXPECT_TRUE(js::IsBuiltinVariableName(name.c_str())) << name;
+    ++count;
+    at = comma + 2;
+  }
+  EXPECT_EQ(count, 127u);
+  for (const char* name :
+       {"x", "y", "id", "object_index", "image_index", "speed", "alarm", "depth", "visible", "room "})
+    EXPECT_FALSE(js::IsBuiltinVariableName(name)) << name;
+}
+
+// A UTF-16 half on its own becomes a character of its own code, which reads
+// back as that unit; a high half that another unit follows is dropped.
+TEST(Utf16, HalvesOfAPairOnTheirOwn) {
+  EXPECT_EQ(js::FromUtf16(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(js::FromUtf16(std::u16string(1, u'\xD83D')), "\xED\xA0\xBD");
+  EXPECT_EQ(js::FromUtf16(std::u16string(1, u'\xDE00')), "\xED\xB8\x80");
+  EXPECT_EQ(js::FromUtf16(std::u16string{u'\xD83D', u'a'}), "a");
+  EXPECT_EQ(js::ToUtf16("\xED\xA0\xBD"), std::u16string(1, u'\xD83D'));
+}
+
+// Math.random is the C generator's next value over 32767.
+TEST_F(ObjectModel, MathRandomIsTheCGeneratorOver32767) {
+  using namespace js;
+  RValue math = MakeUndefined(), random = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Math", &math));
+  ASSERT_TRUE(Get(math.obj, "random", &random));
+  CRand_Seed(kCRandStartSeed);
+  const double expected = CRand_Next() / 32767.0;
+  CRand_Seed(kCRandStartSeed);
+  const RValue self = ObjectValue(math.obj);
+  RValue result = MakeUndefined();
+  js::Call(&self, &result, random.obj, 0, nullptr);
+  EXPECT_EQ(result.real, expected);
+  RValue_Free(&math);
+  RValue_Free(&random);
+}
+
+// An error's message is a string argument: an object gives none, another
+// kind is the string reader's runtime error (and no message).
+TEST_F(ObjectModel, ErrorMessagesAreStringArguments) {
+  using namespace js;
+  RValue ctor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "RangeError", &ctor));
+  const RValue self = MakeUndefined();
+  const auto message = [&](RValue arg, std::string* error) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue e = MakeUndefined();
+    js::Call(&self, &e, ctor.obj, 1, &arg);
+    *error = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    RValue text = MakeUndefined();
+    Get(e.obj, "message", &text);
+    std::string out = js::Text(&text);
+    RValue_Free(&text);
+    return out;
+  };
+  std::string error;
+  RValue far = MakeUndefined();
+  RValue_SetString(&far, "far");
+  EXPECT_EQ(message(far, &error), "far");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(message(ObjectValue(NewObject(R().objectProto, "Object")), &error), "");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(message(MakeReal(42), &error), "");
+  EXPECT_NE(error.find("expecting a String (VXGS)"), std::string::npos) << error;
+  RValue_Free(&far);
+  RValue_Free(&ctor);
+}
+
+// The runner's own kinds (arrays, pointers, iterators) are no script values:
+// each conversion reports its own runtime error for them.
+TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
+  using namespace js;
+  const auto errorOf = [](const std::function<void()>& run) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    run();
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    return text;
+  };
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  RValue iterator = MakeUndefined();
+  iterator.kind = KIND_ITERATOR;
+  RValue out = MakeUndefined();
+  EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&array)); }), "unhandled type (2) for JS_ToBoolean");
+  EXPECT_EQ(errorOf([&] { EXPECT_FALSE(IsCallable(&array)); }), "unhandled type for JS_IsCallable");
+  EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToObject(&iterator), nullptr); }), "unhandled type (14) for F_JS_ToObject");
+  EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToPrimitive(&out, &array, 0), 1); }), "unhandled type for F_JS_ToPrimitive");
+  EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&out)); }), "");  // undefined is false, quietly
+
+  // Every conversion asks for a number or a text: a Date takes valueOf first
+  // for a number, as any object does.
+  VXObjectBase* date = NewObject(R().objectProto, "Date");
+  Method(
+      date, "valueOf", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(1); }, 0);
+  Method(
+      date, "toString", [](RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(result, "t"); }, 0);
+  const RValue value = ObjectValue(date);
+  ASSERT_EQ(ToPrimitive(&out, &value, 0), 0);
+  EXPECT_EQ(out.Kind(), KIND_REAL);
+  ASSERT_EQ(ToPrimitive(&out, &value, 2), 0);
+  EXPECT_EQ(out.Kind(), KIND_STRING);
+  RValue_Free(&out);
+}
+
+// The helper routines compiled code calls by name, in their order, each
+// with flag 1 and the argument count the list gives. Where a routine takes
+// another count than the list's, the table records the count the routine
+// reads, which every call is checked against: literals and new take any
+// number, the rest the arguments they are given.
+TEST(HelperRoutines, RegistrationFollowsTheList) {
+  const std::vector<std::pair<std::string, int>> list = {{"$ERROR", 1},
+                                                         {"ERROR", 1},
+                                                         {"testFailed", 1},
+                                                         {"@@typeof@@", 1},
+                                                         {"@@new@@", 1},
+                                                         {"@@delete@@", 1},
+                                                         {"@@try_hook@@", 2},
+                                                         {"@@try_unhook@@", 0},
+                                                         {"@@throw@@", 1},
+                                                         {"@@finish_catch@@", 0},
+                                                         {"@@finish_finally@@", 0},
+                                                         {"@@script_ref@@", 0},
+                                                         {"@@instanceof@@", 2},
+                                                         {"@@This@@", 0},
+                                                         {"@@GlobalScope@@", 0},
+                                                         {"@@NewArray@@", 0},
+                                                         {"@@NewObject@@", 0},
+                                                         {"@@NewProperty@@", 0},
+                                                         {"@@ForInIterator@@", 0},
+                                                         {"@@ForInIteratorGetNext@@", 0},
+                                                         {"@@ForInIteratorDelete@@", 0}};
+  const std::map<std::string, int> reads = {{"@@new@@", -1},
+                                            {"@@script_ref@@", 1},
+                                            {"@@NewArray@@", -1},
+                                            {"@@NewObject@@", -1},
+                                            {"@@NewProperty@@", 2},
+                                            {"@@ForInIterator@@", 1},
+                                            {"@@ForInIteratorGetNext@@", 1},
+                                            {"@@ForInIteratorDelete@@", 1}};
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  ASSERT_EQ(Function_Count(), static_cast<int32_t>(list.size()));
+  for (size_t i = 0; i < list.size(); ++i) {
+    const RFunction* f = Function_Entry(static_cast<int32_t>(i));
+    EXPECT_EQ(f->name, list[i].first) << i;
+    const auto read = reads.find(list[i].first);
+    EXPECT_EQ(f->argCount, read == reads.end() ? list[i].second : read->second) << list[i].first;
+    EXPECT_EQ(f->flag, 1) << list[i].first;
+  }
+  Function_Free();
+}
+
+// The library's objects and their own properties as the start-up lists give
+// them: each name with its attributes and, for a function, its "length".
+TEST_F(ObjectModel, TheLibraryHoldsItsListedProperties) {
+  using namespace js;
+  struct Listed {
+    const char* holder;                                  // a path from the global object; "" is the global object
+    std::vector<std::pair<const char*, int>> functions;  // name, length
+    uint32_t attributes;
+  };
+  const Listed lists[] = {
+      {"",
+       {{"isNaN", 0},
+        {"isFinite", 0},
+        {"parseInt", 0},
+        {"parseFloat", 0},
+        {"decodeURI", 0},
+        {"decodeURIComponent", 0},
+        {"encodeURI", 0},
+        {"encodeURIComponent", 0}},
+       6},
+      {"Object.prototype",
+       {{"toString", 0},
+        {"toLocaleString", 0},
+        {"valueOf", 0},
+        {"hasOwnProperty", 0},
+        {"isPrototypeOf", 0},
+        {"propertyIsEnumerable", 0}},
+       6},
+      {"Object",
+       {{"getPrototypeOf", 1},
+        {"getOwnPropertyDescriptor", 2},
+        {"getOwnPropertyNames", 1},
+        {"create", 2},
+        {"defineProperty", 3},
+        {"defineProperties", 2},
+        {"seal", 1},
+        {"freeze", 1},
+        {"preventExtensions", 1},
+        {"isSealed", 1},
+        {"isFrozen", 1},
+        {"isExtensible", 1},
+        {"keys", 1}},
+       6},
+      {"Function.prototype", {{"toString", 0}, {"apply", 1}, {"call", 1}, {"bind", 0}}, 6},
+      {"Array.prototype",
+       {{"toString", 0}, {"toLocaleString", 0}, {"concat", 1},     {"join", 0}, {"pop", 0},     {"push", 1},
+        {"reverse", 0},  {"shift", 0},          {"slice", 2},      {"sort", 1}, {"splice", 2},  {"unshift", 1},
+        {"indexOf", 1},  {"lastIndexOf", 1},    {"every", 1},      {"some", 1}, {"forEach", 1}, {"map", 1},
+        {"filter", 1},   {"reduce", 1},         {"reduceRight", 1}},
+       6},
+      {"Array", {{"isArray", 0}}, 0},
+      {"String.prototype",
+       {{"toString", 0},
+        {"valueOf", 0},
+        {"charAt", 1},
+        {"charCodeAt", 1},
+        {"concat", 1},
+        {"indexOf", 1},
+        {"lastIndexOf", 1},
+        {"localeCompare", 1},
+        {"match", 1},
+        {"replace", 1},
+        {"search", 1},
+        {"slice", 2},
+        {"split", 2},
+        {"substring", 2},
+        {"toLowerCase", 0},
+        {"toLocaleLowerCase", 0},
+        {"toUpperCase", 0},
+        {"toLocaleUpperCase", 0},
+        {"trim", 0}},
+       6},
+      {"String", {{"fromCharCode", 1}}, 0},
+      {"Math",
+       {{"abs", 0},
+        {"acos", 0},
+        {"asin", 0},
+        {"atan", 0},
+        {"atan2", 0},
+        {"ceil", 0},
+        {"cos", 0},
+        {"exp", 0},
+        {"floor", 0},
+        {"log", 0},
+        {"max", 0},
+        {"min", 0},
+        {"pow", 0},
+        {"random", 0},
+        {"round", 0},
+        {"sin", 0},
+        {"sqrt", 0},
+        {"tan", 0}},
+       0},
+      {"Boolean.prototype", {{"toString", 0}, {"valueOf", 0}}, 0},
+      {"Number.prototype",
+       {{"toString", 0},
+        {"toLocaleString", 0},
+        {"valueOf", 0},
+        {"toFixed", 1},
+        {"toExponential", 1},
+        {"toPrecision", 1}},
+       6},
+      {"Date.prototype",
+       {{"toString", 0},
+        {"toDateString", 0},
+        {"toTimeString", 0},
+        {"toLocaleString", 0},
+        {"toLocaleDateString", 0},
+        {"toLocaleTimeString", 0},
+        {"valueOf", 0},
+        {"getTime", 0},
+        {"getFullYear", 0},
+        {"getUTCFullYear", 0},
+        {"getMonth", 0},
+        {"getUTCMonth", 0},
+        {"getDate", 0},
+        {"getUTCDate", 0},
+        {"getDay", 0},
+        {"getUTCDay", 0},
+        {"getHours", 0},
+        {"getUTCHours", 0},
+        {"getMinutes", 0},
+        {"getUTCMinutes", 0},
+        {"getSeconds", 0},
+        {"getUTCSeconds", 0},
+        {"getMilliseconds", 0},
+        {"getUTCMilliseconds", 0},
+        {"getTimezoneOffset", 0},
+        {"setTime", 0},
+        {"setMilliseconds", 0},
+        {"setUTCMilliseconds", 0},
+        {"setSeconds", 0},
+        {"setUTCSeconds", 0},
+        {"setMinutes", 0},
+        {"setUTCMinutes", 0},
+        {"setHours", 0},
+        {"setUTCHours", 0},
+        {"setDate", 0},
+        {"setUTCDate", 0},
+        {"setMonth", 0},
+        {"setUTCMonth", 0},
+        {"setFullYear", 0},
+        {"setUTCFullYear", 0},
+        {"toUTCString", 0},
+        {"toISOString", 0},
+        {"toJSON", 0}},
+       6},
+      {"Date", {{"now", 0}, {"UTC", 7}, {"parse", 0}}, 0},
+      {"RegExp.prototype", {{"toString", 0}, {"exec", 0}, {"test", 0}}, 6},
+      {"JSON", {{"parse", 0}, {"stringify", 0}}, 6},
+  };
+  for (const Listed& list : lists) {
+    VXObjectBase* holder = global;
+    const std::string path = list.holder;
+    for (size_t at = 0; holder && at < path.size();) {
+      const size_t dot = std::min(path.find('.', at), path.size());
+      const RValue* p = OwnProperty(holder, path.substr(at, dot - at).c_str());
+      holder = p && IsObject(p) ? p->obj : nullptr;
+      at = dot + 1;
+    }
+    ASSERT_NE(holder, nullptr) << list.holder;
+    for (const auto& [name, length] : list.functions) {
+      const RValue* f = OwnProperty(holder, name);
+      ASSERT_NE(f, nullptr) << list.holder << "." << name;
+      EXPECT_EQ(f->flags & kAllAttributes, list.attributes) << list.holder << "." << name;
+      ASSERT_TRUE(IsCallable(f)) << list.holder << "." << name;
+      const RValue* n = OwnProperty(f->obj, "length");
+      ASSERT_NE(n, nullptr) << list.holder << "." << name;
+      EXPECT_EQ(n->real, length) << list.holder << "." << name;
+    }
+  }
+  // The constants, all with attributes 0.
+  const std::vector<std::pair<std::string, double>> constants = {
+      {"Math.E", 2.718281828459045},
+      {"Math.LN10", 2.302585092994046},
+      {"Math.LN2", 0.6931471805599453},
+      {"Math.LOG2E", 1.4426950408889634},
+      {"Math.LOG10E", 0.4342944819032518},
+      {"Math.PI", 3.141592653589793},
+      {"Math.SQRT1_2", 0.7071067811865476},
+      {"Math.SQRT2", 1.4142135623730951},
+      {"Number.MAX_VALUE", 1.7976931348623157e308},
+      {"Number.MIN_VALUE", 4.9406564584124654e-324},
+      {"Number.NEGATIVE_INFINITY", -std::numeric_limits<double>::infinity()},
+      {"Number.POSITIVE_INFINITY", std::numeric_limits<double>::infinity()}};
+  for (const auto& [path, value] : constants) {
+    const size_t dot = path.find('.');
+    const RValue* owner = OwnProperty(global, path.substr(0, dot).c_str());
+    ASSERT_TRUE(owner && IsObject(owner)) << path;
+    const RValue* c = OwnProperty(owner->obj, path.substr(dot + 1).c_str());
+    ASSERT_NE(c, nullptr) << path;
+    EXPECT_EQ(c->real, value) << path;
+    EXPECT_EQ(c->flags & kAllAttributes, 0u) << path;
+  }
+}
+
+// apply takes any object with a "length" as its argument list, and names
+// what it cannot call or read.
+TEST_F(ObjectModel, ApplyTakesAListWithALength) {
+  using namespace js;
+  const auto method = [&](const char* holder, const char* name) {
+    RValue h = MakeUndefined(), m = MakeUndefined();
+    Get(global, holder, &h);
+    Get(h.obj, name, &m);
+    RValue_Free(&h);
+    return m;
+  };
+  RValue max = method("Math", "max");
+  RValue apply = method("Function", "prototype");
+  RValue applyFn = MakeUndefined();
+  Get(apply.obj, "apply", &applyFn);
+  VXObjectBase* list = NewObject(R().objectProto, "Object");
+  Define(list, "length", MakeReal(2), kAllAttributes);
+  Define(list, "0", MakeReal(3), kAllAttributes);
+  Define(list, "1", MakeReal(7), kAllAttributes);
+  RValue args[2] = {MakeUndefined(), ObjectValue(list)};
+  RValue result = MakeUndefined();
+  ASSERT_EQ(js::Call(&max, &result, applyFn.obj, 2, args), 0);
+  EXPECT_EQ(result.real, 7);
+
+  const auto thrown = [&](const RValue& receiver, RValue second) {
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue call[2] = {MakeUndefined(), second};
+    RValue r = MakeUndefined();
+    js::Call(&receiver, &r, applyFn.obj, 2, call);
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    RValue_Free(&r);
+    return text;
+  };
+  EXPECT_NE(thrown(max, MakeReal(5)).find("Second argument to Function.prototype.apply is not an object"),
+            std::string::npos);
+  EXPECT_NE(thrown(ObjectValue(list), MakeUndefined()).find("Using Function.prototype.apply on a non-callable object"),
+            std::string::npos);
+  RValue_Free(&max);
+  RValue_Free(&apply);
+  RValue_Free(&applyFn);
+}
+
+// parseInt and parseFloat name a first argument that has no text.
+TEST_F(ObjectModel, ParseFunctionsNameAnArgumentWithoutText) {
+  using namespace js;
+  VXObjectBase* opaque = NewObject(R().objectProto, "Object");
+  Define(opaque, "valueOf", MakeReal(1), kAllAttributes);
+  Define(opaque, "toString", MakeReal(1), kAllAttributes);
+  for (const char* name : {"parseInt", "parseFloat"}) {
+    RValue fn = MakeUndefined();
+    ASSERT_TRUE(Get(global, name, &fn));
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue arg = ObjectValue(opaque), r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    js::Call(&self, &r, fn.obj, 1, &arg);
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_NE(text.find(std::string(name) + " expects a string as the first argument"), std::string::npos) << text;
+    RValue_Free(&r);
+    RValue_Free(&fn);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
+#include "runner/vm/vm_debug_bridge.h"
 #include "runner/vm/vm_lifetime.h"
 #include "tests/vm/vm_fixture.h"
 
@@ -290,6 +291,76 @@ TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {
       RunAndCheck(main, s0, Asm{}, c.caught);
     }
   }
+}
+
+// A run stopped by its step budget stops between two instructions, where
+// the stack map says what every frame holds: the values and texts of each
+// frame, the held arguments of each call and those of a run nested in a
+// built-in are released as the run is given up. A watch of the debugger
+// (code from the network with a budget of its own) stopped that way leaves
+// nothing behind either.
+TEST_F(Unwind, ARunStoppedByItsBudgetReleasesWhatItsFramesPushed) {
+  auto endless = [](Asm& a) {
+    const Asm::Label top = a.NewLabel();
+    a.Bind(top).Jmp(top);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Unwind&, Asm& main, Asm& s0)> build;
+  };
+  const Case cases[] = {
+      {"one frame",
+       [endless](Unwind& t, Asm& main, Asm&) {
+         t.Held(main);
+         main.PushS(0);
+         endless(main);
+       }},
+      {"two frames",
+       [endless](Unwind& t, Asm& main, Asm& s0) {
+         t.Held(main);
+         t.Held(main);  // the argument
+         main.Call(kVarBase + 0, 1).PopZ(V).PopZ(V).Exit();
+         t.Held(s0);
+         s0.PushS(1);
+         endless(s0);
+       }},
+      {"nested run",
+       [endless](Unwind& t, Asm& main, Asm& s0) {
+         t.Held(main);
+         main.Call(t.fNested, 0).PopZ(V).PopZ(V).Exit();
+         t.Held(s0);
+         s0.PushS(0);
+         endless(s0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Asm main, s0;
+    c.build(*this, main, s0);
+    scripts.clear();
+    AddScript(s0, "scr_0");
+    {
+      const VMNestedStepBudget budget(1000);
+      RValue r = Run(main);
+      RValue_Release(&r);
+    }
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors()[0].find("the execution budget is spent"), std::string::npos) << Errors()[0];
+    EXPECT_EQ(g_held.str->references, 1);
+    Errors().clear();
+  }
+
+  Asm watch;
+  Held(watch);
+  watch.PushS(0);
+  endless(watch);
+  const DebugInterpreterHooks hooks = VM_DebuggerHooks();
+  for (int i = 0; i < 3; ++i) {
+    RValue out = MakeUnset();
+    EXPECT_FALSE(hooks.evaluateWatch(watch.Finish(), {"watched text"}, &out));
+  }
+  EXPECT_EQ(g_held.str->references, 1);
+  EXPECT_TRUE(Errors().empty()) << "a watch's errors stay its own";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The frame's stage order and its dispatch rules, checked through the log of
 // (event type, subtype, event object, self id) that every handler writes.
+#include <cstdio>
+
+#include "runner/core/graphics_interface.h"
 #include "runner/input/io.h"
 #include "runner/world/path.h"
 #include "runner/world/timeline.h"
@@ -106,6 +109,37 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   EXPECT_EQ(g_Run.newRoom, 1);
 }
 
+// The overlay's frame timer marks the frame's parts in order, each closed;
+// a frame that ends early after a stage closes the mark it had open.
+TEST_F(Frame, OverlayTimerMarksTheFramesParts) {
+  static std::vector<std::string> marks;
+  marks.clear();
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.world.timingBegin = [](uint32_t colour, const char* name) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s %08X", name, colour);
+    marks.emplace_back(text);
+  };
+  graphics.world.timingEnd = [] { marks.emplace_back("end"); };
+  Graphics_Install(graphics);
+  Obj(0, "mover");
+  On(0, kEventStep, kStepBegin, [](CInstance*, CInstance*) {
+    if (g_WorldGame.frame.frameCounter == 1) g_Run.newRoom = 1;
+  });
+  Room(0, {{0, A}});
+  Room(1, {});
+  Order({0, 1});
+  StartGame();
+  DoAStep();
+  EXPECT_EQ(marks, (std::vector<std::string>{"IO&Vexo FF00FF00", "end", "Update FF0000FF", "end", "Draw FF00FFFF",
+                                             "end", "Scroll FF008080", "end"}));
+  marks.clear();
+  DoAStep();
+  EXPECT_EQ(marks, (std::vector<std::string>{"IO&Vexo FF00FF00", "end", "Update FF0000FF", "end"}));
+  Graphics_Install(saved);
+}
+
 TEST_F(Frame, DepthChangesApplyAfterTheStage) {
   Obj(0, "sorter");
   std::vector<std::vector<int>> seen;
@@ -135,6 +169,42 @@ TEST_F(Frame, CompilingAnObjectLeavesTheCurrentEventAlone) {
   EXPECT_TRUE(Object_Find(0)->Compile());
   EXPECT_EQ(g_WorldGame.eventType, kEventAlarm);
   EXPECT_EQ(g_WorldGame.eventSubtype, 3);
+}
+
+// The per-event object lists hold the subtypes the stages dispatch: Create and
+// Destroy 0, Alarm 0-12, Step 0-16, Keyboard, Mouse, Other, Key Press and Key
+// Release 0-128, Draw 0 alone. A handler past a type's range (a key code
+// above 128, a draw subtype other than 0) lists its object nowhere; drawing
+// finds its Draw handlers of every subtype in a table of its own.
+TEST_F(Frame, EventListsHoldTheDispatchedSubtypesOnly) {
+  Obj(0, "handlers");
+  Obj(1, "inherits", 0);
+  struct Range {
+    int type, last;
+  } ranges[] = {{kEventCreate, 0},     {kEventDestroy, 0},     {kEventAlarm, 12},  {kEventStep, 16},
+                {kEventKeyboard, 128}, {kEventMouse, 128},     {kEventOther, 128}, {kEventDraw, 0},
+                {kEventKeyPress, 128}, {kEventKeyRelease, 128}};
+  for (const Range& r : ranges) {
+    On(0, r.type, r.last);
+    On(0, r.type, r.last + 1);
+  }
+  On(0, kEventKeyboard, 200);
+  On(0, kEventDraw, kDrawGui);
+  On(0, kEventDraw, kDrawPost);
+  On(0, kEventCollision, 1);
+  Object_Lists_Build();
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.type);
+    EXPECT_EQ(Object_EventList(r.type, r.last), (std::vector<int32_t>{0, 1})) << "the last subtype listed";
+    EXPECT_TRUE(Object_EventList(r.type, r.last + 1).empty()) << "past the range";
+  }
+  EXPECT_TRUE(Object_EventList(kEventKeyboard, 200).empty());
+  EXPECT_TRUE(Object_EventList(kEventDraw, kDrawGui).empty());
+  EXPECT_TRUE(Object_EventList(kEventCollision, 1).empty()) << "collisions go by pairs";
+  EXPECT_EQ(Object_DrawHandlers(kDrawNormal), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(Object_DrawHandlers(kDrawGui), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(Object_DrawHandlers(kDrawPost), (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(Object_DrawHandlers(kDrawBegin).empty());
 }
 
 TEST_F(Frame, CollisionPairsAreListedOnceInObjectOrder) {

@@ -43,6 +43,15 @@ TEST_F(Storage, PropertiesGoToNamedEntriesUnlessTheObjectIsClosed) {
   EXPECT_EQ(VXObjectBase::FindSlot(o, "score")->real, 5);
   EXPECT_TRUE(VXObjectBase::AddString(o, "who", "snow", 0));
   EXPECT_EQ(VXObjectBase::FindSlot(o, "who")->Kind(), KIND_STRING);
+  // A compiled instance-variable name writes its fixed slot, not a named entry.
+  Code_Variable_AllocNames(0, 3);
+  Code_Variable_SetVariName("t_fixed_slot", kVariKindInstance, 2);
+  VXObjectBase* slotted = VXObjectBase::Allocate(3);
+  EXPECT_TRUE(VXObjectBase::AddReal(slotted, "t_fixed_slot", 7, 0));
+  EXPECT_EQ(slotted->slots[2].real, 7);
+  EXPECT_EQ(slotted->NamedVarsIfAny() ? slotted->NamedVarsIfAny()->FindByName("t_fixed_slot") : nullptr, nullptr);
+  VXObjectBase::Free(slotted);
+  Code_Variable_FreeNames();
   EXPECT_TRUE(VXObjectBase::AddInt(o, "[[Extensible]]", 0, 0));
   EXPECT_FALSE(VXObjectBase::AddReal(o, "more", 1, 0));
   EXPECT_EQ(o->NamedVars()->FindByName("more"), nullptr);
@@ -295,6 +304,58 @@ TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
   EXPECT_FALSE(Instance_Find(100002)->inLayer);
   Layer_AddInstance(Instance_Find(100002));
   EXPECT_TRUE(Instance_Find(100002)->inLayer);
+}
+
+// A room record's physics gravity is kept in whole numbers; an instance
+// definition with a negative object makes no instance and no starting id.
+TEST_F(Storage, RoomRecordsTruncateGravityAndSkipDefinitionsWithoutAnObject) {
+  Obj(0, "a");
+  package::Room r;
+  r.gravityX = 9.8f;
+  r.gravityY = -2.5f;
+  package::InstanceDef d;
+  d.object = -1;
+  d.id = 100001;
+  r.instances.push_back(d);
+  d.object = 0;
+  d.id = 100002;
+  r.instances.push_back(d);
+  CRoom resource;
+  resource.LoadFromRecord(r);
+  EXPECT_EQ(resource.gravityX, 9);
+  EXPECT_EQ(resource.gravityY, -2);
+  CRoom live;
+  live.CopyFrom(&resource, true);
+  EXPECT_EQ(live.startingIds, (std::vector<int32_t>{100002}));
+  EXPECT_EQ(live.active.count, 1);
+  EXPECT_EQ(Instance_Find(100001), nullptr);
+}
+
+// Layers stand by depth, a later layer of equal depth after the earlier one.
+TEST_F(Storage, LayersOfEqualDepthKeepTheirRecordOrder) {
+  Obj(0, "a");
+  package::Room r;
+  r.layoutVersion = 2;
+  for (int32_t order : {0, -2, 0}) {
+    package::InstanceDef d;
+    d.object = 0;
+    d.id = 100001 + static_cast<int32_t>(r.layers.size());
+    r.instances.push_back(d);
+    package::RoomLayer l;
+    l.id = 11 + static_cast<uint32_t>(r.layers.size());
+    l.type = 2;
+    l.order = order;  // depth (order + 1) * 100: 100, -100, 100
+    l.instanceIds = {d.id};
+    r.layers.push_back(l);
+  }
+  auto* room = new CRoom();
+  room->LoadFromRecord(r);
+  Room_ListSet(0, room);
+  Order({0});
+  StartGame();
+  std::vector<int32_t> ids;
+  for (CLayer* l = Layer_First(); l; l = l->next) ids.push_back(l->id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{12, 11, 13}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The fourteen particle shape images, drawn in code at start-up.
+// The fourteen particle shape images of the built-in texture block.
 //
 // Each image is 64 x 64, grey (the particle's colour tints it through the
 // vertex colour) with the shape's coverage in alpha, and centred on the
@@ -29,7 +29,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runner/draw/particles.h"
+#include "tools/builtin_textures/painters.h"
 
 namespace {
 

@@ -1,0 +1,93 @@
+// Where the program finds its game, in the program: the debug side file
+// beside the package (the package's name ending in .vxdebug) is read with it,
+// for the remote debugger; and a game file that is not in its folder is found
+// in the save area a game that started this one handed over.
+#include <fstream>
+
+#include "runner/app/package_loader.h"
+#include "runner/core/stream.h"
+#include "runner/files/paths.h"
+#include "runner/shell/command_line.h"
+#include "tests/packer/package_test_util.h"
+#include "tests/support/program_test.h"
+
+namespace {
+
+using ProgramGameFile = ProgramTest;
+
+// A game of one empty room.
+package::Game OneRoomGame(const char* name) {
+  package::Game game = programrun::NamedGame(name);
+  package::Room room;
+  room.name = std::string("rm_") + name;
+  game.rooms = {room};
+  return game;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(ProgramGameFile, TheDebugSideFileBesideThePackageIsRead) {
+  const package::Game game = OneRoomGame("side_file");
+  const std::filesystem::path package = folder_.root / "game.win";
+  ASSERT_EQ(programrun::WritePackageFile(game, package), "");
+  pkgtest::FormBuilder side;
+  side.Chunk("DBGI", {2, 100, 200});
+  side.Chunk("INST", {3, 10, 20, 30});
+  side.Chunk("SCPT", {1, 40});
+  WriteFile(folder_.root / "game.vxdebug", side.Finish());
+  ASSERT_TRUE(programrun::Start("side_file", package.string(), nullptr));
+  const package::DebugInfo* info = PackageLoader_DebugInfo();
+  ASSERT_NE(info, nullptr) << "the side file was not read";
+  EXPECT_EQ(info->lines.count, 2u);
+  EXPECT_EQ(info->instances.count, 3u);
+  EXPECT_EQ(info->scripts.count, 1u);
+  programrun::Stop();
+
+  // Without one there are no tables.
+  std::filesystem::remove(folder_.root / "game.vxdebug");
+  ASSERT_TRUE(programrun::Start("side_file", package.string(), nullptr));
+  EXPECT_EQ(PackageLoader_DebugInfo(), nullptr);
+}
+
+TEST_F(ProgramGameFile, AGameNotInItsFolderIsFoundInTheSaveAreaHandedOver) {
+  const package::Game game = OneRoomGame("child_game");
+  const std::filesystem::path save = folder_.root / "handed_over";
+  std::filesystem::create_directories(save);
+  ASSERT_EQ(programrun::WritePackageFile(game, save / "child_game_file.win"), "");
+  // Named beside the current folder, where it is not.
+  const std::string named = files::CurrentFolder() + "child_game_file.win";
+  ASSERT_FALSE(std::filesystem::exists(named));
+  SavePrePend_Set(save.string() + "/");
+  const bool started = programrun::Start("child_game", named, nullptr);
+  SavePrePend_Set(std::string());
+  ASSERT_TRUE(started);
+  EXPECT_EQ(g_Options.gamePath, (save / "child_game_file.win").string());
+  EXPECT_EQ(GetGameDirectory(), save.string() + "/") << "the game's folder is the one it was found in";
+}
+
+// A stream loads a file the game names from the save area when it is there,
+// else from the game's folder.
+TEST_F(ProgramGameFile, StreamsLoadFromTheSaveAreaThenTheGameFolder) {
+  const std::filesystem::path package = folder_.root / "game.win";
+  ASSERT_EQ(programrun::WritePackageFile(OneRoomGame("streams"), package), "");
+  ASSERT_TRUE(programrun::Start("streams", package.string(), nullptr));
+  const std::filesystem::path save = SavePrePend_Cached();
+  ASSERT_FALSE(save.empty());
+  std::filesystem::create_directories(save);
+  WriteFile(save / "stream.dat", {'H', 'D', 's', 'a', 'v', 'e'});
+  WriteFile(folder_.root / "stream.dat", {'H', 'D', 'g', 'a', 'm', 'e'});
+  CStream s(0);
+  ASSERT_TRUE(s.LoadFromFile("stream.dat", 2));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.GetData()), static_cast<size_t>(s.GetSize())), "save");
+  std::filesystem::remove(save / "stream.dat");
+  ASSERT_TRUE(s.LoadFromFile("stream.dat", 2));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.GetData()), static_cast<size_t>(s.GetSize())), "game");
+  std::filesystem::remove(folder_.root / "stream.dat");
+  EXPECT_FALSE(s.LoadFromFile("stream.dat", 2));
+  EXPECT_EQ(s.GetSize(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+"""The texts the contrast check (contrast.py) does not fail on, each named
+by its picture and its text (as they are, or as patterns: a text that stands
+in several pictures, or whose value runs, such as the clock's), and by its
+font where the text alone would name others as well.
+
+DECORATION: texts no player needs to read.
+
+UNREADABLE: the texts the gallery's pictures draw below the mark (4.5:1, 3:1
+for large text) as the game looks today, one line each, with the ratios it
+measured as drawn against what is behind it (over the gallery's runs; a text
+on the scene measures what the scene shows behind it): the check reports
+them and does not fail on them, and fails on any other. Mending a text's
+looks deletes its line (the check says which lines read now).
+"""
+
+MATCH = r"hud_.*|menu_in_match.*"
+LOBBY = r"lobby_.*|holding_area"
+
+DECORATION = [
+    # The signpost's name stands in the scene, part of the map.
+    (r".*", "Velmorant! "),
+]
+
+UNREADABLE = [
+    # (picture, text, measured, note[, font])
+    # In a match, on the scene and over the HUD.
+    (MATCH, r".*", "1.40-4.48:1", "to be mended", "fnt_name_tag"),  # the name label over a player
+    (MATCH, r"\d+", "1.17:1", "to be mended", "fnt_bomb_countdown"),  # the bauble's countdown over its holder
+    (MATCH, r".*", "1.16-2.75:1", "to be mended", "fnt_powerup"),  # a pick-up's text as it spins in
+    # The feed's rows without a plate (white, green, ...) over a light scene:
+    # the beach sky (2.52-2.67, a cloud 1.01-1.12), the snow (2.98-3.55).
+    (MATCH, r".*", "1.01-3.77:1", "to be mended", "fnt_screen_text"),
+    (MATCH, "Welcome!", "1.13-1.86:1", "to be mended"),  # at a match's start, fading with its plate
+    (r"hud_.*warmup", r"solo|Gallery game", "1.73-2.10:1", "to be mended"),  # the game's name at its start
+    ("hud_warmup", "Hello from the gallery", "1.44-1.46:1", "to be mended"),  # the game's message at its start
+    (r"hud_(score_board|tdm_score_board|match_end)", r"\d\d:\d\d", "1.97-2.18:1", "to be mended"),  # the clock, a board open
+    ("hud_ball_goal", "Vixen  scored for their team (RED)", "3.88:1", "to be mended"),  # the goal's line at the foot
+    ("hud_death", "Killed by Vixen", "4.01-4.02:1", "to be mended"),  # under the death's red
+    # The lobby.
+    (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
+    (LOBBY, "5", "1.93:1", "to be mended"),  # the countdown's number
+    (LOBBY, "Send", "2.20:1", "to be mended"),
+    (LOBBY, "Rera Radiv", "4.40:1", "to be mended", "fnt_description_med"),  # a name in the chat
+    # The server browser, the set-up form and its map sequence.
+    (r"browser_.*", r"Internet|LAN|Specify", "4.00:1", "to be mended"),
+    (r"browser_.*", "All", "4.00:1", "to be mended"),
+    (r"setup_form.*|lobby_setup", "Taunts allowed: ", "1.71:1", "to be mended"),
+    (r"setup_form.*|lobby_setup", "1 ", "1.74:1", "to be mended"),
+    ("setup_map_sequence", "Free For All", "3.23:1", "to be mended"),
+    # The player's pages.
+    ("menu_team", "GREEN", "3.92:1", "to be mended"),
+    ("menu_team", "RED", "3.99:1", "to be mended"),
+    ("menu_team", r">\s+<", "3.92:1", "to be mended"),
+    ("menu_taunt_avatar", "PLAY", "2.98-4.07:1", "to be mended"),
+    ("menu_taunt_avatar", "RECORD", "2.89-3.00:1", "to be mended"),
+]
