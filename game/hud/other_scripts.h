@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/common/game.h"
+#include "game/net_core/level.h"
 
 // The script's function and its name, as CallOtherScript and SendMessage take them.
 #define OTHER_SCRIPT(name) ::game::name, #name
@@ -24,7 +25,7 @@ Value SendMessage(detail::ScriptBody script, const char* name, std::vector<Value
 
 // Tests put a recorder here: it sees every call first and, when it returns
 // true, the call goes no further.
-using OtherScriptHook = std::function<bool(const std::string& name, const std::vector<Value>& args, Value* result)>;
+using OtherScriptHook = decltype(GameProcess::otherScriptHook);
 void SetOtherScriptHook(OtherScriptHook hook);
 
 }  // namespace game::hud

@@ -48,10 +48,10 @@ void RemoveMessageRow(const Value& p, const Value& rowsBefore) {
 namespace registry {
 
 namespace {
-SessionStartHook g_sessionStart = nullptr;
+SessionHook g_sessionHook = nullptr;
 }  // namespace
 
-void SetSessionStartHook(SessionStartHook hook) { g_sessionStart = hook; }
+void SetSessionHook(SessionHook hook) { g_sessionHook = hook; }
 
 void ReleaseTaunt(const Value& p, const Value& n, int slot) {
   Value sound = ListGet(SlotList(g::cl_taunt_aud, slot), p);
@@ -107,9 +107,9 @@ void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leav
 
 }  // namespace registry
 
-// A new registry is a new session: every peer's limits start full.
+// A new registry is a new session.
 GAME_SCRIPT(Client_Lists) {
-  if (registry::g_sessionStart) registry::g_sessionStart();
+  if (registry::g_sessionHook) registry::g_sessionHook();
   for (const RegistryList& l : kRegistryLists) {
     if (l.kind != ListKind::kSlotArray) {
       Global(l.list) = ListCreate();
@@ -123,7 +123,8 @@ GAME_SCRIPT(Client_Lists) {
 }
 
 // What the rows hold goes first (their taunts and avatars, which read the
-// rows' numbers, and the pieces of their lobby names), then every list.
+// rows' numbers, and the pieces of their lobby names), then every list; the
+// session ends with the registry.
 GAME_SCRIPT(Client_Lists_Destroy) {
   Value names = Global(g::cl_comp_name);
   for (int32_t p = 0; p < ListSize(SlotList(g::cl_taunt_buf, 0)).Int(); ++p) {
@@ -144,6 +145,7 @@ GAME_SCRIPT(Client_Lists_Destroy) {
     }
     for (int slot = 0; slot < kTauntSlots; ++slot) ListDestroy(SlotList(l.list, slot));
   }
+  if (registry::g_sessionHook) registry::g_sessionHook();
   return {};
 }
 

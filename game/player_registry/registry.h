@@ -57,10 +57,11 @@ enum class Leave { BeforeRemoval, AfterFirstFields };
 // room when it is above 0 and exists.
 void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leave when);
 
-// Run when a new registry starts a session (Client_Lists), for what keeps
-// state per peer above the registry: the network core installs its rate
-// limits' reset here.
-using SessionStartHook = void (*)();
-void SetSessionStartHook(SessionStartHook hook);
+// Run when a registry is made (Client_Lists: a session starts) and when it
+// is unmade (Client_Lists_Destroy: the session ends), for what is kept per
+// session above the registry: the game's start-up installs the level's reset
+// here (game/descriptor.cpp).
+using SessionHook = void (*)();
+void SetSessionHook(SessionHook hook);
 
 }  // namespace game::registry
