@@ -21,9 +21,9 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/asked.h"
 #include "game/net_core/message_types.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/send.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"
 #include "game/player_registry/scripts.h"
@@ -50,10 +50,8 @@ bool Asked(const Incoming& in) {
 // Ten a second per address, fifty in all: what a spoofed flood can make the
 // browser send.
 bool AnswerAllowed(const Incoming& in) {
-  static net::RateLimiter perAddress(10, 10);
-  static net::RateLimiter all(50, 50, 1);
   const double now = CurrentTime();
-  return perAddress.Allow(in.ip.Text(), now) && all.Allow("", now);
+  return level.browserAnswersPerAddress.Allow(in.ip.Text(), now) && level.browserAnswersInAll.Allow("", now);
 }
 
 // Room for one more row: a full list gives up its oldest row whose server

@@ -3,7 +3,6 @@
 // requests. Replies go straight back to the sender, under packet number 0.
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
@@ -31,14 +31,10 @@ namespace {
 constexpr int kGamePortFirst = 27920;
 constexpr int kGamePortLast = 27940;
 
-// Replies to senders are limited per address (20 a second, 40 at once) and
-// in all (200 a second): a flood of probes, spoofed or not, draws a bounded
-// trickle, and a second address is still answered.
+// Replies to senders are limited per address and in all (level.h).
 bool ReplyAllowed(const Value& ip) {
-  static RateLimiter perAddress(20, 40);
-  static RateLimiter all(200, 200, 1);
   const double now = CurrentTime();
-  return perAddress.Allow(ip.Text(), now) && all.Allow("", now);
+  return level.anyoneRepliesPerAddress.Allow(ip.Text(), now) && level.anyoneRepliesInAll.Allow("", now);
 }
 
 // A reply to the sender of a datagram (or to the port it names): the host
@@ -57,33 +53,22 @@ Value SetupText(int row, const Value& index) {
 
 // ---- passed password checks ----
 
-// Address, port, the password they matched and when; a pass lasts a minute,
-// and a change of the password ends every pass. The oldest passes give way
-// beyond kPassesMax.
-struct Pass {
-  std::string ip;
-  double port;
-  std::string password;
-  double at;
-};
+// A pass (level.passes) lasts a minute, and a change of the password ends
+// every pass. The oldest passes give way beyond kPassesMax.
 constexpr size_t kPassesMax = 64;
 constexpr double kPassMs = 60000;
-std::deque<Pass>& Passes() {
-  static std::deque<Pass> passes;
-  return passes;
-}
 
 bool HasPassed(const Value& ip, const Value& port, const std::string& password) {
   const double now = CurrentTime();
-  return std::any_of(Passes().begin(), Passes().end(), [&](const Pass& p) {
+  return std::any_of(level.passes.begin(), level.passes.end(), [&](const PasswordPass& p) {
     return p.ip == ip.Text() && Same(p.port, port) && SameSecret(p.password, password) && now - p.at <= kPassMs;
   });
 }
 
 void RememberPass(const Value& ip, const Value& port, const std::string& password) {
-  std::erase_if(Passes(), [&](const Pass& p) { return p.ip == ip.Text() && Same(p.port, port); });
-  if (Passes().size() == kPassesMax) Passes().pop_front();
-  Passes().push_back({ip.Text(), port.Real(), password, CurrentTime()});
+  std::erase_if(level.passes, [&](const PasswordPass& p) { return p.ip == ip.Text() && Same(p.port, port); });
+  if (level.passes.size() == kPassesMax) level.passes.pop_front();
+  level.passes.push_back({ip.Text(), port.Real(), password, CurrentTime()});
 }
 
 // ---- wrong passwords ----
@@ -96,14 +81,6 @@ constexpr size_t kGuessesMax = 10;
 constexpr size_t kGuessesInAllMax = 30;
 constexpr double kGuessWindowMs = 60000;
 constexpr size_t kGuessAddressesMax = 1024;
-std::map<std::string, std::deque<double>>& Guesses() {
-  static std::map<std::string, std::deque<double>> guesses;
-  return guesses;
-}
-std::deque<double>& AllGuesses() {
-  static std::deque<double> guesses;
-  return guesses;
-}
 
 void ForgetOldGuesses(std::deque<double>* times, double now) {
   while (!times->empty() && now - times->front() > kGuessWindowMs) times->pop_front();
@@ -111,22 +88,23 @@ void ForgetOldGuesses(std::deque<double>* times, double now) {
 
 bool MayGuess(const Value& ip) {
   const double now = CurrentTime();
-  ForgetOldGuesses(&AllGuesses(), now);
-  if (AllGuesses().size() >= kGuessesInAllMax) return false;
-  auto it = Guesses().find(ip.Text());
-  if (it == Guesses().end()) return true;
+  ForgetOldGuesses(&level.wrongGuessesInAll, now);
+  if (level.wrongGuessesInAll.size() >= kGuessesInAllMax) return false;
+  auto it = level.wrongGuesses.find(ip.Text());
+  if (it == level.wrongGuesses.end()) return true;
   ForgetOldGuesses(&it->second, now);
   if (it->second.empty()) {
-    Guesses().erase(it);
+    level.wrongGuesses.erase(it);
     return true;
   }
   return it->second.size() < kGuessesMax;
 }
 
 void RecordWrongGuess(const Value& ip) {
-  if (Guesses().size() >= kGuessAddressesMax && !Guesses().contains(ip.Text())) Guesses().erase(Guesses().begin());
-  Guesses()[ip.Text()].push_back(CurrentTime());
-  AllGuesses().push_back(CurrentTime());
+  if (level.wrongGuesses.size() >= kGuessAddressesMax && !level.wrongGuesses.contains(ip.Text()))
+    level.wrongGuesses.erase(level.wrongGuesses.begin());
+  level.wrongGuesses[ip.Text()].push_back(CurrentTime());
+  level.wrongGuessesInAll.push_back(CurrentTime());
 }
 
 // ---- handlers ----

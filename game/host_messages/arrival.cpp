@@ -14,8 +14,8 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/player_registry/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -151,13 +151,6 @@ void Arrived(const Incoming& in) {
   SendMines(client);
 }
 
-// Where the match stands is sent again to a client that asks again, once
-// every three seconds at most.
-RateLimiter& CatchUpRate() {
-  static RateLimiter rate(1.0 / 3, 1);
-  return rate;
-}
-
 }  // namespace
 
 // The arrival is announced once per client and map room: a client that says
@@ -166,7 +159,9 @@ RateLimiter& CatchUpRate() {
 void ClientInGame(const Incoming& in, const from_client::InGame& m) {
   const Value inGame = m.inGame;
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
-  const bool catchUpDue = CatchUpRate().Allow(in.sender.Text(), CurrentTime());
+  // Where the match stands is sent again to a client that asks again, once
+  // every three seconds at most.
+  const bool catchUpDue = level.catchUps.Allow(in.sender.Text(), CurrentTime());
   const bool arrives = IsSet(inGame) && !IsSet(Get_Arrived_In_Game_From_Comp_Name({in.sender}));
   if (arrives) Arrived(in);
   if (arrives || catchUpDue) CatchUp(in);

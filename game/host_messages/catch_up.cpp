@@ -9,8 +9,8 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/message_types.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
@@ -131,8 +131,7 @@ void WarmupRequest(const Incoming& in) {
 // The asker is told, once a second at most; the others learn it when they
 // ask or when the host reaches the map.
 void HostInGameRequest(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.hostInGameAnswers.Allow(in.sender.Text(), CurrentTime())) return;
   Global(g::host_in_game) = 1;
   Send_Host_In_Game_To_Client({in.sender});
 }

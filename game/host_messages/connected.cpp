@@ -8,8 +8,8 @@
 #include "game/hud/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -35,13 +35,8 @@ void PingAnswer(const Incoming& in) {
 
 // Chat lines and force-start requests are typed by hand: five a second per
 // client is more than anyone types.
-RateLimiter& HandTypedRate() {
-  static RateLimiter rate(5, 5);
-  return rate;
-}
-
 void Chat(const Incoming& in, const from_client::Chat& m) {
-  if (!HandTypedRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.handTyped.Allow(in.sender.Text(), CurrentTime())) return;
   // Relayed to every screen: only the characters a chat line may hold, as
   // many as the entry field takes; a line with nothing left is not sent.
   Value text = CleanLine(m.text, kChatMax);
@@ -52,8 +47,7 @@ void Chat(const Incoming& in, const from_client::Chat& m) {
 
 // The answer is the whole set-up: one a second per client.
 void SetupRequest(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.setupAnswers.Allow(in.sender.Text(), CurrentTime())) return;
   Send_Update_Game_Setup_Silent_To_Client({in.sender});
 }
 
@@ -111,13 +105,12 @@ void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
     net::ShortTo(in.sender, in.ip, Get_Client_Port_From_Name({in.sender}), from_host::RemovalAcknowledged{});
     return;
   }
-  static RateLimiter perAddress(20, 40);
-  if (!perAddress.Allow(in.ip.Text(), CurrentTime())) return;
+  if (!level.removalAnswers.Allow(in.ip.Text(), CurrentTime())) return;
   net::ShortTo(in.sender, in.ip, in.port, from_host::RemovalUnlisted{});
 }
 
 void ForceStart(const Incoming& in) {
-  if (!HandTypedRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.handTyped.Allow(in.sender.Text(), CurrentTime())) return;
   int result = 0;
   if (InstanceExists(obj::obj_lobby)) {
     if (InstanceExists(obj::obj_create_game)) {

@@ -40,12 +40,11 @@ void HostInGameRequest(const Incoming& in);
 
 // Relays of a client's state to every other client: `send` runs when the
 // value differs from the one last relayed of that kind for that client and
-// kRelayGapMs has passed since; a change that comes sooner is held, the
-// latest replacing an older one, and SendDueRelays sends it once the gap has
-// passed. An event (a respawn) is always news and is held the same way. So
-// one client's flood of changes costs the others a few relays a second, and
-// they still end with its latest state.
-inline constexpr double kRelayGapMs = 250;
+// net::kRelayGapMs (net_core/level.h) has passed since; a change that comes
+// sooner is held, the latest replacing an older one, and SendDueRelays sends
+// it once the gap has passed. An event (a respawn) is always news and is held
+// the same way. So one client's flood of changes costs the others a few
+// relays a second, and they still end with its latest state.
 void RelayChange(const Value& client, net::Msg kind, const Value& value, std::function<void()> send);
 void RelayEvent(const Value& client, net::Msg kind, std::function<void()> send);
 // Sends the held relays that are due, with the host's controller as self;

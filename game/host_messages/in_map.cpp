@@ -16,8 +16,8 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -383,14 +383,9 @@ constexpr int kTauntSlots = 3;
 // A player's menu waits five seconds between taunts; the host relays at
 // most one a second per client, so a copy that does not wait cannot flood
 // every other copy.
-RateLimiter& TauntRate() {
-  static RateLimiter rate(1, 1);
-  return rate;
-}
-
 void PlayTaunt(const Incoming& in, const from_client::PlayTaunt& m) {
   // The slot is one of the three (checked by the dispatch's reader).
-  if (!TauntRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.tauntPlays.Allow(in.sender.Text(), CurrentTime())) return;
   net::ReliableToAll(from_host::PlayTaunt{.computer = Whole(in.sender), .slot = Whole(m.slot)});
   Taunt_Play({m.slot, in.sender});
 }
@@ -400,13 +395,8 @@ Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 // Every accepted set of titles costs a reliable message per pair of
 // clients: one set per client every two seconds (more are confirmed by the
 // dispatch and ignored).
-RateLimiter& TitleRate() {
-  static RateLimiter rate(0.5, 1);
-  return rate;
-}
-
 void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
-  if (!TitleRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.tauntTitleSets.Allow(in.sender.Text(), CurrentTime())) return;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
   // Titles are shown on every screen: only the characters a title may hold.
@@ -425,14 +415,9 @@ void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
 // 140: which of the named players have taunts, and their titles. Only
 // registered players are answered, each once, so a query never asks for
 // more than the registry holds.
-RateLimiter& QueryRate() {
-  static RateLimiter rate(1, 1);
-  return rate;
-}
-
 void TauntQuery(const Incoming& in) {
   // One answer a second per client: each can be a large datagram.
-  if (!QueryRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.tauntQueries.Allow(in.sender.Text(), CurrentTime())) return;
   from_client::TauntQuery::Count head;
   std::vector<from_client::TauntQuery::Asked> asked;
   if (!ReadPart(in, &head) || !ReadParts(in, head.count, &asked)) return;

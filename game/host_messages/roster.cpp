@@ -8,6 +8,7 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
@@ -76,8 +77,7 @@ bool SlotAllowed(int slot) { return IsSet(Self(v::game_taunts)) && slot < Self(v
 // roster row) or send a whole client list (141): one of each kind a second
 // per client is taken, the rest are dropped unanswered.
 bool RosterAnswerAllowed(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  return rate.Allow(in.sender.Text() + "/" + std::to_string(in.type), CurrentTime());
+  return level.rosterAnswers.Allow(in.sender.Text() + "/" + std::to_string(in.type), CurrentTime());
 }
 
 void StoreTaunts(const Value& row, const from_client::HoldingAnnouncement& m) {
@@ -137,8 +137,7 @@ void HoldingAnnouncement(const Incoming& in, const from_client::HoldingAnnouncem
 // A full client list is a large datagram: one a second per client. Its
 // debug line is limited as the dropped-message lines are.
 void EmergencyClientList(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.clientListAnswers.Allow(in.sender.Text(), CurrentTime())) return;
   SendClientList(in);
   if (MayNoteAbout(in.ip.Text(), CurrentTime()))
     Call(bi::show_debug_message, "Client requested emergency client update!!");

@@ -1,21 +1,14 @@
 #include "game/hud/other_scripts.h"
 
+#include "game/net_core/level.h"
+
 namespace game::hud {
 
-namespace {
-
-OtherScriptHook& Hook() {
-  static OtherScriptHook hook;
-  return hook;
-}
-
-}  // namespace
-
-void SetOtherScriptHook(OtherScriptHook hook) { Hook() = std::move(hook); }
+void SetOtherScriptHook(OtherScriptHook hook) { game_process.otherScriptHook = std::move(hook); }
 
 Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<Value> values) {
   Value result;
-  if (Hook() && Hook()(name, values, &result)) return result;
+  if (game_process.otherScriptHook && game_process.otherScriptHook(name, values, &result)) return result;
   std::vector<RValue*> argv;
   for (Value& v : values) argv.push_back(v.Raw());
   return script(Args(static_cast<int>(argv.size()), argv.data()));

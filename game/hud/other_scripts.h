@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/common/game.h"
+#include "game/net_core/level.h"
 #include "game/net_core/send.h"
 
 // The script's function and its name, as CallOtherScript takes them.
@@ -22,7 +23,7 @@ Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<V
 
 // Tests put a recorder here: it sees every call first and, when it returns
 // true, the call goes no further.
-using OtherScriptHook = std::function<bool(const std::string& name, const std::vector<Value>& args, Value* result)>;
+using OtherScriptHook = decltype(GameProcess::otherScriptHook);
 void SetOtherScriptHook(OtherScriptHook hook);
 
 // A send through the recorder: it sees the sender's name ("PlainToAll"), and

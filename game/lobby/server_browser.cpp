@@ -16,6 +16,7 @@
 #include "game/hud/scripts.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/asked.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -170,7 +171,8 @@ void ReadPortUpdate() {
 }  // namespace
 
 GAME_EVENT(obj_serverlist_Create_0) {
-  ForgetAsked();
+  // The browser's questions and limits start afresh: no session is open.
+  ResetLevel();
   Self(v::successful_punches) = ListCreate();
   Self(v::networking_on) = 0;
   Window_Set_Position({});

@@ -17,8 +17,8 @@
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
@@ -137,12 +137,6 @@ bool ReadChunk(const net::Message& in, bool withOwner, ChunkFields* c) {
   return true;
 }
 
-// The host's availability broadcasts a client's chunks set off.
-net::RateLimiter& AnnounceRate() {
-  static net::RateLimiter rate(2, 2);
-  return rate;
-}
-
 }  // namespace
 
 namespace taunts {
@@ -160,7 +154,7 @@ void HostChunk(const net::Message& in) {
   // one the queue did not wait for (the sender may have restarted its clip).
   // Each announcement costs a datagram per row and client, so a sender's last
   // chunks announce at most twice a second.
-  if (!IsSet(c.last) || !AnnounceRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!IsSet(c.last) || !level.tauntAnnouncements.Allow(in.sender.Text(), CurrentTime())) return;
   const int32_t rows = Call(bi::ds_list_size, Global(g::cl_comp_name)).Int();
   for (int32_t r = 0; r < rows; ++r)
     SendAvailability(r, Call(bi::ds_list_find_value, Global(g::cl_comp_name), r), true);

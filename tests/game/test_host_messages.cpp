@@ -22,6 +22,7 @@
 #include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/match/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "host_peers_fixture.h"
@@ -323,12 +324,13 @@ TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnor
       whole.insert(whole.end(), fields.begin(), fields.end());
       if (IsReliable(type, Direction::kClientToHost)) whole.push_back(static_cast<uint8_t>(reliableId++));
       std::vector<Value> names = Column(g::cl_play_name), teams = Column(g::cl_team), rows = Column(g::cl_comp_name);
-      DispatchCounts before = Counts(Direction::kClientToHost);
+      DispatchCounts before = level.Dispatched(Direction::kClientToHost);
       for (size_t n = 1; n + kClientHeaderSize <= whole.size(); ++n) {
         Deliver(Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(n)), a.port());
       }
-      EXPECT_EQ(Counts(Direction::kClientToHost).handled, before.handled);
-      EXPECT_EQ(Counts(Direction::kClientToHost).shortDropped, before.shortDropped + whole.size() - kClientHeaderSize);
+      EXPECT_EQ(level.Dispatched(Direction::kClientToHost).handled, before.handled);
+      EXPECT_EQ(level.Dispatched(Direction::kClientToHost).shortDropped,
+                before.shortDropped + whole.size() - kClientHeaderSize);
       EXPECT_TRUE(a.Drain(10).empty() && b.Drain(10).empty() && host.Drain(10).empty());
       EXPECT_EQ(Column(g::cl_play_name), names);
       EXPECT_EQ(Column(g::cl_team), teams);
@@ -338,7 +340,7 @@ TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnor
       Bytes longer = whole;
       longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
       Deliver(longer, a.port());
-      EXPECT_EQ(Counts(Direction::kClientToHost).handled, before.handled + 1);
+      EXPECT_EQ(level.Dispatched(Direction::kClientToHost).handled, before.handled + 1);
       a.Drain(10);
       b.Drain(10);
       host.Drain(10);
@@ -417,6 +419,29 @@ TEST_F(HostTest, ChatLinesAreLimitedPerClient) {
   EXPECT_EQ(b.Drain(50).size(), 1u);
 }
 
+// A client's limits are the session's: its chat allowance used up in the
+// lobby is still used up once a match starts (the map controller's reliable
+// lists made anew), and full again in the host's next session (a new
+// registry), where the dispatch counts from zero.
+TEST_F(HostTest, LimitsLastTheSessionNotTheMatch) {
+  for (int i = 0; i < 10; ++i) From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 5u);
+  As(controller, [] { Important_Init({}); });
+  From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_TRUE(b.Drain(50).empty()) << "a match's start refills no limit";
+  EXPECT_GT(level.Dispatched(game::net::Direction::kClientToHost).handled, 0u);
+
+  Run(Client_Lists_Destroy);
+  Run(Client_Lists);
+  EXPECT_EQ(level.Dispatched(game::net::Direction::kClientToHost).handled, 0u);
+  AddRow(kHost, host);
+  AddRow(kA, a);
+  AddRow(kB, b);
+  As(controller, [] { Self(v::icl_comp_name) = Global(g::cl_comp_name); });
+  for (int i = 0; i < 10; ++i) From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 5u) << "a new session starts with every limit full";
+}
+
 // Probes from one address are answered at most 40 at once and 20 a
 // second after; another address keeps its own allowance.
 TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
@@ -446,9 +471,6 @@ TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
 // Wrong passwords: ten a minute from one address are answered, then none
 // at all (a right one neither) until a minute has passed.
 TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
-  // The host remembers guesses for the whole process: let those of earlier
-  // tests in this process, from the same address, age out first.
-  ClockMs() += 60001;
   As(controller, [] { Self(v::game_pass) = "secret"; });
   UdpSink guesser;
   int answers = 0;
@@ -471,7 +493,6 @@ TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
 // after that no guess is answered, from any address, until the minute has
 // passed.
 TEST_F(HostTest, PasswordGuessesAreLimitedInAllAddressesTogether) {
-  ClockMs() += 60001;
   As(controller, [] { Self(v::game_pass) = "secret"; });
   constexpr int kAddresses = 60;
   std::vector<std::unique_ptr<UdpSink>> guessers;
