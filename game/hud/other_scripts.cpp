@@ -15,7 +15,7 @@ Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<V
 }
 
 bool RecordedSend(const char* sender, std::vector<Value> leading, net::Msg type, const net::WireWriter& fields) {
-  if (!Hook() || !fields.ok()) return false;
+  if (!game_process.otherScriptHook || !fields.ok()) return false;
   std::vector<Value> args{net::Id(type)};
   args.insert(args.end(), leading.begin(), leading.end());
   for (const net::WireField& f : fields.fields()) {
@@ -23,7 +23,7 @@ bool RecordedSend(const char* sender, std::vector<Value> leading, net::Msg type,
     args.emplace_back(f.type);
   }
   Value result;
-  return Hook()(sender, args, &result);
+  return game_process.otherScriptHook(sender, args, &result);
 }
 
 }  // namespace game::hud
