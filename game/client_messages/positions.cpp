@@ -22,8 +22,6 @@ namespace game::client {
 
 namespace {
 
-using net::Msg;
-
 bool InHand(const Value& weapon) { return weapon >= weapon::kSnowballGun && weapon <= weapon::kZuvidIrav; }
 bool Projectile(const Value& weapon) {
   return SameNumber(weapon, weapon::kSnowballGun) || (weapon >= weapon::kRocketLauncher && weapon <= weapon::kCrossbow);

@@ -24,9 +24,6 @@ using namespace lobby;
 
 namespace {
 
-using net::kBool;
-using net::kString;
-using net::kU16;
 constexpr double kVeil = 0.7;
 
 bool Ended() {

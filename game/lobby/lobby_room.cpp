@@ -32,10 +32,6 @@ using namespace lobby;
 
 namespace {
 
-using net::kBool;
-using net::kString;
-using net::kU16;
-using net::kU8;
 constexpr double kHostSilenceMs = 30000;
 
 bool Whole(const Value& flag) { return std::floor(flag.Real()) > 0; }

@@ -43,8 +43,8 @@ void Fall(int32_t i, double& y, double& speed) {
     y += speed;
     speed += kDropAcceleration;
   } else {
-    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the fall steps down from the speed by whole pixels, as
-    // the script does
+    // The fall steps down from the speed by whole pixels, as the script does.
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the real speed less whole steps, as written
     for (double d = speed; d >= 0; d -= 1) {
       if (Free(x, y + kHeight + d) && Free(x + kWidth, y + kHeight + d)) {
         y += d;

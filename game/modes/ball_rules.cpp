@@ -14,8 +14,6 @@ namespace game {
 
 namespace {
 
-using net::Msg;
-
 constexpr double kCastleMiddle = 46;
 constexpr double kNoticeLeadMs = 2000;
 

@@ -28,8 +28,6 @@ namespace game::holder_rules {
 
 namespace {
 
-using net::Msg;
-
 // The bauble's weapon code in kill lines and message 84.
 // A dropped bauble keeps at least this many seconds for its next carrier.
 constexpr double kDropMinimumSeconds = 5;

@@ -17,8 +17,6 @@ namespace game {
 
 namespace {
 
-using net::Msg;
-
 constexpr double kArrivalGraceMs = 3000;
 constexpr double kAboveHolder = 190;
 
@@ -100,8 +98,8 @@ void FallAndLand() {
   }
   // The largest drop short of the ground; the speed is lost on landing.
   Self(v::move_pos) = -1;
-  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the drop shrinks from the fall speed by whole pixels, as
-  // the script does
+  // The drop shrinks from the fall speed by whole pixels, as the script does.
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the real speed less whole steps, as written
   for (double g = grav.Real() - 1; g > 0; g -= 1) {
     if (Self(v::move_pos) != -1) {
       Self(v::grav) = 0;

@@ -16,8 +16,6 @@ namespace game {
 
 namespace {
 
-using net::Msg;
-
 bool AtHome() { return Self(v::xpos) == Self(v::xpos_home) && Self(v::ypos) == Self(v::ypos_home); }
 
 // Strictly inside a box of half size (hx, hy) around (cx, cy).

@@ -36,6 +36,7 @@ void Fall() {
     return;
   }
   // Land at the deepest whole step short of the ground, or stay put.
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the real speed less whole steps, as written
   for (double d = speed; d >= 0; d -= 1) {
     if (ProbesFree(d)) {
       SetBuiltin(bv::y, Builtin(bv::y).Real() + d);

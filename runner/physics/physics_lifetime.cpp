@@ -5,6 +5,7 @@ PhysicsGame g_PhysicsGame;
 PhysicsGame::~PhysicsGame() {
   if (worlds.empty()) return;
   // Held from a pointer that is never freed, so the worlds stay reachable.
+  // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): out of memory at exit ends the process either way
   static PhysicsRoomWorlds* left = new PhysicsRoomWorlds;
   left->merge(worlds);
 }

@@ -383,11 +383,19 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   block.localsCount = 3;
   block.argsCount = 1;
   built = &block;
+  // Undone on every way out, before the block goes.
+  struct Unhook {
+    ~Unhook() {
+      Code_SetBytecodeSource(nullptr);
+      Interpreter_Install({});
+      built = nullptr;
+    }
+  } unhook;
   Code_SetBytecodeSource([](int32_t index) -> const CCode* { return index == 2 ? built : nullptr; });
   static std::vector<std::string> ran;
   ran.clear();
   InterpreterInterface interpreter;
-  interpreter.runCode = [](CInstance*, CInstance*, CCode* code, RValue*) { ran.push_back(code->name); };
+  interpreter.runCode = [](CInstance*, CInstance*, CCode* code, RValue*) { ran.emplace_back(code->name); };
   Interpreter_Install(interpreter);
 
   {
@@ -417,9 +425,6 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   missing.LoadFromChunk("scr_missing", 5);
   EXPECT_FALSE(missing.Compile());
   EXPECT_EQ(missing.GetCode(), nullptr);
-
-  Code_SetBytecodeSource(nullptr);
-  Interpreter_Install({});
 }
 
 }  // namespace

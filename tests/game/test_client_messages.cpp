@@ -1392,6 +1392,7 @@ TEST_F(ClientTest, SendMessageToHostWritesAtMostSevenPairs) {
 TEST_F(ClientTest, PositionMessageLengthsFollowTheShot) {
   CInstance* map = g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   CInstance* player = g_WorldGame.room->AddInstance(100.9, 200.2, obj::obj_player);
+  ASSERT_NE(player, nullptr);
   As(player, [] {
     Self(v::player_sprite_on) = 2;
     Self(v::pweap_on) = 3;
