@@ -2,7 +2,6 @@
 // banned or gone, and the host leaving. Departed rows are queued for the
 // next removal pass, so they are still there while the message is handled.
 
-#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
 #include "game/common/rule_log.h"
 #include "game/hud/scripts.h"
@@ -80,9 +79,7 @@ void BannedHere(const Incoming&) {
   Disconnect();
 }
 
-void OtherBanned(const Incoming& in) {
-  net::from_host::OtherBanned::Banned m;
-  if (!net::ReadPart(in, &m)) return;
+void OtherBanned(const Incoming&, const net::from_host::OtherBanned& m) {
   if (!IsSet(Get_Client_Exists({m.computer}))) return;
   Message_Data_Message({m.computer, kBanned});
   Remove_Clients_Add({m.computer});

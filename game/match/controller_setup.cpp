@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/death/scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/rule_log.h"
 #include "game/client_messages/scripts.h"

@@ -15,7 +15,6 @@
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/impacts/scripts.h"
 #include "game/mines/scripts.h"

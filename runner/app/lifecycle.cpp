@@ -62,6 +62,7 @@
 #include "runner/net/net_builtins.h"
 #include "runner/net/vx_socket.h"
 #include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_lifetime.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/service_group.h"
 #include "runner/services/services_lifetime.h"
@@ -510,11 +511,13 @@ bool Runner_StartRun() {
 void Runner_ResetGameState() {
   // The services save what waits for delivery and end their sessions; the
   // data structures go before the code, the world and the package whose
-  // values they may hold; the interpreter's state once the package's script
+  // values they may hold; the physics worlds before the instances their
+  // bodies point at; the interpreter's state once the package's script
   // runtime is freed.
   Services_ResetGame();
   Data_ResetGame();
   Core_ResetGame();
+  Physics_ResetGame();
   World_ResetGame();
   Files_ResetGame();
   Audio_ResetGame();

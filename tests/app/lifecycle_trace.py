@@ -23,8 +23,8 @@ Variable_Global_InitFlags PackageLoader_PrepareGame HookAudit_Report Run_Start p
 StartupTimes_FirstFrameDone EndGame IO_End LegacySound_Quit Profiler::Stop Runner_PostQuit Debug_Shutdown
 Dialogs_Shutdown Net_Shutdown HighscoreTable::Save Shaders_FreeAll DebugOverlay_DumpFPS Draw_ResetGame GR_Texture_FreeAll
 Runner_ShutdownGraphics Window_Destroy Runner_TakeGameRequest Error_ClearAborting SavePrePend_Set App_ResetGame
-Shell_ResetGame Files_ResetGame Core_ResetGame Services_ResetGame World_ResetGame Data_ResetGame Gfx_ResetGame
-Net_ResetGame Audio_ResetGame VM_ResetGame Runner_EndFirstRun platform::Shutdown
+Shell_ResetGame Files_ResetGame Core_ResetGame Services_ResetGame Physics_ResetGame World_ResetGame Data_ResetGame
+Gfx_ResetGame Net_ResetGame Audio_ResetGame VM_ResetGame Runner_EndFirstRun platform::Shutdown
 """.split()
 
 out = open(os.environ["LIFECYCLE_TRACE"], "w")

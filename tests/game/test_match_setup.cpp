@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "game/death/scripts.h"
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/player_registry/scripts.h"
