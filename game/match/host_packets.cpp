@@ -167,8 +167,9 @@ void RagdollPacket() {
     Write(buffer, kU8, Self(v::death_id));
     const bool gone = IsSet(Self(v::obliterate));
     Write(buffer, kBool, gone ? 1 : 0);
-    Write(buffer, kU16, Call(bi::round, Self(v::body_x)));
-    Write(buffer, kU16, Call(bi::round, Self(v::body_y)));
+    // The position as the buffer takes it, truncated toward zero.
+    Write(buffer, kU16, Self(v::body_x));
+    Write(buffer, kU16, Self(v::body_y));
     if (gone) {
       Self(v::done_obliterate) = 1;
     } else {
