@@ -32,6 +32,12 @@ namespace game::client {
 
 namespace {
 
+// The most servers the list holds, and the most "ip:port" keys the server
+// list keeps of hosts whose punch-through reached this copy. Both grow from
+// unauthenticated datagrams (an asked master server can name any number of
+// hosts, and each row costs sixteen list entries and its name's text
+// pieces), so they are bounded; 64 is more servers than a LAN or the master
+// list holds in play, and the oldest key gives way to a new one.
 constexpr int32_t kRowsMax = 64;
 
 std::string PortText(const Value& port) { return Call(bi::string, port).Text(); }

@@ -167,11 +167,12 @@ void RagdollPacket() {
   With(obj::obj_physics_mimic, [&] {
     if (!(Self(v::death_id) + 1 > MathEpsilon) || records >= kMostRecords) return;
     const bool gone = IsSet(Self(v::obliterate));
+    // The body's position truncated toward zero, as a u16 write of the buffer takes it.
     Outgoing pose(Poses::Record{.owner = Whole(Self(v::my_id)),
                                 .deathId = Whole(Self(v::death_id)),
                                 .blown = gone,
-                                .x = Whole(Call(bi::round, Self(v::body_x))),
-                                .y = Whole(Call(bi::round, Self(v::body_y)))});
+                                .x = Whole(Self(v::body_x)),
+                                .y = Whole(Self(v::body_y))});
     if (gone) {
       Self(v::done_obliterate) = 1;
     } else {

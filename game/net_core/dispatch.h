@@ -174,7 +174,8 @@ void Receive(const Side& side);
 bool MayDumpDatagram(const uint8_t* bytes, int32_t size);
 
 // Whether a row of the type in the direction is confirmed by its receiver
-// (reliable rows; the in-match rows only while a map room runs).
+// on arrival (reliable rows; the in-match rows only while a map room runs;
+// not the rows whose handlers confirm them).
 bool IsReliable(int type, Direction direction);
 
 }  // namespace game::net

@@ -398,15 +398,19 @@ TEST_F(DepartureTest, OwnKickAndBanSetTheDialogFlagsAndDisconnect) {
   }
 }
 
+// In the lobby nothing is confirmed; in a match the notices of players who
+// left are confirmed whether or not the player is listed, those of another
+// player kicked or banned only when he is, and this copy's own kick never.
 TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
   Global(g::cl_queue_remove) = ListCreate();
   AddRow(kOther);
   Deliver(Msg(17, 1).Str("spam").U16(kOther));
   Deliver(Msg(26, 2).U16(33333));  // not listed: nothing
-  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), std::vector<Value>{kOther});
+  Deliver(Msg(131, 3).U16(kOther));
+  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kOther, kOther}));
   EXPECT_EQ(Of(controller, v::c_reason).Get().Text(), "spam");
   EXPECT_TRUE(Of(controller, v::kicked).Get().IsUndefined());
-  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"p was kicked. spam"});
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"p was kicked. spam", "p was banned from this server. "}));
   EXPECT_TRUE(host.Drain(50).empty()) << "the lobby confirms nothing";
 
   g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
@@ -414,15 +418,18 @@ TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
     Msg msg;
     bool confirmed;
   } cases[] = {
-      {Msg(26, 10).U16(33333), true},  {Msg(128, 11).U16(kOther), true},        {Msg(133, 12).U16(33333), true},
-      {Msg(131, 13).U16(33333), true}, {Msg(17, 14).Str("x").U16(33333), true}, {Msg(131, 15).U16(kOther), true},
+      {Msg(26, 10).U16(33333), true},           {Msg(128, 11).U16(kOther), true},
+      {Msg(133, 12).U16(33333), true},          {Msg(131, 13).U16(33333), false},
+      {Msg(17, 14).Str("x").U16(33333), false}, {Msg(131, 15).U16(kOther), true},
+      {Msg(17, 16).Str("x").U16(kOther), true}, {Msg(16, 17).Str("x"), false},
   };
   for (Case& c : cases) {
     Deliver(c.msg);
     auto got = host.Receive(c.confirmed ? 1000 : 50);
-    EXPECT_EQ(got.has_value(), c.confirmed) << int(c.msg.bytes[4]);
+    EXPECT_EQ(got.has_value(), c.confirmed) << int(c.msg.bytes[6]);
   }
-  EXPECT_EQ(ConsoleLines().back(), "p was banned from this server. ");
+  EXPECT_EQ(ConsoleLines().back(), "p was kicked. x");
+  EXPECT_DOUBLE_EQ(Of(controller, v::kicked).Get().Real(), 2);
 }
 
 TEST_F(DepartureTest, HostLeftRaisesTheFlag) {

@@ -51,7 +51,7 @@ TEST_F(NetTest, ReliableTypesOfTheTableAreTheOnesTheReliableLayerCarries) {
   std::set<int> host, client;
   for (const MessageLayout& m : MessageTable()) {
     bool reliable = m.delivery == Delivery::kReliable || m.delivery == Delivery::kReliableInMatch ||
-                    m.delivery == Delivery::kPlainOrReliable;
+                    m.delivery == Delivery::kReliableInMatchByHandler || m.delivery == Delivery::kPlainOrReliable;
     if (reliable) (m.direction == Direction::kHostToClient ? host : client).insert(m.type);
   }
   EXPECT_EQ(host, (std::set<int>{16,  17,  26,  32,  43,  44,  45,  46,  48,  60,  61,  62,  65,  68,  70,  71,  72,
