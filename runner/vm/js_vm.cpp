@@ -1235,6 +1235,12 @@ uint8_t* OM_PopScoped(uint32_t word, uint32_t ref, int32_t selector, int32_t id,
                       VMContext* ctx) {
   return PopScoped(word, ref, selector, id, index, sp, ctx);
 }
+void OM_RefuseUnsetStore(VMContext* ctx, int32_t selector, int32_t id) {
+  char message[512];
+  std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                NameOf(ctx, selector, id));
+  ThrowReferenceError(message);
+}
 uint8_t* OM_CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) { return CallValue(word, sp, ctx); }
 void OM_FreeTryList(void* tryList) { FreeTryList(tryList); }
 
