@@ -89,7 +89,7 @@ void BannedHere(const Incoming&) {
   Disconnect();
 }
 
-void OtherBanned(const Incoming&, const net::from_host::OtherBanned& m) {
+void OtherBanned(const Incoming& in, const net::from_host::OtherBanned& m) {
   if (!IsSet(Get_Client_Exists({m.computer}))) return;
   Message_Data_Message({m.computer, kBanned});
   Remove_Clients_Add({m.computer});

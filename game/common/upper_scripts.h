@@ -22,8 +22,6 @@
   SCRIPT(Ban_Add)                                  \
   /* modes */                                      \
   SCRIPT(Collision_Check_Explosion_With_Beachball) \
-  SCRIPT(Reset_Tree)                               \
-  SCRIPT(Set_Tree_Returned_From_Comp_Name)         \
   /* match */                                      \
   SCRIPT(Get_Hit_Team_Friendly)                    \
   SCRIPT(Handle_Other_Game_Scores_From_Death)      \

@@ -86,6 +86,7 @@ inline constexpr Delivery kPlain = Delivery::kPlain;
 inline constexpr Delivery kRel = Delivery::kReliable;
 inline constexpr Delivery kEither = Delivery::kPlainOrReliable;
 inline constexpr Delivery kInMatch = Delivery::kReliableInMatch;
+inline constexpr Delivery kInMatchByHandler = Delivery::kReliableInMatchByHandler;
 inline constexpr Delivery kDirect = Delivery::kDirectReply;
 inline constexpr Delivery kShort = Delivery::kShortHeader;
 

@@ -54,11 +54,14 @@ inline constexpr bool kToClients = M::kDirection == Direction::kHostToClient;
 template <class M>
 inline constexpr bool kToHost = M::kDirection == Direction::kClientToHost;
 template <class M>
+inline constexpr bool kInMatchRow = M::kDelivery == Delivery::kReliableInMatch ||
+                                    M::kDelivery == Delivery::kReliableInMatchByHandler;
+template <class M>
 inline constexpr bool kPlain = M::kDelivery == Delivery::kPlain || M::kDelivery == Delivery::kPlainOrReliable ||
-                               M::kDelivery == Delivery::kReliableInMatch;
+                               kInMatchRow<M>;
 template <class M>
 inline constexpr bool kReliable = M::kDelivery == Delivery::kReliable || M::kDelivery == Delivery::kPlainOrReliable ||
-                                  M::kDelivery == Delivery::kReliableInMatch;
+                                  kInMatchRow<M>;
 
 // The fields of a message that may be sent: false, with the debug line, when
 // one was refused.
