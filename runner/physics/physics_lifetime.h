@@ -15,8 +15,9 @@ class CRoom;
 // Fixture definitions by id (physics_fixture.cpp): ids count from 1 and are
 // never reused within a game; id 0 is handed out empty when the table
 // starts. A definition made and deleted for every body keeps only the pool
-// pages of the live ones.
-using PhysicsFixturePool = IdPool<CPhysicsFixture, id_pool::Doubling<256>, id_pool::NeverReuse>;
+// pages of the live ones. The table owns its definitions to the end, so
+// those a game leaves are freed with it (or left to an exiting process).
+using PhysicsFixturePool = OwningIdPool<CPhysicsFixture, id_pool::Doubling<256>, id_pool::NeverReuse>;
 // Joint records by id (physics_joint.cpp), counted as the definitions are. A
 // record goes when its library joint does (PhysicsJoint_Forget), so with its
 // world.
