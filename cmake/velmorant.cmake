@@ -51,6 +51,13 @@ function(vm_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  # Each program of a static build carries the debug sections of all it
+  # links: two hundred of them took 9 GB. The optimized test programs keep
+  # their symbols but no debug sections (a failing test is debugged in the
+  # debug or asan preset, whose shared libraries hold them once).
+  if(NOT VELMORANT_SHARED_LIBS AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
   # Tests find fixtures beside the sources and outputs in the build tree.
   target_compile_definitions(${name} PRIVATE VELMORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              VELMORANT_BINARY_DIR="${PROJECT_BINARY_DIR}")
