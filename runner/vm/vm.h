@@ -97,6 +97,12 @@ struct VMContext {
   // The distance from the block's end of the stack top before the running
   // instruction (the one at lastPc) took its operands.
   int32_t instructionTop = -1;
+  // Where a runtime error stopped the run: the running instruction and the
+  // stack top before it took its operands (lastPc and instructionTop then),
+  // so the unwinding releases what lies beneath them; -1 when the stack is
+  // not known there, and it is left.
+  int32_t abortPc = 0;
+  int32_t abortTop = -1;
   // The argument globals of the run this one was started from, put back
   // when it ends (a throw that leaves that run's frames updates them).
   uint8_t* outerArgBase = nullptr;

@@ -99,8 +99,18 @@ void FreeSpareStacks() {
 
 void Abort(VMContext* ctx) {
   if (!ctx) return;
+  if (!ctx->aborted) {
+    ctx->abortPc = ctx->lastPc;
+    ctx->abortTop = ctx->instructionTop;
+  }
   ctx->pc = ctx->end;
   ctx->aborted = true;
+}
+
+// An error raised where the stack's layout is not known (between
+// instructions, while the stack grows): the unwinding leaves it.
+void LeaveStack(VMContext* ctx) {
+  if (ctx) ctx->abortTop = -1;
 }
 
 }  // namespace
@@ -226,6 +236,7 @@ namespace {
 uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
   if (static_cast<int64_t>(ctx->stackSize) + extra > kMaxStackSize) {
     VM_Error(ctx, "Stack overflow... the value stack of %s passed %d bytes", ctx->name, kMaxStackSize);
+    LeaveStack(ctx);
     return nullptr;
   }
   const int32_t newSize = ctx->stackSize + extra;
@@ -253,6 +264,7 @@ uint8_t* VM_EnsureRoom(uint8_t* sp, int32_t bytes, VMContext* ctx) {
   const int64_t extra = blocks * kVMStackBlockSize;
   if (extra > kMaxStackSize) {
     VM_Error(ctx, "Stack overflow... the value stack of %s passed %d bytes", ctx->name, kMaxStackSize);
+    LeaveStack(ctx);
     return nullptr;
   }
   return GrowBy(sp, static_cast<int32_t>(extra), ctx);
@@ -996,6 +1008,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
     if (g_VMProcess.stepsLeft != kVMNoStepLimit) [[unlikely]] {
       if (g_VMProcess.stepsLeft <= 0) {
         VM_Error(ctx, "%s: the execution budget is spent at %d", ctx->name, pc);
+        LeaveStack(ctx);
         ReleaseStoppedRun(ctx, pc, sp);
         return sp;
       }
@@ -1003,6 +1016,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
     }
     if (!OnWord(pc, ctx->end)) [[unlikely]] {
       VM_Error(ctx, "%s: the program counter %d is not on an instruction", ctx->name, pc);
+      LeaveStack(ctx);
       return sp;
     }
     uint32_t word = Load<uint32_t>(ctx->code + pc);
@@ -1015,6 +1029,7 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
     const uint8_t* operand = ctx->code + pc + 4;
     if (decoded.length > static_cast<int64_t>(ctx->end) - pc) [[unlikely]] {
       VM_Error(ctx, "%s: the instruction at %d runs past the end of the code", ctx->name, pc);
+      LeaveStack(ctx);
       return sp;
     }
     ctx->pc = pc + decoded.length;
@@ -1036,11 +1051,33 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
   }
 }
 
+// A run stopped by a runtime error inside the instruction at abortPc: that
+// instruction's operands are its own (taken, or left where they were), the
+// items beneath them, and each caller's beneath its call, are released
+// innermost frame first, as a throw no handler takes would release them.
+void ReleaseAbortedRun(VMContext* ctx) {
+  int32_t pc = ctx->abortPc;
+  int32_t top = ctx->abortTop;
+  bool inProgress = true;
+  while (top >= 0 && ctx->frame) {
+    VM_ReleaseFrameItems(ctx, 0, pc, inProgress, ctx->AtDistance(top), ctx->frame);
+    if (ctx->depth <= 0) break;
+    pc = Load<VMFrame>(ctx->frame).pc;
+    top = g_Call.vmArgBase ? ctx->DistanceOf(g_Call.vmArgBase + 16 * g_Call.vmArgCount) : -1;
+    inProgress = false;
+    VM_PopFrame(nullptr, ctx);
+  }
+  ctx->abortTop = -1;
+}
+
 template <bool kDebug>
 uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   for (;;) {
     sp = RunInstructions<kDebug>(ctx, sp);
     if (ctx->aborted || g_VMGame.exception.pending) {
+      // A throw for an outer run released this run's items as it left its
+      // frames; after an error they are released here.
+      if (ctx->aborted && !g_VMGame.exception.pending) ReleaseAbortedRun(ctx);
       // Unwind every call of this run: their arguments and locals are released.
       while (ctx->depth > 0 && ctx->frame) sp = VM_PopFrame(sp, ctx);
       ctx->pc = ctx->end;
@@ -1148,6 +1185,7 @@ uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
     ctx->pc += static_cast<int32_t>(InstructionLength(word));
     if (ctx->pc > ctx->end) {
       VM_Error(ctx, "%s: the instruction under a breakpoint at %d cannot run", ctx->name, ctx->pc);
+      LeaveStack(ctx);
     } else {
       g_VMProcess.call.context = ctx;
       uint8_t* next = VM_HandlerTable[HandlerOf(word)](word, sp, operand, ctx);

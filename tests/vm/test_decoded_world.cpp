@@ -354,6 +354,19 @@ TEST_F(DecodedOnInstances, TheBranchThatPumpsTheMessagesAndTheStackMargin) {
   }
 }
 
+TEST_F(DecodedOnInstances, AnErrorReleasesWhatTheStackHeld) {
+  // slot0 = slot1 + local0, where local0 was never set: the read stops the
+  // run with slot1's string pushed beneath it, which the unwinding releases.
+  std::vector<std::pair<bool, RValue>> values = {{true, MakeReal(0)}, {true, Text("twelve")}};
+  Asm a;
+  a.PushSelf(1).PushSel(-7, 0).Bin(op::kAdd, V, V).PopSelf(0);
+  a.PushSelf(0).Ret(V);
+  const Outcome o = RunBoth(a, Slots(values));
+  EXPECT_EQ(o.errors.size(), 1u);
+  EXPECT_EQ(values[1].second.str->references, 1);
+  Release(values);
+}
+
 // A block of random statements over self's slots, x, y and depth, and the
 // locals, each of the shapes the decoded form fuses or one of its near
 // misses: assignments of sums, of constants and of negations, comparisons
