@@ -308,8 +308,10 @@ void GameSave_Write(IBuffer& buffer) {
   IO_SaveVirtualButtons(b);
 }
 
-// Rooms with a physics world cannot be saved: the error is raised before
-// anything is written.
+// Rooms with a physics world cannot be saved: the fatal error is raised
+// before anything is written. The record is not written after it: it could
+// not hold the world, so it would replace an earlier save of the same name
+// with one that restores the room without its bodies and joints.
 bool RefusePhysicsRooms() {
   for (const CRoom* room : Room_LiveRooms()) {
     if (room && room->physics) {
