@@ -478,8 +478,10 @@ BUILTIN_ROUTINE(F_SpriteCollisionMask) {
   const int32_t index = I(args, 0);
   CSprite* s = Sprite_Data(index);
   if (!s) return;
-  s->precise = true;
+  // A vector sprite is refused as it is: made precise here, it would collide
+  // by masks it does not have (sprite_set_precise refuses that too).
   if (s->kind == kSpriteVector) return Report("sprite_collision_mask: not supported for vector sprites");
+  s->precise = true;
   s->CreateCustomMasks(I(args, 1) > 0, I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7),
                        I(args, 8));
   FlagInstancesChanged(index);

@@ -444,16 +444,16 @@ BUILTIN_ROUTINE(F_ShadersAreSupported) {
   *result = MakeReal(GR_D3D_ShadersSupported() ? 1 : 0);
 }
 
-// A texture argument: a texture id in use, none (-1 or any other id inside
-// the table), or a texture-page entry handle. *unchanged is set for a value
-// that names nothing usable (a dead handle, or a number beyond the table
-// that is no handle).
+// A texture argument: a texture id in use, none (any other value below the
+// table's size, -1 and every negative number included), or a texture-page
+// entry handle. *unchanged is set for a value that names nothing usable (a
+// dead handle, or a number beyond the table that is no handle).
 TextureRecord* ResolveTexture(intptr_t value, bool* unchanged) {
   *unchanged = false;
   const int32_t id = static_cast<int32_t>(value);
   if (static_cast<intptr_t>(id) != value) return *unchanged = true, nullptr;
   if (GR_Texture_Exists(id)) return GR_Texture_GetRecord(id);
-  if (id == -1 || (id >= 0 && id < GR_Texture_Count())) return nullptr;
+  if (id < GR_Texture_Count()) return nullptr;
   TPageEntry* e = GR_TPE_IsHandle(id) ? GR_TPE_FromHandle(id) : nullptr;
   if (!e || !GR_Texture_Exists(e->texture)) return *unchanged = true, nullptr;
   return GR_Texture_GetRecord(e->texture);

@@ -8,8 +8,10 @@
 
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/render_state.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/js_runtime.h"
@@ -222,7 +224,19 @@ void Debug_WriteSurfaceList(DebugWriter& out, bool asked) {
     out.U32(0);
     return;
   }
-  out.S32(0);  // the texture list is not reported: no textures
+  const int32_t textures = GR_Texture_Count();
+  out.S32(textures);
+  if (textures <= 0) return;
+  out.S32(g_DrawGame.room.appSurface.id);
+  const uint32_t at = out.BeginCount();
+  uint32_t n = 0;
+  const auto& table = g_DrawGame.surfaces.table;
+  for (int32_t id = 0; id < table.Count(); ++id) {
+    if (!table.Get(id)) continue;
+    out.U32(static_cast<uint32_t>(id));
+    ++n;
+  }
+  out.EndCount(at, n);
 }
 
 void Debug_WriteRunningState(DebugWriter& out, int32_t flags) {

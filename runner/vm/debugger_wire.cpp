@@ -202,12 +202,17 @@ void Debug_WriteSlots(DebugWriter& out, const RValue* slots, bool asked, int32_t
 
 // ---- paging ----
 
-int32_t Debug_PagedCount(int32_t total, int32_t* start) {
+int32_t Debug_WritePagedCount(DebugWriter& out, int32_t total, int32_t* start) {
+  out.U32(static_cast<uint32_t>(total));
+  int32_t n;
   if (*start < 0) {
     *start = 0;
-    return total <= 50 ? total : 0;
+    n = total <= 50 ? total : 0;
+  } else {
+    n = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(total) - *start, 0, 50));
   }
-  return std::clamp<int64_t>(static_cast<int64_t>(total) - *start, 0, 50);
+  out.U32(static_cast<uint32_t>(n));
+  return n;
 }
 
 int32_t Debug_GridColumns(int32_t width, int32_t height, int32_t* start) {
@@ -232,18 +237,14 @@ namespace {
 
 template <class Get>
 void WritePagedValues(DebugWriter& out, int32_t total, int32_t start, Get get) {
-  out.U32(static_cast<uint32_t>(total));
-  int32_t n = Debug_PagedCount(total, &start);
-  out.U32(static_cast<uint32_t>(n));
+  const int32_t n = Debug_WritePagedCount(out, total, &start);
   for (int32_t i = 0; i < n; ++i) get(start + i);
 }
 
 void WriteMapPage(DebugWriter& out, CDS_Map* map, int32_t start) {
   int32_t total = map->Size();
-  out.U32(static_cast<uint32_t>(total));
-  int32_t requested = start;
-  int32_t n = Debug_PagedCount(total, &start);
-  out.U32(static_cast<uint32_t>(n));
+  const int32_t requested = start;
+  const int32_t n = Debug_WritePagedCount(out, total, &start);
   int32_t index = 0, sent = 0;
   map->ForEach([&](const RValue& key, const RValue& value) {
     if (index++ < start || sent >= n) return;

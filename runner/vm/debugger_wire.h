@@ -115,8 +115,10 @@ void Debug_WriteValue(DebugWriter& out, const RValue* value);
 void Debug_WriteSlots(DebugWriter& out, const RValue* slots, bool asked, int32_t firstIndex, int32_t count);
 
 // ---- paging ----
-// Entries a page of a list-like structure holds; a negative start becomes 0.
-int32_t Debug_PagedCount(int32_t total, int32_t* start);
+// The head of a page of a list-like structure: writes u32 total and u32 the
+// number of entries the page holds, and returns that number; a negative
+// start becomes 0.
+int32_t Debug_WritePagedCount(DebugWriter& out, int32_t total, int32_t* start);
 // Columns a grid page holds; a negative start becomes 0.
 int32_t Debug_GridColumns(int32_t width, int32_t height, int32_t* start);
 // Rows an array page holds; a negative start becomes 0.

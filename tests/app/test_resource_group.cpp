@@ -763,9 +763,9 @@ TEST_F(ResourceTextures, MergeRefusesWhatItCannotMerge) {
   EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
 }
 
-// sprite_collision_mask asks for precise collisions before it looks at the
-// sprite's kind: a vector sprite is refused but is precise from then on.
-TEST_F(ResourceTextures, CollisionMaskOfAVectorSpriteIsRefusedAfterMakingItPrecise) {
+// sprite_collision_mask refuses a vector sprite and leaves it as it was: not
+// precise, so it goes on colliding by its box.
+TEST_F(ResourceTextures, CollisionMaskOfAVectorSpriteIsRefusedAndLeavesItUnchanged) {
   auto* vector = new CSprite();
   vector->kind = kSpriteVector;
   vector->precise = false;
@@ -774,7 +774,7 @@ TEST_F(ResourceTextures, CollisionMaskOfAVectorSpriteIsRefusedAfterMakingItPreci
   Invoke("sprite_collision_mask", {N(10), N(0), N(0), N(0), N(0), N(0), N(0), N(1), N(0)});
   EXPECT_NE(Error_LastText().find("sprite_collision_mask: not supported for vector sprites"), std::string::npos)
       << Error_LastText();
-  EXPECT_TRUE(Sprite_Data(10)->precise);
+  EXPECT_FALSE(Sprite_Data(10)->precise);
   Sprite_Set(10, nullptr);
 }
 

@@ -194,6 +194,12 @@ TEST_F(Shaders, TextureStagesAndTexelSizes) {
   EXPECT_NE(device->BoundTexture(2), nullptr);
   CallResult unbind("texture_set_stage", {N(2), N(-1)});
   EXPECT_EQ(device->BoundTexture(2), nullptr);
+  // Every value below the table's size that is not a texture means none,
+  // negative ones too.
+  CallResult rebind("texture_set_stage", {N(2), N(t)});
+  ASSERT_NE(device->BoundTexture(2), nullptr);
+  CallResult negative("texture_set_stage", {N(2), N(-5)});
+  EXPECT_EQ(device->BoundTexture(2), nullptr);
   CallResult dead("texture_set_stage", {N(2), N(0x7FFFFFF0)});  // neither an id nor a live handle
   EXPECT_TRUE(g_raised.empty()) << LastRaised();
   GR_Texture_Free(t);

@@ -115,8 +115,13 @@ TEST(DebuggerRecords, PagingRules) {
   for (Case c : {Case{120, 100, 20, 100}, Case{120, 130, 0, 130}, Case{120, -1, 0, 0}, Case{50, -1, 50, 0},
                  Case{120, 0, 50, 0}}) {
     int32_t start = c.start;
-    EXPECT_EQ(Debug_PagedCount(c.total, &start), c.n) << c.total << " from " << c.start;
+    DebugWriter head;
+    EXPECT_EQ(Debug_WritePagedCount(head, c.total, &start), c.n) << c.total << " from " << c.start;
     EXPECT_EQ(start, c.startAfter);
+    DebugReader written(head.Bytes().data(), head.Bytes().size());
+    EXPECT_EQ(written.U32(), static_cast<uint32_t>(c.total));
+    EXPECT_EQ(written.U32(), static_cast<uint32_t>(c.n));
+    EXPECT_EQ(written.Remaining(), 0u);
   }
   struct Grid {
     int32_t w, h, start, columns;
