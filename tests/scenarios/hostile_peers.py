@@ -20,6 +20,7 @@ usage: hostile_peers.py <velmorant> <package> <input_script>
 import os
 import re
 import socket
+import math
 import struct
 import subprocess
 import sys
@@ -142,17 +143,22 @@ def host_part():
             return
         host_number, _, _, _, me = struct.unpack("<HHHBH", answer[0][:9])
         drain(peer, 1)
-        # A thousand of each in about a second, from the bound client.
+        # A thousand of each in about a second, from the bound client. The
+        # host answers each kind at most once a second, so what they may draw
+        # follows the seconds the sending took (more than one on a busy
+        # machine), not their number.
+        started = time.monotonic()
         for _ in range(1000):
             peer.sendto(struct.pack("<HBHBBB", me, 93, host_number, 0, 0, 0) + text("") * 3, address)
             peer.sendto(struct.pack("<HBH", me, 5, host_number), address)
             peer.sendto(struct.pack("<HBH", me, 64, host_number), address)
             time.sleep(0.001)
+        most = 2 + math.ceil(time.monotonic() - started)
         got = types_of(drain(peer, 2), 7)
         for kind, answer_type in ((93, 141), (5, 142), (64, 80)):
             count = got.count(answer_type)
-            print("host: %d answers %d to 1000 requests %d" % (count, answer_type, kind))
-            check(1 <= count <= 4, "host: 1000 requests %d drew %d answers %d" % (kind, count, answer_type))
+            print("host: %d answers %d to 1000 requests %d (at most %d)" % (count, answer_type, kind, most))
+            check(1 <= count <= most, "host: 1000 requests %d drew %d answers %d" % (kind, count, answer_type))
 
         # Cut-short password checks from 3000 source ports of one address,
         # then from 200 addresses.
