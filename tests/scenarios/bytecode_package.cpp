@@ -439,7 +439,7 @@ void PrintError(Block& b, int k) {
 // lines.
 
 void NumbersCreate(Block& b) {
-  for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2}) Print(b, Num(d));
+  for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2, 1.5e21}) Print(b, Num(d));
   Print(b, Global("NaN"));
   // Number text: white space around it is skipped (U+00A0 and U+2029 are
   // white, U+0085 is not); hexadecimal digits wrap at 32 bits.
