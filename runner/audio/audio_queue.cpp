@@ -85,6 +85,8 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   }
   if (rate > 48000) rate = 48000;
   if (offset < 0) offset = 0;
+  // A negative length would hand OpenAL a negative byte count: it is refused
+  // as a range the buffer cannot give.
   if (length < 0 || static_cast<int64_t>(offset) + length > usedSize || usedSize > data->GetSize()) {
     g_Console.debug->Output(
         "audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d", offset,

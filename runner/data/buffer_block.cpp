@@ -56,6 +56,8 @@ int32_t CopyInto(const CopyTarget& dst, const uint8_t* src, int32_t srcSize, int
       dof = Mod(dof, size);
       if (dof + n <= size) dstWraps = false;
     } else {
+      // A raw block is bounded as a buffer is: cutting the count only to the
+      // block's size would write past its end for any offset above 0.
       if (dof < 0) dof = 0;
       if (dof >= size) return -1;
       if (n > size - dof) n = size - dof;

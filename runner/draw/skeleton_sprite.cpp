@@ -506,9 +506,8 @@ bool CSkeletonInstance::CollideEllipse(int32_t f, float x, float y, float xs, fl
 bool CSkeletonInstance::CollideSpriteMask(int32_t f, float x, float y, float xs, float ys, float angle,
                                           const CSprite* sprite, const IntRect& box, int32_t otherFrame, float ox,
                                           float oy, float oxs, float oys, float oangle) {
-  if (!sprite || sprite->frameCount <= 0) return false;
   Pose(f, x, y, xs, ys, angle, nullptr);
-  if (!bounds) return false;
+  if (!sprite || sprite->frameCount <= 0 || !bounds) return false;
   const skel::SkeletonBounds& b = *bounds;
   const std::vector<uint8_t>* mask = nullptr;
   if (!sprite->masks.empty()) {

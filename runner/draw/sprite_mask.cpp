@@ -8,6 +8,9 @@
 namespace {
 
 inline constexpr double kPiF = 3.1415927410125732;
+// Below this many degrees the point and rectangle tests ignore the angle. The
+// angle is compared as a double: the float nearest 0.0001 lies below it.
+inline constexpr double kNoAngle = 0.0001;
 
 // sin and cos of -angle (degrees) in radians, as floats.
 void RotationOf(float angle, float* s, float* c) {
@@ -177,7 +180,7 @@ bool CSprite::CollisionPoint(int32_t frame, const IntRect&, int32_t x, int32_t y
   const std::vector<uint8_t>& mask = MaskFor(frame);
   const double dx = px - x, dy = py - y;
   int32_t ix, iy;
-  if (std::fabs(angle) < 0.0001f) {
+  if (std::fabs(static_cast<double>(angle)) < kNoAngle) {
     ix = FloorF(dx / xscale + xOrigin);
     iy = FloorF(dy / yscale + yOrigin);
   } else {
@@ -193,7 +196,7 @@ bool CSprite::CollisionPoint(int32_t frame, const IntRect&, int32_t x, int32_t y
 bool CSprite::ScanRectangle(int32_t frame, const IntRect& area, int32_t xi, int32_t yi, float xscale, float yscale,
                             float angle, const IntRect* ellipse) const {
   const std::vector<uint8_t>& mask = MaskFor(frame);
-  const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < 0.0001f;
+  const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(static_cast<double>(angle)) < kNoAngle;
   float s = 0, c = 1;
   if (!plain) RotationOf(angle, &s, &c);
   double cx = 0, cy = 0, rx = 1, ry = 1;

@@ -454,17 +454,19 @@ std::string NumberToString(double d) {
   std::string digits = sci.substr(0, 1) + (e > 2 ? sci.substr(2, e - 2) : "");
   const int n = std::atoi(sci.c_str() + e + 1) + 1;
   const int k = static_cast<int>(digits.size());
+  // The decimal point stands after n of the digits (0.000001 has n = -5):
+  // plain text reaches from there up to twenty places past the last digit.
   std::string out;
-  if (k <= n && n <= 21) {
-    out = digits + std::string(static_cast<size_t>(n - k), '0');
-  } else if (0 < n && n <= 21) {
-    out = digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
-  } else if (-6 < n && n <= 0) {
-    out = "0." + std::string(static_cast<size_t>(-n), '0') + digits;
-  } else {
+  if (n < -5 || n > k + 20) {
     out = digits.substr(0, 1);
     if (k > 1) out += "." + digits.substr(1);
     out += (n - 1 >= 0 ? "e+" : "e-") + std::to_string(std::abs(n - 1));
+  } else if (n <= 0) {
+    out = "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+  } else if (n < k) {
+    out = digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+  } else {
+    out = digits + std::string(static_cast<size_t>(n - k), '0');
   }
   return sign + out;
 }

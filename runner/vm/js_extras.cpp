@@ -160,18 +160,23 @@ ROUTINE(Unimplemented) {
 
 // ---- Date ----
 
+// The Date constructor reads its numbers with the runner's argument reader: a
+// finite real as it is, NaN and infinities as 0, a text that is no number as
+// NaN, and a kind that is no number as the reader's runtime error.
+double ReaderArg(int argc, RValue* args, int i, double fallback) { return i < argc ? VXGetReal(args, i) : fallback; }
+
 double DateFromArguments(int argc, RValue* args) {
   if (argc == 0) return date::Now();
   if (argc == 1) {
     if (args[0].Kind() == KIND_STRING) return date::Parse(RValue_GetText(&args[0]));
-    return RealArg(argc, args, 0, 0);
+    return ReaderArg(argc, args, 0, 0);
   }
-  double year = RealArg(argc, args, 0, 0);
-  const double month = RealArg(argc, args, 1, 0);
+  double year = ReaderArg(argc, args, 0, 0);
+  const double month = ReaderArg(argc, args, 1, 0);
   if (!std::isnan(year) && year >= 0 && year <= 99) year += 1900;
-  return date::TimeClip(date::MakeDate(date::MakeDay(year, month, RealArg(argc, args, 2, 1)),
-                                       date::MakeTime(RealArg(argc, args, 3, 0), RealArg(argc, args, 4, 0),
-                                                      RealArg(argc, args, 5, 0), RealArg(argc, args, 6, 0))));
+  return date::TimeClip(date::MakeDate(date::MakeDay(year, month, ReaderArg(argc, args, 2, 1)),
+                                       date::MakeTime(ReaderArg(argc, args, 3, 0), ReaderArg(argc, args, 4, 0),
+                                                      ReaderArg(argc, args, 5, 0), ReaderArg(argc, args, 6, 0))));
 }
 
 std::string IsoText(double t) {
@@ -620,6 +625,8 @@ RValue FromJson(json_object* j, int depth) {
     case json_type_string: SetText(&v, json_object_get_string(j)); return v;
     case json_type_object: return ObjectValue(ObjectFromJson(j, depth));
     case json_type_array: {
+      // A JSON array becomes an array (what it becomes inside an object is this
+      // system's choice; a number 0 in its place would lose the member).
       VXObjectBase* a = NewArray(0);
       const size_t n = json_object_array_length(j);
       for (size_t i = 0; i < n; ++i) {

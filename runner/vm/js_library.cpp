@@ -182,8 +182,23 @@ ROUTINE(GlobalParseFloat) {
 ROUTINE(ObjectCall) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
-  VXObjectBase* o = v.Kind() == KIND_UNDEFINED || v.Kind() == KIND_NULL ? nullptr : ToObject(&v);
-  SetObject(result, o ? o : NewObject(R().objectProto, "Object"));
+  switch (v.Kind()) {
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_UNSET: SetObject(result, NewObject(R().objectProto, "Object")); return;
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_STRING:
+    case KIND_BOOL:
+    case KIND_OBJECT: {
+      VXObjectBase* o = ToObject(&v);
+      SetObject(result, o ? o : NewObject(R().objectProto, "Object"));
+      return;
+    }
+    // The runner's own kinds have no object form; the result is left as it was.
+    default: VXError("Calling ToObject on an unhandled type %d", static_cast<int>(v.Kind())); return;
+  }
 }
 ROUTINE(ObjectToString) {
   UNUSED_ROUTINE_ARGS;
@@ -241,6 +256,26 @@ ROUTINE(ObjectGetPrototypeOf) {
   SetObject(result, PrototypeOf(v.obj));
 }
 bool DefinePropertiesFrom(VXObjectBase* o, VXObjectBase* list);
+// The property list of Object.create and Object.defineProperties: an object
+// only, never a wrapped primitive. A number or a text is named on the debug
+// console, another of the runner's own kinds is a runtime error; each gives none.
+VXObjectBase* PropertyListOf(const RValue& v) {
+  switch (v.Kind()) {
+    case KIND_OBJECT: return v.obj;
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_UNSET: return nullptr;
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64:
+      g_Console.debug->Output("%s\n", "should be converting this to a Boolean or Number but they don't exist yet");
+      return nullptr;
+    case KIND_STRING:
+      g_Console.debug->Output("%s\n", "should be converting this to a String but they don't exist yet");
+      return nullptr;
+    default: VXError("unhandled type for F_JS_ToObject"); return nullptr;
+  }
+}
 ROUTINE(ObjectCreate) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
@@ -249,10 +284,10 @@ ROUTINE(ObjectCreate) {
   SetObject(result, created);
   // The second argument's own enumerable properties are defined on the new
   // object as Object.defineProperties defines them.
-  if (argc > 1 && args[1].Kind() != KIND_UNDEFINED) {
-    const RValue list = args[1];
-    if (!IsObject(&list)) return ThrowTypeError("NoMessage");
-    DefinePropertiesFrom(created, list.obj);
+  if (argc > 1) {
+    VXObjectBase* list = PropertyListOf(args[1]);
+    if (!list) return ThrowTypeError("NoMessage");
+    DefinePropertiesFrom(created, list);
   }
 }
 
@@ -488,9 +523,11 @@ bool DefinePropertiesFrom(VXObjectBase* o, VXObjectBase* list) {
 }
 ROUTINE(ObjectDefineProperties) {
   (void)self, (void)other;
-  const RValue v = Arg(argc, args, 0), list = Arg(argc, args, 1);
-  if (!IsObject(&v) || !IsObject(&list)) return ThrowTypeError("NoMessage");
-  if (DefinePropertiesFrom(v.obj, list.obj)) SetObject(result, v.obj);
+  const RValue v = Arg(argc, args, 0);
+  if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  VXObjectBase* list = PropertyListOf(Arg(argc, args, 1));
+  if (!list) return ThrowTypeError("NoMessage");
+  if (DefinePropertiesFrom(v.obj, list)) SetObject(result, v.obj);
 }
 // seal, freeze and preventExtensions: no new properties; seal and freeze
 // also make every own property non-configurable, freeze read-only.

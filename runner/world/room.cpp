@@ -52,8 +52,12 @@ RoomTile TileFromDef(const package::TileDef& d) {
   return t;
 }
 
+// The far edges are formed in double precision, so a tile far from the origin
+// keeps its last column and row.
 bool TileContains(const RoomTile& t, float px, float py) {
-  return px >= t.x && t.x + t.width * t.xscale > px && py >= t.y && t.y + t.height * t.yscale > py;
+  const double right = t.x + static_cast<double>(static_cast<float>(t.width)) * t.xscale;
+  const double bottom = t.y + static_cast<double>(static_cast<float>(t.height)) * t.yscale;
+  return px >= t.x && right > px && py >= t.y && bottom > py;
 }
 
 }  // namespace
@@ -546,10 +550,12 @@ int32_t CRoom::FindTileAt(float d, float px, float py) const {
   for (int32_t i = 0; i < TileCount(); ++i) {
     const RoomTile& t = tiles[i];
     if (!TileContains(t, px, py) || t.depth != d) continue;
-    float cx = t.x + t.width * t.xscale * 0.5f;
-    float cy = t.y + t.height * t.yscale * 0.5f;
-    float dx = cx - px, dy = cy - py;
-    float dist = dx * dx + dy * dy;
+    // Each value is formed in double precision and rounded to a float once.
+    const float cx = static_cast<float>(t.x + static_cast<double>(t.width) * t.xscale * 0.5);
+    const float cy = static_cast<float>(t.y + static_cast<double>(t.height) * t.yscale * 0.5);
+    const float dx = static_cast<float>(static_cast<double>(cx) - px);
+    const float dy = static_cast<float>(static_cast<double>(cy) - py);
+    const float dist = static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
     if (dist < bestDistance) {
       bestDistance = dist;
       best = i;

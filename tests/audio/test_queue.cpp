@@ -39,6 +39,9 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   EXPECT_EQ(Errors().back(), "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
   EXPECT_EQ(Audio_CreateBufferSound(kilo, 1, 8000, 900, 200, 0), -1);
   EXPECT_TRUE(console.Has("not enough data in buffer to create sound with offset 900 length 200"));
+  // A negative length is no range of the buffer either (OpenAL would get a negative byte count).
+  EXPECT_EQ(Audio_CreateBufferSound(kilo, 1, 8000, 100, -5, 0), -1);
+  EXPECT_TRUE(console.Has("not enough data in buffer to create sound with offset 100 length -5"));
 
   const int32_t mono = Audio_CreateBufferSound(b, 4, 16000, 0, 0, 0);
   EXPECT_EQ(mono, 100000);

@@ -83,6 +83,12 @@ TEST(BufferCopy, MemoryToMemory) {
   EXPECT_EQ(std::vector<uint8_t>(dst, dst + 4), (std::vector<uint8_t>{3, 4, 5, 6}));
   EXPECT_EQ(CopyMemoryToMemory(dst, 4, src.data(), 6, 0, 6, -2, false, false), 4);  // offset 0, cut to 4
   EXPECT_EQ(CopyMemoryToMemory(nullptr, 4, src.data(), 6, 0, 6, 0, false, false), -1);
+  // A non-wrapping block keeps the copy inside it: from offset 2 only two bytes
+  // fit, and an offset at its end copies nothing.
+  uint8_t guarded[6] = {9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(CopyMemoryToMemory(guarded, 4, src.data(), 6, 0, 6, 2, false, false), 4);
+  EXPECT_EQ(std::vector<uint8_t>(guarded, guarded + 6), (std::vector<uint8_t>{9, 9, 1, 2, 9, 9}));
+  EXPECT_EQ(CopyMemoryToMemory(guarded, 4, src.data(), 6, 0, 6, 4, false, false), -1);
 }
 
 TEST(BufferFill, AlignedAndStrided) {

@@ -172,6 +172,20 @@ TEST(DrawMasks, PointTestsUnderRotation) {
   EXPECT_TRUE(s.CollisionPoint(0, box, 50, 50, 1, 1, 0.00005f, 50, 51));
   // Outside the frame is never solid.
   EXPECT_FALSE(s.CollisionPoint(0, box, 50, 50, 1, 1, 0, 70, 51));
+
+  // The float nearest 0.0001 lies below 0.0001, so it too takes the unrotated
+  // path: a 4 x 20 sprite solid only at (1, 10), origin (1, 0). Rotated by it,
+  // the point 1000 pixels below (y scale 100) and the pixel 10 below (scale 1)
+  // would fall one column to the left, off the solid one.
+  CSprite tall;
+  std::string column(80, '.');
+  column[10 * 4 + 1] = '#';
+  Shape(tall, 4, 20, column.c_str());
+  tall.xOrigin = 1;
+  const float kTiny = 0.0001f;
+  EXPECT_TRUE(tall.CollisionPoint(0, box, 50, 50, 1, 100, kTiny, 50, 1050));
+  EXPECT_TRUE(tall.CollisionRectangle(0, box, 50, 50, 1, 1, kTiny, {50, 60, 50, 60}));
+  EXPECT_FALSE(tall.CollisionRectangle(0, box, 50, 50, 1, 1, 0.001f, {50, 60, 50, 60}));
 }
 
 TEST(DrawMasks, RectangleEllipseAndLine) {

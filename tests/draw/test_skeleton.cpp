@@ -820,6 +820,14 @@ TEST_F(SkeletonSprites, CollisionsTestTheBoundingPolygons) {
   EXPECT_TRUE(a.CollideSpriteMask(0, 100, 50, 1, 1, 0, &mask, box, 0, 98, 48, 1, 1, 0));
   mask.masks[0][5] = 0;
   EXPECT_FALSE(a.CollideSpriteMask(0, 100, 50, 1, 1, 0, &mask, box, 0, 98, 48, 1, 1, 0));
+
+  // Every test poses first, also one against a missing or empty sprite: the box is there after it.
+  CSprite empty;
+  for (const CSprite* sprite : {static_cast<const CSprite*>(nullptr), static_cast<const CSprite*>(&empty)}) {
+    CSkeletonInstance fresh(Sprite().data);
+    EXPECT_FALSE(fresh.CollideSpriteMask(0, 100, 50, 1, 1, 0, sprite, box, 0, 98, 48, 1, 1, 0));
+    EXPECT_TRUE(fresh.GetBoundingBox(0, 100, 50, 1, 1, 0, &l, &t, &r, &b));
+  }
 }
 
 TEST_F(SkeletonSprites, InstanceCollisionsAskTheSkeleton) {

@@ -135,6 +135,27 @@ TEST_F(DrawTiles, FindUnderAPoint) {
   (void)also;
 }
 
+// The point test's far edges, the centres and the distances are formed in
+// double precision and rounded once: float steps on the way would lose the
+// last column of a tile far out and make unequal distances tie.
+TEST_F(DrawTiles, PointTestAndDistancesRoundOnce) {
+  const int far = Add(16777216, 0, 400, 1, 16);  // x + width is 16777217, no float
+  {
+    CallResult f("tile_layer_find", {N(400), N(16777216), N(0)});
+    EXPECT_EQ(f.Real(), far);
+  }
+  { CallResult d("tile_layer_delete_at", {N(400), N(16777216), N(0)}); }
+  EXPECT_EQ(Get("tile_exists", far), 0);
+
+  // Both centres lie 4097 to the right of the point; the first tile's centre is
+  // one row lower. Its distance 4097² + 1 rounds to 16785410 and the second's
+  // 4097² to 16785408: the second is nearer (squaring in floats makes both 16785408).
+  Add(0, 0, 500, 8194, 4);
+  const int nearer = Add(0, 0, 500, 8194, 2);
+  CallResult f("tile_layer_find", {N(500), N(0), N(1)});
+  EXPECT_EQ(f.Real(), nearer);
+}
+
 TEST_F(DrawTiles, IdListsAndDeletingUnderAPoint) {
   {
     CallResult c("tile_get_ids_at_depth", {N(5)});

@@ -439,7 +439,7 @@ void PrintError(Block& b, int k) {
 // lines.
 
 void NumbersCreate(Block& b) {
-  for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2}) Print(b, Num(d));
+  for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2, 1.5e21}) Print(b, Num(d));
   Print(b, Global("NaN"));
   // Number text: white space around it is skipped (U+00A0 and U+2029 are
   // white, U+0085 is not); hexadecimal digits wrap at 32 bits.
@@ -1354,6 +1354,14 @@ void RegExpDateCreate(Block& b) {
   Print(b, iso(Num(0)));
   Print(b, iso(Num(-1)));
   Print(b, Method(New(Global("Date"), {Num(2016), Num(1), Num(29)}), "toISOString"));
+  // The fields are read as numbers by the argument reader: a text that is no
+  // number is NaN, and the date has no time value.
+  TryCatch(
+      b, 2,
+      [&] {
+        Print(b, Method(New(Global("Date"), {Num(2000), Str("abc")}), "toISOString"));
+      },
+      [&] { PrintError(b, 2); });
   Print(b, Call(Member(Global("Date"), "UTC"), {Num(99), Num(0)}));
   Print(b, Call(Member(Global("Date"), "parse"), {Str("2000-01-01T00:00:00.000+01:00")}));
   Print(b, Call(Member(Global("Date"), "parse"), {Str("2015")}));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -903,6 +905,109 @@ TEST_F(ObjectModel, ApplyTakesAListWithALength) {
   RValue_Free(&max);
   RValue_Free(&apply);
   RValue_Free(&applyFn);
+}
+
+// Number text is plain from 0.000001 up to as many places as the digits
+// reach plus twenty, and in exponent form past that on either side.
+TEST(NumberText, PlainUpToTwentyPlacesPastTheDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {1e21, "1e+21"},                           // one digit, 22 places
+      {1.5e21, "1500000000000000000000"},        // two digits, 22 places
+      {1.2345e24, "1234500000000000000000000"},  // five digits, 25 places
+      {1.2345e25, "1.2345e+25"},                 // five digits, 26 places
+      {-1.5e21, "-1500000000000000000000"},
+      {123e18, "123000000000000000000"},
+      {1.25, "1.25"},
+      {0.000001, "0.000001"},
+      {1.5e-7, "1.5e-7"},
+  };
+  for (const auto& [d, text] : cases) EXPECT_EQ(js::NumberToString(d), text) << d;
+}
+
+// Object.defineProperties and Object.create take their property list as an
+// object only: a number or a text is named on the debug console and refused,
+// another of the runner's kinds is a runtime error. Object called on one of
+// the runner's kinds names the kind and leaves the result as it was.
+TEST_F(ObjectModel, PropertyListsAreObjectsOnlyAndObjectNamesUnhandledKinds) {
+  using namespace js;
+  struct Capture : tagIConsole {
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+      char buf[kConsoleLineMax];
+      va_list args;
+      va_start(args, format);
+      std::vsnprintf(buf, sizeof buf, format, args);
+      va_end(args);
+      text += buf;
+    }
+    std::string text;
+  };
+  RValue object = MakeUndefined();
+  Get(global, "Object", &object);
+  const auto method = [&](const char* name) {
+    RValue m = MakeUndefined();
+    Get(object.obj, name, &m);
+    return m;
+  };
+  RValue defineProperties = method("defineProperties"), create = method("create");
+  struct Outcome {
+    std::string error, debug;
+    uint32_t kind;
+  };
+  const auto call = [&](VXObjectBase* fn, std::vector<RValue> args) {
+    Capture console;
+    tagIConsole* saved = g_Console.debug;
+    g_Console.debug = &console;
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    RValue r = MakeUndefined();
+    js::Call(&object, &r, fn, static_cast<int>(args.size()), args.data());
+    Outcome o{g_ErrorState.capturedText, console.text, r.Kind()};
+    g_ErrorState = outer;
+    g_Console.debug = saved;
+    RValue_Free(&r);
+    return o;
+  };
+  RValue iterator = MakeUndefined();
+  iterator.kind = KIND_ITERATOR;
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "ab");
+  const RValue target = ObjectValue(NewObject(R().objectProto, "Object"));
+  const RValue empty = ObjectValue(NewObject(R().objectProto, "Object"));
+  const char* kNumber = "should be converting this to a Boolean or Number but they don't exist yet\n";
+  const char* kText = "should be converting this to a String but they don't exist yet\n";
+
+  Outcome o = call(defineProperties.obj, {target, MakeReal(5)});
+  EXPECT_EQ(o.debug, kNumber);
+  EXPECT_NE(o.error, "");  // the TypeError finds no handler
+  o = call(defineProperties.obj, {target, text});
+  EXPECT_EQ(o.debug, kText);
+  EXPECT_NE(o.error, "");
+  o = call(create.obj, {null, MakeReal(5)});
+  EXPECT_EQ(o.debug, kNumber);
+  o = call(create.obj, {null, MakeUndefined()});  // given, though undefined: no list
+  EXPECT_NE(o.error, "");
+  o = call(create.obj, {null});
+  EXPECT_EQ(o.error, "");
+  o = call(defineProperties.obj, {target, iterator});
+  EXPECT_EQ(o.error.find("unhandled type for F_JS_ToObject"), 0u) << o.error;
+  o = call(defineProperties.obj, {target, empty});
+  EXPECT_EQ(o.debug + o.error, "");
+  EXPECT_EQ(o.kind, KIND_OBJECT);
+
+  o = call(object.obj, {iterator});
+  EXPECT_EQ(o.error, "Calling ToObject on an unhandled type 14");
+  EXPECT_EQ(o.kind, KIND_UNDEFINED);
+  o = call(object.obj, {MakeReal(3)});
+  EXPECT_EQ(o.kind, KIND_OBJECT);
+
+  RValue_Free(&text);
+  RValue_Free(&object);
+  RValue_Free(&defineProperties);
+  RValue_Free(&create);
 }
 
 // parseInt and parseFloat name a first argument that has no text.
