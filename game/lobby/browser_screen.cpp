@@ -203,7 +203,7 @@ void JoinTyped() {
   if (AddressPasses(address.Text())) Self(v::allow_address) = 1;
   if (IsSet(Is_Numeric({port}))) Self(v::allow_port) = 1;
   if (!IsSet(Self(v::allow_address))) {
-    Notice("Not an address: type four numbers with dots between them, like 192.168.1.20");
+    Notice("Not an address: four numbers with dots, like 192.168.1.20");
     return;
   }
   if (!IsSet(Self(v::allow_port))) {

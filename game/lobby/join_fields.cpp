@@ -153,7 +153,8 @@ GAME_EVENT(obj_specify_Draw_0) {
   // The field draws after the browser, so a box of the browser's own would
   // leave it bright above the box's dimming: while one is up, its white is
   // drawn as the dimming leaves white (black is black either way).
-  const bool dimmed = InstanceExists(parent) && lobby::BrowserBoxUp(parent);
+  const CInstance* owner = InstanceOf(parent);
+  const bool dimmed = owner && owner->object_index == obj::obj_serverlist && lobby::BrowserBoxUp(parent);
   const Value white = dimmed ? Value(kDimmedWhite) : Value(kWhite);
   const double xx = Self(v::xx).Get().Real(), width = Self(v::width).Get().Real();
   Call(bi::draw_set_colour, kBlack);
