@@ -2,6 +2,7 @@
 // game initialisation that reads the player's settings.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
@@ -235,6 +236,39 @@ void ValidateSettings() {
   Self(v::cdef) = 0;
 }
 
+// A setting the file holds that the game could not use as it stands (a word
+// for a number, a value out of range, a name with characters a server
+// refuses) is written back as the value in use, so the file reads clean
+// again. Settings the file does not hold are left out.
+void RewriteUnusableSettings() {
+  if (IsSet(Global(g::save_read_only))) return;
+  struct Setting {
+    const char* section;
+    const char* key;
+    Value inUse;
+  };
+  std::vector<Setting> settings;
+  for (int i = 0; i < 18; ++i) settings.push_back({"controls", kControls[i].key, Global(g::controls)[i]});
+  settings.push_back({"player", "crosshair", Global(g::crosshair)});
+  settings.push_back({"player", "color", Global(g::player_color)});
+  settings.push_back({"player", "team", Global(g::player_team)});
+  settings.push_back({"player", "name", Global(g::player_name)});
+  settings.push_back({"volume", "sfx", Global(g::volume_sfx)});
+  settings.push_back({"volume", "music", Global(g::volume_music)});
+  settings.push_back({"graphics", "fullscreen", Global(g::graphics_full)});
+  settings.push_back({"graphics", "sync", Global(g::graphics_sync)});
+  settings.push_back({"graphics", "aa", Global(g::graphics_aa)});
+  // No setting is ever stored as this text, so it tells an absent key.
+  const Value absent = Call(bi::chr, 1);
+  Call(bi::ini_open, "player_info.ini");
+  for (const Setting& s : settings) {
+    const Value stored = Call(bi::ini_read_string, s.section, s.key, absent);
+    const Value text = s.inUse.IsString() ? s.inUse : Call(bi::string, s.inUse);
+    if (stored != absent && stored != text) Call(bi::ini_write_string, s.section, s.key, text);
+  }
+  Call(bi::ini_close);
+}
+
 void SetWebPages() {
   Global(g::master_server_temp) = front_end::Setting("VELMORANT_SITE", front_end::kDefaultSite);
   Global(g::master_server) = front_end::Setting("VELMORANT_SITE", front_end::kDefaultSite);
@@ -313,6 +347,7 @@ GAME_EVENT(obj_init_Create_0) {
   ReadSettings();
   ApplyDisplaySettings();
   ValidateSettings();
+  RewriteUnusableSettings();
 
   Global(g::returned_to_lobby) = 0;
   Global(g::host_in_game) = 0;

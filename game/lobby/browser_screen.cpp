@@ -47,13 +47,7 @@ void Centred(double x, double y, const Value& text) {
 
 // True while one of the browser's own boxes (a join's progress or answer, a
 // missing map or game type, the punch-through search) is drawn this frame.
-bool OwnBoxUp() {
-  for (v::Instance flag : {v::join_server, v::join_replied_full, v::join_replied_version, v::join_replied_banned,
-                           v::join_replied_wrong_pass, v::dont_have_map, v::dont_have_type}) {
-    if (Self(flag).Real() >= 1) return true;
-  }
-  return ListSize(Self(v::web_explore_ip)) > 0;
-}
+bool OwnBoxUp() { return lobby::BrowserBoxUp(Builtin(bv::id)); }
 
 int ComputeBusy() {
   if (InstanceExists(obj::obj_make_master_connection) || InstanceExists(obj::obj_enter_password)) return 1;
@@ -209,7 +203,7 @@ void JoinTyped() {
   if (AddressPasses(address.Text())) Self(v::allow_address) = 1;
   if (IsSet(Is_Numeric({port}))) Self(v::allow_port) = 1;
   if (!IsSet(Self(v::allow_address))) {
-    Notice("Not an address: type four numbers with dots between them, like 192.168.1.20");
+    Notice("Not an address: four numbers with dots, like 192.168.1.20");
     return;
   }
   if (!IsSet(Self(v::allow_port))) {
@@ -477,6 +471,14 @@ void BackButton() {
 }
 
 }  // namespace
+
+bool lobby::BrowserBoxUp(const Value& browser) {
+  for (v::Instance flag : {v::join_server, v::join_replied_full, v::join_replied_version, v::join_replied_banned,
+                           v::join_replied_wrong_pass, v::dont_have_map, v::dont_have_type}) {
+    if (Target(browser, flag).Get().Real() >= 1) return true;
+  }
+  return ListSize(Target(browser, v::web_explore_ip)) > 0;
+}
 
 GAME_EVENT(obj_serverlist_Draw_0) {
   Call(bi::draw_background_stretched, bg::bg_menu, BuiltinAt(bv::view_xview, 0), BuiltinAt(bv::view_yview, 0),

@@ -76,6 +76,22 @@ void ActivateEntry(CInstance* form, int entry) {
   Of(form, v::map_active_arr).Set(entry, 1);
 }
 
+// A map's or game type's name centred at (x, y) in the room between a row's
+// two arrows (28 pixels wide, 201 apart): a name wider than the room is
+// narrowed to fit it rather than run under the arrows.
+void NameBetweenArrows(double x, double y, const Value& name) {
+  constexpr double kRoom = 201 - 28 - 2 * 4;
+  Call(bi::draw_set_font, font::fnt_menu_selection);
+  Call(bi::draw_set_halign, 1);
+  const double width = Call(bi::string_width, name).Real();
+  if (width > kRoom) {
+    Call(bi::draw_text_transformed, x, y, name, kRoom / width, 1, 0);
+  } else {
+    Call(bi::draw_text, x, y, name);
+  }
+  Call(bi::draw_set_halign, 0);
+}
+
 void SequenceRow(CInstance* form, int entry) {
   const double mx = Self(v::map_x).Real();
   const double rowY = Self(v::map_y).Real() + 110 + 36 * entry;
@@ -100,12 +116,9 @@ void SequenceRow(CInstance* form, int entry) {
   if (IsSet(Button_Nav({mx + 271, rowY + 2, spr::spr_nav, 0, 1, snd::snd_button_press_damp, 0}))) {
     step(v::map_map_arr, 1, 0, maps, v::change_made_map);
   }
-  Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_colour, Global(g::col_green1));
-  Call(bi::draw_set_font, font::fnt_menu_selection);
-  Call(bi::draw_text, mx + 184, rowY + 4,
-       Of(form, v::setup_lists).At(setup_row::kMap, Of(form, v::map_map_arr)[entry].Int()));
-  Call(bi::draw_set_halign, 0);
+  NameBetweenArrows(mx + 184, rowY + 4,
+                    Of(form, v::setup_lists).At(setup_row::kMap, Of(form, v::map_map_arr)[entry].Int()));
   if (IsSet(Button_Nav({mx + 326, rowY + 2, spr::spr_nav, 6, 2, snd::snd_button_press_damp, 0}))) {
     step(v::map_type_arr, -1, 1, types, v::change_made_type);
   }
@@ -117,12 +130,9 @@ void SequenceRow(CInstance* form, int entry) {
     Self(v::change_made_map) = 0;
     Self(v::change_made_type) = 0;
   }
-  Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_colour, Global(g::col_red1));
-  Call(bi::draw_set_font, font::fnt_menu_selection);
-  Call(bi::draw_text, mx + 440, rowY + 4,
-       Of(form, v::setup_lists).At(setup_row::kGameType, Of(form, v::map_type_arr)[entry].Int()));
-  Call(bi::draw_set_halign, 0);
+  NameBetweenArrows(mx + 440, rowY + 4,
+                    Of(form, v::setup_lists).At(setup_row::kGameType, Of(form, v::map_type_arr)[entry].Int()));
 }
 
 // The editor's own way out in its title bar, besides BACK and Escape.

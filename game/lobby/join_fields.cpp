@@ -22,6 +22,9 @@ using namespace lobby;
 
 namespace {
 
+// White under the message boxes' dimming (black at ui::kBoxDimming).
+constexpr int kDimmedWhite = 0x010101 * static_cast<int>(255 * (1 - ui::kBoxDimming) + 0.5);
+
 int RoomBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel) {
   // Centred on the room: offset the view-centred box by the difference.
   const double left = Builtin(bv::room_width).Real() / 2 - Builtin(bv::view_wview).Real() / 2;
@@ -146,15 +149,21 @@ GAME_EVENT(obj_specify_Draw_0) {
     Self(v::virgin) = 0;
   }
   write_cursor({});
+  const Value parent = Self(v::parent);
+  // The field draws after the browser, so a box of the browser's own would
+  // leave it bright above the box's dimming: while one is up, its white is
+  // drawn as the dimming leaves white (black is black either way).
+  const CInstance* owner = InstanceOf(parent);
+  const bool dimmed = owner && owner->object_index == obj::obj_serverlist && lobby::BrowserBoxUp(parent);
+  const Value white = dimmed ? Value(kDimmedWhite) : Value(kWhite);
   const double xx = Self(v::xx).Get().Real(), width = Self(v::width).Get().Real();
   Call(bi::draw_set_colour, kBlack);
   Call(bi::draw_rectangle, xx, y - 1, xx + width, y + 24, 0);
-  Call(bi::draw_set_colour, kWhite);
+  Call(bi::draw_set_colour, white);
   Call(bi::draw_rectangle, xx - 1, y - 2, xx + width + 1, y + 24, 1);
   Call(bi::draw_set_font, font::fnt_menu_subtext);
   Call(bi::draw_text, x, y, Self(v::title));
   Call(bi::draw_set_font, font::fnt_menu_selection);
-  const Value parent = Self(v::parent);
   const Value lock = InstanceExists(parent) ? Target(parent, v::false_flag).Get() : Value(0);
   Self(v::tttmyText) = SpecifyField(Self(v::my_id).Get().Int(), lock);
 }

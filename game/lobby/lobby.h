@@ -20,6 +20,11 @@ void SaveMatchSetup();
 int CentredBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel, double left = 0,
                double top = 0);
 
+// True while the server browser `browser` shows a box of its own (a join's
+// progress or refusal, a missing map or game type, an update's page), which
+// dims the browser behind it.
+bool BrowserBoxUp(const Value& browser);
+
 // The host's public address as its screens show it: the fetched address,
 // "fetching.." while the first request is out, and "No Internet Connection"
 // once a request failed or went unanswered (the fetcher keeps asking) or

@@ -362,6 +362,7 @@ void ReadyAndCountdown() {
       Self(v::ready_count) = 0;
       Self(v::ready_up) = Self(v::ready_up).Real() - 1;
       net::PlainToAll(net::from_host::LobbyObject::Countdown{.readyUp = net::Whole(Self(v::ready_up))});
+      Call(bi::show_debug_message, Value("lobby countdown: ") + Call(bi::string, Self(v::ready_up)));
     }
   } else {
     Self(v::kill) = 2;

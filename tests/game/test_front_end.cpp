@@ -412,6 +412,31 @@ TEST_F(FrontEnd, StoredSettingsAreValidatedOneByOne) {
   }
 }
 
+// A file holding values the game cannot use is written back with the values
+// in use; what it holds well, and the keys it lacks, stay as they are.
+TEST_F(FrontEnd, UnusableStoredSettingsAreWrittenBackAsTheValuesInUse) {
+  for (int n = 1; n <= 3; ++n) Touch("taunt" + std::to_string(n) + ".tnt");
+  const std::string clean = "[player]\nname=\"Comet\"\ncolor=\"65280\"\n[controls]\nleft=\"37\"\n";
+  WriteFile("player_info.ini", clean);
+  Initialise();
+  EXPECT_EQ(ReadFile("player_info.ini"), clean);
+
+  WriteFile("player_info.ini",
+            "[player]\nname=\"!!@@##\"\ncolor=\"zzz\"\nteam=\"1\"\n[controls]\nleft=\"x1\"\nright=\"39\"\n"
+            "[volume]\nsfx=\"loud\"\n[graphics]\naa=\"9\"\n");
+  With(obj::obj_rating, [] { Call(bi::instance_destroy); });
+  With(obj::obj_console, [] { Call(bi::instance_destroy); });
+  Initialise();
+  const std::string ini = ReadFile("player_info.ini");
+  for (const char* line : {"name=\"Rera Radiv\"", "color=\"255\"", "team=\"1\"", "left=\"65\"", "right=\"39\"",
+                           "sfx=\"0.80\"", "aa=\"0\""}) {
+    EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
+  }
+  for (const char* junk : {"!!@@##", "zzz", "x1", "loud", "\"9\"", "jump=", "music="}) {
+    EXPECT_EQ(ini.find(junk), std::string::npos) << junk << " in\n" << ini;
+  }
+}
+
 // ---- received files ----
 
 TEST_F(FrontEnd, ReceivedFilesLiveTwoDaysFromTheirDate) {

@@ -3,6 +3,7 @@
 // its hand-over, and the pick-up star; with the reliable messages they queue.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class Supplies : public NetTest {
       *result = MakeUndefined();
     });
     Logged().clear();
+    // The drops' ends are logged only when asked for.
+    setenv("VELMORANT_LOG_DROPS", "1", 1);
     g_WorldGame.room->width = 2400;
     g_WorldGame.room->height = 4000;
     As(self, [&] {

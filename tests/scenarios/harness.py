@@ -177,6 +177,8 @@ class Copy(LogReader):
         env["TMPDIR"] = self.folder
         # Discovery broadcasts stay on the loopback network (of the namespace).
         env["VELMORANT_BROADCAST"] = "127.255.255.255"
+        # Each supply drop's end is logged, which the drop checks read.
+        env["VELMORANT_LOG_DROPS"] = "1"
         self.site.environment(env)
         self.process = subprocess.Popen(
             [run.velmorant, "-headless", "-game", run.package, "-playback", pipe, "-output", self.log],

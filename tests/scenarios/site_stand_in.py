@@ -56,6 +56,8 @@ def start_headless(velmorant, package, recording, work, site):
     out = os.path.join(work, "out.log")
     env = site.environment(dict(os.environ))
     env["XDG_DATA_HOME"] = os.path.join(work, "data")
+    # Each supply drop's end is logged, which the drop checks read.
+    env["VELMORANT_LOG_DROPS"] = "1"
     game = [] if package == "-" else ["-game", package]
     program = subprocess.Popen([velmorant, "-headless"] + game + ["-playback", recording, "-output", out],
                                cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

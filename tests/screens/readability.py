@@ -19,6 +19,9 @@ LOBBY = r"lobby_.*|holding_area"
 DECORATION = [
     # The signpost's name stands in the scene, part of the map.
     (r".*", "Velmorant! "),
+    # The direct-join fields behind a join's progress or refusal box, dimmed
+    # with the page.
+    (r"dialog_join(ing|_failed)", r"IP ADDRESS: |PORT: |PASSWORD: |[\d.]+"),
 ]
 
 UNREADABLE = [
@@ -38,7 +41,7 @@ UNREADABLE = [
     ("hud_death", "Killed by Vixen", "4.01-4.02:1", "to be mended"),  # under the death's red
     # The lobby.
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
-    (LOBBY, "5", "1.93:1", "to be mended"),  # the countdown's number
+    (LOBBY, r"[0-5]", "1.93-1.95:1", "to be mended"),  # the countdown's number
     (LOBBY, "Send", "2.20:1", "to be mended"),
     (LOBBY, "Rera Radiv", "4.40:1", "to be mended", "fnt_description_med"),  # a name in the chat
     # The server browser, the set-up form and its map sequence.
@@ -46,7 +49,7 @@ UNREADABLE = [
     (r"browser_.*", "All", "4.00:1", "to be mended"),
     (r"setup_form.*|lobby_setup", "Taunts allowed: ", "1.71:1", "to be mended"),
     (r"setup_form.*|lobby_setup", "1 ", "1.74:1", "to be mended"),
-    ("setup_map_sequence", "Free For All", "3.23:1", "to be mended"),
+    ("setup_map_sequence", "Free For All|Team Death Match", "3.23:1", "to be mended"),
     # The player's pages.
     ("menu_team", "GREEN", "3.92:1", "to be mended"),
     ("menu_team", "RED", "3.99:1", "to be mended"),

@@ -123,14 +123,17 @@ BOOT_PICTURES = (shot_on("^boot: rating shown$", "boot_rating") +
 BOOT = ["key space"] * 300 + until(UPDATE_ANSWERED, 30)
 TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
 
+# The name every copy starts with (an empty save folder).
+DEFAULT_NAME = "Rera Radiv"
 FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *click(*menu_row(1)), *shot("menu_player"),
     *click(*menu_row(0)), *shot("menu_player_name"),
-    "type Rudolph", *shot("menu_player_name_typed", 5),
-    # Clicked, the box takes the typing and the hint under it goes; the
-    # typing is then taken back so the name stays as it was.
-    *click(600, 360), "type Rudolph", *POINTER_AWAY, *shot("menu_player_name_clicked", 5),
-    *["key backspace"] * 7, "wait 5",
+    # Only a click gives the box the keys, and puts the caret after the name:
+    # clicked, the hint under it goes. The name is erased and a new one
+    # typed; the old one is then typed back, so the name stays as it was.
+    *click(600, 360), *POINTER_AWAY, *shot("menu_player_name_clicked", 5),
+    *["key backspace"] * len(DEFAULT_NAME), "type Rudolph", *POINTER_AWAY, *shot("menu_player_name_typed", 5),
+    *["key backspace"] * len("Rudolph"), "type " + DEFAULT_NAME, "wait 5",
     "key escape",
     *click(*menu_row(1)), *shot("menu_colour"),
     *click(512 + 155, 440), *shot("menu_colour_red", 10),
@@ -166,7 +169,9 @@ BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
     *click(480, 45), "type 12.34..5", *click(910, 50), *shot("browser_specify_bad_address", 10),
     *click(40, 44), *click(40, 44), "wait 20",
     *click(760, 50), *shot("setup_form", 60),
-    *click(260, 205), *shot("setup_map_sequence", 20),
+    # The editor; the second row's game type stepped on to the longest name,
+    # which fits between its arrows.
+    *click(260, 205, settle=10), *click(752, 237), *shot("setup_map_sequence", 20),
     "key escape", "wait 10",
     *click(925, 600), *shot("lobby_host_alone", 60),
     *click(885, 50), *shot("lobby_setup", 30),
@@ -207,8 +212,8 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
     # READY UP once B has taken its picture and said so, which shows on B's
     # board as the host's ready light.
     *until(said(B_DONE)),
-    # The countdown runs in real time: the picture is taken soon after READY UP.
-    *click(885, 130), *shot("lobby_countdown", 10),
+    # READY UP starts the countdown; the picture shows its first step.
+    *click(885, 130), *shot_on(r"^lobby countdown: 4$", "lobby_countdown", 2),
     # The map: 5 seconds of warm-up, then play.
     *shot_on(r"^map room \d+ loaded as host$", "hud_warmup", 60), *shot_on("^play started$", "hud_ffa", 100),
     "hold tab", *shot("hud_score_board", 10), "release tab",
