@@ -21,6 +21,7 @@
 #include "runner/draw/texture_quads.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"
@@ -238,7 +239,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ProfileSection section(kProfileRunner, kSectionDrawTheRoom);
   Draw_StoreVisibleArea(left, top, right, bottom);
-  uint32_t flags = g_GfxView.mode3D ? 2u : 0u;
+  uint32_t flags = g_GfxProcess.view.mode3D ? 2u : 0u;
   uint32_t colour = 0;
   if (g_WorldGame.room && g_WorldGame.room->showColour) {
     flags |= 1u;
@@ -411,7 +412,7 @@ bool ApplicationSurfaceCopies(int32_t s, int32_t x, int32_t y, int32_t w, int32_
 // the copy shows the drawn pixels as they are.)
 bool DrawnAsCopy() {
   if (Shader_Current() || Shader_ChangePending()) return false;
-  if ((g_RenderStateManager.GetRenderState(ERS_COLOURWRITE) & 0xF) != 0xF) return false;
+  if ((g_GfxProcess.renderStates.GetRenderState(ERS_COLOURWRITE) & 0xF) != 0xF) return false;
   float world[16], identity[16];
   GR_3D_GetMatrix(kMatrixWorld, world);
   GR_Matrix_Identity(identity);
@@ -463,7 +464,7 @@ bool RoomGoesStraightToWindow(bool inUse) {
   const CRoom* room = g_WorldGame.room;
   if (!inUse || !app.drawEnabled || app.handedOut || g_GfxGame.fullScreen || !g_GfxProcess.device) return false;
   if (!room || !RoomClearsSurface(*room, app.width, app.height)) return false;
-  if (app.width != g_GfxView.screenWidth || app.height != g_GfxView.screenHeight ||
+  if (app.width != g_GfxProcess.view.screenWidth || app.height != g_GfxProcess.view.screenHeight ||
       g_GfxProcess.present.backBufferWidth != uint32_t(app.width) ||
       g_GfxProcess.present.backBufferHeight != uint32_t(app.height))
     return false;
@@ -522,7 +523,7 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
                           static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
   }
   GraphicsFlush();
-  if (resetStates) g_RenderStateManager.ForceFlushAll();
+  if (resetStates) g_GfxProcess.renderStates.ForceFlushAll();
 }
 
 void DrawRoom() {
@@ -547,8 +548,8 @@ void DrawRoom() {
       g_DrawGame.room.appSurface.height = g_DrawGame.room.appSurface.pendingHeight;
     }
   } else {
-    g_DrawGame.room.appSurface.width = g_GfxView.screenWidth;
-    g_DrawGame.room.appSurface.height = g_GfxView.screenHeight;
+    g_DrawGame.room.appSurface.width = g_GfxProcess.view.screenWidth;
+    g_DrawGame.room.appSurface.height = g_GfxProcess.view.screenHeight;
     if (SurfaceExists(g_DrawGame.room.appSurface.id)) Surface_Free(g_DrawGame.room.appSurface.id, true);
     g_DrawGame.room.appSurface.id = kNoApplicationSurface;
   }
@@ -558,14 +559,15 @@ void DrawRoom() {
   const bool inUse = g_DrawGame.room.appSurface.inUse;
 
   // 3.
-  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
+  GR_D3D_SetViewport(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxProcess.view.screenWidth),
+                 static_cast<float>(g_GfxProcess.view.screenHeight), 0);
   g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
 
   // 4. Pre-Draw, with the clear the room asks for.
   const bool clearFlag = g_WorldGame.room && g_WorldGame.room->clearDisplayBuffer && inUse;
-  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw,
-                                                    kDrawPre, clearFlag);
+  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight,
+                                                    kEventDraw, kDrawPre, clearFlag);
   const bool clearOwed = clearFlag && !cleared;
 
   // 5. The application surface becomes the target, or stands aside for the
@@ -582,12 +584,12 @@ void DrawRoom() {
   if (!g_WorldGame.room || !g_WorldGame.room->viewsEnabled) {
     g_DrawGame.room.viewCurrent = 0;
     GraphicsFlush();
-    const int32_t rw = g_WorldGame.room ? g_WorldGame.room->width : g_GfxView.screenWidth,
-                  rh = g_WorldGame.room ? g_WorldGame.room->height : g_GfxView.screenHeight;
+    const int32_t rw = g_WorldGame.room ? g_WorldGame.room->width : g_GfxProcess.view.screenWidth,
+                  rh = g_WorldGame.room ? g_WorldGame.room->height : g_GfxProcess.view.screenHeight;
     GR_D3D_SetViewport(0, 0, g_DrawGame.room.appSurface.width, g_DrawGame.room.appSurface.height);
     GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
-    DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
-                g_GfxView.viewBoundsBottom);
+    DrawTheRoom(g_GfxProcess.view.viewBoundsLeft, g_GfxProcess.view.viewBoundsTop, g_GfxProcess.view.viewBoundsRight,
+                g_GfxProcess.view.viewBoundsBottom);
   } else {
     if (g_WorldGame.room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
     for (int v = 0; v < kRoomSlotCount; ++v) {
@@ -607,8 +609,8 @@ void DrawRoom() {
                            static_cast<int32_t>(view.hport * static_cast<double>(g_DrawGame.room.portScaleY)));
       }
       GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
-      DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
-                  g_GfxView.viewBoundsBottom);
+      DrawTheRoom(g_GfxProcess.view.viewBoundsLeft, g_GfxProcess.view.viewBoundsTop, g_GfxProcess.view.viewBoundsRight,
+                  g_GfxProcess.view.viewBoundsBottom);
       if (onSurface) Surface_ResetTarget();
       g_DrawGame.room.portScaleX = keptX;
       g_DrawGame.room.portScaleY = keptY;
@@ -620,10 +622,11 @@ void DrawRoom() {
   if (inUse) Surface_ResetTarget();
 
   // 10. Post-Draw into the back buffer.
-  const bool kept3D = g_GfxView.mode3D;
-  g_GfxView.mode3D = false;
-  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
+  const bool kept3D = g_GfxProcess.view.mode3D;
+  g_GfxProcess.view.mode3D = false;
+  GR_D3D_SetViewport(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxProcess.view.screenWidth),
+                 static_cast<float>(g_GfxProcess.view.screenHeight), 0);
   const float keptX = g_DrawGame.room.portScaleX, keptY = g_DrawGame.room.portScaleY;
   g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
   // The clear is owed to the back buffer only where something of it shows:
@@ -631,10 +634,11 @@ void DrawRoom() {
   // surface is then drawn over all of it (the surface stack being balanced).
   const bool surfaceHidesClear = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
                                  Object_DrawHandlers(kDrawPost).empty() &&
-                                 ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id, g_GfxView.screenWidth,
-                                                             g_GfxView.screenHeight, g_GfxGame.keepAspectRatio);
+                                 ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id,
+                                                             g_GfxProcess.view.screenWidth,
+                                                             g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio);
   if (clearOwed && !surfaceHidesClear) Draw_Clear(Window_GetColour() | 0xFF000000u);
-  Room_PerformDrawEvent(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPost);
+  Room_PerformDrawEvent(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight, kEventDraw, kDrawPost);
 
   // 11.
   if (Surface_StackWords() != 0) {
@@ -648,22 +652,22 @@ void DrawRoom() {
   if (g_DrawGame.room.appSurface.drawEnabled && inUse) {
     const bool lastOfFrame = Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
                              Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
-    Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
-                            g_GfxGame.keepAspectRatio, true, lastOfFrame);
+    Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxProcess.view.screenWidth,
+                            g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio, true, lastOfFrame);
   }
   g_DrawGame.room.appSurface.bypassed = false;
 
   // 13. GUI.
-  g_GfxView.mode3D = kept3D;
-  const bool keptPerspective = g_GfxSettings.perspectiveOn;
+  g_GfxProcess.view.mode3D = kept3D;
+  const bool keptPerspective = g_GfxProcess.settings.perspectiveOn;
   SetMode3D(false);
   GR_3D_SetDepth(0);
   g_DrawGame.room.drawingGUI = true;
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
     GUI_UpdateTransform();
-    Room_PerformDrawEvent(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
-                          g_GfxView.viewBoundsBottom, kEventDraw, sub);
+    Room_PerformDrawEvent(g_GfxProcess.view.viewBoundsLeft, g_GfxProcess.view.viewBoundsTop,
+                          g_GfxProcess.view.viewBoundsRight, g_GfxProcess.view.viewBoundsBottom, kEventDraw, sub);
   }
   g_DrawGame.room.drawingGUI = false;
 
@@ -671,19 +675,19 @@ void DrawRoom() {
   if (const CSprite* cursor = Sprite_Data(g_DrawGame.room.cursorSprite)) {
     float m[16];
     GR_Matrix_Identity(m);
-    m[12] = static_cast<float>(-g_GfxView.screenWidth * 0.5);
-    m[13] = static_cast<float>(-g_GfxView.screenHeight * 0.5);
+    m[12] = static_cast<float>(-g_GfxProcess.view.screenWidth * 0.5);
+    m[13] = static_cast<float>(-g_GfxProcess.view.screenHeight * 0.5);
     m[14] = 16000.0f;
     GR_3D_SetMatrix(kMatrixView, m);
-    const bool keptBypass = g_GfxView.spriteCullingBypass;
-    g_GfxView.spriteCullingBypass = true;
+    const bool keptBypass = g_GfxProcess.view.spriteCullingBypass;
+    g_GfxProcess.view.spriteCullingBypass = true;
     SpriteDraw(cursor, static_cast<int32_t>(g_WorldGame.frame.stepCounter), static_cast<float>(IO_MouseX()),
                static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
-    g_GfxView.spriteCullingBypass = keptBypass;
+    g_GfxProcess.view.spriteCullingBypass = keptBypass;
   }
 
   // 15.
   SetMode3D(kept3D);
-  g_GfxSettings.perspectiveOn = keptPerspective;
+  g_GfxProcess.settings.perspectiveOn = keptPerspective;
   g_DrawGame.room.viewCurrent = 0;
 }

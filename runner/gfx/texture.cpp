@@ -13,6 +13,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_target.h"
 
@@ -735,7 +736,7 @@ void GR_Texture_BindStage(uint32_t stage, pg::Texture* texture) {
   g_GfxProcess.device->SetTexture(stage, texture);
   g_GfxProcess.textures.boundOnStage[stage] = texture;
   if (texture && texture != g_GfxProcess.textures.lastBound) {
-    ++g_GfxCounters.textureSwaps;
+    ++g_GfxProcess.counters.textureSwaps;
     g_GfxProcess.textures.lastBound = texture;
   }
 }
