@@ -37,6 +37,7 @@
 #include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/world/instance.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/support/program_run.h"
@@ -397,7 +398,7 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
   StartProgram(path, code, device);
   programrun::Tick();  // the Create events have run and the room holds every instance
   const double residentMb = ResidentMegabytes();
-  const GfxCounters counted = g_GfxCounters;
+  const GfxCounters counted = g_GfxProcess.counters;
   const platform::gfx::DeviceStatistics* stats = g_GfxProcess.device ? g_GfxProcess.device->Statistics() : nullptr;
   const uint64_t uploadedBefore = stats ? stats->bytesUploaded : 0;
   for (auto _ : state) {
@@ -421,8 +422,8 @@ void BM_Frame(benchmark::State& state, Code code, Device device) {
     ReportFrameStats(state, recording->LastFrameStats());
   } else if (state.iterations() > 0) {
     const double frames = static_cast<double>(state.iterations());
-    state.counters["draw_calls"] = (g_GfxCounters.drawCalls - counted.drawCalls) / frames;
-    state.counters["texture_changes"] = (g_GfxCounters.textureSwaps - counted.textureSwaps) / frames;
+    state.counters["draw_calls"] = (g_GfxProcess.counters.drawCalls - counted.drawCalls) / frames;
+    state.counters["texture_changes"] = (g_GfxProcess.counters.textureSwaps - counted.textureSwaps) / frames;
     if (stats) state.counters["bytes_uploaded"] = static_cast<double>(uploaded) / frames;
     ReportPixelsOfOneFrame(state);
   }

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/net/socket_os.h"
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/core/digest.h"
 #include "runner/core/value.h"
@@ -136,8 +137,9 @@ uint8_t HeaderStart(size_t i) {
 // What the data event of a delivery carries: a packet header is taken off
 // and the announced size never reaches past the bytes.
 std::vector<uint8_t> PayloadOf(const uint8_t* d, size_t n) {
-  if (n >= kPacketHeaderSize && Net_ReadU32(d) == kPacketMagic && Net_ReadU32(d + 4) == kPacketHeaderSize) {
-    const uint64_t announced = Net_ReadU32(d + 8);
+  ByteReader header(d, n);
+  const uint32_t magic = header.U32(), headerSize = header.U32(), announced = header.U32();
+  if (!header.Failed() && magic == kPacketMagic && headerSize == kPacketHeaderSize) {
     const size_t size = static_cast<size_t>(std::min<uint64_t>(announced, n - kPacketHeaderSize));
     return std::vector<uint8_t>(d + kPacketHeaderSize, d + kPacketHeaderSize + size);
   }
@@ -166,7 +168,8 @@ struct FramingModel {
         uint64_t total = 0;
         if (waiting >= kPacketHeaderSize) {
           const uint8_t* h = sent.data() + pos;
-          const uint32_t w0 = Net_ReadU32(h), w1 = Net_ReadU32(h + 4), w2 = Net_ReadU32(h + 8);
+          ByteReader header(h, kPacketHeaderSize);
+          const uint32_t w0 = header.U32(), w1 = header.U32(), w2 = header.U32();
           if (w0 == kPacketMagic && w1 == kPacketHeaderSize) {
             total = uint64_t{w2} + kPacketHeaderSize;
           } else if (debugger && w0 == kDebuggerMagic && w1 == kDebuggerHeaderSize) {
@@ -310,8 +313,9 @@ void RunRely(const uint8_t* data, size_t size) {
       uint8_t got[512];
       if (pn::Poll(local.peer, true, false, 1000) != 1) Fail("our reliable datagram did not arrive");
       const int r = pn::RecvFrom(local.peer, got, sizeof got, nullptr);
-      Check(r >= kRelyHeaderSize && Net_ReadU32(got + 4) == kRelyReliable, "our reliable datagram is malformed");
-      lastSent = Net_ReadU32(got + 8);
+      Check(r >= kRelyHeaderSize && ByteReader(got + 4, 4).U32() == kRelyReliable,
+            "our reliable datagram is malformed");
+      lastSent = ByteReader(got + 8, 4).U32();
       continue;
     }
     if ((control & 32) && lastSent != 0) {
@@ -325,7 +329,7 @@ void RunRely(const uint8_t* data, size_t size) {
       const size_t pending = Rely_PendingCount();
       const int32_t offset = Rely_Receive(socket, d.data(), static_cast<int32_t>(d.size()), "127.0.0.1", port);
       Check(offset == -1, "an acknowledgement went on to the data path");
-      if (Record(socket, port, Net_ReadU32(d.data() + 8))) {
+      if (Record(socket, port, ByteReader(d.data() + 8, 4).U32())) {
         if (genuine) {
           const size_t now = Rely_PendingCount();
           Check(now == pending || now + 1 == pending, "an acknowledgement removed more than its datagram");
@@ -339,13 +343,13 @@ void RunRely(const uint8_t* data, size_t size) {
     }
     if ((control & 1) && d.size() >= 4) Net_WriteU32(d.data(), CRC32_Block(d.data() + 4, d.size() - 4));
     const int32_t offset = Rely_Receive(kUnsentSocket, d.data(), static_cast<int32_t>(d.size()), "127.0.0.1", port);
-    const bool intact = d.size() >= 8 && CRC32_Block(d.data() + 4, d.size() - 4) == Net_ReadU32(d.data());
+    const bool intact = d.size() >= 8 && CRC32_Block(d.data() + 4, d.size() - 4) == ByteReader(d.data(), 4).U32();
     if (!intact) {
       Check(offset == -1, "a damaged datagram was accepted");
     } else if (d[4] == kRelyPlain) {
       Check(offset == 8, "a plain datagram's payload is not at 8");
     } else if ((d[4] == kRelyReliable || d[4] == kRelyAcks) && d.size() >= kRelyHeaderSize) {
-      const bool fresh = Record(kUnsentSocket, port, Net_ReadU32(d.data() + 8));
+      const bool fresh = Record(kUnsentSocket, port, ByteReader(d.data() + 8, 4).U32());
       const bool delivered = d[4] == kRelyReliable && fresh;
       Check(offset == (delivered ? kRelyHeaderSize : -1), "a reliable datagram's fate differs from its sequence's");
     } else {

@@ -17,6 +17,7 @@
 #include "runner/files/paths.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -56,12 +57,12 @@ void ApplyDisplaySwitches() {
 bool Runner_InitGraphics(int width, int height, uint32_t headerFlags, std::string* error) {
   ApplyDisplaySwitches();
   g_GfxProcess.backend = Headless() ? platform::gfx::Backend::Recording : platform::gfx::Backend::Window;
-  if (!Headless() && !g_GfxWindow.main) {
+  if (!Headless() && !g_GfxProcess.windowState.main) {
     if (error) *error = "the game window does not exist";
     return false;
   }
   g_Console.debug->Output("GR_D3D_Init()\n");
-  if (!GR_D3D_Init(g_GfxWindow.main, width, height, headerFlags)) {
+  if (!GR_D3D_Init(g_GfxProcess.windowState.main, width, height, headerFlags)) {
     if (error) *error = "the graphics device could not be created";
     return false;
   }
@@ -94,7 +95,7 @@ bool ApplyPendingWindowSize() {
 
 void Runner_ShutdownGraphics() {
   GR_D3D_Shutdown();
-  GR_Window_Destroy(g_GfxWindow.main);
+  GR_Window_Destroy(g_GfxProcess.windowState.main);
 }
 
 void Splash_FreeImageTexture(int handle) {
@@ -205,7 +206,7 @@ void ToggleFullScreen() {
 
 bool Runner_PumpWindowEvents() {
   bool quit = false;
-  if (g_GfxWindow.main) {
+  if (g_GfxProcess.windowState.main) {
     quit = !GR_Window_PumpEvents();
   } else {
     quit = platform::PumpEvents();

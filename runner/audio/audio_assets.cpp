@@ -20,17 +20,6 @@ namespace {
 
 AudioEngine& E() { return Audio_Engine(); }
 
-// A zero-ended text at `offset` of the package; offset 0 is no text (empty).
-// False when the offset lies outside the package or the text runs off its
-// end.
-bool TextAt(const ByteReader& package, uint32_t offset, std::string* out) {
-  out->clear();
-  if (offset == 0) return true;
-  ByteReader at = package.At(offset);
-  *out = at.Text();
-  return !at.Failed();
-}
-
 }  // namespace
 
 void Audio_SetKindFlags(AudioSound& s, int32_t kind) {
@@ -99,7 +88,7 @@ bool Audio_Load(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     record.Skip(4);
     const uint32_t group = record.U32(), dataIndex = record.U32();
     std::string name, fileName;
-    if (record.Failed() || !TextAt(package, nameOffset, &name) || !TextAt(package, fileOffset, &fileName)) {
+    if (record.Failed() || !package.TextAt(nameOffset, &name) || !package.TextAt(fileOffset, &fileName)) {
       g_Console.debug->Output("Audio_Load: sound record %u lies outside the package\n", i);
       e.assets.Reset();
       e.names.clear();
@@ -172,7 +161,7 @@ bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* base, 
     if (offset != 0) {
       ByteReader record = package.At(offset);
       const uint32_t nameOffset = record.U32();
-      if (!record.Failed()) TextAt(package, nameOffset, &g->name);
+      if (!record.Failed()) package.TextAt(nameOffset, &g->name);
     }
     e.groups.push_back(std::move(g));
   }

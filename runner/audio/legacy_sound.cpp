@@ -203,17 +203,6 @@ LegacySoundEntry* Entry(int32_t i) {
              : nullptr;
 }
 
-// A zero-ended text at `offset` of the package; offset 0 is no text (empty).
-// False when the offset lies outside the package or the text runs off its
-// end.
-bool TextAt(const ByteReader& package, uint32_t offset, std::string* out) {
-  out->clear();
-  if (offset == 0) return true;
-  ByteReader at = package.At(offset);
-  *out = at.Text();
-  return !at.Failed();
-}
-
 }  // namespace
 
 // ---- device ----
@@ -475,8 +464,8 @@ bool Sound_Init(const uint8_t* body, uint32_t length, const uint8_t* base, size_
     const float volume = record.F32(), pan = record.F32();
     const uint32_t preload = record.U32(), dataIndex = record.U32();
     auto s = std::make_unique<CSound>();
-    if (record.Failed() || !TextAt(package, name, &g_AudioGame.soundNames[i]) || !TextAt(package, ext, &s->extension) ||
-        !TextAt(package, file, &s->fileName)) {
+    if (record.Failed() || !package.TextAt(name, &g_AudioGame.soundNames[i]) || !package.TextAt(ext, &s->extension) ||
+        !package.TextAt(file, &s->fileName)) {
       g_Console.debug->Output("Sound_Init: sound record %u lies outside the package\n", i);
       Sound_Clear();
       return false;

@@ -97,6 +97,17 @@ class ByteReader {
     m_pos += length + 1;
     return {reinterpret_cast<const char*>(rest.data()), length};
   }
+  // The zero-ended text at `offset` from the start of the bytes, for formats
+  // whose records point at their texts; offset 0 points at none and gives an
+  // empty text. False (with `out` empty) when the offset lies past the end or
+  // the text runs off it; this reader is not moved and never fails.
+  bool TextAt(uint64_t offset, std::string* out) const {
+    out->clear();
+    if (offset == 0) return true;
+    ByteReader at = At(offset);
+    *out = at.Text();
+    return !at.Failed();
+  }
 
  private:
   template <class T>

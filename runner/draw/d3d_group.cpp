@@ -333,7 +333,7 @@ BI(EnableAlphaBlend) {
   Real(r, 0);
   if (argc != 1) return Error_Show_Action("Illegal argument count", false);
   if (!IsReal(a, argc, 0)) return Error_Show_Action("Illegal argument type: true/false expected", false);
-  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, static_cast<uint32_t>(Num_TruncToInt32(a[0].real)));
+  g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, static_cast<uint32_t>(Num_TruncToInt32(a[0].real)));
 }
 
 #undef BI

@@ -24,6 +24,7 @@
 #include "runner/draw/tiles.h"
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -67,7 +68,7 @@ bool BackgroundSize(int32_t index, int32_t* w, int32_t* h) {
 // vertex formats start afresh.
 void ResetAtGameEnd() {
   Draw_ResetTextState();
-  g_RenderStateManager.Construct();
+  g_GfxProcess.renderStates.Construct();
   VertexFormat_Reset();
 }
 

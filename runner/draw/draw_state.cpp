@@ -3,34 +3,35 @@
 #include <cmath>
 
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 
 void Draw_StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  g_GfxView.viewBoundsLeft = left;
-  g_GfxView.viewBoundsTop = top;
-  g_GfxView.viewBoundsRight = right;
-  g_GfxView.viewBoundsBottom = bottom;
+  g_GfxProcess.view.viewBoundsLeft = left;
+  g_GfxProcess.view.viewBoundsTop = top;
+  g_GfxProcess.view.viewBoundsRight = right;
+  g_GfxProcess.view.viewBoundsBottom = bottom;
   GR_D3D_MarkViewBoundsDirty();
 }
 
 namespace {
 // The part of the window the application surface is shown in.
 void ScaledArea(double* left, double* top, double* right, double* bottom) {
-  *left = 0, *top = 0, *right = g_GfxView.screenWidth, *bottom = g_GfxView.screenHeight;
+  *left = 0, *top = 0, *right = g_GfxProcess.view.screenWidth, *bottom = g_GfxProcess.view.screenHeight;
   if (!g_GfxGame.keepAspectRatio || g_DrawGame.room.appSurface.width <= 0 || g_DrawGame.room.appSurface.height <= 0)
     return;
   const double r = static_cast<double>(g_DrawGame.room.appSurface.width) / g_DrawGame.room.appSurface.height;
-  const double q = g_GfxView.screenWidth / r;
-  if (g_GfxView.screenHeight > q) {
-    const double hh = g_GfxView.screenWidth / r;
-    *top = (g_GfxView.screenHeight - hh) * 0.5;
+  const double q = g_GfxProcess.view.screenWidth / r;
+  if (g_GfxProcess.view.screenHeight > q) {
+    const double hh = g_GfxProcess.view.screenWidth / r;
+    *top = (g_GfxProcess.view.screenHeight - hh) * 0.5;
     *bottom = *top + hh;
-  } else if (q > g_GfxView.screenHeight) {
-    const double ww = g_GfxView.screenHeight * r;
-    *left = (g_GfxView.screenWidth - ww) * 0.5;
+  } else if (q > g_GfxProcess.view.screenHeight) {
+    const double ww = g_GfxProcess.view.screenHeight * r;
+    *left = (g_GfxProcess.view.screenWidth - ww) * 0.5;
     *right = *left + ww;
   }
 }
@@ -39,8 +40,8 @@ void ScaledArea(double* left, double* top, double* right, double* bottom) {
 void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float* ox, float* oy) {
   GR_Matrix_Identity(view);
   GR_Matrix_Identity(inverse);
-  const double gw = g_DrawProcess.guiWidth == -1 ? g_GfxView.screenWidth : g_DrawProcess.guiWidth,
-               gh = g_DrawProcess.guiHeight == -1 ? g_GfxView.screenHeight : g_DrawProcess.guiHeight;
+  const double gw = g_DrawProcess.guiWidth == -1 ? g_GfxProcess.view.screenWidth : g_DrawProcess.guiWidth,
+               gh = g_DrawProcess.guiHeight == -1 ? g_GfxProcess.view.screenHeight : g_DrawProcess.guiHeight;
   double left, top, right, bottom;
   ScaledArea(&left, &top, &right, &bottom);
   float tx, ty;
@@ -50,8 +51,8 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
     tx = static_cast<float>(-std::floor((right - left) * 0.5));
     ty = static_cast<float>(-std::floor((bottom - top) * 0.5));
   } else {
-    tx = static_cast<float>(-std::floor(g_GfxView.screenWidth * 0.5));
-    ty = static_cast<float>(-std::floor(g_GfxView.screenHeight * 0.5));
+    tx = static_cast<float>(-std::floor(g_GfxProcess.view.screenWidth * 0.5));
+    ty = static_cast<float>(-std::floor(g_GfxProcess.view.screenHeight * 0.5));
     if (g_DrawProcess.guiOffsetX != 2147483648.0f)
       tx = static_cast<float>(tx + static_cast<double>(g_DrawProcess.guiOffsetX));
     if (g_DrawProcess.guiOffsetY != 2147483648.0f)
@@ -68,8 +69,8 @@ void GUI_BuildMatrices(float* view, float* inverse, float* sx, float* sy, float*
   view[14] = 1.0f;
   inverse[0] = static_cast<float>(1.0 / *sx);
   inverse[5] = static_cast<float>(1.0 / *sy);
-  inverse[12] = static_cast<float>(-(g_GfxView.screenWidth * 0.5 + tx) / *sx);
-  inverse[13] = static_cast<float>(-(g_GfxView.screenHeight * 0.5 + ty) / *sy);
+  inverse[12] = static_cast<float>(-(g_GfxProcess.view.screenWidth * 0.5 + tx) / *sx);
+  inverse[13] = static_cast<float>(-(g_GfxProcess.view.screenHeight * 0.5 + ty) / *sy);
   inverse[14] = -1.0f;
 }
 
@@ -77,17 +78,17 @@ void GUI_UpdateTransform() {
   float view[16], sx, sy, tx, ty;
   GUI_BuildMatrices(view, g_DrawProcess.guiInverseMatrix, &sx, &sy, &tx, &ty);
   GR_3D_SetMatrix(kMatrixView, view);
-  const double W = g_GfxView.screenWidth, H = g_GfxView.screenHeight;
+  const double W = g_GfxProcess.view.screenWidth, H = g_GfxProcess.view.screenHeight;
   Draw_StoreVisibleArea(
       static_cast<int32_t>(std::floor((-W / 2 - tx) / sx)), static_cast<int32_t>(std::floor((-H / 2 - ty) / sy)),
       static_cast<int32_t>(std::ceil((W / 2 - tx) / sx)), static_cast<int32_t>(std::ceil((H / 2 - ty) / sy)));
 }
 
 void GUI_SetProjection() {
-  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
+  GR_D3D_SetViewport(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight);
   float projection[16];
-  GR_Matrix_BuildOrtho(projection, static_cast<float>(g_GfxView.screenWidth),
-                       static_cast<float>(-g_GfxView.screenHeight), 1.0f, 32000.0f);
+  GR_Matrix_BuildOrtho(projection, static_cast<float>(g_GfxProcess.view.screenWidth),
+                       static_cast<float>(-g_GfxProcess.view.screenHeight), 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GUI_UpdateTransform();
 }

@@ -10,6 +10,7 @@
 #include "runner/core/numeric.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
@@ -104,7 +105,7 @@ void DrawList(RecordedList& list, uint32_t type, uint32_t perPrimitive) {
   g_GfxProcess.device->SetStreamSource(0, list.buffer, 0, sizeof(VertexNormalColourTex));
   g_GfxProcess.device->SetFVF(kModelFvf);
   g_GfxProcess.device->DrawPrimitive(type, 0, primitives);
-  ++g_GfxCounters.drawCalls;
+  ++g_GfxProcess.counters.drawCalls;
 }
 
 void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
@@ -121,7 +122,7 @@ void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
   const bool repeat = GR_Texture_GetRepeat();
   GR_Texture_SetRepeat(true);
   GR_TextureRecord_SetStage(g_GfxProcess.baseTextureStage, RecordOf(rec.textureArg));
-  g_RenderStateManager.Flush();
+  g_GfxProcess.renderStates.Flush();
   if (g_GfxProcess.device) {
     DrawList(rec.triangles, pg::PT_TRIANGLELIST, 3);
     DrawList(rec.lines, pg::PT_LINELIST, 2);

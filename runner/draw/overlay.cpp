@@ -25,6 +25,7 @@
 #include "runner/draw/draw_lifetime.h"
 
 #include "platform/gfx/device9.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace {
 
@@ -179,8 +180,8 @@ void DebugOverlay_FrameStart() {
   g_DrawProcess.overlay.started = true;
   g_DrawProcess.overlay.frameStart = Now();
   g_DrawProcess.overlay.count = 0;
-  g_DrawProcess.overlay.swapsAtStart = g_GfxCounters.textureSwaps;
-  g_DrawProcess.overlay.drawsAtStart = g_GfxCounters.drawCalls;
+  g_DrawProcess.overlay.swapsAtStart = g_GfxProcess.counters.textureSwaps;
+  g_DrawProcess.overlay.drawsAtStart = g_GfxProcess.counters.drawCalls;
   DebugOverlay_TimingBegin(0xFF000080u, "Total");
 }
 
@@ -221,9 +222,10 @@ void DebugOverlay_Draw() {
     DebugOverlay_Begin();
     if (g_DrawProcess.overlay.flags & kOverlayTimer) {
       DrawTimer();
-      DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
-                                    static_cast<int>(g_GfxCounters.textureSwaps - g_DrawProcess.overlay.swapsAtStart),
-                                    static_cast<int>(g_GfxCounters.drawCalls - g_DrawProcess.overlay.drawsAtStart));
+      DebugOverlay_DrawTextOutlined(
+          0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
+          static_cast<int>(g_GfxProcess.counters.textureSwaps - g_DrawProcess.overlay.swapsAtStart),
+          static_cast<int>(g_GfxProcess.counters.drawCalls - g_DrawProcess.overlay.drawsAtStart));
     }
     if (g_DrawProcess.overlay.flags & kOverlayMenu) DrawMenu();
     // The audio engine draws its views through the overlay's own drawing.
@@ -260,7 +262,7 @@ void DebugOverlay_Begin() {
   GraphicsFlush();
   const int32_t W = std::max(1, g_GfxProcess.clientWidth), H = std::max(1, g_GfxProcess.clientHeight);
   for (int i = 0; i < 4; ++i)
-    g_DrawProcess.overlay.savedStates[i] = g_RenderStateManager.GetRenderState(kSavedStates[i]);
+    g_DrawProcess.overlay.savedStates[i] = g_GfxProcess.renderStates.GetRenderState(kSavedStates[i]);
   GR_3D_GetMatrix(kMatrixView, g_DrawProcess.overlay.savedView);
   GR_3D_GetMatrix(kMatrixProjection, g_DrawProcess.overlay.savedProjection);
   float view[16];
@@ -275,11 +277,11 @@ void DebugOverlay_Begin() {
   GR_Matrix_BuildOrtho(projection, static_cast<float>(W), -static_cast<float>(H), 1, 32000);
   GR_3D_SetMatrix(kMatrixView, view);
   GR_3D_SetMatrix(kMatrixProjection, projection);
-  g_GfxView.projectionIsOrtho = true;
-  g_GfxView.projectionNear = 1;
-  g_GfxView.projectionFar = 32000;
-  for (uint32_t s : kSavedStates) g_RenderStateManager.SetRenderState(s, 0);
-  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
+  g_GfxProcess.view.projectionIsOrtho = true;
+  g_GfxProcess.view.projectionNear = 1;
+  g_GfxProcess.view.projectionFar = 32000;
+  for (uint32_t s : kSavedStates) g_GfxProcess.renderStates.SetRenderState(s, 0);
+  g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 1);
   float world[16];
   GR_Matrix_Identity(world);
   GR_3D_SetMatrix(kMatrixWorld, world);
@@ -288,8 +290,8 @@ void DebugOverlay_Begin() {
 void DebugOverlay_End() {
   GraphicsFlush();
   for (int i = 0; i < 4; ++i)
-    g_RenderStateManager.SetRenderState(kSavedStates[i], g_DrawProcess.overlay.savedStates[i]);
-  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
+    g_GfxProcess.renderStates.SetRenderState(kSavedStates[i], g_DrawProcess.overlay.savedStates[i]);
+  g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 1);
   GR_3D_SetMatrix(kMatrixProjection, g_DrawProcess.overlay.savedProjection);
   GR_3D_SetMatrix(kMatrixView, g_DrawProcess.overlay.savedView);
 }

@@ -16,6 +16,7 @@
 #include "runner/draw/sprite.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -285,7 +286,7 @@ void DrawShape(const Particle& p, const ParticleType& t, const ParticleSystem& p
   static constexpr uint8_t kTriangles[6] = {0, 1, 2, 2, 3, 0};  // TL, TR, BR, BR, BL, TL
   auto* v = static_cast<VertexColourTex*>(AllocBatchQuads(GR_TextureRecord_ForBatch(g_DrawGame.shapeTextures[t.shape]),
                                                           sizeof(VertexColourTex), 1, kTriangles));
-  const float z = g_GfxView.drawDepth;
+  const float z = g_GfxProcess.view.drawDepth;
   v[0] = {vx[0], vy[0], z, colour, 0, 0};
   v[1] = {vx[1], vy[1], z, colour, 1, 0};
   v[2] = {vx[2], vy[2], z, colour, 1, 1};

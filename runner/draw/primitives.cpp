@@ -10,6 +10,7 @@
 #include "runner/draw/texture_quads.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
@@ -33,9 +34,9 @@ VertexColour* Plain(uint32_t kind, uint32_t count) {
 VertexColourTex* Textured(uint32_t kind, uint32_t count) {
   return static_cast<VertexColourTex*>(AllocBatchVertices(kind, nullptr, 24, count));
 }
-inline VertexColour V(float x, float y, uint32_t c) { return VertexColour{x, y, g_GfxView.drawDepth, c}; }
+inline VertexColour V(float x, float y, uint32_t c) { return VertexColour{x, y, g_GfxProcess.view.drawDepth, c}; }
 inline VertexColourTex VT(float x, float y, uint32_t c) {
-  return VertexColourTex{x, y, g_GfxView.drawDepth, c, 0.0f, 0.0f};
+  return VertexColourTex{x, y, g_GfxProcess.view.drawDepth, c, 0.0f, 0.0f};
 }
 
 uint32_t ARGB(uint32_t colour) {
@@ -406,7 +407,8 @@ void AddVertex(float x, float y, uint32_t argb, float u, float v) {
     u = F((static_cast<double>(e->targetWidth) * u + e->x) / g_DrawGame.primitive.pageWidth);
     v = F((static_cast<double>(e->targetHeight) * v + e->y) / g_DrawGame.primitive.pageHeight);
   }
-  g_DrawGame.primitive.vertices[g_DrawGame.primitive.count++] = VertexColourTex{x, y, g_GfxView.drawDepth, argb, u, v};
+  g_DrawGame.primitive.vertices[g_DrawGame.primitive.count++] = VertexColourTex{x,    y, g_GfxProcess.view.drawDepth,
+                                                                                argb, u, v};
 }
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "runner/draw/texture_quads.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"
@@ -238,7 +239,7 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ProfileSection section(kProfileRunner, kSectionDrawTheRoom);
   Draw_StoreVisibleArea(left, top, right, bottom);
-  uint32_t flags = g_GfxView.mode3D ? 2u : 0u;
+  uint32_t flags = g_GfxProcess.view.mode3D ? 2u : 0u;
   uint32_t colour = 0;
   if (g_WorldGame.room && g_WorldGame.room->showColour) {
     flags |= 1u;
@@ -411,7 +412,7 @@ bool ApplicationSurfaceCopies(int32_t s, int32_t x, int32_t y, int32_t w, int32_
 // the copy shows the drawn pixels as they are.)
 bool DrawnAsCopy() {
   if (Shader_Current() || Shader_ChangePending()) return false;
-  if ((g_RenderStateManager.GetRenderState(ERS_COLOURWRITE) & 0xF) != 0xF) return false;
+  if ((g_GfxProcess.renderStates.GetRenderState(ERS_COLOURWRITE) & 0xF) != 0xF) return false;
   float world[16], identity[16];
   GR_3D_GetMatrix(kMatrixWorld, world);
   GR_Matrix_Identity(identity);
@@ -463,7 +464,7 @@ bool RoomGoesStraightToWindow(bool inUse) {
   const CRoom* room = g_WorldGame.room;
   if (!inUse || !app.drawEnabled || app.handedOut || g_GfxGame.fullScreen || !g_GfxProcess.device) return false;
   if (!room || !RoomClearsSurface(*room, app.width, app.height)) return false;
-  if (app.width != g_GfxView.screenWidth || app.height != g_GfxView.screenHeight ||
+  if (app.width != g_GfxProcess.view.screenWidth || app.height != g_GfxProcess.view.screenHeight ||
       g_GfxProcess.present.backBufferWidth != uint32_t(app.width) ||
       g_GfxProcess.present.backBufferHeight != uint32_t(app.height))
     return false;
@@ -522,168 +523,241 @@ void Draw_ApplicationSurface(int32_t s, int32_t x, int32_t y, int32_t w, int32_t
                           static_cast<float>(static_cast<double>(bottom) - oy), 0xFFFFFF, 1.0f);
   }
   GraphicsFlush();
-  if (resetStates) g_RenderStateManager.ForceFlushAll();
+  if (resetStates) g_GfxProcess.renderStates.ForceFlushAll();
 }
 
-void DrawRoom() {
-  // 1. Application surface upkeep.
-  if (g_DrawGame.room.appSurface.enabled) {
-    if (!g_DrawGame.room.appSurface.inUse && g_DrawGame.room.appSurface.restoreWidth > 0) {
-      g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.restoreWidth;
-      g_DrawGame.room.appSurface.height = g_DrawGame.room.appSurface.restoreHeight;
-    }
-    if (!SurfaceExists(g_DrawGame.room.appSurface.id)) {
-      const int32_t id = Surface_Create(g_DrawGame.room.appSurface.width, g_DrawGame.room.appSurface.height);
-      g_DrawGame.room.appSurface.id = id >= 0 ? id : kNoApplicationSurface;
-      g_DrawProcess.windowRecordedWidth = g_DrawGame.room.appSurface.width;
-      g_DrawProcess.windowRecordedHeight = g_DrawGame.room.appSurface.height;
-    }
-    if (g_DrawGame.room.appSurface.pendingResize) {
-      g_DrawGame.room.appSurface.pendingResize = false;
-      if (SurfaceExists(g_DrawGame.room.appSurface.id))
-        Surface_Resize(g_DrawGame.room.appSurface.id, g_DrawGame.room.appSurface.pendingWidth,
-                       g_DrawGame.room.appSurface.pendingHeight);
-      g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.pendingWidth;
-      g_DrawGame.room.appSurface.height = g_DrawGame.room.appSurface.pendingHeight;
-    }
-  } else {
-    g_DrawGame.room.appSurface.width = g_GfxView.screenWidth;
-    g_DrawGame.room.appSurface.height = g_GfxView.screenHeight;
-    if (SurfaceExists(g_DrawGame.room.appSurface.id)) Surface_Free(g_DrawGame.room.appSurface.id, true);
-    g_DrawGame.room.appSurface.id = kNoApplicationSurface;
+namespace {
+
+// What the room's drawing sets aside for the Post-Draw and puts back after
+// it: 3D mode and the views' port scale.
+struct KeptForPostDraw {
+  bool mode3D;
+  float portScaleX, portScaleY;
+};
+
+// The application surface as the game left it: made at its size when it is
+// enabled and missing, resized when a resize is pending; freed, and kept at
+// the screen's size, when disabled.
+void KeepApplicationSurface() {
+  ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
+  if (!app.enabled) {
+    app.width = g_GfxProcess.view.screenWidth;
+    app.height = g_GfxProcess.view.screenHeight;
+    if (SurfaceExists(app.id)) Surface_Free(app.id, true);
+    app.id = kNoApplicationSurface;
+    return;
   }
-  // 2. The surface is in use only when it could be made; otherwise the room
-  // goes straight to the back buffer.
-  g_DrawGame.room.appSurface.inUse = g_DrawGame.room.appSurface.enabled && SurfaceExists(g_DrawGame.room.appSurface.id);
-  const bool inUse = g_DrawGame.room.appSurface.inUse;
+  if (!app.inUse && app.restoreWidth > 0) {
+    app.width = app.restoreWidth;
+    app.height = app.restoreHeight;
+  }
+  if (!SurfaceExists(app.id)) {
+    const int32_t id = Surface_Create(app.width, app.height);
+    app.id = id >= 0 ? id : kNoApplicationSurface;
+    g_DrawProcess.windowRecordedWidth = app.width;
+    g_DrawProcess.windowRecordedHeight = app.height;
+  }
+  if (app.pendingResize) {
+    app.pendingResize = false;
+    if (SurfaceExists(app.id)) Surface_Resize(app.id, app.pendingWidth, app.pendingHeight);
+    app.width = app.pendingWidth;
+    app.height = app.pendingHeight;
+  }
+}
 
-  // 3.
-  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
-  g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
+// The surface is in use only when it could be made; otherwise the room goes
+// straight to the back buffer.
+bool MarkApplicationSurfaceInUse() {
+  ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
+  app.inUse = app.enabled && SurfaceExists(app.id);
+  return app.inUse;
+}
 
-  // 4. Pre-Draw, with the clear the room asks for.
+// The viewport and the view over the whole screen.
+void SetScreenView() {
+  GR_D3D_SetViewport(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight);
+  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxProcess.view.screenWidth),
+                 static_cast<float>(g_GfxProcess.view.screenHeight), 0);
+}
+
+// The Pre-Draw event over the screen, with the clear the room asks for;
+// whether that clear is still owed (the event did not make it).
+bool DrawPreDraw(bool inUse) {
   const bool clearFlag = g_WorldGame.room && g_WorldGame.room->clearDisplayBuffer && inUse;
-  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw,
-                                                    kDrawPre, clearFlag);
-  const bool clearOwed = clearFlag && !cleared;
+  const bool cleared = Room_PerformDrawEventCleared(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight,
+                                                    kEventDraw, kDrawPre, clearFlag);
+  return clearFlag && !cleared;
+}
 
-  // 5. The application surface becomes the target, or stands aside for the
-  // window's back buffer where nothing tells the two apart.
-  g_DrawGame.room.appSurface.bypassed = RoomGoesStraightToWindow(inUse);
-  if (g_DrawGame.room.appSurface.bypassed) Surface_StandInForTarget(g_DrawGame.room.appSurface.id);
-  else if (inUse) Surface_SetTarget(g_DrawGame.room.appSurface.id);
+// The application surface becomes the target, or stands aside for the
+// window's back buffer where nothing tells the two apart.
+void TargetApplicationSurface(bool inUse) {
+  ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
+  app.bypassed = RoomGoesStraightToWindow(inUse);
+  if (app.bypassed) Surface_StandInForTarget(app.id);
+  else if (inUse) Surface_SetTarget(app.id);
+}
 
-  // 6.
+// The views follow what they track, and the tiles are in depth order.
+void PrepareViews() {
   Room_UpdateViews();
   if (g_WorldGame.room) g_WorldGame.room->SortTilesByDepth();
+}
 
-  // 7 and 8. The room, once or per view.
-  if (!g_WorldGame.room || !g_WorldGame.room->viewsEnabled) {
-    g_DrawGame.room.viewCurrent = 0;
-    GraphicsFlush();
-    const int32_t rw = g_WorldGame.room ? g_WorldGame.room->width : g_GfxView.screenWidth,
-                  rh = g_WorldGame.room ? g_WorldGame.room->height : g_GfxView.screenHeight;
-    GR_D3D_SetViewport(0, 0, g_DrawGame.room.appSurface.width, g_DrawGame.room.appSurface.height);
-    GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
-    DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
-                g_GfxView.viewBoundsBottom);
-  } else {
-    if (g_WorldGame.room->clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
-    for (int v = 0; v < kRoomSlotCount; ++v) {
-      g_DrawGame.room.viewCurrent = v;
-      const RoomView& view = *g_WorldGame.room->views[v];
-      if (!view.visible) continue;
-      const float keptX = g_DrawGame.room.portScaleX, keptY = g_DrawGame.room.portScaleY;
-      bool onSurface = false;
-      if (view.surfaceId != -1 && SurfaceExists(view.surfaceId)) {
-        GraphicsFlush();
-        onSurface = Surface_SetTarget(view.surfaceId);
-        GR_D3D_SetViewport(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
-      } else {
-        GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(g_DrawGame.room.portScaleX)),
-                           static_cast<int32_t>(view.yport * static_cast<double>(g_DrawGame.room.portScaleY)),
-                           static_cast<int32_t>(view.wport * static_cast<double>(g_DrawGame.room.portScaleX)),
-                           static_cast<int32_t>(view.hport * static_cast<double>(g_DrawGame.room.portScaleY)));
-      }
-      GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
-      DrawTheRoom(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
-                  g_GfxView.viewBoundsBottom);
-      if (onSurface) Surface_ResetTarget();
-      g_DrawGame.room.portScaleX = keptX;
-      g_DrawGame.room.portScaleY = keptY;
-    }
-    GraphicsFlush();
-  }
+void DrawTheRoomInBounds() {
+  DrawTheRoom(g_GfxProcess.view.viewBoundsLeft, g_GfxProcess.view.viewBoundsTop, g_GfxProcess.view.viewBoundsRight,
+              g_GfxProcess.view.viewBoundsBottom);
+}
 
-  // 9.
-  if (inUse) Surface_ResetTarget();
+// A room without views: drawn once, the whole room over the whole surface.
+void DrawRoomWhole() {
+  g_DrawGame.room.viewCurrent = 0;
+  GraphicsFlush();
+  const int32_t rw = g_WorldGame.room ? g_WorldGame.room->width : g_GfxProcess.view.screenWidth,
+                rh = g_WorldGame.room ? g_WorldGame.room->height : g_GfxProcess.view.screenHeight;
+  GR_D3D_SetViewport(0, 0, g_DrawGame.room.appSurface.width, g_DrawGame.room.appSurface.height);
+  GR_D3D_SetView(0, 0, static_cast<float>(rw), static_cast<float>(rh), 0);
+  DrawTheRoomInBounds();
+}
 
-  // 10. Post-Draw into the back buffer.
-  const bool kept3D = g_GfxView.mode3D;
-  g_GfxView.mode3D = false;
-  GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
-  GR_D3D_SetView(0, 0, static_cast<float>(g_GfxView.screenWidth), static_cast<float>(g_GfxView.screenHeight), 0);
+// One visible view: into its own surface when it has one, else into its port
+// scaled by the port scale; the port scale is as it was afterwards.
+void DrawRoomView(const RoomView& view) {
   const float keptX = g_DrawGame.room.portScaleX, keptY = g_DrawGame.room.portScaleY;
+  bool onSurface = false;
+  if (view.surfaceId != -1 && SurfaceExists(view.surfaceId)) {
+    GraphicsFlush();
+    onSurface = Surface_SetTarget(view.surfaceId);
+    GR_D3D_SetViewport(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
+  } else {
+    GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(g_DrawGame.room.portScaleX)),
+                       static_cast<int32_t>(view.yport * static_cast<double>(g_DrawGame.room.portScaleY)),
+                       static_cast<int32_t>(view.wport * static_cast<double>(g_DrawGame.room.portScaleX)),
+                       static_cast<int32_t>(view.hport * static_cast<double>(g_DrawGame.room.portScaleY)));
+  }
+  GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
+  DrawTheRoomInBounds();
+  if (onSurface) Surface_ResetTarget();
+  g_DrawGame.room.portScaleX = keptX;
+  g_DrawGame.room.portScaleY = keptY;
+}
+
+// A room with views: the views' background cleared when the room asks, then
+// the room drawn once per visible view.
+void DrawRoomInViews(const CRoom& room) {
+  if (room.clearViewBackground) Draw_Clear(Window_GetColour() | 0xFF000000u);
+  for (int v = 0; v < kRoomSlotCount; ++v) {
+    g_DrawGame.room.viewCurrent = v;
+    const RoomView& view = *room.views[v];
+    if (view.visible) DrawRoomView(view);
+  }
+  GraphicsFlush();
+}
+
+// The Post-Draw event into the back buffer, out of 3D mode and at port scale
+// 1, after the clear the Pre-Draw still owes; what it set aside to put back.
+KeptForPostDraw DrawPostDraw(bool inUse, bool clearOwed) {
+  const bool kept3D = g_GfxProcess.view.mode3D;
+  g_GfxProcess.view.mode3D = false;
+  SetScreenView();
+  const KeptForPostDraw kept{kept3D, g_DrawGame.room.portScaleX, g_DrawGame.room.portScaleY};
   g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
   // The clear is owed to the back buffer only where something of it shows:
   // nothing does when no Post-Draw event draws into it and the application
   // surface is then drawn over all of it (the surface stack being balanced).
   const bool surfaceHidesClear = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
                                  Object_DrawHandlers(kDrawPost).empty() &&
-                                 ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id, g_GfxView.screenWidth,
-                                                             g_GfxView.screenHeight, g_GfxGame.keepAspectRatio);
+                                 ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id,
+                                                             g_GfxProcess.view.screenWidth,
+                                                             g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio);
   if (clearOwed && !surfaceHidesClear) Draw_Clear(Window_GetColour() | 0xFF000000u);
-  Room_PerformDrawEvent(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight, kEventDraw, kDrawPost);
+  Room_PerformDrawEvent(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight, kEventDraw, kDrawPost);
+  return kept;
+}
 
-  // 11.
-  if (Surface_StackWords() != 0) {
-    Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
-    return;
-  }
+// Whether every surface target set was reset; an error shown when not.
+bool SurfaceStackBalanced() {
+  if (Surface_StackWords() == 0) return true;
+  Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+  return false;
+}
 
-  // 12.
-  g_DrawGame.room.portScaleX = keptX;
-  g_DrawGame.room.portScaleY = keptY;
+// The port scale put back, and the application surface drawn over the
+// screen when the game draws it.
+void ShowApplicationSurface(bool inUse, const KeptForPostDraw& kept) {
+  g_DrawGame.room.portScaleX = kept.portScaleX;
+  g_DrawGame.room.portScaleY = kept.portScaleY;
   if (g_DrawGame.room.appSurface.drawEnabled && inUse) {
     const bool lastOfFrame = Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
                              Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
-    Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight,
-                            g_GfxGame.keepAspectRatio, true, lastOfFrame);
+    Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxProcess.view.screenWidth,
+                            g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio, true, lastOfFrame);
   }
   g_DrawGame.room.appSurface.bypassed = false;
+}
 
-  // 13. GUI.
-  g_GfxView.mode3D = kept3D;
-  const bool keptPerspective = g_GfxSettings.perspectiveOn;
+// The GUI events, in 2D at depth 0 under the GUI's projection, with 3D mode
+// put back first; the perspective setting to put back once the frame's
+// drawing is done.
+bool DrawGui(bool mode3D) {
+  g_GfxProcess.view.mode3D = mode3D;
+  const bool keptPerspective = g_GfxProcess.settings.perspectiveOn;
   SetMode3D(false);
   GR_3D_SetDepth(0);
   g_DrawGame.room.drawingGUI = true;
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
     GUI_UpdateTransform();
-    Room_PerformDrawEvent(g_GfxView.viewBoundsLeft, g_GfxView.viewBoundsTop, g_GfxView.viewBoundsRight,
-                          g_GfxView.viewBoundsBottom, kEventDraw, sub);
+    Room_PerformDrawEvent(g_GfxProcess.view.viewBoundsLeft, g_GfxProcess.view.viewBoundsTop,
+                          g_GfxProcess.view.viewBoundsRight, g_GfxProcess.view.viewBoundsBottom, kEventDraw, sub);
   }
   g_DrawGame.room.drawingGUI = false;
+  return keptPerspective;
+}
 
-  // 14. Cursor.
-  if (const CSprite* cursor = Sprite_Data(g_DrawGame.room.cursorSprite)) {
-    float m[16];
-    GR_Matrix_Identity(m);
-    m[12] = static_cast<float>(-g_GfxView.screenWidth * 0.5);
-    m[13] = static_cast<float>(-g_GfxView.screenHeight * 0.5);
-    m[14] = 16000.0f;
-    GR_3D_SetMatrix(kMatrixView, m);
-    const bool keptBypass = g_GfxView.spriteCullingBypass;
-    g_GfxView.spriteCullingBypass = true;
-    SpriteDraw(cursor, static_cast<int32_t>(g_WorldGame.frame.stepCounter), static_cast<float>(IO_MouseX()),
-               static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
-    g_GfxView.spriteCullingBypass = keptBypass;
-  }
+// The cursor sprite at the mouse, over everything and never culled.
+void DrawCursor() {
+  const CSprite* cursor = Sprite_Data(g_DrawGame.room.cursorSprite);
+  if (!cursor) return;
+  float m[16];
+  GR_Matrix_Identity(m);
+  m[12] = static_cast<float>(-g_GfxProcess.view.screenWidth * 0.5);
+  m[13] = static_cast<float>(-g_GfxProcess.view.screenHeight * 0.5);
+  m[14] = 16000.0f;
+  GR_3D_SetMatrix(kMatrixView, m);
+  const bool keptBypass = g_GfxProcess.view.spriteCullingBypass;
+  g_GfxProcess.view.spriteCullingBypass = true;
+  SpriteDraw(cursor, static_cast<int32_t>(g_WorldGame.frame.stepCounter), static_cast<float>(IO_MouseX()),
+             static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
+  g_GfxProcess.view.spriteCullingBypass = keptBypass;
+}
 
-  // 15.
-  SetMode3D(kept3D);
-  g_GfxSettings.perspectiveOn = keptPerspective;
+// 3D mode and the perspective setting as the game had them, and the first
+// view current again.
+void EndRoomDraw(bool mode3D, bool perspective) {
+  SetMode3D(mode3D);
+  g_GfxProcess.settings.perspectiveOn = perspective;
   g_DrawGame.room.viewCurrent = 0;
+}
+
+}  // namespace
+
+void DrawRoom() {
+  KeepApplicationSurface();
+  const bool inUse = MarkApplicationSurfaceInUse();
+  SetScreenView();
+  g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
+  const bool clearOwed = DrawPreDraw(inUse);
+  TargetApplicationSurface(inUse);
+  PrepareViews();
+  if (g_WorldGame.room && g_WorldGame.room->viewsEnabled) DrawRoomInViews(*g_WorldGame.room);
+  else DrawRoomWhole();
+  if (inUse) Surface_ResetTarget();
+  const KeptForPostDraw kept = DrawPostDraw(inUse, clearOwed);
+  // An unbalanced surface stack ends the frame's drawing here.
+  if (!SurfaceStackBalanced()) return;
+  ShowApplicationSurface(inUse, kept);
+  const bool perspective = DrawGui(kept.mode3D);
+  DrawCursor();
+  EndRoomDraw(kept.mode3D, perspective);
 }

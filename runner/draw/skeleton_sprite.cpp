@@ -14,6 +14,7 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/sprite_runtime.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
@@ -397,7 +398,7 @@ void CSkeletonInstance::DrawAttachments(uint32_t colour, float alpha) const {
       static constexpr int kOrder[6] = {1, 2, 3, 3, 0, 1};
       for (int i = 0; i < 6; ++i) {
         const int n = kOrder[i];
-        v[i] = VertexColourTex{world[n * 2],  world[n * 2 + 1], g_GfxView.drawDepth, c,
+        v[i] = VertexColourTex{world[n * 2],  world[n * 2 + 1], g_GfxProcess.view.drawDepth, c,
                                a->uvs[n * 2], a->uvs[n * 2 + 1]};
       }
       continue;
@@ -408,7 +409,7 @@ void CSkeletonInstance::DrawAttachments(uint32_t colour, float alpha) const {
     auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, texture, 24, count));
     for (uint32_t i = 0; i < count; ++i) {
       const size_t n = a->triangles[i];
-      v[i] = VertexColourTex{mesh[n * 2], mesh[n * 2 + 1],   g_GfxView.drawDepth,
+      v[i] = VertexColourTex{mesh[n * 2], mesh[n * 2 + 1],   g_GfxProcess.view.drawDepth,
                              c,           a->meshUvs[n * 2], a->meshUvs[n * 2 + 1]};
     }
   }

@@ -11,6 +11,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
@@ -30,8 +31,8 @@ bool SurfaceIsTarget() { return Surface_CurrentTarget(0) >= 0; }
 // Whether (x, y) lies within r of the current view's bounds (edges count as inside).
 bool InView(float x, float y, double rx, double ry) {
   GR_D3D_UpdateViewBounds();
-  return g_GfxView.cullTop - ry <= y && y <= g_GfxView.cullBottom + ry && g_GfxView.cullLeft - rx <= x &&
-         x <= g_GfxView.cullRight + rx;
+  return g_GfxProcess.view.cullTop - ry <= y && y <= g_GfxProcess.view.cullBottom + ry &&
+         g_GfxProcess.view.cullLeft - rx <= x && x <= g_GfxProcess.view.cullRight + rx;
 }
 
 void ReportFailure(const CSprite* s) {
@@ -61,7 +62,9 @@ void SpriteDraw(const CSprite* s, int32_t frame, float x, float y, float xs, flo
   if (frame < 0) return;
   const float r = std::max(std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(xs))),
                            std::fabs(static_cast<float>(s->cullRadius * static_cast<double>(ys))));
-  if (!g_GfxView.mode3D && !g_GfxView.spriteCullingBypass && s->kind != kSpriteSkeleton && !InView(x, y, r, r)) return;
+  if (!g_GfxProcess.view.mode3D && !g_GfxProcess.view.spriteCullingBypass && s->kind != kSpriteSkeleton &&
+      !InView(x, y, r, r))
+    return;
   if (s->kind == kSpriteSkeleton) {
     if (s->skeleton) s->skeleton->DrawFrame(frame, x, y, xs, ys, angle, colour, alpha);
     return;
@@ -85,7 +88,7 @@ void SpriteDrawSimple(const CSprite* s, int32_t frame, float x, float y) {
   if (!s) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  if (!SurfaceIsTarget() && !g_GfxView.spriteCullingBypass && s->kind != kSpriteSkeleton &&
+  if (!SurfaceIsTarget() && !g_GfxProcess.view.spriteCullingBypass && s->kind != kSpriteSkeleton &&
       !InView(x, y, s->cullRadius, s->cullRadius))
     return;
   if (s->kind == kSpriteSkeleton) {
@@ -161,7 +164,7 @@ void Sprite_DrawGeneral(const CSprite* s, int32_t frame, float left, float top, 
   if (!s || s->kind != kSpriteBitmap) return;
   frame = s->ReduceFrame(frame);
   if (frame < 0) return;
-  if (!SurfaceIsTarget() && !g_GfxView.spriteCullingBypass &&
+  if (!SurfaceIsTarget() && !g_GfxProcess.view.spriteCullingBypass &&
       !InView(x, y, std::fabs(s->cullRadius * static_cast<double>(xs)),
               std::fabs(s->cullRadius * static_cast<double>(ys))))
     return;

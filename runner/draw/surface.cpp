@@ -15,6 +15,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/render_target.h"
@@ -37,16 +38,16 @@ bool HaveDevice() { return g_GfxProcess.device != nullptr; }
 
 void PushEntry() {
   uint32_t w[kSurfaceStackEntryWords];
-  w[0] = static_cast<uint32_t>(g_GfxView.viewportX);
-  w[1] = static_cast<uint32_t>(g_GfxView.viewportY);
-  w[2] = static_cast<uint32_t>(g_GfxView.viewportWidth);
-  w[3] = static_cast<uint32_t>(g_GfxView.viewportHeight);
-  w[4] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewX));
-  w[5] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewY));
-  w[6] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewWidth));
-  w[7] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxView.viewHeight));
-  std::memcpy(&w[8], &g_GfxView.viewAngle, 4);
-  w[9] = g_GfxView.spriteCullingBypass ? 1 : 0;
+  w[0] = static_cast<uint32_t>(g_GfxProcess.view.viewportX);
+  w[1] = static_cast<uint32_t>(g_GfxProcess.view.viewportY);
+  w[2] = static_cast<uint32_t>(g_GfxProcess.view.viewportWidth);
+  w[3] = static_cast<uint32_t>(g_GfxProcess.view.viewportHeight);
+  w[4] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxProcess.view.viewX));
+  w[5] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxProcess.view.viewY));
+  w[6] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxProcess.view.viewWidth));
+  w[7] = static_cast<uint32_t>(static_cast<int32_t>(g_GfxProcess.view.viewHeight));
+  std::memcpy(&w[8], &g_GfxProcess.view.viewAngle, 4);
+  w[9] = g_GfxProcess.view.spriteCullingBypass ? 1 : 0;
   for (int i = 0; i < 4; ++i) w[10 + i] = static_cast<uint32_t>(g_DrawGame.surfaces.targets[i]);
   g_DrawGame.surfaces.stack.insert(g_DrawGame.surfaces.stack.end(), w, w + kSurfaceStackEntryWords);
 }
@@ -189,9 +190,9 @@ bool Surface_ResetTarget() {
   for (int i = 0; i < 4; ++i) g_DrawGame.surfaces.targets[i] = static_cast<int32_t>(w[10 + i]);
   // An orthographic projection set while the surface was the target turned
   // culling off for that drawing only.
-  g_GfxView.spriteCullingBypass = w[9] != 0;
+  g_GfxProcess.view.spriteCullingBypass = w[9] != 0;
   if (g_DrawGame.room.drawingGUI) {
-    GR_D3D_SetViewport(0, 0, g_GfxView.screenWidth, g_GfxView.screenHeight);
+    GR_D3D_SetViewport(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight);
     GUI_SetProjection();
   } else {
     float angle;

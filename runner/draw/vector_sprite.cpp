@@ -17,6 +17,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/render_state.h"
@@ -196,7 +197,7 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       float x = (*src.points)[2 * p], y = (*src.points)[2 * p + 1];
       const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
       if (outer) x += (*src.offsets)[2 * p] * ctx.fringe, y += (*src.offsets)[2 * p + 1] * ctx.fringe;
-      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour,
+      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxProcess.view.drawDepth, outer ? outerColour : innerColour,
                           m.X(x, y), m.Y(x, y)};
     });
   } else if (texture) {
@@ -205,14 +206,15 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       bool outer;
       const uint32_t p = corner(k, &outer);
       const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
-      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour, 0, 0};
+      v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxProcess.view.drawDepth, outer ? outerColour : innerColour, 0,
+                          0};
     });
   } else {
     EmitTriangles<VertexColour>(nullptr, 16, count, [&](uint32_t k, VertexColour& v) {
       bool outer;
       const uint32_t p = corner(k, &outer);
       const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
-      v = VertexColour{at[2 * p], at[2 * p + 1], g_GfxView.drawDepth, outer ? outerColour : innerColour};
+      v = VertexColour{at[2 * p], at[2 * p + 1], g_GfxProcess.view.drawDepth, outer ? outerColour : innerColour};
     });
   }
 }
@@ -223,8 +225,8 @@ pg::Texture* BatchTexture(int32_t id) {
 }
 
 void SetAddress(uint32_t value) {
-  g_RenderStateManager.SetSamplerState(0, ESK_ADDRESSU, value);
-  g_RenderStateManager.SetSamplerState(0, ESK_ADDRESSV, value);
+  g_GfxProcess.renderStates.SetSamplerState(0, ESK_ADDRESSU, value);
+  g_GfxProcess.renderStates.SetSamplerState(0, ESK_ADDRESSV, value);
 }
 
 constexpr uint32_t kAddressWrap = 0, kAddressClamp = 1;
@@ -238,14 +240,14 @@ void DrawSolid(const ShapeContext& ctx, const FillSource& src, uint32_t colour) 
 // The larger on-screen length, in pixels, of the unit x and y vectors after `t`
 // and the world, view and projection transforms.
 float ScreenUnitLength(const Affine& t) {
-  const float* m = g_GfxView.keptMatrices[kMatrixWorldViewProjection];
+  const float* m = g_GfxProcess.view.keptMatrices[kMatrixWorldViewProjection];
   auto project = [&](float x, float y, float* px, float* py) {
-    const float cx = x * m[0] + y * m[4] + g_GfxView.drawDepth * m[8] + m[12];
-    const float cy = x * m[1] + y * m[5] + g_GfxView.drawDepth * m[9] + m[13];
-    const float cw = x * m[3] + y * m[7] + g_GfxView.drawDepth * m[11] + m[15];
+    const float cx = x * m[0] + y * m[4] + g_GfxProcess.view.drawDepth * m[8] + m[12];
+    const float cy = x * m[1] + y * m[5] + g_GfxProcess.view.drawDepth * m[9] + m[13];
+    const float cw = x * m[3] + y * m[7] + g_GfxProcess.view.drawDepth * m[11] + m[15];
     const float w = cw != 0 ? cw : 1.0f;
-    *px = cx / w * static_cast<float>(g_GfxView.viewportWidth) * 0.5f;
-    *py = cy / w * static_cast<float>(g_GfxView.viewportHeight) * 0.5f;
+    *px = cx / w * static_cast<float>(g_GfxProcess.view.viewportWidth) * 0.5f;
+    *py = cy / w * static_cast<float>(g_GfxProcess.view.viewportHeight) * 0.5f;
   };
   float x0, y0, x1, y1, x2, y2;
   project(t.c, t.f, &x0, &y0);
@@ -299,7 +301,7 @@ void DrawShape(const VectorBlock& block, const VectorInstance& in, const Affine&
   }
 }
 
-void SetState(uint32_t state, uint32_t value) { g_RenderStateManager.SetRenderState(state, value); }
+void SetState(uint32_t state, uint32_t value) { g_GfxProcess.renderStates.SetRenderState(state, value); }
 
 // Engine values of the stencil states.
 constexpr uint32_t kCompareEqual = 3, kCompareAlways = 8;
@@ -534,7 +536,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float xo, float yo, float x, float 
   frame %= frames;
   if (frame < 0) frame += frames;
 
-  CRenderStateManager& rs = g_RenderStateManager;
+  CRenderStateManager& rs = g_GfxProcess.renderStates;
   const uint32_t savedU = rs.GetSamplerState(0, ESK_ADDRESSU), savedV = rs.GetSamplerState(0, ESK_ADDRESSV);
   const uint32_t savedRef = rs.GetRenderState(ERS_STENCILREF), savedEnable = rs.GetRenderState(ERS_STENCIL);
   const uint32_t savedFunc = rs.GetRenderState(ERS_STENCILFUNC), savedPass = rs.GetRenderState(ERS_STENCILPASS);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "runner/core/byte_reader.h"
+
 namespace {
 
 constexpr uint32_t kEndSignature = 0x06054b50;
@@ -15,10 +17,6 @@ constexpr size_t kCentralSize = 46, kLocalSize = 30;
 constexpr size_t kMaxComment = 65535;
 constexpr uint16_t kZip64Extra = 0x0001;
 constexpr uint32_t kMore32 = 0xFFFFFFFF;  // the value is in the zip64 field
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
-uint64_t U64(const uint8_t* p) { return U32(p) | static_cast<uint64_t>(U32(p + 4)) << 32; }
 
 struct Span {
   uint64_t start, end;  // the local header up to the end of the data
@@ -40,23 +38,29 @@ bool FindDirectory(const ZipReadAt& read, uint64_t archiveSize, Directory* dir, 
   std::vector<uint8_t> tail(static_cast<size_t>(span));
   if (!read(archiveSize - span, tail.data(), tail.size())) return Fail(why, "the archive cannot be read");
   for (size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-    const uint8_t* e = tail.data() + at;
-    if (U32(e) != kEndSignature) continue;
+    ByteReader end(tail.data() + at, kEndSize);
+    if (end.U32() != kEndSignature) continue;
     const uint64_t endAt = archiveSize - span + at;
-    dir->entries = U16(e + 10);
-    dir->size = U32(e + 12);
-    dir->offset = U32(e + 16);
+    end.Seek(10);
+    dir->entries = end.U16();
+    dir->size = end.U32();
+    dir->offset = end.U32();
     if (endAt < kEnd64LocatorSize) return true;
     uint8_t locator[kEnd64LocatorSize];
-    if (!read(endAt - kEnd64LocatorSize, locator, sizeof locator) || U32(locator) != kEnd64LocatorSignature)
-      return true;
+    if (!read(endAt - kEnd64LocatorSize, locator, sizeof locator)) return true;
+    ByteReader locatorFields(locator, sizeof locator);
+    if (locatorFields.U32() != kEnd64LocatorSignature) return true;
+    locatorFields.Seek(8);
+    const uint64_t end64At = locatorFields.U64();
     uint8_t end64[kEnd64Size];
-    const uint64_t end64At = U64(locator + 8);
-    if (end64At > archiveSize || !read(end64At, end64, sizeof end64) || U32(end64) != kEnd64Signature)
+    const bool end64Read = end64At <= archiveSize && read(end64At, end64, sizeof end64);
+    ByteReader end64Fields(end64, sizeof end64);
+    if (!end64Read || end64Fields.U32() != kEnd64Signature)
       return Fail(why, "the archive's zip64 end record is not where its locator says");
-    dir->entries = U64(end64 + 32);
-    dir->size = U64(end64 + 40);
-    dir->offset = U64(end64 + 48);
+    end64Fields.Seek(32);
+    dir->entries = end64Fields.U64();
+    dir->size = end64Fields.U64();
+    dir->offset = end64Fields.U64();
     return true;
   }
   return Fail(why, "the archive has no end record");
@@ -64,21 +68,25 @@ bool FindDirectory(const ZipReadAt& read, uint64_t archiveSize, Directory* dir, 
 
 // The 64-bit values of a central entry's zip64 field, for those of its
 // 32-bit fields that say so.
-void ApplyZip64(const uint8_t* extra, size_t length, bool needUncompressed, bool needCompressed, bool needOffset,
-                uint64_t* compressed, uint64_t* offset) {
-  size_t at = 0;
-  while (at + 4 <= length) {
-    const uint16_t id = U16(extra + at), size = U16(extra + at + 2);
-    const uint8_t* field = extra + at + 4;
-    if (at + 4 + size > length) return;
-    if (id == kZip64Extra) {
-      size_t pos = 0;
-      if (needUncompressed) pos += 8;
-      if (needCompressed && pos + 8 <= size) *compressed = U64(field + pos), pos += 8;
-      if (needOffset && pos + 8 <= size) *offset = U64(field + pos);
-      return;
+// The field holds the values in order, each only when its 32-bit field says
+// so; a value the field is too short for is left as it was.
+void ApplyZip64(ByteReader extra, bool needUncompressed, bool needCompressed, bool needOffset, uint64_t* compressed,
+                uint64_t* offset) {
+  while (extra.Fits(1, 4)) {
+    const uint16_t id = extra.U16(), size = extra.U16();
+    ByteReader field(extra.Take(size));
+    if (extra.Failed()) return;
+    if (id != kZip64Extra) continue;
+    if (needUncompressed) field.Skip(8);
+    if (needCompressed) {
+      const uint64_t value = field.U64();
+      if (!field.Failed()) *compressed = value;
     }
-    at += 4 + size;
+    if (needOffset) {
+      const uint64_t value = field.U64();
+      if (!field.Failed()) *offset = value;
+    }
+    return;
   }
 }
 
@@ -95,24 +103,36 @@ bool Zip_EntriesApart(const ZipReadAt& read, uint64_t archiveSize, std::string* 
 
   std::vector<Span> spans;
   spans.reserve(static_cast<size_t>(dir.entries));
-  size_t at = 0;
+  ByteReader entries(central.data(), central.size());
   for (uint64_t i = 0; i < dir.entries; ++i) {
-    if (at + kCentralSize > central.size() || U32(central.data() + at) != kCentralSignature)
+    ByteReader entry(entries.Take(kCentralSize));
+    if (entries.Failed() || entry.U32() != kCentralSignature)
       return Fail(why, "an entry of the archive's directory is damaged");
-    const uint8_t* c = central.data() + at;
-    const uint32_t compressed32 = U32(c + 20), uncompressed32 = U32(c + 24), offset32 = U32(c + 42);
-    const size_t nameLength = U16(c + 28), extraLength = U16(c + 30), commentLength = U16(c + 32);
-    if (at + kCentralSize + nameLength + extraLength + commentLength > central.size())
-      return Fail(why, "an entry of the archive's directory is damaged");
+    entry.Seek(20);
+    const uint32_t compressed32 = entry.U32();
+    const uint32_t uncompressed32 = entry.U32();
+    const uint16_t nameLength = entry.U16();
+    const uint16_t extraLength = entry.U16();
+    const uint16_t commentLength = entry.U16();
+    entry.Seek(42);
+    const uint32_t offset32 = entry.U32();
+    entries.Skip(nameLength);
+    const ByteReader extra(entries.Take(extraLength));
+    entries.Skip(commentLength);
+    if (entries.Failed()) return Fail(why, "an entry of the archive's directory is damaged");
     uint64_t compressed = compressed32, offset = offset32;
-    ApplyZip64(c + kCentralSize + nameLength, extraLength, uncompressed32 == kMore32, compressed32 == kMore32,
-               offset32 == kMore32, &compressed, &offset);
-    at += kCentralSize + nameLength + extraLength + commentLength;
+    ApplyZip64(extra, uncompressed32 == kMore32, compressed32 == kMore32, offset32 == kMore32, &compressed, &offset);
 
     uint8_t local[kLocalSize];
-    if (offset > archiveSize || !read(offset, local, sizeof local) || U32(local) != kLocalSignature)
+    if (offset > archiveSize || !read(offset, local, sizeof local))
       return Fail(why, "an entry's header is not where the archive's directory says");
-    const uint64_t dataStart = offset + kLocalSize + U16(local + 26) + U16(local + 28);
+    ByteReader localFields(local, sizeof local);
+    if (localFields.U32() != kLocalSignature)
+      return Fail(why, "an entry's header is not where the archive's directory says");
+    localFields.Seek(26);
+    const uint16_t localNameLength = localFields.U16();
+    const uint16_t localExtraLength = localFields.U16();
+    const uint64_t dataStart = offset + kLocalSize + localNameLength + localExtraLength;
     if (dataStart > archiveSize || compressed > archiveSize - dataStart)
       return Fail(why, "an entry's data runs past the end of the archive");
     spans.push_back({offset, dataStart + compressed});

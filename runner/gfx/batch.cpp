@@ -8,13 +8,13 @@
 #include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/vertex_format.h"
 
 namespace pg = platform::gfx;
 
-GfxCounters g_GfxCounters;
 
 namespace {
 
@@ -61,7 +61,8 @@ void FatalBufferError(int32_t length) {
   VXError(
       "Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated with total size of %d "
       "KB\n",
-      length, g_GfxCounters.vertexBuffers, static_cast<int32_t>(g_GfxCounters.vertexBufferBytes / 1024));
+      length, g_GfxProcess.counters.vertexBuffers,
+      static_cast<int32_t>(g_GfxProcess.counters.vertexBufferBytes / 1024));
 }
 
 void SetVertexFormat(uint32_t format) {
@@ -105,8 +106,8 @@ CDeviceVertexBuffer* CreateDynamic(uint32_t format, int32_t count) {
   }
   Append(b);
   b->lastFrame = g_GfxProcess.batch.frame - 7;
-  ++g_GfxCounters.vertexBuffers;
-  g_GfxCounters.vertexBufferBytes += length;
+  ++g_GfxProcess.counters.vertexBuffers;
+  g_GfxProcess.counters.vertexBufferBytes += length;
   return b;
 }
 
@@ -273,8 +274,8 @@ bool CDeviceVertexBuffer::Init(uint32_t fmt, int32_t count, uint32_t wanted) {
     FatalBufferError(length);
     return false;
   }
-  ++g_GfxCounters.vertexBuffers;
-  g_GfxCounters.vertexBufferBytes += length;
+  ++g_GfxProcess.counters.vertexBuffers;
+  g_GfxProcess.counters.vertexBufferBytes += length;
   return true;
 }
 
@@ -345,7 +346,7 @@ namespace {
 void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count, bool indexed) {
   const int32_t n = static_cast<int32_t>(count);
   bool append = texture == g_GfxProcess.batch.texture && static_cast<int32_t>(kind) == g_GfxProcess.batch.kind &&
-                key == g_GfxProcess.batch.key && g_RenderStateManager.CombinedDirty() == 0 &&
+                key == g_GfxProcess.batch.key && g_GfxProcess.renderStates.CombinedDirty() == 0 &&
                 !g_GfxProcess.batch.closed && indexed == g_GfxProcess.batch.indexed;
   if (append && indexed) append = OpenBatchVertices() + n <= kMaxIndexedVertices;
   // A run of one state longer than the whole shared buffer: the buffer
@@ -463,7 +464,8 @@ void* AllocBatchQuads(pg::Texture* texture, uint32_t key, uint32_t quads, const 
   // without its general checks: what most drawing asks for.
   if (quads == 1 && g_GfxProcess.batch.indexed && !g_GfxProcess.batch.closed && texture == g_GfxProcess.batch.texture &&
       key == g_GfxProcess.batch.key && g_GfxProcess.batch.kind == static_cast<int32_t>(pg::PT_TRIANGLELIST) &&
-      g_RenderStateManager.CombinedDirty() == 0 && g_GfxGame.vertexBufferMethod != 2 && g_GfxProcess.batch.current) {
+      g_GfxProcess.renderStates.CombinedDirty() == 0 && g_GfxGame.vertexBufferMethod != 2 &&
+      g_GfxProcess.batch.current) {
     const bool bytes = Counted(g_GfxProcess.batch.current);
     const int32_t step = bytes ? g_GfxProcess.batch.stride * 4 : 4;
     const int64_t open = OpenBatchVertices();
@@ -509,7 +511,7 @@ void GraphicsFlush() {
     g_GfxProcess.batch.indexed = false;
     ForgetBatchIndices();
   }
-  g_RenderStateManager.Flush();
+  g_GfxProcess.renderStates.Flush();
   if (Graphics().device.profilerPop) Graphics().device.profilerPop();
 }
 
@@ -573,7 +575,7 @@ void DrawBatchPrimitives(uint32_t kind, uint32_t count, uint32_t, uint32_t key) 
     }
     g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
   }
-  ++g_GfxCounters.drawCalls;
+  ++g_GfxProcess.counters.drawCalls;
 }
 
 void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Texture* texture,
@@ -588,7 +590,7 @@ void GR_DrawVertexBuffer(uint32_t kind, int32_t n, int32_t, uint32_t, pg::Textur
   SetVertexFormat(buffer->format);
   g_GfxProcess.device->SetStreamSource(0, buffer->buffer, buffer->lockStart * buffer->stride, buffer->stride);
   g_GfxProcess.device->DrawPrimitive(drawKind, 0, primitives);
-  ++g_GfxCounters.drawCalls;
+  ++g_GfxProcess.counters.drawCalls;
 }
 
 void ReturnBatchVertices(uint32_t n) {

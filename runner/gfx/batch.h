@@ -81,15 +81,15 @@ void GR_Batch_Close();
 // Binds a texture to a sampler stage (the texture-record layer's hook, or the device).
 void GR_BindStage(uint32_t stage, platform::gfx::Texture* texture);
 
-// Running totals of the device work, for the debug overlay and the tests; they
-// count from process start until a reader resets them.
+// Running totals of the device work (g_GfxProcess.counters), for the debug
+// overlay and the tests; they count from process start until a reader resets
+// them.
 struct GfxCounters {
   uint32_t drawCalls = 0;
   uint32_t textureSwaps = 0;  // texture binds that changed a stage
   int32_t vertexBuffers = 0;  // vertex buffers made
   int64_t vertexBufferBytes = 0;
 };
-extern GfxCounters g_GfxCounters;
 
 // Introspection for tests and the debug overlay.
 struct BatchInfo {

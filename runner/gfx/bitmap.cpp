@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/stream.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 void WriteU32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -129,10 +129,13 @@ void TBitmap::Attach(uint8_t* block, uint32_t size) {
     UpdateStride();
     return;
   }
-  m_width = static_cast<int32_t>(ReadU32(block + 16));
-  m_height = static_cast<int32_t>(ReadU32(block + 20));
+  ByteReader header(block, size);
+  header.Seek(8);
+  uint32_t offset = header.U32();
+  header.Seek(16);
+  m_width = header.I32();
+  m_height = header.I32();
   UpdateStride();
-  uint32_t offset = ReadU32(block + 8);
   // A header that claims more pixels than the block holds shows nothing.
   const uint64_t need = static_cast<uint64_t>(std::max(m_stride, 0)) * static_cast<uint64_t>(std::max(m_height, 0));
   if (m_width < 0 || m_height < 0 || offset > size || need > size - offset) {
@@ -157,10 +160,15 @@ void TBitmap::LoadFromStream(CStream* stream) {
     KW_FREE(block);
     return;
   }
-  const uint32_t offset = ReadU32(block + 8);
-  const int32_t width = static_cast<int32_t>(ReadU32(block + 16));
-  const int32_t height = static_cast<int32_t>(ReadU32(block + 20));
-  const uint32_t bits = block[26] | (block[27] << 8);
+  // The header is whole: the block is at least its size.
+  ByteReader header(block, static_cast<size_t>(size));
+  header.Seek(8);
+  const uint32_t offset = header.U32();
+  header.Seek(16);
+  const int32_t width = header.I32();
+  const int32_t height = header.I32();
+  header.Skip(2);  // planes
+  const uint32_t bits = header.U16();
   const int32_t format = TBitmap_FormatForBits(bits);
   const int32_t stride = TBitmap_Stride(format, width);
   // The file's pixel offset counts from the "BM" the block does not hold.

@@ -15,6 +15,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/output_watch.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/readback.h"
 #include "runner/gfx/render_state.h"
@@ -80,8 +81,8 @@ void GR_MessageBox(const char* text) {
 }
 
 bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t flags) {
-  g_GfxView.screenWidth = width < g_GfxProcess.clientWidth ? width : g_GfxProcess.clientWidth;
-  g_GfxView.screenHeight = height < g_GfxProcess.clientHeight ? height : g_GfxProcess.clientHeight;
+  g_GfxProcess.view.screenWidth = width < g_GfxProcess.clientWidth ? width : g_GfxProcess.clientWidth;
+  g_GfxProcess.view.screenHeight = height < g_GfxProcess.clientHeight ? height : g_GfxProcess.clientHeight;
   const int32_t depth = GR_Display_GetColourDepth();
   if (depth != 16 && depth != 32) {
     const char* text =
@@ -91,10 +92,10 @@ bool GR_D3D_Init(pg::Window* window, int32_t width, int32_t height, uint32_t fla
     else GR_MessageBox(text);
     return false;
   }
-  const bool result = GR_D3D_CreateDevice(window, g_GfxView.screenWidth, g_GfxView.screenHeight, flags);
+  const bool result = GR_D3D_CreateDevice(window, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight, flags);
   SetIdentity(kMatrixWorld);
   GR_Texture_ResetTable();
-  g_RenderStateManager.Construct();
+  g_GfxProcess.renderStates.Construct();
   GR_RenderState_ReapplyAll();
   GR_D3D_Clear(0, 1.0f, 0, 7);
   if (g_GfxProcess.device) {
@@ -119,8 +120,8 @@ bool GR_D3D_CreateDevice(pg::Window* window, int32_t width, int32_t height, uint
   g_GfxGame.vsync = (flags & 2) != 0;
   uint32_t interval = PresentInterval(g_GfxGame.vsync);
   g_GfxGame.interpolateDefault = (flags & 8) != 0;
-  std::memset(g_GfxSettings.textureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0,
-              sizeof g_GfxSettings.textureInterpolate);
+  std::memset(g_GfxProcess.settings.textureInterpolate, g_GfxGame.interpolateDefault ? 1 : 0,
+              sizeof g_GfxProcess.settings.textureInterpolate);
   g_GfxGame.keepAspectRatio = (flags & 16) != 0;
   const uint32_t behaviour = ((flags & 4) || g_GfxProcess.softwareVertexProcessing) ? kBehaviourSoftware
                                                                                     : kBehaviourHardware;
@@ -591,18 +592,18 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   GR_3D_GetMatrix(kMatrixProjection, saved[0]);
   GR_3D_GetMatrix(kMatrixView, saved[1]);
   GR_3D_GetMatrix(kMatrixWorld, saved[2]);
-  g_RenderStateManager.SaveStates();
+  g_GfxProcess.renderStates.SaveStates();
   const int32_t shader = Shader_CurrentId();
   Shader_MakeCurrent(-1);
-  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, 1);
-  g_RenderStateManager.SetRenderState(ERS_DEPTHFUNC, 8);
-  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 0);
-  g_RenderStateManager.SetRenderState(ERS_ALPHATEST, 0);
-  g_RenderStateManager.SetRenderState(ERS_LIGHTING, 0);
-  g_RenderStateManager.SetRenderState(ERS_CULLMODE, 0);
-  g_RenderStateManager.SetRenderState(ERS_COLOURWRITE, (flags & 1) ? 15 : 0);
-  g_RenderStateManager.SetRenderState(ERS_DEPTHWRITE, (flags & 2) ? 1 : 0);
-  g_GfxView.halfPixelOffset = false;
+  g_GfxProcess.renderStates.SetRenderState(ERS_DEPTHTEST, 1);
+  g_GfxProcess.renderStates.SetRenderState(ERS_DEPTHFUNC, 8);
+  g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 0);
+  g_GfxProcess.renderStates.SetRenderState(ERS_ALPHATEST, 0);
+  g_GfxProcess.renderStates.SetRenderState(ERS_LIGHTING, 0);
+  g_GfxProcess.renderStates.SetRenderState(ERS_CULLMODE, 0);
+  g_GfxProcess.renderStates.SetRenderState(ERS_COLOURWRITE, (flags & 1) ? 15 : 0);
+  g_GfxProcess.renderStates.SetRenderState(ERS_DEPTHWRITE, (flags & 2) ? 1 : 0);
+  g_GfxProcess.view.halfPixelOffset = false;
   SetIdentity(kMatrixWorld);
   SetIdentity(kMatrixView);
   SetIdentity(kMatrixProjection);
@@ -626,7 +627,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(i, targets[i]);
     g_GfxProcess.device->SetViewport(viewport);
   }
-  g_RenderStateManager.RestoreStates();
+  g_GfxProcess.renderStates.RestoreStates();
   GR_3D_SetMatrix(kMatrixWorld, saved[2]);
   GR_D3D_MarkViewBoundsDirty();
   GR_3D_SetMatrix(kMatrixView, saved[1]);
@@ -634,7 +635,7 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   GR_3D_SetMatrix(kMatrixProjection, saved[0]);
   GR_D3D_MarkViewBoundsDirty();
   Shader_MakeCurrent(shader);
-  g_GfxView.halfPixelOffset = true;
+  g_GfxProcess.view.halfPixelOffset = true;
 }
 
 uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height, int32_t areaWidth,
@@ -644,7 +645,7 @@ uint8_t* GR_D3D_ReadRegion(int32_t x, int32_t y, int32_t* width, int32_t* height
 
 uint32_t GR_D3D_GetPixel(int32_t x, int32_t y) {
   int32_t w = 1, h = 1;
-  uint8_t* block = GR_D3D_ReadRegion(x, y, &w, &h, g_GfxView.screenWidth, g_GfxView.screenHeight);
+  uint8_t* block = GR_D3D_ReadRegion(x, y, &w, &h, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight);
   if (!block) return 0;
   const uint32_t argb = static_cast<uint32_t>(block[0]) | (static_cast<uint32_t>(block[1]) << 8) |
                         (static_cast<uint32_t>(block[2]) << 16) | (static_cast<uint32_t>(block[3]) << 24);

@@ -20,12 +20,16 @@
 #include "runner/core/id_pool.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/lights.h"
+#include "runner/gfx/render_state.h"
 #include "runner/gfx/render_target.h"
+#include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/vertex_buffer.h"
 #include "runner/gfx/vertex_format.h"
+#include "runner/gfx/view.h"
+#include "runner/gfx/window.h"
 
 struct AdapterRecord;
 
@@ -150,9 +154,12 @@ struct TPageHandleSlot {
 // device and its window, the adapters and what the device can do, the device
 // and client sizes, the frame's scene nesting, the sampler stage the current
 // shader reads its base texture from, the texture scale; the window's
-// state (not shown yet, borderless, closed by the user, its caption), the
-// records of what lives with the device, and the PNG image held for its
-// caller (image_decode.cpp).
+// state (not shown yet, borderless, closed by the user, its caption, and the
+// window layer's own record), the device's transforms and view, the records
+// of what lives with the device (the render-state cache with its standing
+// settings and what was last sent, besides the textures, targets and batch),
+// the running totals of device work, and the PNG image held for its caller
+// (image_decode.cpp).
 struct GfxProcess {
   GfxProcess() = default;
   GfxProcess(const GfxProcess&) = delete;
@@ -191,9 +198,17 @@ struct GfxProcess {
   bool windowBorderless = false;
   bool windowClosed = false;
   std::string windowCaption;
+  GfxWindowState windowState;
+  GfxViewState view;
+  // The standing settings come before the render-state cache: constructing
+  // the cache resets them.
+  GfxSettingsState settings;
+  CRenderStateManager renderStates;
+  GfxSentStates sent;
   TextureTableState textures;
   RenderTargetStack targets;
   VertexBatchState batch;
+  GfxCounters counters;
   PngRecord* heldPng = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
@@ -159,8 +160,8 @@ void GR_Surface_Copy(TextureRecord* dest, int32_t dx, int32_t dy, TextureRecord*
 }
 
 TBitmap* GR_D3D_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {
-  const int32_t bw = g_GfxView.viewBoundsRight - g_GfxView.viewBoundsLeft,
-                bh = g_GfxView.viewBoundsBottom - g_GfxView.viewBoundsTop;
+  const int32_t bw = g_GfxProcess.view.viewBoundsRight - g_GfxProcess.view.viewBoundsLeft,
+                bh = g_GfxProcess.view.viewBoundsBottom - g_GfxProcess.view.viewBoundsTop;
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (static_cast<int64_t>(x) + width > bw) width = bw - x;

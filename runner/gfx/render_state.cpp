@@ -5,13 +5,12 @@
 #include "platform/gfx/device9.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/view.h"
 
 namespace pg = platform::gfx;
 
-CRenderStateManager g_RenderStateManager;
-GfxSentStates g_GfxSent;
 
 namespace {
 
@@ -132,7 +131,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
   if (!d) return;
   switch (state) {
     case ERS_DEPTHTEST:
-      g_GfxSent.depthTestOn = value != 0;
+      g_GfxProcess.sent.depthTestOn = value != 0;
       d->SetRenderState(pg::RS_ZENABLE, value);
       break;
     case ERS_FILLMODE: d->SetRenderState(pg::RS_FILLMODE, FillMode(value)); break;
@@ -142,7 +141,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
     case ERS_SRCBLEND: d->SetRenderState(pg::RS_SRCBLEND, Blend(value)); break;
     case ERS_DESTBLEND: d->SetRenderState(pg::RS_DESTBLEND, Blend(value)); break;
     case ERS_CULLMODE:
-      g_GfxSent.cullMode = value;
+      g_GfxProcess.sent.cullMode = value;
       d->SetRenderState(pg::RS_CULLMODE, CullMode(value));
       break;
     case ERS_DEPTHFUNC: d->SetRenderState(pg::RS_ZFUNC, Compare(value)); break;
@@ -150,7 +149,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
     case ERS_ALPHAFUNC: d->SetRenderState(pg::RS_ALPHAFUNC, Compare(value)); break;
     case ERS_ALPHABLEND: d->SetRenderState(pg::RS_ALPHABLENDENABLE, value); break;
     case ERS_FOG:
-      g_GfxSent.fogOn = value != 0;
+      g_GfxProcess.sent.fogOn = value != 0;
       d->SetRenderState(pg::RS_FOGENABLE, value);
       break;
     case ERS_FOGCOLOUR: d->SetRenderState(pg::RS_FOGCOLOR, value); break;
@@ -159,7 +158,7 @@ void GR_RenderState_Apply(uint32_t state, uint32_t value) {
     case ERS_FOGEND: d->SetRenderState(pg::RS_FOGEND, value); break;
     case ERS_RANGEFOG: d->SetRenderState(pg::RS_RANGEFOGENABLE, value); break;
     case ERS_LIGHTING:
-      g_GfxSent.lightingOn = value != 0;
+      g_GfxProcess.sent.lightingOn = value != 0;
       d->SetRenderState(pg::RS_LIGHTING, value);
       break;
     case ERS_FOGVERTEXMODE: d->SetRenderState(pg::RS_FOGVERTEXMODE, FogMode(value)); break;
@@ -189,15 +188,16 @@ void GR_SamplerState_Apply(uint32_t stage, uint32_t kind, uint32_t value) {
 void GR_RenderState_ReapplyAll() {
   if (!g_GfxProcess.device) return;
   g_GfxProcess.baseTextureStage = 0;
-  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 1);
-  g_RenderStateManager.SetRenderState(ERS_DEPTHTEST, g_GfxView.mode3D && g_GfxSettings.hiddenSurfaceRemoval ? 1 : 0);
-  GR_3D_SetFog(g_GfxSettings.fogOn, g_GfxSettings.fogGivenColour,
-               static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogStart)),
-               static_cast<int16_t>(static_cast<int32_t>(g_GfxSettings.fogEnd)));
+  g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 1);
+  g_GfxProcess.renderStates.SetRenderState(
+      ERS_DEPTHTEST, g_GfxProcess.view.mode3D && g_GfxProcess.settings.hiddenSurfaceRemoval ? 1 : 0);
+  GR_3D_SetFog(g_GfxProcess.settings.fogOn, g_GfxProcess.settings.fogGivenColour,
+               static_cast<int16_t>(static_cast<int32_t>(g_GfxProcess.settings.fogStart)),
+               static_cast<int16_t>(static_cast<int32_t>(g_GfxProcess.settings.fogEnd)));
   GR_BindStage(0, nullptr);
   GR_Texture_SetInterpolation(g_GfxGame.interpolateDefault);
   GraphicsFlush();
   GR_TextureStage_SetModulate(true);
-  GR_Texture_SetRepeat(g_GfxSettings.textureRepeat[0] != 0);
-  g_RenderStateManager.ForceFlushAll();
+  GR_Texture_SetRepeat(g_GfxProcess.settings.textureRepeat[0] != 0);
+  g_GfxProcess.renderStates.ForceFlushAll();
 }

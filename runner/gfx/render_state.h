@@ -48,6 +48,7 @@ enum EngineSamplerKind : uint32_t { ESK_MAGFILTER = 0, ESK_MINFILTER = 1, ESK_AD
 inline constexpr uint32_t kEngineRenderStates = 33;    // index 0 carries nothing
 inline constexpr uint32_t kEngineSamplerEntries = 32;  // 8 stages x 4 kinds
 
+// The one cache (g_GfxProcess.renderStates) lives with the device.
 class CRenderStateManager {
  public:
   CRenderStateManager();
@@ -83,7 +84,6 @@ class CRenderStateManager {
   uint32_t m_samplerSaved[kEngineSamplerEntries] = {};
 };
 
-extern CRenderStateManager g_RenderStateManager;
 
 // Translate and send one state to the device (nothing without a device).
 void GR_RenderState_Apply(uint32_t state, uint32_t value);
@@ -93,11 +93,10 @@ void GR_RenderState_ReapplyAll();
 
 // What was last sent for depth test, fog, lighting and culling (read by the
 // debug overlay to restore the device after drawing over the frame); kept
-// with the device for the life of the process.
+// with the device for the life of the process (g_GfxProcess.sent).
 struct GfxSentStates {
   bool depthTestOn = false;
   bool fogOn = false;
   bool lightingOn = false;
   uint32_t cullMode = 0;
 };
-extern GfxSentStates g_GfxSent;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// The standing settings, kept from the render-state cache's construction
-// (GR_Settings_Reset) for as long as the device lives.
+// The standing settings (g_GfxProcess.settings), kept from the render-state
+// cache's construction (GR_Settings_Reset) for as long as the device lives.
 struct GfxSettingsState {
   uint8_t textureInterpolate[8] = {1, 1, 1, 1, 1, 1, 1, 1};  // per stage: 1 linear, 0 point
   uint8_t textureRepeat[8] = {};                             // per stage: 1 wrap, 0 clamp
@@ -17,7 +17,6 @@ struct GfxSettingsState {
   int32_t fogGivenColour = 0;  // engine colour as given
   float fogStart = 0.0f, fogEnd = 1.0f;
 };
-extern GfxSettingsState g_GfxSettings;
 
 // Resets the standing settings (part of the render-state cache's construction).
 void GR_Settings_Reset();

@@ -88,7 +88,7 @@ uint32_t Pack(const pg::ShaderConstant& c, int count, const V* values, std::vect
 }
 
 void ApplyReservedUniforms(CShader* s) {
-  Shader_SetUniformMatrixArray(s->matrices, 5, &g_GfxView.keptMatrices[0][0]);
+  Shader_SetUniformMatrixArray(s->matrices, 5, &g_GfxProcess.view.keptMatrices[0][0]);
   g_GfxProcess.baseTextureStage = static_cast<uint32_t>(s->baseTexture);
   // The lights as the light table holds them; a light that is off gives no colour.
   const ShaderLightTable& l = g_GfxGame.lights;
@@ -414,7 +414,7 @@ BUILTIN_ROUTINE(F_ShaderSetUniformMatrix) {
   *result = MakeReal(-1);
   if (argc != 1 || !IsReal(args[0])) return Report("Illegal argument type");
   BeforeUniformWrite();
-  Shader_SetUniformMatrixArray(IntOf(args[0]), 1, g_GfxView.keptMatrices[kMatrixWorld]);
+  Shader_SetUniformMatrixArray(IntOf(args[0]), 1, g_GfxProcess.view.keptMatrices[kMatrixWorld]);
 }
 
 BUILTIN_ROUTINE(F_ShaderSetUniformMatrixArray) {

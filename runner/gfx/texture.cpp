@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "platform/gfx/device9.h"
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/bitmap.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_target.h"
 
@@ -22,8 +24,6 @@ namespace pg = platform::gfx;
 namespace {
 
 constexpr uint32_t kMaxRecordSide = 8192;  // the packed size holds 13 bits per side
-
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 bool IsRaw(const uint8_t* data, uint32_t size) { return data && size >= 16 && std::memcmp(data, "RAW ", 4) == 0; }
 
@@ -338,8 +338,11 @@ TextureRecord* RecordOfPageTexture(pg::Texture* t, int32_t w, int32_t h, uint32_
 TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, PageInfo* info, uint32_t format) {
   if (!data || size == 0) return nullptr;
   if (IsRaw(data, size)) {
-    const uint32_t w = ReadU32(data + 4), h = ReadU32(data + 8), pixelFormat = ReadU32(data + 12);
-    if (pixelFormat > 1 || w == 0 || h == 0 || w > kMaxRecordSide || h > kMaxRecordSide) return nullptr;
+    ByteReader header(data, size);
+    header.Skip(4);  // "RAW "
+    const uint32_t w = header.U32(), h = header.U32(), pixelFormat = header.U32();
+    if (header.Failed() || pixelFormat > 1 || w == 0 || h == 0 || w > kMaxRecordSide || h > kMaxRecordSide)
+      return nullptr;
     const uint32_t bpp = pixelFormat == 0 ? 4 : 2;
     if (static_cast<uint64_t>(w) * h * bpp > size - 16) return nullptr;  // block shorter than its header says
     if (info) *info = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
@@ -713,18 +716,27 @@ void GR_BuiltinTextures_Register(uint8_t* block, uint32_t blockSize) {
   g_GfxProcess.textures.builtinBlock = block;
   g_GfxProcess.textures.builtinBlockSize = block ? blockSize : 0;
   g_GfxProcess.textures.builtinTotal = 0;
-  if (!block || blockSize < 4) return;
-  const uint32_t count = ReadU32(block);
-  for (uint32_t i = 0; i < count && 12 + 8ull * i <= blockSize; ++i)
-    g_GfxProcess.textures.builtinTotal += ReadU32(block + 4 + 8 * i);
+  if (!block) return;
+  // A count, then a size and an offset per texture; the count stops at the
+  // last whole entry.
+  ByteReader table(block, blockSize);
+  const uint32_t count = table.U32();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t size = table.U32();
+    table.Skip(4);
+    if (table.Failed()) break;
+    g_GfxProcess.textures.builtinTotal += size;
+  }
 }
 
 TextureRecord* GR_BuiltinTexture_Load(uint32_t n) {
-  if (!g_GfxProcess.textures.builtinBlock || g_GfxProcess.textures.builtinBlockSize < 4) return nullptr;
-  const uint32_t count = ReadU32(g_GfxProcess.textures.builtinBlock);
-  if (n >= count || 12 + 8ull * n > g_GfxProcess.textures.builtinBlockSize) return nullptr;
-  const uint32_t size = ReadU32(g_GfxProcess.textures.builtinBlock + 4 + 8 * n),
-                 offset = ReadU32(g_GfxProcess.textures.builtinBlock + 8 + 8 * n);
+  if (!g_GfxProcess.textures.builtinBlock) return nullptr;
+  const ByteReader table(g_GfxProcess.textures.builtinBlock, g_GfxProcess.textures.builtinBlockSize);
+  ByteReader counted = table;
+  const uint32_t count = counted.U32();
+  ByteReader entry = table.At(4 + 8ull * n);
+  const uint32_t size = entry.U32(), offset = entry.U32();
+  if (counted.Failed() || n >= count || entry.Failed()) return nullptr;
   if (static_cast<uint64_t>(offset) + size > g_GfxProcess.textures.builtinBlockSize) return nullptr;
   PageInfo info;
   return GR_TextureRecord_CreateFromPage(g_GfxProcess.textures.builtinBlock + offset, size, &info, TEXFMT_NONE);
@@ -735,7 +747,7 @@ void GR_Texture_BindStage(uint32_t stage, pg::Texture* texture) {
   g_GfxProcess.device->SetTexture(stage, texture);
   g_GfxProcess.textures.boundOnStage[stage] = texture;
   if (texture && texture != g_GfxProcess.textures.lastBound) {
-    ++g_GfxCounters.textureSwaps;
+    ++g_GfxProcess.counters.textureSwaps;
     g_GfxProcess.textures.lastBound = texture;
   }
 }

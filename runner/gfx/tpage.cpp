@@ -67,7 +67,7 @@ void Emit(pg::Texture* texture, const Quad& q, const uint8_t* order, bool mark) 
   const float u[4] = {q.uL, q.uR, q.uR, q.uL}, w[4] = {q.vT, q.vT, q.vB, q.vB};
   for (int c = 0; c < 4; ++c) {
     const uint32_t colour = mark && g_GfxGame.cornerIds ? MarkCorner(q.colour[c], c) : q.colour[c];
-    v[c] = {q.pos[c][0], q.pos[c][1], g_GfxView.drawDepth, colour, u[c], w[c]};
+    v[c] = {q.pos[c][0], q.pos[c][1], g_GfxProcess.view.drawDepth, colour, u[c], w[c]};
   }
 }
 
@@ -76,7 +76,7 @@ void Emit(pg::Texture* texture, const Quad& q, const uint8_t* order, bool mark) 
 // count for nothing), no depth or stencil write, no shader of the game's.
 // The texture stage's alpha always takes the texel's.
 bool ClearTexelsDrawNothing() {
-  const CRenderStateManager& m = g_RenderStateManager;
+  const CRenderStateManager& m = g_GfxProcess.renderStates;
   return m.GetRenderState(ERS_ALPHABLEND) != 0 && m.GetRenderState(ERS_SRCBLEND) == pg::BLEND_SRCALPHA &&
          m.GetRenderState(ERS_DESTBLEND) == pg::BLEND_INVSRCALPHA &&
          !(m.GetRenderState(ERS_DEPTHTEST) && m.GetRenderState(ERS_DEPTHWRITE)) && !m.GetRenderState(ERS_STENCIL) &&
@@ -494,10 +494,10 @@ bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, flo
       auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLEFAN, t, 24, 4));
       const float x0 = static_cast<float>(i - ox), x1 = static_cast<float>(i + w - ox);
       const float y0 = static_cast<float>(j - oy), y1 = static_cast<float>(j + h - oy);
-      v[0] = {x0, y0, g_GfxView.drawDepth, c, 0, 0};
-      v[1] = {x1, y0, g_GfxView.drawDepth, c, uv.uR, 0};
-      v[2] = {x1, y1, g_GfxView.drawDepth, c, uv.uR, uv.vB};
-      v[3] = {x0, y1, g_GfxView.drawDepth, c, 0, uv.vB};
+      v[0] = {x0, y0, g_GfxProcess.view.drawDepth, c, 0, 0};
+      v[1] = {x1, y0, g_GfxProcess.view.drawDepth, c, uv.uR, 0};
+      v[2] = {x1, y1, g_GfxProcess.view.drawDepth, c, uv.uR, uv.vB};
+      v[3] = {x0, y1, g_GfxProcess.view.drawDepth, c, 0, uv.vB};
       if (!down) break;
       j += stepY;
     }
@@ -518,8 +518,8 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   const float bw = static_cast<float>(static_cast<double>(e->boundWidth) * xScale);
   const float bh = static_cast<float>(static_cast<double>(e->boundHeight) * yScale);
   if (!(bw > 0) || !(bh > 0)) return false;
-  const double left = g_GfxView.viewBoundsLeft, top = g_GfxView.viewBoundsTop, right = g_GfxView.viewBoundsRight,
-               bottom = g_GfxView.viewBoundsBottom;
+  const double left = g_GfxProcess.view.viewBoundsLeft, top = g_GfxProcess.view.viewBoundsTop,
+               right = g_GfxProcess.view.viewBoundsRight, bottom = g_GfxProcess.view.viewBoundsBottom;
   double totalW = bw, totalH = bh;
   double fx = x, fy = y;
   if (across) {

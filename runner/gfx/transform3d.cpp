@@ -59,21 +59,21 @@ void LookAt(float fx, float fy, float fz, float tx, float ty, float tz, float ux
 }  // namespace
 
 bool GR_3D_SetMode(bool on) {
-  if (on == g_GfxView.mode3D) return true;
+  if (on == g_GfxProcess.view.mode3D) return true;
   GraphicsFlush();
-  g_GfxView.mode3D = on;
+  g_GfxProcess.view.mode3D = on;
   GR_3D_SetPerspective(on);
   GR_3D_SetHidden(on);
   return true;
 }
 
 void GR_3D_SetDepth(float depth) {
-  if (!g_GfxView.mode3D) {
-    g_GfxView.drawDepth = 0.0f;
+  if (!g_GfxProcess.view.mode3D) {
+    g_GfxProcess.view.drawDepth = 0.0f;
     return;
   }
   const double d = depth;
-  g_GfxView.drawDepth = d < -16000.0 ? -16000.0f : d > 16000.0 ? 16000.0f : depth;
+  g_GfxProcess.view.drawDepth = d < -16000.0 ? -16000.0f : d > 16000.0 ? 16000.0f : depth;
 }
 
 void GR_3D_SetProjection(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX, float upY,
@@ -84,14 +84,14 @@ void GR_3D_SetProjection(float fromX, float fromY, float fromZ, float toX, float
 void GR_3D_SetProjectionExt(float fromX, float fromY, float fromZ, float toX, float toY, float toZ, float upX,
                             float upY, float upZ, float angle, float aspect, float nearZ, float farZ) {
   LookAt(fromX, fromY, fromZ, toX, toY, toZ, upX, upY, upZ);
-  g_GfxView.projectionNear = nearZ;
-  g_GfxView.projectionFar = farZ;
-  g_GfxView.projectionIsOrtho = false;
+  g_GfxProcess.view.projectionNear = nearZ;
+  g_GfxProcess.view.projectionFar = farZ;
+  g_GfxProcess.view.projectionIsOrtho = false;
   float projection[16];
   GR_Matrix_BuildPerspectiveFov(projection, static_cast<float>(angle * kDegToRad), aspect, nearZ, farZ);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GR_D3D_MarkViewBoundsDirty();
-  g_GfxView.spriteCullingBypass = false;
+  g_GfxProcess.view.spriteCullingBypass = false;
 }
 
 namespace {
@@ -106,26 +106,26 @@ void CameraOver(float x, float y, float w, float h, float angle, float eyeZ) {
 
 void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
   CameraOver(x, y, w, h, angle, -16000.0f);
-  g_GfxView.projectionNear = 1.0f;
-  g_GfxView.projectionFar = 32000.0f;
-  g_GfxView.projectionIsOrtho = true;
+  g_GfxProcess.view.projectionNear = 1.0f;
+  g_GfxProcess.view.projectionFar = 32000.0f;
+  g_GfxProcess.view.projectionIsOrtho = true;
   float projection[16];
   GR_Matrix_BuildOrtho(projection, w, -h, 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GR_D3D_MarkViewBoundsDirty();
-  g_GfxView.spriteCullingBypass = true;
+  g_GfxProcess.view.spriteCullingBypass = true;
 }
 
 void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
   CameraOver(x, y, w, h, angle, -w);
-  g_GfxView.projectionNear = 1.0f;
-  g_GfxView.projectionFar = 32000.0f;
-  g_GfxView.projectionIsOrtho = false;
+  g_GfxProcess.view.projectionNear = 1.0f;
+  g_GfxProcess.view.projectionFar = 32000.0f;
+  g_GfxProcess.view.projectionIsOrtho = false;
   float projection[16];
   GR_Matrix_BuildPerspective(projection, 1.0f, static_cast<float>(static_cast<double>(h) / w), 1.0f, 32000.0f);
   GR_3D_SetMatrix(kMatrixProjection, projection);
   GR_D3D_MarkViewBoundsDirty();
-  g_GfxView.spriteCullingBypass = false;
+  g_GfxProcess.view.spriteCullingBypass = false;
 }
 
 void GR_3D_TransformSetIdentity() {

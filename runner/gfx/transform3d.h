@@ -1,7 +1,7 @@
 // The 3D switch, the depth of 2D drawing, the camera setters, the world
 // transform operations and the stack on which scripts save the world
 // transform. 3D mode, the depth and the culling bypass themselves
-// (`g_GfxView.mode3D`, `.drawDepth`, `.spriteCullingBypass`) live with the view
+// (`g_GfxProcess.view.mode3D`, `.drawDepth`, `.spriteCullingBypass`) live with the view
 // transform.
 #pragma once
 

@@ -12,8 +12,8 @@ enum MatrixKind : int {
   kMatrixWorldViewProjection = 4
 };
 
-// The device's transform state, kept for the life of the process (the device
-// and its window outlive each game): the kept matrices, the viewport, the 2D
+// The device's transform state (g_GfxProcess.view), kept for the life of the
+// process (the device and its window outlive each game): the kept matrices, the viewport, the 2D
 // view being drawn, its bounds and culling rectangle, the projection, the back
 // buffer's size, whether 3D mode is on and the depth 2D drawing goes at.
 struct GfxViewState {
@@ -40,7 +40,6 @@ struct GfxViewState {
   // Set by the orthographic projection setter: sprites outside the view are drawn anyway.
   bool spriteCullingBypass = false;
 };
-extern GfxViewState g_GfxView;
 
 void GR_3D_GetMatrix(int kind, float* out);
 void GR_3D_SetMatrix(int kind, const float* m);

@@ -6,18 +6,19 @@
 #include "runner/core/console.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
 
 namespace pg = platform::gfx;
 
-GfxWindowState g_GfxWindow;
 
 namespace {
 
 pg::WindowStyle PlatformStyle() {
-  if (g_GfxWindow.windowedStyle == kStylePopup) return pg::WindowStyle::Borderless;
-  return g_GfxWindow.windowedStyle == kStyleOverlappedWindow ? pg::WindowStyle::Sizeable : pg::WindowStyle::Fixed;
+  if (g_GfxProcess.windowState.windowedStyle == kStylePopup) return pg::WindowStyle::Borderless;
+  return g_GfxProcess.windowState.windowedStyle == kStyleOverlappedWindow ? pg::WindowStyle::Sizeable
+                                                                          : pg::WindowStyle::Fixed;
 }
 
 bool Desktop(pg::DesktopInfo* out) { return !g_Console.settings.headless && pg::GetDesktop(out); }
@@ -26,22 +27,22 @@ bool Desktop(pg::DesktopInfo* out) { return !g_Console.settings.headless && pg::
 
 int32_t GR_Display_GetWidth() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? d.width : g_GfxWindow.virtualDisplay.width;
+  return Desktop(&d) ? d.width : g_GfxProcess.windowState.virtualDisplay.width;
 }
 
 int32_t GR_Display_GetHeight() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? d.height : g_GfxWindow.virtualDisplay.height;
+  return Desktop(&d) ? d.height : g_GfxProcess.windowState.virtualDisplay.height;
 }
 
 int32_t GR_Display_GetFrequency() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? static_cast<int32_t>(d.refreshRate) : g_GfxWindow.virtualDisplay.frequency;
+  return Desktop(&d) ? static_cast<int32_t>(d.refreshRate) : g_GfxProcess.windowState.virtualDisplay.frequency;
 }
 
 int32_t GR_Display_GetColourDepth() {
   pg::DesktopInfo d;
-  return Desktop(&d) ? static_cast<int32_t>(d.bitsPerPixel) : g_GfxWindow.virtualDisplay.bitsPerPixel;
+  return Desktop(&d) ? static_cast<int32_t>(d.bitsPerPixel) : g_GfxProcess.windowState.virtualDisplay.bitsPerPixel;
 }
 
 bool GR_Display_SetAll(int32_t, int32_t, int32_t, int32_t) { return false; }
@@ -75,10 +76,10 @@ int32_t GR_Display_MouseGetY() {
 }
 
 void GR_Display_MouseSet(int32_t x, int32_t y) {
-  if (g_GfxWindow.appActive == 1) pg::WarpGlobalMouse(x, y);
+  if (g_GfxProcess.windowState.appActive == 1) pg::WarpGlobalMouse(x, y);
 }
 
-void GR_Window_BringToFront() { pg::RaiseWindow(g_GfxWindow.main); }
+void GR_Window_BringToFront() { pg::RaiseWindow(g_GfxProcess.windowState.main); }
 
 void GR_Window_BoundSize(const char* what, int32_t* width, int32_t* height) {
   if (*width <= kMaxWindowSide && *height <= kMaxWindowSide) return;
@@ -99,11 +100,11 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   const int32_t h = std::min(height, displayHeight - room);
   g_GfxProcess.clientWidth = w;
   g_GfxProcess.clientHeight = h;
-  g_GfxWindow.main = nullptr;
-  g_GfxWindow.fullScreenStyle = kStylePopup;
-  g_GfxWindow.windowedStyle = g_GfxProcess.windowBorderless ? kStylePopup
-                              : (flags & 0x40)              ? kStyleOverlappedWindow
-                                                            : kStyleFixedCaption;
+  g_GfxProcess.windowState.main = nullptr;
+  g_GfxProcess.windowState.fullScreenStyle = kStylePopup;
+  g_GfxProcess.windowState.windowedStyle = g_GfxProcess.windowBorderless ? kStylePopup
+                                           : (flags & 0x40)              ? kStyleOverlappedWindow
+                                                                         : kStyleFixedCaption;
   g_GfxGame.windowedWidth = width;
   g_GfxGame.windowedHeight = height;
   g_GfxProcess.windowNotShown = true;
@@ -121,8 +122,8 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   desc.style = PlatformStyle();
   desc.fullScreen = (flags & 1) != 0;
   const char* error = nullptr;
-  g_GfxWindow.main = pg::CreateMainWindow(desc, &error);
-  if (!g_GfxWindow.main) {
+  g_GfxProcess.windowState.main = pg::CreateMainWindow(desc, &error);
+  if (!g_GfxProcess.windowState.main) {
     g_Console.output->Output("Failed to create mainwindow\n");
     if (error) g_Console.debug->Output("%s\n", error);
   }
@@ -130,14 +131,14 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
 
 void GR_Window_Destroy(pg::Window* window) {
   pg::DestroyMainWindow(window);
-  if (window == g_GfxWindow.main) g_GfxWindow.main = nullptr;
+  if (window == g_GfxProcess.windowState.main) g_GfxProcess.windowState.main = nullptr;
 }
 
 bool GR_Window_ShowPending() {
   if (!g_GfxProcess.windowNotShown) return false;
   const int passes = g_GfxProcess.windowBorderless ? 1 : 10;
   for (int i = 0; i < passes; ++i) {
-    pg::ShowMainWindow(g_GfxWindow.main);
+    pg::ShowMainWindow(g_GfxProcess.windowState.main);
     GR_Window_PumpEvents();
   }
   g_GfxProcess.windowNotShown = false;
@@ -147,7 +148,7 @@ bool GR_Window_ShowPending() {
 void GR_Window_ApplyPendingSize() {
   if (g_GfxGame.fullScreen || g_GfxGame.pendingWidth == -1 || g_GfxGame.pendingHeight == -1) return;
   // Resizing the client keeps the window's top-left corner in place.
-  pg::SetClientSize(g_GfxWindow.main, g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
+  pg::SetClientSize(g_GfxProcess.windowState.main, g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
   GR_D3D_SetScreenSize(g_GfxGame.pendingWidth, g_GfxGame.pendingHeight);
 }
 
@@ -221,9 +222,9 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
       g_GfxGame.pendingHeight = std::max(e.height, 1);
       g_GfxGame.displayResetCountdown = 10;
       break;
-    case pg::WindowEventKind::FocusGained: g_GfxWindow.appActive = 1; break;
+    case pg::WindowEventKind::FocusGained: g_GfxProcess.windowState.appActive = 1; break;
     case pg::WindowEventKind::FocusLost:
-      g_GfxWindow.appActive = 0;
+      g_GfxProcess.windowState.appActive = 0;
       // Losing the focus pauses the next step: os_is_paused lets the game
       // release held controls, then the services' pause event follows.
       IO_OnPause();
@@ -235,12 +236,12 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
     case pg::WindowEventKind::Text: SendText(e.text); break;
     case pg::WindowEventKind::MouseMove: IO_OnMouseMove(e.x, e.y); break;
     case pg::WindowEventKind::MouseDown:
-      if (++g_GfxWindow.mouseCaptureCount == 1) pg::CaptureMouse(true);
+      if (++g_GfxProcess.windowState.mouseCaptureCount == 1) pg::CaptureMouse(true);
       IO_OnMouseButtonDown(e.button, e.x, e.y);
       break;
     case pg::WindowEventKind::MouseUp:
-      if (--g_GfxWindow.mouseCaptureCount <= 0) {
-        g_GfxWindow.mouseCaptureCount = 0;
+      if (--g_GfxProcess.windowState.mouseCaptureCount <= 0) {
+        g_GfxProcess.windowState.mouseCaptureCount = 0;
         pg::CaptureMouse(false);
       }
       IO_OnMouseButtonUp(e.button, e.x, e.y);
@@ -258,18 +259,24 @@ void GR_Window_HandleEvent(const pg::WindowEvent& e) {
 
 bool GR_Window_PumpEvents() {
   pg::WindowEvent e;
-  while (g_GfxWindow.main && pg::PollWindowEvent(&e)) GR_Window_HandleEvent(e);
+  while (g_GfxProcess.windowState.main && pg::PollWindowEvent(&e)) GR_Window_HandleEvent(e);
   return !g_GfxProcess.windowClosed;
 }
 
 void GR_Window_SetCaption(const char* utf8) {
   g_GfxProcess.windowCaption = utf8 ? utf8 : "";
-  pg::SetWindowTitle(g_GfxWindow.main, g_GfxProcess.windowCaption.c_str());
+  pg::SetWindowTitle(g_GfxProcess.windowState.main, g_GfxProcess.windowCaption.c_str());
 }
 
 const char* GR_Window_GetCaption() { return g_GfxProcess.windowCaption.c_str(); }
 
-bool GR_Window_GetClientSize(int* width, int* height) { return pg::GetClientSize(g_GfxWindow.main, width, height); }
-void GR_Window_SetClientSize(int32_t width, int32_t height) { pg::SetClientSize(g_GfxWindow.main, width, height); }
-void GR_Window_SetPosition(int32_t x, int32_t y) { pg::SetWindowPosition(g_GfxWindow.main, x, y); }
-void GR_Window_ApplyStyle(bool fullScreen) { pg::SetWindowStyle(g_GfxWindow.main, PlatformStyle(), fullScreen); }
+bool GR_Window_GetClientSize(int* width, int* height) {
+  return pg::GetClientSize(g_GfxProcess.windowState.main, width, height);
+}
+void GR_Window_SetClientSize(int32_t width, int32_t height) {
+  pg::SetClientSize(g_GfxProcess.windowState.main, width, height);
+}
+void GR_Window_SetPosition(int32_t x, int32_t y) { pg::SetWindowPosition(g_GfxProcess.windowState.main, x, y); }
+void GR_Window_ApplyStyle(bool fullScreen) {
+  pg::SetWindowStyle(g_GfxProcess.windowState.main, PlatformStyle(), fullScreen);
+}

@@ -19,8 +19,8 @@ struct VirtualDisplay {
   int32_t width = 1920, height = 1080, bitsPerPixel = 32, frequency = 60;
 };
 
-// The game window and what goes with it, kept for the life of the process
-// (the window outlives each game).
+// The game window and what goes with it (g_GfxProcess.windowState), kept for
+// the life of the process (the window outlives each game).
 struct GfxWindowState {
   platform::gfx::Window* main = nullptr;
   uint32_t windowedStyle = kStyleFixedCaption;
@@ -31,7 +31,6 @@ struct GfxWindowState {
   VirtualDisplay virtualDisplay;
   int32_t mouseCaptureCount = 0;
 };
-extern GfxWindowState g_GfxWindow;
 
 // The largest side of the window, its back buffer and the application
 // surface: the device's texture limit.
@@ -49,7 +48,7 @@ bool GR_Window_ShowPending();
 void GR_Window_ApplyPendingSize();
 bool Graphics_PrepareForDialog();
 // Serves the window's events: size changes arm the reset countdown, focus
-// changes set g_GfxWindow.appActive, keys, text and the mouse go to the input
+// changes set g_GfxProcess.windowState.appActive, keys, text and the mouse go to the input
 // module, and the controller rescan, the pause event, game end and the
 // full-screen switch go up through the graphics table's window part
 // (Graphics().window). Returns false once the window was closed.

@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/core/digest.h"
 #include "runner/net/socket_table.h"
@@ -113,18 +114,20 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
 
 int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, const char* address, int32_t port) {
   if (length < 8) return -1;
-  if (CRC32_Block(bytes + 4, length - 4) != Net_ReadU32(bytes)) {
+  ByteReader packet(bytes, static_cast<size_t>(length));
+  if (CRC32_Block(bytes + 4, length - 4) != packet.U32()) {
     g_Console.debug->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", address, port);
     return -1;
   }
-  uint32_t type = bytes[4];
+  const uint32_t type = packet.U8();
   if (type == kRelyPlain) return 8;
   if (type != kRelyReliable && type != kRelyAcks) {
     g_Console.debug->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address, port);
     return -1;
   }
   if (length < kRelyHeaderSize) return -1;
-  uint32_t sequence = Net_ReadU32(bytes + 8);
+  packet.Seek(8);
+  const uint32_t sequence = packet.U32();
   bool created = false;
   RelyPeer& peer = FindPeer(socketId, address, port, &created);
   peer.lastSeen = Net_Now();
@@ -140,9 +143,10 @@ int32_t Rely_Receive(int32_t socketId, const uint8_t* bytes, int32_t length, con
     QueueAck(peer, sequence);
     return kRelyHeaderSize;
   }
-  for (int32_t at = kRelyHeaderSize; at + 4 <= length; at += 4) {
-    Acknowledge(Net_ReadU32(bytes + at), socketId, address, port);
-  }
+  // The acknowledged sequences follow the header, four bytes each; a short
+  // tail acknowledges nothing.
+  packet.Seek(kRelyHeaderSize);
+  while (packet.Fits(1, 4)) Acknowledge(packet.U32(), socketId, address, port);
   return -1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/net/net_hooks.h"
 #include "runner/net/socket_table.h"
@@ -193,15 +194,12 @@ void vxServer::HandleClientData(vxSocket* s, const uint8_t* bytes, int32_t size)
   if (kind == 1 || s->loginState == 2) {
     if (s->debugger) {
       // A debugger request comes as the payload of a framed packet, or bare.
-      const uint8_t* p = bytes;
-      int32_t n = size;
-      if (n >= static_cast<int32_t>(kPacketHeaderSize) && Net_ReadU32(p) == kPacketMagic &&
-          Net_ReadU32(p + 4) == kPacketHeaderSize) {
-        n = static_cast<int32_t>(std::min<uint64_t>(Net_ReadU32(p + 8), static_cast<uint64_t>(n) - kPacketHeaderSize));
-        p += kPacketHeaderSize;
-      }
-      if (n >= 8 && Net_ReadU32(p) == kDebuggerMagic && Net_ReadU32(p + 4) == kDebuggerHeaderSize) {
-        if (Net_Hooks().debugger.packet) Net_Hooks().debugger.packet(s, p, n);
+      const std::span<const uint8_t> request = Net_PacketPayload(bytes, size);
+      ByteReader header(request);
+      const uint32_t magic = header.U32(), headerSize = header.U32();
+      if (!header.Failed() && magic == kDebuggerMagic && headerSize == kDebuggerHeaderSize) {
+        if (Net_Hooks().debugger.packet)
+          Net_Hooks().debugger.packet(s, request.data(), static_cast<int32_t>(request.size()));
         return;
       }
     }

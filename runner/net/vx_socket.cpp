@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/console.h"
 #include "runner/data/buffer.h"
 #include "runner/net/net_hooks.h"
@@ -53,13 +54,25 @@ int64_t SteadyMs() {
       .count();
 }
 
+// Whether the `size` bytes are the server's confirmation of a handshake: its
+// two words and the confirmation's own size.
+bool IsConfirmation(const uint8_t* bytes, int32_t size) {
+  ByteReader confirm(bytes, size > 0 ? static_cast<size_t>(size) : 0);
+  const uint32_t word1 = confirm.U32(), word2 = confirm.U32(), length = confirm.U32();
+  return !confirm.Failed() && word1 == kServerWord1 && word2 == kServerWord2 &&
+         length == static_cast<uint32_t>(kConfirmSize);
+}
+
 }  // namespace
 
 // ---- wire helpers ----
 
-uint32_t Net_ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+std::span<const uint8_t> Net_PacketPayload(const uint8_t* bytes, int32_t size) {
+  const std::span<const uint8_t> whole(bytes, size > 0 ? static_cast<size_t>(size) : 0);
+  ByteReader header(whole);
+  const uint32_t magic = header.U32(), headerSize = header.U32(), announced = header.U32();
+  if (header.Failed() || magic != kPacketMagic || headerSize != kPacketHeaderSize) return whole;
+  return whole.subspan(kPacketHeaderSize, std::min<size_t>(announced, header.Left()));
 }
 
 void Net_WriteU32(uint8_t* p, uint32_t v) {
@@ -386,8 +399,7 @@ int32_t vxSocket::Connect(const char* to, int32_t toPort) {
   Net_WriteU32(answer + 12, 0);
   Send(answer, kAnswerSize);
   if (WaitForData(kHandshakeWaitMs, kConfirmSize) == kConfirmSize &&
-      Net_ReadU32(receiveBuffer.data()) == kServerWord1 && Net_ReadU32(receiveBuffer.data() + 4) == kServerWord2 &&
-      Net_ReadU32(receiveBuffer.data() + 8) == static_cast<uint32_t>(kConfirmSize)) {
+      IsConfirmation(receiveBuffer.data(), kConfirmSize)) {
     g_Console.debug->Output("Socket Connected.\n");
     return 0;
   }
@@ -490,9 +502,7 @@ int32_t vxSocket::ConnectStep() {
       if (waiting == kConfirmSize) {
         GrowReceiveBuffer(kConfirmSize);
         int32_t n = Recv(receiveBuffer.data(), kConfirmSize);
-        const uint8_t* b = receiveBuffer.data();
-        if (n == kConfirmSize && Net_ReadU32(b) == kServerWord1 && Net_ReadU32(b + 4) == kServerWord2 &&
-            Net_ReadU32(b + 8) == static_cast<uint32_t>(kConfirmSize)) {
+        if (n == kConfirmSize && IsConfirmation(receiveBuffer.data(), n)) {
           g_Console.debug->Output("Socket Connected.\n");
           return 2;
         }
@@ -569,8 +579,8 @@ bool vxSocket::ProcessTCP(vxServer* server) {
       received = n;
       expected = -1;
       if (n == static_cast<int32_t>(kPacketHeaderSize)) {
-        const uint8_t* b = receiveBuffer.data();
-        uint32_t w0 = Net_ReadU32(b), w1 = Net_ReadU32(b + 4), w2 = Net_ReadU32(b + 8);
+        ByteReader header(receiveBuffer.data(), static_cast<size_t>(n));
+        const uint32_t w0 = header.U32(), w1 = header.U32(), w2 = header.U32();
         uint64_t total = 0;
         if (w0 == kPacketMagic && w1 == kPacketHeaderSize) {
           total = static_cast<uint64_t>(w2) + kPacketHeaderSize;
@@ -657,15 +667,9 @@ void vxSocket::HandleReceived(const uint8_t* bytes, int32_t size) {
     HexDump(bytes, size);
   }
   payloadBuffer.assign(bytes, bytes + size);
-  const uint8_t* payload = payloadBuffer.data();
-  int32_t payloadSize = size;
-  if (size >= static_cast<int32_t>(kPacketHeaderSize) && Net_ReadU32(payload) == kPacketMagic &&
-      Net_ReadU32(payload + 4) == kPacketHeaderSize) {
-    // The announced size never reaches past the bytes that arrived.
-    uint32_t announced = Net_ReadU32(payload + 8);
-    payloadSize = static_cast<int32_t>(std::min<uint64_t>(announced, static_cast<uint64_t>(size) - kPacketHeaderSize));
-    payload += kPacketHeaderSize;
-  }
+  const std::span<const uint8_t> framed = Net_PacketPayload(payloadBuffer.data(), size);
+  const uint8_t* payload = framed.data();
+  const int32_t payloadSize = static_cast<int32_t>(framed.size());
   int32_t index = Buffer_Create(payloadSize, BUFFER_FIXED, 1);
   IBuffer* buffer = Buffer_Lookup(index);
   if (!buffer) return;

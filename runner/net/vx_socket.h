@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,11 @@ inline constexpr int32_t kPartialHeaderWaitMs = 5000;
 
 // Writes the 12-byte packet header for a payload of `size` bytes.
 void Net_WritePacketHeader(uint8_t* out, uint32_t size);
-uint32_t Net_ReadU32(const uint8_t* p);
 void Net_WriteU32(uint8_t* p, uint32_t v);
+// The payload of `size` bytes that arrived: after the packet header when they
+// start with one, as long as its size says but never past what arrived;
+// else the bytes whole.
+std::span<const uint8_t> Net_PacketPayload(const uint8_t* bytes, int32_t size);
 
 // ---- process-wide settings ----
 struct NetConfig {

@@ -7,6 +7,7 @@
 #include "platform/gfx/device9.h"
 #include "runner/core/numeric.h"
 #include "runner/gfx/batch.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/view.h"
 #include "runner/data/buffer.h"
 #include "runner/draw/sprite.h"
@@ -274,7 +275,7 @@ void CPhysicsWorld::DrawParticleQuads(uint32_t typeMask, int32_t category, const
         x = px + dx * ca + dy * sa;
         y = py - dx * sa + dy * ca;
       }
-      vertices.push_back({static_cast<float>(x), static_cast<float>(y), g_GfxView.drawDepth, c, u, v});
+      vertices.push_back({static_cast<float>(x), static_cast<float>(y), g_GfxProcess.view.drawDepth, c, u, v});
     };
     corner(left, top, tu0, tv0);
     corner(right, top, tu1, tv0);

@@ -14,6 +14,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/command_line.h"
 #include "runner/input/io.h"
@@ -27,7 +28,7 @@ int32_t Nearest(double v) { return Num_RoundToInt32(v); }
 void ClientSize(int* w, int* h) {
   *w = g_GfxProcess.clientWidth;
   *h = g_GfxProcess.clientHeight;
-  if (g_GfxWindow.main) GR_Window_GetClientSize(w, h);
+  if (g_GfxProcess.windowState.main) GR_Window_GetClientSize(w, h);
 }
 
 float GameWidth() {
@@ -88,14 +89,14 @@ bool Window_Create(int width, int height, uint32_t headerFlags, std::string* err
   // The window starts with the arrow only when the header's cursor flag and
   // the show-cursor setting both allow it; otherwise with no cursor.
   Window_SetCursor((headerFlags & 0x20) && g_ShellProcess.showCursor ? 0 : -1);
-  if (!headless && !g_GfxWindow.main) {
+  if (!headless && !g_GfxProcess.windowState.main) {
     if (error) *error = "no display to open the window on";
     return false;
   }
   return true;
 }
 
-void Window_Destroy() { GR_Window_Destroy(g_GfxWindow.main); }
+void Window_Destroy() { GR_Window_Destroy(g_GfxProcess.windowState.main); }
 
 // ---- size, position, full screen ----
 
@@ -145,32 +146,32 @@ void Window_Center() {
 
 int32_t Window_GetX() {
   int x = 0, y = 0;
-  platform::gfx::GetClientPosition(g_GfxWindow.main, &x, &y);
+  platform::gfx::GetClientPosition(g_GfxProcess.windowState.main, &x, &y);
   return x;
 }
 
 int32_t Window_GetY() {
   int x = 0, y = 0;
-  platform::gfx::GetClientPosition(g_GfxWindow.main, &x, &y);
+  platform::gfx::GetClientPosition(g_GfxProcess.windowState.main, &x, &y);
   return y;
 }
 
 int32_t Window_GetWidth() {
   int w = 0, h = 0;
-  if (g_GfxWindow.main && !GR_Window_GetClientSize(&w, &h)) {
+  if (g_GfxProcess.windowState.main && !GR_Window_GetClientSize(&w, &h)) {
     g_Console.debug->Output("GetClientRect failed\n");
     return 0;
   }
-  return g_GfxWindow.main ? w : g_GfxProcess.clientWidth;
+  return g_GfxProcess.windowState.main ? w : g_GfxProcess.clientWidth;
 }
 
 int32_t Window_GetHeight() {
   int w = 0, h = 0;
-  if (g_GfxWindow.main && !GR_Window_GetClientSize(&w, &h)) return 0;
-  return g_GfxWindow.main ? h : g_GfxProcess.clientHeight;
+  if (g_GfxProcess.windowState.main && !GR_Window_GetClientSize(&w, &h)) return 0;
+  return g_GfxProcess.windowState.main ? h : g_GfxProcess.clientHeight;
 }
 
-bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(g_GfxWindow.main); }
+bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(g_GfxProcess.windowState.main); }
 
 void Window_SetMinWidth(int32_t v) { g_ShellProcess.limits.minWidth = v; }
 void Window_SetMaxWidth(int32_t v) { g_ShellProcess.limits.maxWidth = v; }
@@ -202,9 +203,9 @@ void Window_SetShowCursor(bool show) { g_ShellProcess.showCursor = show; }
 bool Window_GetShowCursor() { return g_ShellProcess.showCursor; }
 
 void Window_MouseSet(int32_t x, int32_t y) {
-  if (!g_GfxWindow.appActive || !g_GfxWindow.main) return;
+  if (!g_GfxProcess.windowState.appActive || !g_GfxProcess.windowState.main) return;
   int wx = 0, wy = 0;
-  platform::gfx::GetClientPosition(g_GfxWindow.main, &wx, &wy);
+  platform::gfx::GetClientPosition(g_GfxProcess.windowState.main, &wx, &wy);
   platform::gfx::WarpGlobalMouse(wx + x, wy + y);
 }
 
@@ -379,7 +380,7 @@ RValue Window_SetClipboardText(const RValue& text) {
   return MakeUndefined();
 }
 
-RValue Window_Handle() { return MakePtr(g_GfxWindow.main); }
+RValue Window_Handle() { return MakePtr(g_GfxProcess.windowState.main); }
 RValue Window_Device() { return MakePtr(g_GfxProcess.device); }
 
 void Window_SetApplicationTitle(const RValue& title) {

@@ -10,6 +10,7 @@
 #include "runner/core/variables.h"
 #include "runner/draw/draw_lifetime.h"
 #include "runner/draw/primitives.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
@@ -213,10 +214,10 @@ void Debug_WriteRunnerState(DebugWriter& out, bool asked) {
   // The first eight cached render states, the draw colour (alpha, red,
   // green, blue from the top byte down), the draw alpha and whether 3D mode
   // is on.
-  for (uint32_t state = 1; state <= 8; ++state) out.U32(g_RenderStateManager.GetRenderState(state));
+  for (uint32_t state = 1; state <= 8; ++state) out.U32(g_GfxProcess.renderStates.GetRenderState(state));
   out.U32(Draw_CurrentARGB());
   out.U32(static_cast<uint32_t>(Draw_CurrentAlphaByte()));
-  out.U32(g_GfxView.mode3D ? 1 : 0);
+  out.U32(g_GfxProcess.view.mode3D ? 1 : 0);
 }
 
 void Debug_WriteSurfaceList(DebugWriter& out, bool asked) {

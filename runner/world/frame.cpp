@@ -9,6 +9,7 @@
 #include "runner/core/interpreter.h"
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/net/async_requests.h"
 #include "runner/net/socket_table.h"
 #include "runner/input/gamepad.h"
@@ -648,7 +649,7 @@ void DoAStep() {
     IO_Update();
     IntegrationServices().frameHooks();
   }
-  if (g_WorldGame.frame.freezeWhenInactive && g_GfxWindow.appActive == 0) return;
+  if (g_WorldGame.frame.freezeWhenInactive && g_GfxProcess.windowState.appActive == 0) return;
   OverlayMark update(0xFF0000FFu, "Update");
 
   bool anyTimeline = false, anyPath = false;

@@ -12,6 +12,7 @@
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/data/ds.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/net/async_requests.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
@@ -123,7 +124,7 @@ TEST_F(ProgramWiring, LosingTheWindowFocusPausesTheInputAndTheServicesForOneStep
   OS_UpdatePauseEvent();
   EXPECT_FALSE(IO_Paused());
   EXPECT_FALSE(Services_Paused());
-  g_GfxWindow.appActive = 1;
+  g_GfxProcess.windowState.appActive = 1;
   IO_End();
 }
 

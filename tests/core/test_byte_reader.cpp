@@ -108,6 +108,32 @@ TEST(ByteReader, TextsEndAtTheirZeroByte) {
   EXPECT_TRUE(r.Failed());
 }
 
+TEST(ByteReader, TextsPointedAtByOffsetLeaveTheReaderWhereItWas) {
+  const std::vector<uint8_t> bytes = {7, 'x', 'a', 'b', 0, 'c', 'd'};
+  struct Case {
+    uint64_t offset;
+    bool found;
+    std::string text;
+  } cases[] = {
+      {0, true, ""},    // offset 0 points at no text
+      {2, true, "ab"},  // up to its zero byte
+      {4, true, ""},    // the zero byte itself: an empty text
+      {5, false, ""},   // runs off the end without a zero byte
+      {7, false, ""},   // at the very end
+      {99, false, ""},  // past it
+  };
+  ByteReader r(bytes);
+  ASSERT_EQ(r.U8(), 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::string text = "left over";
+    EXPECT_EQ(r.TextAt(c.offset, &text), c.found);
+    EXPECT_EQ(text, c.text);
+    EXPECT_FALSE(r.Failed());
+    EXPECT_EQ(r.Position(), 1u);
+  }
+}
+
 TEST(ByteReader, FitsNeverWrapsItsProduct) {
   ByteReader r(kBytes);
   ASSERT_TRUE(r.Skip(2));

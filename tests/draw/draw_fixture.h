@@ -13,6 +13,7 @@
 #include "runner/draw/builtin_images.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/error_report.h"
 #include "tests/gfx/gfx_fixture.h"
@@ -47,7 +48,7 @@ class RecordingTest : public ::testing::Test {
     GraphicsFlush();
     device->ClearDraws();
     Draw_ResetState();
-    g_GfxView.drawDepth = 0;
+    g_GfxProcess.view.drawDepth = 0;
   }
   void TearDown() override {
     g_DrawProcess.quads = TextureQuads_Default();

@@ -9,6 +9,7 @@
 
 #include "runner/draw/primitives.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -30,7 +31,7 @@ class GlDrawTest : public ::testing::Test {
     GR_Texture_SetInterpolation(false);
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
     Draw_ResetState();
-    g_GfxView.drawDepth = 0;
+    g_GfxProcess.view.drawDepth = 0;
   }
   void TearDown() override {
     if (!g_GfxProcess.device) return;

@@ -12,6 +12,7 @@
 #include "runner/draw/surface.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
@@ -36,7 +37,7 @@ class TextGl : public ::testing::Test {
     GR_Texture_SetInterpolation(false);
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
     Draw_ResetTextState();
-    g_GfxView.drawDepth = 0;
+    g_GfxProcess.view.drawDepth = 0;
   }
   void TearDown() override {
     if (!g_GfxProcess.device) return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/draw/vector_sprite.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
 #include "tests/draw/gl_fixture.h"
 #include "tests/draw/vector_fixture.h"
@@ -21,7 +22,7 @@ class VectorGl : public drawtest::GlDrawTest<64, 32> {
     GlDrawTest::SetUp();
     if (IsSkipped()) return;
     // Unblended, so that every covered pixel is exactly its vertex colour or texel.
-    g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 0);
+    g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 0);
   }
   void TearDown() override {
     sprite.Clear();

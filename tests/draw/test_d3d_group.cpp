@@ -236,27 +236,27 @@ TEST_F(D3DGroup, Lights) {
 
 TEST_F(D3DGroup, AlphaBlendSwitchAndModeResults) {
   Call("draw_enable_alphablend", {R(0.9)});
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_ALPHABLEND), 0u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_ALPHABLEND), 0u);
   Call("Vexo_EnableAlphaBlend", {R(1)});
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_ALPHABLEND), 1u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_ALPHABLEND), 1u);
   RValue yes;
   RValue_InitString(&yes, "yes");
   EXPECT_EQ(Call("draw_enable_alphablend", {yes}).real, 0);
   EXPECT_NE(TakeErrors().find("Illegal argument type: true/false expected"), std::string::npos);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_ALPHABLEND), 1u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_ALPHABLEND), 1u);
   Call("draw_enable_alphablend", {R(1), R(1)});
   EXPECT_NE(TakeErrors().find("Illegal argument count"), std::string::npos);
 
   EXPECT_EQ(Call("d3d_start", {}).real, 1);
-  EXPECT_TRUE(g_GfxView.mode3D);
+  EXPECT_TRUE(g_GfxProcess.view.mode3D);
   Call("d3d_set_depth", {R(20000)});
-  EXPECT_EQ(g_GfxView.drawDepth, 16000.0f);
+  EXPECT_EQ(g_GfxProcess.view.drawDepth, 16000.0f);
   EXPECT_EQ(Call("d3d_transform_stack_push", {}).real, 1);
   EXPECT_EQ(Call("d3d_transform_stack_empty", {}).real, 0);
   EXPECT_EQ(Call("d3d_transform_stack_discard", {}).real, 1);
   EXPECT_EQ(Call("d3d_transform_stack_pop", {}).real, 0);
   EXPECT_EQ(Call("d3d_end", {}).real, 1);
-  EXPECT_FALSE(g_GfxView.mode3D);
+  EXPECT_FALSE(g_GfxProcess.view.mode3D);
   EXPECT_EQ(Call("draw_flush", {}).real, 0);
 }
 

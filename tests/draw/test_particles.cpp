@@ -7,6 +7,7 @@
 #include "runner/core/numeric.h"
 #include "runner/draw/particles.h"
 #include "runner/draw/sprite.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/texture.h"
@@ -419,9 +420,9 @@ TEST_F(ParticleTest, ShapeParticleIsOneTexturedQuad) {
   ParticleType_Alpha1(t, 0.5f);
   ParticleSystem_Position(s, 10, 0);
   ParticleSystem_CreateParticles(s, 100.7f, 50.2f, t, 1);
-  g_GfxView.drawDepth = 0.25f;
+  g_GfxProcess.view.drawDepth = 0.25f;
   ParticleSystem_Draw(s);
-  g_GfxView.drawDepth = 0;
+  g_GfxProcess.view.drawDepth = 0;
   const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 1u);
   EXPECT_EQ(draws[0].type, static_cast<uint32_t>(pg::PT_TRIANGLELIST));
@@ -473,7 +474,7 @@ TEST_F(ParticleTest, DrawOrderAndBlendingPerParticle) {
   }
   GR_Blend_SetMode(1);
   ParticleSystem_Draw(ParticleSystem_Create());  // empty: only sets normal blending
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_DESTBLEND), static_cast<uint32_t>(pg::BLEND_INVSRCALPHA));
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_DESTBLEND), static_cast<uint32_t>(pg::BLEND_INVSRCALPHA));
   EXPECT_TRUE(Drawn().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
 #include "runner/world/world_lifetime.h"
@@ -42,7 +43,7 @@ class RoomDraw : public WorldTest {
     Draw_RoomStateReset(640, 480);
     // Straight into the back buffer unless a test asks for the application surface.
     g_DrawGame.room.appSurface.enabled = false;
-    g_GfxView.mode3D = false;
+    g_GfxProcess.view.mode3D = false;
     pages.resize(3);
     auto* s = new CSprite();
     s->name = "spr";
@@ -123,7 +124,7 @@ TEST_F(RoomDraw, EventsPerFrameAndPerView) {
                                 {kEventDraw, kDrawGui, kObj, A},    {kEventDraw, kDrawGuiEnd, kObj, A}};
   EXPECT_EQ(Text(Log()), Text(once));
   EXPECT_EQ(viewsSeen, std::vector<int>{0});
-  EXPECT_EQ(g_GfxView.viewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
+  EXPECT_EQ(g_GfxProcess.view.viewBoundsRight, 640);  // the GUI bounds of a 640 x 480 window
   // Two visible views: Begin, Draw and End per view; the rest once per frame.
   Log().clear();
   viewsSeen.clear();
@@ -287,15 +288,15 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
   b.xport = 300, b.wport = 200, b.yport = 10, b.hport = 100;
   g_DrawProcess.windowRecordedWidth = g_DrawProcess.windowRecordedHeight = -1;
   Room_ResizeWindowForViews();
-  EXPECT_EQ(g_GfxView.screenWidth, 500);  // the largest port right and bottom edges
-  EXPECT_EQ(g_GfxView.screenHeight, 200);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 500);  // the largest port right and bottom edges
+  EXPECT_EQ(g_GfxProcess.view.screenHeight, 200);
   // Views off: the room's size.
   g_WorldGame.room->viewsEnabled = false;
   g_WorldGame.room->width = 320;
   g_WorldGame.room->height = 240;
   Room_ResizeWindowForViews();
-  EXPECT_EQ(g_GfxView.screenWidth, 320);
-  EXPECT_EQ(g_GfxView.screenHeight, 240);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 320);
+  EXPECT_EQ(g_GfxProcess.view.screenHeight, 240);
   GR_D3D_SetScreenSize(640, 480);
 }
 
@@ -363,7 +364,7 @@ TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
   EXPECT_EQ(drawtest::g_quads[0].member, "tpeDrawExt");
   EXPECT_EQ(drawtest::g_quads[0].args[2], static_cast<float>(IO_MouseX()));
   EXPECT_EQ(drawtest::g_quads[0].args[3], static_cast<float>(IO_MouseY()));
-  EXPECT_FALSE(g_GfxView.spriteCullingBypass);  // put back afterwards
+  EXPECT_FALSE(g_GfxProcess.view.spriteCullingBypass);  // put back afterwards
   g_DrawGame.room.cursorSprite = -1;
 }
 

@@ -5,6 +5,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/view.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
@@ -32,8 +33,8 @@ class DrawSprites : public drawtest::RecordingTest {
     Sprite_Set(0, s);
     GR_D3D_SetView(0, 0, 640, 480, 0);
     GR_D3D_MarkViewBoundsDirty();
-    g_GfxView.mode3D = false;
-    g_GfxView.spriteCullingBypass = false;
+    g_GfxProcess.view.mode3D = false;
+    g_GfxProcess.view.spriteCullingBypass = false;
   }
   void TearDown() override {
     while (Surface_StackWords() > 0) Surface_ResetTarget();
@@ -81,7 +82,7 @@ TEST_F(DrawSprites, FrameSelection) {
 TEST_F(DrawSprites, CullingBoundary) {
   const CSprite* s = Sprite_Data(0);
   GR_D3D_UpdateViewBounds();
-  ASSERT_EQ(g_GfxView.cullLeft, 0);
+  ASSERT_EQ(g_GfxProcess.view.cullLeft, 0);
   const struct {
     float x, xscale;
     bool drawn;
@@ -96,12 +97,12 @@ TEST_F(DrawSprites, CullingBoundary) {
   SpriteDrawSimple(s, 0, -40.5f, 100);
   EXPECT_EQ(g_quads.size(), 1u);
   // The bypass and 3D mode turn culling off for SpriteDraw.
-  g_GfxView.spriteCullingBypass = true;
+  g_GfxProcess.view.spriteCullingBypass = true;
   SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
-  g_GfxView.spriteCullingBypass = false;
-  g_GfxView.mode3D = true;
+  g_GfxProcess.view.spriteCullingBypass = false;
+  g_GfxProcess.view.mode3D = true;
   SpriteDraw(s, 0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
-  g_GfxView.mode3D = false;
+  g_GfxProcess.view.mode3D = false;
   EXPECT_EQ(g_quads.size(), 3u);
   // With a surface as target the simple draw never culls; the extended one still does.
   g_quads.clear();

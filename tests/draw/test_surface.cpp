@@ -4,6 +4,7 @@
 #include "runner/core/function_table.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
@@ -89,7 +90,7 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   GR_D3D_SetView(10.75f, 20, 300, 200, 0);
   const int32_t id = Surface_Create(32, 32);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 1) << i;
-  EXPECT_EQ(g_GfxView.viewportWidth, 32);
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, 32);
   EXPECT_EQ(Surface_CurrentTarget(0), id);
   drawtest::g_errors.clear();
   EXPECT_EQ(Call("surface_set_target", {MakeReal(id)}).real, 0);
@@ -99,28 +100,28 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   EXPECT_EQ(Surface_StackWords(), 8 * kSurfaceStackEntryWords);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Call("surface_reset_target", {}).real, 1) << i;
   EXPECT_EQ(Surface_CurrentTarget(0), -1);
-  EXPECT_EQ(g_GfxView.viewportX, 5);
-  EXPECT_EQ(g_GfxView.viewportWidth, 300);
-  EXPECT_EQ(g_GfxView.viewX, 10);  // saved as an integer
+  EXPECT_EQ(g_GfxProcess.view.viewportX, 5);
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, 300);
+  EXPECT_EQ(g_GfxProcess.view.viewX, 10);  // saved as an integer
   EXPECT_EQ(Call("surface_reset_target", {}).real, 0);
 }
 
 TEST_F(SurfaceTest, ResetBringsBackTheCullingOfTheOuterTarget) {
   const int32_t id = Surface_Create(32, 32);
-  g_GfxView.spriteCullingBypass = false;
+  g_GfxProcess.view.spriteCullingBypass = false;
   ASSERT_TRUE(Surface_SetTarget(id));
   GR_3D_SetProjectionOrtho(0, 0, 32, 32, 0);  // culling off while drawing into the surface
-  EXPECT_TRUE(g_GfxView.spriteCullingBypass);
+  EXPECT_TRUE(g_GfxProcess.view.spriteCullingBypass);
   ASSERT_TRUE(Surface_ResetTarget());
-  EXPECT_FALSE(g_GfxView.spriteCullingBypass);
+  EXPECT_FALSE(g_GfxProcess.view.spriteCullingBypass);
   // And an outer target that had it off keeps it off.
-  g_GfxView.spriteCullingBypass = true;
+  g_GfxProcess.view.spriteCullingBypass = true;
   ASSERT_TRUE(Surface_SetTarget(id));
   GR_3D_SetProjectionPerspective(0, 0, 32, 32, 0);
-  EXPECT_FALSE(g_GfxView.spriteCullingBypass);
+  EXPECT_FALSE(g_GfxProcess.view.spriteCullingBypass);
   ASSERT_TRUE(Surface_ResetTarget());
-  EXPECT_TRUE(g_GfxView.spriteCullingBypass);
-  g_GfxView.spriteCullingBypass = false;
+  EXPECT_TRUE(g_GfxProcess.view.spriteCullingBypass);
+  g_GfxProcess.view.spriteCullingBypass = false;
 }
 
 TEST_F(SurfaceTest, OtherStagesPushNothing) {
@@ -129,7 +130,7 @@ TEST_F(SurfaceTest, OtherStagesPushNothing) {
   EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(4), MakeReal(id)}).real, 0);
   EXPECT_EQ(Call("surface_set_target_ext", {MakeReal(1), MakeReal(id)}).real, 1);
   EXPECT_EQ(Surface_StackWords(), 0);
-  EXPECT_EQ(g_GfxView.viewportWidth, 300);
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, 300);
   EXPECT_EQ(Surface_CurrentTarget(1), id);
 }
 

@@ -8,6 +8,7 @@
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/vector_sprite.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
@@ -265,9 +266,9 @@ TEST_F(VectorSpriteTest, PackageRecordKeepsItsBoxUnlessPrecise) {
   EXPECT_EQ(sprite.kind, kSpriteVector);
   EXPECT_EQ(sprite.vectorData, nullptr);
   EXPECT_EQ(sprite.frameCount, 0);
-  g_GfxView.spriteCullingBypass = true;
+  g_GfxProcess.view.spriteCullingBypass = true;
   SpriteDraw(&sprite, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
-  g_GfxView.spriteCullingBypass = false;
+  g_GfxProcess.view.spriteCullingBypass = false;
   EXPECT_TRUE(Drawn().empty());
 }
 
@@ -464,19 +465,20 @@ TEST_F(VectorSpriteTest, ClippingMaskCountsThroughTheStencil) {
     if (want[i].enable) {
       EXPECT_EQ(rs[pg::RS_STENCILREF], want[i].ref) << i;
     }
-    EXPECT_EQ(rs[pg::RS_ZWRITEENABLE], want[i].colourWrite ? g_RenderStateManager.GetRenderState(ERS_DEPTHWRITE) : 0u)
+    EXPECT_EQ(rs[pg::RS_ZWRITEENABLE],
+              want[i].colourWrite ? g_GfxProcess.renderStates.GetRenderState(ERS_DEPTHWRITE) : 0u)
         << i;
   }
   // The stencil states are back as they were.
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_STENCIL), 0u);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_COLOURWRITE), 15u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_STENCIL), 0u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_COLOURWRITE), 15u);
 }
 
 TEST_F(VectorSpriteTest, GradientFillIsTexturedAndClamped) {
   // u = x - 16384: x = 0 maps to 0 and x = 32768 to 1.
   ASSERT_TRUE(Load(GradientRectBlock(1, 32768, 200)));
-  const uint32_t address = g_RenderStateManager.GetSamplerState(0, ESK_ADDRESSU);
-  g_RenderStateManager.SetSamplerState(0, ESK_ADDRESSU, 0);
+  const uint32_t address = g_GfxProcess.renderStates.GetSamplerState(0, ESK_ADDRESSU);
+  g_GfxProcess.renderStates.SetSamplerState(0, ESK_ADDRESSU, 0);
   sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   const auto draws = Drawn();
   ASSERT_EQ(draws.size(), 1u);
@@ -493,8 +495,8 @@ TEST_F(VectorSpriteTest, GradientFillIsTexturedAndClamped) {
   // Textured fills take the draw and instance terms alone: (255 x 256) >> 8.
   EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);
   // The sampler state is back to what it was after the frame.
-  EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, ESK_ADDRESSU), 0u);
-  g_RenderStateManager.SetSamplerState(0, ESK_ADDRESSU, address);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetSamplerState(0, ESK_ADDRESSU), 0u);
+  g_GfxProcess.renderStates.SetSamplerState(0, ESK_ADDRESSU, address);
 }
 
 TEST_F(VectorSpriteTest, LinesAndBitmapFills) {
@@ -541,7 +543,7 @@ TEST_F(VectorSpriteTest, LinesAndBitmapFills) {
 
 TEST_F(VectorSpriteTest, SpriteDrawRoutesVectorFramesAndTiles) {
   ASSERT_TRUE(Load(Version4Square()));
-  g_GfxView.spriteCullingBypass = true;
+  g_GfxProcess.view.spriteCullingBypass = true;
   SpriteDraw(&sprite, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_EQ(Triangles(Drawn()), 2u);
   // 10 x 10 tiles over an area 25 wide and 15 high from (0, 0): columns
@@ -552,7 +554,7 @@ TEST_F(VectorSpriteTest, SpriteDrawRoutesVectorFramesAndTiles) {
   // The first tile starts one tile before the area: 3 - 10, 4 - 10.
   EXPECT_FLOAT_EQ(v[0].x, -7);
   EXPECT_FLOAT_EQ(v[0].y, -6);
-  g_GfxView.spriteCullingBypass = false;
+  g_GfxProcess.view.spriteCullingBypass = false;
   // A zero scale tiles nothing.
   Sprite_DrawTiled(&sprite, 0, 3, 4, 0, 1, true, true, 0, 0, 25, 15, 0xFFFFFF, 1);
   EXPECT_EQ(Triangles(Drawn()), 0u);

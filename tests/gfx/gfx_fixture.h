@@ -16,6 +16,7 @@
 #include "runner/core/memory.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -103,7 +104,7 @@ class DeviceHarness {
     graphics.device = {};
     graphics.device.exitProcess = RecordExit;
     Graphics_Install(graphics);
-    g_GfxWindow.virtualDisplay = {};
+    g_GfxProcess.windowState.virtualDisplay = {};
     ResetDeviceGlobals();
   }
   ~DeviceHarness() {
@@ -125,13 +126,13 @@ class DeviceHarness {
     g_GfxProcess.sceneDepth = 0;
     g_GfxGame.userResized = false;
     g_GfxGame.pendingWidth = g_GfxGame.pendingHeight = g_GfxGame.rememberedWidth = g_GfxGame.rememberedHeight = -1;
-    g_GfxView.screenWidth = 640;
-    g_GfxView.screenHeight = 480;
-    g_GfxView.viewportWidth = g_GfxView.viewportHeight = -1;
+    g_GfxProcess.view.screenWidth = 640;
+    g_GfxProcess.view.screenHeight = 480;
+    g_GfxProcess.view.viewportWidth = g_GfxProcess.view.viewportHeight = -1;
     g_GfxGame.vertexBufferMethod = 0;
-    g_GfxView.mode3D = false;
-    g_GfxView.halfPixelOffset = true;
-    g_GfxCounters.drawCalls = 0;
+    g_GfxProcess.view.mode3D = false;
+    g_GfxProcess.view.halfPixelOffset = true;
+    g_GfxProcess.counters.drawCalls = 0;
     g_GfxGame.displayResetCountdown = 0;
   }
 

@@ -9,6 +9,7 @@
 
 #include "gfx_fixture.h"
 #include "runner/core/memory.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace pg = platform::gfx;
 
@@ -296,7 +297,7 @@ TEST_F(GfxConformance, DepthAndStencilTests) {
     const float pts[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (int i = 0; i < 6; ++i) v[i] = {pts[i][0], pts[i][1], z, argb};
   };
-  auto& c = g_RenderStateManager;
+  auto& c = g_GfxProcess.renderStates;
   c.SetRenderState(ERS_DEPTHTEST, 1);
   quad(0, 0, 8, 8, 0, 0xFFFF0000u);
   quad(4, 0, 12, 8, 100, 0xFF00FF00u);  // further away: hidden where red is
@@ -471,7 +472,7 @@ TEST_F(GfxConformance, ResetKeepsDrawingAndPresentIsHarmlessHeadless) {
   End_Frame(true);
   GR_Window_HandleEvent(gfxtest::Resize(40, 30));
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
-  EXPECT_EQ(g_GfxView.screenWidth, 40);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 40);
   ASSERT_TRUE(Start_Frame());
   GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
   Rect(39, 29, 40, 30, 0xFFFFFFFFu);
@@ -493,7 +494,7 @@ class GfxWindow : public ::testing::Test {
   }
   void TearDown() override {
     GR_D3D_Shutdown();
-    GR_Window_Destroy(g_GfxWindow.main);
+    GR_Window_Destroy(g_GfxProcess.windowState.main);
     g_GfxProcess.backend = pg::Backend::Window;
   }
   gfxtest::DeviceHarness harness;
@@ -506,13 +507,14 @@ TEST_F(GfxWindow, WindowDeviceDrawsPresentsAndKeepsItsBackBuffer) {
   ASSERT_TRUE(pg::GetDesktop(&desk));
   EXPECT_EQ(GR_Display_GetColourDepth(), 32);  // 24-bit colour in 32-bit pixels counts as 32
   GR_Window_Create(desk.width + 100, desk.height + 100, 0);
-  ASSERT_NE(g_GfxWindow.main, nullptr);
+  ASSERT_NE(g_GfxProcess.windowState.main, nullptr);
   EXPECT_EQ(g_GfxProcess.clientWidth, desk.width);
   EXPECT_EQ(g_GfxProcess.clientHeight, desk.height - kCaptionHeight - 2 * kSizeFrameHeight);
   int w = 0, h = 0;
   ASSERT_TRUE(GR_Window_GetClientSize(&w, &h));
   EXPECT_EQ(w, g_GfxProcess.clientWidth);
-  if (!GR_D3D_Init(g_GfxWindow.main, 64, 48, 0)) GTEST_SKIP() << "no OpenGL context through the SDL window";
+  if (!GR_D3D_Init(g_GfxProcess.windowState.main, 64, 48, 0))
+    GTEST_SKIP() << "no OpenGL context through the SDL window";
   EXPECT_EQ(g_GfxProcess.deviceWidth, 64);
   ASSERT_TRUE(Start_Frame());
   GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 7);

@@ -5,6 +5,7 @@
 #include "gfx_fixture.h"
 #include "runner/core/function_table.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
@@ -115,7 +116,7 @@ TEST_F(GlShaders, TheAlphaTestStillAppliesAfterAUserShader) {
   Shader_Load({Source(kTintVertex, kTintFragment)});
   Shader_SetPending(Shader_Get(0));
   Shader_Apply();
-  g_RenderStateManager.SetRenderState(ERS_ALPHABLEND, 0);
+  g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 0);
   GR_SetAlphaTest(true);
   GR_SetAlphaTestRef(128);
   const int32_t tint = Shader_GetUniformIndex(Shader_Get(0), "u_tint");

@@ -8,6 +8,7 @@
 
 #include "gfx_fixture.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 
 namespace pg = platform::gfx;
 
@@ -22,7 +23,7 @@ class GfxBatch : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(Start_Frame());
     GraphicsFlush();
     device->ClearDraws();
-    g_GfxCounters.drawCalls = 0;
+    g_GfxProcess.counters.drawCalls = 0;
     iface.Log().clear();
   }
   void TearDown() override { End_Frame(false); }
@@ -54,7 +55,7 @@ TEST_P(GfxBatch, MatchingRequestsShareOneDrawCall) {
   EXPECT_EQ(device->Draws()[0].primitiveCount, 2u);
   EXPECT_EQ(Xs(device->Draws()[0]), (std::vector<float>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(device->Draws()[0].fvf, 0x42u);
-  EXPECT_EQ(g_GfxCounters.drawCalls, 1u);
+  EXPECT_EQ(g_GfxProcess.counters.drawCalls, 1u);
 }
 
 TEST_P(GfxBatch, TextureLayoutKindOrStateChangesSplitBatches) {
@@ -99,7 +100,7 @@ TEST_P(GfxBatch, DegenerateBatchesAreDroppedAndUnknownKindsDrawPoints) {
   Request(pg::PT_LINELIST, nullptr, 2, 20);
   GraphicsFlush();
   ASSERT_EQ(device->Draws().size(), 2u);
-  EXPECT_EQ(g_GfxCounters.drawCalls, 2u);
+  EXPECT_EQ(g_GfxProcess.counters.drawCalls, 2u);
   EXPECT_EQ(device->Draws()[0].type, pg::PT_POINTLIST);
   EXPECT_EQ(Xs(device->Draws()[0]), (std::vector<float>{10, 11, 12}));
   // The dropped vertices never reach a later draw.
@@ -158,7 +159,7 @@ TEST_P(GfxBatch, QuadsShareOneIndexedDrawWithTheirOwnTriangles) {
   EXPECT_EQ(Xs(d), (std::vector<float>{0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23}));
   EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 2, 2, 3, 0, 4, 5, 7, 5, 6, 7, 8, 9, 10, 10, 11, 8}));
   EXPECT_EQ(d.user, GetParam() == 2);
-  EXPECT_EQ(g_GfxCounters.drawCalls, 1u);
+  EXPECT_EQ(g_GfxProcess.counters.drawCalls, 1u);
   EXPECT_EQ(device->FrameStats().vertices, 12u);
   EXPECT_EQ(device->FrameStats().indices, 18u);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "tests/support/bytes_of.h"
 #include "runner/core/memory.h"
 #include "runner/core/output_watch.h"
@@ -57,9 +58,9 @@ TEST_F(GfxDevice, PlainCreationLogsEveryStepInOrder) {
   EXPECT_EQ(g_GfxProcess.supportedAALevels, 2u | 4u);  // the adapter offers up to 4 samples
   EXPECT_EQ(g_GfxProcess.maxRenderTargets, 4u);
   EXPECT_EQ(g_GfxProcess.deviceWidth, 800);
-  EXPECT_EQ(g_GfxView.screenWidth, 800);
-  EXPECT_EQ(g_GfxView.viewportWidth, 800);
-  EXPECT_EQ(g_GfxView.viewWidth, 800.0f);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 800);
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, 800);
+  EXPECT_EQ(g_GfxProcess.view.viewWidth, 800.0f);
 }
 
 struct FallbackCase {
@@ -149,7 +150,7 @@ pg::Interface* NoInterface() { return nullptr; }
 TEST(GfxDeviceCreation, StartUpRefusals) {
   {
     DeviceHarness harness;
-    g_GfxWindow.virtualDisplay.bitsPerPixel = 24;
+    g_GfxProcess.windowState.virtualDisplay.bitsPerPixel = 24;
     pg::RecordingInterface iface{gfxtest::OneAdapter()};
     EXPECT_FALSE(harness.Start(&iface, 640, 480));
     EXPECT_TRUE(iface.Log().empty());  // nothing was attempted
@@ -332,8 +333,8 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
   EXPECT_TRUE(g_GfxGame.userResized);
   GR_Window_ApplyPendingSize();
-  EXPECT_EQ(g_GfxView.screenWidth, 700);
-  EXPECT_EQ(g_GfxView.viewportWidth, 700);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 700);
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, 700);
   iface.Log().clear();
   // The reset writes nothing on the output console; a playback's watcher of
   // the output is told that it happened.
@@ -361,7 +362,7 @@ TEST_F(GfxDevice, UserResizeArmsTheCountdownAndTheResetAppliesTheSize) {
 
 TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
-  ASSERT_EQ(g_GfxView.screenWidth, 640);
+  ASSERT_EQ(g_GfxProcess.view.screenWidth, 640);
   // Going full screen: the back buffer and the screen area the application
   // surface is letter-boxed into (and the mouse mapped through) are the
   // desktop's, not the windowed size.
@@ -369,8 +370,8 @@ TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
   EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 1024u);
   EXPECT_EQ(iface.LastDevice()->Params().backBufferHeight, 768u);
-  EXPECT_EQ(g_GfxView.screenWidth, 1024);
-  EXPECT_EQ(g_GfxView.screenHeight, 768);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 1024);
+  EXPECT_EQ(g_GfxProcess.view.screenHeight, 768);
 
   // The window manager reports the full-screen window's size: a size the
   // device already has changes nothing, another one resets the device to it,
@@ -387,8 +388,8 @@ TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   // Leaving full screen brings the windowed size back.
   g_GfxGame.fullScreen = false;
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
-  EXPECT_EQ(g_GfxView.screenWidth, 640);
-  EXPECT_EQ(g_GfxView.screenHeight, 480);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 640);
+  EXPECT_EQ(g_GfxProcess.view.screenHeight, 480);
   EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 640u);
 }
 
@@ -496,10 +497,10 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
     GR_3D_GetMatrix(k, after);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[k][i]) << k << "," << i;
   }
-  EXPECT_TRUE(g_GfxView.halfPixelOffset);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_DESTBLEND), 2u);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_COLOURWRITE), 15u);
-  EXPECT_EQ(g_RenderStateManager.CombinedDirty(), 0u);  // restored to what the device holds
+  EXPECT_TRUE(g_GfxProcess.view.halfPixelOffset);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_DESTBLEND), 2u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_COLOURWRITE), 15u);
+  EXPECT_EQ(g_GfxProcess.renderStates.CombinedDirty(), 0u);  // restored to what the device holds
   End_Frame(false);
 }
 

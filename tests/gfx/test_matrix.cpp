@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gfx_fixture.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 
 namespace {
@@ -100,10 +101,10 @@ TEST(GfxView, BoundsOfTurnedAndUnturnedViews) {
   };
   for (const auto& c : cases) {
     GR_D3D_ComputeViewBounds(c.x, c.y, c.w, c.h, c.angle);
-    EXPECT_EQ(g_GfxView.viewBoundsLeft, c.left) << c.angle;
-    EXPECT_EQ(g_GfxView.viewBoundsTop, c.top) << c.angle;
-    EXPECT_EQ(g_GfxView.viewBoundsRight, c.right) << c.angle;
-    EXPECT_EQ(g_GfxView.viewBoundsBottom, c.bottom) << c.angle;
+    EXPECT_EQ(g_GfxProcess.view.viewBoundsLeft, c.left) << c.angle;
+    EXPECT_EQ(g_GfxProcess.view.viewBoundsTop, c.top) << c.angle;
+    EXPECT_EQ(g_GfxProcess.view.viewBoundsRight, c.right) << c.angle;
+    EXPECT_EQ(g_GfxProcess.view.viewBoundsBottom, c.bottom) << c.angle;
   }
 }
 
@@ -115,7 +116,7 @@ class GfxViewDevice : public ::testing::Test {
 };
 
 TEST_F(GfxViewDevice, ProjectionCarriesTheHalfPixelShift) {
-  ASSERT_EQ(g_GfxView.viewportWidth, 800);
+  ASSERT_EQ(g_GfxProcess.view.viewportWidth, 800);
   float ortho[16];
   GR_Matrix_BuildOrtho(ortho, 800, -600, 1, 32000);
   GR_3D_SetMatrix(kMatrixProjection, ortho);
@@ -138,7 +139,7 @@ TEST_F(GfxViewDevice, UnturnedViewMapsTheRoomOntoTheViewport) {
   Transform(wvp, 640, 480, 0, p);
   EXPECT_NEAR(p[0], 1.0 - 1.0 / 640, 1e-5);
   EXPECT_NEAR(p[1], -1.0 + 1.0 / 480, 1e-5);
-  EXPECT_TRUE(g_GfxView.projectionIsOrtho);
+  EXPECT_TRUE(g_GfxProcess.view.projectionIsOrtho);
   // Depth 0 lies between the planes of the orthographic camera.
   EXPECT_GT(p[2], 0.0f);
   EXPECT_LT(p[2], 1.0f);
@@ -146,12 +147,12 @@ TEST_F(GfxViewDevice, UnturnedViewMapsTheRoomOntoTheViewport) {
 
 TEST_F(GfxViewDevice, SameScreenSizeChangesNothing) {
   GR_D3D_SetView(5, 5, 10, 10, 0);
-  GR_D3D_SetScreenSize(g_GfxView.screenWidth, g_GfxView.screenHeight);
-  EXPECT_EQ(g_GfxView.viewX, 5.0f);
+  GR_D3D_SetScreenSize(g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight);
+  EXPECT_EQ(g_GfxProcess.view.viewX, 5.0f);
   GR_D3D_SetScreenSize(320, 200);
-  EXPECT_EQ(g_GfxView.viewX, 0.0f);
-  EXPECT_EQ(g_GfxView.viewWidth, 320.0f);
-  EXPECT_EQ(g_GfxView.viewportWidth, 320);
+  EXPECT_EQ(g_GfxProcess.view.viewX, 0.0f);
+  EXPECT_EQ(g_GfxProcess.view.viewWidth, 320.0f);
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, 320);
 }
 
 TEST_F(GfxViewDevice, CullingRectangleFollowsTheInverseWorld) {
@@ -163,19 +164,19 @@ TEST_F(GfxViewDevice, CullingRectangleFollowsTheInverseWorld) {
   GR_3D_SetMatrix(kMatrixWorld, world);
   GR_D3D_MarkViewBoundsDirty();
   GR_D3D_UpdateViewBounds();
-  EXPECT_EQ(g_GfxView.cullLeft, -5);
-  EXPECT_EQ(g_GfxView.cullRight, 45);
-  EXPECT_EQ(g_GfxView.cullTop, 0);
-  EXPECT_EQ(g_GfxView.cullBottom, 25);
+  EXPECT_EQ(g_GfxProcess.view.cullLeft, -5);
+  EXPECT_EQ(g_GfxProcess.view.cullRight, 45);
+  EXPECT_EQ(g_GfxProcess.view.cullTop, 0);
+  EXPECT_EQ(g_GfxProcess.view.cullBottom, 25);
 
   float zero[16] = {};
   GR_3D_SetMatrix(kMatrixWorld, zero);
   GR_D3D_MarkViewBoundsDirty();
   GR_D3D_UpdateViewBounds();
-  EXPECT_EQ(g_GfxView.cullLeft, 0);
-  EXPECT_EQ(g_GfxView.cullRight, 0);
-  EXPECT_EQ(g_GfxView.cullTop, 0);
-  EXPECT_EQ(g_GfxView.cullBottom, 0);
+  EXPECT_EQ(g_GfxProcess.view.cullLeft, 0);
+  EXPECT_EQ(g_GfxProcess.view.cullRight, 0);
+  EXPECT_EQ(g_GfxProcess.view.cullTop, 0);
+  EXPECT_EQ(g_GfxProcess.view.cullBottom, 0);
 }
 
 }  // namespace

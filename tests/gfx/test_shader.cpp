@@ -2,6 +2,7 @@
 // lookups, register packing of the uniform writers, the reserved uniforms
 // filled when a shader is put in force, and the texture-stage built-ins.
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "shader_fixture.h"
@@ -161,7 +162,7 @@ TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
   EXPECT_EQ(VertexRegister("kw_Lights_Colour", 0, 1), (Reg{1.0f, 0.0f, 0.0f, 1.0f}));
   EXPECT_EQ(VertexRegister("kw_Lights_Colour", 0, 2), (Reg{0.0f, 0.0f, 0.0f, 0.0f}));
   // World x view x projection, transposed into the registers.
-  const float* wvp = g_GfxView.keptMatrices[kMatrixWorldViewProjection];
+  const float* wvp = g_GfxProcess.view.keptMatrices[kMatrixWorldViewProjection];
   const Reg& row0 = VertexRegister("kw_Matrices", 0, 16);
   EXPECT_EQ(row0, (Reg{wvp[0], wvp[4], wvp[8], wvp[12]}));
   EXPECT_EQ(g_GfxProcess.baseTextureStage, 1u);

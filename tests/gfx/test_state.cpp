@@ -70,12 +70,12 @@ TEST_F(GfxState, EngineRenderStateTable) {
       {31, 58, 0xFFFFFFFFu, 0xFFFFFFFFu},
       {32, 59, 0xFFFFFFFFu, 0xFFFFFFFFu},
   };
-  g_RenderStateManager.Construct();
+  g_GfxProcess.renderStates.Construct();
   iface.Log().clear();
   GraphicsFlush();
   std::vector<std::string> expected;
   for (const Row& r : rows) {
-    EXPECT_EQ(g_RenderStateManager.GetRenderState(r.state), r.defaultValue) << r.state;
+    EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(r.state), r.defaultValue) << r.state;
     if (r.sentAs) expected.push_back("SetRenderState " + std::to_string(r.sentAs) + " " + std::to_string(r.sent));
   }
   EXPECT_EQ(Sent(), expected);
@@ -87,7 +87,7 @@ TEST_F(GfxState, EngineRenderStateTable) {
   const Sampler samplers[] = {{0, 5, 2, 1}, {1, 6, 2, 1}, {2, 1, 1, 3}, {3, 2, 1, 3}};
   for (const Sampler& k : samplers) {
     for (uint32_t value : {7u, 0u}) {
-      g_RenderStateManager.SetSamplerState(5, k.kind, value);
+      g_GfxProcess.renderStates.SetSamplerState(5, k.kind, value);
       GraphicsFlush();
       EXPECT_EQ(device->SamplerState(5, k.sentAs), value ? k.forOther : k.forZero) << k.kind << " " << value;
     }
@@ -95,7 +95,7 @@ TEST_F(GfxState, EngineRenderStateTable) {
 }
 
 TEST_F(GfxState, SetAndBackLeavesNothingDirty) {
-  auto& c = g_RenderStateManager;
+  auto& c = g_GfxProcess.renderStates;
   ASSERT_EQ(c.CombinedDirty(), 0u);
   c.SetRenderState(ERS_ALPHAREF, 40);
   c.SetRenderState(ERS_ALPHAREF, 0);
@@ -138,19 +138,19 @@ TEST_F(GfxState, EngineValuesAreTranslatedOnTheWayOut) {
       {ERS_FOGTABLEMODE, 9, pg::RS_FOGTABLEMODE, pg::FOG_LINEAR},
   };
   for (const auto& c : cases) {
-    g_RenderStateManager.SetRenderState(c.state, c.value);
+    g_GfxProcess.renderStates.SetRenderState(c.state, c.value);
     GraphicsFlush();
     EXPECT_EQ(device->RenderState(c.rs), c.sent) << "state " << c.state << " value " << c.value;
   }
   iface.Log().clear();
-  g_RenderStateManager.SetRenderState(ERS_UNUSED14, 5);
-  g_RenderStateManager.SetRenderState(ERS_UNUSED22, 5);
+  g_GfxProcess.renderStates.SetRenderState(ERS_UNUSED14, 5);
+  g_GfxProcess.renderStates.SetRenderState(ERS_UNUSED22, 5);
   GraphicsFlush();
   EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(GfxState, ForceFlushSendsEverythingInIncreasingOrder) {
-  g_RenderStateManager.ForceFlushAll();
+  g_GfxProcess.renderStates.ForceFlushAll();
   const auto sent = Sent();
   ASSERT_EQ(sent.size(), 29u + 32u);  // 32 states less the three that send nothing, then 32 sampler entries
   EXPECT_EQ(sent.front(), "SetRenderState 7 0");
@@ -160,7 +160,7 @@ TEST_F(GfxState, ForceFlushSendsEverythingInIncreasingOrder) {
 }
 
 TEST_F(GfxState, SaveRestoreAndWriteStates) {
-  auto& c = g_RenderStateManager;
+  auto& c = g_GfxProcess.renderStates;
   c.SaveStates();
   c.RestoreStates();
   EXPECT_EQ(c.CombinedDirty(), 0u);
@@ -180,12 +180,13 @@ TEST_F(GfxState, SaveRestoreAndWriteStates) {
 }
 
 TEST_F(GfxState, ConstructionMakesEveryRenderStateDirty) {
-  g_RenderStateManager.Construct();
-  EXPECT_EQ(g_RenderStateManager.RenderDirty(), ~0ull);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_SRCBLEND), 5u);
+  g_GfxProcess.renderStates.Construct();
+  EXPECT_EQ(g_GfxProcess.renderStates.RenderDirty(), ~0ull);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_SRCBLEND), 5u);
   GraphicsFlush();
   EXPECT_EQ(Sent().size(), 29u);
-  EXPECT_TRUE(g_GfxSent.depthTestOn == false && g_GfxSent.fogOn == false && g_GfxSent.lightingOn == false);
+  EXPECT_TRUE(g_GfxProcess.sent.depthTestOn == false && g_GfxProcess.sent.fogOn == false &&
+              g_GfxProcess.sent.lightingOn == false);
 }
 
 TEST_F(GfxState, BlendModesAndColourMask) {
@@ -195,11 +196,11 @@ TEST_F(GfxState, BlendModesAndColourMask) {
   for (const Case& c :
        {Case{0, 5, 6}, Case{4, 5, 6}, Case{0xFFFFFFFFu, 5, 6}, Case{1, 5, 2}, Case{2, 5, 4}, Case{3, 1, 4}}) {
     GR_Blend_SetMode(c.mode);
-    EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_SRCBLEND), c.src) << c.mode;
-    EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_DESTBLEND), c.dest) << c.mode;
+    EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_SRCBLEND), c.src) << c.mode;
+    EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_DESTBLEND), c.dest) << c.mode;
   }
   GR_SetColourWriteEnable(true, false, true, false);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_COLOURWRITE), 5u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_COLOURWRITE), 5u);
   GR_SetAlphaTest(true);
   GR_SetAlphaTestRef(128);
   EXPECT_TRUE(GR_GetAlphaTest());
@@ -209,7 +210,7 @@ TEST_F(GfxState, BlendModesAndColourMask) {
 TEST_F(GfxState, PerStageFilteringAndRepetition) {
   GR_Texture_SetInterpolation(true);
   GR_Texture_SetInterpolationExt(9, false);
-  for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(g_RenderStateManager.GetSamplerState(s, ESK_MINFILTER), 0u);
+  for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(g_GfxProcess.renderStates.GetSamplerState(s, ESK_MINFILTER), 0u);
   GR_Texture_SetRepeat(true);
   GR_Texture_SetRepeatExt(3, false);
   GraphicsFlush();
@@ -224,20 +225,20 @@ TEST_F(GfxState, PerStageFilteringAndRepetition) {
 TEST_F(GfxState, FogRangeIsNormalisedForOrthographicViews) {
   GR_3D_SetFog(true, 255, 0, 32000);
   float start, end;
-  uint32_t bits = g_RenderStateManager.GetRenderState(ERS_FOGSTART);
+  uint32_t bits = g_GfxProcess.renderStates.GetRenderState(ERS_FOGSTART);
   std::memcpy(&start, &bits, 4);
-  bits = g_RenderStateManager.GetRenderState(ERS_FOGEND);
+  bits = g_GfxProcess.renderStates.GetRenderState(ERS_FOGEND);
   std::memcpy(&end, &bits, 4);
   EXPECT_NEAR(start, -0.00003125, 1e-8);
   EXPECT_FLOAT_EQ(end, 1.0f);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOGCOLOUR), 0xFFFF0000u);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOGTABLEMODE), 3u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOGCOLOUR), 0xFFFF0000u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOGTABLEMODE), 3u);
 
   // A device with neither table nor vertex fog keeps fog off.
   g_GfxProcess.caps.rasterCaps = 0;
   GR_3D_SetFog(true, 255, 0, 100);
-  EXPECT_FALSE(g_GfxSettings.fogOn);
-  EXPECT_EQ(g_RenderStateManager.GetRenderState(ERS_FOG), 0u);
+  EXPECT_FALSE(g_GfxProcess.settings.fogOn);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOG), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image_fixtures.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "texture_fixture.h"
 #include "runner/gfx/bitmap.h"
 
@@ -143,17 +144,17 @@ TEST_F(TextureTest, EncodedPagesAtOnceAndOnDemand) {
 TEST_F(TextureTest, StageBindingCountsSwaps) {
   TextureRecord* a = GR_TextureRecord_Create(4, 4, 1, false, TEXFMT_A8R8G8B8);
   TextureRecord* b = GR_TextureRecord_Create(4, 4, 1, false, TEXFMT_A8R8G8B8);
-  g_GfxCounters.textureSwaps = 0;
+  g_GfxProcess.counters.textureSwaps = 0;
   GR_TextureRecord_SetStage(9, a);
   GR_TextureRecord_SetStage(8, a);  // eight stages: 0 to 7
-  EXPECT_EQ(g_GfxCounters.textureSwaps, 0u);
+  EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 0u);
   EXPECT_EQ(device->BoundTexture(0), nullptr);
   GR_TextureRecord_SetStage(0, a);
   GR_TextureRecord_SetStage(0, a);
-  EXPECT_EQ(g_GfxCounters.textureSwaps, 1u);
+  EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 1u);
   GR_TextureRecord_SetStage(1, b);
   GR_TextureRecord_SetStage(0, a);
-  EXPECT_EQ(g_GfxCounters.textureSwaps, 3u);
+  EXPECT_EQ(g_GfxProcess.counters.textureSwaps, 3u);
   EXPECT_EQ(device->BoundTexture(0), a->texture);
   // Freeing a bound record unbinds it from the device.
   GR_TextureRecord_Free(a);

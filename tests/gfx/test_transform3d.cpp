@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gfx_fixture.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
@@ -33,22 +34,22 @@ class Transform3D : public ::testing::Test {
 
 TEST_F(Transform3D, ModeSwitchAndDepth) {
   GR_3D_SetDepth(50);
-  EXPECT_EQ(g_GfxView.drawDepth, 0.0f);  // 2D: always 0
+  EXPECT_EQ(g_GfxProcess.view.drawDepth, 0.0f);  // 2D: always 0
   EXPECT_TRUE(GR_3D_SetMode(true));
-  EXPECT_TRUE(g_GfxView.mode3D);
-  EXPECT_TRUE(g_GfxSettings.hiddenSurfaceRemoval);
-  EXPECT_TRUE(g_GfxSettings.perspectiveOn);
+  EXPECT_TRUE(g_GfxProcess.view.mode3D);
+  EXPECT_TRUE(g_GfxProcess.settings.hiddenSurfaceRemoval);
+  EXPECT_TRUE(g_GfxProcess.settings.perspectiveOn);
   for (auto [in, out] : {std::pair{20000.0f, 16000.0f}, {-20000.0f, -16000.0f}, {123.5f, 123.5f}}) {
     GR_3D_SetDepth(in);
-    EXPECT_EQ(g_GfxView.drawDepth, out);
+    EXPECT_EQ(g_GfxProcess.view.drawDepth, out);
   }
   GR_3D_SetHidden(false);
   // Switching to the mode already on touches nothing.
   EXPECT_TRUE(GR_3D_SetMode(true));
-  EXPECT_FALSE(g_GfxSettings.hiddenSurfaceRemoval);
+  EXPECT_FALSE(g_GfxProcess.settings.hiddenSurfaceRemoval);
   GR_3D_SetMode(false);
   GR_3D_SetMode(true);
-  EXPECT_TRUE(g_GfxSettings.hiddenSurfaceRemoval);  // a real switch resets it to the mode
+  EXPECT_TRUE(g_GfxProcess.settings.hiddenSurfaceRemoval);  // a real switch resets it to the mode
 
   // A mode switch flushes what was queued; a no-op switch does not.
   auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 3));
@@ -88,9 +89,9 @@ TEST_F(Transform3D, SetAndAddOrder) {
   EXPECT_EQ(x, 1);
   EXPECT_EQ(y, 2);
   EXPECT_EQ(z, 3);
-  EXPECT_TRUE(g_GfxView.spriteCullingBypass);
+  EXPECT_TRUE(g_GfxProcess.view.spriteCullingBypass);
   GR_3D_SetProjectionPerspective(0, 0, 100, 100, 0);
-  EXPECT_FALSE(g_GfxView.spriteCullingBypass);
+  EXPECT_FALSE(g_GfxProcess.view.spriteCullingBypass);
 }
 
 TEST_F(Transform3D, StackHoldsFiftyOneMatrices) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/input/io.h"
 
 namespace pg = platform::gfx;
@@ -34,8 +35,8 @@ class GfxWindowEvents : public ::testing::Test {
     graphics.window.pauseEvent = PauseHook;
     graphics.window.gameEnd = GameEndHook;
     Graphics_Install(graphics);
-    g_GfxWindow.mouseCaptureCount = 0;
-    g_GfxWindow.appActive = 1;
+    g_GfxProcess.windowState.mouseCaptureCount = 0;
+    g_GfxProcess.windowState.appActive = 1;
     IO_Reset();
     IO_Init({});
     IO_Update();  // the first update adopts the frame copy as the message copy
@@ -135,7 +136,7 @@ TEST_F(GfxWindowEvents, MouseCaptureCountsHeldButtons) {
     e.x = x;
     e.y = 5;
     GR_Window_HandleEvent(e);
-    return g_GfxWindow.mouseCaptureCount;
+    return g_GfxProcess.windowState.mouseCaptureCount;
   };
   EXPECT_EQ(button(pg::WindowEventKind::MouseDown, 1, 10), 1);
   EXPECT_EQ(button(pg::WindowEventKind::MouseDown, 2, 10), 2);
@@ -178,12 +179,12 @@ TEST_F(GfxWindowEvents, WheelFocusAndPause) {
   IO_Update();
   EXPECT_FALSE(IO_WheelUp(0) || IO_WheelDown(0));
   GR_Window_HandleEvent(Event(pg::WindowEventKind::FocusLost));
-  EXPECT_EQ(g_GfxWindow.appActive, 0);
+  EXPECT_EQ(g_GfxProcess.windowState.appActive, 0);
   EXPECT_FALSE(IO_Paused()) << "the pause shows from the next frame on";
   IO_Update();
   EXPECT_TRUE(IO_Paused());
   GR_Window_HandleEvent(Event(pg::WindowEventKind::FocusGained));
-  EXPECT_EQ(g_GfxWindow.appActive, 1);
+  EXPECT_EQ(g_GfxProcess.windowState.appActive, 1);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"pause"}));
 }
 

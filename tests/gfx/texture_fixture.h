@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
 
@@ -15,7 +16,7 @@ class TextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_GfxGame.createTexturesOnDemand = false;
-    g_GfxCounters.textureSwaps = 0;
+    g_GfxProcess.counters.textureSwaps = 0;
     ASSERT_TRUE(harness.Start(&iface, 640, 480));
     device = iface.LastDevice();
     ASSERT_NE(device, nullptr);

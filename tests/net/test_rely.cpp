@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "runner/core/byte_reader.h"
 #include "runner/core/digest.h"
 
 using namespace nettest;
@@ -69,7 +70,7 @@ void SendTo(pn::Handle h, int32_t port, const std::vector<uint8_t>& d) {
 
 std::vector<uint32_t> AckList(const std::vector<uint8_t>& d) {
   std::vector<uint32_t> seqs;
-  for (size_t at = 12; at + 4 <= d.size(); at += 4) seqs.push_back(Net_ReadU32(d.data() + at));
+  for (size_t at = 12; at + 4 <= d.size(); at += 4) seqs.push_back(ByteReader(d.data() + at, 4).U32());
   return seqs;
 }
 
@@ -81,7 +82,7 @@ TEST_F(Rely, ChecksumAndDatagramLayout) {
   std::vector<uint8_t> body = {0x01, 0, 0, 0, 0x07, 0, 0, 0, 'a', 'b'};
   ASSERT_EQ(d.size(), 14u);
   EXPECT_EQ(std::vector<uint8_t>(d.begin() + 4, d.end()), body);
-  EXPECT_EQ(Net_ReadU32(d.data()), ReferenceCrc(body.data(), body.size()));
+  EXPECT_EQ(ByteReader(d.data(), 4).U32(), ReferenceCrc(body.data(), body.size()));
 }
 
 TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecond) {
@@ -115,9 +116,9 @@ TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecon
   Network_Poll();
   auto acks = Drain(peer);
   ASSERT_EQ(acks.size(), 1u);
-  EXPECT_EQ(Net_ReadU32(acks[0].data() + 4), kRelyAcks);
+  EXPECT_EQ(ByteReader(acks[0].data() + 4, 4).U32(), kRelyAcks);
   EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{40, 41, 39}));
-  EXPECT_EQ(Net_ReadU32(acks[0].data()), ReferenceCrc(acks[0].data() + 4, acks[0].size() - 4));
+  EXPECT_EQ(ByteReader(acks[0].data(), 4).U32(), ReferenceCrc(acks[0].data() + 4, acks[0].size() - 4));
 
   // Acknowledgements are not kept for resending: nothing more goes out.
   Advance(10);
@@ -162,7 +163,7 @@ TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
 
   // The peer acknowledges the newer one only (from the address it was sent to).
   std::vector<uint8_t> list(4);
-  Net_WriteU32(list.data(), Net_ReadU32(first[1].data() + 8));
+  Net_WriteU32(list.data(), ByteReader(first[1].data() + 8, 4).U32());
   SendTo(peer, port, Rely_BuildDatagram(kRelyAcks, 900, list.data(), 4));
   pn::Poll(-1, false, false, 20);
   Network_Poll();

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "runner/core/byte_reader.h"
 #include "runner/net/vx_server.h"
 
 using namespace nettest;
@@ -76,9 +77,10 @@ TEST_F(Tcp, ServerHandshakeBytesAndOneConnectEvent) {
   ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
   std::vector<uint8_t> confirm = ReadAll(peer, 12);
   ASSERT_EQ(confirm.size(), 12u);
-  EXPECT_EQ(Net_ReadU32(confirm.data()), kServerWord1);
-  EXPECT_EQ(Net_ReadU32(confirm.data() + 4), kServerWord2);
-  EXPECT_EQ(Net_ReadU32(confirm.data() + 8), 12u);
+  ByteReader words(confirm);
+  EXPECT_EQ(words.U32(), kServerWord1);
+  EXPECT_EQ(words.U32(), kServerWord2);
+  EXPECT_EQ(words.U32(), 12u);
   ASSERT_EQ(g_events.size(), 1u);
   const NetEvent& e = g_events[0];
   EXPECT_EQ(e.type, 1);
@@ -410,7 +412,7 @@ TEST_F(TcpOnTestClock, LoginAnswerInPiecesIsTakenWhole) {
   EXPECT_EQ(g_events[0].id, server);
   std::vector<uint8_t> confirm = ReadAll(peer, 12);
   ASSERT_EQ(confirm.size(), 12u);
-  EXPECT_EQ(Net_ReadU32(confirm.data()), kServerWord1);
+  EXPECT_EQ(ByteReader(confirm.data(), 4).U32(), kServerWord1);
   pn::Close(peer);
 }
 

@@ -35,6 +35,40 @@ TEST(NetWire, PacketHeaderGoldenBytes) {
   EXPECT_EQ(0, std::memcmp(header, expected, 12));
 }
 
+// What a delivery hands on: the payload after a whole packet header, never
+// past the bytes that came; anything that is not such a header, whole.
+TEST(NetWire, PacketPayloadStopsAtTheBytesThatCame) {
+  const std::vector<uint8_t> header = {0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0};
+  auto framed = [&](uint8_t announced, std::vector<uint8_t> payload) {
+    std::vector<uint8_t> bytes = header;
+    bytes.insert(bytes.end(), {announced, 0, 0, 0});
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+  };
+  std::vector<uint8_t> wrongSize = framed(2, {1, 2});
+  wrongSize[4] = 0x0D;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t offset, size;
+  } cases[] = {
+      {"framed", framed(3, {1, 2, 3}), 12, 3},
+      {"announced more than came", framed(9, {1, 2}), 12, 2},
+      {"announced less than came", framed(1, {1, 2}), 12, 1},
+      {"a header alone", framed(0, {}), 12, 0},
+      {"a header cut short", {header.begin(), header.end()}, 0, 8},
+      {"another header size", wrongSize, 0, 14},
+      {"raw", {1, 2, 3}, 0, 3},
+      {"nothing", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::span<const uint8_t> payload = Net_PacketPayload(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+    EXPECT_EQ(payload.size(), c.size);
+    EXPECT_EQ(static_cast<size_t>(payload.data() - c.bytes.data()), c.offset);
+  }
+}
+
 namespace {
 
 // Collects the lines written to a console.

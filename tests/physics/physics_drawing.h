@@ -6,6 +6,7 @@
 
 #include "runner/draw/primitives.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/view.h"
 #include "runner/physics/physics_debug_draw.h"
 #include "tests/draw/draw_fixture.h"
@@ -29,7 +30,7 @@ class PhysicsDrawingTest : public PhysicsRoom {
     GraphicsFlush();
     device_->ClearDraws();
     Draw_ResetState();
-    g_GfxView.drawDepth = 0;
+    g_GfxProcess.view.drawDepth = 0;
     PhysicsRoom::SetUp();
   }
   void TearDown() override {
