@@ -8,6 +8,7 @@
 #include "runner/core/binder.h"
 #include "runner/core/memory.h"
 #include "runner/core/value.h"
+#include "runner/draw/motion_draw.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/skeleton_sprite.h"
@@ -202,24 +203,17 @@ void VertexTextureColour(float x, float y, float u, float v, Colour c, float alp
   Draw_VertexTextureColour(x, y, u, v, c, alpha);
 }
 
-// A path drawn as lines through its computed course in the current colour. The
+// A path drawn as a line strip through its computed course in the current
+// colour: where it lies when absolute, else moved to start at (x, y). The
 // position and flag are read only for a path that exists.
 BUILTIN_ROUTINE(DrawPath) {
   const int32_t index = VXGetInt32(args, 0);
   CPath* p = Path_Exists(index) ? Path_Find(index) : nullptr;
   if (!p) return Error_Show_Action("Trying to drawn non-existing path.", false);
-  float dx = 0, dy = 0;
-  if (!VXGetBool(args, 3)) {
-    const PathComputedPoint start = p->GetPosition(0);
-    dx = VXGetFloat(args, 1) - start.x;
-    dy = VXGetFloat(args, 2) - start.y;
-  }
-  const int32_t steps = std::clamp(static_cast<int32_t>(p->GetLength() / 4.0f), 1, 1000);
-  PathComputedPoint prev = p->GetPosition(0);
-  for (int32_t i = 1; i <= steps; ++i) {
-    const PathComputedPoint q = p->GetPosition(static_cast<double>(i) / steps);
-    Draw_Line(prev.x + dx, prev.y + dy, q.x + dx, q.y + dy);
-    prev = q;
+  if (VXGetBool(args, 3)) {
+    Path_Draw(*p, 0, 0, true);
+  } else {
+    Path_Draw(*p, VXGetFloat(args, 1), VXGetFloat(args, 2), false);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "runner/draw/motion_draw.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "runner/core/console.h"
@@ -9,6 +10,7 @@
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/readback.h"
 #include "runner/shell/error_report.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/sprite.h"
 #include "runner/world/collision.h"
@@ -68,12 +70,19 @@ void Path_Draw(const CPath& path, float x, float y, bool absolute) {
   }
   const int32_t n = Num_RoundToInt32(path.GetLength() / 4.0);
   if (n <= 0) return;
-  if (!Draw_PrimitiveBegin(kPrimitiveLineStrip, -1)) return;
-  for (int32_t i = 0; i <= n; ++i) {
-    const PathComputedPoint p = path.GetPosition(static_cast<double>(i) / n);
-    Draw_Vertex(p.x + dx, p.y + dy);
+  // The primitive holds kUserVertexMax vertices: a longer course goes out as
+  // several strips, each starting at the point where the last one ended, so
+  // that a long path is drawn whole instead of cut after 1000 segments.
+  for (int32_t first = 0; first < n;) {
+    const int32_t last = std::min(n, first + kUserVertexMax - 1);
+    if (!Draw_PrimitiveBegin(kPrimitiveLineStrip, -1)) return;
+    for (int32_t i = first; i <= last; ++i) {
+      const PathComputedPoint p = path.GetPosition(static_cast<double>(i) / n);
+      Draw_Vertex(p.x + dx, p.y + dy);
+    }
+    Draw_PrimitiveEnd();
+    first = last;
   }
-  Draw_PrimitiveEnd();
 }
 
 bool Command_Snapshot(const char* fileName) {

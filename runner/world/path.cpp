@@ -216,6 +216,9 @@ void CPath::ComputeCurve() {
     Subdivide(m_precision, Mid(p, q), q, Mid(q, r));
   }
   if (m_closed) {
+    // At depth 0 the subdivision adds no point, so a closed curve has no
+    // first point to return to and stays empty.
+    if (m_computed.empty()) return;
     const PathComputedPoint first = m_computed.front();
     m_computed.push_back(first);
   } else {

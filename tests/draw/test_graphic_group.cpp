@@ -9,6 +9,7 @@
 #include "runner/draw/primitives.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/world/path.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -93,6 +94,54 @@ TEST_F(GraphicGroupTest, MissingPathIsReported) {
   Call("draw_path", {MakeReal(12345), MakeReal(0), MakeReal(0), MakeReal(1)});
   EXPECT_NE(drawtest::Errors().find("Trying to drawn non-existing path."), std::string::npos);
   EXPECT_TRUE(Drawn().empty());
+}
+
+// A path is drawn as one line strip through its course at every 4 pixels of
+// its length, the count rounded with halves to even: a 6-pixel path takes 3
+// points, a 1-pixel path none. Relative, the strip starts at the given point.
+TEST_F(GraphicGroupTest, PathIsALineStripThroughItsCourse) {
+  const int32_t id = Path_Add();
+  CPath* path = Path_Find(id);
+  ASSERT_NE(path, nullptr);
+  path->SetClosed(false);
+  path->AddPoint(10, 20, 100);
+  path->AddPoint(16, 20, 100);
+  const struct {
+    double absolute, x, y;
+    float firstX, y0;
+  } cases[] = {{0, 100, 50, 100, 50}, {1, 100, 50, 10, 20}};
+  for (const auto& c : cases) {
+    Call("draw_path", {MakeReal(id), MakeReal(c.x), MakeReal(c.y), MakeReal(c.absolute)});
+    const auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u) << "absolute " << c.absolute;
+    EXPECT_EQ(d[0].type, static_cast<uint32_t>(platform::gfx::PT_LINESTRIP));
+    const auto v = drawtest::Vertices<VertexColourTex>(d[0]);
+    ASSERT_EQ(v.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(v[k].x, c.firstX + 3 * k) << k;
+      EXPECT_FLOAT_EQ(v[k].y, c.y0) << k;
+    }
+  }
+  path->ChangePoint(1, 11, 20, 100);
+  Call("draw_path", {MakeReal(id), MakeReal(0), MakeReal(0), MakeReal(1)});
+  EXPECT_TRUE(Drawn().empty());
+
+  // 2000 segments are more than one primitive holds: the strips that carry
+  // them meet, and the course is drawn to its end.
+  path->ChangePoint(0, 0, 0, 100);
+  path->ChangePoint(1, 8000, 0, 100);
+  Call("draw_path", {MakeReal(id), MakeReal(0), MakeReal(0), MakeReal(1)});
+  const auto d = Drawn();
+  ASSERT_FALSE(d.empty());
+  uint32_t vertices = 0;
+  for (const auto& draw : d) {
+    EXPECT_EQ(draw.type, static_cast<uint32_t>(platform::gfx::PT_LINESTRIP));
+    vertices += draw.vertexCount;
+  }
+  EXPECT_EQ(vertices, 2002u) << "two strips of 1001 points sharing the one where they meet";
+  EXPECT_FLOAT_EQ(drawtest::Vertices<VertexColourTex>(d.front()).front().x, 0);
+  EXPECT_FLOAT_EQ(drawtest::Vertices<VertexColourTex>(d.back()).back().x, 8000);
+  Path_Delete(id);
 }
 
 TEST(PixelBlocks, SwapAndOpaque) {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -67,6 +68,20 @@ TEST_F(FilesFixture, ReadRealSkipsSpaceAndStopsAtText) {
   EXPECT_EQ(f->GetC(), 'x');
   EXPECT_TRUE(f->ReadReal(&v));
   EXPECT_DOUBLE_EQ(v, -3.0);
+  LoadSave_fclose(f);
+
+  // Whatever the C library's number reader takes is taken whole.
+  WriteRaw(game + "forms.txt", "0x1p4 nan(1)x 7,8");
+  f = LoadSave_fopen("forms.txt", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, 16.0);
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_TRUE(std::isnan(v));
+  EXPECT_EQ(f->GetC(), 'x');
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, 7.0);
+  EXPECT_EQ(f->GetC(), ',');
   LoadSave_fclose(f);
 }
 

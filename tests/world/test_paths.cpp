@@ -55,6 +55,20 @@ TEST(Paths, SmoothClosedSquareAtPrecisionOne) {
   ExpectPositions(p, {{0, 87.5, 12.5}, {0.25, 87.5, 87.5}, {0.125, 87.5, 50}, {0.5, 12.5, 87.5}, {1, 87.5, 12.5}});
 }
 
+// At depth 0 a closed curve has no subdivision points, so there is no first
+// computed point to close it with: the path is empty, as one without points.
+TEST(Paths, SmoothClosedPathAtPrecisionZeroIsEmpty) {
+  const CPath p = Square(true, kPathSmooth, 0);
+  EXPECT_TRUE(p.Computed().empty());
+  EXPECT_FLOAT_EQ(p.GetLength(), 0);
+  const PathComputedPoint at = p.GetPosition(0.5);
+  EXPECT_FLOAT_EQ(at.x, 0);
+  EXPECT_FLOAT_EQ(at.y, 0);
+  EXPECT_FLOAT_EQ(at.speed, 100);
+  // Open, the same depth keeps its first and last control points.
+  EXPECT_EQ(Square(false, kPathSmooth, 0).Computed().size(), 2u);
+}
+
 TEST(Paths, SmoothOpenPaths) {
   CPath two;
   two.SetClosed(false);
