@@ -56,6 +56,16 @@ struct PasswordPass {
   double at;
 };
 
+// A client the host admitted that has sent nothing since from the address
+// it joined from (host_messages/any_sender.cpp): its number, that address,
+// and when it was admitted.
+struct UnheardJoin {
+  double computer;
+  std::string ip;
+  double port;
+  double admittedMs;
+};
+
 // A reliable message to a client whose registry row is gone (a kick's 16,
 // net_core/reliable.cpp): the datagram as it was written, the address the
 // client had then, and how often and when it was sent.
@@ -123,6 +133,10 @@ struct Level {
   std::deque<PasswordPass> passes;
   std::map<std::string, std::deque<double>> wrongGuesses;
   std::deque<double> wrongGuessesInAll;
+  // Admitted clients not heard from yet, oldest first: a join's source
+  // address can be forged, so its place is held only briefly until the
+  // client's next datagram comes from that address (any_sender.cpp).
+  std::deque<UnheardJoin> unheardJoins;
   // Reliable messages to clients whose rows are gone, sent by the map
   // controller's resend pump. They belong to the map room they were queued
   // in: the next map controller's reliable lists start without them
