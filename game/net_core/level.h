@@ -77,6 +77,26 @@ struct DepartingMessage {
   double lastSent = 0;
 };
 
+// A download of the peer clip transfer with several chunks asked for at once
+// (taunts/transfer_control.cpp): when each awaited chunk was last asked for
+// and how often, the chunks that arrived ahead of the one the file awaits
+// (with their last-chunk flags), the bytes in order so far, the round trip
+// measured from the answers, and the time until which a busy answer holds
+// the requests back.
+struct TauntWindow {
+  struct Asked {
+    double atMs;
+    int sends;
+  };
+  std::map<int32_t, Asked> asked;
+  std::map<int32_t, std::pair<bool, std::vector<uint8_t>>> early;
+  // The clip's bytes so far, in order; written to its file when whole.
+  std::vector<uint8_t> received;
+  double roundTripMs = 0;
+  double roundTripSpreadMs = 0;
+  double heldUntilMs = -1e300;
+};
+
 struct Level {
   Level() = default;
   Level(const Level&) = delete;
@@ -142,6 +162,13 @@ struct Level {
   // in: the next map controller's reliable lists start without them
   // (Important_Init), as a client may come back from the same address.
   std::deque<DepartingMessage> departing;
+
+  // The peer clip transfer's downloads by (owner, slot index); an entry
+  // without one starts afresh (taunts/transfer_queue.cpp).
+  std::map<std::pair<double, int>, TauntWindow> tauntWindows;
+  // When this copy last looked for its own clips to load (taunts/
+  // transfer_control.cpp).
+  double ownClipsLookedForMs = -1e300;
 
   // ---- a client ----
 
