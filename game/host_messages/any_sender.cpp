@@ -107,6 +107,42 @@ void RecordWrongGuess(const Value& ip) {
   level.wrongGuessesInAll.push_back(CurrentTime());
 }
 
+// ---- joins not heard from yet ----
+
+// A join's source address may be forged: its acceptance then goes to a peer
+// that never asked, and the place it took would stay held until the
+// heartbeat check, so forged joins could fill the game. The place is held
+// briefly only, until the client's first datagram comes from the address it
+// joined from; a real client sends one at once (its holding area asks for
+// the set-up and the player list, and asks again every four seconds), and a
+// forged source never receives the acceptance it would answer. One address
+// holds at most kUnheardPerAddress of these places at once: a join beyond
+// them gets no answer, and a real client's next attempt (every two seconds)
+// finds a place once the first ones have spoken.
+constexpr size_t kUnheardPerAddress = 4;
+constexpr double kUnheardHoldMs = 15000;
+// The whole list stays small whatever the number of addresses.
+constexpr size_t kUnheardMax = 256;
+
+// Forgets entries whose client left the registry or whose row moved to
+// another address.
+void ForgetGoneJoins() {
+  std::erase_if(level.unheardJoins, [](const UnheardJoin& j) {
+    const Value row = Get_Client_Position_From_Name({j.computer});
+    if (!(row > -1)) return true;
+    const Value ip = ListGet(Global(g::cl_ip), row);
+    return !ip.IsString() || ip.Text() != j.ip || !Same(ListGet(Global(g::cl_port), row), j.port);
+  });
+}
+
+bool UnheardPlaceFree(const Value& ip) {
+  ForgetGoneJoins();
+  if (level.unheardJoins.size() >= kUnheardMax) return false;
+  const size_t held = std::count_if(level.unheardJoins.begin(), level.unheardJoins.end(),
+                                    [&](const UnheardJoin& j) { return j.ip == ip.Text(); });
+  return held < kUnheardPerAddress;
+}
+
 // ---- handlers ----
 
 void BrowserPing(const Incoming& in, const from_client::BrowserPing& m) {
@@ -216,6 +252,7 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   }
   Self(v::comp_name) = assigned;
   Add_Client_To_List({assigned, in.ip, in.port, name, ping, 0, 0, 0, 0, CurrentTime(), 0, colour, flag});
+  level.unheardJoins.push_back({assigned.Real(), in.ip.Text(), in.port.Real(), CurrentTime()});
   Call(bi::show_debug_message, "admitted client " + assigned.Text());
   Message_Data_Message({assigned, "connected."});
   // The others' notice has the separator after the name, as the host's own
@@ -235,6 +272,10 @@ void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& 
     DirectReply(in, in.port, from_host::JoinBanned{});
   } else if (refusal == Msg::kWrongPassword) {
     DirectReply(in, in.port, from_host::WrongPassword{});
+  } else if (!in.ip.IsString() || !UnheardPlaceFree(in.ip)) {
+    if (MayNoteAbout(in.ip.Text(), CurrentTime()))
+      Call(bi::show_debug_message,
+           "join from " + IP_Hide({in.ip}).Text() + " unanswered: its address's places are held");
   } else {
     // Names are shown on every screen: only the characters a name may hold.
     Admit(in, CleanName(name), ping, colour, flag);
@@ -276,5 +317,24 @@ constexpr net::HandlerEntry kAnySender[] = {
 }  // namespace
 
 std::span<const net::HandlerEntry> AnySenderHandlers() { return kAnySender; }
+
+void JoinHeard(const Incoming& in) {
+  if (level.unheardJoins.empty()) return;
+  std::erase_if(level.unheardJoins, [&](const UnheardJoin& j) {
+    return Same(in.sender, j.computer) && in.ip.IsString() && in.ip.Text() == j.ip && Same(in.port, j.port);
+  });
+}
+
+void DropUnheardJoins(const std::function<void(const Value& computer)>& drop) {
+  if (level.unheardJoins.empty()) return;
+  ForgetGoneJoins();
+  const double now = CurrentTime();
+  std::vector<double> late;
+  for (const UnheardJoin& j : level.unheardJoins) {
+    if (now - j.admittedMs > kUnheardHoldMs) late.push_back(j.computer);
+  }
+  std::erase_if(level.unheardJoins, [&](const UnheardJoin& j) { return now - j.admittedMs > kUnheardHoldMs; });
+  for (double computer : late) drop(computer);
+}
 
 }  // namespace game::host

@@ -25,7 +25,10 @@ bool FromConnectedClient(const Incoming& in) {
   if (!(row > -1)) return false;
   Value ip = ListGet(Global(g::cl_ip), row);
   Value port = ListGet(Global(g::cl_port), row);
-  return ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && Same(port, in.port);
+  if (!(ip.IsString() && in.ip.IsString() && ip.Text() == in.ip.Text() && Same(port, in.port))) return false;
+  // The client answers from the address it joined from: its place is its own.
+  JoinHeard(in);
+  return true;
 }
 
 // A reliable client message's id, confirmed to its sender; true when the

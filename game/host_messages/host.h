@@ -24,6 +24,13 @@ std::span<const net::HandlerEntry> InMapHandlers();
 std::span<const net::HandlerEntry> ConnectedHandlers();
 std::span<const net::HandlerEntry> AnySenderHandlers();
 
+// Joins whose client has not spoken since (level.unheardJoins): a client's
+// first datagram from the address it joined from ends its join's short hold;
+// DropUnheardJoins, run with the heartbeat check, removes the clients still
+// unheard after it.
+void JoinHeard(const Incoming& in);
+void DropUnheardJoins(const std::function<void(const Value& computer)>& drop);
+
 // The roster handlers of stage 2 (5, 64 and 93 share one).
 void LobbyArrival(const Incoming& in, const net::from_client::ArrivedInLobby& m);
 void TeamScoreRequest(const Incoming& in, const net::from_client::TeamScoreRequest& m);

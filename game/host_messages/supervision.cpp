@@ -108,6 +108,9 @@ GAME_SCRIPT(Ping_In_Game) {
 }
 
 GAME_SCRIPT(Check_Heartbeats) {
+  // A client admitted but never heard from leaves after a short hold, in
+  // every frame; the others' silence is judged every chk_beats seconds.
+  host::DropUnheardJoins(Drop);
   if (!SecondsPassed(Self(v::chk_time), Self(v::chk_beats))) return {};
   Self(v::chk_time) = CurrentTime();
   Global(g::check_time) = Self(v::chk_time);

@@ -141,6 +141,8 @@ GAME_EVENT(obj_holding_area_Create_0) {
 GAME_EVENT(obj_holding_area_Step_0) {
   Self(v::networking_on) = 1;
   if (Ended()) return;
+  // Clips travel while the client waits here too.
+  TauntTransferStep();
   if (!IsSet(Self(v::got_setup)) || !IsSet(Self(v::got_client_list))) {
     if (!(Value(CurrentTime()) > Self(v::recheck_time) + Self(v::recheck_time_max))) return;
     Self(v::recheck_time) = CurrentTime();

@@ -562,10 +562,9 @@ GAME_EVENT(obj_lobby_Step_0) {
     host::SendDueRelays();
   }
   if (!IsSet(Self(v::kill))) {
-    // The clip transfer's pumps run here, in the lobby: without a caller
-    // nothing would ever ask for a chunk and no player's taunt would reach
-    // the others. The lobby is where every copy waits long enough for a
-    // clip to travel, and the match needs the clips before it starts.
+    // The clip transfer's pumps run here, in the holding area and in the
+    // match: without a caller nothing would ever ask for a chunk and no
+    // player's taunt would reach the others.
     TauntTransferStep();
     if (!Host()) {
       if (Whole(Global(g::connected)) && Whole(Global(g::recognised))) {

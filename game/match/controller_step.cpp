@@ -36,6 +36,9 @@ void PeriodicServices() {
   HTTP_Send_Avatar({});
   HTTP_Get_Avatars({});
   Check_Taunts_Client_Side({});
+  // A clip still on its way when the match began, or a late joiner's, goes
+  // on travelling during the match.
+  TauntTransferStep();
   if (IsSet(Self(v::iserver))) {
     Hole_Punch_Server_Side({});
     Server_Keep_Alive({});

@@ -56,6 +56,16 @@ struct PasswordPass {
   double at;
 };
 
+// A client the host admitted that has sent nothing since from the address
+// it joined from (host_messages/any_sender.cpp): its number, that address,
+// and when it was admitted.
+struct UnheardJoin {
+  double computer;
+  std::string ip;
+  double port;
+  double admittedMs;
+};
+
 // A reliable message to a client whose registry row is gone (a kick's 16,
 // net_core/reliable.cpp): the datagram as it was written, the address the
 // client had then, and how often and when it was sent.
@@ -65,6 +75,26 @@ struct DepartingMessage {
   std::vector<uint8_t> bytes;
   int32_t sent = 0;
   double lastSent = 0;
+};
+
+// A download of the peer clip transfer with several chunks asked for at once
+// (taunts/transfer_control.cpp): when each awaited chunk was last asked for
+// and how often, the chunks that arrived ahead of the one the file awaits
+// (with their last-chunk flags), the bytes in order so far, the round trip
+// measured from the answers, and the time until which a busy answer holds
+// the requests back.
+struct TauntWindow {
+  struct Asked {
+    double atMs;
+    int sends;
+  };
+  std::map<int32_t, Asked> asked;
+  std::map<int32_t, std::pair<bool, std::vector<uint8_t>>> early;
+  // The clip's bytes so far, in order; written to its file when whole.
+  std::vector<uint8_t> received;
+  double roundTripMs = 0;
+  double roundTripSpreadMs = 0;
+  double heldUntilMs = -1e300;
 };
 
 struct Level {
@@ -123,11 +153,22 @@ struct Level {
   std::deque<PasswordPass> passes;
   std::map<std::string, std::deque<double>> wrongGuesses;
   std::deque<double> wrongGuessesInAll;
+  // Admitted clients not heard from yet, oldest first: a join's source
+  // address can be forged, so its place is held only briefly until the
+  // client's next datagram comes from that address (any_sender.cpp).
+  std::deque<UnheardJoin> unheardJoins;
   // Reliable messages to clients whose rows are gone, sent by the map
   // controller's resend pump. They belong to the map room they were queued
   // in: the next map controller's reliable lists start without them
   // (Important_Init), as a client may come back from the same address.
   std::deque<DepartingMessage> departing;
+
+  // The peer clip transfer's downloads by (owner, slot index); an entry
+  // without one starts afresh (taunts/transfer_queue.cpp).
+  std::map<std::pair<double, int>, TauntWindow> tauntWindows;
+  // When this copy last looked for its own clips to load (taunts/
+  // transfer_control.cpp).
+  double ownClipsLookedForMs = -1e300;
 
   // ---- a client ----
 

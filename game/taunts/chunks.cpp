@@ -10,9 +10,12 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/resource_ids.h"
 #include "game/host_messages/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
@@ -145,77 +148,55 @@ void MarkRow(const Value& list, const Value& row) {
 Value QueueAt(g::Global list, int32_t e) { return Call(bi::ds_list_find_value, Global(list), e); }
 void QueueSet(g::Global list, int32_t e, const Value& value) { Call(bi::ds_list_replace, Global(list), e, value); }
 
-// Takes in one chunk for the queue entry that awaits it; true when it
-// completed the clip (and the owner's row, when listed, holds it now).
-// args: owner, slot, k, n, last, count (-1 unless chunk 0), message buffer,
-// bytes in the message.
-bool TakeChunk(const Args& args) {
-  const Value owner = args[0], slot = args[1], k = args[2], n = args[3], last = args[4], count = args[5];
-  const Value buffer = args[6];
-  if (!IsSlot(slot) || Value(Global(g::taunt_on)).IsUndefined()) return false;
-  const int32_t e = [&] {
-    const int32_t size = Call(bi::ds_list_size, Global(g::taunt_on)).Int();
-    for (int32_t i = 0; i < size; ++i) {
-      if (QueueAt(g::taunt_comp_name, i) == owner && QueueAt(g::taunt_on, i) == slot && QueueAt(g::taunt_chunk, i) == k)
-        return i;
-    }
-    return -1;
-  }();
-  if (e < 0) return false;
+// How one chunk fared when written to its download's file.
+enum class Written { kRefused, kAppended, kCompleted };
 
-  // The data must fit the chunk and what is left of the datagram; every
-  // chunk but the last is full.
-  const int32_t left = args[7].Int() - Call(bi::buffer_tell, buffer).Int();
-  const bool isLast = IsSet(last);
-  if (!(n >= 0 && n <= kChunkBytes) || n.Int() > left || (!isLast && n.Int() != kChunkBytes)) return false;
+// Appends chunk k (the one entry e awaits) to the download's bytes and
+// advances the entry. The bytes stay in memory until the last chunk: then
+// the clip file is named (the first free name), written whole with its date
+// file beside it, the entry is gone and the owner's row, when listed, holds
+// the clip. So a download that never ends leaves no file behind, and a clip
+// costs one write of its file rather than one per chunk. `count` is the
+// chunk count that chunk 0 announces, -1 for the others.
+Written WriteChunk(int32_t e, TauntWindow* w, const Value& owner, const Value& slot, const Value& k,
+                   std::span<const uint8_t> data, bool isLast, const Value& count) {
+  const Value n = static_cast<double>(data.size());
   const Value chunks = k == 0 ? count : QueueAt(g::taunt_chunks_max, e);
   if (k == 0 && !(chunks <= kMaxReceivedChunks)) {
     Taunt_Queue_Delete({e});
-    return false;
+    return Written::kRefused;
   }
-  if (!(chunks >= 0 && chunks <= kMaxChunks) || (k > 0 && !(k < chunks))) return false;
+  if (!(chunks >= 0 && chunks <= kMaxChunks) || (k > 0 && !(k < chunks))) return Written::kRefused;
   const int64_t grown = static_cast<int64_t>(kChunkBytes) * k.Int() + n.Int();
-  if (grown > static_cast<int64_t>(kChunkBytes) * chunks.Int() && !(k == 0 && n == 0)) return false;
-  if (grown > kMaxClipBytes) return false;
-
-  Value name;
-  if (k == 0) {
-    const Value base = NewReceivedBase(owner, slot);
-    if (base.IsUndefined()) return false;
-    name = base + ".tnt";
-  } else {
-    name = QueueAt(g::taunt_fn, e);
-  }
-  Value file = Call(bi::file_bin_open, name, 2);
-  if (!(file >= 0)) return false;
-  const Value s0 = Call(bi::file_bin_size, file);
+  if (grown > static_cast<int64_t>(kChunkBytes) * chunks.Int() && !(k == 0 && n == 0)) return Written::kRefused;
+  if (grown > kMaxClipBytes) return Written::kRefused;
   // A later chunk goes exactly at the end of what arrived before it.
-  if (s0 != Value(kChunkBytes * k.Int())) {
-    Call(bi::file_bin_close, file);
-    return false;
-  }
-  if (k == 0) {
-    QueueSet(g::taunt_chunks_max, e, count);
-    QueueSet(g::taunt_fn, e, name);
-    Taunt_Time_File_Create({Call(bi::string_copy, name, 1, Call(bi::string_length, name) - 4)});
-  }
-  std::span<const uint8_t> bytes = net::BufferBytes(buffer);
-  bytes = bytes.first(std::min(bytes.size(), static_cast<size_t>(std::max(0, args[7].Int()))));
-  net::WireReader data(bytes, static_cast<size_t>(Call(bi::buffer_tell, buffer).Int()));
-  for (int32_t j = 0; j < n.Int(); ++j) {
-    const Value byte = data.U8();
-    Call(bi::file_bin_seek, file, s0 + j);
-    Call(bi::file_bin_write_byte, file, byte);
-  }
-  Call(bi::file_bin_close, file);
-
-  QueueSet(g::taunt_time_last_packet, e, CurrentTime() - 2010);
-  QueueSet(g::taunt_time_number, e, QueueAt(g::taunt_time_number, e) + 1);
+  if (w->received.size() != static_cast<size_t>(kChunkBytes) * static_cast<size_t>(k.Int())) return Written::kRefused;
+  if (k == 0) QueueSet(g::taunt_chunks_max, e, count);
+  w->received.insert(w->received.end(), data.begin(), data.end());
   if (!isLast) {
     QueueSet(g::taunt_chunk, e, k + 1);
-    QueueSet(g::taunt_time_timeout, e, -1);
-    return false;
+    return Written::kAppended;
   }
+
+  const Value base = NewReceivedBase(owner, slot);
+  if (base.IsUndefined()) {
+    Taunt_Queue_Delete({e});
+    return Written::kRefused;
+  }
+  const Value name = base + ".tnt";
+  Value file = Call(bi::file_bin_open, name, 2);
+  if (!(file >= 0)) {
+    Taunt_Queue_Delete({e});
+    return Written::kRefused;
+  }
+  for (size_t j = 0; j < w->received.size(); ++j) {
+    Call(bi::file_bin_seek, file, static_cast<double>(j));
+    Call(bi::file_bin_write_byte, file, static_cast<double>(w->received[j]));
+  }
+  Call(bi::file_bin_close, file);
+  Taunt_Time_File_Create({base});
+  QueueSet(g::taunt_fn, e, name);
   Taunt_Queue_Delete({e});
   Call(bi::show_debug_message,
        "received taunt " + Call(bi::string, slot + 1) + " of client " + Call(bi::string, owner) + " as " + name);
@@ -228,7 +209,88 @@ bool TakeChunk(const Args& args) {
     Call(bi::ds_list_replace, Global(g::cl_taunt_fn)[s], row, name);
     Call(bi::ds_list_replace, Global(g::cl_taunt_loaded)[s], row, 1);
   }
-  return true;
+  return Written::kCompleted;
+}
+
+// An answer to chunk k arrived: the entry is alive, and when k was asked
+// for once only, the time since is a round trip (a repeated request's
+// answer could be to either).
+void NoteArrival(int32_t e, TauntWindow* w, int32_t k) {
+  const double now = CurrentTime();
+  QueueSet(g::taunt_time_last_packet, e, now);
+  QueueSet(g::taunt_time_timeout, e, -1);
+  QueueSet(g::taunt_time_number, e, QueueAt(g::taunt_time_number, e) + 1);
+  auto asked = w->asked.find(k);
+  if (asked == w->asked.end()) return;
+  if (asked->second.sends == 1) {
+    const double sample = now - asked->second.atMs;
+    if (w->roundTripMs <= 0) {
+      w->roundTripMs = sample;
+      w->roundTripSpreadMs = sample / 2;
+    } else {
+      w->roundTripSpreadMs = 0.75 * w->roundTripSpreadMs + 0.25 * std::abs(w->roundTripMs - sample);
+      w->roundTripMs = 0.875 * w->roundTripMs + 0.125 * sample;
+    }
+  }
+  w->asked.erase(asked);
+}
+
+// Takes in one chunk of a download; true when it completed the clip (and
+// the owner's row, when listed, holds it now). The chunk the file awaits is
+// written at once, with the chunks that arrived ahead of it and follow on;
+// a chunk ahead of it, within the download's window, waits in memory.
+// args: owner, slot, k, n, last, count (-1 unless chunk 0), message buffer,
+// bytes in the message.
+bool TakeChunk(const Args& args) {
+  const Value owner = args[0], slot = args[1], k = args[2], n = args[3], last = args[4], count = args[5];
+  const Value buffer = args[6];
+  if (!IsSlot(slot) || Value(Global(g::taunt_on)).IsUndefined()) return false;
+  const int32_t e = TauntQueueFind(owner, slot);
+  if (e < 0) return false;
+
+  // The data must fit the chunk and what is left of the datagram; every
+  // chunk but the last is full.
+  const int32_t left = args[7].Int() - Call(bi::buffer_tell, buffer).Int();
+  const bool isLast = IsSet(last);
+  if (!(n >= 0 && n <= kChunkBytes) || n.Int() > left || (!isLast && n.Int() != kChunkBytes)) return false;
+  if (!(k >= 0 && k <= kMaxChunks)) return false;
+  std::span<const uint8_t> bytes = net::BufferBytes(buffer);
+  bytes = bytes.first(std::min(bytes.size(), static_cast<size_t>(std::max(0, args[7].Int()))));
+  net::WireReader reader(bytes, static_cast<size_t>(Call(bi::buffer_tell, buffer).Int()));
+  std::vector<uint8_t> data(static_cast<size_t>(n.Int()));
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(reader.U8());
+  if (!reader.ok()) return false;
+
+  TauntWindow& w = TauntWindowOf(owner, slot);
+  const Value awaited = QueueAt(g::taunt_chunk, e);
+  const int32_t chunk = k.Int();
+  if (k != awaited) {
+    // Ahead of the awaited chunk: kept once chunk 0 has said how many there
+    // are, when it lies within the window and its last flag matches its
+    // place.
+    const Value chunks = QueueAt(g::taunt_chunks_max, e);
+    if (awaited > 0 && k > awaited && k < awaited + kTauntWindowChunks && k < chunks && isLast == (k == chunks - 1) &&
+        !w.early.contains(chunk)) {
+      w.early.emplace(chunk, std::make_pair(isLast, std::move(data)));
+      NoteArrival(e, &w, chunk);
+    }
+    return false;
+  }
+  Written written = WriteChunk(e, &w, owner, slot, k, data, isLast, count);
+  if (written == Written::kRefused) return false;
+  if (written == Written::kCompleted) return true;
+  NoteArrival(e, &w, chunk);
+  // The chunks that arrived ahead and follow on now go to the file too.
+  for (;;) {
+    const Value next = QueueAt(g::taunt_chunk, e);
+    auto held = w.early.find(next.Int());
+    if (held == w.early.end()) return false;
+    const std::pair<bool, std::vector<uint8_t>> chunkData = std::move(held->second);
+    w.early.erase(held);
+    written = WriteChunk(e, &w, owner, slot, next, chunkData.second, chunkData.first, -1);
+    if (written == Written::kCompleted) return true;
+    if (written == Written::kRefused) return false;
+  }
 }
 
 }  // namespace

@@ -54,4 +54,13 @@ void TauntTransferListsEnsure();
 // The download entry of (owner, slot), or -1.
 int32_t TauntQueueFind(const Value& owner, const Value& slot);
 
+struct TauntWindow;
+
+// A download asks for up to this many chunks at once, from the one its file
+// awaits; chunks that arrive ahead of it wait in memory until it comes.
+inline constexpr int32_t kTauntWindowChunks = 128;
+// What the download of (owner, slot) has asked for and kept
+// (net_core/level.h); made on first use.
+TauntWindow& TauntWindowOf(const Value& owner, const Value& slot);
+
 }  // namespace game

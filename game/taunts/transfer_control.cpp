@@ -5,9 +5,12 @@
 //
 // The transfer runs through the host: a client serves its own clips to the
 // host, the host serves the clips it holds to the clients that ask. The
-// lobby's Step runs TauntTransferStep, which loads this copy's own clips,
-// keeps the clients told which clips the host holds (host) and runs the pump
-// and the upload time-out.
+// Steps of the lobby, the holding area and the match run TauntTransferStep,
+// which loads this copy's own clips, keeps the clients told which clips the
+// host holds (host) and runs the pump and the upload time-out. A download
+// keeps a window of chunk requests in flight, so a clip crosses a slow link
+// in a few round trips per window rather than one per chunk.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -37,6 +40,8 @@ constexpr double kUploadIdleMs = 10000;
 constexpr double kUploadCheckGapMs = 2000;
 // How often the host tells every client which clips the others have.
 constexpr double kInformGapMs = 5000;
+// How often this copy looks for its own clips to load.
+constexpr double kOwnClipsGapMs = 1000;
 
 Value At(g::Global list, const Value& e) { return Call(bi::ds_list_find_value, Global(list), e); }
 void Put(g::Global list, const Value& e, const Value& value) { Call(bi::ds_list_replace, Global(list), e, value); }
@@ -222,6 +227,10 @@ GAME_SCRIPT(Taunt_Packet_Delay) {
   if (e < 0) return {};
   Put(g::taunt_time_last_packet, e, CurrentTime() + 2000);
   Put(g::taunt_time_timeout, e, 0);
+  // Nothing is asked for until the next request gap after the hold ends.
+  TauntWindow& w = TauntWindowOf(args[0], args[1]);
+  w.heldUntilMs = CurrentTime() + 2000 + kRequestGapMs;
+  w.asked.clear();
   return {};
 }
 
@@ -254,8 +263,55 @@ GAME_SCRIPT(Taunt_Uploads_Check_Timeout) {
 
 namespace {
 
+// A chunk asked for and not answered in this long is asked for again: the
+// measured round trip and four times its spread, within these bounds (the
+// first requests, before any answer, wait the longest).
+constexpr double kRetryLeastMs = 250;
+constexpr double kRetryFirstMs = 1000;
+
+double RetryGap(const TauntWindow& w) {
+  if (w.roundTripMs <= 0) return kRetryFirstMs;
+  return std::clamp(w.roundTripMs + 4 * w.roundTripSpreadMs, kRetryLeastMs, kRequestGapMs);
+}
+
+void AskForChunk(bool host, const Value& owner, const Value& slot, int32_t k) {
+  if (host) {
+    net::PlainToClient(owner, net::from_host::TauntChunkRequest{.slot = net::Whole(slot), .chunk = k});
+  } else {
+    net::PlainToHost(
+        net::from_client::TauntChunkRequest{.owner = net::Whole(owner), .slot = net::Whole(slot), .chunk = k});
+  }
+}
+
+// Asks for the chunks download i awaits that are due: until chunk 0 has
+// said how many there are, chunk 0 alone; then every chunk of the window
+// from the one the file awaits, save those that arrived ahead. The last
+// chunk is asked for only once it is the one awaited, so that the peer's
+// upload entry, which the last chunk ends, is not made again for a chunk
+// lost before it. `again` asks for every one, due or not.
+void AskForWindow(bool host, int32_t i, const Value& owner, const Value& slot, bool again) {
+  TauntWindow& w = TauntWindowOf(owner, slot);
+  const double now = CurrentTime();
+  if (now < w.heldUntilMs) return;
+  const int32_t awaited = At(g::taunt_chunk, i).Int();
+  const int32_t chunks = At(g::taunt_chunks_max, i).Int();
+  std::erase_if(w.asked, [&](const auto& a) { return a.first < awaited; });
+  const int32_t end = awaited == 0 ? 1 : std::min(awaited + kTauntWindowChunks, chunks - 1);
+  const double gap = RetryGap(w);
+  for (int32_t k = awaited; k < std::max(end, awaited + 1); ++k) {
+    if (w.early.contains(k)) continue;
+    auto asked = w.asked.find(k);
+    if (!again && asked != w.asked.end() && now - asked->second.atMs < gap) continue;
+    const int sends = asked == w.asked.end() ? 1 : asked->second.sends + 1;
+    w.asked[k] = {now, sends};
+    AskForChunk(host, owner, slot, k);
+  }
+}
+
 // The pump: for the first max_dls downloads, the speed text once a second
-// while chunks arrive, and a new request when the awaited chunk is overdue.
+// while chunks arrive, the requests of the download's window that are due,
+// and all of them again when nothing arrived for a request gap; a download
+// that stays silent for its requests' worth of gaps is dropped.
 void Pump(bool host) {
   TauntTransferListsEnsure();
   const int32_t maxDls = static_cast<int32_t>(NumberOr(Self(v::max_dls), 0));
@@ -268,28 +324,24 @@ void Pump(bool host) {
     }
     const Value now = CurrentTime();
     const double quiet = (now - At(g::taunt_time_last_packet, i)).Real();
+    bool again = false;
     if (quiet < kRequestGapMs) {
       const double window = (now - At(g::taunt_time_second, i)).Real();
-      if (window < 1000) continue;
-      Put(g::taunt_pps, i, SpeedText(At(g::taunt_time_number, i), window));
-      Put(g::taunt_time_number, i, 0);
-      Put(g::taunt_time_second, i, now);
-      continue;
-    }
-    if (At(g::taunt_time_timeout, i) > kMaxRequests) {
-      Taunt_Queue_Delete({i});
-      continue;
-    }
-    Put(g::taunt_time_timeout, i, At(g::taunt_time_timeout, i) + 1);
-    Put(g::taunt_time_last_packet, i, now);
-    if (!(slot < Global(g::taunts_allow))) continue;
-    const Value k = At(g::taunt_chunk, i);
-    if (host) {
-      net::PlainToClient(owner, net::from_host::TauntChunkRequest{.slot = net::Whole(slot), .chunk = net::Whole(k)});
+      if (window >= 1000) {
+        Put(g::taunt_pps, i, SpeedText(At(g::taunt_time_number, i), window));
+        Put(g::taunt_time_number, i, 0);
+        Put(g::taunt_time_second, i, now);
+      }
     } else {
-      net::PlainToHost(net::from_client::TauntChunkRequest{
-          .owner = net::Whole(owner), .slot = net::Whole(slot), .chunk = net::Whole(k)});
+      if (At(g::taunt_time_timeout, i) > kMaxRequests) {
+        Taunt_Queue_Delete({i});
+        continue;
+      }
+      Put(g::taunt_time_timeout, i, At(g::taunt_time_timeout, i) + 1);
+      Put(g::taunt_time_last_packet, i, now);
+      again = true;
     }
+    if (slot < Global(g::taunts_allow)) AskForWindow(host, i, owner, slot, again);
   }
 }
 
@@ -315,10 +367,11 @@ GAME_SCRIPT(Server_Taunt_Check_And_Inform) {
   return {};
 }
 
-// One frame of the transfer, run by the lobby's Step. This copy's own
-// clips are loaded and marked playable; the host fetches the clips its
-// clients announced and keeps every client told what it holds; both sides
-// run their pump and drop stalled uploads.
+// One frame of the transfer, run wherever a copy waits for clips: the
+// lobby, a joining client's holding area and the match. This copy's own
+// clips are loaded (looked for once a second) and marked playable; the host
+// fetches the clips its clients announced and keeps every client told what
+// it holds; both sides run their pump and drop stalled uploads.
 void TauntTransferStep() {
   const bool host = IsSet(Global(g::iamserver));
   // The host's slots in use follow its set-up (a client hears them with it).
@@ -328,7 +381,10 @@ void TauntTransferStep() {
   if (!(NumberOr(Global(g::taunts_allow), 0) > 0)) return;
   TauntTransferListsEnsure();
   if (!Self(v::max_dls).Get().IsNumber()) Self(v::max_dls) = Global(g::max_subsequent_downloads);
-  Taunts_Load_If_Exists({});
+  if (CurrentTime() - level.ownClipsLookedForMs >= kOwnClipsGapMs) {
+    level.ownClipsLookedForMs = CurrentTime();
+    Taunts_Load_If_Exists({});
+  }
   const Value me = Global(g::computer_name);
   const Value mine = Call(bi::ds_list_find_index, Global(g::cl_comp_name), me);
   for (int slot = 0; slot < kTauntSlots && mine >= 0; ++slot) {

@@ -1,5 +1,6 @@
 // The download queue of the peer clip transfer: ten lists of equal length,
 // one entry per (owner, slot) wanted, with the chunk awaited next.
+#include "game/net_core/level.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 
@@ -19,6 +20,7 @@ bool IsList(const Value& list) { return list.IsNumber() && IsSet(Call(bi::ds_exi
 }  // namespace
 
 void TauntTransferListsCreate() {
+  level.tauntWindows.clear();
   for (g::Global list : kQueueLists) Global(list) = Call(bi::ds_list_create);
   for (g::Global list : kTauntUploadLists) Global(list) = Call(bi::ds_list_create);
   for (int slot = 0; slot < kTauntSlots; ++slot) Global(g::cl_has_your_taunt).Set(slot, Call(bi::ds_list_create));
@@ -40,6 +42,10 @@ int32_t TauntQueueFind(const Value& owner, const Value& slot) {
   return -1;
 }
 
+TauntWindow& TauntWindowOf(const Value& owner, const Value& slot) {
+  return level.tauntWindows[{owner.Real(), slot.Int()}];
+}
+
 // (owner, slot index): queues the clip unless it is loaded or queued already.
 GAME_SCRIPT(Taunt_Queue_For_Download) {
   const Value owner = args[0];
@@ -50,6 +56,8 @@ GAME_SCRIPT(Taunt_Queue_For_Download) {
   if (row >= 0 && Call(bi::ds_list_find_value, Global(g::cl_taunt_buf)[slot.Int()], row) > -1) return {};
   if (TauntQueueFind(owner, slot) >= 0) return {};
   if (Call(bi::ds_list_size, Global(g::taunt_on)) >= kMaxQueued) return {};
+  // A new download starts with nothing asked for and nothing kept.
+  level.tauntWindows.erase({owner.Real(), slot.Int()});
   const Value now = CurrentTime();
   const Value values[] = {owner, slot, 0, 0, 0, 0, now, 0, "0 B/s", ""};
   for (size_t i = 0; i < std::size(kQueueLists); ++i) Call(bi::ds_list_add, Global(kQueueLists[i]), values[i]);
@@ -59,11 +67,15 @@ GAME_SCRIPT(Taunt_Queue_For_Download) {
 // (entry): removes the entry from every queue list.
 GAME_SCRIPT(Taunt_Queue_Delete) {
   if (Value(Global(g::taunt_on)).IsUndefined()) return {};
+  const Value owner = Call(bi::ds_list_find_value, Global(g::taunt_comp_name), args[0]);
+  const Value slot = Call(bi::ds_list_find_value, Global(g::taunt_on), args[0]);
+  if (owner.IsNumber() && slot.IsNumber()) level.tauntWindows.erase({owner.Real(), slot.Int()});
   for (g::Global list : kQueueLists) Call(bi::ds_list_delete, Global(list), args[0]);
   return {};
 }
 
 GAME_SCRIPT(Taunt_Queue_Clear) {
+  level.tauntWindows.clear();
   if (Value(Global(g::taunt_on)).IsUndefined()) return {};
   for (g::Global list : kQueueLists) Call(bi::ds_list_clear, Global(list));
   return {};

@@ -1313,6 +1313,42 @@ TEST_F(Join, ARepeatedJoinIsAnsweredWithTheSameNumber) {
   EXPECT_EQ(Column(g::cl_comp_name).size(), rows + 1);
 }
 
+// A join's source can be forged: its place is held for a short time only
+// until the client's next datagram comes from the address it joined from,
+// and one address holds few such places at once.
+TEST_F(Join, UnheardJoinsHoldTheirPlacesBrieflyAndFewPerAddress) {
+  As(controller, [] {
+    Self(v::game_players) = 2;  // up to 8 players; the host, A and B are in
+    Self(v::chk_beats) = 50;
+    Self(v::chk_time) = static_cast<double>(ClockMs());
+  });
+  const size_t rows = Column(g::cl_comp_name).size();
+  auto forged = [&](int i) {
+    Deliver(Msg(30000 + i, 119).Str("f").U32(5).U8(0).Str("1.0").Str("").bytes, static_cast<uint16_t>(40000 + i),
+            "127.0.0.3");
+  };
+  for (int i = 0; i < 6; ++i) forged(i);
+  EXPECT_EQ(Column(g::cl_comp_name).size(), rows + 4) << "four places for one address, the rest unanswered";
+
+  UdpSink real(0, 0x7F000002u);
+  Deliver(Request("1.0", "").bytes, real.port(), "127.0.0.2");
+  auto accept = NextOfType(real, 66);
+  ASSERT_TRUE(accept.has_value()) << "another address still gets in";
+  const uint16_t assigned = U16At(*accept, 7);
+  Deliver(Msg(assigned, 18).bytes, real.port(), "127.0.0.2");  // its first heartbeat
+
+  auto check = [&] { As(controller, [] { Check_Heartbeats({}); }); };
+  ClockMs() += 15000;
+  check();
+  EXPECT_EQ(Column(g::cl_comp_name).size(), rows + 5) << "held for the whole short hold";
+  ClockMs() += 1;
+  check();
+  std::vector<Value> expected = {kHost, kA, kB, static_cast<double>(assigned)};
+  EXPECT_EQ(Column(g::cl_comp_name), expected) << "the unheard joins left; the client that spoke stays";
+  forged(6);
+  EXPECT_EQ(Column(g::cl_comp_name).size(), rows + 2) << "the freed places take joins again";
+}
+
 TEST_F(Join, ProbesAreAnsweredWithTheServerInformation) {
   UdpSink browser, named;
   // The named port is neither the sender's nor a game port: no answer, so

@@ -1,6 +1,9 @@
 // The peer clip transfer: chunk messages as they go out, and a clip rebuilt
 // from its chunks, with malformed and out-of-range chunks changing nothing.
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "game/taunts/scripts.h"
@@ -57,6 +60,8 @@ class TauntTransfer : public GameTest {
       Global(g::taunts_allow) = 3;
       Global(g::last_packet_number) = 0;
       Global(g::packet_max_number) = 60000;
+      // The shared buffer the messages to the host are written in.
+      Global(g::buffer) = Call(bi::buffer_create, 256, 1, 1);
     });
   }
   // Registers `bytes` as the clip of computer `owner`'s slot.
@@ -175,11 +180,12 @@ std::vector<uint8_t> ChunkMessage(const std::string& clip, int slot, int k) {
                             0xA1,
                             110,
                             static_cast<uint8_t>(slot),
-                            static_cast<uint8_t>(k),
-                            0,
+                            static_cast<uint8_t>(k & 0xFF),
+                            static_cast<uint8_t>(k >> 8),
                             static_cast<uint8_t>(n),
                             static_cast<uint8_t>(last ? 1 : 0)};
-  if (k == 0) m.insert(m.end(), {static_cast<uint8_t>((size + 31) / 32), 0});
+  const int count = (size + 31) / 32;
+  if (k == 0) m.insert(m.end(), {static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)});
   m.insert(m.end(), clip.begin() + start, clip.begin() + start + n);
   return m;
 }
@@ -261,6 +267,98 @@ TEST_F(TauntTransfer, MalformedChunksChangeNothing) {
   Run(Taunt_Queue_For_Download, {52001, 2});
   Receive(52001, one);  // chunk 0 of 32 bytes claiming a count of 1 but not last
   EXPECT_FALSE(Exists("52001_taunt_3.tnt"));
+}
+
+// The chunk numbers of the 109s this copy sent (to the host, for
+// `owner`'s clip), in order; the record is cleared.
+std::vector<int> ChunkRequests(double owner) {
+  std::vector<int> chunks;
+  for (const Sent& s : SentDatagrams()) {
+    const std::vector<uint8_t>& b = s.bytes;
+    if (b.size() == 8 && b[2] == 109 && b[3] + 256 * b[4] == owner) chunks.push_back(b[6] + 256 * b[7]);
+  }
+  SentDatagrams().clear();
+  return chunks;
+}
+
+// Once chunk 0 has said how many there are, the window's chunks are all
+// asked for at once, the last one only when it is the one awaited; a chunk
+// that comes ahead of the awaited one waits and is written in its place.
+TEST_F(TauntTransfer, SeveralChunksTravelAtOnceAndOnesAheadWaitTheirTurn) {
+  const std::string clip = Clip(100);
+  As(self, [] { Self(v::max_dls) = 2; });
+  ClockMs() = 50000;
+  Run(Taunt_Queue_For_Download, {52001, 1});
+  auto pump = [&] { As(self, [] { Client_Handle_Taunt_Packets({}); }); };
+  pump();
+  EXPECT_EQ(ChunkRequests(52001), (std::vector<int>{0})) << "the count is not known before chunk 0";
+  Receive(52001, ChunkMessage(clip, 1, 0));
+  pump();
+  EXPECT_EQ(ChunkRequests(52001), (std::vector<int>{1, 2})) << "all but the last at once";
+  Receive(52001, ChunkMessage(clip, 1, 2));  // ahead of chunk 1: kept
+  pump();
+  EXPECT_EQ(ChunkRequests(52001), (std::vector<int>{})) << "chunk 1 is not due again yet";
+  Receive(52001, ChunkMessage(clip, 1, 1));
+  EXPECT_FALSE(Exists("52001_taunt_2.tnt")) << "the file is written when the clip is whole";
+  pump();
+  EXPECT_EQ(ChunkRequests(52001), (std::vector<int>{3}));
+  Receive(52001, ChunkMessage(clip, 1, 3));
+  EXPECT_EQ(ReadSaveFile(folder, "52001_taunt_2.tnt"), clip);
+  EXPECT_EQ(QueueSize(), 0u);
+}
+
+// A busy answer holds every request of the download back until the request
+// gap after the hold: 4000 ms.
+TEST_F(TauntTransfer, ABusyAnswerHoldsTheWholeWindowBack) {
+  const std::string clip = Clip(200);
+  As(self, [] { Self(v::max_dls) = 2; });
+  ClockMs() = 50000;
+  Run(Taunt_Queue_For_Download, {52001, 1});
+  As(self, [] { Client_Handle_Taunt_Packets({}); });
+  Receive(52001, ChunkMessage(clip, 1, 0));
+  ChunkRequests(52001);
+  Run(Taunt_Packet_Delay, {52001, 1});
+  for (int step = 0; step < 40; ++step) {
+    ClockMs() += 99;
+    As(self, [] { Client_Handle_Taunt_Packets({}); });
+  }
+  EXPECT_EQ(ChunkRequests(52001), (std::vector<int>{})) << "3960 ms after the busy answer";
+  ClockMs() += 40;
+  As(self, [] { Client_Handle_Taunt_Packets({}); });
+  EXPECT_EQ(ChunkRequests(52001), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// The largest clip the game takes, over a link of 80 +- 40 ms each way that
+// loses 3% of the datagrams each way, with the pump run every 16 ms of a
+// driven clock: it arrives whole well within the match's first minute, and
+// the requests lost or answered late cost few requests more than chunks.
+TEST_F(TauntTransfer, TheLargestClipCrossesASlowLossyLinkInSeconds) {
+  const std::string clip = Clip(131072);
+  const int chunks = 4096;
+  As(self, [] { Self(v::max_dls) = 2; });
+  std::mt19937 random(78);
+  std::uniform_real_distribution<double> latency(40, 120);
+  std::uniform_real_distribution<double> chance(0, 1);
+  const int64_t start = 100000;
+  ClockMs() = start;
+  Run(Taunt_Queue_For_Download, {52001, 0});
+  std::multimap<int64_t, int> answers;  // arrival time -> chunk
+  size_t requests = 0;
+  while (QueueSize() > 0 && ClockMs() - start < 60000) {
+    ClockMs() += 16;
+    for (auto due = answers.begin(); due != answers.end() && due->first <= ClockMs(); due = answers.erase(due))
+      Receive(52001, ChunkMessage(clip, 0, due->second));
+    As(self, [] { Client_Handle_Taunt_Packets({}); });
+    for (int k : ChunkRequests(52001)) {
+      ++requests;
+      if (chance(random) < 0.03 || chance(random) < 0.03) continue;  // the request or its answer lost
+      answers.emplace(ClockMs() + static_cast<int64_t>(latency(random) + latency(random)), k);
+    }
+  }
+  EXPECT_EQ(QueueSize(), 0u);
+  EXPECT_LT(ClockMs() - start, 30000) << "one hop of the two a clip makes";
+  EXPECT_TRUE(ReadSaveFile(folder, "52001_taunt_1.tnt") == clip) << "the received file differs from the clip";
+  EXPECT_LT(requests, chunks * 13 / 10);
 }
 
 TEST_F(TauntTransfer, HostServingItsOwnClipMarksTheRequesterInsteadOfTelling) {

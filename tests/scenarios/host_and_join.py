@@ -15,10 +15,11 @@ match      B and C join a Free For All (3 minutes, from the host's remembered
            folder, reaches A and C byte for byte and both play it. The match
            ends alike on every copy (the same score rows, the kill counted)
            and the next map of the rotation starts.
-lossy      the same match (without the taunt) while the namespace's loopback
-           loses 5% of the game's datagrams and doubles 1%, each way: it
-           still completes alike, every reliable message arrives and no
-           copy is kicked or times out.
+lossy      the same match while the namespace's loopback loses 5% of the
+           game's datagrams and doubles 1%, each way, with B's taunt as
+           long as the game takes one: it still completes alike, the taunt
+           reaches A and C byte for byte, every reliable message arrives
+           and no copy is kicked or times out.
 
 usage: host_and_join.py <velmorant> <package> <input_script> [pair|match|lossy]
 """
@@ -41,8 +42,10 @@ FREE_FOR_ALL = h.setup([(h.ICEBOX, 1), (h.EGYPT, 1)])
 TAUNT_MATCH = FREE_FOR_ALL + "taunts=1\ntaunt_num=0\n"
 
 # B's recorded taunt: slot 1's clip (raw signed 16-bit samples, a last chunk
-# shorter than the others) and its title in player_info.ini.
-TAUNT_CLIP = bytes((i * 37 + (i >> 8) * 11) & 0xFF for i in range(3202))
+# shorter than the others) and its title in player_info.ini. On the lossy
+# link it is as long as a clip may be (4096 chunks of 32 bytes).
+CLIP_SIZE = 131072 if mode == "lossy" else 3202
+TAUNT_CLIP = bytes((i * 37 + (i >> 8) * 11) & 0xFF for i in range(CLIP_SIZE))
 TAUNT_SAVES = {"taunt1.tnt": TAUNT_CLIP, "player_info.ini": b"[taunts]\ntaunt1=scenario taunt\n"}
 # The taunt menu opens at the crosshair while the taunt control (the space
 # bar) is held; letting go over the first row plays that taunt.
@@ -103,9 +106,8 @@ def no_losses(copies):
 
 
 def match():
-    saves = TAUNT_SAVES if mode == "match" else None
-    host = run.copy("A", {"last_lobby.ini": TAUNT_MATCH if mode == "match" else FREE_FOR_ALL})
-    shooter, victim = run.copy("B", saves), run.copy("C")
+    host = run.copy("A", {"last_lobby.ini": TAUNT_MATCH})
+    shooter, victim = run.copy("B", TAUNT_SAVES), run.copy("C")
     everyone = [host, shooter, victim]
     if not h.start_match(run, host, [shooter, victim], FREE_FOR_ALL):
         return
@@ -125,8 +127,7 @@ def match():
         run.check(step, victim.wait_for(r"^replayed the shot of client %s weapon %s$" % (b, weapon), 30),
                   "C did not replay B's shot")
         h.death_scene(run, "the death scene", kill[2], kill[1], everyone)
-    if mode == "match":
-        taunt(host, shooter, victim)
+    taunt(host, shooter, victim)
 
     step = "the match to its end"
     ends = h.match_ends(run, step, everyone)
@@ -147,6 +148,6 @@ SUCCESS = {
     "match": "three copies: B's shots made by A and replayed by C killed C's player, whose death scene every copy "
              "showed; B's taunt reached A and C and played there; the match ended alike, the next map started",
     "lossy": "three copies on a lossy loopback: the kill, the match's end and the next map alike on every copy, "
-             "every reliable message arrived, nobody kicked or timed out",
+             "B's longest taunt reached A and C whole, every reliable message arrived, nobody kicked or timed out",
 }
 run.finish(pair if mode == "pair" else match, SUCCESS[mode])
