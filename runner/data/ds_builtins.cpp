@@ -249,10 +249,10 @@ template <class Kind>
 void GridSet(Handle<Kind> g, int32_t x, int32_t y, const RValue& v) {
   if (RValue* cell = CellOf(g, x, y)) RValue_Copy(cell, &v);
 }
+// The result is the value also when the cell is outside the grid and nothing
+// was stored.
 RValue GridSetPre(Grid g, int32_t x, int32_t y, const RValue& v) {
-  RValue* cell = CellOf(g, x, y);
-  if (!cell) return MakeUndefined();
-  RValue_Copy(cell, &v);
+  if (RValue* cell = CellOf(g, x, y)) RValue_Copy(cell, &v);
   return CopyOf(&v);
 }
 RValue GridSetPost(Grid g, int32_t x, int32_t y, const RValue& v) {

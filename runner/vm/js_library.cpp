@@ -2,6 +2,7 @@
 // Object, Function, Array, String, Number, Boolean, Math, error and JSON
 // objects.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1686,7 +1687,8 @@ void InitLibrary(VXObjectBase* global) {
   RValue_Free(&cls);
 
   Define(global, "undefined", MakeUndefined(), 0);
-  Define(global, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
+  // NaN with every mantissa bit set, the pattern its bytes keep in buffers.
+  Define(global, "NaN", MakeReal(std::bit_cast<double>(0x7FFFFFFFFFFFFFFFull)), 0);
   Define(global, "Infinity", MakeReal(std::numeric_limits<double>::infinity()), 0);
   Method(global, "isNaN", GlobalIsNaN, 0);
   Method(global, "isFinite", GlobalIsFinite, 0);

@@ -168,6 +168,16 @@ TEST_F(DsBuiltins, GridCheckedAndReleaseModes) {
             "Grid 0, index out of bounds writing [-1,0] - size is [3,2]\n");
   EXPECT_EQ(got.Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
 
+  // Outside the grid set_pre still answers the value and set_post has no old
+  // cell to give; neither stores anything.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(Real("ds_grid_set_pre", {R(g), R(0), R(2), R(5)}), 5.0);
+  EXPECT_EQ(Call("ds_grid_set_post", {R(g), R(0), R(2), R(6)}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Grid 0, index out of bounds writing [0,2] - size is [3,2]\n"
+            "Grid 0, index out of bounds writing [0,2] - size is [3,2]\n");
+  EXPECT_EQ(Real("ds_grid_get_sum", {R(g), R(0), R(0), R(2), R(1)}), 0.0);
+
   ::testing::internal::CaptureStdout();
   RValue* cell = DsGridGetCell(0, -1, 0);  // the native read falls back to cell (0, 0)
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Grid 0, index out of bounds reading [-1,0] - size is [3,2]\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -377,6 +378,19 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
   }
   EXPECT_EQ(Text(OwnProperty(e, "name")), "TypeError");
   Script_FreeAll();
+}
+
+// The global NaN is the all-ones-mantissa pattern, not the C library's quiet
+// NaN: its bytes reach buffers and files as they are.
+TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
+  using namespace js;
+  const RValue* nan = OwnProperty(global, "NaN");
+  ASSERT_NE(nan, nullptr);
+  ASSERT_EQ(nan->Kind(), KIND_REAL);
+  EXPECT_EQ(std::bit_cast<uint64_t>(nan->real), 0x7FFFFFFFFFFFFFFFull);
+  const RValue* infinity = OwnProperty(global, "Infinity");
+  ASSERT_NE(infinity, nullptr);
+  EXPECT_EQ(std::bit_cast<uint64_t>(infinity->real), 0x7FF0000000000000ull);
 }
 
 // A runner built-in reached by name reads the fixed arguments its entry
