@@ -155,14 +155,17 @@ bool AudioGroup_Load(const uint8_t* body, uint32_t length, const uint8_t* base, 
   e.groups.clear();
   const ByteReader package(base, baseLength);
   for (uint32_t i = 0; i < count; ++i) {
+    // A record offset of 0 is an empty slot: no group has that id.
+    const uint32_t offset = table.U32();
+    if (offset == 0) {
+      e.groups.push_back(nullptr);
+      continue;
+    }
     auto g = std::make_unique<AudioGroup>();
     g->id = static_cast<int32_t>(i);
-    const uint32_t offset = table.U32();
-    if (offset != 0) {
-      ByteReader record = package.At(offset);
-      const uint32_t nameOffset = record.U32();
-      if (!record.Failed()) package.TextAt(nameOffset, &g->name);
-    }
+    ByteReader record = package.At(offset);
+    const uint32_t nameOffset = record.U32();
+    if (!record.Failed()) package.TextAt(nameOffset, &g->name);
     e.groups.push_back(std::move(g));
   }
   return true;
@@ -172,6 +175,7 @@ void AudioGroup_AssignSounds() {
   AudioEngine& e = E();
   if (e.groups.empty()) return;
   for (auto& g : e.groups) {
+    if (!g) continue;
     g->soundCount = 0;
     g->sounds.clear();
   }
@@ -184,7 +188,8 @@ void AudioGroup_AssignSounds() {
   e.assets.ForEach([&](int32_t, AudioSound& s) {
     if (AudioGroup* g = groupOf(s)) g->sounds.push_back(&s);
   });
-  for (auto& g : e.groups) g->listed = static_cast<int32_t>(g->sounds.size());
+  for (auto& g : e.groups)
+    if (g) g->listed = static_cast<int32_t>(g->sounds.size());
 }
 
 void Audio_Prepare() {

@@ -25,9 +25,14 @@ void LoadEngine(const package::Game& game) {
   if (!game.audioGroups.empty()) {
     g_Console.debug->Output("AudioGroup_Load()\n");
     for (size_t i = 0; i < game.audioGroups.size(); ++i) {
+      // An empty slot of the group chunk stays empty: no group has that id.
+      if (!game.audioGroups[i]) {
+        e.groups.push_back(nullptr);
+        continue;
+      }
       auto g = std::make_unique<AudioGroup>();
       g->id = static_cast<int32_t>(i);
-      if (game.audioGroups[i]) g->name = game.audioGroups[i]->name;
+      g->name = game.audioGroups[i]->name;
       e.groups.push_back(std::move(g));
     }
   }

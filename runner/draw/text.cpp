@@ -71,13 +71,16 @@ void SplitWrapped(TextLines* lines, int32_t width, CFontKW* font) {
         cut = stop;
       }
     }
+    // The cut moves back over the spaces before it; the next line starts
+    // right after where it ends, so the spaces it moved over (the one it
+    // was first put on included) lead the next line.
     const bool atEnd = u[cut] == 0;
     size_t e = cut;
     while (e > s && u[e - 1] == 32) --e;
     u[e] = 0;
     if (e > s) lines->starts.push_back(s);
     if (atEnd) break;
-    s = cut + 1;
+    s = e + 1;
   }
 }
 

@@ -256,6 +256,8 @@ int32_t vxSocket::Send(const void* bytes, int32_t length) {
   return pn::Send(handle, bytes, static_cast<size_t>(std::max(length, 0)));
 }
 
+// A closed socket keeps the invalid handle, never 0: descriptor 0 is a real
+// open file here, and a handle of 0 would be taken for a live socket.
 void vxSocket::Close() {
   if (handle == pn::kInvalidHandle) return;
   pn::Close(handle);

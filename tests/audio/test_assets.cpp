@@ -253,3 +253,29 @@ TEST_F(GroupTest, MalformedGroupFilesAreRefused) {
 }
 
 }  // namespace
+
+// A group record offset of 0 in the chunk is an empty slot: no group has
+// that id, so its sounds are never listed or loaded and it has no name.
+TEST_F(GroupTest, AnEmptyGroupSlotIsNoGroup) {
+  Start(sounds, AudioDeviceMode::Default, {"audiogroup_default", "music"});
+  std::vector<uint8_t> image(8, 0);
+  const uint32_t name = static_cast<uint32_t>(image.size());
+  for (char c : std::string("music")) image.push_back(static_cast<uint8_t>(c));
+  image.push_back(0);
+  const uint32_t record = static_cast<uint32_t>(image.size());
+  PutU32(image, name);
+  const size_t body = image.size();
+  for (uint32_t v : {3u, record, 0u, record}) PutU32(image, v);
+  ASSERT_TRUE(AudioGroup_Load(image.data() + body, 16, image.data(), image.size()));
+  AudioGroup_AssignSounds();
+  WriteGroupFile({{}, SineWav(8000, 0.1, 440, 0.5), {}, {}});
+
+  EXPECT_EQ(AudioGroup_GetName(1), "<undefined>");
+  EXPECT_EQ(AudioGroup_GetName(2), "music");
+  EXPECT_FALSE(AudioGroup_IsLoaded(1));
+  EXPECT_DOUBLE_EQ(AudioGroup_LoadProgress(1), 0.0);
+  EXPECT_FALSE(AudioGroup_LoadGroup(1));
+  EXPECT_FALSE(AudioGroup_Unload(1));
+  Audio_Tick();
+  EXPECT_FALSE(AudioGroup_IsLoaded(1));
+}

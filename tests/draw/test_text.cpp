@@ -87,7 +87,10 @@ TEST_F(TextTest, SplitsLinesAtHashesBreaksAndWidths) {
       {"aaaaaaaaaaaa", 50, {"aaaaa", "aaaaa", "aa"}},
       {"aaaa", 5, {}},
       {" aaaa", 5, {}},
-      {"ab  cd", 30, {"ab", "cd"}},
+      // The spaces a cut moves back over start the next line.
+      {"ab  cd", 30, {"ab", " cd"}},
+      {"aaaa   bbbb", 50, {"aaaa", "  bbbb"}},
+      {"aa  bbb", 50, {"aa", " bbb"}},
       {" ab cd", 40, {" ab", "cd"}},
       {" aaaaaa", 50, {"aaaaa", "a"}},
       {"  aaaaaa", 50, {"aaaaa", "a"}},
