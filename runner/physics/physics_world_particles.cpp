@@ -141,10 +141,12 @@ void CPhysicsWorld::SetParticleGroupShapePolygon() {
 }
 
 void CPhysicsWorld::AddGroupShapePoint(double x, double y) {
-  if (!pendingShape_ || pendingShape_->GetType() != b2Shape::e_polygon || pendingPolygon_.size() >= 8) return;
-  // Only a polygon started by SetParticleGroupShapePolygon collects points; a box's
-  // polygon already has its four.
-  if (static_cast<b2PolygonShape*>(pendingShape_.get())->m_count != 0 && pendingPolygon_.empty()) return;
+  if (!pendingShape_ || pendingShape_->GetType() != b2Shape::e_polygon) return;
+  // A box is a polygon of four vertices already: a point added to it extends
+  // that vertex list.
+  const auto* polygon = static_cast<const b2PolygonShape*>(pendingShape_.get());
+  if (pendingPolygon_.empty()) pendingPolygon_.assign(polygon->m_vertices, polygon->m_vertices + polygon->m_count);
+  if (pendingPolygon_.size() >= 8) return;
   pendingPolygon_.push_back(Metres(x, y, scale));
 }
 
