@@ -142,10 +142,12 @@ void CPhysicsWorld::SetParticleGroupShapePolygon() {
 }
 
 void CPhysicsWorld::AddGroupShapePoint(double x, double y) {
-  if (!pendingShape_ || pendingShape_->GetType() != b2Shape::e_polygon || pendingPolygon_.size() >= 8) return;
-  // Only a polygon started by SetParticleGroupShapePolygon collects points; a box's
-  // polygon already has its four.
-  if (static_cast<b2PolygonShape*>(pendingShape_.get())->m_count != 0 && pendingPolygon_.empty()) return;
+  if (!pendingShape_ || pendingShape_->GetType() != b2Shape::e_polygon) return;
+  // A box is a polygon of four vertices already: a point added to it extends
+  // that vertex list.
+  const auto* polygon = static_cast<const b2PolygonShape*>(pendingShape_.get());
+  if (pendingPolygon_.empty()) pendingPolygon_.assign(polygon->m_vertices, polygon->m_vertices + polygon->m_count);
+  if (pendingPolygon_.size() >= 8) return;
   pendingPolygon_.push_back(Metres(x, y, scale));
 }
 
@@ -171,6 +173,8 @@ int32_t CPhysicsWorld::EndParticleGroup() {
 void CPhysicsWorld::JoinParticleGroups(int32_t a, int32_t b) {
   PhysicsParticleGroup* ga = Group(a);
   PhysicsParticleGroup* gb = Group(b);
+  // Joining a slot into itself would release the group and free its slot,
+  // leaving its particles in no group: nothing happens instead.
   if (!ga || !gb || ga == gb) return;
   particles_->JoinGroups(ga, gb);
   particles_->ReleaseGroup(groups_.Take(b));
@@ -246,6 +250,9 @@ void CPhysicsWorld::DrawParticleQuads(uint32_t typeMask, int32_t category, const
     return (flags[i] == 0 || (flags[i] & typeMask) != 0) && (category == 0 || user[i] == category);
   };
   std::vector<VertexColourTex> vertices;
+  // A frame with no target width or height is drawn one pixel wide or high.
+  // The sprite's own page entry is left as it is: the particles draw the
+  // same, and the sprite's other drawing is not changed by drawing particles.
   const float tw = frame.targetWidth == 0 ? 1 : frame.targetWidth;
   const float th = frame.targetHeight == 0 ? 1 : frame.targetHeight;
   const float tu0 = frame.x * frame.texelWidth, tv0 = frame.y * frame.texelHeight;

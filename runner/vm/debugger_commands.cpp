@@ -45,6 +45,10 @@ void ReadStatus(DebugReader& in, DebugWriter& out) {
   Debug_TakeCapturedText(out);
   g_Profiler.SetEnabled(flags & 1);
   Pacing_SetSleepEnabled(!(flags & 2));
+  // The profile of the frames since the last status, with the new flags.
+  std::vector<uint8_t> report;
+  g_Profiler.WriteReport(report);
+  out.Raw(report.data(), report.size());
 }
 
 // ---- command 7 ----

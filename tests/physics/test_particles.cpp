@@ -192,6 +192,27 @@ TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
   EXPECT_EQ(Call("physics_particle_group_get_mass", {7}), 0);
 }
 
+// A box is a polygon of four vertices: a point added to it widens it to the
+// hull of the five, and the shape stays pending for the next group.
+TEST_F(PhysicsParticleTest, PointsAddedToABoxExtendItsPolygon) {
+  World()->Particles().SetRadius(0.1f);
+  const double box = BoxGroup(0, 0, 10, 10);
+  const int32_t boxCount = World()->Group(int32_t(box))->Count();
+  ASSERT_GT(boxCount, 0);
+  Call("physics_particle_group_add_point", {40, 0});
+  const double wide = Call("physics_particle_group_end", {});
+  const PhysicsParticleGroup* g = World()->Group(int32_t(wide));
+  ASSERT_NE(g, nullptr);
+  EXPECT_GT(g->Count(), boxCount);
+  float right = 0;
+  for (int32_t i = g->First(); i < g->First() + g->Count(); ++i)
+    right = std::max(right, World()->Particles().Positions()[size_t(i)].x * 10);
+  EXPECT_GT(right, 30);  // pixels: reaches towards the added vertex at 40
+  // A box rebuilt replaces the widened polygon.
+  Call("physics_particle_group_box", {10, 10});
+  EXPECT_EQ(World()->Group(int32_t(Call("physics_particle_group_end", {})))->Count(), boxCount);
+}
+
 TEST_F(PhysicsParticleTest, JoinKeepsGroupRangesContiguous) {
   World()->Particles().SetRadius(0.2f);
   const int32_t a = int32_t(BoxGroup(0, 0, 6, 6));

@@ -370,6 +370,31 @@ TEST_F(DebuggerCommands, ArrayPagesOnlyForArraysTheDebuggerWasShown) {
   EXPECT_EQ(r.Remaining(), 0u);
 }
 
+// The status record ends with the profiler's report (a single 0 while
+// nothing was profiled), and the next sub-command of a batch follows it.
+TEST_F(DebuggerCommands, StatusEndsWithTheProfilerReport) {
+  g_Profiler.Free();
+  Req req(19);
+  req.S32(2);
+  req.S32(1).U32(9).S32(0);
+  req.S32(7).U32(0);
+  std::vector<uint8_t> reply = Process(req);
+  DebugReader r = ReplyReader(reply, 19);
+  ASSERT_EQ(r.U32(), 2u);
+  EXPECT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.U32(), 0u);  // running
+  EXPECT_EQ(r.U32(), 9u);  // echo
+  r.S32();                 // average frame rate
+  r.U32();                 // memory in use
+  EXPECT_EQ(r.U64(), 0u);
+  r.String();             // console text
+  EXPECT_EQ(r.S32(), 0);  // profiler report: no frame recorded
+  EXPECT_EQ(r.U32(), 7u);
+  EXPECT_EQ(r.U32(), 0u);  // no instances asked
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(r.Remaining(), 0u);
+}
+
 TEST_F(DebuggerCommands, BatchAnswersKnownCommandsAndEchoesOthersAlone) {
   ConsoleLines console;
   int32_t q = MakeQueue({4});
