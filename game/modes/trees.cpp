@@ -2,7 +2,7 @@
 // player of its own team, carried tilted by its carrier, dropped where he
 // dies, and captured by carrying it home to one's own tree standing there.
 // Takes, returns, drops and captures are the host's decisions.
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
@@ -65,7 +65,7 @@ void CaptureTest(const Value& carrier) {
   Update_Wins_From_Comp_Name({who});
   net::PlainToAll(
       net::from_host::PlayerWins{.computer = net::Whole(who), .wins = net::Whole(Get_Wins_From_Comp_Name({who}))});
-  Update_Team_Score_From_Team({colour <= 0.5 ? 1 : 0});
+  combat::match_hooks.updateTeamScore({colour <= 0.5 ? 1 : 0});
   net::ReliableToAll(net::from_host::TreeScored{.player = net::Whole(who), .team = net::Flag(colour)});
   Set_Tree_Scored_From_Comp_Name({who, colour});
   TreeLog(colour, "captured", who);

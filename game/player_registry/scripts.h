@@ -87,6 +87,10 @@
   SCRIPT(explode_script2)                       \
   SCRIPT(explode_script3)                       \
   SCRIPT(File_Get_Extension)                    \
+  SCRIPT(Text_Get_Lists)                        \
+  SCRIPT(Text_Get_Lists_Local)                  \
+  SCRIPT(Text_Get_Lists_Local_Destroy)          \
+  SCRIPT(Text_Get_Lists_Strip)                  \
   SCRIPT(Random_Computer_Number)                \
   SCRIPT(Random_Alphanumeric)                   \
   SCRIPT(Make_Server_Safe)                      \

@@ -6,8 +6,8 @@
 // called by name and do nothing until their owner's script is in the table.
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"
 #include "game/common/lists.h"
@@ -64,7 +64,7 @@ struct HitRules {
 void Damage(const Value& shooter, const HitRules& rules) {
   const Value life = Self(v::col_inst_life);
   const bool ownShot = rules.own_shot_spared && !IsSet(Self(v::suicide_allow)) && shooter == Self(v::col_id);
-  const bool friendly = IsSet(Get_Hit_Team_Friendly({shooter, Self(v::col_id)})) &&
+  const bool friendly = IsSet(combat::match_hooks.hitIsFriendly({shooter, Self(v::col_id)})) &&
                         std::trunc(rules.friendly_option) >= 1;
   if (ownShot || friendly) {
     Self(v::p_health) = life;
