@@ -5,6 +5,7 @@
 #include "game/explosions/hooks.h"
 #include "game/host_messages/hooks.h"
 #include "game/hud/console.h"
+#include "game/modes/props.h"
 #include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/player/hooks.h"
@@ -49,6 +50,8 @@ void StartGame() {
   net::SetNoticeSink(&hud::ConsoleNotice);
   // A registry made or unmade starts the session's level afresh.
   registry::SetSessionHook(&ResetLevel);
+  // A team change hands back a carried tree.
+  registry::team_changed.Install(HOOKED(props::ReturnTreeOfCarrier));
   InstallMatchHooks();
   // An explosion pushes the beach ball; a shot makes its projectile; the
   // host plays the taunt it relays.

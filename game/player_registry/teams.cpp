@@ -1,6 +1,7 @@
 // The registry's team setter: the team is stored in the player's row and on
-// the player's instance. (What it also does for a player carrying a tree in
-// the tree game type waits for the game modes.)
+// the player's instance, and the game types hear of the change (a tree
+// carrier hands the tree back, game/modes/trees.cpp).
+#include "game/player_registry/registry.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -11,9 +12,11 @@ GAME_SCRIPT(Set_Team_From_Comp_Name) {
   if (!(row > -1)) return {};
   Call(bi::ds_list_replace, Global(g::cl_team), row, team);
   Self(v::c_pos_inst) = Get_Instance_From_Comp_Name({computer});
-  if (Self(v::c_pos_inst) > 0) {
-    if (CInstance* player = InstanceOf(Self(v::c_pos_inst))) Of(player, v::team) = team;
-  }
+  if (!(Self(v::c_pos_inst) > 0)) return {};
+  CInstance* player = InstanceOf(Self(v::c_pos_inst));
+  if (!player) return {};
+  Of(player, v::team) = team;
+  registry::team_changed(Self(v::c_pos_inst));
   return {};
 }
 
