@@ -23,7 +23,6 @@ ScriptLink g_scripts[] = {GAME_SCRIPT_TABLE(GAME_SCRIPT_ENTRY_, GAME_EVENT_ENTRY
 void InstallMatchHooks() {
   using namespace game;
   combat::MatchHooks& m = combat::match_hooks;
-  m.hitIsFriendly.Install(HOOKED(Get_Hit_Team_Friendly));
   m.otherGameScoresFromDeath.Install(HOOKED(Handle_Other_Game_Scores_From_Death));
   m.teamScoresFromDeath.Install(HOOKED(Handle_Team_Scores_From_Death));
   m.countKill.Install(HOOKED(Set_Kills_From_Comp_Name));

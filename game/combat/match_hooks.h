@@ -1,10 +1,11 @@
 // The match's rules and phases (game/match) that the folders below the match
-// run: a hit's friendly-fire test and what a death scores (explosions,
-// weapons), the game types' texts, resets and team scores (modes), the
-// phases and set-up checks a client's handlers apply (client_messages) and
-// the score board's restart (hud). The match installs its scripts here at
-// the game's start-up (StartGame in game/descriptor.cpp); each hook runs its
-// script with the caller's self and other and the same arguments.
+// run: what a death scores (explosions, weapons), the game types' texts,
+// resets and team scores (modes), the phases and set-up checks a client's
+// handlers apply (client_messages) and the score board's restart (hud); they
+// are kept here, below the lowest of those folders. The match installs its
+// scripts at the game's start-up (StartGame in game/descriptor.cpp); each
+// hook runs its script with the caller's self and other and the same
+// arguments.
 #pragma once
 
 #include "game/common/hook.h"
@@ -12,8 +13,7 @@
 namespace game::combat {
 
 struct MatchHooks {
-  // Scores: (shooter, victim) for the three rules of a hit or a death.
-  ScriptHook hitIsFriendly{"the match's friendly-fire test of a hit"};
+  // Scores: (shooter, victim) for the two rules of a death.
   ScriptHook otherGameScoresFromDeath{"the game type's scores of a death"};
   ScriptHook teamScoresFromDeath{"the team scores of a death"};
   ScriptHook countKill{"the kill count of a player's computer number"};

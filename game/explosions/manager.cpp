@@ -112,7 +112,7 @@ void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
   });
   Self(v::will_kill) = 0;
   const bool harmless = (rules.own_harmless && blast.shooter == victimId) ||
-                        (IsSet(combat::match_hooks.hitIsFriendly({blast.shooter, victimId})) && rules.spare_team);
+                        (IsSet(Get_Hit_Team_Friendly({blast.shooter, victimId})) && rules.spare_team);
   Value health = life;
   if (!harmless) {
     if (life > 0) {

@@ -78,6 +78,7 @@
   SCRIPT(real2)                                 \
   SCRIPT(Make_Positive)                         \
   SCRIPT(Set_Team_From_Comp_Name)               \
+  SCRIPT(Get_Hit_Team_Friendly)                 \
   SCRIPT(Break_Decimal)                         \
   SCRIPT(Combine_For_Decimal)                   \
   SCRIPT(Get_Time_Format_String)                \

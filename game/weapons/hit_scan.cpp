@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "game/collision/scripts.h"
-#include "game/combat/match_hooks.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"
 #include "game/common/resources.h"
@@ -121,7 +120,7 @@ void CutAtNearestTile() {
 // a player already at 0; the bolt kills one that is not dead yet.
 void Damage(const Value& victim, Shot shot) {
   const Value life = Self(v::col_inst_life);
-  if (IsSet(combat::match_hooks.hitIsFriendly({Self(v::who_fired), Self(v::col_id)})) &&
+  if (IsSet(Get_Hit_Team_Friendly({Self(v::who_fired), Self(v::col_id)})) &&
       std::trunc(Self(v::friend_fire).Real()) > 0) {
     Self(v::p_health) = shot == Shot::kGun ? Target(victim, v::life).Get() : life;
   } else if (!(life.Real() > kTolerance) && shot == Shot::kGun) {

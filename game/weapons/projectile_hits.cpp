@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "game/collision/scripts.h"
-#include "game/combat/match_hooks.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"
 #include "game/common/lists.h"
@@ -64,7 +63,7 @@ struct HitRules {
 void Damage(const Value& shooter, const HitRules& rules) {
   const Value life = Self(v::col_inst_life);
   const bool ownShot = rules.own_shot_spared && !IsSet(Self(v::suicide_allow)) && shooter == Self(v::col_id);
-  const bool friendly = IsSet(combat::match_hooks.hitIsFriendly({shooter, Self(v::col_id)})) &&
+  const bool friendly = IsSet(Get_Hit_Team_Friendly({shooter, Self(v::col_id)})) &&
                         std::trunc(rules.friendly_option) >= 1;
   if (ownShot || friendly) {
     Self(v::p_health) = life;
