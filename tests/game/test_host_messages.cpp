@@ -328,7 +328,10 @@ TEST_F(HostTest, ChangingTeamWhileCarryingATreeReturnsItOnTheHostOnly) {
 
   From(a, Msg(kA, 78).U8(0).U8(3));  // team 0, reliable id 3
   EXPECT_EQ(Column(g::cl_team)[1], Value(0));
-  As(controller, [] { Important_Message_Resend({}); });  // the queued reliable messages go out
+  As(controller, [] {
+    Self(v::position_buff) = Call(bi::buffer_create, 64, 1, 1);  // the controller's resend buffer
+    Important_Message_Resend({});
+  });
   for (UdpSink* s : {&a, &b}) {
     auto got = NextOfType(*s, 74);
     ASSERT_TRUE(got.has_value());
