@@ -2,8 +2,8 @@
 // ball's state to take over (123), a goal (124), the ball game under way for
 // a client that arrives (126), the kick-off after a goal (125) and a save to
 // announce (127).
-#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
 #include "game/modes/scripts.h"
@@ -44,7 +44,7 @@ void BallGoal(const Incoming&, const net::from_host::Goal& m) {
 // The kick-off after a goal: every player back at a respawn point.
 void BallKickOff(const Incoming&) {
   RuleLog("kick-off");
-  Reset_Players_And_Respawn_Goal({});
+  combat::match_hooks.respawnAfterGoal({});
 }
 
 // (the host's ball game in progress): a game under way starts this copy's

@@ -3,7 +3,7 @@
 // The dispatch confirms every one of them before its handler runs.
 #include <vector>
 
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/common/rule_log.h"
 #include "game/client_messages/client.h"
@@ -176,7 +176,7 @@ void TreeReturned(const Incoming&, const net::from_host::TreeReturned& m) {
 
 // (scorer, captured tree's team): the other team gains the point.
 void TreeScored(const Incoming&, const net::from_host::TreeScored& m) {
-  Update_Team_Score_From_Team({m.team == 0 ? 1 : 0});
+  combat::match_hooks.updateTeamScore({m.team == 0 ? 1 : 0});
   Set_Tree_Scored_From_Comp_Name({m.player, m.team});
   TreeLog(m.team, "captured", m.player);
   Reset_Trees({});

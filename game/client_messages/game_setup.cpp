@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
@@ -89,7 +89,7 @@ void SetupAnnounced(const Incoming& in) {
     Self(v::host_left) = 1;
     return;
   }
-  if (!IsSet(Map_Check_Installed({s.mapName}))) {
+  if (!IsSet(combat::match_hooks.mapInstalled({s.mapName}))) {
     MapMissing(s.mapName, true);
     Target(obj::obj_lobby, v::map_unavailable) = 1;
     Target(obj::obj_lobby, v::map_unavailable_string) = s.mapName;
@@ -106,14 +106,14 @@ void SetupForThisClient(const Incoming& in) {
   if (!ReadSetup(in, &s)) return;
   SetTauntsAllowed(s.taunts, s.tauntCount);
   const bool lobby = InstanceExists(obj::obj_lobby);
-  if (!IsSet(Type_Check_Installed({s.typeName}))) {
+  if (!IsSet(combat::match_hooks.typeInstalled({s.typeName}))) {
     net::PlainToHost(net::from_client::LeftMissingGameType{});
     Console_Add_Text({"Server error. You don't have the game type " + s.typeName});
     Self(v::type_unavailable) = 1;
     Self(v::type_unavailable_string) = s.typeName;
     return;
   }
-  if (!IsSet(Map_Check_Installed({s.mapName}))) {
+  if (!IsSet(combat::match_hooks.mapInstalled({s.mapName}))) {
     MapMissing(s.mapName, false);
     if (lobby) {
       Target(obj::obj_lobby, v::map_unavailable) = 1;
@@ -170,7 +170,7 @@ Value SetupMapName(int32_t index) {
 void MapStart(const Incoming&, const net::from_host::MatchInfo& m) {
   const int32_t index = m.map;
   const bool known = index >= 0 && index <= kLastMap && m.gameType >= 1 && m.gameType <= game_type::kLast &&
-                     SetupMapName(index) == m.mapName && IsSet(Map_Check_Installed({m.mapName}));
+                     SetupMapName(index) == m.mapName && IsSet(combat::match_hooks.mapInstalled({m.mapName}));
   if (!known) {
     const Value name = net::CleanLine(m.mapName, net::kOptionNameMax);
     net::PlainToHost(net::from_client::LeftMissingMap{});

@@ -2,8 +2,8 @@
 // play (47), hits on players (49) and explosion hits a victim survives (145).
 // Every entry is read whole; one naming an unknown player or a weapon the
 // game does not have is skipped, and the next entry is still applied.
-#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
+#include "game/combat/match_hooks.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
@@ -57,7 +57,7 @@ void CountDeath(const Value& victim, const Value& killer, const Value& weapon) {
   Set_Death_From_Comp_Name({victim});
   KillLog(killer, victim, weapon);
   if (killer != victim) {
-    Set_Kills_From_Comp_Name({killer});
+    combat::match_hooks.countKill({killer});
     const Value me = Global(g::computer_name);
     if (killer == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victim}), victim});
     if (victim == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({killer}), killer});

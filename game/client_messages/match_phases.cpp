@@ -2,8 +2,8 @@
 // match, the catch-up of a client that arrives while a phase runs, the
 // not-enough-players notice, every player's match clock, the winning team
 // and the waiting count; and the Team Death Match scores with the lead text.
-#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/lists.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
@@ -38,14 +38,14 @@ void InitWarmup(const Incoming&, const net::from_host::InitWarmup& m) {
   Self(v::wtime) = m.warmup;
   Value seconds;
   if (!OptionValue(setup_row::kWarmup, m.warmup, &seconds)) return DropBadOption("a warm-up", m.warmup);
-  Init_Warmup({seconds});
+  combat::match_hooks.startWarmup({seconds});
 }
 
 void InitGameplay(const Incoming&, const net::from_host::InitGameplay& m) {
   Self(v::gtime) = m.minutes;
   Value minutes;
   if (!OptionValue(setup_row::kMatchLength, m.minutes, &minutes)) return DropBadOption("a match start", m.minutes);
-  Init_Gameplay({minutes});
+  combat::match_hooks.startPlay({minutes});
 }
 
 // The host's final team scores are stored before the end begins, so the
@@ -56,7 +56,7 @@ void InitEndPlay(const Incoming&, const net::from_host::InitEndplay& m) {
   Self(v::ep_reason) = m.reason;
   Set_Team_Score_From_Team({0, m.greenScore});
   Set_Team_Score_From_Team({1, m.redScore});
-  End_Gameplay({m.reason});
+  combat::match_hooks.endPlay({m.reason});
 }
 
 void GameInProgress(const Incoming&, const net::from_host::GameInProgress& m) {
@@ -78,7 +78,7 @@ void GameInProgress(const Incoming&, const net::from_host::GameInProgress& m) {
 
 void NoPlayers(const Incoming&, const net::from_host::NoPlayers& m) {
   Self(v::gtype) = m.gameType;
-  Set_Not_Enough_Active_Players({m.gameType});
+  combat::match_hooks.notEnoughPlayers({m.gameType});
 }
 
 // A player's time in the match: while play runs, the moment its clock read
@@ -106,7 +106,7 @@ void TeamDmScores(const Incoming&, const net::from_host::TeamDmScores& m) {
   Self(v::tm_perp) = m.scoringTeam;
   Set_Team_Score_From_Team({0, m.green});
   Set_Team_Score_From_Team({1, m.red});
-  Show_Possible_Team_Leads_Message({m.scoringTeam});
+  combat::match_hooks.showTeamLeads({m.scoringTeam});
 }
 
 }  // namespace game::client

@@ -1,12 +1,15 @@
 // The running script's self and other, variable access, the built-in call
 // bridge and the runner routines game code calls directly.
+#include <string>
 #include <vector>
 
 #include "game/common/game.h"
+#include "game/common/hook.h"
 #include "runner/core/function_table.h"
 #include "runner/core/random.h"
 #include "runner/core/variables.h"
 #include "runner/core/with.h"
+#include "runner/shell/error_report.h"
 #include "runner/world/commands.h"
 #include "runner/world/instance.h"
 
@@ -26,6 +29,14 @@ const Value& Undefined() {
 }
 
 }  // namespace
+
+// ---- hooks ----
+
+void detail::HookNotInstalled(const char* role) {
+  const std::string text = std::string("The game ran a hook nothing installed: ") + role +
+                           " (the game's start-up installs every hook of a lower folder)";
+  Error_Show(text.c_str(), true);
+}
 
 // ---- arguments ----
 

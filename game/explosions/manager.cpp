@@ -10,13 +10,14 @@
 // ragdoll apart.
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
 #include "game/death/scripts.h"
+#include "game/explosions/hooks.h"
 #include "game/explosions/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
@@ -141,17 +142,17 @@ void HitVictim(const Blast& blast, const Rules& rules, const Value& victim) {
     Throw_Player({angle, throwStrength, victim});
   }
   if (kills) {
-    CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {blast.shooter, victimId});
+    CallOtherScript(combat::match_hooks.otherGameScoresFromDeath, {blast.shooter, victimId});
     Set_Death_From_Comp_Name({victimId});
     KillLog(blast.shooter, victimId, blast.weapon);
     if (blast.shooter != victimId) {
-      Set_Kills_From_Comp_Name({blast.shooter});
+      combat::match_hooks.countKill({blast.shooter});
       const Value& me = rules.me;
       if (blast.shooter == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victimId}), victimId});
       if (victimId == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({blast.shooter}), blast.shooter});
     }
     if (InstanceExists(victim)) Player_Death({victim, killArr, 0, 0, blast.weapon, angle, deathId});
-    CallOtherScript(OTHER_SCRIPT(Handle_Team_Scores_From_Death), {blast.shooter, victimId});
+    CallOtherScript(combat::match_hooks.teamScoresFromDeath, {blast.shooter, victimId});
   }
   if (InstanceExists(victim)) Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
 }
@@ -183,7 +184,7 @@ void HostEffects(const Blast& blast) {
       ballY = Builtin(bv::y);
       read = true;
     });
-    CallOtherScript(OTHER_SCRIPT(Collision_Check_Explosion_With_Beachball),
+    CallOtherScript(explosions::push_ball,
                     {blast.x, blast.y, Angle_Of_Line({blast.x, blast.y, ballX, ballY}), blast.weapon, blast.shooter});
   }
   SetField(v::ex_first_run, blast.row, 1);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/common/upper_scripts.h"
+#include "game/host_messages/hooks.h"
 #include "game/mines/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
@@ -387,7 +387,7 @@ void PlayTaunt(const Incoming& in, const from_client::PlayTaunt& m) {
   // The slot is one of the three (checked by the dispatch's reader).
   if (!level.tauntPlays.Allow(in.sender.Text(), CurrentTime())) return;
   net::ReliableToAll(from_host::PlayTaunt{.computer = Whole(in.sender), .slot = Whole(m.slot)});
-  Taunt_Play({m.slot, in.sender});
+  host::play_taunt({m.slot, in.sender});
 }
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }

@@ -13,10 +13,6 @@
   /* connected clients */                                \
   SCRIPT(Check_Is_Connected_Client)                      \
   SCRIPT(Server_Check_Casts)                             \
-  /* ban list */                                         \
-  SCRIPT(Ban_Check)                                      \
-  SCRIPT(Ban_Clean)                                      \
-  SCRIPT(Ban_Add)                                        \
   /* supervision of the clients */                       \
   SCRIPT(Send_Pings_To_All_Setup)                        \
   SCRIPT(Send_Pings_To_All_Kill)                         \

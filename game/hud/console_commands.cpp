@@ -3,7 +3,6 @@
 // id change and forced-start request, and chat for everything else.
 #include <functional>
 
-#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/console.h"

@@ -35,7 +35,7 @@ GAME_SCRIPT(Console_Add_Text) {
   const std::string text = args[0].Text();
   With(obj::obj_console, [&] {
     Value row = Self(v::line_on)[Self(v::line).Int()];
-    for (const hud::CodedPiece& piece : hud::SplitColourCodes(text)) ListAdd(row, piece.text);
+    for (const text::CodedPiece& piece : text::SplitColourCodes(text)) ListAdd(row, piece.text);
     AdvanceRow({v::line_on});
   });
   return {};
@@ -51,9 +51,9 @@ GAME_SCRIPT(Lobby_Chat_Add_Text) {
   With(obj::obj_lobby, [&] {
     int32_t line = Self(v::line).Int();
     Value row = Self(v::line_on)[line], colours = Self(v::col)[line];
-    for (const hud::CodedPiece& piece : hud::SplitColourCodes(text)) {
+    for (const text::CodedPiece& piece : text::SplitColourCodes(text)) {
       ListAdd(row, piece.text);
-      ListAdd(colours, piece.digit < 0 ? Value(Self(v::default_col)) : hud::CodeColour(piece.digit));
+      ListAdd(colours, piece.digit < 0 ? Value(Self(v::default_col)) : text::CodeColour(piece.digit));
       plain += piece.text;
     }
     AdvanceRow({v::line_on, v::col});

@@ -1,6 +1,6 @@
 // Composing the game's lines about players (kills, chat, notices) and sending
 // each to the on-screen rows, the lobby chat and the console.
-#include "game/hud/colour_codes.h"
+#include "game/player_registry/colour_codes.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -64,7 +64,7 @@ GAME_SCRIPT(Message_Player_Message) {
   // it here, without its colour codes, as the lobby's rows are logged.
   if (!InstanceExists(obj::obj_lobby)) {
     std::string plain;
-    for (const hud::CodedPiece& piece : hud::SplitColourCodes(screen.Text())) plain += piece.text;
+    for (const text::CodedPiece& piece : text::SplitColourCodes(screen.Text())) plain += piece.text;
     Call(bi::show_debug_message, Value("match chat: " + plain));
   }
   return {};

@@ -14,6 +14,14 @@ Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<V
   return script(Args(static_cast<int>(argv.size()), argv.data()));
 }
 
+Value CallOtherScript(const ScriptHook& hook, std::vector<Value> values) {
+  Value result;
+  if (game_process.otherScriptHook && game_process.otherScriptHook(hook.name(), values, &result)) return result;
+  std::vector<RValue*> argv;
+  for (Value& v : values) argv.push_back(v.Raw());
+  return hook(Args(static_cast<int>(argv.size()), argv.data()));
+}
+
 bool RecordedSend(const char* sender, std::vector<Value> leading, net::Msg type, const net::WireWriter& fields) {
   if (!game_process.otherScriptHook || !fields.ok()) return false;
   std::vector<Value> args{net::Id(type)};

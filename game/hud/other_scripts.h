@@ -1,9 +1,11 @@
-// Calls of scripts of other folders that the HUD and the weapons' hit tests
-// make (the ban list, the toolkit's text field, the ammunition grant, the
-// effects), and the HUD's messages through the network core's senders. Each
-// is a direct call, so a script that does not exist is a link error; the call
-// goes through here only so that tests of these folders can record it in
-// place of the other folder's work.
+// Calls of scripts of other folders that the HUD, the explosions and the
+// weapons' hit tests make (the ban list, the toolkit's text field, the
+// ammunition grant, the effects, and through their hooks the match's score
+// rules and restart and the beach ball's push), and the HUD's messages
+// through the network core's senders. Each is a direct call or a hook's, so a
+// script that does not exist is a link error; the call goes through here only
+// so that tests of these folders can record it in place of the other
+// folder's work.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "game/common/game.h"
+#include "game/common/hook.h"
 #include "game/net_core/level.h"
 #include "game/net_core/send.h"
 
@@ -20,6 +23,9 @@
 namespace game::hud {
 
 Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<Value> args);
+// A hook of a lower folder (game/common/hook.h), recorded under the name of
+// the script installed in it.
+Value CallOtherScript(const ScriptHook& hook, std::vector<Value> args);
 
 // Tests put a recorder here: it sees every call first and, when it returns
 // true, the call goes no further.

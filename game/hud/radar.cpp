@@ -7,6 +7,7 @@
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
@@ -14,6 +14,7 @@
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game {
 
@@ -305,7 +306,7 @@ GAME_EVENT(obj_score_board_Step_0) {
         !InstanceExists(obj::obj_main_menu)) {
       Call(bi::mouse_clear, kMouseLeft);
       Self(v::force_server_start) = 0;
-      hud::CallOtherScript(OTHER_SCRIPT(Init_Restart), {});
+      hud::CallOtherScript(combat::match_hooks.restart, {});
       InstanceDestroy();
     }
     return;

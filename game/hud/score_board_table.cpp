@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
@@ -15,6 +15,7 @@
 #include "game/hud/score_board.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game {
 
@@ -158,7 +159,7 @@ GAME_EVENT(obj_score_board_new_Step_0) {
     if (IsSet(Global(g::iamserver))) {
       if (Pressed() && !InstanceExists(obj::obj_main_menu)) {
         Call(bi::mouse_clear, kMouseLeft);
-        hud::CallOtherScript(OTHER_SCRIPT(Init_Restart), {});
+        hud::CallOtherScript(combat::match_hooks.restart, {});
         InstanceDestroy();
       }
       Self(v::respond_text) = "Press LEFT MOUSE BUTTON to RESTART!";

@@ -61,7 +61,7 @@ void AddSecondTableRow(const std::string& text) {
   Value texts = ListGet(Self(v::line_on), line), colours = ListGet(Self(v::col), line);
   Value widths = ListGet(Self(v::widths), line);
   Call(bi::draw_set_font, Self(v::default_font));
-  for (const hud::CodedPiece& piece : hud::SplitColourCodes(text)) {
+  for (const text::CodedPiece& piece : text::SplitColourCodes(text)) {
     ListAdd(texts, piece.text);
     ListAdd(colours, SecondTableColour(piece.digit));
     ListAdd(widths, Call(bi::string_width, piece.text));

@@ -6,33 +6,27 @@
 
 // SCRIPT(<name>) is ksc_Script_<name>; EVENT(<object>_<event>_<number>) is
 // ksc_Object_<object>_<event>_<number>.
-#define HUD_SCRIPTS(SCRIPT)            \
-  SCRIPT(Text_Get_Lists)               \
-  SCRIPT(Text_Get_Lists_Local)         \
-  SCRIPT(Text_Get_Lists_Local_Destroy) \
-  SCRIPT(Text_Get_Lists_Strip)         \
-  SCRIPT(draw_text_outline)            \
-  SCRIPT(draw_text_outline_grad)       \
-  SCRIPT(Paragraph_Construct)          \
-  SCRIPT(Paragraph_Construct_Array)    \
-  SCRIPT(Console_Add_Text)             \
-  SCRIPT(Lobby_Chat_Add_Text)          \
-  SCRIPT(Console_Add_Text_old)         \
-  SCRIPT(Add_Screen_Text)              \
-  SCRIPT(Convert_To_Coloured_List)     \
-  SCRIPT(Add_Info_Text)                \
-  SCRIPT(Add_Info_Text_Frag)           \
-  SCRIPT(Add_Info_Text_Death)          \
-  SCRIPT(Add_Info_Text_Team)           \
-  SCRIPT(Add_Info_Text_Name)           \
-  SCRIPT(Add_Info_Text_In_Map)         \
-  SCRIPT(Add_Info_Text_Colour)         \
-  SCRIPT(Message_Player_Killed)        \
-  SCRIPT(Message_Player_Goal)          \
-  SCRIPT(Message_Player_Message)       \
-  SCRIPT(Message_Data_Message)         \
-  SCRIPT(Message_Data_Message_Text)    \
-  SCRIPT(Powerup_Text)                 \
+#define HUD_SCRIPTS(SCRIPT)         \
+  SCRIPT(Paragraph_Construct)       \
+  SCRIPT(Paragraph_Construct_Array) \
+  SCRIPT(Console_Add_Text)          \
+  SCRIPT(Lobby_Chat_Add_Text)       \
+  SCRIPT(Console_Add_Text_old)      \
+  SCRIPT(Add_Screen_Text)           \
+  SCRIPT(Convert_To_Coloured_List)  \
+  SCRIPT(Add_Info_Text)             \
+  SCRIPT(Add_Info_Text_Frag)        \
+  SCRIPT(Add_Info_Text_Death)       \
+  SCRIPT(Add_Info_Text_Team)        \
+  SCRIPT(Add_Info_Text_Name)        \
+  SCRIPT(Add_Info_Text_In_Map)      \
+  SCRIPT(Add_Info_Text_Colour)      \
+  SCRIPT(Message_Player_Killed)     \
+  SCRIPT(Message_Player_Goal)       \
+  SCRIPT(Message_Player_Message)    \
+  SCRIPT(Message_Data_Message)      \
+  SCRIPT(Message_Data_Message_Text) \
+  SCRIPT(Powerup_Text)              \
   SCRIPT(Message_Player_Kicked)
 #define HUD_EVENTS(EVENT)                 \
   EVENT(obj_audio_commentary_Create_0)    \

@@ -15,7 +15,7 @@
 #include "game/common/setup_rows.h"
 #include "game/net_core/send.h"
 #include "game/host_messages/scripts.h"
-#include "game/hud/colour_codes.h"
+#include "game/player_registry/colour_codes.h"
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
@@ -249,7 +249,7 @@ void ScoreBoard() {
 Value DefaultTextColour() {
   const Value code = Global(g::col_norm);
   const std::string text = code.IsString() ? code.Text() : "";
-  if (text.size() == 2 && text[0] == '^' && text[1] >= '0' && text[1] <= '9') return hud::CodeColour(text[1] - '0');
+  if (text.size() == 2 && text[0] == '^' && text[1] >= '0' && text[1] <= '9') return text::CodeColour(text[1] - '0');
   return kWhite;
 }
 

@@ -10,6 +10,8 @@
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
+#include "game/player_registry/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game {
 namespace {

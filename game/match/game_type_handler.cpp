@@ -19,6 +19,7 @@
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/player_registry/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game {
 namespace {

@@ -1,7 +1,7 @@
 // The score rules of a match: a kill's commentary and the kill limit, the
-// team points of Team Death Match and the rounds of the turkey game, the lead
-// announcements and whether a hit is friendly fire. The rows they count on
-// are the player registry's (game/player_registry/score_rows.cpp).
+// team points of Team Death Match and the rounds of the turkey game, and the
+// lead announcements. The rows they count on are the player registry's
+// (game/player_registry/score_rows.cpp).
 #include "game/modes/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/game_types.h"
@@ -132,17 +132,5 @@ GAME_SCRIPT(Get_Player_Comp_Holding_Turkey) {
   Value victim = Target(obj::obj_game_type_handler, v::victim);
   CInstance* holder = victim > -1 ? InstanceOf(victim) : nullptr;
   return holder ? Of(holder, v::my_id).Get() : Value(-1);
-}
-
-GAME_SCRIPT(Get_Hit_Team_Friendly) {
-  const Value &shooter = args[0], &hit = args[1];
-  if (!InstanceExists(obj::obj_init_level) || !IsSet(Target(obj::obj_init_level, v::game_friendly)) || shooter == hit) {
-    return 0;
-  }
-  Value type = GameType();
-  if (!game_type::IsTeam(type)) return 0;
-  Value shooterTeam = Get_Team_From_Comp_Name({shooter});
-  Value hitTeam = Get_Team_From_Comp_Name({hit});
-  return shooterTeam == hitTeam || shooterTeam == -1 || hitTeam == -1 ? 1 : 0;
 }
 }  // namespace game

@@ -32,8 +32,7 @@
   SCRIPT(Handle_Team_Scores_From_Death)       \
   SCRIPT(Handle_Other_Game_Scores_From_Death) \
   SCRIPT(Show_Possible_Team_Leads_Message)    \
-  SCRIPT(Get_Player_Comp_Holding_Turkey)      \
-  SCRIPT(Get_Hit_Team_Friendly)
+  SCRIPT(Get_Player_Comp_Holding_Turkey)
 #define MATCH_EVENTS(EVENT)              \
   EVENT(obj_cleanup_ingame_Create_0)     \
   EVENT(obj_cleanup_ingame_Step_0)       \

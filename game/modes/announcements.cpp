@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/modes/scripts.h"
@@ -94,7 +94,7 @@ GAME_SCRIPT(Set_Tree_Claimed_From_Comp_Name) {
     Audio_Add_Comment({snd::snd_high_enemy_has_tree, 0});
   }
   Audio_Add_Comment({snd::snd_dramatic1, 1});
-  Handler_Add_Text({text});
+  combat::match_hooks.addCentreText({text});
   return {};
 }
 
@@ -107,7 +107,7 @@ GAME_SCRIPT(Set_Tree_Returned_From_Comp_Name) {
   Audio_Add_Comment({snd::snd_tree_returned, 0});
   Audio_Add_Comment({args[1] == 0 ? snd::snd_high_green_tree_returned : snd::snd_high_red_tree_returned, 0});
   Audio_Add_Comment({snd::snd_dramatic1, 1});
-  Handler_Add_Text({text});
+  combat::match_hooks.addCentreText({text});
   return {};
 }
 
@@ -127,7 +127,7 @@ GAME_SCRIPT(Set_Tree_Scored_From_Comp_Name) {
   Audio_Add_Comment({line.sound, 0});
   Audio_Add_Comment({ownTeam != scorerTeam ? snd::snd_other_team_scored : snd::snd_your_team_scored, 1});
   RemainingLines(scoring, scoring, limit, &text);
-  Handler_Add_Text({text});
+  combat::match_hooks.addCentreText({text});
   Ring_Anim_Start({greenScored ? 0 : 1});
   return {};
 }
@@ -149,7 +149,7 @@ GAME_SCRIPT(Set_Tree_Scored_From_Comp_Name_new) {
     Audio_Add_Comment({snd::snd_other_team_scored, 0});
   }
   Audio_Add_Comment({args[1] == 1 ? snd::snd_high_team_green_scores : snd::snd_high_team_red_scores, 1});
-  Handler_Add_Text({text});
+  combat::match_hooks.addCentreText({text});
   return {};
 }
 
@@ -178,7 +178,7 @@ GAME_SCRIPT(Set_Ball_Scored_From_Comp_Name) {
   Audio_Add_Comment({scorerTeam != credited ? snd::snd_other_team_scored : snd::snd_your_team_scored, 1});
   RemainingLines(std::max(green.Real(), red.Real()), scoring, limit, &text);
   if (!text.empty() && scorerTeam != credited) text += " (OWN GOAL!)";
-  Handler_Add_Text({text});
+  combat::match_hooks.addCentreText({text});
   return {};
 }
 

@@ -2,7 +2,7 @@
 // handler): on the host the goal test, the goal's score and broadcast, the
 // save watch and the wait for the kick-off after a goal; on every copy the
 // "Awaiting Kick Off.." notice shortly before the kick-off.
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
 #include "game/net_core/send.h"
@@ -19,7 +19,7 @@ constexpr double kNoticeLeadMs = 2000;
 
 void KickOffNotice() {
   if (IsSet(Self(v::awaiting_kickoff_text)) && CurrentTime() > Self(v::ball_time_after_goal).Real() - kNoticeLeadMs) {
-    Handler_Add_Text({"Awaiting Kick Off.."});
+    combat::match_hooks.addCentreText({"Awaiting Kick Off.."});
     Self(v::awaiting_kickoff_text) = 0;
   }
 }
@@ -74,7 +74,7 @@ void Goal(double scoredTeam, const Value& favourPlayer, const Value& lastToucher
     net::PlainToAll(net::from_host::PlayerWins{.computer = net::Whole(scorer),
                                                .wins = net::Whole(Get_Wins_From_Comp_Name({scorer}))});
   }
-  Update_Team_Score_From_Team({scoredTeam});
+  combat::match_hooks.updateTeamScore({scoredTeam});
   net::ReliableToAll(net::from_host::Goal{.scorer = net::Whole(scorer),
                                           .credited = net::Flag(scoredTeam),
                                           .scorerTeam = net::Whole(scorerTeam),
@@ -147,7 +147,7 @@ void BeachballRules() {
   if (CurrentTime() >= Self(v::ball_time_after_goal).Real()) {
     net::ReliableToAll(net::from_host::KickOff{});
     RuleLog("kick-off");
-    Reset_Players_And_Respawn_Goal({});
+    combat::match_hooks.respawnAfterGoal({});
     Self(v::game_type_init) = 1;
   }
 }

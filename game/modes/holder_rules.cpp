@@ -2,7 +2,7 @@
 // Every choice the clients must know goes out as a reliable message: the new
 // holder (70), nobody to choose (71) and the bauble going off (84, through
 // Send_Frag_To_All_Clients); a win goes out once as message 77.
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
@@ -64,7 +64,7 @@ std::vector<Value> EligiblePlayers(const Value& excluded) {
 void NotEnoughPlayers(int type) {
   if (IsSet(Self(v::sent_not_enough_players))) return;
   net::ReliableToAll(net::from_host::NoPlayers{.gameType = net::Whole(type)});
-  Set_Not_Enough_Active_Players({type});
+  combat::match_hooks.notEnoughPlayers({type});
   Self(v::sent_not_enough_players) = 1;
 }
 
@@ -261,7 +261,7 @@ void TurkeyTurn() {
 
 void ChooseBaubleCarrier() {
   if (!CaughtUp() || !(Now() >= Self(v::choose_victim_time))) return;
-  Reset_Player_Game_Type({});
+  combat::match_hooks.resetGameType({});
   const Value forced = Self(v::force_victim);
   std::vector<Value> candidates;
   const bool isForced = forced != -1 && Exists(forced) && !Dead(forced);

@@ -2,7 +2,7 @@
 // copy, the holder's announcement, the bauble countdown and the pie clock.
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
@@ -36,12 +36,12 @@ bool LivePlayer(const Value& instance) { return instance > 0 && InstanceExists(i
 
 // Flags the new holder and announces it by the given name.
 void NewHolder(const Value& player, const Value& type, const Value& name) {
-  Reset_Player_Game_Type({});
+  combat::match_hooks.resetGameType({});
   if (!LivePlayer(player)) return;
   const HolderKind* kind = KindOf(type);
   if (kind) {
     Target(player, kind->flag) = 1;
-    Handler_Add_Text({name + Value(kind->suffix)});
+    combat::match_hooks.addCentreText({name + Value(kind->suffix)});
   }
   if (type == game_type::kTurkey) With(player, [] { Audio_Emitter_Play({snd::snd_turkey, 0}); });
 }
@@ -110,7 +110,7 @@ GAME_SCRIPT(Set_Pie_Claimed_From_Comp_Name) {
   if (!LivePlayer(Get_Instance_From_Comp_Name({args[0]}))) return {};
   const Value text = Get_Client_Player_Name_From_Name({args[0]}) + Value(" ^6HAS THE MINCE PIE!");
   Audio_Add_Comment({snd::snd_dramatic1, 1});
-  Handler_Add_Text({text});
+  combat::match_hooks.addCentreText({text});
   const Value emitter = Global(g::global_emitter);
   if (emitter.IsNumber()) Call(bi::audio_play_sound_on, emitter, snd::snd_alert, 0, 1);
   return {};

@@ -31,4 +31,10 @@ void NoteBallState(const Value& x, const Value& y, const Value& speedX, const Va
 // scale 5 once it is started.
 void RingAtRest();
 
+// On the host, a tree carried by the player instance `player`, who has just
+// changed team, goes back home: every client hears it returned (74), and
+// the return is announced here. Installed as the registry's team-change hook
+// (game/player_registry/registry.h).
+void ReturnTreeOfCarrier(const Value& player);
+
 }  // namespace game::props

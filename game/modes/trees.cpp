@@ -2,7 +2,7 @@
 // player of its own team, carried tilted by its carrier, dropped where he
 // dies, and captured by carrying it home to one's own tree standing there.
 // Takes, returns, drops and captures are the host's decisions.
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
@@ -23,6 +23,15 @@ bool Inside(const Value& x, const Value& y, const Value& cx, const Value& cy, co
   return cx - hx < x && x < cx + hx && cy - hy < y && y < cy + hy;
 }
 
+// The tree goes home, returned by `who`: on every client and here.
+void Return(const Value& who) {
+  const Value colour = Self(v::colour);
+  net::ReliableToAll(net::from_host::TreeReturned{.player = net::Whole(who), .team = net::Flag(colour)});
+  Set_Tree_Returned_From_Comp_Name({who, colour});
+  TreeLog(colour, "returned", who);
+  Reset_Tree({});
+}
+
 // Host: players inside the box take the enemy tree or return their own.
 void TakeOrReturn() {
   const Value tree = Builtin(bv::id);
@@ -40,10 +49,7 @@ void TakeOrReturn() {
         Set_Tree_Claimed_From_Comp_Name({who, colour});
         TreeLog(colour, "taken", who);
       } else if (!AtHome()) {
-        net::ReliableToAll(net::from_host::TreeReturned{.player = net::Whole(who), .team = net::Flag(colour)});
-        Set_Tree_Returned_From_Comp_Name({who, colour});
-        TreeLog(colour, "returned", who);
-        Reset_Tree({});
+        Return(who);
       }
     });
   });
@@ -65,7 +71,7 @@ void CaptureTest(const Value& carrier) {
   Update_Wins_From_Comp_Name({who});
   net::PlainToAll(
       net::from_host::PlayerWins{.computer = net::Whole(who), .wins = net::Whole(Get_Wins_From_Comp_Name({who}))});
-  Update_Team_Score_From_Team({colour <= 0.5 ? 1 : 0});
+  combat::match_hooks.updateTeamScore({colour <= 0.5 ? 1 : 0});
   net::ReliableToAll(net::from_host::TreeScored{.player = net::Whole(who), .team = net::Flag(colour)});
   Set_Tree_Scored_From_Comp_Name({who, colour});
   TreeLog(colour, "captured", who);
@@ -95,6 +101,14 @@ void Animate() {
 }
 
 }  // namespace
+
+void props::ReturnTreeOfCarrier(const Value& player) {
+  if (!IsSet(Global(g::iamserver))) return;
+  const Value who = Target(player, v::my_id);
+  With(obj::obj_flag, [&] {
+    if (Self(v::claimed) > -1 && Self(v::claimed) == player) Return(who);
+  });
+}
 
 GAME_EVENT(obj_flag_Create_0) {
   Self(v::iserver) = Global(g::iamserver);

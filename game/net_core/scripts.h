@@ -48,6 +48,10 @@
   SCRIPT(Important_Lookup)                                \
   /* teardown */                                          \
   SCRIPT(Game_End)                                        \
+  /* the host's ban list */                               \
+  SCRIPT(Ban_Check)                                       \
+  SCRIPT(Ban_Clean)                                       \
+  SCRIPT(Ban_Add)                                         \
   /* master server */                                     \
   SCRIPT(Server_Keep_Alive_Init)                          \
   SCRIPT(Server_Keep_Alive)                               \

@@ -2,11 +2,11 @@
 // mine key, the weapon keys, next and previous weapon, and the fire key.
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/mines/scripts.h"
 #include "game/player/control.h"
+#include "game/player/hooks.h"
 #include "game/player/scripts.h"
 #include "game/player_registry/scripts.h"
 
@@ -104,7 +104,7 @@ void Fire(const Player& p) {
   // A client's projectile exists at once under a temporary id.
   const Value temporary = Self(v::fire_temp_id);
   Fired_Set({player, pweap, rounds, facing, angle, whole, fraction, mx, my, 0, temporary});
-  Ammo_Create({mx, my, angle, facing, pweap, -1, player, Self(v::icomputer), temporary});
+  make_projectile({mx, my, angle, facing, pweap, -1, player, Self(v::icomputer), temporary});
   if (TolEqual(pweap, 4)) {
     p(v::weapon_image_on).Set(4, 1);
     Self(v::preload) = AboveEps(rounds.Real() - 1) ? 1 : 0;

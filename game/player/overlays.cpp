@@ -12,6 +12,7 @@
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace game::player {
 

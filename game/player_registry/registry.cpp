@@ -2,7 +2,6 @@
 #include "game/player_registry/registry.h"
 
 #include "game/common/resources.h"
-#include "game/common/upper_scripts.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {

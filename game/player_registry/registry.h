@@ -2,6 +2,7 @@
 // per game copy, one list per field, the same position in every list.
 #pragma once
 
+#include "game/common/hook.h"
 #include "game/common/lists.h"
 
 namespace game::registry {
@@ -63,5 +64,11 @@ void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leav
 // here (game/descriptor.cpp).
 using SessionHook = void (*)();
 void SetSessionHook(SessionHook hook);
+
+// Run by Set_Team_From_Comp_Name on every copy once a player whose instance
+// is in the room has taken its new team (the instance's id given): the game
+// types hand back what the player may no longer carry. The game modes
+// install it at the game's start-up (game/descriptor.cpp).
+inline Hook<void(const Value& player)> team_changed{"what a player's team change does to the game types' props"};
 
 }  // namespace game::registry

@@ -78,6 +78,7 @@
   SCRIPT(real2)                                 \
   SCRIPT(Make_Positive)                         \
   SCRIPT(Set_Team_From_Comp_Name)               \
+  SCRIPT(Get_Hit_Team_Friendly)                 \
   SCRIPT(Break_Decimal)                         \
   SCRIPT(Combine_For_Decimal)                   \
   SCRIPT(Get_Time_Format_String)                \
@@ -87,6 +88,10 @@
   SCRIPT(explode_script2)                       \
   SCRIPT(explode_script3)                       \
   SCRIPT(File_Get_Extension)                    \
+  SCRIPT(Text_Get_Lists)                        \
+  SCRIPT(Text_Get_Lists_Local)                  \
+  SCRIPT(Text_Get_Lists_Local_Destroy)          \
+  SCRIPT(Text_Get_Lists_Strip)                  \
   SCRIPT(Random_Computer_Number)                \
   SCRIPT(Random_Alphanumeric)                   \
   SCRIPT(Make_Server_Safe)                      \

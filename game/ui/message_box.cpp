@@ -1,5 +1,4 @@
 // The standard message box and the two plain information panels.
-#include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"

@@ -61,7 +61,9 @@
   SCRIPT(Dropdown_Pre_Setup)              \
   SCRIPT(Dropdown_Setup)                  \
   SCRIPT(Dropdown_Menu)                   \
-  SCRIPT(draw_write_tab)
+  SCRIPT(draw_write_tab)                  \
+  SCRIPT(draw_text_outline)               \
+  SCRIPT(draw_text_outline_grad)
 #define UI_EVENTS(EVENT)
 
 namespace game {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"

@@ -8,7 +8,6 @@
 // where it struck.
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"

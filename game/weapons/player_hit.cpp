@@ -1,5 +1,5 @@
 // The parts of a hit on a player that projectiles and hit-scan shots share.
-#include "game/common/upper_scripts.h"
+#include "game/combat/match_hooks.h"
 #include "game/weapons/player_hit.h"
 
 #include "game/common/rule_log.h"
@@ -59,11 +59,11 @@ void ZoneCentre(const Value& victim) {
 }
 
 void CreditKill(const Value& shooter, const Value& victim, bool fresh_death_id) {
-  CallOtherScript(OTHER_SCRIPT(Handle_Other_Game_Scores_From_Death), {shooter, victim});
+  CallOtherScript(combat::match_hooks.otherGameScoresFromDeath, {shooter, victim});
   Set_Death_From_Comp_Name({victim});
   KillLog(shooter, victim, Self(v::weapon));
   if (shooter != victim) {
-    Set_Kills_From_Comp_Name({shooter});
+    combat::match_hooks.countKill({shooter});
     const Value me = Self(v::computr_name);
     if (shooter == me) Add_Info_Text_Frag({Get_Client_Player_Name_From_Name({victim}), victim});
     if (victim == me) Add_Info_Text_Death({Get_Client_Player_Name_From_Name({shooter}), shooter});
@@ -71,7 +71,7 @@ void CreditKill(const Value& shooter, const Value& victim, bool fresh_death_id) 
   if (fresh_death_id) Self(v::death_id) = Death_ID_Generate({Self(v::col_inst_my_id)});
   Player_Death({Self(v::col_inst), Self(v::kill_arr), Self(v::kill_type), Self(v::head_type), Self(v::weapon),
                 Self(v::throw_angle), Self(v::death_id)});
-  CallOtherScript(OTHER_SCRIPT(Handle_Team_Scores_From_Death), {shooter, victim});
+  CallOtherScript(combat::match_hooks.teamScoresFromDeath, {shooter, victim});
 }
 
 }  // namespace game

@@ -6,7 +6,6 @@
 // called by name and do nothing until their owner's script is in the table.
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
 #include "game/collision/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/rule_log.h"

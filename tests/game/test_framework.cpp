@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "game_fixture.h"
+#include "game/common/hook.h"
 #include "game/common/resources.h"
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
+#include "runner/shell/error_report.h"
 #include "runner/world/world_lifetime.h"
 
 namespace game {
@@ -150,6 +152,24 @@ TEST(GameValue, RealsCopyInPlaceAndStillReleaseWhatTheyReplace) {
   real = text;
   EXPECT_EQ(text.Raw()->str->references, 2);
   EXPECT_EQ(real.Text(), "a text of its own");
+}
+
+// A hook runs what its higher folder installed, with the caller's arguments;
+// one that nothing installed is a fatal error naming what it asks for, and
+// gives undefined.
+TEST_F(Framework, HooksRunTheInstalledRoutineAndAnUninstalledOneIsAFatalError) {
+  ScriptHook sum{"the test's sum"};
+  EXPECT_FALSE(sum.installed());
+  EXPECT_TRUE(sum({1, 2}).IsUndefined());
+  EXPECT_TRUE(Error_Aborting());
+  EXPECT_NE(Error_LastText().find("the test's sum"), std::string::npos) << Error_LastText();
+  Error_ClearAborting();
+
+  sum.Install(HOOKED(test_sum_args));
+  EXPECT_STREQ(sum.name(), "test_sum_args");
+  EXPECT_EQ(sum({1, 2}), Value(103));
+  EXPECT_EQ(sum({1, 2, 3}), Value(6));
+  EXPECT_FALSE(Error_Aborting());
 }
 
 TEST_F(Framework, BuiltinCallsReachTheRunner) {

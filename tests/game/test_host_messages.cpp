@@ -304,6 +304,54 @@ TEST_F(HostTest, ColourSetsVirginAndTeamDoesNot) {
   EXPECT_EQ(Pending(), 4);
 }
 
+// A tree carrier who changes team on the host hands the tree back: every
+// client hears the return (74, reliable as every tree message) and the tree
+// stands at home again. A tree carried by another player stays carried, and
+// a client's copy only records the team.
+TEST_F(HostTest, ChangingTeamWhileCarryingATreeReturnsItOnTheHostOnly) {
+  Global(g::iamserver) = 1;
+  const Value playerA = PlayerFor(kA), playerB = PlayerFor(kB);
+  auto tree = [&](const Value& carrier, int colour) {
+    CInstance* t = g_WorldGame.room->AddInstance(0, 0, obj::obj_flag);
+    As(t, [&] {
+      Self(v::claimed) = carrier;
+      Self(v::colour) = colour;
+      Self(v::xpos) = 700;
+      Self(v::ypos) = 300;
+      Self(v::xpos_home) = 100;
+      Self(v::ypos_home) = 50;
+    });
+    return t;
+  };
+  CInstance* carriedByA = tree(playerA, 1);
+  CInstance* carriedByB = tree(playerB, 0);
+
+  From(a, Msg(kA, 78).U8(0).U8(3));  // team 0, reliable id 3
+  EXPECT_EQ(Column(g::cl_team)[1], Value(0));
+  As(controller, [] {
+    Self(v::position_buff) = Call(bi::buffer_create, 64, 1, 1);  // the controller's resend buffer
+    Important_Message_Resend({});
+  });
+  for (UdpSink* s : {&a, &b}) {
+    auto got = NextOfType(*s, 74);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{74, kA & 0xFF, kA >> 8, 1}));
+    EXPECT_FALSE(NextOfType(*s, 74).has_value()) << "one return, of the one tree A carried";
+  }
+  EXPECT_EQ(Of(carriedByA, v::claimed).Get(), Value(-1));
+  EXPECT_EQ(Of(carriedByA, v::xpos).Get(), Value(100));
+  EXPECT_EQ(Of(carriedByA, v::ypos).Get(), Value(50));
+  EXPECT_EQ(Of(carriedByB, v::claimed).Get(), playerB);
+
+  Global(g::iamserver) = 0;
+  const int32_t pending = Pending();
+  Run(Set_Team_From_Comp_Name, {kB, 1});
+  EXPECT_EQ(Column(g::cl_team)[2], Value(1));
+  EXPECT_EQ(Target(playerB, v::team).Get(), Value(1));
+  EXPECT_EQ(Of(carriedByB, v::claimed).Get(), playerB);
+  EXPECT_EQ(Pending(), pending) << "a client's copy queues no return";
+}
+
 // Every message of the table that the host handles, from a registered
 // client: cut short by any number of bytes it changes nothing and draws no
 // reply; with bytes after its last field it is handled once.

@@ -1,8 +1,10 @@
 // Colour codes: splitting into coloured pieces, stripping, outlined text and
 // word wrapping.
-#include "game/hud/colour_codes.h"
+#include "game/player_registry/colour_codes.h"
 #include "hud_fixture.h"
 #include "game/common/resources.h"
+#include "game/player_registry/scripts.h"
+#include "game/ui/scripts.h"
 
 namespace gametest {
 namespace {
@@ -91,7 +93,7 @@ TEST(ColourCodes, TextsOfMegabytesAreSplitAndStrippedWhole) {
   std::string text;
   text.reserve(6 * kRepeats);
   for (int i = 0; i < kRepeats; ++i) text += "ab^3cd";
-  const std::vector<game::hud::CodedPiece> pieces = game::hud::SplitColourCodes(text);
+  const std::vector<game::text::CodedPiece> pieces = game::text::SplitColourCodes(text);
   ASSERT_EQ(pieces.size(), static_cast<size_t>(kRepeats) + 1);
   EXPECT_EQ(pieces.front().text, "ab");
   EXPECT_EQ(pieces.front().digit, -1);
@@ -99,10 +101,10 @@ TEST(ColourCodes, TextsOfMegabytesAreSplitAndStrippedWhole) {
     if (pieces[k].text != "cdab" || pieces[k].digit != 3) FAIL() << "piece " << k << ": " << pieces[k].text;
   }
   EXPECT_EQ(pieces.back().text, "cd");
-  const std::string stripped = game::hud::StripColourCodes(text);
+  const std::string stripped = game::text::StripColourCodes(text);
   ASSERT_EQ(stripped.size(), 4u * kRepeats);
   EXPECT_EQ(stripped.find_first_not_of("abcd"), std::string::npos);
-  EXPECT_EQ(game::hud::StripColourCodes(std::string(kRepeats, '^') + "^^12"), std::string(kRepeats, '^'));
+  EXPECT_EQ(game::text::StripColourCodes(std::string(kRepeats, '^') + "^^12"), std::string(kRepeats, '^'));
 }
 
 TEST_F(ColourText, OutlinedTextIsFourDiagonalCopiesThenTheFace) {

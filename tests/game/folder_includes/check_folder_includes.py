@@ -9,10 +9,13 @@ the folders can be listed bottom up, each after every folder it includes.
 The folder table of game/README.md lists them so; on success the check
 prints one such order.
 
-The scripts of higher folders that game/common/upper_scripts.h still
-declares for a lower one are called without an include; the check lists
-each with the folders that call it, and fails on a name there that no
-folder's scripts.h lists.
+A folder calls another folder's scripts through that folder's scripts.h,
+which lists and declares them. A script declared anywhere else (listed in
+another folder's macro list, or declared by hand or with
+GAME_DECLARE_SCRIPT) is a call the includes do not show, an upward one in
+disguise, and fails the check, as does a declared name that no folder's
+scripts.h lists. Where a low folder has to reach a higher one, it runs a
+hook the higher folder installs (game/common/hook.h).
 
 usage: check_folder_includes.py <game directory>
 """
@@ -132,29 +135,52 @@ def order(edges):
     return result
 
 
-def upper_scripts(game):
-    """{declared name: folders that call it} and the names no scripts.h lists."""
-    upper = os.path.join(game, "common", "upper_scripts.h")
-    if not os.path.exists(upper):
-        return {}, []
+# The ways a file declares a script: listed in a macro list, declared by the
+# declaring macro (not its definition), or as its table entry; and by hand as
+# its function, which is a script's only when a folder lists that name.
+AS_SCRIPT = (
+    LISTED,
+    re.compile(r"(?<!define )\bGAME_DECLARE_SCRIPT\((\w+)\)"),
+    re.compile(r"\bksc_Script_(\w+)\s*\(\s*CInstance\b"),
+)
+AS_FUNCTION = re.compile(r"\bValue\s+(\w+)\s*\(\s*(?:::)?(?:game::)?Args\b")
+
+
+def definers(game):
+    """{script name: the folder whose scripts.h lists it}."""
     definer = {}
-    for folder in os.listdir(game):
+    for folder in sorted(os.listdir(game)):
         scripts = os.path.join(game, folder, "scripts.h")
-        if folder not in SHARED and os.path.isfile(scripts):
+        if os.path.isfile(scripts):
             with open(scripts, encoding="utf-8") as f:
                 for name in LISTED.findall(f.read()):
-                    definer[name] = folder
-    listed = set(definer)
-    with open(upper, encoding="utf-8") as f:
-        declared = LISTED.findall(f.read())
-    callers = {name: set() for name in declared}
-    for folder, _, text in sources(game):
-        if "upper_scripts.h" not in text:
+                    definer.setdefault(name, folder)
+    return definer
+
+
+def declared_elsewhere(game):
+    """Faults for scripts declared outside the folder whose scripts.h lists them."""
+    definer = definers(game)
+    faults = []
+    for folder in sorted(os.listdir(game)):
+        directory = os.path.join(game, folder)
+        if not os.path.isdir(directory):
             continue
-        for name in declared:
-            if definer.get(name) != folder and re.search(r"\b" + name + r"\b", text):
-                callers[name].add(folder)
-    return callers, sorted(set(declared) - listed)
+        for name in sorted(os.listdir(directory)):
+            path = os.path.join(directory, name)
+            if not os.path.isfile(path) or name == "scripts.h":
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            as_script = {script for pattern in AS_SCRIPT for script in pattern.findall(text)}
+            for script in sorted(as_script | set(AS_FUNCTION.findall(text))):
+                home = definer.get(script)
+                if home is None and script in as_script:
+                    faults.append(f"{folder}/{name} declares {script}, which no folder's scripts.h lists")
+                elif home is not None and home != folder:
+                    faults.append(f"{folder}/{name} declares {script}, a script of {home}: include "
+                                  f"game/{home}/scripts.h from above it, or run a hook {home} installs")
+    return faults
 
 
 ROW = re.compile(r"^\|\s*`(\w+)`\s*\|", re.M)
@@ -194,16 +220,13 @@ def main():
     for fault in listed_out_of_order(game, edges):
         faults += 1
         print(fault)
-    callers, unlisted = upper_scripts(game)
-    for name in unlisted:
+    for fault in declared_elsewhere(game):
         faults += 1
-        print(f"game/common/upper_scripts.h declares {name}, which no folder's scripts.h lists")
+        print(fault)
     if faults:
         print(f"{faults} fault(s): include only folders below, and reach a higher folder through a hook it installs")
         return 1
     print("the folders bottom up: " + " ".join(order(edges)))
-    for name in sorted(callers):
-        print(f"still called upward through game/common/upper_scripts.h: {name} by {' '.join(sorted(callers[name]))}")
     return 0
 
 

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "game/host_messages/scripts.h"
+#include "game/common/lists.h"
 #include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"

@@ -1,0 +1,1 @@
+#define UPWARD_SCRIPTS(SCRIPT) SCRIPT(High_Script)

@@ -1,0 +1,2 @@
+#pragma once
+::game::Value Other_High_Script(::game::Args args);

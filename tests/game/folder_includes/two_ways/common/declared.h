@@ -1,0 +1,1 @@
+#define GAME_DECLARED_SCRIPTS(SCRIPT) SCRIPT(Missing_Script)

@@ -1,1 +1,0 @@
-#define GAME_UPPER_SCRIPTS(SCRIPT) SCRIPT(Missing_Script)
