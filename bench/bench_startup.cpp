@@ -26,7 +26,6 @@
 // CPU it took there and the pixels a menu frame writes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -86,11 +85,10 @@ void PrepareEnvironment() {
 
 platform::gfx::Interface* SurfacelessGL() { return platform::gfx::CreateHeadlessGLInterface(nullptr); }
 
-// What the program's entry sets up before the run: large blocks mapped on
-// their own (as runner/app/main.cpp does, so that freed ones leave the
-// resident set), the modules and the game's code.
+// What the program's entry sets up before the run: the allocator tuned as
+// runner/app/main.cpp tunes it, the modules and the game's code.
 void SetUpAsTheProgram() {
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  Runner_TuneAllocator();
   Runner_InstallModules();
   Runner_SetCodeDescriptor(Game_CodeDescriptor());
 }

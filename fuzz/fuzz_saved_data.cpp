@@ -30,6 +30,7 @@
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
 #include "runner/data/ds_secure.h"
+#include "runner/data/json.h"
 #include "runner/files/paths.h"
 
 namespace fs = std::filesystem;
@@ -133,8 +134,10 @@ void ReadAll(int32_t buffer) {
   for (int type = BUFFER_U8; type <= BUFFER_TEXT; ++type) {
     b->Seek(BUFFER_SEEK_START, 0);
     for (int step = 0; step < 1024; ++step) {
+      // A text read that runs to the end steps over its missing
+      // terminator, one past the end; nothing goes further.
       const int32_t before = b->GetCursor();
-      if (before < 0 || before > size) {
+      if (before < 0 || before > size + 1) {
         std::fprintf(stderr, "type %d step %d position %d size %d\n", type, step, before, size);
         std::abort();
       }
@@ -181,7 +184,7 @@ void SecureMap(const std::vector<uint8_t>& data) {
   const double map = CallNamed("ds_map_secure_load", {Text("secure.dat")});
   if (map >= 0) {
     std::string json;
-    if (!DsMapToJson(static_cast<int32_t>(map), &json)) std::abort();
+    if (!JSON_EncodeMapToText(static_cast<int32_t>(map), &json)) std::abort();
     if (DsJsonToMap(json.data(), json.size(), -1) < 0) std::abort();
   }
   Ds_DestroyAll();

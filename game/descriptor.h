@@ -1,5 +1,5 @@
-// The game's compiled code as the runner binds it: the link tables and the
-// script table in one descriptor.
+// The game's compiled code as the runner binds it: the link tables, the
+// script table and the game's start-up in one descriptor.
 #pragma once
 
 #include "runner/core/code_link.h"

@@ -9,7 +9,10 @@ the host's step in a ten-player match. Below it, the ratios of the frame's
 forms at each instance count, and then each of the performance aims beside
 the figure measured for it and whether it is met. The aims measured against the peer
 runtimes read bench_peers.json (written by scripts/bench-peers); without it
-they say so.
+they say so. Each row gives the machine's load (the 1-minute load average,
+as uptime gives it) when its program started, the table the load at the
+run's start and end (<name>.load files beside the results), and a list
+below says how each figure is measured.
 
 usage: bench_table.py <folder of <program>.json files>
 """
@@ -25,6 +28,45 @@ ROW_SUFFIX = {"bench_startup_wm": " under openbox"}
 # Single benchmarks of other programs that go in the table after them:
 # (program, benchmark name).
 SINGLE = [("bench_host_step", "BM_HostStepTenPlayers")]
+
+
+# How each row's figures are measured, by the start of the row's name.
+METHODS = [
+    ("BM_Frame/", "W(N) frames of the real program's main loop on the package the benchmark builds (pacing off), "
+     "timed by Google Benchmark: mean wall time a frame; -headless on the recording device, _opengl on Mesa's "
+     "software renderer (surfaceless EGL), _window in a window on Xvfb"),
+    ("BM_DrawRoom", "CPU cost of drawing one room of N sprites and a tile layer on the recording device, "
+     "in process; what a frame asks of the device from the device's own counts"),
+    ("BM_HeadlessMemory", "resident size (/proc/self/statm) before and after 600 -headless frames of 10,000 sprites"),
+    ("BM_StartupToFirstFrame", "the program's entry on the game's package in a child process (the benchmark "
+     "itself started again), from its spawn to the end of its first frame (presented), mean of 5 runs; the "
+     "stages from the program's own start-up record; peak_resident_MB the child's peak (getrusage)"),
+    ("BM_MainMenu", "the game in a child process driven to its main menu by input as a player gives it, left "
+     "there for 1800 frames (a minute at the menu's pace): menu_resident_MB is VmRSS then, peak_resident_MB "
+     "VmHWM, menu_cores the process's CPU time (every thread) over the minute's wall time, "
+     "menu_main_thread_cores the same for the frames' thread, menu_pixels_per_frame the fragments of 10 "
+     "frames more counted by the device (clears included)"),
+    ("BM_ProcessWithoutGame", "exec to exit of the program with a missing package: libraries, static set-up, "
+     "start-up and teardown without a game"),
+    ("BM_HostStepTenPlayers", "the host's frame in a ten-player match in play, in process, nine remote players "
+     "on local UDP sockets; mean wall time a frame"),
+]
+
+
+def method_of(name):
+    for prefix, method in METHODS:
+        if name.startswith(prefix):
+            return prefix, method
+    return None, None
+
+
+def read_load(folder, name):
+    """The 1, 5 and 15-minute load averages written as `name` ran, or None."""
+    try:
+        with open(os.path.join(folder, name + ".load")) as f:
+            return f.read().split()
+    except OSError:
+        return None
 
 
 def number(value):
@@ -172,21 +214,23 @@ def aim_rows(folder, times):
                     return form, b
         return None, None
 
-    form, b = first("BM_StartupToFirstFrame", "total_ms")
-    if b:
-        out.append((f"start-up to the first frame under 200 ms ({form})", f'{b["total_ms"]:.0f} ms',
-                    verdict(b["total_ms"] < 200)))
-    else:
-        out.append(("start-up to the first frame under 200 ms", "", "unmeasured: bench_startup gave no figure"))
+    for form, limit in (("window", 150), ("recording", 100)):
+        b = next((b for name, b in startup.items()
+                  if name.startswith(f"BM_StartupToFirstFrame/{form}/") and "total_ms" in b), None)
+        aim = f"exec to the first frame presented under {limit} ms ({form})"
+        if b:
+            out.append((aim, f'{b["total_ms"]:.0f} ms', verdict(b["total_ms"] < limit)))
+        else:
+            out.append((aim, "", "unmeasured: bench_startup gave no figure"))
     form, menu = first("BM_MainMenu", "menu_resident_MB")
     if menu:
-        out.append((f"main menu under 150 MB after a minute, peak under 200 MB ({form})",
+        out.append((f"main menu under 150 MB after a minute, peak under 180 MB ({form})",
                     f'{menu["menu_resident_MB"]:.0f} MB, peak {menu["peak_resident_MB"]:.0f} MB',
-                    verdict(menu["menu_resident_MB"] < 150 and menu["peak_resident_MB"] < 200)))
+                    verdict(menu["menu_resident_MB"] < 150 and menu["peak_resident_MB"] < 180)))
         out.append((f"idle main menu under half a core ({form})", f'{menu.get("menu_cores", 0):.2f} cores',
                     verdict("menu_cores" in menu and menu["menu_cores"] < 0.5)))
     else:
-        out.append(("main menu under 150 MB after a minute, peak under 200 MB", "",
+        out.append(("main menu under 150 MB after a minute, peak under 180 MB", "",
                     "unmeasured: bench_startup gave no main-menu figure"))
         out.append(("idle main menu under half a core", "", "unmeasured: bench_startup gave no main-menu figure"))
     return out
@@ -194,24 +238,43 @@ def aim_rows(folder, times):
 
 def main():
     folder = sys.argv[1]
+    start, end = read_load(folder, "start"), read_load(folder, "end")
+    print("machine load (1, 5 and 15-minute averages, as uptime gives them): at the start "
+          f'{" ".join(start) if start else "unknown"}, at the end {" ".join(end) if end else "unknown"}')
+    print()
     table = []
     for program, only in [(p, None) for p in PROGRAMS] + SINGLE:
         path = os.path.join(folder, program + ".json")
+        program_load = read_load(folder, program)
+        load = program_load[0] if program_load else ""
         if not os.path.exists(path):
-            table.append((only or program, "no results", ""))
+            table.append((only or program, "no results", load, ""))
             continue
         try:
-            found = [(name + ROW_SUFFIX.get(program, ""), time, figures) for name, time, figures in rows(path, only)]
+            found = [(name + ROW_SUFFIX.get(program, ""), time, load, figures)
+                     for name, time, figures in rows(path, only)]
         except (OSError, ValueError, KeyError) as e:
-            found = [(only or program, f"unreadable results: {e}", "")]
-        table.extend(found or [(only, "no results", "")])
-    table.extend(ratio_rows(frame_times(folder)))
+            found = [(only or program, f"unreadable results: {e}", load, "")]
+        table.extend(found or [(only, "no results", load, "")])
+    frame_load = read_load(folder, "bench_frame")
+    table.extend((name, ratio, frame_load[0] if frame_load else "", figures)
+                 for name, ratio, figures in ratio_rows(frame_times(folder)))
     width = max(len(r[0]) for r in table)
     time_width = max(len(r[1]) for r in table)
-    print(f'{"benchmark".ljust(width)}  {"time".ljust(time_width)}  figures')
-    print("-" * (width + time_width + 12))
-    for name, time, figures in table:
-        print(f"{name.ljust(width)}  {time.ljust(time_width)}  {figures}")
+    load_width = max(len("load"), max(len(r[2]) for r in table))
+    print(f'{"benchmark".ljust(width)}  {"time".ljust(time_width)}  {"load".ljust(load_width)}  figures')
+    print("-" * (width + time_width + load_width + 14))
+    for name, time, load, figures in table:
+        print(f"{name.ljust(width)}  {time.ljust(time_width)}  {load.ljust(load_width)}  {figures}")
+    print()
+    print("how each figure is measured:")
+    seen = set()
+    for name, *_ in table:
+        prefix, method = method_of(name)
+        if prefix and prefix not in seen:
+            seen.add(prefix)
+            print(f"- {prefix.rstrip('/')}: {method}")
+    print("- the ratios: the mean frame times of two forms of BM_Frame at the same instance count")
     aims = aim_rows(folder, frame_times(folder))
     width = max(len(r[0]) for r in aims)
     figure_width = max(len(r[1]) for r in aims)

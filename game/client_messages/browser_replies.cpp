@@ -21,8 +21,9 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/asked.h"
 #include "game/net_core/message_types.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
+#include "game/net_core/send.h"
 #include "game/net_core/scripts.h"
 #include "game/net_core/texts.h"
 #include "game/player_registry/scripts.h"
@@ -31,6 +32,12 @@ namespace game::client {
 
 namespace {
 
+// The most servers the list holds, and the most "ip:port" keys the server
+// list keeps of hosts whose punch-through reached this copy. Both grow from
+// unauthenticated datagrams (an asked master server can name any number of
+// hosts, and each row costs sixteen list entries and its name's text
+// pieces), so they are bounded; 64 is more servers than a LAN or the master
+// list holds in play, and the oldest key gives way to a new one.
 constexpr int32_t kRowsMax = 64;
 
 std::string PortText(const Value& port) { return Call(bi::string, port).Text(); }
@@ -49,10 +56,8 @@ bool Asked(const Incoming& in) {
 // Ten a second per address, fifty in all: what a spoofed flood can make the
 // browser send.
 bool AnswerAllowed(const Incoming& in) {
-  static net::RateLimiter perAddress(10, 10);
-  static net::RateLimiter all(50, 50, 1);
   const double now = CurrentTime();
-  return perAddress.Allow(in.ip.Text(), now) && all.Allow("", now);
+  return level.browserAnswersPerAddress.Allow(in.ip.Text(), now) && level.browserAnswersInAll.Allow("", now);
 }
 
 // Room for one more row: a full list gives up its oldest row whose server
@@ -71,15 +76,6 @@ bool MakeRoomForRow() {
     return true;
   }
   return false;
-}
-
-void Answer(const Incoming& in, int type, const Value* extra) {
-  Value buffer = Global(g::buffer);
-  net::Seek(buffer);
-  net::Write(buffer, net::kU16, Global(g::computer_name));
-  net::Write(buffer, net::kU8, type);
-  if (extra) net::Write(buffer, net::kU16, *extra);
-  udp_send({Self(v::iudp), in.ip, in.port, buffer});
 }
 
 void AddServerRow(const Incoming& in, const net::from_host::ServerInfo& info) {
@@ -109,7 +105,7 @@ void AddServerRow(const Incoming& in, const net::from_host::ServerInfo& info) {
   }
   Text_Get_Lists_Local_Destroy({});
   ListAdd(Self(v::list_ping_time), CurrentTime());
-  Answer(in, net::Id(net::Msg::kBrowserPing), &in.sender);
+  net::PlainTo(Self(v::iudp), in.ip, in.port, net::from_client::BrowserPing{.host = net::Whole(in.sender)});
   Call(bi::show_debug_message,
        Value("server listed: " + info.gameName + " at " + in.ip.Text() + ":" + PortText(in.port)));
 }
@@ -160,7 +156,7 @@ void PunchFromHost(const Incoming& in, const net::from_host::PunchHost& m) {
   Self(v::connect_ty) = m.connectType;
   Self(v::hole_punch_text) = "GOT HOLE PUNCH FROM name: " + PortText(in.sender) + ", ip: " + IP_Hide({in.ip}).Text() +
                              ", port: " + PortText(in.port) + ", option: " + PortText(m.connectType);
-  Answer(in, net::Id(net::Msg::kServerInfoProbe), nullptr);
+  net::PlainTo(Self(v::iudp), in.ip, in.port, net::from_client::ServerInfoProbe{});
   if (in.port.IsNumber()) net::NoteAddressAsked(in.ip.Text(), in.port.Int(), in.port.Int(), CurrentTime());
 }
 

@@ -37,9 +37,6 @@ double NumberOr0(const Value& value);
 // A player's live instance, or no value when the number has none.
 Value PlayerInstance(const Value& computer);
 
-// Sends a header-only client message (msg_args 0) to the host.
-void SendBare(int type);
-
 // The handlers of the small lobby messages and of the arrived-in-game
 // request.
 void PingRequest(const Incoming& in);
@@ -68,7 +65,7 @@ void Talking(const Incoming& in, const net::from_host::Talking& m);
 void PlayerName(const Incoming& in, const net::from_host::PlayerName& m);
 void PlayerColour(const Incoming& in, const net::from_host::PlayerColour& m);
 void EnteredMap(const Incoming& in, const net::from_host::EnteredMap& m);
-void LifeValue(const Incoming& in);
+void LifeValue(const Incoming& in, const net::from_host::LifeValue& m);
 
 // Supply drops, their stars and grants, and the catch-up list of drops.
 void ParachuteSpawn(const Incoming& in, const net::from_host::ParachuteSpawn& m);
@@ -94,7 +91,7 @@ void ClientLeft(const Incoming& in, const net::from_host::ClientLeft& m);
 void LeftMissingMap(const Incoming& in, const net::from_host::LeftMissingMap& m);
 void LeftMissingGameType(const Incoming& in, const net::from_host::LeftMissingGameType& m);
 void BannedHere(const Incoming& in);
-void OtherBanned(const Incoming& in);
+void OtherBanned(const Incoming& in, const net::from_host::OtherBanned& m);
 
 // The host's ragdoll copies' poses: 144, every copy's, and 118, one copy's.
 void RagdollStates(const Incoming& in);
@@ -150,7 +147,7 @@ void PlayerRespawn(const Incoming& in, const net::from_host::Respawn& m);
 void PlayerRespawnRevive(const Incoming& in, const net::from_host::RespawnRevive& m);
 // Mine messages of the host (mines.cpp).
 void MineCreated(const Incoming& in, const net::from_host::MineCreate& m);
-void MineDestroyed(const Incoming& in);
+void MineDestroyed(const Incoming& in, const net::from_host::MineDestroy& m);
 void CrossbowRounds(const Incoming& in);
 
 // Beach-ball messages of the host (beachball.cpp).

@@ -2,8 +2,8 @@
 // banned or gone, and the host leaving. Departed rows are queued for the
 // next removal pass, so they are still there while the message is handled.
 
-#include "game/common/upper_scripts.h"
 #include "game/client_messages/client.h"
+#include "game/common/resources.h"
 #include "game/common/rule_log.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/scripts.h"
@@ -39,8 +39,16 @@ void PlayerLeft(int32_t computer, const char* text) {
   }
 }
 
+// A notice about another player is confirmed in a match only once it has
+// taken effect: one about a player this copy does not list yet goes
+// unconfirmed, so the host sends it again.
+void ConfirmInMatch(const Incoming& in) {
+  if (InstanceExists(obj::obj_init_level)) Important_Client_Received({in.packet});
+}
+
 }  // namespace
 
+// Never confirmed: this copy leaves, and stops reading the host's datagrams.
 void Kicked(const Incoming&, const net::from_host::Kicked& m) {
   Self(v::c_reason) = m.reason;
   RuleLog("this copy was removed by the host: " + KickNotice(m.reason).Text());
@@ -49,12 +57,13 @@ void Kicked(const Incoming&, const net::from_host::Kicked& m) {
   Disconnect();
 }
 
-void OtherKicked(const Incoming&, const net::from_host::OtherKicked& m) {
+void OtherKicked(const Incoming& in, const net::from_host::OtherKicked& m) {
   Self(v::c_reason) = m.reason;
   if (!IsSet(Get_Client_Exists({m.computer}))) return;
   RuleLog("player " + RuleNumber(m.computer) + " was removed by the host: " + KickNotice(m.reason).Text());
   Message_Data_Message({m.computer, KickNotice(m.reason)});
   Remove_Clients_Add({m.computer});
+  ConfirmInMatch(in);
 }
 
 void HostLeft(const Incoming&) {
@@ -80,12 +89,11 @@ void BannedHere(const Incoming&) {
   Disconnect();
 }
 
-void OtherBanned(const Incoming& in) {
-  net::from_host::OtherBanned::Banned m;
-  if (!net::ReadPart(in, &m)) return;
+void OtherBanned(const Incoming& in, const net::from_host::OtherBanned& m) {
   if (!IsSet(Get_Client_Exists({m.computer}))) return;
   Message_Data_Message({m.computer, kBanned});
   Remove_Clients_Add({m.computer});
+  ConfirmInMatch(in);
 }
 
 }  // namespace game::client

@@ -16,14 +16,12 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/net_core/texts.h"
 
 namespace game::client {
 
 namespace {
-
-constexpr int kMapMissing = net::Id(net::Msg::kLeftMissingMap);
-constexpr int kTypeMissing = net::Id(net::Msg::kLeftMissingGameType);
 
 void SetTauntsAllowed(bool allowed, int32_t count) { Global(g::taunts_allow) = allowed ? count + 1 : 0; }
 
@@ -76,7 +74,7 @@ bool ReadSetup(const Incoming& in, Setup* s) {
 }
 
 void MapMissing(const Value& map, bool chatLine) {
-  SendBare(kMapMissing);
+  net::PlainToHost(net::from_client::LeftMissingMap{});
   Console_Add_Text({"Server error. You don't have the map " + map.Text()});
   if (chatLine) Lobby_Chat_Add_Text({"*** Server error. You don't have the map " + map.Text() + " ***"});
 }
@@ -109,7 +107,7 @@ void SetupForThisClient(const Incoming& in) {
   SetTauntsAllowed(s.taunts, s.tauntCount);
   const bool lobby = InstanceExists(obj::obj_lobby);
   if (!IsSet(Type_Check_Installed({s.typeName}))) {
-    SendBare(kTypeMissing);
+    net::PlainToHost(net::from_client::LeftMissingGameType{});
     Console_Add_Text({"Server error. You don't have the game type " + s.typeName});
     Self(v::type_unavailable) = 1;
     Self(v::type_unavailable_string) = s.typeName;
@@ -175,7 +173,7 @@ void MapStart(const Incoming&, const net::from_host::MatchInfo& m) {
                      SetupMapName(index) == m.mapName && IsSet(Map_Check_Installed({m.mapName}));
   if (!known) {
     const Value name = net::CleanLine(m.mapName, net::kOptionNameMax);
-    SendBare(kMapMissing);
+    net::PlainToHost(net::from_client::LeftMissingMap{});
     Self(v::map_unavailable) = 1;
     Self(v::map_unavailable_string) = name;
     Console_Add_Text({"Server error. You don't have the map " + name.Text()});

@@ -20,9 +20,7 @@ void MineCreated(const Incoming&, const net::from_host::MineCreate& m) {
 }
 
 // (id): a listed mine explodes at its centre; an unknown id does nothing.
-void MineDestroyed(const Incoming& in) {
-  net::from_host::MineDestroy::Mine m;
-  if (!net::ReadPart(in, &m)) return;
+void MineDestroyed(const Incoming&, const net::from_host::MineDestroy& m) {
   const Value id = m.id;
   Mine_Destroy({id});
   if (!(Self(v::_m_x) > -1) || !(Self(v::_m_y) > -1)) return;

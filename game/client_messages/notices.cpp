@@ -45,9 +45,7 @@ void PlayerColour(const Incoming&, const net::from_host::PlayerColour& m) {
 
 void EnteredMap(const Incoming&, const net::from_host::EnteredMap& m) { Add_Info_Text_In_Map({m.computer}); }
 
-void LifeValue(const Incoming& in) {
-  net::from_host::LifeValue::Life m;
-  if (!net::ReadPart(in, &m)) return;
+void LifeValue(const Incoming&, const net::from_host::LifeValue& m) {
   Value player = PlayerInstance(m.computer);
   if (!player.IsUndefined()) Target(player, v::life) = m.life;
 }

@@ -5,17 +5,15 @@
 #include "game/client_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/send.h"
 #include "game/net_core/texts.h"
 #include "game/player_registry/scripts.h"
 
 namespace game::client {
 
-namespace {
-constexpr int kPingAnswer = net::Id(net::Msg::kPingAnswer);
-constexpr int kRosterRequest = net::Id(net::Msg::kEmergencyUpdate);
-}  // namespace
+namespace {}  // namespace
 
-void PingRequest(const Incoming&) { SendBare(kPingAnswer); }
+void PingRequest(const Incoming&) { net::PlainToHost(net::from_client::PingAnswer{}); }
 
 // Pairs the registry does not know are reported once each; the rest are
 // applied. A list cut short is dropped whole.
@@ -27,7 +25,7 @@ void PingList(const Incoming& in) {
     if (IsSet(Get_Client_From_Comp_Name({pair.computer}))) {
       Set_Client_Ping_From_Position({Self(v::cli_position), pair.ping});
     } else {
-      SendBare(kRosterRequest);
+      net::PlainToHost(net::from_client::EmergencyUpdate{});
     }
   }
 }
@@ -39,7 +37,7 @@ void ChatLine(const Incoming&, const net::from_host::ChatRelay& m) {
   if (IsSet(Get_Client_Exists({m.speaker}))) {
     Message_Player_Message({m.speaker, text});
   } else {
-    SendBare(kRosterRequest);
+    net::PlainToHost(net::from_client::EmergencyUpdate{});
   }
 }
 

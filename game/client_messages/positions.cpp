@@ -14,14 +14,13 @@
 #include "game/death/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 #include "game/weapons/scripts.h"
 
 namespace game::client {
 
 namespace {
-
-using net::Msg;
 
 bool InHand(const Value& weapon) { return weapon >= weapon::kSnowballGun && weapon <= weapon::kZuvidIrav; }
 bool Projectile(const Value& weapon) {
@@ -40,7 +39,7 @@ Value Instance(const Value& computer, const Value& x, const Value& y, bool sound
   Value player = Get_Instance_From_Comp_Name({computer});
   if (player > 0 && InstanceExists(player)) return player;
   if (!IsSet(Get_Client_Exists({computer}))) {
-    SendBare(Id(Msg::kEmergencyUpdate));
+    net::PlainToHost(net::from_client::EmergencyUpdate{});
     return 0;
   }
   player = Create_Network_Player({computer, x, y});

@@ -8,6 +8,7 @@
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/send.h"
 #include "game/net_core/texts.h"
 #include "game/player_registry/scripts.h"
 
@@ -15,7 +16,6 @@ namespace game::client {
 
 namespace {
 
-constexpr int kArrivedInLobby = net::Id(net::Msg::kArrivedInLobbyPlain);
 constexpr const char* kJoinedLobby = "joined the lobby.";
 
 // Rows a client keeps at most, well above the ten players a game holds: no
@@ -90,7 +90,7 @@ void LobbyOpen(const Incoming&) {
     Self(v::kill) = 1;
     return;
   }
-  SendBare(kArrivedInLobby);
+  net::PlainToHost(net::from_client::ArrivedInLobbyPlain{});
 }
 
 void PlayerJoined(const Incoming&, const net::from_host::RosterRow& m) {

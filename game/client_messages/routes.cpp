@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "game/net_core/scripts.h"
 #include "game/client_messages/client.h"
 #include "game/common/lists.h"
 #include "game/client_messages/scripts.h"
@@ -49,7 +50,7 @@ constexpr net::HandlerEntry kHandlers[] = {
     net::Route<PlayerName>(From::kBound, InGame),
     net::Route<PlayerColour>(From::kBound, InGame),
     net::Route<EnteredMap>(From::kBound, InGame),
-    {Msg::kLifeValue, From::kBound, InGame, LifeValue},
+    net::Route<LifeValue>(From::kBound, InGame),
     net::Route<ClientMessageConfirmed>(From::kBound, InGame),
     {Msg::kTauntsAllowed, From::kBound, InGame, TitlesRequest},
     net::Route<PlayerTitles>(From::kBound, InGame),
@@ -65,7 +66,7 @@ constexpr net::HandlerEntry kHandlers[] = {
     net::Route<Frag>(From::kBound, InGame),
     net::Route<ExplosionFrag>(From::kBound, InGame),
     net::Route<MineCreated>(From::kBound, InGame),
-    {Msg::kMineDestroy, From::kBound, InGame, MineDestroyed},
+    net::Route<MineDestroyed>(From::kBound, InGame),
     net::Route<BallPushed>(From::kBound, InGame),
     net::Route<BallState>(From::kBound, InGame),
     net::Route<BallSaved>(From::kBound, InGame),
@@ -113,7 +114,7 @@ constexpr net::HandlerEntry kHandlers[] = {
     {Msg::kLobbyRetransmit, From::kBound, Lobby, LobbyOpen},
     net::Route<LeftMissingMap>(From::kBound, Lobby),
     {Msg::kBannedHere, From::kBound, Lobby, BannedHere},
-    {Msg::kOtherBanned, From::kBound, Lobby, OtherBanned},
+    net::Route<OtherBanned>(From::kBound, Lobby),
     net::Route<LeftMissingGameType>(From::kBound, Lobby),
     {Msg::kSetup, From::kBound, Lobby, SetupAnnounced},
     {Msg::kLobbyObject, From::kBound, Lobby, Countdown},
@@ -155,11 +156,6 @@ double NumberOr0(const Value& value) { return value.IsNumber() ? value.Real() : 
 Value PlayerInstance(const Value& computer) {
   Value player = Get_Instance_From_Comp_Name({computer});
   return player > 0 ? player : Value();
-}
-
-void SendBare(int type) {
-  Self(v::msg_args) = 0;
-  Send_Message_To_Host({type});
 }
 
 }  // namespace game::client

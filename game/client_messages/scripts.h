@@ -8,7 +8,6 @@
 // ksc_Object_<object>_<event>_<number>.
 #define CLIENT_MESSAGES_SCRIPTS(SCRIPT) \
   SCRIPT(Client_Messages)               \
-  SCRIPT(Send_Message_To_Host)          \
   SCRIPT(Send_Position_To_Host)         \
   SCRIPT(Send_Client_In_Game_State)     \
   SCRIPT(Send_Beat)                     \

@@ -1,6 +1,6 @@
-// What a client sends to its host: the general (value, buffer type) sender,
-// the player state, the arrived-in-game answer and the heartbeat; and the
-// host's record of which clients have answered the arrived-in-game request.
+// What a client sends to its host: the player state, the arrived-in-game
+// answer and the heartbeat; and the host's record of which clients have
+// answered the arrived-in-game request.
 
 #include <cmath>
 
@@ -10,33 +10,12 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
 
 using namespace net;
-
-namespace {
-
-constexpr int kMaxPairs = 7;
-
-void SendToHost() { udp_send({Global(g::udp_socket), Global(g::host_ip), Global(g::host_port), Global(g::buffer)}); }
-
-void Put(int type, const Value& value) { Write(Global(g::buffer), type, value); }
-
-}  // namespace
-
-// (type, then pairs of value and buffer type): writes the caller's
-// `msg_args` pairs, seven at most and never past the arguments given.
-GAME_SCRIPT(Send_Message_To_Host) {
-  Standard_Client_Header({args[0]});
-  const int pairs = Self(v::msg_args).Int();
-  for (int i = 0, j = 1; i < pairs && i < kMaxPairs && j + 1 < args.size(); ++i, j += 2) {
-    buffer_generate({args[j + 1], args[j]});
-  }
-  SendToHost();
-  return {};
-}
 
 // Self is the map controller; its `cl_in_game` is the local player.
 GAME_SCRIPT(Send_Position_To_Host) {
@@ -47,37 +26,36 @@ GAME_SCRIPT(Send_Position_To_Host) {
     x = Builtin(bv::x).Real();
     y = Builtin(bv::y).Real();
   });
-  Standard_Client_Header({Id(Msg::kPlayerState)});
-  Put(kU16, std::floor(x));
-  Put(kU16, std::floor(y));
-  Put(kBool, Self(v::psfc));
-  Put(kU8, Target(player, v::player_sprite_on));
-  Put(kU8, Target(player, v::pweap_on));
-  Put(kS8, Self(v::plang1));
-  Put(kS8, Self(v::plang2).Get().Real() * 100);
-  Put(kBool, Target(player, v::iamdead));
-  Put(kU8, Self(v::play_sound));
-  Value firing = Target(player, v::do_fire);
-  Put(kBool, firing);
+  namespace State = from_client::PlayerState;
+  const Value firing = Target(player, v::do_fire);
+  // The aim's whole degrees keep the low byte their s8 field always carried.
+  Outgoing state(State::State{.x = Whole(std::floor(x)),
+                              .y = Whole(std::floor(y)),
+                              .facing = Flag(Self(v::psfc)),
+                              .frame = Whole(Target(player, v::player_sprite_on)),
+                              .weapon = Whole(Target(player, v::pweap_on)),
+                              .angle = SignedByte(Self(v::plang1)),
+                              .hundredths = Whole(Self(v::plang2).Get().Real() * 100),
+                              .dead = Flag(Target(player, v::iamdead)),
+                              .sound = Whole(Self(v::play_sound)),
+                              .fired = Flag(firing)});
   if (IsSet(firing)) {
-    Value kind = Target(player, v::do_fire_ammo_type);
-    Put(kBool, kind);
-    Put(kU8, Target(player, v::do_fire_weapon));
+    const Value kind = Target(player, v::do_fire_ammo_type);
+    state.Add(State::Firing{.instant = Flag(kind), .weapon = Whole(Target(player, v::do_fire_weapon))});
     if (Same(kind, 0)) {
-      Put(kU8, Target(player, v::do_fire_temp_id));
-      Put(kU8, Target(player, v::do_fire_ammo));
-      Put(kU16, Target(player, v::do_fire_fx));
-      Put(kU16, Target(player, v::do_fire_fy));
+      state.Add(State::Projectile{.tempId = Whole(Target(player, v::do_fire_temp_id)),
+                                  .ammo = Whole(Target(player, v::do_fire_ammo)),
+                                  .x = Whole(Target(player, v::do_fire_fx)),
+                                  .y = Whole(Target(player, v::do_fire_fy))});
     }
   }
   Target(player, v::do_fire) = 0;
-  SendToHost();
+  PlainToHost(state);
   return {};
 }
 
 GAME_SCRIPT(Send_Client_In_Game_State) {
-  Self(v::msg_args) = 1;
-  Send_Message_To_Host({Id(Msg::kInGame), Global(g::client_in_game), kBool});
+  PlainToHost(from_client::InGame{.inGame = Flag(Global(g::client_in_game))});
   return {};
 }
 
@@ -89,8 +67,7 @@ GAME_SCRIPT(Send_Beat) {
   if (!(Value(elapsed) >= Self(v::snd_beat))) return {};
   Self(v::last_beat) = now;
   Global(g::beat_carry_over) = now;
-  Self(v::msg_args) = 0;
-  Send_Message_To_Host({18});
+  PlainToHost(from_client::Heartbeat{});
   Console_Add_Text({"Sent heartbeat to server."});
   return {};
 }

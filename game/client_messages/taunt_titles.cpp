@@ -8,6 +8,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game::client {
@@ -15,7 +16,6 @@ namespace game::client {
 namespace {
 
 constexpr int kSlots = 3;
-constexpr int kTitlesReply = net::Id(net::Msg::kTauntTitles);
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 
@@ -36,10 +36,9 @@ void TitlesRequest(const Incoming&) {
     ListSet(TitleList(slot), row, title);
   }
   Call(bi::ini_close);
-  Value id = Important_Message_ID_Client_Side({});
-  Value pairs = To_Array({kTitlesReply, net::kU8, ListGet(TitleList(0), row), net::kString, ListGet(TitleList(1), row),
-                          net::kString, ListGet(TitleList(2), row), net::kString});
-  Important_Message_Create_Client_Side({id, net::kResendMs, net::kResendTries, pairs});
+  net::ReliableToHost(net::from_client::TauntTitles{.title1 = net::TextOf(ListGet(TitleList(0), row)),
+                                                    .title2 = net::TextOf(ListGet(TitleList(1), row)),
+                                                    .title3 = net::TextOf(ListGet(TitleList(2), row))});
 }
 
 void PlayerTitles(const Incoming&, const net::from_host::TauntTitles& m) {

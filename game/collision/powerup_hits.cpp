@@ -9,20 +9,15 @@
 #include "game/common/resources.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
 
 namespace {
 
-constexpr int kParachuteDestroy = 45;
-// Buffer types of the message's fields.
-using net::kBool;
-using net::kU16;
-using net::kU8;
-
-// A coordinate for an unsigned 16-bit field. A parachute still above the
-// room would otherwise wrap to the far end of the range on the clients.
+// A parachute's coordinate as its message has always carried it: never
+// above or left of the room, where it would stand for a clipped position.
 double WireCoordinate(double v) { return std::max(v, 0.0); }
 
 // Claims the running parachute for the collector: the star that replaces it,
@@ -44,9 +39,12 @@ void ClaimParachute(const Value& collector, const Value& collectorInstance) {
   Target(star, v::spawn_id) = Self(v::spawn_id);
   Target(star, v::drop_x) = x;
 
-  const Value pairs = To_Array({kParachuteDestroy, kU8, Self(v::spawn_id), kU8, 1, kBool, collector, kU16,
-                                WireCoordinate(x), kU16, WireCoordinate(y), kU16, Self(v::item), kU8, 0, 0});
-  Important_Message_Create_To_All({Packet_Number_Create({}), 1000, 5, pairs});
+  net::ReliableToAll(net::from_host::ParachuteDestroy{.spawnId = net::Whole(Self(v::spawn_id)),
+                                                      .shot = true,
+                                                      .claimer = net::Whole(collector),
+                                                      .x = net::Whole(WireCoordinate(x)),
+                                                      .y = net::Whole(WireCoordinate(y)),
+                                                      .item = net::Whole(Self(v::item))});
   InstanceDestroy();
 }
 

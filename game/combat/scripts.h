@@ -37,15 +37,20 @@
   SCRIPT(In_Square)                        \
   SCRIPT(Draw_Semi_Circle)                 \
   SCRIPT(Draw_Semi_Circle_Sprite)          \
-  SCRIPT(Draw_Lightning)
-#define COMBAT_EVENTS(EVENT)
+  SCRIPT(Draw_Lightning)                   \
+  /* the host's per-frame event queues */  \
+  SCRIPT(Fired_And_Collision_Add)          \
+  SCRIPT(Collision_Blood_Add)              \
+  SCRIPT(Destroy_Ammo_Add)                 \
+  SCRIPT(Collision_Explosion_Add)
+#define COMBAT_EVENTS(EVENT)              \
+  EVENT(obj_fired_and_collision_Create_0) \
+  EVENT(obj_collision_blood_Create_0)     \
+  EVENT(obj_destroy_ammo_Create_0)        \
+  EVENT(obj_collision_explosion_Create_0)
 
 namespace game {
 COMBAT_SCRIPTS(GAME_DECLARE_SCRIPT)
 COMBAT_EVENTS(GAME_DECLARE_EVENT)
 
-// Plain functions of this folder (not in the script table).
-// The host's making of a player's waiting shot while it writes the state
-// packet (self the player).
-void HostMakeShot(const Value& buffer, const Value& host_computer);
 }  // namespace game

@@ -10,47 +10,36 @@
 #include "game/common/game.h"
 
 // By the folder that defines them.
-#define GAME_UPPER_SCRIPTS(SCRIPT)                    \
-  /* hud */                                           \
-  SCRIPT(Text_Get_Lists_Local)                        \
-  SCRIPT(Text_Get_Lists_Local_Destroy)                \
-  SCRIPT(draw_text_outline)                           \
-  SCRIPT(draw_text_outline_grad)                      \
-  /* weapons */                                       \
-  SCRIPT(Ammo_Create)                                 \
-  /* death */                                         \
-  SCRIPT(Throw_Player)                                \
-  /* mines */                                         \
-  SCRIPT(Mine_Count)                                  \
-  SCRIPT(Mine_Create)                                 \
-  /* host_messages */                                 \
-  SCRIPT(Remove_Clients_Add)                          \
-  SCRIPT(Ban_Add)                                     \
-  SCRIPT(Send_Message_To_All_Clients)                 \
-  SCRIPT(Send_Message_To_All_Clients_Except_This_One) \
-  SCRIPT(Send_Message_To_Client)                      \
-  /* client_messages */                               \
-  SCRIPT(Send_Message_To_Host)                        \
-  /* modes */                                         \
-  SCRIPT(Collision_Check_Explosion_With_Beachball)    \
-  /* match */                                         \
-  SCRIPT(Get_Hit_Team_Friendly)                       \
-  SCRIPT(Handle_Other_Game_Scores_From_Death)         \
-  SCRIPT(Handle_Team_Scores_From_Death)               \
-  SCRIPT(End_Gameplay)                                \
-  SCRIPT(Handler_Add_Text)                            \
-  SCRIPT(Init_Gameplay)                               \
-  SCRIPT(Init_Restart)                                \
-  SCRIPT(Init_Warmup)                                 \
-  SCRIPT(Map_Check_Installed)                         \
-  SCRIPT(Reset_Player_Game_Type)                      \
-  SCRIPT(Reset_Players_And_Respawn_Goal)              \
-  SCRIPT(Set_Kills_From_Comp_Name)                    \
-  SCRIPT(Set_Not_Enough_Active_Players)               \
-  SCRIPT(Show_Possible_Team_Leads_Message)            \
-  SCRIPT(Type_Check_Installed)                        \
-  SCRIPT(Update_Team_Score_From_Team)                 \
-  /* taunts */                                        \
+#define GAME_UPPER_SCRIPTS(SCRIPT)                 \
+  /* hud */                                        \
+  SCRIPT(Text_Get_Lists_Local)                     \
+  SCRIPT(Text_Get_Lists_Local_Destroy)             \
+  SCRIPT(draw_text_outline)                        \
+  SCRIPT(draw_text_outline_grad)                   \
+  /* weapons */                                    \
+  SCRIPT(Ammo_Create)                              \
+  /* host_messages */                              \
+  SCRIPT(Ban_Add)                                  \
+  /* modes */                                      \
+  SCRIPT(Collision_Check_Explosion_With_Beachball) \
+  /* match */                                      \
+  SCRIPT(Get_Hit_Team_Friendly)                    \
+  SCRIPT(Handle_Other_Game_Scores_From_Death)      \
+  SCRIPT(Handle_Team_Scores_From_Death)            \
+  SCRIPT(End_Gameplay)                             \
+  SCRIPT(Handler_Add_Text)                         \
+  SCRIPT(Init_Gameplay)                            \
+  SCRIPT(Init_Restart)                             \
+  SCRIPT(Init_Warmup)                              \
+  SCRIPT(Map_Check_Installed)                      \
+  SCRIPT(Reset_Player_Game_Type)                   \
+  SCRIPT(Reset_Players_And_Respawn_Goal)           \
+  SCRIPT(Set_Kills_From_Comp_Name)                 \
+  SCRIPT(Set_Not_Enough_Active_Players)            \
+  SCRIPT(Show_Possible_Team_Leads_Message)         \
+  SCRIPT(Type_Check_Installed)                     \
+  SCRIPT(Update_Team_Score_From_Team)              \
+  /* taunts */                                     \
   SCRIPT(Taunt_Play)
 
 namespace game {

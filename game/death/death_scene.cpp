@@ -10,18 +10,15 @@
 #include "game/common/rule_log.h"
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
-#include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ragdoll_effects/ragdoll.h"
 #include "game/ragdoll_effects/scripts.h"
 
 namespace game {
 
 namespace {
-
-using net::kU16;
-using net::kU8;
 
 constexpr double kFadeStep = 0.01;
 constexpr double kSkipAlpha = 0.7;
@@ -30,11 +27,7 @@ constexpr double kRaise = 60;
 constexpr double kHatRise = 68;
 constexpr double kHatSide = 4;
 constexpr double kHatMaxSpeed = 20;
-constexpr int kRespawnMessage = 43;
-constexpr double kResendMs = 1000;
-constexpr int kResendTries = 5;
 constexpr int kSkullFragments = 3;
-
 
 // The first step of a scene: an older death object of the same player goes
 // (one per step); true when one went.
@@ -180,12 +173,11 @@ void Respawn() {
   Respawn_Choose_Point({Self(v::computr_name)});
   const Value rx = Self(v::resp_x), ry = Self(v::resp_y);
   RespawnLog(Self(v::computr_name), rx, ry);
-  const Value pairs = To_Array(
-      {kRespawnMessage, kU8, Self(v::computr_name), kU16, rx, kU16, ry, kU16, 0, 0, 0, 0, 0, 0, 0, 0});
+  const int32_t who = net::Whole(Self(v::computr_name)), x = net::Whole(rx), y = net::Whole(ry);
   if (IsSet(Self(v::iserver))) {
-    Important_Message_Create_To_All({Packet_Number_Create({}), kResendMs, kResendTries, pairs});
+    net::ReliableToAll(net::from_host::Respawn{.player = who, .x = x, .y = y});
   } else {
-    Important_Message_Create_Client_Side({Important_Message_ID_Client_Side({}), kResendMs, kResendTries, pairs});
+    net::ReliableToHost(net::from_client::Respawn{.player = who, .x = x, .y = y});
   }
   InstanceCreate(rx.Real(), ry.Real(), obj::obj_respawn_effect);
   const Value player = Self(v::player);

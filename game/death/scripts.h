@@ -10,7 +10,10 @@
   SCRIPT(Player_Death)                  \
   SCRIPT(Player_Death_Skip_Death_Scene) \
   SCRIPT(Create_Parcel)                 \
-  SCRIPT(Throw_Player)
+  SCRIPT(Throw_Player)                  \
+  SCRIPT(Death_ID_Generate)             \
+  SCRIPT(Death_ID_Get_Current)          \
+  SCRIPT(Respawn_Choose_Point)
 #define DEATH_EVENTS(EVENT)          \
   EVENT(obj_player_death_Create_0)   \
   EVENT(obj_player_death_Step_0)     \

@@ -18,7 +18,6 @@
 #include "game/common/rule_log.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"

@@ -8,7 +8,8 @@
 // ksc_Object_<object>_<event>_<number>.
 #define EXPLOSIONS_SCRIPTS(SCRIPT) \
   SCRIPT(Explosion_Create)         \
-  SCRIPT(Explosion_Delete)
+  SCRIPT(Explosion_Delete)         \
+  SCRIPT(Send_Explosion_Collision_To_All_Clients)
 #define EXPLOSIONS_EVENTS(EVENT)  \
   EVENT(obj_explosion_Create_0)   \
   EVENT(obj_explosion_Destroy_0)  \

@@ -9,6 +9,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/front_end/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ui/scripts.h"
 
 namespace game {
@@ -186,12 +187,11 @@ void QuitPage() {
   BeginPage(nullptr);
   if (Entry(15, 87, 24)) {
     if (InMatch()) {
-      Self(v::msg_args) = 0;
       if (IsSet(Global(g::iamserver))) {
-        Send_Message_To_All_Clients({24});
+        net::PlainToAll(net::Outgoing<net::from_host::HostLeft::Open>{});
         Disable_Server({});
       } else {
-        Send_Message_To_Host({25});
+        net::PlainToHost(net::from_client::ClientLeaving{});
       }
       Target(obj::obj_init_level, v::kill) = 1;
     } else {

@@ -13,16 +13,11 @@
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/send.h"
 
 namespace game {
 
 namespace {
-
-using net::kBool;
-using net::kString;
-using net::kU16;
-using net::kU32;
-using net::kU8;
 
 bool IsHost() { return IsSet(Global(g::iamserver)); }
 bool EscapePressed() { return IsSet(Call(bi::keyboard_check_pressed, kEscape)); }
@@ -40,15 +35,16 @@ void BeginPage(const char* title) {
 
 // A reliable setting message: from the host to every client with its own
 // computer number, from a client to the host.
-void SendSetting(int type, const Value& value, int valueType) {
+template <class ToClients, class ToHost>
+void SendSetting(const ToClients& toClients, const ToHost& toHost) {
   if (IsHost()) {
-    Value pairs = To_Array({type, kU8, Global(g::computer_name), kU16, value, valueType});
-    Important_Message_Create_To_All({Packet_Number_Create({}), 1000, 5, pairs});
+    net::ReliableToAll(toClients);
   } else {
-    Value pairs = To_Array({type, kU8, value, valueType});
-    Important_Message_Create_Client_Side({Important_Message_ID_Client_Side({}), 1000, 5, pairs});
+    net::ReliableToHost(toHost);
   }
 }
+
+int32_t Own() { return net::Whole(Global(g::computer_name)); }
 
 void RestartLocalPlayer() { Target(Get_Instance_From_Comp_Name({Global(g::computer_name)}), v::virgin) = 1; }
 
@@ -63,7 +59,8 @@ void SaveText(const char* section, const char* key, const Value& text) {
 namespace front_end {
 
 void AnnounceTeam() {
-  SendSetting(78, Global(g::player_team), kBool);
+  const int32_t team = net::Whole(Global(g::player_team));
+  SendSetting(net::from_host::PlayerTeam{.computer = Own(), .team = team}, net::from_client::PlayerTeam{.team = team});
   if (!IsHost()) return;
   Set_Team_From_Comp_Name({Global(g::computer_name), Global(g::player_team)});
   Add_Info_Text_Team(
@@ -90,7 +87,9 @@ void NamePage() {
   if (IsSet(Self(v::discard))) {
     Value old = Get_Client_Player_Name_From_Name({Global(g::computer_name)});
     if (old != Global(g::player_name).Get()) {
-      SendSetting(98, Global(g::player_name), kString);
+      const std::string name = net::TextOf(Global(g::player_name));
+      SendSetting(net::from_host::PlayerName{.computer = Own(), .name = name},
+                  net::from_client::PlayerName{.name = name});
       if (IsHost()) {
         Set_Play_Name_From_Comp_Name({Global(g::computer_name), Global(g::player_name)});
         Add_Info_Text_Name({old, Global(g::player_name)});
@@ -128,7 +127,9 @@ void ColourPage() {
   SaveText("player", "color", Call(bi::string, Global(g::player_color)));
   if (IsSet(Self(v::discard)) &&
       Get_Colour_From_Comp_Name({Global(g::computer_name)}) != Global(g::player_color).Get()) {
-    SendSetting(99, Global(g::player_color), kU32);
+    const int64_t colour = net::Whole64(Global(g::player_color));
+    SendSetting(net::from_host::PlayerColour{.computer = Own(), .colour = colour},
+                net::from_client::PlayerColour{.colour = colour});
     if (IsHost()) {
       Set_Player_Colour_From_Comp_Name({Global(g::computer_name), Global(g::player_color)});
       Add_Info_Text_Colour({Global(g::computer_name)});

@@ -3,7 +3,6 @@
 // requests. Replies go straight back to the sender, under packet number 0.
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +12,12 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game::host {
@@ -30,28 +31,17 @@ namespace {
 constexpr int kGamePortFirst = 27920;
 constexpr int kGamePortLast = 27940;
 
-// Replies to senders are limited per address (20 a second, 40 at once) and
-// in all (200 a second): a flood of probes, spoofed or not, draws a bounded
-// trickle, and a second address is still answered.
+// Replies to senders are limited per address and in all (level.h).
 bool ReplyAllowed(const Value& ip) {
-  static RateLimiter perAddress(20, 40);
-  static RateLimiter all(200, 200, 1);
   const double now = CurrentTime();
-  return perAddress.Allow(ip.Text(), now) && all.Allow("", now);
+  return level.anyoneRepliesPerAddress.Allow(ip.Text(), now) && level.anyoneRepliesInAll.Allow("", now);
 }
 
-// A reply to one address and port: header, fields, sent once.
-void DirectReply(Msg type, const Value& recipient, const Value& ip, const Value& port,
-                 std::initializer_list<Pair> fields) {
-  if (!ReplyAllowed(ip)) return;
-  Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Write(buffer, kU16, Self(v::icomputer));
-  Write(buffer, kU16, recipient);
-  Write(buffer, kU16, 0);
-  Write(buffer, kU8, Id(type));
-  for (const Pair& f : fields) Write(buffer, f.type, f.value);
-  udp_send({Self(v::iudp), ip, port, buffer});
-  Call(bi::buffer_delete, buffer);
+// A reply to the sender of a datagram (or to the port it names): the host
+// header with packet number 0, sent once.
+template <class View>
+void DirectReply(const Incoming& in, const Value& port, const View& reply) {
+  if (ReplyAllowed(in.ip)) DirectTo(in.sender, in.ip, port, reply);
 }
 
 // A choice's text from the set-up table, "" when the table has none.
@@ -63,33 +53,22 @@ Value SetupText(int row, const Value& index) {
 
 // ---- passed password checks ----
 
-// Address, port, the password they matched and when; a pass lasts a minute,
-// and a change of the password ends every pass. The oldest passes give way
-// beyond kPassesMax.
-struct Pass {
-  std::string ip;
-  double port;
-  std::string password;
-  double at;
-};
+// A pass (level.passes) lasts a minute, and a change of the password ends
+// every pass. The oldest passes give way beyond kPassesMax.
 constexpr size_t kPassesMax = 64;
 constexpr double kPassMs = 60000;
-std::deque<Pass>& Passes() {
-  static std::deque<Pass> passes;
-  return passes;
-}
 
 bool HasPassed(const Value& ip, const Value& port, const std::string& password) {
   const double now = CurrentTime();
-  return std::any_of(Passes().begin(), Passes().end(), [&](const Pass& p) {
+  return std::any_of(level.passes.begin(), level.passes.end(), [&](const PasswordPass& p) {
     return p.ip == ip.Text() && Same(p.port, port) && SameSecret(p.password, password) && now - p.at <= kPassMs;
   });
 }
 
 void RememberPass(const Value& ip, const Value& port, const std::string& password) {
-  std::erase_if(Passes(), [&](const Pass& p) { return p.ip == ip.Text() && Same(p.port, port); });
-  if (Passes().size() == kPassesMax) Passes().pop_front();
-  Passes().push_back({ip.Text(), port.Real(), password, CurrentTime()});
+  std::erase_if(level.passes, [&](const PasswordPass& p) { return p.ip == ip.Text() && Same(p.port, port); });
+  if (level.passes.size() == kPassesMax) level.passes.pop_front();
+  level.passes.push_back({ip.Text(), port.Real(), password, CurrentTime()});
 }
 
 // ---- wrong passwords ----
@@ -102,14 +81,6 @@ constexpr size_t kGuessesMax = 10;
 constexpr size_t kGuessesInAllMax = 30;
 constexpr double kGuessWindowMs = 60000;
 constexpr size_t kGuessAddressesMax = 1024;
-std::map<std::string, std::deque<double>>& Guesses() {
-  static std::map<std::string, std::deque<double>> guesses;
-  return guesses;
-}
-std::deque<double>& AllGuesses() {
-  static std::deque<double> guesses;
-  return guesses;
-}
 
 void ForgetOldGuesses(std::deque<double>* times, double now) {
   while (!times->empty() && now - times->front() > kGuessWindowMs) times->pop_front();
@@ -117,29 +88,30 @@ void ForgetOldGuesses(std::deque<double>* times, double now) {
 
 bool MayGuess(const Value& ip) {
   const double now = CurrentTime();
-  ForgetOldGuesses(&AllGuesses(), now);
-  if (AllGuesses().size() >= kGuessesInAllMax) return false;
-  auto it = Guesses().find(ip.Text());
-  if (it == Guesses().end()) return true;
+  ForgetOldGuesses(&level.wrongGuessesInAll, now);
+  if (level.wrongGuessesInAll.size() >= kGuessesInAllMax) return false;
+  auto it = level.wrongGuesses.find(ip.Text());
+  if (it == level.wrongGuesses.end()) return true;
   ForgetOldGuesses(&it->second, now);
   if (it->second.empty()) {
-    Guesses().erase(it);
+    level.wrongGuesses.erase(it);
     return true;
   }
   return it->second.size() < kGuessesMax;
 }
 
 void RecordWrongGuess(const Value& ip) {
-  if (Guesses().size() >= kGuessAddressesMax && !Guesses().contains(ip.Text())) Guesses().erase(Guesses().begin());
-  Guesses()[ip.Text()].push_back(CurrentTime());
-  AllGuesses().push_back(CurrentTime());
+  if (level.wrongGuesses.size() >= kGuessAddressesMax && !level.wrongGuesses.contains(ip.Text()))
+    level.wrongGuesses.erase(level.wrongGuesses.begin());
+  level.wrongGuesses[ip.Text()].push_back(CurrentTime());
+  level.wrongGuessesInAll.push_back(CurrentTime());
 }
 
 // ---- handlers ----
 
 void BrowserPing(const Incoming& in, const from_client::BrowserPing& m) {
   if (!Same(m.host, Self(v::icomputer))) return;
-  DirectReply(Msg::kBrowserPingAnswer, in.sender, in.ip, in.port, {});
+  DirectReply(in, in.port, from_host::BrowserPingAnswer{});
   Hole_Punch_Clear_Specific({in.sender});
 }
 
@@ -147,14 +119,14 @@ void BrowserPing(const Incoming& in, const from_client::BrowserPing& m) {
 // port the answer goes to.
 void ServerInformation(const Incoming& in, Value port) {
   bool password = !Value(Self(v::game_pass)).Text().empty();
-  DirectReply(Msg::kServerInfo, in.sender, in.ip, port,
-              {{Self(v::game_name), kString},
-               {Self(v::game_type), kU8},
-               {SetupText(setup_row::kGameType, Self(v::game_type)), kString},
-               {ListSize(Self(v::icl_comp_name)), kU8},
-               {Self(v::game_players), kU8},
-               {SetupText(setup_row::kMap, Self(v::game_maps)), kString},
-               {password, kBool}});
+  DirectReply(in, port,
+              from_host::ServerInfo{.gameName = TextOf(Self(v::game_name)),
+                                    .gameType = Whole(Self(v::game_type)),
+                                    .gameTypeName = TextOf(SetupText(setup_row::kGameType, Self(v::game_type))),
+                                    .players = Whole(ListSize(Self(v::icl_comp_name))),
+                                    .playerLimit = Whole(Self(v::game_players)),
+                                    .mapName = TextOf(SetupText(setup_row::kMap, Self(v::game_maps))),
+                                    .password = password});
 }
 
 void ServerInformationProbe(const Incoming& in) { ServerInformation(in, in.port); }
@@ -180,7 +152,7 @@ void PasswordCheck(const Incoming& in, const from_client::PasswordCheck& m) {
   Self(v::passw_id) = m.requestId;
   std::string password = Value(Self(v::game_pass)).Text();
   bool matches = SameSecret(m.password, password);
-  DirectReply(Msg::kPasswordCheck, in.sender, in.ip, in.port, {{m.requestId, kU8}, {matches, kBool}});
+  DirectReply(in, in.port, from_host::PasswordCheck{.requestId = m.requestId, .match = matches});
   if (matches) {
     RememberPass(in.ip, in.port, password);
   } else {
@@ -200,9 +172,15 @@ std::optional<Msg> Refusal(const Incoming& in, const Value& version, bool passwo
 }
 
 void SendAcceptance(const Incoming& in, const Value& assigned) {
-  Msg type = InstanceExists(obj::obj_lobby) ? Msg::kJoinAccepted : Msg::kJoinAcceptedInMatch;
-  DirectReply(type, in.sender, in.ip, in.port,
-              {{assigned, kU16}, {Self(v::game_taunts), kBool}, {Self(v::game_taunt_num), kU8}});
+  const int32_t computer = Whole(assigned), count = Whole(Self(v::game_taunt_num));
+  const bool taunts = Flag(Self(v::game_taunts));
+  if (InstanceExists(obj::obj_lobby)) {
+    DirectReply(in, in.port,
+                from_host::JoinAccepted{.computer = computer, .tauntsAllowed = taunts, .tauntCount = count});
+  } else {
+    DirectReply(in, in.port,
+                from_host::JoinAcceptedInMatch{.computer = computer, .tauntsAllowed = taunts, .tauntCount = count});
+  }
 }
 
 // The number of the client admitted from the join's address and port, if
@@ -242,16 +220,21 @@ void Admit(const Incoming& in, const Value& name, const Value& ping, const Value
   Message_Data_Message({assigned, "connected."});
   // The others' notice has the separator after the name, as the host's own
   // line does, so that a colour code at the end of a name stops there.
-  PlainToAllExcept(Msg::kNotice, assigned, {{0, kU8}, {name + Global(g::col_message) + " connected.", kString}});
+  net::PlainToAllExcept(assigned,
+                        from_host::Notice{.kind = 0, .text = TextOf(name + Global(g::col_message) + " connected.")});
   SendAcceptance(in, assigned);
 }
 
 void RefuseOrAdmit(const Incoming& in, std::optional<Msg> refusal, const Value& name, const Value& ping,
                    const Value& colour, const Value& flag) {
   if (refusal == Msg::kWrongVersion) {
-    DirectReply(Msg::kWrongVersion, in.sender, in.ip, in.port, {{Global(g::game_version), kString}});
-  } else if (refusal) {
-    DirectReply(*refusal, in.sender, in.ip, in.port, {});
+    DirectReply(in, in.port, from_host::WrongVersion{.version = TextOf(Global(g::game_version))});
+  } else if (refusal == Msg::kServerFull) {
+    DirectReply(in, in.port, from_host::ServerFull{});
+  } else if (refusal == Msg::kJoinBanned) {
+    DirectReply(in, in.port, from_host::JoinBanned{});
+  } else if (refusal == Msg::kWrongPassword) {
+    DirectReply(in, in.port, from_host::WrongPassword{});
   } else {
     // Names are shown on every screen: only the characters a name may hold.
     Admit(in, CleanName(name), ping, colour, flag);

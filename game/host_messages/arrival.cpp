@@ -14,10 +14,11 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/player_registry/scripts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 
 namespace game::host {
 
@@ -59,20 +60,25 @@ void SendDropsInMap(const Incoming& in) {
   for (size_t first = 0; first < drops.size(); first += kMostEntries) {
     const size_t end = std::min(drops.size(), first + kMostEntries);
     Value buffer = Call(bi::buffer_create, 64, kBufferGrow, 1);
-    Standard_Header_Local({in.sender, Id(Msg::kGifts), buffer});
-    Write(buffer, kU8, static_cast<int>(end - first));
+    WriteToClients(buffer, in.sender, from_host::Gifts::Count{});
+    int count = 0;
     for (size_t i = first; i < end; ++i) {
       const Drop& d = drops[i];
-      Write(buffer, kBool, d.parcel ? 1 : 0);
-      Write(buffer, kU8, d.spawnId);
-      Write(buffer, kU8, d.item);
-      Write(buffer, kU16, d.x);
-      Write(buffer, kU16, d.y);
-      if (!d.parcel) {
-        Write(buffer, kU8, d.whole);
-        Write(buffer, kU8, d.hundredths);
+      Outgoing<from_host::Gifts::Open> entry(from_host::Gifts::Kind{.parcel = d.parcel});
+      if (d.parcel) {
+        entry.Add(from_host::Gifts::Parcel{
+            .spawnId = Whole(d.spawnId), .item = Whole(d.item), .x = Whole(d.x), .y = Whole(d.y)});
+      } else {
+        entry.Add(from_host::Gifts::Parachute{.spawnId = Whole(d.spawnId),
+                                              .item = Whole(d.item),
+                                              .x = Whole(d.x),
+                                              .y = Whole(d.y),
+                                              .speed = Whole(d.whole),
+                                              .speedHundredths = Whole(d.hundredths)});
       }
+      if (AppendPart(buffer, entry)) ++count;
     }
+    PatchPart(buffer, kHostHeaderSize, from_host::Gifts::Count{.count = count});
     udp_send({Self(v::iudp), in.ip, in.port, buffer});
     Call(bi::buffer_delete, buffer);
   }
@@ -82,17 +88,17 @@ void SendDropsInMap(const Incoming& in) {
 // is nobody else.
 void SendCrossbowRounds(const Incoming& in) {
   Value buffer = Call(bi::buffer_create, 64, kBufferGrow, 1);
-  Standard_Header_Local({in.sender, Id(Msg::kCrossbowRounds), buffer});
-  Write(buffer, kU8, 0);
+  WriteToClients(buffer, in.sender, from_host::CrossbowRounds::Count{});
   int count = 0;
   With(obj::obj_player, [&] {
     if (count >= static_cast<int>(kMostEntries) || Self(v::my_id) == in.sender) return;
     const double rounds = Self(v::weapon_available_rounds)[weapon::kCrossbow].Real();
-    Write(buffer, kU16, Self(v::my_id));
-    Write(buffer, kU8, std::clamp(std::floor(rounds), 0.0, static_cast<double>(kMostCrossbowRounds)));
-    ++count;
+    const from_host::CrossbowRounds::Entry entry{
+        .computer = Whole(Self(v::my_id)),
+        .rounds = Whole(std::clamp(std::floor(rounds), 0.0, static_cast<double>(kMostCrossbowRounds)))};
+    if (AppendPart(buffer, entry)) ++count;
   });
-  Call(bi::buffer_poke, buffer, kCountOffset, kU8, count);
+  PatchPart(buffer, kHostHeaderSize, from_host::CrossbowRounds::Count{.count = count});
   udp_send({Self(v::iudp), in.ip, in.port, buffer});
   Call(bi::buffer_delete, buffer);
 }
@@ -101,10 +107,10 @@ void SendCrossbowRounds(const Incoming& in) {
 void SendTeam(const Value& client) {
   const Value team = Get_Team_From_Comp_Name({client});
   Self(v::plteam) = team;
-  ReliableToAll(Msg::kPlayerTeam, {{client, kU16}, {team, kBool}});
+  net::ReliableToAll(from_host::PlayerTeam{.computer = Whole(client), .team = Whole(team)});
   Add_Info_Text_Team({Get_Client_Player_Name_From_Name({client}), team, client});
-  PlainToClient(Msg::kTeamScores, client,
-                {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}});
+  net::PlainToClient(client, from_host::TeamScores{.green = Whole(Get_Team_Score_From_Team({0})),
+                                                   .red = Whole(Get_Team_Score_From_Team({1}))});
 }
 
 // Every mine on the map, one reliable 117 each.
@@ -119,11 +125,10 @@ void SendMines(const Value& client) {
   const int32_t mines = ListSize(owners).Int();
   for (int32_t i = 0; i < mines; ++i) {
     Call(bi::show_debug_message, Value("sent ") + Call(bi::string, i + 1) + Value(" mine."));
-    ReliableToClient(Msg::kMineCreate, client,
-                     {{ListGet(owners, i), kU16},
-                      {ListGet(ids, i), kU8},
-                      {Call(bi::round, ListGet(xs, i)), kU16},
-                      {Call(bi::round, ListGet(ys, i)), kU16}});
+    net::ReliableToClient(client, from_host::MineCreate{.owner = Whole(ListGet(owners, i)),
+                                                        .id = Whole(ListGet(ids, i)),
+                                                        .x = Whole(Call(bi::round, ListGet(xs, i))),
+                                                        .y = Whole(Call(bi::round, ListGet(ys, i)))});
   }
 }
 
@@ -132,10 +137,10 @@ void Arrived(const Incoming& in) {
   Reset_Arrived_In_Lobby_From_Comp_Name({client});
   Set_Client_Respond({client});
   Add_Info_Text_In_Map({client});
-  ReliableToAll(Msg::kEnteredMap, {{client, kU16}});
+  net::ReliableToAll(from_host::EnteredMap{.computer = Whole(client)});
   const Value own = Self(v::local_player);
   if (own.IsNumber() && InstanceExists(own) && IsSet(Target(own, v::weapon_unlimited).Get()[1])) {
-    ReliableToAll(Msg::kCheatApplied, {{1, kU8}});
+    net::ReliableToAll(from_host::CheatApplied{.mode = 1});
   }
   Send_All_Player_Positions_To_Client({client});
   if (InstanceExists(obj::obj_init_level) && game_type::IsTeam(Target(obj::obj_init_level, v::game_type).Get())) {
@@ -146,13 +151,6 @@ void Arrived(const Incoming& in) {
   SendMines(client);
 }
 
-// Where the match stands is sent again to a client that asks again, once
-// every three seconds at most.
-RateLimiter& CatchUpRate() {
-  static RateLimiter rate(1.0 / 3, 1);
-  return rate;
-}
-
 }  // namespace
 
 // The arrival is announced once per client and map room: a client that says
@@ -161,7 +159,9 @@ RateLimiter& CatchUpRate() {
 void ClientInGame(const Incoming& in, const from_client::InGame& m) {
   const Value inGame = m.inGame;
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
-  const bool catchUpDue = CatchUpRate().Allow(in.sender.Text(), CurrentTime());
+  // Where the match stands is sent again to a client that asks again, once
+  // every three seconds at most.
+  const bool catchUpDue = level.catchUps.Allow(in.sender.Text(), CurrentTime());
   const bool arrives = IsSet(inGame) && !IsSet(Get_Arrived_In_Game_From_Comp_Name({in.sender}));
   if (arrives) Arrived(in);
   if (arrives || catchUpDue) CatchUp(in);

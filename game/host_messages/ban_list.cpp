@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/host_messages/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "runner/files/paths.h"
@@ -57,26 +58,10 @@ Read ReadBanFileNow(std::string* text) {
   return Read::Ok;
 }
 
-// What the file held when it was last read, and how it looked then.
-struct Cached {
-  std::string name;
-  std::filesystem::file_time_type written{};
-  std::uintmax_t size = 0;
-  bool present = false;
-  bool valid = false;
-  Read read = Read::Missing;
-  std::string text;
-};
-
-Cached& Cache() {
-  static Cached cache;
-  return cache;
-}
-
 // The file's text, read again only when its name, size or modification time
-// changed since the last read.
+// changed since the last read (game_process.banFile).
 Read ReadBanFile(std::string* text) {
-  Cached& c = Cache();
+  BanFileCache& c = game_process.banFile;
   const std::string name = BanFileName();
   std::string path = LoadSave_SavePath(name);
   std::error_code ec;
@@ -94,11 +79,11 @@ Read ReadBanFile(std::string* text) {
     c.written = written;
     c.size = size;
     c.text.clear();
-    c.read = ReadBanFileNow(&c.text);
+    c.found = ReadBanFileNow(&c.text) == Read::Ok;
     c.valid = true;
   }
   *text = c.text;
-  return c.read;
+  return c.found ? Read::Ok : Read::Missing;
 }
 
 std::string Clean(std::string_view line) {
@@ -166,7 +151,7 @@ GAME_SCRIPT(Ban_Add) {
   if (!LoadSave_WriteFile(BanFileName(), text.data(), text.size())) {
     Call(bi::show_debug_message, "Could not write the ban list " + BanFileName() + ".");
   }
-  Cache().valid = false;
+  game_process.banFile.valid = false;
   return {};
 }
 

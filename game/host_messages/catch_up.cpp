@@ -9,9 +9,10 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/message_types.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -50,10 +51,10 @@ void PhaseAndTime(const Value& client) {
   if (IsSet(StateOf(v::doing_scoreboard))) Self(v::send_state) = 3;
   Send_Update_Client_Lists({client});
   const Value left = Self(v::time_remaining);
-  host::ReliableToClient(Msg::kGameInProgress, client,
-                         {{Self(v::send_state), kU8},
-                          {left.IsNumber() ? Value(std::max(0.0, left.Real())) : Value(0), kU32},
-                          {StateOf(v::first_play), kBool}});
+  net::ReliableToClient(client, from_host::GameInProgress{
+                                    .phase = Whole(Self(v::send_state)),
+                                    .timeLeft = Whole64(left.IsNumber() ? Value(std::max(0.0, left.Real())) : Value(0)),
+                                    .firstPlay = Flag(StateOf(v::first_play))});
 }
 
 void GameTypeProps(const Value& client, const Value& type) {
@@ -63,35 +64,39 @@ void GameTypeProps(const Value& client, const Value& type) {
       const Value claimer = Holder(Self(v::claimed));
       Self(v::send_claimed) = claimer;
       Other(v::send_claimed) = claimer;
-      host::ReliableToClient(Msg::kTreeUpdate, client,
-                             {{claimer, kU16},
-                              {Builtin(bv::x), kU16},
-                              {Builtin(bv::y), kU16},
-                              {Self(v::colour), kBool},
-                              {Self(v::facing), kS8},
-                              {Self(v::angle), kS8}});
+      net::ReliableToClient(client, from_host::TreeUpdate{.carrier = Whole(claimer),
+                                                          .x = Whole(Builtin(bv::x)),
+                                                          .y = Whole(Builtin(bv::y)),
+                                                          .team = Flag(Self(v::colour)),
+                                                          .facing = Whole(Self(v::facing)),
+                                                          .angle = SignedByte(Self(v::angle))});
     });
   } else if (Same(type, 4)) {
     if (!InstanceExists(obj::obj_game_type_handler)) return;
     const Value victim = Holder(Target(obj::obj_game_type_handler, v::victim).Get());
-    if (!Same(victim, 0)) host::ReliableToClient(Msg::kNewVictim, client, {{type, kU8}, {victim, kU16}, {0, kU8}});
+    if (!Same(victim, 0)) {
+      net::ReliableToClient(
+          client, from_host::NewVictim::Holder{.gameType = Whole(type), .holder = Whole(victim), .seconds = 0});
+    }
   } else if (Same(type, 5)) {
     if (!InstanceExists(obj::obj_game_type_handler)) return;
-    host::ReliableToClient(Msg::kBaubleTime, client,
-                           {{Holder(Target(obj::obj_game_type_handler, v::victim).Get()), kU16},
-                            {Target(obj::obj_game_type_handler, v::bauble_time_remaining).Get(), kU8}});
+    net::ReliableToClient(
+        client,
+        from_host::BaubleTime{.holder = Whole(Holder(Target(obj::obj_game_type_handler, v::victim).Get())),
+                              .seconds = Whole(Target(obj::obj_game_type_handler, v::bauble_time_remaining).Get())});
   } else if (Same(type, 6)) {
     if (!InstanceExists(obj::obj_mince_pie)) return;
     const Value carrier = Holder(Target(obj::obj_mince_pie, v::claimed).Get());
     if (!Same(carrier, 0)) {
-      host::ReliableToClient(Msg::kPieClaimed, client, {{carrier, kU16}});
+      net::ReliableToClient(client, from_host::PieClaimed{.holder = Whole(carrier)});
     } else {
-      host::ReliableToClient(Msg::kPieDropped, client, {{PieAt(bv::x), kU16}, {PieAt(bv::y), kU16}});
+      net::ReliableToClient(client, from_host::PieDropped{.x = Whole(PieAt(bv::x)), .y = Whole(PieAt(bv::y))});
     }
   } else if (Same(type, 7)) {
     if (!InstanceExists(obj::obj_game_type_handler)) return;
-    host::ReliableToClient(Msg::kBallGameState, client,
-                           {{Target(obj::obj_game_type_handler, v::game_type_in_progress).Get(), kBool}});
+    net::ReliableToClient(client,
+                          from_host::BallGameState{
+                              .inProgress = Flag(Target(obj::obj_game_type_handler, v::game_type_in_progress).Get())});
   }
 }
 
@@ -116,18 +121,17 @@ void CatchUp(const Incoming& in) {
     PhaseAndTime(client);
     if (InstanceExists(obj::obj_init_level)) GameTypeProps(client, Target(obj::obj_init_level, v::game_type).Get());
   }
-  if (IsSet(Self(v::game_taunts))) ReliableToClient(Msg::kTauntsAllowed, client, {});
+  if (IsSet(Self(v::game_taunts))) net::ReliableToClient(client, from_host::TauntsAllowed{});
 }
 
 void WarmupRequest(const Incoming& in) {
-  if (Self(v::game_warmup) > 0) PlainToClient(Msg::kWarmup, in.sender, {{Self(v::game_warmup), kU8}});
+  if (Self(v::game_warmup) > 0) net::PlainToClient(in.sender, from_host::Warmup{.warmup = Whole(Self(v::game_warmup))});
 }
 
 // The asker is told, once a second at most; the others learn it when they
 // ask or when the host reaches the map.
 void HostInGameRequest(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.hostInGameAnswers.Allow(in.sender.Text(), CurrentTime())) return;
   Global(g::host_in_game) = 1;
   Send_Host_In_Game_To_Client({in.sender});
 }
@@ -139,11 +143,13 @@ void HostInGameRequest(const Incoming& in) {
 GAME_SCRIPT(Send_Update_Client_Lists) {
   const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t i = 0; i < rows; ++i) {
-    Self(v::msg_args) = 7;
-    Send_Message_To_Client({Id(Msg::kClientListRow), args[0], ListGet(Global(g::cl_comp_name), i), kU16,
-                            ListGet(Global(g::cl_score), i), kU16, 0, kU8, ListGet(Global(g::cl_kills), i), kU16,
-                            ListGet(Global(g::cl_wins), i), kU16, ListGet(Global(g::cl_deaths), i), kU16,
-                            ListGet(Global(g::cl_team), i), kBool});
+    net::PlainToClient(args[0], from_host::ClientListRow{.computer = Whole(ListGet(Global(g::cl_comp_name), i)),
+                                                         .score = Whole(ListGet(Global(g::cl_score), i)),
+                                                         .timeInGame = 0,
+                                                         .kills = Whole(ListGet(Global(g::cl_kills), i)),
+                                                         .wins = Whole(ListGet(Global(g::cl_wins), i)),
+                                                         .deaths = Whole(ListGet(Global(g::cl_deaths), i)),
+                                                         .team = Flag(ListGet(Global(g::cl_team), i))});
   }
   return {};
 }

@@ -8,10 +8,11 @@
 #include "game/hud/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -34,25 +35,19 @@ void PingAnswer(const Incoming& in) {
 
 // Chat lines and force-start requests are typed by hand: five a second per
 // client is more than anyone types.
-RateLimiter& HandTypedRate() {
-  static RateLimiter rate(5, 5);
-  return rate;
-}
-
 void Chat(const Incoming& in, const from_client::Chat& m) {
-  if (!HandTypedRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.handTyped.Allow(in.sender.Text(), CurrentTime())) return;
   // Relayed to every screen: only the characters a chat line may hold, as
   // many as the entry field takes; a line with nothing left is not sent.
   Value text = CleanLine(m.text, kChatMax);
   if (text.Text().empty()) return;
-  PlainToAll(Msg::kChatRelay, {{in.sender, kU16}, {text, kString}});
+  net::PlainToAll(from_host::ChatRelay{.speaker = Whole(in.sender), .text = TextOf(text)});
   Message_Player_Message({in.sender, text});
 }
 
 // The answer is the whole set-up: one a second per client.
 void SetupRequest(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.setupAnswers.Allow(in.sender.Text(), CurrentTime())) return;
   Send_Update_Game_Setup_Silent_To_Client({in.sender});
 }
 
@@ -60,12 +55,12 @@ void ReadyState(const Incoming& in, const from_client::ReadyState& m) {
   if (!IsSet(Set_Client_Ready_State({in.sender, m.ready}))) return;
   const Value client = in.sender, ready = m.ready;
   RelayChange(client, Msg::kReadyRelay, ready, [client, ready] {
-    PlainToAll(Msg::kReadyRelay, {{client, kU16}, {ready, kBool}});
+    net::PlainToAll(from_host::ReadyRelay{.computer = Whole(client), .ready = Flag(ready)});
   });
 }
 
 void PlayerCount(const Incoming& in) {
-  PlainToClient(Msg::kPlayerCount, in.sender, {{ListSize(Self(v::icl_comp_name)), kU8}});
+  net::PlainToClient(in.sender, from_host::PlayerCount{.clients = Whole(ListSize(Self(v::icl_comp_name)))});
 }
 
 void ArrivedInLobby(const Incoming& in) { Set_Arrived_In_Lobby_From_Comp_Name({in.sender}); }
@@ -81,22 +76,20 @@ void Leaving(const Incoming& in) {
                                                          : "left the game due to game type not installed.";
   Message_Data_Message({in.sender, notice});
   Remove_Clients_Add({in.sender});
-  Msg relayed = in.id() == Msg::kClientLeaving ? Msg::kClientLeft : in.id();
-  if (InstanceExists(obj::obj_init_level)) {
-    ReliableToAll(relayed, {{in.sender, kU16}});
-  } else {
-    PlainToAll(relayed, {{in.sender, kU16}});
+  // Relayed as the type it came as (25 as 26), reliably while a map runs.
+  auto relay = [](const auto& view) {
+    if (InstanceExists(obj::obj_init_level)) {
+      net::ReliableToAll(view);
+    } else {
+      net::PlainToAll(view);
+    }
+  };
+  const int32_t client = Whole(in.sender);
+  switch (in.id()) {
+    case Msg::kLeftMissingMap: relay(from_host::LeftMissingMap{.computer = client}); break;
+    case Msg::kLeftMissingGameType: relay(from_host::LeftMissingGameType{.computer = client}); break;
+    default: relay(from_host::ClientLeft{.computer = client}); break;
   }
-}
-
-// The 5-byte replies 13 and 14: host, recipient, type; no packet number.
-void ShortReply(Msg type, const Value& recipient, const Value& ip, const Value& port) {
-  Value buffer = Global(g::buffer);
-  Seek(buffer);
-  Write(buffer, kU16, Self(v::icomputer));
-  Write(buffer, kU16, recipient);
-  Write(buffer, kU8, Id(type));
-  udp_send({Self(v::iudp), ip, port, buffer});
 }
 
 // 12: a client asks to be removed. A connected client on this host's list is
@@ -109,16 +102,15 @@ void RemovalRequest(const Incoming& in, const from_client::RemovalRequest& m) {
   if (!Same(m.host, Self(v::icomputer))) return;
   if (in.bound && ListFind(Self(v::icl_comp_name), in.sender) > -1) {
     Remove_Clients_Add({in.sender});
-    ShortReply(Msg::kRemovalAcknowledged, in.sender, in.ip, Get_Client_Port_From_Name({in.sender}));
+    net::ShortTo(in.sender, in.ip, Get_Client_Port_From_Name({in.sender}), from_host::RemovalAcknowledged{});
     return;
   }
-  static RateLimiter perAddress(20, 40);
-  if (!perAddress.Allow(in.ip.Text(), CurrentTime())) return;
-  ShortReply(Msg::kRemovalUnlisted, in.sender, in.ip, in.port);
+  if (!level.removalAnswers.Allow(in.ip.Text(), CurrentTime())) return;
+  net::ShortTo(in.sender, in.ip, in.port, from_host::RemovalUnlisted{});
 }
 
 void ForceStart(const Incoming& in) {
-  if (!HandTypedRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.handTyped.Allow(in.sender.Text(), CurrentTime())) return;
   int result = 0;
   if (InstanceExists(obj::obj_lobby)) {
     if (InstanceExists(obj::obj_create_game)) {
@@ -138,7 +130,7 @@ void ForceStart(const Incoming& in) {
   std::string text = result == 0 ? "Success." : "Failed.";
   Console_Add_Text({Get_Client_Player_Name_From_Name({in.sender}).Text() +
                     " requested CLIENT_FORCE_SERVER_START. Result - " + text});
-  PlainToClient(Msg::kForceStart, in.sender, {{result, kU8}});
+  net::PlainToClient(in.sender, from_host::ForceStart{.result = result});
 }
 
 using net::From;

@@ -58,74 +58,7 @@ const Side kHostSide = {
     Direction::kClientToHost, {},      FromConnectedClient, nullptr,     nullptr, nullptr, ConfirmReliable,
     kClientHeaderSize,        nullptr, NoteSender,          ClientHeader};
 
-// The 16 arguments of a send: the leading ones, the pairs, then zeros.
-std::vector<Value> SendArguments(std::initializer_list<Value> leading, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list(leading);
-  for (const Pair& p : pairs) {
-    list.push_back(p.value);
-    list.emplace_back(p.type);
-  }
-  list.resize(Args::kMax, Value(0));
-  return list;
-}
-
-// Calls a script with the values as its arguments.
-Value CallScript(Value (*script)(Args), std::vector<Value>& values) {
-  std::vector<RValue*> raw;
-  for (Value& v : values) raw.push_back(v.Raw());
-  return script(Args(static_cast<int>(raw.size()), raw.data()));
-}
-
-// The (value, type) list of a reliable message, element by element: the
-// type byte, then every pair. A script's 16 arguments would cut off a message
-// of more than seven fields (the frag messages carry eight).
-Value PairArray(Msg type, std::initializer_list<Pair> pairs) {
-  Value array;
-  array.Set(0, Id(type));
-  array.Set(1, kU8);
-  int32_t i = 2;
-  for (const Pair& p : pairs) {
-    array.Set(i++, p.value);
-    array.Set(i++, p.type);
-  }
-  return array;
-}
-
 }  // namespace
-
-void ReliableToAll(Msg type, std::initializer_list<Pair> pairs) {
-  Value packet = Packet_Number_Create({});
-  Value array = PairArray(type, pairs);
-  Important_Message_Create_To_All({packet, kResendMs, kResendTries, array});
-}
-
-void ReliableToClient(Msg type, const Value& client, std::initializer_list<Pair> pairs) {
-  Important_Message_Create({Packet_Number_Create({}), kResendMs, kResendTries, client, PairArray(type, pairs)});
-}
-
-void ReliableToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pair> pairs) {
-  Value packet = Packet_Number_Create({});
-  Value array = PairArray(type, pairs);
-  Important_Message_Create_To_All_Except({packet, kResendMs, kResendTries, excluded, array});
-}
-
-void PlainToAll(Msg type, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({Id(type)}, pairs);
-  Self(v::msg_args) = static_cast<int>(pairs.size());
-  CallScript(Send_Message_To_All_Clients, list);
-}
-
-void PlainToClient(Msg type, const Value& client, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({Id(type), client}, pairs);
-  Self(v::msg_args) = static_cast<int>(pairs.size());
-  CallScript(Send_Message_To_Client, list);
-}
-
-void PlainToAllExcept(Msg type, const Value& excluded, std::initializer_list<Pair> pairs) {
-  std::vector<Value> list = SendArguments({Id(type), excluded}, pairs);
-  Self(v::msg_args) = static_cast<int>(pairs.size());
-  CallScript(Send_Message_To_All_Clients_Except_This_One, list);
-}
 
 }  // namespace host
 

@@ -38,52 +38,18 @@ void CatchUp(const Incoming& in);
 void WarmupRequest(const Incoming& in);
 void HostInGameRequest(const Incoming& in);
 
-// A (value, buffer type) pair of a message.
-struct Pair {
-  Value value;
-  int type;
-};
-
-// Queues a reliable message for every client (1000 ms between tries, five at
-// most), all under one new packet number.
-void ReliableToAll(net::Msg type, std::initializer_list<Pair> pairs);
-// Sends one unreliable message to every client, or to one client.
-void PlainToAll(net::Msg type, std::initializer_list<Pair> pairs);
-void PlainToClient(net::Msg type, const Value& client, std::initializer_list<Pair> pairs);
-void PlainToAllExcept(net::Msg type, const Value& excluded, std::initializer_list<Pair> pairs);
-// Queues a reliable message for one client.
-void ReliableToClient(net::Msg type, const Value& client, std::initializer_list<Pair> pairs);
-// Queues a reliable message for every client but one.
-void ReliableToAllExcept(net::Msg type, const Value& excluded, std::initializer_list<Pair> pairs);
-
 // Relays of a client's state to every other client: `send` runs when the
 // value differs from the one last relayed of that kind for that client and
-// kRelayGapMs has passed since; a change that comes sooner is held, the
-// latest replacing an older one, and SendDueRelays sends it once the gap has
-// passed. An event (a respawn) is always news and is held the same way. So
-// one client's flood of changes costs the others a few relays a second, and
-// they still end with its latest state.
-inline constexpr double kRelayGapMs = 250;
+// net::kRelayGapMs (net_core/level.h) has passed since; a change that comes
+// sooner is held, the latest replacing an older one, and SendDueRelays sends
+// it once the gap has passed. An event (a respawn) is always news and is held
+// the same way. So one client's flood of changes costs the others a few
+// relays a second, and they still end with its latest state.
 void RelayChange(const Value& client, net::Msg kind, const Value& value, std::function<void()> send);
 void RelayEvent(const Value& client, net::Msg kind, std::function<void()> send);
 // Sends the held relays that are due, with the host's controller as self;
 // a relay of a client that has left is dropped.
 void SendDueRelays();
-
-// Counted broadcasts (the ping list, the event batches): the host header with
-// the recipient placeholder 55555 and a new packet number, the type, and a
-// u8 count at offset 7 that the writer patches once the entries are in.
-inline constexpr int kCountOffset = 7;
-void BeginCountedBroadcast(const Value& buffer, int type, int count);
-// Sends the written part of the buffer to every client row through the
-// controller's socket, each copy with its recipient patched in.
-void SendToEveryClient(const Value& buffer);
-// The same through the game socket (`udp_socket`), for senders that run as
-// any instance.
-void SendToClientRows(const Value& buffer);
-// The same through the given socket, skipping the row of `excluded` (none
-// when it is undefined).
-void SendToClientRowsExcept(const Value& buffer, const Value& excluded, const Value& socket);
 
 }  // namespace game::host
 

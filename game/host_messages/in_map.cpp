@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "game/common/upper_scripts.h"
+#include "game/mines/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ragdoll_effects/copies.h"
 #include "game/player_registry/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
@@ -257,9 +259,11 @@ void Respawn(const Incoming& in, int32_t computer, int32_t atX, int32_t atY, std
   // the one limit.
   RelayEvent(player, Msg::kRespawn, [player, x, y, dead, withReviveFlag] {
     if (withReviveFlag) {
-      ReliableToAllExcept(Msg::kRespawnRevive, player, {{player, kU16}, {x, kU16}, {y, kU16}, {dead, kBool}});
+      net::ReliableToAllExcept(
+          player,
+          from_host::RespawnRevive{.player = Whole(player), .x = Whole(x), .y = Whole(y), .revive = Flag(dead)});
     } else {
-      ReliableToAllExcept(Msg::kRespawn, player, {{player, kU16}, {x, kU16}, {y, kU16}});
+      net::ReliableToAllExcept(player, from_host::Respawn{.player = Whole(player), .x = Whole(x), .y = Whole(y)});
     }
   });
 }
@@ -286,7 +290,7 @@ void PlayerName(const Incoming& in, const from_client::PlayerName& m) {
   Self(v::plname) = name;
   const Value client = in.sender;
   RelayChange(client, Msg::kPlayerName, name, [client, name] {
-    ReliableToAll(Msg::kPlayerName, {{client, kU16}, {name, kString}});
+    net::ReliableToAll(from_host::PlayerName{.computer = Whole(client), .name = TextOf(name)});
   });
   const Value old = Get_Client_Player_Name_From_Name({in.sender});
   Set_Play_Name_From_Comp_Name({in.sender, name});
@@ -300,7 +304,7 @@ void PlayerColour(const Incoming& in, const from_client::PlayerColour& m) {
   Self(v::plcolor) = m.colour;
   const Value client = in.sender, colour = m.colour;
   RelayChange(client, Msg::kPlayerColour, colour, [client, colour] {
-    ReliableToAll(Msg::kPlayerColour, {{client, kU16}, {colour, kU32}});
+    net::ReliableToAll(from_host::PlayerColour{.computer = Whole(client), .colour = Whole64(colour)});
   });
   Set_Player_Colour_From_Comp_Name({in.sender, m.colour});
   Add_Info_Text_Colour({in.sender});
@@ -313,7 +317,7 @@ void PlayerTeam(const Incoming& in, const from_client::PlayerTeam& m) {
   Self(v::plteam) = m.team;
   const Value client = in.sender, team = m.team;
   RelayChange(client, Msg::kPlayerTeam, team, [client, team] {
-    ReliableToAll(Msg::kPlayerTeam, {{client, kU16}, {team, kBool}});
+    net::ReliableToAll(from_host::PlayerTeam{.computer = Whole(client), .team = Whole(team)});
   });
   Set_Team_From_Comp_Name({in.sender, m.team});
   Add_Info_Text_Team({Get_Client_Player_Name_From_Name({in.sender}), m.team, in.sender});
@@ -324,7 +328,7 @@ void PlayerTalking(const Incoming& in, const from_client::Talking& m) {
   if (!(player > 0)) return;
   const Value client = in.sender, talking = m.talking;
   RelayChange(client, Msg::kTalking, talking, [client, talking] {
-    PlainToAll(Msg::kTalking, {{client, kU16}, {talking, kBool}});
+    net::PlainToAll(from_host::Talking{.computer = Whole(client), .talking = Flag(talking)});
   });
   Target(player, v::iamtalking) = m.talking;
 }
@@ -379,15 +383,10 @@ constexpr int kTauntSlots = 3;
 // A player's menu waits five seconds between taunts; the host relays at
 // most one a second per client, so a copy that does not wait cannot flood
 // every other copy.
-RateLimiter& TauntRate() {
-  static RateLimiter rate(1, 1);
-  return rate;
-}
-
 void PlayTaunt(const Incoming& in, const from_client::PlayTaunt& m) {
   // The slot is one of the three (checked by the dispatch's reader).
-  if (!TauntRate().Allow(in.sender.Text(), CurrentTime())) return;
-  ReliableToAll(Msg::kPlayTaunt, {{in.sender, kU16}, {m.slot, kU8}});
+  if (!level.tauntPlays.Allow(in.sender.Text(), CurrentTime())) return;
+  net::ReliableToAll(from_host::PlayTaunt{.computer = Whole(in.sender), .slot = Whole(m.slot)});
   Taunt_Play({m.slot, in.sender});
 }
 
@@ -396,13 +395,8 @@ Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 // Every accepted set of titles costs a reliable message per pair of
 // clients: one set per client every two seconds (more are confirmed by the
 // dispatch and ignored).
-RateLimiter& TitleRate() {
-  static RateLimiter rate(0.5, 1);
-  return rate;
-}
-
 void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
-  if (!TitleRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.tauntTitleSets.Allow(in.sender.Text(), CurrentTime())) return;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
   // Titles are shown on every screen: only the characters a title may hold.
@@ -411,46 +405,45 @@ void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t j = 0; j < rows; ++j) {
     Value described = ListGet(Global(g::cl_comp_name), j);
-    ReliableToAllExcept(Msg::kTauntTitles, described,
-                        {{described, kU16},
-                         {ListGet(TitleList(0), j), kString},
-                         {ListGet(TitleList(1), j), kString},
-                         {ListGet(TitleList(2), j), kString}});
+    net::ReliableToAllExcept(described, from_host::TauntTitles{.computer = Whole(described),
+                                                               .title1 = TextOf(ListGet(TitleList(0), j)),
+                                                               .title2 = TextOf(ListGet(TitleList(1), j)),
+                                                               .title3 = TextOf(ListGet(TitleList(2), j))});
   }
 }
 
 // 140: which of the named players have taunts, and their titles. Only
 // registered players are answered, each once, so a query never asks for
 // more than the registry holds.
-RateLimiter& QueryRate() {
-  static RateLimiter rate(1, 1);
-  return rate;
-}
-
 void TauntQuery(const Incoming& in) {
   // One answer a second per client: each can be a large datagram.
-  if (!QueryRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.tauntQueries.Allow(in.sender.Text(), CurrentTime())) return;
   from_client::TauntQuery::Count head;
   std::vector<from_client::TauntQuery::Asked> asked;
   if (!ReadPart(in, &head) || !ReadParts(in, head.count, &asked)) return;
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({in.sender, Id(Msg::kTauntQuery), buffer});
-  Write(buffer, kU8, 0);
+  WriteToClients(buffer, in.sender, from_host::TauntQuery::Count{});
   std::vector<Value> answered;
   for (const from_client::TauntQuery::Asked& entry : asked) {
     const Value computer = entry.computer;
     Value row = Get_Client_Position_From_Name({computer});
     if (!(row > -1) || std::find(answered.begin(), answered.end(), computer) != answered.end()) continue;
-    answered.push_back(computer);
-    Write(buffer, kU16, computer);
-    for (int slot = 0; slot < kTauntSlots; ++slot) {
-      Write(buffer, kBool, ListGet(Global(g::cl_has_taunt)[slot], row) == 1);
-      Value title = ListGet(TitleList(slot), row);
-      Write(buffer, kString, title.IsString() ? title : Value(""));
-    }
+    auto has = [&](int slot) { return ListGet(Global(g::cl_has_taunt)[slot], row) == 1; };
+    auto title = [&](int slot) {
+      const Value text = ListGet(TitleList(slot), row);
+      return text.IsString() ? text.Text() : std::string();
+    };
+    const from_host::TauntQuery::Answer answer{.computer = entry.computer,
+                                               .has1 = has(0),
+                                               .title1 = title(0),
+                                               .has2 = has(1),
+                                               .title2 = title(1),
+                                               .has3 = has(2),
+                                               .title3 = title(2)};
+    if (AppendPart(buffer, answer)) answered.push_back(computer);
   }
   if (!answered.empty()) {
-    Call(bi::buffer_poke, buffer, kCountOffset, kU8, static_cast<int>(answered.size()));
+    PatchPart(buffer, kHostHeaderSize, from_host::TauntQuery::Count{.count = static_cast<int32_t>(answered.size())});
     udp_send({Self(v::iudp), in.ip, in.port, buffer});
   }
   Call(bi::buffer_delete, buffer);

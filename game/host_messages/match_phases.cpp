@@ -12,6 +12,7 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -38,27 +39,28 @@ std::pair<Value, Value> SplitMinutes(const Value& minutes) {
 }  // namespace
 
 GAME_SCRIPT(Send_Init_Warmup) {
-  host::ReliableToAll(Msg::kInitWarmup, {{Target(obj::obj_init_level, v::game_warmup), kU8}});
+  net::ReliableToAll(from_host::InitWarmup{.warmup = Whole(Target(obj::obj_init_level, v::game_warmup))});
   return {};
 }
 
 GAME_SCRIPT(Send_Init_Gameplay) {
-  host::ReliableToAll(Msg::kInitGameplay, {{Target(obj::obj_init_level, v::game_time), kU8}});
+  net::ReliableToAll(from_host::InitGameplay{.minutes = Whole(Target(obj::obj_init_level, v::game_time))});
   return {};
 }
 
 // (reason flag)
 GAME_SCRIPT(Send_Init_End_Play) {
-  host::ReliableToAll(Msg::kInitEndplay,
-                      {{Get_Team_Score_From_Team({0}), kU16}, {Get_Team_Score_From_Team({1}), kU16}, {args[0], kBool}});
+  net::ReliableToAll(from_host::InitEndplay{.greenScore = Whole(Get_Team_Score_From_Team({0})),
+                                            .redScore = Whole(Get_Team_Score_From_Team({1})),
+                                            .reason = Flag(args[0])});
   return {};
 }
 
 GAME_SCRIPT(Send_All_Wins_To_All_Clients) {
   if (!HasClients()) return {};
   for (int32_t row = 0; row < ListSize(Global(g::cl_comp_name)).Int(); ++row) {
-    host::ReliableToAll(Msg::kPlayerWins,
-                        {{ListGet(Global(g::cl_comp_name), row), kU16}, {ListGet(Global(g::cl_wins), row), kU16}});
+    net::ReliableToAll(from_host::PlayerWins{.computer = Whole(ListGet(Global(g::cl_comp_name), row)),
+                                             .wins = Whole(ListGet(Global(g::cl_wins), row))});
   }
   return {};
 }
@@ -102,7 +104,9 @@ GAME_SCRIPT(Send_Time_In_Game) {
         }
       }
     }
-    host::PlainToAll(Msg::kMatchClock, {{ListGet(Global(g::cl_comp_name), i), kU16}, {whole, kU8}, {hundredths, kU8}});
+    net::PlainToAll(from_host::MatchClock{.computer = Whole(ListGet(Global(g::cl_comp_name), i)),
+                                          .minutes = Whole(whole),
+                                          .hundredths = Whole(hundredths)});
   }
   return {};
 }
@@ -129,8 +133,8 @@ GAME_SCRIPT(Kick_Those_Not_Arrived_In_Game) {
     Self(v::cl_name) = ListGet(Global(g::cl_play_name), row);
     const Value late = Self(v::cl_kick);
     Message_Player_Kicked({late, kLateReason});
-    host::PlainToClient(Msg::kKicked, late, {{kLateReason, kString}});
-    host::PlainToAllExcept(Msg::kOtherKicked, late, {{kLateReason, kString}, {late, kU16}});
+    net::PlainToClient(late, from_host::Kicked{.reason = kLateReason});
+    net::PlainToAllExcept(late, from_host::OtherKicked{.reason = kLateReason, .computer = Whole(late)});
     const int32_t before = ListSize(Global(g::cl_arrived_in_game)).Int();
     List_Remove_Client_From_Comp_Name({late});
     // The next row has moved into this place, unless nothing was removed.
@@ -142,13 +146,13 @@ GAME_SCRIPT(Kick_Those_Not_Arrived_In_Game) {
 // Tells every client that the host is in the map room.
 GAME_SCRIPT(Send_Host_In_Game_State) {
   Global(g::host_in_game) = 1;
-  host::PlainToAll(Msg::kHostInGame, {{Global(g::host_in_game), kBool}});
+  net::PlainToAll(from_host::HostInGame{.inGame = Flag(Global(g::host_in_game))});
   return {};
 }
 
 // (client): the host's in-game state as it stands, to one client.
 GAME_SCRIPT(Send_Host_In_Game_To_Client) {
-  host::PlainToClient(Msg::kHostInGame, args[0], {{Global(g::host_in_game), kBool}});
+  net::PlainToClient(args[0], from_host::HostInGame{.inGame = Flag(Global(g::host_in_game))});
   return {};
 }
 
@@ -157,7 +161,7 @@ GAME_SCRIPT(Send_Request_To_Clients_Not_Arrived_In_Game) {
   const Value list = Global(g::cl_arrived_in_game);
   for (Self(v::cli) = 1; Self(v::cli) < ListSize(list).Int(); Self(v::cli) = Self(v::cli) + 1) {
     if (IsSet(ListGet(list, Self(v::cli)))) continue;
-    host::PlainToClient(Msg::kArrivedInGameRequest, ListGet(Global(g::cl_comp_name), Self(v::cli)), {});
+    net::PlainToClient(ListGet(Global(g::cl_comp_name), Self(v::cli)), from_host::ArrivedInGameRequest{});
   }
   return {};
 }
@@ -172,7 +176,7 @@ GAME_SCRIPT(Set_Host_Respond) {
 // Every client has arrived: they are told (59) and the match phase stops
 // asking.
 GAME_SCRIPT(Set_Other_Respond) {
-  host::PlainToAll(Msg::kAllArrived, {});
+  net::PlainToAll(from_host::AllArrived{});
   Target(obj::obj_game_state, v::on_attempt) = 0;
   Target(obj::obj_game_state, v::other_respond) = 1;
   return {};

@@ -12,6 +12,7 @@
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -21,14 +22,10 @@ using namespace net;
 namespace {
 
 constexpr int kBroadcastRecipient = 55555;
-// The count of a coordinates message stands after the header.
-constexpr int kCoordinatesCountOffset = 7;
 
 Value NewBuffer() { return Call(bi::buffer_create, 16, kBufferGrow, 1); }
 
 bool AnyClient() { return ListSize(Global(g::cl_comp_name)).Real() - 1 > MathEpsilon; }
-
-Value Flag(const Value& value) { return IsSet(value) ? 1 : 0; }
 
 // The fraction of a degree as its s8 field carries it: in hundredths.
 Value Hundredths(const Value& fraction) { return fraction.IsNumber() ? fraction.Real() * 100 : 0.0; }
@@ -36,25 +33,33 @@ Value Hundredths(const Value& fraction) { return fraction.IsNumber() ? fraction.
 // A life as its u8 field carries it.
 Value LifeByte(const Value& life) { return life.IsNumber() ? std::clamp(life.Real(), 0.0, 255.0) : 0.0; }
 
-// One player's state as 36 and 63 carry it, field by field.
+// One player's state as 36 and 63 carry it, field by field. The aim's whole
+// degrees keep the low byte their s8 field always carried.
 struct PlayerState {
   Value player, x, y, facing, frame, weapon, angleWhole, angleHundredths, dead, sound;
-};
 
-void WriteState(const Value& buffer, const PlayerState& s, bool minimal) {
-  Write(buffer, kU16, s.player);
-  if (!minimal) {
-    Write(buffer, kU16, s.x);
-    Write(buffer, kU16, s.y);
+  from_host::PlayerState Full() const {
+    return {.computer = Whole(player),
+            .x = Whole(x),
+            .y = Whole(y),
+            .facing = IsSet(facing),
+            .frame = Whole(frame),
+            .weapon = Whole(weapon),
+            .angle = SignedByte(angleWhole),
+            .hundredths = Whole(angleHundredths),
+            .dead = IsSet(dead),
+            .sound = Whole(sound)};
   }
-  Write(buffer, kBool, Flag(s.facing));
-  Write(buffer, kU8, s.frame);
-  Write(buffer, kU8, s.weapon);
-  Write(buffer, kS8, s.angleWhole);
-  Write(buffer, kS8, s.angleHundredths);
-  Write(buffer, kBool, Flag(s.dead));
-  if (!minimal) Write(buffer, kU8, s.sound);
-}
+  from_host::MinimalState Minimal() const {
+    return {.computer = Whole(player),
+            .facing = IsSet(facing),
+            .frame = Whole(frame),
+            .weapon = Whole(weapon),
+            .angle = SignedByte(angleWhole),
+            .hundredths = Whole(angleHundredths),
+            .dead = IsSet(dead)};
+  }
+};
 
 // The host handler's relay copies of a client's last 36 or 63.
 PlayerState RelayCopies() {
@@ -81,9 +86,9 @@ PlayerState CallingPlayer() {
 // Writes a state message into the buffer from offset 0 and sends it to every
 // client row but the skipped one (none when undefined) through the socket.
 void BroadcastState(const Value& buffer, Msg type, const PlayerState& state, const Value& skip, const Value& socket) {
-  Standard_Header_Local({kBroadcastRecipient, Id(type), buffer});
-  WriteState(buffer, state, type == Msg::kMinimalState);
-  host::SendToClientRowsExcept(buffer, skip, socket);
+  const bool written = type == Msg::kMinimalState ? WriteToClients(buffer, kBroadcastRecipient, state.Minimal())
+                                                  : WriteToClients(buffer, kBroadcastRecipient, state.Full());
+  if (written) SendToClientRows(buffer, skip, socket);
 }
 
 // A sender with its own buffer, through the game socket.
@@ -103,17 +108,17 @@ bool BroadcastCallingPlayer(Msg type, const Value& skip) {
   return true;
 }
 
-// A player's computer number and its place rounded (halves to even), as 92
-// and 139 carry them.
-void WriteRoundedPlace(const Value& buffer, const Value& player) {
+// A player's place rounded (halves to even), as 92 and 139 carry it.
+struct Place {
+  int32_t x, y;
+};
+Place RoundedPlace(const Value& player) {
   Value x, y;
   With(player, [&] {
     x = Call(bi::round, Builtin(bv::x));
     y = Call(bi::round, Builtin(bv::y));
   });
-  Write(buffer, kU16, Target(player, v::my_id).Get());
-  Write(buffer, kU16, x);
-  Write(buffer, kU16, y);
+  return {Whole(x), Whole(y)};
 }
 
 }  // namespace
@@ -175,19 +180,22 @@ GAME_SCRIPT(Send_All_Player_Positions_To_Client) {
     if (Same(computer, target)) continue;
     const Value player = Get_Instance_From_Comp_Name({computer});
     if (!(player > MathEpsilon) || !InstanceExists(player)) continue;
-    Standard_Header_Local({target, Id(Msg::kOtherPlayerState), buffer});
-    WriteRoundedPlace(buffer, player);
-    Write(buffer, kBool, Flag(Target(player, v::player_sprite_facing).Get()));
-    Write(buffer, kU8, Target(player, v::player_sprite_on).Get());
-    Write(buffer, kU8, Target(player, v::pweap_on).Get());
+    const Place place = RoundedPlace(player);
     Break_Decimal({Target(player, v::angle_of_line).Get()});
     Self(v::plang1) = Self(v::cnum1);
     Self(v::plang2) = Self(v::cnum2);
-    Write(buffer, kS8, Self(v::plang1));
-    Write(buffer, kS8, Hundredths(Self(v::plang2)));
-    Write(buffer, kBool, Target(player, v::iamdead).Get());
-    Write(buffer, kU8, 0);
-    Write(buffer, kU8, LifeByte(Target(player, v::life).Get()));
+    const from_host::OtherPlayerState state{.computer = Whole(Target(player, v::my_id)),
+                                            .x = place.x,
+                                            .y = place.y,
+                                            .facing = IsSet(Target(player, v::player_sprite_facing)),
+                                            .frame = Whole(Target(player, v::player_sprite_on)),
+                                            .weapon = Whole(Target(player, v::pweap_on)),
+                                            .angle = SignedByte(Self(v::plang1)),
+                                            .hundredths = Whole(Hundredths(Self(v::plang2))),
+                                            .dead = Flag(Target(player, v::iamdead)),
+                                            .sound = 0,
+                                            .life = Whole(LifeByte(Target(player, v::life)))};
+    if (!WriteToClients(buffer, target, state)) continue;
     udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
   }
   Call(bi::buffer_delete, buffer);
@@ -202,8 +210,7 @@ GAME_SCRIPT(Send_All_Player_Coords_To_Client) {
   // An unlisted target has no address to send to.
   if (!AnyClient() || !IsSet(Get_Client_From_Comp_Name_Minimal({target}))) return {};
   const Value buffer = NewBuffer();
-  Standard_Header_Local({target, Id(Msg::kOthersCoordinates), buffer});
-  Write(buffer, kU8, 0);
+  WriteToClients(buffer, target, from_host::OthersCoordinates::Count{});
   int count = 0;
   const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
   for (int32_t i = 0; i < rows; ++i) {
@@ -211,13 +218,16 @@ GAME_SCRIPT(Send_All_Player_Coords_To_Client) {
     if (Same(computer, target)) continue;
     const Value player = Get_Instance_From_Comp_Name({computer});
     if (!(player > MathEpsilon)) continue;
-    WriteRoundedPlace(buffer, player);
-    Write(buffer, kBool, Target(player, v::iamdead).Get());
-    Write(buffer, kU8, LifeByte(Target(player, v::life).Get()));
-    ++count;
+    const Place place = RoundedPlace(player);
+    const from_host::OthersCoordinates::Entry entry{.computer = Whole(Target(player, v::my_id)),
+                                                    .x = place.x,
+                                                    .y = place.y,
+                                                    .dead = Flag(Target(player, v::iamdead)),
+                                                    .life = Whole(LifeByte(Target(player, v::life)))};
+    if (AppendPart(buffer, entry)) ++count;
   }
   if (count > 0) {
-    Call(bi::buffer_poke, buffer, kCoordinatesCountOffset, kU8, count);
+    PatchPart(buffer, kHostHeaderSize, from_host::OthersCoordinates::Count{.count = count});
     udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
   }
   Call(bi::buffer_delete, buffer);

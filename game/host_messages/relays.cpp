@@ -5,17 +5,12 @@
 #include <utility>
 
 #include "game/host_messages/host.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 
 namespace game::host {
 
 namespace {
-
-net::ChangeRelay& Relays() {
-  static net::ChangeRelay relays(kRelayGapMs);
-  return relays;
-}
 
 std::string KeyOf(const Value& client, net::Msg kind) { return client.Text() + "/" + std::to_string(net::Id(kind)); }
 
@@ -28,7 +23,7 @@ std::function<void()> WhileRegistered(const Value& client, std::function<void()>
 }
 
 void Offer(const Value& client, net::Msg kind, const std::optional<std::string>& value, std::function<void()> send) {
-  Relays().Offer(KeyOf(client, kind), value, CurrentTime(), WhileRegistered(client, std::move(send)));
+  level.relays.Offer(KeyOf(client, kind), value, CurrentTime(), WhileRegistered(client, std::move(send)));
 }
 
 }  // namespace
@@ -41,6 +36,6 @@ void RelayEvent(const Value& client, net::Msg kind, std::function<void()> send) 
   Offer(client, kind, std::nullopt, std::move(send));
 }
 
-void SendDueRelays() { Relays().SendDue(CurrentTime()); }
+void SendDueRelays() { level.relays.SendDue(CurrentTime()); }
 
 }  // namespace game::host

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "game/modes/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game::host {
@@ -26,37 +29,43 @@ Value NewBuffer() { return Call(bi::buffer_create, 16, kBufferGrow, 1); }
 
 // Message 141 for `recipient`: every registry row, then the file id.
 void SendClientList(const Incoming& in) {
+  namespace List = from_host::ClientList;
   Value buffer = NewBuffer();
-  Standard_Header_Local({in.sender, Id(Msg::kClientList), buffer});
+  WriteToClients(buffer, in.sender, List::Count{});
   int32_t rows = ListSize(Self(v::icl_comp_name)).Int();
-  Write(buffer, kU8, rows);
+  int count = 0;
   for (int32_t p = 0; p < rows; ++p) {
     Get_Client_From_Position({p});
-    Write(buffer, kU16, Self(v::cli_comp_name));
-    Write(buffer, kString, Self(v::cli_play_name));
-    Write(buffer, kU16, Self(v::cli_ping));
-    Write(buffer, kU8, Self(v::cli_ready));
-    Write(buffer, kU32, Self(v::cli_colour));
-    Write(buffer, kBool, Self(v::cli_team));
+    const List::Row row{.computer = Whole(Self(v::cli_comp_name)),
+                        .name = TextOf(Self(v::cli_play_name)),
+                        .ping = PingField(Self(v::cli_ping)),
+                        .ready = Whole(Self(v::cli_ready)),
+                        .colour = Whole64(Self(v::cli_colour)),
+                        .team = Flag(Self(v::cli_team))};
+    if (AppendPart(buffer, row)) ++count;
   }
   Value file = Global(g::http_file_id);
-  Write(buffer, kString, file.IsString() ? file : Value(""));
+  AppendPart(buffer, List::FileId{.fileId = file.IsString() ? file.Text() : ""});
+  PatchPart(buffer, kHostHeaderSize, List::Count{.count = count});
   udp_send({Self(v::iudp), in.ip, in.port, buffer});
   Call(bi::buffer_delete, buffer);
 }
 
 // Message 142 to every client: who has reached the lobby, and who just did.
 void SendLobbyArrivals(const Value& arrived) {
+  namespace Arrivals = from_host::LobbyArrivals;
   Value buffer = NewBuffer();
-  Standard_Header_Local({kArrivalsPlaceholder, Id(Msg::kLobbyArrivals), buffer});
+  WriteToClients(buffer, kArrivalsPlaceholder, Arrivals::Count{});
   int32_t rows = ListSize(Self(v::icl_comp_name)).Int();
-  Write(buffer, kU8, rows);
+  int count = 0;
   for (int32_t p = 0; p < rows; ++p) {
-    Write(buffer, kU16, Get_Client_Comp_Name_From_Position({p}));
-    Write(buffer, kBool, Get_Arrived_In_Lobby_From_Position({p}));
+    const Arrivals::Entry entry{.computer = Whole(Get_Client_Comp_Name_From_Position({p})),
+                                .arrived = Flag(Get_Arrived_In_Lobby_From_Position({p}))};
+    if (AppendPart(buffer, entry)) ++count;
   }
-  Write(buffer, kU16, arrived);
-  SendToEveryClient(buffer);
+  AppendPart(buffer, Arrivals::Announced{.computer = Whole(arrived)});
+  PatchPart(buffer, kHostHeaderSize, Arrivals::Count{.count = count});
+  net::SendToEveryClient(buffer);
   Call(bi::buffer_delete, buffer);
 }
 
@@ -68,8 +77,7 @@ bool SlotAllowed(int slot) { return IsSet(Self(v::game_taunts)) && slot < Self(v
 // roster row) or send a whole client list (141): one of each kind a second
 // per client is taken, the rest are dropped unanswered.
 bool RosterAnswerAllowed(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  return rate.Allow(in.sender.Text() + "/" + std::to_string(in.type), CurrentTime());
+  return level.rosterAnswers.Allow(in.sender.Text() + "/" + std::to_string(in.type), CurrentTime());
 }
 
 void StoreTaunts(const Value& row, const from_client::HoldingAnnouncement& m) {
@@ -102,14 +110,13 @@ void RosterRequest(const Incoming& in, int32_t host, const from_client::HoldingA
   }
   if (holding) {
     SendClientList(in);
-    PlainToAllExcept(Msg::kRosterRow, in.sender,
-                     {{in.sender, kU16},
-                      {Self(v::cli_play_name), kString},
-                      {Self(v::cli_ping), kU16},
-                      {3, kU8},
-                      {Self(v::cli_colour), kU32},
-                      {Self(v::cli_team), kBool},
-                      {false, kBool}});
+    net::PlainToAllExcept(in.sender, from_host::RosterRow{.computer = Whole(in.sender),
+                                                          .name = TextOf(Self(v::cli_play_name)),
+                                                          .ping = PingField(Self(v::cli_ping)),
+                                                          .ready = 3,
+                                                          .colour = Whole64(Self(v::cli_colour)),
+                                                          .team = Flag(Self(v::cli_team)),
+                                                          .arrived = false});
     AllowTaunts(row, *holding);
   }
   if (in.id() == Msg::kTeamScoreRequest) {
@@ -130,8 +137,7 @@ void HoldingAnnouncement(const Incoming& in, const from_client::HoldingAnnouncem
 // A full client list is a large datagram: one a second per client. Its
 // debug line is limited as the dropped-message lines are.
 void EmergencyClientList(const Incoming& in) {
-  static RateLimiter rate(1, 1);
-  if (!rate.Allow(in.sender.Text(), CurrentTime())) return;
+  if (!level.clientListAnswers.Allow(in.sender.Text(), CurrentTime())) return;
   SendClientList(in);
   if (MayNoteAbout(in.ip.Text(), CurrentTime()))
     Call(bi::show_debug_message, "Client requested emergency client update!!");

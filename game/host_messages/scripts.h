@@ -10,38 +10,13 @@
 #define HOST_MESSAGES_SCRIPTS(SCRIPT)                    \
   /* the handler of every client datagram */             \
   SCRIPT(Server_Messages)                                \
-  /* sends */                                            \
-  SCRIPT(Send_Message_To_Client)                         \
-  SCRIPT(Send_Message_To_All_Clients)                    \
-  SCRIPT(Send_Message_To_All_Clients_Except_This_One)    \
-  /* connected clients and death ids */                  \
+  /* connected clients */                                \
   SCRIPT(Check_Is_Connected_Client)                      \
-  SCRIPT(Death_ID_Generate)                              \
-  SCRIPT(Death_ID_Get_Current)                           \
   SCRIPT(Server_Check_Casts)                             \
-  /* ban list and removal queue */                       \
+  /* ban list */                                         \
   SCRIPT(Ban_Check)                                      \
   SCRIPT(Ban_Clean)                                      \
   SCRIPT(Ban_Add)                                        \
-  SCRIPT(Remove_Clients_Add)                             \
-  SCRIPT(Remove_Clients)                                 \
-  /* per-frame event queues */                           \
-  SCRIPT(Fired_And_Collision_Add)                        \
-  SCRIPT(Collision_Blood_Add)                            \
-  SCRIPT(Destroy_Ammo_Add)                               \
-  SCRIPT(Collision_Explosion_Add)                        \
-  /* hit reports */                                      \
-  SCRIPT(Send_Collision_To_All_Clients)                  \
-  SCRIPT(Send_Fired_And_Collision_To_All_Clients)        \
-  SCRIPT(Send_Explosion_Collision_To_All_Clients)        \
-  SCRIPT(Send_Frag_To_All_Clients)                       \
-  SCRIPT(Send_Destroy_Ammo)                              \
-  SCRIPT(Send_Beachball_Force)                           \
-  SCRIPT(Send_Beachball_Update)                          \
-  SCRIPT(Send_Beachball_Saved)                           \
-  SCRIPT(Send_Fired_To_All_Clients)                      \
-  SCRIPT(Send_Fired_To_All_Clients_Except_This_One)      \
-  SCRIPT(Network_Collision_Code)                         \
   /* supervision of the clients */                       \
   SCRIPT(Send_Pings_To_All_Setup)                        \
   SCRIPT(Send_Pings_To_All_Kill)                         \
@@ -50,10 +25,7 @@
   SCRIPT(Ping_In_Game)                                   \
   SCRIPT(Check_Heartbeats)                               \
   SCRIPT(Kick_Client_From_Comp_Name)                     \
-  /* score broadcasts */                                 \
-  SCRIPT(Send_Team_DM_Scores)                            \
-  SCRIPT(Send_Team_Scores)                               \
-  SCRIPT(Send_Win_To_All_Clients)                        \
+  /* the set-up */                                       \
   SCRIPT(Send_Update_Game_Setup_To_All_Clients)          \
   SCRIPT(Send_Update_Game_Setup_Silent_To_Client)        \
   SCRIPT(Send_Update_Game_Setup_Silent_To_All_Clients)   \
@@ -83,11 +55,7 @@
   SCRIPT(Send_Request_To_Clients_Not_Arrived_In_Game)    \
   SCRIPT(Set_Host_Respond)                               \
   SCRIPT(Set_Other_Respond)
-#define HOST_MESSAGES_EVENTS(EVENT)       \
-  EVENT(obj_fired_and_collision_Create_0) \
-  EVENT(obj_collision_blood_Create_0)     \
-  EVENT(obj_destroy_ammo_Create_0)        \
-  EVENT(obj_collision_explosion_Create_0)
+#define HOST_MESSAGES_EVENTS(EVENT)
 
 namespace game {
 HOST_MESSAGES_SCRIPTS(GAME_DECLARE_SCRIPT)

@@ -8,6 +8,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -16,9 +17,7 @@ using namespace net;
 
 namespace {
 
-constexpr int kSetupType = Id(Msg::kSetup);
 constexpr int kExceptPlaceholder = 55555;
-constexpr int kSilentSetupType = Id(Msg::kSetupQuiet);
 
 // The set-up holder: the map controller on a map, else the lobby.
 CInstance* SetupHolder() {
@@ -36,52 +35,54 @@ bool SetupReady(CInstance* setup) {
          Of(setup, v::setup_lists).Get().IsArray();
 }
 
-// The set-up's fields in the order both set-up messages carry them; the quiet
-// one to a single client also names the game type.
-void WriteSetup(const Value& buffer, CInstance* setup, bool withTypeName) {
+// The set-up's fields as both set-up messages carry them; the quiet one also
+// names the game type and says whether the receiver is to go to the map.
+template <class Fields>
+Fields SetupFields(CInstance* setup) {
   auto field = [&](v::Instance var) { return Of(setup, var).Get(); };
-  Write(buffer, kString, field(v::game_name));
-  Write(buffer, kString, field(v::game_message));
-  Write(buffer, kU8, field(v::game_type));
-  if (withTypeName)
-    Write(buffer, kString, Of(setup, v::setup_lists).At(setup_row::kGameType, field(v::game_type).Int()));
-  Write(buffer, kU8, field(v::game_time));
-  Write(buffer, kU8, field(v::game_victories));
-  Write(buffer, kU8, field(v::game_players));
-  Write(buffer, kU8, field(v::game_maps));
-  Write(buffer, kString, Of(setup, v::setup_lists).At(setup_row::kMap, field(v::game_maps).Int()));
-  Write(buffer, kBool, field(v::game_pass).Text().empty() ? 0 : 1);
-  Write(buffer, kU8, field(v::game_warmup));
-  Write(buffer, kBool, field(v::game_friendly));
-  Write(buffer, kBool, field(v::game_crazy));
-  Write(buffer, kBool, field(v::game_rockets));
-  Write(buffer, kU8, field(v::game_weather));
-  Write(buffer, kBool, field(v::game_taunts));
-  Write(buffer, kU8, field(v::game_taunt_num));
-  Write(buffer, kBool, field(v::game_gore));
+  const Value lists = Of(setup, v::setup_lists).Get();
+  Fields f;
+  f.name = TextOf(field(v::game_name));
+  f.message = TextOf(field(v::game_message));
+  f.type = Whole(field(v::game_type));
+  f.time = Whole(field(v::game_time));
+  f.victories = Whole(field(v::game_victories));
+  f.players = Whole(field(v::game_players));
+  f.maps = Whole(field(v::game_maps));
+  f.mapName = TextOf(lists.At(setup_row::kMap, field(v::game_maps).Int()));
+  f.password = !field(v::game_pass).Text().empty();
+  f.warmup = Whole(field(v::game_warmup));
+  f.friendly = Flag(field(v::game_friendly));
+  f.crazy = Flag(field(v::game_crazy));
+  f.rockets = Flag(field(v::game_rockets));
+  f.weather = Whole(field(v::game_weather));
+  f.taunts = Flag(field(v::game_taunts));
+  f.tauntCount = Whole(field(v::game_taunt_num));
+  f.gore = Flag(field(v::game_gore));
+  return f;
 }
 
-// The set-up message of the given type, written once and sent to every
-// client row with its recipient patched in.
-void SetupToEveryClient(int type) {
-  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  if (rows <= 1) return;
-  CInstance* setup = SetupHolder();
-  if (!SetupReady(setup)) return;
+from_host::SetupQuiet::Fields QuietFields(CInstance* setup, bool goTo) {
+  auto f = SetupFields<from_host::SetupQuiet::Fields>(setup);
+  f.typeName = TextOf(Of(setup, v::setup_lists).At(setup_row::kGameType, Of(setup, v::game_type).Get().Int()));
+  f.goTo = goTo;
+  return f;
+}
+
+// The set-up message written once and sent to every client row with its
+// recipient patched in.
+template <class Row>
+void SetupToEveryClient(const Outgoing<Row>& message) {
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({kExceptPlaceholder, type, buffer});
-  const bool quiet = type == kSilentSetupType;
-  WriteSetup(buffer, setup, quiet);
-  if (quiet) {
-    if (InstanceExists(obj::obj_lobby)) Write(buffer, kBool, 0);
-    if (InstanceExists(obj::obj_init_level)) Write(buffer, kBool, 1);
-  }
-  for (int32_t p = 1; p < rows; ++p) {
-    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
-    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
-    udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
-  }
+  if (WriteToClients(buffer, kExceptPlaceholder, message)) SendToClientRows(buffer);
   Call(bi::buffer_delete, buffer);
+}
+
+// A holder to send the set-up of, when there is a client to send it to.
+CInstance* SetupToSend() {
+  if (ListSize(Global(g::cl_comp_name)) <= 1) return nullptr;
+  CInstance* setup = SetupHolder();
+  return SetupReady(setup) ? setup : nullptr;
 }
 
 }  // namespace
@@ -89,14 +90,11 @@ void SetupToEveryClient(int type) {
 // (client): message 28 with the whole set-up, the names of its game type and
 // map, and whether a map is running.
 GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
-  if (ListSize(Global(g::cl_comp_name)) <= 1) return {};
-  CInstance* setup = SetupHolder();
-  if (!SetupReady(setup)) return {};
+  CInstance* setup = SetupToSend();
+  if (!setup) return {};
   Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-  Standard_Header_Local({args[0], kSilentSetupType, buffer});
-  WriteSetup(buffer, setup, true);
-  Write(buffer, kBool, InstanceExists(obj::obj_init_level) ? 1 : 0);
-  if (IsSet(Get_Client_From_Comp_Name_Minimal({args[0]}))) {
+  const bool written = WriteToClients(buffer, args[0], QuietFields(setup, InstanceExists(obj::obj_init_level)));
+  if (written && IsSet(Get_Client_From_Comp_Name_Minimal({args[0]}))) {
     udp_send({Global(g::udp_socket), Self(v::cli_ip), Self(v::cli_port), buffer});
   }
   Call(bi::buffer_delete, buffer);
@@ -104,14 +102,22 @@ GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_Client) {
 }
 
 GAME_SCRIPT(Send_Update_Game_Setup_To_All_Clients) {
-  SetupToEveryClient(kSetupType);
+  if (CInstance* setup = SetupToSend()) {
+    SetupToEveryClient(Outgoing(SetupFields<from_host::Setup::Fields>(setup)));
+  }
   return {};
 }
 
 // Message 28 to every client: the whole set-up with the names of its game
-// type and map, then false when a lobby is running and true when a map is.
+// type and map, then false when a lobby is running and true when a map is
+// (both flags while both run).
 GAME_SCRIPT(Send_Update_Game_Setup_Silent_To_All_Clients) {
-  SetupToEveryClient(kSilentSetupType);
+  CInstance* setup = SetupToSend();
+  if (!setup) return {};
+  const bool lobby = InstanceExists(obj::obj_lobby), map = InstanceExists(obj::obj_init_level);
+  Outgoing message(QuietFields(setup, !lobby));
+  if (lobby && map) message.Add(from_host::SetupQuiet::Trailing{.inMap = true});
+  SetupToEveryClient(message);
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -36,19 +37,16 @@ int WritePingList() {
   Self(v::send_ping_times) = CurrentTime();
   Value buffer = Self(v::ping_buff);
   int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  host::BeginCountedBroadcast(buffer, 21, rows - 1);
-  int count = 0;
+  CountedBatch list(buffer, from_host::PingList::Count{});
   for (int32_t j = 1; j < rows; ++j) {
     Value ping = ListGet(Global(g::cl_ping), j);
     Value computer = ListGet(Global(g::cl_comp_name), j);
     if (ping + 1 > kTolerance && computer + 1 > kTolerance) {
-      Write(buffer, kU16, computer);
-      Write(buffer, kU16, ping);
-      ++count;
+      list.Add(from_host::PingList::Entry{.computer = Whole(computer), .ping = PingField(ping)});
     }
   }
-  if (count != rows - 1) Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, count);
-  return count;
+  list.Close(from_host::PingList::Count{.count = list.count()});
+  return list.count();
 }
 
 // Tells a dropped client and the others, then removes its row.
@@ -61,17 +59,17 @@ void Drop(const Value& computer) {
     // In a map room 16 is reliable: its row goes below, so it is sent to the
     // address the client had, up to five times.
     Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
-    Standard_Header_Local({client, Id(Msg::kKicked), buffer});
-    Write(buffer, kString, kTimedOut);
-    ReliableToDeparting(Self(v::cli_ip), Self(v::cli_port), buffer);
+    if (WriteToClients(buffer, client, from_host::Kicked{.reason = kTimedOut})) {
+      ReliableToDeparting(Self(v::cli_ip), Self(v::cli_port), buffer);
+    }
     Call(bi::buffer_delete, buffer);
   } else {
-    host::PlainToClient(Msg::kKicked, client, {{kTimedOut, kString}});
+    net::PlainToClient(client, from_host::Kicked{.reason = kTimedOut});
   }
   if (InstanceExists(obj::obj_init_level)) {
-    host::ReliableToAllExcept(Msg::kOtherKicked, client, {{kTimedOut, kString}, {client, kU16}});
+    net::ReliableToAllExcept(client, from_host::OtherKicked{.reason = kTimedOut, .computer = Whole(client)});
   } else {
-    host::PlainToAllExcept(Msg::kOtherKicked, client, {{kTimedOut, kString}, {client, kU16}});
+    net::PlainToAllExcept(client, from_host::OtherKicked{.reason = kTimedOut, .computer = Whole(client)});
   }
   Message_Data_Message({client, kTimedOut});
   List_Remove_Client({row});
@@ -93,7 +91,7 @@ GAME_SCRIPT(Send_Pings_To_All_Kill) {
 
 GAME_SCRIPT(Send_Pings_To_All) {
   if (WritePingList() == 0) return {};
-  host::SendToEveryClient(Self(v::ping_buff));
+  SendToEveryClient(Self(v::ping_buff));
   return {};
 }
 
@@ -105,7 +103,7 @@ GAME_SCRIPT(Ping_In_Game) {
   if (!SecondsPassed(Self(v::chk_ping), Self(v::chk_ping_time))) return {};
   Self(v::chk_ping) = CurrentTime();
   Global(g::check_ping) = Self(v::chk_ping);
-  host::PlainToAll(Msg::kPingRequest, {});
+  net::PlainToAll(from_host::PingRequest{});
   return {};
 }
 
@@ -129,7 +127,7 @@ GAME_SCRIPT(Check_Heartbeats) {
 // so a number given as the reason goes out as its digits.
 GAME_SCRIPT(Kick_Client_From_Comp_Name) {
   const Value reason = args[1].IsString() ? args[1] : Call(bi::string, args[1]);
-  host::PlainToClient(Msg::kKicked, args[0], {{reason, kString}});
+  net::PlainToClient(args[0], from_host::Kicked{.reason = TextOf(reason)});
   return {};
 }
 

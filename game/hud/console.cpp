@@ -15,11 +15,9 @@
 
 namespace game {
 
-namespace {
+void hud::ConsoleNotice(const Value& text) { Console_Add_Text({text}); }
 
-// The network core's notices are console lines.
-void ConsoleNotice(const Value& text) { Console_Add_Text({text}); }
-[[maybe_unused]] const bool kNoticesInstalled = (net::SetNoticeSink(&ConsoleNotice), true);
+namespace {
 
 using namespace hud::res;
 

@@ -20,8 +20,6 @@ namespace {
 
 using namespace hud::res;
 
-// Reliable messages: resend interval (ms) and tries.
-constexpr int kResendMs = 1000, kTries = 5;
 constexpr const char* kDefaultDebugWord = "quietsleighbell";
 
 Value Lower(const Value& text) { return Call(bi::string_lower, text); }
@@ -82,13 +80,6 @@ bool SharedWord(const Value& word, bool* chat) {
 
 Value LocalPlayer() { return Target(obj::obj_init_level, v::local_player); }
 
-// The reliable copy of one message to every client.
-void QueueToAllClients(std::vector<Value> pairs) {
-  Value packet = hud::CallOtherScript(OTHER_SCRIPT(Packet_Number_Create), {});
-  Value fields = hud::SendMessage(OTHER_SCRIPT(To_Array), pairs);
-  hud::CallOtherScript(OTHER_SCRIPT(Important_Message_Create_To_All), {packet, kResendMs, kTries, fields});
-}
-
 void GiveRounds(const Value& player, int32_t weapon, const Value& rounds) {
   hud::CallOtherScript(OTHER_SCRIPT(Add_Weapon_Or_Ammo_Forced_Amount), {player, weapon, rounds});
 }
@@ -119,13 +110,12 @@ void GiveCommand(const std::function<Value()> give) {
 
 // ---- kick and ban ----
 
+// A kick tells the player 16 and the others 17, each with an empty reason; a
+// ban tells the player 130 and the others 131.
 struct Removal {
   const char* word;    // "kick " or "ban "
   const char* shown;   // "Player to kick is ["
   const char* notice;  // the notice after the player's name
-  int othersMessage;   // told to the other clients
-  int playerMessage;   // told to the removed player
-  bool withReason;     // the messages carry an (empty) reason
   const char *notNumber, *self;
   bool ban;
 };
@@ -133,18 +123,12 @@ struct Removal {
 constexpr Removal kKick = {"kick ",
                            "Player to kick is [",
                            "was kicked. ",
-                           17,
-                           16,
-                           true,
                            "You need to supply a player id, not a player name. Type KICK for help",
                            "That's silly.. You can't kick yourself!",
                            false};
 constexpr Removal kBan = {"ban ",
                           "Player to ban is [",
                           "was banned from this server. ",
-                          131,
-                          130,
-                          false,
                           "You need to supply a player id, not a player name. Type BAN for help",
                           "That's silly.. You can't ban yourself, you're a little angel!",
                           true};
@@ -167,45 +151,40 @@ Value PlayerList() {
   return text;
 }
 
+// The removed player's own message, plain.
+void TellPlayer(const Removal& r, const Value& id) {
+  if (r.ban) {
+    hud::PlainToClient(id, net::Outgoing<net::from_host::BannedHere::Open>{});
+  } else {
+    hud::PlainToClient(id, net::from_host::Kicked{.reason = ""});
+  }
+}
+
+// In a match the others' message is reliable, one for each other client;
+// in the lobby it goes plainly to every client but the player, first.
 void TellRemoval(const Removal& r, const Value& id) {
-  auto othersPairs = [&](std::initializer_list<Value> head) {
-    std::vector<Value> pairs(head);
-    if (r.withReason) {
-      pairs.insert(pairs.end(), {"", kString});
-    }
-    pairs.insert(pairs.end(), {id, kU16});
-    return pairs;
-  };
+  const int32_t computer = net::Whole(id);
+  const net::from_host::OtherKicked kicked{.reason = "", .computer = computer};
+  const net::from_host::OtherBanned banned{.computer = computer};
   if (InMatch()) {
     for (int32_t row = 1; row < ListSize(Global(g::cl_comp_name)).Int(); ++row) {
       Value client = Row(g::cl_comp_name, row);
-      if (client != id) {
-        Value packet = hud::CallOtherScript(OTHER_SCRIPT(Packet_Number_Create), {});
-        Value fields = hud::SendMessage(OTHER_SCRIPT(To_Array), othersPairs({r.othersMessage, kU8}));
-        hud::CallOtherScript(OTHER_SCRIPT(Important_Message_Create), {packet, kResendMs, kTries, client, fields});
+      if (client == id) {
+        TellPlayer(r, id);
+      } else if (r.ban) {
+        hud::ReliableToClient(client, banned);
       } else {
-        Self(v::msg_args) = r.withReason ? 1 : 0;
-        if (r.withReason) {
-          hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id, "", kString});
-        } else {
-          hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id});
-        }
+        hud::ReliableToClient(client, kicked);
       }
     }
     return;
   }
-  if (r.withReason) {
-    Self(v::msg_args) = 2;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients_Except_This_One),
-                     {r.othersMessage, id, "", kString, id, kU16});
-    Self(v::msg_args) = 1;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id, "", kString});
+  if (r.ban) {
+    hud::PlainToAllExcept(id, banned);
   } else {
-    Self(v::msg_args) = 1;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients_Except_This_One), {r.othersMessage, id, id, kU16});
-    Self(v::msg_args) = 0;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Client), {r.playerMessage, id});
+    hud::PlainToAllExcept(id, kicked);
   }
+  TellPlayer(r, id);
 }
 
 // The kick or ban of the player whose number follows the word. Returns false
@@ -276,7 +255,7 @@ void HostWord(const Value& word) {
   } else if (word == "give_all_to_all") {
     GiveCommand([] {
       ForEveryWeapon([](const Value& player, int32_t weapon) {
-        QueueToAllClients({86, kU8, weapon, kU8, 200, kU8});
+        hud::ReliableToAll(net::from_host::ConsoleToAll::Grant{.weapon = weapon, .amount = 200});
         GiveRounds(player, weapon, 200);
       });
       return Value("Given ALL Ammo.");
@@ -285,7 +264,7 @@ void HostWord(const Value& word) {
     GiveCommand([] { return Value("usage: GIVE UNLIMITED (boolean switch| off / on). ie GIVE UNLIMITED 1"); });
   } else if (word == "give_unlimited 1") {
     GiveCommand([] {
-      QueueToAllClients({113, kU8, 1, kU8});
+      hud::ReliableToAll(net::from_host::CheatApplied{.mode = 1});
       ForEveryWeapon([](const Value& player, int32_t weapon) {
         SetUnlimited(player, weapon, 1);
         GiveRounds(player, weapon, Value(Target(player, v::weapon_clip))[weapon]);
@@ -294,7 +273,7 @@ void HostWord(const Value& word) {
     });
   } else if (word == "give_unlimited 0") {
     GiveCommand([] {
-      QueueToAllClients({113, kU8, 0, kU8});
+      hud::ReliableToAll(net::from_host::CheatApplied{.mode = 0});
       ForEveryWeapon([](const Value& player, int32_t weapon) { SetUnlimited(player, weapon, 0); });
       return Value("Infinite Ammo REVOKED.");
     });
@@ -309,9 +288,8 @@ void HostSubmit(bool chat) {
   HostWord(Lower(Self(v::tttmyText)));
   if (!IsSet(Self(v::system_message)) && !RemovePlayer(kKick)) RemovePlayer(kBan);
   if (!IsSet(Self(v::system_message)) && chat) {
-    Self(v::msg_args) = 2;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients),
-                     {22, Global(g::computer_name), kU16, Self(v::tttmyText), kString});
+    hud::PlainToAll(net::from_host::ChatRelay{.speaker = net::Whole(Global(g::computer_name)),
+                                              .text = net::TextOf(Self(v::tttmyText))});
     Message_Player_Message({Global(g::computer_name), Self(v::tttmyText)});
   } else {
     Console_Add_Text({Value("[SERVER] ") + Self(v::tttmyText)});
@@ -345,15 +323,13 @@ void ClientSubmit(bool chat) {
     const bool allowed = InstanceExists(obj::obj_game_state) ? IsSet(Target(obj::obj_game_state, v::end_of_game))
                                                              : InstanceExists(obj::obj_lobby);
     if (allowed) {
-      Self(v::msg_args) = 0;
-      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {147});
+      hud::PlainToHost(net::from_client::ForceStart{});
       requestSent = true;
     }
     chat = false;
   }
   if (IsSet(Global(g::connected)) && chat && !IsSet(Self(v::system_message))) {
-    Self(v::msg_args) = 1;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {23, Self(v::tttmyText), kString});
+    hud::PlainToHost(net::from_client::Chat{.text = net::TextOf(Self(v::tttmyText))});
     return;
   }
   Console_Add_Text({Self(v::tttmyText)});

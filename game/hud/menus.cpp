@@ -3,7 +3,7 @@
 // opens and closes the game's main menu during a match.
 #include <initializer_list>
 
-#include "game/common/upper_scripts.h"
+#include "game/net_core/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/resources.h"
@@ -15,7 +15,6 @@ namespace game {
 namespace {
 
 using namespace hud::res;
-
 
 // Pages of the options menu, by their row in the page table.
 constexpr int kTeamPage = 0, kReturnPage = 5, kQuitPage = 6;
@@ -35,14 +34,13 @@ void ChangeTeam(int team) {
   const Value me = Global(g::computer_name);
   Self(v::current_team) = Get_Team_From_Comp_Name({me});
   if (Self(v::current_team) == team) return;
+  // A team change is reliable both ways, as every other team message is.
   if (IsSet(Global(g::iamserver))) {
-    Self(v::msg_args) = 2;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {78, me, kU16, team, kBool});
+    hud::ReliableToAll(net::from_host::PlayerTeam{.computer = net::Whole(me), .team = team});
     Set_Team_From_Comp_Name({me, team});
     Add_Info_Text_Team({Get_Client_Player_Name_From_Name({me}), team, me});
   } else {
-    Self(v::msg_args) = 1;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {78, team, kBool});
+    hud::ReliableToHost(net::from_client::PlayerTeam{.team = team});
   }
 }
 
@@ -59,11 +57,10 @@ void Choose(int32_t entry) {
     Target(obj::obj_init_level, v::return_to_lobby) = 1;
     Target(obj::obj_init_level, v::kill) = 1;
   } else if (page == kQuitPage && entry == 1) {
-    Self(v::msg_args) = 0;
     if (IsSet(Global(g::iamserver))) {
-      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {24});
+      hud::PlainToAll(net::Outgoing<net::from_host::HostLeft::Open>{});
     } else {
-      hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {25});
+      hud::PlainToHost(net::from_client::ClientLeaving{});
     }
     Target(obj::obj_init_level, v::kill) = 1;
   } else if (page == kQuitPage && entry == 2) {

@@ -1,29 +1,29 @@
 #include "game/hud/other_scripts.h"
 
+#include "game/net_core/level.h"
+
 namespace game::hud {
 
-namespace {
-
-OtherScriptHook& Hook() {
-  static OtherScriptHook hook;
-  return hook;
-}
-
-}  // namespace
-
-void SetOtherScriptHook(OtherScriptHook hook) { Hook() = std::move(hook); }
+void SetOtherScriptHook(OtherScriptHook hook) { game_process.otherScriptHook = std::move(hook); }
 
 Value CallOtherScript(detail::ScriptBody script, const char* name, std::vector<Value> values) {
   Value result;
-  if (Hook() && Hook()(name, values, &result)) return result;
+  if (game_process.otherScriptHook && game_process.otherScriptHook(name, values, &result)) return result;
   std::vector<RValue*> argv;
   for (Value& v : values) argv.push_back(v.Raw());
   return script(Args(static_cast<int>(argv.size()), argv.data()));
 }
 
-Value SendMessage(detail::ScriptBody script, const char* name, std::vector<Value> args) {
-  args.resize(16, Value(0));
-  return CallOtherScript(script, name, std::move(args));
+bool RecordedSend(const char* sender, std::vector<Value> leading, net::Msg type, const net::WireWriter& fields) {
+  if (!game_process.otherScriptHook || !fields.ok()) return false;
+  std::vector<Value> args{net::Id(type)};
+  args.insert(args.end(), leading.begin(), leading.end());
+  for (const net::WireField& f : fields.fields()) {
+    args.push_back(f.value);
+    args.emplace_back(f.type);
+  }
+  Value result;
+  return game_process.otherScriptHook(sender, args, &result);
 }
 
 }  // namespace game::hud

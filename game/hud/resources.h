@@ -30,12 +30,6 @@ inline double Luminance(const Value& colour) {
   return 0.2126 * linear(c & 0xFF) + 0.7152 * linear((c >> 8) & 0xFF) + 0.0722 * linear((c >> 16) & 0xFF);
 }
 
-// Buffer types of message fields.
-using net::kBool;
-using net::kString;
-using net::kU16;
-using net::kU8;
-
 // Controls of the control table, and the console key used while the table
 // of key codes is not there.
 inline constexpr int kTalkControl = 7, kConsoleControl = 10;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/common/upper_scripts.h"
+#include "game/net_core/scripts.h"
 #include "game/common/lists.h"
 #include "game/hud/controls.h"
 #include "game/hud/other_scripts.h"
@@ -40,13 +40,11 @@ void ReportTyping() {
   if (!(Value(CurrentTime()) > Self(v::send_talking_time) + Self(v::send_talking_time_max))) return;
   Self(v::send_talking_time) = CurrentTime();
   Self(v::send_talking_times) = Self(v::send_talking_times) + 1;
+  const bool talking = net::Flag(Self(v::tttiAmSelected));
   if (IsSet(Self(v::iserver))) {
-    Self(v::msg_args) = 2;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients),
-                     {96, Self(v::computr_name), kU16, Self(v::tttiAmSelected), kBool});
+    hud::PlainToAll(net::from_host::Talking{.computer = net::Whole(Self(v::computr_name)), .talking = talking});
   } else {
-    Self(v::msg_args) = 1;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {96, Self(v::tttiAmSelected), kBool});
+    hud::PlainToHost(net::from_client::Talking{.talking = talking});
   }
 }
 
@@ -54,12 +52,10 @@ void SendChatLine() {
   const Value text = Self(v::tttmyText);
   if (text == "") return;
   if (IsSet(Self(v::iserver))) {
-    Self(v::msg_args) = 2;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_All_Clients), {22, Self(v::computr_name), kU16, text, kString});
+    hud::PlainToAll(net::from_host::ChatRelay{.speaker = net::Whole(Self(v::computr_name)), .text = text.Text()});
     Message_Player_Message({Self(v::computr_name), text});
   } else {
-    Self(v::msg_args) = 1;
-    hud::SendMessage(OTHER_SCRIPT(Send_Message_To_Host), {23, text, kString});
+    hud::PlainToHost(net::from_client::Chat{.text = text.Text()});
   }
 }
 

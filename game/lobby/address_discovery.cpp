@@ -20,13 +20,11 @@ constexpr int kUdpSocket = 1;
 constexpr int kSearchPeers = 8;
 constexpr int kHighestPort = 65535;
 constexpr int kTokenLength = 10;
-constexpr int kDiscoveryType = 3;
 constexpr double kLocalSearchMs = 5000;
 constexpr int kLocalBroadcastSteps = 10;
 constexpr int kPublicRequestSteps = 150;
 constexpr size_t kAddressMaxLength = 15;
 constexpr int kNetworkData = 3;  // the networking event's type for a datagram
-
 
 bool SearchWanted() {
   const std::string ip = Global(g::local_ip).Get().Text();
@@ -41,28 +39,10 @@ bool CountStep() {
   return true;
 }
 
-void BroadcastToken() {
-  Value buffer = Global(g::buffer);
-  Seek(buffer);
-  Write(buffer, kU8, kDiscoveryType);
-  Write(buffer, kString, Self(v::local_id));
-  Call(bi::network_send_broadcast, Self(v::udp_sock), Self(v::find_port), buffer, Tell(buffer));
-}
-
 void CloseSearchSocket() {
   if (Self(v::udp_sock).Get() < 0) return;
   Call(bi::network_destroy, Self(v::udp_sock));
   Self(v::udp_sock) = -1;
-}
-
-// The datagram is this search's own echo: more than one byte, type 3 and
-// our token. Reads past the end give -3 and fail the comparison.
-bool IsOwnEcho(const Value& buffer) {
-  if (!(Call(bi::buffer_get_size, buffer) > 1)) return false;
-  Call(bi::buffer_seek, buffer, 0, 0);
-  if (!Same(Call(bi::buffer_read, buffer, kU8), kDiscoveryType)) return false;
-  const Value token = Call(bi::buffer_read, buffer, kString);
-  return token.IsString() && token.Text() == Self(v::local_id).Get().Text();
 }
 
 }  // namespace
@@ -94,7 +74,8 @@ GAME_EVENT(obj_fetch_local_ip_Step_0) {
     InstanceDestroy();
     return;
   }
-  if (CountStep() && !(Self(v::udp_sock).Get() < 0)) BroadcastToken();
+  if (CountStep() && !(Self(v::udp_sock).Get() < 0))
+    BroadcastAddressToken(Self(v::udp_sock), Self(v::find_port), Self(v::local_id));
   if (!SearchWanted()) {
     InstanceDestroy();
     return;
@@ -111,7 +92,7 @@ GAME_EVENT(obj_fetch_local_ip_Other_68) {
   if (IsSet(Self(v::kill)) || Self(v::udp_sock).Get() < 0) return;
   if (!Same(AsyncEntry("id"), Self(v::udp_sock)) || !Same(AsyncEntry("type"), kNetworkData)) return;
   const Value ip = AsyncEntry("ip");
-  if (!IsOwnEcho(AsyncEntry("buffer")) || !IsDottedAddress(ip.Text())) return;
+  if (!IsAddressTokenEcho(AsyncEntry("buffer"), Self(v::local_id)) || !IsDottedAddress(ip.Text())) return;
   Global(g::local_ip) = ip;
   Console_Add_Text({"Got local area network IP " + ip.Text()});
   InstanceDestroy();

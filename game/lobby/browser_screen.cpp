@@ -16,6 +16,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 #include "game/player_registry/scripts.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr int kSpecify = 2;
 constexpr int kInternet = 0;
-constexpr int kJoinListed = net::Id(net::Msg::kJoinListed);
-constexpr int kJoinTyped = net::Id(net::Msg::kJoinDirect);
 constexpr double kRowPitch = 48;
 
 Value Option(int o) { return Self(v::list_default)[o]; }
@@ -229,15 +228,13 @@ void JoinTyped() {
 // ---- join request ----
 
 void SendJoinRequest() {
-  Value buffer = Global(g::buffer);
   if (OnSpecify()) {
-    Standard_Client_Header({kJoinTyped});
-    net::Write(buffer, net::kString, Global(g::player_name));
-    net::Write(buffer, net::kU32, Global(g::player_color));
-    net::Write(buffer, net::kBool, Global(g::player_team));
-    net::Write(buffer, net::kString, Global(g::game_version));
-    net::Write(buffer, net::kString, Self(v::join_pw));
-    udp_send({Global(g::udp_socket), Self(v::join_ip), Self(v::join_pt), buffer});
+    net::PlainTo(Global(g::udp_socket), Self(v::join_ip), Self(v::join_pt),
+                 net::from_client::JoinDirect{.name = net::TextOf(Global(g::player_name)),
+                                              .colour = net::Whole64(Global(g::player_color)),
+                                              .flag = net::Flag(Global(g::player_team)),
+                                              .version = net::TextOf(Global(g::game_version)),
+                                              .password = net::TextOf(Self(v::join_pw))});
     return;
   }
   const int32_t row = Self(v::g).Int();
@@ -245,14 +242,13 @@ void SendJoinRequest() {
   if (ping < 0) ping = 0;
   if (ping > 999) ping = 999;
   Self(v::got_ping) = ping;
-  Standard_Client_Header({kJoinListed});
-  net::Write(buffer, net::kU16, Row(v::list_host_name, row));
-  net::Write(buffer, net::kString, Global(g::player_name));
-  net::Write(buffer, net::kU16, ping);
-  net::Write(buffer, net::kU32, Global(g::player_color));
-  net::Write(buffer, net::kBool, Global(g::player_team));
-  net::Write(buffer, net::kString, Global(g::game_version));
-  udp_send({Global(g::udp_socket), Row(v::list_ip, row), Row(v::list_port, row), buffer});
+  net::PlainTo(Global(g::udp_socket), Row(v::list_ip, row), Row(v::list_port, row),
+               net::from_client::JoinListed{.host = net::Whole(Row(v::list_host_name, row)),
+                                            .name = net::TextOf(Global(g::player_name)),
+                                            .ping = net::Whole(ping),
+                                            .colour = net::Whole64(Global(g::player_color)),
+                                            .flag = net::Flag(Global(g::player_team)),
+                                            .version = net::TextOf(Global(g::game_version))});
 }
 
 std::string JoinAddress() { return Self(v::join_ip).Get().Text() + ":" + Call(bi::string, Self(v::join_pt)).Text(); }

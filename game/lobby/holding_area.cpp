@@ -12,6 +12,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -23,9 +24,6 @@ using namespace lobby;
 
 namespace {
 
-using net::kBool;
-using net::kString;
-using net::kU16;
 constexpr double kVeil = 0.7;
 
 bool Ended() {
@@ -36,15 +34,17 @@ bool Ended() {
 }
 
 void SendTaunts() {
-  Self(v::msg_args) = 7;
-  Send_Message_To_Host({net::Id(net::Msg::kHoldingAnnouncement), Global(g::host_comp_name), kU16, Taunt_Get_Exists({1}),
-                        kBool, Taunt_Get_Exists({2}), kBool, Taunt_Get_Exists({3}), kBool, Taunt_Get_Title({1}),
-                        kString, Taunt_Get_Title({2}), kString, Taunt_Get_Title({3}), kString});
+  net::PlainToHost(net::from_client::HoldingAnnouncement{.host = net::Whole(Global(g::host_comp_name)),
+                                                         .taunt1 = net::Flag(Taunt_Get_Exists({1})),
+                                                         .taunt2 = net::Flag(Taunt_Get_Exists({2})),
+                                                         .taunt3 = net::Flag(Taunt_Get_Exists({3})),
+                                                         .title1 = net::TextOf(Taunt_Get_Title({1})),
+                                                         .title2 = net::TextOf(Taunt_Get_Title({2})),
+                                                         .title3 = net::TextOf(Taunt_Get_Title({3}))});
 }
 
 void AskForSetup() {
-  Self(v::msg_args) = 1;
-  Send_Message_To_Host({net::Id(net::Msg::kSetupRequest), Global(g::host_comp_name), kU16});
+  net::PlainToHost(net::from_client::SetupRequest::Addressed{.host = net::Whole(Global(g::host_comp_name))});
 }
 
 void HandOver() {

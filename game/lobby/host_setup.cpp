@@ -16,6 +16,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -231,10 +232,8 @@ void KickSurplusPlayers() {
     Self(v::kick_pos) = ListSize(Global(g::cl_comp_name)) - 1;
     if (!IsSet(Get_Client_From_Position({Self(v::kick_pos)}))) break;
     Value number = Self(v::cli_comp_name), name = Self(v::cli_play_name);
-    Self(v::msg_args) = 1;
-    Send_Message_To_Client({net::Id(net::Msg::kKicked), number, kKickReason, 11});
-    Self(v::msg_args) = 2;
-    Send_Message_To_All_Clients_Except_This_One({net::Id(net::Msg::kOtherKicked), number, kKickReason, 11, number, 3});
+    net::PlainToClient(number, net::from_host::Kicked{.reason = kKickReason});
+    net::PlainToAllExcept(number, net::from_host::OtherKicked{.reason = kKickReason, .computer = net::Whole(number)});
     List_Remove_Client({Self(v::kick_pos)});
     Console_Add_Text({"[SERVER]: Kicked player " + name.Text() + " giving reason: " + kKickReason});
     Lobby_Chat_Add_Text({"*** " + name.Text() + " was kicked. " + kKickReason + " ***"});

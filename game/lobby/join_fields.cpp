@@ -12,6 +12,7 @@
 #include "game/lobby/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
 
@@ -20,8 +21,6 @@ namespace game {
 using namespace lobby;
 
 namespace {
-
-constexpr int kPasswordType = 102;
 
 int RoomBox(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel) {
   // Centred on the room: offset the view-centred box by the difference.
@@ -45,12 +44,10 @@ void SendPassword() {
   Self(v::password_entered) = 1;
   Self(v::waiting_for_reply) = 1;
   Self(v::waiting_time) = CurrentTime() + Self(v::waiting_time_max).Get().Real();
-  Standard_Client_Header({kPasswordType});
   Self(v::reply_id) = std::floor(Random(128));
-  Value buffer = Global(g::buffer);
-  net::Write(buffer, net::kU8, Self(v::reply_id));
-  net::Write(buffer, net::kString, Self(v::tttmyText));
-  udp_send({Global(g::udp_socket), Self(v::sip), Self(v::sport), buffer});
+  net::PlainTo(Global(g::udp_socket), Self(v::sip), Self(v::sport),
+               net::from_client::PasswordCheck{.requestId = net::Whole(Self(v::reply_id)),
+                                               .password = net::TextOf(Self(v::tttmyText))});
 }
 
 void EntryBox() {

@@ -20,6 +20,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -31,10 +32,6 @@ using namespace lobby;
 
 namespace {
 
-using net::kBool;
-using net::kString;
-using net::kU16;
-using net::kU8;
 constexpr double kHostSilenceMs = 30000;
 
 bool Whole(const Value& flag) { return std::floor(flag.Real()) > 0; }
@@ -76,8 +73,7 @@ void HostReturnsFromMatch() {
   Arrived_In_Lobby_Clear_All({});
   Set_Arrived_In_Lobby_From_Comp_Name({Global(g::computer_name)});
   Self(v::taunt_possible_change) = 0;
-  Self(v::msg_args) = 0;
-  Send_Message_To_All_Clients({net::Id(net::Msg::kLobbyRetransmit)});
+  net::PlainToAll(net::Outgoing<net::from_host::LobbyRetransmit::Open>{});
   Self(v::came_from_game) = 1;
 }
 
@@ -326,20 +322,18 @@ void ChatEntry() {
   Value text = Self(v::tttmyText);
   if (text.Text().empty()) return;
   if (Host()) {
-    Self(v::msg_args) = 2;
-    Send_Message_To_All_Clients({net::Id(net::Msg::kChatRelay), Global(g::computer_name), kU16, text, kString});
+    net::PlainToAll(net::from_host::ChatRelay{.speaker = net::Whole(Global(g::computer_name)), .text = text.Text()});
     Message_Player_Message({Global(g::computer_name), text});
   } else {
-    Self(v::msg_args) = 1;
-    Send_Message_To_Host({net::Id(net::Msg::kChat), text, kString});
+    net::PlainToHost(net::from_client::Chat{.text = text.Text()});
   }
   write_reset({});
   Self(v::tttiAmSelected) = 1;
 }
 
 void AnnounceHostReady() {
-  Self(v::msg_args) = 2;
-  Send_Message_To_All_Clients({net::Id(net::Msg::kReadyRelay), Global(g::computer_name), kU16, Self(v::ready), kBool});
+  net::PlainToAll(
+      net::from_host::ReadyRelay{.computer = net::Whole(Global(g::computer_name)), .ready = net::Flag(Self(v::ready))});
   Set_Client_Ready_State({Global(g::computer_name), Self(v::ready)});
 }
 
@@ -357,8 +351,7 @@ void ReadyAndCountdown() {
     if (Host()) {
       AnnounceHostReady();
     } else {
-      Self(v::msg_args) = 1;
-      Send_Message_To_Host({net::Id(net::Msg::kReadyState), Self(v::ready), kBool});
+      net::PlainToHost(net::from_client::ReadyState{.ready = net::Flag(Self(v::ready))});
     }
   }
   if (!IsSet(Self(v::ready)) || !Host()) return;
@@ -368,8 +361,7 @@ void ReadyAndCountdown() {
       InstanceCreate(892, 525, obj::obj_count_flare);
       Self(v::ready_count) = 0;
       Self(v::ready_up) = Self(v::ready_up).Real() - 1;
-      Self(v::msg_args) = 1;
-      Send_Message_To_All_Clients({net::Id(net::Msg::kLobbyObject), Self(v::ready_up), kU8});
+      net::PlainToAll(net::from_host::LobbyObject::Countdown{.readyUp = net::Whole(Self(v::ready_up))});
     }
   } else {
     Self(v::kill) = 2;
@@ -404,12 +396,11 @@ void LeaveBox() {
     const int answer =
         Inform_User({x, y, "Leave the lobby?", "Press continue to leave or cancel to stay.", 1, 0, 1}).Int();
     if (answer == kContinue) {
-      Self(v::msg_args) = 0;
       if (Host()) {
-        Send_Message_To_All_Clients({net::Id(net::Msg::kHostLeft)});
+        net::PlainToAll(net::Outgoing<net::from_host::HostLeft::Open>{});
         Disable_Server({Global(g::db_pos)});
       } else {
-        Send_Message_To_Host({net::Id(net::Msg::kClientLeaving)});
+        net::PlainToHost(net::from_client::ClientLeaving{});
       }
       Console_Add_Text({"You have left the game."});
       Self(v::kill) = 1;
@@ -448,8 +439,7 @@ GAME_SCRIPT(Lobby_Retransmit) {
   Self(v::lobby_transmit_time) = CurrentTime() + Self(v::lobby_transmit_max).Real();
   for (int32_t i = 0; i < ListSize(Global(g::cl_arrived_in_lobby)).Int(); ++i) {
     if (std::abs(ListGet(Global(g::cl_arrived_in_lobby), i).Real()) <= kTolerance) {
-      Self(v::msg_args) = 0;
-      Send_Message_To_All_Clients({net::Id(net::Msg::kLobbyRetransmit)});
+      net::PlainToAll(net::Outgoing<net::from_host::LobbyRetransmit::Open>{});
     }
   }
   return {};
@@ -518,10 +508,9 @@ GAME_EVENT(obj_lobby_Create_0) {
   }
   if (returned) RestoreSavedSetup();
   if (!Host()) {
-    Self(v::msg_args) = 1;
-    Send_Message_To_Host({net::Id(net::Msg::kArrivedInLobby), Global(g::host_comp_name), kU16});
-    Self(v::msg_args) = 1;
-    Send_Message_To_Host({net::Id(net::Msg::kSetupRequest), Global(g::host_comp_name), kU16});
+    const int32_t host = net::Whole(Global(g::host_comp_name));
+    net::PlainToHost(net::from_client::ArrivedInLobby{.host = host});
+    net::PlainToHost(net::from_client::SetupRequest::Addressed{.host = host});
   }
   Global(g::returned_to_lobby) = 0;
   StartThemeSong();
@@ -618,12 +607,11 @@ GAME_EVENT(obj_lobby_Other_62) {
 }
 
 GAME_EVENT(obj_lobby_Other_3) {
-  Self(v::msg_args) = 0;
   if (IsSet(Global(g::iamserver))) {
-    Send_Message_To_All_Clients({net::Id(net::Msg::kHostLeft)});
+    net::PlainToAll(net::Outgoing<net::from_host::HostLeft::Open>{});
     Disable_Server({Global(g::db_pos)});
   } else {
-    Send_Message_To_Host({net::Id(net::Msg::kClientLeaving)});
+    net::PlainToHost(net::from_client::ClientLeaving{});
   }
   Game_End({});
 }

@@ -48,16 +48,6 @@ void RequestServerInfo() {
                        Global(g::master_server_temp) + Global(g::web_files_location) + Global(g::web_game_info)));
 }
 
-void SendClusterDatagram() {
-  Value buffer = Global(g::buffer);
-  Seek(buffer);
-  Write(buffer, kString,
-        "******" + Global(g::computer_name).Get().Text() + "," + Global(g::local_ip).Get().Text() + "," +
-            Global(g::client_port).Get().Text());
-  udp_send({Global(g::udp_socket), Global(g::web_master_ip), Global(g::web_master_port), buffer});
-  Add(v::cluster_on, 1);
-}
-
 bool CheckingBoxCancelled() {
   return CentredBox("Checking connection.", Self(v::status), false, false, true) == kCancel;
 }
@@ -70,6 +60,7 @@ void SendingStage() {
   }
   if (Self(v::cluster_on).Get() < Self(v::cluster_max).Get()) {
     SendClusterDatagram();
+    Add(v::cluster_on, 1);
     return;
   }
   Console_Add_Text({"UDP cluster sent. Waiting for reply.."});

@@ -16,8 +16,10 @@
 #include "game/hud/scripts.h"
 #include "game/lobby/scripts.h"
 #include "game/net_core/asked.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
 
@@ -32,7 +34,6 @@ constexpr int kMaxClients = 64;
 constexpr int kHighestPort = 65535;
 constexpr int kPortMin = 27920;
 constexpr int kPortMax = 27940;
-constexpr int kDirectProbeType = 9;
 constexpr double kWaitMs = 3000;
 constexpr int kPunchPorts = 10;
 constexpr int kMaxWaitingHosts = 16;
@@ -105,11 +106,7 @@ std::string CleanedResult() { return HTTP_Clean_Reply_Beginning({Call(bi::string
 bool Answers(v::Instance request) { return Same(AsyncEntry("id"), Self(request)) && Same(AsyncEntry("status"), 0); }
 
 void SendDirectProbe(const Value& ip, const Value& port) {
-  Value buffer = Global(g::buffer);
-  Seek(buffer);
-  Write(buffer, kU16, Global(g::computer_name));
-  Write(buffer, kU8, kDirectProbeType);
-  udp_send({Self(v::iudp), ip, Call(bi::real, port), buffer});
+  net::PlainTo(Self(v::iudp), ip, Call(bi::real, port), net::from_client::ServerInfoProbe{});
   NoteAddressAsked(ip.Text(), Call(bi::real, port).Int(), Call(bi::real, port).Int(), CurrentTime());
 }
 
@@ -174,7 +171,8 @@ void ReadPortUpdate() {
 }  // namespace
 
 GAME_EVENT(obj_serverlist_Create_0) {
-  ForgetAsked();
+  // The browser's questions and limits start afresh: no session is open.
+  ResetLevel();
   Self(v::successful_punches) = ListCreate();
   Self(v::networking_on) = 0;
   Window_Set_Position({});

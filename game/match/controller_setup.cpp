@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/death/scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/rule_log.h"
 #include "game/client_messages/scripts.h"
@@ -84,7 +85,10 @@ void CopyMatchSetup() {
   Self(v::game_crazy) = Global(g::s_gcrazy);
   Self(v::game_rockets) = Global(g::s_grockets);
   Self(v::game_weather) = Global(g::s_gweather);
+  // The weapons copy `friendly_fire` when they are made: while it is set, a
+  // hit on a team mate does no damage.
   Global(g::friendly_fire_on) = Self(v::game_friendly);
+  Global(g::friendly_fire) = Self(v::game_friendly);
   Self(v::game_taunts) = Global(g::s_gtaunts);
   Self(v::game_taunt_num) = Global(g::s_gtaunt_num);
   Global(g::taunts_allow) = IsSet(Self(v::game_taunts)) ? Self(v::game_taunt_num) + 1 : Value(0);

@@ -9,6 +9,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -17,8 +18,6 @@ namespace game {
 namespace {
 
 constexpr double kHostSilenceMs = 30000;
-constexpr int kHostLeftMessage = 24;
-constexpr int kClientLeavingMessage = 25;
 
 bool Truthy(v::Instance var) {
   const Value value = Self(var);
@@ -128,12 +127,11 @@ GAME_EVENT(obj_init_level_Destroy_0) {
 
 // The program ends while a map runs: the others are told this copy is going.
 GAME_EVENT(obj_init_level_Other_3) {
-  Self(v::msg_args) = 0;
   if (IsSet(Global(g::iamserver))) {
-    Send_Message_To_All_Clients({kHostLeftMessage});
+    net::PlainToAll(net::Outgoing<net::from_host::HostLeft::Open>{});
     Disable_Server({Global(g::db_pos)});
   } else {
-    Send_Message_To_Host({kClientLeavingMessage});
+    net::PlainToHost(net::from_client::ClientLeaving{});
   }
   Game_End({});
 }

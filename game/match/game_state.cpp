@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "game/common/upper_scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/rule_log.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/colour_codes.h"
 #include "game/match/scripts.h"
@@ -181,7 +180,7 @@ void AnnounceWinningTeam() {
   } else {
     return;
   }
-  host::ReliableToAll(net::Msg::kWinningTeam, {{winner, net::kBool}});
+  net::ReliableToAll(net::from_host::WinningTeam{.team = net::Flag(winner)});
 }
 
 // The line the program writes to its output when a match ends: the map, the

@@ -11,7 +11,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/setup_rows.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/match/scripts.h"
@@ -147,11 +147,12 @@ bool AskMissingClients() {
     const Value row = Self(v::i);
     if (IsSet(ListGet(Global(g::cl_arrived_in_game), row))) continue;
     missing = true;
-    host::ReliableToClient(net::Msg::kMatchInfo, ListGet(Global(g::cl_comp_name), row),
-                           {{maps, net::kU8},
-                            {mapName, net::kString},
-                            {Target(obj::obj_init_level, v::game_type), net::kU8},
-                            {Target(obj::obj_init_level, v::game_weather), net::kU8}});
+    net::ReliableToClient(
+        ListGet(Global(g::cl_comp_name), row),
+        net::from_host::MatchInfo{.map = net::Whole(maps),
+                                  .mapName = net::TextOf(mapName),
+                                  .gameType = net::Whole(Target(obj::obj_init_level, v::game_type)),
+                                  .weather = net::Whole(Target(obj::obj_init_level, v::game_weather))});
   }
   return !missing;
 }
@@ -168,7 +169,7 @@ void ArrivalExchange() {
   Self(v::handle_resend_time) = Now();
   Self(v::handle_resend_times) = Self(v::handle_resend_times) + 1;
   Target(obj::obj_game_state, v::on_attempt) = Self(v::handle_resend_times).Get();
-  host::PlainToAll(net::Msg::kArrivalAttempt, {{Self(v::handle_resend_times), net::kU8}});
+  net::PlainToAll(net::from_host::ArrivalAttempt{.attempt = net::Whole(Self(v::handle_resend_times))});
   if (Self(v::handle_resend_times) > Self(v::handle_resend_times_max)) {
     Kick_Those_Not_Arrived_In_Game({});
     return;

@@ -8,14 +8,16 @@
 
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
-#include "game/host_messages/event_queues.h"
+#include "game/combat/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/combat/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -74,8 +76,11 @@ void PrepareRecord() {
   Self(v::fweap_on) = Self(v::do_fire_weapon);
 }
 
-// The running player's record: 9 bytes without a position, 15 with one.
-void WriteRecord(const Value& buffer, bool own, const Value& hostSound) {
+namespace State = from_host::FrameStateFull;
+
+// The running player's record: 9 bytes without a position, 15 with one. Its
+// aim's whole degrees keep the low byte their s8 field always carried.
+Outgoing<State::Open> Record(bool own, const Value& hostSound) {
   const bool firing = IsSet(Self(v::do_fire));
   bool position;
   if (own) {
@@ -85,39 +90,35 @@ void WriteRecord(const Value& buffer, bool own, const Value& hostSound) {
     if (firing) Self(v::position_minimal) = 0;
     position = !IsSet(Self(v::position_minimal));
   }
-  Write(buffer, kU16, Self(v::my_id));
-  Write(buffer, kBool, position ? 1 : 0);
+  Outgoing record(State::Head{.computer = Whole(Self(v::my_id)), .full = position});
   if (position) {
-    Write(buffer, kU16, std::floor(Builtin(bv::x).Real()));
-    Write(buffer, kU16, std::floor(Builtin(bv::y).Real()));
+    record.Add(State::Full{.x = Whole(std::floor(Builtin(bv::x).Real())),
+                           .y = Whole(std::floor(Builtin(bv::y).Real())),
+                           .facing = Flag(Self(v::pface)),
+                           .frame = Whole(Self(v::player_sprite_on)),
+                           .weapon = Whole(Self(v::fweap_on)),
+                           .angle = SignedByte(Self(v::fang1)),
+                           .hundredths = Whole(Self(v::fang2)),
+                           .dead = Flag(Self(v::iamdead)),
+                           .sound = Whole(own ? hostSound : Self(v::player_sound_play).Get()),
+                           .fired = firing});
+  } else {
+    record.Add(State::Look{.facing = Flag(Self(v::pface)),
+                           .frame = Whole(Self(v::player_sprite_on)),
+                           .weapon = Whole(Self(v::fweap_on)),
+                           .angle = SignedByte(Self(v::fang1)),
+                           .hundredths = Whole(Self(v::fang2)),
+                           .dead = Flag(Self(v::iamdead))});
   }
-  Write(buffer, kBool, Self(v::pface));
-  Write(buffer, kU8, Self(v::player_sprite_on));
-  Write(buffer, kU8, Self(v::fweap_on));
-  Write(buffer, kS8, Self(v::fang1));
-  Write(buffer, kS8, Self(v::fang2));
-  Write(buffer, kBool, Self(v::iamdead));
-  if (position) {
-    Write(buffer, kU8, own ? hostSound : Self(v::player_sound_play));
-    Write(buffer, kBool, firing ? 1 : 0);
-  }
+  return record;
 }
 
 // Sends the state packet, and the ping list when it is due, to every client.
-void DeliverState(const Value& buffer, int records) {
-  const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  if (rows < 2) return;
+void DeliverState(const Value& buffer) {
+  if (ListSize(Global(g::cl_comp_name)) < 2) return;
   const Value pings = Send_Pings_To_All_Just_Buffer({});
-  Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, records);
-  for (int32_t p = 1; p < rows; ++p) {
-    if (!IsSet(Get_Client_From_Position_Minimal({p}))) continue;
-    Call(bi::buffer_poke, buffer, 2, kU16, Self(v::cli_comp_name));
-    udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), buffer});
-    if (pings > 0) {
-      Call(bi::buffer_poke, Self(v::ping_buff), 2, kU16, Self(v::cli_comp_name));
-      udp_send({Self(v::iudp), Self(v::cli_ip), Self(v::cli_port), Self(v::ping_buff)});
-    }
-  }
+  SendToEveryClient(buffer);
+  if (pings > 0) SendToEveryClient(Self(v::ping_buff));
 }
 
 // 137: one record per initialised player whose state is due; the host's own
@@ -126,7 +127,7 @@ void DeliverState(const Value& buffer, int records) {
 // follows is announced by the record's shot flag.
 void StatePacket() {
   const Value buffer = Self(v::position_buff);
-  host::BeginCountedBroadcast(buffer, Id(Msg::kFrameStateFull), kStatePlaceholder);
+  CountedBatch batch(buffer, State::Count{.count = kStatePlaceholder});
   Self(v::position_players) = 0;
   const Value me = Self(v::icomputer);
   const Value hostSound = Self(v::play_sound);
@@ -137,18 +138,19 @@ void StatePacket() {
     const bool firing = IsSet(Self(v::do_fire));
     const bool own = Same(Self(v::my_id), me);
     if ((IsSet(Self(v::position_updated)) || firing) && records < kMostRecords) {
-      WriteRecord(buffer, own, hostSound);
+      Outgoing<State::Open> record = Record(own, hostSound);
       if (!own) Self(v::position_updated) = 0;
-      ++records;
-      if (firing) HostMakeShot(buffer, me);
+      if (firing) HostMakeShot(&record, me);
+      if (batch.Add(record)) ++records;
     } else if (firing) {
       // No room for its record in this packet: the shot is made all the
       // same, and the clients learn of it from its hit events.
-      HostMakeShot(Value(), me);
+      HostMakeShot(nullptr, me);
     }
   });
   Self(v::position_players) = records;
-  DeliverState(buffer, records);
+  batch.Close(State::Count{.count = records});
+  DeliverState(buffer);
 }
 
 // 144: the pose of every ragdoll copy that has a death id; an obliterated
@@ -156,30 +158,42 @@ void StatePacket() {
 void RagdollPacket() {
   const Value buffer = Self(v::position_buff);
   const int placeholder = std::min(kMostRecords, Call(bi::instance_number, obj::obj_physics_mimic).Int());
-  host::BeginCountedBroadcast(buffer, Id(Msg::kRagdollStates), placeholder);
+  namespace Poses = from_host::RagdollStates;
+  CountedBatch batch(buffer, Poses::Count{.count = placeholder});
   int records = 0;
-  constexpr v::Instance kAngles[] = {v::body_angle, v::head_angle, v::arm1_angle, v::arm2_angle,
-                                     v::arm3_angle, v::arm4_angle, v::leg1_angle, v::leg2_angle,
-                                     v::leg3_angle, v::leg4_angle, v::hat_angle};
+  // Half a limb's angle, rounded, as its s8 field has always carried it
+  // (the low byte of an angle the physics has turned past a half turn).
+  auto half = [](v::Instance angle) { return SignedByte(Call(bi::round, Self(angle).Get().Real() * 0.5)); };
   With(obj::obj_physics_mimic, [&] {
     if (!(Self(v::death_id) + 1 > MathEpsilon) || records >= kMostRecords) return;
-    Write(buffer, kU16, Self(v::my_id));
-    Write(buffer, kU8, Self(v::death_id));
     const bool gone = IsSet(Self(v::obliterate));
-    Write(buffer, kBool, gone ? 1 : 0);
-    Write(buffer, kU16, Call(bi::round, Self(v::body_x)));
-    Write(buffer, kU16, Call(bi::round, Self(v::body_y)));
+    // The body's position truncated toward zero, as a u16 write of the buffer takes it.
+    Outgoing pose(Poses::Record{.owner = Whole(Self(v::my_id)),
+                                .deathId = Whole(Self(v::death_id)),
+                                .blown = gone,
+                                .x = Whole(Self(v::body_x)),
+                                .y = Whole(Self(v::body_y))});
     if (gone) {
       Self(v::done_obliterate) = 1;
     } else {
-      for (v::Instance angle : kAngles) Write(buffer, kS8, Call(bi::round, Self(angle).Get().Real() * 0.5));
+      pose.Add(Poses::Angles{.body = half(v::body_angle),
+                             .head = half(v::head_angle),
+                             .arm1 = half(v::arm1_angle),
+                             .arm2 = half(v::arm2_angle),
+                             .arm3 = half(v::arm3_angle),
+                             .arm4 = half(v::arm4_angle),
+                             .leg1 = half(v::leg1_angle),
+                             .leg2 = half(v::leg2_angle),
+                             .leg3 = half(v::leg3_angle),
+                             .leg4 = half(v::leg4_angle),
+                             .hat = half(v::hat_angle)});
     }
-    ++records;
+    if (batch.Add(pose)) ++records;
   });
   Self(v::mimic_confirm) = records;
   if (records == 0) return;
-  if (records != placeholder) Call(bi::buffer_poke, buffer, host::kCountOffset, kU8, records);
-  if (ListSize(Global(g::cl_comp_name)) > 1) host::SendToEveryClient(buffer);
+  batch.Close(Poses::Count{.count = records});
+  if (ListSize(Global(g::cl_comp_name)) > 1) SendToEveryClient(buffer);
 }
 
 }  // namespace
@@ -195,17 +209,17 @@ void HostStepPackets() {
     if (IsSet(Self(v::end_do_cleanup))) {
       Self(v::end_do_cleanup) = 0;
       With(obj::obj_player, [] { Self(v::do_fire) = 0; });
-      host::DiscardShotEvents();
+      combat::DiscardShotEvents();
     }
     Send_Pings_To_All({});
   } else {
     Self(v::end_do_cleanup) = 1;
     StatePacket();
-    host::FlushEventQueue(fire, host::EventQueue::kFiredAndCollision);
-    host::FlushEventQueue(fire, host::EventQueue::kBlood);
+    combat::FlushEventQueue(fire, combat::EventQueue::kFiredAndCollision);
+    combat::FlushEventQueue(fire, combat::EventQueue::kBlood);
   }
-  host::FlushEventQueue(fire, host::EventQueue::kAmmoDestroy);
-  host::FlushEventQueue(fire, host::EventQueue::kExplosion);
+  combat::FlushEventQueue(fire, combat::EventQueue::kAmmoDestroy);
+  combat::FlushEventQueue(fire, combat::EventQueue::kExplosion);
   RagdollPacket();
 }
 

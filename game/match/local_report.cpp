@@ -2,6 +2,8 @@
 // player to the host in every step, the short state (63) while the player
 // stands still with no shot waiting, else the full one (36); both roles move
 // the audio listener with the player.
+#include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/client_messages/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/message_types.h"
@@ -12,7 +14,6 @@ namespace game {
 namespace {
 
 using namespace net;
-
 
 void MoveListener(const Value& player) {
   Call(bi::audio_listener_position, Target(player, v::body_x).Get(), Target(player, v::body_y).Get(), 0);
@@ -41,10 +42,12 @@ void LocalPlayerReport() {
   Self(v::plang1) = Self(v::cnum1);
   Self(v::plang2) = Self(v::cnum2);
   if (!moved && !IsSet(Target(player, v::do_fire).Get())) {
-    Self(v::msg_args) = 6;
-    Send_Message_To_Host({Id(Msg::kMinimalState), Self(v::psfc), kBool, Target(player, v::player_sprite_on).Get(), kU8,
-                          Target(player, v::pweap_on).Get(), kU8, Self(v::plang1), kS8,
-                          Self(v::plang2).Get().Real() * 100, kS8, Target(player, v::iamdead).Get(), kBool, 0, 0, 0});
+    PlainToHost(from_client::MinimalState{.facing = Flag(Self(v::psfc)),
+                                          .frame = Whole(Target(player, v::player_sprite_on)),
+                                          .weapon = Whole(Target(player, v::pweap_on)),
+                                          .angle = SignedByte(Self(v::plang1)),
+                                          .hundredths = Whole(Self(v::plang2).Get().Real() * 100),
+                                          .dead = Flag(Target(player, v::iamdead))});
     return;
   }
   MoveListener(player);

@@ -2,6 +2,7 @@
 // death, at a new phase) and the reset after a goal, which only moves a
 // living player. Each copy respawns its own player and announces it
 // reliably: the host to every client, a client to its host.
+#include "game/death/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
@@ -10,26 +11,32 @@
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 
 namespace game {
 namespace {
 
 using namespace net;
 
-
 // 43 (or 148 with the dead flag) for the running player at its respawn
 // point. The host names the player; a client names itself.
-void Announce(Msg type, const Value* dead) {
+void Announce(const Value* dead) {
   const bool host = IsSet(Global(g::iamserver));
   const Value who = host ? Self(v::my_id).Get() : Global(g::computer_name).Get();
   const Value x = Self(v::resp_x), y = Self(v::resp_y);
   RespawnLog(who, x, y);
-  const Value pairs = dead ? To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16, *dead, kBool})
-                           : To_Array({Id(type), kU8, who, kU16, x, kU16, y, kU16});
-  if (host) {
-    Important_Message_Create_To_All({Packet_Number_Create({}), kResendMs, kResendTries, pairs});
+  const int32_t player = Whole(who), wx = Whole(x), wy = Whole(y);
+  if (dead) {
+    const bool revive = Flag(*dead);
+    if (host) {
+      ReliableToAll(from_host::RespawnRevive{.player = player, .x = wx, .y = wy, .revive = revive});
+    } else {
+      ReliableToHost(from_client::RespawnRevive{.player = player, .x = wx, .y = wy, .revive = revive});
+    }
+  } else if (host) {
+    ReliableToAll(from_host::Respawn{.player = player, .x = wx, .y = wy});
   } else {
-    Important_Message_Create_Client_Side({Important_Message_ID_Client_Side({}), kResendMs, kResendTries, pairs});
+    ReliableToHost(from_client::Respawn{.player = player, .x = wx, .y = wy});
   }
 }
 
@@ -52,7 +59,7 @@ void StartingAmmunition() {
 
 // The running player, its respawn point chosen, back in play.
 void FullReset() {
-  Announce(Msg::kRespawn, nullptr);
+  Announce(nullptr);
   MoveToPoint();
   Self(v::life) = 100;
   SetBuiltin(bv::x, Self(v::resp_x));
@@ -104,7 +111,7 @@ GAME_SCRIPT(Reset_Players_And_Respawn_Goal) {
     if (!IsLocal()) return;
     Respawn_Choose_Point({Self(v::my_id)});
     const Value dead = IsSet(Self(v::iamdead)) ? 1 : 0;
-    Announce(Msg::kRespawnRevive, &dead);
+    Announce(&dead);
     MoveToPoint();
     SetBuiltin(bv::x, Self(v::resp_x));
     SetBuiltin(bv::y, Self(v::resp_y));

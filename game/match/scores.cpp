@@ -2,6 +2,7 @@
 // team points of Team Death Match and the rounds of the turkey game, the lead
 // announcements and whether a hit is friendly fire. The rows they count on
 // are the player registry's (game/player_registry/score_rows.cpp).
+#include "game/modes/scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/game_types.h"
 #include "game/common/resources.h"

@@ -14,7 +14,6 @@
   SCRIPT(Clients_Vars)                        \
   SCRIPT(Map_Get_Arrays)                      \
   SCRIPT(Map_Get_Next)                        \
-  SCRIPT(Respawn_Choose_Point)                \
   SCRIPT(Reset_Players_And_Respawn)           \
   SCRIPT(Reset_Players_And_Respawn_Goal)      \
   SCRIPT(Reset_Specific_Player_And_Respawn)   \

@@ -9,7 +9,7 @@
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/explosions/scripts.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/player_registry/scripts.h"
@@ -43,8 +43,8 @@ void Fall(int32_t i, double& y, double& speed) {
     y += speed;
     speed += kDropAcceleration;
   } else {
-    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the fall steps down from the speed by whole pixels, as
-    // the script does
+    // The fall steps down from the speed by whole pixels, as the script does.
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the real speed less whole steps, as written
     for (double d = speed; d >= 0; d -= 1) {
       if (Free(x, y + kHeight + d) && Free(x + kWidth, y + kHeight + d)) {
         y += d;
@@ -111,7 +111,7 @@ double Trigger(double mx, double my) {
 // Tells the clients, explodes at the middle of the mine's top edge and
 // removes it.
 void GoOff(const Value& id, const Value& owner, double mx, double my, const Value& ownExplosion) {
-  host::ReliableToAll(net::Msg::kMineDestroy, {{id, net::kU8}});
+  net::ReliableToAll(net::from_host::MineDestroy{.id = net::Whole(id)});
   Explosion_Create({mx + kWidth * 0.5, my, id, owner, weapon::kMine, ownExplosion});
   Mine_Destroy({id});
 }

@@ -8,6 +8,7 @@
 #include "game/mines/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 
 namespace game {
 
@@ -15,11 +16,6 @@ namespace {
 
 using combat::SetUpEmitterSound;
 
-constexpr double kMineMessage = 117;
-constexpr double kMineResendMs = 1000;
-constexpr double kMineMaxSends = 5;
-using net::kU16;
-using net::kU8;
 constexpr double kMinesAllowed = 2;
 
 // The row's lists before its emitter, in the order rows are filled and emptied.
@@ -50,12 +46,10 @@ GAME_SCRIPT(Mine_Create) {
   const Value y = Call(bi::round, args[1]);
   const Value owner = args[2], id = args[3], request = args[4];
   if (IsSet(Global(g::iamserver))) {
-    const Value packet = Packet_Number_Create({});
-    const Value pairs = To_Array({kMineMessage, kU8, owner, kU16, id, kU8, x, kU16, y, kU16});
-    Important_Message_Create_To_All({packet, kMineResendMs, kMineMaxSends, pairs});
+    net::ReliableToAll(net::from_host::MineCreate{
+        .owner = net::Whole(owner), .id = net::Whole(id), .x = net::Whole(x), .y = net::Whole(y)});
   } else if (IsSet(request)) {
-    const Value pairs = To_Array({kMineMessage, kU8, x, kU16, y, kU16});
-    Important_Message_Create_Client_Side({Important_Message_ID_Client_Side({}), kMineResendMs, kMineMaxSends, pairs});
+    net::ReliableToHost(net::from_client::MineCreate{.x = net::Whole(x), .y = net::Whole(y)});
     return {};
   }
   AddMineRow(owner, x, y, id);

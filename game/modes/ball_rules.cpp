@@ -5,8 +5,7 @@
 #include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
-#include "game/host_messages/host.h"
-#include "game/host_messages/scripts.h"
+#include "game/net_core/send.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/player_registry/scripts.h"
@@ -14,8 +13,6 @@
 namespace game {
 
 namespace {
-
-using net::Msg;
 
 constexpr double kCastleMiddle = 46;
 constexpr double kNoticeLeadMs = 2000;
@@ -74,12 +71,14 @@ void Goal(double scoredTeam, const Value& favourPlayer, const Value& lastToucher
   if (IsSet(Get_Client_From_Comp_Name({scorer}))) {
     scorerTeam = Self(v::cli_team);
     if (scorerTeam == scoredTeam) Update_Wins_From_Comp_Name({scorer});
-    host::PlainToAll(Msg::kPlayerWins, {{scorer, net::kU16}, {Get_Wins_From_Comp_Name({scorer}), net::kU16}});
+    net::PlainToAll(net::from_host::PlayerWins{.computer = net::Whole(scorer),
+                                               .wins = net::Whole(Get_Wins_From_Comp_Name({scorer}))});
   }
   Update_Team_Score_From_Team({scoredTeam});
-  host::ReliableToAll(
-      Msg::kGoal,
-      {{scorer, net::kU16}, {scoredTeam, net::kBool}, {scorerTeam, net::kU8}, {Self(v::_team_score), net::kU16}});
+  net::ReliableToAll(net::from_host::Goal{.scorer = net::Whole(scorer),
+                                          .credited = net::Flag(scoredTeam),
+                                          .scorerTeam = net::Whole(scorerTeam),
+                                          .score = net::Whole(Self(v::_team_score))});
   Set_Ball_Scored_From_Comp_Name({scorer, scoredTeam, scorerTeam});
   Ball_Choose_Console_Text({scorer, scoredTeam, scorerTeam});
   GoalLog(scoredTeam, scorer);
@@ -146,7 +145,7 @@ void BeachballRules() {
     KickOffNotice();
   }
   if (CurrentTime() >= Self(v::ball_time_after_goal).Real()) {
-    host::ReliableToAll(Msg::kKickOff, {});
+    net::ReliableToAll(net::from_host::KickOff{});
     RuleLog("kick-off");
     Reset_Players_And_Respawn_Goal({});
     Self(v::game_type_init) = 1;

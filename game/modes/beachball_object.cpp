@@ -7,7 +7,6 @@
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
 #include "game/modes/props.h"
-#include "game/host_messages/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/ragdoll_effects/scripts.h"
 #include "game/player_registry/scripts.h"

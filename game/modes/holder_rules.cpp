@@ -18,8 +18,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/lists.h"
 #include "game/common/rule_log.h"
-#include "game/host_messages/host.h"
-#include "game/host_messages/scripts.h"
+#include "game/net_core/send.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/ragdoll_effects/scripts.h"
@@ -28,8 +27,6 @@
 namespace game::holder_rules {
 
 namespace {
-
-using net::Msg;
 
 // The bauble's weapon code in kill lines and message 84.
 // A dropped bauble keeps at least this many seconds for its next carrier.
@@ -66,7 +63,7 @@ std::vector<Value> EligiblePlayers(const Value& excluded) {
 // Nobody can hold the prop: message 71 once and "Waiting.." on the host.
 void NotEnoughPlayers(int type) {
   if (IsSet(Self(v::sent_not_enough_players))) return;
-  host::ReliableToAll(Msg::kNoPlayers, {{type, net::kU8}});
+  net::ReliableToAll(net::from_host::NoPlayers{.gameType = net::Whole(type)});
   Set_Not_Enough_Active_Players({type});
   Self(v::sent_not_enough_players) = 1;
 }
@@ -112,10 +109,12 @@ void GiveBauble(const Value& carrier) {
   Self(v::victim_id) = computer;
   Self(v::last_real_victim) = -1;
   Self(v::sent_not_enough_players) = 0;
-  host::ReliableToAll(Msg::kNewVictim, {{game_type::kBauble, net::kU8},
-                                        {computer, net::kU16},
-                                        {Self(v::bauble_time_remaining), net::kU8},
-                                        {Self(v::bauble_show_plus_seconds), net::kU8}});
+  namespace NewVictim = net::from_host::NewVictim;
+  net::Outgoing message(NewVictim::Holder{.gameType = game_type::kBauble,
+                                          .holder = net::Whole(computer),
+                                          .seconds = net::Whole(Self(v::bauble_time_remaining))});
+  message.Add(NewVictim::BaublePlus{.seconds = net::Whole(Self(v::bauble_show_plus_seconds))});
+  net::ReliableToAll(message);
   Set_New_Victim_From_Inst({carrier, game_type::kBauble});
   HolderLog(game_type::kBauble, computer);
   Self(v::game_type_choose_victim) = 0;
@@ -241,8 +240,8 @@ void ChooseTurkeyHolder() {
   Self(v::victim) = holder;
   Self(v::last_real_victim) = holder;
   Self(v::victim_id) = Target(holder, v::my_id);
-  host::ReliableToAll(Msg::kNewVictim,
-                      {{game_type::kTurkey, net::kU8}, {Target(holder, v::my_id), net::kU16}, {0, net::kU8}});
+  net::ReliableToAll(net::from_host::NewVictim::Holder{
+      .gameType = game_type::kTurkey, .holder = net::Whole(Target(holder, v::my_id)), .seconds = 0});
   Set_New_Victim_From_Inst({holder, game_type::kTurkey});
   HolderLog(game_type::kTurkey, Self(v::victim_id));
   Self(v::game_type_choose_victim) = 0;

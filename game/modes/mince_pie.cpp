@@ -7,7 +7,7 @@
 #include "game/common/rule_log.h"
 #include "game/collision/scripts.h"
 #include "game/common/resources.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
@@ -16,8 +16,6 @@
 namespace game {
 
 namespace {
-
-using net::Msg;
 
 constexpr double kArrivalGraceMs = 3000;
 constexpr double kAboveHolder = 190;
@@ -39,7 +37,7 @@ void PushDown() {
 
 void Drop() {
   PushDown();
-  host::ReliableToAll(Msg::kPieDropped, {{Self(v::xpos), net::kU16}, {Self(v::ypos), net::kU16}});
+  net::ReliableToAll(net::from_host::PieDropped{.x = net::Whole(Self(v::xpos)), .y = net::Whole(Self(v::ypos))});
 }
 
 // Host: the first living player past his arrival grace who touches the pie takes it.
@@ -57,7 +55,7 @@ void Take() {
       return;
     taken = true;
     const Value holder = Self(v::my_id), player = Builtin(bv::id);
-    host::ReliableToAll(Msg::kPieClaimed, {{holder, net::kU16}});
+    net::ReliableToAll(net::from_host::PieClaimed{.holder = net::Whole(holder)});
     With(pie, [&] {
       Self(v::claimed) = player;
       Pie_Time_New_Player({});
@@ -100,8 +98,8 @@ void FallAndLand() {
   }
   // The largest drop short of the ground; the speed is lost on landing.
   Self(v::move_pos) = -1;
-  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the drop shrinks from the fall speed by whole pixels, as
-  // the script does
+  // The drop shrinks from the fall speed by whole pixels, as the script does.
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the real speed less whole steps, as written
   for (double g = grav.Real() - 1; g > 0; g -= 1) {
     if (Self(v::move_pos) != -1) {
       Self(v::grav) = 0;
@@ -162,7 +160,7 @@ GAME_EVENT(obj_mince_pie_Step_0) {
       if (host) {
         Drop();
         const Value id = Target(holder, v::my_id), time = Self(v::time_with_pie);
-        host::ReliableToAll(Msg::kPieTime, {{id, net::kU16}, {time, net::kU16}});
+        net::ReliableToAll(net::from_host::PieTime{.holder = net::Whole(id), .time = net::Whole(time)});
         Set_Wins_From_Client_Name({id, time});
         Target(holder, v::pie_time) = time;
         Target(holder, v::has_pie) = 0;

@@ -51,7 +51,15 @@
   SCRIPT(Tree_Anim_Start)                                       \
   SCRIPT(Ring_Anim_Start)                                       \
   SCRIPT(Set_Ball_Scored_From_Comp_Name)                        \
-  SCRIPT(Reset_Ball)
+  SCRIPT(Reset_Ball)                                            \
+  /* what the other copies replay */                            \
+  SCRIPT(Send_Beachball_Force)                                  \
+  SCRIPT(Send_Beachball_Update)                                 \
+  SCRIPT(Send_Beachball_Saved)                                  \
+  SCRIPT(Send_Frag_To_All_Clients)                              \
+  SCRIPT(Send_Team_DM_Scores)                                   \
+  SCRIPT(Send_Team_Scores)                                      \
+  SCRIPT(Send_Win_To_All_Clients)
 #define MODES_EVENTS(EVENT)                      \
   EVENT(obj_zombie_doorways_Create_0)            \
   EVENT(obj_zombie_doorways_Destroy_0)           \

@@ -6,7 +6,7 @@
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
 #include "game/common/rule_log.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/modes/props.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
@@ -15,8 +15,6 @@
 namespace game {
 
 namespace {
-
-using net::Msg;
 
 bool AtHome() { return Self(v::xpos) == Self(v::xpos_home) && Self(v::ypos) == Self(v::ypos_home); }
 
@@ -37,12 +35,12 @@ void TakeOrReturn() {
       if (!Inside(px, py, Self(v::xpos), Self(v::ypos), Self(v::boundary_x), Self(v::boundary_y))) return;
       const Value colour = Self(v::colour);
       if (colour != team) {
-        host::ReliableToAll(Msg::kTreeClaimed, {{who, net::kU16}, {colour, net::kBool}});
+        net::ReliableToAll(net::from_host::TreeClaimed{.player = net::Whole(who), .team = net::Flag(colour)});
         Self(v::claimed) = player;
         Set_Tree_Claimed_From_Comp_Name({who, colour});
         TreeLog(colour, "taken", who);
       } else if (!AtHome()) {
-        host::ReliableToAll(Msg::kTreeReturned, {{who, net::kU16}, {colour, net::kBool}});
+        net::ReliableToAll(net::from_host::TreeReturned{.player = net::Whole(who), .team = net::Flag(colour)});
         Set_Tree_Returned_From_Comp_Name({who, colour});
         TreeLog(colour, "returned", who);
         Reset_Tree({});
@@ -65,9 +63,10 @@ void CaptureTest(const Value& carrier) {
   if (!home || !Inside(Self(v::xpos), Self(v::ypos), ox, oy, Self(v::boundary_x), Self(v::boundary_y))) return;
   const Value who = Target(carrier, v::my_id), colour = Self(v::colour);
   Update_Wins_From_Comp_Name({who});
-  host::PlainToAll(Msg::kPlayerWins, {{who, net::kU16}, {Get_Wins_From_Comp_Name({who}), net::kU16}});
+  net::PlainToAll(
+      net::from_host::PlayerWins{.computer = net::Whole(who), .wins = net::Whole(Get_Wins_From_Comp_Name({who}))});
   Update_Team_Score_From_Team({colour <= 0.5 ? 1 : 0});
-  host::ReliableToAll(Msg::kTreeScored, {{who, net::kU16}, {colour, net::kBool}});
+  net::ReliableToAll(net::from_host::TreeScored{.player = net::Whole(who), .team = net::Flag(colour)});
   Set_Tree_Scored_From_Comp_Name({who, colour});
   TreeLog(colour, "captured", who);
   Reset_Trees({});
@@ -143,8 +142,8 @@ GAME_EVENT(obj_flag_Step_0) {
   if (carrier > -1) {
     if (!InstanceExists(carrier) || IsSet(Target(carrier, v::iamdead))) {
       if (host) {
-        host::ReliableToAll(Msg::kTreeDropped,
-                            {{Self(v::xpos), net::kU16}, {Self(v::ypos), net::kU16}, {Self(v::colour), net::kBool}});
+        net::ReliableToAll(net::from_host::TreeDropped{
+            .x = net::Whole(Self(v::xpos)), .y = net::Whole(Self(v::ypos)), .team = net::Flag(Self(v::colour))});
         Self(v::claimed) = -1;
       }
     } else {

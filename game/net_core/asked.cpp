@@ -1,36 +1,24 @@
 #include "game/net_core/asked.h"
 
 #include <algorithm>
-#include <deque>
+
+#include "game/net_core/level.h"
 
 namespace game::net {
 
 namespace {
 
-struct Question {
-  std::string ip;  // empty: a broadcast, any address
-  int firstPort;
-  int lastPort;
-  double askedMs;
-};
-
 // The browser asks at most a few dozen addresses at a time (16 punch-through
 // rows, the broadcast's 21 ports, a probe or two): older questions give way.
 constexpr size_t kQuestionsMax = 128;
 
-std::deque<Question>& Questions() {
-  static std::deque<Question> questions;
-  return questions;
-}
-
 void Note(const std::string& ip, int firstPort, int lastPort, double nowMs) {
-  std::deque<Question>& questions = Questions();
-  auto same = std::find_if(questions.begin(), questions.end(), [&](const Question& q) {
+  auto same = std::find_if(level.questions.begin(), level.questions.end(), [&](const BrowserQuestion& q) {
     return q.ip == ip && q.firstPort == firstPort && q.lastPort == lastPort;
   });
-  if (same != questions.end()) questions.erase(same);
-  if (questions.size() == kQuestionsMax) questions.pop_front();
-  questions.push_back({ip, firstPort, lastPort, nowMs});
+  if (same != level.questions.end()) level.questions.erase(same);
+  if (level.questions.size() == kQuestionsMax) level.questions.pop_front();
+  level.questions.push_back({ip, firstPort, lastPort, nowMs});
 }
 
 }  // namespace
@@ -42,11 +30,9 @@ void NoteAddressAsked(const std::string& ip, int firstPort, int lastPort, double
 }
 
 bool WasAsked(const std::string& ip, int port, double nowMs) {
-  return std::any_of(Questions().begin(), Questions().end(), [&](const Question& q) {
+  return std::any_of(level.questions.begin(), level.questions.end(), [&](const BrowserQuestion& q) {
     return (q.ip.empty() || q.ip == ip) && port >= q.firstPort && port <= q.lastPort && nowMs - q.askedMs <= kAskedMs;
   });
 }
-
-void ForgetAsked() { Questions().clear(); }
 
 }  // namespace game::net

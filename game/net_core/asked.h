@@ -3,7 +3,8 @@
 // questions make rows of its list: after a LAN broadcast any address may
 // answer, from a port the broadcast went to; after a probe or a
 // punch-through spray, the address it went to, from one of its ports. Each
-// question is answered for kAskedMs; the tables are bounded.
+// question is answered for kAskedMs; the tables are bounded. A browser that
+// opens starts a new level (level.h), without the questions of the last.
 #pragma once
 
 #include <string>
@@ -16,7 +17,5 @@ void NoteBroadcastAsked(int port, double nowMs);
 void NoteAddressAsked(const std::string& ip, int firstPort, int lastPort, double nowMs);
 // Whether an answer from ip:port answers a question of the last kAskedMs.
 bool WasAsked(const std::string& ip, int port, double nowMs);
-// Forgets every question (a new browser).
-void ForgetAsked();
 
 }  // namespace game::net

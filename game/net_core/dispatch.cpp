@@ -1,9 +1,9 @@
 #include "game/net_core/dispatch.h"
 
-#include <array>
 #include <string>
 
 #include "game/common/resources.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
 
@@ -13,13 +13,8 @@ namespace {
 
 // The handler of each type, per table (a side keeps one table for the run).
 const HandlerEntry* Lookup(std::span<const HandlerEntry> handlers, int type) {
-  struct Index {
-    const HandlerEntry* table = nullptr;
-    std::array<const HandlerEntry*, 256> rows{};
-  };
-  static std::array<Index, 2> indices;
-  Index* index = nullptr;
-  for (Index& i : indices) {
+  HandlerIndex* index = nullptr;
+  for (HandlerIndex& i : game_process.handlerIndices) {
     if (i.table == handlers.data() || i.table == nullptr) {
       index = &i;
       break;
@@ -58,11 +53,6 @@ bool Allowed(const Side& side, const HandlerEntry& entry, const Message& m) {
 
 }  // namespace
 
-DispatchCounts& Counts(Direction incoming) {
-  static std::array<DispatchCounts, 2> counts;
-  return counts[incoming == Direction::kHostToClient ? 0 : 1];
-}
-
 bool MayDumpDatagram(const uint8_t* bytes, int32_t size) {
   if (bytes == nullptr || size < kClientHeaderSize) return true;
   const int type = bytes[kClientHeaderSize - 1];
@@ -93,7 +83,7 @@ bool NoteContact(const Side& side, const Message& m) {
 }  // namespace
 
 bool Admit(const Side& side, const HandlerEntry& entry, Message& m, WireReader* fields) {
-  DispatchCounts& counts = Counts(side.incoming);
+  DispatchCounts& counts = level.Dispatched(side.incoming);
   // The fields are read before anything is touched, so a message cut short
   // changes nothing: no packet number is used up and no contact is noted.
   // Every field is read even past an invalid one, so that a message both
@@ -131,7 +121,7 @@ void Dispatch(const Side& side, Message& m) {
   const HandlerEntry* entry = Lookup(side.handlers, m.type);
   m.bound = side.isBound(m);
   if (entry == nullptr || !Allowed(side, *entry, m)) {
-    if (NoteContact(side, m)) ++Counts(side.incoming).refused;
+    if (NoteContact(side, m)) ++level.Dispatched(side.incoming).refused;
     return;
   }
   if (entry->run != nullptr) {

@@ -151,14 +151,13 @@ struct Side {
   bool (*header)(WireReader* header, Message* m);
 };
 
-// Counters of what the dispatch did, per receiving side.
+// Counters of what the dispatch did, per receiving side (level.Dispatched).
 struct DispatchCounts {
   uint64_t handled = 0;
   uint64_t shortDropped = 0;    // ended before its last field
   uint64_t invalidDropped = 0;  // a value outside its range (confirmed when reliable)
   uint64_t refused = 0;         // sender not allowed, or no handler
 };
-DispatchCounts& Counts(Direction incoming);
 
 // Dispatches a datagram whose header has been read (the fields of `m` up to
 // `type` set, `rest` positioned after the header).
@@ -175,7 +174,8 @@ void Receive(const Side& side);
 bool MayDumpDatagram(const uint8_t* bytes, int32_t size);
 
 // Whether a row of the type in the direction is confirmed by its receiver
-// (reliable rows; the in-match rows only while a map room runs).
+// on arrival (reliable rows; the in-match rows only while a map room runs;
+// not the rows whose handlers confirm them).
 bool IsReliable(int type, Direction direction);
 
 }  // namespace game::net

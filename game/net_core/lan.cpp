@@ -4,6 +4,7 @@
 #include "game/net_core/asked.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ using namespace net;
 
 namespace {
 
-constexpr int kDiscoveryType = 94;
+constexpr int kAddressTokenType = 3;
 constexpr int kUdp = 1;
 constexpr int kBufferFixed = 0;
 constexpr int32_t kLocalIpFirstPort = 6510;
@@ -20,13 +21,30 @@ constexpr int32_t kLocalIpProbeSize = 32;
 
 }  // namespace
 
-// (port): u16 own number, u8 94, u16 the port to answer on; 5 bytes.
-GAME_SCRIPT(Net_Cast) {
+namespace net {
+
+void BroadcastAddressToken(const Value& socket, const Value& port, const Value& token) {
   Value buffer = Global(g::buffer);
   Seek(buffer);
-  Write(buffer, kU16, Global(g::computer_name));
-  Write(buffer, kU8, kDiscoveryType);
-  Write(buffer, kU16, Global(g::client_port));
+  Write(buffer, kU8, kAddressTokenType);
+  Write(buffer, kString, token);
+  Call(bi::network_send_broadcast, socket, port, buffer, Tell(buffer));
+}
+
+bool IsAddressTokenEcho(const Value& buffer, const Value& token) {
+  if (!(Call(bi::buffer_get_size, buffer) > 1)) return false;
+  Call(bi::buffer_seek, buffer, 0, 0);
+  if (!Same(Call(bi::buffer_read, buffer, kU8), kAddressTokenType)) return false;
+  const Value echoed = Call(bi::buffer_read, buffer, kString);
+  return echoed.IsString() && echoed.Text() == token.Text();
+}
+
+}  // namespace net
+
+// (port): the LAN discovery message 94 with the port to answer on, 5 bytes.
+GAME_SCRIPT(Net_Cast) {
+  const Value buffer = Global(g::buffer);
+  if (!WriteToHost(buffer, from_client::LanDiscovery{.port = Whole(Global(g::client_port))})) return {};
   Call(bi::network_send_broadcast, Global(g::udp_socket), args[0], buffer, Tell(buffer));
   if (args[0].IsNumber()) NoteBroadcastAsked(args[0].Int(), CurrentTime());
   return {};

@@ -17,6 +17,7 @@ constexpr Delivery kPlain = Delivery::kPlain;
 constexpr Delivery kRel = Delivery::kReliable;
 constexpr Delivery kEither = Delivery::kPlainOrReliable;
 constexpr Delivery kInMatch = Delivery::kReliableInMatch;
+constexpr Delivery kInMatchByHandler = Delivery::kReliableInMatchByHandler;
 constexpr Delivery kDirect = Delivery::kDirectReply;
 constexpr Delivery kShort = Delivery::kShortHeader;
 

@@ -42,8 +42,11 @@ enum class Delivery {
   kReliable,
   kPlainOrReliable,  // plain from one sender, queued reliably by another
   kReliableInMatch,  // reliable while a map room runs, plain in the lobby
-  kDirectReply,      // host header with packet number 0, to a peer not yet registered
-  kShortHeader,      // u16 host, u16 recipient, u8 type: no packet number
+  // Reliable while a map room runs, and confirmed by its handler, only once
+  // it has taken effect (or never), rather than on arrival.
+  kReliableInMatchByHandler,
+  kDirectReply,  // host header with packet number 0, to a peer not yet registered
+  kShortHeader,  // u16 host, u16 recipient, u8 type: no packet number
 };
 
 struct MessageLayout {

@@ -101,6 +101,17 @@ void DestroyLists(std::span<const v::Instance> lists);
 // apart. Its confirmation cannot be matched any more and is not needed.
 void ReliableToDeparting(const Value& ip, const Value& port, const Value& buffer);
 
+// The local-address search's datagram (a u8 3, then the search's token)
+// broadcast from the search socket to the port, and whether a received
+// datagram is this search's own echo: more than one byte, type 3 and the
+// token (a read past the end fails the comparison).
+void BroadcastAddressToken(const Value& socket, const Value& port, const Value& token);
+bool IsAddressTokenEcho(const Value& buffer, const Value& token);
+
+// The public-port probe's datagram to the master server's UDP endpoint:
+// "******" and this copy's number, local address and port, one text.
+void SendClusterDatagram();
+
 // Removes one row of the server browser's lists (the running instance's),
 // with the lists of its name's pieces.
 void RemoveServerRow(int32_t row);

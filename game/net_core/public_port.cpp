@@ -19,6 +19,19 @@ constexpr int kProbesPerBurst = 10;
 
 }  // namespace
 
+namespace net {
+
+void SendClusterDatagram() {
+  Value buffer = Global(g::buffer);
+  Seek(buffer);
+  Write(buffer, kString,
+        "******" + Global(g::computer_name).Get().Text() + "," + Global(g::local_ip).Get().Text() + "," +
+            Global(g::client_port).Get().Text());
+  udp_send({Global(g::udp_socket), Global(g::web_master_ip), Global(g::web_master_port), buffer});
+}
+
+}  // namespace net
+
 GAME_SCRIPT(Cluster_Send_Create) {
   Self(v::cluster_check_reply) = -1;
   Self(v::cluster_send_time_max) = kProbePeriodMs;
@@ -31,12 +44,7 @@ GAME_SCRIPT(Cluster_Send_Create) {
 GAME_SCRIPT(Cluster_Send) {
   if (!(CurrentTime() > Self(v::cluster_send_count).Real())) return {};
   if (Self(v::cluster_on).Get() < Self(v::cluster_max).Get()) {
-    Value buffer = Global(g::buffer);
-    Seek(buffer);
-    Write(buffer, kString,
-          "******" + Global(g::computer_name).Get().Text() + "," + Global(g::local_ip).Get().Text() + "," +
-              Global(g::client_port).Get().Text());
-    udp_send({Global(g::udp_socket), Global(g::web_master_ip), Global(g::web_master_port), buffer});
+    SendClusterDatagram();
     Self(v::cluster_on) = Self(v::cluster_on).Get() + 1;
   } else {
     Cluster_Send_Create({});

@@ -1,46 +1,15 @@
 #include "game/net_core/rate_limits.h"
 
 #include <algorithm>
-#include <vector>
 
-#include "game/player_registry/registry.h"
+#include "game/net_core/level.h"
 
 namespace game::net {
 
-namespace {
-
-std::vector<RateLimiter*>& Limiters() {
-  static std::vector<RateLimiter*> limiters;
-  return limiters;
-}
-
-std::vector<ChangeRelay*>& Relays() {
-  static std::vector<ChangeRelay*> relays;
-  return relays;
-}
-
-}  // namespace
-
 RateLimiter::RateLimiter(double perSecond, double burst, size_t maxKeys)
-    : perMs_(perSecond / 1000.0), burst_(burst), maxKeys_(maxKeys) {
-  Limiters().push_back(this);
-}
+    : perMs_(perSecond / 1000.0), burst_(burst), maxKeys_(maxKeys) {}
 
-RateLimiter::~RateLimiter() { std::erase(Limiters(), this); }
-
-void ForgetPeerLimits() {
-  for (RateLimiter* limiter : Limiters()) limiter->Clear();
-  for (ChangeRelay* relay : Relays()) relay->Clear();
-}
-
-namespace {
-// A new registry starts every peer's limits full.
-[[maybe_unused]] const bool kForgetsAtSessionStart = (registry::SetSessionStartHook(&ForgetPeerLimits), true);
-}  // namespace
-
-ChangeRelay::ChangeRelay(double gapMs, size_t maxKeys) : gapMs_(gapMs), maxKeys_(maxKeys) { Relays().push_back(this); }
-
-ChangeRelay::~ChangeRelay() { std::erase(Relays(), this); }
+ChangeRelay::ChangeRelay(double gapMs, size_t maxKeys) : gapMs_(gapMs), maxKeys_(maxKeys) {}
 
 void ChangeRelay::Send(Key& key, const std::optional<std::string>& value, double nowMs,
                        const std::function<void()>& send) {
@@ -113,9 +82,7 @@ bool RateLimiter::Allow(const std::string& key, double nowMs) {
 }
 
 bool MayNoteAbout(const std::string& ip, double nowMs) {
-  static RateLimiter perAddress(1, 1);
-  static RateLimiter all(5, 5, 1);
-  return perAddress.Allow(ip, nowMs) && all.Allow("", nowMs);
+  return level.peerNotesPerAddress.Allow(ip, nowMs) && level.peerNotesInAll.Allow("", nowMs);
 }
 
 bool SameSecret(const std::string& a, const std::string& b) {

@@ -15,13 +15,12 @@ namespace game::net {
 class RateLimiter {
  public:
   RateLimiter(double perSecond, double burst, size_t maxKeys = 1024);
-  ~RateLimiter();
   RateLimiter(const RateLimiter&) = delete;
   RateLimiter& operator=(const RateLimiter&) = delete;
 
   // Takes one token of the key at `nowMs`; false when it has none left.
   bool Allow(const std::string& key, double nowMs);
-  // Forgets every key (a new session).
+  // Forgets every key.
   void Clear() { buckets_.clear(); }
 
  private:
@@ -45,7 +44,6 @@ class RateLimiter {
 class ChangeRelay {
  public:
   explicit ChangeRelay(double gapMs, size_t maxKeys = 1024);
-  ~ChangeRelay();
   ChangeRelay(const ChangeRelay&) = delete;
   ChangeRelay& operator=(const ChangeRelay&) = delete;
 
@@ -53,8 +51,6 @@ class ChangeRelay {
   void Offer(const std::string& key, const std::optional<std::string>& value, double nowMs, std::function<void()> send);
   // Runs every held relay whose gap has passed.
   void SendDue(double nowMs);
-  // Forgets every key and every held relay (a new session).
-  void Clear() { keys_.clear(); }
 
  private:
   struct Key {
@@ -69,11 +65,6 @@ class ChangeRelay {
   size_t maxKeys_;
   std::unordered_map<std::string, Key> keys_;
 };
-
-// Forgets the keys of every limiter: a new session (a host opening its
-// lobby, a client joining a host) starts with every peer's limits full, as
-// computer numbers are handed out anew.
-void ForgetPeerLimits();
 
 // Whether a debug line about a peer's datagram may be written now: one a
 // second per address and five a second in all, so no sender fills the log,

@@ -7,16 +7,17 @@
 // client it is keyed by its one-byte reliable id and names the host as 1.
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <initializer_list>
 #include <span>
 #include <vector>
 
 #include "game/common/lists.h"
 #include "game/common/rule_log.h"
+#include "game/net_core/level.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/net_core/wire.h"
 #include "game/player_registry/scripts.h"
 
@@ -130,27 +131,15 @@ void Transmit(const Pending& lists, int32_t i, bool host) {
   }
 }
 
-// Reliable messages to clients whose registry rows are gone (a kick's 16):
-// the datagram as it was written, and the address the client had then.
-struct Departing {
-  Value ip;
-  Value port;
-  std::vector<uint8_t> bytes;
-  int32_t sent = 0;
-  double lastSent = 0;
-};
+// Reliable messages to clients whose registry rows are gone (a kick's 16)
+// are kept in level.departing, the oldest giving way beyond this many.
 constexpr size_t kDepartingMax = 64;
-std::deque<Departing>& DepartingMessages() {
-  static std::deque<Departing> messages;
-  return messages;
-}
 
 // Sends what is due of them, as the pump sends a pending entry: a second
 // apart, kResendTries times in all.
 void PumpDeparting() {
-  std::deque<Departing>& messages = DepartingMessages();
   const double now = CurrentTime();
-  for (auto it = messages.begin(); it != messages.end();) {
+  for (auto it = level.departing.begin(); it != level.departing.end();) {
     if (it->sent > 0 && now < it->lastSent + kResendMs) {
       ++it;
       continue;
@@ -162,7 +151,7 @@ void PumpDeparting() {
     it->lastSent = now;
     ++it->sent;
     if (it->sent >= kResendTries) {
-      it = messages.erase(it);
+      it = level.departing.erase(it);
     } else {
       ++it;
     }
@@ -250,16 +239,15 @@ void ReliableToDeparting(const Value& ip, const Value& port, const Value& buffer
   std::span<const uint8_t> bytes = BufferBytes(buffer);
   std::span<const uint8_t> written = bytes.first(
       std::min(bytes.size(), static_cast<size_t>(std::max(Tell(buffer), 0))));
-  std::deque<Departing>& messages = DepartingMessages();
-  if (messages.size() == kDepartingMax) messages.pop_front();
-  messages.push_back({ip, port, {written.begin(), written.end()}, 0, 0});
+  if (level.departing.size() == kDepartingMax) level.departing.pop_front();
+  level.departing.push_back({ip, port, {written.begin(), written.end()}, 0, 0});
 }
 
 }  // namespace net
 
 GAME_SCRIPT(Important_Init) {
   MakeLists(kLists);
-  DepartingMessages().clear();
+  level.departing.clear();
   return {};
 }
 
@@ -358,17 +346,14 @@ GAME_SCRIPT(Important_Message_Remove) {
 
 // (packet number): the client confirms a reliable host message.
 GAME_SCRIPT(Important_Client_Received) {
-  Standard_Client_Header({Id(Msg::kConfirmation)});
-  Write(Global(g::buffer), kU16, args[0]);
-  udp_send({Global(g::udp_socket), Global(g::host_ip), Global(g::host_port), Global(g::buffer)});
+  PlainToHost(from_client::Confirmation{.packet = Whole(args[0])});
   return {};
 }
 
 // (client, reliable id, address, port): the host confirms a reliable client
 // message, under a packet number of its own.
 GAME_SCRIPT(Important_Server_Received) {
-  Standard_Header({args[0], 107});
-  Write(Global(g::buffer), kU8, args[1]);
+  if (!WriteToClients(Global(g::buffer), args[0], from_host::Confirmation{.reliableId = Whole(args[1])})) return {};
   udp_send({Global(g::udp_socket), args[2], args[3], Global(g::buffer)});
   return {};
 }

@@ -1,6 +1,7 @@
 // Game_End: releases what the running copy holds for its whole life. Several
 // objects call it in one shutdown, so every release checks that its resource
 // still exists and a second call frees and logs nothing.
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 
@@ -65,6 +66,8 @@ GAME_SCRIPT(Game_End) {
     Global(g::udp_socket) = -1;
     Global(g::buffer) = -1;
   }
+  // What the session kept goes with the socket.
+  ResetLevel();
   return {};
 }
 

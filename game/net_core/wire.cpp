@@ -1,7 +1,10 @@
 #include "game/net_core/wire.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "runner/core/numeric.h"
 #include "runner/data/buffer.h"
 
 namespace game::net {
@@ -130,6 +133,140 @@ double WireReader::Number(Kind kind) {
   if (bytes_.Failed()) return 0;
   if (!valid) Fail(ReadStatus::kInvalid);
   return n;
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kU8: return "u8";
+    case Kind::kS8: return "s8";
+    case Kind::kU16: return "u16";
+    case Kind::kS16: return "s16";
+    case Kind::kU32: return "u32";
+    case Kind::kS32: return "s32";
+    case Kind::kF32: return "f32";
+    case Kind::kBool: return "bool";
+    case Kind::kString: return "string";
+    case Kind::kCoord: return "coord";
+    case Kind::kTeam: return "team";
+    case Kind::kWeapon: return "weapon";
+    case Kind::kDamageWeapon: return "damage";
+    case Kind::kSlot: return "slot";
+    case Kind::kItem: return "item";
+    case Kind::kGameType: return "gametype";
+    case Kind::kChoice: return "choice";
+    case Kind::kMapIndex: return "map";
+    case Kind::kComputer: return "computer";
+  }
+  return "?";
+}
+
+namespace {
+
+// The runner's buffer type of each kind on the wire: the enumerated kinds
+// are a byte (a computer number two), a coordinate the u16 of its low bits.
+int BufferTypeOf(Kind kind) {
+  switch (kind) {
+    case Kind::kS8: return BUFFER_S8;
+    case Kind::kU16:
+    case Kind::kCoord:
+    case Kind::kComputer: return BUFFER_U16;
+    case Kind::kS16: return BUFFER_S16;
+    case Kind::kU32: return BUFFER_U32;
+    case Kind::kS32: return BUFFER_S32;
+    case Kind::kF32: return BUFFER_F32;
+    case Kind::kBool: return BUFFER_BOOL;
+    case Kind::kString: return BUFFER_STRING;
+    default: return BUFFER_U8;
+  }
+}
+
+// Whether the writer takes the value for the kind: the values its reader
+// accepts.
+bool Takes(Kind kind, int64_t n) {
+  switch (kind) {
+    case Kind::kU8: return n >= 0 && n <= 255;
+    case Kind::kS8: return n >= -128 && n <= 127;
+    case Kind::kU16: return n >= 0 && n <= 65535;
+    case Kind::kS16:
+    case Kind::kCoord: return n >= -32768 && n <= 32767;
+    case Kind::kU32: return n >= 0 && n <= 0xFFFFFFFFLL;
+    case Kind::kS32: return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
+    case Kind::kBool:
+    case Kind::kTeam: return n == 0 || n == 1;
+    case Kind::kWeapon: return IsWeaponInHand(static_cast<double>(n));
+    case Kind::kDamageWeapon: return IsDamageWeapon(static_cast<double>(n));
+    case Kind::kSlot:
+    case Kind::kMapIndex: return n >= 0 && n <= 2;
+    case Kind::kItem: return n >= 1 && n <= 6;
+    case Kind::kGameType: return n >= 1 && n <= 7;
+    case Kind::kChoice: return n >= 0 && n <= 6;
+    case Kind::kComputer: return IsValidComputer(static_cast<double>(n));
+    case Kind::kF32:
+    case Kind::kString: return false;  // written by Real and String
+  }
+  return false;
+}
+
+}  // namespace
+
+void WireWriter::Refuse(const char* kind, const char* field, const std::string& value) {
+  if (!ok()) return;
+  refusal_ = std::string(kind) + " field `" + field + "` = " + value;
+}
+
+void WireWriter::Number(Kind kind, int64_t value, const char* field) {
+  if (!ok()) return;
+  if (!Takes(kind, value)) {
+    Refuse(KindName(kind), field, std::to_string(value));
+    return;
+  }
+  fields_.push_back({static_cast<double>(value), BufferTypeOf(kind)});
+}
+
+void WireWriter::Real(double value, const char* field) {
+  if (!ok()) return;
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+    Refuse("f32", field, std::to_string(value));
+    return;
+  }
+  fields_.push_back({value, BUFFER_F32});
+}
+
+void WireWriter::Bool(bool value) {
+  if (ok()) fields_.push_back({value ? 1 : 0, BUFFER_BOOL});
+}
+
+void WireWriter::String(const std::string& text, const char* field) {
+  if (!ok()) return;
+  // A zero byte would end the text early and shift every field after it.
+  if (text.find('\0') != std::string::npos) {
+    Refuse("string", field, "a text with a zero byte");
+    return;
+  }
+  fields_.push_back({text, BUFFER_STRING});
+}
+
+int32_t Whole(const Value& value) {
+  if (!value.IsNumber()) return std::numeric_limits<int32_t>::min();
+  return Num_TruncToInt32(value.Real());
+}
+
+int64_t Whole64(const Value& value) {
+  if (!value.IsNumber()) return std::numeric_limits<int64_t>::min();
+  return Num_TruncToInt64(value.Real());
+}
+
+bool Flag(const Value& value) { return value.IsNumber() && value.Real() > 0.5; }
+
+int32_t SignedByte(const Value& value) {
+  const int32_t whole = Whole(value);
+  if (whole == std::numeric_limits<int32_t>::min()) return whole;
+  return static_cast<int8_t>(static_cast<uint8_t>(whole & 0xFF));
+}
+
+int32_t PingField(const Value& ping) {
+  const int32_t whole = Whole(ping);
+  return whole < 0 && whole >= -65536 ? whole + 65536 : whole;
 }
 
 std::span<const uint8_t> BufferBytes(const Value& buffer) {

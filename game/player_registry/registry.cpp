@@ -48,10 +48,10 @@ void RemoveMessageRow(const Value& p, const Value& rowsBefore) {
 namespace registry {
 
 namespace {
-SessionStartHook g_sessionStart = nullptr;
+SessionHook g_sessionHook = nullptr;
 }  // namespace
 
-void SetSessionStartHook(SessionStartHook hook) { g_sessionStart = hook; }
+void SetSessionHook(SessionHook hook) { g_sessionHook = hook; }
 
 void ReleaseTaunt(const Value& p, const Value& n, int slot) {
   Value sound = ListGet(SlotList(g::cl_taunt_aud, slot), p);
@@ -71,106 +71,81 @@ void ReleaseAvatar(const Value& p, const Value& n) {
   DeleteFileIfThere(RowFile(n, "_image.avt"));
 }
 
+namespace {
+
+// Deletes position p from every per-row list of one stage.
+void DeleteFromRows(RowStage stage, const Value& p) {
+  for (const RegistryList& l : kRegistryLists) {
+    if (l.kind == ListKind::kRow && l.stage == stage) ListDelete(Global(l.list), p);
+  }
+}
+
+}  // namespace
+
 void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leave when) {
   Value rowsBefore = ListSize(Global(g::cl_comp_name));
   bool leaves = playerInstance > 0 && InstanceExists(playerInstance);
   if (leaves && when == Leave::BeforeRemoval) PlayerLeaves(playerInstance);
-  for (g::Global list : kRowsFirst) ListDelete(Global(list), p);
+  DeleteFromRows(RowStage::kFirst, p);
   if (leaves && when == Leave::AfterFirstFields) PlayerLeaves(playerInstance);
   // The row's pieces of its lobby name belong to the row alone.
   for (g::Global list : {g::cl_lobby_name, g::cl_lobby_col, g::cl_lobby_space}) {
     Value pieces = ListGet(Global(list), p);
     if (pieces.IsNumber()) ListDestroy(pieces);
   }
-  for (g::Global list : kRowsPlayer) ListDelete(Global(list), p);
+  DeleteFromRows(RowStage::kPlayer, p);
   for (int slot = 0; slot < kTauntSlots; ++slot) ReleaseTaunt(p, n, slot);
   ReleaseAvatar(p, n);
-  for (g::Global list : kRowsDownloads) ListDelete(Global(list), p);
-  for (g::Global array : kSlotArrays) {
-    for (int slot = 0; slot < kTauntSlots; ++slot) ListDelete(SlotList(array, slot), p);
+  DeleteFromRows(RowStage::kDownloads, p);
+  for (const RegistryList& l : kRegistryLists) {
+    if (l.kind != ListKind::kSlotArray) continue;
+    for (int slot = 0; slot < kTauntSlots; ++slot) ListDelete(SlotList(l.list, slot), p);
   }
-  for (g::Global list : kRowsLast) ListDelete(Global(list), p);
+  DeleteFromRows(RowStage::kLast, p);
   RemoveMessageRow(p, rowsBefore);
 }
 
 }  // namespace registry
 
-// A new registry is a new session: every peer's limits start full.
+// A new registry is a new session.
 GAME_SCRIPT(Client_Lists) {
-  if (registry::g_sessionStart) registry::g_sessionStart();
-  constexpr g::Global kLists[] = {g::cl_comp_name,
-                                  g::cl_ip,
-                                  g::cl_port,
-                                  g::cl_play_name,
-                                  g::cl_ping,
-                                  g::cl_score,
-                                  g::cl_time,
-                                  g::cl_kills,
-                                  g::cl_wins,
-                                  g::cl_deaths,
-                                  g::cl_instance,
-                                  g::cl_arrived_in_game,
-                                  g::cl_arrived_in_lobby,
-                                  g::cl_colour,
-                                  g::cl_team,
-                                  g::cl_lobby_name,
-                                  g::cl_lobby_col,
-                                  g::cl_lobby_space,
-                                  g::cl_avatars_discover,
-                                  g::cl_avatar_tries,
-                                  g::cl_avatar_downloaded,
-                                  g::cl_avatar_loaded,
-                                  g::cl_avatar_img,
-                                  g::cl_avatar_exists,
-                                  g::cl_avatar_req,
-                                  g::cl_taunts_discover,
-                                  g::cl_taunt_tries};
-  for (g::Global list : kLists) Global(list) = ListCreate();
-  for (g::Global array : kSlotArrays) {
-    for (int slot = 0; slot < kTauntSlots; ++slot) Global(array).Set(slot, ListCreate());
-  }
-  for (g::Global list : {g::cl_heartbeat, g::cl_time_in_game, g::cl_ready, g::cl_start_respond, g::cl_death_id,
-                         g::cl_queue_remove, g::team_scores}) {
-    Global(list) = ListCreate();
+  if (registry::g_sessionHook) registry::g_sessionHook();
+  for (const RegistryList& l : kRegistryLists) {
+    if (l.kind != ListKind::kSlotArray) {
+      Global(l.list) = ListCreate();
+      continue;
+    }
+    for (int slot = 0; slot < kTauntSlots; ++slot) Global(l.list).Set(slot, ListCreate());
   }
   ListAdd(Global(g::team_scores), 0);
   ListAdd(Global(g::team_scores), 0);
   return {};
 }
 
+// What the rows hold goes first (their taunts and avatars, which read the
+// rows' numbers, and the pieces of their lobby names), then every list; the
+// session ends with the registry.
 GAME_SCRIPT(Client_Lists_Destroy) {
   Value names = Global(g::cl_comp_name);
   for (int32_t p = 0; p < ListSize(SlotList(g::cl_taunt_buf, 0)).Int(); ++p) {
     Value n = ListGet(names, p);
     for (int slot = 0; slot < kTauntSlots; ++slot) ReleaseTaunt(p, n, slot);
   }
-  for (g::Global list : {g::cl_avatars_discover, g::cl_avatar_tries, g::cl_avatar_downloaded, g::cl_avatar_loaded}) {
-    ListDestroy(Global(list));
-  }
   for (int32_t p = 0; p < ListSize(Global(g::cl_avatar_img)).Int(); ++p) ReleaseAvatar(p, ListGet(names, p));
-  for (g::Global list :
-       {g::cl_avatar_img, g::cl_avatar_exists, g::cl_avatar_req, g::cl_taunts_discover, g::cl_taunt_tries}) {
-    ListDestroy(Global(list));
-  }
-  for (g::Global array : kSlotArrays) {
-    for (int slot = 0; slot < kTauntSlots; ++slot) ListDestroy(SlotList(array, slot));
-  }
-  // The rows' lobby-name pieces go with the registry.
   for (g::Global list : {g::cl_lobby_name, g::cl_lobby_col, g::cl_lobby_space}) {
     for (int32_t p = 0; p < ListSize(Global(list)).Int(); ++p) {
       Value pieces = ListGet(Global(list), p);
       if (pieces.IsNumber()) ListDestroy(pieces);
     }
   }
-  for (g::Global list : {g::cl_heartbeat,  g::cl_time_in_game, g::cl_ready,           g::cl_start_respond,
-                         g::cl_death_id,   g::team_scores,     g::cl_queue_remove,    g::cl_comp_name,
-                         g::cl_ip,         g::cl_port,         g::cl_play_name,       g::cl_ping,
-                         g::cl_score,      g::cl_time,         g::cl_kills,           g::cl_wins,
-                         g::cl_deaths,     g::cl_instance,     g::cl_arrived_in_game, g::cl_arrived_in_lobby,
-                         g::cl_colour,     g::cl_team,         g::cl_lobby_name,      g::cl_lobby_col,
-                         g::cl_lobby_space}) {
-    ListDestroy(Global(list));
+  for (const RegistryList& l : kRegistryLists) {
+    if (l.kind != ListKind::kSlotArray) {
+      ListDestroy(Global(l.list));
+      continue;
+    }
+    for (int slot = 0; slot < kTauntSlots; ++slot) ListDestroy(SlotList(l.list, slot));
   }
+  if (registry::g_sessionHook) registry::g_sessionHook();
   return {};
 }
 
@@ -205,10 +180,14 @@ GAME_SCRIPT(Add_Client_To_List) {
   if (ListFind(Global(g::cl_taunts_discover), computer) < 0) ListAdd(Global(g::cl_taunts_discover), computer);
   ListAdd(Global(g::cl_taunt_tries), 0);
 
-  const Value slotDefaults[] = {-1, -1, "", -1, 0, 0, -1, -1, "", 0, -1};
-  for (size_t a = 0; a < kSlotArrays.size(); ++a) {
-    for (int slot = 0; slot < kTauntSlots; ++slot) ListAdd(SlotList(kSlotArrays[a], slot), slotDefaults[a]);
-  }
+#define REGISTRY_ROW(list, stage)
+#define REGISTRY_SLOTS(list, empty) \
+  for (int slot = 0; slot < kTauntSlots; ++slot) ListAdd(SlotList(g::list, slot), empty);
+#define REGISTRY_LIST(list)
+#include "game/player_registry/registry_lists.def"
+#undef REGISTRY_ROW
+#undef REGISTRY_SLOTS
+#undef REGISTRY_LIST
   const std::pair<g::Global, Value> last[] = {{g::cl_heartbeat, CurrentTime()},
                                               {g::cl_time_in_game, args[9]},
                                               {g::cl_ready, args[10]},

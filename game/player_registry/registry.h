@@ -2,8 +2,6 @@
 // per game copy, one list per field, the same position in every list.
 #pragma once
 
-#include <array>
-
 #include "game/common/lists.h"
 
 namespace game::registry {
@@ -13,24 +11,29 @@ inline constexpr int kTauntSlots = 3;
 // Reliable message ids remembered per row in imp_array_all.
 inline constexpr int kMessageIds = 256;
 
-// The slot arrays, in creation and deletion order.
-inline constexpr std::array kSlotArrays = {
-    g::cl_taunt_buf,        g::cl_taunt_aud,           g::cl_taunt_fn,     g::cl_has_taunt,
-    g::cl_taunt_downloaded, g::cl_taunt_loaded,        g::cl_taunt_exists, g::cl_taunt_req,
-    g::cl_taunt_title,      g::cl_we_have_their_taunt, g::cl_taunt};
+// What a list of the registry is: a per-row list (position p is row p), a
+// slot array (one per-row list per taunt slot) or a list that is not per row.
+enum class ListKind { kRow, kSlotArray, kOther };
+// When a removal deletes a row's position from a per-row list: before the
+// row's player leaves, after it, after the row's files are released (the
+// slot arrays' lists follow), last.
+enum class RowStage { kFirst, kPlayer, kDownloads, kLast, kNone };
+struct RegistryList {
+  g::Global list;
+  ListKind kind;
+  RowStage stage;  // kNone but for a per-row list
+};
 
-// The per-row lists a removal deletes a position from, in its order: before
-// the player leaves, after it, after the files are released, and last.
-inline constexpr std::array kRowsFirst = {g::cl_comp_name, g::cl_ip,   g::cl_port,  g::cl_play_name, g::cl_ping,
-                                          g::cl_score,     g::cl_time, g::cl_kills, g::cl_wins,      g::cl_deaths};
-inline constexpr std::array kRowsPlayer = {
-    g::cl_instance, g::cl_arrived_in_game, g::cl_arrived_in_lobby, g::cl_colour,
-    g::cl_team,     g::cl_lobby_name,      g::cl_lobby_col,        g::cl_lobby_space};
-inline constexpr std::array kRowsDownloads = {g::cl_avatar_tries, g::cl_avatar_downloaded, g::cl_avatar_loaded,
-                                              g::cl_avatar_img,   g::cl_avatar_exists,     g::cl_avatar_req,
-                                              g::cl_taunt_tries};
-inline constexpr std::array kRowsLast = {g::cl_heartbeat, g::cl_time_in_game, g::cl_ready, g::cl_start_respond,
-                                         g::cl_death_id};
+// The lists of registry_lists.def, in the order they are made.
+inline constexpr RegistryList kRegistryLists[] = {
+#define REGISTRY_ROW(list, stage) {g::list, ListKind::kRow, RowStage::stage},
+#define REGISTRY_SLOTS(list, empty) {g::list, ListKind::kSlotArray, RowStage::kNone},
+#define REGISTRY_LIST(list) {g::list, ListKind::kOther, RowStage::kNone},
+#include "game/player_registry/registry_lists.def"
+#undef REGISTRY_ROW
+#undef REGISTRY_SLOTS
+#undef REGISTRY_LIST
+};
 
 // The list of slot s of a slot array.
 inline Value SlotList(g::Global array, int slot) { return Global(array)[slot]; }
@@ -54,10 +57,11 @@ enum class Leave { BeforeRemoval, AfterFirstFields };
 // room when it is above 0 and exists.
 void RemoveRow(const Value& p, const Value& n, const Value& playerInstance, Leave when);
 
-// Run when a new registry starts a session (Client_Lists), for what keeps
-// state per peer above the registry: the network core installs its rate
-// limits' reset here.
-using SessionStartHook = void (*)();
-void SetSessionStartHook(SessionStartHook hook);
+// Run when a registry is made (Client_Lists: a session starts) and when it
+// is unmade (Client_Lists_Destroy: the session ends), for what is kept per
+// session above the registry: the game's start-up installs the level's reset
+// here (game/descriptor.cpp).
+using SessionHook = void (*)();
+void SetSessionHook(SessionHook hook);
 
 }  // namespace game::registry

@@ -12,6 +12,8 @@
   SCRIPT(Add_Client_To_List)                    \
   SCRIPT(List_Remove_Client)                    \
   SCRIPT(List_Remove_Client_From_Comp_Name)     \
+  SCRIPT(Remove_Clients_Add)                    \
+  SCRIPT(Remove_Clients)                        \
   SCRIPT(Reset_Lists_After_Match)               \
   SCRIPT(Create_Network_Player)                 \
   SCRIPT(Get_Client_Position_From_Name)         \

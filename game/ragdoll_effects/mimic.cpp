@@ -13,6 +13,7 @@
 #include "game/common/rule_log.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/ragdoll_effects/copies.h"
 #include "game/ragdoll_effects/scripts.h"
 
@@ -20,19 +21,12 @@ namespace game {
 
 namespace {
 
-using net::kBool;
-using net::kS8;
-using net::kU16;
-using net::kU8;
-
 constexpr double kCopyLifeMs = 10000;
 constexpr double kNeckSpurtMs = 800;
 constexpr double kHeadRadius = 30, kBodyRadius = 45;
 constexpr double kBodyCentreDistance = 30, kBodyCentreAngle = -80;
 constexpr double kNeckDistance = 64;
 constexpr int kHeadlessBody = 2;
-constexpr int kPoseMessage = 118;
-
 // Anchor points of the standing character around the body joint, right
 // facing then mirrored.
 struct Point {
@@ -105,20 +99,30 @@ void ReadOwnerPose() {
 // A client owner sends its pose to the host.
 void SendPose() {
   if (!(ListSize(Global(g::cl_comp_name)).Real() - 1 > 0) || IsSet(Self(v::iserver))) return;
+  namespace Pose = net::from_client::RagdollState;
   const Value buffer = Self(v::l_buff);
-  Standard_Client_Header_Local({kPoseMessage, buffer});
   const bool blown = IsSet(Self(v::obliterate));
-  net::Write(buffer, kU8, Self(v::death_id));
-  net::Write(buffer, kBool, blown ? 1 : 0);
-  net::Write(buffer, kU16, Call(bi::round, Self(v::body_x)));
-  net::Write(buffer, kU16, Call(bi::round, Self(v::body_y)));
+  net::Outgoing pose(Pose::Head{.deathId = net::Whole(Self(v::death_id)),
+                                .blown = blown,
+                                .x = net::Whole(Call(bi::round, Self(v::body_x))),
+                                .y = net::Whole(Call(bi::round, Self(v::body_y)))});
   if (!blown) {
-    for (v::Instance angle : kPoseAngles) {
-      if (angle == v::hat_angle && !HasHat()) break;
-      net::Write(buffer, kS8, Call(bi::round, Self(angle).Real() * 0.5));
-    }
+    // Half a limb's angle, rounded, as its s8 field has always carried it
+    // (the low byte of an angle the physics has turned past a half turn).
+    auto half = [](v::Instance angle) { return net::SignedByte(Call(bi::round, Self(angle).Real() * 0.5)); };
+    pose.Add(Pose::Angles{.body = half(v::body_angle),
+                          .head = half(v::head_angle),
+                          .arm1 = half(v::arm1_angle),
+                          .arm2 = half(v::arm2_angle),
+                          .arm3 = half(v::arm3_angle),
+                          .arm4 = half(v::arm4_angle),
+                          .leg1 = half(v::leg1_angle),
+                          .leg2 = half(v::leg2_angle),
+                          .leg3 = half(v::leg3_angle),
+                          .leg4 = half(v::leg4_angle)});
+    if (HasHat()) pose.Add(Pose::Hat{.angle = half(v::hat_angle)});
   }
-  udp_send({Self(v::iudp), Self(v::ihost_ip), Self(v::ihost_port), buffer});
+  if (net::WriteToHost(buffer, pose)) udp_send({Self(v::iudp), Self(v::ihost_ip), Self(v::ihost_port), buffer});
   if (blown) Self(v::done_obliterate) = 1;
 }
 

@@ -6,13 +6,16 @@
 // a data length must fit the chunk and the datagram, and a received file
 // never grows past its announced chunk count or the clip size limit. A
 // received file's name is made from numbers only and stays in the save area.
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "assets/resource_ids.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 #include "game/player_registry/scripts.h"
@@ -21,13 +24,7 @@ namespace game {
 
 namespace {
 
-using net::kS8;
-using net::kU16;
-using net::kU8;
-
 constexpr int32_t kChunkBytes = 32;
-constexpr int kMessageChunk = 110;
-constexpr int kMessageTauntHeld = 114;
 // u16 chunk numbers describe at most this many chunks.
 constexpr int32_t kMaxChunks = 65535;
 // A received clip is at most kMaxClipBytes; a longer announced clip drops its
@@ -63,36 +60,44 @@ bool DescribeChunk(int32_t size, const Value& k, Chunk* chunk) {
   return true;
 }
 
-// Writes length, last flag, the chunk count for chunk 0 and the data bytes;
-// the result of a send: 1 for the last chunk, 0 for chunk 0 of several, else -1.
-int WriteChunk(const Value& buffer, const Value& file, const Chunk& c, const Value& k) {
-  int result = -1;
-  net::Write(buffer, kU8, c.length);
-  net::Write(buffer, kU8, c.last ? 1 : 0);
-  if (c.last) result = 1;
+// Adds the chunk count for chunk 0 and the data bytes from the open file to
+// the chunk message after its head, and closes the file; the result of a
+// send: 1 for the last chunk, 0 for chunk 0 of several, else -1.
+template <class Chunks>
+int CompleteChunk(net::Outgoing<typename Chunks::Open>* message, const Value& file, const Chunk& c, const Value& k) {
+  int result = c.last ? 1 : -1;
   if (k == 0) {
-    net::Write(buffer, kU16, std::ceil(c.size / static_cast<double>(kChunkBytes)));
+    message->Add(
+        typename Chunks::Count{.chunks = static_cast<int32_t>(std::ceil(c.size / static_cast<double>(kChunkBytes)))});
     Self(v::_f_size) = c.size;
     Self(v::_chunk_size) = kChunkBytes;
     if (result != 1) result = 0;
   }
   for (int32_t j = c.start; j < c.start + c.length; ++j) {
     Call(bi::file_bin_seek, file, j);
-    net::Write(buffer, kS8, Call(bi::file_bin_read_byte, file));
+    message->Add(typename Chunks::Byte{.byte = net::Whole(Call(bi::file_bin_read_byte, file))});
   }
+  Call(bi::file_bin_close, file);
   return result;
 }
 
-// Completes the chunk message in `buffer` from the open file, sends it and
-// releases both; the result of WriteChunk.
-int SendChunk(const Value& buffer, const Value& file, const Chunk& c, const Value& k, const Value& ip,
-              const Value& port) {
-  const int result = WriteChunk(buffer, file, c, k);
-  Call(bi::file_bin_close, file);
-  udp_send({Global(g::udp_socket), ip, port, buffer});
+// Sends the written chunk message in `buffer` and releases it.
+void SendChunk(const Value& buffer, bool written, const Value& ip, const Value& port) {
+  if (written) udp_send({Global(g::udp_socket), ip, port, buffer});
   Call(bi::buffer_delete, buffer);
-  return result;
 }
+
+// The chunk parts of each direction, by the namespace of their message.
+struct ToHostChunks {
+  using Open = net::from_client::TauntChunk::Open;
+  using Count = net::from_client::TauntChunk::Count;
+  using Byte = net::from_client::TauntChunk::Byte;
+};
+struct ToClientChunks {
+  using Open = net::from_host::TauntChunk::Open;
+  using Count = net::from_host::TauntChunk::Count;
+  using Byte = net::from_host::TauntChunk::Byte;
+};
 
 // Opens `name` and describes chunk k; the file handle, or -1 (nothing opened
 // is left open).
@@ -107,13 +112,13 @@ Value OpenChunk(const Value& name, const Value& k, Chunk* chunk) {
   return file;
 }
 
+// Reliable while a map room runs, plain in the lobby.
 void TellOwnerClipHeld(const Value& owner, const Value& holder, const Value& slot) {
+  const net::from_host::TauntDownloaded held{.computer = net::Whole(holder), .slot = net::Whole(slot)};
   if (InstanceExists(velmorant::res::object::obj_init_level)) {
-    Important_Message_Create(
-        {Packet_Number_Create({}), 1000, 5, owner, To_Array({kMessageTauntHeld, kU8, holder, kU16, slot, kU8})});
+    net::ReliableToClient(owner, held);
   } else {
-    Self(v::msg_args) = 2;
-    Send_Message_To_Client({kMessageTauntHeld, owner, holder, kU16, slot, kU8});
+    net::PlainToClient(owner, held);
   }
 }
 
@@ -194,8 +199,11 @@ bool TakeChunk(const Args& args) {
     QueueSet(g::taunt_fn, e, name);
     Taunt_Time_File_Create({Call(bi::string_copy, name, 1, Call(bi::string_length, name) - 4)});
   }
+  std::span<const uint8_t> bytes = net::BufferBytes(buffer);
+  bytes = bytes.first(std::min(bytes.size(), static_cast<size_t>(std::max(0, args[7].Int()))));
+  net::WireReader data(bytes, static_cast<size_t>(Call(bi::buffer_tell, buffer).Int()));
   for (int32_t j = 0; j < n.Int(); ++j) {
-    const Value byte = Call(bi::buffer_read, buffer, kS8);
+    const Value byte = data.U8();
     Call(bi::file_bin_seek, file, s0 + j);
     Call(bi::file_bin_write_byte, file, byte);
   }
@@ -232,11 +240,12 @@ GAME_SCRIPT(Client_Send_Next_Chunk) {
   Chunk chunk;
   const Value file = OpenChunk(HeldClipFile(Global(g::computer_name), slot.Int()), k, &chunk);
   if (!(file >= 0)) return -1;
+  net::Outgoing message(net::from_client::TauntChunk::Head{
+      .slot = net::Whole(slot), .chunk = net::Whole(k), .length = chunk.length, .last = chunk.last});
+  const int result = CompleteChunk<ToHostChunks>(&message, file, chunk, k);
   const Value buffer = Call(bi::buffer_create, 16, 1, 1);
-  Standard_Client_Header_Local({kMessageChunk, buffer});
-  net::Write(buffer, kU8, slot);
-  net::Write(buffer, kU16, k);
-  return SendChunk(buffer, file, chunk, k, Global(g::host_ip), Global(g::host_port));
+  SendChunk(buffer, net::WriteToHost(buffer, message), Global(g::host_ip), Global(g::host_port));
+  return result;
 }
 
 // (owner, slot, k, requester): sends chunk k of a clip this host holds to the
@@ -250,12 +259,14 @@ GAME_SCRIPT(Server_Send_Next_Chunk) {
   Chunk chunk;
   const Value file = OpenChunk(name, k, &chunk);
   if (!(file >= 0)) return -1;
+  net::Outgoing message(net::from_host::TauntChunk::Head{.owner = net::Whole(owner),
+                                                         .slot = net::Whole(slot),
+                                                         .chunk = net::Whole(k),
+                                                         .length = chunk.length,
+                                                         .last = chunk.last});
+  const int result = CompleteChunk<ToClientChunks>(&message, file, chunk, k);
   const Value buffer = Call(bi::buffer_create, 16, 1, 1);
-  Standard_Header_Local({requester, kMessageChunk, buffer});
-  net::Write(buffer, kU16, owner);
-  net::Write(buffer, kU8, slot);
-  net::Write(buffer, kU16, k);
-  const int result = SendChunk(buffer, file, chunk, k, Self(v::cli_ip), Self(v::cli_port));
+  SendChunk(buffer, net::WriteToClients(buffer, requester, message), Self(v::cli_ip), Self(v::cli_port));
   if (result == 1) {
     if (owner != Global(g::computer_name)) {
       TellOwnerClipHeld(owner, requester, slot);

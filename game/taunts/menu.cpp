@@ -5,19 +5,17 @@
 // taunt for everybody (at most one taunt every five seconds).
 #include <algorithm>
 
-#include "game/common/upper_scripts.h"
 #include "game/common/resources.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 
 namespace game {
 
 namespace {
-
-constexpr int kPlayTaunt = net::Id(net::Msg::kPlayTaunt);
 
 bool TauntsOn() { return IsSet(Target(obj::obj_init_level, v::game_taunts).Get()); }
 
@@ -143,13 +141,11 @@ GAME_EVENT(obj_taunt_Destroy_0) {
   Target(obj::obj_init_level, v::play_last_taunt_time) = now +
                                                          Target(obj::obj_init_level, v::play_last_taunt_time_max).Get();
   if (!IsSet(Global(g::iamserver))) {
-    Important_Message_Create_Client_Side(
-        {Important_Message_ID_Client_Side({}), 1000, 5, To_Array({kPlayTaunt, net::kU8, hover, net::kU8})});
+    net::ReliableToHost(net::from_client::PlayTaunt{.slot = net::Whole(hover)});
     return;
   }
-  Important_Message_Create_To_All(
-      {Packet_Number_Create({}), 1000, 5,
-       To_Array({kPlayTaunt, net::kU8, Global(g::computer_name), net::kU16, hover, net::kU8})});
+  net::ReliableToAll(
+      net::from_host::PlayTaunt{.computer = net::Whole(Global(g::computer_name)), .slot = net::Whole(hover)});
   Taunt_Play({hover, Global(g::computer_name)});
 }
 

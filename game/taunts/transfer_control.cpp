@@ -11,12 +11,14 @@
 #include <cmath>
 #include <string>
 
+#include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/client_messages/client.h"
 #include "game/client_messages/scripts.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/net_core.h"
-#include "game/net_core/rate_limits.h"
 #include "game/net_core/texts.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
@@ -26,12 +28,6 @@ namespace game {
 
 namespace {
 
-using net::kBool;
-using net::kU16;
-using net::kU8;
-
-constexpr int kChunkRequest = net::Id(net::Msg::kTauntChunkRequest);
-constexpr int kBusy = net::Id(net::Msg::kTauntThrottle);
 // A download whose awaited chunk is this late is asked for again.
 constexpr double kRequestGapMs = 2000;
 // Unanswered requests after which a download is dropped.
@@ -65,9 +61,15 @@ void SendAvailability(const Value& row, const Value& recipient, bool allButRecip
   const Value c = Call(bi::ds_list_find_value, Global(g::cl_comp_name), row);
   const int f0 = HoldsClip(row, 0), f1 = HoldsClip(row, 1), f2 = HoldsClip(row, 2);
   if (allButRecipient) {
-    host::PlainToAllExcept(net::Msg::kTauntSlots, recipient, {{c, kU16}, {f0, kBool}, {f1, kBool}, {f2, kBool}});
+    net::PlainToAllExcept(
+        recipient,
+        net::from_host::TauntSlots{
+            .computer = net::Whole(c), .slot1 = net::Flag(f0), .slot2 = net::Flag(f1), .slot3 = net::Flag(f2)});
   } else {
-    host::PlainToClient(net::Msg::kTauntSlots, recipient, {{c, kU16}, {f0, kBool}, {f1, kBool}, {f2, kBool}});
+    net::PlainToClient(
+        recipient,
+        net::from_host::TauntSlots{
+            .computer = net::Whole(c), .slot1 = net::Flag(f0), .slot2 = net::Flag(f1), .slot3 = net::Flag(f2)});
   }
 }
 
@@ -90,10 +92,10 @@ void ServeRequest(const Value& requester, const Value& owner, const Value& slot,
   if (e < 0) {
     if (Value(n) >= Global(g::max_subsequent_uploads)) {
       if (host) {
-        host::PlainToClient(net::Msg::kTauntThrottle, requester, {{owner, kU16}, {slot, kU8}});
+        net::PlainToClient(requester,
+                           net::from_host::TauntThrottle{.owner = net::Whole(owner), .slot = net::Whole(slot)});
       } else {
-        Self(v::msg_args) = 1;
-        Send_Message_To_Host({kBusy, slot, kU8});
+        net::PlainToHost(net::from_client::TauntThrottle{.slot = net::Whole(slot)});
       }
       return;
     }
@@ -135,12 +137,6 @@ bool ReadChunk(const net::Message& in, bool withOwner, ChunkFields* c) {
   return true;
 }
 
-// The host's availability broadcasts a client's chunks set off.
-net::RateLimiter& AnnounceRate() {
-  static net::RateLimiter rate(2, 2);
-  return rate;
-}
-
 }  // namespace
 
 namespace taunts {
@@ -158,7 +154,7 @@ void HostChunk(const net::Message& in) {
   // one the queue did not wait for (the sender may have restarted its clip).
   // Each announcement costs a datagram per row and client, so a sender's last
   // chunks announce at most twice a second.
-  if (!IsSet(c.last) || !AnnounceRate().Allow(in.sender.Text(), CurrentTime())) return;
+  if (!IsSet(c.last) || !level.tauntAnnouncements.Allow(in.sender.Text(), CurrentTime())) return;
   const int32_t rows = Call(bi::ds_list_size, Global(g::cl_comp_name)).Int();
   for (int32_t r = 0; r < rows; ++r)
     SendAvailability(r, Call(bi::ds_list_find_value, Global(g::cl_comp_name), r), true);
@@ -289,10 +285,10 @@ void Pump(bool host) {
     if (!(slot < Global(g::taunts_allow))) continue;
     const Value k = At(g::taunt_chunk, i);
     if (host) {
-      host::PlainToClient(net::Msg::kTauntChunkRequest, owner, {{slot, kU8}, {k, kU16}});
+      net::PlainToClient(owner, net::from_host::TauntChunkRequest{.slot = net::Whole(slot), .chunk = net::Whole(k)});
     } else {
-      Self(v::msg_args) = 3;
-      Send_Message_To_Host({kChunkRequest, owner, kU16, slot, kU8, k, kU16});
+      net::PlainToHost(net::from_client::TauntChunkRequest{
+          .owner = net::Whole(owner), .slot = net::Whole(slot), .chunk = net::Whole(k)});
     }
   }
 }

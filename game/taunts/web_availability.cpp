@@ -11,6 +11,7 @@
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
 #include "game/taunts/taunts.h"
 #include "game/player_registry/scripts.h"
@@ -19,8 +20,6 @@ namespace game {
 
 namespace {
 
-// Client header (u16 sender, u8 type), then the count.
-constexpr int kCountOffset = 3;
 // The count is one byte.
 constexpr int kMaxAsked = 255;
 
@@ -35,9 +34,7 @@ GAME_SCRIPT(Check_Taunts_Client_Side) {
   Self(v::taunts_query_time) = CurrentTime();
 
   const Value buffer = Call(bi::buffer_create, 16, net::kBufferGrow, 1);
-  net::Seek(buffer, 0);
-  Standard_Client_Header_Local({net::Id(net::Msg::kTauntQuery), buffer});
-  net::Write(buffer, net::kU8, 0);
+  net::WriteToHost(buffer, net::from_client::TauntQuery::Count{});
   bool requested = false;
   int asked = 0;
   const Value list = Global(g::cl_taunts_discover);
@@ -56,8 +53,8 @@ GAME_SCRIPT(Check_Taunts_Client_Side) {
     if (none || held) {
       Call(bi::ds_list_delete, list, i--);
     } else if (have[0] == -1) {
-      if (asked < kMaxAsked) {
-        net::Write(buffer, net::kU16, c);
+      if (asked < kMaxAsked &&
+          net::AppendPart(buffer, net::from_client::TauntQuery::Asked{.computer = net::Whole(c)})) {
         ++asked;
       }
     } else if (!requested && have[0] == 1) {
@@ -72,7 +69,7 @@ GAME_SCRIPT(Check_Taunts_Client_Side) {
     }
   }
   if (asked > 0) {
-    Call(bi::buffer_poke, buffer, kCountOffset, net::kU8, asked);
+    net::PatchPart(buffer, net::kClientHeaderSize, net::from_client::TauntQuery::Count{.count = asked});
     udp_send({Self(v::iudp), Global(g::host_ip), Global(g::host_port), buffer});
   }
   Call(bi::buffer_delete, buffer);

@@ -14,7 +14,6 @@
 #include "game/common/rule_log.h"
 #include "game/common/resources.h"
 #include "game/death/scripts.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/mines/scripts.h"
 #include "game/modes/scripts.h"
@@ -286,8 +285,8 @@ void TracerFrame() {
       const float angle2 = static_cast<float>(Self(v::angle2).Real());
       const float alpha = static_cast<float>(2 - 2 * perc);
       double i = 0;
-      // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the trail advances by adding its step, as the script
-      // does
+      // The trail advances by adding its step, as the script does.
+      // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): a real step added up, as written
       for (; i < d - kTolerance; i += n) {
         const double r = i / d;
         Call(bi::draw_sprite_ext, spr::spr_bullet_trail, 0, static_cast<float>(r * x2 + (1 - r) * x1),

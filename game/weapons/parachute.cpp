@@ -8,7 +8,7 @@
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/supplies.h"
@@ -42,10 +42,10 @@ void MakeDrop() {
   Self(v::drop_speed) = std::floor(minSpeed + Random(maxSpeed - minSpeed));
   const double minX = Self(v::min_x).Real(), maxX = Self(v::max_x).Real();
   Self(v::drop_x) = std::floor(minX + Random(maxX - minX));
-  host::ReliableToAll(net::Msg::kParachuteSpawn, {{Self(v::spawn_on), net::kU8},
-                                                  {Self(v::item), net::kU8},
-                                                  {Self(v::drop_speed), net::kU8},
-                                                  {Self(v::drop_x), net::kU16}});
+  net::ReliableToAll(net::from_host::ParachuteSpawn{.spawnId = net::Whole(Self(v::spawn_on)),
+                                                    .item = net::Whole(Self(v::item)),
+                                                    .dropSpeed = net::Whole(Self(v::drop_speed)),
+                                                    .x = net::Whole(Self(v::drop_x))});
   Self(v::drop_time) = CurrentTime();
   const int32_t parachute = InstanceCreate(Self(v::drop_x).Real(), Self(v::min_y).Real(), obj::obj_parachute);
   Target(parachute, v::spawn_id) = Self(v::spawn_on);
@@ -123,12 +123,12 @@ bool HandOver() {
     Heal(claimer);
   }
   HandOverToClaimer(claimer, x, y);
-  ReliableToEveryone(net::Msg::kParachuteDestroy, {{Self(v::spawn_id), net::kU8},
-                                                   {0, net::kBool},
-                                                   {Target(claimer, v::my_id).Get(), net::kU16},
-                                                   {x, net::kU16},
-                                                   {y, net::kU16},
-                                                   {item, net::kU8}});
+  net::ReliableToAll(net::from_host::ParachuteDestroy{.spawnId = net::Whole(Self(v::spawn_id)),
+                                                      .shot = false,
+                                                      .claimer = net::Whole(Target(claimer, v::my_id)),
+                                                      .x = net::Whole(x),
+                                                      .y = net::Whole(y),
+                                                      .item = net::Whole(item)});
   LeaveStar(claimer, x, y);
   LogEnd(Value("picked up by ") + Call(bi::string, Target(claimer, v::my_id).Get()));
   if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });

@@ -8,6 +8,7 @@
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/send.h"
 #include "game/weapons/scripts.h"
 #include "game/weapons/supplies.h"
 
@@ -35,6 +36,7 @@ void Fall() {
     return;
   }
   // Land at the deepest whole step short of the ground, or stay put.
+  // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the real speed less whole steps, as written
   for (double d = speed; d >= 0; d -= 1) {
     if (ProbesFree(d)) {
       SetBuiltin(bv::y, Builtin(bv::y).Real() + d);
@@ -48,10 +50,10 @@ void Announce() {
   Self(v::spawn_id) = Global(g::parcel_spawn);
   const double next = Global(g::parcel_spawn).Real() + 1;
   Global(g::parcel_spawn) = next > kLastParcelNumber ? 0 : next;
-  ReliableToEveryone(net::Msg::kParcelCreate, {{Self(v::spawn_id), net::kU8},
-                                               {Self(v::item), net::kU8},
-                                               {Builtin(bv::x), net::kU16},
-                                               {Builtin(bv::y), net::kU16}});
+  net::ReliableToAll(net::from_host::ParcelCreate{.spawnId = net::Whole(Self(v::spawn_id)),
+                                                  .item = net::Whole(Self(v::item)),
+                                                  .x = net::Whole(Builtin(bv::x)),
+                                                  .y = net::Whole(Builtin(bv::y))});
 }
 
 void HandOver() {
@@ -67,11 +69,11 @@ void HandOver() {
   const Value item = Self(v::item);
   HandOverToClaimer(claimer, x, y);
   if (item == weapon::kCrossbow) With(claimer, [] { Self(v::weapon_reload).Set(weapon::kCrossbow, 1); });
-  ReliableToEveryone(net::Msg::kParcelDestroy, {{Self(v::spawn_id), net::kU8},
-                                                {Target(claimer, v::my_id).Get(), net::kU16},
-                                                {x, net::kU16},
-                                                {y, net::kU16},
-                                                {item, net::kU8}});
+  net::ReliableToAll(net::from_host::ParcelDestroy{.spawnId = net::Whole(Self(v::spawn_id)),
+                                                   .claimer = net::Whole(Target(claimer, v::my_id)),
+                                                   .x = net::Whole(x),
+                                                   .y = net::Whole(y),
+                                                   .item = net::Whole(item)});
   LeaveStar(claimer, x, y);
   InstanceDestroy();
 }

@@ -4,7 +4,6 @@
 
 #include "game/common/rule_log.h"
 #include "game/death/scripts.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/other_scripts.h"
 #include "game/hud/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -33,7 +32,6 @@ Value ArrayAt(const Value& target, v::Instance array, int32_t row, int32_t colum
 }
 
 void ZoneCentre(const Value& victim) {
-  Self(v::use_angle) = 0;
   switch (Self(v::_hit_type).Int()) {
     case kForehead:
       Self(v::center_x) = Self(v::_fore_center_x);
@@ -50,9 +48,12 @@ void ZoneCentre(const Value& victim) {
       Self(v::center_y) = Self(v::_body_setup_center_y);
       Self(v::use_angle) = Self(v::_body_angle);
       break;
-    default:
+    case kLegs:
       Self(v::center_x) = Self(v::_body_x);
       Self(v::center_y) = Self(v::_body_y);
+      Self(v::use_angle) = 0;
+      break;
+    default:  // no zone: the centre and angle stay as they were
       break;
   }
 }

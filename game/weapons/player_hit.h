@@ -12,7 +12,8 @@ namespace game {
 Value ArrayAt(const Value& target, v::Instance array, int32_t row, int32_t column);
 
 // The struck zone's centre (`center_x`, `center_y`) and rotation
-// (`use_angle`), for the polar form of the hit point.
+// (`use_angle`), for the polar form of the hit point; a zone outside 0 to 3
+// changes neither.
 void ZoneCentre(const Value& victim);
 
 // The counts, the feed lines and the death of a killed player. With

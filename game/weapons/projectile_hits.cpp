@@ -15,7 +15,6 @@
 #include "game/common/weapons.h"
 #include "game/death/scripts.h"
 #include "game/explosions/scripts.h"
-#include "game/host_messages/scripts.h"
 #include "game/hud/scripts.h"
 #include "game/impacts/scripts.h"
 #include "game/mines/scripts.h"
@@ -170,11 +169,18 @@ void PlayerHit(const Value& x, const Value& y, const Value& px, const Value& py,
   Sound_Play_Player_Sound({victim, Self(v::hit_sound)});
 }
 
-// True when (x, y) of the other instance lies in one square of the running
+// The cheap first test around a part of a ragdoll double: the projectile
+// table asks the square of half side `rad`, a rocket the circle of radius
+// `rad`.
+enum class Around { kSquare, kCircle };
+
+// True when (x, y) of the other instance lies around one part of the running
 // ragdoll double and in its turned corners.
-bool InPart(const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::Instance half,
+bool InPart(Around around, const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::Instance rad,
             const v::Instance (&corners)[8]) {
-  if (!IsSet(In_Square({Self(cx), Self(cy), x, y, Self(half)}))) return false;
+  const Value first = around == Around::kCircle ? In_Circle({Self(cx), Self(cy), x, y, Self(rad)})
+                                                : In_Square({Self(cx), Self(cy), x, y, Self(rad)});
+  if (!IsSet(first)) return false;
   return IsSet(
       Check_Point_In_Rotated_Rectangle({x, y, Self(corners[0]), Self(corners[1]), Self(corners[2]), Self(corners[3]),
                                         Self(corners[4]), Self(corners[5]), Self(corners[6]), Self(corners[7])}));
@@ -182,7 +188,7 @@ bool InPart(const Value& x, const Value& y, v::Instance cx, v::Instance cy, v::I
 
 // A rocket at (x, y) against the ragdoll doubles, at most once per
 // mimic_tick_max ms for the running instance; true when it struck one.
-bool RagdollTest(const Value& x, const Value& y) {
+bool RagdollTest(Around around, const Value& x, const Value& y) {
   if (CurrentTime() < Self(v::mimic_tick).Real() + Self(v::mimic_tick_max).Real()) return false;
   Self(v::mimic_tick) = CurrentTime();
   Self(v::found_mimic_col) = 0;
@@ -190,8 +196,8 @@ bool RagdollTest(const Value& x, const Value& y) {
   static constexpr v::Instance kBody[8] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
   With(obj::obj_physics_mimic, [&] {
     if (IsSet(Other(v::found_mimic_col))) return;
-    if (InPart(x, y, v::head_center_x, v::head_center_y, v::head_rad, kHead) ||
-        InPart(x, y, v::body_center_x, v::body_center_y, v::body_rad, kBody)) {
+    if (InPart(around, x, y, v::head_center_x, v::head_center_y, v::head_rad, kHead) ||
+        InPart(around, x, y, v::body_center_x, v::body_center_y, v::body_rad, kBody)) {
       Other(v::found_mimic_col) = 1;
       Other(v::kill) = 1;
     }
@@ -229,7 +235,7 @@ void StrikeTests(const ProjectilePass& pass) {
     Self(v::kill) = 1;
   }
   if (!Killed() && Self(v::iserver).Real() >= 1 && Self(v::get_weapon) == weapon::kRocketLauncher &&
-      RagdollTest(Self(v::get_x), Self(v::get_y))) {
+      RagdollTest(Around::kSquare, Self(v::get_x), Self(v::get_y))) {
     ReportDestroyed(pass);
   }
 }
@@ -473,7 +479,7 @@ GAME_EVENT(obj_rocket_Step_0) {
       PlayerHit(x, y, Self(v::point_x), Self(v::point_y), 0, Self(v::ammo_id), Self(v::weapon).Int(),
                 Self(v::who_fired), rules);
       Check_Player_Collision_Ammo_With_Powerup({x, y});
-      if (!Killed() && RagdollTest(x, y)) {
+      if (!Killed() && RagdollTest(Around::kCircle, x, y)) {
         Self(v::kill) = 1;
         Send_Destroy_Ammo({Self(v::ammo_id), Self(v::weapon), x, y});
       }

@@ -8,7 +8,7 @@
 #include "game/combat/scripts.h"
 #include "game/common/resources.h"
 #include "game/common/weapons.h"
-#include "game/host_messages/host.h"
+#include "game/net_core/send.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/weapons/scripts.h"
@@ -42,18 +42,16 @@ void Reward(const Value& player) {
   const Value item = Self(v::item);
   if (item == Target(player, v::weapons_max).Get()) {
     Heal(player);
-    host::PlainToAllExcept(net::Msg::kLifeValue, Self(v::who_fired),
-                           {{Self(v::who_fired), net::kU16}, {LifeByte(Target(player, v::life).Get()), net::kU8}});
+    net::PlainToAllExcept(Self(v::who_fired),
+                          net::from_host::LifeValue{.computer = net::Whole(Self(v::who_fired)),
+                                                    .life = net::Whole(LifeByte(Target(player, v::life).Get()))});
   }
   if (Self(v::who_fired) == Self(v::icomputer)) {
     Add_Weapon_Or_Ammo({player, item});
     Powerup_Text({Builtin(bv::x), Builtin(bv::y), item});
   } else {
-    ReliableTo(Self(v::who_fired), net::Msg::kPowerup,
-               {{item, net::kU8},
-                {std::floor(Builtin(bv::x).Real()), net::kU16},
-                {std::floor(Builtin(bv::y).Real()), net::kU16},
-                {LifeByte(Target(player, v::life).Get()), net::kU8}});
+    SendPowerup(Self(v::who_fired), item, std::floor(Builtin(bv::x).Real()), std::floor(Builtin(bv::y).Real()),
+                Target(player, v::life));
   }
 }
 

@@ -12,24 +12,9 @@
 #include "game/common/weapons.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 
 namespace game::supplies {
-
-namespace {
-
-// The (value, type) pair list of To_Array: the type byte first.
-Value PairList(net::Msg type, std::initializer_list<Field> fields) {
-  std::vector<Value> list{net::Id(type), net::kU8};
-  for (const Field& f : fields) {
-    list.push_back(f.value);
-    list.emplace_back(f.type);
-  }
-  std::vector<RValue*> raw;
-  for (Value& v : list) raw.push_back(v.Raw());
-  return To_Array(Args(static_cast<int>(raw.size()), raw.data()));
-}
-
-}  // namespace
 
 Value FirstPlayer() {
   Value first;
@@ -62,14 +47,11 @@ void Heal(const Value& player) {
 
 double LifeByte(const Value& life) { return std::clamp(std::floor(life.Real()), 0.0, 255.0); }
 
-void ReliableTo(const Value& client, net::Msg type, std::initializer_list<Field> fields) {
-  Important_Message_Create(
-      {Packet_Number_Create({}), net::kResendMs, net::kResendTries, client, PairList(type, fields)});
-}
-
-void ReliableToEveryone(net::Msg type, std::initializer_list<Field> fields) {
-  Important_Message_Create_To_All(
-      {Packet_Number_Create({}), net::kResendMs, net::kResendTries, PairList(type, fields)});
+void SendPowerup(const Value& client, const Value& item, double x, double y, const Value& life) {
+  net::ReliableToClient(
+      client,
+      net::from_host::Powerup{
+          .item = net::Whole(item), .x = net::Whole(x), .y = net::Whole(y), .life = net::Whole(LifeByte(life))});
 }
 
 void HandOverToClaimer(const Value& claimer, double x, double y) {
@@ -78,8 +60,7 @@ void HandOverToClaimer(const Value& claimer, double x, double y) {
     Add_Weapon_Or_Ammo({claimer, item});
     return;
   }
-  ReliableTo(Target(claimer, v::my_id).Get(), net::Msg::kPowerup,
-             {{item, net::kU8}, {x, net::kU16}, {y, net::kU16}, {LifeByte(Target(claimer, v::life).Get()), net::kU8}});
+  SendPowerup(Target(claimer, v::my_id), item, x, y, Target(claimer, v::life));
   if (item == weapon::kCrossbow) {
     With(claimer,
          [] { Self(v::weapon_available_rounds).Set(weapon::kCrossbow, Self(v::weapon_clip)[weapon::kCrossbow]); });

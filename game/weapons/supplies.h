@@ -30,14 +30,9 @@ void Heal(const Value& player);
 // A life value for a u8 field: kept within 0-255.
 double LifeByte(const Value& life);
 
-// A reliable message to one client (the client number) or to every client,
-// built as (value, buffer type) pairs after the type.
-struct Field {
-  Value value;
-  int type;
-};
-void ReliableTo(const Value& client, net::Msg type, std::initializer_list<Field> fields);
-void ReliableToEveryone(net::Msg type, std::initializer_list<Field> fields);
+// The reliable powerup message (46) to the client that claimed an item:
+// the item, where it was claimed, and the claimer's life (kept within 0-255).
+void SendPowerup(const Value& client, const Value& item, double x, double y, const Value& life);
 
 // The reward of a touched parachute or parcel, on the host, with the touched
 // object as self and its position already floored. The claimer's own copy

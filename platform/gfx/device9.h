@@ -427,6 +427,10 @@ class Device {
   // what it is asked (a run without a display) keeps nothing of a draw but
   // the counts, which no game reads.
   virtual bool DrawsSeen() const { return true; }
+  // Whether a draw costs work for every pixel it covers (a device that
+  // rasterises). One that records or counts draws costs the same whatever
+  // they cover: a draw split to cover less would only cost it more.
+  virtual bool ShadesPixels() const { return true; }
   virtual void CountDrawnPixels(bool on) { static_cast<void>(on); }
 
   // The back buffer becomes what an unblended, unscaled, point-sampled draw

@@ -119,6 +119,7 @@ namespace platform::gfx::gl {
   X(PFNGLFLUSHPROC, Flush)                                                             \
   X(PFNGLFENCESYNCPROC, FenceSync)                                                     \
   X(PFNGLWAITSYNCPROC, WaitSync)                                                       \
+  X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                                           \
   X(PFNGLDELETESYNCPROC, DeleteSync)
 
 struct Api {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/device_common.h"
@@ -582,10 +583,13 @@ class GLTexture final : public Texture {
 // lock is undefined).
 //
 // A mapped buffer (the dynamic vertex buffers the batch writes) hands out a
-// mapping of the buffer object itself instead, written in place: a
-// discarding lock maps a new store, a lock that promises not to overwrite
-// what draws still read maps without waiting for them, and the unlock makes
-// only the written bytes the device's. Such a lock is for writing only.
+// mapping of the buffer object itself instead, written in place, and the
+// unlock makes only the written bytes the device's. It has a few stores of
+// its own that it writes in turn: a discarding lock moves on to the next one
+// once the device has finished the draws that read it (it was left two
+// discards ago), so no store is made or freed after the buffer's creation.
+// A lock that promises not to overwrite what draws still read maps without
+// waiting for them. Such a lock is for writing only.
 template <class Buffer>
 class GLBuffer : public Buffer {
  public:
@@ -596,12 +600,19 @@ class GLBuffer : public Buffer {
         m_mapped(mapped) {
     if (!m_mapped) m_shadow.resize(length);
     auto& gl = m_s->gl;
-    gl.GenBuffers(1, &m_buffer);
-    gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-    gl.BufferData(GL_COPY_WRITE_BUFFER, length, nullptr, m_usage);
+    const GLsizei stores = m_mapped ? kStores : 1;
+    gl.GenBuffers(stores, m_stores);
+    for (GLsizei i = 0; i < stores; ++i) {
+      gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_stores[i]);
+      gl.BufferData(GL_COPY_WRITE_BUFFER, length, nullptr, m_usage);
+    }
+    m_buffer = m_stores[0];
   }
   ~GLBuffer() override {
-    if (m_s->alive) m_s->gl.DeleteBuffers(1, &m_buffer);
+    if (!m_s->alive) return;
+    for (GLsync& fence : m_fences)
+      if (fence) m_s->gl.DeleteSync(std::exchange(fence, nullptr));
+    m_s->gl.DeleteBuffers(m_mapped ? kStores : 1, m_stores);
   }
   uint32_t Length() const override { return m_length; }
   Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
@@ -646,21 +657,41 @@ class GLBuffer : public Buffer {
     if (!m_s->alive || size == 0) return nullptr;
     GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
     auto& gl = m_s->gl;
+    // A discarding lock takes the next store, whose draws are done; either
+    // lock then maps without waiting for earlier draws.
+    if (flags & LOCK_DISCARD) NextStore();
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_buffer);
-    // A discarding lock orphans the store as an unlock would (a mapping that
-    // invalidates the whole buffer makes the driver keep every old store for
-    // longer); either lock then maps without waiting for earlier draws.
-    if (flags & LOCK_DISCARD) gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_length), nullptr, m_usage);
     if (flags & (LOCK_DISCARD | LOCK_NOOVERWRITE)) access |= GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
     return gl.MapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
   }
+
+  // Leaves the current store behind a fence after the draws issued so far
+  // (the last that read it) and makes the next one current, once the draws
+  // that read that one have finished.
+  void NextStore() {
+    auto& gl = m_s->gl;
+    m_fences[m_current] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_current = (m_current + 1) % kStores;
+    m_buffer = m_stores[m_current];
+    if (GLsync fence = std::exchange(m_fences[m_current], nullptr)) {
+      constexpr GLuint64 kWaitNs = 1'000'000'000;
+      while (gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs) == GL_TIMEOUT_EXPIRED) {
+      }
+      gl.DeleteSync(fence);
+    }
+  }
+
+  static constexpr GLsizei kStores = 3;
 
   std::shared_ptr<Shared> m_s;
   std::vector<uint8_t> m_shadow;  // empty for a mapped buffer
   uint32_t m_length;
   GLenum m_usage;
   bool m_mapped;
-  GLuint m_buffer = 0;
+  GLuint m_stores[kStores] = {};  // a mapped buffer's stores; one otherwise
+  GLsync m_fences[kStores] = {};  // after the last draws that read each store left behind
+  GLsizei m_current = 0;
+  GLuint m_buffer = 0;  // the current store
   bool m_locked = false;
   bool m_discard = false;
   uint32_t m_lockOffset = 0, m_lockSize = 0;

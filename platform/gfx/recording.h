@@ -202,6 +202,7 @@ class RecordingDevice final : public Device {
   void Release() override;
   // Draws leave the pixels alone, so only their records can show them.
   bool DrawsSeen() const override { return Keeps(); }
+  bool ShadesPixels() const override { return false; }
 
   const ShaderRegisterFile& Registers(uint32_t stage) const { return m_registers.Stage(stage); }
   Shader* CurrentShader() const { return m_shader; }

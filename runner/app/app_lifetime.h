@@ -1,19 +1,18 @@
 // The program's own state by lifetime: what one game keeps (AppGame: the
-// package read and its path, the texture pages decoding from its header pass
-// on, the bytecode program, the action particles' system, types and emitters,
-// the dialogs waiting for an answer; App_ResetGame frees the package's state
-// and starts them afresh) and what the process keeps across games
-// (AppProcess: the command line of the next run and whether one runs, the
-// header of the game being run, the package linked into the program, the
-// code link the program binds, the splash settings and the double-click
-// setting, the actions' relative flag, the screenshots the options ask for,
-// the image bytes of the textures made here and the debugger keep-alive).
+// package read and its path, the bytecode program, the action particles'
+// system, types and emitters, the dialogs waiting for an answer;
+// App_ResetGame frees the package's state and starts them afresh) and what
+// the process keeps across games (AppProcess: the command line of the next
+// run and whether one runs, the header of the game being run, the package
+// linked into the program, the code link the program binds, the splash
+// settings and the double-click setting, the actions' relative flag, the
+// screenshots the options ask for, the image bytes of the textures made here
+// and the debugger keep-alive).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -23,7 +22,6 @@
 #include "runner/app/action_particles.h"
 #include "runner/app/package_loader.h"
 #include "runner/app/screenshots.h"
-#include "runner/gfx/image_decode.h"
 #include "runner/vm/bytecode_package.h"
 
 struct CodeLinkDescriptor;
@@ -44,12 +42,10 @@ struct AppGame {
   AppGame& operator=(const AppGame&) = delete;
 
   // The package (package_loader.cpp): its path and whether this run reads
-  // the one linked into the program, its texture pages decoding from its
-  // header pass on until the game's graphics take them, and the code objects
-  // of a game shipped as bytecode, by code index.
+  // the one linked into the program, and the code objects of a game shipped
+  // as bytecode, by code index.
   std::string packagePath;
   bool runsEmbedded = false;
-  std::unique_ptr<PngDecodeQueue> earlyPages;
   // The debug side file beside the package (<game>.vxdebug), when it has one:
   // where its tables lie, for the remote debugger.
   std::optional<package::DebugInfo> debugInfo;

@@ -1,6 +1,7 @@
 #include "runner/app/lifecycle.h"
 
 #include <csignal>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,7 +55,6 @@
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/texture.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/io.h"
 #include "runner/net/http_builtins.h"
@@ -62,6 +62,7 @@
 #include "runner/net/net_builtins.h"
 #include "runner/net/vx_socket.h"
 #include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_lifetime.h"
 #include "runner/services/achievement_cache.h"
 #include "runner/services/service_group.h"
 #include "runner/services/services_lifetime.h"
@@ -87,6 +88,10 @@
 
 namespace {
 
+// Blocks from this size on are mapped on their own (Runner_TuneAllocator).
+constexpr int kOwnMappingBytes = 128 * 1024;
+// How much free memory the top of the heap keeps before it is given back.
+constexpr int kKeptHeapTopBytes = 4 * 1024 * 1024;
 
 // ---- the subsystems' steps that take the run's options ----
 
@@ -123,7 +128,10 @@ void StartAudio() {
   // Headless runs are never heard: they use the sound library's silent device.
   if (g_Options.noConsoleEcho) setenv("ALSOFT_DRIVERS", "null", 0);
   Audio_SetDisabled(g_Options.audioOff);
-  LegacySound_Init();
+  // The sound library reads its settings and tries the sound servers on a
+  // thread of its own while the package, the window and the device come up;
+  // the game's start waits for it before the first sound (Audio_StartGame).
+  LegacySound_StartInit();
 }
 
 void StartInput() {
@@ -383,15 +391,7 @@ void Runner_Frame() {
     StartupStageTimer timer(StartupStage::FirstFrame);
     MainLoopTick();
   }
-  if (StartupTimes_FirstFrameDone()) {
-    g_Console.debug->Output("%s", StartupTimes_Describe(StartupTimes_Get()).c_str());
-    // Every page was decoded for the first frame; those it did not draw
-    // decode again when they are first drawn rather than stay in memory.
-    const uint64_t freed = GR_Texture_ReleaseDecodedPages();
-    if (freed)
-      g_Console.debug->Output("Texture pages not drawn yet: %.1f MB of decoded pixels released\n",
-                              static_cast<double>(freed) / (1024.0 * 1024.0));
-  }
+  if (StartupTimes_FirstFrameDone()) g_Console.debug->Output("%s", StartupTimes_Describe(StartupTimes_Get()).c_str());
   ProcessMessages();
 }
 
@@ -456,6 +456,21 @@ bool Runner_PrepareRestart() {
   return true;
 }
 
+void Runner_TuneAllocator() {
+  // Large blocks (texture pixels, decoded sounds, the frames of a sprite
+  // strip the game loads and deletes again) are mapped on their own, so that
+  // their pages go back to the system when they are freed. Left to itself
+  // the allocator raises this threshold after the first such block is freed
+  // and takes the later ones from the heap, which keeps their pages: the
+  // intro's frames then stayed resident through the whole main menu.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+  // Setting that threshold also fixes the one for giving the heap's free top
+  // back at its default of 128 KiB, which a frame's own allocations cross
+  // and uncross a dozen times: a system call each. A few megabytes of free
+  // top are kept instead, which every frame reuses.
+  mallopt(M_TRIM_THRESHOLD, kKeptHeapTopBytes);
+}
+
 void Runner_StartProcess(int argc, char** argv) {
   platform::InstallTerminateHandler();
   Memory_StartUp();
@@ -496,11 +511,13 @@ bool Runner_StartRun() {
 void Runner_ResetGameState() {
   // The services save what waits for delivery and end their sessions; the
   // data structures go before the code, the world and the package whose
-  // values they may hold; the interpreter's state once the package's script
+  // values they may hold; the physics worlds before the instances their
+  // bodies point at; the interpreter's state once the package's script
   // runtime is freed.
   Services_ResetGame();
   Data_ResetGame();
   Core_ResetGame();
+  Physics_ResetGame();
   World_ResetGame();
   Files_ResetGame();
   Audio_ResetGame();

@@ -12,6 +12,9 @@
 // of the built-in function table. The package header pass calls it.
 void InitKSCFunctions();
 
+// How the process's allocator keeps memory, set once at the program's entry
+// before anything large is allocated (see lifecycle.cpp).
+void Runner_TuneAllocator();
 // The process's part of the entry, once: the terminate handler, the memory
 // manager, the command line of the first run and its @-named files.
 void Runner_StartProcess(int argc, char** argv);

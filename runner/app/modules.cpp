@@ -82,7 +82,6 @@ void InstallInterpreter() {
 // Buffer save and load groups run as entries of the asynchronous request list.
 int32_t PostDataRequest(DataAsyncRequest* request) {
   // The record links itself into the asynchronous list, which frees it.
-  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by that list, as said above
   auto* record = new HTTP_REQ_CONTEXT(
       nullptr, 0,
       [](HTTP_REQ_CONTEXT*, void* user, int32_t* map) { return static_cast<DataAsyncRequest*>(user)->Result(map); },
@@ -92,6 +91,7 @@ int32_t PostDataRequest(DataAsyncRequest* request) {
     r->status = ASYNC_FINISHED;
   };
   request->id = record->id;
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the list the record linked itself into owns it
   return record->id;
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "platform/devices.h"
@@ -23,7 +22,6 @@
 #include "runner/core/variables.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/services/physics.h"
@@ -89,7 +87,6 @@ void Runner_ShowMessage(const char* text) {
 
 bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
-  g_AppGame.earlyPages.reset();
   package::ClearCurrentPackage();
   g_AppGame.runsEmbedded = false;
   if (gamePath.empty() && !g_AppProcess.embedded.empty() && !GetExePath().empty()) {
@@ -147,9 +144,10 @@ namespace {
 // Pads are offered to the game only when its package enables them.
 constexpr uint64_t kFeatureGamepads = 1u << 2;
 
-// The package carried in the program's read-only data has been copied: its
-// pages go back to the system (they are read from the program's file again
-// if a restart reads the package once more).
+// The package carried in the program's read-only data is read where it lies.
+// Once the game is prepared its pages go back to the system: what is read of
+// it later (a texture page decoded when first drawn, a sound) is read from the
+// program's file again, as a restart reads the package once more.
 void ReleaseEmbeddedPages() {
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto begin = (reinterpret_cast<uintptr_t>(g_AppProcess.embedded.data()) + page - 1) & ~(page - 1);
@@ -228,20 +226,18 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
     g_Console.debug->Output("IFF wad found\n");
   }
   g_Console.debug->Output("Get Resolution\n");
-  // The package keeps a private copy of what it reads.
   // Registering the gamepad group (inside the header's read) looks for pads,
   // as the header's feature word allows; until this package's word is known,
-  // no earlier game's word lets it look.
+  // no earlier game's word lets it look. The package the program carries is
+  // read where it lies; a file's bytes become the package's own.
   Gamepad_SetFeatureEnabled(false);
-  package::LoadResult result = package::ReadPackageHeader(data, InitKSCFunctions);
-  if (g_AppGame.runsEmbedded) ReleaseEmbeddedPages();
-  bytes = {};
+  package::LoadResult result = g_AppGame.runsEmbedded ? package::ReadBorrowedPackageHeader(data, InitKSCFunctions)
+                                                      : package::ReadPackageHeader(std::move(bytes), InitKSCFunctions);
   if (!result.ok()) {
     ShowLoadFailure(result.error.chunk, result.error.fault);
     return false;
   }
   package::Package& loaded = package::SetCurrentPackage(std::move(*result.package));
-  g_AppGame.earlyPages = Draw_StartPageDecode(loaded);
   const package::Header& h = loaded.game().header;
   header->windowWidth = static_cast<int>(h.windowWidth);
   header->windowHeight = static_cast<int>(h.windowHeight);
@@ -458,11 +454,11 @@ bool PackageLoader_PrepareGame() {
     JS_DefineResourceNames(CurrentPackage()->game());
   }
   Window_SetColour(CurrentPackage()->game().options.windowColour);
-  Draw_PrepareGame(*CurrentPackage(), nullptr, g_AppGame.earlyPages.get());
-  g_AppGame.earlyPages.reset();
+  Draw_PrepareGame(*CurrentPackage());
   StartupStageTimer timer(StartupStage::Sounds);
   g_Console.debug->Output("Sound_Prepare() \n");
   Audio_StartGame(CurrentPackage()->game());
+  if (g_AppGame.runsEmbedded) ReleaseEmbeddedPages();
   g_Console.debug->Output("InitGraphics() \n");
   g_Console.debug->Output("Finished PrepareGame() \n");
   return true;
@@ -470,7 +466,6 @@ bool PackageLoader_PrepareGame() {
 
 void PackageLoader_FreeGameState() {
   JS_FreeRuntime();
-  g_AppGame.earlyPages.reset();
   package::ClearCurrentPackage();
   g_AppGame.packagePath.clear();
   g_AppGame.runsEmbedded = false;

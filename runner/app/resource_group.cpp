@@ -780,10 +780,16 @@ int32_t BackgroundDuplicate(int32_t from) {
   b->Assign(*src);
   return AddBackground(b);
 }
+// An index inside the list whose background was deleted gets a new one, so
+// the copy fills the slot again.
 void BackgroundAssign(int32_t to, int32_t from) {
-  CBackground* dst = Background_Data(to);
   const CBackground* src = Background_Data(from);
-  if (!dst || !src) return Report("Error assigning a background.");
+  if (!src || to < 0 || to >= Background_Count()) return Report("Error assigning a background.");
+  CBackground* dst = Background_Data(to);
+  if (!dst) {
+    dst = new CBackground();
+    Background_Set(to, dst);
+  }
   const std::string name = dst->name;
   dst->Assign(*src);
   dst->name = name;
@@ -1026,11 +1032,19 @@ int32_t PathDuplicate(int32_t from) {
   Path_Find(index)->Assign(*src);
   return index;
 }
+// As for backgrounds, a deleted path's index inside the list takes the copy.
 void PathAssign(int32_t to, int32_t from) {
-  CPath* dst = Path_Find(to);
   const CPath* src = Path_Find(from);
-  if (dst && dst == src) Report("ERROR: Can not assign a path to itself!");
-  if (!dst || !src || dst == src) return Report("Error assigning a path.");
+  if (!src || to < 0 || to >= Path_Count()) return Report("Error assigning a path.");
+  if (to == from) {
+    Report("ERROR: Can not assign a path to itself!");
+    return Report("Error assigning a path.");
+  }
+  CPath* dst = Path_Find(to);
+  if (!dst) {
+    dst = new CPath;
+    Path_Set(to, dst);
+  }
   dst->Assign(*src);
 }
 // path_append names which of its two paths is missing; the source is read

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -49,9 +50,22 @@ bool AudioDevice_IsOpen() { return g_AudioProcess.alutInit; }
 
 int32_t AudioDevice_LoopbackRate() { return g_AudioProcess.loopbackRate; }
 
+namespace {
+
+// Where the lines of an opening go: the debug console, or the opening
+// thread's own list, which AudioDevice_FinishOpen writes out.
+std::vector<std::string>* g_openingLines = nullptr;
+
+void Say(const std::string& line) {
+  if (g_openingLines) g_openingLines->push_back(line);
+  else g_Console.debug->Output("%s", line.c_str());
+}
+
+}  // namespace
+
 static bool OpenLoopback() {
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
-    g_Console.debug->Output("audio: the loopback device extension is missing\n");
+    Say("audio: the loopback device extension is missing\n");
     return false;
   }
   auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
@@ -89,15 +103,15 @@ bool AudioDevice_Open() {
     const char* why = alutGetErrorString(alutGetError());
     if (!g_AudioProcess.silentLogged) {
       g_AudioProcess.silentLogged = true;
-      g_Console.debug->Output("audio: no sound device opens (%s): sounds play to a silent output\n", why);
+      Say(std::string("audio: no sound device opens (") + why + "): sounds play to a silent output\n");
     }
   }
   if (!alutInitWithoutContext(nullptr, nullptr)) {
-    g_Console.debug->Output("ALUT Error : %s\n", alutGetErrorString(alutGetError()));
+    Say(std::string("ALUT Error : ") + alutGetErrorString(alutGetError()) + "\n");
     return false;
   }
   if (!OpenLoopback()) {
-    g_Console.debug->Output("audio: could not open the loopback device\n");
+    Say("audio: could not open the loopback device\n");
     alutExit();
     return false;
   }
@@ -107,6 +121,24 @@ bool AudioDevice_Open() {
   }
   g_AudioProcess.alutInit = true;
   return true;
+}
+
+void AudioDevice_StartOpen() {
+  if (g_AudioProcess.opening.joinable()) return;
+  g_AudioProcess.openingLines.clear();
+  g_AudioProcess.opening = std::thread([] {
+    g_openingLines = &g_AudioProcess.openingLines;
+    g_AudioProcess.opened = AudioDevice_Open();
+    g_openingLines = nullptr;
+  });
+}
+
+bool AudioDevice_FinishOpen() {
+  if (!g_AudioProcess.opening.joinable()) return g_AudioProcess.alutInit;
+  g_AudioProcess.opening.join();
+  for (const std::string& line : g_AudioProcess.openingLines) g_Console.debug->Output("%s", line.c_str());
+  g_AudioProcess.openingLines.clear();
+  return g_AudioProcess.opened;
 }
 
 bool AudioDevice_IsSilentOutput() { return g_AudioProcess.silentThread.joinable(); }

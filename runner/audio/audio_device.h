@@ -23,6 +23,12 @@ void AudioDevice_SetMode(AudioDeviceMode mode, int32_t loopbackRate = 44100);
 // silent output takes its place: sounds play and end in real time, unheard,
 // and one line says so. False (and logged) when not even that opens.
 bool AudioDevice_Open();
+// The same on a thread of its own, so that the caller goes on meanwhile;
+// AudioDevice_FinishOpen waits for it, writes what it had to say to the debug
+// console and returns whether it opened. Nothing else may use the device in
+// between. FinishOpen without a StartOpen answers whether a device is open.
+void AudioDevice_StartOpen();
+bool AudioDevice_FinishOpen();
 // True while the silent output stands in for the default device.
 bool AudioDevice_IsSilentOutput();
 // Closes what AudioDevice_Open opened; nothing when nothing is open.

@@ -91,6 +91,7 @@ struct AudioProcess {
   std::vector<LegacySoundEntry> entries;
   std::string currentMusic;
   bool deviceOpen = false;
+  bool initPending = false;  // LegacySound_StartInit ran, LegacySound_FinishInit not yet
   // The media interface's music files by lower-case alias and the handler a
   // test installs (mci.cpp), the CD interface's reply (cd_audio.cpp).
   std::map<std::string, MusicFile> musicFiles;
@@ -112,6 +113,11 @@ struct AudioProcess {
   std::thread silentThread;
   std::atomic<bool> silentRunning{false};
   bool silentLogged = false;
+  // An opening on a thread of its own (AudioDevice_StartOpen): the thread,
+  // its result and the lines it had for the debug console.
+  std::thread opening;
+  bool opened = false;
+  std::vector<std::string> openingLines;
 };
 
 extern AudioGame g_AudioGame;

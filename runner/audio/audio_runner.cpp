@@ -19,6 +19,7 @@ const AudioServiceTable kTable = {.available = true,
 const AudioServiceTable& Audio_ServiceTable() { return kTable; }
 
 void Audio_StartGame(const package::Game& game) {
+  LegacySound_FinishInit();
   Audio_LoadFromPackage(game);
   if (Audio_NewAudio()) {
     // The device was opened before the options were known.

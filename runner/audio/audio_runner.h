@@ -1,9 +1,10 @@
 // How the runner drives the sound systems.
 //
-// Start-up opens the device early (LegacySound_Init, legacy_sound.h), before
-// the package is read; once the package's chunks are in, the loader calls
-// Audio_StartGame, which hands the sounds to the system the options select,
-// starts the engine and prepares the sounds of group 0. Every frame the
+// Start-up starts opening the device early, on a thread of its own
+// (LegacySound_StartInit, legacy_sound.h), before the package is read; once
+// the package's chunks are in, the loader calls Audio_StartGame, which waits
+// for the device, hands the sounds to the system the options select, starts
+// the engine and prepares the sounds of group 0. Every frame the
 // service table's tick runs SoundTick; shutdown and teardown close the device
 // and free the legacy sound list. -noaudio is passed with Audio_SetDisabled
 // before anything else.

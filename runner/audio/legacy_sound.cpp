@@ -219,18 +219,32 @@ bool TextAt(const ByteReader& package, uint32_t offset, std::string* out) {
 // ---- device ----
 
 void LegacySound_Init() {
+  LegacySound_StartInit();
+  LegacySound_FinishInit();
+}
+
+void LegacySound_StartInit() {
   g_AudioProcess.device = std::make_unique<SoundHardware>();
+  g_AudioProcess.entries.clear();
+  g_AudioProcess.initPending = true;
+  if (Audio_Disabled()) return;
+  g_AudioProcess.device->initialised = true;
+  g_AudioProcess.device->musicName.clear();
+  AudioDevice_StartOpen();
+}
+
+void LegacySound_FinishInit() {
+  if (!g_AudioProcess.initPending) return;
+  g_AudioProcess.initPending = false;
   if (!Audio_Disabled()) {
-    g_AudioProcess.device->initialised = true;
-    g_AudioProcess.device->musicName.clear();
-    g_AudioProcess.deviceOpen = AudioDevice_Open();
+    g_AudioProcess.deviceOpen = AudioDevice_FinishOpen();
     if (g_AudioProcess.deviceOpen) CheckDevice();
   }
-  g_AudioProcess.entries.clear();
   Audio_Init();
 }
 
 void LegacySound_Quit() {
+  LegacySound_FinishInit();
   if (Audio_Disabled() || !g_AudioProcess.device || !g_AudioProcess.device->initialised) return;
   Audio_Quit();
   StopMusic();

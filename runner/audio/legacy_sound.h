@@ -11,6 +11,11 @@
 // ---- the device (both systems) ----
 // Start: opens the device, empties the play list, then Audio_Init.
 void LegacySound_Init();
+// The same in two halves: the device opens on a thread of its own from
+// StartInit on, and FinishInit waits for it and runs Audio_Init, before the
+// first use of either sound system (Audio_StartGame; Quit finishes it too).
+void LegacySound_StartInit();
+void LegacySound_FinishInit();
 // Shutdown: Audio_Quit, the music closed, then the device closed.
 void LegacySound_Quit();
 // The legacy device's part of the frame's sound update (fades).

@@ -142,6 +142,7 @@ bool Code_BindLinks(CodeLinkDescriptor* d, std::vector<std::string>* errors) {
   Code_AuditLinks(*d, errors);
   if (errors->size() != before) return false;
   g_CoreProcess.descriptor = d;
+  if (d->start) d->start();
   return true;
 }
 

@@ -66,13 +66,17 @@ struct CodeLinkDescriptor {
   VarLink** varLinks;     // null-terminated
   FuncLink** funcLinks;   // null-terminated
   ScriptLink* scripts;    // functionCount entries
+  // The game's start-up, run each time its links are bound (null: none):
+  // where the game installs the routines its parts call one another through
+  // and starts what it keeps afresh.
+  void (*start)() = nullptr;
 };
 
 // Binds every link of the descriptor (variables by name through
 // Code_Variable_GetId, built-ins through Function_Find), then audits the whole
-// contract. On success the descriptor becomes the running game's. On failure
-// every broken link is described in *errors (one line each, naming the link)
-// and false is returned: the game must not start.
+// contract. On success the descriptor becomes the running game's and its
+// start-up runs. On failure every broken link is described in *errors (one
+// line each, naming the link) and false is returned: the game must not start.
 [[nodiscard]] bool Code_BindLinks(CodeLinkDescriptor* descriptor, std::vector<std::string>* errors);
 
 // The audit alone, over links already bound: appends one line per broken link.

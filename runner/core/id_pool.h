@@ -218,6 +218,7 @@ template <class T, class Growth, class Reuse = id_pool::LowestFree>
 class OwningIdPool : public IdPool<T, Growth, Reuse> {
  public:
   OwningIdPool() = default;
+  explicit OwningIdPool(int32_t firstId) : IdPool<T, Growth, Reuse>(firstId) {}
   ~OwningIdPool() {
     if (id_pool::g_leaveAtExit) this->LeaveToProcess();
     else this->DestroyAll();

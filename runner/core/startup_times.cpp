@@ -10,9 +10,9 @@
 namespace {
 
 
-const char* const kNames[] = {"package_read", "package_chunks", "window",         "graphics",   "particle_textures",
-                              "world",        "texture_decode", "texture_upload", "sprites",    "fonts",
-                              "shaders",      "sounds",         "room_start",     "first_frame"};
+const char* const kNames[] = {"package_read", "package_chunks", "window",     "graphics", "particle_textures",
+                              "world",        "texture_pages",  "sprites",    "fonts",    "shaders",
+                              "sounds",       "room_start",     "first_frame"};
 static_assert(std::size(kNames) == static_cast<size_t>(StartupStage::Count));
 
 }  // namespace

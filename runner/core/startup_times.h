@@ -14,8 +14,7 @@ enum class StartupStage : uint8_t {
   Graphics,          // the graphics device
   ParticleTextures,  // the built-in particle shapes
   World,             // objects, rooms, paths, timelines, scripts
-  TextureDecode,     // texture pages decoded from their image format
-  TextureUpload,     // decoded pages made into device textures
+  TexturePages,      // a texture for each page (a PNG page's header read; it is decoded when first drawn)
   Sprites,           // sprites and backgrounds over the pages
   Fonts,
   Shaders,

@@ -187,18 +187,25 @@ void CStream::ConvertFromHex(const char* text) {
   FreeData();
   if (!text) return;
   const HexDigits& digit = Digits();
-  size_t length = std::strlen(text);
-  int64_t pairs = 0;
-  for (size_t i = 0; i + 1 < length; i += 2) pairs += (digit(text[i]) | digit(text[i + 1])) >= 0;
-  if (pairs == 0 || pairs > kMaxSize) return;
-  data_ = static_cast<uint8_t*>(KW_ALLOC_ZERO(static_cast<uint32_t>(pairs)));
-  size_ = pairs;
-  int64_t out = 0;
-  for (size_t i = 0; i + 1 < length; i += 2) {
-    const int high = digit(text[i]);
-    const int low = digit(text[i + 1]);
-    if ((high | low) >= 0) data_[out++] = static_cast<uint8_t>(high << 4 | low);
+  const size_t length = std::strlen(text);
+  // One pass into room for every pair; a pair that is not two hex digits
+  // gives no byte.
+  const size_t room = length / 2;
+  if (room == 0 || room > static_cast<size_t>(kMaxSize)) return;
+  auto* bytes = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(room)));
+  size_t out = 0;
+  for (const char *p = text, *end = text + room * 2; p != end; p += 2) {
+    const int high = digit(p[0]);
+    const int low = digit(p[1]);
+    bytes[out] = static_cast<uint8_t>(high << 4 | low);
+    out += (high | low) >= 0;
   }
+  if (out == 0) {
+    KW_FREE(bytes);
+    return;
+  }
+  data_ = bytes;
+  size_ = static_cast<int64_t>(out);
 }
 
 void CStream::Borrow(const void* data, int64_t size) {

@@ -182,6 +182,8 @@ int ToleranceSign(float d, double epsilon) {
   return dd < 0 ? -1 : 1;
 }
 
+// The sign of a - b as if the difference were formed without overflow: a
+// difference that wraps around would order 2147483647 below -1.
 template <typename T>
 int Sign(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);

@@ -12,13 +12,13 @@
 #include "runner/core/memory.h"
 #include "runner/data/data_files.h"
 #include "runner/data/ds.h"
+#include "runner/data/json.h"
 #include "runner/data/data_lifetime.h"
 
 namespace {
 
 constexpr size_t kTagLength = 80;
-// Nested structures deeper than this are written as null (a structure that
-// contains itself would otherwise never end).
+// Nested objects and arrays deeper than this are read as undefined.
 constexpr int kMaxJsonDepth = 64;
 
 std::string ReadIdFile(const char* path) {
@@ -27,56 +27,6 @@ std::string ReadIdFile(const char* path) {
   std::getline(in, id);
   while (!id.empty() && (id.back() == '\r' || id.back() == ' ')) id.pop_back();
   return id;
-}
-
-json_object* ValueToJson(const RValue* v, int depth);
-
-json_object* MapToJson(const CDS_Map& map, int depth) {
-  json_object* obj = json_object_new_object();
-  map.ForEach([&](const RValue& key, const RValue& value) {
-    std::string name;
-    if (key.kind == KIND_STRING) {
-      const char* t = RValue_GetText(&key);
-      name = t ? t : "";
-    } else {
-      TextBuilder b{nullptr, 0, 0};
-      TextBuilder_AppendValue(&b, &key);
-      name = b.text ? b.text : "";
-      KW_FREE(b.text);
-    }
-    json_object_object_add(obj, name.c_str(), ValueToJson(&value, depth + 1));
-  });
-  return obj;
-}
-
-json_object* ListToJson(CDS_List& list, int depth) {
-  json_object* arr = json_object_new_array();
-  for (int32_t i = 0; i < list.Size(); ++i) json_object_array_add(arr, ValueToJson(list.GetValue(i), depth + 1));
-  return arr;
-}
-
-json_object* ValueToJson(const RValue* v, int depth) {
-  if (depth > kMaxJsonDepth) return nullptr;
-  if ((v->kind & 0xFFFFu) == 0 && (v->kind & DS_MARKS)) {
-    auto index = static_cast<int32_t>(v->real);
-    if (v->kind & DS_MARK_MAP) {
-      if (CDS_Map* m = DsMaps().Get(index)) return MapToJson(*m, depth);
-    } else if (CDS_List* l = DsLists().Get(index)) {
-      return ListToJson(*l, depth);
-    }
-    return json_object_new_double(v->real);
-  }
-  switch (v->Kind()) {
-    case KIND_REAL: return json_object_new_double(v->real);
-    case KIND_STRING: {
-      const char* t = RValue_GetText(v);
-      return json_object_new_string_len(t ? t : "", t ? static_cast<int>(v->str->length) : 0);
-    }
-    case KIND_INT32: return json_object_new_int(v->v32);
-    case KIND_INT64: return json_object_new_int64(v->v64);
-    case KIND_BOOL: return json_object_new_boolean(v->real != 0);
-    default: return nullptr;
-  }
 }
 
 void JsonToValue(json_object* j, RValue* out, int depth);
@@ -177,15 +127,6 @@ bool DsSecureMapCheckTag(const char* first80) {
   return std::memcmp(tag.data(), first80, kTagLength) == 0;
 }
 
-bool DsMapToJson(int32_t map, std::string* json) {
-  CDS_Map* m = DsMaps().Get(map);
-  if (!m) return false;
-  json_object* obj = MapToJson(*m, 0);
-  *json = json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PLAIN);
-  json_object_put(obj);
-  return true;
-}
-
 int32_t DsJsonToMap(const char* text, size_t length, int32_t map) {
   json_tokener* tok = json_tokener_new();
   json_object* obj = json_tokener_parse_ex(tok, text, static_cast<int>(length));
@@ -209,8 +150,9 @@ void F_DsMapSecureSave(RValue* result, CInstance*, CInstance*, int, RValue* args
   *result = MakeReal(0);
   int32_t map = VXGetInt32(args, 0);
   const char* name = VXGetString(args, 1);
+  // The map's text as json_encode writes it; the empty object for no map.
   std::string json;
-  if (!DsMapToJson(map, &json)) json = "{ }";
+  if (!JSON_EncodeMapToText(map, &json)) json = "{ }";
   std::string file = DsSecureMapTag();
   std::vector<char> base64(Base64_EncodedLength(json.size()) + 1);
   Base64_Encode(json.data(), json.size(), base64.data(), base64.size());

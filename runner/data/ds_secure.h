@@ -28,9 +28,6 @@ std::string OS_GetMachineId();
 std::string DsSecureMapTag();
 bool DsSecureMapCheckTag(const char* first80);
 
-// The JSON text of a map (nested marked lists and maps as arrays and
-// objects); false when the index names no map.
-bool DsMapToJson(int32_t map, std::string* json);
 // Parses JSON text: with map -1 a new map from the object (its index), with a
 // map index the object's members are added to it (-1). -1 when the text does
 // not parse or is not an object.

@@ -24,7 +24,6 @@
 #include "runner/draw/tiles.h"
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
@@ -127,62 +126,30 @@ void Draw_FreeBackgrounds() {
   Draw_PageEntries().clear();
 }
 
-namespace {
-
-std::vector<PngDecodeQueue::Source> PageSources(const std::vector<std::span<const uint8_t>>& images) {
-  std::vector<PngDecodeQueue::Source> sources(images.size());
-  for (size_t i = 0; i < images.size(); ++i) sources[i] = {images[i].data(), static_cast<uint32_t>(images[i].size())};
-  return sources;
-}
-
-}  // namespace
-
-std::unique_ptr<PngDecodeQueue> Draw_StartPageDecode(const package::Package& package) {
-  std::vector<PngDecodeQueue::Source> sources = PageSources(package.PeekTexturePageImages());
-  if (sources.empty()) return nullptr;
-  // Every page may be decoded before the first is taken: the pages are all
-  // held until the first frame anyway (Draw_PrepareGame).
-  const size_t count = sources.size();
-  return std::make_unique<PngDecodeQueue>(std::move(sources), 0, count);
-}
-
-void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds, PngDecodeQueue* early) {
+void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds) {
   const auto& pages = package.game().textures;
-  // Pages made at once are decoded on worker threads (started early by the
-  // caller, or here); pages made on demand are decoded on their first use.
-  std::vector<std::span<const uint8_t>> images(pages.size());
-  if (!g_GfxGame.createTexturesOnDemand) {
-    for (size_t i = 0; i < pages.size(); ++i)
-      if (pages[i]) images[i] = pages[i]->image;
-  }
-  std::vector<PngDecodeQueue::Source> sources = PageSources(images);
-  std::unique_ptr<PngDecodeQueue> own;
-  if (!early || !early->Decodes(sources)) {
-    own = std::make_unique<PngDecodeQueue>(std::move(sources));
-    early = own.get();
-  }
   std::vector<int32_t> ids;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    const auto& t = pages[i];
-    int32_t id = -1;
-    if (t && !t->image.empty()) {
-      DecodedImage image;
-      {
-        StartupStageTimer timer(StartupStage::TextureDecode);
-        image = early->Take(i);
+  {
+    StartupStageTimer timer(StartupStage::TexturePages);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      int32_t id = -1;
+      if (pages[i] && !pages[i]->image.empty()) {
+        // The image lies in the package, which outlives the textures. A PNG
+        // page is decoded and becomes a device texture when it is first
+        // drawn, which only reads it: here only its header is read. With
+        // textures made on demand, and for a page that is not a PNG or whose
+        // header does not read, the general path makes the record from
+        // writable bytes (a raw page is converted in place) and reports what
+        // is wrong with the page.
+        const std::span<const uint8_t> image = pages[i]->image;
+        const auto size = static_cast<uint32_t>(image.size());
+        if (!g_GfxGame.createTexturesOnDemand)
+          id = GR_Texture_CreatePageOnFirstUse(const_cast<uint8_t*>(image.data()), size);
+        if (id < 0) id = GR_Texture_CreateFromPage(package.WritableTextureImage(i).data(), size, 0, pages[i]->flags);
+        if (!GR_Texture_Exists(id)) id = -1;
       }
-      StartupStageTimer timer(StartupStage::TextureUpload);
-      // The span points into the package's private copy, which is writable
-      // and outlives the textures. A decoded page becomes a device texture
-      // when it is first drawn. A page that is not a PNG, or did not decode
-      // here, takes the general path, which reports what is wrong with it.
-      uint8_t* data = const_cast<uint8_t*>(t->image.data());
-      const auto size = static_cast<uint32_t>(t->image.size());
-      id = image.pixels ? GR_Texture_CreatePageOnFirstUse(image, data, size)
-                        : GR_Texture_CreateFromPage(data, size, 0, t->flags);
-      if (!GR_Texture_Exists(id)) id = -1;
+      ids.push_back(id);
     }
-    ids.push_back(id);
   }
   package.PatchTexturePages(ids);
   Draw_LoadGame(package.game());

@@ -65,7 +65,7 @@ const uint8_t* Box(int c) { return Text_DefaultFontBoxes() + static_cast<size_t>
 bool Feed(const uint32_t* seq, int32_t length, int32_t x, int32_t y) {
   const int32_t cx = static_cast<int32_t>(static_cast<double>(x) / BaseWidth() * 10);
   const int32_t cy = static_cast<int32_t>(static_cast<double>(y) / BaseHeight() * 10);
-  if (x < 0 || y < 0 || cx < 0 || cx > 9 || cy < 0 || cy > 9) return false;
+  if (cx < 0 || cx > 9 || cy < 0 || cy > 9) return false;
   const uint32_t step = seq[std::min(g_DrawProcess.overlay.tapProgress, length - 1)];
   const int32_t sx = step & 0xFF, sy = (step >> 8) & 0xFF, tol = (step >> 16) & 0xFF;
   if (std::abs(cx - sx) <= tol && std::abs(cy - sy) <= tol) {
@@ -241,10 +241,10 @@ void DebugOverlay_Tap(int32_t x, int32_t y) {
     if (Feed(kOpenSequence, 7, x, y)) g_DrawProcess.overlay.flags |= kOverlayMenu;
     return;
   }
-  if (x > bw - 80 && x < bw - 16 && y >= 81 && y <= 95) {
+  // "CLOSE" hides the bar and the toggles; the tap then counts as a step of
+  // the toggle sequence like any other.
+  if (x > bw - 80 && x < bw - 16 && y >= 81 && y <= 95)
     g_DrawProcess.overlay.flags &= ~(kOverlayMenu | kOverlayToggles);
-    return;
-  }
   if (g_DrawProcess.overlay.flags & kOverlayToggles) {
     if (x >= 11 && x <= 73 && y >= 11 && y <= 25) g_DrawProcess.overlay.flags ^= kOverlayTimer;
     else if (x > 10 && x < 74 && y > 30 && y < 46) g_DrawProcess.overlay.flags ^= kOverlayAudio;

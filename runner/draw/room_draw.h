@@ -6,14 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "runner/draw/draw_state.h"
 #include "runner/package/package.h"
 
 class CInstance;
 struct BuiltinVarHooks;
-class PngDecodeQueue;
 
 struct GraphicsDevice;
 struct GraphicsWorld;
@@ -59,14 +57,8 @@ GraphicsDevice Draw_DeviceGraphics();
 // Loads the package's sprites and backgrounds and resets the room state.
 void Draw_LoadGame(const package::Game& game);
 // Start-up of a package's graphics: a texture for every page (in the
-// package's own writable copy, which raw pages are converted in), the page
-// entries patched to name them, then Draw_LoadGame. Page ids land in
-// `pageIds` (-1 for a page without an image or one that failed).
-// `early`, when it decodes the package's pages (Draw_StartPageDecode), gives
-// the images instead of a queue started here.
-void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds = nullptr,
-                      PngDecodeQueue* early = nullptr);
-// Starts decoding the package's texture pages on worker threads before its
-// chunk pass, so that the decoding runs beside the window's and the device's
-// creation; null when the package has no pages to decode.
-std::unique_ptr<PngDecodeQueue> Draw_StartPageDecode(const package::Package& package);
+// package's own writable copy, which raw pages are converted in; a PNG page
+// is decoded when it is first drawn), the page entries patched to name them,
+// then Draw_LoadGame. Page ids land in `pageIds` (-1 for a page without an
+// image or one that failed).
+void Draw_PrepareGame(package::Package& package, std::vector<int32_t>* pageIds = nullptr);

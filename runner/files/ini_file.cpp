@@ -44,6 +44,26 @@ std::string TrimKeyName(std::string_view name) {
   return std::string(name.substr(0, end));
 }
 
+// The first of `quote` or a line end at or after `from`, or the text's end.
+// Values can be megabytes long (a grid written as text): the scans are
+// memchr's, not a step per character.
+size_t FindQuoteOrLineEnd(std::string_view text, size_t from, char quote) {
+  const char* begin = text.data() + from;
+  size_t n = text.size() - from;
+  for (const char stop : {quote, '\n', '\r'})
+    if (const void* at = std::memchr(begin, stop, n)) n = static_cast<size_t>(static_cast<const char*>(at) - begin);
+  return from + n;
+}
+
+// The first line end at or after `from`, or the text's end.
+size_t FindLineEnd(std::string_view text, size_t from) {
+  const char* begin = text.data() + from;
+  size_t n = text.size() - from;
+  for (const char stop : {'\n', '\r'})
+    if (const void* at = std::memchr(begin, stop, n)) n = static_cast<size_t>(static_cast<const char*>(at) - begin);
+  return from + n;
+}
+
 std::string_view TrimTrailingSpaces(std::string_view v) {
   size_t end = v.size();
   while (end > 0 && (v[end - 1] == ' ' || v[end - 1] == '\t')) --end;
@@ -52,18 +72,17 @@ std::string_view TrimTrailingSpaces(std::string_view v) {
 
 // Written values are quoted; a CR or LF inside one would end its line and let
 // the rest of the value read as new sections or keys, so they become spaces.
-std::string SafeValueText(std::string_view value) {
-  std::string out(value);
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
-  return out;
+void AppendSafeValue(std::string& out, std::string_view value) {
+  const size_t at = out.size();
+  out += value;
+  for (const char end : {'\r', '\n'})
+    for (size_t found = out.find(end, at); found != std::string::npos; found = out.find(end, found + 1))
+      out[found] = ' ';
 }
 
-std::string SafeNameText(std::string_view name, bool section) {
-  std::string out(name);
-  for (char& c : out)
-    if (c == '\r' || c == '\n' || (section && c == ']') || (!section && (c == '=' || c == '['))) c = ' ';
-  return out;
+void AppendSafeName(std::string& out, std::string_view name, bool section) {
+  for (char c : name)
+    out += c == '\r' || c == '\n' || (section && c == ']') || (!section && (c == '=' || c == '[')) ? ' ' : c;
 }
 
 }  // namespace
@@ -104,9 +123,9 @@ void IniFile::Parse(std::string_view text) {
     if (first == '"' || first == '\'') {
       ++r.pos;
       size_t start = r.pos;
-      while (!r.AtEnd() && r.Peek() != first && r.Peek() != '\r' && r.Peek() != '\n') ++r.pos;
+      r.pos = FindQuoteOrLineEnd(r.text, start, first);
       value = TrimTrailingSpaces(r.text.substr(start, r.pos - start));
-      while (!r.AtEnd() && r.Peek() != '\r' && r.Peek() != '\n') ++r.pos;  // rest of the line
+      r.pos = FindLineEnd(r.text, r.pos);  // rest of the line
     } else {
       size_t start = r.pos;
       while (!r.AtEnd() && r.Peek() != '#' && r.Peek() != ';' && r.Peek() != '\r' && r.Peek() != '\n') ++r.pos;
@@ -220,15 +239,21 @@ bool IniFile::DeleteSection(std::string_view section) {
 }
 
 std::string IniFile::ToText(bool* written) {
+  size_t size = 0;
+  for (const Section& s : m_sections) {
+    size += s.name.size() + 4;
+    for (const Key& k : s.keys) size += k.name.size() + k.value.size() + 5;
+  }
   std::string text;
+  text.reserve(size);
   for (auto s = m_sections.rbegin(); s != m_sections.rend(); ++s) {
     text += '[';
-    text += SafeNameText(s->name, true);
+    AppendSafeName(text, s->name, true);
     text += "]\r\n";
     for (auto k = s->keys.rbegin(); k != s->keys.rend(); ++k) {
-      text += SafeNameText(k->name, false);
+      AppendSafeName(text, k->name, false);
       text += "=\"";
-      text += SafeValueText(k->value);
+      AppendSafeValue(text, k->value);
       text += "\"\r\n";
     }
   }

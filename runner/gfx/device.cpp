@@ -370,10 +370,6 @@ bool GR_D3D_EndScene() {
   GR_Batch_EndFrame();
   g_GfxProcess.device->EndScene();
   PopAllTargets();
-  if (const uint64_t given = GR_Texture_EndFrame())
-    g_Console.debug->Output("Texture pages idle for %llu frames: %.1f MB of device textures given back\n",
-                            static_cast<unsigned long long>(kIdlePageFrames),
-                            static_cast<double>(given) / (1024.0 * 1024.0));
   return true;
 }
 

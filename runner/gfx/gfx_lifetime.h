@@ -69,11 +69,10 @@ struct TPageEntry;
 struct PngRecord;
 
 // The texture table (texture.cpp): every live record (newest first), the
-// frames ended (GR_Texture_EndFrame), the textures bound last and on each
-// stage, the table's slots and the built-in textures' block.
+// textures bound last and on each stage, the table's slots and the built-in
+// textures' block.
 struct TextureTableState {
   TextureRecord* records = nullptr;
-  uint64_t frame = 0;
   platform::gfx::Texture* lastBound = nullptr;
   platform::gfx::Texture* boundOnStage[platform::gfx::kMaxStages] = {};
   std::vector<std::unique_ptr<TextureSlot>> slots;

@@ -9,12 +9,9 @@
 // result on truncated or malformed input.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 inline constexpr int32_t kMaxImageSide = 16384;
@@ -64,42 +61,3 @@ DecodedImage PNG_DecodeQuiet(const void* data, uint32_t size);
 // PNG_DecodeQuiet through libpng alone, never the direct decoder of the
 // package builder's form (png_direct.h): what that decoder is held against.
 DecodedImage PNG_DecodeThroughLibpng(const void* data, uint32_t size);
-
-// Decodes a list of PNG images on worker threads, a few images ahead of the
-// thread that takes them, so that decoding overlaps with what the taker does
-// with each image while only a bounded number of decoded images is held.
-// Entries whose data is not a PNG decode to null pixels at once.
-class PngDecodeQueue {
- public:
-  struct Source {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-  };
-  // `threads` 0: as many as the machine has cores, at most eight. `ahead`
-  // bounds the images decoded and not yet taken; 0: two per thread.
-  explicit PngDecodeQueue(std::vector<Source> sources, unsigned threads = 0, size_t ahead = 0);
-  ~PngDecodeQueue();
-  PngDecodeQueue(const PngDecodeQueue&) = delete;
-  PngDecodeQueue& operator=(const PngDecodeQueue&) = delete;
-
-  // Waits for image `index` and hands it over. Images are taken in
-  // increasing index order; each index once. An index out of range gives
-  // null pixels.
-  DecodedImage Take(size_t index);
-  // Whether this queue decodes exactly these sources, in this order.
-  bool Decodes(const std::vector<Source>& sources) const;
-
- private:
-  void Work();
-
-  std::vector<Source> m_sources;
-  std::vector<DecodedImage> m_images;
-  std::vector<bool> m_ready;
-  size_t m_next = 0;   // the next index a worker decodes
-  size_t m_taken = 0;  // indices below this were handed over
-  size_t m_window = 0;
-  bool m_stop = false;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<std::thread> m_workers;
-};

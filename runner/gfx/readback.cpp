@@ -29,11 +29,9 @@ bool ClipToRecord(const TextureRecord* r, int32_t x, int32_t y, int32_t width, i
   return *cw > 0 && *ch > 0;
 }
 
-// A page read back is in use: an idle page's texture would otherwise be
-// given back and its page decoded again on the next read.
+// A page made on its first use is made on its first read too.
 bool PrepareRecord(TextureRecord* r) {
   if (!r) return false;
-  GR_TextureRecord_MarkUsed(r);
   if (GR_TextureRecord_MadeOnFirstUse(r) && !r->texture) SetupD3DTexture(r);
   return r->texture != nullptr;
 }

@@ -116,6 +116,44 @@ pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t 
   return t;
 }
 
+// The clear cells of decoded pixels (see ClearCells); null when there are none.
+ClearCells* FindClearCells(const uint32_t* pixels, uint32_t width, uint32_t height) {
+  constexpr uint32_t kSide = kClearCellSide;
+  const uint32_t columns = (width + kSide - 1) / kSide, rows = (height + kSide - 1) / kSide;
+  if (columns < 3 || rows < 3) return nullptr;
+  // For each texel row, the cell columns that a texel with alpha, or one
+  // beside it, reaches.
+  std::vector<uint8_t> reached(static_cast<size_t>(height) * columns, 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    uint8_t* cells = reached.data() + static_cast<size_t>(y) * columns;
+    for (uint32_t x = 0; x < width; ++x) {
+      if (!(row[x] >> 24)) continue;
+      cells[(x > 0 ? x - 1 : 0) / kSide] = 1;
+      cells[x / kSide] = 1;
+      cells[std::min(x + 1, width - 1) / kSide] = 1;
+    }
+  }
+  auto* found = new ClearCells;
+  found->columns = columns;
+  found->rows = rows;
+  found->clear.assign(static_cast<size_t>(columns) * rows, 0);
+  bool any = false;
+  for (uint32_t cy = 1; cy + 1 < rows; ++cy) {
+    // The texel rows of the cell and the one above and below it.
+    const uint32_t first = cy * kSide - 1, last = std::min((cy + 1) * kSide, height - 1);
+    for (uint32_t cx = 1; cx + 1 < columns; ++cx) {
+      bool clear = true;
+      for (uint32_t y = first; y <= last && clear; ++y) clear = !reached[static_cast<size_t>(y) * columns + cx];
+      found->clear[static_cast<size_t>(cy) * columns + cx] = clear;
+      any |= clear;
+    }
+  }
+  if (any) return found;
+  delete found;
+  return nullptr;
+}
+
 // Image size of encoded data without keeping the pixels.
 bool EncodedSize(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   uint32_t* pixels = Image_DecodeAny(data, size, width, height);
@@ -361,23 +399,17 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
 
 void SetupD3DTexture(TextureRecord* r) {
   if (!r || r->texture || !g_GfxProcess.device) return;
-  r->lastUse = g_GfxProcess.textures.frame;
   const uint32_t w = r->Width(), h = r->Height();
   const uint32_t bpp = BytesPerPixel(r->format);
-  if (r->decoded) {
-    int32_t iw = 0, ih = 0;
-    uint32_t* pixels = std::exchange(r->decoded, nullptr);
-    r->texture = TextureFromPixels(pixels, static_cast<int32_t>(w), static_cast<int32_t>(h), r->Mips(), &iw, &ih,
-                                   nullptr);
-    GiveUpIfNotMade(r);
-    return;
-  }
   const uint8_t* raw = nullptr;
   if (r->pageData && IsRaw(r->pageData, r->pageDataSize)) raw = r->pageData + 16;
   else if (!r->pageData) raw = r->pixels;
   if (r->pageData && !raw) {
-    int32_t iw = 0, ih = 0;
-    r->texture = TextureFromEncoded(r->pageData, r->pageDataSize, r->Mips(), &iw, &ih, nullptr);
+    int32_t iw = 0, ih = 0, dw = 0, dh = 0;
+    uint32_t* pixels = Image_DecodeAny(r->pageData, r->pageDataSize, &dw, &dh);
+    if (pixels && !r->clearCells && !(r->flags & TRF_WRITTEN))
+      r->clearCells = FindClearCells(pixels, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
+    r->texture = pixels ? TextureFromPixels(pixels, dw, dh, r->Mips(), &iw, &ih, nullptr) : nullptr;
     GiveUpIfNotMade(r);
     return;
   }
@@ -416,7 +448,6 @@ void GR_TextureRecord_SetStage(uint32_t stage, TextureRecord* r) {
     g_GfxProcess.textures.boundOnStage[stage] = nullptr;
     return;
   }
-  r->lastUse = g_GfxProcess.textures.frame;
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   GR_Texture_BindStage(stage, r->texture);
@@ -431,7 +462,6 @@ void GR_TextureRecord_Resolve(TextureRecord* r) {
 
 pg::Texture* GR_TextureRecord_ForBatch(TextureRecord* r) {
   if (!r) return nullptr;
-  r->lastUse = g_GfxProcess.textures.frame;
   if (GR_TextureRecord_MadeOnFirstUse(r)) GR_TextureRecord_EnsureCreated(r);
   if (r->flags & TRF_NEEDS_RESOLVE) GR_TextureRecord_Resolve(r);
   return r->texture;
@@ -493,7 +523,7 @@ void GR_TextureRecord_Free(TextureRecord* r) {
   GR_Surface_ForgetRecord(r);
   ReleaseTexture(r);
   KW_FREE(r->owned);
-  KW_FREE(r->decoded);
+  delete r->clearCells;
   Unlink(r);
   delete r;
 }
@@ -579,53 +609,22 @@ int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image) {
   return id;
 }
 
-int32_t GR_Texture_CreatePageOnFirstUse(const DecodedImage& image, uint8_t* pageData, uint32_t pageDataSize) {
-  if (!image.pixels) return -1;
-  const auto w = static_cast<uint32_t>(image.width), h = static_cast<uint32_t>(image.height);
-  if (w == 0 || h == 0 || w > kMaxRecordSide || h > kMaxRecordSide) {
-    KW_FREE(image.pixels);
+int32_t GR_Texture_CreatePageOnFirstUse(uint8_t* pageData, uint32_t pageDataSize) {
+  int32_t width = 0, height = 0;
+  if (!IsPng(pageData, pageDataSize) || !PNG_GetSize(pageData, pageDataSize, &width, &height, true) || width <= 0 ||
+      height <= 0 || width > static_cast<int32_t>(kMaxRecordSide) || height > static_cast<int32_t>(kMaxRecordSide))
     return -1;
-  }
+  const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
   auto* r = new TextureRecord;
   // The same chain of levels that a page made at once asks the device for.
   GR_TextureRecord_Init(r, w, h, FullChainLevels(w, h));
   r->format = TEXFMT_A8R8G8B8;
-  r->decoded = image.pixels;
   r->pageData = pageData;
   r->pageDataSize = pageDataSize;
   r->flags = PoolFlag(g_GfxProcess.resourcePool) | TRF_FIRST_USE;
   const int32_t id = GR_Texture_AllocSlot();
-  FillSlot(id, r, image.width, image.height, w, h);
+  FillSlot(id, r, width, height, w, h);
   return id;
-}
-
-uint64_t GR_Texture_ReleaseDecodedPages() {
-  uint64_t freed = 0;
-  for (TextureRecord* r = g_GfxProcess.textures.records; r; r = r->next) {
-    if (!r->decoded) continue;
-    freed += uint64_t{r->Width()} * r->Height() * 4;
-    KW_FREE(r->decoded);
-    r->decoded = nullptr;
-  }
-  return freed;
-}
-
-uint64_t GR_Texture_EndFrame() {
-  // The walk over the records is made twice a second or so, not every frame.
-  constexpr uint64_t kSweepEvery = 30;
-  if (++g_GfxProcess.textures.frame % kSweepEvery != 0) return 0;
-  uint64_t given = 0;
-  for (TextureRecord* r = g_GfxProcess.textures.records; r; r = r->next) {
-    const bool remade = (r->flags & TRF_FIRST_USE) && !(r->flags & TRF_WRITTEN) && r->pageData;
-    if (!r->texture || !remade || g_GfxProcess.textures.frame - r->lastUse < kIdlePageFrames) continue;
-    given += uint64_t{r->Width()} * r->Height() * BytesPerPixel(r->format);
-    ReleaseTexture(r);
-  }
-  return given;
-}
-
-void GR_TextureRecord_MarkUsed(TextureRecord* r) {
-  if (r) r->lastUse = g_GfxProcess.textures.frame;
 }
 
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {

@@ -6,7 +6,9 @@
 // every use: a negative, too large or free id gives the neutral result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform::gfx {
 class Texture;
@@ -29,15 +31,30 @@ enum TextureFormat : uint32_t {
 };
 
 // TRF_FIRST_USE: a texture page whose device texture is made when it is first
-// drawn or read, from `decoded` while that is held, else from `pageData`.
+// drawn or read, by decoding its `pageData`.
 // TRF_WRITTEN: something drew or wrote into the device texture, which then
-// holds pixels its page data does not.
+// holds pixels its page data does not (its clear cells no longer hold).
 enum TextureRecordFlags : uint32_t {
   TRF_NEEDS_RESOLVE = 1,
   TRF_FIRST_USE = 2,
   TRF_WRITTEN = 4,
   TRF_POOL_DEFAULT = 8,
   TRF_POOL_MANAGED = 0x10
+};
+
+// The cells of a page through which nothing of it shows: square cells of
+// kClearCellSide texels, row by row, one flag each, set where every texel of
+// the cell and every texel next to it has alpha 0, so that whatever a draw
+// samples inside the cell (bilinear filtering reaches one texel further)
+// comes out fully transparent. Cells on the page's edge are never clear: a
+// repeating sampler reads the far edge from there.
+inline constexpr uint32_t kClearCellSide = 16;
+struct ClearCells {
+  uint32_t columns = 0, rows = 0;
+  std::vector<uint8_t> clear;
+  bool Clear(uint32_t column, uint32_t row) const {
+    return column < columns && row < rows && clear[static_cast<size_t>(row) * columns + column];
+  }
 };
 
 // A render target's own surface and depth buffer belong to its device
@@ -52,8 +69,9 @@ struct TextureRecord {
   uint8_t* pixels = nullptr;    // 16-byte aligned inside `owned`
   uint8_t* pageData = nullptr;  // texture-page data in the loaded package (not owned)
   uint32_t pageDataSize = 0;
-  uint32_t* decoded = nullptr;  // memory-manager block of the page decoded ahead, until made or released
-  uint64_t lastUse = 0;         // the frame (GR_Texture_EndFrame's count) it was last drawn or read in
+  // A page's clear cells, found when it is decoded (owned; null when it has
+  // none or they are not known). They hold while TRF_WRITTEN is not set.
+  ClearCells* clearCells = nullptr;
   TextureRecord* next = nullptr;
 
   uint32_t Width() const { return (size & 0x1FFF) + 1; }
@@ -122,24 +140,11 @@ int32_t GR_Texture_CreateFromPage(uint8_t* data, uint32_t size, uint32_t, uint32
 // The same for a page whose image was decoded already (as GR_Texture_CreateFromPage
 // does for an encoded page made at once); takes the pixels over.
 int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image);
-// A texture page whose device texture is made on its first use: from the
-// decoded pixels (taken over) while they are held, else by decoding the
-// page's encoded data, which must outlive the texture. -1 without pixels.
-int32_t GR_Texture_CreatePageOnFirstUse(const DecodedImage& image, uint8_t* pageData, uint32_t pageDataSize);
-// Frees the decoded pixels of the pages made on first use that have not been
-// used yet; those decode their page data when they are. Returns the bytes freed.
-uint64_t GR_Texture_ReleaseDecodedPages();
-// A page made on first use that nothing drew or read for this many frames
-// gives its device texture back (GR_Texture_EndFrame).
-inline constexpr uint64_t kIdlePageFrames = 600;
-// Ends a frame of the texture table: counts it, and every so often gives back
-// the device textures of the pages made on first use that have been idle for
-// kIdlePageFrames and hold only what their page data does; such a page
-// decodes its page data again when it is next used. Returns the bytes of
-// device texture given back.
-uint64_t GR_Texture_EndFrame();
-// Counts a read of the record's pixels as a use, as drawing with it is.
-void GR_TextureRecord_MarkUsed(TextureRecord* r);
+// A PNG texture page whose device texture is made on its first use, by
+// decoding the page's data, which must outlive the texture; only its header
+// is read here, for its size. -1 for data that is not a PNG with a readable
+// size.
+int32_t GR_Texture_CreatePageOnFirstUse(uint8_t* pageData, uint32_t pageDataSize);
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // A white texture whose alpha is `coverage` (width x height bytes, rows top first).
 int32_t GR_Texture_CreateAlphaTexture(int32_t width, int32_t height, const uint8_t* coverage, uint32_t coverageSize);

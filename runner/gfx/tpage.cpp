@@ -1,5 +1,6 @@
 #include "runner/gfx/tpage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "runner/core/numeric.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/render_state.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
@@ -67,6 +69,76 @@ void Emit(pg::Texture* texture, const Quad& q, const uint8_t* order, bool mark) 
     const uint32_t colour = mark && g_GfxGame.cornerIds ? MarkCorner(q.colour[c], c) : q.colour[c];
     v[c] = {q.pos[c][0], q.pos[c][1], g_GfxView.drawDepth, colour, u[c], w[c]};
   }
+}
+
+// Whether a texel of alpha 0 leaves the target as it was under the current
+// state: blending by the source's alpha (so the texel's colour and alpha
+// count for nothing), no depth or stencil write, no shader of the game's.
+// The texture stage's alpha always takes the texel's.
+bool ClearTexelsDrawNothing() {
+  const CRenderStateManager& m = g_RenderStateManager;
+  return m.GetRenderState(ERS_ALPHABLEND) != 0 && m.GetRenderState(ERS_SRCBLEND) == pg::BLEND_SRCALPHA &&
+         m.GetRenderState(ERS_DESTBLEND) == pg::BLEND_INVSRCALPHA &&
+         !(m.GetRenderState(ERS_DEPTHTEST) && m.GetRenderState(ERS_DEPTHWRITE)) && !m.GetRenderState(ERS_STENCIL) &&
+         !g_GfxGame.currentShader && !g_GfxGame.pendingShader;
+}
+
+// Draws an upright quad of a page (a sprite or background drawn unrotated,
+// at any scale) in parts that leave out its page's clear cells, where it
+// would only shade pixels it leaves as they are: a snow strip is mostly
+// clear. Each row of cells the quad covers becomes one part per run of
+// cells that are not clear. The parts meet where the rows do at the same
+// coordinates, so every pixel that the quad draws something into is drawn
+// once, with the same texture coordinates. False when the quad is drawn as
+// it is: not upright, corners of different colours, a state under which
+// clear texels show, too little of it clear to be worth the parts, or a
+// device that does not shade pixels (parts would only cost it more).
+bool EmitWithoutClearCells(const TextureSlot* s, pg::Texture* texture, const Quad& q, const uint8_t* order) {
+  const TextureRecord* r = s->record;
+  if (!r || !r->clearCells || (r->flags & TRF_WRITTEN) || g_GfxGame.cornerIds || !g_GfxProcess.device ||
+      !g_GfxProcess.device->ShadesPixels())
+    return false;
+  if (q.pos[0][1] != q.pos[1][1] || q.pos[3][1] != q.pos[2][1] || q.pos[0][0] != q.pos[3][0] ||
+      q.pos[1][0] != q.pos[2][0] || q.colour[1] != q.colour[0] || q.colour[2] != q.colour[0] ||
+      q.colour[3] != q.colour[0] || !(q.uR > q.uL) || !(q.vB > q.vT) || !ClearTexelsDrawNothing())
+    return false;
+  const ClearCells& cells = *r->clearCells;
+  const double w = r->Width(), h = r->Height(), side = kClearCellSide;
+  const double u0 = q.uL * w, u1 = q.uR * w, v0 = q.vT * h, v1 = q.vB * h;  // in texels
+  const auto c0 = static_cast<uint32_t>(std::max(0.0, std::floor(u0 / side)));
+  const auto c1 = static_cast<uint32_t>(std::max(0.0, std::ceil(u1 / side)));
+  const auto r0 = static_cast<uint32_t>(std::max(0.0, std::floor(v0 / side)));
+  const auto r1 = static_cast<uint32_t>(std::max(0.0, std::ceil(v1 / side)));
+  uint32_t clear = 0;
+  for (uint32_t cy = r0; cy < r1; ++cy)
+    for (uint32_t cx = c0; cx < c1; ++cx) clear += cells.Clear(cx, cy);
+  const uint32_t covered = (c1 - c0) * (r1 - r0);
+  if (covered < 8 || clear * 4 < covered) return false;
+  // Where a texel coordinate lies on the quad; its own edges stay exact.
+  const double x0 = q.pos[0][0], x1 = q.pos[1][0], y0 = q.pos[0][1], y1 = q.pos[3][1];
+  auto X = [&](double u) { return u <= u0 ? x0 : u >= u1 ? x1 : x0 + (u - u0) / (u1 - u0) * (x1 - x0); };
+  auto Y = [&](double v) { return v <= v0 ? y0 : v >= v1 ? y1 : y0 + (v - v0) / (v1 - v0) * (y1 - y0); };
+  auto U = [&](double u) { return u <= u0 ? q.uL : u >= u1 ? q.uR : static_cast<float>(u / w); };
+  auto V = [&](double v) { return v <= v0 ? q.vT : v >= v1 ? q.vB : static_cast<float>(v / h); };
+  for (uint32_t cy = r0; cy < r1; ++cy) {
+    const double top = std::max(v0, cy * side), bottom = std::min(v1, (cy + 1) * side);
+    for (uint32_t cx = c0; cx < c1;) {
+      if (cells.Clear(cx, cy)) {
+        ++cx;
+        continue;
+      }
+      uint32_t end = cx + 1;
+      while (end < c1 && !cells.Clear(end, cy)) ++end;
+      const double left = std::max(u0, cx * side), right = std::min(u1, end * side);
+      const auto xl = static_cast<float>(X(left)), xr = static_cast<float>(X(right));
+      const auto yt = static_cast<float>(Y(top)), yb = static_cast<float>(Y(bottom));
+      Quad part{{{xl, yt}, {xr, yt}, {xr, yb}, {xl, yb}}, U(left), V(top), U(right), V(bottom), {}};
+      for (uint32_t& c : part.colour) c = q.colour[0];
+      Emit(texture, part, order, false);
+      cx = end;
+    }
+  }
+  return true;
 }
 
 // Places corner offsets about (x, y), rotated by the angle when it is at
@@ -249,7 +321,7 @@ bool GR_TPE_Draw(TPageEntry* e, float x, float y) {
   Place(q, off, static_cast<double>(x) + e->targetX, static_cast<double>(y) + e->targetY, 0, 1, 0, 1);
   PageUV(e, s, q);
   Fill(q, MakeVertexColour(0xFFFFFF, AlphaByte(DrawAlpha())));
-  Emit(t, q, kListOrder, true);
+  if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);
   return true;
 }
 
@@ -302,7 +374,7 @@ bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float 
   Place(q, off, x, y, angle, 0.001, std::sin(angle), std::cos(angle));
   PageUV(e, s, q);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
-  Emit(t, q, kListOrder, true);
+  if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);
   return true;
 }
 

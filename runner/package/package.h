@@ -438,10 +438,13 @@ struct LoadError {
 
 struct LoadResult;
 
-// A package being loaded or loaded: a private, writable copy of the bytes and
-// the records parsed from it. Texture-page entries are patched in this copy
-// only, so a restart that loads the same source again reads clean data.
-// Move-only, since texture and audio spans point into the copy.
+// A package being loaded or loaded: its bytes and the records parsed from
+// them. The bytes are a private copy, or, for bytes that outlive the package
+// and are never written (the package carried in the program's read-only
+// data), read where they lie; what writes into them then writes into a copy
+// of the part it writes. Texture-page entries are patched in the copy only,
+// so a restart that loads the same source again reads clean data.
+// Move-only, since texture and audio spans point into the bytes.
 class Package {
  public:
   Package() = default;
@@ -452,9 +455,17 @@ class Package {
 
   const Game& game() const { return m_game; }
   Game& game() { return m_game; }
-  std::span<const uint8_t> bytes() const { return m_bytes; }
-  // Binding bytecode writes ids into its instructions in place.
-  std::span<uint8_t> writableBytes() { return m_bytes; }
+  std::span<const uint8_t> bytes() const { return m_view; }
+  // Binding bytecode writes ids into its instructions in place: the package
+  // takes a copy of bytes it reads where they lie (the spans read before
+  // keep pointing at those, which stay as they were).
+  std::span<uint8_t> writableBytes();
+  // Whether the bytes are read where they lie rather than copied.
+  bool Borrowed() const { return m_copy.empty() && !m_view.empty(); }
+  // Page `page`'s image as writable bytes (raw pages are converted in place):
+  // in the copy, or in a copy of its own made here for borrowed bytes, which
+  // game().textures then points at. Empty for a page without an image.
+  std::span<uint8_t> WritableTextureImage(size_t page);
 
   // The chunk pass (after ReadPackageHeader): reads every chunk into game().
   // On a fault logs "Failed to load the game" and the line naming the chunk
@@ -473,11 +484,16 @@ class Package {
   std::vector<std::span<const uint8_t>> PeekTexturePageImages() const;
 
  private:
-  friend LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)());
+  friend LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)());
+  friend LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)());
+  // The header pass of either.
+  static LoadResult HeaderPass(Package pkg, void (*registerBuiltins)());
   struct Chunk {
     uint32_t tag = 0, body = 0, length = 0;
   };
-  std::vector<uint8_t> m_bytes;
+  std::vector<uint8_t> m_copy;                    // the bytes, unless they are borrowed
+  std::span<const uint8_t> m_view;                // the bytes read: the copy's, or the borrowed ones
+  std::vector<std::vector<uint8_t>> m_ownImages;  // pages copied out of borrowed bytes to be written
   std::vector<Chunk> m_chunks;
   std::vector<uint32_t> m_pageEntryOffsets;
   bool m_processed = false;
@@ -497,6 +513,11 @@ struct LoadResult {
 // registers the built-in groups. The window can be made from game().header
 // before the chunk pass runs.
 LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)() = nullptr);
+// The same over bytes the package takes over (no copy is made).
+LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)() = nullptr);
+// The same over bytes read where they lie: they must outlive the package and
+// never change (the package the program carries).
+LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)() = nullptr);
 // Both passes. A malformed package gives an error naming the chunk and the
 // fault, logged after "Failed to load the game"; nothing of it is kept.
 LoadResult LoadPackage(std::span<const uint8_t> data);

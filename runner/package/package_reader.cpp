@@ -860,8 +860,25 @@ void Package::PatchTexturePages(std::span<const int32_t> textureIds) {
       continue;
     }
     e.page = int16_t(textureIds[size_t(e.page)]);
-    std::memcpy(m_bytes.data() + m_pageEntryOffsets[i] + 20, &e.page, 2);
+    if (!m_copy.empty()) std::memcpy(m_copy.data() + m_pageEntryOffsets[i] + 20, &e.page, 2);
   }
+}
+
+std::span<uint8_t> Package::writableBytes() {
+  if (Borrowed()) {
+    m_copy.assign(m_view.begin(), m_view.end());
+    m_view = m_copy;
+  }
+  return m_copy;
+}
+
+std::span<uint8_t> Package::WritableTextureImage(size_t page) {
+  if (page >= m_game.textures.size() || !m_game.textures[page] || m_game.textures[page]->image.empty()) return {};
+  std::span<const uint8_t>& image = m_game.textures[page]->image;
+  if (!Borrowed()) return {m_copy.data() + (image.data() - m_copy.data()), image.size()};
+  std::vector<uint8_t>& own = m_ownImages.emplace_back(image.begin(), image.end());
+  image = own;
+  return own;
 }
 
 namespace {
@@ -875,10 +892,25 @@ LoadError Report(const PackageFault& f) {
 }  // namespace
 
 LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)()) {
-  LoadResult result;
+  return ReadPackageHeader(std::vector<uint8_t>(data.begin(), data.end()), registerBuiltins);
+}
+
+LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)()) {
   Package pkg;
-  pkg.m_bytes.assign(data.begin(), data.end());
-  Reader r(pkg.m_bytes);
+  pkg.m_copy = std::move(data);
+  pkg.m_view = pkg.m_copy;
+  return Package::HeaderPass(std::move(pkg), registerBuiltins);
+}
+
+LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)()) {
+  Package pkg;
+  pkg.m_view = data;
+  return Package::HeaderPass(std::move(pkg), registerBuiltins);
+}
+
+LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)()) {
+  LoadResult result;
+  Reader r(pkg.m_view);
   try {
     for (const ChunkRef& c : WalkContainer(r)) {
       pkg.m_chunks.push_back({c.tag, c.body, c.length});
@@ -909,10 +941,10 @@ std::vector<std::span<const uint8_t>> Package::PeekTexturePageImages() const {
   std::vector<std::span<const uint8_t>> images;
   for (const Chunk& chunk : m_chunks) {
     if (chunk.tag != MakeTag("TXTR") || chunk.length == 0) continue;
-    Reader r(m_bytes);
+    Reader r(m_view);
     r.chunk = "TXTR";
     try {
-      for (const std::optional<Texture>& t : ReadTextures(r, ChunkRef{chunk.tag, chunk.body, chunk.length}, m_bytes))
+      for (const std::optional<Texture>& t : ReadTextures(r, ChunkRef{chunk.tag, chunk.body, chunk.length}, m_view))
         images.push_back(t ? t->image : std::span<const uint8_t>{});
     } catch (const PackageFault&) {
       images.clear();
@@ -923,7 +955,7 @@ std::vector<std::span<const uint8_t>> Package::PeekTexturePageImages() const {
 }
 
 std::optional<LoadError> Package::ProcessChunks() {
-  Reader r(m_bytes);
+  Reader r(m_view);
   Game& g = m_game;
   const uint8_t format = g.header.format;
   if (m_processed) return LoadError{"FORM", "the chunks were already processed"};
@@ -967,7 +999,7 @@ std::optional<LoadError> Package::ProcessChunks() {
           break;
         case MakeTag("TXTR"):
           if (!haveTexturePages) r.Fail("texture pages come before TPAG");
-          g.textures = ReadTextures(r, c, m_bytes);
+          g.textures = ReadTextures(r, c, m_view);
           break;
         case MakeTag("STRG"): g.strings = ReadStrings(r, c); break;
         case MakeTag("AUDO"): g.audio = ReadAudio(r, c); break;
@@ -1004,8 +1036,10 @@ std::optional<LoadError> Package::ProcessChunks() {
   return std::nullopt;
 }
 
-LoadResult LoadPackage(std::span<const uint8_t> data) {
-  LoadResult result = ReadPackageHeader(data);
+namespace {
+
+// The chunk pass after a header pass that read the container.
+LoadResult WithChunks(LoadResult result) {
   if (!result.ok()) return result;
   if (std::optional<LoadError> error = result.package->ProcessChunks()) {
     result.package.reset();
@@ -1013,6 +1047,10 @@ LoadResult LoadPackage(std::span<const uint8_t> data) {
   }
   return result;
 }
+
+}  // namespace
+
+LoadResult LoadPackage(std::span<const uint8_t> data) { return WithChunks(ReadPackageHeader(data)); }
 
 DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data) {
   DebugInfoResult result;
@@ -1058,7 +1096,7 @@ LoadResult LoadPackageFile(const std::string& path) {
     result.error = Report(PackageFault{"FORM", "cannot read " + path});
     return result;
   }
-  return LoadPackage(bytes);
+  return WithChunks(ReadPackageHeader(std::move(bytes)));
 }
 
 }  // namespace package

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "runner/core/id_pool.h"
-#include "runner/physics/physics_world.h"
+#include "runner/physics/physics_lifetime.h"
 
 bool PhysicsFilter_ShouldCollide(uint32_t categoryA, uint32_t maskA, int16_t groupA, uint32_t categoryB, uint32_t maskB,
                                  int16_t groupB) {
@@ -194,27 +193,15 @@ std::unique_ptr<b2Shape> CPhysicsFixture::BuildShape(const char* objectName) con
 
 // ---- the table ----
 
-namespace {
-// Ids count from 1 and are never reused: id 0 is handed out empty when
-// the table starts. A definition made and deleted for every body keeps
-// only the pool pages of the live ones.
-using FixturePool = IdPool<CPhysicsFixture, id_pool::Doubling<256>, id_pool::NeverReuse>;
-// Lives for the whole process, like the ids it hands out.
-FixturePool& Table() {
-  static auto* pool = new FixturePool(1);
-  return *pool;
-}
-}  // namespace
-
 CPhysicsFixture* PhysicsFixture_Create() {
   // A never-reusing pool hands out its high-water mark.
-  auto* f = new CPhysicsFixture(Table().Count());
-  Table().Insert(f);
+  auto* f = new CPhysicsFixture(g_PhysicsGame.fixtures.Count());
+  g_PhysicsGame.fixtures.Insert(f);
   return f;
 }
 
-CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return Table().Get(id); }
+CPhysicsFixture* PhysicsFixture_Find(int32_t id) { return g_PhysicsGame.fixtures.Get(id); }
 
-bool PhysicsFixture_Delete(int32_t id) { return Table().Destroy(id); }
+bool PhysicsFixture_Delete(int32_t id) { return g_PhysicsGame.fixtures.Destroy(id); }
 
-void PhysicsFixture_DeleteAll() { Table().DestroyAll(); }
+void PhysicsFixture_DeleteAll() { g_PhysicsGame.fixtures.DestroyAll(); }

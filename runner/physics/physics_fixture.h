@@ -1,5 +1,5 @@
 // Fixture definitions: script-built recipes for the fixtures bound to
-// instance bodies, kept in one process-wide table by id.
+// instance bodies, kept in the game's table by id (physics_lifetime.h).
 #pragma once
 
 #include <box2d/box2d.h>
@@ -83,7 +83,7 @@ class CPhysicsFixture {
   int32_t capacity_ = 0;
 };
 
-// The process-wide table: ids count from 1 and are never reused.
+// The game's table: ids count from 1 and are never reused within a game.
 CPhysicsFixture* PhysicsFixture_Create();
 CPhysicsFixture* PhysicsFixture_Find(int32_t id);
 bool PhysicsFixture_Delete(int32_t id);

@@ -1,8 +1,7 @@
 #include <cmath>
 
-#include "runner/core/id_pool.h"
 #include "runner/core/numeric.h"
-#include "runner/physics/physics_world.h"
+#include "runner/physics/physics_lifetime.h"
 
 namespace {
 bool Finite(float v) { return std::isfinite(v); }
@@ -54,18 +53,9 @@ void ApplyAngularSpring(CPhysicsJoint* r) {
 
 const char* kJointValueText = "The joint value must be a finite number the joint can take";
 
-// Joint ids count from 1 and are never reused: id 0 is handed out once,
-// empty, when the table starts.
-using JointPool = IdPool<CPhysicsJoint, id_pool::Doubling<256>, id_pool::NeverReuse>;
-// Lives for the whole process, like the ids it hands out. Records go when
-// their library joints do (PhysicsJoint_Forget), never with the table.
-JointPool& Joints() {
-  static auto* pool = new JointPool(1);
-  return *pool;
-}
 }  // namespace
 
-CPhysicsJoint* PhysicsJoint_Find(int32_t id) { return Joints().Get(id); }
+CPhysicsJoint* PhysicsJoint_Find(int32_t id) { return g_PhysicsGame.joints.Get(id); }
 
 CPhysicsJoint* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint) {
   if (!joint) return nullptr;
@@ -74,7 +64,7 @@ CPhysicsJoint* PhysicsJoint_FindByLibraryJoint(const b2Joint* joint) {
 
 void PhysicsJoint_Forget(CPhysicsJoint* record) {
   record->joint->GetUserData().pointer = 0;
-  Joints().Destroy(record->id);
+  g_PhysicsGame.joints.Destroy(record->id);
 }
 
 // ---------------------------------------------------------------------------
@@ -96,9 +86,9 @@ int32_t CPhysicsWorld::Register(const b2JointDef& def, int32_t kind, float frequ
   b2Joint* joint = world_->CreateJoint(&def);
   if (!joint) return -1;
   // A never-reusing pool hands out its high-water mark.
-  auto* record = new CPhysicsJoint{this, joint, Joints().Count(), kind, frequency, dampingRatio};
+  auto* record = new CPhysicsJoint{this, joint, g_PhysicsGame.joints.Count(), kind, frequency, dampingRatio};
   joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
-  Joints().Insert(record);
+  g_PhysicsGame.joints.Insert(record);
   return record->id;
 }
 

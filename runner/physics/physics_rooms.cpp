@@ -1,44 +1,30 @@
 #include "runner/physics/physics_rooms.h"
 
-#include <unordered_map>
-
-#include "runner/physics/physics_world.h"
+#include "runner/physics/physics_lifetime.h"
 #include "runner/world/instance.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
 #include "runner/world/world_lifetime.h"
 
-namespace {
-
-using RoomWorlds = std::unordered_map<const CRoom*, std::unique_ptr<CPhysicsWorld>>;
-// Lives for the whole process: worlds go with their rooms, never at exit,
-// when the instances their bodies point at may already be gone.
-RoomWorlds& Worlds() {
-  static auto* worlds = new RoomWorlds;
-  return *worlds;
-}
-
-}  // namespace
-
 CPhysicsWorld* Physics_RoomWorld(const CRoom* room) {
   if (!room) return nullptr;
-  auto it = Worlds().find(room);
-  return it == Worlds().end() ? nullptr : it->second.get();
+  auto it = g_PhysicsGame.worlds.find(room);
+  return it == g_PhysicsGame.worlds.end() ? nullptr : it->second.get();
 }
 
 CPhysicsWorld* Physics_CurrentWorld() { return Physics_RoomWorld(g_WorldGame.room); }
 
 void Physics_SetCurrentWorld(std::unique_ptr<CPhysicsWorld> world) {
-  if (g_WorldGame.room) Worlds()[g_WorldGame.room] = std::move(world);
+  if (g_WorldGame.room) g_PhysicsGame.worlds[g_WorldGame.room] = std::move(world);
 }
 
 void Physics_RoomStarted(CRoom* room) {
   if (!room || Physics_RoomWorld(room)) return;
   RoomPhysicsSettings s{room->physics, room->gravityX, room->gravityY, room->pixelsToMetres};
-  if (auto world = PhysicsWorld_ForRoom(s, room->speed)) Worlds()[room] = std::move(world);
+  if (auto world = PhysicsWorld_ForRoom(s, room->speed)) g_PhysicsGame.worlds[room] = std::move(world);
 }
 
-void Physics_RoomEnded(CRoom* room) { Worlds().erase(room); }
+void Physics_RoomEnded(CRoom* room) { g_PhysicsGame.worlds.erase(room); }
 
 bool Physics_MotionStage(bool anyPath) {
   CPhysicsWorld* world = Physics_CurrentWorld();

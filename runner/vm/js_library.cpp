@@ -240,11 +240,20 @@ ROUTINE(ObjectGetPrototypeOf) {
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
   SetObject(result, PrototypeOf(v.obj));
 }
+bool DefinePropertiesFrom(VXObjectBase* o, VXObjectBase* list);
 ROUTINE(ObjectCreate) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v) && v.Kind() != KIND_NULL) return ThrowTypeError("NoMessage");
-  SetObject(result, NewObject(IsObject(&v) ? v.obj : nullptr, "Object"));
+  VXObjectBase* created = NewObject(IsObject(&v) ? v.obj : nullptr, "Object");
+  SetObject(result, created);
+  // The second argument's own enumerable properties are defined on the new
+  // object as Object.defineProperties defines them.
+  if (argc > 1 && args[1].Kind() != KIND_UNDEFINED) {
+    const RValue list = args[1];
+    if (!IsObject(&list)) return ThrowTypeError("NoMessage");
+    DefinePropertiesFrom(created, list.obj);
+  }
 }
 
 
@@ -444,39 +453,44 @@ ROUTINE(ObjectDefineProperty) {
   if (!DefineFromDescriptor(v.obj, name, &descriptor)) return;
   SetObject(result, v.obj);
 }
-ROUTINE(ObjectDefineProperties) {
-  (void)self, (void)other;
-  const RValue v = Arg(argc, args, 0), list = Arg(argc, args, 1);
-  if (!IsObject(&v) || !IsObject(&list)) return ThrowTypeError("NoMessage");
+// Defines each own enumerable property of the list on o. Every descriptor is
+// read before any property is defined: a malformed one leaves o as it was. A
+// refusal raises its TypeError and answers false.
+bool DefinePropertiesFrom(VXObjectBase* o, VXObjectBase* list) {
   std::vector<std::string> names;
-  EnumerableNames(list.obj, false, &names);
-  // Every descriptor is read before any property is defined: a malformed one
-  // leaves the object as it was.
+  EnumerableNames(list, false, &names);
   std::vector<std::pair<std::string, RValue>> descriptors;
   auto release = [&] {
     for (auto& [name, desc] : descriptors) RValue_Free(&desc);
   };
   for (const std::string& name : names) {
     RValue descriptor = MakeUndefined();
-    Get(list.obj, name.c_str(), &descriptor);
+    Get(list, name.c_str(), &descriptor);
     RValue desc = MakeUndefined();
     const bool ok = !Pending() && ToPropertyDescriptor(&descriptor, &desc);
     RValue_Free(&descriptor);
     if (!ok) {
       release();
       if (!Pending()) ThrowTypeError("NoMessage");
-      return;
+      return false;
     }
     descriptors.emplace_back(name, desc);
   }
   for (const auto& [name, desc] : descriptors) {
-    if (!OrdinaryDefineOwnProperty(v.obj, name, desc)) {
+    if (!OrdinaryDefineOwnProperty(o, name, desc)) {
       release();
-      return ThrowTypeError("NoMessage");
+      ThrowTypeError("NoMessage");
+      return false;
     }
   }
   release();
-  SetObject(result, v.obj);
+  return true;
+}
+ROUTINE(ObjectDefineProperties) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0), list = Arg(argc, args, 1);
+  if (!IsObject(&v) || !IsObject(&list)) return ThrowTypeError("NoMessage");
+  if (DefinePropertiesFrom(v.obj, list.obj)) SetObject(result, v.obj);
 }
 // seal, freeze and preventExtensions: no new properties; seal and freeze
 // also make every own property non-configurable, freeze read-only.
@@ -507,7 +521,10 @@ ROUTINE(ObjectIsLocked) {
   if (CVariableList* named = locked && kCleared ? v.obj->NamedVarsIfAny() : nullptr) {
     for (int b = 0; b < CVariableList::kBuckets && locked; ++b) {
       for (CVariable* node = named->Bucket(b); node && locked; node = node->next) {
-        if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
+        // Only the enumerable own properties are looked at.
+        if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0 ||
+            !(node->value.flags & kEnumerable))
+          continue;
         const uint32_t mask = IsAccessor(&node->value) ? (kCleared & ~kWritable) : kCleared;
         if (node->value.flags & mask) locked = false;
       }

@@ -467,9 +467,20 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
                locals->slots[slot].Kind() == KIND_UNDEFINED;
     } else if (selector == -11) {
       result = ScopeDelete(ctx, id);
-    } else if (selector == -12) {
+    } else if (selector == -12 && ctx->locals) {
+      // A slot of a locals object is emptied when it may be; a local held by
+      // name is never removed, and the answer is whether it holds undefined.
       VXObjectBase* holder = nullptr;
-      if (RValue* v = OuterLocal(ctx, id, &holder); v && (v->flags & kConfigurable)) {
+      RValue* v = OuterLocal(ctx, id, &holder);
+      if (!v) {
+        VM_Error(ctx, "Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(ctx, -7, id));
+        return end;
+      }
+      const int64_t slot = int64_t{id} - kGameVariableIdBase;
+      const bool inSlot = slot >= 0 && slot <= INT32_MAX && holder->HeldSlot(static_cast<int32_t>(slot)) == v;
+      if (!inSlot) {
+        result = v->Kind() == KIND_UNDEFINED;
+      } else if (v->flags & kConfigurable) {
         RValue_Free(v);
         *v = MakeUndefined();
         result = true;
@@ -1223,6 +1234,12 @@ uint8_t* OM_PushScoped(uint32_t word, int32_t selector, int32_t id, int32_t inde
 uint8_t* OM_PopScoped(uint32_t word, uint32_t ref, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
                       VMContext* ctx) {
   return PopScoped(word, ref, selector, id, index, sp, ctx);
+}
+void OM_RefuseUnsetStore(VMContext* ctx, int32_t selector, int32_t id) {
+  char message[512];
+  std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                NameOf(ctx, selector, id));
+  ThrowReferenceError(message);
 }
 uint8_t* OM_CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) { return CallValue(word, sp, ctx); }
 void OM_FreeTryList(void* tryList) { FreeTryList(tryList); }

@@ -70,6 +70,9 @@ int OM_HasProperty(VMContext* ctx, bool* out, VXObjectBase* object, const char* 
 uint8_t* OM_PushScoped(uint32_t word, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx);
 uint8_t* OM_PopScoped(uint32_t word, uint32_t ref, int32_t selector, int32_t id, int32_t index, uint8_t* sp,
                       VMContext* ctx);
+// The object model's rule for a value to store that was never set: a
+// ReferenceError naming the variable; the caller then stores nothing.
+void OM_RefuseUnsetStore(VMContext* ctx, int32_t selector, int32_t id);
 // call.v: the stack holds the function value, the this value and the
 // arguments; returns the new stack top. Only while the object model is on.
 uint8_t* OM_CallValue(uint32_t word, uint8_t* sp, VMContext* ctx);

@@ -421,6 +421,12 @@ VM_HANDLER(DoPop) {
     }
     value = TakePopValue(kTypeVar, sp, ctx);
   }
+  // With the object model a value never set is no value to store: the
+  // variable keeps what it held.
+  if (g_VMGame.objectModel.enabled && value.Kind() == KIND_UNSET) {
+    OM_RefuseUnsetStore(ctx, r.selector, r.id);
+    return sp;
+  }
 
   g_ArrayError.failed = 0;
   bool tested = false;
@@ -605,6 +611,10 @@ uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContex
 
 uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext* ctx) {
   const int32_t id = static_cast<int32_t>(ref & kRefIdMask);
+  if (g_VMGame.objectModel.enabled && LoadValue(sp).Kind() == KIND_UNSET) {
+    OM_RefuseUnsetStore(ctx, selector, id);  // as the general pop
+    return sp + 16;
+  }
   if (selector == kSelSelf && SelfIsReachedDirectly(ctx)) {
     if (uint8_t* popped = PopSelfDirectly(id, sp, ctx)) return popped;
   }

@@ -153,24 +153,29 @@ void Command_InstanceSetSprite(CInstance* instance, int32_t sprite) {
 
 // ---- rooms and game ----
 
-// The neighbours of a room in the room order. A room the order does not hold
-// (one added at run time) has no neighbour: -1, which room_goto_next and
-// room_goto_previous report as a missing room, rather than a jump to the
-// order's second or second-to-last room, which has nothing to do with it.
+// The neighbours of a room in the room order. Previous looks from the front,
+// next from the back, so a room the order holds twice answers from its first
+// (previous) or last (next) place. A room the order does not hold (one added
+// at run time) gets the second-to-last (previous) or the second (next) entry;
+// the first and the last room are tested by the callers before they ask.
 int32_t Room_Previous(int32_t room) {
   const std::vector<int32_t>& order = Room_Order();
-  for (size_t k = 1; k < order.size(); ++k) {
+  const size_t n = order.size();
+  if (n < 2) return -1;
+  for (size_t k = 1; k < n; ++k) {
     if (order[k] == room) return order[k - 1];
   }
-  return -1;
+  return order[n - 2];
 }
 
 int32_t Room_Next(int32_t room) {
   const std::vector<int32_t>& order = Room_Order();
-  for (size_t k = 0; k + 1 < order.size(); ++k) {
+  const size_t n = order.size();
+  if (n < 2) return -1;
+  for (size_t k = n - 1; k-- > 0;) {
     if (order[k] == room) return order[k + 1];
   }
-  return -1;
+  return order[1];
 }
 
 void Command_RoomGoto(int32_t room) {

@@ -28,8 +28,8 @@ void Command_RoomGotoNext();
 void Command_RoomRestart();
 void Command_GameEnd();
 void Command_GameRestart();
-// The room before / after `room` in the room order; -1 when it is the first /
-// last or not in the order.
+// The room before / after `room` in the room order; -1 with fewer than two
+// rooms. A room outside the order gets the second-to-last / second entry.
 int32_t Room_Previous(int32_t room);
 int32_t Room_Next(int32_t room);
 

@@ -747,7 +747,9 @@ int32_t MainLoopTick() {
   const bool profiling = Profiler_Running();
   MemoryManager::Tick();
   if (profiling) g_Profiler.FrameBegin();
-  Pacing_Sleep(g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->speed : 60, 0);
+  // The profiler's own time in the last frame is not the game's work.
+  const int64_t overhead = Profiler_Running() ? static_cast<int64_t>(g_Profiler.lastFrameOverhead()) : 0;
+  Pacing_Sleep(g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->speed : 60, overhead);
   if (g_WorldGame.room && g_WorldGame.room->speed < 1) g_WorldGame.room->speed = 1;
   if (!g_Run.running) {
     if (profiling) g_Profiler.FrameEnd();

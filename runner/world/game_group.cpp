@@ -422,8 +422,17 @@ void InstanceActivateRegion(float left, float top, float width, float height, bo
 
 // ---- rooms and game ----
 
-int32_t RoomPrevious(int32_t room) { return Room_Data(room) ? Room_Previous(room) : -1; }
-int32_t RoomNext(int32_t room) { return Room_Data(room) ? Room_Next(room) : -1; }
+// -1 for a missing room and for the first (previous) or last (next) of the order.
+int32_t RoomPrevious(int32_t room) {
+  const std::vector<int32_t>& order = Room_Order();
+  if (!Room_Data(room) || order.empty() || order.front() == room) return -1;
+  return Room_Previous(room);
+}
+int32_t RoomNext(int32_t room) {
+  const std::vector<int32_t>& order = Room_Order();
+  if (!Room_Data(room) || order.empty() || order.back() == room) return -1;
+  return Room_Next(room);
+}
 // game_load and game_save give no result; a failure is reported where it happens.
 void GameLoad(Text name) { GameLoad_FromFile(name); }
 void GameSave(Text name) { GameSave_ToFile(name); }

@@ -101,7 +101,7 @@ int32_t Path_Count();
 // Stores a path at an index, growing the table (takes ownership; replaces and
 // deletes one there; null empties the slot).
 void Path_Set(int32_t index, CPath* path);
-// A new empty path in the first free slot; its index.
+// A new empty path at the end of the list (indices are never reused); its index.
 int32_t Path_Add();
 void Path_Delete(int32_t index);
 // Replaces the table with the paths of a package.

@@ -26,7 +26,7 @@ class CTimeline {
 
 void Timeline_ListReset(int32_t count);
 void Timeline_Set(int32_t index, CTimeline* timeline);  // takes ownership
-// Stores a timeline at the lowest free index (takes ownership); its index.
+// Appends a timeline after the last index (takes ownership); its index.
 int32_t Timeline_Add(CTimeline* timeline);
 CTimeline* Timeline_Find(int32_t index);
 int32_t Timeline_Count();  // slots, empty ones included

@@ -10,7 +10,7 @@ import gdb
 STEPS = """
 platform::InstallTerminateHandler Memory_StartUp MoveAtNamedFiles StartupTimes_Begin GetExePath CommandLine_Parse
 Timing_SetSleepMargin platform::UseHeadlessDisplay platform::DrainQuit Draw_RegisterBuiltinTextures Timing_Init
-TempDirectory_Init Draw_Init Code_Constant_Init Particle_Init Audio_SetDisabled LegacySound_Init Variable_BuiltIn_Init HighscoreTable::Clear
+TempDirectory_Init Draw_Init Code_Constant_Init Particle_Init Audio_SetDisabled LegacySound_StartInit Variable_BuiltIn_Init HighscoreTable::Clear
 ResetPendingLists ProcessMessages PackageLoader_Load PackageLoader_ReadHeader InitGameFunctions InitMathFunctions
 InitGraphicFunctions InitActionFunctions CommandLine_Parameters File_SetParameters Function_File_Init
 InitResourceFunctions Function_Interaction_Init InitD3DFunctions InitParticleFunctions InitMiscFunctions
@@ -23,8 +23,8 @@ Variable_Global_InitFlags PackageLoader_PrepareGame HookAudit_Report Run_Start p
 StartupTimes_FirstFrameDone EndGame IO_End LegacySound_Quit Profiler::Stop Runner_PostQuit Debug_Shutdown
 Dialogs_Shutdown Net_Shutdown HighscoreTable::Save Shaders_FreeAll DebugOverlay_DumpFPS Draw_ResetGame GR_Texture_FreeAll
 Runner_ShutdownGraphics Window_Destroy Runner_TakeGameRequest Error_ClearAborting SavePrePend_Set App_ResetGame
-Shell_ResetGame Files_ResetGame Core_ResetGame Services_ResetGame World_ResetGame Data_ResetGame Gfx_ResetGame
-Net_ResetGame Audio_ResetGame VM_ResetGame Runner_EndFirstRun platform::Shutdown
+Shell_ResetGame Files_ResetGame Core_ResetGame Services_ResetGame Physics_ResetGame World_ResetGame Data_ResetGame
+Gfx_ResetGame Net_ResetGame Audio_ResetGame VM_ResetGame Runner_EndFirstRun platform::Shutdown
 """.split()
 
 out = open(os.environ["LIFECYCLE_TRACE"], "w")

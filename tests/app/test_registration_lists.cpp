@@ -350,7 +350,7 @@ TEST_F(RegistrationList, BuiltInConstants) {
       "gp_shoulderlb 32775, gp_shoulderrb 32776, gp_select 32777, gp_start 32778, gp_stickl 32779, "
       "gp_stickr 32780, gp_padu 32781, gp_padd 32782, gp_padl 32783, gp_padr 32784, gp_axislh 32785, "
       "gp_axislv 32786, gp_axisrh 32787, gp_axisrv 32788, "
-      // Event types (the event numbering of Part 3.103)
+      // Event types, numbered as the event lists number them
       "ev_create 0, ev_destroy 1, ev_step 3, ev_alarm 2, ev_keyboard 5, ev_mouse 6, ev_collision 4, ev_other 7, "
       "ev_draw 8, ev_keypress 9, ev_keyrelease 10, "
       // Mouse event numbers

@@ -34,7 +34,9 @@
 namespace {
 
 // Calls a built-in for what it does, not for its result.
-void RunBuiltin(const char* name, std::vector<RValue> args = {}) { const CallResult call(name, std::move(args)); }
+void Invoke(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr) {
+  const CallResult call(name, std::move(args), self);
+}
 
 class ResourceGroup : public wt::WorldTest {
  protected:
@@ -137,7 +139,7 @@ TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
   EXPECT_EQ(Sprite_Data(int32_t(upper))->kind, kSpriteVector);
   EXPECT_EQ(Call("sprite_get_number", {N(upper)}).Real(), 2);
   // Without masks it cannot become precise.
-  RunBuiltin("sprite_set_precise", {N(s), N(1)});
+  Invoke("sprite_set_precise", {N(s), N(1)});
   EXPECT_NE(Error_LastText().find("no collision masks generated"), std::string::npos);
   // A file that is not a block makes no sprite.
   std::ofstream(dir / "save" / "junk.vxs") << "not vector data";
@@ -187,15 +189,15 @@ TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
   const double copy = Call("sprite_duplicate", {N(a)}).Real();
   EXPECT_EQ(Call("sprite_get_number", {N(copy)}).Real(), 3);
   EXPECT_EQ(Call("sprite_get_yoffset", {N(copy)}).Real(), 3);
-  RunBuiltin("sprite_assign", {N(0), N(copy)});
+  Invoke("sprite_assign", {N(0), N(copy)});
   EXPECT_EQ(Call("sprite_get_width", {N(0)}).Real(), 8);
   EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
-  RunBuiltin("sprite_assign", {N(0), N(99)});
+  Invoke("sprite_assign", {N(0), N(99)});
   EXPECT_NE(Error_LastText().find("Cannot assign to or from non-existing sprite"), std::string::npos);
 
   // A strip of every frame side by side.
   const double four = Call("sprite_add", {S("strip.png"), N(4), N(0), N(0), N(0), N(0)}).Real();
-  RunBuiltin("sprite_save_strip", {N(four), S("out.png")});
+  Invoke("sprite_save_strip", {N(four), S("out.png")});
   std::vector<uint8_t> png;
   ASSERT_TRUE(LoadSave_ReadSaveFile("out.png", png));
   int32_t w = 0, h = 0;
@@ -206,7 +208,7 @@ TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
   CInstance* i = Spawn(10, 10, 0);
   i->sprite_index = static_cast<int32_t>(a);
   i->bboxDirty = 0;
-  RunBuiltin("sprite_set_offset", {N(a), N(1), N(1)});
+  Invoke("sprite_set_offset", {N(a), N(1), N(1)});
   EXPECT_EQ(i->bboxDirty, 1);
   std::filesystem::remove_all(dir);
 }
@@ -224,13 +226,43 @@ TEST_F(ResourceGroup, BackgroundsAreMadeAndDeleted) {
   EXPECT_EQ(Call("background_duplicate", {N(b)}).Real(), -1);
 }
 
+// Assigning into the slot of a deleted background or path gives the slot a
+// new resource copied from the source; an index past the end of the list is
+// refused.
+TEST_F(ResourceGroup, AssigningIntoADeletedSlotFillsIt) {
+  const double src = Call("background_create_colour", {N(16), N(8), N(0xFF)}).Real();
+  const double gone = Call("background_create_colour", {N(2), N(2), N(0)}).Real();
+  ASSERT_EQ(Call("background_delete", {N(gone)}).Real(), 1);
+  std::string before = Error_LastText();
+  Invoke("background_assign", {N(gone), N(src)});
+  EXPECT_EQ(Error_LastText(), before) << "nothing is reported";
+  EXPECT_EQ(Call("background_exists", {N(gone)}).Real(), 1);
+  EXPECT_EQ(Call("background_get_width", {N(gone)}).Real(), 16);
+  Invoke("background_assign", {N(gone + 5), N(src)});
+  EXPECT_NE(Error_LastText().find("Error assigning a background."), std::string::npos);
+  EXPECT_EQ(Call("background_exists", {N(gone + 5)}).Real(), 0);
+
+  const double p = Call("path_add").Real();
+  Invoke("path_add_point", {N(p), N(0), N(0), N(100)});
+  Invoke("path_add_point", {N(p), N(50), N(0), N(100)});
+  const double q = Call("path_add").Real();
+  ASSERT_EQ(Call("path_delete", {N(q)}).Real(), 1);
+  before = Error_LastText();
+  Invoke("path_assign", {N(q), N(p)});
+  EXPECT_EQ(Error_LastText(), before) << "nothing is reported";
+  EXPECT_EQ(Call("path_exists", {N(q)}).Real(), 1);
+  EXPECT_EQ(Call("path_get_number", {N(q)}).Real(), 2);
+  Invoke("path_assign", {N(q + 5), N(p)});
+  EXPECT_NE(Error_LastText().find("Error assigning a path."), std::string::npos);
+}
+
 TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
   const double p = Call("path_add").Real();
   const double q = Call("path_add").Real();
   EXPECT_NE(p, q);
-  RunBuiltin("path_set_closed", {N(p), N(0)});
-  RunBuiltin("path_add_point", {N(p), N(0), N(0), N(100)});
-  RunBuiltin("path_add_point", {N(p), N(100), N(0), N(100)});
+  Invoke("path_set_closed", {N(p), N(0)});
+  Invoke("path_add_point", {N(p), N(0), N(0), N(100)});
+  Invoke("path_add_point", {N(p), N(100), N(0), N(100)});
   EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
   EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_length", {N(p)}).Real()), 100);
   EXPECT_FLOAT_EQ(static_cast<float>(Call("path_get_time", {N(p), N(0.5)}).Real()),
@@ -241,17 +273,17 @@ TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
   // A missing path answers -1 without reading the position.
   EXPECT_EQ(Call("path_get_point_x", {N(77), N(1)}).Real(), -1);
   EXPECT_EQ(Call("path_get_y", {N(77), N(0.5)}).Real(), -1);
-  RunBuiltin("path_append", {N(77), N(p)});
+  Invoke("path_append", {N(77), N(p)});
   EXPECT_NE(Error_LastText().find("Appending to non-existing path."), std::string::npos);
-  RunBuiltin("path_append", {N(p), N(77)});
+  Invoke("path_append", {N(p), N(77)});
   EXPECT_NE(Error_LastText().find("Appending a non-existing path."), std::string::npos);
   EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
-  RunBuiltin("path_append", {N(q), N(p)});
+  Invoke("path_append", {N(q), N(p)});
   EXPECT_EQ(Call("path_get_number", {N(q)}).Real(), 2);
   EXPECT_EQ(Call("path_get_name", {N(q)}).Text(), "__newpath" + std::to_string(static_cast<int>(q)));
   // A path assigned to itself is refused (said twice: by the list, then by
   // the built-in) and keeps its points.
-  RunBuiltin("path_assign", {N(p), N(p)});
+  Invoke("path_assign", {N(p), N(p)});
   EXPECT_NE(Error_LastText().find("Error assigning a path."), std::string::npos);
   EXPECT_EQ(Call("path_get_number", {N(p)}).Real(), 2);
   EXPECT_EQ(Call("path_delete", {N(q)}).Real(), 1);
@@ -263,12 +295,12 @@ TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
 TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   Script_Set(0, new CScript("scr_tick"));
   const double t = Call("timeline_add").Real();
-  RunBuiltin("timeline_moment_add_script", {N(t), N(30), N(0)});
-  RunBuiltin("timeline_moment_add_script", {N(t), N(10), N(0)});
-  RunBuiltin("timeline_moment_add_script", {N(t), N(30), N(0)});  // joins the moment at 30
+  Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});
+  Invoke("timeline_moment_add_script", {N(t), N(10), N(0)});
+  Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});  // joins the moment at 30
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 30);
-  RunBuiltin("timeline_moment_clear", {N(t), N(30)});
+  Invoke("timeline_moment_clear", {N(t), N(30)});
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 10);
   EXPECT_EQ(Call("timeline_delete", {N(t)}).Real(), 1);
   EXPECT_EQ(Call("timeline_exists", {N(t)}).Real(), 0);
@@ -301,7 +333,7 @@ TEST_F(ResourceGroup, MomentCodeOutlivesTheMomentThatFreesIt) {
     const int32_t index = Timeline_Add(t);
     bool ran = false;
     Attach(index, kEventTimeline, 5, [&](CInstance*, CInstance*) {
-      RunBuiltin(freer, byMoment ? std::vector<RValue>{N(index), N(5)} : std::vector<RValue>{N(index)});
+      Invoke(freer, byMoment ? std::vector<RValue>{N(index), N(5)} : std::vector<RValue>{N(index)});
       EXPECT_FALSE(deleted);
       ran = true;
     });
@@ -314,25 +346,25 @@ TEST_F(ResourceGroup, MomentCodeOutlivesTheMomentThatFreesIt) {
 }
 
 TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
-  RunBuiltin("object_set_parent", {N(1), N(0)});
+  Invoke("object_set_parent", {N(1), N(0)});
   EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
   EXPECT_EQ(Call("object_is_ancestor", {N(1), N(0)}).Real(), 1);
-  RunBuiltin("object_set_parent", {N(0), N(1)});
+  Invoke("object_set_parent", {N(0), N(1)});
   EXPECT_NE(Error_LastText().find("Creating a cycle in the parent relation."), std::string::npos);
   EXPECT_EQ(Call("object_get_parent", {N(0)}).Real(), -1);
-  RunBuiltin("object_set_parent", {N(1), N(42)});
+  Invoke("object_set_parent", {N(1), N(42)});
   EXPECT_NE(Error_LastText().find("Setting a non-existing parent."), std::string::npos);
   EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);
-  RunBuiltin("object_set_solid", {N(1), N(1)});
-  RunBuiltin("object_set_visible", {N(1), N(0)});
+  Invoke("object_set_solid", {N(1), N(1)});
+  Invoke("object_set_visible", {N(1), N(0)});
   EXPECT_EQ(Object_Find(1)->flags, kObjectSolid);
 }
 
 TEST_F(ResourceGroup, RoomTilesCarryTheirAlphaInTheBlend) {
   Background_Set(0, new CBackground());
-  RunBuiltin("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(2)});
-  RunBuiltin("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(0.5)});
-  RunBuiltin("room_tile_add", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0)});
+  Invoke("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(2)});
+  Invoke("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(0.5)});
+  Invoke("room_tile_add", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0)});
   const std::vector<package::TileDef>& defs = *Room_Data(0)->tileDefs;
   ASSERT_EQ(defs.size(), 3u);
   EXPECT_EQ(defs[0].colour, 0xFFFFFFFFu);
@@ -348,15 +380,15 @@ TEST_F(ResourceGroup, RoomsAndObjectsAddedAndChanged) {
   EXPECT_EQ(Call("room_exists", {N(r)}).Real(), 1);
   std::vector<RValue> view{N(r), N(2), N(1)};
   for (int k = 0; k < 13; ++k) view.push_back(N(k + 10));
-  RunBuiltin("room_set_view", view);
+  Invoke("room_set_view", view);
   const RoomView& v = *Room_Data(1)->views[2];
   EXPECT_TRUE(v.visible);
   EXPECT_EQ(v.xview, 10);
   EXPECT_EQ(v.object, 22);
   std::vector<RValue> missing{N(9), N(2), N(1)};
   for (int k = 0; k < 13; ++k) missing.push_back(N(0));
-  RunBuiltin("room_set_view", missing);  // no such room: nothing happens
-  RunBuiltin("room_set_background", {N(r), N(1), N(1), N(0), N(3), N(4), N(5), N(0), N(1), N(0), N(0), N(0.5)});
+  Invoke("room_set_view", missing);  // no such room: nothing happens
+  Invoke("room_set_background", {N(r), N(1), N(1), N(0), N(3), N(4), N(5), N(0), N(1), N(0), N(0), N(0.5)});
   EXPECT_EQ(Room_Data(1)->backgrounds[1]->index, 3);
   EXPECT_FALSE(Room_Data(1)->backgrounds[1]->htiled);
   EXPECT_FLOAT_EQ(Room_Data(1)->backgrounds[1]->alpha, 0.5f);
@@ -561,8 +593,8 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   EXPECT_EQ(glyphsOf(zero), (Glyphs{{1, 1}, {2, 2}}));
   EXPECT_EQ(Call("font_replace_sprite", {N(high), N(0), N(200), N(0), N(1)}).Real(), 1);
   EXPECT_EQ(glyphsOf(high), (Glyphs{{200, 0}, {201, 1}, {202, 2}}));
-  RunBuiltin("font_delete", {N(high)});
-  RunBuiltin("font_delete", {N(zero)});
+  Invoke("font_delete", {N(high)});
+  Invoke("font_delete", {N(zero)});
   const double none = Call("font_add_sprite_ext", {N(9), S("abc"), N(0), N(1)}).Real();
   EXPECT_EQ(none, -1);
   EXPECT_NE(Error_LastText().find("Trying to create font from non-existing sprite."), std::string::npos);
@@ -600,14 +632,14 @@ TEST_F(ResourceGroup, AssetsFromUnreadablePixelsAndEmptySprites) {
   EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 0);
   const double b = Call("background_create_from_surface", {N(5), N(0), N(0), N(8), N(8), N(0), N(0)}).Real();
   EXPECT_EQ(Call("background_exists", {N(b)}).Real(), 1);
-  RunBuiltin("sprite_add_from_surface", {N(0), N(5), N(0), N(0), N(8), N(8), N(0), N(0)});
+  Invoke("sprite_add_from_surface", {N(0), N(5), N(0), N(0), N(8), N(8), N(0), N(0)});
   EXPECT_EQ(Call("sprite_get_number", {N(0)}).Real(), 3);
 
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vm_save_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "save");
   files::SetFolders({(dir / "save").string() + "/", "", (dir / "save").string() + "/"});
   for (int frame : {0, 5, -1}) Call("sprite_save", {N(s), N(frame), S("empty.png")});
-  RunBuiltin("sprite_save_strip", {N(s), S("strip.png")});
+  Invoke("sprite_save_strip", {N(s), S("strip.png")});
   EXPECT_FALSE(std::filesystem::exists(dir / "save" / "empty.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "save" / "strip.png"));
   std::filesystem::remove_all(dir);
@@ -682,7 +714,7 @@ TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
   shown->sprite_index = static_cast<int32_t>(dst);
   shown->bboxDirty = 0;
 
-  RunBuiltin("sprite_merge", {N(dst), N(src)});
+  Invoke("sprite_merge", {N(dst), N(src)});
   EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 5);
   EXPECT_EQ(Call("sprite_get_width", {N(dst)}).Real(), 8);
   EXPECT_EQ(Call("sprite_get_number", {N(src)}).Real(), 2);
@@ -694,7 +726,7 @@ TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
   EXPECT_EQ(Texel(dst, 0, 0, 0), 0xFF00FF00u);
   EXPECT_EQ(shown->bboxDirty, 1);
 
-  RunBuiltin("sprite_merge", {N(dst), N(dst)});  // with itself: every frame twice
+  Invoke("sprite_merge", {N(dst), N(dst)});  // with itself: every frame twice
   EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 10);
   EXPECT_EQ(Texel(dst, 9, 0, 0), 0xFFFF0000u);
 }
@@ -724,7 +756,7 @@ TEST_F(ResourceTextures, MergeRefusesWhatItCannotMerge) {
   };
   for (const Case& c : cases) {
     Error_ClearAborting();
-    RunBuiltin("sprite_merge", {N(c.dst), N(c.src)});
+    Invoke("sprite_merge", {N(c.dst), N(c.src)});
     EXPECT_NE(Error_LastText().find(c.text), std::string::npos) << c.text << "\ngot: " << Error_LastText();
   }
   EXPECT_EQ(Call("sprite_get_number", {N(own)}).Real(), 1);
@@ -739,7 +771,7 @@ TEST_F(ResourceTextures, CollisionMaskOfAVectorSpriteIsRefusedAfterMakingItPreci
   vector->precise = false;
   Sprite_Set(10, vector);
   Error_ClearAborting();
-  RunBuiltin("sprite_collision_mask", {N(10), N(0), N(0), N(0), N(0), N(0), N(0), N(1), N(0)});
+  Invoke("sprite_collision_mask", {N(10), N(0), N(0), N(0), N(0), N(0), N(0), N(1), N(0)});
   EXPECT_NE(Error_LastText().find("sprite_collision_mask: not supported for vector sprites"), std::string::npos)
       << Error_LastText();
   EXPECT_TRUE(Sprite_Data(10)->precise);
@@ -758,7 +790,7 @@ TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {
   const double red = AddSprite("red.png", 2);
   const double grey = AddSprite("mask.png", 1);
 
-  RunBuiltin("sprite_set_alpha_from_sprite", {N(red), N(grey)});
+  Invoke("sprite_set_alpha_from_sprite", {N(red), N(grey)});
   for (int frame : {0, 1}) {
     SCOPED_TRACE(frame);
     EXPECT_EQ(Texel(red, frame, 0, 0), 0xFFFF0000u);
@@ -770,20 +802,20 @@ TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {
   auto* vector = new CSprite();
   vector->kind = kSpriteVector;
   Sprite_Set(10, vector);
-  RunBuiltin("sprite_set_alpha_from_sprite", {N(10), N(grey)});
+  Invoke("sprite_set_alpha_from_sprite", {N(10), N(grey)});
   EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
                                   "change is a vector sprite"),
             std::string::npos);
-  RunBuiltin("sprite_set_alpha_from_sprite", {N(red), N(10)});
+  Invoke("sprite_set_alpha_from_sprite", {N(red), N(10)});
   EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to "
                                   "derive transparency from is a vector sprite"),
             std::string::npos);
-  RunBuiltin("sprite_set_alpha_from_sprite", {N(0), N(grey)});
+  Invoke("sprite_set_alpha_from_sprite", {N(0), N(grey)});
   EXPECT_NE(Error_LastText().find("sprite_set_alpha_from_sprite() requires the destination sprite to have been "
                                   "duplicated"),
             std::string::npos);
   Error_ClearAborting();
-  RunBuiltin("sprite_set_alpha_from_sprite", {N(red), N(99)});  // a missing sprite: nothing at all
+  Invoke("sprite_set_alpha_from_sprite", {N(red), N(99)});  // a missing sprite: nothing at all
   EXPECT_EQ(Texel(red, 0, 0, 0), 0xFFFF0000u);
 }
 
@@ -872,8 +904,8 @@ bool Ran(const std::vector<wt::Entry>& log, int type, int self) {
 TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   Background_Set(0, new CBackground());
   Room(1, {{0, 200001, 10, 20}, {1, 200002, 30, 40, true}}, false, /*creationCode=*/true);
-  RunBuiltin("room_tile_add", {N(1), N(0), N(0), N(0), N(8), N(8), N(16), N(24), N(5)});
-  RunBuiltin("room_set_caption", {N(1), S("Source")});
+  Invoke("room_tile_add", {N(1), N(0), N(0), N(0), N(8), N(8), N(16), N(24), N(5)});
+  Invoke("room_set_caption", {N(1), S("Source")});
   auto enter = [this](double room) {
     EndRoom(false);
     Log().clear();
@@ -885,7 +917,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_EQ(Call("room_get_name", {N(dup)}).Text(), "__newroom2");
   EXPECT_EQ(Call("room_duplicate", {N(9)}).Real(), -1);
   const int added = static_cast<int>(Call("room_instance_add", {N(dup), N(50), N(60), N(0)}).Real());
-  RunBuiltin("room_set_code", {N(dup), S("score = 1;")});
+  Invoke("room_set_code", {N(dup), S("score = 1;")});
   EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
   EXPECT_EQ(Room_Data(1)->creationCodeText, "");
 
@@ -902,7 +934,7 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
 
   // The target keeps its name and holds no live instances of its own, so the
   // room it starts has each starting instance once.
-  RunBuiltin("room_assign", {N(0), N(1)});
+  Invoke("room_assign", {N(0), N(1)});
   EXPECT_EQ(Call("room_get_name", {N(0)}).Text(), "room0");
   EXPECT_EQ(Room_Data(0)->active.count, 0);
   enter(0);
@@ -910,16 +942,16 @@ TEST_F(ResourceGroup, DuplicatedAndAssignedRoomsStartLikeTheirSource) {
   EXPECT_EQ(g_WorldGame.room->TileCount(), 1);
 
   // Replacing the room being played changes its next start only.
-  RunBuiltin("room_assign", {N(0), N(dup)});
+  Invoke("room_assign", {N(0), N(dup)});
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002}));
   enter(0);
   EXPECT_EQ(ActiveIds(), (std::vector<int>{200001, 200002, added}));
-  RunBuiltin("room_instance_add", {N(dup), N(0), N(0), N(1)});  // a copy is a snapshot
+  Invoke("room_instance_add", {N(dup), N(0), N(0), N(1)});  // a copy is a snapshot
   EXPECT_EQ(Room_Data(0)->instanceDefs->size(), 3u);
 
-  RunBuiltin("room_assign", {N(0), N(9)});
+  Invoke("room_assign", {N(0), N(9)});
   EXPECT_NE(Error_LastText().find("Error assigning a room."), std::string::npos);
-  RunBuiltin("room_assign", {N(1), N(1)});
+  Invoke("room_assign", {N(1), N(1)});
   EXPECT_EQ(Room_Data(1)->instanceDefs->size(), 2u);
 
   // A freed duplicate takes only its own tables with it.
@@ -955,11 +987,11 @@ TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {
   ASSERT_EQ(LegacySound_Sources(loaded).size(), 4u);
   const int32_t entries = LegacySound_EntryCount();
 
-  RunBuiltin("sound_discard", {N(s)});
+  Invoke("sound_discard", {N(s)});
   EXPECT_EQ(sound->soundId, -1);
   EXPECT_TRUE(LegacySound_Sources(loaded).empty());
   EXPECT_EQ(Call("sound_exists", {N(s)}).Real(), 1);
-  RunBuiltin("sound_restore", {N(s)});
+  Invoke("sound_restore", {N(s)});
   ASSERT_GE(sound->soundId, 0);
   EXPECT_EQ(LegacySound_Sources(sound->soundId).size(), 4u);
   EXPECT_EQ(LegacySound_EntryCount(), entries);  // the freed entry is used again
@@ -967,9 +999,9 @@ TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {
   EXPECT_TRUE(Sound_IsPlaying(static_cast<int32_t>(s)));
   Sound_Stop(static_cast<int32_t>(s));
 
-  RunBuiltin("sound_discard", {N(42)});  // no such sound: nothing happens
-  Audio_SetNewAudio(true);               // the new engine leaves legacy sounds alone
-  RunBuiltin("sound_discard", {N(s)});
+  Invoke("sound_discard", {N(42)});  // no such sound: nothing happens
+  Audio_SetNewAudio(true);           // the new engine leaves legacy sounds alone
+  Invoke("sound_discard", {N(s)});
   EXPECT_GE(sound->soundId, 0);
   Audio_SetNewAudio(false);
   LegacySound_Quit();

@@ -25,10 +25,12 @@
 #include "runner/draw/text.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
+#include "runner/physics/physics_lifetime.h"
 #include "runner/services/device_builtins.h"
 #include "runner/shell/command_line.h"
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_handles.h"
+#include "runner/world/instance.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/support/program_test.h"
 
@@ -240,6 +242,43 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   EXPECT_EQ(SaveAsync(), save) << "no save group is open, and the save ids start again";
   EXPECT_TRUE(g_WorldGame.frame.drawEventsEnabled) << "draw events run as in a fresh game";
   EXPECT_EQ(VM_DebugString(0), nullptr) << "the first game's debug strings are gone";
+}
+
+// What physics keeps for a game: the room's world, the fixture definitions
+// and the joints between bodies. The second game has no world until it makes
+// one, and its fixture and joint ids start where the first game's started.
+TEST_F(TwoGamesInOneProcess, TheSecondGamesPhysicsStartsAfresh) {
+  struct Made {
+    double fixture = -1, joint = -1;
+  };
+  auto makeWorld = [this] {
+    Call("physics_world_create", {0.1});
+    Made made;
+    made.fixture = Call("physics_fixture_create");
+    Call("physics_fixture_set_box_shape", {made.fixture, 8, 8});
+    Call("physics_fixture_set_density", {made.fixture, 1});
+    // A second body, which binds and joins as its own self (-1).
+    CInstance* second = Instance_Find(static_cast<int32_t>(Call("instance_create", {40, 10, 0})));
+    Call("physics_fixture_bind", {made.fixture, static_cast<double>(self->id)});
+    CallBuiltinWith("physics_fixture_bind", {made.fixture, -1}, second);
+    made.joint = CallBuiltinWith("physics_joint_distance_create", {-1, static_cast<double>(self->id), 40, 10, 0, 10, 0},
+                                 second);
+    return made;
+  };
+  StartGame("first_game");
+  const Made first = makeWorld();
+  ASSERT_GE(first.joint, 1);
+  Call("physics_fixture_create");
+  Call("physics_fixture_create");
+  ASSERT_EQ(g_PhysicsGame.worlds.size(), 1u);
+  StopGame();
+
+  StartGame("second_game");
+  EXPECT_TRUE(g_PhysicsGame.worlds.empty()) << "the first game's world went with it";
+  EXPECT_EQ(Call("physics_fixture_delete", {first.fixture + 2}), 0) << "the first game's fixtures are gone";
+  const Made second = makeWorld();
+  EXPECT_EQ(second.fixture, first.fixture) << "the fixture ids start again where they started";
+  EXPECT_EQ(second.joint, first.joint) << "the joint ids start again where they started";
 }
 
 // What drawing and the device layer keep for a game and no getter shows: the

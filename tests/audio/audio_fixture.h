@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -289,8 +290,10 @@ class AudioTest : public ::testing::Test {
     }
     return out;
   }
+  // `between`, when given, runs while the device opens on its thread (the
+  // program's start-up opens it in two halves).
   void Start(const std::vector<SoundDef>& sounds, AudioDeviceMode mode = AudioDeviceMode::Default,
-             const std::vector<std::string>& groups = {}) {
+             const std::vector<std::string>& groups = {}, const std::function<void()>& between = nullptr) {
     AudioDevice_SetMode(mode, 44100);
     loopback = mode == AudioDeviceMode::Loopback;
     Audio_SetNewAudio(true);
@@ -300,7 +303,13 @@ class AudioTest : public ::testing::Test {
     ASSERT_TRUE(
         AudioGroup_Load(base + package.agrpAt, static_cast<uint32_t>(package.agrpLen), base, package.bytes.size()));
     Audio_WAVs(base + package.audoAt, static_cast<uint32_t>(package.audoLen), base, package.bytes.size(), 0);
-    LegacySound_Init();
+    if (between) {
+      LegacySound_StartInit();
+      between();
+      LegacySound_FinishInit();
+    } else {
+      LegacySound_Init();
+    }
     ASSERT_TRUE(AudioDevice_IsOpen());
     Audio_Prepare();
   }

@@ -53,6 +53,26 @@ TEST_F(NoDeviceTest, SoundsPlayToTheSilentOutputAndEndInRealTime) {
   EXPECT_EQ(Count(console.text, "no sound device opens"), 1u) << console.text;
 }
 
+// The program's start opens the device on a thread of its own while it goes
+// on: what the opening says reaches the debug console only once the start
+// waits for it, and sounds then play as after an opening in one go.
+TEST_F(NoDeviceTest, DeviceOpenedBesideTheStartPlaysOnceWaitedFor) {
+  size_t notices = 0;
+  Start({{"snd_short", 101, "short.wav", 1.0f, 0, SineWav(8000, 0.2, 440, 0.5)}}, AudioDeviceMode::Default, {},
+        [&] { notices = Count(console.text, "no sound device opens"); });
+  EXPECT_EQ(notices, 0u) << "the opening thread wrote to the console";
+  EXPECT_EQ(Count(console.text, "no sound device opens"), 1u) << console.text;
+  EXPECT_TRUE(AudioDevice_IsSilentOutput());
+  const int32_t voice = Audio_PlaySimpleSound(0, 1, 0);
+  ASSERT_GT(voice, 0);
+  EXPECT_TRUE(Audio_IsPlaying(voice));
+  // Quit waits for an opening still under way before it closes the device.
+  LegacySound_Quit();
+  LegacySound_StartInit();
+  LegacySound_Quit();
+  EXPECT_FALSE(AudioDevice_IsOpen());
+}
+
 TEST_F(NoDeviceTest, ErrorsEveryFrameStopAtTheCap) {
   Start({{"snd_short", 101, "short.wav", 1.0f, 0, SineWav(8000, 0.2, 440, 0.5)}});
   console.text.clear();

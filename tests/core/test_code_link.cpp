@@ -20,6 +20,8 @@ VX_DEFINE_LINK_TABLES(demo, DEMO_GLOBALS, DEMO_INSTANCE_VARS, DEMO_BUILTIN_VARS,
 namespace {
 
 std::vector<std::string> g_calls;
+// How often a descriptor's start-up ran.
+int g_starts = 0;
 
 void Builtin_ShowDebugMessage(RValue* result, CInstance*, CInstance*, int argc, RValue*) {
   g_calls.push_back("show_debug_message/" + std::to_string(argc));
@@ -51,6 +53,7 @@ class CodeLink : public ValueTest {
   void SetUp() override {
     ValueTest::SetUp();
     g_calls.clear();
+    g_starts = 0;
     Function_Add("show_debug_message", Builtin_ShowDebugMessage, -1, false);
     Function_Add("instance_create", Builtin_Nop, 3, false);
     Function_Add("scr_shadowed", Builtin_Nop, 0, false);
@@ -92,10 +95,12 @@ TEST_F(CodeLink, GeneratedTablesStartUnboundAndBindInSlotOrder) {
   EXPECT_EQ(demo::kBuiltinCount, 2);
 
   CodeLinkDescriptor d = DemoDescriptor();
+  d.start = [] { ++g_starts; };
   std::vector<std::string> errors;
   ASSERT_TRUE(Code_BindLinks(&d, &errors)) << (errors.empty() ? "" : errors[0]);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(Code_Descriptor(), &d);
+  EXPECT_EQ(g_starts, 1) << "the game's start-up runs once its links are bound";
 
   EXPECT_EQ(demo::varLinks[demo::slot_match_state].id, 100000);
   EXPECT_EQ(demo::varLinks[demo::slot_speed].id, 100000 + demo::slot_speed);
@@ -112,10 +117,11 @@ TEST_F(CodeLink, GeneratedTablesStartUnboundAndBindInSlotOrder) {
   VXCallBuiltin(nullptr, nullptr, &result, 1, demo::BuiltinIndex(demo::fn_show_debug_message), args);
   EXPECT_EQ(g_calls, std::vector<std::string>{"show_debug_message/1"});
 
-  // Binding again (a restart) gives the same ids.
+  // Binding again (a restart) gives the same ids and starts the game again.
   ASSERT_TRUE(Code_BindLinks(&d, &errors));
   EXPECT_EQ(demo::varLinks[demo::slot_team].id, 100000 + demo::slot_team);
   EXPECT_EQ(Code_Variable_NameCount(), 5);
+  EXPECT_EQ(g_starts, 2);
 }
 
 // Hand-written links, as a broken generator or an edited table would give.
@@ -132,9 +138,11 @@ TEST_F(CodeLink, BinderResolvesByNameAndDuplicateNamesShareAnId) {
   d.instanceCount = 1;
   d.varLinks = vars;
   d.funcLinks = funcs;
+  d.start = [] { ++g_starts; };
 
   std::vector<std::string> errors;
   EXPECT_FALSE(Code_BindLinks(&d, &errors));
+  EXPECT_EQ(g_starts, 0) << "a game whose links are broken does not start";
   EXPECT_EQ(speedA.id, 100000);
   EXPECT_EQ(speedB.id, 100000);
   EXPECT_EQ(x.id, 0);
@@ -375,11 +383,19 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   block.localsCount = 3;
   block.argsCount = 1;
   built = &block;
+  // Undone on every way out, before the block goes.
+  struct Unhook {
+    ~Unhook() {
+      Code_SetBytecodeSource(nullptr);
+      Interpreter_Install({});
+      built = nullptr;
+    }
+  } unhook;
   Code_SetBytecodeSource([](int32_t index) -> const CCode* { return index == 2 ? built : nullptr; });
   static std::vector<std::string> ran;
   ran.clear();
   InterpreterInterface interpreter;
-  interpreter.runCode = [](CInstance*, CInstance*, CCode* code, RValue*) { ran.push_back(code->name); };
+  interpreter.runCode = [](CInstance*, CInstance*, CCode* code, RValue*) { ran.emplace_back(code->name); };
   Interpreter_Install(interpreter);
 
   {
@@ -409,9 +425,6 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   missing.LoadFromChunk("scr_missing", 5);
   EXPECT_FALSE(missing.Compile());
   EXPECT_EQ(missing.GetCode(), nullptr);
-
-  Code_SetBytecodeSource(nullptr);
-  Interpreter_Install({});
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ds_test_util.h"
 #include "temp_folder.h"
 #include "runner/data/data_files.h"
+#include "runner/core/digest.h"
 #include "runner/data/ds_secure.h"
+#include "runner/data/json.h"
 
 namespace {
 
@@ -95,6 +98,30 @@ TEST_F(DsSecure, RoundTripWithNestedList) {
   EXPECT_EQ(nestedList->Size(), 2);
   EXPECT_EQ(TextOf(nestedList->GetValue(1)), "two");
   for (RValue* r : {&a, &b, &l, &text}) RValue_Release(r);
+}
+
+// After the tag the file holds json_encode's text of the map, in base64, and
+// the empty object's text for an index that names no map.
+TEST_F(DsSecure, TheFileHoldsTheMapsJsonEncodeText) {
+  int32_t map = DsMaps().Insert(new CDS_Map);
+  RValue key = Str("name"), value = Str("Ada"), level = Str("level"), three = MakeReal(3);
+  DsMaps().Get(map)->Add(&key, &value);
+  DsMaps().Get(map)->Add(&level, &three);
+  auto contentOf = [&](const char* name) {
+    std::ifstream in(root / name, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), {});
+    if (file.size() < 80) return std::string("(short file)");
+    std::vector<uint8_t> decoded(file.size());
+    const size_t n = Base64_Decode(file.c_str() + 80, decoded.size(), decoded.data(), false);
+    return std::string(reinterpret_cast<const char*>(decoded.data()), n);
+  };
+  std::string encoded;
+  ASSERT_TRUE(JSON_EncodeMapToText(map, &encoded));
+  EXPECT_EQ(Save(map, "map.dat"), 0.0);
+  EXPECT_EQ(contentOf("map.dat"), encoded);
+  EXPECT_EQ(Save(4242, "none.dat"), 0.0);
+  EXPECT_EQ(contentOf("none.dat"), "{ }");
+  for (RValue* r : {&key, &value, &level}) RValue_Release(r);
 }
 
 TEST_F(DsSecure, RefusedFiles) {

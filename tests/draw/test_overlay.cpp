@@ -113,6 +113,23 @@ TEST_F(OverlayTest, TapsOpenTheMenuAndToggles) {
   EXPECT_NE(DebugOverlay_Flags() & kOverlayTimer, 0u);
 }
 
+// A tap just left of or above the window still lies in cell 0 (the cell is
+// the position's tenth of the base size, truncated), and a tap on "CLOSE"
+// goes on to the toggle sequence, which it does not continue.
+TEST_F(OverlayTest, TapsAtTheEdgesAndAfterClose) {
+  const int32_t open[][2] = {{10, 10}, {630, 10}, {630, 470}, {10, 470}, {10, 10}, {320, 240}, {320, 240}};
+  DebugOverlay_Tap(-5, -5);
+  for (int i = 1; i < 7; ++i) DebugOverlay_Tap(open[i][0], open[i][1]);
+  ASSERT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u) << "a tap at (-5, -5) is a tap in the top-left cell";
+
+  // Down the left edge: three steps of the toggle sequence, then "CLOSE".
+  for (const int32_t y : {100, 250, 400}) DebugOverlay_Tap(10, y);
+  DebugOverlay_Tap(600, 88);
+  ASSERT_EQ(DebugOverlay_Flags() & kOverlayMenu, 0u);
+  for (const auto& tap : open) DebugOverlay_Tap(tap[0], tap[1]);
+  EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u) << "the open sequence starts afresh after CLOSE";
+}
+
 TEST_F(OverlayTest, PixelSpaceHasNoHalfPixelShift) {
   g_GfxProcess.clientWidth = 640;
   g_GfxProcess.clientHeight = 480;

@@ -59,17 +59,13 @@ class HudTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     Recorded() = HudRecord{};
-    // The toolkit's field reset empties and deselects the field; packet
-    // numbers count from 1; a pair array reads as its pairs; every other
-    // call is recorded.
-    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value* result) {
+    // The toolkit's field reset empties and deselects the field; every other
+    // call is recorded (a send as its sender, type, leading arguments and
+    // (value, buffer type) pairs).
+    hud::SetOtherScriptHook([this](const std::string& name, const std::vector<Value>& args, Value*) {
       if (name == "write_reset") {
         Self(v::tttmyText) = "";
         Self(v::tttiAmSelected) = 0;
-      } else if (name == "Packet_Number_Create") {
-        *result = ++packet;
-      } else if (name == "To_Array") {
-        *result = Value(Describe("", args));
       } else if (name.rfind("write_text", 0) != 0) {
         calls.push_back(Describe(name, args));
       }
@@ -197,7 +193,6 @@ class HudTest : public GameTest {
   }
 
   std::vector<std::string> calls;
-  int packet = 0;
 
   static std::vector<Value> Texts(std::initializer_list<const char*> texts) {
     std::vector<Value> out;

@@ -23,7 +23,7 @@ class ModesMapTest : public GameTest {
       Global(g::iamserver) = 1;
     });
     Run(Client_Lists);
-    for (double x = 0; x < 2048; x += 128) Block(x, kFloor);
+    for (int column = 0; column < 16; ++column) Block(column * 128.0, kFloor);
   }
   // A solid 128 x 128 block; BuildMap() makes the collision grid of them all.
   void Block(double x, double y) { AddMapTile(velmorant::res::background::tile_ice1, x, y, 128, 128, kDepth); }

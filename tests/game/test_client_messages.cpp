@@ -10,6 +10,7 @@
 #include "game/match/scripts.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/asked.h"
+#include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -397,15 +398,19 @@ TEST_F(DepartureTest, OwnKickAndBanSetTheDialogFlagsAndDisconnect) {
   }
 }
 
+// In the lobby nothing is confirmed; in a match the notices of players who
+// left are confirmed whether or not the player is listed, those of another
+// player kicked or banned only when he is, and this copy's own kick never.
 TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
   Global(g::cl_queue_remove) = ListCreate();
   AddRow(kOther);
   Deliver(Msg(17, 1).Str("spam").U16(kOther));
   Deliver(Msg(26, 2).U16(33333));  // not listed: nothing
-  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), std::vector<Value>{kOther});
+  Deliver(Msg(131, 3).U16(kOther));
+  EXPECT_EQ(ListValues(Global(g::cl_queue_remove)), (std::vector<Value>{kOther, kOther}));
   EXPECT_EQ(Of(controller, v::c_reason).Get().Text(), "spam");
   EXPECT_TRUE(Of(controller, v::kicked).Get().IsUndefined());
-  EXPECT_EQ(ConsoleLines(), std::vector<std::string>{"p was kicked. spam"});
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"p was kicked. spam", "p was banned from this server. "}));
   EXPECT_TRUE(host.Drain(50).empty()) << "the lobby confirms nothing";
 
   g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
@@ -413,15 +418,18 @@ TEST_F(DepartureTest, OthersLeavingAreQueuedAndConfirmedOnlyInAMatch) {
     Msg msg;
     bool confirmed;
   } cases[] = {
-      {Msg(26, 10).U16(33333), true},  {Msg(128, 11).U16(kOther), true},        {Msg(133, 12).U16(33333), true},
-      {Msg(131, 13).U16(33333), true}, {Msg(17, 14).Str("x").U16(33333), true}, {Msg(131, 15).U16(kOther), true},
+      {Msg(26, 10).U16(33333), true},           {Msg(128, 11).U16(kOther), true},
+      {Msg(133, 12).U16(33333), true},          {Msg(131, 13).U16(33333), false},
+      {Msg(17, 14).Str("x").U16(33333), false}, {Msg(131, 15).U16(kOther), true},
+      {Msg(17, 16).Str("x").U16(kOther), true}, {Msg(16, 17).Str("x"), false},
   };
   for (Case& c : cases) {
     Deliver(c.msg);
     auto got = host.Receive(c.confirmed ? 1000 : 50);
-    EXPECT_EQ(got.has_value(), c.confirmed) << int(c.msg.bytes[4]);
+    EXPECT_EQ(got.has_value(), c.confirmed) << int(c.msg.bytes[6]);
   }
-  EXPECT_EQ(ConsoleLines().back(), "p was banned from this server. ");
+  EXPECT_EQ(ConsoleLines().back(), "p was kicked. x");
+  EXPECT_DOUBLE_EQ(Of(controller, v::kicked).Get().Real(), 2);
 }
 
 TEST_F(DepartureTest, HostLeftRaisesTheFlag) {
@@ -1492,14 +1500,15 @@ TEST_F(RosterTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgn
     Bytes fields = ValidFields(layout->kinds);
     whole.insert(whole.end(), fields.begin(), fields.end());
     std::vector<Value> names = ListValues(Global(g::cl_play_name)), rows = ListValues(Global(g::cl_comp_name));
-    DispatchCounts before = Counts(Direction::kHostToClient);
+    DispatchCounts before = level.Dispatched(Direction::kHostToClient);
     Value contact = Contact();
     ClockMs() += 1;
     for (size_t n = 1; n + kHostHeaderSize <= whole.size(); ++n) {
       Deliver(Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(n)));
     }
-    EXPECT_EQ(Counts(Direction::kHostToClient).handled, before.handled);
-    EXPECT_EQ(Counts(Direction::kHostToClient).shortDropped, before.shortDropped + whole.size() - kHostHeaderSize);
+    EXPECT_EQ(level.Dispatched(Direction::kHostToClient).handled, before.handled);
+    EXPECT_EQ(level.Dispatched(Direction::kHostToClient).shortDropped,
+              before.shortDropped + whole.size() - kHostHeaderSize);
     EXPECT_TRUE(host.Drain(10).empty());
     EXPECT_EQ(ListValues(Global(g::cl_play_name)), names);
     EXPECT_EQ(ListValues(Global(g::cl_comp_name)), rows);
@@ -1508,7 +1517,7 @@ TEST_F(RosterTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgn
     Bytes longer = whole;
     longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
     Deliver(longer);
-    EXPECT_EQ(Counts(Direction::kHostToClient).handled, before.handled + 1);
+    EXPECT_EQ(level.Dispatched(Direction::kHostToClient).handled, before.handled + 1);
     host.Drain(10);
     As(controller, [] { Self(v::kill) = 0; });
     Global(g::connected) = 1;
@@ -1553,12 +1562,12 @@ TEST_F(RosterTest, TeamOutsideTheTeamTableIsConfirmedAndNotApplied) {
   g_WorldGame.room->AddInstance(0, 0, obj::obj_init_level);
   AddRow(22222);
   const std::vector<Value> teams = ListValues(Global(g::cl_team));
-  game::net::DispatchCounts before = game::net::Counts(game::net::Direction::kHostToClient);
+  game::net::DispatchCounts before = game::level.Dispatched(game::net::Direction::kHostToClient);
   Deliver(Bytes{0x31, 0xD4, 0x39, 0x30, 0x07, 0x00, 0x4E, 0xCE, 0x56, 0x02});
   EXPECT_EQ(host.Receive(), ClientMsg(107, {7, 0}));
   EXPECT_EQ(ListValues(Global(g::cl_team)), teams);
-  EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).invalidDropped, before.invalidDropped + 1);
-  EXPECT_EQ(game::net::Counts(game::net::Direction::kHostToClient).handled, before.handled);
+  EXPECT_EQ(game::level.Dispatched(game::net::Direction::kHostToClient).invalidDropped, before.invalidDropped + 1);
+  EXPECT_EQ(game::level.Dispatched(game::net::Direction::kHostToClient).handled, before.handled);
   // One debug line says what was dropped and why, and no more for a second.
   const std::string line = "Dropped message 78 (PlayerTeam) from 127.0.0.1:" + std::to_string(host.port()) +
                            ": a value outside its range";

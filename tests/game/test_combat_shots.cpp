@@ -6,6 +6,8 @@
 
 #include "combat_fixture.h"
 #include "game/combat/scripts.h"
+#include "game/weapons/scripts.h"
+#include "game/net_core/send.h"
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 
@@ -76,7 +78,12 @@ class ShotMaking : public CombatTest {
 
   // Makes the shot as the host does and returns the bytes of its shot part.
   std::vector<double> Make(CInstance* p) {
-    As(p, [&] { HostMakeShot(buffer, kHost); });
+    game::net::Outgoing<game::net::from_host::FrameStateFull::Open> record;
+    As(p, [&] { HostMakeShot(&record, kHost); });
+    As(self, [&] {
+      game::net::Seek(buffer);
+      game::net::AppendPart(buffer, record);
+    });
     std::vector<double> out;
     As(self, [&] {
       const int32_t end = Call(bi::buffer_tell, buffer).Int();
@@ -184,7 +191,7 @@ TEST_F(ShotMaking, OnlyTheHostsOwnPlayerRecoilsAndSpendsARound) {
 
 TEST_F(ShotMaking, WithoutRoomInThePacketTheShotIsStillMadeAndAnUnknownWeaponMakesNone) {
   CInstance* p = Player({2, kClient});
-  As(p, [&] { HostMakeShot(Value(), kHost); });
+  As(p, [&] { HostMakeShot(nullptr, kHost); });
   EXPECT_EQ(Column(v::am_id), (std::vector<Value>{77}));
   EXPECT_EQ(Var(p, v::do_fire), Value(0));
 

@@ -12,9 +12,11 @@
 #include <utility>
 
 #include "game/common/resources.h"
+#include "game/front_end/front_end.h"
 #include "game/front_end/scripts.h"
 #include "runner/net/net_hooks.h"
 #include "runner/world/frame.h"
+#include "runner/world/instance_vars.h"
 #include "runner/world/object.h"
 #include "game/net_core/scripts.h"
 #include "net_fixture.h"
@@ -28,6 +30,7 @@ namespace {
 struct Outside {
   std::vector<std::string> requests, pages, lines;
   int displayResets = 0, fullscreenCalls = 0;
+  double aaLevel = -1;      // the multisampling level of the last display reset
   bool fullScreen = false;  // the window's state as window_set_fullscreen left it
   int nextRequest = 40;
 };
@@ -47,8 +50,9 @@ void FakeDebugMessage(RValue* result, CInstance*, CInstance*, int, RValue* args)
   Out().lines.push_back(Value::Of(args[0]).Text());
   *result = MakeUndefined();
 }
-void FakeDisplayReset(RValue* result, CInstance*, CInstance*, int, RValue*) {
+void FakeDisplayReset(RValue* result, CInstance*, CInstance*, int, RValue* args) {
   ++Out().displayResets;
+  Out().aaLevel = Value::Of(args[0]).Real();
   *result = MakeUndefined();
 }
 void FakeFullscreen(RValue* result, CInstance*, CInstance*, int, RValue* args) {
@@ -545,6 +549,47 @@ TEST_F(FrontEnd, GraphicsPageAppliesOnlyWhatChangedWhenLeft) {
   EXPECT_EQ(Out().fullscreenCalls, 2);
   EXPECT_EQ(Global(g::graphics_full).Real(), 1);
   EXPECT_NE(ReadFile("player_info.ini").find("fullscreen=\"1\""), std::string::npos);
+}
+
+// The levels on offer are OFF and each of 2X, 4X and 8X the device reports;
+// a device that also reports 16 samples offers the same three.
+TEST_F(FrontEnd, AntiAliasingLevelsAreTheOnesTheDeviceReports) {
+  struct Case {
+    int32_t mask;
+    std::vector<double> levels;
+  } cases[] = {
+      {0, {0}}, {2, {0, 2}}, {6, {0, 2, 4}}, {12, {0, 4, 8}}, {14, {0, 2, 4, 8}}, {30, {0, 2, 4, 8}},
+  };
+  for (const Case& c : cases) {
+    BuiltinVar_SetDisplayAA(c.mask);
+    const Value levels = game::front_end::AntiAliasLevels();
+    std::vector<double> got;
+    for (int32_t i = 0; i < levels.Length(); ++i) got.push_back(levels[i].Real());
+    EXPECT_EQ(got, c.levels) << c.mask;
+  }
+  BuiltinVar_SetDisplayAA(0);
+}
+
+// Two presses of the right arrow on a device with 2, 4 and 8 samples choose
+// 4X: leaving saves its index and resets the display with 4 samples.
+TEST_F(FrontEnd, TheChosenAntiAliasingLevelIsSavedAndAppliedWhenLeft) {
+  BuiltinVar_SetDisplayAA(14);
+  OpenMenu();
+  ClickRow(3);
+  Step();
+  const int right = static_cast<int>(Builtin(bv::view_xview).Real() + 675);
+  for (int i = 0; i < 2; ++i) {
+    MouseAt(right, static_cast<int>(MenuReal(v::pos_y) + 105));
+    Press();
+    Step();
+    Release();
+    Step();
+  }
+  ClickBack();
+  BuiltinVar_SetDisplayAA(0);
+  EXPECT_EQ(Global(g::graphics_aa).Real(), 2);
+  EXPECT_EQ(Out().aaLevel, 4);
+  EXPECT_NE(ReadFile("player_info.ini").find("aa=\"2\""), std::string::npos);
 }
 
 // Alt+Enter changes the window without the graphics page: the page's tick

@@ -16,7 +16,7 @@
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/message_types.h"
-#include "game/net_core/rate_limits.h"
+#include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "host_peers_fixture.h"
@@ -54,7 +54,7 @@ class Flood : public HostPeersTest {
     }
     others = {&b};
     for (auto& sink : extra) others.push_back(sink.get());
-    game::net::ForgetPeerLimits();
+    game::ResetLevel();
   }
 
   // The map room as a match in play: a player for everyone and the match
@@ -286,7 +286,7 @@ TEST_F(Flood, TheLatestStateChangeReachesEveryOtherClient) {
     ClockMs() += 50;
     send(0);
     EXPECT_EQ(relays(), everyone({})) << "changes within the gap are held";
-    ClockMs() += static_cast<int64_t>(game::host::kRelayGapMs);
+    ClockMs() += static_cast<int64_t>(game::net::kRelayGapMs);
     HostFrame();
     EXPECT_EQ(relays(), everyone({0})) << "the latest goes out once the gap has passed";
     ClockMs() += 1000;

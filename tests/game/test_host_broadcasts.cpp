@@ -8,6 +8,7 @@
 #include "game/client_messages/scripts.h"
 #include "game/common/setup_rows.h"
 #include "game/host_messages/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -99,6 +100,27 @@ TEST_F(HostBroadcasts, RelayedStatesSkipTheirOwnClient) {
   EXPECT_EQ(Body(*minimal), (Bytes{63, Lo(kA), Hi(kA), 0, 3, 4, 12, 25, 1}));
   EXPECT_EQ(minimal->size(), 15u);
   EXPECT_TRUE(a.Drain(100).empty()) << "the skipped client hears nothing";
+}
+
+// An aim held between a player's body and gun reaches 150 whole degrees,
+// past the s8 field, which has always carried its low byte; a weapon in hand
+// outside 0-5 refuses the state, and nothing goes out.
+TEST_F(HostBroadcasts, AnAimPastTheS8RangeKeepsItsLowByteAndAWeaponOutOfRangeSendsNothing) {
+  As(controller, [] {
+    const std::pair<v::Instance, Value> relay[] = {{v::cl_comp, kA}, {v::cl_x, -20}, {v::cl_y, 40},   {v::cl_psf, 1},
+                                                   {v::cl_pso, 3},   {v::cl_pwo, 4}, {v::pang1, 150}, {v::pang2, 0.5},
+                                                   {v::cl_iad, 0},   {v::cl_snd, 5}};
+    for (const auto& [var, value] : relay) Self(var) = value;
+    Send_Position_To_All_Clients_Except({kA});
+  });
+  auto full = b.Receive();
+  ASSERT_TRUE(full);
+  EXPECT_EQ(Body(*full), (Bytes{36, Lo(kA), Hi(kA), 0xEC, 0xFF, 40, 0, 1, 3, 4, 0x96, 50, 0, 5}));
+  As(controller, [] {
+    Self(v::cl_pwo) = 6;
+    Send_Position_To_All_Clients_Except({kA});
+  });
+  EXPECT_TRUE(b.Drain(100).empty());
 }
 
 // The calling player's own state through the caller's buffer and socket;
@@ -258,6 +280,26 @@ TEST_F(HostBroadcasts, TheQuietSetupToEveryClientSaysAMapRunsAndDetailsSendNothi
 
   EXPECT_TRUE(Run(Send_All_Player_Details_To_All_Clients).IsUndefined());
   EXPECT_TRUE(a.Drain(50).empty() && b.Drain(50).empty());
+}
+
+// While a lobby and a map room both run, the quiet set-up says the lobby's
+// false and then a second, true flag.
+TEST_F(HostBroadcasts, TheQuietSetupWhileALobbyAndAMapRunCarriesBothFlags) {
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);
+  As(controller, [] {
+    Game_Arrays({});
+    const std::pair<v::Instance, Value> setup[] = {
+        {v::game_name, "N"},    {v::game_message, ""}, {v::game_type, 1},      {v::game_time, 0},
+        {v::game_victories, 0}, {v::game_players, 0},  {v::game_maps, 0},      {v::game_pass, "pw"},
+        {v::game_warmup, 0},    {v::game_friendly, 0}, {v::game_crazy, 0},     {v::game_rockets, 0},
+        {v::game_weather, 0},   {v::game_taunts, 0},   {v::game_taunt_num, 0}, {v::game_gore, 0}};
+    for (const auto& [var, value] : setup) Self(var) = value;
+    Send_Update_Game_Setup_Silent_To_All_Clients({});
+  });
+  auto [toA, toB] = FromBoth();
+  ASSERT_GE(toA.size(), 3u);
+  EXPECT_EQ(Bytes(toA.end() - 3, toA.end()), (Bytes{0, 0, 1})) << "gore off, the lobby's false, the map's true";
+  EXPECT_EQ(Body(toA), Body(toB));
 }
 
 // ---- shots, hits and kills ----

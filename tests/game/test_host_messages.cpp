@@ -12,12 +12,17 @@
 #include <sstream>
 #include <string_view>
 
+#include "game/combat/scripts.h"
 #include "game/common/resources.h"
-#include "game/host_messages/event_queues.h"
+#include "game/combat/event_queues.h"
 #include "game/host_messages/host.h"
 #include "game/client_messages/scripts.h"
+#include "game/death/scripts.h"
+#include "game/explosions/scripts.h"
 #include "game/host_messages/scripts.h"
+#include "game/modes/scripts.h"
 #include "game/match/scripts.h"
+#include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "host_peers_fixture.h"
@@ -319,12 +324,13 @@ TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnor
       whole.insert(whole.end(), fields.begin(), fields.end());
       if (IsReliable(type, Direction::kClientToHost)) whole.push_back(static_cast<uint8_t>(reliableId++));
       std::vector<Value> names = Column(g::cl_play_name), teams = Column(g::cl_team), rows = Column(g::cl_comp_name);
-      DispatchCounts before = Counts(Direction::kClientToHost);
+      DispatchCounts before = level.Dispatched(Direction::kClientToHost);
       for (size_t n = 1; n + kClientHeaderSize <= whole.size(); ++n) {
         Deliver(Bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(n)), a.port());
       }
-      EXPECT_EQ(Counts(Direction::kClientToHost).handled, before.handled);
-      EXPECT_EQ(Counts(Direction::kClientToHost).shortDropped, before.shortDropped + whole.size() - kClientHeaderSize);
+      EXPECT_EQ(level.Dispatched(Direction::kClientToHost).handled, before.handled);
+      EXPECT_EQ(level.Dispatched(Direction::kClientToHost).shortDropped,
+                before.shortDropped + whole.size() - kClientHeaderSize);
       EXPECT_TRUE(a.Drain(10).empty() && b.Drain(10).empty() && host.Drain(10).empty());
       EXPECT_EQ(Column(g::cl_play_name), names);
       EXPECT_EQ(Column(g::cl_team), teams);
@@ -334,7 +340,7 @@ TEST_F(HostTest, EveryTableMessageCutShortChangesNothingAndTrailingBytesAreIgnor
       Bytes longer = whole;
       longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
       Deliver(longer, a.port());
-      EXPECT_EQ(Counts(Direction::kClientToHost).handled, before.handled + 1);
+      EXPECT_EQ(level.Dispatched(Direction::kClientToHost).handled, before.handled + 1);
       a.Drain(10);
       b.Drain(10);
       host.Drain(10);
@@ -413,9 +419,42 @@ TEST_F(HostTest, ChatLinesAreLimitedPerClient) {
   EXPECT_EQ(b.Drain(50).size(), 1u);
 }
 
+// A client's limits are the session's: its chat allowance used up in the
+// lobby is still used up once a match starts (the map controller's reliable
+// lists made anew), and full again in the host's next session (a new
+// registry), where the dispatch counts from zero.
+TEST_F(HostTest, LimitsLastTheSessionNotTheMatch) {
+  for (int i = 0; i < 10; ++i) From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 5u);
+  As(controller, [] { Important_Init({}); });
+  From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_TRUE(b.Drain(50).empty()) << "a match's start refills no limit";
+  EXPECT_GT(level.Dispatched(game::net::Direction::kClientToHost).handled, 0u);
+
+  Run(Client_Lists_Destroy);
+  Run(Client_Lists);
+  EXPECT_EQ(level.Dispatched(game::net::Direction::kClientToHost).handled, 0u);
+  AddRow(kHost, host);
+  AddRow(kA, a);
+  AddRow(kB, b);
+  As(controller, [] { Self(v::icl_comp_name) = Global(g::cl_comp_name); });
+  for (int i = 0; i < 10; ++i) From(a, Msg(kA, 23).Str("hi"));
+  EXPECT_EQ(b.Drain(50).size(), 5u) << "a new session starts with every limit full";
+}
+
 // Probes from one address are answered at most 40 at once and 20 a
 // second after; another address keeps its own allowance.
 TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
+  As(controller, [] {  // a set-up to describe
+    Value table;
+    table.Set(2, 2, "Team Death Match");
+    table.Set(6, 0, "Icebox 1");
+    Self(v::setup_lists) = table;
+    Self(v::game_name) = "g";
+    Self(v::game_type) = 2;
+    Self(v::game_players) = 1;
+    Self(v::game_maps) = 0;
+  });
   UdpSink prober;
   int answered = 0;
   for (int i = 0; i < 200; ++i) {
@@ -432,9 +471,6 @@ TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
 // Wrong passwords: ten a minute from one address are answered, then none
 // at all (a right one neither) until a minute has passed.
 TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
-  // The host remembers guesses for the whole process: let those of earlier
-  // tests in this process, from the same address, age out first.
-  ClockMs() += 60001;
   As(controller, [] { Self(v::game_pass) = "secret"; });
   UdpSink guesser;
   int answers = 0;
@@ -457,7 +493,6 @@ TEST_F(HostTest, PasswordGuessesAreLimitedPerAddress) {
 // after that no guess is answered, from any address, until the minute has
 // passed.
 TEST_F(HostTest, PasswordGuessesAreLimitedInAllAddressesTogether) {
-  ClockMs() += 60001;
   As(controller, [] { Self(v::game_pass) = "secret"; });
   constexpr int kAddresses = 60;
   std::vector<std::unique_ptr<UdpSink>> guessers;
@@ -1310,6 +1345,12 @@ TEST_F(Join, AHostsOwnLobbyAnswersProbesWithItsRegistryCount) {
   for (g::Global emitter : {g::global_emitter, g::global_emitter_music})
     Global(emitter) = Call(bi::audio_emitter_create);
   const int32_t lobby = InstanceCreate(0, 0, obj::obj_lobby);
+  As(InstanceOf(lobby), [] {  // as MAKE IT sets up the lobby it made
+    Self(v::game_name) = "g";
+    Self(v::game_type) = 2;
+    Self(v::game_players) = 1;
+    Self(v::game_maps) = 0;
+  });
   UdpSink browser;
   DeliverDatagram(InstanceOf(lobby), Server_Messages, Msg(33333, 94).U16(browser.port()).bytes, Global(g::udp_socket),
                   browser.port());
@@ -1364,18 +1405,23 @@ TEST_F(HostTest, ExceptFormSkipsTheExcludedClientAndCapsAtSevenPairs) {
   EXPECT_EQ(Bytes(got->begin() + 6, got->end()), (Bytes{30, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+// A score outside its u16 field refuses the message: team scores only ever
+// count up from 0, so nothing the game sends is lost.
 TEST_F(HostTest, ScoreBroadcasts) {
-  ListSet(Global(g::team_scores), 0, 65537);
-  ListSet(Global(g::team_scores), 1, -2);
+  ListSet(Global(g::team_scores), 0, 65536);
+  ListSet(Global(g::team_scores), 1, 0);
+  As(controller, [] { Send_Team_DM_Scores({1}); });
+  EXPECT_EQ(Pending(), 0) << "65536 is no u16: nothing is queued";
+  ListSet(Global(g::team_scores), 0, 65535);
   As(controller, [] {
     Send_Team_DM_Scores({1});
     Send_Win_To_All_Clients({kA, 7});
   });
-  EXPECT_EQ(Pending(), 2) << "one reliable 81 per registered client";
+  ASSERT_EQ(Pending(), 2) << "one reliable 81 per registered client";
   Value pairs = ListValues(Of(controller, v::imp_values_array))[0];
   std::vector<Value> queued;
   for (int i = 0; i < pairs.Length(); ++i) queued.push_back(pairs[i]);
-  EXPECT_EQ(queued, (std::vector<Value>{81, 1, 65537, 3, -2, 3, 1, 10}));
+  EXPECT_EQ(queued, (std::vector<Value>{81, 1, 65535, 3, 0, 3, 1, 10}));
   auto wins = b.Receive();
   ASSERT_TRUE(wins.has_value());
   EXPECT_EQ(Bytes(wins->begin() + 6, wins->end()), (Bytes{77, 0x67, 0x2B, 7, 0}));
@@ -1637,8 +1683,8 @@ TEST_F(HostTest, RemovalQueueAppliesDeparturesInOrderAndEndsEmpty) {
 
 class Batches : public HostTest {
  protected:
-  void Flush(host::EventQueue q) {
-    As(controller, [&] { host::FlushEventQueue(batch, q); });
+  void Flush(combat::EventQueue q) {
+    As(controller, [&] { combat::FlushEventQueue(batch, q); });
   }
   void SetUp() override {
     HostTest::SetUp();
@@ -1651,10 +1697,11 @@ TEST_F(Batches, OneBloodHitIsOneTwentyByteMessagePerClient) {
   Value victim = PlayerFor(kB);
   Run(Collision_Blood_Add, {kB, kA, 4, 1, 12, -45, 2, 68, 80, 7});
   Target(victim, v::life) = 55;
-  for (auto q : {host::EventQueue::kFiredAndCollision, host::EventQueue::kAmmoDestroy, host::EventQueue::kExplosion})
+  for (auto q :
+       {combat::EventQueue::kFiredAndCollision, combat::EventQueue::kAmmoDestroy, combat::EventQueue::kExplosion})
     Flush(q);
   EXPECT_FALSE(a.Receive(100).has_value()) << "empty queues send nothing";
-  Flush(host::EventQueue::kBlood);
+  Flush(combat::EventQueue::kBlood);
   auto toA = a.Receive(), toB = b.Receive();
   ASSERT_TRUE(toA && toB);
   ASSERT_EQ(toA->size(), 20u) << "header 7, count 1, one entry of ten fields in 12 bytes";
@@ -1672,9 +1719,9 @@ TEST_F(Batches, EntryLayoutsOfTheOtherQueues) {
   Run(Fired_And_Collision_Add, {kA, 1, 2, 3, 4, -5, 50, 1, 9, 0});
   Run(Destroy_Ammo_Add, {17, 300.4, 20.6, 3});
   Run(Collision_Explosion_Add, {kB, kA, 8, -68, 90, 1, 2});
-  Flush(host::EventQueue::kFiredAndCollision);
-  Flush(host::EventQueue::kAmmoDestroy);
-  Flush(host::EventQueue::kExplosion);
+  Flush(combat::EventQueue::kFiredAndCollision);
+  Flush(combat::EventQueue::kAmmoDestroy);
+  Flush(combat::EventQueue::kExplosion);
   auto shots = a.Receive(), ammo = a.Receive(), explosion = a.Receive();
   ASSERT_TRUE(shots && ammo && explosion);
   EXPECT_EQ(Bytes(shots->begin() + 6, shots->end()),
@@ -1688,15 +1735,29 @@ TEST_F(Batches, EndOfPlayDropsPendingShotsAndBloodOnly) {
   Run(Fired_And_Collision_Add, {kA, 1, 2, 3, 4, -5, 50, 1, 9, 0});
   Run(Collision_Blood_Add, {kB, kA, 4, 1, 12, -45, 2, 68, 80, 7});
   Run(Destroy_Ammo_Add, {17, 300, 20, 3});
-  host::DiscardShotEvents();
+  combat::DiscardShotEvents();
   EXPECT_FALSE(InstanceExists(obj::obj_fired_and_collision));
   EXPECT_FALSE(InstanceExists(obj::obj_collision_blood));
   EXPECT_TRUE(InstanceExists(obj::obj_destroy_ammo));
 }
 
+// An entry with a field outside its kind (an ammunition id past the u8) is
+// left out of its batch, which counts only the entries it carries.
+TEST_F(Batches, AnEntryOutOfRangeIsLeftOutAndNotCounted) {
+  Run(Destroy_Ammo_Add, {17, 300, 20, 3});
+  Run(Destroy_Ammo_Add, {256, 300, 20, 3});
+  Run(Destroy_Ammo_Add, {18, 300, 20, 3});
+  Flush(combat::EventQueue::kAmmoDestroy);
+  auto ammo = a.Receive();
+  ASSERT_TRUE(ammo);
+  // The queue is walked newest first.
+  EXPECT_EQ(Bytes(ammo->begin() + 6, ammo->end()), (Bytes{47, 2, 18, 0x2C, 0x01, 20, 0, 3, 17, 0x2C, 0x01, 20, 0, 3}));
+  EXPECT_FALSE(InstanceExists(obj::obj_destroy_ammo)) << "the refused entry is gone with the others";
+}
+
 TEST_F(Batches, MoreThan255EntriesGoOutInSeveralBatches) {
   for (int i = 0; i < 300; ++i) Run(Destroy_Ammo_Add, {i % 256, 10.4, 20.6, 3});
-  Flush(host::EventQueue::kAmmoDestroy);
+  Flush(combat::EventQueue::kAmmoDestroy);
   auto first = a.Receive(), second = a.Receive();
   ASSERT_TRUE(first && second);
   EXPECT_EQ((*first)[7], 255);

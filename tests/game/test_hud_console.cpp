@@ -85,25 +85,25 @@ TEST_F(HudConsole, HostWordsAnswerWithServerRowsAndChatGoesOut) {
       {"player_color", {"[SERVER] Player RGB values are R:31 G:32 B:48"}, {}},
       {"player_name", {"[SERVER] Player name is Host"}, {}},
       {"fuck_off", {"[SERVER] No Thank You!"}, {}},
-      {" version", {"Host says:  version"}, {"Send_Message_To_All_Clients(22,11111,3, version,11)"}},
-      {"hello all", {"Host says: hello all"}, {"Send_Message_To_All_Clients(22,11111,3,hello all,11)"}},
+      {" version", {"Host says:  version"}, {"PlainToAll(22,11111,3, version,11)"}},
+      {"hello all", {"Host says: hello all"}, {"PlainToAll(22,11111,3,hello all,11)"}},
       {"cheat_mode",
        {"Host says: Cheat mode is currently OFF"},
-       {"Send_Message_To_All_Clients(22,11111,3,Cheat mode is currently OFF,11)"}},
+       {"PlainToAll(22,11111,3,Cheat mode is currently OFF,11)"}},
       {"kick",
        {"[SERVER] usage: KICK ? (for list of player ids). Then KICK [player id] (to kick player), ie KICK 01234"},
        {}},
       {"ban ?", {"[SERVER] [Host | 11111]  [Elf | 22222]  [Frost | 33333]  "}, {}},
       {"quietsleighbell", {"[SERVER] Can only be used in-game."}, {}},
       {"give_all", {"[SERVER] Can only be used in-game."}, {}},
-      {"kick ", {"Host says: kick "}, {"Send_Message_To_All_Clients(22,11111,3,kick ,11)"}},
+      {"kick ", {"Host says: kick "}, {"PlainToAll(22,11111,3,kick ,11)"}},
       {"kick   ", {"[SERVER] Can't find that player id"}, {}},
       {"kick elf", {"[SERVER] You need to supply a player id, not a player name. Type KICK for help"}, {}},
       {"kick 12--345", {"[SERVER] You need to supply a player id, not a player name. Type KICK for help"}, {}},
       {"kick 11111", {"[SERVER] That's silly.. You can't kick yourself!"}, {}},
       {"BAN 1-1111", {"[SERVER] That's silly.. You can't ban yourself, you're a little angel!"}, {}},
       {"ban 99999", {"[SERVER] Can't find that player id"}, {}},
-      {"change_id 5", {"Host says: change_id 5"}, {"Send_Message_To_All_Clients(22,11111,3,change_id 5,11)"}},
+      {"change_id 5", {"Host says: change_id 5"}, {"PlainToAll(22,11111,3,change_id 5,11)"}},
   };
   for (const Case& c : cases) {
     calls.clear();
@@ -130,8 +130,7 @@ TEST_F(HudConsole, KickAndBanTellEveryoneAndRemoveThePlayer) {
   // In the lobby: unreliable notices, the other clients first.
   EXPECT_EQ(Submit("KICK 2 2 2 2 2"),
             (std::vector<std::string>{"[SERVER] Player to kick is [Elf | 22222]  ", "Elf was kicked. ", "[SERVER] "}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"Send_Message_To_All_Clients_Except_This_One(17,22222,,11,22222,3)",
-                                             "Send_Message_To_Client(16,22222,,11)"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"PlainToAllExcept(17,22222,,11,22222,3)", "PlainToClient(16,22222,,11)"}));
   EXPECT_EQ(Run(Get_Client_Exists, {22222}), Value(0));
 
   // In a match: reliable notices to the others, the ban file before the row goes.
@@ -140,9 +139,8 @@ TEST_F(HudConsole, KickAndBanTellEveryoneAndRemoveThePlayer) {
   calls.clear();
   EXPECT_EQ(Submit("ban 33-333"), (std::vector<std::string>{"[SERVER] Player to ban is [Frost | 33333]  ",
                                                             "Frost was banned from this server. ", "[SERVER] "}));
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"Send_Message_To_Client(130,33333)",
-                                      "Important_Message_Create(1,1000,5,44444,(131,1,33333,3))", "Ban_Add(33333)"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"PlainToClient(130,33333)", "ReliableToClient(131,44444,33333,3)",
+                                             "Ban_Add(33333)"}));
   EXPECT_EQ(Run(Get_Client_Exists, {33333}), Value(0));
   EXPECT_EQ(Run(Get_Client_Exists, {44444}), Value(1));
 }
@@ -161,19 +159,18 @@ TEST_F(HudConsole, DebugWordAndGiveCommandsOnlyInAMatch) {
                                              "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",1,10)"}));
   calls.clear();
   EXPECT_EQ(Submit("give_all_to_all"), (std::vector<std::string>{"[SERVER] Given ALL Ammo."}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"Important_Message_Create_To_All(1,1000,5,(86,1,0,1,200,1))",
-                                             "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",0,200)",
-                                             "Important_Message_Create_To_All(2,1000,5,(86,1,1,1,200,1))",
-                                             "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",1,200)"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "ReliableToAll(86,0,1,200,1)", "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",0,200)",
+                       "ReliableToAll(86,1,1,200,1)", "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",1,200)"}));
   calls.clear();
   EXPECT_EQ(Submit("give_unlimited 1"), (std::vector<std::string>{"[SERVER] Infinite Ammo Given."}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"Important_Message_Create_To_All(3,1000,5,(113,1,1,1))",
-                                             "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",0,30)",
-                                             "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",1,8)"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"ReliableToAll(113,1,1)", "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",0,30)",
+                                      "Add_Weapon_Or_Ammo_Forced_Amount(" + p + ",1,8)"}));
   As(InstanceOf(playerId), [] { EXPECT_EQ(Self(v::weapon_unlimited)[1], Value(1)); });
   calls.clear();
   EXPECT_EQ(Submit("give_unlimited 0"), (std::vector<std::string>{"[SERVER] Infinite Ammo REVOKED."}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"Important_Message_Create_To_All(4,1000,5,(113,1,0,1))"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"ReliableToAll(113,0,1)"}));
   As(InstanceOf(playerId), [] { EXPECT_EQ(Self(v::weapon_unlimited)[0], Value(0)); });
   EXPECT_EQ(
       Submit("give_unlimited "),
@@ -190,12 +187,12 @@ TEST_F(HudConsole, ClientLinesChangeIdRequestStartOrChat) {
     double computer;  // computer_name afterwards
   } cases[] = {
       {"hello", false, {"hello"}, {}, 11111},
-      {"hello", true, {}, {"Send_Message_To_Host(23,hello,11)"}, 11111},
+      {"hello", true, {}, {"PlainToHost(23,hello,11)"}, 11111},
       {"version", true, {"Game version is 1.2"}, {}, 11111},
-      {"cheat_mode", true, {}, {"Send_Message_To_Host(23,Cheat mode is currently OFF,11)"}, 11111},
-      {"kick 22222", true, {}, {"Send_Message_To_Host(23,kick 22222,11)"}, 11111},
+      {"cheat_mode", true, {}, {"PlainToHost(23,Cheat mode is currently OFF,11)"}, 11111},
+      {"kick 22222", true, {}, {"PlainToHost(23,kick 22222,11)"}, 11111},
       {"client_force_server_start", false, {"client_force_server_start"}, {}, 11111},
-      {"change_id ", true, {}, {"Send_Message_To_Host(23,change_id ,11)"}, 11111},
+      {"change_id ", true, {}, {"PlainToHost(23,change_id ,11)"}, 11111},
       {"change_id 65536", true, {"65536"}, {}, 11111},
       {"Change_ID Elf", true, {"elf"}, {}, 11111},
       {"change_id 65535", true, {"Computer ID changed to 65535"}, {}, 65535},
@@ -225,7 +222,7 @@ TEST_F(HudConsole, ForcedStartOnlyFromTheLobbyOrTheEndOfAMatch) {
   As(state, [] { Self(v::end_of_game) = 1; });
   EXPECT_EQ(Submit("CLIENT_FORCE_SERVER_START"),
             (std::vector<std::string>{"CLIENT_FORCE_SERVER_START", "request sent.."}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"Send_Message_To_Host(147)"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"PlainToHost(147)"}));
 }
 
 TEST_F(HudConsole, KeyTogglesTheConsoleAndFrameRateIsSampledEvery15Steps) {

@@ -82,14 +82,14 @@ TEST_F(HudMenus, TeamChangeOnTheHostAndOnAClient) {
   Frame(1);  // "Green": already green, nothing happens
   EXPECT_TRUE(calls.empty());
   Frame(2);  // "Red"
-  EXPECT_EQ(calls, std::vector<std::string>{"Send_Message_To_All_Clients(78,11111,3,1,10)"});
+  EXPECT_EQ(calls, std::vector<std::string>{"ReliableToAll(78,11111,3,1,1)"});
   EXPECT_EQ(Run(Get_Team_From_Comp_Name, {11111}), Value(1));
   EXPECT_EQ(Shown(), (Page{1, 0}));
 
   calls.clear();
   As(self, [] { Global(g::iamserver) = 0; });
   Frame(1);
-  EXPECT_EQ(calls, std::vector<std::string>{"Send_Message_To_Host(78,0,10)"});
+  EXPECT_EQ(calls, std::vector<std::string>{"ReliableToHost(78,0,1)"});
   EXPECT_EQ(Run(Get_Team_From_Comp_Name, {11111}), Value(1));  // a client waits for the host
 }
 
@@ -112,7 +112,7 @@ TEST_F(HudMenus, QuitYesEndsTheMatchAndNoClosesTheMenu) {
   Menu();
   Frame(7);
   Frame(1);
-  EXPECT_EQ(calls, std::vector<std::string>{"Send_Message_To_All_Clients(24)"});
+  EXPECT_EQ(calls, std::vector<std::string>{"PlainToAll(24)"});
   As(level, [] { EXPECT_EQ(Self(v::kill), Value(1)); });
   EXPECT_TRUE(menu->Live());
   Frame(2);
@@ -122,7 +122,7 @@ TEST_F(HudMenus, QuitYesEndsTheMatchAndNoClosesTheMenu) {
   Menu();
   Frame(7);
   Frame(1);
-  EXPECT_EQ(calls, std::vector<std::string>{"Send_Message_To_Host(25)"});
+  EXPECT_EQ(calls, std::vector<std::string>{"PlainToHost(25)"});
 }
 
 TEST_F(HudMenus, HolderOpensOneMainMenuAndItsKillRemovesEvery) {

@@ -106,7 +106,7 @@ TEST_F(HudScreenText, ChatOpensOnTalkAndEnterSendsTheLine) {
   As(screen, [] { Self(v::tttmyText) = "hi all"; });
   Recorded().pressed = {13};
   Draw(screen);
-  EXPECT_EQ(calls, (std::vector<std::string>{"Send_Message_To_All_Clients(22,11111,3,hi all,11)"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"PlainToAll(22,11111,3,hi all,11)"}));
   EXPECT_EQ(Var(screen, v::tttiAmSelected), Value(0));
   EXPECT_EQ(Var(screen, v::tttmyText), Value(""));
 
@@ -121,7 +121,7 @@ TEST_F(HudScreenText, ChatOpensOnTalkAndEnterSendsTheLine) {
   calls.clear();
   Recorded().pressed = {13};
   Draw(client);
-  EXPECT_EQ(calls, (std::vector<std::string>{"Send_Message_To_Host(23,yo,11)"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"PlainToHost(23,yo,11)"}));
   // Enter on an empty field sends nothing and closes it.
   Recorded().pressed.clear();
   Talk(true);
@@ -151,7 +151,7 @@ TEST_F(HudScreenText, TypingIsReportedThreeTimesAfterEachChange) {
     if (calls.size() > before) sentAt.push_back(t);
   }
   EXPECT_EQ(sentAt, (std::vector<int64_t>{14002, 16003, 18004}));
-  EXPECT_EQ(calls[0], "Send_Message_To_All_Clients(96,11111,3,1,10)");
+  EXPECT_EQ(calls[0], "PlainToAll(96,11111,3,1,10)");
 }
 
 TEST_F(HudScreenText, EscapeIsClearedAndTheConsoleClosesTheChat) {

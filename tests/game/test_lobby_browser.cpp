@@ -107,6 +107,7 @@ TEST_F(Browser, InternetStepAsksForTheListOnceWithAnEmptyPunchTable) {
 }
 
 TEST_F(Browser, LanSearchIsThreePassesOverTheGamePortsThenSilence) {
+  Global(g::client_port) = 27925;  // the port the discovery names for answers
   Open();
   Put(v::false_flag, 0);
   SetConnection(1);

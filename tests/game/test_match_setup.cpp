@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "game/death/scripts.h"
 #include "game/common/resources.h"
 #include "game/match/scripts.h"
 #include "game/player_registry/scripts.h"
@@ -27,6 +28,7 @@ struct MatchSetup {
   double taunts = 0;
   double tauntNum = 0;
   double gore = 0;
+  double friendly = 1;
   bool host = true;
 };
 
@@ -61,7 +63,7 @@ class MatchController : public GameTest {
       Global(g::s_gtaunts) = s.taunts;
       Global(g::s_gtaunt_num) = s.tauntNum;
       Global(g::s_ggore) = s.gore;
-      Global(g::s_gfriendly) = 1;
+      Global(g::s_gfriendly) = s.friendly;
       Global(g::host_comp_name) = 777;
     });
     controller = InstanceCreate(0, 0, obj::obj_init_level);
@@ -100,6 +102,25 @@ TEST_F(MatchController, GameTypeDecidesTeamsAndSuicide) {
     EXPECT_EQ(Get(v::is_team_game), c.team);
     EXPECT_EQ(Get(v::suicide_allow), c.suicide);
     LeaveToLobby();
+  }
+}
+
+// The friendly option of the set-up is what the projectile table made with
+// the map (and every shot and blast made later) copies: on, a team mate's
+// hit does no damage.
+TEST_F(MatchController, TheFriendlyOptionReachesTheWeapons) {
+  AddRow(kComputer, 0);
+  AddPoint(100, 100);
+  for (double friendly : {1, 0}) {
+    SCOPED_TRACE(friendly);
+    MatchSetup s;
+    s.type = 2;
+    s.friendly = friendly;
+    Start(s);
+    EXPECT_EQ(Global(g::friendly_fire).Get(), friendly);
+    EXPECT_EQ(Target(obj::obj_global_ammo, v::friend_fire).Get(), friendly);
+    LeaveToLobby();
+    With(obj::obj_global_ammo, [] { InstanceDestroy(); });  // the map's end takes the room's instances
   }
 }
 

@@ -256,7 +256,7 @@ TEST_F(StreamTest, RagdollPacketCarriesCopiesWithADeathIdAndMarksObliteratedOnes
   EXPECT_EQ((*packet)[7], 1) << "count patched from 2 to 1";
   ASSERT_EQ(packet->size(), 8u + 19);
   EXPECT_EQ((*packet)[10], 3);
-  EXPECT_EQ(U16At(*packet, 12), 101) << "body position rounded";
+  EXPECT_EQ(U16At(*packet, 12), 100) << "body position truncated";
   EXPECT_EQ(static_cast<int8_t>((*packet)[16]), 90) << "179 halves to 89.5, sent as the even 90";
   EXPECT_EQ(static_cast<int8_t>((*packet)[26]), -90);
   Target(whole, v::obliterate) = 1;

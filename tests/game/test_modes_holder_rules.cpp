@@ -195,6 +195,42 @@ TEST_F(HolderRules, TurkeyWaitsForTwoPlayersAndADeadHolderWinsNothing) {
   EXPECT_EQ(Queued(), (std::vector<std::string>{"71(4)"})) << "the other player is alone now";
 }
 
+// Turkey: a kill of the holder wins the killer a round, whoever he is, and
+// the dead holder nothing; a kill of anyone else, or by the holder, wins no
+// round, and outside the turkey game no kill does.
+TEST_F(HolderRules, TurkeyHoldersKillerWinsTheRound) {
+  Player(kElf, "Elf", 500);
+  Player(kHolly, "Holly", 1500);
+  Player(kIvy, "Ivy", 1900);
+  As(controller, [] { Self(v::game_type) = 4; });
+  Handler(4);
+  const int64_t start = ClockMs();
+  Step();
+  StepAt(start + 3001);
+  const double holder = H(v::victim_id).Real();
+  ASSERT_TRUE(holder == kElf || holder == kHolly || holder == kIvy);
+  std::vector<double> others;
+  for (double p : {kElf, kHolly, kIvy})
+    if (p != holder) others.push_back(p);
+  const double killer = others[0], bystander = others[1];
+  const auto kill = [&](double by, double victim) { Run(Handle_Other_Game_Scores_From_Death, {by, victim}); };
+
+  kill(killer, bystander);
+  kill(holder, killer);
+  EXPECT_EQ(Wins(killer), Value(0)) << "only the holder's death wins a round";
+  EXPECT_EQ(Wins(holder), Value(0));
+  kill(killer, holder);
+  EXPECT_EQ(Wins(killer), Value(1));
+  EXPECT_EQ(Wins(holder), Value(0)) << "the dead holder wins nothing";
+  EXPECT_EQ(Wins(bystander), Value(0));
+  kill(bystander, holder);
+  EXPECT_EQ(Wins(bystander), Value(1)) << "any player who kills the holder";
+
+  As(controller, [] { Self(v::game_type) = 1; });
+  kill(killer, holder);
+  EXPECT_EQ(Wins(killer), Value(1)) << "no round outside the turkey game";
+}
+
 // Bauble: the carrier is the living player nearest to where the bauble lies;
 // a touch passes it (the passer wins) with the time left, the pass test runs
 // every 200 ms, and the new carrier cannot pass it back for 3000 ms.

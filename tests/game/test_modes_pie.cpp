@@ -78,6 +78,55 @@ TEST_F(ModesPie, WholeSecondsHeldAreCreditedAndTheRestIsDropped) {
   EXPECT_EQ(Var(pie, v::time_with_pie), Value(3));
 }
 
+// Every copy counts the seconds as wins of the holder, whichever player is
+// its own: on the host and on a client whose players are someone else, the
+// holder's row gets the seconds and no other row a win; the seconds the host
+// tells at the drop are the holder's too.
+TEST_F(ModesPie, TheSecondsAreTheHoldersWinsOnEveryCopy) {
+  constexpr double kOwn = 55555, kHolder = 11111, kOther = 22222;
+  for (double computer : {kOwn, kHolder, kOther}) {
+    Run(Add_Client_To_List, {computer, "127.0.0.1", 27921, "p", 40, 0, 0, 0, 0, 0, 0, 3, 0});
+  }
+  const auto wins = [this](double computer) { return Run(Get_Wins_From_Comp_Name, {computer}); };
+  CInstance* holder = Player(kHolder, 1000, kFloor - 99, 5000);
+  Player(kOther, 1600, kFloor - 99, 5000);
+  for (bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "client");
+    for (double computer : {kOwn, kHolder, kOther}) Run(Set_Wins_From_Client_Name, {computer, 0});
+    As(self, [&] {
+      Global(g::iamserver) = host ? 1 : 0;
+      Global(g::computer_name) = kOwn;
+    });
+    As(holder, [] {
+      Self(v::iamdead) = 0;
+      Self(v::pie_time) = 0;
+    });
+    CInstance* pie = Pie(1000, kFloor - 32);
+    if (host) {
+      Step(pie);  // the host decides the take
+    } else {
+      As(pie, [&] {  // a client is told it
+        Self(v::claimed) = IdOf(holder);
+        Pie_Time_New_Player({});
+      });
+    }
+    ASSERT_EQ(Var(pie, v::claimed), IdOf(holder));
+    ClockMs() += 3000;
+    Step(pie);
+    EXPECT_EQ(wins(kHolder), Value(3));
+    EXPECT_EQ(wins(kOwn), Value(0));
+    EXPECT_EQ(wins(kOther), Value(0));
+    if (host) {
+      As(holder, [] { Self(v::iamdead) = 1; });
+      Step(pie);
+      EXPECT_EQ(Var(pie, v::claimed), Value(-1));
+      EXPECT_EQ(wins(kHolder), Value(3));
+      EXPECT_EQ(wins(kOwn), Value(0));
+    }
+    As(pie, [] { InstanceDestroy(); });
+  }
+}
+
 TEST_F(ModesPie, DroppedUnderACeilingItIsPushedDownThenLandsFlush) {
   CInstance* pie = Pie(560, kFloor - 32);
   CInstance* holder = Player(11111, 560, kFloor - 99, 5000);

@@ -1,7 +1,15 @@
 // The game's wire basics: packet headers and fields, packet numbers and the
 // duplicate windows, and reliable messages with resend, supersede and
-// confirmation, sent over real loopback sockets.
+// confirmation, sent over real loopback sockets; and where what a session
+// keeps starts afresh.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "game/common/resources.h"
+#include "game/descriptor.h"
+#include "game/net_core/asked.h"
+#include "game/net_core/level.h"
 #include "game/net_core/message_views.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/rate_limits.h"
@@ -50,6 +58,40 @@ TEST(SameSecret, ComparesWholeTexts) {
   EXPECT_FALSE(game::net::SameSecret("pas", "pass"));
   EXPECT_FALSE(game::net::SameSecret("pass", "Pass"));
   EXPECT_FALSE(game::net::SameSecret(std::string("a\0", 2), "a"));
+}
+
+// ---- what a session keeps (level.h) ----
+
+// The level starts afresh wherever a session starts or ends: a client's
+// limit used up, a question of the browser and the dispatch's counts are gone
+// after each of those points of the life cycle.
+TEST_F(NetTest, EveryStartAndEndOfASessionStartsTheLevelAfresh) {
+  using game::net::Direction;
+  std::vector<std::string> errors;
+  // The browser starts the theme song on the music emitter.
+  Global(g::global_emitter_music) = CallNamed("audio_emitter_create", {});
+  const struct {
+    const char* point;
+    std::function<void()> run;
+  } points[] = {
+      {"a registry made (a host opening its lobby, a client joining)", [&] { Run(Client_Lists); }},
+      {"the registry unmade", [&] { Run(Client_Lists_Destroy); }},
+      {"the server browser opened", [&] { RemoveBare(InstanceCreate(0, 0, obj::obj_serverlist)); }},
+      {"the game's end", [&] { Run(Game_End); }},
+      {"the game's code bound for a new run", [&] { EXPECT_TRUE(Code_BindLinks(Game_CodeDescriptor(), &errors)); }},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.point);
+    const double now = static_cast<double>(ClockMs());
+    while (level.handTyped.Allow("11111", now)) {
+    }
+    game::net::NoteBroadcastAsked(27920, now);
+    ++level.Dispatched(Direction::kClientToHost).handled;
+    p.run();
+    EXPECT_TRUE(level.handTyped.Allow("11111", now)) << "the limit is full again";
+    EXPECT_FALSE(game::net::WasAsked("127.0.0.1", 27920, now)) << "the browser's questions are gone";
+    EXPECT_EQ(level.Dispatched(Direction::kClientToHost).handled, 0u);
+  }
 }
 
 // ---- headers and fields ----

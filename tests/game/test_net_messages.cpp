@@ -1,7 +1,13 @@
-// The message type table and the checked reading of a message's fields.
+// The message type table, the checked reading of a message's fields and
+// their checked writing.
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <vector>
+
+#include <array>
+#include <string>
 
 #include "game/net_core/message_views.h"
 #include "game/net_core/net_core.h"
@@ -45,7 +51,7 @@ TEST_F(NetTest, ReliableTypesOfTheTableAreTheOnesTheReliableLayerCarries) {
   std::set<int> host, client;
   for (const MessageLayout& m : MessageTable()) {
     bool reliable = m.delivery == Delivery::kReliable || m.delivery == Delivery::kReliableInMatch ||
-                    m.delivery == Delivery::kPlainOrReliable;
+                    m.delivery == Delivery::kReliableInMatchByHandler || m.delivery == Delivery::kPlainOrReliable;
     if (reliable) (m.direction == Direction::kHostToClient ? host : client).insert(m.type);
   }
   EXPECT_EQ(host, (std::set<int>{16,  17,  26,  32,  43,  44,  45,  46,  48,  60,  61,  62,  65,  68,  70,  71,  72,
@@ -211,6 +217,203 @@ TEST_F(Messages, LayoutsThatDependOnTheirFieldsAreLeftToTheirHandlers) {
   EXPECT_EQ(FixedMessage(21, Direction::kHostToClient), nullptr);
   EXPECT_EQ(FindMessage(13, Direction::kHostToClient)->delivery, Delivery::kShortHeader);
   EXPECT_TRUE(FixedMessage(13, Direction::kHostToClient)->kinds.empty());
+}
+
+
+// ---- writing ----
+
+// A value of each kind for the field at `i` of a row: inside the kind's
+// range, different from field to field, reaching past the narrower kinds
+// (a u32 above the s32 range, a negative coordinate, a text of two-byte
+// characters). Some kinds have no row today.
+namespace sample {
+int32_t u8(int i) { return (i * 37 + 11) % 256; }
+int32_t s8(int i) { return u8(i) - 128; }
+int32_t u16(int i) { return (i * 4099 + 40000) % 65536; }
+int32_t s16(int i) { return u16(i) - 32768; }
+int64_t u32(int i) { return 3000000000LL + i * 977; }
+[[maybe_unused]] int32_t s32(int i) { return -100000 - i; }
+[[maybe_unused]] double f32(int i) { return 1.5 + i; }
+bool boolean(int i) { return i % 2 == 0; }
+std::string string(int i) { return "f\xC3\xA9" + std::to_string(i); }
+int32_t coord(int i) { return -(i * 101 + 7); }
+int32_t team(int i) { return i % 2; }
+int32_t weapon(int i) { return i % 6; }
+int32_t damage(int i) { return std::array{0, 1, 2, 3, 4, 5, 20, 69}[static_cast<size_t>(i % 8)]; }
+int32_t slot(int i) { return i % 3; }
+int32_t item(int i) { return 1 + i % 6; }
+int32_t gametype(int i) { return 1 + i % 7; }
+int32_t choice(int i) { return i % 7; }
+[[maybe_unused]] int32_t map(int i) { return i % 3; }
+int32_t computer(int i) { return 10000 + i * 1013; }
+}  // namespace sample
+
+#define NET_SPACE_H from_host
+#define NET_SPACE_C from_client
+#define NET_SPACE_ALSO_H from_host
+#define NET_SPACE_ALSO_C from_client
+#define NET_VIEW_OF(direction, name) NET_SPACE_##direction::name
+#define OPEN(...)
+
+// Every fixed row's view filled with its samples ...
+#define F(kind, field) view.field = NET_SAMPLE_##kind(i++);
+#define FIXED(name, number, direction, delivery, role, ...)                          \
+  [[maybe_unused]] void Fill([[maybe_unused]] NET_VIEW_OF(direction, name) & view) { \
+    [[maybe_unused]] int i = 0;                                                      \
+    __VA_ARGS__                                                                      \
+  }
+#define NET_SAMPLE_u8 sample::u8
+#define NET_SAMPLE_s8 sample::s8
+#define NET_SAMPLE_u16 sample::u16
+#define NET_SAMPLE_s16 sample::s16
+#define NET_SAMPLE_u32 sample::u32
+#define NET_SAMPLE_s32 sample::s32
+#define NET_SAMPLE_f32 sample::f32
+#define NET_SAMPLE_bool sample::boolean
+#define NET_SAMPLE_string sample::string
+#define NET_SAMPLE_coord sample::coord
+#define NET_SAMPLE_team sample::team
+#define NET_SAMPLE_weapon sample::weapon
+#define NET_SAMPLE_damage sample::damage
+#define NET_SAMPLE_slot sample::slot
+#define NET_SAMPLE_item sample::item
+#define NET_SAMPLE_gametype sample::gametype
+#define NET_SAMPLE_choice sample::choice
+#define NET_SAMPLE_map sample::map
+#define NET_SAMPLE_computer sample::computer
+#include "game/net_core/messages.def"
+#undef FIXED
+#undef F
+
+// ... and compared with what was read back, field by field.
+#define F(kind, field) EXPECT_EQ(got.field, sent.field) << #field;
+#define FIXED(name, number, direction, delivery, role, ...)                                   \
+  [[maybe_unused]] void Compare([[maybe_unused]] const NET_VIEW_OF(direction, name) & got,    \
+                                [[maybe_unused]] const NET_VIEW_OF(direction, name) & sent) { \
+    __VA_ARGS__                                                                               \
+  }
+#include "game/net_core/messages.def"
+#undef FIXED
+#undef F
+
+class Writing : public NetTest {
+ protected:
+  // The fields as the runner's buffer writer puts them on the wire.
+  static Bytes OnTheWire(const WireWriter& writer) {
+    const Value buffer = Call(bi::buffer_create, 16, kBufferGrow, 1);
+    for (const WireField& f : writer.fields()) Write(buffer, f.type, f.value);
+    Bytes bytes = Written(buffer);
+    Call(bi::buffer_delete, buffer);
+    return bytes;
+  }
+  template <class View>
+  void RoundTrip(const char* name) {
+    SCOPED_TRACE(std::string(name) +
+                 (View::kDirection == Direction::kHostToClient ? " from the host" : " to the host"));
+    View sent;
+    Fill(sent);
+    WireWriter writer;
+    View::Write(&writer, sent);
+    ASSERT_TRUE(writer.ok()) << writer.refusal();
+    const Bytes bytes = OnTheWire(writer);
+    WireReader reader(bytes);
+    View got;
+    View::Read(&reader, &got);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader.remaining(), 0u) << "the fields take exactly the bytes written";
+    Compare(got, sent);
+  }
+};
+
+// Every fixed row, both ways: what its view writes, its view reads back.
+TEST_F(Writing, EveryFixedRowReadsBackWhatItsViewWrites) {
+#define FIXED(name, number, direction, ...) RoundTrip<NET_VIEW_OF(direction, name)>(#name);
+#include "game/net_core/messages.def"
+#undef FIXED
+}
+#undef OPEN
+#undef NET_VIEW_OF
+
+// The wire's bytes of the kinds whose encoding is not plain: a coordinate
+// is the u16 of its low bits, a computer number a u16, the enumerated kinds
+// a byte, a bool 0 or 1.
+TEST_F(Writing, NegativeCoordinatesGoOutAsTheirLowBits) {
+  WireWriter writer;
+  from_host::Respawn::Write(&writer, {.player = 12345, .x = -5, .y = 300});
+  EXPECT_EQ(OnTheWire(writer), (Bytes{0x39, 0x30, 0xFB, 0xFF, 0x2C, 0x01}));
+  WireWriter frag;
+  from_host::Combust::Write(&frag, {.computer = 54321, .weapon = 69});
+  EXPECT_EQ(OnTheWire(frag), (Bytes{0x31, 0xD4, 69}));
+}
+
+// Each kind refuses the first value past its range on either side and takes
+// the last one inside it; a refused field ends the message's fields.
+TEST_F(Writing, AValueOutsideItsKindRefusesTheMessage) {
+  constexpr int64_t kLowest32 = std::numeric_limits<int32_t>::min();
+  struct Case {
+    Kind kind;
+    std::vector<int64_t> inside, outside;
+  } cases[] = {
+      {Kind::kU8, {0, 255}, {-1, 256}},
+      {Kind::kS8, {-128, 127}, {-129, 128}},
+      {Kind::kU16, {0, 65535}, {-1, 65536}},
+      {Kind::kS16, {-32768, 32767}, {-32769, 32768}},
+      {Kind::kU32, {0, 4294967295LL}, {-1, 4294967296LL}},
+      {Kind::kS32, {kLowest32, 2147483647}, {kLowest32 - 1, 2147483648LL}},
+      {Kind::kBool, {0, 1}, {-1, 2}},
+      {Kind::kCoord, {-32768, 32767}, {-32769, 32768}},
+      {Kind::kTeam, {0, 1}, {-1, 2}},
+      {Kind::kWeapon, {0, 5}, {-1, 6}},
+      {Kind::kDamageWeapon, {5, 20, 69}, {6, 19, 21, 68, 70}},
+      {Kind::kSlot, {0, 2}, {-1, 3}},
+      {Kind::kItem, {1, 6}, {0, 7}},
+      {Kind::kGameType, {1, 7}, {0, 8}},
+      {Kind::kChoice, {0, 6}, {-1, 7}},
+      {Kind::kMapIndex, {0, 2}, {-1, 3}},
+      {Kind::kComputer, {10000, 65535}, {9999, 65536}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindName(c.kind));
+    for (int64_t value : c.inside) {
+      WireWriter writer;
+      writer.Number(c.kind, value, "f");
+      EXPECT_TRUE(writer.ok()) << value;
+      EXPECT_EQ(writer.fields().size(), 1u);
+    }
+    for (int64_t value : c.outside) {
+      WireWriter writer;
+      writer.Number(c.kind, value, "f");
+      writer.Number(Kind::kU8, 1, "next");
+      EXPECT_FALSE(writer.ok()) << value;
+      EXPECT_TRUE(writer.fields().empty()) << value;
+      EXPECT_EQ(writer.refusal(), std::string(KindName(c.kind)) + " field `f` = " + std::to_string(value));
+    }
+  }
+  // A text with a zero byte in it, a real past single precision.
+  WireWriter text;
+  text.String(std::string("a\0b", 3), "name");
+  EXPECT_FALSE(text.ok());
+  WireWriter real;
+  real.Real(1e39, "r");
+  EXPECT_FALSE(real.ok());
+  // Through a view, the field is named: a grant of weapon 6.
+  WireWriter grant;
+  from_host::WeaponGrant::Write(&grant, {.weapon = 6});
+  EXPECT_EQ(grant.refusal(), "weapon field `weapon` = 6");
+}
+
+// Reals go into integer fields as the buffer writer always took them,
+// truncated toward zero; what is no number is refused by every kind.
+TEST_F(Writing, WholeTruncatesAsTheBufferWriterDid) {
+  EXPECT_EQ(Whole(2.7), 2);
+  EXPECT_EQ(Whole(-2.7), -2);
+  EXPECT_EQ(Whole(-0.5), 0);
+  EXPECT_EQ(Whole64(4294967295.9), 4294967295LL);
+  for (const Value& odd : {Value("12"), Value(), Value(1e12)}) {
+    WireWriter writer;
+    writer.Number(Kind::kU16, Whole(odd), "x");
+    EXPECT_FALSE(writer.ok());
+  }
 }
 
 }  // namespace

@@ -10,41 +10,32 @@
 namespace gametest {
 namespace {
 
-// The 30 per-row lists and the 9 slot arrays of three lists each.
-constexpr g::Global kRowLists[] = {g::cl_comp_name,
-                                   g::cl_ip,
-                                   g::cl_port,
-                                   g::cl_play_name,
-                                   g::cl_ping,
-                                   g::cl_score,
-                                   g::cl_time,
-                                   g::cl_kills,
-                                   g::cl_wins,
-                                   g::cl_deaths,
-                                   g::cl_instance,
-                                   g::cl_arrived_in_game,
-                                   g::cl_arrived_in_lobby,
-                                   g::cl_colour,
-                                   g::cl_team,
-                                   g::cl_lobby_name,
-                                   g::cl_lobby_col,
-                                   g::cl_lobby_space,
-                                   g::cl_avatar_tries,
-                                   g::cl_avatar_downloaded,
-                                   g::cl_avatar_loaded,
-                                   g::cl_avatar_img,
-                                   g::cl_avatar_exists,
-                                   g::cl_avatar_req,
-                                   g::cl_taunt_tries,
-                                   g::cl_heartbeat,
-                                   g::cl_time_in_game,
-                                   g::cl_ready,
-                                   g::cl_start_respond,
-                                   g::cl_death_id};
-constexpr g::Global kSlotArrays[] = {g::cl_taunt_buf,    g::cl_taunt_aud,        g::cl_taunt_fn,
-                                     g::cl_has_taunt,    g::cl_taunt_downloaded, g::cl_taunt_loaded,
-                                     g::cl_taunt_exists, g::cl_taunt_req,        g::cl_taunt_title};
-constexpr g::Global kOtherLists[] = {g::cl_avatars_discover, g::cl_taunts_discover, g::cl_queue_remove, g::team_scores};
+// The registry's lists as registry_lists.def gives them: the 30 per-row
+// lists, the 11 slot arrays of three lists each and the 4 other lists.
+#define REGISTRY_ROW(list, stage) g::list,
+#define REGISTRY_SLOTS(list, empty)
+#define REGISTRY_LIST(list)
+constexpr g::Global kRowLists[] = {
+#include "game/player_registry/registry_lists.def"
+};
+#undef REGISTRY_ROW
+#undef REGISTRY_SLOTS
+#define REGISTRY_ROW(list, stage)
+#define REGISTRY_SLOTS(list, empty) g::list,
+constexpr g::Global kSlotArrays[] = {
+#include "game/player_registry/registry_lists.def"
+};
+#undef REGISTRY_SLOTS
+#undef REGISTRY_LIST
+#define REGISTRY_SLOTS(list, empty)
+#define REGISTRY_LIST(list) g::list,
+constexpr g::Global kOtherLists[] = {
+#include "game/player_registry/registry_lists.def"
+};
+#undef REGISTRY_ROW
+#undef REGISTRY_SLOTS
+#undef REGISTRY_LIST
+static_assert(std::size(kRowLists) == 30 && std::size(kSlotArrays) == 11 && std::size(kOtherLists) == 4);
 
 class Registry : public GameTest {
  protected:
@@ -57,7 +48,7 @@ class Registry : public GameTest {
     Run(Add_Client_To_List,
         {computer, "10.0.0." + Value(computer).Text(), 6510, name, 40, 0, 0, 0, 0, timeInGame, 0, 3, team});
   }
-  // Every row list's length (the 57 lists that must stay in step).
+  // Every row list's length (the 63 lists that must stay in step).
   std::vector<int32_t> RowLengths() {
     std::vector<int32_t> lengths;
     for (g::Global list : kRowLists) lengths.push_back(ListSize(Value(Global(list))));
@@ -70,15 +61,15 @@ class Registry : public GameTest {
   Value SlotEntry(g::Global array, int slot, int32_t p) { return ListGet(Global(array)[slot], p); }
 };
 
-TEST_F(Registry, ClientListsMakesSixtyOneEmptyListsAndTwoTeamScores) {
+TEST_F(Registry, ClientListsMakesSixtySevenEmptyListsAndTwoTeamScores) {
   std::set<int32_t> ids;
   for (g::Global list : kRowLists) ids.insert(Global(list).Int());
   for (g::Global list : kOtherLists) ids.insert(Global(list).Int());
   for (g::Global array : kSlotArrays) {
     for (int slot = 0; slot < 3; ++slot) ids.insert(Global(array)[slot].Int());
   }
-  EXPECT_EQ(ids.size(), 61u);
-  EXPECT_EQ(RowLengths(), std::vector<int32_t>(57, 0));
+  EXPECT_EQ(ids.size(), 67u);
+  EXPECT_EQ(RowLengths(), std::vector<int32_t>(63, 0));
   EXPECT_EQ(ListSize(Value(Global(g::cl_avatars_discover))), 0);
   EXPECT_EQ(ListValues(Global(g::team_scores)), (std::vector<Value>{0, 0}));
 }
@@ -87,7 +78,7 @@ TEST_F(Registry, AddingARowGrowsEveryRowListByOneWithItsValues) {
   Add(12345, "host", 1, 999);
   ClockMs() = 1000500;
   Run(Add_Client_To_List, {23456, "10.0.0.9", 7000, "bob", 55, 0, 0, 0, 0, 0, 1, 4, 0});
-  EXPECT_EQ(RowLengths(), std::vector<int32_t>(57, 2));
+  EXPECT_EQ(RowLengths(), std::vector<int32_t>(63, 2));
 
   struct Field {
     g::Global list;
@@ -135,7 +126,7 @@ TEST_F(Registry, DiscoveryQueuesHoldANumberOnceAndADuplicateNumberMakesASecondRo
   Add(12345, "again");
   EXPECT_EQ(ListValues(Global(g::cl_avatars_discover)), (std::vector<Value>{12345}));
   EXPECT_EQ(ListValues(Global(g::cl_taunts_discover)), (std::vector<Value>{12345}));
-  EXPECT_EQ(RowLengths(), std::vector<int32_t>(57, 2));
+  EXPECT_EQ(RowLengths(), std::vector<int32_t>(63, 2));
   EXPECT_EQ(Run(Get_Client_Player_Name_From_Name, {12345}), Value("a"));
 }
 
@@ -170,7 +161,7 @@ TEST_F(Registry, RemovingTheMiddleRowMovesTheLastRowUpEverywhere) {
   Touch("33333_image.avt");
 
   Run(List_Remove_Client, {1});
-  EXPECT_EQ(RowLengths(), std::vector<int32_t>(57, 2));
+  EXPECT_EQ(RowLengths(), std::vector<int32_t>(63, 2));
   EXPECT_EQ(ListValues(Global(g::cl_comp_name)), (std::vector<Value>{11111, 33333}));
   EXPECT_EQ(ListValues(Global(g::cl_play_name)), (std::vector<Value>{"a", "c"}));
   EXPECT_EQ(Entry(g::cl_kills, 1), Value(7));
@@ -180,7 +171,7 @@ TEST_F(Registry, RemovingTheMiddleRowMovesTheLastRowUpEverywhere) {
   // Positions past the end remove nothing.
   Run(List_Remove_Client, {5});
   Run(List_Remove_Client, {-1});
-  EXPECT_EQ(RowLengths(), std::vector<int32_t>(57, 2));
+  EXPECT_EQ(RowLengths(), std::vector<int32_t>(63, 2));
 }
 
 TEST_F(Registry, RemovalByNumberNeverTakesRowZeroOrAnUnlistedNumber) {
@@ -188,9 +179,9 @@ TEST_F(Registry, RemovalByNumberNeverTakesRowZeroOrAnUnlistedNumber) {
   Add(22222, "b");
   EXPECT_EQ(Run(List_Remove_Client_From_Comp_Name, {11111}), Value(0));
   EXPECT_EQ(Run(List_Remove_Client_From_Comp_Name, {99999}), Value(0));
-  EXPECT_EQ(RowLengths(), std::vector<int32_t>(57, 2));
+  EXPECT_EQ(RowLengths(), std::vector<int32_t>(63, 2));
   EXPECT_EQ(Run(List_Remove_Client_From_Comp_Name, {22222}), Value(1));
-  EXPECT_EQ(RowLengths(), std::vector<int32_t>(57, 1));
+  EXPECT_EQ(RowLengths(), std::vector<int32_t>(63, 1));
   EXPECT_EQ(ListValues(Global(g::cl_comp_name)), (std::vector<Value>{11111}));
 }
 
@@ -271,7 +262,7 @@ TEST_F(Registry, DestroyKeepsTheFilesOfSlotsNothingWasLoadedInto) {
   EXPECT_TRUE(Exists("12345_image.avt"));
   EXPECT_FALSE(Exists("23456_image.avt"));
   // Every list of the registry is gone, the rows' lobby-name lists with them.
-  EXPECT_EQ(lists.size(), 67u);
+  EXPECT_EQ(lists.size(), 73u);
   for (int32_t list : lists) EXPECT_FALSE(Ds_Exists(list, DS_KIND_LIST)) << list;
 }
 

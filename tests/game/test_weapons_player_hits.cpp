@@ -13,6 +13,7 @@
 #include "game/mines/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "game/weapons/player_hit.h"
 #include "game/weapons/projectile_table.h"
 #include "game/weapons/scripts.h"
 #include "game/common/lists.h"
@@ -281,6 +282,29 @@ TEST_F(WeaponsPlayerHits, TheHitPointIsReportedInPolarFormAboutTheZone) {
   EXPECT_EQ(Var(ammo, v::throw_angle), Value(std::round(Run(Angle_Of_Line, {cx, cy, kPlayerX, kPlayerY}).Real())));
   const double circ = Var(ammo, v::circ).Real();
   EXPECT_TRUE(circ >= -180 && circ <= 180) << circ;
+}
+
+// The legs take the body's position and no angle; a zone the hit test never
+// gives leaves the centre and angle as they were.
+TEST_F(WeaponsPlayerHits, AZoneOutsideTheFourLeavesTheCentreAndAngle) {
+  struct Case {
+    double zone, x, y, angle;
+  } cases[] = {{3, 50, 60, 0}, {4, 7, 8, 9}, {-1, 7, 8, 9}};
+  for (const Case& c : cases) {
+    As(self, [&] {
+      Self(v::_hit_type) = c.zone;
+      Self(v::_body_x) = 50;
+      Self(v::_body_y) = 60;
+      Self(v::_body_angle) = 30;
+      Self(v::center_x) = 7;
+      Self(v::center_y) = 8;
+      Self(v::use_angle) = 9;
+      ZoneCentre(Value());
+      EXPECT_EQ(Self(v::center_x).Get(), Value(c.x)) << c.zone;
+      EXPECT_EQ(Self(v::center_y).Get(), Value(c.y)) << c.zone;
+      EXPECT_EQ(Self(v::use_angle).Get(), Value(c.angle)) << c.zone;
+    });
+  }
 }
 
 TEST_F(WeaponsPlayerHits, AKillCreditsTheShooterAndCountsTheDeath) {
@@ -555,7 +579,7 @@ class WeaponsRocket : public WeaponsSnowball {
     Function_Rebind("sprite_get_number",
                     [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(16); });
     Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* a) {
-      Frames().push_back({RValue_ToReal(&a[0]), RValue_ToReal(&a[1])});
+      Frames().emplace_back(RValue_ToReal(&a[0]), RValue_ToReal(&a[1]));
     });
     Frames().clear();
   }
@@ -616,6 +640,39 @@ TEST_F(WeaponsRocket, AHeadShotKillsWithoutGoreAndTheRocketExplodesOnceThenLinge
   ClockMs() += 1;
   Step(rocket);
   EXPECT_FALSE(InstanceExists(id));
+}
+
+// A rocket strikes a ragdoll double within the circle about one of its parts
+// and that part's turned corners: a point in the corners of the square about
+// the part but outside its circle is passed by.
+TEST_F(WeaponsRocket, ARagdollDoubleIsStruckOnlyWithinTheCircleAboutAPart) {
+  Away(kHost);
+  CInstance* mimic = InstanceOf(InstanceCreate(0, 0, obj::obj_physics_mimic));
+  As(mimic, [] {
+    // A head box from (90, 90) to (110, 110) about (100, 100), a body far away.
+    const double head[8] = {90, 90, 110, 90, 110, 110, 90, 110};
+    const v::Instance corners[8] = {v::hx1, v::hy1, v::hx2, v::hy2, v::hx3, v::hy3, v::hx4, v::hy4};
+    const v::Instance body[8] = {v::bx1, v::by1, v::bx2, v::by2, v::bx3, v::by3, v::bx4, v::by4};
+    for (int k = 0; k < 8; ++k) Self(corners[k]) = head[k];
+    for (int k = 0; k < 8; ++k) Self(body[k]) = 1000;
+    Self(v::head_center_x) = 100;
+    Self(v::head_center_y) = 100;
+    Self(v::head_rad) = 10;
+    Self(v::body_center_x) = 1000;
+    Self(v::body_center_y) = 1000;
+    Self(v::body_rad) = 10;
+  });
+  struct Case {
+    double at;
+    bool struck;
+  } cases[] = {{108, false}, {106, true}};  // 11.3 and 8.5 from the centre
+  for (const Case& c : cases) {
+    ClockMs() += 50;
+    CInstance* rocket = Rocket(c.at, c.at, 0, kHost);
+    Step(rocket);
+    EXPECT_EQ(Var(rocket, v::kill), Value(c.struck ? 1 : 0)) << c.at;
+    EXPECT_EQ(Var(rocket, v::found_mimic_col), Value(c.struck ? 1 : 0)) << c.at;
+  }
 }
 
 TEST_F(WeaponsRocket, AClientsRocketEndsOnlyAtTheMap) {
@@ -1202,7 +1259,7 @@ TEST_F(WeaponsHitScan, ARemotePlayerIsNotPushedOnTheHostAndATeamMateKeepsItsHeal
 
 TEST_F(WeaponsHitScan, TheRayStopsAtTheNearestTileOrRunsItsFullLength) {
   // Nothing in the way: room width + height from the start.
-  CInstance* victim = AddPlayer(kHost, 100);
+  AddPlayer(kHost, 100);
   CInstance* shot = Shoot(Shooter(kClient, kMuzzleX, 300), 300);
   EXPECT_EQ(Var(shot, v::player_col), Value(0));
   EXPECT_NEAR(Var(shot, v::x2).Real(), kMuzzleX + 640 + 480, 1e-6);
@@ -1215,7 +1272,7 @@ TEST_F(WeaponsHitScan, TheRayStopsAtTheNearestTileOrRunsItsFullLength) {
   Reset();
 
   // A wall in front of the player shields it: the line ends on the wall.
-  victim = AddPlayer(kHost, 100);
+  CInstance* victim = AddPlayer(kHost, 100);
   AddTile(bg::tile_ice1, 200, 90, 32, 40);
   shot = Shoot(Shooter(kClient, kMuzzleX, kBodyY), kBodyY);
   EXPECT_EQ(Var(shot, v::x2), Value(200));

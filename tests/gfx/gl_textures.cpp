@@ -316,36 +316,46 @@ std::vector<uint32_t> DrawnPage(int32_t id, bool readBack = true) {
 
 }  // namespace
 
-// A texture page made on its first use: the pixels decoded at start-up become
-// the device texture when the page is first drawn; once the decoded pixels of
-// pages not drawn yet are released, such a page decodes its PNG data on its
-// first draw. Both draw the image's own pixels.
-TEST_F(GlTextures, PagesMadeOnFirstUseDrawTheirImage) {
+// A texture page made on its first use: only its PNG header is read when the
+// record is made (its size is known at once, nothing is decoded), the page is
+// decoded when it is first drawn or read back, and its device texture then
+// stays, drawn or not, frame after frame. Data that is not a PNG makes no
+// such page.
+TEST_F(GlTextures, PagesMadeOnFirstUseDecodeWhenFirstDrawnAndStay) {
   PagePng page = MakePagePng();
   const std::vector<uint32_t>& expected = page.pixels;
   std::vector<uint8_t>& png = page.png;
   const auto size = static_cast<uint32_t>(png.size());
 
-  const int32_t first = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
-  const int32_t second = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
-  TextureRecord* a = GR_Texture_GetRecord(first);
-  TextureRecord* b = GR_Texture_GetRecord(second);
+  const int32_t drawn = GR_Texture_CreatePageOnFirstUse(png.data(), size);
+  const int32_t read = GR_Texture_CreatePageOnFirstUse(png.data(), size);
+  TextureRecord* a = GR_Texture_GetRecord(drawn);
+  TextureRecord* b = GR_Texture_GetRecord(read);
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(GR_Texture_GetWidth(first), 1.0f);
+  EXPECT_EQ(a->Width(), uint32_t{PagePng::kSide});
+  EXPECT_EQ(a->Height(), uint32_t{PagePng::kSide});
+  EXPECT_EQ(GR_Texture_GetWidth(drawn), 1.0f);
   EXPECT_FALSE(a->texture);  // nothing is made before the page is used
-
-  EXPECT_EQ(DrawnPage(first), expected);
-  EXPECT_TRUE(a->texture);
-  EXPECT_FALSE(a->decoded);  // the device took the decoded block over
-
-  // Only the page not drawn yet had pixels left to release.
-  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), uint64_t{PagePng::kSide} * PagePng::kSide * 4);
-  EXPECT_FALSE(b->decoded);
   EXPECT_FALSE(b->texture);
-  EXPECT_EQ(DrawnPage(second), expected);
-  EXPECT_TRUE(b->texture);
-  EXPECT_EQ(DrawnPage(first), expected);
-  EXPECT_EQ(GR_Texture_ReleaseDecodedPages(), 0u);
+
+  EXPECT_EQ(DrawnPage(drawn), expected);
+  ASSERT_TRUE(a->texture);
+  EXPECT_FALSE(b->texture);
+  EXPECT_EQ(RecordPixels(b, 2, 1), (std::vector<uint32_t>{expected[0], expected[1]}));
+  ASSERT_TRUE(b->texture);
+
+  const pg::Texture* made = a->texture;
+  for (int frame = 0; frame < 700; ++frame) {
+    GR_D3D_BeginScene();
+    GR_D3D_EndScene();
+  }
+  EXPECT_EQ(a->texture, made);
+  EXPECT_EQ(DrawnPage(drawn), expected);
+
+  std::vector<uint8_t> notPng = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+  EXPECT_EQ(GR_Texture_CreatePageOnFirstUse(notPng.data(), static_cast<uint32_t>(notPng.size())), -1);
+  std::vector<uint8_t> header(png.begin(), png.begin() + 12);  // cut before the size
+  EXPECT_EQ(GR_Texture_CreatePageOnFirstUse(header.data(), static_cast<uint32_t>(header.size())), -1);
 }
 
 // A texture made from pixels (a sprite frame, a background, a skeleton page)
@@ -368,41 +378,112 @@ TEST_F(GlTextures, TexturesFromPixelsLiveOnlyOnTheDevice) {
   GR_Texture_Free(id);
 }
 
-// A page that nothing draws for kIdlePageFrames frames gives its device
-// texture back and decodes its page data again when it is drawn next; a page
-// drawn every frame, one only read back every frame, and one that was written
-// into (whose texture holds what its page data does not), keep theirs.
-TEST_F(GlTextures, IdlePagesGiveTheirTexturesBackAndDrawTheSameAgain) {
-  PagePng page = MakePagePng();
-  const std::vector<uint32_t>& expected = page.pixels;
-  std::vector<uint8_t>& png = page.png;
-  const auto size = static_cast<uint32_t>(png.size());
-  int32_t pages[4];
-  for (int32_t& p : pages) p = GR_Texture_CreatePageOnFirstUse(PNG_DecodeQuiet(png.data(), size), png.data(), size);
-  TextureRecord* busy = GR_Texture_GetRecord(pages[0]);
-  TextureRecord* idle = GR_Texture_GetRecord(pages[1]);
-  TextureRecord* written = GR_Texture_GetRecord(pages[2]);
-  TextureRecord* read = GR_Texture_GetRecord(pages[3]);
-  ASSERT_TRUE(busy && idle && written && read);
-  for (int32_t p : pages) EXPECT_EQ(DrawnPage(p), expected);
-  const pg::Texture* readTexture = read->texture;
-  const uint32_t red = 0xFFFF0000u;
-  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&red), written, 0, 0, 1, 1);
+namespace {
 
-  uint64_t given = 0;
-  for (uint64_t f = 0; f < kIdlePageFrames + 60; ++f) {
-    DrawnPage(pages[0], false);
-    EXPECT_EQ(RecordPixels(read, 1, 1), std::vector<uint32_t>{expected[0]});
-    GraphicsFlush();
-    given += GR_Texture_EndFrame();
+// A larger target for pages drawn scaled.
+constexpr int kWide = 160, kTall = 96;
+
+class GlClearCells : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* error = nullptr;
+    iface = pg::CreateInterface(pg::Backend::Headless, nullptr, &error);
+    if (!iface) GTEST_SKIP() << "no OpenGL context on the surfaceless EGL platform: " << (error ? error : "unknown");
+    g_GfxGame.createTexturesOnDemand = false;
+    ASSERT_TRUE(harness.Start(iface, kWide, kTall));
+    ASSERT_TRUE(Start_Frame());
+    GR_Texture_SetInterpolation(true);
   }
-  EXPECT_EQ(given, uint64_t{PagePng::kSide} * PagePng::kSide * 4);
-  EXPECT_TRUE(busy->texture);
-  EXPECT_FALSE(idle->texture);
-  EXPECT_TRUE(written->texture);
-  EXPECT_EQ(read->texture, readTexture) << "a page read back keeps the texture it was decoded into";
-  EXPECT_EQ(RecordPixels(written, 1, 1), std::vector<uint32_t>{red});
+  void TearDown() override {
+    if (!g_GfxProcess.device) return;
+    End_Frame(false);
+    GR_Texture_FreeAll();
+  }
+  // The page drawn whole twice, scaled down and up (bilinear), over a
+  // cleared target: its pixels, and how many fragments the draws shaded.
+  std::vector<uint32_t> Drawn(int32_t page, uint64_t* shaded) {
+    GR_D3D_Clear(0xFF204060u, 1.0f, 0, 7);
+    GraphicsFlush();
+    pg::Device* d = g_GfxProcess.device;
+    d->CountDrawnPixels(true);
+    const uint64_t before = d->Statistics()->pixelsFilled;
+    TPageEntry e{};
+    e.width = e.targetWidth = e.boundWidth = kPageW;
+    e.height = e.targetHeight = e.boundHeight = kPageH;
+    e.texture = static_cast<int16_t>(page);
+    EXPECT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 3.5f, 2.25f, 0.75f, 0.8f, 0, 0xFFFFFF, 1));
+    EXPECT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 20.0f, 10.0f, 1.3f, 1.1f, 0, 0xFFFFFF, 0.9f));
+    GraphicsFlush();
+    d->CountDrawnPixels(false);
+    *shaded = d->Statistics()->pixelsFilled - before;
+    int32_t w = kWide, h = kTall;
+    uint8_t* block = GR_Surface_ReadRegion(kWide, kTall, 0, 0, &w, &h);
+    std::vector<uint32_t> out(static_cast<size_t>(kWide) * kTall, 0);
+    if (block) {
+      std::memcpy(out.data(), block, out.size() * 4);
+      KW_FREE(block);
+    }
+    return out;
+  }
+  static constexpr int kPageW = 160, kPageH = 80;
+  pg::Interface* iface = nullptr;
+  gfxtest::DeviceHarness harness;
+};
 
-  EXPECT_EQ(DrawnPage(pages[1]), expected);
-  EXPECT_TRUE(idle->texture);
+}  // namespace
+
+// A page drawn upright with the usual blending leaves out the cells where it
+// is clear (with the texel beside each for bilinear filtering: a texel just
+// left of a cell keeps that cell), and draws exactly the pixels its whole
+// quad does, in fewer fragments. Once something is written into the page,
+// its cells no longer hold and it is drawn whole.
+TEST_F(GlClearCells, UprightDrawsLeaveOutClearCellsAndDrawTheSamePixels) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(kPageW) * kPageH * 4, 0);
+  auto put = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    uint8_t* p = &rgba[(static_cast<size_t>(y) * kPageW + x) * 4];
+    p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+  };
+  put(40, 24, 255, 0, 0, 255);    // inside cell (2, 1)
+  put(63, 40, 0, 255, 0, 255);    // the last column of cell (3, 2): cell (4, 2) keeps it
+  put(100, 31, 0, 0, 255, 128);   // the last row of cell (6, 1): cell (6, 2) keeps it
+  put(5, 5, 255, 255, 255, 255);  // on the page's edge
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(PNG_Encode(rgba.data(), kPageW, kPageH, png));
+  const int32_t page = GR_Texture_CreatePageOnFirstUse(png.data(), static_cast<uint32_t>(png.size()));
+  TextureRecord* r = GR_Texture_GetRecord(page);
+  ASSERT_TRUE(r);
+
+  uint64_t split = 0, whole = 0;
+  Drawn(page, &split);  // the page is decoded on this first draw
+  const std::vector<uint32_t> parts = Drawn(page, &split);
+  ASSERT_TRUE(r->clearCells);
+  EXPECT_FALSE(r->clearCells->Clear(2, 1));
+  EXPECT_FALSE(r->clearCells->Clear(4, 2));
+  EXPECT_FALSE(r->clearCells->Clear(6, 2));
+  EXPECT_TRUE(r->clearCells->Clear(5, 2));
+  delete r->clearCells;
+  r->clearCells = nullptr;
+  const std::vector<uint32_t> drawnWhole = Drawn(page, &whole);
+  // The parts' texture coordinates are those of the whole quad up to the
+  // last bit of a float: a filtered texel may come out one or two steps off.
+  size_t changed = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((parts[i] >> shift) & 0xFF), b = static_cast<int>((drawnWhole[i] >> shift) & 0xFF);
+      EXPECT_LE(std::abs(a - b), 2) << "pixel " << i % kWide << ", " << i / kWide;
+    }
+    changed += parts[i] != drawnWhole[i];
+  }
+  EXPECT_LE(changed * 1000, parts.size()) << "pixels not drawn the same";
+  EXPECT_LT(split, whole * 3 / 4) << "the clear cells were drawn";
+
+  // A texel written into a clear cell shows.
+  const uint32_t red = 0xFFFF0000u;
+  r->clearCells = new ClearCells{};
+  r->clearCells->columns = 10, r->clearCells->rows = 5;
+  r->clearCells->clear.assign(50, 1);
+  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&red), r, 120, 40, 1, 1);
+  uint64_t written = 0;
+  EXPECT_NE(Drawn(page, &written), parts);
+  EXPECT_EQ(written, whole);
 }

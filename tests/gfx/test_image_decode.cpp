@@ -277,51 +277,6 @@ long PeakKilobytes() {
   return u.ru_maxrss;
 }
 
-// Images decoded ahead on worker threads come back in order with the pixels
-// the one-at-a-time decoder gives; data that is not a PNG, or a PNG that does
-// not decode, comes back empty and quietly; skipped and untaken images are
-// released.
-TEST_F(ImageDecode, DecodeQueueHandsImagesOverInOrder) {
-  std::vector<std::vector<uint8_t>> files;
-  for (int i = 0; i < 12; ++i) {
-    PngRecipe s;
-    s.width = 3 + i;
-    s.height = 2;
-    for (int k = 0; k < s.width * s.height * 3; ++k) s.rows.push_back(static_cast<uint8_t>(k * 7 + i));
-    files.push_back(MakePng(s));
-  }
-  files[4] = {'R', 'A', 'W', ' ', 0, 0, 0, 0};  // not a PNG
-  files[7].resize(files[7].size() / 2);         // cut short
-  std::vector<PngDecodeQueue::Source> sources;
-  for (const auto& f : files) sources.push_back({f.data(), static_cast<uint32_t>(f.size())});
-  sources.push_back({});  // no data at all
-  const size_t logged = console.text.size();
-  {
-    PngDecodeQueue queue(sources, 3);
-    for (size_t i = 0; i < sources.size(); ++i) {
-      if (i == 9) continue;  // skipped: released by the queue
-      SCOPED_TRACE(i);
-      const DecodedImage image = queue.Take(i);
-      if (i == 4 || i == 7 || i == 12) {
-        EXPECT_EQ(image.pixels, nullptr);
-        continue;
-      }
-      ASSERT_NE(image.pixels, nullptr);
-      int32_t w = 0, h = 0;
-      const std::vector<uint32_t> expected = DecodePng(files[i], &w, &h);
-      EXPECT_EQ(image.width, w);
-      EXPECT_EQ(image.height, h);
-      EXPECT_EQ(std::vector<uint32_t>(image.pixels, image.pixels + static_cast<size_t>(w) * h), expected);
-      KW_FREE(image.pixels);
-    }
-    EXPECT_EQ(queue.Take(3).pixels, nullptr);  // taken already
-  }
-  {
-    PngDecodeQueue untaken(sources, 2);  // ends with every image still held
-  }
-  EXPECT_EQ(console.text.size(), logged);
-}
-
 // A small file whose metadata chunk claims about 2 GiB is refused without
 // libpng allocating for the claim; a real metadata chunk beyond the chunk
 // limit is skipped and the pixels still decode.

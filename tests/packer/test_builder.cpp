@@ -200,6 +200,37 @@ TEST(TreeBuilder, DetailKeepsTheSpriteSizeAndRasterisesItsTextureLarger) {
   EXPECT_EQ(e.fullHeight, 6);
 }
 
+// A texture group's images share pages only with one another, however much
+// room the other pages have; the images of no group keep theirs together.
+TEST(TreeBuilder, ATextureGroupFillsPagesOfItsOwn) {
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="6">
+                               <rect x="0" y="0" width="8" height="6" fill="#ff0000"/></svg>)";
+  fs::path tree = WriteTree("groups", {{"sprites/a.svg", svg},
+                                       {"sprites/spr_plain1.json", R"({ "frames": ["a.svg"] })"},
+                                       {"sprites/spr_menu1.json", R"({ "frames": ["a.svg", "a.svg"],
+                                                                       "texture_group": "menu" })"},
+                                       {"sprites/spr_plain2.json", R"({ "frames": ["a.svg"] })"},
+                                       {"backgrounds/a.svg", svg},
+                                       {"backgrounds/bg_menu1.json", R"({ "image": "a.svg",
+                                                                          "texture_group": "menu" })"}});
+  packer::BuildResult r = packer::BuildGame(tree, Table());
+  ASSERT_TRUE(r.ok()) << r.error.Text();
+  const package::Game& g = r.built->game;
+  auto pageOf = [&](int32_t entry) { return g.texturePages[size_t(entry)].page; };
+  auto sprite = [&](const char* name) -> const package::Sprite& {
+    for (const auto& s : g.sprites)
+      if (s && s->name == name) return *s;
+    ADD_FAILURE() << name;
+    return *g.sprites[0];
+  };
+  const int16_t plain = pageOf(sprite("spr_plain1").frames[0]), menu = pageOf(sprite("spr_menu1").frames[0]);
+  EXPECT_NE(plain, menu);
+  EXPECT_EQ(pageOf(sprite("spr_plain2").frames[0]), plain);
+  EXPECT_EQ(pageOf(sprite("spr_menu1").frames[1]), menu);
+  EXPECT_EQ(pageOf(g.backgrounds[0]->texturePage), menu);
+  EXPECT_EQ(g.textures.size(), 2u);
+}
+
 TEST(TreeBuilder, UnpinnedResourcesFillTheFreeSlotsAndGapsStayEmpty) {
   fs::path tree = WriteTree("pins", {{"objects/obj_a.json", R"({ "index": 1 })"},
                                      {"objects/obj_b.json", "{}"},

@@ -3,14 +3,27 @@
 C (see harness.py) play one game type, and every copy logs the same rule
 events, from the lines the game writes where each rule acts.
 
-tdm      Team Death Match on Icebox 1: B prefers red (its player_info.ini),
-         A and C keep the default green. Every player respawns in its team's
-         half of the map, B's submachine gun kills C's player, the kill scores
-         for red, and the match ends alike on every copy with B on red and A
-         and C on green in the score rows.
+tdm      Team Death Match on Icebox 1 with the friendly option off: B and C
+         prefer red (their player_info.ini), A keeps the default green.
+         Every player respawns in its team's half of the map. B's
+         submachine gun and then its crossbow (a hit-scan weapon and a
+         projectile) hit C, B's team mate, each until it kills C: every hit
+         takes what the weapon does on every copy, and the host's copy of C
+         is back at full health after each respawn. Then B's submachine gun
+         kills A, across the teams, which scores for red. The match ends
+         alike on every copy with B and C on red and A on green in the score
+         rows.
+tdm_friendly  the same with the friendly option on: B's hits on C leave C's
+         health as it was on every copy and kill nobody; B's kill of A still
+         scores for red.
 trees    tree capture on Egypt 1: B (green) walks to the red tree and takes
          it, carries it home to the green tree and captures it; C is red.
-turkey   the turkey changes holders, turn after turn, alike on every copy.
+         Then B takes the red tree again and carries it to the right wall,
+         where C shoots B; C walks into the red tree B dropped there and
+         returns it.
+turkey   the turkey changes holders, turn after turn, alike on every copy;
+         on one of C's turns B shoots C, and the win of the holder's death is
+         B's on every copy.
 bauble   the bauble has a holder, goes off on him when his time runs out and
          passes to a new holder, alike on every copy.
 pie      mince pie on Icebox 1: the pie falls onto the floor in the middle
@@ -23,22 +36,25 @@ ball     beach ball on Beach 1: the ball lies on the sand in the middle of
          the map; B's rockets, fired from the right, push it left, B
          following it to where the host logs it came to rest, until it goes
          into the green castle: a goal for red, then the kick-off, alike on
-         every copy.
+         every copy. Then C, green, pushes it into the green castle the same
+         way: an own goal, a point for red and no win of C's.
 
 Every mode then plays the match to its end, and each copy's score rows and
 team scores must be exactly what AWARDS says the rule gives for the events
 the host logged (a kill, a capture or return, a turn, a pass, a second, a
-goal), and the win and score changes each copy logged must add up to them.
+goal), the kills and deaths on the rows must be the kills the host logged,
+and the win and score changes each copy logged must add up to them.
 
 usage: game_types.py <velmorant> <package> <input_script> <mode>
 """
 import re
 import sys
+import time
 
 import harness as h
 
 velmorant, package, input_script, mode = sys.argv[1:5]
-GAME_TYPE = {"tdm": 2, "trees": 3, "turkey": 4, "bauble": 5, "pie": 6, "ball": 7}
+GAME_TYPE = {"tdm": 2, "tdm_friendly": 2, "trees": 3, "turkey": 4, "bauble": 5, "pie": 6, "ball": 7}
 if mode not in GAME_TYPE:
     sys.exit("unknown mode %r" % mode)
 h.isolate()
@@ -56,13 +72,22 @@ AWARDS = {
     "pie": {"each whole second held, to the holder": (1, 0)},
     "ball": {"goal for the scorer's own team": (1, 1), "own goal, to the other team": (0, 1)},
 }
+# The friendly option decides what a team mate's hit does, not what a kill
+# awards.
+AWARDS["tdm_friendly"] = AWARDS["tdm"]
 TEAM_NAMES = ("green", "red")
 WINS = r"^wins of player (\d+) now (\S+) ([+-]\S+)$"
 TEAM_SCORE = r"^score of the (green|red) team now (\d+) ([+-]\d+)$"
 
 
-def start(map_index, saves_b=None, saves_c=None):
-    setup = h.setup([(map_index, GAME_TYPE[mode])])
+# The matches that stage their rule events with the players' weapons run
+# 8 minutes (the index of the time row), so that the staging ends well within
+# the match on a busy machine; the others run the shortest, 3 minutes.
+STAGED = {"time": 3}
+
+
+def start(map_index, saves_b=None, saves_c=None, **lobby):
+    setup = h.setup([(map_index, GAME_TYPE[mode])], **lobby)
     host = run.copy("A", {"last_lobby.ini": setup})
     b, c = run.copy("B", saves_b), run.copy("C", saves_c)
     everyone = [host, b, c]
@@ -97,9 +122,20 @@ def award(rule, player, wins, points, teams):
 
 def check_awards(step, everyone, ends, wins, points):
     """Every copy's score rows and team scores are exactly the expected
-    awards (players missing from `wins` have none), and the win and team
-    score changes each copy logged add up to them."""
+    awards (players missing from `wins` have none), the kills and deaths on
+    the rows are the kills the host logged (a kill of oneself is a death
+    but no kill), and the win and team score changes each copy logged add
+    up to them."""
+    kills, deaths = {}, {}
+    for killer, victim, weapon in h.lines(everyone[0], h.KILL):
+        deaths[victim] = deaths.get(victim, 0) + 1
+        if killer != victim:
+            kills[killer] = kills.get(killer, 0) + 1
     for copy, end in zip(everyone, ends):
+        counted = {row[0]: (float(row[1]), float(row[3])) for row in h.score_rows(end)}
+        made = {n: (float(kills.get(n, 0)), float(deaths.get(n, 0))) for n in counted}
+        run.check(step, counted == made, "%s's score rows count the (kills, deaths) %r, the host's kills make %r: %s" %
+                  (copy.name, counted, made, end))
         rows = {row[0]: float(row[2]) for row in h.score_rows(end)}
         want = {n: float(wins.get(n, 0)) for n in rows}
         run.check(step, rows == want, "%s's score rows award the wins %r, the %s rule's awards are %r: %s" %
@@ -128,23 +164,52 @@ def final_rows(step, everyone):
     return ends, {row[0]: row[4] for row in rows}
 
 
-def tdm():
-    everyone = start(h.ICEBOX, saves_b=RED)
+def tdm(friendly):
+    """A green, B and C red: B's submachine gun and crossbow hit C, its team
+    mate, until each kills C (friendly option off) or each has hit C three
+    times without harm (on); then B kills A, across the teams."""
+    everyone = start(h.ICEBOX, saves_b=RED, saves_c=RED, friendly=int(friendly), **STAGED)
     if not everyone:
         return
     host, b, c = everyone
     room = int(h.lines(host, r"^map room (\d+) loaded")[0])
     half = h.ROOM_SIZE[room][0] / 2
     step = "teams by the players' choice"
-    for copy, red in ((host, False), (b, True), (c, False)):
+    for copy, red in ((host, False), (b, True), (c, True)):
         for x in (int(x) for x in h.lines(copy, r"^player \d+ respawned at (\d+) \d+$")):
             run.check(step, x >= half if red else x <= half,
                       "%s's player (%s) respawned at x %d, outside its team's half" %
                       (copy.name, "red" if red else "green", x))
-    h.arm_and_check(run, "arming", host, b)
-    kill = h.kill_across(run, "B (red) kills a green player", room, b, c, everyone)
+    if not h.arm_and_check(run, "arming", host, b):
+        return
+    stage = h.Stage(run, host, b, c)
+    h.to_wall(host, h.KEY_RIGHT)
+    stage.place()
+    host.played_all(120)
+    for weapon, burst in ((h.SUBMACHINE, 10), (h.CROSSBOW, 1)):
+        name = h.WEAPON_NAMES[weapon]
+        if friendly:
+            run.check(name, stage.hit_with(weapon, lambda w=weapon: len(stage.host_hits(w)) >= 3, 30, burst),
+                      "B's %s did not hit C, its team mate, three times" % name)
+        else:
+            run.check(name, stage.hit_with(weapon, lambda w=weapon: stage.kills(w), 40, burst),
+                      "B's %s did not kill C, its team mate" % name)
+    check_health(host, stage.victim)
+    if run.failures:
+        return
+    check_team_hits(stage, everyone, friendly)
+    # C out of the line of fire, at the right wall; B kills A at the left.
+    h.to_wall(c, h.KEY_RIGHT)
+    c.played_all(120)
+    kill = h.kill_across(run, "B (red) kills A (green)", room, b, host, everyone)
     if kill:
+        run.check("B (red) kills A (green)", kill[1] == h.own_number(host),
+                  "B's shots killed player %s, not A's" % kill[1])
         h.death_scene(run, "the death scene", kill[2], kill[1], everyone)
+        run.check("B (red) kills A (green)", all(x.wait_for(r"^score of the red team now \d+ \+1$", 30)
+                                                 for x in everyone),
+                  "B's kill of a green player is not a point for the red team on every copy")
+    check_health(host, h.own_number(host))
     step = "the match to its end"
     ends = h.match_ends(run, step, everyone)
     if not ends:
@@ -152,11 +217,11 @@ def tdm():
     rows = h.same_score_rows(run, step, ends, 3)
     teams = {row[0]: row[4] for row in rows}
     numbers = {copy.name: h.own_number(copy) for copy in everyone}
-    run.check(step, teams.get(numbers["B"]) == "1" and teams.get(numbers["A"]) == "0" and
-              teams.get(numbers["C"]) == "0", "the score rows do not put B on red, A and C on green: %r" % rows)
-    if kill:
-        run.check(step, all(x.wait_for(r"^score of the red team now \d+ \+1$", 10) for x in everyone),
-                  "B's kill of a green player is not a point for the red team on every copy")
+    run.check(step, teams.get(numbers["B"]) == "1" and teams.get(numbers["C"]) == "1" and
+              teams.get(numbers["A"]) == "0", "the score rows do not put B and C on red, A on green: %r" % rows)
+    within = [(k, v) for k, v, w in h.lines(host, h.KILL) if k != v and teams[k] == teams[v]]
+    run.check(step, bool(within) != friendly, "the host logged the kills within a team %r with the friendly "
+                                              "option %s" % (within, "on" if friendly else "off"))
     wins, points = {}, [0, 0]
     for killer, victim, weapon in h.lines(host, h.KILL):
         if killer != victim:
@@ -165,11 +230,47 @@ def tdm():
     check_awards(step, everyone, ends, wins, points)
 
 
+def check_health(host, victim):
+    """The host's copy of the victim has the health each hit on it starts
+    from: full at first and after each respawn."""
+    faults = h.health_faults(host, victim)
+    run.check("the health on the host", not faults,
+              "hits on player %s that do not start from the health the host's copy had:\n%s" %
+              (victim, "\n".join(faults)))
+
+
+def check_team_hits(stage, everyone, friendly):
+    """Every copy's hits of B on C, its team mate: with the friendly option
+    each leaves C's health as it was, without it each takes what DAMAGE
+    (harness.py) gives; every copy shows the hits the host decided."""
+    want = [(w, z, a) for s, w, z, b, a in stage.host_hits()]
+    for copy in everyone:
+        step = "B's hits on C on %s" % copy.name
+        # The clients' lines of the host's last hits may still be on the way.
+        deadline = time.time() + 30
+        while True:
+            got = [x for x in h.hits_on(copy, stage.victim) if x[0] == stage.shooter]
+            if len(got) >= len(want) or time.time() > deadline:
+                break
+            time.sleep(0.5)
+        if friendly:
+            wrong = [x[1:] for x in got if not x[3] == x[4] == h.FULL_HEALTH]
+            what = "hurt C under the friendly option"
+        else:
+            wrong = [x[1:] for x in got if x[4] != h.expected_after(x[1], x[2], x[3])]
+            what = "do not take what the weapon does"
+        run.check(step, not wrong, "%s shows hits of B's that %s, as (weapon, zone, before, after): %r" %
+                  (copy.name, what, wrong[:4]))
+        shown = [(w, z, a) for s, w, z, b, a in got]
+        run.check(step, shown == want, "%s shows other hits than the host decided:\n%r\n%r" % (copy.name, shown, want))
+
+
 def trees():
-    everyone = start(h.EGYPT, saves_c=RED)
+    everyone = start(h.EGYPT, saves_c=RED, **STAGED)
     if not everyone:
         return
     host, b, c = everyone
+    room = int(h.lines(host, r"^map room (\d+) loaded")[0])
     who = h.own_number(b)
     # B goes to the right wall, then walks back left on the ground (a tree is
     # taken by a player standing at it): past the red tree, which it takes,
@@ -187,6 +288,35 @@ def trees():
               "B's capture is not 1 win of B's on every copy")
     run.check(step, all(x.wait_for(r"^score of the green team now 1 \+1$", 30) for x in everyone),
               "B's capture is not 1 point of the green team on every copy")
+    if run.failures:
+        return
+    # The return: A arms every player and B takes the red tree again on its
+    # way to the right wall, where it stays; A waits at the left wall. C,
+    # red, comes to the right wall too (taking the green tree on its way
+    # when it passes it at home), steps back 25 frames and shoots B, who
+    # drops the red tree at the wall, away from home; C walks back into it
+    # and returns it.
+    step = "C returns the red tree"
+    if not h.arm_and_check(run, "arming", host, c):
+        return
+    h.to_wall(b, h.KEY_RIGHT)
+    if not run.check(step, host.wait_count(r"^tree of the red team taken by player %s$" % who, 2, 120),
+                     "B did not take the red tree again on its way to the right wall"):
+        return
+    b.played_all(120)
+    h.to_wall(host, h.KEY_LEFT)
+    host.played_all(120)
+    kill = h.kill_across(run, step, room, c, b, everyone, side="right")
+    if not kill:
+        return
+    if not run.check(step, kill[1] == who, "C's shots killed player %s, not B, who carries the red tree" % kill[1]):
+        return
+    h.to_wall(c, h.KEY_RIGHT)
+    returner = h.own_number(c)
+    run.check(step, host.wait_for(r"^tree of the red team returned by player %s$" % returner, 90),
+              "C did not return the red tree B dropped")
+    tree_events = r"^tree of the \w+ team (taken|returned|captured) by player \d+$"
+    same_events(tree_events, everyone, len(h.lines(host, tree_events)), 60, "tree events")
     step = "the match to its end"
     ends, teams = final_rows(step, everyone)
     if not ends:
@@ -198,9 +328,10 @@ def trees():
 
 
 def turkey():
-    everyone = start(h.ICEBOX)
+    everyone = start(h.ICEBOX, **STAGED)
     if not everyone:
         return
+    holder_killed(everyone)
     holders = same_events(r"^turkey holder is player (\d+)$", everyone, 3, 150, "turkey holders")
     if holders:
         names = [line.split()[-1] for line in holders]
@@ -218,6 +349,59 @@ def turkey():
         elif n + 1 < len(events) or last_turn_won(everyone[0], holder):
             award("holder alive at the turn's end", holder, wins, points, teams)
     check_awards(step, everyone, ends, wins, points)
+
+
+def holder_killed(everyone):
+    """B shoots C while C holds the turkey: A arms every player and waits at
+    the right wall, C stands at the left wall and B 400 pixels right of it,
+    and on each of C's turns (20 seconds) B fires bursts of the submachine
+    gun at C until C dies. The win of the kill is B's on every copy, and the
+    dead holder's turn ends with none of his own."""
+    host, b, c = everyone
+    step = "B kills the holder C"
+    if not h.arm_and_check(run, "arming", host, b):
+        return
+    stage = h.Stage(run, host, b, c)
+    h.to_wall(host, h.KEY_RIGHT)
+    stage.place()
+    host.played_all(120)
+    holder = r"^turkey holder is player (\d+)$"
+    killed = r"^player %s killed player %s with weapon \d+$" % (stage.shooter, stage.victim)
+
+    def turn_of(start):
+        """The host's log of the turn that started at offset `start`, so far."""
+        text = host.text()[start:]
+        ended = re.search(holder, text, re.MULTILINE)
+        return text[:ended.start()] if ended else text
+
+    turn = None
+    for attempt in range(10):
+        # C's next turn (or the one running now).
+        held = list(re.finditer(holder, host.text(), re.MULTILINE))
+        if not held or held[-1].group(1) != stage.victim:
+            if not host.wait_for(r"^turkey holder is player %s$" % stage.victim, 90, held[-1].end() if held else 0):
+                break
+            held = list(re.finditer(holder, host.text(), re.MULTILINE))
+        start = held[-1].end()
+        # Until C died or its turn is over.
+        stage.hit_with(h.SUBMACHINE, lambda: re.search("%s|%s" % (killed, holder), host.text()[start:], re.MULTILINE),
+                       8, 45)
+        if re.search(killed, turn_of(start), re.MULTILINE):
+            turn = start
+            break
+    if not run.check(step, turn is not None, "B's shots never killed C while C held the turkey"):
+        return
+    # Between C's turn and the next holder the host awards one win: B's.
+    text = host.text()
+    after = re.search(holder, text[turn:], re.MULTILINE)
+    during = text[turn:turn + after.start()] if after else text[turn:]
+    won = re.findall(WINS, during, re.MULTILINE)
+    if not run.check(step, len(won) == 1 and won[0][0] == stage.shooter and won[0][2] == "+1",
+                     "the host's wins during C's fatal turn are %r, not one of B's" % won):
+        return
+    line = r"^wins of player %s now %s \+1$" % (stage.shooter, won[0][1])
+    missing = [x.name for x in everyone if not x.wait_for(line, 30)]
+    run.check(step, not missing, "B's win for killing the holder is not on %s" % ", ".join(missing))
 
 
 def bauble():
@@ -321,7 +505,7 @@ def pie():
 
 
 def ball():
-    everyone = start(h.BEACH, saves_b=RED)
+    everyone = start(h.BEACH, saves_b=RED, **STAGED)
     if not everyone:
         return
     host, b, c = everyone
@@ -356,6 +540,9 @@ def ball():
         kick = x.wait_for(r"^kick-off$", 10)
         run.check(step, kick and x.wait_for(r"^player %s respawned at" % h.own_number(x), 30, kick.end()),
                   "%s's player did not respawn at the kick-off" % x.name)
+    if run.failures:
+        return
+    own_goal(everyone, room)
     step = "the match to its end"
     ends, teams = final_rows(step, everyone)
     if not ends:
@@ -370,5 +557,34 @@ def ball():
     check_awards(step, everyone, ends, wins, points)
 
 
-run.finish({"tdm": tdm, "trees": trees, "turkey": turkey, "bauble": bauble, "pie": pie, "ball": ball}[mode],
-           "%s: the rule events alike on every copy" % mode)
+def own_goal(everyone, room):
+    """C, green, pushes the ball into the green castle after the kick-off,
+    the way B did (A and B wait at the right wall): a goal for red by C,
+    which is a point for red and no win of C's, on every copy."""
+    host, b, c = everyone
+    step = "C's own goal"
+    # C's weapons again (a blast may have reset them), before the ball is
+    # followed from where it lies after the kick-off.
+    if not h.arm_and_check(run, "arming C", host, c):
+        return
+    kick = host.wait_for(r"^kick-off$", 10)
+    for copy in (host, b):
+        h.to_wall(copy, h.KEY_RIGHT)
+    who = h.own_number(c)
+    scored = h.push_ball_to_goal(host, c, room, start=kick.start())
+    if not run.check(step, scored, "C's rockets did not push the ball into a goal after the kick-off"):
+        return
+    run.check(step, scored.group(1) == "red" and scored.group(2) == who,
+              "C's push into its own castle is not a goal for red by C: %r" % scored.group(0))
+    goals = same_events(h.GOAL, everyone, 2, 30, "goals")
+    if goals:
+        run.check(step, goals[1] == scored.group(0), "the copies' second goal is not C's: %r" % goals)
+    run.check(step, all(x.wait_for(r"^score of the red team now 2 \+1$", 30) for x in everyone),
+              "C's own goal is not a second point of the red team on every copy")
+    run.check(step, not any(h.lines(x, r"^wins of player %s now" % who) for x in everyone),
+              "C's own goal is a win of C's on a copy")
+
+
+MODES = {"tdm": lambda: tdm(False), "tdm_friendly": lambda: tdm(True), "trees": trees, "turkey": turkey,
+         "bauble": bauble, "pie": pie, "ball": ball}
+run.finish(MODES[mode], "%s: the rule events alike on every copy" % mode)

@@ -511,18 +511,21 @@ BALL_AT_REST = r"^ball at rest at (\d+) (\d+)$"
 GOAL = r"^goal for the (green|red) team by player (\d+)$"
 
 
-def ball_rest(watcher, since, seconds=20):
-    """Where the ball lies, as the watcher's copy logs it, once a shot fired
-    at its log offset `since` has played out: where it came to rest after
-    the shot's last push, or, when the shot pushed nothing within 5 s, where
-    it lay before. (x, y), or None when it did not come to rest in time."""
+def ball_rest(watcher, since, seconds=20, start=0):
+    """Where the ball lies, as the watcher's copy logs it from its log
+    offset `start` on, once a shot fired at its log offset `since` has
+    played out: where it came to rest after the shot's last push, or, when
+    the shot pushed nothing within 5 s, where it lay before. Without `since`
+    (no shot yet), where it came to rest after the last push since `start`.
+    (x, y), or None when it did not come to rest in time."""
     deadline = time.time() + seconds
     if since is not None and not watcher.wait_for(BALL_PUSHED, 5, since):
-        lying = lines(watcher, BALL_AT_REST)
-        return tuple(int(n) for n in lying[-1]) if lying else None
+        lying = [m for m in re.finditer(BALL_AT_REST, watcher.text(), re.MULTILINE) if m.start() >= start]
+        return (int(lying[-1].group(1)), int(lying[-1].group(2))) if lying else None
     while time.time() < deadline:
         text = watcher.text()
-        last_push = max((m.end() for m in re.finditer(BALL_PUSHED, text, re.MULTILINE)), default=0)
+        last_push = max((m.end() for m in re.finditer(BALL_PUSHED, text, re.MULTILINE) if m.start() >= start),
+                        default=start)
         found = watcher.wait_for(BALL_AT_REST, deadline - time.time(), last_push)
         if not found:
             return None
@@ -532,24 +535,26 @@ def ball_rest(watcher, since, seconds=20):
     return None
 
 
-def push_ball_to_goal(watcher, pusher, room, tries=15):
+def push_ball_to_goal(watcher, pusher, room, tries=15, start=0):
     """The pusher's player, armed with rockets, follows the beach ball to
     where the watcher's copy logs it came to rest (it lies on the sand in
-    the middle of the map at first), stands to its right and fires a rocket
-    at it, until the ball goes in a goal: from the right, into the left
-    (green) castle. Each rocket sends the ball hundreds of pixels left; a
-    burst of the submachine gun barely moves it, and as often to the right
-    as to the left. The pusher starts from the right wall, and again after
-    a blast of its own has killed it. The goal as the watcher logged it,
-    None when there was none after `tries` shots."""
+    the middle of the map at first, and again after each kick-off), stands
+    to its right and fires a rocket at it, until the ball goes in a goal:
+    from the right, into the left (green) castle. Each rocket sends the ball
+    hundreds of pixels left; a burst of the submachine gun barely moves it,
+    and as often to the right as to the left. The pusher starts from the
+    right wall, and again after a blast of its own has killed it. Only what
+    the watcher logged from its log offset `start` on counts (after a
+    kick-off, its line's offset). The goal as the watcher logged it, None
+    when there was none after `tries` shots."""
     floor = FLOOR_Y[room]
     to_wall(pusher, KEY_RIGHT)
     x = wall_x(room, "right")
     respawned = r"^player %s respawned at" % own_number(pusher)
     since = since_pusher = None
     for attempt in range(tries):
-        spot = ball_rest(watcher, since)
-        if watcher.wait_for(GOAL, 1) or not spot:
+        spot = ball_rest(watcher, since, start=start)
+        if watcher.wait_for(GOAL, 1, start) or not spot:
             break
         if since is not None and pusher.wait_for(respawned, 0, since_pusher):
             # Caught in a blast: it starts again from the right wall.
@@ -564,16 +569,16 @@ def push_ball_to_goal(watcher, pusher, room, tries=15):
         since, since_pusher = len(watcher.text()), len(pusher.text())
         fire_at(pusher, room, (x, floor), spot, 2, 3)
         pusher.played_all(60)
-    return watcher.wait_for(GOAL, 10)
+    return watcher.wait_for(GOAL, 10, start)
 
 
 KILL = r"^player (\d+) killed player (\d+) with weapon (\d+)$"
 
 
-def kill_across(run, step, room, shooter, victim, everyone, tries=3):
+def kill_across(run, step, room, shooter, victim, everyone, tries=3, side="left"):
     """The shooter's copy kills a player of another copy with the
-    submachine gun: the victim walks to the left wall, the shooter too and
-    then 25 frames back right, so they stand 400 pixels apart on the bottom
+    submachine gun: the victim walks to the wall on `side`, the shooter too
+    and then 25 frames back, so they stand 400 pixels apart on the bottom
     floor, and the shooter fires at the victim (a player of a third copy
     standing in between takes the shots as well). Tried again when no kill
     came. The kill as (killer, victim, victim's copy, weapon; the snowball
@@ -582,17 +587,20 @@ def kill_across(run, step, room, shooter, victim, everyone, tries=3):
     killer = own_number(shooter)
     floor = FLOOR_Y[room]
     wanted = r"^player %s killed player (\d+) with weapon (\d+)$" % killer
+    wall, back = (KEY_LEFT, KEY_RIGHT) if side == "left" else (KEY_RIGHT, KEY_LEFT)
+    at = wall_x(room, side)
+    stand = at + (25 if side == "left" else -25) * RUN_PER_FRAME
     for attempt in range(tries):
-        to_wall(victim, KEY_LEFT)
-        to_wall(shooter, KEY_LEFT)
+        since = len(shooter.text())
+        to_wall(victim, wall)
+        to_wall(shooter, wall)
         shooter.played_all(120)
-        walk(shooter, KEY_RIGHT, 24)
+        walk(shooter, back, 24)
         victim.played_all(120)
         shooter.played_all(60)
-        left = wall_x(room, "left")
-        fire_at(shooter, room, (left + 25 * RUN_PER_FRAME, floor), (left, floor - 20), 1, 90)
+        fire_at(shooter, room, (stand, floor), (at, floor - 20), 1, 90)
         shooter.played_all(60)
-        kill = shooter.wait_for(wanted, 20)
+        kill = shooter.wait_for(wanted, 20, since)
         if kill and kill.group(1) != killer:
             dead = kill.group(1)
             line = r"^player %s killed player %s with weapon %s$" % (killer, dead, kill.group(2))
@@ -639,3 +647,163 @@ def next_map(run, step, host, everyone):
     run.check(step, len(set(nexts)) == 1 and nexts[0] != first,
               "the next map is not the rotation's next on every copy: %r after %s" % (nexts, first))
     return first, nexts[0]
+
+
+# ---- hits and health ----
+
+SNOWBALL, SUBMACHINE, ROCKET, ROD, CROSSBOW, BOLT = range(6)
+# What a hit takes off the victim's health: per gun, by the struck zone
+# (forehead, lower head, body, legs); per blast (the rocket's and the
+# mine's), once for each pass of the blast that reaches the victim. A hit
+# never takes health below 0.
+DAMAGE = {weapon: dict(enumerate(zones)) for weapon, zones in {
+    SNOWBALL: (5, 4, 3, 2),
+    SUBMACHINE: (10, 6, 5, 3),
+    ROCKET: (20, 15, 10, 5),
+    ROD: (8, 7, 5, 3),
+    CROSSBOW: (40, 30, 25, 20),
+    BOLT: (4, 3, 2, 1),
+}.items()}
+BLAST = {ROCKET: 4, MINE: 15}
+WEAPON_NAMES = {SNOWBALL: "snowball gun", SUBMACHINE: "submachine gun", ROCKET: "rocket launcher", ROD: "rod",
+                CROSSBOW: "crossbow", BOLT: "bolt gun", MINE: "mine"}
+FULL_HEALTH = 100
+
+HIT = r"^player (\d+) hit by player (\d+) with weapon (\d+) (?:zone (\d+)|blast) health (\S+) to (\S+)$"
+# A supply drop's end: a health parcel it carried may have healed its taker.
+DROP_END = r"^Supply drop \d+ released at x .*$"
+
+
+def hits_on(copy, victim):
+    """(shooter, weapon, zone or None for a blast, before, after) of every
+    hit on the victim the copy logged, in order."""
+    return [(s, int(w), None if z == "" else int(z), float(b), float(a))
+            for v, s, w, z, b, a in lines(copy, HIT) if v == victim]
+
+
+def expected_after(weapon, zone, before):
+    """The health a hit leaves; None for a hit no weapon row makes."""
+    taken = BLAST.get(weapon) if zone is None else DAMAGE.get(weapon, {}).get(zone)
+    if taken is None:
+        return None
+    return max(before - taken, 0) if before > 0 else 0
+
+
+def health_faults(host, victim):
+    """The hits on the victim, as the host logged them, that do not start
+    from the health the host's copy of the victim had: full health at first
+    and after each of its deaths (its respawn refills it), else what the
+    hit before left (or more, once a supply drop may have healed it)."""
+    pattern = r"%s|^player \d+ killed player %s with weapon \d+$|%s" % (HIT, victim, DROP_END)
+    faults, health, healed = [], FULL_HEALTH, False
+    for m in re.finditer(pattern, host.text(), re.MULTILINE):
+        line = m.group(0)
+        if line.startswith("Supply drop"):
+            healed = True
+        elif " killed player " in line:
+            health, healed = FULL_HEALTH, False
+        elif m.group(1) == victim:
+            before, after = float(m.group(5)), float(m.group(6))
+            if not (before == health or (healed and health < before <= FULL_HEALTH)):
+                faults.append("%s (the health was %g)" % (line, health))
+            health, healed = after, False
+    return faults
+
+
+class Stage:
+    """A shooter's copy and a victim's copy on the bottom floor of the map,
+    400 pixels apart at one wall, and what the host decides of the
+    shooter's hits on the victim."""
+
+    # How far above the victim's middle the shooter aims: the snowball falls
+    # on its way, the other shots fly straight. Tried in turn until one hits.
+    RISES = {SNOWBALL: (110, 60, 160, 20)}
+    STRAIGHT = (0, 40, -30)
+
+    def __init__(self, run, host, shooter, victim):
+        self.run, self.host, self.b, self.c = run, host, shooter, victim
+        self.shooter, self.victim = own_number(shooter), own_number(victim)
+        self.room = int(lines(host, r"^map room (\d+) loaded")[0])
+        self.floor = FLOOR_Y[self.room]
+        self.left = wall_x(self.room, "left")
+        self.shooter_x = self.left + 25 * RUN_PER_FRAME
+
+    def host_hits(self, weapon=None):
+        return [x for x in hits_on(self.host, self.victim)
+                if x[0] == self.shooter and (weapon is None or x[1] == weapon)]
+
+    def kills(self, weapon=None):
+        return [w for k, v, w in lines(self.host, KILL)
+                if k == self.shooter and v == self.victim and (weapon is None or int(w) == weapon)]
+
+    def health(self):
+        """The victim's health as the host last decided it: full after a
+        death."""
+        text = self.host.text()
+        last = None
+        for m in re.finditer(r"^(?:player %s hit by player \d+ with weapon \d+ \S+(?: \d+)? health \S+ to (\S+)|"
+                             r"player \d+ killed player %s with weapon \d+)$" % (self.victim, self.victim),
+                             text, re.MULTILINE):
+            last = FULL_HEALTH if m.group(1) is None else float(m.group(1))
+        return FULL_HEALTH if last is None else last
+
+    def place(self):
+        """The victim to the left wall, the shooter to it and back 25 frames
+        to the right."""
+        to_wall(self.c, KEY_LEFT)
+        to_wall(self.b, KEY_LEFT)
+        self.b.played_all(120)
+        walk(self.b, KEY_RIGHT, 24)
+        self.c.played_all(120)
+        self.b.played_all(60)
+
+    def after_death(self, deaths_before):
+        """Once the victim died: its respawn (the victim's copy logs it),
+        then the victim back at the left wall."""
+        if len(self.kills()) == deaths_before:
+            return
+        respawned = self.c.wait_count(r"^player %s respawned at" % self.victim,
+                                      len(lines(self.host, r"^player \d+ killed player %s with" % self.victim)) + 1,
+                                      60)
+        self.run.check("%s's respawn" % self.c.name, respawned,
+                       "%s's player did not respawn after its death" % self.c.name)
+        to_wall(self.c, KEY_LEFT)
+        self.c.played_all(120)
+
+    def shoot(self, weapon, rise, frames=1):
+        """One shot (or a short burst) at the victim; True when the host
+        decided a hit of it. The victim steps back to the wall where the hit
+        pushed it."""
+        seen, dead = len(self.host_hits(weapon)), len(self.kills())
+        target = (self.left, self.floor - 20 - rise)
+        fire_at(self.b, self.room, (self.shooter_x, self.floor), target, weapon, frames)
+        self.b.send("wait 20")
+        self.b.played_all(60)
+        hit = self.more_hits(weapon, seen, 4)
+        self.c.send("hold " + KEY_LEFT, "wait 10", "release " + KEY_LEFT)
+        self.c.played_all(60)
+        self.after_death(dead)
+        return hit
+
+    def more_hits(self, weapon, seen, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if len(self.host_hits(weapon)) > seen:
+                return True
+            time.sleep(0.2)
+        return False
+
+    def hit_with(self, weapon, until, tries=24, burst=1):
+        """Shots (bursts of `burst` frames) of the weapon until `until()`
+        holds; re-placed now and then when the shots miss."""
+        rises = self.RISES.get(weapon, self.STRAIGHT)
+        misses = 0
+        for attempt in range(tries):
+            if until():
+                return True
+            if self.shoot(weapon, rises[misses % len(rises)], burst):
+                continue
+            misses += 1
+            if misses % 6 == 0:
+                self.place()
+        return until()

@@ -8,14 +8,15 @@ then brings C low and lays mines at C's feet until one kills.
 
 Every copy logs each hit on C (the host where it decides it, the clients
 where its message arrives) with the health before and after; each must
-show C's health fall by exactly what DAMAGE says the weapon does to the
-struck zone (or its blast), the same hits on every copy, and every copy
-must credit B's kills with the weapon that made them, and count them on the
-score rows at the match's end.
+show C's health fall by exactly what DAMAGE (harness.py) says the weapon
+does to the struck zone (or its blast), the same hits on every copy; the
+host's copy of C must start each hit from what the hit before left, and
+from full health after each of C's deaths; and every copy must credit B's
+kills with the weapon that made them, and count them on the score rows at
+the match's end.
 
 usage: weapons.py <velmorant> <package> <input_script>
 """
-import re
 import sys
 import time
 
@@ -26,135 +27,20 @@ h.isolate()
 run = h.Run(velmorant, package, input_script, "velmorant_weapons_")
 
 SNOWBALL, SUBMACHINE, ROCKET, ROD, CROSSBOW, BOLT = range(6)
-# What a hit takes off the victim's health: per gun, by the struck zone
-# (forehead, lower head, body, legs); per blast (the rocket's and the
-# mine's), once for each pass of the blast that reaches the victim. A hit
-# never takes health below 0.
-DAMAGE = {weapon: dict(enumerate(zones)) for weapon, zones in {
-    SNOWBALL: (5, 4, 3, 2),
-    SUBMACHINE: (10, 6, 5, 3),
-    ROCKET: (20, 15, 10, 5),
-    ROD: (8, 7, 5, 3),
-    CROSSBOW: (40, 30, 25, 20),
-    BOLT: (4, 3, 2, 1),
-}.items()}
-BLAST = {ROCKET: 4, h.MINE: 15}
-NAMES = {SNOWBALL: "snowball gun", SUBMACHINE: "submachine gun", ROCKET: "rocket launcher", ROD: "rod",
-         CROSSBOW: "crossbow", BOLT: "bolt gun", h.MINE: "mine"}
-FULL_HEALTH = 100
+BLAST, NAMES = h.BLAST, h.WEAPON_NAMES
+hits_on, expected_after = h.hits_on, h.expected_after
 # The weapons whose kill the scenario makes, in the order it makes them.
 KILLERS = (SUBMACHINE, CROSSBOW, ROCKET, h.MINE)
-
-HIT = r"^player (\d+) hit by player (\d+) with weapon (\d+) (?:zone (\d+)|blast) health (\S+) to (\S+)$"
-# How far above C's middle B aims: the snowball falls on its way, the other
-# shots fly straight. Tried in turn until one hits.
-RISES = {SNOWBALL: (110, 60, 160, 20)}
-STRAIGHT = (0, 40, -30)
 # The match is long enough for the staging on a slow machine.
 MATCH_MINUTES = 2  # the index of 5 minutes
 
 
-def hits_on(copy, victim):
-    """(shooter, weapon, zone or None for a blast, before, after) of every
-    hit on the victim the copy logged, in order."""
-    return [(s, int(w), None if z == "" else int(z), float(b), float(a))
-            for v, s, w, z, b, a in h.lines(copy, HIT) if v == victim]
-
-
-def expected_after(weapon, zone, before):
-    """The health a hit leaves; None for a hit no weapon row makes."""
-    taken = BLAST.get(weapon) if zone is None else DAMAGE.get(weapon, {}).get(zone)
-    if taken is None:
-        return None
-    return max(before - taken, 0) if before > 0 else 0
-
-
-class Stage:
-    """The three copies, where B and C stand and what the host saw of C."""
+class Stage(h.Stage):
+    """B shooting at C, and B's mines at C's feet."""
 
     def __init__(self, host, b, c):
-        self.host, self.b, self.c = host, b, c
-        self.shooter, self.victim = h.own_number(b), h.own_number(c)
-        self.room = int(h.lines(host, r"^map room (\d+) loaded")[0])
-        self.floor = h.FLOOR_Y[self.room]
-        self.left = h.wall_x(self.room, "left")
-        self.shooter_x = self.left + 25 * h.RUN_PER_FRAME
-        self.respawns = 0
+        super().__init__(run, host, b, c)
         self.mines = []
-
-    def host_hits(self, weapon=None):
-        return [x for x in hits_on(self.host, self.victim)
-                if x[0] == self.shooter and (weapon is None or x[1] == weapon)]
-
-    def kills(self, weapon=None):
-        return [w for k, v, w in h.lines(self.host, h.KILL)
-                if k == self.shooter and v == self.victim and (weapon is None or int(w) == weapon)]
-
-    def health(self):
-        """C's health as the host last decided it: full after a death."""
-        text = self.host.text()
-        last = None
-        for m in re.finditer(r"^(?:player %s hit by player \d+ with weapon \d+ \S+(?: \d+)? health \S+ to (\S+)|"
-                             r"player \d+ killed player %s with weapon \d+)$" % (self.victim, self.victim),
-                             text, re.MULTILINE):
-            last = FULL_HEALTH if m.group(1) is None else float(m.group(1))
-        return FULL_HEALTH if last is None else last
-
-    def place(self):
-        """C to the left wall, B to it and back 25 frames to the right."""
-        h.to_wall(self.c, h.KEY_LEFT)
-        h.to_wall(self.b, h.KEY_LEFT)
-        self.b.played_all(120)
-        h.walk(self.b, h.KEY_RIGHT, 24)
-        self.c.played_all(120)
-        self.b.played_all(60)
-
-    def after_death(self, deaths_before):
-        """Once C died: its respawn, then C back at the left wall."""
-        if len(self.kills()) == deaths_before:
-            return
-        self.respawns += 1
-        respawned = self.c.wait_count(r"^player %s respawned at" % self.victim, self.respawns + 1, 60)
-        run.check("C's respawn", respawned, "C's player did not respawn after its death")
-        h.to_wall(self.c, h.KEY_LEFT)
-        self.c.played_all(120)
-
-    def shoot(self, weapon, rise, frames=1):
-        """One shot (or a short burst) at C; True when the host decided a
-        hit of it. C steps back to the wall where the hit pushed it."""
-        seen, dead = len(self.host_hits(weapon)), len(self.kills())
-        target = (self.left, self.floor - 20 - rise)
-        h.fire_at(self.b, self.room, (self.shooter_x, self.floor), target, weapon, frames)
-        self.b.send("wait 20")
-        self.b.played_all(60)
-        hit = self._wait_more(weapon, seen, 4)
-        self.c.send("hold " + h.KEY_LEFT, "wait 10", "release " + h.KEY_LEFT)
-        self.c.played_all(60)
-        self.after_death(dead)
-        return hit
-
-    def _wait_more(self, weapon, seen, seconds):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if len(self.host_hits(weapon)) > seen:
-                return True
-            time.sleep(0.2)
-        return False
-
-    def hit_with(self, weapon, until, tries=24, burst=1):
-        """Shots (bursts of `burst` frames) of the weapon until `until()`
-        holds; re-placed now and then when the shots miss."""
-        rises = RISES.get(weapon, STRAIGHT)
-        misses = 0
-        for attempt in range(tries):
-            if until():
-                return True
-            if self.shoot(weapon, rises[misses % len(rises)], burst):
-                continue
-            misses += 1
-            if misses % 6 == 0:
-                self.place()
-        return until()
 
     def mine_at_c(self):
         """B walks back to the wall, lays a mine at C's feet and walks off
@@ -173,7 +59,7 @@ class Stage:
             self.place()
             return False
         blast = self.host.wait_for(r"^explosion of weapon %d fired by player %s at" % (h.MINE, self.shooter), 15, mark)
-        hit = blast and self._wait_more(h.MINE, seen, 5)
+        hit = blast and self.more_hits(h.MINE, seen, 5)
         self.c.send("wait 30")
         self.c.played_all(60)
         self.after_death(dead)
@@ -222,6 +108,11 @@ def body():
             continue
         stage.mine_at_c()
     run.check(step, stage.kills(h.MINE), "B's mines did not kill C: %s" % "; ".join(stage.mines))
+    # The host's copy of C: each hit from what the one before left, and from
+    # full health after each of C's deaths.
+    faults = h.health_faults(host, stage.victim)
+    run.check("C's health on the host", not faults,
+              "hits on C that do not start from the health the host's copy had:\n" + "\n".join(faults))
     if run.failures:
         return
     check_hits(stage, everyone)

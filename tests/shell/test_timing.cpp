@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "runner/shell/profiler.h"
@@ -85,6 +84,25 @@ TEST_F(PacingTest, FramesStartAtEvenlySpacedTargets) {
   EXPECT_EQ(g_ShellProcess.pacing.frameBase, 33332 + 20000);
   Frame(60, 1000);
   EXPECT_EQ(g_ShellProcess.pacing.sleep, 15666);
+}
+
+// A run's first tick starts at once however long the start took; the ticks
+// after it are paced from its start.
+TEST_F(PacingTest, FirstFrameOfARunDoesNotSleep) {
+  Pacing_StartAtOnce();
+  clock.Set(250000);  // the start-up took a quarter of a second since the reset
+  Pacing_Sleep(true, 30, 0);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 0);
+  Pacing_Advance();
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 250000);
+  Frame(30, 5000);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 33333 - 5000);
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 250000 + 33333);
+  // Only the one tick: a reset alone keeps the first sleep.
+  Pacing_Reset();
+  clock.Set(clock.Peek() + 1000);
+  Pacing_Sleep(true, 30, 0);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 33333 - 1000);
 }
 
 TEST_F(PacingTest, NoRoomMeansSixtyAndProfilerOverheadIsNotWork) {
@@ -208,10 +226,9 @@ TEST(HashToNewline, HashesBecomeLineBreaks) {
       {"", "", 0},
   };
   for (const Case& c : cases) {
-    char buf[64];
-    std::strcpy(buf, c.in);
-    EXPECT_EQ(Text_HashToNewline(buf), c.count) << c.in;
-    EXPECT_STREQ(buf, c.out);
+    std::string text = c.in;
+    EXPECT_EQ(Text_HashToNewline(text.data()), c.count) << c.in;
+    EXPECT_STREQ(text.c_str(), c.out);
   }
 }
 

@@ -1092,3 +1092,53 @@ TEST(HelperRoutines, DeleteOfAValueGivesUndefined) {
 }
 
 }  // namespace
+
+// Object.create defines its second argument's properties on the new object,
+// and isSealed / isFrozen look only at enumerable own properties.
+TEST_F(ObjectModel, CreateDefinesItsPropertiesAndSealedLooksAtEnumerableOnes) {
+  using namespace js;
+  RValue objectCtor = MakeUndefined();
+  Get(global, "Object", &objectCtor);
+  const auto call = [&](const char* name, int argc, RValue* args) {
+    RValue fn = MakeUndefined(), result = MakeUndefined();
+    Get(objectCtor.obj, name, &fn);
+    EXPECT_EQ(js::Call(&objectCtor, &result, fn.obj, argc, args), 0) << name;
+    RValue_Free(&fn);
+    return result;
+  };
+
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* props = NewObject(R().objectProto, "Object");
+  VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+  Define(descriptor, "value", MakeReal(1), kAllAttributes);
+  Define(props, "x", ObjectValue(descriptor), kAllAttributes);
+  RValue createArgs[2] = {ObjectValue(proto), ObjectValue(props)};
+  RValue created = call("create", 2, createArgs);
+  ASSERT_TRUE(IsObject(&created));
+  EXPECT_EQ(PrototypeOf(created.obj), proto);
+  const RValue* x = OwnProperty(created.obj, "x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->real, 1);
+  EXPECT_EQ(x->flags & kAllAttributes, 0u);  // not writable, enumerable nor configurable
+
+  // One non-enumerable configurable property, no longer extensible: sealed
+  // and frozen, as the non-enumerable property is not looked at.
+  VXObjectBase* hidden = NewObject(R().objectProto, "Object");
+  Define(hidden, "h", MakeReal(2), kConfigurable | kWritable);
+  RValue one[1] = {ObjectValue(hidden)};
+  RValue_Free(&created);
+  created = call("preventExtensions", 1, one);
+  for (const char* name : {"isSealed", "isFrozen"}) {
+    RValue answer = call(name, 1, one);
+    EXPECT_EQ(answer.Kind(), KIND_BOOL) << name;
+    EXPECT_EQ(answer.real, 1) << name;
+  }
+  // The same property made enumerable: neither sealed nor frozen.
+  OwnProperty(hidden, "h")->flags |= kEnumerable;
+  for (const char* name : {"isSealed", "isFrozen"}) {
+    RValue answer = call(name, 1, one);
+    EXPECT_EQ(answer.real, 0) << name;
+  }
+  RValue_Free(&created);
+  RValue_Free(&objectCtor);
+}

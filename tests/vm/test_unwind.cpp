@@ -293,6 +293,35 @@ TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {
   }
 }
 
+// With the object model on, storing a value that was never set (read
+// through selector -14, or a variable the model lets stay unset) into an
+// engine scope is a ReferenceError that leaves the variable as it was; the
+// locals, global and instance scopes all follow the rule.
+TEST_F(Unwind, StoringAnUnsetValueIsAReferenceErrorInEveryScope) {
+  g_VMGame.objectModel.enabled = true;
+  FakeObject global{0, -1, 4};
+  Variable_Global_SetObject(global.AsObject());
+  for (const int16_t selector : {-1, -5, -7, 0}) {
+    SCOPED_TRACE(selector);
+    RValue_Release(&self.slots[2]);
+    self.slots[2] = MakeReal(4);
+    Asm main;
+    TryCatch(main, [selector](Asm& a) { a.PushSel(-14, 2).PopSel(selector, 2); });
+    scripts.clear();
+    RValue r = Run(main);
+    RValue_Release(&r);
+    EXPECT_EQ(RecordedText(), "ReferenceError,hello");
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(self.slots[2].Kind(), KIND_REAL);
+    EXPECT_EQ(self.slots[2].real, 4);
+    EXPECT_EQ(global.slots[2].Kind(), KIND_UNSET);
+    for (RValue& v : Recorded()) RValue_Release(&v);
+    Recorded().clear();
+    Errors().clear();
+  }
+  Variable_Global_SetObject(nullptr);
+}
+
 // A run stopped by its step budget stops between two instructions, where
 // the stack map says what every frame holds: the values and texts of each
 // frame, the held arguments of each call and those of a run nested in a

@@ -1,6 +1,7 @@
 // Push, pop and branch instructions: selectors, short forms, swaps, branches
 // and the array-index check, with the exact error texts.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "tests/vm/vm_fixture.h"
@@ -324,6 +325,51 @@ TEST_F(Variables, BreakpointsStopAndRunTheCoveredInstruction) {
   std::memcpy(&restored, convAt, 4);
   EXPECT_EQ(restored, Word(op::kConv, D, V, 0));
   VM_ClearBreakpoints();
+}
+
+// The delete form on a local of an enclosing function: a local held by
+// name answers whether it holds undefined and stays as it is; a name the
+// chain of locals does not hold is a failed store.
+TEST_F(Variables, DeletingAnOuterLocalByName) {
+  g_VMGame.objectModel.enabled = true;
+  const auto ref = [](int32_t slot) { return kNoIndex | kSelectorInWord | uint32_t(kVarBase + slot); };
+  constexpr uint8_t kDeleteForm = 8, kUndefinedForm = 9;
+  struct Case {
+    double stored;  // the value the local holds before the delete; NaN: undefined
+    bool answer;
+  };
+  for (const Case& c : {Case{5, false}, Case{std::nan(""), true}}) {
+    SCOPED_TRACE(c.stored);
+    Errors().clear();
+    Asm a;
+    a.PopVar(V, kUndefinedForm, ref(10), -12);  // a named local holding undefined
+    if (!std::isnan(c.stored)) a.PushD(c.stored).Conv(D, V).PopSel(-12, 10);
+    a.PopVar(V, kDeleteForm, ref(10), -12).PopSel(-7, 1).PushSel(-12, 10).Ret(V);
+    RValue kept = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    if (std::isnan(c.stored)) {
+      EXPECT_EQ(kept.Kind(), KIND_UNDEFINED);
+    } else {
+      EXPECT_EQ(kept.real, c.stored) << "the local is not removed";
+    }
+    RValue_Release(&kept);
+
+    Asm answer;
+    answer.PopVar(V, kUndefinedForm, ref(10), -12);
+    if (!std::isnan(c.stored)) answer.PushD(c.stored).Conv(D, V).PopSel(-12, 10);
+    answer.PopVar(V, kDeleteForm, ref(10), -12).Ret(V);
+    RValue r = Run(answer);
+    EXPECT_EQ(r.Kind(), KIND_BOOL);
+    EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
+    RValue_Release(&r);
+  }
+
+  Errors().clear();
+  Asm missing;
+  missing.PopVar(V, kDeleteForm, ref(11), -12).Exit();
+  RValue r = Run(missing);
+  EXPECT_NE(OnlyError().find("Pop :: Execution Error - Variable set failed"), std::string::npos) << OnlyError();
+  RValue_Release(&r);
 }
 
 }  // namespace

@@ -339,15 +339,34 @@ TEST_F(Collide, SnapAndWrap) {
   EXPECT_EQ(m->vspeed, -4);
 }
 
+// The neighbours in the room order. A room the order does not hold (or the
+// first / last, which callers test first) gets the second-to-last entry as
+// its previous and the second as its next; a room held twice answers from its
+// first place (previous) or its last place (next).
+TEST_F(Collide, RoomOrderNeighbours) {
+  struct Case {
+    std::vector<int32_t> order;
+    int32_t room, previous, next;
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, 1, 0, 2},    {{0, 1, 2}, 2, 1, 1},    {{0, 1, 2}, 0, 1, 1}, {{0, 1, 2}, 9, 1, 1},
+      {{0, 1}, 0, 0, 1},       {{0, 1}, 1, 0, 1},       {{4}, 4, -1, -1},     {{}, 0, -1, -1},
+      {{3, 5, 3, 6}, 3, 5, 6}, {{5, 3, 6, 3}, 3, 5, 6},
+  };
+  for (const Case& c : cases) {
+    Order(c.order);
+    EXPECT_EQ(Room_Previous(c.room), c.previous) << "previous of " << c.room << " in " << c.order.size() << " rooms";
+    EXPECT_EQ(Room_Next(c.room), c.next) << "next of " << c.room << " in " << c.order.size() << " rooms";
+  }
+}
+
 TEST_F(Collide, RoomCommandsSetThePendingChange) {
   Room(1, {});
   Order({0, 1});
   Command_RoomGotoNext();
   EXPECT_EQ(g_Run.newRoom, 1);
   g_Run.newRoom = kNewRoomNone;
-  EXPECT_EQ(Room_Previous(0), -1);
   EXPECT_EQ(Room_Next(0), 1);
-  EXPECT_EQ(Room_Next(1), -1);
   Command_RoomGoto(7);
   EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
   EXPECT_NE(Error_LastText().find("Unexisting room number: 7"), std::string::npos);

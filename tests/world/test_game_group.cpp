@@ -99,6 +99,8 @@ TEST_F(GameGroup, InstanceQueries) {
   EXPECT_EQ(Call("room_previous", {0}), -1);
   EXPECT_EQ(Call("room_next", {0}), 1);
   EXPECT_EQ(Call("room_next", {5}), -1);
+  EXPECT_EQ(Call("room_previous", {1}), 0);
+  EXPECT_EQ(Call("room_next", {1}), -1) << "the last room has no next";
   EXPECT_EQ(Call("transition_exists", {0}), -1);
 
   const double copy = Call("instance_copy", {0}, first);

@@ -1,9 +1,13 @@
 // Game and room start, end and change: the fixed order of their events,
 // persistent rooms and instances, restart, and the end of a -headless run.
+#include <cstdio>
+
 #include "runner/input/io.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/window.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
@@ -243,6 +247,27 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
   g_Run.newRoom = kNewRoomEndGame;
   EXPECT_EQ(MainLoopTick(), 60);
   EXPECT_FALSE(g_Run.running);
+}
+
+// The time the profiler spent in the last frame is taken off the frame's work
+// before the rest of the budget is slept.
+TEST_F(TickLoop, PacingLeavesOutTheProfilersOwnTime) {
+  Objects();
+  On(kThing, kEventStep, kStepNormal);
+  Room(0, {{kThing, A}});
+  Order({0});
+  StartGame();
+  Take();
+  const std::string dump = ::testing::TempDir() + "/pacing_profile.txt";
+  g_Profiler.Start(dump.c_str(), 0, Timing_Time);  // every clock read costs a microsecond: sections cost time
+  MainLoopTick();
+  const int64_t base = g_ShellProcess.pacing.frameBase;
+  MainLoopTick();
+  const int64_t overhead = static_cast<int64_t>(g_Profiler.lastFrameOverhead());
+  EXPECT_GT(overhead, 0);
+  EXPECT_EQ(g_ShellProcess.pacing.elapsed, g_ShellProcess.pacing.now - base - overhead);
+  g_Profiler.Free();
+  std::remove(dump.c_str());
 }
 
 TEST_F(TickLoop, RequestedGameEndsThisOneAfterTheFrame) {

@@ -204,16 +204,23 @@ Kind ReadKind(const fs::path& tree, const std::string& folder) {
 
 // Images waiting to be packed; each becomes one texture-page entry. An image
 // may stand for a smaller one (`targetWidth` x `targetHeight`): it is then art
-// drawn larger than its size, kept at the resolution it is shown at.
+// drawn larger than its size, kept at the resolution it is shown at. Each
+// image belongs to a texture group (the resource's "texture_group", "" for
+// none): a group's images share pages only with one another.
 struct Atlas {
   std::vector<Image> images;
   std::vector<std::pair<int, int>> targets;
-  int32_t Add(Image image, int targetWidth = 0, int targetHeight = 0) {
+  std::vector<std::string> groups;
+  int32_t Add(Image image, const std::string& group, int targetWidth = 0, int targetHeight = 0) {
     targets.emplace_back(targetWidth ? targetWidth : image.width, targetHeight ? targetHeight : image.height);
     images.push_back(std::move(image));
+    groups.push_back(group);
     return int32_t(images.size() - 1);
   }
 };
+
+// The texture group a resource names (none: "").
+std::string TextureGroup(const Json& j) { return j.Str("texture_group", ""); }
 
 // A shared page cut to the `width` x `height` at its top left.
 Image Cropped(const Image& page, int width, int height) {
@@ -222,22 +229,41 @@ Image Cropped(const Image& page, int width, int height) {
   return out;
 }
 
-// Shelf packing, tallest first, one pixel apart. An image larger than the page
-// gets a page of its own size. A shared page ends one clear pixel past the
-// images it holds (as far apart as two images are), so that no texture the
-// device keeps is larger than what is drawn from it: a lone background, or
-// the last page's few shelves, do not take a whole page edge squared.
+// Shelf packing, group by group (the images of no group first, then each
+// group in the order it first appears), tallest first, one pixel apart: a
+// texture group's images fill pages of their own, so that what is drawn
+// together (the front end's images) is uploaded as a few pages rather than
+// a part of many. An image goes on the first of its group's pages whose
+// open shelf holds it, else on the first with room for a new shelf under
+// the open one, else on a new page. An image larger than the page gets a
+// page of its own size. A shared page ends one clear pixel past the images
+// it holds (as far apart as two images are), so that no texture the device
+// keeps is larger than what is drawn from it: a lone background, or the
+// last page's few shelves, do not take a whole page edge squared.
 void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
   Game& g = out.game;
   g.texturePages.assign(atlas.images.size(), {});
+  std::vector<std::string> groupOrder{""};
+  for (const std::string& group : atlas.groups)
+    if (std::find(groupOrder.begin(), groupOrder.end(), group) == groupOrder.end()) groupOrder.push_back(group);
+  auto rank = [&](size_t i) {
+    return std::find(groupOrder.begin(), groupOrder.end(), atlas.groups[i]) - groupOrder.begin();
+  };
   std::vector<size_t> order(atlas.images.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return atlas.images[a].height > atlas.images[b].height; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return atlas.images[a].height > atlas.images[b].height;
+  });
   std::vector<Image> pages;
   std::vector<std::pair<int, int>> reach;  // per shared page: how far right and down its images reach
-  int shared = -1;                         // the page being filled shelf by shelf
-  int x = 0, y = 0, shelf = 0;
+  // The shared pages of the group being packed, each with its open shelf:
+  // where the next image on it goes and how tall the shelf is so far.
+  struct Shelf {
+    int page = 0, x = 0, y = 0, height = 0;
+  };
+  std::vector<Shelf> open;
+  const std::string* group = nullptr;
   for (size_t i : order) {
     const Image& img = atlas.images[i];
     int page, px = 0, py = 0;
@@ -246,17 +272,25 @@ void PackPages(Atlas& atlas, int pageSize, BuiltGame& out) {
       reach.emplace_back(-1, -1);
       page = int(pages.size() - 1);
     } else {
-      if (shared >= 0 && x + img.width > pageSize) x = 0, y += shelf + 1, shelf = 0;
-      if (shared < 0 || y + img.height > pageSize) {
+      if (!group || *group != atlas.groups[i]) open.clear(), group = &atlas.groups[i];
+      Shelf* at = nullptr;
+      for (Shelf& s : open)
+        if (!at && s.x + img.width <= pageSize && s.y + img.height <= pageSize) at = &s;
+      for (Shelf& s : open)
+        if (!at && s.y + s.height + 1 + img.height <= pageSize) {
+          s.x = 0, s.y += s.height + 1, s.height = 0;
+          at = &s;
+        }
+      if (!at) {
         pages.emplace_back(pageSize, pageSize);
         reach.emplace_back(0, 0);
-        shared = int(pages.size() - 1);
-        x = y = shelf = 0;
+        open.push_back({int(pages.size() - 1), 0, 0, 0});
+        at = &open.back();
       }
-      page = shared;
-      px = x, py = y;
-      x += img.width + 1;
-      shelf = std::max(shelf, img.height);
+      page = at->page;
+      px = at->x, py = at->y;
+      at->x += img.width + 1;
+      at->height = std::max(at->height, img.height);
       auto& [right, bottom] = reach[size_t(page)];
       right = std::max(right, px + img.width);
       bottom = std::max(bottom, py + img.height);
@@ -472,7 +506,8 @@ class Builder {
         frames[i] = std::move(*fine);
       }
     }
-    for (Image& f : frames) s.frames.push_back(m_atlas.Add(std::move(f), s.width, s.height));
+    const std::string group = TextureGroup(j);
+    for (Image& f : frames) s.frames.push_back(m_atlas.Add(std::move(f), group, s.width, s.height));
     return s;
   }
 
@@ -483,7 +518,7 @@ class Builder {
     b.transparent = j.Bool("transparent", false);
     b.smooth = j.Bool("smooth", false);
     b.preload = j.Bool("preload", true);
-    if (j.Has("image")) b.texturePage = m_atlas.Add(LoadImage(j, "image", j.ReqStr("image")));
+    if (j.Has("image")) b.texturePage = m_atlas.Add(LoadImage(j, "image", j.ReqStr("image")), TextureGroup(j));
     return b;
   }
 
@@ -566,7 +601,7 @@ class Builder {
       sheet.Blit(c.image, c.glyph.x, c.glyph.y);
       f.glyphs.push_back(c.glyph);
     }
-    f.texturePage = m_atlas.Add(std::move(sheet));
+    f.texturePage = m_atlas.Add(std::move(sheet), TextureGroup(j));
     return f;
   }
 

@@ -1,7 +1,7 @@
 // Departed clients wait in `cl_queue_remove` until the room's controller
 // removes them at the start of its next Step, never in the middle of the
 // networking event that reported the departure.
-#include "game/host_messages/scripts.h"
+#include "game/common/lists.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {

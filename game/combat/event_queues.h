@@ -6,9 +6,9 @@
 
 #include "game/common/game.h"
 
-namespace game::host {
+namespace game::combat {
 
-enum class EventQueue { kFiredAndCollision = 41, kAmmoDestroy = 47, kBlood = 49, kExplosion = 145 };
+enum class EventQueue { kFiredAndCollision, kAmmoDestroy, kBlood, kExplosion };
 
 // Entries one batch carries at most (the count is one byte); a longer queue
 // goes out as several batches.
@@ -23,4 +23,4 @@ void FlushEventQueue(const Value& buffer, EventQueue queue);
 // of play).
 void DiscardShotEvents();
 
-}  // namespace game::host
+}  // namespace game::combat

@@ -1,10 +1,12 @@
 // The host makes every player's shot, its own and the clients', in the step
 // that reports it: a projectile row for the flying weapons, an instance of the
 // weapon's shot object for the two hit-scan weapons.
-#include "game/common/upper_scripts.h"
 #include "game/combat/scripts.h"
 #include "game/common/weapons.h"
+#include "game/death/scripts.h"
+#include "game/weapons/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/net_core/wire.h"
 
 namespace game {
 
@@ -17,12 +19,6 @@ constexpr double kMaxReportedAmmo = 5;
 
 bool HitScan(const Value& weapon) { return Same(weapon, weapon::kSubmachineGun) || Same(weapon, weapon::kZuvidIrav); }
 bool Gun(const Value& weapon) { return weapon >= 0 && weapon <= 5; }
-
-// A field of the shot part; with no packet (a player whose record has no room
-// in it) the shot is made all the same and nothing is written.
-void Put(const Value& buffer, int type, const Value& value) {
-  if (!buffer.IsUndefined()) Write(buffer, type, value);
-}
 
 // The crossbow's loaded state follows the rounds the shot leaves; the host
 // mirrors a remote shooter's count, its own player spends its round below.
@@ -48,15 +44,16 @@ void Facing(int32_t weapon) {
 }  // namespace
 
 // Self an obj_player whose `do_fire` is set and whose `ammo_id`, `fx`, `fy`,
-// `pface`, `fangle`, `fang1`, `fang2` were prepared for this step: writes the
-// shot part after the player's record into the state packet buffer (nowhere
-// when it is undefined), makes the shot and clears the waiting shot. Only the host's own player recoils and spends a
-// round here.
-void HostMakeShot(const Value& buffer, const Value& host_computer) {
+// `pface`, `fangle`, `fang1`, `fang2` were prepared for this step: adds the
+// shot's parts to the player's record of the state packet (to none when it
+// has no record: no room in the packet), makes the shot and clears the
+// waiting shot. Only the host's own player recoils and spends a round here.
+void HostMakeShot(net::Outgoing<net::from_host::FrameStateFull::Open>* record, const Value& host_computer) {
+  namespace State = net::from_host::FrameStateFull;
   const Value weapon_value = Self(v::do_fire_weapon);
   const bool own = Same(Self(v::my_id), host_computer);
   const bool hit_scan = HitScan(weapon_value);
-  Put(buffer, kBool, hit_scan ? 1 : 0);
+  if (record) record->Add(State::ShotKind{.instant = hit_scan});
   // A weapon outside the tables makes no shot.
   if (!Gun(weapon_value)) {
     Self(v::do_fire) = 0;
@@ -68,11 +65,13 @@ void HostMakeShot(const Value& buffer, const Value& host_computer) {
   if (!hit_scan) {
     if (Same(weapon_value, weapon::kCrossbow)) CrossbowState(!own);
     if (Self(v::do_fire_ammo).Real() > kMaxReportedAmmo) Self(v::do_fire_ammo) = kMaxReportedAmmo;
-    Put(buffer, kU8, Self(v::ammo_id));
-    Put(buffer, kU16, Self(v::fx));
-    Put(buffer, kU16, Self(v::fy));
-    Put(buffer, kU8, Self(v::do_fire_ammo));
-    Put(buffer, kU8, Self(v::do_fire_temp_id));
+    if (record) {
+      record->Add(State::Projectile{.ammoId = net::Whole(Self(v::ammo_id)),
+                                    .x = net::Whole(Self(v::fx)),
+                                    .y = net::Whole(Self(v::fy)),
+                                    .ammo = net::Whole(Self(v::do_fire_ammo)),
+                                    .tempId = net::Whole(Self(v::do_fire_temp_id))});
+    }
     Facing(weapon);
     Ammo_Create({Self(v::fx), Self(v::fy), Self(v::fangle), Self(v::pface), weapon_value, Self(v::ammo_id), player,
                  Self(v::my_id), -1});

@@ -4,7 +4,7 @@
 
 #include "game/common/game_types.h"
 #include "game/common/resources.h"
-#include "game/match/scripts.h"
+#include "game/death/scripts.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {

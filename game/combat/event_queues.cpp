@@ -1,29 +1,22 @@
 // The four event queues and their batched messages. A batch: the host header
 // (recipient patched per client), a u8 entry count at offset 7, then the
 // entries back to back.
-#include "game/host_messages/event_queues.h"
+#include "game/combat/event_queues.h"
 
-
+#include "game/combat/scripts.h"
 #include "game/common/resources.h"
-#include "game/host_messages/host.h"
-
-#include "game/host_messages/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
+#include "game/net_core/send.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
 
 using namespace net;
 
-namespace host {
+namespace combat {
 
 namespace {
-
-struct Field {
-  v::Instance var;
-  int type;
-};
 
 // The victim's health as it is now: its player's `life`, else the queued one.
 Value HealthNow(v::Instance victim, v::Instance queued) {
@@ -32,85 +25,93 @@ Value HealthNow(v::Instance victim, v::Instance queued) {
   return HealthByte(Self(queued));
 }
 
-void WriteFields(const Value& buffer, std::initializer_list<Field> fields) {
-  for (const Field& f : fields) Write(buffer, f.type, Self(f.var));
+// The running queue instance's entry. A shot's aim and a hit's half circle
+// keep the low byte their s8 fields always carried: a hit-scan shot's
+// hundredths are queued scaled twice (a hundredth as 100), and its whole
+// degrees and a half circle can pass the s8 range.
+from_host::FrameState::Shot ShotEntry() {
+  return {.shooter = Whole(Self(v::who_fired)),
+          .x = Whole(Self(v::x1)),
+          .y = Whole(Self(v::y1)),
+          .endX = Whole(Self(v::x2)),
+          .endY = Whole(Self(v::y2)),
+          .angle = SignedByte(Self(v::pang1)),
+          .hundredths = SignedByte(Self(v::pang2)),
+          .facing = Flag(Self(v::pfc)),
+          .weapon = Whole(Self(v::weapon)),
+          .flames = Flag(Self(v::flames))};
 }
 
-// Writes the running queue instance's entry.
-void WriteEntry(const Value& buffer, EventQueue queue) {
-  switch (queue) {
-    case EventQueue::kFiredAndCollision:
-      WriteFields(buffer, {{v::who_fired, kU16},
-                           {v::x1, kU16},
-                           {v::y1, kU16},
-                           {v::x2, kU16},
-                           {v::y2, kU16},
-                           {v::pang1, kS8},
-                           {v::pang2, kS8},
-                           {v::pfc, kBool},
-                           {v::weapon, kU8},
-                           {v::flames, kBool}});
-      break;
-    case EventQueue::kBlood:
-      WriteFields(buffer, {{v::col_id, kU16},
-                           {v::who_fired, kU16},
-                           {v::weapon, kU8},
-                           {v::fc, kBool},
-                           {v::rad, kU8},
-                           {v::hit_circ_half, kS8},
-                           {v::_hit_type, kU8},
-                           {v::ta, kS8}});
-      Write(buffer, kU8, HealthNow(v::col_id, v::p_health));
-      Write(buffer, kU8, Self(v::hit_sound));
-      break;
-    case EventQueue::kAmmoDestroy:
-      Write(buffer, kU8, Self(v::ammo_id));
-      Write(buffer, kU16, Builtin(bv::x));
-      Write(buffer, kU16, Builtin(bv::y));
-      Write(buffer, kU8, Self(v::weapon));
-      break;
-    case EventQueue::kExplosion:
-      WriteFields(buffer,
-                  {{v::hit_player, kU16}, {v::firing_player, kU16}, {v::original_weapon, kU8}, {v::throw_, kS8}});
-      Write(buffer, kU8, HealthNow(v::hit_player, v::health_amnt));
-      WriteFields(buffer, {{v::kill_type, kBool}, {v::hit_sound, kU8}});
-      break;
-  }
+from_host::FrameEvents::Hit BloodEntry() {
+  return {.victim = Whole(Self(v::col_id)),
+          .shooter = Whole(Self(v::who_fired)),
+          .weapon = Whole(Self(v::weapon)),
+          .facing = Flag(Self(v::fc)),
+          .blood = Whole(Self(v::rad)),
+          .halfCirc = SignedByte(Self(v::hit_circ_half)),
+          .zone = Whole(Self(v::_hit_type)),
+          .halfAngle = Whole(Self(v::ta)),
+          .health = Whole(HealthNow(v::col_id, v::p_health)),
+          .sound = Whole(Self(v::hit_sound))};
 }
 
-int32_t QueueObject(EventQueue queue) {
-  switch (queue) {
-    case EventQueue::kFiredAndCollision: return obj::obj_fired_and_collision;
-    case EventQueue::kBlood: return obj::obj_collision_blood;
-    case EventQueue::kAmmoDestroy: return obj::obj_destroy_ammo;
-    case EventQueue::kExplosion: return obj::obj_collision_explosion;
+from_host::AmmoDestroy::Entry AmmoEntry() {
+  return {.ammoId = Whole(Self(v::ammo_id)),
+          .x = Whole(Builtin(bv::x)),
+          .y = Whole(Builtin(bv::y)),
+          .weapon = Whole(Self(v::weapon))};
+}
+
+from_host::FrameEventsFull::Hit ExplosionEntry() {
+  return {.victim = Whole(Self(v::hit_player)),
+          .shooter = Whole(Self(v::firing_player)),
+          .weapon = Whole(Self(v::original_weapon)),
+          .halfAngle = Whole(Self(v::throw_)),
+          .health = Whole(HealthNow(v::hit_player, v::health_amnt)),
+          .ignored = Flag(Self(v::kill_type)),
+          .sound = Whole(Self(v::hit_sound))};
+}
+
+// Sends the queue object's entries in batches of at most kBatchMax, each
+// entry's instance gone once taken. An empty queue frames one batch and sends
+// nothing: every step's batches take their packet numbers whether or not they
+// carry anything.
+template <class Count, class Entry>
+void Flush(const Value& buffer, int32_t object, Entry (*entryOf)()) {
+  if (!InstanceExists(object)) {
+    CountedBatch framed(buffer, Count{});
+    return;
   }
-  return -1;
+  while (InstanceExists(object)) {
+    CountedBatch batch(buffer, Count{});
+    int taken = 0;
+    With(object, [&] {
+      if (taken == kBatchMax) return;
+      batch.Add(entryOf());
+      ++taken;
+      InstanceDestroy();
+    });
+    if (taken == 0) break;
+    if (batch.count() == 0) continue;
+    batch.Close(Count{.count = batch.count()});
+    SendToEveryClient(buffer);
+  }
 }
 
 }  // namespace
 
 void FlushEventQueue(const Value& buffer, EventQueue queue) {
-  int32_t object = QueueObject(queue);
-  // An empty batch is framed and not sent: every step's batches take their
-  // packet numbers whether or not they carry anything.
-  if (!InstanceExists(object)) {
-    BeginCountedBroadcast(buffer, static_cast<int>(queue), 0);
-    return;
-  }
-  while (InstanceExists(object)) {
-    BeginCountedBroadcast(buffer, static_cast<int>(queue), 0);
-    int count = 0;
-    // One batch takes at most kBatchMax entries; the rest wait for the next.
-    With(object, [&] {
-      if (count == kBatchMax) return;
-      WriteEntry(buffer, queue);
-      ++count;
-      InstanceDestroy();
-    });
-    if (count == 0) break;
-    Call(bi::buffer_poke, buffer, kCountOffset, kU8, count);
-    SendToEveryClient(buffer);
+  switch (queue) {
+    case EventQueue::kFiredAndCollision:
+      Flush<from_host::FrameState::Count>(buffer, obj::obj_fired_and_collision, ShotEntry);
+      break;
+    case EventQueue::kBlood: Flush<from_host::FrameEvents::Count>(buffer, obj::obj_collision_blood, BloodEntry); break;
+    case EventQueue::kAmmoDestroy:
+      Flush<from_host::AmmoDestroy::Count>(buffer, obj::obj_destroy_ammo, AmmoEntry);
+      break;
+    case EventQueue::kExplosion:
+      Flush<from_host::FrameEventsFull::Count>(buffer, obj::obj_collision_explosion, ExplosionEntry);
+      break;
   }
 }
 
@@ -120,7 +121,7 @@ void DiscardShotEvents() {
   }
 }
 
-}  // namespace host
+}  // namespace combat
 
 namespace {
 

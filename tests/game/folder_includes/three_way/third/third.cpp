@@ -1,0 +1,2 @@
+#include "game/first/first.h"
+#include "game/third/third.h"
