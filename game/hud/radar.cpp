@@ -248,23 +248,15 @@ Box ShadeBox(const View& view) {
   return {x1, y2 - kShadeHeight, x1 + kShadeWidth, y2};
 }
 
-// The shade stays whole when the player stands behind it: the player shows
-// through it, and the white name and counts need it to read over snow. The
-// two squares on it are drawn faint then.
+// The shade and its two squares stay whole when the player stands behind
+// them: the player shows through the shade, and the white name and counts
+// need it to read over snow.
 void DrawPanelShade(const View& view) {
   const Box shade = ShadeBox(view);
   Call(bi::draw_set_alpha, kShadeAlpha);
   Call(bi::draw_set_colour, kBlack);
   Call(bi::draw_rectangle, shade.left, shade.top, shade.right, shade.bottom, 0);
   Call(bi::draw_set_alpha, 1);
-}
-
-void DrawSquare(int frame, double x, double y, double fade) {
-  if (fade < 1) {
-    Call(bi::draw_sprite_ext, spr::spr_ammo_display, frame, x, y, 1, 1, 0, kWhite, fade);
-  } else {
-    Call(bi::draw_sprite, spr::spr_ammo_display, frame, x, y);
-  }
 }
 
 // The parcel column: one parcel per weapon from 1 up, 30 pixels apart,
@@ -297,12 +289,11 @@ void DrawParcels(CInstance* p, const View& view) {
 void DrawPanel(const View& view) {
   CInstance* p = LocalPlayer();
   if (!p) return;
-  const double fade = FadeOver(p, ShadeBox(view));
   DrawPanelShade(view);
   DrawParcels(p, view);
-  DrawSquare(0, view.x + 105, view.y + view.h - 55, fade);
+  Call(bi::draw_sprite, spr::spr_ammo_display, 0, view.x + 105, view.y + view.h - 55);
   if (Of(p, v::player_weapons) > 0) DrawWeapon(p, view);
-  DrawSquare(1, view.x + 5, view.y + view.h - 55, fade);
+  Call(bi::draw_sprite, spr::spr_ammo_display, 1, view.x + 5, view.y + view.h - 55);
   // Before the player first carries a weapon the texts have no base yet.
   if (Self(v::wy).Get().IsUndefined()) Self(v::wy) = view.y + view.h - 215;
   Self(v::wx) = view.x + 60;

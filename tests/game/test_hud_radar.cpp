@@ -260,10 +260,10 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
 // The last argument of a logged call.
 double LastArgument(const std::string& line) { return std::stod(line.substr(line.rfind(',') + 1)); }
 
-// Each part of the HUD in the player's way (the two squares on the panel's
-// shade, the parcel column, the minimap with its dots) is drawn faint while
-// the player's body overlaps it, and only that part; the shade behind the
-// panel's texts stays whole.
+// Each part of the HUD in the player's way (the parcel column, the minimap
+// with its dots) is drawn faint while the player's body overlaps it, and
+// only that part; the shade behind the panel's texts and its two squares
+// stay whole.
 TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   CInstance* me = Player(11111, 0, 0);
@@ -277,7 +277,7 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   };
   const Case cases[] = {
       {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7},
-      {"on the shade", view.x + 120, bottom - 40, 0.6, 0.35, 0.8, 0.7},
+      {"on the shade", view.x + 120, bottom - 40, 0.6, 1, 0.8, 0.7},
       {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7},
       {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35},
   };
