@@ -342,7 +342,9 @@ void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
 
 // A deep plate behind one feed line (centred on lx), fading with it: the
 // feed's red reads on it at 4.9:1 over any scene, the sky or the sand, since
-// nothing of the scene shows through it.
+// nothing of the scene shows through it. The line's outline is drawn in the
+// plate's colour: a dark grey one would eat into the red of its thin
+// glyphs' edges, which the plate needs no help to stand out from.
 constexpr double kFeedPlate = 0x060419;  // #190406
 constexpr double kFeedPlateAlpha = 1;
 
@@ -369,8 +371,8 @@ void DrawFeed(const View& view) {
       const double lx = std::floor(Self(v::ix).Real());
       const double ly = std::floor((Self(v::iy) - Self(v::y_pos) + Self(v::info_scroll_on)).Real());
       DrawFeedPlate(lx, ly, ListGet(Self(v::info_list), i), Self(v::alpha));
-      draw_text_outline(
-          {lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kOutline, Self(v::alpha)});
+      draw_text_outline({lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kFeedPlate,
+                         Self(v::alpha)});
       DrawAvatar(i, lx, ly, Self(v::alpha));
     }
     Self(v::y_pos) = Self(v::y_pos) + Self(v::info_line_height);
