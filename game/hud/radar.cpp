@@ -340,12 +340,12 @@ void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
        32, 32, kWhite, alpha);
 }
 
-// A deep plate behind one feed line (centred on lx), fading with it: the
-// feed's red reads on it at 4.9:1 over any scene, the sky or the sand, since
+// A black plate behind one feed line (centred on lx), fading with it: the
+// feed's red reads on it at 5.3:1 over any scene, the sky or the sand, since
 // nothing of the scene shows through it. The line's outline is drawn in the
 // plate's colour: a dark grey one would eat into the red of its thin
 // glyphs' edges, which the plate needs no help to stand out from.
-constexpr double kFeedPlate = 0x060419;  // #190406
+constexpr double kFeedPlate = 0x000000;
 constexpr double kFeedPlateAlpha = 1;
 
 void DrawFeedPlate(double lx, double ly, const Value& line, const Value& alpha) {
