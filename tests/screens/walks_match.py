@@ -54,11 +54,7 @@ HOST_CLIPS = {"taunt%d.tnt" % n: tone(hertz) for n, hertz in ((1, 440), (2, 554)
 TDM_SETUP = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=2\n"
              "[lobby]\nname=Team game\nwarm=0\ntime=2\nmax_vic=6\nweather=0\ntaunts=1\ntaunt_num=2\n")
 KILL = r"^player \d+ killed player \d+ with weapon \d+$"
-# Once in play the pointer goes to the top middle of the window: the view,
-# halfway between the player and the crosshair, then keeps the player in the
-# middle of the view, clear of the HUD's panels at its corners, with the
-# centre texts above the name label.
-CENTRE_VIEW = ["move 512 130"]
+CENTRE_VIEW = walks.CENTRE_VIEW
 PLAY = until(r"^map room \d+ loaded as (host|client)$") + until("^play started$")
 
 # Walking (with a double jump now and then over the hills) long enough to
