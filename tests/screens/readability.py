@@ -27,10 +27,7 @@ UNREADABLE = [
     (MATCH, r".*", "1.40-4.48:1", "to be mended", "fnt_name_tag"),  # the name label over a player
     (MATCH, r"\d+", "1.17:1", "to be mended", "fnt_bomb_countdown"),  # the bauble's countdown over its holder
     (MATCH, r".*", "1.16-2.75:1", "to be mended", "fnt_powerup"),  # a pick-up's text as it spins in
-    # The feed's rows without a plate (white, green, ...) over a light scene:
-    # the beach sky (2.52-2.67, a cloud 1.01-1.12), the snow (2.98-3.55).
-    (MATCH, r".*", "1.01-3.77:1", "to be mended", "fnt_screen_text"),
-    (r"hud_(score_board|tdm_score_board|match_end)", r"\d\d:\d\d", "1.97-2.18:1", "to be mended"),  # the clock, a board open
+    (r"hud_(score_board|tdm_score_board|match_end|turkey_won)", r"\d\d:\d\d", "1.97-2.29:1", "to be mended"),  # the clock, a board open
     # The lobby.
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
     (LOBBY, "5", "1.93:1", "to be mended"),  # the countdown's number
