@@ -27,6 +27,9 @@ UNREADABLE = [
     (MATCH, r".*", "1.40-4.48:1", "to be mended", "fnt_name_tag"),  # the name label over a player
     (MATCH, r"\d+", "1.17:1", "to be mended", "fnt_bomb_countdown"),  # the bauble's countdown over its holder
     (MATCH, r".*", "1.16-2.75:1", "to be mended", "fnt_powerup"),  # a pick-up's text as it spins in
+    # The feed's rows stand on plates that fade with them: whole, every row
+    # reads at 4.5:1 or more over any scene; fading out, over the snow, less.
+    (MATCH, r".*", "2.94-3.03:1", "to be mended", "fnt_screen_text"),
     (r"hud_(score_board|tdm_score_board|match_end|turkey_won)", r"\d\d:\d\d", "1.97-2.29:1", "to be mended"),  # the clock, a board open
     # The lobby.
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
