@@ -6,8 +6,8 @@ menu pages, and the host's return to its lobby from the menu.
 walks.py takes these walks, their steady regions and their texts in.
 
 The staging is the one tests/scenarios use: the host (A, green) arms every
-player from its console, walks to the right wall, a step back from it, and
-says in the chat that it stands clear; C (green) walks to the left wall and,
+player from its console, walks to the right wall and says in the chat that
+it stands clear; C (green) walks to the left wall and,
 once the host has said it, says so in the chat; B (red) walks there too and, once C has
 said it, 25 frames back right, and fires the submachine gun at the wall's
 foot, through C. Every copy waits for what the others do on their lines."""
@@ -66,13 +66,6 @@ def to_wall(key):
     return ["hold " + key, *(JUMP_WALK * 22), "release " + key, "wait 45"]
 
 
-# From a wall, a walk of some frames (16 pixels each) back into the room: the
-# view, which stops at the room's edge, then shows the whole player clear of
-# the window's edge.
-def off_wall(key, frames=16):
-    return ["hold " + key, "wait %d" % frames, "release " + key, "wait 10"]
-
-
 # The submachine gun's burst at the foot of the left wall, from 25 frames'
 # walk right of it on the bottom floor: the view stands at the room's left
 # edge, 1560 pixels down, so the point is (30, 1875) of the room.
@@ -92,8 +85,9 @@ GIVE_ALL = debug_command("give_all_to_all")
 CONSOLE_CLOSED = ["key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10"]
 
 CHAT_LINE = "Nice shot, Vixen"
-# The host says when it stands clear of the burst, back from the right wall;
-# C waits for it before it says its own line, which B's burst waits for.
+# The host says when it stands clear of the burst, at the right wall (a step
+# back from it would be in the burst's way): C waits for it before it says
+# its own line, which B's burst waits for.
 CLEAR_OF_IT = "Clear of the burst"
 
 
@@ -106,14 +100,14 @@ TAUNT_ROW = (860, 231)
 TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 
 # The host: its lobby until both clients are in, READY UP, then the console
-# (debug mode, then every weapon for every player), the right wall and a
-# step back from it, its line that it stands there, the kill in the feed,
+# (debug mode, then every weapon for every player), the right wall, its
+# line that it stands there, the kill in the feed,
 # the chat line C says, the taunt menu, three of the menu's pages and the
 # return to its lobby.
 HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + [
     "wait 30", *click(885, 130), *PLAY, *CENTRE_VIEW, "wait 60",
     *GIVE_ALL, *shot("hud_console", 10), *CONSOLE_CLOSED,
-    *to_wall(RIGHT), *off_wall(LEFT), *say(CLEAR_OF_IT),
+    *to_wall(RIGHT), *say(CLEAR_OF_IT),
     *shot_on(KILL, "hud_kill_feed", 10),
     *shot_on("^match chat: .* says: %s$" % CHAT_LINE, "hud_chat", 10),
     # The taunt menu opens where the pointer stands (where READY UP was),
