@@ -255,6 +255,6 @@ STEADY = {p: w.hud() for p in PICTURES}
 # A client arrives in the map as the host's rule starts: its rows in the feed.
 for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
     STEADY[_picture] = w.hud(moving=w.ARRIVALS)
-# The turkey's win on the board held open: its frame and rows, but the TIME
+# The turkey's win on the board held open: its frame and two rows, but the TIME
 # and PING columns, which run in real time.
-STEADY["hud_turkey_won"] = w.hud([(164, 99, 730, 175)], [(715, 160, 115, 110)], moving=w.ARRIVALS)
+STEADY["hud_turkey_won"] = w.hud([(164, 99, 730, 141)], [(715, 160, 115, 76)], moving=w.ARRIVALS)
