@@ -115,10 +115,13 @@ double PlateFor(const Value& colour) {
 // Once the text stands in its lane, plates behind it: one behind the amount
 // and kind (the first and last of the three lines), a band behind the
 // weapon's name in the middle line. The weapons' colours range from purple
-// to orange, which no one plate holds both of. The plates stay whole through
-// the first half of the text's fade, then fade out with it.
+// to orange, which no one plate holds both of. The plates and the text on
+// them stay whole through the first half of the fade, then fade out
+// together: a text fading on a whole plate is paler than it can be read.
+double StandingAlpha() { return std::min(1.0, 2 * Self(v::alpha).Real()); }
+
 void DrawPlates(double x, double y, double scale) {
-  Call(bi::draw_set_alpha, std::min(1.0, 2 * Self(v::alpha).Real()));
+  Call(bi::draw_set_alpha, StandingAlpha());
   const double widthName = Call(bi::string_width, Self(v::text1)).Real() * scale;
   const double widthAmount = Call(bi::string_width, Self(v::text2)).Real() * scale;
   const double line = kLineSeparation * kVerticalStretch * scale;
@@ -129,17 +132,16 @@ void DrawPlates(double x, double y, double scale) {
        0);
   Call(bi::draw_set_colour, PlateFor(Self(v::col1)));
   Call(bi::draw_rectangle, x - halfBand, y - line / 2, x + halfBand, y + line / 2, 0);
-  Call(bi::draw_set_alpha, Self(v::alpha));
 }
 
 void DrawLines(bool standing) {
   const Value x = Builtin(bv::x), y = Builtin(bv::y), angle = Self(v::spin_angle);
   const Value scale = std::min(Self(v::bigguned).Real(), kLargestScale);
-  Call(bi::draw_set_alpha, Self(v::alpha));
   Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_valign, 1);
   Call(bi::draw_set_font, font::fnt_powerup);
   if (standing) DrawPlates(x.Real(), y.Real(), scale.Real());
+  Call(bi::draw_set_alpha, standing ? StandingAlpha() : Self(v::alpha).Real());
   Call(bi::draw_set_colour, Self(v::col1));
   Call(bi::draw_text_ext_transformed, x, y, Self(v::text1), kLineSeparation, 1000, scale, scale * kVerticalStretch,
        angle);

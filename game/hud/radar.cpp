@@ -1,6 +1,7 @@
 // The match HUD object: the minimap of the map's solid tiles with dots for
 // supply drops, beach balls and players, the direction arrows, the local
 // player's weapon, parcel and mine panel, and the information feed.
+#include <algorithm>
 #include <cmath>
 
 #include "game/common/lists.h"
@@ -75,6 +76,37 @@ void BuildLayout() {
   Self(v::virgin) = 0;
 }
 
+// ---- the player behind the HUD ----
+
+// Where the local player stands behind a part of the HUD (the body reaches
+// this far around its origin) that part is drawn faint, so the player shows
+// through it; the parts keep their own alphas otherwise.
+constexpr double kBodyHalfWidth = 30, kBodyHalfHeight = 60;
+constexpr double kFaint = 0.35;
+
+struct Box {
+  double left, top, right, bottom;
+};
+
+// The factor on the alphas of a part of the HUD covering `box`: kFaint while
+// the player p (none when null) stands behind it, else 1.
+double FadeOver(const CInstance* p, const Box& box) {
+  if (!p) return 1;
+  const bool behind = p->x + kBodyHalfWidth > box.left && p->x - kBodyHalfWidth < box.right &&
+                      p->y + kBodyHalfHeight > box.top && p->y - kBodyHalfHeight < box.bottom;
+  return behind ? kFaint : 1;
+}
+
+// The room box of a sprite drawn at (x, y) at the given scale.
+Box SpriteBox(const Value& sprite, double x, double y, double scale) {
+  const double left = x - Call(bi::sprite_get_xoffset, sprite).Real() * scale;
+  const double top = y - Call(bi::sprite_get_yoffset, sprite).Real() * scale;
+  return {left, top, left + Call(bi::sprite_get_width, sprite).Real() * scale,
+          top + Call(bi::sprite_get_height, sprite).Real() * scale};
+}
+
+CInstance* LocalPlayer() { return InstanceOf(Self(v::player)); }
+
 // ---- arrows, minimap and dots ----
 
 void DrawArrows() {
@@ -88,26 +120,37 @@ void DrawArrows() {
   if (Self(v::arrows_img) > kArrowFrames - 1) Self(v::arrows_img) = 0;
 }
 
+// The minimap's box in the room: its image and dots start one pixel in from
+// the corner the radar stands at.
+Box MinimapBox() {
+  const double x = Builtin(bv::x).Real() + 1, y = Builtin(bv::y).Real() + 1;
+  return {x, y, x + Self(v::width).Real(), y + Self(v::height).Real()};
+}
+
 void DrawMinimap(const View& view) {
   SetBuiltin(bv::x, view.x + view.w - Self(v::width).Real());
   SetBuiltin(bv::y, view.y + view.h - Self(v::height).Real());
   const Value layout = Self(v::layout);
   if (layout + 1 > 0 && IsSet(Call(bi::background_exists, layout))) {
     Call(bi::draw_background_stretched_ext, layout, Builtin(bv::x) + 1, Builtin(bv::y) + 1, Self(v::width),
-         Self(v::height), kBlue, 0.7);
+         Self(v::height), kBlue, 0.7 * FadeOver(LocalPlayer(), MinimapBox()));
   }
 }
 
-// Where the dots go: the minimap's corner and scale.
+// Where the dots go: the minimap's corner and scale, and the fade of the
+// minimap they stand on.
 struct DotOrigin {
-  double x, y, divider;
+  double x, y, divider, fade;
 };
 
-DotOrigin MinimapOrigin() { return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real()}; }
+DotOrigin MinimapOrigin() {
+  return {Builtin(bv::x).Real() + 1, Builtin(bv::y).Real() + 1, Self(v::divider).Real(),
+          FadeOver(LocalPlayer(), MinimapBox())};
+}
 
 void DrawDot(const DotOrigin& at, const Value& px, const Value& py, const Value& colour) {
   Call(bi::draw_sprite_ext, spr::spr_circle, 0, at.x + px.Real() / at.divider, at.y + py.Real() / at.divider, 1, 1, 0,
-       colour, 0.7);
+       colour, 0.7 * at.fade);
 }
 
 // The dots of every instance of an object, in one colour; the minimap keeps
@@ -161,21 +204,12 @@ void DrawShadowed(double x, double y, const Value& text, const double (&offsets)
 constexpr double kNameShadow[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 constexpr double kCountShadow[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
-// The weapon picture is drawn at one and a half times its size; where the
-// player stands behind it (the body reaches this far around its origin) it
-// is drawn faint, so the player's legs show through.
+// The weapon picture is drawn at one and a half times its size, faint where
+// the player stands behind it.
 constexpr double kWeaponScale = 1.5;
-constexpr double kBodyHalfWidth = 30, kBodyHalfHeight = 60;
-constexpr double kFaintWeapon = 0.35;
 
 double WeaponAlpha(CInstance* p, const Value& sprite, double sx, double sy) {
-  const double left = sx - Call(bi::sprite_get_xoffset, sprite).Real() * kWeaponScale;
-  const double top = sy - Call(bi::sprite_get_yoffset, sprite).Real() * kWeaponScale;
-  const double right = left + Call(bi::sprite_get_width, sprite).Real() * kWeaponScale;
-  const double bottom = top + Call(bi::sprite_get_height, sprite).Real() * kWeaponScale;
-  const bool behind = p->x + kBodyHalfWidth > left && p->x - kBodyHalfWidth < right && p->y + kBodyHalfHeight > top &&
-                      p->y - kBodyHalfHeight < bottom;
-  return behind ? kFaintWeapon : 1;
+  return FadeOver(p, SpriteBox(sprite, sx, sy, kWeaponScale));
 }
 
 void DrawWeapon(CInstance* p, const View& view) {
@@ -210,27 +244,54 @@ constexpr double kShadeAlpha = 0.6;
 constexpr double kShadeWidth = 222;
 constexpr double kShadeHeight = 88;
 
-void DrawPanelShade(const View& view) {
+Box ShadeBox(const View& view) {
   const double x1 = view.x + 2, y2 = view.y + view.h - 1;
+  return {x1, y2 - kShadeHeight, x1 + kShadeWidth, y2};
+}
+
+// The shade and its two squares stay whole when the player stands behind
+// them: the player shows through the shade, and the white name and counts
+// need it to read over snow.
+void DrawPanelShade(const View& view) {
+  const Box shade = ShadeBox(view);
   Call(bi::draw_set_alpha, kShadeAlpha);
   Call(bi::draw_set_colour, kBlack);
-  Call(bi::draw_rectangle, x1, y2 - kShadeHeight, x1 + kShadeWidth, y2, 0);
+  Call(bi::draw_rectangle, shade.left, shade.top, shade.right, shade.bottom, 0);
   Call(bi::draw_set_alpha, 1);
 }
 
+// The parcel column: one parcel per weapon from 1 up, 30 pixels apart,
+// growing upwards from 150 pixels above the view's foot.
+constexpr double kParcelStep = 30;
+constexpr double kParcelFoot = 150;
+
+Box ParcelColumnBox(const View& view, int32_t parcels) {
+  const double x = view.x + 10, foot = view.y + view.h - kParcelFoot;
+  const Box lowest = SpriteBox(spr::spr_mini_parcels, x, foot, 1);
+  return {lowest.left, lowest.top - kParcelStep * std::max(parcels - 1, 0), lowest.right, lowest.bottom};
+}
+
+void DrawParcels(CInstance* p, const View& view) {
+  const int32_t count = Self(v::mini_count).Int();
+  const double fade = FadeOver(p, ParcelColumnBox(view, count - 1));
+  double py = view.y + view.h - kParcelFoot;
+  for (int32_t i = 1; i < count; ++i) {
+    if (!IsSet(Of(p, v::weapon_available_rounds)[i])) {
+      Call(bi::draw_sprite_ext, spr::spr_mini_parcels, 0, view.x + 10, py, 1, 1, 0, kWhite, 0.8 * fade);
+    } else if (fade < 1) {
+      Call(bi::draw_sprite_ext, spr::spr_mini_parcels, i, view.x + 10, py, 1, 1, 0, kWhite, fade);
+    } else {
+      Call(bi::draw_sprite, spr::spr_mini_parcels, i, view.x + 10, py);
+    }
+    py -= kParcelStep;
+  }
+}
+
 void DrawPanel(const View& view) {
-  CInstance* p = InstanceOf(Self(v::player));
+  CInstance* p = LocalPlayer();
   if (!p) return;
   DrawPanelShade(view);
-  double py = view.y + view.h - 150;
-  for (int32_t i = 1; i < Self(v::mini_count).Int(); ++i) {
-    if (IsSet(Of(p, v::weapon_available_rounds)[i])) {
-      Call(bi::draw_sprite, spr::spr_mini_parcels, i, view.x + 10, py);
-    } else {
-      Call(bi::draw_sprite_ext, spr::spr_mini_parcels, 0, view.x + 10, py, 1, 1, 0, kWhite, 0.8);
-    }
-    py -= 30;
-  }
+  DrawParcels(p, view);
   Call(bi::draw_sprite, spr::spr_ammo_display, 0, view.x + 105, view.y + view.h - 55);
   if (Of(p, v::player_weapons) > 0) DrawWeapon(p, view);
   Call(bi::draw_sprite, spr::spr_ammo_display, 1, view.x + 5, view.y + view.h - 55);
@@ -256,9 +317,14 @@ void ScrollFeed() {
 }
 
 // The alpha of feed line i: the oldest fades out, lines 1 and 2 are whole,
-// line 3 fades in, the rest wait unseen.
+// line 3 fades in, the rest wait unseen. The oldest stays whole until the last
+// quarter of its scroll and fades over that: a line alone in the feed (the
+// match's "Welcome!") is the oldest from its first frame, and a red line
+// fading over its whole scroll would never be whole enough to read.
+constexpr double kFadeOutShare = 0.25;
+
 Value FeedAlpha(int32_t i) {
-  if (i == 0) return 1 - Self(v::info_fade);
+  if (i == 0) return std::min(1.0, (1 - Self(v::info_fade).Real()) / kFadeOutShare);
   if (i < 3) return 1;
   if (i == 3) return Self(v::info_fade);
   return 0;
@@ -275,10 +341,12 @@ void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
        32, 32, kWhite, alpha);
 }
 
-// A deep plate behind one feed line (centred on lx), fading with it: the
-// feed's red reads on it at 4.9:1 over any scene, the sky or the sand, since
-// nothing of the scene shows through it.
-constexpr double kFeedPlate = 0x060419;  // #190406
+// A black plate behind one feed line (centred on lx), fading with it: the
+// feed's red reads on it at 5.3:1 over any scene, the sky or the sand, since
+// nothing of the scene shows through it. The line's outline is drawn in the
+// plate's colour: a dark grey one would eat into the red of its thin
+// glyphs' edges, which the plate needs no help to stand out from.
+constexpr double kFeedPlate = 0x000000;
 constexpr double kFeedPlateAlpha = 1;
 
 void DrawFeedPlate(double lx, double ly, const Value& line, const Value& alpha) {
@@ -304,8 +372,8 @@ void DrawFeed(const View& view) {
       const double lx = std::floor(Self(v::ix).Real());
       const double ly = std::floor((Self(v::iy) - Self(v::y_pos) + Self(v::info_scroll_on)).Real());
       DrawFeedPlate(lx, ly, ListGet(Self(v::info_list), i), Self(v::alpha));
-      draw_text_outline(
-          {lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kOutline, Self(v::alpha)});
+      draw_text_outline({lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kFeedPlate,
+                         Self(v::alpha)});
       DrawAvatar(i, lx, ly, Self(v::alpha));
     }
     Self(v::y_pos) = Self(v::y_pos) + Self(v::info_line_height);

@@ -25,6 +25,7 @@ Value NewRows(int32_t count) {
 }
 
 bool ChatOpen() { return IsSet(Self(v::tttiAmSelected)); }
+bool ScoreBoardOpen() { return InstanceExists(obj::obj_score_board); }
 void ResetChat() { hud::CallOtherScript(OTHER_SCRIPT(write_reset), {}); }
 bool Pressed(int key) { return IsSet(Call(bi::keyboard_check_pressed, key)); }
 
@@ -63,12 +64,17 @@ void SendChatLine() {
 // sinks into the map's sky: a light plate goes behind it, fading with the row.
 // The plate is whole while the row is: the feed's red (217, 0, 0) reaches
 // 4.5:1 only on a plate this light, which a sky seen through it would dim.
-constexpr double kPlateAlpha = 1.0;
+// A piece in a light colour (white, yellow, light green) is lost over a
+// bright sky or snow: the deep plate goes behind it, letting a little of the
+// scene through; the light green reads on it at 6.8:1 over white.
+constexpr double kLightPlateAlpha = 1.0;
+constexpr double kDeepPlateAlpha = 0.8;
 
 void DrawPiecePlate(double x, double y, double width, const Value& colour) {
-  if (!colour.IsNumber() || Luminance(colour) >= kDarkLuminance || width <= 0) return;
-  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kPlateAlpha);
-  Call(bi::draw_set_colour, kLightPlate);
+  if (!colour.IsNumber() || width <= 0) return;
+  const bool dark = Luminance(colour) < kDarkLuminance;
+  Call(bi::draw_set_alpha, Self(v::alpha).Real() * (dark ? kLightPlateAlpha : kDeepPlateAlpha));
+  Call(bi::draw_set_colour, dark ? kLightPlate : kDeepPlate);
   Call(bi::draw_rectangle, x - 2, y - 1, x + width + 1, y + Self(v::line_height).Real() - 2, 0);
   Call(bi::draw_set_alpha, 1);
 }
@@ -146,14 +152,19 @@ GAME_EVENT(obj_screen_text_Create_0) {
 GAME_EVENT(obj_screen_text_Draw_0) {
   SetBuiltin(bv::x, Builtin(bv::view_xview) + Self(v::block_x));
   SetBuiltin(bv::y, Builtin(bv::view_yview) + Self(v::block_y));
-  if (Self(v::display_count) < Self(v::display_before_fade)) {
-    Self(v::display_count) = Self(v::display_count) + 1;
-    Self(v::alpha) = 1;
-  } else if (Self(v::alpha) > 0) {
-    Self(v::alpha) = Self(v::alpha) - Self(v::fade_by);
+  // A score board open (the Tab board, a death's or the match's end) stands
+  // where the rows do: they are not drawn over it, and their time to fade
+  // waits, so a row that came meanwhile still shows once the board is gone.
+  if (!ScoreBoardOpen()) {
+    if (Self(v::display_count) < Self(v::display_before_fade)) {
+      Self(v::display_count) = Self(v::display_count) + 1;
+      Self(v::alpha) = 1;
+    } else if (Self(v::alpha) > 0) {
+      Self(v::alpha) = Self(v::alpha) - Self(v::fade_by);
+    }
+    DrawRows();
+    Call(bi::draw_set_alpha, 1);
   }
-  DrawRows();
-  Call(bi::draw_set_alpha, 1);
 
   if (CInstance* player = InstanceOf(Self(v::player))) Of(player, v::iamtalking) = Self(v::tttiAmSelected);
   ReportTyping();

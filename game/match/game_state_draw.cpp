@@ -65,7 +65,31 @@ void LayOutTitle() {
   Self(v::virgin) = 0;
 }
 
+// The game's name and message come from the set-up and stand on whatever
+// scene the map shows at the top, so each line sits on a plate of the clock
+// corner's cream: their brown and blue read on it over sky and snow alike.
+constexpr double kTitlePlateMarginX = 10;
+constexpr double kTitlePlateMarginY = 3;
+
+void DrawTitlePlate(double centre, double y, double textWidth, const Value& text, int32_t font) {
+  if (!(textWidth > 0)) return;
+  Call(bi::draw_set_font, font);
+  const double x1 = centre - textWidth * 0.5 - kTitlePlateMarginX, x2 = centre + textWidth * 0.5 + kTitlePlateMarginX;
+  const double y1 = y - kTitlePlateMarginY, y2 = y + Call(bi::string_height, text).Real() + kTitlePlateMarginY;
+  Call(bi::draw_set_alpha, kPlateAlpha);
+  Call(bi::draw_set_colour, kPlateColour);
+  Call(bi::draw_rectangle, x1, y1, x2, y2, 0);
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kPlateEdge);
+  Call(bi::draw_rectangle, x1, y1, x2, y2, 1);
+}
+
 void DrawTitle(const Value& left, const Value& top, const Value& width) {
+  const double centre = (left + width * 0.5).Real();
+  DrawTitlePlate(centre, (top + 80).Real(), Self(v::game_name_spacing).Real(), Self(v::game_name_stripped),
+                 font::fnt_possession_mask);
+  DrawTitlePlate(centre, (top + 160).Real(), Self(v::game_msg_spacing).Real(), Self(v::game_message_stripped),
+                 font::fnt_possession);
   Value offset = 0;
   const Value nameX = left + width * 0.5 - Self(v::game_name_spacing) * 0.5;
   for (int32_t i = 0; i < ListSize(Self(v::game_name_list)).Int(); ++i) {

@@ -180,6 +180,45 @@ void BaubleSecondsText() {
                      font::fnt_description_large, kYellow, 0, Self(v::bauble_plus_seconds_alpha)});
 }
 
+// The name label stands this far above the player's origin, one label's
+// height tall.
+constexpr double kLabelRise = 150;
+constexpr double kLabelHeight = 16;
+
+// The label's left and right edge in the room, of the player whose event
+// runs; none before its first draw has measured the name.
+struct LabelSpan {
+  bool known;
+  double left, right, top;
+};
+
+LabelSpan Label() {
+  const Value width = Self(v::display_name_width).Get(), body = Self(v::body_x).Get();
+  if (!width.IsNumber() || !body.IsNumber()) return {false, 0, 0, 0};
+  const double left = body.Real() - width.Real() * 0.5;
+  return {true, left, left + width.Real(), Y() - kLabelRise};
+}
+
+// Players standing together would draw their name labels over each other:
+// a label that overlaps the label of a player with a lower instance id
+// stands one label's height higher for each such label, so every label of
+// the group reads.
+double LabelLift() {
+  const LabelSpan mine = Label();
+  if (!mine.known) return 0;
+  const double me = Builtin(bv::id).Real();
+  int under = 0;
+  With(obj::obj_player, [&] {
+    if (!(Builtin(bv::id).Real() < me)) return;
+    const LabelSpan other = Label();
+    if (other.known && other.left < mine.right && mine.left < other.right &&
+        std::abs(other.top - mine.top) < kLabelHeight) {
+      ++under;
+    }
+  });
+  return under * kLabelHeight;
+}
+
 void NameTagAndLifeBar() {
   const Value picture = Self(v::local_image);
   if (PictureExists(picture)) {
@@ -206,11 +245,12 @@ void NameTagAndLifeBar() {
   }
   Call(bi::draw_set_font, font::fnt_name_tag);
   double offset = 0;
+  const double labelY = Y() - kLabelRise - LabelLift();
   const int32_t runs = Call(bi::ds_list_size, Self(v::display_name_list)).Int();
   for (int32_t i = 0; i < runs; ++i) {
     const Value colour = Call(bi::ds_list_find_value, Self(v::display_name_col), i);
     Call(bi::draw_set_colour, TolEqual(colour.Real(), -1) ? 0 : colour.Int());
-    Call(bi::draw_text, Real(v::body_x) - Real(v::display_name_width) * 0.5 + offset, Y() - 150,
+    Call(bi::draw_text, Real(v::body_x) - Real(v::display_name_width) * 0.5 + offset, labelY,
          Call(bi::ds_list_find_value, Self(v::display_name_list), i));
     offset += Call(bi::ds_list_find_value, Self(v::display_name_space), i).Real();
   }

@@ -36,7 +36,7 @@ struct HudRecord {
   bool click = false;                            // mouse_check_button_pressed of the left button
   double mouseX = -1000, mouseY = -1000;         // window_mouse_get_x and _y
   int mouseClears = 0;
-  std::vector<std::vector<double>> transformed;  // x, y, sep, w, xscale, yscale, angle of each
+  std::vector<std::vector<double>> transformed;  // x, y, sep, w, xscale, yscale, angle, alpha of each
   std::vector<std::string> transformedTexts;     // draw_text_ext_transformed and its text
 };
 
@@ -93,6 +93,7 @@ class HudTest : public GameTest {
       Recorded().transformedTexts.push_back(Value::Of(args[2]).Text());
       std::vector<double> a;
       for (int i : {0, 1, 3, 4, 5, 6, 7}) a.push_back(RValue_ToReal(&args[i]));
+      a.push_back(game::Call(game::bi::draw_get_alpha).Real());
       Recorded().transformed.push_back(a);
     });
     Function_Rebind("mouse_check_button_pressed", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {

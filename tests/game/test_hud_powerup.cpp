@@ -91,6 +91,28 @@ TEST_F(HudPowerup, SpinsTwelveFramesFadesAndEndsAtFrame79) {
   EXPECT_EQ(Played(snd::snd_fly_by), 1u);
 }
 
+// A standing text is whole as long as its plates are, through the first
+// half of its fade, then fades out with them: it never fades on a whole plate.
+TEST_F(HudPowerup, TextStaysWholeWithItsPlatesThenFadesWithThem) {
+  CInstance* text = Text(0, 0, 2);
+  for (int frame = 1; frame <= 12; ++frame) Draw(text);
+  bool wholeInFade = false, fadedOut = false;
+  for (int frame = 13; frame <= 78; ++frame) {
+    Recorded().transformed.clear();
+    Draw(text);
+    double fade = 0;
+    As(text, [&] { fade = Self(v::alpha).Real(); });
+    ASSERT_EQ(Recorded().transformed.size(), 2u) << frame;
+    for (const std::vector<double>& line : Recorded().transformed) {
+      EXPECT_NEAR(line[7], fade >= 0.5 ? 1 : 2 * fade, 0.004) << frame;  // kept in 255ths
+    }
+    wholeInFade = wholeInFade || (fade < 0.6 && fade >= 0.5);
+    fadedOut = fadedOut || fade < 0.1;
+  }
+  EXPECT_TRUE(wholeInFade);
+  EXPECT_TRUE(fadedOut);
+}
+
 TEST_F(HudPowerup, TextsShownAtOnceKeepApartAndAFreedLaneIsTakenAgain) {
   double cx = 0, cy = 0;
   As(self, [&] {

@@ -31,7 +31,8 @@ constexpr const char* kLogged[] = {"surface_create",
                                    "draw_rectangle",
                                    "draw_sprite",
                                    "draw_sprite_ext",
-                                   "draw_background_stretched_ext"};
+                                   "draw_background_stretched_ext",
+                                   "draw_set_alpha"};
 
 std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -256,6 +257,63 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
   EXPECT_EQ(Var(radar, v::mine_display), Value(0));
 }
 
+// The last argument of a logged call.
+double LastArgument(const std::string& line) { return std::stod(line.substr(line.rfind(',') + 1)); }
+
+// Each part of the HUD in the player's way (the parcel column, the minimap
+// with its dots) is drawn faint while the player's body overlaps it, and
+// only that part; the shade behind the panel's texts and its two squares
+// stay whole.
+TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
+  Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
+  CInstance* me = Player(11111, 0, 0);
+  CInstance* radar = Radar();
+  As(radar, [] { Self(v::mini_count) = 6; });
+  const double bottom = view.y + view.h, right = view.x + view.w;
+  struct Case {
+    const char* where;
+    double x, y;
+    double shade, squares, parcels, minimap;  // the alphas each is drawn at
+  };
+  const Case cases[] = {
+      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7},
+      {"on the shade", view.x + 120, bottom - 40, 0.6, 1, 0.8, 0.7},
+      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7},
+      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    me->x = c.x;
+    me->y = c.y;
+    Log().clear();
+    Draw(radar);
+    double alpha = 1, shade = -1;
+    std::vector<double> squares, parcels, minimap, dots;
+    for (const std::string& line : Log()) {
+      if (line.rfind("draw_set_alpha(", 0) == 0) alpha = std::stod(line.substr(15));
+      if (line.rfind("draw_rectangle(", 0) == 0 && shade < 0) shade = alpha;
+      if (line.rfind("draw_sprite(" + Number(spr::spr_ammo_display) + ",", 0) == 0) squares.push_back(1);
+      if (line.rfind("draw_sprite_ext(" + Number(spr::spr_ammo_display) + ",", 0) == 0) {
+        squares.push_back(LastArgument(line));
+      }
+      if (line.rfind("draw_sprite_ext(" + Number(spr::spr_mini_parcels) + ",", 0) == 0) {
+        parcels.push_back(LastArgument(line));
+      }
+      if (line.rfind("draw_background_stretched_ext(", 0) == 0) minimap.push_back(LastArgument(line));
+      if (line.rfind("draw_sprite_ext(" + Number(spr::spr_circle) + ",", 0) == 0) dots.push_back(LastArgument(line));
+    }
+    EXPECT_NEAR(shade, c.shade, 0.006);
+    ASSERT_EQ(squares.size(), 2u);
+    for (double a : squares) EXPECT_NEAR(a, c.squares, 0.006);
+    ASSERT_EQ(parcels.size(), 5u);  // no rounds: five empty parcels
+    for (double a : parcels) EXPECT_NEAR(a, c.parcels, 0.006);
+    ASSERT_EQ(minimap.size(), 1u);
+    EXPECT_NEAR(minimap[0], c.minimap, 0.006);
+    ASSERT_EQ(dots.size(), 1u);  // the player's own dot fades with the minimap
+    EXPECT_NEAR(dots[0], c.minimap, 0.006);
+  }
+}
+
 TEST_F(HudRadar, FeedScrollsFadesAndDropsItsOldestLine) {
   CInstance* radar = Radar();
   Draw(radar);  // no player: the feed waits
@@ -263,7 +321,19 @@ TEST_F(HudRadar, FeedScrollsFadesAndDropsItsOldestLine) {
   Player(11111, 0, 0);
   const double pitch = Var(radar, v::info_line_height).Real();
   const int frames = static_cast<int>(std::ceil(pitch / 0.2 - 1e-9));
-  Draw(radar, frames - 1);
+  // A line alone is whole until the last quarter of its scroll, then fades
+  // out over it.
+  auto lastAlpha = [&] {
+    std::vector<DrawnText> faces = FeedFaces();
+    return faces.empty() ? -1.0 : faces.back().alpha;
+  };
+  for (int frame = 1; frame < frames; ++frame) {
+    Recorded().texts.clear();
+    Draw(radar);
+    const double left = 1 - frame * 0.2 / pitch;
+    SCOPED_TRACE(frame);
+    EXPECT_NEAR(lastAlpha(), std::min(1.0, left * 4), 1e-9);
+  }
   EXPECT_EQ(ListSize(Var(radar, v::info_list)), 1);
   Draw(radar);
   EXPECT_EQ(ListSize(Var(radar, v::info_list)), 0);
@@ -275,7 +345,7 @@ TEST_F(HudRadar, FeedScrollsFadesAndDropsItsOldestLine) {
   std::vector<DrawnText> faces = FeedFaces();
   ASSERT_EQ(faces.size(), 4u);
   const double fade = 0.6 / pitch, cx = std::floor(view.w * 0.5 + view.x), base = view.y + view.h - 50;
-  const double alphas[] = {1 - fade, 1, 1, fade};
+  const double alphas[] = {1, 1, 1, fade};  // the oldest is not in its last quarter yet
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(faces[i].text, std::string(1, char('a' + i)));
     EXPECT_EQ(faces[i].x, cx);

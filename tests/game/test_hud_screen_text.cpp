@@ -60,6 +60,25 @@ TEST_F(HudScreenText, RowsStayVisible200FramesThenFadeTogether) {
   EXPECT_LT(Var(screen, v::alpha).Real(), 1e-9);
 }
 
+// A score board open stands where the rows do: they are not drawn over it,
+// and their time to fade waits for it to close.
+TEST_F(HudScreenText, RowsWaitUnseenWhileAScoreBoardIsOpen) {
+  CInstance* screen = Create();
+  Run(Add_Screen_Text, {"hello"});
+  Draw(screen, 150);
+  const Value board = InstanceCreate(0, 0, obj::obj_score_board);
+  Recorded().texts.clear();
+  Draw(screen, 300);
+  EXPECT_TRUE(Recorded().texts.empty());
+  EXPECT_EQ(Var(screen, v::alpha), Value(1));
+  As(InstanceOf(board), [] { InstanceDestroy(); });
+  Draw(screen, 50);  // the 200 frames of the row's time are up now
+  EXPECT_EQ(Var(screen, v::alpha), Value(1));
+  EXPECT_FALSE(Recorded().texts.empty());
+  Draw(screen, 25);
+  EXPECT_NEAR(Var(screen, v::alpha).Real(), 0.5, 1e-9);
+}
+
 TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
   CInstance* screen = Create();
   Run(Add_Screen_Text, {"ab^2cd"});

@@ -474,6 +474,70 @@ TEST_F(MatchScreen, StatusLineIsSqueezedOnlyWhileWaitingAndTheClockShowsMinutesL
   }
 }
 
+// The warm-up's name and message each stand on a cream plate with a gold
+// edge, fitted to the line and drawn before its texts; play draws none.
+TEST_F(MatchScreen, WarmUpTitleLinesStandOnPlatesDrawnBeforeThem) {
+  static std::vector<std::string> drawn;
+  static double colour = -1;
+  Function_Rebind("draw_set_colour",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    std::string line = RValue_ToReal(&args[4]) != 0 ? "edge" : colour == 0xE1F8FF ? "plate" : "fill";
+    for (int i = 0; i < 4; ++i) line += " " + Value(RValue_ToReal(&args[i])).Text();
+    drawn.push_back(line);
+  });
+  Function_Rebind("draw_text_colour", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    drawn.push_back("name " + Value::Of(args[2]).Text());
+  });
+  Function_Rebind("draw_text_transformed", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    drawn.push_back("text " + Value::Of(args[2]).Text());
+  });
+  // Ten pixels a letter, lines thirty high.
+  Function_Rebind("string_width", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    *result = MakeReal(10.0 * Value::Of(args[0]).Text().size());
+  });
+  Function_Rebind("string_height",
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(30); });
+  AddRow(kMe);
+  As(self, [] { Global(g::s_gmess) = "hello there"; });
+  Start(1);
+  Target(state, v::startup_routine) = 0;
+  Target(state, v::doing_warmup) = 1;
+  auto draw = [this] {
+    drawn.clear();
+    As(InstanceOf(state), [] { ksc_Object_obj_game_state_Draw_0(SelfInstance(), SelfInstance()); });
+    return drawn;
+  };
+  const double left = Builtin(bv::view_xview).Real(), top = Builtin(bv::view_yview).Real();
+  const double centre = left + Builtin(bv::view_wview).Real() * 0.5;
+  auto box = [](double x1, double y1, double x2, double y2) {
+    std::string out;
+    for (double d : {x1, y1, x2, y2}) out += " " + Value(d).Text();
+    return out;
+  };
+  const std::string namePlate = box(centre - 30, top + 77, centre + 30, top + 113);      // "game", 40 wide
+  const std::string messagePlate = box(centre - 65, top + 157, centre + 65, top + 193);  // 110 wide
+  std::vector<std::string> warmUp = draw();
+  auto at = [&warmUp](const std::string& line) {
+    return std::find(warmUp.begin(), warmUp.end(), line) - warmUp.begin();
+  };
+  const auto end = static_cast<std::ptrdiff_t>(warmUp.size());
+  ASSERT_LT(at("name game"), end);
+  ASSERT_LT(at("text hello there"), end);
+  ASSERT_LT(at("plate" + namePlate), end);
+  ASSERT_LT(at("plate" + messagePlate), end);
+  EXPECT_LT(at("edge" + namePlate), end);
+  EXPECT_LT(at("edge" + messagePlate), end);
+  EXPECT_LT(at("plate" + namePlate), at("name game"));
+  EXPECT_LT(at("plate" + messagePlate), at("text hello there"));
+
+  Target(state, v::doing_warmup) = 0;
+  Target(state, v::doing_gameplay) = 1;
+  for (const std::string& line : draw()) {
+    EXPECT_TRUE(line.find(namePlate) == std::string::npos && line.find(messagePlate) == std::string::npos) << line;
+  }
+}
+
 // The web pumps as the map controller runs them in a match with taunts:
 // its step makes the requests against a stand-in of the site on 127.0.0.1
 // that answers "1" to everything, its HTTP event records the replies.

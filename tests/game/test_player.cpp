@@ -1173,6 +1173,42 @@ TEST_F(PlayerDraw, AReadyAvatarIsTakenAndALifeBelowZeroDrawsAsZero) {
   EXPECT_EQ(ListValues(Get(player, v::display_name_list)), std::vector<Value>{Value("Rudolph")});
 }
 
+// The name labels drawn (their text and top), kept by a stand-in draw_text.
+std::vector<std::pair<std::string, double>>& Labels() {
+  static std::vector<std::pair<std::string, double>> labels;
+  return labels;
+}
+
+// Two players standing together: the label of the one created later stands
+// a label's height above the other's, so both read; apart, each stands at
+// its player's height.
+TEST_F(PlayerDraw, NameLabelsOfPlayersStandingTogetherStayApart) {
+  Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 3) Labels().emplace_back(Value::Of(args[2]).Text(), RValue_ToReal(&args[1]));
+  });
+  MakeLocalPlayer(500, 400);
+  As(self, [] { Add_Client_To_List({22222, "127.0.0.1", 6511, "Blitzen", 0, 0, 0, 0, 0, 0, 0, 255, 0}); });
+  CInstance* other = Create(520, 400, obj::obj_player);
+  Set(other, v::my_id, 22222);
+  Set(other, v::iamdead, 0);
+  struct Case {
+    const char* where;
+    double otherX, lift;
+  } cases[] = {{"together", 520, 16}, {"apart", 900, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    other->x = c.otherX;
+    for (int frame = 0; frame < 2; ++frame) {  // the first draw of each measures its name
+      Labels().clear();
+      ksc_Object_obj_player_Draw_0(player, player);
+      ksc_Object_obj_player_Draw_0(other, other);
+    }
+    const std::vector<std::pair<std::string, double>> expected = {{"Rudolph", 400 - 150},
+                                                                  {"Blitzen", 400 - 150 - c.lift}};
+    EXPECT_EQ(Labels(), expected);
+  }
+}
+
 // A networked player's weapon and frame come from messages: numbers outside
 // the tables draw as the first gun and the standing frame.
 TEST_F(PlayerDraw, ARemotePlayerWithNumbersOutOfRangeStillDraws) {

@@ -30,15 +30,10 @@ UNREADABLE = [
     (MATCH, r".*", "1.40-4.48:1", "to be mended", "fnt_name_tag"),  # the name label over a player
     (MATCH, r"\d+", "1.17:1", "to be mended", "fnt_bomb_countdown"),  # the bauble's countdown over its holder
     (MATCH, r".*", "1.16-2.75:1", "to be mended", "fnt_powerup"),  # a pick-up's text as it spins in
-    # The feed's rows without a plate (white, green, ...) over a light scene:
-    # the beach sky (2.52-2.67, a cloud 1.01-1.12), the snow (2.98-3.55).
-    (MATCH, r".*", "1.01-3.77:1", "to be mended", "fnt_screen_text"),
-    (MATCH, "Welcome!", "1.13-1.86:1", "to be mended"),  # at a match's start, fading with its plate
-    (r"hud_.*warmup", r"solo|Gallery game", "1.73-2.10:1", "to be mended"),  # the game's name at its start
-    ("hud_warmup", "Hello from the gallery", "1.44-1.46:1", "to be mended"),  # the game's message at its start
-    (r"hud_(score_board|tdm_score_board|match_end)", r"\d\d:\d\d", "1.97-2.18:1", "to be mended"),  # the clock, a board open
-    ("hud_ball_goal", "Vixen  scored for their team (RED)", "3.88:1", "to be mended"),  # the goal's line at the foot
-    ("hud_death", "Killed by Vixen", "4.01-4.02:1", "to be mended"),  # under the death's red
+    # The feed's rows stand on plates that fade with them: whole, every row
+    # reads at 4.5:1 or more over any scene; fading out, over the snow, less.
+    (MATCH, r".*", "2.94-3.03:1", "to be mended", "fnt_screen_text"),
+    (r"hud_(score_board|tdm_score_board|match_end|turkey_won)", r"\d\d:\d\d", "1.97-2.29:1", "to be mended"),  # the clock, a board open
     # The lobby.
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
     (LOBBY, r"[0-5]", "1.93-1.95:1", "to be mended"),  # the countdown's number

@@ -292,9 +292,16 @@ def solo_setup(game_type):
             (game_map, game_type))
 
 
+# Once READY UP is clicked in a match's lobby, the pointer goes to the
+# window's top middle: the view, halfway between the player and the
+# crosshair, then keeps the player in its middle, clear of the HUD's panels
+# at its corners, with the centre texts above the name label.
+CENTRE_VIEW = ["move 512 130"]
+
+
 def solo_walk(game_type, name):
     steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-        click(885, 130) + shot_on("^warm-up started$", "hud_%s_warmup" % name, 30) + \
+        click(885, 130) + CENTRE_VIEW + shot_on("^warm-up started$", "hud_%s_warmup" % name, 30) + \
         shot_on("^play started$", "hud_%s" % name, 100)
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
@@ -356,7 +363,8 @@ FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_
 ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
                  "[lobby]\nname=rockets\nwarm=0\ntime=0\nrockets=1\n")
 MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-    click(885, 130) + shot_on("^play started$", "hud_rockets_only", 100) + shot_on("^MATCH END ", "hud_match_end", 60)
+    click(885, 130) + CENTRE_VIEW + shot_on("^play started$", "hud_rockets_only", 100) + \
+    shot_on("^MATCH END ", "hud_match_end", 60)
 
 # MAKE IT while the site has not told the Internet address (the stand-in
 # serves no address page; the form's LAN search has ended by then): the

@@ -6,8 +6,9 @@ menu pages, and the host's return to its lobby from the menu.
 walks.py takes these walks, their steady regions and their texts in.
 
 The staging is the one tests/scenarios use: the host (A, green) arms every
-player from its console and walks to the right wall; C (green) walks to the
-left wall and says so in the chat; B (red) walks there too and, once C has
+player from its console, walks to the right wall and says in the chat that
+it stands clear; C (green) walks to the left wall and,
+once the host has said it, says so in the chat; B (red) walks there too and, once C has
 said it, 25 frames back right, and fires the submachine gun at the wall's
 foot, through C. Every copy waits for what the others do on their lines."""
 import math
@@ -53,6 +54,7 @@ HOST_CLIPS = {"taunt%d.tnt" % n: tone(hertz) for n, hertz in ((1, 440), (2, 554)
 TDM_SETUP = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=2\n"
              "[lobby]\nname=Team game\nwarm=0\ntime=2\nmax_vic=6\nweather=0\ntaunts=1\ntaunt_num=2\n")
 KILL = r"^player \d+ killed player \d+ with weapon \d+$"
+CENTRE_VIEW = walks.CENTRE_VIEW
 PLAY = until(r"^map room \d+ loaded as (host|client)$") + until("^play started$")
 
 # Walking (with a double jump now and then over the hills) long enough to
@@ -83,24 +85,35 @@ GIVE_ALL = debug_command("give_all_to_all")
 CONSOLE_CLOSED = ["key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10"]
 
 CHAT_LINE = "Nice shot, Vixen"
+# The host says when it stands clear of the burst, at the right wall (a step
+# back from it would be in the burst's way): C waits for it before it says
+# its own line, which B's burst waits for.
+CLEAR_OF_IT = "Clear of the burst"
+
+
+def say(line):
+    return ["key " + TALK_KEY, "wait 5", "type " + line, "key enter", "wait 5"]
+
+
 # The taunt box's second row, and the host's line when its taunt plays.
 TAUNT_ROW = (860, 231)
 TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 
 # The host: its lobby until both clients are in, READY UP, then the console
-# (debug mode, then every weapon for every player), the right wall, the kill
-# in the feed, the chat line C says, the taunt menu, three of the menu's pages
-# and the return to its lobby.
+# (debug mode, then every weapon for every player), the right wall, its
+# line that it stands there, the kill in the feed,
+# the chat line C says, the taunt menu, three of the menu's pages and the
+# return to its lobby.
 HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + [
-    "wait 30", *click(885, 130), *PLAY, "wait 60",
+    "wait 30", *click(885, 130), *PLAY, *CENTRE_VIEW, "wait 60",
     *GIVE_ALL, *shot("hud_console", 10), *CONSOLE_CLOSED,
-    *to_wall(RIGHT),
+    *to_wall(RIGHT), *say(CLEAR_OF_IT),
     *shot_on(KILL, "hud_kill_feed", 10),
     *shot_on("^match chat: .* says: %s$" % CHAT_LINE, "hud_chat", 10),
-    # The taunt menu opens where the pointer stands (it moved there for READY
-    # UP), pushed left into the view; the pointer then goes over its second
-    # row, which lights up, and letting go there plays that taunt.
-    "hold " + TAUNT_KEY, "wait 10", "move %d %d" % TAUNT_ROW, *shot("hud_taunt_menu", 20),
+    # The taunt menu opens where the pointer stands (where READY UP was),
+    # pushed left into the view; the pointer then goes over its second row,
+    # which lights up, and letting go there plays that taunt.
+    "move 885 130", "wait 5", "hold " + TAUNT_KEY, "wait 10", "move %d %d" % TAUNT_ROW, *shot("hud_taunt_menu", 20),
     "release " + TAUNT_KEY, *until(TAUNT_PLAYED), "wait 10",
     # SOUNDS, the page's second entry; the pointer then leaves its texts.
     "key escape", "wait 20", *click(512, 248), "move 800 480", *shot("menu_in_match_sounds", 20),
@@ -122,10 +135,11 @@ SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
     "release " + RIGHT, "wait 15", *BURST,
     *until(KILL), "wait 30", "hold " + TAB, *shot("hud_tdm_score_board", 10), "release " + TAB,
 ]
-# C, green: in by the LAN list after B, to the left wall, where it says so;
-# its death, its respawn, and its line to everyone.
+# C, green: in by the LAN list after B, to the left wall, where it says so
+# once the host has said it stands clear; its death, its respawn, and its
+# line to everyone.
 VICTIM = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
-    *PLAY, *to_wall(LEFT), "key " + TALK_KEY, "wait 5", "type " + AT_THE_WALL, "key enter", "wait 5",
+    *PLAY, *CENTRE_VIEW, *to_wall(LEFT), *until("^match chat: .* says: %s$" % CLEAR_OF_IT), *say(AT_THE_WALL),
     *shot_on(r"^death scene of player \d+ death \d+ simulated here$", "hud_death", 5),
     *shot_on(r"^player \d+ respawned at ", "hud_respawn", 15),
     "key " + TALK_KEY, "wait 5", "type " + CHAT_LINE, "key enter", "wait 60",
@@ -145,7 +159,7 @@ WALKS = [
 # pings and the times on the board, the players' spawn points (the view
 # follows them) and the supply drops.
 ARRIVALS = walks.ARRIVALS
-FEED_ROWS = [r"Comet|Vixen", r" says: %s" % AT_THE_WALL, r" was killed by Vixen's", r" bullet"]
+FEED_ROWS = [r"Comet|Vixen|Dasher", r" says: %s" % AT_THE_WALL, r" says: %s" % CLEAR_OF_IT, r" was killed by Vixen's", r" bullet"]
 # The taunt box inside its frame, 40 pixels a row under its title.
 TAUNT_BOX = (711, 131, 313, 161)
 # The board's title plate and its frame with the rows, but the TIME and PING

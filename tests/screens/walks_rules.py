@@ -37,11 +37,13 @@ def rule_setup(game_map, game_type, weather=1):
 def to_play(wait_for_client):
     """The host's steps from the menu to its player in play: its form as
     remembered, MAKE IT, READY UP (once a client is in its lobby when the
-    rule needs one)."""
+    rule needs one), the pointer to where the view keeps the player in its
+    middle."""
     steps = w.TO_BROWSER + w.click(760, 50, settle=60) + w.click(925, 600) + w.until("^lobby open as host$", 30)
     if wait_for_client:
         steps += w.until("^admitted client ", 30)
-    return steps + w.click(885, 130) + w.until(r"^map room \d+ loaded as host$") + w.until("^play started$")
+    return steps + w.click(885, 130) + walks_match.CENTRE_VIEW + w.until(r"^map room \d+ loaded as host$") + \
+        w.until("^play started$")
 
 
 # The client: joins from the LAN list and stays in the match, idle.
@@ -56,9 +58,11 @@ IDLE_CLIENT = w.LAN_ROW_JOIN + w.until("^lobby open as client$") + ["wait 9000"]
 CTT = to_play(False) + ["wait 30"] + TO_RIGHT_WALL + ["hold " + KEY_LEFT] + \
     w.until("^tree of the red team captured by player ") + ["release " + KEY_LEFT, "wait 15", "hold " + KEY_RIGHT] + \
     w.shot_on("^tree of the red team taken by player ", "hud_ctt_event", 5)
-# The turkey: the first holder, then the end of his turn alive, his win.
+# The turkey: the first holder, then the end of his turn alive, his win,
+# shown on the score board held open as it is won (its Wins column).
 TURKEY = to_play(True) + w.shot_on("^turkey holder is player ", "hud_turkey_event", 5) + \
-    w.shot_on(r"^wins of player \d+ now 1 \+1$", "hud_turkey_won", 5)
+    w.shot_on(r"^wins of player \d+ now 1 \+1$", "hud_turkey_won", 10, then=["hold " + walks_match.TAB]) + \
+    ["release " + walks_match.TAB]
 # The pie lies on Icebox 1's floor at x 2000: from the left wall 134 frames
 # right take the host through it.
 PIE = to_play(False) + ["wait 30"] + TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 134", "release " + KEY_RIGHT] + \
@@ -77,13 +81,15 @@ BAUBLE = to_play(True) + w.until("^bauble holder is player ") + \
 # behind the castle's goal line, where the rockets that miss spare it (a
 # teammate's, without friendly fire), the castle and the sand before it in
 # its view, the crosshair low so that the view shows the beach down to its
-# foot. It is pictured with the goal as a player sees it: red's lead in the
+# foot; five frames' walk off the wall keep it clear of the window's edge and
+# the HUD's slot column. It is pictured with the goal as a player sees it: red's lead in the
 # centre, the scorer's row in the feed and on the plate at the bottom. The
 # match runs 5 minutes (time=2): the pushes take one or two.
 SNOWBALL_SEEN = r"^made the shot of client \d+ weapon 0$"
 GOAL_FOR_RED = "^goal for the red team by player "
 BALL_HOST = to_play(True) + w.until(SNOWBALL_SEEN) + walks_match.GIVE_ALL + walks_match.CONSOLE_CLOSED + \
-    TO_LEFT_WALL + ["move 560 460", "wait 10"] + w.shot_on(GOAL_FOR_RED, "hud_ball_goal", 5)
+    TO_LEFT_WALL + ["hold " + KEY_RIGHT, "wait 5", "release " + KEY_RIGHT, "move 560 460", "wait 10"] + \
+    w.shot_on(GOAL_FOR_RED, "hud_ball_goal", 5)
 ROOM_BEACH = 5
 SNOWBALL_GUN = "112"  # F1
 
@@ -249,3 +255,6 @@ STEADY = {p: w.hud() for p in PICTURES}
 # A client arrives in the map as the host's rule starts: its rows in the feed.
 for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
     STEADY[_picture] = w.hud(moving=w.ARRIVALS)
+# The turkey's win on the board held open: its frame and two rows, but the TIME
+# and PING columns, which run in real time.
+STEADY["hud_turkey_won"] = w.hud([(164, 99, 730, 141)], [(715, 160, 115, 76)], moving=w.ARRIVALS)
