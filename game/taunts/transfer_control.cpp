@@ -149,21 +149,15 @@ void HostChunk(const net::Message& in) {
   ChunkFields c;
   if (!ReadChunk(in, false, &c)) return;
   TauntTransferListsEnsure();
-  const Value row = Call(bi::ds_list_find_index, Global(g::cl_comp_name), in.sender);
-  auto held = [&row] {
-    std::string slots;
-    for (int t = 0; t < kTauntSlots; ++t) slots += row >= 0 && HoldsClip(row, t) ? '1' : '0';
-    return slots;
-  };
-  const std::string before = held();
   Server_Handle_Taunt_Received({in.sender, c.slot, c.k, c.n, c.last, c.count, in.buffer, in.size});
-  // The other copies hear which clips the sender has when a last chunk
-  // gives it one it did not have: only its own row changed, and a clip sent
-  // again changes nothing they hold (the periodic announcement of the
-  // transfer step tells anyone who missed it). At most twice a second.
-  if (!IsSet(c.last) || !(row >= 0) || held() == before) return;
-  if (!level.tauntAnnouncements.Allow(in.sender.Text(), CurrentTime())) return;
-  SendAvailability(row, in.sender, true);
+  // Every copy hears which clips each player has after each last chunk, also
+  // one the queue did not wait for (the sender may have restarted its clip).
+  // Each announcement costs a datagram per row and client, so a sender's last
+  // chunks announce at most twice a second.
+  if (!IsSet(c.last) || !level.tauntAnnouncements.Allow(in.sender.Text(), CurrentTime())) return;
+  const int32_t rows = Call(bi::ds_list_size, Global(g::cl_comp_name)).Int();
+  for (int32_t r = 0; r < rows; ++r)
+    SendAvailability(r, Call(bi::ds_list_find_value, Global(g::cl_comp_name), r), true);
 }
 
 void HostBusy(const net::Message& in, const net::from_client::TauntThrottle& m) {

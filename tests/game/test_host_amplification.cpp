@@ -143,7 +143,7 @@ const std::vector<Row>& Rows() {
       {107, kStepMs, 0.1, "nothing", [](const Sender&, int i) { return Msg(kA, 107).U16(i).bytes; }},
       {109, 100, 1.5, "the chunk asked for, or a refusal, to the asker",
        [](const Sender&, int i) { return Msg(kA, 109).U16(kB).U8(0).U16(i % 4).bytes; }},
-      {110, 100, 1.0, "the owner's confirmation per clip, and the clip to the others once",
+      {110, 100, 7.0, "what every player holds to the others after a last chunk, twice a second",
        [](const Sender&, int i) { return TauntChunk(i); }},
       {112, 100, 0.1, "nothing", [](const Sender&, int) { return Msg(kA, 112).U8(0).bytes; }},
       {115, 1000, 15.0, "the taunt to the nine clients, and its confirmation",

@@ -142,26 +142,22 @@ TEST_F(TauntPeer, TheHostFetchesAClientsClipAndTellsTheOthers) {
   }
 }
 
-// Only a last chunk that gives the sender a clip it did not hold is
-// announced to the others: a last chunk no download waited for changes
-// nothing anyone holds, and neither does the clip sent again.
-TEST_F(TauntPeer, ALastChunkAnnouncesOnlyAClipTheSenderDidNotHold) {
+// The announcement follows every last chunk, also one no download waited
+// for; a chunk that is not the last announces nothing, and a sender's stream
+// of last chunks sets off at most two announcements at once.
+TEST_F(TauntPeer, EveryLastChunkAnnouncesWhatThePlayersHoldAtABoundedRate) {
   auto aboutA = [&] {
     int told = 0;
     for (const Bytes& d : b.Drain()) told += d.size() == 12 && d[6] == 111 && U16At(d, 7) == kA ? 1 : 0;
     return told;
   };
-  for (int i = 0; i < 10; ++i) Deliver(ChunkFrom(kA, Clip(20), 1, 0).bytes, a.port());
-  EXPECT_EQ(aboutA(), 0) << "last chunks without a download waiting for them";
-  EXPECT_FALSE(Exists("11111_taunt_2.tnt")) << "no download waited: nothing is written";
-  Run(Taunt_Queue_For_Download, {kA, 1});
-  As(controller, [] { Server_Handle_Taunt_Packets({}); });
-  ASSERT_TRUE(a.Receive().has_value()) << "the request for chunk 0";
+  Deliver(ChunkFrom(kA, Clip(70), 1, 0).bytes, a.port());
+  EXPECT_EQ(aboutA(), 0) << "a first chunk of three";
   Deliver(ChunkFrom(kA, Clip(20), 1, 0).bytes, a.port());
-  EXPECT_TRUE(Exists("11111_taunt_2.tnt"));
-  EXPECT_EQ(aboutA(), 1) << "the clip A now holds";
+  EXPECT_EQ(aboutA(), 1) << "a last chunk without a download waiting for it";
   for (int i = 0; i < 10; ++i) Deliver(ChunkFrom(kA, Clip(20), 1, 0).bytes, a.port());
-  EXPECT_EQ(aboutA(), 0) << "the same clip again";
+  EXPECT_EQ(aboutA(), 1) << "the second of the burst, then none";
+  EXPECT_FALSE(Exists("11111_taunt_2.tnt")) << "no download waited: nothing is written";
 }
 
 TEST_F(TauntPeer, MalformedOrOversizedChunksWriteNothing) {
