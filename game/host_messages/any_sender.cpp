@@ -152,8 +152,11 @@ void BrowserPing(const Incoming& in, const from_client::BrowserPing& m) {
 }
 
 // 9, 91 and 94 are answered alike: 91 names a connect option, and 94 the
-// port the answer goes to.
+// port the answer goes to. One answer per address and port a second (the
+// listing interval): a browser lists a host from one answer, and the
+// probes a punch-through sets off come many a second.
 void ServerInformation(const Incoming& in, Value port) {
+  if (!level.serverInfoAnswers.Allow(in.ip.Text() + ":" + port.Text(), CurrentTime())) return;
   bool password = !Value(Self(v::game_pass)).Text().empty();
   DirectReply(in, port,
               from_host::ServerInfo{.gameName = TextOf(Self(v::game_name)),

@@ -151,20 +151,47 @@ void Arrived(const Incoming& in) {
   SendMines(client);
 }
 
+// The phase of the match a catch-up describes: the match state's instance
+// (one per map room) and the phase that runs in it.
+std::string PhaseKey(const Value& client) {
+  std::string key = client.Text();
+  if (!InstanceExists(obj::obj_game_state)) return key + "/none";
+  Value state;
+  With(obj::obj_game_state, [&] {
+    if (state.IsUndefined()) state = Builtin(bv::id);
+  });
+  auto set = [](v::Instance flag) { return IsSet(Target(obj::obj_game_state, flag).Get()); };
+  const int phase = set(v::startup_routine)    ? 0
+                    : set(v::doing_scoreboard) ? 3
+                    : set(v::doing_gameplay)   ? 2
+                    : set(v::doing_warmup)     ? 1
+                                               : 0;
+  return key + "/" + state.Text() + "/" + std::to_string(phase);
+}
+
+// Whether the client has not yet been told where the match stands in the
+// phase that runs now; the set of catch-ups given is bounded, forgotten
+// whole when full (a client then gets one catch-up more).
+bool FirstCatchUpOfPhase(const Value& client) {
+  constexpr size_t kMostCatchUps = 4096;
+  if (level.caughtUp.size() >= kMostCatchUps) level.caughtUp.clear();
+  return level.caughtUp.insert(PhaseKey(client)).second;
+}
+
 }  // namespace
 
-// The arrival is announced once per client and map room: a client that says
-// again that it is in the game (its confirmation was lost, or it floods) is
-// only told again where the match stands.
+// The arrival is announced once per client and map room, and where the
+// match stands is told once per client and phase: a client that says again
+// that it is in the game (its confirmation was lost, or it floods) gets
+// nothing more until the next phase, as the phase and the props it was told
+// are reliable and the host resends them until confirmed.
 void ClientInGame(const Incoming& in, const from_client::InGame& m) {
   const Value inGame = m.inGame;
   Call(bi::show_debug_message, Value("did client say they are in game? ") + Call(bi::string, inGame));
-  // Where the match stands is sent again to a client that asks again, once
-  // every three seconds at most.
-  const bool catchUpDue = level.catchUps.Allow(in.sender.Text(), CurrentTime());
   const bool arrives = IsSet(inGame) && !IsSet(Get_Arrived_In_Game_From_Comp_Name({in.sender}));
+  const bool firstOfPhase = FirstCatchUpOfPhase(in.sender);
   if (arrives) Arrived(in);
-  if (arrives || catchUpDue) CatchUp(in);
+  if (arrives || firstOfPhase) CatchUp(in);
 }
 
 }  // namespace game::host

@@ -110,13 +110,17 @@ void CatchUp(const Incoming& in) {
                      (Running(StateOf(v::doing_scoreboard)) || Running(StateOf(v::doing_warmup)) ||
                       Running(StateOf(v::doing_gameplay)));
   if (phase) {
+    // The client's play time starts now, and it is told every player's time;
+    // the others learn its time from the clock sent every 15 seconds. The
+    // catch-up runs once per client and phase (arrival.cpp), so the start
+    // is set on its first report of the play phase only.
     const Value row = Get_Client_Position_From_Name({client});
     if (row > -1) {
       if (IsSet(StateOf(v::doing_gameplay))) {
         ListSet(Global(g::cl_time), row, CurrentTime());
-        Send_Time_In_Game({1});
+        SendTimeInGameTo(client, 1);
       }
-      if (IsSet(StateOf(v::doing_scoreboard))) Send_Time_In_Game({2});
+      if (IsSet(StateOf(v::doing_scoreboard))) SendTimeInGameTo(client, 2);
     }
     PhaseAndTime(client);
     if (InstanceExists(obj::obj_init_level)) GameTypeProps(client, Target(obj::obj_init_level, v::game_type).Get());

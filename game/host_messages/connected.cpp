@@ -59,7 +59,10 @@ void ReadyState(const Incoming& in, const from_client::ReadyState& m) {
   });
 }
 
+// One answer a second per client, as the other requests of one datagram
+// are answered.
 void PlayerCount(const Incoming& in) {
+  if (!level.playerCountAnswers.Allow(in.sender.Text(), CurrentTime())) return;
   net::PlainToClient(in.sender, from_host::PlayerCount{.clients = Whole(ListSize(Self(v::icl_comp_name)))});
 }
 

@@ -42,6 +42,8 @@ void ClientInGame(const Incoming& in, const net::from_client::InGame& m);
 // The second half of 54: where the match stands, for the client that
 // reported. 51 and 37: the warm-up and the host's in-game state on request.
 void CatchUp(const Incoming& in);
+// Every player's time in the match (Send_Time_In_Game's mode) to one client.
+void SendTimeInGameTo(const Value& client, const Value& mode);
 void WarmupRequest(const Incoming& in);
 void HostInGameRequest(const Incoming& in);
 

@@ -73,20 +73,26 @@ void HandOver(const Value& player, const Value& weapon, const Value& ammo, bool 
              Left(v::cl_fx), Left(v::cl_fy), Left(v::ptype), Left(v::ptmp_id)});
 }
 
+// Whether the client's player could have fired the weapon now: no sooner
+// after its shots before than the weapon's delay allows, less the jitter of
+// the network (level.h). A shot beyond the weapon's rate is dropped, as a
+// real gun could not have fired it.
+bool ShotDue(const Value& sender, const Value& player, const Value& weapon) {
+  Value delay;
+  With(player, [&] { delay = Self(v::weapon_fire_delay)[weapon.Int()]; });
+  const double delayMs = delay.IsNumber() ? std::max(0.0, delay.Real()) : 0.0;
+  return level.shots.Allow(sender.Text() + "/" + weapon.Text(), delayMs, CurrentTime());
+}
+
 // A shot of 38 or 42 stands only when the sender's player copy holds that
-// weapon and the weapon's delay since its last shot has passed.
+// weapon and the weapon could fire again (ShotDue).
 Value RateTested(const Value& sender, const Value& weapon) {
   Self(v::who_fired) = sender;
   Self(v::pweap) = weapon;
   const Value player = Get_Instance_From_Comp_Name({sender});
   Self(v::c_inst) = player;
   if (!(player > 0) || !InstanceExists(player) || Target(player, v::pweap_on).Get() != weapon) return 0;
-  Value last, delay;
-  With(player, [&] {
-    last = Self(v::weapon_last_fired)[weapon.Int()];
-    delay = Self(v::weapon_fire_delay)[weapon.Int()];
-  });
-  if (CurrentTime() < last.Real() + delay.Real()) return 0;
+  if (!ShotDue(sender, player, weapon)) return 0;
   return player;
 }
 
@@ -202,7 +208,11 @@ void PlayerPosition(const Incoming& in) {
     // The report's shot is handed over before its state is applied: whether
     // the copy may take it (not shown dead, not firing already) is judged
     // on the state it had until this report.
-    if (f.fired) HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
+    // A shot the weapon could not have fired yet is dropped; the report's
+    // state still stands.
+    if (f.fired && ShotDue(in.sender, player, Self(v::pweap))) {
+      HandOver(player, Self(v::pweap), Self(v::send_ammo), IsSet(Self(v::ptype)));
+    }
     // The client's footstep, landing, grunt or death cry is heard on the
     // host too, before the copy takes the report's state.
     Sound_Play_Player_Sound({player, f.sound});
@@ -392,24 +402,38 @@ void PlayTaunt(const Incoming& in, const from_client::PlayTaunt& m) {
 
 Value TitleList(int slot) { return Global(g::cl_taunt_title)[slot]; }
 
-// Every accepted set of titles costs a reliable message per pair of
-// clients: one set per client every two seconds (more are confirmed by the
-// dispatch and ignored).
+// A client's set of titles goes to every other client, and the sender is
+// told the others' titles; a set the host last relayed for the sender
+// already is not relayed again (it is confirmed by the dispatch all the
+// same). At most one set per client is taken every two seconds.
 void TauntTitles(const Incoming& in, const from_client::TauntTitles& m) {
   if (!level.tauntTitleSets.Allow(in.sender.Text(), CurrentTime())) return;
   Value row = Get_Client_Position_From_Name({in.sender});
   if (!(row > -1)) return;
   // Titles are shown on every screen: only the characters a title may hold.
   const std::string titles[kTauntSlots] = {m.title1, m.title2, m.title3};
-  for (int slot = 0; slot < kTauntSlots; ++slot) ListSet(TitleList(slot), row, CleanLine(titles[slot], kTitleMax));
-  int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
-  for (int32_t j = 0; j < rows; ++j) {
-    Value described = ListGet(Global(g::cl_comp_name), j);
-    net::ReliableToAllExcept(described, from_host::TauntTitles{.computer = Whole(described),
-                                                               .title1 = TextOf(ListGet(TitleList(0), j)),
-                                                               .title2 = TextOf(ListGet(TitleList(1), j)),
-                                                               .title3 = TextOf(ListGet(TitleList(2), j))});
+  std::string set;
+  for (int slot = 0; slot < kTauntSlots; ++slot) {
+    const Value title = CleanLine(titles[slot], kTitleMax);
+    ListSet(TitleList(slot), row, title);
+    set += title.Text() + '\n';
   }
+  const Value client = in.sender;
+  RelayChange(client, Msg::kTauntTitles, Value(set), [client] {
+    auto titlesOf = [](int32_t j) {
+      return from_host::TauntTitles{.computer = Whole(ListGet(Global(g::cl_comp_name), j)),
+                                    .title1 = TextOf(ListGet(TitleList(0), j)),
+                                    .title2 = TextOf(ListGet(TitleList(1), j)),
+                                    .title3 = TextOf(ListGet(TitleList(2), j))};
+    };
+    const Value own = Get_Client_Position_From_Name({client});
+    if (!(own > -1)) return;
+    net::ReliableToAllExcept(client, titlesOf(own.Int()));
+    const int32_t rows = ListSize(Global(g::cl_comp_name)).Int();
+    for (int32_t j = 0; j < rows; ++j) {
+      if (j != own.Int()) net::ReliableToClient(client, titlesOf(j));
+    }
+  });
 }
 
 // 140: which of the named players have taunts, and their titles. Only

@@ -82,11 +82,13 @@ GAME_SCRIPT(Set_Player_Time_From_Time) {
   return {};
 }
 
-// (mode: 0 play starts, 1 during play, 2 after the end): every player's time
-// in the match, one message 108 per registry row.
-GAME_SCRIPT(Send_Time_In_Game) {
-  if (!HasClients()) return {};
-  const Value mode = args[0];
+namespace {
+
+// Every player's time in the match (mode: 0 play starts, 1 during play, 2
+// after the end), one message 108 per registry row, to every client or to
+// one.
+void SendTimesInGame(const Value& mode, const Value* recipient) {
+  if (!HasClients()) return;
   for (int32_t i = 0; i < ListSize(Global(g::cl_comp_name)).Int(); ++i) {
     const Value start = ListGet(Global(g::cl_time), i);
     Value whole = 0, hundredths = 0;
@@ -104,10 +106,29 @@ GAME_SCRIPT(Send_Time_In_Game) {
         }
       }
     }
-    net::PlainToAll(from_host::MatchClock{.computer = Whole(ListGet(Global(g::cl_comp_name), i)),
-                                          .minutes = Whole(whole),
-                                          .hundredths = Whole(hundredths)});
+    const from_host::MatchClock clock{.computer = Whole(ListGet(Global(g::cl_comp_name), i)),
+                                      .minutes = Whole(whole),
+                                      .hundredths = Whole(hundredths)};
+    if (recipient) {
+      net::PlainToClient(*recipient, clock);
+    } else {
+      net::PlainToAll(clock);
+    }
   }
+}
+
+}  // namespace
+
+namespace host {
+
+void SendTimeInGameTo(const Value& client, const Value& mode) { SendTimesInGame(mode, &client); }
+
+}  // namespace host
+
+// (mode: 0 play starts, 1 during play, 2 after the end): every player's time
+// in the match to every client.
+GAME_SCRIPT(Send_Time_In_Game) {
+  SendTimesInGame(args[0], nullptr);
   return {};
 }
 

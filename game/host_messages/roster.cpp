@@ -103,7 +103,9 @@ void RosterRequest(const Incoming& in, int32_t host, const from_client::HoldingA
   if (!(row > -1) || !RosterAnswerAllowed(in)) return;
   if (holding) StoreTaunts(row, *holding);
   Get_Client_From_Comp_Name({in.sender});
-  if (in.id() == Msg::kArrivedInLobby) {
+  // An arrival is news once: a client already in the lobby that says so
+  // again makes nobody's roster change, and is not announced again.
+  if (in.id() == Msg::kArrivedInLobby && !IsSet(Get_Arrived_In_Lobby_From_Comp_Name({in.sender}))) {
     Set_Arrived_In_Lobby_From_Comp_Name({in.sender});
     SendLobbyArrivals(in.sender);
     Message_Data_Message({in.sender, "joined the lobby."});

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ namespace net {
 // The least time between two relays of one client's state of one kind to the
 // other clients (host_messages/host.h: RelayChange).
 inline constexpr double kRelayGapMs = 250;
+// How much sooner than its weapon's delay a client's shot may arrive after
+// the one before it, for the jitter of the network between them.
+inline constexpr double kShotJitterMs = 40;
 }  // namespace net
 
 // A question of the server browser (net_core/asked.cpp): an empty address is
@@ -113,18 +117,28 @@ struct Level {
   // The host's answer 14 to a removal request of a sender it does not list
   // (host_messages/connected.cpp): 20 a second per address.
   net::RateLimiter removalAnswers{20, 40};
+  // The server information (2) that answers 9, 91 and 94: once per address
+  // and port per listing interval, a second (any_sender.cpp); a browser
+  // that lists the host or punches through to it needs one answer.
+  net::RateLimiter serverInfoAnswers{1, 1};
   // Per client, on the host: chat lines and force-start requests, typed by
-  // hand, five a second (connected.cpp); the whole set-up, one a second
-  // (connected.cpp); an answer to 5, 64 or 93, one of each a second, and a
-  // full client list, one a second (roster.cpp); the host's arrival in the
-  // map, one a second (catch_up.cpp); where the match stands, once every
-  // three seconds (arrival.cpp).
+  // hand, five a second (connected.cpp); the whole set-up, one a second, and
+  // the player count, one a second (connected.cpp); an answer to 5, 64 or
+  // 93, one of each a second, and a full client list, one a second
+  // (roster.cpp); the host's arrival in the map, one a second (catch_up.cpp).
   net::RateLimiter handTyped{5, 5};
   net::RateLimiter setupAnswers{1, 1};
+  net::RateLimiter playerCountAnswers{1, 1};
   net::RateLimiter rosterAnswers{1, 1};
   net::RateLimiter clientListAnswers{1, 1};
   net::RateLimiter hostInGameAnswers{1, 1};
-  net::RateLimiter catchUps{1.0 / 3, 1};
+  // Where the match stands is told to a client once per phase of a map room
+  // (arrival.cpp): the keys of the catch-ups given, client, phase and the
+  // match state's instance.
+  std::set<std::string> caughtUp;
+  // Each client's shots held to its weapon's rate (in_map.cpp), with 40 ms
+  // of network jitter allowed a shot.
+  net::ShotPacer shots{net::kShotJitterMs};
   // Taunts, per client, on the host (host_messages/in_map.cpp): a taunt
   // relayed a second, a set of titles every two seconds, an answer to a
   // query a second; and the availability broadcasts a client's last chunks

@@ -81,6 +81,30 @@ bool RateLimiter::Allow(const std::string& key, double nowMs) {
   return true;
 }
 
+ShotPacer::ShotPacer(double toleranceMs, size_t maxKeys) : toleranceMs_(toleranceMs), maxKeys_(maxKeys) {}
+
+bool ShotPacer::Allow(const std::string& key, double delayMs, double nowMs) {
+  auto it = due_.find(key);
+  if (it == due_.end()) {
+    if (due_.size() >= maxKeys_) {
+      auto soonest = std::min_element(due_.begin(), due_.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+      due_.erase(soonest);
+    }
+    it = due_.emplace(key, nowMs).first;
+  }
+  double& due = it->second;
+  const double tolerance = std::min(toleranceMs_, delayMs / 2);
+  // A clock that went back (a restarted session clock) starts the schedule
+  // afresh.
+  if (due - nowMs > delayMs + tolerance) due = nowMs;
+  if (nowMs + tolerance < due) return false;
+  // A shot that came early keeps the schedule where it was; a late one
+  // starts it from now.
+  due = std::max(due, nowMs) + delayMs;
+  return true;
+}
+
 bool MayNoteAbout(const std::string& ip, double nowMs) {
   return level.peerNotesPerAddress.Allow(ip, nowMs) && level.peerNotesInAll.Allow("", nowMs);
 }

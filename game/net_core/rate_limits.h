@@ -66,6 +66,30 @@ class ChangeRelay {
   std::unordered_map<std::string, Key> keys_;
 };
 
+// Shots held to a weapon's rate, per key (a client and a weapon): a shot
+// stands when the weapon could have fired it, that is when the gap since the
+// shots before it is the weapon's delay, less `toleranceMs` of network jitter
+// (at most half the delay) for this one shot. The allowance is not a credit that adds up: n shots
+// that stand are never closer together than (n - 1) delays less one
+// tolerance, however the sender spaces them.
+class ShotPacer {
+ public:
+  explicit ShotPacer(double toleranceMs, size_t maxKeys = 1024);
+  ShotPacer(const ShotPacer&) = delete;
+  ShotPacer& operator=(const ShotPacer&) = delete;
+
+  // Whether the shot of `key` at `nowMs` stands; a shot that stands takes
+  // its place in the key's schedule.
+  bool Allow(const std::string& key, double delayMs, double nowMs);
+  void Clear() { due_.clear(); }
+
+ private:
+  double toleranceMs_;
+  size_t maxKeys_;
+  // The time from which the key's next shot may come, without tolerance.
+  std::unordered_map<std::string, double> due_;
+};
+
 // Whether a debug line about a peer's datagram may be written now: one a
 // second per address and five a second in all, so no sender fills the log,
 // whatever source port or address it puts on its datagrams.

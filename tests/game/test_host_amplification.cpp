@@ -1,22 +1,29 @@
-// What one joined client can make the host send to everyone else: nine
-// clients, one of them flooding the host with each message type a client can
-// send, in the lobby and in a map room, and the bytes every other client
-// receives counted against the bytes the flood took. Relays of state (ready,
-// talking, team, colour, name) go out on a change, a few times a second per
-// client, and the last change always reaches everyone.
+// What one joined client can make the host send: nine clients registered in
+// a match in play, the host's step running, and one client sending one
+// message type paced just under the limit the host holds it to, for several
+// seconds of the game's clock. Everything the host sends to any peer in that
+// time, less what it sends in as long a time with nobody sending, is held
+// against the bytes the sender sent: each client-sent row of the message
+// table has its bound here, the most a player's own play makes the host send
+// per byte of that message (a relay of a change reaches the eight others, an
+// answer goes to the asker, a duplicate makes nothing). A row the table lacks
+// fails, so a new message comes with its bound.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/common/resources.h"
 #include "game/host_messages/host.h"
 #include "game/host_messages/scripts.h"
-#include "game/net_core/message_types.h"
+#include "game/match/scripts.h"
 #include "game/net_core/level.h"
+#include "game/net_core/message_types.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "host_peers_fixture.h"
@@ -26,7 +33,6 @@ namespace gametest {
 namespace {
 
 using game::net::Direction;
-using game::net::Kind;
 using Msg = ClientDatagram;
 
 constexpr int kHost = HostPeersTest::kHost;
@@ -34,17 +40,144 @@ constexpr int kA = HostPeersTest::kA;
 constexpr int kB = HostPeersTest::kB;
 constexpr int kFirstExtra = 30001;
 constexpr int kExtraClients = 7;
-// The flood: this many datagrams, this far apart.
-constexpr int kFloodCount = 200;
-constexpr int kFloodGapMs = 5;
-// No type may make the host send the other clients together more than this
-// many bytes per byte of the flood.
-constexpr double kMostOutPerIn = 2.0;
+// The host's step, and how long each sender is measured.
+constexpr int kStepMs = 33;
+constexpr int kRunMs = 6000;
+
+// What the sender's i-th datagram is made from.
+struct Sender {
+  uint16_t port;
+  std::vector<int> everyone;  // every registered computer number
+};
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
+// A reliable message's id: a new one for each datagram.
+int Id(int i) { return i % 255 + 1; }
 
-class Flood : public HostPeersTest {
+// One client-sent row: the pace of the sender (ms between datagrams), the
+// bound on bytes out per byte in, the weapon the sender's player holds, and
+// the sender's i-th datagram.
+struct Row {
+  int type;
+  int paceMs;
+  double bound;
+  const char* why;
+  std::function<Bytes(const Sender&, int)> make;
+  int weaponInHand = 0;
+};
+
+// A player state report (36), with an instant shot of weapon 1 when `shot`.
+Bytes PlayerState(int i, bool shot) {
+  Msg m(kA, 36);
+  m.U16(100 + i % 50).U16(200).U8(1).U8(0).U8(1).S8(10).S8(0).U8(0).U8(0).U8(shot ? 1 : 0);
+  if (shot) m.U8(1).U8(1);
+  return m.bytes;
+}
+
+// A taunt clip of four 32-byte chunks, sent over and over.
+Bytes TauntChunk(int i) {
+  constexpr int kChunks = 4;
+  const int k = i % kChunks;
+  Msg m(kA, 110);
+  m.U8(0).U16(k).U8(32).U8(k == kChunks - 1 ? 1 : 0);
+  if (k == 0) m.U16(kChunks);
+  m.Data(std::string(32, static_cast<char>('a' + k)));
+  return m.bytes;
+}
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {1, 50, 1.5, "the ping answer, to the asker", [](const Sender&, int) { return Msg(kA, 1).U16(kHost).bytes; }},
+      {4, 500, 1.0, "the acceptance again, to the asker",
+       [](const Sender&, int) { return Msg(kA, 4).U16(kHost).Str("p").U16(40).U32(0).U8(0).Str("1.0").bytes; }},
+      {5, 1000, 13.0, "the lobby's arrivals to everyone, once in the run",
+       [](const Sender&, int) { return Msg(kA, 5).U16(kHost).bytes; }},
+      {9, 1000, 9.5, "the server information, to the asker once a second",
+       [](const Sender&, int) { return Msg(kA, 9).bytes; }},
+      {12, 1000, 1.0, "the removal's acknowledgement, to the asker",
+       [](const Sender& s, int) { return Msg(kA, 12).U16(kHost).U32(s.port).bytes; }},
+      {18, 1000, 0.1, "nothing", [](const Sender&, int) { return Msg(kA, 18).bytes; }},
+      {20, 1000, 0.1, "nothing", [](const Sender&, int) { return Msg(kA, 20).bytes; }},
+      {23, 200, 13.0, "the line to the nine clients",
+       [](const Sender&, int) { return Msg(kA, 23).Str("hello there").bytes; }},
+      {25, 1000, 5.0, "the leaving to everyone, once in the run", [](const Sender&, int) { return Msg(kA, 25).bytes; }},
+      {29, 1000, 8.0, "the whole set-up, to the asker once a second",
+       [](const Sender&, int) { return Msg(kA, 29).U16(kHost).bytes; }},
+      {33, 260, 23.0, "each change to the nine clients",
+       [](const Sender&, int i) { return Msg(kA, 33).U8(i % 2 == 0 ? 1 : 0).bytes; }},
+      {36, kStepMs, 9.5, "its record in the state packet to the nine, and its shots' hits",
+       [](const Sender&, int i) { return PlayerState(i, i % 3 == 0); }, 1},
+      {37, 1000, 3.0, "the host's state, to the asker", [](const Sender&, int) { return Msg(kA, 37).bytes; }},
+      {38, 170, 45.0, "each shot's record in the state packet to the nine",
+       [](const Sender&, int) { return Msg(kA, 38).U8(0).U8(5).bytes; }, 0},
+      {42, 80, 40.0, "each shot's record and hit to the nine",
+       [](const Sender&, int) { return Msg(kA, 42).U8(1).bytes; }, 1},
+      {43, 260, 12.0, "the respawn to the eight others, and its confirmation",
+       [](const Sender&, int i) { return Msg(kA, 43).U16(kA).U16(100 + i % 50).U16(200).U8(Id(i)).bytes; }},
+      {51, 100, 3.0, "the warm-up, to the asker", [](const Sender&, int) { return Msg(kA, 51).bytes; }},
+      {54, 1000, 28.0, "the arrival and where the match stands, once",
+       [](const Sender&, int) { return Msg(kA, 54).U8(1).bytes; }},
+      {63, kStepMs, 10.0, "its short record in the state packet to the nine",
+       [](const Sender&, int i) { return Msg(kA, 63).U8(i % 2).U8(0).U8(0).S8(0).S8(0).U8(0).bytes; }},
+      {64, 1000, 14.5, "the team scores to the nine, once a second",
+       [](const Sender&, int) { return Msg(kA, 64).U16(kHost).bytes; }},
+      {67, 1000, 3.0, "the player count, to the asker once a second",
+       [](const Sender&, int) { return Msg(kA, 67).bytes; }},
+      {78, 260, 20.0, "each change to the nine clients, and its confirmation",
+       [](const Sender&, int i) { return Msg(kA, 78).U8(i % 2).U8(Id(i)).bytes; }},
+      {91, 1000, 7.0, "the server information, to the asker once a second",
+       [](const Sender&, int) { return Msg(kA, 91).U8(0).bytes; }},
+      {93, 1000, 16.5, "the client list to the asker and its row to the others, once a second",
+       [](const Sender&, int) { return Msg(kA, 93).U16(kHost).U8(1).U8(0).U8(0).Str("t1").Str("").Str("").bytes; }},
+      {94, 1000, 6.0, "the server information, to the asker's port once a second",
+       [](const Sender& s, int) { return Msg(kA, 94).U16(s.port).bytes; }},
+      {96, 260, 23.0, "each change to the nine clients",
+       [](const Sender&, int i) { return Msg(kA, 96).U8(i % 2 == 0 ? 1 : 0).bytes; }},
+      {98, 260, 17.0, "each new name to the nine clients, and its confirmation",
+       [](const Sender&, int i) { return Msg(kA, 98).Str("n" + std::to_string(i % 2)).U8(Id(i)).bytes; }},
+      {99, 260, 16.0, "each new colour to the nine clients, and its confirmation",
+       [](const Sender&, int i) { return Msg(kA, 99).U32(i % 2 == 0 ? 0xFF : 0xFF00).U8(Id(i)).bytes; }},
+      {102, 100, 1.0, "the verdict, to the asker, ten wrong ones a minute",
+       [](const Sender&, int i) { return Msg(kA, 102).U8(i & 0x7F).Str("guess").bytes; }},
+      {107, kStepMs, 0.1, "nothing", [](const Sender&, int i) { return Msg(kA, 107).U16(i).bytes; }},
+      {109, 100, 1.5, "the chunk asked for, or a refusal, to the asker",
+       [](const Sender&, int i) { return Msg(kA, 109).U16(kB).U8(0).U16(i % 4).bytes; }},
+      {110, 100, 7.0, "what every player holds to the others after a last chunk, twice a second",
+       [](const Sender&, int i) { return TauntChunk(i); }},
+      {112, 100, 0.1, "nothing", [](const Sender&, int) { return Msg(kA, 112).U8(0).bytes; }},
+      {115, 1000, 15.0, "the taunt to the nine clients, and its confirmation",
+       [](const Sender&, int i) { return Msg(kA, 115).U8(0).U8(Id(i)).bytes; }},
+      {117, 500, 1.5, "two mines to the nine clients, and the confirmations",
+       [](const Sender&, int i) { return Msg(kA, 117).U16(100 + i).U16(200).U8(Id(i)).bytes; }},
+      {118, kStepMs, 0.1, "nothing while the sender has no ragdoll",
+       [](const Sender&, int) { return Msg(kA, 118).U8(1).U8(0).U16(10).U16(20).Data(std::string(10, '\x01')).bytes; }},
+      {119, 500, 1.0, "the acceptance again, to the asker",
+       [](const Sender&, int) { return Msg(kA, 119).Str("p").U32(0).U8(0).Str("1.0").Str("").bytes; }},
+      {121, 1000, 0.1, "nothing", [](const Sender&, int) { return Msg(kA, 121).bytes; }},
+      {128, 1000, 5.0, "the leaving to everyone, once in the run",
+       [](const Sender&, int) { return Msg(kA, 128).bytes; }},
+      {133, 1000, 5.0, "the leaving to everyone, once in the run",
+       [](const Sender&, int) { return Msg(kA, 133).bytes; }},
+      {135, 2000, 30.0, "each new set to the eight others and theirs to it, and its confirmation",
+       [](const Sender&, int i) { return Msg(kA, 135).Str(i % 2 == 0 ? "a" : "b").Str("").Str("").U8(Id(i)).bytes; }},
+      {140, 1000, 3.0, "the titles asked for, to the asker once a second",
+       [](const Sender& s, int) {
+         Msg m(kA, 140);
+         m.U8(static_cast<int>(s.everyone.size()));
+         for (int computer : s.everyone) m.U16(computer);
+         return m.bytes;
+       }},
+      {146, 1000, 32.0, "the client list, to the asker once a second",
+       [](const Sender&, int) { return Msg(kA, 146).bytes; }},
+      {147, 200, 3.0, "the result, to the asker", [](const Sender&, int) { return Msg(kA, 147).bytes; }},
+      {148, 260, 12.0, "the respawn to the eight others, and its confirmation",
+       [](const Sender&, int i) { return Msg(kA, 148).U16(kA).U16(100 + i % 50).U16(200).U8(1).U8(Id(i)).bytes; }},
+  };
+  return rows;
+}
+
+class Amplification : public HostPeersTest, public ::testing::WithParamInterface<size_t> {
  protected:
   void SetUp() override {
     HostPeersTest::SetUp();
@@ -52,15 +185,37 @@ class Flood : public HostPeersTest {
       extra[i] = std::make_unique<UdpSink>();
       AddRow(kFirstExtra + i, *extra[i]);
     }
-    others = {&b};
-    for (auto& sink : extra) others.push_back(sink.get());
+    sinks = {&host, &a, &b};
+    for (auto& sink : extra) sinks.push_back(sink.get());
     game::ResetLevel();
-  }
-
-  // The map room as a match in play: a player for everyone and the match
-  // state, so that an arrival also gets where the match stands.
-  void InMap() {
-    for (int computer : Computers()) Run(Create_Network_Player, {computer, 100, 200});
+    Global(g::iamserver) = 1;
+    As(controller, [] {
+      Lobby_Game_Join_Informed_Init({});
+      Game_Arrays({});
+      Send_Pings_To_All_Setup({});
+      Self(v::iserver) = 1;
+      Self(v::position_buff) = Call(bi::buffer_create, 16, 1, 1);
+      Self(v::fire_buff) = Call(bi::buffer_create, 16, 1, 1);
+      Self(v::play_sound) = 0;
+      Self(v::game_type) = 1;
+      Self(v::game_rockets) = 0;
+      Self(v::server_ammo_id) = 1;
+      // The set-up the probes describe and the set-up request sends.
+      const std::pair<v::Instance, Value> setup[] = {
+          {v::game_name, "North"}, {v::game_message, "hi"}, {v::game_type, 1},      {v::game_time, 3},
+          {v::game_victories, 4},  {v::game_players, 4},    {v::game_maps, 1},      {v::game_pass, ""},
+          {v::game_warmup, 2},     {v::game_friendly, 1},   {v::game_crazy, 0},     {v::game_rockets, 0},
+          {v::game_weather, 5},    {v::game_taunts, 1},     {v::game_taunt_num, 2}, {v::game_gore, 0}};
+      for (const auto& [var, value] : setup) Self(var) = value;
+      InstanceCreate(0, 0, obj::obj_global_ammo);
+    });
+    Global(g::taunts_allow) = 3;
+    for (int computer : Computers()) {
+      if (computer == kHost) continue;
+      const Value player = Run(Create_Network_Player, {computer, 100, 200});
+      Target(player, v::player_initialized) = 1;
+      Target(player, v::iamdead) = 0;
+    }
     const int32_t state = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_state)->id;
     for (v::Instance flag :
          {v::startup_routine, v::doing_warmup, v::init_warmup, v::init_gameplay, v::doing_scoreboard, v::first_play}) {
@@ -68,29 +223,6 @@ class Flood : public HostPeersTest {
     }
     Target(state, v::doing_gameplay) = 1;
     Target(state, v::gameplay_time_remaining) = 90000;
-    As(controller, [] { Self(v::position_buff) = Call(bi::buffer_create, 16, 1, 1); });
-  }
-
-  // The host's lobby in place of its map controller.
-  void InLobby() {
-    RemoveBare(controller->id);
-    Global(g::global_emitter) = Call(bi::audio_emitter_create);
-    controller = g_WorldGame.room->AddInstance(0, 0, obj::obj_lobby);
-    inLobby = true;
-    As(controller, [] {
-      Important_Init({});
-      Hole_Punch_Create({});
-      Self(v::iudp) = Global(g::udp_socket);
-      Self(v::icomputer) = kHost;
-      Self(v::icl_comp_name) = Global(g::cl_comp_name);
-      for (int32_t r = 0; r < 4; ++r) {
-        Self(v::line_on).Set(r, ListCreate());
-        Self(v::col).Set(r, ListCreate());
-      }
-      Self(v::line) = 0;
-      Self(v::max_lines) = 4;
-      Self(v::default_col) = 0;
-    });
   }
 
   std::vector<int> Computers() const {
@@ -99,155 +231,116 @@ class Flood : public HostPeersTest {
     return all;
   }
 
-  // What the host's frame does between datagrams: relays held back by their
-  // limit go out once due, and queued reliable messages are sent. Every
-  // client confirms at once, so nothing is sent twice.
-  void HostFrame() {
-    As(controller, [this] {
-      game::host::SendDueRelays();
-      if (!inLobby) Important_Message_Resend({});
+  // One step of the host: its packets of the step (the state packet with
+  // the shots made in it, the event batches, the relays due) and the resend
+  // of reliable messages. Every client confirms at once, so nothing is sent
+  // twice.
+  void HostStep() {
+    ClockMs() += kStepMs;
+    As(controller, [] { HostStepPackets(); });
+    SendQueued();
+  }
+  // The reliable messages queued go out, and are confirmed at once.
+  void SendQueued() {
+    As(controller, [] {
+      Important_Message_Resend({});
       Important_Destroy({});
       Important_Init({});
     });
   }
 
-  // Bytes the other clients received since the last call; the flooder's
-  // own sink is emptied.
-  size_t BytesToOthers() {
+  // The bytes every peer has received since the last call.
+  size_t Received() {
     size_t bytes = 0;
-    for (UdpSink* sink : others) {
+    for (UdpSink* sink : sinks) {
       while (auto d = sink->Receive(0)) bytes += d->size();
-    }
-    while (a.Receive(0)) {
     }
     return bytes;
   }
 
   struct Measure {
-    size_t in = 0, out = 0;
-    double Ratio() const { return in == 0 ? 0 : static_cast<double>(out) / static_cast<double>(in); }
+    size_t in = 0, out = 0, quiet = 0;
+    double Ratio() const {
+      const size_t caused = out > quiet ? out - quiet : 0;
+      return in == 0 ? 0 : static_cast<double>(caused) / static_cast<double>(in);
+    }
   };
 
-  // Floods the host with the type from client A and counts what the others
-  // receive, up to a second after the flood's end.
-  Measure FloodWith(int type) {
-    // Earlier floods' reliable ids have aged out, and nobody is queued to
-    // leave.
-    ClockMs() += 11000;
-    ListClear(Global(g::cl_queue_remove));
+  // The host's steps for kRunMs, first with nobody sending, then with the
+  // row's sender at its pace.
+  Measure Measured(const Row& row) {
+    const Value player = Run(Get_Instance_From_Comp_Name, {kA});
+    Target(player, v::pweap_on) = row.weaponInHand;
+    const Sender sender{a.port(), Computers()};
+    // The first steps send what the players' creation left due.
+    for (int t = 0; t < 10; ++t) HostStep();
+    Received();
     Measure m;
-    for (int i = 0; i < kFloodCount; ++i) {
-      const Bytes datagram = Datagram(type, i);
-      m.in += datagram.size();
-      Deliver(datagram, a.port());
-      HostFrame();
-      m.out += BytesToOthers();
-      ClockMs() += kFloodGapMs;
+    for (int t = 0; t < kRunMs; t += kStepMs) {
+      HostStep();
+      m.quiet += Received();
     }
-    ClockMs() += 1000;
-    HostFrame();
-    m.out += BytesToOthers();
+    int sent = 0;
+    double due = 0;
+    for (int t = 0; t < kRunMs; t += kStepMs) {
+      for (; due <= t; due += row.paceMs) {
+        const Bytes datagram = row.make(sender, sent++);
+        m.in += datagram.size();
+        Deliver(datagram, a.port());
+      }
+      HostStep();
+      m.out += Received();
+    }
     return m;
   }
 
-  // The i-th datagram of the flood: valid values, varied from one datagram
-  // to the next where a value can change, so that every one is news.
-  Bytes Datagram(int type, int i) {
-    Msg msg(kA, type);
-    using M = game::net::Msg;
-    switch (static_cast<M>(type)) {
-      case M::kPlayerState: msg.U16(100 + i % 50).U16(200).U8(i % 2).U8(0).U8(0).S8(0).S8(0).U8(0).U8(0).U8(0); break;
-      case M::kRagdollState: msg.U8(1).U8(0).U16(10).U16(20).Data(std::string(10, '\x01')); break;
-      case M::kTauntQuery: msg.U8(1).U16(kB); break;
-      default: AppendFields(type, i, &msg); break;
-    }
-    if (game::net::IsReliable(type, Direction::kClientToHost)) msg.U8(i & 0xFF);
-    return msg.bytes;
-  }
-
-  void AppendFields(int type, int i, Msg* msg) {
-    const game::net::MessageLayout* layout = game::net::FixedMessage(type, Direction::kClientToHost);
-    if (layout == nullptr) return;
-    using M = game::net::Msg;
-    const bool ownPlayer = type == Id(M::kRespawn) || type == Id(M::kRespawnRevive);
-    const bool alwaysSet = type == Id(M::kInGame) || type == Id(M::kRespawnRevive);
-    bool first = true;
-    for (Kind kind : layout->kinds) {
-      switch (kind) {
-        case Kind::kU16:
-        case Kind::kComputer: msg->U16(!first ? i : ownPlayer ? kA : kHost); break;
-        case Kind::kS16: msg->U16(i); break;
-        case Kind::kCoord: msg->U16(100 + i % 50); break;
-        case Kind::kU32:
-          msg->U32(type == Id(M::kRemovalRequest) ? a.port() : static_cast<uint32_t>(0x10000 + i));
-          break;
-        case Kind::kS32:
-        case Kind::kF32: msg->U32(0); break;
-        case Kind::kString:
-          msg->Str(type == Id(M::kJoinListed) || type == Id(M::kJoinDirect) ? "1.0" : "n" + std::to_string(i));
-          break;
-        case Kind::kBool:
-        case Kind::kTeam: msg->U8(alwaysSet ? 1 : i % 2); break;
-        case Kind::kItem:
-        case Kind::kGameType:
-        case Kind::kWeapon:
-        case Kind::kDamageWeapon: msg->U8(1); break;
-        default: msg->U8(0); break;
-      }
-      first = false;
-    }
-  }
-
-  // Every type the host's tables take from a client, once each.
-  static std::set<int> ClientTypes() {
-    std::set<int> types;
-    for (auto stage : {game::host::InMapHandlers(), game::host::ConnectedHandlers(), game::host::AnySenderHandlers()}) {
-      for (const game::net::HandlerEntry& entry : stage) types.insert(Id(entry.type));
-    }
-    return types;
-  }
-
-  // Floods with every type and checks the bound; the table of ratios is
-  // printed when VELMORANT_AMPLIFICATION=1.
-  void FloodEveryType(const char* room) {
-    const bool print = std::getenv("VELMORANT_AMPLIFICATION") != nullptr;
-    if (print) std::printf("%s, %zu other clients:\n", room, others.size());
-    for (int type : ClientTypes()) {
-      SCOPED_TRACE(game::net::MessageName(type));
-      const Measure m = FloodWith(type);
-      if (print) {
-        std::printf("  %3d %-22s in %6zu out %7zu  %6.2fx\n", type, game::net::MessageName(type), m.in, m.out,
-                    m.Ratio());
-      }
-      EXPECT_LE(m.Ratio(), kMostOutPerIn) << m.out << " bytes out for " << m.in << " in";
-    }
-  }
-
   std::array<std::unique_ptr<UdpSink>, kExtraClients> extra;
-  std::vector<UdpSink*> others;
-  bool inLobby = false;
+  std::vector<UdpSink*> sinks;
 };
 
-TEST_F(Flood, NoMessageInTheMapMakesTheHostSendTheOthersMoreThanTwiceItsBytes) {
-  InMap();
-  FloodEveryType("map");
+// Every row a client sends has its bound in the table, and the table names
+// no type twice.
+TEST(AmplificationTable, EveryClientSentRowHasABound) {
+  std::multiset<int> listed;
+  for (const Row& row : Rows()) listed.insert(row.type);
+  for (const game::net::MessageLayout& layout : game::net::MessageTable()) {
+    if (layout.direction != Direction::kClientToHost) continue;
+    EXPECT_EQ(listed.count(layout.type), 1u) << layout.type << " " << layout.name;
+  }
+  for (int type : listed) {
+    EXPECT_NE(game::net::FindMessage(type, Direction::kClientToHost), nullptr) << type << " is no client-sent row";
+  }
 }
 
-TEST_F(Flood, NoMessageInTheLobbyMakesTheHostSendTheOthersMoreThanTwiceItsBytes) {
-  InLobby();
-  FloodEveryType("lobby");
+// The ratio is printed when VELMORANT_AMPLIFICATION=1.
+TEST_P(Amplification, TheHostSendsNoMoreThanTheRowsBound) {
+  const Row& row = Rows()[GetParam()];
+  const Measure m = Measured(row);
+  if (std::getenv("VELMORANT_AMPLIFICATION") != nullptr) {
+    std::printf("  %3d %-24s in %6zu out %7zu quiet %7zu  %6.2fx (bound %.1f)\n", row.type,
+                game::net::MessageName(row.type), m.in, m.out, m.quiet, m.Ratio(), row.bound);
+  }
+  EXPECT_GT(m.in, 0u);
+  EXPECT_LE(m.Ratio(), row.bound) << row.why << ": " << m.out << " bytes out (" << m.quiet
+                                  << " with nobody sending) for " << m.in << " in";
 }
+
+INSTANTIATE_TEST_SUITE_P(ClientSentRows, Amplification, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           const Row& row = Rows()[info.param];
+                           return std::to_string(row.type) + "_" + game::net::MessageName(row.type);
+                         });
 
 // A change of state that comes within the relay limit is held, and the
 // latest one reaches every other client once the limit's gap has passed: a
 // client that sets and clears its flag quickly leaves everyone with the
 // value it ended on; a value that does not change is not relayed again.
-TEST_F(Flood, TheLatestStateChangeReachesEveryOtherClient) {
-  InMap();
+TEST_F(Amplification, TheLatestStateChangeReachesEveryOtherClient) {
   struct Case {
     int type;
     int relayed;
   } cases[] = {{33, 34}, {96, 96}, {78, 78}};
+  std::vector<UdpSink*> others(sinks.begin() + 2, sinks.end());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     ClockMs() += 11000;
@@ -258,9 +351,9 @@ TEST_F(Flood, TheLatestStateChangeReachesEveryOtherClient) {
       msg.U8(value);
       if (reliable) msg.U8(id++);
       Deliver(msg.bytes, a.port());
-      HostFrame();
+      SendQueued();
     };
-    // The relays the others receive: (client, value) of each.
+    // The relays the others receive: the value of each.
     auto relays = [&] {
       std::vector<std::vector<int>> got;
       for (UdpSink* sink : others) {
@@ -277,6 +370,7 @@ TEST_F(Flood, TheLatestStateChangeReachesEveryOtherClient) {
       return got;
     };
     auto everyone = [&](std::vector<int> values) { return std::vector<std::vector<int>>(others.size(), values); };
+    relays();
     send(1);
     EXPECT_EQ(relays(), everyone({1})) << "the first change goes out at once";
     ClockMs() += 50;
@@ -287,11 +381,11 @@ TEST_F(Flood, TheLatestStateChangeReachesEveryOtherClient) {
     send(0);
     EXPECT_EQ(relays(), everyone({})) << "changes within the gap are held";
     ClockMs() += static_cast<int64_t>(game::net::kRelayGapMs);
-    HostFrame();
+    HostStep();
     EXPECT_EQ(relays(), everyone({0})) << "the latest goes out once the gap has passed";
     ClockMs() += 1000;
     send(0);
-    HostFrame();
+    HostStep();
     EXPECT_EQ(relays(), everyone({})) << "no change, no relay";
     // A change back to the value last relayed cancels the held one.
     send(1);
@@ -300,7 +394,7 @@ TEST_F(Flood, TheLatestStateChangeReachesEveryOtherClient) {
     ClockMs() += 50;
     send(1);
     ClockMs() += 1000;
-    HostFrame();
+    HostStep();
     EXPECT_EQ(relays(), everyone({1}));
   }
 }

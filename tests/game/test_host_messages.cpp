@@ -136,35 +136,30 @@ TEST_F(HostTest, DatagramOfAnotherSocketIsNotRead) {
 
 // ---- shots ----
 
-TEST_F(HostTest, AClientsShotWaitsInItsPlayerOnlyWithTheWeaponInHandAndItsDelayPassed) {
+TEST_F(HostTest, AClientsShotWaitsInItsPlayerOnlyWithTheWeaponInHand) {
   struct Case {
     const char* what;
     Msg message;
-    double inHand, sinceLast;
+    double inHand;
     bool handed;
   } cases[] = {
-      {"38 with the rocket in hand", Msg(kA, 38).U8(2).U8(3), 2, 500, true},
-      {"38 exactly at the delay", Msg(kA, 38).U8(2).U8(3), 2, 400, true},
-      {"38 a millisecond early", Msg(kA, 38).U8(2).U8(3), 2, 399, false},
-      {"42 with another weapon in hand", Msg(kA, 42).U8(2), 3, 500, false},
-      {"42 with the submachine gun", Msg(kA, 42).U8(1), 1, 500, true},
-      {"42 naming a projectile weapon", Msg(kA, 42).U8(2), 2, 500, false},
-      {"38 naming a hit-scan weapon", Msg(kA, 38).U8(5).U8(0), 5, 500, false},
-      {"42 past the weapon table", Msg(kA, 42).U8(70), 70, 500, false},
+      {"38 with the rocket in hand", Msg(kA, 38).U8(2).U8(3), 2, true},
+      {"42 with another weapon in hand", Msg(kA, 42).U8(2), 3, false},
+      {"42 with the submachine gun", Msg(kA, 42).U8(1), 1, true},
+      {"42 naming a projectile weapon", Msg(kA, 42).U8(2), 2, false},
+      {"38 naming a hit-scan weapon", Msg(kA, 38).U8(5).U8(0), 5, false},
+      {"42 past the weapon table", Msg(kA, 42).U8(70), 70, false},
   };
   for (const Case& c : cases) {
     Value player = PlayerFor(kA);
-    ClockMs() = 2000000;
+    ClockMs() += 10000;
     const int weapon = static_cast<int>(c.inHand);
     With(player, [&] {
       Self(v::pweap_on) = c.inHand;
       Self(v::iamdead) = 0;
       Self(v::fire_handling) = 0;
       Self(v::do_fire) = 0;
-      if (weapon < 6) {
-        Self(v::weapon_fire_delay).Set(weapon, 400);
-        Self(v::weapon_last_fired).Set(weapon, ClockMs() - c.sinceLast);
-      }
+      if (weapon < 6) Self(v::weapon_fire_delay).Set(weapon, 400);
     });
     From(a, c.message);
     EXPECT_EQ(Target(player, v::do_fire).Get(), Value(c.handed ? 1 : 0)) << c.what;
@@ -174,6 +169,60 @@ TEST_F(HostTest, AClientsShotWaitsInItsPlayerOnlyWithTheWeaponInHandAndItsDelayP
     }
     With(player, [] { InstanceDestroy(); });
   }
+}
+
+// A client's shots stand as often as its weapon fires: no sooner after the
+// shot before than the weapon's delay, less 40 ms of network jitter, and the
+// jitter never adds up. The same holds for a 36's firing record, whose
+// state still stands when its shot is dropped.
+TEST_F(HostTest, AClientsShotsAreHeldToItsWeaponsRate) {
+  Value player = PlayerFor(kA);
+  With(player, [] {
+    Self(v::iamdead) = 0;
+    Self(v::pweap_on) = 2;
+    Self(v::weapon_fire_delay).Set(2, 400);
+    Self(v::weapon_fire_delay).Set(1, 78);
+  });
+  const int64_t start = ClockMs() += 10000;
+  struct Shot {
+    int64_t at;
+    bool stands;
+    const char* why;
+  } rockets[] = {
+      {0, true, "the first shot"},
+      {300, false, "sooner than the launcher fires"},
+      {360, true, "40 ms early: jitter"},
+      {720, false, "early on the schedule the jitter left (800)"},
+      {760, true, "on that schedule, less the jitter"},
+      {2000, true, "after a pause"},
+  };
+  for (const Shot& shot : rockets) {
+    ClockMs() = start + shot.at;
+    With(player, [] {
+      Self(v::do_fire) = 0;
+      Self(v::fire_handling) = 0;
+    });
+    From(a, Msg(kA, 38).U8(2).U8(3));
+    EXPECT_EQ(Target(player, v::do_fire).Get(), Value(shot.stands ? 1 : 0)) << shot.why << " at " << shot.at;
+  }
+  // 36 reports firing the submachine gun (78 ms) every 33 ms for a second:
+  // about as many shots stand as the gun fires, and every report moves the
+  // copy.
+  int stood = 0;
+  for (int i = 0; i < 30; ++i) {
+    ClockMs() = start + 5000 + i * 33;
+    With(player, [] {
+      Self(v::do_fire) = 0;
+      Self(v::fire_handling) = 0;
+    });
+    From(a, Msg(kA, 36).U16(100 + i).U16(200).U8(1).U8(0).U8(1).S8(0).S8(0).U8(0).U8(0).U8(1).U8(1).U8(1));
+    stood += IsSet(Target(player, v::do_fire).Get()) ? 1 : 0;
+    Value x;
+    With(player, [&] { x = Builtin(bv::x); });
+    EXPECT_EQ(x, Value(100 + i));
+  }
+  EXPECT_GE(stood, 12);
+  EXPECT_LE(stood, 14) << "990 ms of the gun's 78 ms delay";
 }
 
 TEST_F(HostTest, APositionsFiringRecordHandsTheShotOverAndABadWeaponDropsTheWhole36) {
@@ -490,8 +539,9 @@ TEST_F(HostTest, LimitsLastTheSessionNotTheMatch) {
   EXPECT_EQ(b.Drain(50).size(), 5u) << "a new session starts with every limit full";
 }
 
-// Probes from one address are answered at most 40 at once and 20 a
-// second after; another address keeps its own allowance.
+// Probes from one address and port are answered once a second (a browser
+// lists the host from one answer); probes from many ports of one address
+// are answered at most 40 at once and 20 a second after.
 TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
   As(controller, [] {  // a set-up to describe
     Value table;
@@ -504,16 +554,24 @@ TEST_F(HostTest, ProbesOfOneAddressAreAnsweredAtABoundedRate) {
     Self(v::game_maps) = 0;
   });
   UdpSink prober;
-  int answered = 0;
-  for (int i = 0; i < 200; ++i) {
-    Deliver(Msg(33333, 9).bytes, prober.port());
-    answered += static_cast<int>(prober.Drain(1).size());
-  }
-  answered += static_cast<int>(prober.Drain(50).size());
-  EXPECT_EQ(answered, 40);
+  for (int i = 0; i < 50; ++i) Deliver(Msg(33333, 9).bytes, prober.port());
+  EXPECT_EQ(prober.Drain(50).size(), 1u) << "one answer to one address and port";
   ClockMs() += 1000;
-  for (int i = 0; i < 100; ++i) Deliver(Msg(33333, 9).bytes, prober.port());
-  EXPECT_EQ(prober.Drain(50).size(), 20u);
+  for (int i = 0; i < 50; ++i) Deliver(Msg(33333, 91).U8(0).bytes, prober.port());
+  EXPECT_EQ(prober.Drain(50).size(), 1u) << "and one a second after, whichever probe";
+  ClockMs() += 1000;
+  std::vector<std::unique_ptr<UdpSink>> ports;
+  for (int i = 0; i < 60; ++i) ports.push_back(std::make_unique<UdpSink>());
+  auto answered = [&ports] {
+    size_t n = 0;
+    for (auto& p : ports) n += p->Drain(1).size();
+    return n;
+  };
+  for (auto& p : ports) Deliver(Msg(33333, 9).bytes, p->port());
+  EXPECT_EQ(answered(), 40u);
+  ClockMs() += 1000;
+  for (auto& p : ports) Deliver(Msg(33333, 9).bytes, p->port());
+  EXPECT_EQ(answered(), 20u);
 }
 
 // Wrong passwords: ten a minute from one address are answered, then none
@@ -797,7 +855,7 @@ TEST_F(HostTest, TauntMessages) {
               .Str("")
               .U8(2));
   EXPECT_EQ(ListGet(Global(g::cl_taunt_title)[1], 1), Value("ab"));
-  EXPECT_EQ(Pending(), 2 + 4) << "each row's titles to every client but the one it describes";
+  EXPECT_EQ(Pending(), 2 + 3) << "its titles to every other client, and the others' titles to it";
 
   ListSet(Global(g::cl_has_taunt)[0], 1, 1);
   a.Drain(50);
@@ -976,8 +1034,8 @@ TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
       Target(state, flag) = 0;
     }
     for (v::Instance flag : c.flags) Target(state, flag) = 1;
-    // Where the match stands is told again at most every three seconds;
-    // the client has confirmed what it was told before.
+    // Where the match stands is told once per phase; the client has
+    // confirmed what it was told before.
     ClockMs() += 3000;
     As(controller, [] {
       Important_Destroy({});
@@ -994,16 +1052,20 @@ TEST_F(ArrivalTest, PhaseSentFollowsTheFlagsAndNothingDuringStartUp) {
   }
 }
 
-// Saying again that it is in the game does not announce the client again:
-// ten 54s in a second give each other client one arrival (100) and the
-// client itself each mine once and where the match stands at most every
-// three seconds.
-TEST_F(ArrivalTest, ARepeatedArrivalIsAnnouncedOnceAndCaughtUpEveryThreeSeconds) {
-  size_t entered = 0, phases = 0, mines = 0;
+// Saying again that it is in the game does not announce the client again,
+// nor tell it again where the match stands in the same phase: ten 54s give
+// each other client one arrival (100) and the client itself each mine and
+// the phase once, and its play time starts at the first. The next phase is
+// told once more.
+TEST_F(ArrivalTest, ARepeatedArrivalIsAnnouncedOnceAndCaughtUpOncePerPhase) {
+  size_t entered = 0, phases = 0, mines = 0, clocksToOthers = 0;
+  const double arrived = static_cast<double>(ClockMs());
   for (int i = 0; i < 10; ++i) {
     From(a, Msg(kA, 54).U8(1));
     As(controller, [] { Important_Message_Resend({}); });
-    entered += OfType(b.Drain(20), 100).size();
+    const std::vector<Bytes> toB = b.Drain(20);
+    entered += OfType(toB, 100).size();
+    clocksToOthers += OfType(toB, 108).size();
     const std::vector<Bytes> got = a.Drain(20);
     phases += OfType(got, 68).size();
     mines += OfType(got, 117).size();
@@ -1012,17 +1074,23 @@ TEST_F(ArrivalTest, ARepeatedArrivalIsAnnouncedOnceAndCaughtUpEveryThreeSeconds)
   EXPECT_EQ(entered, 1u);
   EXPECT_EQ(mines, 1u);
   EXPECT_EQ(phases, 1u);
-  // Everything sent so far is confirmed; three seconds on, it is told again.
+  EXPECT_EQ(clocksToOthers, 0u) << "the players' times go to the asker alone";
+  EXPECT_EQ(Column(g::cl_time)[1], Value(arrived)) << "its play time starts at its first report";
+  // Everything sent so far is confirmed; the score board runs now.
   As(controller, [] {
     Important_Destroy({});
     Important_Init({});
   });
-  ClockMs() += 3000;
+  Target(state, v::doing_gameplay) = 0;
+  Target(state, v::doing_scoreboard) = 1;
   From(a, Msg(kA, 54).U8(1));
   const std::vector<Bytes> got = Received();
-  EXPECT_EQ(OfType(got, 68).size(), 1u) << "three seconds on it is told again";
+  ASSERT_EQ(OfType(got, 68).size(), 1u) << "the next phase is told";
+  EXPECT_EQ(OfType(got, 68)[0][7], 3);
   EXPECT_TRUE(OfType(got, 117).empty());
   EXPECT_TRUE(OfType(b.Drain(20), 100).empty());
+  From(a, Msg(kA, 54).U8(1));
+  EXPECT_TRUE(OfType(Received(), 68).empty());
 }
 
 TEST_F(ArrivalTest, WarmupRequestIsAnsweredOnlyWithAWarmup) {

@@ -51,6 +51,45 @@ TEST(RateLimiter, BurstRefillEvictionAndABackwardClock) {
   EXPECT_TRUE(limit.Allow("a", 600)) << "a cleared limiter starts every key afresh";
 }
 
+// A weapon with a 100 ms delay and 40 ms of jitter allowed: a shot may come
+// up to 40 ms early, but the allowance does not add up, so shots sent 60 ms
+// apart stand only as often as the weapon fires.
+TEST(ShotPacer, HoldsShotsToTheWeaponsRateWithJitterThatDoesNotAddUp) {
+  struct Step {
+    double nowMs;
+    bool allowed;
+    const char* why;
+  };
+  game::net::ShotPacer pacer(40, 2);
+  const Step steps[] = {
+      {1000, true, "the first shot"},
+      {1059, false, "41 ms early"},
+      {1060, true, "40 ms early: jitter"},
+      {1160, true, "the schedule kept its place: 1200 less 40"},
+      {1220, false, "early again on the kept schedule (1300 less 40)"},
+      {1260, true, "on the schedule less the jitter"},
+      {2000, true, "a late shot"},
+      {2060, true, "the schedule starts from the late shot"},
+      {2120, false, "60 ms apart is too fast"},
+      {2160, true, "the next one the weapon could fire"},
+      {500, true, "a clock that went back starts afresh"},
+  };
+  for (const Step& s : steps) EXPECT_EQ(pacer.Allow("gun", 100, s.nowMs), s.allowed) << s.why << " at " << s.nowMs;
+  // Shots 60 ms apart for ten seconds: as many as the weapon fires in that
+  // time, not one for every shot sent.
+  int stood = 0;
+  for (double t = 10000; t < 20000; t += 60) stood += pacer.Allow("flood", 100, t) ? 1 : 0;
+  EXPECT_LE(stood, 101);
+  EXPECT_GE(stood, 80);
+  // A weapon with no delay is never held (the host's step makes one shot of
+  // a player per step), and the jitter never exceeds half a delay.
+  EXPECT_TRUE(pacer.Allow("electric", 0, 30000));
+  EXPECT_TRUE(pacer.Allow("electric", 0, 30000));
+  EXPECT_TRUE(pacer.Allow("smg", 78, 30000));
+  EXPECT_FALSE(pacer.Allow("smg", 78, 30000 + 38));
+  EXPECT_TRUE(pacer.Allow("smg", 78, 30000 + 39));
+}
+
 TEST(SameSecret, ComparesWholeTexts) {
   EXPECT_TRUE(game::net::SameSecret("pass", "pass"));
   EXPECT_TRUE(game::net::SameSecret("", ""));
