@@ -550,21 +550,24 @@ void Physics_CreateBodyForInstance(CInstance* instance) {
   const double xscale = instance->image_xscale, yscale = instance->image_yscale;
   switch (settings.shape) {
     case 0: {  // a circle: its centre, then a point of its radius
-      if (pointCount < 2) {
-        Physics_Error(false, "Corrupt shape data for %s\n", name);
-        // No centre and radius to go by: no body.
-        PhysicsFixture_Delete(def->id);
-        return;
-      }
+      // The body is made even when the data is short: a missing centre is the
+      // origin, a missing radius point gives a circle of radius 0.
+      if (pointCount < 2) Physics_Error(false, "Corrupt shape data for %s\n", name);
       double imageScale = xscale;
       if (std::fabs(xscale - yscale) >= 0.0001) {
         Physics_Error(false, "Image scale for physics object using circle collision should not vary across axes: %s\n",
                       name);
         imageScale = 1;
       }
-      offsetX = static_cast<float>(-points[0][0] * imageScale);
-      offsetY = static_cast<float>(-points[0][1] * imageScale);
-      def->SetCircleShape(static_cast<float>(std::fabs(points[1][0] * s * imageScale)));
+      if (pointCount >= 1) {
+        offsetX = static_cast<float>(-points[0][0] * imageScale);
+        offsetY = static_cast<float>(-points[0][1] * imageScale);
+      }
+      // A mirrored sprite (both scales negative) or a radius point left of the
+      // centre would give a negative radius, which the physics library cannot
+      // collide: the radius is its size.
+      const double radius = pointCount >= 2 ? points[1][0] * s * imageScale : 0.0;
+      def->SetCircleShape(static_cast<float>(std::fabs(radius)));
       break;
     }
     case 1:    // a box

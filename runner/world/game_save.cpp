@@ -120,6 +120,11 @@ void ReplaceCaption(RefString*& slot, const std::string& text) {
   slot = v.str;
 }
 
+// game_id and transition_kind are read but not applied: the id is the
+// running package's own (a saved game never changes which game this is), and
+// transition_kind is always 0 in this runner (its setter keeps it there), so a
+// saved value could only put it where nothing else can. The cursor frame is
+// read past (see WriteGlobals).
 void ApplyGlobals(const Globals& g) {
   ScoreState& st = BuiltinVar_Score();
   g_Run.newRoom = g.newRoom;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "tests/physics/physics_room.h"
 
@@ -288,13 +291,30 @@ TEST_F(PhysicsObjectBodies, BodiesFromObjectSettings) {
   EXPECT_FLOAT_EQ(Phys(b)->body->GetFixtureList()->GetShape()->m_radius, 0.8f);
   EXPECT_FLOAT_EQ(Phys(b)->offsetX, -8);
 
-  // Too few circle points: the message, and nothing read past the list.
-  c.points = {{8, 8}};
+  // Too few circle points: the message, nothing read past the list, and the
+  // body still made (centre from the one point, radius 0; no points: at the
+  // origin).
+  for (const auto& [points, offset] : {std::pair{std::vector<std::array<float, 2>>{{8, 8}}, -8.0f},
+                                       std::pair{std::vector<std::array<float, 2>>{}, 0.0f}}) {
+    c.points = points;
+    Errors().clear();
+    CInstance* broken = AddInstance(ball, 0, 0);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].text, "Corrupt shape data for obj_ball\n");
+    ASSERT_NE(Phys(broken), nullptr);
+    EXPECT_FLOAT_EQ(Phys(broken)->body->GetFixtureList()->GetShape()->m_radius, 0.0f);
+    EXPECT_FLOAT_EQ(Phys(broken)->offsetX, offset);
+  }
+
+  // Both scales negative (a mirrored sprite): the radius keeps its size.
+  c.points = {{8, 8}, {8, 0}};
   Errors().clear();
-  CInstance* broken = AddInstance(ball, 0, 0);
-  ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0].text, "Corrupt shape data for obj_ball\n");
-  EXPECT_EQ(Phys(broken), nullptr);
+  CInstance* mirroredBall = AddInstance(ball, 0, 0);
+  mirroredBall->image_xscale = mirroredBall->image_yscale = -1;
+  Physics_InstanceRecreateBody(mirroredBall);
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_NE(Phys(mirroredBall), nullptr);
+  EXPECT_FLOAT_EQ(Phys(mirroredBall)->body->GetFixtureList()->GetShape()->m_radius, 0.8f);
 
   // No sprite: no body.
   CInstance* unseen = AddInstance(poly, 0, 0);
