@@ -256,5 +256,8 @@ STEADY = {p: w.hud() for p in PICTURES}
 for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
     STEADY[_picture] = w.hud(moving=w.ARRIVALS)
 # The turkey's win on the board held open: its frame and two rows, but the TIME
-# and PING columns, which run in real time.
-STEADY["hud_turkey_won"] = w.hud([(164, 99, 730, 141)], [(715, 160, 115, 76)], moving=w.ARRIVALS)
+# and PING columns, which run in real time, and the WINS figures: the hold
+# meets the first "now 1" line after the holder's, and on a busy machine that
+# can be a later turn's (the board then reads 2 and 1, not 1 and 0).
+STEADY["hud_turkey_won"] = w.hud([(164, 99, 730, 141)], [(715, 160, 115, 76), (470, 165, 45, 68)],
+                                 moving=w.ARRIVALS)
