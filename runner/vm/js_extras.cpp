@@ -7,6 +7,7 @@
 #include <json-c/json.h>
 #include <pcre2.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -27,7 +28,8 @@ namespace js {
 namespace date {
 
 constexpr double kMsPerDay = 86400000.0;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+// The runtime's NaN: every mantissa bit set, as the global NaN holds it.
+const double kNaN = std::bit_cast<double>(0x7FFFFFFFFFFFFFFFull);
 const double kMonthStart[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 double DaysInYear(double y) {

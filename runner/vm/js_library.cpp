@@ -1837,7 +1837,7 @@ void InitLibrary(VXObjectBase* global) {
                                      kMethodAttributes);
   Define(number, "MAX_VALUE", MakeReal(std::numeric_limits<double>::max()), 0);
   Define(number, "MIN_VALUE", MakeReal(std::numeric_limits<double>::denorm_min()), 0);
-  Define(number, "NaN", MakeReal(std::numeric_limits<double>::quiet_NaN()), 0);
+  Define(number, "NaN", MakeReal(std::bit_cast<double>(0x7FFFFFFFFFFFFFFFull)), 0);
   Define(number, "POSITIVE_INFINITY", MakeReal(std::numeric_limits<double>::infinity()), 0);
   Define(number, "NEGATIVE_INFINITY", MakeReal(-std::numeric_limits<double>::infinity()), 0);
   Method(r.numberProto, "toString", NumberProtoToString, 0);

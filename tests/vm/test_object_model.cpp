@@ -391,6 +391,24 @@ TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
   const RValue* infinity = OwnProperty(global, "Infinity");
   ASSERT_NE(infinity, nullptr);
   EXPECT_EQ(std::bit_cast<uint64_t>(infinity->real), 0x7FF0000000000000ull);
+  // Number.NaN and the NaN the date arithmetic gives for a value it cannot
+  // take are the same pattern.
+  RValue number = MakeUndefined(), date = MakeUndefined(), utc = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Number", &number));
+  const RValue* numberNaN = OwnProperty(number.obj, "NaN");
+  ASSERT_NE(numberNaN, nullptr);
+  EXPECT_EQ(std::bit_cast<uint64_t>(numberNaN->real), 0x7FFFFFFFFFFFFFFFull);
+  ASSERT_TRUE(Get(global, "Date", &date));
+  ASSERT_TRUE(Get(date.obj, "UTC", &utc));
+  const RValue self = ObjectValue(date.obj);
+  RValue args[2] = {MakeReal(std::numeric_limits<double>::infinity()), MakeReal(0)};
+  RValue result = MakeUndefined();
+  js::Call(&self, &result, utc.obj, 2, args);
+  ASSERT_EQ(result.Kind(), KIND_REAL);
+  EXPECT_EQ(std::bit_cast<uint64_t>(result.real), 0x7FFFFFFFFFFFFFFFull);
+  RValue_Free(&number);
+  RValue_Free(&date);
+  RValue_Free(&utc);
 }
 
 // A runner built-in reached by name reads the fixed arguments its entry
