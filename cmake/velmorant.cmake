@@ -17,12 +17,17 @@ endfunction()
 # the tests carry them themselves, so that any way of running them (the
 # preset, ctest --test-dir, a test program by hand through ctest) finds the
 # leak suppressions of the system libraries (tests/lsan.supp).
+# A test's time limit guards against a hang, not a slow machine: the
+# sanitized programs run several times slower, and on a busy machine slower
+# again, so their limits are VELMORANT_TIMEOUT_SCALE times the usual.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+  set(VELMORANT_TIMEOUT_SCALE 4)
   set(VELMORANT_SANITIZER_ENV
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 else()
+  set(VELMORANT_TIMEOUT_SCALE 1)
   set(VELMORANT_SANITIZER_ENV "")
 endif()
 
@@ -67,6 +72,7 @@ function(vm_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VELMORANT_TIMEOUT_SCALE}")
   # The labels and the environment pass through three rounds of argument
   # parsing before they reach the generated test file; each round eats one
   # level of escaping.
