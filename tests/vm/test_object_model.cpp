@@ -401,7 +401,8 @@ TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
   ASSERT_TRUE(Get(global, "Date", &date));
   ASSERT_TRUE(Get(date.obj, "UTC", &utc));
   const RValue self = ObjectValue(date.obj);
-  RValue args[2] = {MakeReal(std::numeric_limits<double>::infinity()), MakeReal(0)};
+  // A year past the time values' range: the time clip's NaN.
+  RValue args[2] = {MakeReal(1e9), MakeReal(0)};
   RValue result = MakeUndefined();
   js::Call(&self, &result, utc.obj, 2, args);
   ASSERT_EQ(result.Kind(), KIND_REAL);
