@@ -65,6 +65,16 @@ void LayOutTitle() {
   Self(v::virgin) = 0;
 }
 
+// The match start's plates: a translucent fill with a gold-brown edge.
+void DrawPlate(double x1, double y1, double x2, double y2) {
+  Call(bi::draw_set_alpha, kPlateAlpha);
+  Call(bi::draw_set_colour, kPlateColour);
+  Call(bi::draw_rectangle, x1, y1, x2, y2, 0);
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kPlateEdge);
+  Call(bi::draw_rectangle, x1, y1, x2, y2, 1);
+}
+
 // The game's name and message come from the set-up and stand on whatever
 // scene the map shows at the top, so each line sits on a plate of the clock
 // corner's cream: their brown and blue read on it over sky and snow alike.
@@ -76,12 +86,7 @@ void DrawTitlePlate(double centre, double y, double textWidth, const Value& text
   Call(bi::draw_set_font, font);
   const double x1 = centre - textWidth * 0.5 - kTitlePlateMarginX, x2 = centre + textWidth * 0.5 + kTitlePlateMarginX;
   const double y1 = y - kTitlePlateMarginY, y2 = y + Call(bi::string_height, text).Real() + kTitlePlateMarginY;
-  Call(bi::draw_set_alpha, kPlateAlpha);
-  Call(bi::draw_set_colour, kPlateColour);
-  Call(bi::draw_rectangle, x1, y1, x2, y2, 0);
-  Call(bi::draw_set_alpha, 1);
-  Call(bi::draw_set_colour, kPlateEdge);
-  Call(bi::draw_rectangle, x1, y1, x2, y2, 1);
+  DrawPlate(x1, y1, x2, y2);
 }
 
 void DrawTitle(const Value& left, const Value& top, const Value& width) {
@@ -123,12 +128,7 @@ void DrawTitle(const Value& left, const Value& top, const Value& width) {
 void DrawCornerPlate(const Value& left, const Value& right, const Value& top) {
   const double x2 = right.Real(), y1 = top.Real(), y2 = y1 + kPlateHeight;
   const double x1 = std::min(x2 - kPlateWidth, left.Real() + Self(v::gt_w).Real() - 6);
-  Call(bi::draw_set_alpha, kPlateAlpha);
-  Call(bi::draw_set_colour, kPlateColour);
-  Call(bi::draw_rectangle, x1, y1, x2, y2, 0);
-  Call(bi::draw_set_alpha, 1);
-  Call(bi::draw_set_colour, kPlateEdge);
-  Call(bi::draw_rectangle, x1, y1, x2, y2, 1);
+  DrawPlate(x1, y1, x2, y2);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -27,6 +25,7 @@
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
 #include "runner/world/script_list.h"
+#include "tests/support/capture_console.h"
 
 namespace {
 
@@ -963,17 +962,6 @@ TEST(NumberText, PlainUpToTwentyPlacesPastTheDigits) {
 // the runner's kinds names the kind and leaves the result as it was.
 TEST_F(ObjectModel, PropertyListsAreObjectsOnlyAndObjectNamesUnhandledKinds) {
   using namespace js;
-  struct Capture : tagIConsole {
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-      char buf[kConsoleLineMax];
-      va_list args;
-      va_start(args, format);
-      std::vsnprintf(buf, sizeof buf, format, args);
-      va_end(args);
-      text += buf;
-    }
-    std::string text;
-  };
   RValue object = MakeUndefined();
   Get(global, "Object", &object);
   const auto method = [&](const char* name) {
@@ -987,7 +975,7 @@ TEST_F(ObjectModel, PropertyListsAreObjectsOnlyAndObjectNamesUnhandledKinds) {
     uint32_t kind;
   };
   const auto call = [&](VXObjectBase* fn, std::vector<RValue> args) {
-    Capture console;
+    CaptureConsole console;
     tagIConsole* saved = g_Console.debug;
     g_Console.debug = &console;
     const RuntimeErrorState outer = g_ErrorState;
