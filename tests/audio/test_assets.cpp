@@ -19,8 +19,10 @@ TEST_F(AssetTest, KindsSetTheFlags) {
     int32_t kind;
     bool streamed, compressed, decompress;
   };
-  const Case cases[] = {{-3, 0, 0, 0},  {0, 0, 0, 0},   {1, 1, 1, 0},   {99, 1, 1, 0},  {100, 1, 1, 0},
-                        {101, 0, 0, 0}, {102, 0, 1, 0}, {103, 0, 0, 1}, {104, 0, 0, 0}, {500, 0, 0, 0}};
+  const Case cases[] = {{-3, false, false, false}, {0, false, false, false},  {1, true, true, false},
+                        {99, true, true, false},   {100, true, true, false},  {101, false, false, false},
+                        {102, false, true, false}, {103, false, false, true}, {104, false, false, false},
+                        {500, false, false, false}};
   std::vector<SoundDef> sounds;
   for (const Case& c : cases) sounds.push_back({"k" + std::to_string(c.kind), c.kind, "f", 1.0f, 0, {}});
   Start(sounds);

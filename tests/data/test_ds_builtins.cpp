@@ -26,7 +26,7 @@ class DsBuiltins : public DsTest {
   void SetUp() override {
     DsTest::SetUp();
     g_errors.clear();
-    Data_SetErrorReporter([](const char* text) { g_errors.push_back(text); });
+    Data_SetErrorReporter([](const char* text) { g_errors.emplace_back(text); });
     SetCheckedMode(true);
   }
   void TearDown() override {

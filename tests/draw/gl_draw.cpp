@@ -14,8 +14,6 @@
 #include "tests/draw/gl_fixture.h"
 #include "tests/gfx/gfx_fixture.h"
 
-namespace pg = platform::gfx;
-
 namespace {
 
 constexpr int kW = 40, kH = 30;

@@ -11,7 +11,6 @@
 #include "tests/draw/gl_fixture.h"
 #include "tests/draw/vector_fixture.h"
 
-namespace pg = platform::gfx;
 using namespace vectortest;
 
 namespace {

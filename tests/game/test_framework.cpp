@@ -1,7 +1,7 @@
 // The helpers game code is written with: values, variables of self, other,
 // the globals and targets, built-in calls and the with-statement.
 #include <cmath>
-#include <cstring>
+#include <bit>
 
 #include "game_fixture.h"
 #include "game/common/hook.h"
@@ -114,7 +114,7 @@ TEST_F(Framework, BuiltinFieldsInPlaceMatchTheVariableTable) {
       Value inPlace;
       As(self, [&] { inPlace = Builtin(field); });
       EXPECT_EQ(inPlace.Kind(), byTable.Kind()) << field << " after " << value.Text();
-      EXPECT_EQ(std::memcmp(&inPlace.Raw()->real, &byTable.real, sizeof(double)), 0)
+      EXPECT_EQ(std::bit_cast<uint64_t>(inPlace.Raw()->real), std::bit_cast<uint64_t>(byTable.real))
           << field << " after " << value.Text() << ": " << inPlace.Text() << " against " << byTable.real;
       RValue_Release(&byTable);
     }

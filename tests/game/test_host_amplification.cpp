@@ -281,9 +281,9 @@ class Amplification : public HostPeersTest, public ::testing::WithParamInterface
       m.quiet += Received();
     }
     int sent = 0;
-    double due = 0;
     for (int t = 0; t < kRunMs; t += kStepMs) {
-      for (; due <= t; due += row.paceMs) {
+      // Every send due by this step: the sth goes out at s times the pace.
+      while (sent * row.paceMs <= t) {
         const Bytes datagram = row.make(sender, sent++);
         m.in += datagram.size();
         Deliver(datagram, a.port());

@@ -78,7 +78,7 @@ TEST(ShotPacer, HoldsShotsToTheWeaponsRateWithJitterThatDoesNotAddUp) {
   // Shots 60 ms apart for ten seconds: as many as the weapon fires in that
   // time, not one for every shot sent.
   int stood = 0;
-  for (double t = 10000; t < 20000; t += 60) stood += pacer.Allow("flood", 100, t) ? 1 : 0;
+  for (int t = 10000; t < 20000; t += 60) stood += pacer.Allow("flood", 100, t) ? 1 : 0;
   EXPECT_LE(stood, 101);
   EXPECT_GE(stood, 80);
   // A weapon with no delay is never held (the host's step makes one shot of

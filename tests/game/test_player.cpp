@@ -324,7 +324,7 @@ TEST_F(Movement, JumpRisesEighteenDownToFiveThenFalls) {
     rises.push_back(before - Y());
   }
   std::vector<double> expected;
-  for (double r = 18; r >= 5; r -= 1) expected.push_back(r);
+  for (int r = 18; r >= 5; --r) expected.push_back(r);
   EXPECT_EQ(rises, expected);
   EXPECT_EQ(kStandY - Y(), 161);
   // The 15th step ends the rise; the fall starts at once.
@@ -1099,7 +1099,7 @@ TEST_F(PlayerDraw, CrossbowReloadWaitsAtFrameEighteen) {
   }
   Of(player, v::weapon_reload).Set(4, 1);
   const double frames = Call(bi::sprite_get_number, spr::spr_crossbow).Real();
-  for (double f = 19; f <= frames; f += 1) ksc_Object_obj_player_Draw_0(player, player);
+  for (int f = 19; f <= frames; ++f) ksc_Object_obj_player_Draw_0(player, player);
   EXPECT_EQ(Get(player, v::weapon_image_on)[4], Value(frames));
   ksc_Object_obj_player_Draw_0(player, player);
   EXPECT_EQ(Get(player, v::weapon_image_on)[4], Value(0));

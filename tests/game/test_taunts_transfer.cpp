@@ -351,7 +351,8 @@ TEST_F(TauntTransfer, TheLargestClipCrossesASlowLossyLinkInSeconds) {
     As(self, [] { Client_Handle_Taunt_Packets({}); });
     for (int k : ChunkRequests(52001)) {
       ++requests;
-      if (chance(random) < 0.03 || chance(random) < 0.03) continue;  // the request or its answer lost
+      if (chance(random) < 0.03) continue;  // the request lost
+      if (chance(random) < 0.03) continue;  // its answer lost
       answers.emplace(ClockMs() + static_cast<int64_t>(latency(random) + latency(random)), k);
     }
   }

@@ -263,7 +263,7 @@ TEST_F(GfxConformance, BlendFactors) {
       case pg::BLEND_BOTHINVSRCALPHA: return isSource ? 1 - S[0] : S[0];
       case pg::BLEND_SRCALPHASAT: return i == 0 ? 1 : std::min(S[0], 1 - D[0]);
       case pg::BLEND_BLENDFACTOR: return 1;
-      case pg::BLEND_INVBLENDFACTOR: return 0;
+      case pg::BLEND_INVBLENDFACTOR:
       default: return 0;
     }
   };

@@ -247,7 +247,7 @@ TEST_F(TextureTest, BuiltinEntriesAreBoundsChecked) {
   std::vector<uint8_t> block(4 + 8 * 2);
   const uint32_t count = 2, size0 = static_cast<uint32_t>(raw.size()), offset0 = static_cast<uint32_t>(block.size());
   const uint32_t size1 = 1000, offset1 = 4;  // runs past the block
-  std::memcpy(&block[0], &count, 4);
+  std::memcpy(block.data(), &count, 4);
   std::memcpy(&block[4], &size0, 4);
   std::memcpy(&block[8], &offset0, 4);
   std::memcpy(&block[12], &size1, 4);

@@ -16,8 +16,8 @@ namespace pg = platform::gfx;
 namespace {
 
 std::vector<std::string> g_calls;
-void PauseHook() { g_calls.push_back("pause"); }
-void GameEndHook() { g_calls.push_back("game end"); }
+void PauseHook() { g_calls.emplace_back("pause"); }
+void GameEndHook() { g_calls.emplace_back("game end"); }
 
 struct KeyState {
   bool down, pressed, released;
