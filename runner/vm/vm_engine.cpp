@@ -559,15 +559,21 @@ StepResult TakeThrow(uint8_t* sp, VMContext* ctx) {
 // verifier's stack map gives for where it stands (the running frame at pc,
 // each caller after its call). All of it is released, innermost frame first,
 // as a throw no handler takes would release it.
-void ReleaseStoppedRun(VMContext* ctx, int32_t pc, uint8_t* sp) {
-  if (!ctx->frame) return;
-  VM_ReleaseStackAt(ctx, pc, 0, sp, ctx->frame);
+// Leaves every frame above the run's outermost, releasing what each caller
+// holds beneath the call it made (its items after the call, by the map).
+void ReleaseCallers(VMContext* ctx) {
   while (ctx->depth > 0 && ctx->frame) {
     const int32_t callerPc = Load<VMFrame>(ctx->frame).pc;
     uint8_t* const top = g_Call.vmArgBase ? g_Call.vmArgBase + 16 * g_Call.vmArgCount : nullptr;
     VM_PopFrame(nullptr, ctx);
     if (top && ctx->frame) VM_ReleaseFrameItems(ctx, 0, callerPc, false, top, ctx->frame);
   }
+}
+
+void ReleaseStoppedRun(VMContext* ctx, int32_t pc, uint8_t* sp) {
+  if (!ctx->frame) return;
+  VM_ReleaseStackAt(ctx, pc, 0, sp, ctx->frame);
+  ReleaseCallers(ctx);
 }
 
 // An instruction the quick paths do not take, run through its handler once
@@ -1056,16 +1062,9 @@ __attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) 
 // items beneath them, and each caller's beneath its call, are released
 // innermost frame first, as a throw no handler takes would release them.
 void ReleaseAbortedRun(VMContext* ctx) {
-  int32_t pc = ctx->abortPc;
-  int32_t top = ctx->abortTop;
-  bool inProgress = true;
-  while (top >= 0 && ctx->frame) {
-    VM_ReleaseFrameItems(ctx, 0, pc, inProgress, ctx->AtDistance(top), ctx->frame);
-    if (ctx->depth <= 0) break;
-    pc = Load<VMFrame>(ctx->frame).pc;
-    top = g_Call.vmArgBase ? ctx->DistanceOf(g_Call.vmArgBase + 16 * g_Call.vmArgCount) : -1;
-    inProgress = false;
-    VM_PopFrame(nullptr, ctx);
+  if (ctx->abortTop >= 0 && ctx->frame) {
+    VM_ReleaseFrameItems(ctx, 0, ctx->abortPc, true, ctx->AtDistance(ctx->abortTop), ctx->frame);
+    ReleaseCallers(ctx);
   }
   ctx->abortTop = -1;
 }
