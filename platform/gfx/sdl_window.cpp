@@ -300,8 +300,10 @@ void CaptureMouse(bool on) {
 
 namespace {
 
-uint32_t KeyModifiers() {
-  const SDL_Keymod m = SDL_GetModState();
+// The modifier keys held, as SDL's bits. A key event carries those held when
+// it happened: one pump can queue a whole Alt+Enter, press and release, so the
+// state at the time the event is read may already have Alt up.
+uint32_t KeyModifiers(unsigned m) {
   return ((m & KMOD_SHIFT) ? kModShift : 0) | ((m & KMOD_ALT) ? kModAlt : 0) | ((m & KMOD_CTRL) ? kModControl : 0);
 }
 
@@ -319,7 +321,7 @@ bool PollWindowEvent(WindowEvent* out) {
         out->kind = e.type == SDL_KEYDOWN ? WindowEventKind::KeyDown : WindowEventKind::KeyUp;
         out->key = VirtualKeyFromScancode(e.key.keysym.scancode, &out->sideKey);
         out->repeat = e.key.repeat != 0;
-        out->modifiers = KeyModifiers();
+        out->modifiers = KeyModifiers(e.key.keysym.mod);
         if (out->key) return true;
         continue;
       case SDL_TEXTINPUT:
@@ -348,7 +350,7 @@ bool PollWindowEvent(WindowEvent* out) {
         const Uint32 buttons = SDL_GetMouseState(&out->x, &out->y);
         out->kind = WindowEventKind::Wheel;
         out->wheel = e.wheel.y > 0 ? 1 : e.wheel.y < 0 ? -1 : 0;
-        out->modifiers = KeyModifiers() | ((buttons & SDL_BUTTON_LMASK) ? kModLeftButton : 0) |
+        out->modifiers = KeyModifiers(SDL_GetModState()) | ((buttons & SDL_BUTTON_LMASK) ? kModLeftButton : 0) |
                          ((buttons & SDL_BUTTON_RMASK) ? kModRightButton : 0) |
                          ((buttons & SDL_BUTTON_MMASK) ? kModMiddleButton : 0);
         return true;
