@@ -137,7 +137,7 @@ int RunChild(const char* device, int fd) {
     g_report.firstFrameEndNs = MonotonicNs();
     g_Run.running = false;
   }
-  Runner_EndRun(started);
+  Runner_EndRun();
   g_report.times = StartupTimes_Get();
   const bool written = write(fd, &g_report, sizeof g_report) == static_cast<ssize_t>(sizeof g_report);
   close(fd);
@@ -250,7 +250,7 @@ int RunMenuChild(const char* device, int32_t menuFrames, int fd) {
     std::ofstream(mapPath) << map.rdbuf();
   }
   g_Run.running = false;
-  Runner_EndRun(started);
+  Runner_EndRun();
   const bool written = write(fd, &report, sizeof report) == static_cast<ssize_t>(sizeof report);
   close(fd);
   return written && report.menuFrame >= 0 ? 0 : 1;

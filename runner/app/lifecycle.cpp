@@ -195,6 +195,9 @@ void HeadlessCrash(int) {
   _exit(1);
 }
 
+// The C runtime here has no hook for its own error reports (a report's type,
+// file, line and module): a failed assertion aborts, and SIGABRT ends the run
+// through the same handler as a crash.
 void InstallHeadlessHandlers() {
   struct sigaction sa {};
   sa.sa_handler = HeadlessCrash;
@@ -528,8 +531,10 @@ void Runner_ResetGameState() {
   VM_ResetGame();
 }
 
-bool Runner_EndRun(bool started) {
-  if (!g_Run.running && started) EndGame();
+bool Runner_EndRun() {
+  // A start that failed ends the game as well: each step of the game's end
+  // undoes only what the start set up, so the extensions' finals run.
+  if (!g_Run.running) EndGame();
   Runner_Shutdown();
   Runner_PostQuit();
   Runner_Teardown();
@@ -552,7 +557,7 @@ int Runner_Main(int argc, char** argv) {
     } else {
       exitCode = 1;  // a game that could not start is a failed run
     }
-    if (Runner_EndRun(started)) exitCode = 0;
+    if (Runner_EndRun()) exitCode = 0;
   } while (g_AppProcess.restart);
   platform::Shutdown();
   return exitCode;

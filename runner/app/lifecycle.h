@@ -34,10 +34,10 @@ bool Runner_PrepareRestart();
 // started afresh by its one reset, so that the next game sees none of this
 // one's (drawing's runs in the teardown, while the device still exists).
 void Runner_ResetGameState();
-// One run's end: the game's end (when it started), shutdown, teardown, the
-// restart decision and the run's game state freed and reset. True when
-// another game runs next.
-bool Runner_EndRun(bool started);
+// One run's end: the game's end (after a failed start too), shutdown,
+// teardown, the restart decision and the run's game state freed and reset.
+// True when another game runs next.
+bool Runner_EndRun();
 
 // The next run's command line (after Runner_PrepareRestart).
 const std::vector<std::string>& Runner_CommandLine();

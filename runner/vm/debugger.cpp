@@ -224,6 +224,7 @@ void Debug_Shutdown() {
     }
   }
   Debug_ReleaseHandles();
+  if (const auto release = g_VMProcess.debugInterpreter.releaseWatches) release();
   s = LinkState{};
 }
 

@@ -61,6 +61,9 @@ struct DebugInterpreterHooks {
   // failed with a runtime error.
   bool (*evaluateWatch)(const std::vector<uint8_t>& code, const std::vector<std::string>& strings,
                         RValue* result) = nullptr;
+  // Frees what watches keep between requests (the instance they run on
+  // between ticks); the link calls it when it shuts down.
+  void (*releaseWatches)() = nullptr;
   // The variable id of a name (new names get one) and the routine id of a
   // function name (-1 unknown), for watch fix-ups.
   int32_t (*variableId)(const char* name) = nullptr;

@@ -425,7 +425,8 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
   if (script && script->Kind() == KIND_PTR && script->ptr) {
     CScript* s = static_cast<CScript*>(script->ptr);
     if (CCode* code = s->GetCode(); code && code->vmBuffer) {
-      VXObjectBase* locals = VM_NewObject(code->localsCount > 0 ? code->localsCount : VM_DefaultLocalsCount());
+      // One slot per local variable of the game, as for a call from bytecode.
+      VXObjectBase* locals = VM_NewObject(VM_DefaultLocalsCount() > 0 ? VM_DefaultLocalsCount() : code->localsCount);
       const RValue* scope = OwnProperty(function, "[[Scope]]");
       locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
       VXObjectBase* arguments = NewArgumentsObject(function, argc, args);

@@ -576,7 +576,12 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
   if (script && script->Kind() == KIND_PTR && script->ptr) {
     CScript* s = static_cast<CScript*>(script->ptr);
     CCode* code = s->GetCode();
-    VXObjectBase* locals = VM_NewObject(code && code->localsCount > 0 ? code->localsCount : VM_DefaultLocalsCount());
+    // One slot per local variable of the game (the count its variable table
+    // gives; the code's own count in a package whose table gives none). A
+    // local past the slots lives in the object's named list.
+    VXObjectBase* locals = VM_NewObject(VM_DefaultLocalsCount() > 0 ? VM_DefaultLocalsCount()
+                                        : code                      ? code->localsCount
+                                                                    : 0);
     const RValue* scope = OwnProperty(f, "[[Scope]]");
     locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
     std::vector<RValue> copy(static_cast<size_t>(argc));

@@ -190,6 +190,18 @@ bool CollectInstance(CInstance* instance, void* context) {
   return true;
 }
 
+// The pending lists' instances of exactly one object index: a with-block over
+// an object takes its descendants from the object's instance list only.
+struct PendingOfObject {
+  std::vector<CInstance*>* set;
+  InstanceDirectory* dir;
+  int32_t objectIndex;
+};
+bool CollectPendingOfObject(CInstance* instance, void* context) {
+  auto* c = static_cast<PendingOfObject*>(context);
+  return c->dir->ObjectIndexOf(instance) != c->objectIndex || CollectInstance(instance, c->set);
+}
+
 void FreeBlock(uint32_t blockHandle, uint32_t cursor) {
   auto* block = static_cast<WithBlock*>(VMHandle_Take(blockHandle, VMHandleKind::WithBlock));
   if (!block) return;
@@ -279,8 +291,9 @@ VM_HANDLER(DoPushEnv) {
         std::vector<CInstance*> set;
         if (dir && dir->ObjectExists(target)) {
           dir->ForEachLiveOfObject(target, ObjectInstances::InstanceList, CollectInstance, &set);
-          dir->ForEachLiveOfObject(target, ObjectInstances::PendingObjectChange, CollectInstance, &set);
-          dir->ForEachLiveOfObject(target, ObjectInstances::PendingActivation, CollectInstance, &set);
+          PendingOfObject pending{&set, dir, target};
+          dir->ForEachLiveOfObject(target, ObjectInstances::PendingObjectChange, CollectPendingOfObject, &pending);
+          dir->ForEachLiveOfObject(target, ObjectInstances::PendingActivation, CollectPendingOfObject, &pending);
         }
         sp = PushSet(sp, set, word, ctx);
       } else {  // noone and every other negative target

@@ -17,6 +17,8 @@
 #include "runner/vm/vm.h"
 #include "runner/vm/vm_internal.h"
 #include "runner/vm/vm_lifetime.h"
+#include "runner/world/frame.h"
+#include "runner/world/instance.h"
 #include "runner/world/object_base.h"
 #include "runner/world/script_list.h"
 
@@ -127,6 +129,34 @@ void SetBreakpoint(uint64_t location, bool on) {
 
 void ClearStopRequest() { Step().stop = false; }
 
+// The instance a watch runs on between ticks, when no bytecode runs: at
+// (0, 0) with id 0 and object index 0, entered in no room list, id table or
+// object list, so no instance list, count, with-block or collision of the
+// game meets it. Made by the first such watch and kept for the later ones
+// (what a watch assigns to it stays), until the debugger link closes at the
+// end of the run: a game started after it has other objects and variables.
+CInstance*& WatchInstance() {
+  static CInstance* instance = nullptr;
+  return instance;
+}
+
+CInstance* TakeWatchInstance() {
+  CInstance*& instance = WatchInstance();
+  if (!instance) {
+    instance = new CInstance(0, 0, 0, 0, false);
+    // It takes object 0's sprite, depth and flags but keeps no link to the
+    // object: a link would keep object_delete from deleting object 0, and
+    // would outlive an object deleted all the same.
+    instance->object = nullptr;
+  }
+  return instance;
+}
+
+void ReleaseWatchInstance() {
+  delete WatchInstance();
+  WatchInstance() = nullptr;
+}
+
 // Watch code comes from the network: it runs only when the verifier accepts
 // it, within a budget of instructions, and its runtime errors (the budget
 // spent among them) end the watch, never the game.
@@ -146,6 +176,8 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   std::vector<const char*> table;
   for (const std::string& s : strings) table.push_back(s.c_str());
   const VMContext* running = g_VMProcess.call.context;
+  CInstance* const self = running ? running->self : TakeWatchInstance();
+  CInstance* const other = running ? running->other : self;
   const bool savedSuppress = g_ErrorState.suppress;
   g_ErrorState.suppress = true;
   g_ErrorState.failed = false;
@@ -156,9 +188,11 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   VXObjectBase* locals = running && !g_VMGame.objectModel.enabled ? running->locals : nullptr;
   {
     const VMNestedStepBudget budget(kVMWatchStepBudget);
-    VM::Exec(code.get(), running ? running->self : nullptr, running ? running->other : nullptr, result, locals, 0,
-             nullptr, 0, nullptr);
+    VM::Exec(code.get(), self, other, result, locals, 0, nullptr, 0, nullptr);
   }
+  // A depth or object change the watch made waits for no stage: the watch
+  // instance never enters the room's lists.
+  if (!running) Pending_Forget(self);
   VM_SetDebugStrings(nullptr, 0);
   const bool failed = g_ErrorState.failed;
   g_ErrorState.failed = false;
@@ -220,6 +254,7 @@ DebugInterpreterHooks VM_DebuggerHooks() {
   hooks.setBreakpoint = SetBreakpoint;
   hooks.clearStopRequest = ClearStopRequest;
   hooks.evaluateWatch = EvaluateWatch;
+  hooks.releaseWatches = ReleaseWatchInstance;
   hooks.variableId = VariableId;
   hooks.functionId = FunctionId;
   return hooks;

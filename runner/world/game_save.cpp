@@ -313,24 +313,9 @@ void GameSave_Write(IBuffer& buffer) {
   IO_SaveVirtualButtons(b);
 }
 
-// Rooms with a physics world cannot be saved: the fatal error is raised
-// before anything is written. The record is not written after it: it could
-// not hold the world, so it would replace an earlier save of the same name
-// with one that restores the room without its bodies and joints.
-bool RefusePhysicsRooms() {
-  for (const CRoom* room : Room_LiveRooms()) {
-    if (room && room->physics) {
-      Error_Show("ERROR: game_save unavailable for rooms using physics", true);
-      return true;
-    }
-  }
-  return false;
-}
-
 bool GameSave_ToBuffer(int32_t bufferId) {
   IBuffer* buffer = Buffer_Lookup(bufferId);
   if (!buffer) return false;
-  if (RefusePhysicsRooms()) return false;
   GameSave_Write(*buffer);
   return true;
 }
@@ -340,7 +325,6 @@ bool GameSave_ToFile(const char* name) {
     Error_Show_Action("game_save: no file name given", false);
     return false;
   }
-  if (RefusePhysicsRooms()) return false;
   const int32_t id = Buffer_Create(kFileBufferSize, kGrowBuffer, 1);
   IBuffer* buffer = Buffer_Lookup(id);
   if (!buffer) {

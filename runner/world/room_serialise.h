@@ -16,6 +16,10 @@
 template <ValueSerial::Buffer B>
 void Room_Serialise(CRoom* room, B& b) {
   using namespace InstanceSerial;
+  // The physics world is no part of the saved form: saving a room that has
+  // one is a fatal error (the game ends after the frame), and the record is
+  // still written whole. It loads as the room without a world, whose
+  // instances have no bodies, as in any room without physics.
   if (room->physics) Error_Show("ERROR: game_save unavailable for rooms using physics", true);
   b.WriteString(room->Caption());
   S32(b, room->width);

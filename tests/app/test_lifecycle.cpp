@@ -297,6 +297,40 @@ TEST_F(Lifecycle, EmptySaveFolderIsAStartUpError) {
   EXPECT_EQ(log.find("Create Window"), std::string::npos);
 }
 
+// A start that fails once the extensions are prepared (here at the game's
+// constants) still ends the game: the extensions' finals run, and the run is
+// torn down as any other.
+TEST_F(Lifecycle, AFailedStartRunsTheExtensionsFinals) {
+  package::Game game = RunnerGame("LifeFinals");
+  game.options.constants = {{"2fast", std::nullopt}};
+  package::ExtensionFunction mark;
+  mark.name = "mark_final";
+  mark.callKind = 12;
+  mark.externalName = "mark_call";
+  package::ExtensionFile file;
+  file.fileName = "test_extension.so";
+  file.kind = 1;
+  file.finalFunction = "mark_final";
+  file.functions.emplace_back(std::move(mark));
+  package::Extension extension;
+  extension.name = "Finals";
+  extension.files.emplace_back(std::move(file));
+  game.extensions.emplace_back(std::move(extension));
+  const std::string path = Write(game, "finals.win");
+  fs::copy_file(VELMORANT_TEST_EXTENSION, folder.root / "test_extension.so", fs::copy_options::overwrite_existing);
+  const fs::path marks = folder.root / "finals.txt";
+  fs::remove(marks);
+  setenv("VELMORANT_TEST_EXTENSION_MARK", marks.c_str(), 1);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"-game", path}), 1);
+  testing::internal::GetCapturedStderr();
+  unsetenv("VELMORANT_TEST_EXTENSION_MARK");
+  EXPECT_TRUE(g_seen.empty()) << "the game did not start";
+  EXPECT_EQ(ReadFile(marks), "called\n") << "the final ran once";
+  EXPECT_EQ(Function_Count(), 0) << "torn down all the same";
+}
+
 platform::gfx::Interface* NoDevice() { return nullptr; }
 
 TEST_F(Lifecycle, GraphicsFailureStopsStartUpButTearsDown) {

@@ -1,5 +1,6 @@
 /* A small library of C functions the extension tests bind by name. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 double add(double a, double b) { return a + b; }
@@ -32,6 +33,17 @@ double sum16(double a1, double a2, double a3, double a4, double a5, double a6, d
 const char* reals5_text(double a, double b, double c, double d, double e) {
   snprintf(joined, sizeof joined, "%g,%g,%g,%g,%g", a, b, c, d, e);
   return joined;
+}
+
+/* Appends a line to the file named by VELMORANT_TEST_EXTENSION_MARK: a call
+   that a test can see after the run that made it has ended. */
+double mark_call(void) {
+  const char* path = getenv("VELMORANT_TEST_EXTENSION_MARK");
+  FILE* f = path ? fopen(path, "a") : NULL;
+  if (!f) return -1;
+  fputs("called\n", f);
+  fclose(f);
+  return 1;
 }
 
 /* Counts calls so tests can tell a call that reached the library. */

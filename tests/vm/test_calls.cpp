@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/vm/verifier.h"
+#include "runner/world/script_list.h"
 
 #include "tests/vm/vm_fixture.h"
 #include "runner/core/core_host.h"
@@ -304,9 +307,15 @@ TEST_F(With, OrderOverTheRoom) {
   EXPECT_EQ(VMHandle_LiveCount(), 0);
 }
 
+// The pending lists give the instances of the object and of its descendants
+// (as the room's directory does); the with-block takes only those of the
+// object index itself from them.
 TEST_F(With, ObjectInstancesAndPendingCreations) {
   FakeObject pending{100005, 0, 2};
-  dir.objects[0].pendingActivation = {&pending, &self};  // self is already collected
+  FakeObject changedToChild{100006, 1, 2};
+  FakeObject activatedChild{100007, 1, 2};
+  dir.objects[0].pendingChange = {&changedToChild};
+  dir.objects[0].pendingActivation = {&pending, &activatedChild, &self};  // self is already collected
   EXPECT_EQ(RunWith(0), (std::vector<double>{100005, 100002, 100001}));
   EXPECT_EQ(VMHandle_LiveCount(), 0);
 }
@@ -447,6 +456,62 @@ TEST_F(Calls, DupSwapOfRawItemsIsAnError) {
     h.exitProcess = nullptr;
   });
   EXPECT_EQ(error, "Argument type 0 currently unhandled by DoDup swap mode");
+}
+
+
+// A function object's body gets a locals object with one slot per local
+// variable of the game (4 here), whatever its own code's count, called from
+// bytecode (call.v) and from native code alike.
+int32_t g_localSlots = -1;
+VXObjectBase* g_function = nullptr;
+BUILTIN_ROUTINE(TLocalSlots) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  const VMContext* c = g_VMProcess.call.context;
+  g_localSlots = c && c->locals ? c->locals->slotCount : -1;
+}
+BUILTIN_ROUTINE(TFunction) {
+  (void)self, (void)other, (void)argc, (void)args;
+  *result = js::ObjectValue(g_function);
+}
+std::unique_ptr<CCode> g_body;
+const CCode* BodySource(int32_t index) { return index == 0 ? g_body.get() : nullptr; }
+
+TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
+  Function_Add("t_local_slots", TLocalSlots, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fLocalSlots = -1, fFunction = -1;
+  Function_Find("t_local_slots", &fLocalSlots);
+  Function_Find("t_function", &fFunction);
+  Asm body;
+  body.Call(fLocalSlots, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  g_body = MakeCode(body, "scr_body", 9);
+  Code_SetBytecodeSource(BodySource);
+  auto* script = new CScript("scr_body");
+  script->LoadFromChunk("scr_body", 0);
+  ASSERT_TRUE(script->Compile());
+  Script_Set(0, script);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  g_function = js::NewObject(js::R().functionProto, "Function");
+  js::Define(g_function, "[[Call_Script]]", MakePtr(script), 0);
+
+  g_localSlots = -1;
+  Asm caller;
+  caller.PushD(0).Conv(D, V).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(caller), 1);
+  EXPECT_EQ(g_localSlots, 4);
+
+  g_localSlots = -1;
+  const RValue fn = js::ObjectValue(g_function);
+  RValue result = MakeUndefined();
+  EXPECT_TRUE(JS_CallValue(nullptr, &fn, 0, nullptr, &result));
+  RValue_Release(&result);
+  EXPECT_EQ(g_localSlots, 4);
+  EXPECT_EQ(OnlyError(), "");
+
+  JS_FreeRuntime();
+  Script_FreeAll();
+  Code_SetBytecodeSource(nullptr);
+  g_body.reset();
 }
 
 }  // namespace

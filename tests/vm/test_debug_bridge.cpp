@@ -58,6 +58,10 @@ class DebugBridge : public VmTest {
     Function_Add("t_look", TLook, 0, false);
     Function_Find("t_look", &fLook);
   }
+  void TearDown() override {
+    VM_DebuggerHooks().releaseWatches();
+    VmTest::TearDown();
+  }
   int32_t fLook = -1;
 };
 
@@ -158,16 +162,11 @@ TEST_F(DebugBridge, WatchCodeRunsOnlyWhenVerifiedAndItsErrorsStayLocal) {
   EXPECT_EQ(hooks.variableId("hp"), Code_Variable_GetId("hp"));
 }
 
-bool GetX(CInstance* self, int32_t, RValue* out) {
-  *out = MakeReal(Fake(self)->id);
-  return true;
-}
-
 // A watch is code from the network: one that never ends is stopped by its
 // budget and answers as failed, and the game's own budget (none here) is as
-// it was; push.b of an instance variable, which has no instance to read, is
-// refused before it runs.
-TEST_F(DebugBridge, AWatchRunsWithinItsBudgetAndNeverReadsANullSelf) {
+// it was. (Between ticks a watch runs on an instance of its own:
+// test_watch_instance.cpp.)
+TEST_F(DebugBridge, AWatchRunsWithinItsBudget) {
   const DebugInterpreterHooks hooks = VM_DebuggerHooks();
   RValue out = MakeUnset();
   Asm endless;
@@ -182,12 +181,6 @@ TEST_F(DebugBridge, AWatchRunsWithinItsBudgetAndNeverReadsANullSelf) {
   EXPECT_FALSE(hooks.evaluateWatch(endless.Finish(), {}, &out));
   EXPECT_EQ(VM_StepsLeft(), kVMWatchStepBudget * 2);
   VM_SetInstructionBudget(0);
-
-  Variable_BuiltIn_Add("x", GetX, nullptr, true);
-  Asm builtin;
-  builtin.PushBuiltin(Variable_BuiltIn_Find("x")).Ret(V);
-  EXPECT_FALSE(hooks.evaluateWatch(builtin.Finish(), {}, &out));
-  Variable_BuiltIn_Free();
 
   Asm good;
   good.PushD(5).Conv(D, V).Ret(V);

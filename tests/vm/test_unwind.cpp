@@ -77,6 +77,7 @@ class Unwind : public VmTest {
     RValue_SetString(&g_held, "held");
   }
   void TearDown() override {
+    VM_DebuggerHooks().releaseWatches();
     JS_FreeRuntime();
     RValue_Release(&g_held);
     VmTest::TearDown();

@@ -157,15 +157,24 @@ TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
   Function_Free();
 }
 
-TEST_F(GameSave, PhysicsRoomsAreRefusedBeforeAnythingIsWritten) {
+// The fatal error is reported and the record is still written whole: it
+// loads back as the room without its physics world.
+TEST_F(GameSave, APhysicsRoomReportsTheFatalErrorAndIsStillSavedWhole) {
   g_WorldGame.room->physics = true;
-  const int32_t id = Buffer_Create(64, 1, 1);
-  EXPECT_FALSE(GameSave_ToBuffer(id));
-  EXPECT_EQ(Buffer_Lookup(id)->GetCursor(), 0);
-  EXPECT_NE(Error_LastText().find("game_save unavailable for rooms using physics"), std::string::npos);
-  g_WorldGame.room->physics = false;
+  const std::vector<uint8_t> saved = SavedBytes();
+  EXPECT_NE(Error_LastText().find("ERROR: game_save unavailable for rooms using physics"), std::string::npos);
+  EXPECT_TRUE(Error_Aborting());
   Error_ClearAborting();
   g_Run.newRoom = kNewRoomNone;
+  g_WorldGame.room->physics = false;
+  EXPECT_EQ(saved, SavedBytes()) << "the same record as without the world";
+
+  ChangeTheGame();
+  const int32_t id = BufferOf(saved);
+  EXPECT_TRUE(GameLoad_QueueBuffer(id));
+  EXPECT_TRUE(GameLoad_ProcessQueued());
+  EXPECT_FALSE(g_WorldGame.room->physics);
+  ExpectSavedState();
 }
 
 // Finds the first saved instance record: its id, deactivated flag and object
