@@ -119,7 +119,9 @@ namespace {
 // A prototype chain longer than this is a cycle (or hostile): the walk ends.
 constexpr int kMaxChain = 10000;
 
-bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0; }
+// A string object: one made from a text, or the String prototype, whose class
+// ("[[String]]") is not theirs but which holds a text (the empty one) as they do.
+bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0 || (o && o == R().stringProto); }
 
 // Element and "length" reads of arrays, arguments and string objects.
 bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {

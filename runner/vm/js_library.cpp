@@ -648,8 +648,8 @@ ROUTINE(FunctionPrototypeCall) {
 
 // ---- Array ----
 
-// The Array methods work on arrays only: an object that merely has a
-// "length" has no element store for them to read, so it is a TypeError.
+// The Array methods that read the elements' store directly work on arrays
+// only: another object has no store for them, so it is a TypeError.
 VXObjectBase* ThisArray(CInstance* self) {
   VXObjectBase* o = ThisObject(self);
   if (!IsArray(o)) {
@@ -657,6 +657,179 @@ VXObjectBase* ThisArray(CInstance* self) {
     return nullptr;
   }
   return o;
+}
+
+// join, toLocaleString, pop, push, reverse, shift, slice and splice take any
+// object: an array through its element store, any other one through its
+// "length" and its index names, as properties.
+VXObjectBase* ThisReceiver(CInstance* self) {
+  VXObjectBase* o = ThisObject(self);
+  if (!o) ThrowTypeError("NoMessage");
+  return o;
+}
+
+std::string IndexName(uint64_t index) { return std::to_string(index); }
+
+// The receiver's "length" as an unsigned count; a value that is no number is
+// the reader's runtime error and counts as 0. False when a getter threw.
+bool GenericLength(VXObjectBase* o, uint32_t* length) {
+  RValue v = MakeUndefined();
+  const bool read = Get(o, "length", &v);
+  *length = read ? VXGetUint32(&v, 0) : 0;
+  RValue_Free(&v);
+  return read && !Pending();
+}
+void PutGenericLength(VXObjectBase* o, double length) {
+  const RValue v = MakeReal(length);
+  Put(o, "length", &v);
+}
+
+// Moves property `from` to `to`: a copy when `from` exists (its own or
+// inherited), else `to` is deleted. False when an exception is pending.
+bool MoveProperty(VXObjectBase* o, const std::string& from, const std::string& to) {
+  if (HasProperty(o, from.c_str())) {
+    RValue v = MakeUndefined();
+    if (Get(o, from.c_str(), &v)) Put(o, to.c_str(), &v);
+    RValue_Free(&v);
+  } else {
+    Delete(o, to.c_str(), true);
+  }
+  return !Pending();
+}
+
+void GenericPop(RValue* result, VXObjectBase* o) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return;
+  const std::string last = IndexName(n - 1);
+  if (!Get(o, last.c_str(), result)) return;
+  Delete(o, last.c_str(), true);
+  if (!Pending()) PutGenericLength(o, n - 1);
+}
+
+void GenericPush(RValue* result, VXObjectBase* o, int argc, RValue* args) {
+  uint32_t length = 0;
+  if (!GenericLength(o, &length)) return;
+  uint64_t n = length;
+  for (int i = 0; i < argc && !Pending(); ++i) Put(o, IndexName(n++).c_str(), &args[i]);
+  if (Pending()) return;
+  PutGenericLength(o, static_cast<double>(n));
+  if (!Pending()) SetReal(result, static_cast<double>(n));
+}
+
+void GenericReverse(RValue* result, VXObjectBase* o) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  for (uint32_t lower = 0; lower < n / 2 && !Pending(); ++lower) {
+    const std::string lo = IndexName(lower), up = IndexName(n - lower - 1);
+    RValue lowerValue = MakeUndefined(), upperValue = MakeUndefined();
+    if (Get(o, lo.c_str(), &lowerValue) && Get(o, up.c_str(), &upperValue)) {
+      const bool lowerExists = HasProperty(o, lo.c_str()), upperExists = HasProperty(o, up.c_str());
+      if (upperExists) Put(o, lo.c_str(), &upperValue);
+      else if (lowerExists) Delete(o, lo.c_str(), true);
+      if (lowerExists && !Pending()) Put(o, up.c_str(), &lowerValue);
+      else if (upperExists && !Pending()) Delete(o, up.c_str(), true);
+    }
+    RValue_Free(&lowerValue);
+    RValue_Free(&upperValue);
+  }
+  if (!Pending()) SetObject(result, o);
+}
+
+void GenericShift(RValue* result, VXObjectBase* o) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return PutGenericLength(o, 0);
+  if (!Get(o, "0", result)) return;
+  for (uint32_t k = 1; k < n; ++k) {
+    if (!MoveProperty(o, IndexName(k), IndexName(k - 1))) return;
+  }
+  Delete(o, IndexName(n - 1).c_str(), true);
+  if (!Pending()) PutGenericLength(o, n - 1);
+}
+
+double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
+  const RValue v = Arg(argc, args, i);
+  double d = ToIntegerOr(&v, fallback);
+  if (d < 0) d = std::max(0.0, length + d);
+  return std::min(d, length);
+}
+
+// The properties from..to-1 that exist, copied to a new array at their
+// offset from `from` (a missing one stays a hole there).
+VXObjectBase* GenericCopy(VXObjectBase* o, uint32_t from, uint32_t to) {
+  VXObjectBase* out = NewArray(0);
+  for (uint32_t k = from; k < to && !Pending(); ++k) {
+    const std::string name = IndexName(k);
+    if (!HasProperty(o, name.c_str())) continue;
+    RValue v = MakeUndefined();
+    if (Get(o, name.c_str(), &v)) ArraySet(out, k - from, &v);  // writable, enumerable, configurable
+    RValue_Free(&v);
+  }
+  return out;
+}
+
+void GenericSlice(RValue* result, VXObjectBase* o, int argc, RValue* args) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  const auto from = static_cast<uint32_t>(RelativeIndex(argc, args, 0, n, 0));
+  const auto to = static_cast<uint32_t>(RelativeIndex(argc, args, 1, n, n));
+  VXObjectBase* out = GenericCopy(o, from, std::max(from, to));
+  if (!Pending()) SetObject(result, out);
+}
+
+void GenericSplice(RValue* result, VXObjectBase* o, int argc, RValue* args) {
+  uint32_t length = 0;
+  if (!GenericLength(o, &length)) return;
+  const double n = length;
+  const auto start = static_cast<uint64_t>(RelativeIndex(argc, args, 0, n, 0));
+  const RValue countValue = Arg(argc, args, 1);
+  const auto deleted = argc < 2 ? uint64_t{0}
+                                : static_cast<uint64_t>(std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start));
+  const uint64_t inserted = argc > 2 ? static_cast<uint64_t>(argc - 2) : 0;
+  VXObjectBase* removed = GenericCopy(o, static_cast<uint32_t>(start), static_cast<uint32_t>(start + deleted));
+  if (Pending()) return;
+  if (inserted < deleted) {
+    for (uint64_t k = start; k < length - deleted; ++k) {
+      if (!MoveProperty(o, IndexName(k + deleted), IndexName(k + inserted))) return;
+    }
+    for (uint64_t k = length; k > length - deleted + inserted; --k) {
+      Delete(o, IndexName(k - 1).c_str(), true);
+      if (Pending()) return;
+    }
+  } else if (inserted > deleted) {
+    for (uint64_t k = length - deleted; k > start; --k) {
+      if (!MoveProperty(o, IndexName(k + deleted - 1), IndexName(k + inserted - 1))) return;
+    }
+  }
+  for (uint64_t i = 0; i < inserted && !Pending(); ++i) Put(o, IndexName(start + i).c_str(), &args[2 + i]);
+  if (Pending()) return;
+  PutGenericLength(o, static_cast<double>(length - deleted + inserted));
+  if (!Pending()) SetObject(result, removed);
+}
+
+// The receiver's length: an array's element count, another object's "length".
+bool ReceiverLength(VXObjectBase* o, uint32_t* n) {
+  if (!IsArray(o)) return GenericLength(o, n);
+  *n = ArrayLength(o);
+  return true;
+}
+
+// Element i as join reads it: an array's stored value, another object's
+// property "i"; unset when there is none (a hole). False when a getter threw.
+bool ReadIndexed(VXObjectBase* o, uint32_t i, RValue* out) {
+  RValue_Free(out);
+  *out = MakeUnset();
+  if (IsArray(o)) {
+    if (const RValue* at = ArrayElement(o, i)) RValue_Copy(out, at);
+    return true;
+  }
+  const std::string name = IndexName(i);
+  return !HasProperty(o, name.c_str()) || Get(o, name.c_str(), out);
 }
 
 ROUTINE(ArrayConstruct) {
@@ -682,8 +855,9 @@ ROUTINE(ArrayIsArray) {
 }
 ROUTINE(ArrayPush) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericPush(result, a, argc, args);
   for (int i = 0; i < argc; ++i) {
     if (!ArraySet(a, ArrayLength(a), &args[i])) return;
   }
@@ -691,8 +865,9 @@ ROUTINE(ArrayPush) {
 }
 ROUTINE(ArrayPop) {
   UNUSED_ROUTINE_ARGS;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericPop(result, a);
   const uint32_t n = ArrayLength(a);
   RValue_Free(result);
   *result = MakeUndefined();
@@ -703,8 +878,9 @@ ROUTINE(ArrayPop) {
 }
 ROUTINE(ArrayShift) {
   UNUSED_ROUTINE_ARGS;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericShift(result, a);
   const uint32_t n = ArrayLength(a);
   RValue_Free(result);
   *result = MakeUndefined();
@@ -745,14 +921,18 @@ std::string Join(VXObjectBase* a, const std::string& separator) {
     }
     return out;
   }
-  const uint32_t n = ArrayLength(a);
+  uint32_t n = 0;
+  if (!ReceiverLength(a, &n)) return out;
   g_VMProcess.joining.push_back(a);
   bool previousAbsent = false;
   for (uint32_t i = 0; i < n && !Pending() && !g_VMProcess.joinFailed; ++i) {
     if (i && !previousAbsent) out += separator;
     // A copy: the element's toString may change the array.
     RValue e = MakeUnset();
-    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    if (!ReadIndexed(a, i, &e)) {
+      RValue_Free(&e);
+      break;
+    }
     previousAbsent = e.Kind() == KIND_UNSET;
     // An array inside itself (at any depth) adds nothing.
     const bool joining = IsObject(&e) && std::find(g_VMProcess.joining.begin(), g_VMProcess.joining.end(), e.obj) !=
@@ -773,7 +953,7 @@ std::string Join(VXObjectBase* a, const std::string& separator) {
 }
 ROUTINE(ArrayJoin) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
   // A separator given is its text, undefined too; only none at all is ",".
   std::string separator = ",";
@@ -795,15 +975,19 @@ ROUTINE(ArrayJoin) {
 // element whose toLocaleString is not a function adds nothing).
 ROUTINE(ArrayToLocaleString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
   std::string out;
   bool previousAbsent = false;
-  const uint32_t n = ArrayLength(a);
+  uint32_t n = 0;
+  if (!ReceiverLength(a, &n)) return;
   for (uint32_t i = 0; i < n; ++i) {
     if (i && !previousAbsent) out += ',';
     RValue e = MakeUnset();
-    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    if (!ReadIndexed(a, i, &e)) {
+      RValue_Free(&e);
+      return;
+    }
     previousAbsent = e.Kind() == KIND_UNSET;
     const bool none = e.Kind() == KIND_UNDEFINED || e.Kind() == KIND_NULL || e.Kind() == KIND_UNSET;
     VXObjectBase* o = none ? nullptr : ToObject(&e);
@@ -845,16 +1029,11 @@ ROUTINE(ArrayToString) {
   }
   RValue_Free(&join);
 }
-double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
-  const RValue v = Arg(argc, args, i);
-  double d = ToIntegerOr(&v, fallback);
-  if (d < 0) d = std::max(0.0, length + d);
-  return std::min(d, length);
-}
 ROUTINE(ArraySlice) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericSlice(result, a, argc, args);
   const double n = ArrayLength(a);
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   VXObjectBase* out = NewArray(0);
@@ -907,8 +1086,9 @@ ROUTINE(ArrayIndexOf) {
 }
 ROUTINE(ArrayReverse) {
   UNUSED_ROUTINE_ARGS;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericReverse(result, a);
   const uint32_t n = ArrayLength(a);
   for (uint32_t i = 0; i < n / 2; ++i) std::swap(*ArrayElement(a, i), *ArrayElement(a, n - 1 - i));
   SetObject(result, a);
@@ -1035,12 +1215,14 @@ ROUTINE(ArrayUnshift) {
 }
 ROUTINE(ArraySplice) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericSplice(result, a, argc, args);
   const double n = ArrayLength(a);
   const double start = RelativeIndex(argc, args, 0, n, 0);
   const RValue countValue = Arg(argc, args, 1);
-  const double count = argc < 2 ? n - start : std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start);
+  // With a start alone nothing is deleted.
+  const double count = argc < 2 ? 0 : std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start);
   const int inserted = argc > 2 ? argc - 2 : 0;
   VXObjectBase* removed = NewArray(0);
   std::vector<RValue> kept;  // moved out, so no reference changes hands
@@ -1678,7 +1860,7 @@ ROUTINE(JsonStringify) {
 void InitLibrary(VXObjectBase* global) {
   Realm& r = R();
   r.objectProto = NewObject(nullptr, "Object");
-  r.functionProto = NewObject(r.objectProto, "Function");
+  r.functionProto = NewObject(r.objectProto, "[[Function]]");
   Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionPrototypeCall)), 0);
   Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
   RValue cls = MakeUndefined();
@@ -1730,27 +1912,27 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.functionProto, "bind", Unimplemented, 0);
 
   // Array.
-  r.arrayProto = NewObject(r.objectProto, "Object");
+  r.arrayProto = NewObject(r.objectProto, "[[Array]]");
   VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 0, r.arrayProto, 0);
   Define(array, "isArray", ObjectValue(NewNativeFunction(ArrayIsArray, 0)), 0);
   struct {
     const char* name;
     BuiltinRoutine routine;
     int32_t length;
-  } arrayMethods[] = {{"push", ArrayPush, 1},
-                      {"pop", ArrayPop, 0},
-                      {"shift", ArrayShift, 0},
-                      {"join", ArrayJoin, 0},
-                      {"toString", ArrayToString, 0},
-                      {"slice", ArraySlice, 2},
+  } arrayMethods[] = {{"toString", ArrayToString, 0},
+                      {"toLocaleString", ArrayToLocaleString, 0},
                       {"concat", ArrayConcat, 1},
-                      {"indexOf", ArrayIndexOf, 1},
+                      {"join", ArrayJoin, 0},
+                      {"pop", ArrayPop, 0},
+                      {"push", ArrayPush, 1},
                       {"reverse", ArrayReverse, 0},
+                      {"shift", ArrayShift, 0},
+                      {"slice", ArraySlice, 2},
                       {"sort", ArraySort, 1},
                       {"splice", ArraySplice, 2},
                       {"unshift", ArrayUnshift, 1},
+                      {"indexOf", ArrayIndexOf, 1},
                       {"lastIndexOf", ArrayLastIndexOf, 1},
-                      {"toLocaleString", ArrayToLocaleString, 0},
                       {"every", ArrayEach<Each::kEvery>, 1},
                       {"some", ArrayEach<Each::kSome>, 1},
                       {"forEach", ArrayEach<Each::kForEach>, 1},
@@ -1761,7 +1943,7 @@ void InitLibrary(VXObjectBase* global) {
   for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
 
   // String.
-  r.stringProto = NewObject(r.objectProto, "String");
+  r.stringProto = NewObject(r.objectProto, "[[String]]");
   {
     RValue empty = MakeUndefined();  // the prototype's own value is the empty text
     SetText(&empty, "");

@@ -949,6 +949,15 @@ void ArraysCreate(Block& b) {
     TryCatch(
         b, 5, [&] { Drop(b, Method(ArrayOf({Num(1)}), method, {Num(5)})); }, [&] { PrintError(b, 5); });
   }
+  // The methods that go by index names take any object with a "length":
+  // push appends at its length, join and pop read its index names.
+  SetLocal(b, 7, Helper("@@NewObject@@", {Str("length"), Num(1), Str("0"), Str("a")}));
+  Print(b, CallWith(Member(arrayProto, "push"), Local(7), {Str("b")}));
+  Print(b, CallWith(Member(arrayProto, "join"), Local(7), {Str("+")}));
+  Print(b, CallWith(Member(arrayProto, "pop"), Local(7), {}));
+  Print(b, Member(Local(7), "length"));
+  // splice with a start alone deletes nothing.
+  Print(b, Member(Method(ArrayOf({Num(1), Num(2)}), "splice", {Num(1)}), "length"));
   b.Call("game_end", 0);
 }
 
