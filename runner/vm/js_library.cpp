@@ -201,6 +201,29 @@ ROUTINE(ObjectCall) {
     default: VXError("Calling ToObject on an unhandled type %d", static_cast<int>(v.Kind())); return;
   }
 }
+// new Object(v): a number, text or boolean becomes its object and an object
+// is itself; no argument, and the kinds that have no object form (undefined,
+// null, the runner's arrays and pointers), give a new plain object.
+ROUTINE(ObjectConstruct) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  switch (v.Kind()) {
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_STRING:
+    case KIND_BOOL: {
+      VXObjectBase* o = ToObject(&v);
+      if (!o) return ThrowTypeError("Could not convert argument to new Object");
+      return SetObject(result, o);
+    }
+    case KIND_OBJECT:
+      if (v.obj) return SetObject(result, v.obj);
+      break;
+    default: break;
+  }
+  SetObject(result, NewObject(R().objectProto, "Object"));
+}
 ROUTINE(ObjectToString) {
   UNUSED_ROUTINE_ARGS;
   SetText(result, std::string("[object ") + ClassOf(ThisObject(self)) + "]");
@@ -333,7 +356,8 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
-  const std::string name = Text(&key);
+  std::string name;
+  if (!TextOf(&key, &name, "Could not convert property name to a string")) return;
   RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
@@ -575,6 +599,9 @@ ROUTINE(ObjectIsExtensibleRoutine) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  // Every object of the library carries the mark; the runner's own records
+  // (instances, scopes) do not, and have no answer.
+  if (!OwnProperty(v.obj, "[[Extensible]]")) return VXError("Object is missing [[Extensible]] this should not happen");
   SetBool(result, VXObjectBase::IsExtensible(v.obj));
 }
 
@@ -1883,7 +1910,8 @@ void InitLibrary(VXObjectBase* global) {
   Define(global, "global", ObjectValue(global), kEnumerable);
 
   // Object and Function.
-  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectCall, 1, r.objectProto, kMethodAttributes);
+  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectConstruct, 1, r.objectProto,
+                                     kMethodAttributes);
   // Object.prototype's own link is a method-like property, unlike the others.
   Define(r.objectProto, "constructor", ObjectValue(object), kMethodAttributes);
   Method(r.objectProto, "toString", ObjectToString, 0);
@@ -1892,19 +1920,19 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 0);
   Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 0);
   Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 0);
-  Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);
+  Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
   Method(object, "getOwnPropertyDescriptor", ObjectGetOwnPropertyDescriptor, 2);
+  Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);
+  Method(object, "create", ObjectCreate, 2);
   Method(object, "defineProperty", ObjectDefineProperty, 3);
   Method(object, "defineProperties", ObjectDefineProperties, 2);
-  Method(object, "preventExtensions", ObjectLock<0>, 1);
   Method(object, "seal", ObjectLock<kConfigurable>, 1);
   Method(object, "freeze", ObjectLock<kConfigurable | kWritable>, 1);
-  Method(object, "isExtensible", ObjectIsExtensibleRoutine, 1);
+  Method(object, "preventExtensions", ObjectLock<0>, 1);
   Method(object, "isSealed", ObjectIsLocked<kConfigurable>, 1);
   Method(object, "isFrozen", ObjectIsLocked<kConfigurable | kWritable>, 1);
+  Method(object, "isExtensible", ObjectIsExtensibleRoutine, 1);
   Method(object, "keys", ObjectKeys, 1);
-  Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
-  Method(object, "create", ObjectCreate, 2);
   Constructor(global, "Function", FunctionStub, FunctionStub, 0, r.functionProto, kMethodAttributes);
   Method(r.functionProto, "toString", FunctionToString, 0);
   Method(r.functionProto, "apply", FunctionApply, 1);
