@@ -1089,7 +1089,11 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
   };
   int guard = 0;
   for (VXObjectBase* p = o; p && guard < 10000; p = walkPrototypes ? PrototypeOf(p) : nullptr, ++guard) {
-    for (int32_t i = 2; i < p->GameSlotCount() && p != R().global; ++i) {
+    // The fixed slots from 2 on (0 and 1 hold a script object's prototype
+    // or arguments and its elements), by the names the object model reads
+    // them by: the instance variables' names, on the global object too,
+    // whose slots are the game's globals named in the same list.
+    for (int32_t i = 2; i < p->GameSlotCount(); ++i) {
       const RValue* v = p->HeldSlot(i);
       if (v && v->Kind() != KIND_UNSET)
         add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v->flags & kEnumerable) != 0);

@@ -438,6 +438,8 @@ void PrintError(Block& b, int k) {
 // Each prints one line per case; bytecode_package.cmake holds the expected
 // lines.
 
+void ForInPicked(Block& b, Expr object, const std::vector<std::string>& picks);
+
 void NumbersCreate(Block& b) {
   for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2, 1.5e21}) Print(b, Num(d));
   Print(b, Global("NaN"));
@@ -512,6 +514,8 @@ void NumbersCreate(Block& b) {
   Num(9)(b);
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
   Print(b, Global("fresh"));
+  // A for-in loop over the global object lists the globals in its slots.
+  ForInPicked(b, Global("global"), {"fresh"});
   // Object arguments of the runner's built-ins read as their primitive value's
   // number: valueOf giving the text -7 (scr_1), an array of one element (its
   // text), valueOf giving 65 (scr_2) for an integer argument, and a plain
