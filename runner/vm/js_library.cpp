@@ -3,6 +3,7 @@
 // objects.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -156,26 +157,15 @@ ROUTINE(GlobalParseFloat) {
   if (!ParseText(&args[0], "parseFloat expects a string as the first argument", &s)) return;
   size_t i = 0;
   while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
-  // The longest plain decimal prefix.
-  size_t j = i;
-  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-  bool digits = false;
-  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
-  if (j < s.size() && s[j] == '.') {
-    ++j;
-    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
-  }
-  if (!digits) return;
-  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
-    size_t k = j + 1;
-    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-    if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
-      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
-      j = k;
-    }
-  }
-  const double d = std::strtod(s.substr(i, j - i).c_str(), nullptr);
-  if (!std::isinf(d)) SetReal(result, d);  // an overflowing literal gives NaN
+  // The longest prefix the C library's reading takes: a decimal or
+  // hexadecimal number, or an infinity or NaN by name, signed or not.
+  const char* from = s.c_str() + i;
+  char* end = nullptr;
+  errno = 0;
+  const double d = std::strtod(from, &end);
+  if (end == from) return;
+  if (errno == ERANGE && std::fabs(d) == HUGE_VAL) return;  // an overflowing literal gives NaN
+  SetReal(result, d);
 }
 
 // ---- Object ----

@@ -457,6 +457,9 @@ void NumbersCreate(Block& b) {
   Print(b, Call(Global("parseInt"), {Str("4294967297")}));
   Print(b, Call(Global("parseFloat"), {Str("1e400")}));
   Print(b, Call(Global("parseFloat"), {Str("  3.5kg")}));
+  // The C library's reading of numbers: an infinity by name, a hexadecimal number.
+  Print(b, Call(Global("parseFloat"), {Str("-Infinity")}));
+  Print(b, Call(Global("parseFloat"), {Str("0x1A")}));
   Print(b, Method(Num(5), "toFixed", {Num(2)}));
   Print(b, Method(Num(1e21), "toFixed", {Num(2)}));
   TryCatch(
