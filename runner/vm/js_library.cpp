@@ -688,11 +688,14 @@ VXObjectBase* ThisReceiver(CInstance* self) {
 std::string IndexName(uint64_t index) { return std::to_string(index); }
 
 // The receiver's "length" as an unsigned count; a value that is no number is
-// the reader's runtime error and counts as 0. False when a getter threw.
+// the reader's runtime error and counts as 0. An object without one (the
+// Array prototype among them) has none to read and counts as empty: the
+// runtime error would end the game wherever such an object is made text.
+// False when a getter threw.
 bool GenericLength(VXObjectBase* o, uint32_t* length) {
   RValue v = MakeUndefined();
   const bool read = Get(o, "length", &v);
-  *length = read ? VXGetUint32(&v, 0) : 0;
+  *length = read && v.Kind() != KIND_UNDEFINED ? VXGetUint32(&v, 0) : 0;
   RValue_Free(&v);
   return read && !Pending();
 }

@@ -1394,6 +1394,15 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
     RValue_Free(&fn);
     for (RValue& a : c.args) RValue_Free(&a);
   }
+  // An object without a "length" (the Array prototype's own text) is empty.
+  RValue join = MakeUndefined(), r = MakeReal(1);
+  ASSERT_TRUE(Get(arrayProto, "join", &join));
+  const RValue receiver = ObjectValue(arrayProto);
+  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&receiver, &r, join.obj, 0, nullptr); }), "");
+  EXPECT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_EQ(Text(&r), "");
+  RValue_Free(&r);
+  RValue_Free(&join);
 }
 
 // The prototypes of Array, String and Function carry their own classes; the
