@@ -1887,6 +1887,7 @@ void InitLibrary(VXObjectBase* global) {
   RValue_SetString(&cls, "Object");
   Define(global, "[[Class]]", cls, 0);
   RValue_Free(&cls);
+  Define(global, "[[Extensible]]", MakeReal(1), 0);
 
   Define(global, "undefined", MakeUndefined(), 0);
   // NaN with every mantissa bit set, the pattern its bytes keep in buffers.

@@ -1494,10 +1494,13 @@ TEST_F(ObjectModel, ObjectConstructorAndStaticsNameWhatTheyCannotTake) {
   EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&object, &e, isExtensible.obj, 1, &unmarked); }),
             "Object is missing [[Extensible]] this should not happen");
   EXPECT_EQ(e.Kind(), KIND_REAL);
-  RValue marked = ObjectValue(o);
-  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&object, &e, isExtensible.obj, 1, &marked); }), "");
-  EXPECT_EQ(e.Kind(), KIND_BOOL);
-  EXPECT_EQ(e.real, 1);
+  // Every object of the library carries the mark, the global object too.
+  for (VXObjectBase* holder : {o, global}) {
+    RValue marked = ObjectValue(holder);
+    EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&object, &e, isExtensible.obj, 1, &marked); }), "");
+    EXPECT_EQ(e.Kind(), KIND_BOOL);
+    EXPECT_EQ(e.real, 1);
+  }
   RValue_Free(&object);
   RValue_Free(&descriptor);
   RValue_Free(&isExtensible);
