@@ -67,10 +67,13 @@ namespace {
 
 // With the object model on, a name's fixed slot is its instance variable slot
 // on every object, the global object included (scripts name them alike).
+// The global object's slots, the game's globals, also answer to a global's
+// own name that the instance names lack.
 // A read (forWrite false) gives null for a slot the object keeps nothing for.
 RValue* FixedSlot(VXObjectBase* o, const char* name, bool forWrite) {
   if (o->GameSlotCount() <= 0) return nullptr;
-  const int32_t slot = Code_Variable_FindInstanceSlot(name);
+  int32_t slot = Code_Variable_FindInstanceSlot(name);
+  if (slot < 0 && o == R().global) slot = Code_Variable_FindGlobalSlot(name);
   return forWrite ? o->WriteSlot(slot) : o->HeldSlot(slot);
 }
 

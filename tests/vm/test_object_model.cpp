@@ -1508,14 +1508,16 @@ TEST_F(ObjectModel, ObjectConstructorAndStaticsNameWhatTheyCannotTake) {
 
 // A for-in loop over the global object lists the game's globals held in its
 // fixed slots (from slot 2 on) by the names the package gives them, which
-// read them back. Games on the object model name every variable in the
-// instance list (globals included), as the global object is read by them.
+// read them back. Games on the object model name their variables in the
+// instance list (globals included); a slot only the global list names goes
+// by that name.
 TEST_F(ObjectModel, ForInOverTheGlobalObjectNamesItsGlobalSlots) {
   using namespace js;
   JS_FreeRuntime();
-  Code_Variable_AllocNames(0, 4);
-  const char* names[] = {"lives", "level", "score", "player"};
-  for (int i = 0; i < 4; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
+  Code_Variable_AllocNames(4, 3);
+  const char* names[] = {"lives", "level", "score"};
+  for (int i = 0; i < 3; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
+  Code_Variable_SetVariName("player", kVariKindGlobal, 3);
   global = VXObjectBase::Allocate(4, KIND_UNSET);
   JS_InitRuntime(global);
   for (int i = 0; i < 4; ++i) {
