@@ -411,7 +411,7 @@ VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValu
   return a;
 }
 
-int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
+int CallOrRefuse(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
   if (g_VMProcess.nativeCallDepth >= kMaxNativeCallDepth) {
     ThrowRangeError("Maximum call stack size exceeded");
     return 2;
@@ -425,11 +425,13 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
     self = ToObject(thisValue);
   }
   ++g_VMProcess.nativeCallDepth;
+  bool ran = false;
   const RValue* script = OwnProperty(function, "[[Call_Script]]");
   const RValue* native = OwnProperty(function, "[[Call_Cpp]]");
   if (script && script->Kind() == KIND_PTR && script->ptr) {
     CScript* s = static_cast<CScript*>(script->ptr);
     if (CCode* code = s->GetCode(); code && code->vmBuffer) {
+      ran = true;
       VXObjectBase* locals = VM_NewObject(code->localsCount > 0 ? code->localsCount : VM_DefaultLocalsCount());
       const RValue* scope = OwnProperty(function, "[[Scope]]");
       locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
@@ -437,10 +439,15 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
       VM::Exec(code, AsSelf(self), AsSelf(self), result, locals, argc, args, 0, arguments);
     }
   } else if (native && native->Kind() == KIND_PTR && native->ptr && NativeArgCountFits(function, argc)) {
+    ran = true;
     reinterpret_cast<BuiltinRoutine>(native->ptr)(result, AsSelf(self), AsSelf(self), argc, args);
   }
   --g_VMProcess.nativeCallDepth;
-  return Pending() ? 2 : 0;
+  return Pending() ? 2 : ran ? 0 : 1;
+}
+
+int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
+  return CallOrRefuse(thisValue, result, function, argc, args) == 2 ? 2 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -1295,12 +1295,9 @@ ROUTINE(ArrayEach) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue fn = Arg(argc, args, 0), thisArg = Arg(argc, args, 1);
-  if (!IsCallable(&fn)) {
-    static constexpr const char* kNames[] = {"forEach", "map", "filter", "every", "some"};
-    return ThrowTypeError(
-        (std::string("Could not call comparison function from Array.prototype.") + kNames[static_cast<int>(kWhat)])
-            .c_str());
-  }
+  static constexpr const char* kNames[] = {"forEach", "map", "filter", "every", "some"};
+  const std::string method = std::string("Array.prototype.") + kNames[static_cast<int>(kWhat)];
+  if (!IsCallable(&fn)) return ThrowTypeError(("Could not call comparison function from " + method).c_str());
   // The callback's receiver: the second argument when it is an object, else
   // none.
   RValue receiver = thisArg;
@@ -1312,11 +1309,19 @@ ROUTINE(ArrayEach) {
   VXObjectBase* out = kWhat == Each::kMap ? NewArray(n) : kWhat == Each::kFilter ? NewArray(0) : nullptr;
   bool answer = kWhat == Each::kEvery;
   for (uint32_t i = 0; i < n && i < ArrayLength(a); ++i) {
+    // A hole is passed over; map's result keeps it.
+    if (ArrayElement(a, i)->Kind() == KIND_UNSET) {
+      if (RValue* slot = kWhat == Each::kMap ? ArrayElement(out, i) : nullptr) {
+        RValue_Free(slot);
+        *slot = MakeUnset();
+      }
+      continue;
+    }
     RValue element = MakeUndefined();
     RValue_Copy(&element, ArrayElement(a, i));
     RValue call[3] = {element, MakeReal(i), ObjectValue(a)};
     RValue r = MakeUndefined();
-    const int status = Call(&receiver, &r, fn.obj, 3, call);
+    const int status = CallOrRefuse(&receiver, &r, fn.obj, 3, call);
     if (status == 0) {
       if (kWhat == Each::kMap) ArraySet(out, i, &r);
       if (kWhat == Each::kFilter && ToBoolean(&r)) ArraySet(out, ArrayLength(out), &element);
@@ -1325,6 +1330,7 @@ ROUTINE(ArrayEach) {
     }
     RValue_Free(&r);
     RValue_Free(&element);
+    if (status == 1) return ThrowTypeError(("Type error occurred in function called by " + method).c_str());
     if (status != 0) return;
     if ((kWhat == Each::kEvery && !answer) || (kWhat == Each::kSome && answer)) break;
   }
@@ -1357,17 +1363,21 @@ ROUTINE(ArrayReduce) {
     const uint32_t i = kRight ? n - 1 - k : k;
     RValue* e = ArrayElement(a, i);
     if (!e) break;
-    RValue element = MakeUndefined();  // a copy: the callback may change the array
+    if (e->Kind() == KIND_UNSET) continue;  // a hole is passed over
+    RValue element = MakeUndefined();       // a copy: the callback may change the array
     RValue_Copy(&element, e);
     RValue call[4] = {acc, element, MakeReal(i), ObjectValue(a)};
     RValue r = MakeUndefined();
     const RValue undefinedThis = MakeUndefined();
-    const int status = Call(&undefinedThis, &r, fn.obj, 4, call);
+    const int status = CallOrRefuse(&undefinedThis, &r, fn.obj, 4, call);
     RValue_Free(&element);
     RValue_Free(&acc);
     acc = r;
     if (status != 0) {
       RValue_Free(&acc);
+      if (status == 1)
+        ThrowTypeError(kRight ? "Type error occurred in function called by Array.prototype.reduceRight"
+                              : "Type error occurred in function called by Array.prototype.reduce");
       return;
     }
   }

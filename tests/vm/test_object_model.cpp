@@ -1577,3 +1577,59 @@ TEST_F(ObjectModel, ParseFloatReadsWhatTheCLibraryReads) {
   }
   RValue_Free(&fn);
 }
+
+// The iterating methods name a callback that has nothing to run for the call
+// (a script of the game without bytecode), and pass over holes, which map's
+// result keeps.
+TEST_F(ObjectModel, ArrayCallbacksNameACallThatCannotRunAndPassOverHoles) {
+  using namespace js;
+  Script_Set(0, new CScript("scr_t"));
+  JS_FreeRuntime();
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));
+  RValue script = MakeUndefined();
+  ASSERT_TRUE(Get(global, "scr_t", &script));
+  ASSERT_TRUE(IsCallable(&script));
+  const auto callOn = [&](VXObjectBase* a, const char* method, RValue callback, RValue* r) {
+    RValue fn = MakeUndefined();
+    EXPECT_TRUE(Get(a, method, &fn));
+    const RValue receiver = ObjectValue(a);
+    const std::string error = RuntimeErrorOf([&] { js::Call(&receiver, r, fn.obj, 1, &callback); });
+    RValue_Free(&fn);
+    return error;
+  };
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  for (const char* method : {"every", "some", "forEach", "map", "filter", "reduce", "reduceRight"}) {
+    VXObjectBase* a = NewArray(0);
+    ArraySet(a, 0, &one);
+    ArraySet(a, 1, &two);
+    RValue r = MakeUndefined();
+    EXPECT_NE(callOn(a, method, script, &r)
+                  .find(std::string("Type error occurred in function called by ") + "Array.prototype." + method),
+              std::string::npos)
+        << method;
+    RValue_Free(&r);
+  }
+  RValue_Free(&script);
+  Script_FreeAll();
+
+  static int calls = 0;
+  const BuiltinRoutine index = [](RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    ++calls;
+    RValue_Free(result);
+    *result = argc > 1 ? args[1] : MakeUndefined();
+  };
+  VXObjectBase* holed = NewArray(3);
+  ArraySet(holed, 0, &one);
+  *ArrayElement(holed, 1) = MakeUnset();
+  ArraySet(holed, 2, &two);
+  RValue r = MakeUndefined();
+  EXPECT_EQ(callOn(holed, "forEach", ObjectValue(NewNativeFunction(index, 3)), &r), "");
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(callOn(holed, "map", ObjectValue(NewNativeFunction(index, 3)), &r), "");
+  ASSERT_TRUE(IsObject(&r) && IsArray(r.obj));
+  ASSERT_EQ(ArrayLength(r.obj), 3u);
+  EXPECT_EQ(ArrayElement(r.obj, 0)->real, 0);
+  EXPECT_EQ(ArrayElement(r.obj, 1)->Kind(), KIND_UNSET);
+  EXPECT_EQ(ArrayElement(r.obj, 2)->real, 2);
+  RValue_Free(&r);
+}
