@@ -1064,11 +1064,11 @@ ROUTINE(ArraySlice) {
 }
 ROUTINE(ArrayConcat) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
   VXObjectBase* out = NewArray(0);
-  // An array gives its elements present (holes are dropped); anything else
-  // is added as its text.
+  // An array gives its elements present (holes are dropped); anything else,
+  // the receiver too, is added as its text.
   auto append = [&](const RValue* v) {
     if (IsObject(v) && IsArray(v->obj)) {
       const uint32_t n = ArrayLength(v->obj);

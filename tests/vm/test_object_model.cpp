@@ -1326,8 +1326,8 @@ TEST_F(ObjectModel, ArrayMethodsAndObjectStaticsAreInstalledInTheirListsOrder) {
 }
 
 // join, toLocaleString, pop, push, reverse, shift, slice and splice work on
-// any object with a "length", through its index names; on an array, splice
-// with a start alone deletes nothing.
+// any object with a "length", through its index names, and concat on any
+// object; on an array, splice with a start alone deletes nothing.
 TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
   using namespace js;
   struct Case {
@@ -1355,6 +1355,7 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
       {"splice", {MakeReal(0), MakeReal(2)}, {"a", "b", "c"}, false, "a,b", "c|1"},
       {"splice", {MakeReal(1)}, {"a", "b", "c"}, false, "", "a,b,c|3"},
       {"splice", {MakeReal(1)}, {"a", "b", "c"}, true, "", "a,b,c|3"},
+      {"concat", {text("d")}, {"a"}, false, "[object Object],d", "a|1"},  // a receiver of no array is its text
   };
   RValue proto = MakeUndefined();
   ASSERT_TRUE(Get(global, "Array", &proto));
