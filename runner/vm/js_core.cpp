@@ -67,10 +67,13 @@ namespace {
 
 // With the object model on, a name's fixed slot is its instance variable slot
 // on every object, the global object included (scripts name them alike).
+// The global object's slots, the game's globals, also answer to a global's
+// own name that the instance names lack.
 // A read (forWrite false) gives null for a slot the object keeps nothing for.
 RValue* FixedSlot(VXObjectBase* o, const char* name, bool forWrite) {
   if (o->GameSlotCount() <= 0) return nullptr;
-  const int32_t slot = Code_Variable_FindInstanceSlot(name);
+  int32_t slot = Code_Variable_FindInstanceSlot(name);
+  if (slot < 0 && o == R().global) slot = Code_Variable_FindGlobalSlot(name);
   return forWrite ? o->WriteSlot(slot) : o->HeldSlot(slot);
 }
 
@@ -119,7 +122,9 @@ namespace {
 // A prototype chain longer than this is a cycle (or hostile): the walk ends.
 constexpr int kMaxChain = 10000;
 
-bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0; }
+// A string object: one made from a text, or the String prototype, whose class
+// ("[[String]]") is not theirs but which holds a text (the empty one) as they do.
+bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0 || (o && o == R().stringProto); }
 
 // Element and "length" reads of arrays, arguments and string objects.
 bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
@@ -406,7 +411,7 @@ VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValu
   return a;
 }
 
-int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
+int CallOrRefuse(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
   if (g_VMProcess.nativeCallDepth >= kMaxNativeCallDepth) {
     ThrowRangeError("Maximum call stack size exceeded");
     return 2;
@@ -420,11 +425,13 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
     self = ToObject(thisValue);
   }
   ++g_VMProcess.nativeCallDepth;
+  bool ran = false;
   const RValue* script = OwnProperty(function, "[[Call_Script]]");
   const RValue* native = OwnProperty(function, "[[Call_Cpp]]");
   if (script && script->Kind() == KIND_PTR && script->ptr) {
     CScript* s = static_cast<CScript*>(script->ptr);
     if (CCode* code = s->GetCode(); code && code->vmBuffer) {
+      ran = true;
       // One slot per local variable of the game, as for a call from bytecode.
       VXObjectBase* locals = VM_NewObject(VM_DefaultLocalsCount() > 0 ? VM_DefaultLocalsCount() : code->localsCount);
       const RValue* scope = OwnProperty(function, "[[Scope]]");
@@ -433,10 +440,15 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
       VM::Exec(code, AsSelf(self), AsSelf(self), result, locals, argc, args, 0, arguments);
     }
   } else if (native && native->Kind() == KIND_PTR && native->ptr && NativeArgCountFits(function, argc)) {
+    ran = true;
     reinterpret_cast<BuiltinRoutine>(native->ptr)(result, AsSelf(self), AsSelf(self), argc, args);
   }
   --g_VMProcess.nativeCallDepth;
-  return Pending() ? 2 : 0;
+  return Pending() ? 2 : ran ? 0 : 1;
+}
+
+int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args) {
+  return CallOrRefuse(thisValue, result, function, argc, args) == 2 ? 2 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -95,6 +95,10 @@ VXObjectBase* Constructor(VXObjectBase* global, const char* name, BuiltinRoutine
                           int32_t length, VXObjectBase* proto, uint32_t prototypeAttributes);
 // Calls a function object; 0 done, 2 an exception is pending.
 int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args);
+// As Call, and 1 when the function had nothing it could run for the call (a
+// script without bytecode, a built-in given a count it does not take): the
+// callers that name such a call (the Array methods' callbacks) tell it apart.
+int CallOrRefuse(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args);
 
 // ---- conversions (0 done, 1 failed, 2 an exception is pending) ----
 int ToPrimitive(RValue* out, const RValue* in, int hint);  // hint 0 none, 1 number, 2 string

@@ -3,6 +3,7 @@
 // objects.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -156,26 +157,15 @@ ROUTINE(GlobalParseFloat) {
   if (!ParseText(&args[0], "parseFloat expects a string as the first argument", &s)) return;
   size_t i = 0;
   while (i < s.size() && IsSpace(static_cast<char16_t>(s[i]))) ++i;
-  // The longest plain decimal prefix.
-  size_t j = i;
-  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-  bool digits = false;
-  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
-  if (j < s.size() && s[j] == '.') {
-    ++j;
-    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, digits = true;
-  }
-  if (!digits) return;
-  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
-    size_t k = j + 1;
-    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-    if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
-      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
-      j = k;
-    }
-  }
-  const double d = std::strtod(s.substr(i, j - i).c_str(), nullptr);
-  if (!std::isinf(d)) SetReal(result, d);  // an overflowing literal gives NaN
+  // The longest prefix the C library's reading takes: a decimal or
+  // hexadecimal number, or an infinity or NaN by name, signed or not.
+  const char* from = s.c_str() + i;
+  char* end = nullptr;
+  errno = 0;
+  const double d = std::strtod(from, &end);
+  if (end == from) return;
+  if (errno == ERANGE && std::fabs(d) == HUGE_VAL) return;  // an overflowing literal gives NaN
+  SetReal(result, d);
 }
 
 // ---- Object ----
@@ -200,6 +190,29 @@ ROUTINE(ObjectCall) {
     // The runner's own kinds have no object form; the result is left as it was.
     default: VXError("Calling ToObject on an unhandled type %d", static_cast<int>(v.Kind())); return;
   }
+}
+// new Object(v): a number, text or boolean becomes its object and an object
+// is itself; no argument, and the kinds that have no object form (undefined,
+// null, the runner's arrays and pointers), give a new plain object.
+ROUTINE(ObjectConstruct) {
+  (void)self, (void)other;
+  const RValue v = Arg(argc, args, 0);
+  switch (v.Kind()) {
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_STRING:
+    case KIND_BOOL: {
+      VXObjectBase* o = ToObject(&v);
+      if (!o) return ThrowTypeError("Could not convert argument to new Object");
+      return SetObject(result, o);
+    }
+    case KIND_OBJECT:
+      if (v.obj) return SetObject(result, v.obj);
+      break;
+    default: break;
+  }
+  SetObject(result, NewObject(R().objectProto, "Object"));
 }
 ROUTINE(ObjectToString) {
   UNUSED_ROUTINE_ARGS;
@@ -333,7 +346,8 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0), key = Arg(argc, args, 1);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
-  const std::string name = Text(&key);
+  std::string name;
+  if (!TextOf(&key, &name, "Could not convert property name to a string")) return;
   RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
@@ -575,6 +589,9 @@ ROUTINE(ObjectIsExtensibleRoutine) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  // Every object of the library carries the mark; the runner's own records
+  // (instances, scopes) do not, and have no answer.
+  if (!OwnProperty(v.obj, "[[Extensible]]")) return VXError("Object is missing [[Extensible]] this should not happen");
   SetBool(result, VXObjectBase::IsExtensible(v.obj));
 }
 
@@ -648,8 +665,8 @@ ROUTINE(FunctionPrototypeCall) {
 
 // ---- Array ----
 
-// The Array methods work on arrays only: an object that merely has a
-// "length" has no element store for them to read, so it is a TypeError.
+// The Array methods that read the elements' store directly work on arrays
+// only: another object has no store for them, so it is a TypeError.
 VXObjectBase* ThisArray(CInstance* self) {
   VXObjectBase* o = ThisObject(self);
   if (!IsArray(o)) {
@@ -657,6 +674,182 @@ VXObjectBase* ThisArray(CInstance* self) {
     return nullptr;
   }
   return o;
+}
+
+// join, toLocaleString, pop, push, reverse, shift, slice and splice take any
+// object: an array through its element store, any other one through its
+// "length" and its index names, as properties.
+VXObjectBase* ThisReceiver(CInstance* self) {
+  VXObjectBase* o = ThisObject(self);
+  if (!o) ThrowTypeError("NoMessage");
+  return o;
+}
+
+std::string IndexName(uint64_t index) { return std::to_string(index); }
+
+// The receiver's "length" as an unsigned count; a value that is no number is
+// the reader's runtime error and counts as 0. An object without one (the
+// Array prototype among them) has none to read and counts as empty: the
+// runtime error would end the game wherever such an object is made text.
+// False when a getter threw.
+bool GenericLength(VXObjectBase* o, uint32_t* length) {
+  RValue v = MakeUndefined();
+  const bool read = Get(o, "length", &v);
+  *length = read && v.Kind() != KIND_UNDEFINED ? VXGetUint32(&v, 0) : 0;
+  RValue_Free(&v);
+  return read && !Pending();
+}
+void PutGenericLength(VXObjectBase* o, double length) {
+  const RValue v = MakeReal(length);
+  Put(o, "length", &v);
+}
+
+// Moves property `from` to `to`: a copy when `from` exists (its own or
+// inherited), else `to` is deleted. False when an exception is pending.
+bool MoveProperty(VXObjectBase* o, const std::string& from, const std::string& to) {
+  if (HasProperty(o, from.c_str())) {
+    RValue v = MakeUndefined();
+    if (Get(o, from.c_str(), &v)) Put(o, to.c_str(), &v);
+    RValue_Free(&v);
+  } else {
+    Delete(o, to.c_str(), true);
+  }
+  return !Pending();
+}
+
+void GenericPop(RValue* result, VXObjectBase* o) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return;
+  const std::string last = IndexName(n - 1);
+  if (!Get(o, last.c_str(), result)) return;
+  Delete(o, last.c_str(), true);
+  if (!Pending()) PutGenericLength(o, n - 1);
+}
+
+void GenericPush(RValue* result, VXObjectBase* o, int argc, RValue* args) {
+  uint32_t length = 0;
+  if (!GenericLength(o, &length)) return;
+  uint64_t n = length;
+  for (int i = 0; i < argc && !Pending(); ++i) Put(o, IndexName(n++).c_str(), &args[i]);
+  if (Pending()) return;
+  PutGenericLength(o, static_cast<double>(n));
+  if (!Pending()) SetReal(result, static_cast<double>(n));
+}
+
+void GenericReverse(RValue* result, VXObjectBase* o) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  for (uint32_t lower = 0; lower < n / 2 && !Pending(); ++lower) {
+    const std::string lo = IndexName(lower), up = IndexName(n - lower - 1);
+    RValue lowerValue = MakeUndefined(), upperValue = MakeUndefined();
+    if (Get(o, lo.c_str(), &lowerValue) && Get(o, up.c_str(), &upperValue)) {
+      const bool lowerExists = HasProperty(o, lo.c_str()), upperExists = HasProperty(o, up.c_str());
+      if (upperExists) Put(o, lo.c_str(), &upperValue);
+      else if (lowerExists) Delete(o, lo.c_str(), true);
+      if (lowerExists && !Pending()) Put(o, up.c_str(), &lowerValue);
+      else if (upperExists && !Pending()) Delete(o, up.c_str(), true);
+    }
+    RValue_Free(&lowerValue);
+    RValue_Free(&upperValue);
+  }
+  if (!Pending()) SetObject(result, o);
+}
+
+void GenericShift(RValue* result, VXObjectBase* o) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  RValue_Free(result);
+  *result = MakeUndefined();
+  if (n == 0) return PutGenericLength(o, 0);
+  if (!Get(o, "0", result)) return;
+  for (uint32_t k = 1; k < n; ++k) {
+    if (!MoveProperty(o, IndexName(k), IndexName(k - 1))) return;
+  }
+  Delete(o, IndexName(n - 1).c_str(), true);
+  if (!Pending()) PutGenericLength(o, n - 1);
+}
+
+double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
+  const RValue v = Arg(argc, args, i);
+  double d = ToIntegerOr(&v, fallback);
+  if (d < 0) d = std::max(0.0, length + d);
+  return std::min(d, length);
+}
+
+// The properties from..to-1 that exist, copied to a new array at their
+// offset from `from` (a missing one stays a hole there).
+VXObjectBase* GenericCopy(VXObjectBase* o, uint32_t from, uint32_t to) {
+  VXObjectBase* out = NewArray(0);
+  for (uint32_t k = from; k < to && !Pending(); ++k) {
+    const std::string name = IndexName(k);
+    if (!HasProperty(o, name.c_str())) continue;
+    RValue v = MakeUndefined();
+    if (Get(o, name.c_str(), &v)) ArraySet(out, k - from, &v);  // writable, enumerable, configurable
+    RValue_Free(&v);
+  }
+  return out;
+}
+
+void GenericSlice(RValue* result, VXObjectBase* o, int argc, RValue* args) {
+  uint32_t n = 0;
+  if (!GenericLength(o, &n)) return;
+  const auto from = static_cast<uint32_t>(RelativeIndex(argc, args, 0, n, 0));
+  const auto to = static_cast<uint32_t>(RelativeIndex(argc, args, 1, n, n));
+  VXObjectBase* out = GenericCopy(o, from, std::max(from, to));
+  if (!Pending()) SetObject(result, out);
+}
+
+void GenericSplice(RValue* result, VXObjectBase* o, int argc, RValue* args) {
+  uint32_t length = 0;
+  if (!GenericLength(o, &length)) return;
+  const double n = length;
+  const auto start = static_cast<uint64_t>(RelativeIndex(argc, args, 0, n, 0));
+  const RValue countValue = Arg(argc, args, 1);
+  const auto deleted = argc < 2 ? uint64_t{0}
+                                : static_cast<uint64_t>(std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start));
+  const uint64_t inserted = argc > 2 ? static_cast<uint64_t>(argc - 2) : 0;
+  VXObjectBase* removed = GenericCopy(o, static_cast<uint32_t>(start), static_cast<uint32_t>(start + deleted));
+  if (Pending()) return;
+  if (inserted < deleted) {
+    for (uint64_t k = start; k < length - deleted; ++k) {
+      if (!MoveProperty(o, IndexName(k + deleted), IndexName(k + inserted))) return;
+    }
+    for (uint64_t k = length; k > length - deleted + inserted; --k) {
+      Delete(o, IndexName(k - 1).c_str(), true);
+      if (Pending()) return;
+    }
+  } else if (inserted > deleted) {
+    for (uint64_t k = length - deleted; k > start; --k) {
+      if (!MoveProperty(o, IndexName(k + deleted - 1), IndexName(k + inserted - 1))) return;
+    }
+  }
+  for (uint64_t i = 0; i < inserted && !Pending(); ++i) Put(o, IndexName(start + i).c_str(), &args[2 + i]);
+  if (Pending()) return;
+  PutGenericLength(o, static_cast<double>(length - deleted + inserted));
+  if (!Pending()) SetObject(result, removed);
+}
+
+// The receiver's length: an array's element count, another object's "length".
+bool ReceiverLength(VXObjectBase* o, uint32_t* n) {
+  if (!IsArray(o)) return GenericLength(o, n);
+  *n = ArrayLength(o);
+  return true;
+}
+
+// Element i as join reads it: an array's stored value, another object's
+// property "i"; unset when there is none (a hole). False when a getter threw.
+bool ReadIndexed(VXObjectBase* o, uint32_t i, RValue* out) {
+  RValue_Free(out);
+  *out = MakeUnset();
+  if (IsArray(o)) {
+    if (const RValue* at = ArrayElement(o, i)) RValue_Copy(out, at);
+    return true;
+  }
+  const std::string name = IndexName(i);
+  return !HasProperty(o, name.c_str()) || Get(o, name.c_str(), out);
 }
 
 ROUTINE(ArrayConstruct) {
@@ -682,8 +875,9 @@ ROUTINE(ArrayIsArray) {
 }
 ROUTINE(ArrayPush) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericPush(result, a, argc, args);
   for (int i = 0; i < argc; ++i) {
     if (!ArraySet(a, ArrayLength(a), &args[i])) return;
   }
@@ -691,8 +885,9 @@ ROUTINE(ArrayPush) {
 }
 ROUTINE(ArrayPop) {
   UNUSED_ROUTINE_ARGS;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericPop(result, a);
   const uint32_t n = ArrayLength(a);
   RValue_Free(result);
   *result = MakeUndefined();
@@ -703,8 +898,9 @@ ROUTINE(ArrayPop) {
 }
 ROUTINE(ArrayShift) {
   UNUSED_ROUTINE_ARGS;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericShift(result, a);
   const uint32_t n = ArrayLength(a);
   RValue_Free(result);
   *result = MakeUndefined();
@@ -745,14 +941,18 @@ std::string Join(VXObjectBase* a, const std::string& separator) {
     }
     return out;
   }
-  const uint32_t n = ArrayLength(a);
+  uint32_t n = 0;
+  if (!ReceiverLength(a, &n)) return out;
   g_VMProcess.joining.push_back(a);
   bool previousAbsent = false;
   for (uint32_t i = 0; i < n && !Pending() && !g_VMProcess.joinFailed; ++i) {
     if (i && !previousAbsent) out += separator;
     // A copy: the element's toString may change the array.
     RValue e = MakeUnset();
-    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    if (!ReadIndexed(a, i, &e)) {
+      RValue_Free(&e);
+      break;
+    }
     previousAbsent = e.Kind() == KIND_UNSET;
     // An array inside itself (at any depth) adds nothing.
     const bool joining = IsObject(&e) && std::find(g_VMProcess.joining.begin(), g_VMProcess.joining.end(), e.obj) !=
@@ -773,7 +973,7 @@ std::string Join(VXObjectBase* a, const std::string& separator) {
 }
 ROUTINE(ArrayJoin) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
   // A separator given is its text, undefined too; only none at all is ",".
   std::string separator = ",";
@@ -795,15 +995,19 @@ ROUTINE(ArrayJoin) {
 // element whose toLocaleString is not a function adds nothing).
 ROUTINE(ArrayToLocaleString) {
   (void)other, (void)argc, (void)args;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
   std::string out;
   bool previousAbsent = false;
-  const uint32_t n = ArrayLength(a);
+  uint32_t n = 0;
+  if (!ReceiverLength(a, &n)) return;
   for (uint32_t i = 0; i < n; ++i) {
     if (i && !previousAbsent) out += ',';
     RValue e = MakeUnset();
-    if (const RValue* at = ArrayElement(a, i)) RValue_Copy(&e, at);
+    if (!ReadIndexed(a, i, &e)) {
+      RValue_Free(&e);
+      return;
+    }
     previousAbsent = e.Kind() == KIND_UNSET;
     const bool none = e.Kind() == KIND_UNDEFINED || e.Kind() == KIND_NULL || e.Kind() == KIND_UNSET;
     VXObjectBase* o = none ? nullptr : ToObject(&e);
@@ -845,16 +1049,11 @@ ROUTINE(ArrayToString) {
   }
   RValue_Free(&join);
 }
-double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
-  const RValue v = Arg(argc, args, i);
-  double d = ToIntegerOr(&v, fallback);
-  if (d < 0) d = std::max(0.0, length + d);
-  return std::min(d, length);
-}
 ROUTINE(ArraySlice) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericSlice(result, a, argc, args);
   const double n = ArrayLength(a);
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   VXObjectBase* out = NewArray(0);
@@ -865,11 +1064,11 @@ ROUTINE(ArraySlice) {
 }
 ROUTINE(ArrayConcat) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
   VXObjectBase* out = NewArray(0);
-  // An array gives its elements present (holes are dropped); anything else
-  // is added as its text.
+  // An array gives its elements present (holes are dropped); anything else,
+  // the receiver too, is added as its text.
   auto append = [&](const RValue* v) {
     if (IsObject(v) && IsArray(v->obj)) {
       const uint32_t n = ArrayLength(v->obj);
@@ -907,8 +1106,9 @@ ROUTINE(ArrayIndexOf) {
 }
 ROUTINE(ArrayReverse) {
   UNUSED_ROUTINE_ARGS;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericReverse(result, a);
   const uint32_t n = ArrayLength(a);
   for (uint32_t i = 0; i < n / 2; ++i) std::swap(*ArrayElement(a, i), *ArrayElement(a, n - 1 - i));
   SetObject(result, a);
@@ -1035,12 +1235,14 @@ ROUTINE(ArrayUnshift) {
 }
 ROUTINE(ArraySplice) {
   (void)other;
-  VXObjectBase* a = ThisArray(self);
+  VXObjectBase* a = ThisReceiver(self);
   if (!a) return;
+  if (!IsArray(a)) return GenericSplice(result, a, argc, args);
   const double n = ArrayLength(a);
   const double start = RelativeIndex(argc, args, 0, n, 0);
   const RValue countValue = Arg(argc, args, 1);
-  const double count = argc < 2 ? n - start : std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start);
+  // With a start alone nothing is deleted.
+  const double count = argc < 2 ? 0 : std::clamp(ToIntegerOr(&countValue, 0), 0.0, n - start);
   const int inserted = argc > 2 ? argc - 2 : 0;
   VXObjectBase* removed = NewArray(0);
   std::vector<RValue> kept;  // moved out, so no reference changes hands
@@ -1093,12 +1295,9 @@ ROUTINE(ArrayEach) {
   VXObjectBase* a = ThisArray(self);
   if (!a) return;
   const RValue fn = Arg(argc, args, 0), thisArg = Arg(argc, args, 1);
-  if (!IsCallable(&fn)) {
-    static constexpr const char* kNames[] = {"forEach", "map", "filter", "every", "some"};
-    return ThrowTypeError(
-        (std::string("Could not call comparison function from Array.prototype.") + kNames[static_cast<int>(kWhat)])
-            .c_str());
-  }
+  static constexpr const char* kNames[] = {"forEach", "map", "filter", "every", "some"};
+  const std::string method = std::string("Array.prototype.") + kNames[static_cast<int>(kWhat)];
+  if (!IsCallable(&fn)) return ThrowTypeError(("Could not call comparison function from " + method).c_str());
   // The callback's receiver: the second argument when it is an object, else
   // none.
   RValue receiver = thisArg;
@@ -1110,11 +1309,19 @@ ROUTINE(ArrayEach) {
   VXObjectBase* out = kWhat == Each::kMap ? NewArray(n) : kWhat == Each::kFilter ? NewArray(0) : nullptr;
   bool answer = kWhat == Each::kEvery;
   for (uint32_t i = 0; i < n && i < ArrayLength(a); ++i) {
+    // A hole is passed over; map's result keeps it.
+    if (ArrayElement(a, i)->Kind() == KIND_UNSET) {
+      if (RValue* slot = kWhat == Each::kMap ? ArrayElement(out, i) : nullptr) {
+        RValue_Free(slot);
+        *slot = MakeUnset();
+      }
+      continue;
+    }
     RValue element = MakeUndefined();
     RValue_Copy(&element, ArrayElement(a, i));
     RValue call[3] = {element, MakeReal(i), ObjectValue(a)};
     RValue r = MakeUndefined();
-    const int status = Call(&receiver, &r, fn.obj, 3, call);
+    const int status = CallOrRefuse(&receiver, &r, fn.obj, 3, call);
     if (status == 0) {
       if (kWhat == Each::kMap) ArraySet(out, i, &r);
       if (kWhat == Each::kFilter && ToBoolean(&r)) ArraySet(out, ArrayLength(out), &element);
@@ -1123,6 +1330,7 @@ ROUTINE(ArrayEach) {
     }
     RValue_Free(&r);
     RValue_Free(&element);
+    if (status == 1) return ThrowTypeError(("Type error occurred in function called by " + method).c_str());
     if (status != 0) return;
     if ((kWhat == Each::kEvery && !answer) || (kWhat == Each::kSome && answer)) break;
   }
@@ -1155,17 +1363,21 @@ ROUTINE(ArrayReduce) {
     const uint32_t i = kRight ? n - 1 - k : k;
     RValue* e = ArrayElement(a, i);
     if (!e) break;
-    RValue element = MakeUndefined();  // a copy: the callback may change the array
+    if (e->Kind() == KIND_UNSET) continue;  // a hole is passed over
+    RValue element = MakeUndefined();       // a copy: the callback may change the array
     RValue_Copy(&element, e);
     RValue call[4] = {acc, element, MakeReal(i), ObjectValue(a)};
     RValue r = MakeUndefined();
     const RValue undefinedThis = MakeUndefined();
-    const int status = Call(&undefinedThis, &r, fn.obj, 4, call);
+    const int status = CallOrRefuse(&undefinedThis, &r, fn.obj, 4, call);
     RValue_Free(&element);
     RValue_Free(&acc);
     acc = r;
     if (status != 0) {
       RValue_Free(&acc);
+      if (status == 1)
+        ThrowTypeError(kRight ? "Type error occurred in function called by Array.prototype.reduceRight"
+                              : "Type error occurred in function called by Array.prototype.reduce");
       return;
     }
   }
@@ -1678,13 +1890,14 @@ ROUTINE(JsonStringify) {
 void InitLibrary(VXObjectBase* global) {
   Realm& r = R();
   r.objectProto = NewObject(nullptr, "Object");
-  r.functionProto = NewObject(r.objectProto, "Function");
+  r.functionProto = NewObject(r.objectProto, "[[Function]]");
   Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionPrototypeCall)), 0);
   Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
   RValue cls = MakeUndefined();
   RValue_SetString(&cls, "Object");
   Define(global, "[[Class]]", cls, 0);
   RValue_Free(&cls);
+  Define(global, "[[Extensible]]", MakeReal(1), 0);
 
   Define(global, "undefined", MakeUndefined(), 0);
   // NaN with every mantissa bit set, the pattern its bytes keep in buffers.
@@ -1701,7 +1914,8 @@ void InitLibrary(VXObjectBase* global) {
   Define(global, "global", ObjectValue(global), kEnumerable);
 
   // Object and Function.
-  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectCall, 1, r.objectProto, kMethodAttributes);
+  VXObjectBase* object = Constructor(global, "Object", ObjectCall, ObjectConstruct, 1, r.objectProto,
+                                     kMethodAttributes);
   // Object.prototype's own link is a method-like property, unlike the others.
   Define(r.objectProto, "constructor", ObjectValue(object), kMethodAttributes);
   Method(r.objectProto, "toString", ObjectToString, 0);
@@ -1710,19 +1924,19 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 0);
   Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 0);
   Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 0);
-  Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);
+  Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
   Method(object, "getOwnPropertyDescriptor", ObjectGetOwnPropertyDescriptor, 2);
+  Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);
+  Method(object, "create", ObjectCreate, 2);
   Method(object, "defineProperty", ObjectDefineProperty, 3);
   Method(object, "defineProperties", ObjectDefineProperties, 2);
-  Method(object, "preventExtensions", ObjectLock<0>, 1);
   Method(object, "seal", ObjectLock<kConfigurable>, 1);
   Method(object, "freeze", ObjectLock<kConfigurable | kWritable>, 1);
-  Method(object, "isExtensible", ObjectIsExtensibleRoutine, 1);
+  Method(object, "preventExtensions", ObjectLock<0>, 1);
   Method(object, "isSealed", ObjectIsLocked<kConfigurable>, 1);
   Method(object, "isFrozen", ObjectIsLocked<kConfigurable | kWritable>, 1);
+  Method(object, "isExtensible", ObjectIsExtensibleRoutine, 1);
   Method(object, "keys", ObjectKeys, 1);
-  Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
-  Method(object, "create", ObjectCreate, 2);
   Constructor(global, "Function", FunctionStub, FunctionStub, 0, r.functionProto, kMethodAttributes);
   Method(r.functionProto, "toString", FunctionToString, 0);
   Method(r.functionProto, "apply", FunctionApply, 1);
@@ -1730,27 +1944,27 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.functionProto, "bind", Unimplemented, 0);
 
   // Array.
-  r.arrayProto = NewObject(r.objectProto, "Object");
+  r.arrayProto = NewObject(r.objectProto, "[[Array]]");
   VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 0, r.arrayProto, 0);
   Define(array, "isArray", ObjectValue(NewNativeFunction(ArrayIsArray, 0)), 0);
   struct {
     const char* name;
     BuiltinRoutine routine;
     int32_t length;
-  } arrayMethods[] = {{"push", ArrayPush, 1},
-                      {"pop", ArrayPop, 0},
-                      {"shift", ArrayShift, 0},
-                      {"join", ArrayJoin, 0},
-                      {"toString", ArrayToString, 0},
-                      {"slice", ArraySlice, 2},
+  } arrayMethods[] = {{"toString", ArrayToString, 0},
+                      {"toLocaleString", ArrayToLocaleString, 0},
                       {"concat", ArrayConcat, 1},
-                      {"indexOf", ArrayIndexOf, 1},
+                      {"join", ArrayJoin, 0},
+                      {"pop", ArrayPop, 0},
+                      {"push", ArrayPush, 1},
                       {"reverse", ArrayReverse, 0},
+                      {"shift", ArrayShift, 0},
+                      {"slice", ArraySlice, 2},
                       {"sort", ArraySort, 1},
                       {"splice", ArraySplice, 2},
                       {"unshift", ArrayUnshift, 1},
+                      {"indexOf", ArrayIndexOf, 1},
                       {"lastIndexOf", ArrayLastIndexOf, 1},
-                      {"toLocaleString", ArrayToLocaleString, 0},
                       {"every", ArrayEach<Each::kEvery>, 1},
                       {"some", ArrayEach<Each::kSome>, 1},
                       {"forEach", ArrayEach<Each::kForEach>, 1},
@@ -1761,7 +1975,7 @@ void InitLibrary(VXObjectBase* global) {
   for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
 
   // String.
-  r.stringProto = NewObject(r.objectProto, "String");
+  r.stringProto = NewObject(r.objectProto, "[[String]]");
   {
     RValue empty = MakeUndefined();  // the prototype's own value is the empty text
     SetText(&empty, "");

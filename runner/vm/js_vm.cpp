@@ -1086,6 +1086,11 @@ void Throw(const RValue* value) {
   ThrowToHandler();
 }
 
+namespace {
+// A name the variable lists give a slot (not the text for an unnamed one).
+bool IsVariableName(const char* name) { return name && *name && std::strcmp(name, "<unknown variable>") != 0; }
+}  // namespace
+
 void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names) {
   std::unordered_set<std::string> seen;
   auto add = [&](const std::string& n, bool list) {
@@ -1094,10 +1099,17 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
   };
   int guard = 0;
   for (VXObjectBase* p = o; p && guard < 10000; p = walkPrototypes ? PrototypeOf(p) : nullptr, ++guard) {
-    for (int32_t i = 2; i < p->GameSlotCount() && p != R().global; ++i) {
+    // The fixed slots from 2 on (0 and 1 hold a script object's prototype
+    // or arguments and its elements), by the names the object model reads
+    // them by: the instance variables' names, on the global object too,
+    // whose slots, the game's globals, go by the globals' own names where
+    // the instance names have none for them.
+    for (int32_t i = 2; i < p->GameSlotCount(); ++i) {
       const RValue* v = p->HeldSlot(i);
-      if (v && v->Kind() != KIND_UNSET)
-        add(NameOf(nullptr, -9, kGameVariableIdBase + i), (v->flags & kEnumerable) != 0);
+      if (!v || v->Kind() == KIND_UNSET) continue;
+      const char* name = NameOf(nullptr, -9, kGameVariableIdBase + i);
+      if (p == R().global && !IsVariableName(name)) name = NameOf(nullptr, kVariKindGlobal, kGameVariableIdBase + i);
+      if (IsVariableName(name)) add(name, (v->flags & kEnumerable) != 0);
     }
     if (p == R().runnerGlobals) {
       // The runner's own names, all enumerable: built-in routines in table

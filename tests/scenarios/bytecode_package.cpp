@@ -438,6 +438,8 @@ void PrintError(Block& b, int k) {
 // Each prints one line per case; bytecode_package.cmake holds the expected
 // lines.
 
+void ForInPicked(Block& b, Expr object, const std::vector<std::string>& picks);
+
 void NumbersCreate(Block& b) {
   for (double d : {1e21, 123e18, 1.5e-7, 0.000001, -0.0, 0.1 + 0.2, 1.5e21}) Print(b, Num(d));
   Print(b, Global("NaN"));
@@ -455,6 +457,9 @@ void NumbersCreate(Block& b) {
   Print(b, Call(Global("parseInt"), {Str("4294967297")}));
   Print(b, Call(Global("parseFloat"), {Str("1e400")}));
   Print(b, Call(Global("parseFloat"), {Str("  3.5kg")}));
+  // The C library's reading of numbers: an infinity by name, a hexadecimal number.
+  Print(b, Call(Global("parseFloat"), {Str("-Infinity")}));
+  Print(b, Call(Global("parseFloat"), {Str("0x1A")}));
   Print(b, Method(Num(5), "toFixed", {Num(2)}));
   Print(b, Method(Num(1e21), "toFixed", {Num(2)}));
   TryCatch(
@@ -512,6 +517,8 @@ void NumbersCreate(Block& b) {
   Num(9)(b);
   b.code.Op(op::kPop, V, V, static_cast<uint16_t>(-11)).Emit32(kNoIndex | kSelectorInWord | uint32_t(kVarBase + 3));
   Print(b, Global("fresh"));
+  // A for-in loop over the global object lists the globals in its slots.
+  ForInPicked(b, Global("global"), {"fresh"});
   // Object arguments of the runner's built-ins read as their primitive value's
   // number: valueOf giving the text -7 (scr_1), an array of one element (its
   // text), valueOf giving 65 (scr_2) for an integer argument, and a plain
@@ -949,6 +956,15 @@ void ArraysCreate(Block& b) {
     TryCatch(
         b, 5, [&] { Drop(b, Method(ArrayOf({Num(1)}), method, {Num(5)})); }, [&] { PrintError(b, 5); });
   }
+  // The methods that go by index names take any object with a "length":
+  // push appends at its length, join and pop read its index names.
+  SetLocal(b, 7, Helper("@@NewObject@@", {Str("length"), Num(1), Str("0"), Str("a")}));
+  Print(b, CallWith(Member(arrayProto, "push"), Local(7), {Str("b")}));
+  Print(b, CallWith(Member(arrayProto, "join"), Local(7), {Str("+")}));
+  Print(b, CallWith(Member(arrayProto, "pop"), Local(7), {}));
+  Print(b, Member(Local(7), "length"));
+  // splice with a start alone deletes nothing.
+  Print(b, Member(Method(ArrayOf({Num(1), Num(2)}), "splice", {Num(1)}), "length"));
   b.Call("game_end", 0);
 }
 

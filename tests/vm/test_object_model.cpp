@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -1267,4 +1268,369 @@ TEST_F(ObjectModel, CreateDefinesItsPropertiesAndSealedLooksAtEnumerableOnes) {
   }
   RValue_Free(&created);
   RValue_Free(&objectCtor);
+}
+
+namespace {
+
+// The own names of an object in the order getOwnPropertyNames gives them,
+// only those of `names`.
+std::vector<std::string> ListedOrder(VXObjectBase* global, VXObjectBase* o, const std::vector<std::string>& names) {
+  using namespace js;
+  RValue fn = GlobalMethod(global, "Object", "getOwnPropertyNames");
+  RValue arg = ObjectValue(o), list = MakeUndefined();
+  const RValue self = MakeUndefined();
+  EXPECT_EQ(js::Call(&self, &list, fn.obj, 1, &arg), 0);
+  std::vector<std::string> out;
+  for (uint32_t i = 0; IsObject(&list) && i < ArrayLength(list.obj); ++i) {
+    const std::string name = Text(ArrayElement(list.obj, i));
+    if (std::find(names.begin(), names.end(), name) != names.end()) out.push_back(name);
+  }
+  RValue_Free(&list);
+  RValue_Free(&fn);
+  return out;
+}
+
+}  // namespace
+
+// The Array methods and the Object statics are installed in the order of
+// their lists: an object given the same names in that order lists them alike.
+TEST_F(ObjectModel, ArrayMethodsAndObjectStaticsAreInstalledInTheirListsOrder) {
+  using namespace js;
+  const std::vector<std::string> arrayMethods = {
+      "toString", "toLocaleString", "concat",  "join",   "pop",     "push",    "reverse",
+      "shift",    "slice",          "sort",    "splice", "unshift", "indexOf", "lastIndexOf",
+      "every",    "some",           "forEach", "map",    "filter",  "reduce",  "reduceRight"};
+  const std::vector<std::string> objectStatics = {"getPrototypeOf",
+                                                  "getOwnPropertyDescriptor",
+                                                  "getOwnPropertyNames",
+                                                  "create",
+                                                  "defineProperty",
+                                                  "defineProperties",
+                                                  "seal",
+                                                  "freeze",
+                                                  "preventExtensions",
+                                                  "isSealed",
+                                                  "isFrozen",
+                                                  "isExtensible",
+                                                  "keys"};
+  const auto inOrder = [&](const std::vector<std::string>& names) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    for (const std::string& name : names) Define(o, name.c_str(), MakeReal(0), kMethodAttributes);
+    return ListedOrder(global, o, names);
+  };
+  RValue object = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Object", &object));
+  EXPECT_EQ(ListedOrder(global, R().arrayProto, arrayMethods), inOrder(arrayMethods));
+  EXPECT_EQ(ListedOrder(global, object.obj, objectStatics), inOrder(objectStatics));
+  RValue_Free(&object);
+}
+
+// join, toLocaleString, pop, push, reverse, shift, slice and splice work on
+// any object with a "length", through its index names, and concat on any
+// object; on an array, splice with a start alone deletes nothing.
+TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
+  using namespace js;
+  struct Case {
+    const char* method;
+    std::vector<RValue> args;
+    std::vector<const char*> elements;  // nullptr: absent
+    bool array;                         // the receiver is an Array, else a plain object
+    std::string result, after;          // `after`: elements 0 to length - 1 ("-" absent), then "|" and the length
+  };
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  std::vector<Case> cases = {
+      {"join", {text("-")}, {"a", nullptr, "c"}, false, "a-c", "a,-,c|3"},
+      {"toLocaleString", {}, {"a", "b"}, false, "a,b", "a,b|2"},
+      {"push", {text("d"), text("e")}, {"a"}, false, "3", "a,d,e|3"},
+      {"pop", {}, {"a", "b"}, false, "b", "a|1"},
+      {"pop", {}, {}, false, "undefined", "|0"},
+      {"reverse", {}, {"a", nullptr, "c", nullptr}, false, "[object Object]", "-,c,-,a|4"},
+      {"shift", {}, {"a", nullptr, "c"}, false, "a", "-,c|2"},
+      {"slice", {MakeReal(1)}, {"a", "b", "c"}, false, "b,c", "a,b,c|3"},
+      {"splice", {MakeReal(1), MakeReal(1), text("x"), text("y")}, {"a", "b", "c"}, false, "b", "a,x,y,c|4"},
+      {"splice", {MakeReal(0), MakeReal(2)}, {"a", "b", "c"}, false, "a,b", "c|1"},
+      {"splice", {MakeReal(1)}, {"a", "b", "c"}, false, "", "a,b,c|3"},
+      {"splice", {MakeReal(1)}, {"a", "b", "c"}, true, "", "a,b,c|3"},
+      {"concat", {text("d")}, {"a"}, false, "[object Object],d", "a|1"},  // a receiver of no array is its text
+  };
+  RValue proto = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Array", &proto));
+  VXObjectBase* arrayProto = R().arrayProto;
+  RValue_Free(&proto);
+  for (Case& c : cases) {
+    const std::string label = std::string(c.method) + (c.array ? " on an array" : " on an object");
+    VXObjectBase* o = c.array ? NewArray(0) : NewObject(R().objectProto, "Object");
+    for (size_t i = 0; i < c.elements.size(); ++i) {
+      if (!c.elements[i]) continue;
+      RValue e = text(c.elements[i]);
+      Put(o, std::to_string(i).c_str(), &e);
+      RValue_Free(&e);
+    }
+    if (!c.array) Define(o, "length", MakeReal(static_cast<double>(c.elements.size())), kAllAttributes);
+    RValue fn = MakeUndefined();
+    ASSERT_TRUE(Get(arrayProto, c.method, &fn)) << label;
+    const RValue receiver = ObjectValue(o);
+    RValue r = MakeUndefined();
+    const std::string error = RuntimeErrorOf(
+        [&] { js::Call(&receiver, &r, fn.obj, static_cast<int32_t>(c.args.size()), c.args.data()); });
+    EXPECT_EQ(error, "") << label;
+    EXPECT_EQ(Text(&r), c.result) << label;
+    RValue length = MakeUndefined();
+    Get(o, "length", &length);
+    std::string after;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(length.real); ++i) {
+      const std::string name = std::to_string(i);
+      RValue e = MakeUndefined();
+      Get(o, name.c_str(), &e);
+      after += (i ? "," : "") + (HasProperty(o, name.c_str()) && e.Kind() != KIND_UNSET ? Text(&e) : "-");
+      RValue_Free(&e);
+    }
+    EXPECT_EQ(after + "|" + Text(&length), c.after) << label;
+    RValue_Free(&length);
+    RValue_Free(&r);
+    RValue_Free(&fn);
+    for (RValue& a : c.args) RValue_Free(&a);
+  }
+  // An object without a "length" (the Array prototype's own text) is empty.
+  RValue join = MakeUndefined(), r = MakeReal(1);
+  ASSERT_TRUE(Get(arrayProto, "join", &join));
+  const RValue receiver = ObjectValue(arrayProto);
+  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&receiver, &r, join.obj, 0, nullptr); }), "");
+  EXPECT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_EQ(Text(&r), "");
+  RValue_Free(&r);
+  RValue_Free(&join);
+}
+
+// The prototypes of Array, String and Function carry their own classes; the
+// String prototype still holds the empty text as a string object does.
+TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
+  using namespace js;
+  EXPECT_STREQ(ClassOf(R().arrayProto), "[[Array]]");
+  EXPECT_STREQ(ClassOf(R().stringProto), "[[String]]");
+  EXPECT_STREQ(ClassOf(R().functionProto), "[[Function]]");
+  RValue toText = GlobalMethod(global, "Object", "prototype"), objectToString = MakeUndefined();
+  ASSERT_TRUE(Get(toText.obj, "toString", &objectToString));
+  const RValue arrayProto = ObjectValue(R().arrayProto);
+  RValue r = MakeUndefined();
+  ASSERT_EQ(js::Call(&arrayProto, &r, objectToString.obj, 0, nullptr), 0);
+  EXPECT_EQ(Text(&r), "[object [[Array]]]");
+
+  RValue length = MakeUndefined();
+  ASSERT_TRUE(Get(R().stringProto, "length", &length));
+  EXPECT_EQ(length.Kind(), KIND_REAL);
+  EXPECT_EQ(length.real, 0);
+  RValue stringToString = MakeUndefined();
+  ASSERT_TRUE(Get(R().stringProto, "toString", &stringToString));
+  const RValue stringProto = ObjectValue(R().stringProto);
+  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&stringProto, &r, stringToString.obj, 0, nullptr); }), "");
+  EXPECT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_EQ(Text(&r), "");
+  // A string object made from a text reads its characters and length.
+  RValue abc = MakeUndefined();
+  RValue_SetString(&abc, "abc");
+  VXObjectBase* boxed = ToObject(&abc);
+  ASSERT_TRUE(Get(boxed, "length", &length));
+  EXPECT_EQ(length.real, 3);
+  ASSERT_TRUE(Get(boxed, "1", &r));
+  EXPECT_EQ(Text(&r), "b");
+  // Function.prototype.toString answers for function objects only, which
+  // the Function prototype's class does not make it.
+  RValue functionToString = MakeUndefined();
+  ASSERT_TRUE(Get(R().functionProto, "toString", &functionToString));
+  const RValue functionProto = ObjectValue(R().functionProto);
+  EXPECT_NE(RuntimeErrorOf([&] { js::Call(&functionProto, &r, functionToString.obj, 0, nullptr); }), "");
+  for (RValue* v : {&toText, &objectToString, &r, &length, &stringToString, &abc, &functionToString}) RValue_Free(v);
+}
+
+// new Object(v) has its own routine: the runner's own kinds give a new plain
+// object where Object(v) names them; Object.getOwnPropertyDescriptor names a
+// property name without text; Object.isExtensible of a record without the
+// mark is a runtime error.
+TEST_F(ObjectModel, ObjectConstructorAndStaticsNameWhatTheyCannotTake) {
+  using namespace js;
+  RValue object = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Object", &object));
+  const RValue* construct = OwnProperty(object.obj, "[[Construct]]");
+  ASSERT_TRUE(construct && construct->Kind() == KIND_PTR);
+  const auto routine = reinterpret_cast<BuiltinRoutine>(construct->ptr);
+  const auto made = [&](RValue arg, int argc) {
+    RValue r = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { routine(&r, AsSelf(object.obj), AsSelf(object.obj), argc, &arg); });
+    return std::make_pair(error, r);
+  };
+  int pointee = 0;
+  auto [error, r] = made(MakePtr(&pointee), 1);
+  EXPECT_EQ(error, "");
+  ASSERT_TRUE(IsObject(&r));
+  EXPECT_STREQ(ClassOf(r.obj), "Object");
+  EXPECT_EQ(PrototypeOf(r.obj), R().objectProto);
+  std::tie(error, r) = made(MakeReal(5), 1);
+  ASSERT_TRUE(IsObject(&r));
+  EXPECT_STREQ(ClassOf(r.obj), "Number");
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  std::tie(error, r) = made(ObjectValue(o), 1);
+  EXPECT_EQ(r.obj, o);
+  std::tie(error, r) = made(MakeUndefined(), 0);
+  ASSERT_TRUE(IsObject(&r));
+  EXPECT_NE(r.obj, o);
+
+  // A name whose object has neither valueOf nor toString has no text.
+  RValue descriptor = GlobalMethod(global, "Object", "getOwnPropertyDescriptor");
+  RValue args[2] = {ObjectValue(o), ObjectValue(NewObject(nullptr, "Object"))};
+  RValue d = MakeReal(9);
+  EXPECT_NE(RuntimeErrorOf([&] {
+              js::Call(&object, &d, descriptor.obj, 2, args);
+            }).find("Could not convert property name to a string"),
+            std::string::npos);
+  EXPECT_EQ(d.real, 9);  // left as it was
+
+  RValue isExtensible = GlobalMethod(global, "Object", "isExtensible");
+  VXObjectBase* record = VXObjectBase::Allocate(0, KIND_UNSET);
+  RValue unmarked = ObjectValue(record), e = MakeReal(9);
+  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&object, &e, isExtensible.obj, 1, &unmarked); }),
+            "Object is missing [[Extensible]] this should not happen");
+  EXPECT_EQ(e.Kind(), KIND_REAL);
+  // Every object of the library carries the mark, the global object too.
+  for (VXObjectBase* holder : {o, global}) {
+    RValue marked = ObjectValue(holder);
+    EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&object, &e, isExtensible.obj, 1, &marked); }), "");
+    EXPECT_EQ(e.Kind(), KIND_BOOL);
+    EXPECT_EQ(e.real, 1);
+  }
+  RValue_Free(&object);
+  RValue_Free(&descriptor);
+  RValue_Free(&isExtensible);
+}
+
+// A for-in loop over the global object lists the game's globals held in its
+// fixed slots (from slot 2 on) by the names the package gives them, which
+// read them back. Games on the object model name their variables in the
+// instance list (globals included); a slot only the global list names goes
+// by that name.
+TEST_F(ObjectModel, ForInOverTheGlobalObjectNamesItsGlobalSlots) {
+  using namespace js;
+  JS_FreeRuntime();
+  Code_Variable_AllocNames(4, 3);
+  const char* names[] = {"lives", "level", "score"};
+  for (int i = 0; i < 3; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
+  Code_Variable_SetVariName("player", kVariKindGlobal, 3);
+  global = VXObjectBase::Allocate(4, KIND_UNSET);
+  JS_InitRuntime(global);
+  for (int i = 0; i < 4; ++i) {
+    global->slots[i] = MakeReal(10 + i);
+    global->slots[i].flags = kAllAttributes;
+  }
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t make = -1, next = -1, done = -1;
+  ASSERT_TRUE(Function_Find("@@ForInIterator@@", &make));
+  ASSERT_TRUE(Function_Find("@@ForInIteratorGetNext@@", &next));
+  ASSERT_TRUE(Function_Find("@@ForInIteratorDelete@@", &done));
+  RValue target = ObjectValue(global), iterator = MakeUndefined();
+  Function_Entry(make)->routine(&iterator, nullptr, nullptr, 1, &target);
+  ASSERT_EQ(iterator.Kind(), KIND_ITERATOR);
+  std::vector<std::string> listed;
+  for (int guard = 0; guard < 100000; ++guard) {
+    RValue name = MakeUndefined();
+    Function_Entry(next)->routine(&name, nullptr, nullptr, 1, &iterator);
+    if (name.Kind() != KIND_STRING) break;
+    listed.push_back(Text(&name));
+    RValue_Free(&name);
+  }
+  RValue none = MakeUndefined();
+  Function_Entry(done)->routine(&none, nullptr, nullptr, 1, &iterator);
+  Function_Free();
+  const std::vector<std::string> slots(listed.begin(), listed.begin() + std::min<size_t>(2, listed.size()));
+  EXPECT_EQ(slots, (std::vector<std::string>{"score", "player"}));
+  for (const char* name : {"lives", "level"}) EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0) << name;
+  RValue v = MakeUndefined();
+  ASSERT_TRUE(Get(global, "player", &v));
+  EXPECT_EQ(v.real, 13);
+  Code_Variable_FreeNames();
+}
+
+// parseFloat takes the longest prefix the C library's reading of numbers
+// takes: infinities and hexadecimal numbers included, an overflow NaN.
+TEST_F(ObjectModel, ParseFloatReadsWhatTheCLibraryReads) {
+  using namespace js;
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, double> cases[] = {
+      {"Infinity", inf}, {"-Infinity", -inf}, {" \t+Infinityx", inf}, {"0x1A", 26}, {"-0x10p1", -32}, {"  3.5kg", 3.5},
+      {"1e400", NAN},    {"-1e400", NAN},     {"1e-400", 0},          {"abc", NAN}, {"", NAN},        {".5", 0.5},
+      {"\v1", 1},  // the reading skips character 11 itself
+  };
+  RValue fn = MakeUndefined();
+  ASSERT_TRUE(Get(global, "parseFloat", &fn));
+  for (const auto& [text, expected] : cases) {
+    RValue arg = MakeUndefined(), r = MakeUndefined();
+    RValue_SetString(&arg, text);
+    const RValue self = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, fn.obj, 1, &arg), 0) << text;
+    ASSERT_EQ(r.Kind(), KIND_REAL) << text;
+    if (std::isnan(expected)) EXPECT_TRUE(std::isnan(r.real)) << text << " gave " << r.real;
+    else EXPECT_EQ(r.real, expected) << text;
+    RValue_Free(&arg);
+  }
+  RValue_Free(&fn);
+}
+
+// The iterating methods name a callback that has nothing to run for the call
+// (a script of the game without bytecode), and pass over holes, which map's
+// result keeps.
+TEST_F(ObjectModel, ArrayCallbacksNameACallThatCannotRunAndPassOverHoles) {
+  using namespace js;
+  Script_Set(0, new CScript("scr_t"));
+  JS_FreeRuntime();
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));
+  RValue script = MakeUndefined();
+  ASSERT_TRUE(Get(global, "scr_t", &script));
+  ASSERT_TRUE(IsCallable(&script));
+  const auto callOn = [&](VXObjectBase* a, const char* method, RValue callback, RValue* r) {
+    RValue fn = MakeUndefined();
+    EXPECT_TRUE(Get(a, method, &fn));
+    const RValue receiver = ObjectValue(a);
+    const std::string error = RuntimeErrorOf([&] { js::Call(&receiver, r, fn.obj, 1, &callback); });
+    RValue_Free(&fn);
+    return error;
+  };
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  for (const char* method : {"every", "some", "forEach", "map", "filter", "reduce", "reduceRight"}) {
+    VXObjectBase* a = NewArray(0);
+    ArraySet(a, 0, &one);
+    ArraySet(a, 1, &two);
+    RValue r = MakeUndefined();
+    EXPECT_NE(callOn(a, method, script, &r)
+                  .find(std::string("Type error occurred in function called by ") + "Array.prototype." + method),
+              std::string::npos)
+        << method;
+    RValue_Free(&r);
+  }
+  RValue_Free(&script);
+  Script_FreeAll();
+
+  static int calls = 0;
+  const BuiltinRoutine index = [](RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    ++calls;
+    RValue_Free(result);
+    *result = argc > 1 ? args[1] : MakeUndefined();
+  };
+  VXObjectBase* holed = NewArray(3);
+  ArraySet(holed, 0, &one);
+  *ArrayElement(holed, 1) = MakeUnset();
+  ArraySet(holed, 2, &two);
+  RValue r = MakeUndefined();
+  EXPECT_EQ(callOn(holed, "forEach", ObjectValue(NewNativeFunction(index, 3)), &r), "");
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(callOn(holed, "map", ObjectValue(NewNativeFunction(index, 3)), &r), "");
+  ASSERT_TRUE(IsObject(&r) && IsArray(r.obj));
+  ASSERT_EQ(ArrayLength(r.obj), 3u);
+  EXPECT_EQ(ArrayElement(r.obj, 0)->real, 0);
+  EXPECT_EQ(ArrayElement(r.obj, 1)->Kind(), KIND_UNSET);
+  EXPECT_EQ(ArrayElement(r.obj, 2)->real, 2);
+  RValue_Free(&r);
 }
