@@ -134,7 +134,7 @@ struct FakeDrive {
   static inline std::string mode = "stopped";
   static inline std::string position = "01:12:34:05";
   static int Handle(const char* command, char* reply, int length) {
-    sent.push_back(command);
+    sent.emplace_back(command);
     std::string c = command, answer;
     if (c == "status cdaudio media present") answer = disc ? "true" : "false";
     if (c == "status cdaudio number of tracks") answer = "12";
