@@ -472,10 +472,10 @@ ROUTINE(RegExpToString) {
 
 // ---- String methods that search ----
 
+// The text of a String method's receiver: the object's conversion to a
+// string (a String object's own toString).
 std::string ReceiverText(CInstance* self) {
-  VXObjectBase* o = ThisObject(self);
-  RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-  const RValue v = pv ? *pv : ObjectValue(o);
+  const RValue v = ObjectValue(ThisObject(self));
   return Text(&v);
 }
 
@@ -546,9 +546,7 @@ bool Replacement(const RValue* replaceValue, CInstance* self, const std::string&
 
 ROUTINE(StringReplace) {
   (void)other;
-  VXObjectBase* receiver = ThisObject(self);
-  const RValue* primitive = OwnProperty(receiver, "[[PrimitiveValue]]");
-  const RValue receiverValue = primitive ? *primitive : ObjectValue(receiver);
+  const RValue receiverValue = ObjectValue(ThisObject(self));
   std::string s;
   if (!TextOrTypeError(&receiverValue, &s)) return;
   const RValue search = Arg(argc, args, 0), replaceValue = Arg(argc, args, 1);

@@ -59,8 +59,13 @@ RValue Primitive(CInstance* self) {
   return pv ? *pv : ObjectValue(o);
 }
 
+// The receiver of a String method as the object it is: its text is the
+// object's conversion to a string, which for a String object is its own
+// toString (the text it holds, unless the script gave it another).
+RValue StringReceiver(CInstance* self) { return ObjectValue(ThisObject(self)); }
+
 std::u16string ThisText(CInstance* self) {
-  const RValue p = Primitive(self);
+  const RValue p = StringReceiver(self);
   return ToUtf16(Text(&p).c_str());
 }
 
@@ -84,7 +89,7 @@ bool TextOf(const RValue* v, std::string* out, const char* message = "NoMessage"
 // one that does not raises TypeError "NoMessage" (or keeps the exception its
 // conversion threw). False then.
 bool ThisTextChecked(CInstance* self, std::u16string* out) {
-  const RValue p = Primitive(self);
+  const RValue p = StringReceiver(self);
   std::string text;
   if (!TextOf(&p, &text)) return false;
   *out = ToUtf16(text.c_str());
@@ -1228,7 +1233,7 @@ ROUTINE(StringToString) {
 // record holds is the runtime's length error, never a text cut short.
 ROUTINE(StringConcat) {
   (void)other;
-  const RValue receiver = Primitive(self);
+  const RValue receiver = StringReceiver(self);
   std::string out = Text(&receiver);
   for (int i = 0; i < argc && !Pending(); ++i) {
     const std::string piece = Text(&args[i]);
@@ -1331,7 +1336,7 @@ ROUTINE(StringToLowerCase) {
 // stops the split once that many parts are in; 0 gives no part at all.
 ROUTINE(StringSplit) {
   (void)other;
-  const RValue p = Primitive(self);
+  const RValue p = StringReceiver(self);
   std::string s;
   if (!TextOf(&p, &s)) return;
   VXObjectBase* out = NewArray(0);
@@ -1374,7 +1379,7 @@ ROUTINE(StringSplit) {
 // Byte by byte over the UTF-8 texts, as unsigned bytes.
 ROUTINE(StringLocaleCompare) {
   (void)other;
-  const RValue receiver = Primitive(self), that = Arg(argc, args, 0);
+  const RValue receiver = StringReceiver(self), that = Arg(argc, args, 0);
   std::string a, b;
   if (!TextOf(&receiver, &a) || !TextOf(&that, &b)) return;
   const int c = a.compare(b);  // char_traits<char> compares as unsigned char

@@ -895,6 +895,13 @@ void StringsCreate(Block& b) {
   Print(b, Method(Call(Member(Global("Object"), "keys"), {New(Global("String"), {Str("ab")})}), "join", {Str("+")}));
   // lastIndexOf with a position given, even undefined, starts there (0).
   Print(b, Method(Str("abcabc"), "lastIndexOf", {Str("c"), Undefined()}));
+  // The text of a receiver is its conversion to a string: a String object
+  // given another toString (scr_1, the text -7) is read through it.
+  SetLocal(b, 7, New(Global("String"), {Str("abc")}));
+  SetMember(b, Local(7), "toString", Global("scr_1"));
+  Print(b, Method(Local(7), "charAt", {Num(1)}));
+  Print(b, Method(Local(7), "concat", {Str("!")}));
+  Print(b, Method(Local(7), "replace", {Str("7"), Str("8")}));
   b.Call("game_end", 0);
 }
 
@@ -1589,7 +1596,7 @@ int main(int argc, char** argv) {
   };
   Variant numbers = objectModel("numbers.win", NumbersCreate, {MinusSevenText, SixtyFive});
   numbers.names = {"c_white", "score", "abs", "fresh"};
-  const Variant strings = objectModel("strings.win", StringsCreate);
+  const Variant strings = objectModel("strings.win", StringsCreate, {MinusSevenText});
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
   Variant objects = objectModel(
       "objects.win", ObjectsCreate,
