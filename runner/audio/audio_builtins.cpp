@@ -57,10 +57,10 @@ std::string MciCommand(Text command) {
 
 void Deprecated(const char* name) { g_Console.debug->Output("%s :: deprecated function\n", name); }
 
-// An emitter field, or the fallback for a free or unknown emitter or a
-// stopped engine.
+// An emitter field (of one in use or freed), or the fallback for an id that
+// names no emitter or a stopped engine.
 template <float AudioEmitter::*Field, int Fallback>
-double EmitterGet(Handle<AudioEmitterKind, int32_t, Fallback> e) {
+double EmitterGet(Handle<AudioEmitterRecordKind, int32_t, Fallback> e) {
   return static_cast<double>((*e).*Field);
 }
 

@@ -20,6 +20,10 @@ AudioEmitter* Audio_Emitter(int32_t id) {
   return em ? em : E().freedEmitters.Get(id);
 }
 
+// A freed emitter keeps its record in the table: its settings are read and
+// set as a held one's are, and the next create hands them back with its id.
+AudioEmitter* AudioEmitterRecordKind::Find(int32_t id) { return Audio_Active() ? Audio_Emitter(id) : nullptr; }
+
 int32_t Audio_EmitterTableSize() { return (E().emitters.Count() + 7) / 8 * 8; }
 
 void AudioEmitter_Reset(AudioEmitter& em) {
@@ -53,7 +57,7 @@ void Audio_EmitterFree(int32_t id) {
 bool Audio_EmitterExists(int32_t id) { return !Audio_Disabled() && E().emitters.Get(id); }
 
 void Audio_EmitterPosition(int32_t id, float x, float y, float z) {
-  if (AudioEmitter* em = AudioEmitterKind::Find(id)) {
+  if (AudioEmitter* em = AudioEmitterRecordKind::Find(id)) {
     em->x = x;
     em->y = y;
     em->z = z;
@@ -61,7 +65,7 @@ void Audio_EmitterPosition(int32_t id, float x, float y, float z) {
 }
 
 void Audio_EmitterVelocity(int32_t id, float vx, float vy, float vz) {
-  if (AudioEmitter* em = AudioEmitterKind::Find(id)) {
+  if (AudioEmitter* em = AudioEmitterRecordKind::Find(id)) {
     em->vx = vx;
     em->vy = vy;
     em->vz = vz;
@@ -69,12 +73,12 @@ void Audio_EmitterVelocity(int32_t id, float vx, float vy, float vz) {
 }
 
 void Audio_EmitterGain(int32_t id, float gain) {
-  AudioEmitter* em = AudioEmitterKind::Find(id);
+  AudioEmitter* em = AudioEmitterRecordKind::Find(id);
   if (em && gain >= 0.0f) em->gain = gain;
 }
 
 void Audio_EmitterPitch(int32_t id, float pitch) {
-  AudioEmitter* em = AudioEmitterKind::Find(id);
+  AudioEmitter* em = AudioEmitterRecordKind::Find(id);
   if (!em || pitch < 0.0f) return;
   em->pitch = pitch;
   for (AudioVoice* v : em->voices) {
@@ -86,7 +90,7 @@ void Audio_EmitterPitch(int32_t id, float pitch) {
 }
 
 void Audio_SetEmitterFalloff(int32_t id, float reference, float maximum, float factor) {
-  AudioEmitter* em = AudioEmitterKind::Find(id);
+  AudioEmitter* em = AudioEmitterRecordKind::Find(id);
   if (!em) return;
   em->falloffReference = reference;
   em->falloffMaximum = maximum;
@@ -104,12 +108,12 @@ void Audio_SetEmitterFalloff(int32_t id, float reference, float maximum, float f
 }
 
 uint32_t Audio_EmitterGetListenerMask(int32_t id) {
-  AudioEmitter* em = AudioEmitterKind::Find(id);
+  AudioEmitter* em = AudioEmitterRecordKind::Find(id);
   return em ? em->listenerMask : 1u;
 }
 
 void Audio_EmitterSetListenerMask(int32_t id, uint32_t mask) {
-  if (AudioEmitter* em = AudioEmitterKind::Find(id)) em->listenerMask = mask;
+  if (AudioEmitter* em = AudioEmitterRecordKind::Find(id)) em->listenerMask = mask;
 }
 
 void AudioEmitter_AddVoice(AudioEmitter& em, AudioVoice& voice) {

@@ -169,6 +169,12 @@ struct AudioEmitterKind {
   using Item = AudioEmitter;
   static AudioEmitter* Find(int32_t id);
 };
+// The emitter records the settings operations reach while the engine runs:
+// an emitter in use or a freed one (its settings stay with its id).
+struct AudioEmitterRecordKind {
+  using Item = AudioEmitter;
+  static AudioEmitter* Find(int32_t id);
+};
 AudioEmitter* Audio_Emitter(int32_t id);  // a made record, in use or freed (inspection)
 void AudioEmitter_AddVoice(AudioEmitter& emitter, AudioVoice& voice);
 void AudioEmitter_RemoveVoice(AudioEmitter& emitter, AudioVoice& voice);

@@ -130,9 +130,18 @@ CFontKW::CFontKW(int32_t spriteIndex, const std::vector<uint16_t>& frameChars, b
     if (chars[i] == 0) continue;
     int32_t left = 0, right = s->width;
     if (proportional) {
-      const IntRect r = s->GetFrameContentRect(static_cast<int32_t>(i));
-      left = r.left;
-      right = r.right;
+      // The frame's used box: where it is drawn inside the sprite's full
+      // image (a page entry's target part, whatever its size on the page), or
+      // for a sprite without page entries the limits of its pixels.
+      const TPageEntry* e = i < s->entries.size() ? s->entries[i] : nullptr;
+      if (e) {
+        left = e->targetX;
+        right = e->targetX + e->targetWidth;
+      } else {
+        const IntRect r = s->GetFrameContentRect(static_cast<int32_t>(i));
+        left = r.left;
+        right = r.right;
+      }
     }
     FontGlyph g;
     g.ch = chars[i];

@@ -147,9 +147,25 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
   }
   if (IsStringObject(o)) {
     RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-    if (!pv || std::strcmp(name, "length") == 0 || !ParseIndex(name, &index)) return false;
+    if (!pv) return false;
+    // A string object's read-only "length" counts its UTF-16 units, before
+    // the prototype's own "length" of 0.
+    if (std::strcmp(name, "length") == 0) {
+      RValue_Free(out);
+      *out = MakeReal(static_cast<double>(ToUtf16(RValue_GetText(pv)).size()));
+      return true;
+    }
+    if (!ParseIndex(name, &index)) return false;
+    // An own property the script set with a value comes first; otherwise the
+    // object answers for every index itself: one at or past the end reads
+    // undefined, whatever its prototypes hold.
+    if (const RValue* own = OwnProperty(o, name); own && own->Kind() != KIND_UNDEFINED) return false;
     const std::u16string s = ToUtf16(RValue_GetText(pv));
-    if (index >= s.size()) return false;
+    if (index >= s.size()) {
+      RValue_Free(out);
+      *out = MakeUndefined();
+      return true;
+    }
     SetText(out, FromUtf16(s.substr(index, 1)));
     return true;
   }
@@ -201,14 +217,7 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
   VXObjectBase* holder = nullptr;
   RValue* v = FindProperty(o, name, &holder);
   if (!v && o == R().runnerGlobals && RunnerGlobal(name, out)) return true;
-  if (!v) {
-    // A bare name on a string object still finds "length".
-    if (IsStringObject(o) && std::strcmp(name, "length") == 0) {
-      RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-      *out = MakeReal(pv ? static_cast<double>(ToUtf16(RValue_GetText(pv)).size()) : 0);
-    }
-    return true;
-  }
+  if (!v) return true;
   if (IsAccessor(v)) {
     CallAccessor(v->obj, 0, receiver ? receiver : o, out, nullptr);
     return !Pending();

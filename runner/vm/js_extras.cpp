@@ -142,14 +142,6 @@ namespace {
 
 RValue Arg(int argc, RValue* args, int i) { return i < argc ? args[i] : MakeUndefined(); }
 
-// A real argument as the argument readers give it: NaN and infinities read as 0.
-double RealArg(int argc, RValue* args, int i, double fallback) {
-  if (i >= argc) return fallback;
-  double d = 0;
-  if (ToNumber(&d, &args[i]) != 0 || !std::isfinite(d)) return 0;
-  return d;
-}
-
 void SetReal(RValue* result, double d) {
   RValue_Free(result);
   *result = MakeReal(d);
@@ -217,14 +209,17 @@ ROUTINE(DateNow) {
   (void)self, (void)other, (void)argc, (void)args;
   SetReal(result, date::Now());
 }
+// Each field given is read by the runner's real reader, as new Date reads
+// them: a text that is no number is NaN (and so is the time), a kind that is
+// no number is the reader's runtime error.
 ROUTINE(DateUTC) {
   (void)self, (void)other;
-  double year = RealArg(argc, args, 0, 0);
-  if (year >= 0 && year <= 99) year += 1900;
+  double year = ReaderArg(argc, args, 0, 0);
+  if (!std::isnan(year) && year >= 0 && year <= 99) year += 1900;
   SetReal(result,
-          date::TimeClip(date::MakeDate(date::MakeDay(year, RealArg(argc, args, 1, 0), RealArg(argc, args, 2, 1)),
-                                        date::MakeTime(RealArg(argc, args, 3, 0), RealArg(argc, args, 4, 0),
-                                                       RealArg(argc, args, 5, 0), RealArg(argc, args, 6, 0)))));
+          date::TimeClip(date::MakeDate(date::MakeDay(year, ReaderArg(argc, args, 1, 0), ReaderArg(argc, args, 2, 1)),
+                                        date::MakeTime(ReaderArg(argc, args, 3, 0), ReaderArg(argc, args, 4, 0),
+                                                       ReaderArg(argc, args, 5, 0), ReaderArg(argc, args, 6, 0)))));
 }
 // The first argument must be a string: any other kind is the string reader's
 // runtime error (an object or a string without text reads as no text).
@@ -477,11 +472,27 @@ ROUTINE(RegExpToString) {
 
 // ---- String methods that search ----
 
+// The text of a String method's receiver: the object's conversion to a
+// string (a String object's own toString).
 std::string ReceiverText(CInstance* self) {
-  VXObjectBase* o = ThisObject(self);
-  RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-  const RValue v = pv ? *pv : ObjectValue(o);
+  const RValue v = ObjectValue(ThisObject(self));
   return Text(&v);
+}
+
+// The text of a value for replace: one that does not convert raises
+// TypeError "NoMessage" (an exception its conversion threw stays in flight).
+// False then.
+bool TextOrTypeError(const RValue* v, std::string* out) {
+  RValue s = MakeUndefined();
+  const int status = ToString(&s, v);
+  const bool ok = status == 0 && s.Kind() == KIND_STRING;
+  if (ok) {
+    const char* t = RValue_GetText(&s);
+    *out = t ? t : "";
+  }
+  RValue_Free(&s);
+  if (!ok && status != 2) ThrowTypeError("NoMessage");
+  return ok;
 }
 
 // The replacement text with $$, $&, $' and $` expanded; with a pattern's
@@ -527,13 +538,17 @@ bool Replacement(const RValue* replaceValue, CInstance* self, const std::string&
     RValue_Free(&r);
     return status == 0 && !Pending();
   }
-  *out = Expand(Text(replaceValue), s, at, length, match);
+  std::string text;
+  if (!TextOrTypeError(replaceValue, &text)) return false;
+  *out = Expand(text, s, at, length, match);
   return !Pending();
 }
 
 ROUTINE(StringReplace) {
   (void)other;
-  const std::string s = ReceiverText(self);
+  const RValue receiverValue = ObjectValue(ThisObject(self));
+  std::string s;
+  if (!TextOrTypeError(&receiverValue, &s)) return;
   const RValue search = Arg(argc, args, 0), replaceValue = Arg(argc, args, 1);
   if (IsRegExp(&search)) {
     const bool global = FlagSet(search.obj, "global");
@@ -554,7 +569,8 @@ ROUTINE(StringReplace) {
     out += copied < s.size() ? s.substr(copied) : "";
     return SetText(result, out);
   }
-  const std::string p = Text(&search);
+  std::string p;
+  if (!TextOrTypeError(&search, &p)) return;
   const size_t at = s.find(p);
   if (at == std::string::npos) return SetText(result, s);
   std::string r;

@@ -60,8 +60,13 @@ RValue Primitive(CInstance* self) {
   return pv ? *pv : ObjectValue(o);
 }
 
+// The receiver of a String method as the object it is: its text is the
+// object's conversion to a string, which for a String object is its own
+// toString (the text it holds, unless the script gave it another).
+RValue StringReceiver(CInstance* self) { return ObjectValue(ThisObject(self)); }
+
 std::u16string ThisText(CInstance* self) {
-  const RValue p = Primitive(self);
+  const RValue p = StringReceiver(self);
   return ToUtf16(Text(&p).c_str());
 }
 
@@ -79,6 +84,17 @@ bool TextOf(const RValue* v, std::string* out, const char* message = "NoMessage"
   RValue_Free(&s);
   if (!ok && status != 2) ThrowTypeError(message);
   return ok;
+}
+
+// The receiver's text as UTF-16 for the methods whose receiver must convert:
+// one that does not raises TypeError "NoMessage" (or keeps the exception its
+// conversion threw). False then.
+bool ThisTextChecked(CInstance* self, std::u16string* out) {
+  const RValue p = StringReceiver(self);
+  std::string text;
+  if (!TextOf(&p, &text)) return false;
+  *out = ToUtf16(text.c_str());
+  return true;
 }
 
 }  // namespace
@@ -1386,10 +1402,18 @@ ROUTINE(ArrayReduce) {
 }
 
 // ---- String ----
+//
+// Positions are whole numbers (ToInteger) used as they are: a position
+// beyond the 32-bit range (1e10, Infinity) is simply past the end. Cutting
+// it to a 32-bit integer first would make it the smallest integer, so that
+// "abc".slice(0, Infinity) would give the empty text and
+// "abc".indexOf("a", 1e10) would find the "a".
 
 ROUTINE(StringCall) {
   (void)self, (void)other;
-  SetText(result, argc > 0 ? Text(&args[0]) : "");
+  std::string text;
+  if (argc > 0 && args[0].Kind() != KIND_UNSET && !TextOf(&args[0], &text)) return;
+  SetText(result, text);
 }
 ROUTINE(StringConstruct) {
   (void)self, (void)other;
@@ -1421,7 +1445,7 @@ ROUTINE(StringToString) {
 // record holds is the runtime's length error, never a text cut short.
 ROUTINE(StringConcat) {
   (void)other;
-  const RValue receiver = Primitive(self);
+  const RValue receiver = StringReceiver(self);
   std::string out = Text(&receiver);
   for (int i = 0; i < argc && !Pending(); ++i) {
     const std::string piece = Text(&args[i]);
@@ -1432,14 +1456,16 @@ ROUTINE(StringConcat) {
 }
 ROUTINE(StringCharAt) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   const RValue pos = Arg(argc, args, 0);
   const double i = ToIntegerOr(&pos, 0);
   SetText(result, i >= 0 && i < s.size() ? FromUtf16(s.substr(static_cast<size_t>(i), 1)) : "");
 }
 ROUTINE(StringCharCodeAt) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   const RValue pos = Arg(argc, args, 0);
   const double i = ToIntegerOr(&pos, 0);
   // Outside the text the code unit is 0, not NaN.
@@ -1457,7 +1483,9 @@ ROUTINE(StringLastIndexOf) {
   (void)other;
   const std::u16string s = ThisText(self);
   const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
-  const double from = ToIntegerOr(&pos, static_cast<double>(s.size()));
+  // A position given, even undefined, is read as a number (undefined is 0);
+  // without one the search starts at the end.
+  const double from = argc >= 2 ? ToIntegerOr(&pos, 0) : static_cast<double>(s.size());
   // A negative position finds nothing; one past the last start is lowered.
   if (from < 0) return SetReal(result, -1);
   const size_t at = s.rfind(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(std::min(from, double(s.size()))));
@@ -1479,42 +1507,48 @@ ROUTINE(StringSlice) {
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   SetText(result, from < to ? FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) : "");
 }
-// Each code point through its case mapping (one code point to one).
-std::string MapCase(const std::string& text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
-  std::string out;
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t c = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
-    if (n <= 0) {  // a malformed byte stands for itself
-      c = 0xFFFD;
-      n = 1;
+// Each code point through its case mapping (one code point to one). A pair
+// of halves is one code point; a half on its own is a code point of its own
+// value, which no mapping changes, and it is written back as it was.
+std::string MapCase(const std::u16string& text, utf8proc_int32_t (*map)(utf8proc_int32_t)) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto put = [&out](char32_t c) {
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
     } else {
-      c = map(c);
+      out.push_back(static_cast<char16_t>(c));
     }
-    utf8proc_uint8_t buf[4];
-    const utf8proc_ssize_t w = utf8proc_encode_char(c, buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(w));
-    p += n;
-    left -= n;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char32_t u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      put(static_cast<char32_t>(
+          map(static_cast<utf8proc_int32_t>(((u - 0xD800) << 10) + (text[i + 1] - 0xDC00) + 0x10000))));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      put(u);
+    } else {
+      put(static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(u))));
+    }
   }
-  return out;
+  return FromUtf16(out);
 }
 ROUTINE(StringToUpperCase) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, MapCase(FromUtf16(ThisText(self)), utf8proc_toupper));
+  SetText(result, MapCase(ThisText(self), utf8proc_toupper));
 }
 ROUTINE(StringToLowerCase) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, MapCase(FromUtf16(ThisText(self)), utf8proc_tolower));
+  SetText(result, MapCase(ThisText(self), utf8proc_tolower));
 }
 // Splits on the bytes of the UTF-8 text: a separator matches at a byte
 // offset, and an empty one cuts between every byte. A limit (to 32 bits)
 // stops the split once that many parts are in; 0 gives no part at all.
 ROUTINE(StringSplit) {
   (void)other;
-  const RValue p = Primitive(self);
+  const RValue p = StringReceiver(self);
   std::string s;
   if (!TextOf(&p, &s)) return;
   VXObjectBase* out = NewArray(0);
@@ -1557,7 +1591,7 @@ ROUTINE(StringSplit) {
 // Byte by byte over the UTF-8 texts, as unsigned bytes.
 ROUTINE(StringLocaleCompare) {
   (void)other;
-  const RValue receiver = Primitive(self), that = Arg(argc, args, 0);
+  const RValue receiver = StringReceiver(self), that = Arg(argc, args, 0);
   std::string a, b;
   if (!TextOf(&receiver, &a) || !TextOf(&that, &b)) return;
   const int c = a.compare(b);  // char_traits<char> compares as unsigned char
@@ -1602,10 +1636,13 @@ ROUTINE(NumberConstruct) {
   const RValue v = MakeReal(d);
   SetObject(result, ToObject(&v));
 }
+// The number of a Number object receiver. Only an object of class "Number"
+// has one: a Date also keeps a number as its primitive value, and is refused.
 double ThisNumberFor(CInstance* self, const char* failure) {
-  const RValue p = Primitive(self);
+  VXObjectBase* o = ThisObject(self);
   double d = std::nan("");
-  if (p.Kind() == KIND_REAL || p.Kind() == KIND_INT32 || p.Kind() == KIND_INT64) ToNumber(&d, &p);
+  const RValue* p = o && std::strcmp(ClassOf(o), "Number") == 0 ? OwnProperty(o, "[[PrimitiveValue]]") : nullptr;
+  if (p) ToNumber(&d, p);
   else ThrowTypeError(failure);
   return d;
 }
@@ -1622,23 +1659,31 @@ ROUTINE(NumberProtoToString) {
     return ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
   if (!std::isfinite(d)) return SetText(result, NumberToString(d));
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  // The text fits a buffer of 1280 bytes with its closing NUL: the fraction's
+  // digits run until the fraction is spent or the buffer is full (a fraction
+  // such as 0.1 in radix 3 never ends). The sign belongs to the whole number,
+  // fraction included: -2.5 in radix 2 is "-10.1" and -0.5 is "-0.1" (writing
+  // the sign of the whole part alone would lose the fraction of a negative
+  // number, or its sign when the whole part is 0).
+  constexpr size_t kRadixTextMax = 1279;
   double whole = 0;
   double fraction = std::modf(std::fabs(d), &whole);
   std::string digits;
   do {
     digits.insert(digits.begin(), kDigits[static_cast<int>(std::fmod(whole, radix))]);
     whole = std::floor(whole / radix);
-  } while (whole > 0 && digits.size() < 1100);
-  if (fraction > 0) {
-    digits += '.';
-    for (int i = 0; i < 52 && fraction > 0; ++i) {
+  } while (whole > 0);
+  std::string text = (d < 0 ? "-" : "") + digits;
+  if (fraction > 0 && text.size() < kRadixTextMax) {
+    text += '.';
+    while (fraction > 0 && text.size() < kRadixTextMax) {
       fraction *= radix;
       const double digit = std::floor(fraction);
-      digits += kDigits[static_cast<int>(digit)];
+      text += kDigits[static_cast<int>(digit)];
       fraction -= digit;
     }
   }
-  SetText(result, (d < 0 ? "-" : "") + digits);
+  SetText(result, text);
 }
 ROUTINE(NumberToLocaleString) {
   UNUSED_ROUTINE_ARGS;
@@ -2005,6 +2050,7 @@ void InitLibrary(VXObjectBase* global) {
                        {"toLocaleLowerCase", Unimplemented, 0},
                        {"toLocaleUpperCase", Unimplemented, 0}};
   for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
+  Define(r.stringProto, "length", MakeReal(0), 0);
 
   // Math.
   // Math: every property is read-only and hidden, the functions have length 0.
@@ -2052,8 +2098,11 @@ void InitLibrary(VXObjectBase* global) {
   Define(number, "MAX_VALUE", MakeReal(std::numeric_limits<double>::max()), 0);
   Define(number, "MIN_VALUE", MakeReal(std::numeric_limits<double>::denorm_min()), 0);
   Define(number, "NaN", MakeReal(std::bit_cast<double>(0x7FFFFFFFFFFFFFFFull)), 0);
-  Define(number, "POSITIVE_INFINITY", MakeReal(std::numeric_limits<double>::infinity()), 0);
   Define(number, "NEGATIVE_INFINITY", MakeReal(-std::numeric_limits<double>::infinity()), 0);
+  Define(number, "POSITIVE_INFINITY", MakeReal(std::numeric_limits<double>::infinity()), 0);
+  // The Number constructor's own prototype is the Object prototype, not the
+  // Function prototype.
+  Define(number, "[[Prototype]]", ObjectValue(r.objectProto), 0);
   Method(r.numberProto, "toString", NumberProtoToString, 0);
   Method(r.numberProto, "toLocaleString", NumberToLocaleString, 0);
   Method(r.numberProto, "toFixed", NumberToFixed, 1);

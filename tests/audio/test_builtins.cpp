@@ -71,6 +71,44 @@ TEST_F(BuiltinTest, EngineRoutinesThroughTheTable) {
   EXPECT_EQ(Call("audio_is_playing", {v}).real, 0);
 }
 
+// A freed emitter keeps its record: its settings are still read and set by
+// id (only exists and playing on it need it in use), and the next create
+// hands them back.
+TEST_F(BuiltinTest, AFreedEmittersSettingsAreStillItsOwn) {
+  Start({{"snd_a", 101, "a.wav", 1, 0, SineWav(8000, 5, 440, 0.5)}});
+  const RValue e = Call("audio_emitter_create");
+  ASSERT_EQ(e.real, 0);
+  Call("audio_emitter_position", {e, MakeReal(10), MakeReal(20), MakeReal(30)});
+  Call("audio_emitter_free", {e});
+  EXPECT_EQ(Call("audio_emitter_exists", {e}).real, 0);
+  EXPECT_EQ(Call("audio_emitter_get_x", {e}).real, 10);
+  EXPECT_EQ(Call("audio_emitter_get_z", {e}).real, 30);
+  Call("audio_emitter_gain", {e, MakeReal(0.25)});
+  Call("audio_emitter_pitch", {e, MakeReal(2)});
+  Call("audio_emitter_velocity", {e, MakeReal(1), MakeReal(2), MakeReal(3)});
+  Call("audio_emitter_falloff", {e, MakeReal(50), MakeReal(500), MakeReal(2)});
+  Call("audio_emitter_set_listener_mask", {e, MakeReal(4)});
+  EXPECT_EQ(Call("audio_emitter_get_gain", {e}).real, 0.25);
+  EXPECT_EQ(Call("audio_emitter_get_pitch", {e}).real, 2);
+  EXPECT_EQ(Call("audio_emitter_get_vy", {e}).real, 2);
+  EXPECT_EQ(Call("audio_emitter_get_listener_mask", {e}).real, 4);
+  EXPECT_EQ(Call("audio_play_sound_on", {e, MakeReal(0), MakeReal(0), MakeReal(1)}).real, -1);
+
+  EXPECT_EQ(Call("audio_emitter_create").real, 0);
+  const AudioEmitter* em = Audio_Emitter(0);
+  ASSERT_NE(em, nullptr);
+  EXPECT_FLOAT_EQ(em->gain, 0.25f);
+  EXPECT_FLOAT_EQ(em->pitch, 2.0f);
+  EXPECT_FLOAT_EQ(em->falloffReference, 50);
+  EXPECT_FLOAT_EQ(em->falloffMaximum, 500);
+  EXPECT_FLOAT_EQ(em->falloffFactor, 2);
+  EXPECT_FLOAT_EQ(em->vz, 3);
+  EXPECT_EQ(em->listenerMask, 4u);
+  // An id that names no emitter still answers the defaults.
+  EXPECT_EQ(Call("audio_emitter_get_gain", {MakeReal(5)}).real, 0);
+  EXPECT_EQ(Call("audio_emitter_get_pitch", {MakeReal(5)}).real, 1);
+}
+
 TEST_F(BuiltinTest, MciCommandReturnsTheReplyCutTo255Bytes) {
   RValue command;
   RValue_InitString(&command, "status cdaudio mode");
@@ -96,7 +134,7 @@ struct FakeDrive {
   static inline std::string mode = "stopped";
   static inline std::string position = "01:12:34:05";
   static int Handle(const char* command, char* reply, int length) {
-    sent.push_back(command);
+    sent.emplace_back(command);
     std::string c = command, answer;
     if (c == "status cdaudio media present") answer = disc ? "true" : "false";
     if (c == "status cdaudio number of tracks") answer = "12";

@@ -318,6 +318,27 @@ TEST_F(TextTest, SpriteFontTakesOneFramePerCharacter) {
   Sprite_Set(3, nullptr);
 }
 
+// A proportional sprite font measures each frame by where its page entry
+// draws it inside the full image (target offset and target width), not by
+// its size on the texture page, which is smaller when the page holds the
+// frame scaled down.
+TEST_F(TextTest, ProportionalSpriteFontMeasuresTheFramesTargetBox) {
+  TPageEntry scaled{0, 0, 5, 8, 2, 0, 10, 16, 16, 20, 0};
+  TPageEntry whole{8, 0, 16, 20, 0, 0, 16, 20, 16, 20, 0};
+  auto* s = new CSprite;
+  s->frameCount = 2;
+  s->width = 16;
+  s->height = 20;
+  s->entries = {&scaled, &whole};
+  Sprite_Set(3, s);
+  CFontKW f(3, "AB", true, 1);
+  EXPECT_EQ(f.GetShift('A'), 11);  // target width 10 + separation 1
+  EXPECT_EQ(f.GetGlyph('A')->offset, -2);
+  EXPECT_EQ(f.GetShift('B'), 17);
+  s->entries.clear();
+  Sprite_Set(3, nullptr);
+}
+
 TEST_F(TextTest, BuiltinsDrawValuesAsText) {
   Draw_RegisterTextBuiltins();
   int32_t id = -1;

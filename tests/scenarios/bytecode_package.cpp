@@ -571,6 +571,22 @@ void NumbersCreate(Block& b) {
       b, 1, [&] { Drop(b, New(Member(math, "abs"), {Num(1)})); }, [&] { PrintError(b, 1); });
   SetMember(b, Global("scr_1"), "prototype", Num(5));
   Print(b, Call(Member(Global("Object"), "getPrototypeOf"), {New(Global("scr_1"))}));
+  // A radix fraction runs until it is spent (0.1 in radix 2 has 55 digits),
+  // and a negative one keeps its sign.
+  Print(b, Method(Num(0.1), "toString", {Num(2)}));
+  Print(b, Method(Num(-0.5), "toString", {Num(2)}));
+  // The Number methods take only Number objects: a Date, whose primitive
+  // value is a number too, is refused.
+  const Expr numberProto = Member(Global("Number"), "prototype");
+  TryCatch(
+      b, 1, [&] { Drop(b, CallWith(Member(numberProto, "toString"), New(Global("Date"), {Num(0)}), {})); },
+      [&] { PrintError(b, 1); });
+  TryCatch(
+      b, 1, [&] { Drop(b, CallWith(Member(numberProto, "valueOf"), New(Global("Date"), {Num(5)}), {})); },
+      [&] { PrintError(b, 1); });
+  // The Number constructor's own prototype is the Object prototype.
+  Print(b, compare(Call(Member(Global("Object"), "getPrototypeOf"), {Global("Number")}),
+                   Member(Global("Object"), "prototype"), 14));
   b.Call("game_end", 0);
 }
 
@@ -858,6 +874,41 @@ void StringsCreate(Block& b) {
   Print(b, Method(Str("a"), "localeCompare", {Str("b")}));
   // substr is no method of a string.
   Print(b, Member(Str("abc"), "substr"));
+  // The prototype's own length is 0; a string object's counts its text.
+  Print(b, Member(Member(Global("String"), "prototype"), "length"));
+  Print(b, Member(New(Global("String"), {Str("abcd")}), "length"));
+  // Case mapping leaves a half of a pair on its own as it is.
+  SetLocal(b, 6, Method(Call(Member(Global("String"), "fromCharCode"), {Num(0x61), Num(0xDC00)}), "toUpperCase"));
+  Print(b, Member(Local(6), "length"));
+  Print(b, Method(Local(6), "charCodeAt", {Num(1)}));
+  // A receiver or text argument with no primitive value is a TypeError.
+  const Expr noText = Helper("@@NewObject@@", {Str("valueOf"), Num(1), Str("toString"), Num(1)});
+  const Expr charAt = Member(Member(Global("String"), "prototype"), "charAt");
+  TryCatch(
+      b, 5, [&] { Drop(b, CallWith(charAt, noText, {Num(0)})); }, [&] { PrintError(b, 5); });
+  TryCatch(
+      b, 5,
+      [&] {
+        Drop(b, Method(Str("abc"), "replace", {noText, Str("x")}));
+      },
+      [&] { PrintError(b, 5); });
+  TryCatch(
+      b, 5, [&] { Drop(b, Call(Global("String"), {noText})); }, [&] { PrintError(b, 5); });
+  // An index at or past a string object's length reads undefined, whatever
+  // the prototype holds; its indices are enumerable.
+  SetMember(b, Member(Global("String"), "prototype"), "5", Str("x"));
+  Print(b, Member(New(Global("String"), {Str("abc")}), Num(5)));
+  DeleteMember(b, Member(Global("String"), "prototype"), "5");
+  Print(b, Method(Call(Member(Global("Object"), "keys"), {New(Global("String"), {Str("ab")})}), "join", {Str("+")}));
+  // lastIndexOf with a position given, even undefined, starts there (0).
+  Print(b, Method(Str("abcabc"), "lastIndexOf", {Str("c"), Undefined()}));
+  // The text of a receiver is its conversion to a string: a String object
+  // given another toString (scr_1, the text -7) is read through it.
+  SetLocal(b, 7, New(Global("String"), {Str("abc")}));
+  SetMember(b, Local(7), "toString", Global("scr_1"));
+  Print(b, Method(Local(7), "charAt", {Num(1)}));
+  Print(b, Method(Local(7), "concat", {Str("!")}));
+  Print(b, Method(Local(7), "replace", {Str("7"), Str("8")}));
   b.Call("game_end", 0);
 }
 
@@ -1383,6 +1434,10 @@ void RegExpDateCreate(Block& b) {
   Print(b, Call(Member(Global("Date"), "parse"), {Str("2015")}));
   TryCatch(
       b, 2, [&] { Drop(b, Method(New(Global("Date")), "getTime")); }, [&] { PrintError(b, 2); });
+  // Date.UTC reads its fields with the real reader: a text that is no number
+  // is NaN, so the time is NaN too.
+  Print(b, Call(Member(Global("Date"), "UTC"), {Str("abc")}));
+  Print(b, Call(Member(Global("Date"), "UTC"), {Num(2015), Str("11"), Num(25)}));
   b.Call("game_end", 0);
 }
 
@@ -1557,7 +1612,7 @@ int main(int argc, char** argv) {
   };
   Variant numbers = objectModel("numbers.win", NumbersCreate, {MinusSevenText, SixtyFive});
   numbers.names = {"c_white", "score", "abs", "fresh"};
-  const Variant strings = objectModel("strings.win", StringsCreate);
+  const Variant strings = objectModel("strings.win", StringsCreate, {MinusSevenText});
   const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
   Variant objects = objectModel(
       "objects.win", ObjectsCreate,
