@@ -1,6 +1,7 @@
 #include "runner/core/string_builtins.h"
 
-#include <utf8proc.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <cstdio>
 #include <cstring>
@@ -28,15 +29,38 @@ void AppendChar(std::string& out, uint16_t c) {
 // Byte offset just past `count` characters from p (stops at the terminator).
 const char* SkipChars(const char* p, int count) { return UTF8_CharPointer(p, count); }
 
+// The character classes of the user's default locale (LC_ALL, LC_CTYPE or
+// LANG), made for one call as its own locale object: the process-wide locale,
+// which worker threads read meanwhile, never changes. A locale the system does
+// not have leaves the "C" classes, as switching to it would.
+class UserCtype {
+ public:
+  UserCtype() : m_locale(newlocale(LC_CTYPE_MASK, "", nullptr)) {
+    if (!m_locale) m_locale = newlocale(LC_CTYPE_MASK, "C", nullptr);
+  }
+  ~UserCtype() {
+    if (m_locale) freelocale(m_locale);
+  }
+  UserCtype(const UserCtype&) = delete;
+  UserCtype& operator=(const UserCtype&) = delete;
+  locale_t get() const { return m_locale; }
+
+ private:
+  locale_t m_locale;
+};
+
+// Each character that `classify` picks is replaced by what `map` gives, both
+// in the user's locale.
 template <typename Classify, typename Map>
 std::string MapCase(const char* s, Classify classify, Map map) {
   s = Safe(s);
+  const UserCtype ctype;
   std::string out;
   out.reserve(std::strlen(s));
   while (*s) {
     uint16_t c = UTF8_DecodeChar(&s);
-    if (classify(c)) {
-      const utf8proc_int32_t mapped = map(c);
+    if (ctype.get() && classify(static_cast<wint_t>(c), ctype.get())) {
+      const wint_t mapped = map(static_cast<wint_t>(c), ctype.get());
       // Characters stay 16-bit: a mapping outside that range is not applied.
       if (mapped > 0 && mapped <= 0xFFFF) c = static_cast<uint16_t>(mapped);
     }
@@ -108,14 +132,14 @@ std::string Insert(const char* sub, const char* s, int index) {
 
 std::string Lower(const char* s) {
   return MapCase(
-      s, [](uint16_t c) { return utf8proc_isupper(c) != 0; }, utf8proc_tolower);
+      s, [](wint_t c, locale_t l) { return iswupper_l(c, l) != 0; },
+      [](wint_t c, locale_t l) { return towlower_l(c, l); });
 }
 
 std::string Upper(const char* s) {
-  // Only one-to-one mappings apply: the sharp s has no single upper-case
-  // character of its own and stays as it is.
   return MapCase(
-      s, [](uint16_t c) { return c != 0xDF && utf8proc_islower(c) != 0; }, utf8proc_toupper);
+      s, [](wint_t c, locale_t l) { return iswlower_l(c, l) != 0; },
+      [](wint_t c, locale_t l) { return towupper_l(c, l); });
 }
 
 std::string Repeat(const char* s, int n) {
