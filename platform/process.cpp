@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 namespace platform {
@@ -36,7 +37,8 @@ std::vector<std::string> SplitArguments(std::string_view text) {
   return out;
 }
 
-bool RunProgram(const std::vector<std::string>& argv, const std::string& folder, bool wait) {
+bool RunProgram(const std::vector<std::string>& argv, const std::string& folder, bool wait,
+                const std::function<void()>& whileWaiting) {
   if (argv.empty() || argv[0].empty()) return false;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -53,15 +55,24 @@ bool RunProgram(const std::vector<std::string>& argv, const std::string& folder,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return status;
   };
   if (!wait) {
     std::thread(reap).detach();  // collect the exit status so no zombie stays behind
     return true;
   }
-  int status = reap();
-  // A program that could not be executed after the fork exits with 127.
-  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+  if (!whileWaiting) {
+    reap();
+    return true;
+  }
+  // Poll: has it ended? If not, the caller's work, then 50 ms.
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) break;
+    whileWaiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 bool OpenWithDesktop(const std::string& target) {

@@ -2,6 +2,7 @@
 // shell), and handing a web address or a file to the desktop's opener.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +15,11 @@ std::vector<std::string> SplitArguments(std::string_view text);
 
 // Starts argv[0] (searched on PATH) with its arguments in `folder` (the
 // current folder when empty). With `wait` the call returns when the program
-// ends. False when it could not be started.
-bool RunProgram(const std::vector<std::string>& argv, const std::string& folder, bool wait);
+// ends, calling `whileWaiting` (when given) every 50 ms until then. False when
+// it could not be started; a program that started and then failed, whatever
+// its exit code, was started.
+bool RunProgram(const std::vector<std::string>& argv, const std::string& folder, bool wait,
+                const std::function<void()>& whileWaiting = {});
 
 // Opens an http(s) address or an existing file or folder with the desktop's
 // opener (xdg-open). Anything else is refused.

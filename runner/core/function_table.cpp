@@ -164,6 +164,9 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   if (entry->routine) entry->routine(result, self, other, argc, block);
 
   if (block != inlineBlock) ::operator delete (block, std::align_val_t{16});
+  // The caller's entry again: a built-in that ran script code calling other
+  // built-ins still names itself in the messages it raises afterwards, and
+  // code outside any built-in names none.
   g_Call.function = previous;
   return result;
 }

@@ -1,9 +1,13 @@
 #include "runner/core/string_builtins.h"
 
-#include <utf8proc.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "runner/core/args.h"
 #include "runner/core/console.h"
@@ -28,15 +32,46 @@ void AppendChar(std::string& out, uint16_t c) {
 // Byte offset just past `count` characters from p (stops at the terminator).
 const char* SkipChars(const char* p, int count) { return UTF8_CharPointer(p, count); }
 
+// The character classes of the user's default locale (LC_ALL, else LC_CTYPE,
+// else LANG), as a locale object of its own: the process-wide locale, which
+// worker threads read meanwhile, never changes. A locale the system does not
+// have leaves the "C" classes, as switching to it would. Made again only when
+// the environment names another locale (making one takes tens of
+// microseconds).
+locale_t UserCtype() {
+  static std::mutex guard;
+  static std::string name;
+  static locale_t made = nullptr;
+  std::string wanted;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (const char* value = std::getenv(variable); value && *value) {
+      wanted = value;
+      break;
+    }
+  }
+  const std::lock_guard<std::mutex> lock(guard);
+  if (made && wanted == name) return made;
+  locale_t fresh = newlocale(LC_CTYPE_MASK, wanted.c_str(), nullptr);
+  if (!fresh) fresh = newlocale(LC_CTYPE_MASK, "C", nullptr);
+  if (!fresh) return made;
+  if (made) freelocale(made);
+  made = fresh;
+  name = wanted;
+  return made;
+}
+
+// Each character that `classify` picks is replaced by what `map` gives, both
+// in the user's locale.
 template <typename Classify, typename Map>
 std::string MapCase(const char* s, Classify classify, Map map) {
   s = Safe(s);
+  const locale_t ctype = UserCtype();
   std::string out;
   out.reserve(std::strlen(s));
   while (*s) {
     uint16_t c = UTF8_DecodeChar(&s);
-    if (classify(c)) {
-      const utf8proc_int32_t mapped = map(c);
+    if (ctype && classify(static_cast<wint_t>(c), ctype)) {
+      const wint_t mapped = map(static_cast<wint_t>(c), ctype);
       // Characters stay 16-bit: a mapping outside that range is not applied.
       if (mapped > 0 && mapped <= 0xFFFF) c = static_cast<uint16_t>(mapped);
     }
@@ -108,14 +143,14 @@ std::string Insert(const char* sub, const char* s, int index) {
 
 std::string Lower(const char* s) {
   return MapCase(
-      s, [](uint16_t c) { return utf8proc_isupper(c) != 0; }, utf8proc_tolower);
+      s, [](wint_t c, locale_t l) { return iswupper_l(c, l) != 0; },
+      [](wint_t c, locale_t l) { return towlower_l(c, l); });
 }
 
 std::string Upper(const char* s) {
-  // Only one-to-one mappings apply: the sharp s has no single upper-case
-  // character of its own and stays as it is.
   return MapCase(
-      s, [](uint16_t c) { return c != 0xDF && utf8proc_islower(c) != 0; }, utf8proc_toupper);
+      s, [](wint_t c, locale_t l) { return iswlower_l(c, l) != 0; },
+      [](wint_t c, locale_t l) { return towupper_l(c, l); });
 }
 
 std::string Repeat(const char* s, int n) {

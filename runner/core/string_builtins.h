@@ -31,8 +31,8 @@ bool SetByteAt(std::string& s, int index, int byte);
 std::string Delete(const char* s, int index, int count);
 // string_insert: sub inserted before the 1-based index, clamped to 1..length+1.
 std::string Insert(const char* sub, const char* s, int index);
-// string_lower / string_upper: locale-independent Unicode case mapping of each
-// character classed as upper (lower) case.
+// string_lower / string_upper: each character that the user's default locale
+// classes as upper (lower) case mapped by that locale's case conversion.
 std::string Lower(const char* s);
 std::string Upper(const char* s);
 // string_repeat: n copies; empty for n <= 0. Copies longer than kLongestText

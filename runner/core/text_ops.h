@@ -17,5 +17,8 @@ void String_AppendText(char** text, const char* more);
 // Frees *out and stores str with the first (or every) occurrence of substr
 // replaced by newstr.
 void String_ReplaceCore(char** out, const char* str, const char* substr, const char* newstr, bool all);
-// A new block holding a 16-bit text (zero-terminated) encoded as UTF-8.
+// A new block holding a 16-bit text (zero-terminated) encoded as UTF-8. Each
+// unit is encoded rather than cut to its low byte: the runner's texts are
+// UTF-8, and a path cut to low bytes (a chosen file under "Café") would name
+// no file.
 char* String_NarrowCopy(const uint16_t* text);

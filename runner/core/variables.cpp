@@ -608,6 +608,11 @@ int32_t Code_Variable_FindInstanceSlot(const char* name) {
   return FindIn(g_CoreProcess.instanceNames, name);
 }
 
+// The global object's slots hold the globals by their global index whether or
+// not the object runtime is on (Variable_Global_SetValue writes slot id -
+// 100000 of a global's id), so a name on the global object is looked up among
+// the global names in either case: looked up among the instance names, a
+// compiled global such as score would not be found by global.score.
 int32_t Code_Variable_FindSlot(VXObjectBase* object, const char* name) {
   return object && object == g_CoreProcess.globalObject ? Code_Variable_FindGlobalSlot(name)
                                                         : Code_Variable_FindInstanceSlot(name);

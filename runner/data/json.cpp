@@ -368,23 +368,24 @@ void ToRValue(const Node& j, RValue* out, int depth) {
     case Node::kBool: *out = MakeReal(j.flag ? 1 : 0); return;
     case Node::kNumber: *out = MakeReal(j.number); return;
     case Node::kString: RValue_SetStringLen(out, j.text.data(), static_cast<uint32_t>(j.text.size())); return;
+    // A structure takes its index before what it holds is made.
     case Node::kObject: {
       auto* map = new CDS_Map;
-      FillMap(*map, j, depth);
       *out = MakeReal(DsMapNewSlot(map));
       out->kind |= DS_MARK_MAP;
+      FillMap(*map, j, depth);
       return;
     }
     case Node::kArray: {
       auto* list = new CDS_List;
+      *out = MakeReal(DsListNewSlot(list));
+      out->kind |= DS_MARK_LIST;
       for (const Node& item : j.items) {
         RValue v = MakeUndefined();
         ToRValue(item, &v, depth + 1);
         list->Add(&v);
         RValue_Release(&v);
       }
-      *out = MakeReal(DsListNewSlot(list));
-      out->kind |= DS_MARK_LIST;
       return;
     }
     case Node::kNull: return;
@@ -422,8 +423,9 @@ int32_t JSON_DecodeToMap(const std::string& input) {
   if (!parsed) parsed = Parse(R"({ "default" : ")" + text + R"(" })");
   if (!parsed || parsed->kind != Node::kObject) return -1;
   auto* map = new CDS_Map;
+  const int32_t index = DsMapNewSlot(map);
   FillMap(*map, *parsed, 0);
-  return DsMapNewSlot(map);
+  return index;
 }
 
 void F_JsonEncode(RValue* result, CInstance*, CInstance*, int, RValue* args) {

@@ -94,10 +94,7 @@ BUILTIN_ROUTINE(WindowGetVisibleRects) {
       RefArray_SetElement(result, &e, n++);
     }
 }
-void ViewsMouse(int32_t* x, int32_t* y) {
-  Window_GetDeviceMouseRoom(0, g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->width : 0,
-                            g_WorldGame.room ? g_WorldGame.room->height : 0, x, y);
-}
+void ViewsMouse(int32_t* x, int32_t* y) { Window_GetDeviceMouseRoom(0, Frame_MouseRoom(), x, y); }
 void WindowSetColour(Colour c) { Window_SetColour(c); }
 int32_t WindowViewsMouseGetX() {
   int32_t x = 0, y = 0;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "platform/process.h"
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
+#include "runner/core/core_host.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
@@ -583,11 +585,22 @@ std::string FilenameChangeExt(Text text, Text extension) {
 
 // ---- programs and environment ----
 
+// While a program waited for runs, the window's events are pumped every 50 ms
+// so the window keeps repainting; a quit asked for meanwhile is posted again
+// once the program has ended, for the main loop to see.
 double ExecuteProgram(Text program, Text arguments, bool wait) {
   const std::string prog = program.text;
   std::vector<std::string> argv{prog};
   for (auto& a : platform::SplitArguments(arguments.text)) argv.push_back(std::move(a));
-  if (!platform::RunProgram(argv, files::CurrentFolder(), wait)) {
+  bool quitAsked = false;
+  const EventPumpFn pump = CoreHost().pumpEvents;
+  std::function<void()> pumpWhileWaiting;
+  if (pump) pumpWhileWaiting = [pump, &quitAsked] { quitAsked = pump() || quitAsked; };
+  const bool started = platform::RunProgram(argv, files::CurrentFolder(), wait, pumpWhileWaiting);
+  if (quitAsked) {
+    if (const PostQuitFn post = CoreHost().postQuit) post();
+  }
+  if (!started) {
     g_Console.debug->Output("Cannot execute %s\n", prog.c_str());
     return -1;
   }

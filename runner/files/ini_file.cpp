@@ -80,9 +80,17 @@ void AppendSafeValue(std::string& out, std::string_view value) {
       out[found] = ' ';
 }
 
+// Names change only where they would change the file's structure: a line end
+// anywhere, a ']' in a section name, a '=' in a key name (the rest would read
+// as the value), and a '[' that would start a key's line (it would open a
+// section); a '[' further on ("item[1]") reads back as written.
 void AppendSafeName(std::string& out, std::string_view name, bool section) {
-  for (char c : name)
-    out += c == '\r' || c == '\n' || (section && c == ']') || (!section && (c == '=' || c == '[')) ? ' ' : c;
+  bool lineStart = !section;
+  for (char c : name) {
+    const bool opensSection = lineStart && c == '[';
+    if (c != ' ' && c != '\t') lineStart = false;
+    out += c == '\r' || c == '\n' || (section && c == ']') || (!section && c == '=') || opensSection ? ' ' : c;
+  }
 }
 
 }  // namespace

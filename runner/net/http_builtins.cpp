@@ -180,6 +180,9 @@ void F_HttpRequest(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
   std::vector<uint8_t> body;
   bool bodyGiven = false;
   const RValue& bodyArg = args[3];
+  // A text body, else a buffer index. An empty text names no buffer: read as
+  // a number it would be buffer 0, whose bytes would go out as the body or be
+  // overwritten by the reply; it sends no body.
   if (bodyArg.Kind() == KIND_STRING && RValue_GetText(&bodyArg) && RValue_GetText(&bodyArg)[0] != '\0') {
     const char* text = RValue_GetText(&bodyArg);
     size_t n = std::min<size_t>(std::strlen(text), kHttpReplyCapacity);

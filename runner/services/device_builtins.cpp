@@ -16,6 +16,7 @@
 #include "runner/input/io.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/window.h"
+#include "runner/world/frame.h"
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
 
@@ -71,8 +72,7 @@ BUILTIN_ROUTINE(CheckButton) {
 }
 
 void DeviceRoomPosition(int device, int32_t* x, int32_t* y) {
-  Window_GetDeviceMouseRoom(device, g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->width : 0,
-                            g_WorldGame.room ? g_WorldGame.room->height : 0, x, y);
+  Window_GetDeviceMouseRoom(device, Frame_MouseRoom(), x, y);
 }
 
 bool ValidDevice(int32_t device) { return device >= 0 && device < kIODevices; }

@@ -303,12 +303,11 @@ void Window_MapPointThroughView(int index, float x, float y, int32_t* outX, int3
   *outY = Nearest(v.portY + v.portHeight / 2.0 + std::cos(r) * dy - std::sin(r) * dx);
 }
 
-void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int32_t roomHeight, int32_t* x,
-                               int32_t* y) {
+void Window_GetDeviceMouseRoom(int device, const MouseRoom& room, int32_t* x, int32_t* y) {
   *x = *y = 0;
   if (device < 0 || device > 9) return;
   int32_t mx = IO_DeviceX(device), my = IO_DeviceY(device);
-  if (!hasRoom) {
+  if (!room.present) {
     *x = mx;
     *y = my;
     return;
@@ -316,21 +315,25 @@ void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int3
   const WindowScaledArea area = Window_GetScaledArea();
   mx -= area.x0;
   my -= area.y0;
-  auto screenView = [](const ViewMapping& v) { return v.inUse && v.surface == -1; };
+  // The mappings are the last drawing's; a view hidden since then takes no part.
+  auto screenView = [&room](int i) {
+    const ViewMapping& v = g_ShellProcess.views[i];
+    return v.inUse && v.surface == -1 && i < 32 && ((room.visibleViews >> i) & 1u) != 0;
+  };
   bool any = false;
-  for (int i = kViewMappingCount - 1; i >= 0 && !any; --i) any = screenView(g_ShellProcess.views[i]);
+  for (int i = kViewMappingCount - 1; i >= 0 && !any; --i) any = screenView(i);
   if (!any) {
     int cw = 0, ch = 0;
     ClientSize(&cw, &ch);
     const double spanX = cw - 2.0 * area.x0, spanY = ch - 2.0 * area.y0;
-    *x = spanX > 0 ? static_cast<int32_t>(mx * roomWidth / spanX) : mx;
-    *y = spanY > 0 ? static_cast<int32_t>(my * roomHeight / spanY) : my;
+    *x = spanX > 0 ? static_cast<int32_t>(mx * room.width / spanX) : mx;
+    *y = spanY > 0 ? static_cast<int32_t>(my * room.height / spanY) : my;
     return;
   }
   // The highest-numbered view under the point wins; otherwise the last one tried.
   for (int i = kViewMappingCount - 1; i >= 0; --i) {
     const ViewMapping& v = g_ShellProcess.views[i];
-    if (!screenView(v)) continue;
+    if (!screenView(i)) continue;
     int32_t rx = 0, ry = 0;
     if (!Window_MapWindowToView(i, mx, my, &rx, &ry)) continue;
     *x = rx;

@@ -89,9 +89,17 @@ const ViewMapping* Window_GetViewMapping(int index);
 bool Window_MapWindowToView(int index, int32_t x, int32_t y, int32_t* roomX, int32_t* roomY);
 // Room point to window coordinates through one view.
 void Window_MapPointThroughView(int index, float x, float y, int32_t* outX, int32_t* outY);
-// The mouse of a device in room coordinates. The room size is given by the
-// caller (no room: the client position unchanged).
-void Window_GetDeviceMouseRoom(int device, bool hasRoom, int32_t roomWidth, int32_t roomHeight, int32_t* x, int32_t* y);
+// The room the mouse is mapped into, as the caller knows it: whether there
+// is one, its size, and which of its views are visible now (bit i for view i).
+struct MouseRoom {
+  bool present = false;
+  int32_t width = 0, height = 0;
+  uint32_t visibleViews = 0;
+};
+// The mouse of a device in room coordinates (no room: the client position
+// unchanged). Only views drawn to the screen whose room view is still visible
+// take part.
+void Window_GetDeviceMouseRoom(int device, const MouseRoom& room, int32_t* x, int32_t* y);
 int32_t Window_ViewMouseGetX(int view);
 int32_t Window_ViewMouseGetY(int view);
 

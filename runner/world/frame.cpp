@@ -156,10 +156,21 @@ void ForEachActive(Visit visit) {
 
 }  // namespace
 
+MouseRoom Frame_MouseRoom() {
+  MouseRoom out;
+  const CRoom* room = g_WorldGame.room;
+  if (!room) return out;
+  out.present = true;
+  out.width = room->width;
+  out.height = room->height;
+  for (int i = 0; i < kRoomSlotCount; ++i)
+    if (room->views[i]->visible) out.visibleViews |= 1u << i;
+  return out;
+}
+
 void Frame_MouseRoomPosition(float* x, float* y) {
   int32_t rx = 0, ry = 0;
-  Window_GetDeviceMouseRoom(0, g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->width : 0,
-                            g_WorldGame.room ? g_WorldGame.room->height : 0, &rx, &ry);
+  Window_GetDeviceMouseRoom(0, Frame_MouseRoom(), &rx, &ry);
   *x = static_cast<float>(rx);
   *y = static_cast<float>(ry);
 }

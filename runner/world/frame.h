@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/shell/run_state.h"
+#include "runner/shell/window.h"
 
 class CInstance;
 
@@ -61,3 +62,5 @@ void DispatchEventPass(int32_t type, int32_t subtype);
 // Room coordinates of the mouse (device 0), through the views mapping the
 // window onto the current room.
 void Frame_MouseRoomPosition(float* x, float* y);
+// The current room as the mouse mapping needs it (Window_GetDeviceMouseRoom).
+MouseRoom Frame_MouseRoom();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,9 @@ TEST_F(MathGroup, StringRoutinesThroughTheBridge) {
   EXPECT_EQ(CallReal("string_count", {S("aa"), S("aaaa")}), 3);
   EXPECT_EQ(CallText("string_insert", {S("XY"), S("abc"), R(2)}), "aXYbc");
   EXPECT_EQ(CallReal("string_byte_at", {S("\xC3\xA9"), R(1)}), -61);
+  setenv("LC_ALL", "C.UTF-8", 1);  // case changes follow the user's locale
   EXPECT_EQ(CallText("string_upper", {S("h\xC3\xA9llo")}), "H\xC3\x89LLO");
+  unsetenv("LC_ALL");
   EXPECT_TRUE(Errors().empty());
 
   EXPECT_EQ(CallText("string_set_byte_at", {S("abc"), R(2), R(65)}), "aAc");

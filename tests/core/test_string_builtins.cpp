@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -144,14 +146,59 @@ TEST(StringBuiltins, ReplaceAndCount) {
   EXPECT_EQ(text::Count("l", kHello), 2);
 }
 
-TEST(StringBuiltins, CaseMappingIsUnicodeAware) {
-  EXPECT_EQ(text::Upper(kHello), "H\xC3\x89LLO");
-  EXPECT_EQ(text::Lower("H\xC3\x89LLO 12"), "h\xC3\xA9llo 12");
-  EXPECT_EQ(text::Upper("stra\xC3\x9F"
-                        "e"),
-            "STRA\xC3\x9F"
-            "E");  // ß has no single-character upper form
-  EXPECT_EQ(text::Lower(""), "");
+// LC_ALL set for one scope, restored after it.
+class ScopedLocaleEnv {
+ public:
+  explicit ScopedLocaleEnv(const char* value) {
+    if (const char* old = std::getenv("LC_ALL")) m_old = old, m_had = true;
+    setenv("LC_ALL", value, 1);
+  }
+  ~ScopedLocaleEnv() {
+    if (m_had) {
+      setenv("LC_ALL", m_old.c_str(), 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+  }
+  ScopedLocaleEnv(const ScopedLocaleEnv&) = delete;
+  ScopedLocaleEnv& operator=(const ScopedLocaleEnv&) = delete;
+
+ private:
+  std::string m_old;
+  bool m_had = false;
+};
+
+// Case changes follow the user's locale: a UTF-8 locale maps accented letters,
+// the "C" locale (and a locale the system lacks) only the ASCII ones; the
+// process's own locale stays "C" throughout.
+TEST(StringBuiltins, CaseMappingFollowsTheUsersLocale) {
+  struct Case {
+    const char* locale;
+    const char* upperOfHello;
+    const char* lowerOfShout;
+    const char* upperOfStrasse;
+  } cases[] = {
+      {"C.UTF-8", "H\xC3\x89LLO", "h\xC3\xA9llo 12",
+       "STRA\xC3\x9F"
+       "E"},  // ß has no single upper form
+      {"C", "H\xC3\xA9LLO", "h\xC3\x89llo 12",
+       "STRA\xC3\x9F"
+       "E"},
+      {"xx_NOWHERE.UTF-8", "H\xC3\xA9LLO", "h\xC3\x89llo 12",
+       "STRA\xC3\x9F"
+       "E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const ScopedLocaleEnv env(c.locale);
+    EXPECT_EQ(text::Upper(kHello), c.upperOfHello);
+    EXPECT_EQ(text::Lower("H\xC3\x89LLO 12"), c.lowerOfShout);
+    EXPECT_EQ(text::Upper("stra\xC3\x9F"
+                          "e"),
+              c.upperOfStrasse);
+    EXPECT_EQ(text::Lower(""), "");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+  }
 }
 
 // Copies past the longest text are the runtime error, and nothing is built

@@ -66,6 +66,26 @@ TEST_F(Json, DecodesObjectsWithNestedMarksAndDropsNulls) {
   EXPECT_EQ(list->GetValue(1)->real, 0);  // a null element is the real 0
 }
 
+// Each map or list is made before what it holds, so on empty tables the
+// decoded map is map 0 and its nested structures take the next indices in
+// the order they stand in the text.
+TEST_F(Json, AStructureTakesItsIndexBeforeWhatItHolds) {
+  const int32_t map = JSON_DecodeToMap(R"({"a": {"b": 1}, "c": [{"d": 2}, [3]], "e": {}})");
+  EXPECT_EQ(map, 0);
+  EXPECT_EQ(MapValue(map, "a")->real, 1);
+  const RValue* c = MapValue(map, "c");
+  ASSERT_TRUE(c->kind & DS_MARK_LIST);
+  EXPECT_EQ(c->real, 0);
+  CDS_List* list = DsLists().Get(0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Size(), 2);
+  EXPECT_TRUE(list->GetValue(0)->kind & DS_MARK_MAP);
+  EXPECT_EQ(list->GetValue(0)->real, 2);
+  EXPECT_TRUE(list->GetValue(1)->kind & DS_MARK_LIST);
+  EXPECT_EQ(list->GetValue(1)->real, 1);
+  EXPECT_EQ(MapValue(map, "e")->real, 3);
+}
+
 TEST_F(Json, BareTextArraysAndNumbersBecomeTheDefaultMember) {
   int32_t word = JSON_DecodeToMap("hello");
   EXPECT_EQ(MapText(word, "default"), "hello");

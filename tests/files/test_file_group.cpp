@@ -595,6 +595,36 @@ TEST_F(FileGroupTest, ProgramsAndEnvironment) {
   EXPECT_EQ(Call("parameter_string", {N(3)}).Text(), "");
 }
 
+// A program waited for runs while the window's events are pumped: this one
+// ends only once the pump has run (the pump makes the file it waits for),
+// and a quit asked for meanwhile is posted again afterwards. A program that
+// started is 0 whatever its exit code.
+std::string g_pumpMarker;
+int g_pumps = 0;
+int g_quitsPosted = 0;
+bool PumpMakesTheMarker() {
+  ++g_pumps;
+  std::FILE* f = std::fopen(g_pumpMarker.c_str(), "w");
+  if (f) std::fclose(f);
+  return true;  // a quit request arrived
+}
+
+TEST_F(FileGroupTest, WaitingForAProgramPumpsTheWindowsEvents) {
+  g_pumpMarker = root + "/pumped";
+  g_pumps = g_quitsPosted = 0;
+  Core_InstallHost({.reportError = RecordError, .pumpEvents = PumpMakesTheMarker, .postQuit = [] { ++g_quitsPosted; }});
+  // Bounded, so that a wait that never pumps fails instead of hanging.
+  const std::string script = "i=0; while [ ! -e '" + g_pumpMarker +
+                             "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done";
+  EXPECT_EQ(Call("execute_program", {S("sh"), S(("-c \"" + script + "\"").c_str()), N(1)}).Real(), 0);
+  EXPECT_TRUE(std::filesystem::exists(g_pumpMarker));
+  EXPECT_GE(g_pumps, 1);
+  EXPECT_EQ(g_quitsPosted, 1);
+
+  EXPECT_EQ(Call("execute_program", {S("sh"), S("-c \"exit 127\""), N(1)}).Real(), 0);
+  EXPECT_TRUE(g_errors.empty());
+}
+
 TEST(ProcessArguments, SplitLikeACommandLine) {
   EXPECT_EQ(platform::SplitArguments(R"(a "b c" d\"e)"), (std::vector<std::string>{"a", "b c", "d\"e"}));
   EXPECT_EQ(platform::SplitArguments("  "), std::vector<std::string>{});

@@ -59,6 +59,26 @@ TEST(FilesIni, HostileValueCannotInjectSectionsOrKeys) {
   EXPECT_EQ(back.Sections().size(), 1u);
 }
 
+// Only what would end a line or open a section changes in a written name: a
+// '[' inside a key ("item[1]") reads back as written; one that would start the
+// line opens no section.
+TEST(FilesIni, KeyNamesRoundTripUnlessTheyWouldOpenASection) {
+  struct Case {
+    const char* key;
+    const char* readBack;  // the name the written key reads back under
+  } cases[] = {
+      {"item[1]", "item[1]"}, {"grid[2][3]", "grid[2][3]"}, {"a]b", "a]b"}, {"[admin]", "admin]"}, {" \t[x", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    IniFile ini = IniFile::FromString("");
+    ini.WriteString("s", c.key, "v");
+    IniFile back = IniFile::FromString(ini.ToText());
+    EXPECT_EQ(back.Sections().size(), 1u);
+    EXPECT_EQ(back.ReadString("s", c.readBack, "?"), "v");
+  }
+}
+
 TEST(FilesIni, ReadIntAndDefaults) {
   IniFile ini = IniFile::FromString("[s]\nn=42abc\nm=x");
   EXPECT_EQ(ini.ReadInt("s", "n", 7), 42);

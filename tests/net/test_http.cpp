@@ -302,6 +302,17 @@ TEST_F(Http, FormPostAndMethodRequests) {
   IBuffer* b = Buffer_Lookup(target);
   EXPECT_EQ(b->GetCursor(), 11);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b->GetData()), 11), "hello world");
+
+  // An empty text sends no body and names no buffer: buffer 0 (the PUT's
+  // body above) neither goes out nor takes the reply.
+  g_http.clear();
+  ASSERT_EQ(body, 0);
+  Call(F_HttpRequest, {server.Url("/echo").c_str(), "POST", -1, ""});
+  finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), "");
+  EXPECT_EQ(server.Requests().at(3).find("raw-body"), std::string::npos);
+  EXPECT_EQ(Buffer_Lookup(body)->GetCursor(), 8);
 }
 
 // A form body longer than the request buffer's 128 KB goes out whole.

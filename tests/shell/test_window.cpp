@@ -27,7 +27,10 @@ class WindowTest : public ::testing::Test {
     IO_OnMouseMove(x, y);
     IO_Update();
   }
-  void RoomMouse(int32_t* x, int32_t* y) { Window_GetDeviceMouseRoom(0, true, 2000, 1000, x, y); }
+  // Every view of the room visible unless the test says otherwise.
+  void RoomMouse(int32_t* x, int32_t* y, uint32_t visibleViews = 0xFF) {
+    Window_GetDeviceMouseRoom(0, MouseRoom{true, 2000, 1000, visibleViews}, x, y);
+  }
 };
 
 }  // namespace
@@ -100,6 +103,15 @@ TEST_F(WindowTest, OverlappingViewsTheHighestWins) {
   RoomMouse(&x, &y);
   EXPECT_EQ(x, 310);
   EXPECT_EQ(y, 220);
+
+  // A view hidden since the last drawing takes no part: view 0 maps it.
+  RoomMouse(&x, &y, 0x01);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
+  // With no visible view left, the room's size scales the point.
+  RoomMouse(&x, &y, 0);
+  EXPECT_EQ(x, 20);
+  EXPECT_EQ(y, 40);
 
   // A view drawn to a surface takes no part.
   Window_SetViewMapping(1, 0, 0, 1000, 500, 300, 200, 1000, 500, 0, 7);
