@@ -217,7 +217,7 @@ BUILTIN_ROUTINE(F_MpPotentialPathObject) {
 void MpGridAddInstances(Self caller, Other called, int32_t id, int32_t selector, int32_t preciseArg) {
   CInstance* const self = caller.instance;
   CInstance* const other = called.instance;
-  const bool precise = preciseArg == 1;
+  const bool precise = preciseArg != 0;
   auto add = [&](CInstance* i) {
     if (i) Grid_AddInstance(id, i, precise);
   };
@@ -433,7 +433,11 @@ int32_t RoomNext(int32_t room) {
   if (!Room_Data(room) || order.empty() || order.back() == room) return -1;
   return Room_Next(room);
 }
-// game_load and game_save give no result; a failure is reported where it happens.
+// game_load and game_save give no result; a failure is reported where it
+// happens. game_save_buffer and game_load_buffer (bound to the save layer's
+// routines below) answer 1 or 0: whether the buffer was written, whether the
+// load was queued (a missing buffer or a load already waiting gives 0), an
+// answer games test before they go on.
 void GameLoad(Text name) { GameLoad_FromFile(name); }
 void GameSave(Text name) { GameSave_ToFile(name); }
 // Transitions are not kept: none is ever defined.

@@ -96,7 +96,7 @@ void CObject::Clear() {
   ClearInstanceLists();
 }
 
-bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex) {
+bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex, bool gameCarriesCode) {
   Clear();
   index = objectIndex;
   name = record.name;
@@ -107,6 +107,7 @@ bool CObject::LoadFromRecord(const package::Object& record, int32_t objectIndex)
   parentIndex = record.parent;
   maskIndex = record.mask;
   physics = record.physics;
+  if (!gameCarriesCode) return true;
   // Collision subtypes name objects; every other subtype fits the event lists.
   const uint32_t limit = static_cast<uint32_t>(std::max(kEventSubtypeCount, Object_Count()));
   for (int type = 0; type < kEventTypeCount; ++type) {

@@ -135,8 +135,11 @@ class CObject {
 
   // Defaults: visible only, no sprite, depth 0, no parent, no mask, no events.
   void Clear();
-  // Takes a parsed OBJT record (the parent pointer is set once every object is loaded).
-  bool LoadFromRecord(const package::Object& record, int32_t objectIndex);
+  // Takes a parsed OBJT record (the parent pointer is set once every object is
+  // loaded). Its event records become events only when the game carries code
+  // (bytecode, or compiled code bound to the runner): without any, a record
+  // names code that does not exist and the object has no events.
+  bool LoadFromRecord(const package::Object& record, int32_t objectIndex, bool gameCarriesCode);
   // Puts a handler in place (taking ownership; null removes the one there).
   void SetEvent(int32_t type, int32_t subtype, CEvent* event);
 

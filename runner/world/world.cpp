@@ -113,10 +113,11 @@ bool World_LoadGame(const package::Game& game) {
 
   g_Console.debug->Output("Object_Prepare() \n");
   Object_Reset(static_cast<int32_t>(game.objects.size()));
+  const bool carriesCode = game.HasBytecode() || Code_Descriptor() != nullptr;
   for (size_t i = 0; i < game.objects.size(); ++i) {
     if (!game.objects[i]) continue;
     auto* o = new CObject();
-    o->LoadFromRecord(*game.objects[i], static_cast<int32_t>(i));
+    o->LoadFromRecord(*game.objects[i], static_cast<int32_t>(i), carriesCode);
     Object_Set(static_cast<int32_t>(i), o);
   }
   Object_LinkParents();

@@ -207,6 +207,39 @@ TEST_F(Frame, EventListsHoldTheDispatchedSubtypesOnly) {
   EXPECT_TRUE(Object_DrawHandlers(kDrawBegin).empty());
 }
 
+// An event record names a code index; the event is there only when the game
+// carries code for it (bytecode, or compiled code bound to the runner). In a
+// package with neither, the records give no events: an object with a Draw
+// record draws as one without a Draw event, and its child inherits nothing.
+TEST_F(Frame, EventRecordsOfAGameWithoutCodeGiveNoEvents) {
+  package::Game game;
+  package::Object parent;
+  parent.name = "parent";
+  parent.events[kEventStep].push_back({kStepNormal, kEventCode});
+  parent.events[kEventDraw].push_back({kDrawNormal, kEventCode});
+  package::Object child;
+  child.name = "child";
+  child.parent = 0;
+  child.events[kEventCreate].push_back({0, kEventCode});
+  game.objects.emplace_back(parent);
+  game.objects.emplace_back(child);
+  for (const bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "compiled code bound" : "no code at all");
+    if (compiled) BindTestCode();
+    else Code_ClearDescriptor();
+    ASSERT_TRUE(World_LoadGame(game));
+    Object_Lists_Build();
+    const std::vector<int32_t> both = compiled ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{};
+    EXPECT_EQ(Object_Find(0)->GetEvent(kEventStep, kStepNormal) != nullptr, compiled);
+    EXPECT_EQ(Object_Find(1)->HasEvent(kEventDraw, kDrawNormal), compiled);
+    EXPECT_EQ(Object_Find(1)->HasDrawEvent(), compiled);
+    EXPECT_EQ(Object_EventList(kEventStep, kStepNormal), both);
+    EXPECT_EQ(Object_EventList(kEventCreate, 0), compiled ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+    EXPECT_EQ(Object_DrawHandlers(kDrawNormal), both);
+  }
+  BindTestCode();
+}
+
 TEST_F(Frame, CollisionPairsAreListedOnceInObjectOrder) {
   for (int k = 0; k < 4; ++k) Obj(k, ("o" + std::to_string(k)).c_str());
   Obj(4, "child_of_o0", 0);

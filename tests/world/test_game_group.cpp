@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
+#include "runner/world/collision.h"
 #include "runner/world/game_group.h"
 #include "runner/world/path.h"
 #include "world_fixture.h"
@@ -150,6 +152,36 @@ TEST_F(GameGroup, PathsAndGridsByName) {
   EXPECT_EQ(first->x, 5) << "absolute: onto the path's start";
   Call("path_end", {}, first);
   EXPECT_EQ(first->path_index, -1);
+}
+
+// mp_grid_add_instances hands its third argument on as the precise switch of
+// the grid: any value but 0 asks the masks, 0 blocks the whole box. The
+// masks here find nothing, so only the box test blocks cells.
+bool NoMaskPoint(const MaskPlacement&, int32_t, int32_t) { return false; }
+bool NoMaskShape(const MaskPlacement&, int32_t, int32_t, int32_t, int32_t) { return false; }
+bool NoMaskPair(const MaskPlacement&, const MaskPlacement&) { return false; }
+const CollisionMaskTable kEmptyMasks{NoMaskPoint, NoMaskShape, NoMaskShape, NoMaskShape, NoMaskPair};
+
+TEST_F(GameGroup, GridInstancesArePreciseForAnyNonZeroSwitch) {
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.world.masks = &kEmptyMasks;
+  Graphics_Install(graphics);
+  Draw_SetSpriteFacts(2, BoxSprite(10, 10, 0, 0, true));
+  Obj(2, "masked")->spriteIndex = 2;
+  Spawn(30, 30, 2);
+  const struct {
+    double precise;
+    double cell;  // of the cell under the instance
+  } cases[] = {{0, -1}, {1, 0}, {2, 0}, {-1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.precise);
+    const double grid = Call("mp_grid_create", {0, 0, 10, 10, 10, 10});
+    Call("mp_grid_add_instances", {grid, 2, c.precise});
+    EXPECT_EQ(Call("mp_grid_get_cell", {grid, 3, 3}), c.cell);
+    Call("mp_grid_destroy", {grid});
+  }
+  Graphics_Install(saved);
 }
 
 }  // namespace
