@@ -863,6 +863,9 @@ TEST_F(UpdateCheck, ALongMessageStaysInTheBoxAboveTheUpgradeLink) {
   const std::string word(120, 'w');
   std::string message = "Thanks for playing: the next version is on its way, see " + word + " for the";
   for (int k = 0; k < 20; ++k) message += " news of the snow";
+  // The menu's view, whose middle the box stands in.
+  SetBuiltinAt(bv::view_wview, 0, 1024);
+  SetBuiltinAt(bv::view_hview, 0, 650);
   Reply(Request(), 0, "1.02|" + message);
   Step();
   std::vector<DrawCall> description, link;
