@@ -240,13 +240,14 @@ void TeamPage() {
   BeginPage("team");
   Self(v::last_team) = Global(g::player_team);
   const double cx = Builtin(bv::view_xview).Real() + 510, cy = Self(v::pos_y).Real() + 40;
-  // A light panel behind the two rows: the team colours are dark, the sky is navy.
+  // A white panel behind the two rows: the team colours are dark, the sky is
+  // navy, and both colours read on white alone (a veil of the sky through it
+  // leaves them too faint).
   Call(bi::draw_set_font, font::fnt_menu_option);
   const double rowHeight = Call(bi::string_height, "GREEN").Real();
-  Call(bi::draw_set_alpha, 0.85);
+  Call(bi::draw_set_alpha, 1);
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_rectangle, cx - 100, cy - 6, cx + 100, cy + 2 * rowHeight + 6, 0);
-  Call(bi::draw_set_alpha, 1);
   Global(g::player_team) = Team_Choose({cx, cy, font::fnt_menu_option, Global(g::player_team)});
   if (Global(g::player_team).Get() != Self(v::last_team).Get() && Self(v::discard).Real() >= 1)
     front_end::AnnounceTeam();

@@ -225,6 +225,22 @@ void ControlsPage() {
     }
   }
   if (!InstanceExists(obj::obj_main_menu_input)) BuildGroup(Self(v::section).Int());
+  // The open group's tab stays underlined, as a tab under the pointer is:
+  // the group its binding fields belong to.
+  int open = -1;
+  With(obj::obj_main_menu_input, [&] {
+    const int action = Self(v::control_type).Int();
+    for (int s = 0; s < 3; ++s)
+      if (kGroups[s].first <= action && action <= kGroups[s].last) open = s;
+  });
+  if (open >= 0) {
+    const Group& group = kGroups[open];
+    Call(bi::draw_set_font, font::fnt_button_smaller);
+    Call(bi::draw_set_colour, kWhite);
+    const double tabX = vx + group.tabX, tabY = Self(v::pos_y).Real() + 10;
+    const double underline = tabY + Call(bi::string_height, group.tab).Real() - 5;
+    Call(bi::draw_line, tabX, underline, tabX + Call(bi::string_width, group.tab).Real(), underline);
+  }
   if (!Leaving(20)) return;
   Self(v::escape_pressed) = 0;
   if (IsSet(Self(v::active))) return;  // a field is listening: the page stays

@@ -1,5 +1,7 @@
 // The update check: asks the web site once per run whether another version
 // exists and shows the answer in a message box over the main menu.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/common/resources.h"
@@ -9,6 +11,7 @@
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
 #include "game/ui/scripts.h"
+#include "game/ui/widgets.h"
 #include "game/player_registry/scripts.h"
 
 namespace game {
@@ -24,10 +27,57 @@ void Close() {
   Call(bi::instance_destroy);
 }
 
+// The box's place in the view: centred as the gift tag would be.
+double BoxY() { return Builtin(bv::view_hview).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2; }
+
 int Box(const std::string& heading, const Value& text, bool ok, bool retry, bool cancel) {
   double x = Builtin(bv::view_wview).Real() / 2 - Call(bi::sprite_get_width, spr::spr_gift_tag).Real() / 2;
-  double y = Builtin(bv::view_hview).Real() / 2 - Call(bi::sprite_get_height, spr::spr_gift_tag).Real() / 2;
-  return Inform_User({x, y, heading, text, ok, retry, cancel}).Int();
+  return Inform_User({x, BoxY(), heading, text, ok, retry, cancel}).Int();
+}
+
+// The site's message for this version: wrapped to the box's width, with the
+// upgrade link on its own line below it.
+constexpr double kMessageWidth = 380, kUpgradeLinkTop = 440;
+
+// The message with every word too wide for a line of the wrap broken into
+// pieces that each fit one (an address, a run of characters with no blank),
+// so the wrap keeps it within the box. The current font measures.
+std::string BreakLongWords(const std::string& message, double width) {
+  std::string out;
+  size_t start = 0;
+  while (start <= message.size()) {
+    size_t end = message.find(' ', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string word = message.substr(start, end - start);
+    if (start > 0) out += ' ';
+    if (ui::TextWidth(word + " ") < width) {
+      out += word;
+    } else {
+      std::string piece;
+      for (const std::string& c : ui::Characters(word)) {
+        if (!piece.empty() && !(ui::TextWidth(piece + c + " ") < width)) {
+          out += piece + ' ';
+          piece.clear();
+        }
+        piece += c;
+      }
+      out += piece;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// The message as the box shows it: wrapped, then cut to the lines that stand
+// above the upgrade link, so no line runs under it.
+Value MessageText(const Value& message) {
+  Call(bi::draw_set_font, font::fnt_dimbo_menu_box_description);
+  const std::string whole = BreakLongWords(message.Text(), kMessageWidth);
+  const std::string wrapped = Paragraph_Construct({whole, kMessageWidth, font::fnt_dimbo_menu_box_description}).Text();
+  const double lineHeight = ui::TextHeight("M");
+  const double room = kUpgradeLinkTop - (BoxY() + ui::kBoxDescriptionTop);
+  const size_t lines = lineHeight > 0 ? static_cast<size_t>(std::max(1.0, std::floor(room / lineHeight))) : 1;
+  return ui::FitToBox(wrapped, lines, wrapped.size());
 }
 
 // The check's outcome on the console, and in the output for whoever follows
@@ -59,7 +109,7 @@ void EvaluateVersionReply(const Value& version, const Value& message) {
     Self(v::version_info) = 1;
     Self(v::showing_result) = 1;
     CloseWindowNow();
-    Self(v::version_text) = Paragraph_Construct({message, 380, font::fnt_dimbo_menu_box_description});
+    Self(v::version_text) = MessageText(message);
   } else if (Call(bi::real, version).Real() > Call(bi::real, Global(g::game_version)).Real()) {
     Self(v::vers) = version;
     Self(v::update_exists) = 1;
@@ -153,7 +203,7 @@ GAME_EVENT(obj_check_updates_Draw_0) {
       Close();
       return;
     }
-    if (IsSet(Text_Link({Builtin(bv::view_xview).Real() + 432, Builtin(bv::view_yview).Real() + 440,
+    if (IsSet(Text_Link({Builtin(bv::view_xview).Real() + 432, Builtin(bv::view_yview).Real() + kUpgradeLinkTop,
                          "Click here to UPGRADE!", font::fnt_button_smaller, kWhite, 0})))
       Call(bi::url_open, Global(g::website) + Global(g::web_upgrade_page));
     return;

@@ -79,9 +79,20 @@ void ActivateEntry(CInstance* form, int entry) {
 // A map's or game type's name centred at (x, y) in the room between a row's
 // two arrows (28 pixels wide, 201 apart): a name wider than the room is
 // narrowed to fit it rather than run under the arrows.
+//
+// The name stands on a dark plate that fills the room: the game types' red
+// and the maps' green read on it, where the editor's dark red would leave
+// the red too faint.
 void NameBetweenArrows(double x, double y, const Value& name) {
   constexpr double kRoom = 201 - 28 - 2 * 4;
+  constexpr double kPlateHalfWidth = kRoom / 2 + 2, kPlateAlpha = 0.8;
   Call(bi::draw_set_font, font::fnt_menu_selection);
+  const Value colour = Call(bi::draw_get_colour);
+  Call(bi::draw_set_colour, kBlack);
+  Call(bi::draw_set_alpha, kPlateAlpha);
+  Call(bi::draw_rectangle, x - kPlateHalfWidth, y - 2, x + kPlateHalfWidth, y + Call(bi::string_height, "M").Real(), 0);
+  Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, colour);
   Call(bi::draw_set_halign, 1);
   const double width = Call(bi::string_width, name).Real();
   if (width > kRoom) {

@@ -22,6 +22,7 @@
 #include "game/net_core/scripts.h"
 #include "game/net_core/send.h"
 #include "game/taunts/scripts.h"
+#include "game/taunts/taunts.h"
 #include "game/ui/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "game/net_core/net_core.h"
@@ -616,6 +617,19 @@ GAME_EVENT(obj_lobby_Other_3) {
   Game_End({});
 }
 
+namespace {
+
+// Whether a taunt clip is being received or sent. The transfer panel shows
+// only then: with nothing to list, its tucked-away strip at the view's edge
+// would stand there unexplained.
+bool TauntTransfersRunning() {
+  TauntTransferListsEnsure();
+  return Call(bi::ds_list_size, Global(g::taunt_pps)).Int() > 0 ||
+         Call(bi::ds_list_size, Global(g::taunt_upload)).Int() > 0;
+}
+
+}  // namespace
+
 GAME_EVENT(obj_lobby_Draw_0) {
   Self(v::obj_create_game_exists) = InstanceExists(obj::obj_create_game) ? 1 : 0;
   Call(bi::draw_background_stretched, bg::bg_menu, BuiltinAt(bv::view_xview, 0), BuiltinAt(bv::view_yview, 0),
@@ -632,7 +646,7 @@ GAME_EVENT(obj_lobby_Draw_0) {
   DrawCountdown();
   ReadyAndCountdown();
   LeaveAndSetup();
-  if (Global(g::taunts_allow) > 0) Taunt_Download_Display({});
+  if (Global(g::taunts_allow) > 0 && TauntTransfersRunning()) Taunt_Download_Display({});
   LeaveBox();
 }
 

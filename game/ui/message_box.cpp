@@ -88,8 +88,8 @@ GAME_SCRIPT(Inform_User) {
   draw_text_outline_grad({X + 170, Y + 29, "MESSAGE", font::fnt_dimbo_menu_box_tab, Global(g::col_green1),
                           Global(g::col_green2), Global(g::col_brown1), 1});
   DrawHeading(X + kHeadingLeft, Y + 115, BW, args[2]);
-  draw_text_outline({X + 40, Y + 165, Description(args[3]), font::fnt_dimbo_menu_box_description,
-                     Global(g::col_yellow1), Global(g::col_brown1), 1});
+  draw_text_outline({X + 40, args[1].Real() + kBoxDescriptionTop, Description(args[3]),
+                     font::fnt_dimbo_menu_box_description, Global(g::col_yellow1), Global(g::col_brown1), 1});
 
   double top = Y + BH - 45;
   if (IsSet(args[4]) && BoxButton("CONTINUE", X + 83, top, 0)) result = 1;

@@ -12,6 +12,10 @@ namespace game::ui {
 // The opacity of the black veil a message box lays over the view.
 inline constexpr double kBoxDimming = 0.6;
 
+// How far below the y it is given a message box (Inform_User) starts its
+// description's first line.
+inline constexpr double kBoxDescriptionTop = 115;
+
 // Where a caption's one-pixel outline is drawn around its face.
 inline constexpr int kOutlineOffsets[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 

@@ -856,6 +856,46 @@ TEST_F(UpdateCheck, EscapeCancelsTheCheck) {
   EXPECT_EQ(Out().requests.size(), 1u);
 }
 
+// A long message for this version, with a word no line can hold: every line
+// stays within the box's width and above the upgrade link, the long word
+// broken where a line ends, the rest cut with an ellipsis.
+TEST_F(UpdateCheck, ALongMessageStaysInTheBoxAboveTheUpgradeLink) {
+  const std::string word(120, 'w');
+  std::string message = "Thanks for playing: the next version is on its way, see " + word + " for the";
+  for (int k = 0; k < 20; ++k) message += " news of the snow";
+  // The menu's view, whose middle the box stands in.
+  SetBuiltinAt(bv::view_wview, 0, 1024);
+  SetBuiltinAt(bv::view_hview, 0, 650);
+  Reply(Request(), 0, "1.02|" + message);
+  Step();
+  std::vector<DrawCall> description, link;
+  for (const DrawCall& c : Recorded()) {
+    if (c.name.rfind("draw_text", 0) != 0) continue;
+    if (c.Text(2).rfind("Thanks", 0) == 0) description.push_back(c);
+    if (c.Text(2) == "Click here to UPGRADE!") link.push_back(c);
+  }
+  ASSERT_FALSE(description.empty());
+  ASSERT_EQ(link.size(), 1u);
+  Call(bi::draw_set_font, font::fnt_dimbo_menu_box_description);
+  const double lineHeight = Call(bi::string_height, "M").Real();
+  const double ellipsis = Call(bi::string_width, "...").Real();
+  const DrawCall& text = description.back();
+  std::vector<std::string> lines;
+  std::string all;
+  for (size_t start = 0;;) {
+    const size_t end = text.Text(2).find('\r', start);
+    lines.push_back(text.Text(2).substr(start, end == std::string::npos ? std::string::npos : end - start));
+    all += lines.back();
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  ASSERT_GT(lines.size(), 1u);
+  for (const std::string& line : lines) EXPECT_LE(Call(bi::string_width, line).Real(), 380 + ellipsis) << line;
+  EXPECT_LE(text.Num(1) + lineHeight * static_cast<double>(lines.size()), link[0].Num(1));
+  EXPECT_NE(all.find("see " + std::string(20, 'w')), std::string::npos);
+  EXPECT_EQ(all.substr(all.size() - 3), "...");
+}
+
 TEST_F(UpdateCheck, TheDownloadLinkOpensTheUpdatePage) {
   Reply(Request(), 0, "1.03|x");
   Step();

@@ -17,6 +17,7 @@
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "game/taunts/taunts.h"
 #include "lobby_fixture.h"
 #include "runner/world/object.h"
 #include "ui_fixture.h"
@@ -605,6 +606,50 @@ TEST_F(HostSetup, DirectJoinChecksTheAddressAndSendsTheTypedPassword) {
   const Bytes expected = {500 & 0xFF, 500 >> 8, 119, 'A', 'n', 'n', 0,   255, 0,   0,   0, 1,
                           '1',        '.',      '2', 0,   's', 'l', 'e', 'i', 'g', 'h', 0};
   EXPECT_EQ(sent()[0].bytes, expected);
+}
+
+// The taunt transfer panel stands at the lobby's right edge only while a
+// clip is being received or sent.
+TEST_F(HostSetup, TheLobbyShowsTheTauntTransferPanelOnlyWhileAClipTravels) {
+  CInstance* lobby = OpenHostLobby();
+  As(lobby, [&] {
+    Lobby_Set_Vars({lobby->id, "North", "", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
+    Lobby_Add_Vars({lobby->id, 0, 0, 1});
+    Self(v::ready) = 0;
+  });
+  auto panelDrawn = [&] {
+    Frame();
+    Recorded().clear();
+    PerformEventOnInstance(lobby, lobby, kEventDraw, 0);
+    for (const DrawCall& c : Calls("draw_background"))
+      if (c.Num(0) == bg::bg_ice_info) return true;
+    return false;
+  };
+  As(self, [] {
+    TauntTransferListsCreate();
+    Global(g::transfer_dir) = 1;
+    Global(g::transfer_min) = -20;
+    Global(g::transfer_max) = -160;
+    Global(g::transfer_stopped) = 1;
+    Global(g::transfer_x) = -20;
+    Global(g::taunts_allow) = 1;
+  });
+  EXPECT_FALSE(panelDrawn());
+  // A download queued: a row in each of the queue's lists.
+  static constexpr g::Global kQueue[] = {
+      g::taunt_comp_name,    g::taunt_on,          g::taunt_chunk,       g::taunt_chunks_max, g::taunt_time_last_packet,
+      g::taunt_time_timeout, g::taunt_time_second, g::taunt_time_number, g::taunt_pps,        g::taunt_fn};
+  As(self, [] {
+    for (g::Global list : kQueue) Call(bi::ds_list_add, Global(list), 0);
+  });
+  EXPECT_TRUE(panelDrawn());
+  As(self, [] {
+    for (g::Global list : kQueue) Call(bi::ds_list_clear, Global(list));
+    for (g::Global list : kTauntUploadLists) Call(bi::ds_list_add, Global(list), 0);
+  });
+  EXPECT_TRUE(panelDrawn());
+  As(self, [] { Global(g::taunts_allow) = 0; });
+  EXPECT_FALSE(panelDrawn());
 }
 
 }  // namespace

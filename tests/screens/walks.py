@@ -125,6 +125,9 @@ TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
 
 # The name every copy starts with (an empty save folder).
 DEFAULT_NAME = "Rera Radiv"
+# The frames the front end's walk waits on the player's page before the
+# controls.
+DUCKS_CLEAR_OF_BACK = 400
 FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *click(*menu_row(1)), *shot("menu_player"),
     *click(*menu_row(0)), *shot("menu_player_name"),
@@ -141,13 +144,19 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     "key escape",
     *click(*menu_row(2)), *shot("menu_team"),
     "key escape",
-    *click(*menu_row(3)), *shot("menu_controls"),
-    *click(510, 273), *shot("menu_controls_general"),
-    *click(650, 273), *shot("menu_controls_weapons"),
+    # The ducks swim a pixel a frame: by now they are about to pass BACK, so
+    # the pictures of the pages after it wait until they have turned at the
+    # window's edge and swum clear of it.
+    "wait %d" % DUCKS_CLEAR_OF_BACK,
+    # The pointer leaves each tab it clicks for the window's corner, off the
+    # key fields.
+    *click(*menu_row(3)), "move 1010 600", *shot("menu_controls"),
+    *click(510, 273), "move 1010 600", *shot("menu_controls_general"),
+    *click(650, 273), "move 1010 600", *shot("menu_controls_weapons"),
     "key escape",
     *click(*menu_row(4)), *shot("menu_crosshair"),
     "key escape",
-    *click(*menu_row(5)), *shot("menu_taunt_avatar", 40),
+    *click(*menu_row(5)), "move 1010 600", *shot("menu_taunt_avatar", 40),
     "key escape", "wait 5", "key escape",
     *click(*menu_row(2)), *shot("menu_sound"),
     "key escape",
@@ -166,7 +175,7 @@ BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
     *click(*BOX_CONTINUE), *shot("browser_internet", 30),
     *click(194, 44), *shot("browser_lan", 100),
     *click(194, 44), *shot("browser_specify", 20),
-    *click(480, 45), "type 12.34..5", *click(910, 50), *shot("browser_specify_bad_address", 10),
+    *click(480, 45), "type 12.34..5", *click(910, 50), *POINTER_AWAY, *shot("browser_specify_bad_address", 10),
     *click(40, 44), *click(40, 44), "wait 20",
     *click(760, 50), *shot("setup_form", 60),
     # The editor; the second row's game type stepped on to the longest name,
@@ -212,8 +221,10 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
     # READY UP once B has taken its picture and said so, which shows on B's
     # board as the host's ready light.
     *until(said(B_DONE)),
-    # READY UP starts the countdown; the picture shows its first step.
-    *click(885, 130), *shot_on(r"^lobby countdown: 4$", "lobby_countdown", 2),
+    # READY UP starts the countdown; the picture shows its first step, with
+    # the pointer away from the buttons. It then comes back where READY UP
+    # was, which the match's view starts from.
+    *click(885, 130), "move 1010 600", *shot_on(r"^lobby countdown: 4$", "lobby_countdown", 2), "move 885 130",
     # The map: 5 seconds of warm-up, then play.
     *shot_on(r"^map room \d+ loaded as host$", "hud_warmup", 60), *shot_on("^play started$", "hud_ffa", 100),
     "hold tab", *shot("hud_score_board", 10), "release tab",
@@ -226,7 +237,7 @@ LISTED = "^server listed: Gallery game at "
 # for the host's line after it.
 LAN_JOIN = TO_BROWSER + click(194, 44) + until(LISTED, 10) + click(400, 290) + shot("browser_lan_listed", 10) + [
     *click(910, 50), *shot("dialog_password", 20),
-    "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter",
+    "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter", "move 1010 600",
     *until("^lobby open as client$"), *shot_on(JOINED_ROW, "holding_area", 8),
     *until(JOINED_ROW), *click(500, 595), "type " + B_SAYS, "key enter", *until(said(B_SAYS)),
     *until(said(A_SAYS)), *POINTER_AWAY, *shot("lobby_client", 20),
@@ -250,6 +261,13 @@ JOIN_NOBODY = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *shot_on("^join failed: no response from 127.0.0.1:%s$" % NOBODY_PORT, "dialog_join_failed", 10),
 ]
 HOSTING = ("A", r"^lobby open as host$")
+
+
+def named(name):
+    """A save folder whose player is called `name`, so that the copies of a
+    walk are told apart in the lobby, the feed and the boards."""
+    return {"player_info.ini": "[player]\nname=%s\n" % name}
+
 # C starts once B is in the lobby, so the two arrive in one order.
 B_IN_LOBBY = ("B", r"^lobby open as client$")
 
@@ -383,6 +401,13 @@ HOSTING_ALONE = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until
 LEAVING_HOST = HOSTING_ALONE + until("^admitted client", 60) + [
     *click(885, 200), *shot("dialog_leave_lobby_host", 10), *click(*BOX_CONTINUE), "wait 600"]
 BANNED = LAN_ROW_JOIN + shot_on("^join refused: .* banned ", "dialog_banned", 40)
+# The site's message for the running version, longer than its box holds and
+# with an address no line can hold whole: the box wraps it, breaks the
+# address at the box's edge and cuts the rest above the upgrade link.
+UPGRADE_REPLY = (b"1.02|Read all about it on http://127.0.0.1/santa/news/the-next-version-brings-sleigh-races.html "
+                 b"and tell your friends: two new maps, a snowball fight for up to eight players and a sleigh race "
+                 b"are coming soon.")
+UPDATE_UPGRADE = BOOT + shot("dialog_update_upgrade", 10)
 HOST_LEFT = LAN_ROW_JOIN + shot_on("^connection ended: the host dropped the connection$", "dialog_host_left", 40)
 
 WALKS = [
@@ -398,9 +423,11 @@ WALKS = [
     Walk("browser", [("A", WalkCopy(BROWSER))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("address_check", [("A", WalkCopy(ADDRESS_CHECK))]),
     Walk("join_nobody", [("A", WalkCopy(JOIN_NOBODY))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
-    Walk("join", [("A", WalkCopy(HOST)), ("B", WalkCopy(LAN_JOIN, after=HOSTING)),
-                  ("C", WalkCopy(TYPED_JOIN, after=B_IN_LOBBY))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"},
-         checks=joined_with_the_chosen_setup),
+    Walk("join", [("A", WalkCopy(HOST, saves=named("Dasher"))),
+                  ("B", WalkCopy(LAN_JOIN, saves=named("Vixen"), after=HOSTING)),
+                  ("C", WalkCopy(TYPED_JOIN, saves=named("Comet"), after=B_IN_LOBBY))],
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}, checks=joined_with_the_chosen_setup),
+    Walk("update_upgrade", [("A", WalkCopy(UPDATE_UPGRADE))], pages={"/santa/check_updates.php": UPGRADE_REPLY}),
 ] + [solo_walk(t, n) for t, n in sorted(GAME_TYPES.items()) if t != 1]
 
 
@@ -512,7 +539,7 @@ for _picture in ("hud_warmup", "hud_ffa", "hud_ffa_later"):
 # in the full screen's 1280 x 800).
 MENU_DUCKS = {(1024, 650): [(0, 596, 1024, 54)], (1280, 800): [(0, 732, 1280, 68)]}
 for _picture in all_pictures():
-    if _picture == "dialog_update_none" or _picture.startswith("wm_") or (
+    if _picture.startswith("dialog_update_") or _picture.startswith("wm_") or (
             _picture.startswith("menu_") and not _picture.startswith("menu_in_match")):
         STEADY[_picture] = {"snow": True, "ignore_by_size": MENU_DUCKS}
 
