@@ -8,7 +8,6 @@
 #include "game/common/lists.h"
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
-#include "game/match/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "game/ui/scripts.h"
 

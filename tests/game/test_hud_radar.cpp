@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "game/common/resources.h"
-#include "game/match/scripts.h"
 #include "game/mines/scripts.h"
 #include "hud_fixture.h"
 
