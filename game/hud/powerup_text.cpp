@@ -2,6 +2,7 @@
 // below, spinning from the pick-up to the middle of the view, growing, then
 // fading out. Texts shown at once each keep a lane of their own.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "game/hud/resources.h"
@@ -112,36 +113,53 @@ double PlateFor(const Value& colour) {
   return colour.IsNumber() && Luminance(colour) < kDarkLuminance ? kLightPlate : kDeepPlate;
 }
 
-// Once the text stands in its lane, plates behind it: one behind the amount
-// and kind (the first and last of the three lines), a band behind the
-// weapon's name in the middle line. The weapons' colours range from purple
-// to orange, which no one plate holds both of. The plates and the text on
-// them stay whole through the first half of the fade, then fade out
-// together: a text fading on a whole plate is paler than it can be read.
+// Plates behind the text: one behind the amount and kind (the first and last
+// of the three lines), a band behind the weapon's name in the middle line.
+// The weapons' colours range from purple to orange, which no one plate holds
+// both of. While the text spins in, its plates turn with it. Once it stands,
+// the plates and the text on them stay whole through the first half of the
+// fade, then fade out together: a text fading on a whole plate is paler than
+// it can be read.
 double StandingAlpha() { return std::min(1.0, 2 * Self(v::alpha).Real()); }
 
-void DrawPlates(double x, double y, double scale) {
-  Call(bi::draw_set_alpha, StandingAlpha());
+// The rectangle (left, top) to (right, bottom) around (x, y), turned about
+// (x, y) by `degrees` as the text is (counter-clockwise on the screen).
+void DrawTurnedRectangle(double x, double y, double degrees, double left, double top, double right, double bottom) {
+  if (degrees == 0) {
+    Call(bi::draw_rectangle, x + left, y + top, x + right, y + bottom, 0);
+    return;
+  }
+  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  const auto px = [&](double h, double v) { return x + h * c + v * s; };
+  const auto py = [&](double h, double v) { return y - h * s + v * c; };
+  Call(bi::draw_triangle, px(left, top), py(left, top), px(right, top), py(right, top), px(right, bottom),
+       py(right, bottom), false);
+  Call(bi::draw_triangle, px(left, top), py(left, top), px(right, bottom), py(right, bottom), px(left, bottom),
+       py(left, bottom), false);
+}
+
+void DrawPlates(double x, double y, double scale, double degrees, double alpha) {
+  Call(bi::draw_set_alpha, alpha);
   const double widthName = Call(bi::string_width, Self(v::text1)).Real() * scale;
   const double widthAmount = Call(bi::string_width, Self(v::text2)).Real() * scale;
   const double line = kLineSeparation * kVerticalStretch * scale;
   const double halfWidth = std::max(widthName, widthAmount) / 2 + kPlateMarginX;
   const double halfBand = widthName / 2 + kPlateMarginX;
   Call(bi::draw_set_colour, PlateFor(Self(v::col2)));
-  Call(bi::draw_rectangle, x - halfWidth, y - 1.5 * line - kPlateMarginY, x + halfWidth, y + 1.5 * line + kPlateMarginY,
-       0);
+  DrawTurnedRectangle(x, y, degrees, -halfWidth, -1.5 * line - kPlateMarginY, halfWidth, 1.5 * line + kPlateMarginY);
   Call(bi::draw_set_colour, PlateFor(Self(v::col1)));
-  Call(bi::draw_rectangle, x - halfBand, y - line / 2, x + halfBand, y + line / 2, 0);
+  DrawTurnedRectangle(x, y, degrees, -halfBand, -line / 2, halfBand, line / 2);
 }
 
 void DrawLines(bool standing) {
   const Value x = Builtin(bv::x), y = Builtin(bv::y), angle = Self(v::spin_angle);
   const Value scale = std::min(Self(v::bigguned).Real(), kLargestScale);
+  const double alpha = standing ? StandingAlpha() : Self(v::alpha).Real();
   Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_valign, 1);
   Call(bi::draw_set_font, font::fnt_powerup);
-  if (standing) DrawPlates(x.Real(), y.Real(), scale.Real());
-  Call(bi::draw_set_alpha, standing ? StandingAlpha() : Self(v::alpha).Real());
+  DrawPlates(x.Real(), y.Real(), scale.Real(), angle.Real(), alpha);
+  Call(bi::draw_set_alpha, alpha);
   Call(bi::draw_set_colour, Self(v::col1));
   Call(bi::draw_text_ext_transformed, x, y, Self(v::text1), kLineSeparation, 1000, scale, scale * kVerticalStretch,
        angle);

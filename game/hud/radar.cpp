@@ -2,6 +2,7 @@
 // supply drops, beach balls and players, the direction arrows, the local
 // player's weapon, parcel and mine panel, and the information feed.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "game/common/lists.h"
@@ -109,13 +110,52 @@ CInstance* LocalPlayer() { return InstanceOf(Self(v::player)); }
 
 // ---- arrows, minimap and dots ----
 
+// Whether the arrows' sprite, drawn at (x, y) turned by `degrees`, covers
+// part of the box: the two overlap unless one of the box's axes or one of
+// the turned sprite's separates them.
+bool TurnedSpriteCrosses(const Value& sprite, double x, double y, double degrees, const Box& box) {
+  const double left = -Call(bi::sprite_get_xoffset, sprite).Real();
+  const double top = -Call(bi::sprite_get_yoffset, sprite).Real();
+  const double right = left + Call(bi::sprite_get_width, sprite).Real();
+  const double bottom = top + Call(bi::sprite_get_height, sprite).Real();
+  // A turn counter-clockwise on the screen, whose y grows downwards.
+  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  const auto turned = [&](double lx, double ly) { return std::array{x + lx * c + ly * s, y - lx * s + ly * c}; };
+  const std::array corners = {turned(left, top), turned(right, top), turned(right, bottom), turned(left, bottom)};
+  const std::array boxCorners = {std::array{box.left, box.top}, std::array{box.right, box.top},
+                                 std::array{box.right, box.bottom}, std::array{box.left, box.bottom}};
+  const std::array<std::array<double, 2>, 4> axes = {{{1, 0}, {0, 1}, {c, -s}, {s, c}}};
+  for (const auto& axis : axes) {
+    const auto span = [&](const auto& points) {
+      double lo = INFINITY, hi = -INFINITY;
+      for (const auto& p : points) {
+        const double d = p[0] * axis[0] + p[1] * axis[1];
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+      }
+      return std::array{lo, hi};
+    };
+    const auto a1 = span(corners), b1 = span(boxCorners);
+    if (a1[1] <= b1[0] || b1[1] <= a1[0]) return false;
+  }
+  return true;
+}
+
+// The arrows point from the local player to what it hunts; while the centre
+// text is shown they are left out where they would cross its plate, so the
+// text reads (they turn on unseen meanwhile).
 void DrawArrows() {
   if (!IsSet(Self(v::arrows_on))) {
     Self(v::arrows_img) = 0;
     return;
   }
-  Call(bi::draw_sprite_ext, spr::spr_arrows, Self(v::arrows_img), Self(v::arrows_x), Self(v::arrows_y), 1, 1,
-       Self(v::arrows_angle), kWhite, 1);
+  const CentrePlate plate = CentreTextPlate();
+  if (!plate.shown ||
+      !TurnedSpriteCrosses(spr::spr_arrows, Self(v::arrows_x).Real(), Self(v::arrows_y).Real(),
+                           Self(v::arrows_angle).Real(), {plate.left, plate.top, plate.right, plate.bottom})) {
+    Call(bi::draw_sprite_ext, spr::spr_arrows, Self(v::arrows_img), Self(v::arrows_x), Self(v::arrows_y), 1, 1,
+         Self(v::arrows_angle), kWhite, 1);
+  }
   Self(v::arrows_img) = Self(v::arrows_img) + 1;
   if (Self(v::arrows_img) > kArrowFrames - 1) Self(v::arrows_img) = 0;
 }

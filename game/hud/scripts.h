@@ -61,4 +61,13 @@
 namespace game {
 HUD_SCRIPTS(GAME_DECLARE_SCRIPT)
 HUD_EVENTS(GAME_DECLARE_EVENT)
+
+// The centre text's plate in the room while the text is shown (the rule
+// handler's text, Handler_Add_Text): where the handler draws it, which the
+// rest of the HUD keeps clear of. Called from any instance.
+struct CentrePlate {
+  bool shown = false;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+CentrePlate CentreTextPlate();
 }  // namespace game

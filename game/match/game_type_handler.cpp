@@ -271,19 +271,17 @@ GAME_EVENT(obj_game_type_handler_Destroy_0) {
 // over any map's sky, sand or snow.
 constexpr double kCentrePlate = 0x191006;  // #061019
 constexpr double kCentrePlateAlpha = 0.9;
-constexpr double kCentrePlateMarginX = 16;
-constexpr double kCentrePlateMarginY = 8;
 
-// The centre text, centred on the view, piece by piece, until its time is up.
+// The centre text, centred on the view (stepping aside from the local
+// player, see CentreTextPlate), piece by piece, until its time is up.
 GAME_EVENT(obj_game_type_handler_Draw_0) {
-  if (!(Value(Now()) < Self(v::show_text_time))) return;
-  const Value cx = Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5;
-  const Value cy = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5;
-  const double halfW = Self(v::text_x).Real() + kCentrePlateMarginX;
-  const double halfH = Self(v::text_y).Real() + kCentrePlateMarginY;
+  const CentrePlate plate = CentreTextPlate();
+  if (!plate.shown) return;
+  const Value cx = (plate.left + plate.right) * 0.5;
+  const Value cy = (plate.top + plate.bottom) * 0.5;
   Call(bi::draw_set_alpha, kCentrePlateAlpha);
   Call(bi::draw_set_colour, kCentrePlate);
-  Call(bi::draw_rectangle, cx.Real() - halfW, cy.Real() - halfH, cx.Real() + halfW, cy.Real() + halfH, 0);
+  Call(bi::draw_rectangle, plate.left, plate.top, plate.right, plate.bottom, 0);
   Call(bi::draw_set_alpha, 1);
   Value offset = 0;
   for (int32_t i = 0; i < ListSize(Self(v::handler_list)).Int(); ++i) {

@@ -8,6 +8,7 @@
 #include "game/common/game_types.h"
 #include "game/common/numeric.h"
 #include "game/common/resources.h"
+#include "game/hud/resources.h"
 #include "game/hud/scripts.h"
 #include "game/player/draw.h"
 #include "game/player/scripts.h"
@@ -184,6 +185,10 @@ void BaubleSecondsText() {
 // height tall.
 constexpr double kLabelRise = 150;
 constexpr double kLabelHeight = 16;
+// Each run of the name stands on a plate (see hud::res::kLightPlate), so the
+// label reads over the snow, the sky and the players alike.
+constexpr double kLabelPlateMargin = 2;
+constexpr double kLabelPlateAlpha = 0.85;
 
 // The label's left and right edge in the room, of the player whose event
 // runs; none before its first draw has measured the name.
@@ -244,14 +249,33 @@ void NameTagAndLifeBar() {
     Call(bi::draw_sprite_part, spr::spr_life_bar, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - 130);
   }
   Call(bi::draw_set_font, font::fnt_name_tag);
-  double offset = 0;
   const double labelY = Y() - kLabelRise - LabelLift();
+  const double labelX = Real(v::body_x) - Real(v::display_name_width) * 0.5;
   const int32_t runs = Call(bi::ds_list_size, Self(v::display_name_list)).Int();
-  for (int32_t i = 0; i < runs; ++i) {
+  const auto colourOf = [&](int32_t i) {
     const Value colour = Call(bi::ds_list_find_value, Self(v::display_name_col), i);
-    Call(bi::draw_set_colour, TolEqual(colour.Real(), -1) ? 0 : colour.Int());
-    Call(bi::draw_text, Real(v::body_x) - Real(v::display_name_width) * 0.5 + offset, labelY,
-         Call(bi::ds_list_find_value, Self(v::display_name_list), i));
+    return TolEqual(colour.Real(), -1) ? 0 : colour.Int();
+  };
+  // The plates first, one behind each run of the name in the plate its
+  // colour reads on, then the runs over them.
+  const double plateBottom = labelY + Call(bi::string_height, "H").Real() + kLabelPlateMargin;
+  double offset = 0;
+  Call(bi::draw_set_alpha, kLabelPlateAlpha);
+  for (int32_t i = 0; i < runs; ++i) {
+    const double width = Call(bi::ds_list_find_value, Self(v::display_name_space), i).Real();
+    const double left = labelX + offset - (i == 0 ? kLabelPlateMargin : 0);
+    const double right = labelX + offset + width + (i == runs - 1 ? kLabelPlateMargin : 0);
+    const int32_t colour = colourOf(i);
+    Call(bi::draw_set_colour,
+         hud::res::Luminance(colour) < hud::res::kDarkLuminance ? hud::res::kLightPlate : hud::res::kDeepPlate);
+    Call(bi::draw_rectangle, left, labelY - 1, right - 1, plateBottom, 0);
+    offset += width;
+  }
+  Call(bi::draw_set_alpha, 1);
+  offset = 0;
+  for (int32_t i = 0; i < runs; ++i) {
+    Call(bi::draw_set_colour, colourOf(i));
+    Call(bi::draw_text, labelX + offset, labelY, Call(bi::ds_list_find_value, Self(v::display_name_list), i));
     offset += Call(bi::ds_list_find_value, Self(v::display_name_space), i).Real();
   }
 }

@@ -169,7 +169,8 @@ std::vector<Plate>& Plates() {
 // drawn behind them, at 3:1 or more (the text is large): the six guns'
 // parcel and ribbon colours (from green and red to orange, purple and
 // magenta) and the health pack's white and red. While the text spins in,
-// nothing is drawn behind it.
+// the same plates turn with it: each drawn as two triangles that share the
+// rectangle's diagonal, centred on the text, its top edge at the text's angle.
 TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
   static double colour = 0;
   Function_Rebind("draw_set_colour",
@@ -177,6 +178,12 @@ TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
   Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     Plates().push_back(
         {colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
+  });
+  static std::vector<std::pair<double, std::vector<double>>> triangles;
+  Function_Rebind("draw_triangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    std::vector<double> points;
+    for (int i = 0; i < 6; ++i) points.push_back(RValue_ToReal(&args[i]));
+    triangles.emplace_back(colour, points);
   });
   struct Case {
     int item;
@@ -192,14 +199,40 @@ TEST_F(HudPowerup, EachWeaponsColoursReadOnThePlatesBehindThem) {
       });
     });
     CInstance* text = Text(0, 0, c.item);
+    std::vector<double> spinColours[2];  // of the turned plates, outer and band
+    for (int frame = 1; frame <= 12; ++frame) {
+      SCOPED_TRACE(frame);
+      Plates().clear();
+      triangles.clear();
+      Draw(text);
+      double angle = 0;
+      As(text, [&] { angle = Self(v::spin_angle).Real(); });
+      if (angle == 0) {
+        EXPECT_EQ(Plates().size(), 2u);
+        continue;
+      }
+      ASSERT_EQ(triangles.size(), 4u);
+      for (int plate = 0; plate < 2; ++plate) {
+        const auto &first = triangles[2 * plate], &second = triangles[2 * plate + 1];
+        spinColours[plate].push_back(first.first);
+        EXPECT_EQ(second.first, first.first);
+        const std::vector<double>& p = first.second;
+        EXPECT_NEAR((p[0] + p[4]) / 2, text->x, 1e-6);
+        EXPECT_NEAR((p[1] + p[5]) / 2, text->y, 1e-6);
+        EXPECT_NEAR(std::remainder(std::atan2(-(p[3] - p[1]), p[2] - p[0]) * 180 / M_PI - angle, 360), 0, 1e-6);
+        EXPECT_EQ(second.second[0], p[0]);
+        EXPECT_EQ(second.second[2], p[4]);
+      }
+    }
     Plates().clear();
-    for (int frame = 1; frame <= 12; ++frame) Draw(text);
-    EXPECT_TRUE(Plates().empty());
     Draw(text);
     ASSERT_EQ(Plates().size(), 2u);
     const Plate &outer = Plates()[0], &band = Plates()[1];
     EXPECT_GE(Contrast(c.amount, outer.colour), 3.0);
     EXPECT_GE(Contrast(c.name, band.colour), 3.0);
+    EXPECT_FALSE(spinColours[0].empty());
+    for (double spun : spinColours[0]) EXPECT_EQ(spun, outer.colour);
+    for (double spun : spinColours[1]) EXPECT_EQ(spun, band.colour);
     // The band runs across the middle of the plate, which holds all three lines.
     EXPECT_LT(outer.y1, band.y1);
     EXPECT_GT(outer.y2, band.y2);

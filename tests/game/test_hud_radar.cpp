@@ -170,6 +170,116 @@ TEST_F(HudRadar, ArrowsCycleThroughTheirFramesWhileOn) {
   EXPECT_EQ(CallsOf("draw_sprite_ext(" + Number(spr::spr_arrows) + ",").size(), 35u);
 }
 
+// The arrows' sprite as the game's data gives it (the tests' game has no
+// sprite pictures): 350 x 50, its origin at (10, 25), answered by the sprite
+// size built-ins while this lives; the built-ins are given back after.
+class ArrowsSize {
+ public:
+  ArrowsSize() {
+    for (const char* name : kNames) {
+      int32_t id = -1;
+      BuiltinRoutine routine = nullptr;
+      if (Function_Find(name, &id)) Function_GetInfo(id, nullptr, &routine, nullptr, nullptr);
+      saved_.push_back(routine);
+    }
+    Function_Rebind(kNames[0], [](RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(350); });
+    Function_Rebind(kNames[1], [](RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(50); });
+    Function_Rebind(kNames[2], [](RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(10); });
+    Function_Rebind(kNames[3], [](RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(25); });
+  }
+  ~ArrowsSize() {
+    for (size_t i = 0; i < std::size(kNames); ++i) Function_Rebind(kNames[i], saved_[i]);
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"sprite_get_width", "sprite_get_height", "sprite_get_xoffset",
+                                           "sprite_get_yoffset"};
+  std::vector<BuiltinRoutine> saved_;
+};
+
+// While the centre text shows, its plate stands in the view's middle, or
+// above the local player's head when the player stands behind it there; the
+// arrows are left out where they would cross the plate, and turn on unseen.
+TEST_F(HudRadar, CentrePlateKeepsClearOfThePlayerAndTheArrowsOfThePlate) {
+  CInstance* handler = InstanceOf(InstanceCreate(0, 0, obj::obj_game_type_handler));
+  double now = 0;
+  As(handler, [&] {
+    now = CurrentTime();
+    Self(v::show_text_time) = now + 3000;
+    Self(v::text_x) = 150;
+    Self(v::text_y) = 15;
+  });
+  const double cx = view.x + view.w / 2, cy = view.y + view.h / 2;
+  CentrePlate plate;
+  As(self, [&] { plate = CentreTextPlate(); });
+  ASSERT_TRUE(plate.shown);
+  EXPECT_EQ(plate.left, cx - 166);
+  EXPECT_EQ(plate.right, cx + 166);
+  EXPECT_EQ(plate.top, cy - 23);
+  EXPECT_EQ(plate.bottom, cy + 23);
+  // The local player right under the middle, what it carries over its head
+  // (230 pixels above its origin) behind the plate: the plate steps up to
+  // the banner 84 pixels below the view's top; another's player there leaves
+  // it in place.
+  CInstance* other = Player(22222, cx, cy + 150);
+  As(self, [&] { plate = CentreTextPlate(); });
+  EXPECT_EQ(plate.top, cy - 23);
+  CInstance* me = Player(11111, cx, cy + 150);
+  As(self, [&] { plate = CentreTextPlate(); });
+  EXPECT_EQ(plate.top, view.y + 84);
+  EXPECT_EQ(plate.bottom - plate.top, 46);
+  EXPECT_EQ(plate.left, cx - 166);
+  // A score board open keeps it in the middle, off the board's rows.
+  CInstance* board = InstanceOf(InstanceCreate(0, 0, obj::obj_score_board));
+  As(self, [&] { plate = CentreTextPlate(); });
+  EXPECT_EQ(plate.top, cy - 23);
+  As(board, [] { InstanceDestroy(); });
+  // Standing too high for the banner to clear its head, the plate goes under
+  // its feet (88 pixels below its origin).
+  As(me, [&] { SetBuiltin(bv::y, cy - 60); });
+  As(self, [&] { plate = CentreTextPlate(); });
+  EXPECT_EQ(plate.top, cy - 60 + 88 + 6);
+  // Clear of the plate's width, the player leaves it in the middle.
+  As(me, [&] { SetBuiltin(bv::x, cx + 166 + 90); });
+  As(self, [&] { plate = CentreTextPlate(); });
+  EXPECT_EQ(plate.top, cy - 23);
+  As(me, [&] { SetBuiltin(bv::x, cx); });
+  // Dead, the player carries nothing.
+  As(me, [] { Self(v::iamdead) = 1; });
+  As(self, [&] { plate = CentreTextPlate(); });
+  EXPECT_EQ(plate.top, cy - 23);
+  As(me, [] { InstanceDestroy(); });
+  As(other, [] { InstanceDestroy(); });
+
+  // The arrows from under the plate: up across it they are left out, down
+  // and once the text is gone they are drawn.
+  CInstance* radar = Radar();
+  const ArrowsSize arrows;
+  struct Case {
+    double angle, showUntil;
+    bool drawn;
+  } cases[] = {{90, now + 3000, false},
+               {60, now + 3000, false},
+               {270, now + 3000, true},
+               {0, now + 3000, true},
+               {90, now - 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    As(handler, [&] { Self(v::show_text_time) = c.showUntil; });
+    As(radar, [&] {
+      Self(v::arrows_on) = 1;
+      Self(v::arrows_x) = cx;
+      Self(v::arrows_y) = cy + 60;
+      Self(v::arrows_angle) = c.angle;
+      Self(v::arrows_img) = 4;
+    });
+    Log().clear();
+    Draw(radar);
+    EXPECT_EQ(CallsOf("draw_sprite_ext(" + Number(spr::spr_arrows) + ",").size(), c.drawn ? 1u : 0u);
+    EXPECT_EQ(Var(radar, v::arrows_img), Value(5));
+  }
+}
+
 TEST_F(HudRadar, DotsForPlayersInTheirTeamOrYellow) {
   CInstance* radar = Radar();
   As(radar, [] { Self(v::yellow) = 52479; });

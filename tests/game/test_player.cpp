@@ -1209,6 +1209,56 @@ TEST_F(PlayerDraw, NameLabelsOfPlayersStandingTogetherStayApart) {
   }
 }
 
+// Each run of a name stands on a plate of its own, drawn before the runs:
+// the cream plate behind a dark run (no colour code: black), the deep one
+// behind a light run (yellow); together they span the label, two pixels
+// wider at each end.
+TEST_F(PlayerDraw, EachRunOfANameLabelStandsOnThePlateItsColourReadsOn) {
+  struct Drawn {
+    std::string what;
+    double colour, x1, y1, x2;
+  };
+  static std::vector<Drawn> drawn;
+  static double colour = 0;
+  Function_Rebind("draw_set_colour",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    drawn.push_back({"plate", colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2])});
+  });
+  Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    drawn.push_back({Value::Of(args[2]).Text(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), 0});
+  });
+  As(self, [] {
+    Global(g::col_yellow1) = 0x00FFFF;
+    Add_Client_To_List({33333, "127.0.0.1", 6512, "Ru^6dolph", 0, 0, 0, 0, 0, 0, 0, 255, 0});
+  });
+  CInstance* p = Create(500, 400, obj::obj_player);
+  Set(p, v::my_id, 33333);
+  Set(p, v::iamdead, 0);
+  ksc_Object_obj_player_Draw_0(p, p);  // the first draw measures the name
+  drawn.clear();
+  ksc_Object_obj_player_Draw_0(p, p);
+  std::vector<Drawn> label;
+  for (const Drawn& d : drawn) {
+    if (d.what == "plate" ? d.y1 == 400 - 150 - 1 : d.y1 == 400 - 150) label.push_back(d);
+  }
+  ASSERT_EQ(label.size(), 4u);
+  EXPECT_EQ(label[0].what, "plate");
+  EXPECT_EQ(label[1].what, "plate");
+  EXPECT_EQ(label[0].colour, 0xE1F8FF);  // cream
+  EXPECT_EQ(label[1].colour, 0x191006);  // deep
+  EXPECT_EQ(label[2].what, "Ru");
+  EXPECT_EQ(label[3].what, "dolph");
+  EXPECT_EQ(label[2].colour, 0);
+  EXPECT_EQ(label[3].colour, 0x00FFFF);
+  EXPECT_EQ(label[0].x1, label[2].x1 - 2);
+  EXPECT_EQ(label[0].x2 + 1, label[3].x1);
+  EXPECT_EQ(label[1].x1, label[3].x1);
+  EXPECT_GT(label[1].x2, label[3].x1);
+  const double width = Get(p, v::display_name_width).Real();
+  EXPECT_EQ(label[1].x2 + 1, label[2].x1 + width + 2);
+}
+
 // A networked player's weapon and frame come from messages: numbers outside
 // the tables draw as the first gun and the standing frame.
 TEST_F(PlayerDraw, ARemotePlayerWithNumbersOutOfRangeStillDraws) {

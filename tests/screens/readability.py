@@ -15,6 +15,8 @@ looks deletes its line (the check says which lines read now).
 
 MATCH = r"hud_.*|menu_in_match.*"
 LOBBY = r"lobby_.*|holding_area"
+# The pictures with a score board open over the match.
+BOARD_OPEN = r"hud_(score_board|tdm_score_board|match_end|turkey_won)"
 
 DECORATION = [
     # The signpost's name stands in the scene, part of the map.
@@ -27,13 +29,16 @@ DECORATION = [
 UNREADABLE = [
     # (picture, text, measured, note[, font])
     # In a match, on the scene and over the HUD.
-    (MATCH, r".*", "1.40-4.48:1", "to be mended", "fnt_name_tag"),  # the name label over a player
-    (MATCH, r"\d+", "1.17:1", "to be mended", "fnt_bomb_countdown"),  # the bauble's countdown over its holder
-    (MATCH, r".*", "1.16-2.75:1", "to be mended", "fnt_powerup"),  # a pick-up's text as it spins in
+    # The name labels stand on plates; with a board open, the board's dimming
+    # darkens them with the rest of the scene behind it.
+    (BOARD_OPEN, r".*", "2.77-2.98:1", "dimmed behind the board", "fnt_name_tag"),
+    # A pick-up's text reads on its plates as it spins in and stands; in the
+    # last half of its fade, text and plates fade out together.
+    (MATCH, r".*", "1.16-2.75:1", "fading out", "fnt_powerup"),
     # The feed's rows stand on plates that fade with them: whole, every row
     # reads at 4.5:1 or more over any scene; fading out, over the snow, less.
-    (MATCH, r".*", "2.94-3.03:1", "to be mended", "fnt_screen_text"),
-    (r"hud_(score_board|tdm_score_board|match_end|turkey_won)", r"\d\d:\d\d", "1.97-2.29:1", "to be mended"),  # the clock, a board open
+    (MATCH, r".*", "1.31-3.03:1", "fading out", "fnt_screen_text"),
+    (BOARD_OPEN, r"\d\d:\d\d", "1.97-2.29:1", "dimmed behind the board"),  # the clock, a board open
     # The lobby.
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
     (LOBBY, r"[0-5]", "1.93-1.95:1", "to be mended"),  # the countdown's number
