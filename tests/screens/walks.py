@@ -246,7 +246,9 @@ JOIN_NOBODY = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *click(480, 45), "type 127.0.0.1",
     *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
     "type " + NOBODY_PORT, *click(910, 50),
-    *shot_on("^join request 1 sent to 127.0.0.1:%s$" % NOBODY_PORT, "dialog_joining", 10),
+    # The box's attempt count goes up every two seconds of real time: the
+    # picture is the frame after the first request's line.
+    *shot_on("^join request 1 sent to 127.0.0.1:%s$" % NOBODY_PORT, "dialog_joining"),
     *shot_on("^join failed: no response from 127.0.0.1:%s$" % NOBODY_PORT, "dialog_join_failed", 10),
 ]
 HOSTING = ("A", r"^lobby open as host$")
