@@ -215,7 +215,9 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
     # READY UP starts the countdown; the picture shows its first step.
     *click(885, 130), *shot_on(r"^lobby countdown: 4$", "lobby_countdown", 2),
     # The map: 5 seconds of warm-up, then play.
-    *shot_on(r"^map room \d+ loaded as host$", "hud_warmup", 60), *shot_on("^play started$", "hud_ffa", 100),
+    # The warm-up's clock and countdown run in real seconds from its start.
+    *until(r"^map room \d+ loaded as host$"), *shot_on("^warm-up started$", "hud_warmup", 1),
+    *shot_on("^play started$", "hud_ffa", 100),
     "hold tab", *shot("hud_score_board", 10), "release tab",
     "key escape", *shot("menu_in_match", 20), "key escape",
     *shot("hud_ffa_later", 60),
