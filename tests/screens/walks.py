@@ -226,7 +226,9 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
     # was, which the match's view starts from.
     *click(885, 130), "move 1010 600", *shot_on(r"^lobby countdown: 4$", "lobby_countdown", 2), "move 885 130",
     # The map: 5 seconds of warm-up, then play.
-    *shot_on(r"^map room \d+ loaded as host$", "hud_warmup", 60), *shot_on("^play started$", "hud_ffa", 100),
+    # The warm-up's clock and countdown run in real seconds from its start.
+    *until(r"^map room \d+ loaded as host$"), *shot_on("^warm-up started$", "hud_warmup", 1),
+    *shot_on("^play started$", "hud_ffa", 100),
     "hold tab", *shot("hud_score_board", 10), "release tab",
     "key escape", *shot("menu_in_match", 20), "key escape",
     *shot("hud_ffa_later", 60),
@@ -257,7 +259,9 @@ JOIN_NOBODY = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *click(480, 45), "type 127.0.0.1",
     *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
     "type " + NOBODY_PORT, *click(910, 50),
-    *shot_on("^join request 1 sent to 127.0.0.1:%s$" % NOBODY_PORT, "dialog_joining", 10),
+    # The box's attempt count goes up every two seconds of real time: the
+    # picture is the frame after the first request's line.
+    *shot_on("^join request 1 sent to 127.0.0.1:%s$" % NOBODY_PORT, "dialog_joining"),
     *shot_on("^join failed: no response from 127.0.0.1:%s$" % NOBODY_PORT, "dialog_join_failed", 10),
 ]
 HOSTING = ("A", r"^lobby open as host$")
