@@ -10,7 +10,7 @@
 //   CRC-32 of everything above     u32
 #include "runner/data/grid_cache.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstring>
 #include <optional>
@@ -26,16 +26,9 @@ namespace {
 constexpr char kMagic[8] = {'V', 'G', 'R', 'I', 'D', 'C', 'E', 'L'};
 constexpr uint32_t kVersion = 1;
 
-uint32_t Crc(const uint8_t* data, size_t size) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (size > 0) {
-    const uInt n = size > (1u << 30) ? (1u << 30) : static_cast<uInt>(size);
-    crc = crc32(crc, data, n);
-    data += n;
-    size -= n;
-  }
-  return static_cast<uint32_t>(crc);
-}
+// The standard CRC-32 (as zlib's), at the speed of the processor's
+// carry-less multiply where it has one.
+uint32_t Crc(const uint8_t* data, size_t size) { return libdeflate_crc32(0, data, size); }
 
 class Writer {
  public:
