@@ -1,8 +1,11 @@
 // The data-structure and buffer operations game code leans on: list add and
 // find, map set and find with text keys, and typed buffer writes and reads of
-// the kinds its messages use.
+// the kinds its messages use; and the start's read of the colour grid, from
+// its INI text and from the copy of its cells in the save area.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,9 @@
 #include "runner/data/buffer_builtins.h"
 #include "runner/data/ds.h"
 #include "runner/data/ds_builtins.h"
+#include "runner/data/grid_cache.h"
+#include "runner/files/ini_file.h"
+#include "runner/files/paths.h"
 
 namespace {
 
@@ -171,3 +177,54 @@ static void BM_BufferWriteBuiltin(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BufferWriteBuiltin);
+
+namespace {
+
+// The game's own colour_grid/colours.ini in the working folder (the source
+// tree's assets) and a save area of this run's own.
+const std::string kColoursIni = std::string(VELMORANT_SOURCE_DIR) + "/assets/included/colour_grid/colours.ini";
+
+void UseColourGridFolders() {
+  static const std::filesystem::path save = std::filesystem::temp_directory_path() /
+                                            ("velmorant_bench_data_" + std::to_string(getpid()));
+  std::filesystem::create_directories(save);
+  const std::string game = std::string(VELMORANT_SOURCE_DIR) + "/assets/included/";
+  files::SetFolders({game, game, save.string() + "/"});
+}
+
+}  // namespace
+
+// What every start did before the copy: the 3.4 MB INI read and parsed and
+// its hex text turned into 380 x 380 cells.
+static void BM_ColourGridFromText(benchmark::State& state) {
+  UseColourGridFolders();
+  for (auto _ : state) {
+    CDS_Grid grid(380, 380);
+    const std::string text = IniFile::Load(kColoursIni).ReadString("colours", "grid", "");
+    if (text.empty() || !grid.ReadFromString(text.c_str(), false)) {
+      state.SkipWithError("no colour grid in colours.ini");
+      break;
+    }
+    benchmark::DoNotOptimize(grid.Cell(190, 10));
+  }
+}
+BENCHMARK(BM_ColourGridFromText)->Unit(benchmark::kMillisecond);
+
+// A start with the INI unchanged since the copy was made.
+static void BM_ColourGridFromCopy(benchmark::State& state) {
+  UseColourGridFolders();
+  {
+    CDS_Grid first(380, 380);
+    GridCache_FillFromIni(first, kColoursIni, "colours", "grid", "cache/colour_grid.cells");
+  }
+  for (auto _ : state) {
+    CDS_Grid grid(380, 380);
+    if (GridCache_FillFromIni(grid, kColoursIni, "colours", "grid", "cache/colour_grid.cells") !=
+        GridCacheRead::FromCache) {
+      state.SkipWithError("the copy was not used");
+      break;
+    }
+    benchmark::DoNotOptimize(grid.Cell(190, 10));
+  }
+}
+BENCHMARK(BM_ColourGridFromCopy)->Unit(benchmark::kMillisecond);

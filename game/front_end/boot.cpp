@@ -12,6 +12,8 @@
 #include "game/net_core/scripts.h"
 #include "game/taunts/scripts.h"
 #include "game/player_registry/scripts.h"
+#include "runner/data/ds.h"
+#include "runner/data/grid_cache.h"
 #include "runner/net/vx_socket.h"
 
 namespace game {
@@ -69,12 +71,15 @@ Value NewEmitter() {
   return emitter;
 }
 
+// The colour picker's grid from [colours] grid of colour_grid/colours.ini
+// beside the game. Its text is 3.4 MB of hex; the cells it gives are kept in
+// the save area and read from there while the INI is unchanged. A missing
+// file or key leaves the grid as created.
 void FillColourGrid() {
   Global(g::colour_grid) = Call(bi::ds_grid_create, 380, 380);
-  Call(bi::ini_open, Builtin(bv::working_directory) + "colour_grid/colours.ini");
-  Value grid = Call(bi::ini_read_string, "colours", "grid", "");
-  if (grid.Text() != "") Call(bi::ds_grid_read, Global(g::colour_grid), grid);
-  Call(bi::ini_close);
+  CDS_Grid* grid = DsGrids().Get(Global(g::colour_grid).Int());
+  const std::string ini = Builtin(bv::working_directory).Text() + "colour_grid/colours.ini";
+  if (grid) GridCache_FillFromIni(*grid, ini, "colours", "grid", "cache/colour_grid.cells");
 }
 
 void MakeBanList() {

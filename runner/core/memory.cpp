@@ -41,15 +41,16 @@ namespace MemoryManager {
 void* Alloc(uint32_t size, const char*, int, bool zero) {
   if (size == 0) return nullptr;
   size_t total = size_t{size} + sizeof(BlockHeader);
-  void* raw = std::malloc(total);
+  // A zeroed block comes from calloc: a large one is a fresh mapping the
+  // kernel already zeroed, so its pages stay unused until written (a render
+  // target's memory copy or a grid that is never filled costs nothing).
+  void* raw = zero ? std::calloc(1, total) : std::malloc(total);
   if (!raw) OutOfMemoryHandler(static_cast<int64_t>(total));
   auto* h = static_cast<BlockHeader*>(raw);
   *h = BlockHeader{size, kMarker1, kMarker2, 0};
   g_bytesInUse.fetch_add(size, std::memory_order_relaxed);
   g_liveBlocks.fetch_add(1, std::memory_order_relaxed);
-  void* payload = h + 1;
-  if (zero) std::memset(payload, 0, size);
-  return payload;
+  return h + 1;
 }
 
 void Free(void* p) {

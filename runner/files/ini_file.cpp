@@ -143,11 +143,15 @@ void IniFile::Parse(std::string_view text) {
   }
 }
 
+std::string IniFile::PathOf(std::string_view name) {
+  return LoadSave_SaveFileExists(name) ? LoadSave_SavePath(name) : LoadSave_BundlePath(name);
+}
+
 IniFile IniFile::Load(std::string_view name, bool log) {
   IniFile ini;
   ini.m_name = std::string(name);
   std::vector<uint8_t> bytes;
-  const std::string path = LoadSave_SaveFileExists(name) ? LoadSave_SavePath(name) : LoadSave_BundlePath(name);
+  const std::string path = PathOf(name);
   const ReadResult read = LoadSave_ReadWholeFileLimited(path, kIniFileMaxBytes, bytes);
   if (read == ReadResult::TooLarge) {
     // Nothing is written over a file that was not read.

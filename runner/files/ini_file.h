@@ -31,6 +31,9 @@ class IniFile {
   // never written over it. With `log` the whole text goes to the debug
   // console.
   static IniFile Load(std::string_view name, bool log = false);
+  // The file Load reads for a name: the save area's when it is there, else
+  // the game folder's (empty when neither may be read).
+  static std::string PathOf(std::string_view name);
   // Parses a text; an INI made this way is never written to a file.
   static IniFile FromString(std::string_view text);
 

@@ -402,8 +402,11 @@ bool LoadSave_SaveFileExists(std::string_view name) { return LoadSave_FileExists
 bool LoadSave_BundleFileExists(std::string_view name) { return LoadSave_FileExists(LoadSave_BundlePath(name)); }
 
 std::optional<FileFacts> LoadSave_SaveFileFacts(std::string_view name) {
+  return LoadSave_FileFacts(LoadSave_SavePath(name));
+}
+
+std::optional<FileFacts> LoadSave_FileFacts(const std::string& path) {
   struct stat st {};
-  const std::string path = LoadSave_SavePath(name);
   if (path.empty() || !Path_Stat(path, &st) || !S_ISREG(st.st_mode)) return std::nullopt;
   return FileFacts{static_cast<uint64_t>(st.st_size),
                    static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};

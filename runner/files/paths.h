@@ -108,6 +108,8 @@ struct FileFacts {
   int64_t modifiedNs = 0;
 };
 std::optional<FileFacts> LoadSave_SaveFileFacts(std::string_view name);
+// The same for a resolved path.
+std::optional<FileFacts> LoadSave_FileFacts(const std::string& path);
 bool LoadSave_ReadBundleFile(std::string_view name, std::vector<uint8_t>& out);
 bool LoadSave_SaveFileExists(std::string_view name);
 bool LoadSave_BundleFileExists(std::string_view name);
