@@ -678,6 +678,19 @@ std::string Text(const RValue* in) {
   return out;
 }
 
+bool TextOf(const RValue* v, std::string* out, const char* message) {
+  RValue s = MakeUndefined();
+  const int status = ToString(&s, v);
+  const bool ok = status == 0 && s.Kind() == KIND_STRING;
+  if (ok) {
+    const char* t = RValue_GetText(&s);
+    *out = t ? t : "";
+  }
+  RValue_Free(&s);
+  if (!ok && status != 2) ThrowTypeError(message);
+  return ok;
+}
+
 bool ToBoolean(const RValue* in) {
   switch (in->Kind()) {
     case KIND_REAL:

@@ -479,22 +479,6 @@ std::string ReceiverText(CInstance* self) {
   return Text(&v);
 }
 
-// The text of a value for replace: one that does not convert raises
-// TypeError "NoMessage" (an exception its conversion threw stays in flight).
-// False then.
-bool TextOrTypeError(const RValue* v, std::string* out) {
-  RValue s = MakeUndefined();
-  const int status = ToString(&s, v);
-  const bool ok = status == 0 && s.Kind() == KIND_STRING;
-  if (ok) {
-    const char* t = RValue_GetText(&s);
-    *out = t ? t : "";
-  }
-  RValue_Free(&s);
-  if (!ok && status != 2) ThrowTypeError("NoMessage");
-  return ok;
-}
-
 // The replacement text with $$, $&, $' and $` expanded; with a pattern's
 // match, $1 to $9 also give its groups (an unmatched group gives nothing, a
 // group the pattern does not have leaves the two characters as they are).
@@ -539,7 +523,7 @@ bool Replacement(const RValue* replaceValue, CInstance* self, const std::string&
     return status == 0 && !Pending();
   }
   std::string text;
-  if (!TextOrTypeError(replaceValue, &text)) return false;
+  if (!TextOf(replaceValue, &text)) return false;
   *out = Expand(text, s, at, length, match);
   return !Pending();
 }
@@ -548,7 +532,7 @@ ROUTINE(StringReplace) {
   (void)other;
   const RValue receiverValue = ObjectValue(ThisObject(self));
   std::string s;
-  if (!TextOrTypeError(&receiverValue, &s)) return;
+  if (!TextOf(&receiverValue, &s)) return;
   const RValue search = Arg(argc, args, 0), replaceValue = Arg(argc, args, 1);
   if (IsRegExp(&search)) {
     const bool global = FlagSet(search.obj, "global");
@@ -570,7 +554,7 @@ ROUTINE(StringReplace) {
     return SetText(result, out);
   }
   std::string p;
-  if (!TextOrTypeError(&search, &p)) return;
+  if (!TextOf(&search, &p)) return;
   const size_t at = s.find(p);
   if (at == std::string::npos) return SetText(result, s);
   std::string r;

@@ -112,6 +112,10 @@ VXObjectBase* ToObject(const RValue* in);
 std::string NumberToString(double d);
 // The text of a value (ToString); empty when an exception is pending.
 std::string Text(const RValue* in);
+// The text of a value into *out. A value that does not convert raises a
+// TypeError with `message`; one whose conversion threw leaves that exception
+// in flight. False either way.
+bool TextOf(const RValue* v, std::string* out, const char* message = "NoMessage");
 bool StrictEquals(const RValue* x, const RValue* y);
 // The interpreter's comparisons of script values: r receives a bool value, or
 // undefined when a relational comparison meets NaN. An operand that cannot

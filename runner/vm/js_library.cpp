@@ -70,22 +70,6 @@ std::u16string ThisText(CInstance* self) {
   return ToUtf16(Text(&p).c_str());
 }
 
-// The text of a value into *out. A value that does not convert raises a
-// TypeError with `message`; one whose conversion threw leaves that exception
-// in flight. False either way.
-bool TextOf(const RValue* v, std::string* out, const char* message = "NoMessage") {
-  RValue s = MakeUndefined();
-  const int status = ToString(&s, v);
-  const bool ok = status == 0 && s.Kind() == KIND_STRING;
-  if (ok) {
-    const char* t = RValue_GetText(&s);
-    *out = t ? t : "";
-  }
-  RValue_Free(&s);
-  if (!ok && status != 2) ThrowTypeError(message);
-  return ok;
-}
-
 // The receiver's text as UTF-16 for the methods whose receiver must convert:
 // one that does not raises TypeError "NoMessage" (or keeps the exception its
 // conversion threw). False then.
