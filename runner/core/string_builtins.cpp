@@ -1,11 +1,10 @@
 #include "runner/core/string_builtins.h"
 
-#include <locale.h>
-#include <wctype.h>
-
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <mutex>
 #include <string>
 

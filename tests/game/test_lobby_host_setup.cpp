@@ -444,7 +444,7 @@ TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
     Frame();
     PerformEventOnInstance(lobby, lobby, kEventDraw, 0);
     for (size_t i = before; i < sent().size(); ++i) {
-      if (sent()[i].bytes.size() > 7 && sent()[i].bytes[6] == 31) countdown.push_back({frame, sent()[i].bytes[7]});
+      if (sent()[i].bytes.size() > 7 && sent()[i].bytes[6] == 31) countdown.emplace_back(frame, sent()[i].bytes[7]);
     }
     if (Of(lobby, v::kill).Get() == 2) startFrame = frame;
   }
