@@ -37,7 +37,9 @@ same string at the same place (within TEXT_SLACK pixels) and alpha (within
 ALPHA_SLACK), so a missing row, a wrong HUD value or a text that moved
 fails whatever the scene behind it. walks.STEADY's "texts" name, as
 patterns, the texts that move with the scene ("moving": the same strings
-anywhere) and the texts whose value runs in real time or comes at random
+anywhere; "moving_fonts": every text of those fonts, such as the centre
+text's plate, which steps aside from wherever the player stands) and the
+texts whose value runs in real time or comes at random
 ("varying": not compared), and the fonts of the texts that stand in the
 scene itself ("fonts": the name labels over the players, the signpost; not
 compared); a text inside an "ignore" box is not compared either.
@@ -239,6 +241,7 @@ def compared_texts(path, name, size):
     """The texts of a list that are compared, each with whether it moves."""
     rules = walks.STEADY.get(name, {}).get("texts", {})
     moving, fonts = rules.get("moving", []), rules.get("fonts", [])
+    moving_fonts = rules.get("moving_fonts", [])
     varying = rules.get("varying", []) + walks.ALWAYS_VARYING
     ignore = ignored(name, size)
     kept = []
@@ -248,7 +251,7 @@ def compared_texts(path, name, size):
             continue
         if any(ix <= x and iy <= y and x + w <= ix + iw and y + h <= iy + ih for ix, iy, iw, ih in ignore):
             continue
-        kept.append((t, any(re.fullmatch(p, t.text, re.S) for p in moving)))
+        kept.append((t, t.font in moving_fonts or any(re.fullmatch(p, t.text, re.S) for p in moving)))
     return kept
 
 
@@ -360,10 +363,12 @@ def board(rows, scene=(62, 91, 139)):
 
 
 def text_list(texts):
-    """A list of texts as the program writes it: (string, x, y, w, h, alpha)."""
+    """A list of texts as the program writes it: (string, x, y, w, h, alpha[,
+    font])."""
     lines = ["left\ttop\twidth\theight\tcolour\talpha\tfont\tsize\tweight\tscale\tover\ttext"]
-    for string, x, y, w, h, alpha in texts:
-        lines.append("%d\t%d\t%d\t%d\t#ffffff\t%.3f\tf\t12\tregular\t1.000\ttop\t%s" % (x, y, w, h, alpha, string))
+    for string, x, y, w, h, alpha, *font in texts:
+        lines.append("%d\t%d\t%d\t%d\t#ffffff\t%.3f\t%s\t12\tregular\t1.000\ttop\t%s" %
+                     (x, y, w, h, alpha, font[0] if font else "f", string))
     return "\n".join(lines) + "\n"
 
 
@@ -414,8 +419,9 @@ def self_test():
             if matched != should_match:
                 failures.append("%s %s the comparison" % (what, "failed" if should_match else "passed"))
         hud = [("Snowball Gun", 44, 569, 132, 25, 1), ("100", 161, 592, 50, 31, 1), ("Dasher", 300, 200, 43, 16, 1),
-               ("04:52", 927, 15, 86, 34, 1), ("Vixen entered the map.", 4, 4, 180, 21, 1)]
-        walks.STEADY["hud"] = {"texts": {"moving": ["Dasher"], "varying": [r"\d\d:\d\d"]}}
+               ("04:52", 927, 15, 86, 34, 1), ("Vixen entered the map.", 4, 4, 180, 21, 1),
+               ("HAS THE TURKEY", 475, 309, 230, 31, 1, "centre")]
+        walks.STEADY["hud"] = {"texts": {"moving": ["Dasher"], "varying": [r"\d\d:\d\d"], "moving_fonts": ["centre"]}}
         text_cases = [  # (picture's texts, should match, what)
             (hud, True, "the same texts"),
             ([t if t[0] != "100" else ("99", *t[1:]) for t in hud], False, "a HUD value changed"),
@@ -424,6 +430,9 @@ def self_test():
             ([t if t[0] != "Snowball Gun" else (t[0], 60, 569, 132, 25, 1) for t in hud], False, "a text moved"),
             ([t if t[0] != "Dasher" else (t[0], 600, 100, 43, 16, 1) for t in hud], True, "a moving text elsewhere"),
             ([t if t[0] != "04:52" else ("04:31", *t[1:]) for t in hud], True, "a varying text's other value"),
+            ([t if t[0] != "HAS THE TURKEY" else (t[0], 475, 91, *t[3:]) for t in hud], True,
+             "a text of a moving font elsewhere"),
+            ([t for t in hud if t[0] != "HAS THE TURKEY"], False, "a text of a moving font missing"),
             ([t if t[0][0] != "V" else (*t[:5], 0.2) for t in hud], False, "a row faded that should not be"),
         ]
         want = os.path.join(folder, "want.texts")

@@ -469,6 +469,10 @@ DROP_FONTS = ["fnt_powerup"]
 # The texts on plates of their own: the centre texts and the line at the
 # view's foot. (The feed's plates scroll and fade with its rows.)
 PLATED_FONTS = ["fnt_possession_mask", "fnt_player_info"]
+# The centre text's plate steps aside from the local player, who may stand
+# anywhere (the turkey and the bauble start the players at random points):
+# its texts are compared wherever they stand.
+CENTRE_FONTS = ["fnt_possession_mask"]
 # The feed's rows of the players' arrivals, which come in the order the
 # copies load the map: compared wherever they stand.
 ARRIVALS = [r"Rera Radiv|Dasher|Vixen|Comet", r" entered the map\.", r" joined the ", r"(RED|GREEN) ", r"team",
@@ -490,7 +494,7 @@ def hud(regions=(), ignore=(), moving=(), varying=(), fonts=()):
     return {"regions": [CLOCK_PLATE] + WEAPON_PANEL + list(regions),
             "ignore": CLOCK_MOVES + list(ignore), "plates": PLATED_FONTS,
             "texts": {"moving": list(moving), "varying": [CLOCK, WELCOME] + list(varying),
-                      "fonts": SCENE_FONTS + DROP_FONTS + list(fonts)}}
+                      "moving_fonts": CENTRE_FONTS, "fonts": SCENE_FONTS + DROP_FONTS + list(fonts)}}
 
 
 STEADY = {
