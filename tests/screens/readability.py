@@ -32,6 +32,8 @@ UNREADABLE = [
     # The name labels stand on plates; with a board open, the board's dimming
     # darkens them with the rest of the scene behind it.
     (BOARD_OPEN, r".*", "2.77-2.98:1", "dimmed behind the board", "fnt_name_tag"),
+    # The same under the in-match menu's veil (a label cut at the view's edge).
+    (r"menu_in_match.*", r".*", "2.53:1", "dimmed behind the menu", "fnt_name_tag"),
     # A pick-up's text reads on its plates as it spins in and stands; in the
     # last half of its fade, text and plates fade out together.
     (MATCH, r".*", "1.16-2.75:1", "fading out", "fnt_powerup"),
