@@ -855,9 +855,11 @@ bool ReadIndexed(VXObjectBase* o, uint32_t i, RValue* out) {
 ROUTINE(ArrayConstruct) {
   (void)self, (void)other;
   VXObjectBase* a = nullptr;
-  if (argc == 1 && args[0].Kind() == KIND_REAL) {
-    // One number is a length, read as an unsigned integer; the elements are
-    // holes (never set).
+  if (argc == 1) {
+    // One argument of any kind is a length, read as an unsigned integer ("3"
+    // is three holes, "a" none); the elements are holes (never set). Lengths
+    // past the runtime's array limit raise its RangeError rather than
+    // allocating gigabytes of slots for a stray -1.
     const uint32_t length = VXGetUint32(args, 0);
     if (length > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
     a = NewArray(length);

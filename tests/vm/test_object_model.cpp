@@ -1406,6 +1406,57 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
   RValue_Free(&join);
 }
 
+// The Array constructor reads one argument of any kind as a length (holes),
+// and several arguments as the elements.
+TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
+  using namespace js;
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  struct Case {
+    const char* label;
+    std::vector<RValue> args;
+    std::string elements;  // elements joined by ",", "-" for a hole, then "|" and the length
+    std::string error;     // the error raised, if any
+  };
+  std::vector<Case> cases = {
+      {"a number", {MakeReal(3)}, "-,-,-|3", ""},
+      {"a numeric text", {text("3")}, "-,-,-|3", ""},
+      {"a text that is no number", {text("a")}, "|0", ""},
+      {"true", {MakeBool(true)}, "-|1", ""},
+      {"two numbers", {MakeReal(3), MakeReal(4)}, "3,4|2", ""},
+      {"two texts", {text("3"), text("a")}, "3,a|2", ""},
+      {"none", {}, "|0", ""},
+      {"-1, past the length limit", {MakeReal(-1)}, "", "Invalid array length"},
+  };
+  RValue ctor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Array", &ctor));
+  for (Case& c : cases) {
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf(
+        [&] { js::Call(&self, &r, ctor.obj, static_cast<int32_t>(c.args.size()), c.args.data()); });
+    if (!c.error.empty()) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.label << ": " << error;
+    } else {
+      EXPECT_EQ(error, "") << c.label;
+      ASSERT_TRUE(IsObject(&r) && IsArray(r.obj)) << c.label;
+      std::string got;
+      const uint32_t n = ArrayLength(r.obj);
+      for (uint32_t i = 0; i < n; ++i) {
+        const RValue* e = ArrayElement(r.obj, i);
+        got += (i ? "," : "") + (e && e->Kind() != KIND_UNSET ? Text(e) : std::string("-"));
+      }
+      EXPECT_EQ(got + "|" + std::to_string(n), c.elements) << c.label;
+    }
+    RValue_Free(&r);
+    for (RValue& a : c.args) RValue_Free(&a);
+  }
+  RValue_Free(&ctor);
+}
+
 // The prototypes of Array, String and Function carry their own classes; the
 // String prototype still holds the empty text as a string object does.
 TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
