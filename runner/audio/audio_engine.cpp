@@ -268,6 +268,10 @@ void Audio_StopSound(int32_t id) {
     Audio_StopVoice(Audio_FindVoice(id), false);
     return;
   }
+  // Only voices that hold a started sound: a play queue's voice that was
+  // never started would otherwise take the soft stop's countdown, which the
+  // tick never runs on an inactive voice, so the queue could not find its
+  // voice again and its blocks would never play.
   for (auto& v : g_AudioGame.engine.voices)
     if (v->active && v->soundId == id && !v->hardStopped) Audio_StopVoice(v.get(), false);
 }

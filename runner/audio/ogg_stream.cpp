@@ -153,7 +153,7 @@ void SOggChannel::Update(bool loop, OggErrorText& errors, CMutex& lock) {
     ALuint b = 0;
     alSourceUnqueueBuffers(source, 1, &b);
     chunksPlayed.fetch_add(1);
-    if (decoderState == 3 || DecodeChunk(b, loop, errors, lock) == 0) decoderState = 3;
+    if (DecodeChunk(b, loop, errors, lock) == 0) decoderState = 3;
     else alSourceQueueBuffers(source, 1, &b);
   }
   ALint state = AL_INITIAL;
@@ -181,6 +181,9 @@ void SOggChannel::SeekTo(int32_t milliseconds, OggErrorText& errors, CMutex& loc
   chunksPlayed.store(0);
   ov_time_seek(&decoder, milliseconds);
   const bool loop = decoderState == 2;
+  // A stream that had reached its end has data again after the seek: it is
+  // open, not ended, so a source that runs dry before the next chunk is
+  // played again instead of closing the channel (which ends the sound early).
   if (decoderState == 3) decoderState = 1;
   if (DecodeChunk(buffers[0], loop, errors, lock) == 0) {
     Close();

@@ -394,8 +394,35 @@ int GifRead(GifFileType* gif, GifByteType* out, int length) {
   return static_cast<int>(n);
 }
 
-// Reads up to the first image; fills pixels on the logical screen. False on
-// any library failure or a malformed file.
+// Reads the rest of the file after the first image, as a whole-file read
+// does: every later image is decoded (a row at a time, into scratch) and
+// every extension read, up to the trailer. False when any of it is damaged
+// or missing, so a file that the library cannot read whole gives no image.
+bool ReadRestOfGif(GifFileType* gif) {
+  GifRecordType type;
+  std::vector<GifPixelType> row;
+  do {
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return false;
+      while (ext)
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return false;
+    } else if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+      const GifImageDesc& d = gif->Image;
+      if (!SizeAllowed(d.Width, d.Height)) return false;
+      row.resize(static_cast<size_t>(d.Width));
+      for (int y = 0; y < d.Height; ++y)
+        if (DGifGetLine(gif, row.data(), d.Width) == GIF_ERROR) return false;
+    }
+  } while (type != TERMINATE_RECORD_TYPE);
+  return true;
+}
+
+// Reads the first image and fills pixels on the logical screen, then reads
+// the rest of the file. False on any library failure or a malformed file.
 bool RunGif(GifFileType* gif, uint32_t** result, int32_t* width, int32_t* height) {
   const int sw = gif->SWidth, sh = gif->SHeight;
   if (!SizeAllowed(sw, sh)) return false;
@@ -417,6 +444,8 @@ bool RunGif(GifFileType* gif, uint32_t** result, int32_t* width, int32_t* height
       if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
       const GifImageDesc& d = gif->Image;
       if (!SizeAllowed(d.Width, d.Height)) return false;
+      // The image's own colour table when it has one: its indices are into
+      // that table, so the file's global table would give wrong colours.
       const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
       std::vector<GifPixelType> raster(static_cast<size_t>(d.Width) * d.Height);
       if (d.Interlace) {
@@ -448,7 +477,7 @@ bool RunGif(GifFileType* gif, uint32_t** result, int32_t* width, int32_t* height
       *result = px;
       *width = sw;
       *height = sh;
-      return true;
+      return ReadRestOfGif(gif);
     }
   } while (type != TERMINATE_RECORD_TYPE);
   return false;  // no image at all

@@ -388,6 +388,8 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
       GR_TextureRecord_Free(r);
       return nullptr;
     } else {
+      // The record takes the image's size, as a PNG page's record does from
+      // its header, so that every encoded page's record tells its real size.
       r->size = ((static_cast<uint32_t>(w) - 1) & 0x1FFF) | (((static_cast<uint32_t>(h) - 1) & 0x1FFF) << 13);
     }
     if (info) *info = {w, h};
@@ -531,8 +533,21 @@ void GR_TextureRecord_Free(TextureRecord* r) {
   delete r;
 }
 
-void GR_TextureRecord_PreLoad(TextureRecord*) {}
+// The device keeps every texture it has resident, so a texture that exists
+// has nothing to move. A page whose texture waits for its first use would
+// already be on the device had it been made at once: preloading makes it
+// now, so its first draw does not wait for it. Records made on demand wait
+// for their first use, as any record without a texture does.
+void GR_TextureRecord_PreLoad(TextureRecord* r) {
+  if (r && !r->texture && !g_GfxGame.createTexturesOnDemand && (r->flags & TRF_FIRST_USE)) {
+    SetupD3DTexture(r);
+    GiveUpIfNotMade(r);
+  }
+}
 
+// The device never evicts a texture, so it keeps no residency priority: there
+// is no earlier priority to give back, and 0 is what a texture outside a
+// managed pool reports. No caller reads the result.
 uint32_t GR_TextureRecord_SetPriority(TextureRecord*, uint32_t) { return 0; }
 
 void GR_TextureRecord_SetPool(TextureRecord* r, uint32_t pool) {
@@ -742,6 +757,9 @@ TextureRecord* GR_BuiltinTexture_Load(uint32_t n) {
   return GR_TextureRecord_CreateFromPage(g_GfxProcess.textures.builtinBlock + offset, size, &info, TEXFMT_NONE);
 }
 
+// The batch binds device textures, not records, so a record without a
+// texture binds as no texture: that bind unbinds the stage and is not
+// counted as a swap (the debug overlay's count is the only thing it moves).
 void GR_Texture_BindStage(uint32_t stage, pg::Texture* texture) {
   if (!g_GfxProcess.device || stage >= pg::kMaxStages) return;
   g_GfxProcess.device->SetTexture(stage, texture);

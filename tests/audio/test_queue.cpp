@@ -139,6 +139,21 @@ TEST_F(QueueTest, QueuedBlocksComeBackInPlayOrder) {
   EXPECT_EQ(Audio_FreePlayQueue(q), 0);
 }
 
+// audio_stop_sound on a queue that holds blocks but was never played leaves
+// its voice alone: a later play of the queue plays the blocks.
+TEST_F(QueueTest, StoppingAQueueThatNeverPlayedKeepsItPlayable) {
+  const int32_t q = Audio_CreatePlayQueue(4, 44100, 0);
+  const int32_t block = AddBuffer(S16Tone(44100, 8000));  // 1 s
+  const int32_t voice = Audio_QueueSound(q, block, 0, 0);
+  ASSERT_GE(voice, 400001);
+  Audio_StopSound(q);
+  Audio_Tick();
+  EXPECT_EQ(Audio_Engine().voices[0]->stopCountdown, 0u);
+  EXPECT_EQ(Audio_PlaySimpleSound(q, 1, 0), voice + 1);
+  Audio_Tick();
+  EXPECT_GT(Render(4410), 0.01);
+}
+
 TEST_F(QueueTest, FreeingAQueueHandsBackUnplayedBlocks) {
   const int32_t q = Audio_CreatePlayQueue(1, 8000, 1);
   const int32_t a = AddBuffer(std::vector<uint8_t>(4000, 0x90));

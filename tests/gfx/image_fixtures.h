@@ -153,4 +153,27 @@ inline std::vector<uint8_t> MakeGif(int width, int height, const std::vector<Gif
   return out;
 }
 
+// A 2 x 1 GIF of two images over a global table of four colours: the first
+// image uses its own table when `localFirst` (entries swapped pairwise), the
+// second (indices 2, 3) follows it.
+inline std::vector<uint8_t> MakeTwoImageGif(bool localFirst) {
+  const std::vector<GifColorType> global = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  const std::vector<GifColorType> local = {global[1], global[0], global[3], global[2]};
+  std::vector<uint8_t> out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, AppendGif, &error);
+  ColorMapObject* map = GifMakeMapObject(4, global.data());
+  ColorMapObject* own = GifMakeMapObject(4, local.data());
+  EGifPutScreenDesc(gif, 2, 1, 8, 0, map);
+  uint8_t first[2] = {0, 1}, second[2] = {2, 3};
+  EGifPutImageDesc(gif, 0, 0, 2, 1, false, localFirst ? own : nullptr);
+  EGifPutLine(gif, first, 2);
+  EGifPutImageDesc(gif, 0, 0, 2, 1, false, nullptr);
+  EGifPutLine(gif, second, 2);
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  GifFreeMapObject(own);
+  return out;
+}
+
 }  // namespace fixtures

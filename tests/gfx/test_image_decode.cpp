@@ -219,6 +219,40 @@ TEST_F(ImageDecode, GifTransparentIndexAndOpaqueWithoutControlBlock) {
   KW_FREE(px);
 }
 
+// The whole file is read: a damaged later image or a missing trailer gives
+// no image, though the first image itself is whole.
+TEST_F(ImageDecode, GifIsReadWholeAndGivesItsFirstImage) {
+  const std::vector<uint8_t> whole = fixtures::MakeTwoImageGif(false);
+  int32_t w = 0, h = 0;
+  uint32_t* px = GIF_Decode(whole.data(), static_cast<uint32_t>(whole.size()), &w, &h, false);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(std::vector<uint32_t>(px, px + 2), (std::vector<uint32_t>{0xFF000000u, 0xFFFF0000u}));
+  KW_FREE(px);
+
+  struct Case {
+    const char* name;
+    size_t cut;  // bytes taken off the end
+  };
+  // The file ends: image 2's data (6 bytes: code size, a block of 2, its
+  // terminator), then the trailer.
+  for (const Case c : {Case{"no trailer", 1}, Case{"second image cut", 3}}) {
+    std::vector<uint8_t> file(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(c.cut));
+    w = h = 7;
+    EXPECT_EQ(GIF_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, false), nullptr) << c.name;
+    EXPECT_EQ(w, 7) << c.name;
+  }
+}
+
+// An image with a colour table of its own is drawn with that table.
+TEST_F(ImageDecode, GifImageUsesItsOwnColourTable) {
+  const std::vector<uint8_t> file = fixtures::MakeTwoImageGif(true);
+  int32_t w = 0, h = 0;
+  uint32_t* px = GIF_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, false);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(std::vector<uint32_t>(px, px + 2), (std::vector<uint32_t>{0xFFFF0000u, 0xFF000000u}));
+  KW_FREE(px);
+}
+
 TEST_F(ImageDecode, GifWithHugeLogicalScreenIsRefused) {
   std::vector<uint8_t> file = MakeGif(2, 1, {{0, 0, 0}, {1, 1, 1}}, {0, 1}, -1);
   file[6] = file[7] = file[8] = file[9] = 0xFF;  // logical screen 65535 x 65535

@@ -141,6 +141,35 @@ TEST_F(TextureTest, EncodedPagesAtOnceAndOnDemand) {
   EXPECT_EQ(GR_TextureRecord_CreateFromPage(junk.data(), static_cast<uint32_t>(junk.size()), &info, 6), nullptr);
 }
 
+// texture_preload makes the texture of a page that waits for its first use;
+// with creation on demand the record keeps waiting.
+TEST_F(TextureTest, PreloadMakesAPageThatWaitsForItsFirstUse) {
+  fixtures::PngRecipe spec;
+  spec.width = 2;
+  spec.height = 2;
+  spec.rows.assign(2 * 2 * 3, 0);
+  spec.rows[0] = 0xFF;  // pixel (0, 0) red
+  std::vector<uint8_t> png = fixtures::MakePng(spec);
+  const int32_t page = GR_Texture_CreatePageOnFirstUse(png.data(), static_cast<uint32_t>(png.size()));
+  ASSERT_GE(page, 0);
+  TextureRecord* r = GR_Texture_GetRecord(page);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->texture, nullptr);
+  GR_Texture_Preload(page);
+  ASSERT_NE(r->texture, nullptr);
+  EXPECT_EQ(Bytes(r->texture)[2], 0xFF);
+  GR_Texture_Free(page);
+
+  g_GfxGame.createTexturesOnDemand = true;
+  std::vector<uint8_t> copy = png;
+  TextureRecord* onDemand = GR_TextureRecord_CreateFromPage(copy.data(), static_cast<uint32_t>(copy.size()), nullptr,
+                                                            6);
+  ASSERT_NE(onDemand, nullptr);
+  GR_TextureRecord_PreLoad(onDemand);
+  EXPECT_EQ(onDemand->texture, nullptr);
+  GR_TextureRecord_Free(onDemand);
+}
+
 TEST_F(TextureTest, StageBindingCountsSwaps) {
   TextureRecord* a = GR_TextureRecord_Create(4, 4, 1, false, TEXFMT_A8R8G8B8);
   TextureRecord* b = GR_TextureRecord_Create(4, 4, 1, false, TEXFMT_A8R8G8B8);
