@@ -134,7 +134,7 @@ TEST_F(Dates, DatesBefore1970Fail) {
   static std::vector<std::string> errors;
   errors.clear();
   Core_InstallHost({.reportError = [](const char* text, bool fatal) {
-    if (fatal) errors.push_back(text);
+    if (fatal) errors.emplace_back(text);
   }});
   g_ErrorState.childGame = true;  // a fatal error ends only the (absent) child game, not the test
   const double early = Make(1960, 5, 4, 3);
