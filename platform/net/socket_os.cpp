@@ -78,15 +78,22 @@ int ErrorFromErrno(int err) {
     case EOPNOTSUPP: return kErrOpNotSupported;
     case EADDRINUSE: return kErrAddrInUse;
     case EADDRNOTAVAIL: return kErrAddrNotAvailable;
+    case ENETDOWN: return kErrNetDown;
     case ENETUNREACH: return kErrNetUnreachable;
+    case ENETRESET: return kErrNetReset;
     case ECONNABORTED: return kErrConnAborted;
     case ECONNRESET:
     case EPIPE: return kErrConnReset;
+    case ENOBUFS:
+    case ENOMEM: return kErrNoBuffers;
+    case EISCONN: return kErrIsConnected;
     case ENOTCONN: return kErrNotConnected;
+    case ESHUTDOWN: return kErrShutdown;
     case ETIMEDOUT: return kErrTimedOut;
     case ECONNREFUSED: return kErrConnRefused;
+    case EHOSTDOWN: return kErrHostDown;
     case EHOSTUNREACH: return kErrHostUnreachable;
-    default: return kErrInvalid;
+    default: return kErrInvalid;  // a code no socket call here is documented to give
   }
 }
 

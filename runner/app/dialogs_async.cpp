@@ -26,6 +26,9 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
     if (worker.joinable()) worker.join();
   }
 
+  // A dialog the desktop cannot show (no dialog tool, no display) answers as
+  // cancelled: the desktop gives no way to tell it from a cancel, and a
+  // request kept waiting would hold every later one for the rest of the run.
   void Show() {
     worker = std::thread([this] {
       auto& dialogs = platform::GetDialogs();

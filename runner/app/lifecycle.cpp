@@ -447,8 +447,8 @@ bool Runner_PrepareRestart() {
   if (!request.returnPath.empty()) {
     g_AppProcess.commandLine.emplace_back("-exit");
     g_AppProcess.commandLine.push_back(request.returnPath);
-    std::string shown;
-    for (const std::string& t : g_AppProcess.commandLine) shown += (shown.empty() ? "" : " ") + t;
+    // The line as a shell would take it: each path between double quotes.
+    const std::string shown = "-game \"" + request.gamePath + "\" -exit \"" + request.returnPath + "\"";
     std::printf("%s\n", shown.c_str());
     std::fflush(stdout);
     g_ErrorState.childGame = true;

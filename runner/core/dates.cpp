@@ -199,9 +199,16 @@ double DateDayOfYear(double date) {
   return static_cast<double>(Date_SecondsOfYear(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday + 1, 0, 0, 0) / 86400);
 }
 
-template <int Numerator, int Denominator100>
-double DateSpan(double a, double b) {
-  return std::fabs(a - b) * Numerator * 100.0 / Denominator100;
+// The distance in days, scaled to the unit in one step each, so that the
+// day span is exactly the difference and the hour, minute and second spans
+// exactly its multiples.
+double DayDistance(double a, double b) { return std::fabs(a - b); }
+double YearSpan(double a, double b) { return DayDistance(a, b) / 365.25; }
+double MonthSpan(double a, double b) { return DayDistance(a, b) * 12 / 365.25; }
+double WeekSpan(double a, double b) { return DayDistance(a, b) / 7; }
+template <int UnitsPerDay>
+double UnitSpan(double a, double b) {
+  return DayDistance(a, b) * UnitsPerDay;
 }
 
 int Compare(double a, double b) { return a == b ? 0 : (a > b ? 1 : -1); }
@@ -270,13 +277,13 @@ const binder::BuiltinEntry kDateBuiltins[] = {
     Bind<DateOfYear<3600, 0>>("date_get_hour_of_year"),
     Bind<DateOfYear<60, 0>>("date_get_minute_of_year"),
     Bind<DateOfYear<1, 0>>("date_get_second_of_year"),
-    Bind<DateSpan<1, 36525>>("date_year_span"),
-    Bind<DateSpan<12, 36525>>("date_month_span"),
-    Bind<DateSpan<1, 700>>("date_week_span"),
-    Bind<DateSpan<1, 100>>("date_day_span"),
-    Bind<DateSpan<24, 100>>("date_hour_span"),
-    Bind<DateSpan<1440, 100>>("date_minute_span"),
-    Bind<DateSpan<86400, 100>>("date_second_span"),
+    Bind<YearSpan>("date_year_span"),
+    Bind<MonthSpan>("date_month_span"),
+    Bind<WeekSpan>("date_week_span"),
+    Bind<DayDistance>("date_day_span"),
+    Bind<UnitSpan<24>>("date_hour_span"),
+    Bind<UnitSpan<1440>>("date_minute_span"),
+    Bind<UnitSpan<86400>>("date_second_span"),
     Bind<Compare>("date_compare_datetime"),
     Bind<CompareDate>("date_compare_date"),
     Bind<CompareTime>("date_compare_time"),

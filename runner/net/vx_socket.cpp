@@ -280,10 +280,12 @@ int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
   if (!pn::SetNonBlocking(handle, true)) g_Console.debug->Output("ioctlsocket failed with error: %ld\n", -1L);
 
   if (pn::ConnectStart(handle, pn::Address{ip, static_cast<uint16_t>(toPort)}) != 0) {
-    // A failed connect leaves no handle behind (never a stale descriptor).
+    // A connect the system refuses at once answers the call's own failure,
+    // -1 (its error stays the last result). It leaves no handle behind
+    // (never a stale descriptor).
     g_NetProcess.lastResult = pn::LastError();
     Close();
-    return g_NetProcess.lastResult;
+    return -1;
   }
   g_NetProcess.lastResult = 0;
   if (g_NetProcess.config.nonBlockingConnect) {

@@ -559,9 +559,15 @@ double StringToNumber(const char* text) {
     }
     return static_cast<int32_t>(v);
   }
-  // Plain decimal notation only (no hexadecimal floats, "inf" or "nan").
-  for (char c : s) {
-    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nan("");
+  // Text that begins with a digit or a point is decimal notation; text that
+  // begins with a sign is whatever the C library reads after it (so "-0x10"
+  // is -16 and "-inf" the infinity); anything else is no number.
+  const char lead = s[0];
+  if (lead != '-' && lead != '+') {
+    if (!((lead >= '0' && lead <= '9') || lead == '.')) return std::nan("");
+    for (char c : s) {
+      if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nan("");
+    }
   }
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
@@ -633,9 +639,13 @@ int ToNumber(double* out, const RValue* in) {
       RValue_Free(&p);
       return status;
     }
+    // An unset value is a property or element that holds nothing: it reads
+    // as undefined does.
     case KIND_UNDEFINED:
     case KIND_UNSET: *out = std::nan(""); return 0;
-    default: *out = std::nan(""); return 1;
+    // The runner's own kinds (arrays, pointers, iterators ...) have no number:
+    // the caller's value stands.
+    default: return 0;
   }
 }
 
@@ -647,11 +657,13 @@ int ToString(RValue* out, const RValue* in) {
       return 0;
     case KIND_REAL: SetText(out, NumberToString(in->real)); return 0;
     case KIND_INT32: SetText(out, std::to_string(in->v32)); return 0;
+    // Every digit of a 64-bit integer: through a double, one past 2^53 would
+    // be written as its neighbour, another number than the value holds.
     case KIND_INT64: SetText(out, std::to_string(in->v64)); return 0;
     case KIND_BOOL: SetText(out, in->real != 0 ? "true" : "false"); return 0;
     case KIND_NULL: SetText(out, "null"); return 0;
     case KIND_UNDEFINED:
-    case KIND_UNSET: SetText(out, "undefined"); return 0;
+    case KIND_UNSET: SetText(out, "undefined"); return 0;  // nothing held reads as undefined
     case KIND_OBJECT: {
       if (!in->obj) {
         SetText(out, "null");
@@ -663,7 +675,8 @@ int ToString(RValue* out, const RValue* in) {
       RValue_Free(&p);
       return status;
     }
-    default: return 1;
+    // The runner's own kinds have no text of their own.
+    default: SetText(out, "[[unknown]]"); return 0;
   }
 }
 

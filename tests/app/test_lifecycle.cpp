@@ -197,8 +197,8 @@ TEST_F(Lifecycle, AnotherGameRunsAndThenTheFirstComesBack) {
   std::vector<std::string> games;
   for (const Seen& s : g_seen) games.push_back(s.game);
   EXPECT_EQ(games, (std::vector<std::string>{"LifeFirst", "LifeSecond", "LifeFirst"}));
-  // The path with a space in it stays one argument.
-  EXPECT_EQ(out, "-game " + second + " -exit " + first + "\n");
+  // The printed line quotes each path (the second one holds a space).
+  EXPECT_EQ(out, "-game \"" + second + "\" -exit \"" + first + "\"\n");
   EXPECT_FALSE(g_ErrorState.childGame) << "back in the first game";
   EXPECT_FALSE(Runner_FirstRun());
 }

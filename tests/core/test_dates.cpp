@@ -95,6 +95,29 @@ TEST_F(Dates, SpansAndComparisons) {
   EXPECT_EQ(CallReal("date_date_of", {b}), std::trunc(b));
 }
 
+// Each span is the distance in days times its unit, to the last bit: scaling
+// through another factor first rounds some distances differently (this pair's
+// second span did).
+TEST_F(Dates, SpansAreTheDistanceTimesTheUnitExactly) {
+  const double a = 43487.224102672015, b = 43491.97558877966, days = b - a;
+  const struct {
+    const char* name;
+    double expected;
+  } kSpans[] = {
+      {"date_day_span", days},
+      {"date_hour_span", days * 24},
+      {"date_minute_span", days * 1440},
+      {"date_second_span", days * 86400},
+      {"date_week_span", days / 7},
+      {"date_year_span", days / 365.25},
+      {"date_month_span", days * 12 / 365.25},
+  };
+  for (const auto& span : kSpans) {
+    EXPECT_EQ(CallReal(span.name, {a, b}), span.expected) << span.name;
+    EXPECT_EQ(CallReal(span.name, {b, a}), span.expected) << span.name;
+  }
+}
+
 TEST_F(Dates, UtcSettingIsIndependentOfTheMachineZone) {
   setenv("TZ", "America/New_York", 1);
   tzset();
@@ -111,7 +134,7 @@ TEST_F(Dates, DatesBefore1970Fail) {
   static std::vector<std::string> errors;
   errors.clear();
   Core_InstallHost({.reportError = [](const char* text, bool fatal) {
-    if (fatal) errors.push_back(text);
+    if (fatal) errors.emplace_back(text);
   }});
   g_ErrorState.childGame = true;  // a fatal error ends only the (absent) child game, not the test
   const double early = Make(1960, 5, 4, 3);

@@ -237,6 +237,23 @@ TEST_F(Tcp, RefusedConnects) {
   EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
 }
 
+// A connect the system refuses within the call (here: the socket is already
+// connected) answers -1 and closes the socket.
+TEST_F(Tcp, ConnectRefusedAtOnceAnswersMinusOne) {
+  pn::Handle listener = pn::CreateTcp();
+  ASSERT_EQ(pn::Bind(listener, {kLoopback, 0}), 0);
+  ASSERT_EQ(pn::Listen(listener, 4), 0);
+  const int32_t port = pn::LocalAddress(listener)->port;
+  const int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  EXPECT_EQ(Call(F_NetworkConnectRaw, {client, "127.0.0.1", port}), 0);
+  // The next connect may still be told of the first one's completion.
+  double again = 0;
+  for (int i = 0; i < 3 && again == 0; ++i) again = Call(F_NetworkConnectRaw, {client, "127.0.0.1", port});
+  EXPECT_EQ(again, -1);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+  pn::Close(listener);
+}
+
 TEST_F(Tcp, RawClientReceivesFramedAndRawData) {
   int32_t port = 0;
   pn::Handle listener = PeerListen(&port);

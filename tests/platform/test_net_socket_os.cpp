@@ -48,6 +48,14 @@ TEST(PlatformNet, ErrnoMapsToClassicCodes) {
   EXPECT_EQ(ErrorFromErrno(ECONNREFUSED), kErrConnRefused);
   EXPECT_EQ(ErrorFromErrno(ETIMEDOUT), kErrTimedOut);
   EXPECT_EQ(ErrorFromErrno(EADDRINUSE), kErrAddrInUse);
+  // Errors with a classic code of their own keep it, rather than passing
+  // for an invalid argument (a connected socket connected again is 10056).
+  EXPECT_EQ(ErrorFromErrno(EISCONN), 10056);
+  EXPECT_EQ(ErrorFromErrno(ENOBUFS), 10055);
+  EXPECT_EQ(ErrorFromErrno(ENETDOWN), 10050);
+  EXPECT_EQ(ErrorFromErrno(ENETRESET), 10052);
+  EXPECT_EQ(ErrorFromErrno(ESHUTDOWN), 10058);
+  EXPECT_EQ(ErrorFromErrno(EHOSTDOWN), 10064);
 }
 
 TEST(PlatformNet, TcpConnectAcceptAndStream) {

@@ -650,6 +650,46 @@ TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
   RValue_Free(&out);
 }
 
+// A number from text: a sign hands the rest to the C library's reading (so
+// hexadecimal and "inf" forms read after it), any other start takes decimal
+// notation, hexadecimal after "0x" or the word Infinity, with only white
+// space around.
+TEST_F(ObjectModel, TextToNumber) {
+  using namespace js;
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<const char*, double> cases[] = {
+      {"-0x10", -16},     {"+0x1A", 26}, {" -0X1f ", -31}, {"-inf", -inf},     {"+infinity", inf}, {"-Infinity", -inf},
+      {"+Infinity", inf}, {"0x1F", 31},  {"0X10", 16},     {".5", 0.5},        {" 12 ", 12},       {"", 0},
+      {" \t ", 0},        {"+", NAN},    {"-", NAN},       {"-0x", NAN},       {"0x", NAN},        {"12abc", NAN},
+      {"Infinityx", NAN}, {"x1", NAN},   {"inf", NAN},     {"0xFFFFFFFF", -1},
+  };
+  for (const auto& [text, expected] : cases) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, text);
+    double d = 99;
+    EXPECT_EQ(ToNumber(&d, &v), 0) << text;
+    if (std::isnan(expected)) EXPECT_TRUE(std::isnan(d)) << text << " gave " << d;
+    else EXPECT_EQ(d, expected) << text;
+    RValue_Free(&v);
+  }
+}
+
+// The runner's own kinds have no number and no text of their own: the number
+// stays what the caller had and the text is "[[unknown]]", neither a failure.
+TEST_F(ObjectModel, RunnerKindsConvertWithoutFailing) {
+  using namespace js;
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  double d = 5;
+  EXPECT_EQ(ToNumber(&d, &array), 0);
+  EXPECT_EQ(d, 5);
+  RValue text = MakeUndefined();
+  EXPECT_EQ(ToString(&text, &array), 0);
+  ASSERT_EQ(text.Kind(), KIND_STRING);
+  EXPECT_STREQ(RValue_GetText(&text), "[[unknown]]");
+  RValue_Free(&text);
+}
+
 // The helper routines compiled code calls by name, in their order, each
 // with flag 1 and the argument count the list gives. Where a routine takes
 // another count than the list's, the table records the count the routine
