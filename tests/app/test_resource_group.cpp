@@ -836,9 +836,13 @@ TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
   const double a = AddSprite("two.png", 2), b = AddSprite("two.png", 2), c = AddSprite("two.png", 2);
   const double bg = Call("background_create_colour", {N(4), N(4), N(0xFF), N(0)}).Real();
   const int32_t bgTexture = Background_Data(static_cast<int32_t>(bg))->GetTextureId();
+  auto frameTexture = [](double s, int f) { return Sprite_Data(static_cast<int32_t>(s))->GetTextureId(f); };
+  // The frames' textures are made at their first use (from the PNG decoded
+  // then); each is made here, to be given up by the device below.
+  for (double s : {a, b, c})
+    for (int f : {0, 1}) ASSERT_GE(frameTexture(s, f), 0);
   GR_Texture_FlushAll();  // every texture now waits for its first use
   harness.debug.text.clear();
-  auto frameTexture = [](double s, int f) { return Sprite_Data(static_cast<int32_t>(s))->GetTextureId(f); };
   ASSERT_FALSE(Created(frameTexture(a, 0)));
   ASSERT_FALSE(Created(bgTexture));
   auto* vector = new CSprite();
