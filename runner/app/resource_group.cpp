@@ -463,10 +463,23 @@ void SpriteSetAlphaFromSprite(int32_t to, int32_t from) {
   Sprite_SetAlphaFromSprite(dst, *src);
 }
 
-// Saves 32-bit pixels as a PNG in the save area.
+// Saves 0xAARRGGBB words as a PNG in the save area, whose writer takes the
+// bytes red, green, blue, alpha.
+bool SaveWords(const char* file, const uint32_t* words, int32_t width, int32_t height) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> rgba(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = words[i];
+    rgba[i * 4] = static_cast<uint8_t>(p >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(p);
+    rgba[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+  }
+  return write_png_file(file, rgba.data(), width, height);
+}
+
 bool SavePixels(const char* file, const CBitmap32& bitmap) {
-  return write_png_file(file, reinterpret_cast<const uint8_t*>(bitmap.GetData()), bitmap.GetWidth(),
-                        bitmap.GetHeight());
+  return SaveWords(file, bitmap.GetData(), bitmap.GetWidth(), bitmap.GetHeight());
 }
 
 BUILTIN_ROUTINE(F_SpriteSave) {
@@ -515,7 +528,7 @@ void SpriteSaveStrip(int32_t index, const char* file) {
                   frame->GetData() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
     }
   }
-  write_png_file(file, reinterpret_cast<const uint8_t*>(strip.data()), w * s->frameCount, h);
+  SaveWords(file, strip.data(), w * s->frameCount, h);
 }
 
 // ---- prefetch: textures made on first use are made now ----
