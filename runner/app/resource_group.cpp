@@ -92,35 +92,43 @@ bool IsVectorFileName(std::string_view name) {
 // Fills a sprite with the frames of an image strip (frames side by side)
 // decoded from image data (PNG, JPEG or GIF). False when it does not decode;
 // the sprite then has no frames.
+// A PNG stays encoded (its size read from the header) and is decoded when a
+// frame is first drawn or its pixels read, so that sprites added ahead of
+// their use hold no pixels; other images are decoded now.
 bool FillSpriteStrip(CSprite* s, const uint8_t* data, uint32_t size, int32_t frames, bool transparent, bool smooth) {
-  int32_t w = 0, h = 0;
-  uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
-  if (!pixels) return false;
-  const int32_t n = std::max(1, frames);
-  const int32_t fw = w / n;
-  if (fw <= 0 || h <= 0) {
+  if (!s->KeepEncodedStrip(data, size, frames, transparent, smooth)) {
+    int32_t w = 0, h = 0;
+    uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
+    if (!pixels) return false;
+    s->bitmaps = Sprite_CutStrip(pixels, w, h, frames, transparent, smooth);
     MemoryManager::Free(pixels);
-    return false;
+    if (s->bitmaps.empty()) return false;
+    s->width = s->bitmaps[0]->GetWidth();
+    s->height = h;
+    s->frameCount = static_cast<int32_t>(s->bitmaps.size());
   }
-  s->width = fw;
-  s->height = h;
-  for (int32_t f = 0; f < n; ++f) {
-    auto bitmap = std::make_unique<CBitmap32>(fw, h, 0);
-    for (int32_t y = 0; y < h; ++y) {
-      std::memcpy(bitmap->GetData() + static_cast<size_t>(y) * fw, pixels + static_cast<size_t>(y) * w + f * fw,
-                  static_cast<size_t>(fw) * 4);
-    }
-    if (transparent) bitmap->MakeTransparent();
-    if (smooth) bitmap->SmoothEdges();
-    s->bitmaps.push_back(std::move(bitmap));
-  }
-  MemoryManager::Free(pixels);
-  s->frameCount = n;
   s->InitTextures();
   s->CreateTexturePageEntries();
+  // A box or masks from the pixels decode the image now; it failing to
+  // decode then fails the load as it would have before.
   s->ComputeBoundingBox();
   s->CreateMasks();
   s->ComputeCullRadius();
+  if (s->EncodedImageFailed()) {
+    // Left as a strip that does not decode at once leaves it: no frames.
+    s->FreeTextures();
+    s->textures.clear();
+    s->entries.clear();
+    s->ownEntries.clear();
+    s->FreeMasks();
+    s->imageSource.reset();
+    s->frameCount = 0;
+    s->width = s->height = 1;
+    s->bbox = IntRect{};
+    s->cullRadius = 0;
+    return false;
+  }
+  s->ReleaseDecodedFrames();
   return true;
 }
 
@@ -378,7 +386,7 @@ void CopySprite(CSprite& dst, const CSprite& src) {
     dst.entries = src.entries;
     return;
   }
-  for (const auto& b : src.bitmaps) dst.bitmaps.push_back(b ? std::make_unique<CBitmap32>(*b) : nullptr);
+  Sprite_CopyFrames(&dst, src);
   dst.InitTextures();
   dst.CreateTexturePageEntries();
 }
@@ -455,10 +463,23 @@ void SpriteSetAlphaFromSprite(int32_t to, int32_t from) {
   Sprite_SetAlphaFromSprite(dst, *src);
 }
 
-// Saves 32-bit pixels as a PNG in the save area.
+// Saves 0xAARRGGBB words as a PNG in the save area, whose writer takes the
+// bytes red, green, blue, alpha.
+bool SaveWords(const char* file, const uint32_t* words, int32_t width, int32_t height) {
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> rgba(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = words[i];
+    rgba[i * 4] = static_cast<uint8_t>(p >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(p);
+    rgba[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+  }
+  return write_png_file(file, rgba.data(), width, height);
+}
+
 bool SavePixels(const char* file, const CBitmap32& bitmap) {
-  return write_png_file(file, reinterpret_cast<const uint8_t*>(bitmap.GetData()), bitmap.GetWidth(),
-                        bitmap.GetHeight());
+  return SaveWords(file, bitmap.GetData(), bitmap.GetWidth(), bitmap.GetHeight());
 }
 
 BUILTIN_ROUTINE(F_SpriteSave) {
@@ -467,11 +488,12 @@ BUILTIN_ROUTINE(F_SpriteSave) {
   if (!s || !file) return;
   if (s->kind == kSpriteVector) return Report("sprite_save: not supported for vector sprites");
   const int32_t frame = s->ReduceFrame(I(args, 1));
-  if (frame < 0 || static_cast<size_t>(frame) >= s->bitmaps.size() || !s->bitmaps[frame]) {
+  const auto& frames = s->FrameBitmaps();
+  if (frame < 0 || static_cast<size_t>(frame) >= frames.size() || !frames[frame]) {
     g_Console.debug->Output("sprite_save() failed - no bitmap data available\n");
     return;
   }
-  SavePixels(file, *s->bitmaps[frame]);
+  SavePixels(file, *frames[frame]);
 }
 
 BUILTIN_ROUTINE(F_SpriteCollisionMask) {
@@ -494,8 +516,9 @@ void SpriteSaveStrip(int32_t index, const char* file) {
   if (s->frameCount <= 0) return;
   const int32_t w = s->width, h = s->height;
   std::vector<uint32_t> strip(static_cast<size_t>(w) * s->frameCount * h, 0xFF000000u);
+  const auto& frames = s->FrameBitmaps();
   for (int32_t f = 0; f < s->frameCount; ++f) {
-    const CBitmap32* frame = static_cast<size_t>(f) < s->bitmaps.size() ? s->bitmaps[f].get() : nullptr;
+    const CBitmap32* frame = static_cast<size_t>(f) < frames.size() ? frames[f].get() : nullptr;
     if (!frame || frame->GetWidth() != w || frame->GetHeight() != h) {
       g_Console.debug->Output("sprite_save_strip() failed - Missing bitmap data\n");
       return;
@@ -505,7 +528,7 @@ void SpriteSaveStrip(int32_t index, const char* file) {
                   frame->GetData() + static_cast<size_t>(y) * w, static_cast<size_t>(w) * 4);
     }
   }
-  write_png_file(file, reinterpret_cast<const uint8_t*>(strip.data()), w * s->frameCount, h);
+  SaveWords(file, strip.data(), w * s->frameCount, h);
 }
 
 // ---- prefetch: textures made on first use are made now ----

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "runner/core/console.h"
@@ -10,6 +11,7 @@
 #include "runner/draw/skeleton_sprite.h"
 #include "runner/draw/vector_sprite.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/gfx/texture.h"
 #include "runner/draw/draw_lifetime.h"
 
@@ -42,6 +44,8 @@ void CSprite::Clear() {
   entries.clear();
   ownEntries.clear();
   bitmaps.clear();
+  imageSource.reset();
+  decodeFailed = false;
   FreeTextures();
   textures.clear();
   frameCount = 0;
@@ -124,7 +128,7 @@ TPageEntry* CSprite::GetEntry(int32_t frame) const {
 }
 
 int32_t CSprite::GetTextureId(int32_t frame) const {
-  if (kind == kSpriteVector || bitmaps.empty()) return -1;
+  if (kind == kSpriteVector || OwnFrameCount() == 0) return -1;
   const int32_t f = ReduceFrame(frame);
   if (f < 0 || static_cast<size_t>(f) >= textures.size()) return -1;
   if (texturesToMake > 0) MakeFrameTexture(f);
@@ -170,7 +174,7 @@ void CSprite::ComputeBoundingBox() {
     return;
   }
   IntRect box{width - 1, height - 1, 0, 0};
-  for (const auto& b : bitmaps) {
+  for (const auto& b : FrameBitmaps()) {
     if (!b) continue;
     const IntRect o = OpaqueBox(*b);
     box.left = std::min(box.left, o.left);
@@ -193,10 +197,11 @@ void CSprite::InitTextures() {
   FreeTextures();
   if (HasPackageFrames()) return;
   textures.assign(static_cast<size_t>(std::max(frameCount, 0)), -1);
-  const size_t made = std::min(textures.size(), bitmaps.size());
+  const size_t made = std::min(textures.size(), OwnFrameCount());
   // Textures made on demand hold their pixels and make their device
-  // texture on first use already.
-  if (!preload && !g_GfxGame.createTexturesOnDemand) {
+  // texture on first use already. The frames of an encoded image wait for
+  // their first draw, so that an image is decoded only when it is shown.
+  if ((!preload && !g_GfxGame.createTexturesOnDemand) || imageSource) {
     texturesToMake = static_cast<int32_t>(made);
     return;
   }
@@ -208,21 +213,30 @@ void CSprite::InitTextures() {
 
 void CSprite::MakeFrameTexture(int32_t frame) const {
   const auto f = static_cast<size_t>(frame);
-  if (f >= textures.size() || f >= bitmaps.size() || textures[f] != -1 || !bitmaps[f]) return;
-  textures[f] = GR_Texture_CreateFromBitmap(bitmaps[f].get());
+  if (f >= textures.size() || textures[f] != -1) return;
+  const auto& frames = FrameBitmaps();
+  if (f >= frames.size() || !frames[f]) return;
+  textures[f] = GR_Texture_CreateFromBitmap(frames[f].get());
   if (textures[f] < 0) return;  // tried again at the next use
   --texturesToMake;
   if (f < ownEntries.size() && f < entries.size() && entries[f] == &ownEntries[f])
     entries[f]->texture = static_cast<int16_t>(textures[f] & 0xFFFF);
+  // Once every frame's texture holds its pixels, the decoded copy goes: the
+  // encoded image makes it again for a routine that reads the pixels.
+  if (texturesToMake == 0) ReleaseDecodedFrames();
 }
 
 void CSprite::CreateTexturePageEntries() {
   if (HasPackageFrames()) return;
   entries.clear();
-  ownEntries.assign(bitmaps.size(), TPageEntry{});
-  for (size_t i = 0; i < bitmaps.size(); ++i) {
-    const int16_t w = static_cast<int16_t>(bitmaps[i] ? bitmaps[i]->GetWidth() : 0);
-    const int16_t h = static_cast<int16_t>(bitmaps[i] ? bitmaps[i]->GetHeight() : 0);
+  const size_t count = OwnFrameCount();
+  ownEntries.assign(count, TPageEntry{});
+  for (size_t i = 0; i < count; ++i) {
+    // Frames still encoded have the sprite's size: the strip is cut so.
+    const CBitmap32* b = i < bitmaps.size() ? bitmaps[i].get() : nullptr;
+    const bool waiting = bitmaps.empty() && imageSource;
+    const int16_t w = static_cast<int16_t>(b ? b->GetWidth() : waiting ? width : 0);
+    const int16_t h = static_cast<int16_t>(b ? b->GetHeight() : waiting ? height : 0);
     const int32_t id = i < textures.size() ? textures[i] : -1;
     ownEntries[i] = TPageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(id & 0xFFFF)};
   }
@@ -230,10 +244,10 @@ void CSprite::CreateTexturePageEntries() {
 }
 
 TBitmap* CSprite::GetFrameBitmap(int32_t frame) const {
-  if (kind != kSpriteBitmap || frame < 0 || frame >= frameCount || static_cast<size_t>(frame) >= bitmaps.size() ||
-      !bitmaps[frame])
-    return nullptr;
-  return bitmaps[frame]->ToTBitmap();
+  if (kind != kSpriteBitmap || frame < 0 || frame >= frameCount) return nullptr;
+  const auto& frames = FrameBitmaps();
+  if (static_cast<size_t>(frame) >= frames.size() || !frames[frame]) return nullptr;
+  return frames[frame]->ToTBitmap();
 }
 
 IntRect CSprite::GetFrameContentRect(int32_t frame) const {
@@ -244,8 +258,95 @@ IntRect CSprite::GetFrameContentRect(int32_t frame) const {
     if (!e) return IntRect{};
     return IntRect{e->targetX, e->targetY, e->targetX + e->width, e->targetY + e->height};
   }
-  if (static_cast<size_t>(frame) < bitmaps.size() && bitmaps[frame]) return OpaqueBox(*bitmaps[frame]);
+  const auto& frames = FrameBitmaps();
+  if (static_cast<size_t>(frame) < frames.size() && frames[frame]) return OpaqueBox(*frames[frame]);
   return IntRect{};
+}
+
+// ---- frames kept as an encoded image ----
+
+std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, int32_t width, int32_t height,
+                                                        int32_t frames, bool removeBackground, bool smooth) {
+  std::vector<std::unique_ptr<CBitmap32>> out;
+  const int32_t n = std::max(1, frames);
+  const int32_t fw = width / n;
+  if (!pixels || fw <= 0 || height <= 0) return out;
+  out.reserve(static_cast<size_t>(n));
+  for (int32_t f = 0; f < n; ++f) {
+    auto bitmap = std::make_unique<CBitmap32>(fw, height, 0);
+    for (int32_t y = 0; y < height; ++y) {
+      std::memcpy(bitmap->GetData() + static_cast<size_t>(y) * fw,
+                  pixels + static_cast<size_t>(y) * width + static_cast<size_t>(f) * fw, static_cast<size_t>(fw) * 4);
+    }
+    if (removeBackground) bitmap->MakeTransparent();
+    if (smooth) bitmap->SmoothEdges();
+    out.push_back(std::move(bitmap));
+  }
+  return out;
+}
+
+bool CSprite::KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frames, bool removeBackground, bool smooth) {
+  if (!data || size < 8) return false;
+  // JPEG and GIF data take the decoder of their first bytes: only PNG data,
+  // whose header gives the size without decoding, waits encoded.
+  const bool jpeg = data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+  if (jpeg || std::memcmp(data, "GIF8", 4) == 0) return false;
+  int32_t w = 0, h = 0;
+  if (!PNG_GetSize(data, size, &w, &h, false) || w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide ||
+      static_cast<int64_t>(w) * h > kMaxImagePixels)
+    return false;
+  const int32_t n = std::max(1, frames);
+  if (w / n <= 0) return false;
+  auto source = std::make_shared<SpriteImageSource>();
+  source->bytes.assign(data, data + size);
+  source->frames = n;
+  source->removeBackground = removeBackground;
+  source->smooth = smooth;
+  bitmaps.clear();
+  imageSource = std::move(source);
+  decodeFailed = false;
+  width = w / n;
+  height = h;
+  frameCount = n;
+  return true;
+}
+
+bool CSprite::DecodeImage() const {
+  if (!bitmaps.empty()) return true;
+  if (!imageSource || decodeFailed) return false;
+  const SpriteImageSource& src = *imageSource;
+  int32_t w = 0, h = 0;
+  uint32_t* pixels = Image_DecodeAny(src.bytes.data(), static_cast<uint32_t>(src.bytes.size()), &w, &h);
+  // The header gave the frame size at the add: pixels of another size are
+  // no image of this sprite.
+  if (pixels && w / src.frames == width && h == height)
+    bitmaps = Sprite_CutStrip(pixels, w, h, src.frames, src.removeBackground, src.smooth);
+  if (pixels) KW_FREE(pixels);
+  if (!bitmaps.empty()) return true;
+  decodeFailed = true;
+  if (g_Console.debug) g_Console.debug->Output("Failed to decode the image of sprite %s\n", name.c_str());
+  return false;
+}
+
+const std::vector<std::unique_ptr<CBitmap32>>& CSprite::FrameBitmaps() const {
+  DecodeImage();
+  return bitmaps;
+}
+
+std::vector<std::unique_ptr<CBitmap32>>& CSprite::EditBitmaps() {
+  // An image that fails to decode stays kept: nothing is lost, and the
+  // caller finds no bitmaps to change.
+  if (DecodeImage()) imageSource.reset();
+  return bitmaps;
+}
+
+void CSprite::ReleaseDecodedFrames() const {
+  if (imageSource) bitmaps.clear();
+}
+
+size_t CSprite::OwnFrameCount() const {
+  if (bitmaps.empty() && imageSource) return static_cast<size_t>(std::max(frameCount, 0));
+  return bitmaps.size();
 }
 
 // ---- the page entries and the sprite list ----

@@ -26,6 +26,16 @@ namespace package {
 struct VectorBlock;
 }
 
+// An image file a run-time sprite's frames are cut from, kept encoded: its
+// pixels are decoded when a frame is first drawn or read, not when it is added.
+// Shared by the copies of the sprite, which never change it.
+struct SpriteImageSource {
+  std::vector<uint8_t> bytes;
+  int32_t frames = 1;  // side by side in the image, left first
+  bool removeBackground = false;
+  bool smooth = false;
+};
+
 class CSprite {
  public:
   CSprite() { Clear(); }
@@ -77,6 +87,26 @@ class CSprite {
   // entry, else the opaque box of its bitmap; all zero outside the frames.
   IntRect GetFrameContentRect(int32_t frame) const;
 
+  // ---- frames kept as an encoded image ----
+  // Keeps a PNG strip of `frames` frames encoded, taking the size of a frame
+  // from the image's header; false (the sprite unchanged) when the data is no
+  // PNG, its header does not read or its size cannot make a frame.
+  bool KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frames, bool removeBackground, bool smooth);
+  // The frame bitmaps, decoded now when they wait in the encoded image. Every
+  // routine that reads or copies frame pixels goes through this. Empty when
+  // the sprite has no frames of its own or its image no longer decodes.
+  const std::vector<std::unique_ptr<CBitmap32>>& FrameBitmaps() const;
+  // The same, for changing them: the encoded image is let go once its frames
+  // are decoded, as the changed bitmaps are the frames from then on.
+  std::vector<std::unique_ptr<CBitmap32>>& EditBitmaps();
+  // Drops the decoded bitmaps that the encoded image can make again.
+  void ReleaseDecodedFrames() const;
+  bool HoldsEncodedImage() const { return imageSource != nullptr; }
+  // True once the kept image failed to decode (reported then, once).
+  bool EncodedImageFailed() const { return decodeFailed; }
+  // Frames with a bitmap of their own, decoded or waiting in the image.
+  size_t OwnFrameCount() const;
+
   // ---- vector sprites (vector_sprite.cpp) ----
   // Reads a vector data block (a ".vxs" file or a typed package record) with
   // the given origin: textures for its gradients and bitmaps, frame count,
@@ -127,8 +157,11 @@ class CSprite {
   bool smooth = false;
   bool preload = true;
   int32_t kind = kSpriteBitmap;
-  std::vector<std::vector<uint8_t>> masks;          // width x height bytes each, 1 solid
-  std::vector<std::unique_ptr<CBitmap32>> bitmaps;  // frames made at run time
+  std::vector<std::vector<uint8_t>> masks;  // width x height bytes each, 1 solid
+  // Frames made at run time; frames of an encoded image are decoded into it
+  // on first use (see FrameBitmaps), hence mutable.
+  mutable std::vector<std::unique_ptr<CBitmap32>> bitmaps;
+  std::shared_ptr<const SpriteImageSource> imageSource;  // null: the bitmaps are the frames
   // Texture id per run-time frame, -1 none; made on first use when the
   // sprite is not preloaded, hence mutable.
   mutable std::vector<int32_t> textures;
@@ -148,6 +181,10 @@ class CSprite {
   // naming it in the frame's entry.
   void MakeFrameTexture(int32_t frame) const;
   mutable int32_t texturesToMake = 0;  // frames whose bitmap has no texture yet
+  mutable bool decodeFailed = false;   // the encoded image did not decode
+  // Decodes the encoded image into the bitmaps when they are not there yet;
+  // false when there is none to decode or it failed.
+  bool DecodeImage() const;
 
   // The mask byte for a frame pixel, assuming the pixel lies in the frame.
   const std::vector<uint8_t>& MaskFor(int32_t frame) const;
@@ -161,6 +198,12 @@ class CSprite {
 // point into it; it lives until the next game is loaded.
 std::vector<TPageEntry>& Draw_PageEntries();
 void Draw_LoadPageEntries(const package::Game& game);
+
+// Cuts a decoded strip of `frames` frames side by side (each image width /
+// frames wide) into frame bitmaps, with the background removed and the edges
+// smoothed as asked; empty when no frame fits.
+std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, int32_t width, int32_t height,
+                                                        int32_t frames, bool removeBackground, bool smooth);
 
 // Replaces the list with the sprites of a package (empty slots stay empty).
 void Sprite_LoadAll(const package::Game& game);

@@ -78,10 +78,12 @@ void CSprite::BuildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>&
 
 void CSprite::CreateMasks() {
   FreeMasks();
-  if (!precise || !transparent || frameCount <= 0 || kind != kSpriteBitmap || bitmaps.empty()) return;
+  if (!precise || !transparent || frameCount <= 0 || kind != kSpriteBitmap) return;
+  const auto& frames = FrameBitmaps();
+  if (frames.empty()) return;
   masks.resize(static_cast<size_t>(frameCount));
   for (int32_t i = 0; i < frameCount; ++i) {
-    const CBitmap32* b = bitmaps[static_cast<size_t>(i) % bitmaps.size()].get();
+    const CBitmap32* b = frames[static_cast<size_t>(i) % frames.size()].get();
     if (b) BuildMask(nullptr, masks[i], *b, kMaskPrecise, 0);
     else masks[i].assign(static_cast<size_t>(width) * height, 0);
   }
@@ -91,7 +93,8 @@ void CSprite::CreateCustomMasks(bool separate, int32_t mode, int32_t left, int32
                                 int32_t shape, int32_t tolerance) {
   if (kind != kSpriteBitmap) return;
   FreeMasks();
-  if (bitmaps.empty() || frameCount <= 0) return;
+  const auto& frames = FrameBitmaps();
+  if (frames.empty() || frameCount <= 0) return;
   if (mode == 0 || mode == 1) {
     bbox = IntRect{0, 0, width - 1, height - 1};
   } else if (mode == 2) {
@@ -101,7 +104,7 @@ void CSprite::CreateCustomMasks(bool separate, int32_t mode, int32_t left, int32
   masks.resize(static_cast<size_t>(frameCount));
   const CBitmap32 none(0, 0, 0);  // stands in for a missing frame: only shapes fill it
   for (int32_t i = 0; i < frameCount; ++i) {
-    const CBitmap32* b = bitmaps[static_cast<size_t>(i) % bitmaps.size()].get();
+    const CBitmap32* b = frames[static_cast<size_t>(i) % frames.size()].get();
     BuildMask(separate || i == 0 ? nullptr : masks.data(), masks[i], b ? *b : none, shape, tolerance);
   }
 }

@@ -139,7 +139,7 @@ bool Sprite_AddFromBitmap(CSprite* s, IBitmap* image, bool removeBackground, boo
   if (!image) return false;
   // Frames that exist only on texture pages are read back first, so that
   // every frame has a bitmap again.
-  if (s->frameCount > 0 && s->bitmaps.empty() && !Sprite_GetBitmapsFromTextures(s)) return false;
+  if (s->frameCount > 0 && s->EditBitmaps().empty() && !Sprite_GetBitmapsFromTextures(s)) return false;
   if (s->frameCount <= 0) {
     s->width = image->GetWidth();
     s->height = image->GetHeight();
@@ -154,6 +154,16 @@ bool Sprite_AddFromBitmap(CSprite* s, IBitmap* image, bool removeBackground, boo
   s->ownEntries.clear();
   Sprite_Refresh(s);
   return true;
+}
+
+void Sprite_CopyFrames(CSprite* target, const CSprite& source) {
+  // Frames still in the source's encoded image share it: the copy decodes
+  // its own when it is drawn or changed.
+  if (source.imageSource) {
+    target->imageSource = source.imageSource;
+    return;
+  }
+  for (const auto& b : source.bitmaps) target->bitmaps.push_back(b ? std::make_unique<CBitmap32>(*b) : nullptr);
 }
 
 void Sprite_Assign(CSprite* target, const CSprite& source) {
@@ -173,7 +183,7 @@ void Sprite_Assign(CSprite* target, const CSprite& source) {
   target->cullRadius = source.cullRadius;
   const bool packageFrames = source.HasPackageFrames();
   if (packageFrames) target->entries = source.entries;
-  for (const auto& b : source.bitmaps) target->bitmaps.push_back(std::make_unique<CBitmap32>(*b));
+  Sprite_CopyFrames(target, source);
   target->InitTextures();
   if (!packageFrames) target->CreateTexturePageEntries();
   target->CreateMasks();
@@ -215,6 +225,7 @@ bool Sprite_GetBitmapsFromTextures(CSprite* s) {
     frames.push_back(std::make_unique<CBitmap32>(full.get(), false, false, true));
   }
   s->bitmaps = std::move(frames);
+  s->imageSource.reset();  // the frames read back are the frames now
   return true;
 }
 
@@ -223,36 +234,38 @@ void Sprite_Merge(CSprite* target, const CSprite& source) {
     target->width = source.width;
     target->height = source.height;
   }
-  if (target->bitmaps.empty() && target->frameCount > 0) {
+  if (target->EditBitmaps().empty() && target->frameCount > 0) {
     Error_Show_Action("sprite_merge() requires the destination sprite to have been duplicated", false);
     return;
   }
-  if (source.bitmaps.empty()) {
+  const auto& from = source.FrameBitmaps();
+  if (from.empty()) {
     Error_Show_Action("sprite_merge() requires the source sprite to have been duplicated", false);
     return;
   }
   // By index over the count taken first: a sprite merged with itself grows
   // the very array being read.
-  const size_t count = source.bitmaps.size();
-  target->bitmaps.reserve(target->bitmaps.size() + count);
-  for (size_t i = 0; i < count; ++i)
-    target->bitmaps.push_back(StretchedCopy(*source.bitmaps[i], target->width, target->height));
-  target->frameCount = static_cast<int32_t>(target->bitmaps.size());
+  auto& frames = target->EditBitmaps();
+  const size_t count = from.size();
+  frames.reserve(frames.size() + count);
+  for (size_t i = 0; i < count; ++i) frames.push_back(StretchedCopy(*from[i], target->width, target->height));
+  target->frameCount = static_cast<int32_t>(frames.size());
   Sprite_Refresh(target);
 }
 
 void Sprite_SetAlphaFromSprite(CSprite* target, const CSprite& source) {
   if (source.frameCount <= 0) return;
-  if (target->HasPackageFrames() || (target->bitmaps.empty() && target->frameCount > 0)) {
+  if (target->HasPackageFrames() || (target->EditBitmaps().empty() && target->frameCount > 0)) {
     Error_Show_Action("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
     return;
   }
-  if (source.HasPackageFrames() || source.bitmaps.empty()) {
+  const auto& from = source.FrameBitmaps();
+  if (source.HasPackageFrames() || from.empty()) {
     Error_Show_Action("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
     return;
   }
-  for (size_t i = 0; i < target->bitmaps.size(); ++i)
-    target->bitmaps[i]->SetAlphaFromBitmap(source.bitmaps[i % source.bitmaps.size()].get());
+  auto& frames = target->EditBitmaps();
+  for (size_t i = 0; i < frames.size(); ++i) frames[i]->SetAlphaFromBitmap(from[i % from.size()].get());
   target->InitTextures();
   target->CreateTexturePageEntries();
 }

@@ -30,6 +30,9 @@ void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool remo
 // Appends a frame; a sprite whose frames are only on texture pages reads
 // them back first. False when that read-back fails.
 bool Sprite_AddFromBitmap(CSprite* s, IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha);
+// Copies the frames of its own (bitmaps, or the encoded image they wait in)
+// onto a cleared target; textures and entries are the caller's to make.
+void Sprite_CopyFrames(CSprite* target, const CSprite& source);
 void Sprite_Assign(CSprite* target, const CSprite& source);
 bool Sprite_GetBitmapsFromTextures(CSprite* s);
 void Sprite_Merge(CSprite* target, const CSprite& source);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "runner/draw/background.h"
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
+#include "runner/draw/sprite_runtime.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
@@ -819,6 +821,170 @@ TEST_F(ResourceTextures, AlphaFromSpriteFollowsTheSourceGreyLevels) {
   EXPECT_EQ(Texel(red, 0, 0, 0), 0xFFFF0000u);
 }
 
+// A two-frame 4 x 4 strip whose every pixel differs: frame 1 is pale where
+// frame 0 is dark, and frame 0's pixel (1, 2) is see-through.
+std::vector<uint32_t> TwoFramePixels() {
+  std::vector<uint32_t> px(8 * 4);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 8; ++x) px[y * 8 + x] = 0xFF000000u | (x * 0x20u) << 16 | (y * 0x30u) << 8 | 0x11u;
+  px[2 * 8 + 1] = 0x00123456u;
+  return px;
+}
+
+// Pixel (x, y) of frame `frame` of the strip above.
+uint32_t StripPixel(int frame, int x, int y) { return TwoFramePixels()[static_cast<size_t>(y * 8 + frame * 4 + x)]; }
+
+// A saved PNG of the save area decoded back (0xAARRGGBB), empty when it
+// does not read.
+std::vector<uint32_t> SavedPixels(const char* name, int32_t* w, int32_t* h) {
+  std::vector<uint8_t> png;
+  if (!LoadSave_ReadSaveFile(name, png)) return {};
+  uint32_t* px = Image_DecodeAny(png.data(), static_cast<uint32_t>(png.size()), w, h);
+  if (!px) return {};
+  std::vector<uint32_t> out(px, px + static_cast<size_t>(*w) * *h);
+  MemoryManager::Free(px);
+  return out;
+}
+
+// A sprite added from a PNG holds no pixels until a frame is drawn or read:
+// its size comes from the header, and every routine that reads frame pixels
+// decodes them then and sees the file's pixels.
+TEST_F(ResourceTextures, PngSpritesDecodeOnFirstUseAndEveryReaderSeesThePixels) {
+  WritePng("two.png", TwoFramePixels(), 8, 4);
+  auto added = [&] {
+    const double index = AddSprite("two.png", 2);
+    const CSprite* s = Sprite_Data(static_cast<int32_t>(index));
+    EXPECT_TRUE(s && s->bitmaps.empty() && s->HoldsEncodedImage());
+    return index;
+  };
+  const double first = added();
+  EXPECT_EQ(Call("sprite_get_width", {N(first)}).Real(), 4);
+  EXPECT_EQ(Call("sprite_get_height", {N(first)}).Real(), 4);
+  EXPECT_EQ(Call("sprite_get_number", {N(first)}).Real(), 2);
+  EXPECT_EQ(Call("sprite_get_bbox_right", {N(first)}).Real(), 3);  // no background removal: the whole frame
+
+  struct Case {
+    const char* reader;
+    std::function<void(double)> check;
+  } cases[] = {
+      {"drawing",
+       [&](double spr) {
+         EXPECT_EQ(Texel(spr, 1, 3, 2), StripPixel(1, 3, 2));
+         EXPECT_EQ(Texel(spr, 0, 0, 0), StripPixel(0, 0, 0));
+         // Both frames' textures hold the pixels: the decoded copy is gone.
+         EXPECT_TRUE(Sprite_Data(static_cast<int32_t>(spr))->bitmaps.empty());
+       }},
+      {"sprite_save",
+       [&](double spr) {
+         Invoke("sprite_save", {N(spr), N(1), S("frame.png")});
+         int32_t w = 0, h = 0;
+         const std::vector<uint32_t> px = SavedPixels("frame.png", &w, &h);
+         ASSERT_EQ(px.size(), 16u);
+         EXPECT_EQ(px[2 * 4 + 3], StripPixel(1, 3, 2));
+       }},
+      {"sprite_save_strip",
+       [&](double spr) {
+         Invoke("sprite_save_strip", {N(spr), S("strip.png")});
+         int32_t w = 0, h = 0;
+         EXPECT_EQ(SavedPixels("strip.png", &w, &h), TwoFramePixels());
+       }},
+      {"sprite_duplicate",
+       [&](double spr) {
+         const double copy = Call("sprite_duplicate", {N(spr)}).Real();
+         EXPECT_EQ(Texel(copy, 1, 2, 1), StripPixel(1, 2, 1));
+       }},
+      {"sprite_merge",
+       [&](double spr) {
+         const double into = added();
+         Invoke("sprite_merge", {N(into), N(spr)});
+         EXPECT_EQ(Texel(into, 3, 3, 3), StripPixel(1, 3, 3));  // the merged copy of frame 1
+         EXPECT_EQ(Texel(into, 1, 3, 3), StripPixel(1, 3, 3));  // its own frame 1
+       }},
+      {"sprite_set_alpha_from_sprite",
+       [&](double spr) {
+         const double target = added();
+         Invoke("sprite_set_alpha_from_sprite", {N(target), N(spr)});
+         // A black, see-through pixel of the source clears the target's alpha.
+         EXPECT_EQ(Texel(target, 0, 1, 2) >> 24, 0u);
+         EXPECT_EQ(Texel(target, 0, 0, 0) & 0xFFFFFFu, StripPixel(0, 0, 0) & 0xFFFFFFu);
+       }},
+      {"sprite_collision_mask",
+       [&](double spr) {
+         Invoke("sprite_collision_mask", {N(spr), N(1), N(0), N(0), N(0), N(0), N(0), N(0), N(0)});
+         const CSprite* m = Sprite_Data(static_cast<int32_t>(spr));
+         ASSERT_EQ(m->masks.size(), 2u);
+         EXPECT_EQ(m->masks[0][2 * 4 + 1], 0);  // the see-through pixel
+         EXPECT_EQ(m->masks[0][2 * 4 + 2], 1);
+         EXPECT_EQ(m->masks[1][2 * 4 + 1], 1);
+       }},
+      {"a frame's bitmap",
+       [&](double spr) {
+         std::unique_ptr<TBitmap> b(Sprite_Data(static_cast<int32_t>(spr))->GetFrameBitmap(0));
+         ASSERT_TRUE(b);
+         uint8_t* row = nullptr;
+         b->GetScanLine(2, &row, nullptr);
+         ASSERT_TRUE(row);
+         EXPECT_EQ(row[3 * 4 + 0], (StripPixel(0, 3, 2) >> 16) & 0xFF);  // red first
+       }},
+      {"a frame added from an image",
+       [&](double spr) {
+         const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+         std::unique_ptr<BitmapLoader> loader(BitmapLoader_Create(white.data(), 4, 4));
+         std::unique_ptr<IBitmap> image(loader->GetBitmap(0));
+         CSprite* t = Sprite_Data(static_cast<int32_t>(spr));
+         ASSERT_TRUE(Sprite_AddFromBitmap(t, image.get(), false, false, true));
+         EXPECT_EQ(t->frameCount, 3);
+         EXPECT_EQ(Texel(spr, 1, 3, 2), StripPixel(1, 3, 2));
+         EXPECT_EQ(Texel(spr, 2, 0, 0), 0xFFFFFFFFu);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    c.check(added());
+  }
+
+  // With the background removed the box comes from the pixels, read at the
+  // add; the decoded frames are not kept.
+  const double removed = Call("sprite_add", {S("two.png"), N(2), N(1), N(0), N(0), N(0)}).Real();
+  ASSERT_GE(removed, 0);
+  EXPECT_TRUE(Sprite_Data(static_cast<int32_t>(removed))->bitmaps.empty());
+  EXPECT_EQ(Call("sprite_get_bbox_left", {N(removed)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_get_bbox_bottom", {N(removed)}).Real(), 3);
+  // Its bottom-left colour is made see-through, in frame 0 as in frame 1.
+  EXPECT_EQ(Texel(removed, 1, 0, 3) >> 24, 0u);
+}
+
+// A PNG whose header reads but whose pixels do not: without background
+// removal the sprite is added and the failure reported when it is first
+// drawn, its file kept whole; with it, the add fails as before.
+TEST_F(ResourceTextures, APngWhosePixelsDoNotDecodeIsReportedAndKept) {
+  WritePng("bad.png", TwoFramePixels(), 8, 4);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(LoadSave_ReadSaveFile("bad.png", bytes));
+  const auto idat = std::search(bytes.begin(), bytes.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+  ASSERT_NE(idat, bytes.end());
+  std::fill(idat + 4, std::min(idat + 24, bytes.end() - 12), uint8_t{0xFF});
+  std::ofstream(dir / "save" / "bad.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  const double s = AddSprite("bad.png", 2);
+  ASSERT_GE(s, 0);
+  CSprite* sprite = Sprite_Data(static_cast<int32_t>(s));
+  EXPECT_EQ(sprite->width, 4);
+  harness.debug.text.clear();
+  EXPECT_EQ(sprite->GetTextureId(0), -1);
+  EXPECT_EQ(sprite->GetTextureId(1), -1);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Failed to decode the image of sprite __newsprite"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Failed to decode the image of sprite"), log.rfind("Failed to decode the image of sprite"));
+  ASSERT_TRUE(sprite->HoldsEncodedImage());
+  EXPECT_EQ(sprite->imageSource->bytes, bytes);
+  Invoke("sprite_save", {N(s), N(0), S("out.png")});
+  EXPECT_FALSE(std::filesystem::exists(dir / "save" / "out.png"));
+
+  EXPECT_EQ(Call("sprite_add", {S("bad.png"), N(2), N(1), N(0), N(0), N(0)}).Real(), -1);
+}
+
 // An array value whose first row holds `items`.
 RValue Row(const std::vector<RValue>& items) {
   RValue array = MakeUndefined();
@@ -836,9 +1002,13 @@ TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
   const double a = AddSprite("two.png", 2), b = AddSprite("two.png", 2), c = AddSprite("two.png", 2);
   const double bg = Call("background_create_colour", {N(4), N(4), N(0xFF), N(0)}).Real();
   const int32_t bgTexture = Background_Data(static_cast<int32_t>(bg))->GetTextureId();
+  auto frameTexture = [](double s, int f) { return Sprite_Data(static_cast<int32_t>(s))->GetTextureId(f); };
+  // The frames' textures are made at their first use (from the PNG decoded
+  // then); each is made here, to be given up by the device below.
+  for (double s : {a, b, c})
+    for (int f : {0, 1}) ASSERT_GE(frameTexture(s, f), 0);
   GR_Texture_FlushAll();  // every texture now waits for its first use
   harness.debug.text.clear();
-  auto frameTexture = [](double s, int f) { return Sprite_Data(static_cast<int32_t>(s))->GetTextureId(f); };
   ASSERT_FALSE(Created(frameTexture(a, 0)));
   ASSERT_FALSE(Created(bgTexture));
   auto* vector = new CSprite();
