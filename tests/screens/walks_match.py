@@ -6,8 +6,8 @@ menu pages, and the host's return to its lobby from the menu.
 walks.py takes these walks, their steady regions and their texts in.
 
 The staging is the one tests/scenarios use: the host (A, green) arms every
-player from its console, walks to the right wall and says in the chat that
-it stands clear; C (green) walks to the left wall and,
+player from its console, walks to the right wall and a little back from it
+and says in the chat that it stands clear; C (green) walks to the left wall and,
 once the host has said it, says so in the chat; B (red) walks there too and, once C has
 said it, 25 frames back right, and fires the submachine gun at the wall's
 foot, through C. Every copy waits for what the others do on their lines."""
@@ -96,9 +96,9 @@ GIVE_ALL = debug_command("give_all_to_all")
 CONSOLE_CLOSED = ["key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10"]
 
 CHAT_LINE = "Nice shot, Vixen"
-# The host says when it stands clear of the burst, at the right wall (a step
-# back from it would be in the burst's way): C waits for it before it says
-# its own line, which B's burst waits for.
+# The host says when it stands clear of the burst, near the right wall, far
+# from the left wall where the burst goes: C waits for it before it says its
+# own line, which B's burst waits for.
 CLEAR_OF_IT = "Clear of the burst"
 
 
@@ -111,7 +111,7 @@ TAUNT_ROW = (860, 231)
 TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 
 # The host: its lobby until both clients are in, READY UP, then the console
-# (debug mode, then every weapon for every player), the right wall, its
+# (debug mode, then every weapon for every player), near the right wall, its
 # line that it stands there, the kill in the feed,
 # the chat line C says, the taunt menu, three of the menu's pages and the
 # return to its lobby.
