@@ -227,7 +227,12 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
     *click(885, 130), "move 1010 600", *shot_on(r"^lobby countdown: 4$", "lobby_countdown", 2), "move 885 130",
     # The map: 5 seconds of warm-up, then play.
     # The warm-up's clock and countdown run in real seconds from its start.
-    *until(r"^map room \d+ loaded as host$"), *shot_on("^warm-up started$", "hud_warmup", 1),
+    # The view looks halfway to the pointer: with the pointer up and right,
+    # clear of the plates, the warm-up's picture has the whole player above
+    # the window's foot, his label clear of the crosshair. The pointer then
+    # goes back for the match's pictures.
+    *until(r"^map room \d+ loaded as host$"), "move 700 210", *shot_on("^warm-up started$", "hud_warmup", 20),
+    "move 885 130",
     *shot_on("^play started$", "hud_ffa", 100),
     "hold tab", *shot("hud_score_board", 10), "release tab",
     "key escape", *shot("menu_in_match", 20), "key escape",
@@ -386,7 +391,7 @@ ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
                  "[lobby]\nname=rockets\nwarm=0\ntime=0\nrockets=1\n")
 MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
     click(885, 130) + CENTRE_VIEW + shot_on("^play started$", "hud_rockets_only", 100) + \
-    shot_on("^MATCH END ", "hud_match_end", 60)
+    shot_on("^MATCH END ", "hud_match_end", 2)
 
 # MAKE IT while the site has not told the Internet address (the stand-in
 # serves no address page; the form's LAN search has ended by then): the

@@ -6,8 +6,8 @@ menu pages, and the host's return to its lobby from the menu.
 walks.py takes these walks, their steady regions and their texts in.
 
 The staging is the one tests/scenarios use: the host (A, green) arms every
-player from its console, walks to the right wall and says in the chat that
-it stands clear; C (green) walks to the left wall and,
+player from its console, walks to the right wall and a little back from it
+and says in the chat that it stands clear; C (green) walks to the left wall and,
 once the host has said it, says so in the chat; B (red) walks there too and, once C has
 said it, 25 frames back right, and fires the submachine gun at the wall's
 foot, through C. Every copy waits for what the others do on their lines."""
@@ -66,6 +66,17 @@ def to_wall(key):
     return ["hold " + key, *(JUMP_WALK * 22), "release " + key, "wait 45"]
 
 
+# Every player starts near the room's left wall: the host walks away from
+# it before it opens its console, so that the view shows it whole, away from
+# the others and clear of the HUD's panels.
+AWAY_FROM_SPAWN = ["hold " + RIGHT, *(JUMP_WALK * 2), "release " + RIGHT, "wait 30"]
+
+# The view stops at the room's edge, so a player against the wall stands at
+# the view's edge: the host walks back from the right wall far enough for the
+# view to show it whole, clear of the minimap.
+STEP_BACK = ["hold " + LEFT, "wait 35", "release " + LEFT, "wait 30"]
+
+
 # The submachine gun's burst at the foot of the left wall, from 25 frames'
 # walk right of it on the bottom floor: the view stands at the room's left
 # edge, 1560 pixels down, so the point is (30, 1875) of the room.
@@ -85,9 +96,9 @@ GIVE_ALL = debug_command("give_all_to_all")
 CONSOLE_CLOSED = ["key enter", "wait 5", "key " + CONSOLE_KEY, "wait 10"]
 
 CHAT_LINE = "Nice shot, Vixen"
-# The host says when it stands clear of the burst, at the right wall (a step
-# back from it would be in the burst's way): C waits for it before it says
-# its own line, which B's burst waits for.
+# The host says when it stands clear of the burst, near the right wall, far
+# from the left wall where the burst goes: C waits for it before it says its
+# own line, which B's burst waits for.
 CLEAR_OF_IT = "Clear of the burst"
 
 
@@ -100,20 +111,24 @@ TAUNT_ROW = (860, 231)
 TAUNT_PLAYED = r"^played taunt 2 of client \d+$"
 
 # The host: its lobby until both clients are in, READY UP, then the console
-# (debug mode, then every weapon for every player), the right wall, its
+# (debug mode, then every weapon for every player), near the right wall, its
 # line that it stands there, the kill in the feed,
 # the chat line C says, the taunt menu, three of the menu's pages and the
 # return to its lobby.
 HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) + [
-    "wait 30", *click(885, 130), *PLAY, *CENTRE_VIEW, "wait 60",
+    "wait 30", *click(885, 130), *PLAY, *CENTRE_VIEW, "wait 60", *AWAY_FROM_SPAWN,
     *GIVE_ALL, *shot("hud_console", 10), *CONSOLE_CLOSED,
-    *to_wall(RIGHT), *say(CLEAR_OF_IT),
+    *to_wall(RIGHT), *STEP_BACK, *say(CLEAR_OF_IT),
     *shot_on(KILL, "hud_kill_feed", 10),
     *shot_on("^match chat: .* says: %s$" % CHAT_LINE, "hud_chat", 10),
     # The taunt menu opens where the pointer stands (where READY UP was),
     # pushed left into the view; the pointer then goes over its second row,
-    # which lights up, and letting go there plays that taunt.
+    # which lights up, and letting go there plays that taunt. The box stays
+    # where it opened in the view while the player walks.
     "move 885 130", "wait 5", "hold " + TAUNT_KEY, "wait 10", "move %d %d" % TAUNT_ROW, *shot("hud_taunt_menu", 20),
+    # With the box still open the host walks back to the wall, where the
+    # menu's pages show the match behind them.
+    "hold " + RIGHT, "wait 60", "release " + RIGHT, "wait 30",
     "release " + TAUNT_KEY, *until(TAUNT_PLAYED), "wait 10",
     # SOUNDS, the page's second entry; the pointer then leaves its texts.
     "key escape", "wait 20", *click(512, 248), "move 800 480", *shot("menu_in_match_sounds", 20),
