@@ -214,8 +214,22 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
     v->get(AsSelf(o), ARRAY_INDEX_NONE, out);
     return true;
   }
-  VXObjectBase* holder = nullptr;
-  RValue* v = FindProperty(o, name, &holder);
+  // Along the prototypes each object answers as it does for itself: an array
+  // or arguments object for its index names (an array also for an index at or
+  // past its length, with undefined), a string object for its characters. An
+  // array's "length" read for an object that is no array is 0.
+  RValue* v = OwnProperty(o, name);
+  VXObjectBase* p = o;
+  for (int depth = 0; !v && depth < kMaxChain; ++depth) {
+    p = PrototypeOf(p);
+    if (!p) break;
+    if (IsArray(p) && std::strcmp(name, "length") == 0) {
+      *out = MakeReal(0);
+      return true;
+    }
+    if (IndexedProperty(p, name, out)) return true;
+    v = OwnProperty(p, name);
+  }
   if (!v && o == R().runnerGlobals && RunnerGlobal(name, out)) return true;
   if (!v) return true;
   if (IsAccessor(v)) {

@@ -1031,6 +1031,13 @@ void ArraysCreate(Block& b) {
   Print(b, Local(7));
   SetMember(b, Local(7), "length", Str("1"));
   Print(b, Member(Local(7), "length"));
+  // An array on the prototype chain answers for its index names, an index at
+  // or past its length with undefined (Array.prototype's "5" is not reached);
+  // its "length" read for another object is 0.
+  SetLocal(b, 7, Call(Member(Global("Object"), "create"), {ArrayOf({Num(7), Num(8)})}));
+  Print(b, Member(Local(7), Str("1")));
+  Print(b, Member(Local(7), Str("5")));
+  Print(b, Member(Local(7), "length"));
   b.Call("game_end", 0);
 }
 
