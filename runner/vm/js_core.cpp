@@ -223,11 +223,16 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
   for (int depth = 0; !v && depth < kMaxChain; ++depth) {
     p = PrototypeOf(p);
     if (!p) break;
-    if (IsArray(p) && std::strcmp(name, "length") == 0) {
+    // Only the classes that answer for names of their own are asked.
+    const char* cls = ClassOf(p);
+    const bool array = std::strcmp(cls, "Array") == 0;
+    if (array && std::strcmp(name, "length") == 0) {
       *out = MakeReal(0);
       return true;
     }
-    if (IndexedProperty(p, name, out)) return true;
+    const bool indexed = array || std::strcmp(cls, "Arguments") == 0 || std::strcmp(cls, "String") == 0 ||
+                         p == R().stringProto;
+    if (indexed && IndexedProperty(p, name, out)) return true;
     v = OwnProperty(p, name);
   }
   if (!v && o == R().runnerGlobals && RunnerGlobal(name, out)) return true;

@@ -244,6 +244,9 @@ ROUTINE(ObjectHasOwnProperty) {
   VXObjectBase* o = ThisObject(self);
   uint32_t index;
   bool own = OwnProperty(o, name.c_str()) != nullptr && name.compare(0, 2, "[[") != 0;
+  // An array reads every index name itself (one past its length as
+  // undefined), but only those below its length are its own: answering true
+  // for [1].hasOwnProperty(5) would make every index an element.
   if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index))
     own = ArrayElement(o, index) != nullptr;
   SetBool(result, own);
