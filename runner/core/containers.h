@@ -482,7 +482,10 @@ class GrowableArray {
       Drop{}(items_[i]);
       items_[i] = Item{};
     }
+    // Item is the entry's own type: the size of a pointer for a list of
+    // pointers, which is what the block holds.
     if (n > length_)
+      // NOLINTNEXTLINE(bugprone-sizeof-expression)
       items_ = static_cast<Item*>(KW_REALLOC(items_, BlockBytes(static_cast<uint64_t>(n), sizeof(Item))));
     length_ = n;
   }
