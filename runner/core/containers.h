@@ -153,6 +153,16 @@ class CHashMap {
     return false;
   }
 
+  // Starts an iteration: the iterator names this map and stands on its first
+  // entry (bucket -1 and no node when the map is empty).
+  Iterator& IteratorBegin(Iterator& it) const {
+    it.map = this;
+    it.bucket = 0;
+    it.node = nullptr;
+    IteratorSeek(it);
+    return it;
+  }
+
   // Positions `it` on the first node at or after its bucket and returns its
   // value; at the end the iterator becomes {-1, null} and null is returned.
   T* IteratorSeek(Iterator& it) const {
@@ -217,8 +227,7 @@ class CHashMap {
   };
   NodeIterator begin() const {
     Iterator it;
-    IteratorSeek(it);
-    return NodeIterator(this, it);
+    return NodeIterator(this, IteratorBegin(it));
   }
   NodeIterator end() const { return NodeIterator(this, Iterator{-1, nullptr, this}); }
 
@@ -473,7 +482,10 @@ class GrowableArray {
       Drop{}(items_[i]);
       items_[i] = Item{};
     }
+    // Item is the entry's own type: the size of a pointer for a list of
+    // pointers, which is what the block holds.
     if (n > length_)
+      // NOLINTNEXTLINE(bugprone-sizeof-expression)
       items_ = static_cast<Item*>(KW_REALLOC(items_, BlockBytes(static_cast<uint64_t>(n), sizeof(Item))));
     length_ = n;
   }

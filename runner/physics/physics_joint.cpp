@@ -12,6 +12,14 @@ void WakeBoth(CPhysicsObject* a, CPhysicsObject* b) {
   b->Wake();
 }
 
+// Wakes a joint's bodies when they sleep. The library's own wake call also
+// starts an awake body's rest time again, which would keep a body that a
+// script touches every frame from ever falling asleep.
+void WakeBodies(b2Joint* j) {
+  if (!j->GetBodyA()->IsAwake()) j->GetBodyA()->SetAwake(true);
+  if (!j->GetBodyB()->IsAwake()) j->GetBodyB()->SetAwake(true);
+}
+
 // A distance joint either holds its length rigidly (no spring) or springs
 // around it; a rope only keeps its bodies no farther apart than its length.
 void SetDistanceLength(b2DistanceJoint* j, float length, bool spring) {
@@ -325,18 +333,15 @@ int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPh
 void CPhysicsJoint::EnableMotor(bool on) {
   switch (kind) {
     case kJointRevolute:
-      joint->GetBodyA()->SetAwake(true);
-      joint->GetBodyB()->SetAwake(true);
+      WakeBodies(joint);
       static_cast<b2RevoluteJoint*>(joint)->EnableMotor(on);
       break;
     case kJointPrismatic:
-      joint->GetBodyA()->SetAwake(true);
-      joint->GetBodyB()->SetAwake(true);
+      WakeBodies(joint);
       static_cast<b2PrismaticJoint*>(joint)->EnableMotor(on);
       break;
     case kJointWheel:
-      joint->GetBodyA()->SetAwake(true);
-      joint->GetBodyB()->SetAwake(true);
+      WakeBodies(joint);
       static_cast<b2WheelJoint*>(joint)->EnableMotor(on);
       break;
     default: break;
@@ -441,8 +446,7 @@ void CPhysicsJoint::SetValue(int32_t code, double value) {
     case kJointRevolute: {
       auto* j = static_cast<b2RevoluteJoint*>(joint);
       if (code == 7) {
-        j->GetBodyA()->SetAwake(true);
-        j->GetBodyB()->SetAwake(true);
+        WakeBodies(j);
         j->SetMotorSpeed(v);
       } else if (code == 10) {
         j->SetMaxMotorTorque(v);
@@ -463,8 +467,7 @@ void CPhysicsJoint::SetValue(int32_t code, double value) {
     case kJointPrismatic: {
       auto* j = static_cast<b2PrismaticJoint*>(joint);
       if (code == 7) {
-        j->GetBodyA()->SetAwake(true);
-        j->GetBodyB()->SetAwake(true);
+        WakeBodies(j);
         j->SetMotorSpeed(v);
       } else if (code == 14) {
         j->SetMaxMotorForce(v);
@@ -474,8 +477,7 @@ void CPhysicsJoint::SetValue(int32_t code, double value) {
     case kJointWheel: {
       auto* j = static_cast<b2WheelJoint*>(joint);
       if (code == 7) {
-        j->GetBodyA()->SetAwake(true);
-        j->GetBodyB()->SetAwake(true);
+        WakeBodies(j);
         j->SetMotorSpeed(v);
       } else if (code == 10) {
         j->SetMaxMotorTorque(v);

@@ -135,7 +135,7 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
       *out = MakeReal(ArrayLength(o));
       return true;
     }
-    if (ParseIndex(name, &index)) {
+    if (ParseIndexName(name, &index)) {
       RValue* e = ArrayElement(o, index);
       // An array answers for every index itself: one at or past its length
       // reads undefined, whatever its prototypes hold.
@@ -214,8 +214,27 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
     v->get(AsSelf(o), ARRAY_INDEX_NONE, out);
     return true;
   }
-  VXObjectBase* holder = nullptr;
-  RValue* v = FindProperty(o, name, &holder);
+  // Along the prototypes each object answers as it does for itself: an array
+  // or arguments object for its index names (an array also for an index at or
+  // past its length, with undefined), a string object for its characters. An
+  // array's "length" read for an object that is no array is 0.
+  RValue* v = OwnProperty(o, name);
+  VXObjectBase* p = o;
+  for (int depth = 0; !v && depth < kMaxChain; ++depth) {
+    p = PrototypeOf(p);
+    if (!p) break;
+    // Only the classes that answer for names of their own are asked.
+    const char* cls = ClassOf(p);
+    const bool array = std::strcmp(cls, "Array") == 0;
+    if (array && std::strcmp(name, "length") == 0) {
+      *out = MakeReal(0);
+      return true;
+    }
+    const bool indexed = array || std::strcmp(cls, "Arguments") == 0 || std::strcmp(cls, "String") == 0 ||
+                         p == R().stringProto;
+    if (indexed && IndexedProperty(p, name, out)) return true;
+    v = OwnProperty(p, name);
+  }
   if (!v && o == R().runnerGlobals && RunnerGlobal(name, out)) return true;
   if (!v) return true;
   if (IsAccessor(v)) {
@@ -230,7 +249,7 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
 bool HasProperty(VXObjectBase* o, const char* name) {
   if (InstanceBuiltin(o, name)) return true;
   uint32_t index;
-  if (IsArray(o) && ParseIndex(name, &index)) return ArrayElement(o, index) != nullptr;
+  if (IsArray(o) && ParseIndexName(name, &index)) return ArrayElement(o, index) != nullptr;
   RValue scratch = MakeUndefined();
   const bool indexed = IndexedProperty(o, name, &scratch);
   RValue_Free(&scratch);
@@ -244,20 +263,24 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     if (std::strcmp(name, "length") == 0) {
       double d = 0;
       if (ToNumber(&d, value) != 0) return;
-      // Only a whole number in range is a length: read as an unsigned 32-bit
-      // count, -1 would ask for four billion elements.
-      if (!(d >= 0) || d != std::floor(d) || d > 4294967295.0) {
+      // The new length is the number read as an unsigned 32-bit count: its
+      // fraction is dropped (2.5 gives 2). A number whose whole part lies
+      // outside that range (-1, 2^32, NaN, the infinities) is refused rather
+      // than wrapped round, which would empty the array or ask for four
+      // billion elements.
+      d = std::trunc(d);
+      if (!(d >= 0) || d > 4294967295.0) {
         ThrowRangeError("Invalid array length");
         return;
       }
       ArraySetLength(o, static_cast<uint32_t>(d));
       return;
     }
-    if (ParseIndex(name, &index)) {
+    if (ParseIndexName(name, &index)) {
       ArraySet(o, index, value);
       return;
     }
-  } else if (std::strcmp(ClassOf(o), "Arguments") == 0 && ParseIndex(name, &index) && ArrayElement(o, index)) {
+  } else if (std::strcmp(ClassOf(o), "Arguments") == 0 && ParseIndexName(name, &index) && ArrayElement(o, index)) {
     ArraySet(o, index, value);
     return;
   }
@@ -300,7 +323,7 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
     return false;
   };
   uint32_t index;
-  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name, &index)) {
+  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name, &index)) {
     // An element is emptied, never removed; an index past the elements
     // deletes nothing.
     RValue* e = ArrayElement(o, index);
@@ -938,6 +961,17 @@ bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value) {
   if (!e) return false;
   RValue_Copy(e, value);
   e->flags = kAllAttributes;
+  return true;
+}
+
+bool ParseIndexName(const char* name, uint32_t* index) {
+  if (!name || !*name) return false;
+  uint64_t v = 0;
+  for (const char* p = name; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    if (v < 0xFFFFFFFFu) v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(*p - '0'), 0xFFFFFFFFu);
+  }
+  *index = static_cast<uint32_t>(v);
   return true;
 }
 

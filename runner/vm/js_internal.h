@@ -133,8 +133,13 @@ RValue* ArrayElement(VXObjectBase* o, uint32_t index);
 // False (a RangeError raised) when the length passes the limit.
 bool ArraySetLength(VXObjectBase* o, uint32_t length);
 bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value);
-// A property name that is an array index.
+// A property name in the canonical form of an index ("0", "17", never "01"):
+// the elements of string objects.
 bool ParseIndex(const char* name, uint32_t* index);
+// An index name of arrays and arguments objects: any non-empty run of decimal
+// digits, by its decimal value ("01" is element 1). A value past the 32-bit
+// range is the largest index, past every element and the length limit.
+bool ParseIndexName(const char* name, uint32_t* index);
 
 // ---- strings as UTF-16 ----
 std::u16string ToUtf16(const char* text);

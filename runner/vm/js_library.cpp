@@ -244,7 +244,10 @@ ROUTINE(ObjectHasOwnProperty) {
   VXObjectBase* o = ThisObject(self);
   uint32_t index;
   bool own = OwnProperty(o, name.c_str()) != nullptr && name.compare(0, 2, "[[") != 0;
-  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name.c_str(), &index))
+  // An array reads every index name itself (one past its length as
+  // undefined), but only those below its length are its own: answering true
+  // for [1].hasOwnProperty(5) would make every index an element.
+  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index))
     own = ArrayElement(o, index) != nullptr;
   SetBool(result, own);
 }
@@ -481,6 +484,19 @@ bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const R
   return true;
 }
 
+// An array's definitions: an index name stores the descriptor's value into
+// the element store (the element keeps the store's attributes, and an index
+// at or past the length lengthens the array); every other name is defined as
+// on ordinary objects. An accessor descriptor of an index name is defined as
+// a named property as well: the element store holds values, and an accessor
+// record kept there would hand scripts the record itself. False when the
+// definition is refused or the store raised its RangeError.
+bool DefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
+  uint32_t index;
+  if (IsArray(o) && !IsAccessor(&desc) && ParseIndexName(name.c_str(), &index)) return ArraySet(o, index, &desc);
+  return OrdinaryDefineOwnProperty(o, name, desc);
+}
+
 // A property from a descriptor object; false (TypeError "NoMessage" raised)
 // when the descriptor is malformed or the definition refused.
 bool DefineFromDescriptor(VXObjectBase* o, const std::string& name, const RValue* descriptor) {
@@ -489,9 +505,9 @@ bool DefineFromDescriptor(VXObjectBase* o, const std::string& name, const RValue
     ThrowTypeError("NoMessage");
     return false;
   }
-  const bool done = OrdinaryDefineOwnProperty(o, name, desc);
+  const bool done = DefineOwnProperty(o, name, desc);
   RValue_Free(&desc);
-  if (!done) ThrowTypeError("NoMessage");
+  if (!done && !Pending()) ThrowTypeError("NoMessage");
   return done && !Pending();
 }
 ROUTINE(ObjectDefineProperty) {
@@ -527,9 +543,9 @@ bool DefinePropertiesFrom(VXObjectBase* o, VXObjectBase* list) {
     descriptors.emplace_back(name, desc);
   }
   for (const auto& [name, desc] : descriptors) {
-    if (!OrdinaryDefineOwnProperty(o, name, desc)) {
+    if (!DefineOwnProperty(o, name, desc)) {
       release();
-      ThrowTypeError("NoMessage");
+      if (!Pending()) ThrowTypeError("NoMessage");
       return false;
     }
   }

@@ -194,16 +194,19 @@ RefString* RefString_CreateSized(uint32_t length) {
 }
 
 void RValue_SetFromStringRecord(RValue* value, const RefString* record) {
+  // The copy is made before the value lets go of what it held: the record may
+  // be the value's own, and its last reference.
+  RefString* copy = nullptr;
+  if (record && record->text) {
+    copy = RefString_CreateSized(record->length);
+    std::memcpy(copy->text, record->text, record->length);
+  } else {
+    copy = RefString_Create(nullptr);
+  }
   RValue_Free(value);
   value->flags = 0;
   value->kind = KIND_STRING;
-  if (record && record->text) {
-    RefString* copy = RefString_CreateSized(record->length);
-    std::memcpy(copy->text, record->text, record->length);
-    value->str = copy;
-  } else {
-    value->str = RefString_Create(nullptr);
-  }
+  value->str = copy;
 }
 
 namespace vm {

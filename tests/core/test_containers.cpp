@@ -72,6 +72,19 @@ TEST(CHashMap, IteratorVisitsEveryNodeInBucketThenInsertionOrder) {
   std::vector<uint32_t> keys;
   for (const auto& node : map) keys.push_back(node.key);
   EXPECT_EQ(keys, (std::vector<uint32_t>{1, 5, 6, 2, 3}));
+
+  // IteratorBegin starts again from the first entry, also with an iterator
+  // left at the end or one of another map.
+  CHashMap<int> other(2);
+  it.map = &other;
+  CHashMap<int>::Iterator& begun = map.IteratorBegin(it);
+  EXPECT_EQ(&begun, &it);
+  EXPECT_EQ(it.map, &map);
+  EXPECT_EQ(it.bucket, 1);
+  ASSERT_NE(it.node, nullptr);
+  EXPECT_EQ(it.node->value, &g_values[1]);
+  EXPECT_EQ(other.IteratorBegin(it).node, nullptr);
+  EXPECT_EQ(it.bucket, -1);
 }
 
 TEST(CHashMap, IteratorOnAnEmptyMapEndsAtOnce) {

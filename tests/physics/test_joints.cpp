@@ -115,6 +115,39 @@ TEST_F(PhysicsJointTest, DistanceLengthAndSpringsReadBackAsGiven) {
   EXPECT_FLOAT_EQ(static_cast<b2DistanceJoint*>(j->joint)->GetDamping(), damping);
 }
 
+// Switching a motor or setting its speed wakes the joint's bodies only when
+// they sleep: a body at rest that is told so every frame still falls asleep
+// once it has rested long enough, as any body does.
+TEST_F(PhysicsJointTest, MotorChangesWakeOnlySleepingBodies) {
+  const struct {
+    const char* what;
+    void (*touch)(CPhysicsJoint*);
+  } cases[] = {
+      {"enable motor", [](CPhysicsJoint* j) { j->EnableMotor(false); }},
+      {"motor speed", [](CPhysicsJoint* j) { j->SetValue(7, 0); }},
+  };
+  World()->SetGravity(0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CInstance* a = Body(0, 0, 0);
+    CInstance* b = Body(20, 0);
+    RevoluteJointParams p;
+    p.anchor = M(10, 0);
+    CPhysicsJoint* j = PhysicsJoint_Find(World()->CreateRevoluteJoint(Phys(a), Phys(b), p));
+    ASSERT_NE(j, nullptr);
+    bool slept = false;
+    for (int frame = 0; frame < 90 && !slept; ++frame) {
+      c.touch(j);
+      Step();
+      slept = !Phys(b)->body->IsAwake();
+    }
+    EXPECT_TRUE(slept);
+    // A sleeping body is woken.
+    c.touch(j);
+    EXPECT_TRUE(Phys(b)->body->IsAwake());
+  }
+}
+
 TEST_F(PhysicsJointTest, RopeKeepsBodiesWithinItsLengthAndReportsItself) {
   CInstance* anchor = Body(0, 0, 0);
   CInstance* weight = Body(30, 0);

@@ -1016,6 +1016,28 @@ void ArraysCreate(Block& b) {
   Print(b, Member(Local(7), "length"));
   // splice with a start alone deletes nothing.
   Print(b, Member(Method(ArrayOf({Num(1), Num(2)}), "splice", {Num(1)}), "length"));
+  // An index name is any run of digits: "01" is element 1, "00" element 0.
+  SetLocal(b, 7, ArrayOf({Num(1), Num(2), Num(3)}));
+  SetMember(b, Local(7), Str("01"), Str("x"));
+  Print(b, Local(7));
+  Print(b, Member(Local(7), Str("00")));
+  // A definition of an index name stores the element, lengthening the array.
+  Drop(b, Call(Member(Global("Object"), "defineProperty"),
+               {Local(7), Str("4"), Helper("@@NewObject@@", {Str("value"), Str("d")})}));
+  Print(b, Local(7));
+  Print(b, Member(Local(7), Str("4")));
+  // A length drops its fraction, as an unsigned count does.
+  SetMember(b, Local(7), "length", Num(2.5));
+  Print(b, Local(7));
+  SetMember(b, Local(7), "length", Str("1"));
+  Print(b, Member(Local(7), "length"));
+  // An array on the prototype chain answers for its index names, an index at
+  // or past its length with undefined (Array.prototype's "5" is not reached);
+  // its "length" read for another object is 0.
+  SetLocal(b, 7, Call(Member(Global("Object"), "create"), {ArrayOf({Num(7), Num(8)})}));
+  Print(b, Member(Local(7), Str("1")));
+  Print(b, Member(Local(7), Str("5")));
+  Print(b, Member(Local(7), "length"));
   b.Call("game_end", 0);
 }
 

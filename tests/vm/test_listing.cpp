@@ -2,8 +2,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "runner/vm/bytecode.h"
@@ -370,6 +372,19 @@ TEST(Strings, RecordHelpers) {
   EXPECT_STREQ(caption->text, "score");
   RValue_Release(&b);
   RefString_Release(caption);
+
+  // A value set from the record it holds alone keeps the text: the copy is
+  // made before the old record goes.
+  RefString* held = RefString_CreateSized(5);
+  std::memcpy(held->text, "sel\0f", 5);
+  RValue own = MakeUndefined();
+  own.str = held;
+  own.kind = KIND_STRING;
+  RValue_SetFromStringRecord(&own, held);
+  EXPECT_EQ(own.kind, static_cast<uint32_t>(KIND_STRING));
+  EXPECT_EQ(own.str->references, 1);
+  EXPECT_EQ(std::string(own.str->text, own.str->length), std::string("sel\0f", 5));
+  RValue_Release(&own);
 }
 
 }  // namespace
