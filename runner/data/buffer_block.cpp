@@ -323,10 +323,13 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
   if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;
   uint8_t* pixels = s.readPixels(surface);
   if (!pixels) return;
-  int64_t rowBytes = w * 4, stride = rowBytes + (rowGap > 0 ? rowGap : 0);
+  // Row r starts rowBytes + rowGap bytes after row r - 1; a negative gap steps
+  // back over the row before. A row that would begin before the block or run
+  // past its end is left out.
+  const int64_t rowBytes = w * 4, stride = rowBytes + rowGap;
   for (int64_t r = 0; r < h; ++r) {
-    int64_t at = offset + r * stride;
-    if (at + rowBytes > m_size) break;  // rows past the end of the block are left out
+    const int64_t at = offset + r * stride;
+    if (at < 0 || at + rowBytes > m_size) continue;
     std::memcpy(m_data + at, pixels + r * rowBytes, static_cast<size_t>(rowBytes));
     RaiseUsed(at + rowBytes);
   }
