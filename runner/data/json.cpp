@@ -412,8 +412,10 @@ bool JSON_EncodeMapToText(int32_t map, std::string* out) {
 
 int32_t JSON_DecodeToMap(const std::string& input) {
   std::string text = input;
-  size_t first = text.find_first_not_of(" \t\r\n");
-  size_t last = text.find_last_not_of(" \t\r\n");
+  // White space as the C library's isspace counts it.
+  constexpr const char* kSpace = " \t\n\v\f\r";
+  size_t first = text.find_first_not_of(kSpace);
+  size_t last = text.find_last_not_of(kSpace);
   const bool object = first != std::string::npos && text[first] == '{' && text[last] == '}';
   if (!object) {
     const bool array = first != std::string::npos && text[first] == '[' && text[last] == ']';

@@ -110,6 +110,14 @@ TEST_F(Json, TextAfterTheDocumentDoesNotParse) {
   const int32_t spaced = JSON_DecodeToMap("{\"a\": 1} \n\t");
   ASSERT_GE(spaced, 0);
   EXPECT_EQ(MapValue(spaced, "a")->real, 1);
+  // Every white-space character of the C library counts when the outer
+  // brackets are looked for: form feed and vertical tab as well.
+  const int32_t fed = JSON_DecodeToMap("\f{\"a\": 2}\v");
+  ASSERT_GE(fed, 0);
+  EXPECT_EQ(MapValue(fed, "a")->real, 2);
+  const int32_t list = JSON_DecodeToMap("\v[4]\f");
+  ASSERT_GE(list, 0);
+  EXPECT_TRUE(MapValue(list, "default")->kind & DS_MARK_LIST);
 }
 
 TEST_F(Json, KeysKeepEscapedNulAndNumbersKeepTheirMagnitude) {
