@@ -286,6 +286,15 @@ void CInstance::SetSpeed(float v) {
 }
 
 void CInstance::SetDirection(float v) {
+  // From 2^24 up a single-precision step of 360 can round back to the value
+  // itself (1e10 - 360 is 1e10 again) and the stepping would never end, so
+  // such a value (and an infinite one) is wrapped at once. Below that every
+  // step moves it, at most 46604 of them.
+  constexpr float kSteppedLimit = 16777216.0f;
+  if (!(std::fabs(v) < kSteppedLimit)) {
+    v = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
+    if (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
+  }
   while (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
   while (v > 360) v = static_cast<float>(static_cast<double>(v) - 360.0);
   direction = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
