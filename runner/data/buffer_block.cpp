@@ -253,6 +253,10 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const RValue* va
   IBuffer element(16, BUFFER_GROW, 1);
   if (element.Write(type, value) != 0) return;
   int64_t w = element.GetCursor();
+  // In aligned mode an element of no bytes (an empty buffer_text) stands at
+  // every multiple of the alignment and the fill never moves on: nothing is
+  // filled. (In strided mode the gaps still move it by the stride.)
+  if (w == 0 && stride <= 0) return;
   const uint8_t* bytes = element.GetData();
 
   int64_t n = count < 0 ? m_size : count;
