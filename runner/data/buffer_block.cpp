@@ -324,7 +324,7 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
   const GraphicsData& s = Graphics().data;
   if (!Data_SurfaceExists(surface) || !s.width || !s.height || !s.readPixels) return;
   int64_t w = s.width(surface), h = s.height(surface);
-  if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;
+  if (w <= 0 || h <= 0 || m_size < offset + w * h * 4) return;
   uint8_t* pixels = s.readPixels(surface);
   if (!pixels) return;
   // Row r starts rowBytes + rowGap bytes after row r - 1; a negative gap steps
