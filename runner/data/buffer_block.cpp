@@ -253,6 +253,10 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const RValue* va
   IBuffer element(16, BUFFER_GROW, 1);
   if (element.Write(type, value) != 0) return;
   int64_t w = element.GetCursor();
+  // In aligned mode an element of no bytes (an empty buffer_text) stands at
+  // every multiple of the alignment and the fill never moves on: nothing is
+  // filled. (In strided mode the gaps still move it by the stride.)
+  if (w == 0 && stride <= 0) return;
   const uint8_t* bytes = element.GetData();
 
   int64_t n = count < 0 ? m_size : count;
@@ -320,13 +324,16 @@ void IBuffer::GetSurface(int32_t surface, int32_t, int32_t offset, int32_t rowGa
   const GraphicsData& s = Graphics().data;
   if (!Data_SurfaceExists(surface) || !s.width || !s.height || !s.readPixels) return;
   int64_t w = s.width(surface), h = s.height(surface);
-  if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;
+  if (w <= 0 || h <= 0 || m_size < offset + w * h * 4) return;
   uint8_t* pixels = s.readPixels(surface);
   if (!pixels) return;
-  int64_t rowBytes = w * 4, stride = rowBytes + (rowGap > 0 ? rowGap : 0);
+  // Row r starts rowBytes + rowGap bytes after row r - 1; a negative gap steps
+  // back over the row before. A row that would begin before the block or run
+  // past its end is left out.
+  const int64_t rowBytes = w * 4, stride = rowBytes + rowGap;
   for (int64_t r = 0; r < h; ++r) {
-    int64_t at = offset + r * stride;
-    if (at + rowBytes > m_size) break;  // rows past the end of the block are left out
+    const int64_t at = offset + r * stride;
+    if (at < 0 || at + rowBytes > m_size) continue;
     std::memcpy(m_data + at, pixels + r * rowBytes, static_cast<size_t>(rowBytes));
     RaiseUsed(at + rowBytes);
   }

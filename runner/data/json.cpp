@@ -28,6 +28,17 @@ using JsonPtr = std::unique_ptr<json_object, JsonDeleter>;
 
 json_object* FromRValue(const RValue* v, int depth);
 
+// A number of any kind as a real; 0 for a kind that holds none.
+double NumberOf(const RValue& v) {
+  switch (v.Kind()) {
+    case KIND_INT32: return v.v32;
+    case KIND_INT64: return static_cast<double>(v.v64);
+    case KIND_REAL:
+    case KIND_BOOL: return v.real;
+    default: return 0;
+  }
+}
+
 json_object* Real(double d) {
   // "%lf" would write inf and nan, which no JSON reader takes back; json-c
   // writes Infinity, -Infinity and NaN, which json_decode reads.
@@ -45,7 +56,16 @@ json_object* FromMap(const CDS_Map& map, int depth) {
       const char* t = RValue_GetText(&key);
       name = t ? std::string(t, key.str->length) : std::string();
     } else {
-      name = std::to_string(static_cast<long long>(key.real));
+      // Any number kind (the interpreter's integers too) by its integer
+      // part; reading an integer's bits as a real would give a wrong name.
+      const double d = std::trunc(NumberOf(key));
+      if (std::fabs(d) < 9.2e18) {
+        name = std::to_string(static_cast<long long>(d));
+      } else {
+        char text[512];
+        std::snprintf(text, sizeof text, "%.0f", d);
+        name = text;
+      }
     }
     json_object_object_add(obj, name.c_str(), FromRValue(&value, depth + 1));
   });
@@ -82,6 +102,11 @@ json_object* FromRValue(const RValue* v, int depth) {
   }
   switch (v->Kind()) {
     case KIND_REAL: return Real(v->real);
+    // The interpreter's integers and booleans are numbers too: as null they
+    // would be lost from the text (and from a map saved through it).
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_BOOL: return Real(NumberOf(*v));
     case KIND_STRING: {
       const char* t = RValue_GetText(v);
       return json_object_new_string_len(t ? t : "", t ? static_cast<int>(v->str->length) : 0);
@@ -412,8 +437,10 @@ bool JSON_EncodeMapToText(int32_t map, std::string* out) {
 
 int32_t JSON_DecodeToMap(const std::string& input) {
   std::string text = input;
-  size_t first = text.find_first_not_of(" \t\r\n");
-  size_t last = text.find_last_not_of(" \t\r\n");
+  // White space as the C library's isspace counts it.
+  constexpr const char* kSpace = " \t\n\v\f\r";
+  size_t first = text.find_first_not_of(kSpace);
+  size_t last = text.find_last_not_of(kSpace);
   const bool object = first != std::string::npos && text[first] == '{' && text[last] == '}';
   if (!object) {
     const bool array = first != std::string::npos && text[first] == '[' && text[last] == ']';

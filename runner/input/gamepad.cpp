@@ -130,7 +130,10 @@ float GamePad::AxisValue(int code) const {
   float v = m_axes[raw];
   if (deadZone > 0) {
     if (std::fabs(v) < deadZone) return 0;
-    v = ((std::fabs(v) - deadZone) / (1 - deadZone)) * (v < 0 ? -1.0f : 1.0f);
+    // With the widest dead zone, 1, only a stick pushed all the way is left,
+    // and it reads fully pushed: the scaling would be 0 / 0 there.
+    const float scaled = deadZone < 1 ? (std::fabs(v) - deadZone) / (1 - deadZone) : 1.0f;
+    v = scaled * (v < 0 ? -1.0f : 1.0f);
   }
   return v * sign;
 }

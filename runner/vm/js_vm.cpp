@@ -591,7 +591,10 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     Store(sp, MakeUndefined());
     Store(sp + 16, MakeUndefined());
     uint8_t* top = VM_CallScript(code, s->Name(), argc, args, ctx, locals, arguments);
-    ctx->self = AsSelf(self);
+    // The callee runs on the this object; its frame gives the caller its self
+    // back on return. A script with no instructions lays no frame (its answer
+    // already stands in the arguments' place), so the caller keeps its self.
+    if (ctx->frame == top) ctx->self = AsSelf(self);
     return top;
   }
   if (native && native->Kind() == KIND_PTR && native->ptr) {

@@ -286,6 +286,17 @@ void CInstance::SetSpeed(float v) {
 }
 
 void CInstance::SetDirection(float v) {
+  // Stepping by 360 in single precision ends only below 2^33: from there
+  // each step rounds back to the value itself (1e10 - 360 is 1e10 again),
+  // and an infinite value never moves. From 2^24 up a value (an infinite one
+  // included) is therefore wrapped exactly at once, which also spares the
+  // millions of steps below 2^33; below 2^24 every step is exact or moves the
+  // value, at most 46604 of them.
+  constexpr float kSteppedLimit = 16777216.0f;
+  if (!(std::fabs(v) < kSteppedLimit)) {
+    v = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
+    if (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
+  }
   while (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
   while (v > 360) v = static_cast<float>(static_cast<double>(v) - 360.0);
   direction = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));

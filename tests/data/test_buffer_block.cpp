@@ -120,6 +120,21 @@ TEST(BufferFill, AlignedAndStrided) {
   EXPECT_EQ(a1.GetCursor(), 0);
 }
 
+// An empty text as buffer_text is an element of no bytes, which the fill
+// would never get past: it fills nothing. As buffer_string it is its zero
+// byte, written over the whole range.
+TEST(BufferFill, AnEmptyTextFillsNothingAsTextAndZerosAsString) {
+  RValue empty = MakeUndefined();
+  RValue_SetString(&empty, "");
+  for (auto [type, after] : {std::pair{int32_t{BUFFER_TEXT}, uint8_t{0xEE}}, {int32_t{BUFFER_STRING}, uint8_t{0}}}) {
+    Buffer_Standard b(6, BUFFER_FIXED, 1);
+    std::fill(b.GetData(), b.GetData() + 6, 0xEE);
+    b.Fill(0, 6, type, &empty, -1, true);
+    EXPECT_EQ(Bytes(b), std::vector<uint8_t>(6, after)) << type;
+  }
+  RValue_Release(&empty);
+}
+
 TEST(BufferText, Base64) {
   Buffer_Standard b(2, BUFFER_FIXED, 1);
   Fill(b, "ab");

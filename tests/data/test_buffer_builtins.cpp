@@ -303,6 +303,21 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   IBuffer* buf = Buffer_Lookup(static_cast<int32_t>(b));
   EXPECT_EQ(buf->GetData()[7], 7);
   EXPECT_EQ(buf->GetData()[12], 8);  // second row after the gap
+  // A negative gap steps each row back over the one before it; a row that
+  // would start before the block is left out.
+  std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
+  Call("buffer_get_surface", {R(b), R(1), R(0), R(4), R(-4)});
+  EXPECT_EQ(
+      std::vector<uint8_t>(buf->GetData(), buf->GetData() + 20),
+      (std::vector<uint8_t>{0xAB, 0xAB, 0xAB, 0xAB, 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15, 0xAB, 0xAB, 0xAB, 0xAB}));
+  std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
+  Call("buffer_get_surface", {R(b), R(1), R(0), R(-8), R(0)});  // the first row would start at -8
+  EXPECT_EQ(std::vector<uint8_t>(buf->GetData(), buf->GetData() + 12),
+            (std::vector<uint8_t>{8, 9, 10, 11, 12, 13, 14, 15, 0xAB, 0xAB, 0xAB, 0xAB}));
+  std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
+  Call("buffer_get_surface", {R(b), R(1), R(0), R(0), R(-16)});
+  EXPECT_EQ(std::vector<uint8_t>(buf->GetData(), buf->GetData() + 12),
+            (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 0xAB, 0xAB, 0xAB, 0xAB}));
   Call("buffer_get_surface", {R(b), R(2), R(0), R(0), R(0)});
   EXPECT_EQ(g_errors, std::vector<std::string>{"Error in buffer_get_surface(): surface does not exist"});
   std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);

@@ -110,6 +110,14 @@ TEST_F(Json, TextAfterTheDocumentDoesNotParse) {
   const int32_t spaced = JSON_DecodeToMap("{\"a\": 1} \n\t");
   ASSERT_GE(spaced, 0);
   EXPECT_EQ(MapValue(spaced, "a")->real, 1);
+  // Every white-space character of the C library counts when the outer
+  // brackets are looked for: form feed and vertical tab as well.
+  const int32_t fed = JSON_DecodeToMap("\f{\"a\": 2}\v");
+  ASSERT_GE(fed, 0);
+  EXPECT_EQ(MapValue(fed, "a")->real, 2);
+  const int32_t list = JSON_DecodeToMap("\v[4]\f");
+  ASSERT_GE(list, 0);
+  EXPECT_TRUE(MapValue(list, "default")->kind & DS_MARK_LIST);
 }
 
 TEST_F(Json, KeysKeepEscapedNulAndNumbersKeepTheirMagnitude) {
@@ -165,4 +173,37 @@ TEST_F(Json, NonFiniteRealsRoundTrip) {
   EXPECT_EQ(MapValue(back, "up")->real, std::numeric_limits<double>::infinity());
   EXPECT_EQ(MapValue(back, "down")->real, -std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(MapValue(back, "none")->real));
+}
+
+// A key of any number kind is written as its integer part, as a real key is.
+TEST_F(Json, NumberKeysOfEveryKindAreWrittenAsIntegers) {
+  const int32_t map = DsMapCreate();
+  CDS_Map* m = DsGetMap(map);
+  const RValue keys[] = {MakeReal(1.75), MakeInt32(-5), MakeInt64(int64_t{1} << 40), MakeReal(1e300)};
+  for (const RValue& k : keys) {
+    RValue v = MakeReal(0);
+    m->Add(&k, &v);
+  }
+  std::string text;
+  ASSERT_TRUE(JSON_EncodeMapToText(map, &text));
+  for (const char* name : {"\"1\":", "\"-5\":", "\"1099511627776\":", "\"1000000000000000052504760255204"})
+    EXPECT_NE(text.find(name), std::string::npos) << name << " in " << text;
+}
+
+// The interpreter's integers and booleans are numbers, written as a real of
+// the same value is.
+TEST_F(Json, IntegerAndBooleanValuesAreNumbers) {
+  const int32_t map = DsMapCreate();
+  CDS_Map* m = DsGetMap(map);
+  const std::pair<const char*, RValue> members[] = {{"i", MakeInt32(7)}, {"l", MakeInt64(-3)}, {"b", MakeBool(true)}};
+  for (const auto& [name, value] : members) {
+    RValue k = MakeUndefined();
+    RValue_SetString(&k, name);
+    m->Add(&k, &value);
+    RValue_Release(&k);
+  }
+  std::string text;
+  ASSERT_TRUE(JSON_EncodeMapToText(map, &text));
+  for (const char* member : {"\"i\": 7.000000", "\"l\": -3.000000", "\"b\": 1.000000"})
+    EXPECT_NE(text.find(member), std::string::npos) << member << " in " << text;
 }

@@ -141,6 +141,15 @@ TEST_F(GamepadTest, AxesDeadZoneAndDirection) {
   Call("gamepad_set_axis_deadzone", {N(0), N(1.5)});
   EXPECT_EQ(g_errors.back(), "Axis dead zone is outside the accepted range");
   EXPECT_FLOAT_EQ(static_cast<float>(Call("gamepad_get_axis_deadzone", {N(0)}).Real()), 0.2f);
+  // The widest dead zone, 1, leaves only a stick pushed all the way, which
+  // reads fully pushed (the scaling would divide 0 by 0 there).
+  Call("gamepad_set_axis_deadzone", {N(0), N(1)});
+  s.leftX = -32768;
+  Frame(s);
+  EXPECT_EQ(Call("gamepad_axis_value", {N(0), N(kAxisLH)}).Real(), -1);
+  s.leftX = 32767;
+  Frame(s);
+  EXPECT_EQ(Call("gamepad_axis_value", {N(0), N(kAxisLH)}).Real(), 0);
 }
 
 TEST_F(GamepadTest, AxisHalvesAsButtonsAndVibration) {

@@ -514,5 +514,44 @@ TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   g_body.reset();
 }
 
+CInstance* g_seenSelf = nullptr;
+BUILTIN_ROUTINE(TSeenSelf) {
+  (void)result, (void)other, (void)argc, (void)args;
+  g_seenSelf = self;
+}
+
+// A function whose script has no instructions runs nothing and answers 0; no
+// frame is laid for it, so nothing would give the caller its self back: the
+// caller goes on with its own.
+TEST_F(Calls, AFunctionWithoutInstructionsLeavesTheCallersSelf) {
+  Function_Add("t_seen_self", TSeenSelf, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fSeenSelf = -1, fFunction = -1;
+  Function_Find("t_seen_self", &fSeenSelf);
+  Function_Find("t_function", &fFunction);
+  g_body = MakeCode(Asm(), "scr_empty", 4);
+  Code_SetBytecodeSource(BodySource);
+  auto* script = new CScript("scr_empty");
+  script->LoadFromChunk("scr_empty", 0);
+  ASSERT_TRUE(script->Compile());
+  Script_Set(0, script);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  g_function = js::NewObject(js::R().functionProto, "Function");
+  js::Define(g_function, "[[Call_Script]]", MakePtr(script), 0);
+
+  g_seenSelf = nullptr;
+  Asm caller;
+  caller.PushD(5).Conv(D, V).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V);
+  caller.Call(fSeenSelf, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(caller), 1);
+  EXPECT_EQ(g_seenSelf, self.AsInstance());
+  EXPECT_EQ(OnlyError(), "");
+
+  JS_FreeRuntime();
+  Script_FreeAll();
+  Code_SetBytecodeSource(nullptr);
+  g_body.reset();
+}
+
 }  // namespace
 }  // namespace vmtest

@@ -49,6 +49,17 @@ TEST_F(Motion, DirectionWraps) {
   }
 }
 
+// Past 2^24 a single-precision step of 360 no longer moves the value (1e10
+// minus 360 rounds back to 1e10): such a direction is wrapped at once.
+TEST_F(Motion, HugeDirectionsWrapWithoutStepping) {
+  for (auto [in, out] : {std::pair{1e10f, 280.f}, {-1e10f, 80.f}, {3e7f, 120.f}}) {
+    inst->SetDirection(in);
+    EXPECT_EQ(inst->direction, out) << in;
+  }
+  inst->SetDirection(INFINITY);
+  EXPECT_TRUE(std::isnan(inst->direction));
+}
+
 TEST_F(Motion, FrictionStopsAtZeroAndGravityAddsMotion) {
   for (float start : {1.f, -1.f}) {
     inst->SetDirection(0);
