@@ -125,9 +125,12 @@ TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
 
 # The name every copy starts with (an empty save folder).
 DEFAULT_NAME = "Rera Radiv"
-# The frames the front end's walk waits on the player's page before the
-# controls.
-DUCKS_CLEAR_OF_BACK = 400
+# The menu's ducks swim a pixel a frame along its foot, from the window's
+# right edge to its left and back. Once the last of them has turned at the
+# left edge (the program logs it), the line is clear of BACK 210 frames
+# later and stays clear for about 1500 frames more, until it comes back.
+DUCKS_TURNED = "^ducks: the last turned at the left end$"
+DUCKS_CLEAR_OF_BACK = until(DUCKS_TURNED, 210)
 FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *click(*menu_row(1)), *shot("menu_player"),
     *click(*menu_row(0)), *shot("menu_player_name"),
@@ -142,12 +145,11 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *click(512 + 155, 440), *shot("menu_colour_red", 10),
     *click(512, 440 + 155), *shot("menu_colour_green", 10),
     "key escape",
+    # By now the ducks are about to pass BACK: the pages from here on are
+    # taken once they have turned at the window's edge and swum clear of it.
+    *DUCKS_CLEAR_OF_BACK,
     *click(*menu_row(2)), *shot("menu_team"),
     "key escape",
-    # The ducks swim a pixel a frame: by now they are about to pass BACK, so
-    # the pictures of the pages after it wait until they have turned at the
-    # window's edge and swum clear of it.
-    "wait %d" % DUCKS_CLEAR_OF_BACK,
     # The pointer leaves each tab it clicks for the window's corner, off the
     # key fields.
     *click(*menu_row(3)), "move 1010 600", *shot("menu_controls"),
