@@ -132,7 +132,7 @@ DEFAULT_NAME = "Rera Radiv"
 DUCKS_TURNED = "^ducks: the last turned at the left end$"
 DUCKS_CLEAR_OF_BACK = until(DUCKS_TURNED, 210)
 FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
-    *click(*menu_row(1)), *shot("menu_player"),
+    *click(*menu_row(1)), "move 1010 600", *shot("menu_player"),
     *click(*menu_row(0)), *shot("menu_player_name"),
     # Only a click gives the box the keys, and puts the caret after the name:
     # clicked, the hint under it goes. The name is erased and a new one
@@ -141,13 +141,13 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *["key backspace"] * len(DEFAULT_NAME), "type Rudolph", *POINTER_AWAY, *shot("menu_player_name_typed", 5),
     *["key backspace"] * len("Rudolph"), "type " + DEFAULT_NAME, "wait 5",
     "key escape",
-    *click(*menu_row(1)), *shot("menu_colour"),
-    *click(512 + 155, 440), *shot("menu_colour_red", 10),
-    *click(512, 440 + 155), *shot("menu_colour_green", 10),
-    "key escape",
     # By now the ducks are about to pass BACK: the pages from here on are
     # taken once they have turned at the window's edge and swum clear of it.
     *DUCKS_CLEAR_OF_BACK,
+    *click(*menu_row(1)), "move 1010 600", *shot("menu_colour"),
+    *click(512 + 155, 440), *shot("menu_colour_red", 10),
+    *click(512, 440 + 155), *shot("menu_colour_green", 10),
+    "key escape",
     *click(*menu_row(2)), *shot("menu_team"),
     "key escape",
     # The pointer leaves each tab it clicks for the window's corner, off the
@@ -160,7 +160,7 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     "key escape",
     *click(*menu_row(5)), "move 1010 600", *shot("menu_taunt_avatar", 40),
     "key escape", "wait 5", "key escape",
-    *click(*menu_row(2)), *shot("menu_sound"),
+    *click(*menu_row(2)), "move 1010 600", *shot("menu_sound"),
     "key escape",
     *click(*menu_row(3)), *shot("menu_graphics"),
     "key escape",
