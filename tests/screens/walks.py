@@ -359,6 +359,7 @@ def on_screen(x, y):
 
 
 FULL_SCREEN = TO_MENU + [
+    *DUCKS_CLEAR_OF_BACK,
     *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *to_full_screen("menu_full_screen", 30),
     *click(*on_screen(*menu_row(3)), settle=10), *shot("menu_graphics_full_screen", 10),
     *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *to_window("menu_windowed_again", 30),
@@ -374,6 +375,7 @@ FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_fu
 # again, and the open page's tick follows each change; unticking it gives
 # the window back.
 FULL_SCREEN_WM = TO_MENU + [
+    *DUCKS_CLEAR_OF_BACK,
     *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *to_full_screen("wm_menu_full_screen", 40),
     *click(*on_screen(*menu_row(3))), *shot("wm_graphics_full_screen", 10),
     *to_window("wm_graphics_windowed_by_alt_enter", 30),
