@@ -15,10 +15,6 @@ namespace game {
 
 namespace {
 
-// The title field: a black bar with a grey frame, its text set in from the
-// frame and centred in the bar's height.
-constexpr int kFieldFrame = 0x707070;
-constexpr double kFieldInsetX = 6, kFieldInsetY = 4;
 constexpr double kCaptureMs = 2000;
 // A capture whose device stops delivering ends this long after its time.
 constexpr double kCaptureGraceMs = 3000;
@@ -134,11 +130,9 @@ GAME_EVENT(obj_taunt_edit_Draw_0) {
   const double width = Self(v::title_width_max).Real();
   Call(bi::draw_set_colour, kBlack);
   Call(bi::draw_rectangle, x, y, x + width, y + 30, 0);
-  Call(bi::draw_set_colour, kFieldFrame);
-  Call(bi::draw_rectangle, x, y, x + width, y + 30, 1);
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_font, font::fnt_dimbo_serverlist);
-  write_text({x + kFieldInsetX, y + kFieldInsetY, width - 20, 40, 1, 0});
+  write_text({x, y, width - 20, 40, 1, 0});
 
   const bool hasClip = Self(v::soundId) != -1;
   if (IsSet(Button_Press_Smaller({x + width + 10, y, "PLAY", kInterfaceRed, kRed, font::fnt_button_smaller, 0,

@@ -1,6 +1,4 @@
 // The drop-down list and the stretchable tab frame behind a text field.
-#include <algorithm>
-
 #include "game/common/resources.h"
 #include "game/ui/scripts.h"
 #include "game/ui/widgets.h"
@@ -11,8 +9,6 @@ namespace {
 using namespace ui;
 
 constexpr double kArrowArea = 25, kRowHeight = 28;
-// The entries stand this far in from the box's left frame.
-constexpr double kTextInset = 6;
 
 // The shortest beginning of an entry that is at least `width` pixels wide.
 std::string Shortened(const std::string& entry, double width) {
@@ -78,11 +74,9 @@ GAME_SCRIPT(Dropdown_Menu) {
   Call(bi::draw_set_colour, kWhite);
   if (count <= 0) return result;
 
-  // The chosen entry is centred in the box's height.
-  const double textY = y + std::max(0.0, (height - Call(bi::string_height, "M").Real()) / 2);
-  Call(bi::draw_text, x + kTextInset, textY, entries[Self(v::dd_on).Int()]);
+  Call(bi::draw_text, x, y, entries[Self(v::dd_on).Int()]);
   if (IsSet(args[2])) {
-    Call(bi::draw_text, x + kTextInset, textY, "No input devices found");
+    Call(bi::draw_text, x, y, "No input devices found");
     return result;
   }
   if (MouseInside(x, y, right, y + height) && LeftPressed()) {
@@ -108,7 +102,7 @@ GAME_SCRIPT(Dropdown_Menu) {
       }
     }
     Call(bi::draw_set_colour, kWhite);
-    Call(bi::draw_text, x + kTextInset, rowTop - 2, entries[j]);
+    Call(bi::draw_text, x, rowTop - 2, entries[j]);
     rowTop += kRowHeight;
   }
   Self(v::dd_list_y) = rowTop;
