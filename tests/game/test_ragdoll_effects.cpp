@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -708,6 +709,11 @@ TEST_F(Weather, DucksSwimBetweenTheirLimits) {
 TEST_F(Weather, TheLastDucksTurnAtTheLeftEndIsLoggedOnlyWhenAskedFor) {
   static std::vector<std::string> lines;
   lines.clear();
+  BuiltinRoutine real = nullptr;
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    if (std::string_view(Function_Entry(i)->name) == "show_debug_message") real = Function_Entry(i)->routine;
+  }
+  ASSERT_NE(real, nullptr);
   Function_Rebind("show_debug_message", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
     lines.push_back(Value::Of(args[0]).Text());
     *result = MakeUndefined();
@@ -741,6 +747,7 @@ TEST_F(Weather, TheLastDucksTurnAtTheLeftEndIsLoggedOnlyWhenAskedFor) {
   EXPECT_EQ(lines, (std::vector<std::string>{"ducks: the last turned at the left end"})) << "once, not per duck";
   EXPECT_EQ(swim(false), -1);
   unsetenv("VELMORANT_LOG_SCENERY");
+  Function_Rebind("show_debug_message", real);
 }
 
 TEST_F(Weather, IceFallsEveryThreeSecondsAndLeavesBelowTheRoom) {
@@ -791,10 +798,9 @@ TEST_F(Weather, SnowCappedLettersAdvanceByCharactersNotBytes) {
   Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     capsAt.push_back(RValue_ToReal(&args[2]));
   });
-  Run(Draw_Alphabet_Snow, {10, 100,
-                           "z\xC3\xAB"
-                           "e m",
-                           1, 255, 65280, 1});
+  // "\xC3\xAB" is one two-byte letter; the text goes on with "e m".
+  const std::string text = std::string("z\xC3\xAB") + "e m";
+  Run(Draw_Alphabet_Snow, {10, 100, text, 1, 255, 65280, 1});
   Function_Rebind("draw_sprite_ext", real);
   // z, the two-byte letter (not drawn), e, the space (61), m.
   EXPECT_EQ(capsAt, (std::vector<double>{10, 10 + 112, 10 + 168 + 61}));
