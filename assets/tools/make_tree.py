@@ -458,7 +458,7 @@ bg("bg_glow", 128, 128, lambda w, h: f"<defs>{radial('g', '#ffcc80', '#ff9800', 
    circle(64, 64, 64, "url(#g)"), transparent=True)
 bg("bg_ice_info", 161, 377, lambda w, h: rect(2, 2, w - 4, h - 4, ICE, ICESH, 3, rx=10))
 bg("bg_image_shadow", 80, 80, lambda w, h: rect(4, 4, 72, 72, "#000000", rx=6, opacity=0.5), transparent=True)
-bg("bg_line_fade", 300, 2, lambda w, h: f"<defs>{linear('l', [(0, '#ffffff'), (1, '#ffffff00')], False)}</defs>" +
+bg("bg_line_fade", 300, 2, lambda w, h: f"<defs>{linear('l', [(0, '#ffffff00'), (0.5, '#ffffff'), (1, '#ffffff00')], False)}</defs>" +
    rect(0, 0, w, h, "url(#l)"), transparent=True)
 bg("bg_pool", 665, 128, lambda w, h: rect(0, 0, w, h, "#1976d2"))
 bg("bg_rain", 12, 183, lambda w, h: line(6, 2, 6, 180, "#b3e5fc", 2, 0.7), transparent=True)

@@ -245,9 +245,19 @@ void TeamPage() {
   // leaves them too faint).
   Call(bi::draw_set_font, font::fnt_menu_option);
   const double rowHeight = Call(bi::string_height, "GREEN").Real();
+  // The panel is framed in the interface's red, with a shadow under it, as
+  // a card laid on the sky.
+  constexpr double kHalfWidth = 125, kPadding = 14, kFrame = 3, kShadow = 5, kShadowAlpha = 0.35;
+  const double left = cx - kHalfWidth, right = cx + kHalfWidth;
+  const double top = cy - kPadding, bottom = cy + 2 * rowHeight + kPadding;
+  Call(bi::draw_set_colour, kBlack);
+  Call(bi::draw_set_alpha, kShadowAlpha);
+  Call(bi::draw_rectangle, left + kShadow, top + kShadow, right + kShadow, bottom + kShadow, 0);
   Call(bi::draw_set_alpha, 1);
+  Call(bi::draw_set_colour, kInterfaceRed);
+  Call(bi::draw_rectangle, left - kFrame, top - kFrame, right + kFrame, bottom + kFrame, 0);
   Call(bi::draw_set_colour, kWhite);
-  Call(bi::draw_rectangle, cx - 100, cy - 6, cx + 100, cy + 2 * rowHeight + 6, 0);
+  Call(bi::draw_rectangle, left, top, right, bottom, 0);
   Global(g::player_team) = Team_Choose({cx, cy, font::fnt_menu_option, Global(g::player_team)});
   if (Global(g::player_team).Get() != Self(v::last_team).Get() && Self(v::discard).Real() >= 1)
     front_end::AnnounceTeam();

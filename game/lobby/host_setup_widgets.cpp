@@ -77,8 +77,9 @@ void ActivateEntry(CInstance* form, int entry) {
 }
 
 // A map's or game type's name centred at (x, y) in the room between a row's
-// two arrows (28 pixels wide, 201 apart): a name wider than the room is
-// narrowed to fit it rather than run under the arrows.
+// two arrows (28 pixels wide, 201 apart): a name wider than the room less a
+// margin on each side is narrowed to fit it, so that it never touches the
+// arrows.
 //
 // The name stands on a dark plate that fills the room: the game types' red
 // and the maps' green read on it, where the editor's dark red would leave
@@ -86,6 +87,7 @@ void ActivateEntry(CInstance* form, int entry) {
 void NameBetweenArrows(double x, double y, const Value& name) {
   constexpr double kRoom = 201 - 28 - 2 * 4;
   constexpr double kPlateHalfWidth = kRoom / 2 + 2, kPlateAlpha = 0.8;
+  constexpr double kTextRoom = kRoom - 2 * 8;
   Call(bi::draw_set_font, font::fnt_menu_selection);
   const Value colour = Call(bi::draw_get_colour);
   Call(bi::draw_set_colour, kBlack);
@@ -95,8 +97,8 @@ void NameBetweenArrows(double x, double y, const Value& name) {
   Call(bi::draw_set_colour, colour);
   Call(bi::draw_set_halign, 1);
   const double width = Call(bi::string_width, name).Real();
-  if (width > kRoom) {
-    Call(bi::draw_text_transformed, x, y, name, kRoom / width, 1, 0);
+  if (width > kTextRoom) {
+    Call(bi::draw_text_transformed, x, y, name, kTextRoom / width, 1, 0);
   } else {
     Call(bi::draw_text, x, y, name);
   }

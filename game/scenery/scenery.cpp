@@ -7,6 +7,7 @@
 
 #include "game/common/lists.h"
 #include "game/common/resources.h"
+#include "game/common/settings.h"
 #include "game/hud/scripts.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -104,6 +105,19 @@ GAME_EVENT(obj_ice_Draw_0) {
 
 // ---- ducks ----
 
+namespace {
+
+// The last duck of the line turning at the left end of its water: the line
+// then swims right, all of it clear of the left end a few seconds later.
+// Written only when asked for (VELMORANT_LOG_SCENERY=1), as the screen
+// gallery does to take its menu pictures clear of the ducks.
+void LogLastDuckTurned() {
+  if (Setting("VELMORANT_LOG_SCENERY", "").Text() != "1") return;
+  Call(bi::show_debug_message, Value("ducks: the last turned at the left end"));
+}
+
+}  // namespace
+
 GAME_EVENT(obj_moors_Create_0) {
   const double width = Builtin(bv::room_width).Real(), height = Builtin(bv::room_height).Real();
   Self(v::x_max) = width - 500;
@@ -149,6 +163,7 @@ GAME_EVENT(obj_moors_Draw_0) {
         x -= R(v::x_speed);
       } else {
         Self(v::dir).Set(i, 1);
+        if (i == Self(v::ducks).Int() - 1) LogLastDuckTurned();
       }
     } else if (x < R(v::x_max) - kTolerance) {
       x += R(v::x_speed);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -703,6 +704,52 @@ TEST_F(Weather, DucksSwimBetweenTheirLimits) {
   EXPECT_EQ(Var(ducks, v::x_duck)[0], Value(500));
 }
 
+// Asked for, the ducks log the frame on which the last of them turns at the
+// left end: the screen gallery takes its menu pictures clear of them from it.
+TEST_F(Weather, TheLastDucksTurnAtTheLeftEndIsLoggedOnlyWhenAskedFor) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  BuiltinRoutine real = nullptr;
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    if (std::string_view(Function_Entry(i)->name) == "show_debug_message") real = Function_Entry(i)->routine;
+  }
+  ASSERT_NE(real, nullptr);
+  Function_Rebind("show_debug_message", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    lines.push_back(Value::Of(args[0]).Text());
+    *result = MakeUndefined();
+  });
+  const auto swim = [&](bool asked) {
+    if (asked) {
+      setenv("VELMORANT_LOG_SCENERY", "1", 1);
+    } else {
+      unsetenv("VELMORANT_LOG_SCENERY");
+    }
+    lines.clear();
+    CInstance* menu = nullptr;
+    As(self, [&] { menu = InstanceOf(InstanceCreate(0, 0, obj::obj_moors)); });
+    As(menu, [] {
+      Self(v::top) = 440;
+      Self(v::bot) = 460;
+      Self(v::moors_draw_water) = 0;
+    });
+    // The last duck starts at 524 and turns at 0 on the frame after it got
+    // there; the lead (404) has turned 120 frames before.
+    int turnedOn = -1;
+    for (int frame = 1; frame <= 1200; ++frame) {
+      ksc_Object_obj_moors_Draw_0(menu, menu);
+      if (turnedOn < 0 && !lines.empty()) turnedOn = frame;
+    }
+    EXPECT_EQ(Var(menu, v::dir)[3], Value(1));
+    As(menu, [] { InstanceDestroy(); });
+    return turnedOn;
+  };
+  EXPECT_EQ(swim(true), 525);
+  EXPECT_EQ(lines, (std::vector<std::string>{"ducks: the last turned at the left end"})) << "once, not per duck";
+  EXPECT_EQ(swim(false), -1);
+  unsetenv("VELMORANT_LOG_SCENERY");
+  Function_Rebind("show_debug_message", real);
+}
+
 TEST_F(Weather, IceFallsEveryThreeSecondsAndLeavesBelowTheRoom) {
   CInstance* ice = nullptr;
   As(self, [&] { ice = InstanceOf(InstanceCreate(0, 0, obj::obj_ice)); });
@@ -751,10 +798,9 @@ TEST_F(Weather, SnowCappedLettersAdvanceByCharactersNotBytes) {
   Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     capsAt.push_back(RValue_ToReal(&args[2]));
   });
-  Run(Draw_Alphabet_Snow, {10, 100,
-                           "z\xC3\xAB"
-                           "e m",
-                           1, 255, 65280, 1});
+  // "\xC3\xAB" is one two-byte letter; the text goes on with "e m".
+  const std::string text = std::string("z\xC3\xAB") + "e m";
+  Run(Draw_Alphabet_Snow, {10, 100, text, 1, 255, 65280, 1});
   Function_Rebind("draw_sprite_ext", real);
   // z, the two-byte letter (not drawn), e, the space (61), m.
   EXPECT_EQ(capsAt, (std::vector<double>{10, 10 + 112, 10 + 168 + 61}));

@@ -165,7 +165,8 @@ class Copy(harness.LogReader):
         env = dict(os.environ)
         env.update({"DISPLAY": self.x.display, "XDG_DATA_HOME": os.path.join(self.work, "data"),
                     "XDG_CONFIG_HOME": os.path.join(self.work, "config"), "VELMORANT_BROADCAST": "127.255.255.255",
-                    "VELMORANT_LOG_DROPS": "1", "ALSOFT_DRIVERS": "null", "LP_NUM_THREADS": "2"})
+                    "VELMORANT_LOG_DROPS": "1", "VELMORANT_LOG_SCENERY": "1",
+                    "ALSOFT_DRIVERS": "null", "LP_NUM_THREADS": "2"})
         env.update(walk_copy.env)
         if walk_copy.window_manager:
             self.x.run_window_manager(env)

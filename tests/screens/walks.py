@@ -125,11 +125,14 @@ TO_MENU = BOOT + click(*BOX_CONTINUE, settle=30)
 
 # The name every copy starts with (an empty save folder).
 DEFAULT_NAME = "Rera Radiv"
-# The frames the front end's walk waits on the player's page before the
-# controls.
-DUCKS_CLEAR_OF_BACK = 400
+# The menu's ducks swim a pixel a frame along its foot, from the window's
+# right edge to its left and back. Once the last of them has turned at the
+# left edge (the program logs it), the line is clear of BACK 210 frames
+# later and stays clear for about 1500 frames more, until it comes back.
+DUCKS_TURNED = "^ducks: the last turned at the left end$"
+DUCKS_CLEAR_OF_BACK = until(DUCKS_TURNED, 210)
 FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
-    *click(*menu_row(1)), *shot("menu_player"),
+    *click(*menu_row(1)), "move 1010 600", *shot("menu_player"),
     *click(*menu_row(0)), *shot("menu_player_name"),
     # Only a click gives the box the keys, and puts the caret after the name:
     # clicked, the hint under it goes. The name is erased and a new one
@@ -138,16 +141,15 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *["key backspace"] * len(DEFAULT_NAME), "type Rudolph", *POINTER_AWAY, *shot("menu_player_name_typed", 5),
     *["key backspace"] * len("Rudolph"), "type " + DEFAULT_NAME, "wait 5",
     "key escape",
-    *click(*menu_row(1)), *shot("menu_colour"),
+    # By now the ducks are about to pass BACK: the pages from here on are
+    # taken once they have turned at the window's edge and swum clear of it.
+    *DUCKS_CLEAR_OF_BACK,
+    *click(*menu_row(1)), "move 1010 600", *shot("menu_colour"),
     *click(512 + 155, 440), *shot("menu_colour_red", 10),
     *click(512, 440 + 155), *shot("menu_colour_green", 10),
     "key escape",
     *click(*menu_row(2)), *shot("menu_team"),
     "key escape",
-    # The ducks swim a pixel a frame: by now they are about to pass BACK, so
-    # the pictures of the pages after it wait until they have turned at the
-    # window's edge and swum clear of it.
-    "wait %d" % DUCKS_CLEAR_OF_BACK,
     # The pointer leaves each tab it clicks for the window's corner, off the
     # key fields.
     *click(*menu_row(3)), "move 1010 600", *shot("menu_controls"),
@@ -158,7 +160,7 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     "key escape",
     *click(*menu_row(5)), "move 1010 600", *shot("menu_taunt_avatar", 40),
     "key escape", "wait 5", "key escape",
-    *click(*menu_row(2)), *shot("menu_sound"),
+    *click(*menu_row(2)), "move 1010 600", *shot("menu_sound"),
     "key escape",
     *click(*menu_row(3)), *shot("menu_graphics"),
     "key escape",
@@ -362,6 +364,7 @@ def on_screen(x, y):
 
 
 FULL_SCREEN = TO_MENU + [
+    *DUCKS_CLEAR_OF_BACK,
     *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *to_full_screen("menu_full_screen", 30),
     *click(*on_screen(*menu_row(3)), settle=10), *shot("menu_graphics_full_screen", 10),
     *click(*on_screen(*FULLSCREEN_TICK)), "key escape", *to_window("menu_windowed_again", 30),
@@ -377,6 +380,7 @@ FULL_SCREEN_PRESSES = [("menu_graphics_windowed", ALT_ENTER), ("menu_graphics_fu
 # again, and the open page's tick follows each change; unticking it gives
 # the window back.
 FULL_SCREEN_WM = TO_MENU + [
+    *DUCKS_CLEAR_OF_BACK,
     *click(*menu_row(3)), *click(*FULLSCREEN_TICK), "key escape", *to_full_screen("wm_menu_full_screen", 40),
     *click(*on_screen(*menu_row(3))), *shot("wm_graphics_full_screen", 10),
     *to_window("wm_graphics_windowed_by_alt_enter", 30),
