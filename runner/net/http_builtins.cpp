@@ -54,10 +54,12 @@ int32_t ReplyResult(HTTP_REQ_CONTEXT* r, void* userData, int32_t* mapIndex) {
       break;
     }
     case ReplyKind::File: {
-      // Only a reply with a body is written: an empty one (a missing file's
-      // empty answer among them) leaves whatever the name held, which a game
-      // may have received another way, and reports failure.
-      bool written = received >= 1 && LoadSave_WriteFile(ctx->localName, body, static_cast<size_t>(received));
+      // A whole reply is written, an empty body as an empty file; a request
+      // that failed (no reply, or one refused or cut short) writes nothing,
+      // so the name keeps what it held.
+      // (Every record given to this routine is one of the HTTP client's.)
+      const bool replied = r->httpStatus > 0 && static_cast<HTTP_REQ_CONTEXT_WIN32*>(r)->errorText.empty();
+      bool written = replied && LoadSave_WriteFile(ctx->localName, body, static_cast<size_t>(std::max(received, 0)));
       status = written ? 0 : -1;
       map->AddText("result", 0.0, ctx->resolvedPath.c_str());
       break;

@@ -444,8 +444,11 @@ TEST_F(Http, GetFileWritesIntoTheSaveArea) {
   ASSERT_TRUE(LoadSave_WriteFile(save + "kept.txt", "kept", 4));
   Call(F_HttpGetFile, {server.Url("/empty").c_str(), "kept.txt"});
   Call(F_HttpGetFile, {server.Url("/stall").c_str(), "downloads/refused.txt"});
-  auto finals = Finals(4);
-  ASSERT_EQ(finals.size(), 4u);
+  HTTP_Settings().maxReplyBytes = 100000;
+  ASSERT_TRUE(LoadSave_WriteFile(save + "big.txt", "kept", 4));
+  Call(F_HttpGetFile, {server.Url("/announce-huge").c_str(), "big.txt"});
+  auto finals = Finals(5);
+  ASSERT_EQ(finals.size(), 5u);
   std::map<std::string, double> statusByResult;
   for (const HttpEvent& e : finals) statusByResult[e.text.at("result")] = e.real.at("status");
   EXPECT_EQ(statusByResult.at(save + "downloads/h.txt"), 0);
@@ -453,13 +456,17 @@ TEST_F(Http, GetFileWritesIntoTheSaveArea) {
   EXPECT_TRUE(LoadSave_ReadWholeFile(save + "downloads/h.txt", bytes));
   EXPECT_EQ(bytes, Bytes("hello world"));
   EXPECT_FALSE(LoadSave_FileExists(root + "/outside.txt"));
-  // An empty reply leaves the file the name held; a request that got no
+  // An empty reply is written as an empty file; a request that got no
   // reply writes none.
-  EXPECT_EQ(statusByResult.at(save + "kept.txt"), -1);
+  EXPECT_EQ(statusByResult.at(save + "kept.txt"), 0);
   EXPECT_TRUE(LoadSave_ReadWholeFile(save + "kept.txt", bytes));
-  EXPECT_EQ(bytes, Bytes("kept"));
+  EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(statusByResult.at(save + "downloads/refused.txt"), -1);
   EXPECT_FALSE(LoadSave_FileExists(save + "downloads/refused.txt"));
+  // A reply refused for its size leaves the file as it was.
+  EXPECT_EQ(statusByResult.at(save + "big.txt"), -1);
+  EXPECT_TRUE(LoadSave_ReadWholeFile(save + "big.txt", bytes));
+  EXPECT_EQ(bytes, Bytes("kept"));
   files::SetFolders({});
   Directory_Delete(root);
 }
