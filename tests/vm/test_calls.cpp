@@ -461,7 +461,8 @@ TEST_F(Calls, DupSwapOfRawItemsIsAnError) {
 
 // A function object's body gets a locals object with one slot per local
 // variable of the game (4 here), whatever its own code's count, called from
-// bytecode (call.v) and from native code alike.
+// bytecode (call.v) and from native code alike; from native code it is
+// profiled as its code.
 int32_t g_localSlots = -1;
 VXObjectBase* g_function = nullptr;
 BUILTIN_ROUTINE(TLocalSlots) {
@@ -500,6 +501,16 @@ TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   EXPECT_EQ(RunReal(caller), 1);
   EXPECT_EQ(g_localSlots, 4);
 
+  // Called from native code, the body is a profiler section of its code,
+  // closed when it returns.
+  static std::vector<std::string> sections;
+  sections.clear();
+  VMServices services = VM_Services();
+  services.profilerPush = [](int32_t category, int32_t id) {
+    sections.push_back("push " + std::to_string(category) + " " + std::to_string(id));
+  };
+  services.profilerPop = [] { sections.emplace_back("pop"); };
+  VM_SetServices(services);
   g_localSlots = -1;
   const RValue fn = js::ObjectValue(g_function);
   RValue result = MakeUndefined();
@@ -507,6 +518,9 @@ TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   RValue_Release(&result);
   EXPECT_EQ(g_localSlots, 4);
   EXPECT_EQ(OnlyError(), "");
+  const std::vector<std::string> bodySection = {"push 1 " + std::to_string(script->GetCode()->index),
+                                                "push 0 " + std::to_string(fLocalSlots), "pop", "pop"};
+  EXPECT_EQ(sections, bodySection);
 
   JS_FreeRuntime();
   Script_FreeAll();
