@@ -1,9 +1,11 @@
 // Calls of built-ins, scripts, script_execute and extensions; with-blocks over
 // every kind of target; dup and its swap mode.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "runner/shell/profiler.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/verifier.h"
@@ -53,6 +55,37 @@ TEST_F(Calls, CallForms) {
   }
   EXPECT_EQ(extensionId, 3);
   EXPECT_EQ(extensionArgs, 1);
+}
+
+// While the runner's profiler profiles a frame, each built-in call is a
+// section of that built-in and each script run one of its code.
+TEST_F(Calls, TheRunnersProfilerTimesBuiltInCallsAndCodeRuns) {
+  Asm script;
+  script.PushD(2).Conv(D, V).PushD(3).Conv(D, V).Call(fSum, 2).Ret(V);
+  const int32_t s = AddScript(script, "scr_sum");
+  VMServices services = VM_Services();
+  VM_UseRunnerServices();
+  services.profilerPush = VM_Services().profilerPush;
+  services.profilerPop = VM_Services().profilerPop;
+  VM_SetServices(services);
+  const std::string file = ::testing::TempDir() + "/calls_profile.txt";
+  g_Profiler.Start(file.c_str(), 0, [] { return int64_t{0}; });
+  g_Profiler.FrameBegin();
+  Asm a;
+  a.Call(kVarBase + s, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 5);
+  uint64_t builtinCalls = 0, codeRuns = 0;
+  for (const Profiler::Node& n : g_Profiler.nodes()) {
+    if (n.key == (kProfileBuiltin << 28 | static_cast<uint32_t>(fSum))) builtinCalls += n.calls;
+    if (n.key >> 28 == kProfileCode) codeRuns += n.calls;
+  }
+  g_Profiler.FrameEnd();
+  g_Profiler.Stop();
+  g_Profiler.Free();
+  std::remove(file.c_str());
+  EXPECT_EQ(builtinCalls, 1u);
+  EXPECT_EQ(codeRuns, 1u);
+  EXPECT_EQ(OnlyError(), "");
 }
 
 TEST_F(Calls, ArgumentsArePushedLastFirstAndReleased) {
