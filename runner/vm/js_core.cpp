@@ -135,7 +135,7 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
       *out = MakeReal(ArrayLength(o));
       return true;
     }
-    if (ParseIndex(name, &index)) {
+    if (IsArray(o) ? ParseIndex(name, &index) : ParseArgumentsIndex(name, &index)) {
       RValue* e = ArrayElement(o, index);
       // An array answers for every index itself: one at or past its length
       // reads undefined, whatever its prototypes hold.
@@ -257,7 +257,7 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
       ArraySet(o, index, value);
       return;
     }
-  } else if (std::strcmp(ClassOf(o), "Arguments") == 0 && ParseIndex(name, &index) && ArrayElement(o, index)) {
+  } else if (std::strcmp(ClassOf(o), "Arguments") == 0 && ParseArgumentsIndex(name, &index) && ArrayElement(o, index)) {
     ArraySet(o, index, value);
     return;
   }
@@ -939,6 +939,18 @@ bool ParseIndex(const char* name, uint32_t* index) {
     if (*p < '0' || *p > '9') return false;
     v = v * 10 + static_cast<uint64_t>(*p - '0');
     if (v >= 4294967295u) return false;
+  }
+  *index = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool ParseArgumentsIndex(const char* name, uint32_t* index) {
+  if (!name || !*name) return false;
+  uint64_t v = 0;
+  for (const char* p = name; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    if (v > UINT32_MAX) return false;
   }
   *index = static_cast<uint32_t>(v);
   return true;

@@ -135,6 +135,9 @@ bool ArraySetLength(VXObjectBase* o, uint32_t length);
 bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value);
 // A property name that is an array index.
 bool ParseIndex(const char* name, uint32_t* index);
+// An element name of an arguments object: any run of decimal digits, leading
+// zeros too ("01" names element 1); a value past 32 bits names none.
+bool ParseArgumentsIndex(const char* name, uint32_t* index);
 
 // ---- strings as UTF-16 ----
 std::u16string ToUtf16(const char* text);

@@ -244,7 +244,8 @@ ROUTINE(ObjectHasOwnProperty) {
   VXObjectBase* o = ThisObject(self);
   uint32_t index;
   bool own = OwnProperty(o, name.c_str()) != nullptr && name.compare(0, 2, "[[") != 0;
-  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndex(name.c_str(), &index))
+  if (IsArray(o) ? ParseIndex(name.c_str(), &index)
+                 : std::strcmp(ClassOf(o), "Arguments") == 0 && ParseArgumentsIndex(name.c_str(), &index))
     own = ArrayElement(o, index) != nullptr;
   SetBool(result, own);
 }
