@@ -37,12 +37,11 @@ using namespace vm;
 
 namespace {
 
-// Long-running script code keeps a debugger link alive, twice a second at most.
+// Long-running script code keeps a debugger link alive: it polls once more
+// than half a second has passed since the link's last poll, by the main
+// loop, the pause loop or an earlier script.
 void DebuggerTickFromScript() {
-  static int64_t last = 0;
-  const int64_t now = Timing_Time();
-  if (now - last < 500000) return;
-  last = now;
+  if (Timing_Time() - Debug_LastTickTime() <= 500000) return;
   Debug_Tick();
 }
 
