@@ -229,6 +229,7 @@ void Debug_Shutdown() {
 }
 
 bool Debug_HasLink() { return L().link != nullptr; }
+int64_t Debug_LastTickTime() { return L().lastTickTime; }
 
 void Debug_QueueReply(vxSocket* socket, const uint8_t* bytes, uint32_t size) {
   L().replies.Queue(socket, bytes, size, Timing_Time());

@@ -92,6 +92,9 @@ bool Debug_StartLink(const DebugLinkSettings& settings);
 // Tears the link down (end of the run): server, ping socket, capture buffer.
 void Debug_Shutdown();
 bool Debug_HasLink();
+// When the link was last polled (Debug_Tick or the pause loop), in
+// microseconds of Timing_Time.
+int64_t Debug_LastTickTime();
 // Sends a reply to a debugger connection without waiting: what the
 // connection does not take at once waits for later polls (debugger_send.h).
 void Debug_QueueReply(vxSocket* socket, const uint8_t* bytes, uint32_t size);

@@ -469,7 +469,11 @@ int CallOrRefuse(const RValue* thisValue, RValue* result, VXObjectBase* function
       const RValue* scope = OwnProperty(function, "[[Scope]]");
       locals->objectModelWord = scope && IsObject(scope) ? static_cast<uint32_t>(scope->obj->tableIndex + 1) : 0;
       VXObjectBase* arguments = NewArgumentsObject(function, argc, args);
+      // The body is profiled as the code it runs, as a call from bytecode is.
+      const VMServices& services = VM_Services();
+      if (services.profilerPush) services.profilerPush(1, code->index);
       VM::Exec(code, AsSelf(self), AsSelf(self), result, locals, argc, args, 0, arguments);
+      if (services.profilerPop) services.profilerPop();
     }
   } else if (native && native->Kind() == KIND_PTR && native->ptr && NativeArgCountFits(function, argc)) {
     ran = true;

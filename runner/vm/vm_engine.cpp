@@ -15,6 +15,7 @@
 #include "runner/core/memory.h"
 #include "runner/package/current_package.h"
 #include "runner/services/extension.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/vm/debugger.h"
@@ -36,12 +37,11 @@ using namespace vm;
 
 namespace {
 
-// Long-running script code keeps a debugger link alive, twice a second at most.
+// Long-running script code keeps a debugger link alive: it polls once more
+// than half a second has passed since the link's last poll, by the main
+// loop, the pause loop or an earlier script.
 void DebuggerTickFromScript() {
-  static int64_t last = 0;
-  const int64_t now = Timing_Time();
-  if (now - last < 500000) return;
-  last = now;
+  if (Timing_Time() - Debug_LastTickTime() <= 500000) return;
   Debug_Tick();
 }
 
@@ -65,6 +65,15 @@ VMServices RunnerServices() {
     return pkg->game().strings[static_cast<size_t>(index)].c_str();
   };
   services.processMessages = ProcessMessages;
+  // Built-in calls and code runs are the profiler's sections while it
+  // profiles a frame. A frame starts with an empty section stack and a
+  // run never spans two frames, so each close meets the open it pairs with.
+  services.profilerPush = [](int32_t category, int32_t id) {
+    if (g_Profiler.active()) g_Profiler.Push(static_cast<uint32_t>(category), static_cast<uint32_t>(id));
+  };
+  services.profilerPop = [] {
+    if (g_Profiler.active()) g_Profiler.Pop();
+  };
   services.debuggerAttached = Debug_HasLink;
   services.debuggerTick = DebuggerTickFromScript;
   services.debuggerWaitWhilePaused = Debug_WaitWhilePaused;

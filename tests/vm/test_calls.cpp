@@ -1,9 +1,11 @@
 // Calls of built-ins, scripts, script_execute and extensions; with-blocks over
 // every kind of target; dup and its swap mode.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "runner/shell/profiler.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/verifier.h"
@@ -53,6 +55,37 @@ TEST_F(Calls, CallForms) {
   }
   EXPECT_EQ(extensionId, 3);
   EXPECT_EQ(extensionArgs, 1);
+}
+
+// While the runner's profiler profiles a frame, each built-in call is a
+// section of that built-in and each script run one of its code.
+TEST_F(Calls, TheRunnersProfilerTimesBuiltInCallsAndCodeRuns) {
+  Asm script;
+  script.PushD(2).Conv(D, V).PushD(3).Conv(D, V).Call(fSum, 2).Ret(V);
+  const int32_t s = AddScript(script, "scr_sum");
+  VMServices services = VM_Services();
+  VM_UseRunnerServices();
+  services.profilerPush = VM_Services().profilerPush;
+  services.profilerPop = VM_Services().profilerPop;
+  VM_SetServices(services);
+  const std::string file = ::testing::TempDir() + "/calls_profile.txt";
+  g_Profiler.Start(file.c_str(), 0, [] { return int64_t{0}; });
+  g_Profiler.FrameBegin();
+  Asm a;
+  a.Call(kVarBase + s, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 5);
+  uint64_t builtinCalls = 0, codeRuns = 0;
+  for (const Profiler::Node& n : g_Profiler.nodes()) {
+    if (n.key == (kProfileBuiltin << 28 | static_cast<uint32_t>(fSum))) builtinCalls += n.calls;
+    if (n.key >> 28 == kProfileCode) codeRuns += n.calls;
+  }
+  g_Profiler.FrameEnd();
+  g_Profiler.Stop();
+  g_Profiler.Free();
+  std::remove(file.c_str());
+  EXPECT_EQ(builtinCalls, 1u);
+  EXPECT_EQ(codeRuns, 1u);
+  EXPECT_EQ(OnlyError(), "");
 }
 
 TEST_F(Calls, ArgumentsArePushedLastFirstAndReleased) {
@@ -461,7 +494,8 @@ TEST_F(Calls, DupSwapOfRawItemsIsAnError) {
 
 // A function object's body gets a locals object with one slot per local
 // variable of the game (4 here), whatever its own code's count, called from
-// bytecode (call.v) and from native code alike.
+// bytecode (call.v) and from native code alike; from native code it is
+// profiled as its code.
 int32_t g_localSlots = -1;
 VXObjectBase* g_function = nullptr;
 BUILTIN_ROUTINE(TLocalSlots) {
@@ -500,6 +534,16 @@ TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   EXPECT_EQ(RunReal(caller), 1);
   EXPECT_EQ(g_localSlots, 4);
 
+  // Called from native code, the body is a profiler section of its code,
+  // closed when it returns.
+  static std::vector<std::string> sections;
+  sections.clear();
+  VMServices services = VM_Services();
+  services.profilerPush = [](int32_t category, int32_t id) {
+    sections.push_back("push " + std::to_string(category) + " " + std::to_string(id));
+  };
+  services.profilerPop = [] { sections.emplace_back("pop"); };
+  VM_SetServices(services);
   g_localSlots = -1;
   const RValue fn = js::ObjectValue(g_function);
   RValue result = MakeUndefined();
@@ -507,6 +551,9 @@ TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   RValue_Release(&result);
   EXPECT_EQ(g_localSlots, 4);
   EXPECT_EQ(OnlyError(), "");
+  const std::vector<std::string> bodySection = {"push 1 " + std::to_string(script->GetCode()->index),
+                                                "push 0 " + std::to_string(fLocalSlots), "pop", "pop"};
+  EXPECT_EQ(sections, bodySection);
 
   JS_FreeRuntime();
   Script_FreeAll();

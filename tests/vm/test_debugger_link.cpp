@@ -9,6 +9,7 @@
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
+#include "runner/vm/vm.h"
 #include "runner/world/game.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
@@ -492,6 +493,25 @@ TEST_F(DebuggerLink, AverageFrameRateCoversUnpausedTicksOnly) {
   Debug_SetPaused(false);
   EXPECT_EQ(Debug_TakeAverageFps(), 45);  // 91 / 2, cut toward zero
   EXPECT_EQ(Debug_TakeAverageFps(), 0);   // nothing since
+}
+
+// Long script code polls the link only when half a second has passed since
+// its last tick, whoever made that tick (the main loop here).
+TEST_F(DebuggerLink, LongScriptsPollTheLinkHalfASecondAfterItsLastTick) {
+  StartAndLogIn();
+  const auto scriptTick = VM_Services().debuggerTick;
+  ASSERT_NE(scriptTick, nullptr);
+  clock.Advance(10000000);
+  Debug_TakeAverageFps();
+  OverlayFrame(33334);  // 29.99 frames a second
+  Debug_Tick();
+  OverlayFrame(16393);  // 61.00
+  clock.Advance(400000);
+  scriptTick();
+  EXPECT_EQ(Debug_TakeAverageFps(), 29) << "0.4 s after the main loop's tick: no poll";
+  clock.Advance(200000);
+  scriptTick();
+  EXPECT_EQ(Debug_TakeAverageFps(), 61) << "0.6 s after it: one poll";
 }
 
 TEST_F(DebuggerLink, RestartAndThePickedInstance) {

@@ -28,6 +28,10 @@
 #include "runner/world/script_list.h"
 #include "tests/support/capture_console.h"
 
+namespace js {
+VXObjectBase* NewArgumentsObject(VXObjectBase* callee, int32_t argc, const RValue* args);
+}  // namespace js
+
 namespace {
 
 std::vector<std::string>& Errors() {
@@ -1241,6 +1245,37 @@ TEST_F(ObjectModel, TheFunctionStubsAnswerAsTheirOwn) {
   EXPECT_EQ(r.real, 7);
   RValue_Free(&function);
   RValue_Free(&prototype);
+}
+
+// An arguments object's elements are named by any run of digits, leading
+// zeros too, below its element count (the larger of the arguments passed and
+// the callee's length); the empty name is none.
+TEST_F(ObjectModel, ArgumentsElementsAreNamedByRunsOfDigits) {
+  using namespace js;
+  VXObjectBase* callee = NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 3);
+  RValue passed[2] = {MakeReal(10), MakeReal(11)};
+  VXObjectBase* arguments = NewArgumentsObject(callee, 2, passed);
+  const RValue seven = MakeReal(7), eight = MakeReal(8);
+  Put(arguments, "002", &seven);
+  Put(arguments, "", &eight);
+  struct Case {
+    const char* name;
+    double expected;  // NaN: undefined
+  };
+  const Case cases[] = {{"1", 11}, {"01", 11}, {"0001", 11}, {"0", 10}, {"2", 7}, {"", 8}, {"3", NAN}, {"1a", NAN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RValue v = MakeUndefined();
+    ASSERT_TRUE(Get(arguments, c.name, &v));
+    if (std::isnan(c.expected)) {
+      EXPECT_EQ(v.Kind(), KIND_UNDEFINED);
+    } else {
+      ASSERT_EQ(v.Kind(), KIND_REAL);
+      EXPECT_EQ(v.real, c.expected);
+    }
+    RValue_Free(&v);
+  }
+  EXPECT_EQ(ArrayLength(arguments), 3u) << "the name \"\" is no element";
 }
 
 // delete applied to a value that is no property releases it and gives undefined.
