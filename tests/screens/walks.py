@@ -334,15 +334,22 @@ def walk_right(frames, settle=15):
 # Each solo picture in play is taken where it shows its game. The turkey
 # alone has nobody to hold it: the host's "Waiting.." on its plate once it
 # says so. The mince pie lies on Icebox 1's floor at x 2000, and the beach
-# ball on the sand in the middle of Beach 1: from the left wall a walk right
-# brings the player short of it, the item in the view's right half. A
+# ball on the sand in the middle of Beach 1 (x 1984): from the left wall a
+# walk right brings the player well short of it (a player who started
+# right of the pie took it on his way to the wall, and it shows above his
+# head instead), and the pointer at x 740 of the window
+# moves the view, halfway between him and the crosshair, right of him: he
+# stands 1024 - 740 = 284 pixels from its left edge, clear of the panels,
+# the item in its right half. A
 # warm-up picture of the tree game, whose green player starts anywhere in
 # the left half, is taken after a few steps right, off the wall the view
 # stops at, so that he stands clear of the slot column and the weapon panel.
+LOOK_RIGHT = ["move 740 130"]
 SOLO_IN_PLAY = {
     "turkey": shot_on("^turkey waits for players$", "hud_turkey", 10),
-    "pie": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(112) + shot("hud_pie", 10),
-    "beachball": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(109) + shot("hud_beachball", 10),
+    "pie": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(90) + LOOK_RIGHT + shot("hud_pie", 15),
+    "beachball": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(90) + LOOK_RIGHT +
+    shot("hud_beachball", 15),
 }
 SOLO_WARM_UP = {
     "ctt": until("^warm-up started$") + walk_right(15) + shot("hud_ctt_warmup", 10),
