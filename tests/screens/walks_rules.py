@@ -267,9 +267,13 @@ STEADY = {p: w.hud() for p in PICTURES}
 # A client arrives in the map as the host's rule starts: its rows in the feed.
 for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
     STEADY[_picture] = w.hud(moving=w.ARRIVALS)
+# The turkey's holders are drawn at random: the centre text may name either
+# player.
+TURKEY_HOLDER = r"(Dasher|Vixen) "
+STEADY["hud_turkey_event"] = w.hud(moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
 # The turkey's win on the board held open: its frame and two rows, but the TIME
 # and PING columns, which run in real time, and the WINS figures: the hold
 # meets the first "now 1" line after the holder's, and on a busy machine that
 # can be a later turn's (the board then reads 2 and 1, not 1 and 0).
 STEADY["hud_turkey_won"] = w.hud([(164, 99, 730, 141)], [(715, 160, 115, 76), (470, 165, 45, 68)],
-                                 moving=w.ARRIVALS)
+                                 moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
