@@ -60,11 +60,13 @@ std::vector<Value> EligiblePlayers(const Value& excluded) {
   return out;
 }
 
-// Nobody can hold the prop: message 71 once and "Waiting.." on the host.
+// Nobody can hold the prop: message 71 once, "Waiting.." on the host and
+// one line in its log.
 void NotEnoughPlayers(int type) {
   if (IsSet(Self(v::sent_not_enough_players))) return;
   net::ReliableToAll(net::from_host::NoPlayers{.gameType = net::Whole(type)});
   combat::match_hooks.notEnoughPlayers({type});
+  RuleLog(std::string(type == game_type::kTurkey ? "turkey" : "bauble") + " waits for players");
   Self(v::sent_not_enough_players) = 1;
 }
 

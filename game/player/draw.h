@@ -28,9 +28,12 @@ void DrawPair(const Value& sprite, const Value& alpha, const Value& frame, doubl
 void FirstDrawSetup();
 void AvatarLookup();
 void BaubleSecondsText();
-void NameTagAndLifeBar();
+void AvatarAndLifeBar();
 void CarriedItems();
 void SpeechBubble();
 void HitFlash();
+// Drawn after everything else of the living player, so his body, gun and
+// carried item never cover it.
+void NameLabel();
 
 }  // namespace game::player

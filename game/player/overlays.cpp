@@ -224,7 +224,7 @@ double LabelLift() {
   return under * kLabelHeight;
 }
 
-void NameTagAndLifeBar() {
+void AvatarAndLifeBar() {
   const Value picture = Self(v::local_image);
   if (PictureExists(picture)) {
     if (Real(v::local_image_alpha) - 1 < -MathEpsilon) {
@@ -248,6 +248,9 @@ void NameTagAndLifeBar() {
   } else {
     Call(bi::draw_sprite_part, spr::spr_life_bar, 0, 0, 0, width, kLifeBarHeight, X() - 40, Y() - 130);
   }
+}
+
+void NameLabel() {
   Call(bi::draw_set_font, font::fnt_name_tag);
   const double labelY = Y() - kLabelRise - LabelLift();
   const double labelX = Real(v::body_x) - Real(v::display_name_width) * 0.5;

@@ -1,6 +1,7 @@
 // The player object, its control object (movement against the map, firing,
 // weapon keys, mines, knock-back, overlay keys) and the camera, driven frame by
 // frame with scripted control flags on small maps built from collision tiles.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -1207,6 +1208,33 @@ TEST_F(PlayerDraw, NameLabelsOfPlayersStandingTogetherStayApart) {
                                                                   {"Blitzen", 400 - 150 - c.lift}};
     EXPECT_EQ(Labels(), expected);
   }
+}
+
+// The label is drawn after everything else of the living player: the raised
+// gun and a carried pie lie under it, never over it.
+TEST_F(PlayerDraw, TheNameLabelIsDrawnOverTheGunAndTheCarriedItem) {
+  static std::vector<std::string> drawn;
+  Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 1) drawn.push_back("sprite " + std::to_string(static_cast<int>(RValue_ToReal(&args[0]))));
+  });
+  Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 3) drawn.push_back("text " + Value::Of(args[2]).Text());
+  });
+  MakeLocalPlayer(500, 400);
+  Set(player, v::angle_of_line, -80);  // aimed high: the gun points up past the head
+  Set(player, v::has_pie, 1);
+  ksc_Object_obj_player_Draw_0(player, player);  // the first draw measures the name
+  drawn.clear();
+  ksc_Object_obj_player_Draw_0(player, player);
+  const std::string gun = "sprite " +
+                          std::to_string(Get(player, v::weapon_sprite)[Get(player, v::pweap_on).Int()].Int());
+  const std::string pie = "sprite " + std::to_string(spr::spr_mince_pie);
+  const auto at = [&](const std::string& what) { return std::find(drawn.begin(), drawn.end(), what) - drawn.begin(); };
+  ASSERT_LT(at(gun), static_cast<long>(drawn.size()));
+  ASSERT_LT(at(pie), static_cast<long>(drawn.size()));
+  ASSERT_LT(at("text Rudolph"), static_cast<long>(drawn.size()));
+  EXPECT_GT(at("text Rudolph"), at(gun));
+  EXPECT_GT(at("text Rudolph"), at(pie));
 }
 
 // Each run of a name stands on a plate of its own, drawn before the runs:

@@ -32,6 +32,9 @@ UNREADABLE = [
     # The name labels stand on plates; with a board open, the board's dimming
     # darkens them with the rest of the scene behind it.
     (BOARD_OPEN, r".*", "2.77-2.98:1", "dimmed behind the board", "fnt_name_tag"),
+    # A player standing below the view's foot: his label, now drawn over his
+    # raised gun, shows faintly through the weapon panel's plate.
+    ("hud_console", "Comet", "3.43:1", "behind the weapon panel", "fnt_name_tag"),
     # The same under the in-match menu's veil (a label cut at the view's edge).
     (r"menu_in_match.*", r".*", "2.53:1", "dimmed behind the menu", "fnt_name_tag"),
     # A pick-up's text reads on its plates as it spins in and stands; in the

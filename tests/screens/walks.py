@@ -328,10 +328,46 @@ def solo_setup(game_type):
 CENTRE_VIEW = ["move 512 130"]
 
 
+# Walking (with a double jump now and then over the hills) long enough to
+# cross the whole map: the player ends against the wall, wherever he started.
+SOLO_JUMP_WALK = ["key w", "wait 8", "key w", "wait 20"]
+SOLO_TO_LEFT_WALL = ["hold a", *(SOLO_JUMP_WALK * 22), "release a", "wait 45"]
+
+
+def walk_right(frames, settle=15):
+    return ["hold d", "wait %d" % frames, "release d", "wait %d" % settle]
+
+
+# Each solo picture in play is taken where it shows its game. The turkey
+# alone has nobody to hold it: the host's "Waiting.." on its plate once it
+# says so. The mince pie lies on Icebox 1's floor at x 2000, and the beach
+# ball on the sand in the middle of Beach 1 (x 1984): from the left wall a
+# walk right brings the player well short of it (a player who started
+# right of the pie took it on his way to the wall, and it shows above his
+# head instead), and the pointer at x 740 of the window
+# moves the view, halfway between him and the crosshair, right of him: he
+# stands 1024 - 740 = 284 pixels from its left edge, clear of the panels,
+# the item in its right half. A
+# warm-up picture of the tree game, whose green player starts anywhere in
+# the left half, is taken after a few steps right, off the wall the view
+# stops at, so that he stands clear of the slot column and the weapon panel.
+LOOK_RIGHT = ["move 740 130"]
+SOLO_IN_PLAY = {
+    "turkey": shot_on("^turkey waits for players$", "hud_turkey", 10),
+    "pie": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(90) + LOOK_RIGHT + shot("hud_pie", 15),
+    "beachball": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(90) + LOOK_RIGHT +
+    shot("hud_beachball", 15),
+}
+SOLO_WARM_UP = {
+    "ctt": until("^warm-up started$") + walk_right(15) + shot("hud_ctt_warmup", 10),
+}
+
+
 def solo_walk(game_type, name):
+    warm_up = SOLO_WARM_UP.get(name, shot_on("^warm-up started$", "hud_%s_warmup" % name, 30))
+    in_play = SOLO_IN_PLAY.get(name, shot_on("^play started$", "hud_%s" % name, 100))
     steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-        click(885, 130) + CENTRE_VIEW + shot_on("^warm-up started$", "hud_%s_warmup" % name, 30) + \
-        shot_on("^play started$", "hud_%s" % name, 100)
+        click(885, 130) + CENTRE_VIEW + warm_up + in_play
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
 

@@ -209,23 +209,34 @@ def push_ball_to_goal(b, tries=15):
 # drop shot down carries a rocket launcher or a health pack, and its text is
 # the only one: it stands in the middle of the view, on its plates, when the
 # picture is taken.
+# Each shot's kick throws the host back against the wall, and the view,
+# halfway between him and the crosshair, keeps him 1024 - x pixels from its
+# left edge for a crosshair at x of the window. Once the drop is down he
+# stops firing, the pointer goes to x 724 and he walks 16 frames right, off
+# the wall the view stops at: pictured, he stands clear of the slot column,
+# left of the pick-up's text in the view's middle.
+STEP_OFF_THE_WALL = ["lift", "move 724 350", "hold " + KEY_RIGHT, "wait 16", "release " + KEY_RIGHT]
 DROP_SHOT = r"^Supply drop \d+ released at x \d+ carrying item [26] shot down by \d+$"
 GIVE_UNLIMITED = walks_match.debug_command("give_unlimited 1")
 PICK_UP = to_play(False) + GIVE_UNLIMITED + walks_match.CONSOLE_CLOSED + ["key " + walks_match.SUBMACHINE_GUN] + \
-    TO_LEFT_WALL + ["press 1010 350"] + w.shot_on(DROP_SHOT, "hud_pick_up", 20, then=["lift"])
+    TO_LEFT_WALL + ["press 1010 350"] + w.shot_on(DROP_SHOT, "hud_pick_up", 26, then=STEP_OFF_THE_WALL)
 
 # A Free For All on Egypt 1 without weather, and one in the heaviest rain
-# ("drowned rat") on Icebox 1 once its streaks have filled the view.
+# ("drowned rat") on Icebox 1.
 MAP_PLAY = to_play(False)[:-2] + w.shot_on("^play started$", "hud_egypt", 130)
-RAIN_PLAY = to_play(False)[:-2] + w.shot_on("^play started$", "hud_rain", 230)
+# The player starts anywhere: from the left wall a walk right stands him in
+# the view's middle, away from the walls the view stops at.
+RAIN_PLAY = to_play(False) + TO_LEFT_WALL + w.walk_right(40) + w.shot("hud_rain", 10)
 RAIN = 6
 
 HOSTING = ("A", r"^lobby open as host$")
 WALKS = [
     w.Walk("rule_ctt", [("A", w.WalkCopy(CTT, saves={"last_lobby.ini": rule_setup(MAP_EGYPT, TYPE_CTT)}))],
            pages=SITE),
-    w.Walk("rule_turkey", [("A", w.WalkCopy(TURKEY, saves={"last_lobby.ini": rule_setup(MAP_ICEBOX, TYPE_TURKEY)})),
-                           ("B", w.WalkCopy(IDLE_CLIENT, after=HOSTING))], pages=SITE),
+    # Each copy's player has a name of his own, so the board tells who won.
+    w.Walk("rule_turkey", [("A", w.WalkCopy(TURKEY, saves={"last_lobby.ini": rule_setup(MAP_ICEBOX, TYPE_TURKEY),
+                                                           **w.named("Dasher")})),
+                           ("B", w.WalkCopy(IDLE_CLIENT, saves=w.named("Vixen"), after=HOSTING))], pages=SITE),
     w.Walk("rule_bauble", [("A", w.WalkCopy(BAUBLE, saves={"last_lobby.ini": rule_setup(MAP_ICEBOX, TYPE_BAUBLE)})),
                            ("B", w.WalkCopy(IDLE_CLIENT, after=HOSTING))], pages=SITE),
     w.Walk("rule_pie", [("A", w.WalkCopy(PIE, saves={"last_lobby.ini": rule_setup(MAP_ICEBOX, TYPE_PIE)}))],
@@ -256,9 +267,13 @@ STEADY = {p: w.hud() for p in PICTURES}
 # A client arrives in the map as the host's rule starts: its rows in the feed.
 for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
     STEADY[_picture] = w.hud(moving=w.ARRIVALS)
+# The turkey's holders are drawn at random: the centre text may name either
+# player.
+TURKEY_HOLDER = r"(Dasher|Vixen) "
+STEADY["hud_turkey_event"] = w.hud(moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
 # The turkey's win on the board held open: its frame and two rows, but the TIME
 # and PING columns, which run in real time, and the WINS figures: the hold
 # meets the first "now 1" line after the holder's, and on a busy machine that
 # can be a later turn's (the board then reads 2 and 1, not 1 and 0).
 STEADY["hud_turkey_won"] = w.hud([(164, 99, 730, 141)], [(715, 160, 115, 76), (470, 165, 45, 68)],
-                                 moving=w.ARRIVALS)
+                                 moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
