@@ -989,7 +989,7 @@ leave:
 // between instructions, so every instruction keeps the general path's
 // bookkeeping there.
 template <bool kDebug>
-__attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) {
+__attribute__((always_inline)) inline uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) {
   // A throw pending for an outer run: nothing of this one runs. Afterwards a
   // throw is only ever raised while an instruction runs, and dealt with
   // right after it.
@@ -1070,7 +1070,7 @@ void ReleaseAbortedRun(VMContext* ctx) {
 }
 
 template <bool kDebug>
-uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
+__attribute__((always_inline)) inline uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   for (;;) {
     sp = RunInstructions<kDebug>(ctx, sp);
     if (ctx->aborted || g_VMGame.exception.pending) {
@@ -1139,7 +1139,7 @@ constexpr VMFrame kBottomFrame{.pc = 0,
                                .codeIndex = 0,
                                .locals = nullptr};
 
-void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
+__attribute__((always_inline)) inline void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
   g_VMProcess.call.context = ctx;
   const int32_t savedArgCount = g_Call.vmArgCount;
   sp = RunLoop<false>(ctx, sp);
