@@ -231,6 +231,11 @@ std::shared_ptr<const DecodedCode> DecodeCode(const uint8_t* code, int32_t size,
     }
   }
   for (size_t k = 0; k < static_cast<size_t>(words); ++k) Fuse(decoded.get(), k);
+  for (DecodedOp& op : ops) {
+    if (op.form == DecodedForm::kVariableCompareAndBranch || op.form == DecodedForm::kAssignArithmetic ||
+        op.form == DecodedForm::kAssignNegation)
+      op.run = &decoded->fused[static_cast<size_t>(op.fused)];
+  }
   if (map) {
     decoded->endDepth = map->Depth(size);
     decoded->endTopIsValue = map->TopIs(size, StackItem::kValue);
