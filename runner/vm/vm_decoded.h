@@ -122,6 +122,12 @@ struct FusedRun {
   int32_t length = 0;      // bytes of the whole run
   int32_t branchTarget = 0;
   bool branchOnTrue = false;
+  // The entries the loop goes on from (set with DecodedOp::run): the one
+  // after the run, the branch's target, and the run's last instruction (the
+  // one that ran last when the run has run).
+  const DecodedOp* after = nullptr;
+  const DecodedOp* taken = nullptr;
+  const DecodedOp* ranLast = nullptr;
 };
 
 struct DecodedCode {

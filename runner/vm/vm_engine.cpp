@@ -919,10 +919,8 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
           goto dispatch;
         }
         g_Call.variableNotFound = 0;
-        last = op + (f.length >> 2) - 1;
-        op = DecideReal(static_cast<uint32_t>(f.operation), a - f.constant) == f.branchOnTrue
-                 ? ops + (f.branchTarget >> 2)
-                 : op + (f.length >> 2);
+        last = f.ranLast;
+        op = DecideReal(static_cast<uint32_t>(f.operation), a - f.constant) == f.branchOnTrue ? f.taken : f.after;
         continue;
       }
       case DecodedForm::kAssignArithmetic: {
@@ -937,8 +935,8 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
           goto dispatch;
         }
         g_Call.variableNotFound = 0;
-        last = op + (f.length >> 2) - 2;
-        op += f.length >> 2;
+        last = f.ranLast;
+        op = f.after;
         continue;
       }
       case DecodedForm::kAssignNegation: {
@@ -957,8 +955,8 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
           goto dispatch;
         }
         g_Call.variableNotFound = 0;
-        last = op + (f.length >> 2) - 2;
-        op += f.length >> 2;
+        last = f.ranLast;
+        op = f.after;
         continue;
       }
       case DecodedForm::kEnd:
