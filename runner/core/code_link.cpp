@@ -282,7 +282,8 @@ bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code, RValue* r
 }
 
 void Code_RunBytecodeEvent(CInstance* self, CInstance* other, CCode* code) {
-  const InterpreterInterface& interpreter = Interpreter();
+  // Read in place: this runs for every instance an event of bytecode runs on.
+  const InterpreterInterface& interpreter = g_CoreProcess.interpreter;
   if (interpreter.runEvent) {
     interpreter.runEvent(self, other, code);
   } else if (interpreter.runCode) {

@@ -231,6 +231,19 @@ std::shared_ptr<const DecodedCode> DecodeCode(const uint8_t* code, int32_t size,
     }
   }
   for (size_t k = 0; k < static_cast<size_t>(words); ++k) Fuse(decoded.get(), k);
+  // The runs' entries and the entries they go on from, now that neither
+  // list moves any more.
+  for (DecodedOp& op : ops) {
+    const bool compare = op.form == DecodedForm::kVariableCompareAndBranch;
+    if (!compare && op.form != DecodedForm::kAssignArithmetic && op.form != DecodedForm::kAssignNegation) continue;
+    FusedRun& run = decoded->fused[static_cast<size_t>(op.fused)];
+    const DecodedOp* at = &op;
+    run.after = at + (run.length >> 2);
+    // The branch, or the pop (8 bytes), is the run's last instruction.
+    run.ranLast = run.after - (compare ? 1 : 2);
+    if (compare) run.taken = ops.data() + (run.branchTarget >> 2);
+    op.run = &run;
+  }
   if (map) {
     decoded->endDepth = map->Depth(size);
     decoded->endTopIsValue = map->TopIs(size, StackItem::kValue);

@@ -87,6 +87,8 @@ struct DecodedVariable {
   int32_t index = 0;
 };
 
+struct FusedRun;
+
 struct DecodedOp {
   DecodedForm form = DecodedForm::kGeneral;
   // Fused runs: the first word's own form, which runs when the run cannot.
@@ -99,11 +101,16 @@ struct DecodedOp {
   // branches: the target's offset; kArithmetic: the handler; kCompare: the
   // comparison kind; kDiscard: the bytes dropped.
   int32_t a = 0;
-  // Fused runs: their entry in DecodedCode::fused.
+  // Fused runs: their entry in DecodedCode::fused, and that entry itself
+  // (set once the code's runs are all made).
   int32_t fused = 0;
   // Pushes: the constant's bytes; variables: the reference word.
   uint64_t b = 0;
+  const FusedRun* run = nullptr;
 };
+// A power of two, so that the loop turns an entry's place into the offset of
+// its word with a shift.
+static_assert(sizeof(DecodedOp) == 32);
 
 // What a fused run reads, computes and writes.
 struct FusedRun {
@@ -115,9 +122,20 @@ struct FusedRun {
   int32_t length = 0;      // bytes of the whole run
   int32_t branchTarget = 0;
   bool branchOnTrue = false;
+  // The entries the loop goes on from (set with DecodedOp::run): the one
+  // after the run, the branch's target, and the run's last instruction (the
+  // one that ran last when the run has run).
+  const DecodedOp* after = nullptr;
+  const DecodedOp* taken = nullptr;
+  const DecodedOp* ranLast = nullptr;
 };
 
 struct DecodedCode {
+  DecodedCode() = default;
+  // The entries point into `fused`: a copy would point into the original.
+  DecodedCode(const DecodedCode&) = delete;
+  DecodedCode& operator=(const DecodedCode&) = delete;
+
   const VMStackMap* madeFor = nullptr;  // the stack map of the code it was made from
   int32_t size = 0;                     // bytes of that code
   std::vector<DecodedOp> ops;           // one per word, and the end's

@@ -641,11 +641,11 @@ DecodedScope ScopeOf(const VMContext* ctx, bool direct) {
   return {self, self && self->kind == kObjectKindInstance ? self : nullptr, ctx->locals};
 }
 
-// The number routines of built-in variable `index` of the instance; null
-// when the variable has none or there is no instance to read.
-inline const BuiltinVarNumber* NumberRoutines(int32_t index, const DecodedScope& scope) {
-  if (!scope.instance || index >= g_BuiltinVariables.count) return nullptr;
-  return &g_BuiltinVariables.entries[index].number;
+// The number routines of the resolved built-in variable of the instance;
+// null when the variable is not registered or there is no instance to read.
+inline const BuiltinVarNumber* NumberRoutines(const DecodedVariable& v, const DecodedScope& scope) {
+  if (!scope.instance || v.index >= g_BuiltinVariables.count) return nullptr;
+  return &g_BuiltinVariables.entries[v.index].number;
 }
 
 // The slot of the locals a resolved variable names, when it is one of the
@@ -663,7 +663,7 @@ inline bool ReadNumber(const DecodedVariable& v, const DecodedScope& scope, doub
   const RValue* slot;
   switch (v.form) {
     case DecodedForm::kPushSelfBuiltin: {
-      const BuiltinVarNumber* number = NumberRoutines(v.index, scope);
+      const BuiltinVarNumber* number = NumberRoutines(v, scope);
       if (!number) return false;
       if (number->field) {
         *out = scope.instance->*number->field;
@@ -683,17 +683,17 @@ inline bool ReadNumber(const DecodedVariable& v, const DecodedScope& scope, doub
 // bytes as they are (PushPlainVariable does that for a real or a bool in a
 // slot, and for a built-in variable that reads as a real); false, having
 // done nothing, when the routines must read it.
-inline bool ReadInline(DecodedForm form, int32_t index, const DecodedScope& scope, RValue* out) {
+inline bool ReadInline(const DecodedVariable& v, const DecodedScope& scope, RValue* out) {
   const RValue* slot;
-  switch (form) {
+  switch (v.form) {
     case DecodedForm::kPushSelfBuiltin: {
       double number;
-      if (!ReadNumber({form, index}, scope, &number)) return false;
+      if (!ReadNumber(v, scope, &number)) return false;
       *out = MakeReal(number);
       return true;
     }
-    case DecodedForm::kPushSelfSlot: slot = scope.self ? scope.self->HeldSlot(index) : nullptr; break;
-    default: slot = LocalSlot(index, scope); break;
+    case DecodedForm::kPushSelfSlot: slot = scope.self ? scope.self->HeldSlot(v.index) : nullptr; break;
+    default: slot = LocalSlot(v.index, scope); break;
   }
   if (!slot || !CopiedAsBytes(*slot)) return false;
   std::memcpy(out, slot, sizeof(RValue));
@@ -704,19 +704,19 @@ inline bool ReadInline(DecodedForm form, int32_t index, const DecodedScope& scop
 // needs none of the routines (a slot that holds nothing to release, a
 // built-in variable that stores the number), as PopPlainVariable does then;
 // false, having done nothing, otherwise.
-inline bool WriteInline(DecodedForm form, int32_t index, const DecodedScope& scope, const RValue& value) {
+inline bool WriteInline(const DecodedVariable& v, const DecodedScope& scope, const RValue& value) {
   if (!CopiedAsBytes(value)) return false;
   RValue* slot;
-  switch (form) {
+  switch (v.form) {
     case DecodedForm::kPopSelfBuiltin: {
-      const BuiltinVarNumber* number = NumberRoutines(index, scope);
+      const BuiltinVarNumber* number = NumberRoutines(v, scope);
       if (!number || !number->setReal) return false;
       g_ArrayError.failed = 0;
       number->setReal(scope.instance, value.real);
       return true;
     }
-    case DecodedForm::kPopSelfSlot: slot = scope.self ? scope.self->HeldSlot(index) : nullptr; break;
-    default: slot = LocalSlot(index, scope); break;
+    case DecodedForm::kPopSelfSlot: slot = scope.self ? scope.self->HeldSlot(v.index) : nullptr; break;
+    default: slot = LocalSlot(v.index, scope); break;
   }
   if (!slot || !OwnsNothing(*slot)) return false;
   g_ArrayError.failed = 0;
@@ -747,7 +747,6 @@ double Arithmetic(int32_t handler, double a, double b) {
 // routines run: they see it in the context as the general loop leaves it.
 __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const DecodedCode* code) {
   const DecodedOp* const ops = code->ops.data();
-  const FusedRun* const fused = code->fused.data();
   const uint8_t* floor = ctx->stackBlock + kVMStackMargin;
   if (!OnWord(ctx->pc, ctx->end + 4) || sp < floor) return sp;
   // The entry of the instruction to run and of the one that ran last (whose
@@ -755,10 +754,13 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
   const DecodedOp* op = ops + (ctx->pc >> 2);
   const DecodedOp* last = nullptr;
   const auto offset = [ops](const DecodedOp* entry) { return static_cast<int32_t>(entry - ops) * 4; };
-  const bool direct = Instances_Directory() == World_InstanceDirectory();
+  // The world's directory stays where it is for the life of the process.
+  static InstanceDirectory* const worldDirectory = World_InstanceDirectory();
+  const bool direct = Instances_Directory() == worldDirectory;
   DecodedScope scope = ScopeOf(ctx, direct);
+  // An entry that ends with `break` is followed by the next one in the code;
+  // the fused runs and the branches set the entry to run next themselves.
   for (;;) {
-    const DecodedOp* next = op + (op->length >> 2);
     DecodedForm form = op->form;
   dispatch:
     switch (form) {
@@ -796,7 +798,7 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
       case DecodedForm::kPushSelfBuiltin:
       case DecodedForm::kPushLocalSlot: {
         RValue v;
-        if (!ReadInline(form, op->a, scope, &v)) goto routine;
+        if (!ReadInline(DecodedVariable{form, op->a}, scope, &v)) goto routine;
         if (sp - 16 < floor) goto leave;
         g_Call.variableNotFound = 0;
         sp -= 16;
@@ -806,7 +808,7 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
       case DecodedForm::kPopSelfSlot:
       case DecodedForm::kPopSelfBuiltin:
       case DecodedForm::kPopLocalSlot:
-        if (!WriteInline(form, op->a, scope, LoadValue(sp))) goto routine;
+        if (!WriteInline(DecodedVariable{form, op->a}, scope, LoadValue(sp))) goto routine;
         sp += 16;
         break;
       case DecodedForm::kPushVariable:
@@ -817,7 +819,7 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
         // top before the instruction meanwhile.
         const int32_t pc = offset(op);
         ctx->lastPc = pc;
-        ctx->pc = offset(next);
+        ctx->pc = offset(op + (op->length >> 2));
         ctx->instructionTop = ctx->DistanceOf(sp);
         const uint32_t ref = static_cast<uint32_t>(op->b);
         const int32_t selector = SignedImmediate(Load<uint32_t>(ctx->code + pc));
@@ -842,14 +844,18 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
       }
       case DecodedForm::kBranch:
         if (!CountBranchQuietly()) goto leave;
-        next = ops + (op->a >> 2);
-        break;
+        last = op;
+        op = ops + (op->a >> 2);
+        continue;
       case DecodedForm::kBranchTrue:
-      case DecodedForm::kBranchFalse:
+      case DecodedForm::kBranchFalse: {
         if (!CountBranchQuietly()) goto leave;
-        if ((Load<int32_t>(sp) != 0) == (form == DecodedForm::kBranchTrue)) next = ops + (op->a >> 2);
+        const bool taken = (Load<int32_t>(sp) != 0) == (form == DecodedForm::kBranchTrue);
         sp += 4;
-        break;
+        last = op;
+        op = taken ? ops + (op->a >> 2) : op + (op->length >> 2);
+        continue;
+      }
       case DecodedForm::kArithmetic: {
         // Two reals; the result is a .v item when either operand is one,
         // else a .d item.
@@ -918,53 +924,51 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
       case DecodedForm::kVariableCompareAndBranch: {
         // A compared with K decides the branch, as A's push and the
         // compare-and-branch would.
-        const FusedRun& f = fused[op->fused];
+        const FusedRun& f = *op->run;
         double a;
         if (sp - 24 < floor || !ReadNumber(f.left, scope, &a) || !CountBranchQuietly()) {
           form = op->single;
           goto dispatch;
         }
         g_Call.variableNotFound = 0;
-        last = op + (f.length >> 2) - 1;
-        op = DecideReal(static_cast<uint32_t>(f.operation), a - f.constant) == f.branchOnTrue
-                 ? ops + (f.branchTarget >> 2)
-                 : op + (f.length >> 2);
+        last = f.ranLast;
+        op = DecideReal(static_cast<uint32_t>(f.operation), a - f.constant) == f.branchOnTrue ? f.taken : f.after;
         continue;
       }
       case DecodedForm::kAssignArithmetic: {
         // C = A op B (or K), as the two pushes, the arithmetic and the pop
         // would make it.
-        const FusedRun& f = fused[op->fused];
+        const FusedRun& f = *op->run;
         double a, b = f.constant;
         if (sp - 32 < floor || !ReadNumber(f.left, scope, &a) ||
             (f.right.form != DecodedForm::kGeneral && !ReadNumber(f.right, scope, &b)) ||
-            !WriteInline(f.target.form, f.target.index, scope, MakeReal(Arithmetic(f.operation, a, b)))) {
+            !WriteInline(f.target, scope, MakeReal(Arithmetic(f.operation, a, b)))) {
           form = op->single;
           goto dispatch;
         }
         g_Call.variableNotFound = 0;
-        last = op + (f.length >> 2) - 2;
-        op += f.length >> 2;
+        last = f.ranLast;
+        op = f.after;
         continue;
       }
       case DecodedForm::kAssignNegation: {
         // C = -A, as A's push, the negation and the pop would make it.
-        const FusedRun& f = fused[op->fused];
+        const FusedRun& f = *op->run;
         RValue v;
         double a;
-        if (sp - 16 < floor || !ReadInline(f.left.form, f.left.index, scope, &v) ||
+        if (sp - 16 < floor || !ReadInline(f.left, scope, &v) ||
             !QuickReal(kTypeVar, reinterpret_cast<const uint8_t*>(&v), &a)) {
           form = op->single;
           goto dispatch;
         }
         v.real = -a;
-        if (!WriteInline(f.target.form, f.target.index, scope, v)) {
+        if (!WriteInline(f.target, scope, v)) {
           form = op->single;
           goto dispatch;
         }
         g_Call.variableNotFound = 0;
-        last = op + (f.length >> 2) - 2;
-        op += f.length >> 2;
+        last = f.ranLast;
+        op = f.after;
         continue;
       }
       case DecodedForm::kEnd:
@@ -972,7 +976,7 @@ __attribute__((noinline)) uint8_t* RunDecoded(VMContext* ctx, uint8_t* sp, const
       default: __builtin_unreachable();
     }
     last = op;
-    op = next;
+    op += op->length >> 2;
   }
 leave:
   ctx->pc = offset(op);
@@ -1001,7 +1005,7 @@ leave:
 // between instructions, so every instruction keeps the general path's
 // bookkeeping there.
 template <bool kDebug>
-__attribute__((noinline)) uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) {
+__attribute__((always_inline)) inline uint8_t* RunInstructions(VMContext* ctx, uint8_t* sp) {
   // A throw pending for an outer run: nothing of this one runs. Afterwards a
   // throw is only ever raised while an instruction runs, and dealt with
   // right after it.
@@ -1082,7 +1086,7 @@ void ReleaseAbortedRun(VMContext* ctx) {
 }
 
 template <bool kDebug>
-uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
+__attribute__((always_inline)) inline uint8_t* RunLoop(VMContext* ctx, uint8_t* sp) {
   for (;;) {
     sp = RunInstructions<kDebug>(ctx, sp);
     if (ctx->aborted || g_VMGame.exception.pending) {
@@ -1151,7 +1155,7 @@ constexpr VMFrame kBottomFrame{.pc = 0,
                                .codeIndex = 0,
                                .locals = nullptr};
 
-void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
+__attribute__((always_inline)) inline void VM_Run(VMContext* ctx, uint8_t* sp, RValue* result) {
   g_VMProcess.call.context = ctx;
   const int32_t savedArgCount = g_Call.vmArgCount;
   sp = RunLoop<false>(ctx, sp);
