@@ -41,7 +41,7 @@ class BufferBuiltins : public ::testing::Test {
   void SetUp() override {
     g_errors.clear();
     g_fatal.clear();
-    Data_SetErrorReporter([](const char* text) { g_errors.push_back(text); });
+    Data_SetErrorReporter([](const char* text) { g_errors.emplace_back(text); });
     Core_InstallHost({.reportError = [](const char* text, bool) { g_fatal = text; }, .exitProcess = [](int) {}});
     Buffer_DeleteAll();
     Buffer_ResetAsyncGroups();
