@@ -23,7 +23,10 @@ colour laid over the median of what is behind its box: a text as faint as
 its background fails, one that something opaque covers is not rated. A text
 whose core is covered much less or more than a glyph covers has something
 drawn over it (a dimming behind a message box): it is not rated either, nor
-is a text drawn wholly transparent.
+is a text drawn wholly transparent. A text on a plate (a box that is mostly
+one colour without its texts) is read on the plate: the ink over a snowflake
+or anything else drifting across it is left out, and a text whose glyphs lie
+mostly under such a thing is not rated at that moment.
 
 readability.py names the texts no player needs to read (DECORATION) and
 the texts known to read too low, each with its measured ratio, until the
@@ -51,6 +54,10 @@ FEW = 4  # fewer ink pixels than this: the text is rated by its colour
 # it: what was drawn took the pixels less far towards the text's colour than
 # a glyph does, or further than the colour could take them.
 DRAWN_OVER = (0.6, 1.4)
+# A box whose text-less pixels are this much of one colour stands on a plate
+# of that colour; ink over anything else in it (a snowflake passing over the
+# plate) is not the plate the text is read on.
+PLATE = 0.6
 FADED = 0.02  # a text drawn at an alpha below this is not shown
 OUTLINE_OFFSET = 2  # the outline's copies stand this far from the text at most
 
@@ -148,6 +155,24 @@ def coverage(drawn, behind, full):
     return sum((d - b) * (f - b) for d, f, b in zip(drawn, full, behind)) / way
 
 
+def on_the_plate(ink, behind, bare):
+    """The ink pixels that stand on the box's plate, when it has one: the snow
+    and other things that drift over a menu's plate pass over its texts too,
+    and a flake over a glyph says nothing of how the text reads on its plate.
+    Without a plate, or with too few pixels on it, every ink pixel counts;
+    None when most of the glyphs lie under what passes over the plate."""
+    counts = {}
+    for c in behind:
+        counts[c] = counts.get(c, 0) + 1
+    plate = max(counts, key=counts.get)
+    if sum(1 for c in behind if distance(c, plate) <= DIFFERS) < PLATE * len(behind):
+        return ink
+    kept = [(t, p) for t, p in ink if distance(bare[p], plate) <= DIFFERS]
+    if 2 * len(kept) < len(ink):
+        return None  # the glyphs lie under what passes over the plate
+    return kept if len(kept) >= FEW else ink
+
+
 def rate(text, drawn, bare):
     """The text's Rating: its ratio (None when it is not rated) and how it was had."""
     need = LARGE if text.large() else BODY
@@ -169,8 +194,11 @@ def rate(text, drawn, bare):
         if text.outline and distance(d[p], nearest(text.outline, p)) < distance(d[p], fill):
             continue
         ink.append((coverage(d[p], b[p], fill), p))
+    ink = on_the_plate(ink, [b[p] for p in pixels], b)
     if text.alpha < FADED:
         return Rating(text, None, need, "faded out")
+    if ink is None:
+        return Rating(text, None, need, "passed over")
     if text.drawn_over:
         return Rating(text, None, need, "drawn over")
     if len(ink) < FEW:
@@ -283,8 +311,8 @@ def self_test():
     """Made-up pictures, drawn and text-less, with their lists: a 1.5:1 text
     that no list names fails, a 10:1 one passes, the outline does not count
     for the text, large text needs 3:1, a text as faint as its background
-    fails, a covered one is not rated, and a text named in walks.UNREADABLE
-    does not fail."""
+    fails, a covered one is not rated, a text named in walks.UNREADABLE
+    does not fail, and a flake passing over a text's plate is not its plate."""
     cream, yellow, red, grey = (255, 248, 225), (240, 200, 40), (90, 20, 20), (64, 64, 64)
     failures = []
     if not 1.4 <= ratio(yellow, cream) <= 1.6:
@@ -292,11 +320,14 @@ def self_test():
     if abs(ratio((255, 255, 255), (0, 0, 0)) - 21) > 1e-9:
         failures.append("white on black is not 21:1")
 
-    def case(name, texts, draw, want_fail, unreadable=()):
-        """texts: (colour(s), alpha, size, bold, outline colour or None, text); draw: paints the drawn picture."""
+    def case(name, texts, draw, want_fail, unreadable=(), backdrop=None):
+        """texts: (colour(s), alpha, size, bold, outline colour or None, text); draw: paints the drawn picture;
+        backdrop: paints both pictures first."""
         with tempfile.TemporaryDirectory() as folder:
             os.makedirs(os.path.join(folder, walks.TEXTS_FOLDER))
             bare = Image.new("RGB", (60, 24), cream)
+            if backdrop:
+                backdrop(bare)
             drawn = bare.copy()
             listed = ["left\ttop\twidth\theight\tcolour\talpha\tfont\tsize\tweight\tscale\tover\ttext"]
             for colours, alpha, size, bold, outline, label, *over in texts:
@@ -346,6 +377,23 @@ def self_test():
     case("faded out", [([yellow], 0, 12, False, None, "gone")], lambda picture: None, False)
     case("known", [([yellow], 1, 12, False, None, "Welcome!")], strokes(yellow), False,
          unreadable=[("known", "Welcome!", 1.5, "to be mended")])
+
+    # A grey flake over part of a dark text's strokes on a cream plate: the
+    # text is read on its plate; over all of them, it is passed over. The
+    # same flake beside a text too faint for the plate still fails.
+    def flake(left, right, width=3):
+        def paint(picture):
+            p = picture.load()
+            for x in range(left, right):
+                for y in range(8 if width < 3 else 9, 16):
+                    if (x - 12) % 3 < width:
+                        p[x, y] = (128, 128, 128)
+        return paint
+
+    case("flake over part", [([grey], 1, 12, False, None, "CONSOLE")], strokes(grey), False, backdrop=flake(30, 48))
+    case("flake over all", [([grey], 1, 12, False, None, "`")], strokes(grey), False, backdrop=flake(12, 48, 2))
+    case("flake by a faint text", [([yellow], 1, 12, False, None, "CONSOLE")], strokes(yellow), True,
+         backdrop=flake(30, 48))
     print("\n".join(failures) if failures else "contrast self-test passed")
     return 1 if failures else 0
 
