@@ -195,9 +195,10 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   ASSERT_TRUE(GameSave_ToFile("slot1.sav"));
   EXPECT_TRUE(std::filesystem::exists(dir / "save" / "slot1.sav"));
   ChangeTheGame();
+  ASSERT_TRUE(GameSave_ToFile("changed.sav"));
   EXPECT_FALSE(GameLoad_FromFile("missing.sav"));
   ASSERT_TRUE(GameLoad_FromFile("slot1.sav"));
-  EXPECT_FALSE(GameLoad_FromFile("slot1.sav"));  // already queued
+  EXPECT_FALSE(GameLoad_FromFile("changed.sav"));  // already queued: the first one is loaded
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
 
