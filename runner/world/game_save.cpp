@@ -69,7 +69,9 @@ void WriteGlobals(Stream& b) {
   S32(b, st.showHealth);
   b.WriteString(CaptionText(st.captionHealth));
   S32(b, hooks.cursorSprite ? hooks.cursorSprite() : -1);
-  S32(b, 0);  // the cursor sprite's frame counter: the cursor is drawn from frame 0 each run
+  // The cursor sprite's frame counter: the cursor is drawn at the frame the
+  // step counter gives.
+  S32(b, static_cast<int32_t>(g_WorldGame.frame.stepCounter));
   S32(b, g_WorldGame.frame.drawEventsEnabled);
 }
 
@@ -124,7 +126,9 @@ void ReplaceCaption(RefString*& slot, const std::string& text) {
 // running package's own (a saved game never changes which game this is), and
 // transition_kind is always 0 in this runner (its setter keeps it there), so a
 // saved value could only put it where nothing else can. The cursor frame is
-// read past (see WriteGlobals).
+// read past: it is the step counter, which also stamps the event passes, and
+// the instances the load makes carry the current stamp, so setting the
+// counter back would have the passes skip them until it caught up.
 void ApplyGlobals(const Globals& g) {
   ScoreState& st = BuiltinVar_Score();
   g_Run.newRoom = g.newRoom;

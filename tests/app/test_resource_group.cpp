@@ -220,6 +220,7 @@ TEST_F(ResourceGroup, BackgroundsAreMadeAndDeleted) {
   EXPECT_EQ(Background_Count(), 1);  // exactly one background made
   EXPECT_EQ(Call("background_get_width", {N(b)}).Real(), 16);
   const double g = Call("background_create_gradient", {N(4), N(4), N(0), N(0xFFFFFF), N(1)}).Real();
+  EXPECT_EQ(Background_Count(), 2);  // the gradient is the one new background
   EXPECT_EQ(Call("background_get_height", {N(g)}).Real(), 4);
   EXPECT_EQ(Call("background_delete", {N(b)}).Real(), 1);
   EXPECT_EQ(Call("background_exists", {N(b)}).Real(), 0);
@@ -876,7 +877,8 @@ TEST_F(ResourceTextures, PngSpritesDecodeOnFirstUseAndEveryReaderSeesThePixels) 
        }},
       {"sprite_save",
        [&](double spr) {
-         Invoke("sprite_save", {N(spr), N(1), S("frame.png")});
+         // Frame 3 of the two is frame 1.
+         Invoke("sprite_save", {N(spr), N(3), S("frame.png")});
          int32_t w = 0, h = 0;
          const std::vector<uint32_t> px = SavedPixels("frame.png", &w, &h);
          ASSERT_EQ(px.size(), 16u);
@@ -1173,6 +1175,10 @@ TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {
   Audio_SetNewAudio(true);           // the new engine leaves legacy sounds alone
   Invoke("sound_discard", {N(s)});
   EXPECT_GE(sound->soundId, 0);
+  // ... and the legacy routines give no value: no sound is added or named.
+  EXPECT_TRUE(Call("sound_add", {S("tone.wav"), N(0), N(1)}).IsUndefined());
+  EXPECT_TRUE(Call("sound_get_kind", {N(s)}).IsUndefined());
+  EXPECT_FALSE(Sound_Exists(static_cast<int32_t>(s) + 1));
   Audio_SetNewAudio(false);
   LegacySound_Quit();
   Sound_FreeAll();

@@ -109,6 +109,82 @@ TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
   EXPECT_FALSE(GameSave_ToBuffer(9999));
 }
 
+// Reads the little-endian values of a saved game in order.
+struct SavedReader {
+  const std::vector<uint8_t>& bytes;
+  size_t at = 0;
+  int32_t S32() {
+    int32_t v = 0;
+    (void)bytes.at(at + 3);  // throws past the end
+    std::memcpy(&v, bytes.data() + at, 4);
+    at += 4;
+    return v;
+  }
+  double F64() {
+    double v = 0;
+    (void)bytes.at(at + 7);
+    std::memcpy(&v, bytes.data() + at, 8);
+    at += 8;
+    return v;
+  }
+  std::string Text() {
+    (void)bytes.at(at);
+    const auto* start = reinterpret_cast<const char*>(bytes.data() + at);
+    std::string text(start, strnlen(start, bytes.size() - at));
+    at += text.size() + 1;
+    return text;
+  }
+};
+
+RefString* NewText(const char* text) {
+  RValue v = MakeUndefined();
+  RValue_InitString(&v, text);
+  return v.str;
+}
+
+// The run's global values open the saved game, in the order of the format
+// (851 first); the cursor's frame is the step counter the cursor is drawn at.
+TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
+  ScoreState& st = BuiltinVar_Score();
+  st.lives = 3;
+  st.health = 62.5;
+  st.showScore = false;
+  st.showLives = true;
+  st.showHealth = true;
+  st.scoreCaptionChanged = true;
+  for (RefString** slot : {&st.captionScore, &st.captionLives, &st.captionHealth}) {
+    if (*slot) RefString_Release(*slot);
+    *slot = nullptr;
+  }
+  st.captionScore = NewText("Points: ");
+  st.captionHealth = NewText("HP: ");
+  g_Run.newRoom = 1;
+  g_WorldGame.frame.drawEventsEnabled = false;
+  g_WorldGame.frame.stepCounter = 1234;
+
+  const std::vector<uint8_t> bytes = SavedBytes();
+  SavedReader r{bytes};
+  EXPECT_EQ(r.S32(), 851);
+  EXPECT_EQ(r.S32(), BuiltinVar_GameId());
+  EXPECT_EQ(r.S32(), 0);  // room
+  EXPECT_EQ(r.S32(), 1);  // the pending room change
+  EXPECT_EQ(r.S32(), BuiltinVar_TransitionKind());
+  EXPECT_EQ(r.S32(), 42);  // score
+  EXPECT_EQ(r.S32(), 0);   // show_score
+  EXPECT_EQ(r.S32(), 1);   // captions set
+  EXPECT_EQ(r.Text(), "Points: ");
+  EXPECT_EQ(r.S32(), 3);  // lives
+  EXPECT_EQ(r.S32(), 1);  // show_lives
+  EXPECT_EQ(r.Text(), "");
+  EXPECT_EQ(r.F64(), 62.5);
+  EXPECT_EQ(r.S32(), 1);  // show_health
+  EXPECT_EQ(r.Text(), "HP: ");
+  EXPECT_EQ(r.S32(), BuiltinVar_Hooks().cursorSprite ? BuiltinVar_Hooks().cursorSprite() : -1);
+  EXPECT_EQ(r.S32(), 1234);  // the cursor sprite's frame
+  EXPECT_EQ(r.S32(), 0);     // draw events off
+  g_Run.newRoom = kNewRoomNone;
+}
+
 TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("vm_game_save_" + std::to_string(getpid()));
@@ -119,9 +195,10 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   ASSERT_TRUE(GameSave_ToFile("slot1.sav"));
   EXPECT_TRUE(std::filesystem::exists(dir / "save" / "slot1.sav"));
   ChangeTheGame();
+  ASSERT_TRUE(GameSave_ToFile("changed.sav"));
   EXPECT_FALSE(GameLoad_FromFile("missing.sav"));
   ASSERT_TRUE(GameLoad_FromFile("slot1.sav"));
-  EXPECT_FALSE(GameLoad_FromFile("slot1.sav"));  // already queued
+  EXPECT_FALSE(GameLoad_FromFile("changed.sav"));  // already queued: the first one is loaded
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
 
