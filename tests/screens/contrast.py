@@ -241,12 +241,19 @@ def matches(name, string):
         return False
 
 
+FADING = "fading out"  # the note of an entry that names a text only while it fades
+
+
 def named(table, picture, text):
     """The entry of walks.DECORATION or walks.UNREADABLE that names the text
     (its picture and text as they are, or as patterns, and its font when
-    the entry names one after its note), or None."""
+    the entry names one after its note), or None. An entry noted as fading
+    out names a text only while it is drawn less than whole: the same text
+    standing whole below the mark still fails."""
     for entry in table:
         font = entry[4] if len(entry) > 4 else None
+        if len(entry) > 3 and entry[3] == FADING and text.alpha >= 1:
+            continue
         if matches(entry[0], picture) and matches(entry[1], text.text) and font in (None, text.font):
             return entry
     return None
@@ -377,6 +384,11 @@ def self_test():
     case("faded out", [([yellow], 0, 12, False, None, "gone")], lambda picture: None, False)
     case("known", [([yellow], 1, 12, False, None, "Welcome!")], strokes(yellow), False,
          unreadable=[("known", "Welcome!", 1.5, "to be mended")])
+    # A text named as fading out is let pass while it fades, not when whole.
+    case("fading", [([yellow], 0.5, 12, False, None, "Welcome!")], strokes(yellow), False,
+         unreadable=[("fading", "Welcome!", 1.5, FADING)])
+    case("fading but whole", [([yellow], 1, 12, False, None, "Welcome!")], strokes(yellow), True,
+         unreadable=[("fading but whole", "Welcome!", 1.5, FADING)])
 
     # A grey flake over part of a dark text's strokes on a cream plate: the
     # text is read on its plate; over all of them, it is passed over. The

@@ -43,6 +43,9 @@ UNREADABLE = [
     # The feed's rows stand on plates that fade with them: whole, every row
     # reads at 4.5:1 or more over any scene; fading out, over the snow, less.
     (MATCH, r".*", "1.31-3.03:1", "fading out", "fnt_screen_text"),
+    # The feed at the view's foot (the match's "Welcome!" first): its rows
+    # stand on black plates that fade out with them.
+    (MATCH, r".*", "1.75:1", "fading out", "fnt_player_info"),
     (BOARD_OPEN, r"\d\d:\d\d", "1.97-2.29:1", "dimmed behind the board"),  # the clock, a board open
     # The lobby.
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
