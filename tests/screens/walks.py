@@ -457,6 +457,10 @@ UPGRADE_REPLY = (b"1.02|Read all about it on http://127.0.0.1/santa/news/the-nex
                  b"and tell your friends: two new maps, a snowball fight for up to eight players and a sleigh race "
                  b"are coming soon.")
 UPDATE_UPGRADE = BOOT + shot("dialog_update_upgrade", 10)
+# The site answers the update check with a page that is not its reply (an
+# error page, a proxy's notice): the check has failed, and its box offers a
+# retry, as after a check that no server answers.
+UPDATE_FAILED = ["key space"] * 300 + shot_on(UPDATE_ANSWERED, "dialog_update_failed", 20)
 HOST_LEFT = LAN_ROW_JOIN + shot_on("^connection ended: the host dropped the connection$", "dialog_host_left", 40)
 # The join refusals a player meets in the list: a game for two players that
 # already has them (C comes once B is in the lobby), and a listed game's
@@ -493,6 +497,8 @@ WALKS = [
                   ("C", WalkCopy(TYPED_JOIN, saves=named("Comet"), after=B_IN_LOBBY))],
          pages={"/santa/my_internet_ip.php": b"127.0.0.1"}, checks=joined_with_the_chosen_setup),
     Walk("update_upgrade", [("A", WalkCopy(UPDATE_UPGRADE))], pages={"/santa/check_updates.php": UPGRADE_REPLY}),
+    Walk("update_failed", [("A", WalkCopy(UPDATE_FAILED))],
+         pages={"/santa/check_updates.php": b"Service temporarily unavailable"}),
 ] + [solo_walk(t, n) for t, n in sorted(GAME_TYPES.items()) if t != 1]
 
 
