@@ -86,6 +86,7 @@ void PasswordVerdict(const Incoming& in, const net::from_host::PasswordCheck& m)
     if (fromAsked && SameNumber(Self(v::reply_id), m.requestId)) {
       Self(v::got_reply) = 1;
       Self(v::join_allowed) = m.match;
+      Call(bi::show_debug_message, m.match ? "password accepted by the host" : "password refused by the host");
     }
   });
 }

@@ -437,11 +437,14 @@ void Files_Report(const char* format, ...) {
 bool LoadSave_WriteFile(std::string_view name, const void* data, size_t size) {
   std::string path = LoadSave_SavePath(name);
   if (path.empty()) return false;
-  File_CreateDirectoryFor(path);
+  errno = 0;
+  const int folderError = File_CreateDirectoryFor(path) ? 0 : errno;
   if (!WriteFileAtomic(path, data, size)) {
     // Seen by the player's console as well as in the debug output; the file
-    // as it was stays.
-    const int error = errno;
+    // as it was stays. A folder that could not be made (a read-only save
+    // folder) leaves the write nowhere to go: its reason is the one to tell,
+    // not the missing folder the write then met.
+    const int error = errno == ENOENT && folderError != 0 ? folderError : errno;
     Files_Report("Error! could not write file '%s': %s\n", path.c_str(), files::FailureReason(path, error).c_str());
     return false;
   }

@@ -1,7 +1,14 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "tests/files/files_fixture.h"
 #include "runner/files/highscore.h"
@@ -110,13 +117,85 @@ TEST_F(FilesFixture, WriteFileCreatesFoldersAndReplacesWhole) {
   EXPECT_FALSE(LoadSave_ReadBundleFile("deep/er/f.bin", bytes));
 }
 
+// Makes a folder refuse new entries for as long as it lives: by its
+// permissions, and where they do not bind (a root user) by the file system's
+// immutable flag. `refusal` is what making a folder in it then fails with; 0
+// when neither took hold and the folder stays writable.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(std::string folder) : folder_(std::move(folder)) {
+    chmod(folder_.c_str(), 0500);
+    refusal = Probe();
+    if (refusal == 0) {
+      const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int flags = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        immutable_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+      }
+      if (fd >= 0) close(fd);
+      if (immutable_) refusal = Probe();
+    }
+  }
+  ~UnwritableFolder() {
+    if (immutable_) {
+      const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int flags = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) close(fd);
+    }
+    chmod(folder_.c_str(), 0700);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+  int refusal = 0;
+
+ private:
+  int Probe() const {
+    const std::string probe = folder_ + "/.probe";
+    if (mkdir(probe.c_str(), 0700) == 0) {
+      rmdir(probe.c_str());
+      return 0;
+    }
+    return errno;
+  }
+  std::string folder_;
+  bool immutable_ = false;
+};
+
 TEST_F(FilesFixture, FailedWriteKeepsTheOldFileAndReportsFailure) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   ASSERT_TRUE(LoadSave_WriteFile("ro/f.txt", "old", 3));
-  ASSERT_EQ(chmod((save + "ro").c_str(), 0500), 0);
-  EXPECT_FALSE(LoadSave_WriteFile("ro/f.txt", "new", 3));
+  bool written = true;
+  {
+    UnwritableFolder readOnly(save + "ro");
+    if (readOnly.refusal == 0) GTEST_SKIP() << "the folder cannot be made read-only here";
+    written = LoadSave_WriteFile("ro/f.txt", "new", 3);
+  }
+  EXPECT_FALSE(written);
   EXPECT_EQ(ReadRaw(save + "ro/f.txt"), "old");
-  chmod((save + "ro").c_str(), 0700);
+}
+
+// In a save folder that cannot be written, a file of a folder not yet made
+// fails for want of that folder: the reason told is the refused folder's,
+// not the "no such file" the write then meets.
+TEST_F(FilesFixture, AFolderThatCannotBeMadeIsReportedAsRefused) {
+  ASSERT_TRUE(LoadSave_WriteFile("f.txt", "old", 3));
+  testfiles::ConsoleFiles consoles(root);
+  bool written = true;
+  int refusal = 0;
+  {
+    UnwritableFolder readOnly(save);
+    refusal = readOnly.refusal;
+    if (refusal == 0) GTEST_SKIP() << "the save folder cannot be made read-only here";
+    written = LoadSave_WriteFile("cache/cells.bin", "new", 3);
+  }
+  EXPECT_FALSE(written);
+  const std::string line = "Error! could not write file '" + save + "cache/cells.bin': " + std::strerror(refusal);
+  EXPECT_NE(consoles.Output().find(line), std::string::npos) << consoles.Output();
+  EXPECT_NE(consoles.Debug().find(line), std::string::npos) << consoles.Debug();
 }
 
 // A hard link in the save area to a file kept elsewhere cannot be told from

@@ -227,6 +227,7 @@ TEST_F(PasswordDialog, SendsThePasswordWithARequestIdAndJoinsOnAcceptance) {
 
 TEST_F(PasswordDialog, NoReplyThenALateRefusalAndRetryBackToEntry) {
   EnterPassword("abc");
+  ASSERT_TRUE(host.Receive());
   ClockMs() += 6001;
   Tick();
   EXPECT_EQ(Heading(), "The game host didn't reply.");
@@ -246,6 +247,11 @@ TEST_F(PasswordDialog, NoReplyThenALateRefusalAndRetryBackToEntry) {
   EXPECT_EQ(Of(dialog, v::password_entered).Get(), 0);
   EXPECT_EQ(Of(dialog, v::got_reply).Get(), 0);
   EXPECT_EQ(Of(dialog, v::tttmyText).Get(), "abc");
+  // RETRY only reopens the entry box: nothing goes to the host until the
+  // player confirms the box again.
+  Tick();
+  EXPECT_EQ(Heading(), "Game server requires password.");
+  EXPECT_FALSE(host.Receive(50));
 }
 
 TEST_F(PasswordDialog, EscapeClosesWithoutJoining) {

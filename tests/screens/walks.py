@@ -457,12 +457,32 @@ UPGRADE_REPLY = (b"1.02|Read all about it on http://127.0.0.1/santa/news/the-nex
                  b"and tell your friends: two new maps, a snowball fight for up to eight players and a sleigh race "
                  b"are coming soon.")
 UPDATE_UPGRADE = BOOT + shot("dialog_update_upgrade", 10)
+# The site answers the update check with a page that is not its reply (an
+# error page, a proxy's notice): the check has failed, and its box offers a
+# retry, as after a check that no server answers.
+UPDATE_FAILED = ["key space"] * 300 + shot_on(UPDATE_ANSWERED, "dialog_update_failed", 20)
 HOST_LEFT = LAN_ROW_JOIN + shot_on("^connection ended: the host dropped the connection$", "dialog_host_left", 40)
+# The join refusals a player meets in the list: a game for two players that
+# already has them (C comes once B is in the lobby), and a listed game's
+# password answered with a wrong one, which the password box says.
+FULL_ALONE = "[lobby]\nname=Full game\nmax_play=0\n"
+SERVER_FULL = LAN_ROW_JOIN + shot_on(r"^join refused: .* full\.$", "dialog_server_full", 40)
+PASSWORD_ALONE = "[lobby]\nname=Locked game\npword=%s\n" % PASSWORD
+WRONG_PASSWORD = LAN_ROW_JOIN + ["wait 20", "type reindeer", "key enter"] + \
+    shot_on("^password refused by the host$", "dialog_password_wrong", 10)
 
 WALKS = [
     Walk("front_end", [("A", WalkCopy(FRONT_END))]),
     Walk("banned", [("A", WalkCopy(HOSTING_ALONE, saves={"list.ban": "127.0.0.1:27921\n"})),
                     ("B", WalkCopy(BANNED, after=HOSTING))], pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("server_full", [("A", WalkCopy(HOSTING_ALONE, saves={"last_lobby.ini": FULL_ALONE})),
+                         ("B", WalkCopy(LAN_ROW_JOIN + until("^lobby open as client$"), saves=named("Vixen"),
+                                        after=HOSTING)),
+                         ("C", WalkCopy(SERVER_FULL, saves=named("Comet"), after=B_IN_LOBBY))],
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
+    Walk("wrong_password", [("A", WalkCopy(HOSTING_ALONE, saves={"last_lobby.ini": PASSWORD_ALONE})),
+                            ("B", WalkCopy(WRONG_PASSWORD, after=HOSTING))],
+         pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("host_left", [("A", WalkCopy(LEAVING_HOST)), ("C", WalkCopy(HOST_LEFT, after=HOSTING))],
          pages={"/santa/my_internet_ip.php": b"127.0.0.1"}),
     Walk("match_end", [("A", WalkCopy(MATCH_END, saves={"last_lobby.ini": ROCKETS_ALONE}))],
@@ -477,6 +497,8 @@ WALKS = [
                   ("C", WalkCopy(TYPED_JOIN, saves=named("Comet"), after=B_IN_LOBBY))],
          pages={"/santa/my_internet_ip.php": b"127.0.0.1"}, checks=joined_with_the_chosen_setup),
     Walk("update_upgrade", [("A", WalkCopy(UPDATE_UPGRADE))], pages={"/santa/check_updates.php": UPGRADE_REPLY}),
+    Walk("update_failed", [("A", WalkCopy(UPDATE_FAILED))],
+         pages={"/santa/check_updates.php": b"Service temporarily unavailable"}),
 ] + [solo_walk(t, n) for t, n in sorted(GAME_TYPES.items()) if t != 1]
 
 
@@ -572,7 +594,8 @@ for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_
 # texts are compared wherever they stand (so both rows must be there).
 STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 28)]
 STEADY["lobby_after_match"]["texts"] = {"moving": ARRIVALS}
-for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned"):
+for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned", "dialog_server_full",
+                 "dialog_password_wrong"):
     STEADY[_picture] = {"ignore": LIST_PING}
 for _picture in all_pictures():
     if _picture.startswith("hud_") and _picture not in STEADY:
