@@ -166,6 +166,26 @@ TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {
   EXPECT_TRUE(found);
 }
 
+// Ids come from the package and need not be dense: a function with a very
+// large id is found and called like any other, and costs no table of that
+// size (a package naming id 2,000,000,000 made the runner try to hold two
+// thousand million entries).
+TEST_F(ExtensionPackages, ALargeIdIsCalledWithoutATableOfThatSize) {
+  constexpr int32_t kFar = 2000000000;
+  Load({Package("Far", "test_extension.so", kExtensionFileLibrary,
+                {Fn("near_fn", 1, "zero_args", {}), Fn("far_fn", kFar, "zero_args", {})})});
+  EXPECT_EQ(Extension_FindFunction("far_fn"), kFar);
+  bool found = false;
+  EXPECT_EQ(CallReal(kFar, {}, &found), 42);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(CallReal(1, {}, &found), 42);
+  EXPECT_TRUE(found);
+  for (int32_t id : {0, 2, kFar - 1, kFar + 1, -1}) {
+    EXPECT_EQ(CallReal(id, {}, &found), -999) << id;
+    EXPECT_FALSE(found) << id;
+  }
+}
+
 bool g_scriptRan = false;
 RValue* StartScript(CInstance*, CInstance*, RValue* result, int, RValue**) {
   g_scriptRan = true;
