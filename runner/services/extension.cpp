@@ -1,5 +1,6 @@
 #include "runner/services/extension.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "runner/core/console.h"
@@ -96,10 +97,11 @@ bool RunFileFunctions(bool init) {
       }
       const CExtensionFunction* f = p->FindFunction(name);
       if (!f) {
-        const std::string text = std::string(init ? "Could not locate initialization function "
-                                                  : "Could not locate finalization function ") +
-                                 name;
-        Error_Show(text.substr(0, 1023).c_str(), true);
+        char text[1024];
+        std::snprintf(
+            text, sizeof text,
+            init ? "Could not locate initialization function %s" : "Could not locate finalization function %s", name);
+        Error_Show(text, true);
         return false;
       }
       RValue result = MakeReal(0);

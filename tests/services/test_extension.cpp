@@ -82,11 +82,13 @@ class ExtensionPackages : public ServicesTest {
     return f;
   }
   static package::Extension Package(const char* name, const char* file, uint32_t kind,
-                                    std::vector<package::ExtensionFunction> functions, const char* init = "") {
+                                    std::vector<package::ExtensionFunction> functions, const char* init = "",
+                                    const char* final = "") {
     package::ExtensionFile f;
     f.fileName = file;
     f.kind = kind;
     f.initFunction = init;
+    f.finalFunction = final;
     for (auto& fn : functions) f.functions.emplace_back(std::move(fn));
     package::Extension e;
     e.name = name;
@@ -153,7 +155,8 @@ TEST_F(ExtensionPackages, LibraryFunctionsBindAndAreCalledById) {
 }
 
 TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {
-  Load({Package("VexoGames", "test_extension.so", kExtensionFileLibrary, {Fn("maker_fn", 0, "zero_args", {})}),
+  Load({Package("VexoGames", "test_extension.so", kExtensionFileLibrary, {Fn("maker_fn", 0, "zero_args", {})},
+                "maker_missing_init", "maker_missing_final"),
         Package("Escape", "../save/evil.so", kExtensionFileLibrary, {Fn("escape_fn", 1, "zero_args", {})}),
         Package("Scripts", "helpers.ksc", kExtensionFileScripts, {Fn("script_fn", 2, "", {})})});
   EXPECT_EQ(Extension_FindFunction("maker_fn"), -1);
@@ -164,6 +167,10 @@ TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {
   // Script-file functions have no body here: the call runs nothing.
   EXPECT_EQ(CallReal(2, {}, &found), -999);
   EXPECT_TRUE(found);
+  // The dropped package's own start and end functions are never looked for.
+  EXPECT_TRUE(Extension_CallInitFunctions());
+  EXPECT_TRUE(Extension_CallFinalFunctions());
+  EXPECT_FALSE(Error_Aborting());
 }
 
 // Ids come from the package and need not be dense: a function with a very
@@ -217,6 +224,13 @@ TEST_F(ExtensionPackages, InitialisationRunsScriptsThenExtensionFunctions) {
   EXPECT_FALSE(Extension_CallInitFunctions());
   EXPECT_NE(Error_LastText().find("Could not locate initialization function missing_init"), std::string::npos);
   EXPECT_TRUE(Extension_CallFinalFunctions());  // no finalisation names: nothing to run
+
+  Extension_Free();
+  Error_ClearAborting();
+  Load({Package("Ending", "test_extension.so", kExtensionFileLibrary, {}, "", "missing_final")});
+  EXPECT_TRUE(Extension_CallInitFunctions());  // an empty start name is skipped
+  EXPECT_FALSE(Extension_CallFinalFunctions());
+  EXPECT_NE(Error_LastText().find("Could not locate finalization function missing_final"), std::string::npos);
 }
 
 }  // namespace
