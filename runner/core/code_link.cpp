@@ -70,6 +70,8 @@ void AuditFunction(const FuncLink& link, std::vector<std::string>* errors) {
   if (index == kLinkUnbound) {
     AddError(errors, "built-in function link '%s' was never bound", name);
   } else if (index == -1) {
+    // Compiled code calls a link's entry without looking: a link that named
+    // nothing would call outside the function table, so the game stops here.
     AddError(errors, "built-in function '%s' is not registered", name);
   } else if (index == kScriptExecuteId) {
     AddError(errors, "built-in function link '%s' resolves to the interpreter's script_execute, not a built-in", name);
