@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <sstream>
 #include <string>
@@ -176,6 +177,143 @@ TEST_F(BuiltinVars, IdsFollowRegistrationOrder) {
   EXPECT_EQ(Entry("fps")->canSet, 0);
   EXPECT_EQ(Entry("background_width")->canSet, 0);
   EXPECT_EQ(Entry("argument_count")->canSet, 0);
+}
+
+// The global variables, in the order they are registered, each with whether
+// it can be set (a set routine exists).
+TEST_F(BuiltinVars, GlobalVariablesRegisterInTheirTableOrder) {
+  struct Row {
+    const char* name;
+    bool settable;
+  } rows[] = {
+      {"argument_relative", false},
+      {"argument", true},
+      {"argument0", true},
+      {"argument1", true},
+      {"argument2", true},
+      {"argument3", true},
+      {"argument4", true},
+      {"argument5", true},
+      {"argument6", true},
+      {"argument7", true},
+      {"argument8", true},
+      {"argument9", true},
+      {"argument10", true},
+      {"argument11", true},
+      {"argument12", true},
+      {"argument13", true},
+      {"argument14", true},
+      {"argument15", true},
+      {"argument_count", false},
+      {"debug_mode", false},
+      {"pointer_invalid", false},
+      {"pointer_null", false},
+      {"undefined", false},
+      {"null", false},
+      {"room", true},
+      {"room_first", false},
+      {"room_last", false},
+      {"transition_kind", true},
+      {"transition_steps", true},
+      {"score", true},
+      {"lives", true},
+      {"health", true},
+      {"game_id", false},
+      {"game_guid", false},
+      {"game_display_name", false},
+      {"game_project_name", false},
+      {"game_save_id", false},
+      {"working_directory", false},
+      {"temp_directory", false},
+      {"program_directory", false},
+      {"instance_count", false},
+      {"instance_id", false},
+      {"room_width", true},
+      {"room_height", true},
+      {"room_caption", true},
+      {"room_speed", true},
+      {"room_persistent", true},
+      {"background_color", true},
+      {"background_showcolor", true},
+      {"background_colour", true},
+      {"background_showcolour", true},
+      {"background_visible", true},
+      {"background_foreground", true},
+      {"background_index", true},
+      {"background_x", true},
+      {"background_y", true},
+      {"background_width", false},
+      {"background_height", false},
+      {"background_htiled", true},
+      {"background_vtiled", true},
+      {"background_xscale", true},
+      {"background_yscale", true},
+      {"background_hspeed", true},
+      {"background_vspeed", true},
+      {"background_blend", true},
+      {"background_alpha", true},
+      {"view_enabled", true},
+      {"view_current", false},
+      {"view_visible", true},
+      {"view_xview", true},
+      {"view_yview", true},
+      {"view_wview", true},
+      {"view_hview", true},
+      {"view_xport", true},
+      {"view_yport", true},
+      {"view_wport", true},
+      {"view_hport", true},
+      {"view_angle", true},
+      {"view_hborder", true},
+      {"view_vborder", true},
+      {"view_hspeed", true},
+      {"view_vspeed", true},
+      {"view_object", true},
+      {"view_surface_id", true},
+      {"mouse_x", false},
+      {"mouse_y", false},
+      {"mouse_button", true},
+      {"mouse_lastbutton", true},
+      {"keyboard_key", true},
+      {"keyboard_lastkey", true},
+      {"keyboard_lastchar", true},
+      {"keyboard_string", true},
+      {"cursor_sprite", true},
+      {"show_score", true},
+      {"show_lives", true},
+      {"show_health", true},
+      {"caption_score", true},
+      {"caption_lives", true},
+      {"caption_health", true},
+      {"fps", false},
+      {"fps_real", false},
+      {"current_time", false},
+      {"current_year", false},
+      {"current_month", false},
+      {"current_day", false},
+      {"current_weekday", false},
+      {"current_hour", false},
+      {"current_minute", false},
+      {"current_second", false},
+      {"event_type", false},
+      {"event_number", false},
+      {"event_object", false},
+      {"event_action", false},
+      {"secure_mode", false},
+      {"error_occurred", true},
+      {"error_last", true},
+      {"application_surface", false},
+  };
+  const int32_t first = Variable_BuiltIn_Find("argument_relative");
+  ASSERT_GE(first, 0);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(Variable_BuiltIn_Find(rows[i].name), first + static_cast<int32_t>(i)) << rows[i].name;
+    const RBuiltinVar* e = Variable_BuiltIn_Entry(first + static_cast<int32_t>(i));
+    ASSERT_NE(e, nullptr) << rows[i].name;
+    EXPECT_STREQ(e->name, rows[i].name);
+    EXPECT_EQ(e->canSet, rows[i].settable ? 1 : 0) << rows[i].name;
+    EXPECT_EQ(e->set != nullptr, rows[i].settable) << rows[i].name;
+  }
 }
 
 TEST_F(BuiltinVars, SetterRulesRoundedFlagAndSingle) {
