@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "platform/process.h"
 #include "runner/core/args.h"
@@ -575,7 +576,15 @@ std::string FilenameDrive(Text text) {
   return drive ? name.substr(0, 2) : std::string();
 }
 
-std::string FilenameExt(Text name) { return Path_GetExtension(name.text); }
+// The extension of the last name in the path, whichever separator ends the
+// folder part: x\y.z/w has none.
+std::string FilenameExt(Text text) {
+  const std::string_view name = text.text;
+  const size_t cut = name.find_last_of("/\\");
+  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  const size_t dot = last.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot));
+}
 
 std::string FilenameChangeExt(Text text, Text extension) {
   std::string name = text.text;

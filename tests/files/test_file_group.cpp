@@ -268,6 +268,8 @@ TEST_F(FileGroupTest, FileNameParts) {
       {"filename_change_ext", {"dir/a", ".png"}, "dir/a.png"},
       {"filename_name", {"x\\y\\z.dat"}, "z.dat"},
       {"filename_ext", {"x/y/z.tar.gz"}, ".gz"},
+      {"filename_ext", {"x\\y.z/w"}, ""},  // the last separator of either kind ends the folders
+      {"filename_ext", {"x/y.z\\w.q"}, ".q"},
       {"filename_dir", {"x/y/z.dat"}, "x/y"},
       {"filename_path", {"x/y/z.dat"}, "x/y/"},
       {"filename_drive", {"C:\\x"}, "C:"},
