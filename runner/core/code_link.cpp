@@ -70,6 +70,8 @@ void AuditFunction(const FuncLink& link, std::vector<std::string>* errors) {
   if (index == kLinkUnbound) {
     AddError(errors, "built-in function link '%s' was never bound", name);
   } else if (index == -1) {
+    // Compiled code calls a link's entry without looking: a link that named
+    // nothing would call outside the function table, so the game stops here.
     AddError(errors, "built-in function '%s' is not registered", name);
   } else if (index == kScriptExecuteId) {
     AddError(errors, "built-in function link '%s' resolves to the interpreter's script_execute, not a built-in", name);
@@ -225,7 +227,8 @@ int32_t Code_Add(int32_t codeIndex, bool forScript) {
     g_CoreGame.codeTable = static_cast<CCode**>(KW_REALLOC(g_CoreGame.codeTable, sizeof(CCode*) * capacity));
     g_CoreGame.codeTableCapacity = capacity;
   }
-  bool hasCode = g_CoreProcess.descriptor != nullptr;
+  // Compiled code or bytecode: either gives the game code objects.
+  bool hasCode = g_CoreProcess.descriptor != nullptr || g_CoreProcess.bytecodeSource != nullptr;
   g_CoreGame.codeTable[g_CoreGame.codeTableCount] = hasCode && codeIndex != -1 ? new CCode(codeIndex, forScript)
                                                                                : nullptr;
   return g_CoreGame.codeTableCount++;
@@ -321,7 +324,11 @@ void CScript::LoadFromChunk(const char* name, int32_t codeIndex) {
 bool CScript::Compile() {
   m_link = Code_ScriptLinkFor(m_codeIndex, CodeKind::Script, nullptr);
   if (m_link) return true;
-  if (m_codeIndex < 0 || !g_CoreProcess.bytecodeSource || !g_CoreProcess.bytecodeSource(m_codeIndex)) return false;
+  // A compiled game's script must name a script entry of its table (an index
+  // outside it, or an event's, would be read as a script function). A game of
+  // bytecode fails only without its code; an index with no code entry gets a
+  // code object with no code, which runs nothing.
+  if (!g_CoreProcess.bytecodeSource) return false;
   delete m_code;
   m_code = new CCode(m_codeIndex, true);
   return true;

@@ -208,8 +208,9 @@ class CScript {
   // A script record of the package: its name and its code index.
   void LoadFromChunk(const char* name, int32_t codeIndex);
   // Links the script to its compiled function, or, in a game shipped as
-  // bytecode, gives it the code object of its code index; false when the code
-  // index names neither.
+  // bytecode, gives it a code object for its code index (one with no code
+  // when the index has no code entry); false in a compiled game when the
+  // index names no script entry, and in a game without code.
   bool Compile();
   CCode* GetCode() const { return m_code; }
   // Compiled scripts carry no source text: always "".

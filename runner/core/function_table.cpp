@@ -1,5 +1,6 @@
 #include "runner/core/function_table.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +56,9 @@ bool Function_Find(const char* name, int32_t* outId) {
   }
   if (find.findExtensionFunction) {
     int32_t ext = find.findExtensionFunction(name);
-    if (ext >= 0) {
+    // The id comes from the game package; one too large to be offset into a
+    // routine id would wrap into the built-in range, so it names nothing.
+    if (ext >= 0 && ext <= INT32_MAX - kExtensionIdBase) {
       *outId = kExtensionIdBase + ext;
       return true;
     }

@@ -521,7 +521,9 @@ void Variable_Global_ReplaceFlags(uint8_t* block, int32_t count) {
 
 int32_t Variable_Global_Count() {
   const CodeLinkDescriptor* d = Code_Descriptor();
-  return d ? d->globalCount : 0;
+  if (d) return d->globalCount;
+  // A game of bytecode has no descriptor: its variable chunk counts its globals.
+  return g_CoreProcess.hasVariChunk ? static_cast<int32_t>(g_CoreProcess.globalNames.size()) : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "platform/process.h"
 #include "runner/core/args.h"
@@ -496,7 +497,9 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
   if (folder.empty()) folder.push_back('/');  // a mask in the root folder
   Directory_List(folder, [&](const std::string& name, const struct stat& st) {
     if (seen.contains(name)) return;
-    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0) return;
+    // A leading dot is matched like any other character: such a name is a
+    // hidden file, listed or not by the hidden bit below.
+    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) != 0) return;
     int attr = AttributesOf(st, name);
     bool listed = (attr & kAttrFolder) ? (wanted & kAttrFolder) != 0
                                        : ((wanted & ~kAttrFolder) == 0 ||
@@ -552,6 +555,8 @@ RValue FilenamePath(const char* name) {
     VXError("null string passed to filename_path");
     return MakeUndefined();
   }
+  // Ends with this platform's separator '/': a backslash here would be part of the
+  // next name joined to it, not a folder boundary.
   std::string dir = FolderPart(name);
   return TextValue(dir.empty() ? dir : dir + "/");
 }
@@ -571,7 +576,15 @@ std::string FilenameDrive(Text text) {
   return drive ? name.substr(0, 2) : std::string();
 }
 
-std::string FilenameExt(Text name) { return Path_GetExtension(name.text); }
+// The extension of the last name in the path, whichever separator ends the
+// folder part: x\y.z/w has none.
+std::string FilenameExt(Text text) {
+  const std::string_view name = text.text;
+  const size_t cut = name.find_last_of("/\\");
+  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  const size_t dot = last.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot));
+}
 
 std::string FilenameChangeExt(Text text, Text extension) {
   std::string name = text.text;
@@ -588,6 +601,10 @@ std::string FilenameChangeExt(Text text, Text extension) {
 // While a program waited for runs, the window's events are pumped every 50 ms
 // so the window keeps repainting; a quit asked for meanwhile is posted again
 // once the program has ended, for the main loop to see.
+// The program is started directly with the argument text split into its
+// arguments, never as one "prog arg" command line handed to a shell: text a
+// script passes (a player's name, a downloaded value) cannot then run other
+// commands. The program name stays whole even when it holds blanks.
 double ExecuteProgram(Text program, Text arguments, bool wait) {
   const std::string prog = program.text;
   std::vector<std::string> argv{prog};
@@ -1027,7 +1044,9 @@ void Function_File_Init(const FileGroupExtras& extras) {
 
 void File_Shutdown() {
   // Everything the game wrote reaches the disk, even when it never closed
-  // the file: binary, text and the one-file interface, and the open INI.
+  // the file: binary, text and the one-file interface, and the open INI. A
+  // text file left open is written too, so what the game wrote to it is not
+  // lost at the end of the run.
   for (auto& e : g_FilesGame.binary) CloseEntry(e);
   for (auto& e : g_FilesGame.text) CloseEntry(e);
   CloseEntry(g_FilesGame.legacy);

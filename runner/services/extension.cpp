@@ -1,5 +1,6 @@
 #include "runner/services/extension.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "runner/core/console.h"
@@ -96,10 +97,11 @@ bool RunFileFunctions(bool init) {
       }
       const CExtensionFunction* f = p->FindFunction(name);
       if (!f) {
-        const std::string text = std::string(init ? "Could not locate initialization function "
-                                                  : "Could not locate finalization function ") +
-                                 name;
-        Error_Show(text.substr(0, 1023).c_str(), true);
+        char text[1024];
+        std::snprintf(
+            text, sizeof text,
+            init ? "Could not locate initialization function %s" : "Could not locate finalization function %s", name);
+        Error_Show(text, true);
         return false;
       }
       RValue result = MakeReal(0);
@@ -153,17 +155,15 @@ bool Extension_Prepare() {
   for (auto& p : g_ServicesProcess.packages) {
     if (p && p->GetName() && std::strcmp(p->GetName(), kMakerPackage) == 0) p.reset();
   }
-  int32_t highest = -1;
-  ForEachFunction([&](CExtensionPackage&, CExtensionFile&, CExtensionFunction& f) {
-    if (f.GetId() > highest) highest = f.GetId();
-  });
-  g_ServicesProcess.slots.assign(static_cast<size_t>(highest + 1), ExtensionFunctionSlot{});
+  // Every id of a function gets its entry; ids between them have none, and a
+  // call by such an id finds nothing to call.
+  g_ServicesProcess.slots.clear();
 
   const std::string gameFolder = files::GetFolders().game;
   ForEachFunction([&](CExtensionPackage& p, CExtensionFile& file, CExtensionFunction& f) {
     f.SetPackage(&p);
     if (f.GetId() < 0) return;
-    ExtensionFunctionSlot& slot = g_ServicesProcess.slots[static_cast<size_t>(f.GetId())];
+    ExtensionFunctionSlot& slot = g_ServicesProcess.slots[f.GetId()];
     slot.function = &f;
     if (file.GetKind() == kExtensionFileLibrary) {
       uint32_t kinds[kExternalMaxArguments + 1] = {};
@@ -180,6 +180,9 @@ bool Extension_Prepare() {
       f.SetExtra(nullptr);
       slot.callType = ExtensionCallType::Script;
     }
+    // A function of a file of another kind is carried with no call type: a
+    // library call type with no binding would call external function 0,
+    // which belongs to whatever library was bound first.
   });
   return true;
 }
@@ -193,8 +196,9 @@ int32_t Extension_FindFunction(const char* name) {
 }
 
 bool Extension_Call(int32_t id, int32_t argc, RValue* args, RValue* result) {
-  if (id < 0 || static_cast<size_t>(id) >= g_ServicesProcess.slots.size()) return false;
-  const ExtensionFunctionSlot& slot = g_ServicesProcess.slots[static_cast<size_t>(id)];
+  const auto found = g_ServicesProcess.slots.find(id);
+  if (found == g_ServicesProcess.slots.end()) return false;
+  const ExtensionFunctionSlot& slot = found->second;
   switch (slot.callType) {
     case ExtensionCallType::Library: External_Call(slot.externalId, argc, args, result); return true;
     case ExtensionCallType::Script: Extension_CallById(id, argc, args, result); return true;

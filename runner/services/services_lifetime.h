@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runner/data/ds.h"
@@ -140,10 +141,12 @@ struct ServicesProcess {
   // How an address is opened (system_queries.cpp; null: the desktop's way).
   UrlLauncher launcher = nullptr;
   // The extension packages (null: an empty or dropped slot) and their
-  // functions by id (extension.cpp), the external functions (external.cpp)
-  // and whether calling them is turned off.
+  // functions by id (extension.cpp; keyed by id, as the package's ids need
+  // not be dense and a table of the highest id's size could be any size the
+  // file names), the external functions (external.cpp) and whether calling
+  // them is turned off.
   std::vector<std::unique_ptr<CExtensionPackage>> packages;
-  std::vector<ExtensionFunctionSlot> slots;
+  std::unordered_map<int32_t, ExtensionFunctionSlot> slots;
   std::vector<std::unique_ptr<ExternalFunction>> externals;
   bool externalCallsOff = false;
 };

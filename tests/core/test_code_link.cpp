@@ -421,10 +421,26 @@ TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {
   ASSERT_NE(script.GetCode(), nullptr);
   EXPECT_EQ(script.GetCode()->kind, kCodeKindScript);
   EXPECT_EQ(script.GetCode()->vmBuffer->bytes, block.vmBuffer->bytes);
+  // A bytecode game's script whose index has no code entry still compiles,
+  // to a code object with no code (only a game without code fails).
   CScript missing("scr_missing");
   missing.LoadFromChunk("scr_missing", 5);
-  EXPECT_FALSE(missing.Compile());
-  EXPECT_EQ(missing.GetCode(), nullptr);
+  EXPECT_TRUE(missing.Compile());
+  ASSERT_NE(missing.GetCode(), nullptr);
+  EXPECT_EQ(missing.GetCode()->vmBuffer, nullptr);
+
+  // The code table of a bytecode game holds code objects, as a compiled
+  // game's does; index -1 still gives none.
+  const int32_t withCode = Code_Add(2, false);
+  const int32_t withoutCode = Code_Add(5, false);
+  const int32_t none = Code_Add(-1, false);
+  ASSERT_NE(Code_Get(withCode), nullptr);
+  ASSERT_NE(Code_Get(withCode)->vmBuffer, nullptr);
+  EXPECT_EQ(Code_Get(withCode)->vmBuffer->bytes, block.vmBuffer->bytes);
+  ASSERT_NE(Code_Get(withoutCode), nullptr);
+  EXPECT_EQ(Code_Get(withoutCode)->vmBuffer, nullptr);
+  EXPECT_EQ(Code_Get(none), nullptr);
+  Code_TableFree();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ int32_t FindScript(const char* name) {
 int32_t FindExtension(const char* name) {
   if (std::strcmp(name, "ext_shared") == 0) return 7;
   if (std::strcmp(name, "scr_both") == 0) return 8;
+  if (std::strcmp(name, "ext_far") == 0) return INT32_MAX - 100;
   return -1;
 }
 bool g_bytecode = false;
@@ -67,6 +69,7 @@ TEST_F(FunctionTable, FindFollowsScriptExtensionScriptExecuteThenFirstEntry) {
       {"scr_shared", false, true, 100003},
       {"scr_both", false, true, 100004},  // script beats extension
       {"ext_shared", false, true, 500007},
+      {"ext_far", false, false, -1},  // no routine id can hold it
       {"script_execute", false, true, 3},
       {"script_execute", true, true, 499999},
       {"ABS", false, false, -1},  // case-sensitive

@@ -598,4 +598,25 @@ TEST_F(SavedVariables, GlobalsRoundTripAndRefuseAnotherGame) {
   EXPECT_STREQ(RValue_GetText(&global.slots[1]), "kept");
 }
 
+// A game shipped as bytecode has no compiled-code descriptor: its globals are
+// the ones its variable chunk names, and a saved game holds them all.
+TEST_F(SavedVariables, BytecodeGlobalsAreSavedByTheirChunkCount) {
+  Code_Variable_AllocNames(2, 3);
+  FakeObject global(0, 0, 3);
+  Variable_Global_SetObject(global.AsObject());
+  Variable_Global_InitFlags();
+  RValue v = MakeReal(41);
+  Variable_Global_SetValue(100001, ARRAY_INDEX_NONE, &v);
+
+  TestBuffer saved;
+  Variable_Global_Serialise(saved);
+  RValue other = MakeReal(3);
+  Variable_Global_SetValue(100001, ARRAY_INDEX_NONE, &other);
+  ASSERT_TRUE(Variable_Global_Deserialise(saved));
+  EXPECT_EQ(RealOf(global.slots[1]), 41);
+  EXPECT_TRUE(Errors().empty());
+  Code_Variable_FreeNames();
+  EXPECT_EQ(Variable_Global_Count(), 0);
+}
+
 }  // namespace

@@ -233,6 +233,7 @@ TEST_F(FileGroupTest, FindFirstFiltersFolders) {
   WriteRaw(save + "find/one.sav", "1");
   WriteRaw(game + "find/two.SAV", "2");
   WriteRaw(game + "find/one.sav", "dup");
+  WriteRaw(save + "find/.hidden.sav", "h");
   ASSERT_TRUE(Directory_CreatePath(save + "find/sub.sav"));
 
   std::vector<std::string> plain;
@@ -241,13 +242,17 @@ TEST_F(FileGroupTest, FindFirstFiltersFolders) {
     plain.push_back(n);
   Call("file_find_close");
   std::sort(plain.begin(), plain.end());
-  EXPECT_EQ(plain, (std::vector<std::string>{"one.sav", "two.SAV"}));
+  EXPECT_EQ(plain, (std::vector<std::string>{".hidden.sav", "one.sav", "two.SAV"}));
 
   std::vector<std::string> all;
   for (std::string n = Call("file_find_first", {S("find/*.sav"), N(16)}).Text(); !n.empty();
        n = Call("file_find_next").Text())
     all.push_back(n);
-  EXPECT_EQ(all.size(), 3u);
+  EXPECT_EQ(all.size(), 4u);
+  // A name that begins with a dot is a hidden file: the hidden bit finds it
+  // alone.
+  EXPECT_EQ(Call("file_find_first", {S("find/*.sav"), N(2)}).Text(), ".hidden.sav");
+  EXPECT_EQ(Call("file_find_next").Text(), "");
   EXPECT_EQ(Call("file_find_first", {S("/etc/*"), N(0)}).Text(), "");
 }
 
@@ -263,6 +268,8 @@ TEST_F(FileGroupTest, FileNameParts) {
       {"filename_change_ext", {"dir/a", ".png"}, "dir/a.png"},
       {"filename_name", {"x\\y\\z.dat"}, "z.dat"},
       {"filename_ext", {"x/y/z.tar.gz"}, ".gz"},
+      {"filename_ext", {"x\\y.z/w"}, ""},  // the last separator of either kind ends the folders
+      {"filename_ext", {"x/y.z\\w.q"}, ".q"},
       {"filename_dir", {"x/y/z.dat"}, "x/y"},
       {"filename_path", {"x/y/z.dat"}, "x/y/"},
       {"filename_drive", {"C:\\x"}, "C:"},

@@ -82,11 +82,13 @@ class ExtensionPackages : public ServicesTest {
     return f;
   }
   static package::Extension Package(const char* name, const char* file, uint32_t kind,
-                                    std::vector<package::ExtensionFunction> functions, const char* init = "") {
+                                    std::vector<package::ExtensionFunction> functions, const char* init = "",
+                                    const char* final = "") {
     package::ExtensionFile f;
     f.fileName = file;
     f.kind = kind;
     f.initFunction = init;
+    f.finalFunction = final;
     for (auto& fn : functions) f.functions.emplace_back(std::move(fn));
     package::Extension e;
     e.name = name;
@@ -153,7 +155,8 @@ TEST_F(ExtensionPackages, LibraryFunctionsBindAndAreCalledById) {
 }
 
 TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {
-  Load({Package("VexoGames", "test_extension.so", kExtensionFileLibrary, {Fn("maker_fn", 0, "zero_args", {})}),
+  Load({Package("VexoGames", "test_extension.so", kExtensionFileLibrary, {Fn("maker_fn", 0, "zero_args", {})},
+                "maker_missing_init", "maker_missing_final"),
         Package("Escape", "../save/evil.so", kExtensionFileLibrary, {Fn("escape_fn", 1, "zero_args", {})}),
         Package("Scripts", "helpers.ksc", kExtensionFileScripts, {Fn("script_fn", 2, "", {})})});
   EXPECT_EQ(Extension_FindFunction("maker_fn"), -1);
@@ -164,6 +167,30 @@ TEST_F(ExtensionPackages, TheMakersPackageAndUnsafeFilesContributeNothing) {
   // Script-file functions have no body here: the call runs nothing.
   EXPECT_EQ(CallReal(2, {}, &found), -999);
   EXPECT_TRUE(found);
+  // The dropped package's own start and end functions are never looked for.
+  EXPECT_TRUE(Extension_CallInitFunctions());
+  EXPECT_TRUE(Extension_CallFinalFunctions());
+  EXPECT_FALSE(Error_Aborting());
+}
+
+// Ids come from the package and need not be dense: a function with a very
+// large id is found and called like any other, and costs no table of that
+// size (a package naming id 2,000,000,000 made the runner try to hold two
+// thousand million entries).
+TEST_F(ExtensionPackages, ALargeIdIsCalledWithoutATableOfThatSize) {
+  constexpr int32_t kFar = 2000000000;
+  Load({Package("Far", "test_extension.so", kExtensionFileLibrary,
+                {Fn("near_fn", 1, "zero_args", {}), Fn("far_fn", kFar, "zero_args", {})})});
+  EXPECT_EQ(Extension_FindFunction("far_fn"), kFar);
+  bool found = false;
+  EXPECT_EQ(CallReal(kFar, {}, &found), 42);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(CallReal(1, {}, &found), 42);
+  EXPECT_TRUE(found);
+  for (int32_t id : {0, 2, kFar - 1, kFar + 1, -1}) {
+    EXPECT_EQ(CallReal(id, {}, &found), -999) << id;
+    EXPECT_FALSE(found) << id;
+  }
 }
 
 bool g_scriptRan = false;
@@ -197,6 +224,13 @@ TEST_F(ExtensionPackages, InitialisationRunsScriptsThenExtensionFunctions) {
   EXPECT_FALSE(Extension_CallInitFunctions());
   EXPECT_NE(Error_LastText().find("Could not locate initialization function missing_init"), std::string::npos);
   EXPECT_TRUE(Extension_CallFinalFunctions());  // no finalisation names: nothing to run
+
+  Extension_Free();
+  Error_ClearAborting();
+  Load({Package("Ending", "test_extension.so", kExtensionFileLibrary, {}, "", "missing_final")});
+  EXPECT_TRUE(Extension_CallInitFunctions());  // an empty start name is skipped
+  EXPECT_FALSE(Extension_CallFinalFunctions());
+  EXPECT_NE(Error_LastText().find("Could not locate finalization function missing_final"), std::string::npos);
 }
 
 }  // namespace
