@@ -583,10 +583,14 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   }
   // Drawn clear: a quad over every bound target with identity transforms.
   pg::Texture* targets[4] = {};
+  uint32_t slots[4] = {};
   uint32_t n = 0;
   for (uint32_t i = 0; i < g_GfxProcess.maxRenderTargets && i < 4; ++i) {
     pg::Texture* t = g_GfxProcess.device->GetRenderTarget(i);
-    if (i == 0 || t) targets[n++] = t;  // target 0 is always bound (null: the back buffer)
+    if (i == 0 || t) {  // target 0 is always bound (null: the back buffer)
+      slots[n] = i;
+      targets[n++] = t;
+    }
   }
   float saved[3][16];
   GR_3D_GetMatrix(kMatrixProjection, saved[0]);
@@ -611,7 +615,10 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   g_GfxProcess.device->GetViewport(&viewport);
   // Unlike the colour targets, the depth-stencil surface is not unbound for
   // the targets after the first: the device has no separate binding for it.
-  for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(i, nullptr);
+  // With several targets each is drawn alone in slot 0; the target stack puts
+  // every slot back as it was.
+  const bool pushed = n > 1 && GR_Surface_PushTarget();
+  for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(slots[i], nullptr);
   for (uint32_t i = 0; i < n; ++i) {
     if (n > 1) {
       g_GfxProcess.device->SetRenderTarget(0, targets[i]);
@@ -623,8 +630,11 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
     GraphicsFlush();
   }
   if (n > 1) {
-    g_GfxProcess.device->SetRenderTarget(0, targets[0]);
-    for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(i, targets[i]);
+    if (pushed) {
+      GR_Surface_PopTarget();
+    } else {  // the stack is full: each slot is put back by hand
+      for (uint32_t i = 0; i < n; ++i) g_GfxProcess.device->SetRenderTarget(slots[i], targets[i]);
+    }
     g_GfxProcess.device->SetViewport(viewport);
   }
   g_GfxProcess.renderStates.RestoreStates();

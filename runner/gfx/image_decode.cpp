@@ -231,6 +231,7 @@ bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false, bool direct = tr
     r->height = decoded.height;
     return true;
   }
+  // libpng refuses a version text other than that of the library linked in.
   r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (r->png) r->info = png_create_info_struct(r->png);
   if (r->info) r->endInfo = png_create_info_struct(r->png);
@@ -613,6 +614,7 @@ bool PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, std::vecto
 bool write_png_file(std::string_view fileName, const uint8_t* pixels, int32_t width, int32_t height) {
   const std::string path = LoadSave_SavePath(fileName);
   if (path.empty() || path.size() > 2048) return false;
+  // Encoded first and written whole: a failed save leaves no partial file over an earlier one.
   std::vector<uint8_t> png;
   if (!PNG_Encode(pixels, width, height, png)) return false;
   File_CreateDirectoryFor(path);

@@ -466,10 +466,11 @@ BUILTIN_ROUTINE(F_TextureSetStage) {
   const int32_t stage = IntOf(args[0]);
   // There are eight stages, 0 to 7.
   if (stage < 0 || stage >= static_cast<int32_t>(pg::kMaxStages)) return;
+  // What is batched is drawn first, also when the texture names nothing usable.
+  GraphicsFlush();
   bool unchanged = false;
   TextureRecord* r = ResolveTexture(VXGetPtrOrInt(args, 1), &unchanged);
   if (unchanged) return;
-  GraphicsFlush();
   GR_TextureRecord_SetStage(static_cast<uint32_t>(stage), r);
 }
 

@@ -14,6 +14,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/output_watch.h"
 #include "runner/gfx/render_target.h"
+#include "runner/gfx/texture.h"
 
 namespace pg = platform::gfx;
 using gfxtest::DeviceHarness;
@@ -501,6 +502,31 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
   EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_DESTBLEND), 2u);
   EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_COLOURWRITE), 15u);
   EXPECT_EQ(g_GfxProcess.renderStates.CombinedDirty(), 0u);  // restored to what the device holds
+  End_Frame(false);
+}
+
+TEST_F(GfxDevice, DrawnClearPutsEveryTargetBackInItsOwnSlot) {
+  auto config = gfxtest::OneAdapter();
+  std::snprintf(config.adapters[0].identifier.driver, 512, "intel");
+  pg::RecordingInterface intel{config};
+  DeviceHarness h2;
+  ASSERT_TRUE(h2.Start(&intel, 64, 48));
+  ASSERT_TRUE(g_GfxProcess.manualClears);
+  ASSERT_TRUE(Start_Frame());
+  TextureRecord* a = GR_Texture_GetRecord(GR_Texture_Create(16, 16, true));
+  TextureRecord* b = GR_Texture_GetRecord(GR_Texture_Create(16, 16, true));
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+  ASSERT_TRUE(GR_Surface_SetTarget(2, b));  // slot 1 stays empty
+  pg::RecordingDevice* d = intel.LastDevice();
+  d->ClearDraws();
+  GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 7);
+  EXPECT_EQ(d->Draws().size(), 2u);  // one quad for each bound target
+  EXPECT_EQ(d->GetRenderTarget(0), a->texture);
+  EXPECT_EQ(d->GetRenderTarget(1), nullptr);
+  EXPECT_EQ(d->GetRenderTarget(2), b->texture);
+  EXPECT_EQ(GR_Surface_TargetDepth(), 0);
+  d->SetRenderTarget(2, nullptr);
+  d->SetRenderTarget(0, nullptr);
   End_Frame(false);
 }
 

@@ -1,6 +1,7 @@
 // Shaders on the recording device: the table and its failure paths, name
 // lookups, register packing of the uniform writers, the reserved uniforms
 // filled when a shader is put in force, and the texture-stage built-ins.
+#include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
@@ -204,6 +205,27 @@ TEST_F(Shaders, TextureStagesAndTexelSizes) {
   CallResult dead("texture_set_stage", {N(2), N(0x7FFFFFF0)});  // neither an id nor a live handle
   EXPECT_TRUE(g_raised.empty()) << LastRaised();
   GR_Texture_Free(t);
+}
+
+TEST_F(Shaders, AStageInRangeDrawsWhatIsBatchedWhateverTheTextureNames) {
+  const auto batchTriangle = [] {
+    auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 3));
+    for (int k = 0; k < 3; ++k) v[k] = {static_cast<float>(k), 0, 0, 0xFFFFFFFFu};
+  };
+  // -1 unbinds, 0x7FFFFFF0 names nothing and leaves the stage; both first draw the batch.
+  for (const double texture : {-1.0, 2147483632.0}) {
+    device->ClearDraws();
+    batchTriangle();
+    CallResult stage("texture_set_stage", {N(2), N(texture)});
+    EXPECT_EQ(device->Draws().size(), 1u) << texture;
+  }
+  // A stage out of range does nothing at all: the batch stays.
+  device->ClearDraws();
+  batchTriangle();
+  CallResult outOfRange("texture_set_stage", {N(9), N(-1)});
+  EXPECT_TRUE(device->Draws().empty());
+  GraphicsFlush();
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
 }
 
 }  // namespace

@@ -234,4 +234,29 @@ TEST_F(VertexBuffers, ReleaseModeWritesStraightInCallOrder) {
   EXPECT_TRUE(g_raised.empty());
 }
 
+TEST_F(VertexBuffers, ReleaseModeRebindsExactlyTheWritersSubmitAndFreeze) {
+  // The names release mode rebinds, with their argument counts.
+  const std::vector<std::pair<const char*, int>> rebound = {
+      {"vertex_position", 3}, {"vertex_position_3d", 4}, {"vertex_colour", 3}, {"vertex_argb", 2},
+      {"vertex_texcoord", 3}, {"vertex_normal", 4},      {"vertex_float1", 2}, {"vertex_float2", 3},
+      {"vertex_float3", 4},   {"vertex_float4", 5},      {"vertex_ubyte4", 5}, {"vertex_submit", 3},
+      {"vertex_freeze", 1}};
+  const auto callWithBadBuffer = [](const char* name, int argc) {
+    std::vector<RValue> args(static_cast<size_t>(argc), N(1));
+    args[0] = N(999);  // no such buffer
+    g_raised.clear();
+    CallResult call(name, args);
+    return g_raised.size();
+  };
+  for (const bool checks : {true, false}) {
+    InitVertexWriterFunctions(checks);
+    for (const auto& [name, argc] : rebound) EXPECT_EQ(callWithBadBuffer(name, argc), checks ? 1u : 0u) << name;
+    // The others keep their checks in both modes.
+    EXPECT_EQ(callWithBadBuffer("vertex_begin", 2), 1u) << checks;
+    EXPECT_EQ(callWithBadBuffer("vertex_end", 1), 1u) << checks;
+    EXPECT_EQ(callWithBadBuffer("vertex_get_number", 1), 1u) << checks;
+  }
+  InitVertexWriterFunctions(true);
+}
+
 }  // namespace
