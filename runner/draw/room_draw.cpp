@@ -705,11 +705,13 @@ bool DrawGui(bool mode3D) {
   SetMode3D(false);
   GR_3D_SetDepth(0);
   g_DrawGame.room.drawingGUI = true;
+  // The transform is set once: a matrix one GUI event leaves holds for the
+  // next, and each event gets the GUI bounds (display_set_gui_size within an
+  // event works them out again).
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
-    GUI_UpdateTransform();
-    Room_PerformDrawEvent(g_GfxProcess.view.viewBoundsLeft, g_GfxProcess.view.viewBoundsTop,
-                          g_GfxProcess.view.viewBoundsRight, g_GfxProcess.view.viewBoundsBottom, kEventDraw, sub);
+    const int32_t* b = g_DrawProcess.guiBounds;
+    Room_PerformDrawEvent(b[0], b[1], b[2], b[3], kEventDraw, sub);
   }
   g_DrawGame.room.drawingGUI = false;
   return keptPerspective;

@@ -1,6 +1,8 @@
 // Room drawing on the recording device: the order and count of the draw
 // events, the depth merge, following views, the application surface's
 // letter-boxing, the GUI transform and the unbalanced-surface exit.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,35 @@ TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
   EXPECT_EQ(640 * inverse[0] + inverse[12], 320.0f);
   EXPECT_EQ(480 * inverse[5] + inverse[13], 240.0f);
   g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
+}
+
+// The GUI transform is set once for the three GUI events: a view matrix or
+// visible area one of them leaves stands for the next, which still gets the
+// GUI bounds.
+TEST_F(RoomDraw, GuiEventsShareOneTransform) {
+  Obj(kObj, "drawer");
+  for (int sub : {kDrawGuiBegin, kDrawGui}) On(kObj, kEventDraw, sub);
+  float guiView[16] = {}, seen[16] = {};
+  int32_t bounds[4] = {};
+  Attach(kObj, kEventDraw, kDrawGuiBegin, [&](CInstance*, CInstance*) {
+    GR_3D_GetMatrix(kMatrixView, guiView);
+    float moved[16];
+    std::copy(guiView, guiView + 16, moved);
+    moved[12] += 100.0f;
+    GR_3D_SetMatrix(kMatrixView, moved);
+    Draw_StoreVisibleArea(1, 2, 3, 4);
+  });
+  Attach(kObj, kEventDraw, kDrawGui, [&](CInstance*, CInstance*) {
+    GR_3D_GetMatrix(kMatrixView, seen);
+    const auto& v = g_GfxProcess.view;
+    std::copy_n(std::array{v.viewBoundsLeft, v.viewBoundsTop, v.viewBoundsRight, v.viewBoundsBottom}.begin(), 4,
+                bounds);
+  });
+  StartWith({{kObj, A}});
+  DrawRoom();
+  EXPECT_EQ(seen[12], guiView[12] + 100.0f);
+  EXPECT_EQ(seen[13], guiView[13]);
+  EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{0, 0, 640, 480}));
 }
 
 TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
