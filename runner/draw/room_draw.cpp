@@ -627,7 +627,12 @@ void DrawRoomView(const RoomView& view) {
   bool onSurface = false;
   if (view.surfaceId != -1 && SurfaceExists(view.surfaceId)) {
     GraphicsFlush();
-    onSurface = Surface_SetTarget(view.surfaceId);
+    // The view's reset follows the push, not the bind: a target pushed but
+    // not bound is still taken off again, and one refused before its push
+    // (a full stack) takes nothing off, which would undo an outer level.
+    const int32_t stackWords = Surface_StackWords();
+    Surface_SetTarget(view.surfaceId);
+    onSurface = Surface_StackWords() > stackWords;
     GR_D3D_SetViewport(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
   } else {
     GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(g_DrawGame.room.portScaleX)),

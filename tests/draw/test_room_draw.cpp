@@ -13,6 +13,7 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
 #include "runner/world/world_lifetime.h"
@@ -419,6 +420,25 @@ TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
   targets.clear();
   DrawRoom();
   EXPECT_EQ(targets, std::vector<int32_t>{-1});
+}
+
+// A view surface that is pushed but cannot be bound (its device texture is
+// gone) still gets its reset: the frame ends with the surface stack balanced.
+TEST_F(RoomDraw, ViewSurfaceThatCannotBeBoundIsStillReset) {
+  StartWith({});
+  const int32_t surface = Surface_Create(100, 50);
+  ASSERT_GE(surface, 0);
+  TextureRecord* record = GR_Texture_GetRecord(Surface_GetTexture(surface));
+  ASSERT_NE(record, nullptr);
+  g_WorldGame.room->viewsEnabled = true;
+  g_WorldGame.room->views[2]->visible = true;
+  g_WorldGame.room->views[2]->surfaceId = surface;
+  auto* texture = record->texture;
+  record->texture = nullptr;
+  DrawRoom();
+  record->texture = texture;
+  EXPECT_EQ(Surface_StackWords(), 0);
+  EXPECT_EQ(Surface_CurrentTarget(0), -1);
 }
 
 TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
