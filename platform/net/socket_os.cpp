@@ -296,8 +296,7 @@ std::optional<uint32_t> Resolve(std::string_view name, int* error) {
 
 std::string ToDotted(uint32_t ip) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", static_cast<int>((ip >> 24) & 255u),
-                static_cast<int>((ip >> 16) & 255u), static_cast<int>((ip >> 8) & 255u), static_cast<int>(ip & 255u));
+  std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", (ip >> 24) & 255u, (ip >> 16) & 255u, (ip >> 8) & 255u, ip & 255u);
   return buf;
 }
 
