@@ -221,6 +221,8 @@ struct DrawProcess {
   float guiScaleX = 1.0f, guiScaleY = 1.0f;
   float guiOffsetX = 2147483648.0f, guiOffsetY = 2147483648.0f;
   float guiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // The GUI bounds (left, top, right, bottom) GUI_UpdateTransform last worked out.
+  int32_t guiBounds[4] = {0, 0, 0, 0};
   int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
   bool vectorAntiAlias = false;
   float vectorAntiAliasLevel = 0.5f;

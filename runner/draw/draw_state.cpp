@@ -79,9 +79,12 @@ void GUI_UpdateTransform() {
   GUI_BuildMatrices(view, g_DrawProcess.guiInverseMatrix, &sx, &sy, &tx, &ty);
   GR_3D_SetMatrix(kMatrixView, view);
   const double W = g_GfxProcess.view.screenWidth, H = g_GfxProcess.view.screenHeight;
-  Draw_StoreVisibleArea(
-      static_cast<int32_t>(std::floor((-W / 2 - tx) / sx)), static_cast<int32_t>(std::floor((-H / 2 - ty) / sy)),
-      static_cast<int32_t>(std::ceil((W / 2 - tx) / sx)), static_cast<int32_t>(std::ceil((H / 2 - ty) / sy)));
+  int32_t* b = g_DrawProcess.guiBounds;
+  b[0] = static_cast<int32_t>(std::floor((-W / 2 - tx) / sx));
+  b[1] = static_cast<int32_t>(std::floor((-H / 2 - ty) / sy));
+  b[2] = static_cast<int32_t>(std::ceil((W / 2 - tx) / sx));
+  b[3] = static_cast<int32_t>(std::ceil((H / 2 - ty) / sy));
+  Draw_StoreVisibleArea(b[0], b[1], b[2], b[3]);
 }
 
 void GUI_SetProjection() {

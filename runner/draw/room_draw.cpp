@@ -627,7 +627,12 @@ void DrawRoomView(const RoomView& view) {
   bool onSurface = false;
   if (view.surfaceId != -1 && SurfaceExists(view.surfaceId)) {
     GraphicsFlush();
-    onSurface = Surface_SetTarget(view.surfaceId);
+    // The view's reset follows the push, not the bind: a target pushed but
+    // not bound is still taken off again, and one refused before its push
+    // (a full stack) takes nothing off, which would undo an outer level.
+    const int32_t stackWords = Surface_StackWords();
+    Surface_SetTarget(view.surfaceId);
+    onSurface = Surface_StackWords() > stackWords;
     GR_D3D_SetViewport(0, 0, Surface_GetWidth(view.surfaceId), Surface_GetHeight(view.surfaceId));
   } else {
     GR_D3D_SetViewport(static_cast<int32_t>(view.xport * static_cast<double>(g_DrawGame.room.portScaleX)),
@@ -705,11 +710,13 @@ bool DrawGui(bool mode3D) {
   SetMode3D(false);
   GR_3D_SetDepth(0);
   g_DrawGame.room.drawingGUI = true;
+  // The transform is set once: a matrix one GUI event leaves holds for the
+  // next, and each event gets the GUI bounds (display_set_gui_size within an
+  // event works them out again).
   GUI_SetProjection();
   for (int32_t sub : {kDrawGuiBegin, kDrawGui, kDrawGuiEnd}) {
-    GUI_UpdateTransform();
-    Room_PerformDrawEvent(g_GfxProcess.view.viewBoundsLeft, g_GfxProcess.view.viewBoundsTop,
-                          g_GfxProcess.view.viewBoundsRight, g_GfxProcess.view.viewBoundsBottom, kEventDraw, sub);
+    const int32_t* b = g_DrawProcess.guiBounds;
+    Room_PerformDrawEvent(b[0], b[1], b[2], b[3], kEventDraw, sub);
   }
   g_DrawGame.room.drawingGUI = false;
   return keptPerspective;

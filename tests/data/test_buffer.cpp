@@ -172,6 +172,16 @@ TEST(Buffer, AlignmentRequests) {
   }
 }
 
+// The width of each data type code; the text types and unknown codes have
+// none.
+TEST(Buffer, DataTypeWidths) {
+  const std::pair<int32_t, int32_t> widths[] = {{BUFFER_U8, 1},   {BUFFER_S8, 1},   {BUFFER_U16, 2}, {BUFFER_S16, 2},
+                                                {BUFFER_U32, 4},  {BUFFER_S32, 4},  {BUFFER_F16, 2}, {BUFFER_F32, 4},
+                                                {BUFFER_F64, 8},  {BUFFER_BOOL, 1}, {BUFFER_U64, 8}, {BUFFER_STRING, 0},
+                                                {BUFFER_TEXT, 0}, {0, 0},           {14, 0},         {-1, 0}};
+  for (auto [type, width] : widths) EXPECT_EQ(BufferType_Size(type), width) << type;
+}
+
 TEST(Buffer, TypedAccessIsAligned) {
   Buffer_Standard b(16, BUFFER_FIXED, 4);
   ASSERT_EQ(b.Write(BUFFER_U8, 7.0), 0);

@@ -1,6 +1,8 @@
 // Room drawing on the recording device: the order and count of the draw
 // events, the depth merge, following views, the application surface's
 // letter-boxing, the GUI transform and the unbalanced-surface exit.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
 #include "runner/world/world_lifetime.h"
@@ -343,6 +346,35 @@ TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
   g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
 }
 
+// The GUI transform is set once for the three GUI events: a view matrix or
+// visible area one of them leaves stands for the next, which still gets the
+// GUI bounds.
+TEST_F(RoomDraw, GuiEventsShareOneTransform) {
+  Obj(kObj, "drawer");
+  for (int sub : {kDrawGuiBegin, kDrawGui}) On(kObj, kEventDraw, sub);
+  float guiView[16] = {}, seen[16] = {};
+  int32_t bounds[4] = {};
+  Attach(kObj, kEventDraw, kDrawGuiBegin, [&](CInstance*, CInstance*) {
+    GR_3D_GetMatrix(kMatrixView, guiView);
+    float moved[16];
+    std::copy(guiView, guiView + 16, moved);
+    moved[12] += 100.0f;
+    GR_3D_SetMatrix(kMatrixView, moved);
+    Draw_StoreVisibleArea(1, 2, 3, 4);
+  });
+  Attach(kObj, kEventDraw, kDrawGui, [&](CInstance*, CInstance*) {
+    GR_3D_GetMatrix(kMatrixView, seen);
+    const auto& v = g_GfxProcess.view;
+    std::copy_n(std::array{v.viewBoundsLeft, v.viewBoundsTop, v.viewBoundsRight, v.viewBoundsBottom}.begin(), 4,
+                bounds);
+  });
+  StartWith({{kObj, A}});
+  DrawRoom();
+  EXPECT_EQ(seen[12], guiView[12] + 100.0f);
+  EXPECT_EQ(seen[13], guiView[13]);
+  EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{0, 0, 640, 480}));
+}
+
 TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
   Obj(kObj, "drawer");
   for (int sub : {kDrawPost, kDrawGui}) On(kObj, kEventDraw, sub);
@@ -388,6 +420,25 @@ TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
   targets.clear();
   DrawRoom();
   EXPECT_EQ(targets, std::vector<int32_t>{-1});
+}
+
+// A view surface that is pushed but cannot be bound (its device texture is
+// gone) still gets its reset: the frame ends with the surface stack balanced.
+TEST_F(RoomDraw, ViewSurfaceThatCannotBeBoundIsStillReset) {
+  StartWith({});
+  const int32_t surface = Surface_Create(100, 50);
+  ASSERT_GE(surface, 0);
+  TextureRecord* record = GR_Texture_GetRecord(Surface_GetTexture(surface));
+  ASSERT_NE(record, nullptr);
+  g_WorldGame.room->viewsEnabled = true;
+  g_WorldGame.room->views[2]->visible = true;
+  g_WorldGame.room->views[2]->surfaceId = surface;
+  auto* texture = record->texture;
+  record->texture = nullptr;
+  DrawRoom();
+  record->texture = texture;
+  EXPECT_EQ(Surface_StackWords(), 0);
+  EXPECT_EQ(Surface_CurrentTarget(0), -1);
 }
 
 TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {

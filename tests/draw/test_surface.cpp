@@ -1,7 +1,12 @@
 // Surfaces: ids, target nesting, read-back and the surface built-ins.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runner/core/function_table.h"
+#include "runner/core/memory.h"
+#include "runner/files/paths.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/gfx_lifetime.h"
@@ -9,6 +14,7 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "tests/draw/draw_fixture.h"
+#include "tests/support/temp_save_area.h"
 
 namespace {
 
@@ -190,6 +196,37 @@ TEST_F(SurfaceTest, FreeAllForgetsEverySurface) {
   EXPECT_FALSE(Surface_Exists(id));
   EXPECT_EQ(g_DrawGame.room.appSurface.id, kNoApplicationSurface);
   EXPECT_EQ(Surface_Create(8, 8), 2);
+}
+
+// A saved surface holds its pixels red first; a part reaching past the
+// surface is saved at the size asked for.
+TEST_F(SurfaceTest, SavesWholeSurfacesAndParts) {
+  TempSaveArea area{"draw_surface_save"};
+  RValue whole = MakeUndefined(), part = MakeUndefined();
+  RValue_SetString(&whole, "whole.png");
+  RValue_SetString(&part, "part.png");
+  const int32_t id = Surface_Create(4, 4);
+  ASSERT_TRUE(Surface_SetTarget(id));
+  Draw_Clear(0xFF0000FFu);  // opaque red (engine order)
+  ASSERT_TRUE(Surface_ResetTarget());
+  Call("surface_save", {MakeReal(id), whole});
+  Call("surface_save_part", {MakeReal(id), part, MakeReal(2), MakeReal(2), MakeReal(4), MakeReal(3)});
+  RValue_Release(&whole);
+  RValue_Release(&part);
+  struct Case {
+    const char* file;
+    int32_t width, height;
+  } cases[] = {{"whole.png", 4, 4}, {"part.png", 4, 3}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(LoadSave_ReadWholeFile((area.root / "save" / c.file).string(), data)) << c.file;
+    const DecodedImage image = PNG_DecodeQuiet(data.data(), static_cast<uint32_t>(data.size()));
+    ASSERT_NE(image.pixels, nullptr) << c.file;
+    EXPECT_EQ(image.width, c.width) << c.file;
+    EXPECT_EQ(image.height, c.height) << c.file;
+    EXPECT_EQ(image.pixels[0], 0xFFFF0000u) << c.file;  // 0xAARRGGBB: red
+    KW_FREE(image.pixels);
+  }
 }
 
 }  // namespace
