@@ -16,7 +16,8 @@
 //   Int32Bits         the int32_t reading with its bits taken as unsigned
 //                     (colours: -1 is 0xFFFFFFFF, 2^32 is INT32_MIN's bits)
 //   bool              VXGetBool
-//   intptr_t          a number or pointer (VXGetPtrOrInt)
+//   PtrOrInt          a number or pointer (VXGetPtrOrInt); a plain intptr_t is
+//                     int64_t here and reads as a number only
 //   const char*       the text of a string argument, null without one
 //   Text              the same text, "" in place of null
 //   RoundedIndex      the payload read as a real and rounded half to even
@@ -108,6 +109,10 @@ struct PayloadReal {
 struct PayloadFlag {
   bool value;
   operator bool() const { return value; }
+};
+struct PtrOrInt {
+  intptr_t value;
+  operator intptr_t() const { return value; }
 };
 template <int N = 1>
 struct Unread {};
@@ -227,6 +232,10 @@ struct Reader<PayloadReal> {
 template <>
 struct Reader<PayloadFlag> {
   static PayloadFlag Read(const CallContext& c, int i) { return {Payload(c, i) >= 0.5}; }
+};
+template <>
+struct Reader<PtrOrInt> {
+  static PtrOrInt Read(const CallContext& c, int i) { return {VXGetPtrOrInt(c.args, i)}; }
 };
 template <>
 struct Reader<const RValue&> {

@@ -486,11 +486,12 @@ int32_t DsGridCreate(int32_t width, int32_t height) { return DsGrids().Insert(ne
 
 RValue* DsGridGetCell(int32_t grid, int32_t x, int32_t y) {
   CDS_Grid* g = g_DataProcess.gridChecked ? GridKind::Find(grid) : DsGrids().Get(grid);
-  if (!g || g->Width() <= 0 || g->Height() <= 0) return nullptr;
+  if (!g) return nullptr;
   if (!g->Inside(x, y)) {
     if (!g_DataProcess.gridChecked) return nullptr;
     OutOfBounds("reading", grid, x, y, *g);
-    return g->Cell(0, 0);
+    // A grid of no cells has no cell (0, 0) to give instead.
+    return g->Width() > 0 && g->Height() > 0 ? g->Cell(0, 0) : nullptr;
   }
   return g->Cell(x, y);
 }

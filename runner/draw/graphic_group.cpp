@@ -362,7 +362,7 @@ const BuiltinEntry kDisplayToPrimitives[] = {
     Bind<EllipseColour>("draw_ellipse_colour", true),
     Bind<Draw_SetCirclePrecision>("draw_set_circle_precision", true),
     Bind<+[](int32_t kind) { Draw_PrimitiveBegin(kind, -1); }>("draw_primitive_begin", true),
-    Bind<+[](int32_t kind, intptr_t texture) { Draw_PrimitiveBegin(kind, static_cast<int32_t>(texture)); }>(
+    Bind<+[](int32_t kind, PtrOrInt texture) { Draw_PrimitiveBegin(kind, static_cast<int32_t>(texture)); }>(
         "draw_primitive_begin_texture", true),
     Bind<Draw_PrimitiveEnd>("draw_primitive_end", true),
     Bind<Draw_Vertex>("draw_vertex", true),

@@ -401,9 +401,11 @@ bool Draw_PrimitiveBegin(int32_t kind, int32_t texture) {
 }
 
 namespace {
-void AddVertex(float x, float y, uint32_t argb, float u, float v) {
+// Only the textured forms map their coordinates into a page entry; the
+// untextured ones keep (0, 0).
+void AddVertex(float x, float y, uint32_t argb, float u, float v, bool textured) {
   if (g_DrawGame.primitive.count > kUserVertexMax - 1) return;
-  if (const TPageEntry* e = g_DrawGame.primitive.entry) {
+  if (const TPageEntry* e = textured ? g_DrawGame.primitive.entry : nullptr) {
     u = F((static_cast<double>(e->targetWidth) * u + e->x) / g_DrawGame.primitive.pageWidth);
     v = F((static_cast<double>(e->targetHeight) * v + e->y) / g_DrawGame.primitive.pageHeight);
   }
@@ -412,13 +414,13 @@ void AddVertex(float x, float y, uint32_t argb, float u, float v) {
 }
 }  // namespace
 
-void Draw_Vertex(float x, float y) { AddVertex(x, y, g_DrawGame.colour, 0, 0); }
+void Draw_Vertex(float x, float y) { AddVertex(x, y, g_DrawGame.colour, 0, 0, false); }
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha) {
-  AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), 0, 0);
+  AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), 0, 0, false);
 }
-void Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, g_DrawGame.colour, u, v); }
+void Draw_VertexTexture(float x, float y, float u, float v) { AddVertex(x, y, g_DrawGame.colour, u, v, true); }
 void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha) {
-  AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), u, v);
+  AddVertex(x, y, GR_Colour_ToARGB(static_cast<int32_t>(colour), GR_Colour_AlphaToByte(alpha)), u, v, true);
 }
 
 void Draw_PrimitiveEnd() {

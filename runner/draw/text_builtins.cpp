@@ -86,7 +86,9 @@ RValue SpriteGetTexture(int32_t sprite, int32_t frame, Self self) {
     r = MakeReal(-1);
     Error_Show_Action("sprite_get_texture: not supported for skeleton based sprites", false);
   } else {
-    SetHandle(&r, s->GetEntry(frame), s->GetTextureId(frame));
+    // Entries a run-time sprite made for its own frames are for drawing; its
+    // frames are handed out as their texture ids.
+    SetHandle(&r, s->HasPackageFrames() ? s->GetEntry(frame) : nullptr, s->GetTextureId(frame));
   }
   return r;
 }
@@ -131,21 +133,21 @@ void F_FontGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
 }
 
 // Texture arguments are handles: a number or a pointer, taken to 32 bits.
-bool TextureExists(intptr_t texture) { return GR_Texture_Exists(static_cast<int32_t>(texture)); }
+bool TextureExists(PtrOrInt texture) { return GR_Texture_Exists(static_cast<int32_t>(texture)); }
 
-// The width or height of a page entry as a share of its texture page, or of a
-// whole texture in texels; 0 for no texture.
+// The width or height of a page entry as a share of its texture page, or the
+// used share of a texture; 1 for a value that names no texture.
 template <int16_t TPageEntry::*EntrySize, uint16_t TextureSlot::*SlotSize, float (*TextureSize)(int32_t)>
-double TextureGetSize(intptr_t texture) {
+double TextureGetSize(PtrOrInt texture) {
   TPageEntry* e = nullptr;
   int32_t id = -1;
-  if (!GR_TextureHandle_Resolve(static_cast<int32_t>(texture), &e, &id)) return 0;
+  if (!GR_TextureHandle_Resolve(static_cast<int32_t>(texture), &e, &id)) return 1;
   if (!e) return TextureSize(id);
   const TextureSlot* slot = GR_Texture_GetSlot(e->texture);
-  return slot ? e->*EntrySize / static_cast<double>(slot->*SlotSize) : 0;
+  return slot && slot->*SlotSize ? e->*EntrySize / static_cast<double>(slot->*SlotSize) : 1;
 }
 
-void TexturePreload(intptr_t texture) {
+void TexturePreload(PtrOrInt texture) {
   TPageEntry* e = nullptr;
   int32_t id = -1;
   if (GR_TextureHandle_Resolve(static_cast<int32_t>(texture), &e, &id)) GR_Texture_Preload(e ? e->texture : id);

@@ -182,6 +182,11 @@ TEST_F(DsBuiltins, GridCheckedAndReleaseModes) {
   RValue* cell = DsGridGetCell(0, -1, 0);  // the native read falls back to cell (0, 0)
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Grid 0, index out of bounds reading [-1,0] - size is [3,2]\n");
   EXPECT_EQ(cell, DsGrids().Get(0)->Cell(0, 0));
+  // A grid of no cells: every position is outside, with no cell to fall back to.
+  const double none = Real("ds_grid_create", {R(0), R(0)});
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(DsGridGetCell(static_cast<int32_t>(none), 0, 0), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Grid 1, index out of bounds reading [0,0] - size is [0,0]\n");
 
   SetCheckedMode(false);
   ::testing::internal::CaptureStdout();

@@ -89,6 +89,30 @@ TEST_F(GraphicGroupTest, OutlineFlagsReadTheirOwnWay) {
   EXPECT_EQ(d[0].type, static_cast<uint32_t>(platform::gfx::PT_TRIANGLELIST));
 }
 
+// The texture of a user primitive comes as the texture built-ins hand it out:
+// a pointer value holding a page-entry handle, or a plain number.
+TEST_F(GraphicGroupTest, PrimitiveTakesATextureHandleValue) {
+  auto R = [](double v) { return MakeReal(v); };
+  const int32_t page = GR_Texture_Create(64, 64, false);
+  TPageEntry e{};
+  e.targetWidth = 32, e.targetHeight = 32, e.texture = static_cast<int16_t>(page);
+  const int32_t handle = GR_TPE_Register(&e);
+  Call("draw_primitive_begin_texture", {R(1), MakePtr(reinterpret_cast<void*>(static_cast<intptr_t>(handle)))});
+  Call("draw_vertex_texture", {R(0), R(0), R(1), R(1)});
+  Call("draw_primitive_end", {});
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_FLOAT_EQ(drawtest::Vertices<VertexColourTex>(d[0])[0].u, 0.5f);  // 32 of the page's 64
+  Call("draw_primitive_begin_texture", {R(1), R(page)});
+  Call("draw_vertex_texture", {R(0), R(0), R(1), R(1)});
+  Call("draw_primitive_end", {});
+  d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_FLOAT_EQ(drawtest::Vertices<VertexColourTex>(d[0])[0].u, 1.0f);
+  GR_TPE_Unregister(handle);
+  GR_Texture_Free(page);
+}
+
 TEST_F(GraphicGroupTest, MissingPathIsReported) {
   drawtest::g_errors.clear();
   Call("draw_path", {MakeReal(12345), MakeReal(0), MakeReal(0), MakeReal(1)});

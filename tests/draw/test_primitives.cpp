@@ -193,4 +193,31 @@ TEST_F(DrawPrimitives, UserPrimitive) {
   GR_TPE_Unregister(handle);
 }
 
+// On a page entry the textured vertices map their coordinates into the
+// entry's part of the page; the untextured ones keep (0, 0).
+TEST_F(DrawPrimitives, UserPrimitiveOnAPageEntry) {
+  const int32_t page = GR_Texture_Create(256, 128, false);
+  ASSERT_GE(page, 0);
+  TPageEntry e{};
+  e.x = 64, e.y = 32, e.targetWidth = 16, e.targetHeight = 8, e.texture = static_cast<int16_t>(page);
+  const int32_t handle = GR_TPE_Register(&e);
+  ASSERT_TRUE(Draw_PrimitiveBegin(1, handle));
+  Draw_VertexTexture(0, 0, 1, 1);
+  Draw_VertexTextureColour(1, 0, 0.5f, 0, 0xFF, 1);
+  Draw_Vertex(2, 0);
+  Draw_VertexColour(3, 0, 0xFF, 1);
+  Draw_PrimitiveEnd();  // four points
+  const auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  const auto v = Vertices<VertexColourTex>(d[0]);
+  ASSERT_EQ(v.size(), 4u);
+  const float expected[4][2] = {{80.0f / 256, 40.0f / 128}, {72.0f / 256, 32.0f / 128}, {0, 0}, {0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(v[i].u, expected[i][0]) << i;
+    EXPECT_FLOAT_EQ(v[i].v, expected[i][1]) << i;
+  }
+  GR_TPE_Unregister(handle);
+  GR_Texture_Free(page);
+}
+
 }  // namespace

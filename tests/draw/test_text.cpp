@@ -13,6 +13,7 @@
 #include "runner/core/utf8.h"
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
+#include "runner/draw/sprite_runtime.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/texture.h"
@@ -405,6 +406,44 @@ TEST_F(TextTest, TextureQueriesOfSprites) {
   args[0] = MakeReal(77);
   Function_Entry(id)->routine(&a, nullptr, nullptr, 2, args);
   EXPECT_NE(drawtest::Errors().find("Trying to get texture from non-existing sprite."), std::string::npos);
+  Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
+// A sprite made at run time has entries of its own only for drawing: what
+// scripts get for its frames is the frame's texture id, which texture_exists
+// knows; uvs of such a frame are the whole texture. A value naming no texture
+// measures 1 in both directions.
+TEST_F(TextTest, RunTimeSpriteFramesAreTheirTextureIds) {
+  Draw_RegisterTextBuiltins();
+  const std::vector<uint32_t> px(16 * 8, 0xFF336699u);
+  auto* s = new CSprite;
+  ASSERT_TRUE(Sprite_LoadFromBitmapData(s, px.data(), 16, 8, 2, false, false, false, 0, 0, true));
+  s->InitTextures();
+  s->CreateTexturePageEntries();
+  ASSERT_TRUE(s->OwnsEntries());
+  Sprite_Set(2, s);
+  auto call = [](const char* name, std::vector<RValue> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    RValue r = MakeUndefined();
+    Function_Entry(id)->routine(&r, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    return r;
+  };
+  const RValue handle = call("sprite_get_texture", {MakeReal(2), MakeReal(3)});  // frame 3 is frame 1
+  ASSERT_EQ(handle.kind, static_cast<uint32_t>(KIND_PTR));
+  EXPECT_EQ(static_cast<int32_t>(reinterpret_cast<intptr_t>(handle.ptr)), s->textures[1]);
+  EXPECT_EQ(call("texture_exists", {handle}).real, 1);
+  RValue uvs = call("sprite_get_uvs", {MakeReal(2), MakeReal(1)});
+  RValue e = MakeUndefined();
+  ASSERT_TRUE(RValue_GetElement(&e, &uvs, 2));
+  EXPECT_EQ(e.real, 1);
+  RValue_Free(&uvs);
+
+  for (double bad : {-1.0, 777.0}) {
+    EXPECT_EQ(call("texture_get_width", {MakeReal(bad)}).real, 1) << bad;
+    EXPECT_EQ(call("texture_get_height", {MakeReal(bad)}).real, 1) << bad;
+  }
   Sprite_Set(2, nullptr);
   Function_Free();
 }
