@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
+#include <cstdlib>  // mkstemp
 #include <cstring>
 #include <memory>
 #include <string>

@@ -113,7 +113,7 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
 
 // With the game frozen while its window is inactive, a frame measures its
 // delta time and stops there: no event, no motion, no animation.
-TEST_F(Frame, FrozenWhileInactiveOnlyTheClockAndInputRun) {
+TEST_F(Frame, FrozenWhileInactiveNoEventMotionOrAnimationRuns) {
   Obj(0, "mover");
   for (int sub : {kStepBegin, kStepNormal, kStepEnd}) On(0, kEventStep, sub);
   Room(0, {{0, A}});
