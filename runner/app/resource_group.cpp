@@ -1148,17 +1148,19 @@ double TimelineMaxMoment(TimelineOr<-1> t) { return t->moments.empty() ? -1 : t-
 void TimelineMomentAdd(Unread<3>) { g_Console.debug->Output("timeline_moment_add :: deprecated function\n"); }
 void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
   CTimeline* t = TimelineKind::Find(index);
+  if (!t) return;
   const CScript* script = Script_Data(scriptIndex);
-  if (!t || !script) return;
   auto it = std::lower_bound(t->moments.begin(), t->moments.end(), step,
                              [](const TimelineMoment& m, int32_t s) { return m.time < s; });
   if (it != t->moments.end() && it->time == step) {
     // A moment runs one code object: the script joins it only when the
     // moment is still empty.
-    if (!it->code) it->code = new CCode(script->CodeIndex(), true);
+    if (!it->code && script) it->code = new CCode(script->CodeIndex(), true);
     return;
   }
-  t->moments.insert(it, {step, new CCode(script->CodeIndex(), true)});
+  // A script index that names no script still makes the moment; running it
+  // does nothing, as running a missing script does.
+  t->moments.insert(it, {step, script ? new CCode(script->CodeIndex(), true) : nullptr});
 }
 
 // ---- objects ----

@@ -43,9 +43,9 @@ int OggMem_Seek(void* source, ogg_int64_t offset, int whence) {
   switch (whence) {
     case SEEK_SET: target = offset; break;
     case SEEK_CUR: target = r->position + offset; break;
-    // From the end as fseek counts it (the offset is 0 or negative); the
-    // decoder only ever asks for the end itself.
-    case SEEK_END: target = r->length + offset; break;
+    // The offset counts back from the end (the decoder only ever asks for
+    // the end itself, offset 0).
+    case SEEK_END: target = r->length - offset; break;
     default: return -1;
   }
   // A position outside the data is clamped to it and reported as a failure.

@@ -41,6 +41,9 @@ namespace MemoryManager {
 void* Alloc(uint32_t size, const char*, int, bool zero) {
   if (size == 0) return nullptr;
   size_t total = size_t{size} + sizeof(BlockHeader);
+  // A block and its header must fit in 32 bits: a larger request is taken as
+  // the heap running out.
+  if (total > UINT32_MAX) OutOfMemoryHandler(static_cast<int64_t>(total));
   // A zeroed block comes from calloc: a large one is a fresh mapping the
   // kernel already zeroed, so its pages stay unused until written (a render
   // target's memory copy or a grid that is never filled costs nothing).

@@ -227,6 +227,11 @@ void CStream::FreeData() {
 int64_t CStream::CopyFrom(CStream* source, int64_t count, bool borrow) {
   if (!source || source == this || count < 0) return -1;
   int64_t available = std::max<int64_t>(0, source->size_ - source->position_);
+  if (count == 0) {
+    int64_t written = Write(source->data_, source->size_);
+    source->position_ = source->size_;
+    return written;
+  }
   if (borrow) {
     if (count > available) return -1;
     FreeData();
@@ -236,11 +241,6 @@ int64_t CStream::CopyFrom(CStream* source, int64_t count, bool borrow) {
     position_ = count;
     source->position_ += count;
     return count;
-  }
-  if (count == 0) {
-    int64_t written = Write(source->data_, source->size_);
-    source->position_ = source->size_;
-    return written;
   }
   int64_t n = std::min(count, available);
   if (n <= 0) return 0;
@@ -361,9 +361,14 @@ void CStream::Unscramble(uint32_t seed, int64_t start, int64_t count) {
 CStream* ZDecompressStream(CStream* stream) {
   if (!stream) return nullptr;
   int64_t start = stream->GetPosition();
-  if (stream->GetSize() - start < 4) return nullptr;
+  // Fewer than four bytes read as the length 0; an empty block holds no zlib
+  // stream.
   uint32_t n = stream->ReadInteger();
   g_Console.debug->Output("ZDecompressStream %d\n", static_cast<int>(n));
+  if (n == 0) {
+    stream->SetPosition(start);
+    return nullptr;
+  }
   CStream window;
   if (window.CopyFrom(stream, n, true) < 0) {
     stream->SetPosition(start);  // the stored length runs past the data

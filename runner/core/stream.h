@@ -66,8 +66,8 @@ class CStream {
   void Borrow(const void* data, int64_t size);
   // Releases the block unless borrowed; size and position 0.
   void FreeData();
-  // count 0: the whole source (from its start) is written here and the
-  // source's position moves to its end. Otherwise, without borrow,
+  // count 0 (with or without borrow): the whole source (from its start) is
+  // written here and the source's position moves to its end. Otherwise, without borrow,
   // min(count, what remains in the source) bytes are written here from the
   // source's position, which advances. With borrow this stream becomes a
   // window on the next `count` bytes of the source (position = count, the

@@ -12,7 +12,9 @@ size_t Text_BoundedLength(const char* text, size_t limit) {
 
 namespace {
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+// A byte is trimmed when, read as a signed byte, it is not above 32: blanks
+// and control characters, and every byte of 128 or more.
+bool IsTrimmed(char c) { return static_cast<signed char>(c) <= 32; }
 
 }  // namespace
 

@@ -15,7 +15,7 @@ size_t Text_BoundedLength(const char* text, size_t limit);
 
 // Replaces *out (a memory-manager block, released first) with a new block
 // holding `text` without its leading and trailing blanks and control
-// characters (bytes 0 to 32). Bytes of 128 and above are text (parts of UTF-8
-// characters) and are kept. A null text gives null; a text of nothing but
-// blanks gives the empty text.
+// characters (bytes 0 to 32) and bytes of 128 and above (read as signed bytes,
+// none of them is above 32); inside the text every byte is kept. A null text
+// gives null; a text of nothing but such bytes gives the empty text.
 void String_Trim(char** out, const char* text);

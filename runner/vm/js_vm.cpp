@@ -1165,7 +1165,10 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
 
 void JS_RegisterHelperRoutines() {
   // The object model's operators and hooks: each works on the argument block
-  // and the result block itself.
+  // and the result block itself. Each count is the arguments the compiled code
+  // passes (any for the literals and new), as the verifier checks every call
+  // against it; a recorded 0 for the two-argument accessor literal or the
+  // one-argument for-in hooks would refuse every call of them.
   static const binder::BuiltinEntry kHelpers[] = {
       binder::Raw("$ERROR", ErrorHook, 1, true),
       binder::Raw("ERROR", ErrorHook, 1, true),

@@ -303,6 +303,14 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});  // joins the moment at 30
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 30);
+  // A moment is made for a script index that names no script; it holds no code.
+  Invoke("timeline_moment_add_script", {N(t), N(20), N(99)});
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 3);
+  ASSERT_NE(Timeline_Find(static_cast<int32_t>(t)), nullptr);
+  EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].time, 20);
+  EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].code, nullptr);
+  Invoke("timeline_moment_clear", {N(t), N(20)});
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
   Invoke("timeline_moment_clear", {N(t), N(30)});
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 10);
   EXPECT_EQ(Call("timeline_delete", {N(t)}).Real(), 1);

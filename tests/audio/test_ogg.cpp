@@ -28,9 +28,9 @@ TEST(OggMemorySource, SeeksAreClampedToTheData) {
     int64_t position;
   };
   const Case cases[] = {
-      {0, 40, SEEK_SET, 0, 40},   {40, 10, SEEK_CUR, 0, 50},   {50, -70, SEEK_CUR, -1, 0},
-      {0, -5, SEEK_SET, -1, 0},   {0, 0, SEEK_END, 0, 100},    {0, -30, SEEK_END, 0, 70},
-      {0, 30, SEEK_END, -1, 100}, {0, 101, SEEK_SET, -1, 100}, {20, 1, 7, -1, 20},
+      {0, 40, SEEK_SET, 0, 40},    {40, 10, SEEK_CUR, 0, 50},   {50, -70, SEEK_CUR, -1, 0},
+      {0, -5, SEEK_SET, -1, 0},    {0, 0, SEEK_END, 0, 100},    {0, 30, SEEK_END, 0, 70},
+      {0, -30, SEEK_END, -1, 100}, {0, 101, SEEK_SET, -1, 100}, {20, 1, 7, -1, 20},
   };
   for (const Case& c : cases) {
     r.position = c.start;

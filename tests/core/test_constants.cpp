@@ -169,7 +169,11 @@ TEST_F(ConstantsTest, NameRulesAndDefinitions) {
 
   EXPECT_TRUE(Code_Constant_Define("  speed  "));
   EXPECT_EQ(RealOf("speed"), 0);
-  EXPECT_FALSE(Code_Constant_Define(" caf\xC3\xA9 "));  // non-ASCII stays part of the name
+  // Bytes of 128 and above are trimmed at the ends like blanks; inside the
+  // name they stay and make it invalid.
+  EXPECT_TRUE(Code_Constant_Define(" caf\xC3\xA9 "));
+  EXPECT_NE(Code_Constant_Find("caf"), nullptr);
+  EXPECT_FALSE(Code_Constant_Define(" ca\xC3\xA9t "));
 
   const char* options[] = {"alpha", "2fast", "omega"};
   EXPECT_FALSE(Code_Constant_Prepare(options, 3));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +78,20 @@ TEST(MemoryManager, ReallocGrowsZeroFilledAndNeverShrinks) {
 TEST(MemoryManagerDeathTest, GrowingAForeignBlockHalts) {
   alignas(16) static char buffer[64] = {};
   EXPECT_DEATH(MemoryManager::Realloc(buffer + 16, 256, __FILE__, __LINE__), "not allocated by the memory manager");
+}
+
+// A block whose size and header pass 32 bits is out of memory: the process
+// ends with -1 after saying how much was asked for.
+TEST(MemoryManagerDeathTest, ARequestPast32BitsIsOutOfMemory) {
+  Memory_SetHeadless(true);
+  EXPECT_EXIT(
+      {
+        void* p = MemoryManager::Alloc(0xFFFFFFF8u, __FILE__, __LINE__, false);
+        std::fprintf(stderr, "returned %p\n", p);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(255), "");
+  Memory_SetHeadless(false);
 }
 
 TEST(MemoryManager, StaticDataIsNotABlockAndTheUsageShowsTheCountTwice) {

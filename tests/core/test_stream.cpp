@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
+#include <cstdlib>  // mkstemp
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "runner/core/memory.h"
 #include "runner/core/stream.h"
+#include "tests/support/capture_console.h"
 
 namespace {
 
@@ -178,6 +178,15 @@ TEST(CStream, CopyFromWholePartAndBorrowedWindow) {
   EXPECT_EQ(window.GetPosition(), 5);
   EXPECT_EQ(source.GetPosition(), 7);
 
+  // A count of 0 takes the whole source, also when a window was asked for.
+  CStream wholeAsked(0);
+  source.SetPosition(3);
+  EXPECT_EQ(wholeAsked.CopyFrom(&source, 0, true), 10);
+  EXPECT_FALSE(wholeAsked.IsBorrowed());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(wholeAsked.GetData()), 10), "0123456789");
+  EXPECT_EQ(source.GetPosition(), 10);
+  source.SetPosition(7);
+
   // A window never reaches past its source.
   CStream tooLong(0);
   EXPECT_EQ(tooLong.CopyFrom(&source, 4, true), -1);
@@ -261,6 +270,28 @@ TEST(CStream, DecompressingBrokenInputFailsCleanly) {
     s.Write("ab", 2);
     expectFailure(s, "no length");
   }
+}
+
+// The start line is written for every block, also one whose length cannot be
+// read (it reads as 0); the end line only for a block that inflated.
+TEST(CStream, DecompressingLogsTheBlockLength) {
+  CaptureConsole console;
+  tagIConsole* const saved = g_Console.debug;
+  g_Console.debug = &console;
+  CStream shortStream(0);
+  shortStream.Write("ab", 2);
+  shortStream.SetPosition(0);
+  EXPECT_EQ(ZDecompressStream(&shortStream), nullptr);
+  std::vector<uint8_t> data = SampleData(10);
+  CStream good(0);
+  ASSERT_TRUE(ZCompressStream(&good, data.data(), static_cast<int64_t>(data.size())));
+  const int64_t blockLength = good.GetPosition() - 4;
+  good.SetPosition(0);
+  CStream_Delete(ZDecompressStream(&good));
+  g_Console.debug = saved;
+  const std::vector<std::string> expected = {
+      "ZDecompressStream 0\n", "ZDecompressStream " + std::to_string(blockLength) + "\n", "Done ZDecompressStream\n"};
+  EXPECT_EQ(console.lines, expected);
 }
 
 TEST(CStream, InflateReportsZlibErrors) {

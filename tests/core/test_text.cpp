@@ -25,9 +25,11 @@ TEST(Text, TrimDropsBlanksAndControlsAtBothEnds) {
       {"", ""},
       {"\r\n a b \x01", "a b"},
       {"inner  gaps stay", "inner  gaps stay"},
-      // Bytes of 128 and above are parts of UTF-8 characters and stay.
-      {" caf\xC3\xA9 ", "caf\xC3\xA9"},
-      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+      // Bytes of 128 and above count as blanks at the ends, and stay inside.
+      {" caf\xC3\xA9 ", "caf"},
+      {"\xE2\x82\xAC", ""},
+      {"\xFFname\x80", "name"},
+      {"a\xC3\xA9z", "a\xC3\xA9z"},
   };
   char* out = nullptr;
   for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "runner/core/graphics_interface.h"
+#include "runner/gfx/gfx_lifetime.h"
+#include "runner/shell/timing.h"
 #include "runner/input/io.h"
 #include "runner/world/path.h"
 #include "runner/world/timeline.h"
@@ -107,6 +109,35 @@ TEST_F(Frame, RoomChangeInBeginStepEndsTheFrameBeforeAnyLaterStage) {
   EXPECT_EQ(Instance_Find(A)->x, 0) << "no motion stage";
   EXPECT_EQ(g_WorldGame.frame.frameCounter, 0);
   EXPECT_EQ(g_Run.newRoom, 1);
+}
+
+// With the game frozen while its window is inactive, a frame measures its
+// delta time and stops there: no event, no motion, no animation.
+TEST_F(Frame, FrozenWhileInactiveNoEventMotionOrAnimationRuns) {
+  Obj(0, "mover");
+  for (int sub : {kStepBegin, kStepNormal, kStepEnd}) On(0, kEventStep, sub);
+  Room(0, {{0, A}});
+  Order({0});
+  StartGame();
+  Instance_Find(A)->hspeed = 5;
+  Instance_Find(A)->image_speed = 1;
+  const bool savedFreeze = g_WorldGame.frame.freezeWhenInactive;
+  const auto savedActive = g_GfxProcess.windowState.appActive;
+  g_WorldGame.frame.freezeWhenInactive = true;
+  g_GfxProcess.windowState.appActive = 0;
+  g_WorldGame.lastFrameStart = Timing_Time() - 1000000;
+  DoAStep();
+  EXPECT_GE(g_WorldGame.frame.deltaTime, 1000000) << "the delta time is still measured";
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Instance_Find(A)->x, 0);
+  EXPECT_EQ(Instance_Find(A)->image_index, 0);
+  EXPECT_EQ(g_WorldGame.frame.frameCounter, 0);
+  g_GfxProcess.windowState.appActive = 1;
+  DoAStep();
+  EXPECT_EQ(Log().size(), 3u) << "active again: the frame runs";
+  EXPECT_EQ(Instance_Find(A)->x, 5);
+  g_WorldGame.frame.freezeWhenInactive = savedFreeze;
+  g_GfxProcess.windowState.appActive = savedActive;
 }
 
 // The overlay's frame timer marks the frame's parts in order, each closed;
