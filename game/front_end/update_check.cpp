@@ -101,8 +101,9 @@ void NoUpdate() {
   ShowResult({"No updates available."});
 }
 
-// A reply of a version text, "|" and a message. Only a newer version than
-// the running one is offered; the running one's message is shown.
+// A reply of a version text, "|" and a message. The site names the version
+// to run: any other than the running one, newer or older, is offered; the
+// running one's message is shown.
 void EvaluateVersionReply(const Value& version, const Value& message) {
   if (version.Text() == Global(g::game_version).Get().Text()) {
     ShowResult({message});
@@ -110,15 +111,13 @@ void EvaluateVersionReply(const Value& version, const Value& message) {
     Self(v::showing_result) = 1;
     CloseWindowNow();
     Self(v::version_text) = MessageText(message);
-  } else if (Call(bi::real, version).Real() > Call(bi::real, Global(g::game_version)).Real()) {
+  } else {
     Self(v::vers) = version;
     Self(v::update_exists) = 1;
     Self(v::showing_result) = 1;
     CloseWindowNow();
     ShowResult({"Update found. Version " + version.Text() + " available. Currently running version " +
                 Global(g::game_version).Get().Text()});
-  } else {
-    NoUpdate();
   }
 }
 
@@ -161,7 +160,8 @@ GAME_EVENT(obj_check_updates_Other_62) {
   } else if (SplitVersionReply(reply, &version, &message)) {
     EvaluateVersionReply(version, message);
   } else {
-    // Not a reply of the page (an error page, a proxy's answer): the check failed.
+    // Not a reply of the page (an error page, a proxy's answer): the check
+    // failed, and saying "no update" would report an answer the site never gave.
     Self(v::showing_result) = 0;
     CloseWindowNow();
     ShowResult({"Update check failed."});

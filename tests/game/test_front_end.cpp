@@ -804,7 +804,8 @@ TEST_F(UpdateCheck, RepliesAreReadAsTheSiteMeansThem) {
       {"1.02|Thanks for playing", "Thanks for playing", "Upgrade!."},
       {"1.03|Better snow", "Update found. Version 1.03 available. Currently running version 1.02",
        "New update available!"},
-      {"1.01|Old news", "No updates available.", "No new updates available"},
+      {"1.01|Old news", "Update found. Version 1.01 available. Currently running version 1.02",
+       "New update available!"},  // an older version is the site's to name as well
       {"a|b", "Update check failed.", "Update check failed."},
       {"1.03|b|c", "Update check failed.", "Update check failed."},
       {"<html>Not Found</html>", "Update check failed.", "Update check failed."},
