@@ -881,8 +881,13 @@ ROUTINE(ArrayConstruct) {
     a = NewArray(length);
     for (uint32_t i = 0; i < length; ++i) *ArrayElement(a, i) = MakeUnset();
   } else {
+    // The elements given to the constructor are writable and configurable
+    // but not enumerable (an array literal's are enumerable as well).
     a = NewArray(0);
-    for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
+    for (int i = 0; i < argc; ++i) {
+      const auto index = static_cast<uint32_t>(i);
+      if (ArraySet(a, index, &args[i])) ArrayElement(a, index)->flags = kMethodAttributes;
+    }
   }
   SetObject(result, a);
 }

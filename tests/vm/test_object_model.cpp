@@ -1482,7 +1482,8 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
 }
 
 // The Array constructor reads one argument of any kind as a length (holes),
-// and several arguments as the elements.
+// and several arguments as the elements, writable and configurable but not
+// enumerable.
 TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
   using namespace js;
   const auto text = [](const char* t) {
@@ -1523,6 +1524,9 @@ TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
       for (uint32_t i = 0; i < n; ++i) {
         const RValue* e = ArrayElement(r.obj, i);
         got += (i ? "," : "") + (e && e->Kind() != KIND_UNSET ? Text(e) : std::string("-"));
+        if (e && e->Kind() != KIND_UNSET) {
+          EXPECT_EQ(e->flags, kMethodAttributes) << c.label << ", element " << i;
+        }
       }
       EXPECT_EQ(got + "|" + std::to_string(n), c.elements) << c.label;
     }
