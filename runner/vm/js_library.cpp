@@ -788,6 +788,9 @@ void GenericShift(RValue* result, VXObjectBase* o) {
   if (!Pending()) PutGenericLength(o, n - 1);
 }
 
+// Positions are read as whole numbers, not cut to 32 bits: an undefined one
+// takes its default instead of raising a runtime error, and Infinity is the
+// end, not 0 (slice(0, Infinity) is the whole array).
 double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
   const RValue v = Arg(argc, args, i);
   double d = ToIntegerOr(&v, fallback);
