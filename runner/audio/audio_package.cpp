@@ -22,8 +22,10 @@ void LoadEngine(const package::Game& game) {
   e.names.assign(game.sounds.size(), std::string());
   e.hasName.assign(game.sounds.size(), false);
   e.groups.clear();
+  // The group chunk is read whenever the package has one; with no group in
+  // it there is no group table.
+  if (game.hasAudioGroupChunk) g_Console.debug->Output("AudioGroup_Load()\n");
   if (!game.audioGroups.empty()) {
-    g_Console.debug->Output("AudioGroup_Load()\n");
     for (size_t i = 0; i < game.audioGroups.size(); ++i) {
       // An empty slot of the group chunk stays empty: no group has that id.
       if (!game.audioGroups[i]) {

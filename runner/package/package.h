@@ -406,6 +406,7 @@ struct Game {
   Slots<Extension> extensions;
   Slots<Sound> sounds;
   Slots<AudioGroup> audioGroups;
+  bool hasAudioGroupChunk = false;  // an AGRP chunk was read, even one listing no group
   Slots<Sprite> sprites;
   Slots<Background> backgrounds;
   Slots<Path> paths;

@@ -983,7 +983,10 @@ std::optional<LoadError> Package::ProcessChunks() {
         case MakeTag("OPTN"): g.options = ReadOptions(r, c, format); break;
         case MakeTag("EXTN"): g.extensions = ReadExtensions(r, c); break;
         case MakeTag("SOND"): g.sounds = ReadSounds(r, c); break;
-        case MakeTag("AGRP"): g.audioGroups = ReadAudioGroups(r, c); break;
+        case MakeTag("AGRP"):
+          g.audioGroups = ReadAudioGroups(r, c);
+          g.hasAudioGroupChunk = true;
+          break;
         case MakeTag("SPRT"): g.sprites = ReadSprites(r, c); break;
         case MakeTag("BGND"): g.backgrounds = ReadBackgrounds(r, c); break;
         case MakeTag("PATH"): g.paths = ReadPaths(r, c); break;

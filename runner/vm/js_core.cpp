@@ -906,7 +906,10 @@ VXObjectBase* NewArray(uint32_t length) {
   VXObjectBase* a = NewObject(R().arrayProto, "Array");
   Define(a, "[[Elements]]", ObjectValue(VXObjectBase::Allocate(0, KIND_UNDEFINED)), 0);
   Define(a, "[[Length]]", MakeReal(0), 0);
-  ArraySetLength(a, length);
+  // The elements of a new array are holes until something is stored there.
+  if (ArraySetLength(a, length)) {
+    for (uint32_t i = 0; i < length; ++i) *ArrayElement(a, i) = MakeUnset();
+  }
   return a;
 }
 

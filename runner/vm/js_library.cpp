@@ -788,6 +788,9 @@ void GenericShift(RValue* result, VXObjectBase* o) {
   if (!Pending()) PutGenericLength(o, n - 1);
 }
 
+// Positions are read as whole numbers, not cut to 32 bits: an undefined one
+// takes its default instead of raising a runtime error, and Infinity is the
+// end, not 0 (slice(0, Infinity) is the whole array).
 double RelativeIndex(int argc, RValue* args, int i, double length, double fallback) {
   const RValue v = Arg(argc, args, i);
   double d = ToIntegerOr(&v, fallback);
@@ -868,6 +871,15 @@ bool ReadIndexed(VXObjectBase* o, uint32_t i, RValue* out) {
   return !HasProperty(o, name.c_str()) || Get(o, name.c_str(), out);
 }
 
+// slice and splice define only the elements that exist in the array they
+// make: the holes between them stay holes, but none comes after the last
+// element copied, so the new array ends there.
+void DropTrailingHoles(VXObjectBase* a) {
+  uint32_t n = ArrayLength(a);
+  while (n > 0 && ArrayElement(a, n - 1)->Kind() == KIND_UNSET) --n;
+  if (n != ArrayLength(a)) ArraySetLength(a, n);
+}
+
 ROUTINE(ArrayConstruct) {
   (void)self, (void)other;
   VXObjectBase* a = nullptr;
@@ -879,10 +891,14 @@ ROUTINE(ArrayConstruct) {
     const uint32_t length = VXGetUint32(args, 0);
     if (length > kJSMaxArrayLength) return ThrowRangeError("Invalid array length");
     a = NewArray(length);
-    for (uint32_t i = 0; i < length; ++i) *ArrayElement(a, i) = MakeUnset();
   } else {
+    // The elements given to the constructor are writable and configurable
+    // but not enumerable (an array literal's are enumerable as well).
     a = NewArray(0);
-    for (int i = 0; i < argc; ++i) ArraySet(a, static_cast<uint32_t>(i), &args[i]);
+    for (int i = 0; i < argc; ++i) {
+      const auto index = static_cast<uint32_t>(i);
+      if (ArraySet(a, index, &args[i])) ArrayElement(a, index)->flags = kMethodAttributes;
+    }
   }
   SetObject(result, a);
 }
@@ -1078,6 +1094,7 @@ ROUTINE(ArraySlice) {
   // Both ends lie in [0, n], so they are array indices.
   const auto first = static_cast<uint32_t>(from), last = static_cast<uint32_t>(to);
   for (uint32_t i = first; i < last; ++i) ArraySet(out, i - first, ArrayElement(a, i));
+  DropTrailingHoles(out);
   SetObject(result, out);
 }
 ROUTINE(ArrayConcat) {
@@ -1276,6 +1293,7 @@ ROUTINE(ArraySplice) {
     RValue_Free(e);
     *e = MakeUndefined();
   }
+  DropTrailingHoles(removed);
   if (!ArraySetLength(a, static_cast<uint32_t>(kept.size()) + static_cast<uint32_t>(inserted))) {
     for (RValue& v : kept) RValue_Free(&v);
     return;

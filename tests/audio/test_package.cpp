@@ -50,6 +50,16 @@ TEST_F(DemoSoundTest, PackedSoundsPlay) {
   LegacySound_Init();
   Audio_StartGame(pkg->game());
   ASSERT_TRUE(Audio_NewAudio());
+  // The sound, group and sound-file chunks are read in the package's order;
+  // the group chunk lists no group, so there is no group table.
+  const size_t sounds = console.text.find("Audio_Load()\n");
+  const size_t groups = console.text.find("AudioGroup_Load()\n");
+  const size_t files = console.text.find("Audio_WAVs()\n");
+  ASSERT_NE(groups, std::string::npos);
+  EXPECT_LT(sounds, groups);
+  EXPECT_LT(groups, files);
+  EXPECT_NE(files, std::string::npos);
+  EXPECT_TRUE(Audio_Engine().groups.empty());
 
   const int32_t beep = Audio_Find("snd_beep");
   const int32_t music = Audio_Find("snd_music");

@@ -183,6 +183,42 @@ TEST_F(PhysicsWorldTest, WriteBackRotatesTheBodyOffset) {
   EXPECT_NEAR(s->image_angle, -90.0, 1e-4);
 }
 
+// Two dynamic boxes resting on each other: one record per frame with one
+// manifold, so one event on each box; once both sleep, none.
+TEST_F(PhysicsWorldTest, RestingBoxesRaiseOneEventPairPerFrameUntilTheySleep) {
+  const int32_t box = AddObject("box"), ground = AddObject("ground");
+  Collide(box, box);
+  Collide(box, ground);
+  CInstance* lower = AddInstance(box, 0, 80);
+  CInstance* upper = AddInstance(box, 0, 69.9);
+  BindBox(AddInstance(ground, 0, 150), 200, 50, 0);
+  BindBox(lower, 10, 10, 1);
+  BindBox(upper, 10, 10, 1);
+  const auto betweenBoxes = [&] {
+    std::vector<CollisionEventRecord> out;
+    for (const CollisionEventRecord& e : events) {
+      const bool self = e.self == lower->id || e.self == upper->id;
+      const bool other = e.other == lower->id || e.other == upper->id;
+      if (self && other) out.push_back(e);
+    }
+    return out;
+  };
+  Step(20);
+  ASSERT_TRUE(Phys(upper)->body->IsAwake());
+  events.clear();
+  Step();
+  const auto pair = betweenBoxes();
+  ASSERT_EQ(pair.size(), 2u);
+  EXPECT_NE(pair[0].self, pair[1].self);
+  EXPECT_EQ(pair[0].points, 2);  // a single manifold of the two corners
+  for (int frame = 0; frame < 300 && (Phys(upper)->body->IsAwake() || Phys(lower)->body->IsAwake()); ++frame) Step();
+  ASSERT_FALSE(Phys(upper)->body->IsAwake());
+  ASSERT_FALSE(Phys(lower)->body->IsAwake());
+  events.clear();
+  Step(3);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(PhysicsWorldTest, GravityWakesSleepingBodiesUnlessZero) {
   int32_t obj = AddObject("box");
   CInstance* b = AddInstance(obj, 0, 0);

@@ -1038,6 +1038,23 @@ void ArraysCreate(Block& b) {
   Print(b, Member(Local(7), Str("1")));
   Print(b, Member(Local(7), Str("5")));
   Print(b, Member(Local(7), "length"));
+  // slice and splice copy the elements present: holes between them stay,
+  // none follows the last one copied.
+  Print(b, Member(Method(New(Global("Array"), {Num(3)}), "slice", {Num(0)}), "length"));
+  SetLocal(b, 7, New(Global("Array"), {Num(4)}));
+  SetMember(b, Local(7), Str("1"), Str("b"));
+  Print(b, Member(Method(Local(7), "slice", {Num(0)}), "length"));
+  Print(b, Member(Method(Local(7), "splice", {Num(0), Num(4)}), "length"));
+  Print(b, Member(Local(7), "length"));
+  // pop and shift of a hole give undefined.
+  Print(b, Helper("@@typeof@@", {Method(New(Global("Array"), {Num(3)}), "pop")}));
+  Print(b, Helper("@@typeof@@", {Method(New(Global("Array"), {Num(3)}), "shift")}));
+  // map over an array its callback empties: the elements it no longer has
+  // are holes in the result.
+  SetMember(b, Helper("@@GlobalScope@@"), "victim", ArrayOf({Str("b"), Str("a"), Str("c")}));
+  SetLocal(b, 7, Method(Global("victim"), "map", {Global("scr_6")}));
+  Print(b, Member(Local(7), "length"));
+  Print(b, Member(Call(Member(Global("Object"), "keys"), {Local(7)}), "length"));
   b.Call("game_end", 0);
 }
 

@@ -1482,7 +1482,8 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
 }
 
 // The Array constructor reads one argument of any kind as a length (holes),
-// and several arguments as the elements.
+// and several arguments as the elements, writable and configurable but not
+// enumerable.
 TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
   using namespace js;
   const auto text = [](const char* t) {
@@ -1523,6 +1524,9 @@ TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
       for (uint32_t i = 0; i < n; ++i) {
         const RValue* e = ArrayElement(r.obj, i);
         got += (i ? "," : "") + (e && e->Kind() != KIND_UNSET ? Text(e) : std::string("-"));
+        if (e && e->Kind() != KIND_UNSET) {
+          EXPECT_EQ(e->flags, kMethodAttributes) << c.label << ", element " << i;
+        }
       }
       EXPECT_EQ(got + "|" + std::to_string(n), c.elements) << c.label;
     }
@@ -1759,4 +1763,65 @@ TEST_F(ObjectModel, ArrayCallbacksNameACallThatCannotRunAndPassOverHoles) {
   EXPECT_EQ(ArrayElement(r.obj, 1)->Kind(), KIND_UNSET);
   EXPECT_EQ(ArrayElement(r.obj, 2)->real, 2);
   RValue_Free(&r);
+}
+
+// A comparator's result is truncated (-0.5 orders nothing), the callbacks get
+// the array itself as their third argument, and the empty array answers every
+// with true, some with false, pop and shift with undefined.
+TEST_F(ObjectModel, ArrayMethodsOnComparatorFractionsTheArrayItselfAndEmptyArrays) {
+  using namespace js;
+  const auto call = [](VXObjectBase* a, const char* method, int argc, RValue* args) {
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    EXPECT_TRUE(Get(a, method, &fn)) << method;
+    const RValue receiver = ObjectValue(a);
+    EXPECT_EQ(js::Call(&receiver, &r, fn.obj, argc, args), 0) << method;
+    RValue_Free(&fn);
+    return r;
+  };
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  VXObjectBase* a = NewArray(0);
+  ArraySet(a, 0, &one);
+  ArraySet(a, 1, &two);
+  RValue minusHalf = ObjectValue(NewNativeFunction(
+      [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+        RValue_Free(result);
+        *result = MakeReal(-0.5);
+      },
+      2));
+  RValue sorted = call(a, "sort", 1, &minusHalf);
+  EXPECT_EQ(ArrayElement(a, 0)->real, 1);
+  EXPECT_EQ(ArrayElement(a, 1)->real, 2);
+  RValue_Free(&sorted);
+
+  static std::vector<VXObjectBase*> seen;
+  seen.clear();
+  RValue record = ObjectValue(NewNativeFunction(
+      [](RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+        seen.push_back(argc > 2 && IsObject(&args[2]) ? args[2].obj : nullptr);
+        RValue_Free(result);
+        *result = MakeBool(true);
+      },
+      3));
+  for (const char* method : {"every", "some", "forEach", "map", "filter"}) {
+    seen.clear();
+    RValue r = call(a, method, 1, &record);
+    RValue_Free(&r);
+    ASSERT_FALSE(seen.empty()) << method;
+    for (VXObjectBase* third : seen) EXPECT_EQ(third, a) << method;
+  }
+
+  VXObjectBase* empty = NewArray(0);
+  seen.clear();
+  RValue every = call(empty, "every", 1, &record), some = call(empty, "some", 1, &record);
+  EXPECT_TRUE(seen.empty());
+  ASSERT_EQ(every.Kind(), KIND_BOOL);
+  EXPECT_TRUE(ToBoolean(&every));
+  ASSERT_EQ(some.Kind(), KIND_BOOL);
+  EXPECT_FALSE(ToBoolean(&some));
+  for (const char* method : {"pop", "shift"}) {
+    RValue r = call(empty, method, 0, nullptr);
+    EXPECT_EQ(r.Kind(), KIND_UNDEFINED) << method;
+    EXPECT_EQ(ArrayLength(empty), 0u) << method;
+    RValue_Free(&r);
+  }
 }
