@@ -468,12 +468,22 @@ TEST_F(GfxDevice, ReadRegionIsClampedToTheArea) {
   EXPECT_EQ(GR_D3D_ReadRegion(20, 0, &w, &h, 20, 48), nullptr);
 }
 
+// A 64 x 48 device on an adapter whose driver names it "intel", which makes
+// every clear a drawn one, inside a frame.
+struct DrawnClearDevice {
+  static platform::gfx::RecordingConfig Config() {
+    auto config = gfxtest::OneAdapter();
+    std::snprintf(config.adapters[0].identifier.driver, 512, "intel");
+    return config;
+  }
+  pg::RecordingInterface intel{Config()};
+  DeviceHarness harness;
+};
+
 TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
-  auto config = gfxtest::OneAdapter();
-  std::snprintf(config.adapters[0].identifier.driver, 512, "intel");
-  pg::RecordingInterface intel{config};
-  DeviceHarness h2;
-  ASSERT_TRUE(h2.Start(&intel, 64, 48));
+  DrawnClearDevice device;
+  pg::RecordingInterface& intel = device.intel;
+  ASSERT_TRUE(device.harness.Start(&intel, 64, 48));
   ASSERT_TRUE(g_GfxProcess.manualClears);
   ASSERT_TRUE(Start_Frame());
   GR_D3D_SetView(5, 5, 32, 24, 0);
@@ -506,11 +516,9 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
 }
 
 TEST_F(GfxDevice, DrawnClearPutsEveryTargetBackInItsOwnSlot) {
-  auto config = gfxtest::OneAdapter();
-  std::snprintf(config.adapters[0].identifier.driver, 512, "intel");
-  pg::RecordingInterface intel{config};
-  DeviceHarness h2;
-  ASSERT_TRUE(h2.Start(&intel, 64, 48));
+  DrawnClearDevice device;
+  pg::RecordingInterface& intel = device.intel;
+  ASSERT_TRUE(device.harness.Start(&intel, 64, 48));
   ASSERT_TRUE(g_GfxProcess.manualClears);
   ASSERT_TRUE(Start_Frame());
   TextureRecord* a = GR_Texture_GetRecord(GR_Texture_Create(16, 16, true));
