@@ -50,16 +50,10 @@ UNREADABLE = [
     # The lobby.
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
     (LOBBY, r"[0-5]", "1.93-1.95:1", "to be mended"),  # the countdown's number
-    (LOBBY, "Send", "2.20:1", "to be mended"),
     (LOBBY, "Dasher|Vixen|Comet", "4.40-4.45:1", "to be mended", "fnt_description_med"),  # a name in the chat
     # The server browser, the set-up form and its map sequence.
     (r"browser_.*", r"Internet|LAN|Specify", "4.00:1", "to be mended"),
     (r"browser_.*", "All", "4.00:1", "to be mended"),
     (r"setup_form.*|lobby_setup", "Taunts allowed: ", "1.71:1", "to be mended"),
     (r"setup_form.*|lobby_setup", "1 ", "1.74:1", "to be mended"),
-    # The player's pages.
-    # An empty slot's PLAY and RECORD (and RECORD with no recording device)
-    # are disabled: their captions are the disabled button's dark grey.
-    ("menu_taunt_avatar", "PLAY", "2.98-4.20:1", "kept: a disabled button's caption"),
-    ("menu_taunt_avatar", "RECORD", "2.89-3.04:1", "kept: a disabled button's caption"),
 ]
