@@ -208,6 +208,9 @@ Written WriteChunk(int32_t e, TauntWindow* w, const Value& owner, const Value& s
     Call(bi::ds_list_replace, Global(g::cl_taunt_aud)[s], row, MakeClipSound(clip));
     Call(bi::ds_list_replace, Global(g::cl_taunt_fn)[s], row, name);
     Call(bi::ds_list_replace, Global(g::cl_taunt_loaded)[s], row, 1);
+    // The clip is held: the availability check asks the site for it no
+    // more, so no download comes to write over the file just made.
+    Call(bi::ds_list_replace, Global(g::cl_we_have_their_taunt)[s], row, 1);
   }
   return Written::kCompleted;
 }

@@ -288,6 +288,8 @@ TEST_F(TauntPeerClient, AnnouncedClipsAreFetchedFromTheHostAndBecomePlayable) {
   FromTheHost(FromHost(++packet, 110).U16(kB).U8(1).U16(1).U8(8).U8(1).Data(clip.substr(32)));
   EXPECT_EQ(ReadSaveFile(folder, "22222_taunt_2.tnt"), clip);
   EXPECT_EQ(ListGet(Global(g::cl_taunt_loaded)[1], 2), Value(1));
+  // Held: the site is not asked for it again (its download would replace the file).
+  EXPECT_EQ(ListGet(Global(g::cl_we_have_their_taunt)[1], 2), Value(1));
   // A relayed chunk of a player nobody asked for is dropped.
   FromTheHost(FromHost(++packet, 110).U16(kHost).U8(0).U16(0).U8(8).U8(1).U16(1).Data(clip.substr(0, 8)));
   EXPECT_FALSE(Exists("54321_taunt_1.tnt"));
