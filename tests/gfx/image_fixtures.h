@@ -168,6 +168,12 @@ inline std::vector<uint8_t> MakeTwoImageGif(bool localFirst) {
   uint8_t first[2] = {0, 1}, second[2] = {2, 3};
   EGifPutImageDesc(gif, 0, 0, 2, 1, false, localFirst ? own : nullptr);
   EGifPutLine(gif, first, 2);
+  // The writer keeps its own copy of an image's table and, given none for
+  // the next image, drops the pointer without freeing the copy.
+  if (gif->Image.ColorMap) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
   EGifPutImageDesc(gif, 0, 0, 2, 1, false, nullptr);
   EGifPutLine(gif, second, 2);
   EGifCloseFile(gif, &error);
