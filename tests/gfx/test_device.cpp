@@ -476,6 +476,13 @@ struct DrawnClearDevice {
     std::snprintf(config.adapters[0].identifier.driver, 512, "intel");
     return config;
   }
+  // The device made, its clears drawn ones, and a frame begun.
+  testing::AssertionResult Started() {
+    if (!harness.Start(&intel, 64, 48)) return testing::AssertionFailure() << "no device";
+    if (!g_GfxProcess.manualClears) return testing::AssertionFailure() << "clears are not drawn";
+    if (!Start_Frame()) return testing::AssertionFailure() << "no frame";
+    return testing::AssertionSuccess();
+  }
   pg::RecordingInterface intel{Config()};
   DeviceHarness harness;
 };
@@ -483,9 +490,7 @@ struct DrawnClearDevice {
 TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
   DrawnClearDevice device;
   pg::RecordingInterface& intel = device.intel;
-  ASSERT_TRUE(device.harness.Start(&intel, 64, 48));
-  ASSERT_TRUE(g_GfxProcess.manualClears);
-  ASSERT_TRUE(Start_Frame());
+  ASSERT_TRUE(device.Started());
   GR_D3D_SetView(5, 5, 32, 24, 0);
   GR_Blend_SetMode(1);
   float before[3][16];
@@ -518,9 +523,7 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
 TEST_F(GfxDevice, DrawnClearPutsEveryTargetBackInItsOwnSlot) {
   DrawnClearDevice device;
   pg::RecordingInterface& intel = device.intel;
-  ASSERT_TRUE(device.harness.Start(&intel, 64, 48));
-  ASSERT_TRUE(g_GfxProcess.manualClears);
-  ASSERT_TRUE(Start_Frame());
+  ASSERT_TRUE(device.Started());
   TextureRecord* a = GR_Texture_GetRecord(GR_Texture_Create(16, 16, true));
   TextureRecord* b = GR_Texture_GetRecord(GR_Texture_Create(16, 16, true));
   ASSERT_TRUE(GR_Surface_SetTarget(0, a));
