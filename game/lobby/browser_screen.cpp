@@ -35,7 +35,18 @@ bool OnSpecify() { return Tab() == kSpecify; }
 int Busy() { return IsSet(Self(v::false_flag)) ? 1 : 0; }
 Value Row(v::Instance list, int32_t row) { return ListGet(Self(list), row); }
 
-void Centred(double x, double y, const Value& text) {
+// A selector's label, centred at (x, y) between its two arrows (28 pixels
+// square, their tops 4 pixels above the label's, the left one's left edge at
+// `left`, the right one's at `right`).
+// It stands on a dark plate that fills the room between them, 4 pixels off
+// each arrow: the label's bright red is too faint on the night sky.
+void Centred(double x, double y, double left, double right, const Value& text) {
+  constexpr double kArrow = 28, kMargin = 4, kPlateAlpha = 0.8;
+  const double top = y - 4;
+  Call(bi::draw_set_colour, kBlack);
+  Call(bi::draw_set_alpha, kPlateAlpha);
+  Call(bi::draw_rectangle, left + kArrow + kMargin, top, right - kMargin, top + kArrow, 0);
+  Call(bi::draw_set_alpha, 1);
   Call(bi::draw_set_font, font::fnt_menu_selection);
   Call(bi::draw_set_colour, Global(g::col_red1));
   Call(bi::draw_set_halign, 1);
@@ -498,12 +509,12 @@ GAME_EVENT(obj_serverlist_Draw_0) {
   } else {
     DestroyFields();
   }
-  Centred(119, 34, Self(v::setup_lists).At(1, Tab()));
+  Centred(119, 34, 30, 180, Self(v::setup_lists).At(1, Tab()));
   if (!OnSpecify()) {
     Self(v::posx) = 280;
     Self(v::posy) = 30;
     Selector(2, 280, 490, 2);
-    Centred(400, 34, Self(v::setup_lists).At(2, Option(2).Int()));
+    Centred(400, 34, 280, 490, Self(v::setup_lists).At(2, Option(2).Int()));
     if (Button(610, "REFRESH", 0, Busy())) Refresh();
     if (Button(760, "CREATE", 1, Busy())) {
       Create();

@@ -51,12 +51,10 @@ UNREADABLE = [
     (LOBBY, "LEAVE", "1.36-1.37:1", "to be mended"),
     (LOBBY, r"[0-5]", "1.93-1.95:1", "to be mended"),  # the countdown's number
     (LOBBY, "Dasher|Vixen|Comet", "4.40-4.45:1", "to be mended", "fnt_description_med"),  # a name in the chat
-    # The server browser, the set-up form and its map sequence.
-    (r"browser_.*", r"Internet|LAN|Specify", "4.00:1", "to be mended"),
-    (r"browser_.*", "All", "4.00:1", "to be mended"),
     # The controls page: the console key's name is one stroke a few pixels
     # long, all edge, and the snow drifts over the key's box.
     (r"menu_controls.*", "`", "2.02-2.29:1", "to be mended"),
+    # The set-up form.
     (r"setup_form.*|lobby_setup", "Taunts allowed: ", "1.71:1", "to be mended"),
     (r"setup_form.*|lobby_setup", "1 ", "1.74:1", "to be mended"),
 ]
