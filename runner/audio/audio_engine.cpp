@@ -8,6 +8,7 @@
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/ogg_audio.h"
 #include "runner/core/console.h"
+#include "runner/shell/profiler.h"
 
 namespace {
 
@@ -370,6 +371,7 @@ void Audio_Tick() {
 
 void SoundTick() {
   if (g_AudioProcess.disabled) return;
+  ProfileSection section(kProfileRunner, kSectionSoundTick);
   LegacySound_Tick();
   Audio_Tick();
 }

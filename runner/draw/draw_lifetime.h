@@ -225,7 +225,7 @@ struct DrawProcess {
   int32_t guiBounds[4] = {0, 0, 0, 0};
   int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
   bool vectorAntiAlias = false;
-  float vectorAntiAliasLevel = 0.5f;
+  float vectorAntiAliasLevel = 1.0f;
   TextureQuadTable quads = TextureQuads_Default();
   OverlayState overlay;
   // The most particles one system holds (a test seam sets a smaller one).

@@ -588,10 +588,9 @@ bool vxSocket::ProcessTCP(vxServer* server) {
         uint64_t total = 0;
         if (w0 == kPacketMagic && w1 == kPacketHeaderSize) {
           total = static_cast<uint64_t>(w2) + kPacketHeaderSize;
-        } else if (w0 == kDebuggerMagic && w1 == kDebuggerHeaderSize && debugger) {
-          // Only the debugger link's sockets are framed by the debugger's
-          // header; on a game socket those bytes are raw data like any
-          // other, which nothing there would hand to the debugger.
+        } else if (w0 == kDebuggerMagic && w1 == kDebuggerHeaderSize) {
+          // The total counts the header: one smaller than the header would
+          // cut bytes off, so those bytes are raw data instead.
           total = w2 >= kPacketHeaderSize ? w2 : 0;
         }
         if (total > kMaxFrameSize) {

@@ -615,6 +615,8 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t categ
       categorySlot(categorySlot) {}
 
 CPhysicsObject::~CPhysicsObject() {
+  // The body goes from its own world even when the current room has none (a
+  // persistent instance): left there it would go on colliding with no instance.
   world->DeleteBodyJoints(body);
   // The library destroys the fixtures with the body.
   world->DestroyBody(body);

@@ -768,10 +768,8 @@ int32_t MainLoopTick() {
     return 60;
   }
   Pacing_Advance();
-  {
-    ProfileSection section(kProfileRunner, kSectionSoundTick);
-    AudioServices().tick();
-  }
+  // The sound tick times itself: under -noaudio it does nothing, not even that.
+  AudioServices().tick();
   if (!g_WorldGame.frame.paused) {
     Display_TickCountdown();
     {

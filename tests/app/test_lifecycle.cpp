@@ -404,6 +404,16 @@ TEST_F(Lifecycle, TheProfileDumpTimesTheStepsAndTheFramesDrawingAndSound) {
     EXPECT_NE(text.find(section), std::string::npos) << section << " in\n" << text;
 }
 
+// Under -noaudio the sound tick does nothing at all: the dump has no section
+// for it.
+TEST_F(Lifecycle, UnderNoAudioTheProfileDumpHasNoSoundSection) {
+  const std::string dump = (folder.root / "profile.txt").string();
+  EXPECT_EQ(Run({"-game", first, "-noaudio", "-profiledump", dump, "0"}), 0);
+  const std::string text = ReadFile(dump);
+  EXPECT_NE(text.find("DoAStep"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SoundTick"), std::string::npos) << text;
+}
+
 TEST_F(Lifecycle, FpsReadsTheMainLoopCount) {
   const int32_t saved = g_ShellProcess.pacing.fps;
   g_ShellProcess.pacing.fps = 37;

@@ -1,10 +1,12 @@
 // The Graphic group: the colour and setting built-ins that are its own.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "runner/core/function_table.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/batch.h"
@@ -74,6 +76,14 @@ TEST_F(GraphicGroupTest, SettingsKeepTheirRules) {
   EXPECT_EQ(Call("draw_get_swf_aa_level", {}), 0);
   Call("draw_set_colour", {R(0x1234567)});
   EXPECT_EQ(Call("draw_get_colour", {}), 0x234567);
+}
+
+// A new process draws vector sprites without fringes, and the fringes that
+// draw_enable_swf_aa turns on are a whole pixel wide until the level is set.
+TEST(VectorAntiAliasSettings, StartOffAtFullWidth) {
+  const auto fresh = std::make_unique<DrawProcess>();
+  EXPECT_FALSE(fresh->vectorAntiAlias);
+  EXPECT_EQ(fresh->vectorAntiAliasLevel, 1.0f);
 }
 
 TEST_F(GraphicGroupTest, OutlineFlagsReadTheirOwnWay) {

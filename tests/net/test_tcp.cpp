@@ -316,6 +316,43 @@ TEST_F(Tcp, RawClientReceivesFramedAndRawData) {
   pn::Close(listener);
 }
 
+// The debugger's header frames a packet by its total size on a game socket
+// too: sent in two pieces over two polls it arrives as one event, header and
+// all (only the game's own header is taken off).
+TEST_F(Tcp, DebuggerHeaderFramesByItsTotalSizeOnAnySocket) {
+  int32_t port = 0;
+  pn::Handle listener = PeerListen(&port);
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  ASSERT_EQ(Call(F_NetworkConnectRaw, {client, "127.0.0.1", port}), 0);
+  pn::Handle peer = PeerAccept(listener);
+
+  std::vector<uint8_t> packet(20, 5);
+  Net_WriteU32(packet.data(), kDebuggerMagic);
+  Net_WriteU32(packet.data() + 4, kDebuggerHeaderSize);
+  Net_WriteU32(packet.data() + 8, static_cast<uint32_t>(packet.size()));
+  PeerSend(peer, packet, 0, 16);
+  Settle();
+  Network_Poll();
+  EXPECT_TRUE(g_events.empty());
+  PeerSend(peer, packet, 16);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].data, packet);
+
+  // A total below the header's own size frames nothing: the bytes are raw.
+  g_events.clear();
+  std::vector<uint8_t> tiny(packet.begin(), packet.begin() + 12);
+  Net_WriteU32(tiny.data() + 8, 4);
+  PeerSend(peer, tiny);
+  Settle();
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].data, tiny);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
 // A peer that sends raw bytes without pause is read one frame's worth per
 // poll: the buffer stays bounded, and every byte still arrives, in order.
 TEST_F(Tcp, EndlessRawDataIsReadInBoundedParts) {
