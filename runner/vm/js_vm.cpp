@@ -761,7 +761,7 @@ void ThrowToHandler() {
   g_VMGame.exception.pending = false;
   g_VMGame.exception.handlerContext = nullptr;
   RValue_Free(&thrown);
-  VM_Error(g_VMProcess.call.context, "Unable to find a handler for exception %s", text.c_str());
+  VM_ScriptError(g_VMProcess.call.context, "Unable to find a handler for exception %s", text.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -773,7 +773,7 @@ void ThrowToHandler() {
 ROUTINE(ErrorHook) {
   (void)result, (void)self, (void)other;
   const char* text = argc > 0 ? VXGetString(args, 0) : nullptr;
-  VM_Error(g_VMProcess.call.context, "%s", text ? text : "");
+  VM_ScriptError(g_VMProcess.call.context, "%s", text ? text : "");
 }
 
 ROUTINE(TypeOf) {

@@ -140,6 +140,38 @@ TEST_F(ObjectModel, ArrayPastTheLengthLimitRaisesARangeErrorAndKeepsItsElements)
   EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
 }
 
+// A throw no handler takes and the test harness's error hooks are runtime
+// errors of the script: fatal, they end the program with exit code 1 (an
+// interpreter fault ends it with -1).
+TEST_F(ObjectModel, UnhandledThrowsAndErrorHooksEndTheProgramWithExitCode1) {
+  using namespace js;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  VM_SetErrorSink(nullptr);
+  EXPECT_EXIT(
+      {
+        VXObjectBase* a = NewArray(0);
+        const RValue v = MakeReal(5);
+        ArraySet(a, kJSMaxArrayLength, &v);
+      },
+      ::testing::ExitedWithCode(1), "");
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  for (const char* hook : {"$ERROR", "ERROR", "testFailed"}) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(hook, &id)) << hook;
+    EXPECT_EXIT(
+        {
+          RValue text = MakeUndefined();
+          RValue_SetString(&text, "check failed");
+          RValue r = MakeUndefined();
+          Function_Entry(id)->routine(&r, nullptr, nullptr, 1, &text);
+        },
+        ::testing::ExitedWithCode(1), "")
+        << hook;
+  }
+  Function_Free();
+}
+
 // Deleting a property that is not configurable fails; a strict caller also
 // gets the TypeError (the interpreter's delete is never strict, so bytecode
 // cannot show it).
