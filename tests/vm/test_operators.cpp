@@ -226,6 +226,72 @@ TEST_F(Operators, BitwiseAndShifts) {
   Check("xor undefined left", W(op::kXor, D, V), Vv(Undef()), Dv(1), V, Error("DoXor :2: undefined value"));
 }
 
+// The typed forms' texts for a faulty operand, handler by handler: operand 1
+// is the right-hand one (on top), operand 2 the left-hand one; the other
+// operand is a real.
+TEST_F(Operators, TypedOperandFaultTextsFollowTheTables) {
+  enum FaultKind { kStringItem, kStringValue, kArray, kPointer, kUndefined, kMalformed };
+  const char* const words[] = {
+      nullptr, nullptr, "illegal array use", "illegal pointer use", "undefined value", "Malformed variable"};
+  const std::string cannot = "Execution Engine - Cannot operate on string type";
+  struct Handler {
+    const char* name;
+    uint8_t opcode;
+    // The string texts: item operand 1, item operand 2, value operand 1, value
+    // operand 2 (each " :: " or a numbered prefix); empty where strings are taken.
+    const char* strings[4];
+  };
+  const Handler handlers[] = {
+      {"DoAdd", op::kAdd, {"", "", "", ""}},
+      {"DoSub", op::kSub, {" :: ", " :: ", " :: ", " :: "}},
+      {"DoMul", op::kMul, {"", "", "", ""}},
+      {"DoDiv", op::kDiv, {" :: ", " :: ", " :1: ", " :: "}},
+      {"DoRem", op::kRem, {" :: ", " :: ", " :1: ", " :: "}},
+      {"DoMod", op::kMod, {" :: ", " :: ", " :1: ", " :: "}},
+      {"DoAnd", op::kAnd, {" :: ", " :: ", " :1: ", " :2: "}},
+      {"DoOr", op::kOr, {" :: ", " :2: ", " :1: ", " :2: "}},
+      {"DoXor", op::kXor, {" :1: ", " :2: ", " :1: ", " :2: "}},
+      {"DoShl", op::kShl, {" :: ", " :2: ", " :: ", " :2: "}},
+      {"DoShr", op::kShr, {" :1: ", " :2: ", " :1: ", " :2: "}},
+  };
+  const auto faulty = [](FaultKind k) {
+    switch (k) {
+      case kStringItem: return Sv(0);
+      case kStringValue: return Vv(Str("x"));
+      case kArray: return Vv(Arr());
+      case kPointer: return Vv(MakePtr(nullptr));
+      case kUndefined: return Vv(Undef());
+      default: return Vv(Null());
+    }
+  };
+  for (const Handler& h : handlers) {
+    const std::string name = h.name;
+    for (int n = 1; n <= 2; ++n) {
+      for (FaultKind k : {kStringItem, kStringValue, kArray, kPointer, kUndefined, kMalformed}) {
+        std::string expected;
+        if (k == kStringItem || k == kStringValue) {
+          const char* prefix = h.strings[(k == kStringValue ? 2 : 0) + (n - 1)];
+          if (!*prefix) continue;
+          expected = name + prefix + cannot;
+        } else if (h.opcode == op::kMul) {
+          expected = (k == kMalformed || (k == kArray && n == 2)) ? "Variable is malformed" : words[k];
+        } else if (h.opcode == op::kShl && n == 1) {
+          expected = name + " :: " + words[k];
+        } else {
+          expected = name + " :" + std::to_string(n) + ": " + words[k];
+        }
+        const Opnd bad = faulty(k);
+        const std::string what = name + " operand " + std::to_string(n) + " fault " + std::to_string(k);
+        if (n == 1) {
+          Check(what.c_str(), W(h.opcode, bad.type, D), Dv(1), bad, V, Error(expected.c_str()));
+        } else {
+          Check(what.c_str(), W(h.opcode, D, bad.type), bad, Dv(1), V, Error(expected.c_str()));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Operators, NegAndNot) {
   const Opnd none{V};
   Check("neg of a bool value", W(op::kNeg, V, 0), Vv(MakeBool(true)), none, V, BoolKind(-1), false);
