@@ -359,6 +359,8 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   if (IsAccessor(p)) {
     for (int slot = 0; slot < 2; ++slot) {
       const RValue& fn = p->obj->slots[slot];
+      // A missing one is undefined, not an object value without an object,
+      // which defineProperty refuses: a descriptor read back redefines.
       Define(d, slot == 0 ? "get" : "set", fn.Kind() == KIND_UNSET ? MakeUndefined() : ObjectValue(fn.obj),
              kAllAttributes);
     }
@@ -593,6 +595,8 @@ ROUTINE(ObjectIsLocked) {
         if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0 ||
             !(node->value.flags & kEnumerable))
           continue;
+        // A writable property holding undefined also keeps an object from
+        // being frozen: it can still be assigned.
         const uint32_t mask = IsAccessor(&node->value) ? (kCleared & ~kWritable) : kCleared;
         if (node->value.flags & mask) locked = false;
       }

@@ -527,6 +527,9 @@ const VMHandler VM_HandlerTable[32] = {
 
 namespace {
 
+// The line at the instruction's own position, as the step's origin is taken
+// where the stop holds the run: read just past a one-word instruction that
+// ends its line, it would differ from the origin and stop every step there.
 int32_t CurrentLine(VMContext* ctx) {
   const uint8_t* entry = DebugInfo_FindLineEntry(ctx->lineTable, ctx->pc);
   return Code_FindLineDirective(entry, ctx->source, nullptr);
