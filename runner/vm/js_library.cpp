@@ -328,21 +328,20 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   // The answer is a number; a property holding undefined counts as absent.
   SetReal(result, v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable) ? 1 : 0);
 }
+// Every own property's name, enumerable or not, as Object.keys walks them.
 ROUTINE(ObjectGetOwnPropertyNames) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  std::vector<std::string> names;
+  EnumerableNames(v.obj, false, &names, true);
   VXObjectBase* a = NewArray(0);
-  JS_VisitOwnProperties(
-      v.obj,
-      [](const char* name, const RValue*, void* context) {
-        VXObjectBase* list = static_cast<VXObjectBase*>(context);
-        RValue s = MakeUndefined();
-        SetText(&s, name);
-        ArraySet(list, ArrayLength(list), &s);
-        RValue_Free(&s);
-      },
-      a);
+  for (size_t i = 0; i < names.size(); ++i) {
+    RValue s = MakeUndefined();
+    SetText(&s, names[i]);
+    ArraySet(a, static_cast<uint32_t>(i), &s);
+    RValue_Free(&s);
+  }
   SetObject(result, a);
 }
 ROUTINE(ObjectGetOwnPropertyDescriptor) {

@@ -1094,11 +1094,11 @@ namespace {
 bool IsVariableName(const char* name) { return name && *name && std::strcmp(name, "<unknown variable>") != 0; }
 }  // namespace
 
-void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names) {
+void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names, bool everyName) {
   std::unordered_set<std::string> seen;
   auto add = [&](const std::string& n, bool list) {
     if (!seen.insert(n).second) return;
-    if (list) names->push_back(n);
+    if (list || everyName) names->push_back(n);
   };
   int guard = 0;
   for (VXObjectBase* p = o; p && guard < 10000; p = walkPrototypes ? PrototypeOf(p) : nullptr, ++guard) {
