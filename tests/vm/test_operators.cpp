@@ -465,10 +465,27 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
   };
   const Case cases[] = {
       {W(op::kAdd, V, V, 0x100), true, "could not find variable before '+' operator"},
+      {W(op::kAdd, V, V, 0x100), false, "could not find variable after '+' operator"},
+      {W(op::kAdd, V, V, 0x200), true, "could not find variable before '+'"},
       {W(op::kAdd, V, V, 0x200), false, "could not find variable after '+'"},
       {W(op::kSub, V, V, 0x100), true, "could not find variable before '-'"},
+      {W(op::kSub, V, V, 0x100), false, "could not find variable after '-'"},
+      {W(op::kMul, V, V, 0x100), true, "could not find lhs variable on multiply"},
       {W(op::kMul, V, V, 0x100), false, "could not find lhs variable on multiply"},
+      {W(op::kDiv, V, V, 0x100), true, "could not find lhs variable on div"},
+      {W(op::kDiv, V, V, 0x100), false, "could not find lhs variable on div"},
+      {W(op::kMod, V, V, 0x100), true, "could not find lhs variable on mod"},
+      {W(op::kMod, V, V, 0x100), false, "could not find lhs variable on mod"},
+      {W(op::kAnd, V, V, 0x100), true, "could not find variable before '&'"},
       {W(op::kAnd, V, V, 0x100), false, "could not find variable after '&'"},
+      {W(op::kOr, V, V, 0x100), true, "could not find variable before '|'"},
+      {W(op::kOr, V, V, 0x100), false, "could not find variable after '|'"},
+      {W(op::kXor, V, V, 0x100), true, "could not find variable before '^'"},
+      {W(op::kXor, V, V, 0x100), false, "could not find variable after '^'"},
+      {W(op::kShl, V, V, 0x100), true, "could not find variable before '<<'"},
+      {W(op::kShl, V, V, 0x100), false, "could not find variable after '<<'"},
+      {W(op::kShr, V, V, 0x100), true, "could not find variable before '>>'"},
+      {W(op::kShr, V, V, 0x8100), false, "could not find variable after '>>'"},
       {W(op::kSet, V, V, 0xB00), true, "could not find variable before 'in'"},
   };
   for (const Case& c : cases) {
@@ -485,6 +502,26 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
     RValue r = Run(a);
     RValue_Release(&r);
     EXPECT_EQ(OnlyError(), std::string("ReferenceError: ") + c.message);
+  }
+  // neg and not in their two script-object forms each.
+  const std::pair<uint32_t, const char*> unary[] = {
+      {W(op::kNeg, V, 0, 0x100), "could not find lhs variable in unary-"},
+      {W(op::kNeg, V, 0, 0x200), "could not find lhs variable in unary - #2"},
+      {W(op::kNot, V, 0, 0x100), "could not find lhs variable in logical not"},
+      {W(op::kNot, V, 0, 0x200), "could not find lhs variable in binary not"},
+  };
+  for (const auto& [word, message] : unary) {
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    Opnd operand = Vv(MakeUnset());
+    PushOperand(a, operand, 0);
+    a.Emit32(word);
+    if (word == W(op::kNot, V, 0, 0x100)) a.Conv(B, V);  // logical not leaves a .b item
+    a.Ret(V);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), std::string("ReferenceError: ") + message);
   }
 }
 
