@@ -326,6 +326,9 @@ void Debug_WaitWhilePaused() {
     s.lastTickTime = Timing_Time();
     ProcessMessages();
     s.link->server->Process();
+    // Replies the socket did not take at once go on while the game is held:
+    // the debugger waits for them before it says anything more.
+    SendQueuedReplies();
     if (!s.link || s.step.kind >= 0 || !s.paused) return;
     // Nothing to do until the debugger speaks: do not spin a core.
     Thread_Sleep(1);

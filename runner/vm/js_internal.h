@@ -170,7 +170,8 @@ void InitLibrary(VXObjectBase* global);
 // Date, RegExp, JSON.parse and the string methods that search (js_extras.cpp).
 void InitExtras(VXObjectBase* global);
 // The for-in walk of an object's enumerable names (own first, then the
-// prototypes', each name once).
-void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names);
+// prototypes', each name once); with everyName, the names that are not
+// enumerable too.
+void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names, bool everyName = false);
 
 }  // namespace js

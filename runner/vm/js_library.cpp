@@ -328,21 +328,20 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   // The answer is a number; a property holding undefined counts as absent.
   SetReal(result, v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable) ? 1 : 0);
 }
+// Every own property's name, enumerable or not, as Object.keys walks them.
 ROUTINE(ObjectGetOwnPropertyNames) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
+  std::vector<std::string> names;
+  EnumerableNames(v.obj, false, &names, true);
   VXObjectBase* a = NewArray(0);
-  JS_VisitOwnProperties(
-      v.obj,
-      [](const char* name, const RValue*, void* context) {
-        VXObjectBase* list = static_cast<VXObjectBase*>(context);
-        RValue s = MakeUndefined();
-        SetText(&s, name);
-        ArraySet(list, ArrayLength(list), &s);
-        RValue_Free(&s);
-      },
-      a);
+  for (size_t i = 0; i < names.size(); ++i) {
+    RValue s = MakeUndefined();
+    SetText(&s, names[i]);
+    ArraySet(a, static_cast<uint32_t>(i), &s);
+    RValue_Free(&s);
+  }
   SetObject(result, a);
 }
 ROUTINE(ObjectGetOwnPropertyDescriptor) {
@@ -359,6 +358,8 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   if (IsAccessor(p)) {
     for (int slot = 0; slot < 2; ++slot) {
       const RValue& fn = p->obj->slots[slot];
+      // A missing one is undefined, not an object value without an object,
+      // which defineProperty refuses: a descriptor read back redefines.
       Define(d, slot == 0 ? "get" : "set", fn.Kind() == KIND_UNSET ? MakeUndefined() : ObjectValue(fn.obj),
              kAllAttributes);
     }
@@ -593,6 +594,8 @@ ROUTINE(ObjectIsLocked) {
         if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0 ||
             !(node->value.flags & kEnumerable))
           continue;
+        // A writable property holding undefined also keeps an object from
+        // being frozen: it can still be assigned.
         const uint32_t mask = IsAccessor(&node->value) ? (kCleared & ~kWritable) : kCleared;
         if (node->value.flags & mask) locked = false;
       }

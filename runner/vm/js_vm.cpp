@@ -761,7 +761,7 @@ void ThrowToHandler() {
   g_VMGame.exception.pending = false;
   g_VMGame.exception.handlerContext = nullptr;
   RValue_Free(&thrown);
-  VM_Error(g_VMProcess.call.context, "Unable to find a handler for exception %s", text.c_str());
+  VM_ScriptError(g_VMProcess.call.context, "Unable to find a handler for exception %s", text.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -773,7 +773,7 @@ void ThrowToHandler() {
 ROUTINE(ErrorHook) {
   (void)result, (void)self, (void)other;
   const char* text = argc > 0 ? VXGetString(args, 0) : nullptr;
-  VM_Error(g_VMProcess.call.context, "%s", text ? text : "");
+  VM_ScriptError(g_VMProcess.call.context, "%s", text ? text : "");
 }
 
 ROUTINE(TypeOf) {
@@ -1094,11 +1094,11 @@ namespace {
 bool IsVariableName(const char* name) { return name && *name && std::strcmp(name, "<unknown variable>") != 0; }
 }  // namespace
 
-void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names) {
+void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names, bool everyName) {
   std::unordered_set<std::string> seen;
   auto add = [&](const std::string& n, bool list) {
     if (!seen.insert(n).second) return;
-    if (list) names->push_back(n);
+    if (list || everyName) names->push_back(n);
   };
   int guard = 0;
   for (VXObjectBase* p = o; p && guard < 10000; p = walkPrototypes ? PrototypeOf(p) : nullptr, ++guard) {

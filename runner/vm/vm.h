@@ -165,6 +165,11 @@ const char* VM_DebugString(int32_t index);
 // depth 0) and the failed flag raised; otherwise the error is reported as
 // fatal and the program ends with exit code -1 (a child game ends instead).
 void VM_Error(VMContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A runtime error raised by script code rather than by the interpreter (a
+// throw no handler takes, the test harness's error hooks): as VM_Error, but
+// when reported as fatal it goes through VXError, so the program ends with
+// exit code 1.
+void VM_ScriptError(VMContext* ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Test seam: receives the text of every VM_Error instead of the error form.
 using VMErrorSink = void (*)(const char* text);
 void VM_SetErrorSink(VMErrorSink sink);

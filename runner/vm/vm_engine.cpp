@@ -144,12 +144,12 @@ void VM_SetErrorSink(VMErrorSink sink) { g_VMProcess.errorSink = sink; }
 void VM_SetDefaultLocalsCount(int32_t count) { g_VMGame.defaultLocals = count > 0 ? count : 0; }
 int32_t VM_DefaultLocalsCount() { return g_VMGame.defaultLocals; }
 
-void VM_Error(VMContext* ctx, const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
+namespace {
+
+// The text goes to the sink or the capture, or, while errors are suppressed,
+// nowhere; the run stops either way. Otherwise it is reported as fatal: through
+// VXError (exit code 1) for an error of the script, else with exit code -1.
+void ReportRunError(VMContext* ctx, const char* text, bool scriptError) {
   if (g_ErrorState.suppress || g_ErrorState.capture || g_VMProcess.errorSink) {
     if (g_ErrorState.suppress) {
       // Only the failure is remembered.
@@ -162,14 +162,35 @@ void VM_Error(VMContext* ctx, const char* format, ...) {
     Abort(ctx);
     return;
   }
-  if (g_ErrorState.childGame) {
-    // Reported as fatal; the child game ends and the run goes no further.
+  if (g_ErrorState.childGame || scriptError) {
+    // A child game's error is fatal to it; it ends and the run goes no
+    // further, as does the run of a host whose exit returns.
     VXError("%s", text);
     Abort(ctx);
     return;
   }
   Console_ReportError(text, true);
   std::exit(-1);
+}
+
+}  // namespace
+
+void VM_Error(VMContext* ctx, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ReportRunError(ctx, text, false);
+}
+
+void VM_ScriptError(VMContext* ctx, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ReportRunError(ctx, text, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -506,6 +527,9 @@ const VMHandler VM_HandlerTable[32] = {
 
 namespace {
 
+// The line at the instruction's own position, as the step's origin is taken
+// where the stop holds the run: read just past a one-word instruction that
+// ends its line, it would differ from the origin and stop every step there.
 int32_t CurrentLine(VMContext* ctx) {
   const uint8_t* entry = DebugInfo_FindLineEntry(ctx->lineTable, ctx->pc);
   return Code_FindLineDirective(entry, ctx->source, nullptr);

@@ -169,7 +169,8 @@ foreach(name numbers strings arrays objects exceptions regexp_date)
     message(FATAL_ERROR "${name}.win ended with ${rc} and printed:\n${out}\nnot:\n${expected}\n${log}")
   endif()
 endforeach()
-# A thrown value no handler takes ends the game with the error naming it.
+# A thrown value no handler takes ends the game with the error naming it, a
+# runtime error of the script: exit code 1.
 execute_process(COMMAND "${program}" -headless -game "${WORK_DIR}/unhandled.win" -output "${WORK_DIR}/unhandled.out"
                         -debugoutput "${WORK_DIR}/unhandled.log"
                 WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc TIMEOUT 30 OUTPUT_QUIET ERROR_QUIET)
@@ -177,7 +178,7 @@ file(READ "${WORK_DIR}/unhandled.out" out)
 string(FIND "${out}" "before\n" at_before)
 string(FIND "${out}" "Unable to find a handler for exception 42" at_error)
 string(FIND "${out}" "not reached" at_after)
-if(rc EQUAL 0 OR NOT at_before EQUAL 0 OR at_error EQUAL -1 OR NOT at_after EQUAL -1)
+if(NOT rc EQUAL 1 OR NOT at_before EQUAL 0 OR at_error EQUAL -1 OR NOT at_after EQUAL -1)
   message(FATAL_ERROR "unhandled.win must end with the unhandled exception (exit ${rc}):\n${out}")
 endif()
 

@@ -1,6 +1,10 @@
 // The debugger link over loopback TCP: login, the connection logs, pings,
 // pause/resume/step, waiting for a debugger, console capture, and requests
 // that try to break the runner.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "debugger_test_support.h"
 #include "runner/data/buffer.h"
 #include "runner/net/socket_table.h"
@@ -670,6 +674,40 @@ TEST_F(DebuggerReplyQueue, ASlowReaderGetsEveryReplyInOrder) {
     at += size;
   }
   EXPECT_EQ(at, stream.size());
+  EXPECT_TRUE(Debug_IsConnected());
+}
+
+// Replies still queued when a runtime error holds the game go out while it
+// is held: the debugger reads them all before it resumes the game.
+TEST_F(DebuggerReplyQueue, QueuedRepliesGoOutWhileTheGameIsHeld) {
+  DebugLinkSettings s;
+  s.sendLimits.maxQueuedBytes = size_t{256} * 1024 * 1024;
+  StartAndLogIn(s);
+  size_t sent = 0;
+  while (sent < 400 && Debug_QueuedReplyBytes() == 0) {
+    client.Send(BigRequest(buffer, 500));
+    ++sent;
+    Client::Tick(2);
+  }
+  ASSERT_GT(Debug_QueuedReplyBytes(), 0u);
+  std::atomic<bool> allArrived{false};
+  std::thread debugger([&] {
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> chunk(65536);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (CompleteReplies(stream) < sent && std::chrono::steady_clock::now() < deadline) {
+      if (pn::Poll(client.h, true, false, 10) != 1) continue;
+      const int n = pn::Recv(client.h, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      stream.insert(stream.end(), chunk.begin(), chunk.begin() + n);
+    }
+    allArrived = CompleteReplies(stream) == sent;
+    client.Send(Req(4));
+  });
+  EXPECT_TRUE(Debug_ReportError("held"));
+  debugger.join();
+  EXPECT_TRUE(allArrived);
+  EXPECT_EQ(Debug_QueuedReplyBytes(), 0u);
   EXPECT_TRUE(Debug_IsConnected());
 }
 

@@ -140,6 +140,38 @@ TEST_F(ObjectModel, ArrayPastTheLengthLimitRaisesARangeErrorAndKeepsItsElements)
   EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
 }
 
+// A throw no handler takes and the test harness's error hooks are runtime
+// errors of the script: fatal, they end the program with exit code 1 (an
+// interpreter fault ends it with -1).
+TEST_F(ObjectModel, UnhandledThrowsAndErrorHooksEndTheProgramWithExitCode1) {
+  using namespace js;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  VM_SetErrorSink(nullptr);
+  EXPECT_EXIT(
+      {
+        VXObjectBase* a = NewArray(0);
+        const RValue v = MakeReal(5);
+        ArraySet(a, kJSMaxArrayLength, &v);
+      },
+      ::testing::ExitedWithCode(1), "");
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  for (const char* hook : {"$ERROR", "ERROR", "testFailed"}) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(hook, &id)) << hook;
+    EXPECT_EXIT(
+        {
+          RValue text = MakeUndefined();
+          RValue_SetString(&text, "check failed");
+          RValue r = MakeUndefined();
+          Function_Entry(id)->routine(&r, nullptr, nullptr, 1, &text);
+        },
+        ::testing::ExitedWithCode(1), "")
+        << hook;
+  }
+  Function_Free();
+}
+
 // Deleting a property that is not configurable fails; a strict caller also
 // gets the TypeError (the interpreter's delete is never strict, so bytecode
 // cannot show it).
@@ -1635,6 +1667,44 @@ TEST_F(ObjectModel, ObjectConstructorAndStaticsNameWhatTheyCannotTake) {
   RValue_Free(&object);
   RValue_Free(&descriptor);
   RValue_Free(&isExtensible);
+}
+
+// Object.getOwnPropertyNames lists what Object.keys lists and the own
+// properties that are not enumerable: the game variables an object holds in
+// its fixed slots (from slot 2 on) among them.
+TEST_F(ObjectModel, OwnPropertyNamesListTheFixedSlotsAsKeysDoes) {
+  using namespace js;
+  JS_FreeRuntime();
+  Code_Variable_AllocNames(0, 4);
+  const char* names[] = {"lives", "level", "score", "bonus"};
+  for (int i = 0; i < 4; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
+  global = VXObjectBase::Allocate(4, KIND_UNSET);
+  JS_InitRuntime(global);
+  VXObjectBase* o = VXObjectBase::Allocate(4, KIND_UNSET);
+  o->objectModelWord = 0;
+  Define(o, "[[Prototype]]", ObjectValue(R().objectProto), 0);
+  for (int i = 0; i < 4; ++i) {
+    o->slots[i] = MakeReal(10 + i);
+    o->slots[i].flags = i == 3 ? kWritable : kAllAttributes;  // bonus is not enumerable
+  }
+  Define(o, "named", MakeReal(1), kAllAttributes);
+  Define(o, "hidden", MakeReal(2), kWritable);
+  const auto listed = [&](const char* routine) {
+    RValue method = GlobalMethod(global, "Object", routine);
+    RValue object = MakeUndefined(), result = MakeUndefined(), arg = ObjectValue(o);
+    Get(global, "Object", &object);
+    js::Call(&object, &result, method.obj, 1, &arg);
+    std::vector<std::string> out;
+    if (IsObject(&result)) {
+      for (uint32_t i = 0; i < ArrayLength(result.obj); ++i) out.push_back(Text(ArrayElement(result.obj, i)));
+    }
+    std::sort(out.begin(), out.end());
+    for (RValue* v : {&method, &object, &result}) RValue_Free(v);
+    return out;
+  };
+  EXPECT_EQ(listed("keys"), (std::vector<std::string>{"named", "score"}));
+  EXPECT_EQ(listed("getOwnPropertyNames"), (std::vector<std::string>{"bonus", "hidden", "named", "score"}));
+  Code_Variable_FreeNames();
 }
 
 // A for-in loop over the global object lists the game's globals held in its

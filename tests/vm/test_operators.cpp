@@ -226,6 +226,72 @@ TEST_F(Operators, BitwiseAndShifts) {
   Check("xor undefined left", W(op::kXor, D, V), Vv(Undef()), Dv(1), V, Error("DoXor :2: undefined value"));
 }
 
+// The typed forms' texts for a faulty operand, handler by handler: operand 1
+// is the right-hand one (on top), operand 2 the left-hand one; the other
+// operand is a real.
+TEST_F(Operators, TypedOperandFaultTextsFollowTheTables) {
+  enum FaultKind { kStringItem, kStringValue, kArray, kPointer, kUndefined, kMalformed };
+  const char* const words[] = {
+      nullptr, nullptr, "illegal array use", "illegal pointer use", "undefined value", "Malformed variable"};
+  const std::string cannot = "Execution Engine - Cannot operate on string type";
+  struct Handler {
+    const char* name;
+    uint8_t opcode;
+    // The string texts: item operand 1, item operand 2, value operand 1, value
+    // operand 2 (each " :: " or a numbered prefix); empty where strings are taken.
+    const char* strings[4];
+  };
+  const Handler handlers[] = {
+      {"DoAdd", op::kAdd, {"", "", "", ""}},
+      {"DoSub", op::kSub, {" :: ", " :: ", " :: ", " :: "}},
+      {"DoMul", op::kMul, {"", "", "", ""}},
+      {"DoDiv", op::kDiv, {" :: ", " :: ", " :1: ", " :: "}},
+      {"DoRem", op::kRem, {" :: ", " :: ", " :1: ", " :: "}},
+      {"DoMod", op::kMod, {" :: ", " :: ", " :1: ", " :: "}},
+      {"DoAnd", op::kAnd, {" :: ", " :: ", " :1: ", " :2: "}},
+      {"DoOr", op::kOr, {" :: ", " :2: ", " :1: ", " :2: "}},
+      {"DoXor", op::kXor, {" :1: ", " :2: ", " :1: ", " :2: "}},
+      {"DoShl", op::kShl, {" :: ", " :2: ", " :: ", " :2: "}},
+      {"DoShr", op::kShr, {" :1: ", " :2: ", " :1: ", " :2: "}},
+  };
+  const auto faulty = [](FaultKind k) {
+    switch (k) {
+      case kStringItem: return Sv(0);
+      case kStringValue: return Vv(Str("x"));
+      case kArray: return Vv(Arr());
+      case kPointer: return Vv(MakePtr(nullptr));
+      case kUndefined: return Vv(Undef());
+      default: return Vv(Null());
+    }
+  };
+  for (const Handler& h : handlers) {
+    const std::string name = h.name;
+    for (int n = 1; n <= 2; ++n) {
+      for (FaultKind k : {kStringItem, kStringValue, kArray, kPointer, kUndefined, kMalformed}) {
+        std::string expected;
+        if (k == kStringItem || k == kStringValue) {
+          const char* prefix = h.strings[(k == kStringValue ? 2 : 0) + (n - 1)];
+          if (!*prefix) continue;
+          expected = name + prefix + cannot;
+        } else if (h.opcode == op::kMul) {
+          expected = (k == kMalformed || (k == kArray && n == 2)) ? "Variable is malformed" : words[k];
+        } else if (h.opcode == op::kShl && n == 1) {
+          expected = name + " :: " + words[k];
+        } else {
+          expected = name + " :" + std::to_string(n) + ": " + words[k];
+        }
+        const Opnd bad = faulty(k);
+        const std::string what = name + " operand " + std::to_string(n) + " fault " + std::to_string(k);
+        if (n == 1) {
+          Check(what.c_str(), W(h.opcode, bad.type, D), Dv(1), bad, V, Error(expected.c_str()));
+        } else {
+          Check(what.c_str(), W(h.opcode, D, bad.type), bad, Dv(1), V, Error(expected.c_str()));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Operators, NegAndNot) {
   const Opnd none{V};
   Check("neg of a bool value", W(op::kNeg, V, 0), Vv(MakeBool(true)), none, V, BoolKind(-1), false);
@@ -399,10 +465,27 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
   };
   const Case cases[] = {
       {W(op::kAdd, V, V, 0x100), true, "could not find variable before '+' operator"},
+      {W(op::kAdd, V, V, 0x100), false, "could not find variable after '+' operator"},
+      {W(op::kAdd, V, V, 0x200), true, "could not find variable before '+'"},
       {W(op::kAdd, V, V, 0x200), false, "could not find variable after '+'"},
       {W(op::kSub, V, V, 0x100), true, "could not find variable before '-'"},
+      {W(op::kSub, V, V, 0x100), false, "could not find variable after '-'"},
+      {W(op::kMul, V, V, 0x100), true, "could not find lhs variable on multiply"},
       {W(op::kMul, V, V, 0x100), false, "could not find lhs variable on multiply"},
+      {W(op::kDiv, V, V, 0x100), true, "could not find lhs variable on div"},
+      {W(op::kDiv, V, V, 0x100), false, "could not find lhs variable on div"},
+      {W(op::kMod, V, V, 0x100), true, "could not find lhs variable on mod"},
+      {W(op::kMod, V, V, 0x100), false, "could not find lhs variable on mod"},
+      {W(op::kAnd, V, V, 0x100), true, "could not find variable before '&'"},
       {W(op::kAnd, V, V, 0x100), false, "could not find variable after '&'"},
+      {W(op::kOr, V, V, 0x100), true, "could not find variable before '|'"},
+      {W(op::kOr, V, V, 0x100), false, "could not find variable after '|'"},
+      {W(op::kXor, V, V, 0x100), true, "could not find variable before '^'"},
+      {W(op::kXor, V, V, 0x100), false, "could not find variable after '^'"},
+      {W(op::kShl, V, V, 0x100), true, "could not find variable before '<<'"},
+      {W(op::kShl, V, V, 0x100), false, "could not find variable after '<<'"},
+      {W(op::kShr, V, V, 0x100), true, "could not find variable before '>>'"},
+      {W(op::kShr, V, V, 0x8100), false, "could not find variable after '>>'"},
       {W(op::kSet, V, V, 0xB00), true, "could not find variable before 'in'"},
   };
   for (const Case& c : cases) {
@@ -419,6 +502,26 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
     RValue r = Run(a);
     RValue_Release(&r);
     EXPECT_EQ(OnlyError(), std::string("ReferenceError: ") + c.message);
+  }
+  // neg and not in their two script-object forms each.
+  const std::pair<uint32_t, const char*> unary[] = {
+      {W(op::kNeg, V, 0, 0x100), "could not find lhs variable in unary-"},
+      {W(op::kNeg, V, 0, 0x200), "could not find lhs variable in unary - #2"},
+      {W(op::kNot, V, 0, 0x100), "could not find lhs variable in logical not"},
+      {W(op::kNot, V, 0, 0x200), "could not find lhs variable in binary not"},
+  };
+  for (const auto& [word, message] : unary) {
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    Opnd operand = Vv(MakeUnset());
+    PushOperand(a, operand, 0);
+    a.Emit32(word);
+    if (word == W(op::kNot, V, 0, 0x100)) a.Conv(B, V);  // logical not leaves a .b item
+    a.Ret(V);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), std::string("ReferenceError: ") + message);
   }
 }
 
