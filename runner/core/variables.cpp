@@ -279,13 +279,6 @@ RValue* WriteSlotOf(const VariableStorage& storage, int32_t id) {
   return &storage.slots[slot];
 }
 
-// A slot never assigned holds no value at all: reading one of its elements
-// fails, as reading a name no list holds does, rather than meeting the error
-// of indexing a value that is not an array.
-bool NeverAssignedElement(const RValue& slot, int32_t arrayIndex) {
-  return slot.Kind() == KIND_UNSET && arrayIndex != ARRAY_INDEX_NONE;
-}
-
 CInstance* InstanceOf(VXObjectBase* object) {
   return Instances_Directory() && object ? Instances_Directory()->AsInstance(object) : nullptr;
 }
@@ -303,7 +296,6 @@ __attribute__((noinline)) bool GetGameValue(VXObjectBase* object, int32_t id, in
   VariableStorage storage = StorageOf(object);
   // A read leaves a value that is not an array as it is.
   if (const RValue* slot = ReadSlotOf(storage, id)) {
-    if (NeverAssignedElement(*slot, arrayIndex)) return false;
     return RValue_GetElement(dst, const_cast<RValue*>(slot), arrayIndex);
   }
   if (storage.named) return storage.named->GetValue(id, arrayIndex, dst);
@@ -481,7 +473,6 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* dst) {
         asObject && Function_Find(name, &function) && function < Function_Count() && asObject(function, dst)) {
       return true;
     }
-    if (NeverAssignedElement(*slot, arrayIndex)) return false;
   }
   return RValue_GetElement(dst, slot, arrayIndex);
 }

@@ -95,18 +95,9 @@ void Pacing_Reset() {
   g_ShellProcess.pacing.now = g_ShellProcess.pacing.frameBase = g_ShellProcess.pacing.fpsBase = now;
 }
 
-void Pacing_StartAtOnce() { g_ShellProcess.pacing.dueNow = true; }
-
 void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead) {
   FramePacing& p = g_ShellProcess.pacing;
   p.now = Timing_Time();
-  if (p.dueNow) {
-    p.dueNow = false;
-    p.frameBase = p.now;
-    p.elapsed = 0;
-    p.sleep = 0;
-    return;
-  }
   if (p.now < p.frameBase) p.frameBase = p.now;
   int32_t speed = hasRoom ? (roomSpeed < 1 ? 1 : roomSpeed) : 60;
   p.elapsed = p.now - p.frameBase;

@@ -89,7 +89,6 @@ struct FramePacing {
   int64_t fpsBase = 0;
   int32_t frameCount = 0;
   int32_t fps = 0;
-  bool dueNow = false;  // the next tick starts at once, without its sleep
 };
 // Whether a tick sleeps to the room speed (on by default; a debugger turns it off).
 void Pacing_SetSleepEnabled(bool on);
@@ -100,9 +99,6 @@ bool Pacing_SleepEnabled();
 int64_t Pacing_ComputeSleep(int32_t speed, int64_t elapsed);
 // Resets the pacing state to the current time (start of a run).
 void Pacing_Reset();
-// The next tick is due at once: it does not sleep, and its frame base is the
-// time it starts. A run's first frame waits for nothing that came before it.
-void Pacing_StartAtOnce();
 // Measures the frame and sleeps the rest of its budget. `roomSpeed` <= 0 is
 // taken as 1; pass `hasRoom` false for no room (speed 60).
 // `profilerOverhead` is the profiler's own time in the last frame (0 when it

@@ -93,9 +93,6 @@ void Run_Start() {
   g_Run.running = true;
   g_WorldGame.frame.paused = false;
   Pacing_Reset();
-  // The first frame is drawn as soon as the game is ready, not a frame's
-  // time after it; the frames after it keep the room's pace from there.
-  Pacing_StartAtOnce();
   ProcessMessages();
   g_Console.debug->Output("**********************************.\n");
   g_Console.debug->Output("Entering main loop.\n");

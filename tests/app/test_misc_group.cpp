@@ -1,9 +1,13 @@
 // The Misc group: events run by hand, checked external definitions,
 // variables by name and alarms. Its names, in both modes, are audited with
 // the whole table (tests/shell/test_builtin_audit.cpp).
+#include <string>
+#include <vector>
+
 #include "runner/core/variables.h"
 #include "runner/app/misc_group.h"
 #include "runner/world/object_base.h"
+#include "tests/support/core_tables.h"
 #include "tests/shell/builtin_call.h"
 #include "tests/world/world_fixture.h"
 
@@ -92,25 +96,38 @@ TEST_F(MiscGroup, LocalVariablesByNameAndAlarms) {
   EXPECT_EQ(Run("alarm_get", {N(12)}), -1);
 }
 
-// A variable never assigned does not exist: the _exists forms answer 0 and
-// raise nothing (its slot holds no value, so there is no element to index).
-// Once set by name it exists and reads back.
-TEST_F(MiscGroup, AVariableNeverAssignedDoesNotExist) {
+// A variable never assigned holds no array: the _exists forms read its
+// element 0 and meet the array reader's error for a value that is not an
+// array. Set by name it becomes an array whose element 0 exists and reads back.
+TEST_F(MiscGroup, AVariableNeverAssignedHoldsNoArrayToIndex) {
+  static std::vector<std::string> raised;
+  raised.clear();
+  const CoreHostInterface host = CoreHost();
+  EditCoreHost([](CoreHostInterface& h) {
+    h.reportError = [](const char* text, bool) { raised.emplace_back(text); };
+    h.exitProcess = [](int) {};  // the error is fatal: stay to see it
+  });
   Code_Variable_ResetNames();  // the names below take slots 0 and 1
   VXObjectBase* globals = VXObjectBase::Allocate(4, KIND_UNSET);
   Variable_Global_SetObject(globals);
-  const std::string before = Error_LastText();
-  EXPECT_EQ(Run("variable_global_exists", {S("never_global")}), 0);
-  EXPECT_EQ(Run("variable_local_exists", {S("never_local")}), 0);
-  EXPECT_EQ(Error_LastText(), before) << "no error is raised";
+  constexpr const char* kNotAnArray = "trying to index a variable which is not an array";
+  for (const char* exists : {"variable_global_exists", "variable_local_exists"}) {
+    raised.clear();
+    Run(exists, {S(exists[9] == 'g' ? "never_global" : "never_local")});
+    ASSERT_EQ(raised.size(), 1u) << exists;
+    EXPECT_NE(raised[0].find(kNotAnArray), std::string::npos) << exists << ": " << raised[0];
+  }
+  raised.clear();
   Run("variable_global_set", {S("never_global"), N(7)});
   Run("variable_local_set", {S("never_local"), N(8)});
   EXPECT_EQ(Run("variable_global_exists", {S("never_global")}), 1);
   EXPECT_EQ(Run("variable_global_get", {S("never_global")}), 7);
   EXPECT_EQ(Run("variable_local_exists", {S("never_local")}), 1);
   EXPECT_EQ(Run("variable_local_get", {S("never_local")}), 8);
+  EXPECT_TRUE(raised.empty()) << raised[0];
   Variable_Global_SetObject(nullptr);
   VXObjectBase::Free(globals);
+  Core_InstallHost(host);
 }
 
 }  // namespace

@@ -296,6 +296,161 @@ TEST(Records, TypedSpriteHasNoFramesOrMasks) {
   EXPECT_TRUE(s.masks.empty());
 }
 
+// A resource chunk laid out by hand: the record offset table, then the
+// records one after another.
+class RecordChunk {
+ public:
+  RecordChunk(FormBuilder& f, const char* tag, uint32_t count) : m_f(f) {
+    m_body = f.Chunk(tag, std::vector<uint32_t>(count + 1, 0));
+    Put32(f.bytes, m_body, count);
+  }
+  // Starts the next record; returns its offset.
+  uint32_t Record() {
+    const uint32_t at = uint32_t(m_f.bytes.size());
+    Put32(m_f.bytes, m_body + 4 + 4 * m_records++, at);
+    return at;
+  }
+  void Words(const std::vector<uint32_t>& words) {
+    for (uint32_t w : words) {
+      m_f.bytes.resize(m_f.bytes.size() + 4);
+      Put32(m_f.bytes, m_f.bytes.size() - 4, w);
+    }
+    Close();
+  }
+  void Bytes(const std::vector<uint8_t>& bytes) {
+    m_f.bytes.insert(m_f.bytes.end(), bytes.begin(), bytes.end());
+    while (m_f.bytes.size() % 4) m_f.bytes.push_back(0);
+    Close();
+  }
+
+ private:
+  void Close() { Put32(m_f.bytes, m_body - 4, uint32_t(m_f.bytes.size() - m_body)); }
+  FormBuilder& m_f;
+  size_t m_body = 0;
+  uint32_t m_records = 0;
+};
+
+uint32_t FloatBits(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return bits;
+}
+
+// The sprite, background, font, path and script records read field by field
+// at the offsets of their layouts, from bytes laid out by hand rather than by
+// the package writer.
+TEST(Records, HandLaidRecordsReadAtTheirOffsets) {
+  FormBuilder f;
+  const std::vector<uint32_t> str = f.Strings(
+      {"spr_a", "bg_none", "bg_page", "fnt_a", "Courier New", "pth_0", "pth_1", "pth_2", "scr_a"});
+  // Two texture-page entries; the second is 4 x 3 in full (its words at 16 and 18).
+  RecordChunk tpag(f, "TPAG", 2);
+  std::vector<uint32_t> page;
+  for (uint8_t full : {9, 4}) {
+    page.push_back(tpag.Record());
+    std::vector<uint8_t> entry(22, 0);
+    entry[16] = full;
+    entry[18] = full == 9 ? 2 : 3;
+    tpag.Bytes(entry);
+  }
+
+  RecordChunk sprt(f, "SPRT", 1);
+  sprt.Record();
+  // name, 9 x 2, box left 1 right 8 bottom 1 top 0, transparent, smooth,
+  // preload, box mode, separate masks, origin (4, 1), two frames, one mask.
+  sprt.Words({str[0], 9, 2, 1, 8, 1, 0, 1, 0, 1, 2, 1, 4, 1, 2, page[0], page[1], 1});
+  // Rows of ceil(9 / 8) = 2 bytes, the leftmost pixel in the top bit; the
+  // seven bits after the ninth pixel are not pixels.
+  sprt.Bytes({0x80, 0xFF, 0x01, 0x00});
+
+  RecordChunk bgnd(f, "BGND", 2);
+  bgnd.Record();
+  bgnd.Words({str[1], 1, 0, 1, 0});
+  bgnd.Record();
+  bgnd.Words({str[2], 0, 1, 0, page[1]});
+
+  // One font record, then the 512-byte code-page table that ends the chunk.
+  RecordChunk font(f, "FONT", 1);
+  font.Record();
+  const size_t glyphAt = f.bytes.size() + 4 * 12;  // after the record's twelve words
+  font.Words(
+      {str[3], str[4], 9, 0, 1, 0x03010020u, 127, page[0], FloatBits(1.5f), FloatBits(0.5f), 1, uint32_t(glyphAt)});
+  font.Bytes({'A', 0, 2, 0, 3, 0, 5, 0, 7, 0, 6, 0, 0xFF, 0xFF, 0, 0});  // x 2, y 3, 5 x 7, advance 6, offset -1
+  std::vector<uint8_t> codePage(512, 0);
+  codePage[2 * 200] = 0xAC, codePage[2 * 200 + 1] = 0x20;
+  font.Bytes(codePage);
+
+  RecordChunk path(f, "PATH", 3);
+  for (uint32_t kind : {0u, 1u, 2u}) {
+    path.Record();
+    path.Words({str[5 + kind], kind, kind == 1, 8, 1, FloatBits(1.5f), FloatBits(-2), FloatBits(50)});
+  }
+
+  RecordChunk scpt(f, "SCPT", 1);
+  scpt.Record();
+  scpt.Words({str[8], 7});
+
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(f.Finish());
+  ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
+  const Game& g = r.package->game();
+
+  ASSERT_EQ(g.sprites.size(), 1u);
+  const Sprite& s = *g.sprites[0];
+  EXPECT_EQ(s.name, "spr_a");
+  EXPECT_EQ(s.width, 9);
+  EXPECT_EQ(s.height, 2);
+  EXPECT_EQ(s.bboxLeft, 1);
+  EXPECT_EQ(s.bboxRight, 8);
+  EXPECT_EQ(s.bboxBottom, 1);
+  EXPECT_EQ(s.bboxTop, 0);
+  EXPECT_TRUE(s.transparent);
+  EXPECT_FALSE(s.smooth);
+  EXPECT_TRUE(s.preload);
+  EXPECT_EQ(s.bboxMode, 2);
+  EXPECT_TRUE(s.separateMasks);
+  EXPECT_EQ(s.xOrigin, 4);
+  EXPECT_EQ(s.yOrigin, 1);
+  EXPECT_EQ(s.frames, (std::vector<int32_t>{0, 1}));
+  ASSERT_EQ(s.masks.size(), 1u) << "two frames, one mask: both frames use it";
+  EXPECT_EQ(s.masks[0], (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+
+  ASSERT_EQ(g.backgrounds.size(), 2u);
+  EXPECT_EQ(*g.backgrounds[0], (Background{"bg_none", true, false, true, -1, 0, 0}));
+  EXPECT_EQ(*g.backgrounds[1], (Background{"bg_page", false, true, false, 1, 4, 3}));
+
+  ASSERT_EQ(g.fonts.size(), 1u);
+  const Font& fn = *g.fonts[0];
+  EXPECT_EQ(fn.name, "fnt_a");
+  EXPECT_EQ(fn.typeface, "Courier New");
+  EXPECT_EQ(fn.size, 9);
+  EXPECT_FALSE(fn.bold);
+  EXPECT_TRUE(fn.italic);
+  EXPECT_EQ(fn.first, 32) << "the word stored as the bytes 20 00 01 03";
+  EXPECT_EQ(fn.charset, 1);
+  EXPECT_EQ(fn.antiAlias, 2);
+  EXPECT_EQ(fn.last, 127u);
+  EXPECT_EQ(fn.texturePage, 0);
+  EXPECT_EQ(fn.xScale, 1.5f);
+  EXPECT_EQ(fn.yScale, 0.5f);
+  EXPECT_EQ(fn.glyphs, (std::vector<Glyph>{Glyph{'A', 2, 3, 5, 7, 6, -1}}));
+  EXPECT_EQ(fn.LineHeight(), 7);
+  EXPECT_EQ(g.codePage[200], 0x20AC);
+
+  ASSERT_EQ(g.paths.size(), 3u);
+  for (uint32_t kind : {0u, 1u, 2u}) {
+    const Path& p = *g.paths[kind];
+    EXPECT_EQ(p.name, "pth_" + std::to_string(kind));
+    EXPECT_EQ(p.Smooth(), kind == 1) << "kind 1 is a smooth curve, any other straight";
+    EXPECT_EQ(p.closed, kind == 1);
+    EXPECT_EQ(p.precision, 8u);
+    EXPECT_EQ(p.points, (std::vector<PathPoint>{{1.5f, -2, 50}}));
+  }
+
+  ASSERT_EQ(g.scripts.size(), 1u);
+  EXPECT_EQ(*g.scripts[0], (Script{"scr_a", 7}));
+}
+
 TEST(Records, WriterRefusesWhatTheReaderWould) {
   Game g = EveryRecord();
   g.sprites[1]->masks.push_back(g.sprites[1]->masks[0]);

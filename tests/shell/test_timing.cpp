@@ -86,23 +86,27 @@ TEST_F(PacingTest, FramesStartAtEvenlySpacedTargets) {
   EXPECT_EQ(g_ShellProcess.pacing.sleep, 15666);
 }
 
-// A run's first tick starts at once however long the start took; the ticks
-// after it are paced from its start.
-TEST_F(PacingTest, FirstFrameOfARunDoesNotSleep) {
-  Pacing_StartAtOnce();
-  clock.Set(250000);  // the start-up took a quarter of a second since the reset
-  Pacing_Sleep(true, 30, 0);
-  EXPECT_EQ(g_ShellProcess.pacing.sleep, 0);
-  Pacing_Advance();
-  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 250000);
-  Frame(30, 5000);
-  EXPECT_EQ(g_ShellProcess.pacing.sleep, 33333 - 5000);
-  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 250000 + 33333);
-  // Only the one tick: a reset alone keeps the first sleep.
+// After a reset the first tick sleeps what is left of its budget since the
+// reset; a start-up longer than the budget sleeps nothing and the frames
+// after it are paced from the time it ended.
+TEST_F(PacingTest, FirstTickAfterAResetIsPacedFromTheReset) {
   Pacing_Reset();
   clock.Set(clock.Peek() + 1000);
   Pacing_Sleep(true, 30, 0);
   EXPECT_EQ(g_ShellProcess.pacing.sleep, 33333 - 1000);
+  Pacing_Advance();
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, 33333);
+
+  Pacing_Reset();
+  const int64_t reset = g_ShellProcess.pacing.frameBase;
+  clock.Set(reset + 250000);  // a quarter of a second since the reset
+  Pacing_Sleep(true, 30, 0);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 0);
+  Pacing_Advance();
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, reset + 250000);
+  Frame(30, 5000);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep, 33333 - 5000);
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, reset + 250000 + 33333);
 }
 
 TEST_F(PacingTest, NoRoomMeansSixtyAndProfilerOverheadIsNotWork) {

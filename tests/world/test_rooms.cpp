@@ -270,6 +270,27 @@ TEST_F(TickLoop, PacingLeavesOutTheProfilersOwnTime) {
   std::remove(dump.c_str());
 }
 
+// The run's start resets the frame clocks: the first tick after it is paced
+// as every other, sleeping what is left of its budget since the start, and its
+// target time is one frame after the start.
+TEST_F(TickLoop, FirstTickAfterTheRunStartSleepsTheRestOfItsFrame) {
+  Objects();
+  On(kThing, kEventStep, kStepNormal);
+  Room(0, {{kThing, A}});
+  Order({0});
+  StartGame();
+  Run_Start();
+  Take();
+  ASSERT_NE(g_WorldGame.room, nullptr);
+  const int64_t budget = 1'000'000 / g_WorldGame.room->speed;
+  const int64_t start = g_ShellProcess.pacing.frameBase;
+  clock.Advance(5000);  // the first frame's work
+  MainLoopTick();
+  EXPECT_GT(g_ShellProcess.pacing.sleep, budget - 5000 - 100);
+  EXPECT_EQ(g_ShellProcess.pacing.sleep + g_ShellProcess.pacing.elapsed, budget);
+  EXPECT_EQ(g_ShellProcess.pacing.frameBase, start + budget);
+}
+
 TEST_F(TickLoop, RequestedGameEndsThisOneAfterTheFrame) {
   Objects();
   On(kThing, kEventStep, kStepNormal);
