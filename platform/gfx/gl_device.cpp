@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -334,6 +336,65 @@ struct Shared {
   // While a device makes a text-less copy of its frame: a render target that
   // goes, or whose pixels are written, loses its copy.
   std::function<void(const void*)> targetChanged;
+
+  // The frames' fences, for the stores that mapped buffers leave behind
+  // (GLBuffer::NextStore). A fence is made at a present, after the frame's
+  // draws and its swap, and only for a frame that left a store behind: a
+  // fence made in mid-frame would flush the draws so far as a batch of their
+  // own, which costs a software renderer another pass over its tiles and a
+  // wait for its threads. Every frame before `doneBefore` is known finished.
+  uint64_t frame = 0;
+  uint64_t doneBefore = 0;
+  bool storeLeft = false;                                // this frame left a store behind
+  std::vector<std::pair<uint64_t, GLsync>> frameFences;  // oldest first
+
+  // Ends the frame for the fences: makes its fence when it needs one and
+  // forgets those already passed. `finished`: the frame was waited for.
+  void EndFrame(bool finished) {
+    if (finished) {
+      ForgetFences(frame + 1);
+    } else {
+      if (storeLeft) frameFences.emplace_back(frame, gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+      while (!frameFences.empty() && gl.ClientWaitSync(frameFences.front().second, 0, 0) != GL_TIMEOUT_EXPIRED)
+        ForgetFences(frameFences.front().first + 1);
+    }
+    storeLeft = false;
+    ++frame;
+  }
+
+  // Waits until the draws of `left` (a frame's serial) have finished.
+  void WaitForFrame(uint64_t left) {
+    if (left < doneBefore) return;
+    if (left == frame) {
+      // Left in this frame: a fence after the draws so far is the only one.
+      GLsync fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      Wait(fence);
+      gl.DeleteSync(fence);
+      return;
+    }
+    // Fences pass in order: the first one at or after `left` covers it.
+    for (const auto& [serial, fence] : frameFences) {
+      if (serial < left) continue;
+      Wait(fence);
+      ForgetFences(serial + 1);
+      return;
+    }
+  }
+
+  void Wait(GLsync fence) {
+    constexpr GLuint64 kWaitNs = 1'000'000'000;
+    while (gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs) == GL_TIMEOUT_EXPIRED) {
+    }
+  }
+
+  // Every frame before `before` is finished: their fences go.
+  void ForgetFences(uint64_t before) {
+    doneBefore = std::max(doneBefore, before);
+    size_t passed = 0;
+    while (passed < frameFences.size() && frameFences[passed].first < doneBefore)
+      gl.DeleteSync(frameFences[passed++].second);
+    frameFences.erase(frameFences.begin(), frameFences.begin() + static_cast<std::ptrdiff_t>(passed));
+  }
 };
 
 void UploadFormat(uint32_t format, GLenum* type) {
@@ -610,8 +671,6 @@ class GLBuffer : public Buffer {
   }
   ~GLBuffer() override {
     if (!m_s->alive) return;
-    for (GLsync& fence : m_fences)
-      if (fence) m_s->gl.DeleteSync(std::exchange(fence, nullptr));
     m_s->gl.DeleteBuffers(m_mapped ? kStores : 1, m_stores);
   }
   uint32_t Length() const override { return m_length; }
@@ -665,20 +724,15 @@ class GLBuffer : public Buffer {
     return gl.MapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
   }
 
-  // Leaves the current store behind a fence after the draws issued so far
-  // (the last that read it) and makes the next one current, once the draws
-  // that read that one have finished.
+  // Leaves the current store behind, read by draws of this frame at the
+  // latest, and makes the next one current, once the draws that read that
+  // one have finished (the frames' fences tell).
   void NextStore() {
-    auto& gl = m_s->gl;
-    m_fences[m_current] = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_left[m_current] = m_s->frame + 1;
+    m_s->storeLeft = true;
     m_current = (m_current + 1) % kStores;
     m_buffer = m_stores[m_current];
-    if (GLsync fence = std::exchange(m_fences[m_current], nullptr)) {
-      constexpr GLuint64 kWaitNs = 1'000'000'000;
-      while (gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs) == GL_TIMEOUT_EXPIRED) {
-      }
-      gl.DeleteSync(fence);
-    }
+    if (const uint64_t left = std::exchange(m_left[m_current], 0)) m_s->WaitForFrame(left - 1);
   }
 
   static constexpr GLsizei kStores = 3;
@@ -689,7 +743,7 @@ class GLBuffer : public Buffer {
   GLenum m_usage;
   bool m_mapped;
   GLuint m_stores[kStores] = {};  // a mapped buffer's stores; one otherwise
-  GLsync m_fences[kStores] = {};  // after the last draws that read each store left behind
+  uint64_t m_left[kStores] = {};  // 1 + the frame each store was left behind in; 0: never left
   GLsizei m_current = 0;
   GLuint m_buffer = 0;  // the current store
   bool m_locked = false;
@@ -816,6 +870,7 @@ class GLDevice final : public Device {
       // Without a window the frame is waited for, as a window's swap waits:
       // otherwise the renderer queues frames that nothing reads back.
       m_gl.Finish();
+      m_s->EndFrame(true);
       return kOk;
     }
     CollectDrawnPixels();
@@ -825,6 +880,7 @@ class GLDevice final : public Device {
       ++m_s->stats.presents;
       ++m_s->stats.windowFrames;
       m_s->context->Swap(m_window);
+      m_s->EndFrame(false);
       m_inWindow = false;
       BindTarget();
       ApplyViewport();
@@ -846,6 +902,7 @@ class GLDevice final : public Device {
     m_s->stats.pixelsFilled += uint64_t(w) * uint64_t(h);
     ++m_s->stats.presents;
     m_s->context->Swap(m_window);
+    m_s->EndFrame(false);
     BindTarget();
     ApplyColourMask();
     return kOk;
@@ -2098,6 +2155,7 @@ class GLInterface final : public Interface {
   GLInterface(std::shared_ptr<Shared> s, GLDisplayInfo display) : m_s(std::move(s)), m_display(std::move(display)) {}
   ~GLInterface() override {
     m_s->worker.reset();
+    m_s->ForgetFences(UINT64_MAX);
     m_s->alive = false;
     m_s->context.reset();
   }

@@ -552,8 +552,9 @@ std::optional<std::string> OptionsIniPath(std::string_view gamePath);
 std::optional<std::string> DebugSideFilePath(std::string_view gamePath);
 
 // The span of an image stored without its length: a PNG is walked chunk by
-// chunk up to IEND, a "RAW " block is 12 bytes plus w * h * 4. Nullopt when
-// the image is malformed or runs past `available`.
+// chunk up to IEND, a "RAW " block is 16 bytes plus w * h * 4 (* 2 in its
+// 16-bit format). Nullopt when the image is malformed or runs past
+// `available`.
 std::optional<uint32_t> ImageLength(std::span<const uint8_t> available);
 
 }  // namespace package

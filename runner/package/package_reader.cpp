@@ -828,11 +828,16 @@ std::optional<uint32_t> ImageLength(std::span<const uint8_t> in) {
     }
     return std::nullopt;
   }
-  if (in.size() >= 12 && std::memcmp(in.data(), "RAW ", 4) == 0) {
+  if (in.size() >= 16 && std::memcmp(in.data(), "RAW ", 4) == 0) {
+    // "RAW ", width, height and the pixel format (0: 4 bytes a pixel, 1: 2),
+    // then the pixels. A page of another format is unusable: it spans its
+    // header alone, and the texture made of it refuses it.
+    const uint32_t format = le32(12);
+    if (format > 1) return 16u;
     // w x h is compared by division, so a huge pair cannot wrap to a small size.
-    const uint64_t w = le32(4), h = le32(8), pixelsThere = (in.size() - 12) / 4;
+    const uint64_t w = le32(4), h = le32(8), bytes = format == 0 ? 4 : 2, pixelsThere = (in.size() - 16) / bytes;
     if (w != 0 && h > pixelsThere / w) return std::nullopt;
-    const uint64_t length = 12 + w * h * 4;
+    const uint64_t length = 16 + w * h * bytes;
     if (length > UINT32_MAX) return std::nullopt;
     return uint32_t(length);
   }

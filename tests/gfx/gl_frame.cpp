@@ -111,6 +111,34 @@ TEST_F(GfxFrame, ABatchMixingOrdersWritesItsIndicesAndDrawsEveryQuad) {
   EXPECT_EQ(px[64], 0xFF000000u);
 }
 
+// Frames of more quads than one store of the batch's buffer holds, drawn in
+// several batches: the buffer moves on through its stores, within a frame
+// and across frames, and no store is written while a draw still reads it.
+TEST_F(GfxFrame, QuadsOfManyBatchesEachDrawTheirOwnVerticesThroughTheBufferStores) {
+  constexpr int kQuads = 20000, kBatch = 700, kPixels = kW * kH;
+  auto colour = [](int frame, int quad) {
+    return 0xFF000000u | ((static_cast<uint32_t>(frame) * 40503u + static_cast<uint32_t>(quad) * 2654435761u) >> 8);
+  };
+  for (int frame = 0; frame < 4; ++frame) {
+    if (frame) NextFrame();
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+    for (int i = 0; i < kQuads; ++i) {
+      const int p = i % kPixels, row = p / kW;
+      Quad(static_cast<float>(p % kW), static_cast<float>(row), colour(frame, i), kListOrder);
+      if (i % kBatch == kBatch - 1) GraphicsFlush();
+    }
+    GraphicsFlush();
+    const std::vector<uint32_t> px = gfxtest::ReadBackArgb(kW, kH);
+    ASSERT_EQ(px.size(), size_t{kPixels});
+    int wrong = 0;
+    for (int p = 0; p < kPixels; ++p) {
+      const int last = (kQuads - 1 - p) / kPixels * kPixels + p;  // the last quad drawn on p
+      wrong += px[static_cast<size_t>(p)] != colour(frame, last);
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << frame;
+  }
+}
+
 TEST_F(GfxFrame, CopyToBackBufferIsWhatReadBackSeesAndWhatLaterDrawingLandsOn) {
   pg::Texture* surface = Target(kW, kH);
   ASSERT_NE(surface, nullptr);

@@ -143,7 +143,7 @@ TEST(Options, HugeConstantCountIsRefused) {
 
 // ---- every record kind -----------------------------------------------------
 
-const std::vector<uint8_t> kRawImage = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 9, 8, 7, 6};
+const std::vector<uint8_t> kRawImage = {'R', 'A', 'W', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6};
 const std::vector<uint8_t> kWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
 
 Game EveryRecord() {
@@ -477,11 +477,18 @@ TEST(PackagePaths, OptionsIniAndDebugSideFile) {
 }
 
 TEST(PackagePaths, ImageLengthIsFoundWithoutAStoredLength) {
+  // "RAW ", width, height, the pixel format, then the pixels.
   std::vector<uint8_t> raw = kRawImage;
   raw.push_back(0xEE);  // bytes after the image are not part of it
-  EXPECT_EQ(ImageLength(raw), 16u);
-  raw.resize(14);
+  EXPECT_EQ(ImageLength(raw), 20u);
+  raw.resize(19);
   EXPECT_EQ(ImageLength(raw), std::nullopt);
+  // The 16-bit format: two bytes a pixel, here 2 x 1 of them.
+  std::vector<uint8_t> raw16 = {'R', 'A', 'W', ' ', 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 0xEE};
+  EXPECT_EQ(ImageLength(raw16), 20u);
+  // A format the texture refuses spans its header alone.
+  raw16[12] = 2;
+  EXPECT_EQ(ImageLength(raw16), 16u);
 
   const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',  // signature
                                     0,    0,   0,   0,   'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82};
@@ -494,12 +501,12 @@ TEST(PackagePaths, ImageLengthIsFoundWithoutAStoredLength) {
 
 TEST(PackagePaths, RawImageSizesThatWouldWrapAreRefused) {
   // w * h * 4 of these wraps a 64-bit product to 0 or a 32-bit one to a few
-  // bytes: each claims to fit in the 12 header bytes alone.
+  // bytes: each claims to fit in the 16 header bytes alone.
   const uint32_t cases[][2] = {
       {0x80000000u, 0x80000000u}, {0xFFFFFFFFu, 0xFFFFFFFFu}, {0x40000000u, 4}, {1, 0x40000000u}};
   for (const auto& c : cases) {
     std::vector<uint8_t> raw = {'R', 'A', 'W', ' '};
-    for (uint32_t v : c)
+    for (uint32_t v : {c[0], c[1], 0u})
       for (int shift = 0; shift < 32; shift += 8) raw.push_back(uint8_t(v >> shift));
     EXPECT_EQ(ImageLength(raw), std::nullopt) << c[0] << " x " << c[1];
   }
