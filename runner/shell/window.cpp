@@ -133,9 +133,12 @@ void Window_GetWantedSize(int32_t* width, int32_t* height) {
 
 void Window_SetPosition(int32_t x, int32_t y) { GR_Window_SetPosition(x, y); }
 
+// The window stays where it was put: the reset that applies the size does
+// not centre it again.
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
   Window_SetPosition(x, y);
   Window_SetSize(width, height);
+  g_GfxGame.userResized = true;
 }
 
 void Window_Center() {
