@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -18,6 +19,8 @@ struct Window {
   bool coversDisplay = false;
   int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
   WindowSizeCache size;
+  // The client-size limits of the windowed window (0: none).
+  int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
 };
 
 namespace {
@@ -53,12 +56,30 @@ void OnServerWindowEvent(const SDL_WindowEvent& e) {
   if (window) window->size.OnServerEvent();
 }
 
+// The limits hold in a window; full screen takes the display's size whatever
+// they are. SDL has no 0 for an open side: 1 and a size no display reaches
+// stand in.
+void ApplySizeLimits(Window* w, bool windowed) {
+  constexpr int kOpen = 1 << 16;
+  const int minW = windowed ? std::max(w->minWidth, 1) : 1, minH = windowed ? std::max(w->minHeight, 1) : 1;
+  const int maxW = windowed && w->maxWidth > 0 ? std::max(w->maxWidth, minW) : kOpen;
+  const int maxH = windowed && w->maxHeight > 0 ? std::max(w->maxHeight, minH) : kOpen;
+  // The maximum is opened first: SDL refuses a minimum above the maximum it
+  // holds, as it does a maximum below the minimum.
+  SDL_SetWindowMaximumSize(w->sdl, kOpen, kOpen);
+  SDL_SetWindowMinimumSize(w->sdl, minW, minH);
+  SDL_SetWindowMaximumSize(w->sdl, maxW, maxH);
+}
+
+bool IsFullScreen(Window* w) { return w->coversDisplay || (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0; }
+
 // Desktop full screen is a request to the window manager; with none running
 // (a bare X server) nothing would carry it out, so the window takes its
 // display's place and size itself, without its border.
 void CoverDisplay(Window* w) {
   if (w->coversDisplay) return;
   OwnSizeRequest(w);
+  ApplySizeLimits(w, false);
   SDL_GetWindowPosition(w->sdl, &w->windowedX, &w->windowedY);
   SDL_GetWindowSize(w->sdl, &w->windowedWidth, &w->windowedHeight);
   SDL_Rect display;
@@ -74,9 +95,10 @@ void CoverDisplay(Window* w) {
 void UncoverDisplay(Window* w) {
   if (!w->coversDisplay) return;
   OwnSizeRequest(w);
+  w->coversDisplay = false;
+  ApplySizeLimits(w, true);
   SDL_SetWindowSize(w->sdl, w->windowedWidth, w->windowedHeight);
   SDL_SetWindowPosition(w->sdl, w->windowedX, w->windowedY);
-  w->coversDisplay = false;
 }
 
 void SetFullScreen(Window* w, bool on) {
@@ -86,7 +108,9 @@ void SetFullScreen(Window* w, bool on) {
   }
   UncoverDisplay(w);
   OwnSizeRequest(w);
+  if (on) ApplySizeLimits(w, false);
   SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!on) ApplySizeLimits(w, true);
 }
 
 Uint32 StyleFlags(WindowStyle style, bool fullScreen) {
@@ -214,6 +238,16 @@ void SetClientSize(Window* window, int width, int height) {
 
 void SetWindowPosition(Window* window, int x, int y) {
   if (window) SDL_SetWindowPosition(window->sdl, x, y);
+}
+
+void SetClientSizeLimits(Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight) {
+  if (!window) return;
+  window->minWidth = minWidth;
+  window->minHeight = minHeight;
+  window->maxWidth = maxWidth;
+  window->maxHeight = maxHeight;
+  // SDL resizes a window that lies outside new limits into them at once.
+  ApplySizeLimits(window, !IsFullScreen(window));
 }
 
 void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen) {

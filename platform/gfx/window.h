@@ -38,6 +38,9 @@ void SetWindowTitle(Window* window, const char* utf8);
 bool GetClientSize(Window* window, int* width, int* height);
 void SetClientSize(Window* window, int width, int height);
 void SetWindowPosition(Window* window, int x, int y);
+// The smallest and largest client sizes the window may take, by the user's
+// dragging or by a request; 0 leaves that side without a limit.
+void SetClientSizeLimits(Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen);
 void RaiseWindow(Window* window);
 // The client area's top-left corner on the desktop; false when unknown.

@@ -773,7 +773,9 @@ BUILTIN_ROUTINE(F_BackgroundAdd) {
     StartImageLoad(file, {false, index, 1, 0, 0, ImageFlags(false, B(args, 1), B(args, 2), preload)});
     return SetReal(result, index);
   }
-  if (!b->LoadFromFile(file, B(args, 1), B(args, 2), preload, false)) {
+  // The file's alpha is kept unless the background colour is removed.
+  const bool removeBack = B(args, 1);
+  if (!b->LoadFromFile(file, removeBack, B(args, 2), preload, !removeBack)) {
     delete b;
     return SetReal(result, -1);
   }
@@ -1704,7 +1706,7 @@ bool Background_Replace(int32_t index, const char* file, bool transparent, bool 
     return false;
   }
   const std::string name = b->name;
-  const int32_t ok = b->LoadFromFile(file, transparent, smooth, preload, false);
+  const int32_t ok = b->LoadFromFile(file, transparent, smooth, preload, !transparent);
   b->name = name;
   return ok != 0;
 }

@@ -278,7 +278,13 @@ std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, 
       std::memcpy(bitmap->GetData() + static_cast<size_t>(y) * fw,
                   pixels + static_cast<size_t>(y) * width + static_cast<size_t>(f) * fw, static_cast<size_t>(fw) * 4);
     }
-    if (removeBackground) bitmap->MakeTransparent();
+    // The image keeps its own alpha unless the background colour is removed,
+    // which starts from the opaque image.
+    if (removeBackground) {
+      uint32_t* p = bitmap->GetData();
+      for (size_t i = 0, n = static_cast<size_t>(fw) * height; i < n; ++i) p[i] |= 0xFF000000u;
+      bitmap->MakeTransparent();
+    }
     if (smooth) bitmap->SmoothEdges();
     out.push_back(std::move(bitmap));
   }

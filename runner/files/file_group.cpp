@@ -25,6 +25,7 @@
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
+#include "runner/core/numeric.h"
 #include "runner/core/string_builtins.h"
 #include "runner/files/files_lifetime.h"
 #include "runner/files/ini_file.h"
@@ -513,7 +514,7 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
 std::string FileFindFirst(Text mask, double attributes) {
   g_FilesGame.found.clear();
   g_FilesGame.foundNext = 0;
-  const int wanted = static_cast<int>(attributes);
+  const int wanted = Num_RoundToInt32(attributes);
   std::set<std::string> seen;
   CollectMatches(LoadSave_SavePath(mask.text), wanted, seen);
   CollectMatches(LoadSave_BundlePath(mask.text), wanted, seen);

@@ -277,6 +277,9 @@ void GR_Window_SetClientSize(int32_t width, int32_t height) {
   pg::SetClientSize(g_GfxProcess.windowState.main, width, height);
 }
 void GR_Window_SetPosition(int32_t x, int32_t y) { pg::SetWindowPosition(g_GfxProcess.windowState.main, x, y); }
+void GR_Window_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) {
+  pg::SetClientSizeLimits(g_GfxProcess.windowState.main, minWidth, minHeight, maxWidth, maxHeight);
+}
 void GR_Window_ApplyStyle(bool fullScreen) {
   pg::SetWindowStyle(g_GfxProcess.windowState.main, PlatformStyle(), fullScreen);
 }

@@ -60,6 +60,8 @@ const char* GR_Window_GetCaption();
 bool GR_Window_GetClientSize(int* width, int* height);
 void GR_Window_SetClientSize(int32_t width, int32_t height);
 void GR_Window_SetPosition(int32_t x, int32_t y);
+// The client-size limits of the window (0: none on that side).
+void GR_Window_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
 // Windowed or full-screen style for the next reset.
 void GR_Window_ApplyStyle(bool fullScreen);
 

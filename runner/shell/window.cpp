@@ -68,6 +68,14 @@ int CursorEntry(int32_t c) {
   }
 }
 
+// The window takes every limit at once: its frame cannot be dragged (nor the
+// window sized) past them.
+void ApplyLimits() {
+  const WindowLimits& l = g_ShellProcess.limits;
+  GR_Window_SetSizeLimits(std::max(l.minWidth, 0), std::max(l.minHeight, 0), std::max(l.maxWidth, 0),
+                          std::max(l.maxHeight, 0));
+}
+
 }  // namespace
 
 void Window_SetCaption(const std::string& caption) {
@@ -86,6 +94,7 @@ bool Window_Create(int width, int height, uint32_t headerFlags, std::string* err
   Window_SetBaseSize(width, height);
   GR_Window_SetCaption(g_ShellProcess.caption.c_str());
   GR_Window_Create(width, height, headerFlags, headless);
+  ApplyLimits();
   // The window starts with the arrow only when the header's cursor flag and
   // the show-cursor setting both allow it; otherwise with no cursor.
   Window_SetCursor((headerFlags & 0x20) && g_ShellProcess.showCursor ? 0 : -1);
@@ -133,9 +142,12 @@ void Window_GetWantedSize(int32_t* width, int32_t* height) {
 
 void Window_SetPosition(int32_t x, int32_t y) { GR_Window_SetPosition(x, y); }
 
+// The window stays where it was put: the reset that applies the size does
+// not centre it again.
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
   Window_SetPosition(x, y);
   Window_SetSize(width, height);
+  g_GfxGame.userResized = true;
 }
 
 void Window_Center() {
@@ -173,10 +185,22 @@ int32_t Window_GetHeight() {
 
 bool Window_HasFocus() { return platform::gfx::HasKeyboardFocus(g_GfxProcess.windowState.main); }
 
-void Window_SetMinWidth(int32_t v) { g_ShellProcess.limits.minWidth = v; }
-void Window_SetMaxWidth(int32_t v) { g_ShellProcess.limits.maxWidth = v; }
-void Window_SetMinHeight(int32_t v) { g_ShellProcess.limits.minHeight = v; }
-void Window_SetMaxHeight(int32_t v) { g_ShellProcess.limits.maxHeight = v; }
+void Window_SetMinWidth(int32_t v) {
+  g_ShellProcess.limits.minWidth = v;
+  ApplyLimits();
+}
+void Window_SetMaxWidth(int32_t v) {
+  g_ShellProcess.limits.maxWidth = v;
+  ApplyLimits();
+}
+void Window_SetMinHeight(int32_t v) {
+  g_ShellProcess.limits.minHeight = v;
+  ApplyLimits();
+}
+void Window_SetMaxHeight(int32_t v) {
+  g_ShellProcess.limits.maxHeight = v;
+  ApplyLimits();
+}
 const WindowLimits& Window_GetLimits() { return g_ShellProcess.limits; }
 
 void Window_SetBaseSize(int32_t width, int32_t height) {

@@ -716,6 +716,43 @@ class ResourceTextures : public ResourceGroup {
   std::filesystem::path dir;
 };
 
+// An image file keeps its own alpha in a background unless the background
+// colour is removed, which starts from the opaque image: background_add and
+// background_replace alike.
+TEST_F(ResourceTextures, BackgroundFilesKeepTheirAlphaUnlessTheBackgroundIsRemoved) {
+  WritePng("alpha.png", {0xFF0000FFu, 0x80FF0000u}, 2, 1);  // opaque blue, half-transparent red
+  auto alpha = [](double b, int x) -> int {
+    const CBackground* bg = Background_Data(static_cast<int32_t>(b));
+    const CBitmap32* bitmap = bg ? bg->GetBitmap() : nullptr;
+    return bitmap ? static_cast<int>(bitmap->GetData()[x] >> 24) : -1;
+  };
+  const double kept = Call("background_add", {S("alpha.png"), N(0), N(0)}).Real();
+  const double removed = Call("background_add", {S("alpha.png"), N(1), N(0)}).Real();
+  EXPECT_EQ(alpha(kept, 1), 0x80);
+  EXPECT_EQ(alpha(kept, 0), 0xFF);
+  EXPECT_EQ(alpha(removed, 1), 0xFF);
+  ASSERT_EQ(Call("background_replace", {N(removed), S("alpha.png"), N(0), N(0)}).Real(), 1);
+  EXPECT_EQ(alpha(removed, 1), 0x80);
+  ASSERT_EQ(Call("background_replace", {N(kept), S("alpha.png"), N(1), N(0)}).Real(), 1);
+  EXPECT_EQ(alpha(kept, 1), 0xFF);
+}
+
+// A sprite strip likewise: its alpha is kept unless the background colour is
+// removed, which starts from the opaque image.
+TEST_F(ResourceTextures, SpriteFilesKeepTheirAlphaUnlessTheBackgroundIsRemoved) {
+  WritePng("alpha.png", {0xFF0000FFu, 0x80FF0000u}, 2, 1);  // opaque blue, half-transparent red
+  auto alpha = [](double s, int x) -> int {
+    const CSprite* sprite = Sprite_Data(static_cast<int32_t>(s));
+    const auto* frames = sprite ? &sprite->FrameBitmaps() : nullptr;
+    return frames && !frames->empty() ? static_cast<int>((*frames)[0]->GetData()[x] >> 24) : -1;
+  };
+  const double kept = Call("sprite_add", {S("alpha.png"), N(1), N(0), N(0), N(0), N(0)}).Real();
+  const double removed = Call("sprite_add", {S("alpha.png"), N(1), N(1), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(alpha(kept, 1), 0x80);
+  EXPECT_EQ(alpha(removed, 0), 0) << "the background colour";
+  EXPECT_EQ(alpha(removed, 1), 0xFF);
+}
+
 TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
   WritePng("three.png", std::vector<uint32_t>(24 * 8, 0xFF00FF00u), 24, 8);
   WritePng("big.png", std::vector<uint32_t>(32 * 16, 0xFFFF0000u), 32, 16);

@@ -59,6 +59,23 @@ TEST_F(WindowTest, SizeRequestsAndFullScreen) {
   EXPECT_FALSE(Window_GetFullscreen());
 }
 
+// A rectangle asks for its size as window_set_size does and marks the window
+// as placed, so the reset that applies the size leaves it where it was put;
+// a size alone lets the reset centre it.
+TEST_F(WindowTest, ARectangleLeavesTheWindowWhereItWasPut) {
+  g_GfxGame.userResized = false;
+  Window_SetSize(640, 480);
+  EXPECT_FALSE(g_GfxGame.userResized);
+  Window_SetRectangle(10, 20, 800, 400);
+  EXPECT_TRUE(g_GfxGame.userResized);
+  EXPECT_EQ(g_GfxGame.displayResetCountdown, 10);
+  int32_t w = 0, h = 0;
+  Window_GetWantedSize(&w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 400);
+  g_GfxGame.userResized = false;
+}
+
 TEST_F(WindowTest, CursorAndColour) {
   Window_SetCursor(-1);
   EXPECT_EQ(Window_GetCursor(), -1);
