@@ -173,24 +173,26 @@ void ReportRunError(VMContext* ctx, const char* text, bool scriptError) {
   std::exit(-1);
 }
 
+void ReportFormattedError(VMContext* ctx, bool scriptError, const char* format, va_list args) {
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  ReportRunError(ctx, text, scriptError);
+}
+
 }  // namespace
 
 void VM_Error(VMContext* ctx, const char* format, ...) {
-  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  ReportFormattedError(ctx, false, format, args);
   va_end(args);
-  ReportRunError(ctx, text, false);
 }
 
 void VM_ScriptError(VMContext* ctx, const char* format, ...) {
-  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  ReportFormattedError(ctx, true, format, args);
   va_end(args);
-  ReportRunError(ctx, text, true);
 }
 
 // ---------------------------------------------------------------------------
