@@ -13,6 +13,7 @@
 #include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/dispatch.h"
+#include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "runner/core/variables.h"
@@ -91,13 +92,13 @@ void BM_HostDecodeAndDispatchPosition(benchmark::State& state) {
   CallNamed("ds_map_add", {map, "port", kClientPort});
   CallNamed("ds_map_add", {map, "buffer", buffer});
   Async_SetLoad(map.Int());
-  const uint64_t handled = net::Counts(net::Direction::kClientToHost).handled;
+  const uint64_t handled = level.Dispatched(net::Direction::kClientToHost).handled;
   for (auto _ : state) {
     Call(bi::buffer_seek, buffer, 0, 0);
     Server_Messages({});
   }
   Async_SetLoad(-1);
-  if (net::Counts(net::Direction::kClientToHost).handled - handled != static_cast<uint64_t>(state.iterations())) {
+  if (level.Dispatched(net::Direction::kClientToHost).handled - handled != static_cast<uint64_t>(state.iterations())) {
     state.SkipWithError("the position message was not handled every time");
   }
   CallNamed("ds_map_destroy", {map});
