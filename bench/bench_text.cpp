@@ -8,7 +8,7 @@
 #include "assets/resource_ids.h"
 #include "bench/game_map_room.h"
 #include "game/common/game.h"
-#include "game/hud/colour_codes.h"
+#include "game/player_registry/colour_codes.h"
 #include "game/player_registry/scripts.h"
 
 namespace {
@@ -53,9 +53,9 @@ void ColourCodes(benchmark::State& state, Result (*pass)(std::string)) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
   state.SetComplexityN(static_cast<int64_t>(text.size()));
 }
-std::vector<game::hud::CodedPiece> Split(std::string text) { return game::hud::SplitColourCodes(text); }
+std::vector<game::text::CodedPiece> Split(std::string text) { return game::text::SplitColourCodes(text); }
 void BM_SplitColourCodes(benchmark::State& state) { ColourCodes(state, Split); }
-void BM_StripColourCodes(benchmark::State& state) { ColourCodes(state, game::hud::StripColourCodes); }
+void BM_StripColourCodes(benchmark::State& state) { ColourCodes(state, game::text::StripColourCodes); }
 BENCHMARK(BM_SplitColourCodes)->RangeMultiplier(8)->Range(1 << 10, 1 << 23)->Complexity();
 BENCHMARK(BM_StripColourCodes)->RangeMultiplier(8)->Range(1 << 10, 1 << 23)->Complexity();
 BENCHMARK(BM_MakeServerSafeAllowedName);
