@@ -535,7 +535,7 @@ void BM_HostStepTenPlayers(benchmark::State& state) {
   const uint64_t handledBefore = level.Dispatched(net::Direction::kClientToHost).handled;
   const int64_t deathsBefore = match.Deaths(), shotsBefore = match.Shots();
   int64_t sent = 0, alive = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     sent += match.DrainClients();
     if (!match.InPlay()) {

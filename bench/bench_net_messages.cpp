@@ -93,7 +93,7 @@ void BM_HostDecodeAndDispatchPosition(benchmark::State& state) {
   CallNamed("ds_map_add", {map, "buffer", buffer});
   Async_SetLoad(map.Int());
   const uint64_t handled = level.Dispatched(net::Direction::kClientToHost).handled;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     Call(bi::buffer_seek, buffer, 0, 0);
     Server_Messages({});
   }
@@ -112,7 +112,7 @@ void BM_ReadPlayerStateView(benchmark::State& state) {
   const std::vector<uint8_t> bytes = {0x31, 0xD4, 0x39, 0x30, 1, 0, 36,   0x67, 0x2B, 100,
                                       0,    200,  0,    1,    2, 3, 0xD3, 50,   0,    4};
   net::from_host::PlayerState view;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     net::WireReader reader(bytes, 7);
     net::from_host::PlayerState::Read(&reader, &view);
     benchmark::DoNotOptimize(reader.ok());

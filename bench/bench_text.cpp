@@ -32,7 +32,7 @@ void Sanitise(benchmark::State& state, Value (*script)(Args), const char* patter
   CInstance* self = Self();
   detail::Scope scope(self, self);
   const Value name = Name(pattern);
-  for (auto _ : state) benchmark::DoNotOptimize(script(Args({name})));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(script(Args({name})));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000);
 }
 
@@ -49,7 +49,7 @@ template <class Result>
 void ColourCodes(benchmark::State& state, Result (*pass)(std::string)) {
   std::string text;
   while (text.size() < static_cast<size_t>(state.range(0))) text += "Merry ^3snow ^^fight ";
-  for (auto _ : state) benchmark::DoNotOptimize(pass(text));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(pass(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
   state.SetComplexityN(static_cast<int64_t>(text.size()));
 }
