@@ -32,6 +32,7 @@
 #include "game/common/weapons.h"
 #include "game/front_end/scripts.h"
 #include "game/net_core/dispatch.h"
+#include "game/net_core/level.h"
 #include "game/net_core/message_types.h"
 #include "game/net_core/net_core.h"
 #include "game/net_core/scripts.h"
@@ -531,10 +532,10 @@ void BM_HostStepTenPlayers(benchmark::State& state) {
     state.SkipWithError(match.error().c_str());
     return;
   }
-  const uint64_t handledBefore = net::Counts(net::Direction::kClientToHost).handled;
+  const uint64_t handledBefore = level.Dispatched(net::Direction::kClientToHost).handled;
   const int64_t deathsBefore = match.Deaths(), shotsBefore = match.Shots();
   int64_t sent = 0, alive = 0;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     sent += match.DrainClients();
     if (!match.InPlay()) {
@@ -550,7 +551,7 @@ void BM_HostStepTenPlayers(benchmark::State& state) {
   const auto steps = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   const auto perStep = [steps](double n) { return n / steps; };
   state.counters["handled_per_step"] = perStep(
-      static_cast<double>(net::Counts(net::Direction::kClientToHost).handled - handledBefore));
+      static_cast<double>(level.Dispatched(net::Direction::kClientToHost).handled - handledBefore));
   state.counters["sent_per_step"] = perStep(static_cast<double>(sent));
   state.counters["alive"] = perStep(static_cast<double>(alive));
   state.counters["shots"] = static_cast<double>(match.Shots() - shotsBefore);

@@ -13,6 +13,7 @@
 #include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
 #include "game/net_core/dispatch.h"
+#include "game/net_core/level.h"
 #include "game/net_core/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "runner/core/variables.h"
@@ -91,13 +92,13 @@ void BM_HostDecodeAndDispatchPosition(benchmark::State& state) {
   CallNamed("ds_map_add", {map, "port", kClientPort});
   CallNamed("ds_map_add", {map, "buffer", buffer});
   Async_SetLoad(map.Int());
-  const uint64_t handled = net::Counts(net::Direction::kClientToHost).handled;
-  for (auto _ : state) {
+  const uint64_t handled = level.Dispatched(net::Direction::kClientToHost).handled;
+  for ([[maybe_unused]] auto _ : state) {
     Call(bi::buffer_seek, buffer, 0, 0);
     Server_Messages({});
   }
   Async_SetLoad(-1);
-  if (net::Counts(net::Direction::kClientToHost).handled - handled != static_cast<uint64_t>(state.iterations())) {
+  if (level.Dispatched(net::Direction::kClientToHost).handled - handled != static_cast<uint64_t>(state.iterations())) {
     state.SkipWithError("the position message was not handled every time");
   }
   CallNamed("ds_map_destroy", {map});
@@ -111,7 +112,7 @@ void BM_ReadPlayerStateView(benchmark::State& state) {
   const std::vector<uint8_t> bytes = {0x31, 0xD4, 0x39, 0x30, 1, 0, 36,   0x67, 0x2B, 100,
                                       0,    200,  0,    1,    2, 3, 0xD3, 50,   0,    4};
   net::from_host::PlayerState view;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     net::WireReader reader(bytes, 7);
     net::from_host::PlayerState::Read(&reader, &view);
     benchmark::DoNotOptimize(reader.ok());

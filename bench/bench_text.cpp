@@ -8,7 +8,7 @@
 #include "assets/resource_ids.h"
 #include "bench/game_map_room.h"
 #include "game/common/game.h"
-#include "game/hud/colour_codes.h"
+#include "game/player_registry/colour_codes.h"
 #include "game/player_registry/scripts.h"
 
 namespace {
@@ -32,7 +32,7 @@ void Sanitise(benchmark::State& state, Value (*script)(Args), const char* patter
   CInstance* self = Self();
   detail::Scope scope(self, self);
   const Value name = Name(pattern);
-  for (auto _ : state) benchmark::DoNotOptimize(script(Args({name})));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(script(Args({name})));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 60000);
 }
 
@@ -49,13 +49,13 @@ template <class Result>
 void ColourCodes(benchmark::State& state, Result (*pass)(std::string)) {
   std::string text;
   while (text.size() < static_cast<size_t>(state.range(0))) text += "Merry ^3snow ^^fight ";
-  for (auto _ : state) benchmark::DoNotOptimize(pass(text));
+  for ([[maybe_unused]] auto _ : state) benchmark::DoNotOptimize(pass(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
   state.SetComplexityN(static_cast<int64_t>(text.size()));
 }
-std::vector<game::hud::CodedPiece> Split(std::string text) { return game::hud::SplitColourCodes(text); }
+std::vector<game::text::CodedPiece> Split(std::string text) { return game::text::SplitColourCodes(text); }
 void BM_SplitColourCodes(benchmark::State& state) { ColourCodes(state, Split); }
-void BM_StripColourCodes(benchmark::State& state) { ColourCodes(state, game::hud::StripColourCodes); }
+void BM_StripColourCodes(benchmark::State& state) { ColourCodes(state, game::text::StripColourCodes); }
 BENCHMARK(BM_SplitColourCodes)->RangeMultiplier(8)->Range(1 << 10, 1 << 23)->Complexity();
 BENCHMARK(BM_StripColourCodes)->RangeMultiplier(8)->Range(1 << 10, 1 << 23)->Complexity();
 BENCHMARK(BM_MakeServerSafeAllowedName);
