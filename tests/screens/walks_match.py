@@ -79,9 +79,12 @@ STEP_BACK = ["hold " + LEFT, "wait 35", "release " + LEFT, "wait 30"]
 
 # The submachine gun's burst at the foot of the left wall, from 25 frames'
 # walk right of it on the bottom floor: the view stands at the room's left
-# edge, 1560 pixels down, so the point is (30, 1875) of the room.
+# edge, 1560 pixels down, so the point is (30, 1875) of the room. The trigger
+# is held until the kill and no longer: the victim's respawn comes after a
+# time on the clock, which on a busy machine passes in fewer frames, and a
+# burst of a fixed count of frames could then meet it again and kill twice.
 AIM = (30, 315)
-BURST = ["key " + SUBMACHINE_GUN, "move %d %d" % AIM, "wait 15", "press %d %d" % AIM, "wait 120", "lift", "wait 5"]
+BURST = ["key " + SUBMACHINE_GUN, "move %d %d" % AIM, "wait 15", "press %d %d" % AIM]
 
 
 def debug_command(command):
@@ -148,7 +151,7 @@ AT_THE_WALL = "Ready at the wall"
 SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
     *PLAY, *to_wall(LEFT), *until("^match chat: .* says: %s$" % AT_THE_WALL), "hold " + RIGHT, "wait 24",
     "release " + RIGHT, "wait 15", *BURST,
-    *until(KILL), "wait 30", "hold " + TAB, *shot("hud_tdm_score_board", 10), "release " + TAB,
+    *until(KILL), "lift", "wait 35", "hold " + TAB, *shot("hud_tdm_score_board", 10), "release " + TAB,
 ]
 # C, green: in by the LAN list after B, to the left wall, where it says so
 # once the host has said it stands clear; its death, its respawn, and its
