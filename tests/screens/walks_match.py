@@ -147,11 +147,12 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
 AT_THE_WALL = "Ready at the wall"
 # B, red: in by the LAN list, to the left wall; once C has said it stands
 # there, 25 frames back right and the burst; once it has killed, the team
-# board.
+# board, when the feed's "You killed" line has scrolled out of it (a line
+# alone scrolls out in some 110 frames).
 SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
     *PLAY, *to_wall(LEFT), *until("^match chat: .* says: %s$" % AT_THE_WALL), "hold " + RIGHT, "wait 24",
     "release " + RIGHT, "wait 15", *BURST,
-    *until(KILL), "lift", "wait 35", "hold " + TAB, *shot("hud_tdm_score_board", 10), "release " + TAB,
+    *until(KILL), "lift", "wait 150", "hold " + TAB, *shot("hud_tdm_score_board", 10), "release " + TAB,
 ]
 # C, green: in by the LAN list after B, to the left wall, where it says so
 # once the host has said it stands clear; its death, its respawn, and its
