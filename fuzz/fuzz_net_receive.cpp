@@ -172,7 +172,7 @@ struct FramingModel {
           const uint32_t w0 = header.U32(), w1 = header.U32(), w2 = header.U32();
           if (w0 == kPacketMagic && w1 == kPacketHeaderSize) {
             total = uint64_t{w2} + kPacketHeaderSize;
-          } else if (debugger && w0 == kDebuggerMagic && w1 == kDebuggerHeaderSize) {
+          } else if (w0 == kDebuggerMagic && w1 == kDebuggerHeaderSize) {
             total = w2 >= kPacketHeaderSize ? w2 : 0;
           }
           if (total > kMaxFrameSize) total = 0;
