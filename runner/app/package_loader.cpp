@@ -422,7 +422,9 @@ bool PackageLoader_LoadGameData() {
   } else if (!BindCompiledCode()) {
     return false;
   }
-  Error_SetAbortOnEveryError(CurrentPackage()->game().options.Switch(package::kOptAbortOnEveryError));
+  const package::Options& options = CurrentPackage()->game().options;
+  Error_SetAbortOnEveryError(options.Switch(package::kOptAbortOnEveryError));
+  g_CodeOptions.unsetVariableIsError = options.Switch(package::kOptUnsetVariableIsError);
   return true;
 }
 
@@ -453,7 +455,10 @@ bool PackageLoader_PrepareGame() {
     JS_InitRuntime(Variable_Global_Object());
     JS_DefineResourceNames(CurrentPackage()->game());
   }
-  Window_SetColour(CurrentPackage()->game().options.windowColour);
+  // Only an options chunk of the current layout, of a version it reads, hands
+  // its colour to the window; otherwise the window keeps the colour it has.
+  if (const package::Options& options = CurrentPackage()->game().options; options.fromPackage && !options.oldLayout)
+    Window_SetColour(options.windowColour);
   Draw_PrepareGame(*CurrentPackage());
   StartupStageTimer timer(StartupStage::Sounds);
   g_Console.debug->Output("Sound_Prepare() \n");

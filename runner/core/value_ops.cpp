@@ -258,7 +258,7 @@ bool RValue_Equal(const RValue* a, const RValue* b) {
 uint32_t RValue_Hash(const RValue* v) {
   switch (v->Kind()) {
     case KIND_REAL: return static_cast<uint32_t>(Num_TruncToInt32(v->real));
-    case KIND_STRING: return v->str ? CRC32_Block(v->str->text, v->str->length) : 0;
+    case KIND_STRING: return v->str ? CRC32_HashString(v->str->text) : 0;
     case KIND_ARRAY: return v->arr ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v->arr->rows)) : 0;
     case KIND_UNDEFINED: return 0;
     default: return static_cast<uint32_t>(v->v64);

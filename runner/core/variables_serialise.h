@@ -37,6 +37,8 @@ bool CVariableList::Deserialise(B& buffer, const char** error) {
       if (error) *error = "saved variable name is truncated";
       return false;
     }
+    const int32_t id = Code_Variable_Find(name);
+    if (id < 0) g_Console.debug->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
     RValue value = MakeUndefined();
     const char* valueError = nullptr;
     if (!RValue_Deserialise(&value, buffer, &valueError)) {
@@ -44,9 +46,7 @@ bool CVariableList::Deserialise(B& buffer, const char** error) {
       if (error) *error = valueError;
       return false;
     }
-    int32_t id = Code_Variable_Find(name);
     if (id < 0) {
-      g_Console.debug->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
       RValue_Release(&value);
     } else {
       CVariable* node = CVariable::CreateById(id);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/core_tables.h"
+#include "runner/core/digest.h"
 #include "runner/core/function_table.h"
 #include "tests/core/value_test_support.h"
 
@@ -322,6 +323,11 @@ TEST_F(ValueOps, EqualityAndHashForKeys) {
     EXPECT_EQ(RValue_Hash(&v), h.hash);
     RValue_Release(&v);
   }
+  // A text holding a zero byte hashes as the zero-terminated text it starts with.
+  RValue zero = MakeUndefined();
+  RValue_SetStringLen(&zero, "ab\0cd", 5);
+  EXPECT_EQ(RValue_Hash(&zero), CRC32_HashString("ab"));
+  RValue_Release(&zero);
   ExpectMemoryBack();
 }
 

@@ -526,6 +526,17 @@ TEST_F(SavedVariables, UnknownNamesAreWarnedAboutAndSkipped) {
   EXPECT_EQ(DebugLines(), std::vector<std::string>{"WARNING: Load game failed to find variable \"gone\"\n"});
   EXPECT_EQ(loaded.Count(), 2);
   EXPECT_EQ(RealOf(loaded.Find(100001)->value), 3);
+
+  // The name is looked up before its value is read: the warning comes even
+  // when the value that follows is cut off.
+  DebugLines().clear();
+  TestBuffer cut;
+  int32_t single = 1;
+  cut.Put(&single, 4);
+  cut.Put("gone", 5), cut.Put(&kindReal, 4);
+  CVariableList refused;
+  EXPECT_FALSE(refused.Deserialise(cut));
+  EXPECT_EQ(DebugLines(), std::vector<std::string>{"WARNING: Load game failed to find variable \"gone\"\n"});
 }
 
 TEST_F(SavedVariables, MalformedListDataChangesNothing) {
