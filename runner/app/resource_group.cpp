@@ -821,10 +821,11 @@ void BackgroundAssign(int32_t to, int32_t from) {
   dst->Assign(*src);
   dst->name = name;
 }
+// A package background's image is a rectangle of a texture page, not pixels
+// of its own: it has nothing to save.
 void BackgroundSave(int32_t index, const char* file) {
-  CBackground* b = Background_Data(index);
+  const CBackground* b = Background_Data(index);
   if (!b || !file) return Report("Trying to save non-existing background bitmap.");
-  if (!b->GetBitmap()) b->MakeBitmapFromPage();
   if (!b->GetBitmap()) {
     g_Console.debug->Output("background_save() failed - no bitmap data available\n");
     return;

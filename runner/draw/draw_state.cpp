@@ -8,6 +8,7 @@
 #include "runner/gfx/settings.h"
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
+#include "runner/input/io.h"
 
 void Draw_StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   g_GfxProcess.view.viewBoundsLeft = left;
@@ -78,6 +79,8 @@ void GUI_UpdateTransform() {
   float view[16], sx, sy, tx, ty;
   GUI_BuildMatrices(view, g_DrawProcess.guiInverseMatrix, &sx, &sy, &tx, &ty);
   GR_3D_SetMatrix(kMatrixView, view);
+  // Touches of the virtual buttons are taken into GUI pixels through it.
+  IO_SetWindowToGuiMatrix(g_DrawProcess.guiInverseMatrix);
   const double W = g_GfxProcess.view.screenWidth, H = g_GfxProcess.view.screenHeight;
   int32_t* b = g_DrawProcess.guiBounds;
   b[0] = static_cast<int32_t>(std::floor((-W / 2 - tx) / sx));

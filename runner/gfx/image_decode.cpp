@@ -580,7 +580,7 @@ uint32_t* GIF_Decode(const void* data, uint32_t size, int32_t* width, int32_t* h
 
 bool PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out) {
   out.clear();
-  if (!pixels || !SizeAllowed(width, height)) return false;
+  if (!pixels) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) {
     g_Console.debug->Output("[write_png_file] png_create_write_struct failed\n");
@@ -592,20 +592,24 @@ bool PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, std::vecto
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  auto* rows = static_cast<png_bytepp>(KW_ALLOC(static_cast<uint32_t>(sizeof(png_bytep) * height)));
-  for (int32_t i = 0; i < height; ++i) rows[i] = const_cast<uint8_t*>(pixels) + static_cast<size_t>(i) * width * 4;
-  const bool ok = WriteStage(png, "[write_png_file] Error during init_io\n",
-                             [&] { png_set_write_fn(png, &out, PngWrite, PngFlush); }) &&
-                  WriteStage(png, "[write_png_file] Error during writing header\n",
-                             [&] {
-                               png_set_IHDR(png, info, static_cast<png_uint_32>(width),
-                                            static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                                            PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-                               png_write_info(png, info);
-                             }) &&
-                  WriteStage(png, "[write_png_file] Error during writing bytes", [&] { png_write_image(png, rows); }) &&
-                  WriteStage(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
-  KW_FREE(rows);
+  // The header stage judges the size (a side of 0, or past what a PNG may
+  // hold, fails there), so the row table is made only for a size it took.
+  bool ok = WriteStage(png, "[write_png_file] Error during init_io\n",
+                       [&] { png_set_write_fn(png, &out, PngWrite, PngFlush); }) &&
+            WriteStage(png, "[write_png_file] Error during writing header\n", [&] {
+              png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                           PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                           PNG_FILTER_TYPE_DEFAULT);
+              png_write_info(png, info);
+            });
+  std::vector<png_bytep> rows;
+  if (ok) {
+    rows.resize(static_cast<size_t>(height));
+    for (size_t i = 0; i < rows.size(); ++i)
+      rows[i] = const_cast<uint8_t*>(pixels) + i * static_cast<size_t>(width) * 4;
+    ok = WriteStage(png, "[write_png_file] Error during writing bytes", [&] { png_write_image(png, rows.data()); }) &&
+         WriteStage(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
+  }
   png_destroy_write_struct(&png, &info);
   if (!ok) out.clear();
   return ok;

@@ -1032,6 +1032,38 @@ TEST_F(ResourceTextures, APngWhosePixelsDoNotDecodeIsReportedAndKept) {
   EXPECT_EQ(Call("sprite_add", {S("bad.png"), N(2), N(1), N(0), N(0), N(0)}).Real(), -1);
 }
 
+// background_save writes the pixels a background holds; a package
+// background, whose image is only a rectangle of a texture page, holds none:
+// it logs the failure, writes nothing and stays on its page.
+TEST_F(ResourceTextures, BackgroundSaveWritesOnlyTheBackgroundsThatHoldPixels) {
+  const double made = Call("background_create_colour", {N(3), N(2), N(0x0000FF), N(0)}).Real();
+  harness.debug.text.clear();
+  Invoke("background_save", {N(made), S("made.png")});
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(SavedPixels("made.png", &w, &h), std::vector<uint32_t>(6, 0xFFFF0000u));
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(Log(), "");
+
+  std::vector<uint8_t> page;
+  ASSERT_TRUE(PNG_Encode(std::vector<uint8_t>(4 * 4 * 4, 0xFF).data(), 4, 4, page));
+  const int32_t pageTexture = GR_Texture_CreateFromPage(page.data(), static_cast<uint32_t>(page.size()), 0, 0);
+  TPageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(pageTexture)};
+  auto* packaged = new CBackground();
+  packaged->width = packaged->height = 4;
+  packaged->entry = &entry;
+  Background_Set(5, packaged);
+  Invoke("background_save", {N(5), S("packaged.png")});
+  EXPECT_FALSE(std::filesystem::exists(dir / "save" / "packaged.png"));
+  EXPECT_EQ(Log(), "background_save() failed - no bitmap data available\n");
+  EXPECT_EQ(packaged->GetEntry(), &entry);
+  EXPECT_EQ(packaged->GetBitmap(), nullptr);
+  Background_Set(5, nullptr);  // before the entry goes out of scope
+
+  Invoke("background_save", {N(9), S("missing.png")});
+  EXPECT_NE(Error_LastText().find("Trying to save non-existing background bitmap."), std::string::npos);
+}
+
 // An array value whose first row holds `items`.
 RValue Row(const std::vector<RValue>& items) {
   RValue array = MakeUndefined();

@@ -3,6 +3,7 @@
 // scaled area of the back buffer.
 #include <gtest/gtest.h>
 
+#include "runner/draw/draw_state.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/virtual_buttons.h"
 #include "runner/gfx/device.h"
@@ -100,6 +101,32 @@ TEST_F(VirtualButtonsTest, OnlyShownButtonsAreDrawn) {
   }
   EXPECT_EQ(vertices, 12u);
   EXPECT_FLOAT_EQ(maxX, 310);
+}
+
+// Touches reach the buttons through the window-to-GUI transform the GUI
+// drawing last worked out: with a 320 x 240 GUI on a 640 x 480 window a touch
+// at window pixel (100, 100) is GUI pixel (50, 50).
+TEST_F(VirtualButtonsTest, TouchesAreTakenIntoGuiPixels) {
+  IO_Reset();
+  IO_Init({});
+  IO_Update();
+  g_DrawProcess.guiWidth = 320;
+  g_DrawProcess.guiHeight = 240;
+  GUI_UpdateTransform();
+  Button(0, 1, 10, 20, 110, 60);
+  IO_VirtualButton(0)->key = 'J';
+  struct Case {
+    int32_t x, y;
+    bool inside;
+  } cases[] = {{100, 100, true}, {30, 30, false}, {219, 119, true}, {220, 60, false}};
+  for (const Case& c : cases) {
+    IO_Update();  // the previous touch lifts
+    IO_LiveTouchTable()[0] = IOTouchPoint{0x80000003u, c.x, c.y, {0, 0}};
+    IO_CopyTouchTable();
+    IO_Update();
+    EXPECT_EQ(IO_KeyPressed('J'), c.inside) << c.x << ", " << c.y;
+  }
+  IO_Reset();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "gfx_fixture.h"
 #include "image_fixtures.h"
@@ -398,6 +399,31 @@ TEST_F(PngWrite, RoundTripIsEightBitRgba) {
   std::vector<uint8_t> back(PNG_IMAGE_SIZE(image));
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
   EXPECT_EQ(back, pixels);
+}
+
+// The sizes a PNG may have are the writer's to judge: a size it refuses fails
+// its header stage with that stage's message, and an image wider than any the
+// decoders take in is still written.
+TEST_F(PngWrite, SizesAreJudgedByTheHeaderStage) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kMaxImageSide + 1) * 4, 0x7F);
+  for (const auto& [w, h] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-3, 1}}) {
+    console.text.clear();
+    EXPECT_FALSE(write_png_file("refused.png", pixels.data(), w, h)) << w << " x " << h;
+    EXPECT_EQ(console.text, "[write_png_file] Error during writing header\n") << w << " x " << h;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root / "save/refused.png"));
+
+  console.text.clear();
+  ASSERT_TRUE(write_png_file("wide.png", pixels.data(), kMaxImageSide + 1, 1));
+  EXPECT_EQ(console.text, "");
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(LoadSave_ReadWholeFile((root / "save/wide.png").string(), file));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data(), file.size()));
+  EXPECT_EQ(image.width, static_cast<png_uint_32>(kMaxImageSide + 1));
+  EXPECT_EQ(image.height, 1u);
+  png_image_free(&image);
 }
 
 TEST_F(PngWrite, FailedSaveLeavesNoPartialFile) {
