@@ -132,29 +132,31 @@ bool FillSpriteStrip(CSprite* s, const uint8_t* data, uint32_t size, int32_t fra
   return true;
 }
 
-// The settings a sprite takes from an add or replace, before its frames.
-void SetSpriteLoadSettings(CSprite* s, bool precise, bool transparent, bool smooth, bool preload, int32_t xorig,
-                           int32_t yorig) {
+// The settings a sprite takes from an add or replace, before its frames. A
+// sprite made from an image file always preloads, whatever was asked.
+void SetSpriteLoadSettings(CSprite* s, bool precise, bool transparent, bool smooth, int32_t xorig, int32_t yorig) {
   s->precise = precise;
   s->transparent = transparent;
   s->smooth = smooth;
-  s->preload = preload;
+  s->preload = true;
   s->xOrigin = xorig;
   s->yOrigin = yorig;
 }
 
 // Fills a sprite with the frames of an image strip file (frames side by side).
 // False when the file cannot be read or decoded; the sprite then has no frames.
+// Only sprite_add reads vector files (`vectorFiles`); a replace reads every
+// file as an image.
 bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
-                     bool preload, int32_t xorig, int32_t yorig) {
+                     bool /*preload*/, int32_t xorig, int32_t yorig, bool vectorFiles) {
   s->Clear();
   if (file && Sprite_LoadSkeletonFile(s, file)) {
     s->xOrigin = xorig;
     s->yOrigin = yorig;
     return true;
   }
-  if (file && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
-  SetSpriteLoadSettings(s, precise, transparent, smooth, preload, xorig, yorig);
+  if (vectorFiles && file && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
+  SetSpriteLoadSettings(s, precise, transparent, smooth, xorig, yorig);
   std::vector<uint8_t> bytes;
   if (!ReadImageFile(file, bytes) || bytes.empty()) return false;
   return FillSpriteStrip(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, transparent, smooth);
@@ -196,7 +198,7 @@ bool DecodeLoadedImage(const ImageLoad& load, const uint8_t* data, uint32_t size
     CSprite* s = Sprite_Data(load.index);
     if (!s) return false;
     s->Clear();
-    SetSpriteLoadSettings(s, (load.flags & kImagePrecise) != 0, removeBack, smooth, preload, load.xorig, load.yorig);
+    SetSpriteLoadSettings(s, (load.flags & kImagePrecise) != 0, removeBack, smooth, load.xorig, load.yorig);
     const bool filled = FillSpriteStrip(s, data, size, load.frames, removeBack, smooth);
     FlagInstancesChanged(load.index);
     return filled;
@@ -323,7 +325,7 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
     return SetReal(result, index);
   }
   auto* s = new CSprite();
-  const bool loaded = LoadSpriteStrip(s, file, I(args, 1), precise, removeBack, smooth, preload, xorig, yorig);
+  const bool loaded = LoadSpriteStrip(s, file, I(args, 1), precise, removeBack, smooth, preload, xorig, yorig, true);
   // A file that is not there or does not load makes no sprite.
   if (!loaded) {
     delete s;
@@ -1691,7 +1693,7 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precis
     return false;
   }
   const std::string name = s->name;
-  const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, preload, xorig, yorig);
+  const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, preload, xorig, yorig, false);
   s->name = name;
   s->index = index;
   FlagInstancesChanged(index);
