@@ -361,36 +361,16 @@ int32_t SpriteDelete(int32_t index) {
   return 1;
 }
 
-// Makes dst a copy of src's frames, masks and settings; dst keeps its name
-// and index. Frames of its own are copied with textures of their own;
-// package frames are shared (the page entries live as long as the game).
+// Makes dst a copy of src's frames and settings; dst keeps its name and
+// index. Frames of its own are copied with textures of their own; package
+// frames are shared (the page entries live as long as the game). Masks are
+// not copied but made again from the copied frames.
 void CopySprite(CSprite& dst, const CSprite& src) {
   const std::string name = dst.name;
   const int32_t index = dst.index;
-  dst.Clear();
+  Sprite_Assign(&dst, src);
   dst.name = name;
   dst.index = index;
-  dst.bboxMode = src.bboxMode;
-  dst.bbox = src.bbox;
-  dst.frameCount = src.frameCount;
-  dst.width = src.width;
-  dst.height = src.height;
-  dst.xOrigin = src.xOrigin;
-  dst.yOrigin = src.yOrigin;
-  dst.cullRadius = src.cullRadius;
-  dst.precise = src.precise;
-  dst.transparent = src.transparent;
-  dst.smooth = src.smooth;
-  dst.preload = src.preload;
-  dst.kind = src.kind;
-  dst.masks = src.masks;
-  if (src.HasPackageFrames()) {
-    dst.entries = src.entries;
-    return;
-  }
-  Sprite_CopyFrames(&dst, src);
-  dst.InitTextures();
-  dst.CreateTexturePageEntries();
 }
 
 // No result at all for a sprite kind that cannot be copied.
@@ -409,6 +389,15 @@ std::optional<int32_t> SpriteDuplicate(int32_t from) {
   const int32_t index = Sprite_Add(s);
   s->name = "__newsprite" + std::to_string(index);
   CopySprite(*s, *src);
+  // A copy of frames that exist only on texture pages reads them back, at
+  // their untrimmed size, and takes textures and entries of its own.
+  if (s->OwnFrameCount() == 0 && s->frameCount > 0 && Sprite_GetBitmapsFromTextures(s)) {
+    s->entries.clear();
+    s->InitTextures();
+    s->CreateTexturePageEntries();
+    // The masks follow the frames read back, so a precise copy stays precise.
+    s->CreateMasks();
+  }
   return index;
 }
 

@@ -785,6 +785,47 @@ TEST_F(ResourceTextures, StripOptionsActOnTheWholeStripAndFileSpritesPreload) {
   EXPECT_EQ(Call("sprite_get_preload", {N(longForm)}).Real(), 1.0) << "preload 0 asked for";
 }
 
+// A duplicate of a sprite whose frame is a trimmed texture-page entry reads
+// the frame back at its full size with transparent borders and has textures,
+// entries and masks of its own, so that it can be merged into; a sprite
+// assigned from it copies its frames and remakes its masks.
+TEST_F(ResourceTextures, DuplicatingAPageSpriteReadsItsFramesBack) {
+  std::vector<uint32_t> page(4 * 4, 0xFF112233u);
+  const int32_t texture = GR_Texture_CreateFromData(4, 4, reinterpret_cast<uint8_t*>(page.data()),
+                                                    static_cast<uint32_t>(page.size() * 4));
+  ASSERT_GE(texture, 0);
+  // The stored 2 x 2 part sits at (1, 1) of a 4 x 4 image.
+  static TPageEntry entry;
+  entry = TPageEntry{0, 0, 2, 2, 1, 1, 2, 2, 4, 4, static_cast<int16_t>(texture)};
+  auto* s = new CSprite();
+  s->width = s->height = 4;
+  s->frameCount = 1;
+  s->precise = true;
+  s->transparent = true;
+  s->entries = {&entry};
+  const int32_t source = Sprite_Add(s);
+
+  const double copy = Call("sprite_duplicate", {N(source)}).Real();
+  const CSprite* c = Sprite_Data(static_cast<int32_t>(copy));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->FrameBitmaps().size(), 1u);
+  const CBitmap32& frame = *c->FrameBitmaps()[0];
+  ASSERT_EQ(frame.GetWidth(), 4);
+  ASSERT_EQ(frame.GetHeight(), 4);
+  EXPECT_EQ(frame.GetData()[0], 0u) << "the trimmed border is transparent black";
+  EXPECT_EQ(frame.GetData()[1 * 4 + 1], 0xFF112233u);
+  EXPECT_EQ(frame.GetData()[2 * 4 + 2], 0xFF112233u);
+  EXPECT_EQ(frame.GetData()[3 * 4 + 3], 0u);
+  EXPECT_TRUE(c->OwnsEntries());
+  EXPECT_NE(c->GetTextureId(0), texture);
+  EXPECT_TRUE(c->MasksPresent()) << "a precise copy has masks of its frames";
+
+  Error_ClearAborting();
+  Invoke("sprite_merge", {N(copy), N(copy)});
+  EXPECT_EQ(Sprite_Data(static_cast<int32_t>(copy))->frameCount, 2) << "the copy holds bitmaps to merge";
+  EXPECT_EQ(Error_LastText().find("requires the destination sprite"), std::string::npos) << Error_LastText();
+}
+
 TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
   WritePng("three.png", std::vector<uint32_t>(24 * 8, 0xFF00FF00u), 24, 8);
   WritePng("big.png", std::vector<uint32_t>(32 * 16, 0xFFFF0000u), 32, 16);
