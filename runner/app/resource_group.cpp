@@ -132,29 +132,31 @@ bool FillSpriteStrip(CSprite* s, const uint8_t* data, uint32_t size, int32_t fra
   return true;
 }
 
-// The settings a sprite takes from an add or replace, before its frames.
-void SetSpriteLoadSettings(CSprite* s, bool precise, bool transparent, bool smooth, bool preload, int32_t xorig,
-                           int32_t yorig) {
+// The settings a sprite takes from an add or replace, before its frames. A
+// sprite made from an image file always preloads, whatever was asked.
+void SetSpriteLoadSettings(CSprite* s, bool precise, bool transparent, bool smooth, int32_t xorig, int32_t yorig) {
   s->precise = precise;
   s->transparent = transparent;
   s->smooth = smooth;
-  s->preload = preload;
+  s->preload = true;
   s->xOrigin = xorig;
   s->yOrigin = yorig;
 }
 
 // Fills a sprite with the frames of an image strip file (frames side by side).
 // False when the file cannot be read or decoded; the sprite then has no frames.
+// Only sprite_add reads vector files (`vectorFiles`); a replace reads every
+// file as an image.
 bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
-                     bool preload, int32_t xorig, int32_t yorig) {
+                     bool /*preload*/, int32_t xorig, int32_t yorig, bool vectorFiles) {
   s->Clear();
   if (file && Sprite_LoadSkeletonFile(s, file)) {
     s->xOrigin = xorig;
     s->yOrigin = yorig;
     return true;
   }
-  if (file && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
-  SetSpriteLoadSettings(s, precise, transparent, smooth, preload, xorig, yorig);
+  if (vectorFiles && file && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
+  SetSpriteLoadSettings(s, precise, transparent, smooth, xorig, yorig);
   std::vector<uint8_t> bytes;
   if (!ReadImageFile(file, bytes) || bytes.empty()) return false;
   return FillSpriteStrip(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, transparent, smooth);
@@ -196,7 +198,7 @@ bool DecodeLoadedImage(const ImageLoad& load, const uint8_t* data, uint32_t size
     CSprite* s = Sprite_Data(load.index);
     if (!s) return false;
     s->Clear();
-    SetSpriteLoadSettings(s, (load.flags & kImagePrecise) != 0, removeBack, smooth, preload, load.xorig, load.yorig);
+    SetSpriteLoadSettings(s, (load.flags & kImagePrecise) != 0, removeBack, smooth, load.xorig, load.yorig);
     const bool filled = FillSpriteStrip(s, data, size, load.frames, removeBack, smooth);
     FlagInstancesChanged(load.index);
     return filled;
@@ -323,7 +325,7 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
     return SetReal(result, index);
   }
   auto* s = new CSprite();
-  const bool loaded = LoadSpriteStrip(s, file, I(args, 1), precise, removeBack, smooth, preload, xorig, yorig);
+  const bool loaded = LoadSpriteStrip(s, file, I(args, 1), precise, removeBack, smooth, preload, xorig, yorig, true);
   // A file that is not there or does not load makes no sprite.
   if (!loaded) {
     delete s;
@@ -359,36 +361,16 @@ int32_t SpriteDelete(int32_t index) {
   return 1;
 }
 
-// Makes dst a copy of src's frames, masks and settings; dst keeps its name
-// and index. Frames of its own are copied with textures of their own;
-// package frames are shared (the page entries live as long as the game).
+// Makes dst a copy of src's frames and settings; dst keeps its name and
+// index. Frames of its own are copied with textures of their own; package
+// frames are shared (the page entries live as long as the game). Masks are
+// not copied but made again from the copied frames.
 void CopySprite(CSprite& dst, const CSprite& src) {
   const std::string name = dst.name;
   const int32_t index = dst.index;
-  dst.Clear();
+  Sprite_Assign(&dst, src);
   dst.name = name;
   dst.index = index;
-  dst.bboxMode = src.bboxMode;
-  dst.bbox = src.bbox;
-  dst.frameCount = src.frameCount;
-  dst.width = src.width;
-  dst.height = src.height;
-  dst.xOrigin = src.xOrigin;
-  dst.yOrigin = src.yOrigin;
-  dst.cullRadius = src.cullRadius;
-  dst.precise = src.precise;
-  dst.transparent = src.transparent;
-  dst.smooth = src.smooth;
-  dst.preload = src.preload;
-  dst.kind = src.kind;
-  dst.masks = src.masks;
-  if (src.HasPackageFrames()) {
-    dst.entries = src.entries;
-    return;
-  }
-  Sprite_CopyFrames(&dst, src);
-  dst.InitTextures();
-  dst.CreateTexturePageEntries();
 }
 
 // No result at all for a sprite kind that cannot be copied.
@@ -407,6 +389,15 @@ std::optional<int32_t> SpriteDuplicate(int32_t from) {
   const int32_t index = Sprite_Add(s);
   s->name = "__newsprite" + std::to_string(index);
   CopySprite(*s, *src);
+  // A copy of frames that exist only on texture pages reads them back, at
+  // their untrimmed size, and takes textures and entries of its own.
+  if (s->OwnFrameCount() == 0 && s->frameCount > 0 && Sprite_GetBitmapsFromTextures(s)) {
+    s->entries.clear();
+    s->InitTextures();
+    s->CreateTexturePageEntries();
+    // The masks follow the frames read back, so a precise copy stays precise.
+    s->CreateMasks();
+  }
   return index;
 }
 
@@ -1692,7 +1683,7 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precis
     return false;
   }
   const std::string name = s->name;
-  const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, preload, xorig, yorig);
+  const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, preload, xorig, yorig, false);
   s->name = name;
   s->index = index;
   FlagInstancesChanged(index);

@@ -271,23 +271,21 @@ std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, 
   const int32_t n = std::max(1, frames);
   const int32_t fw = width / n;
   if (!pixels || fw <= 0 || height <= 0) return out;
-  out.reserve(static_cast<size_t>(n));
-  for (int32_t f = 0; f < n; ++f) {
-    auto bitmap = std::make_unique<CBitmap32>(fw, height, 0);
-    for (int32_t y = 0; y < height; ++y) {
-      std::memcpy(bitmap->GetData() + static_cast<size_t>(y) * fw,
-                  pixels + static_cast<size_t>(y) * width + static_cast<size_t>(f) * fw, static_cast<size_t>(fw) * 4);
-    }
-    // The image keeps its own alpha unless the background colour is removed,
-    // which starts from the opaque image.
-    if (removeBackground) {
-      uint32_t* p = bitmap->GetData();
-      for (size_t i = 0, n = static_cast<size_t>(fw) * height; i < n; ++i) p[i] |= 0xFF000000u;
-      bitmap->MakeTransparent();
-    }
-    if (smooth) bitmap->SmoothEdges();
-    out.push_back(std::move(bitmap));
+  // The options act on the whole strip before it is cut: the removed colour
+  // is the strip's bottom-left pixel for every frame. The image keeps its
+  // own alpha unless the background colour is removed, which starts from
+  // the opaque image; edges are softened only along removed background.
+  CBitmap32 strip(width, height, 0);
+  if (!strip.IsValid()) return out;
+  std::memcpy(strip.GetData(), pixels, static_cast<size_t>(width) * height * 4);
+  if (removeBackground) {
+    uint32_t* p = strip.GetData();
+    for (size_t i = 0, count = static_cast<size_t>(width) * height; i < count; ++i) p[i] |= 0xFF000000u;
+    strip.MakeTransparent();
+    if (smooth) strip.SmoothEdges();
   }
+  out.reserve(static_cast<size_t>(n));
+  for (int32_t f = 0; f < n; ++f) out.push_back(std::make_unique<CBitmap32>(strip, f * fw, 0, fw, height));
   return out;
 }
 

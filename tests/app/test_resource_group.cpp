@@ -146,6 +146,9 @@ TEST_F(ResourceGroup, SpriteAddReadsVectorFiles) {
   // A file that is not a block makes no sprite.
   std::ofstream(dir / "save" / "junk.vxs") << "not vector data";
   EXPECT_EQ(Call("sprite_add", {S("junk.vxs"), N(1), N(0), N(0), N(0), N(0)}).Real(), -1);
+  // sprite_replace reads every file as an image: a vector file does not load.
+  EXPECT_EQ(Call("sprite_replace", {N(upper), S("shape.vxs"), N(1), N(0), N(0), N(0), N(0)}).Real(), 0);
+  EXPECT_NE(Sprite_Data(int32_t(upper))->kind, kSpriteVector);
 }
 
 TEST_F(ResourceGroup, SpritesLoadFromImageStripsAndChangeInstancesBoxes) {
@@ -753,6 +756,76 @@ TEST_F(ResourceTextures, SpriteFilesKeepTheirAlphaUnlessTheBackgroundIsRemoved) 
   EXPECT_EQ(alpha(removed, 1), 0xFF);
 }
 
+// The options act on the whole strip before it is cut: the removed colour is
+// the strip's bottom-left pixel for every frame, and edges are softened only
+// together with background removal (a strip that keeps its alpha is left as
+// it is). Every sprite added from a file preloads.
+TEST_F(ResourceTextures, StripOptionsActOnTheWholeStripAndFileSpritesPreload) {
+  auto pixel = [](double s, int frame, int x) -> uint32_t {
+    const CSprite* sprite = Sprite_Data(static_cast<int32_t>(s));
+    const auto* frames = sprite ? &sprite->FrameBitmaps() : nullptr;
+    return frames && frames->size() > static_cast<size_t>(frame) ? (*frames)[frame]->GetData()[x] : 0xDEADBEEF;
+  };
+  // Two frames of 2 x 1: red, blue | blue, red.
+  WritePng("keyed.png", {0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u}, 4, 1);
+  const double keyed = Call("sprite_add", {S("keyed.png"), N(2), N(1), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(pixel(keyed, 0, 0) >> 24, 0u) << "red is the strip's bottom-left colour";
+  EXPECT_EQ(pixel(keyed, 1, 0) >> 24, 0xFFu) << "frame 1 keeps its blue";
+  EXPECT_EQ(pixel(keyed, 1, 1) >> 24, 0u) << "and loses its red";
+
+  // One frame: transparent, opaque; smoothing asked for without removal.
+  WritePng("soft.png", {0x00000000u, 0xFF00FF00u}, 2, 1);
+  const double kept = Call("sprite_add", {S("soft.png"), N(1), N(0), N(1), N(0), N(0)}).Real();
+  EXPECT_EQ(pixel(kept, 0, 1), 0xFF00FF00u) << "not softened";
+  const double removed = Call("sprite_add", {S("soft.png"), N(1), N(1), N(1), N(0), N(0)}).Real();
+  EXPECT_EQ(pixel(removed, 0, 1) >> 24, 0xFFu - 32) << "softened beside the removed pixel";
+
+  for (const double s : {keyed, kept, removed}) EXPECT_EQ(Call("sprite_get_preload", {N(s)}).Real(), 1.0);
+  const double longForm = Call("sprite_add", {S("soft.png"), N(1), N(0), N(0), N(0), N(0), N(0), N(0)}).Real();
+  EXPECT_EQ(Call("sprite_get_preload", {N(longForm)}).Real(), 1.0) << "preload 0 asked for";
+}
+
+// A duplicate of a sprite whose frame is a trimmed texture-page entry reads
+// the frame back at its full size with transparent borders and has textures,
+// entries and masks of its own, so that it can be merged into; a sprite
+// assigned from it copies its frames and remakes its masks.
+TEST_F(ResourceTextures, DuplicatingAPageSpriteReadsItsFramesBack) {
+  std::vector<uint32_t> page(4 * 4, 0xFF112233u);
+  const int32_t texture = GR_Texture_CreateFromData(4, 4, reinterpret_cast<uint8_t*>(page.data()),
+                                                    static_cast<uint32_t>(page.size() * 4));
+  ASSERT_GE(texture, 0);
+  // The stored 2 x 2 part sits at (1, 1) of a 4 x 4 image.
+  static TPageEntry entry;
+  entry = TPageEntry{0, 0, 2, 2, 1, 1, 2, 2, 4, 4, static_cast<int16_t>(texture)};
+  auto* s = new CSprite();
+  s->width = s->height = 4;
+  s->frameCount = 1;
+  s->precise = true;
+  s->transparent = true;
+  s->entries = {&entry};
+  const int32_t source = Sprite_Add(s);
+
+  const double copy = Call("sprite_duplicate", {N(source)}).Real();
+  const CSprite* c = Sprite_Data(static_cast<int32_t>(copy));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->FrameBitmaps().size(), 1u);
+  const CBitmap32& frame = *c->FrameBitmaps()[0];
+  ASSERT_EQ(frame.GetWidth(), 4);
+  ASSERT_EQ(frame.GetHeight(), 4);
+  EXPECT_EQ(frame.GetData()[0], 0u) << "the trimmed border is transparent black";
+  EXPECT_EQ(frame.GetData()[1 * 4 + 1], 0xFF112233u);
+  EXPECT_EQ(frame.GetData()[2 * 4 + 2], 0xFF112233u);
+  EXPECT_EQ(frame.GetData()[3 * 4 + 3], 0u);
+  EXPECT_TRUE(c->OwnsEntries());
+  EXPECT_NE(c->GetTextureId(0), texture);
+  EXPECT_TRUE(c->MasksPresent()) << "a precise copy has masks of its frames";
+
+  Error_ClearAborting();
+  Invoke("sprite_merge", {N(copy), N(copy)});
+  EXPECT_EQ(Sprite_Data(static_cast<int32_t>(copy))->frameCount, 2) << "the copy holds bitmaps to merge";
+  EXPECT_EQ(Error_LastText().find("requires the destination sprite"), std::string::npos) << Error_LastText();
+}
+
 TEST_F(ResourceTextures, MergeAppendsTheSourceFramesAtTheDestinationSize) {
   WritePng("three.png", std::vector<uint32_t>(24 * 8, 0xFF00FF00u), 24, 8);
   WritePng("big.png", std::vector<uint32_t>(32 * 16, 0xFFFF0000u), 32, 16);
@@ -997,8 +1070,10 @@ TEST_F(ResourceTextures, PngSpritesDecodeOnFirstUseAndEveryReaderSeesThePixels) 
   EXPECT_TRUE(Sprite_Data(static_cast<int32_t>(removed))->bitmaps.empty());
   EXPECT_EQ(Call("sprite_get_bbox_left", {N(removed)}).Real(), 0);
   EXPECT_EQ(Call("sprite_get_bbox_bottom", {N(removed)}).Real(), 3);
-  // Its bottom-left colour is made see-through, in frame 0 as in frame 1.
-  EXPECT_EQ(Texel(removed, 1, 0, 3) >> 24, 0u);
+  // The strip's bottom-left colour is made see-through; frame 1's own
+  // bottom-left pixel has another colour and stays.
+  EXPECT_EQ(Texel(removed, 0, 0, 3) >> 24, 0u);
+  EXPECT_EQ(Texel(removed, 1, 0, 3) >> 24, 0xFFu);
 }
 
 // A PNG whose header reads but whose pixels do not: without background
