@@ -20,7 +20,8 @@ OggSyncGroup::~OggSyncGroup() { Shutdown(); }
 void OggSyncGroup::MixInto(int16_t* mix, const int16_t* in, int32_t n, float from, float to) {
   for (int32_t i = 0; i < n; ++i) {
     const float gain = from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
-    int32_t v = mix[i] + static_cast<int32_t>(static_cast<float>(in[i]) * gain);
+    // The whole sum is truncated toward zero, not the scaled sample alone.
+    int32_t v = static_cast<int32_t>(static_cast<float>(mix[i]) + static_cast<float>(in[i]) * gain);
     if (v > 32767) v = 32767;
     if (v < -32767) v = -32767;
     mix[i] = static_cast<int16_t>(v);

@@ -523,7 +523,7 @@ const BuiltinEntry kPhysicsGroup[] = {
     Bind<+[](Fixture<-1> f, Int target, Float x, Float y, Self self) {
       return BindToTargets(self.instance, f.item, target, x, y);
     }>("physics_fixture_bind_ext", true),
-    Bind<As<PhysicsFixture_Delete, Int>>("physics_fixture_delete", true),
+    Bind<+[](Int id) { PhysicsFixture_Delete(id); }>("physics_fixture_delete", true),
     Bind<ApplyAtPoint<&CPhysicsObject::ApplyForce>>("physics_apply_force", true),
     Bind<ApplyAtPoint<&CPhysicsObject::ApplyImpulse>>("physics_apply_impulse", true),
     Bind<+[](Float impulse, Self self) {

@@ -8,6 +8,7 @@
 #include "runner/core/numeric.h"
 #include "runner/physics/physics_debug_draw.h"
 #include "runner/physics/physics_rooms.h"
+#include "runner/shell/error_report.h"
 #include "runner/shell/profiler.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
@@ -27,6 +28,15 @@ void Physics_Error(bool fatal, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   Console_ReportError(text, fatal);
+}
+
+void Physics_ShowError(bool abort, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Error_Show(text, abort);
 }
 
 CPhysicsObject* Physics_ObjectOf(const CInstance* instance) {
@@ -442,7 +452,7 @@ void CPhysicsWorld::ApplyCollisionCategories() {
 
 int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, CInstance* instance, float offsetX, float offsetY) {
   if (def->ShapeKind() == FixtureShapeKind::kNone) {
-    Physics_Error(true, "No fixture shape data present for %s\n", ObjectNameOf(instance));
+    Physics_ShowError(true, "No fixture shape data present for %s\n", ObjectNameOf(instance));
     return -1;
   }
   std::unique_ptr<b2Shape> shape = def->BuildShape(ObjectNameOf(instance));
@@ -552,11 +562,11 @@ void Physics_CreateBodyForInstance(CInstance* instance) {
     case 0: {  // a circle: its centre, then a point of its radius
       // The body is made even when the data is short: a missing centre is the
       // origin, a missing radius point gives a circle of radius 0.
-      if (pointCount < 2) Physics_Error(false, "Corrupt shape data for %s\n", name);
+      if (pointCount < 2) Physics_ShowError(false, "Corrupt shape data for %s\n", name);
       double imageScale = xscale;
       if (std::fabs(xscale - yscale) >= 0.0001) {
-        Physics_Error(false, "Image scale for physics object using circle collision should not vary across axes: %s\n",
-                      name);
+        Physics_ShowError(
+            false, "Image scale for physics object using circle collision should not vary across axes: %s\n", name);
         imageScale = 1;
       }
       if (pointCount >= 1) {

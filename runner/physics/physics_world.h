@@ -25,6 +25,9 @@ class IBuffer;
 // Formats and reports a runtime error (printf-style); `fatal` ends the game
 // after the current step.
 void Physics_Error(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Shows and logs the formatted text as it is, without the running event and
+// script stack; `abort` ends the game after the current step.
+void Physics_ShowError(bool abort, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // An instance's physics object (kept in its physicsObject field), or null.
 CPhysicsObject* Physics_ObjectOf(const CInstance* instance);

@@ -1208,6 +1208,9 @@ void VM_RunDebug(VMContext* ctx, uint8_t* sp, RValue* result, bool freeSuppliedL
 }  // namespace
 
 uint8_t* VM_Stop(uint8_t* sp, VMContext* ctx) {
+  // The time the game is held here is no code's: the debugger resumes the
+  // profiler when it lets the game go on.
+  g_Profiler.SetSuspended(true);
   // Back to the start of the stopping instruction (a break word written over
   // an instruction is one word, but a break in the code may carry an operand).
   ctx->pc = ctx->lastPc;

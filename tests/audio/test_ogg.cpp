@@ -498,6 +498,13 @@ TEST(OggSyncMix, MixingRampsAndClamps) {
   EXPECT_EQ(ramp[1], 250);
   EXPECT_EQ(ramp[2], 500);
   EXPECT_EQ(ramp[3], 750);
+  // The sum is truncated toward zero, not the member's scaled sample alone:
+  // 2 + -3 x 0.5 = 0.5 gives 0, and -2 + 3 x 0.5 = -0.5 gives 0.
+  int16_t sums[2] = {2, -2};
+  const int16_t halves[2] = {-3, 3};
+  OggSyncGroup::MixInto(sums, halves, 2, 0.5f, 0.5f);
+  EXPECT_EQ(sums[0], 0);
+  EXPECT_EQ(sums[1], 0);
 }
 
 TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {

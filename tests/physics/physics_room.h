@@ -21,7 +21,10 @@
 #include "runner/physics/physics_install.h"
 #include "runner/physics/physics_rooms.h"
 #include "runner/physics/physics_world.h"
+#include "runner/shell/error_report.h"
+#include "runner/shell/run_state.h"
 #include "runner/shell/services/physics.h"
+#include "runner/shell/shell_lifetime.h"
 #include "runner/world/path.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
@@ -170,6 +173,8 @@ class PhysicsRoom : public wt::WorldTest {
   static CPhysicsObject* Phys(const CInstance* instance) { return Physics_ObjectOf(instance); }
   static std::vector<PhysicsError>& Errors() { return PhysicsErrors(); }
   static std::string LastError() { return Errors().empty() ? "" : Errors().back().text; }
+  // The last text shown as it stands (not as an error of the running event).
+  static std::string& ShownText() { return g_ShellProcess.lastText; }
   std::vector<std::string>& DebugOutput() { return debugConsole_.lines; }
 
   std::vector<CInstance*> instances;

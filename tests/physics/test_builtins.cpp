@@ -117,6 +117,11 @@ TEST_F(PhysicsBuiltinsTest, MissingFixturesAndJoints) {
   Errors().clear();
   Call("physics_fixture_delete", {fixture + 1});
   EXPECT_TRUE(Errors().empty());
+  // Deleting gives no result: the result is left as the caller set it.
+  const double made = Call("physics_fixture_create", {});
+  ASSERT_NE(PhysicsFixture_Find(static_cast<int32_t>(made)), nullptr);
+  EXPECT_TRUE(std::isnan(Call("physics_fixture_delete", {made})));
+  EXPECT_EQ(PhysicsFixture_Find(static_cast<int32_t>(made)), nullptr);
 }
 
 TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {

@@ -132,7 +132,6 @@ TEST_F(PhysicsFixtureShapes, ShapesTheLibraryCannotTakeAreRefused) {
     const char* text;
     bool fatal;
   } cases[] = {
-      {"no shape", [](CPhysicsFixture&) {}, "No fixture shape data present for obj_crate\n", true},
       {"empty polygon", [](CPhysicsFixture& d) { d.SetPolygonShape(); },
        "Too few vertices in polygon shape fixture for obj_crate", true},
       {"two points",
@@ -235,6 +234,22 @@ TEST_F(PhysicsFixtureShapes, ShapesTheLibraryCannotTakeAreRefused) {
   Step(3);
 }
 
+// A definition with no shape ends the game with its text shown as it
+// stands, not as an error of the running event.
+TEST_F(PhysicsObjectBodies, BindingNoShapeEndsTheGame) {
+  CInstance* inst = AddInstance(AddObject("obj_crate"), 0, 0);
+  CPhysicsFixture none(98);
+  ShownText().clear();
+  EXPECT_EQ(World()->BindFixture(&none, inst, 0, 0), -1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ShownText(), "No fixture shape data present for obj_crate\n");
+  EXPECT_TRUE(Error_Aborting());
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
+  EXPECT_EQ(Phys(inst), nullptr);
+  Error_ClearAborting();
+  g_Run.newRoom = kNewRoomNone;
+}
+
 TEST_F(PhysicsObjectBodies, NonFiniteMovesAndMassesAreIgnored) {
   CInstance* inst = AddInstance(AddObject("o"), 10, 10);
   BindBox(inst, 5, 5, 1);
@@ -282,9 +297,11 @@ TEST_F(PhysicsObjectBodies, BodiesFromObjectSettings) {
   CInstance* b = AddInstance(ball, 100, 100);
   EXPECT_TRUE(Errors().empty());
   b->image_xscale = 2;
+  ShownText().clear();
   Physics_InstanceRecreateBody(b);
-  ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0].text,
+  // Shown as it stands, not as an error of the running event.
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(ShownText(),
             "Image scale for physics object using circle collision should not vary across axes: obj_ball\n");
   ASSERT_NE(Phys(b), nullptr);
   EXPECT_EQ(Phys(b)->body->GetType(), b2_kinematicBody);
@@ -297,10 +314,11 @@ TEST_F(PhysicsObjectBodies, BodiesFromObjectSettings) {
   for (const auto& [points, offset] : {std::pair{std::vector<std::array<float, 2>>{{8, 8}}, -8.0f},
                                        std::pair{std::vector<std::array<float, 2>>{}, 0.0f}}) {
     c.points = points;
-    Errors().clear();
+    ShownText().clear();
     CInstance* broken = AddInstance(ball, 0, 0);
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0].text, "Corrupt shape data for obj_ball\n");
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(ShownText(), "Corrupt shape data for obj_ball\n");
+    EXPECT_FALSE(Error_Aborting());
     ASSERT_NE(Phys(broken), nullptr);
     EXPECT_FLOAT_EQ(Phys(broken)->body->GetFixtureList()->GetShape()->m_radius, 0.0f);
     EXPECT_FLOAT_EQ(Phys(broken)->offsetX, offset);

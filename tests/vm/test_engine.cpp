@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "tests/vm/vm_fixture.h"
+#include "runner/shell/profiler.h"
+#include "runner/vm/bytecode.h"
 #include "runner/vm/vm_lifetime.h"
 
 namespace vmtest {
@@ -195,6 +197,25 @@ TEST_F(Engine, ABreakWithAnOperandIsSteppedOverWhole) {
   a.Ret(V);
   EXPECT_EQ(RunReal(a), 5);
   EXPECT_EQ(OnlyError(), "");
+}
+
+// A debugger stop holds the game, and the time it is held is no script's:
+// the profiler is suspended at the stop (the debugger resumes it when it lets
+// the game go on).
+TEST_F(Engine, TheStopSuspendsTheProfiler) {
+  g_Profiler.Start(nullptr, 0, [] { return int64_t{0}; });
+  g_Profiler.SetEnabled(true);
+  g_Profiler.FrameBegin();
+  ASSERT_TRUE(g_Profiler.active());
+  Asm a;
+  a.PushD(5).Conv(D, V).Emit32(vm::kBreakpointWord).Ret(V);
+  EXPECT_EQ(RunReal(a), 5);
+  EXPECT_FALSE(g_Profiler.active());
+  g_Profiler.SetSuspended(false);
+  g_Profiler.FrameBegin();
+  EXPECT_TRUE(g_Profiler.active());
+  g_Profiler.FrameEnd();
+  g_Profiler.Free();
 }
 
 // A stack word is only read back as the kind of thing it was made for: a
