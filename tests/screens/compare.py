@@ -28,7 +28,9 @@ other) when it is no wider nor taller than FLAKE_SIDE and each of its pixels
 is the other picture's pixel with white laid over it. Those patches are not
 counted, but the snow must be there: the flakes only one picture has must
 number about the same in each (a screen that lost its snow, or drew it
-twice, fails).
+twice, fails). The wind changes on the clock, so on a busy machine the
+falling layer may stand a fraction of a pixel off: a flake whose other side
+is a fainter sliver nearby moved, and counts for both pictures.
 
 Texts: the program lists the texts each picture draws (-screenshottexts:
 texts/NAME.texts), and the reference keeps the list of its picture
@@ -63,6 +65,8 @@ MIN_PIXELS = 30
 REGION_SHARE = 0.005
 REGION_MIN_PIXELS = 12
 FLAKE_SIDE = 10  # the menu's flakes are up to 7 pixels across, 9 in the full screen
+FLAKE_NEAR = 4  # a flake's other side, when it moved a fraction of a pixel, lies this near
+FAINT = 8  # the least channel difference that counts as a flake's fainter side
 WHITE_SPREAD = 0.25  # how far apart a whitened pixel's channels may have moved, as shares of the way to white
 FLAKES_APART = 3  # the pictures' own flakes may number up to this many times the other's (and a few more)
 TEXT_SLACK = 2
@@ -176,32 +180,50 @@ def patches(pixels):
     return found
 
 
-def without_flakes(want, got, differs):
-    """The differing pixels less the snow's flakes, and how many flakes only
-    the reference and only the picture have. A flake that moved a little is
-    one of each: where the reference is the lighter, and where the picture
-    is."""
+def lit_pixels(want, got, distance, least):
+    """The pixels off by more than `least` that are whitened in the
+    reference, and those whitened in the picture: two lists of (x, y)."""
     wanted, taken = want.load(), got.load()
-    width, data = differs.size[0], differs.tobytes()
-    lighter = ([], [])  # the differing pixels whitened in the reference, in the picture
+    width, data = distance.size[0], distance.tobytes()
+    lighter = ([], [])
     for i in range(len(data)):
-        if data[i]:
+        if data[i] > least:
             at = (i % width, i // width)
             if whitened(wanted[at], taken[at]):
                 lighter[0].append(at)
             elif whitened(taken[at], wanted[at]):
                 lighter[1].append(at)
+    return lighter
+
+
+def without_flakes(want, got, distance):
+    """The differing pixels less the snow's flakes, and how many flakes only
+    the reference and only the picture have. A flake that moved a little is
+    one of each: where the reference is the lighter, and where the picture
+    is. A flake that moved a fraction of a pixel may differ beyond CHANNEL on
+    one side only, its other side a fainter sliver: a flake with the other
+    picture's whitening, however faint, within FLAKE_NEAR pixels moved, and
+    is one of each too."""
+    differs = distance.point(lambda v: 255 if v > CHANNEL else 0)
+    lighter = lit_pixels(want, got, distance, CHANNEL)
+    faint = [set(side) for side in lit_pixels(want, got, distance, FAINT)]
     kept = differs.copy()
     marks = kept.load()
-    flakes = [0, 0]
+    flakes, moved = [0, 0], 0
+    reach = range(-FLAKE_NEAR, FLAKE_NEAR + 1)
     for side in (0, 1):
         for patch in patches(lighter[side]):
             xs, ys = [x for x, _ in patch], [y for _, y in patch]
-            if max(xs) - min(xs) < FLAKE_SIDE and max(ys) - min(ys) < FLAKE_SIDE:
+            if max(xs) - min(xs) >= FLAKE_SIDE or max(ys) - min(ys) >= FLAKE_SIDE:
+                continue
+            other = faint[1 - side]
+            if any((x + dx, y + dy) in other for x, y in patch for dx in reach for dy in reach):
+                moved += 1
+            else:
                 flakes[side] += 1
-                for at in patch:
-                    marks[at] = 0
-    return kept, flakes[0], flakes[1]
+            for at in patch:
+                marks[at] = 0
+    return kept, flakes[0] + moved, flakes[1] + moved
 
 
 def compare(name, reference, picture, diff_path, texts=""):
@@ -212,9 +234,10 @@ def compare(name, reference, picture, diff_path, texts=""):
     if want.size != got.size:
         return "is %dx%d, the reference %dx%d" % (got.size + want.size)
     # A pixel differs when its most different channel is off by more than CHANNEL.
-    off = channel_distance(want, got).point(lambda v: 255 if v > CHANNEL else 0)
+    distance = channel_distance(want, got)
+    off = distance.point(lambda v: 255 if v > CHANNEL else 0)
     if walks.STEADY.get(name, {}).get("snow"):
-        off, only_wanted, only_taken = without_flakes(want, got, off)
+        off, only_wanted, only_taken = without_flakes(want, got, distance)
         if max(only_wanted, only_taken) > FLAKES_APART * min(only_wanted, only_taken) + 10:
             return "its snow is not the reference's: %d flakes only the reference has, %d only the picture" % (
                 only_wanted, only_taken)
@@ -350,6 +373,17 @@ def snowy(share, seed):
     return picture
 
 
+def fixture(name):
+    """A picture of the fixtures folder: crops of real pictures."""
+    with Image.open(os.path.join(HERE, "fixtures", name + ".png")) as picture:
+        return picture.convert("RGB")
+
+
+def snowless(picture):
+    """`picture` with every light pixel darkened to the night behind it."""
+    return picture.point(lambda v: min(v, 90))
+
+
 def board(rows, scene=(62, 91, 139)):
     """A window's 1024 x 650 scene with a board at its top left: a dark
     panel of `rows` rows, each a thin white bar as many pixels as a row of
@@ -405,6 +439,11 @@ def self_test():
         ("snow", snow, snowy(1, 2), False, "the snow drawn three times over"),
         ("snow", panel, snowy(0.3, 2), False, "a white panel gone"),
         ("snow", snow, no_caption, False, "a yellow caption gone"),
+        # The menu's falling layer a fifth of a pixel further on a busy machine.
+        ("snow", fixture("snow_drift_reference"), fixture("snow_drift_picture"), True,
+         "the snow drifted a fraction of a pixel"),
+        ("snow", fixture("snow_drift_reference"), snowless(fixture("snow_drift_picture")), False,
+         "the drifted snow gone"),
         ("board", board(4), board(3), False, "a board with one row fewer"),
         ("whole", board(4), board(3), True, "(the whole picture's share) a board with one row fewer"),
         ("board", board(4), board(4, (200, 180, 90)), True, "another scene behind the board"),
