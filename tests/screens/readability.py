@@ -32,6 +32,9 @@ UNREADABLE = [
     # The name labels stand on plates; with a board open, the board's dimming
     # darkens them with the rest of the scene behind it.
     (BOARD_OPEN, r".*", "2.77-2.98:1", "dimmed behind the board", "fnt_name_tag"),
+    # A pick-up's text over the scene (a board opened while the player picks
+    # something up) is dimmed with it.
+    (BOARD_OPEN, r".*", "2.37:1", "dimmed behind the board", "fnt_powerup"),
     # A player standing below the view's foot: his label, now drawn over his
     # raised gun, shows faintly through the weapon panel's plate.
     ("hud_console", "Comet", "3.43:1", "behind the weapon panel", "fnt_name_tag"),

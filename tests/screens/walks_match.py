@@ -181,6 +181,11 @@ ARRIVALS = walks.ARRIVALS
 FEED_ROWS = [r"Comet|Vixen|Dasher", r" says: %s" % AT_THE_WALL, r" says: %s" % CLEAR_OF_IT, r" was killed by Vixen's", r" bullet"]
 # The taunt box inside its frame, 40 pixels a row under its title.
 TAUNT_BOX = (711, 131, 313, 161)
+# An in-match page's panel, and its BACK button as two bands that leave out
+# the rounded corners, where the match shows behind (a supply drop may fall
+# there).
+PAGE_PANEL = (100, 100, 824, 450)
+BACK_BUTTON = [(52, 502, 96, 62), (40, 514, 120, 38)]
 # The board's title plate and its frame with the rows, but the TIME and PING
 # columns, and the ammo count, the rounds the burst fired.
 BOARD = [(362, 80, 300, 31), (164, 99, 730, 175)]
@@ -203,8 +208,8 @@ STEADY = {
     "hud_chat": walks.hud(moving=ARRIVALS),
     "hud_taunt_menu": walks.hud([TAUNT_BOX], moving=ARRIVALS),
     # The pages over the dimmed match: each page's panel and BACK.
-    "menu_in_match_sounds": walks.hud([(100, 100, 824, 450), (38, 500, 124, 66)], moving=ARRIVALS),
-    "menu_in_match_player": walks.hud([(100, 100, 824, 450), (38, 500, 124, 66)], moving=ARRIVALS),
-    "menu_in_match_graphics": walks.hud([(100, 100, 824, 450), (38, 500, 124, 66)], moving=ARRIVALS),
-    "menu_in_match_return": walks.hud([(100, 100, 824, 450), (38, 500, 124, 66)], moving=ARRIVALS),
+    "menu_in_match_sounds": walks.hud([PAGE_PANEL, *BACK_BUTTON], moving=ARRIVALS),
+    "menu_in_match_player": walks.hud([PAGE_PANEL, *BACK_BUTTON], moving=ARRIVALS),
+    "menu_in_match_graphics": walks.hud([PAGE_PANEL, *BACK_BUTTON], moving=ARRIVALS),
+    "menu_in_match_return": walks.hud([PAGE_PANEL, *BACK_BUTTON], moving=ARRIVALS),
 }
