@@ -313,12 +313,15 @@ CScript::CScript(const char* name) : m_name(name ? name : "") {}
 
 CScript::~CScript() { delete m_code; }
 
-void CScript::LoadFromChunk(const char* name, int32_t codeIndex) {
+void CScript::LoadFromChunk(const char* name, int32_t codeIndex, const char* source) {
   m_name = name ? name : "";
   delete m_code;
   m_code = nullptr;
   m_link = nullptr;
+  m_source.clear();
   m_codeIndex = codeIndex;
+  if (g_CoreProcess.descriptor || g_CoreProcess.bytecodeSource) return;
+  if (source) m_source = source;
 }
 
 bool CScript::Compile() {

@@ -205,16 +205,19 @@ class CScript {
   CScript& operator=(const CScript&) = delete;
   virtual ~CScript();
 
-  // A script record of the package: its name and its code index.
-  void LoadFromChunk(const char* name, int32_t codeIndex);
+  // A script record of the package: its name and its code index, or, in a
+  // game with neither compiled code nor bytecode, its source text (`source`,
+  // the text the record names; null for none).
+  void LoadFromChunk(const char* name, int32_t codeIndex, const char* source = nullptr);
   // Links the script to its compiled function, or, in a game shipped as
   // bytecode, gives it a code object for its code index (one with no code
   // when the index has no code entry); false in a compiled game when the
   // index names no script entry, and in a game without code.
   bool Compile();
   CCode* GetCode() const { return m_code; }
-  // Compiled scripts carry no source text: always "".
-  const char* GetSource() const { return ""; }
+  // The source text of a game without code; scripts of compiled or
+  // bytecode games carry none: "".
+  const char* GetSource() const { return m_source.c_str(); }
 
   const char* Name() const { return m_name.c_str(); }
   int32_t CodeIndex() const { return m_codeIndex; }
@@ -222,6 +225,7 @@ class CScript {
 
  private:
   std::string m_name;
+  std::string m_source;
   int32_t m_codeIndex = -1;
   const ScriptLink* m_link = nullptr;
   CCode* m_code = nullptr;

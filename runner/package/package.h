@@ -222,6 +222,11 @@ struct Path {
 struct Script {
   std::string name;
   int32_t codeIndex = -1;
+  // In a package with no code of its own the record's second word is the
+  // offset of the script's source text instead: that text, when the word
+  // names a whole string of the package (a game run from compiled code
+  // reads the word as its code index and ignores this).
+  std::optional<std::string> source = std::nullopt;
   bool operator==(const Script&) const = default;
 };
 

@@ -78,6 +78,19 @@ class Reader {
   std::string String(uint32_t offset, const char* what = "string") const {
     return OptString(offset, what).value_or(std::string());
   }
+  // The string whose first character is at `offset`, or nullopt when no
+  // whole NUL-terminated string-table entry lies there.
+  std::optional<std::string> TextIfAny(uint32_t offset) const {
+    if (offset < 4) return std::nullopt;
+    ByteReader head = m_data.At(offset - 4);
+    if (head.Failed() || !head.Fits(4, 1)) return std::nullopt;
+    const uint32_t length = head.U32();
+    ByteReader text = m_data.At(offset);
+    if (text.Failed() || !text.Fits(uint64_t(length) + 1, 1)) return std::nullopt;
+    const std::span<const uint8_t> bytes = text.Take(length);
+    if (text.U8() != 0) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(bytes.data()), length);
+  }
 
   // A list: u32 count then count u32 offsets, which must fit in `limit` bytes
   // from `at` (the chunk body, or the rest of the package for nested lists).
@@ -1021,6 +1034,10 @@ std::optional<LoadError> Package::ProcessChunks() {
     if (unknown) throw *unknown;
 
     ResolvePageReferences(r, g, m_pageEntryOffsets);
+    if (!g.HasBytecode()) {
+      for (std::optional<Script>& s : g.scripts)
+        if (s) s->source = r.TextIfAny(static_cast<uint32_t>(s->codeIndex));
+    }
     r.chunk = "ROOM";
     for (size_t i = 0; i < g.rooms.size(); ++i) {
       if (!g.rooms[i]) continue;

@@ -20,7 +20,8 @@ void Script_LoadAll(const package::Game& game) {
   for (size_t i = 0; i < game.scripts.size(); ++i) {
     if (!game.scripts[i]) continue;
     auto* s = new CScript(game.scripts[i]->name.c_str());
-    s->LoadFromChunk(game.scripts[i]->name.c_str(), game.scripts[i]->codeIndex);
+    const std::optional<std::string>& source = game.scripts[i]->source;
+    s->LoadFromChunk(game.scripts[i]->name.c_str(), game.scripts[i]->codeIndex, source ? source->c_str() : nullptr);
     s->Compile();
     g_WorldGame.scripts[i].script = s;
     g_WorldGame.scripts[i].fn = s->Link() ? s->Link()->script : nullptr;

@@ -373,6 +373,24 @@ TEST_F(CodeLink, ScriptsCompileOnlyAgainstScriptEntries) {
   CScript_Delete(nullptr);
 }
 
+// A game with neither compiled code nor bytecode keeps each script's source
+// text; a game with code keeps its code index and has no text.
+TEST_F(CodeLink, OnlyAGameWithoutCodeKeepsScriptSourceText) {
+  CScript script("scr_text");
+  script.LoadFromChunk("scr_text", 40, "return 1;");
+  EXPECT_STREQ(script.GetSource(), "return 1;");
+  EXPECT_FALSE(script.Compile()) << "no code to link it to";
+  script.LoadFromChunk("scr_text", 41, nullptr);
+  EXPECT_STREQ(script.GetSource(), "") << "a reload drops the old text";
+
+  CodeLinkDescriptor d = DemoDescriptor();
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Code_BindLinks(&d, &errors));
+  script.LoadFromChunk("scr_twice", 0, "return 1;");
+  EXPECT_STREQ(script.GetSource(), "");
+  EXPECT_TRUE(script.Compile());
+}
+
 // A game shipped as bytecode: every code object made for a code index gets its
 // own copy of that index's instructions, and scripts compile against them.
 TEST_F(CodeLink, CodeObjectsOfABytecodeGameCopyTheirIndexesCode) {

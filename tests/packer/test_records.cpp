@@ -341,8 +341,8 @@ uint32_t FloatBits(float v) {
 // the package writer.
 TEST(Records, HandLaidRecordsReadAtTheirOffsets) {
   FormBuilder f;
-  const std::vector<uint32_t> str = f.Strings(
-      {"spr_a", "bg_none", "bg_page", "fnt_a", "Courier New", "pth_0", "pth_1", "pth_2", "scr_a"});
+  const std::vector<uint32_t> str = f.Strings({"spr_a", "bg_none", "bg_page", "fnt_a", "Courier New", "pth_0", "pth_1",
+                                               "pth_2", "scr_a", "scr_text", "return argument0 * 2;"});
   // Two texture-page entries; the second is 4 x 3 in full (its words at 16 and 18).
   RecordChunk tpag(f, "TPAG", 2);
   std::vector<uint32_t> page;
@@ -386,9 +386,12 @@ TEST(Records, HandLaidRecordsReadAtTheirOffsets) {
     path.Words({str[5 + kind], kind, kind == 1, 8, 1, FloatBits(1.5f), FloatBits(-2), FloatBits(50)});
   }
 
-  RecordChunk scpt(f, "SCPT", 1);
+  // A package with no code: a record's second word may name its source text.
+  RecordChunk scpt(f, "SCPT", 2);
   scpt.Record();
   scpt.Words({str[8], 7});
+  scpt.Record();
+  scpt.Words({str[9], str[10]});
 
   ScopedCapture capture;
   LoadResult r = LoadPackage(f.Finish());
@@ -447,8 +450,9 @@ TEST(Records, HandLaidRecordsReadAtTheirOffsets) {
     EXPECT_EQ(p.points, (std::vector<PathPoint>{{1.5f, -2, 50}}));
   }
 
-  ASSERT_EQ(g.scripts.size(), 1u);
-  EXPECT_EQ(*g.scripts[0], (Script{"scr_a", 7}));
+  ASSERT_EQ(g.scripts.size(), 2u);
+  EXPECT_EQ(*g.scripts[0], (Script{"scr_a", 7, std::nullopt})) << "7 names no string";
+  EXPECT_EQ(*g.scripts[1], (Script{"scr_text", int32_t(str[10]), "return argument0 * 2;"}));
 }
 
 TEST(Records, WriterRefusesWhatTheReaderWould) {
