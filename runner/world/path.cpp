@@ -24,8 +24,10 @@ float Radians(float degrees) { return Num_Single(degrees * kPi / 180.0); }
 
 void CPath::LoadFromRecord(const package::Path& record) {
   name = record.name;
-  m_kind = record.kind == 1 ? kPathSmooth : kPathStraight;
+  // The kind word is kept as read (path_get_kind reports it); only 1 is smooth.
+  m_kind = static_cast<int32_t>(record.kind);
   m_closed = record.closed;
+  // A precision above 8 from a damaged file could subdivide without end.
   m_precision = static_cast<int32_t>(std::min<uint32_t>(record.precision, kPathMaxPrecision));
   m_points.clear();
   for (const package::PathPoint& p : record.points) m_points.push_back({p.x, p.y, p.speed});

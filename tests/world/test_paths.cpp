@@ -176,6 +176,17 @@ TEST(Paths, LoadsFromPackageRecords) {
   EXPECT_FALSE(Path_Exists(0));
   ASSERT_TRUE(Path_Exists(2));
   EXPECT_FLOAT_EQ(Path_Find(2)->GetLength(), 300);
+  EXPECT_EQ(Path_Find(2)->GetKind(), 1);
+
+  // A kind word other than 1 is kept as read and computes as straight lines.
+  rec.kind = 2;
+  rec.closed = false;
+  game.paths[1] = rec;
+  Path_LoadAll(game);
+  ASSERT_TRUE(Path_Exists(1));
+  EXPECT_EQ(Path_Find(1)->GetKind(), 2);
+  EXPECT_FLOAT_EQ(Path_Find(1)->GetLength(), 300);
+  EXPECT_EQ(Path_Find(1)->GetNumber(), 4);
   EXPECT_EQ(Path_Add(), 3) << "at the end: the package's empty entries stay empty";
   EXPECT_FALSE(Path_Exists(0));
   Path_FreeAll();
