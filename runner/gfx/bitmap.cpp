@@ -401,10 +401,12 @@ CBitmap32::CBitmap32(int32_t width, int32_t height, int32_t colour1, int32_t col
       for (int32_t i = 0; i < half; ++i) {
         const uint32_t c = merge(i / half);
         const double rx = (width - 2.0 * i) * 0.5, ry = (height - 2.0 * i) * 0.5;
+        // Squares over squares: a pixel exactly on the ring's edge is inside.
+        const double rx2 = rx * rx, ry2 = ry * ry;
         for (int32_t y = i; y < height - i; ++y)
           for (int32_t x = i; x < width - i; ++x) {
-            const double ex = (x - width * 0.5) / rx, ey = (y - height * 0.5) / ry;
-            if (ex * ex + ey * ey <= 1.0) put(x, y, c);
+            const double dx = x - width * 0.5, dy = y - height * 0.5;
+            if (dx * dx / rx2 + dy * dy / ry2 <= 1.0) put(x, y, c);
           }
       }
       break;

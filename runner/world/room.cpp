@@ -106,6 +106,7 @@ void CRoom::Reset() {
     v->surfaceId = surface;
   }
   viewsEnabled = clearViewBackground = false;
+  // On, as for a record with no flags: rooms reset for a saved game or added at run time keep clearing.
   clearDisplayBuffer = true;
   DeleteAllInstances();
   DeleteAllDeactivated();

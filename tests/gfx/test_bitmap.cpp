@@ -51,6 +51,21 @@ TEST(Bitmap, FillAndGradientConstructors) {
   EXPECT_EQ(doubleVertical.GetData()[1], 0xFF800080u);  // t = 0.5: 127.5 rounds to 128 in both
 }
 
+// A ring takes the pixels whose dx^2 / rx^2 + dy^2 / ry^2 is at most 1, each
+// ratio formed as squares over squares: (5, 2) of a 15 x 28 ellipse lies
+// exactly on ring 1 (25 / 169 + 144 / 169), which squared quotients miss.
+TEST(Bitmap, EllipseGradientRingsTakeTheirBoundaryPixels) {
+  CBitmap32 ellipse(15, 28, 0x000000, 0xFFFFFF, 3);
+  ASSERT_TRUE(ellipse.IsValid());
+  const uint32_t ring0 = 0xFF000000u, ring1 = 0xFF000000u | CBitmap32_MergeColour(0x000000, 0xFFFFFF, 1 / 7.5);
+  ASSERT_NE(ring0, ring1);
+  const uint32_t* px = ellipse.GetData();
+  for (const int x : {5, 10}) {
+    for (const int y : {2, 26}) EXPECT_EQ(px[y * 15 + x], ring1) << x << ", " << y;
+  }
+  EXPECT_EQ(px[0], ring0) << "the corner stays outside every ring";
+}
+
 TEST(Bitmap, MakeTransparentBleedsNeighbourColours) {
   const uint32_t R = 0xFFFF0000u, B = 0xFF0000FFu, G = 0xFF00FF00u;
   auto b = Make(3, 2, {B, R, G, R, B, B});
