@@ -657,14 +657,12 @@ BUILTIN_ROUTINE(F_SpriteCreateFrom) {
   constexpr int k = Source::Args;
   if (argc >= k + 6) {
     // Screen grabs are opaque; surface pixels keep their alpha.
-    Sprite_CreateFromBitmap(s, bitmap.get(), B(args, k), B(args, k + 1), B(args, k + 2), I(args, k + 4), I(args, k + 5),
-                            Source::Surface);
-    s->preload = B(args, k + 3);
+    Sprite_CreateFromBitmap(s, bitmap.get(), B(args, k), B(args, k + 1), B(args, k + 2), B(args, k + 3), I(args, k + 4),
+                            I(args, k + 5), Source::Surface);
   } else {
     const bool removeBack = B(args, k);
-    Sprite_CreateFromBitmap(s, bitmap.get(), true, removeBack, B(args, k + 1), I(args, k + 2), I(args, k + 3),
-                            !removeBack);
-    s->preload = !Source::Surface;
+    Sprite_CreateFromBitmap(s, bitmap.get(), true, removeBack, B(args, k + 1), !Source::Surface, I(args, k + 2),
+                            I(args, k + 3), !removeBack);
   }
 }
 

@@ -117,7 +117,7 @@ bool Sprite_LoadFromFile(CSprite* s, const std::string& name, int32_t frames, bo
                                   removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
 }
 
-void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool removeBackground, bool smooth,
+void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload,
                              int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
   s->Clear();
   if (!image) return;
@@ -126,7 +126,7 @@ void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool remo
   s->precise = precise;
   s->transparent = removeBackground;
   s->smooth = smooth;
-  s->preload = true;
+  s->preload = preload;
   s->bboxMode = 0;
   s->xOrigin = xOrigin;
   s->yOrigin = yOrigin;

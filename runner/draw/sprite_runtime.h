@@ -25,7 +25,7 @@ bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, in
 bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
                                bool precise, bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin,
                                bool keepAlpha);
-void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool removeBackground, bool smooth,
+void Sprite_CreateFromBitmap(CSprite* s, IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload,
                              int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
 // Appends a frame; a sprite whose frames are only on texture pages reads
 // them back first. False when that read-back fails.

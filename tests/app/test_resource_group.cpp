@@ -785,6 +785,27 @@ TEST_F(ResourceTextures, StripOptionsActOnTheWholeStripAndFileSpritesPreload) {
   EXPECT_EQ(Call("sprite_get_preload", {N(longForm)}).Real(), 1.0) << "preload 0 asked for";
 }
 
+// A sprite made from the screen takes the preload flag it is given before its
+// textures are made: one not preloaded makes its frame's texture at its first
+// use, one preloaded at once.
+TEST_F(ResourceTextures, SpritesFromTheScreenMakeTexturesAsTheirPreloadFlagSays) {
+  auto fromScreen = [&](int preload) {
+    return Call("sprite_create_from_screen", {N(0), N(0), N(4), N(4), N(1), N(0), N(0), N(preload), N(0), N(0)}).Real();
+  };
+  const double later = fromScreen(0), now = fromScreen(1);
+  EXPECT_EQ(Call("sprite_get_preload", {N(later)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_get_preload", {N(now)}).Real(), 1);
+  const CSprite* waiting = Sprite_Data(static_cast<int32_t>(later));
+  const CSprite* made = Sprite_Data(static_cast<int32_t>(now));
+  ASSERT_NE(waiting, nullptr);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(waiting->frameCount, 1);
+  EXPECT_EQ(waiting->textures, std::vector<int32_t>{-1}) << "no texture before the frame is used";
+  ASSERT_EQ(made->textures.size(), 1u);
+  EXPECT_GE(made->textures[0], 0);
+  EXPECT_GE(waiting->GetTextureId(0), 0) << "made at its first use";
+}
+
 // A duplicate of a sprite whose frame is a trimmed texture-page entry reads
 // the frame back at its full size with transparent borders and has textures,
 // entries and masks of its own, so that it can be merged into; a sprite
