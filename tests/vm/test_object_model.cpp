@@ -1432,6 +1432,75 @@ TEST_F(ObjectModel, ArrayMethodsAndObjectStaticsAreInstalledInTheirListsOrder) {
   RValue_Free(&object);
 }
 
+// Number.prototype.toString writes in the radix of its one argument, a whole
+// number read as a 32-bit integer (one beyond that range is out of range, not
+// wrapped); two arguments give the decimal text.
+TEST_F(ObjectModel, NumberToStringWritesInTheRadixOfItsOneArgument) {
+  using namespace js;
+  struct Case {
+    double x;
+    std::vector<double> radix;
+    const char* text;  // nullptr: the RangeError
+  };
+  const Case cases[] = {{255, {16}, "ff"},  {0.5, {2}, "0.1"},   {-255, {16}, "-ff"}, {-0.5, {2}, "-0.1"},
+                        {10, {1}, nullptr}, {10, {37}, nullptr}, {10, {10, 2}, "10"}, {255, {4294967312.0}, nullptr},
+                        {255, {16.9}, "ff"}};
+  RValue fn = GlobalMethod(global, "Number", "prototype");
+  RValue method = MakeUndefined();
+  ASSERT_TRUE(IsObject(&fn));
+  ASSERT_TRUE(Get(fn.obj, "toString", &method));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    Errors().clear();
+    const RValue x = MakeReal(c.x);
+    const RValue self = ObjectValue(ToObject(&x));
+    std::vector<RValue> args;
+    for (double r : c.radix) args.push_back(MakeReal(r));
+    RValue result = MakeUndefined();
+    js::Call(&self, &result, method.obj, static_cast<int>(args.size()), args.data());
+    if (c.text) {
+      EXPECT_TRUE(Errors().empty());
+      EXPECT_EQ(Text(&result), c.text);
+    } else {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_NE(Errors()[0].find("Number.prototype.toString radix must be between 2 and 36 inclusive."),
+                std::string::npos);
+    }
+    RValue_Free(&result);
+  }
+  RValue_Free(&method);
+  RValue_Free(&fn);
+}
+
+// Math, Number and Boolean take their properties in the order of their lists
+// too: the constants, then the functions; the prototype's methods before its
+// constructor link; the Number constants before the constructor's prototype.
+TEST_F(ObjectModel, MathNumberAndBooleanPropertiesAreInstalledInTheirListsOrder) {
+  using namespace js;
+  const auto inOrder = [&](const std::vector<std::string>& names) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    for (const std::string& name : names) Define(o, name.c_str(), MakeReal(0), kMethodAttributes);
+    return ListedOrder(global, o, names);
+  };
+  const std::vector<std::string> math = {"E",    "LN10", "LN2",  "LOG2E",  "LOG10E", "PI",  "SQRT1_2", "SQRT2", "abs",
+                                         "acos", "asin", "atan", "atan2",  "ceil",   "cos", "exp",     "floor", "log",
+                                         "max",  "min",  "pow",  "random", "round",  "sin", "sqrt",    "tan"};
+  const std::vector<std::string> numberProto = {"toString",      "toLocaleString", "valueOf",    "toFixed",
+                                                "toExponential", "toPrecision",    "constructor"};
+  const std::vector<std::string> number = {"MAX_VALUE",         "MIN_VALUE",         "NaN",
+                                           "NEGATIVE_INFINITY", "POSITIVE_INFINITY", "prototype"};
+  const std::vector<std::string> booleanProto = {"toString", "valueOf", "constructor"};
+  RValue mathObject = MakeUndefined(), numberObject = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Math", &mathObject));
+  ASSERT_TRUE(Get(global, "Number", &numberObject));
+  EXPECT_EQ(ListedOrder(global, mathObject.obj, math), inOrder(math));
+  EXPECT_EQ(ListedOrder(global, R().numberProto, numberProto), inOrder(numberProto));
+  EXPECT_EQ(ListedOrder(global, numberObject.obj, number), inOrder(number));
+  EXPECT_EQ(ListedOrder(global, R().booleanProto, booleanProto), inOrder(booleanProto));
+  RValue_Free(&mathObject);
+  RValue_Free(&numberObject);
+}
+
 // join, toLocaleString, pop, push, reverse, shift, slice and splice work on
 // any object with a "length", through its index names, and concat on any
 // object; on an array, splice with a start alone deletes nothing.
