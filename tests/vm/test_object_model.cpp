@@ -1472,6 +1472,46 @@ TEST_F(ObjectModel, NumberToStringWritesInTheRadixOfItsOneArgument) {
   RValue_Free(&fn);
 }
 
+// JSON.parse reads an object: a text the parser stops in before its end (more
+// characters after the object, or a character it cannot read) names the
+// offset where it stopped; a text that ends too soon cannot be parsed.
+TEST_F(ObjectModel, JsonParseNamesWhereItStopped) {
+  using namespace js;
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: parsed
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":null})", nullptr},
+      {R"({"a":1}x)", "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 7 of input"},
+      {R"({"a":1} )", nullptr},
+      {R"({"a":x})", "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 5 of input"},
+      {R"({"a":1)", "SyntaxError: JSON.parse - error parsing input data"},
+  };
+  RValue parse = GlobalMethod(global, "JSON", "parse");
+  ASSERT_TRUE(IsObject(&parse));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Errors().clear();
+    RValue text = MakeUndefined(), result = MakeUndefined();
+    SetText(&text, c.text);
+    const RValue self = MakeUndefined();
+    js::Call(&self, &result, parse.obj, 1, &text);
+    if (!c.error) {
+      EXPECT_TRUE(Errors().empty());
+      ASSERT_TRUE(IsObject(&result));
+      EXPECT_NE(OwnProperty(result.obj, "a"), nullptr);
+      EXPECT_EQ(OwnProperty(result.obj, "b"), nullptr);
+    } else {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_NE(Errors()[0].find(c.error), std::string::npos) << Errors()[0];
+    }
+    RValue_Free(&text);
+    RValue_Free(&result);
+  }
+  RValue_Free(&parse);
+}
+
 // Math, Number and Boolean take their properties in the order of their lists
 // too: the constants, then the functions; the prototype's methods before its
 // constructor link; the Number constants before the constructor's prototype.
