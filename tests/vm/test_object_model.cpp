@@ -1204,6 +1204,37 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   EXPECT_EQ(eq.real, 0.0);
 }
 
+// The equality compares reals, texts, bools, undefined, null and objects (and
+// the runner's int32 and int64 numbers); a runner array, pointer or vector is
+// equal to nothing, whatever the other side converts to.
+TEST_F(ObjectModel, EqualityOfKindsItDoesNotCompareIsFalse) {
+  using namespace js;
+  int cell = 0;
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  RValue zeroText = MakeUndefined(), emptyText = MakeUndefined();
+  SetText(&zeroText, "0");
+  SetText(&emptyText, "");
+  const RValue others[] = {MakeReal(0),     zeroText,        emptyText,
+                           MakeBool(false), MakeUndefined(), ObjectValue(NewObject(R().objectProto, "Object"))};
+  for (const RValue& odd : {array, MakePtr(&cell), MakePtr(nullptr)}) {
+    for (const RValue& other : others) {
+      SCOPED_TRACE(testing::Message() << odd.Kind() << " == " << other.Kind());
+      RValue eq = MakeUndefined();
+      ASSERT_EQ(AbstractEquality(&eq, &odd, &other), 0);
+      EXPECT_EQ(eq.real, 0.0);
+      ASSERT_EQ(AbstractEquality(&eq, &other, &odd), 0);
+      EXPECT_EQ(eq.real, 0.0);
+    }
+  }
+  RValue eq = MakeUndefined();
+  const RValue one = MakeReal(1), oneInt = MakeInt32(1);
+  ASSERT_EQ(AbstractEquality(&eq, &one, &oneInt), 0);
+  EXPECT_EQ(eq.real, 1.0);
+  RValue_Free(&zeroText);
+  RValue_Free(&emptyText);
+}
+
 // A read-only property that holds undefined keeps it against an assignment,
 // though a definition may replace it (an undefined value counts as absent
 // there).
