@@ -362,6 +362,8 @@ void OggStreamManager::Pass(bool& quit) {
     if (cmd & kOggPlay) {
       const int32_t startMs = (cmd & kOggSeek) ? ch.seekMilliseconds : 0;
       if (!ch.Start((cmd & kOggLoop) != 0, startMs, errors_, mutex_)) {
+        // A sound that cannot be opened ends here, so its voice comes free
+        // instead of reading as playing for ever.
         std::lock_guard<CMutex> guard(mutex_);
         ch.playing = false;
       } else if ((cmd & kOggPaused) && ch.source) {

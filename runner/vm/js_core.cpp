@@ -848,8 +848,18 @@ bool StrictEquals(const RValue* x, const RValue* y) {
 
 namespace {
 
+// The kinds the equality compares; a value of any other kind (a runner
+// array, pointer, vector ...) is equal to nothing.
+bool EqualityKind(uint32_t k) {
+  return IsNumberKind(k) || IsNullish(k) || k == KIND_STRING || k == KIND_OBJECT || k == KIND_BOOL;
+}
+
 int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
   const uint32_t kx = x->Kind(), ky = y->Kind();
+  if (!EqualityKind(kx) || !EqualityKind(ky)) {
+    *out = false;
+    return 0;
+  }
   // The runner's int32 and int64 values (results of its routines) are numbers
   // here as reals are: equal to a number of the same value, themselves too.
   if (kx == ky || (IsNumberKind(kx) && IsNumberKind(ky)) || (IsNullish(kx) && IsNullish(ky))) {

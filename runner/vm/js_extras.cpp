@@ -658,9 +658,12 @@ ROUTINE(JsonParse) {
   const json_tokener_error error = json_tokener_get_error(tok);
   const size_t stopped = json_tokener_get_parse_end(tok);
   json_tokener_free(tok);
-  if (error == json_tokener_success && stopped < text.size()) {
+  // A text the parser stopped in before its end, read or not, names where it
+  // stopped; white space after a whole object is let through (a text read from
+  // a file ends with a newline).
+  if (stopped < text.size()) {
     size_t rest = stopped;
-    while (rest < text.size() && std::strchr(" \t\r\n", text[rest])) ++rest;
+    while (error == json_tokener_success && rest < text.size() && std::strchr(" \t\r\n", text[rest])) ++rest;
     if (rest < text.size()) {
       json_object_put(parsed);
       char message[128];

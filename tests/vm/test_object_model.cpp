@@ -1204,6 +1204,37 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   EXPECT_EQ(eq.real, 0.0);
 }
 
+// The equality compares reals, texts, bools, undefined, null and objects (and
+// the runner's int32 and int64 numbers); a runner array, pointer or vector is
+// equal to nothing, whatever the other side converts to.
+TEST_F(ObjectModel, EqualityOfKindsItDoesNotCompareIsFalse) {
+  using namespace js;
+  int cell = 0;
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  RValue zeroText = MakeUndefined(), emptyText = MakeUndefined();
+  SetText(&zeroText, "0");
+  SetText(&emptyText, "");
+  const RValue others[] = {MakeReal(0),     zeroText,        emptyText,
+                           MakeBool(false), MakeUndefined(), ObjectValue(NewObject(R().objectProto, "Object"))};
+  for (const RValue& odd : {array, MakePtr(&cell), MakePtr(nullptr)}) {
+    for (const RValue& other : others) {
+      SCOPED_TRACE(testing::Message() << odd.Kind() << " == " << other.Kind());
+      RValue eq = MakeUndefined();
+      ASSERT_EQ(AbstractEquality(&eq, &odd, &other), 0);
+      EXPECT_EQ(eq.real, 0.0);
+      ASSERT_EQ(AbstractEquality(&eq, &other, &odd), 0);
+      EXPECT_EQ(eq.real, 0.0);
+    }
+  }
+  RValue eq = MakeUndefined();
+  const RValue one = MakeReal(1), oneInt = MakeInt32(1);
+  ASSERT_EQ(AbstractEquality(&eq, &one, &oneInt), 0);
+  EXPECT_EQ(eq.real, 1.0);
+  RValue_Free(&zeroText);
+  RValue_Free(&emptyText);
+}
+
 // A read-only property that holds undefined keeps it against an assignment,
 // though a definition may replace it (an undefined value counts as absent
 // there).
@@ -1430,6 +1461,115 @@ TEST_F(ObjectModel, ArrayMethodsAndObjectStaticsAreInstalledInTheirListsOrder) {
   EXPECT_EQ(ListedOrder(global, R().arrayProto, arrayMethods), inOrder(arrayMethods));
   EXPECT_EQ(ListedOrder(global, object.obj, objectStatics), inOrder(objectStatics));
   RValue_Free(&object);
+}
+
+// Number.prototype.toString writes in the radix of its one argument, a whole
+// number read as a 32-bit integer (one beyond that range is out of range, not
+// wrapped); two arguments give the decimal text.
+TEST_F(ObjectModel, NumberToStringWritesInTheRadixOfItsOneArgument) {
+  using namespace js;
+  struct Case {
+    double x;
+    std::vector<double> radix;
+    const char* text;  // nullptr: the RangeError
+  };
+  const Case cases[] = {{255, {16}, "ff"},  {0.5, {2}, "0.1"},   {-255, {16}, "-ff"}, {-0.5, {2}, "-0.1"},
+                        {10, {1}, nullptr}, {10, {37}, nullptr}, {10, {10, 2}, "10"}, {255, {4294967312.0}, nullptr},
+                        {255, {16.9}, "ff"}};
+  RValue fn = GlobalMethod(global, "Number", "prototype");
+  RValue method = MakeUndefined();
+  ASSERT_TRUE(IsObject(&fn));
+  ASSERT_TRUE(Get(fn.obj, "toString", &method));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    Errors().clear();
+    const RValue x = MakeReal(c.x);
+    const RValue self = ObjectValue(ToObject(&x));
+    std::vector<RValue> args;
+    for (double r : c.radix) args.push_back(MakeReal(r));
+    RValue result = MakeUndefined();
+    js::Call(&self, &result, method.obj, static_cast<int>(args.size()), args.data());
+    if (c.text) {
+      EXPECT_TRUE(Errors().empty());
+      EXPECT_EQ(Text(&result), c.text);
+    } else {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_NE(Errors()[0].find("Number.prototype.toString radix must be between 2 and 36 inclusive."),
+                std::string::npos);
+    }
+    RValue_Free(&result);
+  }
+  RValue_Free(&method);
+  RValue_Free(&fn);
+}
+
+// JSON.parse reads an object: a text the parser stops in before its end (more
+// characters after the object, or a character it cannot read) names the
+// offset where it stopped; a text that ends too soon cannot be parsed.
+TEST_F(ObjectModel, JsonParseNamesWhereItStopped) {
+  using namespace js;
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: parsed
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":null})", nullptr},
+      {R"({"a":1}x)", "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 7 of input"},
+      {R"({"a":1} )", nullptr},
+      {R"({"a":x})", "SyntaxError: JSON.parse - unexpected non-whitespace character at pos 5 of input"},
+      {R"({"a":1)", "SyntaxError: JSON.parse - error parsing input data"},
+  };
+  RValue parse = GlobalMethod(global, "JSON", "parse");
+  ASSERT_TRUE(IsObject(&parse));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Errors().clear();
+    RValue text = MakeUndefined(), result = MakeUndefined();
+    SetText(&text, c.text);
+    const RValue self = MakeUndefined();
+    js::Call(&self, &result, parse.obj, 1, &text);
+    if (!c.error) {
+      EXPECT_TRUE(Errors().empty());
+      ASSERT_TRUE(IsObject(&result));
+      EXPECT_NE(OwnProperty(result.obj, "a"), nullptr);
+      EXPECT_EQ(OwnProperty(result.obj, "b"), nullptr);
+    } else {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_NE(Errors()[0].find(c.error), std::string::npos) << Errors()[0];
+    }
+    RValue_Free(&text);
+    RValue_Free(&result);
+  }
+  RValue_Free(&parse);
+}
+
+// Math, Number and Boolean take their properties in the order of their lists
+// too: the constants, then the functions; the prototype's methods before its
+// constructor link; the Number constants before the constructor's prototype.
+TEST_F(ObjectModel, MathNumberAndBooleanPropertiesAreInstalledInTheirListsOrder) {
+  using namespace js;
+  const auto inOrder = [&](const std::vector<std::string>& names) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    for (const std::string& name : names) Define(o, name.c_str(), MakeReal(0), kMethodAttributes);
+    return ListedOrder(global, o, names);
+  };
+  const std::vector<std::string> math = {"E",    "LN10", "LN2",  "LOG2E",  "LOG10E", "PI",  "SQRT1_2", "SQRT2", "abs",
+                                         "acos", "asin", "atan", "atan2",  "ceil",   "cos", "exp",     "floor", "log",
+                                         "max",  "min",  "pow",  "random", "round",  "sin", "sqrt",    "tan"};
+  const std::vector<std::string> numberProto = {"toString",      "toLocaleString", "valueOf",    "toFixed",
+                                                "toExponential", "toPrecision",    "constructor"};
+  const std::vector<std::string> number = {"MAX_VALUE",         "MIN_VALUE",         "NaN",
+                                           "NEGATIVE_INFINITY", "POSITIVE_INFINITY", "prototype"};
+  const std::vector<std::string> booleanProto = {"toString", "valueOf", "constructor"};
+  RValue mathObject = MakeUndefined(), numberObject = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Math", &mathObject));
+  ASSERT_TRUE(Get(global, "Number", &numberObject));
+  EXPECT_EQ(ListedOrder(global, mathObject.obj, math), inOrder(math));
+  EXPECT_EQ(ListedOrder(global, R().numberProto, numberProto), inOrder(numberProto));
+  EXPECT_EQ(ListedOrder(global, numberObject.obj, number), inOrder(number));
+  EXPECT_EQ(ListedOrder(global, R().booleanProto, booleanProto), inOrder(booleanProto));
+  RValue_Free(&mathObject);
+  RValue_Free(&numberObject);
 }
 
 // join, toLocaleString, pop, push, reverse, shift, slice and splice work on
