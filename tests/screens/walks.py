@@ -212,6 +212,18 @@ B_DONE = "See you there"
 
 def said(text):
     return "^lobby chat: .* says: %s$" % text
+
+
+# Walking (with a double jump now and then over the hills) long enough to
+# cross the whole map: the player ends against the wall, wherever he started.
+SOLO_JUMP_WALK = ["key w", "wait 8", "key w", "wait 20"]
+SOLO_TO_LEFT_WALL = ["hold a", *(SOLO_JUMP_WALK * 22), "release a", "wait 45"]
+
+
+def walk_right(frames, settle=15):
+    return ["hold d", "wait %d" % frames, "release d", "wait %d" % settle]
+
+
 TO_BROWSER = TO_MENU + click(*menu_row(0), settle=20) + click(*BOX_CANCEL, settle=10) + \
     click(*BOX_CONTINUE, settle=30)
 # The host's lobby: its own row, B's and C's arrivals, B's line, then its own.
@@ -231,14 +243,19 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
     # The warm-up's clock and countdown run in real seconds from its start.
     # The view looks halfway to the pointer: with the pointer up and right,
     # clear of the plates, the warm-up's picture has the whole player above
-    # the window's foot, his label clear of the crosshair. The pointer then
-    # goes back for the match's pictures.
+    # the window's foot, his label clear of the crosshair.
     *until(r"^map room \d+ loaded as host$"), "move 700 210", *shot_on("^warm-up started$", "hud_warmup", 20),
-    "move 885 130",
-    *shot_on("^play started$", "hud_ffa", 100),
-    "hold tab", *shot("hud_score_board", 10), "release tab",
+    # In play the players stand where they spawned at random, the view
+    # stopped at the map's edge when that is near: the host walks to the
+    # left wall and from there right, the pointer right of him and low as in
+    # the pie's picture (LOOK_DOWN_RIGHT), so that he stands clear of the
+    # slot column and the weapon panel with the floor below him in view.
+    # The board and the menu have the pointer back where READY UP was, clear
+    # of the menu's page, and the later picture has it where the first one had.
+    *until("^play started$"), *SOLO_TO_LEFT_WALL, *walk_right(90), "move 740 330", *shot("hud_ffa", 15),
+    "move 885 130", "hold tab", *shot("hud_score_board", 10), "release tab",
     "key escape", *shot("menu_in_match", 20), "key escape",
-    *shot("hud_ffa_later", 60),
+    "move 740 330", *shot("hud_ffa_later", 60),
 ]
 # The LAN list shows the host once the host has answered the list's call.
 LISTED = "^server listed: Gallery game at "
@@ -328,16 +345,6 @@ def solo_setup(game_type):
 CENTRE_VIEW = ["move 512 130"]
 
 
-# Walking (with a double jump now and then over the hills) long enough to
-# cross the whole map: the player ends against the wall, wherever he started.
-SOLO_JUMP_WALK = ["key w", "wait 8", "key w", "wait 20"]
-SOLO_TO_LEFT_WALL = ["hold a", *(SOLO_JUMP_WALK * 22), "release a", "wait 45"]
-
-
-def walk_right(frames, settle=15):
-    return ["hold d", "wait %d" % frames, "release d", "wait %d" % settle]
-
-
 # Each solo picture in play is taken where it shows its game. The turkey
 # alone has nobody to hold it: the host's "Waiting.." on its plate once it
 # says so. The mince pie lies on Icebox 1's floor at x 2000, and the beach
@@ -347,14 +354,18 @@ def walk_right(frames, settle=15):
 # head instead), and the pointer at x 740 of the window
 # moves the view, halfway between him and the crosshair, right of him: he
 # stands 1024 - 740 = 284 pixels from its left edge, clear of the panels,
-# the item in its right half. A
+# the item in its right half. The pie lies on the floor below the ledge he
+# stops on: six frames more bring it left of the minimap, and the pointer
+# lower (LOOK_DOWN_RIGHT) the view down, the pie in open view above the
+# minimap. A
 # warm-up picture of the tree game, whose green player starts anywhere in
 # the left half, is taken after a few steps right, off the wall the view
 # stops at, so that he stands clear of the slot column and the weapon panel.
 LOOK_RIGHT = ["move 740 130"]
+LOOK_DOWN_RIGHT = ["move 740 330"]
 SOLO_IN_PLAY = {
     "turkey": shot_on("^turkey waits for players$", "hud_turkey", 10),
-    "pie": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(90) + LOOK_RIGHT + shot("hud_pie", 15),
+    "pie": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(96) + LOOK_DOWN_RIGHT + shot("hud_pie", 15),
     "beachball": until("^play started$") + SOLO_TO_LEFT_WALL + walk_right(90) + LOOK_RIGHT +
     shot("hud_beachball", 15),
 }
