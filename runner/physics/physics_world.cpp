@@ -21,22 +21,28 @@
 // ---------------------------------------------------------------------------
 // Errors and instances
 
-void Physics_Error(bool fatal, const char* format, ...) {
+namespace {
+// The message of a printf-style format, cut at 1023 bytes.
+struct ErrorText {
   char text[1024];
+  ErrorText(const char* format, va_list args) { std::vsnprintf(text, sizeof text, format, args); }
+};
+}  // namespace
+
+void Physics_Error(bool fatal, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const ErrorText message(format, args);
   va_end(args);
-  Console_ReportError(text, fatal);
+  Console_ReportError(message.text, fatal);
 }
 
 void Physics_ShowError(bool abort, const char* format, ...) {
-  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const ErrorText message(format, args);
   va_end(args);
-  Error_Show(text, abort);
+  Error_Show(message.text, abort);
 }
 
 CPhysicsObject* Physics_ObjectOf(const CInstance* instance) {
