@@ -161,7 +161,11 @@ BUILTIN_ROUTINE(F_DateInc) {
   }
   tm.*Field += static_cast<int>(VXGetReal(args, 1)) * Scale;
   tm.tm_isdst = 0;
-  *result = MakeReal(Date_FromSeconds(static_cast<int64_t>(timegm(&tm))));
+  // A sum before 1970 is no date of this runner: the conversion back fails
+  // (-1) as building such a date does, whatever the C library could count.
+  std::time_t t = timegm(&tm);
+  if (t < 0) t = -1;
+  *result = MakeReal(Date_FromSeconds(static_cast<int64_t>(t)));
 }
 
 enum class Part { Year, Month, Week, Day, Hour, Minute, Second, Weekday };

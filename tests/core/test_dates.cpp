@@ -150,6 +150,10 @@ TEST_F(Dates, DatesBefore1970Fail) {
   const double before = 25000;  // in 1968
   EXPECT_EQ(CallReal("date_get_year", {before}), -1);
   EXPECT_EQ(CallReal("date_inc_day", {before, 1}), -1);
+  // A sum that lands before 1970 converts back as the failed conversion.
+  EXPECT_DOUBLE_EQ(CallReal("date_inc_year", {Make(1971, 6, 1), -5}), early);
+  EXPECT_DOUBLE_EQ(CallReal("date_inc_day", {Make(1970, 1, 2, 12), -2}), early);
+  EXPECT_GT(CallReal("date_inc_day", {Make(1970, 1, 2, 12), -1}), 25569);
   EXPECT_EQ(CallReal("date_days_in_month", {before}), 0);
   EXPECT_EQ(CallReal("date_days_in_year", {before}), 365);
   EXPECT_EQ(Date_Format(before, "%c"), "invalid time");
