@@ -1202,6 +1202,7 @@ void ObjectSetParent(double indexArg, double parentArg) {
   CObject* o = Object_Find(index);
   if (index == parent || !o) return;
   if (parent < 0) {
+    // The pointer and the lists go too: else the former parent's events would still be inherited.
     o->parentIndex = -1;
     o->parent = nullptr;
     Object_Lists_Build();
