@@ -136,8 +136,7 @@ uint32_t DrawGetPixelExt(float px, float py) {
   int32_t x = 0, y = 0;
   Window_MapPointThroughView(g_DrawGame.room.viewCurrent, px, py, &x, &y);
   GraphicsFlush();
-  const uint32_t argb = GR_D3D_GetPixel(x, y);
-  return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16);
+  return GR_D3D_GetPixel(x, y);  // already red in the low byte, alpha in the top one
 }
 uint32_t DrawGetPixel(float x, float y) { return DrawGetPixelExt(x, y) & 0xFFFFFFu; }
 

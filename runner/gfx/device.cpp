@@ -616,7 +616,9 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
   // Unlike the colour targets, the depth-stencil surface is not unbound for
   // the targets after the first: the device has no separate binding for it.
   // With several targets each is drawn alone in slot 0; the target stack puts
-  // every slot back as it was.
+  // every slot back as it was. Binding a target resets the viewport to the
+  // whole target, so it is set back each time: every target is cleared over
+  // the viewport, as the device's own clear does, and the viewport survives.
   const bool pushed = n > 1 && GR_Surface_PushTarget();
   for (uint32_t i = 1; i < n; ++i) g_GfxProcess.device->SetRenderTarget(slots[i], nullptr);
   for (uint32_t i = 0; i < n; ++i) {

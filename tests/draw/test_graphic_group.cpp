@@ -123,6 +123,19 @@ TEST_F(GraphicGroupTest, PrimitiveTakesATextureHandleValue) {
   GR_Texture_Free(page);
 }
 
+// draw_getpixel_ext gives the pixel as alpha, blue, green, red from the top
+// byte down, draw_getpixel the colour alone: a pixel cleared to opaque red
+// reads back as c_red.
+TEST_F(GraphicGroupTest, ScreenPixelsReadBackAsEngineColours) {
+  auto R = [](double v) { return MakeReal(v); };
+  GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 1);  // opaque red
+  EXPECT_EQ(Call("draw_getpixel_ext", {R(3), R(4)}), double{0xFF0000FFu});
+  EXPECT_EQ(Call("draw_getpixel", {R(3), R(4)}), 255);
+  GR_D3D_Clear(0x80FF0000u, 1.0f, 0, 1);  // blue, alpha 0x80
+  EXPECT_EQ(Call("draw_getpixel_ext", {R(3), R(4)}), double{0x80FF0000u});
+  EXPECT_EQ(Call("draw_getpixel", {R(3), R(4)}), 0xFF0000);
+}
+
 TEST_F(GraphicGroupTest, MissingPathIsReported) {
   drawtest::g_errors.clear();
   Call("draw_path", {MakeReal(12345), MakeReal(0), MakeReal(0), MakeReal(1)});

@@ -143,6 +143,49 @@ TEST_F(GfxConformance, ClearCoversTheViewportOnlyAndIgnoresWriteMasks) {
     }
 }
 
+// On adapters whose own clear is not trusted the clear is a drawn quad: it
+// leaves the same pixels as the device's clear, the viewport and nothing
+// else, whatever the write masks and the blending say.
+TEST_F(GfxConformance, DrawnClearCoversTheViewportLikeTheDevicesClear) {
+  g_GfxProcess.manualClears = true;
+  GR_D3D_SetViewport(4, 3, 8, 6);
+  GR_SetColourWriteEnable(false, false, false, false);
+  GR_Blend_SetMode(1);
+  GraphicsFlush();
+  GR_D3D_Clear(0x800000FFu, 1.0f, 0, 7);  // red, alpha 0x80
+  g_GfxProcess.manualClears = false;
+  GR_D3D_SetViewport(0, 0, kW, kH);
+  GR_SetColourWriteEnable(true, true, true, true);
+  Pixels px;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = x >= 4 && x < 12 && y >= 3 && y < 9;
+      ASSERT_EQ(px.At(x, y), inside ? 0x80FF0000u : 0xFF000000u) << x << "," << y;
+    }
+}
+
+// A drawn clear of the depth buffer alone keeps the colours and lets what is
+// drawn afterwards pass the depth test again.
+TEST_F(GfxConformance, DrawnDepthClearKeepsTheColours) {
+  auto& c = g_GfxProcess.renderStates;
+  c.SetRenderState(ERS_DEPTHTEST, 1);
+  Rect(0, 0, 8, 8, 0xFFFF0000u);  // z 0, the depth written
+  GraphicsFlush();
+  g_GfxProcess.manualClears = true;
+  GR_D3D_Clear(0xFF00FF00u, 1.0f, 0, 2);
+  g_GfxProcess.manualClears = false;
+  EXPECT_EQ(c.GetRenderState(ERS_DEPTHTEST), 1u);
+  auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 6));
+  const float pts[6][2] = {{0, 0}, {8, 0}, {0, 4}, {8, 0}, {8, 4}, {0, 4}};
+  for (int i = 0; i < 6; ++i) v[i] = {pts[i][0], pts[i][1], 100.0f, 0xFF0000FFu};  // further than the red
+  GraphicsFlush();
+  c.SetRenderState(ERS_DEPTHTEST, 0);
+  Pixels px;
+  EXPECT_EQ(px.At(1, 1), 0xFF0000FFu);  // the depth was cleared
+  EXPECT_EQ(px.At(1, 6), 0xFFFF0000u);  // the colour was not
+  EXPECT_EQ(px.At(12, 1), 0xFF000000u);
+}
+
 TEST_F(GfxConformance, ViewportPlacesTheViewFromTheTopLeft) {
   GR_D3D_SetViewport(16, 12, 16, 12);
   GR_D3D_SetView(0, 0, 16, 12, 0);

@@ -14,6 +14,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/output_watch.h"
 #include "runner/gfx/render_target.h"
+#include "runner/gfx/shader.h"
 #include "runner/gfx/texture.h"
 
 namespace pg = platform::gfx;
@@ -493,12 +494,20 @@ TEST_F(GfxDevice, DrawnClearRestoresEverythingItTouches) {
   ASSERT_TRUE(device.Started());
   GR_D3D_SetView(5, 5, 32, 24, 0);
   GR_Blend_SetMode(1);
+  ShaderSource plain;
+  plain.name = "sh_plain";
+  plain.texts[0] = plain.texts[1] = "void main() {}";
+  Shader_Load({plain});
+  Shader_MakeCurrent(0);
+  ASSERT_NE(Shader_Current(), nullptr);
   float before[3][16];
   for (int k = 0; k < 3; ++k) GR_3D_GetMatrix(k, before[k]);
   intel.LastDevice()->ClearDraws();
   GR_D3D_Clear(0x80000000u | 0x0000FF, 1.0f, 0, 2);  // depth only
   const auto& draws = intel.LastDevice()->Draws();
   ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].shader, nullptr);  // drawn without the game's shader
+  EXPECT_EQ(Shader_Current(), Shader_Get(0));
   EXPECT_EQ(draws[0].type, pg::PT_TRIANGLESTRIP);
   EXPECT_EQ(draws[0].vertexCount, 4u);
   EXPECT_EQ(draws[0].renderStates[pg::RS_COLORWRITEENABLE], 0u);
