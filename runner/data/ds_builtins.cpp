@@ -106,7 +106,8 @@ using Grids = Common<CDS_Grid, DsGrids>;
 
 // ---- stacks ----
 
-void StackPush(Stack s, VarArgs<2> values) {
+// The index alone is a call that adds nothing.
+void StackPush(Stack s, VarArgs<1> values) {
   for (int i = 0; i < values.size(); ++i) s->Push(&values[i]);
 }
 RValue StackPop(Stack s) { return CopyOf(s->Pop()); }
@@ -114,7 +115,7 @@ RValue StackTop(Stack s) { return CopyOf(s->Top()); }
 
 // ---- queues ----
 
-void QueueEnqueue(Queue q, VarArgs<2> values) {
+void QueueEnqueue(Queue q, VarArgs<1> values) {
   for (int i = 0; i < values.size(); ++i) q->Enqueue(&values[i]);
 }
 RValue QueueDequeue(Queue q) { return CopyOf(q->Dequeue()); }
@@ -123,7 +124,7 @@ RValue QueueTail(Queue q) { return CopyOf(q->Tail()); }
 
 // ---- lists ----
 
-void ListAdd(List l, VarArgs<2> values) {
+void ListAdd(List l, VarArgs<1> values) {
   for (int i = 0; i < values.size(); ++i) l->Add(&values[i]);
 }
 void ListInsert(List l, int32_t pos, const RValue& v) { l->Insert(pos, &v); }

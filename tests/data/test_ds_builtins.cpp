@@ -103,15 +103,25 @@ TEST_F(DsBuiltins, DestroyTwice) {
 }
 
 TEST_F(DsBuiltins, VariadicAddsAndStackOrder) {
+  // Every report counts here, an argument-count one included.
+  Core_InstallHost({.reportError = [](const char* text, bool) { g_errors.emplace_back(text); }});
   double s = Real("ds_stack_create", {});
   Call("ds_stack_push", {R(s), R(1), R(2), R(3)});
-  Call("ds_stack_push", {R(s)});  // the index alone adds nothing
+  // The index alone adds nothing and reports nothing.
+  Call("ds_stack_push", {R(s)});
+  double q = Real("ds_queue_create", {});
+  Call("ds_queue_enqueue", {R(q)});
+  double l = Real("ds_list_create", {});
+  Call("ds_list_add", {R(l)});
+  EXPECT_EQ(Real("ds_queue_size", {R(q)}), 0.0);
+  EXPECT_EQ(Real("ds_list_size", {R(l)}), 0.0);
   EXPECT_EQ(Real("ds_stack_size", {R(s)}), 3.0);
   EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 3.0);
   EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 2.0);
   EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 1.0);
   EXPECT_EQ(Call("ds_stack_pop", {R(s)}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+  Core_InstallHost({});
 }
 
 TEST_F(DsBuiltins, ListSetResultsAndFinds) {
