@@ -288,3 +288,40 @@ TEST_F(DsBuiltins, ReadersTakeTheLegacyFlag) {
   EXPECT_EQ(Real("ds_list_size", {R(l)}), 1.0);
   EXPECT_TRUE(g_errors.empty());
 }
+
+// The readers are registered with two arguments and ds_map_create with none;
+// each also takes one argument more (a legacy flag, which ds_map_read
+// ignores, or a bucket count), and no other count.
+TEST_F(DsBuiltins, ReadersAndMapCreateTakeOneOptionalArgument) {
+  const struct {
+    const char* name;
+    int registered;
+  } rows[] = {{"ds_stack_read", 2},    {"ds_queue_read", 2}, {"ds_list_read", 2}, {"ds_map_read", 2},
+              {"ds_priority_read", 2}, {"ds_grid_read", 2},  {"ds_map_create", 0}};
+  for (const auto& row : rows) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
+    const RFunction* entry = Function_Entry(id);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->argCount, row.registered) << row.name;
+    for (int argc = 0; argc <= row.registered + 2; ++argc) {
+      const bool fits = argc == row.registered || argc == row.registered + 1;
+      EXPECT_EQ(Function_ArgCountFits(*entry, argc), fits) << row.name << " with " << argc;
+    }
+  }
+
+  // Through the call bridge, as compiled code calls it: the third argument
+  // of ds_map_read changes nothing in the reading.
+  double m = Real("ds_map_create", {});
+  int32_t readId = -1;
+  ASSERT_TRUE(Function_Find("ds_map_read", &readId));
+  RValue args[3] = {R(m), Str("1:6B6579:3FF0"), R(1)};
+  RValue* argv[3] = {&args[0], &args[1], &args[2]};
+  RValue result = MakeUndefined();
+  VXCallBuiltin(nullptr, nullptr, &result, 3, readId, argv);
+  EXPECT_EQ(Real("ds_map_size", {R(m)}), 1.0);
+  EXPECT_EQ(Real("ds_map_find_value", {R(m), Str("key")}), 1.0);
+  for (RValue& a : args) RValue_Release(&a);
+  RValue_Release(&result);
+  EXPECT_TRUE(g_errors.empty());
+}
