@@ -291,12 +291,14 @@ std::string CDS_Map::WriteToString() const {
 }
 
 bool CDS_Map::ReadFromString(const char* text) {
+  // No text at all (a missing argument) is no map text: nothing changes.
+  if (!text) return false;
   // Parse everything first: a malformed text leaves the map as it was.
   struct Pair {
     RValue key, value;
   };
   std::vector<Pair> pairs;
-  size_t length = text ? std::strlen(text) : 0;
+  size_t length = std::strlen(text);
   size_t p = 0;
   bool ok = true;
   while (p < length) {

@@ -325,3 +325,19 @@ TEST_F(DsBuiltins, ReadersAndMapCreateTakeOneOptionalArgument) {
   RValue_Release(&result);
   EXPECT_TRUE(g_errors.empty());
 }
+
+// A reader given no text (an undefined argument) keeps what it holds, also
+// when the game goes on after the argument's type error.
+TEST_F(DsBuiltins, ReadersGivenNoTextChangeNothing) {
+  Core_InstallHost({.reportError = [](const char*, bool) {}, .exitProcess = [](int) {}});
+  double m = Real("ds_map_create", {});
+  Call("ds_map_add", {R(m), Str("k"), R(5)});
+  double l = Real("ds_list_create", {});
+  Call("ds_list_add", {R(l), R(7)});
+  Call("ds_map_read", {R(m), MakeUndefined()});
+  Call("ds_list_read", {R(l), MakeUndefined()});
+  EXPECT_EQ(Real("ds_map_size", {R(m)}), 1.0);
+  EXPECT_EQ(Real("ds_map_find_value", {R(m), Str("k")}), 5.0);
+  EXPECT_EQ(Real("ds_list_size", {R(l)}), 1.0);
+  Core_InstallHost({});
+}
