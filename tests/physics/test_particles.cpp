@@ -212,6 +212,18 @@ TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
   EXPECT_EQ(Call("physics_particle_group_get_mass", {7}), 0);
 }
 
+// A box keeps the signs of its half sizes: one of a negative half size is
+// turned inside out, contains no point and makes an empty group.
+TEST_F(PhysicsParticleTest, ABoxOfANegativeHalfSizeMakesAnEmptyGroup) {
+  World()->Particles().SetRadius(0.1f);
+  for (const auto& [w, h] : std::vector<std::pair<double, double>>{{-10, -10}, {-10, 10}, {10, -10}}) {
+    const double slot = BoxGroup(0, 0, w, h);
+    ASSERT_NE(World()->Group(int32_t(slot)), nullptr);
+    EXPECT_EQ(Call("physics_particle_group_count", {slot}), 0) << w << " " << h;
+  }
+  EXPECT_GT(Call("physics_particle_group_count", {BoxGroup(0, 0, 10, 10)}), 0);
+}
+
 // A box is a polygon of four vertices: a point added to it widens it to the
 // hull of the five, and the shape stays pending for the next group.
 TEST_F(PhysicsParticleTest, PointsAddedToABoxExtendItsPolygon) {
