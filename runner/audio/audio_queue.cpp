@@ -65,7 +65,7 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
                                 int32_t channels) {
   if (!Audio_Active()) return -1;
   if (format != kFormatU8 && format != kFormatS16) {
-    Error_Show_Action("audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)", false);
+    Error_Show("audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)", false);
     return -1;
   }
   IBuffer* data = Buffer_Lookup(buffer);
@@ -80,7 +80,7 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
   }
   if (rate < 1000) rate = 1000;
   if (channels < 0 || channels > 2) {
-    Error_Show_Action("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d", false);
+    Error_Show("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d", false);
     return -1;
   }
   if (rate > 48000) rate = 48000;
@@ -134,12 +134,12 @@ int32_t Audio_FreeBufferSound(int32_t id) {
 int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
   if (!Audio_Active()) return -1;
   if (channels < 0 || channels > 2) {
-    Error_Show_Action("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d", false);
+    Error_Show("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d", false);
     return -1;
   }
   if (rate < 1000) rate = 1000;
   if (format != kFormatU8 && format != kFormatS16) {
-    Error_Show_Action("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
+    Error_Show("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
     return -1;
   }
   if (rate > 48000) rate = 48000;

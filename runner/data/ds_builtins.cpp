@@ -71,6 +71,14 @@ RValue UnmarkedCopyOf(const RValue* v) {
   return r;
 }
 
+// A built-in registered with the argument count of its shortest form that
+// also decodes its longer forms, up to the most its arguments allow.
+template <auto Fn>
+constexpr binder::BuiltinEntry BindForms(const char* name) {
+  using Forms = binder::detail::VarBounds<typename binder::detail::LastVarArgs<decltype(Fn)>::Last>;
+  return {name, &binder::Thunk<Fn>, Forms::kLeast, true, Forms::kMost};
+}
+
 bool LegacyArg(int argc, RValue* args) { return argc > 2 && VXGetReal(args, 2) > 0; }
 
 // The operations the kinds share.
@@ -106,7 +114,8 @@ using Grids = Common<CDS_Grid, DsGrids>;
 
 // ---- stacks ----
 
-void StackPush(Stack s, VarArgs<2> values) {
+// The index alone is a call that adds nothing.
+void StackPush(Stack s, VarArgs<1> values) {
   for (int i = 0; i < values.size(); ++i) s->Push(&values[i]);
 }
 RValue StackPop(Stack s) { return CopyOf(s->Pop()); }
@@ -114,7 +123,7 @@ RValue StackTop(Stack s) { return CopyOf(s->Top()); }
 
 // ---- queues ----
 
-void QueueEnqueue(Queue q, VarArgs<2> values) {
+void QueueEnqueue(Queue q, VarArgs<1> values) {
   for (int i = 0; i < values.size(); ++i) q->Enqueue(&values[i]);
 }
 RValue QueueDequeue(Queue q) { return CopyOf(q->Dequeue()); }
@@ -123,7 +132,7 @@ RValue QueueTail(Queue q) { return CopyOf(q->Tail()); }
 
 // ---- lists ----
 
-void ListAdd(List l, VarArgs<2> values) {
+void ListAdd(List l, VarArgs<1> values) {
   for (int i = 0; i < values.size(); ++i) l->Add(&values[i]);
 }
 void ListInsert(List l, int32_t pos, const RValue& v) { l->Insert(pos, &v); }
@@ -193,7 +202,8 @@ RValue MapFindPrevious(Map m, const RValue& key) { return UnmarkedCopyOf(m->Find
 RValue MapFindNext(Map m, const RValue& key) { return UnmarkedCopyOf(m->FindNext(&key)); }
 RValue MapFindFirst(Map m) { return UnmarkedCopyOf(m->FindFirst()); }
 RValue MapFindLast(Map m) { return UnmarkedCopyOf(m->FindLast()); }
-void MapRead(RoundedMap m, const char* text) { m->ReadFromString(text); }
+// A third argument (the legacy flag of the other readers) is taken and ignored.
+void MapRead(RoundedMap m, VarArgs<2, 3> a) { m->ReadFromString(VXGetString(a.args, 1)); }
 
 // ---- priority queues ----
 
@@ -345,7 +355,7 @@ void InitDSFunctions() {
       Bind<StackPop>("ds_stack_pop", true),
       Bind<StackTop>("ds_stack_top", true),
       Bind<Stacks::Write>("ds_stack_write", true),
-      Bind<Stacks::Read>("ds_stack_read", true),
+      BindForms<Stacks::Read>("ds_stack_read"),
       Bind<Queues::Create>("ds_queue_create", true),
       Bind<Queues::Destroy<false>>("ds_queue_destroy", true),
       Bind<Queues::Clear>("ds_queue_clear", true),
@@ -357,7 +367,7 @@ void InitDSFunctions() {
       Bind<QueueHead>("ds_queue_head", true),
       Bind<QueueTail>("ds_queue_tail", true),
       Bind<Queues::Write>("ds_queue_write", true),
-      Bind<Queues::Read>("ds_queue_read", true),
+      BindForms<Queues::Read>("ds_queue_read"),
       Bind<Lists::Create>("ds_list_create", true),
       Bind<Lists::Destroy<true>>("ds_list_destroy", true),
       Bind<Lists::Clear>("ds_list_clear", true),
@@ -375,11 +385,11 @@ void InitDSFunctions() {
       Bind<ListSort>("ds_list_sort", true),
       Bind<ListShuffle>("ds_list_shuffle", true),
       Bind<Lists::Write>("ds_list_write", true),
-      Bind<Lists::Read>("ds_list_read", true),
+      BindForms<Lists::Read>("ds_list_read"),
       Bind<ListSet>("ds_list_set", true),
       Bind<ListSetPost>("ds_list_set_post", true),
       Bind<ListSetPre>("ds_list_set_pre", true),
-      Bind<MapCreate>("ds_map_create", true),
+      BindForms<MapCreate>("ds_map_create"),
       Bind<Maps::Destroy<true>>("ds_map_destroy", true),
       Bind<Maps::Clear>("ds_map_clear", true),
       Bind<Maps::Copy>("ds_map_copy", true),
@@ -402,7 +412,7 @@ void InitDSFunctions() {
       Bind<MapFindFirst>("ds_map_find_first", true),
       Bind<MapFindLast>("ds_map_find_last", true),
       Bind<Maps::Write>("ds_map_write", true),
-      Bind<MapRead>("ds_map_read", true),
+      BindForms<MapRead>("ds_map_read"),
       // The secure pair checks its own arguments and files.
       Raw("ds_map_secure_save", F_DsMapSecureSave, 2, true),
       Raw("ds_map_secure_load", F_DsMapSecureLoad, 1, true),
@@ -421,7 +431,7 @@ void InitDSFunctions() {
       Bind<PriorityDelete<true>>("ds_priority_delete_max", true),
       Bind<PriorityFindMax>("ds_priority_find_max", true),
       Bind<PriorityWrite>("ds_priority_write", true),
-      Bind<PriorityRead>("ds_priority_read", true),
+      BindForms<PriorityRead>("ds_priority_read"),
       Bind<DsGridCreate>("ds_grid_create", true),
       Bind<Grids::Destroy<false>>("ds_grid_destroy", true),
       Bind<Grids::Copy>("ds_grid_copy", true),
@@ -460,7 +470,7 @@ void InitDSFunctions() {
       Bind<GridValueDiskFind<Found::kY>>("ds_grid_value_disk_y", true),
       Bind<GridShuffle>("ds_grid_shuffle", true),
       Bind<Grids::Write>("ds_grid_write", true),
-      Bind<GridRead>("ds_grid_read", true),
+      BindForms<GridRead>("ds_grid_read"),
       Bind<GridSort>("ds_grid_sort", true),
   };
   Builtin_Register(kList);

@@ -249,31 +249,43 @@ const RValue* CDS_Map::FindLast() const {
   return i < m_buckets.size() ? &m_buckets[i].tail->key : nullptr;
 }
 
-// An exactly equal key lies in the bucket of its hash, so the walk from the
-// first bucket reduces to a walk of that bucket.
-const RValue* CDS_Map::FindNext(const RValue* key) const {
-  if (m_count == 0) return nullptr;
-  uint32_t hash = DsMapKeyHash(key);
-  for (const CDS_MapNode* n = m_buckets[(hash & m_mask)].head; n; n = n->next) {
-    if (SameKeyExactly(&n->key, key)) {
-      const CDS_MapNode* next = NextNode(n);
-      return next ? &next->key : nullptr;
-    }
+namespace {
+
+// The first node in iteration order whose key equals `key` exactly. Such a
+// key lies in the bucket of its hash, so the walk from the first bucket
+// reduces to a walk of that bucket; only the real 0 equals a key of other
+// bits (-0), whose bucket is looked at too.
+template <class Buckets>
+const CDS_MapNode* FindExactly(const Buckets& buckets, uint32_t mask, const RValue* key) {
+  auto firstIn = [&](uint32_t hash) -> const CDS_MapNode* {
+    for (const CDS_MapNode* n = buckets[(hash & mask)].head; n; n = n->next)
+      if (SameKeyExactly(&n->key, key)) return n;
+    return nullptr;
+  };
+  const CDS_MapNode* found = firstIn(DsMapKeyHash(key));
+  if (key->kind == KIND_REAL && key->real == 0) {
+    const RValue otherZero = MakeReal(-key->real);
+    const CDS_MapNode* other = firstIn(DsMapKeyHash(&otherZero));
+    if (other && (!found || (other->hash & mask) < (found->hash & mask))) found = other;
   }
-  return nullptr;
+  return found;
+}
+
+}  // namespace
+
+const RValue* CDS_Map::FindNext(const RValue* key) const {
+  const CDS_MapNode* n = m_count == 0 ? nullptr : FindExactly(m_buckets, m_mask, key);
+  if (!n) return nullptr;
+  const CDS_MapNode* next = NextNode(n);
+  return next ? &next->key : nullptr;
 }
 
 const RValue* CDS_Map::FindPrevious(const RValue* key) const {
-  if (m_count == 0) return nullptr;
-  uint32_t hash = DsMapKeyHash(key);
-  size_t bucket = (hash & m_mask);
-  for (const CDS_MapNode* n = m_buckets[bucket].head; n; n = n->next) {
-    if (!SameKeyExactly(&n->key, key)) continue;
-    if (n->prev) return &n->prev->key;
-    const size_t i = LastUsedBefore(bucket);
-    return i < m_buckets.size() ? &m_buckets[i].tail->key : nullptr;
-  }
-  return nullptr;
+  const CDS_MapNode* n = m_count == 0 ? nullptr : FindExactly(m_buckets, m_mask, key);
+  if (!n) return nullptr;
+  if (n->prev) return &n->prev->key;
+  const size_t i = LastUsedBefore(n->hash & m_mask);
+  return i < m_buckets.size() ? &m_buckets[i].tail->key : nullptr;
 }
 
 std::string CDS_Map::WriteToString() const {
@@ -291,12 +303,14 @@ std::string CDS_Map::WriteToString() const {
 }
 
 bool CDS_Map::ReadFromString(const char* text) {
+  // No text at all (a missing argument) is no map text: nothing changes.
+  if (!text) return false;
   // Parse everything first: a malformed text leaves the map as it was.
   struct Pair {
     RValue key, value;
   };
   std::vector<Pair> pairs;
-  size_t length = text ? std::strlen(text) : 0;
+  size_t length = std::strlen(text);
   size_t p = 0;
   bool ok = true;
   while (p < length) {

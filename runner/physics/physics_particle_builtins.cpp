@@ -48,6 +48,10 @@ bool ListReals(int32_t index, std::vector<double>& out) {
   return true;
 }
 
+// Positions, sizes, velocities, angles, alpha and the system's settings are
+// taken in single precision (Float); indices, colours and categories are
+// rounded, flags truncated.
+
 // With a world, `Value` of it; -1 without.
 template <auto Value>
 double WorldValue(const char* name) {
@@ -55,7 +59,7 @@ double WorldValue(const char* name) {
   return w ? static_cast<double>(Value(*w)) : -1;
 }
 
-double ParticleCreate(Flags flags, Real x, Real y, Real xv, Real yv, Int colour, Real alpha, Int category) {
+double ParticleCreate(Flags flags, Float x, Float y, Float xv, Float yv, Int colour, Float alpha, Int category) {
   CPhysicsWorld* w = WorldFor("physics_particle_create");
   return w ? static_cast<double>(w->CreateParticle(flags, x, y, xv, yv, colour, alpha, category)) : -1;
 }
@@ -80,8 +84,8 @@ void ParticleDraw(Flags flags, Int blend, Int sprite, Int subimage) {
   w->DrawParticles(flags, blend, frame);
 }
 
-void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Real xscale, Real yscale, Real angle, Int colour,
-                     Real alpha) {
+void ParticleDrawExt(Flags flags, Int blend, Int sprite, Int subimage, Float xscale, Float yscale, Float angle,
+                     Int colour, Float alpha) {
   CPhysicsWorld* w = WorldFor("physics_particles_draw");
   if (!w) return;
   ParticleSpriteFrame frame;
@@ -104,8 +108,8 @@ double ParticleGetDataParticle(Int index, Int buffer, Flags flags) {
   return -1;
 }
 
-void ParticleGroupBegin(Flags flags, Flags groupFlags, Real x, Real y, Real angle, Real xv, Real yv, Real av,
-                        Int colour, Real alpha, Real strength, Int category) {
+void ParticleGroupBegin(Flags flags, Flags groupFlags, Float x, Float y, Float angle, Float xv, Float yv, Float av,
+                        Int colour, Float alpha, Float strength, Int category) {
   if (CPhysicsWorld* w = WorldFor("physics_particle_group_begin")) {
     w->BeginParticleGroup(flags, groupFlags, x, y, angle, xv, yv, av, colour, alpha, strength, category);
   }
@@ -162,7 +166,7 @@ constexpr char kGetAngle[] = "physics_particle_group_get_angle";
 // The particle system's settings; each names its own built-in when there is
 // no world, except the density setter, which names the radius one.
 template <auto Set, const char* Name>
-void SetParticles(Real value) {
+void SetParticles(Float value) {
   if (CPhysicsWorld* w = WorldFor(Name)) Set(*w, value);
 }
 constexpr char kSetMaxCount[] = "physics_particle_set_max_count";
@@ -181,11 +185,11 @@ const BuiltinEntry kParticleGroup[] = {
     Bind<+[](Int index) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_delete")) w->DeleteParticle(index);
     }>("physics_particle_delete", true),
-    Bind<+[](Real x, Real y, Real radius) {
+    Bind<+[](Float x, Float y, Float radius) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_circle"))
         w->DeleteParticlesInCircle(x, y, radius);
     }>("physics_particle_delete_region_circle"),
-    Bind<+[](Real x, Real y, Real halfWidth, Real halfHeight) {
+    Bind<+[](Float x, Float y, Float halfWidth, Float halfHeight) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_delete_region_box")) {
         w->DeleteParticlesInBox(x, y, halfWidth, halfHeight);
       }
@@ -204,16 +208,16 @@ const BuiltinEntry kParticleGroup[] = {
     Bind<ParticleGetData>("physics_particle_get_data", true),
     Bind<ParticleGetDataParticle>("physics_particle_get_data_particle", true),
     Bind<ParticleGroupBegin>("physics_particle_group_begin", true),
-    Bind<+[](Real radius, Unread<1>) {
+    Bind<+[](Float radius, Unread<1>) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_group_circle")) w->SetParticleGroupShapeCircle(radius);
     }>("physics_particle_group_circle", true),
-    Bind<+[](Real halfWidth, Real halfHeight, Unread<1>) {
+    Bind<+[](Float halfWidth, Float halfHeight, Unread<1>) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_group_box")) w->SetParticleGroupShapeBox(halfWidth, halfHeight);
     }>("physics_particle_group_box", true),
     Bind<+[](Unread<1>) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_group_polygon")) w->SetParticleGroupShapePolygon();
     }>("physics_particle_group_polygon", true),
-    Bind<+[](Real x, Real y, Unread<1>) {
+    Bind<+[](Float x, Float y, Unread<1>) {
       if (CPhysicsWorld* w = WorldFor("physics_particle_group_add_point")) w->AddGroupShapePoint(x, y);
     }>("physics_particle_group_add_point", true),
     Bind<+[] {

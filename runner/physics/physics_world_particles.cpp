@@ -127,11 +127,12 @@ void CPhysicsWorld::SetParticleGroupShapeCircle(double radius) {
 }
 
 void CPhysicsWorld::SetParticleGroupShapeBox(double halfWidth, double halfHeight) {
-  // A half size of 0 counts as one pixel.
+  // A half size of 0 counts as one pixel. A negative one keeps its sign: the
+  // box is then turned inside out and contains no point.
   float w = static_cast<float>((halfWidth == 0 ? 1 : halfWidth) * scale);
   float h = static_cast<float>((halfHeight == 0 ? 1 : halfHeight) * scale);
   auto box = std::make_unique<b2PolygonShape>();
-  if (std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0) box->SetAsBox(std::fabs(w), std::fabs(h));
+  if (std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0) box->SetAsBox(w, h);
   pendingShape_ = std::move(box);
   pendingPolygon_.clear();
 }

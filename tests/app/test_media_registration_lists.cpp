@@ -424,7 +424,7 @@ TEST(MediaConstants, ParticleConstants) {
 
 // The data-structure group: 128 names, every one flagged.
 TEST_F(MediaRegistrationList, DataStructureFunctions) {
-  auto list = Parse(
+  const auto list = Parse(
       "ds_set_precision 1, ds_exists 2, ds_stack_create 0, ds_stack_destroy 1, ds_stack_clear 1, ds_stack_copy 2, "
       "ds_stack_size 1, ds_stack_empty 1, ds_stack_push any, ds_stack_pop 1, ds_stack_top 1, ds_stack_write 1, "
       "ds_stack_read 2, ds_queue_create 0, ds_queue_destroy 1, ds_queue_clear 1, ds_queue_copy 2, ds_queue_size 1, "
@@ -451,15 +451,6 @@ TEST_F(MediaRegistrationList, DataStructureFunctions) {
       "ds_grid_value_x 6, ds_grid_value_y 6, ds_grid_value_disk_exists 5, ds_grid_value_disk_x 5, "
       "ds_grid_value_disk_y 5, ds_grid_shuffle 1, ds_grid_write 1, ds_grid_read 2, ds_grid_sort 3");
   ASSERT_EQ(list.size(), 128u);
-  // The known differences: the five readers are listed with 2 arguments and
-  // ds_map_create with none, while their calls may pass one more (the legacy
-  // value layout, a bucket count); the table admits any count for them until
-  // an entry can carry a registered count beside a longer form of its call.
-  for (const char* name :
-       {"ds_stack_read", "ds_queue_read", "ds_list_read", "ds_map_create", "ds_priority_read", "ds_grid_read"}) {
-    for (auto& l : list)
-      if (l.name == name) l.count = kAnyArgCount;
-  }
   InitDSFunctions();
   ExpectTableHolds(list);
   ExpectFlags(registration::Names(list));

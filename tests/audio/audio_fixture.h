@@ -290,6 +290,17 @@ class AudioTest : public ::testing::Test {
     }
     return out;
   }
+  // The texts the reporter was handed as they are (no event frame around
+  // them), in order.
+  std::vector<std::string> PlainErrors() const {
+    const std::string head = "ERROR!!! :: ";
+    std::vector<std::string> out;
+    for (const std::string& line : output.lines) {
+      if (line.size() > head.size() && line.compare(0, head.size(), head) == 0 && line.back() == '\n')
+        out.push_back(line.substr(head.size(), line.size() - head.size() - 1));
+    }
+    return out;
+  }
   // `between`, when given, runs while the device opens on its thread (the
   // program's start-up opens it in two halves).
   void Start(const std::vector<SoundDef>& sounds, AudioDeviceMode mode = AudioDeviceMode::Default,

@@ -29,14 +29,16 @@ TEST_F(QueueTest, BufferSoundArgumentsAndLengths) {
   const int32_t kilo = AddBuffer(std::vector<uint8_t>(1000, 0x80));
 
   EXPECT_EQ(Audio_CreateBufferSound(b, 2, 16000, 0, 0, 0), -1);
-  ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)");
+  // The argument errors are shown as they are, without the event around them.
+  ASSERT_EQ(PlainErrors().size(), 1u);
+  EXPECT_EQ(PlainErrors()[0], "audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)");
   EXPECT_EQ(Audio_CreateBufferSound(77, 4, 16000, 0, 0, 0), -1);
   EXPECT_TRUE(console.Has("audio_create_buffer_sound: Invalid buffer id: 77\n"));
   EXPECT_EQ(Audio_CreateBufferSound(empty, 4, 16000, 0, 0, 0), -1);
   EXPECT_TRUE(console.Has("audio_create_buffer_sound: not queueing data, buffer 1 is empty\n"));
   EXPECT_EQ(Audio_CreateBufferSound(b, 4, 16000, 0, 0, 3), -1);
-  EXPECT_EQ(Errors().back(), "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
+  EXPECT_EQ(PlainErrors().back(),
+            "audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d");
   EXPECT_EQ(Audio_CreateBufferSound(kilo, 1, 8000, 900, 200, 0), -1);
   EXPECT_TRUE(console.Has("not enough data in buffer to create sound with offset 900 length 200"));
   // A negative length is no range of the buffer either (OpenAL would get a negative byte count).
@@ -178,9 +180,9 @@ TEST_F(QueueTest, FreeingAQueueHandsBackUnplayedBlocks) {
 
 TEST_F(QueueTest, QueueArguments) {
   EXPECT_EQ(Audio_CreatePlayQueue(4, 8000, 5), -1);
-  EXPECT_EQ(Errors().back(), "audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
+  EXPECT_EQ(PlainErrors().back(), "audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
   EXPECT_EQ(Audio_CreatePlayQueue(3, 8000, 0), -1);
-  EXPECT_EQ(Errors().back(), "audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)");
+  EXPECT_EQ(PlainErrors().back(), "audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)");
   const int32_t q = Audio_CreatePlayQueue(4, 100, 0);
   EXPECT_EQ(Audio_GetSound(q)->sampleRate, 1000);
   Audio_SetTrackPos(q, 1.0f);

@@ -103,15 +103,25 @@ TEST_F(DsBuiltins, DestroyTwice) {
 }
 
 TEST_F(DsBuiltins, VariadicAddsAndStackOrder) {
+  // Every report counts here, an argument-count one included.
+  Core_InstallHost({.reportError = [](const char* text, bool) { g_errors.emplace_back(text); }});
   double s = Real("ds_stack_create", {});
   Call("ds_stack_push", {R(s), R(1), R(2), R(3)});
-  Call("ds_stack_push", {R(s)});  // the index alone adds nothing
+  // The index alone adds nothing and reports nothing.
+  Call("ds_stack_push", {R(s)});
+  double q = Real("ds_queue_create", {});
+  Call("ds_queue_enqueue", {R(q)});
+  double l = Real("ds_list_create", {});
+  Call("ds_list_add", {R(l)});
+  EXPECT_EQ(Real("ds_queue_size", {R(q)}), 0.0);
+  EXPECT_EQ(Real("ds_list_size", {R(l)}), 0.0);
   EXPECT_EQ(Real("ds_stack_size", {R(s)}), 3.0);
   EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 3.0);
   EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 2.0);
   EXPECT_EQ(Real("ds_stack_pop", {R(s)}), 1.0);
   EXPECT_EQ(Call("ds_stack_pop", {R(s)}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
-  EXPECT_TRUE(g_errors.empty());
+  EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+  Core_InstallHost({});
 }
 
 TEST_F(DsBuiltins, ListSetResultsAndFinds) {
@@ -277,4 +287,57 @@ TEST_F(DsBuiltins, ReadersTakeTheLegacyFlag) {
   Call("ds_list_read", {R(l), Str("6500000000000000")});  // a stack text: unchanged
   EXPECT_EQ(Real("ds_list_size", {R(l)}), 1.0);
   EXPECT_TRUE(g_errors.empty());
+}
+
+// The readers are registered with two arguments and ds_map_create with none;
+// each also takes one argument more (a legacy flag, which ds_map_read
+// ignores, or a bucket count), and no other count.
+TEST_F(DsBuiltins, ReadersAndMapCreateTakeOneOptionalArgument) {
+  const struct {
+    const char* name;
+    int registered;
+  } rows[] = {{"ds_stack_read", 2},    {"ds_queue_read", 2}, {"ds_list_read", 2}, {"ds_map_read", 2},
+              {"ds_priority_read", 2}, {"ds_grid_read", 2},  {"ds_map_create", 0}};
+  for (const auto& row : rows) {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
+    const RFunction* entry = Function_Entry(id);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->argCount, row.registered) << row.name;
+    for (int argc = 0; argc <= row.registered + 2; ++argc) {
+      const bool fits = argc == row.registered || argc == row.registered + 1;
+      EXPECT_EQ(Function_ArgCountFits(*entry, argc), fits) << row.name << " with " << argc;
+    }
+  }
+
+  // Through the call bridge, as compiled code calls it: the third argument
+  // of ds_map_read changes nothing in the reading.
+  double m = Real("ds_map_create", {});
+  int32_t readId = -1;
+  ASSERT_TRUE(Function_Find("ds_map_read", &readId));
+  RValue args[3] = {R(m), Str("1:6B6579:3FF0"), R(1)};
+  RValue* argv[3] = {&args[0], &args[1], &args[2]};
+  RValue result = MakeUndefined();
+  VXCallBuiltin(nullptr, nullptr, &result, 3, readId, argv);
+  EXPECT_EQ(Real("ds_map_size", {R(m)}), 1.0);
+  EXPECT_EQ(Real("ds_map_find_value", {R(m), Str("key")}), 1.0);
+  for (RValue& a : args) RValue_Release(&a);
+  RValue_Release(&result);
+  EXPECT_TRUE(g_errors.empty());
+}
+
+// A reader given no text (an undefined argument) keeps what it holds, also
+// when the game goes on after the argument's type error.
+TEST_F(DsBuiltins, ReadersGivenNoTextChangeNothing) {
+  Core_InstallHost({.reportError = [](const char*, bool) {}, .exitProcess = [](int) {}});
+  double m = Real("ds_map_create", {});
+  Call("ds_map_add", {R(m), Str("k"), R(5)});
+  double l = Real("ds_list_create", {});
+  Call("ds_list_add", {R(l), R(7)});
+  Call("ds_map_read", {R(m), MakeUndefined()});
+  Call("ds_list_read", {R(l), MakeUndefined()});
+  EXPECT_EQ(Real("ds_map_size", {R(m)}), 1.0);
+  EXPECT_EQ(Real("ds_map_find_value", {R(m), Str("k")}), 5.0);
+  EXPECT_EQ(Real("ds_list_size", {R(l)}), 1.0);
+  Core_InstallHost({});
 }

@@ -89,6 +89,25 @@ TEST_F(DsMap, IterationFollowsBucketsThenInsertion) {
   for (RValue* r : {&last, &absent, &first}) RValue_Release(r);
 }
 
+// The iteration finds match reals by value: 0 and -0 have other bits (and
+// buckets) but are the same key to them, either way round.
+TEST_F(DsMap, IterationFindsTakeMinusZeroForZero) {
+  for (double stored : {0.0, -0.0}) {
+    CDS_Map m;
+    RValue key = MakeReal(stored), other = MakeReal(-stored), v = MakeReal(0);
+    for (double k : {1.0, 2.0, 3.0}) {
+      RValue r = MakeReal(k);
+      m.Add(&r, &v);
+    }
+    m.Add(&key, &v);
+    const RValue* after = m.FindNext(&key);
+    const RValue* before = m.FindPrevious(&key);
+    ASSERT_TRUE(after || before);
+    EXPECT_EQ(m.FindNext(&other), after) << stored;
+    EXPECT_EQ(m.FindPrevious(&other), before) << stored;
+  }
+}
+
 // Keys spread over many buckets (more than one word of the map's record of
 // which buckets hold entries, and a bucket count that is no multiple of 64),
 // some deleted again: the walk forwards and backwards still meets every

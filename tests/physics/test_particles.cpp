@@ -126,6 +126,26 @@ TEST_F(PhysicsParticleTest, ExportLayoutAndBufferPosition) {
   Buffer_Delete(index);
 }
 
+// Positions and velocities are taken in single precision before they are
+// scaled: a third of 100 pixels is the float third, in metres and back.
+TEST_F(PhysicsParticleTest, NumbersAreTakenInSinglePrecision) {
+  const int32_t index = Buffer_Create(16, BUFFER_FIXED, 1);
+  IBuffer* buffer = Buffer_Lookup(index);
+  ASSERT_NE(buffer, nullptr);
+  const double third = 100.0 / 3;
+  Call("physics_particle_create", {0, third, 0, third, 0, 0, 1, 0});
+  Call("physics_particle_get_data_particle", {0, double(index), 2 | 4});
+  const float scale = 0.1f;
+  const float expected = (static_cast<float>(third) * scale) * (1.0f / scale);
+  float x = 0, vx = 0;
+  std::memcpy(&x, buffer->GetData(), sizeof x);
+  std::memcpy(&vx, buffer->GetData() + 8, sizeof vx);
+  EXPECT_EQ(x, expected);
+  EXPECT_EQ(vx, expected);
+  EXPECT_NE(expected, static_cast<float>(third * scale) * (1.0f / scale));  // the case tells the two apart
+  Buffer_Delete(index);
+}
+
 TEST_F(PhysicsParticleTest, GroupSlotsGrowAndAreReused) {
   EXPECT_EQ(BoxGroup(0, 0, 5, 5), 0);
   EXPECT_EQ(World()->GroupCapacity(), 1);
@@ -190,6 +210,18 @@ TEST_F(PhysicsParticleTest, GroupsFillTheirShapeAndReadBack) {
   EXPECT_EQ(Call("physics_particle_group_count", {0.4}), count);      // slot 0
   EXPECT_EQ(Call("physics_particle_group_count", {1.9}), 0);          // slot 2: empty
   EXPECT_EQ(Call("physics_particle_group_get_mass", {7}), 0);
+}
+
+// A box keeps the signs of its half sizes: one of a negative half size is
+// turned inside out, contains no point and makes an empty group.
+TEST_F(PhysicsParticleTest, ABoxOfANegativeHalfSizeMakesAnEmptyGroup) {
+  World()->Particles().SetRadius(0.1f);
+  for (const auto& [w, h] : std::vector<std::pair<double, double>>{{-10, -10}, {-10, 10}, {10, -10}}) {
+    const double slot = BoxGroup(0, 0, w, h);
+    ASSERT_NE(World()->Group(int32_t(slot)), nullptr);
+    EXPECT_EQ(Call("physics_particle_group_count", {slot}), 0) << w << " " << h;
+  }
+  EXPECT_GT(Call("physics_particle_group_count", {BoxGroup(0, 0, 10, 10)}), 0);
 }
 
 // A box is a polygon of four vertices: a point added to it widens it to the
