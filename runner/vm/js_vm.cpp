@@ -492,8 +492,11 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
     return end;
   }
 
-  if (undefinedForm) {
-    if (selector == -12 && ctx->locals && id != kGameVariableIdBase) {
+  // The undefined form stores only into a local of the running function;
+  // through any other selector its value stays unset and the store is
+  // refused below.
+  if (undefinedForm && selector == -12) {
+    if (ctx->locals && id != kGameVariableIdBase) {
       const RValue u = MakeUndefined();
       const int64_t slot = int64_t{id} - kGameVariableIdBase;
       if (ctx->locals->slots && slot >= 0 && slot < ctx->locals->slotCount) {

@@ -372,5 +372,25 @@ TEST_F(Variables, DeletingAnOuterLocalByName) {
   RValue_Release(&r);
 }
 
+// The undefined form stores undefined only into a local of the running
+// function; through any other selector its value is the unset one, whose
+// store the object model refuses with a ReferenceError.
+TEST_F(Variables, TheUndefinedFormOutsideOuterLocalsIsARefusedStore) {
+  g_VMGame.objectModel.enabled = true;
+  constexpr uint8_t kUndefinedForm = 9;
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  for (int16_t selector : {-7, -11, -13}) {
+    SCOPED_TRACE(selector);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    a.PopVar(V, kUndefinedForm, ref, selector).Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "ReferenceError: Attempting to set variable hp to an invalid value");
+  }
+  g_VMGame.exception.pending = false;
+}
+
 }  // namespace
 }  // namespace vmtest
