@@ -368,6 +368,28 @@ RValue* OuterLocal(VMContext* ctx, int32_t id, VXObjectBase** holder) {
   return nullptr;
 }
 
+// Reads local `id` of the running function or an enclosing one, along the
+// chain of locals objects until a value is found: an object's slot when the
+// slot is within its slots, else its named variable. False when no object
+// had the slot or the name, or the last read failed (an index out of range).
+bool ReadOuterLocal(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
+  const int64_t wide = int64_t{id} - kGameVariableIdBase;
+  const int32_t slot = wide >= 0 && wide <= INT32_MAX ? static_cast<int32_t>(wide) : -1;
+  bool found = false;
+  for (VXObjectBase* o = ctx->locals; o && out->Kind() == KIND_UNSET; o = Linked(o)) {
+    if (o->ReadSlot(slot)) {
+      // A slot never assigned holds nothing to read; the name may.
+      RValue* held = o->HeldSlot(slot);
+      found = !held || held->Kind() == KIND_UNSET || RValue_GetElement(out, held, index);
+    }
+    if (out->Kind() != KIND_UNSET) break;
+    if (CVariableList* named = o->NamedVarsIfAny(); named && named->Contains(id)) {
+      found = RValue_GetElement(out, &named->Find(id)->value, index);
+    }
+  }
+  return found;
+}
+
 uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx) {
   RValue result = MakeUnset();
   const int items = selector == -9 ? 1 : selector == -10 ? 2 : 0;
@@ -407,8 +429,19 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
   } else if (selector == -11) {
     ScopeGet(ctx, id, index, &result);
   } else if (selector == -12) {
-    VXObjectBase* holder = nullptr;
-    if (RValue* v = OuterLocal(ctx, id, &holder)) RValue_GetElement(&result, v, index);
+    // A local that no locals object of the chain has room or a name for, or
+    // an element past its array, is a failed read: the closure's code names
+    // a variable that is not there.
+    if (!ReadOuterLocal(ctx, id, index, &result)) {
+      if (g_ArrayError.failed) {
+        VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                 g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, selector,
+                 NameOf(ctx, selector, id), id, index);
+      } else {
+        VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector, NameOf(ctx, selector, id), id,
+                 index);
+      }
+    }
   } else if (selector == -13) {
     if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
     if (result.Kind() == KIND_UNSET) result = MakeUndefined();

@@ -392,5 +392,37 @@ TEST_F(Variables, TheUndefinedFormOutsideOuterLocalsIsARefusedStore) {
   g_VMGame.exception.pending = false;
 }
 
+// A local of an enclosing function that no locals object of the chain holds
+// is a failed read, and an index past an outer local's array is the index
+// fault; neither reads as a value.
+TEST_F(Variables, AnOuterLocalThatIsNowhereIsAFailedRead) {
+  g_VMGame.objectModel.enabled = true;
+  Asm missing;
+  missing.PushSel(-12, 11).Ret(V);
+  RValue r = Run(missing);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), std::string("Push :: Execution Error - Variable Get -12.") +
+                             Code_Variable_GetName("test_code", -12, kVarBase + 11) + "(100011, -2147483648)");
+
+  // A slot the running locals object has but no one assigned reads as
+  // nothing, without a fault.
+  Errors().clear();
+  Asm unassigned;
+  unassigned.PushSel(-12, 2).Ret(V);
+  r = Run(unassigned);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  RValue_Release(&r);
+
+  Errors().clear();
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  Asm indexed;
+  indexed.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, -7);  // arr[3] = 7, a local
+  indexed.PushI(10).PushVar(withIndex, -12).Ret(V);                  // arr[10] through the chain
+  r = Run(indexed);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -12.arr(100001,10)");
+}
+
 }  // namespace
 }  // namespace vmtest
