@@ -368,6 +368,19 @@ RValue* OuterLocal(VMContext* ctx, int32_t id, VXObjectBase** holder) {
   return nullptr;
 }
 
+// The fault of a read that failed: an index out of range of the array read,
+// else a variable that is not there.
+void ReportFailedRead(VMContext* ctx, int32_t selector, int32_t id, int32_t index) {
+  if (g_ArrayError.failed) {
+    VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+             g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, selector,
+             NameOf(ctx, selector, id), id, index);
+  } else {
+    VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector, NameOf(ctx, selector, id), id,
+             index);
+  }
+}
+
 // Reads local `id` of the running function or an enclosing one, along the
 // chain of locals objects until a value is found: an object's slot when the
 // slot is within its slots, else its named variable. False when no object
@@ -427,21 +440,13 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     for (int i = 0; i < items; ++i) Release(sp + 16 * i);
     sp += 16 * items;
   } else if (selector == -11) {
-    ScopeGet(ctx, id, index, &result);
+    // A name that is nowhere is no failure; an element past its array is.
+    if (!ScopeGet(ctx, id, index, &result)) ReportFailedRead(ctx, selector, id, index);
   } else if (selector == -12) {
     // A local that no locals object of the chain has room or a name for, or
     // an element past its array, is a failed read: the closure's code names
     // a variable that is not there.
-    if (!ReadOuterLocal(ctx, id, index, &result)) {
-      if (g_ArrayError.failed) {
-        VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                 g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, selector,
-                 NameOf(ctx, selector, id), id, index);
-      } else {
-        VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector, NameOf(ctx, selector, id), id,
-                 index);
-      }
-    }
+    if (!ReadOuterLocal(ctx, id, index, &result)) ReportFailedRead(ctx, selector, id, index);
   } else if (selector == -13) {
     if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
     if (result.Kind() == KIND_UNSET) result = MakeUndefined();

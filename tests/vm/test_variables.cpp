@@ -424,5 +424,25 @@ TEST_F(Variables, AnOuterLocalThatIsNowhereIsAFailedRead) {
   EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -12.arr(100001,10)");
 }
 
+// A name along the scope chain read with an index past its array is the
+// index fault, not a value.
+TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
+  g_VMGame.objectModel.enabled = true;
+  g_VMGame.objectModel.scopeChainHead = VM_NewObject(4);
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  Asm a;
+  a.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, -11);  // arr[3] = 7 in the chain's head
+  a.PushI(3).PushVar(withIndex, -11).Ret(V);
+  EXPECT_EQ(RunReal(a), 7);
+  EXPECT_EQ(OnlyError(), "");
+
+  Asm past;
+  past.PushI(10).PushVar(withIndex, -11).Ret(V);
+  RValue r = Run(past);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -11.arr(100001,10)");
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
 }  // namespace
 }  // namespace vmtest
