@@ -426,7 +426,12 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
       // key as a property along its prototypes, as a named read does: a key
       // that names nothing reads undefined rather than stopping the game.
       if (ok) {
-        Get(o, name.c_str(), &result);
+        // A named read runs an accessor on the object that holds it, which
+        // for an inherited one is the prototype where it was found; a keyed
+        // read runs it on the object read.
+        VXObjectBase* holder = nullptr;
+        const RValue* found = selector == -9 ? FindProperty(o, name.c_str(), &holder) : nullptr;
+        Get(o, name.c_str(), &result, found && IsAccessor(found) ? holder : nullptr);
         if (index != ARRAY_INDEX_NONE && result.Kind() == KIND_ARRAY) {
           RValue element = MakeUnset();
           RValue_GetElement(&element, &result, index);

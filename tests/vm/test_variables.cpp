@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmtest {
@@ -442,6 +444,41 @@ TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   RValue_Release(&r);
   EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -11.arr(100001,10)");
   g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
+// A getter that answers the object it ran on.
+BUILTIN_ROUTINE(TReceiver) {
+  (void)other, (void)argc, (void)args;
+  RValue_Free(result);
+  *result = js::ObjectValue(js::ThisObject(self));
+}
+
+// A property read by name runs an accessor on the object that holds it: an
+// own getter on the object read, an inherited one on the prototype where it
+// was found.
+TEST_F(Variables, AGetterReadByNameRunsOnTheObjectThatHoldsIt) {
+  using namespace js;
+  g_VMGame.objectModel.enabled = true;
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* o = NewObject(proto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(TReceiver, 0));
+  Define(proto, "hp", ObjectValue(accessor), kAllAttributes);  // inherited
+  Define(o, "speed", ObjectValue(accessor), kAllAttributes);   // own
+  self.slots[1] = ObjectValue(o);
+  for (const auto& [slot, receiver] : {std::pair{0, proto}, std::pair{2, o}}) {
+    SCOPED_TRACE(slot);
+    Asm a;
+    a.PushSelf(1).PushSel(-9, slot).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    ASSERT_EQ(r.Kind(), KIND_OBJECT);
+    EXPECT_EQ(r.obj, receiver);
+  }
+  self.slots[1] = MakeUnset();
+  JS_FreeRuntime();
 }
 
 }  // namespace
