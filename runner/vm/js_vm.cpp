@@ -403,6 +403,32 @@ bool ReadOuterLocal(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   return found;
 }
 
+// A store by name (selector -9) into the object's own property. An ordinary
+// object that lacks the property gets a new one (when it takes more) even
+// where a prototype holds an accessor of that name, whose setter does not
+// run; an object that takes no more gets an own undefined property where a
+// prototype holds a writable value of that name. Arrays, arguments objects,
+// instances and the runner's globals keep their own stores, as every store
+// that finds the property on the object itself.
+void PutNamed(VXObjectBase* o, const char* name, const RValue* value) {
+  const bool special = IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0 || o == R().runnerGlobals ||
+                       InstanceBuiltin(o, name) != nullptr;
+  VXObjectBase* holder = nullptr;
+  const RValue* found = special || OwnProperty(o, name) ? nullptr : FindProperty(o, name, &holder);
+  if (!found) {
+    Put(o, name, value);
+    return;
+  }
+  const bool extensible = VXObjectBase::IsExtensible(o);
+  if (IsAccessor(found)) {
+    if (extensible) Define(o, name, *value, kAllAttributes);
+  } else if (found->Kind() != KIND_UNDEFINED && (found->flags & kWritable) && !extensible) {
+    Define(o, name, MakeUndefined(), 0);
+  } else {
+    Put(o, name, value);
+  }
+}
+
 uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx) {
   RValue result = MakeUnset();
   const int items = selector == -9 ? 1 : selector == -10 ? 2 : 0;
@@ -561,7 +587,11 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
     if (a.Kind() == KIND_OBJECT && a.obj) {
       std::string name = NameOf(ctx, -9, id);
       const RValue key = items == 2 ? Load(objects + 16) : MakeUndefined();
-      if (items == 1 || KeyText(&key, &name)) Put(a.obj, name.c_str(), &value);
+      if (items == 1) {
+        PutNamed(a.obj, name.c_str(), &value);
+      } else if (KeyText(&key, &name)) {
+        Put(a.obj, name.c_str(), &value);
+      }
     }
   } else if (selector == -11) {
     ScopeSet(ctx, id, index, &value);

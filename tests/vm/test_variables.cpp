@@ -481,5 +481,56 @@ TEST_F(Variables, AGetterReadByNameRunsOnTheObjectThatHoldsIt) {
   JS_FreeRuntime();
 }
 
+// A store by name goes to the object's own property: an inherited accessor
+// is shadowed by a new own property (none on an object that takes no more),
+// and on an object that takes no more a name a prototype holds as a writable
+// value becomes an own undefined property.
+TEST_F(Variables, AStoreByNameGoesToTheObjectsOwnProperty) {
+  using namespace js;
+  g_VMGame.objectModel.enabled = true;
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[1] = ObjectValue(NewNativeFunction(TRecord, 1));  // the setter records what it is given
+  Define(proto, "hp", ObjectValue(accessor), kAllAttributes);
+  Define(proto, "speed", MakeReal(1), kAllAttributes);
+  struct Case {
+    int32_t slot;
+    bool extensible;
+    int expectKind;  // the own property's kind after the store; -1: none
+  };
+  for (const Case& c :
+       {Case{0, true, KIND_REAL}, Case{0, false, -1}, Case{2, false, KIND_UNDEFINED}, Case{2, true, KIND_REAL}}) {
+    SCOPED_TRACE(testing::Message() << c.slot << " " << c.extensible);
+    VXObjectBase* o = NewObject(proto, "Object");
+    if (!c.extensible) Define(o, "[[Extensible]]", MakeReal(0), 0);
+    self.slots[1] = ObjectValue(o);
+    Asm a;
+    a.PushD(9).Conv(D, V).PushSelf(1).PopVar(V, V, kNoIndex | kSelectorInWord | uint32_t(kVarBase + c.slot), -9);
+    a.Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_TRUE(Recorded().empty()) << "the inherited setter ran";
+    for (RValue& v : Recorded()) RValue_Release(&v);
+    Recorded().clear();
+    const RValue* own = OwnProperty(o, c.slot == 0 ? "hp" : "speed");
+    if (c.expectKind < 0) {
+      EXPECT_EQ(own, nullptr);
+    } else {
+      EXPECT_NE(own, nullptr);
+      if (!own) continue;
+      EXPECT_EQ(static_cast<int>(own->Kind()), c.expectKind);
+      if (c.expectKind == KIND_REAL) {
+        EXPECT_EQ(own->real, 9);
+        EXPECT_EQ(own->flags & kAllAttributes, kAllAttributes);
+      }
+    }
+  }
+  self.slots[1] = MakeUnset();
+  JS_FreeRuntime();
+}
+
 }  // namespace
 }  // namespace vmtest
