@@ -1958,6 +1958,8 @@ ROUTINE(JsonStringify) {
 void InitLibrary(VXObjectBase* global) {
   Realm& r = R();
   r.objectProto = NewObject(nullptr, "Object");
+  // The end of every prototype chain; its link is writable and configurable.
+  Define(r.objectProto, "[[Prototype]]", ObjectValue(nullptr), kMethodAttributes);
   r.functionProto = NewObject(r.objectProto, "[[Function]]");
   Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionPrototypeCall)), 0);
   Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
@@ -1992,6 +1994,10 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 0);
   Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 0);
   Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 0);
+  // The ordinary object operations, hidden and fixed.
+  Define(r.objectProto, "[[GetOwnProperty]]", MakePtr(reinterpret_cast<void*>(&OwnProperty)), 0);
+  Define(r.objectProto, "[[DefineOwnProperty]]", MakePtr(reinterpret_cast<void*>(&OrdinaryDefineOwnProperty)), 0);
+  Define(r.objectProto, "[[Delete]]", MakePtr(reinterpret_cast<void*>(&Delete)), 0);
   Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
   Method(object, "getOwnPropertyDescriptor", ObjectGetOwnPropertyDescriptor, 2);
   Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);

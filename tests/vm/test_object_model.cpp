@@ -968,6 +968,20 @@ TEST_F(ObjectModel, TheLibraryHoldsItsListedProperties) {
     EXPECT_EQ(c->real, value) << path;
     EXPECT_EQ(c->flags & kAllAttributes, 0u) << path;
   }
+  // The Object prototype's internal properties: its own "[[Prototype]]"
+  // (null, writable and configurable), then the ordinary object operations,
+  // hidden and fixed.
+  const RValue* protoLink = OwnProperty(R().objectProto, "[[Prototype]]");
+  ASSERT_NE(protoLink, nullptr);
+  EXPECT_EQ(protoLink->Kind(), KIND_NULL);
+  EXPECT_EQ(protoLink->flags & kAllAttributes, kMethodAttributes);
+  for (const char* name : {"[[GetOwnProperty]]", "[[DefineOwnProperty]]", "[[Delete]]"}) {
+    const RValue* operation = OwnProperty(R().objectProto, name);
+    ASSERT_NE(operation, nullptr) << name;
+    EXPECT_EQ(operation->Kind(), KIND_PTR) << name;
+    EXPECT_NE(operation->ptr, nullptr) << name;
+    EXPECT_EQ(operation->flags & kAllAttributes, 0u) << name;
+  }
 }
 
 // apply takes any object with a "length" as its argument list, and names
