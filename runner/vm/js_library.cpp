@@ -562,23 +562,31 @@ ROUTINE(ObjectDefineProperties) {
   if (DefinePropertiesFrom(v.obj, list)) SetObject(result, v.obj);
 }
 // seal, freeze and preventExtensions: no new properties; seal and freeze
-// also make every own property non-configurable, freeze read-only.
+// also make every own property non-configurable, freeze read-only. Each
+// property is redefined with its bits cleared before the object stops taking
+// new ones; the first redefinition refused raises the TypeError and leaves
+// the object taking new properties as before.
 template <uint32_t kClear>
 ROUTINE(ObjectLock) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
-  Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
   if (kClear != 0) {
     if (CVariableList* named = v.obj->NamedVarsIfAny()) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {
         for (CVariable* node = named->Bucket(b); node; node = node->next) {
           if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
-          node->value.flags &= ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
+          RValue desc = MakeUndefined();
+          RValue_Copy(&desc, &node->value);
+          desc.flags = node->value.flags & ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
+          const bool done = OrdinaryDefineOwnProperty(v.obj, RValue_GetText(&node->key), desc);
+          RValue_Free(&desc);
+          if (!done) return ThrowTypeError("NoMessage");
         }
       }
     }
   }
+  Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
   SetObject(result, v.obj);
 }
 template <uint32_t kCleared>

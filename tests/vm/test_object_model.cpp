@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -1420,6 +1421,40 @@ TEST_F(ObjectModel, CreateDefinesItsPropertiesAndSealedLooksAtEnumerableOnes) {
   }
   RValue_Free(&created);
   RValue_Free(&objectCtor);
+}
+
+// seal and freeze redefine each own property with its bits cleared before
+// the object stops taking new ones: a property holding undefined on an object
+// that already takes no more is a definition the object refuses, so the call
+// raises its TypeError; on one that still takes more it goes through.
+TEST_F(ObjectModel, SealAndFreezeRedefineEachPropertyBeforeTheObjectIsClosed) {
+  using namespace js;
+  for (const char* method : {"seal", "freeze"}) {
+    for (bool closedBefore : {false, true}) {
+      SCOPED_TRACE(testing::Message() << method << " " << closedBefore);
+      Errors().clear();
+      VXObjectBase* o = NewObject(R().objectProto, "Object");
+      Define(o, "u", MakeUndefined(), kAllAttributes);
+      if (closedBefore) Define(o, "[[Extensible]]", MakeReal(0), 0);
+      RValue fn = GlobalMethod(global, "Object", method);
+      RValue arg = ObjectValue(o), result = MakeUndefined();
+      const RValue receiver = MakeUndefined();
+      js::Call(&receiver, &result, fn.obj, 1, &arg);
+      const uint32_t cleared = std::strcmp(method, "seal") == 0 ? kConfigurable : kConfigurable | kWritable;
+      if (closedBefore) {
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_EQ(Errors()[0], "Unable to find a handler for exception TypeError: NoMessage");
+        EXPECT_EQ(OwnProperty(o, "u")->flags & kAllAttributes, kAllAttributes);
+      } else {
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(result.obj, o);
+        EXPECT_EQ(OwnProperty(o, "u")->flags & kAllAttributes, kAllAttributes & ~cleared);
+        EXPECT_FALSE(VXObjectBase::IsExtensible(o));
+      }
+      RValue_Free(&result);
+      RValue_Free(&fn);
+    }
+  }
 }
 
 namespace {
