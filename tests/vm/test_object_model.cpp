@@ -1252,7 +1252,7 @@ TEST_F(ObjectModel, EqualityOfKindsItDoesNotCompareIsFalse) {
 
 // A read-only property that holds undefined keeps it against an assignment,
 // though a definition may replace it (an undefined value counts as absent
-// there).
+// there); a writable one is replaced as an absent one would be made.
 TEST_F(ObjectModel, AReadOnlyPropertyHoldingUndefinedRefusesAssignment) {
   using namespace js;
   VXObjectBase* o = NewObject(R().objectProto, "Object");
@@ -1273,6 +1273,22 @@ TEST_F(ObjectModel, AReadOnlyPropertyHoldingUndefinedRefusesAssignment) {
   RValue_Free(&key);
   RValue_Free(&r);
   RValue_Free(&define);
+
+  // A writable one holding undefined is taken for absent: the assignment
+  // makes it a new property, with all three attributes.
+  Define(o, "y", MakeUndefined(), kWritable | kConfigurable);
+  Put(o, "y", &five);
+  EXPECT_EQ(OwnProperty(o, "y")->real, 5);
+  EXPECT_EQ(OwnProperty(o, "y")->flags & kAllAttributes, kAllAttributes);
+  Define(o, "z", MakeReal(1), kWritable | kConfigurable);
+  Put(o, "z", &five);
+  EXPECT_EQ(OwnProperty(o, "z")->flags & kAllAttributes, kWritable | kConfigurable) << "a set one keeps its own";
+  Define(o, "y", MakeUndefined(), kWritable | kConfigurable);
+  Define(o, "[[Extensible]]", MakeReal(0), 0);
+  Put(o, "y", &five);
+  EXPECT_EQ(OwnProperty(o, "y")->Kind(), KIND_UNDEFINED) << "an object that takes no new property";
+  Put(o, "z", &five);
+  EXPECT_EQ(OwnProperty(o, "z")->real, 5);
 }
 
 // Integer conversions truncate through a 64-bit integer: a number beyond its
