@@ -407,14 +407,26 @@ bool ReadOuterLocal(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
 // object that lacks the property gets a new one (when it takes more) even
 // where a prototype holds an accessor of that name, whose setter does not
 // run; an object that takes no more gets an own undefined property where a
-// prototype holds a writable value of that name. Arrays, arguments objects,
+// prototype holds a writable value of that name. An own property that holds
+// undefined keeps its attributes. Arrays, arguments objects,
 // instances and the runner's globals keep their own stores, as every store
 // that finds the property on the object itself.
 void PutNamed(VXObjectBase* o, const char* name, const RValue* value) {
   const bool special = IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0 || o == R().runnerGlobals ||
                        InstanceBuiltin(o, name) != nullptr;
+  RValue* own = special ? nullptr : OwnProperty(o, name);
+  if (own && own->Kind() == KIND_UNDEFINED) {
+    // Held undefined is set: a writable one takes the value and keeps its
+    // attributes, unless the object takes no new properties.
+    if ((own->flags & kWritable) && VXObjectBase::IsExtensible(o)) {
+      const uint32_t attributes = own->flags;
+      RValue_Copy(own, value);
+      own->flags = attributes;
+    }
+    return;
+  }
   VXObjectBase* holder = nullptr;
-  const RValue* found = special || OwnProperty(o, name) ? nullptr : FindProperty(o, name, &holder);
+  const RValue* found = special || own ? nullptr : FindProperty(o, name, &holder);
   if (!found) {
     Put(o, name, value);
     return;

@@ -528,6 +528,28 @@ TEST_F(Variables, AStoreByNameGoesToTheObjectsOwnProperty) {
       }
     }
   }
+  // An own property holding undefined is a set one: a writable one takes the
+  // value and keeps its attributes, unless the object takes no new ones.
+  for (bool extensible : {true, false}) {
+    SCOPED_TRACE(extensible);
+    VXObjectBase* o = NewObject(proto, "Object");
+    Define(o, "arr", MakeUndefined(), kWritable | kConfigurable);
+    if (!extensible) Define(o, "[[Extensible]]", MakeReal(0), 0);
+    self.slots[1] = ObjectValue(o);
+    Asm a;
+    a.PushD(9).Conv(D, V).PushSelf(1).PopVar(V, V, kNoIndex | kSelectorInWord | uint32_t(kVarBase + 1), -9);
+    a.Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    const RValue* own = OwnProperty(o, "arr");
+    ASSERT_NE(own, nullptr);
+    if (extensible) {
+      EXPECT_EQ(own->real, 9);
+      EXPECT_EQ(own->flags & kAllAttributes, kWritable | kConfigurable);
+    } else {
+      EXPECT_EQ(own->Kind(), KIND_UNDEFINED);
+    }
+  }
   self.slots[1] = MakeUnset();
   JS_FreeRuntime();
 }
