@@ -602,9 +602,10 @@ ROUTINE(ObjectIsLocked) {
         if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0 ||
             !(node->value.flags & kEnumerable))
           continue;
-        // A writable property holding undefined also keeps an object from
-        // being frozen: it can still be assigned.
-        const uint32_t mask = IsAccessor(&node->value) ? (kCleared & ~kWritable) : kCleared;
+        // A property holding undefined counts as absent: on an object that
+        // takes no new properties nothing can assign it, writable or not.
+        const bool data = !IsAccessor(&node->value) && node->value.Kind() != KIND_UNDEFINED;
+        const uint32_t mask = data ? kCleared : (kCleared & ~kWritable);
         if (node->value.flags & mask) locked = false;
       }
     }

@@ -1435,6 +1435,16 @@ TEST_F(ObjectModel, CreateDefinesItsPropertiesAndSealedLooksAtEnumerableOnes) {
     RValue answer = call(name, 1, one);
     EXPECT_EQ(answer.real, 0) << name;
   }
+  // Enumerable, writable and fixed, holding undefined: no data property, so
+  // frozen as well as sealed (nothing can assign it on a closed object).
+  Define(hidden, "h", MakeUndefined(), kEnumerable | kWritable);
+  const RValue seven = MakeReal(7);
+  Put(hidden, "h", &seven);
+  EXPECT_EQ(OwnProperty(hidden, "h")->Kind(), KIND_UNDEFINED);
+  for (const char* name : {"isSealed", "isFrozen"}) {
+    RValue answer = call(name, 1, one);
+    EXPECT_EQ(answer.real, 1) << name;
+  }
   RValue_Free(&created);
   RValue_Free(&objectCtor);
 }
