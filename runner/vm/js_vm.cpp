@@ -470,7 +470,10 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
         VXObjectBase* holder = nullptr;
         const RValue* found = selector == -9 ? FindProperty(o, name.c_str(), &holder) : nullptr;
         Get(o, name.c_str(), &result, found && IsAccessor(found) ? holder : nullptr);
-        if (index != ARRAY_INDEX_NONE && result.Kind() == KIND_ARRAY) {
+        // A named read with an index reads that element of the value (a
+        // value that is no array cannot be indexed); a keyed read takes the
+        // whole property.
+        if (selector == -9 && index != ARRAY_INDEX_NONE) {
           RValue element = MakeUnset();
           RValue_GetElement(&element, &result, index);
           RValue_Free(&result);

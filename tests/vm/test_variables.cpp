@@ -554,5 +554,52 @@ TEST_F(Variables, AStoreByNameGoesToTheObjectsOwnProperty) {
   JS_FreeRuntime();
 }
 
+// A property read by name with an array index reads that element of the
+// property's value, and indexing a value that is no array is the runtime
+// error; a keyed read takes the whole property and uses no index.
+TEST_F(Variables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoesNot) {
+  using namespace js;
+  g_VMGame.objectModel.enabled = true;
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  RValue list = MakeUndefined();
+  const RValue five = MakeReal(5);
+  RValue_SetElement(&list, &five, 1);  // [0, 5]
+  Define(o, "arr", list, kAllAttributes);
+  RValue_Free(&list);
+  Define(o, "hp", MakeReal(3), kAllAttributes);
+  self.slots[1] = ObjectValue(o);
+  const uint32_t arrAt = kSelectorInWord | uint32_t(kVarBase + 1);
+  const uint32_t hpAt = kSelectorInWord | uint32_t(kVarBase + 0);
+
+  Asm named;
+  named.PushSelf(1).PushI(1).PushVar(arrAt, -9).Ret(V);  // o.arr[1]
+  EXPECT_EQ(RunReal(named), 5);
+  EXPECT_EQ(OnlyError(), "");
+
+  Asm notArray;
+  notArray.PushSelf(1).PushI(1).PushVar(hpAt, -9).Ret(V);  // o.hp[1]
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.failed = false;
+  g_ErrorState.capturedText.clear();
+  RValue r = Run(notArray);
+  RValue_Release(&r);
+  const std::string captured = g_ErrorState.capturedText;
+  g_ErrorState = outer;
+  EXPECT_NE(captured.find("trying to index a variable which is not an array"), std::string::npos) << captured;
+
+  Errors().clear();
+  strings = {"arr"};
+  Asm keyed;
+  keyed.PushS(0).Conv(S, V).PushSelf(1).PushI(1).PushVar(arrAt, -10).Ret(V);  // o["arr"] with an index
+  r = Run(keyed);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(r.Kind(), KIND_ARRAY) << "the whole property";
+  RValue_Release(&r);
+  self.slots[1] = MakeUnset();
+  JS_FreeRuntime();
+}
+
 }  // namespace
 }  // namespace vmtest
