@@ -308,7 +308,12 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
   // property and make it writable; a definition may still replace it.
   if (found && !(found->flags & kWritable)) return;
   if (found && holder == o) {
-    const uint32_t attributes = found->flags;
+    // One that holds undefined counts as absent: the value comes in as a new
+    // property would, with all three attributes, and not on an object that
+    // takes no new ones.
+    const bool absent = found->Kind() == KIND_UNDEFINED;
+    if (absent && !VXObjectBase::IsExtensible(o)) return;
+    const uint32_t attributes = absent ? kAllAttributes : found->flags;
     RValue_Copy(found, value);
     found->flags = attributes;
     return;

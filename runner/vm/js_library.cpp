@@ -562,23 +562,31 @@ ROUTINE(ObjectDefineProperties) {
   if (DefinePropertiesFrom(v.obj, list)) SetObject(result, v.obj);
 }
 // seal, freeze and preventExtensions: no new properties; seal and freeze
-// also make every own property non-configurable, freeze read-only.
+// also make every own property non-configurable, freeze read-only. Each
+// property is redefined with its bits cleared before the object stops taking
+// new ones; the first redefinition refused raises the TypeError and leaves
+// the object taking new properties as before.
 template <uint32_t kClear>
 ROUTINE(ObjectLock) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
-  Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
   if (kClear != 0) {
     if (CVariableList* named = v.obj->NamedVarsIfAny()) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {
         for (CVariable* node = named->Bucket(b); node; node = node->next) {
           if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
-          node->value.flags &= ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
+          RValue desc = MakeUndefined();
+          RValue_Copy(&desc, &node->value);
+          desc.flags = node->value.flags & ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
+          const bool done = OrdinaryDefineOwnProperty(v.obj, RValue_GetText(&node->key), desc);
+          RValue_Free(&desc);
+          if (!done) return ThrowTypeError("NoMessage");
         }
       }
     }
   }
+  Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
   SetObject(result, v.obj);
 }
 template <uint32_t kCleared>
@@ -594,9 +602,10 @@ ROUTINE(ObjectIsLocked) {
         if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0 ||
             !(node->value.flags & kEnumerable))
           continue;
-        // A writable property holding undefined also keeps an object from
-        // being frozen: it can still be assigned.
-        const uint32_t mask = IsAccessor(&node->value) ? (kCleared & ~kWritable) : kCleared;
+        // A property holding undefined counts as absent: on an object that
+        // takes no new properties nothing can assign it, writable or not.
+        const bool data = !IsAccessor(&node->value) && node->value.Kind() != KIND_UNDEFINED;
+        const uint32_t mask = data ? kCleared : (kCleared & ~kWritable);
         if (node->value.flags & mask) locked = false;
       }
     }
@@ -1958,6 +1967,8 @@ ROUTINE(JsonStringify) {
 void InitLibrary(VXObjectBase* global) {
   Realm& r = R();
   r.objectProto = NewObject(nullptr, "Object");
+  // The end of every prototype chain; its link is writable and configurable.
+  Define(r.objectProto, "[[Prototype]]", ObjectValue(nullptr), kMethodAttributes);
   r.functionProto = NewObject(r.objectProto, "[[Function]]");
   Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionPrototypeCall)), 0);
   Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
@@ -1992,6 +2003,10 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.objectProto, "hasOwnProperty", ObjectHasOwnProperty, 0);
   Method(r.objectProto, "isPrototypeOf", ObjectIsPrototypeOf, 0);
   Method(r.objectProto, "propertyIsEnumerable", ObjectPropertyIsEnumerable, 0);
+  // The ordinary object operations, hidden and fixed.
+  Define(r.objectProto, "[[GetOwnProperty]]", MakePtr(reinterpret_cast<void*>(&OwnProperty)), 0);
+  Define(r.objectProto, "[[DefineOwnProperty]]", MakePtr(reinterpret_cast<void*>(&OrdinaryDefineOwnProperty)), 0);
+  Define(r.objectProto, "[[Delete]]", MakePtr(reinterpret_cast<void*>(&Delete)), 0);
   Method(object, "getPrototypeOf", ObjectGetPrototypeOf, 1);
   Method(object, "getOwnPropertyDescriptor", ObjectGetOwnPropertyDescriptor, 2);
   Method(object, "getOwnPropertyNames", ObjectGetOwnPropertyNames, 1);

@@ -368,6 +368,79 @@ RValue* OuterLocal(VMContext* ctx, int32_t id, VXObjectBase** holder) {
   return nullptr;
 }
 
+// The fault of a read that failed: an index out of range of the array read,
+// else a variable that is not there.
+void ReportFailedRead(VMContext* ctx, int32_t selector, int32_t id, int32_t index) {
+  if (g_ArrayError.failed) {
+    VM_Error(ctx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+             g_ArrayError.row, g_ArrayError.column, g_ArrayError.rowCount, g_ArrayError.rowLength, selector,
+             NameOf(ctx, selector, id), id, index);
+  } else {
+    VM_Error(ctx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", selector, NameOf(ctx, selector, id), id,
+             index);
+  }
+}
+
+// Reads local `id` of the running function or an enclosing one, along the
+// chain of locals objects until a value is found: an object's slot when the
+// slot is within its slots, else its named variable. False when no object
+// had the slot or the name, or the last read failed (an index out of range).
+bool ReadOuterLocal(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
+  const int64_t wide = int64_t{id} - kGameVariableIdBase;
+  const int32_t slot = wide >= 0 && wide <= INT32_MAX ? static_cast<int32_t>(wide) : -1;
+  bool found = false;
+  for (VXObjectBase* o = ctx->locals; o && out->Kind() == KIND_UNSET; o = Linked(o)) {
+    if (o->ReadSlot(slot)) {
+      // A slot never assigned holds nothing to read; the name may.
+      RValue* held = o->HeldSlot(slot);
+      found = !held || held->Kind() == KIND_UNSET || RValue_GetElement(out, held, index);
+    }
+    if (out->Kind() != KIND_UNSET) break;
+    if (CVariableList* named = o->NamedVarsIfAny(); named && named->Contains(id)) {
+      found = RValue_GetElement(out, &named->Find(id)->value, index);
+    }
+  }
+  return found;
+}
+
+// A store by name (selector -9) into the object's own property. An ordinary
+// object that lacks the property gets a new one (when it takes more) even
+// where a prototype holds an accessor of that name, whose setter does not
+// run; an object that takes no more gets an own undefined property where a
+// prototype holds a writable value of that name. An own property that holds
+// undefined keeps its attributes. Arrays, arguments objects,
+// instances and the runner's globals keep their own stores, as every store
+// that finds the property on the object itself.
+void PutNamed(VXObjectBase* o, const char* name, const RValue* value) {
+  const bool special = IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0 || o == R().runnerGlobals ||
+                       InstanceBuiltin(o, name) != nullptr;
+  RValue* own = special ? nullptr : OwnProperty(o, name);
+  if (own && own->Kind() == KIND_UNDEFINED) {
+    // Held undefined is set: a writable one takes the value and keeps its
+    // attributes, unless the object takes no new properties.
+    if ((own->flags & kWritable) && VXObjectBase::IsExtensible(o)) {
+      const uint32_t attributes = own->flags;
+      RValue_Copy(own, value);
+      own->flags = attributes;
+    }
+    return;
+  }
+  VXObjectBase* holder = nullptr;
+  const RValue* found = special || own ? nullptr : FindProperty(o, name, &holder);
+  if (!found) {
+    Put(o, name, value);
+    return;
+  }
+  const bool extensible = VXObjectBase::IsExtensible(o);
+  if (IsAccessor(found)) {
+    if (extensible) Define(o, name, *value, kAllAttributes);
+  } else if (found->Kind() != KIND_UNDEFINED && (found->flags & kWritable) && !extensible) {
+    Define(o, name, MakeUndefined(), 0);
+  } else {
+    Put(o, name, value);
+  }
+}
+
 uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8_t* sp, VMContext* ctx) {
   RValue result = MakeUnset();
   const int items = selector == -9 ? 1 : selector == -10 ? 2 : 0;
@@ -391,8 +464,16 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
       // key as a property along its prototypes, as a named read does: a key
       // that names nothing reads undefined rather than stopping the game.
       if (ok) {
-        Get(o, name.c_str(), &result);
-        if (index != ARRAY_INDEX_NONE && result.Kind() == KIND_ARRAY) {
+        // A named read runs an accessor on the object that holds it, which
+        // for an inherited one is the prototype where it was found; a keyed
+        // read runs it on the object read.
+        VXObjectBase* holder = nullptr;
+        const RValue* found = selector == -9 ? FindProperty(o, name.c_str(), &holder) : nullptr;
+        Get(o, name.c_str(), &result, found && IsAccessor(found) ? holder : nullptr);
+        // A named read with an index reads that element of the value (a
+        // value that is no array cannot be indexed); a keyed read takes the
+        // whole property.
+        if (selector == -9 && index != ARRAY_INDEX_NONE) {
           RValue element = MakeUnset();
           RValue_GetElement(&element, &result, index);
           RValue_Free(&result);
@@ -405,10 +486,13 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     for (int i = 0; i < items; ++i) Release(sp + 16 * i);
     sp += 16 * items;
   } else if (selector == -11) {
-    ScopeGet(ctx, id, index, &result);
+    // A name that is nowhere is no failure; an element past its array is.
+    if (!ScopeGet(ctx, id, index, &result)) ReportFailedRead(ctx, selector, id, index);
   } else if (selector == -12) {
-    VXObjectBase* holder = nullptr;
-    if (RValue* v = OuterLocal(ctx, id, &holder)) RValue_GetElement(&result, v, index);
+    // A local that no locals object of the chain has room or a name for, or
+    // an element past its array, is a failed read: the closure's code names
+    // a variable that is not there.
+    if (!ReadOuterLocal(ctx, id, index, &result)) ReportFailedRead(ctx, selector, id, index);
   } else if (selector == -13) {
     if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
     if (result.Kind() == KIND_UNSET) result = MakeUndefined();
@@ -492,8 +576,11 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
     return end;
   }
 
-  if (undefinedForm) {
-    if (selector == -12 && ctx->locals && id != kGameVariableIdBase) {
+  // The undefined form stores only into a local of the running function;
+  // through any other selector its value stays unset and the store is
+  // refused below.
+  if (undefinedForm && selector == -12) {
+    if (ctx->locals && id != kGameVariableIdBase) {
       const RValue u = MakeUndefined();
       const int64_t slot = int64_t{id} - kGameVariableIdBase;
       if (ctx->locals->slots && slot >= 0 && slot < ctx->locals->slotCount) {
@@ -515,7 +602,11 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
     if (a.Kind() == KIND_OBJECT && a.obj) {
       std::string name = NameOf(ctx, -9, id);
       const RValue key = items == 2 ? Load(objects + 16) : MakeUndefined();
-      if (items == 1 || KeyText(&key, &name)) Put(a.obj, name.c_str(), &value);
+      if (items == 1) {
+        PutNamed(a.obj, name.c_str(), &value);
+      } else if (KeyText(&key, &name)) {
+        Put(a.obj, name.c_str(), &value);
+      }
     }
   } else if (selector == -11) {
     ScopeSet(ctx, id, index, &value);

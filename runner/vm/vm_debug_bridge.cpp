@@ -182,7 +182,8 @@ bool EvaluateWatch(const std::vector<uint8_t>& bytes, const std::vector<std::str
   g_ErrorState.suppress = true;
   g_ErrorState.failed = false;
   VM_SetDebugStrings(table.data(), static_cast<int32_t>(table.size()));
-  *result = MakeUnset();
+  // A watch that leaves no value answers 0.
+  *result = MakeReal(0);
   // Watches read the running code's locals; with the object model the first
   // local slot holds a run's arguments object, so they get their own then.
   VXObjectBase* locals = running && !g_VMGame.objectModel.enabled ? running->locals : nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -968,6 +969,20 @@ TEST_F(ObjectModel, TheLibraryHoldsItsListedProperties) {
     EXPECT_EQ(c->real, value) << path;
     EXPECT_EQ(c->flags & kAllAttributes, 0u) << path;
   }
+  // The Object prototype's internal properties: its own "[[Prototype]]"
+  // (null, writable and configurable), then the ordinary object operations,
+  // hidden and fixed.
+  const RValue* protoLink = OwnProperty(R().objectProto, "[[Prototype]]");
+  ASSERT_NE(protoLink, nullptr);
+  EXPECT_EQ(protoLink->Kind(), KIND_NULL);
+  EXPECT_EQ(protoLink->flags & kAllAttributes, kMethodAttributes);
+  for (const char* name : {"[[GetOwnProperty]]", "[[DefineOwnProperty]]", "[[Delete]]"}) {
+    const RValue* operation = OwnProperty(R().objectProto, name);
+    ASSERT_NE(operation, nullptr) << name;
+    EXPECT_EQ(operation->Kind(), KIND_PTR) << name;
+    EXPECT_NE(operation->ptr, nullptr) << name;
+    EXPECT_EQ(operation->flags & kAllAttributes, 0u) << name;
+  }
 }
 
 // apply takes any object with a "length" as its argument list, and names
@@ -1237,7 +1252,7 @@ TEST_F(ObjectModel, EqualityOfKindsItDoesNotCompareIsFalse) {
 
 // A read-only property that holds undefined keeps it against an assignment,
 // though a definition may replace it (an undefined value counts as absent
-// there).
+// there); a writable one is replaced as an absent one would be made.
 TEST_F(ObjectModel, AReadOnlyPropertyHoldingUndefinedRefusesAssignment) {
   using namespace js;
   VXObjectBase* o = NewObject(R().objectProto, "Object");
@@ -1258,6 +1273,22 @@ TEST_F(ObjectModel, AReadOnlyPropertyHoldingUndefinedRefusesAssignment) {
   RValue_Free(&key);
   RValue_Free(&r);
   RValue_Free(&define);
+
+  // A writable one holding undefined is taken for absent: the assignment
+  // makes it a new property, with all three attributes.
+  Define(o, "y", MakeUndefined(), kWritable | kConfigurable);
+  Put(o, "y", &five);
+  EXPECT_EQ(OwnProperty(o, "y")->real, 5);
+  EXPECT_EQ(OwnProperty(o, "y")->flags & kAllAttributes, kAllAttributes);
+  Define(o, "z", MakeReal(1), kWritable | kConfigurable);
+  Put(o, "z", &five);
+  EXPECT_EQ(OwnProperty(o, "z")->flags & kAllAttributes, kWritable | kConfigurable) << "a set one keeps its own";
+  Define(o, "y", MakeUndefined(), kWritable | kConfigurable);
+  Define(o, "[[Extensible]]", MakeReal(0), 0);
+  Put(o, "y", &five);
+  EXPECT_EQ(OwnProperty(o, "y")->Kind(), KIND_UNDEFINED) << "an object that takes no new property";
+  Put(o, "z", &five);
+  EXPECT_EQ(OwnProperty(o, "z")->real, 5);
 }
 
 // Integer conversions truncate through a 64-bit integer: a number beyond its
@@ -1404,8 +1435,52 @@ TEST_F(ObjectModel, CreateDefinesItsPropertiesAndSealedLooksAtEnumerableOnes) {
     RValue answer = call(name, 1, one);
     EXPECT_EQ(answer.real, 0) << name;
   }
+  // Enumerable, writable and fixed, holding undefined: no data property, so
+  // frozen as well as sealed (nothing can assign it on a closed object).
+  Define(hidden, "h", MakeUndefined(), kEnumerable | kWritable);
+  const RValue seven = MakeReal(7);
+  Put(hidden, "h", &seven);
+  EXPECT_EQ(OwnProperty(hidden, "h")->Kind(), KIND_UNDEFINED);
+  for (const char* name : {"isSealed", "isFrozen"}) {
+    RValue answer = call(name, 1, one);
+    EXPECT_EQ(answer.real, 1) << name;
+  }
   RValue_Free(&created);
   RValue_Free(&objectCtor);
+}
+
+// seal and freeze redefine each own property with its bits cleared before
+// the object stops taking new ones: a property holding undefined on an object
+// that already takes no more is a definition the object refuses, so the call
+// raises its TypeError; on one that still takes more it goes through.
+TEST_F(ObjectModel, SealAndFreezeRedefineEachPropertyBeforeTheObjectIsClosed) {
+  using namespace js;
+  for (const char* method : {"seal", "freeze"}) {
+    for (bool closedBefore : {false, true}) {
+      SCOPED_TRACE(testing::Message() << method << " " << closedBefore);
+      Errors().clear();
+      VXObjectBase* o = NewObject(R().objectProto, "Object");
+      Define(o, "u", MakeUndefined(), kAllAttributes);
+      if (closedBefore) Define(o, "[[Extensible]]", MakeReal(0), 0);
+      RValue fn = GlobalMethod(global, "Object", method);
+      RValue arg = ObjectValue(o), result = MakeUndefined();
+      const RValue receiver = MakeUndefined();
+      js::Call(&receiver, &result, fn.obj, 1, &arg);
+      const uint32_t cleared = std::strcmp(method, "seal") == 0 ? kConfigurable : kConfigurable | kWritable;
+      if (closedBefore) {
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_EQ(Errors()[0], "Unable to find a handler for exception TypeError: NoMessage");
+        EXPECT_EQ(OwnProperty(o, "u")->flags & kAllAttributes, kAllAttributes);
+      } else {
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(result.obj, o);
+        EXPECT_EQ(OwnProperty(o, "u")->flags & kAllAttributes, kAllAttributes & ~cleared);
+        EXPECT_FALSE(VXObjectBase::IsExtensible(o));
+      }
+      RValue_Free(&result);
+      RValue_Free(&fn);
+    }
+  }
 }
 
 namespace {

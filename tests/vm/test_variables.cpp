@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmtest {
@@ -370,6 +372,233 @@ TEST_F(Variables, DeletingAnOuterLocalByName) {
   RValue r = Run(missing);
   EXPECT_NE(OnlyError().find("Pop :: Execution Error - Variable set failed"), std::string::npos) << OnlyError();
   RValue_Release(&r);
+}
+
+// The undefined form stores undefined only into a local of the running
+// function; through any other selector its value is the unset one, whose
+// store the object model refuses with a ReferenceError.
+TEST_F(Variables, TheUndefinedFormOutsideOuterLocalsIsARefusedStore) {
+  g_VMGame.objectModel.enabled = true;
+  constexpr uint8_t kUndefinedForm = 9;
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  for (int16_t selector : {-7, -11, -13}) {
+    SCOPED_TRACE(selector);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    a.PopVar(V, kUndefinedForm, ref, selector).Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "ReferenceError: Attempting to set variable hp to an invalid value");
+  }
+  g_VMGame.exception.pending = false;
+}
+
+// A local of an enclosing function that no locals object of the chain holds
+// is a failed read, and an index past an outer local's array is the index
+// fault; neither reads as a value.
+TEST_F(Variables, AnOuterLocalThatIsNowhereIsAFailedRead) {
+  g_VMGame.objectModel.enabled = true;
+  Asm missing;
+  missing.PushSel(-12, 11).Ret(V);
+  RValue r = Run(missing);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), std::string("Push :: Execution Error - Variable Get -12.") +
+                             Code_Variable_GetName("test_code", -12, kVarBase + 11) + "(100011, -2147483648)");
+
+  // A slot the running locals object has but no one assigned reads as
+  // nothing, without a fault.
+  Errors().clear();
+  Asm unassigned;
+  unassigned.PushSel(-12, 2).Ret(V);
+  r = Run(unassigned);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  RValue_Release(&r);
+
+  Errors().clear();
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  Asm indexed;
+  indexed.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, -7);  // arr[3] = 7, a local
+  indexed.PushI(10).PushVar(withIndex, -12).Ret(V);                  // arr[10] through the chain
+  r = Run(indexed);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -12.arr(100001,10)");
+}
+
+// A name along the scope chain read with an index past its array is the
+// index fault, not a value.
+TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
+  g_VMGame.objectModel.enabled = true;
+  g_VMGame.objectModel.scopeChainHead = VM_NewObject(4);
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  Asm a;
+  a.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, -11);  // arr[3] = 7 in the chain's head
+  a.PushI(3).PushVar(withIndex, -11).Ret(V);
+  EXPECT_EQ(RunReal(a), 7);
+  EXPECT_EQ(OnlyError(), "");
+
+  Asm past;
+  past.PushI(10).PushVar(withIndex, -11).Ret(V);
+  RValue r = Run(past);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -11.arr(100001,10)");
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
+// A getter that answers the object it ran on.
+BUILTIN_ROUTINE(TReceiver) {
+  (void)other, (void)argc, (void)args;
+  RValue_Free(result);
+  *result = js::ObjectValue(js::ThisObject(self));
+}
+
+// A property read by name runs an accessor on the object that holds it: an
+// own getter on the object read, an inherited one on the prototype where it
+// was found.
+TEST_F(Variables, AGetterReadByNameRunsOnTheObjectThatHoldsIt) {
+  using namespace js;
+  g_VMGame.objectModel.enabled = true;
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* o = NewObject(proto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(TReceiver, 0));
+  Define(proto, "hp", ObjectValue(accessor), kAllAttributes);  // inherited
+  Define(o, "speed", ObjectValue(accessor), kAllAttributes);   // own
+  self.slots[1] = ObjectValue(o);
+  for (const auto& [slot, receiver] : {std::pair{0, proto}, std::pair{2, o}}) {
+    SCOPED_TRACE(slot);
+    Asm a;
+    a.PushSelf(1).PushSel(-9, slot).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    ASSERT_EQ(r.Kind(), KIND_OBJECT);
+    EXPECT_EQ(r.obj, receiver);
+  }
+  self.slots[1] = MakeUnset();
+  JS_FreeRuntime();
+}
+
+// A store by name goes to the object's own property: an inherited accessor
+// is shadowed by a new own property (none on an object that takes no more),
+// and on an object that takes no more a name a prototype holds as a writable
+// value becomes an own undefined property.
+TEST_F(Variables, AStoreByNameGoesToTheObjectsOwnProperty) {
+  using namespace js;
+  g_VMGame.objectModel.enabled = true;
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[1] = ObjectValue(NewNativeFunction(TRecord, 1));  // the setter records what it is given
+  Define(proto, "hp", ObjectValue(accessor), kAllAttributes);
+  Define(proto, "speed", MakeReal(1), kAllAttributes);
+  struct Case {
+    int32_t slot;
+    bool extensible;
+    int expectKind;  // the own property's kind after the store; -1: none
+  };
+  for (const Case& c :
+       {Case{0, true, KIND_REAL}, Case{0, false, -1}, Case{2, false, KIND_UNDEFINED}, Case{2, true, KIND_REAL}}) {
+    SCOPED_TRACE(testing::Message() << c.slot << " " << c.extensible);
+    VXObjectBase* o = NewObject(proto, "Object");
+    if (!c.extensible) Define(o, "[[Extensible]]", MakeReal(0), 0);
+    self.slots[1] = ObjectValue(o);
+    Asm a;
+    a.PushD(9).Conv(D, V).PushSelf(1).PopVar(V, V, kNoIndex | kSelectorInWord | uint32_t(kVarBase + c.slot), -9);
+    a.Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_TRUE(Recorded().empty()) << "the inherited setter ran";
+    for (RValue& v : Recorded()) RValue_Release(&v);
+    Recorded().clear();
+    const RValue* own = OwnProperty(o, c.slot == 0 ? "hp" : "speed");
+    if (c.expectKind < 0) {
+      EXPECT_EQ(own, nullptr);
+    } else {
+      EXPECT_NE(own, nullptr);
+      if (!own) continue;
+      EXPECT_EQ(static_cast<int>(own->Kind()), c.expectKind);
+      if (c.expectKind == KIND_REAL) {
+        EXPECT_EQ(own->real, 9);
+        EXPECT_EQ(own->flags & kAllAttributes, kAllAttributes);
+      }
+    }
+  }
+  // An own property holding undefined is a set one: a writable one takes the
+  // value and keeps its attributes, unless the object takes no new ones.
+  for (bool extensible : {true, false}) {
+    SCOPED_TRACE(extensible);
+    VXObjectBase* o = NewObject(proto, "Object");
+    Define(o, "arr", MakeUndefined(), kWritable | kConfigurable);
+    if (!extensible) Define(o, "[[Extensible]]", MakeReal(0), 0);
+    self.slots[1] = ObjectValue(o);
+    Asm a;
+    a.PushD(9).Conv(D, V).PushSelf(1).PopVar(V, V, kNoIndex | kSelectorInWord | uint32_t(kVarBase + 1), -9);
+    a.Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    const RValue* own = OwnProperty(o, "arr");
+    ASSERT_NE(own, nullptr);
+    if (extensible) {
+      EXPECT_EQ(own->real, 9);
+      EXPECT_EQ(own->flags & kAllAttributes, kWritable | kConfigurable);
+    } else {
+      EXPECT_EQ(own->Kind(), KIND_UNDEFINED);
+    }
+  }
+  self.slots[1] = MakeUnset();
+  JS_FreeRuntime();
+}
+
+// A property read by name with an array index reads that element of the
+// property's value, and indexing a value that is no array is the runtime
+// error; a keyed read takes the whole property and uses no index.
+TEST_F(Variables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoesNot) {
+  using namespace js;
+  g_VMGame.objectModel.enabled = true;
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  RValue list = MakeUndefined();
+  const RValue five = MakeReal(5);
+  RValue_SetElement(&list, &five, 1);  // [0, 5]
+  Define(o, "arr", list, kAllAttributes);
+  RValue_Free(&list);
+  Define(o, "hp", MakeReal(3), kAllAttributes);
+  self.slots[1] = ObjectValue(o);
+  const uint32_t arrAt = kSelectorInWord | uint32_t(kVarBase + 1);
+  const uint32_t hpAt = kSelectorInWord | uint32_t(kVarBase + 0);
+
+  Asm named;
+  named.PushSelf(1).PushI(1).PushVar(arrAt, -9).Ret(V);  // o.arr[1]
+  EXPECT_EQ(RunReal(named), 5);
+  EXPECT_EQ(OnlyError(), "");
+
+  Asm notArray;
+  notArray.PushSelf(1).PushI(1).PushVar(hpAt, -9).Ret(V);  // o.hp[1]
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.failed = false;
+  g_ErrorState.capturedText.clear();
+  RValue r = Run(notArray);
+  RValue_Release(&r);
+  const std::string captured = g_ErrorState.capturedText;
+  g_ErrorState = outer;
+  EXPECT_NE(captured.find("trying to index a variable which is not an array"), std::string::npos) << captured;
+
+  Errors().clear();
+  strings = {"arr"};
+  Asm keyed;
+  keyed.PushS(0).Conv(S, V).PushSelf(1).PushI(1).PushVar(arrAt, -10).Ret(V);  // o["arr"] with an index
+  r = Run(keyed);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(r.Kind(), KIND_ARRAY) << "the whole property";
+  RValue_Release(&r);
+  self.slots[1] = MakeUnset();
+  JS_FreeRuntime();
 }
 
 }  // namespace

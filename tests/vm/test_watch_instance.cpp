@@ -90,5 +90,16 @@ TEST_F(WatchInstance, WhatAWatchAssignsStaysForTheNextAndTheGameNeverMeetsTheIns
   EXPECT_EQ(Read("x"), 0);
 }
 
+// A watch whose code leaves no value answers the real 0 it starts with.
+TEST_F(WatchInstance, AWatchThatLeavesNoValueAnswersZero) {
+  Asm a;
+  a.Exit();
+  RValue out = MakeUnset();
+  EXPECT_TRUE(hooks.evaluateWatch(a.Finish(), {}, &out));
+  EXPECT_EQ(out.Kind(), KIND_REAL);
+  EXPECT_EQ(out.real, 0);
+  RValue_Release(&out);
+}
+
 }  // namespace
 }  // namespace vmtest
