@@ -309,20 +309,31 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
       held->flags = attributes;
       return;
     }
-    if (OwnProperty(o, name)) {
-      Put(o, name, value);
+    if (RValue* held = OwnProperty(o, name)) {
+      // An accessor runs its setter; a data property takes the element (or,
+      // with no index, the whole value) and keeps its attributes.
+      if (IsAccessor(held)) {
+        Put(o, name, value);
+        return;
+      }
+      const uint32_t attributes = held->flags;
+      RValue_SetElement(held, value, index);
+      held->flags = attributes;
       return;
     }
   }
   if (SetRunnerGlobal(name, value)) return;
   VXObjectBase* head = g_VMGame.objectModel.scopeChainHead;
   if (!head) return;
-  if (RValue* target = head->WriteSlot(slot)) {
-    RValue_SetElement(target, value, index);
-    target->flags = kAllAttributes;
-  } else {
-    Define(head, name, *value, kAllAttributes);
+  RValue* target = head->WriteSlot(slot);
+  if (!target) {
+    // A new named variable starts as the real 0, so that an indexed store
+    // makes it an array holding that element.
+    Define(head, name, MakeReal(0), kAllAttributes);
+    target = OwnProperty(head, name);
   }
+  RValue_SetElement(target, value, index);
+  target->flags = kAllAttributes;
 }
 
 bool ScopeDelete(VMContext* ctx, int32_t id) {

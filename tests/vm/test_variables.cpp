@@ -446,6 +446,46 @@ TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   g_VMGame.objectModel.scopeChainHead = nullptr;
 }
 
+// A name stored along the scope chain with an index stores that element: a
+// name new to the chain's head becomes an array, and a name an object's named
+// list holds takes the element and keeps its attributes.
+TEST_F(Variables, AScopeNameStoredWithAnIndexStoresTheElement) {
+  using namespace js;
+  g_VMGame.objectModel.enabled = true;
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* head = NewObject(R().objectProto, "Object");
+  g_VMGame.objectModel.scopeChainHead = head;
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  auto element = [&](int32_t index) {
+    RValue out = MakeUndefined();
+    RValue* held = OwnProperty(head, "arr");
+    const double v = held && RValue_GetElement(&out, held, index) ? out.real : -1;
+    RValue_Free(&out);
+    return v;
+  };
+  Asm first;
+  first.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, -11).Exit();  // arr[3] = 7, a new name
+  RValue r = Run(first);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_NE(OwnProperty(head, "arr"), nullptr);
+  EXPECT_EQ(OwnProperty(head, "arr")->Kind(), KIND_ARRAY);
+  EXPECT_EQ(OwnProperty(head, "arr")->flags & kAllAttributes, kAllAttributes);
+  EXPECT_EQ(element(3), 7);
+
+  OwnProperty(head, "arr")->flags = kWritable | kConfigurable;
+  Asm second;
+  second.PushD(5).Conv(D, V).PushI(1).PopVar(V, V, withIndex, -11).Exit();  // arr[1] = 5, the held name
+  r = Run(second);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(element(1), 5);
+  EXPECT_EQ(element(3), 7);
+  EXPECT_EQ(OwnProperty(head, "arr")->flags & kAllAttributes, kWritable | kConfigurable);
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+  JS_FreeRuntime();
+}
+
 // A getter that answers the object it ran on.
 BUILTIN_ROUTINE(TReceiver) {
   (void)other, (void)argc, (void)args;
