@@ -13,6 +13,23 @@ namespace {
 
 using Variables = VmTest;
 
+// Variables read and written with the script runtime up: its objects and
+// prototypes exist, and self's slot 1 and the scope chain are cleared after.
+class ObjectModelVariables : public VmTest {
+ protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    g_VMGame.objectModel.enabled = true;
+    JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  }
+  void TearDown() override {
+    self.slots[1] = MakeUnset();
+    g_VMGame.objectModel.scopeChainHead = nullptr;
+    JS_FreeRuntime();
+    VmTest::TearDown();
+  }
+};
+
 
 TEST_F(Variables, PushBySelector) {
   FakeObject global{0, -1, 4};
@@ -449,10 +466,8 @@ TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
 // A name stored along the scope chain with an index stores that element: a
 // name new to the chain's head becomes an array, and a name an object's named
 // list holds takes the element and keeps its attributes.
-TEST_F(Variables, AScopeNameStoredWithAnIndexStoresTheElement) {
+TEST_F(ObjectModelVariables, AScopeNameStoredWithAnIndexStoresTheElement) {
   using namespace js;
-  g_VMGame.objectModel.enabled = true;
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
   VXObjectBase* head = NewObject(R().objectProto, "Object");
   g_VMGame.objectModel.scopeChainHead = head;
   const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
@@ -482,8 +497,6 @@ TEST_F(Variables, AScopeNameStoredWithAnIndexStoresTheElement) {
   EXPECT_EQ(element(1), 5);
   EXPECT_EQ(element(3), 7);
   EXPECT_EQ(OwnProperty(head, "arr")->flags & kAllAttributes, kWritable | kConfigurable);
-  g_VMGame.objectModel.scopeChainHead = nullptr;
-  JS_FreeRuntime();
 }
 
 // A getter that answers the object it ran on.
@@ -496,10 +509,8 @@ BUILTIN_ROUTINE(TReceiver) {
 // A property read by name runs an accessor on the object that holds it: an
 // own getter on the object read, an inherited one on the prototype where it
 // was found.
-TEST_F(Variables, AGetterReadByNameRunsOnTheObjectThatHoldsIt) {
+TEST_F(ObjectModelVariables, AGetterReadByNameRunsOnTheObjectThatHoldsIt) {
   using namespace js;
-  g_VMGame.objectModel.enabled = true;
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
   VXObjectBase* proto = NewObject(R().objectProto, "Object");
   VXObjectBase* o = NewObject(proto, "Object");
   VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
@@ -517,18 +528,14 @@ TEST_F(Variables, AGetterReadByNameRunsOnTheObjectThatHoldsIt) {
     ASSERT_EQ(r.Kind(), KIND_OBJECT);
     EXPECT_EQ(r.obj, receiver);
   }
-  self.slots[1] = MakeUnset();
-  JS_FreeRuntime();
 }
 
 // A store by name goes to the object's own property: an inherited accessor
 // is shadowed by a new own property (none on an object that takes no more),
 // and on an object that takes no more a name a prototype holds as a writable
 // value becomes an own undefined property.
-TEST_F(Variables, AStoreByNameGoesToTheObjectsOwnProperty) {
+TEST_F(ObjectModelVariables, AStoreByNameGoesToTheObjectsOwnProperty) {
   using namespace js;
-  g_VMGame.objectModel.enabled = true;
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
   VXObjectBase* proto = NewObject(R().objectProto, "Object");
   VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
   accessor->kind = kObjectKindAccessor;
@@ -590,17 +597,13 @@ TEST_F(Variables, AStoreByNameGoesToTheObjectsOwnProperty) {
       EXPECT_EQ(own->Kind(), KIND_UNDEFINED);
     }
   }
-  self.slots[1] = MakeUnset();
-  JS_FreeRuntime();
 }
 
 // A property read by name with an array index reads that element of the
 // property's value, and indexing a value that is no array is the runtime
 // error; a keyed read takes the whole property and uses no index.
-TEST_F(Variables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoesNot) {
+TEST_F(ObjectModelVariables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoesNot) {
   using namespace js;
-  g_VMGame.objectModel.enabled = true;
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
   VXObjectBase* o = NewObject(R().objectProto, "Object");
   RValue list = MakeUndefined();
   const RValue five = MakeReal(5);
@@ -637,8 +640,6 @@ TEST_F(Variables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoesNot) {
   EXPECT_EQ(OnlyError(), "");
   EXPECT_EQ(r.Kind(), KIND_ARRAY) << "the whole property";
   RValue_Release(&r);
-  self.slots[1] = MakeUnset();
-  JS_FreeRuntime();
 }
 
 }  // namespace
