@@ -77,7 +77,7 @@ Value NewEmitter() {
 // file or key leaves the grid as created.
 void FillColourGrid() {
   Global(g::colour_grid) = Call(bi::ds_grid_create, 380, 380);
-  CDS_Grid* grid = DsGrids().Get(Global(g::colour_grid).Int());
+  CDS_Grid* grid = DsGetGridTable().Get(Global(g::colour_grid).Int());
   const std::string ini = Builtin(bv::working_directory).Text() + "colour_grid/colours.ini";
   if (grid) GridCache_FillFromIni(*grid, ini, "colours", "grid", "cache/colour_grid.cells");
 }

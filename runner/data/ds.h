@@ -326,12 +326,14 @@ class CDS_Grid {
 template <class T>
 using DsSlotTable = IdPool<T, id_pool::GrowBy<16>>;
 
-DsSlotTable<CDS_Stack>& DsStacks();
-DsSlotTable<CDS_Queue>& DsQueues();
+// Each kind's table: its slots (a freed one is null) and their count, for
+// native readers such as the remote debugger.
+DsSlotTable<CDS_Stack>& DsGetStackTable();
+DsSlotTable<CDS_Queue>& DsGetQueueTable();
 DsSlotTable<CDS_List>& DsLists();
 DsSlotTable<CDS_Map>& DsMaps();
-DsSlotTable<CDS_Priority>& DsPriorities();
-DsSlotTable<CDS_Grid>& DsGrids();
+DsSlotTable<CDS_Priority>& DsGetPriorityTable();
+DsSlotTable<CDS_Grid>& DsGetGridTable();
 
 // Destroys every structure of every kind (teardown; tests).
 void Ds_DestroyAll();

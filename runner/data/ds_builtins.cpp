@@ -33,16 +33,16 @@ struct DsKind {
     return item;
   }
 };
-using StackKind = DsKind<CDS_Stack, DsStacks>;
-using QueueKind = DsKind<CDS_Queue, DsQueues>;
+using StackKind = DsKind<CDS_Stack, DsGetStackTable>;
+using QueueKind = DsKind<CDS_Queue, DsGetQueueTable>;
 using ListKind = DsKind<CDS_List, DsLists>;
 using MapKind = DsKind<CDS_Map, DsMaps>;
-using PriorityKind = DsKind<CDS_Priority, DsPriorities>;
-using GridKind = DsKind<CDS_Grid, DsGrids>;
+using PriorityKind = DsKind<CDS_Priority, DsGetPriorityTable>;
+using GridKind = DsKind<CDS_Grid, DsGetGridTable>;
 // The grid accessors of release mode look grids up without a message.
 struct QuietGridKind {
   using Item = CDS_Grid;
-  static CDS_Grid* Find(int32_t index) { return DsGrids().Get(index); }
+  static CDS_Grid* Find(int32_t index) { return DsGetGridTable().Get(index); }
 };
 
 using Stack = Handle<StackKind>;
@@ -105,12 +105,12 @@ struct Common {
   // The optional third argument is read only when given.
   static void Read(H h, VarArgs<2, 3> a) { h->ReadFromString(VXGetString(a.args, 1), LegacyArg(a.argc, a.args)); }
 };
-using Stacks = Common<CDS_Stack, DsStacks>;
-using Queues = Common<CDS_Queue, DsQueues>;
+using Stacks = Common<CDS_Stack, DsGetStackTable>;
+using Queues = Common<CDS_Queue, DsGetQueueTable>;
 using Lists = Common<CDS_List, DsLists>;
 using Maps = Common<CDS_Map, DsMaps>;
-using Priorities = Common<CDS_Priority, DsPriorities>;
-using Grids = Common<CDS_Grid, DsGrids>;
+using Priorities = Common<CDS_Priority, DsGetPriorityTable>;
+using Grids = Common<CDS_Grid, DsGetGridTable>;
 
 // ---- stacks ----
 
@@ -492,10 +492,10 @@ bool GridCheckedMode() { return g_DataProcess.gridChecked; }
 
 // ---- native entry points ----
 
-int32_t DsGridCreate(int32_t width, int32_t height) { return DsGrids().Insert(new CDS_Grid(width, height)); }
+int32_t DsGridCreate(int32_t width, int32_t height) { return DsGetGridTable().Insert(new CDS_Grid(width, height)); }
 
 RValue* DsGridGetCell(int32_t grid, int32_t x, int32_t y) {
-  CDS_Grid* g = g_DataProcess.gridChecked ? GridKind::Find(grid) : DsGrids().Get(grid);
+  CDS_Grid* g = g_DataProcess.gridChecked ? GridKind::Find(grid) : DsGetGridTable().Get(grid);
   if (!g) return nullptr;
   if (!g->Inside(x, y)) {
     if (!g_DataProcess.gridChecked) return nullptr;
@@ -507,7 +507,7 @@ RValue* DsGridGetCell(int32_t grid, int32_t x, int32_t y) {
 }
 
 void DsGridSetCell(int32_t grid, int32_t x, int32_t y, const RValue* value) {
-  CDS_Grid* g = g_DataProcess.gridChecked ? GridKind::Find(grid) : DsGrids().Get(grid);
+  CDS_Grid* g = g_DataProcess.gridChecked ? GridKind::Find(grid) : DsGetGridTable().Get(grid);
   if (!g) return;
   if (!g->Inside(x, y)) {
     if (g_DataProcess.gridChecked) OutOfBounds("writing", grid, x, y, *g);
@@ -601,7 +601,7 @@ void DsListAddMap(int32_t list, int32_t map) {
   l->Mark(l->Size() - 1, DS_MARK_MAP, nullptr);
 }
 
-int32_t DsQueueCreate() { return DsQueues().Insert(new CDS_Queue); }
+int32_t DsQueueCreate() { return DsGetQueueTable().Insert(new CDS_Queue); }
 
 void DsQueueEnqueueValues(int32_t queue, int n, ...) {
   if (queue < 0) return;

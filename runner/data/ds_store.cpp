@@ -8,20 +8,20 @@ void DS_SetPrecision(double p) { g_DataGame.precision = std::fabs(p); }
 
 int DsCompare(const RValue* a, const RValue* b) { return VXCompareVal(a, b, g_DataGame.precision); }
 
-DsSlotTable<CDS_Stack>& DsStacks() { return g_DataGame.stacks; }
-DsSlotTable<CDS_Queue>& DsQueues() { return g_DataGame.queues; }
+DsSlotTable<CDS_Stack>& DsGetStackTable() { return g_DataGame.stacks; }
+DsSlotTable<CDS_Queue>& DsGetQueueTable() { return g_DataGame.queues; }
 DsSlotTable<CDS_List>& DsLists() { return g_DataGame.lists; }
 DsSlotTable<CDS_Map>& DsMaps() { return g_DataGame.maps; }
-DsSlotTable<CDS_Priority>& DsPriorities() { return g_DataGame.priorities; }
-DsSlotTable<CDS_Grid>& DsGrids() { return g_DataGame.grids; }
+DsSlotTable<CDS_Priority>& DsGetPriorityTable() { return g_DataGame.priorities; }
+DsSlotTable<CDS_Grid>& DsGetGridTable() { return g_DataGame.grids; }
 
 void Ds_DestroyAll() {
-  DsStacks().DestroyAll();
-  DsQueues().DestroyAll();
+  DsGetStackTable().DestroyAll();
+  DsGetQueueTable().DestroyAll();
   DsLists().DestroyAll();
   DsMaps().DestroyAll();
-  DsPriorities().DestroyAll();
-  DsGrids().DestroyAll();
+  DsGetPriorityTable().DestroyAll();
+  DsGetGridTable().DestroyAll();
 }
 
 void DsDestroyMarked(uint32_t kindWord, double index) {
@@ -46,10 +46,10 @@ bool Ds_Exists(int32_t index, int32_t kind) {
   switch (kind) {
     case DS_KIND_MAP: return DsMaps().Get(index) != nullptr;
     case DS_KIND_LIST: return DsLists().Get(index) != nullptr;
-    case DS_KIND_STACK: return DsStacks().Get(index) != nullptr;
-    case DS_KIND_QUEUE: return DsQueues().Get(index) != nullptr;
-    case DS_KIND_GRID: return DsGrids().Get(index) != nullptr;
-    case DS_KIND_PRIORITY: return DsPriorities().Get(index) != nullptr;
+    case DS_KIND_STACK: return DsGetStackTable().Get(index) != nullptr;
+    case DS_KIND_QUEUE: return DsGetQueueTable().Get(index) != nullptr;
+    case DS_KIND_GRID: return DsGetGridTable().Get(index) != nullptr;
+    case DS_KIND_PRIORITY: return DsGetPriorityTable().Get(index) != nullptr;
     default: return false;
   }
 }

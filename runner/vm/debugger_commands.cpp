@@ -233,16 +233,16 @@ bool SetElement(int32_t kind, int32_t id, int32_t pos, int32_t pos2, const RValu
       }
       break;
     case DEBUG_DS_STACK:
-      if (CDS_Stack* s = DsStacks().Get(id)) slot = s->FromTop(pos);
+      if (CDS_Stack* s = DsGetStackTable().Get(id)) slot = s->FromTop(pos);
       break;
     case DEBUG_DS_QUEUE:
-      if (CDS_Queue* q = DsQueues().Get(id)) slot = q->FromHead(pos);
+      if (CDS_Queue* q = DsGetQueueTable().Get(id)) slot = q->FromHead(pos);
       break;
     case DEBUG_DS_PRIORITY:
-      if (CDS_Priority* p = DsPriorities().Get(id)) slot = p->ValueAt(pos);
+      if (CDS_Priority* p = DsGetPriorityTable().Get(id)) slot = p->ValueAt(pos);
       break;
     case DEBUG_DS_GRID:
-      if (CDS_Grid* g = DsGrids().Get(id); g && g->Inside(pos, pos2)) slot = g->Cell(pos, pos2);
+      if (CDS_Grid* g = DsGetGridTable().Get(id); g && g->Inside(pos, pos2)) slot = g->Cell(pos, pos2);
       break;
     default: break;
   }

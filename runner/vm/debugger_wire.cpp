@@ -273,19 +273,19 @@ bool Debug_WriteDsPage(DebugWriter& out, int32_t kind, int32_t id, int32_t start
       return true;
     }
     case DEBUG_DS_STACK: {
-      CDS_Stack* stack = DsStacks().Get(id);
+      CDS_Stack* stack = DsGetStackTable().Get(id);
       if (!stack) break;
       WritePagedValues(out, stack->Size(), start, [&](int32_t i) { Debug_WriteValue(out, stack->FromTop(i)); });
       return true;
     }
     case DEBUG_DS_QUEUE: {
-      CDS_Queue* queue = DsQueues().Get(id);
+      CDS_Queue* queue = DsGetQueueTable().Get(id);
       if (!queue) break;
       WritePagedValues(out, queue->Size(), start, [&](int32_t i) { Debug_WriteValue(out, queue->FromHead(i)); });
       return true;
     }
     case DEBUG_DS_PRIORITY: {
-      CDS_Priority* pq = DsPriorities().Get(id);
+      CDS_Priority* pq = DsGetPriorityTable().Get(id);
       if (!pq) break;
       WritePagedValues(out, pq->Size(), start, [&](int32_t i) {
         Debug_WriteValue(out, pq->ValueAt(i));
@@ -294,7 +294,7 @@ bool Debug_WriteDsPage(DebugWriter& out, int32_t kind, int32_t id, int32_t start
       return true;
     }
     case DEBUG_DS_GRID: {
-      CDS_Grid* grid = DsGrids().Get(id);
+      CDS_Grid* grid = DsGetGridTable().Get(id);
       if (!grid) break;
       out.U32(static_cast<uint32_t>(grid->Width()));
       out.U32(static_cast<uint32_t>(grid->Height()));
@@ -312,11 +312,11 @@ bool Debug_WriteDsPage(DebugWriter& out, int32_t kind, int32_t id, int32_t start
 
 void Debug_WriteDsCounts(DebugWriter& out) {
   out.U32(static_cast<uint32_t>(DsLists().Count()));
-  out.U32(static_cast<uint32_t>(DsStacks().Count()));
+  out.U32(static_cast<uint32_t>(DsGetStackTable().Count()));
   out.U32(static_cast<uint32_t>(DsMaps().Count()));
-  out.U32(static_cast<uint32_t>(DsQueues().Count()));
-  out.U32(static_cast<uint32_t>(DsPriorities().Count()));
-  out.U32(static_cast<uint32_t>(DsGrids().Count()));
+  out.U32(static_cast<uint32_t>(DsGetQueueTable().Count()));
+  out.U32(static_cast<uint32_t>(DsGetPriorityTable().Count()));
+  out.U32(static_cast<uint32_t>(DsGetGridTable().Count()));
 }
 
 void Debug_WriteArrayPage(DebugWriter& out, uint64_t handle, int32_t start) {

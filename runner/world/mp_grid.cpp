@@ -243,7 +243,7 @@ void Grid_Draw(int32_t id) {
 
 void Grid_ToDsGrid(int32_t id, int32_t dsGrid) {
   CGrid* g = Find(id);
-  CDS_Grid* ds = DsGrids().Get(dsGrid);
+  CDS_Grid* ds = DsGetGridTable().Get(dsGrid);
   if (!g || !ds) {
     Error_Show_Action("Invalid source or destination grid", false);
     return;

@@ -191,7 +191,7 @@ TEST_F(DsBuiltins, GridCheckedAndReleaseModes) {
   ::testing::internal::CaptureStdout();
   RValue* cell = DsGridGetCell(0, -1, 0);  // the native read falls back to cell (0, 0)
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Grid 0, index out of bounds reading [-1,0] - size is [3,2]\n");
-  EXPECT_EQ(cell, DsGrids().Get(0)->Cell(0, 0));
+  EXPECT_EQ(cell, DsGetGridTable().Get(0)->Cell(0, 0));
   // A grid of no cells: every position is outside, with no cell to fall back to.
   const double none = Real("ds_grid_create", {R(0), R(0)});
   ::testing::internal::CaptureStdout();
@@ -217,7 +217,7 @@ TEST_F(DsBuiltins, GridResizeToNothingIsFatal) {
   Call("ds_grid_resize", {R(g), R(0), R(4)});
   EXPECT_NE(fatal.find("Can not resize a grid with a dimension of <=0"), std::string::npos);
   EXPECT_EQ(exitCode, 1);
-  EXPECT_EQ(DsGrids().Get(0)->Width(), 2);
+  EXPECT_EQ(DsGetGridTable().Get(0)->Width(), 2);
   Core_InstallHost({});
 }
 

@@ -152,7 +152,7 @@ class DebuggerCommands : public ::testing::Test {
       RValue v = MakeReal(d);
       q->Enqueue(&v);
     }
-    return DsQueues().Insert(q);
+    return DsGetQueueTable().Insert(q);
   }
 };
 
@@ -168,12 +168,12 @@ TEST_F(DebuggerCommands, DataStructurePagesOfEveryKind) {
     RValue v = MakeReal(d);
     stack->Push(&v);
   }
-  int32_t stackId = DsStacks().Insert(stack);
+  int32_t stackId = DsGetStackTable().Insert(stack);
   int32_t queueId = MakeQueue({7, 8, 9});
   auto* grid = new CDS_Grid(2, 3);
   RValue cell = MakeReal(5);
   CDS_Grid::CellOp(GRID_OP_SET, grid->Cell(1, 2), &cell);
-  int32_t gridId = DsGrids().Insert(grid);
+  int32_t gridId = DsGetGridTable().Insert(grid);
 
   Req req(13);
   req.U32(8);
@@ -246,7 +246,7 @@ TEST_F(DebuggerCommands, MapAndPriorityPagesFollowTheirOrders) {
     RValue v = MakeReal(value), p = MakeReal(priority);
     pq->Add(&v, &p);
   }
-  int32_t pqId = DsPriorities().Insert(pq);
+  int32_t pqId = DsGetPriorityTable().Insert(pq);
 
   std::vector<uint8_t> reply = Process(
       Req(13).U32(2).U32(DEBUG_DS_MAP).U32(mapId).U32(1).U32(DEBUG_DS_PRIORITY).U32(pqId).U32(0));
@@ -287,7 +287,7 @@ TEST_F(DebuggerCommands, SetElementStoresOnlyInsideTheStructure) {
   };
   EXPECT_EQ(set(DEBUG_DS_QUEUE, q, 3, 0, nullptr), 0u);
   EXPECT_EQ(set(DEBUG_DS_QUEUE, q, -1, 0, nullptr), 0u);
-  CDS_Queue* queue = DsQueues().Get(q);
+  CDS_Queue* queue = DsGetQueueTable().Get(q);
   ASSERT_EQ(queue->Size(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(queue->FromHead(i)->real, i + 1);
 
@@ -295,9 +295,9 @@ TEST_F(DebuggerCommands, SetElementStoresOnlyInsideTheStructure) {
   EXPECT_STREQ(RValue_GetText(queue->FromHead(1)), "two");
   EXPECT_EQ(queue->Size(), 3);
 
-  int32_t g = DsGrids().Insert(new CDS_Grid(2, 2));
+  int32_t g = DsGetGridTable().Insert(new CDS_Grid(2, 2));
   EXPECT_EQ(set(DEBUG_DS_GRID, g, 1, 1, nullptr), 1u);
-  EXPECT_EQ(DsGrids().Get(g)->Cell(1, 1)->real, 42);
+  EXPECT_EQ(DsGetGridTable().Get(g)->Cell(1, 1)->real, 42);
   EXPECT_EQ(set(DEBUG_DS_GRID, g, 1, 2, nullptr), 0u);
   EXPECT_EQ(set(DEBUG_DS_LIST, 99, 0, 0, nullptr), 0u);
   EXPECT_EQ(set(9, 0, 0, 0, nullptr), 0u);

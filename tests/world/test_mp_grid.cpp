@@ -177,20 +177,20 @@ TEST_F(Grid, DrawsEveryCellInItsColour) {
 
 TEST_F(Grid, CopiesIntoADataStructureGrid) {
   Grid_AddCell(grid, 3, 1);
-  const int32_t wrong = DsGrids().Insert(new CDS_Grid(5, 10));
+  const int32_t wrong = DsGetGridTable().Insert(new CDS_Grid(5, 10));
   const RValue seven = MakeReal(7);
-  DsGrids().Get(wrong)->Clear(&seven);
+  DsGetGridTable().Get(wrong)->Clear(&seven);
   Grid_ToDsGrid(grid, wrong);
   EXPECT_NE(Error_LastText().find("Error, grid sizes do not match (mp_grid_to_ds_grid) "), std::string::npos);
-  EXPECT_EQ(DsGrids().Get(wrong)->Cell(0, 0)->real, 7) << "nothing copied";
+  EXPECT_EQ(DsGetGridTable().Get(wrong)->Cell(0, 0)->real, 7) << "nothing copied";
 
   Grid_ToDsGrid(grid, 999);
   EXPECT_NE(Error_LastText().find("Invalid source or destination grid"), std::string::npos);
 
-  const int32_t right = DsGrids().Insert(new CDS_Grid(10, 10));
+  const int32_t right = DsGetGridTable().Insert(new CDS_Grid(10, 10));
   Grid_ToDsGrid(grid, right);
-  EXPECT_EQ(DsGrids().Get(right)->Cell(3, 1)->real, -1);
-  EXPECT_EQ(DsGrids().Get(right)->Cell(1, 3)->real, 0);
+  EXPECT_EQ(DsGetGridTable().Get(right)->Cell(3, 1)->real, -1);
+  EXPECT_EQ(DsGetGridTable().Get(right)->Cell(1, 3)->real, 0);
 }
 
 }  // namespace
