@@ -89,6 +89,19 @@ TEST_F(WindowTest, CursorAndColour) {
   EXPECT_EQ(Window_GetColour(), 0x123456u);
 }
 
+// The cursor constants and the table entries they select, as the window's
+// cursor list gives them (0 arrow, 1 none, 2 cross, 3 I-beam, 4 size NE-SW,
+// 5 size N-S, 6 size NW-SE, 7 size W-E, 8 up arrow, 9 wait, 10 hand, 11 no,
+// 12 app-starting, 13 help, 14 size-all); -20 has no cursor of its own and
+// takes the help cursor, and constants outside -22..0 select none.
+TEST(WindowCursor, ConstantsSelectTheirTableEntries) {
+  const int kTable[][2] = {{0, 0},    {-2, 0},   {-1, 1},   {-5, 1},   {-3, 2},   {-4, 3},   {-6, 4},
+                           {-7, 5},   {-8, 6},   {-9, 7},   {-10, 8},  {-11, 9},  {-12, 10}, {-21, 10},
+                           {-13, 11}, {-14, 11}, {-15, 11}, {-16, 11}, {-17, 11}, {-18, 11}, {-19, 12},
+                           {-20, 13}, {-22, 14}, {1, -1},   {5, -1},   {-23, -1}};
+  for (const auto& row : kTable) EXPECT_EQ(Window_CursorEntry(row[0]), row[1]) << "constant " << row[0];
+}
+
 // The window starts with the arrow cursor (constant 0) only when the header's
 // flag 0x20 and the show-cursor setting both allow it, else with none (-1).
 TEST_F(WindowTest, TheWindowsFirstCursorFollowsTheHeaderFlagAndTheSetting) {
