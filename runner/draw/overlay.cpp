@@ -159,8 +159,8 @@ void DebugOverlay_Init() {
   g_DrawProcess.overlay.count = 0;
   g_DrawProcess.overlay.depth = 0;
   g_DrawProcess.overlay.started = false;
-  if (!g_DrawProcess.overlay.initialised) g_DrawProcess.overlay.flags = g_Options.overlayFlags;
-  g_DrawProcess.overlay.initialised = true;
+  // The flags start as the run's command line (and options.ini) set them.
+  g_DrawProcess.overlay.flags = g_Options.overlayFlags;
   DebugOverlay_FontRecord();
   g_DrawProcess.overlay.lineHeight = Box('@')[3] + 2;
 }
