@@ -290,6 +290,7 @@ bool Runner_Init() {
   TempDirectory_Init();
   Draw_Init();
   Code_Constant_Init(g_Options.steamMode);
+  Window_ResetViewMappings();
   Particle_Init();
   g_Run.running = false;
   g_Run.newRoom = kNewRoomNone;

@@ -103,7 +103,6 @@ struct OverlayState {
   int32_t depth = 0;
   int64_t frameStart = 0;
   bool started = false;
-  bool initialised = false;  // by the first graphics start-up of the process
   // Built-in texture 15, loaded by the graphics start-up (or the first use)
   // and freed with the game's drawing state, before the device goes.
   TextureRecord* fontRecord = nullptr;

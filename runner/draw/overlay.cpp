@@ -159,8 +159,8 @@ void DebugOverlay_Init() {
   g_DrawProcess.overlay.count = 0;
   g_DrawProcess.overlay.depth = 0;
   g_DrawProcess.overlay.started = false;
-  if (!g_DrawProcess.overlay.initialised) g_DrawProcess.overlay.flags = g_Options.overlayFlags;
-  g_DrawProcess.overlay.initialised = true;
+  // The flags start as the run's command line (and options.ini) set them.
+  g_DrawProcess.overlay.flags = g_Options.overlayFlags;
   DebugOverlay_FontRecord();
   g_DrawProcess.overlay.lineHeight = Box('@')[3] + 2;
 }
@@ -218,22 +218,23 @@ void DebugOverlay_Draw() {
   }
   ++st.frames;
   HandleTaps();
-  if (g_DrawProcess.overlay.flags & (kOverlayTimer | kOverlayMenu | kOverlayAudio | kOverlayAudioGroups)) {
-    DebugOverlay_Begin();
-    if (g_DrawProcess.overlay.flags & kOverlayTimer) {
-      DrawTimer();
-      DebugOverlay_DrawTextOutlined(
-          0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
-          static_cast<int>(g_GfxProcess.counters.textureSwaps - g_DrawProcess.overlay.swapsAtStart),
-          static_cast<int>(g_GfxProcess.counters.drawCalls - g_DrawProcess.overlay.drawsAtStart));
-    }
-    if (g_DrawProcess.overlay.flags & kOverlayMenu) DrawMenu();
-    // The audio engine draws its views through the overlay's own drawing.
-    const AudioServiceTable& audio = AudioServices();
-    if ((g_DrawProcess.overlay.flags & kOverlayAudio) && audio.drawDebugView) audio.drawDebugView();
-    if ((g_DrawProcess.overlay.flags & kOverlayAudioGroups) && audio.drawSyncGroupView) audio.drawSyncGroupView();
-    DebugOverlay_End();
+  // Every frame ends in the pixel-space set-up, shown or not: the world matrix
+  // is left as the identity, blending on and the projection recorded as the
+  // overlay's, which the next frame starts from.
+  DebugOverlay_Begin();
+  if (g_DrawProcess.overlay.flags & kOverlayTimer) {
+    DrawTimer();
+    DebugOverlay_DrawTextOutlined(
+        0, 0, 0xFF000000u, 0xFFFFFFFFu, "%dfps\t\t(%d)(%d)", st.fps,
+        static_cast<int>(g_GfxProcess.counters.textureSwaps - g_DrawProcess.overlay.swapsAtStart),
+        static_cast<int>(g_GfxProcess.counters.drawCalls - g_DrawProcess.overlay.drawsAtStart));
   }
+  if (g_DrawProcess.overlay.flags & kOverlayMenu) DrawMenu();
+  // The audio engine draws its views through the overlay's own drawing.
+  const AudioServiceTable& audio = AudioServices();
+  if ((g_DrawProcess.overlay.flags & kOverlayAudio) && audio.drawDebugView) audio.drawDebugView();
+  if ((g_DrawProcess.overlay.flags & kOverlayAudioGroups) && audio.drawSyncGroupView) audio.drawSyncGroupView();
+  DebugOverlay_End();
   g_DrawProcess.overlay.started = false;
 }
 

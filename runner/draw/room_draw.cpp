@@ -43,6 +43,14 @@
 
 namespace {
 
+// The port scales are the drawing's and the window's alike: the window maps
+// the mouse through the ones the drawing last set.
+void SetPortScales(float x, float y) {
+  g_DrawGame.room.portScaleX = x;
+  g_DrawGame.room.portScaleY = y;
+  Window_SetPortScale(x, y);
+}
+
 constexpr float kBackgroundDepth = 12000.0f;
 constexpr float kForegroundDepth = -12000.0f;
 constexpr float kDrawEndDepth = -13000.0f;
@@ -155,6 +163,7 @@ void Draw_ResetGame() {
 
 void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight) {
   g_DrawGame.room = RoomDrawState{};
+  SetPortScales(g_DrawGame.room.portScaleX, g_DrawGame.room.portScaleY);
   GR_Window_BoundSize("application surface", &windowWidth, &windowHeight);
   g_DrawGame.room.appSurface.width = windowWidth;
   g_DrawGame.room.appSurface.height = windowHeight;
@@ -321,8 +330,8 @@ void Room_UpdateViews() {
     maxX = std::max(maxX, view.xport + view.wport);
     maxY = std::max(maxY, view.yport + view.hport);
   }
-  g_DrawGame.room.portScaleX = static_cast<float>(g_DrawGame.room.appSurface.width / static_cast<double>(maxX - minX));
-  g_DrawGame.room.portScaleY = static_cast<float>(g_DrawGame.room.appSurface.height / static_cast<double>(maxY - minY));
+  SetPortScales(static_cast<float>(g_DrawGame.room.appSurface.width / static_cast<double>(maxX - minX)),
+                static_cast<float>(g_DrawGame.room.appSurface.height / static_cast<double>(maxY - minY)));
 }
 
 void Room_ResizeWindowForViews() {
@@ -643,8 +652,7 @@ void DrawRoomView(const RoomView& view) {
   GR_D3D_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
   DrawTheRoomInBounds();
   if (onSurface) Surface_ResetTarget();
-  g_DrawGame.room.portScaleX = keptX;
-  g_DrawGame.room.portScaleY = keptY;
+  SetPortScales(keptX, keptY);
 }
 
 // A room with views: the views' background cleared when the room asks, then
@@ -666,7 +674,7 @@ KeptForPostDraw DrawPostDraw(bool inUse, bool clearOwed) {
   g_GfxProcess.view.mode3D = false;
   SetScreenView();
   const KeptForPostDraw kept{kept3D, g_DrawGame.room.portScaleX, g_DrawGame.room.portScaleY};
-  g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
+  SetPortScales(1.0f, 1.0f);
   // The clear is owed to the back buffer only where something of it shows:
   // nothing does when no Post-Draw event draws into it and the application
   // surface is then drawn over all of it (the surface stack being balanced).
@@ -690,8 +698,7 @@ bool SurfaceStackBalanced() {
 // The port scale put back, and the application surface drawn over the
 // screen when the game draws it.
 void ShowApplicationSurface(bool inUse, const KeptForPostDraw& kept) {
-  g_DrawGame.room.portScaleX = kept.portScaleX;
-  g_DrawGame.room.portScaleY = kept.portScaleY;
+  SetPortScales(kept.portScaleX, kept.portScaleY);
   if (g_DrawGame.room.appSurface.drawEnabled && inUse) {
     const bool lastOfFrame = Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
                              Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
@@ -753,7 +760,7 @@ void DrawRoom() {
   KeepApplicationSurface();
   const bool inUse = MarkApplicationSurfaceInUse();
   SetScreenView();
-  g_DrawGame.room.portScaleX = g_DrawGame.room.portScaleY = 1.0f;
+  SetPortScales(1.0f, 1.0f);
   const bool clearOwed = DrawPreDraw(inUse);
   TargetApplicationSurface(inUse);
   PrepareViews();

@@ -38,36 +38,6 @@ float GameHeight() {
   return g_ShellProcess.gameHeight > 0 ? g_ShellProcess.gameHeight : static_cast<float>(g_ShellProcess.baseHeight);
 }
 
-// The cursor-table entry of a cursor constant; -1 for constants that select none.
-int CursorEntry(int32_t c) {
-  switch (c) {
-    case 0:
-    case -2: return 0;
-    case -1:
-    case -5: return 1;
-    case -3: return 2;
-    case -4: return 3;
-    case -6: return 4;
-    case -7: return 5;
-    case -8: return 6;
-    case -9: return 7;
-    case -10: return 8;
-    case -11: return 9;
-    case -12:
-    case -21: return 10;
-    case -13:
-    case -14:
-    case -15:
-    case -16:
-    case -17:
-    case -18: return 11;
-    case -19: return 12;
-    case -20: return 13;  // no constant of its own in the table: the help cursor
-    case -22: return 14;
-    default: return -1;
-  }
-}
-
 // The window takes every limit at once: its frame cannot be dragged (nor the
 // window sized) past them.
 void ApplyLimits() {
@@ -215,9 +185,38 @@ int32_t Window_GetBaseHeight() { return g_ShellProcess.baseHeight; }
 void Window_SetColour(uint32_t colour) { g_ShellProcess.colour = colour | 0xFF000000u; }
 uint32_t Window_GetColour() { return g_ShellProcess.colour & 0x00FFFFFFu; }
 
+int Window_CursorEntry(int32_t c) {
+  switch (c) {
+    case 0:
+    case -2: return 0;
+    case -1:
+    case -5: return 1;
+    case -3: return 2;
+    case -4: return 3;
+    case -6: return 4;
+    case -7: return 5;
+    case -8: return 6;
+    case -9: return 7;
+    case -10: return 8;
+    case -11: return 9;
+    case -12:
+    case -21: return 10;
+    case -13:
+    case -14:
+    case -15:
+    case -16:
+    case -17:
+    case -18: return 11;
+    case -19: return 12;
+    case -20: return 13;  // no constant of its own in the table: the help cursor
+    case -22: return 14;
+    default: return -1;
+  }
+}
+
 void Window_SetCursor(int32_t constant) {
   g_ShellProcess.cursor = constant;
-  const int entry = CursorEntry(constant);
+  const int entry = Window_CursorEntry(constant);
   if (entry < 0 || !g_ShellProcess.showCursor) return;
   platform::gfx::SetCursorShape(static_cast<platform::gfx::CursorShape>(entry));
 }

@@ -58,6 +58,9 @@ void Window_SetColour(uint32_t colour);
 uint32_t Window_GetColour();
 void Window_SetCursor(int32_t constant);
 int32_t Window_GetCursor();
+// The cursor-table entry (0 arrow ... 14 size-all, the order the window loads
+// them in) that a cursor constant selects; -1 for a constant that selects none.
+int Window_CursorEntry(int32_t constant);
 // Whether the game shows the system cursor (the options' show-cursor switch).
 void Window_SetShowCursor(bool show);
 bool Window_GetShowCursor();

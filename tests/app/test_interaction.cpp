@@ -11,6 +11,8 @@
 #include "runner/input/joystick.h"
 #include "runner/app/interaction_group.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/app/app_lifetime.h"
+#include "tests/support/capture_console.h"
 
 namespace {
 
@@ -270,4 +272,45 @@ TEST_F(InteractionTest, UnsupportedBuiltinsAnswerTheirDefaults) {
   EXPECT_EQ(Call("show_menu", {S("a|b"), N(0)}).Real(), 0);
   EXPECT_EQ(Call("get_directory", {S("")}).Text(), "");
   EXPECT_EQ(Call("load_info", {S("x")}).Real(), 0);
+}
+
+// The show built-ins display nothing and report nothing, not even for a file
+// that does not exist; they keep the flags they are given and clear the input.
+TEST_F(InteractionTest, ShowBuiltinsKeepTheirFlagsAndClearTheInput) {
+  CaptureConsole output;
+  tagIConsole* const saved = g_Console.output;
+  g_Console.output = &output;
+  struct Case {
+    const char* name;
+    std::vector<double> flags;  // the arguments after the file name
+    bool fullscreen;
+    int colour;
+  };
+  const Case cases[] = {
+      {"show_image", {1, 0}, true, 0},
+      {"show_video", {0, 1}, false, 0},
+      {"show_text", {1, 0x00FF00, 0}, true, 0x00FF00},
+      {"splash_show_image", {0}, false, 0},
+      {"splash_show_video", {1}, false, 0},
+      {"splash_show_text", {0}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_AppProcess.splash = SplashSettings{};
+    IO_OnKeyDown('K', false);
+    IO_Update();
+    ASSERT_EQ(Call("keyboard_check", {N('K')}).Real(), 1);
+    std::vector<RValue> args{S("no such file.png")};
+    for (const double f : c.flags) args.push_back(N(f));
+    Call(c.name, args);
+    EXPECT_EQ(Call("keyboard_check", {N('K')}).Real(), 0);
+    EXPECT_EQ(g_AppProcess.splash.fullscreen, c.fullscreen);
+    EXPECT_EQ(g_AppProcess.splash.main, !c.fullscreen);
+    EXPECT_EQ(g_AppProcess.splash.colour, c.colour);
+    IO_OnKeyUp('K');
+    IO_Update();
+  }
+  EXPECT_EQ(output.text, "");
+  g_Console.output = saved;
+  g_AppProcess.splash = SplashSettings{};
 }

@@ -2,7 +2,7 @@
 // whole program run: a package whose options hide the cursor starts its first
 // room with no cursor (window_get_cursor gives cr_none) and keeps it hidden
 // when the game asks for another cursor; one whose options show it starts
-// with the default cursor.
+// with the default cursor. Each start-up also clears the view mappings.
 #include <gtest/gtest.h>
 
 #include "runner/shell/window.h"
@@ -35,6 +35,16 @@ TEST_F(ProgramCursor, TheOptionsShowOrHideTheSystemCursor) {
     EXPECT_EQ(Window_GetShowCursor(), shown) << "a hidden cursor stays hidden";
     StopProgram();
   }
+}
+
+// Each run's start-up clears the window's view mappings: an entry a former
+// run left in use maps no mouse in the next one.
+TEST_F(ProgramCursor, StartUpClearsTheViewMappings) {
+  Window_SetViewMapping(20, 0, 0, 100, 100, 0, 0, 100, 100, 0, -1);
+  ASSERT_TRUE(Window_GetViewMapping(20)->inUse);
+  StartProgram(programrun::OneStepperGame("cursor"), &g_descriptor);
+  EXPECT_FALSE(Window_GetViewMapping(20)->inUse);
+  StopProgram();
 }
 
 }  // namespace

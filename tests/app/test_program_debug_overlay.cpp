@@ -55,6 +55,18 @@ TEST_F(ProgramDebugOverlay, ShowDebugOverlaySwitchesTheFrameTimerOnAndOff) {
   EXPECT_TRUE(off.untextured.empty());
 }
 
+// The overlay's flags are the command line's at each run's start: a frame
+// timer the former run switched on is off in the next, whose command line
+// does not ask for it.
+TEST_F(ProgramDebugOverlay, EachRunStartsWithTheFlagsOfItsCommandLine) {
+  programrun::Tick();
+  ASSERT_EQ(DebugOverlay_Flags(), static_cast<uint32_t>(kOverlayTimer));
+  StopProgram();
+  g_steps = 0;
+  StartProgram(programrun::OneStepperGame("overlay"), &g_descriptor);
+  EXPECT_EQ(DebugOverlay_Flags(), 0u);
+}
+
 // The menu bar, opened: the banner at y 40 ends with "*" while an object of
 // the package carries its mark (a space otherwise), and below it at y 54 the
 // game's name and the major and minor version its options give. Each glyph is one quad, so a

@@ -190,6 +190,14 @@ TEST_F(MathGroup, ArraySetChangesTheSharedRecord) {
   EXPECT_EQ(CallReal("array_height_2d", {a, R(0)}), 0);  // exactly one argument
   Call("array_set", {a, R(0)});                          // wrong count: nothing happens
   EXPECT_EQ(a.arr->rows[0].items[0].real, 7);
+  Errors().clear();  // the refused counts are reported by the bridge
+
+  // array_set_post of a value that is no array stores nothing and reads the
+  // element as an indexed read of a non-array does: the error, then the whole
+  // value.
+  EXPECT_EQ(CallReal("array_set_post", {R(5), R(0), R(1)}), 5);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].text, "trying to index a variable which is not an array");
   RValue_Release(&b);
   RValue_Release(&a);
 }

@@ -5,6 +5,8 @@
 #include "runner/draw/overlay.h"
 #include "runner/draw/text.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/matrix.h"
+#include "runner/gfx/render_state.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/window.h"
 #include "tests/draw/draw_fixture.h"
@@ -147,3 +149,34 @@ TEST_F(OverlayTest, PixelSpaceHasNoHalfPixelShift) {
 }
 
 }  // namespace
+
+// The end of every scene passes through the overlay's pixel-space set-up,
+// whether or not anything of the overlay is shown: the world matrix is left
+// as the identity, alpha blending on and the projection recorded as the
+// overlay's orthographic one.
+TEST_F(OverlayTest, EveryFrameEndsInThePixelSpaceSetUp) {
+  g_GfxProcess.clientWidth = 640;
+  g_GfxProcess.clientHeight = 480;
+  for (const uint32_t flags : {0u, static_cast<uint32_t>(kOverlayTimer)}) {
+    SCOPED_TRACE(flags);
+    DebugOverlay_SetFlags(flags);
+    float shifted[16];
+    GR_Matrix_Identity(shifted);
+    shifted[12] = 25;
+    GR_3D_SetMatrix(kMatrixWorld, shifted);
+    g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 0);
+    g_GfxProcess.view.projectionIsOrtho = false;
+    g_GfxProcess.view.projectionNear = 5;
+    g_GfxProcess.view.projectionFar = 50;
+    Frame(1000);
+    float world[16];
+    GR_3D_GetMatrix(kMatrixWorld, world);
+    float identity[16];
+    GR_Matrix_Identity(identity);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(world[i], identity[i]) << i;
+    EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_ALPHABLEND), 1u);
+    EXPECT_TRUE(g_GfxProcess.view.projectionIsOrtho);
+    EXPECT_FLOAT_EQ(g_GfxProcess.view.projectionNear, 1);
+    EXPECT_FLOAT_EQ(g_GfxProcess.view.projectionFar, 32000);
+  }
+}

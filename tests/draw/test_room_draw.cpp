@@ -16,6 +16,7 @@
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
+#include "runner/shell/window.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
 
@@ -279,6 +280,30 @@ TEST_F(RoomDraw, ViewsFollowInstances) {
   v.xview = 17;
   Room_UpdateViews();
   EXPECT_EQ(v.xview, 17);
+}
+
+// The window maps the mouse through the port scales the view drawing left:
+// one 320 x 240 port on the 640 x 480 application surface is drawn over the
+// whole surface, so the middle of the window is the middle of the view.
+TEST_F(RoomDraw, TheMouseMapsThroughTheScaledPorts) {
+  StartWith({});
+  g_GfxProcess.clientWidth = 640;
+  g_GfxProcess.clientHeight = 480;
+  Window_SetGameArea(640, 480, false);
+  g_WorldGame.room->viewsEnabled = true;
+  RoomView& v = *g_WorldGame.room->views[0];
+  v.visible = true;
+  v.object = -1;
+  v.xview = 1000, v.yview = 2000, v.wview = 320, v.hview = 240;
+  v.xport = 0, v.yport = 0, v.wport = 320, v.hport = 240;
+  Room_UpdateViews();
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(Window_MapWindowToView(0, 320, 240, &x, &y));
+  EXPECT_EQ(x, 1160);
+  EXPECT_EQ(y, 2120);
+  ASSERT_TRUE(Window_MapWindowToView(0, 640, 480, &x, &y));
+  EXPECT_EQ(x, 1320);
+  EXPECT_EQ(y, 2240);
 }
 
 TEST_F(RoomDraw, WindowSizedForTheViews) {

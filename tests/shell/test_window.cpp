@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runner/gfx/device.h"
 #include "runner/input/io.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/window.h"
+#include "tests/shell/builtin_call.h"
+#include "tests/support/capture_console.h"
 
 namespace {
 
@@ -83,6 +87,19 @@ TEST_F(WindowTest, CursorAndColour) {
   EXPECT_EQ(Window_GetCursor(), 5);
   Window_SetColour(0x123456);
   EXPECT_EQ(Window_GetColour(), 0x123456u);
+}
+
+// The cursor constants and the table entries they select, as the window's
+// cursor list gives them (0 arrow, 1 none, 2 cross, 3 I-beam, 4 size NE-SW,
+// 5 size N-S, 6 size NW-SE, 7 size W-E, 8 up arrow, 9 wait, 10 hand, 11 no,
+// 12 app-starting, 13 help, 14 size-all); -20 has no cursor of its own and
+// takes the help cursor, and constants outside -22..0 select none.
+TEST(WindowCursor, ConstantsSelectTheirTableEntries) {
+  const int kTable[][2] = {{0, 0},    {-2, 0},   {-1, 1},   {-5, 1},   {-3, 2},   {-4, 3},   {-6, 4},
+                           {-7, 5},   {-8, 6},   {-9, 7},   {-10, 8},  {-11, 9},  {-12, 10}, {-21, 10},
+                           {-13, 11}, {-14, 11}, {-15, 11}, {-16, 11}, {-17, 11}, {-18, 11}, {-19, 12},
+                           {-20, 13}, {-22, 14}, {1, -1},   {5, -1},   {-23, -1}};
+  for (const auto& row : kTable) EXPECT_EQ(Window_CursorEntry(row[0]), row[1]) << "constant " << row[0];
 }
 
 // The window starts with the arrow cursor (constant 0) only when the header's
@@ -167,4 +184,42 @@ TEST_F(WindowTest, ThroughViewAndBack) {
   Window_MapPointThroughView(0, 1125, 1062.5f, &wx, &wy);
   EXPECT_EQ(wx, 350);
   EXPECT_EQ(wy, 175);
+}
+
+// The stubs of the platform features this platform lacks: every Windows 8
+// name answers 0 and says so on the debug console; of the push names only
+// push_local_notification speaks (answering 0), the rest answer -1 in silence.
+TEST(PlatformStubs, AnswerAndNameThemselves) {
+  Function_Free();
+  CaptureConsole debug;
+  tagIConsole* const saved = g_Console.debug;
+  g_Console.debug = &debug;
+  InitWin8Functions();
+  InitPushFunctions();
+  EXPECT_EQ(debug.text, "InitPushFunctions...");
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    double result;
+    const char* line;  // null: nothing written
+  };
+  const Case cases[] = {
+      {"win8_livetile_tile_clear", {}, 0, "Windows8 functionality not supported\n"},
+      {"win8_share_url", {1, 2, 3}, 0, "Windows8 functionality not supported\n"},
+      {"win8_secondarytile_pin", {1, 2, 3, 4, 5, 6, 7, 8}, 0, "Windows8 functionality not supported\n"},
+      {"push_local_notification", {1, 2, 3, 4}, 0, "Push notification functionality not supported on this platform\n"},
+      {"push_get_first_local_notification", {1}, -1, nullptr},
+      {"push_get_next_local_notification", {1}, -1, nullptr},
+      {"push_cancel_local_notification", {1}, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    debug.text.clear();
+    std::vector<RValue> args;
+    for (const double a : c.args) args.push_back(N(a));
+    EXPECT_EQ(Call(c.name, args).Real(), c.result);
+    EXPECT_EQ(debug.text, c.line ? c.line : "");
+  }
+  g_Console.debug = saved;
+  Function_Free();
 }
