@@ -2147,6 +2147,18 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
   EXPECT_EQ(out.Kind(), KIND_REAL);
   EXPECT_EQ(out.real, 5) << "the instance keeps a property of its own";
 
+  // Its own built-in variables are enumerable properties; the game's are not
+  // its own, so only the one it was given is listed under that name.
+  std::vector<std::string> names;
+  EnumerableNames(instance, false, &names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "x"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "score"), 1);
+  Variable_BuiltIn_Add(
+      "lives", [](CInstance*, int32_t, RValue* out) { return *out = MakeReal(3), true; }, nullptr);
+  names.clear();
+  EnumerableNames(instance, false, &names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "lives"), 0) << "the game's lives is no property of an instance";
+
   RValue_Free(&out);
   instance->ReleaseSlots();
   VXObjectBase::Free(instance);
