@@ -2158,6 +2158,20 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
   names.clear();
   EnumerableNames(instance, false, &names);
   EXPECT_EQ(std::count(names.begin(), names.end(), "lives"), 0) << "the game's lives is no property of an instance";
+  // ...and the property queries answer the same: x is its own and enumerable.
+  const RValue self = ObjectValue(instance);
+  for (const char* query : {"hasOwnProperty", "propertyIsEnumerable"}) {
+    RValue routine = MakeUndefined();
+    ASSERT_TRUE(Get(R().objectProto, query, &routine));
+    for (const auto& [name, own] : {std::pair{"x", 1.0}, {"lives", 0.0}}) {
+      RValue key = MakeUndefined(), answer = MakeUndefined();
+      RValue_SetString(&key, name);
+      js::Call(&self, &answer, routine.obj, 1, &key);
+      EXPECT_EQ(answer.real, own) << query << " " << name;
+      RValue_Free(&key);
+    }
+    RValue_Free(&routine);
+  }
 
   RValue_Free(&out);
   instance->ReleaseSlots();
