@@ -339,6 +339,7 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
     *e = MakeUndefined();
     return true;
   }
+  if (InstanceBuiltin(o, name)) return refuse();  // an instance's built-in variables are not configurable
   CVariableList* named = o->NamedVarsIfAny();
   if (CVariable* node = named ? named->FindByName(name) : nullptr) {
     if (!(node->value.flags & kConfigurable)) return refuse();

@@ -2172,6 +2172,12 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
     }
     RValue_Free(&routine);
   }
+  // Its built-in variables are not configurable: delete keeps them.
+  EXPECT_FALSE(Delete(instance, "x", false));
+  ASSERT_TRUE(Get(instance, "x", &out));
+  EXPECT_EQ(out.real, 9);
+  EXPECT_TRUE(Delete(instance, "score", false)) << "its own property goes";
+  EXPECT_FALSE(HasProperty(instance, "score"));
 
   RValue_Free(&out);
   instance->ReleaseSlots();
