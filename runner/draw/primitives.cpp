@@ -85,7 +85,7 @@ void Draw_SetColour(uint32_t c) {
 
 uint32_t Draw_SetAlpha(float a) {
   if (a > 1) a = 1;
-  if (a < 0) a = 0;
+  if (!(a >= 0)) a = 0;  // below 0, or not a number: the byte must stay in 0..255
   g_DrawGame.alpha = static_cast<int32_t>(static_cast<double>(a) * 255.0);
   g_DrawGame.colour = (g_DrawGame.colour & 0x00FFFFFFu) | static_cast<uint32_t>(g_DrawGame.alpha) << 24;
   return g_DrawGame.colour;

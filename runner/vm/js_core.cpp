@@ -198,9 +198,11 @@ RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder) {
 }
 
 // An instance's built-in variables (x, y, speed...) read and written as
-// properties, through the variable table's accessors.
+// properties, through the variable table's accessors. The game's built-in
+// variables (score, room...) belong to the global scope: on an instance their
+// names are ordinary properties.
 const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name) {
-  if (!o || o->kind != kObjectKindInstance) return nullptr;
+  if (!o || o->kind != kObjectKindInstance || IsBuiltinVariableName(name)) return nullptr;
   const int32_t index = Variable_BuiltIn_Find(name);
   return index >= 0 ? Variable_BuiltIn_Entry(index) : nullptr;
 }
@@ -337,6 +339,7 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
     *e = MakeUndefined();
     return true;
   }
+  if (InstanceBuiltin(o, name)) return refuse();  // an instance's built-in variables are not configurable
   CVariableList* named = o->NamedVarsIfAny();
   if (CVariable* node = named ? named->FindByName(name) : nullptr) {
     if (!(node->value.flags & kConfigurable)) return refuse();

@@ -243,7 +243,8 @@ ROUTINE(ObjectHasOwnProperty) {
   const std::string name = Text(&key);
   VXObjectBase* o = ThisObject(self);
   uint32_t index;
-  bool own = OwnProperty(o, name.c_str()) != nullptr && name.compare(0, 2, "[[") != 0;
+  bool own = (OwnProperty(o, name.c_str()) != nullptr || InstanceBuiltin(o, name.c_str())) &&
+             name.compare(0, 2, "[[") != 0;
   // An array reads every index name itself (one past its length as
   // undefined), but only those below its length are its own: answering true
   // for [1].hasOwnProperty(5) would make every index an element.
@@ -324,9 +325,12 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   (void)other;
   const RValue key = Arg(argc, args, 0);
   const std::string name = Text(&key);
-  RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(ThisObject(self), name.c_str());
+  VXObjectBase* o = ThisObject(self);
+  RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
+  // An instance's own built-in variables are enumerable properties of it.
+  const bool builtin = !v && InstanceBuiltin(o, name.c_str());
   // The answer is a number; a property holding undefined counts as absent.
-  SetReal(result, v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable) ? 1 : 0);
+  SetReal(result, builtin || (v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable)) ? 1 : 0);
 }
 // Every own property's name, enumerable or not, as Object.keys walks them.
 ROUTINE(ObjectGetOwnPropertyNames) {

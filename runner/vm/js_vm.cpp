@@ -1250,6 +1250,13 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
       const uint32_t n = ArrayLength(p);
       for (uint32_t i = 0; i < n; ++i) add(std::to_string(i), (ArrayElement(p, i)->flags & kEnumerable) != 0);
     }
+    if (p->kind == kObjectKindInstance) {
+      // An instance's own built-in variables are enumerable properties of it.
+      for (int32_t i = 0; i < Variable_BuiltIn_Count(); ++i) {
+        const RBuiltinVar* v = Variable_BuiltIn_Entry(i);
+        if (v && v->name && v->get && !IsBuiltinVariableName(v->name)) add(v->name, true);
+      }
+    }
     if (CVariableList* named = p->NamedVarsIfAny()) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {
         for (CVariable* node = named->Bucket(b); node; node = node->next) {

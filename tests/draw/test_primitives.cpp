@@ -15,7 +15,7 @@ TEST_F(DrawPrimitives, ColourAndAlpha) {
   const struct {
     float alpha;
     int32_t byte;
-  } cases[] = {{1.5f, 255}, {-1.0f, 0}, {0.5f, 127}, {1.0f, 255}};
+  } cases[] = {{1.5f, 255}, {-1.0f, 0}, {0.5f, 127}, {1.0f, 255}, {std::nanf(""), 0}};  // no alpha at all is none
   for (auto c : cases) {
     Draw_SetAlpha(c.alpha);
     EXPECT_EQ(Draw_CurrentAlphaByte(), c.byte) << c.alpha;

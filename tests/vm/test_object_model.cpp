@@ -2110,3 +2110,77 @@ TEST_F(ObjectModel, ArrayMethodsOnComparatorFractionsTheArrayItselfAndEmptyArray
     RValue_Free(&r);
   }
 }
+
+// An instance answers for its own built-in variables (x here) as properties
+// read and written through their routines; the game's built-in variables
+// (score) are the global scope's, not the instance's: on an instance they are
+// names like any other, undefined until the instance is given one.
+TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
+  using namespace js;
+  static double score = 42, x = 7;
+  Variable_BuiltIn_Free();
+  Variable_BuiltIn_Add(
+      "x", [](CInstance*, int32_t, RValue* out) { return *out = MakeReal(x), true; },
+      [](CInstance*, int32_t, RValue* v) { return x = v->real, true; }, true);
+  Variable_BuiltIn_Add(
+      "score", [](CInstance*, int32_t, RValue* out) { return *out = MakeReal(score), true; },
+      [](CInstance*, int32_t, RValue* v) { return score = v->real, true; });
+  VXObjectBase* instance = VXObjectBase::Allocate(0);
+  instance->kind = kObjectKindInstance;
+
+  RValue out = MakeUndefined();
+  ASSERT_TRUE(Get(instance, "x", &out));
+  EXPECT_EQ(out.Kind(), KIND_REAL);
+  EXPECT_EQ(out.real, 7);
+  const RValue nine = MakeReal(9);
+  Put(instance, "x", &nine);
+  EXPECT_EQ(x, 9) << "x is written through its setter";
+  EXPECT_TRUE(HasProperty(instance, "x"));
+
+  EXPECT_FALSE(HasProperty(instance, "score"));
+  ASSERT_TRUE(Get(instance, "score", &out));
+  EXPECT_EQ(out.Kind(), KIND_UNDEFINED) << "the game's score is no property of an instance";
+  const RValue five = MakeReal(5);
+  Put(instance, "score", &five);
+  EXPECT_EQ(score, 42) << "the game's score is left alone";
+  ASSERT_TRUE(Get(instance, "score", &out));
+  EXPECT_EQ(out.Kind(), KIND_REAL);
+  EXPECT_EQ(out.real, 5) << "the instance keeps a property of its own";
+
+  // Its own built-in variables are enumerable properties; the game's are not
+  // its own, so only the one it was given is listed under that name.
+  std::vector<std::string> names;
+  EnumerableNames(instance, false, &names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "x"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "score"), 1);
+  Variable_BuiltIn_Add(
+      "lives", [](CInstance*, int32_t, RValue* out) { return *out = MakeReal(3), true; }, nullptr);
+  names.clear();
+  EnumerableNames(instance, false, &names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "lives"), 0) << "the game's lives is no property of an instance";
+  // ...and the property queries answer the same: x is its own and enumerable.
+  const RValue self = ObjectValue(instance);
+  for (const char* query : {"hasOwnProperty", "propertyIsEnumerable"}) {
+    RValue routine = MakeUndefined();
+    ASSERT_TRUE(Get(R().objectProto, query, &routine));
+    for (const auto& [name, own] : {std::pair{"x", 1.0}, {"lives", 0.0}}) {
+      RValue key = MakeUndefined(), answer = MakeUndefined();
+      RValue_SetString(&key, name);
+      js::Call(&self, &answer, routine.obj, 1, &key);
+      EXPECT_EQ(answer.real, own) << query << " " << name;
+      RValue_Free(&key);
+    }
+    RValue_Free(&routine);
+  }
+  // Its built-in variables are not configurable: delete keeps them.
+  EXPECT_FALSE(Delete(instance, "x", false));
+  ASSERT_TRUE(Get(instance, "x", &out));
+  EXPECT_EQ(out.real, 9);
+  EXPECT_TRUE(Delete(instance, "score", false)) << "its own property goes";
+  EXPECT_FALSE(HasProperty(instance, "score"));
+
+  RValue_Free(&out);
+  instance->ReleaseSlots();
+  VXObjectBase::Free(instance);
+  Variable_BuiltIn_Free();
+}
