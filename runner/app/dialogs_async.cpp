@@ -21,6 +21,7 @@ class DialogRequest : public HTTP_REQ_CONTEXT {
         prompt(Dialog_CutText(std::move(prompt))),
         def(Dialog_CutText(std::move(def))) {
     step = Poll;
+    HTTP_REQ_CONTEXT::kind = 1;  // the request list's word for a dialog record
   }
   ~DialogRequest() override {
     if (worker.joinable()) worker.join();

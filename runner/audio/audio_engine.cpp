@@ -241,6 +241,7 @@ void Audio_StopVoice(AudioVoice* voice, bool hard) {
   if (hard) {
     voice->hardStopped = true;
     AudioSound* sound = Audio_GetSound(voice->soundId);
+    // A voice whose record is gone (a destroyed stream) still has its Ogg channel, which must stop it.
     if (SoundIsOgg(sound) || (voice->throughOgg && !sound)) {
       if (e.ogg) e.ogg->StopSound(voice->sourceIndex);
       return;

@@ -517,6 +517,12 @@ int32_t Variable_Global_Count() {
   return g_CoreProcess.hasVariChunk ? static_cast<int32_t>(g_CoreProcess.globalNames.size()) : 0;
 }
 
+int32_t Variable_Instance_Count() {
+  const CodeLinkDescriptor* d = Code_Descriptor();
+  if (d) return d->instanceCount;
+  return g_CoreProcess.hasVariChunk ? static_cast<int32_t>(g_CoreProcess.instanceNames.size()) : 0;
+}
+
 // ---------------------------------------------------------------------------
 // Name tables
 
@@ -584,6 +590,15 @@ int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index)
                                                                 : nullptr;
   if (names && name && index >= 0 && index < static_cast<int32_t>(names->size())) (*names)[index] = name;
   return index + kGameVariableIdBase;
+}
+
+const char* Code_Variable_SlotName(int32_t kind, int32_t slot) {
+  if (slot < 0) return nullptr;
+  if (!g_CoreProcess.hasVariChunk) return Code_Variable_NameOf(kGameVariableIdBase + slot);
+  const std::vector<std::string>& names = kind == kVariKindGlobal ? g_CoreProcess.globalNames
+                                                                  : g_CoreProcess.instanceNames;
+  if (slot >= static_cast<int32_t>(names.size()) || names[static_cast<size_t>(slot)].empty()) return nullptr;
+  return names[static_cast<size_t>(slot)].c_str();
 }
 
 int32_t Code_Variable_FindGlobalSlot(const char* name) {

@@ -187,6 +187,9 @@ const uint8_t* Variable_Global_Flags(int32_t* count);
 void Variable_Global_ReplaceFlags(uint8_t* block, int32_t count);
 // Number of global slots a saved game holds: the running game's global count.
 int32_t Variable_Global_Count();
+// Number of instance-variable slots: the compiled code's count, or the
+// variable chunk's for a game of bytecode.
+int32_t Variable_Instance_Count();
 
 // ---- name tables ----
 
@@ -210,6 +213,10 @@ void Code_Variable_AllocNames(int32_t globalCount, int32_t instanceCount, int32_
 // instance or a local name is stored at its slot. Others return index +
 // 100000.
 int32_t Code_Variable_SetVariName(const char* name, int32_t kind, int32_t index);
+// The name of a global or instance variable slot (kVariKindGlobal or
+// kVariKindInstance): the variable chunk's name of the slot, or without a
+// chunk the compiled name of id 100000 + slot; null when it has none.
+const char* Code_Variable_SlotName(int32_t kind, int32_t slot);
 // Slot of a global or instance variable name, -1 when absent. Without a
 // variable chunk a compiled variable's slot is its id - 100000.
 int32_t Code_Variable_FindGlobalSlot(const char* name);

@@ -206,6 +206,7 @@ const BuiltinEntry kParticleGroup[] = {
     Bind<+[] { return WorldValue<[](CPhysicsWorld& w) { return w.Particles().Count(); }>("physics_particle_count"); }>(
         "physics_particle_count", true),
     Bind<ParticleGetData>("physics_particle_get_data", true),
+    // Registered with the three arguments it reads: with two, no call could reach it.
     Bind<ParticleGetDataParticle>("physics_particle_get_data_particle", true),
     Bind<ParticleGroupBegin>("physics_particle_group_begin", true),
     Bind<+[](Float radius, Unread<1>) {

@@ -6,6 +6,8 @@
 // Compiled games keep no bytecode: their code objects go out with an empty
 // byte block and code reference 0. A game shipped as bytecode sends each code
 // object's instructions and the identity its breakpoint locations start from.
+#include <algorithm>
+
 #include "runner/core/code_link.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
@@ -113,18 +115,19 @@ void WriteNames(DebugWriter& out) {
   uint32_t c = static_cast<uint32_t>(Variable_BuiltIn_Count());
   out.U32(c);
   for (uint32_t i = 0; i < c; ++i) out.String(Variable_BuiltIn_GetName(static_cast<int32_t>(i)));
-  const CodeLinkDescriptor* d = Code_Descriptor();
-  int32_t globals = d ? d->globalCount : 0;
-  int32_t instances = d ? d->instanceCount : 0;
+  // Compiled code counts its variables; a game of bytecode has them in its
+  // variable chunk.
+  const int32_t globals = std::max(Variable_Global_Count(), 0);
+  const int32_t instances = std::max(Variable_Instance_Count(), 0);
   out.U32(static_cast<uint32_t>(globals));
   for (int32_t i = 0; i < globals; ++i) {
     out.S32(i);
-    out.String(Code_Variable_GetName(nullptr, kVariKindGlobal, kFirstInstanceId + i));
+    out.String(Code_Variable_SlotName(kVariKindGlobal, i));
   }
   out.U32(static_cast<uint32_t>(instances));
   for (int32_t i = 0; i < instances; ++i) {
     out.S32(kFirstInstanceId + i);
-    out.String(Code_Variable_GetName(nullptr, kVariKindInstance, kFirstInstanceId + i));
+    out.String(Code_Variable_SlotName(kVariKindInstance, i));
   }
   // The variable chunk's local names by slot (compiled games have none).
   const std::vector<std::string>& locals = Code_Variable_LocalSlotNames();

@@ -106,6 +106,10 @@ TEST_F(AsyncDialogTest, QuestionsAreShownOneAtATimeInAskingOrder) {
   double first = Call("show_question_async", {S("one?")}).Real();
   double second = Call("show_question_async", {S("two?")}).Real();
   EXPECT_LT(first, second);
+  // Dialog records carry the kind word 1 in the request list.
+  int dialogRecords = 0;
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next, ++dialogRecords) EXPECT_EQ(r->kind, 1) << r->id;
+  EXPECT_EQ(dialogRecords, 2);
   RunUntil(1);
   ASSERT_GE(g_events.size(), 1u);
   EXPECT_EQ(g_events[0].id, first);

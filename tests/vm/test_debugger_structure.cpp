@@ -2,8 +2,12 @@
 // builds, read back field by field; and the report of a world without rooms.
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "debugger_test_support.h"
+#include "runner/core/code_link.h"
 #include "runner/core/function_table.h"
 #include "runner/core/variables.h"
 #include "runner/vm/debugger_game_data.h"
@@ -158,10 +162,14 @@ class BareStructure : public wt::WorldTest {
   }
 };
 
-// The variable chunk's local names go out by slot as 200000 + slot, a slot
-// it names nothing at as "<null>".
-TEST_F(BareStructure, LocalNamesOfTheVariableChunk) {
-  Code_Variable_AllocNames(0, 0, 3);
+// A game of bytecode names its variables in its variable chunk: globals go
+// out by slot, instance variables as 100000 + slot and locals as 200000 +
+// slot, a slot the chunk names nothing at as "<null>".
+TEST_F(BareStructure, NamesOfTheVariableChunk) {
+  Code_ClearDescriptor();  // bytecode carries no compiled descriptor
+  Code_Variable_AllocNames(2, 2, 3);
+  Code_Variable_SetVariName("score", kVariKindGlobal, 0);
+  Code_Variable_SetVariName("hp", kVariKindInstance, 1);
   Code_Variable_SetVariName("i", kVariKindLocal, 0);
   Code_Variable_SetVariName("total", kVariKindLocal, 2);
   DebugWriter out;
@@ -183,17 +191,18 @@ TEST_F(BareStructure, LocalNamesOfTheVariableChunk) {
   ASSERT_EQ(r.U32(), kTags[4]);
   for (uint32_t n = r.U32(); n > 0; --n) r.String();  // built-in functions
   for (uint32_t n = r.U32(); n > 0; --n) r.String();  // built-in variables
-  for (int list = 0; list < 2; ++list) {              // globals, instance variables
-    for (uint32_t n = r.U32(); n > 0; --n) {
-      r.S32();
-      r.String();
+  using Names = std::vector<std::pair<int32_t, std::string>>;
+  const Names lists[] = {
+      {{0, "score"}, {1, "<null>"}},
+      {{100000, "<null>"}, {100001, "hp"}},
+      {{200000, "i"}, {200001, "<null>"}, {200002, "total"}},
+  };
+  for (const Names& names : lists) {
+    ASSERT_EQ(r.U32(), names.size());
+    for (const auto& [id, name] : names) {
+      EXPECT_EQ(r.S32(), id);
+      EXPECT_EQ(r.String(), name);
     }
-  }
-  ASSERT_EQ(r.U32(), 3u);
-  for (const auto& [id, name] :
-       std::vector<std::pair<int32_t, std::string>>{{200000, "i"}, {200001, "<null>"}, {200002, "total"}}) {
-    EXPECT_EQ(r.S32(), id);
-    EXPECT_EQ(r.String(), name);
   }
   EXPECT_FALSE(r.Failed());
 }
