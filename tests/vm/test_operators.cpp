@@ -384,6 +384,8 @@ TEST_F(Operators, Conversions) {
       {"s->i clamps", S, I, Sv(6), Real(2147483647)},
       {"f->d", F, D, Fv(2.5f), Real(2.5)},
       {"l->i low word", L, I, Lv(0x100000005LL), Real(5)},
+      // One rounding to float: by way of double this lands on 2^60.
+      {"l->f rounds once", L, F, Lv((1LL << 60) + (1LL << 36) + 1), Real(0x1.000002p60)},
       {"v->d undefined", V, D, Vv(Undef()), Real(0)},
       {"v->s undefined", V, S, Vv(Undef()), Text("false")},
       {"v->v int32", V, V, Vv(MakeInt32(7)), Real(7)},
