@@ -77,7 +77,11 @@ double MakeTime(double h, double m, double s, double ms) {
 double MakeDay(double y, double m, double dt) {
   if (!Finite({y, m, dt})) return kNaN;
   const double ym = std::floor(y) + std::floor(std::floor(m) / 12);
-  const int mn = static_cast<int>(std::floor(m) - 12 * std::floor(std::floor(m) / 12));
+  const double month = std::floor(m) - 12 * std::floor(std::floor(m) / 12);
+  // A month count too large for its remainder to survive rounding names no
+  // day that a time value can hold.
+  if (!(month >= 0 && month < 12)) return kNaN;
+  const int mn = static_cast<int>(month);
   double day = std::floor((TimeFromYear(ym) + kMonthStart[mn] * kMsPerDay) / kMsPerDay);
   if (mn >= 2 && DaysInYear(ym) == 366) day += 1;
   return day + std::floor(dt) - 1;
