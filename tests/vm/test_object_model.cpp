@@ -605,6 +605,9 @@ TEST_F(ObjectModel, DateArithmeticFollowsTheCalendar) {
   EXPECT_EQ(Parse("2000-01-01T00:00:00.000Z"), 946684800000.0);
   EXPECT_EQ(Parse("2015"), 1420070400000.0);
   EXPECT_EQ(Parse("2015-0x"), 1420070400000.0);  // the month is no two digits: January
+  // The offset's hours count without its minutes; minutes without a ":" do not.
+  EXPECT_EQ(Parse("2000-01-01T00:00:00.000+01"), 946681200000.0);
+  EXPECT_EQ(Parse("2000-01-01T00:00:00.000+0130"), 946681200000.0);
 
   EXPECT_EQ(Iso(0), "1970-01-01T00:00:00.000Z");
   EXPECT_EQ(Iso(-1), "1969-12-31T23:59:59.999Z");
