@@ -459,6 +459,30 @@ TEST_F(ScriptForms, OperatorsConvertThroughTheObjectModel) {
   Check("!''", W(op::kNot, V, 0, 0x100), Vv(Str("")), Opnd{V}, B, BoolKind(1), false);
 }
 
+// conv's two script-object forms: bit 8 leaves a .b item of the value's
+// truth, bit 9 a real of its number.
+TEST_F(ScriptForms, ConvTakesTruthOrNumberThroughTheObjectModel) {
+  Check("!!''", W(op::kConv, V, B, 0x100), Vv(Str("")), Opnd{V}, B, BoolKind(0), false);
+  Check("!!'0'", W(op::kConv, V, B, 0x100), Vv(Str("0")), Opnd{V}, B, BoolKind(1), false);
+  Check("!!undefined", W(op::kConv, V, B, 0x100), Vv(Undef()), Opnd{V}, B, BoolKind(0), false);
+  Check("+' 12'", W(op::kConv, V, V, 0x200), Vv(Str(" 12")), Opnd{V}, V, Real(12), false);
+  Check("+'12abc'", W(op::kConv, V, V, 0x200), Vv(Str("12abc")), Opnd{V}, V, Real(NAN), false);
+  Check("+true", W(op::kConv, B, V, 0x200), Bv(1), Opnd{V}, V, Real(1), false);
+  Check("bit 8 before bit 9", W(op::kConv, D, B, 0x300), Dv(2), Opnd{V}, B, BoolKind(1), false);
+}
+
+TEST_F(ScriptForms, PopZOfAnUnsetValueRaisesAReferenceError) {
+  Errors().clear();
+  Asm a;
+  a.PushD(5).Conv(D, V);
+  Opnd unset = Vv(MakeUnset());
+  PushOperand(a, unset, 0);
+  a.PopZ(V).Ret(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "ReferenceError: DoPopNull : Could not find variable");
+}
+
 TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
   struct Case {
     uint32_t word;
@@ -511,6 +535,9 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
       {W(op::kNeg, V, 0, 0x200), "could not find lhs variable in unary - #2"},
       {W(op::kNot, V, 0, 0x100), "could not find lhs variable in logical not"},
       {W(op::kNot, V, 0, 0x200), "could not find lhs variable in binary not"},
+      {W(op::kConv, V, B, 0x100), "could not find lhs variable on conv"},
+      {W(op::kConv, V, V, 0x200), "could not find lhs variable on conv"},
+      {W(op::kConv, V, D), "DoConv :1: Could not find variable"},
   };
   for (const auto& [word, message] : unary) {
     Errors().clear();
@@ -520,6 +547,8 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
     PushOperand(a, operand, 0);
     a.Emit32(word);
     if (word == W(op::kNot, V, 0, 0x100)) a.Conv(B, V);  // logical not leaves a .b item
+    const uint8_t left = (word >> 20) & 0xF;
+    if ((word >> 24) == op::kConv && left != V) a.Conv(left, V);
     a.Ret(V);
     RValue r = Run(a);
     RValue_Release(&r);
