@@ -1115,7 +1115,36 @@ int32_t ReadInt32Text(const char* text) {
   return static_cast<int32_t>(v);
 }
 
-double ReadRealText(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at the start of the text (white space skipped): sign,
+// digits with an optional point, an optional exponent. Hexadecimal, infinity
+// and NaN texts are no decimal number and read as 0, like any other text that
+// starts with none.
+double ReadRealText(const char* text) {
+  if (!text) return 0.0;
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char* start = p;
+  if (*p == '+' || *p == '-') ++p;
+  int digits = 0;
+  for (; IsDigit(*p); ++p) ++digits;
+  if (*p == '.') {
+    ++p;
+    for (; IsDigit(*p); ++p) ++digits;
+  }
+  if (digits == 0) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (IsDigit(*e)) {
+      while (IsDigit(*e)) ++e;
+      p = e;
+    }
+  }
+  const std::string number(start, p);
+  return std::strtod(number.c_str(), nullptr);
+}
 
 // Writes a value of the destination type at base (the stack top after the
 // source was removed) and returns the new top; null when the destination has

@@ -82,7 +82,8 @@ class Operators : public VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    strings = {"ab", "cd", "abc", "abd", "", "12abc", "99999999999", "True", "true"};
+    strings = {"ab",   "cd",   "abc",  "abd", "",         "12abc", "99999999999",
+               "True", "true", "0x10", "inf", " -1.5e2x", "1e",    ".5"};
   }
 
   void PushOperand(Asm& a, Opnd& o, int slot) {
@@ -381,6 +382,12 @@ TEST_F(Operators, Conversions) {
       {"s->b true", S, B, Sv(8), BoolKind(1)},
       {"s->d 12abc", S, D, Sv(5), Real(12)},
       {"s->d empty", S, D, Sv(4), Real(0)},
+      // Only a decimal number is read: a hexadecimal or an infinity text is none.
+      {"s->d hexadecimal", S, D, Sv(9), Real(0)},
+      {"s->d inf", S, D, Sv(10), Real(0)},
+      {"s->d exponent", S, D, Sv(11), Real(-150)},
+      {"s->d exponent without digits", S, D, Sv(12), Real(1)},
+      {"s->f point first", S, F, Sv(13), Real(0.5)},
       {"s->i clamps", S, I, Sv(6), Real(2147483647)},
       {"f->d", F, D, Fv(2.5f), Real(2.5)},
       {"l->i low word", L, I, Lv(0x100000005LL), Real(5)},
