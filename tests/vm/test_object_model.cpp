@@ -88,6 +88,19 @@ TEST_F(ObjectModel, CollectionFreesUnreachableCyclesAndKeepsReachableOnes) {
   EXPECT_TRUE(Alive(outer, io));
 }
 
+// Without the object model the collector neither frees nor reports anything.
+TEST_F(ObjectModel, CollectionDoesNothingWithTheObjectModelOff) {
+  using namespace js;
+  VXObjectBase* a = NewObject(R().objectProto, "Object");
+  const int32_t ia = a->tableIndex;
+  g_VMGame.objectModel.enabled = false;
+  EXPECT_FALSE(GC_Collect(a));
+  EXPECT_FALSE(GC_Collect(nullptr));
+  g_VMGame.objectModel.enabled = true;
+  EXPECT_TRUE(Alive(a, ia));
+  EXPECT_TRUE(GC_Collect(a));  // unreachable once collection runs
+}
+
 TEST_F(ObjectModel, TheEndOfTheGameFreesTheLibraryAndTheGamesObjects) {
   using namespace js;
   VXObjectBase* proto = R().objectProto;
