@@ -77,7 +77,11 @@ double MakeTime(double h, double m, double s, double ms) {
 double MakeDay(double y, double m, double dt) {
   if (!Finite({y, m, dt})) return kNaN;
   const double ym = std::floor(y) + std::floor(std::floor(m) / 12);
-  const int mn = static_cast<int>(std::floor(m) - 12 * std::floor(std::floor(m) / 12));
+  const double month = std::floor(m) - 12 * std::floor(std::floor(m) / 12);
+  // A month count too large for its remainder to survive rounding names no
+  // day that a time value can hold.
+  if (!(month >= 0 && month < 12)) return kNaN;
+  const int mn = static_cast<int>(month);
   double day = std::floor((TimeFromYear(ym) + kMonthStart[mn] * kMsPerDay) / kMsPerDay);
   if (mn >= 2 && DaysInYear(ym) == 366) day += 1;
   return day + std::floor(dt) - 1;
@@ -117,14 +121,16 @@ double Parse(const char* text) {
       ++p;
     }
   }
+  // The offset's two fields are read like the others: hours take their value
+  // when both are digits, and the minutes only after a ":".
   double sign = 1, oh = 0, om = 0;
   if (complete && (*p == '+' || *p == '-')) {
     sign = *p == '-' ? -1 : 1;
+    const auto twoDigits = [](const char* q) { return q[0] >= '0' && q[0] <= '9' && q[1] >= '0' && q[1] <= '9'; };
     const char* q = p + 1;
-    if (q[0] >= '0' && q[0] <= '9' && q[1] >= '0' && q[1] <= '9' && q[2] == ':' && q[3] >= '0' && q[3] <= '9' &&
-        q[4] >= '0' && q[4] <= '9') {
+    if (twoDigits(q)) {
       oh = (q[0] - '0') * 10 + (q[1] - '0');
-      om = (q[3] - '0') * 10 + (q[4] - '0');
+      if (q[2] == ':' && twoDigits(q + 3)) om = (q[3] - '0') * 10 + (q[4] - '0');
     }
   }
   const double t = MakeDate(MakeDay(f[0], f[1] - 1, f[2]), MakeTime(f[3], f[4], f[5], f[6]));

@@ -1115,12 +1115,42 @@ int32_t ReadInt32Text(const char* text) {
   return static_cast<int32_t>(v);
 }
 
-double ReadRealText(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at the start of the text (white space skipped): sign,
+// digits with an optional point, an optional exponent. Hexadecimal, infinity
+// and NaN texts are no decimal number and read as 0, like any other text that
+// starts with none.
+double ReadRealText(const char* text) {
+  if (!text) return 0.0;
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char* start = p;
+  if (*p == '+' || *p == '-') ++p;
+  int digits = 0;
+  for (; IsDigit(*p); ++p) ++digits;
+  if (*p == '.') {
+    ++p;
+    for (; IsDigit(*p); ++p) ++digits;
+  }
+  if (digits == 0) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (IsDigit(*e)) {
+      while (IsDigit(*e)) ++e;
+      p = e;
+    }
+  }
+  const std::string number(start, p);
+  return std::strtod(number.c_str(), nullptr);
+}
 
 // Writes a value of the destination type at base (the stack top after the
 // source was removed) and returns the new top; null when the destination has
 // no item form.
-uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, int64_t l, bool asBoolKind, RefString* text) {
+uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, float f, int64_t l, bool asBoolKind,
+                        RefString* text) {
   switch (destination) {
     case kTypeDouble:
       base -= 8;
@@ -1128,7 +1158,7 @@ uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, int64_t l,
       return base;
     case kTypeFloat:
       base -= 4;
-      Store(base, static_cast<float>(d));
+      Store(base, f);
       return base;
     case kTypeInt32:
     case kTypeBool:
@@ -1219,6 +1249,8 @@ VM_HANDLER(DoConv) {
   }
 
   double d = 0;
+  float f = 0;
+  bool floatFromSource = false;
   int64_t l = 0;
   bool boolKind = false;
   RefString* text = nullptr;
@@ -1240,6 +1272,10 @@ VM_HANDLER(DoConv) {
       break;
     case kTypeInt64:
       d = static_cast<double>(src.l);
+      // Rounded once: a 64-bit integer taken to float by way of double can
+      // round twice and land on the other neighbour.
+      f = static_cast<float>(src.l);
+      floatFromSource = true;
       l = destination == kTypeBool    ? (src.l > 0 ? 1 : 0)
           : destination == kTypeInt32 ? static_cast<int32_t>(src.l)
                                       : src.l;
@@ -1267,7 +1303,8 @@ VM_HANDLER(DoConv) {
   src.Release();
   // Only a .b working type (a .b item, or an undefined or null value) gives a
   // bool-kind value; bool, int32 and int64 values become reals.
-  uint8_t* top = WriteConverted(destination, base, d, l, boolKind, text);
+  if (!floatFromSource) f = static_cast<float>(d);
+  uint8_t* top = WriteConverted(destination, base, d, f, l, boolKind, text);
   return top ? top : base;
 }
 

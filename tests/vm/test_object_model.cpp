@@ -26,6 +26,7 @@
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/object_model.h"
 #include "runner/vm/vm.h"
+#include "runner/vm/vm_lifetime.h"
 #include "runner/world/script_list.h"
 #include "tests/support/capture_console.h"
 
@@ -85,6 +86,19 @@ TEST_F(ObjectModel, CollectionFreesUnreachableCyclesAndKeepsReachableOnes) {
   EXPECT_TRUE(Alive(kept, ik));
   EXPECT_TRUE(Alive(keptPeer, ip));
   EXPECT_TRUE(Alive(outer, io));
+}
+
+// Without the object model the collector neither frees nor reports anything.
+TEST_F(ObjectModel, CollectionDoesNothingWithTheObjectModelOff) {
+  using namespace js;
+  VXObjectBase* a = NewObject(R().objectProto, "Object");
+  const int32_t ia = a->tableIndex;
+  g_VMGame.objectModel.enabled = false;
+  EXPECT_FALSE(GC_Collect(a));
+  EXPECT_FALSE(GC_Collect(nullptr));
+  g_VMGame.objectModel.enabled = true;
+  EXPECT_TRUE(Alive(a, ia));
+  EXPECT_TRUE(GC_Collect(a));  // unreachable once collection runs
 }
 
 TEST_F(ObjectModel, TheEndOfTheGameFreesTheLibraryAndTheGamesObjects) {
@@ -547,6 +561,77 @@ TEST_F(ObjectModel, DateParseTakesOnlyAString) {
   RValue_Free(&text);
   RValue_Free(&date);
   RValue_Free(&parse);
+}
+
+// The calendar arithmetic seen through Date.UTC, Date.parse and toISOString:
+// leap years, months counted past either end of the year, the clip at
+// 8.64e15 and offsets in the text.
+TEST_F(ObjectModel, DateArithmeticFollowsTheCalendar) {
+  using namespace js;
+  RValue date = MakeUndefined(), utc = MakeUndefined(), parse = MakeUndefined(), iso = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Date", &date));
+  ASSERT_TRUE(Get(date.obj, "UTC", &utc));
+  ASSERT_TRUE(Get(date.obj, "parse", &parse));
+  ASSERT_TRUE(Get(g_VMGame.dateProto, "toISOString", &iso));
+  const RValue self = ObjectValue(date.obj);
+  const auto UTC = [&](std::vector<double> fields) {
+    std::vector<RValue> args;
+    for (double f : fields) args.push_back(MakeReal(f));
+    RValue result = MakeUndefined();
+    js::Call(&self, &result, utc.obj, static_cast<int>(args.size()), args.data());
+    return result.real;
+  };
+  const auto Parse = [&](const char* text) {
+    RValue arg = MakeUndefined();
+    RValue_SetString(&arg, text);
+    RValue result = MakeUndefined();
+    js::Call(&self, &result, parse.obj, 1, &arg);
+    RValue_Free(&arg);
+    return result.real;
+  };
+  const auto Iso = [&](double t) {
+    VXObjectBase* d = NewObject(g_VMGame.dateProto, "Date");
+    Define(d, "[[PrimitiveValue]]", MakeReal(t), 0);
+    const RValue receiver = ObjectValue(d);
+    RValue result = MakeUndefined();
+    js::Call(&receiver, &result, iso.obj, 0, nullptr);
+    std::string text = result.Kind() == KIND_STRING ? RValue_GetText(&result) : "";
+    RValue_Free(&result);
+    return text;
+  };
+  constexpr double kDay = 86400000;
+  EXPECT_EQ(UTC({2015, 11, 25}), 1451001600000.0);
+  EXPECT_EQ(UTC({99, 0}), 915148800000.0);         // years 0 to 99 are 1900 on
+  EXPECT_EQ(UTC({2016, 14, 1}), 1488326400000.0);  // 2017-03-01
+  EXPECT_EQ(UTC({2016, -1, 1}), 1448928000000.0);  // 2015-12-01
+  EXPECT_EQ(UTC({1900, 2, 1}) - UTC({1900, 1, 1}), 28 * kDay);
+  EXPECT_EQ(UTC({2000, 2, 1}) - UTC({2000, 1, 1}), 29 * kDay);
+  EXPECT_EQ(UTC({2016, 2, 1}) - UTC({2016, 1, 1}), 29 * kDay);
+  EXPECT_EQ(UTC({275760, 8, 13}), 8.64e15);
+  EXPECT_TRUE(std::isnan(UTC({275760, 8, 13, 0, 0, 0, 1})));
+  // A month count whose remainder by 12 rounding has lost is no day at all.
+  EXPECT_TRUE(std::isnan(UTC({2000, 7e25})));
+  EXPECT_TRUE(std::isnan(UTC({2000, -56922328755825400.0})));
+
+  EXPECT_EQ(Parse("2000-01-01T00:00:00.000+01:00"), 946681200000.0);
+  EXPECT_EQ(Parse("2000-01-01T00:00:00.000-01:30"), 946690200000.0);
+  EXPECT_EQ(Parse("2000-01-01T00:00:00.000Z"), 946684800000.0);
+  EXPECT_EQ(Parse("2015"), 1420070400000.0);
+  EXPECT_EQ(Parse("2015-0x"), 1420070400000.0);  // the month is no two digits: January
+  // The offset's hours count without its minutes; minutes without a ":" do not.
+  EXPECT_EQ(Parse("2000-01-01T00:00:00.000+01"), 946681200000.0);
+  EXPECT_EQ(Parse("2000-01-01T00:00:00.000+0130"), 946681200000.0);
+
+  EXPECT_EQ(Iso(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(Iso(-1), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(Iso(1456704000000.0), "2016-02-29T00:00:00.000Z");
+  EXPECT_EQ(Iso(1456790400000.0), "2016-03-01T00:00:00.000Z");
+  EXPECT_EQ(Iso(1451001600000.0 + 3723004), "2015-12-25T01:02:03.004Z");
+  EXPECT_TRUE(Errors().empty());
+  RValue_Free(&date);
+  RValue_Free(&utc);
+  RValue_Free(&parse);
+  RValue_Free(&iso);
 }
 
 // The built-in variables that are the game's rather than each instance's, as

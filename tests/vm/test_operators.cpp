@@ -82,7 +82,8 @@ class Operators : public VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    strings = {"ab", "cd", "abc", "abd", "", "12abc", "99999999999", "True", "true"};
+    strings = {"ab",   "cd",   "abc",  "abd", "",         "12abc", "99999999999",
+               "True", "true", "0x10", "inf", " -1.5e2x", "1e",    ".5"};
   }
 
   void PushOperand(Asm& a, Opnd& o, int slot) {
@@ -381,9 +382,17 @@ TEST_F(Operators, Conversions) {
       {"s->b true", S, B, Sv(8), BoolKind(1)},
       {"s->d 12abc", S, D, Sv(5), Real(12)},
       {"s->d empty", S, D, Sv(4), Real(0)},
+      // Only a decimal number is read: a hexadecimal or an infinity text is none.
+      {"s->d hexadecimal", S, D, Sv(9), Real(0)},
+      {"s->d inf", S, D, Sv(10), Real(0)},
+      {"s->d exponent", S, D, Sv(11), Real(-150)},
+      {"s->d exponent without digits", S, D, Sv(12), Real(1)},
+      {"s->f point first", S, F, Sv(13), Real(0.5)},
       {"s->i clamps", S, I, Sv(6), Real(2147483647)},
       {"f->d", F, D, Fv(2.5f), Real(2.5)},
       {"l->i low word", L, I, Lv(0x100000005LL), Real(5)},
+      // One rounding to float: by way of double this lands on 2^60.
+      {"l->f rounds once", L, F, Lv((1LL << 60) + (1LL << 36) + 1), Real(0x1.000002p60)},
       {"v->d undefined", V, D, Vv(Undef()), Real(0)},
       {"v->s undefined", V, S, Vv(Undef()), Text("false")},
       {"v->v int32", V, V, Vv(MakeInt32(7)), Real(7)},
@@ -457,6 +466,30 @@ TEST_F(ScriptForms, OperatorsConvertThroughTheObjectModel) {
   Check("!''", W(op::kNot, V, 0, 0x100), Vv(Str("")), Opnd{V}, B, BoolKind(1), false);
 }
 
+// conv's two script-object forms: bit 8 leaves a .b item of the value's
+// truth, bit 9 a real of its number.
+TEST_F(ScriptForms, ConvTakesTruthOrNumberThroughTheObjectModel) {
+  Check("!!''", W(op::kConv, V, B, 0x100), Vv(Str("")), Opnd{V}, B, BoolKind(0), false);
+  Check("!!'0'", W(op::kConv, V, B, 0x100), Vv(Str("0")), Opnd{V}, B, BoolKind(1), false);
+  Check("!!undefined", W(op::kConv, V, B, 0x100), Vv(Undef()), Opnd{V}, B, BoolKind(0), false);
+  Check("+' 12'", W(op::kConv, V, V, 0x200), Vv(Str(" 12")), Opnd{V}, V, Real(12), false);
+  Check("+'12abc'", W(op::kConv, V, V, 0x200), Vv(Str("12abc")), Opnd{V}, V, Real(NAN), false);
+  Check("+true", W(op::kConv, B, V, 0x200), Bv(1), Opnd{V}, V, Real(1), false);
+  Check("bit 8 before bit 9", W(op::kConv, D, B, 0x300), Dv(2), Opnd{V}, B, BoolKind(1), false);
+}
+
+TEST_F(ScriptForms, PopZOfAnUnsetValueRaisesAReferenceError) {
+  Errors().clear();
+  Asm a;
+  a.PushD(5).Conv(D, V);
+  Opnd unset = Vv(MakeUnset());
+  PushOperand(a, unset, 0);
+  a.PopZ(V).Ret(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "ReferenceError: DoPopNull : Could not find variable");
+}
+
 TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
   struct Case {
     uint32_t word;
@@ -509,6 +542,9 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
       {W(op::kNeg, V, 0, 0x200), "could not find lhs variable in unary - #2"},
       {W(op::kNot, V, 0, 0x100), "could not find lhs variable in logical not"},
       {W(op::kNot, V, 0, 0x200), "could not find lhs variable in binary not"},
+      {W(op::kConv, V, B, 0x100), "could not find lhs variable on conv"},
+      {W(op::kConv, V, V, 0x200), "could not find lhs variable on conv"},
+      {W(op::kConv, V, D), "DoConv :1: Could not find variable"},
   };
   for (const auto& [word, message] : unary) {
     Errors().clear();
@@ -518,6 +554,8 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
     PushOperand(a, operand, 0);
     a.Emit32(word);
     if (word == W(op::kNot, V, 0, 0x100)) a.Conv(B, V);  // logical not leaves a .b item
+    const uint8_t left = (word >> 20) & 0xF;
+    if ((word >> 24) == op::kConv && left != V) a.Conv(left, V);
     a.Ret(V);
     RValue r = Run(a);
     RValue_Release(&r);
