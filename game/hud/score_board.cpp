@@ -206,13 +206,18 @@ void DrawRow(const Value& grid, int32_t row, double width) {
 
 // The frame holds the header and every row: rows start 172 below the view's
 // top, 34 apart, each reaching 7 above and 25 below its text line; the
-// avatars stand left of the header.
+// avatars stand left of the header. Its top edge runs a margin above the
+// column heads' plate, which lies 34 below the header picture's top (clear
+// above it), so the frame has no empty band over the heads and a team
+// board's score plaque stands above it.
 void DrawFrame() {
   const double vx = Self(v::sb_view_x).Real(), vy = Self(v::sb_view_y).Real();
   const int32_t rows = Call(bi::ds_grid_height, Self(v::sb_grid)).Int();
   const double rowsBottom = vy + 172 + 34.0 * (rows - 1) + 25;
-  hud::DrawBoardPanel(vx + 164, vy + 99, vx + 892, std::max(vy + 172, rowsBottom) + 8,
-                      IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins, vx + 176, vy + 99);
+  constexpr double kHeaderY = 99, kMargin = 8;
+  hud::DrawBoardPanel(
+      vx + 164, vy + kHeaderY + hud::kBoardHeadsTop - kMargin, vx + 892, std::max(vy + 172, rowsBottom) + kMargin,
+      IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins, vx + 176, vy + kHeaderY);
 }
 
 void DrawRows() {

@@ -11,6 +11,10 @@ namespace game::hud {
 // minutes. Uses the running instance's decimal-split variables.
 Value BoardTimeText(double minutes, double limit = -1);
 
+// The top of the column heads' plate in the score board's header picture
+// (bg_scoreboard and bg_scoreboard_no_wins); the picture is clear above it.
+inline constexpr double kBoardHeadsTop = 34;
+
 // A board's panel from (left, top) to (right, bottom): the header's red
 // filled under everything the board draws in it, the header background at
 // (headerX, headerY), and a gold edge around them.

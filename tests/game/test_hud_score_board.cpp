@@ -172,6 +172,32 @@ TEST_F(HudScoreBoard, RowsSortedForTheGameTypeAndGroupedByTeam) {
   }
 }
 
+// The frame's filled panel reaches from a margin above the column heads'
+// plate (133 below the view's top: the header picture at 99, its plate 34
+// lower) to a margin below the last row, for any number of rows: no empty
+// band over the heads.
+TEST_F(HudScoreBoard, FrameHugsTheColumnHeadsAndTheRows) {
+  static std::vector<std::vector<double>> filled;
+  filled.clear();
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    if (RValue_ToReal(&args[4]) == 0)
+      filled.push_back(
+          {RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
+  });
+  Register(1, "Alder");
+  Register(2, "Birch");
+  Register(3, "Cedar");
+  CInstance* board = Board();
+  Draw(board);
+  ASSERT_EQ(filled.size(), 1u);
+  const double top = filled[0][1], bottom = filled[0][3];
+  EXPECT_LT(top, 133);
+  EXPECT_GE(top, 133 - 12);
+  // Three rows at 172, 206 and 240, each reaching 25 below its text line.
+  EXPECT_GT(bottom, 240 + 25);
+  EXPECT_LE(bottom, 240 + 25 + 12);
+}
+
 TEST_F(HudScoreBoard, NamesOfOnePieceAreWhiteAndOtherPiecesKeepTheirColours) {
   Register(1, "^3Alder", 0, 0, 0);
   Register(2, "^2Ce^4dar", 0, 0, 0);
