@@ -169,8 +169,9 @@ void PlayDueCues() {
     Var done = Self(kCueDone[i]);
     if (IsSet(done) || Self(kCueTime[i]).Real() > Self(v::sound_count).Real()) continue;
     done = 1;
-    // A cue whose file could not be streamed stays silent.
-    if (Self(kCues[i].sound).Real() >= 0)
+    // A cue whose file could not be streamed stays silent, as does one that
+    // holds no sound at all (the audio built-ins give none with audio off).
+    if (Self(kCues[i].sound) >= Value(0))
       Call(bi::audio_play_sound_on, Self(v::audio_emitter), Self(kCues[i].sound), 0, 1);
     if (i == kBoomCue) Self(v::white_do) = 1;
   }

@@ -3,11 +3,13 @@
 room, initialisation, rating splash, intro, quote) must reach the main menu,
 whose update check asks a stand-in of the web site on 127.0.0.1.
 
-usage: front_end_boot.py <velmorant> <package> <press_space>
+usage: front_end_boot.py <velmorant> <package> <press_space> [option...]
 
 A package of "-" starts the program the way scripts/run does, with no -game:
 it runs the package it carries, and finds the files delivered beside it in
-its own folder.
+its own folder. The options after the first three arguments are passed to
+the program (-noaudio: the boot chain runs with every audio built-in giving
+no result).
 
 The run's folder is a fresh temporary one outside the build tree (a working
 folder inside the game's folder would hide the files delivered beside it).
@@ -20,6 +22,7 @@ import tempfile
 from site_stand_in import SiteStandIn, finish, read_text, run_until, start_headless
 
 velmorant, package, press_space = sys.argv[1:4]
+options = sys.argv[4:]
 work = tempfile.mkdtemp(prefix="velmorant_boot_")
 
 site = SiteStandIn()
@@ -28,7 +31,7 @@ requests = site.requests
 recording = os.path.join(work, "input.rec")
 subprocess.run([press_space, recording, "1500"], check=True)
 
-program, out = start_headless(velmorant, package, recording, work, site)
+program, out = start_headless(velmorant, package, recording, work, site, options)
 
 
 # The update request is sent by the main menu, so it marks the end of the

@@ -48,18 +48,19 @@ class SiteStandIn:
         self.server.shutdown()
 
 
-def start_headless(velmorant, package, recording, work, site):
+def start_headless(velmorant, package, recording, work, site, options=()):
     """Starts the program headless in `work` on a recording, with its save
-    area in work/data and the site settings pointing at the stand-in; the
-    process and the path of its output file. A package of "-" names none:
-    the program runs the package it carries."""
+    area in work/data and the site settings pointing at the stand-in, and
+    the command-line options given; the process and the path of its output
+    file. A package of "-" names none: the program runs the package it
+    carries."""
     out = os.path.join(work, "out.log")
     env = site.environment(dict(os.environ))
     env["XDG_DATA_HOME"] = os.path.join(work, "data")
     # Each supply drop's end is logged, which the drop checks read.
     env["VELMORANT_LOG_DROPS"] = "1"
     game = [] if package == "-" else ["-game", package]
-    program = subprocess.Popen([velmorant, "-headless"] + game + ["-playback", recording, "-output", out],
+    program = subprocess.Popen([velmorant, "-headless"] + game + ["-playback", recording, "-output", out] + list(options),
                                cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return program, out
 
