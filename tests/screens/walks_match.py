@@ -188,7 +188,7 @@ PAGE_PANEL = (100, 100, 824, 450)
 BACK_BUTTON = [(52, 502, 96, 62), (40, 514, 120, 38)]
 # The board's title plate and its frame with the rows, but the TIME and PING
 # columns, and the ammo count, the rounds the burst fired.
-BOARD = [(362, 80, 300, 31), (164, 99, 730, 175)]
+BOARD = [(362, 80, 300, 31), (164, 125, 730, 149)]
 BOARD_LIVE = [(715, 160, 115, 110), (150, 590, 70, 35)]
 STEADY = {
     # The console over A at its spawn point, a random one: the console but
