@@ -166,7 +166,7 @@ TEST_F(Grid, DrawsEveryCellInItsColour) {
   drawn.clear();
   const GraphicsInterface saved = Graphics();
   GraphicsInterface graphics = saved;
-  graphics.world.gridRectangle = [](float x1, float, float x2, float, uint32_t c) { drawn.push_back({x2 - x1, c}); };
+  graphics.world.gridRectangle = [](float x1, float, float x2, float, uint32_t c) { drawn.emplace_back(x2 - x1, c); };
   Graphics_Install(graphics);
   const int small = Grid_Create(0, 0, 2, 1, 8, 8);
   Grid_AddCell(small, 1, 0);
