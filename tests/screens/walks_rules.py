@@ -278,5 +278,8 @@ STEADY["hud_turkey_event"] = w.hud(moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
 # and PING columns, which run in real time, and the WINS figures: the hold
 # meets the first "now 1" line after the holder's, and on a busy machine that
 # can be a later turn's (the board then reads 2 and 1, not 1 and 0).
-STEADY["hud_turkey_won"] = w.hud([(164, 125, 730, 115)], [(715, 160, 115, 76), (470, 165, 45, 68)],
+# Only the frame's top and the column heads are compared: which player took
+# the turkey first is a race between the copies, and the rows stand in the
+# order of the holder's win.
+STEADY["hud_turkey_won"] = w.hud([(164, 125, 730, 35)], [(715, 160, 115, 76), (470, 165, 45, 68)],
                                  moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
