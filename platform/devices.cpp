@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/keys.h"
+#include "platform/message_box.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -188,10 +189,12 @@ class DesktopDialogs : public Dialogs {
  public:
   void Message(const std::string& caption, const std::string& text) override {
     if (g_dialogsHeadless) return;
-    ModalWait modal;
-    if (modal.pending()) return;
-    WaitForDriverPreload();
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), Lines(text).c_str(), nullptr);
+    const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                      0, "OK"};
+    const std::string shown = Lines(text);
+    const SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), shown.c_str(), 1, &ok, nullptr};
+    int chosen = -1;
+    ShowSdlMessageBox(data, chosen);
   }
 
   bool Question(const std::string& caption, const std::string& text) override {
@@ -203,10 +206,7 @@ class DesktopDialogs : public Dialogs {
     std::string shown = Lines(text);
     SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, caption.c_str(), shown.c_str(), 2, buttons, nullptr};
     int chosen = 0;
-    ModalWait modal;
-    if (modal.pending()) return false;
-    WaitForDriverPreload();
-    return SDL_ShowMessageBox(&data, &chosen) == 0 && chosen == 1;
+    return ShowSdlMessageBox(data, chosen) && chosen == 1;
   }
 
   bool Input(const std::string& caption, const std::string& prompt, const std::string& def, std::string& out) override {

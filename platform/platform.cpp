@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/message_box.h"
+
 namespace platform {
 namespace {
 
@@ -78,10 +80,11 @@ bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind) 
   Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
   if (kind == MessageBoxKind::Warning) flags = SDL_MESSAGEBOX_WARNING;
   if (kind == MessageBoxKind::Error) flags = SDL_MESSAGEBOX_ERROR;
-  ModalWait modal;
-  if (modal.pending()) return false;
-  WaitForDriverPreload();
-  return SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr) == 0;
+  const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                    0, "OK"};
+  const SDL_MessageBoxData box{flags, nullptr, caption ? caption : "", text ? text : "", 1, &ok, nullptr};
+  int chosen = -1;
+  return ShowSdlMessageBox(box, chosen);
 }
 
 int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton* buttons, int count) {
@@ -95,10 +98,7 @@ int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton*
   box.numbuttons = count;
   box.buttons = data.data();
   int chosen = -1;
-  ModalWait modal;
-  if (modal.pending()) return -1;
-  WaitForDriverPreload();
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
+  if (!ShowSdlMessageBox(box, chosen)) return -1;
   return chosen;
 }
 

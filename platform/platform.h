@@ -16,8 +16,14 @@ void PreloadDriverLibraries();
 // message box on X forks the process to show itself, and the child has only
 // the forking thread: a lock the loading thread held at that moment (the
 // loader's, the allocator's) would stay taken in the child for ever. Every
-// message box waits here first.
+// message box the process draws itself waits here first.
 void WaitForDriverPreload();
+
+// The first call of a program's entry. When the command line is a message
+// box's (a copy of the program started to show one), shows that box and ends
+// the process; otherwise returns -1, and from then on the program's message
+// boxes are shown by such copies of itself (platform/message_box.h says why).
+int RunMessageBoxProcess(int argc, char** argv);
 
 // Shows a modal message box with an OK button. Returns false when no display
 // is available (the caller has already logged the text elsewhere).

@@ -2,6 +2,7 @@
 // carries are handed to the loader, which binds the code after reading the
 // package.
 #include "game/descriptor.h"
+#include "platform/platform.h"
 #include "runner/app/modules.h"
 #include "runner/app/package_loader.h"
 #include "runner/app/lifecycle.h"
@@ -12,6 +13,7 @@ extern "C" const uint8_t velmorant_game_package[];
 extern "C" const uint8_t velmorant_game_package_end[];
 
 int main(int argc, char** argv) {
+  if (const int code = platform::RunMessageBoxProcess(argc, argv); code >= 0) return code;
   Runner_TuneAllocator();
   Runner_InstallModules();
   Runner_SetEmbeddedPackage(

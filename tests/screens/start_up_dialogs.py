@@ -73,6 +73,17 @@ def headless(kind, path, says):
         failures.append("%s game file under -headless: standard output is not empty: %r" % (kind, run.stdout))
 
 
+def malformed_box_command_line():
+    """A copy of the program asked for a box with too few words, or a button
+    whose id is no number, ends at once with 2 and says why, showing nothing."""
+    for words in (["--velmorant-message-box", "64"], ["--velmorant-message-box", "64", "t", "m", "0", "x", "OK"]):
+        run = subprocess.run([velmorant, *words], cwd=work, capture_output=True, text=True, timeout=60,
+                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+        if run.returncode != 2 or "--velmorant-message-box:" not in run.stderr:
+            failures.append("box command line %r: exit %d, standard error %r" % (words, run.returncode, run.stderr))
+
+
+malformed_box_command_line()
 for kind, path in files.items():
     in_a_window(kind, path)
     headless(kind, path, "Unable to find game!!" if kind == "missing" else "Failed to load the game: " + path)
