@@ -1,6 +1,7 @@
 #include "runner/core/numeric.h"
 #include "runner/core/core_lifetime.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,9 @@ namespace {
 // 2^31 and 2^63 as doubles: the first values outside the signed ranges.
 constexpr double kTwo31 = 2147483648.0;
 constexpr double kTwo63 = 9223372036854775808.0;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 int32_t Num_TruncToInt32(double x) {
@@ -71,4 +75,37 @@ void CRand_Seed(uint32_t seed) { g_CoreProcess.cRandState = seed; }
 int CRand_Next() {
   g_CoreProcess.cRandState = g_CoreProcess.cRandState * 214013u + 2531011u;
   return static_cast<int>((g_CoreProcess.cRandState >> 16) & 0x7FFFu);
+}
+
+// Blanks, a sign, digits, a decimal point, an exponent; reading stops at the
+// first character that does not fit.
+double Num_ParseDecimal(const char* text) {
+  if (!text) return 0.0;
+  const char* p = text;
+  while (IsBlank(*p)) ++p;
+  bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  const char* start = p;
+  while (IsDigit(*p)) ++p;
+  bool intDigits = p != start;
+  bool fracDigits = false;
+  if (*p == '.') {
+    const char* q = p + 1;
+    while (IsDigit(*q)) ++q;
+    fracDigits = q != p + 1;
+    if (intDigits || fracDigits) p = q;
+  }
+  if (!intDigits && !fracDigits) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (IsDigit(*q)) {
+      while (IsDigit(*q)) ++q;
+      p = q;
+    }
+  }
+  double value = 0.0;
+  // from_chars rejects a leading '+' and reads the exponent sign itself.
+  std::from_chars(start, p, value, std::chars_format::general);
+  return negative ? -value : value;
 }

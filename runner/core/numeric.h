@@ -27,6 +27,13 @@ int32_t Num_RoundToInt32(double x);
 // INT64_MIN.
 int64_t Num_RoundToInt64(double x);
 
+// ---- text -> number ----
+// The decimal number at the start of a text: blanks skipped, a sign, digits
+// with an optional point, an optional exponent; reading stops at the first
+// character that does not fit. A text that starts with no decimal number
+// (hexadecimal, "inf", "nan" among them) and a null text read 0.
+double Num_ParseDecimal(const char* text);
+
 // ---- single precision ----
 // The single-precision pi written as a double: the only pi the runner uses.
 inline constexpr double kPi = 3.1415927410125732;

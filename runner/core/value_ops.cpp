@@ -272,39 +272,6 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Blanks, a sign, digits, a decimal point, an exponent; reading stops at the
-// first character that does not fit.
-double ParseDecimalReal(const char* text) {
-  if (!text) return 0.0;
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
-  bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  const char* start = p;
-  while (IsDigit(*p)) ++p;
-  bool intDigits = p != start;
-  bool fracDigits = false;
-  if (*p == '.') {
-    const char* q = p + 1;
-    while (IsDigit(*q)) ++q;
-    fracDigits = q != p + 1;
-    if (intDigits || fracDigits) p = q;
-  }
-  if (!intDigits && !fracDigits) return 0.0;
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    if (*q == '+' || *q == '-') ++q;
-    if (IsDigit(*q)) {
-      while (IsDigit(*q)) ++q;
-      p = q;
-    }
-  }
-  double value = 0.0;
-  // from_chars rejects a leading '+' and reads the exponent sign itself.
-  std::from_chars(start, p, value, std::chars_format::general);
-  return negative ? -value : value;
-}
-
 // An optional 0x prefix, hexadecimal digits up to the first other character;
 // the low 32 bits of the number.
 uint32_t ParseHex32(const char* text) {
@@ -348,7 +315,7 @@ int64_t ParseDecimal64(const char* text) {
 double RValue_ToReal(const RValue* v) {
   switch (v->Kind()) {
     case KIND_REAL: return v->real;
-    case KIND_STRING: return ParseDecimalReal(RValue_GetText(v));
+    case KIND_STRING: return Num_ParseDecimal(RValue_GetText(v));
     case KIND_PTR: return static_cast<double>(reinterpret_cast<intptr_t>(v->ptr));
     case KIND_INT32: return v->v32;
     case KIND_INT64: {

@@ -1115,37 +1115,6 @@ int32_t ReadInt32Text(const char* text) {
   return static_cast<int32_t>(v);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The decimal number at the start of the text (white space skipped): sign,
-// digits with an optional point, an optional exponent. Hexadecimal, infinity
-// and NaN texts are no decimal number and read as 0, like any other text that
-// starts with none.
-double ReadRealText(const char* text) {
-  if (!text) return 0.0;
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  const char* start = p;
-  if (*p == '+' || *p == '-') ++p;
-  int digits = 0;
-  for (; IsDigit(*p); ++p) ++digits;
-  if (*p == '.') {
-    ++p;
-    for (; IsDigit(*p); ++p) ++digits;
-  }
-  if (digits == 0) return 0.0;
-  if (*p == 'e' || *p == 'E') {
-    const char* e = p + 1;
-    if (*e == '+' || *e == '-') ++e;
-    if (IsDigit(*e)) {
-      while (IsDigit(*e)) ++e;
-      p = e;
-    }
-  }
-  const std::string number(start, p);
-  return std::strtod(number.c_str(), nullptr);
-}
-
 // Writes a value of the destination type at base (the stack top after the
 // source was removed) and returns the new top; null when the destination has
 // no item form.
@@ -1293,7 +1262,7 @@ VM_HANDLER(DoConv) {
         text = src.TakeString();
         if (!text) text = RefString_Create(nullptr);
       } else {
-        d = ReadRealText(s);
+        d = Num_ParseDecimal(s);
         l = destination == kTypeBool ? (s && std::strcmp(s, "true") == 0 ? 1 : 0) : ReadInt32Text(s);
       }
       break;
