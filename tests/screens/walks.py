@@ -192,14 +192,15 @@ BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
 ]
 
 # A host who chooses the match through the form's visible widgets: a name,
-# a message, 3 minutes (two steps left from 5), 15 victories (one step right
-# from 10) and a password; it then waits in its lobby for two players, chats
-# and readies up.
+# a message, 20 minutes (four steps right from 5: the walk's pictures must
+# all come before the match's end, on a busy machine too), 15 victories (one
+# step right from 10) and a password; it then waits in its lobby for two
+# players, chats and readies up.
 PASSWORD = "sleigh"
 HOST_FORM = [
     *click(300, 129), "type Gallery game",
     *click(400, 169), "type Hello from the gallery",
-    *click(203, 253), *click(203, 253),
+    *click(413, 253), *click(413, 253), *click(413, 253), *click(413, 253),
     *click(413, 293),
     *click(300, 409), "type " + PASSWORD,
 ]
@@ -309,7 +310,7 @@ def joined_with_the_chosen_setup(copies):
     failures = []
     host_log, host_saves = copies["A"]
     lobby = open(host_saves + "/last_lobby.ini").read() if os.path.exists(host_saves + "/last_lobby.ini") else ""
-    for key, value in (("name", "Gallery game"), ("time", "0"), ("max_vic", "2"), ("pword", PASSWORD)):
+    for key, value in (("name", "Gallery game"), ("time", "6"), ("max_vic", "2"), ("pword", PASSWORD)):
         if '%s="%s"' % (key, value) not in lobby:
             failures.append("the host's last_lobby.ini lacks %s=%r (the form did not take it)" % (key, value))
     admitted = set(re.findall(r"^admitted client (\d+)$", host_log, re.M))
@@ -318,8 +319,8 @@ def joined_with_the_chosen_setup(copies):
         number = re.search(r"^joined as client (\d+)$", log, re.M)
         if not number or number.group(1) not in admitted:
             failures.append("%s, joining by %s with the password, was not admitted" % (name, how))
-        if not re.search(r"^set-up received: game Gallery game, type 1, time 0, victories 2, players 3$", log, re.M):
-            failures.append("%s did not receive the host's set-up (3 minutes, 15 victories)" % name)
+        if not re.search(r"^set-up received: game Gallery game, type 1, time 6, victories 2, players 3$", log, re.M):
+            failures.append("%s did not receive the host's set-up (20 minutes, 15 victories)" % name)
         if not re.search(r"^map room \d+ loaded as client$", log, re.M):
             failures.append("%s did not start the map" % name)
     if not re.search(r"^map room \d+ loaded as host$", host_log, re.M):

@@ -48,11 +48,12 @@ TAUNT_TITLES = ["Ho ho ho", "Snowball incoming", "Naughty list for you"]
 HOST_TAUNTS = "[taunts]\n" + "".join("taunt%d=%s\n" % (n, t) for n, t in enumerate(TAUNT_TITLES, 1))
 HOST_CLIPS = {"taunt%d.tnt" % n: tone(hertz) for n, hertz in ((1, 440), (2, 554), (3, 659))}
 
-# Team Death Match on Icebox 1 for 5 minutes, no warm-up, no weather (its
-# flakes fall at random over the HUD); taunts on, all three slots
+# Team Death Match on Icebox 1 for 20 minutes (the walk's pictures must all
+# come before the match's end, on a busy machine too), no warm-up, no weather
+# (its flakes fall at random over the HUD); taunts on, all three slots
 # (taunt_num is the position in the 1-2-3 list).
 TDM_SETUP = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=2\n"
-             "[lobby]\nname=Team game\nwarm=0\ntime=2\nmax_vic=6\nweather=0\ntaunts=1\ntaunt_num=2\n")
+             "[lobby]\nname=Team game\nwarm=0\ntime=6\nmax_vic=6\nweather=0\ntaunts=1\ntaunt_num=2\n")
 KILL = r"^player \d+ killed player \d+ with weapon \d+$"
 CENTRE_VIEW = walks.CENTRE_VIEW
 PLAY = until(r"^map room \d+ loaded as (host|client)$") + until("^play started$")
