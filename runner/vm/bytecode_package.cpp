@@ -42,10 +42,17 @@ struct Loader {
   PackageView view;
   const BytecodeChunks& chunks;
   std::string* error;
+  bool unbound = false;
 
   bool Fail(const std::string& text) {
     if (error) *error = text;
     return false;
+  }
+  // A name the runner has nothing for: the game's own load error, its text
+  // cut to what the error report holds.
+  bool FailUnbound(const char* what, const char* name) {
+    unbound = true;
+    return Fail((std::string("Error on load\nUnable to find ") + what + " " + name + "\n").substr(0, kUnboundTextMax));
   }
 
   // Walks a chain of `count` occurrences from `first`, handing each the
@@ -112,7 +119,7 @@ struct Loader {
         runtimeId = Code_Variable_GetId(name);
         stepBits = 29;
       }
-      if (runtimeId < 0) return Fail(std::string("Error on load\nUnable to find variable ") + name + "\n");
+      if (runtimeId < 0) return FailUnbound("variable", name);
       const uint32_t mask = (1u << stepBits) - 1;
       const bool ok = WalkChain(name, count, first, [&](uint64_t word, uint32_t old) -> int64_t {
         view.PutU32(word, (old & 0xF0000000u) | (static_cast<uint32_t>(runtimeId) & 0x0FFFFFFFu));
@@ -144,7 +151,7 @@ struct Loader {
       const char* name = view.Text(nameOffset);
       if (!name) return Fail("FUNC: a function name lies outside the package");
       int32_t id = -1;
-      if (!Function_Find(name, &id)) return Fail(std::string("Error on load\nUnable to find function ") + name + "\n");
+      if (!Function_Find(name, &id)) return FailUnbound("function", name);
       const bool ok = WalkChain(name, count, first, [&](uint64_t word, uint32_t old) -> int64_t {
         view.PutU32(word, static_cast<uint32_t>(id));
         return static_cast<int32_t>(old);
@@ -256,16 +263,19 @@ void Code_ConvertOldOpcodes(uint8_t* code, uint32_t length) {
 }
 
 bool Bytecode_Load(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
-                   BytecodeProgram* program, std::string* error) {
+                   BytecodeProgram* program, std::string* error, bool* unboundName) {
   Loader loader{PackageView(package), chunks, error};
+  if (unboundName) *unboundName = false;
   const PackageView& view = loader.view;
   if (!view.Has(chunks.codeOffset, chunks.codeLength) || !view.Has(chunks.variOffset, chunks.variLength) ||
       !view.Has(chunks.funcOffset, chunks.funcLength)) {
     return loader.Fail("a bytecode chunk lies outside the package");
   }
   BytecodeProgram built;
-  if (chunks.variLength > 0 && !loader.Vari(&built)) return false;
-  if (chunks.funcLength > 0 && !loader.Func()) return false;
+  if ((chunks.variLength > 0 && !loader.Vari(&built)) || (chunks.funcLength > 0 && !loader.Func())) {
+    if (unboundName) *unboundName = loader.unbound;
+    return false;
+  }
   if (chunks.codeLength > 0 && !loader.Code(&built, limits)) return false;
   *program = std::move(built);
   return true;
