@@ -163,8 +163,9 @@ struct Loader {
 
   // The local-name table after the function records: a count of code
   // entries, each a local count, the entry's name and that many pairs of a
-  // slot below that count and its name (a name offset of 0 names nothing). A chunk that ends
-  // with its records has none.
+  // slot word and a name (a name offset of 0 names nothing). The k-th pair
+  // names local k: the slot word is not read. A chunk that ends with its
+  // records has none.
   bool LocalNames(uint64_t at, uint64_t end) {
     auto word = [&](uint32_t* out) {
       if (at + 4 > end || !view.U32(at, out)) return false;
@@ -181,7 +182,7 @@ struct Loader {
       if (count > (end - at) / 8) return Fail(where + " names more locals than the chunk holds");
       const char* codeName = view.Text(nameOffset);
       if (!codeName) return Fail(where + ": the code name lies outside the package");
-      std::vector<std::string> names;
+      std::vector<std::string> names(count);
       for (uint32_t i = 0; i < count; ++i) {
         uint32_t slot = 0, localOffset = 0;
         word(&slot);
@@ -189,12 +190,7 @@ struct Loader {
         if (localOffset == 0) continue;
         const char* local = view.Text(localOffset);
         if (!local) return Fail(where + ": a local name lies outside the package");
-        if (slot >= count) {
-          return Fail(where + ": local slot " + std::to_string(slot) + " is not below its " + std::to_string(count) +
-                      " locals");
-        }
-        if (slot >= names.size()) names.resize(slot + 1);
-        names[slot] = local;
+        names[i] = local;
       }
       Code_Variable_SetLocalNames(codeName, std::move(names));
     }
