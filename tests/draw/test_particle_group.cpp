@@ -118,8 +118,18 @@ TEST(EffectSpeedFactor, FollowsRoomSpeedAndFrameRate) {
   struct Case {
     int32_t speed, fps;
     float f;
-  } cases[] = {{60, 60, 0.5f}, {30, 10, 1},     {30, 100, 1}, {60, 40, 0.75f},     {60, 51, 0.5f},
-               {60, 20, 1},    {90, 40, 0.75f}, {60, 30, 1},  {31, 31, 30.0f / 31}};
+  } cases[] = {{60, 60, 0.5f},
+               {30, 10, 1},
+               {30, 100, 1},
+               {60, 40, 0.75f},
+               {60, 51, 0.5f},
+               {60, 20, 1},
+               {90, 40, 0.75f},
+               {60, 30, 1},
+               {31, 31, 30.0f / 31},
+               // A ratio of exactly 1.2 is below the float 1.2 (1.2000000477).
+               {60, 50, 0.5f},
+               {42, 35, 30.0f / 42}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(Effect_SpeedFactor(c.speed, c.fps), c.f) << c.speed << " " << c.fps;
 }
 
