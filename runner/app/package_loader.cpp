@@ -377,9 +377,16 @@ bool LoadBytecode() {
   limits.builtinArgCounts = true;
   limits.scripts = static_cast<int32_t>(game.scripts.size());
   std::string error;
-  if (!Bytecode_Load(CurrentPackage()->writableBytes(), chunks, limits, &g_AppGame.program, &error)) {
+  bool unbound = false;
+  if (!Bytecode_Load(CurrentPackage()->writableBytes(), chunks, limits, &g_AppGame.program, &error, &unbound)) {
     g_Console.debug->Output("Failed to load the game\nbytecode: %s\n", error.c_str());
-    Console_StartupFailure("Start-up error: bytecode: %s\n", error.c_str());
+    // A variable or function the runner does not have is the game's own
+    // error: it goes to the error report, which ends the game.
+    if (unbound) {
+      Error_Show(error.c_str(), true);
+    } else {
+      Console_StartupFailure("Start-up error: bytecode: %s\n", error.c_str());
+    }
     return false;
   }
   std::vector<std::string> errors;

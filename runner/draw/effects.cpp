@@ -202,8 +202,10 @@ void Weather(const Recipe& r, bool snow) {
 
 float Effect_SpeedFactor(int32_t roomSpeed, int32_t frameRate) {
   if (roomSpeed <= 30 || frameRate <= 30) return 1.0f;
-  const float speed = static_cast<float>(roomSpeed), rate = static_cast<float>(frameRate);
-  return speed / rate < 1.2f ? 30 / speed : 30 / rate;
+  // The ratio is formed in double precision: a room speed of 60 at 50 frames a
+  // second is a ratio of exactly 1.2, below the float 1.2 it is held against.
+  const double speed = roomSpeed, rate = frameRate;
+  return static_cast<float>(speed / rate < static_cast<double>(1.2f) ? 30 / speed : 30 / rate);
 }
 
 void Effect_EnsureSystems() {

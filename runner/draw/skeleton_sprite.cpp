@@ -766,9 +766,8 @@ namespace {
 CSkeletonInstance* Of(CInstance* i) { return static_cast<CSkeletonInstance*>(i->skeleton); }
 
 const SkeletonCollisionTable kCollisions{
-    [](CInstance* i, const MaskPlacement& m, int32_t* l, int32_t* t, int32_t* r, int32_t* b) {
-      return Of(i)->GetBoundingBox(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, l, t, r, b);
-    },
+    [](CInstance* i, int32_t frame, float x, float y, float xs, float ys, float angle, int32_t* l, int32_t* t,
+       int32_t* r, int32_t* b) { return Of(i)->GetBoundingBox(frame, x, y, xs, ys, angle, l, t, r, b); },
     [](CInstance* i, const MaskPlacement& m, float px, float py) {
       return Of(i)->CollidePoint(m.frame, m.x, m.y, m.xscale, m.yscale, m.angle, px, py);
     },

@@ -42,10 +42,17 @@ struct Loader {
   PackageView view;
   const BytecodeChunks& chunks;
   std::string* error;
+  bool unbound = false;
 
   bool Fail(const std::string& text) {
     if (error) *error = text;
     return false;
+  }
+  // A name the runner has nothing for: the game's own load error, its text
+  // cut to what the error report holds.
+  bool FailUnbound(const char* what, const char* name) {
+    unbound = true;
+    return Fail((std::string("Error on load\nUnable to find ") + what + " " + name + "\n").substr(0, kUnboundTextMax));
   }
 
   // Walks a chain of `count` occurrences from `first`, handing each the
@@ -112,7 +119,7 @@ struct Loader {
         runtimeId = Code_Variable_GetId(name);
         stepBits = 29;
       }
-      if (runtimeId < 0) return Fail(std::string("Error on load\nUnable to find variable ") + name + "\n");
+      if (runtimeId < 0) return FailUnbound("variable", name);
       const uint32_t mask = (1u << stepBits) - 1;
       const bool ok = WalkChain(name, count, first, [&](uint64_t word, uint32_t old) -> int64_t {
         view.PutU32(word, (old & 0xF0000000u) | (static_cast<uint32_t>(runtimeId) & 0x0FFFFFFFu));
@@ -144,7 +151,7 @@ struct Loader {
       const char* name = view.Text(nameOffset);
       if (!name) return Fail("FUNC: a function name lies outside the package");
       int32_t id = -1;
-      if (!Function_Find(name, &id)) return Fail(std::string("Error on load\nUnable to find function ") + name + "\n");
+      if (!Function_Find(name, &id)) return FailUnbound("function", name);
       const bool ok = WalkChain(name, count, first, [&](uint64_t word, uint32_t old) -> int64_t {
         view.PutU32(word, static_cast<uint32_t>(id));
         return static_cast<int32_t>(old);
@@ -156,8 +163,9 @@ struct Loader {
 
   // The local-name table after the function records: a count of code
   // entries, each a local count, the entry's name and that many pairs of a
-  // slot below that count and its name (a name offset of 0 names nothing). A chunk that ends
-  // with its records has none.
+  // slot word and a name (a name offset of 0 names nothing). The k-th pair
+  // names local k: the slot word is not read. A chunk that ends with its
+  // records has none.
   bool LocalNames(uint64_t at, uint64_t end) {
     auto word = [&](uint32_t* out) {
       if (at + 4 > end || !view.U32(at, out)) return false;
@@ -174,7 +182,7 @@ struct Loader {
       if (count > (end - at) / 8) return Fail(where + " names more locals than the chunk holds");
       const char* codeName = view.Text(nameOffset);
       if (!codeName) return Fail(where + ": the code name lies outside the package");
-      std::vector<std::string> names;
+      std::vector<std::string> names(count);
       for (uint32_t i = 0; i < count; ++i) {
         uint32_t slot = 0, localOffset = 0;
         word(&slot);
@@ -182,12 +190,7 @@ struct Loader {
         if (localOffset == 0) continue;
         const char* local = view.Text(localOffset);
         if (!local) return Fail(where + ": a local name lies outside the package");
-        if (slot >= count) {
-          return Fail(where + ": local slot " + std::to_string(slot) + " is not below its " + std::to_string(count) +
-                      " locals");
-        }
-        if (slot >= names.size()) names.resize(slot + 1);
-        names[slot] = local;
+        names[i] = local;
       }
       Code_Variable_SetLocalNames(codeName, std::move(names));
     }
@@ -256,16 +259,19 @@ void Code_ConvertOldOpcodes(uint8_t* code, uint32_t length) {
 }
 
 bool Bytecode_Load(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
-                   BytecodeProgram* program, std::string* error) {
+                   BytecodeProgram* program, std::string* error, bool* unboundName) {
   Loader loader{PackageView(package), chunks, error};
+  if (unboundName) *unboundName = false;
   const PackageView& view = loader.view;
   if (!view.Has(chunks.codeOffset, chunks.codeLength) || !view.Has(chunks.variOffset, chunks.variLength) ||
       !view.Has(chunks.funcOffset, chunks.funcLength)) {
     return loader.Fail("a bytecode chunk lies outside the package");
   }
   BytecodeProgram built;
-  if (chunks.variLength > 0 && !loader.Vari(&built)) return false;
-  if (chunks.funcLength > 0 && !loader.Func()) return false;
+  if ((chunks.variLength > 0 && !loader.Vari(&built)) || (chunks.funcLength > 0 && !loader.Func())) {
+    if (unboundName) *unboundName = loader.unbound;
+    return false;
+  }
   if (chunks.codeLength > 0 && !loader.Code(&built, limits)) return false;
   *program = std::move(built);
   return true;

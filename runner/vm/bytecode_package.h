@@ -36,11 +36,17 @@ struct BytecodeProgram {
   int32_t localCount = 0;
 };
 
+// The longest text of a name that cannot be bound ("Error on load\nUnable to
+// find function NAME\n"), without its terminator.
+inline constexpr size_t kUnboundTextMax = 1023;
+
 // Binds the names and builds the code objects. Names of code blocks point
 // into the package, which must outlive the program. `limits` bounds the
 // operands each block may name (its function, script and string counts).
+// `unboundName` tells a variable or function the runner does not have (the
+// game's own error, reported as such) from a malformed package.
 [[nodiscard]] bool Bytecode_Load(std::span<uint8_t> package, const BytecodeChunks& chunks, VMVerifyLimits limits,
-                                 BytecodeProgram* program, std::string* error);
+                                 BytecodeProgram* program, std::string* error, bool* unboundName = nullptr);
 
 // Renumbers code of the older format to the current instruction set, in place.
 void Code_ConvertOldOpcodes(uint8_t* code, uint32_t length);

@@ -58,7 +58,8 @@ bool OutsideBox(const CInstance* i, float minX, float minY, float maxX, float ma
 // pose; any other box is recomputed when flagged.
 void RefreshBox(CInstance* i) {
   int32_t l, t, r, b;
-  if (HasSkeleton(i) && Skeletons().box(i, PlacementOf(i), &l, &t, &r, &b)) {
+  if (HasSkeleton(i) && Skeletons().box(i, Num_TruncToInt32(i->image_index), i->x, i->y, i->image_xscale,
+                                        i->image_yscale, i->image_angle, &l, &t, &r, &b)) {
     i->bbox_left = l, i->bbox_top = t, i->bbox_right = r, i->bbox_bottom = b;
     i->bboxDirty = 0;
     i->preciseCollision = 1;

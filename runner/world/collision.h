@@ -46,8 +46,10 @@ struct CollisionMaskTable {
 // placement first (GraphicsWorld::skeletons). Without them such instances
 // fall back to the sprite tests.
 struct SkeletonCollisionTable {
-  // The pose's bounding box; false when the skeleton has no bounds.
-  bool (*box)(CInstance* i, const MaskPlacement& at, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+  // The pose's bounding box at the instance's own (unrounded) position;
+  // false when the skeleton has no bounds.
+  bool (*box)(CInstance* i, int32_t frame, float x, float y, float xscale, float yscale, float angle, int32_t* left,
+              int32_t* top, int32_t* right, int32_t* bottom);
   bool (*point)(CInstance* i, const MaskPlacement& at, float px, float py);
   bool (*rectangle)(CInstance* i, const MaskPlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom);
   bool (*ellipse)(CInstance* i, const MaskPlacement& at, int32_t left, int32_t top, int32_t right, int32_t bottom);

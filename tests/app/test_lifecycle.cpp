@@ -33,6 +33,7 @@
 #include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "tests/support/program_run.h"
+#include "tests/vm/chunk_body.h"
 
 namespace fs = std::filesystem;
 
@@ -109,6 +110,46 @@ package::Game RunnerGame(const char* name) {
   room.instances = {package::InstanceDef{0, 0, 0, kFirstInstanceId + 1}};
   game.rooms = {room};
   return game;
+}
+
+// A bytecode package whose VARI or FUNC chunk names something the runner
+// does not have: a built-in variable or a function no group registers. Its
+// CODE chunk lists no code blocks.
+std::string UnboundNamePackage(const fs::path& path, bool variable) {
+  package::Game game = RunnerGame("LifeUnbound");
+  packer::BytecodeWriters writers;
+  writers.code = [](uint32_t at) {
+    vmtest::ChunkBody b(at);
+    b.U32(0);
+    return b.bytes;
+  };
+  writers.variables = [variable](uint32_t at) {
+    vmtest::ChunkBody b(at);
+    b.U32(0), b.U32(1), b.U32(0);
+    if (!variable) return b.bytes;
+    const uint32_t record = b.Pos();
+    for (int k = 0; k < 5; ++k) b.U32(0);
+    const uint32_t name = b.Text("no_such_builtin");
+    const uint32_t fields[5] = {name, static_cast<uint32_t>(kVariKindBuiltin), static_cast<uint32_t>(kVariKindBuiltin),
+                                0, 0};
+    std::memcpy(&b.bytes[record - at], fields, sizeof fields);
+    return b.bytes;
+  };
+  writers.functions = [variable](uint32_t at) {
+    vmtest::ChunkBody b(at);
+    b.U32(variable ? 0 : 1);
+    if (!variable) {
+      b.U32(at + 20), b.U32(0), b.U32(0);  // the name follows the local-name table's count
+      b.U32(0);
+      b.Text("no_such_function");
+    } else {
+      b.U32(0);
+    }
+    return b.bytes;
+  };
+  const std::string written = programrun::WritePackageFile(game, path, writers);
+  EXPECT_TRUE(written.empty()) << written;
+  return path.string();
 }
 
 class Lifecycle : public ::testing::Test {
@@ -464,6 +505,30 @@ TEST_F(Lifecycle, CodeIndicesMustNameCodeOfTheirKind) {
       << log;
   EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
   EXPECT_TRUE(g_seen.empty());
+}
+
+// A name in the bytecode that the runner cannot bind is the game's own error:
+// the error report gets the text (so the error form shows it in a window),
+// and the game ends before it starts.
+TEST_F(Lifecycle, AnUnboundBytecodeNameIsReportedAsAnErrorAndEndsTheGame) {
+  Runner_SetCodeDescriptor(nullptr);
+  struct Case {
+    bool variable;
+    const char* text;
+  };
+  const Case cases[] = {{false, "Error on load\nUnable to find function no_such_function\n"},
+                        {true, "Error on load\nUnable to find variable no_such_builtin\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string game = UnboundNamePackage(folder.root / "unbound.win", c.variable);
+    const std::string out = (folder.root / "unbound.out").string();
+    fs::remove(out);
+    EXPECT_EQ(Run({"-game", game, "-output", out}), 1);
+    Error_ClearAborting();
+    EXPECT_NE(ReadFile(out).find(std::string("ERROR!!! :: ") + c.text), std::string::npos) << ReadFile(out);
+    EXPECT_EQ(Error_LastText(), c.text);
+    EXPECT_EQ(ReadFile(DebugLog()).find("PrepareGame()\n"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -118,9 +118,91 @@ TEST(EffectSpeedFactor, FollowsRoomSpeedAndFrameRate) {
   struct Case {
     int32_t speed, fps;
     float f;
-  } cases[] = {{60, 60, 0.5f}, {30, 10, 1},     {30, 100, 1}, {60, 40, 0.75f},     {60, 51, 0.5f},
-               {60, 20, 1},    {90, 40, 0.75f}, {60, 30, 1},  {31, 31, 30.0f / 31}};
+  } cases[] = {{60, 60, 0.5f},
+               {30, 10, 1},
+               {30, 100, 1},
+               {60, 40, 0.75f},
+               {60, 51, 0.5f},
+               {60, 20, 1},
+               {90, 40, 0.75f},
+               {60, 30, 1},
+               {31, 31, 30.0f / 31},
+               // A ratio of exactly 1.2 is below the float 1.2 (1.2000000477).
+               {60, 50, 0.5f},
+               {42, 35, 30.0f / 42}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(Effect_SpeedFactor(c.speed, c.fps), c.f) << c.speed << " " << c.fps;
+}
+
+// Every recipe at room speed 30 (speed factor 1, so lives are the tabled
+// step counts): the type each kind and size sets up, in creation order, and
+// the particles one call leaves in the system.
+TEST_F(Effects, EveryRecipeSetsUpItsTypeAsTabled) {
+  enum Shape { kLine = 3, kStar = 4, kRing = 6, kFlare = 8, kSpark = 9, kExplosion = 10, kCloud = 11, kSnow = 13 };
+  struct Row {
+    int32_t kind, size, type, shape;
+    float sizeMin, sizeMax, sizeIncrease;
+    int32_t lifeMin, lifeMax;
+    float speedMin, speedMax;
+    size_t particles;
+  };
+  const Row rows[] = {
+      {kEffectExplosion, 0, 0, kExplosion, 0.1f, 0.1f, 0.05f, 10, 15, 2, 2, 21},
+      {kEffectExplosion, 0, 1, kExplosion, 0.1f, 0.1f, 0.1f, 15, 15, 0, 0, 21},
+      {kEffectExplosion, 1, 2, kExplosion, 0.3f, 0.3f, 0.1f, 12, 17, 4, 4, 21},
+      {kEffectExplosion, 1, 3, kExplosion, 0.3f, 0.3f, 0.2f, 17, 17, 0, 0, 21},
+      {kEffectExplosion, 2, 4, kExplosion, 0.4f, 0.4f, 0.2f, 15, 20, 7, 7, 21},
+      {kEffectExplosion, 2, 5, kExplosion, 0.4f, 0.4f, 0.4f, 20, 20, 0, 0, 21},
+      {kEffectRing, 0, 6, kRing, 0, 0, 0.15f, 10, 12, 0, 0, 1},
+      {kEffectRing, 1, 7, kRing, 0, 0, 0.25f, 13, 15, 0, 0, 1},
+      {kEffectRing, 2, 8, kRing, 0, 0, 0.4f, 18, 20, 0, 0, 1},
+      {kEffectEllipse, 0, 9, kRing, 0, 0, 0.2f, 10, 12, 0, 0, 1},
+      {kEffectEllipse, 1, 10, kRing, 0, 0, 0.35f, 13, 15, 0, 0, 1},
+      {kEffectEllipse, 2, 11, kRing, 0, 0, 0.6f, 18, 20, 0, 0, 1},
+      {kEffectFirework, 0, 13, kFlare, 0.1f, 0.2f, 0, 15, 25, 0.5f, 3, 75},
+      {kEffectFirework, 1, 13, kFlare, 0.1f, 0.2f, 0, 20, 30, 0.5f, 6, 150},
+      {kEffectFirework, 2, 13, kFlare, 0.1f, 0.2f, 0, 30, 40, 0.5f, 8, 250},
+      {kEffectSmoke, 0, 15, kExplosion, 0.2f, 0.4f, -0.01f, 25, 25, 0, 0, 6},
+      {kEffectSmoke, 1, 16, kExplosion, 0.4f, 0.7f, -0.01f, 30, 30, 0, 0, 11},
+      {kEffectSmoke, 2, 17, kExplosion, 0.4f, 1.0f, -0.01f, 50, 50, 0, 0, 16},
+      {kEffectSmokeUp, 0, 18, kExplosion, 0.2f, 0.4f, -0.01f, 25, 25, 3, 4, 6},
+      {kEffectSmokeUp, 1, 19, kExplosion, 0.4f, 0.7f, -0.01f, 30, 30, 5, 6, 11},
+      {kEffectSmokeUp, 2, 20, kExplosion, 0.4f, 1.0f, -0.01f, 50, 50, 6, 7, 16},
+      {kEffectStar, 0, 21, kStar, 0.4f, 0.3f, -0.02f, 20, 20, 0, 0, 1},
+      {kEffectStar, 1, 22, kStar, 0.75f, 0.75f, -0.03f, 25, 25, 0, 0, 1},
+      {kEffectStar, 2, 23, kStar, 1.2f, 1.2f, -0.04f, 30, 30, 0, 0, 1},
+      {kEffectSpark, 0, 24, kSpark, 0.4f, 0.4f, -0.02f, 20, 20, 0, 0, 1},
+      {kEffectSpark, 1, 25, kSpark, 0.75f, 0.75f, -0.03f, 25, 25, 0, 0, 1},
+      {kEffectSpark, 2, 26, kSpark, 1.2f, 1.2f, -0.04f, 30, 30, 0, 0, 1},
+      {kEffectFlare, 0, 27, kFlare, 0.4f, 0.4f, -0.02f, 20, 20, 0, 0, 1},
+      {kEffectFlare, 1, 28, kFlare, 0.75f, 0.75f, -0.03f, 25, 25, 0, 0, 1},
+      {kEffectFlare, 2, 29, kFlare, 1.2f, 1.2f, -0.04f, 30, 30, 0, 0, 1},
+      {kEffectCloud, 0, 30, kCloud, 2, 2, 0, 100, 100, 0, 0, 1},
+      {kEffectCloud, 1, 31, kCloud, 4, 4, 0, 100, 100, 0, 0, 1},
+      {kEffectCloud, 2, 32, kCloud, 8, 8, 0, 100, 100, 0, 0, 1},
+      // Rain and snow live room height x 0.2 and x 0.5 steps (the room is 300 high).
+      {kEffectRain, 0, 33, kLine, 0.2f, 0.3f, 0, 60, 60, 7, 7, 2},
+      {kEffectRain, 1, 33, kLine, 0.2f, 0.3f, 0, 60, 60, 7, 7, 5},
+      {kEffectRain, 2, 33, kLine, 0.2f, 0.3f, 0, 60, 60, 7, 7, 9},
+      {kEffectSnow, 0, 34, kSnow, 0.1f, 0.25f, 0, 150, 150, 2.5f, 3, 1},
+      {kEffectSnow, 1, 34, kSnow, 0.1f, 0.25f, 0, 150, 150, 2.5f, 3, 3},
+      {kEffectSnow, 2, 34, kSnow, 0.1f, 0.25f, 0, 150, 150, 2.5f, 3, 7},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "kind " << r.kind << " size " << r.size << " type " << r.type);
+    Effect_Clear();
+    Effect_Create(true, r.kind, 50, 60, r.size, 0x123456);
+    EXPECT_EQ(Below().size(), r.particles);
+    const ParticleType& t = EffectType(r.type);
+    EXPECT_EQ(t.shape, r.shape);
+    EXPECT_EQ(t.sprite, -1);
+    EXPECT_FLOAT_EQ(t.sizeMin, r.sizeMin);
+    EXPECT_FLOAT_EQ(t.sizeMax, r.sizeMax);
+    EXPECT_FLOAT_EQ(t.sizeIncrease, r.sizeIncrease);
+    EXPECT_EQ(t.lifeMin, r.lifeMin);
+    EXPECT_EQ(t.lifeMax, r.lifeMax);
+    EXPECT_FLOAT_EQ(t.speedMin, r.speedMin);
+    EXPECT_FLOAT_EQ(t.speedMax, r.speedMax);
+  }
 }
 
 TEST_F(Effects, MediumRingAtHalfSpeed) {

@@ -864,6 +864,12 @@ TEST_F(SkeletonSprites, InstanceCollisionsAskTheSkeleton) {
   EXPECT_FALSE(Collision_Instance(apart.get(), a.get(), true));
   auto touching = make(100003, 120, 50, 0);
   EXPECT_TRUE(Collision_Instance(a.get(), touching.get(), true));
+  // The box is the pose's at the instance's own position: half a pixel
+  // right, the left edge 84.5 rounds up to 85 (the mask tests take the
+  // position rounded, 100 with halves to even).
+  auto half = make(100004, 100.5f, 50, 0);
+  EXPECT_EQ((std::array<int32_t, 4>{half->bbox_left, half->bbox_top, half->bbox_right, half->bbox_bottom}),
+            (std::array<int32_t, 4>{85, 42, 117, 58}));
   Draw_ClearResourceFacts();
 }
 

@@ -212,7 +212,9 @@ TEST_F(Package, LocalNamesAreLoadedAndChecked) {
       {"an entry cut short", {2, 1, B, 0, N, 1}, "FUNC: local-name entry 1 runs past the chunk"},
       {"a code name past the package", {1, 1, 0x7FFFFFF0, 0, N}, "the code name lies outside the package"},
       {"a local name past the package", {1, 1, B, 0, 0x7FFFFFF0}, "a local name lies outside the package"},
-      {"a slot past the count", {1, 1, B, 5, N}, "FUNC: local-name entry 0: local slot 5 is not below its 1 locals"},
+      // The k-th pair names local k, whatever its slot word holds.
+      {"a slot word past the count", {1, 1, B, 5, N}, nullptr},
+      {"slot words in another order", {1, 2, B, 1, N, 0, 0}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
