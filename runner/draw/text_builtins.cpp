@@ -66,13 +66,6 @@ void Uvs4(RValue* r, const TPageEntry* e) {
 
 const char* kNoSprite = "Trying to get texture from non-existing sprite.";
 
-CSprite* SpriteArg(RValue* a, CInstance* self, int32_t* frame) {
-  CSprite* s = Sprite_Data(VXGetInt32(a, 0));
-  *frame = VXGetInt32(a, 1);
-  if (*frame < 0 && self) *frame = static_cast<int32_t>(std::floor(self->image_index));
-  return s;
-}
-
 RValue SpriteGetTexture(int32_t sprite, int32_t frame, Self self) {
   CSprite* s = Sprite_Data(sprite);
   if (frame < 0 && self.instance) frame = static_cast<int32_t>(std::floor(self.instance->image_index));
@@ -94,9 +87,10 @@ RValue SpriteGetTexture(int32_t sprite, int32_t frame, Self self) {
 }
 
 // The uv routines build their array in the result block, which owns it.
-void F_SpriteGetUvs(RValue* r, CInstance* self, CInstance*, int, RValue* a) {
-  int32_t frame = 0;
-  CSprite* s = SpriteArg(a, self, &frame);
+// The frame is taken modulo the frame count, a negative one too.
+void F_SpriteGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  CSprite* s = Sprite_Data(VXGetInt32(a, 0));
+  const int32_t frame = VXGetInt32(a, 1);
   if (!s) return Error_Show_Action(kNoSprite, false);
   if (s->kind != kSpriteBitmap) return Error_Show_Action("sprite_get_uvs: not supported for vector sprites", false);
   const TPageEntry* e = s->HasPackageFrames() ? s->GetEntry(frame) : nullptr;
