@@ -403,6 +403,24 @@ TEST_F(TextTest, TextureQueriesOfSprites) {
   int32_t textureId = -1;
   ASSERT_TRUE(GR_TextureHandle_Resolve(static_cast<int32_t>(reinterpret_cast<intptr_t>(a.ptr)), &resolved, &textureId));
   EXPECT_EQ(resolved, &entry);
+  // The size queries answer for texture ids; a page-entry handle names none.
+  const int32_t padded = GR_Texture_Create(100, 60, false);  // a 128 x 64 texture
+  struct SizeCase {
+    RValue texture;
+    double width, height;
+  };
+  for (const SizeCase& c : {SizeCase{a, 1, 1}, SizeCase{MakeReal(padded), 0.78125, 0.9375}}) {
+    RValue w = MakeUndefined(), h = MakeUndefined();
+    RValue arg = c.texture;
+    ASSERT_TRUE(Function_Find("texture_get_width", &id));
+    Function_Entry(id)->routine(&w, nullptr, nullptr, 1, &arg);
+    ASSERT_TRUE(Function_Find("texture_get_height", &id));
+    Function_Entry(id)->routine(&h, nullptr, nullptr, 1, &arg);
+    EXPECT_EQ(w.real, c.width);
+    EXPECT_EQ(h.real, c.height);
+  }
+  GR_Texture_Free(padded);
+  ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
   drawtest::g_errors.clear();
   args[0] = MakeReal(77);
   Function_Entry(id)->routine(&a, nullptr, nullptr, 2, args);
