@@ -125,8 +125,9 @@ json_object* FromRValue(const RValue* v, int depth) {
 // ---- reading ----
 //
 // Decoding has a reader of its own: keys keep every character (an escaped
-// NUL included), numbers too large for 64-bit integers read as doubles, and
-// text after the document makes it fail. It takes what the lenient JSON of
+// NUL included) and numbers too large for 64-bit integers read as doubles.
+// Like json-c's parser it stops at the end of the first complete value and
+// leaves what follows unread. It takes what the lenient JSON of
 // scripts and web pages holds: comments, single-quoted strings, trailing
 // commas, true/false/null in any case, NaN and Infinity.
 
@@ -143,9 +144,9 @@ class Reader {
  public:
   explicit Reader(const std::string& t) : s_(t) {}
 
-  // The whole text as one value; false when it does not parse or more than
-  // white space and comments follow it.
-  bool Document(Node* out) { return Value(out, 1) && Space() && pos_ == s_.size(); }
+  // The first value of the text; false when it does not parse. Text after
+  // it is not read.
+  bool Document(Node* out) { return Value(out, 1); }
 
  private:
   bool AtEnd() const { return pos_ >= s_.size(); }

@@ -66,13 +66,6 @@ void Uvs4(RValue* r, const TPageEntry* e) {
 
 const char* kNoSprite = "Trying to get texture from non-existing sprite.";
 
-CSprite* SpriteArg(RValue* a, CInstance* self, int32_t* frame) {
-  CSprite* s = Sprite_Data(VXGetInt32(a, 0));
-  *frame = VXGetInt32(a, 1);
-  if (*frame < 0 && self) *frame = static_cast<int32_t>(std::floor(self->image_index));
-  return s;
-}
-
 RValue SpriteGetTexture(int32_t sprite, int32_t frame, Self self) {
   CSprite* s = Sprite_Data(sprite);
   if (frame < 0 && self.instance) frame = static_cast<int32_t>(std::floor(self.instance->image_index));
@@ -94,9 +87,10 @@ RValue SpriteGetTexture(int32_t sprite, int32_t frame, Self self) {
 }
 
 // The uv routines build their array in the result block, which owns it.
-void F_SpriteGetUvs(RValue* r, CInstance* self, CInstance*, int, RValue* a) {
-  int32_t frame = 0;
-  CSprite* s = SpriteArg(a, self, &frame);
+// The frame is taken modulo the frame count, a negative one too.
+void F_SpriteGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
+  CSprite* s = Sprite_Data(VXGetInt32(a, 0));
+  const int32_t frame = VXGetInt32(a, 1);
   if (!s) return Error_Show_Action(kNoSprite, false);
   if (s->kind != kSpriteBitmap) return Error_Show_Action("sprite_get_uvs: not supported for vector sprites", false);
   const TPageEntry* e = s->HasPackageFrames() ? s->GetEntry(frame) : nullptr;
@@ -135,29 +129,15 @@ void F_FontGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
 // Texture arguments are handles: a number or a pointer, taken to 32 bits.
 bool TextureExists(PtrOrInt texture) { return GR_Texture_Exists(static_cast<int32_t>(texture)); }
 
-// The width or height of a page entry as a share of its texture page, or the
-// used share of a texture; 1 for a value that names no texture.
-template <int16_t TPageEntry::*EntrySize, uint16_t TextureSlot::*SlotSize, float (*TextureSize)(int32_t)>
-double TextureGetSize(PtrOrInt texture) {
-  TPageEntry* e = nullptr;
-  int32_t id = -1;
-  if (!GR_TextureHandle_Resolve(static_cast<int32_t>(texture), &e, &id)) return 1;
-  if (!e) return TextureSize(id);
-  const TextureSlot* slot = GR_Texture_GetSlot(e->texture);
-  return slot && slot->*SlotSize ? e->*EntrySize / static_cast<double>(slot->*SlotSize) : 1;
-}
-
-void TexturePreload(PtrOrInt texture) {
-  TPageEntry* e = nullptr;
-  int32_t id = -1;
-  if (GR_TextureHandle_Resolve(static_cast<int32_t>(texture), &e, &id)) GR_Texture_Preload(e ? e->texture : id);
-}
-// The priority is read only for a texture that resolves.
+// The size, preload and priority queries take a texture id: a page-entry
+// handle names no texture there (its size is 1, the others do nothing).
+double TextureGetWidth(PtrOrInt texture) { return GR_Texture_GetWidth(static_cast<int32_t>(texture)); }
+double TextureGetHeight(PtrOrInt texture) { return GR_Texture_GetHeight(static_cast<int32_t>(texture)); }
+void TexturePreload(PtrOrInt texture) { GR_Texture_Preload(static_cast<int32_t>(texture)); }
+// The priority is read only for a texture that exists.
 void F_TextureSetPriority(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  TPageEntry* e = nullptr;
-  int32_t id = -1;
-  if (GR_TextureHandle_Resolve(static_cast<int32_t>(VXGetPtrOrInt(a, 0)), &e, &id))
-    GR_Texture_SetPriority(e ? e->texture : id, static_cast<uint32_t>(VXGetInt32(a, 1)));
+  const auto id = static_cast<int32_t>(VXGetPtrOrInt(a, 0));
+  if (GR_Texture_Exists(id)) GR_Texture_SetPriority(id, static_cast<uint32_t>(VXGetInt32(a, 1)));
 }
 
 // The text of any value, as draw_text shows it.
@@ -222,8 +202,8 @@ const BuiltinEntry kTextGroup[] = {
     Bind<GR_Texture_SetBlending>("texture_set_blending", true),
     Bind<GR_Texture_SetRepeat>("texture_set_repeat", true),
     Bind<+[](Int32Bits stage, bool on) { GR_Texture_SetRepeatExt(stage, on); }>("texture_set_repeat_ext", true),
-    Bind<TextureGetSize<&TPageEntry::width, &TextureSlot::width, GR_Texture_GetWidth>>("texture_get_width", true),
-    Bind<TextureGetSize<&TPageEntry::height, &TextureSlot::height, GR_Texture_GetHeight>>("texture_get_height", true),
+    Bind<TextureGetWidth>("texture_get_width", true),
+    Bind<TextureGetHeight>("texture_get_height", true),
     Bind<TexturePreload>("texture_preload", true),
     Raw("texture_set_priority", F_TextureSetPriority, 2, true),
     Bind<Draw_SetFont>("draw_set_font"),

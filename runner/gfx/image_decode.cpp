@@ -221,6 +221,8 @@ bool ReadPng(PngRecord* r, bool headerOnly, bool quiet = false, bool direct = tr
     if (!quiet) g_Console.debug->Output("Not a PNG");
     return failed();
   }
+  // Also for a header-only read: callers that keep PNG data to decode later
+  // (sprite strips, pages made on first use) must not keep a file cut short.
   if (!ChunksFit(r->cursor.data, r->cursor.size)) return failed();
   // The package builder's own form is decoded directly; every other form,
   // and anything the direct decoder declines, goes through libpng.

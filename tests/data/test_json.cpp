@@ -99,13 +99,16 @@ TEST_F(Json, BareTextArraysAndNumbersBecomeTheDefaultMember) {
   EXPECT_EQ(MapText(static_cast<int32_t>(result.real), "default"), "3.00");
 }
 
-// Text after a complete document makes it not parse: it is then read as one
-// bare string, or refused when even that does not parse.
-TEST_F(Json, TextAfterTheDocumentDoesNotParse) {
+// Reading ends with the first complete document, as json-c's parser's does:
+// what follows it is not read.
+TEST_F(Json, TextAfterTheDocumentIsNotRead) {
   const int32_t extra = JSON_DecodeToMap("{}}");
   ASSERT_GE(extra, 0);
-  EXPECT_EQ(MapText(extra, "default"), "{}}");
-  EXPECT_EQ(JSON_DecodeToMap(R"({"a": 1}{"b": 2})"), -1);
+  EXPECT_EQ(DsGetMap(extra)->Size(), 0);
+  const int32_t two = JSON_DecodeToMap(R"({"a": 1}{"b": 2})");
+  ASSERT_GE(two, 0);
+  EXPECT_EQ(MapValue(two, "a")->real, 1);
+  EXPECT_EQ(MapValue(two, "b"), nullptr);
   // White space after the document is fine.
   const int32_t spaced = JSON_DecodeToMap("{\"a\": 1} \n\t");
   ASSERT_GE(spaced, 0);

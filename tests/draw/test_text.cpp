@@ -17,6 +17,7 @@
 #include "runner/draw/text.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/texture.h"
+#include "runner/world/instance.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -402,10 +403,71 @@ TEST_F(TextTest, TextureQueriesOfSprites) {
   int32_t textureId = -1;
   ASSERT_TRUE(GR_TextureHandle_Resolve(static_cast<int32_t>(reinterpret_cast<intptr_t>(a.ptr)), &resolved, &textureId));
   EXPECT_EQ(resolved, &entry);
+  // The size queries answer for texture ids; a page-entry handle names none.
+  const int32_t padded = GR_Texture_Create(100, 60, false);  // a 128 x 64 texture
+  struct SizeCase {
+    RValue texture;
+    double width, height;
+  };
+  for (const SizeCase& c : {SizeCase{a, 1, 1}, SizeCase{MakeReal(padded), 0.78125, 0.9375}}) {
+    RValue w = MakeUndefined(), h = MakeUndefined();
+    RValue arg = c.texture;
+    ASSERT_TRUE(Function_Find("texture_get_width", &id));
+    Function_Entry(id)->routine(&w, nullptr, nullptr, 1, &arg);
+    ASSERT_TRUE(Function_Find("texture_get_height", &id));
+    Function_Entry(id)->routine(&h, nullptr, nullptr, 1, &arg);
+    EXPECT_EQ(w.real, c.width);
+    EXPECT_EQ(h.real, c.height);
+  }
+  GR_Texture_Free(padded);
+  ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
   drawtest::g_errors.clear();
   args[0] = MakeReal(77);
   Function_Entry(id)->routine(&a, nullptr, nullptr, 2, args);
   EXPECT_NE(drawtest::Errors().find("Trying to get texture from non-existing sprite."), std::string::npos);
+  Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
+// A negative subimg is the instance's current frame for sprite_get_texture
+// only; sprite_get_uvs takes every frame number modulo the frame count.
+TEST_F(TextTest, NegativeSubimgIsTheCurrentFrameOnlyForTheTexture) {
+  Draw_RegisterTextBuiltins();
+  std::vector<TPageEntry> frames;
+  for (int16_t i = 0; i < 4; ++i)
+    frames.push_back(TPageEntry{int16_t(i * 32), 0, 32, 16, 0, 0, 32, 16, 32, 16, static_cast<int16_t>(texture)});
+  auto* s = new CSprite;
+  s->frameCount = 4;
+  s->width = 32;
+  s->height = 16;
+  for (TPageEntry& e : frames) s->entries.push_back(&e);
+  Sprite_Set(2, s);
+  CInstance self(0, 0, 100001, -1, false);
+  self.image_index = 1.7f;
+  auto call = [&self](const char* name, double subimg) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    RValue args[2] = {MakeReal(2), MakeReal(subimg)};
+    RValue r = MakeUndefined();
+    Function_Entry(id)->routine(&r, &self, &self, 2, args);
+    return r;
+  };
+  const RValue handle = call("sprite_get_texture", -1);
+  TPageEntry* resolved = nullptr;
+  int32_t textureId = -1;
+  ASSERT_TRUE(
+      GR_TextureHandle_Resolve(static_cast<int32_t>(reinterpret_cast<intptr_t>(handle.ptr)), &resolved, &textureId));
+  EXPECT_EQ(resolved, &frames[1]);
+  struct Case {
+    double subimg, left;
+  };
+  for (const Case c : {Case{-1, 96 / 256.0}, Case{-2, 64 / 256.0}, Case{5, 32 / 256.0}}) {
+    RValue uvs = call("sprite_get_uvs", c.subimg);
+    RValue e = MakeUndefined();
+    ASSERT_TRUE(RValue_GetElement(&e, &uvs, 0)) << c.subimg;
+    EXPECT_EQ(e.real, c.left) << c.subimg;
+    RValue_Free(&uvs);
+  }
   Sprite_Set(2, nullptr);
   Function_Free();
 }

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,19 @@ TEST_F(ImageDecode, GifTransparentIndexAndOpaqueWithoutControlBlock) {
   px = GIF_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, false);
   ASSERT_NE(px, nullptr);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(px[i] >> 24, 0xFFu) << i;
+  KW_FREE(px);
+
+  // Of several control blocks the last one marking an index counts; a block
+  // without the transparency bit changes nothing.
+  file = MakeGif(3, 2, colours, indices, 1);
+  const uint8_t gce[4] = {0x21, 0xF9, 0x04, 0x01};
+  const auto at = std::search(file.begin(), file.end(), gce, gce + 4);
+  ASSERT_NE(at, file.end());
+  const std::vector<uint8_t> more = {0x21, 0xF9, 4, 1, 0, 0, 3, 0, 0x21, 0xF9, 4, 0, 0, 0, 0, 0};
+  file.insert(at + 8, more.begin(), more.end());
+  px = GIF_Decode(file.data(), static_cast<uint32_t>(file.size()), &w, &h, false);
+  ASSERT_NE(px, nullptr);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(px[i] >> 24, indices[i] == 3 ? 0u : 0xFFu) << i;
   KW_FREE(px);
 }
 
