@@ -167,8 +167,13 @@ bool SetRunnerGlobal(const char* name, const RValue* value);
 
 // ---- set-up of the library (js_library.cpp) ----
 void InitLibrary(VXObjectBase* global);
-// Date, RegExp, JSON.parse and the string methods that search (js_extras.cpp).
+// Date, RegExp and JSON.parse (js_extras.cpp).
 void InitExtras(VXObjectBase* global);
+// The string methods that search (js_extras.cpp), which the String prototype
+// holds among its other methods.
+void StringReplace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void StringMatch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void StringSearch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The for-in walk of an object's enumerable names (own first, then the
 // prototypes', each name once); with everyName, the names that are not
 // enumerable too.

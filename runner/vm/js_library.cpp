@@ -2061,16 +2061,9 @@ void InitLibrary(VXObjectBase* global) {
                       {"reduceRight", ArrayReduce<true>, 1}};
   for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
 
-  // String.
+  // String: the prototype's methods, its "length" and its own (empty) text,
+  // then the constructor.
   r.stringProto = NewObject(r.objectProto, "[[String]]");
-  {
-    RValue empty = MakeUndefined();  // the prototype's own value is the empty text
-    SetText(&empty, "");
-    Define(r.stringProto, "[[PrimitiveValue]]", empty, 0);
-    RValue_Free(&empty);
-  }
-  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
-  Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
   struct {
     const char* name;
     BuiltinRoutine routine;
@@ -2082,17 +2075,28 @@ void InitLibrary(VXObjectBase* global) {
                        {"concat", StringConcat, 1},
                        {"indexOf", StringIndexOf, 1},
                        {"lastIndexOf", StringLastIndexOf, 1},
-                       {"substring", StringSubstring, 2},
-                       {"slice", StringSlice, 2},
-                       {"toUpperCase", StringToUpperCase, 0},
-                       {"toLowerCase", StringToLowerCase, 0},
-                       {"split", StringSplit, 2},
-                       {"trim", StringTrim, 0},
                        {"localeCompare", StringLocaleCompare, 1},
+                       {"match", StringMatch, 1},
+                       {"replace", StringReplace, 1},
+                       {"search", StringSearch, 1},
+                       {"slice", StringSlice, 2},
+                       {"split", StringSplit, 2},
+                       {"substring", StringSubstring, 2},
+                       {"toLowerCase", StringToLowerCase, 0},
                        {"toLocaleLowerCase", Unimplemented, 0},
-                       {"toLocaleUpperCase", Unimplemented, 0}};
+                       {"toUpperCase", StringToUpperCase, 0},
+                       {"toLocaleUpperCase", Unimplemented, 0},
+                       {"trim", StringTrim, 0}};
   for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
   Define(r.stringProto, "length", MakeReal(0), 0);
+  {
+    RValue empty = MakeUndefined();
+    SetText(&empty, "");
+    Define(r.stringProto, "[[PrimitiveValue]]", empty, 0);
+    RValue_Free(&empty);
+  }
+  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
+  Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
 
   // Math.
   // Math: every property is read-only and hidden, the functions have length 0.

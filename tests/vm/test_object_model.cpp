@@ -1623,6 +1623,20 @@ TEST_F(ObjectModel, ArrayMethodsAndObjectStaticsAreInstalledInTheirListsOrder) {
   RValue_Free(&object);
 }
 
+// The String prototype holds its methods in the order of their list, the
+// searching ones among them, then its "length", then "constructor".
+TEST_F(ObjectModel, StringPrototypeHoldsItsMethodsInTheirListsOrder) {
+  using namespace js;
+  const std::vector<std::string> names = {
+      "toString",    "valueOf",       "charAt",      "charCodeAt",        "concat",      "indexOf",
+      "lastIndexOf", "localeCompare", "match",       "replace",           "search",      "slice",
+      "split",       "substring",     "toLowerCase", "toLocaleLowerCase", "toUpperCase", "toLocaleUpperCase",
+      "trim",        "length",        "constructor"};
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  for (const std::string& name : names) Define(o, name.c_str(), MakeReal(0), kMethodAttributes);
+  EXPECT_EQ(ListedOrder(global, R().stringProto, names), ListedOrder(global, o, names));
+}
+
 // Number.prototype.toString writes in the radix of its one argument, a whole
 // number read as a 32-bit integer (one beyond that range is out of range, not
 // wrapped); two arguments give the decimal text.
