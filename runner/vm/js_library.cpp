@@ -53,13 +53,6 @@ double NumberArg(int argc, RValue* args, int i) {
   return d;
 }
 
-// The receiver's primitive value (string, number and boolean methods).
-RValue Primitive(CInstance* self) {
-  VXObjectBase* o = ThisObject(self);
-  RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-  return pv ? *pv : ObjectValue(o);
-}
-
 // The receiver of a String method as the object it is: its text is the
 // object's conversion to a string, which for a String object is its own
 // toString (the text it holds, unless the script gave it another).
@@ -1470,11 +1463,14 @@ ROUTINE(StringFromCharCode) {
   }
   SetText(result, FromUtf16(s));
 }
+// Only a string object answers: the String prototype, whose class is its
+// own ("[[String]]"), does not, although it holds the empty text.
 ROUTINE(StringToString) {
   UNUSED_ROUTINE_ARGS;
-  const RValue p = Primitive(self);
-  if (p.Kind() != KIND_STRING) return ThrowTypeError("NoMessage");
-  SetText(result, Text(&p));
+  VXObjectBase* o = ThisObject(self);
+  const RValue* text = o && std::strcmp(ClassOf(o), "String") == 0 ? OwnProperty(o, "[[PrimitiveValue]]") : nullptr;
+  if (!text || text->Kind() != KIND_STRING) return ThrowTypeError("NoMessage");
+  SetText(result, Text(text));
 }
 // The receiver's text followed by the text of each argument.
 // Like the add operator, a text that would pass the longest one a string

@@ -1883,7 +1883,8 @@ TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
 }
 
 // The prototypes of Array, String and Function carry their own classes; the
-// String prototype still holds the empty text as a string object does.
+// String prototype holds the empty text as a string object does, but its
+// toString answers for string objects only, which its class does not make it.
 TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
   using namespace js;
   EXPECT_STREQ(ClassOf(R().arrayProto), "[[Array]]");
@@ -1903,9 +1904,20 @@ TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
   RValue stringToString = MakeUndefined();
   ASSERT_TRUE(Get(R().stringProto, "toString", &stringToString));
   const RValue stringProto = ObjectValue(R().stringProto);
-  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&stringProto, &r, stringToString.obj, 0, nullptr); }), "");
-  EXPECT_EQ(r.Kind(), KIND_STRING);
-  EXPECT_EQ(Text(&r), "");
+  EXPECT_NE(RuntimeErrorOf([&] { js::Call(&stringProto, &r, stringToString.obj, 0, nullptr); }).find("TypeError"),
+            std::string::npos);
+  // A string object made from a text answers with it, through valueOf too.
+  RValue text = MakeUndefined(), stringValueOf = MakeUndefined();
+  RValue_SetString(&text, "abc");
+  const RValue boxedText = ObjectValue(ToObject(&text));
+  ASSERT_TRUE(Get(R().stringProto, "valueOf", &stringValueOf));
+  for (const RValue* method : {&stringToString, &stringValueOf}) {
+    EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&boxedText, &r, method->obj, 0, nullptr); }), "");
+    EXPECT_EQ(r.Kind(), KIND_STRING);
+    EXPECT_EQ(Text(&r), "abc");
+  }
+  RValue_Free(&text);
+  RValue_Free(&stringValueOf);
   // A string object made from a text reads its characters and length.
   RValue abc = MakeUndefined();
   RValue_SetString(&abc, "abc");
