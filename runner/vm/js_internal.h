@@ -51,6 +51,11 @@ VXObjectBase* NewObject(VXObjectBase* proto, const char* className);
 void Define(VXObjectBase* o, const char* name, const RValue& value, uint32_t attributes);
 // The own property (null when absent or unset). Plain, uncounted access.
 RValue* OwnProperty(VXObjectBase* o, const char* name);
+// The own properties a string object holds for its text: its "length" (read
+// only, hidden) and a read-only enumerable character for each UTF-16 unit.
+// False for any other name, and for an index the script gave a value of its
+// own; else the value and its attribute bits.
+bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes);
 // Along the prototype chain; holder receives the object it was found on.
 RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder);
 VXObjectBase* PrototypeOf(VXObjectBase* o);

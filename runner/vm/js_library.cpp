@@ -243,6 +243,10 @@ ROUTINE(ObjectHasOwnProperty) {
   // for [1].hasOwnProperty(5) would make every index an element.
   if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index))
     own = ArrayElement(o, index) != nullptr;
+  RValue text = MakeUndefined();
+  uint32_t attributes = 0;
+  if (!own) own = StringObjectOwnProperty(o, name.c_str(), &text, &attributes);
+  RValue_Free(&text);
   SetBool(result, own);
 }
 ROUTINE(ObjectKeys) {
@@ -322,8 +326,14 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
   // An instance's own built-in variables are enumerable properties of it.
   const bool builtin = !v && InstanceBuiltin(o, name.c_str());
+  // A string object's characters are enumerable, its "length" is not.
+  RValue text = MakeUndefined();
+  uint32_t attributes = 0;
+  const bool character = !builtin && (!v || v->Kind() == KIND_UNDEFINED) &&
+                         StringObjectOwnProperty(o, name.c_str(), &text, &attributes) && (attributes & kEnumerable);
+  RValue_Free(&text);
   // The answer is a number; a property holding undefined counts as absent.
-  SetReal(result, builtin || (v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable)) ? 1 : 0);
+  SetReal(result, builtin || character || (v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable)) ? 1 : 0);
 }
 // Every own property's name, enumerable or not, as Object.keys walks them.
 ROUTINE(ObjectGetOwnPropertyNames) {
@@ -350,6 +360,13 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
+  // A string object's own "length" and characters, which its text gives.
+  RValue fromText = MakeUndefined();
+  uint32_t attributes = 0;
+  if ((!p || p->Kind() == KIND_UNDEFINED) && StringObjectOwnProperty(v.obj, name.c_str(), &fromText, &attributes)) {
+    fromText.flags = attributes;
+    p = &fromText;
+  }
   if (!p) return;
   VXObjectBase* d = NewObject(R().objectProto, "Object");
   if (IsAccessor(p)) {
@@ -368,6 +385,7 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   }
   Define(d, "enumerable", MakeBool(p->flags & kEnumerable), kAllAttributes);
   Define(d, "configurable", MakeBool(p->flags & kConfigurable), kAllAttributes);
+  RValue_Free(&fromText);
   *result = ObjectValue(d);
 }
 // Whether two property values are the same for a redefinition: same kind,

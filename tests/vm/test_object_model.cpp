@@ -1935,6 +1935,65 @@ TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
   for (RValue* v : {&toText, &objectToString, &r, &length, &stringToString, &abc, &functionToString}) RValue_Free(v);
 }
 
+// A string object owns a hidden, read-only "length" and a read-only,
+// enumerable character for each UTF-16 unit: getOwnPropertyNames lists them
+// (keys only the characters), their descriptors say so, and hasOwnProperty
+// and propertyIsEnumerable answer for them.
+TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
+  using namespace js;
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "ab");
+  RValue boxed = ObjectValue(ToObject(&text));
+  const RValue none = MakeUndefined();
+  const auto call = [&](RValue fn, const RValue& self, std::vector<RValue> args) {
+    RValue r = MakeUndefined();
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    RValue_Free(&fn);
+    return r;
+  };
+  const auto names = [&](const char* which) {
+    RValue list = call(GlobalMethod(global, "Object", which), none, {boxed});
+    std::vector<std::string> out;
+    for (uint32_t i = 0; IsObject(&list) && i < ArrayLength(list.obj); ++i)
+      out.push_back(Text(ArrayElement(list.obj, i)));
+    RValue_Free(&list);
+    return out;
+  };
+  EXPECT_EQ(names("getOwnPropertyNames"), (std::vector<std::string>{"0", "1", "length"}));
+  EXPECT_EQ(names("keys"), (std::vector<std::string>{"0", "1"}));
+
+  struct Case {
+    const char* name;
+    std::string value;
+    bool enumerable;
+  };
+  for (const Case& c : {Case{"1", "b", true}, Case{"length", "2", false}}) {
+    SCOPED_TRACE(c.name);
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, c.name);
+    RValue d = call(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {boxed, name});
+    ASSERT_TRUE(IsObject(&d));
+    RValue field = MakeUndefined();
+    ASSERT_TRUE(Get(d.obj, "value", &field));
+    EXPECT_EQ(Text(&field), c.value);
+    for (const char* flag : {"writable", "enumerable", "configurable"}) {
+      ASSERT_TRUE(Get(d.obj, flag, &field));
+      EXPECT_EQ(ToBoolean(&field), std::strcmp(flag, "enumerable") == 0 && c.enumerable) << flag;
+    }
+    RValue method = MakeUndefined();
+    RValue proto = GlobalMethod(global, "Object", "prototype");
+    ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
+    RValue has = call(method, boxed, {name});
+    EXPECT_TRUE(ToBoolean(&has));
+    method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, "propertyIsEnumerable", &method));
+    RValue enumerable = call(method, boxed, {name});
+    EXPECT_EQ(ToBoolean(&enumerable), c.enumerable);
+    for (RValue* v : {&name, &d, &field, &proto, &has, &enumerable}) RValue_Free(v);
+  }
+  RValue_Free(&text);
+}
+
 // new Object(v) has its own routine: the runner's own kinds give a new plain
 // object where Object(v) names them; Object.getOwnPropertyDescriptor names a
 // property name without text; Object.isExtensible of a record without the
