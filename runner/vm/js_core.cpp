@@ -104,6 +104,25 @@ RValue* OwnProperty(VXObjectBase* o, const char* name) {
   return slot && slot->Kind() != KIND_UNSET ? slot : nullptr;
 }
 
+bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes) {
+  if (!o || std::strcmp(ClassOf(o), "String") != 0) return false;
+  const RValue* text = OwnProperty(o, "[[PrimitiveValue]]");
+  if (!text || text->Kind() != KIND_STRING) return false;
+  const std::u16string units = ToUtf16(RValue_GetText(text));
+  if (std::strcmp(name, "length") == 0) {
+    RValue_Free(out);
+    *out = MakeReal(static_cast<double>(units.size()));
+    *attributes = 0;
+    return true;
+  }
+  uint32_t index;
+  if (!ParseIndex(name, &index) || index >= units.size()) return false;
+  if (const RValue* own = OwnProperty(o, name); own && own->Kind() != KIND_UNDEFINED) return false;
+  SetText(out, FromUtf16(units.substr(index, 1)));
+  *attributes = kEnumerable;
+  return true;
+}
+
 VXObjectBase* PrototypeOf(VXObjectBase* o) {
   CVariableList* named = o ? o->NamedVarsIfAny() : nullptr;
   CVariable* node = named ? named->FindByName("[[Prototype]]") : nullptr;

@@ -534,6 +534,14 @@ bool Replacement(const RValue* replaceValue, CInstance* self, const std::string&
   return !Pending();
 }
 
+VXObjectBase* PatternArgument(int argc, RValue* args) {
+  const RValue p = Arg(argc, args, 0);
+  if (IsRegExp(&p)) return p.obj;
+  return NewRegExp(p.Kind() == KIND_UNDEFINED ? "(?:)" : Text(&p), "");
+}
+
+}  // namespace
+
 ROUTINE(StringReplace) {
   (void)other;
   const RValue receiverValue = ObjectValue(ThisObject(self));
@@ -566,12 +574,6 @@ ROUTINE(StringReplace) {
   std::string r;
   if (!Replacement(&replaceValue, self, s, at, p.size(), nullptr, &r)) return;
   SetText(result, s.substr(0, at) + r + s.substr(at + p.size()));
-}
-
-VXObjectBase* PatternArgument(int argc, RValue* args) {
-  const RValue p = Arg(argc, args, 0);
-  if (IsRegExp(&p)) return p.obj;
-  return NewRegExp(p.Kind() == KIND_UNDEFINED ? "(?:)" : Text(&p), "");
 }
 
 ROUTINE(StringMatch) {
@@ -607,6 +609,8 @@ ROUTINE(StringSearch) {
   if (!Exec(PatternOf(r), s, 0, &m)) return;
   SetReal(result, m.found ? static_cast<double>(Utf16Length(s, m.groups[0].first)) : -1);
 }
+
+namespace {
 
 // ---- JSON.parse ----
 
@@ -755,11 +759,6 @@ void InitExtras(VXObjectBase* global) {
   Method(g_VMGame.regexpProto, "exec", RegExpExec, 0);
   Method(g_VMGame.regexpProto, "test", RegExpTest, 0);
   Constructor(global, "RegExp", RegExpConstruct, RegExpConstruct, 0, g_VMGame.regexpProto, kMethodAttributes);
-
-  // The string methods that search.
-  Method(r.stringProto, "replace", StringReplace, 1);
-  Method(r.stringProto, "match", StringMatch, 1);
-  Method(r.stringProto, "search", StringSearch, 1);
 
   // JSON.parse.
   RValue json = MakeUndefined();

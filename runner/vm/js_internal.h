@@ -51,6 +51,11 @@ VXObjectBase* NewObject(VXObjectBase* proto, const char* className);
 void Define(VXObjectBase* o, const char* name, const RValue& value, uint32_t attributes);
 // The own property (null when absent or unset). Plain, uncounted access.
 RValue* OwnProperty(VXObjectBase* o, const char* name);
+// The own properties a string object holds for its text: its "length" (read
+// only, hidden) and a read-only enumerable character for each UTF-16 unit.
+// False for any other name, and for an index the script gave a value of its
+// own; else the value and its attribute bits.
+bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes);
 // Along the prototype chain; holder receives the object it was found on.
 RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder);
 VXObjectBase* PrototypeOf(VXObjectBase* o);
@@ -167,8 +172,13 @@ bool SetRunnerGlobal(const char* name, const RValue* value);
 
 // ---- set-up of the library (js_library.cpp) ----
 void InitLibrary(VXObjectBase* global);
-// Date, RegExp, JSON.parse and the string methods that search (js_extras.cpp).
+// Date, RegExp and JSON.parse (js_extras.cpp).
 void InitExtras(VXObjectBase* global);
+// The string methods that search (js_extras.cpp), which the String prototype
+// holds among its other methods.
+void StringReplace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void StringMatch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void StringSearch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The for-in walk of an object's enumerable names (own first, then the
 // prototypes', each name once); with everyName, the names that are not
 // enumerable too.

@@ -53,13 +53,6 @@ double NumberArg(int argc, RValue* args, int i) {
   return d;
 }
 
-// The receiver's primitive value (string, number and boolean methods).
-RValue Primitive(CInstance* self) {
-  VXObjectBase* o = ThisObject(self);
-  RValue* pv = OwnProperty(o, "[[PrimitiveValue]]");
-  return pv ? *pv : ObjectValue(o);
-}
-
 // The receiver of a String method as the object it is: its text is the
 // object's conversion to a string, which for a String object is its own
 // toString (the text it holds, unless the script gave it another).
@@ -250,6 +243,10 @@ ROUTINE(ObjectHasOwnProperty) {
   // for [1].hasOwnProperty(5) would make every index an element.
   if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index))
     own = ArrayElement(o, index) != nullptr;
+  RValue text = MakeUndefined();
+  uint32_t attributes = 0;
+  if (!own) own = StringObjectOwnProperty(o, name.c_str(), &text, &attributes);
+  RValue_Free(&text);
   SetBool(result, own);
 }
 ROUTINE(ObjectKeys) {
@@ -329,8 +326,14 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
   // An instance's own built-in variables are enumerable properties of it.
   const bool builtin = !v && InstanceBuiltin(o, name.c_str());
+  // A string object's characters are enumerable, its "length" is not.
+  RValue text = MakeUndefined();
+  uint32_t attributes = 0;
+  const bool character = !builtin && (!v || v->Kind() == KIND_UNDEFINED) &&
+                         StringObjectOwnProperty(o, name.c_str(), &text, &attributes) && (attributes & kEnumerable);
+  RValue_Free(&text);
   // The answer is a number; a property holding undefined counts as absent.
-  SetReal(result, builtin || (v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable)) ? 1 : 0);
+  SetReal(result, builtin || character || (v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable)) ? 1 : 0);
 }
 // Every own property's name, enumerable or not, as Object.keys walks them.
 ROUTINE(ObjectGetOwnPropertyNames) {
@@ -357,6 +360,13 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
+  // A string object's own "length" and characters, which its text gives.
+  RValue fromText = MakeUndefined();
+  uint32_t attributes = 0;
+  if ((!p || p->Kind() == KIND_UNDEFINED) && StringObjectOwnProperty(v.obj, name.c_str(), &fromText, &attributes)) {
+    fromText.flags = attributes;
+    p = &fromText;
+  }
   if (!p) return;
   VXObjectBase* d = NewObject(R().objectProto, "Object");
   if (IsAccessor(p)) {
@@ -375,6 +385,7 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   }
   Define(d, "enumerable", MakeBool(p->flags & kEnumerable), kAllAttributes);
   Define(d, "configurable", MakeBool(p->flags & kConfigurable), kAllAttributes);
+  RValue_Free(&fromText);
   *result = ObjectValue(d);
 }
 // Whether two property values are the same for a redefinition: same kind,
@@ -1470,11 +1481,14 @@ ROUTINE(StringFromCharCode) {
   }
   SetText(result, FromUtf16(s));
 }
+// Only a string object answers: the String prototype, whose class is its
+// own ("[[String]]"), does not, although it holds the empty text.
 ROUTINE(StringToString) {
   UNUSED_ROUTINE_ARGS;
-  const RValue p = Primitive(self);
-  if (p.Kind() != KIND_STRING) return ThrowTypeError("NoMessage");
-  SetText(result, Text(&p));
+  VXObjectBase* o = ThisObject(self);
+  const RValue* text = o && std::strcmp(ClassOf(o), "String") == 0 ? OwnProperty(o, "[[PrimitiveValue]]") : nullptr;
+  if (!text || text->Kind() != KIND_STRING) return ThrowTypeError("NoMessage");
+  SetText(result, Text(text));
 }
 // The receiver's text followed by the text of each argument.
 // Like the add operator, a text that would pass the longest one a string
@@ -2061,16 +2075,9 @@ void InitLibrary(VXObjectBase* global) {
                       {"reduceRight", ArrayReduce<true>, 1}};
   for (const auto& m : arrayMethods) Method(r.arrayProto, m.name, m.routine, m.length);
 
-  // String.
+  // String: the prototype's methods, its "length" and its own (empty) text,
+  // then the constructor.
   r.stringProto = NewObject(r.objectProto, "[[String]]");
-  {
-    RValue empty = MakeUndefined();  // the prototype's own value is the empty text
-    SetText(&empty, "");
-    Define(r.stringProto, "[[PrimitiveValue]]", empty, 0);
-    RValue_Free(&empty);
-  }
-  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
-  Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
   struct {
     const char* name;
     BuiltinRoutine routine;
@@ -2082,17 +2089,28 @@ void InitLibrary(VXObjectBase* global) {
                        {"concat", StringConcat, 1},
                        {"indexOf", StringIndexOf, 1},
                        {"lastIndexOf", StringLastIndexOf, 1},
-                       {"substring", StringSubstring, 2},
-                       {"slice", StringSlice, 2},
-                       {"toUpperCase", StringToUpperCase, 0},
-                       {"toLowerCase", StringToLowerCase, 0},
-                       {"split", StringSplit, 2},
-                       {"trim", StringTrim, 0},
                        {"localeCompare", StringLocaleCompare, 1},
+                       {"match", StringMatch, 1},
+                       {"replace", StringReplace, 1},
+                       {"search", StringSearch, 1},
+                       {"slice", StringSlice, 2},
+                       {"split", StringSplit, 2},
+                       {"substring", StringSubstring, 2},
+                       {"toLowerCase", StringToLowerCase, 0},
                        {"toLocaleLowerCase", Unimplemented, 0},
-                       {"toLocaleUpperCase", Unimplemented, 0}};
+                       {"toUpperCase", StringToUpperCase, 0},
+                       {"toLocaleUpperCase", Unimplemented, 0},
+                       {"trim", StringTrim, 0}};
   for (const auto& m : stringMethods) Method(r.stringProto, m.name, m.routine, m.length);
   Define(r.stringProto, "length", MakeReal(0), 0);
+  {
+    RValue empty = MakeUndefined();
+    SetText(&empty, "");
+    Define(r.stringProto, "[[PrimitiveValue]]", empty, 0);
+    RValue_Free(&empty);
+  }
+  VXObjectBase* string = Constructor(global, "String", StringCall, StringConstruct, 1, r.stringProto, 0);
+  Define(string, "fromCharCode", ObjectValue(NewNativeFunction(StringFromCharCode, 1)), 0);
 
   // Math.
   // Math: every property is read-only and hidden, the functions have length 0.

@@ -1239,10 +1239,12 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
         if (ArrayElement(p, i)->Kind() != KIND_UNSET) add(std::to_string(i), true);
       }
     } else if (std::strcmp(ClassOf(p), "String") == 0) {
-      // A string object lists the index of each of its UTF-16 units.
+      // A string object lists the index of each of its UTF-16 units, then
+      // its hidden "length".
       if (const RValue* pv = OwnProperty(p, "[[PrimitiveValue]]"); pv && pv->Kind() == KIND_STRING) {
         const size_t n = ToUtf16(RValue_GetText(pv)).size();
         for (size_t i = 0; i < n; ++i) add(std::to_string(i), true);
+        add("length", false);
       }
     } else if (std::strcmp(ClassOf(p), "Arguments") == 0) {
       // The arguments passed are listed; a declared parameter not passed

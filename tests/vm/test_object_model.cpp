@@ -1623,6 +1623,20 @@ TEST_F(ObjectModel, ArrayMethodsAndObjectStaticsAreInstalledInTheirListsOrder) {
   RValue_Free(&object);
 }
 
+// The String prototype holds its methods in the order of their list, the
+// searching ones among them, then its "length", then "constructor".
+TEST_F(ObjectModel, StringPrototypeHoldsItsMethodsInTheirListsOrder) {
+  using namespace js;
+  const std::vector<std::string> names = {
+      "toString",    "valueOf",       "charAt",      "charCodeAt",        "concat",      "indexOf",
+      "lastIndexOf", "localeCompare", "match",       "replace",           "search",      "slice",
+      "split",       "substring",     "toLowerCase", "toLocaleLowerCase", "toUpperCase", "toLocaleUpperCase",
+      "trim",        "length",        "constructor"};
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  for (const std::string& name : names) Define(o, name.c_str(), MakeReal(0), kMethodAttributes);
+  EXPECT_EQ(ListedOrder(global, R().stringProto, names), ListedOrder(global, o, names));
+}
+
 // Number.prototype.toString writes in the radix of its one argument, a whole
 // number read as a 32-bit integer (one beyond that range is out of range, not
 // wrapped); two arguments give the decimal text.
@@ -1869,7 +1883,8 @@ TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
 }
 
 // The prototypes of Array, String and Function carry their own classes; the
-// String prototype still holds the empty text as a string object does.
+// String prototype holds the empty text as a string object does, but its
+// toString answers for string objects only, which its class does not make it.
 TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
   using namespace js;
   EXPECT_STREQ(ClassOf(R().arrayProto), "[[Array]]");
@@ -1889,9 +1904,20 @@ TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
   RValue stringToString = MakeUndefined();
   ASSERT_TRUE(Get(R().stringProto, "toString", &stringToString));
   const RValue stringProto = ObjectValue(R().stringProto);
-  EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&stringProto, &r, stringToString.obj, 0, nullptr); }), "");
-  EXPECT_EQ(r.Kind(), KIND_STRING);
-  EXPECT_EQ(Text(&r), "");
+  EXPECT_NE(RuntimeErrorOf([&] { js::Call(&stringProto, &r, stringToString.obj, 0, nullptr); }).find("TypeError"),
+            std::string::npos);
+  // A string object made from a text answers with it, through valueOf too.
+  RValue text = MakeUndefined(), stringValueOf = MakeUndefined();
+  RValue_SetString(&text, "abc");
+  const RValue boxedText = ObjectValue(ToObject(&text));
+  ASSERT_TRUE(Get(R().stringProto, "valueOf", &stringValueOf));
+  for (const RValue* method : {&stringToString, &stringValueOf}) {
+    EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&boxedText, &r, method->obj, 0, nullptr); }), "");
+    EXPECT_EQ(r.Kind(), KIND_STRING);
+    EXPECT_EQ(Text(&r), "abc");
+  }
+  RValue_Free(&text);
+  RValue_Free(&stringValueOf);
   // A string object made from a text reads its characters and length.
   RValue abc = MakeUndefined();
   RValue_SetString(&abc, "abc");
@@ -1907,6 +1933,65 @@ TEST_F(ObjectModel, PrototypesCarryTheirOwnClasses) {
   const RValue functionProto = ObjectValue(R().functionProto);
   EXPECT_NE(RuntimeErrorOf([&] { js::Call(&functionProto, &r, functionToString.obj, 0, nullptr); }), "");
   for (RValue* v : {&toText, &objectToString, &r, &length, &stringToString, &abc, &functionToString}) RValue_Free(v);
+}
+
+// A string object owns a hidden, read-only "length" and a read-only,
+// enumerable character for each UTF-16 unit: getOwnPropertyNames lists them
+// (keys only the characters), their descriptors say so, and hasOwnProperty
+// and propertyIsEnumerable answer for them.
+TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
+  using namespace js;
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "ab");
+  RValue boxed = ObjectValue(ToObject(&text));
+  const RValue none = MakeUndefined();
+  const auto call = [&](RValue fn, const RValue& self, std::vector<RValue> args) {
+    RValue r = MakeUndefined();
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    RValue_Free(&fn);
+    return r;
+  };
+  const auto names = [&](const char* which) {
+    RValue list = call(GlobalMethod(global, "Object", which), none, {boxed});
+    std::vector<std::string> out;
+    for (uint32_t i = 0; IsObject(&list) && i < ArrayLength(list.obj); ++i)
+      out.push_back(Text(ArrayElement(list.obj, i)));
+    RValue_Free(&list);
+    return out;
+  };
+  EXPECT_EQ(names("getOwnPropertyNames"), (std::vector<std::string>{"0", "1", "length"}));
+  EXPECT_EQ(names("keys"), (std::vector<std::string>{"0", "1"}));
+
+  struct Case {
+    const char* name;
+    std::string value;
+    bool enumerable;
+  };
+  for (const Case& c : {Case{"1", "b", true}, Case{"length", "2", false}}) {
+    SCOPED_TRACE(c.name);
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, c.name);
+    RValue d = call(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {boxed, name});
+    ASSERT_TRUE(IsObject(&d));
+    RValue field = MakeUndefined();
+    ASSERT_TRUE(Get(d.obj, "value", &field));
+    EXPECT_EQ(Text(&field), c.value);
+    for (const char* flag : {"writable", "enumerable", "configurable"}) {
+      ASSERT_TRUE(Get(d.obj, flag, &field));
+      EXPECT_EQ(ToBoolean(&field), std::strcmp(flag, "enumerable") == 0 && c.enumerable) << flag;
+    }
+    RValue method = MakeUndefined();
+    RValue proto = GlobalMethod(global, "Object", "prototype");
+    ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
+    RValue has = call(method, boxed, {name});
+    EXPECT_TRUE(ToBoolean(&has));
+    method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, "propertyIsEnumerable", &method));
+    RValue enumerable = call(method, boxed, {name});
+    EXPECT_EQ(ToBoolean(&enumerable), c.enumerable);
+    for (RValue* v : {&name, &d, &field, &proto, &has, &enumerable}) RValue_Free(v);
+  }
+  RValue_Free(&text);
 }
 
 // new Object(v) has its own routine: the runner's own kinds give a new plain
