@@ -13,9 +13,6 @@ bool CThread::Start(Routine routine, void* argument, uintptr_t) {
   if (handle_.joinable()) handle_.join();  // the previous run has ended: reap it
   routine_ = routine;
   argument_ = argument;
-  // A record stopped once and started again (the audio-group loader reuses
-  // its record) must not find the earlier quit request and end at once.
-  quit_.store(false, std::memory_order_release);
   running_.store(true, std::memory_order_release);
   try {
     handle_ = std::thread(CThread_Main, this);

@@ -208,7 +208,12 @@ bool Surface_ResetTarget() {
 }
 
 void Surface_FreeAll() {
-  for (int32_t id = 0; id < g_DrawGame.surfaces.table.Count(); ++id) Surface_ReleaseTexture(id);
+  // Bucket by bucket (id & 127), each bucket in creation order: the order
+  // decides which surfaces are still a target, and reset, when their turn comes.
+  const int32_t count = g_DrawGame.surfaces.table.Count();
+  for (int32_t bucket = 0; bucket < kSurfaceTableBuckets; ++bucket) {
+    for (int32_t id = bucket; id < count; id += kSurfaceTableBuckets) Surface_ReleaseTexture(id);
+  }
   g_DrawGame.surfaces.table.DestroyAll();
   g_DrawGame.room.appSurface.id = kNoApplicationSurface;
 }

@@ -16,6 +16,8 @@ struct SurfaceRecord {
 
 inline constexpr int32_t kSurfaceStackWordLimit = 497;
 inline constexpr int32_t kSurfaceStackEntryWords = 14;
+// The surface table's buckets: a surface's bucket is its id & 127.
+inline constexpr int32_t kSurfaceTableBuckets = 128;
 
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id = -1);
 bool Surface_Exists(int32_t id);

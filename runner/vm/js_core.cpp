@@ -201,6 +201,8 @@ void CallAccessor(VXObjectBase* accessor, int slot, VXObjectBase* receiver, RVal
     return;
   }
   const RValue thisValue = ObjectValue(receiver);
+  // A getter gets fresh locals linked to its scope, as a setter does: run in
+  // the scope object itself, its arguments would replace the enclosing call's.
   Call(&thisValue, result, fn->obj, arg ? 1 : 0, arg);
 }
 

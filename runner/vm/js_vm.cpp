@@ -1404,7 +1404,8 @@ bool JS_BuiltinFunctionObject(int32_t functionIndex, RValue* out) {
 }
 
 bool JS_CallValue(CInstance* self, const RValue* function, int32_t argc, RValue* args, RValue* result) {
-  if (!g_VMGame.objectModel.enabled || !IsCallable(function)) return false;
+  // Only an object value is asked whether it can be called.
+  if (!g_VMGame.objectModel.enabled || function->Kind() != KIND_OBJECT || !IsCallable(function)) return false;
   const RValue thisValue = ObjectValue(reinterpret_cast<VXObjectBase*>(self));
   Call(&thisValue, result, function->obj, argc, args);
   return true;

@@ -198,6 +198,21 @@ TEST_F(SurfaceTest, FreeAllForgetsEverySurface) {
   EXPECT_EQ(Surface_Create(8, 8), 2);
 }
 
+// Freeing every surface walks the table by bucket (id & 127), each bucket in
+// creation order, so surface 128 is released before surface 1: with 128 set
+// inside 1, each of them is still the target when its turn comes, and both
+// resets leave the screen as the target and the stack empty.
+TEST_F(SurfaceTest, FreeAllReleasesSurfacesBucketByBucket) {
+  for (int32_t i = 0; i <= 128; ++i) ASSERT_EQ(Surface_Create(8, 8), i);
+  ASSERT_TRUE(Surface_SetTarget(1));
+  ASSERT_TRUE(Surface_SetTarget(128));
+  Surface_FreeAll();
+  EXPECT_EQ(Surface_CurrentTarget(0), -1);
+  EXPECT_EQ(Surface_StackWords(), 0);
+  EXPECT_FALSE(Surface_Exists(1));
+  EXPECT_FALSE(Surface_Exists(128));
+}
+
 // A saved surface holds its pixels red first; a part reaching past the
 // surface is saved at the size asked for.
 TEST_F(SurfaceTest, SavesWholeSurfacesAndParts) {

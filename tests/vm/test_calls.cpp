@@ -561,6 +561,67 @@ TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   g_body.reset();
 }
 
+// The locals object a getter's body ran with.
+VXObjectBase* g_bodyLocals = nullptr;
+BUILTIN_ROUTINE(TBodyLocals) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  const VMContext* c = g_VMProcess.call.context;
+  g_bodyLocals = c ? c->locals : nullptr;
+}
+
+// A getter written in script code runs with locals of its own linked to its
+// closure scope, as a setter does: the scope object, the enclosing call's
+// locals, keeps its arguments object in slot 0. An accessor without a setter
+// ignores an assignment.
+TEST_F(Calls, AGettersBodyRunsWithItsOwnLocalsLinkedToItsScope) {
+  Function_Add("t_body_locals", TBodyLocals, 0, false);
+  int32_t fBodyLocals = -1;
+  Function_Find("t_body_locals", &fBodyLocals);
+  Asm body;
+  body.Call(fBodyLocals, 0).PopZ(V).PushD(6).Conv(D, V).Ret(V);
+  g_body = MakeCode(body, "scr_getter", 4);
+  Code_SetBytecodeSource(BodySource);
+  auto* script = new CScript("scr_getter");
+  script->LoadFromChunk("scr_getter", 0);
+  ASSERT_TRUE(script->Compile());
+  Script_Set(0, script);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  VXObjectBase* enclosingArguments = js::NewObject(js::R().objectProto, "Arguments");
+  VXObjectBase* scope = VM_NewObject(4);
+  scope->slots[0] = js::ObjectValue(enclosingArguments);
+  VXObjectBase* getter = js::NewObject(js::R().functionProto, "Function");
+  js::Define(getter, "[[Call_Script]]", MakePtr(script), 0);
+  js::Define(getter, "[[Scope]]", js::ObjectValue(scope), 0);
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = js::kObjectKindAccessor;
+  accessor->slots[0] = js::ObjectValue(getter);
+  VXObjectBase* o = js::NewObject(js::R().objectProto, "Object");
+  js::Define(o, "p", js::ObjectValue(accessor), js::kAllAttributes);
+
+  g_bodyLocals = nullptr;
+  RValue value = MakeUndefined();
+  ASSERT_TRUE(js::Get(o, "p", &value));
+  EXPECT_EQ(value.Kind(), KIND_REAL);
+  EXPECT_EQ(value.real, 6);
+  ASSERT_NE(g_bodyLocals, nullptr);
+  EXPECT_NE(g_bodyLocals, scope);
+  EXPECT_EQ(g_bodyLocals->objectModelWord, static_cast<uint32_t>(scope->tableIndex + 1));
+  ASSERT_EQ(scope->slots[0].Kind(), KIND_OBJECT);
+  EXPECT_EQ(scope->slots[0].obj, enclosingArguments);
+
+  const RValue seven = MakeReal(7);
+  js::Put(o, "p", &seven);
+  const RValue* p = js::OwnProperty(o, "p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(js::IsAccessor(p));
+  EXPECT_EQ(OnlyError(), "");
+
+  JS_FreeRuntime();
+  Script_FreeAll();
+  Code_SetBytecodeSource(nullptr);
+  g_body.reset();
+}
+
 CInstance* g_seenSelf = nullptr;
 BUILTIN_ROUTINE(TSeenSelf) {
   (void)result, (void)other, (void)argc, (void)args;

@@ -527,6 +527,21 @@ TEST_F(ObjectModel, AFunctionObjectIsCalledWithItsArgumentsAndOtherValuesAreNot)
   const RValue number = MakeReal(3);
   seenArgc = -1;
   EXPECT_FALSE(JS_CallValue(nullptr, &number, 1, args, &result));
+  // The runner's own kinds are no object values either: they are refused
+  // as quietly as a number, before any test of whether they can be called.
+  for (const uint32_t kind : {KIND_ARRAY, KIND_PTR, KIND_ITERATOR}) {
+    SCOPED_TRACE(kind);
+    RValue own = MakeUndefined();
+    own.kind = kind;
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    EXPECT_FALSE(JS_CallValue(nullptr, &own, 1, args, &result));
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_EQ(text, "");
+  }
   JS_FreeRuntime();
   EXPECT_FALSE(JS_CallValue(nullptr, &fn, 1, args, &result)) << "the model is off";
   EXPECT_EQ(seenArgc, -1);

@@ -48,6 +48,35 @@ TEST(ThreadRecord, QuitAskedBeforeTheFirstCheckStopsAfterOneUnit) {
   EXPECT_EQ(record.ExitCode(), 7);
 }
 
+// Start leaves the quit flag as the owner set it: a flag set before the
+// start is seen at the first check. The routine gives up after 200 units
+// (exit code 9) so that a flag lost at the start shows as a failure.
+int BoundedKeepAlive(CThread* thread) {
+  for (int unit = 0; unit < 200; ++unit) {
+    ++g_units;
+    thread->TermMutex().Lock();
+    const bool quit = thread->QuitRequested();
+    thread->TermMutex().Unlock();
+    if (quit) return 7;
+    Thread_Sleep(1);
+  }
+  return 9;
+}
+
+TEST(ThreadRecord, QuitSetBeforeTheStartStopsAfterOneUnit) {
+  g_units = 0;
+  CThread record;
+  {
+    std::lock_guard<CMutex> lock(record.TermMutex());
+    record.RequestQuit();
+  }
+  ASSERT_TRUE(record.Start(BoundedKeepAlive, nullptr, 1));
+  record.WaitForExit();
+  EXPECT_EQ(record.ExitCode(), 7);
+  EXPECT_EQ(g_units.load(), 1);
+  EXPECT_FALSE(record.Running());
+}
+
 TEST(ThreadRecord, QuitAskedWhileRunningEndsTheRoutine) {
   g_units = 0;
   CThread record;
