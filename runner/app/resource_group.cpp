@@ -836,9 +836,10 @@ int32_t SoundGetKind(int32_t index) {
   const CSound* sound = Sound_Data(index);
   return sound ? sound->kind : -1;
 }
-bool SoundGetPreload(int32_t index) {
+// 1 or 0; -1 for a missing sound, as every flag getter answers.
+int32_t SoundGetPreload(int32_t index) {
   const CSound* sound = Sound_Data(index);
-  return sound && sound->preload;
+  return sound ? (sound->preload ? 1 : 0) : -1;
 }
 void SoundDiscard(int32_t index) {
   if (CSound* sound = Sound_Data(index)) sound->Discard();

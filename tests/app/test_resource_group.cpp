@@ -81,6 +81,8 @@ TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
     const char* name;
     double arg, expected;
   } cases[] = {
+      // A missing asset's flags read -1 as its numbers do, unless a getter
+      // names another value (font_get_size: 0).
       {"sprite_exists", 0, 1},        {"sprite_exists", 5, 0},       {"sprite_get_width", 0, 32},
       {"sprite_get_height", 0, 16},   {"sprite_get_number", 0, 3},   {"sprite_get_xoffset", 0, 4},
       {"sprite_get_width", 5, -1},    {"sprite_get_number", -1, -1}, {"background_get_width", 3, -1},
@@ -88,7 +90,8 @@ TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
       {"path_get_number", 4, -1},     {"path_get_closed", 4, 0},     {"room_exists", 0, 1},
       {"room_exists", 3, 0},          {"script_exists", 0, 0},       {"timeline_exists", 0, 0},
       {"path_get_length", 4, -1},     {"path_get_kind", -2, -1},     {"timeline_size", 0, -1},
-      {"timeline_max_moment", 0, -1},
+      {"timeline_max_moment", 0, -1}, {"sound_get_preload", 3, -1},  {"sound_get_kind", 3, -1},
+      {"font_get_bold", 3, -1},       {"font_get_size", 3, 0},       {"background_get_transparent", 3, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Call(c.name, {N(c.arg)}).Real(), c.expected) << c.name << "(" << c.arg << ")";
   EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "spr_player");
@@ -1327,6 +1330,7 @@ TEST_F(ResourceGroup, LegacySoundsAreDiscardedAndRestored) {
   const double s = Call("sound_add", {S("tone.wav"), N(0), N(1)}).Real();
   ASSERT_GE(s, 0);
   CSound* sound = Sound_Data(static_cast<int32_t>(s));
+  EXPECT_EQ(Call("sound_get_preload", {N(s)}).Real(), 1);
   const int32_t loaded = sound->soundId;
   ASSERT_GE(loaded, 0);
   ASSERT_EQ(LegacySound_Sources(loaded).size(), 4u);
