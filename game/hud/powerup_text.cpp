@@ -1,9 +1,8 @@
 // The pick-up text: the weapon's name with the amount above and the kind
 // below, spinning from the pick-up to the middle of the view, growing, then
-// fading out. Texts shown at once each keep a lane of their own.
+// fading out. Every text goes to the same point above the view's middle.
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "game/hud/resources.h"
 #include "game/hud/scripts.h"
@@ -17,24 +16,6 @@ using namespace hud::res;
 // The text grows up to the font's own size and no further, where its
 // letters stay sharp.
 constexpr double kLargestScale = 1;
-// Lanes: the first in the middle, the next left and right of it, then the
-// same a row lower, far enough apart that two texts at their largest never
-// touch.
-constexpr int kLanesPerRow = 3;
-constexpr double kLaneDx[kLanesPerRow] = {0, -300, 300};
-constexpr double kLaneHeight = 160;
-
-// The first lane no other pick-up text holds.
-int FreeLane() {
-  std::set<int> taken;
-  With(obj::obj_powerup_text, [&] {
-    const Value lane = Self(v::pickup_lane);
-    if (lane.IsNumber()) taken.insert(lane.Int());
-  });
-  int lane = 0;
-  while (taken.contains(lane)) ++lane;
-  return lane;
-}
 
 void PlayOnEmitter(int snd) { Call(bi::audio_play_sound_on, Global(g::global_emitter), snd, 0, 1); }
 
@@ -68,7 +49,6 @@ void SetUp() {
   Self(v::biggun_speed) = 0.08 / divider;
   Self(v::pos_step) = 25 / divider;
   Self(v::virgin) = 0;
-  Self(v::pickup_lane) = FreeLane();
   Self(v::play_once) = 1;
   PlayOnEmitter(snd::snd_spin);
 }
@@ -185,11 +165,9 @@ GAME_EVENT(obj_powerup_text_Destroy_0) {}
 
 GAME_EVENT(obj_powerup_text_Draw_0) {
   if (IsSet(Self(v::virgin))) SetUp();
-  const int lane = Self(v::pickup_lane).Int();
-  const int row = lane / kLanesPerRow;
-  Self(v::screen_x) = Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5 + kLaneDx[lane % kLanesPerRow];
-  Self(v::screen_y) = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5 - 70 + kLaneHeight * row;
-  // The text stands in its lane once it has spun its turns.
+  Self(v::screen_x) = Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5;
+  Self(v::screen_y) = Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5 - 70;
+  // The text stands at its point once it has spun its turns.
   const bool standing = !(Self(v::spin_on) < Self(v::spin_max));
   if (standing) {
     Fade();

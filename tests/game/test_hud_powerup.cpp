@@ -113,31 +113,24 @@ TEST_F(HudPowerup, TextStaysWholeWithItsPlatesThenFadesWithThem) {
   EXPECT_TRUE(fadedOut);
 }
 
-TEST_F(HudPowerup, TextsShownAtOnceKeepApartAndAFreedLaneIsTakenAgain) {
+// Texts shown at once all stand at the same point, 70 pixels above the
+// view's middle, wherever each came from.
+TEST_F(HudPowerup, TextsShownAtOnceAllStandAboveTheViewsMiddle) {
   double cx = 0, cy = 0;
   As(self, [&] {
     cx = (Builtin(bv::view_xview) + Builtin(bv::view_wview) * 0.5).Real();
     cy = (Builtin(bv::view_yview) + Builtin(bv::view_hview) * 0.5).Real() - 70;
   });
   std::vector<CInstance*> texts;
-  for (int i = 0; i < 4; ++i) texts.push_back(Text(cx, cy, 0));
+  const std::pair<double, double> from[] = {{cx, cy}, {cx - 200, cy + 90}, {cx + 400, cy - 50}, {cx, cy + 300}};
+  for (const auto& [x, y] : from) texts.push_back(Text(x, y, 0));
   for (int frame = 1; frame <= 13; ++frame) {
     for (CInstance* t : texts) Draw(t);
   }
-  // The middle, left and right of it, then the middle a row lower.
-  const std::pair<double, double> expected[] = {{cx, cy}, {cx - 300, cy}, {cx + 300, cy}, {cx, cy + 160}};
   for (size_t i = 0; i < texts.size(); ++i) {
-    EXPECT_EQ(texts[i]->x, expected[i].first) << i;
-    EXPECT_EQ(texts[i]->y, expected[i].second) << i;
+    EXPECT_EQ(texts[i]->x, cx) << i;
+    EXPECT_EQ(texts[i]->y, cy) << i;
   }
-  // The left one ends; a new text takes its lane, not a fifth.
-  const double left = texts[1]->id;
-  for (int frame = 14; frame <= 79; ++frame) Draw(texts[1]);
-  ASSERT_FALSE(InstanceExists(Value(left)));
-  CInstance* next = Text(cx, cy, 0);
-  for (int frame = 1; frame <= 13; ++frame) Draw(next);
-  EXPECT_EQ(next->x, cx - 300);
-  EXPECT_EQ(next->y, cy);
 }
 
 // The relative luminance of a colour held as 0xBBGGRR, and the contrast

@@ -358,10 +358,13 @@ CENTRE_VIEW = ["move 512 130"]
 # the item in its right half. The pie lies on the floor below the ledge he
 # stops on: six frames more bring it left of the minimap, and the pointer
 # lower (LOOK_DOWN_RIGHT) the view down, the pie in open view above the
-# minimap. A
-# warm-up picture of the tree game, whose green player starts anywhere in
-# the left half, is taken after a few steps right, off the wall the view
-# stops at, so that he stands clear of the slot column and the weapon panel.
+# minimap. The
+# warm-up pictures of the tree game (whose green player starts anywhere in
+# the left half), of Team Death Match and of the beach ball (whose player
+# starts at the map's left edge, under the slot column and over the weapon
+# panel) are taken after a few steps right, off the wall the view stops at,
+# so that he stands clear of the slot column and the weapon panel; the
+# warm-up's countdown still runs then.
 LOOK_RIGHT = ["move 740 130"]
 LOOK_DOWN_RIGHT = ["move 740 330"]
 SOLO_IN_PLAY = {
@@ -371,7 +374,8 @@ SOLO_IN_PLAY = {
     shot("hud_beachball", 15),
 }
 SOLO_WARM_UP = {
-    "ctt": until("^warm-up started$") + walk_right(15) + shot("hud_ctt_warmup", 10),
+    name: until("^warm-up started$") + walk_right(15) + shot("hud_%s_warmup" % name, 10)
+    for name in ("tdm", "ctt", "beachball")
 }
 
 
