@@ -19,6 +19,7 @@
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
+#include "runner/package/package.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/gc.h"
@@ -773,6 +774,51 @@ TEST_F(ObjectModel, EveryErrorKindMakesItsOwnErrorObject) {
   }
   RValue_Free(&errorProto);
   RValue_Free(&errorCtor);
+}
+
+// "resource" names every resource by its index, kind after kind in a fixed
+// order (objects, sprites, sounds, backgrounds, paths, fonts, time lines,
+// scripts, rooms, shaders): a name that two neighbouring kinds share takes
+// the later kind's index; a missing entry adds nothing.
+TEST_F(ObjectModel, ResourceNamesGoKindAfterKindAndSkipMissingEntries) {
+  using namespace js;
+  package::Game game;
+  // Kind k holds, after a missing entry, "pair_k" at 1 and "pair_(k-1)" at 2.
+  auto fill = [](auto& slots, int k) {
+    slots.resize(3);
+    slots[1].emplace();
+    slots[1]->name = "pair_" + std::to_string(k);
+    if (k > 0) {
+      slots[2].emplace();
+      slots[2]->name = "pair_" + std::to_string(k - 1);
+    }
+  };
+  fill(game.objects, 0);
+  fill(game.sprites, 1);
+  fill(game.sounds, 2);
+  fill(game.backgrounds, 3);
+  fill(game.paths, 4);
+  fill(game.fonts, 5);
+  fill(game.timelines, 6);
+  fill(game.scripts, 7);
+  fill(game.rooms, 8);
+  fill(game.shaders, 9);
+  JS_DefineResourceNames(game);
+  const RValue* resource = OwnProperty(global, "resource");
+  ASSERT_NE(resource, nullptr);
+  ASSERT_TRUE(IsObject(resource));
+  EXPECT_EQ(resource->flags, kEnumerable);
+  for (int k = 0; k <= 9; ++k) {
+    const std::string name = "pair_" + std::to_string(k);
+    const RValue* index = OwnProperty(resource->obj, name.c_str());
+    ASSERT_NE(index, nullptr) << name;
+    EXPECT_EQ(index->Kind(), KIND_REAL) << name;
+    EXPECT_EQ(index->real, k < 9 ? 2.0 : 1.0) << name;
+    EXPECT_EQ(index->flags, kEnumerable) << name;
+  }
+  std::vector<std::string> names;
+  EnumerableNames(resource->obj, false, &names, false);
+  EXPECT_EQ(names.size(), 10u);
 }
 
 TEST_F(ObjectModel, ErrorMessagesAreStringArguments) {
