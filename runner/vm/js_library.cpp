@@ -1890,12 +1890,9 @@ ROUTINE(MathRandom) {
 // ---- errors ----
 
 // The error constructors, one per kind: with new and without. The message is
-// the text of any value given (none for undefined). Reading it as a string
-// argument of the runner's built-ins would make new Error(404) the incorrect
-// type error, which is fatal here and would end the game over a message.
+// the first argument, a string (read with the string reader: an object gives
+// no text, any other kind is that reader's runtime error).
 template <int kKind>
-// The message is the first argument, a string (read with the string reader:
-// an object gives no text, any other kind is that reader's runtime error).
 ROUTINE(ErrorConstruct) {
   (void)self, (void)other;
   const char* message = argc > 0 ? VXGetString(args, 0) : nullptr;

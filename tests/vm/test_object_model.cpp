@@ -19,6 +19,7 @@
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
 #include "runner/core/numeric.h"
+#include "runner/package/package.h"
 #include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/gc.h"
@@ -714,6 +715,112 @@ TEST_F(ObjectModel, MathRandomIsTheCGeneratorOver32767) {
 
 // An error's message is a string argument: an object gives none, another
 // kind is the string reader's runtime error (and no message).
+// Each error kind's constructor, called as a function and through its
+// construct routine, makes an error of that kind: class "Error", its own
+// read-only hidden "name" and "message", the kind's prototype (the six
+// derived kinds' prototypes lead to Error's), and a prototype object of its
+// own whose "constructor" is the error itself.
+TEST_F(ObjectModel, EveryErrorKindMakesItsOwnErrorObject) {
+  using namespace js;
+  static const char* const kKinds[] = {"Error",       "EvalError", "RangeError", "ReferenceError",
+                                       "SyntaxError", "TypeError", "URIError"};
+  RValue errorCtor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Error", &errorCtor));
+  RValue errorProto = MakeUndefined();
+  ASSERT_TRUE(Get(errorCtor.obj, "prototype", &errorProto));
+  const RValue self = MakeUndefined();
+  for (const char* kind : kKinds) {
+    SCOPED_TRACE(kind);
+    RValue ctor = MakeUndefined();
+    ASSERT_TRUE(Get(global, kind, &ctor));
+    ASSERT_TRUE(IsObject(&ctor));
+    RValue proto = MakeUndefined();
+    ASSERT_TRUE(Get(ctor.obj, "prototype", &proto));
+    ASSERT_TRUE(IsObject(&proto));
+    EXPECT_EQ(PrototypeOf(proto.obj), std::strcmp(kind, "Error") == 0 ? R().objectProto : errorProto.obj);
+    RValue* construct = OwnProperty(ctor.obj, "[[Construct]]");
+    ASSERT_NE(construct, nullptr);
+    for (bool constructed : {false, true}) {
+      RValue message = MakeUndefined();
+      RValue_SetString(&message, "went wrong");
+      RValue e = MakeUndefined();
+      if (constructed) {
+        reinterpret_cast<BuiltinRoutine>(construct->ptr)(&e, nullptr, nullptr, 1, &message);
+      } else {
+        js::Call(&self, &e, ctor.obj, 1, &message);
+      }
+      ASSERT_TRUE(IsObject(&e)) << constructed;
+      EXPECT_STREQ(ClassOf(e.obj), "Error");
+      EXPECT_EQ(PrototypeOf(e.obj), proto.obj);
+      const RValue* name = OwnProperty(e.obj, "name");
+      const RValue* text = OwnProperty(e.obj, "message");
+      ASSERT_NE(name, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(Text(name), kind);
+      EXPECT_EQ(name->flags, 0u);
+      EXPECT_EQ(Text(text), "went wrong");
+      EXPECT_EQ(text->flags, 0u);
+      const RValue* own = OwnProperty(e.obj, "prototype");
+      ASSERT_NE(own, nullptr);
+      ASSERT_TRUE(IsObject(own));
+      const RValue* back = OwnProperty(own->obj, "constructor");
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->obj, e.obj);
+      RValue_Free(&e);
+      RValue_Free(&message);
+    }
+    RValue_Free(&proto);
+    RValue_Free(&ctor);
+  }
+  RValue_Free(&errorProto);
+  RValue_Free(&errorCtor);
+}
+
+// "resource" names every resource by its index, kind after kind in a fixed
+// order (objects, sprites, sounds, backgrounds, paths, fonts, time lines,
+// scripts, rooms, shaders): a name that two neighbouring kinds share takes
+// the later kind's index; a missing entry adds nothing.
+TEST_F(ObjectModel, ResourceNamesGoKindAfterKindAndSkipMissingEntries) {
+  using namespace js;
+  package::Game game;
+  // Kind k holds, after a missing entry, "pair_k" at 1 and "pair_(k-1)" at 2.
+  auto fill = [](auto& slots, int k) {
+    slots.resize(3);
+    slots[1].emplace();
+    slots[1]->name = "pair_" + std::to_string(k);
+    if (k > 0) {
+      slots[2].emplace();
+      slots[2]->name = "pair_" + std::to_string(k - 1);
+    }
+  };
+  fill(game.objects, 0);
+  fill(game.sprites, 1);
+  fill(game.sounds, 2);
+  fill(game.backgrounds, 3);
+  fill(game.paths, 4);
+  fill(game.fonts, 5);
+  fill(game.timelines, 6);
+  fill(game.scripts, 7);
+  fill(game.rooms, 8);
+  fill(game.shaders, 9);
+  JS_DefineResourceNames(game);
+  const RValue* resource = OwnProperty(global, "resource");
+  ASSERT_NE(resource, nullptr);
+  ASSERT_TRUE(IsObject(resource));
+  EXPECT_EQ(resource->flags, kEnumerable);
+  for (int k = 0; k <= 9; ++k) {
+    const std::string name = "pair_" + std::to_string(k);
+    const RValue* index = OwnProperty(resource->obj, name.c_str());
+    ASSERT_NE(index, nullptr) << name;
+    EXPECT_EQ(index->Kind(), KIND_REAL) << name;
+    EXPECT_EQ(index->real, k < 9 ? 2.0 : 1.0) << name;
+    EXPECT_EQ(index->flags, kEnumerable) << name;
+  }
+  std::vector<std::string> names;
+  EnumerableNames(resource->obj, false, &names, false);
+  EXPECT_EQ(names.size(), 10u);
+}
+
 TEST_F(ObjectModel, ErrorMessagesAreStringArguments) {
   using namespace js;
   RValue ctor = MakeUndefined();

@@ -25,7 +25,7 @@ struct PhysicsInterface {
   bool (*getVariable)(CInstance* instance, const char* name, int32_t index, RValue* out) = nullptr;
   bool (*setVariable)(CInstance* instance, const char* name, int32_t index, const RValue* value) = nullptr;
   // Asked for by -debug: the physics library's assertion handler. Null when
-  // the library has none (the request is then only logged).
+  // the library has none (the request then does nothing).
   void (*installAssertHandler)() = nullptr;
 };
 
