@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -823,14 +824,21 @@ TEST_F(ObjectModel, TextToNumber) {
       {" \t ", 0},        {"+", NAN},    {"-", NAN},       {"-0x", NAN},       {"0x", NAN},        {"12abc", NAN},
       {"Infinityx", NAN}, {"x1", NAN},   {"inf", NAN},     {"0xFFFFFFFF", -1},
   };
-  for (const auto& [text, expected] : cases) {
-    RValue v = MakeUndefined();
-    RValue_SetString(&v, text);
-    double d = 99;
-    EXPECT_EQ(ToNumber(&d, &v), 0) << text;
-    if (std::isnan(expected)) EXPECT_TRUE(std::isnan(d)) << text << " gave " << d;
-    else EXPECT_EQ(d, expected) << text;
-    RValue_Free(&v);
+  // U+2029 (Zp), U+FEFF (Cf) and U+00A0 are white space around the number;
+  // U+0085 is not: below U+00A1 only the listed codes are.
+  const std::pair<const char*, double> white[] = {
+      {"\u202912\uFEFF", 12}, {"12\u00A0", 12}, {"\u008512", NAN}, {"12\u0085", NAN}};
+  for (const auto list : {std::span<const std::pair<const char*, double>>(cases),
+                          std::span<const std::pair<const char*, double>>(white)}) {
+    for (const auto& [text, expected] : list) {
+      RValue v = MakeUndefined();
+      RValue_SetString(&v, text);
+      double d = 99;
+      EXPECT_EQ(ToNumber(&d, &v), 0) << text;
+      if (std::isnan(expected)) EXPECT_TRUE(std::isnan(d)) << text << " gave " << d;
+      else EXPECT_EQ(d, expected) << text;
+      RValue_Free(&v);
+    }
   }
 }
 
