@@ -650,8 +650,12 @@ int ToPrimitive(RValue* out, const RValue* in, int hint) {
   }
   // Held here: `in` may lie in storage the called code changes.
   const RValue object = ObjectValue(in->obj);
+  // Hint 1 asks for a text, 0, 7 and 10 for a number; any other hint asks a
+  // Date for a text and every other object for a number.
+  const bool numberHint = hint == 0 || hint == 7 || hint == 10;
+  const bool textFirst = hint == 1 || (!numberHint && std::strcmp(ClassOf(object.obj), "Date") == 0);
   const char* order[2] = {"valueOf", "toString"};
-  if (hint == 2) std::swap(order[0], order[1]);
+  if (textFirst) std::swap(order[0], order[1]);
   for (const char* name : order) {
     RValue fn = MakeUndefined();
     if (!Get(object.obj, name, &fn)) return 2;
@@ -690,7 +694,7 @@ int ToNumber(double* out, const RValue* in) {
         return 0;
       }
       RValue p = MakeUndefined();
-      const int status = ToPrimitive(&p, in, 1);
+      const int status = ToPrimitive(&p, in, 0);
       if (status == 0) ToNumber(out, &p);
       RValue_Free(&p);
       return status;
@@ -726,7 +730,7 @@ int ToString(RValue* out, const RValue* in) {
         return 0;
       }
       RValue p = MakeUndefined();
-      int status = ToPrimitive(&p, in, 2);
+      int status = ToPrimitive(&p, in, 1);
       if (status == 0) status = ToString(out, &p);
       RValue_Free(&p);
       return status;

@@ -106,7 +106,9 @@ int Call(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_
 int CallOrRefuse(const RValue* thisValue, RValue* result, VXObjectBase* function, int32_t argc, RValue* args);
 
 // ---- conversions (0 done, 1 failed, 2 an exception is pending) ----
-int ToPrimitive(RValue* out, const RValue* in, int hint);  // hint 0 none, 1 number, 2 string
+// The hint: 1 a text, 0, 7 and 10 a number, any other a text for a Date and a
+// number for every other object.
+int ToPrimitive(RValue* out, const RValue* in, int hint);
 int ToNumber(double* out, const RValue* in);
 int ToString(RValue* out, const RValue* in);
 bool ToBoolean(const RValue* in);

@@ -291,7 +291,9 @@ void CInstance::SetDirection(float v) {
   // and an infinite value never moves. From 2^24 up a value (an infinite one
   // included) is therefore wrapped exactly at once, which also spares the
   // millions of steps below 2^33; below 2^24 every step is exact or moves the
-  // value, at most 46604 of them.
+  // value, at most 46604 of them. From 2^27 on, where rounded steps are no
+  // longer 360, the exact wrap gives another angle than stepping would (1e9
+  // wraps to 280; stepping would end at 168).
   constexpr float kSteppedLimit = 16777216.0f;
   if (!(std::fabs(v) < kSteppedLimit)) {
     v = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));

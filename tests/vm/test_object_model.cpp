@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -879,19 +880,42 @@ TEST_F(ObjectModel, ConversionsReportTheRunnersOwnKinds) {
   EXPECT_EQ(errorOf([&] { EXPECT_EQ(ToPrimitive(&out, &array, 0), 1); }), "unhandled type for F_JS_ToPrimitive");
   EXPECT_EQ(errorOf([&] { EXPECT_FALSE(ToBoolean(&out)); }), "");  // undefined is false, quietly
 
-  // Every conversion asks for a number or a text: a Date takes valueOf first
-  // for a number, as any object does.
-  VXObjectBase* date = NewObject(R().objectProto, "Date");
-  Method(
-      date, "valueOf", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(1); }, 0);
-  Method(
-      date, "toString", [](RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(result, "t"); }, 0);
-  const RValue value = ObjectValue(date);
-  ASSERT_EQ(ToPrimitive(&out, &value, 0), 0);
-  EXPECT_EQ(out.Kind(), KIND_REAL);
-  ASSERT_EQ(ToPrimitive(&out, &value, 2), 0);
-  EXPECT_EQ(out.Kind(), KIND_STRING);
   RValue_Free(&out);
+}
+
+// The preferred type of a primitive: hint 1 asks for a text (toString first),
+// 0, 7 and 10 for a number (valueOf first); any other hint asks a Date for a
+// text and every other object for a number. The conversions to text and to a
+// number ask for their own type.
+TEST_F(ObjectModel, PrimitiveHintsPickTheMethodTriedFirst) {
+  using namespace js;
+  const auto withBoth = [](const char* className) {
+    VXObjectBase* o = NewObject(R().objectProto, className);
+    Method(
+        o, "valueOf", [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(7); }, 0);
+    Method(
+        o, "toString", [](RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetString(result, "t"); }, 0);
+    return ObjectValue(o);
+  };
+  const RValue date = withBoth("Date");
+  const RValue plain = withBoth("Object");
+  const struct {
+    int hint;
+    bool dateText, plainText;
+  } cases[] = {{1, true, true},  {0, false, false}, {7, false, false}, {10, false, false},
+               {2, true, false}, {3, true, false},  {-1, true, false}, {255, true, false}};
+  for (const auto& c : cases) {
+    for (const auto& [value, text, what] : {std::tuple{&date, c.dateText, "Date"}, {&plain, c.plainText, "Object"}}) {
+      RValue out = MakeUndefined();
+      ASSERT_EQ(ToPrimitive(&out, value, c.hint), 0) << c.hint;
+      EXPECT_EQ(out.Kind(), text ? KIND_STRING : KIND_REAL) << what << ", hint " << c.hint;
+      RValue_Free(&out);
+    }
+  }
+  EXPECT_EQ(Text(&plain), "t");
+  double d = 0;
+  EXPECT_EQ(ToNumber(&d, &date), 0);
+  EXPECT_EQ(d, 7);
 }
 
 // A number from text: a sign hands the rest to the C library's reading (so
@@ -907,14 +931,21 @@ TEST_F(ObjectModel, TextToNumber) {
       {" \t ", 0},        {"+", NAN},    {"-", NAN},       {"-0x", NAN},       {"0x", NAN},        {"12abc", NAN},
       {"Infinityx", NAN}, {"x1", NAN},   {"inf", NAN},     {"0xFFFFFFFF", -1},
   };
-  for (const auto& [text, expected] : cases) {
-    RValue v = MakeUndefined();
-    RValue_SetString(&v, text);
-    double d = 99;
-    EXPECT_EQ(ToNumber(&d, &v), 0) << text;
-    if (std::isnan(expected)) EXPECT_TRUE(std::isnan(d)) << text << " gave " << d;
-    else EXPECT_EQ(d, expected) << text;
-    RValue_Free(&v);
+  // U+2029 (Zp), U+FEFF (Cf) and U+00A0 are white space around the number;
+  // U+0085 is not: below U+00A1 only the listed codes are.
+  const std::pair<const char*, double> white[] = {
+      {"\u202912\uFEFF", 12}, {"12\u00A0", 12}, {"\u008512", NAN}, {"12\u0085", NAN}};
+  for (const auto list : {std::span<const std::pair<const char*, double>>(cases),
+                          std::span<const std::pair<const char*, double>>(white)}) {
+    for (const auto& [text, expected] : list) {
+      RValue v = MakeUndefined();
+      RValue_SetString(&v, text);
+      double d = 99;
+      EXPECT_EQ(ToNumber(&d, &v), 0) << text;
+      if (std::isnan(expected)) EXPECT_TRUE(std::isnan(d)) << text << " gave " << d;
+      else EXPECT_EQ(d, expected) << text;
+      RValue_Free(&v);
+    }
   }
 }
 

@@ -246,6 +246,10 @@ TEST_F(Storage, TileLayerFindPicksTheNearestCentreAndExcludesFarEdges) {
   EXPECT_EQ(room.TileCount(), 1);
   room.DeleteTile(0);
   EXPECT_EQ(room.tiles.capacity(), 0u) << "the emptied array is freed";
+  room.AddTile(tile(0, 0, 32, 32, 100));
+  EXPECT_EQ(room.tiles.capacity(), 10u) << "the array grows by ten entries at a time";
+  for (int i = 0; i < 10; ++i) room.AddTile(tile(0, 0, 32, 32, 100));
+  EXPECT_EQ(room.tiles.capacity(), 20u) << "full at ten tiles: room for ten more";
 }
 
 TEST_F(Storage, TilesSortDeepestFirstKeepingEqualDepthsInOrder) {
