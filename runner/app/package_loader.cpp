@@ -36,6 +36,7 @@
 #include "runner/services/extension.h"
 #include "runner/core/function_table.h"
 #include "runner/vm/bytecode_package.h"
+#include "runner/vm/debugger_game_data.h"
 #include "runner/vm/vm.h"
 #include "runner/world/instance.h"
 #include "runner/world/object_base.h"
@@ -188,16 +189,21 @@ void ApplyOptionsIniDefault() {
 // The debug side file beside the package: the name with its extension
 // replaced by ".vxdebug" (none for a name without "."), read from the game's
 // folder when it is there.
+// Its instance names go to the debugger's game-structure report.
 void ReadDebugSideFile() {
   g_AppGame.debugInfo.reset();
+  Debug_SetInstanceNames({});
   const std::optional<std::string> path = package::DebugSideFilePath(g_AppGame.packagePath);
   std::vector<uint8_t> bytes;
   if (!path || !LoadSave_ReadNamedFile(*path, bytes)) return;
   package::DebugInfoResult read = package::LoadDebugInfo(bytes);
-  if (read.info) g_AppGame.debugInfo = std::move(read.info);
-  else
+  if (read.info) {
+    g_AppGame.debugInfo = std::move(read.info);
+    Debug_SetInstanceNames(package::DebugInstanceNames(*g_AppGame.debugInfo));
+  } else {
     g_Console.debug->Output("Debug side file %s: %s: %s\n", path->c_str(), read.error.chunk.c_str(),
                             read.error.fault.c_str());
+  }
 }
 
 }  // namespace

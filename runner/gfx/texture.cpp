@@ -387,11 +387,9 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
                h > static_cast<int32_t>(kMaxRecordSide)) {
       GR_TextureRecord_Free(r);
       return nullptr;
-    } else {
-      // The record takes the image's size, as a PNG page's record does from
-      // its header, so that every encoded page's record tells its real size.
-      r->size = ((static_cast<uint32_t>(w) - 1) & 0x1FFF) | (((static_cast<uint32_t>(h) - 1) & 0x1FFF) << 13);
     }
+    // Other encoded data keeps its 1 x 1 record: only the page info tells the
+    // image's size, and the texture made on first use takes the image's own.
     if (info) *info = {w, h};
     r->flags = PoolFlag(g_GfxProcess.resourcePool);
     return r;

@@ -551,6 +551,10 @@ struct DebugInfoResult {
 // not match is ignored (no tables, no error), as the runner does without one.
 DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data);
 
+// The INST table's instance names in order: each entry is a string field of
+// the side file. An entry that names no whole string gives "".
+std::vector<std::string> DebugInstanceNames(const DebugInfo& info);
+
 // Names derived from the game path: options.ini beside the package (none for
 // a path without a separator) and the debug side file (none without a ".").
 std::optional<std::string> OptionsIniPath(std::string_view gamePath);

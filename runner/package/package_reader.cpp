@@ -1112,6 +1112,20 @@ DebugInfoResult LoadDebugInfo(std::span<const uint8_t> data) {
   return result;
 }
 
+std::vector<std::string> DebugInstanceNames(const DebugInfo& info) {
+  std::vector<std::string> names;
+  if (!info.instances.list) return names;
+  const Reader r(info.bytes);
+  const ByteReader all(info.bytes.data(), info.bytes.size());
+  names.reserve(info.instances.count);
+  for (uint32_t i = 0; i < info.instances.count; ++i) {
+    ByteReader entry = all.At(info.instances.list + 4ull * i);
+    const uint32_t offset = entry.U32();
+    names.push_back(entry.Failed() ? std::string() : r.TextIfAny(offset).value_or(std::string()));
+  }
+  return names;
+}
+
 LoadResult LoadPackageFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes;

@@ -168,8 +168,8 @@ void WriteCreationCode(DebugWriter& out) {
         ++k;
         out.U32(static_cast<uint32_t>(def.creationCode->index));
         out.U64(CodeRef(def.creationCode));
-        out.String(named < g_VMProcess.debugInstanceNames.size() ? g_VMProcess.debugInstanceNames[named].c_str()
-                                                                 : nullptr);
+        const std::vector<std::string>& names = g_VMProcess.debugInstanceNames;
+        out.String(named < names.size() && !names[named].empty() ? names[named].c_str() : nullptr);
         ++named;
         out.U32(static_cast<uint32_t>(def.record.id));
       }

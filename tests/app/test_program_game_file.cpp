@@ -8,6 +8,7 @@
 #include "runner/core/stream.h"
 #include "runner/files/paths.h"
 #include "runner/shell/command_line.h"
+#include "runner/vm/vm_lifetime.h"
 #include "tests/packer/package_test_util.h"
 #include "tests/support/program_test.h"
 
@@ -35,21 +36,27 @@ TEST_F(ProgramGameFile, TheDebugSideFileBesideThePackageIsRead) {
   ASSERT_EQ(programrun::WritePackageFile(game, package), "");
   pkgtest::FormBuilder side;
   side.Chunk("DBGI", {2, 100, 200});
-  side.Chunk("INST", {3, 10, 20, 30});
+  const std::vector<uint32_t> names = side.Strings({"inst_door", "inst_guard"});
+  // Entries that name no string (none, past the file's end) go to the
+  // debugger as "<null>".
+  side.Chunk("INST", {4, names[0], 0, names[1], 0x7FFFFFF0u});
   side.Chunk("SCPT", {1, 40});
   WriteFile(folder_.root / "game.vxdebug", side.Finish());
   ASSERT_TRUE(programrun::Start("side_file", package.string(), nullptr));
   const package::DebugInfo* info = PackageLoader_DebugInfo();
   ASSERT_NE(info, nullptr) << "the side file was not read";
   EXPECT_EQ(info->lines.count, 2u);
-  EXPECT_EQ(info->instances.count, 3u);
+  EXPECT_EQ(info->instances.count, 4u);
   EXPECT_EQ(info->scripts.count, 1u);
+  // The names the debugger's game-structure report gives the placed instances.
+  EXPECT_EQ(g_VMProcess.debugInstanceNames, (std::vector<std::string>{"inst_door", "", "inst_guard", ""}));
   programrun::Stop();
 
-  // Without one there are no tables.
+  // Without one there are no tables and no names.
   std::filesystem::remove(folder_.root / "game.vxdebug");
   ASSERT_TRUE(programrun::Start("side_file", package.string(), nullptr));
   EXPECT_EQ(PackageLoader_DebugInfo(), nullptr);
+  EXPECT_TRUE(g_VMProcess.debugInstanceNames.empty());
   programrun::Stop();
 }
 

@@ -136,6 +136,26 @@ TEST_F(TextureTest, EncodedPagesAtOnceAndOnDemand) {
   EXPECT_NE(r->texture, nullptr);
   GR_TextureRecord_Free(r);
 
+  // Other encoded data made on demand: the page info has the image's size,
+  // the record keeps 1 x 1 and its requested format; the texture made at
+  // first use has the image's own size.
+  std::vector<uint8_t> jpeg = fixtures::MakeJpeg(6, 3, 1, std::vector<uint8_t>(6 * 3, 0x80));
+  info = {};
+  r = GR_TextureRecord_CreateFromPage(jpeg.data(), static_cast<uint32_t>(jpeg.size()), &info, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(info.width, 6);
+  EXPECT_EQ(info.height, 3);
+  EXPECT_EQ(r->Width(), 1u);
+  EXPECT_EQ(r->Height(), 1u);
+  EXPECT_EQ(r->Mips(), 1u);
+  EXPECT_EQ(r->format, uint32_t{TEXFMT_NONE});
+  EXPECT_EQ(r->texture, nullptr);
+  GR_TextureRecord_Prefetch(r);
+  ASSERT_NE(r->texture, nullptr);
+  EXPECT_EQ(r->texture->Width(), 6u);
+  EXPECT_EQ(r->texture->Height(), 3u);
+  GR_TextureRecord_Free(r);
+
   // Garbage that is neither RAW nor a readable image gives no record on demand.
   std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(GR_TextureRecord_CreateFromPage(junk.data(), static_cast<uint32_t>(junk.size()), &info, 6), nullptr);

@@ -138,6 +138,7 @@ TEST_F(DemoStructure, ReportOfTheDemoPackage) {
   ASSERT_EQ(r.U32(), 1u);
   EXPECT_EQ(r.S32(), 9);
   EXPECT_EQ(r.U64(), 0u);
+  const size_t nameAt = r.Position();
   EXPECT_EQ(r.String(), "<null>");  // no debug side file names it
   EXPECT_EQ(r.S32(), game.rooms[1]->instances[0].id);
 
@@ -152,6 +153,18 @@ TEST_F(DemoStructure, ReportOfTheDemoPackage) {
   }
   EXPECT_EQ(r.Remaining(), 0u);
   EXPECT_FALSE(r.Failed());
+
+  // The side file's n-th instance name names the n-th placed instance with
+  // creation code; an empty name goes out as "<null>".
+  for (const auto& [name, sent] : {std::pair{"inst_player", "inst_player"}, std::pair{"", "<null>"}}) {
+    Debug_SetInstanceNames({name});
+    std::vector<uint8_t> named = Process(Req(2));
+    ASSERT_GT(named.size(), nameAt);
+    DebugReader at(named.data() + nameAt, named.size() - nameAt);
+    EXPECT_EQ(at.String(), sent);
+    EXPECT_EQ(at.S32(), game.rooms[1]->instances[0].id);
+  }
+  Debug_SetInstanceNames({});
 }
 
 class BareStructure : public wt::WorldTest {
