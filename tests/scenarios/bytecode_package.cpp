@@ -867,8 +867,10 @@ void StringsCreate(Block& b) {
                                                                     {Member(Global("Object"), "prototype")})})}));
       },
       [&] { PrintError(b, 5); });
-  // The prototype's own value is the empty text.
-  Print(b, Add(Add(Str("<"), Method(Member(Global("String"), "prototype"), "toString")), Str(">")));
+  // The prototype is no String object (its class is its own): its toString
+  // refuses it.
+  TryCatch(
+      b, 5, [&] { Drop(b, Method(Member(Global("String"), "prototype"), "toString")); }, [&] { PrintError(b, 5); });
   // Texts compare by their UTF-8 bytes: U+1F600 (F0 ...) after U+FF01 (EF ...).
   Print(b, Method(Str("\xF0\x9F\x98\x80"), "localeCompare", {Str("\xEF\xBC\x81")}));
   Print(b, Method(Str("a"), "localeCompare", {Str("b")}));
