@@ -167,12 +167,15 @@ FRONT_END = BOOT_PICTURES + click(*BOX_CONTINUE) + shot("menu_main", 30) + [
     *click(*menu_row(4)), *shot("menu_extras"),
     "key escape",
     *click(*menu_row(5)), *shot("menu_quit"),
-    *click(*menu_row(1)), *shot("menu_main_again"),
+    # Back from the quit page, with the pointer off the entries.
+    *click(*menu_row(1)), "move 1010 600", *shot("menu_main_again"),
 ]
 
 # PLAY opens the server browser over its master-server check; the stand-in
 # serves no master pages, so the check is cancelled into its failure box.
-BROWSER = TO_MENU + click(*menu_row(0)) + shot("dialog_master_checking", 15) + [
+# Each picture of a box or the editor has the pointer on the empty panel
+# beside it, off the box's text and the rows' arrows.
+BROWSER = TO_MENU + click(*menu_row(0)) + ["move 150 120"] + shot("dialog_master_checking", 15) + [
     *click(*BOX_CANCEL), *shot("dialog_master_failed", 10),
     *click(*BOX_CONTINUE), *shot("browser_internet", 30),
     *click(194, 44), *shot("browser_lan", 100),
