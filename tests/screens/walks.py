@@ -185,7 +185,7 @@ BROWSER = TO_MENU + click(*menu_row(0)) + ["move 150 120"] + shot("dialog_master
     *click(760, 50), *shot("setup_form", 60),
     # The editor; the second row's game type stepped on to the longest name,
     # which fits between its arrows.
-    *click(260, 205, settle=10), *click(752, 237), *shot("setup_map_sequence", 20),
+    *click(260, 205, settle=10), *click(752, 237), "move 860 260", *shot("setup_map_sequence", 20),
     "key escape", "wait 10",
     *click(925, 600), *shot("lobby_host_alone", 60),
     *click(885, 50), *shot("lobby_setup", 30),
@@ -265,7 +265,8 @@ HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_fil
 LISTED = "^server listed: Gallery game at "
 # B joins first; once C has arrived it says its line, and its picture waits
 # for the host's line after it.
-LAN_JOIN = TO_BROWSER + click(194, 44) + until(LISTED, 10) + click(400, 290) + shot("browser_lan_listed", 10) + [
+LAN_JOIN = TO_BROWSER + click(194, 44) + until(LISTED, 10) + click(400, 290) + ["move 450 120"] + \
+    shot("browser_lan_listed", 10) + [
     *click(910, 50), *shot("dialog_password", 20),
     "type " + PASSWORD, *shot("dialog_password_typed", 2), "key enter", "move 1010 600",
     *until("^lobby open as client$"), *shot_on(JOINED_ROW, "holding_area", 8),
@@ -404,8 +405,13 @@ FULL_SCREEN_RESET = "^display reset: 1280 x 800, full screen$"
 WINDOW_RESET = "^display reset: 1024 x 650, windowed$"
 
 
+# Once the window has taken the screen, the pointer goes to the sky left of
+# the menu's column, off its entries and the graphics page's rows.
+SKY_LEFT = ["move 250 250"]
+
+
 def to_full_screen(name, settle):
-    return shot_on(FULL_SCREEN_RESET, name, settle)
+    return shot_on(FULL_SCREEN_RESET, name, settle, then=SKY_LEFT)
 
 
 def to_window(name, settle):
