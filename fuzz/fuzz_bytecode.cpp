@@ -27,6 +27,7 @@
 //
 // With FUZZ_BYTECODE_VERBOSE set, refusals, listings and runtime errors are
 // printed (to see what a seed or a finding does).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -109,10 +110,35 @@ void IgnoreReport(const char* text, bool) {
   if (Verbose()) std::fprintf(stderr, "reported: %s\n", text);
 }
 
+// The fakes stand for the two instances only. Every other object a run meets
+// (the global object, the object model's objects) is a real script object
+// that keeps its variables itself: read as a fake, its fields would be taken
+// for a slot vector and a name list, and a write to a global would land in
+// the object's own fields.
+class FuzzDirectory : public FakeDirectory {
+ public:
+  VariableStorage StorageOf(VXObjectBase* object) override {
+    if (!object || IsFake(object)) return FakeDirectory::StorageOf(object);
+    if (object->layout) {
+      return {object->held, object->heldCount, object->NamedVars(), object->layout->own.data(), object->GameSlotCount(),
+              object};
+    }
+    return {object->slots, object->slotCount, object->NamedVars()};
+  }
+  RValue* WritableSlot(VXObjectBase* object, int32_t slot) override {
+    return object && !IsFake(object) ? object->WriteSlot(slot) : nullptr;
+  }
+
+ private:
+  bool IsFake(VXObjectBase* object) const {
+    return std::find(room.begin(), room.end(), reinterpret_cast<FakeObject*>(object)) != room.end();
+  }
+};
+
 struct World {
   std::vector<int32_t> helpers;  // ids of the object model's routines, in the order above
   bool objectModelReady = false;
-  FakeDirectory dir;
+  FuzzDirectory dir;
   FakeObject self{100001, 0, 8};
   FakeObject other{100002, 0, 8};
 
