@@ -510,6 +510,22 @@ BUILTIN_ROUTINE(TFunction) {
 std::unique_ptr<CCode> g_body;
 const CCode* BodySource(int32_t index) { return index == 0 ? g_body.get() : nullptr; }
 
+// Script 0 with `body` as its bytecode, compiled, and the object model
+// started; null when the script does not compile.
+CScript* ScriptZeroWithObjectModel(const Asm& body, const char* name, int32_t locals) {
+  g_body = VmTest::MakeCode(body, name, locals);
+  Code_SetBytecodeSource(BodySource);
+  auto* script = new CScript(name);
+  script->LoadFromChunk(name, 0);
+  if (!script->Compile()) {
+    delete script;
+    return nullptr;
+  }
+  Script_Set(0, script);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  return script;
+}
+
 TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   Function_Add("t_local_slots", TLocalSlots, 0, false);
   Function_Add("t_function", TFunction, 0, false);
@@ -518,13 +534,8 @@ TEST_F(Calls, AFunctionBodysLocalsHaveTheGamesLocalCount) {
   Function_Find("t_function", &fFunction);
   Asm body;
   body.Call(fLocalSlots, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
-  g_body = MakeCode(body, "scr_body", 9);
-  Code_SetBytecodeSource(BodySource);
-  auto* script = new CScript("scr_body");
-  script->LoadFromChunk("scr_body", 0);
-  ASSERT_TRUE(script->Compile());
-  Script_Set(0, script);
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  CScript* script = ScriptZeroWithObjectModel(body, "scr_body", 9);
+  ASSERT_NE(script, nullptr);
   g_function = js::NewObject(js::R().functionProto, "Function");
   js::Define(g_function, "[[Call_Script]]", MakePtr(script), 0);
 
@@ -579,13 +590,8 @@ TEST_F(Calls, AGettersBodyRunsWithItsOwnLocalsLinkedToItsScope) {
   Function_Find("t_body_locals", &fBodyLocals);
   Asm body;
   body.Call(fBodyLocals, 0).PopZ(V).PushD(6).Conv(D, V).Ret(V);
-  g_body = MakeCode(body, "scr_getter", 4);
-  Code_SetBytecodeSource(BodySource);
-  auto* script = new CScript("scr_getter");
-  script->LoadFromChunk("scr_getter", 0);
-  ASSERT_TRUE(script->Compile());
-  Script_Set(0, script);
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  CScript* script = ScriptZeroWithObjectModel(body, "scr_getter", 4);
+  ASSERT_NE(script, nullptr);
   VXObjectBase* enclosingArguments = js::NewObject(js::R().objectProto, "Arguments");
   VXObjectBase* scope = VM_NewObject(4);
   scope->slots[0] = js::ObjectValue(enclosingArguments);
@@ -637,13 +643,8 @@ TEST_F(Calls, AFunctionWithoutInstructionsLeavesTheCallersSelf) {
   int32_t fSeenSelf = -1, fFunction = -1;
   Function_Find("t_seen_self", &fSeenSelf);
   Function_Find("t_function", &fFunction);
-  g_body = MakeCode(Asm(), "scr_empty", 4);
-  Code_SetBytecodeSource(BodySource);
-  auto* script = new CScript("scr_empty");
-  script->LoadFromChunk("scr_empty", 0);
-  ASSERT_TRUE(script->Compile());
-  Script_Set(0, script);
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  CScript* script = ScriptZeroWithObjectModel(Asm(), "scr_empty", 4);
+  ASSERT_NE(script, nullptr);
   g_function = js::NewObject(js::R().functionProto, "Function");
   js::Define(g_function, "[[Call_Script]]", MakePtr(script), 0);
 
