@@ -12,6 +12,7 @@
 #include "runner/core/console.h"
 #include "runner/core/core_lifetime.h"
 #include "runner/core/function_table.h"
+#include "runner/core/numeric.h"
 
 namespace {
 
@@ -159,7 +160,9 @@ BUILTIN_ROUTINE(F_DateInc) {
     *result = MakeReal(-1);
     return;
   }
-  tm.*Field += static_cast<int>(VXGetReal(args, 1)) * Scale;
+  // The real amount (in days for a week) is added to the whole field, and the
+  // sum becomes whole: a half week moves the date three days on.
+  tm.*Field = Num_TruncToInt32(tm.*Field + VXGetReal(args, 1) * Scale);
   tm.tm_isdst = 0;
   // A sum before 1970 is no date of this runner: the conversion back fails
   // (-1) as building such a date does, whatever the C library could count.

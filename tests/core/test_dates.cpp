@@ -85,6 +85,14 @@ TEST_F(Dates, IncrementsNormalise) {
   EXPECT_EQ(CallReal("date_get_day", {w}), 15);
 }
 
+// A fractional amount is added to the field before the sum is made whole:
+// half a week is 3.5 days on the 1st (day 4), and 5 h less 1.5 h is 3 h.
+TEST_F(Dates, FractionalIncrementsAddToTheFieldFirst) {
+  EXPECT_EQ(CallReal("date_get_day", {CallReal("date_inc_week", {Make(2015, 1, 1), 0.5})}), 4);
+  EXPECT_EQ(CallReal("date_get_hour", {CallReal("date_inc_hour", {Make(2015, 1, 1, 5), -1.5})}), 3);
+  EXPECT_EQ(CallReal("date_get_minute", {CallReal("date_inc_minute", {Make(2015, 1, 1, 5, 10), 2.9})}), 12);
+}
+
 TEST_F(Dates, SpansAndComparisons) {
   double a = Make(2015, 1, 1, 6), b = Make(2015, 1, 3, 18);
   EXPECT_DOUBLE_EQ(CallReal("date_day_span", {a, b}), CallReal("date_day_span", {b, a}));
