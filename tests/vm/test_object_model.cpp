@@ -344,7 +344,7 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
       {"Object.getOwnPropertyDescriptor", 6, 2},
       {"Object.keys", 6, 1},
       {"Function", 0, 0},
-      {"Function.prototype", 6, -1},
+      {"Function.prototype", 6, 0},
       {"Function.prototype.constructor", 0, 0},
       {"Function.prototype.call", 6, 1},
       {"Function.prototype.apply", 6, 1},
