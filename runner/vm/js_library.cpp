@@ -1986,6 +1986,7 @@ void InitLibrary(VXObjectBase* global) {
   Define(r.objectProto, "[[Prototype]]", ObjectValue(nullptr), kMethodAttributes);
   r.functionProto = NewObject(r.objectProto, "[[Function]]");
   Define(r.functionProto, "[[Call_Cpp]]", MakePtr(reinterpret_cast<void*>(FunctionPrototypeCall)), 0);
+  Define(r.functionProto, "length", MakeReal(0), 0);
   Define(global, "[[Prototype]]", ObjectValue(r.objectProto), 0);
   RValue cls = MakeUndefined();
   RValue_SetString(&cls, "Object");

@@ -1014,6 +1014,19 @@ ROUTINE(ScriptRef) {
   }
 }
 
+// Whether instanceof may ask the object: function objects answer it, and so
+// does an object that inherits from one. The Function prototype is callable
+// but carries no answer of its own.
+bool AnswersInstanceOf(VXObjectBase* o) {
+  int guard = 0;
+  for (; o && guard < 10000; o = PrototypeOf(o), ++guard) {
+    if (o == R().functionProto) continue;
+    const RValue v = ObjectValue(o);
+    if (IsCallable(&v)) return true;
+  }
+  return false;
+}
+
 ROUTINE(InstanceOf) {
   (void)self, (void)other;
   if (argc < 2) return;
@@ -1022,22 +1035,19 @@ ROUTINE(InstanceOf) {
   RValue_Free(result);
   *result = MakeBool(false);
   if (!IsObject(&args[0])) return ThrowTypeError("Trying to look for instances of something which isn't an object");
-  if (!IsCallable(&args[0])) return ThrowTypeError("Trying to find instances of something which isn't a function (2)");
+  if (!AnswersInstanceOf(args[0].obj))
+    return ThrowTypeError("Trying to find instances of something which isn't a function (2)");
   if (!IsObject(&args[1])) return;
-  RValue proto = MakeUndefined();
-  Get(args[0].obj, "prototype", &proto);
-  if (!IsObject(&proto)) {
-    RValue_Free(&proto);
-    return ThrowTypeError("Left-hand side of instanceof is not an object");
-  }
+  // The right-hand side's own prototype object; one it inherits does not count.
+  const RValue* proto = OwnProperty(args[0].obj, "prototype");
+  if (!proto || !IsObject(proto)) return ThrowTypeError("Left-hand side of instanceof is not an object");
   int guard = 0;
   for (VXObjectBase* o = PrototypeOf(args[1].obj); o && guard < 10000; o = PrototypeOf(o), ++guard) {
-    if (o == proto.obj) {
+    if (o == proto->obj) {
       *result = MakeBool(true);
       break;
     }
   }
-  RValue_Free(&proto);
 }
 
 ROUTINE(This) {

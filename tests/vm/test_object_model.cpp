@@ -344,7 +344,7 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
       {"Object.getOwnPropertyDescriptor", 6, 2},
       {"Object.keys", 6, 1},
       {"Function", 0, 0},
-      {"Function.prototype", 6, -1},
+      {"Function.prototype", 6, 0},
       {"Function.prototype.constructor", 0, 0},
       {"Function.prototype.call", 6, 1},
       {"Function.prototype.apply", 6, 1},
@@ -1622,6 +1622,47 @@ TEST(HelperRoutines, DeleteOfAValueGivesUndefined) {
   Function_Entry(id)->routine(&r, nullptr, nullptr, 1, &arg);
   EXPECT_EQ(arg.Kind(), KIND_UNDEFINED);
   EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  Function_Free();
+}
+
+// instanceof asks the right-hand side, or a function it inherits from, and
+// looks for the right-hand side's own prototype object in the value's chain:
+// an object made from a function has none of its own. The Function
+// prototype is callable but answers nothing, as a plain object does not.
+TEST_F(ObjectModel, InstanceofAsksAFunctionOnTheRightHandSidesChain) {
+  using namespace js;
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("@@instanceof@@", &id));
+  RValue arrayConstructor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Array", &arrayConstructor));
+  VXObjectBase* plain = NewObject(R().objectProto, "Object");
+  VXObjectBase* fromArray = NewObject(arrayConstructor.obj, "Object");
+  const RValue array = ObjectValue(NewArray(0));
+  constexpr const char* kNoFunction = "Trying to find instances of something which isn't a function (2)";
+  constexpr const char* kNoPrototype = "Left-hand side of instanceof is not an object";
+  const struct {
+    VXObjectBase* rhs;
+    const char* error;  // nullptr: no error, the result is `instance`
+    bool instance;
+  } cases[] = {{arrayConstructor.obj, nullptr, true},
+               {R().functionProto, kNoFunction, false},
+               {plain, kNoFunction, false},
+               {fromArray, kNoPrototype, false}};
+  for (const auto& c : cases) {
+    RValue a[2] = {ObjectValue(c.rhs), array};
+    RValue r = MakeUndefined();
+    const std::string text = RuntimeErrorOf([&] { Function_Entry(id)->routine(&r, nullptr, nullptr, 2, a); });
+    if (c.error) {
+      EXPECT_NE(text.find(c.error), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text, "");
+      ASSERT_EQ(r.Kind(), KIND_BOOL);
+      EXPECT_EQ(r.real != 0, c.instance);
+    }
+  }
+  RValue_Free(&arrayConstructor);
   Function_Free();
 }
 
