@@ -256,5 +256,30 @@ TEST(OldFormat, OpcodesAreRenumbered) {
   EXPECT_EQ(w[3], 0x1F000000u);
 }
 
+// Every old opcode (and the same with bits 5-7 of its byte set, which the
+// renumbering ignores) against the new opcode the old layout stands for.
+TEST(OldFormat, EveryOldOpcodeHasItsNewNumber) {
+  static constexpr uint8_t kNew[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                       20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+  for (uint32_t high : {0u, 0x20u, 0xE0u}) {
+    for (uint32_t old = 0; old < 32; ++old) {
+      SCOPED_TRACE(testing::Message() << "opcode byte " << (high | old));
+      const uint32_t b = high | old;
+      uint32_t word = (b << 24) | 0x00050000u | 0x1234u;  // a .v first type and an immediate
+      uint8_t bytes[4];
+      std::memcpy(bytes, &word, 4);
+      Code_ConvertOldOpcodes(bytes, 4);
+      std::memcpy(&word, bytes, 4);
+      EXPECT_EQ((word >> 24) & 0x1F, kNew[old]);
+      EXPECT_EQ(word >> 29, b >> 5);  // bits 29-31 kept
+      EXPECT_EQ((word >> 16) & 0xFF, 0x05u);
+      // A compare takes its kind from the old opcode: 17 to 22 give 1 to 6.
+      const uint32_t middle = kNew[old] == 21 ? ((b - 16) & 0xFF) : 0x12u;
+      EXPECT_EQ((word >> 8) & 0xFF, middle);
+      EXPECT_EQ(word & 0xFF, 0x34u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vmtest
