@@ -154,11 +154,12 @@ void WriteSurfacePixels(int32_t surface, const uint8_t* pixels) {
 uint64_t RandomizeClock() { return static_cast<uint64_t>(Timing_Time() + Timing_StartCount()); }
 
 // The networking's asynchronous events run on the world's instances; its
-// errors are shown as they are, the game carries on.
+// built-ins' errors go to the runtime error display in their event, and the
+// game carries on.
 void InstallNetHost() {
   NetHooks net;
   net.runAsyncEvent = RunAsyncEventNow;
-  net.reportError = [](const char* text) { Error_Show(text, false); };
+  net.reportError = [](const char* text) { Error_Show_Action(text, false); };
   net.now = Timing_Time;
   net.purchases = IAP_ProcessEvents;
   net.serviceCallbacks = ProcessQueuedCallbacks;

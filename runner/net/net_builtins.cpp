@@ -62,7 +62,9 @@ int32_t CreateSocket(int32_t type, bool bind, int32_t port) {
   vxSocket* s = new vxSocket(type);
   s->id = id;
   s->AllocReceiveBuffer(kSocketReceiveBufferSize);
-  if ((type == 0 || type == 1) && (type == 1 || bind)) {
+  // A bound socket gets its handle whatever its type: one of a type that
+  // never opens is a stream handle that holds the port all the same.
+  if (type == 1 || bind) {
     // Reads drain until the socket would block, so it must never block.
     if (s->CreateHandle() == 0) pn::SetNonBlocking(s->handle, true);
     if (bind && s->handle != pn::kInvalidHandle) s->Bind(static_cast<uint16_t>(port));

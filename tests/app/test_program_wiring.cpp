@@ -14,6 +14,7 @@
 #include "runner/data/ds.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/net/async_requests.h"
+#include "runner/net/net_builtins.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
 #include "runner/gfx/window.h"
@@ -25,6 +26,8 @@
 #include "runner/app/lifecycle.h"
 #include "runner/app/modules.h"
 #include "runner/shell/run_state.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/error_report.h"
 #include "runner/core/core_host.h"
 #include "tests/support/pad_events.h"
 
@@ -195,6 +198,23 @@ TEST_F(ProgramWiring, ConversionErrorsNameTheBuiltInAndEndAChildGameOnly) {
   g_Run.newRoom = kNewRoomNone;
   Function_Free();
   Core_InstallHost(program);
+}
+
+// The network built-ins report their argument errors through the runtime
+// error display: the running event frames the text, and the game goes on.
+TEST_F(ProgramWiring, NetworkArgumentErrorsAreShownInTheirEvent) {
+  const bool form = g_Options.noErrorForm;
+  g_Options.noErrorForm = true;
+  Error_ClearAborting();
+  RValue args[] = {MakeReal(7), MakeReal(1)};
+  RValue result = MakeUndefined();
+  F_NetworkSetConfig(&result, nullptr, nullptr, 2, args);
+  EXPECT_EQ(result.real, -1);
+  const std::string& text = Error_LastText();
+  EXPECT_NE(text.find("ERROR in\naction number 1\nof "), std::string::npos) << text;
+  EXPECT_NE(text.find(":\n\n\nnetwork_set_config : unknown parameter\n"), std::string::npos) << text;
+  EXPECT_FALSE(Error_Aborting());
+  g_Options.noErrorForm = form;
 }
 
 }  // namespace

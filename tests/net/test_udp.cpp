@@ -249,6 +249,23 @@ TEST_F(Udp, SocketIdsTakeTheLowestFreeEntryUpTo1024) {
   EXPECT_EQ(Call(F_NetworkCreateSocket, {1}), 5);
 }
 
+// The bound form makes its handle for every type, even one that never opens
+// (it is a stream handle then), and binds it to the port.
+TEST_F(Udp, BoundSocketHoldsItsPortWhateverItsType) {
+  for (int type : {0, 1, 2, 3}) {
+    SCOPED_TRACE(type);
+    const int32_t port = FreePort(type == 1);
+    const int32_t id = Call(F_NetworkCreateSocketExt, {type, port});
+    ASSERT_GE(id, 0);
+    const vxSocket* s = Socket_Slot(id)->socket;
+    ASSERT_NE(s->handle, pn::kInvalidHandle);
+    const auto local = pn::LocalAddress(s->handle);
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->port, port);
+    Call(F_NetworkDestroy, {id});
+  }
+}
+
 TEST_F(Udp, ArgumentAndConfigurationErrors) {
   struct Case {
     Builtin fn;

@@ -33,7 +33,9 @@ struct PackageBuilder {
 class Package : public VmTest {
  protected:
   PackageBuilder p;
-  uint32_t codeStart = 0;  // package offset of the block's first instruction
+  uint32_t codeStart = 0;         // package offset of the block's first instruction
+  int32_t popAt = 0, pushAt = 0;  // the hp references, from the block's start
+  uint32_t variCountsAt = 0;      // package offset of VARI's three counts
 
   // One block: self.hp = 2; return t_sum(self.hp, 3). The hp references and
   // the call hold chain distances, not ids.
@@ -46,9 +48,9 @@ class Package : public VmTest {
     p.chunks.codeOffset = static_cast<uint32_t>(p.bytes.size());
     Asm code;
     code.PushD(2).Conv(D, V);
-    const int32_t popAt = code.Here();
+    popAt = code.Here();
     code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
-    const int32_t pushAt = code.Here();
+    pushAt = code.Here();
     code.PushVar(kNoIndex | kSelectorInWord, -1);
     if (callArgs == 2) code.PushD(3).Conv(D, V);
     const int32_t callAt = code.Here();
@@ -73,7 +75,7 @@ class Package : public VmTest {
     p.chunks.codeLength = static_cast<uint32_t>(p.bytes.size()) - p.chunks.codeOffset;
 
     p.chunks.variOffset = static_cast<uint32_t>(p.bytes.size());
-    p.U32(0);
+    variCountsAt = p.U32(0);
     p.U32(3);
     p.U32(4);
     p.U32(nameHp);
@@ -114,6 +116,44 @@ TEST_F(Package, BindsNamesAndRunsTheBlock) {
   EXPECT_EQ(OnlyError(), "");
   EXPECT_EQ(result.real, 5);
   EXPECT_EQ(self.slots[0].real, 2);
+  Code_Variable_FreeNames();
+}
+
+// An instance count of 0 stands for 2; a chain may run backwards through the
+// code; an id word of -6 binds the name as a built-in variable whatever the
+// kind word says.
+TEST_F(Package, VariCountsChainsAndBuiltinIds) {
+  Build();
+  p.Patch(variCountsAt + 4, 0);
+  // The chain starts at the push and steps back to the pop.
+  const uint32_t popRef = codeStart + static_cast<uint32_t>(popAt) + 4;
+  const uint32_t pushRef = codeStart + static_cast<uint32_t>(pushAt) + 4;
+  uint32_t word = 0;
+  std::memcpy(&word, &p.bytes[popRef], 4);
+  p.Patch(popRef, word & 0xF0000000u);
+  std::memcpy(&word, &p.bytes[pushRef], 4);
+  p.Patch(pushRef, (word & 0xF0000000u) | (static_cast<uint32_t>(popAt - pushAt) & 0x0FFFFFFFu));
+  const uint32_t record = variCountsAt + 12;
+  p.Patch(record + 16, pushRef - 4);
+  BytecodeProgram program;
+  std::string error;
+  ASSERT_TRUE(Bytecode_Load(p.bytes, p.chunks, Limits(), &program, &error)) << error;
+  EXPECT_EQ(program.instanceCount, 2);
+  RValue result = MakeUnset();
+  VM::Exec(program.codes[0].get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(result.real, 5);
+  EXPECT_EQ(self.slots[0].real, 2);
+  Code_Variable_FreeNames();
+
+  // The same record with the id word -6 and the instance kind: a built-in
+  // variable, which "hp" is not, so the name cannot be bound.
+  p = PackageBuilder{};
+  Build();
+  p.Patch(variCountsAt + 12 + 8, static_cast<uint32_t>(kVariKindBuiltin));
+  BytecodeProgram refused;
+  EXPECT_FALSE(Bytecode_Load(p.bytes, p.chunks, Limits(), &refused, &error));
+  EXPECT_EQ(error, "Error on load\nUnable to find variable hp\n");
   Code_Variable_FreeNames();
 }
 
@@ -254,6 +294,31 @@ TEST(OldFormat, OpcodesAreRenumbered) {
   EXPECT_EQ(w[1], 0x45020000u);
   EXPECT_EQ(w[2], 7u);
   EXPECT_EQ(w[3], 0x1F000000u);
+}
+
+// Every old opcode (and the same with bits 5-7 of its byte set, which the
+// renumbering ignores) against the new opcode the old layout stands for.
+TEST(OldFormat, EveryOldOpcodeHasItsNewNumber) {
+  static constexpr uint8_t kNew[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                       20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+  for (uint32_t high : {0u, 0x20u, 0xE0u}) {
+    for (uint32_t old = 0; old < 32; ++old) {
+      SCOPED_TRACE(testing::Message() << "opcode byte " << (high | old));
+      const uint32_t b = high | old;
+      uint32_t word = (b << 24) | 0x00050000u | 0x1234u;  // a .v first type and an immediate
+      uint8_t bytes[4];
+      std::memcpy(bytes, &word, 4);
+      Code_ConvertOldOpcodes(bytes, 4);
+      std::memcpy(&word, bytes, 4);
+      EXPECT_EQ((word >> 24) & 0x1F, kNew[old]);
+      EXPECT_EQ(word >> 29, b >> 5);  // bits 29-31 kept
+      EXPECT_EQ((word >> 16) & 0xFF, 0x05u);
+      // A compare takes its kind from the old opcode: 17 to 22 give 1 to 6.
+      const uint32_t middle = kNew[old] == 21 ? ((b - 16) & 0xFF) : 0x12u;
+      EXPECT_EQ((word >> 8) & 0xFF, middle);
+      EXPECT_EQ(word & 0xFF, 0x34u);
+    }
+  }
 }
 
 }  // namespace
