@@ -760,11 +760,11 @@ void InitExtras(VXObjectBase* global) {
   Method(g_VMGame.regexpProto, "test", RegExpTest, 0);
   Constructor(global, "RegExp", RegExpConstruct, RegExpConstruct, 0, g_VMGame.regexpProto, kMethodAttributes);
 
-  // JSON.parse.
-  RValue json = MakeUndefined();
-  Get(global, "JSON", &json);
-  if (IsObject(&json)) Method(json.obj, "parse", JsonParse, 0);
-  RValue_Free(&json);
+  // JSON: a plain object.
+  VXObjectBase* json = NewObject(r.objectProto, "Object");
+  Method(json, "parse", JsonParse, 0);
+  Method(json, "stringify", JsonStringify, 0);
+  Define(global, "JSON", ObjectValue(json), 0);
 }
 
 }  // namespace js

@@ -174,8 +174,10 @@ bool SetRunnerGlobal(const char* name, const RValue* value);
 
 // ---- set-up of the library (js_library.cpp) ----
 void InitLibrary(VXObjectBase* global);
-// Date, RegExp and JSON.parse (js_extras.cpp).
+// Date, RegExp and JSON (js_extras.cpp), the last of the library's set-up.
 void InitExtras(VXObjectBase* global);
+// JSON.stringify (js_library.cpp).
+void JsonStringify(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 // The string methods that search (js_extras.cpp), which the String prototype
 // holds among its other methods.
 void StringReplace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

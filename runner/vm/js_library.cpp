@@ -1958,6 +1958,9 @@ json_object* JsonOfValue(const RValue* v, int depth) {
   }
 }
 
+}  // namespace
+
+// JSON.stringify, which the JSON object holds beside parse (js_extras.cpp).
 ROUTINE(JsonStringify) {
   (void)self, (void)other;
   const RValue v = Arg(argc, args, 0);
@@ -1976,8 +1979,6 @@ ROUTINE(JsonStringify) {
 }
 
 #undef ROUTINE
-
-}  // namespace
 
 void InitLibrary(VXObjectBase* global) {
   Realm& r = R();
@@ -2185,11 +2186,6 @@ void InitLibrary(VXObjectBase* global) {
     Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto, kMethodAttributes);
   }
   r.errorProto = r.errorProtos[0];
-
-  // JSON.
-  VXObjectBase* json = NewObject(r.objectProto, "JSON");
-  Define(global, "JSON", ObjectValue(json), 0);
-  Method(json, "stringify", JsonStringify, 0);
 }
 
 }  // namespace js

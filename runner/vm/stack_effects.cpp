@@ -152,12 +152,13 @@ void PushImmediate(uint32_t word, const uint8_t*, StackEffect& e) {
 
 // DoPop:
 //   pop.i.X  [value X] [index .i] [selector .i] [object .v] [key .v] ->
-//   pop.v.X  [index .i] [selector .i] [object .v] [key .v] [value .v] ->
+//   pop.v.X  [index .i] [selector .i] [object .v] [key .v] [value X] ->
 //   pop.v.delete (8)  [index] [selector] [object] [key] -> .v (the result)
 //   pop.v.undefined (9)  [index] [selector] [object] [key] ->
 //   pop.e.X  the top X item goes beneath the n bytes under it (n > 0), then
 //            the drop bytes on top go
-// pop.i of .f or of a type without an item, and the other first types, fail.
+// pop.i or pop.v of .f or of a type without an item, and the other first
+// types, fail.
 void Pop(uint32_t word, const uint8_t* operand, StackEffect& e) {
   const uint8_t first = FirstType(word);
   const uint8_t second = SecondType(word);
@@ -174,14 +175,18 @@ void Pop(uint32_t word, const uint8_t* operand, StackEffect& e) {
     return;
   }
   const Reference r = ReferenceOf(word, operand);
-  if (first == kTypeInt32) {
+  // The value, by the second type: "Pop :: Execution Engine" for a type
+  // without a value form, which takes no value (the reference still goes).
+  const auto takeValue = [&] {
     StackItem value;
     if (!OperandItem(second, &value) || value == StackItem::kFloat) {
-      // "Pop :: Execution Engine": no value is taken, the reference still is.
       e.fails = true;
     } else {
       Take(e, value);
     }
+  };
+  if (first == kTypeInt32) {
+    takeValue();
     TakeReference(e, r);
     return Take(e, kV, ObjectItems(r));
   }
@@ -189,7 +194,7 @@ void Pop(uint32_t word, const uint8_t* operand, StackEffect& e) {
   Take(e, kV, ObjectItems(r));
   if (second == kTypeDelete) return Leave(e, StackItem::kValue);
   if (second == kTypeUndefined) return;
-  Take(e, kV);
+  takeValue();
 }
 
 // DoDup: .X items copied (n+1 from the top, or one from a depth), or .v

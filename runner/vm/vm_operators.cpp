@@ -1117,8 +1117,9 @@ int32_t ReadInt32Text(const char* text) {
 
 // Writes a value of the destination type at base (the stack top after the
 // source was removed) and returns the new top; null when the destination has
-// no item form.
-uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, float f, int64_t l, bool asBoolKind,
+// no item form. With isText the value is the string record text, which may
+// be null (a string without a record).
+uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, float f, int64_t l, bool asBoolKind, bool isText,
                         RefString* text) {
   switch (destination) {
     case kTypeDouble:
@@ -1145,7 +1146,7 @@ uint8_t* WriteConverted(uint8_t destination, uint8_t* base, double d, float f, i
     case kTypeVar: {
       RValue v = MakeReal(d);
       if (asBoolKind) v.kind = KIND_BOOL;
-      if (text) {
+      if (isText) {
         v.str = text;
         v.kind = KIND_STRING;
       }
@@ -1223,6 +1224,7 @@ VM_HANDLER(DoConv) {
   int64_t l = 0;
   bool boolKind = false;
   RefString* text = nullptr;
+  bool isText = false;
   switch (src.work) {
     case kTypeDouble:
     case kTypeFloat: {
@@ -1260,7 +1262,7 @@ VM_HANDLER(DoConv) {
       const char* s = src.s ? src.s->text : nullptr;
       if (destination == kTypeString || destination == kTypeVar) {
         text = src.TakeString();
-        if (!text) text = RefString_Create(nullptr);
+        isText = true;
       } else {
         d = Num_ParseDecimal(s);
         l = destination == kTypeBool ? (s && std::strcmp(s, "true") == 0 ? 1 : 0) : ReadInt32Text(s);
@@ -1273,7 +1275,7 @@ VM_HANDLER(DoConv) {
   // Only a .b working type (a .b item, or an undefined or null value) gives a
   // bool-kind value; bool, int32 and int64 values become reals.
   if (!floatFromSource) f = static_cast<float>(d);
-  uint8_t* top = WriteConverted(destination, base, d, f, l, boolKind, text);
+  uint8_t* top = WriteConverted(destination, base, d, f, l, boolKind, isText || text != nullptr, text);
   return top ? top : base;
 }
 

@@ -353,6 +353,20 @@ RValue TakePopValue(uint8_t second, uint8_t*& sp, VMContext* ctx) {
   return v;
 }
 
+// pop.v.X with an object-model selector: the value of type X lies beneath
+// the selector's object items. It becomes a .v item in its place, as the
+// object model's stores take it, with the object items above it.
+uint8_t* ValueBeneathAsItem(uint8_t second, int32_t selector, uint8_t* sp, VMContext* ctx) {
+  const int32_t objectBytes = 16 * (selector == -9 ? 1 : selector == -10 ? 2 : 0);
+  if (ctx->frame - sp < objectBytes + VM_StackTypeSize(second)) return sp;
+  uint8_t* past = sp + objectBytes;
+  const RValue value = TakePopValue(second, past, ctx);
+  uint8_t* top = past - 16 - objectBytes;
+  std::memmove(top, sp, static_cast<size_t>(objectBytes));
+  StoreValue(past - 16, value);
+  return top;
+}
+
 uint8_t* PopSwap(uint32_t word, uint8_t* sp) {
   const int32_t size = VM_StackTypeSize(SecondType(word));
   const int32_t n = static_cast<int8_t>(Immediate(word) & 0xFF) * 4;
@@ -403,6 +417,8 @@ VM_HANDLER(DoPop) {
       // The value taken first goes back under the reference's own items.
       sp -= 16;
       StoreValue(sp, value);
+    } else if (second != kTypeVar) {
+      sp = ValueBeneathAsItem(second, r.selector, sp, ctx);
     }
     if (g_VMGame.objectModel.enabled) return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
@@ -415,11 +431,11 @@ VM_HANDLER(DoPop) {
   }
 
   if (first == kTypeVar) {
-    if (ctx->frame - sp < 16) {
+    if (ctx->frame - sp < VM_StackTypeSize(second)) {
       VM_Error(ctx, "%s: stack underflow in pop", ctx->name);
       return sp;
     }
-    value = TakePopValue(kTypeVar, sp, ctx);
+    value = TakePopValue(second, sp, ctx);
   }
   // With the object model a value never set is no value to store: the
   // variable keeps what it held.

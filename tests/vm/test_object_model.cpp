@@ -1911,6 +1911,37 @@ TEST_F(ObjectModel, JsonParseNamesWhereItStopped) {
   RValue_Free(&parse);
 }
 
+// JSON is a plain object: its class is Object, so Object.prototype.toString
+// names it as any other object, and it holds parse before stringify; the
+// global object takes it after Date and RegExp.
+TEST_F(ObjectModel, JsonIsAPlainObjectSetUpAfterDateAndRegExp) {
+  using namespace js;
+  RValue json = MakeUndefined();
+  ASSERT_TRUE(Get(global, "JSON", &json));
+  ASSERT_TRUE(IsObject(&json));
+  const RValue* cls = OwnProperty(json.obj, "[[Class]]");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(Text(cls), "Object");
+  RValue toString = GlobalMethod(global, "Object", "prototype");
+  RValue method = MakeUndefined(), text = MakeUndefined();
+  ASSERT_TRUE(Get(toString.obj, "toString", &method));
+  js::Call(&json, &text, method.obj, 0, nullptr);
+  EXPECT_EQ(Text(&text), "[object Object]");
+  const auto inOrder = [&](const std::vector<std::string>& names) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    for (const std::string& name : names) Define(o, name.c_str(), MakeReal(0), kMethodAttributes);
+    return ListedOrder(global, o, names);
+  };
+  const std::vector<std::string> jsonNames = {"parse", "stringify"};
+  const std::vector<std::string> globalNames = {"Date", "RegExp", "JSON"};
+  EXPECT_EQ(ListedOrder(global, json.obj, jsonNames), inOrder(jsonNames));
+  EXPECT_EQ(ListedOrder(global, global, globalNames), inOrder(globalNames));
+  RValue_Free(&text);
+  RValue_Free(&method);
+  RValue_Free(&toString);
+  RValue_Free(&json);
+}
+
 // Math, Number and Boolean take their properties in the order of their lists
 // too: the constants, then the functions; the prototype's methods before its
 // constructor link; the Number constants before the constructor's prototype.

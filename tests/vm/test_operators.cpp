@@ -420,6 +420,26 @@ TEST_F(Operators, ConvPassesAStringRecordOn) {
   RValue_Release(&r);
 }
 
+// A .s item without a record (an entry the string table lacks) is passed on
+// as it is: conv.s.v gives a string value without a record, conv.s.s a .s
+// item without one.
+TEST_F(Operators, ConvPassesAMissingStringRecordOn) {
+  Asm a;
+  a.PushS(99).Conv(S, V).Ret(V);
+  RValue r = Run(a);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_EQ(r.str, nullptr);
+  RValue_Release(&r);
+  Asm b;
+  b.PushS(99).Conv(S, S).PopSelf(0, S);
+  r = Run(b);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_EQ(self.slots[0].Kind(), KIND_STRING);
+  EXPECT_EQ(self.slots[0].str, nullptr);
+}
+
 TEST_F(Operators, PopZReleasesWhatItDiscards) {
   RValue_Release(self.slots.data());
   RValue_InitString(self.slots.data(), "once");

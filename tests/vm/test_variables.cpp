@@ -248,6 +248,8 @@ TEST_F(Variables, PopStringKeepsTheSingleReference) {
   EXPECT_EQ(self.slots[0].str, nullptr);
 }
 
+// The value is read by the second type whether it is taken before the
+// reference (pop.i.X) or after it (pop.v.X).
 TEST_F(Variables, PopValueForms) {
   struct Case {
     uint8_t type;
@@ -261,15 +263,29 @@ TEST_F(Variables, PopValueForms) {
       {L, [](Asm& a) { a.PushL(1LL << 40); }, KIND_REAL, double(1LL << 40)},
       {B, [](Asm& a) { a.PushB(5); }, KIND_BOOL, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.type));
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  for (uint8_t first : {I, V}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << int(first) << "." << int(c.type));
+      Errors().clear();
+      Asm a;
+      c.push(a);
+      a.PopVar(first, c.type, ref, -1).PushD(7).Conv(D, V).Ret(V);
+      EXPECT_EQ(RunReal(a), 7);  // the stack below the value is intact
+      EXPECT_EQ(OnlyError(), "");
+      EXPECT_EQ(self.slots[0].Kind(), c.kind);
+      EXPECT_EQ(self.slots[0].real, c.value);
+    }
+    SCOPED_TRACE(testing::Message() << int(first) << ".s");
+    Errors().clear();
     Asm a;
-    c.push(a);
-    a.PopSelf(0, c.type);
+    a.PushS(0).PopVar(first, S, ref, -1);
     RValue r = Run(a);
     RValue_Release(&r);
-    EXPECT_EQ(self.slots[0].Kind(), c.kind);
-    EXPECT_EQ(self.slots[0].real, c.value);
+    EXPECT_EQ(OnlyError(), "");
+    ASSERT_EQ(self.slots[0].Kind(), KIND_STRING);
+    EXPECT_STREQ(self.slots[0].str->text, "ab");
+    EXPECT_EQ(self.slots[0].str->references, 1);
   }
 }
 
@@ -597,6 +613,23 @@ TEST_F(ObjectModelVariables, AStoreByNameGoesToTheObjectsOwnProperty) {
       EXPECT_EQ(own->Kind(), KIND_UNDEFINED);
     }
   }
+}
+
+// pop.v.d to a property of an object on the stack: the .d value beneath the
+// object is read as a real and stored.
+TEST_F(ObjectModelVariables, APropertyStoreReadsItsValueByTheSecondType) {
+  using namespace js;
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  self.slots[1] = ObjectValue(o);
+  Asm a;
+  a.PushD(9).PushSelf(1).PopVar(V, D, kNoIndex | kSelectorInWord | uint32_t(kVarBase + 2), -9);
+  a.PushD(7).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(a), 7);
+  EXPECT_EQ(OnlyError(), "");
+  const RValue* own = OwnProperty(o, "speed");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->Kind(), KIND_REAL);
+  EXPECT_EQ(own->real, 9);
 }
 
 // A property read by name with an array index reads that element of the

@@ -662,6 +662,15 @@ std::vector<Form> DriftForms(const Verifier& t) {
         StackItem item;  // pop.i has no form for a .f value, nor for the types without an item
         if (vm::StackItemOfType(value, &item) && value != DS && value != F) PushItem(a, item);
       });
+      // pop.v takes its value, of the second type, after the reference; 8
+      // and 9 are the object model's delete and undefined forms.
+      if (value != V && value != 8 && value != 9) {
+        add("variables", Word(op::kPop, V, value, uint16_t(-7)), Bytes(ref), [reference, value](Asm& a) {
+          StackItem item;
+          if (vm::StackItemOfType(value, &item) && value != DS && value != F) PushItem(a, item);
+          reference(a);
+        });
+      }
       if (value == V) {
         add("variables", Word(op::kPop, V, V, uint16_t(-7)), Bytes(ref), [reference](Asm& a) {
           PushItem(a, StackItem::kValue);
@@ -700,7 +709,7 @@ std::vector<Form> DriftForms(const Verifier& t) {
 void RunDrift(Verifier& t, std::map<std::string, int>* clean) {
   const CoreHostInterface saved = CoreHost();
   EditCoreHost([](CoreHostInterface& h) {
-    h.reportError = [](const char* text, bool) { Errors().push_back(text); };
+    h.reportError = [](const char* text, bool) { Errors().emplace_back(text); };
     h.exitProcess = [](int) {};
   });
   for (const Form& f : DriftForms(t)) {
