@@ -383,11 +383,21 @@ SOLO_WARM_UP = {
 }
 
 
+# The feed's first line, "Welcome!", stands at the foot of the view's middle
+# through the warm-up, where a player centred in the view stands on the
+# floor: for the warm-up's picture the pointer goes right of the middle (as
+# in the join's warm-up), which stands the player 1024 - 700 = 324 pixels
+# from the view's left edge, clear of the line, of the weapon panel and of
+# the slot column, his gun raised away from his name label; the view is
+# centred on him again before the play starts.
+WARM_UP_VIEW = ["move 700 130"]
+
+
 def solo_walk(game_type, name):
     warm_up = SOLO_WARM_UP.get(name, shot_on("^warm-up started$", "hud_%s_warmup" % name, 30))
     in_play = SOLO_IN_PLAY.get(name, shot_on("^play started$", "hud_%s" % name, 100))
     steps = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-        click(885, 130) + CENTRE_VIEW + warm_up + in_play
+        click(885, 130) + WARM_UP_VIEW + warm_up + CENTRE_VIEW + in_play
     return Walk("solo_" + name, [("A", WalkCopy(steps, saves={"last_lobby.ini": solo_setup(game_type)}))],
                 pages={"/santa/my_internet_ip.php": b"127.0.0.1"})
 
