@@ -74,12 +74,6 @@ void FlagInstancesChanged(int32_t sprite) {
   }
 }
 
-// Reads an image file from the save area, else the game's folder.
-bool ReadImageFile(const char* name, std::vector<uint8_t>& bytes) {
-  if (!name || !*name) return false;
-  return LoadSave_ReadSaveFile(name, bytes) || LoadSave_ReadBundleFile(name, bytes);
-}
-
 // A vector sprite's file: its extension is ".vxs" in any case.
 bool IsVectorFileName(std::string_view name) {
   constexpr std::string_view kExtension = ".vxs";
@@ -89,77 +83,16 @@ bool IsVectorFileName(std::string_view name) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-// Fills a sprite with the frames of an image strip (frames side by side)
-// decoded from image data (PNG, JPEG or GIF). False when it does not decode;
-// the sprite then has no frames.
-// A PNG stays encoded (its size read from the header) and is decoded when a
-// frame is first drawn or its pixels read, so that sprites added ahead of
-// their use hold no pixels; other images are decoded now.
-bool FillSpriteStrip(CSprite* s, const uint8_t* data, uint32_t size, int32_t frames, bool transparent, bool smooth) {
-  if (!s->KeepEncodedStrip(data, size, frames, transparent, smooth)) {
-    int32_t w = 0, h = 0;
-    uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
-    if (!pixels) return false;
-    s->bitmaps = Sprite_CutStrip(pixels, w, h, frames, transparent, smooth);
-    MemoryManager::Free(pixels);
-    if (s->bitmaps.empty()) return false;
-    s->width = s->bitmaps[0]->GetWidth();
-    s->height = h;
-    s->frameCount = static_cast<int32_t>(s->bitmaps.size());
-  }
-  s->InitTextures();
-  s->CreateTexturePageEntries();
-  // A box or masks from the pixels decode the image now; it failing to
-  // decode then fails the load as it would have before.
-  s->ComputeBoundingBox();
-  s->CreateMasks();
-  s->ComputeCullRadius();
-  if (s->EncodedImageFailed()) {
-    // Left as a strip that does not decode at once leaves it: no frames.
-    s->FreeTextures();
-    s->textures.clear();
-    s->entries.clear();
-    s->ownEntries.clear();
-    s->FreeMasks();
-    s->imageSource.reset();
-    s->frameCount = 0;
-    s->width = s->height = 1;
-    s->bbox = IntRect{};
-    s->cullRadius = 0;
-    return false;
-  }
-  s->ReleaseDecodedFrames();
-  return true;
-}
-
-// The settings a sprite takes from an add or replace, before its frames. A
-// sprite made from an image file always preloads, whatever was asked.
-void SetSpriteLoadSettings(CSprite* s, bool precise, bool transparent, bool smooth, int32_t xorig, int32_t yorig) {
-  s->precise = precise;
-  s->transparent = transparent;
-  s->smooth = smooth;
-  s->preload = true;
-  s->xOrigin = xorig;
-  s->yOrigin = yorig;
-}
-
-// Fills a sprite with the frames of an image strip file (frames side by side).
-// False when the file cannot be read or decoded; the sprite then has no frames.
-// Only sprite_add reads vector files (`vectorFiles`); a replace reads every
-// file as an image.
+// Fills a sprite from an image strip file (frames side by side), a skeleton
+// file or, for sprite_add only (`vectorFiles`), a vector file. False when the
+// file cannot be read or decoded; the sprite then has no frames. An image
+// added without background removal keeps its own alpha.
 bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
-                     bool /*preload*/, int32_t xorig, int32_t yorig, bool vectorFiles) {
+                     int32_t xorig, int32_t yorig, bool vectorFiles) {
   s->Clear();
-  if (file && Sprite_LoadSkeletonFile(s, file)) {
-    s->xOrigin = xorig;
-    s->yOrigin = yorig;
-    return true;
-  }
-  if (vectorFiles && file && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
-  SetSpriteLoadSettings(s, precise, transparent, smooth, xorig, yorig);
-  std::vector<uint8_t> bytes;
-  if (!ReadImageFile(file, bytes) || bytes.empty()) return false;
-  return FillSpriteStrip(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, transparent, smooth);
+  if (!file) return false;
+  if (vectorFiles && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
+  return Sprite_LoadFromFile(s, file, frames, precise, transparent, smooth, xorig, yorig, !transparent);
 }
 
 // ---- images from a web address ----
@@ -197,9 +130,8 @@ bool DecodeLoadedImage(const ImageLoad& load, const uint8_t* data, uint32_t size
   if (load.sprite) {
     CSprite* s = Sprite_Data(load.index);
     if (!s) return false;
-    s->Clear();
-    SetSpriteLoadSettings(s, (load.flags & kImagePrecise) != 0, removeBack, smooth, load.xorig, load.yorig);
-    const bool filled = FillSpriteStrip(s, data, size, load.frames, removeBack, smooth);
+    const bool filled = Sprite_LoadFromImageData(s, data, size, load.frames, (load.flags & kImagePrecise) != 0,
+                                                 removeBack, smooth, load.xorig, load.yorig, !removeBack);
     FlagInstancesChanged(load.index);
     return filled;
   }
@@ -325,7 +257,7 @@ BUILTIN_ROUTINE(F_SpriteAdd) {
     return SetReal(result, index);
   }
   auto* s = new CSprite();
-  const bool loaded = LoadSpriteStrip(s, file, I(args, 1), precise, removeBack, smooth, preload, xorig, yorig, true);
+  const bool loaded = LoadSpriteStrip(s, file, I(args, 1), precise, removeBack, smooth, xorig, yorig, true);
   // A file that is not there or does not load makes no sprite.
   if (!loaded) {
     delete s;
@@ -1683,7 +1615,7 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precis
     return false;
   }
   const std::string name = s->name;
-  const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, preload, xorig, yorig, false);
+  const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, xorig, yorig, false);
   s->name = name;
   s->index = index;
   FlagInstancesChanged(index);

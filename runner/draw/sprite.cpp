@@ -266,30 +266,34 @@ IntRect CSprite::GetFrameContentRect(int32_t frame) const {
 // ---- frames kept as an encoded image ----
 
 std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, int32_t width, int32_t height,
-                                                        int32_t frames, bool removeBackground, bool smooth) {
+                                                        int32_t frames, bool removeBackground, bool smooth,
+                                                        bool keepAlpha) {
   std::vector<std::unique_ptr<CBitmap32>> out;
   const int32_t n = std::max(1, frames);
   const int32_t fw = width / n;
   if (!pixels || fw <= 0 || height <= 0) return out;
   // The options act on the whole strip before it is cut: the removed colour
-  // is the strip's bottom-left pixel for every frame. The image keeps its
-  // own alpha unless the background colour is removed, which starts from
-  // the opaque image; edges are softened only along removed background.
+  // is the strip's bottom-left pixel for every frame. A strip keeping its
+  // alpha takes no options; else it starts from the opaque image, and edges
+  // are softened only along removed background.
   CBitmap32 strip(width, height, 0);
   if (!strip.IsValid()) return out;
   std::memcpy(strip.GetData(), pixels, static_cast<size_t>(width) * height * 4);
-  if (removeBackground) {
+  if (!keepAlpha) {
     uint32_t* p = strip.GetData();
     for (size_t i = 0, count = static_cast<size_t>(width) * height; i < count; ++i) p[i] |= 0xFF000000u;
-    strip.MakeTransparent();
-    if (smooth) strip.SmoothEdges();
+    if (removeBackground) {
+      strip.MakeTransparent();
+      if (smooth) strip.SmoothEdges();
+    }
   }
   out.reserve(static_cast<size_t>(n));
   for (int32_t f = 0; f < n; ++f) out.push_back(std::make_unique<CBitmap32>(strip, f * fw, 0, fw, height));
   return out;
 }
 
-bool CSprite::KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frames, bool removeBackground, bool smooth) {
+bool CSprite::KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frames, bool removeBackground, bool smooth,
+                               bool keepAlpha) {
   if (!data || size < 8) return false;
   // JPEG and GIF data take the decoder of their first bytes: only PNG data,
   // whose header gives the size without decoding, waits encoded.
@@ -306,6 +310,7 @@ bool CSprite::KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frame
   source->frames = n;
   source->removeBackground = removeBackground;
   source->smooth = smooth;
+  source->keepAlpha = keepAlpha;
   bitmaps.clear();
   imageSource = std::move(source);
   decodeFailed = false;
@@ -324,7 +329,7 @@ bool CSprite::DecodeImage() const {
   // The header gave the frame size at the add: pixels of another size are
   // no image of this sprite.
   if (pixels && w / src.frames == width && h == height)
-    bitmaps = Sprite_CutStrip(pixels, w, h, src.frames, src.removeBackground, src.smooth);
+    bitmaps = Sprite_CutStrip(pixels, w, h, src.frames, src.removeBackground, src.smooth, src.keepAlpha);
   if (pixels) KW_FREE(pixels);
   if (!bitmaps.empty()) return true;
   decodeFailed = true;

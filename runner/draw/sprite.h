@@ -34,6 +34,7 @@ struct SpriteImageSource {
   int32_t frames = 1;  // side by side in the image, left first
   bool removeBackground = false;
   bool smooth = false;
+  bool keepAlpha = true;
 };
 
 class CSprite {
@@ -91,7 +92,8 @@ class CSprite {
   // Keeps a PNG strip of `frames` frames encoded, taking the size of a frame
   // from the image's header; false (the sprite unchanged) when the data is no
   // PNG, its header does not read or its size cannot make a frame.
-  bool KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frames, bool removeBackground, bool smooth);
+  bool KeepEncodedStrip(const uint8_t* data, uint32_t size, int32_t frames, bool removeBackground, bool smooth,
+                        bool keepAlpha);
   // The frame bitmaps, decoded now when they wait in the encoded image. Every
   // routine that reads or copies frame pixels goes through this. Empty when
   // the sprite has no frames of its own or its image no longer decodes.
@@ -200,10 +202,12 @@ std::vector<TPageEntry>& Draw_PageEntries();
 void Draw_LoadPageEntries(const package::Game& game);
 
 // Cuts a decoded strip of `frames` frames side by side (each image width /
-// frames wide) into frame bitmaps, with the background removed and the edges
-// smoothed as asked; empty when no frame fits.
+// frames wide) into frame bitmaps. With `keepAlpha` the pixels stay as they
+// are; else they are made opaque, then the background removed and the edges
+// smoothed as asked. Empty when the strip holds no pixels.
 std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, int32_t width, int32_t height,
-                                                        int32_t frames, bool removeBackground, bool smooth);
+                                                        int32_t frames, bool removeBackground, bool smooth,
+                                                        bool keepAlpha);
 
 // Replaces the list with the sprites of a package (empty slots stay empty).
 void Sprite_LoadAll(const package::Game& game);

@@ -45,26 +45,45 @@ std::unique_ptr<CBitmap32> StretchedCopy(const CBitmap32& b, int32_t w, int32_t 
   return copy;
 }
 
-void LoadStrip(CSprite* s, IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha) {
-  std::unique_ptr<IBitmap> image(loader->GetBitmap(0));
-  s->Clear();
+// Reads an image file from the save area, else the game's folder.
+bool ReadImageFile(const std::string& name, std::vector<uint8_t>& bytes) {
+  if (name.empty()) return false;
+  return LoadSave_ReadSaveFile(name, bytes) || LoadSave_ReadBundleFile(name, bytes);
+}
+
+// The settings a sprite takes from a load, before its frames. A sprite made
+// from image data always preloads.
+void SetLoadSettings(CSprite* s, bool precise, bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin) {
+  s->precise = precise;
   s->transparent = removeBackground;
   s->smooth = smooth;
-  if (!image) {
-    if (g_Console.debug) g_Console.debug->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
-    return;
+  s->preload = true;
+  s->bboxMode = 0;
+  s->xOrigin = xOrigin;
+  s->yOrigin = yOrigin;
+}
+
+// Textures, entries, box and masks of a sprite whose frames were just set.
+// A box or masks from the pixels decode an encoded image now; when it does
+// not decode the sprite is left without frames and the load fails. Decoded
+// frames that the encoded image can make again are let go.
+bool FinishLoad(CSprite* s) {
+  Sprite_Refresh(s);
+  if (s->EncodedImageFailed()) {
+    s->FreeTextures();
+    s->textures.clear();
+    s->entries.clear();
+    s->ownEntries.clear();
+    s->FreeMasks();
+    s->imageSource.reset();
+    s->frameCount = 0;
+    s->width = s->height = 1;
+    s->bbox = IntRect{};
+    s->cullRadius = 0;
+    return false;
   }
-  if (frames < 1) frames = 1;
-  s->frameCount = frames;
-  s->width = image->GetWidth() / frames;
-  s->height = image->GetHeight();
-  const std::unique_ptr<CBitmap32> strip = keepAlpha
-                                               ? std::make_unique<CBitmap32>(image.get(), false, false, true)
-                                               : std::make_unique<CBitmap32>(image.get(), removeBackground, smooth);
-  image.reset();
-  s->bitmaps.clear();
-  for (int32_t i = 0; i < frames; ++i)
-    s->bitmaps.push_back(std::make_unique<CBitmap32>(*strip, s->width * i, 0, s->width, s->height));
+  s->ReleaseDecodedFrames();
+  return true;
 }
 
 }  // namespace
@@ -72,47 +91,47 @@ void LoadStrip(CSprite* s, IBitmapLoader* loader, bool removeBackground, bool sm
 bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
                                bool precise, bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin,
                                bool keepAlpha) {
-  std::unique_ptr<BitmapLoader> loader(BitmapLoader_Create(pixels, width, height));
-  if (loader) {
-    LoadStrip(s, loader.get(), removeBackground, smooth, frames, keepAlpha);
-  } else {
-    s->Clear();
+  s->Clear();
+  SetLoadSettings(s, precise, removeBackground, smooth, xOrigin, yOrigin);
+  s->bitmaps = Sprite_CutStrip(pixels, width, height, frames, removeBackground, smooth, keepAlpha);
+  // No strip to cut fails the load, so that a script never gets a sprite
+  // with no frames for an image that did not load.
+  if (s->bitmaps.empty()) {
     if (g_Console.debug) g_Console.debug->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+    return false;
   }
-  s->xOrigin = xOrigin;
-  s->yOrigin = yOrigin;
-  s->bboxMode = 0;
-  s->preload = true;
-  s->precise = precise;
-  Sprite_Refresh(s);
-  return true;
+  s->frameCount = static_cast<int32_t>(s->bitmaps.size());
+  s->width = s->bitmaps[0]->GetWidth();
+  s->height = height;
+  return FinishLoad(s);
 }
 
 bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, int32_t frames, bool precise,
                               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
+  s->Clear();
+  SetLoadSettings(s, precise, removeBackground, smooth, xOrigin, yOrigin);
+  // A PNG stays encoded (its size read from the header) and is decoded when
+  // a frame is first drawn or its pixels read, so that sprites added ahead
+  // of their use hold no pixels; other images are decoded now.
+  if (s->KeepEncodedStrip(data, size, frames, removeBackground, smooth, keepAlpha)) return FinishLoad(s);
   int32_t w = 0, h = 0;
-  const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-  const bool gif = size >= 4 && std::memcmp(data, "GIF8", 4) == 0;
-  if (jpeg || gif) {
-    uint32_t* px = jpeg ? JPEG_Decode(data, size, &w, &h, false) : GIF_Decode(data, size, &w, &h, false);
-    if (px) {
-      Sprite_LoadFromBitmapData(s, px, w, h, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
-      KW_FREE(px);
-      return true;
-    }
-  }
-  uint32_t* px = PNG_Decode(data, size, &w, &h, false);
-  if (!px) return false;
-  Sprite_LoadFromBitmapData(s, px, w, h, frames, precise, removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
-  PNG_FreeDecoded();
-  return true;
+  uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
+  if (!pixels) return false;
+  const bool loaded = Sprite_LoadFromBitmapData(s, pixels, w, h, frames, precise, removeBackground, smooth, xOrigin,
+                                                yOrigin, keepAlpha);
+  KW_FREE(pixels);
+  return loaded;
 }
 
 bool Sprite_LoadFromFile(CSprite* s, const std::string& name, int32_t frames, bool precise, bool removeBackground,
                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  if (Sprite_LoadSkeletonFile(s, name)) return true;
+  if (Sprite_LoadSkeletonFile(s, name)) {
+    s->xOrigin = xOrigin;
+    s->yOrigin = yOrigin;
+    return true;
+  }
   std::vector<uint8_t> bytes;
-  if (!Draw_ReadGameFile(name, &bytes) || bytes.empty()) return false;
+  if (!ReadImageFile(name, bytes) || bytes.empty()) return false;
   return Sprite_LoadFromImageData(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, precise,
                                   removeBackground, smooth, xOrigin, yOrigin, keepAlpha);
 }

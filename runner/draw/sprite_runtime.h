@@ -16,12 +16,18 @@ class IBitmap;
 // names confined to those folders. False when neither holds it.
 bool Draw_ReadGameFile(const std::string& name, std::vector<uint8_t>* bytes);
 
+// A name ending in ".json" that holds a skeleton makes a skeleton sprite;
+// any other file is read from the save area, else the game's folder, as an
+// image. False when no file is there or it does not decode.
 bool Sprite_LoadFromFile(CSprite* s, const std::string& name, int32_t frames, bool precise, bool removeBackground,
                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
-// Encoded image bytes: JPEG and GIF by their first bytes, everything else as PNG.
+// Encoded image bytes: JPEG and GIF by their first bytes, everything else as
+// PNG. PNG frames wait encoded until first used. False when nothing decodes;
+// the sprite is then left without frames.
 bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, int32_t frames, bool precise,
                               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
-// 32-bit pixels (0xAARRGGBB words), a strip of `frames` frames side by side.
+// 32-bit pixels (0xAARRGGBB words), a strip of `frames` frames side by side;
+// `keepAlpha` keeps the pixels' own alpha (and takes no background removal).
 bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width, int32_t height, int32_t frames,
                                bool precise, bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin,
                                bool keepAlpha);

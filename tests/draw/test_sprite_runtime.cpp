@@ -28,7 +28,7 @@ std::vector<uint32_t> Gradient(int32_t w, int32_t h, uint32_t alpha = 0xFF) {
 }
 
 uint32_t At(const CSprite& s, int frame, int x, int y) {
-  const CBitmap32& b = *s.bitmaps[static_cast<size_t>(frame)];
+  const CBitmap32& b = *s.FrameBitmaps()[static_cast<size_t>(frame)];
   return b.GetData()[static_cast<size_t>(y) * b.GetWidth() + x];
 }
 
