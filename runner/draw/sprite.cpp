@@ -271,7 +271,7 @@ std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, 
   std::vector<std::unique_ptr<CBitmap32>> out;
   const int32_t n = std::max(1, frames);
   const int32_t fw = width / n;
-  if (!pixels || fw <= 0 || height <= 0) return out;
+  if (!pixels || width <= 0 || height <= 0) return out;
   // The options act on the whole strip before it is cut: the removed colour
   // is the strip's bottom-left pixel for every frame. A strip keeping its
   // alpha takes no options; else it starts from the opaque image, and edges
@@ -287,6 +287,7 @@ std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, 
       if (smooth) strip.SmoothEdges();
     }
   }
+  // A strip narrower than its frame count gives frames without pixels.
   out.reserve(static_cast<size_t>(n));
   for (int32_t f = 0; f < n; ++f) out.push_back(std::make_unique<CBitmap32>(strip, f * fw, 0, fw, height));
   return out;

@@ -204,7 +204,8 @@ void Draw_LoadPageEntries(const package::Game& game);
 // Cuts a decoded strip of `frames` frames side by side (each image width /
 // frames wide) into frame bitmaps. With `keepAlpha` the pixels stay as they
 // are; else they are made opaque, then the background removed and the edges
-// smoothed as asked. Empty when the strip holds no pixels.
+// smoothed as asked. Empty when the strip holds no pixels; a strip narrower
+// than its frame count gives frames without pixels (invalid bitmaps).
 std::vector<std::unique_ptr<CBitmap32>> Sprite_CutStrip(const uint32_t* pixels, int32_t width, int32_t height,
                                                         int32_t frames, bool removeBackground, bool smooth,
                                                         bool keepAlpha);

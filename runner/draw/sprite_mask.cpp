@@ -94,7 +94,8 @@ void CSprite::CreateCustomMasks(bool separate, int32_t mode, int32_t left, int32
   if (kind != kSpriteBitmap) return;
   FreeMasks();
   const auto& frames = FrameBitmaps();
-  if (frames.empty() || frameCount <= 0) return;
+  // A sprite of no pixels (a strip narrower than its frames) has nothing to mask.
+  if (frames.empty() || frameCount <= 0 || width <= 0 || height <= 0) return;
   if (mode == 0 || mode == 1) {
     bbox = IntRect{0, 0, width - 1, height - 1};
   } else if (mode == 2) {

@@ -1,5 +1,6 @@
 #include "runner/draw/sprite_runtime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -101,7 +102,7 @@ bool Sprite_LoadFromBitmapData(CSprite* s, const uint32_t* pixels, int32_t width
     return false;
   }
   s->frameCount = static_cast<int32_t>(s->bitmaps.size());
-  s->width = s->bitmaps[0]->GetWidth();
+  s->width = width / std::max(1, frames);
   s->height = height;
   return FinishLoad(s);
 }

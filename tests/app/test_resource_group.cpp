@@ -1131,6 +1131,35 @@ TEST_F(ResourceTextures, APngWhosePixelsDoNotDecodeIsReportedAndKept) {
   EXPECT_EQ(Call("sprite_add", {S("bad.png"), N(2), N(1), N(0), N(0), N(0)}).Real(), -1);
 }
 
+// A strip narrower than its frame count still makes a sprite: that many
+// frames without pixels, which draw, mask, merge and save as nothing.
+TEST_F(ResourceTextures, AStripNarrowerThanItsFramesGivesEmptyFrames) {
+  WritePng("thin.png", {0xFF0000FFu, 0xFF00FF00u, 0xFF0000FFu, 0xFF00FF00u}, 2, 2);
+  for (int removeBack : {0, 1}) {
+    SCOPED_TRACE(removeBack);
+    const double s = Call("sprite_add", {S("thin.png"), N(3), N(removeBack), N(0), N(1), N(1)}).Real();
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 3);
+    EXPECT_EQ(Call("sprite_get_width", {N(s)}).Real(), 0);
+    EXPECT_EQ(Call("sprite_get_height", {N(s)}).Real(), 2);
+    const CSprite* sprite = Sprite_Data(static_cast<int32_t>(s));
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(sprite->GetTextureId(frame), -1) << frame;
+    Invoke("sprite_collision_mask", {N(s), N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(0)});
+    EXPECT_FALSE(sprite->MasksPresent());
+    Invoke("sprite_save", {N(s), N(1), S("thin_out.png")});
+    EXPECT_FALSE(std::filesystem::exists(dir / "save" / "thin_out.png"));
+  }
+  // Merged into a sprite with pixels, the empty frames come out empty at its size.
+  WritePng("one.png", {0xFF112233u, 0xFF112233u, 0xFF112233u, 0xFF112233u}, 2, 2);
+  const double dst = AddSprite("one.png", 1);
+  const double thin = AddSprite("thin.png", 3);
+  ASSERT_GE(dst, 0);
+  Invoke("sprite_merge", {N(dst), N(thin)});
+  EXPECT_EQ(Call("sprite_get_number", {N(dst)}).Real(), 4);
+  EXPECT_EQ(Call("sprite_get_width", {N(dst)}).Real(), 2);
+  EXPECT_EQ(Texel(dst, 0, 1, 1), 0xFF112233u);
+}
+
 // background_save writes the pixels a background holds; a package
 // background, whose image is only a rectangle of a texture page, holds none:
 // it logs the failure, writes nothing and stays on its page.
