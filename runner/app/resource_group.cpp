@@ -85,13 +85,16 @@ bool IsVectorFileName(std::string_view name) {
 
 // Fills a sprite from an image strip file (frames side by side), a skeleton
 // file or, for sprite_add only (`vectorFiles`), a vector file. False when the
-// file cannot be read or decoded; the sprite then has no frames. An image
+// file cannot be read or decoded: a file that is not there leaves the sprite
+// as it was, one that does not decode leaves it without frames. An image
 // added without background removal keeps its own alpha.
 bool LoadSpriteStrip(CSprite* s, const char* file, int32_t frames, bool precise, bool transparent, bool smooth,
                      int32_t xorig, int32_t yorig, bool vectorFiles) {
-  s->Clear();
   if (!file) return false;
-  if (vectorFiles && IsVectorFileName(file)) return s->LoadVectorFile(file, xorig, yorig);
+  if (vectorFiles && IsVectorFileName(file)) {
+    s->Clear();
+    return s->LoadVectorFile(file, xorig, yorig);
+  }
   return Sprite_LoadFromFile(s, file, frames, precise, transparent, smooth, xorig, yorig, !transparent);
 }
 

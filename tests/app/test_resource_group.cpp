@@ -1160,6 +1160,23 @@ TEST_F(ResourceTextures, AStripNarrowerThanItsFramesGivesEmptyFrames) {
   EXPECT_EQ(Texel(dst, 0, 1, 1), 0xFF112233u);
 }
 
+// Replacing a sprite from a file that is not there fails and keeps the
+// sprite as it was; one that does not decode leaves it without frames.
+TEST_F(ResourceTextures, ReplacingFromAMissingFileKeepsTheSprite) {
+  WritePng("four.png", {0xFF112233u, 0xFF445566u, 0xFF112233u, 0xFF445566u}, 2, 2);
+  const double s = Call("sprite_add", {S("four.png"), N(2), N(0), N(0), N(1), N(0)}).Real();
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(Call("sprite_replace", {N(s), S("missing.png"), N(1), N(0), N(0), N(0), N(0)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 2);
+  EXPECT_EQ(Call("sprite_get_width", {N(s)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_xoffset", {N(s)}).Real(), 1);
+  EXPECT_EQ(Texel(s, 1, 0, 1), 0xFF445566u);
+
+  std::ofstream(dir / "save" / "junk.png") << "not an image at all";
+  EXPECT_EQ(Call("sprite_replace", {N(s), S("junk.png"), N(1), N(0), N(0), N(0), N(0)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 0);
+}
+
 // background_save writes the pixels a background holds; a package
 // background, whose image is only a rectangle of a texture page, holds none:
 // it logs the failure, writes nothing and stays on its page.
