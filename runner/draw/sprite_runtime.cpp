@@ -126,11 +126,8 @@ bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, in
 
 bool Sprite_LoadFromFile(CSprite* s, const std::string& name, int32_t frames, bool precise, bool removeBackground,
                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
-  if (Sprite_LoadSkeletonFile(s, name)) {
-    s->xOrigin = xOrigin;
-    s->yOrigin = yOrigin;
-    return true;
-  }
+  // A skeleton places itself: it takes no origin.
+  if (Sprite_LoadSkeletonFile(s, name)) return true;
   std::vector<uint8_t> bytes;
   if (!ReadImageFile(name, bytes) || bytes.empty()) return false;
   return Sprite_LoadFromImageData(s, bytes.data(), static_cast<uint32_t>(bytes.size()), frames, precise,

@@ -510,10 +510,13 @@ TEST_F(SkeletonSprites, FilesLoadThroughTheGameFolderRules) {
   EXPECT_FALSE(lone.IsValid());
   EXPECT_NE(harness.debug.text.find("Error: cannot read lone.json"), std::string::npos);
 
-  // Sprites added from a ".json" name become skeleton sprites; one that does not load goes on as an image.
+  // Sprites added from a ".json" name become skeleton sprites, taking no origin; one that does not load goes on
+  // as an image.
   CSprite added;
   ASSERT_TRUE(Sprite_LoadFromFile(&added, "hero.json", 1, false, false, false, 3, 4, false));
   EXPECT_EQ(added.kind, kSpriteSkeleton);
+  EXPECT_EQ(added.xOrigin, 0);
+  EXPECT_EQ(added.yOrigin, 0);
   EXPECT_EQ(added.frameCount, kSkeletonFrameCount);
   ASSERT_NE(added.skeleton, nullptr);
   EXPECT_TRUE(added.skeleton->IsValid());
