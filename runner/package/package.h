@@ -221,12 +221,10 @@ struct Path {
 // ---- SCPT -----------------------------------------------------------------
 struct Script {
   std::string name;
+  // The record's second word: the code index in a game with code (compiled
+  // or bytecode), otherwise the offset of the script's source text, which
+  // Package::TextAt reads.
   int32_t codeIndex = -1;
-  // In a package with no code of its own the record's second word is the
-  // offset of the script's source text instead: that text, when the word
-  // names a whole string of the package (a game run from compiled code
-  // reads the word as its code index and ignores this).
-  std::optional<std::string> source = std::nullopt;
   bool operator==(const Script&) const = default;
 };
 
@@ -488,6 +486,10 @@ class Package {
   // that decoding can start early. Empty when the package has no pages or
   // its page chunk is malformed: the chunk pass reports the fault.
   std::vector<std::span<const uint8_t>> PeekTexturePageImages() const;
+
+  // The whole NUL-terminated string of the package whose first character is
+  // at `offset`, or nullopt when none lies there.
+  std::optional<std::string> TextAt(uint32_t offset) const;
 
  private:
   friend LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)());

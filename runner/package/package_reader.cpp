@@ -955,6 +955,8 @@ LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)()) {
   return result;
 }
 
+std::optional<std::string> Package::TextAt(uint32_t offset) const { return Reader(m_view).TextIfAny(offset); }
+
 std::vector<std::span<const uint8_t>> Package::PeekTexturePageImages() const {
   std::vector<std::span<const uint8_t>> images;
   for (const Chunk& chunk : m_chunks) {
@@ -1034,10 +1036,6 @@ std::optional<LoadError> Package::ProcessChunks() {
     if (unknown) throw *unknown;
 
     ResolvePageReferences(r, g, m_pageEntryOffsets);
-    if (!g.HasBytecode()) {
-      for (std::optional<Script>& s : g.scripts)
-        if (s) s->source = r.TextIfAny(static_cast<uint32_t>(s->codeIndex));
-    }
     r.chunk = "ROOM";
     for (size_t i = 0; i < g.rooms.size(); ++i) {
       if (!g.rooms[i]) continue;

@@ -8,6 +8,8 @@
 
 #include "runner/core/call_state.h"
 #include "runner/core/console.h"
+#include "runner/core/core_lifetime.h"
+#include "runner/package/current_package.h"
 
 void Script_FreeAll() {
   for (ScriptSlot& s : g_WorldGame.scripts) CScript_Delete(s.script);
@@ -17,10 +19,16 @@ void Script_FreeAll() {
 void Script_LoadAll(const package::Game& game) {
   Script_FreeAll();
   g_WorldGame.scripts.resize(game.scripts.size());
+  // Only a game with no code of its own reads its scripts' texts: in a game
+  // with code the record's word is a code index, not a text's offset.
+  const package::Package* texts = !g_CoreProcess.descriptor && !g_CoreProcess.bytecodeSource && !game.HasBytecode()
+                                      ? CurrentPackage()
+                                      : nullptr;
   for (size_t i = 0; i < game.scripts.size(); ++i) {
     if (!game.scripts[i]) continue;
     auto* s = new CScript(game.scripts[i]->name.c_str());
-    const std::optional<std::string>& source = game.scripts[i]->source;
+    const std::optional<std::string> source = texts ? texts->TextAt(static_cast<uint32_t>(game.scripts[i]->codeIndex))
+                                                    : std::nullopt;
     s->LoadFromChunk(game.scripts[i]->name.c_str(), game.scripts[i]->codeIndex, source ? source->c_str() : nullptr);
     s->Compile();
     g_WorldGame.scripts[i].script = s;

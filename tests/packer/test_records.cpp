@@ -451,8 +451,10 @@ TEST(Records, HandLaidRecordsReadAtTheirOffsets) {
   }
 
   ASSERT_EQ(g.scripts.size(), 2u);
-  EXPECT_EQ(*g.scripts[0], (Script{"scr_a", 7, std::nullopt})) << "7 names no string";
-  EXPECT_EQ(*g.scripts[1], (Script{"scr_text", int32_t(str[10]), "return argument0 * 2;"}));
+  EXPECT_EQ(*g.scripts[0], (Script{"scr_a", 7}));
+  EXPECT_EQ(r.package->TextAt(7), std::nullopt) << "7 names no string";
+  EXPECT_EQ(*g.scripts[1], (Script{"scr_text", int32_t(str[10])}));
+  EXPECT_EQ(r.package->TextAt(str[10]), "return argument0 * 2;");
 }
 
 TEST(Records, WriterRefusesWhatTheReaderWould) {
