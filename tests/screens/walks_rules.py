@@ -270,6 +270,11 @@ STEADY = {p: w.hud() for p in PICTURES}
 # A client arrives in the map as the host's rule starts: its rows in the feed.
 for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
     STEADY[_picture] = w.hud(moving=w.ARRIVALS)
+# The host names the bauble's next holder a second after the blast, by the
+# clock; on a busy machine the picture's three frames can take longer than
+# that, and the new holder's centre text ("Rera Radiv HAS THE BAUBLE": both
+# copies keep the default name) is then in the picture as well.
+STEADY["hud_bauble_event"] = w.hud(moving=w.ARRIVALS, varying=["Rera Radiv ", "HAS THE BAUBLE"])
 # The turkey's holders are drawn at random: the centre text may name either
 # player.
 TURKEY_HOLDER = r"(Dasher|Vixen) "
