@@ -55,6 +55,7 @@ HOST_CLIPS = {"taunt%d.tnt" % n: tone(hertz) for n, hertz in ((1, 440), (2, 554)
 TDM_SETUP = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=2\n"
              "[lobby]\nname=Team game\nwarm=0\ntime=6\nmax_vic=6\nweather=0\ntaunts=1\ntaunt_num=2\n")
 KILL = r"^player \d+ killed player \d+ with weapon \d+$"
+RED_SCORES = r"^score of the red team now 1 \+1$"
 CENTRE_VIEW = walks.CENTRE_VIEW
 PLAY = until(r"^map room \d+ loaded as (host|client)$") + until("^play started$")
 
@@ -147,13 +148,16 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
 # C tells everyone when it stands at the left wall, where B's burst finds it.
 AT_THE_WALL = "Ready at the wall"
 # B, red: in by the LAN list, to the left wall; once C has said it stands
-# there, 25 frames back right and the burst; once it has killed, the team
-# board, when the feed's "You killed" line has scrolled out of it (a line
-# alone scrolls out in some 110 frames).
+# there, 25 frames back right and the burst; once it has killed and the
+# host's team scores have come (the board's title and the lead text, shown
+# for 3 s from then), the team board, when that text has gone and the feed's
+# "You killed" line has scrolled out of it (a line alone scrolls out in some
+# 110 frames).
 SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
     *PLAY, *to_wall(LEFT), *until("^match chat: .* says: %s$" % AT_THE_WALL), "hold " + RIGHT, "wait 24",
     "release " + RIGHT, "wait 15", *BURST,
-    *until(KILL), "lift", "wait 150", "hold " + TAB, *shot("hud_tdm_score_board", 10), "release " + TAB,
+    *until(KILL), *until(RED_SCORES), "lift", "wait 150", "hold " + TAB, *shot("hud_tdm_score_board", 10),
+    "release " + TAB,
 ]
 # C, green: in by the LAN list after B, to the left wall, where it says so
 # once the host has said it stands clear; its death, its respawn, and its
