@@ -148,15 +148,15 @@ HOST = walks.HOSTING_ALONE + until(walks.JOINED_ROW) + until(walks.JOINED_ROW) +
 # C tells everyone when it stands at the left wall, where B's burst finds it.
 AT_THE_WALL = "Ready at the wall"
 # B, red: in by the LAN list, to the left wall; once C has said it stands
-# there, 25 frames back right and the burst; once it has killed and the
-# host's team scores have come (the board's title and the lead text, shown
-# for 3 s from then), the team board, when that text has gone and the feed's
-# "You killed" line has scrolled out of it (a line alone scrolls out in some
-# 110 frames).
+# there, 25 frames back right and the burst; once the host's team scores
+# have come (the board's title, and the lead text shown for 3 s from then)
+# and after them its kill (the host sends the scores first), the team board,
+# when that text has gone and the feed's "You killed" line has scrolled out
+# of it (a line alone scrolls out in some 110 frames).
 SHOOTER = walks.LAN_ROW_JOIN + until("^lobby open as client$") + [
     *PLAY, *to_wall(LEFT), *until("^match chat: .* says: %s$" % AT_THE_WALL), "hold " + RIGHT, "wait 24",
     "release " + RIGHT, "wait 15", *BURST,
-    *until(KILL), *until(RED_SCORES), "lift", "wait 150", "hold " + TAB, *shot("hud_tdm_score_board", 10),
+    *until(RED_SCORES), *until(KILL), "lift", "wait 150", "hold " + TAB, *shot("hud_tdm_score_board", 10),
     "release " + TAB,
 ]
 # C, green: in by the LAN list after B, to the left wall, where it says so
@@ -191,9 +191,11 @@ TAUNT_BOX = (711, 131, 313, 161)
 # there).
 PAGE_PANEL = (100, 100, 824, 450)
 BACK_BUTTON = [(52, 502, 96, 62), (40, 514, 120, 38)]
-# The board's title plate and its frame with the rows, but the TIME and PING
-# columns, and the ammo count, the rounds the burst fired.
-BOARD = [(362, 80, 300, 31), (164, 125, 730, 149)]
+# The board's title plate as two bands that leave out its rounded corners,
+# where the match shows behind (a supply drop may fall there), and its frame
+# with the rows, but the TIME and PING columns, and the ammo count, the
+# rounds the burst fired.
+BOARD = [(373, 82, 278, 28), (363, 89, 298, 15), (164, 125, 730, 149)]
 BOARD_LIVE = [(715, 160, 115, 110), (150, 590, 70, 35)]
 STEADY = {
     # The console over A at its spawn point, a random one: the console but
