@@ -65,8 +65,9 @@ bool CBackground::MakeBitmapFromPage() {
   page.SetWidth(w);
   page.SetHeight(h);
   for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = page.GetScanLine(y, nullptr, nullptr);
-    if (row) std::memcpy(row, pixels + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+    uint8_t* row = nullptr;
+    if (page.GetScanLine(y, &row, nullptr) && row)
+      std::memcpy(row, pixels + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
   }
   KW_FREE(pixels);
   bitmap = new CBitmap32(&page, false, false, true);
