@@ -25,19 +25,34 @@ class DrawBackgrounds : public drawtest::RecordingTest {
   }
 };
 
+// The red image stands in for the oversized one and is made into the
+// background as that image would have been: with the background colour
+// removed when asked, which takes the whole red image.
 TEST_F(DrawBackgrounds, OversizedImagesBecomeRed) {
   const int32_t limit = static_cast<int32_t>(GR_Texture_GetMaxSize());
   std::vector<uint32_t> pixels(static_cast<size_t>(limit + 8) * 2, 0xFF00FF00u);
-  CBackground b;
-  ASSERT_TRUE(b.CreateFromPixels(pixels.data(), limit + 8, 2, false, false, false, false));
-  EXPECT_EQ(b.GetWidth(), limit);
-  EXPECT_EQ(b.GetHeight(), 2);
-  ASSERT_NE(b.GetBitmap(), nullptr);
-  EXPECT_EQ(b.GetBitmap()->GetData()[0], 0xFFFF0000u);
-  EXPECT_NE(
-      harness.debug.text.find("Error creating background: image width or height exceeds maximum texture size of " +
-                              std::to_string(limit) + "\n"),
-      std::string::npos);
+  const struct {
+    bool transparent, smooth, raw;
+    uint32_t pixel;
+  } cases[] = {
+      {false, false, false, 0xFFFF0000u},
+      {false, false, true, 0xFFFF0000u},
+      {true, false, false, 0x00FF0000u},
+      {true, true, false, 0x00FF0000u},
+  };
+  for (const auto& c : cases) {
+    harness.debug.text.clear();
+    CBackground b;
+    ASSERT_TRUE(b.CreateFromPixels(pixels.data(), limit + 8, 2, c.transparent, c.smooth, false, c.raw));
+    EXPECT_EQ(b.GetWidth(), limit);
+    EXPECT_EQ(b.GetHeight(), 2);
+    ASSERT_NE(b.GetBitmap(), nullptr);
+    ASSERT_EQ(b.GetBitmap()->GetWidth(), limit);
+    EXPECT_EQ(b.GetBitmap()->GetData()[0], c.pixel) << c.transparent << c.smooth << c.raw;
+    EXPECT_EQ(b.GetBitmap()->GetData()[limit * 2 - 1], c.pixel) << c.transparent << c.smooth << c.raw;
+    EXPECT_EQ(harness.debug.text, "Error creating background: image width or height exceeds maximum texture size of " +
+                                      std::to_string(limit) + "\n");
+  }
 }
 
 TEST_F(DrawBackgrounds, DecoderChosenByTheFirstBytes) {
