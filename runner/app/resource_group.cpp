@@ -729,6 +729,9 @@ int32_t BackgroundDuplicate(int32_t from) {
   }
   auto* b = new CBackground();
   b->Assign(*src);
+  // A copy of a package background takes the page's pixels as its own, so it
+  // can be changed without touching the page.
+  b->MakeBitmapFromPage();
   return AddBackground(b);
 }
 // An index inside the list whose background was deleted gets a new one, so

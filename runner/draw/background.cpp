@@ -65,8 +65,9 @@ bool CBackground::MakeBitmapFromPage() {
   page.SetWidth(w);
   page.SetHeight(h);
   for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = page.GetScanLine(y, nullptr, nullptr);
-    if (row) std::memcpy(row, pixels + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+    uint8_t* row = nullptr;
+    if (page.GetScanLine(y, &row, nullptr) && row)
+      std::memcpy(row, pixels + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
   }
   KW_FREE(pixels);
   bitmap = new CBitmap32(&page, false, false, true);
@@ -84,20 +85,30 @@ void CBackground::CreateFromBitmap(IBitmap* source, bool isTransparent, bool isS
   width = source->GetWidth();
   height = source->GetHeight();
   const int32_t limit = static_cast<int32_t>(GR_Texture_GetMaxSize());
-  std::unique_ptr<CBitmap32> substitute;
+  // An image too large for a texture is replaced whole by opaque red of the
+  // largest size, which is then made into the background as the image would
+  // have been (its background colour removed when asked).
+  TBitmap substitute;
+  IBitmap* image = source;
   if (width > limit || height > limit) {
     if (g_Console.debug)
       g_Console.debug->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
                               limit);
     width = std::min(width, limit);
     height = std::min(height, limit);
-    substitute = std::make_unique<CBitmap32>(width, height, 0x0000FF);  // opaque red
+    substitute.SetPixelFormat(7);
+    substitute.SetWidth(width);
+    substitute.SetHeight(height);
+    uint8_t* first = nullptr;
+    int32_t stride = 0;
+    if (substitute.GetScanLine(0, &first, &stride) && first) {
+      const std::vector<uint32_t> red(static_cast<size_t>(width), 0xFFFF0000u);
+      for (int32_t y = 0; y < height; ++y)
+        std::memcpy(first + static_cast<size_t>(y) * stride, red.data(), red.size() * sizeof(uint32_t));
+    }
+    image = &substitute;
   }
-  if (substitute) {
-    bitmap = new CBitmap32(*substitute);
-  } else {
-    bitmap = raw ? new CBitmap32(source, transparent, smooth, true) : new CBitmap32(source, transparent, smooth);
-  }
+  bitmap = raw ? new CBitmap32(image, transparent, smooth, true) : new CBitmap32(image, transparent, smooth);
   InitTexture();
 }
 

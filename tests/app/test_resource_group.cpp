@@ -16,9 +16,11 @@
 #include "runner/draw/font.h"
 #include "runner/draw/sprite.h"
 #include "runner/draw/sprite_runtime.h"
+#include "runner/gfx/bitmap.h"
 #include "runner/gfx/image_decode.h"
 #include "runner/gfx/render_target.h"
 #include "runner/gfx/texture.h"
+#include "runner/gfx/tpage.h"
 #include "runner/files/paths.h"
 #include "runner/app/resource_group.h"
 #include "runner/core/interpreter.h"
@@ -741,6 +743,50 @@ TEST_F(ResourceTextures, BackgroundFilesKeepTheirAlphaUnlessTheBackgroundIsRemov
   EXPECT_EQ(alpha(removed, 1), 0x80);
   ASSERT_EQ(Call("background_replace", {N(kept), S("alpha.png"), N(1), N(0)}).Real(), 1);
   EXPECT_EQ(alpha(kept, 1), 0xFF);
+}
+
+// A duplicate of a package background gets the page rectangle's pixels as a
+// bitmap and texture of its own (so it can be changed), while the original and
+// an assigned copy keep drawing from the page.
+TEST_F(ResourceTextures, DuplicatedPackageBackgroundsOwnTheirPixels) {
+  harness.debug.text.clear();
+  CBitmap32 page(2, 2, 0);
+  uint32_t* px = page.GetData();
+  for (uint32_t i = 0; i < 4; ++i) px[i] = 0xFF000010u + i;
+  const int32_t pageTexture = GR_Texture_CreateFromBitmap(&page);
+  ASSERT_TRUE(Created(pageTexture));
+  TPageEntry e{};
+  e.width = 2, e.height = 2, e.boundWidth = 2, e.boundHeight = 2;
+  e.texture = static_cast<int16_t>(pageTexture);
+  const int32_t first = Background_Count();
+  for (int32_t k = 0; k < 2; ++k) {
+    auto* b = new CBackground();
+    b->entry = &e;
+    b->width = b->height = 2;
+    Background_Set(first + k, b);
+  }
+  // Alpha needs pixels of both: not yet.
+  Invoke("background_set_alpha_from_background", {N(first), N(first + 1)});
+  EXPECT_EQ(Log(), "Both bitmaps need to be duplicated first\n");
+
+  const double a = Call("background_duplicate", {N(first)}).Real();
+  const double b = Call("background_duplicate", {N(first + 1)}).Real();
+  for (double copy : {a, b}) {
+    const CBackground* c = Background_Data(static_cast<int32_t>(copy));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetEntry(), nullptr);
+    EXPECT_TRUE(Created(c->GetTextureId()));
+    ASSERT_NE(c->GetBitmap(), nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(c->GetBitmap()->GetData(), c->GetBitmap()->GetData() + 4),
+              std::vector<uint32_t>(px, px + 4));
+  }
+  EXPECT_EQ(Background_Data(first)->GetEntry(), &e);
+  Invoke("background_assign", {N(first + 1), N(first)});
+  EXPECT_EQ(Background_Data(first + 1)->GetEntry(), &e);
+
+  Invoke("background_set_alpha_from_background", {N(a), N(b)});
+  EXPECT_EQ(Log(), "Both bitmaps need to be duplicated first\n");  // nothing more said
+  Background_FreeAll();
 }
 
 // A sprite strip likewise: its alpha is kept unless the background colour is

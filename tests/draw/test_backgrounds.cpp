@@ -25,19 +25,34 @@ class DrawBackgrounds : public drawtest::RecordingTest {
   }
 };
 
+// The red image stands in for the oversized one and is made into the
+// background as that image would have been: with the background colour
+// removed when asked, which takes the whole red image.
 TEST_F(DrawBackgrounds, OversizedImagesBecomeRed) {
   const int32_t limit = static_cast<int32_t>(GR_Texture_GetMaxSize());
   std::vector<uint32_t> pixels(static_cast<size_t>(limit + 8) * 2, 0xFF00FF00u);
-  CBackground b;
-  ASSERT_TRUE(b.CreateFromPixels(pixels.data(), limit + 8, 2, false, false, false, false));
-  EXPECT_EQ(b.GetWidth(), limit);
-  EXPECT_EQ(b.GetHeight(), 2);
-  ASSERT_NE(b.GetBitmap(), nullptr);
-  EXPECT_EQ(b.GetBitmap()->GetData()[0], 0xFFFF0000u);
-  EXPECT_NE(
-      harness.debug.text.find("Error creating background: image width or height exceeds maximum texture size of " +
-                              std::to_string(limit) + "\n"),
-      std::string::npos);
+  const struct {
+    bool transparent, smooth, raw;
+    uint32_t pixel;
+  } cases[] = {
+      {false, false, false, 0xFFFF0000u},
+      {false, false, true, 0xFFFF0000u},
+      {true, false, false, 0x00FF0000u},
+      {true, true, false, 0x00FF0000u},
+  };
+  for (const auto& c : cases) {
+    harness.debug.text.clear();
+    CBackground b;
+    ASSERT_TRUE(b.CreateFromPixels(pixels.data(), limit + 8, 2, c.transparent, c.smooth, false, c.raw));
+    EXPECT_EQ(b.GetWidth(), limit);
+    EXPECT_EQ(b.GetHeight(), 2);
+    ASSERT_NE(b.GetBitmap(), nullptr);
+    ASSERT_EQ(b.GetBitmap()->GetWidth(), limit);
+    EXPECT_EQ(b.GetBitmap()->GetData()[0], c.pixel) << c.transparent << c.smooth << c.raw;
+    EXPECT_EQ(b.GetBitmap()->GetData()[limit * 2 - 1], c.pixel) << c.transparent << c.smooth << c.raw;
+    EXPECT_EQ(harness.debug.text, "Error creating background: image width or height exceeds maximum texture size of " +
+                                      std::to_string(limit) + "\n");
+  }
 }
 
 TEST_F(DrawBackgrounds, DecoderChosenByTheFirstBytes) {
@@ -94,6 +109,36 @@ TEST_F(DrawBackgrounds, ColoursCopiesAndAlpha) {
   const int32_t id = b.GetTextureId();
   b.Clear();
   EXPECT_FALSE(GR_Texture_Exists(id));
+}
+
+// A duplicate of a package background takes the entry's rectangle off its
+// page row by row into a bitmap of its own, which then draws in its place.
+TEST_F(DrawBackgrounds, PageRectangleCopiedIntoABitmapOfItsOwn) {
+  CBitmap32 page(4, 3, 0);
+  uint32_t* px = page.GetData();
+  for (int32_t i = 0; i < 12; ++i) px[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);  // a distinct pixel each
+  const int32_t pageTexture = GR_Texture_CreateFromBitmap(&page);
+  ASSERT_TRUE(GR_Texture_Exists(pageTexture));
+  // The entry stands on the page at (1, 0), 2 x 3; trimmed from a full 5 x 4.
+  TPageEntry e{};
+  e.x = 1, e.y = 0, e.width = 2, e.height = 3;
+  e.boundWidth = 5, e.boundHeight = 4;
+  e.texture = static_cast<int16_t>(pageTexture);
+  CBackground b;
+  b.entry = &e;
+  b.width = 5, b.height = 4;
+  ASSERT_TRUE(b.MakeBitmapFromPage());
+  EXPECT_EQ(b.GetEntry(), nullptr);
+  EXPECT_TRUE(GR_Texture_Exists(b.GetTextureId()));
+  EXPECT_EQ(b.GetWidth(), 5);  // the size stays the full one
+  ASSERT_NE(b.GetBitmap(), nullptr);
+  ASSERT_EQ(b.GetBitmap()->GetWidth(), 2);
+  ASSERT_EQ(b.GetBitmap()->GetHeight(), 3);
+  const uint32_t* got = b.GetBitmap()->GetData();
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(got[y * 2 + x], px[y * 4 + x + 1]) << x << ", " << y;
+  }
+  EXPECT_FALSE(b.MakeBitmapFromPage());  // it has a bitmap now
 }
 
 }  // namespace
