@@ -123,6 +123,23 @@ bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uin
   return true;
 }
 
+bool ArrayOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes) {
+  if (!IsArray(o) || !name) return false;
+  if (std::strcmp(name, "length") == 0) {
+    RValue_Free(out);
+    *out = MakeReal(ArrayLength(o));
+    *attributes = kMethodAttributes;
+    return true;
+  }
+  uint32_t index;
+  const RValue* e = ParseIndexName(name, &index) ? ArrayElement(o, index) : nullptr;
+  if (!e || e->Kind() == KIND_UNSET) return false;
+  RValue_Copy(out, e);
+  *attributes = e->flags;
+  out->flags = 0;
+  return true;
+}
+
 VXObjectBase* PrototypeOf(VXObjectBase* o) {
   CVariableList* named = o ? o->NamedVarsIfAny() : nullptr;
   CVariable* node = named ? named->FindByName("[[Prototype]]") : nullptr;
@@ -1010,6 +1027,7 @@ bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value) {
   RValue* e = ArrayElement(o, index);
   if (!e) return false;
   RValue_Copy(e, value);
+  // Enumerable as well as writable and configurable: for-in lists them.
   e->flags = kAllAttributes;
   return true;
 }

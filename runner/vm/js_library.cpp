@@ -245,7 +245,9 @@ ROUTINE(ObjectHasOwnProperty) {
     own = ArrayElement(o, index) != nullptr;
   RValue text = MakeUndefined();
   uint32_t attributes = 0;
-  if (!own) own = StringObjectOwnProperty(o, name.c_str(), &text, &attributes);
+  if (!own)
+    own = StringObjectOwnProperty(o, name.c_str(), &text, &attributes) ||
+          ArrayOwnProperty(o, name.c_str(), &text, &attributes);
   RValue_Free(&text);
   SetBool(result, own);
 }
@@ -326,11 +328,14 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
   // An instance's own built-in variables are enumerable properties of it.
   const bool builtin = !v && InstanceBuiltin(o, name.c_str());
-  // A string object's characters are enumerable, its "length" is not.
+  // A string object's characters are enumerable, its "length" is not; an
+  // array's elements are as they were stored, its "length" is not.
   RValue text = MakeUndefined();
   uint32_t attributes = 0;
   const bool character = !builtin && (!v || v->Kind() == KIND_UNDEFINED) &&
-                         StringObjectOwnProperty(o, name.c_str(), &text, &attributes) && (attributes & kEnumerable);
+                         (StringObjectOwnProperty(o, name.c_str(), &text, &attributes) ||
+                          ArrayOwnProperty(o, name.c_str(), &text, &attributes)) &&
+                         (attributes & kEnumerable);
   RValue_Free(&text);
   // The answer is a number; a property holding undefined counts as absent.
   SetReal(result, builtin || character || (v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable)) ? 1 : 0);
@@ -360,10 +365,12 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
-  // A string object's own "length" and characters, which its text gives.
+  // A string object's own "length" and characters, which its text gives; an
+  // array's "length" and elements, which its element store holds.
   RValue fromText = MakeUndefined();
   uint32_t attributes = 0;
-  if ((!p || p->Kind() == KIND_UNDEFINED) && StringObjectOwnProperty(v.obj, name.c_str(), &fromText, &attributes)) {
+  if ((!p || p->Kind() == KIND_UNDEFINED) && (StringObjectOwnProperty(v.obj, name.c_str(), &fromText, &attributes) ||
+                                              ArrayOwnProperty(v.obj, name.c_str(), &fromText, &attributes))) {
     fromText.flags = attributes;
     p = &fromText;
   }

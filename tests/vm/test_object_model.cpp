@@ -2219,6 +2219,73 @@ TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
   RValue_Free(&text);
 }
 
+// An array owns its elements, holes left out, and its hidden "length": the
+// property statics see them as they see a string object's.
+TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
+  using namespace js;
+  VXObjectBase* a = NewArray(3);  // three holes
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "x");
+  const RValue five = MakeReal(5);
+  ArraySet(a, 0, &five);
+  ArraySet(a, 2, &text);
+  const RValue array = ObjectValue(a);
+  const RValue none = MakeUndefined();
+  const auto call = [&](RValue fn, const RValue& self, std::vector<RValue> args) {
+    RValue r = MakeUndefined();
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    RValue_Free(&fn);
+    return r;
+  };
+  const auto names = [&](const char* which) {
+    RValue list = call(GlobalMethod(global, "Object", which), none, {array});
+    std::vector<std::string> out;
+    for (uint32_t i = 0; IsObject(&list) && i < ArrayLength(list.obj); ++i)
+      out.push_back(Text(ArrayElement(list.obj, i)));
+    RValue_Free(&list);
+    return out;
+  };
+  EXPECT_EQ(names("getOwnPropertyNames"), (std::vector<std::string>{"0", "2", "length"}));
+  EXPECT_EQ(names("keys"), (std::vector<std::string>{"0", "2"}));
+
+  struct Case {
+    const char* name;
+    const char* value;  // null: no own property
+    bool enumerable;
+  };
+  RValue proto = GlobalMethod(global, "Object", "prototype");
+  for (const Case& c : {Case{"0", "5", true}, Case{"2", "x", true}, Case{"length", "3", false},
+                        Case{"1", nullptr, false}, Case{"3", nullptr, false}}) {
+    SCOPED_TRACE(c.name);
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, c.name);
+    RValue d = call(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {array, name});
+    RValue field = MakeUndefined();
+    if (c.value) {
+      ASSERT_TRUE(IsObject(&d));
+      ASSERT_TRUE(Get(d.obj, "value", &field));
+      EXPECT_EQ(Text(&field), c.value);
+      for (const char* flag : {"writable", "enumerable", "configurable"}) {
+        ASSERT_TRUE(Get(d.obj, flag, &field));
+        EXPECT_EQ(ToBoolean(&field), std::strcmp(flag, "enumerable") != 0 || c.enumerable) << flag;
+      }
+    } else {
+      EXPECT_EQ(d.Kind(), KIND_UNDEFINED);
+    }
+    RValue method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, "propertyIsEnumerable", &method));
+    RValue enumerable = call(method, array, {name});
+    EXPECT_EQ(ToBoolean(&enumerable), c.enumerable);
+    for (RValue* v : {&name, &d, &field, &enumerable}) RValue_Free(v);
+  }
+  RValue method = MakeUndefined(), length = MakeUndefined();
+  RValue_SetString(&length, "length");
+  ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
+  RValue has = call(method, array, {length});
+  EXPECT_TRUE(ToBoolean(&has));
+  for (RValue* v : {&text, &proto, &length, &has}) RValue_Free(v);
+}
+
 // new Object(v) has its own routine: the runner's own kinds give a new plain
 // object where Object(v) names them; Object.getOwnPropertyDescriptor names a
 // property name without text; Object.isExtensible of a record without the
