@@ -245,6 +245,24 @@ const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name) {
   return index >= 0 ? Variable_BuiltIn_Entry(index) : nullptr;
 }
 
+namespace {
+
+// Whether the "length" an object reads is an array's along its prototypes:
+// no object nearer holds one of its own.
+bool InheritsArrayLength(VXObjectBase* o) {
+  if (OwnProperty(o, "length")) return false;
+  VXObjectBase* p = o;
+  for (int depth = 0; depth < kMaxChain; ++depth) {
+    p = PrototypeOf(p);
+    if (!p) return false;
+    if (IsArray(p)) return true;
+    if (OwnProperty(p, "length")) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver) {
   RValue_Free(out);
   *out = MakeUndefined();
@@ -334,6 +352,9 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     }
     return;  // a read-only one refuses silently
   }
+  // An array's "length" found along the prototypes is its accessor, whose
+  // setter changes nothing for a receiver that is no array.
+  if (std::strcmp(name, "length") == 0 && InheritsArrayLength(o)) return;
   VXObjectBase* holder = nullptr;
   RValue* found = FindProperty(o, name, &holder);
   if (found && IsAccessor(found)) {

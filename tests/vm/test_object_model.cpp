@@ -2286,6 +2286,32 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   for (RValue* v : {&text, &proto, &length, &has}) RValue_Free(v);
 }
 
+// An object that inherits from an array reads "length" 0 and cannot set it:
+// the array's setter changes nothing for a receiver that is no array. One
+// that holds a "length" of its own nearer keeps it as ever.
+TEST_F(ObjectModel, AnObjectInheritingFromAnArrayCannotSetItsLength) {
+  using namespace js;
+  VXObjectBase* a = NewArray(3);
+  VXObjectBase* heir = NewObject(a, "Object");
+  const RValue nine = MakeReal(9);
+  Put(heir, "length", &nine);
+  RValue read = MakeUndefined();
+  ASSERT_TRUE(Get(heir, "length", &read));
+  EXPECT_EQ(read.Kind(), KIND_REAL);
+  EXPECT_EQ(read.real, 0);
+  EXPECT_EQ(OwnProperty(heir, "length"), nullptr);
+  EXPECT_EQ(ArrayLength(a), 3u);
+
+  VXObjectBase* middle = NewObject(a, "Object");
+  Define(middle, "length", MakeReal(1), kAllAttributes);
+  VXObjectBase* below = NewObject(middle, "Object");
+  Put(below, "length", &nine);
+  ASSERT_TRUE(Get(below, "length", &read));
+  EXPECT_EQ(read.real, 9);
+  ASSERT_NE(OwnProperty(below, "length"), nullptr);
+  RValue_Free(&read);
+}
+
 // new Object(v) has its own routine: the runner's own kinds give a new plain
 // object where Object(v) names them; Object.getOwnPropertyDescriptor names a
 // property name without text; Object.isExtensible of a record without the
