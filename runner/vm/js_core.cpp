@@ -10,6 +10,7 @@
 
 #include <utf8proc.h>
 
+#include "runner/core/args.h"
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
 #include "runner/core/console.h"
@@ -319,19 +320,13 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
   uint32_t index;
   if (IsArray(o)) {
     if (std::strcmp(name, "length") == 0) {
-      double d = 0;
-      if (ToNumber(&d, value) != 0) return;
-      // The new length is the number read as an unsigned 32-bit count: its
-      // fraction is dropped (2.5 gives 2). A number whose whole part lies
-      // outside that range (-1, 2^32, NaN, the infinities) is refused rather
-      // than wrapped round, which would empty the array or ask for four
-      // billion elements.
-      d = std::trunc(d);
-      if (!(d >= 0) || d > 4294967295.0) {
-        ThrowRangeError("Invalid array length");
-        return;
-      }
-      ArraySetLength(o, static_cast<uint32_t>(d));
+      // The new length is the value read as an unsigned 32-bit count, as the
+      // argument reader reads one: its fraction dropped (2.5 gives 2), NaN
+      // and the infinities 0, the low 32 bits of the whole part kept (2^32
+      // gives 0). A count past the length limit (-1 reads as 2^32 - 1) is
+      // the store's RangeError.
+      const uint32_t length = VXGetUint32(value, 0);
+      if (!Pending()) ArraySetLength(o, length);
       return;
     }
     if (ParseIndexName(name, &index)) {

@@ -2286,6 +2286,59 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   for (RValue* v : {&text, &proto, &length, &has}) RValue_Free(v);
 }
 
+// An array's length takes the value as the argument reader reads an
+// unsigned 32-bit count: the fraction dropped, NaN and the infinities 0, the
+// low 32 bits kept; a count past the length limit is refused with the
+// RangeError and leaves the elements as they were.
+TEST_F(ObjectModel, AnArrayLengthIsTheValueReadAsAnUnsignedCount) {
+  using namespace js;
+  RValue one = MakeUndefined();
+  RValue_SetString(&one, "1");
+  struct Case {
+    const char* what;
+    RValue value;
+    uint32_t length;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"2", MakeReal(2), 2, false},
+      {"2.5", MakeReal(2.5), 2, false},
+      {"the text 1", one, 1, false},
+      {"7, longer", MakeReal(7), 7, false},
+      {"NaN", MakeReal(std::nan("")), 0, false},
+      {"infinity", MakeReal(INFINITY), 0, false},
+      {"2^32 + 3", MakeReal(4294967299.0), 3, false},
+      {"-1", MakeReal(-1), 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Errors().clear();
+    VXObjectBase* a = NewArray(0);
+    for (uint32_t i = 0; i < 5; ++i) {
+      const RValue v = MakeReal(i);
+      ArraySet(a, i, &v);
+    }
+    Put(a, "length", &c.value);
+    EXPECT_EQ(ArrayLength(a), c.length);
+    RValue read = MakeUndefined();
+    ASSERT_TRUE(Get(a, "length", &read));
+    EXPECT_EQ(read.real, c.length);
+    if (c.length > 0) {
+      ASSERT_TRUE(Get(a, "0", &read));
+      EXPECT_EQ(read.real, 0);
+    }
+    // A longer length makes the new elements undefined, not holes.
+    for (uint32_t i = 5; i < c.length; ++i) EXPECT_EQ(ArrayElement(a, i)->Kind(), KIND_UNDEFINED) << i;
+    if (c.refused) {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
+    } else {
+      EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors()[0]);
+    }
+  }
+  RValue_Free(&one);
+}
+
 // An object that inherits from an array reads "length" 0 and cannot set it:
 // the array's setter changes nothing for a receiver that is no array. One
 // that holds a "length" of its own nearer keeps it as ever.
