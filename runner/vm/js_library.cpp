@@ -240,9 +240,12 @@ ROUTINE(ObjectHasOwnProperty) {
              name.compare(0, 2, "[[") != 0;
   // An array reads every index name itself (one past its length as
   // undefined), but only those below its length are its own: answering true
-  // for [1].hasOwnProperty(5) would make every index an element.
-  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index))
-    own = ArrayElement(o, index) != nullptr;
+  // for [1].hasOwnProperty(5) would make every index an element. A hole, an
+  // element never set, is none of its own either.
+  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index)) {
+    const RValue* e = ArrayElement(o, index);
+    own = e && (e->Kind() != KIND_UNSET || !IsArray(o));
+  }
   RValue text = MakeUndefined();
   uint32_t attributes = 0;
   if (!own)

@@ -2276,14 +2276,14 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
     ASSERT_TRUE(Get(proto.obj, "propertyIsEnumerable", &method));
     RValue enumerable = call(method, array, {name});
     EXPECT_EQ(ToBoolean(&enumerable), c.enumerable);
-    for (RValue* v : {&name, &d, &field, &enumerable}) RValue_Free(v);
+    method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
+    RValue has = call(method, array, {name});
+    EXPECT_EQ(ToBoolean(&has), c.value != nullptr);
+    for (RValue* v : {&name, &d, &field, &enumerable, &has}) RValue_Free(v);
   }
-  RValue method = MakeUndefined(), length = MakeUndefined();
-  RValue_SetString(&length, "length");
-  ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
-  RValue has = call(method, array, {length});
-  EXPECT_TRUE(ToBoolean(&has));
-  for (RValue* v : {&text, &proto, &length, &has}) RValue_Free(v);
+  RValue_Free(&text);
+  RValue_Free(&proto);
 }
 
 // An array's length takes the value as the argument reader reads an
