@@ -3,7 +3,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <system_error>
 
 namespace {
 // 2^31 and 2^63 as doubles: the first values outside the signed ranges.
@@ -106,6 +109,9 @@ double Num_ParseDecimal(const char* text) {
   }
   double value = 0.0;
   // from_chars rejects a leading '+' and reads the exponent sign itself.
-  std::from_chars(start, p, value, std::chars_format::general);
+  // Out of range it leaves the value alone; the C reading gives the
+  // infinity for too large a number (1e400) and 0 for too small a one.
+  if (std::from_chars(start, p, value, std::chars_format::general).ec == std::errc::result_out_of_range)
+    value = std::strtod(std::string(start, p).c_str(), nullptr);
   return negative ? -value : value;
 }

@@ -10,6 +10,7 @@
 
 #include <utf8proc.h>
 
+#include "runner/core/args.h"
 #include "runner/core/code_link.h"
 #include "runner/core/variables.h"
 #include "runner/core/console.h"
@@ -123,6 +124,23 @@ bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uin
   return true;
 }
 
+bool ArrayOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes) {
+  if (!IsArray(o) || !name) return false;
+  if (std::strcmp(name, "length") == 0) {
+    RValue_Free(out);
+    *out = MakeReal(ArrayLength(o));
+    *attributes = kMethodAttributes;
+    return true;
+  }
+  uint32_t index;
+  const RValue* e = ParseIndexName(name, &index) ? ArrayElement(o, index) : nullptr;
+  if (!e || e->Kind() == KIND_UNSET) return false;
+  RValue_Copy(out, e);
+  *attributes = e->flags;
+  out->flags = 0;
+  return true;
+}
+
 VXObjectBase* PrototypeOf(VXObjectBase* o) {
   CVariableList* named = o ? o->NamedVarsIfAny() : nullptr;
   CVariable* node = named ? named->FindByName("[[Prototype]]") : nullptr;
@@ -228,6 +246,24 @@ const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name) {
   return index >= 0 ? Variable_BuiltIn_Entry(index) : nullptr;
 }
 
+namespace {
+
+// Whether the "length" an object reads is an array's along its prototypes:
+// no object nearer holds one of its own.
+bool InheritsArrayLength(VXObjectBase* o) {
+  if (OwnProperty(o, "length")) return false;
+  VXObjectBase* p = o;
+  for (int depth = 0; depth < kMaxChain; ++depth) {
+    p = PrototypeOf(p);
+    if (!p) return false;
+    if (IsArray(p)) return true;
+    if (OwnProperty(p, "length")) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver) {
   RValue_Free(out);
   *out = MakeUndefined();
@@ -284,19 +320,13 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
   uint32_t index;
   if (IsArray(o)) {
     if (std::strcmp(name, "length") == 0) {
-      double d = 0;
-      if (ToNumber(&d, value) != 0) return;
-      // The new length is the number read as an unsigned 32-bit count: its
-      // fraction is dropped (2.5 gives 2). A number whose whole part lies
-      // outside that range (-1, 2^32, NaN, the infinities) is refused rather
-      // than wrapped round, which would empty the array or ask for four
-      // billion elements.
-      d = std::trunc(d);
-      if (!(d >= 0) || d > 4294967295.0) {
-        ThrowRangeError("Invalid array length");
-        return;
-      }
-      ArraySetLength(o, static_cast<uint32_t>(d));
+      // The new length is the value read as an unsigned 32-bit count, as the
+      // argument reader reads one: its fraction dropped (2.5 gives 2), NaN
+      // and the infinities 0, the low 32 bits of the whole part kept (2^32
+      // gives 0). A count past the length limit (-1 reads as 2^32 - 1) is
+      // the store's RangeError.
+      const uint32_t length = VXGetUint32(value, 0);
+      if (!Pending()) ArraySetLength(o, length);
       return;
     }
     if (ParseIndexName(name, &index)) {
@@ -317,6 +347,9 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     }
     return;  // a read-only one refuses silently
   }
+  // An array's "length" found along the prototypes is its accessor, whose
+  // setter changes nothing for a receiver that is no array.
+  if (std::strcmp(name, "length") == 0 && InheritsArrayLength(o)) return;
   VXObjectBase* holder = nullptr;
   RValue* found = FindProperty(o, name, &holder);
   if (found && IsAccessor(found)) {
@@ -1010,6 +1043,7 @@ bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value) {
   RValue* e = ArrayElement(o, index);
   if (!e) return false;
   RValue_Copy(e, value);
+  // Enumerable as well as writable and configurable: for-in lists them.
   e->flags = kAllAttributes;
   return true;
 }

@@ -56,6 +56,10 @@ RValue* OwnProperty(VXObjectBase* o, const char* name);
 // False for any other name, and for an index the script gave a value of its
 // own; else the value and its attribute bits.
 bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes);
+// The own properties an array holds in its element store: its "length"
+// (writable, configurable, hidden) and each element that is no hole. False
+// for any other name; else the value and its attribute bits.
+bool ArrayOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes);
 // Along the prototype chain; holder receives the object it was found on.
 RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder);
 VXObjectBase* PrototypeOf(VXObjectBase* o);

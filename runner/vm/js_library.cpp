@@ -240,12 +240,17 @@ ROUTINE(ObjectHasOwnProperty) {
              name.compare(0, 2, "[[") != 0;
   // An array reads every index name itself (one past its length as
   // undefined), but only those below its length are its own: answering true
-  // for [1].hasOwnProperty(5) would make every index an element.
-  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index))
-    own = ArrayElement(o, index) != nullptr;
+  // for [1].hasOwnProperty(5) would make every index an element. A hole, an
+  // element never set, is none of its own either.
+  if ((IsArray(o) || std::strcmp(ClassOf(o), "Arguments") == 0) && ParseIndexName(name.c_str(), &index)) {
+    const RValue* e = ArrayElement(o, index);
+    own = e && (e->Kind() != KIND_UNSET || !IsArray(o));
+  }
   RValue text = MakeUndefined();
   uint32_t attributes = 0;
-  if (!own) own = StringObjectOwnProperty(o, name.c_str(), &text, &attributes);
+  if (!own)
+    own = StringObjectOwnProperty(o, name.c_str(), &text, &attributes) ||
+          ArrayOwnProperty(o, name.c_str(), &text, &attributes);
   RValue_Free(&text);
   SetBool(result, own);
 }
@@ -326,11 +331,14 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
   // An instance's own built-in variables are enumerable properties of it.
   const bool builtin = !v && InstanceBuiltin(o, name.c_str());
-  // A string object's characters are enumerable, its "length" is not.
+  // A string object's characters are enumerable, its "length" is not; an
+  // array's elements are as they were stored, its "length" is not.
   RValue text = MakeUndefined();
   uint32_t attributes = 0;
   const bool character = !builtin && (!v || v->Kind() == KIND_UNDEFINED) &&
-                         StringObjectOwnProperty(o, name.c_str(), &text, &attributes) && (attributes & kEnumerable);
+                         (StringObjectOwnProperty(o, name.c_str(), &text, &attributes) ||
+                          ArrayOwnProperty(o, name.c_str(), &text, &attributes)) &&
+                         (attributes & kEnumerable);
   RValue_Free(&text);
   // The answer is a number; a property holding undefined counts as absent.
   SetReal(result, builtin || character || (v && v->Kind() != KIND_UNDEFINED && (v->flags & kEnumerable)) ? 1 : 0);
@@ -360,10 +368,12 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
-  // A string object's own "length" and characters, which its text gives.
+  // A string object's own "length" and characters, which its text gives; an
+  // array's "length" and elements, which its element store holds.
   RValue fromText = MakeUndefined();
   uint32_t attributes = 0;
-  if ((!p || p->Kind() == KIND_UNDEFINED) && StringObjectOwnProperty(v.obj, name.c_str(), &fromText, &attributes)) {
+  if ((!p || p->Kind() == KIND_UNDEFINED) && (StringObjectOwnProperty(v.obj, name.c_str(), &fromText, &attributes) ||
+                                              ArrayOwnProperty(v.obj, name.c_str(), &fromText, &attributes))) {
     fromText.flags = attributes;
     p = &fromText;
   }

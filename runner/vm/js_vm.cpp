@@ -1243,11 +1243,13 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
       }
     }
     if (IsArray(p)) {
-      // Holes (elements never set) are not listed.
+      // Its elements, holes (elements never set) left out, then its hidden
+      // "length".
       const uint32_t n = ArrayLength(p);
       for (uint32_t i = 0; i < n; ++i) {
         if (ArrayElement(p, i)->Kind() != KIND_UNSET) add(std::to_string(i), true);
       }
+      add("length", false);
     } else if (std::strcmp(ClassOf(p), "String") == 0) {
       // A string object lists the index of each of its UTF-16 units, then
       // its hidden "length".

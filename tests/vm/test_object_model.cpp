@@ -2219,6 +2219,152 @@ TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
   RValue_Free(&text);
 }
 
+// An array owns its elements, holes left out, and its hidden "length": the
+// property statics see them as they see a string object's.
+TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
+  using namespace js;
+  VXObjectBase* a = NewArray(3);  // three holes
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "x");
+  const RValue five = MakeReal(5);
+  ArraySet(a, 0, &five);
+  ArraySet(a, 2, &text);
+  const RValue array = ObjectValue(a);
+  const RValue none = MakeUndefined();
+  const auto call = [&](RValue fn, const RValue& self, std::vector<RValue> args) {
+    RValue r = MakeUndefined();
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    RValue_Free(&fn);
+    return r;
+  };
+  const auto names = [&](const char* which) {
+    RValue list = call(GlobalMethod(global, "Object", which), none, {array});
+    std::vector<std::string> out;
+    for (uint32_t i = 0; IsObject(&list) && i < ArrayLength(list.obj); ++i)
+      out.push_back(Text(ArrayElement(list.obj, i)));
+    RValue_Free(&list);
+    return out;
+  };
+  EXPECT_EQ(names("getOwnPropertyNames"), (std::vector<std::string>{"0", "2", "length"}));
+  EXPECT_EQ(names("keys"), (std::vector<std::string>{"0", "2"}));
+
+  struct Case {
+    const char* name;
+    const char* value;  // null: no own property
+    bool enumerable;
+  };
+  RValue proto = GlobalMethod(global, "Object", "prototype");
+  for (const Case& c : {Case{"0", "5", true}, Case{"2", "x", true}, Case{"length", "3", false},
+                        Case{"1", nullptr, false}, Case{"3", nullptr, false}}) {
+    SCOPED_TRACE(c.name);
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, c.name);
+    RValue d = call(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {array, name});
+    RValue field = MakeUndefined();
+    if (c.value) {
+      ASSERT_TRUE(IsObject(&d));
+      ASSERT_TRUE(Get(d.obj, "value", &field));
+      EXPECT_EQ(Text(&field), c.value);
+      for (const char* flag : {"writable", "enumerable", "configurable"}) {
+        ASSERT_TRUE(Get(d.obj, flag, &field));
+        EXPECT_EQ(ToBoolean(&field), std::strcmp(flag, "enumerable") != 0 || c.enumerable) << flag;
+      }
+    } else {
+      EXPECT_EQ(d.Kind(), KIND_UNDEFINED);
+    }
+    RValue method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, "propertyIsEnumerable", &method));
+    RValue enumerable = call(method, array, {name});
+    EXPECT_EQ(ToBoolean(&enumerable), c.enumerable);
+    method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
+    RValue has = call(method, array, {name});
+    EXPECT_EQ(ToBoolean(&has), c.value != nullptr);
+    for (RValue* v : {&name, &d, &field, &enumerable, &has}) RValue_Free(v);
+  }
+  RValue_Free(&text);
+  RValue_Free(&proto);
+}
+
+// An array's length takes the value as the argument reader reads an
+// unsigned 32-bit count: the fraction dropped, NaN and the infinities 0, the
+// low 32 bits kept; a count past the length limit is refused with the
+// RangeError and leaves the elements as they were.
+TEST_F(ObjectModel, AnArrayLengthIsTheValueReadAsAnUnsignedCount) {
+  using namespace js;
+  RValue one = MakeUndefined();
+  RValue_SetString(&one, "1");
+  struct Case {
+    const char* what;
+    RValue value;
+    uint32_t length;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"2", MakeReal(2), 2, false},
+      {"2.5", MakeReal(2.5), 2, false},
+      {"the text 1", one, 1, false},
+      {"7, longer", MakeReal(7), 7, false},
+      {"NaN", MakeReal(std::nan("")), 0, false},
+      {"infinity", MakeReal(INFINITY), 0, false},
+      {"2^32 + 3", MakeReal(4294967299.0), 3, false},
+      {"-1", MakeReal(-1), 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Errors().clear();
+    VXObjectBase* a = NewArray(0);
+    for (uint32_t i = 0; i < 5; ++i) {
+      const RValue v = MakeReal(i);
+      ArraySet(a, i, &v);
+    }
+    Put(a, "length", &c.value);
+    EXPECT_EQ(ArrayLength(a), c.length);
+    RValue read = MakeUndefined();
+    ASSERT_TRUE(Get(a, "length", &read));
+    EXPECT_EQ(read.real, c.length);
+    if (c.length > 0) {
+      ASSERT_TRUE(Get(a, "0", &read));
+      EXPECT_EQ(read.real, 0);
+    }
+    // A longer length makes the new elements undefined, not holes.
+    for (uint32_t i = 5; i < c.length; ++i) EXPECT_EQ(ArrayElement(a, i)->Kind(), KIND_UNDEFINED) << i;
+    if (c.refused) {
+      ASSERT_EQ(Errors().size(), 1u);
+      EXPECT_EQ(Errors()[0], "Unable to find a handler for exception RangeError: Invalid array length");
+    } else {
+      EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors()[0]);
+    }
+  }
+  RValue_Free(&one);
+}
+
+// An object that inherits from an array reads "length" 0 and cannot set it:
+// the array's setter changes nothing for a receiver that is no array. One
+// that holds a "length" of its own nearer keeps it as ever.
+TEST_F(ObjectModel, AnObjectInheritingFromAnArrayCannotSetItsLength) {
+  using namespace js;
+  VXObjectBase* a = NewArray(3);
+  VXObjectBase* heir = NewObject(a, "Object");
+  const RValue nine = MakeReal(9);
+  Put(heir, "length", &nine);
+  RValue read = MakeUndefined();
+  ASSERT_TRUE(Get(heir, "length", &read));
+  EXPECT_EQ(read.Kind(), KIND_REAL);
+  EXPECT_EQ(read.real, 0);
+  EXPECT_EQ(OwnProperty(heir, "length"), nullptr);
+  EXPECT_EQ(ArrayLength(a), 3u);
+
+  VXObjectBase* middle = NewObject(a, "Object");
+  Define(middle, "length", MakeReal(1), kAllAttributes);
+  VXObjectBase* below = NewObject(middle, "Object");
+  Put(below, "length", &nine);
+  ASSERT_TRUE(Get(below, "length", &read));
+  EXPECT_EQ(read.real, 9);
+  ASSERT_NE(OwnProperty(below, "length"), nullptr);
+  RValue_Free(&read);
+}
+
 // new Object(v) has its own routine: the runner's own kinds give a new plain
 // object where Object(v) names them; Object.getOwnPropertyDescriptor names a
 // property name without text; Object.isExtensible of a record without the

@@ -82,8 +82,8 @@ class Operators : public VmTest {
  protected:
   void SetUp() override {
     VmTest::SetUp();
-    strings = {"ab",   "cd",   "abc",  "abd", "",         "12abc", "99999999999",
-               "True", "true", "0x10", "inf", " -1.5e2x", "1e",    ".5"};
+    strings = {"ab",   "cd",  "abc",      "abd", "",   "12abc", "99999999999", "True",  "true",
+               "0x10", "inf", " -1.5e2x", "1e",  ".5", "1e400", "-1e400x",     "1e-400"};
   }
 
   void PushOperand(Asm& a, Opnd& o, int slot) {
@@ -388,6 +388,11 @@ TEST_F(Operators, Conversions) {
       {"s->d exponent", S, D, Sv(11), Real(-150)},
       {"s->d exponent without digits", S, D, Sv(12), Real(1)},
       {"s->f point first", S, F, Sv(13), Real(0.5)},
+      // Beyond the double range the reading gives the infinity; below it 0.
+      {"s->d too large", S, D, Sv(14), Real(INFINITY)},
+      {"s->d too large, negative", S, D, Sv(15), Real(-INFINITY)},
+      {"s->d too small", S, D, Sv(16), Real(0)},
+      {"s->f too large", S, F, Sv(14), Real(INFINITY)},
       {"s->i clamps", S, I, Sv(6), Real(2147483647)},
       {"f->d", F, D, Fv(2.5f), Real(2.5)},
       {"l->i low word", L, I, Lv(0x100000005LL), Real(5)},
