@@ -606,7 +606,8 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
 
   if (value.Kind() == KIND_UNSET) {
     char message[512];
-    std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", NameOf(ctx, -9, id));
+    std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                  NameOf(ctx, selector, id));
     ThrowReferenceError(message);
   } else if (items > 0) {
     const RValue a = Load(objects);

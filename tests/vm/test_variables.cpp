@@ -427,6 +427,34 @@ TEST_F(Variables, TheUndefinedFormOutsideOuterLocalsIsARefusedStore) {
   g_VMGame.exception.pending = false;
 }
 
+// The refused store names the variable as its reference's selector names it:
+// a local by the code's local names, a scope name by the instance names.
+TEST_F(Variables, TheRefusedUnsetStoreNamesTheVariableByItsSelector) {
+  g_VMGame.objectModel.enabled = true;
+  Code_Variable_AllocNames(0, 1, 1);
+  Code_Variable_SetVariName("hp", kVariKindInstance, 0);
+  Code_Variable_SetLocalNames("test_code", {"mine"});
+  constexpr uint8_t kUndefinedForm = 9;
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  struct Case {
+    int16_t selector;
+    const char* name;
+  };
+  for (const Case& c : {Case{-7, "mine"}, Case{-11, "hp"}}) {
+    SCOPED_TRACE(c.selector);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    a.PopVar(V, kUndefinedForm, ref, c.selector).Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(),
+              std::string("ReferenceError: Attempting to set variable ") + c.name + " to an invalid value");
+  }
+  g_VMGame.exception.pending = false;
+  Code_Variable_FreeNames();
+}
+
 // A local of an enclosing function that no locals object of the chain holds
 // is a failed read, and an index past an outer local's array is the index
 // fault; neither reads as a value.
