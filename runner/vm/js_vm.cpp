@@ -65,7 +65,7 @@ VXObjectBase* TargetObject(const RValue* a, VMContext* ctx, int32_t selector, in
   if (!forPush) return nullptr;
   char message[2048];
   std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", Object_GetNameForId(selector),
-                NameOf(ctx, -9, id), id, index);
+                NameOf(ctx, selector, id), id, index);
   if (a->Kind() == KIND_UNDEFINED) {
     ThrowTypeError(message);
     return nullptr;

@@ -703,5 +703,35 @@ TEST_F(ObjectModelVariables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoes
   RValue_Release(&r);
 }
 
+// The read of a property of undefined names its variable by the read's own
+// selector: a named read by the instance names, a keyed read by none (its
+// key is on the stack).
+TEST_F(ObjectModelVariables, AnUnresolvedObjectIsNamedByTheReadsSelector) {
+  Code_Variable_AllocNames(0, 1);
+  Code_Variable_SetVariName("hp", kVariKindInstance, 0);
+  self.slots[1] = MakeUndefined();
+  strings = {"k"};
+  const uint32_t at = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  Asm named;
+  named.PushSelf(1).PushVar(at, -9).Ret(V);
+  Asm keyed;
+  keyed.PushS(0).Conv(S, V).PushSelf(1).PushVar(at, -10).Ret(V);
+  struct Case {
+    Asm* code;
+    const char* name;
+  };
+  for (const Case& c : {Case{&named, "hp"}, Case{&keyed, "<unknown variable>"}}) {
+    SCOPED_TRACE(c.name);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    RValue r = Run(*c.code);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), std::string("Unable to find a handler for exception TypeError: Variable <unknown_object>.") +
+                               c.name + "(100000, -2147483648) cannot be resolved.");
+  }
+  g_VMGame.exception.pending = false;
+  Code_Variable_FreeNames();
+}
+
 }  // namespace
 }  // namespace vmtest
