@@ -550,6 +550,41 @@ BUILTIN_ROUTINE(TReceiver) {
   *result = js::ObjectValue(js::ThisObject(self));
 }
 
+// A fixed slot along the scope chain that holds an accessor (a name defined
+// with a getter and a setter on an object that keeps it in its slot) runs
+// the accessor: its getter on the object that holds it for a read, its
+// setter for a store, which leaves the accessor in place.
+TEST_F(ObjectModelVariables, AScopeSlotHoldingAnAccessorRunsIt) {
+  using namespace js;
+  VXObjectBase* head = VM_NewObject(4);
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(TReceiver, 0));
+  accessor->slots[1] = ObjectValue(NewNativeFunction(TRecord, 1));
+  head->slots[0] = ObjectValue(accessor);
+  head->slots[0].flags = kAllAttributes;
+  g_VMGame.objectModel.scopeChainHead = head;
+  const uint32_t at = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+
+  Asm read;
+  read.PushVar(at, -11).Ret(V);
+  RValue r = Run(read);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_EQ(r.Kind(), KIND_OBJECT);
+  EXPECT_EQ(r.obj, head) << "the getter ran on the head";
+
+  Asm store;
+  store.PushD(9).Conv(D, V).PopVar(V, V, at, -11).Exit();
+  r = Run(store);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_EQ(Recorded().size(), 1u) << "the setter ran";
+  EXPECT_EQ(Recorded()[0].real, 9);
+  EXPECT_TRUE(IsAccessor(&head->slots[0]));
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
+
 // A property read by name runs an accessor on the object that holds it: an
 // own getter on the object read, an inherited one on the prototype where it
 // was found.
