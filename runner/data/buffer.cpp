@@ -224,7 +224,9 @@ int32_t IBuffer::Write(int32_t type, const RValue* value) {
       return -2;
     }
   }
-  if (m_type == BUFFER_WRAP) {
+  // A one-byte number is stored and the cursor stepped on, also in a wrap
+  // buffer: at the last byte it stands at the size until the next access.
+  if (m_type == BUFFER_WRAP && type != BUFFER_U8 && type != BUFFER_S8) {
     for (int32_t i = 0; i < n; ++i) {
       m_data[m_cursor] = e.At(i);
       WrapAdvance(&m_cursor, true);

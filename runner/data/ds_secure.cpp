@@ -1,7 +1,5 @@
 #include "runner/data/ds_secure.h"
 
-#include <json-c/json.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,8 +16,6 @@
 namespace {
 
 constexpr size_t kTagLength = 80;
-// Nested objects and arrays deeper than this are read as undefined.
-constexpr int kMaxJsonDepth = 64;
 
 std::string ReadIdFile(const char* path) {
   std::ifstream in(path);
@@ -27,54 +23,6 @@ std::string ReadIdFile(const char* path) {
   std::getline(in, id);
   while (!id.empty() && (id.back() == '\r' || id.back() == ' ')) id.pop_back();
   return id;
-}
-
-void JsonToValue(json_object* j, RValue* out, int depth);
-
-void FillMap(CDS_Map& map, json_object* obj, int depth) {
-  json_object_object_foreach(obj, key, member) {
-    RValue k = MakeUndefined(), v = MakeUndefined();
-    RValue_SetString(&k, key);
-    JsonToValue(member, &v, depth + 1);
-    map.Add(&k, &v);
-    RValue_Release(&k);
-    RValue_Release(&v);
-  }
-}
-
-void JsonToValue(json_object* j, RValue* out, int depth) {
-  switch (json_object_get_type(j)) {
-    case json_type_boolean: *out = MakeReal(json_object_get_boolean(j) ? 1 : 0); return;
-    case json_type_double:
-    case json_type_int: *out = MakeReal(json_object_get_double(j)); return;
-    case json_type_string:
-      RValue_SetStringLen(out, json_object_get_string(j), static_cast<uint32_t>(json_object_get_string_len(j)));
-      return;
-    case json_type_object: {
-      if (depth > kMaxJsonDepth) break;
-      auto* map = new CDS_Map;
-      FillMap(*map, j, depth);
-      *out = MakeReal(DsMapNewSlot(map));
-      out->kind = DS_MARK_MAP;
-      return;
-    }
-    case json_type_array: {
-      if (depth > kMaxJsonDepth) break;
-      auto* list = new CDS_List;
-      size_t n = json_object_array_length(j);
-      for (size_t i = 0; i < n; ++i) {
-        RValue v = MakeUndefined();
-        JsonToValue(json_object_array_get_idx(j, i), &v, depth + 1);
-        list->Add(&v);
-        RValue_Release(&v);
-      }
-      *out = MakeReal(DsListNewSlot(list));
-      out->kind = DS_MARK_LIST;
-      return;
-    }
-    default: break;
-  }
-  *out = MakeUndefined();
 }
 
 void AppendDigestWords(std::string& out, const SHA1Context& a, const SHA1Context& b) {
@@ -128,22 +76,8 @@ bool DsSecureMapCheckTag(const char* first80) {
 }
 
 int32_t DsJsonToMap(const char* text, size_t length, int32_t map) {
-  json_tokener* tok = json_tokener_new();
-  json_object* obj = json_tokener_parse_ex(tok, text, static_cast<int>(length));
-  bool complete = json_tokener_get_error(tok) == json_tokener_success;
-  json_tokener_free(tok);
-  int32_t result = -1;
-  if (complete && obj && json_object_get_type(obj) == json_type_object) {
-    if (map == -1) {
-      auto* m = new CDS_Map;
-      FillMap(*m, obj, 0);
-      result = DsMapNewSlot(m);
-    } else if (CDS_Map* m = DsMaps().Get(map)) {
-      FillMap(*m, obj, 0);
-    }
-  }
-  json_object_put(obj);
-  return result;
+  // The members are made as json_decode makes them.
+  return JSON_ObjectTextToMap(std::string(text, length), map);
 }
 
 void F_DsMapSecureSave(RValue* result, CInstance*, CInstance*, int, RValue* args) {

@@ -456,6 +456,19 @@ int32_t JSON_DecodeToMap(const std::string& input) {
   return index;
 }
 
+int32_t JSON_ObjectTextToMap(const std::string& text, int32_t map) {
+  std::unique_ptr<Node> parsed = Parse(text);
+  if (!parsed || parsed->kind != Node::kObject) return -1;
+  if (map != -1) {
+    if (CDS_Map* m = DsMaps().Get(map)) FillMap(*m, *parsed, 0);
+    return -1;
+  }
+  auto* m = new CDS_Map;
+  const int32_t index = DsMapNewSlot(m);
+  FillMap(*m, *parsed, 0);
+  return index;
+}
+
 void F_JsonEncode(RValue* result, CInstance*, CInstance*, int, RValue* args) {
   std::string text;
   JSON_EncodeMapToText(VXGetInt32(args, 0), &text);

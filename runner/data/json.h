@@ -15,6 +15,11 @@ bool JSON_EncodeMapToText(int32_t map, std::string* out);
 // A new map from JSON text, wrapped first when it is not an object (a bare
 // value or an array becomes the member "default"); -1 when it never parses.
 int32_t JSON_DecodeToMap(const std::string& text);
+// The text of one JSON object, nothing wrapped, read as json_decode reads it:
+// a new map of its members (its index), or with an existing map's index the
+// members added to that map (-1). -1 also when the text does not parse or
+// is not an object.
+int32_t JSON_ObjectTextToMap(const std::string& text, int32_t map);
 
 // The JSON form of one value as json_encode writes it (a json-c object the
 // caller releases with json_object_put; null for a value with none, which

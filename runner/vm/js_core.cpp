@@ -226,6 +226,10 @@ void CallAccessor(VXObjectBase* accessor, int slot, VXObjectBase* receiver, RVal
 
 }  // namespace
 
+void RunAccessor(const RValue* accessor, int slot, VXObjectBase* receiver, RValue* result, RValue* arg) {
+  if (IsAccessor(accessor)) CallAccessor(accessor->obj, slot, receiver, result, arg);
+}
+
 RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder) {
   for (int depth = 0; o && depth < kMaxChain; ++depth, o = PrototypeOf(o)) {
     if (RValue* v = OwnProperty(o, name)) {

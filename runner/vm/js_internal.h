@@ -71,6 +71,9 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver 
 // An assignment: setters run, read-only properties and non-extensible
 // objects refuse silently, array indices and "length" go to the elements.
 void Put(VXObjectBase* o, const char* name, const RValue* value);
+// Runs the getter (slot 0, into result) or the setter (slot 1, given arg) of
+// an accessor property on the receiver; nothing for a half that is missing.
+void RunAccessor(const RValue* accessor, int slot, VXObjectBase* receiver, RValue* result, RValue* arg);
 // The delete operator on a property; false for a non-configurable one.
 // Deletes an own property; false for one that is not configurable, which a
 // strict caller also gets a TypeError for (the interpreter deletes sloppily).

@@ -65,7 +65,7 @@ VXObjectBase* TargetObject(const RValue* a, VMContext* ctx, int32_t selector, in
   if (!forPush) return nullptr;
   char message[2048];
   std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", Object_GetNameForId(selector),
-                NameOf(ctx, -9, id), id, index);
+                NameOf(ctx, selector, id), id, index);
   if (a->Kind() == KIND_UNDEFINED) {
     ThrowTypeError(message);
     return nullptr;
@@ -286,7 +286,14 @@ bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   for (VXObjectBase* o = g_VMGame.objectModel.scopeChainHead; o; o = Linked(o)) {
     const int64_t slot = int64_t{id} - kGameVariableIdBase;
     RValue* held = slot >= 0 && slot <= INT32_MAX ? o->HeldSlot(static_cast<int32_t>(slot)) : nullptr;
-    if (held && held->Kind() != KIND_UNSET) return RValue_GetElement(out, held, index);
+    if (held && held->Kind() != KIND_UNSET) {
+      // A slot holding an accessor runs its getter on the object holding it.
+      if (IsAccessor(held)) {
+        RunAccessor(held, 0, o, out, nullptr);
+        return true;
+      }
+      return RValue_GetElement(out, held, index);
+    }
     if (RValue* v = OwnProperty(o, name)) {
       if (IsAccessor(v)) return Get(o, name, out);
       RValue_Copy(out, v);
@@ -304,6 +311,13 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
   const int32_t slot = wide >= 0 && wide <= INT32_MAX ? static_cast<int32_t>(wide) : -1;
   for (VXObjectBase* o = g_VMGame.objectModel.scopeChainHead; o; o = Linked(o)) {
     if (RValue* held = o->HeldSlot(slot); held && held->Kind() != KIND_UNSET) {
+      if (IsAccessor(held)) {
+        RValue arg = *value;
+        RValue scratch = MakeUndefined();
+        RunAccessor(held, 1, o, &scratch, &arg);
+        RValue_Free(&scratch);
+        return;
+      }
       const uint32_t attributes = held->flags;
       RValue_SetElement(held, value, index);
       held->flags = attributes;
@@ -606,7 +620,8 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
 
   if (value.Kind() == KIND_UNSET) {
     char message[512];
-    std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", NameOf(ctx, -9, id));
+    std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                  NameOf(ctx, selector, id));
     ThrowReferenceError(message);
   } else if (items > 0) {
     const RValue a = Load(objects);

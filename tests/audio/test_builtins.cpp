@@ -170,6 +170,58 @@ TEST_F(CdTest, WithoutADiscNothingPassesThePresenceTest) {
   }
 }
 
+// Every operation's whole command sequence with a disc in the drive, the
+// presence test written out as the two commands it sends.
+TEST_F(CdTest, EachOperationSendsItsCommandsInOrder) {
+  FakeDrive::disc = true;
+  FakeDrive::position = "01:12:34:05";
+  const std::string open = "open cdaudio", present = "status cdaudio media present";
+  const std::string tmsf = "set cdaudio time format tmsf wait", ms = "set cdaudio time format milliseconds wait";
+  struct Case {
+    const char* name;
+    void (*op)();
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {"init", [] { CD_Init(); }, {"close cdaudio", open}},
+      {"present", [] { CD_Present(); }, {open, present}},
+      {"number", [] { CD_Number(); }, {open, open, present, "status cdaudio number of tracks"}},
+      {"playing", [] { CD_Playing(); }, {open, open, present, "status cdaudio mode"}},
+      {"paused", [] { CD_Paused(); }, {open, open, present, "status cdaudio mode"}},
+      {"track", [] { CD_Track(); }, {open, tmsf, open, present, "status cdaudio position"}},
+      {"length",
+       [] { CD_Length(); },
+       {open, "set cdaudio time format ms wait", open, present, "status cdaudio length wait", tmsf}},
+      {"track length",
+       [] { CD_TrackLength(2); },
+       {open, open, open, present, "status cdaudio number of tracks", ms, open, present,
+        "status cdaudio length track 2", tmsf}},
+      {"position", [] { CD_Position(); }, {open, ms, open, present, "status cdaudio position", tmsf}},
+      {"track position", [] { CD_TrackPosition(); }, {open, tmsf, open, present, "status cdaudio position"}},
+      {"play",
+       [] { CD_Play(1, 12); },
+       {open, present, tmsf, open, open, present, "status cdaudio number of tracks", "play cdaudio from 1"}},
+      {"stop", [] { CD_Stop(); }, {open, present, "stop cdaudio"}},
+      {"pause", [] { CD_Pause(); }, {open, present, "pause cdaudio"}},
+      {"resume", [] { CD_Resume(); }, {open, present, "play cdaudio"}},
+      {"set position",
+       [] { CD_SetPosition(4000); },
+       {open, present, ms, open, open, present, "status cdaudio mode", "seek cdaudio to 4000",
+        "set cdaudio time format tmsf"}},
+      {"set track position",
+       [] { CD_SetTrackPosition(61000); },
+       {open, present, open, tmsf, open, present, "status cdaudio position", tmsf, open, open, present,
+        "status cdaudio mode", "seek cdaudio to 1:1:1", "set cdaudio time format tmsf"}},
+      {"open door", [] { CD_OpenDoor(); }, {open, "set cdaudio door open"}},
+      {"close door", [] { CD_CloseDoor(); }, {open, "set cdaudio door closed"}},
+  };
+  for (const Case& c : cases) {
+    FakeDrive::sent.clear();
+    c.op();
+    EXPECT_EQ(FakeDrive::sent, c.commands) << c.name;
+  }
+}
+
 TEST_F(CdTest, TheRealDriveSaysNoDisc) {
   Mci_SetHandler(nullptr);
   EXPECT_FALSE(CD_Present());

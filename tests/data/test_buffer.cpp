@@ -215,6 +215,27 @@ TEST(Buffer, WrapBufferWrapsWritesAndReads) {
   EXPECT_EQ(v, static_cast<double>(0x04000005));
 }
 
+// A one-byte write steps the cursor on by one, to the size at the last byte;
+// only the next typed access brings it back to 0. Wider writes wrap byte by
+// byte and so end at 0.
+TEST(Buffer, WrapBufferOneByteWriteAtTheEndLeavesTheCursorAtTheSize) {
+  for (int32_t type : {BUFFER_U8, BUFFER_S8}) {
+    SCOPED_TRACE(type);
+    Buffer_Standard b(4, BUFFER_WRAP, 1);
+    b.Seek(BUFFER_SEEK_START, 3);
+    ASSERT_EQ(b.Write(type, 7.0), 0);
+    EXPECT_EQ(b.GetData()[3], 7);
+    EXPECT_EQ(b.GetCursor(), 4);
+    ASSERT_EQ(b.Write(type, 9.0), 0);  // starts again at 0
+    EXPECT_EQ(b.GetData()[0], 9);
+    EXPECT_EQ(b.GetCursor(), 1);
+  }
+  Buffer_Standard wide(4, BUFFER_WRAP, 1);
+  wide.Seek(BUFFER_SEEK_START, 2);
+  ASSERT_EQ(wide.Write(BUFFER_U16, 0x0201), 0);
+  EXPECT_EQ(wide.GetCursor(), 0);
+}
+
 TEST(Buffer, WrapAlignmentFollowsTheStreamNotTheBlock) {
   Buffer_Standard b(10, BUFFER_WRAP, 4);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(b.Write(BUFFER_U32, 0x11111111 * (i + 1)), 0);

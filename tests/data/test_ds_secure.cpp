@@ -170,3 +170,42 @@ TEST_F(DsSecure, JsonIntoAnExistingMap) {
   RValue_Release(&b);
   RValue_Release(&c);
 }
+
+// The file's JSON is read as json_decode reads it: a null member (a saved
+// value marked as a map that no longer exists) is left out, a null element of
+// a list is the real 0, and a new map takes its index before those it holds.
+TEST_F(DsSecure, JsonIsReadAsJsonDecodeReadsIt) {
+  const char json[] = R"({"gone": null, "list": [null, 2], "inner": {"x": 1}})";
+  const int32_t map = DsJsonToMap(json, sizeof json - 1, -1);
+  EXPECT_EQ(map, 0);
+  CDS_Map* m = DsMaps().Get(map);
+  ASSERT_NE(m, nullptr);
+  RValue gone = Str("gone"), list = Str("list"), inner = Str("inner");
+  EXPECT_EQ(m->Size(), 2);
+  EXPECT_EQ(m->Find(&gone), nullptr);
+  const RValue* l = m->Find(&list);
+  ASSERT_NE(l, nullptr);
+  CDS_List* items = DsLists().Get(static_cast<int32_t>(l->real));
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->Size(), 2);
+  EXPECT_EQ(items->GetValue(0)->Kind(), KIND_REAL);
+  EXPECT_EQ(items->GetValue(0)->real, 0.0);
+  const RValue* i = m->Find(&inner);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->real, 1.0);
+  RValue_Release(&gone);
+  RValue_Release(&list);
+  RValue_Release(&inner);
+
+  // The same through a saved file: the value marked as a missing map is gone.
+  auto* saved = new CDS_Map;
+  RValue key = Str("k"), marked = MakeReal(77);
+  marked.kind |= DS_MARK_MAP;
+  saved->Add(&key, &marked);
+  const int32_t savedIndex = DsMaps().Insert(saved);
+  ASSERT_EQ(Save(savedIndex, "missing.dat"), 0.0);
+  CDS_Map* back = DsMaps().Get(static_cast<int32_t>(Load("missing.dat")));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Size(), 0);
+  RValue_Release(&key);
+}

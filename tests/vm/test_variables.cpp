@@ -427,6 +427,34 @@ TEST_F(Variables, TheUndefinedFormOutsideOuterLocalsIsARefusedStore) {
   g_VMGame.exception.pending = false;
 }
 
+// The refused store names the variable as its reference's selector names it:
+// a local by the code's local names, a scope name by the instance names.
+TEST_F(Variables, TheRefusedUnsetStoreNamesTheVariableByItsSelector) {
+  g_VMGame.objectModel.enabled = true;
+  Code_Variable_AllocNames(0, 1, 1);
+  Code_Variable_SetVariName("hp", kVariKindInstance, 0);
+  Code_Variable_SetLocalNames("test_code", {"mine"});
+  constexpr uint8_t kUndefinedForm = 9;
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  struct Case {
+    int16_t selector;
+    const char* name;
+  };
+  for (const Case& c : {Case{-7, "mine"}, Case{-11, "hp"}}) {
+    SCOPED_TRACE(c.selector);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    a.PopVar(V, kUndefinedForm, ref, c.selector).Exit();
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(),
+              std::string("ReferenceError: Attempting to set variable ") + c.name + " to an invalid value");
+  }
+  g_VMGame.exception.pending = false;
+  Code_Variable_FreeNames();
+}
+
 // A local of an enclosing function that no locals object of the chain holds
 // is a failed read, and an index past an outer local's array is the index
 // fault; neither reads as a value.
@@ -521,6 +549,41 @@ BUILTIN_ROUTINE(TReceiver) {
   RValue_Free(result);
   *result = js::ObjectValue(js::ThisObject(self));
 }
+
+// A fixed slot along the scope chain that holds an accessor (a name defined
+// with a getter and a setter on an object that keeps it in its slot) runs
+// the accessor: its getter on the object that holds it for a read, its
+// setter for a store, which leaves the accessor in place.
+TEST_F(ObjectModelVariables, AScopeSlotHoldingAnAccessorRunsIt) {
+  using namespace js;
+  VXObjectBase* head = VM_NewObject(4);
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(TReceiver, 0));
+  accessor->slots[1] = ObjectValue(NewNativeFunction(TRecord, 1));
+  head->slots[0] = ObjectValue(accessor);
+  head->slots[0].flags = kAllAttributes;
+  g_VMGame.objectModel.scopeChainHead = head;
+  const uint32_t at = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+
+  Asm read;
+  read.PushVar(at, -11).Ret(V);
+  RValue r = Run(read);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_EQ(r.Kind(), KIND_OBJECT);
+  EXPECT_EQ(r.obj, head) << "the getter ran on the head";
+
+  Asm store;
+  store.PushD(9).Conv(D, V).PopVar(V, V, at, -11).Exit();
+  r = Run(store);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_EQ(Recorded().size(), 1u) << "the setter ran";
+  EXPECT_EQ(Recorded()[0].real, 9);
+  EXPECT_TRUE(IsAccessor(&head->slots[0]));
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
 
 // A property read by name runs an accessor on the object that holds it: an
 // own getter on the object read, an inherited one on the prototype where it
@@ -673,6 +736,36 @@ TEST_F(ObjectModelVariables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoes
   EXPECT_EQ(OnlyError(), "");
   EXPECT_EQ(r.Kind(), KIND_ARRAY) << "the whole property";
   RValue_Release(&r);
+}
+
+// The read of a property of undefined names its variable by the read's own
+// selector: a named read by the instance names, a keyed read by none (its
+// key is on the stack).
+TEST_F(ObjectModelVariables, AnUnresolvedObjectIsNamedByTheReadsSelector) {
+  Code_Variable_AllocNames(0, 1);
+  Code_Variable_SetVariName("hp", kVariKindInstance, 0);
+  self.slots[1] = MakeUndefined();
+  strings = {"k"};
+  const uint32_t at = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  Asm named;
+  named.PushSelf(1).PushVar(at, -9).Ret(V);
+  Asm keyed;
+  keyed.PushS(0).Conv(S, V).PushSelf(1).PushVar(at, -10).Ret(V);
+  struct Case {
+    Asm* code;
+    const char* name;
+  };
+  for (const Case& c : {Case{&named, "hp"}, Case{&keyed, "<unknown variable>"}}) {
+    SCOPED_TRACE(c.name);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    RValue r = Run(*c.code);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), std::string("Unable to find a handler for exception TypeError: Variable <unknown_object>.") +
+                               c.name + "(100000, -2147483648) cannot be resolved.");
+  }
+  g_VMGame.exception.pending = false;
+  Code_Variable_FreeNames();
 }
 
 }  // namespace
