@@ -436,11 +436,8 @@ BUILTIN_ROUTINE(F_FileRename) {
   if (LoadSave_SaveFileExists(from)) {
     std::string to = LoadSave_SavePath(Arg(args, 1));
     // Never replace an existing file, as the rename of the platform it was
-    // written for.
-    if (!to.empty()) {
-      File_CreateDirectoryFor(to);
-      moved = File_Move(LoadSave_SavePath(from), to);
-    }
+    // written for; the new name's folder must exist already.
+    if (!to.empty()) moved = File_Move(LoadSave_SavePath(from), to);
   }
   SetReal(result, moved ? 1 : 0);
 }

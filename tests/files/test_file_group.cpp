@@ -190,6 +190,19 @@ TEST_F(FileGroupTest, DeleteRenameCopyAndFolders) {
   EXPECT_EQ(Call("directory_create", {S("/etc/velmorant_dir")}).Real(), 0);
 }
 
+// file_rename moves a save-area file to a name in the save area and makes no
+// folders on the way: a name in a folder that does not exist is not moved.
+TEST_F(FileGroupTest, RenameMakesNoFolders) {
+  WriteRaw(save + "old.txt", "kept");
+  EXPECT_EQ(Call("file_rename", {S("old.txt"), S("newdir/new.txt")}).Real(), 0);
+  EXPECT_EQ(ReadRaw(save + "old.txt"), "kept");
+  EXPECT_FALSE(Directory_Exists(save + "newdir"));
+  ASSERT_TRUE(Directory_CreatePath(save + "newdir"));
+  EXPECT_EQ(Call("file_rename", {S("old.txt"), S("newdir/new.txt")}).Real(), 1);
+  EXPECT_EQ(ReadRaw(save + "newdir/new.txt"), "kept");
+  EXPECT_FALSE(File_ExistsA(save + "old.txt"));
+}
+
 // file_delete removes the name it is given, also a link's name (a hard link
 // or a symbolic link leading out of the save area, which are never read):
 // the name goes, the file it leads to stays as it was, and nothing is
