@@ -211,10 +211,13 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
        "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
        "Particle..", "Misc..", "DS..", "Sound..", "Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders..",
        "Vexo..", "Fini\n", "SavePrePend = " + (folder.root / "data").string() + "/LifeFirst/\n", "Create Window\n",
-       "Init Graphics\n", "GR_D3D_Init()\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
+       "Init Graphics\n", "GR_D3D_Init()\n", "Background_InitTextures()\n", "Sprite_InitTextures()\n",
+       "Font_InitTextures()\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
        "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n", "Create Score Form\n",
-       "Create Load Form\n", "Create Error Form\n", "Do The Work\n", "PrepareGame()\n", "Hook setters: all installed\n",
-       "Run_Start\n"});
+       "Create Load Form\n", "Create Error Form\n", "Do The Work\n", "PrepareGame()\n", "Extension_Prepare() \n",
+       "Code_Constant_Prepare() \n", "Script_Prepare() \n", "TimeLine_Prepare() \n", "Object_Prepare() \n",
+       "Room_Prepare() \n", "Sound_Prepare() \n", "InitGraphics() \n", "Finished PrepareGame() \n",
+       "Hook setters: all installed\n", "Run_Start\n"});
   const std::string log = ReadFile(DebugLog());
   EXPECT_EQ(log.find("not in this build"), std::string::npos) << "every group of the table registers";
   ASSERT_EQ(g_seen.size(), 1u);
