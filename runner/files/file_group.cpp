@@ -357,14 +357,16 @@ LoadSaveFile* LegacyForWriting() {
   return g_FilesGame.legacy.file;
 }
 
-// Reads up to 1024 bytes of one line; CR LF reads as LF.
+// Reads up to 1024 bytes of one line; CR LF reads as LF. With keepEnd
+// (file_readln) only LF ends the line and a lone CR is kept; without it
+// (file_read_string) a lone CR ends the line too and neither is kept.
 std::string LegacyReadLine(LoadSaveFile* f, bool keepEnd) {
   std::string text;
   while (!f->Eof() && text.size() < 1024) {
     uint8_t c = f->GetC();
     if (c == '\r') {
       if (!f->Eof() && f->Data()[static_cast<size_t>(f->Tell())] == '\n') continue;
-      c = '\n';
+      if (!keepEnd) break;
     }
     if (c == '\n') {
       if (keepEnd) text += '\n';

@@ -160,6 +160,15 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_eof").Real(), 1);
   Call("file_close");
 
+  // Only LF ends a line for file_readln, which keeps a lone CR as it is;
+  // file_read_string stops after a CR as after an LF.
+  WriteRaw(save + "cr.txt", "a\rb\r\nc\rd");
+  Call("file_open_read", {S("cr.txt")});
+  EXPECT_EQ(Call("file_readln").Text(), "a\rb\n");
+  EXPECT_EQ(Call("file_read_string").Text(), "c");
+  EXPECT_EQ(Call("file_read_string").Text(), "d");
+  Call("file_close");
+
   Call("file_open_write", {S("/tmp/../etc/velmorant_legacy_escape")});
   Call("file_write_string", {S("x")});
   Call("file_close");
