@@ -90,6 +90,9 @@ bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
   package::ClearCurrentPackage();
   g_AppGame.runsEmbedded = false;
+  // A game file that is named (-game, data.win beside the program, or a game
+  // started from another) is run in place of the carried package: the tools,
+  // the test runs and a game's child games name the file they mean.
   if (gamePath.empty() && !g_AppProcess.embedded.empty() && !GetExePath().empty()) {
     // The program is its own game file: its folder is the game's folder,
     // where the files the game reads beside its package are found.
