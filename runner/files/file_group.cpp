@@ -166,7 +166,9 @@ int OpenText(const std::string& path, const char* mode, int status, const std::s
   }
   OpenFile& e = g_FilesGame.text[id];
   CloseEntry(e);
-  e.file = path.empty() ? nullptr : LoadSave_fopen(path, mode);
+  // A name refused for writing (an empty path) still opens for writing, with
+  // no name to write to at close; for reading it is a file found nowhere.
+  e.file = path.empty() && status == 1 ? nullptr : LoadSave_fopen(path, mode);
   if (!e.file) {
     g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", shownName.c_str());
     e = OpenFile{};

@@ -199,6 +199,22 @@ TEST_F(FileGroupTest, DeleteRenameCopyAndFolders) {
   EXPECT_EQ(Call("directory_create", {S("/etc/velmorant_dir")}).Real(), 0);
 }
 
+// A name that the save-area rules refuse for writing (outside the game
+// folder and the save area) still opens for text, with an id, and nothing
+// is written at close.
+TEST_F(FileGroupTest, ARefusedTextNameOpensAndWritesNothing) {
+  const std::string refused = root + "/outside/refused.txt";
+  for (const char* open : {"file_text_open_write", "file_text_open_append"}) {
+    SCOPED_TRACE(open);
+    const double id = Call(open, {S(refused.c_str())}).Real();
+    EXPECT_GE(id, 1);
+    Call("file_text_write_string", {N(id), S("x")});
+    Call("file_text_close", {N(id)});
+    EXPECT_TRUE(g_errors.empty());
+    EXPECT_FALSE(File_ExistsA(refused));
+  }
+}
+
 // file_rename moves a save-area file to a name in the save area and makes no
 // folders on the way: a name in a folder that does not exist is not moved.
 TEST_F(FileGroupTest, RenameMakesNoFolders) {
