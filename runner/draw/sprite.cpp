@@ -395,7 +395,10 @@ int32_t Sprite_Count() { return g_DrawGame.sprites.Count(); }
 
 void Sprite_InitTextures() {
   for (int32_t i = 0; i < Sprite_Count(); ++i) {
-    if (CSprite* s = Sprite_Data(i)) s->InitTextures();
+    if (CSprite* s = Sprite_Data(i)) {
+      s->InitTextures();
+      s->CreateTexturePageEntries();
+    }
   }
 }
 
