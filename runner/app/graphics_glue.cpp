@@ -12,7 +12,10 @@
 #include "runner/app/app_lifetime.h"
 #include "runner/app/screenshots.h"
 #include "runner/core/console.h"
+#include "runner/draw/background.h"
+#include "runner/draw/font.h"
 #include "runner/draw/overlay.h"
+#include "runner/draw/sprite.h"
 #include "runner/draw/text.h"
 #include "runner/files/paths.h"
 #include "runner/gfx/batch.h"
@@ -66,6 +69,16 @@ bool Runner_InitGraphics(int width, int height, uint32_t headerFlags, std::strin
     if (error) *error = "the graphics device could not be created";
     return false;
   }
+  // Resources that already exist get their textures on the new device. At
+  // the first start the lists are still empty: the package's sprites,
+  // backgrounds and fonts are made with their textures when the game is
+  // prepared.
+  g_Console.debug->Output("Background_InitTextures()\n");
+  Background_InitTextures();
+  g_Console.debug->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
+  g_Console.debug->Output("Font_InitTextures()\n");
+  Font_InitTextures();
   BuiltinVar_SetDisplayAA(static_cast<int32_t>(g_GfxProcess.supportedAALevels));
   return true;
 }

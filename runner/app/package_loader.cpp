@@ -90,6 +90,9 @@ bool PackageLoader_Load(const std::string& gamePath) {
   g_Console.debug->Output("RunnerLoadGame: %s\n", gamePath.c_str());
   package::ClearCurrentPackage();
   g_AppGame.runsEmbedded = false;
+  // A game file that is named (-game, data.win beside the program, or a game
+  // started from another) is run in place of the carried package: the tools,
+  // the test runs and a game's child games name the file they mean.
   if (gamePath.empty() && !g_AppProcess.embedded.empty() && !GetExePath().empty()) {
     // The program is its own game file: its folder is the game's folder,
     // where the files the game reads beside its package are found.
@@ -206,6 +209,14 @@ void ReadDebugSideFile() {
   }
 }
 
+// The header's Steam flag puts the process in Steam mode as -steam does, and
+// so does being a game started from another one: the groups registered now
+// leave out the external calls.
+void RegisterBuiltins(const package::Header& header) {
+  if ((header.infoFlags & package::kInfoSteam) != 0 || g_ErrorState.childGame) g_Options.steamMode = true;
+  InitKSCFunctions();
+}
+
 }  // namespace
 
 const package::DebugInfo* PackageLoader_DebugInfo() { return g_AppGame.debugInfo ? &*g_AppGame.debugInfo : nullptr; }
@@ -237,8 +248,8 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
   // no earlier game's word lets it look. The package the program carries is
   // read where it lies; a file's bytes become the package's own.
   Gamepad_SetFeatureEnabled(false);
-  package::LoadResult result = g_AppGame.runsEmbedded ? package::ReadBorrowedPackageHeader(data, InitKSCFunctions)
-                                                      : package::ReadPackageHeader(std::move(bytes), InitKSCFunctions);
+  package::LoadResult result = g_AppGame.runsEmbedded ? package::ReadBorrowedPackageHeader(data, RegisterBuiltins)
+                                                      : package::ReadPackageHeader(std::move(bytes), RegisterBuiltins);
   if (!result.ok()) {
     ShowLoadFailure(result.error.chunk, result.error.fault);
     return false;

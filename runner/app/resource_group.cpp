@@ -1083,12 +1083,8 @@ void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
   const CScript* script = Script_Data(scriptIndex);
   auto it = std::lower_bound(t->moments.begin(), t->moments.end(), step,
                              [](const TimelineMoment& m, int32_t s) { return m.time < s; });
-  if (it != t->moments.end() && it->time == step) {
-    // A moment runs one code object: the script joins it only when the
-    // moment is still empty.
-    if (!it->code && script) it->code = new CCode(script->CodeIndex(), true);
-    return;
-  }
+  // A moment at that step already exists: the timeline stays as it is.
+  if (it != t->moments.end() && it->time == step) return;
   // A script index that names no script still makes the moment; running it
   // does nothing, as running a missing script does.
   t->moments.insert(it, {step, script ? new CCode(script->CodeIndex(), true) : nullptr});

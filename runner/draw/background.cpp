@@ -266,6 +266,13 @@ CBackground* Background_Data(int32_t index) { return g_DrawGame.backgrounds.Get(
 bool Background_Exists(int32_t index) { return Background_Data(index) != nullptr; }
 int32_t Background_Count() { return g_DrawGame.backgrounds.Count(); }
 
+void Background_InitTextures() {
+  for (int32_t i = 0; i < Background_Count(); ++i) {
+    CBackground* b = Background_Data(i);
+    if (b && !b->GetEntry() && b->GetBitmap()) b->InitTexture();
+  }
+}
+
 void Background_Set(int32_t index, CBackground* background) {
   if (index < 0) {
     delete background;

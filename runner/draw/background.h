@@ -85,6 +85,9 @@ void Background_FreeAll();
 CBackground* Background_Data(int32_t index);
 bool Background_Exists(int32_t index);
 int32_t Background_Count();
+// Remakes the own texture of every background that has a bitmap of its own
+// (after the device exists).
+void Background_InitTextures();
 void Background_Set(int32_t index, CBackground* background);  // takes ownership
 
 // Backgrounds as the built-ins' handles take them.

@@ -393,6 +393,15 @@ bool Sprite_Exists(int32_t index) { return Sprite_Data(index) != nullptr; }
 
 int32_t Sprite_Count() { return g_DrawGame.sprites.Count(); }
 
+void Sprite_InitTextures() {
+  for (int32_t i = 0; i < Sprite_Count(); ++i) {
+    if (CSprite* s = Sprite_Data(i)) {
+      s->InitTextures();
+      s->CreateTexturePageEntries();
+    }
+  }
+}
+
 int32_t Sprite_Add(CSprite* sprite) {
   const int32_t index = g_DrawGame.sprites.Insert(sprite);
   sprite->index = index;

@@ -217,6 +217,9 @@ void Sprite_FreeAll();
 CSprite* Sprite_Data(int32_t index);
 bool Sprite_Exists(int32_t index);
 int32_t Sprite_Count();
+// Remakes the own textures and texture-page entries of every sprite whose
+// frames are not on the package's texture pages (after the device exists).
+void Sprite_InitTextures();
 // Adds a sprite made at run time at the lowest free index; takes ownership.
 int32_t Sprite_Add(CSprite* sprite);
 // Puts a sprite at an index (null deletes the one there); takes ownership.

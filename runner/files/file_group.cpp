@@ -166,7 +166,9 @@ int OpenText(const std::string& path, const char* mode, int status, const std::s
   }
   OpenFile& e = g_FilesGame.text[id];
   CloseEntry(e);
-  e.file = path.empty() ? nullptr : LoadSave_fopen(path, mode);
+  // A name refused for writing (an empty path) still opens for writing, with
+  // no name to write to at close; for reading it is a file found nowhere.
+  e.file = path.empty() && status == 1 ? nullptr : LoadSave_fopen(path, mode);
   if (!e.file) {
     g_Console.debug->Output("ERROR!!! :: Failed to open file: %s\n", shownName.c_str());
     e = OpenFile{};
@@ -357,14 +359,16 @@ LoadSaveFile* LegacyForWriting() {
   return g_FilesGame.legacy.file;
 }
 
-// Reads up to 1024 bytes of one line; CR LF reads as LF.
+// Reads up to 1024 bytes of one line; CR LF reads as LF. With keepEnd
+// (file_readln) only LF ends the line and a lone CR is kept; without it
+// (file_read_string) a lone CR ends the line too and neither is kept.
 std::string LegacyReadLine(LoadSaveFile* f, bool keepEnd) {
   std::string text;
   while (!f->Eof() && text.size() < 1024) {
     uint8_t c = f->GetC();
     if (c == '\r') {
       if (!f->Eof() && f->Data()[static_cast<size_t>(f->Tell())] == '\n') continue;
-      c = '\n';
+      if (!keepEnd) break;
     }
     if (c == '\n') {
       if (keepEnd) text += '\n';
@@ -436,11 +440,8 @@ BUILTIN_ROUTINE(F_FileRename) {
   if (LoadSave_SaveFileExists(from)) {
     std::string to = LoadSave_SavePath(Arg(args, 1));
     // Never replace an existing file, as the rename of the platform it was
-    // written for.
-    if (!to.empty()) {
-      File_CreateDirectoryFor(to);
-      moved = File_Move(LoadSave_SavePath(from), to);
-    }
+    // written for; the new name's folder must exist already.
+    if (!to.empty()) moved = File_Move(LoadSave_SavePath(from), to);
   }
   SetReal(result, moved ? 1 : 0);
 }

@@ -492,10 +492,10 @@ class Package {
   std::optional<std::string> TextAt(uint32_t offset) const;
 
  private:
-  friend LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)());
-  friend LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)());
+  friend LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&));
+  friend LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&));
   // The header pass of either.
-  static LoadResult HeaderPass(Package pkg, void (*registerBuiltins)());
+  static LoadResult HeaderPass(Package pkg, void (*registerBuiltins)(const Header&));
   struct Chunk {
     uint32_t tag = 0, body = 0, length = 0;
   };
@@ -517,15 +517,15 @@ struct LoadResult {
 // The header pass over a copy of `data`: checks the container (exact FORM
 // length, every chunk inside the package) and reads the header,
 // with its debug-console lines. `registerBuiltins`, when given, runs right
-// after the header is read ("InitKSCFunctions"), where the start-up sequence
-// registers the built-in groups. The window can be made from game().header
+// after the header is read ("InitKSCFunctions") with the header read, where
+// the start-up sequence registers the built-in groups. The window can be made from game().header
 // before the chunk pass runs.
-LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)() = nullptr);
+LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&) = nullptr);
 // The same over bytes the package takes over (no copy is made).
-LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)() = nullptr);
+LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&) = nullptr);
 // The same over bytes read where they lie: they must outlive the package and
 // never change (the package the program carries).
-LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)() = nullptr);
+LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&) = nullptr);
 // Both passes. A malformed package gives an error naming the chunk and the
 // fault, logged after "Failed to load the game"; nothing of it is kept.
 LoadResult LoadPackage(std::span<const uint8_t> data);

@@ -909,24 +909,24 @@ LoadError Report(const PackageFault& f) {
 
 }  // namespace
 
-LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)()) {
+LoadResult ReadPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&)) {
   return ReadPackageHeader(std::vector<uint8_t>(data.begin(), data.end()), registerBuiltins);
 }
 
-LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)()) {
+LoadResult ReadPackageHeader(std::vector<uint8_t>&& data, void (*registerBuiltins)(const Header&)) {
   Package pkg;
   pkg.m_copy = std::move(data);
   pkg.m_view = pkg.m_copy;
   return Package::HeaderPass(std::move(pkg), registerBuiltins);
 }
 
-LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)()) {
+LoadResult ReadBorrowedPackageHeader(std::span<const uint8_t> data, void (*registerBuiltins)(const Header&)) {
   Package pkg;
   pkg.m_view = data;
   return Package::HeaderPass(std::move(pkg), registerBuiltins);
 }
 
-LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)()) {
+LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)(const Header&)) {
   LoadResult result;
   Reader r(pkg.m_view);
   try {
@@ -940,7 +940,7 @@ LoadResult Package::HeaderPass(Package pkg, void (*registerBuiltins)()) {
         g_Console.debug->Output("Get Header Information\n");
         pkg.m_game.header = ReadHeader(r, c);
         g_Console.debug->Output("InitKSCFunctions\n");
-        if (registerBuiltins) registerBuiltins();
+        if (registerBuiltins) registerBuiltins(pkg.m_game.header);
       } else if (c.tag == MakeTag("CODE")) {
         g_Console.debug->Output("Code_Load()\n");
       } else if (c.tag == MakeTag("VARI")) {

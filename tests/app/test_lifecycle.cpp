@@ -65,6 +65,7 @@ struct Seen {
   int32_t functions = 0;   // the built-in table's size
   std::string tempFolder;
   bool speedConstant = false;  // the game's own constant "speed" is defined
+  bool externalCalls = false;  // external_define is a built-in of the run
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
@@ -75,8 +76,9 @@ std::string g_childGame, g_childSave, g_returnGame;
 void CreateEvent(CInstance*, CInstance*) {
   g_steps = 0;
   const package::Package* pkg = CurrentPackage();
+  int32_t id = -1;
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
-                    Code_Constant_Find("speed") != nullptr});
+                    Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id)});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -211,10 +213,13 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
        "HighScore..", "Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..", "Interaction..", "3D..",
        "Particle..", "Misc..", "DS..", "Sound..", "Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders..",
        "Vexo..", "Fini\n", "SavePrePend = " + (folder.root / "data").string() + "/LifeFirst/\n", "Create Window\n",
-       "Init Graphics\n", "GR_D3D_Init()\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
+       "Init Graphics\n", "GR_D3D_Init()\n", "Background_InitTextures()\n", "Sprite_InitTextures()\n",
+       "Font_InitTextures()\n", "IO Init\n", "Process Messages\n", "Splash!\n", "Start Frame\n",
        "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n", "Create Score Form\n",
-       "Create Load Form\n", "Create Error Form\n", "Do The Work\n", "PrepareGame()\n", "Hook setters: all installed\n",
-       "Run_Start\n"});
+       "Create Load Form\n", "Create Error Form\n", "Do The Work\n", "PrepareGame()\n", "Extension_Prepare() \n",
+       "Code_Constant_Prepare() \n", "Script_Prepare() \n", "TimeLine_Prepare() \n", "Object_Prepare() \n",
+       "Room_Prepare() \n", "Sound_Prepare() \n", "InitGraphics() \n", "Finished PrepareGame() \n",
+       "Hook setters: all installed\n", "Run_Start\n"});
   const std::string log = ReadFile(DebugLog());
   EXPECT_EQ(log.find("not in this build"), std::string::npos) << "every group of the table registers";
   ASSERT_EQ(g_seen.size(), 1u);
@@ -222,6 +227,7 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
   CRand_Seed(kCRandStartSeed);
   EXPECT_EQ(g_seen[0].firstDraw, CRand_Next()) << "the game starts on the seeded C generator";
   EXPECT_GT(g_seen[0].functions, 1000) << "every group is in the table while the game runs";
+  EXPECT_TRUE(g_seen[0].externalCalls) << "not in Steam mode";
   EXPECT_EQ(Function_Count(), 0) << "freed by the teardown";
   ASSERT_FALSE(g_seen[0].tempFolder.empty());
   EXPECT_FALSE(fs::exists(g_seen[0].tempFolder)) << "the run's temporary folder goes with it";
@@ -238,10 +244,24 @@ TEST_F(Lifecycle, AnotherGameRunsAndThenTheFirstComesBack) {
   std::vector<std::string> games;
   for (const Seen& s : g_seen) games.push_back(s.game);
   EXPECT_EQ(games, (std::vector<std::string>{"LifeFirst", "LifeSecond", "LifeFirst"}));
+  // A game started from another runs in Steam mode: without the external calls.
+  EXPECT_TRUE(g_seen[0].externalCalls);
+  EXPECT_FALSE(g_seen[1].externalCalls);
   // The printed line quotes each path (the second one holds a space).
   EXPECT_EQ(out, "-game \"" + second + "\" -exit \"" + first + "\"\n");
   EXPECT_FALSE(g_ErrorState.childGame) << "back in the first game";
   EXPECT_FALSE(Runner_FirstRun());
+}
+
+// The header's Steam flag (0x1000) puts the run in Steam mode, as -steam
+// does: the external-call built-ins are not registered.
+TEST_F(Lifecycle, TheHeadersSteamFlagLeavesOutTheExternalCalls) {
+  package::Game game = RunnerGame("LifeSteam");
+  game.header.infoFlags |= package::kInfoSteam;
+  EXPECT_EQ(Run({"-game", Write(game, "steam.win")}), 0);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_FALSE(g_seen[0].externalCalls);
+  EXPECT_TRUE(g_Options.steamMode);
 }
 
 TEST_F(Lifecycle, PreparingTheNextRunTakesTheRequestAndKeepsHowTheProcessRuns) {

@@ -308,7 +308,7 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   const double t = Call("timeline_add").Real();
   Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});
   Invoke("timeline_moment_add_script", {N(t), N(10), N(0)});
-  Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});  // joins the moment at 30
+  Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});  // a moment at 30 exists: no change
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 30);
   // A moment is made for a script index that names no script; it holds no code.
@@ -316,6 +316,12 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 3);
   ASSERT_NE(Timeline_Find(static_cast<int32_t>(t)), nullptr);
   EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].time, 20);
+  EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].code, nullptr);
+  // A script added at the step of an existing moment leaves the timeline as
+  // it is, also when that moment holds no code.
+  Script_Set(1, new CScript("scr_other"));
+  Invoke("timeline_moment_add_script", {N(t), N(20), N(1)});
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 3);
   EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].code, nullptr);
   Invoke("timeline_moment_clear", {N(t), N(20)});
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);

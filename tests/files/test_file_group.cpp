@@ -160,6 +160,15 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_eof").Real(), 1);
   Call("file_close");
 
+  // Only LF ends a line for file_readln, which keeps a lone CR as it is;
+  // file_read_string stops after a CR as after an LF.
+  WriteRaw(save + "cr.txt", "a\rb\r\nc\rd");
+  Call("file_open_read", {S("cr.txt")});
+  EXPECT_EQ(Call("file_readln").Text(), "a\rb\n");
+  EXPECT_EQ(Call("file_read_string").Text(), "c");
+  EXPECT_EQ(Call("file_read_string").Text(), "d");
+  Call("file_close");
+
   Call("file_open_write", {S("/tmp/../etc/velmorant_legacy_escape")});
   Call("file_write_string", {S("x")});
   Call("file_close");
@@ -188,6 +197,35 @@ TEST_F(FileGroupTest, DeleteRenameCopyAndFolders) {
   Call("directory_destroy", {S("a")});
   EXPECT_EQ(Call("directory_exists", {S("a")}).Real(), 0);
   EXPECT_EQ(Call("directory_create", {S("/etc/velmorant_dir")}).Real(), 0);
+}
+
+// A name that the save-area rules refuse for writing (outside the game
+// folder and the save area) still opens for text, with an id, and nothing
+// is written at close.
+TEST_F(FileGroupTest, ARefusedTextNameOpensAndWritesNothing) {
+  const std::string refused = root + "/outside/refused.txt";
+  for (const char* open : {"file_text_open_write", "file_text_open_append"}) {
+    SCOPED_TRACE(open);
+    const double id = Call(open, {S(refused.c_str())}).Real();
+    EXPECT_GE(id, 1);
+    Call("file_text_write_string", {N(id), S("x")});
+    Call("file_text_close", {N(id)});
+    EXPECT_TRUE(g_errors.empty());
+    EXPECT_FALSE(File_ExistsA(refused));
+  }
+}
+
+// file_rename moves a save-area file to a name in the save area and makes no
+// folders on the way: a name in a folder that does not exist is not moved.
+TEST_F(FileGroupTest, RenameMakesNoFolders) {
+  WriteRaw(save + "old.txt", "kept");
+  EXPECT_EQ(Call("file_rename", {S("old.txt"), S("newdir/new.txt")}).Real(), 0);
+  EXPECT_EQ(ReadRaw(save + "old.txt"), "kept");
+  EXPECT_FALSE(Directory_Exists(save + "newdir"));
+  ASSERT_TRUE(Directory_CreatePath(save + "newdir"));
+  EXPECT_EQ(Call("file_rename", {S("old.txt"), S("newdir/new.txt")}).Real(), 1);
+  EXPECT_EQ(ReadRaw(save + "newdir/new.txt"), "kept");
+  EXPECT_FALSE(File_ExistsA(save + "old.txt"));
 }
 
 // file_delete removes the name it is given, also a link's name (a hard link

@@ -308,7 +308,7 @@ TEST(DemoBuild, PackageBuiltByTheBuildLoads) {
 namespace {
 
 int g_registrations = 0;
-void CountRegistration() { ++g_registrations; }
+void CountRegistration(const Header&) { ++g_registrations; }
 
 TEST(DemoPasses, HeaderPassComesFirstAndTheChunkPassLater) {
   const std::vector<uint8_t> bytes = PackDemo();
