@@ -1406,6 +1406,25 @@ RValue GlobalMethod(VXObjectBase* global, const char* holder, const char* name) 
   return m;
 }
 
+// Calls fn with the given this and arguments, expecting it to return
+// normally; fn is freed.
+RValue CallReturning(RValue fn, const RValue& self, std::vector<RValue> args) {
+  RValue r = MakeUndefined();
+  EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+  RValue_Free(&fn);
+  return r;
+}
+
+// The names Object's `which` (getOwnPropertyNames, keys) lists for a value.
+std::vector<std::string> ObjectNames(VXObjectBase* global, const char* which, const RValue& value) {
+  RValue list = CallReturning(GlobalMethod(global, "Object", which), MakeUndefined(), {value});
+  std::vector<std::string> out;
+  for (uint32_t i = 0; js::IsObject(&list) && i < js::ArrayLength(list.obj); ++i)
+    out.push_back(js::Text(js::ArrayElement(list.obj, i)));
+  RValue_Free(&list);
+  return out;
+}
+
 // isPrototypeOf answers with a number; a redefinition counts two reals as
 // the same value when they compare equal, so NaN is never the same as NaN
 // and +0 is the same as -0.
@@ -2170,22 +2189,8 @@ TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
   RValue_SetString(&text, "ab");
   RValue boxed = ObjectValue(ToObject(&text));
   const RValue none = MakeUndefined();
-  const auto call = [&](RValue fn, const RValue& self, std::vector<RValue> args) {
-    RValue r = MakeUndefined();
-    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
-    RValue_Free(&fn);
-    return r;
-  };
-  const auto names = [&](const char* which) {
-    RValue list = call(GlobalMethod(global, "Object", which), none, {boxed});
-    std::vector<std::string> out;
-    for (uint32_t i = 0; IsObject(&list) && i < ArrayLength(list.obj); ++i)
-      out.push_back(Text(ArrayElement(list.obj, i)));
-    RValue_Free(&list);
-    return out;
-  };
-  EXPECT_EQ(names("getOwnPropertyNames"), (std::vector<std::string>{"0", "1", "length"}));
-  EXPECT_EQ(names("keys"), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(ObjectNames(global, "getOwnPropertyNames", boxed), (std::vector<std::string>{"0", "1", "length"}));
+  EXPECT_EQ(ObjectNames(global, "keys", boxed), (std::vector<std::string>{"0", "1"}));
 
   struct Case {
     const char* name;
@@ -2196,7 +2201,7 @@ TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
     SCOPED_TRACE(c.name);
     RValue name = MakeUndefined();
     RValue_SetString(&name, c.name);
-    RValue d = call(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {boxed, name});
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {boxed, name});
     ASSERT_TRUE(IsObject(&d));
     RValue field = MakeUndefined();
     ASSERT_TRUE(Get(d.obj, "value", &field));
@@ -2208,11 +2213,11 @@ TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
     RValue method = MakeUndefined();
     RValue proto = GlobalMethod(global, "Object", "prototype");
     ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
-    RValue has = call(method, boxed, {name});
+    RValue has = CallReturning(method, boxed, {name});
     EXPECT_TRUE(ToBoolean(&has));
     method = MakeUndefined();
     ASSERT_TRUE(Get(proto.obj, "propertyIsEnumerable", &method));
-    RValue enumerable = call(method, boxed, {name});
+    RValue enumerable = CallReturning(method, boxed, {name});
     EXPECT_EQ(ToBoolean(&enumerable), c.enumerable);
     for (RValue* v : {&name, &d, &field, &proto, &has, &enumerable}) RValue_Free(v);
   }
@@ -2231,22 +2236,8 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   ArraySet(a, 2, &text);
   const RValue array = ObjectValue(a);
   const RValue none = MakeUndefined();
-  const auto call = [&](RValue fn, const RValue& self, std::vector<RValue> args) {
-    RValue r = MakeUndefined();
-    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
-    RValue_Free(&fn);
-    return r;
-  };
-  const auto names = [&](const char* which) {
-    RValue list = call(GlobalMethod(global, "Object", which), none, {array});
-    std::vector<std::string> out;
-    for (uint32_t i = 0; IsObject(&list) && i < ArrayLength(list.obj); ++i)
-      out.push_back(Text(ArrayElement(list.obj, i)));
-    RValue_Free(&list);
-    return out;
-  };
-  EXPECT_EQ(names("getOwnPropertyNames"), (std::vector<std::string>{"0", "2", "length"}));
-  EXPECT_EQ(names("keys"), (std::vector<std::string>{"0", "2"}));
+  EXPECT_EQ(ObjectNames(global, "getOwnPropertyNames", array), (std::vector<std::string>{"0", "2", "length"}));
+  EXPECT_EQ(ObjectNames(global, "keys", array), (std::vector<std::string>{"0", "2"}));
 
   struct Case {
     const char* name;
@@ -2259,7 +2250,7 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
     SCOPED_TRACE(c.name);
     RValue name = MakeUndefined();
     RValue_SetString(&name, c.name);
-    RValue d = call(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {array, name});
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {array, name});
     RValue field = MakeUndefined();
     if (c.value) {
       ASSERT_TRUE(IsObject(&d));
@@ -2274,11 +2265,11 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
     }
     RValue method = MakeUndefined();
     ASSERT_TRUE(Get(proto.obj, "propertyIsEnumerable", &method));
-    RValue enumerable = call(method, array, {name});
+    RValue enumerable = CallReturning(method, array, {name});
     EXPECT_EQ(ToBoolean(&enumerable), c.enumerable);
     method = MakeUndefined();
     ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
-    RValue has = call(method, array, {name});
+    RValue has = CallReturning(method, array, {name});
     EXPECT_EQ(ToBoolean(&has), c.value != nullptr);
     for (RValue* v : {&name, &d, &field, &enumerable, &has}) RValue_Free(v);
   }
