@@ -267,9 +267,9 @@ WALKS = [
 PICTURES = ("hud_turkey_event", "hud_turkey_won", "hud_pie_event", "hud_ctt_event", "hud_bauble_event", "hud_egypt",
             "hud_rain", "hud_ball_goal", "hud_pick_up")
 STEADY = {p: w.hud() for p in PICTURES}
-# A client arrives in the map as the host's rule starts: its rows in the feed.
-for _picture in ("hud_turkey_event", "hud_turkey_won", "hud_bauble_event", "hud_ball_goal"):
-    STEADY[_picture] = w.hud(moving=w.ARRIVALS)
+# A client arrives in the map as the host's rule starts: its rows in the feed
+# (the turkey's and the bauble's pictures below say the same and more).
+STEADY["hud_ball_goal"] = w.hud(moving=w.ARRIVALS)
 # The host names the bauble's next holder a second after the blast, by the
 # clock; on a busy machine the picture's three frames can take longer than
 # that, and the new holder's centre text ("Rera Radiv HAS THE BAUBLE": both
