@@ -81,11 +81,11 @@ void InstallInterpreter() {
 
 // Buffer save and load groups run as entries of the asynchronous request list.
 int32_t PostDataRequest(DataAsyncRequest* request) {
-  // The record links itself into the asynchronous list, which frees it.
+  // The record links itself at the head of the asynchronous list, which frees it.
   auto* record = new HTTP_REQ_CONTEXT(
       nullptr, 0,
       [](HTTP_REQ_CONTEXT*, void* user, int32_t* map) { return static_cast<DataAsyncRequest*>(user)->Result(map); },
-      [](HTTP_REQ_CONTEXT* r) { delete static_cast<DataAsyncRequest*>(r->userData); }, request, true);
+      [](HTTP_REQ_CONTEXT* r) { delete static_cast<DataAsyncRequest*>(r->userData); }, request, false);
   record->step = [](HTTP_REQ_CONTEXT* r) {
     static_cast<DataAsyncRequest*>(r->userData)->Step();
     r->status = ASYNC_FINISHED;

@@ -11,10 +11,12 @@
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
+#include "runner/data/buffer_builtins.h"
 #include "runner/data/ds.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/net/async_requests.h"
 #include "runner/net/net_builtins.h"
+#include "runner/net/net_hooks.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
 #include "runner/gfx/window.h"
@@ -215,6 +217,37 @@ TEST_F(ProgramWiring, NetworkArgumentErrorsAreShownInTheirEvent) {
   EXPECT_NE(text.find(":\n\n\nnetwork_set_config : unknown parameter\n"), std::string::npos) << text;
   EXPECT_FALSE(Error_Aborting());
   g_Options.noErrorForm = form;
+}
+
+// A save or load request links its record at the head of the asynchronous
+// list, as every request does; only posted results go to its tail. So a
+// request started after a result was posted still reaches the game first.
+std::vector<int32_t> g_loads;
+void RecordLoad(int32_t, bool) { g_loads.push_back(Async_GetLoad()); }
+
+TEST_F(ProgramWiring, ASaveOrLoadRequestGoesAheadOfAResultPostedBeforeIt) {
+  struct Request : DataAsyncRequest {
+    void Step() override {}
+    int32_t Result(int32_t* mapIndex) override {
+      *mapIndex = -1;
+      return 72;
+    }
+  };
+  Async_Clear();
+  const NetHooks program = Net_Hooks();
+  NetHooks hooks = program;
+  hooks.runAsyncEvent = RecordLoad;
+  Net_SetHooks(hooks);
+  g_loads.clear();
+  const int32_t posted = DsMapNewSlot(new CDS_Map());
+  PostAsyncEventWithMap(posted, 72);
+  const int32_t id = Data_PostAsync(new Request());
+  ASSERT_NE(Async_Head(), nullptr);
+  EXPECT_EQ(Async_Head()->id, id);
+  HandleAsyncEvents();
+  EXPECT_EQ(g_loads, (std::vector<int32_t>{-1, posted})) << "the request's event, then the posted one";
+  EXPECT_EQ(Async_Head(), nullptr);
+  Net_SetHooks(program);
 }
 
 }  // namespace
