@@ -1189,18 +1189,39 @@ ROUTINE(ForInDelete) {
 // ---------------------------------------------------------------------------
 // Roots and the text of objects
 
-// The text of an object is its toString; objects nested in their own text
-// stop at a fixed depth.
-bool ObjectText(VXObjectBase* object, uint32_t, RValue* text) {
+// The text of an object in the text form of values: the string its
+// "toString" (found along the prototype chain) returns; nothing when that is
+// not callable or returns anything but a string. One walk of the text form
+// writes an object once: met again, inside its own text or a second time in
+// an array, it gives nothing. Distinct objects whose texts nest stop at a
+// fixed depth.
+bool ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text) {
   static int depth = 0;
+  static uint32_t walk = 0;
+  static std::unordered_set<const VXObjectBase*> written;
   if (!g_VMGame.objectModel.enabled || !object || depth >= 16) return false;
-  ++depth;
-  const RValue v = ObjectValue(object);
-  std::string s = Text(&v);
-  --depth;
-  if (Pending()) return false;
-  SetText(text, s);
-  return true;
+  if (walkStamp != walk) {
+    walk = walkStamp;
+    written.clear();
+  }
+  if (!written.insert(object).second) return false;
+  const RValue self = ObjectValue(object);
+  RValue method = MakeUndefined();
+  bool wrote = false;
+  if (Get(object, "toString", &method) && IsCallable(&method)) {
+    RValue r = MakeUndefined();
+    ++depth;
+    const int status = Call(&self, &r, method.obj, 0, nullptr);
+    --depth;
+    if (status == 0 && !Pending() && r.Kind() == KIND_STRING) {
+      const char* t = RValue_GetText(&r);
+      SetText(text, t ? t : "");
+      wrote = true;
+    }
+    RValue_Free(&r);
+  }
+  RValue_Free(&method);
+  return wrote;
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "runner/core/console.h"
 #include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
+#include "runner/core/interpreter.h"
+#include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/package/package.h"
 #include "runner/vm/debugger.h"
@@ -285,6 +287,64 @@ TEST_F(ObjectModel, AnUnhandledThrowIsReportedOnceWhenItsTextThrowsInTurn) {
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0], "Unable to find a handler for exception ");
   EXPECT_FALSE(Pending());
+}
+
+// The text form of values (string, show_debug_message) writes an object as
+// the string its toString returns, and nothing for any other result or
+// without a callable toString (valueOf is not asked). An object is written
+// once per walk: inside its own text, or met again in one array, it gives
+// nothing.
+TEST_F(ObjectModel, TheTextFormWritesAnObjectOnceByItsToStringOnly) {
+  using namespace js;
+  const InterpreterInterface program = Interpreter();
+  InterpreterInterface table = program;
+  table.objectText = JS_ObjectText;
+  Interpreter_Install(table);
+  auto textForm = [](const RValue& v) {
+    char* start = nullptr;
+    char* cursor = nullptr;
+    int32_t capacity = 0;
+    RValue_AppendText(&cursor, &start, &capacity, &v);
+    std::string out = start ? start : "";
+    KW_FREE(start);
+    return out;
+  };
+  static VXObjectBase* current = nullptr;
+  static std::string (*text)(const RValue&) = nullptr;
+  text = +textForm;
+  auto method = [](BuiltinRoutine routine) { return ObjectValue(NewNativeFunction(routine, 0)); };
+  const RValue giveText = method([](RValue* r, CInstance*, CInstance*, int, RValue*) { SetText(r, "me"); });
+  const RValue giveNumber = method([](RValue* r, CInstance*, CInstance*, int, RValue*) { *r = MakeReal(5); });
+  const RValue giveOwnText = method(
+      [](RValue* r, CInstance*, CInstance*, int, RValue*) { SetText(r, "<" + text(ObjectValue(current)) + ">"); });
+  struct Case {
+    const char* name;
+    const RValue* toString;
+    const RValue* valueOf;
+    const char* expected;
+  } cases[] = {
+      {"a string", &giveText, nullptr, "me"},
+      {"a number", &giveNumber, nullptr, ""},
+      {"no callable toString, a valueOf", nullptr, &giveText, ""},
+      {"its own text", &giveOwnText, nullptr, "<>"},
+  };
+  for (const Case& c : cases) {
+    current = NewObject(R().objectProto, "Object");
+    const RValue notCallable = MakeReal(3);
+    Define(current, "toString", c.toString ? *c.toString : notCallable, kAllAttributes);
+    if (c.valueOf) Define(current, "valueOf", *c.valueOf, kAllAttributes);
+    EXPECT_EQ(textForm(ObjectValue(current)), c.expected) << c.name;
+  }
+  current = NewObject(R().objectProto, "Object");
+  Define(current, "toString", giveText, kAllAttributes);
+  RValue pair = MakeUndefined();
+  const RValue element = ObjectValue(current);
+  RValue_SetElement(&pair, &element, 0);
+  RValue_SetElement(&pair, &element, 1);
+  EXPECT_EQ(textForm(pair), "{ { me, },  }");
+  EXPECT_EQ(textForm(element), "me") << "a new walk writes it again";
+  RValue_Release(&pair);
+  Interpreter_Install(program);
 }
 
 TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
