@@ -28,9 +28,10 @@ void LogPendingError(const char* text) {
 bool IsOgg(const AudioSound* s) { return s && (s->streamed || s->compressed); }
 
 // The common start of a play. Returns the record and fills `voice`, or sets
-// `result` to the failure value.
-AudioSound* BeginPlay(int32_t soundId, float priority, int32_t loop, int32_t notLoadedResult, AudioVoice** voice,
-                      int32_t* result) {
+// `result` to the failure value. With `refusePlayingQueue` (the plain play) a
+// play queue whose source is already playing is refused, using up no voice id.
+AudioSound* BeginPlay(int32_t soundId, float priority, int32_t loop, int32_t notLoadedResult, bool refusePlayingQueue,
+                      AudioVoice** voice, int32_t* result) {
   *voice = nullptr;
   AudioSound* sound = Audio_GetSound(soundId);
   if (!sound) {
@@ -48,7 +49,7 @@ AudioSound* BeginPlay(int32_t soundId, float priority, int32_t loop, int32_t not
     *result = -1;
     return nullptr;
   }
-  if (sound->playQueue && Audio_IsVoicePlaying(v)) {
+  if (refusePlayingQueue && sound->playQueue && Audio_IsVoicePlaying(v)) {
     ALuint source = Audio_SourceOf(*v);
     ALint state = AL_INITIAL;
     if (source) alGetSourcei(source, AL_SOURCE_STATE, &state);
@@ -75,7 +76,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, float priority, int32_t loop) {
   if (!Audio_Active()) return -1;
   AudioVoice* v = nullptr;
   int32_t result = -1;
-  AudioSound* sound = BeginPlay(soundId, priority, loop, -1, &v, &result);
+  AudioSound* sound = BeginPlay(soundId, priority, loop, -1, true, &v, &result);
   if (!sound) return result;
   LogPendingError("Error before playing sample %d\n", soundId);
   v->listenerMask = E().defaultListenerMask;
@@ -97,7 +98,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float refe
   if (!Audio_Active()) return -1;
   AudioVoice* v = nullptr;
   int32_t result = -1;
-  AudioSound* sound = BeginPlay(soundId, priority, loop, 0, &v, &result);
+  AudioSound* sound = BeginPlay(soundId, priority, loop, 0, false, &v, &result);
   if (!sound) return result;
   LogPendingError("Error prior to playing sample\n");
   if (ALuint s = Audio_SourceOf(*v)) {
@@ -130,7 +131,7 @@ int32_t Audio_PlaySound(int32_t emitterId, int32_t soundId, int32_t loop, float 
   }
   AudioVoice* v = nullptr;
   int32_t result = -1;
-  AudioSound* sound = BeginPlay(soundId, priority, loop, 0, &v, &result);
+  AudioSound* sound = BeginPlay(soundId, priority, loop, 0, false, &v, &result);
   if (!sound) return result;
   AudioEmitter_AddVoice(*em, *v);
   LogPendingError("Error prior to playing sample %d\n", soundId);

@@ -141,6 +141,27 @@ TEST_F(QueueTest, QueuedBlocksComeBackInPlayOrder) {
   EXPECT_EQ(Audio_FreePlayQueue(q), 0);
 }
 
+// Only audio_play_sound refuses a queue that is already playing. A play at a
+// point or on an emitter takes the queue's voice again under a new voice id
+// and moves its source there; the queue plays on.
+TEST_F(QueueTest, APlayingQueueIsRefusedByThePlainPlayOnly) {
+  const int32_t q = Audio_CreatePlayQueue(4, 44100, 0);
+  const int32_t voice = Audio_QueueSound(q, AddBuffer(S16Tone(44100, 8000)), 0, 0);
+  ASSERT_GE(voice, 400001);
+  ASSERT_EQ(Audio_PlaySimpleSound(q, 1, 0), voice + 1);
+  ASSERT_EQ(Audio_PlaySimpleSound(q, 1, 0), -1);
+  EXPECT_EQ(Audio_PlaySoundAt(q, 10, 0, 0, 100, 1000, 1, 0, 1), voice + 2);
+  const AudioVoice* v = Audio_FindVoice(voice + 2);
+  ASSERT_NE(v, nullptr);
+  ALint relative = 1;
+  alGetSourcei(Audio_SourceOf(*v), AL_SOURCE_RELATIVE, &relative);
+  EXPECT_EQ(relative, AL_FALSE) << "the source plays at the point now";
+  const int32_t emitter = Audio_EmitterCreate();
+  EXPECT_EQ(Audio_PlaySound(emitter, q, 0, 1), voice + 3);
+  EXPECT_TRUE(Audio_IsPlaying(q));
+  EXPECT_GT(Render(4410), 0.01);
+}
+
 // audio_stop_sound on a queue that holds blocks but was never played leaves
 // its voice alone: a later play of the queue plays the blocks.
 TEST_F(QueueTest, StoppingAQueueThatNeverPlayedKeepsItPlayable) {
