@@ -85,13 +85,23 @@ void DrawRows() {
   for (int32_t r = 0; r < ListSize(Self(v::line_on)).Int(); ++r) {
     Value texts = ListGet(Self(v::line_on), r), colours = ListGet(Self(v::col), r);
     Value widths = ListGet(Self(v::widths), r);
-    double xPos = 0;
-    for (int32_t k = 0; k < ListSize(colours).Int(); ++k) {
+    const int32_t pieces = ListSize(colours).Int();
+    auto colourOf = [&](int32_t k) {
       Value colour = ListGet(colours, k);
-      if (colour == -1) colour = Self(v::default_col);
-      DrawPiecePlate(x + xPos, y + yPos, ListGet(widths, k).Real(), colour);
+      return colour == -1 ? Self(v::default_col) : colour;
+    };
+    // Every plate of the row before any of its texts: a plate reaches a
+    // little past its piece, and drawn after the piece before it would cover
+    // that piece's last letter.
+    double xPos = 0;
+    for (int32_t k = 0; k < pieces; ++k) {
+      DrawPiecePlate(x + xPos, y + yPos, ListGet(widths, k).Real(), colourOf(k));
+      xPos += ListGet(widths, k).Real();
+    }
+    xPos = 0;
+    for (int32_t k = 0; k < pieces; ++k) {
       draw_text_outline(
-          {x + xPos, y + yPos, ListGet(texts, k), font::fnt_screen_text, colour, kOutline, Self(v::alpha)});
+          {x + xPos, y + yPos, ListGet(texts, k), font::fnt_screen_text, colourOf(k), kOutline, Self(v::alpha)});
       xPos += ListGet(widths, k).Real();
     }
     yPos += Self(v::line_height).Real();

@@ -112,6 +112,26 @@ TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
   }
 }
 
+// A plate reaches a little past its piece on both sides: the plates of a
+// row go down before any of its texts, or the next piece's plate would
+// cover the last letter of the piece before it.
+TEST_F(HudScreenText, EveryPlateOfARowIsDrawnBeforeItsTexts) {
+  CInstance* screen = Create();
+  Run(Add_Screen_Text, {"ab^2cd"});
+  Run(Add_Screen_Text, {"ef"});
+  Recorded().texts.clear();
+  static std::vector<size_t> textsBeforePlate;
+  textsBeforePlate.clear();
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue*) {
+    textsBeforePlate.push_back(Recorded().texts.size());
+  });
+  Draw(screen);
+  // Two plates for the first row's two pieces, before its ten draws (four
+  // outline copies and the face of each piece); the second row's one plate
+  // after them.
+  EXPECT_EQ(textsBeforePlate, (std::vector<size_t>{0, 0, 10}));
+}
+
 TEST_F(HudScreenText, ChatOpensOnTalkAndEnterSendsTheLine) {
   CInstance* screen = Create();
   As(screen, [] { SetBuiltin(bv::keyboard_lastchar, "t"); });

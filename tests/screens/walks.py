@@ -461,11 +461,14 @@ FULL_SCREEN_WM = TO_MENU + [
 FULL_SCREEN_WM_PRESSES = [("wm_graphics_full_screen", ALT_ENTER), ("wm_graphics_windowed_by_alt_enter", ALT_ENTER)]
 
 # A host alone plays a 3-minute Free For All with rockets only to its end:
-# the end-of-match board.
+# the end-of-match board. He starts at the map's left wall, where the view
+# stops, under the slot column and over the weapon panel: the picture in
+# play is taken after a few steps right, as the solo warm-ups' are.
 ROCKETS_ALONE = ("[map_seq]\nmap0_active=1\nmap0_map=0\nmap0_type=1\n"
                  "[lobby]\nname=rockets\nwarm=0\ntime=0\nrockets=1\n")
 MATCH_END = TO_BROWSER + click(760, 50, settle=60) + click(925, 600) + until("^lobby open as host$", 30) + \
-    click(885, 130) + CENTRE_VIEW + shot_on("^play started$", "hud_rockets_only", 100) + \
+    click(885, 130) + CENTRE_VIEW + until("^play started$") + walk_right(15) + WARM_UP_VIEW + \
+    shot("hud_rockets_only", 70) + \
     shot_on("^MATCH END ", "hud_match_end", 2)
 
 # MAKE IT while the site has not told the Internet address (the stand-in
