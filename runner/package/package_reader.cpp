@@ -338,11 +338,9 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
     if (s.width < 0 || s.height < 0)
       r.Fail("negative size " + std::to_string(s.width) + "x" + std::to_string(s.height));
     uint32_t n = r.CountOf(at + 56, at + 60, 4, "frame");
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t page = r.U32(at + 60 + 4ull * i);
-      if (page == 0) r.Fail("frame " + std::to_string(i) + " has no texture-page entry");
-      s.frames.push_back(PageRef(r, page));
-    }
+    // A frame offset of 0 is a frame without an entry: the sprite loads, and
+    // drawing that frame reports its failure.
+    for (uint32_t i = 0; i < n; ++i) s.frames.push_back(PageRef(r, r.U32(at + 60 + 4ull * i)));
     const uint64_t rowBytes = MaskRowBytes(s.width);
     const uint64_t maskBytes = rowBytes * uint64_t(s.height);
     const uint64_t masksAt = at + 64 + 4ull * n;

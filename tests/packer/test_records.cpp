@@ -296,6 +296,21 @@ TEST(Records, TypedSpriteHasNoFramesOrMasks) {
   EXPECT_TRUE(s.masks.empty());
 }
 
+TEST(Records, SpriteFrameOffsetZeroIsAFrameWithoutAnEntry) {
+  std::vector<uint8_t> bytes = PackDemo();
+  const uint32_t record = RecordOffset(bytes, "SPRT", 0);
+  const uint32_t frames = Get32(bytes, record + 56);
+  ASSERT_GE(frames, 2u);
+  Put32(bytes, record + 60, 0);  // frame 0 names no texture-page entry
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const Sprite& s = *r.package->game().sprites[0];
+  ASSERT_EQ(s.frames.size(), frames);
+  EXPECT_EQ(s.frames[0], -1);
+  EXPECT_GE(s.frames[1], 0);  // the other frames keep their entries
+}
+
 // A resource chunk laid out by hand: the record offset table, then the
 // records one after another.
 class RecordChunk {
