@@ -344,9 +344,10 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
     const uint64_t rowBytes = MaskRowBytes(s.width);
     const uint64_t maskBytes = rowBytes * uint64_t(s.height);
     const uint64_t masksAt = at + 64 + 4ull * n;
+    // Frame f takes mask f modulo the count, so any count reads. Masks of no
+    // bytes are all alike: one of them stands for any number.
     uint32_t m = r.CountOf(masksAt - 4, masksAt, maskBytes, "mask");
-    if (m != 0 && m != 1 && m != n)
-      r.Fail(std::to_string(m) + " masks for " + std::to_string(n) + " frames (a mask per frame, one shared, or none)");
+    if (maskBytes == 0) m = std::min(m, 1u);
     for (uint32_t k = 0; k < m; ++k) {
       auto packed = r.Bytes(masksAt + k * maskBytes, maskBytes, "mask");
       std::vector<uint8_t> mask(size_t(s.width) * size_t(s.height));
