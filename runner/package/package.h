@@ -175,9 +175,9 @@ struct Sprite {
   bool separateMasks = false;
   int32_t xOrigin = 0, yOrigin = 0;
   std::vector<int32_t> frames;  // texture-page entry index per frame
-  // One byte per pixel (1 solid), width * height bytes each: one per frame, a
-  // single mask shared by every frame, or none (collisions then use the
-  // bounding box).
+  // One byte per pixel (1 solid), width * height bytes each: frame f uses
+  // mask f modulo their count (one per frame, a single mask shared by every
+  // frame), or none (collisions then use the bounding box).
   std::vector<std::vector<uint8_t>> masks;
   // Typed sprites (frame count 0xFFFFFFFF): kind 1 vector, 2 skeleton.
   bool typed = false;

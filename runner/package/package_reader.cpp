@@ -338,17 +338,16 @@ Slots<Sprite> ReadSprites(Reader& r, const ChunkRef& c) {
     if (s.width < 0 || s.height < 0)
       r.Fail("negative size " + std::to_string(s.width) + "x" + std::to_string(s.height));
     uint32_t n = r.CountOf(at + 56, at + 60, 4, "frame");
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t page = r.U32(at + 60 + 4ull * i);
-      if (page == 0) r.Fail("frame " + std::to_string(i) + " has no texture-page entry");
-      s.frames.push_back(PageRef(r, page));
-    }
+    // A frame offset of 0 is a frame without an entry: the sprite loads, and
+    // drawing that frame reports its failure.
+    for (uint32_t i = 0; i < n; ++i) s.frames.push_back(PageRef(r, r.U32(at + 60 + 4ull * i)));
     const uint64_t rowBytes = MaskRowBytes(s.width);
     const uint64_t maskBytes = rowBytes * uint64_t(s.height);
     const uint64_t masksAt = at + 64 + 4ull * n;
+    // Frame f takes mask f modulo the count, so any count reads. Masks of no
+    // bytes are all alike: one of them stands for any number.
     uint32_t m = r.CountOf(masksAt - 4, masksAt, maskBytes, "mask");
-    if (m != 0 && m != 1 && m != n)
-      r.Fail(std::to_string(m) + " masks for " + std::to_string(n) + " frames (a mask per frame, one shared, or none)");
+    if (maskBytes == 0) m = std::min(m, 1u);
     for (uint32_t k = 0; k < m; ++k) {
       auto packed = r.Bytes(masksAt + k * maskBytes, maskBytes, "mask");
       std::vector<uint8_t> mask(size_t(s.width) * size_t(s.height));

@@ -296,6 +296,57 @@ TEST(Records, TypedSpriteHasNoFramesOrMasks) {
   EXPECT_TRUE(s.masks.empty());
 }
 
+TEST(Records, SpriteFrameOffsetZeroIsAFrameWithoutAnEntry) {
+  std::vector<uint8_t> bytes = PackDemo();
+  const uint32_t record = RecordOffset(bytes, "SPRT", 0);
+  const uint32_t frames = Get32(bytes, record + 56);
+  ASSERT_GE(frames, 2u);
+  Put32(bytes, record + 60, 0);  // frame 0 names no texture-page entry
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(bytes);
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const Sprite& s = *r.package->game().sprites[0];
+  ASSERT_EQ(s.frames.size(), frames);
+  EXPECT_EQ(s.frames[0], -1);
+  EXPECT_GE(s.frames[1], 0);  // the other frames keep their entries
+}
+
+// A package of one two-frame sprite record of width x 1 pixels, both frames
+// without an entry, followed by the mask count and the packed mask bytes.
+std::vector<uint8_t> TwoFrameSprite(uint32_t width, uint32_t maskCount, std::initializer_list<uint8_t> maskBytes) {
+  FormBuilder f;
+  size_t body = f.Chunk("SPRT", {1, 0});
+  Put32(f.bytes, body + 4, uint32_t(f.bytes.size()));
+  std::vector<uint32_t> rec(18, 0);
+  rec[1] = width, rec[2] = 1;
+  rec[14] = 2;
+  rec[17] = maskCount;
+  for (uint32_t v : rec) f.bytes.resize(f.bytes.size() + 4), Put32(f.bytes, f.bytes.size() - 4, v);
+  for (uint8_t row : maskBytes) f.bytes.push_back(row);
+  f.bytes.resize((f.bytes.size() + 3) & ~size_t{3}, 0);
+  Put32(f.bytes, body - 4, uint32_t(f.bytes.size() - body));
+  return f.Finish();
+}
+
+// Frames take mask f modulo the mask count, so a record may carry any number
+// of masks, not only one per frame or one for all.
+TEST(Records, SpriteMayCarryMoreMasksThanFrames) {
+  ScopedCapture capture;
+  LoadResult r = LoadPackage(TwoFrameSprite(3, 3, {0x80, 0x40, 0xE0}));  // one byte per 3-pixel row
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  const Sprite& s = *r.package->game().sprites[0];
+  EXPECT_EQ(s.frames, (std::vector<int32_t>{-1, -1}));
+  ASSERT_EQ(s.masks.size(), 3u);
+  EXPECT_EQ(s.masks[0], (std::vector<uint8_t>{1, 0, 0}));
+  EXPECT_EQ(s.masks[1], (std::vector<uint8_t>{0, 1, 0}));
+  EXPECT_EQ(s.masks[2], (std::vector<uint8_t>{1, 1, 1}));
+
+  // Masks of a sprite without pixels take no bytes: any count reads as one.
+  r = LoadPackage(TwoFrameSprite(0, 0xFFFFFFFFu, {}));
+  ASSERT_TRUE(r.ok()) << r.error.fault;
+  EXPECT_EQ(r.package->game().sprites[0]->masks.size(), 1u);
+}
+
 // A resource chunk laid out by hand: the record offset table, then the
 // records one after another.
 class RecordChunk {
@@ -459,6 +510,8 @@ TEST(Records, HandLaidRecordsReadAtTheirOffsets) {
 
 TEST(Records, WriterRefusesWhatTheReaderWould) {
   Game g = EveryRecord();
+  // The writer keeps to the mask layouts it makes itself: one per frame or
+  // one shared (the reader takes any count).
   g.sprites[1]->masks.push_back(g.sprites[1]->masks[0]);
   g.sprites[1]->masks.push_back(g.sprites[1]->masks[0]);
   EXPECT_NE(packer::WritePackage(g).error.find("3 masks for 2 frames"), std::string::npos);
