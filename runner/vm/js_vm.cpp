@@ -1196,23 +1196,21 @@ ROUTINE(ForInDelete) {
 // an array, it gives nothing. Distinct objects whose texts nest stop at a
 // fixed depth.
 bool ObjectText(VXObjectBase* object, uint32_t walkStamp, RValue* text) {
-  static int depth = 0;
-  static uint32_t walk = 0;
-  static std::unordered_set<const VXObjectBase*> written;
-  if (!g_VMGame.objectModel.enabled || !object || depth >= 16) return false;
-  if (walkStamp != walk) {
-    walk = walkStamp;
-    written.clear();
+  ObjectModelState::TextWalk& walk = g_VMGame.objectModel.textWalk;
+  if (!g_VMGame.objectModel.enabled || !object || walk.depth >= 16) return false;
+  if (walkStamp != walk.stamp) {
+    walk.stamp = walkStamp;
+    walk.written.clear();
   }
-  if (!written.insert(object).second) return false;
+  if (!walk.written.insert(object).second) return false;
   const RValue self = ObjectValue(object);
   RValue method = MakeUndefined();
   bool wrote = false;
   if (Get(object, "toString", &method) && IsCallable(&method)) {
     RValue r = MakeUndefined();
-    ++depth;
+    ++walk.depth;
     const int status = Call(&self, &r, method.obj, 0, nullptr);
-    --depth;
+    --walk.depth;
     if (status == 0 && !Pending() && r.Kind() == KIND_STRING) {
       const char* t = RValue_GetText(&r);
       SetText(text, t ? t : "");

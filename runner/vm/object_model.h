@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "runner/core/value.h"
 
@@ -26,6 +27,13 @@ struct ObjectModelState {
   bool enabled = false;
   // The first object of the scope chain (the global object once a game runs).
   VXObjectBase* scopeChainHead = nullptr;
+  // The text form of values writes each object once per walk: the walk's
+  // stamp, the objects it has written and how deep their texts are nested.
+  struct TextWalk {
+    uint32_t stamp = 0;
+    std::unordered_set<const VXObjectBase*> written;
+    int depth = 0;
+  } textWalk;
 };
 
 // A thrown exception on its way to a handler.
