@@ -204,6 +204,7 @@ Window* CreateMainWindow(const WindowDesc& desc, const char** error) {
     return nullptr;
   }
   SDL_SetWindowData(w->sdl, kWindowDataName, w);
+  if (!desc.className.empty()) X11SetWindowClass(w->sdl, desc.className.c_str());
   if (desc.fullScreen) SetFullScreen(w, true);
   return w;
 }

@@ -14,7 +14,8 @@ enum class WindowStyle { Borderless, Sizeable, Fixed };
 
 struct WindowDesc {
   std::string title;
-  int x = 0, y = 0;  // client top-left on the desktop
+  std::string className;  // the class the system groups the window by (none: its own)
+  int x = 0, y = 0;       // client top-left on the desktop
   int width = 640, height = 480;
   WindowStyle style = WindowStyle::Fixed;
   bool fullScreen = false;

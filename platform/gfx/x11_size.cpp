@@ -8,7 +8,10 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #endif
+
+#include <string>
 
 namespace platform::gfx {
 
@@ -49,6 +52,24 @@ bool X11WindowManagerRuns(SDL_Window* window) {
 #else
   (void)window;
   return true;
+#endif
+}
+
+void X11SetWindowClass(SDL_Window* window, const char* name) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !name || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XClassHint* hint = XAllocClassHint();
+  if (!hint) return;
+  std::string instance = name, kind = name;  // the hint's fields are not const
+  hint->res_name = instance.data();
+  hint->res_class = kind.data();
+  XSetClassHint(info.info.x11.display, info.info.x11.window, hint);
+  XFree(hint);
+  XFlush(info.info.x11.display);
+#else
+  (void)window, (void)name;
 #endif
 }
 

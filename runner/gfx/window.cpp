@@ -115,6 +115,7 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   if (headless) return;
   pg::WindowDesc desc;
   desc.title = g_GfxProcess.windowCaption;
+  desc.className = kWindowClassName;
   desc.width = w;
   desc.height = h;
   desc.x = (displayWidth - w) / 2;
