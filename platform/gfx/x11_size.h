@@ -2,6 +2,8 @@
 // manager runs (see x11_size.cpp); and the class a window is given there.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
 
 namespace platform::gfx {
@@ -19,5 +21,10 @@ bool X11WindowManagerRuns(SDL_Window* window);
 // WM_CLASS), which the window manager groups windows by. Nothing for a
 // window that is not an X11 window.
 void X11SetWindowClass(SDL_Window* window, const char* name);
+
+// Gives the window its icons, each `count` x `count` pixels 0xAARRGGBB
+// (null: left out), as one list of sizes the window manager chooses from;
+// false when the window is not an X11 window.
+bool X11SetWindowIcons(SDL_Window* window, const uint32_t* big, int bigSide, const uint32_t* small, int smallSide);
 
 }  // namespace platform::gfx
