@@ -145,6 +145,7 @@ enum Format : uint32_t {
   FMT_D16 = 80,
   FMT_INDEX16 = 101,
   FMT_INDEX32 = 102,
+  FMT_DXT5 = 0x35545844,  // block-compressed, interpolated alpha
 };
 
 // Flexible vertex format bits.

@@ -35,6 +35,7 @@ namespace platform::gfx::gl {
   X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                                         \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                 \
   X(PFNGLREADPIXELSPROC, ReadPixels)                                                   \
+  X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                                 \
   X(PFNGLGENTEXTURESPROC, GenTextures)                                                 \
   X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                           \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                                 \

@@ -401,6 +401,10 @@ void UploadFormat(uint32_t format, GLenum* type) {
   *type = format == FMT_A4R4G4B4 ? GL_UNSIGNED_SHORT_4_4_4_4_REV : GL_UNSIGNED_BYTE;
 }
 
+// GL_COMPRESSED_RGBA_S3TC_DXT5_EXT: the driver compresses the 32-bit pixels
+// it is given.
+constexpr GLenum kCompressedDxt5 = 0x83F3;
+
 // Writes the whole of level 0 from tightly packed rows, a band of rows at a
 // time: the driver holds its lock on the share group's textures while it
 // copies, and the device's thread gets it between two bands.
@@ -436,8 +440,15 @@ void MakeLevel(gl::Api& gl, GLuint tex, uint32_t width, uint32_t height, uint32_
   UploadFormat(format, &type);
   gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, format == FMT_A4R4G4B4 ? GL_RGBA4 : GL_RGBA8, width, height, 0, GL_BGRA, type,
-                pixels);
+  bool made = false;
+  if (format == FMT_DXT5) {
+    // A driver without block compression stores the pixels as they are.
+    gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(kCompressedDxt5), width, height, 0, GL_BGRA, type, pixels);
+    made = gl.GetError() == GL_NO_ERROR;
+  }
+  if (!made)
+    gl.TexImage2D(GL_TEXTURE_2D, 0, format == FMT_A4R4G4B4 ? GL_RGBA4 : GL_RGBA8, width, height, 0, GL_BGRA, type,
+                  pixels);
   gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -523,6 +534,12 @@ class GLTexture final : public Texture {
     Rect r;
     Result res = m_pixels.Unlock(&r);
     if (!Succeeded(res) || !m_s->alive || m_readOnly) return res;
+    if (m_pixels.Format() == FMT_DXT5) {
+      // A compressed texture is written in whole blocks of 4 x 4 texels; the
+      // copy in memory holds the texels around the rectangle.
+      const auto w = static_cast<int32_t>(m_pixels.Width()), h = static_cast<int32_t>(m_pixels.Height());
+      r = {r.left & ~3, r.top & ~3, std::min(w, (r.right + 3) & ~3), std::min(h, (r.bottom + 3) & ~3)};
+    }
     SettleBackCopy();
     if ((m_usage & USAGE_RENDERTARGET) && m_s->targetChanged) m_s->targetChanged(this);
     auto& gl = m_s->gl;
@@ -610,16 +627,24 @@ class GLTexture final : public Texture {
   // Reads level 0 into the memory copy, through a framebuffer made for it.
   void ReadBack() {
     auto& gl = m_s->gl;
+    GLenum type;
+    UploadFormat(m_pixels.Format(), &type);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (m_pixels.Format() == FMT_DXT5) {
+      // A compressed texture cannot be a framebuffer's: the driver expands it.
+      gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
+      gl.BindTexture(GL_TEXTURE_2D, m_tex);
+      gl.GetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, type, m_pixels.Data());
+      gl.BindTexture(GL_TEXTURE_2D, 0);
+      return;
+    }
     GLint previous = 0;
     gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     GLuint fbo = 0;
     gl.GenFramebuffers(1, &fbo);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_tex, 0);
-    GLenum type;
-    UploadFormat(m_pixels.Format(), &type);
-    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
-    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.ReadPixels(0, 0, m_pixels.Width(), m_pixels.Height(), GL_BGRA, type, m_pixels.Data());
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, previous);
     gl.DeleteFramebuffers(1, &fbo);
@@ -1122,7 +1147,9 @@ class GLDevice final : public Device {
     *out = nullptr;
     uint32_t maxSize = MaxTextureSize();
     if (width == 0 || height == 0 || width > maxSize || height > maxSize) return kErrInvalidCall;
-    if (format != FMT_A8R8G8B8 && format != FMT_X8R8G8B8 && format != FMT_A4R4G4B4) return kErrInvalidCall;
+    if (format != FMT_A8R8G8B8 && format != FMT_X8R8G8B8 && format != FMT_A4R4G4B4 &&
+        (format != FMT_DXT5 || (usage & USAGE_RENDERTARGET)))
+      return kErrInvalidCall;
     auto* t = new GLTexture(m_s, width, height, usage, format);
     if (!t->Create()) {
       delete t;

@@ -204,6 +204,7 @@ Window* CreateMainWindow(const WindowDesc& desc, const char** error) {
     return nullptr;
   }
   SDL_SetWindowData(w->sdl, kWindowDataName, w);
+  if (!desc.className.empty()) X11SetWindowClass(w->sdl, desc.className.c_str());
   if (desc.fullScreen) SetFullScreen(w, true);
   return w;
 }
@@ -212,6 +213,20 @@ void DestroyMainWindow(Window* window) {
   if (!window) return;
   SDL_DestroyWindow(window->sdl);
   delete window;
+}
+
+void SetWindowIcons(Window* window, const IconImage& big, const IconImage& small) {
+  if (!window) return;
+  const auto side = [](const IconImage& i) { return i.pixels && i.width == i.height ? i.width : 0; };
+  if (X11SetWindowIcons(window->sdl, big.pixels, side(big), small.pixels, side(small))) return;
+  // Elsewhere the system takes one image, which it scales as it needs.
+  const IconImage& one = big.pixels ? big : small;
+  if (!one.pixels) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(one.pixels), one.width, one.height,
+                                                            32, one.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(window->sdl, surface);
+  SDL_FreeSurface(surface);
 }
 
 void ShowMainWindow(Window* window) {

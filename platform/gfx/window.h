@@ -14,7 +14,8 @@ enum class WindowStyle { Borderless, Sizeable, Fixed };
 
 struct WindowDesc {
   std::string title;
-  int x = 0, y = 0;  // client top-left on the desktop
+  std::string className;  // the class the system groups the window by (none: its own)
+  int x = 0, y = 0;       // client top-left on the desktop
   int width = 640, height = 480;
   WindowStyle style = WindowStyle::Fixed;
   bool fullScreen = false;
@@ -42,6 +43,15 @@ void SetWindowPosition(Window* window, int x, int y);
 // dragging or by a request; 0 leaves that side without a limit.
 void SetClientSizeLimits(Window* window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 void SetWindowStyle(Window* window, WindowStyle style, bool fullScreen);
+
+// A window icon: width x height pixels 0xAARRGGBB, rows top first.
+struct IconImage {
+  int width = 0, height = 0;
+  const uint32_t* pixels = nullptr;
+};
+// Gives the window its big icon (title bar, task switcher) and its small one;
+// an image without pixels is left out.
+void SetWindowIcons(Window* window, const IconImage& big, const IconImage& small);
 void RaiseWindow(Window* window);
 // The client area's top-left corner on the desktop; false when unknown.
 bool GetClientPosition(Window* window, int* x, int* y);

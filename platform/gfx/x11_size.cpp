@@ -8,7 +8,11 @@
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #endif
+
+#include <string>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -49,6 +53,51 @@ bool X11WindowManagerRuns(SDL_Window* window) {
 #else
   (void)window;
   return true;
+#endif
+}
+
+void X11SetWindowClass(SDL_Window* window, const char* name) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !name || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XClassHint* hint = XAllocClassHint();
+  if (!hint) return;
+  std::string instance = name, kind = name;  // the hint's fields are not const
+  hint->res_name = instance.data();
+  hint->res_class = kind.data();
+  XSetClassHint(info.info.x11.display, info.info.x11.window, hint);
+  XFree(hint);
+  XFlush(info.info.x11.display);
+#else
+  (void)window, (void)name;
+#endif
+}
+
+bool X11SetWindowIcons(SDL_Window* window, const uint32_t* big, int bigSide, const uint32_t* small, int smallSide) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  // The property is a list of (width, height, pixels...) entries, each value
+  // a CARDINAL, which Xlib passes as a long.
+  std::vector<unsigned long> values;
+  for (auto [pixels, side] : {std::pair{big, bigSide}, std::pair{small, smallSide}}) {
+    if (!pixels || side <= 0) continue;
+    values.push_back(static_cast<unsigned long>(side));
+    values.push_back(static_cast<unsigned long>(side));
+    values.insert(values.end(), pixels, pixels + static_cast<size_t>(side) * static_cast<size_t>(side));
+  }
+  if (values.empty()) return true;
+  Display* display = info.info.x11.display;
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  XChangeProperty(display, info.info.x11.window, icon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+  XFlush(display);
+  return true;
+#else
+  (void)window, (void)big, (void)bigSide, (void)small, (void)smallSide;
+  return false;
 #endif
 }
 

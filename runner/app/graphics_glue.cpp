@@ -44,8 +44,9 @@ bool Headless() { return g_Options.noConsoleEcho; }
 
 // The command line's display switches, before the device is made: its vertex
 // processing, the workarounds (which -vanillaGFX keeps the adapter check from
-// turning on), the sync method and how vertices reach it. They only turn
-// things on; options.ini, read later, leaves alone what the command line set.
+// turning on), the sync method, how vertices reach it and whether texture
+// pages are stored compressed. They only turn things on; options.ini, read
+// later, leaves alone what the command line set.
 void ApplyDisplaySwitches() {
   if (g_Options.softwareVertexProcessing) g_GfxProcess.softwareVertexProcessing = true;
   if (g_Options.vanillaGraphics) g_GfxProcess.skipVendorCheck = true;
@@ -53,6 +54,7 @@ void ApplyDisplaySwitches() {
   if (g_Options.batchFlushWorkaround) g_GfxProcess.intelWorkaround = true;
   if (g_Options.manualVsync) g_GfxGame.alternateSync = true;
   if (g_Options.vertexBufferMethodSet) g_GfxGame.vertexBufferMethod = g_Options.noVertexBuffers ? 2 : 1;
+  if (g_Options.compressTextures) g_GfxGame.compressTextures = true;
 }
 
 }  // namespace

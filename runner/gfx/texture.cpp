@@ -76,7 +76,13 @@ bool UploadWhole(pg::Texture* t, const uint8_t* src, uint32_t width, uint32_t he
 }
 
 pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
-                               uint32_t* levelsUsed);
+                               uint32_t* levelsUsed, uint32_t deviceFormat = pg::FMT_A8R8G8B8);
+
+// The device format of a texture made from an encoded page: block-compressed
+// when the command line asks for compressed textures.
+uint32_t EncodedPageFormat() {
+  return g_GfxGame.compressTextures ? uint32_t{pg::FMT_DXT5} : uint32_t{pg::FMT_A8R8G8B8};
+}
 
 // Loads an encoded image into a device texture: decodes PNG, JPEG or GIF with
 // the image decoders and uploads 32-bit pixels at the image's own size.
@@ -86,7 +92,7 @@ pg::Texture* TextureFromEncoded(const uint8_t* data, uint32_t size, uint32_t lev
   int32_t w = 0, h = 0;
   uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);
   if (!pixels) return nullptr;
-  return TextureFromPixels(pixels, w, h, levels, width, height, levelsUsed);
+  return TextureFromPixels(pixels, w, h, levels, width, height, levelsUsed, EncodedPageFormat());
 }
 
 void FreeDecoded(void* pixels) { KW_FREE(pixels); }
@@ -94,12 +100,12 @@ void FreeDecoded(void* pixels) { KW_FREE(pixels); }
 // The device texture of decoded pixels (a memory-manager block): the device
 // takes the block over, or it is freed here.
 pg::Texture* TextureFromPixels(uint32_t* pixels, int32_t w, int32_t h, uint32_t levels, int32_t* width, int32_t* height,
-                               uint32_t* levelsUsed) {
+                               uint32_t* levelsUsed, uint32_t deviceFormat) {
   if (levels == 0) levels = FullChainLevels(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
   pg::Texture* t = nullptr;
   if (g_GfxProcess.device && static_cast<uint32_t>(w) <= kMaxRecordSide && static_cast<uint32_t>(h) <= kMaxRecordSide &&
       pg::Succeeded(g_GfxProcess.device->CreateTexture(static_cast<uint32_t>(w), static_cast<uint32_t>(h), levels, 0,
-                                                       pg::FMT_A8R8G8B8, g_GfxProcess.resourcePool, &t))) {
+                                                       deviceFormat, g_GfxProcess.resourcePool, &t))) {
     const bool adopted = pg::Succeeded(t->AdoptPixels(pixels, FreeDecoded));
     pixels = nullptr;  // the device released it if it did not keep it
     if (!adopted) {
@@ -412,7 +418,8 @@ void SetupD3DTexture(TextureRecord* r) {
     uint32_t* pixels = Image_DecodeAny(r->pageData, r->pageDataSize, &dw, &dh);
     if (pixels && !r->clearCells && !(r->flags & TRF_WRITTEN))
       r->clearCells = FindClearCells(pixels, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
-    r->texture = pixels ? TextureFromPixels(pixels, dw, dh, r->Mips(), &iw, &ih, nullptr) : nullptr;
+    r->texture = pixels ? TextureFromPixels(pixels, dw, dh, r->Mips(), &iw, &ih, nullptr, EncodedPageFormat())
+                        : nullptr;
     GiveUpIfNotMade(r);
     return;
   }
@@ -617,7 +624,8 @@ int32_t GR_Texture_CreateFromDecodedPage(const DecodedImage& image) {
   const int32_t id = GR_Texture_AllocSlot();
   int32_t w = 0, h = 0;
   uint32_t levels = 1;
-  pg::Texture* t = image.pixels ? TextureFromPixels(image.pixels, image.width, image.height, 0, &w, &h, &levels)
+  pg::Texture* t = image.pixels ? TextureFromPixels(image.pixels, image.width, image.height, 0, &w, &h, &levels,
+                                                    EncodedPageFormat())
                                 : nullptr;
   PageInfo info;
   TextureRecord* r = RecordOfPageTexture(t, w, h, levels, &info, TEXFMT_A8R8G8B8);

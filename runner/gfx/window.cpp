@@ -1,7 +1,9 @@
 #include "runner/gfx/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "runner/core/console.h"
 #include "runner/core/graphics_interface.h"
@@ -22,6 +24,28 @@ pg::WindowStyle PlatformStyle() {
 }
 
 bool Desktop(pg::DesktopInfo* out) { return !g_Console.settings.headless && pg::GetDesktop(out); }
+
+// The program's icon at `side` x `side` pixels: an amber ring around a blue
+// disc on a clear ground, their edges smoothed by 4 x 4 samples a pixel.
+std::vector<uint32_t> ProgramIcon(int32_t side) {
+  std::vector<uint32_t> icon(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+  const double centre = side / 2.0, outer = side * 0.48, inner = side * 0.36, disc = side * 0.27;
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      int ring = 0, core = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const double d = std::hypot(x + (sx + 0.5) / 4 - centre, y + (sy + 0.5) / 4 - centre);
+          ring += d >= inner && d <= outer;
+          core += d <= disc;
+        }
+      const int covered = ring + core;
+      if (!covered) continue;
+      const uint32_t rgb = ring >= core ? 0xE8B04Au : 0x2E5C8Au;
+      icon[static_cast<size_t>(y) * side + x] = static_cast<uint32_t>(covered * 255 / 16) << 24 | rgb;
+    }
+  return icon;
+}
 
 }  // namespace
 
@@ -110,11 +134,16 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   g_GfxProcess.windowNotShown = true;
   g_GfxProcess.windowClosed = false;
   g_Console.debug->Output("AdjustWindowRectEx\n");
+  // The icons are drawn here rather than loaded, so there is none to miss.
+  GfxWindowState& state = g_GfxProcess.windowState;
+  state.bigIcon = ProgramIcon(kIconSide);
+  state.smallIcon = ProgramIcon(kSmallIconSide);
   g_Console.debug->Output("RegisterClassEx\n");
   g_Console.debug->Output("CreateWindowEx\n");
   if (headless) return;
   pg::WindowDesc desc;
   desc.title = g_GfxProcess.windowCaption;
+  desc.className = kWindowClassName;
   desc.width = w;
   desc.height = h;
   desc.x = (displayWidth - w) / 2;
@@ -126,7 +155,10 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   if (!g_GfxProcess.windowState.main) {
     g_Console.output->Output("Failed to create mainwindow\n");
     if (error) g_Console.debug->Output("%s\n", error);
+    return;
   }
+  pg::SetWindowIcons(state.main, {kIconSide, kIconSide, state.bigIcon.data()},
+                     {kSmallIconSide, kSmallIconSide, state.smallIcon.data()});
 }
 
 void GR_Window_Destroy(pg::Window* window) {

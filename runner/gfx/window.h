@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/window.h"
 
@@ -13,6 +14,9 @@ inline constexpr const char* kWindowClassName = "VXKilnworksVX";
 // Caption and sizing-frame heights kept free below the client area.
 inline constexpr int32_t kCaptionHeight = 23;
 inline constexpr int32_t kSizeFrameHeight = 4;
+// The sides of the big and the small window icon.
+inline constexpr int32_t kIconSide = 32;
+inline constexpr int32_t kSmallIconSide = 16;
 
 // The display used when there is no display server (headless runs, tests).
 struct VirtualDisplay {
@@ -30,6 +34,8 @@ struct GfxWindowState {
   uint8_t appActive = 1;
   VirtualDisplay virtualDisplay;
   int32_t mouseCaptureCount = 0;
+  // The program's icons (0xAARRGGBB, rows top first), made with the window.
+  std::vector<uint32_t> bigIcon, smallIcon;
 };
 
 // The largest side of the window, its back buffer and the application

@@ -121,19 +121,25 @@ TEST(GraphicsStart, DisplayAaHoldsTheLevelsTheDeviceOffers) {
 
 // The display switches of the command line reach the device before it is
 // made: software vertex processing, the two workarounds of -intel, the
-// adapter check skipped, and the vertex-buffer method (-novb and -multivb,
-// the last one given winning).
+// adapter check skipped, the vertex-buffer method (-novb and -multivb, the
+// last one given winning), and -compresstextures, under which an image page
+// becomes a block-compressed texture.
 TEST(GraphicsStart, CommandLineDisplaySwitchesReachTheDevice) {
   struct Case {
     std::vector<std::string> args;
     bool software, workarounds, skipCheck;
     int32_t method;
+    bool compressed;
   };
   const Case cases[] = {
-      {{}, false, false, false, 0},
-      {{"-software", "-intel", "-vanillaGFX", "-novb"}, true, true, true, 2},
-      {{"-novb", "-multivb"}, false, false, false, 1},
+      {{}, false, false, false, 0, false},
+      {{"-software", "-intel", "-vanillaGFX", "-novb"}, true, true, true, 2, false},
+      {{"-novb", "-multivb"}, false, false, false, 1, false},
+      {{"-compresstextures"}, false, false, false, 0, true},
   };
+  fixtures::PngRecipe recipe;
+  recipe.rows = {0xFF, 0, 0};
+  const std::vector<uint8_t> png = fixtures::MakePng(recipe);
   const RunnerOptions saved = g_Options;
   for (const Case& c : cases) {
     pg::RecordingInterface iface{gfxtest::OneAdapter()};
@@ -153,6 +159,12 @@ TEST(GraphicsStart, CommandLineDisplaySwitchesReachTheDevice) {
     EXPECT_EQ(g_GfxProcess.intelWorkaround, c.workarounds);
     EXPECT_EQ(g_GfxProcess.skipVendorCheck, c.skipCheck);
     EXPECT_EQ(g_GfxGame.vertexBufferMethod, c.method);
+    std::vector<uint8_t> bytes = png;
+    const int32_t page = GR_Texture_CreateFromPage(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0);
+    TextureRecord* r = GR_Texture_GetRecord(page);
+    ASSERT_TRUE(r && r->texture);
+    EXPECT_EQ(r->texture->Format(), c.compressed ? uint32_t{pg::FMT_DXT5} : uint32_t{pg::FMT_A8R8G8B8});
+    GR_Texture_Free(page);
     g_Options = saved;
   }
 }

@@ -130,6 +130,7 @@ class DeviceHarness {
     g_GfxProcess.view.screenHeight = 480;
     g_GfxProcess.view.viewportWidth = g_GfxProcess.view.viewportHeight = -1;
     g_GfxGame.vertexBufferMethod = 0;
+    g_GfxGame.compressTextures = false;
     g_GfxProcess.view.mode3D = false;
     g_GfxProcess.view.halfPixelOffset = true;
     g_GfxProcess.counters.drawCalls = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image_fixtures.h"
 #include "texture_fixture.h"
 #include "runner/core/memory.h"
 #include "runner/gfx/image_decode.h"
@@ -33,6 +34,7 @@ class GlTextures : public ::testing::Test {
     GR_D3D_Clear(kBackground, 1.0f, 0, 7);
   }
   void TearDown() override {
+    g_GfxGame.compressTextures = false;
     if (!g_GfxProcess.device) return;
     End_Frame(false);
     GR_Surface_DropTargets();
@@ -124,6 +126,45 @@ TEST_F(GlTextures, RenderTargetStackByReadBack) {
   EXPECT_EQ(px[(2 + 5) * kW + 5 + 5], 0xFFFF0000u);
   EXPECT_EQ(px[2 * kW + 4], kBackground);
   EXPECT_EQ(px[(2 + 8) * kW + 5], kBackground);
+}
+
+// Under compressed textures an image page is stored in blocks of 4 x 4
+// texels: a block of two colours keeps them exactly, one of four colours
+// off a line does not. The page draws, reads back, and takes a written texel
+// into its block.
+TEST_F(GlTextures, CompressedPagesAreStoredInBlocks) {
+  g_GfxGame.compressTextures = true;
+  constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kWhite = 0xFFFFFFFFu;
+  std::vector<uint32_t> image(8 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x)
+      image[y * 8 + x] = x >= 4 ? kBlue : y < 2 ? (x < 2 ? kRed : kGreen) : (x < 2 ? kBlue : kWhite);
+  fixtures::PngRecipe spec;
+  spec.width = 8;
+  spec.height = 4;
+  for (uint32_t p : image) spec.rows.insert(spec.rows.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  std::vector<uint8_t> png = fixtures::MakePng(spec);
+  const int32_t page = GR_Texture_CreateFromPage(png.data(), static_cast<uint32_t>(png.size()), 0, 0);
+  TextureRecord* r = GR_Texture_GetRecord(page);
+  ASSERT_TRUE(r && r->texture);
+  EXPECT_EQ(r->texture->Format(), uint32_t{pg::FMT_DXT5});
+
+  ASSERT_TRUE(GR_Texture_Draw(page, 2, 2));
+  const std::vector<uint32_t> screen = Screen();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(screen[(2 + y) * kW + 2 + x], kBlue) << x << "," << y;
+  std::vector<uint32_t> stored = RecordPixels(r, 8, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(stored[y * 8 + x], kBlue) << x << "," << y;
+  bool changed = false;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) changed |= stored[y * 8 + x] != image[y * 8 + x];
+  EXPECT_TRUE(changed);  // four colours in one block
+
+  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&kGreen), r, 5, 1, 1, 1);
+  stored = RecordPixels(r, 8, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 4; x < 8; ++x) EXPECT_EQ(stored[y * 8 + x], x == 5 && y == 1 ? kGreen : kBlue) << x << "," << y;
 }
 
 TEST_F(GlTextures, TexturePaddingStaysClearAndUsedFractionMapsTheImage) {

@@ -139,6 +139,32 @@ TEST_F(Readback, TargetStackDepthAndFreedRecords) {
   EXPECT_EQ(GR_Surface_TargetDepth(), 0);
 }
 
+// A device with one simultaneous target: slot 1 is refused, and a push saves
+// and a pop restores slot 0 alone, whatever the other slots hold.
+TEST_F(Readback, OneTargetDeviceSavesSlotZeroOnly) {
+  TextureRecord* a = GR_Texture_GetRecord(GR_Texture_Create(8, 8, true));
+  TextureRecord* b = GR_Texture_GetRecord(GR_Texture_Create(8, 8, true));
+  TextureRecord* c = GR_Texture_GetRecord(GR_Texture_Create(8, 8, true));
+  ASSERT_TRUE(GR_Surface_SetTarget(1, c));  // four slots still
+  struct OneTarget {
+    uint32_t saved = g_GfxProcess.maxRenderTargets;
+    OneTarget() { g_GfxProcess.maxRenderTargets = 1; }
+    ~OneTarget() { g_GfxProcess.maxRenderTargets = saved; }
+  } oneTarget;
+  EXPECT_FALSE(GR_Surface_SetTarget(1, b));
+  ASSERT_TRUE(GR_Surface_SetTarget(0, a));
+  ASSERT_TRUE(GR_Surface_PushTarget());
+  EXPECT_EQ(g_GfxProcess.targets.levels[0].records[0], a);
+  EXPECT_EQ(g_GfxProcess.targets.levels[0].records[1], nullptr);
+  ASSERT_TRUE(GR_Surface_SetTarget(0, b));
+  device->SetRenderTarget(1, nullptr);
+  ASSERT_TRUE(GR_Surface_PopTarget());
+  EXPECT_EQ(device->GetRenderTarget(0), a->texture);
+  EXPECT_EQ(device->GetRenderTarget(1), nullptr);  // not restored
+  EXPECT_EQ(GR_Surface_CurrentTarget(1), c);       // nor forgotten
+  device->SetRenderTarget(0, nullptr);
+}
+
 TEST_F(Readback, PopFlushesWhatWasQueuedOntoTheSurface) {
   TextureRecord* r = GR_Texture_GetRecord(GR_Texture_Create(8, 8, true));
   ASSERT_TRUE(GR_Surface_PushTarget());

@@ -161,6 +161,47 @@ TEST_F(TextureTest, EncodedPagesAtOnceAndOnDemand) {
   EXPECT_EQ(GR_TextureRecord_CreateFromPage(junk.data(), static_cast<uint32_t>(junk.size()), &info, 6), nullptr);
 }
 
+// Under compressed textures every image page becomes a block-compressed
+// texture, whenever it is made; raw pages and pixels keep their formats.
+TEST_F(TextureTest, CompressedTexturesAreForImagePagesOnly) {
+  g_GfxGame.compressTextures = true;
+  fixtures::PngRecipe spec;
+  spec.width = spec.height = 2;
+  spec.rows.assign(2 * 2 * 3, 0x40);
+  std::vector<uint8_t> png = fixtures::MakePng(spec);
+  std::vector<uint8_t> raw = RawBlock(1, 1, 0, {1, 2, 3, 4});
+  const uint32_t pixel = 0xFF102030u;
+  const auto bytes = static_cast<uint32_t>(png.size());
+  const int32_t firstUse = GR_Texture_CreatePageOnFirstUse(png.data(), bytes);
+  GR_Texture_Preload(firstUse);
+  std::vector<uint8_t> onDemandCopy = png;
+  g_GfxGame.createTexturesOnDemand = true;
+  TextureRecord* onDemand = GR_TextureRecord_CreateFromPage(onDemandCopy.data(), bytes, nullptr, 6);
+  GR_TextureRecord_Prefetch(onDemand);
+  g_GfxGame.createTexturesOnDemand = false;
+  struct Case {
+    const char* what;
+    TextureRecord* record;
+    uint32_t format;
+  };
+  const Case cases[] = {
+      {"page at once", GR_TextureRecord_CreateFromPage(png.data(), bytes, nullptr, 6), pg::FMT_DXT5},
+      {"page on first use", GR_Texture_GetRecord(firstUse), pg::FMT_DXT5},
+      {"page on demand", onDemand, pg::FMT_DXT5},
+      {"raw page", GR_TextureRecord_CreateFromPage(raw.data(), static_cast<uint32_t>(raw.size()), nullptr, 6),
+       pg::FMT_A8R8G8B8},
+      {"pixels", GR_TextureRecord_CreateFromPixels(&pixel, 1, 1, nullptr), pg::FMT_A8R8G8B8},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.record && c.record->texture) << c.what;
+    EXPECT_EQ(c.record->texture->Format(), c.format) << c.what;
+    EXPECT_EQ(c.record->format, uint32_t{TEXFMT_A8R8G8B8}) << c.what;  // the record keeps the format it was asked for
+  }
+  for (const Case& c : cases)
+    if (c.record != GR_Texture_GetRecord(firstUse)) GR_TextureRecord_Free(c.record);
+  GR_Texture_Free(firstUse);
+}
+
 // texture_preload makes the texture of a page that waits for its first use;
 // with creation on demand the record keeps waiting.
 TEST_F(TextureTest, PreloadMakesAPageThatWaitsForItsFirstUse) {

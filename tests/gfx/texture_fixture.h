@@ -25,6 +25,7 @@ class TextureTest : public ::testing::Test {
     GR_Surface_DropTargets();
     GR_Texture_FreeAll();
     g_GfxGame.createTexturesOnDemand = false;
+    g_GfxGame.compressTextures = false;
   }
 
   // Level-0 bytes of a device texture.

@@ -1,14 +1,17 @@
-// The window's size limits on an X server of its own (run under xvfb-run): a
-// client size asked for outside them is held to them, and a limit of 0 holds
-// nothing.
+// The main window on an X server of its own (run under xvfb-run): a client
+// size asked for outside its size limits is held to them, and a limit of 0
+// holds nothing; the window carries the program's class and its icons.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/window.h"
+#include "tests/shell/x11_window_class.h"
 
 namespace {
 
@@ -26,6 +29,34 @@ bool ClientSizeBecomes(int w, int h, int* seenW, int* seenH) {
 }
 
 }  // namespace
+
+TEST(WindowIdentity, TheWindowCarriesTheProgramsClass) {
+  GR_Window_Create(320, 240, 0, false);
+  ASSERT_NE(g_GfxProcess.windowState.main, nullptr);
+  std::string name, kind;
+  ASSERT_TRUE(testx11::MainWindowClass(&name, &kind));
+  EXPECT_EQ(name, "VXKilnworksVX");
+  EXPECT_EQ(kind, "VXKilnworksVX");
+  GR_Window_Destroy(g_GfxProcess.windowState.main);
+}
+
+// The big icon and the small one, each drawn on a clear ground.
+TEST(WindowIdentity, TheWindowCarriesABigAndASmallIcon) {
+  GR_Window_Create(320, 240, 0, false);
+  ASSERT_NE(g_GfxProcess.windowState.main, nullptr);
+  std::vector<testx11::Icon> icons;
+  ASSERT_TRUE(testx11::MainWindowIcons(&icons));
+  ASSERT_EQ(icons.size(), 2u);
+  for (size_t i = 0; i < icons.size(); ++i) {
+    const testx11::Icon& icon = icons[i];
+    const int side = i == 0 ? 32 : 16;
+    EXPECT_EQ(icon.width, side) << i;
+    ASSERT_EQ(icon.height, side) << i;
+    EXPECT_EQ(icon.pixels[0] >> 24, 0u) << i;  // the corner is clear
+    EXPECT_EQ(icon.pixels[static_cast<size_t>(side / 2) * side + side / 2] >> 24, 255u) << i;
+  }
+  GR_Window_Destroy(g_GfxProcess.windowState.main);
+}
 
 TEST(WindowLimits, ASizeOutsideTheLimitsIsHeldToThem) {
   GR_Window_Create(640, 480, 0x40, false);  // a sizeable window
