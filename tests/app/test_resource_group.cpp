@@ -49,8 +49,14 @@ class ResourceGroup : public wt::WorldTest {
     Function_Free();
     InitResourceFunctions();
     // asset_get_index asks the resource managers through the constant
-    // table's hook, as the program installs it.
-    EditCoreHost([](CoreHostInterface& h) { h.constants.findResource = Asset_FindResourceIndex; });
+    // table's hook, and streams read the files a game names from the save
+    // area, else the game's folder, as the program installs them.
+    EditCoreHost([](CoreHostInterface& h) {
+      h.constants.findResource = Asset_FindResourceIndex;
+      h.readGameFile = [](const char* name, std::vector<uint8_t>* bytes) {
+        return LoadSave_ReadSaveFile(name, *bytes) || LoadSave_ReadBundleFile(name, *bytes);
+      };
+    });
     auto* s = new CSprite();
     s->name = "spr_player";
     s->width = 32;
