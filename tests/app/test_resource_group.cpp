@@ -312,6 +312,9 @@ TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
 TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   Script_Set(0, new CScript("scr_tick"));
   const double t = Call("timeline_add").Real();
+  // The last moment's time of a timeline without moments reads as 0.
+  EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 0);
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 0);
   Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});
   Invoke("timeline_moment_add_script", {N(t), N(10), N(0)});
   Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});  // a moment at 30 exists: no change
