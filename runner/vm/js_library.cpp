@@ -1945,6 +1945,8 @@ json_object* JsonOfObject(VXObjectBase* o, int depth) {
   std::vector<std::string> names;
   EnumerableNames(o, false, &names);
   for (const std::string& name : names) {
+    // Read as a script reads it: an accessor gives its getter's value, which
+    // the raw property (the accessor record) would turn into null.
     RValue value = MakeUndefined();
     const bool read = Get(o, name.c_str(), &value);
     if (read) json_object_object_add(out, name.c_str(), JsonOfValue(&value, depth + 1));
