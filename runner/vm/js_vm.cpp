@@ -1219,9 +1219,6 @@ void Throw(const RValue* value) {
 namespace {
 // A name the variable lists give a slot (not the text for an unnamed one).
 bool IsVariableName(const char* name) { return name && *name && std::strcmp(name, "<unknown variable>") != 0; }
-// An internal property's name: three bytes or more, opening with "[[" (the
-// name "[[" alone is an ordinary property's).
-bool IsInternalName(const char* name) { return std::strncmp(name, "[[", 2) == 0 && name[2] != '\0'; }
 }  // namespace
 
 void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names, bool everyName) {
@@ -1462,7 +1459,7 @@ int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, voi
       for (CVariable* node = named->Bucket(b); node; node = node->next) {
         if (node->key.Kind() != KIND_STRING || node->value.Kind() == KIND_UNSET) continue;
         const char* key = RValue_GetText(&node->key);
-        if (!key || std::strncmp(key, "[[", 2) == 0) continue;
+        if (!key || IsInternalName(key)) continue;
         visit(key, &node->value, context);
         ++n;
       }

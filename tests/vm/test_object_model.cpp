@@ -2533,6 +2533,19 @@ TEST_F(ObjectModel, ForInPassesOverInternalNamesOnly) {
   EnumerableNames(o, false, &keys);
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, listed);
+  // The own-property test draws the same line.
+  RValue proto = GlobalMethod(global, "Object", "prototype"), method = MakeUndefined();
+  ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
+  const std::pair<const char*, bool> owned[] = {{"[[", true}, {"[[x", false}, {"[[Hidden]]", false}, {"[", true}};
+  for (const auto& [name, expected] : owned) {
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, name);
+    RValue has = CallReturning(method, target, {key});
+    EXPECT_EQ(ToBoolean(&has), expected) << name;
+    RValue_Free(&key);
+    RValue_Free(&has);
+  }
+  RValue_Free(&proto);
 }
 
 // parseFloat takes the longest prefix the C library's reading of numbers
