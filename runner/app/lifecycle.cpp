@@ -286,6 +286,7 @@ void InitKSCFunctions() {
 bool Runner_Init() {
   Draw_RegisterBuiltinTextures();
   Timing_Init();
+  // The CRC-32 table is zlib's own, fixed when zlib was built: none to build.
   // Platform start-up: nothing to start on this platform beyond the event queue.
   TempDirectory_Init();
   Draw_Init();

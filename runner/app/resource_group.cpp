@@ -1075,7 +1075,9 @@ void TimelineClear(Timeline t) {
   t->moments.clear();
 }
 double TimelineSize(TimelineOr<-1> t) { return static_cast<double>(t->moments.size()); }
-double TimelineMaxMoment(TimelineOr<-1> t) { return t->moments.empty() ? -1 : t->moments.back().time; }
+// The time of the last moment; a moment index outside the timeline reads as
+// the time 0, so one without moments answers 0.
+double TimelineMaxMoment(TimelineOr<-1> t) { return t->moments.empty() ? 0 : t->moments.back().time; }
 void TimelineMomentAdd(Unread<3>) { g_Console.debug->Output("timeline_moment_add :: deprecated function\n"); }
 void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
   CTimeline* t = TimelineKind::Find(index);

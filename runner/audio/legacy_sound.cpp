@@ -278,9 +278,11 @@ int32_t LegacySound_AddWave(const uint8_t* data, uint32_t length, int32_t kind) 
   return i;
 }
 
-int32_t LegacySound_AddStream(const std::vector<uint8_t>& stream, int32_t kind) {
+int32_t LegacySound_AddStream(const CStream& stream, int32_t kind) {
   const int32_t i = TakeEntry(kind);
-  if (kind != 3) g_AudioProcess.entries[static_cast<size_t>(i)].sound = HardwareLoad(stream.data(), stream.size());
+  if (kind != 3)
+    g_AudioProcess.entries[static_cast<size_t>(i)].sound = HardwareLoad(stream.GetData(),
+                                                                        static_cast<size_t>(stream.GetSize()));
   return i;
 }
 
@@ -394,14 +396,14 @@ void CSound::Reset() { *this = CSound{}; }
 
 bool CSound::LoadFromFile(const std::string& name, int32_t k, bool pre) {
   Reset();
-  const std::string path = LoadSave_BundlePath(name);
-  std::vector<uint8_t> bytes;
-  if (path.empty() || !LoadSave_ReadWholeFile(path, bytes)) return false;
+  // The file is the save area's when it is there, else the game folder's.
+  if (!LoadSave_SaveFileExists(name) && !LoadSave_BundleFileExists(name)) return false;
   const size_t slash = name.find_last_of("/\\");
   fileName = slash == std::string::npos ? name : name.substr(slash + 1);
   const size_t dot = fileName.find_last_of('.');
   extension = dot == std::string::npos ? std::string() : fileName.substr(dot);
-  stream = std::move(bytes);
+  stream = std::make_unique<CStream>();
+  stream->LoadFromFile(name.c_str(), 0);
   kind = k;
   preload = pre;
   if (preload) Load();
@@ -413,7 +415,7 @@ void CSound::Load() {
     soundId = TakeEntry(kind);
   } else if (kind >= 0) {
     if (waveData) soundId = LegacySound_AddWave(waveData, waveLength, kind);
-    else if (!stream.empty()) soundId = LegacySound_AddStream(stream, kind);
+    else if (stream && stream->GetSize() > 0) soundId = LegacySound_AddStream(*stream, kind);
   }
   if (soundId >= 0) LegacySound_SetVolume(soundId, volume, 0);
 }

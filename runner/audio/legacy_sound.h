@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/stream.h"
+
 // ---- the device (both systems) ----
 // Start: opens the device, empties the play list, then Audio_Init.
 void LegacySound_Init();
@@ -26,7 +28,7 @@ struct CSound {
   int32_t kind = -1;  // 0 normal, 1 background music, 2 three-D, 3 multimedia file
   std::string extension;
   std::string fileName;
-  std::vector<uint8_t> stream;  // file contents of a sound added at run time
+  std::unique_ptr<CStream> stream;  // file contents of a sound added at run time
   bool preload = true;
   int32_t effects = 0;
   double volume = 1.0;
@@ -71,7 +73,7 @@ void LegacySound_StopAll();
 void LegacySound_SetVolume(int32_t entry, double volume, int32_t milliseconds);
 void LegacySound_SetGlobalVolume(double volume);
 int32_t LegacySound_AddWave(const uint8_t* data, uint32_t length, int32_t kind);
-int32_t LegacySound_AddStream(const std::vector<uint8_t>& stream, int32_t kind);
+int32_t LegacySound_AddStream(const CStream& stream, int32_t kind);
 int32_t LegacySound_EntryCount();
 // Stops and frees an entry's sound; the entry is free for the next sound.
 void LegacySound_FreeEntry(int32_t entry);

@@ -143,16 +143,14 @@ void CStream::WriteString(const char* text) {
 
 void CStream::ReadString(char** text) {
   *text = nullptr;
-  int64_t start = position_;
   if (size_ - position_ < 4) return;
   uint32_t length = ReadInteger();
   if (length == 0) return;
-  if (size_ - position_ < length) {
-    position_ = start;  // the stored length runs past the data
-    return;
-  }
-  auto* block = static_cast<char*>(KW_ALLOC_ZERO(length + 1));
-  Read(block, length);
+  // A stored length that runs past the data takes what remains; the block is
+  // sized by the bytes there, not by the length.
+  const int64_t n = std::min<int64_t>(length, std::max<int64_t>(0, size_ - position_));
+  auto* block = static_cast<char*>(KW_ALLOC_ZERO(static_cast<uint32_t>(n + 1)));
+  Read(block, n);
   *text = block;
 }
 

@@ -49,8 +49,8 @@ class CStream {
   void WriteString(const char* text);
   // Replaces *text with a new zero-terminated memory-manager block holding
   // the next stored text (the old block is not released: the caller owns
-  // it). Null for a length of 0, and null with the position unchanged when
-  // the stored length runs past the data.
+  // it). Null for a length of 0; a stored length that runs past the data
+  // gives the bytes that remain.
   void ReadString(char** text);
 
   // Two upper-case hex digits per byte written so far (before the position),

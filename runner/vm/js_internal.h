@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 class CInstance;
 
 namespace js {
+
+// An internal property's name: three bytes or more, opening with "[[" (the
+// name "[[" alone is an ordinary property's). No list, key walk, descriptor
+// or own-property test shows an internal property.
+inline bool IsInternalName(const char* name) { return name && std::strncmp(name, "[[", 2) == 0 && name[2] != '\0'; }
 
 // Property attributes (the flags word of a property value).
 inline constexpr uint32_t kEnumerable = 1, kConfigurable = 2, kWritable = 4;

@@ -237,7 +237,7 @@ ROUTINE(ObjectHasOwnProperty) {
   VXObjectBase* o = ThisObject(self);
   uint32_t index;
   bool own = (OwnProperty(o, name.c_str()) != nullptr || InstanceBuiltin(o, name.c_str())) &&
-             name.compare(0, 2, "[[") != 0;
+             !IsInternalName(name.c_str());
   // An array reads every index name itself (one past its length as
   // undefined), but only those below its length are its own: answering true
   // for [1].hasOwnProperty(5) would make every index an element. A hole, an
@@ -328,7 +328,7 @@ ROUTINE(ObjectPropertyIsEnumerable) {
   const RValue key = Arg(argc, args, 0);
   const std::string name = Text(&key);
   VXObjectBase* o = ThisObject(self);
-  RValue* v = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
+  RValue* v = IsInternalName(name.c_str()) ? nullptr : OwnProperty(o, name.c_str());
   // An instance's own built-in variables are enumerable properties of it.
   const bool builtin = !v && InstanceBuiltin(o, name.c_str());
   // A string object's characters are enumerable, its "length" is not; an
@@ -365,7 +365,7 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
   std::string name;
   if (!TextOf(&key, &name, "Could not convert property name to a string")) return;
-  RValue* p = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(v.obj, name.c_str());
+  RValue* p = IsInternalName(name.c_str()) ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
   // A string object's own "length" and characters, which its text gives; an
@@ -479,7 +479,7 @@ void NoteRedefinition(const char* text) { g_Console.debug->Output("%s\n", text);
 // is not configurable keeps its kind and its attributes, and while it is
 // also not writable, its value.
 bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
-  RValue* current = name.compare(0, 2, "[[") == 0 ? nullptr : OwnProperty(o, name.c_str());
+  RValue* current = IsInternalName(name.c_str()) ? nullptr : OwnProperty(o, name.c_str());
   if (!current || current->Kind() == KIND_UNDEFINED) {
     RValue extensible = MakeUndefined();
     Get(o, "[[Extensible]]", &extensible);
@@ -600,7 +600,7 @@ ROUTINE(ObjectLock) {
     if (CVariableList* named = v.obj->NamedVarsIfAny()) {
       for (int b = 0; b < CVariableList::kBuckets; ++b) {
         for (CVariable* node = named->Bucket(b); node; node = node->next) {
-          if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0) continue;
+          if (node->key.Kind() != KIND_STRING || IsInternalName(RValue_GetText(&node->key))) continue;
           RValue desc = MakeUndefined();
           RValue_Copy(&desc, &node->value);
           desc.flags = node->value.flags & ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
@@ -624,7 +624,7 @@ ROUTINE(ObjectIsLocked) {
     for (int b = 0; b < CVariableList::kBuckets && locked; ++b) {
       for (CVariable* node = named->Bucket(b); node && locked; node = node->next) {
         // Only the enumerable own properties are looked at.
-        if (node->key.Kind() != KIND_STRING || std::strncmp(RValue_GetText(&node->key), "[[", 2) == 0 ||
+        if (node->key.Kind() != KIND_STRING || IsInternalName(RValue_GetText(&node->key)) ||
             !(node->value.flags & kEnumerable))
           continue;
         // A property holding undefined counts as absent: on an object that
@@ -1945,6 +1945,8 @@ json_object* JsonOfObject(VXObjectBase* o, int depth) {
   std::vector<std::string> names;
   EnumerableNames(o, false, &names);
   for (const std::string& name : names) {
+    // Read as a script reads it: an accessor gives its getter's value, which
+    // the raw property (the accessor record) would turn into null.
     RValue value = MakeUndefined();
     const bool read = Get(o, name.c_str(), &value);
     if (read) json_object_object_add(out, name.c_str(), JsonOfValue(&value, depth + 1));

@@ -1310,7 +1310,7 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
         for (CVariable* node = named->Bucket(b); node; node = node->next) {
           if (node->key.Kind() != KIND_STRING || node->value.Kind() == KIND_UNSET) continue;
           const char* key = RValue_GetText(&node->key);
-          if (!key || std::strncmp(key, "[[", 2) == 0) continue;
+          if (!key || IsInternalName(key)) continue;
           add(key, (node->value.flags & kEnumerable) != 0);
         }
       }
@@ -1478,7 +1478,7 @@ int32_t JS_VisitOwnProperties(VXObjectBase* object, JSPropertyVisitor visit, voi
       for (CVariable* node = named->Bucket(b); node; node = node->next) {
         if (node->key.Kind() != KIND_STRING || node->value.Kind() == KIND_UNSET) continue;
         const char* key = RValue_GetText(&node->key);
-        if (!key || std::strncmp(key, "[[", 2) == 0) continue;
+        if (!key || IsInternalName(key)) continue;
         visit(key, &node->value, context);
         ++n;
       }

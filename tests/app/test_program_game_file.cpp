@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "runner/app/package_loader.h"
+#include "runner/audio/legacy_sound.h"
+#include "runner/core/function_table.h"
 #include "runner/core/stream.h"
 #include "runner/files/paths.h"
 #include "runner/shell/command_line.h"
@@ -97,6 +99,43 @@ TEST_F(ProgramGameFile, StreamsLoadFromTheSaveAreaThenTheGameFolder) {
   std::filesystem::remove(folder_.root / "stream.dat");
   EXPECT_FALSE(s.LoadFromFile("stream.dat", 2));
   EXPECT_EQ(s.GetSize(), 0);
+  programrun::Stop();
+}
+
+// A sound added from a file takes the save area's file when there is one,
+// else the game folder's, and keeps the whole file in its stream.
+TEST_F(ProgramGameFile, SoundsAddedFromFilesComeFromTheSaveAreaThenTheGameFolder) {
+  const std::filesystem::path package = folder_.root / "game.win";
+  ASSERT_EQ(programrun::WritePackageFile(OneRoomGame("sounds"), package), "");
+  ASSERT_TRUE(programrun::Start("sounds", package.string(), nullptr));
+  const std::filesystem::path save = SavePrePend_Cached();
+  ASSERT_FALSE(save.empty());
+  std::filesystem::create_directories(save);
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("sound_add", &id));
+  const auto add = [&](const char* name) {
+    RValue args[3] = {MakeUndefined(), MakeReal(0), MakeReal(0)};
+    RValue_SetString(&args[0], name);
+    RValue result = MakeUndefined();
+    Function_Entry(id)->routine(&result, nullptr, nullptr, 3, args);
+    RValue_Release(&args[0]);
+    return result.kind == KIND_REAL ? static_cast<int32_t>(result.real) : -2;
+  };
+  const auto held = [](int32_t index) {
+    const CSound* s = Sound_Data(index);
+    if (!s || !s->stream || !s->stream->GetData()) return std::string();
+    return std::string(reinterpret_cast<const char*>(s->stream->GetData()), static_cast<size_t>(s->stream->GetSize()));
+  };
+  WriteFile(save / "only_saved.wav", {'s', 'a', 'v', 'e', 'd'});
+  const int32_t saved = add("only_saved.wav");
+  ASSERT_GE(saved, 0) << "a file only the save area holds is found";
+  EXPECT_EQ(held(saved), "saved");
+  WriteFile(save / "both.wav", {'s', 'a', 'v', 'e'});
+  WriteFile(folder_.root / "both.wav", {'g', 'a', 'm', 'e', '!'});
+  EXPECT_EQ(held(add("both.wav")), "save");
+  std::filesystem::remove(save / "both.wav");
+  EXPECT_EQ(held(add("both.wav")), "game!");
+  EXPECT_EQ(add("nowhere.wav"), -1);
   programrun::Stop();
 }
 

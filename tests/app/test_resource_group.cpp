@@ -49,8 +49,14 @@ class ResourceGroup : public wt::WorldTest {
     Function_Free();
     InitResourceFunctions();
     // asset_get_index asks the resource managers through the constant
-    // table's hook, as the program installs it.
-    EditCoreHost([](CoreHostInterface& h) { h.constants.findResource = Asset_FindResourceIndex; });
+    // table's hook, and streams read the files a game names from the save
+    // area, else the game's folder, as the program installs them.
+    EditCoreHost([](CoreHostInterface& h) {
+      h.constants.findResource = Asset_FindResourceIndex;
+      h.readGameFile = [](const char* name, std::vector<uint8_t>* bytes) {
+        return LoadSave_ReadSaveFile(name, *bytes) || LoadSave_ReadBundleFile(name, *bytes);
+      };
+    });
     auto* s = new CSprite();
     s->name = "spr_player";
     s->width = 32;
@@ -306,6 +312,9 @@ TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
 TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   Script_Set(0, new CScript("scr_tick"));
   const double t = Call("timeline_add").Real();
+  // The last moment's time of a timeline without moments reads as 0.
+  EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 0);
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 0);
   Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});
   Invoke("timeline_moment_add_script", {N(t), N(10), N(0)});
   Invoke("timeline_moment_add_script", {N(t), N(30), N(0)});  // a moment at 30 exists: no change

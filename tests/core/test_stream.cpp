@@ -97,7 +97,7 @@ TEST(CStream, SeekOrigins) {
   for (const Case& c : cases) EXPECT_EQ(s.Seek(c.offset, c.origin), c.expected) << c.offset << "," << c.origin;
 }
 
-TEST(CStream, StringsRoundTripAndARunawayLengthReadsNothing) {
+TEST(CStream, StringsRoundTripAndARunawayLengthReadsWhatRemains) {
   CStream s(0);
   s.WriteString("hello");
   s.WriteString(nullptr);
@@ -113,15 +113,17 @@ TEST(CStream, StringsRoundTripAndARunawayLengthReadsNothing) {
   s.ReadString(&text);
   EXPECT_EQ(text, nullptr);
 
-  // A stored length far past the data: no allocation from it, no over-read.
+  // A stored length far past the data: the text is what remains, with no
+  // block sized by the length and no read past the data.
   CStream bad(0);
   bad.WriteInteger(0xFFFFFFF0u);
   bad.Write("abc", 3);
   bad.SetPosition(0);
   int64_t size = bad.GetSize();
   bad.ReadString(&text);
-  EXPECT_EQ(text, nullptr);
-  EXPECT_EQ(bad.GetPosition(), 0);
+  EXPECT_STREQ(text, "abc");
+  KW_FREE(text);
+  EXPECT_EQ(bad.GetPosition(), size);
   EXPECT_EQ(bad.GetSize(), size);
 }
 

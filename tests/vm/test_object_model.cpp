@@ -2561,6 +2561,53 @@ TEST_F(ObjectModel, ForInOverTheGlobalObjectNamesItsGlobalSlots) {
   Code_Variable_FreeNames();
 }
 
+// A for-in loop and the key lists pass over the internal names, those of
+// three bytes or more that open with "[["; the name "[[" itself is an
+// ordinary property.
+TEST_F(ObjectModel, ForInPassesOverInternalNamesOnly) {
+  using namespace js;
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  for (const char* name : {"[[", "[[x", "[[Hidden]]", "[", "a"}) Define(o, name, MakeReal(1), kAllAttributes);
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t make = -1, next = -1, done = -1;
+  ASSERT_TRUE(Function_Find("@@ForInIterator@@", &make));
+  ASSERT_TRUE(Function_Find("@@ForInIteratorGetNext@@", &next));
+  ASSERT_TRUE(Function_Find("@@ForInIteratorDelete@@", &done));
+  RValue target = ObjectValue(o), iterator = MakeUndefined();
+  Function_Entry(make)->routine(&iterator, nullptr, nullptr, 1, &target);
+  std::vector<std::string> listed;
+  for (int guard = 0; guard < 1000; ++guard) {
+    RValue name = MakeUndefined();
+    Function_Entry(next)->routine(&name, nullptr, nullptr, 1, &iterator);
+    if (name.Kind() != KIND_STRING) break;
+    listed.push_back(Text(&name));
+    RValue_Free(&name);
+  }
+  RValue none = MakeUndefined();
+  Function_Entry(done)->routine(&none, nullptr, nullptr, 1, &iterator);
+  Function_Free();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"[", "[[", "a"}));
+  std::vector<std::string> keys;
+  EnumerableNames(o, false, &keys);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, listed);
+  // The own-property test draws the same line.
+  RValue proto = GlobalMethod(global, "Object", "prototype"), method = MakeUndefined();
+  ASSERT_TRUE(Get(proto.obj, "hasOwnProperty", &method));
+  const std::pair<const char*, bool> owned[] = {{"[[", true}, {"[[x", false}, {"[[Hidden]]", false}, {"[", true}};
+  for (const auto& [name, expected] : owned) {
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, name);
+    RValue has = CallReturning(method, target, {key});
+    EXPECT_EQ(ToBoolean(&has), expected) << name;
+    RValue_Free(&key);
+    RValue_Free(&has);
+  }
+  RValue_Free(&proto);
+}
+
 // parseFloat takes the longest prefix the C library's reading of numbers
 // takes: infinities and hexadecimal numbers included, an overflow NaN.
 TEST_F(ObjectModel, ParseFloatReadsWhatTheCLibraryReads) {
