@@ -2514,6 +2514,35 @@ TEST_F(ObjectModel, OwnPropertyNamesListTheFixedSlotsAsKeysDoes) {
   Code_Variable_FreeNames();
 }
 
+// The names a for-in loop over `object` lists, in its order, through the
+// helper routines the compiled loop calls.
+std::vector<std::string> ForInNames(VXObjectBase* object) {
+  using namespace js;
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t make = -1, next = -1, done = -1;
+  std::vector<std::string> listed;
+  if (!Function_Find("@@ForInIterator@@", &make) || !Function_Find("@@ForInIteratorGetNext@@", &next) ||
+      !Function_Find("@@ForInIteratorDelete@@", &done)) {
+    ADD_FAILURE() << "the for-in helper routines are not registered";
+    return listed;
+  }
+  RValue target = ObjectValue(object), iterator = MakeUndefined();
+  Function_Entry(make)->routine(&iterator, nullptr, nullptr, 1, &target);
+  EXPECT_EQ(iterator.Kind(), KIND_ITERATOR);
+  for (int guard = 0; guard < 100000; ++guard) {
+    RValue name = MakeUndefined();
+    Function_Entry(next)->routine(&name, nullptr, nullptr, 1, &iterator);
+    if (name.Kind() != KIND_STRING) break;
+    listed.push_back(Text(&name));
+    RValue_Free(&name);
+  }
+  RValue none = MakeUndefined();
+  Function_Entry(done)->routine(&none, nullptr, nullptr, 1, &iterator);
+  Function_Free();
+  return listed;
+}
+
 // A for-in loop over the global object lists the game's globals held in its
 // fixed slots (from slot 2 on) by the names the package gives them, which
 // read them back. Games on the object model name their variables in the
@@ -2532,26 +2561,7 @@ TEST_F(ObjectModel, ForInOverTheGlobalObjectNamesItsGlobalSlots) {
     global->slots[i] = MakeReal(10 + i);
     global->slots[i].flags = kAllAttributes;
   }
-  Function_Free();
-  JS_RegisterHelperRoutines();
-  int32_t make = -1, next = -1, done = -1;
-  ASSERT_TRUE(Function_Find("@@ForInIterator@@", &make));
-  ASSERT_TRUE(Function_Find("@@ForInIteratorGetNext@@", &next));
-  ASSERT_TRUE(Function_Find("@@ForInIteratorDelete@@", &done));
-  RValue target = ObjectValue(global), iterator = MakeUndefined();
-  Function_Entry(make)->routine(&iterator, nullptr, nullptr, 1, &target);
-  ASSERT_EQ(iterator.Kind(), KIND_ITERATOR);
-  std::vector<std::string> listed;
-  for (int guard = 0; guard < 100000; ++guard) {
-    RValue name = MakeUndefined();
-    Function_Entry(next)->routine(&name, nullptr, nullptr, 1, &iterator);
-    if (name.Kind() != KIND_STRING) break;
-    listed.push_back(Text(&name));
-    RValue_Free(&name);
-  }
-  RValue none = MakeUndefined();
-  Function_Entry(done)->routine(&none, nullptr, nullptr, 1, &iterator);
-  Function_Free();
+  const std::vector<std::string> listed = ForInNames(global);
   const std::vector<std::string> slots(listed.begin(), listed.begin() + std::min<size_t>(2, listed.size()));
   EXPECT_EQ(slots, (std::vector<std::string>{"score", "player"}));
   for (const char* name : {"lives", "level"}) EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 0) << name;
@@ -2568,25 +2578,8 @@ TEST_F(ObjectModel, ForInPassesOverInternalNamesOnly) {
   using namespace js;
   VXObjectBase* o = NewObject(R().objectProto, "Object");
   for (const char* name : {"[[", "[[x", "[[Hidden]]", "[", "a"}) Define(o, name, MakeReal(1), kAllAttributes);
-  Function_Free();
-  JS_RegisterHelperRoutines();
-  int32_t make = -1, next = -1, done = -1;
-  ASSERT_TRUE(Function_Find("@@ForInIterator@@", &make));
-  ASSERT_TRUE(Function_Find("@@ForInIteratorGetNext@@", &next));
-  ASSERT_TRUE(Function_Find("@@ForInIteratorDelete@@", &done));
-  RValue target = ObjectValue(o), iterator = MakeUndefined();
-  Function_Entry(make)->routine(&iterator, nullptr, nullptr, 1, &target);
-  std::vector<std::string> listed;
-  for (int guard = 0; guard < 1000; ++guard) {
-    RValue name = MakeUndefined();
-    Function_Entry(next)->routine(&name, nullptr, nullptr, 1, &iterator);
-    if (name.Kind() != KIND_STRING) break;
-    listed.push_back(Text(&name));
-    RValue_Free(&name);
-  }
-  RValue none = MakeUndefined();
-  Function_Entry(done)->routine(&none, nullptr, nullptr, 1, &iterator);
-  Function_Free();
+  std::vector<std::string> listed = ForInNames(o);
+  const RValue target = ObjectValue(o);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"[", "[[", "a"}));
   std::vector<std::string> keys;
