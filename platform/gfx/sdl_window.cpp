@@ -7,7 +7,7 @@
 #include "platform/gfx/gl_device.h"
 #include "platform/gfx/window.h"
 #include "platform/gfx/window_size_cache.h"
-#include "platform/gfx/x11_size.h"
+#include "platform/gfx/x11_window.h"
 #include "platform/keys.h"
 
 namespace platform::gfx {

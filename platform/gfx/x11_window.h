@@ -1,5 +1,6 @@
 // What an X server tells of a window: its real size, and whether a window
-// manager runs (see x11_size.cpp); and the class a window is given there.
+// manager runs (see x11_window.cpp); and the class and icons a window is
+// given there.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
-// The size a window really has on an X server. SDL keeps the size it last
-// asked for: a full-screen request that no window manager carries out (none
-// running, or one without the full-screen protocol) leaves the window as it
-// was while SDL reports the desktop's size.
-#include "platform/gfx/x11_size.h"
+// What the program asks of an X server for its window: the size the window
+// really has (SDL keeps the size it last asked for: a full-screen request
+// that no window manager carries out, none running or one without the
+// full-screen protocol, leaves the window as it was while SDL reports the
+// desktop's size), and the class and icons it is given.
+#include "platform/gfx/x11_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
