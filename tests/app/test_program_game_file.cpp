@@ -16,8 +16,6 @@
 
 namespace {
 
-using ProgramGameFile = ProgramTest;
-
 // A game of one empty room.
 package::Game OneRoomGame(const char* name) {
   package::Game game = programrun::NamedGame(name);
@@ -26,6 +24,20 @@ package::Game OneRoomGame(const char* name) {
   game.rooms = {room};
   return game;
 }
+
+class ProgramGameFile : public ProgramTest {
+ protected:
+  // Starts a one-room game from a package in the test's folder and makes its
+  // save area; the save area's path, or an empty one when the game did not
+  // start or has no save area.
+  std::filesystem::path StartWithSaveArea(const char* name) {
+    StartProgram(OneRoomGame(name), nullptr);
+    if (HasFatalFailure()) return {};
+    std::filesystem::path save = SavePrePend_Cached();
+    if (!save.empty()) std::filesystem::create_directories(save);
+    return save;
+  }
+};
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -82,12 +94,8 @@ TEST_F(ProgramGameFile, AGameNotInItsFolderIsFoundInTheSaveAreaHandedOver) {
 // A stream loads a file the game names from the save area when it is there,
 // else from the game's folder.
 TEST_F(ProgramGameFile, StreamsLoadFromTheSaveAreaThenTheGameFolder) {
-  const std::filesystem::path package = folder_.root / "game.win";
-  ASSERT_EQ(programrun::WritePackageFile(OneRoomGame("streams"), package), "");
-  ASSERT_TRUE(programrun::Start("streams", package.string(), nullptr));
-  const std::filesystem::path save = SavePrePend_Cached();
+  const std::filesystem::path save = StartWithSaveArea("streams");
   ASSERT_FALSE(save.empty());
-  std::filesystem::create_directories(save);
   WriteFile(save / "stream.dat", {'H', 'D', 's', 'a', 'v', 'e'});
   WriteFile(folder_.root / "stream.dat", {'H', 'D', 'g', 'a', 'm', 'e'});
   CStream s(0);
@@ -99,18 +107,14 @@ TEST_F(ProgramGameFile, StreamsLoadFromTheSaveAreaThenTheGameFolder) {
   std::filesystem::remove(folder_.root / "stream.dat");
   EXPECT_FALSE(s.LoadFromFile("stream.dat", 2));
   EXPECT_EQ(s.GetSize(), 0);
-  programrun::Stop();
+  StopProgram();
 }
 
 // A sound added from a file takes the save area's file when there is one,
 // else the game folder's, and keeps the whole file in its stream.
 TEST_F(ProgramGameFile, SoundsAddedFromFilesComeFromTheSaveAreaThenTheGameFolder) {
-  const std::filesystem::path package = folder_.root / "game.win";
-  ASSERT_EQ(programrun::WritePackageFile(OneRoomGame("sounds"), package), "");
-  ASSERT_TRUE(programrun::Start("sounds", package.string(), nullptr));
-  const std::filesystem::path save = SavePrePend_Cached();
+  const std::filesystem::path save = StartWithSaveArea("sounds");
   ASSERT_FALSE(save.empty());
-  std::filesystem::create_directories(save);
   int32_t id = -1;
   ASSERT_TRUE(Function_Find("sound_add", &id));
   const auto add = [&](const char* name) {
@@ -136,7 +140,7 @@ TEST_F(ProgramGameFile, SoundsAddedFromFilesComeFromTheSaveAreaThenTheGameFolder
   std::filesystem::remove(save / "both.wav");
   EXPECT_EQ(held(add("both.wav")), "game!");
   EXPECT_EQ(add("nowhere.wav"), -1);
-  programrun::Stop();
+  StopProgram();
 }
 
 }  // namespace
