@@ -115,6 +115,11 @@ bool SetByteAt(std::string& s, int index, int byte) {
   return true;
 }
 
+// Delete and Insert copy the bytes they keep as they are, without decoding
+// and encoding them again: a text read from a file or a peer may hold 4-byte
+// sequences or overlong forms, which the 16-bit character model would change
+// (a 4-byte character would lose its last byte, an overlong 0 would end the
+// text).
 std::string Delete(const char* s, int index, int count) {
   s = Safe(s);
   const int start = index - 1;

@@ -21,7 +21,9 @@ void String_DeleteChars(char** text, int index, int count) {
   char* from = const_cast<char*>(UTF8_CharPointer(*text, start));
   if (!*from) return;
   const char* to = UTF8_CharPointer(from, count);
-  // The tail moves down within the same block.
+  // The tail moves down within the same block, byte for byte: encoding its
+  // characters again would change the 4-byte sequences and overlong forms a
+  // text from a file or a peer may hold.
   std::memmove(from, to, std::strlen(to) + 1);
 }
 

@@ -131,6 +131,29 @@ TEST(StringBuiltins, DeleteAndInsert) {
   EXPECT_EQ(text::Insert("-", kHello, 3), "h\xC3\xA9-llo");
 }
 
+// The bytes kept around a deletion or an insertion are copied unchanged, also
+// where the 16-bit character model cannot represent them: an emoji's 4-byte
+// sequence reads as a 3-byte character and a 2-byte one cut short, and the
+// overlong form C0 80 reads as the character 0; encoded again they would turn
+// into DF 98 and a 0 byte that ends the text.
+TEST(StringBuiltins, DeleteAndInsertKeepBytesTheyCannotRepresent) {
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const std::string overlongZero = "\xC0\x80";
+  EXPECT_EQ(text::Delete(("x" + emoji).c_str(), 1, 1), emoji);
+  EXPECT_EQ(text::Delete(("ab" + overlongZero + "c").c_str(), 1, 1), "b" + overlongZero + "c");
+  EXPECT_EQ(text::Insert("X", ("a" + overlongZero + "b").c_str(), 3), "a" + overlongZero + "Xb");
+  EXPECT_EQ(text::Insert("X", (emoji + "b").c_str(), 1), "X" + emoji + "b");
+
+  char* s = String_Duplicate(("x" + emoji).c_str());
+  String_DeleteChars(&s, 1, 1);
+  EXPECT_EQ(std::string(s), emoji);
+  KW_FREE(s);
+  s = String_Duplicate(("ab" + overlongZero + "c").c_str());
+  String_DeleteChars(&s, 2, 1);
+  EXPECT_EQ(std::string(s), "a" + overlongZero + "c");
+  KW_FREE(s);
+}
+
 TEST(StringBuiltins, ReplaceAndCount) {
   EXPECT_EQ(text::Replace("aaa", "a", "aa", true), "aaaaaa");  // inserted text is not searched again
   EXPECT_EQ(text::Replace("abab", "b", "", false), "aab");
