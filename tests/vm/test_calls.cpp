@@ -628,6 +628,42 @@ TEST_F(Calls, AGettersBodyRunsWithItsOwnLocalsLinkedToItsScope) {
   g_body.reset();
 }
 
+// The arguments slot (local 0) of a script run: what it held when the body
+// looked.
+uint32_t g_argumentsSlotKind = 0;
+VXObjectBase* g_argumentsSlotObject = nullptr;
+BUILTIN_ROUTINE(TArgumentsSlot) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  const VMContext* c = g_VMProcess.call.context;
+  const bool has = c && c->locals && c->locals->slotCount > 0;
+  g_argumentsSlotKind = has ? c->locals->slots[0].Kind() : 0;
+  g_argumentsSlotObject = has ? c->locals->slots[0].obj : nullptr;
+}
+
+// With the object model on, a script called by its id holds an object value
+// in its arguments slot, with no arguments object behind it (a call by id
+// makes none), as an event's code does: reading the slot is no read of an
+// unset variable.
+TEST_F(Calls, AScriptCalledByIdHoldsAnObjectValueInItsArgumentsSlot) {
+  Function_Add("t_arguments_slot", TArgumentsSlot, 0, false);
+  int32_t fArgumentsSlot = -1;
+  Function_Find("t_arguments_slot", &fArgumentsSlot);
+  Asm body;
+  body.Call(fArgumentsSlot, 0).PopZ(V).PushD(3).Conv(D, V).Ret(V);
+  const int32_t s = AddScript(body, "scr_by_id");
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+
+  g_argumentsSlotKind = 0;
+  g_argumentsSlotObject = reinterpret_cast<VXObjectBase*>(&g_argumentsSlotKind);
+  Asm caller;
+  caller.Call(kVarBase + s, 0).Ret(V);
+  EXPECT_EQ(RunReal(caller), 3);
+  EXPECT_EQ(g_argumentsSlotKind, static_cast<uint32_t>(KIND_OBJECT));
+  EXPECT_EQ(g_argumentsSlotObject, nullptr);
+  EXPECT_EQ(OnlyError(), "");
+  JS_FreeRuntime();
+}
+
 CInstance* g_seenSelf = nullptr;
 BUILTIN_ROUTINE(TSeenSelf) {
   (void)result, (void)other, (void)argc, (void)args;
