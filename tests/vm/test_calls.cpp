@@ -698,5 +698,33 @@ TEST_F(Calls, AFunctionWithoutInstructionsLeavesTheCallersSelf) {
   g_body.reset();
 }
 
+BUILTIN_ROUTINE(TPointer) {
+  (void)self, (void)other, (void)argc, (void)args;
+  static int target = 0;
+  *result = MakePtr(&target);
+}
+
+// A pointer value is no script object (objects travel as object values), so
+// call.v does not take one as its this object: the call is refused with the
+// conversion's error (which ends the run) and the routine does not run.
+TEST_F(Calls, CallOfAValueRefusesAPointerAsItsThis) {
+  Function_Add("t_pointer", TPointer, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fPointer = -1, fFunction = -1;
+  Function_Find("t_pointer", &fPointer);
+  Function_Find("t_function", &fFunction);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  g_function = js::NewNativeFunction(TSeenSelf, 0);
+
+  g_seenSelf = nullptr;
+  Asm caller;
+  caller.Call(fPointer, 0).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+  RValue r = Run(caller);
+  RValue_Release(&r);
+  EXPECT_EQ(g_seenSelf, nullptr);
+  EXPECT_EQ(OnlyError(), "could not convert rvalue of kind=3 to object");
+  JS_FreeRuntime();
+}
+
 }  // namespace
 }  // namespace vmtest
