@@ -726,5 +726,47 @@ TEST_F(Calls, CallOfAValueRefusesAPointerAsItsThis) {
   JS_FreeRuntime();
 }
 
+CInstance* g_seenOther = nullptr;
+BUILTIN_ROUTINE(TSeenSelfAndOther) {
+  (void)result, (void)argc, (void)args;
+  g_seenSelf = self;
+  g_seenOther = other;
+}
+
+// with over a script object: the body runs with the object as self and the
+// old self as other, and both come back after it; a value that holds no
+// object is refused.
+TEST_F(Calls, WithOverAScriptObject) {
+  constexpr uint32_t kWithObject = 1u << 23;  // pushenv's bit for an object value on the stack
+  Function_Add("t_seen_self_and_other", TSeenSelfAndOther, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fSeen = -1, fFunction = -1;
+  Function_Find("t_seen_self_and_other", &fSeen);
+  Function_Find("t_function", &fFunction);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  g_function = js::NewObject(js::R().objectProto, "Object");
+
+  g_seenSelf = g_seenOther = nullptr;
+  Asm a;
+  auto body = a.NewLabel();
+  auto end = a.NewLabel();
+  a.Call(fFunction, 0).Branch(op::kPushEnv, end, kWithObject).Bind(body);
+  a.Call(fSeen, 0).PopZ(V);
+  a.Bind(end).PopEnv(body);
+  a.Call(fSelf, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 100001);  // self after the block
+  EXPECT_EQ(g_seenSelf, reinterpret_cast<CInstance*>(g_function));
+  EXPECT_EQ(g_seenOther, self.AsInstance());
+  EXPECT_EQ(OnlyError(), "");
+
+  Asm b;
+  auto end2 = b.NewLabel();
+  b.PushD(1).Conv(D, V).Branch(op::kPushEnv, end2, kWithObject).Bind(end2);
+  RValue r = Run(b);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "FOo");
+  JS_FreeRuntime();
+}
+
 }  // namespace
 }  // namespace vmtest
