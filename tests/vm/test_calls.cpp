@@ -293,8 +293,20 @@ TEST_F(ArgCounts, TheStepBudgetEndsAnEndlessLoop) {
 }
 
 // with (target) { t_record(t_self()) }: the ids the body ran on, in order.
+// t_other(): notes the id of other (a fake object).
+double g_otherSeen = 0;
+BUILTIN_ROUTINE(TOther) {
+  (void)result, (void)self, (void)argc, (void)args;
+  g_otherSeen = other ? Fake(other)->id : -1;
+}
+
 class With : public VmTest {
  protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    Function_Add("t_other", TOther, 0, false);
+    Function_Find("t_other", &fOther);
+  }
   std::vector<double> RunWith(int32_t target, bool instanceBit = false) {
     Asm a;
     auto body = a.NewLabel();
@@ -307,9 +319,12 @@ class With : public VmTest {
     a.PushEnv(end).Bind(body);
     a.Call(fSelf, 0).Call(fRecord, 1).PopZ(V);
     a.Bind(end).PopEnv(body);
-    a.Call(fSelf, 0).Ret(V);  // self after the block
+    a.Call(fOther, 0).PopZ(V);  // other after the block
+    a.Call(fSelf, 0).Ret(V);    // self after the block
+    g_otherSeen = 0;
     RValue r = Run(a);
     after = r.real;
+    afterOther = g_otherSeen;
     RValue_Release(&r);
     std::vector<double> ids;
     for (RValue& v : Recorded()) ids.push_back(v.real);
@@ -318,6 +333,8 @@ class With : public VmTest {
     return ids;
   }
   double after = 0;
+  double afterOther = 0;
+  int32_t fOther = -1;
 };
 
 TEST_F(With, OrderOverTheRoom) {
@@ -364,7 +381,8 @@ TEST_F(With, TargetsThatSkipTheBody) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     EXPECT_TRUE(RunWith(c.target, c.instanceBit).empty());
-    EXPECT_EQ(after, 100001);  // self unchanged after the block
+    EXPECT_EQ(after, 100001);  // self and other unchanged after the block
+    EXPECT_EQ(afterOther, 100002);
   }
   EXPECT_EQ(OnlyError(), "");
 }
@@ -374,6 +392,7 @@ TEST_F(With, SelfOtherAndOneInstance) {
   EXPECT_EQ(RunWith(-2), (std::vector<double>{100002}));
   EXPECT_EQ(RunWith(100002, true), (std::vector<double>{100002}));
   EXPECT_EQ(after, 100001);
+  EXPECT_EQ(afterOther, 100002);
 }
 
 TEST_F(With, LocalAndGlobalAreRefused) {
