@@ -681,7 +681,10 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     // A plain call f() passes no receiver: the function runs on the global
     // object, as a function call does in the language.
     self = R().global;
-  } else if (!(self = ToObject(&thisValue))) {
+  } else if (thisValue.Kind() == KIND_PTR || !(self = ToObject(&thisValue))) {
+    // Objects travel as object values: a pointer value points at anything
+    // but an object, so it is refused as the this object like a value that
+    // does not convert.
     VM_Error(ctx, "could not convert rvalue of kind=%d to object", static_cast<int>(thisValue.Kind()));
     for (int32_t i = 0; i < argc + 2; ++i) Release(sp + 16 * i);
     sp += 16 * (argc + 2) - 16;

@@ -66,6 +66,8 @@ uint8_t* CallFunctionId(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
       VM_Error(ctx, "call.i of built-in %d, which does not exist (the table holds %d)", id, Function_Count());
       return DropCall(sp, argc);
     }
+    // A fixed-count routine reads as many arguments as it declares, given or
+    // not: another count is refused here as on every call path.
     if (!Function_ArgCountFits(*entry, argc)) {
       Function_ReportArgCount(*entry, argc);
       return DropCall(sp, argc);

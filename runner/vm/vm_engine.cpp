@@ -426,7 +426,9 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
     ctx->locals = NeedsLocals(ctx, DebuggerAttached()) ? VM_NewObject(code->localsCount) : nullptr;
     ctx->localsKeep = 0;
   }
-  if (g_VMGame.objectModel.enabled && ctx->locals->slotCount > 0 && argumentsObject) {
+  // Slot 0 is the arguments slot: an object value, with no object behind it
+  // for a call by id (which makes no arguments object), as for a run.
+  if (g_VMGame.objectModel.enabled && ctx->locals->slotCount > 0) {
     RValue_Free(&ctx->locals->slots[0]);
     ctx->locals->slots[0].obj = argumentsObject;
     ctx->locals->slots[0].flags = 5;

@@ -293,8 +293,20 @@ TEST_F(ArgCounts, TheStepBudgetEndsAnEndlessLoop) {
 }
 
 // with (target) { t_record(t_self()) }: the ids the body ran on, in order.
+// t_other(): notes the id of other (a fake object).
+double g_otherSeen = 0;
+BUILTIN_ROUTINE(TOther) {
+  (void)result, (void)self, (void)argc, (void)args;
+  g_otherSeen = other ? Fake(other)->id : -1;
+}
+
 class With : public VmTest {
  protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    Function_Add("t_other", TOther, 0, false);
+    Function_Find("t_other", &fOther);
+  }
   std::vector<double> RunWith(int32_t target, bool instanceBit = false) {
     Asm a;
     auto body = a.NewLabel();
@@ -307,9 +319,12 @@ class With : public VmTest {
     a.PushEnv(end).Bind(body);
     a.Call(fSelf, 0).Call(fRecord, 1).PopZ(V);
     a.Bind(end).PopEnv(body);
-    a.Call(fSelf, 0).Ret(V);  // self after the block
+    a.Call(fOther, 0).PopZ(V);  // other after the block
+    a.Call(fSelf, 0).Ret(V);    // self after the block
+    g_otherSeen = 0;
     RValue r = Run(a);
     after = r.real;
+    afterOther = g_otherSeen;
     RValue_Release(&r);
     std::vector<double> ids;
     for (RValue& v : Recorded()) ids.push_back(v.real);
@@ -318,6 +333,8 @@ class With : public VmTest {
     return ids;
   }
   double after = 0;
+  double afterOther = 0;
+  int32_t fOther = -1;
 };
 
 TEST_F(With, OrderOverTheRoom) {
@@ -364,7 +381,8 @@ TEST_F(With, TargetsThatSkipTheBody) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     EXPECT_TRUE(RunWith(c.target, c.instanceBit).empty());
-    EXPECT_EQ(after, 100001);  // self unchanged after the block
+    EXPECT_EQ(after, 100001);  // self and other unchanged after the block
+    EXPECT_EQ(afterOther, 100002);
   }
   EXPECT_EQ(OnlyError(), "");
 }
@@ -374,6 +392,7 @@ TEST_F(With, SelfOtherAndOneInstance) {
   EXPECT_EQ(RunWith(-2), (std::vector<double>{100002}));
   EXPECT_EQ(RunWith(100002, true), (std::vector<double>{100002}));
   EXPECT_EQ(after, 100001);
+  EXPECT_EQ(afterOther, 100002);
 }
 
 TEST_F(With, LocalAndGlobalAreRefused) {
@@ -628,6 +647,42 @@ TEST_F(Calls, AGettersBodyRunsWithItsOwnLocalsLinkedToItsScope) {
   g_body.reset();
 }
 
+// The arguments slot (local 0) of a script run: what it held when the body
+// looked.
+uint32_t g_argumentsSlotKind = 0;
+VXObjectBase* g_argumentsSlotObject = nullptr;
+BUILTIN_ROUTINE(TArgumentsSlot) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  const VMContext* c = g_VMProcess.call.context;
+  const bool has = c && c->locals && c->locals->slotCount > 0;
+  g_argumentsSlotKind = has ? c->locals->slots[0].Kind() : 0;
+  g_argumentsSlotObject = has ? c->locals->slots[0].obj : nullptr;
+}
+
+// With the object model on, a script called by its id holds an object value
+// in its arguments slot, with no arguments object behind it (a call by id
+// makes none), as an event's code does: reading the slot is no read of an
+// unset variable.
+TEST_F(Calls, AScriptCalledByIdHoldsAnObjectValueInItsArgumentsSlot) {
+  Function_Add("t_arguments_slot", TArgumentsSlot, 0, false);
+  int32_t fArgumentsSlot = -1;
+  Function_Find("t_arguments_slot", &fArgumentsSlot);
+  Asm body;
+  body.Call(fArgumentsSlot, 0).PopZ(V).PushD(3).Conv(D, V).Ret(V);
+  const int32_t s = AddScript(body, "scr_by_id");
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+
+  g_argumentsSlotKind = 0;
+  g_argumentsSlotObject = reinterpret_cast<VXObjectBase*>(&g_argumentsSlotKind);
+  Asm caller;
+  caller.Call(kVarBase + s, 0).Ret(V);
+  EXPECT_EQ(RunReal(caller), 3);
+  EXPECT_EQ(g_argumentsSlotKind, static_cast<uint32_t>(KIND_OBJECT));
+  EXPECT_EQ(g_argumentsSlotObject, nullptr);
+  EXPECT_EQ(OnlyError(), "");
+  JS_FreeRuntime();
+}
+
 CInstance* g_seenSelf = nullptr;
 BUILTIN_ROUTINE(TSeenSelf) {
   (void)result, (void)other, (void)argc, (void)args;
@@ -660,6 +715,76 @@ TEST_F(Calls, AFunctionWithoutInstructionsLeavesTheCallersSelf) {
   Script_FreeAll();
   Code_SetBytecodeSource(nullptr);
   g_body.reset();
+}
+
+BUILTIN_ROUTINE(TPointer) {
+  (void)self, (void)other, (void)argc, (void)args;
+  static int target = 0;
+  *result = MakePtr(&target);
+}
+
+// A pointer value is no script object (objects travel as object values), so
+// call.v does not take one as its this object: the call is refused with the
+// conversion's error (which ends the run) and the routine does not run.
+TEST_F(Calls, CallOfAValueRefusesAPointerAsItsThis) {
+  Function_Add("t_pointer", TPointer, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fPointer = -1, fFunction = -1;
+  Function_Find("t_pointer", &fPointer);
+  Function_Find("t_function", &fFunction);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  g_function = js::NewNativeFunction(TSeenSelf, 0);
+
+  g_seenSelf = nullptr;
+  Asm caller;
+  caller.Call(fPointer, 0).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+  RValue r = Run(caller);
+  RValue_Release(&r);
+  EXPECT_EQ(g_seenSelf, nullptr);
+  EXPECT_EQ(OnlyError(), "could not convert rvalue of kind=3 to object");
+  JS_FreeRuntime();
+}
+
+CInstance* g_seenOther = nullptr;
+BUILTIN_ROUTINE(TSeenSelfAndOther) {
+  (void)result, (void)argc, (void)args;
+  g_seenSelf = self;
+  g_seenOther = other;
+}
+
+// with over a script object: the body runs with the object as self and the
+// old self as other, and both come back after it; a value that holds no
+// object is refused.
+TEST_F(Calls, WithOverAScriptObject) {
+  constexpr uint32_t kWithObject = 1u << 23;  // pushenv's bit for an object value on the stack
+  Function_Add("t_seen_self_and_other", TSeenSelfAndOther, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fSeen = -1, fFunction = -1;
+  Function_Find("t_seen_self_and_other", &fSeen);
+  Function_Find("t_function", &fFunction);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  g_function = js::NewObject(js::R().objectProto, "Object");
+
+  g_seenSelf = g_seenOther = nullptr;
+  Asm a;
+  auto body = a.NewLabel();
+  auto end = a.NewLabel();
+  a.Call(fFunction, 0).Branch(op::kPushEnv, end, kWithObject).Bind(body);
+  a.Call(fSeen, 0).PopZ(V);
+  a.Bind(end).PopEnv(body);
+  a.Call(fSelf, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 100001);  // self after the block
+  EXPECT_EQ(g_seenSelf, reinterpret_cast<CInstance*>(g_function));
+  EXPECT_EQ(g_seenOther, self.AsInstance());
+  EXPECT_EQ(OnlyError(), "");
+
+  Asm b;
+  auto end2 = b.NewLabel();
+  b.PushD(1).Conv(D, V).Branch(op::kPushEnv, end2, kWithObject).Bind(end2);
+  RValue r = Run(b);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "FOo");
+  JS_FreeRuntime();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/shell/services/physics.h"
 #include "runner/shell/timing.h"
 #include "runner/input/io.h"
 #include "runner/world/path.h"
@@ -334,6 +335,36 @@ TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
   EXPECT_EQ(Text(Log()), Text({{kEventCollision, 0, 0, A}, {kEventCollision, 0, 0, B}}));
   EXPECT_EQ(Instance_Find(A)->x, 0);
   EXPECT_EQ(Instance_Find(B)->x, 40);
+  Draw_ClearResourceFacts();
+}
+
+// A room whose physics world steps in the motion stage raises its own
+// collision events: the frame's collision stage does not run at all then.
+TEST_F(Frame, APhysicsWorldLeavesOutTheCollisionStage) {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.bboxRight = box.bboxBottom = 15;
+  Draw_SetSpriteFacts(0, box);
+  Obj(0, "ball")->spriteIndex = 0;
+  On(0, kEventCollision, 0);
+  Room(0, {{0, A, 0, 0}, {0, B, 8, 0}});
+  Order({0});
+  StartGame();
+  static bool stepped = false;
+  stepped = false;
+  PhysicsInterface physics;
+  physics.motionStage = [](bool) { return stepped = true; };
+  Physics_InstallServices(physics);
+  DoAStep();
+  EXPECT_TRUE(stepped);
+  EXPECT_TRUE(Log().empty()) << Text(Log());
+  // Without the world the two meet, each from its own side.
+  Physics_InstallServices(PhysicsInterface{});
+  DoAStep();
+  EXPECT_EQ(Text(Log()), Text({{kEventCollision, 0, 0, A},
+                               {kEventCollision, 0, 0, B},
+                               {kEventCollision, 0, 0, B},
+                               {kEventCollision, 0, 0, A}}));
   Draw_ClearResourceFacts();
 }
 

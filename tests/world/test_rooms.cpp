@@ -2,6 +2,7 @@
 // persistent rooms and instances, restart, and the end of a -headless run.
 #include <cstdio>
 
+#include "runner/core/interpreter.h"
 #include "runner/input/io.h"
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
@@ -244,9 +245,27 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
   EXPECT_EQ(g_WorldGame.roomIndex, 0);
   EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
 
+  // Every tick ends polling the debugger, but the two quitting codes return
+  // at once, without it.
+  static int debuggerTicks = 0;
+  debuggerTicks = 0;
+  InterpreterInterface interpreter;
+  interpreter.debuggerTick = [] { ++debuggerTicks; };
+  Interpreter_Install(interpreter);
+  g_Run.newRoom = kNewRoomLoad;  // nothing queued: the code is cleared
+  MainLoopTick();
+  EXPECT_EQ(g_Run.newRoom, kNewRoomNone);
+  EXPECT_EQ(debuggerTicks, 1);
   g_Run.newRoom = kNewRoomEndGame;
   EXPECT_EQ(MainLoopTick(), 60);
   EXPECT_FALSE(g_Run.running);
+  EXPECT_EQ(debuggerTicks, 1) << "no debugger tick after game_end";
+  g_Run.running = true;
+  g_Run.newRoom = kNewRoomQuit;
+  EXPECT_EQ(MainLoopTick(), 60);
+  EXPECT_FALSE(g_Run.running);
+  EXPECT_EQ(debuggerTicks, 1) << "nor after a quit";
+  Interpreter_Install({});
 }
 
 // The time the profiler spent in the last frame is taken off the frame's work
