@@ -463,7 +463,7 @@ void CPhysicsJoint::SetValue(int32_t code, double value) {
         }
         j->SetLimits(lower, upper);
       } else if (code == 21) {
-        j->EnableLimit(value > 0.5);
+        j->EnableLimit(v > 0.5f);
       }
       return;
     }

@@ -90,6 +90,10 @@ TEST_F(PhysicsJointTest, RevoluteLimitCodesReadDegreesAndKeepTheOtherLimit) {
   EXPECT_NEAR(j->GetValue(19), -30, 1e-4);
   j->SetValue(21, 0.5);
   EXPECT_EQ(j->GetValue(21), 0);
+  // The value is taken in single precision: just above 0.5 is 0.5, off.
+  j->SetValue(21, 1);
+  j->SetValue(21, 0.5000000001);
+  EXPECT_EQ(j->GetValue(21), 0);
   // The joint angle reads in radians while its limits read in degrees.
   Phys(b)->body->SetTransform(Phys(b)->body->GetPosition(), 0.5f);
   EXPECT_NEAR(j->GetValue(8), 0.5, 1e-5);
