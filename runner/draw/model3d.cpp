@@ -220,6 +220,10 @@ void GraphicsRecorder::AddPrimitive(int32_t type, const VertexNormalColourTex* v
   }
 }
 
+// The vertices to recolour are those marked as having taken the draw
+// colour, not those whose colour equals the recording's: a given colour
+// only has the red channel's low bit set, so a given black and a draw colour
+// of red 1 are the same word, and the given one must keep its colour.
 void GraphicsRecorder::Recolour(uint32_t newColour) {
   bool changed = false;
   for (RecordedList* l : {&triangles, &lines, &points}) {

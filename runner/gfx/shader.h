@@ -58,7 +58,7 @@ bool Shader_SetUniformIntArray(int32_t index, int count, const double* values);
 bool Shader_SetUniformFloatArray(int32_t index, int count, const float* values);
 bool Shader_SetUniformMatrixArray(int32_t index, int count, const float* values);
 
-// The current shader's matrix array (world, view, projection, world-view,
+// The current shader's matrix array (view, projection, world, world-view,
 // world-view-projection); nothing without a current shader.
 void Shader_SetCurrentMatrices(const float* five);
 // The current shader's id, -1 for none; making -1 current ends the shader.

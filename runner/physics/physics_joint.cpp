@@ -124,6 +124,9 @@ void DestroyJointAndDependents(b2World* world, b2Joint* joint) {
 bool CPhysicsWorld::DeleteJoint(int32_t id) {
   CPhysicsJoint* record = PhysicsJoint_Find(id);
   if (!record) return false;
+  // The joint goes from the world that made it: a joint of a persistent
+  // room's world, deleted while another room runs, is not in this world's
+  // joint list, and unlinking it there would break both lists.
   DestroyJointAndDependents(record->world->world_.get(), record->joint);
   return true;
 }
@@ -460,7 +463,7 @@ void CPhysicsJoint::SetValue(int32_t code, double value) {
         }
         j->SetLimits(lower, upper);
       } else if (code == 21) {
-        j->EnableLimit(value > 0.5);
+        j->EnableLimit(v > 0.5f);
       }
       return;
     }

@@ -90,6 +90,14 @@ TEST_F(PhysicsJointTest, RevoluteLimitCodesReadDegreesAndKeepTheOtherLimit) {
   EXPECT_NEAR(j->GetValue(19), -30, 1e-4);
   j->SetValue(21, 0.5);
   EXPECT_EQ(j->GetValue(21), 0);
+  // The value is taken in single precision: just above 0.5 is 0.5, off.
+  j->SetValue(21, 1);
+  j->SetValue(21, 0.5000000001);
+  EXPECT_EQ(j->GetValue(21), 0);
+  // The joint angle reads in radians while its limits read in degrees.
+  Phys(b)->body->SetTransform(Phys(b)->body->GetPosition(), 0.5f);
+  EXPECT_NEAR(j->GetValue(8), 0.5, 1e-5);
+  EXPECT_NEAR(j->GetValue(20), 45, 1e-4);
 }
 
 TEST_F(PhysicsJointTest, DistanceLengthAndSpringsReadBackAsGiven) {
@@ -336,6 +344,30 @@ TEST_F(PhysicsJointTest, InvalidJointsAreRefusedWithoutStoppingTheProcess) {
     EXPECT_FALSE(Errors()[0].fatal) << c.name;
   }
   EXPECT_EQ(World()->World()->GetJointCount(), 0);
+  Step(2);
+}
+
+// A persistent room's joint read or deleted while another room runs: its
+// values come in its own world's pixels, and it goes from its own world.
+TEST_F(PhysicsJointTest, AJointOfAnotherRoomsWorldKeepsItsUnitsAndGoesFromItsWorld) {
+  CInstance* a = Body(0, 0, 0);
+  CInstance* b = Body(20, 0);
+  const double j = CallBuiltin("physics_joint_distance_create", {-1, -2, 0, 0, 20, 0, 0}, a, b);
+  ASSERT_GT(j, 0);
+  CPhysicsWorld* first = World();
+  CRoom other;
+  SetHasRoom(false);
+  g_WorldGame.room = &other;
+  Physics_SetCurrentWorld(std::make_unique<CPhysicsWorld>(0.5f, 60));
+  EXPECT_NEAR(CallBuiltin("physics_joint_get_value", {j, 2}), 20, 1e-4);
+  EXPECT_NEAR(CallBuiltin("physics_joint_get_value", {j, 15}), 20, 1e-4);
+  CallBuiltin("physics_joint_delete", {j});
+  EXPECT_EQ(first->World()->GetJointCount(), 0);
+  EXPECT_EQ(World()->World()->GetJointCount(), 0);
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(j)), nullptr);
+  EXPECT_TRUE(Errors().empty()) << LastError();
+  Physics_RoomEnded(&other);
+  SetHasRoom(true);
   Step(2);
 }
 

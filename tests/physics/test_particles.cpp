@@ -356,4 +356,17 @@ TEST_F(PhysicsParticleDrawTest, DrawingMakesSixVerticesPerSelectedParticle) {
   EXPECT_FLOAT_EQ(vertices[0].x, 300 + (1 - 8) * 2);
 }
 
+// A frame placed with no width or height draws each particle one pixel wide
+// and high; the frame (a copy of the sprite's page entry) keeps its sizes.
+TEST_F(PhysicsParticleDrawTest, AFrameWithoutTargetSizesDrawsOnePixel) {
+  const ParticleSpriteFrame frame = {5, 8, 8, 1, 2, 0, 0, 32, 64, 16, 16, 1 / 256.0f, 1 / 128.0f};
+  World()->CreateParticle(0, 100, 100, 0, 0, 0, 1, 0);
+  World()->DrawParticles(1, 0, frame);
+  const std::vector<VertexColourTex> vertices = Quads();
+  ASSERT_EQ(vertices.size(), 6u);
+  EXPECT_FLOAT_EQ(vertices[2].x, vertices[0].x + 1);
+  EXPECT_FLOAT_EQ(vertices[2].y, vertices[0].y + 1);
+  EXPECT_EQ(frame.targetWidth, 0);
+}
+
 }  // namespace
