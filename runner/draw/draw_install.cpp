@@ -173,4 +173,15 @@ void Draw_LoadGame(const package::Game& game) {
     Shader_LoadGame(game);
   }
   Draw_RoomStateReset(static_cast<int32_t>(game.header.windowWidth), static_cast<int32_t>(game.header.windowHeight));
+  // A game read from its package starts with the GUI layer the size of the
+  // window, at scale 1, not maximised: what an earlier game of this process
+  // set with display_set_gui_* is not its.
+  const DrawProcess fresh{};
+  g_DrawProcess.guiWidth = fresh.guiWidth;
+  g_DrawProcess.guiHeight = fresh.guiHeight;
+  g_DrawProcess.guiMaximise = fresh.guiMaximise;
+  g_DrawProcess.guiScaleX = fresh.guiScaleX;
+  g_DrawProcess.guiScaleY = fresh.guiScaleY;
+  g_DrawProcess.guiOffsetX = fresh.guiOffsetX;
+  g_DrawProcess.guiOffsetY = fresh.guiOffsetY;
 }

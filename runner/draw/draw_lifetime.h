@@ -209,7 +209,8 @@ struct DrawGame {
 };
 
 // The drawing state kept for the life of the process: the GUI layer's size,
-// scale and offset as display_set_gui_* left them, the window size last
+// scale and offset as display_set_gui_* left them (back to these defaults
+// when a game is read from its package, Draw_LoadGame), the window size last
 // recorded for the application surface, the vector sprites' edge
 // smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it, the
 // textured-quad members sprites, backgrounds and surfaces draw through; the

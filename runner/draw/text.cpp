@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr double kPiSingle = 3.1415927410125732;
+
 // Splits without wrapping: CR, LF, CR LF and LF CR each end one line.
 void SplitPlain(TextLines* lines) {
   std::vector<uint16_t>& u = lines->buffer;
@@ -140,7 +142,8 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32
   const TextLayout& layout = LayoutOf(text, width, f);
   const TextLines& lines = layout.lines;
   sep = Separation(sep, f);
-  const float rad = static_cast<float>(angle * M_PI / 180.0);
+  // Degrees become radians with the single-precision pi, as for every angle.
+  const float rad = static_cast<float>(angle * kPiSingle / 180.0);
   const float s = std::sin(rad), c = std::cos(rad);
   const float stepX = s * ys * static_cast<float>(sep), stepY = c * ys * static_cast<float>(sep);
   const float count = static_cast<float>(lines.Count());

@@ -2,6 +2,7 @@
 #include "runner/world/world_lifetime.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,30 +11,42 @@
 #include "runner/core/console.h"
 #include "runner/core/core_lifetime.h"
 #include "runner/package/current_package.h"
+#include "runner/shell/error_report.h"
 
 void Script_FreeAll() {
   for (ScriptSlot& s : g_WorldGame.scripts) CScript_Delete(s.script);
   g_WorldGame.scripts.clear();
 }
 
-void Script_LoadAll(const package::Game& game) {
+bool Script_LoadAll(const package::Game& game) {
   Script_FreeAll();
   g_WorldGame.scripts.resize(game.scripts.size());
   // Only a game with no code of its own reads its scripts' texts: in a game
   // with code the record's word is a code index, not a text's offset.
-  const package::Package* texts = !g_CoreProcess.descriptor && !g_CoreProcess.bytecodeSource && !game.HasBytecode()
-                                      ? CurrentPackage()
-                                      : nullptr;
+  const bool carriesCode = g_CoreProcess.descriptor || g_CoreProcess.bytecodeSource || game.HasBytecode();
+  const package::Package* texts = !carriesCode ? CurrentPackage() : nullptr;
   for (size_t i = 0; i < game.scripts.size(); ++i) {
     if (!game.scripts[i]) continue;
     auto* s = new CScript(game.scripts[i]->name.c_str());
     const std::optional<std::string> source = texts ? texts->TextAt(static_cast<uint32_t>(game.scripts[i]->codeIndex))
                                                     : std::nullopt;
     s->LoadFromChunk(game.scripts[i]->name.c_str(), game.scripts[i]->codeIndex, source ? source->c_str() : nullptr);
-    s->Compile();
+    const bool compiled = s->Compile();
     g_WorldGame.scripts[i].script = s;
     g_WorldGame.scripts[i].fn = s->Link() ? s->Link()->script : nullptr;
+    // A game of script texts alone has nothing to compile; in a game with
+    // code a script that names no code of its own stops the start, before
+    // anything could call it and silently get nothing.
+    if (!compiled && carriesCode) {
+      std::string why;
+      Code_ScriptLinkFor(game.scripts[i]->codeIndex, CodeKind::Script, &why);
+      char text[1024];
+      std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", s->Name(), why.c_str());
+      Error_Show(text, true);
+      return false;
+    }
   }
+  return true;
 }
 
 void Script_Set(int32_t index, CScript* script) {

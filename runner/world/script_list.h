@@ -10,8 +10,11 @@
 
 class CInstance;
 
-// Replaces the list with the scripts of a package (each linked when it can be).
-void Script_LoadAll(const package::Game& game);
+// Replaces the list with the scripts of a package, each linked to its code.
+// In a game with code (compiled or bytecode) a script that cannot be linked
+// is reported as a fatal "COMPILATION ERROR in Script: NAME\n..." and the
+// result is false; the scripts read before it stay listed.
+bool Script_LoadAll(const package::Game& game);
 void Script_FreeAll();
 // Puts a script at an index (takes ownership; null empties the slot).
 void Script_Set(int32_t index, CScript* script);

@@ -97,7 +97,7 @@ bool World_LoadGame(const package::Game& game) {
   // The preparation steps in the order their log lines give.
   Path_LoadAll(game);
   g_Console.debug->Output("Script_Prepare() \n");
-  Script_LoadAll(game);
+  if (!Script_LoadAll(game)) return false;
 
   g_Console.debug->Output("TimeLine_Prepare() \n");
   Timeline_ListReset(static_cast<int32_t>(game.timelines.size()));

@@ -115,6 +115,29 @@ TEST_F(ResourceGroup, QueriesOfPresentAndMissingAssets) {
   EXPECT_EQ(Call("sprite_get_name", {N(0)}).Text(), "<undefined>");
 }
 
+// A deleted sprite leaves its slot empty for good: the count stays, the
+// index answers like a missing one, a name search passes over it to the
+// next sprite of that name, and a new sprite goes at the end.
+TEST_F(ResourceGroup, DeletedSpriteSlotsStayEmpty) {
+  for (int i = 1; i < 5; ++i) {
+    auto* s = new CSprite();
+    s->name = i % 2 ? "spr_twin" : "spr_other";
+    Sprite_Set(i, s);
+  }
+  EXPECT_EQ(Call("asset_get_index", {S("spr_twin")}).Real(), 1);
+  ASSERT_EQ(Call("sprite_delete", {N(1)}).Real(), 1);
+  EXPECT_EQ(Call("asset_get_index", {S("spr_twin")}).Real(), 3);
+  ASSERT_EQ(Call("sprite_delete", {N(3)}).Real(), 1);
+  EXPECT_EQ(Sprite_Count(), 5);
+  EXPECT_EQ(Call("sprite_exists", {N(3)}).Real(), 0);
+  EXPECT_EQ(Call("sprite_get_name", {N(3)}).Text(), "<undefined>");
+  EXPECT_EQ(Call("asset_get_index", {S("spr_twin")}).Real(), -1);
+  auto* twin = new CSprite();
+  twin->name = "spr_twin";
+  EXPECT_EQ(Sprite_Add(twin), 5);
+  EXPECT_EQ(Call("asset_get_index", {S("spr_twin")}).Real(), 5);
+}
+
 TEST_F(ResourceGroup, AssetLookupByNameSearchesObjectsFirst) {
   EXPECT_EQ(Call("asset_get_type", {S("spr_player")}).Real(), 0);
   EXPECT_EQ(Call("asset_get_index", {S("spr_player")}).Real(), 2);

@@ -355,6 +355,29 @@ TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
   EXPECT_TRUE(g_stretched.empty());
 }
 
+// The GUI layer's size, scale, offsets and maximising belong to the game
+// that set them: the next game read from a package starts without them.
+TEST_F(RoomDraw, LoadingAGameResetsTheGuiLayer) {
+  g_DrawProcess.guiWidth = 320;
+  g_DrawProcess.guiHeight = 240;
+  g_DrawProcess.guiMaximise = true;
+  g_DrawProcess.guiScaleX = g_DrawProcess.guiScaleY = 3.0f;
+  g_DrawProcess.guiOffsetX = g_DrawProcess.guiOffsetY = 7.0f;
+  Draw_LoadGame(package::Game{});
+  const DrawProcess fresh{};
+  EXPECT_EQ(g_DrawProcess.guiWidth, -1);
+  EXPECT_EQ(g_DrawProcess.guiHeight, -1);
+  EXPECT_FALSE(g_DrawProcess.guiMaximise);
+  EXPECT_EQ(g_DrawProcess.guiScaleX, 1.0f);
+  EXPECT_EQ(g_DrawProcess.guiScaleY, 1.0f);
+  EXPECT_EQ(g_DrawProcess.guiOffsetX, fresh.guiOffsetX);
+  EXPECT_EQ(g_DrawProcess.guiOffsetY, fresh.guiOffsetY);
+  float view[16], inverse[16], sx, sy, tx, ty;
+  GUI_BuildMatrices(view, inverse, &sx, &sy, &tx, &ty);
+  EXPECT_EQ(sx, 1.0f);
+  EXPECT_EQ(tx, -320.0f);  // half the 640-pixel window
+}
+
 TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
   g_DrawProcess.guiWidth = 320;
   g_DrawProcess.guiHeight = 240;

@@ -2,6 +2,7 @@
 // sprite fonts, TrueType faces and the text built-ins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -148,6 +149,20 @@ TEST_F(TextTest, AlignmentOffsetsTheLines) {
   ASSERT_EQ(q.size(), 2u);
   EXPECT_FLOAT_EQ(q[0].second, 55);
   EXPECT_FLOAT_EQ(q[1].second, 85);
+}
+
+// Turned text steps from line to line along the angle, which goes from
+// degrees to radians with the single-precision value of pi like every other
+// angle: at 10 degrees each line starts sin(10) x separation to the right.
+TEST_F(TextTest, TurnedLinesStepAlongTheAngle) {
+  constexpr double kPi = 3.1415927410125732;
+  const float rad = static_cast<float>(10.0 * kPi / 180.0);
+  const float s = std::sin(rad), c = std::cos(rad);
+  Draw_TextExtTransformed(0, 0, "a#a", 1000, -1, 1, 1, 10);
+  const auto q = QuadCorners();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[1].first - q[0].first, s * 1000.0f);
+  EXPECT_EQ(q[1].second - q[0].second, c * 1000.0f);
 }
 
 TEST_F(TextTest, PackageGlyphQuadAndAdvance) {

@@ -8,6 +8,7 @@
 #include "runner/shell/timing.h"
 #include "runner/input/io.h"
 #include "runner/world/path.h"
+#include "runner/world/script_list.h"
 #include "runner/world/timeline.h"
 #include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
@@ -269,6 +270,25 @@ TEST_F(Frame, EventRecordsOfAGameWithoutCodeGiveNoEvents) {
     EXPECT_EQ(Object_EventList(kEventCreate, 0), compiled ? std::vector<int32_t>{1} : std::vector<int32_t>{});
     EXPECT_EQ(Object_DrawHandlers(kDrawNormal), both);
   }
+  BindTestCode();
+}
+
+// In a game with code every script is linked to a script function of the
+// code when the game is prepared; one that names no such function (here an
+// event's entry) is a compilation error that stops the start. A game without
+// any code has nothing to compile and starts.
+TEST_F(Frame, ScriptWithoutItsCodeStopsThePreparation) {
+  package::Game game;
+  game.scripts.emplace_back(package::Script{"scr_broken", kEventCode});
+  ASSERT_FALSE(World_LoadGame(game));
+  EXPECT_EQ(Error_LastText().rfind("COMPILATION ERROR in Script: scr_broken\ncode index 0 names", 0), 0u)
+      << Error_LastText();
+  EXPECT_TRUE(Error_Aborting());
+  Error_ClearAborting();
+
+  Code_ClearDescriptor();
+  EXPECT_TRUE(World_LoadGame(game));
+  EXPECT_EQ(Script_Find("scr_broken"), 0);
   BindTestCode();
 }
 
