@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale>
 
 #include "runner/core/args.h"
@@ -42,8 +43,9 @@ int Date_DaysInMonth(int year, int month) {
 double Date_FromSeconds(int64_t t) { return (static_cast<double>(t) + 0.5) / 86400.0 + kDateUnixEpoch; }
 
 // Seconds since 1970 of a date-time, truncated toward zero. Values close to
-// the 1970 epoch convert like every other value.
-int64_t Date_ToSeconds(double date) { return static_cast<int64_t>((date - kDateUnixEpoch) * 86400.0); }
+// the 1970 epoch convert like every other value; one too far off for 64 bits
+// gives the least count, which no date breaks down from.
+int64_t Date_ToSeconds(double date) { return Num_TruncToInt64((date - kDateUnixEpoch) * 86400.0); }
 
 bool Date_Breakdown(double date, std::tm& out) {
   if (!std::isfinite(date)) return false;
@@ -107,10 +109,18 @@ double Create(std::tm fields) {
   return date;
 }
 
+// A field less its base (the year less 1900, the month less 1), held at the
+// ends of the field's range: a script's year near the least integer is no
+// date, and must not wrap around into one.
+int FieldFrom(int32_t value, int base) {
+  return static_cast<int>(
+      std::clamp<int64_t>(int64_t{value} - base, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 double DateCreateDatetime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
   std::tm f{};
-  f.tm_year = std::max(0, year - 1900);
-  f.tm_mon = month - 1;
+  f.tm_year = std::max(0, FieldFrom(year, 1900));
+  f.tm_mon = FieldFrom(month, 1);
   f.tm_mday = day;
   f.tm_hour = hour;
   f.tm_min = minute;
@@ -120,8 +130,8 @@ double DateCreateDatetime(int32_t year, int32_t month, int32_t day, int32_t hour
 
 double DateCreateDate(int32_t year, int32_t month, int32_t day) {
   std::tm f{};
-  f.tm_year = year - 1900;
-  f.tm_mon = month - 1;
+  f.tm_year = FieldFrom(year, 1900);
+  f.tm_mon = FieldFrom(month, 1);
   f.tm_mday = day;
   return Create(f);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -165,6 +166,34 @@ TEST_F(Dates, DatesBefore1970Fail) {
   EXPECT_EQ(CallReal("date_days_in_month", {before}), 0);
   EXPECT_EQ(CallReal("date_days_in_year", {before}), 365);
   EXPECT_EQ(Date_Format(before, "%c"), "invalid time");
+}
+
+// Fields at the least integer and dates too far off for 64-bit seconds are
+// no dates: each is the failed conversion, with no arithmetic wrapping
+// around on the way (the sanitizers' build stops at any that does).
+TEST_F(Dates, FieldsAndDatesOutOfRangeAreNoDates) {
+  Core_InstallHost({.reportError = [](const char*, bool) {}});
+  g_ErrorState.childGame = true;
+  const double failed = 25569.0 - 0.5 / 86400;
+  constexpr double kLeast = -2147483648.0;
+  struct Case {
+    const char* what;
+    double value;
+  };
+  const Case made[] = {
+      {"the least year", Make(INT32_MIN, 1, 1)},
+      {"the least month", Make(2000, INT32_MIN, 1)},
+      {"a date of the least year and month", CallReal("date_create_date", {kLeast, kLeast, 1})},
+  };
+  Core_InstallHost({});
+  g_ErrorState.childGame = false;
+  for (const Case& c : made) EXPECT_DOUBLE_EQ(c.value, failed) << c.what;
+  for (const double far : {1e300, -1e300, 1e15, -1e15}) {
+    SCOPED_TRACE(far);
+    EXPECT_EQ(CallReal("date_get_year", {far}), -1);
+    EXPECT_EQ(CallReal("date_inc_day", {far, 1}), -1);
+    EXPECT_EQ(Date_Format(far, "%c"), "invalid time");
+  }
 }
 
 TEST_F(Dates, WeekdaysAndLeapYears) {
