@@ -167,13 +167,36 @@ Box MinimapBox() {
   return {x, y, x + Self(v::width).Real(), y + Self(v::height).Real()};
 }
 
+// The minimap lies on a frosted pane of its own, framed, so that its blue
+// shapes read as a map and not as part of the scene behind them.
+constexpr double kPaneAlpha = 0.55;
+constexpr double kPaneFrameAlpha = 0.85;
+constexpr double kPaneMargin = 3;
+constexpr int kPaneFrameColour = 0x5A3A1E;  // #1e3a5a
+
+void DrawMinimapPane(const View& view, double fade) {
+  const Box map = MinimapBox();
+  const double left = map.left - kPaneMargin, top = map.top - kPaneMargin;
+  const double right = view.x + view.w - 1, bottom = view.y + view.h - 1;
+  Call(bi::draw_set_colour, kWhite);
+  Call(bi::draw_set_alpha, kPaneAlpha * fade);
+  Call(bi::draw_rectangle, left, top, right, bottom, 0);
+  Call(bi::draw_set_colour, kPaneFrameColour);
+  Call(bi::draw_set_alpha, kPaneFrameAlpha * fade);
+  Call(bi::draw_rectangle, left, top, right, bottom, 1);
+  Call(bi::draw_rectangle, left + 1, top + 1, right - 1, bottom - 1, 1);
+  Call(bi::draw_set_alpha, 1);
+}
+
 void DrawMinimap(const View& view) {
   SetBuiltin(bv::x, view.x + view.w - Self(v::width).Real());
   SetBuiltin(bv::y, view.y + view.h - Self(v::height).Real());
   const Value layout = Self(v::layout);
   if (layout + 1 > 0 && IsSet(Call(bi::background_exists, layout))) {
+    const double fade = FadeOver(LocalPlayer(), MinimapBox());
+    DrawMinimapPane(view, fade);
     Call(bi::draw_background_stretched_ext, layout, Builtin(bv::x) + 1, Builtin(bv::y) + 1, Self(v::width),
-         Self(v::height), kBlue, 0.7 * FadeOver(LocalPlayer(), MinimapBox()));
+         Self(v::height), kBlue, 0.7 * fade);
   }
 }
 
@@ -252,14 +275,29 @@ double WeaponAlpha(CInstance* p, const Value& sprite, double sx, double sy) {
   return FadeOver(p, SpriteBox(sprite, sx, sy, kWeaponScale));
 }
 
+// The current weapon's picture: its sprite and where it is drawn, at the
+// panel's name (its own offset to the right), for the weapon number w.
+struct WeaponPicture {
+  Value sprite;
+  double x, y;
+};
+
+WeaponPicture PictureOf(CInstance* p, int32_t w, const View& view) {
+  return {Of(p, v::weapon_sprite)[w], view.x + 40 + 70 + Of(p, v::weapon_gui_offset)[w].Real(),
+          view.y + view.h - 215 + 135};
+}
+
+int32_t CurrentWeapon(CInstance* p) { return Of(p, v::player_weapon)[Of(p, v::player_weapon_on).Int()].Int(); }
+
 void DrawWeapon(CInstance* p, const View& view) {
-  Self(v::pweap) = Of(p, v::player_weapon)[Of(p, v::player_weapon_on).Int()];
+  Self(v::pweap) = CurrentWeapon(p);
   const int32_t w = Self(v::pweap).Int();
   Self(v::wx) = view.x + 40;
   Self(v::wy) = view.y + view.h - 215;
   const double wx = Self(v::wx).Real(), wy = Self(v::wy).Real();
-  const double sx = wx + 70 + Of(p, v::weapon_gui_offset)[w].Real(), sy = wy + 135;
-  const Value sprite = Of(p, v::weapon_sprite)[w];
+  const WeaponPicture picture = PictureOf(p, w, view);
+  const double sx = picture.x, sy = picture.y;
+  const Value& sprite = picture.sprite;
   const double alpha = WeaponAlpha(p, sprite, sx, sy);
   Call(bi::draw_sprite_ext, sprite, 0, sx, sy, kWeaponScale, kWeaponScale, 0, kWhite, alpha);
   const Value overlay = Of(p, v::weapon_animation)[w];
@@ -279,24 +317,49 @@ void DrawWeapon(CInstance* p, const View& view) {
 }
 
 // The dark shade behind the weapon panel's squares, name and counts, so they
-// read over snow and sky alike.
+// read over snow and sky alike. Above them it fades out over the weapon's
+// picture, as high as the picture reaches, so the picture has no hard edge
+// across it; and it reaches as far right as the picture does.
 constexpr double kShadeAlpha = 0.6;
 constexpr double kShadeWidth = 222;
 constexpr double kShadeHeight = 88;
+constexpr double kShadePictureMargin = 4;
+constexpr int kShadeFadeBands = 12;
 
-Box ShadeBox(const View& view) {
+struct Shade {
+  Box whole;       // where it is drawn at kShadeAlpha
+  double fadeTop;  // the top of its fading part (whole.top when none)
+};
+
+Shade ShadeOf(const View& view, const Box* picture) {
   const double x1 = view.x + 2, y2 = view.y + view.h - 1;
-  return {x1, y2 - kShadeHeight, x1 + kShadeWidth, y2};
+  Shade shade{{x1, y2 - kShadeHeight, x1 + kShadeWidth, y2}, y2 - kShadeHeight};
+  if (picture) {
+    shade.fadeTop = std::min(shade.whole.top, picture->top - kShadePictureMargin);
+    shade.whole.right = std::max(shade.whole.right, picture->right + kShadePictureMargin);
+  }
+  return shade;
 }
 
 // The shade and its two squares stay whole when the player stands behind
 // them: the player shows through the shade, and the white name and counts
 // need it to read over snow.
-void DrawPanelShade(const View& view) {
-  const Box shade = ShadeBox(view);
-  Call(bi::draw_set_alpha, kShadeAlpha);
+void DrawPanelShade(const View& view, const Box* picture) {
+  const Shade shade = ShadeOf(view, picture);
+  const Box& b = shade.whole;
   Call(bi::draw_set_colour, kBlack);
-  Call(bi::draw_rectangle, shade.left, shade.top, shade.right, shade.bottom, 0);
+  Call(bi::draw_set_alpha, kShadeAlpha);
+  Call(bi::draw_rectangle, b.left, b.top, b.right, b.bottom, 0);
+  // The bands are whole rows apart, so no row is shaded twice.
+  const double band = (b.top - shade.fadeTop) / kShadeFadeBands;
+  double below = std::floor(b.top);  // the first row under the band
+  for (int i = 0; band > 0 && i < kShadeFadeBands; ++i) {
+    const double top = std::floor(b.top - band * (i + 1));
+    if (top >= below) continue;
+    Call(bi::draw_set_alpha, kShadeAlpha * (kShadeFadeBands - i) / (kShadeFadeBands + 1));
+    Call(bi::draw_rectangle, b.left, top, b.right, below - 1, 0);
+    below = top;
+  }
   Call(bi::draw_set_alpha, 1);
 }
 
@@ -330,10 +393,17 @@ void DrawParcels(CInstance* p, const View& view) {
 void DrawPanel(const View& view) {
   CInstance* p = LocalPlayer();
   if (!p) return;
-  DrawPanelShade(view);
+  const bool armed = Of(p, v::player_weapons) > 0;
+  if (armed) {
+    const WeaponPicture picture = PictureOf(p, CurrentWeapon(p), view);
+    const Box box = SpriteBox(picture.sprite, picture.x, picture.y, kWeaponScale);
+    DrawPanelShade(view, &box);
+  } else {
+    DrawPanelShade(view, nullptr);
+  }
   DrawParcels(p, view);
   Call(bi::draw_sprite, spr::spr_ammo_display, 0, view.x + 105, view.y + view.h - 55);
-  if (Of(p, v::player_weapons) > 0) DrawWeapon(p, view);
+  if (armed) DrawWeapon(p, view);
   Call(bi::draw_sprite, spr::spr_ammo_display, 1, view.x + 5, view.y + view.h - 55);
   // Before the player first carries a weapon the texts have no base yet.
   if (Self(v::wy).Get().IsUndefined()) Self(v::wy) = view.y + view.h - 215;

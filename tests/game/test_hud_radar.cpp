@@ -32,7 +32,11 @@ constexpr const char* kLogged[] = {"surface_create",
                                    "draw_sprite",
                                    "draw_sprite_ext",
                                    "draw_background_stretched_ext",
-                                   "draw_set_alpha"};
+                                   "draw_set_alpha",
+                                   "sprite_get_width",
+                                   "sprite_get_height",
+                                   "sprite_get_xoffset",
+                                   "sprite_get_yoffset"};
 
 std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -319,6 +323,10 @@ TEST_F(HudRadar, DotsForPlayersInTheirTeamOrYellow) {
 }
 
 TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
+  // The weapon's picture: 120 x 56 about its middle, drawn half as large again.
+  const std::map<std::string, double> size = {
+      {"sprite_get_width", 120}, {"sprite_get_height", 56}, {"sprite_get_xoffset", 60}, {"sprite_get_yoffset", 28}};
+  for (const auto& [name, value] : size) Answers()[name] = [value](const std::vector<double>&) { return value; };
   CInstance* radar = Radar();
   As(radar, [] { Self(v::mini_count) = 6; });  // the parcel sprite's frames
   CInstance* me = Player(11111, 0, 0);
@@ -330,7 +338,7 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
     Self(v::player_weapons) = 1;
     Self(v::player_weapon).Set(0, 2);
     Self(v::player_weapon_on) = 0;
-    Self(v::weapon_sprite).Set(2, 40);
+    Self(v::weapon_sprite).Set(2, spr::spr_rocket_launcher);
     Self(v::weapon_gui_offset).Set(2, 3);
     Self(v::weapon_animation).Set(2, spr::spr_empty);
     Self(v::weapon_name).Set(2, "Rocket Launcher");
@@ -353,7 +361,7 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
   EXPECT_EQ(parcels,
             (std::vector<std::string>{parcel(0, 150), parcel(2, 180), parcel(0, 210), parcel(4, 240), parcel(0, 270)}));
   // Only the weapon's own sprite: its overlay is the empty sprite.
-  EXPECT_EQ(CallsOf("draw_sprite_ext(40,").size(), 1u);
+  EXPECT_EQ(CallsOf("draw_sprite_ext(" + Number(spr::spr_rocket_launcher) + ",").size(), 1u);
   std::vector<std::tuple<double, double, std::string>> white;
   for (const DrawnText& t : Recorded().texts) {
     if (t.c1 == -1) white.emplace_back(t.x, t.y, t.text);
@@ -363,6 +371,33 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
   EXPECT_EQ(white[4], std::make_tuple(view.x + 110, bottom - 80, std::string("Rocket Launcher")));
   EXPECT_EQ(white[9], std::make_tuple(view.x + 160, bottom - 57, std::string("5")));
   EXPECT_EQ(white[14], std::make_tuple(view.x + 60, bottom - 57, std::string("1")));
+  // The shade behind the panel: whole behind the squares, the name and the
+  // counts, then fading out in bands, each fainter and every row shaded once,
+  // up to the weapon's picture's top; as wide as the picture reaches.
+  std::vector<std::vector<double>> shade;  // left, top, right, bottom, alpha
+  double alpha = 1;
+  for (const std::string& line : Log()) {
+    if (line.rfind("draw_set_alpha(", 0) == 0) alpha = std::stod(line.substr(15));
+    if (line.rfind("draw_rectangle(", 0) != 0) continue;
+    std::vector<double> corners;
+    for (size_t at = 15; corners.size() < 4; at = line.find(',', at) + 1) corners.push_back(std::stod(line.substr(at)));
+    corners.push_back(alpha);
+    if (std::fabs(corners[0] - (view.x + 2)) < 0.01) shade.push_back(corners);  // the feed draws plates too
+  }
+  const double pictureTop = bottom - 80 - 28 * 1.5, pictureRight = view.x + 113 + 60 * 1.5;
+  ASSERT_LT(pictureTop - 4, bottom - 89) << "this weapon's picture reaches above the panel";
+  ASSERT_GE(shade.size(), 2u);
+  EXPECT_NEAR(shade[0][1], bottom - 89, 0.01);
+  EXPECT_NEAR(shade[0][3], bottom - 1, 0.01);
+  EXPECT_NEAR(shade[0][4], 0.6, 0.006);
+  for (size_t i = 0; i < shade.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(shade[i][2], std::max(view.x + 224, pictureRight + 4), 0.01);
+    if (i == 0) continue;
+    EXPECT_NEAR(shade[i][3], shade[i - 1][1] - 1, 0.01) << "the band lies on the one below it";
+    EXPECT_LT(shade[i][4], shade[i - 1][4]);
+  }
+  EXPECT_NEAR(shade.back()[1], std::floor(pictureTop - 4), 0.01);
   Run(Mines_Display_Adjust, {2});
   EXPECT_EQ(Var(radar, v::mine_display), Value(0));
 }
@@ -383,13 +418,13 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   struct Case {
     const char* where;
     double x, y;
-    double shade, squares, parcels, minimap;  // the alphas each is drawn at
+    double shade, squares, parcels, minimap, pane;  // the alphas each is drawn at
   };
   const Case cases[] = {
-      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7},
-      {"on the shade", view.x + 120, bottom - 40, 0.6, 1, 0.8, 0.7},
-      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7},
-      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35},
+      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.55},
+      {"on the shade", view.x + 120, bottom - 40, 0.6, 1, 0.8, 0.7, 0.55},
+      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.55},
+      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.55 * 0.35},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -397,11 +432,17 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
     me->y = c.y;
     Log().clear();
     Draw(radar);
-    double alpha = 1, shade = -1;
+    double alpha = 1, shade = -1, pane = -1;
     std::vector<double> squares, parcels, minimap, dots;
     for (const std::string& line : Log()) {
       if (line.rfind("draw_set_alpha(", 0) == 0) alpha = std::stod(line.substr(15));
-      if (line.rfind("draw_rectangle(", 0) == 0 && shade < 0) shade = alpha;
+      // The minimap's pane is the first rectangle on the view's right half,
+      // the panel's shade the first on its left.
+      if (line.rfind("draw_rectangle(", 0) == 0) {
+        const bool right = std::stod(line.substr(15)) > view.x + view.w * 0.5;
+        double& first = right ? pane : shade;
+        if (first < 0) first = alpha;
+      }
       if (line.rfind("draw_sprite(" + Number(spr::spr_ammo_display) + ",", 0) == 0) squares.push_back(1);
       if (line.rfind("draw_sprite_ext(" + Number(spr::spr_ammo_display) + ",", 0) == 0) {
         squares.push_back(LastArgument(line));
@@ -413,6 +454,7 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
       if (line.rfind("draw_sprite_ext(" + Number(spr::spr_circle) + ",", 0) == 0) dots.push_back(LastArgument(line));
     }
     EXPECT_NEAR(shade, c.shade, 0.006);
+    EXPECT_NEAR(pane, c.pane, 0.006);
     ASSERT_EQ(squares.size(), 2u);
     for (double a : squares) EXPECT_NEAR(a, c.squares, 0.006);
     ASSERT_EQ(parcels.size(), 5u);  // no rounds: five empty parcels
