@@ -259,9 +259,14 @@ spr("spr_angle_tile2", 128, 64, 1, (0, 0), lambda *a: poly([(0, 0), (128, 64), (
 spr("spr_menu_title", 680, 120, 12, (0, 0), lambda i, n, w, h, ox, oy, a:
     text(340, 92, "VELMORANT", 92, WHITE, stroke=RED, sw=6) +
     star(40 + 600 * i / 11, 20, 10, 4, 5, GOLD, DGOLD, 1))
-spr("spr_logo_ring", 96, 96, 1, (0, 0), lambda *a: circle(48, 48, 42, "none", WHITE, 6) +
-    text(48, 58, "VM", 28, WHITE))
-spr("spr_logo_picture", 96, 96, 1, (0, 0), lambda *a: star(48, 48, 34, 14, 5, WHITE))
+# The logo is a seal: the name round the top of a band between two rings,
+# three small stars round its foot, and a star in the middle (drawn black).
+spr("spr_logo_ring", 96, 96, 1, (0, 0), lambda *a: circle(48, 48, 44, "none", WHITE, 3) +
+    circle(48, 48, 30.5, "none", WHITE, 2) +
+    "".join(group(text(0, -33.4, ch, 9.5, WHITE), 48, 48, -72 + 18 * i) for i, ch in enumerate("VELMORANT")) +
+    "".join(star(48 + 37 * math.sin(math.radians(d)), 48 - 37 * math.cos(math.radians(d)), 4.2, 1.8, 5, WHITE)
+            for d in (144, 180, 216)))
+spr("spr_logo_picture", 96, 96, 1, (0, 0), lambda *a: star(48, 49, 24, 10, 5, WHITE))
 spr("spr_locator_single", 16, 16, 1, (8, 8), art.marker("#00897b", "1"))
 spr("spr_locator_double", 16, 16, 1, (8, 8), art.marker("#5e35b1", "2"))
 spr("spr_respawn_marker", 32, 32, 1, (16, 16), art.marker("#1565c0", "R"))
