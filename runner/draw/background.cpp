@@ -179,6 +179,7 @@ bool CBackground::LoadFromData(const char* fileName, const uint8_t* data, uint32
 }
 
 int32_t CBackground::LoadFromFile(const char* fileName, bool isTransparent, bool isSmooth, bool isPreload, bool raw) {
+  if (!fileName) return 0;
   std::vector<uint8_t> data;
   bool read = false;
   if (LoadSave_SaveFileExists(fileName)) read = LoadSave_ReadSaveFile(fileName, data);
