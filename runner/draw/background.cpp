@@ -179,16 +179,20 @@ bool CBackground::LoadFromData(const char* fileName, const uint8_t* data, uint32
 }
 
 int32_t CBackground::LoadFromFile(const char* fileName, bool isTransparent, bool isSmooth, bool isPreload, bool raw) {
+  if (!fileName) return 0;
   std::vector<uint8_t> data;
   bool read = false;
   if (LoadSave_SaveFileExists(fileName)) read = LoadSave_ReadSaveFile(fileName, data);
   else if (LoadSave_BundleFileExists(fileName)) read = LoadSave_ReadBundleFile(fileName, data);
+  // A file that is not there changes nothing: 0, and the background keeps its
+  // image and texture.
+  if (!read) return 0;
   FreeTexture();
-  // 0 when the file is not there or decodes to no image, and the background is
-  // then left without a texture: background_add and background_replace tell
-  // the script of the failure rather than hand it an index or a 1 for a
-  // background that draws nothing.
-  if (!read || data.empty()) return 0;
+  // 0 when the file decodes to no image, and the background is then left
+  // without a texture: background_add and background_replace tell the script
+  // of the failure rather than hand it an index or a 1 for a background that
+  // draws nothing.
+  if (data.empty()) return 0;
   return LoadFromData(fileName, data.data(), static_cast<uint32_t>(data.size()), isTransparent, isSmooth, isPreload,
                       raw)
              ? 1

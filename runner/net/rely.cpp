@@ -96,7 +96,9 @@ int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, c
   RelyPending record;
   record.sequence = sequence;
   record.datagram = Rely_BuildDatagram(kRelyReliable, sequence, bytes, static_cast<size_t>(std::max(size, 0)));
-  record.address = address ? address : "";
+  // The record is keyed by the address the name resolves to: that is where
+  // the acknowledgement comes from.
+  if (!address || !ResolveToText(address, &record.address)) record.address = address ? address : "";
   record.port = port;
   record.socketId = socketId;
   int32_t result = SendRaw(socketId, record.address, port, record.datagram);

@@ -1261,6 +1261,39 @@ TEST_F(ResourceTextures, ReplacingFromAMissingFileKeepsTheSprite) {
   EXPECT_EQ(Call("sprite_get_number", {N(s)}).Real(), 0);
 }
 
+// A name that is no text (an object value reads as none) loads nothing: no
+// new background, no new sprite.
+TEST_F(ResourceTextures, AddingFromANameThatIsNoTextGivesMinusOne) {
+  const int32_t backgrounds = Background_Count(), sprites = Sprite_Count();
+  RValue none = MakeUndefined();
+  none.obj = nullptr;
+  none.kind = KIND_OBJECT;
+  EXPECT_EQ(Call("background_add", {none, N(0), N(0)}).Real(), -1);
+  EXPECT_EQ(Call("sprite_add", {none, N(1), N(0), N(0), N(0), N(0)}).Real(), -1);
+  EXPECT_EQ(Background_Count(), backgrounds);
+  EXPECT_EQ(Sprite_Count(), sprites);
+  // Nor does it replace anything.
+  WritePng("one.png", {0xFF112233u}, 1, 1);
+  const double b = Call("background_add", {S("one.png"), N(0), N(0)}).Real();
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(Call("background_replace", {N(b), none, N(0), N(0)}).Real(), 0);
+  EXPECT_EQ(Call("background_get_width", {N(b)}).Real(), 1);
+}
+
+// A background replaced from a file that is not there keeps its image and
+// its texture.
+TEST_F(ResourceTextures, ReplacingFromAMissingFileKeepsTheBackground) {
+  WritePng("two.png", {0xFF112233u, 0xFF445566u}, 2, 1);
+  const double b = Call("background_add", {S("two.png"), N(0), N(0)}).Real();
+  ASSERT_GE(b, 0);
+  const int32_t texture = Background_Data(static_cast<int32_t>(b))->texture;
+  ASSERT_GE(texture, 0);
+  EXPECT_EQ(Call("background_replace", {N(b), S("missing.png"), N(0), N(0)}).Real(), 0);
+  EXPECT_EQ(Background_Data(static_cast<int32_t>(b))->texture, texture);
+  EXPECT_TRUE(Created(texture));
+  EXPECT_EQ(Call("background_get_width", {N(b)}).Real(), 2);
+}
+
 // background_save writes the pixels a background holds; a package
 // background, whose image is only a rectangle of a texture page, holds none:
 // it logs the failure, writes nothing and stays on its page.

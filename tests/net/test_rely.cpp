@@ -177,6 +177,29 @@ TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
   pn::Close(peer);
 }
 
+// A datagram sent to a host name is acknowledged from the address the name
+// resolves to.
+TEST_F(Rely, SendToAHostNameIsAcknowledgedFromItsAddress) {
+  int32_t port = 0;
+  int32_t socket = ReliableSocket(&port);
+  int32_t peerPort = 0;
+  pn::Handle peer = Peer(&peerPort);
+  int32_t a = MakeBuffer(Bytes("named"));
+  EXPECT_EQ(Call(F_NetworkSendUDP, {socket, "localhost", peerPort, a, 5}), 5);
+  auto sent = Drain(peer);
+  ASSERT_EQ(sent.size(), 1u);
+  std::vector<uint8_t> list(4);
+  Net_WriteU32(list.data(), ByteReader(sent[0].data() + 8, 4).U32());
+  SendTo(peer, port, Rely_BuildDatagram(kRelyAcks, 901, list.data(), 4));
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
+  EXPECT_EQ(Rely_PendingCount(), 0u);
+  Advance(3.1);
+  Network_Poll();
+  EXPECT_TRUE(Drain(peer, 0).empty());
+  pn::Close(peer);
+}
+
 // The last flush time moves only when acknowledgements go out: after a
 // second with nothing to acknowledge, the next datagram is acknowledged in the
 // poll that receives it.
