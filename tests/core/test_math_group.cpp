@@ -234,10 +234,17 @@ TEST_F(MathGroup, StringRoutinesThroughTheBridge) {
 
 TEST_F(MathGroup, GeometryRoutinesReadSinglePrecision) {
   EXPECT_EQ(CallReal("point_direction", {R(0), R(0), R(0), R(-5)}), 90);
+  EXPECT_EQ(CallReal("point_direction", {R(0), R(0), R(0), R(5)}), 270);
+  EXPECT_EQ(CallReal("point_direction", {R(0), R(0), R(0), R(0)}), 0);
+  EXPECT_EQ(CallReal("point_direction", {R(0), R(0), R(-1), R(0)}), 180);
   EXPECT_EQ(CallReal("point_distance", {R(1), R(1), R(4), R(5)}), 5);
   EXPECT_EQ(CallReal("lengthdir_x", {R(10), R(90)}), 0);
   EXPECT_EQ(CallReal("lengthdir_y", {R(10), R(90)}), -10);
   EXPECT_EQ(CallReal("angle_difference", {R(10), R(350)}), 20);
+  EXPECT_EQ(CallReal("angle_difference", {R(350), R(10)}), -20);
+  // The snap to a whole number pulls only towards zero.
+  EXPECT_EQ(CallReal("lengthdir_x", {R(3.00005), R(0)}), 3);
+  EXPECT_NE(CallReal("lengthdir_x", {R(2.99995), R(0)}), 3);
   EXPECT_TRUE(std::isnan(CallReal("dot_product_normalised", {R(0), R(0), R(1), R(0)})));
   EXPECT_EQ(CallReal("dot_product", {R(0.1), R(2), R(3), R(4)}), 0.1 * 3 + 8);  // double precision
   EXPECT_EQ(CallReal("point_distance_3d", {R(0), R(0), R(0), R(2), R(3), R(6)}), 7);

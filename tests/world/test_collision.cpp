@@ -376,6 +376,13 @@ TEST_F(Collide, RoomCommandsSetThePendingChange) {
   EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
   EXPECT_NE(Error_LastText().find("Moving to previous room before the first room."), std::string::npos);
   Error_ClearAborting();
+  g_Run.newRoom = kNewRoomNone;
+  g_WorldGame.roomIndex = 1;
+  Command_RoomGotoNext();
+  EXPECT_EQ(g_Run.newRoom, kNewRoomQuit);
+  EXPECT_NE(Error_LastText().find("Moving to next room after the last room."), std::string::npos);
+  Error_ClearAborting();
+  g_WorldGame.roomIndex = 0;
   Command_GameRestart();
   EXPECT_EQ(g_Run.newRoom, kNewRoomRestart);
 }

@@ -2,6 +2,7 @@
 // persistent rooms and instances, restart, and the end of a -headless run.
 #include <cstdio>
 
+#include "runner/core/graphics_interface.h"
 #include "runner/core/interpreter.h"
 #include "runner/input/io.h"
 #include "runner/shell/profiler.h"
@@ -10,6 +11,7 @@
 #include "runner/shell/window.h"
 #include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
+#include "runner/world/commands.h"
 #include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
 
@@ -266,6 +268,46 @@ TEST_F(TickLoop, TickActsOnTheNewRoomCodes) {
   EXPECT_FALSE(g_Run.running);
   EXPECT_EQ(debuggerTicks, 1) << "nor after a quit";
   Interpreter_Install({});
+}
+
+// A frame is presented only when it stays in its room and draws: a room_goto
+// in Begin Step ends the frame unshown (no later stage, no drawing) and the
+// room changes within the same tick; with draw events off nothing is shown.
+TEST_F(TickLoop, FrameIsPresentedOnlyWhenItStaysInTheRoomAndDraws) {
+  Objects();
+  On(kThing, kEventStep, kStepBegin, [](CInstance*, CInstance*) {
+    if (g_WorldGame.roomIndex == 0) Command_RoomGoto(1);
+  });
+  On(kThing, kEventStep, kStepNormal);
+  On(kThing, kEventDraw, kDrawNormal);
+  Room(0, {{kThing, A}});
+  Room(1, {{kThing, B}});
+  Order({0, 1});
+  StartGame();
+  Take();
+  static std::vector<bool> presented;
+  presented.clear();
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.life.endFrame = [](bool present) { presented.push_back(present); };
+  Graphics_Install(graphics);
+
+  MainLoopTick();
+  EXPECT_EQ(presented, (std::vector<bool>{false})) << "a pending room index ends the frame unshown";
+  EXPECT_EQ(Text(Take()), Text({{kEventStep, kStepBegin, kThing, A},
+                                {kEventOther, kOtherRoomEnd, kThing, A},
+                                {kEventCreate, 0, kThing, B},
+                                {kEventOther, kOtherRoomStart, kThing, B}}))
+      << "no Step and no drawing after the change; the room changes before the next frame";
+  EXPECT_EQ(g_WorldGame.roomIndex, 1);
+
+  MainLoopTick();
+  EXPECT_EQ(presented, (std::vector<bool>{false, true}));
+  g_WorldGame.frame.drawEventsEnabled = false;
+  MainLoopTick();
+  EXPECT_EQ(presented, (std::vector<bool>{false, true, false})) << "draw events off: not presented";
+  g_WorldGame.frame.drawEventsEnabled = true;
+  Graphics_Install(saved);
 }
 
 // The time the profiler spent in the last frame is taken off the frame's work
