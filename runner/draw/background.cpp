@@ -42,6 +42,8 @@ void CBackground::InitTexture() {
 }
 
 void CBackground::Assign(const CBackground& other) {
+  // Clearing first would empty the source of a background assigned to itself
+  // (background_assign(b, b)): it already holds what it would be given.
   if (&other == this) return;
   Clear();
   width = other.width;

@@ -58,10 +58,13 @@ bool AfterDisplayChange(bool ok) {
   GR_D3D_ResetAndRestore();
   return ok;
 }
-void DisplayReset(int32_t antialias, bool vsync) {
-  const int32_t aa = antialias & 0xFF;
+// Registered with the one argument of its short form (antialias) and read
+// with the vertical-sync flag its usual form gives as well; a call without
+// that flag leaves the vertical-sync setting as it is.
+BUILTIN_ROUTINE(DisplayReset) {
+  const int32_t aa = VXGetInt32(args, 0) & 0xFF;
   GR_Display_SetAALevel(aa == 2 || aa == 4 || aa == 8 || aa == 16 ? aa : 0);
-  GR_Display_SetVSync(vsync);
+  if (argc > 1) GR_Display_SetVSync(VXGetBool(args, 1));
   g_GfxGame.displayResetCountdown = 1;
 }
 int32_t DisplaySetVBMethod(int32_t m) {
@@ -234,7 +237,7 @@ const BuiltinEntry kDisplayToPrimitives[] = {
       return AfterDisplayChange(GR_Display_SetAll(w, h, hz, bits));
     }>("display_set_all", true),
     Bind<GR_Display_TestAll>("display_test_all", true),
-    Bind<DisplayReset>("display_reset", true),
+    RawForms("display_reset", DisplayReset, 1, 2, true),
     Bind<GR_Display_MouseGetX>("display_mouse_get_x"),
     Bind<GR_Display_MouseGetY>("display_mouse_get_y"),
     Bind<GR_Display_MouseSet>("display_mouse_set"),

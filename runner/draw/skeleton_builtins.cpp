@@ -50,10 +50,8 @@ BI(AnimationSet) {
   self->image_index = 0;
   *r = MakeReal(1);
 }
-std::string AnimationGet(Self self) {
-  const CSkeletonInstance* s = Instance_GetSkeleton(self.instance);
-  return s ? s->GetAnimationName(0) : std::string();
-}
+// skeleton_animation_get and skeleton_animation_get_ext: track 0 unless one
+// argument names the track.
 BI(AnimationGetExt) {
   SetText(r, "");
   const int32_t track = argc == 1 ? Int(a, 0) : 0;
@@ -191,7 +189,7 @@ using T = OptionalText;
 // read their own.
 const BuiltinEntry kSkeleton[] = {
     Raw("skeleton_animation_set", AnimationSet, 1, true),
-    Bind<AnimationGet>("skeleton_animation_get", true),
+    Raw("skeleton_animation_get", AnimationGetExt, 0, true),
     Raw("skeleton_animation_mix", AnimationMix, 3, true),
     Raw("skeleton_animation_set_ext", AnimationSetExt, 2, true),
     Raw("skeleton_animation_get_ext", AnimationGetExt, 1, true),

@@ -224,8 +224,10 @@ void KeyDown(const pg::WindowEvent& e) {
   if (e.key == 13 && (e.modifiers & pg::kModAlt) && !e.repeat && h.toggleFullScreen) h.toggleFullScreen();
   IO_OnKeyDown(e.key, e.repeat);
   if (e.sideKey) IO_OnKeyDown(e.sideKey, e.repeat);
-  // Keys that type a control character.
-  if (e.key == 8 || e.key == 9 || e.key == 13 || e.key == 27) IO_OnChar(static_cast<uint16_t>(e.key));
+  // Keys that type a control character; with Alt held a key types nothing
+  // (it is a menu or system key: Alt+Enter switches full screen).
+  if ((e.key == 8 || e.key == 9 || e.key == 13 || e.key == 27) && !(e.modifiers & pg::kModAlt))
+    IO_OnChar(static_cast<uint16_t>(e.key));
 }
 
 void KeyUp(const pg::WindowEvent& e) {

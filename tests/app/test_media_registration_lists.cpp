@@ -132,7 +132,7 @@ TEST_F(MediaRegistrationList, D3DFunctions) {
 // The Graphic group: 286 names in the order its list gives, 128 of them
 // flagged.
 TEST_F(MediaRegistrationList, GraphicGroup) {
-  auto list = Parse(
+  const auto list = Parse(
       "display_get_width 0, display_get_height 0, display_get_colordepth 0, display_get_frequency 0, "
       "display_get_orientation 0, display_set_size 2, display_set_colordepth 1, display_set_frequency 1, "
       "display_set_all 4, display_test_all 4, display_reset 1, display_mouse_get_x 0, display_mouse_get_y 0, "
@@ -200,12 +200,6 @@ TEST_F(MediaRegistrationList, GraphicGroup) {
       "draw_skeleton_time 11, draw_skeleton_collision 9, skeleton_animation_list 2, skeleton_skin_list 2, "
       "skeleton_slot_data 2, draw_enable_swf_aa 1, draw_set_swf_aa_level 1, draw_get_swf_aa_level 0");
   ASSERT_EQ(list.size(), 286u);
-  // The one known difference: display_reset is listed with 1 argument while
-  // its routine reads the two its calls give (antialias, vsync); the table
-  // keeps the count the calls need until an entry can carry a registered
-  // count beside a longer form of its call.
-  ASSERT_EQ(list[10].name, "display_reset");
-  list[10].count = 2;
   InitGraphicFunctions();
   ExpectTableHolds(list);
   const std::vector<std::string> flagged = {"display_set_size",

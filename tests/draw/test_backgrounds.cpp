@@ -90,6 +90,15 @@ TEST_F(DrawBackgrounds, ColoursCopiesAndAlpha) {
   EXPECT_NE(b.GetTextureId(), a.GetTextureId());
   EXPECT_EQ(b.GetBitmap()->GetData()[11], 0xFF0000FFu);
 
+  // A background assigned to itself keeps its image and its texture.
+  const int32_t own = b.GetTextureId();
+  b.Assign(b);
+  ASSERT_NE(b.GetBitmap(), nullptr);
+  EXPECT_EQ(b.GetWidth(), 4);
+  EXPECT_EQ(b.GetBitmap()->GetData()[11], 0xFF0000FFu);
+  EXPECT_EQ(b.GetTextureId(), own);
+  EXPECT_TRUE(GR_Texture_Exists(own));
+
   // Alpha from a background needs both bitmaps.
   TPageEntry e{};
   CBackground package;

@@ -1,18 +1,23 @@
 // The Graphic group: the colour and setting built-ins that are its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runner/core/function_table.h"
+#include "runner/core/memory.h"
 #include "runner/draw/draw_lifetime.h"
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/image_decode.h"
 #include "runner/world/path.h"
 #include "tests/draw/draw_fixture.h"
+#include "tests/support/temp_save_area.h"
 
 namespace {
 
@@ -48,6 +53,96 @@ TEST_F(GraphicGroupTest, SpellingsShareOneRoutine) {
     ASSERT_TRUE(Function_Find(p[1], &b));
     EXPECT_EQ(Function_Entry(a)->routine, Function_Entry(b)->routine) << p[0];
   }
+}
+
+// Every British and US pair, the four make_colour names and the two
+// skeleton_animation_get names run one routine each.
+TEST_F(GraphicGroupTest, EveryPairOfSpellingsSharesItsRoutine) {
+  auto routine = [](const std::string& name) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name.c_str(), &id)) << name;
+    return id >= 0 ? Function_Entry(id)->routine : nullptr;
+  };
+  int pairs = 0;
+  for (int32_t i = 0; i < Function_Count(); ++i) {
+    const std::string name = Function_Entry(i)->name;
+    const size_t at = name.find("colour");
+    if (at == std::string::npos) continue;
+    const std::string us = name.substr(0, at) + "color" + name.substr(at + 6);
+    EXPECT_EQ(routine(name), routine(us)) << name;
+    ++pairs;
+  }
+  EXPECT_EQ(pairs, 30);
+  for (const char* name : {"make_color", "make_colour", "make_color_rgb"})
+    EXPECT_EQ(routine(name), routine("make_colour_rgb")) << name;
+  EXPECT_EQ(routine("skeleton_animation_get"), routine("skeleton_animation_get_ext"));
+}
+
+// display_reset is registered with one argument and takes the vertical-sync
+// flag its calls also give; only the low byte of the level counts, and a
+// level other than 2, 4, 8 or 16 turns multisampling off. The reset itself
+// waits for the next tick.
+TEST_F(GraphicGroupTest, DisplayResetSetsTheNextResetsSettings) {
+  auto R = [](double v) { return MakeReal(v); };
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("display_reset", &id));
+  const RFunction& entry = *Function_Entry(id);
+  EXPECT_EQ(entry.argCount, 1);
+  EXPECT_TRUE(Function_ArgCountFits(entry, 1));
+  EXPECT_TRUE(Function_ArgCountFits(entry, 2));
+  EXPECT_FALSE(Function_ArgCountFits(entry, 3));
+  const bool vsync = g_GfxGame.vsync;
+  const int32_t countdown = g_GfxGame.displayResetCountdown;
+  const struct {
+    double level, vsync;
+    uint32_t samples;
+  } cases[] = {{4, 1, 4}, {0x108, 0, 8}, {3, 1, 0}, {16, 0, 16}};
+  for (const auto& c : cases) {
+    g_GfxGame.displayResetCountdown = 0;
+    Call("display_reset", {R(c.level), R(c.vsync)});
+    EXPECT_EQ(g_GfxProcess.multiSampleType, c.samples) << c.level;
+    EXPECT_EQ(g_GfxGame.vsync, c.vsync > 0.5) << c.level;
+    EXPECT_EQ(g_GfxGame.displayResetCountdown, 1) << c.level;
+  }
+  g_GfxGame.vsync = true;
+  Call("display_reset", {R(2)});
+  EXPECT_EQ(g_GfxProcess.multiSampleType, 2u);
+  EXPECT_TRUE(g_GfxGame.vsync) << "a call without the flag keeps it";
+  g_GfxGame.vsync = vsync;
+  g_GfxGame.displayResetCountdown = countdown;
+  GR_Display_SetAALevel(0);
+}
+
+// screen_save_part cuts its rectangle to the window's client area first: a
+// negative x shortens the width by as much, a height past the bottom is cut.
+TEST_F(GraphicGroupTest, ScreenSavePartClipsToTheClientArea) {
+  TempSaveArea area{"draw_screen_save"};
+  RValue whole = MakeUndefined(), part = MakeUndefined(), none = MakeUndefined();
+  RValue_SetString(&whole, "whole.png");
+  RValue_SetString(&part, "part.png");
+  RValue_SetString(&none, "none.png");
+  GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 1);  // opaque red
+  Call("screen_save", {whole});
+  Call("screen_save_part", {part, MakeReal(-10), MakeReal(5), MakeReal(50), MakeReal(1000)});
+  Call("screen_save_part", {none, MakeReal(-60), MakeReal(0), MakeReal(50), MakeReal(10)});
+  RValue_Release(&whole);
+  RValue_Release(&part);
+  RValue_Release(&none);
+  const struct {
+    const char* file;
+    int32_t width, height;
+  } cases[] = {{"whole.png", 640, 480}, {"part.png", 40, 475}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(LoadSave_ReadWholeFile((area.root / "save" / c.file).string(), data)) << c.file;
+    const DecodedImage image = PNG_DecodeQuiet(data.data(), static_cast<uint32_t>(data.size()));
+    ASSERT_NE(image.pixels, nullptr) << c.file;
+    EXPECT_EQ(image.width, c.width) << c.file;
+    EXPECT_EQ(image.height, c.height) << c.file;
+    EXPECT_EQ(image.pixels[0], 0xFFFF0000u) << c.file;  // 0xAARRGGBB: red, opaque
+    KW_FREE(image.pixels);
+  }
+  EXPECT_FALSE(std::filesystem::exists(area.root / "save" / "none.png")) << "nothing is left of the rectangle";
 }
 
 TEST_F(GraphicGroupTest, ColourArithmetic) {

@@ -100,6 +100,16 @@ TEST_F(GfxWindowEvents, RepeatsAreNoPressAndControlKeysTypeTheirCharacter) {
     EXPECT_TRUE(IO_KeyPressed(unit)) << unit;
     EXPECT_EQ(IO_GetLastChar(), unit);
   }
+  // With Alt held the same keys are pressed but type nothing.
+  IO_SetLastChar(0);
+  for (const auto& [scancode, unit] : std::vector<std::pair<int, int>>{{42, 8}, {43, 9}, {40, 13}, {41, 27}}) {
+    Key(pg::WindowEventKind::KeyUp, scancode);
+    IO_Update();
+    Key(pg::WindowEventKind::KeyDown, scancode, pg::kModAlt);
+    IO_Update();
+    EXPECT_TRUE(IO_KeyPressed(unit)) << unit;
+    EXPECT_EQ(IO_GetLastChar(), 0) << unit;
+  }
 }
 
 TEST_F(GfxWindowEvents, AltF4EndsOnlyAChildGame) {
