@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "runner/core/function_table.h"
-#include "runner/core/memory.h"
 #include "runner/draw/draw_lifetime.h"
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/primitives.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
-#include "runner/gfx/image_decode.h"
 #include "runner/world/path.h"
 #include "tests/draw/draw_fixture.h"
+#include "tests/draw/saved_png.h"
 #include "tests/support/temp_save_area.h"
 
 namespace {
@@ -132,16 +131,7 @@ TEST_F(GraphicGroupTest, ScreenSavePartClipsToTheClientArea) {
     const char* file;
     int32_t width, height;
   } cases[] = {{"whole.png", 640, 480}, {"part.png", 40, 475}};
-  for (const auto& c : cases) {
-    std::vector<uint8_t> data;
-    ASSERT_TRUE(LoadSave_ReadWholeFile((area.root / "save" / c.file).string(), data)) << c.file;
-    const DecodedImage image = PNG_DecodeQuiet(data.data(), static_cast<uint32_t>(data.size()));
-    ASSERT_NE(image.pixels, nullptr) << c.file;
-    EXPECT_EQ(image.width, c.width) << c.file;
-    EXPECT_EQ(image.height, c.height) << c.file;
-    EXPECT_EQ(image.pixels[0], 0xFFFF0000u) << c.file;  // 0xAARRGGBB: red, opaque
-    KW_FREE(image.pixels);
-  }
+  for (const auto& c : cases) drawtest::ExpectSavedRedPng(area.root / "save" / c.file, c.width, c.height);
   EXPECT_FALSE(std::filesystem::exists(area.root / "save" / "none.png")) << "nothing is left of the rectangle";
 }
 

@@ -4,9 +4,6 @@
 #include <filesystem>
 
 #include "runner/core/function_table.h"
-#include "runner/core/memory.h"
-#include "runner/files/paths.h"
-#include "runner/gfx/image_decode.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/gfx_lifetime.h"
@@ -14,6 +11,7 @@
 #include "runner/gfx/transform3d.h"
 #include "runner/gfx/view.h"
 #include "tests/draw/draw_fixture.h"
+#include "tests/draw/saved_png.h"
 #include "tests/support/temp_save_area.h"
 
 namespace {
@@ -232,16 +230,7 @@ TEST_F(SurfaceTest, SavesWholeSurfacesAndParts) {
     const char* file;
     int32_t width, height;
   } cases[] = {{"whole.png", 4, 4}, {"part.png", 4, 3}};
-  for (const Case& c : cases) {
-    std::vector<uint8_t> data;
-    ASSERT_TRUE(LoadSave_ReadWholeFile((area.root / "save" / c.file).string(), data)) << c.file;
-    const DecodedImage image = PNG_DecodeQuiet(data.data(), static_cast<uint32_t>(data.size()));
-    ASSERT_NE(image.pixels, nullptr) << c.file;
-    EXPECT_EQ(image.width, c.width) << c.file;
-    EXPECT_EQ(image.height, c.height) << c.file;
-    EXPECT_EQ(image.pixels[0], 0xFFFF0000u) << c.file;  // 0xAARRGGBB: red
-    KW_FREE(image.pixels);
-  }
+  for (const Case& c : cases) drawtest::ExpectSavedRedPng(area.root / "save" / c.file, c.width, c.height);
 }
 
 }  // namespace
