@@ -424,6 +424,16 @@ TEST_F(Unwind, FinallyBlocksPassTheThrowOnAndFinishedCatchesEndIt) {
   caught.Call(fFinishFinally, 0).PopZ(V);
   RunAndCheck(caught, Asm{}, Asm{}, "5");
 
+  // A try block with no handler at all, one frame in, hides none of the
+  // caller's: the throw lands in the calling script's catch block.
+  Asm empty;
+  empty.PushD(-1).Conv(D, V).PushD(-1).Conv(D, V).Call(fTry, 2).PopZ(V);
+  Throw(empty, 6);
+  empty.Call(fUntry, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  Asm calling;
+  TryCatch(calling, [](Asm& a) { a.Call(kVarBase + 0, 0).PopZ(V); });
+  RunAndCheck(calling, empty, Asm{}, "6");
+
   Asm unhandled;
   Throw(unhandled, 42);
   scripts.clear();
