@@ -540,6 +540,37 @@ TEST_F(DebuggerLink, TheKeepAliveThreadAnswersWhileTheMainThreadIsBlocked) {
   EXPECT_EQ(r.U32(), 99u);
 }
 
+// Breakpoints armed in the code (the fake interpreter's count of arms
+// minus disarms) and what a breakpoint change saw.
+std::atomic<int> g_armed{1};
+std::atomic<int> g_changes{0};
+std::atomic<bool> g_changedWhileArmed{false};
+
+// A breakpoint changed while a modal dialog holds the main thread is changed
+// in code the keep-alive thread has disarmed, and the code is armed again
+// afterwards: no break word is left where the breakpoint was taken away.
+TEST_F(DebuggerLink, TheKeepAliveThreadChangesBreakpointsInDisarmedCode) {
+  DebugInterpreterHooks vm;
+  vm.armBreakpoints = [] { ++g_armed; };
+  vm.disarmBreakpoints = [] { --g_armed; };
+  vm.setBreakpoint = [](uint64_t, bool) {
+    if (g_armed.load() > 0) g_changedWhileArmed = true;
+    ++g_changes;
+  };
+  Debug_SetInterpreterHooks(vm);
+  g_armed = 1;
+  g_changes = 0;
+  g_changedWhileArmed = false;
+  StartAndLogIn();
+  Debug_StartKeepAliveThread();
+  client.Send(Req(9).U32(1).U64(0x1234).U32(0));
+  for (int i = 0; i < 2000 && g_changes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Debug_StopKeepAliveThread();
+  EXPECT_EQ(g_changes.load(), 1);
+  EXPECT_FALSE(g_changedWhileArmed.load());
+  EXPECT_EQ(g_armed.load(), 1);
+}
+
 // A request for `pages` pages of a 1024-byte buffer: a reply of about a
 // kilobyte per page, for filling a connection that is not read.
 Req BigRequest(int32_t buffer, int32_t pages) {
