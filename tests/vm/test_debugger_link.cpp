@@ -14,7 +14,11 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/vm/vm.h"
+#include "runner/input/io.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/game.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
 #include "runner/world/world_lifetime.h"
@@ -526,6 +530,51 @@ TEST_F(DebuggerLink, RestartAndThePickedInstance) {
   std::vector<uint8_t> picked = client.Ask(Req(15));
   const std::vector<uint8_t> expected = {0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(picked, expected);
+}
+
+// While the game is held no frame takes the window's messages: a click on
+// an instance reaches the pick all the same, and command 15 sends its id.
+TEST_F(DebuggerLink, AHeldGamePicksTheInstanceClickedOn) {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.width = box.height = 32;
+  box.xOrigin = box.yOrigin = 16;
+  box.bboxRight = box.bboxBottom = 31;
+  Draw_SetSpriteFacts(0, box);
+  Object_Set(0, new CObject());
+  Object_LinkParents();
+  Room_ListReset(1);
+  Room_ListSet(0, new CRoom());
+  Room_SetOrder({0});
+  StartRoom(0, true);
+  CInstance* far = g_WorldGame.room->AddInstance(400, 300, 0);
+  far->SetSpriteIndex(0);
+  CInstance* target = g_WorldGame.room->AddInstance(100, 50, 0);
+  target->SetSpriteIndex(0);
+
+  StartAndLogIn();
+  client.Send(Req(3));
+  client.AnythingArrives(5);
+  ASSERT_TRUE(Debug_IsPaused());
+  IO_OnMouseMove(105, 45);
+  IO_OnMouseButtonDown(1, 105, 45);
+  Debug_Tick();
+  EXPECT_EQ(Debug_PickedInstance(), target->id);
+  std::vector<uint8_t> picked = client.Ask(Req(15));
+  DebugReader r = ReplyReader(picked, 15);
+  EXPECT_EQ(r.S32(), target->id);
+
+  // Let go and click where nothing is: the pick is cleared.
+  IO_OnMouseButtonUp(1, 105, 45);
+  Debug_Tick();
+  IO_OnMouseMove(250, 200);
+  IO_OnMouseButtonDown(1, 250, 200);
+  Debug_Tick();
+  EXPECT_EQ(Debug_PickedInstance(), -1);
+  IO_OnMouseButtonUp(1, 250, 200);
+  IO_Reset();
+  Draw_ClearResourceFacts();
+  Object_Reset(0);
 }
 
 TEST_F(DebuggerLink, TheKeepAliveThreadAnswersWhileTheMainThreadIsBlocked) {
