@@ -412,6 +412,9 @@ void IO_SetLastKey(int32_t key) {
 int32_t IO_MessageLastKey() { return g_InputProcess.io.msg.lastKey; }
 int32_t IO_MessageLastButton() { return g_InputProcess.io.msg.device0.last; }
 void IO_SetMessageLastButton(int32_t button) { g_InputProcess.io.msg.device0.last = button; }
+bool IO_MessageButtonDown(int button) { return ValidButton(button) && g_InputProcess.io.msg.device0.down[button]; }
+int32_t IO_MessageMouseX() { return g_InputProcess.io.msg.mouseX; }
+int32_t IO_MessageMouseY() { return g_InputProcess.io.msg.mouseY; }
 
 uint16_t IO_GetLastChar() { return g_InputProcess.io.frame.lastChar; }
 

@@ -91,6 +91,11 @@ void IO_SetLastKey(int32_t key);
 int32_t IO_MessageLastKey();
 int32_t IO_MessageLastButton();
 void IO_SetMessageLastButton(int32_t button);
+// The mouse of device 0 as the window's messages leave it, before a frame
+// takes it: what is seen between frames (the game held by the debugger).
+bool IO_MessageButtonDown(int button);
+int32_t IO_MessageMouseX();
+int32_t IO_MessageMouseY();
 uint16_t IO_GetLastChar();
 void IO_SetLastChar(uint16_t c);
 std::string IO_GetInputString();

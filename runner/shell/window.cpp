@@ -329,7 +329,12 @@ void Window_MapPointThroughView(int index, float x, float y, int32_t* outX, int3
 void Window_GetDeviceMouseRoom(int device, const MouseRoom& room, int32_t* x, int32_t* y) {
   *x = *y = 0;
   if (device < 0 || device > 9) return;
-  int32_t mx = IO_DeviceX(device), my = IO_DeviceY(device);
+  Window_MouseToRoom(IO_DeviceX(device), IO_DeviceY(device), room, x, y);
+}
+
+void Window_MouseToRoom(int32_t windowX, int32_t windowY, const MouseRoom& room, int32_t* x, int32_t* y) {
+  *x = *y = 0;
+  int32_t mx = windowX, my = windowY;
   if (!room.present) {
     *x = mx;
     *y = my;

@@ -103,6 +103,8 @@ struct MouseRoom {
 // unchanged). Only views drawn to the screen whose room view is still visible
 // take part.
 void Window_GetDeviceMouseRoom(int device, const MouseRoom& room, int32_t* x, int32_t* y);
+// A client position in room coordinates, mapped as a device's mouse is.
+void Window_MouseToRoom(int32_t windowX, int32_t windowY, const MouseRoom& room, int32_t* x, int32_t* y);
 int32_t Window_ViewMouseGetX(int view);
 int32_t Window_ViewMouseGetY(int view);
 

@@ -17,6 +17,7 @@
 #include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
+#include "runner/shell/window.h"
 #include "runner/vm/debugger_send.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
@@ -367,17 +368,19 @@ void Debug_StopKeepAliveThread() {
 
 void Debug_PickInstanceUnderMouse() {
   LinkState& s = L();
-  bool down = IO_ButtonDown(1, 0);
+  // The game is held between frames here: the mouse is read as the window's
+  // messages leave it, not as the last frame took it.
+  bool down = IO_MessageButtonDown(1);
   if (down == s.lastButton) return;
   s.lastButton = down;
   if (!down) return;
   s.picked = -1;
   if (!g_WorldGame.room) return;
-  float x = 0, y = 0;
-  Frame_MouseRoomPosition(&x, &y);
+  int32_t x = 0, y = 0;
+  Window_MouseToRoom(IO_MessageMouseX(), IO_MessageMouseY(), Frame_MouseRoom(), &x, &y);
   for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
     if (i->pendingRemoval || i->deactivated) continue;
-    if (Instance_CollisionPoint(i, x, y, true)) {
+    if (Instance_CollisionPoint(i, static_cast<float>(x), static_cast<float>(y), true)) {
       s.picked = i->id;
       break;
     }

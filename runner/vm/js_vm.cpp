@@ -809,6 +809,9 @@ void ThrowToHandler() {
     bool inProgress = true;
     for (;;) {
       TryRecord* t = TryHead(c);
+      // A try block with neither a catch nor a finally block has nowhere to
+      // go: it is dropped and the search goes on past it, so that it hides
+      // no handler of the frames and runs outside it.
       while (t && t->catchOffset == -1 && t->finallyOffset == -1) {
         SetTryHead(c, t->next);
         delete t;

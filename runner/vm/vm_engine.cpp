@@ -552,13 +552,14 @@ bool DebuggerWantsStop(VMContext* ctx) {
   DebugStepRequest& step = Debug_StepState();
   bool stop = request.stop;
   if (step.kind >= 0 && ctx->source) {
+    // Code is told apart by its source text's identity, not its contents:
+    // two pieces of code may well read the same.
     const int32_t line = CurrentLine(ctx);
-    const char* from = static_cast<const char*>(step.source);
-    const bool moved = std::strcmp(ctx->source, from ? from : "") != 0 || line != step.line;
-    if (moved) {
+    const bool otherSource = ctx->source != step.source;
+    if (otherSource || line != step.line) {
       switch (step.kind) {
         case 0: stop = true; break;
-        case 2: stop = stop || (ctx->depth <= step.depth && std::strcmp(ctx->source, from ? from : "") != 0); break;
+        case 2: stop = stop || (ctx->depth <= step.depth && otherSource); break;
         default: stop = stop || ctx->depth <= step.depth; break;
       }
     }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "runner/vm/bytecode.h"
+#include "runner/vm/debugger.h"
 #include "runner/vm/debugger_wire.h"
 #include "runner/vm/vm_debug_bridge.h"
 #include "tests/vm/vm_fixture.h"
@@ -186,6 +190,102 @@ TEST_F(DebugBridge, AWatchRunsWithinItsBudget) {
   good.PushD(5).Conv(D, V).Ret(V);
   EXPECT_TRUE(hooks.evaluateWatch(good.Finish(), {}, &out)) << "a failed watch leaves the next one alone";
   EXPECT_EQ(out.real, 5);
+}
+
+// Where the debugger's steps stop: every stop records the code, line and call
+// depth it holds and answers with the next step kind of the plan (-1: resume).
+struct StepPlan {
+  std::vector<int32_t> kinds;
+  std::vector<std::string> stops;
+};
+StepPlan g_plan;
+
+void StopAndStep() {
+  const DebugInterpreterHooks hooks = VM_DebuggerHooks();
+  int32_t line = -1, depth = -1;
+  const void* source = nullptr;
+  hooks.stepOrigin(&line, &source, &depth);
+  const VMContext* ctx = g_VMProcess.call.context;
+  g_plan.stops.push_back(std::string(ctx->name) + ":" + std::to_string(line) + "@" + std::to_string(depth));
+  const size_t next = g_plan.stops.size() - 1;
+  const int32_t kind = next < g_plan.kinds.size() ? g_plan.kinds[next] : -1;
+  if (kind >= 0) {
+    Debug_Step(kind);
+  } else {
+    Debug_StepState() = DebugStepRequest{};
+  }
+}
+
+// The code's line table: (code offset, source position) pairs.
+VMBuffer* LineTable(std::initializer_list<std::pair<int32_t, int32_t>> pairs) {
+  std::vector<uint8_t> bytes;
+  for (const auto& [offset, position] : pairs) {
+    for (const int32_t v : {offset, position}) {
+      const auto* b = reinterpret_cast<const uint8_t*>(&v);
+      bytes.insert(bytes.end(), b, b + 4);
+    }
+  }
+  return new VMBuffer{bytes};
+}
+
+// Step into stops at the first line of the called script; step out at the
+// caller's next instruction, not on the script's next line; step over of a
+// line with a call stops only back in the caller, on its next line.
+TEST_F(DebugBridge, StepsStopWhereTheirKindSays) {
+  Asm s0;
+  s0.PushD(1).Conv(D, V).PopZ(V);  // line 1: 0-19
+  s0.PushD(2).Conv(D, V).Ret(V);   // line 2: 20-
+  scripts.push_back(MakeCode(s0, "scr_0"));
+  scripts.back()->source = "s1\ns2\n";
+  scripts.back()->vmDebugInfo = LineTable({{0, 0}, {20, 3}});
+
+  Asm m;
+  m.Emit32(vm::kBreakpointWord).Call(kVarBase + 0, 0).PopZ(V);  // line 1: 0-15
+  m.Call(kVarBase + 0, 0).PopZ(V);                              // line 2: 16-27
+  m.PushD(7).Conv(D, V).Ret(V);                                 // line 3: 28-
+  auto main = MakeCode(m, "main");
+  main->source = "m1\nm2\nm3\n";
+  main->vmDebugInfo = LineTable({{0, 0}, {16, 3}, {28, 6}});
+
+  Debug_SetInterpreterHooks(VM_DebuggerHooks());
+  VMServices services = VM_Services();
+  services.debuggerAttached = [] { return true; };
+  services.debuggerWaitWhilePaused = StopAndStep;
+  VM_SetServices(services);
+  g_plan = StepPlan{{0, 2, 1, 1}, {}};
+
+  RValue result = MakeUnset();
+  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(result.real, 7);
+  RValue_Release(&result);
+  EXPECT_EQ(OnlyError(), "");
+  const std::vector<std::string> expected = {"main:1@0", "scr_0:1@1", "main:1@0", "main:2@0", "main:3@0"};
+  EXPECT_EQ(g_plan.stops, expected);
+
+  // Step over from inside the script stops on its next line.
+  g_plan = StepPlan{{0, 1}, {}};
+  result = MakeUnset();
+  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  RValue_Release(&result);
+  const std::vector<std::string> over = {"main:1@0", "scr_0:1@1", "scr_0:2@1"};
+  EXPECT_EQ(g_plan.stops, over);
+
+  // Code whose source reads like the stepping code's is other code all the
+  // same: step into stops in it at the same line number.
+  static const char kSameText[] = "m1\nm2\nm3\n";
+  scripts.back()->source = kSameText;
+  delete scripts.back()->vmDebugInfo;
+  scripts.back()->vmDebugInfo = LineTable({{0, 0}});
+  g_plan = StepPlan{{0}, {}};
+  result = MakeUnset();
+  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  RValue_Release(&result);
+  const std::vector<std::string> alike = {"main:1@0", "scr_0:1@1"};
+  EXPECT_EQ(g_plan.stops, alike);
+
+  Debug_StepState() = DebugStepRequest{};
+  Debug_SetInterpreterHooks({});
+  scripts.clear();
 }
 
 }  // namespace

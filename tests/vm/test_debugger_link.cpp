@@ -14,7 +14,11 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/timing.h"
 #include "runner/vm/vm.h"
+#include "runner/input/io.h"
+#include "runner/world/draw_services.h"
 #include "runner/world/game.h"
+#include "runner/world/instance.h"
+#include "runner/world/object.h"
 #include "runner/world/room.h"
 #include "runner/world/world.h"
 #include "runner/world/world_lifetime.h"
@@ -528,6 +532,51 @@ TEST_F(DebuggerLink, RestartAndThePickedInstance) {
   EXPECT_EQ(picked, expected);
 }
 
+// While the game is held no frame takes the window's messages: a click on
+// an instance reaches the pick all the same, and command 15 sends its id.
+TEST_F(DebuggerLink, AHeldGamePicksTheInstanceClickedOn) {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.width = box.height = 32;
+  box.xOrigin = box.yOrigin = 16;
+  box.bboxRight = box.bboxBottom = 31;
+  Draw_SetSpriteFacts(0, box);
+  Object_Set(0, new CObject());
+  Object_LinkParents();
+  Room_ListReset(1);
+  Room_ListSet(0, new CRoom());
+  Room_SetOrder({0});
+  StartRoom(0, true);
+  CInstance* far = g_WorldGame.room->AddInstance(400, 300, 0);
+  far->SetSpriteIndex(0);
+  CInstance* target = g_WorldGame.room->AddInstance(100, 50, 0);
+  target->SetSpriteIndex(0);
+
+  StartAndLogIn();
+  client.Send(Req(3));
+  client.AnythingArrives(5);
+  ASSERT_TRUE(Debug_IsPaused());
+  IO_OnMouseMove(105, 45);
+  IO_OnMouseButtonDown(1, 105, 45);
+  Debug_Tick();
+  EXPECT_EQ(Debug_PickedInstance(), target->id);
+  std::vector<uint8_t> picked = client.Ask(Req(15));
+  DebugReader r = ReplyReader(picked, 15);
+  EXPECT_EQ(r.S32(), target->id);
+
+  // Let go and click where nothing is: the pick is cleared.
+  IO_OnMouseButtonUp(1, 105, 45);
+  Debug_Tick();
+  IO_OnMouseMove(250, 200);
+  IO_OnMouseButtonDown(1, 250, 200);
+  Debug_Tick();
+  EXPECT_EQ(Debug_PickedInstance(), -1);
+  IO_OnMouseButtonUp(1, 250, 200);
+  IO_Reset();
+  Draw_ClearResourceFacts();
+  Object_Reset(0);
+}
+
 TEST_F(DebuggerLink, TheKeepAliveThreadAnswersWhileTheMainThreadIsBlocked) {
   StartAndLogIn();
   Debug_StartKeepAliveThread();
@@ -538,6 +587,37 @@ TEST_F(DebuggerLink, TheKeepAliveThreadAnswersWhileTheMainThreadIsBlocked) {
   DebugReader r = ReplyReader(status, 1);
   r.U32();
   EXPECT_EQ(r.U32(), 99u);
+}
+
+// Breakpoints armed in the code (the fake interpreter's count of arms
+// minus disarms) and what a breakpoint change saw.
+std::atomic<int> g_armed{1};
+std::atomic<int> g_changes{0};
+std::atomic<bool> g_changedWhileArmed{false};
+
+// A breakpoint changed while a modal dialog holds the main thread is changed
+// in code the keep-alive thread has disarmed, and the code is armed again
+// afterwards: no break word is left where the breakpoint was taken away.
+TEST_F(DebuggerLink, TheKeepAliveThreadChangesBreakpointsInDisarmedCode) {
+  DebugInterpreterHooks vm;
+  vm.armBreakpoints = [] { ++g_armed; };
+  vm.disarmBreakpoints = [] { --g_armed; };
+  vm.setBreakpoint = [](uint64_t, bool) {
+    if (g_armed.load() > 0) g_changedWhileArmed = true;
+    ++g_changes;
+  };
+  Debug_SetInterpreterHooks(vm);
+  g_armed = 1;
+  g_changes = 0;
+  g_changedWhileArmed = false;
+  StartAndLogIn();
+  Debug_StartKeepAliveThread();
+  client.Send(Req(9).U32(1).U64(0x1234).U32(0));
+  for (int i = 0; i < 2000 && g_changes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Debug_StopKeepAliveThread();
+  EXPECT_EQ(g_changes.load(), 1);
+  EXPECT_FALSE(g_changedWhileArmed.load());
+  EXPECT_EQ(g_armed.load(), 1);
 }
 
 // A request for `pages` pages of a 1024-byte buffer: a reply of about a

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "runner/core/text.h"
+#include "runner/vm/js_internal.h"
+#include "runner/vm/js_runtime.h"
 #include "runner/vm/vm_lifetime.h"
 #include "tests/vm/vm_fixture.h"
 
@@ -585,6 +587,101 @@ TEST_F(ScriptForms, UnsetOperandsRaiseReferenceErrors) {
     RValue r = Run(a);
     RValue_Release(&r);
     EXPECT_EQ(OnlyError(), std::string("ReferenceError: ") + message);
+  }
+}
+
+// The object model's comparisons (kinds 7 to 15) over a realm of their own:
+// the relational kinds with their operand order, in along the prototype
+// chain, loose and strict equality, and the errors each raises for an unset
+// or unfit operand. A raised error that no try block takes ends as the
+// runtime error naming it.
+class ScriptComparisons : public Operators {
+ protected:
+  void SetUp() override {
+    Operators::SetUp();
+    JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+    proto = js::NewObject(js::R().objectProto, "Object");
+    js::Define(proto, "inherited", MakeReal(1), js::kAllAttributes);
+    object = js::NewObject(proto, "Object");
+    js::Define(object, "own", MakeUndefined(), js::kAllAttributes);
+  }
+  void TearDown() override {
+    g_VMGame.exception.pending = false;
+    JS_FreeRuntime();
+    Operators::TearDown();
+  }
+  static uint32_t Set(uint32_t kind, uint8_t right, uint8_t left) {
+    return W(op::kSet, right, left, uint16_t(kind << 8));
+  }
+  static std::string Unhandled(const char* error) {
+    return std::string("Unable to find a handler for exception ") + error;
+  }
+  VXObjectBase* proto = nullptr;
+  VXObjectBase* object = nullptr;
+};
+
+TEST_F(ScriptComparisons, KindsSevenToFifteen) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    double left, right;
+    int truth;
+  } numbers[] = {
+      {"2 < 1", 7, 2, 1, 0},      {"1 < 2", 7, 1, 2, 1},           {"2 > 1", 8, 2, 1, 1},
+      {"1 > 2", 8, 1, 2, 0},      {"1 <= 1", 9, 1, 1, 1},          {"2 <= 1", 9, 2, 1, 0},
+      {"NaN <= 1", 9, nan, 1, 0}, {"1 >= NaN", 10, 1, nan, 0},     {"NaN < 1", 7, nan, 1, 0},
+      {"1 > NaN", 8, 1, nan, 0},  {"2 >= 1", 10, 2, 1, 1},         {"1 >= 2", 10, 1, 2, 0},
+      {"1 == 1", 12, 1, 1, 1},    {"1 != 1", 13, 1, 1, 0},         {"1 === 1", 14, 1, 1, 1},
+      {"1 !== 2", 15, 1, 2, 1},   {"NaN == NaN", 12, nan, nan, 0}, {"NaN != NaN", 13, nan, nan, 1},
+  };
+  for (const Case& c : numbers) Check(c.what, Set(c.kind, D, D), Dv(c.left), Dv(c.right), B, BoolKind(c.truth));
+  // The text 1 and the real 1: equal, not strictly equal.
+  Check("'1' == 1", Set(12, D, V), Vv(Str("1")), Dv(1), B, BoolKind(1));
+  Check("'1' != 1", Set(13, D, V), Vv(Str("1")), Dv(1), B, BoolKind(0));
+  Check("'1' === 1", Set(14, D, V), Vv(Str("1")), Dv(1), B, BoolKind(0));
+  Check("'1' !== 1", Set(15, D, V), Vv(Str("1")), Dv(1), B, BoolKind(1));
+  Check("'a' < 'b'", Set(7, V, V), Vv(Str("a")), Vv(Str("b")), B, BoolKind(1));
+
+  // in: a key of the object or of its prototype, one holding undefined
+  // included; a number on the right is no object.
+  Check("own in object", Set(11, V, V), Vv(Str("own")), Vv(js::ObjectValue(object)), B, BoolKind(1));
+  Check("inherited in object", Set(11, V, V), Vv(Str("inherited")), Vv(js::ObjectValue(object)), B, BoolKind(1));
+  Check("missing in object", Set(11, V, V), Vv(Str("missing")), Vv(js::ObjectValue(object)), B, BoolKind(0));
+  Check("key in 5", Set(11, D, V), Vv(Str("own")), Dv(5), B,
+        Error(Unhandled("TypeError: right-hand side of in operator must be an object").c_str()));
+  // A key with no primitive value (its valueOf and toString are no
+  // functions) has no text.
+  VXObjectBase* opaque = js::NewObject(js::R().objectProto, "Object");
+  js::Define(opaque, "valueOf", MakeReal(1), js::kAllAttributes);
+  js::Define(opaque, "toString", MakeReal(1), js::kAllAttributes);
+  Check("opaque in object", Set(11, V, V), Vv(js::ObjectValue(opaque)), Vv(js::ObjectValue(object)), B,
+        Error(Unhandled("TypeError: could not convert left-hand side of in operator to a string").c_str()));
+}
+
+TEST_F(ScriptComparisons, UnsetOperandsRaiseTheirReferenceErrors) {
+  struct Case {
+    uint32_t kind;
+    bool leftUnset;
+    const char* message;
+  } cases[] = {
+      {7, true, "could not find lhs variable on assignment"},
+      {8, false, "could not find lhs variable on assignment"},
+      {9, true, "could not find lhs variable on assignment"},
+      {10, false, "could not find lhs variable on assignment"},
+      {11, true, "could not find variable before 'in'"},
+      {11, false, "could not find variable after 'in'"},
+      {12, true, "could not find variable before comparison"},
+      {13, false, "could not find variable after comparison"},
+      {14, true, "could not find variable before '==='/'!=='"},
+      {15, false, "could not find variable after '==='/'!=='"},
+  };
+  for (const Case& c : cases) {
+    g_VMGame.exception.pending = false;
+    const std::string what = std::to_string(c.kind) + (c.leftUnset ? " left" : " right");
+    const std::string expected = Unhandled((std::string("ReferenceError: ") + c.message).c_str());
+    Check(what.c_str(), Set(c.kind, V, V), Vv(c.leftUnset ? MakeUnset() : MakeReal(1)),
+          Vv(c.leftUnset ? MakeReal(1) : MakeUnset()), B, Error(expected.c_str()));
   }
 }
 

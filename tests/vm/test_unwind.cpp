@@ -393,5 +393,55 @@ TEST_F(Unwind, ARunStoppedByItsBudgetReleasesWhatItsFramesPushed) {
   EXPECT_TRUE(Errors().empty()) << "a watch's errors stay its own";
 }
 
+// A try block with only a finally block: the throw runs the finally block,
+// whose end passes it on to the next handler out. A catch block that ends
+// normally leaves no throw in flight, so a finally block's end after it
+// throws nothing again. A throw no handler takes is the runtime error that
+// names the value.
+TEST_F(Unwind, FinallyBlocksPassTheThrowOnAndFinishedCatchesEndIt) {
+  int32_t fFinishFinally = -1;
+  ASSERT_TRUE(Function_Find("@@finish_finally@@", &fFinishFinally));
+  Asm main;
+  TryCatch(main, [&](Asm& a) {
+    const Asm::Label after = a.NewLabel();
+    a.PushInt(0).Conv(I, V);  // the finally offset, written once known
+    const int32_t finallyAt = a.Here() - 8;
+    a.PushD(-1).Conv(D, V).Call(fTry, 2).PopZ(V);  // no catch block
+    Throw(a, 5);
+    a.Call(fUntry, 0).PopZ(V).Jmp(after);
+    const int32_t handlerAt = a.Here();
+    std::memcpy(&a.bytes[static_cast<size_t>(finallyAt)], &handlerAt, 4);
+    a.PopZ(V);  // the thrown value
+    a.PushD(9).Conv(D, V).Call(fRecord, 1).PopZ(V);
+    a.Call(fFinishFinally, 0).PopZ(V);
+    a.Bind(after);
+  });
+  RunAndCheck(main, Asm{}, Asm{}, "9,5");
+
+  // Caught and finished: the end of a finally block afterwards goes on.
+  Asm caught;
+  TryCatch(caught, [this](Asm& a) { Throw(a, 5); });
+  caught.Call(fFinishFinally, 0).PopZ(V);
+  RunAndCheck(caught, Asm{}, Asm{}, "5");
+
+  // A try block with no handler at all, one frame in, hides none of the
+  // caller's: the throw lands in the calling script's catch block.
+  Asm empty;
+  empty.PushD(-1).Conv(D, V).PushD(-1).Conv(D, V).Call(fTry, 2).PopZ(V);
+  Throw(empty, 6);
+  empty.Call(fUntry, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  Asm calling;
+  TryCatch(calling, [](Asm& a) { a.Call(kVarBase + 0, 0).PopZ(V); });
+  RunAndCheck(calling, empty, Asm{}, "6");
+
+  Asm unhandled;
+  Throw(unhandled, 42);
+  scripts.clear();
+  RValue r = Run(unhandled);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Unable to find a handler for exception 42");
+  Errors().clear();
+}
+
 }  // namespace
 }  // namespace vmtest
