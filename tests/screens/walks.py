@@ -564,7 +564,7 @@ def all_pictures():
 # the players: they are not compared.
 CLOCK_PLATE = (802, 0, 222, 65)
 CLOCK_MOVES = [(858, 14, 52, 50), (925, 14, 92, 38)]
-WEAPON_PANEL = [(10, 602, 52, 44), (110, 602, 52, 44)]
+WEAPON_PANEL = [(10, 602, 36, 44), (110, 602, 36, 44)]
 CLOCK = r"\d\d:\d\d"
 # The texts that stand in the scene and move with it: the name labels over
 # the players, the signpost, the bauble's countdown over its holder; and the
