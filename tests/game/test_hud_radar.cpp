@@ -326,7 +326,10 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
   // The weapon's picture: 120 x 56 about its middle, drawn half as large again.
   const std::map<std::string, double> size = {
       {"sprite_get_width", 120}, {"sprite_get_height", 56}, {"sprite_get_xoffset", 60}, {"sprite_get_yoffset", 28}};
-  for (const auto& [name, value] : size) Answers()[name] = [value](const std::vector<double>&) { return value; };
+  for (const auto& entry : size) {
+    const double value = entry.second;
+    Answers()[entry.first] = [value](const std::vector<double>&) { return value; };
+  }
   CInstance* radar = Radar();
   As(radar, [] { Self(v::mini_count) = 6; });  // the parcel sprite's frames
   CInstance* me = Player(11111, 0, 0);
