@@ -22,6 +22,14 @@ uint32_t ReferenceCrc(const uint8_t* p, size_t n) {
   return crc;
 }
 
+// A reliable runner socket and the plain UDP peer it talks to.
+struct Link {
+  int32_t port = 0;
+  int32_t socket = -1;
+  int32_t peerPort = 0;
+  pn::Handle peer = pn::kInvalidHandle;
+};
+
 class Rely : public NetFixture {
  protected:
   void SetUp() override {
@@ -29,6 +37,7 @@ class Rely : public NetFixture {
     NetFixture::SetUp();
   }
   void TearDown() override {
+    for (pn::Handle h : m_peers) pn::Close(h);
     NetFixture::TearDown();
     g_useFakeClock = false;
   }
@@ -41,16 +50,28 @@ class Rely : public NetFixture {
     return id;
   }
 
-  void Advance(double seconds) { g_fakeNow += static_cast<int64_t>(seconds * 1e6); }
-};
+  // A plain UDP socket on loopback, closed when the test ends.
+  pn::Handle Peer(int32_t* port) {
+    pn::Handle h = pn::CreateUdp();
+    pn::Bind(h, {kLoopback, 0});
+    pn::SetNonBlocking(h, true);
+    *port = pn::LocalAddress(h)->port;
+    m_peers.push_back(h);
+    return h;
+  }
 
-pn::Handle Peer(int32_t* port) {
-  pn::Handle h = pn::CreateUdp();
-  pn::Bind(h, {kLoopback, 0});
-  pn::SetNonBlocking(h, true);
-  *port = pn::LocalAddress(h)->port;
-  return h;
-}
+  Link OpenLink() {
+    Link link;
+    link.socket = ReliableSocket(&link.port);
+    link.peer = Peer(&link.peerPort);
+    return link;
+  }
+
+  void Advance(double seconds) { g_fakeNow += static_cast<int64_t>(seconds * 1e6); }
+
+ private:
+  std::vector<pn::Handle> m_peers;
+};
 
 std::vector<std::vector<uint8_t>> Drain(pn::Handle h, int waitMs = 20) {
   std::vector<std::vector<uint8_t>> out;
@@ -66,6 +87,16 @@ std::vector<std::vector<uint8_t>> Drain(pn::Handle h, int waitMs = 20) {
 
 void SendTo(pn::Handle h, int32_t port, const std::vector<uint8_t>& d) {
   pn::SendTo(h, d.data(), d.size(), {kLoopback, static_cast<uint16_t>(port)});
+}
+
+// The peer acknowledges the datagram `sent` (its sequence) with acknowledgement
+// sequence `ackSequence`, and the runner reads it.
+void Acknowledge(const Link& link, const std::vector<uint8_t>& sent, uint32_t ackSequence) {
+  std::vector<uint8_t> list(4);
+  Net_WriteU32(list.data(), ByteReader(sent.data() + 8, 4).U32());
+  SendTo(link.peer, link.port, Rely_BuildDatagram(kRelyAcks, ackSequence, list.data(), 4));
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
 }
 
 std::vector<uint32_t> AckList(const std::vector<uint8_t>& d) {
@@ -86,10 +117,7 @@ TEST_F(Rely, ChecksumAndDatagramLayout) {
 }
 
 TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecond) {
-  int32_t port = 0;
-  ReliableSocket(&port);
-  int32_t peerPort = 0;
-  pn::Handle peer = Peer(&peerPort);
+  const Link link = OpenLink();
 
   std::vector<uint8_t> one = Rely_BuildDatagram(kRelyReliable, 40, "first", 5);
   std::vector<uint8_t> two = Rely_BuildDatagram(kRelyReliable, 41, "second-payload", 14);
@@ -100,7 +128,7 @@ TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecon
   std::vector<uint8_t> emptyAcks = Rely_BuildDatagram(kRelyAcks, 60, nullptr, 0);
   std::vector<uint8_t> plain = Rely_BuildDatagram(kRelyPlain, 0, "zz", 2);
   for (const auto& d : {one, damaged, two, one, three, unknownType, emptyAcks, plain, std::vector<uint8_t>{1, 2, 3}})
-    SendTo(peer, port, d);
+    SendTo(link.peer, link.port, d);
   pn::Poll(-1, false, false, 20);
   Network_Poll();
 
@@ -110,11 +138,11 @@ TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecon
   std::vector<uint8_t> plainPayload = {0, 0, 0, 0, 'z', 'z'};
   std::vector<std::vector<uint8_t>> expected = {Bytes("first"), Bytes("second-payload"), Bytes("third"), plainPayload};
   EXPECT_EQ(delivered, expected);
-  EXPECT_TRUE(Drain(peer, 0).empty());  // nothing before the second is up
+  EXPECT_TRUE(Drain(link.peer, 0).empty());  // nothing before the second is up
 
   Advance(1.1);
   Network_Poll();
-  auto acks = Drain(peer);
+  auto acks = Drain(link.peer);
   ASSERT_EQ(acks.size(), 1u);
   EXPECT_EQ(ByteReader(acks[0].data() + 4, 4).U32(), kRelyAcks);
   EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{40, 41, 39}));
@@ -124,9 +152,8 @@ TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecon
   Advance(10);
   Network_Poll();
   Network_Poll();
-  EXPECT_TRUE(Drain(peer).empty());
+  EXPECT_TRUE(Drain(link.peer).empty());
   EXPECT_EQ(Rely_PendingCount(), 0u);
-  pn::Close(peer);
 }
 
 TEST_F(Rely, FirstDatagramOfAPeerIsNewEvenWithSequenceZero) {
@@ -139,34 +166,27 @@ TEST_F(Rely, FirstDatagramOfAPeerIsNewEvenWithSequenceZero) {
 }
 
 TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
-  int32_t port = 0;
-  int32_t socket = ReliableSocket(&port);
-  int32_t peerPort = 0;
-  pn::Handle peer = Peer(&peerPort);
+  const Link link = OpenLink();
   int32_t a = MakeBuffer(Bytes("older"));
   int32_t b = MakeBuffer(Bytes("newer"));
-  EXPECT_EQ(Call(F_NetworkSendUDP, {socket, "127.0.0.1", peerPort, a, 5}), 5);
+  EXPECT_EQ(Call(F_NetworkSendUDP, {link.socket, "127.0.0.1", link.peerPort, a, 5}), 5);
   Advance(0.5);
-  EXPECT_EQ(Call(F_NetworkSendUDP, {socket, "127.0.0.1", peerPort, b, 5}), 5);
-  auto first = Drain(peer);
+  EXPECT_EQ(Call(F_NetworkSendUDP, {link.socket, "127.0.0.1", link.peerPort, b, 5}), 5);
+  auto first = Drain(link.peer);
   ASSERT_EQ(first.size(), 2u);
 
   Advance(3.1);  // both are older than three seconds now
   Network_Poll();
-  auto resent = Drain(peer);
+  auto resent = Drain(link.peer);
   ASSERT_EQ(resent.size(), 1u);
   EXPECT_EQ(resent[0], first[0]);  // same bytes, same sequence
   Network_Poll();
-  resent = Drain(peer);
+  resent = Drain(link.peer);
   ASSERT_EQ(resent.size(), 1u);
   EXPECT_EQ(resent[0], first[1]);
 
   // The peer acknowledges the newer one only (from the address it was sent to).
-  std::vector<uint8_t> list(4);
-  Net_WriteU32(list.data(), ByteReader(first[1].data() + 8, 4).U32());
-  SendTo(peer, port, Rely_BuildDatagram(kRelyAcks, 900, list.data(), 4));
-  pn::Poll(-1, false, false, 20);
-  Network_Poll();
+  Acknowledge(link, first[1], 900);
   EXPECT_EQ(Rely_PendingCount(), 1u);
 
   for (int i = 0; i < kRelyMaxResends + 2; ++i) {
@@ -174,43 +194,31 @@ TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
     Network_Poll();
   }
   EXPECT_EQ(Rely_PendingCount(), 0u);
-  pn::Close(peer);
 }
 
 // A datagram sent to a host name is acknowledged from the address the name
 // resolves to.
 TEST_F(Rely, SendToAHostNameIsAcknowledgedFromItsAddress) {
-  int32_t port = 0;
-  int32_t socket = ReliableSocket(&port);
-  int32_t peerPort = 0;
-  pn::Handle peer = Peer(&peerPort);
+  const Link link = OpenLink();
   int32_t a = MakeBuffer(Bytes("named"));
-  EXPECT_EQ(Call(F_NetworkSendUDP, {socket, "localhost", peerPort, a, 5}), 5);
-  auto sent = Drain(peer);
+  EXPECT_EQ(Call(F_NetworkSendUDP, {link.socket, "localhost", link.peerPort, a, 5}), 5);
+  auto sent = Drain(link.peer);
   ASSERT_EQ(sent.size(), 1u);
-  std::vector<uint8_t> list(4);
-  Net_WriteU32(list.data(), ByteReader(sent[0].data() + 8, 4).U32());
-  SendTo(peer, port, Rely_BuildDatagram(kRelyAcks, 901, list.data(), 4));
-  pn::Poll(-1, false, false, 20);
-  Network_Poll();
+  Acknowledge(link, sent[0], 901);
   EXPECT_EQ(Rely_PendingCount(), 0u);
   Advance(3.1);
   Network_Poll();
-  EXPECT_TRUE(Drain(peer, 0).empty());
-  pn::Close(peer);
+  EXPECT_TRUE(Drain(link.peer, 0).empty());
 }
 
 // The last flush time moves only when acknowledgements go out: after a
 // second with nothing to acknowledge, the next datagram is acknowledged in the
 // poll that receives it.
 TEST_F(Rely, AQuietSecondDoesNotHoldBackTheNextAcknowledgement) {
-  int32_t port = 0;
-  ReliableSocket(&port);
-  int32_t peerPort = 0;
-  pn::Handle peer = Peer(&peerPort);
+  const Link link = OpenLink();
   const auto deliver = [&](uint32_t sequence) {
     const size_t before = g_events.size();
-    SendTo(peer, port, Rely_BuildDatagram(kRelyReliable, sequence, "x", 1));
+    SendTo(link.peer, link.port, Rely_BuildDatagram(kRelyReliable, sequence, "x", 1));
     for (int i = 0; i < 1000 && g_events.size() == before; ++i) {
       pn::Poll(-1, false, false, 2);
       Network_Poll();
@@ -220,36 +228,31 @@ TEST_F(Rely, AQuietSecondDoesNotHoldBackTheNextAcknowledgement) {
   deliver(10);
   Advance(1.1);
   Network_Poll();
-  auto acks = Drain(peer);
+  auto acks = Drain(link.peer);
   ASSERT_EQ(acks.size(), 1u);
   EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{10}));
   Advance(1.1);
   Network_Poll();
-  EXPECT_TRUE(Drain(peer, 0).empty());
+  EXPECT_TRUE(Drain(link.peer, 0).empty());
   Advance(0.2);
   deliver(11);
-  acks = Drain(peer);
+  acks = Drain(link.peer);
   ASSERT_EQ(acks.size(), 1u);
   EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{11}));
-  pn::Close(peer);
 }
 
 TEST_F(Rely, DestroyingTheSocketForgetsItsState) {
-  int32_t port = 0;
-  int32_t socket = ReliableSocket(&port);
-  int32_t peerPort = 0;
-  pn::Handle peer = Peer(&peerPort);
+  const Link link = OpenLink();
   int32_t a = MakeBuffer(Bytes("data"));
-  Call(F_NetworkSendUDP, {socket, "127.0.0.1", peerPort, a, 4});
-  SendTo(peer, port, Rely_BuildDatagram(kRelyReliable, 3, "in", 2));
+  Call(F_NetworkSendUDP, {link.socket, "127.0.0.1", link.peerPort, a, 4});
+  SendTo(link.peer, link.port, Rely_BuildDatagram(kRelyReliable, 3, "in", 2));
   pn::Poll(-1, false, false, 20);
   Network_Poll();
   EXPECT_EQ(Rely_PendingCount(), 1u);
   EXPECT_EQ(Rely_PeerCount(), 1u);
-  Call(F_NetworkDestroy, {socket});
+  Call(F_NetworkDestroy, {link.socket});
   EXPECT_EQ(Rely_PendingCount(), 0u);
   EXPECT_EQ(Rely_PeerCount(), 0u);
-  pn::Close(peer);
 }
 
 TEST_F(Rely, EveryPayloadArrivesExactlyOnceThroughADamagingRelay) {
@@ -302,5 +305,4 @@ TEST_F(Rely, EveryPayloadArrivesExactlyOnceThroughADamagingRelay) {
   ASSERT_EQ(received.size(), sent.size());
   for (const auto& [payload, times] : received) EXPECT_EQ(times, 1) << std::string(payload.begin(), payload.end());
   EXPECT_EQ(Rely_PendingCount(), 0u);
-  pn::Close(relay);
 }

@@ -22,6 +22,15 @@ constexpr int A = 100001, B = 100002;
 
 class Frame : public WorldTest {};
 
+// Sprite 0 as one 16 x 16 frame whose box is the whole frame.
+void UseBoxSprite() {
+  SpriteFacts box;
+  box.frameCount = 1;
+  box.width = box.height = 16;
+  box.bboxRight = box.bboxBottom = 15;
+  Draw_SetSpriteFacts(0, box);
+}
+
 TEST_F(Frame, TwoFramesInStageOrderWithCreationAndDestructionDuringDispatch) {
   Obj(kParent, "parent");
   Obj(kChild, "child", kParent);
@@ -314,11 +323,7 @@ TEST_F(Frame, CollisionPairsAreListedOnceInObjectOrder) {
 }
 
 TEST_F(Frame, CollisionEventsFollowTheOtherObjectsParents) {
-  SpriteFacts box;
-  box.frameCount = 1;
-  box.width = box.height = 16;
-  box.bboxRight = box.bboxBottom = 15;
-  Draw_SetSpriteFacts(0, box);
+  UseBoxSprite();
   constexpr int kShooter = 0, kSolidBase = 1, kWall = 2;
   Obj(kShooter, "shooter")->spriteIndex = 0;
   Obj(kSolidBase, "solid_base");
@@ -339,10 +344,7 @@ TEST_F(Frame, CollisionEventsFollowTheOtherObjectsParents) {
 }
 
 TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
-  SpriteFacts box;
-  box.frameCount = 1;
-  box.bboxRight = box.bboxBottom = 15;
-  Draw_SetSpriteFacts(0, box);
+  UseBoxSprite();
   Obj(0, "ball", -1, 0, kObjectVisible | kObjectSolid)->spriteIndex = 0;
   On(0, kEventCollision, 0);
   Room(0, {{0, A, 0, 0}, {0, B, 40, 0}});
@@ -361,10 +363,7 @@ TEST_F(Frame, SolidCollisionsPutBothBackToTheirPreviousPositions) {
 // A room whose physics world steps in the motion stage raises its own
 // collision events: the frame's collision stage does not run at all then.
 TEST_F(Frame, APhysicsWorldLeavesOutTheCollisionStage) {
-  SpriteFacts box;
-  box.frameCount = 1;
-  box.bboxRight = box.bboxBottom = 15;
-  Draw_SetSpriteFacts(0, box);
+  UseBoxSprite();
   Obj(0, "ball")->spriteIndex = 0;
   On(0, kEventCollision, 0);
   Room(0, {{0, A, 0, 0}, {0, B, 8, 0}});
@@ -651,10 +650,7 @@ namespace {
 using Mouse = Keys;
 
 TEST_F(Mouse, EnterAndLeaveFireOnTheStepsTheMouseCrossesTheShape) {
-  SpriteFacts box;
-  box.frameCount = 1;
-  box.bboxRight = box.bboxBottom = 15;
-  Draw_SetSpriteFacts(0, box);
+  UseBoxSprite();
   Obj(0, "button")->spriteIndex = 0;
   On(0, kEventMouse, 10);
   On(0, kEventMouse, 11);
