@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/utf8.h"
 #include "runner/draw/font.h"
@@ -522,6 +523,38 @@ TEST_F(TextTest, RunTimeSpriteFramesAreTheirTextureIds) {
     EXPECT_EQ(call("texture_get_height", {MakeReal(bad)}).real, 1) << bad;
   }
   Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
+// texture_set_priority reads its priority as an integer whatever the texture
+// argument names: a priority of the wrong kind is the reader's error for a
+// value that names no texture as well.
+TEST_F(TextTest, TextureSetPriorityReadsBothArguments) {
+  Draw_RegisterTextBuiltins();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("texture_set_priority", &id));
+  const int32_t live = GR_Texture_Create(4, 4, false);
+  struct Case {
+    double texture;
+    bool priorityIsNumber;
+    bool error;
+  };
+  for (const Case c : {Case{-1, false, true}, Case{777, false, true}, Case{static_cast<double>(live), false, true},
+                       Case{-1, true, false}, Case{static_cast<double>(live), true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.texture << " number " << c.priorityIsNumber);
+    RValue args[2] = {MakeReal(c.texture), c.priorityIsNumber ? MakeReal(3) : MakeUndefined()};
+    RValue result = MakeUndefined();
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    Function_Entry(id)->routine(&result, nullptr, nullptr, 2, args);
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_EQ(text.find("argument 2 incorrect type (5) expecting a Number (VXGI32)") != std::string::npos, c.error)
+        << text;
+  }
+  GR_Texture_Free(live);
   Function_Free();
 }
 
