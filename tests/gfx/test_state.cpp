@@ -114,6 +114,17 @@ TEST_F(GfxState, SetAndBackLeavesNothingDirty) {
   EXPECT_EQ(c.GetRenderState(33), 0u);
   EXPECT_EQ(c.GetSamplerState(8, 0), 0u);
   EXPECT_EQ(c.GetSamplerState(0, 4), 0u);
+
+  // Numbers past the tables change nothing: kind 4 of stage 0 is not stage
+  // 1's magnification filter, stage 8 is no stage.
+  const uint32_t stage1Mag = c.GetSamplerState(1, ESK_MAGFILTER);
+  c.SetRenderState(33, 5);
+  c.SetRenderState(1000, 5);
+  c.SetSamplerState(0, 4, stage1Mag ^ 1);
+  c.SetSamplerState(8, 0, 1);
+  EXPECT_EQ(c.CombinedDirty(), 0u);
+  EXPECT_EQ(c.GetRenderState(33), 0u);
+  EXPECT_EQ(c.GetSamplerState(1, ESK_MAGFILTER), stage1Mag);
 }
 
 TEST_F(GfxState, EngineValuesAreTranslatedOnTheWayOut) {
