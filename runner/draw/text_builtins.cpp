@@ -134,10 +134,10 @@ bool TextureExists(PtrOrInt texture) { return GR_Texture_Exists(static_cast<int3
 double TextureGetWidth(PtrOrInt texture) { return GR_Texture_GetWidth(static_cast<int32_t>(texture)); }
 double TextureGetHeight(PtrOrInt texture) { return GR_Texture_GetHeight(static_cast<int32_t>(texture)); }
 void TexturePreload(PtrOrInt texture) { GR_Texture_Preload(static_cast<int32_t>(texture)); }
-// The priority is read only for a texture that exists.
-void F_TextureSetPriority(RValue*, CInstance*, CInstance*, int, RValue* a) {
-  const auto id = static_cast<int32_t>(VXGetPtrOrInt(a, 0));
-  if (GR_Texture_Exists(id)) GR_Texture_SetPriority(id, static_cast<uint32_t>(VXGetInt32(a, 1)));
+// Both arguments are read whatever the texture; a value that names no texture
+// in use sets nothing.
+void TextureSetPriority(PtrOrInt texture, Int32Bits priority) {
+  GR_Texture_SetPriority(static_cast<int32_t>(texture), priority);
 }
 
 // The text of any value, as draw_text shows it.
@@ -205,7 +205,7 @@ const BuiltinEntry kTextGroup[] = {
     Bind<TextureGetWidth>("texture_get_width", true),
     Bind<TextureGetHeight>("texture_get_height", true),
     Bind<TexturePreload>("texture_preload", true),
-    Raw("texture_set_priority", F_TextureSetPriority, 2, true),
+    Bind<TextureSetPriority>("texture_set_priority", true),
     Bind<Draw_SetFont>("draw_set_font"),
     Bind<Draw_SetAlignH>("draw_set_halign"),
     Bind<Draw_SetAlignV>("draw_set_valign"),

@@ -48,6 +48,9 @@ void CRenderStateManager::Construct() {
   m_combinedDirty = m_renderDirty | m_samplerDirty;
 }
 
+// Callers keep to states 0..32 and to stages 0..7 with kinds 0..3; a number
+// outside them is ignored rather than written past the arrays (a sampler kind
+// of 4 would otherwise land on the next stage's entry).
 void CRenderStateManager::SetRenderState(uint32_t state, uint32_t value) {
   if (state >= kEngineRenderStates || m_current[state] == value) return;
   if (m_committed[state] != value) m_renderDirty |= 1ull << state;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/core/utf8.h"
 #include "runner/draw/font.h"
@@ -522,6 +523,89 @@ TEST_F(TextTest, RunTimeSpriteFramesAreTheirTextureIds) {
     EXPECT_EQ(call("texture_get_height", {MakeReal(bad)}).real, 1) << bad;
   }
   Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
+// The texture and uv queries name what is missing or not supported, leave
+// the result undefined, and give -1 for a vector or skeleton sprite's
+// texture.
+TEST_F(TextTest, TextureQueriesReportWhatTheyCannotAnswer) {
+  Draw_RegisterTextBuiltins();
+  auto* s = new CSprite;
+  s->frameCount = 1;
+  Sprite_Set(2, s);
+  struct Case {
+    int32_t kind;
+    const char* name;
+    double resource;
+    const char* error;
+    bool minusOne;
+  };
+  const Case cases[] = {
+      {kSpriteBitmap, "sprite_get_texture", 77, "Trying to get texture from non-existing sprite.", false},
+      {kSpriteBitmap, "sprite_get_uvs", 77, "Trying to get texture from non-existing sprite.", false},
+      {kSpriteVector, "sprite_get_texture", 2, "sprite_get_texture: not supported for vector sprites", true},
+      {kSpriteSkeleton, "sprite_get_texture", 2, "sprite_get_texture: not supported for skeleton based sprites", true},
+      {kSpriteVector, "sprite_get_uvs", 2, "sprite_get_uvs: not supported for vector sprites", false},
+      {kSpriteSkeleton, "sprite_get_uvs", 2, "sprite_get_uvs: not supported for vector sprites", false},
+      {kSpriteBitmap, "background_get_texture", 99, "Trying to get texture from non-existing background.", false},
+      {kSpriteBitmap, "background_get_uvs", 99, "Trying to get texture from non-existing background.", false},
+      {kSpriteBitmap, "font_get_texture", 99, "trying to get texture from non-existing font", false},
+      {kSpriteBitmap, "font_get_uvs", 99, "trying to get texture from non-existing font", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " of " << c.resource << " kind " << c.kind);
+    s->kind = c.kind;
+    drawtest::g_errors.clear();
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find(c.name, &id));
+    RValue args[2] = {MakeReal(c.resource), MakeReal(0)};
+    RValue result = MakeUndefined();
+    Function_Entry(id)->routine(&result, nullptr, nullptr, Function_Entry(id)->argCount, args);
+    ASSERT_EQ(drawtest::g_errors.size(), 1u);
+    EXPECT_NE(drawtest::g_errors[0].find(std::string("\r\n") + c.error + "\r\n"), std::string::npos)
+        << drawtest::g_errors[0];
+    if (c.minusOne) {
+      EXPECT_EQ(result.kind, static_cast<uint32_t>(KIND_REAL));
+      EXPECT_EQ(result.real, -1);
+    } else {
+      EXPECT_EQ(result.kind, static_cast<uint32_t>(KIND_UNDEFINED));
+    }
+  }
+  s->kind = kSpriteBitmap;
+  Sprite_Set(2, nullptr);
+  Function_Free();
+}
+
+// texture_set_priority reads its priority as an integer whatever the texture
+// argument names: a priority of the wrong kind is the reader's error for a
+// value that names no texture as well.
+TEST_F(TextTest, TextureSetPriorityReadsBothArguments) {
+  Draw_RegisterTextBuiltins();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("texture_set_priority", &id));
+  const int32_t live = GR_Texture_Create(4, 4, false);
+  struct Case {
+    double texture;
+    bool priorityIsNumber;
+    bool error;
+  };
+  for (const Case c : {Case{-1, false, true}, Case{777, false, true}, Case{static_cast<double>(live), false, true},
+                       Case{-1, true, false}, Case{static_cast<double>(live), true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.texture << " number " << c.priorityIsNumber);
+    RValue args[2] = {MakeReal(c.texture), c.priorityIsNumber ? MakeReal(3) : MakeUndefined()};
+    RValue result = MakeUndefined();
+    const RuntimeErrorState outer = g_ErrorState;
+    g_ErrorState.capture = true;
+    g_ErrorState.failed = false;
+    g_ErrorState.capturedText.clear();
+    Function_Entry(id)->routine(&result, nullptr, nullptr, 2, args);
+    const std::string text = g_ErrorState.capturedText;
+    g_ErrorState = outer;
+    EXPECT_EQ(text.find("argument 2 incorrect type (5) expecting a Number (VXGI32)") != std::string::npos, c.error)
+        << text;
+  }
+  GR_Texture_Free(live);
   Function_Free();
 }
 

@@ -114,6 +114,17 @@ TEST_F(GfxState, SetAndBackLeavesNothingDirty) {
   EXPECT_EQ(c.GetRenderState(33), 0u);
   EXPECT_EQ(c.GetSamplerState(8, 0), 0u);
   EXPECT_EQ(c.GetSamplerState(0, 4), 0u);
+
+  // Numbers past the tables change nothing: kind 4 of stage 0 is not stage
+  // 1's magnification filter, stage 8 is no stage.
+  const uint32_t stage1Mag = c.GetSamplerState(1, ESK_MAGFILTER);
+  c.SetRenderState(33, 5);
+  c.SetRenderState(1000, 5);
+  c.SetSamplerState(0, 4, stage1Mag ^ 1);
+  c.SetSamplerState(8, 0, 1);
+  EXPECT_EQ(c.CombinedDirty(), 0u);
+  EXPECT_EQ(c.GetRenderState(33), 0u);
+  EXPECT_EQ(c.GetSamplerState(1, ESK_MAGFILTER), stage1Mag);
 }
 
 TEST_F(GfxState, EngineValuesAreTranslatedOnTheWayOut) {
@@ -220,6 +231,31 @@ TEST_F(GfxState, PerStageFilteringAndRepetition) {
     EXPECT_EQ(device->SamplerState(s, pg::SAMP_ADDRESSV), want) << s;
   }
   EXPECT_TRUE(GR_Texture_GetRepeat());
+}
+
+// Re-applying the standing settings (device creation and every reset): depth
+// testing only in 3D mode with hidden-surface removal, and every stage takes
+// stage 0's repetition.
+TEST_F(GfxState, ReapplyingTakesDepthFromModeAndRepetitionFromStageZero) {
+  struct Case {
+    bool mode3D, hidden;
+    uint32_t depthTest;
+  };
+  for (const Case c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}}) {
+    SCOPED_TRACE(testing::Message() << "3D " << c.mode3D << " hidden " << c.hidden);
+    g_GfxProcess.view.mode3D = c.mode3D;
+    g_GfxProcess.settings.hiddenSurfaceRemoval = c.hidden;
+    g_GfxProcess.renderStates.SetRenderState(ERS_DEPTHTEST, 1 - c.depthTest);
+    GR_Texture_SetRepeat(false);
+    GR_Texture_SetRepeatExt(3, true);
+    GR_RenderState_ReapplyAll();
+    EXPECT_EQ(device->RenderState(pg::RS_ZENABLE), c.depthTest);
+    EXPECT_EQ(device->RenderState(pg::RS_ALPHABLENDENABLE), 1u);
+    for (uint32_t stage = 0; stage < 8; ++stage)
+      EXPECT_EQ(device->SamplerState(stage, pg::SAMP_ADDRESSU), pg::TADDRESS_CLAMP) << stage;
+  }
+  g_GfxProcess.view.mode3D = false;
+  g_GfxProcess.settings.hiddenSurfaceRemoval = true;
 }
 
 TEST_F(GfxState, FogRangeIsNormalisedForOrthographicViews) {

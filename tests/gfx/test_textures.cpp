@@ -161,6 +161,31 @@ TEST_F(TextureTest, EncodedPagesAtOnceAndOnDemand) {
   EXPECT_EQ(GR_TextureRecord_CreateFromPage(junk.data(), static_cast<uint32_t>(junk.size()), &info, 6), nullptr);
 }
 
+// Refusals go to the debug console: a texture the device cannot make gives no
+// record, and a PNG page whose size cannot be read while made on demand keeps
+// its 1 x 1 record and requested format.
+TEST_F(TextureTest, RefusalsAreLoggedOnTheDebugConsole) {
+  g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = 16384;
+  harness.debug.text.clear();
+  EXPECT_EQ(GR_TextureRecord_Create(10000, 10, 1, false, TEXFMT_A8R8G8B8), nullptr);  // 16384 wide
+  EXPECT_EQ(harness.debug.text, "CreateTexture failed - 8876086c\n");
+  g_GfxProcess.caps.maxTextureWidth = g_GfxProcess.caps.maxTextureHeight = 8192;
+
+  g_GfxGame.createTexturesOnDemand = true;
+  std::vector<uint8_t> broken = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
+  harness.debug.text.clear();
+  PageInfo info;
+  TextureRecord* r = GR_TextureRecord_CreateFromPage(broken.data(), static_cast<uint32_t>(broken.size()), &info, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(harness.debug.text.find("an error occured"), std::string::npos) << harness.debug.text;
+  EXPECT_EQ(r->Width(), 1u);
+  EXPECT_EQ(r->Height(), 1u);
+  EXPECT_EQ(r->format, uint32_t{TEXFMT_NONE});
+  EXPECT_EQ(info.width, 1);
+  EXPECT_EQ(info.height, 1);
+  GR_TextureRecord_Free(r);
+}
+
 // Under compressed textures every image page becomes a block-compressed
 // texture, whenever it is made; raw pages and pixels keep their formats.
 TEST_F(TextureTest, CompressedTexturesAreForImagePagesOnly) {
