@@ -377,7 +377,11 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
     fromText.flags = attributes;
     p = &fromText;
   }
-  if (!p) return;
+  // A property that holds undefined has no descriptor, as an absent one.
+  if (!p || p->Kind() == KIND_UNDEFINED) {
+    RValue_Free(&fromText);
+    return;
+  }
   VXObjectBase* d = NewObject(R().objectProto, "Object");
   if (IsAccessor(p)) {
     for (int slot = 0; slot < 2; ++slot) {

@@ -1608,6 +1608,70 @@ TEST_F(ObjectModel, AReadOnlyPropertyHoldingUndefinedRefusesAssignment) {
   EXPECT_EQ(OwnProperty(o, "z")->real, 5);
 }
 
+// A property that holds undefined is one of the object's own for
+// hasOwnProperty, but has no descriptor and is not enumerable; a property
+// with a value has a descriptor of four keys, each enumerable, writable and
+// configurable.
+TEST_F(ObjectModel, APropertyHoldingUndefinedIsOwnedButHasNoDescriptor) {
+  using namespace js;
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  Define(o, "u", MakeUndefined(), kAllAttributes);
+  Define(o, "p", MakeReal(3), kMethodAttributes);
+  const RValue none = MakeUndefined();
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  const auto describe = [&](const char* name) {
+    RValue key = text(name);
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {ObjectValue(o), key});
+    RValue_Free(&key);
+    return d;
+  };
+  RValue d = describe("u");
+  EXPECT_EQ(d.Kind(), KIND_UNDEFINED);
+  RValue_Free(&d);
+  d = describe("absent");
+  EXPECT_EQ(d.Kind(), KIND_UNDEFINED);
+  RValue_Free(&d);
+  d = describe("p");
+  ASSERT_TRUE(IsObject(&d));
+  const struct {
+    const char* key;
+    uint32_t kind;
+    double value;
+  } keys[] = {{"value", KIND_REAL, 3},
+              {"writable", KIND_BOOL, 1},
+              {"enumerable", KIND_BOOL, 0},
+              {"configurable", KIND_BOOL, 1}};
+  for (const auto& k : keys) {
+    const RValue* v = OwnProperty(d.obj, k.key);
+    ASSERT_NE(v, nullptr) << k.key;
+    EXPECT_EQ(v->Kind(), k.kind) << k.key;
+    EXPECT_EQ(v->real, k.value) << k.key;
+    EXPECT_EQ(v->flags & kAllAttributes, kAllAttributes) << k.key;
+  }
+  RValue_Free(&d);
+
+  RValue objectPrototype = MakeUndefined(), has = MakeUndefined(), enumerable = MakeUndefined();
+  RValue object = MakeUndefined();
+  Get(global, "Object", &object);
+  Get(object.obj, "prototype", &objectPrototype);
+  Get(objectPrototype.obj, "hasOwnProperty", &has);
+  Get(objectPrototype.obj, "propertyIsEnumerable", &enumerable);
+  RValue key = text("u");
+  RValue answer = CallReturning(has, ObjectValue(o), {key});
+  EXPECT_EQ(answer.Kind(), KIND_BOOL);
+  EXPECT_EQ(answer.real, 1);
+  answer = CallReturning(enumerable, ObjectValue(o), {key});
+  EXPECT_EQ(answer.Kind(), KIND_REAL);
+  EXPECT_EQ(answer.real, 0);
+  RValue_Free(&key);
+  RValue_Free(&objectPrototype);
+  RValue_Free(&object);
+}
+
 // Integer conversions truncate through a 64-bit integer: a number beyond its
 // range truncates to its smallest value, whose low 32 bits are 0.
 TEST_F(ObjectModel, IntegerConversionsTruncateThroughSixtyFourBits) {
