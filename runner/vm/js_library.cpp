@@ -601,18 +601,21 @@ ROUTINE(ObjectLock) {
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
   if (kClear != 0) {
-    if (CVariableList* named = v.obj->NamedVarsIfAny()) {
-      for (int b = 0; b < CVariableList::kBuckets; ++b) {
-        for (CVariable* node = named->Bucket(b); node; node = node->next) {
-          if (node->key.Kind() != KIND_STRING || IsInternalName(RValue_GetText(&node->key))) continue;
-          RValue desc = MakeUndefined();
-          RValue_Copy(&desc, &node->value);
-          desc.flags = node->value.flags & ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
-          const bool done = OrdinaryDefineOwnProperty(v.obj, RValue_GetText(&node->key), desc);
-          RValue_Free(&desc);
-          if (!done) return ThrowTypeError("NoMessage");
-        }
-      }
+    // The names first: a redefinition may add the named list's nodes anew.
+    std::vector<std::string> names;
+    ForEachStoredProperty(v.obj, [&](const std::string& name, RValue*) {
+      names.push_back(name);
+      return true;
+    });
+    for (const std::string& name : names) {
+      const RValue* current = OwnProperty(v.obj, name.c_str());
+      if (!current) continue;
+      RValue desc = MakeUndefined();
+      RValue_Copy(&desc, current);
+      desc.flags = current->flags & ~(IsAccessor(current) ? (kClear & ~kWritable) : kClear);
+      const bool done = OrdinaryDefineOwnProperty(v.obj, name, desc);
+      RValue_Free(&desc);
+      if (!done) return ThrowTypeError("NoMessage");
     }
   }
   Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
@@ -624,20 +627,17 @@ ROUTINE(ObjectIsLocked) {
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
   bool locked = !VXObjectBase::IsExtensible(v.obj);
-  if (CVariableList* named = locked && kCleared ? v.obj->NamedVarsIfAny() : nullptr) {
-    for (int b = 0; b < CVariableList::kBuckets && locked; ++b) {
-      for (CVariable* node = named->Bucket(b); node && locked; node = node->next) {
-        // Only the enumerable own properties are looked at.
-        if (node->key.Kind() != KIND_STRING || IsInternalName(RValue_GetText(&node->key)) ||
-            !(node->value.flags & kEnumerable))
-          continue;
-        // A property holding undefined counts as absent: on an object that
-        // takes no new properties nothing can assign it, writable or not.
-        const bool data = !IsAccessor(&node->value) && node->value.Kind() != KIND_UNDEFINED;
-        const uint32_t mask = data ? kCleared : (kCleared & ~kWritable);
-        if (node->value.flags & mask) locked = false;
-      }
-    }
+  if (locked && kCleared) {
+    ForEachStoredProperty(v.obj, [&](const std::string&, RValue* value) {
+      // Only the enumerable own properties are looked at.
+      if (!(value->flags & kEnumerable)) return true;
+      // A property holding undefined counts as absent: on an object that
+      // takes no new properties nothing can assign it, writable or not.
+      const bool data = !IsAccessor(value) && value->Kind() != KIND_UNDEFINED;
+      const uint32_t mask = data ? kCleared : (kCleared & ~kWritable);
+      if (value->flags & mask) locked = false;
+      return locked;
+    });
   }
   SetBool(result, locked);
 }

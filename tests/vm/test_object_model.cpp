@@ -2578,6 +2578,63 @@ TEST_F(ObjectModel, OwnPropertyNamesListTheFixedSlotsAsKeysDoes) {
   Code_Variable_FreeNames();
 }
 
+// seal and freeze close every own property the object holds, the game
+// variables in its fixed slots among them, and isSealed and isFrozen look at
+// those too.
+TEST_F(ObjectModel, SealAndFreezeTakeInTheFixedSlots) {
+  using namespace js;
+  JS_FreeRuntime();
+  Code_Variable_AllocNames(0, 4);
+  const char* names[] = {"lives", "level", "score", "bonus"};
+  for (int i = 0; i < 4; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
+  global = VXObjectBase::Allocate(4, KIND_UNSET);
+  JS_InitRuntime(global);
+  const auto call = [&](const char* routine, VXObjectBase* o) {
+    RValue method = GlobalMethod(global, "Object", routine);
+    RValue object = MakeUndefined(), result = MakeUndefined(), arg = ObjectValue(o);
+    Get(global, "Object", &object);
+    EXPECT_EQ(js::Call(&object, &result, method.obj, 1, &arg), 0) << routine;
+    RValue_Free(&method);
+    RValue_Free(&object);
+    return result;
+  };
+  const auto made = [&] {
+    VXObjectBase* o = VXObjectBase::Allocate(4, KIND_UNSET);
+    o->objectModelWord = 0;
+    Define(o, "[[Prototype]]", ObjectValue(R().objectProto), 0);
+    Define(o, "[[Extensible]]", MakeReal(1), 0);
+    o->slots[2] = MakeReal(12);
+    o->slots[2].flags = kAllAttributes;  // score
+    Define(o, "named", MakeReal(1), kAllAttributes);
+    return o;
+  };
+  for (const char* method : {"seal", "freeze"}) {
+    SCOPED_TRACE(method);
+    VXObjectBase* o = made();
+    RValue r = call(method, o);
+    RValue_Free(&r);
+    const uint32_t kept = std::strcmp(method, "seal") == 0 ? (kEnumerable | kWritable) : kEnumerable;
+    EXPECT_EQ(o->slots[2].flags & kAllAttributes, kept);
+    EXPECT_EQ(OwnProperty(o, "named")->flags & kAllAttributes, kept);
+    for (const char* test : {"isSealed", "isFrozen"}) {
+      RValue answer = call(test, o);
+      const bool expected = std::strcmp(test, "isSealed") == 0 || std::strcmp(method, "freeze") == 0;
+      EXPECT_EQ(answer.real, expected ? 1 : 0) << test;
+    }
+  }
+  // Closed to new properties only: the fixed slot is still configurable and
+  // writable, so the object is neither sealed nor frozen.
+  VXObjectBase* open = made();
+  OwnProperty(open, "named")->flags = kEnumerable;
+  RValue r = call("preventExtensions", open);
+  RValue_Free(&r);
+  for (const char* test : {"isSealed", "isFrozen"}) {
+    RValue answer = call(test, open);
+    EXPECT_EQ(answer.real, 0) << test;
+  }
+  Code_Variable_FreeNames();
+}
+
 // The names a for-in loop over `object` lists, in its order, through the
 // helper routines the compiled loop calls.
 std::vector<std::string> ForInNames(VXObjectBase* object) {
