@@ -211,13 +211,18 @@ ROUTINE(ObjectToString) {
   UNUSED_ROUTINE_ARGS;
   SetText(result, std::string("[object ") + ClassOf(ThisObject(self)) + "]");
 }
-// The receiver's own toString, called.
+// The receiver's own toString, called. It is read as a property read finds
+// it: an accessor gives what its getter answers, run on the object that
+// holds it.
 ROUTINE(ObjectToLocaleString) {
   (void)other, (void)argc, (void)args;
   VXObjectBase* o = ThisObject(self);
   RValue f = MakeUndefined();
-  const RValue* found = o ? FindProperty(o, "toString", nullptr) : nullptr;
-  if (found) RValue_Copy(&f, found);
+  VXObjectBase* holder = nullptr;
+  if (o && FindProperty(o, "toString", &holder) && holder && !Get(holder, "toString", &f)) {
+    RValue_Free(&f);
+    return;
+  }
   if (!IsCallable(&f)) {
     RValue_Free(&f);
     return ThrowTypeError("NoMessage");

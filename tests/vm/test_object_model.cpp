@@ -2578,6 +2578,41 @@ TEST_F(ObjectModel, OwnPropertyNamesListTheFixedSlotsAsKeysDoes) {
   Code_Variable_FreeNames();
 }
 
+// toLocaleString reads "toString" as a property read does: an accessor found
+// along the prototypes gives the function its getter answers, which is then
+// called on the receiver.
+VXObjectBase* g_localeText = nullptr;
+BUILTIN_ROUTINE(TLocaleText) {
+  (void)other, (void)argc, (void)args;
+  js::SetText(result, js::ThisObject(self) == g_localeText ? "on the receiver" : "elsewhere");
+}
+VXObjectBase* g_localeTextFunction = nullptr;
+BUILTIN_ROUTINE(TGetLocaleText) {
+  (void)self, (void)other, (void)argc, (void)args;
+  RValue_Free(result);
+  *result = js::ObjectValue(g_localeTextFunction);
+}
+TEST_F(ObjectModel, ToLocaleStringCallsTheFunctionAnInheritedGetterGives) {
+  using namespace js;
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(TGetLocaleText, 0));
+  Define(proto, "toString", ObjectValue(accessor), kMethodAttributes);
+  g_localeTextFunction = NewNativeFunction(TLocaleText, 0);
+  g_localeText = NewObject(proto, "Object");
+  RValue fn = GlobalMethod(global, "Object", "prototype");
+  RValue method = MakeUndefined();
+  Get(fn.obj, "toLocaleString", &method);
+  RValue_Free(&fn);
+  RValue r = MakeUndefined();
+  const RValue receiver = ObjectValue(g_localeText);
+  EXPECT_EQ(RuntimeErrorOf([&] { EXPECT_EQ(js::Call(&receiver, &r, method.obj, 0, nullptr), 0); }), "");
+  EXPECT_EQ(Text(&r), "on the receiver");
+  RValue_Free(&r);
+  RValue_Free(&method);
+}
+
 // seal and freeze close every own property the object holds, the game
 // variables in its fixed slots among them, and isSealed and isFrozen look at
 // those too.
