@@ -35,5 +35,6 @@ PhysicsInterface Physics_ServiceTable() {
   hooks.roomEnded = Physics_RoomEnded;
   hooks.getVariable = GetVariable;
   hooks.setVariable = SetVariable;
+  hooks.bodyFacts = PhysicsBody_Facts;
   return hooks;
 }

@@ -120,6 +120,25 @@ bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, do
   return true;
 }
 
+bool PhysicsBody_Facts(const CInstance* instance, PhysicsBodyFacts* out) {
+  const CPhysicsObject* o = Physics_ObjectOf(instance);
+  if (!o || !o->body) return false;
+  const b2Body* b = o->body;
+  out->active = b->IsEnabled();
+  out->fixedRotation = b->IsFixedRotation();
+  out->bullet = b->IsBullet();
+  out->dynamic = b->GetType() == b2_dynamicBody;
+  out->kinematic = b->GetType() == b2_kinematicBody;
+  out->awake = b->IsAwake();
+  out->angle = b->GetAngle();
+  out->angularVelocity = b->GetAngularVelocity();
+  // About the origin: the inertia about the centre of mass and the mass at
+  // the centre's distance from the origin.
+  out->inertia = b->GetInertia();
+  out->mass = b->GetMass();
+  return true;
+}
+
 bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value) {
   CPhysicsWorld* w = Physics_CurrentWorld();
   if (!w || !instance || !PhysicsVar_Writable(var)) return false;

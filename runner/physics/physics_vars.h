@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runner/shell/services/physics.h"
+
 class CInstance;
 
 enum class PhysicsVar : int32_t {
@@ -49,6 +51,8 @@ bool PhysicsVar_Writable(PhysicsVar var);
 // False (and *out untouched) without a body, without a world, or for a
 // collision point the current collision does not have.
 bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, double* out);
+// The instance's body as the body holds it, in any world; false without a body.
+bool PhysicsBody_Facts(const CInstance* instance, PhysicsBodyFacts* out);
 // Writes a variable; false when nothing changed (no body, no world, a
 // read-only variable, or a value the body cannot take).
 bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value);

@@ -42,6 +42,12 @@ float PhysicsVar(CInstance* i, const char* name) {
   return f;
 }
 
+// Radians as the record's degrees, over pi in single precision.
+float Degrees(double radians) {
+  constexpr double kPiSingle = static_cast<double>(3.14159265358979323846f);
+  return static_cast<float>(radians * 180.0 / kPiSingle);
+}
+
 }  // namespace
 
 void Debug_WriteGlobals(DebugWriter& out, bool asked) {
@@ -155,26 +161,31 @@ void Debug_WriteInstance(DebugWriter& out, CInstance* i) {
   } else {
     for (int k = 0; k < 4; ++k) out.F32(0);
   }
-  // The physics body, read through the phy_* getters: all zero without a
-  // body; a getter that cannot answer (no physics world) gives 0.
+  // The physics body: all zero without a body. Its flags, angle, spin,
+  // inertia and mass come from the body itself, whichever world holds it;
+  // the velocities, positions and centre of mass are what the phy_* getters
+  // answer, 0 when they cannot (no physics world in the room).
   if (!i->physicsObject) {
     for (int k = 0; k < 18; ++k) out.U32(0);
   } else {
-    auto flag = [&](const char* name) { out.U32(PhysicsVar(i, name) != 0 ? 1u : 0u); };
-    flag("phy_active");
-    flag("phy_fixed_rotation");
-    out.F32(PhysicsVar(i, "phy_angular_velocity"));
+    PhysicsBodyFacts body;
+    const auto facts = PhysicsServices().bodyFacts;
+    const bool known = facts && facts(i, &body);
+    out.U32(Flag(known && body.active));
+    out.U32(Flag(known && body.fixedRotation));
+    out.F32(Degrees(known ? body.angularVelocity : 0));
     for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
-                             "phy_position_x", "phy_position_y", "phy_rotation"})
+                             "phy_position_x", "phy_position_y"})
       out.F32(PhysicsVar(i, name));
-    flag("phy_bullet");
+    out.F32(Degrees(known ? body.angle : 0));
+    out.U32(Flag(known && body.bullet));
     out.F32(PhysicsVar(i, "phy_com_x"));
     out.F32(PhysicsVar(i, "phy_com_y"));
-    flag("phy_dynamic");
-    flag("phy_kinematic");
-    out.F32(PhysicsVar(i, "phy_inertia"));
-    out.F32(PhysicsVar(i, "phy_mass"));
-    flag("phy_sleeping");
+    out.U32(Flag(known && body.dynamic));
+    out.U32(Flag(known && body.kinematic));
+    out.F32(static_cast<float>(known ? body.inertia : 0));
+    out.F32(static_cast<float>(known ? body.mass : 0));
+    out.U32(Flag(known && !body.awake));
   }
   out.U32(static_cast<uint32_t>(i->timeline_index));
   out.U32(Flag(i->timeline_running));

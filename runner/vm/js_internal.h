@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,10 @@ void JsonStringify(RValue* result, CInstance* self, CInstance* other, int argc, 
 void StringReplace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void StringMatch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void StringSearch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Each own property the object stores, enumerable or not, internal ones
+// left out: the named fixed slots, then the named list. `visit` gets the
+// name and the stored value and returns false to stop the walk.
+void ForEachStoredProperty(VXObjectBase* o, const std::function<bool(const std::string&, RValue*)>& visit);
 // The for-in walk of an object's enumerable names (own first, then the
 // prototypes', each name once); with everyName, the names that are not
 // enumerable too.

@@ -211,13 +211,18 @@ ROUTINE(ObjectToString) {
   UNUSED_ROUTINE_ARGS;
   SetText(result, std::string("[object ") + ClassOf(ThisObject(self)) + "]");
 }
-// The receiver's own toString, called.
+// The receiver's own toString, called. It is read as a property read finds
+// it: an accessor gives what its getter answers, run on the object that
+// holds it.
 ROUTINE(ObjectToLocaleString) {
   (void)other, (void)argc, (void)args;
   VXObjectBase* o = ThisObject(self);
   RValue f = MakeUndefined();
-  const RValue* found = o ? FindProperty(o, "toString", nullptr) : nullptr;
-  if (found) RValue_Copy(&f, found);
+  VXObjectBase* holder = nullptr;
+  if (o && FindProperty(o, "toString", &holder) && holder && !Get(holder, "toString", &f)) {
+    RValue_Free(&f);
+    return;
+  }
   if (!IsCallable(&f)) {
     RValue_Free(&f);
     return ThrowTypeError("NoMessage");
@@ -377,7 +382,11 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
     fromText.flags = attributes;
     p = &fromText;
   }
-  if (!p) return;
+  // A property that holds undefined has no descriptor, as an absent one.
+  if (!p || p->Kind() == KIND_UNDEFINED) {
+    RValue_Free(&fromText);
+    return;
+  }
   VXObjectBase* d = NewObject(R().objectProto, "Object");
   if (IsAccessor(p)) {
     for (int slot = 0; slot < 2; ++slot) {
@@ -597,18 +606,21 @@ ROUTINE(ObjectLock) {
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
   if (kClear != 0) {
-    if (CVariableList* named = v.obj->NamedVarsIfAny()) {
-      for (int b = 0; b < CVariableList::kBuckets; ++b) {
-        for (CVariable* node = named->Bucket(b); node; node = node->next) {
-          if (node->key.Kind() != KIND_STRING || IsInternalName(RValue_GetText(&node->key))) continue;
-          RValue desc = MakeUndefined();
-          RValue_Copy(&desc, &node->value);
-          desc.flags = node->value.flags & ~(IsAccessor(&node->value) ? (kClear & ~kWritable) : kClear);
-          const bool done = OrdinaryDefineOwnProperty(v.obj, RValue_GetText(&node->key), desc);
-          RValue_Free(&desc);
-          if (!done) return ThrowTypeError("NoMessage");
-        }
-      }
+    // The names first: a redefinition may add the named list's nodes anew.
+    std::vector<std::string> names;
+    ForEachStoredProperty(v.obj, [&](const std::string& name, RValue*) {
+      names.push_back(name);
+      return true;
+    });
+    for (const std::string& name : names) {
+      const RValue* current = OwnProperty(v.obj, name.c_str());
+      if (!current) continue;
+      RValue desc = MakeUndefined();
+      RValue_Copy(&desc, current);
+      desc.flags = current->flags & ~(IsAccessor(current) ? (kClear & ~kWritable) : kClear);
+      const bool done = OrdinaryDefineOwnProperty(v.obj, name, desc);
+      RValue_Free(&desc);
+      if (!done) return ThrowTypeError("NoMessage");
     }
   }
   Define(v.obj, "[[Extensible]]", MakeReal(0), 0);
@@ -620,20 +632,17 @@ ROUTINE(ObjectIsLocked) {
   const RValue v = Arg(argc, args, 0);
   if (!IsObject(&v)) return ThrowTypeError("NoMessage");
   bool locked = !VXObjectBase::IsExtensible(v.obj);
-  if (CVariableList* named = locked && kCleared ? v.obj->NamedVarsIfAny() : nullptr) {
-    for (int b = 0; b < CVariableList::kBuckets && locked; ++b) {
-      for (CVariable* node = named->Bucket(b); node && locked; node = node->next) {
-        // Only the enumerable own properties are looked at.
-        if (node->key.Kind() != KIND_STRING || IsInternalName(RValue_GetText(&node->key)) ||
-            !(node->value.flags & kEnumerable))
-          continue;
-        // A property holding undefined counts as absent: on an object that
-        // takes no new properties nothing can assign it, writable or not.
-        const bool data = !IsAccessor(&node->value) && node->value.Kind() != KIND_UNDEFINED;
-        const uint32_t mask = data ? kCleared : (kCleared & ~kWritable);
-        if (node->value.flags & mask) locked = false;
-      }
-    }
+  if (locked && kCleared) {
+    ForEachStoredProperty(v.obj, [&](const std::string&, RValue* value) {
+      // Only the enumerable own properties are looked at.
+      if (!(value->flags & kEnumerable)) return true;
+      // A property holding undefined counts as absent: on an object that
+      // takes no new properties nothing can assign it, writable or not.
+      const bool data = !IsAccessor(value) && value->Kind() != KIND_UNDEFINED;
+      const uint32_t mask = data ? kCleared : (kCleared & ~kWritable);
+      if (value->flags & mask) locked = false;
+      return locked;
+    });
   }
   SetBool(result, locked);
 }

@@ -2,6 +2,7 @@
 // object-model selectors, calls of function values, try handlers and the
 // throwing of exceptions, the "@@" helper routines, for-in iterators, the
 // start-up of a run and the collection of unreachable objects.
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -1245,6 +1246,26 @@ namespace {
 // A name the variable lists give a slot (not the text for an unnamed one).
 bool IsVariableName(const char* name) { return name && *name && std::strcmp(name, "<unknown variable>") != 0; }
 }  // namespace
+
+void ForEachStoredProperty(VXObjectBase* o, const std::function<bool(const std::string&, RValue*)>& visit) {
+  if (!o) return;
+  // The fixed slots from 2 on, by the names EnumerableNames gives them.
+  for (int32_t i = 2; i < o->GameSlotCount(); ++i) {
+    RValue* v = o->HeldSlot(i);
+    if (!v || v->Kind() == KIND_UNSET) continue;
+    const char* name = NameOf(nullptr, -9, kGameVariableIdBase + i);
+    if (o == R().global && !IsVariableName(name)) name = NameOf(nullptr, kVariKindGlobal, kGameVariableIdBase + i);
+    if (IsVariableName(name) && !visit(name, v)) return;
+  }
+  if (CVariableList* named = o->NamedVarsIfAny()) {
+    for (int b = 0; b < CVariableList::kBuckets; ++b) {
+      for (CVariable* node = named->Bucket(b); node; node = node->next) {
+        if (node->key.Kind() != KIND_STRING || IsInternalName(RValue_GetText(&node->key))) continue;
+        if (!visit(RValue_GetText(&node->key), &node->value)) return;
+      }
+    }
+  }
+}
 
 void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::string>* names, bool everyName) {
   std::unordered_set<std::string> seen;

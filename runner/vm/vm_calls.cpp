@@ -382,6 +382,10 @@ uint8_t* CopyItem(uint8_t type, const uint8_t* from, uint8_t* to) {
       RValue copy = MakeUndefined();
       RValue_Copy(&copy, &src);
       StoreValue(to, copy);
+      // An array without an owner is owned by the copy where it lies on the
+      // stack, not by the temporary it passed through.
+      if (copy.Kind() == KIND_ARRAY && copy.arr && copy.arr->owner == &copy)
+        copy.arr->owner = reinterpret_cast<RValue*>(to);
       break;
     }
     case kTypeString: {

@@ -156,6 +156,53 @@ TEST_F(PhysicsOnWorld, ChangingTheObjectMakesOrDropsTheBody) {
   Physics_InstallServices(PhysicsInterface{});
 }
 
+// The body's own facts are read from the body, also while the current room
+// has no physics world and the phy_* getters answer nothing.
+TEST_F(PhysicsOnWorld, BodyFactsAreTheBodysOwnInAnyRoom) {
+  PhysicsObj(kBall, "obj_ball", 1);
+  Room(0, {{kBall, Ball, 0, 0}});
+  CRoom* room = Room_Data(0);
+  room->physics = true;
+  room->pixelsToMetres = 0.1f;
+  Order({0});
+  Object_Lists_Build();
+  StartGame();
+  Physics_RoomStarted(g_WorldGame.room);
+  CInstance* ball = Instance_Find(Ball);
+  Physics_InstanceCreateBody(ball);
+  ASSERT_NE(Physics_ObjectOf(ball), nullptr);
+  b2Body* body = Physics_ObjectOf(ball)->body;
+  body->SetTransform(body->GetPosition(), 0.75f);
+  body->SetAngularVelocity(-1.5f);
+  body->SetBullet(true);
+
+  CRoom* const current = g_WorldGame.room;
+  for (bool inWorld : {true, false}) {
+    SCOPED_TRACE(inWorld ? "in its world's room" : "in a room without a world");
+    g_WorldGame.room = inWorld ? current : nullptr;
+    double mass = 0;
+    EXPECT_EQ(PhysicsVar_Get(ball, PhysicsVar::kMass, 0, &mass), inWorld);
+    PhysicsBodyFacts facts;
+    ASSERT_TRUE(PhysicsBody_Facts(ball, &facts));
+    EXPECT_TRUE(facts.active);
+    EXPECT_FALSE(facts.fixedRotation);
+    EXPECT_TRUE(facts.bullet);
+    EXPECT_TRUE(facts.dynamic);
+    EXPECT_FALSE(facts.kinematic);
+    EXPECT_TRUE(facts.awake);
+    EXPECT_FLOAT_EQ(facts.angle, 0.75);
+    EXPECT_FLOAT_EQ(facts.angularVelocity, -1.5);
+    // A 2 m square of density 1, centred on its origin.
+    EXPECT_FLOAT_EQ(facts.mass, 4);
+    EXPECT_FLOAT_EQ(facts.inertia, 4 * (4 + 4) / 12.0);
+  }
+  g_WorldGame.room = current;
+  PhysicsBodyFacts none;
+  EXPECT_FALSE(PhysicsBody_Facts(nullptr, &none));
+  // The program reaches them through its service table.
+  EXPECT_EQ(Physics_ServiceTable().bodyFacts, &PhysicsBody_Facts);
+}
+
 TEST_F(PhysicsOnWorld, RoomsWithoutPhysicsHaveNoWorld) {
   Obj(kBall, "obj_ball");
   Room(0, {{kBall, Ball, 0, 0}});

@@ -471,6 +471,42 @@ TEST_F(Calls, DupCopiesItemsAndStringReferences) {
   }
 }
 
+// The array a .v dup copies: where its owner lies when the copies are
+// passed on (1 on the value stack, 2 nowhere, 0 elsewhere).
+RefArray* g_dupArray = nullptr;
+BUILTIN_ROUTINE(TArrayOwnerPlace) {
+  (void)self, (void)other, (void)argc, (void)args;
+  const VMContext* ctx = g_VMProcess.call.context;
+  const auto* owner = reinterpret_cast<const uint8_t*>(g_dupArray->owner);
+  const bool onStack = ctx && owner >= ctx->stackBlock && owner < ctx->StackEnd();
+  *result = MakeReal(onStack ? 1 : owner ? 0 : 2);
+}
+
+// A new array that no value owns yet.
+BUILTIN_ROUTINE(TOwnerlessArray) {
+  (void)self, (void)other, (void)argc, (void)args;
+  RValue_Free(result);
+  result->v64 = 0;
+  result->arr = RefArray_Create(nullptr);
+  result->flags = 0;
+  result->kind = KIND_ARRAY;
+  g_dupArray = result->arr;
+}
+
+// A dup of a .v array that has no owner makes the copy on the stack its
+// owner.
+TEST_F(Calls, DupOfAnOwnerlessArrayMakesTheCopyItsOwner) {
+  Function_Add("t_array_owner_place", TArrayOwnerPlace, 2, false);
+  Function_Add("t_ownerless_array", TOwnerlessArray, 0, false);
+  int32_t fPlace = -1, fOwnerless = -1;
+  ASSERT_TRUE(Function_Find("t_array_owner_place", &fPlace));
+  ASSERT_TRUE(Function_Find("t_ownerless_array", &fOwnerless));
+  Asm a;
+  a.Call(fOwnerless, 0).Dup(V, 0).Call(fPlace, 2).Ret(V);
+  EXPECT_EQ(RunReal(a), 1);
+  EXPECT_EQ(OnlyError(), "");
+}
+
 TEST_F(Calls, DupSwapMode) {
   // x, y, z with x on top; A = 1, B = 2 gives y, z, x.
   Asm a;

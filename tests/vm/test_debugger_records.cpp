@@ -1,6 +1,7 @@
 // The debugger's reply records: value encodings, count-first lists, paging
 // of data structures, arrays and buffers, element writes, batches, watches
 // and the state report, run in-process through ProcessDebugPacket.
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -624,8 +625,10 @@ TEST_F(DebuggerInstances, AHeldRunEntersNoRoomAndPausedTicksRunNoFrame) {
 
 namespace {
 
-// The body fields in record order (57 to 74), each answered by a fake getter
-// with its position in this list plus 0.5, flags with 1 or 0.
+// The body fields in record order (57 to 74). The velocities, positions and
+// centre of mass (fields 60 to 65, 68 and 69) are what a fake getter answers:
+// its position in this list plus 0.5. The rest are the body's own, from fake
+// body facts; a getter of one of those would answer 99.
 const std::vector<std::string> kBodyFields = {"phy_active",
                                               "phy_fixed_rotation",
                                               "phy_angular_velocity",
@@ -644,46 +647,79 @@ const std::vector<std::string> kBodyFields = {"phy_active",
                                               "phy_inertia",
                                               "phy_mass",
                                               "phy_sleeping"};
+const std::set<std::string> kGetterFields = {
+    "phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
+    "phy_position_x",        "phy_position_y",        "phy_com_x",   "phy_com_y"};
 
 bool FakeBodyVariable(CInstance*, const char* name, int32_t, RValue* out) {
   auto it = std::find(kBodyFields.begin(), kBodyFields.end(), name);
   if (it == kBodyFields.end()) return false;
-  double n = static_cast<double>(it - kBodyFields.begin());
-  // Flags: the bullet is off, every other one on.
-  *out = MakeReal(std::string(name) == "phy_bullet" ? 0 : n + 0.5);
+  *out = MakeReal(kGetterFields.contains(name) ? static_cast<double>(it - kBodyFields.begin()) + 0.5 : 99);
+  return true;
+}
+// The getters of a room without a physics world: none answers.
+bool NoWorldVariable(CInstance*, const char*, int32_t, RValue*) { return false; }
+
+bool FakeBodyFacts(const CInstance*, PhysicsBodyFacts* out) {
+  out->active = true;
+  out->fixedRotation = false;
+  out->bullet = true;
+  out->dynamic = false;
+  out->kinematic = true;
+  out->awake = false;
+  out->angle = 0.5;
+  out->angularVelocity = -2;
+  out->inertia = 7.25;
+  out->mass = 3.5;
   return true;
 }
 
-TEST_F(DebuggerInstances, BodyFieldsFollowThePhysicsGetters) {
+TEST_F(DebuggerInstances, BodyFieldsComeFromTheBodyAndThePhysicsGetters) {
   Obj(0, "obj_body");
   Room(0, {{0, 100001}});
   Order({0});
   StartGame();
   CInstance* inst = Instance_Find(100001);
   ASSERT_NE(inst, nullptr);
+  // The body's own fields, in record order, as the record sends them: spin
+  // and angle in degrees over single-precision pi.
+  constexpr double kPiSingle = 3.1415927410125732;
+  const std::vector<std::pair<std::string, uint32_t>> bodyWords = {
+      {"phy_active", 1u},
+      {"phy_fixed_rotation", 0u},
+      {"phy_angular_velocity", std::bit_cast<uint32_t>(static_cast<float>(-2 * 180.0 / kPiSingle))},
+      {"phy_rotation", std::bit_cast<uint32_t>(static_cast<float>(0.5 * 180.0 / kPiSingle))},
+      {"phy_bullet", 1u},
+      {"phy_dynamic", 0u},
+      {"phy_kinematic", 1u},
+      {"phy_inertia", std::bit_cast<uint32_t>(7.25f)},
+      {"phy_mass", std::bit_cast<uint32_t>(3.5f)},
+      {"phy_sleeping", 1u}};
   PhysicsInterface saved = PhysicsServices();
-  PhysicsInterface fake;
-  fake.getVariable = FakeBodyVariable;
-  Physics_InstallServices(fake);
-  int marker = 0;
-  inst->physicsObject = &marker;
-  std::vector<uint8_t> reply = Process(Req(7).U32(1).U32(100001));
-  inst->physicsObject = nullptr;
-  Physics_InstallServices(saved);
+  for (bool world : {true, false}) {
+    SCOPED_TRACE(world ? "in a physics world" : "in a room without a physics world");
+    PhysicsInterface fake;
+    fake.getVariable = world ? FakeBodyVariable : NoWorldVariable;
+    fake.bodyFacts = FakeBodyFacts;
+    Physics_InstallServices(fake);
+    int marker = 0;
+    inst->physicsObject = &marker;
+    std::vector<uint8_t> reply = Process(Req(7).U32(1).U32(100001));
+    inst->physicsObject = nullptr;
+    Physics_InstallServices(saved);
 
-  DebugReader r = ReplyReader(reply, 7);
-  r.Skip(12 + 56 * 4);
-  const std::set<std::string> flags = {"phy_active",  "phy_fixed_rotation", "phy_bullet",
-                                       "phy_dynamic", "phy_kinematic",      "phy_sleeping"};
-  for (size_t k = 0; k < kBodyFields.size(); ++k) {
-    const std::string& name = kBodyFields[k];
-    uint32_t word = r.U32();
-    if (flags.contains(name)) {
-      EXPECT_EQ(word, name == "phy_bullet" ? 0u : 1u) << name;
-    } else {
-      float f;
-      std::memcpy(&f, &word, 4);
-      EXPECT_EQ(f, static_cast<float>(k) + 0.5f) << name;
+    DebugReader r = ReplyReader(reply, 7);
+    r.Skip(12 + 56 * 4);
+    for (size_t k = 0; k < kBodyFields.size(); ++k) {
+      const std::string& name = kBodyFields[k];
+      const uint32_t word = r.U32();
+      if (kGetterFields.contains(name)) {
+        EXPECT_EQ(std::bit_cast<float>(word), world ? static_cast<float>(k) + 0.5f : 0.0f) << name;
+      } else {
+        auto it = std::find_if(bodyWords.begin(), bodyWords.end(), [&](const auto& b) { return b.first == name; });
+        ASSERT_NE(it, bodyWords.end()) << name;
+        EXPECT_EQ(word, it->second) << name;
+      }
     }
   }
 }

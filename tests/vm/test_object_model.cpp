@@ -1608,6 +1608,70 @@ TEST_F(ObjectModel, AReadOnlyPropertyHoldingUndefinedRefusesAssignment) {
   EXPECT_EQ(OwnProperty(o, "z")->real, 5);
 }
 
+// A property that holds undefined is one of the object's own for
+// hasOwnProperty, but has no descriptor and is not enumerable; a property
+// with a value has a descriptor of four keys, each enumerable, writable and
+// configurable.
+TEST_F(ObjectModel, APropertyHoldingUndefinedIsOwnedButHasNoDescriptor) {
+  using namespace js;
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  Define(o, "u", MakeUndefined(), kAllAttributes);
+  Define(o, "p", MakeReal(3), kMethodAttributes);
+  const RValue none = MakeUndefined();
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  const auto describe = [&](const char* name) {
+    RValue key = text(name);
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {ObjectValue(o), key});
+    RValue_Free(&key);
+    return d;
+  };
+  RValue d = describe("u");
+  EXPECT_EQ(d.Kind(), KIND_UNDEFINED);
+  RValue_Free(&d);
+  d = describe("absent");
+  EXPECT_EQ(d.Kind(), KIND_UNDEFINED);
+  RValue_Free(&d);
+  d = describe("p");
+  ASSERT_TRUE(IsObject(&d));
+  const struct {
+    const char* key;
+    uint32_t kind;
+    double value;
+  } keys[] = {{"value", KIND_REAL, 3},
+              {"writable", KIND_BOOL, 1},
+              {"enumerable", KIND_BOOL, 0},
+              {"configurable", KIND_BOOL, 1}};
+  for (const auto& k : keys) {
+    const RValue* v = OwnProperty(d.obj, k.key);
+    ASSERT_NE(v, nullptr) << k.key;
+    EXPECT_EQ(v->Kind(), k.kind) << k.key;
+    EXPECT_EQ(v->real, k.value) << k.key;
+    EXPECT_EQ(v->flags & kAllAttributes, kAllAttributes) << k.key;
+  }
+  RValue_Free(&d);
+
+  RValue objectPrototype = MakeUndefined(), has = MakeUndefined(), enumerable = MakeUndefined();
+  RValue object = MakeUndefined();
+  Get(global, "Object", &object);
+  Get(object.obj, "prototype", &objectPrototype);
+  Get(objectPrototype.obj, "hasOwnProperty", &has);
+  Get(objectPrototype.obj, "propertyIsEnumerable", &enumerable);
+  RValue key = text("u");
+  RValue answer = CallReturning(has, ObjectValue(o), {key});
+  EXPECT_EQ(answer.Kind(), KIND_BOOL);
+  EXPECT_EQ(answer.real, 1);
+  answer = CallReturning(enumerable, ObjectValue(o), {key});
+  EXPECT_EQ(answer.Kind(), KIND_REAL);
+  EXPECT_EQ(answer.real, 0);
+  RValue_Free(&key);
+  RValue_Free(&objectPrototype);
+  RValue_Free(&object);
+}
+
 // Integer conversions truncate through a 64-bit integer: a number beyond its
 // range truncates to its smallest value, whose low 32 bits are 0.
 TEST_F(ObjectModel, IntegerConversionsTruncateThroughSixtyFourBits) {
@@ -2511,6 +2575,98 @@ TEST_F(ObjectModel, OwnPropertyNamesListTheFixedSlotsAsKeysDoes) {
   };
   EXPECT_EQ(listed("keys"), (std::vector<std::string>{"named", "score"}));
   EXPECT_EQ(listed("getOwnPropertyNames"), (std::vector<std::string>{"bonus", "hidden", "named", "score"}));
+  Code_Variable_FreeNames();
+}
+
+// toLocaleString reads "toString" as a property read does: an accessor found
+// along the prototypes gives the function its getter answers, which is then
+// called on the receiver.
+VXObjectBase* g_localeText = nullptr;
+BUILTIN_ROUTINE(TLocaleText) {
+  (void)other, (void)argc, (void)args;
+  js::SetText(result, js::ThisObject(self) == g_localeText ? "on the receiver" : "elsewhere");
+}
+VXObjectBase* g_localeTextFunction = nullptr;
+BUILTIN_ROUTINE(TGetLocaleText) {
+  (void)self, (void)other, (void)argc, (void)args;
+  RValue_Free(result);
+  *result = js::ObjectValue(g_localeTextFunction);
+}
+TEST_F(ObjectModel, ToLocaleStringCallsTheFunctionAnInheritedGetterGives) {
+  using namespace js;
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  VXObjectBase* accessor = VXObjectBase::Allocate(2, KIND_UNSET);
+  accessor->kind = kObjectKindAccessor;
+  accessor->slots[0] = ObjectValue(NewNativeFunction(TGetLocaleText, 0));
+  Define(proto, "toString", ObjectValue(accessor), kMethodAttributes);
+  g_localeTextFunction = NewNativeFunction(TLocaleText, 0);
+  g_localeText = NewObject(proto, "Object");
+  RValue fn = GlobalMethod(global, "Object", "prototype");
+  RValue method = MakeUndefined();
+  Get(fn.obj, "toLocaleString", &method);
+  RValue_Free(&fn);
+  RValue r = MakeUndefined();
+  const RValue receiver = ObjectValue(g_localeText);
+  EXPECT_EQ(RuntimeErrorOf([&] { EXPECT_EQ(js::Call(&receiver, &r, method.obj, 0, nullptr), 0); }), "");
+  EXPECT_EQ(Text(&r), "on the receiver");
+  RValue_Free(&r);
+  RValue_Free(&method);
+}
+
+// seal and freeze close every own property the object holds, the game
+// variables in its fixed slots among them, and isSealed and isFrozen look at
+// those too.
+TEST_F(ObjectModel, SealAndFreezeTakeInTheFixedSlots) {
+  using namespace js;
+  JS_FreeRuntime();
+  Code_Variable_AllocNames(0, 4);
+  const char* names[] = {"lives", "level", "score", "bonus"};
+  for (int i = 0; i < 4; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
+  global = VXObjectBase::Allocate(4, KIND_UNSET);
+  JS_InitRuntime(global);
+  const auto call = [&](const char* routine, VXObjectBase* o) {
+    RValue method = GlobalMethod(global, "Object", routine);
+    RValue object = MakeUndefined(), result = MakeUndefined(), arg = ObjectValue(o);
+    Get(global, "Object", &object);
+    EXPECT_EQ(js::Call(&object, &result, method.obj, 1, &arg), 0) << routine;
+    RValue_Free(&method);
+    RValue_Free(&object);
+    return result;
+  };
+  const auto made = [&] {
+    VXObjectBase* o = VXObjectBase::Allocate(4, KIND_UNSET);
+    o->objectModelWord = 0;
+    Define(o, "[[Prototype]]", ObjectValue(R().objectProto), 0);
+    Define(o, "[[Extensible]]", MakeReal(1), 0);
+    o->slots[2] = MakeReal(12);
+    o->slots[2].flags = kAllAttributes;  // score
+    Define(o, "named", MakeReal(1), kAllAttributes);
+    return o;
+  };
+  for (const char* method : {"seal", "freeze"}) {
+    SCOPED_TRACE(method);
+    VXObjectBase* o = made();
+    RValue r = call(method, o);
+    RValue_Free(&r);
+    const uint32_t kept = std::strcmp(method, "seal") == 0 ? (kEnumerable | kWritable) : kEnumerable;
+    EXPECT_EQ(o->slots[2].flags & kAllAttributes, kept);
+    EXPECT_EQ(OwnProperty(o, "named")->flags & kAllAttributes, kept);
+    for (const char* test : {"isSealed", "isFrozen"}) {
+      RValue answer = call(test, o);
+      const bool expected = std::strcmp(test, "isSealed") == 0 || std::strcmp(method, "freeze") == 0;
+      EXPECT_EQ(answer.real, expected ? 1 : 0) << test;
+    }
+  }
+  // Closed to new properties only: the fixed slot is still configurable and
+  // writable, so the object is neither sealed nor frozen.
+  VXObjectBase* open = made();
+  OwnProperty(open, "named")->flags = kEnumerable;
+  RValue r = call("preventExtensions", open);
+  RValue_Free(&r);
+  for (const char* test : {"isSealed", "isFrozen"}) {
+    RValue answer = call(test, open);
+    EXPECT_EQ(answer.real, 0) << test;
+  }
   Code_Variable_FreeNames();
 }
 
