@@ -339,9 +339,9 @@ bool JointBodiesOrReport(const RValue* args, CInstance* self, CInstance* other, 
   return true;
 }
 
-b2Vec2 Point(const RValue* args, int i, float s) {
-  return b2Vec2(static_cast<float>(Arg(args, i) * s), static_cast<float>(Arg(args, i + 1) * s));
-}
+// A point in pixels turned into metres: each coordinate is read as a float and
+// multiplied by the scale in float, as the other joint numbers are.
+b2Vec2 Point(const RValue* args, int i, float s) { return b2Vec2(ArgF(args, i) * s, ArgF(args, i + 1) * s); }
 float Radians(const RValue* args, int i) { return static_cast<float>(ArgF(args, i) * kPi / 180.0); }
 
 constexpr const char* kPulleyNoBody =

@@ -171,7 +171,8 @@ TEST_F(EmitterTest, FalloffModels) {
     int32_t model;
     ALint al;
   };
-  for (const Case& c : {Case{0, AL_NONE}, Case{2, AL_INVERSE_DISTANCE_CLAMPED}, Case{4, AL_LINEAR_DISTANCE_CLAMPED},
+  for (const Case& c : {Case{0, AL_NONE}, Case{1, AL_INVERSE_DISTANCE}, Case{2, AL_INVERSE_DISTANCE_CLAMPED},
+                        Case{3, AL_LINEAR_DISTANCE}, Case{4, AL_LINEAR_DISTANCE_CLAMPED}, Case{5, AL_EXPONENT_DISTANCE},
                         Case{6, AL_EXPONENT_DISTANCE_CLAMPED}, Case{1, AL_INVERSE_DISTANCE}}) {
     Audio_SetFalloffModel(c.model);
     EXPECT_EQ(alGetInteger(AL_DISTANCE_MODEL), c.al) << c.model;

@@ -19,6 +19,35 @@ namespace {
 constexpr int64_t kMonoSamples = 66150;   // 3 s at 22050 Hz
 constexpr int64_t kStereoFrames = 22050;  // 0.5 s at 44100 Hz
 
+// A worker's error text: each message cut to 255 characters, the whole text
+// to 2047 (its 2048 bytes with the terminator), written once by the main
+// thread after "(index): " and then cleared.
+TEST(OggErrorText, MessagesAreCutAndReportedOnceWithTheIndex) {
+  CaptureConsole console;
+  tagIConsole* saved = g_Console.debug;
+  g_Console.debug = &console;
+  CMutex lock{"OggMutex"};
+  OggErrorText errors;
+  errors.Report(lock, 2);
+  EXPECT_TRUE(console.text.empty());  // nothing pending
+
+  const std::string longPath(300, 'p');
+  errors.Append(lock, "Could not open Ogg file %s\n", longPath.c_str());
+  errors.Report(lock, 2);
+  ASSERT_EQ(console.lines.size(), 2u);
+  EXPECT_EQ(console.lines[0], "(2): ");
+  EXPECT_EQ(console.lines[1], ("Could not open Ogg file " + longPath).substr(0, 255));
+  errors.Report(lock, 2);
+  EXPECT_EQ(console.lines.size(), 2u);  // cleared by the report
+
+  for (int i = 0; i < 20; ++i) errors.Append(lock, "ov_read error: %d\n", -(100 + i));
+  for (int i = 0; i < 20; ++i) errors.Append(lock, "%s", longPath.c_str());
+  const std::string text = errors.Take(lock);
+  EXPECT_EQ(text.size(), 2047u);
+  EXPECT_EQ(text.rfind("ov_read error: -100\n", 0), 0u);
+  g_Console.debug = saved;
+}
+
 TEST(OggMemorySource, SeeksAreClampedToTheData) {
   uint8_t data[100] = {};
   OggMemoryReader r{data, 100, 0};

@@ -90,6 +90,7 @@ TEST_F(Tcp, ServerHandshakeBytesAndOneConnectEvent) {
   EXPECT_EQ(e.port, port);
   EXPECT_EQ(e.ip, "127.0.0.1");
   int32_t connection = static_cast<int32_t>(e.socket);
+  const int32_t sharedMap = e.mapIndex;
 
   // A framed packet dribbled in three pieces over three polls: one event.
   std::vector<uint8_t> packet = Framed("split-packet");
@@ -106,6 +107,9 @@ TEST_F(Tcp, ServerHandshakeBytesAndOneConnectEvent) {
   ASSERT_EQ(g_events.size(), 1u);
   EXPECT_EQ(g_events[0].id, connection);
   EXPECT_EQ(g_events[0].data, Bytes("split-packet"));
+  // The same map, emptied first: the connect event's "socket" is gone.
+  EXPECT_EQ(g_events[0].mapIndex, sharedMap);
+  EXPECT_EQ(g_events[0].socket, -12345);
 
   // Closing after login: one disconnect event, and the id is free again.
   g_events.clear();

@@ -6,6 +6,7 @@
 
 #include "runner/core/function_table.h"
 #include "runner/physics/physics_builtins.h"
+#include "runner/physics/physics_lifetime.h"
 #include "runner/physics/physics_vars.h"
 #include "tests/physics/physics_room.h"
 
@@ -277,6 +278,64 @@ TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
   Errors().clear();
   Call("physics_joint_get_value", {j, 0});
   EXPECT_EQ(LastError(), "A joint does not exist");
+}
+
+// Every create built-in names its own kind in the message for an instance
+// without a body, except the last four, which share the pulley's.
+TEST_F(PhysicsBuiltinsTest, EachJointKindReportsAnInstanceWithoutABody) {
+  CInstance* a = AddInstance(AddObject("part"), 0, 0);
+  CInstance* bare = AddInstance(AddObject("bare"), 50, 0);
+  BindBox(a, 5, 5, 1);
+  const int32_t idsBefore = g_PhysicsGame.joints.Count();
+  constexpr const char* kTail = ": An instance does not have an associated physics representation";
+  const struct {
+    const char* name;
+    int arguments;
+    const char* kind;  // the routine the message names
+  } kinds[] = {
+      {"physics_joint_distance_create", 7, "physics_joint_distance_create"},
+      {"physics_joint_rope_create", 8, "physics_rope_distance_create"},
+      {"physics_joint_revolute_create", 11, "physics_joint_revolute_create"},
+      {"physics_joint_prismatic_create", 13, "physics_joint_prismatic_create"},
+      {"physics_joint_pulley_create", 12, "physics_joint_pulley_create"},
+      {"physics_joint_wheel_create", 12, "physics_joint_pulley_create"},
+      {"physics_joint_weld_create", 8, "physics_joint_pulley_create"},
+      {"physics_joint_friction_create", 7, "physics_joint_pulley_create"},
+      {"physics_joint_gear_create", 5, "physics_joint_gear_create"},
+  };
+  for (const auto& k : kinds) {
+    for (bool bodyFirst : {true, false}) {
+      std::vector<double> args(static_cast<size_t>(k.arguments), 1.0);
+      args[0] = bodyFirst ? -1 : double(bare->id);
+      args[1] = bodyFirst ? double(bare->id) : -1;
+      Errors().clear();
+      EXPECT_EQ(Call(k.name, args, a), -1) << k.name;
+      ASSERT_EQ(Errors().size(), 1u) << k.name;
+      EXPECT_EQ(LastError(), std::string(k.kind) + kTail) << k.name;
+    }
+  }
+  EXPECT_EQ(g_PhysicsGame.joints.Count(), idsBefore);  // no joint was made
+}
+
+// Anchors are read in single precision and multiplied by the single-precision
+// scale, as every other joint number is: 0.1 px at scale 0.1 is the float
+// product 0.1f * 0.1f, not the double product rounded afterwards.
+TEST_F(PhysicsBuiltinsTest, JointAnchorsAreSinglePrecisionProducts) {
+  int32_t o = AddObject("part");
+  CInstance* a = AddInstance(o, 0, 0);
+  CInstance* b = AddInstance(o, 20, 0);
+  BindBox(a, 5, 5, 0);
+  BindBox(b, 5, 5, 1);
+  const float expected = static_cast<float>(0.1) * 0.1f;
+  ASSERT_NE(expected, static_cast<float>(0.1 * static_cast<double>(0.1f)));
+  const double distance = Call("physics_joint_distance_create", {-1, -2, 0.1, 0, 20, 0, 0}, a, b);
+  const double revolute = Call("physics_joint_revolute_create", {-1, -2, 0.1, 0, 0, 0, 0, 0, 0, 0, 0}, a, b);
+  const double weld = Call("physics_joint_weld_create", {-1, -2, 0.1, 0, 0, 0, 0, 0}, a, b);
+  for (double id : {distance, revolute, weld}) {
+    ASSERT_GT(id, 0);
+    // Body A sits at the origin unrotated: its world anchor is the anchor given.
+    EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(id))->joint->GetAnchorA().x, expected) << id;
+  }
 }
 
 }  // namespace

@@ -690,9 +690,10 @@ TEST_F(Frame, AsynchronousEventsRunOnTheirObjectsAndNetworkingOnlyAtOnce) {
   DispatchAsyncEvent(68);  // networking events are raised by the networking itself
   RunAsyncEventNow(68, true);
   g_Run.newRoom = 0;
-  RunAsyncEventNow(68, true);  // a room change is pending: nothing
+  RunAsyncEventNow(68, true);   // a room change is pending: a connect event runs nothing
+  RunAsyncEventNow(68, false);  // a data event runs all the same
   g_Run.newRoom = kNewRoomNone;
-  EXPECT_EQ(Text(Log()), Text({{kEventOther, 62, 0, A}, {kEventOther, 68, 0, A}}));
+  EXPECT_EQ(Text(Log()), Text({{kEventOther, 62, 0, A}, {kEventOther, 68, 0, A}, {kEventOther, 68, 0, A}}));
 }
 
 }  // namespace
