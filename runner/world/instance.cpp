@@ -419,7 +419,8 @@ CHashMap<CInstance>& InstanceIdMap() {
   return *g_WorldGame.idMap;
 }
 
-CInstance* Instance_Find(int32_t id) { return InstanceIdMap().Find(static_cast<uint32_t>(id)); }
+// Negative numbers are selectors (self, other, all, noone), never ids.
+CInstance* Instance_Find(int32_t id) { return id < 0 ? nullptr : InstanceIdMap().Find(static_cast<uint32_t>(id)); }
 
 void Instance_MapInsert(CInstance* instance) { InstanceIdMap().Insert(static_cast<uint32_t>(instance->id), instance); }
 
