@@ -1,5 +1,6 @@
 #include "runner/core/builtin_vars.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -836,6 +837,11 @@ bool BuiltinVar_ErrorOccurred() { return g_CoreGame.errorOccurred; }
 const char* BuiltinVar_LastError() { return g_CoreGame.lastError.c_str(); }
 
 void Variable_BuiltIn_Init() {
+  // The table starts empty, so ids are the order of this registration even
+  // when an earlier one was never freed.
+  for (int32_t i = 0; i < g_BuiltinVariables.count; ++i) KW_FREE(g_BuiltinVariables.entries[i].name);
+  std::fill(std::begin(g_BuiltinVariables.entries), std::end(g_BuiltinVariables.entries), RBuiltinVar{});
+  g_BuiltinVariables.count = 0;
   if (Hooks().registerInstanceVariables) Hooks().registerInstanceVariables();
   RegisterGlobalVariables();
   if (Hooks().registerOsVariables) Hooks().registerOsVariables();

@@ -295,11 +295,13 @@ class CList {
     items_[count_++] = p;
   }
 
-  // Appends a pointer unless it is already in the list. Returns true when it
-  // was already there (nothing added).
+  // Appends a pointer unless it is already in the list. A full list doubles
+  // first, whether or not the pointer is then added. Returns true when it was
+  // already there (nothing added).
   bool AddUnique(T* p) {
+    if (count_ == capacity_) Grow();
     if (IndexOf(p) >= 0) return true;
-    Add(p);
+    items_[count_++] = p;
     return false;
   }
 

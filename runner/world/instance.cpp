@@ -285,23 +285,69 @@ void CInstance::SetSpeed(float v) {
   }
 }
 
-void CInstance::SetDirection(float v) {
-  // Stepping by 360 in single precision ends only below 2^33: from there
-  // each step rounds back to the value itself (1e10 - 360 is 1e10 again),
-  // and an infinite value never moves. From 2^24 up a value (an infinite one
-  // included) is therefore wrapped exactly at once, which also spares the
-  // millions of steps below 2^33; below 2^24 every step is exact or moves the
-  // value, at most 46604 of them. From 2^27 on, where rounded steps are no
-  // longer 360, the exact wrap gives another angle than stepping would (1e9
-  // wraps to 280; stepping would end at 168).
-  constexpr float kSteppedLimit = 16777216.0f;
-  if (!(std::fabs(v) < kSteppedLimit)) {
-    v = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
-    if (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
+namespace {
+
+// One wrapping step: w - 360 computed in double and rounded to single.
+float StepDown360(float w) { return static_cast<float>(static_cast<double>(w) - 360.0); }
+
+// While w > bound, w steps down by 360 in single precision, as a loop of
+// StepDown360 would. Large values step by the rounded amount their precision
+// allows (352, 384, 512, ... rather than 360), so the result differs from an
+// exact remainder; the loop is run in bounded time by jumping over the run of
+// equal steps inside each power-of-two range: once two steps in a row start
+// and end inside one range and are equal, every further step that stays
+// inside it is too. Answers false when a step no longer moves the value (from
+// just above 2^33 up, and for an infinite value), where the loop would never
+// end.
+bool StepDownWhileAbove(float& w, float bound) {
+  const auto rangeOf = [](float value) {
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    return exponent;
+  };
+  double lastStep = -1;
+  int lastRange = 0;
+  int range = rangeOf(w);
+  while (w > bound) {
+    const float n = StepDown360(w);
+    if (n == w) return false;
+    const double step = static_cast<double>(w) - n;
+    const int nextRange = rangeOf(n);
+    const bool repeated = step == lastStep && lastRange == range && range == nextRange;
+    lastStep = step;
+    lastRange = range;
+    range = nextRange;
+    w = n;
+    if (!repeated) continue;
+    // w lies in [2^(range-1), 2^range); stop two steps short of the range's
+    // floor (or the bound) and step from there one at a time again.
+    const double floor = std::max(std::ldexp(1.0, range - 1), static_cast<double>(bound));
+    const double room = (static_cast<double>(w) - floor) / step;
+    if (room > 3) w = static_cast<float>(static_cast<double>(w) - (std::floor(room) - 2) * step);
   }
-  while (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
-  while (v > 360) v = static_cast<float>(static_cast<double>(v) - 360.0);
-  direction = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
+  return true;
+}
+
+}  // namespace
+
+void CInstance::SetDirection(float v) {
+  // While v < 0 add 360; while v > 360 subtract 360 (each step in double,
+  // rounded to single); then the remainder by 360, so 360 becomes 0. Where
+  // stepping would never end (a step no longer moves the value), the value is
+  // wrapped exactly instead.
+  float w = v;
+  bool ended = true;
+  if (w < 0) {
+    float magnitude = -w;
+    ended = StepDownWhileAbove(magnitude, 0);
+    w = magnitude == 0 ? 0.0f : -magnitude;  // -360 + 360 is +0
+  }
+  if (ended) ended = StepDownWhileAbove(w, 360);
+  if (!ended) {
+    w = static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
+    if (w < 0) w = static_cast<float>(static_cast<double>(w) + 360.0);
+  }
+  direction = static_cast<float>(std::fmod(static_cast<double>(w), 360.0));
   ComputeHVSpeed();
 }
 
@@ -419,7 +465,8 @@ CHashMap<CInstance>& InstanceIdMap() {
   return *g_WorldGame.idMap;
 }
 
-CInstance* Instance_Find(int32_t id) { return InstanceIdMap().Find(static_cast<uint32_t>(id)); }
+// Negative numbers are selectors (self, other, all, noone), never ids.
+CInstance* Instance_Find(int32_t id) { return id < 0 ? nullptr : InstanceIdMap().Find(static_cast<uint32_t>(id)); }
 
 void Instance_MapInsert(CInstance* instance) { InstanceIdMap().Insert(static_cast<uint32_t>(instance->id), instance); }
 

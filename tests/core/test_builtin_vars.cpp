@@ -178,6 +178,159 @@ TEST_F(BuiltinVars, IdsFollowRegistrationOrder) {
   EXPECT_EQ(Entry("argument_count")->canSet, 0);
 }
 
+// The global variables, in their order of registration, each settable or
+// read-only: ids run on without a gap from the instance variables to the
+// operating-system ones.
+TEST_F(BuiltinVars, GlobalVariablesInRegistrationOrder) {
+  struct Row {
+    const char* name;
+    bool settable;
+  } const rows[] = {
+      {"argument_relative", false},
+      {"argument", true},
+      {"argument0", true},
+      {"argument1", true},
+      {"argument2", true},
+      {"argument3", true},
+      {"argument4", true},
+      {"argument5", true},
+      {"argument6", true},
+      {"argument7", true},
+      {"argument8", true},
+      {"argument9", true},
+      {"argument10", true},
+      {"argument11", true},
+      {"argument12", true},
+      {"argument13", true},
+      {"argument14", true},
+      {"argument15", true},
+      {"argument_count", false},
+      {"debug_mode", false},
+      {"pointer_invalid", false},
+      {"pointer_null", false},
+      {"undefined", false},
+      {"null", false},
+      {"room", true},
+      {"room_first", false},
+      {"room_last", false},
+      {"transition_kind", true},
+      {"transition_steps", true},
+      {"score", true},
+      {"lives", true},
+      {"health", true},
+      {"game_id", false},
+      {"game_guid", false},
+      {"game_display_name", false},
+      {"game_project_name", false},
+      {"game_save_id", false},
+      {"working_directory", false},
+      {"temp_directory", false},
+      {"program_directory", false},
+      {"instance_count", false},
+      {"instance_id", false},
+      {"room_width", true},
+      {"room_height", true},
+      {"room_caption", true},
+      {"room_speed", true},
+      {"room_persistent", true},
+      {"background_color", true},
+      {"background_showcolor", true},
+      {"background_colour", true},
+      {"background_showcolour", true},
+      {"background_visible", true},
+      {"background_foreground", true},
+      {"background_index", true},
+      {"background_x", true},
+      {"background_y", true},
+      {"background_width", false},
+      {"background_height", false},
+      {"background_htiled", true},
+      {"background_vtiled", true},
+      {"background_xscale", true},
+      {"background_yscale", true},
+      {"background_hspeed", true},
+      {"background_vspeed", true},
+      {"background_blend", true},
+      {"background_alpha", true},
+      {"view_enabled", true},
+      {"view_current", false},
+      {"view_visible", true},
+      {"view_xview", true},
+      {"view_yview", true},
+      {"view_wview", true},
+      {"view_hview", true},
+      {"view_xport", true},
+      {"view_yport", true},
+      {"view_wport", true},
+      {"view_hport", true},
+      {"view_angle", true},
+      {"view_hborder", true},
+      {"view_vborder", true},
+      {"view_hspeed", true},
+      {"view_vspeed", true},
+      {"view_object", true},
+      {"view_surface_id", true},
+      {"mouse_x", false},
+      {"mouse_y", false},
+      {"mouse_button", true},
+      {"mouse_lastbutton", true},
+      {"keyboard_key", true},
+      {"keyboard_lastkey", true},
+      {"keyboard_lastchar", true},
+      {"keyboard_string", true},
+      {"cursor_sprite", true},
+      {"show_score", true},
+      {"show_lives", true},
+      {"show_health", true},
+      {"caption_score", true},
+      {"caption_lives", true},
+      {"caption_health", true},
+      {"fps", false},
+      {"fps_real", false},
+      {"current_time", false},
+      {"current_year", false},
+      {"current_month", false},
+      {"current_day", false},
+      {"current_weekday", false},
+      {"current_hour", false},
+      {"current_minute", false},
+      {"current_second", false},
+      {"event_type", false},
+      {"event_number", false},
+      {"event_object", false},
+      {"event_action", false},
+      {"secure_mode", false},
+      {"error_occurred", true},
+      {"error_last", true},
+      {"application_surface", false},
+  };
+  const int32_t first = Variable_BuiltIn_Find("argument_relative");
+  ASSERT_EQ(first, 2);
+  int32_t id = first;
+  for (const Row& r : rows) {
+    EXPECT_EQ(Variable_BuiltIn_Find(r.name), id) << r.name;
+    const RBuiltinVar* e = Variable_BuiltIn_Entry(id);
+    ASSERT_NE(e, nullptr) << r.name;
+    EXPECT_STREQ(e->name, r.name);
+    EXPECT_EQ(e->canSet, r.settable ? 1 : 0) << r.name;
+    EXPECT_EQ(e->set != nullptr, r.settable) << r.name;
+    EXPECT_NE(e->get, nullptr) << r.name;
+    ++id;
+  }
+  EXPECT_EQ(Variable_BuiltIn_Find("os_type"), id);
+}
+
+// Initialisation starts from an empty table: a second one gives the same ids
+// and the same count, not a second copy of every entry.
+TEST_F(BuiltinVars, InitialisationClearsTheTableFirst) {
+  const int32_t count = Variable_BuiltIn_Count();
+  const int32_t room = Variable_BuiltIn_Find("room");
+  Variable_BuiltIn_Init();
+  EXPECT_EQ(Variable_BuiltIn_Count(), count);
+  EXPECT_EQ(Variable_BuiltIn_Find("room"), room);
+  EXPECT_EQ(Variable_BuiltIn_Find("os_type"), count - 1);
+}
+
 TEST_F(BuiltinVars, SetterRulesRoundedFlagAndSingle) {
   struct Case {
     const char* name;

@@ -143,12 +143,23 @@ TEST(CList, AddUniqueSkipsDuplicatesAndDoublesAtThe33rdEntry) {
   std::vector<int> items(40);
   for (int i = 0; i < 32; ++i) EXPECT_FALSE(list.AddUnique(&items[i]));
   EXPECT_EQ(list.Capacity(), 32);
-  EXPECT_TRUE(list.AddUnique(&items[7]));  // already there
-  EXPECT_EQ(list.Count(), 32);
   EXPECT_FALSE(list.AddUnique(&items[32]));
   EXPECT_EQ(list.Count(), 33);
   EXPECT_EQ(list.Capacity(), 64);
+  EXPECT_TRUE(list.AddUnique(&items[7]));  // already there
+  EXPECT_EQ(list.Count(), 33);
   for (int i = 0; i < 33; ++i) ASSERT_EQ(list[i], &items[i]);  // nothing lost in the reallocation
+}
+
+TEST(CList, AddUniqueOnAFullListDoublesEvenForAPointerAlreadyThere) {
+  CList<int> list;
+  std::vector<int> items(32);
+  for (int& item : items) list.AddUnique(&item);
+  ASSERT_EQ(list.Capacity(), 32);
+  EXPECT_TRUE(list.AddUnique(&items[7]));
+  EXPECT_EQ(list.Count(), 32);
+  EXPECT_EQ(list.Capacity(), 64);
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(list[i], &items[i]);
 }
 
 TEST(CList, RemoveAtKeepsOrderAndClearKeepsCapacity) {

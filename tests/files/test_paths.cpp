@@ -14,6 +14,7 @@
 #include "runner/files/highscore.h"
 #include "runner/files/ini_file.h"
 #include "runner/files/loadsave_file.h"
+#include "tests/support/capture_console.h"
 #include "tests/support/console_files.h"
 
 TEST(FilesPaths, MakeFullPathNormalisesLexically) {
@@ -97,6 +98,28 @@ TEST_F(FilesFixture, WhitelistsAllowOnlyWhatWasPicked) {
   EXPECT_FALSE(LoadSave_WhitelistFind(Whitelist::Save, root + "/A/123/f"));
   EXPECT_TRUE(LoadSave_WhitelistFindPrefix(Whitelist::Save, root + "/a/123/f"));
   EXPECT_FALSE(LoadSave_WhitelistFindPrefix(Whitelist::Save, outside));
+}
+
+// The save resolution's two debug-console lines: a refusal names the full
+// path; a save-dialog pick that another rule redirects names where it went; a
+// pick outside every folder is written where it was picked, silently.
+TEST_F(FilesFixture, SaveResolutionLogsRefusalsAndRedirectedPicks) {
+  CaptureConsole debug;
+  tagIConsole* const saved = g_Console.debug;
+  g_Console.debug = &debug;
+  const std::string outside = root + "/elsewhere/out.txt";
+  EXPECT_EQ(LoadSave_SavePath(outside), "");
+  EXPECT_EQ(debug.text, "Error! not allowing save with filename '" + outside + "'\n");
+
+  debug.text.clear();
+  LoadSave_WhitelistAdd(Whitelist::Save, outside, false);
+  EXPECT_EQ(LoadSave_SavePath(outside), outside);
+  EXPECT_EQ(debug.text, "");
+
+  LoadSave_WhitelistAdd(Whitelist::Save, game + "picked.txt", false);
+  EXPECT_EQ(LoadSave_SavePath(game + "picked.txt"), save + "picked.txt");
+  EXPECT_EQ(debug.text, "Warning! Save location - redirected to: '" + save + "picked.txt'\n");
+  g_Console.debug = saved;
 }
 
 TEST_F(FilesFixture, EmptySaveFolderRefusesEveryWrite) {

@@ -5,6 +5,7 @@
 
 #include "runner/core/function_table.h"
 #include "runner/core/graphics_interface.h"
+#include "runner/core/random.h"
 #include "runner/world/collision.h"
 #include "runner/world/game_group.h"
 #include "runner/world/path.h"
@@ -185,3 +186,63 @@ TEST_F(GameGroup, GridInstancesArePreciseForAnyNonZeroSwitch) {
 }
 
 }  // namespace
+
+// move_random draws its position from the box's room area: an origin left of
+// the box lets the area start left of 0; where every try collides with a
+// solid instance it makes its hundred tries (two draws each) and stays.
+TEST_F(GameGroup, MoveRandomTriesAHundredTimesInTheBoxArea) {
+  Draw_SetSpriteFacts(3, BoxSprite(20, 20, 0, 0));
+  SpriteFacts shifted;
+  shifted.frameCount = 1;
+  shifted.width = shifted.height = 20;
+  shifted.bboxLeft = shifted.bboxTop = 10;
+  shifted.bboxRight = shifted.bboxBottom = 19;
+  Draw_SetSpriteFacts(4, shifted);
+  Obj(3, "mover")->spriteIndex = 4;
+  Obj(4, "wall")->spriteIndex = 3;
+  g_WorldGame.room->width = 20;
+  g_WorldGame.room->height = 20;
+  CInstance* mover = Spawn(100, 100, 3);
+
+  // Area x in [-10, 1): round(x - bbox_left) to round(width + x - bbox_right).
+  bool leftOfZero = false;
+  Random_Seed(7);
+  for (int k = 0; k < 20; ++k) {
+    Call("move_random", {0, 0}, mover);
+    EXPECT_GE(mover->x, -10);
+    EXPECT_LT(mover->x, 1);
+    leftOfZero = leftOfZero || mover->x < 0;
+  }
+  EXPECT_TRUE(leftOfZero);
+
+  CInstance* wall = Spawn(-200, -200, 4);
+  wall->solid = 1;
+  wall->SetImageXScale(30);
+  wall->SetImageYScale(30);
+  mover->SetPosition(-3, -4);
+  Random_Seed(11);
+  Call("move_random", {0, 0}, mover);
+  EXPECT_EQ(mover->x, -3);
+  EXPECT_EQ(mover->y, -4);
+  const uint32_t after = Random_Next();
+  Random_Seed(11);
+  for (int k = 0; k < 200; ++k) Random_Next();
+  EXPECT_EQ(Random_Next(), after) << "100 tries of two draws";
+}
+
+// move_wrap moves a position past a margin round to the other side, each
+// axis only when asked.
+TEST_F(GameGroup, MoveWrapWrapsPastTheMargin) {
+  CInstance* first = Instance_Find(100001);
+  const float w = static_cast<float>(g_WorldGame.room->width);
+  const float h = static_cast<float>(g_WorldGame.room->height);
+  first->SetPosition(-15, h + 12);
+  Call("move_wrap", {1, 0, 10}, first);
+  EXPECT_EQ(first->x, w - 15 + 20);
+  EXPECT_EQ(first->y, h + 12) << "vertical not asked";
+  Call("move_wrap", {0, 1, 10}, first);
+  EXPECT_EQ(first->y, h + 12 - h - 20);
+  first->SetPosition(w + 5, 0);
+  Call("move_wrap", {1, 1, 10}, first);
+  EXPECT_EQ(first->x, w + 5) << "within the margin";
+}

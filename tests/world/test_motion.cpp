@@ -49,15 +49,36 @@ TEST_F(Motion, DirectionWraps) {
   }
 }
 
-// Past 2^24 a single-precision step of 360 no longer moves the value (1e10
-// minus 360 rounds back to 1e10): such a direction is wrapped at once.
-TEST_F(Motion, HugeDirectionsWrapWithoutStepping) {
-  for (auto [in, out] : {std::pair{1e10f, 280.f}, {-1e10f, 80.f}, {3e7f, 120.f}}) {
+// Wrapping steps by 360 in single precision: a large direction steps by the
+// amount its precision rounds 360 to, so it ends where the stepping ends, not
+// at the exact remainder. The reference is the stepping loop itself.
+float SteppedDirection(float v) {
+  while (v < 0) v = static_cast<float>(static_cast<double>(v) + 360.0);
+  while (v > 360) v = static_cast<float>(static_cast<double>(v) - 360.0);
+  return static_cast<float>(std::fmod(static_cast<double>(v), 360.0));
+}
+
+TEST_F(Motion, LargeDirectionsWrapAsTheSteppingDoes) {
+  EXPECT_EQ(SteppedDirection(1e9f), 168.f) << "not the exact remainder, 280";
+  for (float in : {1e9f, -1e9f, 3e7f, -3e7f, 134217728.f, 134217744.f, 134217760.f, 123456789.f, 16777218.f, 5e9f,
+                   -5e9f, 8589934592.f, -8589934592.f, 4294967296.f, 2147483904.f, 1000.5f, -1000.25f}) {
+    inst->SetDirection(in);
+    EXPECT_EQ(inst->direction, SteppedDirection(in)) << in;
+  }
+}
+
+// Above 2^33 a step of 360 no longer moves the value (1e10 minus 360 rounds
+// back to 1e10) and stepping would never end: such a direction, and an
+// infinite one, is wrapped exactly instead.
+TEST_F(Motion, DirectionsWhereSteppingNeverEndsWrapExactly) {
+  for (auto [in, out] : {std::pair{1e10f, 280.f}, {-1e10f, 80.f}, {8589935616.f, 96.f}}) {
     inst->SetDirection(in);
     EXPECT_EQ(inst->direction, out) << in;
   }
   inst->SetDirection(INFINITY);
   EXPECT_TRUE(std::isnan(inst->direction));
+  inst->SetDirection(-360);
+  EXPECT_FALSE(std::signbit(inst->direction)) << "-360 + 360 is +0";
 }
 
 TEST_F(Motion, FrictionStopsAtZeroAndGravityAddsMotion) {

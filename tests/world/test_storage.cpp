@@ -84,6 +84,20 @@ TEST_F(Storage, InsertByDepthGoesAfterEqualDepths) {
   EXPECT_GT(n->id, 100500) << "new ids continue above the package's last id";
 }
 
+// The id map holds whatever id an instance carries, but a negative number is
+// a selector and finds nothing, whatever the map holds under it.
+TEST_F(Storage, InstanceFindOfANegativeIdFindsNothing) {
+  Obj(0, "plain");
+  CInstance odd(0, 0, -5, 0, false);
+  Instance_MapInsert(&odd);
+  EXPECT_EQ(Instance_Find(-5), nullptr);
+  CInstance plain(0, 0, 100007, 0, false);
+  Instance_MapInsert(&plain);
+  EXPECT_EQ(Instance_Find(100007), &plain);
+  Instance_MapRemove(&plain);
+  Instance_MapRemove(&odd);
+}
+
 // The chain's order array, once made, follows every insertion and removal
 // without being made again, and insertion by depth places each instance as
 // the walk from the head does (before the first deeper one, else at the
