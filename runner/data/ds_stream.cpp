@@ -71,6 +71,10 @@ void ReadValueAt(DsStreamReader& in, RValue* dst, bool legacy, int depth) {
     case KIND_INT32: *dst = MakeInt32(0); return;
     case KIND_INT64: *dst = MakeInt64(0); return;
     case KIND_BOOL: *dst = MakeBool(false); return;
+    case KIND_NULL:
+      *dst = MakeUndefined();
+      dst->kind = KIND_NULL;
+      return;
     default: break;
   }
   // A marked string or array, or a kind that refers to something that cannot

@@ -98,6 +98,8 @@ void F_SpriteGetUvs(RValue* r, CInstance*, CInstance*, int, RValue* a) {
   if (EntryUVs(e, v)) {
     v[4] = e->targetX;
     v[5] = e->targetY;
+    // An entry without a full-image size is taken as storing all of it,
+    // where the share would be a division by 0.
     v[6] = e->boundWidth ? static_cast<double>(e->width) / e->boundWidth : 1;
     v[7] = e->boundHeight ? static_cast<double>(e->height) / e->boundHeight : 1;
   }

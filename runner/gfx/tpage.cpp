@@ -517,6 +517,8 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   FixTarget(e);
   const float bw = static_cast<float>(static_cast<double>(e->boundWidth) * xScale);
   const float bh = static_cast<float>(static_cast<double>(e->boundHeight) * yScale);
+  // An entry without a full-image size has no cell to repeat: nothing is
+  // drawn, where the cell count would be a division by 0.
   if (!(bw > 0) || !(bh > 0)) return false;
   const double left = g_GfxProcess.view.viewBoundsLeft, top = g_GfxProcess.view.viewBoundsTop,
                right = g_GfxProcess.view.viewBoundsRight, bottom = g_GfxProcess.view.viewBoundsBottom;

@@ -376,6 +376,40 @@ TEST_F(OggTest, StreamedSoundPlaysToTheEndAndFreesItsVoice) {
   EXPECT_EQ(ChannelsWithDecodeBuffers(), 1);  // the one channel that played
 }
 
+// A looping stream that ends inside a chunk rewinds there and fills the rest
+// of the chunk from the start of the sound, so the loop has no gap; without
+// looping the chunk ends with the sound.
+TEST(OggStreamChunks, ALoopingStreamRewindsInsideTheChunk) {
+  std::vector<uint8_t> ogg = ReadFixture("sine_stereo_44100.ogg");
+  constexpr int32_t kSoundBytes = static_cast<int32_t>(kStereoFrames * 4);
+  static_assert(kSoundBytes > kOggChunkBytes && kSoundBytes < 2 * kOggChunkBytes);
+  for (const bool loop : {false, true}) {
+    SCOPED_TRACE(loop);
+    SOggChannel ch;
+    auto sound = std::make_shared<OggSource>();
+    sound->data = ogg.data();
+    sound->length = static_cast<uint32_t>(ogg.size());
+    ch.sound = sound;
+    OggErrorText errors;
+    CMutex lock("OggMutex");
+    ASSERT_TRUE(ch.Open(errors, lock));
+    ch.decoderState = loop ? 2 : 1;
+    std::vector<uint8_t> first(kOggChunkBytes), second(kOggChunkBytes);
+    ASSERT_EQ(ch.DecodeInto(first.data(), loop, errors, lock), kOggChunkBytes);
+    const int32_t filled = ch.DecodeInto(second.data(), loop, errors, lock);
+    const int32_t rest = kSoundBytes - kOggChunkBytes;
+    if (loop) {
+      ASSERT_EQ(filled, kOggChunkBytes);
+      EXPECT_TRUE(std::equal(second.begin() + rest, second.end(), first.begin()));
+    } else {
+      EXPECT_EQ(filled, rest);
+      EXPECT_EQ(ch.DecodeInto(second.data(), loop, errors, lock), 0);
+    }
+    EXPECT_EQ(errors.Take(lock), "");
+    ch.Close();
+  }
+}
+
 TEST_F(OggTest, StreamLevelAndStopping) {
   Start({}, AudioDeviceMode::Loopback);
   const int32_t stream = Audio_CreateStream("music.ogg");

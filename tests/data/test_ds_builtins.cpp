@@ -57,9 +57,10 @@ RValue R(double d) { return MakeReal(d); }
 }  // namespace
 
 TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
-  const char* oneIndex[] = {"ds_stack_size",        "ds_queue_dequeue",    "ds_list_size",   "ds_map_size",
-                            "ds_priority_find_min", "ds_grid_width",       "ds_list_clear",  "ds_stack_destroy",
-                            "ds_queue_destroy",     "ds_priority_destroy", "ds_grid_destroy"};
+  const char* oneIndex[] = {"ds_stack_size",         "ds_queue_dequeue",    "ds_list_size",    "ds_map_size",
+                            "ds_priority_find_min",  "ds_grid_width",       "ds_list_clear",   "ds_stack_destroy",
+                            "ds_queue_destroy",      "ds_priority_destroy", "ds_grid_destroy", "ds_priority_delete_min",
+                            "ds_priority_delete_max"};
   for (const char* name : oneIndex) {
     g_errors.clear();
     RValue r = Call(name, {R(3)});
@@ -75,6 +76,11 @@ TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
   EXPECT_EQ(g_errors.size(), 2u);
   EXPECT_EQ(Real("ds_exists", {R(0), R(2)}), 0.0);
   EXPECT_EQ(g_errors.size(), 2u);  // ds_exists never reports
+  // The 0 of the removals is an empty queue's answer, not a missing one's.
+  const double queue = Real("ds_priority_create", {});
+  EXPECT_EQ(Real("ds_priority_delete_min", {R(queue)}), 0.0);
+  EXPECT_EQ(Real("ds_priority_delete_max", {R(queue)}), 0.0);
+  EXPECT_EQ(g_errors.size(), 2u);
 }
 
 TEST_F(DsBuiltins, CopiesCheckDestinationThenSource) {

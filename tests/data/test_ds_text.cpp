@@ -155,6 +155,30 @@ TEST_F(DsText, MarksInATextAreNotTakenOver) {
   EXPECT_TRUE(Ds_Exists(victim, DS_KIND_MAP));
 }
 
+// A null names nothing, so it travels as its kind word alone and comes back
+// null; kinds that would point at something come back undefined.
+TEST_F(DsText, NullComesBackNull) {
+  CDS_List list;
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  list.Add(&null);
+  const std::string text = list.WriteToString();
+  EXPECT_EQ(text,
+            "2D01000001000000"
+            "0C000000");
+  CDS_List back;
+  ASSERT_TRUE(back.ReadFromString(text.c_str(), false));
+  EXPECT_EQ(back.GetValue(0)->kind, static_cast<uint32_t>(KIND_NULL));
+  ASSERT_TRUE(
+      back.ReadFromString("2D01000002000000"
+                          "0C000000"
+                          "06000000",
+                          false));
+  ASSERT_EQ(back.Size(), 2);
+  EXPECT_EQ(back.GetValue(0)->kind, static_cast<uint32_t>(KIND_NULL));
+  EXPECT_EQ(back.GetValue(1)->kind, static_cast<uint32_t>(KIND_UNDEFINED));  // an object
+}
+
 TEST_F(DsText, DeepArrayNestingIsRefused) {
   std::string text = "2D01000001000000";
   for (int i = 0; i < 100; ++i) text += "020000000100000001000000";  // array, 1 row, 1 element

@@ -408,6 +408,25 @@ TEST_F(TextTest, TextureQueriesOfSprites) {
   ASSERT_TRUE(RValue_GetElement(&e, &uvs, 2));
   EXPECT_EQ(e.real, 0.125);  // 32 of a 256-wide page
   RValue_Free(&uvs);
+  // A trimmed frame: its place on the page, its trim offsets and the share
+  // of the full image it stores; an entry without a full-image size counts
+  // as storing all of it.
+  struct UvCase {
+    int16_t boundWidth, boundHeight;
+    double values[8];
+  };
+  for (const UvCase& c : {UvCase{64, 64, {0.25, 0.5, 0.375, 0.5625, 3, 2, 0.5, 0.25}},
+                          UvCase{0, 0, {0.25, 0.5, 0.375, 0.5625, 3, 2, 1, 1}}}) {
+    SCOPED_TRACE(c.boundWidth);
+    entry = TPageEntry{64, 128, 32, 16, 3, 2, 32, 16, c.boundWidth, c.boundHeight, static_cast<int16_t>(texture)};
+    Function_Entry(id)->routine(&uvs, nullptr, nullptr, 2, args);
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_TRUE(RValue_GetElement(&e, &uvs, i));
+      EXPECT_EQ(e.real, c.values[i]) << i;
+    }
+    RValue_Free(&uvs);
+  }
+  entry = TPageEntry{0, 0, 32, 16, 0, 0, 32, 16, 32, 16, static_cast<int16_t>(texture)};
 
   // The same frame handle twice; a missing sprite is reported.
   ASSERT_TRUE(Function_Find("sprite_get_texture", &id));

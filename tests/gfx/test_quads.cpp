@@ -2,7 +2,9 @@
 // vertices the recording device receives; entry handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "texture_fixture.h"
@@ -204,29 +206,110 @@ TEST_F(Quads, TiledTexturesAndEntries) {
   ASSERT_EQ(draws[0].size(), 6u);
   EXPECT_EQ(draws[0][0].x, 45);  // exactly where the Ext member puts it
   EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 0.00001f, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+  // An entry of no full-image size has no cell to repeat.
+  e.boundWidth = 0;
+  EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+  EXPECT_TRUE(Flushed().empty());
 }
 
-TEST_F(Quads, CornerIdsMarkEveryCorner) {
+// With the corner-id flag on, the members that mark corners give each corner
+// its id in the low bits of red and blue (TL 0/0, TR 0/1, BR 1/0, BL 1/1);
+// the others leave every colour as it was. A corner is told by its place in
+// its upright quad.
+TEST_F(Quads, CornerIdsInTheMembersThatMarkThem) {
   g_GfxGame.cornerIds = true;
   TPageEntry e = Entry();
-  ASSERT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));           // TL TR BR BR BL TL
-  ASSERT_TRUE(GR_TPE_DrawPart(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 1));  // TL TR BL TR BR BL
-  auto v = Flushed()[0];
-  auto redBit = [](uint32_t c) { return (c >> 16) & 1; };
-  auto blueBit = [](uint32_t c) { return c & 1; };
-  const int extCorner[6] = {0, 1, 2, 2, 3, 0}, partCorner[6] = {0, 1, 3, 1, 2, 3};
+  TextureRecord* record = GR_Texture_GetSlot(page)->record;
+  const uint32_t w = 0xFFFFFFFFu;
+  struct Case {
+    const char* member;
+    std::function<bool()> draw;
+    bool marks;
+  };
+  const Case cases[] = {
+      {"GR_Texture_Draw", [&] { return GR_Texture_Draw(page, 0, 0); }, true},
+      {"GR_TPE_Draw", [&] { return GR_TPE_Draw(&e, 0, 0); }, true},
+      {"GR_TPE_DrawPos", [&] { return GR_TPE_DrawPos(&e, 0, 0, 20, 0, 20, 10, 0, 10, 0xFFFFFF, 1); }, true},
+      {"GR_TPE_DrawExt", [&] { return GR_TPE_DrawExt(&e, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1); }, true},
+      {"GR_TPE_DrawPart", [&] { return GR_TPE_DrawPart(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 1); }, true},
+      {"GR_TPE_DrawGeneral",
+       [&] { return GR_TPE_DrawGeneral(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1); },
+       true},
+      {"GR_TPE_DrawTiled", [&] { return GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1); },
+       true},
+      {"GR_Texture_DrawQuad",
+       [&] { return GR_Texture_DrawQuad(record, 0, 0, 8, 0, 8, 8, 0, 8, 0, 0, 1, 1, w, w, w, w); }, false},
+      {"GR_Texture_DrawExt", [&] { return GR_Texture_DrawExt(page, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1); }, false},
+      {"GR_Texture_DrawPart", [&] { return GR_Texture_DrawPart(page, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0xFFFFFF, 1); }, false},
+      {"GR_Texture_DrawGeneral",
+       [&] {
+         return GR_Texture_DrawGeneral(page, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+       },
+       false},
+      {"GR_Texture_DrawTiled",
+       [&] { return GR_Texture_DrawTiled(page, 0, 0, 0, 0, 1, 1, false, false, 0, 0, 100, 100, 0xFFFFFF, 1); }, false},
+  };
   const uint32_t red[4] = {0, 0, 1, 1}, blue[4] = {0, 1, 0, 1};
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(redBit(v[i].colour), red[extCorner[i]]) << i;
-    EXPECT_EQ(blueBit(v[i].colour), blue[extCorner[i]]) << i;
-    EXPECT_EQ(redBit(v[6 + i].colour), red[partCorner[i]]) << i;
-    EXPECT_EQ(blueBit(v[6 + i].colour), blue[partCorner[i]]) << i;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    ASSERT_TRUE(c.draw());
+    const auto draws = Flushed();
+    ASSERT_FALSE(draws.empty());
+    for (const auto& v : draws) {
+      if (!c.marks) {
+        for (const VertexColourTex& vx : v) EXPECT_EQ(vx.colour, w);
+        continue;
+      }
+      ASSERT_EQ(v.size() % 6, 0u);
+      for (size_t q = 0; q < v.size(); q += 6) {
+        float left = v[q].x, top = v[q].y;
+        for (size_t i = q; i < q + 6; ++i) {
+          left = std::min(left, v[i].x);
+          top = std::min(top, v[i].y);
+        }
+        for (size_t i = q; i < q + 6; ++i) {
+          const bool right = v[i].x > left, bottom = v[i].y > top;
+          const int corner = bottom ? (right ? 2 : 3) : (right ? 1 : 0);
+          EXPECT_EQ((v[i].colour >> 16) & 1, red[corner]) << i;
+          EXPECT_EQ(v[i].colour & 1, blue[corner]) << i;
+        }
+      }
+    }
   }
-  // The texture members leave colours alone.
-  ASSERT_TRUE(GR_Texture_DrawExt(page, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
-  auto plain = Flushed();
-  ASSERT_EQ(plain.size(), 1u);
-  for (const auto& vx : plain[0]) EXPECT_EQ(vx.colour, 0xFFFFFFFFu);
+}
+
+// The alpha byte is alpha x 255 truncated, except in the two members that
+// round it: alpha 0.5 is 0x7F in the others and 0x80 in those.
+TEST_F(Quads, OnlyTwoMembersRoundTheAlphaByte) {
+  TPageEntry e = Entry();
+  struct Case {
+    const char* member;
+    std::function<bool()> draw;
+    uint32_t alphaByte;
+  };
+  const Case cases[] = {
+      {"GR_TPE_DrawGeneral", [&] { return GR_TPE_DrawGeneral(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0.5f); },
+       0x80},
+      {"GR_Texture_DrawTiled",
+       [&] { return GR_Texture_DrawTiled(page, 0, 0, 0, 0, 1, 1, false, false, 0, 0, 100, 100, 0, 0.5f); }, 0x80},
+      {"GR_Texture_DrawGeneral",
+       [&] { return GR_Texture_DrawGeneral(page, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0.5f); }, 0x7F},
+      {"GR_TPE_DrawPos", [&] { return GR_TPE_DrawPos(&e, 0, 0, 20, 0, 20, 10, 0, 10, 0, 0.5f); }, 0x7F},
+      {"GR_TPE_DrawExt", [&] { return GR_TPE_DrawExt(&e, 0, 0, 0, 0, 1, 1, 0, 0, 0.5f); }, 0x7F},
+      {"GR_TPE_DrawPart", [&] { return GR_TPE_DrawPart(&e, 0, 0, 30, 16, 0, 0, 1, 1, 0, 0, 0.5f); }, 0x7F},
+      {"GR_TPE_DrawTiled", [&] { return GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, false, 0, 0, 0, 0, 0, 0.5f); },
+       0x7F},
+      {"GR_Texture_DrawExt", [&] { return GR_Texture_DrawExt(page, 0, 0, 0, 0, 1, 1, 0, 0, 0.5f); }, 0x7F},
+      {"GR_Texture_DrawPart", [&] { return GR_Texture_DrawPart(page, 0, 0, 8, 8, 0, 0, 1, 1, 0, 0, 0.5f); }, 0x7F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    ASSERT_TRUE(c.draw());
+    const auto draws = Flushed();
+    ASSERT_FALSE(draws.empty());
+    for (const auto& v : draws)
+      for (const VertexColourTex& vx : v) EXPECT_EQ(vx.colour, c.alphaByte << 24);
+  }
 }
 
 TEST_F(Quads, EntryHandlesAreCheckedOnEveryUse) {
