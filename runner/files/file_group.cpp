@@ -515,7 +515,7 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
 std::string FileFindFirst(Text mask, double attributes) {
   g_FilesGame.found.clear();
   g_FilesGame.foundNext = 0;
-  const int wanted = Num_RoundToInt32(attributes);
+  const int wanted = Num_TruncToInt32(attributes);
   std::set<std::string> seen;
   CollectMatches(LoadSave_SavePath(mask.text), wanted, seen);
   CollectMatches(LoadSave_BundlePath(mask.text), wanted, seen);

@@ -287,15 +287,14 @@ TEST_F(FileGroupTest, FindFirstFiltersFolders) {
        n = Call("file_find_next").Text())
     all.push_back(n);
   EXPECT_EQ(all.size(), 4u);
-  // The attributes are taken to the nearest whole number: 15.6 asks for
-  // folders and every file (16), not for the hidden, read-only and system
-  // ones only (15); 2.4 for hidden files (2).
-  std::vector<std::string> rounded;
+  // The attributes lose their fraction: 15.6 asks for the hidden, read-only
+  // and system files only (15), not for folders and every file (16); 2.4
+  // for hidden files (2).
+  std::vector<std::string> cut;
   for (std::string n = Call("file_find_first", {S("find/*.sav"), N(15.6)}).Text(); !n.empty();
        n = Call("file_find_next").Text())
-    rounded.push_back(n);
-  std::sort(rounded.begin(), rounded.end());
-  EXPECT_EQ(rounded, (std::vector<std::string>{".hidden.sav", "one.sav", "sub.sav", "two.SAV"}));
+    cut.push_back(n);
+  EXPECT_EQ(cut, (std::vector<std::string>{".hidden.sav"}));
   EXPECT_EQ(Call("file_find_first", {S("find/*.sav"), N(2.4)}).Text(), ".hidden.sav");
   EXPECT_EQ(Call("file_find_next").Text(), "");
   // A name that begins with a dot is a hidden file: the hidden bit finds it
