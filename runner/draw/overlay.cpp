@@ -257,9 +257,7 @@ void DebugOverlay_Tap(int32_t x, int32_t y) {
   }
 }
 
-// Pixel space over the back buffer, (0, 0) the top-left pixel. The device
-// samples pixel centres at integer positions plus one half on every backend
-// we draw with, so no half-pixel shift is applied.
+// Pixel space over the back buffer, (0, 0) the top-left pixel.
 void DebugOverlay_Begin() {
   GraphicsFlush();
   const int32_t W = std::max(1, g_GfxProcess.clientWidth), H = std::max(1, g_GfxProcess.clientHeight);
@@ -269,10 +267,12 @@ void DebugOverlay_Begin() {
   GR_3D_GetMatrix(kMatrixProjection, g_DrawProcess.overlay.savedProjection);
   float view[16];
   GR_Matrix_Identity(view);
-  // The view centres on a whole pixel so that text and boxes stay on pixel edges.
+  // The view centres on a whole pixel so that text and boxes stay on pixel
+  // edges, nudged by one W-th and one H-th of a pixel (far less than half a
+  // pixel, so no edge moves onto another pixel's centre).
   // NOLINTBEGIN(bugprone-integer-division)
-  view[12] = -static_cast<float>(W / 2);
-  view[13] = -static_cast<float>(H / 2);
+  view[12] = -static_cast<float>(W / 2) - 1.0f / static_cast<float>(W);
+  view[13] = -static_cast<float>(H / 2) + 1.0f / static_cast<float>(H);
   // NOLINTEND(bugprone-integer-division)
   view[14] = 16000;
   float projection[16];

@@ -154,16 +154,18 @@ TEST_F(OverlayTest, TapsAtTheEdgesAndAfterClose) {
   EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u) << "the open sequence starts afresh after CLOSE";
 }
 
-TEST_F(OverlayTest, PixelSpaceHasNoHalfPixelShift) {
-  g_GfxProcess.clientWidth = 640;
+// The view centres on the back buffer's middle pixel, taken in whole pixels
+// (641 / 2 = 320), moved by one back-buffer width's and height's fraction.
+TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
+  g_GfxProcess.clientWidth = 641;
   g_GfxProcess.clientHeight = 480;
   float before[16];
   GR_3D_GetMatrix(kMatrixView, before);
   DebugOverlay_Begin();
   float view[16];
   GR_3D_GetMatrix(kMatrixView, view);
-  EXPECT_FLOAT_EQ(view[12], -320);
-  EXPECT_FLOAT_EQ(view[13], -240);
+  EXPECT_FLOAT_EQ(view[12], -320.0f - 1.0f / 641);
+  EXPECT_FLOAT_EQ(view[13], -240.0f + 1.0f / 480);
   EXPECT_FLOAT_EQ(view[14], 16000);
   DebugOverlay_End();
   GR_3D_GetMatrix(kMatrixView, view);
