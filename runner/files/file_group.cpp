@@ -588,8 +588,9 @@ std::string FilenameExt(Text text) {
   return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot));
 }
 
-std::string FilenameChangeExt(Text text, Text extension) {
-  std::string name = text.text;
+std::string FilenameChangeExt(const char* text, Text extension) {
+  if (!text) return {};
+  std::string name = text;
   const std::string ext = extension.text;
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name = name.substr(0, dot) + ext;

@@ -328,6 +328,12 @@ TEST_F(FileGroupTest, FileNameParts) {
     for (const char* a : c.args) args.push_back(S(a));
     EXPECT_EQ(Call(c.fn, args).Text(), c.expected) << c.fn << " " << c.args[0];
   }
+  // A null name gives empty text, whatever the new extension.
+  for (const char* ext : {"png", ".png"}) {
+    RValue null = MakeUndefined();
+    RValue_SetString(&null, nullptr);
+    EXPECT_EQ(Call("filename_change_ext", {null, S(ext)}).Text(), "") << ext;
+  }
 }
 
 TEST_F(FileGroupTest, IniBuiltins) {
