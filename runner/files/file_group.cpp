@@ -869,6 +869,7 @@ namespace {
 
 double ZipUnzip(Text name, Text destination) {
   std::string archive = ResolveExisting(name.text);
+  if (archive.empty()) archive = LoadSave_SavePath(name.text);
   std::string dest = LoadSave_SavePath(destination.text);
   if (dest.empty()) return 0;
   while (dest.size() > 1 && dest.back() == '/') dest.pop_back();

@@ -691,3 +691,13 @@ TEST(ProcessArguments, SplitLikeACommandLine) {
   EXPECT_EQ(platform::SplitArguments("  "), std::vector<std::string>{});
   EXPECT_EQ(platform::SplitArguments(R"("")"), std::vector<std::string>{""});
 }
+
+// An archive found nowhere is looked for in the save area, and the log line
+// names that path.
+TEST_F(UnzipTest, AMissingArchiveIsNamedByItsSaveAreaPath) {
+  testfiles::ConsoleFiles consoles(root);
+  EXPECT_EQ(Call("zip_unzip", {S("absent.zip"), S("out")}).Real(), 0);
+  const std::string line = "Unable to open " + save + "absent.zip for decompression\n";
+  EXPECT_NE(consoles.Debug().find(line), std::string::npos) << consoles.Debug();
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
