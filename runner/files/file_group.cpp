@@ -200,13 +200,14 @@ double FileTextOpenAppend(Text text) {
 }
 
 double FileTextOpenFromString(const RValue& source) {
-  const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
-  if (source.Kind() != KIND_STRING) g_Console.debug->Output("ERROR!!! :: wrong type for filename\n");
   int id = FreeId(g_FilesGame.text);
-  if (!text || id < 0) {
-    if (id < 0) ReportError("Cannot open another file (maximum exceeded).");
+  if (id < 0) {
+    ReportError("Cannot open another file (maximum exceeded).");
     return -1;
   }
+  const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
+  if (source.Kind() != KIND_STRING) g_Console.debug->Output("ERROR!!! :: wrong type for filename\n");
+  if (!text) return -1;
   OpenFile& e = g_FilesGame.text[id];
   CloseEntry(e);
   e.file = LoadSave_OpenFromBytes(text, std::strlen(text), "FileFromString");

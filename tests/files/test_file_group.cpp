@@ -129,7 +129,16 @@ TEST_F(FileGroupTest, FromStringIsNeverWritten) {
   EXPECT_EQ(Call("file_text_read_string", {N(id)}).Text(), "x");
   Call("file_text_close", {N(id)});
   EXPECT_FALSE(File_ExistsA(save + "FileFromString"));
+  testfiles::ConsoleFiles consoles(root);
   EXPECT_EQ(Call("file_text_open_from_string", {N(3)}).Real(), -1);
+  EXPECT_EQ(consoles.Debug(), "ERROR!!! :: wrong type for filename\n");
+  EXPECT_TRUE(g_errors.empty());
+
+  // With every id taken the id is what fails: the argument is not looked at.
+  for (int i = 0; i < 31; ++i) ASSERT_GT(Call("file_text_open_from_string", {S("t")}).Real(), 0);
+  EXPECT_EQ(Call("file_text_open_from_string", {N(3)}).Real(), -1);
+  EXPECT_EQ(g_errors, std::vector<std::string>{"Cannot open another file (maximum exceeded)."});
+  EXPECT_EQ(consoles.Debug(), "ERROR!!! :: wrong type for filename\n");
 }
 
 TEST_F(FileGroupTest, OpenFilesAreWrittenAtShutdown) {
