@@ -99,6 +99,23 @@ TEST_F(FilesFixture, WhitelistsAllowOnlyWhatWasPicked) {
   EXPECT_FALSE(LoadSave_WhitelistFindPrefix(Whitelist::Save, outside));
 }
 
+// Only the save resolution speaks: a refusal names the full path, a pick in
+// the current folder is still redirected and the line names where it goes, and
+// a pick outside every folder is taken silently.
+TEST_F(FilesFixture, SaveResolutionLogLines) {
+  testfiles::ConsoleFiles consoles(root);
+  const std::string outside = root + "/elsewhere/x.txt";
+  EXPECT_EQ(LoadSave_SavePath(outside), "");
+  EXPECT_EQ(consoles.Debug(), "Error! not allowing save with filename '" + outside + "'\n");
+  LoadSave_WhitelistAdd(Whitelist::Save, outside, false);
+  LoadSave_WhitelistAdd(Whitelist::Save, game + "picked.txt", false);
+  EXPECT_EQ(LoadSave_SavePath(outside), outside);
+  EXPECT_EQ(LoadSave_SavePath("picked.txt"), save + "picked.txt");
+  EXPECT_EQ(LoadSave_BundlePath(outside), "");
+  EXPECT_EQ(consoles.Debug(), "Error! not allowing save with filename '" + outside + "'\n" +
+                                  "Warning! Save location - redirected to: '" + save + "picked.txt'\n");
+}
+
 TEST_F(FilesFixture, EmptySaveFolderRefusesEveryWrite) {
   files::SetFolders({game, game, ""});
   EXPECT_EQ(LoadSave_SavePath("x.txt"), "");
