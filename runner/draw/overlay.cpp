@@ -101,23 +101,24 @@ void HandleTaps() {
 void DrawTimer() {
   if (g_DrawProcess.overlay.count == 0) return;
   const float bw = static_cast<float>(BaseWidth());
-  auto* v = static_cast<VertexColour*>(
-      AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, static_cast<uint32_t>(g_DrawProcess.overlay.count) * 6));
+  auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, sizeof(VertexColourTex),
+                                                             static_cast<uint32_t>(g_DrawProcess.overlay.count) * 6));
   for (int32_t i = 0; i < g_DrawProcess.overlay.count; ++i) {
     const TimingSection& s = g_DrawProcess.overlay.sections[i];
     const float x0 = static_cast<float>((s.start - g_DrawProcess.overlay.frameStart) / kOverlayTimeSpan * bw);
     const float x1 = static_cast<float>((s.end - g_DrawProcess.overlay.frameStart) / kOverlayTimeSpan * bw);
     const uint32_t c = ToVertex(s.colour);
-    const VertexColour tl{x0, 10, 0.5f, c}, tr{x1, 10, 0.5f, c}, br{x1, 20, 0.5f, c}, bl{x0, 20, 0.5f, c};
-    VertexColour* q = v + i * 6;
+    const VertexColourTex tl{x0, 10, 0.5f, c, 0, 0}, tr{x1, 10, 0.5f, c, 0, 0}, br{x1, 20, 0.5f, c, 0, 0},
+        bl{x0, 20, 0.5f, c, 0, 0};
+    VertexColourTex* q = v + i * 6;
     q[0] = tl, q[1] = tr, q[2] = br, q[3] = br, q[4] = bl, q[5] = tl;
   }
-  auto* l = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_LINELIST, nullptr, 16, 10));
+  auto* l = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_LINELIST, nullptr, sizeof(VertexColourTex), 10));
   const int32_t quarter = static_cast<int32_t>(bw) / 4;
   for (int i = 0; i < 5; ++i) {
     const float x = static_cast<float>(quarter * i);
-    l[i * 2] = {x, 8, 0.4f, 0xFFFFFFFFu};
-    l[i * 2 + 1] = {x, 20, 0.4f, 0xFFFFFFFFu};
+    l[i * 2] = {x, 8, 0.4f, 0xFFFFFFFFu, 0, 0};
+    l[i * 2 + 1] = {x, 20, 0.4f, 0xFFFFFFFFu, 0, 0};
   }
 }
 
@@ -256,9 +257,7 @@ void DebugOverlay_Tap(int32_t x, int32_t y) {
   }
 }
 
-// Pixel space over the back buffer, (0, 0) the top-left pixel. The device
-// samples pixel centres at integer positions plus one half on every backend
-// we draw with, so no half-pixel shift is applied.
+// Pixel space over the back buffer, (0, 0) the top-left pixel.
 void DebugOverlay_Begin() {
   GraphicsFlush();
   const int32_t W = std::max(1, g_GfxProcess.clientWidth), H = std::max(1, g_GfxProcess.clientHeight);
@@ -268,10 +267,12 @@ void DebugOverlay_Begin() {
   GR_3D_GetMatrix(kMatrixProjection, g_DrawProcess.overlay.savedProjection);
   float view[16];
   GR_Matrix_Identity(view);
-  // The view centres on a whole pixel so that text and boxes stay on pixel edges.
+  // The view centres on a whole pixel so that text and boxes stay on pixel
+  // edges, nudged by one W-th and one H-th of a pixel (far less than half a
+  // pixel, so no edge moves onto another pixel's centre).
   // NOLINTBEGIN(bugprone-integer-division)
-  view[12] = -static_cast<float>(W / 2);
-  view[13] = -static_cast<float>(H / 2);
+  view[12] = -static_cast<float>(W / 2) - 1.0f / static_cast<float>(W);
+  view[13] = -static_cast<float>(H / 2) + 1.0f / static_cast<float>(H);
   // NOLINTEND(bugprone-integer-division)
   view[14] = 16000;
   float projection[16];
@@ -374,12 +375,13 @@ int32_t DebugOverlay_DrawTextCentred(float y, int32_t width, uint32_t colour, co
 }
 
 void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t colour) {
-  auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLESTRIP, nullptr, 16, 4));
+  auto* v = static_cast<VertexColourTex*>(
+      AllocBatchVertices(pg::PT_TRIANGLESTRIP, nullptr, sizeof(VertexColourTex), 4));
   const uint32_t c = ToVertex(colour);
-  v[0] = {x, y, 0.5f, c};
-  v[1] = {x + width, y, 0.5f, c};
-  v[2] = {x, y + height, 0.5f, c};
-  v[3] = {x + width, y + height, 0.5f, c};
+  v[0] = {x, y, 0.5f, c, 0, 0};
+  v[1] = {x + width, y, 0.5f, c, 0, 0};
+  v[2] = {x, y + height, 0.5f, c, 0, 0};
+  v[3] = {x + width, y + height, 0.5f, c, 0, 0};
 }
 
 void DebugOverlay_DumpFPS() {

@@ -200,13 +200,14 @@ double FileTextOpenAppend(Text text) {
 }
 
 double FileTextOpenFromString(const RValue& source) {
-  const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
-  if (source.Kind() != KIND_STRING) g_Console.debug->Output("ERROR!!! :: wrong type for filename\n");
   int id = FreeId(g_FilesGame.text);
-  if (!text || id < 0) {
-    if (id < 0) ReportError("Cannot open another file (maximum exceeded).");
+  if (id < 0) {
+    ReportError("Cannot open another file (maximum exceeded).");
     return -1;
   }
+  const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
+  if (source.Kind() != KIND_STRING) g_Console.debug->Output("ERROR!!! :: wrong type for filename\n");
+  if (!text) return -1;
   OpenFile& e = g_FilesGame.text[id];
   CloseEntry(e);
   e.file = LoadSave_OpenFromBytes(text, std::strlen(text), "FileFromString");
@@ -515,7 +516,7 @@ void CollectMatches(const std::string& resolvedMask, int wanted, std::set<std::s
 std::string FileFindFirst(Text mask, double attributes) {
   g_FilesGame.found.clear();
   g_FilesGame.foundNext = 0;
-  const int wanted = Num_RoundToInt32(attributes);
+  const int wanted = Num_TruncToInt32(attributes);
   std::set<std::string> seen;
   CollectMatches(LoadSave_SavePath(mask.text), wanted, seen);
   CollectMatches(LoadSave_BundlePath(mask.text), wanted, seen);
@@ -588,8 +589,9 @@ std::string FilenameExt(Text text) {
   return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot));
 }
 
-std::string FilenameChangeExt(Text text, Text extension) {
-  std::string name = text.text;
+std::string FilenameChangeExt(const char* text, Text extension) {
+  if (!text) return {};
+  std::string name = text;
   const std::string ext = extension.text;
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name = name.substr(0, dot) + ext;
@@ -868,6 +870,7 @@ namespace {
 
 double ZipUnzip(Text name, Text destination) {
   std::string archive = ResolveExisting(name.text);
+  if (archive.empty()) archive = LoadSave_SavePath(name.text);
   std::string dest = LoadSave_SavePath(destination.text);
   if (dest.empty()) return 0;
   while (dest.size() > 1 && dest.back() == '/') dest.pop_back();

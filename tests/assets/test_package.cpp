@@ -2,6 +2,7 @@
 // and every map's collision layer as its grid says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -122,6 +123,48 @@ TEST(AssetsPackage, RigAndFontFacts) {
     bool pound = false, block = false;
     for (const auto& gl : f->glyphs) pound |= gl.character == 0xA3, block |= gl.character == 0x2588;
     EXPECT_TRUE(pound && block) << f->name;
+  }
+}
+
+// The first records and the script table of the stored package, as the
+// resource records read them.
+TEST(AssetsPackage, FirstRecordsAndScriptCodeIndices) {
+  const Game& g = Packed();
+  ASSERT_FALSE(g.sprites.empty());
+  ASSERT_TRUE(g.sprites[0]);
+  EXPECT_EQ(g.sprites[0]->name, "spr_bones_head_R");
+  EXPECT_EQ(g.sprites[0]->frames.size(), 1u);
+  EXPECT_EQ(g.sprites[0]->masks.size(), 1u);
+  for (const auto& s : g.sprites) {
+    if (s) {
+      EXPECT_FALSE(s->typed || s->frames.empty()) << s->name;
+    }
+  }
+
+  ASSERT_FALSE(g.fonts.empty());
+  ASSERT_TRUE(g.fonts[0]);
+  const auto& console = *g.fonts[0];
+  EXPECT_EQ(console.name, "fnt_console");
+  EXPECT_EQ(console.typeface, "Courier New");
+  EXPECT_EQ(console.size, 9);
+  EXPECT_EQ(console.first, 32);
+  EXPECT_EQ(console.last, 127u);
+  // Characters 32 to 127, and the pound sign and the caret block every font
+  // of the game carries besides.
+  EXPECT_EQ(console.glyphs.size(), 96u + 2u);
+  for (uint16_t c = 32; c <= 127; ++c)
+    EXPECT_TRUE(std::any_of(console.glyphs.begin(), console.glyphs.end(), [c](const package::Glyph& gl) {
+      return gl.character == c;
+    })) << c;
+  EXPECT_EQ(console.charset, 1);
+  EXPECT_EQ(console.antiAlias, 2);
+  EXPECT_EQ(console.xScale, 1.0f);
+  EXPECT_EQ(console.yScale, 1.0f);
+
+  ASSERT_FALSE(g.scripts.empty());
+  for (size_t i = 0; i < g.scripts.size(); ++i) {
+    ASSERT_TRUE(g.scripts[i]) << i;
+    EXPECT_EQ(g.scripts[i]->codeIndex, static_cast<int32_t>(i)) << g.scripts[i]->name;
   }
 }
 

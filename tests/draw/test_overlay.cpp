@@ -76,12 +76,34 @@ TEST_F(OverlayTest, TimerBarSpansTheBaseWidthForOneFifteenth) {
   Frame(66667);
   const auto draws = Drawn();
   ASSERT_FALSE(draws.empty());
-  const auto v = drawtest::Vertices<VertexColour>(draws[0]);
+  ASSERT_GE(draws.size(), 2u);
+  // The bars and the quarter marks take the overlay's 24-byte vertices.
+  const auto v = drawtest::Vertices<VertexColourTex>(draws[0]);
   ASSERT_GE(v.size(), 6u);
   EXPECT_FLOAT_EQ(v[0].x, 0);
   EXPECT_NEAR(v[1].x, 640, 0.01);
   EXPECT_FLOAT_EQ(v[0].y, 10);
   EXPECT_FLOAT_EQ(v[2].y, 20);
+  const auto marks = drawtest::Vertices<VertexColourTex>(draws[1]);
+  ASSERT_EQ(marks.size(), 10u);
+  EXPECT_FLOAT_EQ(marks[2].x, 160);
+  EXPECT_FLOAT_EQ(marks[2].y, 8);
+  EXPECT_FLOAT_EQ(marks[3].y, 20);
+}
+
+TEST_F(OverlayTest, RectangleIsOneStripOfOverlayVertices) {
+  Drawn();
+  DebugOverlay_Begin();
+  DebugOverlay_DrawRect(2, 3, 10, 5, 0xC0000000u);
+  DebugOverlay_End();
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto v = drawtest::Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_FLOAT_EQ(v[0].x, 2);
+  EXPECT_FLOAT_EQ(v[3].x, 12);
+  EXPECT_FLOAT_EQ(v[3].y, 8);
+  EXPECT_EQ(v[0].colour, 0xC0000000u);
 }
 
 TEST_F(OverlayTest, TextTabsAndWidths) {
@@ -132,16 +154,18 @@ TEST_F(OverlayTest, TapsAtTheEdgesAndAfterClose) {
   EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u) << "the open sequence starts afresh after CLOSE";
 }
 
-TEST_F(OverlayTest, PixelSpaceHasNoHalfPixelShift) {
-  g_GfxProcess.clientWidth = 640;
+// The view centres on the back buffer's middle pixel, taken in whole pixels
+// (641 / 2 = 320), moved by one back-buffer width's and height's fraction.
+TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
+  g_GfxProcess.clientWidth = 641;
   g_GfxProcess.clientHeight = 480;
   float before[16];
   GR_3D_GetMatrix(kMatrixView, before);
   DebugOverlay_Begin();
   float view[16];
   GR_3D_GetMatrix(kMatrixView, view);
-  EXPECT_FLOAT_EQ(view[12], -320);
-  EXPECT_FLOAT_EQ(view[13], -240);
+  EXPECT_FLOAT_EQ(view[12], -320.0f - 1.0f / 641);
+  EXPECT_FLOAT_EQ(view[13], -240.0f + 1.0f / 480);
   EXPECT_FLOAT_EQ(view[14], 16000);
   DebugOverlay_End();
   GR_3D_GetMatrix(kMatrixView, view);

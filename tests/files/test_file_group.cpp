@@ -129,7 +129,16 @@ TEST_F(FileGroupTest, FromStringIsNeverWritten) {
   EXPECT_EQ(Call("file_text_read_string", {N(id)}).Text(), "x");
   Call("file_text_close", {N(id)});
   EXPECT_FALSE(File_ExistsA(save + "FileFromString"));
+  testfiles::ConsoleFiles consoles(root);
   EXPECT_EQ(Call("file_text_open_from_string", {N(3)}).Real(), -1);
+  EXPECT_EQ(consoles.Debug(), "ERROR!!! :: wrong type for filename\n");
+  EXPECT_TRUE(g_errors.empty());
+
+  // With every id taken the id is what fails: the argument is not looked at.
+  for (int i = 0; i < 31; ++i) ASSERT_GT(Call("file_text_open_from_string", {S("t")}).Real(), 0);
+  EXPECT_EQ(Call("file_text_open_from_string", {N(3)}).Real(), -1);
+  EXPECT_EQ(g_errors, std::vector<std::string>{"Cannot open another file (maximum exceeded)."});
+  EXPECT_EQ(consoles.Debug(), "ERROR!!! :: wrong type for filename\n");
 }
 
 TEST_F(FileGroupTest, OpenFilesAreWrittenAtShutdown) {
@@ -287,15 +296,14 @@ TEST_F(FileGroupTest, FindFirstFiltersFolders) {
        n = Call("file_find_next").Text())
     all.push_back(n);
   EXPECT_EQ(all.size(), 4u);
-  // The attributes are taken to the nearest whole number: 15.6 asks for
-  // folders and every file (16), not for the hidden, read-only and system
-  // ones only (15); 2.4 for hidden files (2).
-  std::vector<std::string> rounded;
+  // The attributes lose their fraction: 15.6 asks for the hidden, read-only
+  // and system files only (15), not for folders and every file (16); 2.4
+  // for hidden files (2).
+  std::vector<std::string> cut;
   for (std::string n = Call("file_find_first", {S("find/*.sav"), N(15.6)}).Text(); !n.empty();
        n = Call("file_find_next").Text())
-    rounded.push_back(n);
-  std::sort(rounded.begin(), rounded.end());
-  EXPECT_EQ(rounded, (std::vector<std::string>{".hidden.sav", "one.sav", "sub.sav", "two.SAV"}));
+    cut.push_back(n);
+  EXPECT_EQ(cut, (std::vector<std::string>{".hidden.sav"}));
   EXPECT_EQ(Call("file_find_first", {S("find/*.sav"), N(2.4)}).Text(), ".hidden.sav");
   EXPECT_EQ(Call("file_find_next").Text(), "");
   // A name that begins with a dot is a hidden file: the hidden bit finds it
@@ -328,6 +336,12 @@ TEST_F(FileGroupTest, FileNameParts) {
     std::vector<RValue> args;
     for (const char* a : c.args) args.push_back(S(a));
     EXPECT_EQ(Call(c.fn, args).Text(), c.expected) << c.fn << " " << c.args[0];
+  }
+  // A null name gives empty text, whatever the new extension.
+  for (const char* ext : {"png", ".png"}) {
+    RValue null = MakeUndefined();
+    RValue_SetString(&null, nullptr);
+    EXPECT_EQ(Call("filename_change_ext", {null, S(ext)}).Text(), "") << ext;
   }
 }
 
@@ -685,4 +699,14 @@ TEST(ProcessArguments, SplitLikeACommandLine) {
   EXPECT_EQ(platform::SplitArguments(R"(a "b c" d\"e)"), (std::vector<std::string>{"a", "b c", "d\"e"}));
   EXPECT_EQ(platform::SplitArguments("  "), std::vector<std::string>{});
   EXPECT_EQ(platform::SplitArguments(R"("")"), std::vector<std::string>{""});
+}
+
+// An archive found nowhere is looked for in the save area, and the log line
+// names that path.
+TEST_F(UnzipTest, AMissingArchiveIsNamedByItsSaveAreaPath) {
+  testfiles::ConsoleFiles consoles(root);
+  EXPECT_EQ(Call("zip_unzip", {S("absent.zip"), S("out")}).Real(), 0);
+  const std::string line = "Unable to open " + save + "absent.zip for decompression\n";
+  EXPECT_NE(consoles.Debug().find(line), std::string::npos) << consoles.Debug();
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
 }

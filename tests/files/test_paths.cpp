@@ -14,7 +14,6 @@
 #include "runner/files/highscore.h"
 #include "runner/files/ini_file.h"
 #include "runner/files/loadsave_file.h"
-#include "tests/support/capture_console.h"
 #include "tests/support/console_files.h"
 
 TEST(FilesPaths, MakeFullPathNormalisesLexically) {
@@ -100,26 +99,21 @@ TEST_F(FilesFixture, WhitelistsAllowOnlyWhatWasPicked) {
   EXPECT_FALSE(LoadSave_WhitelistFindPrefix(Whitelist::Save, outside));
 }
 
-// The save resolution's two debug-console lines: a refusal names the full
-// path; a save-dialog pick that another rule redirects names where it went; a
-// pick outside every folder is written where it was picked, silently.
-TEST_F(FilesFixture, SaveResolutionLogsRefusalsAndRedirectedPicks) {
-  CaptureConsole debug;
-  tagIConsole* const saved = g_Console.debug;
-  g_Console.debug = &debug;
-  const std::string outside = root + "/elsewhere/out.txt";
+// Only the save resolution speaks: a refusal names the full path, a pick in
+// the current folder is still redirected and the line names where it goes, and
+// a pick outside every folder is taken silently.
+TEST_F(FilesFixture, SaveResolutionLogLines) {
+  testfiles::ConsoleFiles consoles(root);
+  const std::string outside = root + "/elsewhere/x.txt";
   EXPECT_EQ(LoadSave_SavePath(outside), "");
-  EXPECT_EQ(debug.text, "Error! not allowing save with filename '" + outside + "'\n");
-
-  debug.text.clear();
+  EXPECT_EQ(consoles.Debug(), "Error! not allowing save with filename '" + outside + "'\n");
   LoadSave_WhitelistAdd(Whitelist::Save, outside, false);
-  EXPECT_EQ(LoadSave_SavePath(outside), outside);
-  EXPECT_EQ(debug.text, "");
-
   LoadSave_WhitelistAdd(Whitelist::Save, game + "picked.txt", false);
-  EXPECT_EQ(LoadSave_SavePath(game + "picked.txt"), save + "picked.txt");
-  EXPECT_EQ(debug.text, "Warning! Save location - redirected to: '" + save + "picked.txt'\n");
-  g_Console.debug = saved;
+  EXPECT_EQ(LoadSave_SavePath(outside), outside);
+  EXPECT_EQ(LoadSave_SavePath("picked.txt"), save + "picked.txt");
+  EXPECT_EQ(LoadSave_BundlePath(outside), "");
+  EXPECT_EQ(consoles.Debug(), "Error! not allowing save with filename '" + outside + "'\n" +
+                                  "Warning! Save location - redirected to: '" + save + "picked.txt'\n");
 }
 
 TEST_F(FilesFixture, EmptySaveFolderRefusesEveryWrite) {
