@@ -100,6 +100,20 @@ TEST_F(Calls, ArgumentsArePushedLastFirstAndReleased) {
   EXPECT_EQ(VMHandle_LiveCount(), 0);
 }
 
+// The array a built-in made in its result is owned, once the result is on
+// the stack, by the stack item it lies in.
+TEST_F(Calls, ABuiltInsNewArrayIsOwnedByTheItemItLiesIn) {
+  Function_Add("t_new_array", TNewArray, 0, false);
+  Function_Add("t_owner_place", TOwnerPlace, 1, false);
+  int32_t fNew = -1, fPlace = -1;
+  ASSERT_TRUE(Function_Find("t_new_array", &fNew));
+  ASSERT_TRUE(Function_Find("t_owner_place", &fPlace));
+  Asm a;
+  a.Call(fNew, 0).Call(fPlace, 1).Ret(V);
+  EXPECT_EQ(RunReal(a), 1);
+  EXPECT_EQ(OnlyError(), "");
+}
+
 TEST_F(Calls, UnknownFunctionsAreErrors) {
   struct Case {
     int32_t id;
