@@ -206,12 +206,13 @@ TEST_F(Variables, APushedOwnerlessArrayIsOwnedByItsStackItem) {
   };
   FakeObject global{0, -1, 4};
   Variable_Global_SetObject(global.AsObject());
-  global.slots[0] = ownerless();
+  RValue& held = global.slots[0];
+  held = ownerless();
   Asm g;
   g.PushGlobal(0).Call(fPlace, 1).Ret(V);
   EXPECT_EQ(RunReal(g), 1);
   EXPECT_EQ(OnlyError(), "");
-  RValue_Release(&global.slots[0]);
+  RValue_Release(&held);
   Variable_Global_SetObject(nullptr);
 
   const RValue element = ownerless();
