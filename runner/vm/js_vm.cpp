@@ -746,7 +746,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
       Store(args + 16 * i, MakeUndefined());
     }
     uint8_t* at = args + 16 * argc - 16;
-    Store(at, result);
+    vm::StoreValueFrom(at, result);
     return at;
   }
   return fail(false, "Invalid callv target #1");

@@ -44,7 +44,7 @@ uint8_t* CallNative(uint8_t* args, int32_t argc, VMContext* ctx, RValue result, 
   }
   for (RValue& v : block) RValue_Free(&v);
   uint8_t* at = args + 16 * argc - 16;
-  StoreValue(at, result);
+  StoreValueFrom(at, result);
   return at;
 }
 

@@ -1285,7 +1285,7 @@ __attribute__((always_inline)) inline void Execute(CCode* code, CInstance* self,
   for (int32_t i = 0; i < argc; ++i) {
     RValue copy = MakeUndefined();
     RValue_Copy(&copy, &args[i]);
-    StoreValue(argsAt + 16 * i, copy);
+    StoreValueFrom(argsAt + 16 * i, copy);
   }
   ctx.runArgCount = argc;
 

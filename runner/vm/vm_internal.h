@@ -59,6 +59,13 @@ uint8_t* PopPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContext
 
 inline RValue LoadValue(const uint8_t* p) { return Load<RValue>(p); }
 inline void StoreValue(uint8_t* p, const RValue& v) { Store(p, v); }
+// Stores a value that native code made in a temporary into the stack item at
+// p: an array the temporary owns is owned by the item from now on, as the
+// temporary is gone once the caller returns.
+inline void StoreValueFrom(uint8_t* p, const RValue& v) {
+  StoreValue(p, v);
+  if (v.Kind() == KIND_ARRAY && v.arr && v.arr->owner == &v) v.arr->owner = reinterpret_cast<RValue*>(p);
+}
 
 // Releases the .v item at p and leaves it undefined.
 inline void ReleaseItem(uint8_t* p) {

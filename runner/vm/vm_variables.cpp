@@ -223,7 +223,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
   }
   if (throughTarget || !found || result.Kind() == KIND_UNSET) ReportReadFault(ctx, r, found, throughTarget, result);
   sp -= 16;
-  StoreValue(sp, result);
+  StoreValueFrom(sp, result);
   return VM_GrowStack(sp, ctx);
 }
 
@@ -264,7 +264,7 @@ uint8_t* PushSlot(RValue* slots, int32_t slotCount, int32_t selector, const char
     VM_Error(ctx, message, VariableName(ctx, selector, id), id, ARRAY_INDEX_NONE);
   }
   sp -= 16;
-  StoreValue(sp, value);
+  StoreValueFrom(sp, value);
   return sp;
 }
 
@@ -301,7 +301,7 @@ VM_HANDLER(DoPushBuiltin) {
     entry->get(nullptr, ARRAY_INDEX_NONE, &value);
   }
   sp -= 16;
-  StoreValue(sp, value);
+  StoreValueFrom(sp, value);
   return sp;
 }
 
@@ -552,6 +552,8 @@ uint8_t* PushSelfBuiltin(int32_t id, uint8_t* sp, VMContext* ctx) {
   }
   sp -= 16;
   StoreValueByParts(sp, result);
+  if (result.Kind() == KIND_ARRAY && result.arr && result.arr->owner == &result)
+    result.arr->owner = reinterpret_cast<RValue*>(sp);
   return sp;
 }
 
@@ -621,7 +623,7 @@ uint8_t* PushPlainVariable(int32_t selector, uint32_t ref, uint8_t* sp, VMContex
     ReportReadFault(ctx, {id, selector, ARRAY_INDEX_NONE, false}, found, false, result);
   }
   sp -= 16;
-  StoreValue(sp, result);
+  StoreValueFrom(sp, result);
   return VM_GrowStack(sp, ctx);
 }
 

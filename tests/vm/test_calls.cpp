@@ -100,6 +100,20 @@ TEST_F(Calls, ArgumentsArePushedLastFirstAndReleased) {
   EXPECT_EQ(VMHandle_LiveCount(), 0);
 }
 
+// The array a built-in made in its result is owned, once the result is on
+// the stack, by the stack item it lies in.
+TEST_F(Calls, ABuiltInsNewArrayIsOwnedByTheItemItLiesIn) {
+  Function_Add("t_new_array", TNewArray, 0, false);
+  Function_Add("t_owner_place", TOwnerPlace, 1, false);
+  int32_t fNew = -1, fPlace = -1;
+  ASSERT_TRUE(Function_Find("t_new_array", &fNew));
+  ASSERT_TRUE(Function_Find("t_owner_place", &fPlace));
+  Asm a;
+  a.Call(fNew, 0).Call(fPlace, 1).Ret(V);
+  EXPECT_EQ(RunReal(a), 1);
+  EXPECT_EQ(OnlyError(), "");
+}
+
 TEST_F(Calls, UnknownFunctionsAreErrors) {
   struct Case {
     int32_t id;
@@ -791,6 +805,23 @@ BUILTIN_ROUTINE(TSeenSelfAndOther) {
 // with over a script object: the body runs with the object as self and the
 // old self as other, and both come back after it; a value that holds no
 // object is refused.
+// The array a native function object made in its result is owned, once the
+// result is on the stack, by the stack item it lies in.
+TEST_F(Calls, ANativeFunctionsNewArrayIsOwnedByTheItemItLiesIn) {
+  Function_Add("t_function", TFunction, 0, false);
+  Function_Add("t_owner_place", TOwnerPlace, 1, false);
+  int32_t fFunction = -1, fPlace = -1;
+  ASSERT_TRUE(Function_Find("t_function", &fFunction));
+  ASSERT_TRUE(Function_Find("t_owner_place", &fPlace));
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  g_function = js::NewNativeFunction(TNewArray, 0);
+  Asm caller;
+  caller.PushD(0).Conv(D, V).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).Call(fPlace, 1).Ret(V);
+  EXPECT_EQ(RunReal(caller), 1);
+  EXPECT_EQ(OnlyError(), "");
+  JS_FreeRuntime();
+}
+
 TEST_F(Calls, WithOverAScriptObject) {
   constexpr uint32_t kWithObject = 1u << 23;  // pushenv's bit for an object value on the stack
   Function_Add("t_seen_self_and_other", TSeenSelfAndOther, 0, false);

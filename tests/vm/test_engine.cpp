@@ -65,6 +65,25 @@ TEST_F(Engine, ScriptArgumentsAndReturnValue) {
 }
 
 // fib-like recursion deep enough to grow the value stack several times.
+// A run's own copy of an argument whose array no value owns is that array's
+// owner, where it lies on the run's stack.
+TEST_F(Engine, ARunsCopyOfAnOwnerlessArrayArgumentOwnsIt) {
+  Function_Add("t_owner_place", TOwnerPlace, 0, false);
+  int32_t fPlace = -1;
+  ASSERT_TRUE(Function_Find("t_owner_place", &fPlace));
+  RValue argument = MakeUndefined();
+  argument.kind = KIND_ARRAY;
+  argument.arr = RefArray_Create(nullptr);
+  WatchedArray() = argument.arr;
+  Asm a;
+  a.Call(fPlace, 0).Ret(V);
+  RValue r = Run(a, MakeUnset(), 1, &argument);
+  EXPECT_EQ(r.real, 1);
+  EXPECT_EQ(OnlyError(), "");
+  RValue_Release(&r);
+  RValue_Release(&argument);
+}
+
 TEST_F(Engine, DeepRecursionGrowsTheStackAndReturnsThroughEveryFrame) {
   // scr_depth(n): n <= 0 ? 0 : 1 + scr_depth(n - 1), with n kept in local 1.
   Asm body;

@@ -190,6 +190,43 @@ TEST_F(Variables, ArrayElementsAndTheirErrors) {
   EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -1.arr(100001,10)");
 }
 
+// A pushed array that no value owns is owned by the stack item it is copied
+// into: a global's (push.g) and an array element of self (push.v).
+TEST_F(Variables, APushedOwnerlessArrayIsOwnedByItsStackItem) {
+  Function_Add("t_owner_place", TOwnerPlace, 1, false);
+  int32_t fPlace = -1;
+  ASSERT_TRUE(Function_Find("t_owner_place", &fPlace));
+  // An array whose holders have let it go: held, owned by none.
+  const auto ownerless = [] {
+    RValue v = MakeUndefined();
+    v.kind = KIND_ARRAY;
+    v.arr = RefArray_Create(nullptr);
+    WatchedArray() = v.arr;
+    return v;
+  };
+  FakeObject global{0, -1, 4};
+  Variable_Global_SetObject(global.AsObject());
+  RValue& held = global.slots[0];
+  held = ownerless();
+  Asm g;
+  g.PushGlobal(0).Call(fPlace, 1).Ret(V);
+  EXPECT_EQ(RunReal(g), 1);
+  EXPECT_EQ(OnlyError(), "");
+  RValue_Release(&held);
+  Variable_Global_SetObject(nullptr);
+
+  const RValue element = ownerless();
+  RefArray_SetElement(&self.slots[1], &element, 0);  // self.arr[0]
+  RValue dropped = element;
+  RValue_Free(&dropped);  // the element's holder alone is left
+  WatchedArray()->owner = nullptr;
+  Asm v;
+  v.PushI(0).PushVar(kSelectorInWord | uint32_t(kVarBase + 1), -1).Call(fPlace, 1).Ret(V);
+  EXPECT_EQ(RunReal(v), 1);
+  EXPECT_EQ(OnlyError(), "");
+  RValue_Release(&self.slots[1]);
+}
+
 TEST_F(Variables, UnsetShortFormsReportTheirName) {
   Asm local;
   local.PushLocal(1).Ret(V);

@@ -57,6 +57,30 @@ inline BUILTIN_ROUTINE(TSelf) { *result = MakeReal(self ? Fake(self)->id : -1); 
 // t_nested(): runs the script table's script 0 in a nested run and returns its result.
 inline BUILTIN_ROUTINE(TNested);
 
+// The array t_owner_place looks at, and where its owner lies when t_owner_place
+// runs: 1 in the running code's value stack, 2 nowhere (no owner), 0
+// elsewhere (a value that may be gone).
+inline RefArray*& WatchedArray() {
+  static RefArray* array = nullptr;
+  return array;
+}
+inline BUILTIN_ROUTINE(TOwnerPlace) {
+  (void)self, (void)other, (void)argc, (void)args;
+  const VMContext* ctx = g_VMProcess.call.context;
+  const auto* owner = reinterpret_cast<const uint8_t*>(WatchedArray()->owner);
+  const bool onStack = ctx && owner >= ctx->stackBlock && owner < ctx->StackEnd();
+  *result = MakeReal(onStack ? 1 : owner ? 0 : 2);
+}
+
+// A new array value with one element, made the way array built-ins make their
+// results: written into the result, which the new record names as its owner.
+inline BUILTIN_ROUTINE(TNewArray) {
+  (void)self, (void)other, (void)argc, (void)args;
+  const RValue one = MakeReal(1);
+  RefArray_SetElement(result, &one, 0);
+  WatchedArray() = result->arr;
+}
+
 struct Program {
   std::unique_ptr<CCode> code;
   std::string source;
