@@ -173,7 +173,7 @@ spr("spr_hit_screen", 64, 64, 1, (0, 0), lambda *a: f"<defs>{radial('h', '#ff000
 spr("spr_arrows", 350, 50, 32, (10, 25), lambda i, n, w, h, ox, oy, a:
     poly([(300, 10), (340, 25), (300, 40), (310, 25)], WHITE, opacity=0.4 + 0.6 * abs(math.sin(math.pi * i / 32))))
 spr("spr_circle", 8, 8, 1, (4, 4), lambda *a: circle(4, 4, 3.6, WHITE))
-spr("spr_spot", 16, 16, 1, (8, 8), lambda *a: circle(8, 8, 6.5, WHITE, GREY, 1.5), index=125)
+spr("spr_spot", 16, 16, 1, (0, 0), lambda *a: circle(8, 8, 6.5, WHITE, GREY, 1.5), index=125)
 # The ammo and mine squares leave their right side clear: the counts are
 # drawn there, beside the square.
 spr("spr_ammo_display", 63, 54, 2, (0, 0), lambda i, n, w, h, ox, oy, a:

@@ -107,7 +107,7 @@ OBJECTS = [
     (None, 'obj_physics_mimic', None, -25, True, False),
     (None, 'obj_physics_mimic_bg', None, 14, True, False),
     (None, 'obj_player_death', 'spr_death', -112, True, False),
-    (None, 'obj_powerup_text', None, -115, True, False),
+    (None, 'obj_powerup_text', None, -199, True, False),
     (None, 'obj_ragdoll_create', None, 0, True, False),
     (None, 'obj_rain', None, -198, True, False),
     (None, 'obj_respawn_point', None, 0, True, False),

@@ -97,10 +97,14 @@ double PlateFor(const Value& colour) {
 // of the three lines), a band behind the weapon's name in the middle line.
 // The weapons' colours range from purple to orange, which no one plate holds
 // both of. While the text spins in, its plates turn with it. Once it stands,
-// the plates and the text on them stay whole through the first half of the
-// fade, then fade out together: a text fading on a whole plate is paler than
-// it can be read.
-double StandingAlpha() { return std::min(1.0, 2 * Self(v::alpha).Real()); }
+// the plates and the text on them stay whole through the first three
+// quarters of the fade, then fade out together over the last quarter, as the
+// feed's oldest line does: a text fading on a whole plate is paler than it
+// can be read, and through a fading plate the scene behind it (a supply drop
+// falling past) shows as if it lay over the text.
+constexpr double kFadeOutShare = 0.25;
+
+double StandingAlpha() { return std::min(1.0, Self(v::alpha).Real() / kFadeOutShare); }
 
 // The rectangle (left, top) to (right, bottom) around (x, y), turned about
 // (x, y) by `degrees` as the text is (counter-clockwise on the screen).

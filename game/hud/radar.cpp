@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "game/common/lists.h"
 #include "game/hud/resources.h"
@@ -77,11 +78,13 @@ void BuildLayout() {
   Self(v::virgin) = 0;
 }
 
-// ---- the player behind the HUD ----
+// ---- what the HUD must not hide ----
 
 // Where the local player stands behind a part of the HUD (the body reaches
 // this far around its origin) that part is drawn faint, so the player shows
-// through it; the parts keep their own alphas otherwise.
+// through it; the parts keep their own alphas otherwise. So it is where the
+// game type's objective lies behind a part: the beach ball and the goals, the
+// trees, the mince pie lying free.
 constexpr double kBodyHalfWidth = 30, kBodyHalfHeight = 60;
 constexpr double kFaint = 0.35;
 
@@ -89,13 +92,8 @@ struct Box {
   double left, top, right, bottom;
 };
 
-// The factor on the alphas of a part of the HUD covering `box`: kFaint while
-// the player p (none when null) stands behind it, else 1.
-double FadeOver(const CInstance* p, const Box& box) {
-  if (!p) return 1;
-  const bool behind = p->x + kBodyHalfWidth > box.left && p->x - kBodyHalfWidth < box.right &&
-                      p->y + kBodyHalfHeight > box.top && p->y - kBodyHalfHeight < box.bottom;
-  return behind ? kFaint : 1;
+bool Overlap(const Box& a, const Box& b) {
+  return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
 
 // The room box of a sprite drawn at (x, y) at the given scale.
@@ -104,6 +102,59 @@ Box SpriteBox(const Value& sprite, double x, double y, double scale) {
   const double top = y - Call(bi::sprite_get_yoffset, sprite).Real() * scale;
   return {left, top, left + Call(bi::sprite_get_width, sprite).Real() * scale,
           top + Call(bi::sprite_get_height, sprite).Real() * scale};
+}
+
+// The room box round a sprite drawn at (x, y) scaled by (xscale, yscale),
+// a mirrored one by a negative scale, and turned counter-clockwise on the
+// screen by `degrees`.
+Box TurnedSpriteBox(const Value& sprite, double x, double y, double xscale, double yscale, double degrees) {
+  const double left = -Call(bi::sprite_get_xoffset, sprite).Real() * xscale;
+  const double top = -Call(bi::sprite_get_yoffset, sprite).Real() * yscale;
+  const double right = left + Call(bi::sprite_get_width, sprite).Real() * xscale;
+  const double bottom = top + Call(bi::sprite_get_height, sprite).Real() * yscale;
+  const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const double lx : {left, right}) {
+    for (const double ly : {top, bottom}) {
+      const double px = x + lx * c + ly * s, py = y - lx * s + ly * c;
+      box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px), std::max(box.bottom, py)};
+    }
+  }
+  return box;
+}
+
+// The boxes the HUD draws faint over: the body of the local player p (none
+// when null) and the objectives of the game type as they are drawn. A prop
+// that has not yet checked its game type is not drawn and not counted.
+std::vector<Box> InTheWay(const CInstance* p) {
+  std::vector<Box> boxes;
+  if (p)
+    boxes.push_back({p->x - kBodyHalfWidth, p->y - kBodyHalfHeight, p->x + kBodyHalfWidth, p->y + kBodyHalfHeight});
+  const auto at = [](bv::BuiltinVar var) { return Builtin(var).Real(); };
+  With(obj::obj_beachball, [&] {
+    boxes.push_back(TurnedSpriteBox(Builtin(bv::sprite_index), at(bv::x), at(bv::y), 1, 1, at(bv::image_angle)));
+  });
+  With(obj::obj_sandcastle, [&] { boxes.push_back(SpriteBox(spr::spr_sandcastle, at(bv::x), at(bv::y), 1)); });
+  With(obj::obj_flag, [&] {
+    if (IsSet(Self(v::do_once))) return;
+    const double size = Self(v::tree_size).Real();
+    boxes.push_back(TurnedSpriteBox(spr::spr_christmas_tree, Self(v::xpos).Real(), Self(v::ypos).Real(),
+                                    Self(v::facing).Real() * size, size, Self(v::angle).Real()));
+  });
+  With(obj::obj_mince_pie, [&] {
+    if (IsSet(Self(v::do_once)) || Self(v::claimed) != -1) return;
+    boxes.push_back(SpriteBox(Builtin(bv::sprite_index), Self(v::xpos).Real(), Self(v::ypos).Real(), 1.2));
+  });
+  return boxes;
+}
+
+// The factor on the alphas of a part of the HUD covering `box`: kFaint while
+// the player p or an objective is behind it, else 1.
+double FadeOver(const CInstance* p, const Box& box) {
+  for (const Box& behind : InTheWay(p)) {
+    if (Overlap(behind, box)) return kFaint;
+  }
+  return 1;
 }
 
 CInstance* LocalPlayer() { return InstanceOf(Self(v::player)); }

@@ -125,8 +125,10 @@ void DrawTitle(const Value& left, const Value& top, const Value& width) {
 }
 
 // The plate reaches left past the game type's caption however long it is.
+// Its right edge stands on the view's last column, so its frame is whole on
+// the screen: the view's right edge lies one pixel past it.
 void DrawCornerPlate(const Value& left, const Value& right, const Value& top) {
-  const double x2 = right.Real(), y1 = top.Real(), y2 = y1 + kPlateHeight;
+  const double x2 = right.Real() - 1, y1 = top.Real(), y2 = y1 + kPlateHeight;
   const double x1 = std::min(x2 - kPlateWidth, left.Real() + Self(v::gt_w).Real() - 6);
   DrawPlate(x1, y1, x2, y2);
 }

@@ -268,9 +268,10 @@ GAME_EVENT(obj_game_type_handler_Destroy_0) {
 }
 
 // A deep plate behind the centre text: its white and yellow read on it
-// over any map's sky, sand or snow.
+// over any map's sky, sand or snow. It is whole, as the feed's plates are:
+// nothing drawn before it (the scene, the crosshair) shows through it.
 constexpr double kCentrePlate = 0x191006;  // #061019
-constexpr double kCentrePlateAlpha = 0.9;
+constexpr double kCentrePlateAlpha = 1;
 
 // The centre text, centred on the view (stepping aside from the local
 // player, see CentreTextPlate), piece by piece, until its time is up.

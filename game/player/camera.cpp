@@ -87,7 +87,23 @@ GAME_EVENT(obj_crosshair_Step_0) {
   }
 }
 
+// The crosshair keeps off what the player reads over it: it is not drawn
+// while a score board is open (the board covers and dims the whole view, and
+// the crosshair would peek out round the board's edges, dimmed with the
+// scene), nor while it would lie partly under the open console (which spans the
+// view's width), whose lines it would seem to stand on.
+bool UnderTheConsole(double y) {
+  if (!InstanceExists(obj::obj_console) || !IsSet(Target(obj::obj_console, v::console_active))) return false;
+  const double top = Builtin(bv::view_yview).Real();
+  const double bottom = top + Target(obj::obj_console, v::height_max).Get().Real();
+  const Value sprite = Builtin(bv::sprite_index);
+  const double spriteTop = y - Call(bi::sprite_get_yoffset, sprite).Real();
+  return spriteTop <= bottom;
+}
+
 GAME_EVENT(obj_crosshair_Draw_0) {
+  if (InstanceExists(obj::obj_score_board)) return;
+  if (UnderTheConsole(Builtin(bv::y).Real())) return;
   Call(bi::draw_sprite, Builtin(bv::sprite_index), Self(v::cross_h), Builtin(bv::x), Builtin(bv::y));
 }
 

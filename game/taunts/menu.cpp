@@ -53,7 +53,9 @@ double BoxWidth(int rows) {
 }
 
 // The first Draw: the player's row, the slots in use and where the box goes
-// (moved left and up so that it stays inside the view).
+// (moved left and up so that it stays inside the view: its rectangles reach
+// their far corner's column and row, so that corner stands on the view's
+// last column and row, not one past them, and its frame shows whole).
 void FirstDraw() {
   Self(v::my_pos) = Call(bi::ds_list_find_index, Global(g::cl_comp_name), Global(g::computer_name));
   for (int i = 0; i < kTauntSlots; ++i) {
@@ -69,8 +71,9 @@ void FirstDraw() {
   double relX = Builtin(bv::x).Real() - BuiltinAt(bv::view_xview, 0).Real();
   double relY = Builtin(bv::y).Real() - BuiltinAt(bv::view_yview, 0).Real();
   const double width = Self(v::width).Real(), height = Self(v::height).Real();
-  if (relX + width > viewW) relX -= relX + width - viewW;
-  if (relY + height + 12 > viewH) relY -= relY + height + 12 - viewH;
+  const double lastColumn = viewW - 1, lastRow = viewH - 1;
+  if (relX + width > lastColumn) relX -= relX + width - lastColumn;
+  if (relY + height + 12 > lastRow) relY -= relY + height + 12 - lastRow;
   Self(v::rel_x) = relX;
   Self(v::rel_y) = relY;
   Self(v::virgin) = 0;

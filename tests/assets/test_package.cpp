@@ -168,6 +168,22 @@ TEST(AssetsPackage, FirstRecordsAndScriptCodeIndices) {
   }
 }
 
+// The score board draws a row's team dot where it writes the row's texts,
+// at the same y: the dot hangs from its top-left corner as a text does, so
+// it stands on the name's line (its middle within two pixels of the line's).
+TEST(AssetsPackage, TheBoardsTeamDotStandsOnTheNameLine) {
+  const Game& g = Packed();
+  const auto& dot = g.sprites[size_t(Find(g, "sprite", "spr_spot"))];
+  const auto& font = g.fonts[size_t(Find(g, "font", "fnt_player_list_bold"))];
+  ASSERT_TRUE(dot && font);
+  int line = 0;
+  for (const auto& gl : font->glyphs)
+    if (gl.character == 'H') line = gl.height;
+  ASSERT_GT(line, 0);
+  EXPECT_EQ(dot->xOrigin, 0);
+  EXPECT_NEAR(dot->height / 2.0 - dot->yOrigin, line / 2.0, 2) << "dot " << dot->height << ", line " << line;
+}
+
 struct ObjectCase {
   const char* name;
   const char* sprite;  // nullptr: none

@@ -92,7 +92,8 @@ TEST_F(HudPowerup, SpinsTwelveFramesFadesAndEndsAtFrame79) {
 }
 
 // A standing text is whole as long as its plates are, through the first
-// half of its fade, then fades out with them: it never fades on a whole plate.
+// three quarters of its fade, then fades out with them over the last
+// quarter: it never fades on a whole plate.
 TEST_F(HudPowerup, TextStaysWholeWithItsPlatesThenFadesWithThem) {
   CInstance* text = Text(0, 0, 2);
   for (int frame = 1; frame <= 12; ++frame) Draw(text);
@@ -104,13 +105,37 @@ TEST_F(HudPowerup, TextStaysWholeWithItsPlatesThenFadesWithThem) {
     As(text, [&] { fade = Self(v::alpha).Real(); });
     ASSERT_EQ(Recorded().transformed.size(), 2u) << frame;
     for (const std::vector<double>& line : Recorded().transformed) {
-      EXPECT_NEAR(line[7], fade >= 0.5 ? 1 : 2 * fade, 0.004) << frame;  // kept in 255ths
+      EXPECT_NEAR(line[7], fade >= 0.25 ? 1 : 4 * fade, 0.004) << frame;  // kept in 255ths
     }
-    wholeInFade = wholeInFade || (fade < 0.6 && fade >= 0.5);
+    wholeInFade = wholeInFade || (fade < 0.3 && fade >= 0.25);
     fadedOut = fadedOut || fade < 0.1;
   }
   EXPECT_TRUE(wholeInFade);
   EXPECT_TRUE(fadedOut);
+}
+
+// What falls through the scene (the supply drops, the parcels, the snow and
+// the rain) and the crosshair are drawn before the pick-up text, so none lies
+// over it; the HUD's radar and the boards are drawn after it. The rule
+// handler's centre text shares its depth and, made with the map before any
+// pick-up, is drawn after it too: the room draws the newer of two instances
+// of one depth first.
+TEST_F(HudPowerup, DrawnOverWhatFallsAndUnderTheCentreTextAndTheHud) {
+  CInstance* handler = g_WorldGame.room->AddInstance(0, 0, obj::obj_game_type_handler);
+  CInstance* text = g_WorldGame.room->AddInstance(0, 0, obj::obj_powerup_text);
+  for (int32_t under : {obj::obj_parachute, obj::obj_parcel, obj::obj_weather, obj::obj_rain, obj::obj_crosshair}) {
+    EXPECT_GT(g_WorldGame.room->AddInstance(0, 0, under)->depth, text->depth) << under;
+  }
+  for (int32_t over : {obj::obj_radar, obj::obj_score_board, obj::obj_screen_text}) {
+    EXPECT_LT(g_WorldGame.room->AddInstance(0, 0, over)->depth, text->depth) << over;
+  }
+  ASSERT_EQ(handler->depth, text->depth);
+  // The pass runs from the list's tail to its head.
+  std::vector<CInstance*> drawn;
+  for (CInstance* i = g_WorldGame.room->active.tail; i; i = i->prev) {
+    if (i == handler || i == text) drawn.push_back(i);
+  }
+  EXPECT_EQ(drawn, (std::vector<CInstance*>{text, handler}));
 }
 
 // Texts shown at once all stand at the same point, 70 pixels above the

@@ -469,6 +469,112 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   }
 }
 
+// The objective of the game type is not hidden either: the part of the HUD
+// over the beach ball, a goal, a tree (as turned as it is drawn) or a mince
+// pie lying free is drawn faint, as over the player; a pie someone holds and
+// a prop that has not yet checked its game type (so is not drawn) are not
+// counted.
+TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
+  Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
+  // Every sprite 40 x 40 about its middle, but the tree: 20 x 100 with its
+  // origin at the middle of its foot.
+  const auto tree = [](double other, double treeValue) {
+    return [other, treeValue](const std::vector<double>& a) {
+      return a[0] == spr::spr_christmas_tree ? treeValue : other;
+    };
+  };
+  Answers()["sprite_get_width"] = tree(40, 20);
+  Answers()["sprite_get_height"] = tree(40, 100);
+  Answers()["sprite_get_xoffset"] = tree(20, 10);
+  Answers()["sprite_get_yoffset"] = tree(20, 100);
+  CInstance* radar = Radar();
+  As(radar, [] { Self(v::mini_count) = 6; });
+  CInstance* me = Player(11111, view.x + view.w * 0.5, view.y + view.h * 0.5);
+  As(me, [] {
+    Self(v::player_weapons) = 1;
+    Self(v::player_weapon).Set(0, 2);
+    Self(v::player_weapon_on) = 0;
+    Self(v::weapon_sprite).Set(2, spr::spr_rocket_launcher);
+    Self(v::weapon_gui_offset).Set(2, 3);
+    Self(v::weapon_animation).Set(2, spr::spr_empty);
+    Self(v::weapon_name).Set(2, "Rocket Launcher");
+  });
+  const double bottom = view.y + view.h, far = -100000;
+  CInstance* ball = g_WorldGame.room->AddInstance(far, far, obj::obj_beachball);
+  CInstance* castle = g_WorldGame.room->AddInstance(far, far, obj::obj_sandcastle);
+  CInstance* flag = g_WorldGame.room->AddInstance(far, far, obj::obj_flag);
+  CInstance* pie = g_WorldGame.room->AddInstance(far, far, obj::obj_mince_pie);
+  As(ball, [] {
+    SetBuiltin(bv::sprite_index, spr::spr_beachball);
+    SetBuiltin(bv::image_angle, 30);
+  });
+  As(flag, [&] {
+    Self(v::do_once) = 0;
+    Self(v::tree_size) = 1;
+    Self(v::facing) = -1;
+    Self(v::angle) = 0;
+    Self(v::xpos) = far;
+    Self(v::ypos) = far;
+  });
+  As(pie, [&] {
+    SetBuiltin(bv::sprite_index, spr::spr_mince_pie);
+    Self(v::do_once) = 0;
+    Self(v::claimed) = -1;
+    Self(v::xpos) = far;
+    Self(v::ypos) = far;
+  });
+  const double mapLeft = view.x + view.w - Var(radar, v::width).Real() + 1;
+  // Where each prop is put: x, y (its origin; xpos, ypos for the tree and
+  // the pie), and for the tree its angle.
+  const auto put = [&](CInstance* prop, double x, double y) {
+    As(prop, [&] {
+      if (prop == flag || prop == pie) {
+        Self(v::xpos) = x;
+        Self(v::ypos) = y;
+      } else {
+        SetBuiltin(bv::x, x);
+        SetBuiltin(bv::y, y);
+      }
+    });
+  };
+  struct Case {
+    const char* what;
+    CInstance* prop;
+    double x, y, angle;
+    std::function<void()> state;  // run in the prop before drawing
+    double weapon, parcels, minimap;
+  };
+  const Case cases[] = {
+      {"the ball under the weapon's picture", ball, view.x + 140, bottom - 60, 0, nullptr, 0.35, 0.8, 0.7},
+      {"a goal by the parcels", castle, view.x + 40, bottom - 230, 0, nullptr, 1, 0.8 * 0.35, 0.7},
+      {"a tree lying across into the minimap", flag, mapLeft - 60, bottom - 20, -90, nullptr, 1, 0.8, 0.7 * 0.35},
+      {"the same tree standing beside it", flag, mapLeft - 60, bottom - 20, 0, nullptr, 1, 0.8, 0.7},
+      {"a tree not yet checked", flag, mapLeft + 20, bottom - 20, 0, [] { Self(v::do_once) = 1; }, 1, 0.8, 0.7},
+      {"the pie lying on the minimap", pie, mapLeft + 20, bottom - 20, 0, nullptr, 1, 0.8, 0.7 * 0.35},
+      {"the pie held over it", pie, mapLeft + 20, bottom - 20, 0, [] { Self(v::claimed) = 11111; }, 1, 0.8, 0.7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(c.prop, c.x, c.y);
+    if (c.prop == flag) As(flag, [&] { Self(v::angle) = c.angle; });
+    if (c.state) As(c.prop, c.state);
+    Log().clear();
+    Draw(radar);
+    put(c.prop, far, far);
+    As(flag, [] { Self(v::do_once) = 0; });
+    As(pie, [] { Self(v::claimed) = -1; });
+    const std::vector<std::string> weapon = CallsOf("draw_sprite_ext(" + Number(spr::spr_rocket_launcher) + ",");
+    const std::vector<std::string> parcels = CallsOf("draw_sprite_ext(" + Number(spr::spr_mini_parcels) + ",");
+    const std::vector<std::string> minimap = CallsOf("draw_background_stretched_ext(");
+    ASSERT_EQ(weapon.size(), 1u);
+    EXPECT_NEAR(LastArgument(weapon[0]), c.weapon, 0.006);
+    ASSERT_EQ(parcels.size(), 5u);
+    for (const std::string& line : parcels) EXPECT_NEAR(LastArgument(line), c.parcels, 0.006);
+    ASSERT_EQ(minimap.size(), 1u);
+    EXPECT_NEAR(LastArgument(minimap[0]), c.minimap, 0.006);
+  }
+}
+
 TEST_F(HudRadar, FeedScrollsFadesAndDropsItsOldestLine) {
   CInstance* radar = Radar();
   Draw(radar);  // no player: the feed waits

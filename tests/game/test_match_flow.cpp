@@ -538,6 +538,49 @@ TEST_F(MatchScreen, WarmUpTitleLinesStandOnPlatesDrawnBeforeThem) {
   }
 }
 
+// The clock corner's plate is framed on all four sides within the view (its
+// right edge on the view's last column, not one past it), and reaches left
+// past the game type's caption, drawn where it always is.
+TEST_F(MatchScreen, CornerPlateIsFramedWithinTheViewAndHoldsTheCaption) {
+  static std::vector<std::vector<double>> edges;
+  static std::vector<double> caption;
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    if (RValue_ToReal(&args[4]) != 0)
+      edges.push_back(
+          {RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
+  });
+  Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    caption = {RValue_ToReal(&args[0]), RValue_ToReal(&args[1])};
+  });
+  // Ten pixels a letter.
+  Function_Rebind("string_width", [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
+    *result = MakeReal(10.0 * Value::Of(args[0]).Text().size());
+  });
+  AddRow(kMe);
+  Start(1);
+  Target(state, v::startup_routine) = 0;
+  Target(state, v::doing_gameplay) = 1;
+  const double left = Builtin(bv::view_xview).Real(), top = Builtin(bv::view_yview).Real();
+  const double right = left + Builtin(bv::view_wview).Real();
+  for (const char* name : {"Tdm", "A game type with a long name"}) {
+    SCOPED_TRACE(name);
+    Target(state, v::gt_n) = name;
+    Target(state, v::gt_w) = Builtin(bv::view_wview).Real() - 10.0 * std::string(name).size() - 3;
+    edges.clear();
+    As(InstanceOf(state), [] { ksc_Object_obj_game_state_Draw_0(SelfInstance(), SelfInstance()); });
+    ASSERT_EQ(edges.size(), 1u);
+    const std::vector<double>& plate = edges[0];
+    EXPECT_EQ(plate[2], right - 1);
+    EXPECT_EQ(plate[1], top);
+    EXPECT_EQ(plate[3], top + 64);
+    EXPECT_LE(plate[0], right - 1 - 222);
+    ASSERT_EQ(caption.size(), 2u);
+    EXPECT_EQ(caption[0], right - 10.0 * std::string(name).size() - 3);
+    EXPECT_EQ(caption[1], top + 2);
+    EXPECT_LT(plate[0], caption[0]);
+  }
+}
+
 // The web pumps as the map controller runs them in a match with taunts:
 // its step makes the requests against a stand-in of the site on 127.0.0.1
 // that answers "1" to everything, its HTTP event records the replies.

@@ -884,6 +884,37 @@ TEST_F(PlayerTest, CrosshairStyleIsTheFrameOrTheDefault) {
   }
 }
 
+// The crosshair keeps off what the player reads: no crosshair while a score
+// board is open, none while it would reach up under the open console; drawn
+// below the console.
+TEST_F(PlayerTest, CrosshairKeepsOffTheBoardAndTheOpenConsole) {
+  static int drawn = 0;
+  Function_Rebind("draw_sprite", [](RValue*, CInstance*, CInstance*, int, RValue*) { ++drawn; });
+  // Every sprite's origin 16 pixels below its top.
+  Function_Rebind("sprite_get_yoffset",
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(16); });
+  CInstance* cross = Create(0, 0, obj::obj_crosshair);
+  CInstance* console = g_WorldGame.room->AddInstance(0, 0, obj::obj_console);
+  Set(console, v::console_active, 0);
+  Set(console, v::height_max, 150);
+  double top = 0;
+  As(self, [&] { top = Builtin(bv::view_yview).Real(); });
+  const auto draws = [&](double y) {
+    cross->SetPosition(100, static_cast<float>(y));
+    drawn = 0;
+    ksc_Object_obj_crosshair_Draw_0(cross, cross);
+    return drawn;
+  };
+  EXPECT_EQ(draws(top + 100), 1);
+  Set(console, v::console_active, 1);
+  EXPECT_EQ(draws(top + 100), 0);
+  EXPECT_EQ(draws(top + 166), 0) << "its top on the console's last row";
+  EXPECT_EQ(draws(top + 167), 1);
+  Set(console, v::console_active, 0);
+  g_WorldGame.room->AddInstance(0, 0, obj::obj_score_board);
+  EXPECT_EQ(draws(top + 300), 0);
+}
+
 TEST_F(PlayerTest, CrosshairTurnsThePlayerTowardsItself) {
   level = MakeLevel();
   MakeLocalPlayer(500, 400);

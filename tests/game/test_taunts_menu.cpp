@@ -119,6 +119,7 @@ TEST_F(TauntMenu, DisabledOrEmptyMenusSayWhyAndSendNothing) {
   }
 }
 
+// Its far corner on the view's last column and row, so its frame shows.
 TEST_F(TauntMenu, ABoxOpenedAtTheCornerIsMovedInsideTheView) {
   double w = 0, h = 0;
   As(self, [&] {
@@ -127,8 +128,8 @@ TEST_F(TauntMenu, ABoxOpenedAtTheCornerIsMovedInsideTheView) {
   });
   OpenAndChoose(w - 5, h - 5, -1);
   As(menu, [&] {
-    EXPECT_EQ(Self(v::rel_x), Value(w - 240));
-    EXPECT_EQ(Self(v::rel_y), Value(h - 162));
+    EXPECT_EQ(Self(v::rel_x), Value(w - 1 - 240));
+    EXPECT_EQ(Self(v::rel_y), Value(h - 1 - 162));
   });
 }
 

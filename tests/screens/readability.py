@@ -41,7 +41,7 @@ UNREADABLE = [
     # The same under the in-match menu's veil (a label cut at the view's edge).
     (r"menu_in_match.*", r".*", "2.53:1", "dimmed behind the menu", "fnt_name_tag"),
     # A pick-up's text reads on its plates as it spins in and stands; in the
-    # last half of its fade, text and plates fade out together.
+    # last quarter of its fade, text and plates fade out together.
     (MATCH, r".*", "1.16-2.75:1", "fading out", "fnt_powerup"),
     # The feed's rows stand on plates that fade with them: whole, every row
     # reads at 4.5:1 or more over any scene; fading out, over the snow, less.
