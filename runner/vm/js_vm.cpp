@@ -1139,6 +1139,14 @@ bool StillThere(VXObjectBase* o, const std::string& name) {
   return false;
 }
 
+// A next-name or end hook that finds no iterator where the loop's start left
+// it: the compiled loop and its stack disagree. It is the script's runtime
+// error, as a failed conversion is, not a fault of the interpreter.
+void ForInImbalance() {
+  VM_ScriptError(g_VMProcess.call.context,
+                 "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+}
+
 ROUTINE(ForInIterator) {
   (void)self, (void)other;
   RValue_Free(result);
@@ -1163,8 +1171,7 @@ ROUTINE(ForInNext) {
     return;
   }
   if (argc < 1 || args[0].Kind() != KIND_ITERATOR || !args[0].ptr) {
-    VM_Error(g_VMProcess.call.context,
-             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+    ForInImbalance();
     return;
   }
   auto* it = static_cast<ForIn*>(args[0].ptr);
@@ -1183,8 +1190,7 @@ ROUTINE(ForInDelete) {
   (void)result, (void)self, (void)other;
   if (argc < 1 || args[0].Kind() == KIND_UNDEFINED) return;
   if (args[0].Kind() != KIND_ITERATOR) {
-    VM_Error(g_VMProcess.call.context,
-             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+    ForInImbalance();
     return;
   }
   delete static_cast<ForIn*>(args[0].ptr);

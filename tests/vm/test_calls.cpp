@@ -9,6 +9,7 @@
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
 #include "runner/vm/verifier.h"
+#include "runner/vm/vm_debug_bridge.h"
 #include "runner/world/script_list.h"
 
 #include "tests/vm/vm_fixture.h"
@@ -691,6 +692,58 @@ TEST_F(Calls, AGettersBodyRunsWithItsOwnLocalsLinkedToItsScope) {
   EXPECT_TRUE(js::IsAccessor(p));
   EXPECT_EQ(OnlyError(), "");
 
+  JS_FreeRuntime();
+  Script_FreeAll();
+  Code_SetBytecodeSource(nullptr);
+  g_body.reset();
+}
+
+// A watch run by a built-in while a function's body is held: whether it
+// answered, and what the body's arguments slot (local 0) held after it.
+bool g_watchAnswered = false;
+VXObjectBase* g_argumentsAfterWatch = nullptr;
+BUILTIN_ROUTINE(TWatchHere) {
+  (void)result, (void)self, (void)other, (void)argc, (void)args;
+  Asm watch;
+  watch.PushD(5).Conv(D, V).Ret(V);
+  RValue out = MakeUnset();
+  g_watchAnswered = VM_DebuggerHooks().evaluateWatch(watch.Finish(), {}, &out) && out.real == 5;
+  const VMContext* c = g_VMProcess.call.context;
+  const bool held = c && c->locals && c->locals->slotCount > 0 && c->locals->slots[0].Kind() == KIND_OBJECT;
+  g_argumentsAfterWatch = held ? c->locals->slots[0].obj : nullptr;
+}
+
+// With the object model on, a watch that runs while a function's body is held
+// runs in locals of its own: run in the body's locals, it would put its own
+// (absent) arguments object into their first slot, where the body keeps its
+// arguments.
+TEST_F(Calls, AWatchLeavesTheHeldBodysArgumentsInPlace) {
+  Function_Add("t_watch_here", TWatchHere, 0, false);
+  int32_t fWatchHere = -1;
+  Function_Find("t_watch_here", &fWatchHere);
+  Asm body;
+  body.Call(fWatchHere, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  CScript* script = ScriptZeroWithObjectModel(body, "scr_held", 4);
+  ASSERT_NE(script, nullptr);
+  VXObjectBase* function = js::NewObject(js::R().functionProto, "Function");
+  js::Define(function, "[[Call_Script]]", MakePtr(script), 0);
+
+  g_watchAnswered = false;
+  g_argumentsAfterWatch = nullptr;
+  const RValue fn = js::ObjectValue(function);
+  RValue arg = MakeReal(3);
+  RValue result = MakeUndefined();
+  EXPECT_TRUE(JS_CallValue(nullptr, &fn, 1, &arg, &result));
+  RValue_Release(&result);
+  EXPECT_TRUE(g_watchAnswered);
+  ASSERT_NE(g_argumentsAfterWatch, nullptr);
+  EXPECT_STREQ(js::ClassOf(g_argumentsAfterWatch), "Arguments");
+  RValue first = MakeUndefined();
+  ASSERT_TRUE(js::Get(g_argumentsAfterWatch, "0", &first));
+  EXPECT_EQ(first.real, 3);
+  EXPECT_EQ(OnlyError(), "");
+
+  VM_DebuggerHooks().releaseWatches();
   JS_FreeRuntime();
   Script_FreeAll();
   Code_SetBytecodeSource(nullptr);

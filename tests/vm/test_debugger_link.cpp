@@ -1,6 +1,8 @@
 // The debugger link over loopback TCP: login, the connection logs, pings,
 // pause/resume/step, waiting for a debugger, console capture, and requests
 // that try to break the runner.
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -367,6 +369,18 @@ TEST_F(DebuggerLink, StatusEchoesAndHandsOverTheConsoleText) {
   // Sent once: the buffer is empty afterwards. Flag bit 1 switched pacing off.
   EXPECT_EQ(Debug_CapturedText().find("hello debugger"), std::string::npos);
   EXPECT_FALSE(Pacing_SleepEnabled());
+}
+
+// The memory figure is the heap in use less what the link holds: the reply
+// being written and the capture buffer; the debug server keeps no buffer of
+// its own to leave out.
+TEST_F(DebuggerLink, TheMemoryFigureLeavesOutTheReplyAndTheCaptureBuffer) {
+  Start();
+  Debug_ConsoleCapture("x\n");
+  ASSERT_EQ(Debug_CaptureCapacity(), kDebugCaptureSize);
+  const struct mallinfo2 m = mallinfo2();
+  const uint32_t figure = Debug_MemoryInUse(1000);
+  EXPECT_EQ(figure, m.uordblks + m.hblkhd - 1000 - kDebugCaptureSize);
 }
 
 TEST_F(DebuggerLink, ConsoleCaptureKeepsWholeLinesBelowTheLimit) {

@@ -2727,6 +2727,43 @@ TEST_F(ObjectModel, ForInOverTheGlobalObjectNamesItsGlobalSlots) {
   Code_Variable_FreeNames();
 }
 
+// The loop's next-name and end hooks take the iterator the loop's start
+// made: any other value there is a runtime error of the script (exit code 1,
+// not an interpreter fault's -1) with the text that names the imbalance. An
+// undefined one (a loop over undefined or null) ends the loop quietly.
+TEST_F(ObjectModel, ForInHooksReportAValueThatIsNoIteratorAsARuntimeError) {
+  using namespace js;
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t next = -1, done = -1;
+  ASSERT_TRUE(Function_Find("@@ForInIteratorGetNext@@", &next));
+  ASSERT_TRUE(Function_Find("@@ForInIteratorDelete@@", &done));
+  const char* const kImbalance =
+      "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
+  for (const int32_t hook : {next, done}) {
+    Errors().clear();
+    RValue none = MakeUndefined(), r = MakeUndefined();
+    Function_Entry(hook)->routine(&r, nullptr, nullptr, 1, &none);
+    EXPECT_TRUE(Errors().empty()) << Function_Entry(hook)->name;
+    RValue notIterator = MakeReal(3);
+    Function_Entry(hook)->routine(&r, nullptr, nullptr, 1, &notIterator);
+    EXPECT_EQ(Errors(), std::vector<std::string>{kImbalance}) << Function_Entry(hook)->name;
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  VM_SetErrorSink(nullptr);
+  for (const int32_t hook : {next, done}) {
+    EXPECT_EXIT(
+        {
+          RValue notIterator = MakeReal(3);
+          RValue r = MakeUndefined();
+          Function_Entry(hook)->routine(&r, nullptr, nullptr, 1, &notIterator);
+        },
+        ::testing::ExitedWithCode(1), "")
+        << Function_Entry(hook)->name;
+  }
+  Function_Free();
+}
+
 // A for-in loop and the key lists pass over the internal names, those of
 // three bytes or more that open with "[["; the name "[[" itself is an
 // ordinary property.
