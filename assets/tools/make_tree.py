@@ -437,14 +437,22 @@ bg("bg_menu_box", 480, 382, lambda w, h: panel(w, h) + rect(20, 20, 440, 290, "#
 bg("bg_menu_box_button", 124, 66, lambda w, h: button_face("", w, h)(0, 1, w, h, 0, 0, False))
 bg("bg_button_make", 219, 99, lambda w, h: button_face("MAKE IT", w, h, 30)(0, 1, w, h, 0, 0, False))
 bg("bg_button_remake", 219, 99, lambda w, h: button_face("REMAKE IT", w, h, 28)(0, 1, w, h, 0, 0, False))
-bg("bg_backboard", 913, 48, lambda w, h: rect(0, 2, w, h - 4, "#000000", rx=6, opacity=0.35))
-bg("bg_serverlist_highlight", 913, 48, lambda w, h: rect(0, 2, w, h - 4, GOLD, rx=6, opacity=0.5))
+# A row is drawn at x 75 of the room: its plate starts with the list (76) and
+# ends at 909, short of the scroll bar's lane (913), so the knob never covers it.
+ROW_PLATE = (1, 833)
+bg("bg_backboard", 913, 48, lambda w, h: rect(ROW_PLATE[0], 2, ROW_PLATE[1], h - 4, "#000000", rx=6, opacity=0.35))
+bg("bg_serverlist_highlight", 913, 48, lambda w, h: rect(ROW_PLATE[0], 2, ROW_PLATE[1], h - 4, GOLD, rx=6,
+                                                         opacity=0.5))
 # The browser draws the panel at (6, 82), under the direct-join fields of
 # its top row (the password field reaches 94): the panel's frame starts 16
 # pixels down its picture, clear of them, over a clear band.
 SERVERLIST_TOP = 16
+# The list (room x 76 to 954) runs down to the bottom cover (room y 584), where
+# the rows' window ends, and holds the scroll bar's lane: the knob's column
+# (room x 913, 37 wide) from the top of its travel (room y 258).
 bg("bg_serverlist", 1012, 540, lambda w, h: rect(2, 2 + SERVERLIST_TOP, w - 4, h - 4 - SERVERLIST_TOP, "#5d1a1a", GOLD,
-                                                 3, rx=10) + rect(70, 130, 920, 330, "#000000", opacity=0.3))
+                                                 3, rx=10) + rect(70, 130, 878, 372, "#000000", opacity=0.3) +
+   rect(907, 176, 37, 326, "#000000", rx=8, opacity=0.35))
 # The cover over the rows scrolled above the list also names the columns
 # (the rows' texts start at x 85, 331, 545, 746 and 848 of the room).
 bg("bg_serverlist_cover_top", 970, 34, lambda w, h: rect(0, 0, w, h, "#5d1a1a") + "".join(
@@ -527,7 +535,10 @@ F = {
     "fnt_download": (None, "Arial", 11, False, False),
     "fnt_end_of_match": (None, "Display", 28, True, False),
     "fnt_game_state": (None, "Display", 20, True, False),
-    "fnt_lobby_chat_display": (None, "Arial", 9, False, False),  # "L" 15 px: 10 chat lines in 150 px
+    # The lobby measures its chat lines on "L" (18 px): 8 rows in 150 px, of which 7 show,
+    # 17 px apart, which leaves the 18 px lines of the chat (fnt_description_med) room
+    # between them inside the chat panel.
+    "fnt_lobby_chat_display": (None, "Arial", 11, False, False),
     "fnt_lobby_input": (None, "Arial", 12, False, False),
     "fnt_menu_input": (None, "Arial", 32, False, False),
     "fnt_menu_option": (None, "Display", 16, False, False),

@@ -194,6 +194,15 @@ BROWSER = TO_MENU + click(*menu_row(0)) + ["move 150 120"] + shot("dialog_master
     *click(*BOX_CANCEL), "wait 10",
 ]
 
+
+def typed_shot(name, away):
+    """The picture NAME of a field just typed into: the pointer moves off it
+    to `away`, and Right (the caret is at the end, so it stays there) shows
+    the blinking caret from the next frame on, so the picture has the caret
+    after the text and not the text pointer where the click was."""
+    return ["move %d %d" % away, "key right", *shot(name, 5)]
+
+
 # A host who chooses the match through the form's visible widgets: a name,
 # a message, 20 minutes (four steps right from 5: the walk's pictures must
 # all come before the match's end, on a busy machine too), 15 victories (one
@@ -231,7 +240,7 @@ def walk_right(frames, settle=15):
 TO_BROWSER = TO_MENU + click(*menu_row(0), settle=20) + click(*BOX_CANCEL, settle=10) + \
     click(*BOX_CONTINUE, settle=30)
 # The host's lobby: its own row, B's and C's arrivals, B's line, then its own.
-HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + shot("setup_form_filled", 5) + [
+HOST = TO_BROWSER + click(760, 50, settle=60) + HOST_FORM + typed_shot("setup_form_filled", (400, 540)) + [
     *click(925, 600), *until("^lobby open as host$"),
     *until(JOINED_ROW), *until(JOINED_ROW), *until(JOINED_ROW), *until(said(B_SAYS)),
     *click(500, 595), "type " + A_SAYS, "key enter", *until(said(A_SAYS)), *POINTER_AWAY,
@@ -278,7 +287,7 @@ TYPED_JOIN = TO_BROWSER + click(194, 44) + click(194, 44, settle=20) + [
     *click(480, 45), "type 127.0.0.1",
     *click(720, 45), "key backspace", "key backspace", "key backspace", "key backspace", "key backspace",
     "type 27920",
-    *click(500, 81), "type " + PASSWORD, *shot("browser_specify_filled", 5),
+    *click(500, 81), "type " + PASSWORD, *typed_shot("browser_specify_filled", (700, 150)),
     *click(910, 50),
 ]
 # A join by address where nobody answers: the browser asks every two
@@ -628,9 +637,10 @@ for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_
                  "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left", "lobby_after_match"):
     STEADY[_picture] = {"regions": LOBBY_LISTS, "whole": True, "ignore": LOBBY_LIVE}
 # Back from the match, the two clients come into the lobby in either order:
-# the chat's second and third rows, whose pixels are left out and whose
-# texts are compared wherever they stand (so both rows must be there).
-STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 28)]
+# the chat's second and third rows (y 465 and 482), whose pixels are left
+# out and whose texts are compared wherever they stand (so both rows must be
+# there): the box lies inside the two rows' texts, so it holds neither.
+STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 466, 200, 33)]
 STEADY["lobby_after_match"]["texts"] = {"moving": ARRIVALS}
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned", "dialog_server_full",
                  "dialog_password_wrong"):
