@@ -535,10 +535,7 @@ F = {
     "fnt_download": (None, "Arial", 11, False, False),
     "fnt_end_of_match": (None, "Display", 28, True, False),
     "fnt_game_state": (None, "Display", 20, True, False),
-    # The lobby measures its chat lines on "L" (18 px): 8 rows in 150 px, of which 7 show,
-    # 17 px apart, which leaves the 18 px lines of the chat (fnt_description_med) room
-    # between them inside the chat panel.
-    "fnt_lobby_chat_display": (None, "Arial", 11, False, False),
+    "fnt_lobby_chat_display": (None, "Arial", 9, False, False),  # "L" 15 px: 10 chat lines in 150 px
     "fnt_lobby_input": (None, "Arial", 12, False, False),
     "fnt_menu_input": (None, "Arial", 32, False, False),
     "fnt_menu_option": (None, "Display", 16, False, False),

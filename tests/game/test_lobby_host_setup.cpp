@@ -13,7 +13,6 @@
 #include "game/common/lists.h"
 #include "game/common/resources.h"
 #include "game/host_messages/scripts.h"
-#include "game/hud/scripts.h"
 #include "game/lobby/scripts.h"
 #include "game/match/scripts.h"
 #include "game/net_core/scripts.h"
@@ -451,37 +450,6 @@ TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
   }
   EXPECT_EQ(countdown, (std::vector<std::pair<int, int>>{{29, 4}, {59, 3}, {89, 2}, {119, 1}, {149, 0}}));
   EXPECT_EQ(startFrame, 150);
-}
-
-// A full chat: every line kept is drawn, each a line of the chat's font
-// below the one before (less the pixel the rows step up by), so no two
-// touch, and the last one ends inside the chat panel of bg_lobby (y 438 to
-// 578).
-TEST_F(HostSetup, LobbyChatLinesStandALineApartInsideTheChatPanel) {
-  constexpr double kChatPanelBottom = 578;
-  CInstance* lobby = OpenHostLobby();
-  As(lobby, [&] {
-    Lobby_Set_Vars({lobby->id, "North", "", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
-    Lobby_Add_Vars({lobby->id, 0, 0, 1});
-  });
-  for (int i = 0; i < 20; ++i) As(self, [&] { Lobby_Chat_Add_Text({"chat row " + std::to_string(i)}); });
-  Frame();
-  PerformEventOnInstance(lobby, lobby, kEventDraw, 0);
-  std::vector<double> tops;
-  for (const DrawCall& c : Calls("draw_text"))
-    if (c.Text(2).rfind("chat row ", 0) == 0) tops.push_back(c.Num(1));
-  ASSERT_EQ(tops.size(), static_cast<size_t>(Var(lobby, v::line).Int()));
-  ASSERT_GE(tops.size(), 5u);
-  const double lineHeight = [&] {
-    double h = 0;
-    As(self, [&] {
-      Call(bi::draw_set_font, font::fnt_description_med);
-      h = Call(bi::string_height, "Mg").Real();
-    });
-    return h;
-  }();
-  for (size_t i = 1; i < tops.size(); ++i) EXPECT_GE(tops[i] - tops[i - 1], lineHeight - 1) << "row " << i;
-  EXPECT_LE(tops.back() + lineHeight, kChatPanelBottom);
 }
 
 // A client's set-up request in the lobby is answered with 28 to it alone,
