@@ -259,6 +259,19 @@ void TeamPage() {
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_rectangle, left, top, right, bottom, 0);
   Global(g::player_team) = Team_Choose({cx, cy, font::fnt_menu_option, Global(g::player_team)});
+  // The chosen row is framed in its team's colour, two pixels wide across the
+  // card, so that the choice reads as a selected row and not only as the
+  // arrows typed round its name.
+  const Value team = Global(g::player_team).Get();
+  if (team == Value(0) || team == Value(1)) {
+    constexpr double kRowInset = 10;
+    constexpr int kRowFrame = 2;
+    const double rowTop = cy + team.Real() * rowHeight;
+    Call(bi::draw_set_colour, team == Value(0) ? Value(kGreen) : Global(g::col_red2).Get());
+    for (int d = 0; d < kRowFrame; ++d) {
+      Call(bi::draw_rectangle, left + kRowInset + d, rowTop + d, right - kRowInset - d, rowTop + rowHeight - d, 1);
+    }
+  }
   if (Global(g::player_team).Get() != Self(v::last_team).Get() && Self(v::discard).Real() >= 1)
     front_end::AnnounceTeam();
   if (LeavingSecondLevel(19)) {

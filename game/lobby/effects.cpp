@@ -51,8 +51,11 @@ GAME_EVENT(obj_backdrop_Draw_0) {
   }
   // The form's panel is opaque and lies between the veil and the form's
   // widgets (drawn next, one depth above), so nothing of the lobby or the
-  // menu behind shows through the fields.
-  Call(bi::draw_background, bg::bg_server_setup, 25, 40);
+  // menu behind shows through the fields. It reaches 18 pixels left of the
+  // captions' column (x 30) and as far right of the selectors' right arrows
+  // (x 988), so that its frame never touches a caption or an arrow.
+  constexpr double kPanelLeft = 12, kPanelTop = 40;
+  Call(bi::draw_background, bg::bg_server_setup, kPanelLeft, kPanelTop);
 }
 
 }  // namespace game

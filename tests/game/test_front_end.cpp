@@ -514,6 +514,37 @@ TEST_F(FrontEnd, MenuEntriesLeadToTheirPagesAndBack) {
   }
 }
 
+// The team page frames the chosen row, and only it, in the team's colour.
+TEST_F(FrontEnd, TeamPageFramesTheChosenRow) {
+  OpenMenu();
+  ClickRow(1);
+  ClickRow(2);
+  ASSERT_NEAR(MenuReal(v::menu_on), 2.3, 1e-9);
+  for (int team : {0, 1}) {
+    Global(g::player_team) = team;
+    Step();
+    double greenTop = -1, redTop = -1;
+    for (const DrawCall& c : Calls("draw_text")) {
+      if (c.Text(2) == "GREEN") greenTop = c.Num(1);
+      if (c.Text(2) == "RED") redTop = c.Num(1);
+    }
+    ASSERT_GE(greenTop, 0);
+    ASSERT_GT(redTop, greenTop);
+    const double rowTop = team == 0 ? greenTop : redTop, rowHeight = redTop - greenTop;
+    // The frame's rectangles: outlines (last argument 1) drawn after the
+    // card, each holding the chosen row and none reaching into the other.
+    int frames = 0;
+    for (const DrawCall& c : Calls("draw_rectangle")) {
+      if (c.Num(4) != 1) continue;
+      ++frames;
+      EXPECT_GE(c.Num(1), rowTop) << team;
+      EXPECT_LE(c.Num(3), rowTop + rowHeight) << team;
+      EXPECT_LT(c.Num(0), Builtin(bv::view_xview).Real() + 510 - 125 / 2.0) << team;
+    }
+    EXPECT_EQ(frames, 2) << team;
+  }
+}
+
 TEST_F(FrontEnd, EscapeOpensTheQuitPageWithoutBouncingAndEscapeLeavesIt) {
   OpenMenu();
   PressKey(27);

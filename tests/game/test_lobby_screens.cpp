@@ -105,6 +105,29 @@ TEST_F(LobbyEffects, BackdropDarkensTheLobbyOrVeilsTheMenuAndOutlivesItsParentBy
   EXPECT_FALSE(InstanceExists(obj::obj_backdrop));
 }
 
+// The set-up form's panel frames both of its columns with room to spare: the
+// captions start at x 30 and the selectors' right arrows end 28 pixels past
+// x 960; the frame (3 pixels inside the panel's edge) keeps 12 pixels clear
+// of each.
+TEST_F(LobbyEffects, SetUpPanelLeavesAMarginRoundTheFormsColumns) {
+  const int32_t parent = InstanceCreate(0, 0, obj::obj_specify);
+  CInstance* backdrop = InstanceOf(InstanceCreate(0, 0, obj::obj_backdrop));
+  Of(backdrop, v::parent) = parent;
+  Draw(backdrop);
+  std::vector<DrawCall> panel;
+  for (const DrawCall& c : Calls("draw_background"))
+    if (c.Num(0) == bg::bg_server_setup) panel.push_back(c);
+  ASSERT_EQ(panel.size(), 1u);
+  constexpr double kFrameInset = 3, kMargin = 12, kCaptions = 30;
+  const double arrowsEnd = 590 + 370 + Call(bi::sprite_get_width, spr::spr_nav).Real();
+  const double left = panel[0].Num(1) + kFrameInset;
+  const double right = panel[0].Num(1) + Call(bi::background_get_width, bg::bg_server_setup).Real() - kFrameInset;
+  EXPECT_LE(left + kMargin, kCaptions);
+  EXPECT_GE(right - kMargin, arrowsEnd);
+  constexpr double kScreenWidth = 1024;
+  EXPECT_LE(panel[0].Num(1) + Call(bi::background_get_width, bg::bg_server_setup).Real(), kScreenWidth);
+}
+
 TEST_F(LobbyEffects, KickedDialogWorksOutItsReasonOnce) {
   struct Case {
     int reason;

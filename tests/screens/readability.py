@@ -50,9 +50,6 @@ UNREADABLE = [
     # stand on black plates that fade out with them.
     (MATCH, r".*", "1.75:1", "fading out", "fnt_player_info"),
     (BOARD_OPEN, r"\d\d:\d\d", "1.97-2.29:1", "dimmed behind the board"),  # the clock, a board open
-    # The lobby.
-    (LOBBY, r"[0-5]", "1.93-1.95:1", "to be mended"),  # the countdown's number
-    (LOBBY, "Dasher|Vixen|Comet", "4.40-4.45:1", "to be mended", "fnt_description_med"),  # a name in the chat
     # The controls page: the console key's name is one stroke a few pixels
     # long, all edge, and the snow drifts over the key's box.
     (r"menu_controls.*", "`", "2.02-2.29:1", "to be mended"),
