@@ -655,9 +655,7 @@ BUILTIN_ROUTINE(TBodyLocals) {
 // locals, keeps its arguments object in slot 0. An accessor without a setter
 // ignores an assignment.
 TEST_F(Calls, AGettersBodyRunsWithItsOwnLocalsLinkedToItsScope) {
-  Function_Add("t_body_locals", TBodyLocals, 0, false);
-  int32_t fBodyLocals = -1;
-  Function_Find("t_body_locals", &fBodyLocals);
+  const int32_t fBodyLocals = AddTestBuiltin("t_body_locals", TBodyLocals, 0);
   Asm body;
   body.Call(fBodyLocals, 0).PopZ(V).PushD(6).Conv(D, V).Ret(V);
   CScript* script = ScriptZeroWithObjectModel(body, "scr_getter", 4);
@@ -718,9 +716,7 @@ BUILTIN_ROUTINE(TWatchHere) {
 // (absent) arguments object into their first slot, where the body keeps its
 // arguments.
 TEST_F(Calls, AWatchLeavesTheHeldBodysArgumentsInPlace) {
-  Function_Add("t_watch_here", TWatchHere, 0, false);
-  int32_t fWatchHere = -1;
-  Function_Find("t_watch_here", &fWatchHere);
+  const int32_t fWatchHere = AddTestBuiltin("t_watch_here", TWatchHere, 0);
   Asm body;
   body.Call(fWatchHere, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
   CScript* script = ScriptZeroWithObjectModel(body, "scr_held", 4);
@@ -767,9 +763,7 @@ BUILTIN_ROUTINE(TArgumentsSlot) {
 // makes none), as an event's code does: reading the slot is no read of an
 // unset variable.
 TEST_F(Calls, AScriptCalledByIdHoldsAnObjectValueInItsArgumentsSlot) {
-  Function_Add("t_arguments_slot", TArgumentsSlot, 0, false);
-  int32_t fArgumentsSlot = -1;
-  Function_Find("t_arguments_slot", &fArgumentsSlot);
+  const int32_t fArgumentsSlot = AddTestBuiltin("t_arguments_slot", TArgumentsSlot, 0);
   Asm body;
   body.Call(fArgumentsSlot, 0).PopZ(V).PushD(3).Conv(D, V).Ret(V);
   const int32_t s = AddScript(body, "scr_by_id");

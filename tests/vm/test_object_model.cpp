@@ -57,6 +57,16 @@ class ObjectModel : public ::testing::Test {
     JS_FreeRuntime();
     VM_SetErrorSink(nullptr);
   }
+  // A fresh runtime whose objects hold the game variables "lives", "level",
+  // "score" and "bonus" in their fixed slots (the global object among them).
+  void RestartWithGameVariables() {
+    JS_FreeRuntime();
+    Code_Variable_AllocNames(0, 4);
+    const char* names[] = {"lives", "level", "score", "bonus"};
+    for (int i = 0; i < 4; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
+    global = VXObjectBase::Allocate(4, KIND_UNSET);
+    JS_InitRuntime(global);
+  }
   // Whether the object is still registered (not yet collected).
   static bool Alive(VXObjectBase* o, int32_t index) { return ObjectTable_Get(index) == o; }
   VXObjectBase* global = nullptr;
@@ -2545,12 +2555,7 @@ TEST_F(ObjectModel, ObjectConstructorAndStaticsNameWhatTheyCannotTake) {
 // its fixed slots (from slot 2 on) among them.
 TEST_F(ObjectModel, OwnPropertyNamesListTheFixedSlotsAsKeysDoes) {
   using namespace js;
-  JS_FreeRuntime();
-  Code_Variable_AllocNames(0, 4);
-  const char* names[] = {"lives", "level", "score", "bonus"};
-  for (int i = 0; i < 4; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
-  global = VXObjectBase::Allocate(4, KIND_UNSET);
-  JS_InitRuntime(global);
+  RestartWithGameVariables();
   VXObjectBase* o = VXObjectBase::Allocate(4, KIND_UNSET);
   o->objectModelWord = 0;
   Define(o, "[[Prototype]]", ObjectValue(R().objectProto), 0);
@@ -2618,12 +2623,7 @@ TEST_F(ObjectModel, ToLocaleStringCallsTheFunctionAnInheritedGetterGives) {
 // those too.
 TEST_F(ObjectModel, SealAndFreezeTakeInTheFixedSlots) {
   using namespace js;
-  JS_FreeRuntime();
-  Code_Variable_AllocNames(0, 4);
-  const char* names[] = {"lives", "level", "score", "bonus"};
-  for (int i = 0; i < 4; ++i) Code_Variable_SetVariName(names[i], kVariKindInstance, i);
-  global = VXObjectBase::Allocate(4, KIND_UNSET);
-  JS_InitRuntime(global);
+  RestartWithGameVariables();
   const auto call = [&](const char* routine, VXObjectBase* o) {
     RValue method = GlobalMethod(global, "Object", routine);
     RValue object = MakeUndefined(), result = MakeUndefined(), arg = ObjectValue(o);

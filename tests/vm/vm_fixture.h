@@ -81,6 +81,14 @@ inline BUILTIN_ROUTINE(TNewArray) {
   WatchedArray() = result->arr;
 }
 
+// Registers a test built-in taking argCount arguments and gives its id.
+inline int32_t AddTestBuiltin(const char* name, BuiltinRoutine routine, int32_t argCount) {
+  Function_Add(name, routine, argCount, false);
+  int32_t id = -1;
+  Function_Find(name, &id);
+  return id;
+}
+
 struct Program {
   std::unique_ptr<CCode> code;
   std::string source;
