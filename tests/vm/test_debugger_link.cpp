@@ -380,7 +380,10 @@ TEST_F(DebuggerLink, TheMemoryFigureLeavesOutTheReplyAndTheCaptureBuffer) {
   ASSERT_EQ(Debug_CaptureCapacity(), kDebugCaptureSize);
   const struct mallinfo2 m = mallinfo2();
   const uint32_t figure = Debug_MemoryInUse(1000);
-  EXPECT_EQ(figure, m.uordblks + m.hblkhd - 1000 - kDebugCaptureSize);
+  // Under an allocator that keeps its own books the heap reads as empty, and
+  // the figure is 0 rather than wrapping round.
+  const size_t used = m.uordblks + m.hblkhd, held = 1000 + kDebugCaptureSize;
+  EXPECT_EQ(figure, used > held ? used - held : 0);
 }
 
 TEST_F(DebuggerLink, ConsoleCaptureKeepsWholeLinesBelowTheLimit) {
