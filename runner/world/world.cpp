@@ -52,6 +52,14 @@ bool World_RunningEvent(ErrorEvent* event) {
   if (g_WorldGame.eventType == -1 && Event_NestingDepth() == 0) return false;
   event->type = g_WorldGame.eventType;
   event->number = g_WorldGame.eventSubtype;
+  if (g_WorldGame.eventType == kEventTimeline) {
+    // A moment runs with its timeline's index as the event object and the
+    // moment's time as the subtype.
+    const CTimeline* t = Timeline_Find(g_WorldGame.eventObject);
+    event->timelineName = t ? t->name : "<undefined>";
+    event->timelineTime = g_WorldGame.eventSubtype;
+    return true;
+  }
   if (CObject* o = Object_Find(g_WorldGame.eventObject)) event->objectName = o->name;
   if (g_WorldGame.eventType == kEventCollision) {
     if (CObject* o = Object_Find(g_WorldGame.eventSubtype)) event->otherObjectName = o->name;

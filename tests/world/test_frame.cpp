@@ -578,6 +578,34 @@ TEST_F(Timelines, BackwardsFromTheEndRunsEachMomentAsThePositionPassesIt) {
   EXPECT_EQ(Run(12), (std::vector<std::pair<int, int>>{{1, 10}, {6, 5}, {11, 0}}));
 }
 
+// An error raised by a moment names the moment's time and its timeline, not
+// an object: a moment runs with the timeline's index as its event object.
+TEST_F(Timelines, AnErrorInAMomentNamesTheTimeAndTheTimeline) {
+  Build({0, 5});
+  Timeline_Find(0)->name = "tl_intro";
+  const CoreHostInterface saved = CoreHost();
+  EditCoreHost([](CoreHostInterface& h) { h.runningEvent = World_RunningEvent; });
+  std::string text;
+  Attach(0, kEventTimeline, 5, [&text](CInstance*, CInstance*) { text = Error_ComposeText("oops", false); });
+  CInstance* a = Instance_Find(A);
+  a->timeline_index = 0;
+  a->timeline_running = 1;
+  a->timeline_position = 5;
+  DoAStep();
+  EXPECT_NE(text.find("\nERROR in\naction number 1\nat time step5\nof time line tl_intro:\n\n\noops\n"),
+            std::string::npos)
+      << text;
+
+  // A moment of a timeline that is gone by the time of the error.
+  Timeline_Set(0, nullptr);
+  g_WorldGame.eventObject = 0;
+  g_WorldGame.eventType = kEventTimeline;
+  g_WorldGame.eventSubtype = 7;
+  EXPECT_NE(Error_ComposeText("m", false).find("at time step7\nof time line <undefined>:"), std::string::npos);
+  g_WorldGame.eventType = -1;
+  Core_InstallHost(saved);
+}
+
 TEST_F(Timelines, LoopingForwardStartsAgainAfterTheLastMoment) {
   Build({0, 2});
   CInstance* a = Instance_Find(A);
