@@ -92,9 +92,12 @@ class GameSave : public WorldTest {
 
 TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
   const int32_t lastId = g_WorldGame.lastInstanceId;
+  g_WorldGame.frame.frameCounter = 77;
   const int32_t id = Buffer_Create(256, 1, 1);
   ASSERT_TRUE(GameSave_ToBuffer(id));
   ChangeTheGame();
+  g_WorldGame.frame.frameCounter = 500;
+  const uint64_t passes = g_WorldGame.frame.stepCounter;
   EXPECT_NE(g_WorldGame.lastInstanceId, lastId);
 
   Buffer_Lookup(id)->Seek(BUFFER_SEEK_START, 0);
@@ -102,6 +105,8 @@ TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
   EXPECT_FALSE(GameLoad_QueueBuffer(id));  // one load at a time
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
+  EXPECT_EQ(g_WorldGame.frame.frameCounter, 77) << "the frame count goes on from the saved one";
+  EXPECT_GE(g_WorldGame.frame.stepCounter, passes) << "event passes never count back";
   EXPECT_EQ(g_WorldGame.lastInstanceId, lastId);
   // New instances carry on from the saved last id.
   EXPECT_EQ(Spawn(0, 0, 1)->id, lastId + 1);
@@ -143,7 +148,8 @@ RefString* NewText(const char* text) {
 }
 
 // The run's global values open the saved game, in the order of the format
-// (851 first); the cursor's frame is the step counter the cursor is drawn at.
+// (851 first); the cursor's frame is the count of frames since the game
+// started, not the count of event passes.
 TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
   ScoreState& st = BuiltinVar_Score();
   st.lives = 3;
@@ -160,7 +166,8 @@ TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
   st.captionHealth = NewText("HP: ");
   g_Run.newRoom = 1;
   g_WorldGame.frame.drawEventsEnabled = false;
-  g_WorldGame.frame.stepCounter = 1234;
+  g_WorldGame.frame.frameCounter = 1234;
+  g_WorldGame.frame.stepCounter = 98765;
 
   const std::vector<uint8_t> bytes = SavedBytes();
   SavedReader r{bytes};
@@ -180,7 +187,7 @@ TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
   EXPECT_EQ(r.S32(), 1);  // show_health
   EXPECT_EQ(r.Text(), "HP: ");
   EXPECT_EQ(r.S32(), BuiltinVar_Hooks().cursorSprite ? BuiltinVar_Hooks().cursorSprite() : -1);
-  EXPECT_EQ(r.S32(), 1234);  // the cursor sprite's frame
+  EXPECT_EQ(r.S32(), 1234);  // the frame counter
   EXPECT_EQ(r.S32(), 0);     // draw events off
   g_Run.newRoom = kNewRoomNone;
 }
