@@ -12,6 +12,7 @@
 #include "runner/world/game_group.h"
 #include "runner/world/game_save.h"
 #include "runner/world/world_lifetime.h"
+#include "tests/support/capture_console.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -219,6 +220,33 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   EXPECT_NE(shown.find("game_save: could not write \"slot2.sav\""), std::string::npos) << shown;
   Error_SetFormRunner(nullptr);
   std::filesystem::remove_all(dir);
+}
+
+// A load that cannot be queued says why on the debug console and queues
+// nothing; the queued load is still the first one.
+TEST_F(GameSave, RefusedLoadsWarnOnTheDebugConsole) {
+  CaptureConsole console;
+  tagIConsole* const kept = g_Console.debug;
+  g_Console.debug = &console;
+  EXPECT_FALSE(GameLoad_FromFile(nullptr));
+  EXPECT_FALSE(GameLoad_FromFile("nowhere.sav"));
+  EXPECT_FALSE(GameLoad_QueueBuffer(4242));
+  EXPECT_FALSE(GameLoad_Pending());
+  const int32_t first = BufferOf(SavedBytes());
+  ASSERT_TRUE(GameLoad_QueueBuffer(first));
+  EXPECT_FALSE(GameLoad_QueueBuffer(BufferOf(SavedBytes())));
+  g_Console.debug = kept;
+  std::vector<std::string> warnings;  // the file layer may say more about the missing file
+  for (const std::string& line : console.lines) {
+    if (line.rfind("WARNING", 0) == 0) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "WARNING: Game load failed, null filename passed\n",
+                          "WARNING: Game load failed, nowhere.sav not found\n",
+                          "WARNING: No buffer available for 4242\n",
+                          "WARNING: Load game being ignored due to load game already queued\n",
+                      }));
+  EXPECT_TRUE(GameLoad_ProcessQueued());
 }
 
 TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {
