@@ -274,6 +274,9 @@ void ApplyRooms(Stream& b, const Globals& g) {
   }
   g_WorldGame.roomIndex = g.room;
   g_WorldGame.room = rooms[static_cast<size_t>(g.room)];
+  // The layers are rebuilt for the loaded room: those of the room that was
+  // running went with it, and keeping them would put the loaded instances
+  // into another room's layers.
   Layer_BuildRoom(g_WorldGame.room);
   if (const auto resize = Graphics().world.resizeWindowForViews) resize();
   for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
