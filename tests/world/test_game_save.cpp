@@ -206,9 +206,25 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   ASSERT_TRUE(GameSave_ToFile("changed.sav"));
   EXPECT_FALSE(GameLoad_FromFile("missing.sav"));
   ASSERT_TRUE(GameLoad_FromFile("slot1.sav"));
+  const int32_t fileBuffer = g_WorldGame.queuedFileBuffer;
   EXPECT_FALSE(GameLoad_FromFile("changed.sav"));  // already queued: the first one is loaded
+  EXPECT_EQ(g_WorldGame.queuedFileBuffer, fileBuffer);
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
+  EXPECT_EQ(Buffer_Lookup(fileBuffer), nullptr) << "the file's buffer goes once it is read";
+  EXPECT_EQ(g_WorldGame.queuedFileBuffer, -1);
+
+  // A file of another format number loads nothing, and its buffer goes too.
+  std::vector<uint8_t> other;
+  ASSERT_TRUE(LoadSave_ReadSaveFile("slot1.sav", other));
+  other[0] = 0x52;  // 851 (0x353) becomes 850
+  ASSERT_TRUE(LoadSave_WriteFile("other.sav", other.data(), other.size()));
+  ChangeTheGame();
+  ASSERT_TRUE(GameLoad_FromFile("other.sav"));
+  const int32_t otherBuffer = g_WorldGame.queuedFileBuffer;
+  EXPECT_FALSE(GameLoad_ProcessQueued());
+  EXPECT_EQ(Buffer_Lookup(otherBuffer), nullptr);
+  EXPECT_EQ(BuiltinVar_Score().score, 7);
 
   // A save that cannot be written is reported, not taken for done.
   files::SetFolders({(dir / "game").string() + "/", "", ""});
