@@ -540,8 +540,10 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   Fill(q, c);
   // Consecutive quads of one texture extend the open batch, so the whole
   // tiling is one draw call (split only where the batch is full).
-  const float tw = static_cast<float>(static_cast<double>(e->targetWidth) * xScale);
-  const float th = static_cast<float>(static_cast<double>(e->targetHeight) * yScale);
+  // A cell's far corner is its start plus the scaled size, summed in double
+  // and rounded once when the corner is placed.
+  const double tw = static_cast<double>(e->targetWidth) * xScale;
+  const double th = static_cast<double>(e->targetHeight) * yScale;
   const double off[4][2] = {{0, 0}, {tw, 0}, {tw, th}, {0, th}};
   float yr = static_cast<float>(e->targetY * static_cast<double>(yScale) + fy);
   for (int64_t row = 0; row < rows; ++row, yr += bh) {

@@ -41,7 +41,7 @@ constexpr int32_t kFileBufferSize = 131072;
 
 struct Globals {
   int32_t format = 0, gameId = 0, room = -1, newRoom = -1, transitionKind = 0;
-  int32_t score = 0, lives = 0, cursorSprite = -1, cursorFrame = 0;
+  int32_t score = 0, lives = 0, cursorSprite = -1, frameCounter = 0;
   bool showScore = false, captionsSet = false, showLives = false, showHealth = false, drawEvents = true;
   std::string captionScore, captionLives, captionHealth;
   double health = 0;
@@ -69,9 +69,9 @@ void WriteGlobals(Stream& b) {
   S32(b, st.showHealth);
   b.WriteString(CaptionText(st.captionHealth));
   S32(b, hooks.cursorSprite ? hooks.cursorSprite() : -1);
-  // The cursor sprite's frame counter: the cursor is drawn at the frame the
-  // step counter gives.
-  S32(b, static_cast<int32_t>(g_WorldGame.frame.stepCounter));
+  // The frames completed since the game started, which pick the cursor
+  // sprite's frame.
+  S32(b, g_WorldGame.frame.frameCounter);
   S32(b, g_WorldGame.frame.drawEventsEnabled);
 }
 
@@ -103,7 +103,7 @@ bool ReadGlobals(Stream& b, Globals& g, const char** error) {
   g.showHealth = r.Bool();
   if (!r.ok || !ReadText(b, g.captionHealth)) return *error = "the saved game is truncated", false;
   g.cursorSprite = r.S32();
-  g.cursorFrame = r.S32();
+  g.frameCounter = r.S32();
   g.drawEvents = r.Bool();
   if (!r.ok) return *error = "the saved game is truncated", false;
   // A pending change must be one the frame can act on: none, end, restart,
@@ -125,10 +125,9 @@ void ReplaceCaption(RefString*& slot, const std::string& text) {
 // game_id and transition_kind are read but not applied: the id is the
 // running package's own (a saved game never changes which game this is), and
 // transition_kind is always 0 in this runner (its setter keeps it there), so a
-// saved value could only put it where nothing else can. The cursor frame is
-// read past: it is the step counter, which also stamps the event passes, and
-// the instances the load makes carry the current stamp, so setting the
-// counter back would have the passes skip them until it caught up.
+// saved value could only put it where nothing else can. The frame counter
+// is restored; the counter of event passes, which stamps instances, is not
+// saved and never goes back.
 void ApplyGlobals(const Globals& g) {
   ScoreState& st = BuiltinVar_Score();
   g_Run.newRoom = g.newRoom;
@@ -143,6 +142,7 @@ void ApplyGlobals(const Globals& g) {
   st.showHealth = g.showHealth;
   ReplaceCaption(st.captionHealth, g.captionHealth);
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(g.cursorSprite);
+  g_WorldGame.frame.frameCounter = g.frameCounter;
   g_WorldGame.frame.drawEventsEnabled = g.drawEvents;
 }
 
@@ -274,6 +274,9 @@ void ApplyRooms(Stream& b, const Globals& g) {
   }
   g_WorldGame.roomIndex = g.room;
   g_WorldGame.room = rooms[static_cast<size_t>(g.room)];
+  // The layers are rebuilt for the loaded room: those of the room that was
+  // running went with it, and keeping them would put the loaded instances
+  // into another room's layers.
   Layer_BuildRoom(g_WorldGame.room);
   if (const auto resize = Graphics().world.resizeWindowForViews) resize();
   for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {

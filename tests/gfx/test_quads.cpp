@@ -201,6 +201,20 @@ TEST_F(Quads, TiledTexturesAndEntries) {
   EXPECT_GT(draws[0][1].x, -200);
   EXPECT_EQ(draws[0][7].x - draws[0][1].x, 100);
 
+  // A cell's far corner is its start plus the scaled size in one double
+  // sum, rounded to single precision once.
+  {
+    TPageEntry wide = Entry();
+    wide.targetX = 0;
+    wide.width = wide.targetWidth = wide.boundWidth = 434;
+    const float xs = 0.7583848237991333f, x = 502.26507568359375f;
+    ASSERT_TRUE(GR_TPE_DrawTiled(&wide, 0, 0, x, 0, xs, 1, false, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    draws = Flushed();
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws[0][1].x, x);                                                        // TL
+    EXPECT_EQ(draws[0][2].x, static_cast<float>(static_cast<double>(x) + 434.0 * xs));  // TR
+  }
+
   ASSERT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 40, 50, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
   draws = Flushed();
   ASSERT_EQ(draws[0].size(), 6u);

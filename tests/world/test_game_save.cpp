@@ -12,6 +12,7 @@
 #include "runner/world/game_group.h"
 #include "runner/world/game_save.h"
 #include "runner/world/world_lifetime.h"
+#include "tests/support/capture_console.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -92,9 +93,12 @@ class GameSave : public WorldTest {
 
 TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
   const int32_t lastId = g_WorldGame.lastInstanceId;
+  g_WorldGame.frame.frameCounter = 77;
   const int32_t id = Buffer_Create(256, 1, 1);
   ASSERT_TRUE(GameSave_ToBuffer(id));
   ChangeTheGame();
+  g_WorldGame.frame.frameCounter = 500;
+  const uint64_t passes = g_WorldGame.frame.stepCounter;
   EXPECT_NE(g_WorldGame.lastInstanceId, lastId);
 
   Buffer_Lookup(id)->Seek(BUFFER_SEEK_START, 0);
@@ -102,6 +106,8 @@ TEST_F(GameSave, BufferRoundTripRestoresInstancesVariablesAlarmsAndIds) {
   EXPECT_FALSE(GameLoad_QueueBuffer(id));  // one load at a time
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
+  EXPECT_EQ(g_WorldGame.frame.frameCounter, 77) << "the frame count goes on from the saved one";
+  EXPECT_GE(g_WorldGame.frame.stepCounter, passes) << "event passes never count back";
   EXPECT_EQ(g_WorldGame.lastInstanceId, lastId);
   // New instances carry on from the saved last id.
   EXPECT_EQ(Spawn(0, 0, 1)->id, lastId + 1);
@@ -143,7 +149,8 @@ RefString* NewText(const char* text) {
 }
 
 // The run's global values open the saved game, in the order of the format
-// (851 first); the cursor's frame is the step counter the cursor is drawn at.
+// (851 first); the cursor's frame is the count of frames since the game
+// started, not the count of event passes.
 TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
   ScoreState& st = BuiltinVar_Score();
   st.lives = 3;
@@ -160,7 +167,8 @@ TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
   st.captionHealth = NewText("HP: ");
   g_Run.newRoom = 1;
   g_WorldGame.frame.drawEventsEnabled = false;
-  g_WorldGame.frame.stepCounter = 1234;
+  g_WorldGame.frame.frameCounter = 1234;
+  g_WorldGame.frame.stepCounter = 98765;
 
   const std::vector<uint8_t> bytes = SavedBytes();
   SavedReader r{bytes};
@@ -180,7 +188,7 @@ TEST_F(GameSave, TheRunsGlobalValuesOpenTheSavedGameInOrder) {
   EXPECT_EQ(r.S32(), 1);  // show_health
   EXPECT_EQ(r.Text(), "HP: ");
   EXPECT_EQ(r.S32(), BuiltinVar_Hooks().cursorSprite ? BuiltinVar_Hooks().cursorSprite() : -1);
-  EXPECT_EQ(r.S32(), 1234);  // the cursor sprite's frame
+  EXPECT_EQ(r.S32(), 1234);  // the frame counter
   EXPECT_EQ(r.S32(), 0);     // draw events off
   g_Run.newRoom = kNewRoomNone;
 }
@@ -198,9 +206,25 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   ASSERT_TRUE(GameSave_ToFile("changed.sav"));
   EXPECT_FALSE(GameLoad_FromFile("missing.sav"));
   ASSERT_TRUE(GameLoad_FromFile("slot1.sav"));
+  const int32_t fileBuffer = g_WorldGame.queuedFileBuffer;
   EXPECT_FALSE(GameLoad_FromFile("changed.sav"));  // already queued: the first one is loaded
+  EXPECT_EQ(g_WorldGame.queuedFileBuffer, fileBuffer);
   ASSERT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
+  EXPECT_EQ(Buffer_Lookup(fileBuffer), nullptr) << "the file's buffer goes once it is read";
+  EXPECT_EQ(g_WorldGame.queuedFileBuffer, -1);
+
+  // A file of another format number loads nothing, and its buffer goes too.
+  std::vector<uint8_t> other;
+  ASSERT_TRUE(LoadSave_ReadSaveFile("slot1.sav", other));
+  other[0] = 0x52;  // 851 (0x353) becomes 850
+  ASSERT_TRUE(LoadSave_WriteFile("other.sav", other.data(), other.size()));
+  ChangeTheGame();
+  ASSERT_TRUE(GameLoad_FromFile("other.sav"));
+  const int32_t otherBuffer = g_WorldGame.queuedFileBuffer;
+  EXPECT_FALSE(GameLoad_ProcessQueued());
+  EXPECT_EQ(Buffer_Lookup(otherBuffer), nullptr);
+  EXPECT_EQ(BuiltinVar_Score().score, 7);
 
   // A save that cannot be written is reported, not taken for done.
   files::SetFolders({(dir / "game").string() + "/", "", ""});
@@ -212,6 +236,33 @@ TEST_F(GameSave, FileRoundTripGoesThroughTheSaveArea) {
   EXPECT_NE(shown.find("game_save: could not write \"slot2.sav\""), std::string::npos) << shown;
   Error_SetFormRunner(nullptr);
   std::filesystem::remove_all(dir);
+}
+
+// A load that cannot be queued says why on the debug console and queues
+// nothing; the queued load is still the first one.
+TEST_F(GameSave, RefusedLoadsWarnOnTheDebugConsole) {
+  CaptureConsole console;
+  tagIConsole* const kept = g_Console.debug;
+  g_Console.debug = &console;
+  EXPECT_FALSE(GameLoad_FromFile(nullptr));
+  EXPECT_FALSE(GameLoad_FromFile("nowhere.sav"));
+  EXPECT_FALSE(GameLoad_QueueBuffer(4242));
+  EXPECT_FALSE(GameLoad_Pending());
+  const int32_t first = BufferOf(SavedBytes());
+  ASSERT_TRUE(GameLoad_QueueBuffer(first));
+  EXPECT_FALSE(GameLoad_QueueBuffer(BufferOf(SavedBytes())));
+  g_Console.debug = kept;
+  std::vector<std::string> warnings;  // the file layer may say more about the missing file
+  for (const std::string& line : console.lines) {
+    if (line.rfind("WARNING", 0) == 0) warnings.push_back(line);
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "WARNING: Game load failed, null filename passed\n",
+                          "WARNING: Game load failed, nowhere.sav not found\n",
+                          "WARNING: No buffer available for 4242\n",
+                          "WARNING: Load game being ignored due to load game already queued\n",
+                      }));
+  EXPECT_TRUE(GameLoad_ProcessQueued());
 }
 
 TEST_F(GameSave, BufferBuiltinsAnswerWhetherTheyActed) {

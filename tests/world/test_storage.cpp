@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "runner/core/variables.h"
+#include "runner/data/buffer.h"
+#include "runner/world/frame.h"
+#include "runner/world/game_save.h"
 #include "runner/world/layers.h"
 #include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
@@ -322,6 +325,59 @@ TEST_F(Storage, LayersOrderByDepthAndTakeInstances) {
   EXPECT_FALSE(Instance_Find(100002)->inLayer);
   Layer_AddInstance(Instance_Find(100002));
   EXPECT_TRUE(Instance_Find(100002)->inLayer);
+
+  // Leaving a room frees its tile entries for the next one: visiting the
+  // room again and again keeps the storage at its size.
+  for (int visit = 0; visit < 3; ++visit) {
+    Layer_FreeRoom();
+    EXPECT_FALSE(Instance_Find(100002)->inLayer);
+    Layer_BuildRoom(g_WorldGame.room);
+  }
+  EXPECT_EQ(TileStorage_Capacity(), 2048);
+  EXPECT_EQ(TileStorage_Entry(Layer_First()->head->firstTile + 1499)->id, 42);
+  EXPECT_EQ(TileStorage_Entry(1500), nullptr);
+  EXPECT_TRUE(Instance_Find(100002)->inLayer);
+}
+
+// A loaded game stands in the layers of its own room, whatever room was
+// running when it was loaded, with each of its instances in its layer.
+TEST_F(Storage, ALoadedGameStandsInTheLayersOfItsRoom) {
+  Obj(0, "a");
+  for (int32_t index : {0, 1}) {
+    package::Room r;
+    r.layoutVersion = 2;
+    package::InstanceDef d;
+    d.object = 0;
+    d.id = 100001 + index;
+    r.instances = {d};
+    package::RoomLayer l;
+    l.id = 7 + static_cast<uint32_t>(index) * 10;  // 7 in room 0, 17 in room 1
+    l.type = 2;
+    l.instanceIds = {d.id};
+    r.layers = {l};
+    auto* room = new CRoom();
+    room->LoadFromRecord(r);
+    Room_ListSet(index, room);
+  }
+  Order({0, 1});
+  StartGame();
+  const int32_t saved = Buffer_Create(256, 1, 1);
+  ASSERT_TRUE(GameSave_ToBuffer(saved));
+  SwitchRoom(1);
+  ASSERT_EQ(Layer_First()->id, 17);
+  Buffer_Lookup(saved)->Seek(BUFFER_SEEK_START, 0);
+  ASSERT_TRUE(GameLoad_QueueBuffer(saved));
+  ASSERT_TRUE(GameLoad_ProcessQueued());
+  ASSERT_EQ(g_WorldGame.roomIndex, 0);
+  ASSERT_EQ(Layer_Count(), 1);
+  EXPECT_EQ(Layer_First()->id, 7);
+  ASSERT_EQ(Layer_First()->count, 1);
+  CInstance* loaded = Instance_Find(100001);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Layer_First()->head->instance, loaded);
+  EXPECT_TRUE(loaded->inLayer);
+  EXPECT_EQ(loaded->layerId, 7);
+  Buffer_DeleteAll();
 }
 
 // A room record's physics gravity is kept in whole numbers; an instance
@@ -394,7 +450,12 @@ TEST_F(Storage, RoomMadeAtRunTimeStartsWithItsAddedInstances) {
   ASSERT_NE(Instance_Find(id), nullptr);
   EXPECT_EQ(Instance_Find(id)->x, 12) << "definitions hold whole numbers";
   EXPECT_EQ(Text(Log()), Text({{kEventCreate, 0, 0, id}}));
-  EXPECT_GT(g_WorldGame.room->AddInstance(0, 0, 0)->id, id);
+  CInstance* added = g_WorldGame.room->AddInstance(0, 0, 0);
+  EXPECT_GT(added->id, id);
+  // A room without layers puts no instance into one.
+  EXPECT_EQ(Layer_Count(), 0);
+  EXPECT_EQ(added->layerId, -1);
+  EXPECT_FALSE(added->inLayer);
 }
 
 TEST_F(Storage, EventLookupRefusesABadTypeOrSubtype) {
