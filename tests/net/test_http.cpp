@@ -293,6 +293,8 @@ TEST_F(Http, FormPostAndMethodRequests) {
   EXPECT_NE(request.find("X-Token: abc\r\n"), std::string::npos);
   EXPECT_NE(request.find("Content-Length: 8\r\n"), std::string::npos);
   EXPECT_EQ(request.find("Injected"), std::string::npos);
+  // Any method but GET takes every kind of reply.
+  EXPECT_NE(request.find("Accept: */*\r\n"), std::string::npos);
 
   // A buffer with its cursor at 0 receives the reply.
   g_http.clear();
@@ -305,6 +307,7 @@ TEST_F(Http, FormPostAndMethodRequests) {
   IBuffer* b = Buffer_Lookup(target);
   EXPECT_EQ(b->GetCursor(), 11);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b->GetData()), 11), "hello world");
+  EXPECT_EQ(server.Requests().at(2).find("Accept:"), std::string::npos);
 
   // An empty text sends no body and names no buffer: buffer 0 (the PUT's
   // body above) neither goes out nor takes the reply.
