@@ -69,7 +69,8 @@ class RecordReceiver : public ph::Receiver {
     if (length >= 0) {
       // The transfer layer refuses lengths above the reply cap before this.
       int32_t announced = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX - 1));
-      if (m_record->Capacity() < announced + 1) m_record->data.resize(static_cast<size_t>(announced) + 1);
+      // A buffer that holds the announced body already is kept as it is.
+      if (m_record->Capacity() < announced) m_record->data.resize(static_cast<size_t>(announced) + 1);
       m_record->contentLength = announced;
     }
   }

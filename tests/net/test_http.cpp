@@ -96,6 +96,9 @@ class TinyServer {
       Send(c, "HTTP/1.1 204 No Content\r\n\r\n");
     } else if (path == "/announce-huge") {
       Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 500000000\r\n\r\nxxxx");
+    } else if (path.rfind("/sized?n=", 0) == 0) {
+      const size_t n = std::stoul(path.substr(9));
+      Send(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(n) + "\r\n\r\n" + std::string(n, 's'));
     } else if (path == "/unsized") {
       Send(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
       std::string chunk(30000, 'u');
@@ -290,6 +293,8 @@ TEST_F(Http, FormPostAndMethodRequests) {
   EXPECT_NE(request.find("X-Token: abc\r\n"), std::string::npos);
   EXPECT_NE(request.find("Content-Length: 8\r\n"), std::string::npos);
   EXPECT_EQ(request.find("Injected"), std::string::npos);
+  // Any method but GET takes every kind of reply.
+  EXPECT_NE(request.find("Accept: */*\r\n"), std::string::npos);
 
   // A buffer with its cursor at 0 receives the reply.
   g_http.clear();
@@ -302,6 +307,7 @@ TEST_F(Http, FormPostAndMethodRequests) {
   IBuffer* b = Buffer_Lookup(target);
   EXPECT_EQ(b->GetCursor(), 11);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b->GetData()), 11), "hello world");
+  EXPECT_EQ(server.Requests().at(2).find("Accept:"), std::string::npos);
 
   // An empty text sends no body and names no buffer: buffer 0 (the PUT's
   // body above) neither goes out nor takes the reply.
@@ -401,6 +407,38 @@ TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
     EXPECT_EQ(e.real.at("status"), 1);
     EXPECT_EQ(e.real.at("contentLength"), -1);
     EXPECT_LE(e.real.at("sizeDownloaded"), 300000);
+  }
+}
+
+// The reply buffer starts at 128 KB. An announced length it cannot hold
+// resizes it once to that length and one byte more; a reply of unknown length
+// grows it by half as often as the bytes need (128, 192, 288, 432 KB).
+TEST_F(Http, ReplyBufferIsSizedByTheAnnouncedLengthOrGrowsByHalf) {
+  TinyServer server;
+  const struct {
+    std::string path;
+    size_t bytes;
+    int32_t capacity;
+  } cases[] = {
+      {"/sized?n=131072", 131072, 131072},
+      {"/sized?n=131073", 131073, 131074},
+      {"/sized?n=200000", 200000, 200001},
+      {"/unsized", 300000, 442368},
+  };
+  for (const auto& c : cases) {
+    g_http.clear();
+    const auto id = static_cast<int32_t>(Get(server.Url(c.path)));
+    int32_t capacity = -1;
+    for (int i = 0; i < 2000 && capacity < 0; ++i) {
+      HTTP_Poll();
+      for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next)
+        if (r->id == id && r->status == ASYNC_FINISHED) capacity = r->Capacity();
+      if (capacity < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(capacity, c.capacity) << c.path;
+    auto finals = Finals(1);
+    ASSERT_EQ(finals.size(), 1u) << c.path;
+    EXPECT_EQ(finals[0].text.at("result").size(), c.bytes) << c.path;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "runner/core/byte_reader.h"
 #include "runner/core/digest.h"
+#include "tests/support/capture_console.h"
 
 using namespace nettest;
 
@@ -239,6 +240,54 @@ TEST_F(Rely, AQuietSecondDoesNotHoldBackTheNextAcknowledgement) {
   acks = Drain(link.peer);
   ASSERT_EQ(acks.size(), 1u);
   EXPECT_EQ(AckList(acks[0]), (std::vector<uint32_t>{11}));
+}
+
+// Peers and other senders cannot make this side keep without limit: the
+// peer heard from least recently is forgotten for a new one, the oldest
+// unacknowledged datagram is dropped for a new one, and an acknowledgement
+// counts only from the address and port its datagram went to.
+TEST_F(Rely, WhatOthersCanMakeThisSideKeepIsBounded) {
+  CaptureConsole console;
+  tagIConsole* debug = g_Console.debug;
+  g_Console.debug = &console;
+
+  const std::vector<uint8_t> one = Rely_BuildDatagram(kRelyReliable, 1, "p", 1);
+  const int32_t n = static_cast<int32_t>(one.size());
+  for (int32_t p = 0; p < static_cast<int32_t>(kRelyMaxPeers); ++p) {
+    ASSERT_EQ(Rely_Receive(7, one.data(), n, "127.0.0.1", 20000 + p), kRelyHeaderSize);
+    Advance(0.001);
+  }
+  EXPECT_EQ(Rely_Receive(7, one.data(), n, "127.0.0.1", 20000), -1);  // a repeat, and heard from again
+  Advance(0.001);
+  EXPECT_EQ(Rely_Receive(7, one.data(), n, "127.0.0.1", 30000), kRelyHeaderSize);
+  EXPECT_EQ(Rely_PeerCount(), kRelyMaxPeers);
+  EXPECT_EQ(Rely_Receive(7, one.data(), n, "127.0.0.1", 20000), -1);               // kept
+  EXPECT_EQ(Rely_Receive(7, one.data(), n, "127.0.0.1", 20001), kRelyHeaderSize);  // forgotten: new again
+
+  const Link link = OpenLink();
+  int32_t a = MakeBuffer(Bytes("data"));
+  Call(F_NetworkSendUDP, {link.socket, "127.0.0.1", link.peerPort, a, 4});
+  auto sent = Drain(link.peer);
+  ASSERT_EQ(sent.size(), 1u);
+  int32_t otherPort = 0;
+  pn::Handle other = Peer(&otherPort);
+  std::vector<uint8_t> list(4);
+  Net_WriteU32(list.data(), ByteReader(sent[0].data() + 8, 4).U32());
+  SendTo(other, link.port, Rely_BuildDatagram(kRelyAcks, 700, list.data(), 4));
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
+  EXPECT_EQ(Rely_PendingCount(), 1u) << "acknowledged by another peer";
+  Acknowledge(link, sent[0], 701);
+  EXPECT_EQ(Rely_PendingCount(), 0u);
+
+  // Sends on a socket id that names no socket fail, and are kept all the same.
+  console.lines.clear();
+  for (size_t i = 0; i <= kRelyMaxPending; ++i) EXPECT_LT(Rely_SendReliable(99, "127.0.0.1", 9, list.data(), 4), 0);
+  EXPECT_EQ(Rely_PendingCount(), kRelyMaxPending);
+  ASSERT_EQ(console.lines.size(), 1u);
+  EXPECT_EQ(console.lines[0].rfind("RELY: too many unacknowledged packets, dropping ", 0), 0u) << console.lines[0];
+  EXPECT_NE(console.lines[0].find(" to 127.0.0.1:9\n"), std::string::npos) << console.lines[0];
+  g_Console.debug = debug;
 }
 
 TEST_F(Rely, DestroyingTheSocketForgetsItsState) {

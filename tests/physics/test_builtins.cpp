@@ -233,6 +233,20 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_GT(b->x, 200);
 }
 
+// Creating the world again keeps its bodies where they are in metres and its
+// gravity; the new scale shows at the next write-back.
+TEST_F(PhysicsBuiltinsTest, CreatingTheWorldAgainKeepsBodiesAndGravity) {
+  Call("physics_world_gravity", {0, 0});
+  CInstance* a = AddInstance(AddObject("o"), 100, 40);
+  BindBox(a, 5, 5, 1);
+  Call("physics_world_create", {0.2});
+  EXPECT_EQ(World()->World()->GetGravity(), b2Vec2(0, 0));
+  EXPECT_EQ(Phys(a)->body->GetPosition(), b2Vec2(10, 4));
+  Step();
+  EXPECT_NEAR(a->x, 50, 1e-4);
+  EXPECT_NEAR(a->y, 20, 1e-4);
+}
+
 TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
   int32_t o = AddObject("part");
   CInstance* a = AddInstance(o, 0, 0);
