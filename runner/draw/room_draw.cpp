@@ -729,7 +729,8 @@ bool DrawGui(bool mode3D) {
   return keptPerspective;
 }
 
-// The cursor sprite at the mouse, over everything and never culled.
+// The cursor sprite at the mouse, over everything and never culled; it
+// animates once per frame counted from the game's start.
 void DrawCursor() {
   const CSprite* cursor = Sprite_Data(g_DrawGame.room.cursorSprite);
   if (!cursor) return;
@@ -741,8 +742,8 @@ void DrawCursor() {
   GR_3D_SetMatrix(kMatrixView, m);
   const bool keptBypass = g_GfxProcess.view.spriteCullingBypass;
   g_GfxProcess.view.spriteCullingBypass = true;
-  SpriteDraw(cursor, static_cast<int32_t>(g_WorldGame.frame.stepCounter), static_cast<float>(IO_MouseX()),
-             static_cast<float>(IO_MouseY()), 1, 1, 0, 0xFFFFFF, 1);
+  SpriteDraw(cursor, g_WorldGame.frame.frameCounter, static_cast<float>(IO_MouseX()), static_cast<float>(IO_MouseY()),
+             1, 1, 0, 0xFFFFFF, 1);
   g_GfxProcess.view.spriteCullingBypass = keptBypass;
 }
 

@@ -438,14 +438,22 @@ TEST_F(RoomDraw, UnbalancedSurfaceStackSkipsGuiAndCursor) {
 TEST_F(RoomDraw, CursorSpriteDrawnLastWithoutCulling) {
   StartWith({});
   g_DrawGame.room.cursorSprite = 0;
+  // The cursor animates once per frame from the game's start: frame 7 of
+  // a three-frame sprite is its second image, whatever the count of event
+  // passes says.
+  g_WorldGame.frame.frameCounter = 7;
+  g_WorldGame.frame.stepCounter = 30;
   drawtest::g_quads.clear();
   DrawRoom();
   ASSERT_EQ(drawtest::g_quads.size(), 1u);
   EXPECT_EQ(drawtest::g_quads[0].member, "tpeDrawExt");
+  EXPECT_EQ(drawtest::g_quads[0].entry, &pages[1]);
   EXPECT_EQ(drawtest::g_quads[0].args[2], static_cast<float>(IO_MouseX()));
   EXPECT_EQ(drawtest::g_quads[0].args[3], static_cast<float>(IO_MouseY()));
   EXPECT_FALSE(g_GfxProcess.view.spriteCullingBypass);  // put back afterwards
   g_DrawGame.room.cursorSprite = -1;
+  g_WorldGame.frame.frameCounter = 0;
+  g_WorldGame.frame.stepCounter = 0;
 }
 
 TEST_F(RoomDraw, ViewsDrawnIntoTheirOwnSurface) {
