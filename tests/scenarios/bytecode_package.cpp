@@ -347,7 +347,9 @@ Expr CallWith(Expr function, Expr self, std::vector<Expr> args) {
     b.code.Op(op::kCallV, V, 0, static_cast<uint16_t>(args.size()));
   };
 }
-Expr Call(Expr function, std::vector<Expr> args = {}) { return CallWith(function, Undefined(), args); }
+// f(args): a plain call's receiver is the scope object, as compiled code
+// pushes it.
+Expr Call(Expr function, std::vector<Expr> args = {}) { return CallWith(function, Helper("@@GlobalScope@@"), args); }
 // object.name(args): the object is read twice, so it should be a plain read.
 Expr Method(Expr object, const std::string& name, std::vector<Expr> args = {}) {
   return CallWith(Member(object, name), object, args);
