@@ -50,8 +50,11 @@ void SetText(RValue* out, const std::string& text) {
 // delete) and a function's instance test are the same for every object here,
 // so they are called directly (Get, Define, Delete, instanceof) and no object
 // holds pointers to them.
+// Each object has a slot, unset, for every instance variable of the package,
+// so that a property named by one is held in its fixed slot on any object
+// (and a for-in loop lists those first, in slot order).
 VXObjectBase* NewObject(VXObjectBase* proto, const char* className) {
-  VXObjectBase* o = VXObjectBase::Allocate(0, KIND_UNSET);
+  VXObjectBase* o = VXObjectBase::Allocate(Variable_Instance_Count(), KIND_UNSET);
   o->objectModelWord = 0;
   Define(o, "[[Prototype]]", ObjectValue(proto), 0);
   RValue cls = MakeUndefined();

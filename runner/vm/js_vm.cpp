@@ -678,14 +678,12 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
   VXObjectBase* self = nullptr;
   if (thisValue.Kind() == KIND_OBJECT && thisValue.obj) {
     self = thisValue.obj;
-  } else if (thisValue.Kind() == KIND_UNDEFINED || thisValue.Kind() == KIND_NULL || thisValue.Kind() == KIND_UNSET) {
-    // A plain call f() passes no receiver: the function runs on the global
-    // object, as a function call does in the language.
-    self = R().global;
   } else if (thisValue.Kind() == KIND_PTR || !(self = ToObject(&thisValue))) {
-    // Objects travel as object values: a pointer value points at anything
-    // but an object, so it is refused as the this object like a value that
-    // does not convert.
+    // The compiled code always gives the call its receiver: a plain call f()
+    // pushes the scope object ("@@GlobalScope@@") as this, so undefined, null
+    // or unset here do not convert and the call is refused. Objects travel
+    // as object values: a pointer value points at anything but an object, so
+    // it is refused as the this object like a value that does not convert.
     VM_Error(ctx, "could not convert rvalue of kind=%d to object", static_cast<int>(thisValue.Kind()));
     for (int32_t i = 0; i < argc + 2; ++i) Release(sp + 16 * i);
     sp += 16 * (argc + 2) - 16;

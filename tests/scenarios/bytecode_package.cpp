@@ -347,7 +347,9 @@ Expr CallWith(Expr function, Expr self, std::vector<Expr> args) {
     b.code.Op(op::kCallV, V, 0, static_cast<uint16_t>(args.size()));
   };
 }
-Expr Call(Expr function, std::vector<Expr> args = {}) { return CallWith(function, Undefined(), args); }
+// f(args): a plain call's receiver is the scope object, as compiled code
+// pushes it.
+Expr Call(Expr function, std::vector<Expr> args = {}) { return CallWith(function, Helper("@@GlobalScope@@"), args); }
 // object.name(args): the object is read twice, so it should be a plain read.
 Expr Method(Expr object, const std::string& name, std::vector<Expr> args = {}) {
   return CallWith(Member(object, name), object, args);
@@ -1153,7 +1155,7 @@ void ObjectsCreate(Block& b) {
   Print(b, Member(Local(1), "a"));
   // o.a by the variable's name (selector -9: the object on the stack, the
   // name from the variable table); o.a = 6 the same way.
-  constexpr uint32_t kNamedA = kNoIndex | kSelectorInWord | uint32_t(kVarBase);
+  constexpr uint32_t kNamedA = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 2);
   Print(b, [](Block& b) {
     Local(1)(b);
     b.code.PushVar(kNamedA, -9);
@@ -1658,7 +1660,10 @@ int main(int argc, char** argv) {
   Variant objects = objectModel(
       "objects.win", ObjectsCreate,
       {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount, SetsMissingArgument});
-  objects.names = {"a"};
+  // Slots 0 and 1 of every object are the prototype and element-store slots
+  // (a compiled package names slot 0 "prototype"; slot 1's name is only a
+  // placeholder here), so the game's own names start at slot 2.
+  objects.names = {"prototype", "elements", "a"};
   const Variant exceptions = objectModel("exceptions.win", ExceptionsCreate, {ThrowDeep});
   const Variant unhandled = objectModel("unhandled.win", UnhandledCreate);
   const Variant regexp = objectModel("regexp_date.win", RegExpDateCreate);

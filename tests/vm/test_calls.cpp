@@ -842,6 +842,61 @@ TEST_F(Calls, CallOfAValueRefusesAPointerAsItsThis) {
   JS_FreeRuntime();
 }
 
+uint32_t g_thisKind = KIND_UNDEFINED;
+BUILTIN_ROUTINE(TThisOfKind) {
+  (void)self, (void)other, (void)argc, (void)args;
+  result->kind = g_thisKind;
+  result->flags = 0;
+  result->ptr = nullptr;
+}
+
+// Compiled code always gives call.v its receiver (a plain call pushes the
+// scope object), so undefined, null or unset as the this value do not
+// convert to an object: the call is refused with the conversion's error and
+// the function does not run. The scope object itself is taken as the this.
+TEST_F(Calls, CallOfAValueRefusesAThisThatDoesNotConvert) {
+  Function_Add("t_this_of_kind", TThisOfKind, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fThis = -1, fFunction = -1, fScope = -1;
+  Function_Find("t_this_of_kind", &fThis);
+  Function_Find("t_function", &fFunction);
+  const struct {
+    uint32_t kind;
+    const char* error;
+  } cases[] = {
+      {KIND_UNDEFINED, "could not convert rvalue of kind=5 to object"},
+      {KIND_NULL, "could not convert rvalue of kind=12 to object"},
+      {KIND_UNSET, "could not convert rvalue of kind=16777215 to object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+    g_function = js::NewNativeFunction(TSeenSelf, 0);
+    g_thisKind = c.kind;
+    g_seenSelf = nullptr;
+    Asm caller;
+    caller.Call(fThis, 0).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+    RValue r = Run(caller);
+    RValue_Release(&r);
+    EXPECT_EQ(g_seenSelf, nullptr);
+    EXPECT_EQ(OnlyError(), c.error);
+    Errors().clear();
+    JS_FreeRuntime();
+  }
+
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+  JS_RegisterHelperRoutines();
+  ASSERT_TRUE(Function_Find("@@GlobalScope@@", &fScope));
+  g_function = js::NewNativeFunction(TSeenSelf, 0);
+  g_seenSelf = nullptr;
+  Asm caller;
+  caller.Call(fScope, 0).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+  EXPECT_EQ(RunReal(caller), 1);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(g_seenSelf, js::AsSelf(js::R().global));
+  JS_FreeRuntime();
+}
+
 CInstance* g_seenOther = nullptr;
 BUILTIN_ROUTINE(TSeenSelfAndOther) {
   (void)result, (void)argc, (void)args;

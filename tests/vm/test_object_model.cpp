@@ -2727,6 +2727,38 @@ TEST_F(ObjectModel, ForInOverTheGlobalObjectNamesItsGlobalSlots) {
   Code_Variable_FreeNames();
 }
 
+// Every new object has a slot for each instance variable of the package, so
+// a literal's game variables take their fixed slots: a for-in loop lists them
+// first, in slot order, and then the names the object holds by name.
+TEST_F(ObjectModel, ObjectLiteralsHoldGameVariablesInTheirFixedSlots) {
+  using namespace js;
+  RestartWithGameVariables();
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t literal = -1;
+  ASSERT_TRUE(Function_Find("@@NewObject@@", &literal));
+  RValue args[8] = {MakeUndefined(), MakeReal(1), MakeUndefined(), MakeReal(2),
+                    MakeUndefined(), MakeReal(3), MakeUndefined(), MakeReal(4)};
+  RValue_SetString(&args[0], "zeta");
+  RValue_SetString(&args[2], "bonus");
+  RValue_SetString(&args[4], "alpha");
+  RValue_SetString(&args[6], "score");
+  RValue made = MakeUndefined();
+  Function_Entry(literal)->routine(&made, nullptr, nullptr, 8, args);
+  for (RValue& a : args) RValue_Free(&a);
+  ASSERT_TRUE(IsObject(&made));
+  VXObjectBase* o = made.obj;
+  const std::vector<std::string> listed = ForInNames(o);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 2), (std::vector<std::string>{"score", "bonus"}));
+  for (const char* name : {"zeta", "alpha"}) EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 1) << name;
+  EXPECT_EQ(o->GameSlotCount(), 4);
+  ASSERT_NE(o->HeldSlot(3), nullptr);
+  EXPECT_EQ(o->HeldSlot(2)->real, 4);  // score
+  EXPECT_EQ(o->HeldSlot(3)->real, 2);  // bonus
+  Code_Variable_FreeNames();
+}
+
 // The loop's next-name and end hooks take the iterator the loop's start
 // made: any other value there is a runtime error of the script (exit code 1,
 // not an interpreter fault's -1) with the text that names the imbalance. An

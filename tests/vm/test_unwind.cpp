@@ -213,11 +213,12 @@ TEST_F(Unwind, FramesLeftByAThrowReleaseWhatTheyPushed) {
 TEST_F(Unwind, TheTryHookRunsOnlyWhereTheVerifierFoundIt) {
   g_tryHook = fTry;
   Function_Add("t_hook_function", THookFunction, 0, false);
-  int32_t fHookFunction = -1;
+  int32_t fHookFunction = -1, fScope = -1;
   Function_Find("t_hook_function", &fHookFunction);
+  ASSERT_TRUE(Function_Find("@@GlobalScope@@", &fScope));
   Asm a;
   a.PushD(-1).Conv(D, V).PushInt(0).Conv(I, V);  // finally, catch: offset 0
-  a.Call(fUndef, 0).Call(fHookFunction, 0).Op(op::kCallV, V, 0, 2).PopZ(V);
+  a.Call(fScope, 0).Call(fHookFunction, 0).Op(op::kCallV, V, 0, 2).PopZ(V);
   a.PushD(1).Conv(D, V).Call(fThrow, 1).PopZ(V);
   RValue r = Run(a);
   RValue_Release(&r);
