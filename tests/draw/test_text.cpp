@@ -197,6 +197,28 @@ TEST_F(TextTest, PackageGlyphQuadAndAdvance) {
   EXPECT_EQ(v[0].colour & 0xFFFFFF, 0x00FF00u);
 }
 
+// The record's packed word gives the charset, kept when not 0, and the
+// antialiasing level as its byte less one, kept when that is not 0: a byte
+// of 0 (read as -1) is kept too.
+TEST_F(TextTest, PackageFontCharsetAndAntialias) {
+  const struct {
+    uint8_t charset;
+    int32_t antiAlias;
+    int32_t wantCharset, wantAntialias;
+  } cases[] = {{0, -1, 0, -1}, {0, 0, 0, 0}, {1, 2, 1, 2}, {204, 3, 204, 3}};
+  for (const auto& c : cases) {
+    package::Font record;
+    record.typeface = "Packed";
+    record.texturePage = 0;
+    record.charset = c.charset;
+    record.antiAlias = c.antiAlias;
+    CFontKW f;
+    f.LoadFromChunk(record, pages);
+    EXPECT_EQ(f.charset, c.wantCharset) << int{c.charset};
+    EXPECT_EQ(f.antialias, c.wantAntialias) << c.antiAlias;
+  }
+}
+
 TEST_F(TextTest, MissingCharactersUseTheMarkOrNothing) {
   package::Font record;
   record.typeface = "Marked";
