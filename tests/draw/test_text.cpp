@@ -814,8 +814,11 @@ TEST_F(TextTest, HugeGlyphCellsStayInsideTheCacheTexture) {
 
 TEST_F(TextTest, TrueTypeFailuresLeaveAnEmptyFont) {
   std::vector<uint8_t> junk(64, 0x5A);
+  harness.debug.text.clear();
   CFontKW f("junk.ttf", junk, 12, false, false, 32, 127);
   EXPECT_TRUE(f.Glyphs().empty());
+  // FreeType's error code (a stream too short to read), in hex and in decimal.
+  EXPECT_EQ(harness.debug.text, "FreeType :: error = 00000055(85) :: Unable to open font file junk.ttf\n");
   const uint16_t abc[] = {'a', 'b', 'c', 0};
   EXPECT_EQ(f.GetStringWidth(abc), 0);
   f.DrawString(0, 0, abc, 0, 1);
