@@ -823,6 +823,11 @@ TEST_F(TextTest, TrueTypeFailuresLeaveAnEmptyFont) {
   EXPECT_EQ(f.GetStringWidth(abc), 0);
   f.DrawString(0, 0, abc, 0, 1);
   EXPECT_TRUE(Drawn().empty());
+  // A file in neither the save area nor the game's folder.
+  harness.debug.text.clear();
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(Font_ReadFile("nowhere.ttf", &bytes));
+  EXPECT_EQ(harness.debug.text, "FreeType :: unable to find font file nowhere.ttf\n");
 }
 
 TEST(FontFiles, CommonFacesMapToFreeFaces) {
