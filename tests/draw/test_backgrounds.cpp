@@ -153,7 +153,7 @@ TEST_F(DrawBackgrounds, PackageRecordsAndWhatTheyDraw) {
   withEntry.preload = false;
   CBackground b;
   ASSERT_TRUE(b.LoadFromChunk(withEntry, pages));
-  EXPECT_EQ(b.GetEntry(), &pages[0]);
+  EXPECT_EQ(b.GetEntry(), pages.data());
   EXPECT_EQ(b.GetWidth(), 6);  // the full size, not the trimmed one on the page
   EXPECT_EQ(b.GetHeight(), 5);
   EXPECT_FALSE(b.preload);
