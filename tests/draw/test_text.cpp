@@ -379,6 +379,48 @@ TEST_F(TextTest, ProportionalSpriteFontMeasuresTheFramesTargetBox) {
   Sprite_Set(3, nullptr);
 }
 
+// A sprite font draws glyph i as frame i at the pen plus its offset, the
+// space only advancing; turned by less than a thousandth of a degree it is
+// drawn as unturned text is.
+TEST_F(TextTest, SpriteFontDrawsFramesAlongThePen) {
+  TPageEntry a{0, 0, 100, 100, 0, 0, 100, 100, 100, 100, static_cast<int16_t>(texture)};
+  TPageEntry b{100, 0, 100, 100, 0, 0, 100, 100, 100, 100, static_cast<int16_t>(texture)};
+  auto* s = new CSprite;
+  s->frameCount = 2;
+  s->width = 100;
+  s->height = 100;
+  s->cullRadius = 200;
+  s->entries = {&a, &b};
+  Sprite_Set(3, s);
+  CFontKW f(3, "AB", false, 5);  // every glyph advances 100 + 5
+  const uint16_t text[] = {'B', ' ', 'A', 0};
+  f.DrawString(10, 20, text, 0xFFFFFF, 1);
+  const auto flat = Drawn();
+  std::vector<VertexColourTex> v;
+  for (const auto& d : flat) {
+    auto part = Vertices<VertexColourTex>(d);
+    v.insert(v.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(v.size(), 12u);  // two frames; the space draws nothing
+  const TextureSlot* slot = GR_Texture_GetSlot(texture);
+  EXPECT_FLOAT_EQ(v[0].x, 10);
+  EXPECT_FLOAT_EQ(v[0].y, 20);
+  EXPECT_FLOAT_EQ(v[0].u, 100 * slot->inverseWidth);  // 'B' is frame 1
+  EXPECT_FLOAT_EQ(v[6].x, 10 + 2 * 105);              // after 'B' and the space
+  EXPECT_FLOAT_EQ(v[6].u, 0);
+  const auto flatVertices = [&] {
+    std::vector<uint8_t> all;
+    for (const auto& d : flat) all.insert(all.end(), d.vertices.begin(), d.vertices.end());
+    return all;
+  }();
+  f.DrawStringTransformed(10, 20, text, 1, 1, 0.0005f, 0xFFFFFF, 1);
+  std::vector<uint8_t> turned;
+  for (const auto& d : Drawn()) turned.insert(turned.end(), d.vertices.begin(), d.vertices.end());
+  EXPECT_EQ(turned, flatVertices);
+  s->entries.clear();
+  Sprite_Set(3, nullptr);
+}
+
 TEST_F(TextTest, BuiltinsDrawValuesAsText) {
   Draw_RegisterTextBuiltins();
   int32_t id = -1;
