@@ -219,6 +219,18 @@ TEST_F(TextTest, PackageFontCharsetAndAntialias) {
   }
 }
 
+// A package font has no alpha image: making its own texture makes none, and
+// it goes on drawing from its page entry.
+TEST_F(TextTest, PackageFontMakesNoTextureOfItsOwn) {
+  CFontKW* f = Font_Data(0);
+  ASSERT_NE(f->Entry(), nullptr);
+  EXPECT_GT(f->textureWidth, 0);
+  f->InitTexture();
+  EXPECT_EQ(f->TextureId(), -1);
+  Draw_TextExt(0, 0, "a", -1, -1);
+  EXPECT_EQ(QuadCorners().size(), 1u);
+}
+
 TEST_F(TextTest, MissingCharactersUseTheMarkOrNothing) {
   package::Font record;
   record.typeface = "Marked";
