@@ -120,6 +120,51 @@ TEST_F(DrawBackgrounds, ColoursCopiesAndAlpha) {
   EXPECT_FALSE(GR_Texture_Exists(id));
 }
 
+// A package record takes its flags, its entry and the entry's full size; one
+// without an entry is 0 x 0 and draws nothing in any form, and a stretch to
+// no width draws nothing either.
+TEST_F(DrawBackgrounds, PackageRecordsAndWhatTheyDraw) {
+  CBitmap32 page(8, 8, 0xFFFFFF);
+  const int32_t pageTexture = GR_Texture_CreateFromBitmap(&page);
+  ASSERT_TRUE(GR_Texture_Exists(pageTexture));
+  // 4 x 3 on the page, trimmed from a full 6 x 5.
+  std::vector<TPageEntry> pages(1, TPageEntry{0, 0, 4, 3, 1, 1, 4, 3, 6, 5, static_cast<int16_t>(pageTexture)});
+
+  package::Background none;
+  none.transparent = true, none.smooth = false, none.preload = true;
+  CBackground empty;
+  ASSERT_TRUE(empty.LoadFromChunk(none, pages));
+  EXPECT_EQ(empty.GetWidth(), 0);
+  EXPECT_EQ(empty.GetHeight(), 0);
+  EXPECT_EQ(empty.GetEntry(), nullptr);
+  EXPECT_EQ(empty.GetTextureId(), -1);
+  EXPECT_TRUE(empty.transparent);
+  EXPECT_FALSE(empty.smooth);
+  EXPECT_TRUE(empty.preload);
+  EXPECT_FALSE(empty.Draw(0, 0));
+  EXPECT_FALSE(empty.DrawExt(0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  EXPECT_FALSE(empty.DrawPart(0, 0, 1, 1, 0, 0, 1, 1, 0xFFFFFF, 1));
+  EXPECT_FALSE(empty.DrawGeneral(0, 0, 1, 1, 0, 0, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1));
+  EXPECT_FALSE(empty.DrawTiled(0, 0, 1, 1, true, true, 0, 0, 64, 64, 0xFFFFFF, 1));
+  EXPECT_TRUE(Drawn().empty());
+
+  package::Background withEntry;
+  withEntry.texturePage = 0;
+  withEntry.preload = false;
+  CBackground b;
+  ASSERT_TRUE(b.LoadFromChunk(withEntry, pages));
+  EXPECT_EQ(b.GetEntry(), pages.data());
+  EXPECT_EQ(b.GetWidth(), 6);  // the full size, not the trimmed one on the page
+  EXPECT_EQ(b.GetHeight(), 5);
+  EXPECT_FALSE(b.preload);
+  for (float w : {0.0f, -2.0f}) EXPECT_FALSE(b.DrawStretched(0, 0, w, 10, 0xFFFFFF, 1)) << w;
+  EXPECT_FALSE(b.DrawStretched(0, 0, 10, 0, 0xFFFFFF, 1));
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_TRUE(b.DrawStretched(0, 0, 12, 10, 0xFFFFFF, 1));
+  EXPECT_EQ(Drawn().size(), 1u);
+  GR_Texture_Free(pageTexture);
+}
+
 // A duplicate of a package background takes the entry's rectangle off its
 // page row by row into a bitmap of its own, which then draws in its place.
 TEST_F(DrawBackgrounds, PageRectangleCopiedIntoABitmapOfItsOwn) {

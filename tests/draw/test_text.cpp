@@ -197,6 +197,40 @@ TEST_F(TextTest, PackageGlyphQuadAndAdvance) {
   EXPECT_EQ(v[0].colour & 0xFFFFFF, 0x00FF00u);
 }
 
+// The record's packed word gives the charset, kept when not 0, and the
+// antialiasing level as its byte less one, kept when that is not 0: a byte
+// of 0 (read as -1) is kept too.
+TEST_F(TextTest, PackageFontCharsetAndAntialias) {
+  const struct {
+    uint8_t charset;
+    int32_t antiAlias;
+    int32_t wantCharset, wantAntialias;
+  } cases[] = {{0, -1, 0, -1}, {0, 0, 0, 0}, {1, 2, 1, 2}, {204, 3, 204, 3}};
+  for (const auto& c : cases) {
+    package::Font record;
+    record.typeface = "Packed";
+    record.texturePage = 0;
+    record.charset = c.charset;
+    record.antiAlias = c.antiAlias;
+    CFontKW f;
+    f.LoadFromChunk(record, pages);
+    EXPECT_EQ(f.charset, c.wantCharset) << int{c.charset};
+    EXPECT_EQ(f.antialias, c.wantAntialias) << c.antiAlias;
+  }
+}
+
+// A package font has no alpha image: making its own texture makes none, and
+// it goes on drawing from its page entry.
+TEST_F(TextTest, PackageFontMakesNoTextureOfItsOwn) {
+  CFontKW* f = Font_Data(0);
+  ASSERT_NE(f->Entry(), nullptr);
+  EXPECT_GT(f->textureWidth, 0);
+  f->InitTexture();
+  EXPECT_EQ(f->TextureId(), -1);
+  Draw_TextExt(0, 0, "a", -1, -1);
+  EXPECT_EQ(QuadCorners().size(), 1u);
+}
+
 TEST_F(TextTest, MissingCharactersUseTheMarkOrNothing) {
   package::Font record;
   record.typeface = "Marked";
@@ -353,6 +387,48 @@ TEST_F(TextTest, ProportionalSpriteFontMeasuresTheFramesTargetBox) {
   EXPECT_EQ(f.GetShift('A'), 11);  // target width 10 + separation 1
   EXPECT_EQ(f.GetGlyph('A')->offset, -2);
   EXPECT_EQ(f.GetShift('B'), 17);
+  s->entries.clear();
+  Sprite_Set(3, nullptr);
+}
+
+// A sprite font draws glyph i as frame i at the pen plus its offset, the
+// space only advancing; turned by less than a thousandth of a degree it is
+// drawn as unturned text is.
+TEST_F(TextTest, SpriteFontDrawsFramesAlongThePen) {
+  TPageEntry a{0, 0, 100, 100, 0, 0, 100, 100, 100, 100, static_cast<int16_t>(texture)};
+  TPageEntry b{100, 0, 100, 100, 0, 0, 100, 100, 100, 100, static_cast<int16_t>(texture)};
+  auto* s = new CSprite;
+  s->frameCount = 2;
+  s->width = 100;
+  s->height = 100;
+  s->cullRadius = 200;
+  s->entries = {&a, &b};
+  Sprite_Set(3, s);
+  CFontKW f(3, "AB", false, 5);  // every glyph advances 100 + 5
+  const uint16_t text[] = {'B', ' ', 'A', 0};
+  f.DrawString(10, 20, text, 0xFFFFFF, 1);
+  const auto flat = Drawn();
+  std::vector<VertexColourTex> v;
+  for (const auto& d : flat) {
+    auto part = Vertices<VertexColourTex>(d);
+    v.insert(v.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(v.size(), 12u);  // two frames; the space draws nothing
+  const TextureSlot* slot = GR_Texture_GetSlot(texture);
+  EXPECT_FLOAT_EQ(v[0].x, 10);
+  EXPECT_FLOAT_EQ(v[0].y, 20);
+  EXPECT_FLOAT_EQ(v[0].u, 100 * slot->inverseWidth);  // 'B' is frame 1
+  EXPECT_FLOAT_EQ(v[6].x, 10 + 2 * 105);              // after 'B' and the space
+  EXPECT_FLOAT_EQ(v[6].u, 0);
+  const auto flatVertices = [&] {
+    std::vector<uint8_t> all;
+    for (const auto& d : flat) all.insert(all.end(), d.vertices.begin(), d.vertices.end());
+    return all;
+  }();
+  f.DrawStringTransformed(10, 20, text, 1, 1, 0.0005f, 0xFFFFFF, 1);
+  std::vector<uint8_t> turned;
+  for (const auto& d : Drawn()) turned.insert(turned.end(), d.vertices.begin(), d.vertices.end());
+  EXPECT_EQ(turned, flatVertices);
   s->entries.clear();
   Sprite_Set(3, nullptr);
 }
@@ -792,12 +868,20 @@ TEST_F(TextTest, HugeGlyphCellsStayInsideTheCacheTexture) {
 
 TEST_F(TextTest, TrueTypeFailuresLeaveAnEmptyFont) {
   std::vector<uint8_t> junk(64, 0x5A);
+  harness.debug.text.clear();
   CFontKW f("junk.ttf", junk, 12, false, false, 32, 127);
   EXPECT_TRUE(f.Glyphs().empty());
+  // FreeType's error code (a stream too short to read), in hex and in decimal.
+  EXPECT_EQ(harness.debug.text, "FreeType :: error = 00000055(85) :: Unable to open font file junk.ttf\n");
   const uint16_t abc[] = {'a', 'b', 'c', 0};
   EXPECT_EQ(f.GetStringWidth(abc), 0);
   f.DrawString(0, 0, abc, 0, 1);
   EXPECT_TRUE(Drawn().empty());
+  // A file in neither the save area nor the game's folder.
+  harness.debug.text.clear();
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(Font_ReadFile("nowhere.ttf", &bytes));
+  EXPECT_EQ(harness.debug.text, "FreeType :: unable to find font file nowhere.ttf\n");
 }
 
 TEST(FontFiles, CommonFacesMapToFreeFaces) {
