@@ -384,12 +384,24 @@ def holder_killed(everyone):
             held = list(re.finditer(holder, host.text(), re.MULTILINE))
         start = held[-1].end()
         # Until C died or its turn is over.
+        made, bursts = stage.shots_made(h.SUBMACHINE), stage.bursts
         stage.hit_with(h.SUBMACHINE, lambda: re.search("%s|%s" % (killed, holder), host.text()[start:], re.MULTILINE),
                        8, 45)
         if re.search(killed, turn_of(start), re.MULTILINE):
             turn = start
             break
-    if not run.check(step, turn is not None, "B's shots never killed C while C held the turkey"):
+        # Bursts the host made no shot of: B's gun is checked (and granted
+        # again) before the next turn, so a lost grant reads as such rather
+        # than as shots that never hit.
+        if stage.bursts > bursts and stage.shots_made(h.SUBMACHINE) == made:
+            print("B fired %d bursts in C's turn and the host made none of them: B is armed again"
+                  % (stage.bursts - bursts))
+            if not h.arm_and_check(run, "re-arming B after bursts the host never made", host, b):
+                return
+            stage.place()
+    if not run.check(step, turn is not None,
+                     "B's shots never killed C while C held the turkey (the host made %d of B's shots in %d bursts)"
+                     % (stage.shots_made(h.SUBMACHINE), stage.bursts)):
         return
     # Between C's turn and the next holder the host awards one win: B's.
     text = host.text()

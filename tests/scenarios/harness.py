@@ -729,6 +729,12 @@ class Stage:
         self.floor = FLOOR_Y[self.room]
         self.left = wall_x(self.room, "left")
         self.shooter_x = self.left + 25 * RUN_PER_FRAME
+        # Bursts fired so far (see shots_made).
+        self.bursts = 0
+
+    def shots_made(self, weapon):
+        """How many of the shooter's shots of the weapon the host made."""
+        return len(lines(self.host, r"^made the shot of client %s weapon %d$" % (self.shooter, weapon)))
 
     def host_hits(self, weapon=None):
         return [x for x in hits_on(self.host, self.victim)
@@ -779,6 +785,7 @@ class Stage:
         seen, dead = len(self.host_hits(weapon)), len(self.kills())
         target = (self.left, self.floor - 20 - rise)
         fire_at(self.b, self.room, (self.shooter_x, self.floor), target, weapon, frames)
+        self.bursts += 1
         self.b.send("wait 20")
         self.b.played_all(60)
         hit = self.more_hits(weapon, seen, 4)
