@@ -2996,7 +2996,11 @@ TEST_F(ObjectModel, ArrayElementsSearchesAndUnshift) {
         Search{"indexOf", {number(1), number(-1)}, -1}, Search{"indexOf", {number(1), number(3)}, 3},
         Search{"indexOf", {number(1), number(4)}, -1}, Search{"lastIndexOf", {number(1)}, 3},
         Search{"lastIndexOf", {number(1), number(100)}, 3}, Search{"lastIndexOf", {number(1), number(2.9)}, 2},
-        Search{"lastIndexOf", {number(0), number(-1)}, -1}}) {
+        Search{"lastIndexOf", {number(0), number(-1)}, -1},
+        // A start given as undefined is no start left out: it reads as 0,
+        // and only the first element is seen.
+        Search{"lastIndexOf", {number(1), MakeUndefined()}, -1},
+        Search{"lastIndexOf", {number(1), number(std::nan(""))}, -1}}) {
     RValue r = call(s, c.method, c.args);
     ASSERT_EQ(r.Kind(), KIND_REAL) << c.method;
     EXPECT_EQ(r.real, c.found) << c.method << " " << c.args.size();
