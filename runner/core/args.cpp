@@ -1,11 +1,7 @@
 #include "runner/core/args.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <string>
-#include <string_view>
 
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
@@ -23,87 +19,12 @@ void ReportKind(const char* expecting, int index, uint32_t kind) {
           expecting);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Numeric text as scripts read it: surrounding blanks allowed, "0x" hexadecimal,
-// signed "Infinity", or a decimal number with optional fraction and exponent.
-// Blank or empty text is 0; anything else unreadable is NaN.
-double TextToNumber(const char* text) {
-  if (!text) return 0.0;
-  const char* p = text;
-  while (IsBlank(*p)) ++p;
-  const char* end = p + std::strlen(p);
-  while (end > p && IsBlank(end[-1])) --end;
-  if (p == end) return 0.0;
-
-  if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    if (end - p == 2) return kNaN;
-    double value = 0.0;
-    for (const char* q = p + 2; q < end; ++q) {
-      int d = HexDigit(*q);
-      if (d < 0) return kNaN;
-      value = value * 16.0 + d;
-    }
-    return value;
-  }
-
-  bool negative = false;
-  const char* q = p;
-  if (*q == '+' || *q == '-') {
-    negative = *q == '-';
-    ++q;
-  }
-  constexpr std::string_view kInfinity = "Infinity";
-  if (std::string_view(q, end - q) == kInfinity) {
-    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-  }
-
-  // Check the decimal grammar first: from_chars alone would accept "inf",
-  // "nan" and hexadecimal floats.
-  const char* s = q;
-  bool digits = false;
-  while (s < end && IsDigit(*s)) {
-    ++s;
-    digits = true;
-  }
-  if (s < end && *s == '.') {
-    ++s;
-    while (s < end && IsDigit(*s)) {
-      ++s;
-      digits = true;
-    }
-  }
-  if (!digits) return kNaN;
-  if (s < end && (*s == 'e' || *s == 'E')) {
-    ++s;
-    if (s < end && (*s == '+' || *s == '-')) ++s;
-    if (s == end || !IsDigit(*s)) return kNaN;
-    while (s < end && IsDigit(*s)) ++s;
-  }
-  if (s != end) return kNaN;
-  double value = 0.0;
-  auto [ptr, ec] = std::from_chars(q, end, value);
-  if (ptr != end && ec != std::errc::result_out_of_range) return kNaN;
-  if (ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone on overflow and underflow.
-    value = std::strtod(std::string(q, end).c_str(), nullptr);
-  }
-  return negative ? -value : value;
-}
-
-// A string or object argument converted to a number. An object goes through
-// the object model's conversion when the package uses the model; without it an
-// object has no numeric primitive and reads as NaN.
+// A string or object argument converted to a number. A text reads by the
+// object model's rules whether or not the package uses the model; an object
+// goes through the model's conversion when the package uses it, and without
+// it has no numeric primitive and reads as NaN.
 double ConvertToNumber(const RValue& v) {
-  if (v.Kind() == KIND_STRING) return TextToNumber(v.str ? v.str->text : nullptr);
+  if (v.Kind() == KIND_STRING) return Num_ScriptTextToNumber(v.str ? v.str->text : nullptr);
   double number = kNaN;
   if (const auto objectNumber = Interpreter().objectNumber; objectNumber && objectNumber(&v, &number)) return number;
   return kNaN;

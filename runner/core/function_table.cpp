@@ -148,8 +148,11 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   }
   RFunction* previous = g_Call.function;
   RFunction* entry = &g_CoreGame.functions[index];
-  // One branch for both kinds of entry: a fixed count whose forms the call
-  // misses (an unsigned compare holds both ends of the range).
+  // The count comes from the game package, and routines read their arguments
+  // by position without asking how many they were given: a call with fewer
+  // than the entry takes would have them read past the block. One branch for
+  // both kinds of entry: a fixed count whose forms the call misses (an
+  // unsigned compare holds both ends of the range).
   const int32_t declared = entry->argCount;
   const bool outside = static_cast<uint32_t>(argc - declared) > static_cast<uint32_t>(entry->mostArgs - declared);
   if (outside & (declared >= 0)) [[unlikely]] {

@@ -33,6 +33,15 @@ int64_t Num_RoundToInt64(double x);
 // character that does not fit. A text that starts with no decimal number
 // (hexadecimal, "inf", "nan" among them) and a null text read 0.
 double Num_ParseDecimal(const char* text);
+// A text read as a number by the script object model's rules, which the
+// argument readers share: white space around the number is skipped (the
+// no-break space, the line separator and the blank Unicode categories among
+// it); "0x" hexadecimal fills a 32-bit integer, wrapping (0xFFFFFFFF is -1);
+// "Infinity" takes an optional sign; text that begins with a sign is what
+// the C library reads after it ("-0x10" is -16); text that begins with a
+// digit or a point is decimal notation. Anything else, or anything left over
+// after the number, is NaN; a null, empty or blank text is 0.
+double Num_ScriptTextToNumber(const char* text);
 
 // ---- single precision ----
 // The single-precision pi written as a double: the only pi the runner uses.

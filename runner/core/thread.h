@@ -39,7 +39,8 @@ class CThread {
   using Routine = int (*)(CThread* thread);
 
   CThread() = default;
-  // A thread still running is asked to quit and waited for.
+  // A thread still running is asked to quit and waited for: the handle is a
+  // std::thread, which must not be destroyed while its thread runs.
   ~CThread();
   CThread(const CThread&) = delete;
   CThread& operator=(const CThread&) = delete;
@@ -47,8 +48,9 @@ class CThread {
   // Stores the routine and argument, sets the running flag and starts a new
   // thread that runs CThread_Main on this record. False when the thread
   // cannot be created (the error code is kept in LastError) or when this
-  // record's thread is still running. The quit flag is left as the owner
-  // set it. The third word is not used.
+  // record's thread is still running: the record holds one thread, and a
+  // second would leave the first one's routine reading a record taken over.
+  // The quit flag is left as the owner set it. The third word is not used.
   bool Start(Routine routine, void* argument, uintptr_t unused = 0);
   // Blocks, without a time-out, until the thread has ended; returns at once
   // when no thread was started.

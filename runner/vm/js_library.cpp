@@ -1360,7 +1360,9 @@ ROUTINE(ArrayLastIndexOf) {
   const double n = ArrayLength(a);
   SetReal(result, -1);
   const RValue fromValue = Arg(argc, args, 1);
-  const double from = argc > 1 ? ToIntegerOr(&fromValue, n - 1) : n - 1;
+  // A start given, even as undefined, is read as a number (undefined and NaN
+  // are 0); only a start left out is the last element.
+  const double from = argc > 1 ? ToIntegerOr(&fromValue, 0) : n - 1;
   // The start counts from the front only, and from the last element at
   // most: a negative one searches nothing.
   const double start = std::min(from, n - 1);

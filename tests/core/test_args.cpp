@@ -143,6 +143,20 @@ TEST_F(Args, EveryReaderOverEveryKind) {
       {Real, MakeInt32(-7), -7, nullptr},
       {Real, MakeInt64(1LL << 40), 1099511627776.0, nullptr},
       {Real, MakeUndefined(), 0, "probe argument 2 incorrect type (5) expecting a Number (VXGR)"},
+      // Text reads as the object model reads it: hexadecimal fills a 32-bit
+      // integer, a sign hands the rest to the C library's reading, and the
+      // blanks around it are the model's (no-break space, line separator).
+      {Int32, Str("0xFFFFFFFF"), -1, nullptr},
+      {Real, Str("0x100000001"), 1, nullptr},
+      {Real, Str("-0x10"), -16, nullptr},
+      {Real,
+       Str("\xC2\xA0"
+           "5\xE2\x80\xA8"),
+       5, nullptr},
+      {Int32,
+       Str("\xC2\xA0"
+           "12"),
+       12, nullptr},
       // ---- VXGetFloat
       {Float, MakeReal(0.1), static_cast<double>(0.1f), nullptr},
       {Float, MakeReal(kNaN), 0, nullptr},

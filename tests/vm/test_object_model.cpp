@@ -2968,6 +2968,102 @@ TEST_F(ObjectModel, ArrayMethodsOnComparatorFractionsTheArrayItselfAndEmptyArray
   }
 }
 
+// Element writes grow an array with undefined elements between; an index
+// past the end reads undefined on the array itself, whatever its prototype
+// holds; the name "" is an ordinary property. The search methods compare
+// strictly from their start index, and unshift moves the elements up as
+// they are.
+TEST_F(ObjectModel, ArrayElementsSearchesAndUnshift) {
+  using namespace js;
+  const auto call = [](VXObjectBase* a, const char* method, std::vector<RValue> args) {
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    EXPECT_TRUE(Get(a, method, &fn)) << method;
+    const RValue receiver = ObjectValue(a);
+    js::Call(&receiver, &r, fn.obj, static_cast<int>(args.size()), args.data());
+    RValue_Free(&fn);
+    return r;
+  };
+  const auto number = [](double d) { return MakeReal(d); };
+  const auto put = [](VXObjectBase* o, const char* name, double d) {
+    const RValue v = MakeReal(d);
+    Put(o, name, &v);
+  };
+  const auto set = [](VXObjectBase* o, uint32_t index, double d) {
+    const RValue v = MakeReal(d);
+    ArraySet(o, index, &v);
+  };
+
+  VXObjectBase* a = NewArray(0);
+  put(a, "5", 9);
+  ASSERT_EQ(ArrayLength(a), 6u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ArrayElement(a, i)->Kind(), KIND_UNDEFINED) << i;
+  VXObjectBase* three = NewArray(0);
+  for (uint32_t i = 0; i < 3; ++i) set(three, i, i + 1);
+  put(three, "3", 4);
+  put(three, "0", 0);
+  EXPECT_EQ(ArrayLength(three), 4u);
+  EXPECT_EQ(ArrayElement(three, 0)->real, 0);
+  EXPECT_EQ(ArrayElement(three, 3)->real, 4);
+  Define(R().arrayProto, "10", MakeReal(77), kAllAttributes);
+  RValue read = MakeUndefined();
+  ASSERT_TRUE(Get(three, "10", &read));
+  EXPECT_EQ(read.Kind(), KIND_UNDEFINED);
+  put(three, "", 5);
+  EXPECT_EQ(ArrayLength(three), 4u);
+  ASSERT_NE(OwnProperty(three, ""), nullptr);
+  EXPECT_EQ(ArrayElement(three, 0)->real, 0);
+
+  VXObjectBase* s = NewArray(0);
+  set(s, 0, std::nan(""));
+  set(s, 1, -0.0);
+  set(s, 2, 1);
+  set(s, 3, 1);
+  struct Search {
+    const char* method;
+    std::vector<RValue> args;
+    double found;
+  };
+  for (const Search& c :
+       {Search{"indexOf", {number(std::nan(""))}, -1}, Search{"indexOf", {number(0)}, 1},
+        Search{"indexOf", {number(1), number(-1)}, -1}, Search{"indexOf", {number(1), number(3)}, 3},
+        Search{"indexOf", {number(1), number(4)}, -1}, Search{"lastIndexOf", {number(1)}, 3},
+        Search{"lastIndexOf", {number(1), number(100)}, 3}, Search{"lastIndexOf", {number(1), number(2.9)}, 2},
+        Search{"lastIndexOf", {number(0), number(-1)}, -1},
+        // A start given as undefined is no start left out: it reads as 0,
+        // and only the first element is seen.
+        Search{"lastIndexOf", {number(1), MakeUndefined()}, -1},
+        Search{"lastIndexOf", {number(1), number(std::nan(""))}, -1}}) {
+    RValue r = call(s, c.method, c.args);
+    ASSERT_EQ(r.Kind(), KIND_REAL) << c.method;
+    EXPECT_EQ(r.real, c.found) << c.method << " " << c.args.size();
+  }
+
+  VXObjectBase* u = NewArray(0);
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "three");
+  ArraySet(u, 0, &text);
+  RefString* record = text.str;
+  RValue count = call(u, "unshift", {number(1), number(2)});
+  EXPECT_EQ(count.real, 3);
+  ASSERT_EQ(ArrayLength(u), 3u);
+  EXPECT_EQ(ArrayElement(u, 0)->real, 1);
+  EXPECT_EQ(ArrayElement(u, 1)->real, 2);
+  EXPECT_EQ(ArrayElement(u, 2)->str, record);
+  EXPECT_EQ(record->references, 2);  // the local's and the moved element's
+  RValue_Free(&text);
+  EXPECT_STREQ(RValue_GetText(ArrayElement(u, 2)), "three");
+
+  RValue none = MakeUndefined();
+  RValue isArray = GlobalMethod(global, "Array", "isArray");
+  RValue yes = CallReturning(isArray, none, {ObjectValue(u)});
+  EXPECT_TRUE(ToBoolean(&yes));
+  for (const std::vector<RValue>& args : {std::vector<RValue>{}, {ObjectValue(NewObject(R().objectProto, "Object"))}}) {
+    RValue no = CallReturning(GlobalMethod(global, "Array", "isArray"), none, args);
+    ASSERT_EQ(no.Kind(), KIND_BOOL);
+    EXPECT_FALSE(ToBoolean(&no));
+  }
+}
+
 // An instance answers for its own built-in variables (x here) as properties
 // read and written through their routines; the game's built-in variables
 // (score) are the global scope's, not the instance's: on an instance they are

@@ -408,6 +408,9 @@ TEST_F(Operators, Conversions) {
       {"b->v", B, V, Bv(2), BoolKind(1)},
       {"v->d array", V, D, Vv(Arr()), Error("DoConv :1: illegal array use")},
       {"v->d pointer", V, D, Vv(MakePtr(nullptr)), Error("DoConv :1: illegal pointer use")},
+      {"v->d null", V, D, Vv(Null()), Real(0)},
+      {"v->v null", V, V, Vv(Null()), BoolKind(0)},
+      {"v->d bits above the kind", V, D, Vv(FlaggedReal()), Error("DoConv :1: Malformed variable")},
       {"d->e", D, E, Dv(1), Error("DoConv :: Execution Error")},
   };
   for (const Case& c : cases) {

@@ -46,6 +46,34 @@ BUILTIN_ROUTINE(ThrowSeven) {
   js::Throw(&seven);
 }
 
+// t_sort_five(): sorts [5, 4, 3, 2, 1] with a comparator that orders every
+// pair until its fifth call, which throws the number 7; the array is left in
+// g_sorted.
+int g_compareCalls = 0;
+VXObjectBase* g_sorted = nullptr;
+BUILTIN_ROUTINE(CompareUntilTheFifth) {
+  if (++g_compareCalls == 5) {
+    const RValue seven = MakeReal(7);
+    js::Throw(&seven);
+    return;
+  }
+  RValue_Release(result);
+  *result = MakeReal(-1);
+}
+BUILTIN_ROUTINE(TSortFive) {
+  g_sorted = js::NewArray(0);
+  for (uint32_t i = 0; i < 5; ++i) {
+    const RValue v = MakeReal(5 - i);
+    js::ArraySet(g_sorted, i, &v);
+  }
+  RValue compare = js::ObjectValue(js::NewNativeFunction(CompareUntilTheFifth, 2));
+  RValue sort = MakeUndefined();
+  js::Get(g_sorted, "sort", &sort);
+  const RValue receiver = js::ObjectValue(g_sorted);
+  js::Call(&receiver, result, sort.obj, 1, &compare);
+  RValue_Free(&sort);
+}
+
 class Unwind : public VmTest {
  public:
   int32_t fHeld = -1, fUndef = -1, fBad = -1, fOpaque = -1, fTry = -1, fUntry = -1, fThrow = -1, fFinishCatch = -1;
@@ -293,6 +321,23 @@ TEST_F(Unwind, ThrowsFromInstructionsThatAreNoCallsReachTheHandler) {
       RunAndCheck(main, s0, Asm{}, c.caught);
     }
   }
+}
+
+// A comparator that throws ends the sort at once: five values take four
+// comparisons in the outer pass, so the fifth call, the one that throws,
+// belongs to one of the smaller sorts, and no comparison follows it. The
+// throw reaches the handler and the array keeps its order.
+TEST_F(Unwind, AComparatorThatThrowsEndsTheSortAtOnce) {
+  Function_Add("t_sort_five", TSortFive, 0, false);
+  int32_t fSort = -1;
+  Function_Find("t_sort_five", &fSort);
+  g_compareCalls = 0;
+  Asm main;
+  TryCatch(main, [fSort](Asm& a) { a.Call(fSort, 0).PopZ(V); });
+  RunAndCheck(main, Asm{}, Asm{}, "7");
+  EXPECT_EQ(g_compareCalls, 5);
+  ASSERT_NE(g_sorted, nullptr);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(js::ArrayElement(g_sorted, i)->real, 5 - i) << i;
 }
 
 // With the object model on, storing a value that was never set (read
