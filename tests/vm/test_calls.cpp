@@ -814,37 +814,14 @@ TEST_F(Calls, AFunctionWithoutInstructionsLeavesTheCallersSelf) {
   g_body.reset();
 }
 
-BUILTIN_ROUTINE(TPointer) {
-  (void)self, (void)other, (void)argc, (void)args;
-  static int target = 0;
-  *result = MakePtr(&target);
-}
-
-// A pointer value is no script object (objects travel as object values), so
-// call.v does not take one as its this object: the call is refused with the
-// conversion's error (which ends the run) and the routine does not run.
-TEST_F(Calls, CallOfAValueRefusesAPointerAsItsThis) {
-  Function_Add("t_pointer", TPointer, 0, false);
-  Function_Add("t_function", TFunction, 0, false);
-  int32_t fPointer = -1, fFunction = -1;
-  Function_Find("t_pointer", &fPointer);
-  Function_Find("t_function", &fFunction);
-  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
-  g_function = js::NewNativeFunction(TSeenSelf, 0);
-
-  g_seenSelf = nullptr;
-  Asm caller;
-  caller.Call(fPointer, 0).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
-  RValue r = Run(caller);
-  RValue_Release(&r);
-  EXPECT_EQ(g_seenSelf, nullptr);
-  EXPECT_EQ(OnlyError(), "could not convert rvalue of kind=3 to object");
-  JS_FreeRuntime();
-}
-
 uint32_t g_thisKind = KIND_UNDEFINED;
 BUILTIN_ROUTINE(TThisOfKind) {
   (void)self, (void)other, (void)argc, (void)args;
+  if (g_thisKind == KIND_PTR) {
+    static int target = 0;
+    *result = MakePtr(&target);
+    return;
+  }
   result->kind = g_thisKind;
   result->flags = 0;
   result->ptr = nullptr;
@@ -852,8 +829,10 @@ BUILTIN_ROUTINE(TThisOfKind) {
 
 // Compiled code always gives call.v its receiver (a plain call pushes the
 // scope object), so undefined, null or unset as the this value do not
-// convert to an object: the call is refused with the conversion's error and
-// the function does not run. The scope object itself is taken as the this.
+// convert to an object, nor does a pointer (objects travel as object
+// values): the call is refused with the conversion's error, which ends the
+// run, and the function does not run. The scope object itself is taken as
+// the this.
 TEST_F(Calls, CallOfAValueRefusesAThisThatDoesNotConvert) {
   Function_Add("t_this_of_kind", TThisOfKind, 0, false);
   Function_Add("t_function", TFunction, 0, false);
@@ -867,6 +846,7 @@ TEST_F(Calls, CallOfAValueRefusesAThisThatDoesNotConvert) {
       {KIND_UNDEFINED, "could not convert rvalue of kind=5 to object"},
       {KIND_NULL, "could not convert rvalue of kind=12 to object"},
       {KIND_UNSET, "could not convert rvalue of kind=16777215 to object"},
+      {KIND_PTR, "could not convert rvalue of kind=3 to object"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
