@@ -1,12 +1,14 @@
 // The 3D built-in group: spellings sharing a routine, the matrix, frustum and transform
 // built-ins with their errors, the lights on the device and in the shader
 // table, and the alpha-blend switch.
+#include <cmath>
 #include <deque>
 #include <sstream>
 
 #include "draw_fixture.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/d3d_group.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/draw/model3d.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/lights.h"
@@ -161,6 +163,23 @@ TEST_F(D3DGroup, FrustumOfAnOrthographicCamera) {
   EXPECT_EQ(Call("frustum_test_sphere", {R(-100), R(240), R(0), R(10)}).real, 0);
   EXPECT_EQ(Call("frustum_test_sphere", {R(-100), R(240), R(0), R(150)}).real, 1);
   EXPECT_EQ(Call("frustum_test_sphere", {R(320), R(600), R(0), R(10)}).real, 0);
+}
+
+// Each plane is divided by the length of its normal: (1, 1, 0, 3) becomes
+// (1, 1, 0, 3) / sqrt(2) exactly as single-precision divisions give it (a
+// multiplication by the reciprocal misses 3 / sqrt(2) by two units in the last
+// place).
+TEST_F(D3DGroup, FrustumPlanesAreDividedByTheirNormalsLength) {
+  float m[16] = {};
+  m[2] = 1;  // plane 5 is (m2, m6, m10, m14)
+  m[6] = 1;
+  m[14] = 3;
+  Frustum_Build(m);
+  const float length = std::sqrt(2.0f);
+  EXPECT_EQ(g_DrawGame.frustum[4][0], 1.0f / length);
+  EXPECT_EQ(g_DrawGame.frustum[4][1], 1.0f / length);
+  EXPECT_EQ(g_DrawGame.frustum[4][2], 0.0f);
+  EXPECT_EQ(g_DrawGame.frustum[4][3], 3.0f / length);
 }
 
 TEST_F(D3DGroup, Lights) {
