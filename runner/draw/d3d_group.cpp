@@ -30,7 +30,8 @@ using namespace binder;
 using R = RValue;
 
 // Numbers are taken as they are; a value of another kind, or an argument the
-// caller did not pass, reads as 0.
+// caller did not pass, reads as 0 (a string's or an array's payload is a
+// pointer, not a number, and past the count there is no value to read).
 double Num(const R* a, int argc, int i) {
   if (i >= argc) return 0.0;
   switch (a[i].Kind()) {

@@ -277,6 +277,13 @@ TEST_F(D3DGroup, AlphaBlendSwitchAndModeResults) {
   EXPECT_EQ(Call("d3d_end", {}).real, 1);
   EXPECT_FALSE(g_GfxProcess.view.mode3D);
   EXPECT_EQ(Call("draw_flush", {}).real, 0);
+
+  // Fog: the colour rounded (halves to even), start and end truncated and cut
+  // to their low 16 bits.
+  Call("d3d_set_fog", {R(1), R(254.5), R(70000.7), R(-1.9)});
+  EXPECT_EQ(g_GfxProcess.settings.fogGivenColour, 254);
+  EXPECT_EQ(g_GfxProcess.settings.fogStart, 4464.0f);
+  EXPECT_EQ(g_GfxProcess.settings.fogEnd, -1.0f);
 }
 
 TEST_F(D3DGroup, ModelBuiltins) {
