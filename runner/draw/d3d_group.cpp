@@ -30,7 +30,8 @@ using namespace binder;
 using R = RValue;
 
 // Numbers are taken as they are; a value of another kind, or an argument the
-// caller did not pass, reads as 0.
+// caller did not pass, reads as 0 (a string's or an array's payload is a
+// pointer, not a number, and past the count there is no value to read).
 double Num(const R* a, int argc, int i) {
   if (i >= argc) return 0.0;
   switch (a[i].Kind()) {
@@ -478,9 +479,10 @@ void Frustum_Build(const float* m) {
   for (int p = 0; p < 6; ++p) {
     const float* q = rows[p];
     const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-    // A degenerate plane (no normal) is kept as it is rather than turned into NaNs.
-    const float inv = length > 0.0f ? 1.0f / length : 1.0f;
-    for (int k = 0; k < 4; ++k) g_DrawGame.frustum[p][k] = q[k] * inv;
+    // A degenerate plane (no normal) is kept as it is rather than turned into
+    // NaNs: its d alone then says whether everything is inside or outside it.
+    const float divisor = length > 0.0f ? length : 1.0f;
+    for (int k = 0; k < 4; ++k) g_DrawGame.frustum[p][k] = q[k] / divisor;
   }
 }
 

@@ -441,6 +441,8 @@ bool VertexBuffer_Freeze(VertexBuffer* b) {
   b->frozen = true;
   // The vertices stay in memory until a device buffer can be had (no device
   // yet, or the format is gone); a buffer that has lost both draws nothing.
+  // The device buffer holds vertex count x stride bytes, so only the whole
+  // vertices are sent, however far the write position got.
   const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) *
                          static_cast<uint32_t>(std::max(b->finished->stride, 0));
   if (!g_GfxProcess.device || b->device || bytes == 0 || bytes > b->data.size() ||
@@ -467,6 +469,9 @@ bool VertexBuffer_Submit(VertexBuffer* b, uint32_t primitiveType, intptr_t textu
       GR_DrawVertexBuffer(primitiveType, static_cast<int32_t>(b->vertexCount), 0, b->finished->id, t, b->device);
     return true;
   }
+  // Whole vertices only: the batch reserves vertex count x stride bytes, and
+  // the write position can run past that (a copy from a binary buffer whose
+  // size is no multiple of the stride, a vertex half written without checks).
   const uint64_t bytes = static_cast<uint64_t>(b->vertexCount) *
                          static_cast<uint32_t>(std::max(b->finished->stride, 0));
   if (bytes == 0) return true;

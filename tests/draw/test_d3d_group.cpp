@@ -1,12 +1,14 @@
 // The 3D built-in group: spellings sharing a routine, the matrix, frustum and transform
 // built-ins with their errors, the lights on the device and in the shader
 // table, and the alpha-blend switch.
+#include <cmath>
 #include <deque>
 #include <sstream>
 
 #include "draw_fixture.h"
 #include "runner/core/function_table.h"
 #include "runner/draw/d3d_group.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/draw/model3d.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/lights.h"
@@ -163,6 +165,23 @@ TEST_F(D3DGroup, FrustumOfAnOrthographicCamera) {
   EXPECT_EQ(Call("frustum_test_sphere", {R(320), R(600), R(0), R(10)}).real, 0);
 }
 
+// Each plane is divided by the length of its normal: (1, 1, 0, 3) becomes
+// (1, 1, 0, 3) / sqrt(2) exactly as single-precision divisions give it (a
+// multiplication by the reciprocal misses 3 / sqrt(2) by two units in the last
+// place).
+TEST_F(D3DGroup, FrustumPlanesAreDividedByTheirNormalsLength) {
+  float m[16] = {};
+  m[2] = 1;  // plane 5 is (m2, m6, m10, m14)
+  m[6] = 1;
+  m[14] = 3;
+  Frustum_Build(m);
+  const float length = std::sqrt(2.0f);
+  EXPECT_EQ(g_DrawGame.frustum[4][0], 1.0f / length);
+  EXPECT_EQ(g_DrawGame.frustum[4][1], 1.0f / length);
+  EXPECT_EQ(g_DrawGame.frustum[4][2], 0.0f);
+  EXPECT_EQ(g_DrawGame.frustum[4][3], 3.0f / length);
+}
+
 TEST_F(D3DGroup, Lights) {
   Call("d3d_light_define_direction", {R(0), R(0), R(0), R(2), R(16777215)});
   const pg::Light& l0 = device->LightAt(0);
@@ -258,6 +277,13 @@ TEST_F(D3DGroup, AlphaBlendSwitchAndModeResults) {
   EXPECT_EQ(Call("d3d_end", {}).real, 1);
   EXPECT_FALSE(g_GfxProcess.view.mode3D);
   EXPECT_EQ(Call("draw_flush", {}).real, 0);
+
+  // Fog: the colour rounded (halves to even), start and end truncated and cut
+  // to their low 16 bits.
+  Call("d3d_set_fog", {R(1), R(254.5), R(70000.7), R(-1.9)});
+  EXPECT_EQ(g_GfxProcess.settings.fogGivenColour, 254);
+  EXPECT_EQ(g_GfxProcess.settings.fogStart, 4464.0f);
+  EXPECT_EQ(g_GfxProcess.settings.fogEnd, -1.0f);
 }
 
 TEST_F(D3DGroup, ModelBuiltins) {

@@ -270,6 +270,17 @@ TEST_F(GfxState, FogRangeIsNormalisedForOrthographicViews) {
   EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOGCOLOUR), 0xFFFF0000u);
   EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOGTABLEMODE), 3u);
 
+  // A device with vertex fog only: linear, range-based vertex fog; the table
+  // mode keeps its value.
+  g_GfxProcess.caps.rasterCaps = pg::kRasterCapsFogVertex;
+  GR_3D_SetFog(true, 0x00FF00, 10, 20);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOG), 1u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOGVERTEXMODE), 3u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_RANGEFOG), 1u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOGTABLEMODE), 3u);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_FOGCOLOUR), 0xFF00FF00u);
+  EXPECT_TRUE(g_GfxProcess.settings.fogOn);
+
   // A device with neither table nor vertex fog keeps fog off.
   g_GfxProcess.caps.rasterCaps = 0;
   GR_3D_SetFog(true, 255, 0, 100);
