@@ -159,9 +159,11 @@ void CLayer::Unlink(LayerElement* e) {
 void Layer_Init() {
   if (g_WorldGame.layers.initialised) return;
   g_WorldGame.layers.initialised = true;
+  // The pools start with their first grow counts, which double only once a
+  // pool runs dry.
   for (auto* pool : {&g_WorldGame.layers.backgrounds, &g_WorldGame.layers.instances, &g_WorldGame.layers.tileBlocks})
-    pool->Put(pool->Get());
-  g_WorldGame.layers.layers.Put(g_WorldGame.layers.layers.Get());
+    pool->Fill();
+  g_WorldGame.layers.layers.Fill();
   g_WorldGame.layers.tileCapacity = 1024;
   g_WorldGame.layers.tiles = static_cast<TileEntry*>(KW_ALLOC(g_WorldGame.layers.tileCapacity * sizeof(TileEntry)));
   g_WorldGame.layers.tileUsed = 0;

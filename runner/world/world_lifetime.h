@@ -100,13 +100,17 @@ struct Pool {
   ~Pool() { Destroy(); }
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
+  // Adds grow count new records; the grow count stays as it is.
+  void Fill() {
+    for (int32_t i = 0; i < grow; ++i) {
+      T* t = new T();
+      all.push_back(t);
+      free.push_back(t);
+    }
+  }
   T* Get() {
     if (free.empty()) {
-      for (int32_t i = 0; i < grow; ++i) {
-        T* t = new T();
-        all.push_back(t);
-        free.push_back(t);
-      }
+      Fill();
       grow *= 2;
     }
     T* t = free.back();

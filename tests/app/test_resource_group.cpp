@@ -417,6 +417,28 @@ TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
   EXPECT_EQ(Object_Find(1)->flags, kObjectSolid);
 }
 
+// object_event_clear: an event type outside 0 .. 11 or a negative number is
+// a fatal error; a real event keeps its handler and its place in the lists.
+TEST_F(ResourceGroup, ObjectEventClearRefusesBadEventsAndKeepsTheEvent) {
+  const double bad[][3] = {{0, 12, 0}, {0, -1, 0}, {0, kEventStep, -1}, {9, 12, 0}};
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args[1]);
+    Error_ClearAborting();
+    Invoke("object_event_clear", {N(args[0]), N(args[1]), N(args[2])});
+    EXPECT_TRUE(Error_Aborting());
+    EXPECT_NE(Error_LastText().find("Invalid event argument"), std::string::npos);
+  }
+  Error_ClearAborting();
+  On(0, kEventStep, 0);
+  Object_Lists_Build();
+  Invoke("object_event_clear", {N(0), N(kEventStep), N(0)});
+  Invoke("object_event_clear", {N(9), N(kEventStep), N(0)});  // no such object: nothing
+  EXPECT_FALSE(Error_Aborting());
+  EXPECT_NE(Object_Find(0)->GetEvent(kEventStep, 0), nullptr);
+  const std::vector<int32_t>& step = Object_EventList(kEventStep, 0);
+  EXPECT_NE(std::find(step.begin(), step.end(), 0), step.end());
+}
+
 TEST_F(ResourceGroup, RoomTilesCarryTheirAlphaInTheBlend) {
   Background_Set(0, new CBackground());
   Invoke("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(2)});

@@ -380,6 +380,25 @@ TEST_F(Storage, ALoadedGameStandsInTheLayersOfItsRoom) {
   Buffer_DeleteAll();
 }
 
+// The layer pools start with their first grow counts (32 layers, 32
+// background, 256 instance and 32 tile elements), and a pool doubles its grow
+// count only when it runs dry: the 33rd layer brings 32 more records.
+TEST_F(Storage, LayerPoolsStartWithTheirFirstGrowCounts) {
+  Layer_Shutdown();
+  Layer_Init();
+  LayerState& l = g_WorldGame.layers;
+  EXPECT_EQ(l.layers.all.size(), 32u);
+  EXPECT_EQ(l.backgrounds.all.size(), 32u);
+  EXPECT_EQ(l.instances.all.size(), 256u);
+  EXPECT_EQ(l.tileBlocks.all.size(), 32u);
+  EXPECT_EQ(TileStorage_Capacity(), 1024);
+  std::vector<CLayer*> taken;
+  for (int i = 0; i < 33; ++i) taken.push_back(l.layers.Get());
+  EXPECT_EQ(l.layers.all.size(), 64u);
+  EXPECT_EQ(l.layers.grow, 64);
+  for (CLayer* layer : taken) l.layers.Put(layer);
+}
+
 // A room record's physics gravity is kept in whole numbers; an instance
 // definition with a negative object makes no instance and no starting id.
 TEST_F(Storage, RoomRecordsTruncateGravityAndSkipDefinitionsWithoutAnObject) {
