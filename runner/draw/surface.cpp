@@ -76,6 +76,8 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
     }
     return id;
   }
+  // The slot taken for a texture that could not be made is given back: a
+  // failed creation keeps no texture id in use.
   if (texture >= 0) GR_Texture_Free(texture);
   if (id == g_DrawGame.room.appSurface.id) g_DrawGame.room.appSurface.width = g_DrawGame.room.appSurface.height = 1;
   g_DrawGame.surfaces.table.Destroy(id);

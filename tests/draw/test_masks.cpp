@@ -148,6 +148,14 @@ TEST(DrawMasks, PreciseCollisionMapping) {
   Shape(dot, 1, 1, "#");
   EXPECT_TRUE(wide.PreciseCollision(0, {0, 0, 7, 0}, 0, 0, 2, 1, 0, &dot, 0, {3, 0, 3, 0}, 3, 0, 1, 1, 0));
   EXPECT_FALSE(wide.PreciseCollision(0, {0, 0, 7, 0}, 0, 0, 2, 1, 0, &dot, 0, {4, 0, 4, 0}, 4, 0, 1, 1, 0));
+  // Any angle other than 0 takes the rotated mapping, even one the point test
+  // ignores: at 0.00005 degrees the room pixel 5 below the position lands a
+  // hair left of origin column 1 and truncates to column 0.
+  CSprite post;
+  Shape(post, 2, 10, "...........#........");
+  post.xOrigin = 1;
+  EXPECT_TRUE(post.PreciseCollision(0, {-1, 0, 0, 9}, 0, 0, 1, 1, 0, &dot, 0, {0, 5, 0, 5}, 0, 5, 1, 1, 0));
+  EXPECT_FALSE(post.PreciseCollision(0, {-1, 0, 0, 9}, 0, 0, 1, 1, 0.00005f, &dot, 0, {0, 5, 0, 5}, 0, 5, 1, 1, 0));
   // Without masks the whole frame is solid; without frames nothing collides.
   CSprite plain;
   plain.width = 1, plain.height = 1, plain.frameCount = 1;

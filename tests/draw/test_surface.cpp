@@ -51,6 +51,12 @@ TEST_F(SurfaceTest, IdsAreNeverReused) {
   EXPECT_EQ(Surface_Create(0, 16), -1);
   EXPECT_FALSE(Surface_Exists(3));
   EXPECT_EQ(Surface_Create(8, 8), 4);
+  // Nor does it keep a texture id in use: the next texture takes the same id.
+  const int32_t texture = GR_Texture_Create(8, 8, false);
+  GR_Texture_Free(texture);
+  EXPECT_EQ(Surface_Create(9000, 8), -1);  // too wide for any texture
+  EXPECT_EQ(GR_Texture_Create(8, 8, false), texture);
+  GR_Texture_Free(texture);
 }
 
 TEST_F(SurfaceTest, ApplicationSurfaceIsKeptFromScripts) {
