@@ -517,22 +517,12 @@ MENU_WORDS = ["PLAY", "PLAYER", "SOUNDS", "GRAPHICS", "EXTRA", "QUIT", "NAME", "
               "TAUNT & AVATAR", "TAUNTS"]
 
 
-# Advance widths of the bold face's capitals and the labels' other characters,
-# in thousandths of the font size (kerning left out): enough to centre the
-# snow cap on a word.
-BOLD_ADVANCE = {" ": 348, "&": 872, ".": 380, "A": 774, "B": 762, "C": 734, "D": 830, "E": 683, "G": 821, "H": 837,
-                "I": 372, "K": 775, "L": 637, "M": 995, "N": 837, "O": 850, "P": 733, "Q": 850, "R": 770, "S": 720,
-                "T": 682, "U": 812, "V": 774, "W": 1103, "X": 771, "Y": 724}
-
-
 def menu_labels(i, n, w, h, ox, oy, a, **_):
     word = MENU_WORDS[i]
     size = 38 if len(word) < 12 else 30
-    # A cap of snow over the middle of the word, half its width (36 to 120).
-    width = sum(BOLD_ADVANCE[c] for c in word) * size / 1000
-    cap = min(max(width * 0.5, 36), 120)
-    return text(6, 42, word, size, WHITE, anchor="start", stroke=OUT, sw=3) + \
-        path(f"M{f(6 + width / 2 - cap / 2)},8 q{f(cap / 2)},-6 {f(cap)},0", "none", FUR, 4, opacity=0.8)
+    # The word alone, white in a dark outline: the menu draws no button body
+    # under it, so nothing else is laid over or around its letters.
+    return text(6, 42, word, size, WHITE, anchor="start", stroke=OUT, sw=3)
 
 
 def crosshair(i, n, w, h, ox, oy, a, **_):

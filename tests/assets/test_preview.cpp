@@ -143,6 +143,23 @@ TEST(AssetsLayout, MenuEntryTextFillsTheWidthItIsCentredOn) {
   }
 }
 
+TEST(AssetsLayout, MenuEntryIsItsWordAlone) {
+  // The menu draws an entry's frame with no button under it: anything drawn
+  // above the capitals (which stand from about row 11 down to the baseline
+  // at row 42) reads as a stray line across the tops of the letters.
+  for (int frame = 0; frame < 19; ++frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "sprites/spr_buttons/%02d.svg", frame);
+    auto entry = Art(name);
+    ASSERT_TRUE(entry);
+    int top = -1;
+    for (int y = 0; y < entry->height && top < 0; ++y)
+      if (DrawnColumns(*entry, y).second >= 0) top = y;
+    EXPECT_GE(top, 8) << name;
+    EXPECT_LE(top, 14) << name;
+  }
+}
+
 TEST(AssetsLayout, ClosingQuoteMarkStartsRightOfTheQuote) {
   // The quote screen draws frame 1 at 12 pixels right of the text's end.
   auto loaded = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);
