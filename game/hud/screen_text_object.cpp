@@ -60,22 +60,28 @@ void SendChatLine() {
   }
 }
 
-// A piece of a row in a dark colour (dark red, blue, purple, green, black)
-// sinks into the map's sky: a light plate goes behind it, fading with the row.
-// The plate is whole while the row is: the feed's red (217, 0, 0) reaches
-// 4.5:1 only on a plate this light, which a sky seen through it would dim.
-// A piece in a light colour (white, yellow, light green) is lost over a
-// bright sky or snow: the deep plate goes behind it, letting a little of the
-// scene through; the light green reads on it at 6.8:1 over white.
+// Every piece of a row stands on the feed's deep plate, which lets a little
+// of the scene through; a piece in a light colour (white, yellow, light
+// green) reads on it, the light green at 6.8:1 over white.
+// A piece in a dark colour (dark red, blue, purple, green, black) would sink
+// into it: a light inset lies inside the piece's deep plate, one pixel in
+// from its edges, so the row keeps one dark band and the dark piece reads as
+// a highlight within it. The inset is whole while the row is: the feed's red
+// (217, 0, 0) reaches 4.5:1 only on a plate this light.
 constexpr double kLightPlateAlpha = 1.0;
 constexpr double kDeepPlateAlpha = 0.8;
 
 void DrawPiecePlate(double x, double y, double width, const Value& colour) {
   if (!colour.IsNumber() || width <= 0) return;
-  const bool dark = Luminance(colour) < kDarkLuminance;
-  Call(bi::draw_set_alpha, Self(v::alpha).Real() * (dark ? kLightPlateAlpha : kDeepPlateAlpha));
-  Call(bi::draw_set_colour, dark ? kLightPlate : kDeepPlate);
-  Call(bi::draw_rectangle, x - 2, y - 1, x + width + 1, y + Self(v::line_height).Real() - 2, 0);
+  const double bottom = y + Self(v::line_height).Real() - 2;
+  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kDeepPlateAlpha);
+  Call(bi::draw_set_colour, kDeepPlate);
+  Call(bi::draw_rectangle, x - 2, y - 1, x + width + 1, bottom, 0);
+  if (Luminance(colour) < kDarkLuminance) {
+    Call(bi::draw_set_alpha, Self(v::alpha).Real() * kLightPlateAlpha);
+    Call(bi::draw_set_colour, kLightPlate);
+    Call(bi::draw_rectangle, x - 1, y, x + width, bottom - 1, 0);
+  }
   Call(bi::draw_set_alpha, 1);
 }
 
