@@ -115,12 +115,13 @@ TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
 // A plate reaches a little past its piece on both sides: the plates of a
 // row go down before any of its texts, or the next piece's plate would
 // cover the last letter of the piece before it. Every piece stands on the
-// deep plate; a dark piece (the red "cd") has a light inset inside its deep
-// plate, one pixel in from each edge, so the row keeps one dark band.
-TEST_F(HudScreenText, EveryPieceStandsOnTheDeepPlateADarkOneOnALightInsetWithin) {
+// deep plate; the dark pieces (red "cd", blue "ef") lie on one light inset,
+// one pixel inside the deep plates at the run's ends, so the row keeps one
+// dark band around them.
+TEST_F(HudScreenText, EveryPieceStandsOnTheDeepPlateADarkRunOnOneLightInsetWithin) {
   CInstance* screen = Create();
-  Run(Add_Screen_Text, {"ab^2cd"});
-  Run(Add_Screen_Text, {"ef"});
+  Run(Add_Screen_Text, {"ab^2cd^1ef"});
+  Run(Add_Screen_Text, {"gh"});
   Recorded().texts.clear();
   struct Plate {
     size_t textsBefore;
@@ -136,21 +137,27 @@ TEST_F(HudScreenText, EveryPieceStandsOnTheDeepPlateADarkOneOnALightInsetWithin)
                       RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
   });
   Draw(screen);
-  // Three plates for the first row's two pieces, before its ten draws (four
-  // outline copies and the face of each piece); the second row's one plate
-  // after them.
-  ASSERT_EQ(plates.size(), 4u);
+  // The first row's three deep plates and two insets before its fifteen
+  // draws (four outline copies and the face of each piece); the second row's
+  // one plate after them.
+  ASSERT_EQ(plates.size(), 6u);
   const double deep = 0x191006, light = 0xE1F8FF;
-  const std::vector<std::pair<size_t, double>> order = {{0, deep}, {0, deep}, {0, light}, {10, deep}};
+  const std::vector<std::pair<size_t, double>> order = {{0, deep},  {0, deep},  {0, deep},
+                                                        {0, light}, {0, light}, {15, deep}};
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(plates[i].textsBefore, order[i].first) << i;
     EXPECT_EQ(plates[i].colour, order[i].second) << i;
   }
-  const Plate &under = plates[1], &inset = plates[2];
-  EXPECT_EQ(inset.x1, under.x1 + 1);
-  EXPECT_EQ(inset.y1, under.y1 + 1);
-  EXPECT_EQ(inset.x2, under.x2 - 1);
-  EXPECT_EQ(inset.y2, under.y2 - 1);
+  const Plate &red = plates[1], &blue = plates[2], &redInset = plates[3], &blueInset = plates[4];
+  EXPECT_EQ(redInset.x1, red.x1 + 1);
+  EXPECT_EQ(redInset.x2, red.x2);
+  EXPECT_EQ(blueInset.x1, blue.x1);
+  EXPECT_EQ(blueInset.x2, blue.x2 - 1);
+  EXPECT_GE(redInset.x2, blueInset.x1);  // no seam of the deep plate between them
+  for (const Plate* inset : {&redInset, &blueInset}) {
+    EXPECT_EQ(inset->y1, red.y1 + 1);
+    EXPECT_EQ(inset->y2, red.y2 - 1);
+  }
 }
 
 TEST_F(HudScreenText, ChatOpensOnTalkAndEnterSendsTheLine) {
