@@ -488,10 +488,12 @@ def frame_panel(w, h, fill="#5d1a1a", band=4, title=None, title_h=64):
 
 
 def lobby_panels(w, h):
-    """The lobby's frame over the menu's sky: a veil, and darker fields for
-    the player list, the match's set-up, the chat lines and the chat entry,
-    each where the lobby draws into it."""
-    s = rect(30, 62, 964, 552, "#000000", opacity=0.35) + rect(30, 62, 964, 552, "none", GOLD, 3, rx=6)
+    """The lobby's frame over the menu's sky: an opaque pane, and darker
+    fields for the player list, the match's set-up, the chat lines and the
+    chat entry, each where the lobby draws into it. The pane's top runs above
+    the column of buttons at its right (SETUP's top is at y 25), so they
+    stand inside it."""
+    s = rect(30, 16, 964, 598, "#0b1733") + rect(30, 16, 964, 598, "none", GOLD, 3, rx=6)
     s += text(185, 160, "PLAYERS", 18, FUR, stroke=OUT, sw=2)
     s += rect(40, 172, 290, 262, "#000000", DGOLD, 1.5, rx=6, opacity=0.45)
     s += rect(334, 240, 444, 150, "#000000", DGOLD, 1.5, rx=6, opacity=0.3)
