@@ -488,10 +488,12 @@ def frame_panel(w, h, fill="#5d1a1a", band=4, title=None, title_h=64):
 
 
 def lobby_panels(w, h):
-    """The lobby's frame over the menu's sky: a veil, and darker fields for
-    the player list, the match's set-up, the chat lines and the chat entry,
-    each where the lobby draws into it."""
-    s = rect(30, 62, 964, 552, "#000000", opacity=0.35) + rect(30, 62, 964, 552, "none", GOLD, 3, rx=6)
+    """The lobby's frame over the menu's sky: an opaque pane, and darker
+    fields for the player list, the match's set-up, the chat lines and the
+    chat entry, each where the lobby draws into it. The pane's top runs above
+    the column of buttons at its right (SETUP's top is at y 25), so they
+    stand inside it."""
+    s = rect(30, 16, 964, 598, "#0b1733") + rect(30, 16, 964, 598, "none", GOLD, 3, rx=6)
     s += text(185, 160, "PLAYERS", 18, FUR, stroke=OUT, sw=2)
     s += rect(40, 172, 290, 262, "#000000", DGOLD, 1.5, rx=6, opacity=0.45)
     s += rect(334, 240, 444, 150, "#000000", DGOLD, 1.5, rx=6, opacity=0.3)
@@ -517,22 +519,12 @@ MENU_WORDS = ["PLAY", "PLAYER", "SOUNDS", "GRAPHICS", "EXTRA", "QUIT", "NAME", "
               "TAUNT & AVATAR", "TAUNTS"]
 
 
-# Advance widths of the bold face's capitals and the labels' other characters,
-# in thousandths of the font size (kerning left out): enough to centre the
-# snow cap on a word.
-BOLD_ADVANCE = {" ": 348, "&": 872, ".": 380, "A": 774, "B": 762, "C": 734, "D": 830, "E": 683, "G": 821, "H": 837,
-                "I": 372, "K": 775, "L": 637, "M": 995, "N": 837, "O": 850, "P": 733, "Q": 850, "R": 770, "S": 720,
-                "T": 682, "U": 812, "V": 774, "W": 1103, "X": 771, "Y": 724}
-
-
 def menu_labels(i, n, w, h, ox, oy, a, **_):
     word = MENU_WORDS[i]
     size = 38 if len(word) < 12 else 30
-    # A cap of snow over the middle of the word, half its width (36 to 120).
-    width = sum(BOLD_ADVANCE[c] for c in word) * size / 1000
-    cap = min(max(width * 0.5, 36), 120)
-    return text(6, 42, word, size, WHITE, anchor="start", stroke=OUT, sw=3) + \
-        path(f"M{f(6 + width / 2 - cap / 2)},8 q{f(cap / 2)},-6 {f(cap)},0", "none", FUR, 4, opacity=0.8)
+    # The word alone, white in a dark outline: the menu draws no button body
+    # under it, so nothing else is laid over or around its letters.
+    return text(6, 42, word, size, WHITE, anchor="start", stroke=OUT, sw=3)
 
 
 def crosshair(i, n, w, h, ox, oy, a, **_):

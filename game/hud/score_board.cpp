@@ -164,14 +164,17 @@ void DrawScoreLine() {
   });
 }
 
+// A row's avatar and background stand this far right of the view's left.
+constexpr double kAvatarLeft = 170, kRowLeft = 198;
+
 void DrawRow(const Value& grid, int32_t row, double width) {
   const double vx = Self(v::sb_view_x).Real(), posy = Self(v::posy).Real();
   const Value index = Self(v::sb_index);
-  Call(bi::draw_sprite_stretched, spr::spr_scoreboard_back, Self(v::sprite_on), vx + 198, posy - 7, width, 32);
-  Call(bi::draw_background_stretched, bg::bg_avatar_default, vx + 170, posy - 7, 32, 32);
+  Call(bi::draw_sprite_stretched, spr::spr_scoreboard_back, Self(v::sprite_on), vx + kRowLeft, posy - 7, width, 32);
+  Call(bi::draw_background_stretched, bg::bg_avatar_default, vx + kAvatarLeft, posy - 7, 32, 32);
   const Value avatar = ListGet(Self(v::cl_avatar_img_list), index);
   if (IsSet(ListGet(Self(v::cl_avatar_loaded_list), index)) && IsSet(Call(bi::background_exists, avatar))) {
-    Call(bi::draw_background_stretched, avatar, vx + 170, posy - 7, 32, 32);
+    Call(bi::draw_background_stretched, avatar, vx + kAvatarLeft, posy - 7, 32, 32);
   }
   Call(bi::draw_set_colour, kWhite);
   Self(v::sb_wins) = ListGet(Self(v::cl_wins_list), index);
@@ -215,9 +218,13 @@ void DrawFrame() {
   const int32_t rows = Call(bi::ds_grid_height, Self(v::sb_grid)).Int();
   const double rowsBottom = vy + 172 + 34.0 * (rows - 1) + 25;
   constexpr double kHeaderY = 99, kMargin = 8;
-  hud::DrawBoardPanel(
-      vx + 164, vy + kHeaderY + hud::kBoardHeadsTop - kMargin, vx + 892, std::max(vy + 172, rowsBottom) + kMargin,
-      IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins, vx + 176, vy + kHeaderY);
+  // The heads' plate spans a row: from the avatar's left edge to the right
+  // end of the row's background.
+  const double rowRight = vx + kRowLeft + Call(bi::sprite_get_width, spr::spr_scoreboard_back).Real() - 1;
+  hud::DrawBoardPanel(vx + 164, vy + kHeaderY + hud::kBoardHeadsTop - kMargin, vx + 892,
+                      std::max(vy + 172, rowsBottom) + kMargin,
+                      IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins, vx + 176,
+                      vy + kHeaderY, vx + kAvatarLeft, rowRight);
 }
 
 void DrawRows() {
@@ -243,10 +250,17 @@ void DrawRows() {
 }  // namespace
 
 void hud::DrawBoardPanel(double left, double top, double right, double bottom, const Value& header, double headerX,
-                         double headerY) {
+                         double headerY, double headsLeft, double headsRight) {
   constexpr int kPanelRed = 0x1f1f7a, kEdgeGold = 0x32b6f2, kEdgeWidth = 3;
   Call(bi::draw_set_colour, kPanelRed);
   Call(bi::draw_rectangle, left, top, right, bottom, 0);
+  if (headsRight > headsLeft) {
+    // The picture's own plate, the same cream, lies inside this one and
+    // carries the titles over it.
+    Call(bi::draw_set_colour, hud::res::kLightPlate);
+    const double headsTop = headerY + kBoardHeadsTop;
+    Call(bi::draw_rectangle, headsLeft, headsTop, headsRight, headsTop + kBoardHeadsHeight - 1, 0);
+  }
   Call(bi::draw_background, header, headerX, headerY);
   Call(bi::draw_set_colour, kEdgeGold);
   for (int i = 0; i < kEdgeWidth; ++i) Call(bi::draw_rectangle, left + i, top + i, right - i, bottom - i, 1);

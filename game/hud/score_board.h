@@ -15,10 +15,15 @@ Value BoardTimeText(double minutes, double limit = -1);
 // (bg_scoreboard and bg_scoreboard_no_wins); the picture is clear above it.
 inline constexpr double kBoardHeadsTop = 34;
 
+// The height of that plate.
+inline constexpr double kBoardHeadsHeight = 24;
+
 // A board's panel from (left, top) to (right, bottom): the header's red
 // filled under everything the board draws in it, the header background at
-// (headerX, headerY), and a gold edge around them.
+// (headerX, headerY), and a gold edge around them. With headsRight above
+// headsLeft, the column heads' plate is widened under the header picture to
+// run from headsLeft to headsRight, so the heads span the rows below them.
 void DrawBoardPanel(double left, double top, double right, double bottom, const Value& header, double headerX,
-                    double headerY);
+                    double headerY, double headsLeft = 0, double headsRight = 0);
 
 }  // namespace game::hud

@@ -60,22 +60,36 @@ void SendChatLine() {
   }
 }
 
-// A piece of a row in a dark colour (dark red, blue, purple, green, black)
-// sinks into the map's sky: a light plate goes behind it, fading with the row.
-// The plate is whole while the row is: the feed's red (217, 0, 0) reaches
-// 4.5:1 only on a plate this light, which a sky seen through it would dim.
-// A piece in a light colour (white, yellow, light green) is lost over a
-// bright sky or snow: the deep plate goes behind it, letting a little of the
-// scene through; the light green reads on it at 6.8:1 over white.
+// Every piece of a row stands on the feed's deep plate, which lets a little
+// of the scene through; a piece in a light colour (white, yellow, light
+// green) reads on it, the light green at 6.8:1 over white.
+// A piece in a dark colour (dark red, blue, purple, green, black) would sink
+// into it: a light inset lies inside the deep plate, one pixel in from its
+// edges, so the row keeps one dark band and the dark run reads as a
+// highlight within it; dark pieces side by side share one inset. The inset is
+// whole while the row is: the feed's red (217, 0, 0) reaches 4.5:1 only on a
+// plate this light.
 constexpr double kLightPlateAlpha = 1.0;
 constexpr double kDeepPlateAlpha = 0.8;
 
-void DrawPiecePlate(double x, double y, double width, const Value& colour) {
+bool Dark(const Value& colour) { return colour.IsNumber() && Luminance(colour) < kDarkLuminance; }
+
+double PlateBottom(double y) { return y + Self(v::line_height).Real() - 2; }
+
+void DrawDeepPlate(double x, double y, double width, const Value& colour) {
   if (!colour.IsNumber() || width <= 0) return;
-  const bool dark = Luminance(colour) < kDarkLuminance;
-  Call(bi::draw_set_alpha, Self(v::alpha).Real() * (dark ? kLightPlateAlpha : kDeepPlateAlpha));
-  Call(bi::draw_set_colour, dark ? kLightPlate : kDeepPlate);
-  Call(bi::draw_rectangle, x - 2, y - 1, x + width + 1, y + Self(v::line_height).Real() - 2, 0);
+  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kDeepPlateAlpha);
+  Call(bi::draw_set_colour, kDeepPlate);
+  Call(bi::draw_rectangle, x - 2, y - 1, x + width + 1, PlateBottom(y), 0);
+  Call(bi::draw_set_alpha, 1);
+}
+
+// The inset of a dark piece at x, width wide; darkBefore and darkAfter: the
+// pieces beside it are dark too, and the insets join.
+void DrawLightInset(double x, double y, double width, bool darkBefore, bool darkAfter) {
+  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kLightPlateAlpha);
+  Call(bi::draw_set_colour, kLightPlate);
+  Call(bi::draw_rectangle, x - (darkBefore ? 2 : 1), y, x + width + (darkAfter ? 1 : 0), PlateBottom(y) - 1, 0);
   Call(bi::draw_set_alpha, 1);
 }
 
@@ -90,12 +104,23 @@ void DrawRows() {
       Value colour = ListGet(colours, k);
       return colour == -1 ? Self(v::default_col) : colour;
     };
+    // A piece that draws a plate of its own and is dark.
+    auto darkPiece = [&](int32_t k) {
+      return k >= 0 && k < pieces && ListGet(widths, k).Real() > 0 && Dark(colourOf(k));
+    };
     // Every plate of the row before any of its texts: a plate reaches a
     // little past its piece, and drawn after the piece before it would cover
-    // that piece's last letter.
+    // that piece's last letter. The deep plates go first, then the insets,
+    // so the next piece's deep plate does not cut into an inset.
     double xPos = 0;
     for (int32_t k = 0; k < pieces; ++k) {
-      DrawPiecePlate(x + xPos, y + yPos, ListGet(widths, k).Real(), colourOf(k));
+      DrawDeepPlate(x + xPos, y + yPos, ListGet(widths, k).Real(), colourOf(k));
+      xPos += ListGet(widths, k).Real();
+    }
+    xPos = 0;
+    for (int32_t k = 0; k < pieces; ++k) {
+      if (darkPiece(k))
+        DrawLightInset(x + xPos, y + yPos, ListGet(widths, k).Real(), darkPiece(k - 1), darkPiece(k + 1));
       xPos += ListGet(widths, k).Real();
     }
     xPos = 0;

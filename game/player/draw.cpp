@@ -395,15 +395,18 @@ GAME_EVENT(obj_player_Draw_0) {
     DrawPair(Self(v::draw_legs), Self(v::draw_legs_alpha), Self(v::player_sprite_on), Real(v::body_x), Real(v::body_y),
              Facing(), 0, Self(v::display_colour));
     Rig();
-    if (!testMode) AvatarAndLifeBar();
     CrossbowReload();
     BodyLayers();
     CarriedItems();
     Borders();
     SpeechBubble();
-    // The label comes last, over the raised gun and the carried item, so
-    // nothing of the player covers his name.
-    if (!testMode) NameLabel();
+    // The avatar, the life bar and the label come last, over the raised gun
+    // and the carried item, so nothing of the player covers his name or his
+    // life.
+    if (!testMode) {
+      AvatarAndLifeBar();
+      NameLabel();
+    }
   }
   HitFlash();
   Self(v::last_x) = Builtin(bv::x);

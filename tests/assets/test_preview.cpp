@@ -143,6 +143,40 @@ TEST(AssetsLayout, MenuEntryTextFillsTheWidthItIsCentredOn) {
   }
 }
 
+TEST(AssetsLayout, MenuEntryIsItsWordAlone) {
+  // The menu draws an entry's frame with no button under it: anything drawn
+  // above the capitals (which stand from about row 11 down to the baseline
+  // at row 42) reads as a stray line across the tops of the letters.
+  for (int frame = 0; frame < 19; ++frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "sprites/spr_buttons/%02d.svg", frame);
+    auto entry = Art(name);
+    ASSERT_TRUE(entry);
+    int top = -1;
+    for (int y = 0; y < entry->height && top < 0; ++y)
+      if (DrawnColumns(*entry, y).second >= 0) top = y;
+    EXPECT_GE(top, 8) << name;
+    EXPECT_LE(top, 14) << name;
+  }
+}
+
+TEST(AssetsLayout, LobbyPaneHoldsItsColumnOfButtons) {
+  // The lobby draws SETUP, READY UP and LEAVE (124 x 66 each) centred on
+  // x 885 from y 25 down, over bg_lobby: the pane's gold top edge must run
+  // above them, or SETUP straddles it.
+  auto lobby = Art("backgrounds/bg_lobby.svg");
+  ASSERT_TRUE(lobby);
+  for (int x : {600, 823, 885, 947}) {
+    int edge = -1;
+    for (int y = 0; y < 120 && edge < 0; ++y) {
+      const uint8_t* p = lobby->Pixel(x, y);
+      if (p[0] > 200 && p[1] > 150 && p[1] < 210 && p[2] < 110) edge = y;
+    }
+    EXPECT_GE(edge, 0) << "x " << x;
+    EXPECT_LT(edge, 25) << "x " << x;
+  }
+}
+
 TEST(AssetsLayout, ClosingQuoteMarkStartsRightOfTheQuote) {
   // The quote screen draws frame 1 at 12 pixels right of the text's end.
   auto loaded = package::LoadPackageFile(VELMORANT_GAME_PACKAGE);

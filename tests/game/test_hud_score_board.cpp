@@ -175,27 +175,40 @@ TEST_F(HudScoreBoard, RowsSortedForTheGameTypeAndGroupedByTeam) {
 // The frame's filled panel reaches from a margin above the column heads'
 // plate (133 below the view's top: the header picture at 99, its plate 34
 // lower) to a margin below the last row, for any number of rows: no empty
-// band over the heads.
+// band over the heads. The heads' plate is widened under the header picture
+// to span the rows, from the avatars' left edge (170) to the right end of the
+// rows' background (198 + 663 - 1).
 TEST_F(HudScoreBoard, FrameHugsTheColumnHeadsAndTheRows) {
   static std::vector<std::vector<double>> filled;
+  static size_t filledBeforeHeader = 0;
   filled.clear();
+  filledBeforeHeader = 0;
   Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     if (RValue_ToReal(&args[4]) == 0)
       filled.push_back(
           {RValue_ToReal(&args[0]), RValue_ToReal(&args[1]), RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
   });
+  Function_Rebind("draw_background", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    const double picture = RValue_ToReal(&args[0]);
+    if (picture == bg::bg_scoreboard || picture == bg::bg_scoreboard_no_wins) filledBeforeHeader = filled.size();
+  });
+  Function_Rebind("sprite_get_width",  // the rows' background, as packed
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(663); });
   Register(1, "Alder");
   Register(2, "Birch");
   Register(3, "Cedar");
   CInstance* board = Board();
   Draw(board);
-  ASSERT_EQ(filled.size(), 1u);
+  ASSERT_EQ(filled.size(), 2u);
   const double top = filled[0][1], bottom = filled[0][3];
   EXPECT_LT(top, 133);
   EXPECT_GE(top, 133 - 12);
   // Three rows at 172, 206 and 240, each reaching 25 below its text line.
   EXPECT_GT(bottom, 240 + 25);
   EXPECT_LE(bottom, 240 + 25 + 12);
+  EXPECT_EQ(filled[1], (std::vector<double>{170, 133, 198 + 663 - 1, 133 + 24 - 1}));
+  // The picture with the titles comes over both.
+  EXPECT_EQ(filledBeforeHeader, 2u);
 }
 
 TEST_F(HudScoreBoard, NamesOfOnePieceAreWhiteAndOtherPiecesKeepTheirColours) {

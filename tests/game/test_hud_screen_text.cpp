@@ -114,22 +114,50 @@ TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
 
 // A plate reaches a little past its piece on both sides: the plates of a
 // row go down before any of its texts, or the next piece's plate would
-// cover the last letter of the piece before it.
-TEST_F(HudScreenText, EveryPlateOfARowIsDrawnBeforeItsTexts) {
+// cover the last letter of the piece before it. Every piece stands on the
+// deep plate; the dark pieces (red "cd", blue "ef") lie on one light inset,
+// one pixel inside the deep plates at the run's ends, so the row keeps one
+// dark band around them.
+TEST_F(HudScreenText, EveryPieceStandsOnTheDeepPlateADarkRunOnOneLightInsetWithin) {
   CInstance* screen = Create();
-  Run(Add_Screen_Text, {"ab^2cd"});
-  Run(Add_Screen_Text, {"ef"});
+  Run(Add_Screen_Text, {"ab^2cd^1ef"});
+  Run(Add_Screen_Text, {"gh"});
   Recorded().texts.clear();
-  static std::vector<size_t> textsBeforePlate;
-  textsBeforePlate.clear();
-  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue*) {
-    textsBeforePlate.push_back(Recorded().texts.size());
+  struct Plate {
+    size_t textsBefore;
+    double colour, x1, y1, x2, y2;
+  };
+  static std::vector<Plate> plates;
+  static double colour = 0;
+  plates.clear();
+  Function_Rebind("draw_set_colour",
+                  [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
+    plates.push_back({Recorded().texts.size(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]),
+                      RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
   });
   Draw(screen);
-  // Two plates for the first row's two pieces, before its ten draws (four
-  // outline copies and the face of each piece); the second row's one plate
-  // after them.
-  EXPECT_EQ(textsBeforePlate, (std::vector<size_t>{0, 0, 10}));
+  // The first row's three deep plates and two insets before its fifteen
+  // draws (four outline copies and the face of each piece); the second row's
+  // one plate after them.
+  ASSERT_EQ(plates.size(), 6u);
+  const double deep = 0x191006, light = 0xE1F8FF;
+  const std::vector<std::pair<size_t, double>> order = {{0, deep},  {0, deep},  {0, deep},
+                                                        {0, light}, {0, light}, {15, deep}};
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(plates[i].textsBefore, order[i].first) << i;
+    EXPECT_EQ(plates[i].colour, order[i].second) << i;
+  }
+  const Plate &red = plates[1], &blue = plates[2], &redInset = plates[3], &blueInset = plates[4];
+  EXPECT_EQ(redInset.x1, red.x1 + 1);
+  EXPECT_EQ(redInset.x2, red.x2);
+  EXPECT_EQ(blueInset.x1, blue.x1);
+  EXPECT_EQ(blueInset.x2, blue.x2 - 1);
+  EXPECT_GE(redInset.x2, blueInset.x1);  // no seam of the deep plate between them
+  for (const Plate* inset : {&redInset, &blueInset}) {
+    EXPECT_EQ(inset->y1, red.y1 + 1);
+    EXPECT_EQ(inset->y2, red.y2 - 1);
+  }
 }
 
 TEST_F(HudScreenText, ChatOpensOnTalkAndEnterSendsTheLine) {

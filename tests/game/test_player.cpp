@@ -1241,31 +1241,38 @@ TEST_F(PlayerDraw, NameLabelsOfPlayersStandingTogetherStayApart) {
   }
 }
 
-// The label is drawn after everything else of the living player: the raised
-// gun and a carried pie lie under it, never over it.
-TEST_F(PlayerDraw, TheNameLabelIsDrawnOverTheGunAndTheCarriedItem) {
+// The life bar and the label are drawn after everything else of the living
+// player: the raised gun and a carried pie or turkey lie under them, never
+// over them.
+TEST_F(PlayerDraw, TheNameLabelAndLifeBarAreDrawnOverTheGunAndTheCarriedItems) {
   static std::vector<std::string> drawn;
-  Function_Rebind("draw_sprite_ext", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+  const auto sprite = [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc >= 1) drawn.push_back("sprite " + std::to_string(static_cast<int>(RValue_ToReal(&args[0]))));
-  });
+  };
+  Function_Rebind("draw_sprite_ext", sprite);
+  Function_Rebind("draw_sprite_part", sprite);
   Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc >= 3) drawn.push_back("text " + Value::Of(args[2]).Text());
   });
   MakeLocalPlayer(500, 400);
   Set(player, v::angle_of_line, -80);  // aimed high: the gun points up past the head
   Set(player, v::has_pie, 1);
+  Set(player, v::has_turkey, 1);
   ksc_Object_obj_player_Draw_0(player, player);  // the first draw measures the name
   drawn.clear();
   ksc_Object_obj_player_Draw_0(player, player);
-  const std::string gun = "sprite " +
-                          std::to_string(Get(player, v::weapon_sprite)[Get(player, v::pweap_on).Int()].Int());
-  const std::string pie = "sprite " + std::to_string(spr::spr_mince_pie);
+  const auto name = [](int32_t sprite) { return "sprite " + std::to_string(sprite); };
+  const std::string gun = name(Get(player, v::weapon_sprite)[Get(player, v::pweap_on).Int()].Int());
   const auto at = [&](const std::string& what) { return std::find(drawn.begin(), drawn.end(), what) - drawn.begin(); };
-  ASSERT_LT(at(gun), static_cast<long>(drawn.size()));
-  ASSERT_LT(at(pie), static_cast<long>(drawn.size()));
-  ASSERT_LT(at("text Rudolph"), static_cast<long>(drawn.size()));
-  EXPECT_GT(at("text Rudolph"), at(gun));
-  EXPECT_GT(at("text Rudolph"), at(pie));
+  const long end = static_cast<long>(drawn.size());
+  for (const std::string& under : {gun, name(spr::spr_mince_pie), name(spr::spr_turkey)}) {
+    ASSERT_LT(at(under), end) << under;
+    for (const std::string& over :
+         {name(spr::spr_life_bar_shadow), name(spr::spr_life_bar), std::string("text Rudolph")}) {
+      ASSERT_LT(at(over), end) << over;
+      EXPECT_GT(at(over), at(under)) << over << " over " << under;
+    }
+  }
 }
 
 // Each run of a name stands on a plate of its own, drawn before the runs:
