@@ -160,6 +160,14 @@ TEST_F(GamepadTest, AxisHalvesAsButtonsAndVibration) {
   Frame(s);
   EXPECT_TRUE(pad->ButtonDown(0x1000 | 0x2000 | 0));  // left half of the left stick
   EXPECT_FALSE(pad->ButtonDown(0x1000 | 0));
+  // An axis the pad does not have is never down, even with the threshold at
+  // 0, where every half of an axis it has counts as down.
+  pad->threshold = 0;
+  EXPECT_TRUE(pad->ButtonDown(0x1000 | 1));
+  EXPECT_FALSE(pad->ButtonDown(0x1000 | 4));
+  EXPECT_FALSE(pad->ButtonDown(0x1000 | 0x2000 | 9));
+  EXPECT_FALSE(pad->ButtonDown(16));
+  pad->threshold = 0.5f;
   Call("gamepad_set_vibration", {N(0), N(2.0), N(0.5)});
   Frame(s);
   ASSERT_FALSE(pads.rumble.empty());
