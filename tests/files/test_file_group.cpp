@@ -178,6 +178,22 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_read_string").Text(), "d");
   Call("file_close");
 
+  // Every open closes the current file first, also one with no name: the
+  // file written so far is kept and the next write finds nothing open.
+  Call("file_open_write", {S("first.txt")});
+  Call("file_write_string", {S("one")});
+  for (const char* open : {"file_open_write", "file_open_append"}) {
+    g_errors.clear();
+    RValue null = MakeUndefined();
+    RValue_SetString(&null, nullptr);
+    Call(open, {null});
+    EXPECT_EQ(g_errors.back(), std::string(open) == "file_open_write" ? "Error opening file for writing."
+                                                                      : "Error opening file for appending.");
+    Call("file_write_string", {S("two")});
+    EXPECT_EQ(g_errors.back(), "File not opened for writing.");
+    EXPECT_EQ(ReadRaw(save + "first.txt"), "one");
+  }
+
   Call("file_open_write", {S("/tmp/../etc/velmorant_legacy_escape")});
   Call("file_write_string", {S("x")});
   Call("file_close");
