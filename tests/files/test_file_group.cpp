@@ -99,6 +99,15 @@ TEST_F(FileGroupTest, TextReadingLineByLine) {
   Call("file_text_readln", {N(last)});
   EXPECT_EQ(Call("file_text_readln", {N(last)}).Text(), "second");
   EXPECT_EQ(Call("file_text_open_read", {S("nothing.txt")}).Real(), -1);
+
+  // A leading byte-order mark is passed over and the byte 255 never read
+  // into a text.
+  WriteRaw(save + "marked.txt",
+           "\xEF\xBB\xBF"
+           "a\xFF"
+           "b\r\n");
+  double marked = Call("file_text_open_read", {S("marked.txt")}).Real();
+  EXPECT_EQ(Call("file_text_read_string", {N(marked)}).Text(), "ab");
 }
 
 TEST_F(FileGroupTest, TextWritingAndAppending) {
