@@ -320,7 +320,9 @@ void LegacyOpen(const std::string& path, const char* mode, int status) {
 
 void FileOpenRead(Text name) { LegacyOpen(ResolveExisting(name.text), "rt", 1); }
 
+// Every open closes the current file first, also one given no name.
 void FileOpenWrite(const char* name) {
+  CloseEntry(g_FilesGame.legacy);
   if (!name) {
     ReportError("Error opening file for writing.");
     return;
@@ -329,6 +331,7 @@ void FileOpenWrite(const char* name) {
 }
 
 void FileOpenAppend(const char* text) {
+  CloseEntry(g_FilesGame.legacy);
   if (!text) {
     ReportError("Error opening file for appending.");
     return;

@@ -81,7 +81,7 @@ bool GamePad::RawButton(int raw, float& value, float& previous) const {
   if (raw < 0) return false;
   if (raw & 0x1000) {
     const int axis = raw & ~(0x1000 | 0x2000 | 0x4000);
-    if (axis >= static_cast<int>(m_axes.size())) return true;
+    if (axis >= static_cast<int>(m_axes.size())) return false;
     const bool negative = (raw & 0x2000) != 0;
     auto half = [&](float v) {
       if (negative) return v < -deadZone ? std::fabs(v) : 0.0f;

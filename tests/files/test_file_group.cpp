@@ -99,6 +99,15 @@ TEST_F(FileGroupTest, TextReadingLineByLine) {
   Call("file_text_readln", {N(last)});
   EXPECT_EQ(Call("file_text_readln", {N(last)}).Text(), "second");
   EXPECT_EQ(Call("file_text_open_read", {S("nothing.txt")}).Real(), -1);
+
+  // A leading byte-order mark is passed over and the byte 255 never read
+  // into a text.
+  WriteRaw(save + "marked.txt",
+           "\xEF\xBB\xBF"
+           "a\xFF"
+           "b\r\n");
+  double marked = Call("file_text_open_read", {S("marked.txt")}).Real();
+  EXPECT_EQ(Call("file_text_read_string", {N(marked)}).Text(), "ab");
 }
 
 TEST_F(FileGroupTest, TextWritingAndAppending) {
@@ -177,6 +186,22 @@ TEST_F(FileGroupTest, LegacyFileStaysInsideTheAllowedFolders) {
   EXPECT_EQ(Call("file_read_string").Text(), "c");
   EXPECT_EQ(Call("file_read_string").Text(), "d");
   Call("file_close");
+
+  // Every open closes the current file first, also one with no name: the
+  // file written so far is kept and the next write finds nothing open.
+  Call("file_open_write", {S("first.txt")});
+  Call("file_write_string", {S("one")});
+  for (const char* open : {"file_open_write", "file_open_append"}) {
+    g_errors.clear();
+    RValue null = MakeUndefined();
+    RValue_SetString(&null, nullptr);
+    Call(open, {null});
+    EXPECT_EQ(g_errors.back(), std::string(open) == "file_open_write" ? "Error opening file for writing."
+                                                                      : "Error opening file for appending.");
+    Call("file_write_string", {S("two")});
+    EXPECT_EQ(g_errors.back(), "File not opened for writing.");
+    EXPECT_EQ(ReadRaw(save + "first.txt"), "one");
+  }
 
   Call("file_open_write", {S("/tmp/../etc/velmorant_legacy_escape")});
   Call("file_write_string", {S("x")});

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/shell/builtin_call.h"
+#include "tests/support/capture_console.h"
 #include "platform/gamepads.h"
 #include "runner/core/console.h"
 #include "runner/input/gamepad.h"
@@ -160,10 +161,41 @@ TEST_F(GamepadTest, AxisHalvesAsButtonsAndVibration) {
   Frame(s);
   EXPECT_TRUE(pad->ButtonDown(0x1000 | 0x2000 | 0));  // left half of the left stick
   EXPECT_FALSE(pad->ButtonDown(0x1000 | 0));
+  // An axis the pad does not have is never down, even with the threshold at
+  // 0, where every half of an axis it has counts as down.
+  pad->threshold = 0;
+  EXPECT_TRUE(pad->ButtonDown(0x1000 | 1));
+  EXPECT_FALSE(pad->ButtonDown(0x1000 | 4));
+  EXPECT_FALSE(pad->ButtonDown(0x1000 | 0x2000 | 9));
+  EXPECT_FALSE(pad->ButtonDown(16));
+  pad->threshold = 0.5f;
   Call("gamepad_set_vibration", {N(0), N(2.0), N(0.5)});
   Frame(s);
   ASSERT_FALSE(pads.rumble.empty());
   EXPECT_EQ(pads.rumble.back(), std::make_pair(uint16_t{65535}, uint16_t{32767}));
+}
+
+// Without a pad layer no pad is ever connected; the first built-in that
+// reads pad state says so once, the others say nothing. The colour is
+// logged converted from 0x00BBGGRR to 0x01RRGGBB.
+TEST_F(GamepadTest, WithoutAPadLayerTheWarningComesOnce) {
+  XInput_Shutdown();
+  pads.loads = false;
+  XInput_Init();
+  Plug();
+  CaptureConsole debug;
+  tagIConsole* saved = g_Console.debug;
+  g_Console.debug = &debug;
+  EXPECT_EQ(Call("gamepad_is_supported").Real(), 0);
+  EXPECT_EQ(Call("gamepad_is_connected", {N(0)}).Real(), 0);
+  EXPECT_TRUE(debug.lines.empty());
+  EXPECT_EQ(Call("gamepad_button_check", {N(0), N(kFace1)}).Real(), 0);
+  EXPECT_EQ(Call("gamepad_axis_value", {N(9), N(kAxisLH)}).Real(), 0);
+  Call("gamepad_set_colour", {N(0), N(0x00332211)});
+  g_Console.debug = saved;
+  EXPECT_EQ(debug.lines, (std::vector<std::string>{"!!!!! xinput1_3.dll not found. Gamepad support disabled",
+                                                   "setting pad color to 0x1112233\n"}));
+  EXPECT_TRUE(g_events.empty());
 }
 
 TEST(GamepadCodes, Mapping) {
