@@ -58,13 +58,8 @@ double NumberArg(int argc, RValue* args, int i) {
 // toString (the text it holds, unless the script gave it another).
 RValue StringReceiver(CInstance* self) { return ObjectValue(ThisObject(self)); }
 
-std::u16string ThisText(CInstance* self) {
-  const RValue p = StringReceiver(self);
-  return ToUtf16(Text(&p).c_str());
-}
-
-// The receiver's text as UTF-16 for the methods whose receiver must convert:
-// one that does not raises TypeError "NoMessage" (or keeps the exception its
+// The receiver's text as UTF-16 for the String methods: a receiver that does
+// not convert raises TypeError "NoMessage" (or keeps the exception its
 // conversion threw). False then.
 bool ThisTextChecked(CInstance* self, std::u16string* out) {
   const RValue p = StringReceiver(self);
@@ -1515,13 +1510,14 @@ ROUTINE(StringToString) {
 ROUTINE(StringConcat) {
   (void)other;
   const RValue receiver = StringReceiver(self);
-  std::string out = Text(&receiver);
-  for (int i = 0; i < argc && !Pending(); ++i) {
-    const std::string piece = Text(&args[i]);
+  std::string out, piece;
+  if (!TextOf(&receiver, &out)) return;
+  for (int i = 0; i < argc; ++i) {
+    if (!TextOf(&args[i], &piece)) return;
     if (out.size() + piece.size() > kLongestText) return VXError("%s", kTextTooLongError);
     out += piece;
   }
-  if (!Pending()) SetText(result, out);
+  SetText(result, out);
 }
 ROUTINE(StringCharAt) {
   (void)other;
@@ -1542,27 +1538,32 @@ ROUTINE(StringCharCodeAt) {
 }
 ROUTINE(StringIndexOf) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  std::string t;
   const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  if (!ThisTextChecked(self, &s) || !TextOf(&needle, &t)) return;
   const double from = std::clamp(ToIntegerOr(&pos, 0), 0.0, static_cast<double>(s.size()));
-  const size_t at = s.find(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(from));
+  const size_t at = s.find(ToUtf16(t.c_str()), static_cast<size_t>(from));
   SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
 }
 ROUTINE(StringLastIndexOf) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  std::string t;
   const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  if (!ThisTextChecked(self, &s) || !TextOf(&needle, &t)) return;
   // A position given, even undefined, is read as a number (undefined is 0);
   // without one the search starts at the end.
   const double from = argc >= 2 ? ToIntegerOr(&pos, 0) : static_cast<double>(s.size());
   // A negative position finds nothing; one past the last start is lowered.
   if (from < 0) return SetReal(result, -1);
-  const size_t at = s.rfind(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(std::min(from, double(s.size()))));
+  const size_t at = s.rfind(ToUtf16(t.c_str()), static_cast<size_t>(std::min(from, double(s.size()))));
   SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
 }
 ROUTINE(StringSubstring) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   const double n = static_cast<double>(s.size());
   const RValue a = Arg(argc, args, 0), b = Arg(argc, args, 1);
   double from = std::clamp(ToIntegerOr(&a, 0), 0.0, n), to = std::clamp(ToIntegerOr(&b, n), 0.0, n);
@@ -1571,7 +1572,8 @@ ROUTINE(StringSubstring) {
 }
 ROUTINE(StringSlice) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   const double n = static_cast<double>(s.size());
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   SetText(result, from < to ? FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) : "");
@@ -1606,11 +1608,13 @@ std::string MapCase(const std::u16string& text, utf8proc_int32_t (*map)(utf8proc
 }
 ROUTINE(StringToUpperCase) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, MapCase(ThisText(self), utf8proc_toupper));
+  std::u16string s;
+  if (ThisTextChecked(self, &s)) SetText(result, MapCase(s, utf8proc_toupper));
 }
 ROUTINE(StringToLowerCase) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, MapCase(ThisText(self), utf8proc_tolower));
+  std::u16string s;
+  if (ThisTextChecked(self, &s)) SetText(result, MapCase(s, utf8proc_tolower));
 }
 // Splits on the bytes of the UTF-8 text: a separator matches at a byte
 // offset, and an empty one cuts between every byte. A limit (to 32 bits)
@@ -1670,7 +1674,8 @@ ROUTINE(StringLocaleCompare) {
 // White space for trim: 9, 10, 12, 13, 32, 160, U+2028 and U+2029.
 ROUTINE(StringTrim) {
   UNUSED_ROUTINE_ARGS;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   auto white = [](char16_t c) {
     return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160 || c == 0x2028 || c == 0x2029;
   };

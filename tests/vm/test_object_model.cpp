@@ -3009,3 +3009,36 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
   VXObjectBase::Free(instance);
   Variable_BuiltIn_Free();
 }
+
+// A String method whose receiver, or whose text argument, has no text (an
+// object with no toString or valueOf) raises TypeError "NoMessage" rather
+// than working on an empty text.
+TEST_F(ObjectModel, StringMethodsRaiseATypeErrorForATextThatDoesNotConvert) {
+  using namespace js;
+  VXObjectBase* bare = NewObject(nullptr, "Object");
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "abc");
+  const RValue none = ObjectValue(bare), boxed = ObjectValue(ToObject(&text));
+  struct Case {
+    const char* method;
+    bool receiverFails;  // else the first argument does not convert
+  };
+  const Case cases[] = {{"charAt", true},    {"concat", true},      {"concat", false},      {"indexOf", true},
+                        {"indexOf", false},  {"lastIndexOf", true}, {"lastIndexOf", false}, {"slice", true},
+                        {"substring", true}, {"toLowerCase", true}, {"toUpperCase", true},  {"trim", true}};
+  RValue proto = GlobalMethod(global, "String", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << (c.receiverFails ? " receiver" : " argument"));
+    Errors().clear();
+    RValue fn = MakeUndefined(), result = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, c.method, &fn));
+    RValue arg = c.receiverFails ? MakeReal(0) : none;
+    js::Call(c.receiverFails ? &none : &boxed, &result, fn.obj, 1, &arg);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Unable to find a handler for exception TypeError: NoMessage"});
+    RValue_Free(&result);
+    RValue_Free(&fn);
+  }
+  RValue_Free(&proto);
+  RValue_Free(&text);
+}
