@@ -805,5 +805,70 @@ TEST_F(ObjectModelVariables, AnUnresolvedObjectIsNamedByTheReadsSelector) {
   Code_Variable_FreeNames();
 }
 
+// delete of a name along the scope chain removes a configurable one and
+// answers true, keeps a non-configurable one and answers false, and answers
+// true for a name the chain does not hold.
+TEST_F(ObjectModelVariables, DeletingAScopeNameRemovesItWhenItIsConfigurable) {
+  using namespace js;
+  constexpr uint8_t kDeleteForm = 8;
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);  // "hp"
+  struct Case {
+    bool held;
+    uint32_t attributes;
+    bool answer, kept;
+  };
+  for (const Case& c : {Case{true, kAllAttributes, true, false}, Case{true, kWritable | kEnumerable, false, true},
+                        Case{false, 0, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.held << " " << c.attributes);
+    Errors().clear();
+    VXObjectBase* head = NewObject(R().objectProto, "Object");
+    g_VMGame.objectModel.scopeChainHead = head;
+    if (c.held) Define(head, "hp", MakeReal(3), c.attributes);
+    Asm a;
+    a.PopVar(V, kDeleteForm, ref, -11).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(r.Kind(), KIND_BOOL);
+    EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
+    EXPECT_EQ(OwnProperty(head, "hp") != nullptr, c.kept);
+    RValue_Release(&r);
+  }
+}
+
+// An argument of an enclosing function that the chain of locals does not
+// reach is the interpreter's error, for a read and for a store; the
+// argument id holds the depth in its high byte and the index in its low one.
+TEST_F(ObjectModelVariables, AnArgumentScopePastTheChainOfLocalsIsReported) {
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t{(2 << 8) | 1};
+  Asm read;
+  read.PushVar(ref, -13).Ret(V);
+  RValue r = Run(read);
+  EXPECT_EQ(OnlyError(), "Unable to find any instance for argument scope '1 / 2'");
+  RValue_Release(&r);
+  Errors().clear();
+  Asm store;
+  store.PushD(1).Conv(D, V).PopVar(V, V, ref, -13).Exit();
+  r = Run(store);
+  EXPECT_EQ(OnlyError(), "Unable to find any instance for argument scope '1 / 2'");
+  RValue_Release(&r);
+}
+
+// A bare name of a built-in function that no object of the scope chain
+// holds reads as a function object that calls the built-in.
+TEST_F(ObjectModelVariables, ABareBuiltinNameReadsAsAFunctionObject) {
+  using namespace js;
+  g_VMGame.objectModel.scopeChainHead = NewObject(R().objectProto, "Object");
+  const int32_t id = Code_Variable_FindAlloc("t_sum");
+  Asm a;
+  a.PushVar(kNoIndex | kSelectorInWord | uint32_t(id), -11).Ret(V);
+  RValue r = Run(a);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_TRUE(IsObject(&r));
+  const RValue* native = OwnProperty(r.obj, "[[Call_Cpp]]");
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(native->ptr, reinterpret_cast<void*>(TSum));
+  RValue_Release(&r);
+}
+
 }  // namespace
 }  // namespace vmtest
