@@ -1661,6 +1661,47 @@ ROUTINE(StringSplit) {
   add(s.substr(from));
 }
 
+// The first occurrence of the search text (a plain byte search: a pattern
+// object is searched for as its text) is replaced by the replacement: a
+// function's result, called with the match, its byte offset and the whole
+// text, or the replacement text with $$, $&, $' and $` expanded.
+ROUTINE(StringReplace) {
+  (void)other;
+  const RValue receiver = StringReceiver(self), search = Arg(argc, args, 0), replaceValue = Arg(argc, args, 1);
+  std::string s, p;
+  if (!TextOf(&receiver, &s) || !TextOf(&search, &p)) return;
+  const size_t at = s.find(p);
+  if (at == std::string::npos) return SetText(result, s);
+  std::string r;
+  if (IsCallable(&replaceValue)) {
+    RValue callArgs[3] = {MakeUndefined(), MakeReal(static_cast<double>(at)), MakeUndefined()};
+    SetText(&callArgs[0], p);
+    SetText(&callArgs[2], s);
+    RValue answer = MakeUndefined();
+    const int status = Call(&receiver, &answer, replaceValue.obj, 3, callArgs);
+    for (RValue& v : callArgs) RValue_Free(&v);
+    const bool ok = status == 0 && !Pending() && TextOf(&answer, &r);
+    RValue_Free(&answer);
+    if (!ok) return;
+  } else {
+    std::string text;
+    if (!TextOf(&replaceValue, &text)) return;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = i + 1 < text.size() && text[i] == '$' ? text[i + 1] : '\0';
+      if (c == '$') r += '$';
+      else if (c == '&') r += p;
+      else if (c == '\'') r += s.substr(at + p.size());
+      else if (c == '`') r += s.substr(0, at);
+      else {
+        r += text[i];
+        continue;
+      }
+      ++i;
+    }
+  }
+  SetText(result, s.substr(0, at) + r + s.substr(at + p.size()));
+}
+
 // Byte by byte over the UTF-8 texts, as unsigned bytes.
 ROUTINE(StringLocaleCompare) {
   (void)other;
@@ -2115,9 +2156,9 @@ void InitLibrary(VXObjectBase* global) {
                        {"indexOf", StringIndexOf, 1},
                        {"lastIndexOf", StringLastIndexOf, 1},
                        {"localeCompare", StringLocaleCompare, 1},
-                       {"match", StringMatch, 1},
+                       {"match", Unimplemented, 1},
                        {"replace", StringReplace, 1},
-                       {"search", StringSearch, 1},
+                       {"search", Unimplemented, 1},
                        {"slice", StringSlice, 2},
                        {"split", StringSplit, 2},
                        {"substring", StringSubstring, 2},

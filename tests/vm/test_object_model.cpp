@@ -3042,3 +3042,62 @@ TEST_F(ObjectModel, StringMethodsRaiseATypeErrorForATextThatDoesNotConvert) {
   RValue_Free(&proto);
   RValue_Free(&text);
 }
+
+// replace looks for the first occurrence of its search value's text, a byte
+// search with no pattern matching (a RegExp is looked for as its text), and
+// expands $$, $&, $' and $` in a replacement text; match and search are
+// declared but not implemented.
+TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
+  using namespace js;
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  RValue proto = GlobalMethod(global, "String", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  RValue regexp = MakeUndefined();
+  {
+    RValue ctor = MakeUndefined();
+    ASSERT_TRUE(Get(global, "RegExp", &ctor));
+    RValue source = text("b+");
+    regexp = CallReturning(ctor, MakeUndefined(), {source});
+    RValue_Free(&source);
+  }
+  struct Case {
+    const char* subject;
+    RValue search;
+    const char* replacement;
+    const char* expected;
+  };
+  const Case cases[] = {{"abc", text("x"), "y", "abc"},         {"abcb", text("b"), "a$$b", "aa$bcb"},
+                        {"abc", text("b"), "[$&$&]", "a[bb]c"}, {"abcd", text("b"), "<$'|$`>", "a<cd|a>cd"},
+                        {"abc", text("b"), "$x$", "a$x$c"},     {"abbc", regexp, "-", "abbc"},
+                        {"a/b+/c", regexp, "-", "a-c"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    Errors().clear();
+    RValue fn = MakeUndefined(), subject = text(c.subject), replacement = text(c.replacement);
+    ASSERT_TRUE(Get(proto.obj, "replace", &fn));
+    RValue r = CallReturning(fn, ObjectValue(ToObject(&subject)), {c.search, replacement});
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Text(&r), c.expected);
+    for (RValue* v : {&r, &subject, &replacement}) RValue_Free(v);
+  }
+  for (const char* method : {"match", "search"}) {
+    SCOPED_TRACE(method);
+    Errors().clear();
+    RValue fn = MakeUndefined(), subject = text("abc"), result = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, method, &fn));
+    const RValue receiver = ObjectValue(ToObject(&subject));
+    js::Call(&receiver, &result, fn.obj, 1, &regexp);
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "Unable to find a handler for exception ReferenceError: unimplemented function"});
+    for (RValue* v : {&fn, &subject, &result}) RValue_Free(v);
+  }
+  for (const Case& c : cases) {
+    RValue search = c.search;
+    RValue_Free(&search);
+  }
+  RValue_Free(&proto);
+}
