@@ -1392,7 +1392,7 @@ void JS_InitRuntime(VXObjectBase* globalObject) {
   R().global = globalObject;
   g_VMGame.objectModel.scopeChainHead = globalObject;
   // The standard library, then beside it the extras (Date, RegExp,
-  // JSON.parse, the searching string methods): neither calls the other.
+  // JSON.parse): neither calls the other.
   InitLibrary(globalObject);
   InitExtras(globalObject);
   // Every script is a function object on the global object under its name.

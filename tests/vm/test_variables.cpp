@@ -870,5 +870,23 @@ TEST_F(ObjectModelVariables, ABareBuiltinNameReadsAsAFunctionObject) {
   RValue_Release(&r);
 }
 
+// Without the object model its selectors have no scope chain or objects to
+// work on: a read or a store through one is the interpreter's error, and the
+// object items the reference takes are released.
+TEST_F(Variables, ObjectModelSelectorsWithoutTheObjectModelAreRefused) {
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  Asm read;
+  read.PushD(1).Conv(D, V).PushVar(ref, -9).Ret(V);
+  RValue r = Run(read);
+  EXPECT_EQ(OnlyError(), "push.v with selector -9 needs the script object model, which is not available");
+  RValue_Release(&r);
+  Errors().clear();
+  Asm store;
+  store.PushD(1).Conv(D, V).PopVar(V, V, ref, -11).Exit();
+  r = Run(store);
+  EXPECT_EQ(OnlyError(), "pop.v with selector -11 needs the script object model, which is not available");
+  RValue_Release(&r);
+}
+
 }  // namespace
 }  // namespace vmtest
