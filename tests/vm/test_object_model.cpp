@@ -3101,3 +3101,56 @@ TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
   }
   RValue_Free(&proto);
 }
+
+// fromCharCode joins a high and a low surrogate into one four-byte
+// character, drops a high one that another unit follows and writes one at
+// the end as a three-byte sequence; toUpperCase maps one code point to one;
+// trim leaves the character 11 alone; indexOf from a negative position
+// searches from 0.
+TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
+  using namespace js;
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  struct Case {
+    const char* holder;  // "String" or "String.prototype"
+    const char* method;
+    const char* receiver;
+    std::vector<RValue> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"String", "fromCharCode", nullptr, {MakeReal(0xD83D), MakeReal(0xDE00)}, "\xF0\x9F\x98\x80"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0xE000)}, "\xEE\x80\x80"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0xD83D)}, "\xED\xA0\xBD"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0xD83D), MakeReal(0x41)}, "A"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0x41), MakeReal(0xDC00)}, "A\xED\xB0\x80"},
+      // U+FB01 has a two-character uppercase form and no one-character one.
+      {"String.prototype", "toUpperCase", "x\xEF\xAC\x81", {}, "X\xEF\xAC\x81"},
+      {"String.prototype", "trim", "\x0B a \xC2\xA0", {}, "\x0B a"},
+      {"String.prototype", "indexOf", "abc", {text("a"), MakeReal(-5)}, "0"},
+      {"String.prototype", "charAt", "abc", {MakeReal(3)}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << (c.receiver ? c.receiver : ""));
+    Errors().clear();
+    RValue holder = MakeUndefined();
+    if (std::strcmp(c.holder, "String") == 0) {
+      ASSERT_TRUE(Get(global, "String", &holder));
+    } else {
+      holder = GlobalMethod(global, "String", "prototype");
+    }
+    RValue fn = MakeUndefined(), receiverText = c.receiver ? text(c.receiver) : MakeUndefined();
+    ASSERT_TRUE(Get(holder.obj, c.method, &fn));
+    const RValue receiver = c.receiver ? ObjectValue(ToObject(&receiverText)) : MakeUndefined();
+    RValue r = CallReturning(fn, receiver, c.args);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Text(&r), c.expected);
+    for (RValue* v : {&r, &receiverText, &holder}) RValue_Free(v);
+  }
+  for (const Case& c : cases) {
+    for (RValue v : c.args) RValue_Free(&v);
+  }
+}
