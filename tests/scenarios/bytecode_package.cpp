@@ -1448,10 +1448,11 @@ void RegExpDateCreate(Block& b) {
   // implemented.
   Print(b, Method(Str("a1b22c"), "replace", {re("\\d+", "g"), Str("#")}));
   Print(b, Method(Str("a/\\d+/gc"), "replace", {re("\\d+", "g"), Str("#")}));
-  TryCatch(
-      b, 2, [&] { Print(b, Method(Str("aBc"), "match", {re("b", "i")})); }, [&] { PrintError(b, 2); });
-  TryCatch(
-      b, 2, [&] { Print(b, Method(Str("xyz"), "search", {re("y", "")})); }, [&] { PrintError(b, 2); });
+  for (const Expr& unimplemented :
+       {Method(Str("aBc"), "match", {re("b", "i")}), Method(Str("xyz"), "search", {re("y", "")})}) {
+    TryCatch(
+        b, 2, [&] { Print(b, unimplemented); }, [&] { PrintError(b, 2); });
+  }
   TryCatch(
       b, 2, [&] { Drop(b, re("(", "")); }, [&] { Print(b, Member(Local(2), "name")); });
   // Catastrophic backtracking ends at the match limit with an error.
