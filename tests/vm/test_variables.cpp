@@ -525,7 +525,7 @@ TEST_F(Variables, AnOuterLocalThatIsNowhereIsAFailedRead) {
 }
 
 // A name along the scope chain read with an index past its array is the
-// index fault, not a value.
+// index fault, not a value, unless an object further along holds the name.
 TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   g_VMGame.objectModel.enabled = true;
   g_VMGame.objectModel.scopeChainHead = VM_NewObject(4);
@@ -541,6 +541,15 @@ TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   RValue r = Run(past);
   RValue_Release(&r);
   EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -11.arr(100001,10)");
+
+  // An object further along the chain whose array reaches the index answers.
+  Errors().clear();
+  VXObjectBase* next = VM_NewObject(4);
+  const RValue eleven = MakeReal(11);
+  RValue_SetElement(&next->slots[1], &eleven, 10);
+  g_VMGame.objectModel.scopeChainHead->objectModelWord = static_cast<uint32_t>(next->tableIndex + 1);
+  EXPECT_EQ(RunReal(past), 11);
+  EXPECT_EQ(OnlyError(), "");
   g_VMGame.objectModel.scopeChainHead = nullptr;
 }
 
