@@ -598,8 +598,9 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
       if (!inSlot) {
         result = v->Kind() == KIND_UNDEFINED;
       } else if (v->flags & kConfigurable) {
-        RValue_Free(v);
-        *v = MakeUndefined();
+        // With an index only that element is emptied.
+        const RValue u = MakeUndefined();
+        RValue_SetElement(v, &u, index);
         result = true;
       }
     }

@@ -897,5 +897,32 @@ TEST_F(Variables, ObjectModelSelectorsWithoutTheObjectModelAreRefused) {
   RValue_Release(&r);
 }
 
+// delete of an enclosing function's local held in a configurable slot, with
+// an index, empties that element and keeps the rest of the array.
+TEST_F(ObjectModelVariables, DeletingAnOuterLocalElementEmptiesOnlyThatElement) {
+  constexpr uint8_t kDeleteForm = 8;
+  VXObjectBase* locals = VM_NewObject(4);
+  for (int32_t i = 0; i < 3; ++i) {
+    const RValue v = MakeReal(i + 1);
+    RValue_SetElement(&locals->slots[1], &v, i);
+  }
+  locals->slots[1].flags = js::kAllAttributes;
+  Asm a;
+  a.PushI(1).PopVar(V, kDeleteForm, kSelectorInWord | uint32_t(kVarBase + 1), -12).Ret(V);
+  auto code = MakeCode(a, "test_code");
+  RValue r = MakeUnset();
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &r, locals, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(r.Kind(), KIND_BOOL);
+  EXPECT_EQ(r.real, 1.0);
+  ASSERT_EQ(locals->slots[1].Kind(), KIND_ARRAY);
+  RValue element = MakeUnset();
+  ASSERT_TRUE(RValue_GetElement(&element, &locals->slots[1], 1));
+  EXPECT_EQ(element.Kind(), KIND_UNDEFINED);
+  ASSERT_TRUE(RValue_GetElement(&element, &locals->slots[1], 2));
+  EXPECT_EQ(element.real, 3.0);
+  RValue_Release(&r);
+}
+
 }  // namespace
 }  // namespace vmtest
