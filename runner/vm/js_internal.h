@@ -192,11 +192,6 @@ void InitLibrary(VXObjectBase* global);
 void InitExtras(VXObjectBase* global);
 // JSON.stringify (js_library.cpp).
 void JsonStringify(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-// The string methods that search (js_extras.cpp), which the String prototype
-// holds among its other methods.
-void StringReplace(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void StringMatch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
-void StringSearch(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Each own property the object stores, enumerable or not, internal ones
 // left out: the named fixed slots, then the named list. `visit` gets the
 // name and the stored value and returns false to stop the walk.

@@ -58,13 +58,8 @@ double NumberArg(int argc, RValue* args, int i) {
 // toString (the text it holds, unless the script gave it another).
 RValue StringReceiver(CInstance* self) { return ObjectValue(ThisObject(self)); }
 
-std::u16string ThisText(CInstance* self) {
-  const RValue p = StringReceiver(self);
-  return ToUtf16(Text(&p).c_str());
-}
-
-// The receiver's text as UTF-16 for the methods whose receiver must convert:
-// one that does not raises TypeError "NoMessage" (or keeps the exception its
+// The receiver's text as UTF-16 for the String methods: a receiver that does
+// not convert raises TypeError "NoMessage" (or keeps the exception its
 // conversion threw). False then.
 bool ThisTextChecked(CInstance* self, std::u16string* out) {
   const RValue p = StringReceiver(self);
@@ -1517,13 +1512,14 @@ ROUTINE(StringToString) {
 ROUTINE(StringConcat) {
   (void)other;
   const RValue receiver = StringReceiver(self);
-  std::string out = Text(&receiver);
-  for (int i = 0; i < argc && !Pending(); ++i) {
-    const std::string piece = Text(&args[i]);
+  std::string out, piece;
+  if (!TextOf(&receiver, &out)) return;
+  for (int i = 0; i < argc; ++i) {
+    if (!TextOf(&args[i], &piece)) return;
     if (out.size() + piece.size() > kLongestText) return VXError("%s", kTextTooLongError);
     out += piece;
   }
-  if (!Pending()) SetText(result, out);
+  SetText(result, out);
 }
 ROUTINE(StringCharAt) {
   (void)other;
@@ -1544,27 +1540,32 @@ ROUTINE(StringCharCodeAt) {
 }
 ROUTINE(StringIndexOf) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  std::string t;
   const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  if (!ThisTextChecked(self, &s) || !TextOf(&needle, &t)) return;
   const double from = std::clamp(ToIntegerOr(&pos, 0), 0.0, static_cast<double>(s.size()));
-  const size_t at = s.find(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(from));
+  const size_t at = s.find(ToUtf16(t.c_str()), static_cast<size_t>(from));
   SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
 }
 ROUTINE(StringLastIndexOf) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  std::string t;
   const RValue needle = Arg(argc, args, 0), pos = Arg(argc, args, 1);
+  if (!ThisTextChecked(self, &s) || !TextOf(&needle, &t)) return;
   // A position given, even undefined, is read as a number (undefined is 0);
   // without one the search starts at the end.
   const double from = argc >= 2 ? ToIntegerOr(&pos, 0) : static_cast<double>(s.size());
   // A negative position finds nothing; one past the last start is lowered.
   if (from < 0) return SetReal(result, -1);
-  const size_t at = s.rfind(ToUtf16(Text(&needle).c_str()), static_cast<size_t>(std::min(from, double(s.size()))));
+  const size_t at = s.rfind(ToUtf16(t.c_str()), static_cast<size_t>(std::min(from, double(s.size()))));
   SetReal(result, at == std::u16string::npos ? -1 : static_cast<double>(at));
 }
 ROUTINE(StringSubstring) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   const double n = static_cast<double>(s.size());
   const RValue a = Arg(argc, args, 0), b = Arg(argc, args, 1);
   double from = std::clamp(ToIntegerOr(&a, 0), 0.0, n), to = std::clamp(ToIntegerOr(&b, n), 0.0, n);
@@ -1573,7 +1574,8 @@ ROUTINE(StringSubstring) {
 }
 ROUTINE(StringSlice) {
   (void)other;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   const double n = static_cast<double>(s.size());
   const double from = RelativeIndex(argc, args, 0, n, 0), to = RelativeIndex(argc, args, 1, n, n);
   SetText(result, from < to ? FromUtf16(s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))) : "");
@@ -1608,11 +1610,13 @@ std::string MapCase(const std::u16string& text, utf8proc_int32_t (*map)(utf8proc
 }
 ROUTINE(StringToUpperCase) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, MapCase(ThisText(self), utf8proc_toupper));
+  std::u16string s;
+  if (ThisTextChecked(self, &s)) SetText(result, MapCase(s, utf8proc_toupper));
 }
 ROUTINE(StringToLowerCase) {
   UNUSED_ROUTINE_ARGS;
-  SetText(result, MapCase(ThisText(self), utf8proc_tolower));
+  std::u16string s;
+  if (ThisTextChecked(self, &s)) SetText(result, MapCase(s, utf8proc_tolower));
 }
 // Splits on the bytes of the UTF-8 text: a separator matches at a byte
 // offset, and an empty one cuts between every byte. A limit (to 32 bits)
@@ -1659,6 +1663,47 @@ ROUTINE(StringSplit) {
   add(s.substr(from));
 }
 
+// The first occurrence of the search text (a plain byte search: a pattern
+// object is searched for as its text) is replaced by the replacement: a
+// function's result, called with the match, its byte offset and the whole
+// text, or the replacement text with $$, $&, $' and $` expanded.
+ROUTINE(StringReplace) {
+  (void)other;
+  const RValue receiver = StringReceiver(self), search = Arg(argc, args, 0), replaceValue = Arg(argc, args, 1);
+  std::string s, p;
+  if (!TextOf(&receiver, &s) || !TextOf(&search, &p)) return;
+  const size_t at = s.find(p);
+  if (at == std::string::npos) return SetText(result, s);
+  std::string r;
+  if (IsCallable(&replaceValue)) {
+    RValue callArgs[3] = {MakeUndefined(), MakeReal(static_cast<double>(at)), MakeUndefined()};
+    SetText(&callArgs[0], p);
+    SetText(&callArgs[2], s);
+    RValue answer = MakeUndefined();
+    const int status = Call(&receiver, &answer, replaceValue.obj, 3, callArgs);
+    for (RValue& v : callArgs) RValue_Free(&v);
+    const bool ok = status == 0 && !Pending() && TextOf(&answer, &r);
+    RValue_Free(&answer);
+    if (!ok) return;
+  } else {
+    std::string text;
+    if (!TextOf(&replaceValue, &text)) return;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = i + 1 < text.size() && text[i] == '$' ? text[i + 1] : '\0';
+      if (c == '$') r += '$';
+      else if (c == '&') r += p;
+      else if (c == '\'') r += s.substr(at + p.size());
+      else if (c == '`') r += s.substr(0, at);
+      else {
+        r += text[i];
+        continue;
+      }
+      ++i;
+    }
+  }
+  SetText(result, s.substr(0, at) + r + s.substr(at + p.size()));
+}
+
 // Byte by byte over the UTF-8 texts, as unsigned bytes.
 ROUTINE(StringLocaleCompare) {
   (void)other;
@@ -1672,7 +1717,8 @@ ROUTINE(StringLocaleCompare) {
 // White space for trim: 9, 10, 12, 13, 32, 160, U+2028 and U+2029.
 ROUTINE(StringTrim) {
   UNUSED_ROUTINE_ARGS;
-  const std::u16string s = ThisText(self);
+  std::u16string s;
+  if (!ThisTextChecked(self, &s)) return;
   auto white = [](char16_t c) {
     return c == 9 || c == 10 || c == 12 || c == 13 || c == 32 || c == 160 || c == 0x2028 || c == 0x2029;
   };
@@ -2112,9 +2158,9 @@ void InitLibrary(VXObjectBase* global) {
                        {"indexOf", StringIndexOf, 1},
                        {"lastIndexOf", StringLastIndexOf, 1},
                        {"localeCompare", StringLocaleCompare, 1},
-                       {"match", StringMatch, 1},
+                       {"match", Unimplemented, 1},
                        {"replace", StringReplace, 1},
-                       {"search", StringSearch, 1},
+                       {"search", Unimplemented, 1},
                        {"slice", StringSlice, 2},
                        {"split", StringSplit, 2},
                        {"substring", StringSubstring, 2},

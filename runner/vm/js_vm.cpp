@@ -282,8 +282,12 @@ bool js::SetRunnerGlobal(const char* name, const RValue* value) {
 
 namespace {
 
+// A slot whose element read fails (an index past its array) finds nothing
+// there: the name is looked for further along the chain, and the failure is
+// the answer only when nothing else holds the name.
 bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
   const char* name = NameOf(ctx, -11, id);
+  bool lastRead = true;
   for (VXObjectBase* o = g_VMGame.objectModel.scopeChainHead; o; o = Linked(o)) {
     const int64_t slot = int64_t{id} - kGameVariableIdBase;
     RValue* held = slot >= 0 && slot <= INT32_MAX ? o->HeldSlot(static_cast<int32_t>(slot)) : nullptr;
@@ -293,17 +297,20 @@ bool ScopeGet(VMContext* ctx, int32_t id, int32_t index, RValue* out) {
         RunAccessor(held, 0, o, out, nullptr);
         return true;
       }
-      return RValue_GetElement(out, held, index);
+      lastRead = RValue_GetElement(out, held, index);
+      if (lastRead && out->Kind() != KIND_UNSET) return true;
+      RValue_Free(out);
+      *out = MakeUnset();
     }
-    if (RValue* v = OwnProperty(o, name)) {
+    // The name may lead to the slot just read; that one holds nothing here.
+    if (RValue* v = OwnProperty(o, name); v && v != held) {
       if (IsAccessor(v)) return Get(o, name, out);
       RValue_Copy(out, v);
       out->flags = 0;
       return true;
     }
   }
-  RunnerGlobal(name, out);
-  return true;
+  return RunnerGlobal(name, out) || lastRead;
 }
 
 void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
@@ -591,8 +598,9 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
       if (!inSlot) {
         result = v->Kind() == KIND_UNDEFINED;
       } else if (v->flags & kConfigurable) {
-        RValue_Free(v);
-        *v = MakeUndefined();
+        // With an index only that element is emptied.
+        const RValue u = MakeUndefined();
+        RValue_SetElement(v, &u, index);
         result = true;
       }
     }
@@ -1390,7 +1398,7 @@ void JS_InitRuntime(VXObjectBase* globalObject) {
   R().global = globalObject;
   g_VMGame.objectModel.scopeChainHead = globalObject;
   // The standard library, then beside it the extras (Date, RegExp,
-  // JSON.parse, the searching string methods): neither calls the other.
+  // JSON.parse): neither calls the other.
   InitLibrary(globalObject);
   InitExtras(globalObject);
   // Every script is a function object on the global object under its name.

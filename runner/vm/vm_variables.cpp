@@ -189,6 +189,9 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCont
   if (RefusedSelector(r, ctx)) return sp;
 
   if (r.selector >= kSelFirstScoped && r.selector <= kSelLastScoped) {
+    // A game without the object model never starts its runtime: there is no
+    // scope chain and no prototype for these selectors to work on, so the
+    // access is the interpreter's error.
     if (g_VMGame.objectModel.enabled) return OM_PushScoped(word, r.selector, r.id, r.index, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
     VM_Error(ctx, "push.v with selector %d needs the script object model, which is not available", r.selector);
@@ -420,6 +423,7 @@ VM_HANDLER(DoPop) {
     } else if (second != kTypeVar) {
       sp = ValueBeneathAsItem(second, r.selector, sp, ctx);
     }
+    // Without the object model these selectors have nothing to store into.
     if (g_VMGame.objectModel.enabled) return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
     if (ctx->frame - sp >= 16) {

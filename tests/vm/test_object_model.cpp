@@ -3137,3 +3137,148 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
   VXObjectBase::Free(instance);
   Variable_BuiltIn_Free();
 }
+
+// A String method whose receiver, or whose text argument, has no text (an
+// object with no toString or valueOf) raises TypeError "NoMessage" rather
+// than working on an empty text.
+TEST_F(ObjectModel, StringMethodsRaiseATypeErrorForATextThatDoesNotConvert) {
+  using namespace js;
+  VXObjectBase* bare = NewObject(nullptr, "Object");
+  RValue text = MakeUndefined();
+  RValue_SetString(&text, "abc");
+  const RValue none = ObjectValue(bare), boxed = ObjectValue(ToObject(&text));
+  struct Case {
+    const char* method;
+    bool receiverFails;  // else the first argument does not convert
+  };
+  const Case cases[] = {{"charAt", true},    {"concat", true},      {"concat", false},      {"indexOf", true},
+                        {"indexOf", false},  {"lastIndexOf", true}, {"lastIndexOf", false}, {"slice", true},
+                        {"substring", true}, {"toLowerCase", true}, {"toUpperCase", true},  {"trim", true}};
+  RValue proto = GlobalMethod(global, "String", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << (c.receiverFails ? " receiver" : " argument"));
+    Errors().clear();
+    RValue fn = MakeUndefined(), result = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, c.method, &fn));
+    RValue arg = c.receiverFails ? MakeReal(0) : none;
+    js::Call(c.receiverFails ? &none : &boxed, &result, fn.obj, 1, &arg);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Unable to find a handler for exception TypeError: NoMessage"});
+    RValue_Free(&result);
+    RValue_Free(&fn);
+  }
+  RValue_Free(&proto);
+  RValue_Free(&text);
+}
+
+// replace looks for the first occurrence of its search value's text, a byte
+// search with no pattern matching (a RegExp is looked for as its text), and
+// expands $$, $&, $' and $` in a replacement text; match and search are
+// declared but not implemented.
+TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
+  using namespace js;
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  RValue proto = GlobalMethod(global, "String", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  RValue regexp = MakeUndefined();
+  {
+    RValue ctor = MakeUndefined();
+    ASSERT_TRUE(Get(global, "RegExp", &ctor));
+    RValue source = text("b+");
+    regexp = CallReturning(ctor, MakeUndefined(), {source});
+    RValue_Free(&source);
+  }
+  struct Case {
+    const char* subject;
+    RValue search;
+    const char* replacement;
+    const char* expected;
+  };
+  const Case cases[] = {{"abc", text("x"), "y", "abc"},         {"abcb", text("b"), "a$$b", "aa$bcb"},
+                        {"abc", text("b"), "[$&$&]", "a[bb]c"}, {"abcd", text("b"), "<$'|$`>", "a<cd|a>cd"},
+                        {"abc", text("b"), "$x$", "a$x$c"},     {"abbc", regexp, "-", "abbc"},
+                        {"a/b+/c", regexp, "-", "a-c"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    Errors().clear();
+    RValue fn = MakeUndefined(), subject = text(c.subject), replacement = text(c.replacement);
+    ASSERT_TRUE(Get(proto.obj, "replace", &fn));
+    RValue r = CallReturning(fn, ObjectValue(ToObject(&subject)), {c.search, replacement});
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Text(&r), c.expected);
+    for (RValue* v : {&r, &subject, &replacement}) RValue_Free(v);
+  }
+  for (const char* method : {"match", "search"}) {
+    SCOPED_TRACE(method);
+    Errors().clear();
+    RValue fn = MakeUndefined(), subject = text("abc"), result = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, method, &fn));
+    const RValue receiver = ObjectValue(ToObject(&subject));
+    js::Call(&receiver, &result, fn.obj, 1, &regexp);
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "Unable to find a handler for exception ReferenceError: unimplemented function"});
+    for (RValue* v : {&fn, &subject, &result}) RValue_Free(v);
+  }
+  for (const Case& c : cases) {
+    RValue search = c.search;
+    RValue_Free(&search);
+  }
+  RValue_Free(&proto);
+}
+
+// fromCharCode joins a high and a low surrogate into one four-byte
+// character, drops a high one that another unit follows and writes one at
+// the end as a three-byte sequence; toUpperCase maps one code point to one;
+// trim leaves the character 11 alone; indexOf from a negative position
+// searches from 0.
+TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
+  using namespace js;
+  const auto text = [](const char* t) {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, t);
+    return v;
+  };
+  struct Case {
+    const char* holder;  // "String" or "String.prototype"
+    const char* method;
+    const char* receiver;
+    std::vector<RValue> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"String", "fromCharCode", nullptr, {MakeReal(0xD83D), MakeReal(0xDE00)}, "\xF0\x9F\x98\x80"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0xE000)}, "\xEE\x80\x80"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0xD83D)}, "\xED\xA0\xBD"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0xD83D), MakeReal(0x41)}, "A"},
+      {"String", "fromCharCode", nullptr, {MakeReal(0x41), MakeReal(0xDC00)}, "A\xED\xB0\x80"},
+      // U+FB01 has a two-character uppercase form and no one-character one.
+      {"String.prototype", "toUpperCase", "x\xEF\xAC\x81", {}, "X\xEF\xAC\x81"},
+      {"String.prototype", "trim", "\x0B a \xC2\xA0", {}, "\x0B a"},
+      {"String.prototype", "indexOf", "abc", {text("a"), MakeReal(-5)}, "0"},
+      {"String.prototype", "charAt", "abc", {MakeReal(3)}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << (c.receiver ? c.receiver : ""));
+    Errors().clear();
+    RValue holder = MakeUndefined();
+    if (std::strcmp(c.holder, "String") == 0) {
+      ASSERT_TRUE(Get(global, "String", &holder));
+    } else {
+      holder = GlobalMethod(global, "String", "prototype");
+    }
+    RValue fn = MakeUndefined(), receiverText = c.receiver ? text(c.receiver) : MakeUndefined();
+    ASSERT_TRUE(Get(holder.obj, c.method, &fn));
+    const RValue receiver = c.receiver ? ObjectValue(ToObject(&receiverText)) : MakeUndefined();
+    RValue r = CallReturning(fn, receiver, c.args);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Text(&r), c.expected);
+    for (RValue* v : {&r, &receiverText, &holder}) RValue_Free(v);
+  }
+  for (const Case& c : cases) {
+    for (RValue v : c.args) RValue_Free(&v);
+  }
+}

@@ -525,7 +525,7 @@ TEST_F(Variables, AnOuterLocalThatIsNowhereIsAFailedRead) {
 }
 
 // A name along the scope chain read with an index past its array is the
-// index fault, not a value.
+// index fault, not a value, unless an object further along holds the name.
 TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   g_VMGame.objectModel.enabled = true;
   g_VMGame.objectModel.scopeChainHead = VM_NewObject(4);
@@ -541,6 +541,15 @@ TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   RValue r = Run(past);
   RValue_Release(&r);
   EXPECT_EQ(OnlyError(), "Push :: Execution Error - Variable Index [0,10] out of range [1,4] - -11.arr(100001,10)");
+
+  // An object further along the chain whose array reaches the index answers.
+  Errors().clear();
+  VXObjectBase* next = VM_NewObject(4);
+  const RValue eleven = MakeReal(11);
+  RValue_SetElement(&next->slots[1], &eleven, 10);
+  g_VMGame.objectModel.scopeChainHead->objectModelWord = static_cast<uint32_t>(next->tableIndex + 1);
+  EXPECT_EQ(RunReal(past), 11);
+  EXPECT_EQ(OnlyError(), "");
   g_VMGame.objectModel.scopeChainHead = nullptr;
 }
 
@@ -803,6 +812,116 @@ TEST_F(ObjectModelVariables, AnUnresolvedObjectIsNamedByTheReadsSelector) {
   }
   g_VMGame.exception.pending = false;
   Code_Variable_FreeNames();
+}
+
+// delete of a name along the scope chain removes a configurable one and
+// answers true, keeps a non-configurable one and answers false, and answers
+// true for a name the chain does not hold.
+TEST_F(ObjectModelVariables, DeletingAScopeNameRemovesItWhenItIsConfigurable) {
+  using namespace js;
+  constexpr uint8_t kDeleteForm = 8;
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);  // "hp"
+  struct Case {
+    bool held;
+    uint32_t attributes;
+    bool answer, kept;
+  };
+  for (const Case& c : {Case{true, kAllAttributes, true, false}, Case{true, kWritable | kEnumerable, false, true},
+                        Case{false, 0, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.held << " " << c.attributes);
+    Errors().clear();
+    VXObjectBase* head = NewObject(R().objectProto, "Object");
+    g_VMGame.objectModel.scopeChainHead = head;
+    if (c.held) Define(head, "hp", MakeReal(3), c.attributes);
+    Asm a;
+    a.PopVar(V, kDeleteForm, ref, -11).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(r.Kind(), KIND_BOOL);
+    EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
+    EXPECT_EQ(OwnProperty(head, "hp") != nullptr, c.kept);
+    RValue_Release(&r);
+  }
+}
+
+// An argument of an enclosing function that the chain of locals does not
+// reach is the interpreter's error, for a read and for a store; the
+// argument id holds the depth in its high byte and the index in its low one.
+TEST_F(ObjectModelVariables, AnArgumentScopePastTheChainOfLocalsIsReported) {
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t{(2 << 8) | 1};
+  Asm read;
+  read.PushVar(ref, -13).Ret(V);
+  RValue r = Run(read);
+  EXPECT_EQ(OnlyError(), "Unable to find any instance for argument scope '1 / 2'");
+  RValue_Release(&r);
+  Errors().clear();
+  Asm store;
+  store.PushD(1).Conv(D, V).PopVar(V, V, ref, -13).Exit();
+  r = Run(store);
+  EXPECT_EQ(OnlyError(), "Unable to find any instance for argument scope '1 / 2'");
+  RValue_Release(&r);
+}
+
+// A bare name of a built-in function that no object of the scope chain
+// holds reads as a function object that calls the built-in.
+TEST_F(ObjectModelVariables, ABareBuiltinNameReadsAsAFunctionObject) {
+  using namespace js;
+  g_VMGame.objectModel.scopeChainHead = NewObject(R().objectProto, "Object");
+  const int32_t id = Code_Variable_FindAlloc("t_sum");
+  Asm a;
+  a.PushVar(kNoIndex | kSelectorInWord | uint32_t(id), -11).Ret(V);
+  RValue r = Run(a);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_TRUE(IsObject(&r));
+  const RValue* native = OwnProperty(r.obj, "[[Call_Cpp]]");
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(native->ptr, reinterpret_cast<void*>(TSum));
+  RValue_Release(&r);
+}
+
+// Without the object model its selectors have no scope chain or objects to
+// work on: a read or a store through one is the interpreter's error, and the
+// object items the reference takes are released.
+TEST_F(Variables, ObjectModelSelectorsWithoutTheObjectModelAreRefused) {
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  Asm read;
+  read.PushD(1).Conv(D, V).PushVar(ref, -9).Ret(V);
+  RValue r = Run(read);
+  EXPECT_EQ(OnlyError(), "push.v with selector -9 needs the script object model, which is not available");
+  RValue_Release(&r);
+  Errors().clear();
+  Asm store;
+  store.PushD(1).Conv(D, V).PopVar(V, V, ref, -11).Exit();
+  r = Run(store);
+  EXPECT_EQ(OnlyError(), "pop.v with selector -11 needs the script object model, which is not available");
+  RValue_Release(&r);
+}
+
+// delete of an enclosing function's local held in a configurable slot, with
+// an index, empties that element and keeps the rest of the array.
+TEST_F(ObjectModelVariables, DeletingAnOuterLocalElementEmptiesOnlyThatElement) {
+  constexpr uint8_t kDeleteForm = 8;
+  VXObjectBase* locals = VM_NewObject(4);
+  for (int32_t i = 0; i < 3; ++i) {
+    const RValue v = MakeReal(i + 1);
+    RValue_SetElement(&locals->slots[1], &v, i);
+  }
+  locals->slots[1].flags = js::kAllAttributes;
+  Asm a;
+  a.PushI(1).PopVar(V, kDeleteForm, kSelectorInWord | uint32_t(kVarBase + 1), -12).Ret(V);
+  auto code = MakeCode(a, "test_code");
+  RValue r = MakeUnset();
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &r, locals, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(r.Kind(), KIND_BOOL);
+  EXPECT_EQ(r.real, 1.0);
+  ASSERT_EQ(locals->slots[1].Kind(), KIND_ARRAY);
+  RValue element = MakeUnset();
+  ASSERT_TRUE(RValue_GetElement(&element, &locals->slots[1], 1));
+  EXPECT_EQ(element.Kind(), KIND_UNDEFINED);
+  ASSERT_TRUE(RValue_GetElement(&element, &locals->slots[1], 2));
+  EXPECT_EQ(element.real, 3.0);
+  RValue_Release(&r);
 }
 
 }  // namespace
