@@ -115,6 +115,8 @@ void StartGame() {
   if (BuiltinVar_Hooks().setCursorSprite) BuiltinVar_Hooks().setCursorSprite(-1);
   // transition_kind needs no reset: its setter always leaves it at 0.
   g_WorldGame.frame.frameCounter = 0;
+  // Every game starts drawing, a restarted one too.
+  g_WorldGame.frame.drawEventsEnabled = true;
   if (auto init = IntegrationServices().extensionsInit; init && !init()) return;
   // The window's cursor as the game's options ask; drawing takes the texture
   // interpolation chosen when the device was made.

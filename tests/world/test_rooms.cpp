@@ -310,6 +310,20 @@ TEST_F(TickLoop, FrameIsPresentedOnlyWhenItStaysInTheRoomAndDraws) {
   Graphics_Install(saved);
 }
 
+// A restart starts the game with its draw events on, whatever the game
+// before it switched off.
+TEST_F(TickLoop, RestartSwitchesDrawEventsBackOn) {
+  Objects();
+  Room(0, {{kThing, A}});
+  Order({0});
+  StartGame();
+  g_WorldGame.frame.drawEventsEnabled = false;
+  g_Run.newRoom = kNewRoomRestart;
+  MainLoopTick();
+  EXPECT_EQ(g_WorldGame.roomIndex, 0);
+  EXPECT_TRUE(g_WorldGame.frame.drawEventsEnabled);
+}
+
 // The time the profiler spent in the last frame is taken off the frame's work
 // before the rest of the budget is slept.
 TEST_F(TickLoop, PacingLeavesOutTheProfilersOwnTime) {
