@@ -560,6 +560,23 @@ TEST_F(Http, PostedEventPassesARunningRequest) {
   server.Stop();
 }
 
+// The asynchronous events that run: 60-64, 67 and 69-75. Any other subtype
+// still has its map destroyed and its record deleted.
+TEST_F(Http, OnlyTheAsynchronousEventSubtypesRun) {
+  const std::vector<int32_t> runs = {60, 61, 62, 63, 64, 67, 69, 70, 71, 72, 73, 74, 75};
+  std::vector<int32_t> maps;
+  for (int32_t subtype = 55; subtype <= 80; ++subtype) {
+    maps.push_back(DsMapNewSlot(new CDS_Map()));
+    PostAsyncEventWithMap(maps.back(), subtype);
+  }
+  HandleAsyncEvents();
+  std::vector<int32_t> ran;
+  for (const HttpEvent& e : g_http) ran.push_back(e.subtype);
+  EXPECT_EQ(ran, runs);
+  for (int32_t m : maps) EXPECT_EQ(DsGetMap(m), nullptr) << m;
+  EXPECT_EQ(Async_Head(), nullptr);
+}
+
 // After each finished record the walk starts again at the head: a request
 // still being read that stands before the posted results gets one progress
 // event per pass, and a result posted during an event is dispatched in the
