@@ -560,6 +560,78 @@ TEST_F(Http, PostedEventPassesARunningRequest) {
   server.Stop();
 }
 
+// The asynchronous events that run: 60-64, 67 and 69-75. Any other subtype
+// still has its map destroyed and its record deleted.
+TEST_F(Http, OnlyTheAsynchronousEventSubtypesRun) {
+  const std::vector<int32_t> runs = {60, 61, 62, 63, 64, 67, 69, 70, 71, 72, 73, 74, 75};
+  std::vector<int32_t> maps;
+  for (int32_t subtype = 55; subtype <= 80; ++subtype) {
+    maps.push_back(DsMapNewSlot(new CDS_Map()));
+    PostAsyncEventWithMap(maps.back(), subtype);
+  }
+  HandleAsyncEvents();
+  std::vector<int32_t> ran;
+  for (const HttpEvent& e : g_http) ran.push_back(e.subtype);
+  EXPECT_EQ(ran, runs);
+  for (int32_t m : maps) EXPECT_EQ(DsGetMap(m), nullptr) << m;
+  EXPECT_EQ(Async_Head(), nullptr);
+}
+
+// After each finished record the walk starts again at the head: a request
+// still being read that stands before the posted results gets one progress
+// event per pass, and a result posted during an event is dispatched in the
+// same walk.
+int32_t g_postDuringEvent = -1;  // the map to post during the next event 72
+
+void RecordAndPost(int32_t subtype, bool skip) {
+  RecordHttp(subtype, skip);
+  if (subtype == 72 && g_postDuringEvent >= 0) {
+    PostAsyncEventWithMap(g_postDuringEvent, 72);
+    g_postDuringEvent = -1;
+  }
+}
+
+TEST_F(Http, WalkStartsAgainAtTheHeadAfterEachFinishedRecord) {
+  NetHooks hooks;
+  hooks.runAsyncEvent = RecordAndPost;
+  Net_SetHooks(hooks);
+  auto numbered = [](int n) {
+    auto* m = new CDS_Map();
+    m->AddText("n", n, nullptr);
+    return DsMapNewSlot(m);
+  };
+  PostAsyncEventWithMap(numbered(1), 72);
+  PostAsyncEventWithMap(numbered(2), 72);
+  g_postDuringEvent = numbered(3);
+  auto noEvent = [](HTTP_REQ_CONTEXT*, void*, int32_t*) -> int32_t { return 0; };
+  auto* reading = new HTTP_REQ_CONTEXT("http://127.0.0.1/part", 0, noEvent, nullptr, nullptr, false);
+  reading->status = ASYNC_READING;
+  reading->contentLength = 40;
+  reading->received = 10;
+  ASSERT_EQ(Async_Head(), reading);
+
+  HandleAsyncEvents();
+  std::vector<double> seen;  // 0 for a progress event, else the posted "n"
+  for (const HttpEvent& e : g_http) {
+    if (e.subtype == 62) {
+      EXPECT_EQ(e.real.at("id"), reading->id);
+      EXPECT_EQ(e.real.at("status"), 1);
+      EXPECT_EQ(e.text.at("url"), "http://127.0.0.1/part");
+      EXPECT_EQ(e.real.at("contentLength"), 40);
+      EXPECT_EQ(e.real.at("sizeDownloaded"), 10);
+      seen.push_back(0);
+    } else {
+      EXPECT_EQ(e.subtype, 72);
+      seen.push_back(e.real.at("n"));
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<double>{0, 1, 0, 2, 0, 3, 0}));
+  EXPECT_EQ(Async_Head(), reading);
+  EXPECT_EQ(reading->next, nullptr);
+  EXPECT_EQ(Async_GetLoad(), -1);
+  for (int32_t i = 0; i < DsMaps().Count(); ++i) EXPECT_EQ(DsGetMap(i), nullptr) << i;
+}
+
 TEST_F(Http, TotalTimeLimitEndsADrippingReply) {
   TinyServer server;
   double dripping;

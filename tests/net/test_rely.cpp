@@ -131,7 +131,17 @@ TEST_F(Rely, ReceiverDropsDamagedAndRepeatedDatagramsAndAcknowledgesOncePerSecon
   for (const auto& d : {one, damaged, two, one, three, unknownType, emptyAcks, plain, std::vector<uint8_t>{1, 2, 3}})
     SendTo(link.peer, link.port, d);
   pn::Poll(-1, false, false, 20);
+  CaptureConsole console;
+  tagIConsole* debug = g_Console.debug;
+  g_Console.debug = &console;
   Network_Poll();
+  g_Console.debug = debug;
+  const std::string from = "127.0.0.1:" + std::to_string(link.peerPort);
+  EXPECT_EQ(console.lines, (std::vector<std::string>{
+                               "RELY: crc on incoming packet from " + from + " does not match, discarding!\n",
+                               "Already received packet 40 from " + from + "\n",
+                               "RELY: malformed packet from " + from + " (unknown type).  discarding!\n",
+                           }));
 
   std::vector<std::vector<uint8_t>> delivered;
   for (const NetEvent& e : g_events) delivered.push_back(e.data);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runner/core/function_table.h"
+#include "runner/core/numeric.h"
 #include "runner/data/buffer.h"
 #include "runner/data/ds.h"
 #include "runner/physics/physics_builtins.h"
@@ -354,6 +355,21 @@ TEST_F(PhysicsParticleDrawTest, DrawingMakesSixVerticesPerSelectedParticle) {
   ASSERT_EQ(vertices.size(), 6u);
   EXPECT_EQ(vertices[0].colour, 0x7F00FF00u);
   EXPECT_FLOAT_EQ(vertices[0].x, 300 + (1 - 8) * 2);
+
+  // Turned a quarter (y down): the corner offset (dx, dy) lands at
+  // (px + dy, py - dx). Below a thousandth of a radian it is not turned.
+  w->DrawParticlesExt(4, 2, frame, 1, 1, kPi / 2, 0xFFFFFF, 1);
+  vertices = Quads();
+  ASSERT_EQ(vertices.size(), 6u);
+  EXPECT_NEAR(vertices[0].x, 300 + (2 - 8), 1e-4);
+  EXPECT_NEAR(vertices[0].y, 100 - (1 - 8), 1e-4);
+  EXPECT_NEAR(vertices[2].x, 300 + (2 - 8 + 16), 1e-4);
+  EXPECT_NEAR(vertices[2].y, 100 - (1 - 8 + 16), 1e-4);
+  w->DrawParticlesExt(4, 2, frame, 1, 1, 0.0009, 0xFFFFFF, 1);
+  vertices = Quads();
+  ASSERT_EQ(vertices.size(), 6u);
+  EXPECT_FLOAT_EQ(vertices[0].x, 300 + (1 - 8));
+  EXPECT_FLOAT_EQ(vertices[0].y, 100 + (2 - 8));
 }
 
 // A frame placed with no width or height draws each particle one pixel wide
