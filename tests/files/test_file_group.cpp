@@ -690,6 +690,71 @@ TEST_F(FileGroupTest, ProgramsAndEnvironment) {
   EXPECT_EQ(Call("parameter_string", {N(3)}).Text(), "");
 }
 
+// A failure the player is not shown: one debug line naming what the script
+// passed (or, for a file to write, its save-area path) and -1; no runtime
+// error.
+TEST_F(FileGroupTest, FailuresLogOneDebugLineAndGiveMinusOne) {
+  WriteRaw(game + "g.txt", "game");
+  WriteRaw(save + "plain", "a file, not a folder");
+  struct Case {
+    const char* fn;
+    std::vector<RValue> args;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {"file_bin_open", {S("missing.bin"), N(0)}, "Error opening binary file missing.bin\n"},
+      {"file_text_open_read", {S("sub/nothing.txt")}, "ERROR!!! :: Failed to open file: sub/nothing.txt\n"},
+      {"file_copy", {S("none.txt"), S("x.txt")}, "Unable to open source file none.txt\n"},
+      {"file_copy", {S("g.txt"), S("plain/x.txt")}, "Unable to open destination file plain/x.txt\n"},
+      {"execute_program", {S("velmorant-no-such-program"), S(""), N(0)}, "Cannot execute velmorant-no-such-program\n"},
+      {"execute_shell", {S("velmorant-no-such-program"), S("a")}, "Cannot execute velmorant-no-such-program\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fn + (" " + c.line));
+    testfiles::ConsoleFiles consoles(root);
+    std::vector<RValue> args;
+    for (const RValue& a : c.args) {
+      RValue copy = MakeUndefined();
+      RValue_Copy(&copy, &a);
+      args.push_back(copy);
+    }
+    EXPECT_EQ(Call(c.fn, args).Real(), -1);
+    EXPECT_EQ(consoles.Debug(), c.line);
+  }
+  for (Case& c : cases) {
+    for (RValue& a : c.args) RValue_Release(&a);
+  }
+  EXPECT_TRUE(g_errors.empty());
+  EXPECT_FALSE(File_ExistsA(save + "x.txt"));
+}
+
+// A null name is a fatal runtime error for filename_path and filename_dir,
+// and empty text for the other name parts.
+TEST_F(FileGroupTest, ANullNameIsFatalOnlyForTheFolderParts) {
+  static std::vector<std::pair<std::string, bool>> reported;
+  reported.clear();
+  Core_InstallHost({.reportError = [](const char* text, bool fatal) { reported.emplace_back(text, fatal); },
+                    .exitProcess = [](int) {}});
+  auto null = [] {
+    RValue v = MakeUndefined();
+    RValue_SetString(&v, nullptr);
+    return v;
+  };
+  for (const char* fn : {"filename_name", "filename_drive", "filename_ext"}) {
+    EXPECT_EQ(Call(fn, {null()}).Text(), "") << fn;
+  }
+  EXPECT_TRUE(reported.empty());
+  for (const char* fn : {"filename_path", "filename_dir"}) {
+    SCOPED_TRACE(fn);
+    reported.clear();
+    Call(fn, {null()});
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].first.find(std::string("null string passed to ") + fn), std::string::npos)
+        << reported[0].first;
+    EXPECT_TRUE(reported[0].second) << "fatal";
+  }
+}
+
 // A program waited for runs while the window's events are pumped: this one
 // ends only once the pump has run (the pump makes the file it waits for),
 // and a quit asked for meanwhile is posted again afterwards. A program that

@@ -60,6 +60,17 @@ TEST_F(Grid, StraightRunsThroughCellCentres) {
   ExpectAllCellsSettled();
 }
 
+// Of several equally short routes the path is the one read back from the
+// goal by trying west, east, north and south in turn: here west along the
+// goal's row, then north up the start's column.
+TEST_F(Grid, ReadsTheRouteBackWestEastNorthSouth) {
+  ASSERT_TRUE(Find(5, 5, 25, 25, false));
+  EXPECT_EQ(PointsOf(P()), (Points{{5, 5}, {5, 15}, {5, 25}, {15, 25}, {25, 25}}));
+  ASSERT_TRUE(Find(25, 25, 5, 5, false));
+  EXPECT_EQ(PointsOf(P()), (Points{{25, 25}, {25, 15}, {25, 5}, {15, 5}, {5, 5}}));
+  ExpectAllCellsSettled();
+}
+
 TEST_F(Grid, GoesAroundAnObstacle) {
   Grid_AddRectangle(grid, 10, 0, 19, 89);  // column 1, rows 0..8
   ASSERT_TRUE(Find(5, 5, 25, 5, false));
