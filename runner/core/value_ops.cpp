@@ -272,12 +272,11 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// An optional 0x prefix, hexadecimal digits up to the first other character;
-// the low 32 bits of the number.
+// An optional 0x prefix, hexadecimal digits up to the first other character
+// (a leading blank included: " ff" reads as 0); the low 32 bits of the number.
 uint32_t ParseHex32(const char* text) {
   if (!text) return 0;
   const char* p = text;
-  while (IsBlank(*p)) ++p;
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
   uint32_t value = 0;
   for (;; ++p) {

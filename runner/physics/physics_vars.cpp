@@ -104,8 +104,10 @@ bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, do
     case PhysicsVar::kComX: *out = b->GetWorldCenter().x / s; break;
     case PhysicsVar::kComY: *out = b->GetWorldCenter().y / s; break;
     case PhysicsVar::kSpeed: {
-      const float sx = static_cast<float>(b->GetLinearVelocity().x / s / RoomSpeed());
-      const float sy = static_cast<float>(b->GetLinearVelocity().y / s / RoomSpeed());
+      // Single precision throughout: each quotient is narrowed before the next.
+      const float room = static_cast<float>(RoomSpeed());
+      const float sx = static_cast<float>(b->GetLinearVelocity().x / w->scale) / room;
+      const float sy = static_cast<float>(b->GetLinearVelocity().y / w->scale) / room;
       const float sum = sx * sx + sy * sy;
       *out = std::sqrt(sum);
       break;

@@ -350,6 +350,7 @@ TEST_F(ValueOps, ConversionTable) {
       {S("1e"), 1, 0x1E, 1},
       {S("0x10"), 0, 16, 0},
       {S("0X1f"), 0, 31, 0},
+      {S(" ff"), 0, 0, 0},  // hexadecimal reading takes no leading blanks
       {S("inf"), 0, 0, 0},
       {S(""), 0, 0, 0},
       {S("1FFFFFFFF"), 1, -1, 1},

@@ -247,6 +247,22 @@ TEST_F(PhysicsBuiltinsTest, CreatingTheWorldAgainKeepsBodiesAndGravity) {
   EXPECT_NEAR(a->y, 20, 1e-4);
 }
 
+// phy_speed is worked out in single precision step by step: velocity over
+// the scale, over the room speed, squared, summed, its square root. Worked in
+// double and narrowed once, this velocity gives 0.333333433 instead.
+TEST_F(PhysicsBuiltinsTest, PhySpeedNarrowsEveryStep) {
+  Call("physics_world_gravity", {0, 0});
+  CInstance* a = AddInstance(AddObject("o"), 100, 40);
+  BindBox(a, 5, 5, 1);
+  const float vx = std::nextafter(std::nextafter(std::nextafter(1.0f, 2.0f), 2.0f), 2.0f);
+  Phys(a)->body->SetLinearVelocity(b2Vec2(vx, 0));
+  const float perFrame = vx / 0.1f / 30.0f;
+  double v = 0;
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeed, 0, &v));
+  EXPECT_EQ(v, std::sqrt(perFrame * perFrame));
+  EXPECT_EQ(static_cast<float>(v), 0.333333462f);
+}
+
 TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
   int32_t o = AddObject("part");
   CInstance* a = AddInstance(o, 0, 0);
