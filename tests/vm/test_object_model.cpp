@@ -3137,3 +3137,67 @@ TEST_F(ObjectModel, AnInstanceHasItsOwnBuiltInVariablesAndNotTheGamesOnes) {
   VXObjectBase::Free(instance);
   Variable_BuiltIn_Free();
 }
+
+// An arguments object's elements are its own properties as its "length" and
+// "callee" are: each argument passed is enumerable, writable and
+// configurable; "length" and "callee" are writable and configurable but
+// hidden; an index past the elements is none of its own.
+TEST_F(ObjectModel, ArgumentsElementsAreOwnEnumerableProperties) {
+  using namespace js;
+  VXObjectBase* callee = NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 3);
+  const RValue passed[1] = {MakeReal(10)};
+  VXObjectBase* arguments = NewArgumentsObject(callee, 1, passed);
+  RValue objectPrototype = GlobalMethod(global, "Object", "prototype");
+  const auto ask = [&](const char* method, const char* name) {
+    RValue fn = MakeUndefined();
+    EXPECT_TRUE(Get(objectPrototype.obj, method, &fn));
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, name);
+    RValue r = CallReturning(fn, ObjectValue(arguments), {key});
+    RValue_Free(&key);
+    return r;
+  };
+  const auto descriptor = [&](const char* name) {
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, name);
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), MakeUndefined(),
+                             {ObjectValue(arguments), key});
+    RValue_Free(&key);
+    return d;
+  };
+  const struct {
+    const char* name;
+    bool enumerable;
+  } named[] = {{"0", true}, {"length", false}, {"callee", false}};
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.name);
+    RValue isEnumerable = ask("propertyIsEnumerable", c.name);
+    EXPECT_EQ(ToBoolean(&isEnumerable), c.enumerable);
+    RValue own = ask("hasOwnProperty", c.name);
+    EXPECT_TRUE(ToBoolean(&own));
+    RValue d = descriptor(c.name);
+    ASSERT_TRUE(IsObject(&d));
+    for (const auto& [field, expected] : std::vector<std::pair<const char*, bool>>{
+             {"writable", true}, {"enumerable", c.enumerable}, {"configurable", true}}) {
+      RValue v = MakeUndefined();
+      ASSERT_TRUE(Get(d.obj, field, &v));
+      ASSERT_EQ(v.Kind(), KIND_BOOL) << field;
+      EXPECT_EQ(ToBoolean(&v), expected) << field;
+    }
+    RValue value = MakeUndefined();
+    ASSERT_TRUE(Get(d.obj, "value", &value));
+    if (std::strcmp(c.name, "callee") == 0) {
+      ASSERT_TRUE(IsObject(&value));
+      EXPECT_EQ(value.obj, callee);
+    } else {
+      ASSERT_EQ(value.Kind(), KIND_REAL);
+      EXPECT_EQ(value.real, std::strcmp(c.name, "0") == 0 ? 10 : 1);
+    }
+    RValue_Free(&value);
+  }
+  RValue past = descriptor("3");
+  EXPECT_EQ(past.Kind(), KIND_UNDEFINED);
+  RValue pastOwn = ask("hasOwnProperty", "3");
+  EXPECT_FALSE(ToBoolean(&pastOwn));
+  RValue_Free(&objectPrototype);
+}
