@@ -3201,3 +3201,45 @@ TEST_F(ObjectModel, ArgumentsElementsAreOwnEnumerableProperties) {
   EXPECT_FALSE(ToBoolean(&pastOwn));
   RValue_Free(&objectPrototype);
 }
+
+// Array.prototype.toString calls the receiver's join when it can be called,
+// whatever the receiver is; otherwise it gives the object text of the
+// receiver's class.
+TEST_F(ObjectModel, ArrayToStringCallsACallableJoinOrNamesTheClass) {
+  using namespace js;
+  RValue arrayPrototype = GlobalMethod(global, "Array", "prototype");
+  RValue toString = MakeUndefined();
+  ASSERT_TRUE(Get(arrayPrototype.obj, "toString", &toString));
+  const auto text = [&](VXObjectBase* receiver) {
+    RValue r = MakeUndefined();
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, toString.obj, 0, nullptr), 0);
+    std::string out = Text(&r);
+    RValue_Free(&r);
+    return out;
+  };
+  VXObjectBase* listed = NewArray(0);
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  ArraySet(listed, 0, &one);
+  ArraySet(listed, 1, &two);
+  VXObjectBase* notCallable = NewArray(0);
+  ArraySet(notCallable, 0, &one);
+  Define(notCallable, "join", MakeReal(3), kAllAttributes);
+  VXObjectBase* plain = NewObject(R().objectProto, "Object");
+  VXObjectBase* ownJoin = NewObject(R().objectProto, "Object");
+  Define(ownJoin, "join",
+         ObjectValue(NewNativeFunction(
+             [](RValue* result, CInstance*, CInstance*, int, RValue*) { SetText(result, "joined"); }, 0)),
+         kMethodAttributes);
+  const struct {
+    const char* what;
+    VXObjectBase* receiver;
+    const char* expected;
+  } cases[] = {{"an array", listed, "1,2"},
+               {"an array whose join is a number", notCallable, "[object Array]"},
+               {"a plain object", plain, "[object Object]"},
+               {"a plain object with a join", ownJoin, "joined"}};
+  for (const auto& c : cases) EXPECT_EQ(text(c.receiver), c.expected) << c.what;
+  RValue_Free(&toString);
+  RValue_Free(&arrayPrototype);
+}
