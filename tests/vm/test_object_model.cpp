@@ -2359,7 +2359,8 @@ TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
 }
 
 // An array owns its elements, holes left out, and its hidden "length": the
-// property statics see them as they see a string object's.
+// property statics see them as they see a string object's, except that
+// "length" is an accessor (below).
 TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   using namespace js;
   VXObjectBase* a = NewArray(3);  // three holes
@@ -2381,6 +2382,7 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   RValue proto = GlobalMethod(global, "Object", "prototype");
   for (const Case& c : {Case{"0", "5", true}, Case{"2", "x", true}, Case{"length", "3", false},
                         Case{"1", nullptr, false}, Case{"3", nullptr, false}}) {
+    if (std::strcmp(c.name, "length") == 0) continue;  // an accessor: the next test
     SCOPED_TRACE(c.name);
     RValue name = MakeUndefined();
     RValue_SetString(&name, c.name);
@@ -2409,6 +2411,56 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   }
   RValue_Free(&text);
   RValue_Free(&proto);
+}
+
+// An array's "length" is an accessor property, hidden and configurable: its
+// getter gives the receiver's element count (0 for a receiver that is no
+// array), its setter sets it (and changes nothing on a receiver that is no
+// array).
+TEST_F(ObjectModel, AnArraysLengthIsAnAccessorProperty) {
+  using namespace js;
+  VXObjectBase* a = NewArray(0);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const RValue v = MakeReal(i);
+    ArraySet(a, i, &v);
+  }
+  RValue name = MakeUndefined();
+  RValue_SetString(&name, "length");
+  RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), MakeUndefined(),
+                           {ObjectValue(a), name});
+  ASSERT_TRUE(IsObject(&d));
+  EXPECT_FALSE(HasProperty(d.obj, "value"));
+  EXPECT_FALSE(HasProperty(d.obj, "writable"));
+  RValue field = MakeUndefined();
+  for (const auto& [flag, expected] :
+       std::vector<std::pair<const char*, bool>>{{"enumerable", false}, {"configurable", true}}) {
+    ASSERT_TRUE(Get(d.obj, flag, &field));
+    ASSERT_EQ(field.Kind(), KIND_BOOL) << flag;
+    EXPECT_EQ(ToBoolean(&field), expected) << flag;
+  }
+  RValue getter = MakeUndefined(), setter = MakeUndefined();
+  ASSERT_TRUE(Get(d.obj, "get", &getter));
+  ASSERT_TRUE(Get(d.obj, "set", &setter));
+  ASSERT_TRUE(IsCallable(&getter));
+  ASSERT_TRUE(IsCallable(&setter));
+  const auto call = [](const RValue& fn, VXObjectBase* receiver, std::vector<RValue> args) {
+    RValue r = MakeUndefined();
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    return r;
+  };
+  RValue length = call(getter, a, {});
+  ASSERT_EQ(length.Kind(), KIND_REAL);
+  EXPECT_EQ(length.real, 3);
+  RValue ignored = call(setter, a, {MakeReal(1)});
+  EXPECT_EQ(ArrayLength(a), 1u);
+  VXObjectBase* plain = NewObject(R().objectProto, "Object");
+  length = call(getter, plain, {});
+  ASSERT_EQ(length.Kind(), KIND_REAL);
+  EXPECT_EQ(length.real, 0);
+  ignored = call(setter, plain, {MakeReal(5)});
+  EXPECT_EQ(OwnProperty(plain, "length"), nullptr);
+  for (RValue* v : {&name, &d, &field, &getter, &setter, &ignored}) RValue_Free(v);
 }
 
 // An array's length takes the value as the argument reader reads an
