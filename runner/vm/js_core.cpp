@@ -126,8 +126,12 @@ bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uin
 }
 
 bool ArrayOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes) {
-  if (!IsArray(o) || !name) return false;
-  if (std::strcmp(name, "length") == 0) {
+  if (!name) return false;
+  // An arguments object keeps its elements in a store as an array does; its
+  // "length" is a property of its own.
+  const bool array = IsArray(o);
+  if (!array && std::strcmp(ClassOf(o), "Arguments") != 0) return false;
+  if (array && std::strcmp(name, "length") == 0) {
     RValue_Free(out);
     *out = MakeReal(ArrayLength(o));
     *attributes = kMethodAttributes;

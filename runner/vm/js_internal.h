@@ -64,8 +64,9 @@ RValue* OwnProperty(VXObjectBase* o, const char* name);
 // own; else the value and its attribute bits.
 bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes);
 // The own properties an array holds in its element store: its "length"
-// (writable, configurable, hidden) and each element that is no hole. False
-// for any other name; else the value and its attribute bits.
+// (writable, configurable, hidden) and each element that is no hole; those
+// of an arguments object: each element. False for any other name; else the
+// value and its attribute bits.
 bool ArrayOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes);
 // Along the prototype chain; holder receives the object it was found on.
 RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder);

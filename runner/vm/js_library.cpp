@@ -368,8 +368,21 @@ ROUTINE(ObjectGetOwnPropertyDescriptor) {
   RValue* p = IsInternalName(name.c_str()) ? nullptr : OwnProperty(v.obj, name.c_str());
   RValue_Free(result);
   *result = MakeUndefined();
+  // An array's "length" is an accessor, whose routines every array shares.
+  if (!p && IsArray(v.obj) && name == "length") {
+    VXObjectBase* d = NewObject(R().objectProto, "Object");
+    for (const char* field : {"get", "set"}) {
+      const RValue* fn = OwnProperty(R().arrayProto,
+                                     std::strcmp(field, "get") == 0 ? "[[LengthGet]]" : "[[LengthSet]]");
+      Define(d, field, fn && IsObject(fn) ? ObjectValue(fn->obj) : MakeUndefined(), kAllAttributes);
+    }
+    Define(d, "enumerable", MakeBool(false), kAllAttributes);
+    Define(d, "configurable", MakeBool(true), kAllAttributes);
+    *result = ObjectValue(d);
+    return;
+  }
   // A string object's own "length" and characters, which its text gives; an
-  // array's "length" and elements, which its element store holds.
+  // array's elements, which its element store holds.
   RValue fromText = MakeUndefined();
   uint32_t attributes = 0;
   if ((!p || p->Kind() == KIND_UNDEFINED) && (StringObjectOwnProperty(v.obj, name.c_str(), &fromText, &attributes) ||
@@ -942,6 +955,22 @@ ROUTINE(ArrayConstruct) {
     }
   }
   SetObject(result, a);
+}
+// The getter and setter of every array's "length" as a descriptor shows
+// them: an array's element count (0 for a receiver that is no array), and
+// the new count as an unsigned 32-bit number, which changes nothing for a
+// receiver that is no array.
+ROUTINE(ArrayGetLength) {
+  (void)other, (void)argc, (void)args;
+  VXObjectBase* o = ThisObject(self);
+  SetReal(result, IsArray(o) ? ArrayLength(o) : 0);
+}
+ROUTINE(ArraySetLengthRoutine) {
+  (void)result, (void)other;
+  VXObjectBase* o = ThisObject(self);
+  const RValue value = Arg(argc, args, 0);
+  const uint32_t length = VXGetUint32(&value, 0);
+  if (IsArray(o) && !Pending()) ArraySetLength(o, length);
 }
 ROUTINE(ArrayIsArray) {
   (void)self, (void)other;
@@ -2116,6 +2145,8 @@ void InitLibrary(VXObjectBase* global) {
   r.arrayProto = NewObject(r.objectProto, "[[Array]]");
   VXObjectBase* array = Constructor(global, "Array", ArrayConstruct, ArrayConstruct, 0, r.arrayProto, 0);
   Define(array, "isArray", ObjectValue(NewNativeFunction(ArrayIsArray, 0)), 0);
+  Define(r.arrayProto, "[[LengthGet]]", ObjectValue(NewNativeFunction(ArrayGetLength, 0)), 0);
+  Define(r.arrayProto, "[[LengthSet]]", ObjectValue(NewNativeFunction(ArraySetLengthRoutine, 1)), 0);
   struct {
     const char* name;
     BuiltinRoutine routine;

@@ -14,6 +14,7 @@
 #include "runner/world/game.h"
 #include "runner/world/world_lifetime.h"
 #include "runner/shell/profiler.h"
+#include "runner/shell/timing.h"
 #include "runner/shell/services/physics.h"
 #include "tests/world/world_fixture.h"
 
@@ -394,6 +395,32 @@ TEST_F(DebuggerCommands, StatusEndsWithTheProfilerReport) {
   EXPECT_EQ(r.U32(), 0u);  // no instances asked
   EXPECT_FALSE(r.Failed());
   EXPECT_EQ(r.Remaining(), 0u);
+}
+
+// A status request's flags stay in force until the next one: bit 0 turns
+// profiling on, bit 1 turns the sleep between ticks off.
+TEST_F(DebuggerCommands, StatusFlagsSetProfilingAndPacingUntilTheNextStatus) {
+  g_Profiler.Free();
+  const auto status = [](int32_t flags) {
+    DebugReader r = ReplyReader(Process(Req(1).U32(1).S32(flags)), 1);
+    EXPECT_EQ(r.U32(), 0u);  // running
+    EXPECT_EQ(r.U32(), 1u);  // echo
+  };
+  status(2);
+  EXPECT_FALSE(Pacing_SleepEnabled());
+  EXPECT_FALSE(g_Profiler.enabled());
+  Process(Req(11).S32(0));  // another command leaves them as they are
+  EXPECT_FALSE(Pacing_SleepEnabled());
+  status(1);
+  EXPECT_TRUE(Pacing_SleepEnabled());
+  EXPECT_TRUE(g_Profiler.enabled());
+  status(3);
+  EXPECT_FALSE(Pacing_SleepEnabled());
+  EXPECT_TRUE(g_Profiler.enabled());
+  status(0);
+  EXPECT_TRUE(Pacing_SleepEnabled());
+  EXPECT_FALSE(g_Profiler.enabled());
+  g_Profiler.Free();
 }
 
 TEST_F(DebuggerCommands, BatchAnswersKnownCommandsAndEchoesOthersAlone) {

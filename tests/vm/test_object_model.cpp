@@ -2359,7 +2359,8 @@ TEST_F(ObjectModel, AStringObjectOwnsItsLengthAndItsCharacters) {
 }
 
 // An array owns its elements, holes left out, and its hidden "length": the
-// property statics see them as they see a string object's.
+// property statics see them as they see a string object's, except that
+// "length" is an accessor (below).
 TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   using namespace js;
   VXObjectBase* a = NewArray(3);  // three holes
@@ -2381,6 +2382,7 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   RValue proto = GlobalMethod(global, "Object", "prototype");
   for (const Case& c : {Case{"0", "5", true}, Case{"2", "x", true}, Case{"length", "3", false},
                         Case{"1", nullptr, false}, Case{"3", nullptr, false}}) {
+    if (std::strcmp(c.name, "length") == 0) continue;  // an accessor: the next test
     SCOPED_TRACE(c.name);
     RValue name = MakeUndefined();
     RValue_SetString(&name, c.name);
@@ -2409,6 +2411,56 @@ TEST_F(ObjectModel, AnArrayOwnsItsElementsAndItsLength) {
   }
   RValue_Free(&text);
   RValue_Free(&proto);
+}
+
+// An array's "length" is an accessor property, hidden and configurable: its
+// getter gives the receiver's element count (0 for a receiver that is no
+// array), its setter sets it (and changes nothing on a receiver that is no
+// array).
+TEST_F(ObjectModel, AnArraysLengthIsAnAccessorProperty) {
+  using namespace js;
+  VXObjectBase* a = NewArray(0);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const RValue v = MakeReal(i);
+    ArraySet(a, i, &v);
+  }
+  RValue name = MakeUndefined();
+  RValue_SetString(&name, "length");
+  RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), MakeUndefined(),
+                           {ObjectValue(a), name});
+  ASSERT_TRUE(IsObject(&d));
+  EXPECT_FALSE(HasProperty(d.obj, "value"));
+  EXPECT_FALSE(HasProperty(d.obj, "writable"));
+  RValue field = MakeUndefined();
+  for (const auto& [flag, expected] :
+       std::vector<std::pair<const char*, bool>>{{"enumerable", false}, {"configurable", true}}) {
+    ASSERT_TRUE(Get(d.obj, flag, &field));
+    ASSERT_EQ(field.Kind(), KIND_BOOL) << flag;
+    EXPECT_EQ(ToBoolean(&field), expected) << flag;
+  }
+  RValue getter = MakeUndefined(), setter = MakeUndefined();
+  ASSERT_TRUE(Get(d.obj, "get", &getter));
+  ASSERT_TRUE(Get(d.obj, "set", &setter));
+  ASSERT_TRUE(IsCallable(&getter));
+  ASSERT_TRUE(IsCallable(&setter));
+  const auto call = [](const RValue& fn, VXObjectBase* receiver, std::vector<RValue> args) {
+    RValue r = MakeUndefined();
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    return r;
+  };
+  RValue length = call(getter, a, {});
+  ASSERT_EQ(length.Kind(), KIND_REAL);
+  EXPECT_EQ(length.real, 3);
+  RValue ignored = call(setter, a, {MakeReal(1)});
+  EXPECT_EQ(ArrayLength(a), 1u);
+  VXObjectBase* plain = NewObject(R().objectProto, "Object");
+  length = call(getter, plain, {});
+  ASSERT_EQ(length.Kind(), KIND_REAL);
+  EXPECT_EQ(length.real, 0);
+  ignored = call(setter, plain, {MakeReal(5)});
+  EXPECT_EQ(OwnProperty(plain, "length"), nullptr);
+  for (RValue* v : {&name, &d, &field, &getter, &setter, &ignored}) RValue_Free(v);
 }
 
 // An array's length takes the value as the argument reader reads an
@@ -3281,4 +3333,110 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
   for (const Case& c : cases) {
     for (RValue v : c.args) RValue_Free(&v);
   }
+}
+
+// An arguments object's elements are its own properties as its "length" and
+// "callee" are: each argument passed is enumerable, writable and
+// configurable; "length" and "callee" are writable and configurable but
+// hidden; an index past the elements is none of its own.
+TEST_F(ObjectModel, ArgumentsElementsAreOwnEnumerableProperties) {
+  using namespace js;
+  VXObjectBase* callee = NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 3);
+  const RValue passed[1] = {MakeReal(10)};
+  VXObjectBase* arguments = NewArgumentsObject(callee, 1, passed);
+  RValue objectPrototype = GlobalMethod(global, "Object", "prototype");
+  const auto ask = [&](const char* method, const char* name) {
+    RValue fn = MakeUndefined();
+    EXPECT_TRUE(Get(objectPrototype.obj, method, &fn));
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, name);
+    RValue r = CallReturning(fn, ObjectValue(arguments), {key});
+    RValue_Free(&key);
+    return r;
+  };
+  const auto descriptor = [&](const char* name) {
+    RValue key = MakeUndefined();
+    RValue_SetString(&key, name);
+    RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), MakeUndefined(),
+                             {ObjectValue(arguments), key});
+    RValue_Free(&key);
+    return d;
+  };
+  const struct {
+    const char* name;
+    bool enumerable;
+  } named[] = {{"0", true}, {"length", false}, {"callee", false}};
+  for (const auto& c : named) {
+    SCOPED_TRACE(c.name);
+    RValue isEnumerable = ask("propertyIsEnumerable", c.name);
+    EXPECT_EQ(ToBoolean(&isEnumerable), c.enumerable);
+    RValue own = ask("hasOwnProperty", c.name);
+    EXPECT_TRUE(ToBoolean(&own));
+    RValue d = descriptor(c.name);
+    ASSERT_TRUE(IsObject(&d));
+    for (const auto& [field, expected] : std::vector<std::pair<const char*, bool>>{
+             {"writable", true}, {"enumerable", c.enumerable}, {"configurable", true}}) {
+      RValue v = MakeUndefined();
+      ASSERT_TRUE(Get(d.obj, field, &v));
+      ASSERT_EQ(v.Kind(), KIND_BOOL) << field;
+      EXPECT_EQ(ToBoolean(&v), expected) << field;
+    }
+    RValue value = MakeUndefined();
+    ASSERT_TRUE(Get(d.obj, "value", &value));
+    if (std::strcmp(c.name, "callee") == 0) {
+      ASSERT_TRUE(IsObject(&value));
+      EXPECT_EQ(value.obj, callee);
+    } else {
+      ASSERT_EQ(value.Kind(), KIND_REAL);
+      EXPECT_EQ(value.real, std::strcmp(c.name, "0") == 0 ? 10 : 1);
+    }
+    RValue_Free(&value);
+  }
+  RValue past = descriptor("3");
+  EXPECT_EQ(past.Kind(), KIND_UNDEFINED);
+  RValue pastOwn = ask("hasOwnProperty", "3");
+  EXPECT_FALSE(ToBoolean(&pastOwn));
+  RValue_Free(&objectPrototype);
+}
+
+// Array.prototype.toString calls the receiver's join when it can be called,
+// whatever the receiver is; otherwise it gives the object text of the
+// receiver's class.
+TEST_F(ObjectModel, ArrayToStringCallsACallableJoinOrNamesTheClass) {
+  using namespace js;
+  RValue arrayPrototype = GlobalMethod(global, "Array", "prototype");
+  RValue toString = MakeUndefined();
+  ASSERT_TRUE(Get(arrayPrototype.obj, "toString", &toString));
+  const auto text = [&](VXObjectBase* receiver) {
+    RValue r = MakeUndefined();
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, toString.obj, 0, nullptr), 0);
+    std::string out = Text(&r);
+    RValue_Free(&r);
+    return out;
+  };
+  VXObjectBase* listed = NewArray(0);
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  ArraySet(listed, 0, &one);
+  ArraySet(listed, 1, &two);
+  VXObjectBase* notCallable = NewArray(0);
+  ArraySet(notCallable, 0, &one);
+  Define(notCallable, "join", MakeReal(3), kAllAttributes);
+  VXObjectBase* plain = NewObject(R().objectProto, "Object");
+  VXObjectBase* ownJoin = NewObject(R().objectProto, "Object");
+  Define(ownJoin, "join",
+         ObjectValue(NewNativeFunction(
+             [](RValue* result, CInstance*, CInstance*, int, RValue*) { SetText(result, "joined"); }, 0)),
+         kMethodAttributes);
+  const struct {
+    const char* what;
+    VXObjectBase* receiver;
+    const char* expected;
+  } cases[] = {{"an array", listed, "1,2"},
+               {"an array whose join is a number", notCallable, "[object Array]"},
+               {"a plain object", plain, "[object Object]"},
+               {"a plain object with a join", ownJoin, "joined"}};
+  for (const auto& c : cases) EXPECT_EQ(text(c.receiver), c.expected) << c.what;
+  RValue_Free(&toString);
+  RValue_Free(&arrayPrototype);
 }
