@@ -45,6 +45,13 @@ std::vector<std::string>& Errors() {
   return errors;
 }
 
+// A string value holding `t`; the caller frees it.
+RValue TextValue(const char* t) {
+  RValue v = MakeUndefined();
+  RValue_SetString(&v, t);
+  return v;
+}
+
 class ObjectModel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1628,13 +1635,8 @@ TEST_F(ObjectModel, APropertyHoldingUndefinedIsOwnedButHasNoDescriptor) {
   Define(o, "u", MakeUndefined(), kAllAttributes);
   Define(o, "p", MakeReal(3), kMethodAttributes);
   const RValue none = MakeUndefined();
-  const auto text = [](const char* t) {
-    RValue v = MakeUndefined();
-    RValue_SetString(&v, t);
-    return v;
-  };
   const auto describe = [&](const char* name) {
-    RValue key = text(name);
+    RValue key = TextValue(name);
     RValue d = CallReturning(GlobalMethod(global, "Object", "getOwnPropertyDescriptor"), none, {ObjectValue(o), key});
     RValue_Free(&key);
     return d;
@@ -1670,7 +1672,7 @@ TEST_F(ObjectModel, APropertyHoldingUndefinedIsOwnedButHasNoDescriptor) {
   Get(object.obj, "prototype", &objectPrototype);
   Get(objectPrototype.obj, "hasOwnProperty", &has);
   Get(objectPrototype.obj, "propertyIsEnumerable", &enumerable);
-  RValue key = text("u");
+  RValue key = TextValue("u");
   RValue answer = CallReturning(has, ObjectValue(o), {key});
   EXPECT_EQ(answer.Kind(), KIND_BOOL);
   EXPECT_EQ(answer.real, 1);
@@ -2136,25 +2138,20 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
     bool array;                         // the receiver is an Array, else a plain object
     std::string result, after;          // `after`: elements 0 to length - 1 ("-" absent), then "|" and the length
   };
-  const auto text = [](const char* t) {
-    RValue v = MakeUndefined();
-    RValue_SetString(&v, t);
-    return v;
-  };
   std::vector<Case> cases = {
-      {"join", {text("-")}, {"a", nullptr, "c"}, false, "a-c", "a,-,c|3"},
+      {"join", {TextValue("-")}, {"a", nullptr, "c"}, false, "a-c", "a,-,c|3"},
       {"toLocaleString", {}, {"a", "b"}, false, "a,b", "a,b|2"},
-      {"push", {text("d"), text("e")}, {"a"}, false, "3", "a,d,e|3"},
+      {"push", {TextValue("d"), TextValue("e")}, {"a"}, false, "3", "a,d,e|3"},
       {"pop", {}, {"a", "b"}, false, "b", "a|1"},
       {"pop", {}, {}, false, "undefined", "|0"},
       {"reverse", {}, {"a", nullptr, "c", nullptr}, false, "[object Object]", "-,c,-,a|4"},
       {"shift", {}, {"a", nullptr, "c"}, false, "a", "-,c|2"},
       {"slice", {MakeReal(1)}, {"a", "b", "c"}, false, "b,c", "a,b,c|3"},
-      {"splice", {MakeReal(1), MakeReal(1), text("x"), text("y")}, {"a", "b", "c"}, false, "b", "a,x,y,c|4"},
+      {"splice", {MakeReal(1), MakeReal(1), TextValue("x"), TextValue("y")}, {"a", "b", "c"}, false, "b", "a,x,y,c|4"},
       {"splice", {MakeReal(0), MakeReal(2)}, {"a", "b", "c"}, false, "a,b", "c|1"},
       {"splice", {MakeReal(1)}, {"a", "b", "c"}, false, "", "a,b,c|3"},
       {"splice", {MakeReal(1)}, {"a", "b", "c"}, true, "", "a,b,c|3"},
-      {"concat", {text("d")}, {"a"}, false, "[object Object],d", "a|1"},  // a receiver of no array is its text
+      {"concat", {TextValue("d")}, {"a"}, false, "[object Object],d", "a|1"},  // a receiver of no array is its text
   };
   RValue proto = MakeUndefined();
   ASSERT_TRUE(Get(global, "Array", &proto));
@@ -2165,7 +2162,7 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
     VXObjectBase* o = c.array ? NewArray(0) : NewObject(R().objectProto, "Object");
     for (size_t i = 0; i < c.elements.size(); ++i) {
       if (!c.elements[i]) continue;
-      RValue e = text(c.elements[i]);
+      RValue e = TextValue(c.elements[i]);
       Put(o, std::to_string(i).c_str(), &e);
       RValue_Free(&e);
     }
@@ -2210,11 +2207,6 @@ TEST_F(ObjectModel, NameBasedArrayMethodsWorkOnAnyObjectWithALength) {
 // enumerable.
 TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
   using namespace js;
-  const auto text = [](const char* t) {
-    RValue v = MakeUndefined();
-    RValue_SetString(&v, t);
-    return v;
-  };
   struct Case {
     const char* label;
     std::vector<RValue> args;
@@ -2223,11 +2215,11 @@ TEST_F(ObjectModel, TheArrayConstructorReadsOneArgumentAsALength) {
   };
   std::vector<Case> cases = {
       {"a number", {MakeReal(3)}, "-,-,-|3", ""},
-      {"a numeric text", {text("3")}, "-,-,-|3", ""},
-      {"a text that is no number", {text("a")}, "|0", ""},
+      {"a numeric text", {TextValue("3")}, "-,-,-|3", ""},
+      {"a text that is no number", {TextValue("a")}, "|0", ""},
       {"true", {MakeBool(true)}, "-|1", ""},
       {"two numbers", {MakeReal(3), MakeReal(4)}, "3,4|2", ""},
-      {"two texts", {text("3"), text("a")}, "3,a|2", ""},
+      {"two texts", {TextValue("3"), TextValue("a")}, "3,a|2", ""},
       {"none", {}, "|0", ""},
       {"-1, past the length limit", {MakeReal(-1)}, "", "Invalid array length"},
   };
@@ -3229,18 +3221,13 @@ TEST_F(ObjectModel, StringMethodsRaiseATypeErrorForATextThatDoesNotConvert) {
 // declared but not implemented.
 TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
   using namespace js;
-  const auto text = [](const char* t) {
-    RValue v = MakeUndefined();
-    RValue_SetString(&v, t);
-    return v;
-  };
   RValue proto = GlobalMethod(global, "String", "prototype");
   ASSERT_TRUE(IsObject(&proto));
   RValue regexp = MakeUndefined();
   {
     RValue ctor = MakeUndefined();
     ASSERT_TRUE(Get(global, "RegExp", &ctor));
-    RValue source = text("b+");
+    RValue source = TextValue("b+");
     regexp = CallReturning(ctor, MakeUndefined(), {source});
     RValue_Free(&source);
   }
@@ -3250,14 +3237,17 @@ TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
     const char* replacement;
     const char* expected;
   };
-  const Case cases[] = {{"abc", text("x"), "y", "abc"},         {"abcb", text("b"), "a$$b", "aa$bcb"},
-                        {"abc", text("b"), "[$&$&]", "a[bb]c"}, {"abcd", text("b"), "<$'|$`>", "a<cd|a>cd"},
-                        {"abc", text("b"), "$x$", "a$x$c"},     {"abbc", regexp, "-", "abbc"},
+  const Case cases[] = {{"abc", TextValue("x"), "y", "abc"},
+                        {"abcb", TextValue("b"), "a$$b", "aa$bcb"},
+                        {"abc", TextValue("b"), "[$&$&]", "a[bb]c"},
+                        {"abcd", TextValue("b"), "<$'|$`>", "a<cd|a>cd"},
+                        {"abc", TextValue("b"), "$x$", "a$x$c"},
+                        {"abbc", regexp, "-", "abbc"},
                         {"a/b+/c", regexp, "-", "a-c"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.subject);
     Errors().clear();
-    RValue fn = MakeUndefined(), subject = text(c.subject), replacement = text(c.replacement);
+    RValue fn = MakeUndefined(), subject = TextValue(c.subject), replacement = TextValue(c.replacement);
     ASSERT_TRUE(Get(proto.obj, "replace", &fn));
     RValue r = CallReturning(fn, ObjectValue(ToObject(&subject)), {c.search, replacement});
     EXPECT_EQ(Errors(), std::vector<std::string>{});
@@ -3267,7 +3257,7 @@ TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
   for (const char* method : {"match", "search"}) {
     SCOPED_TRACE(method);
     Errors().clear();
-    RValue fn = MakeUndefined(), subject = text("abc"), result = MakeUndefined();
+    RValue fn = MakeUndefined(), subject = TextValue("abc"), result = MakeUndefined();
     ASSERT_TRUE(Get(proto.obj, method, &fn));
     const RValue receiver = ObjectValue(ToObject(&subject));
     js::Call(&receiver, &result, fn.obj, 1, &regexp);
@@ -3289,11 +3279,6 @@ TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
 // searches from 0.
 TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
   using namespace js;
-  const auto text = [](const char* t) {
-    RValue v = MakeUndefined();
-    RValue_SetString(&v, t);
-    return v;
-  };
   struct Case {
     const char* holder;  // "String" or "String.prototype"
     const char* method;
@@ -3310,7 +3295,7 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
       // U+FB01 has a two-character uppercase form and no one-character one.
       {"String.prototype", "toUpperCase", "x\xEF\xAC\x81", {}, "X\xEF\xAC\x81"},
       {"String.prototype", "trim", "\x0B a \xC2\xA0", {}, "\x0B a"},
-      {"String.prototype", "indexOf", "abc", {text("a"), MakeReal(-5)}, "0"},
+      {"String.prototype", "indexOf", "abc", {TextValue("a"), MakeReal(-5)}, "0"},
       {"String.prototype", "charAt", "abc", {MakeReal(3)}, ""},
   };
   for (const Case& c : cases) {
@@ -3322,7 +3307,7 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
     } else {
       holder = GlobalMethod(global, "String", "prototype");
     }
-    RValue fn = MakeUndefined(), receiverText = c.receiver ? text(c.receiver) : MakeUndefined();
+    RValue fn = MakeUndefined(), receiverText = c.receiver ? TextValue(c.receiver) : MakeUndefined();
     ASSERT_TRUE(Get(holder.obj, c.method, &fn));
     const RValue receiver = c.receiver ? ObjectValue(ToObject(&receiverText)) : MakeUndefined();
     RValue r = CallReturning(fn, receiver, c.args);
