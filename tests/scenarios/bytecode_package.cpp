@@ -1441,27 +1441,23 @@ void UnhandledCreate(Block& b) {
 }
 
 void RegExpDateCreate(Block& b) {
-  auto re = [](const char* source, const char* flags) { return New(Global("RegExp"), {Str(source), Str(flags)}); };
-  Print(b, Method(re("a+b", ""), "test", {Str("xaab")}));
-  SetLocal(b, 1, Method(re("(\\d+)-(\\d+)", ""), "exec", {Str("on 12-34!")}));
-  Print(b, Member(Local(1), Num(2)));
-  Print(b, Member(Local(1), "index"));
-  // replace looks for a pattern as its text; match and search are not
-  // implemented.
-  Print(b, Method(Str("a1b22c"), "replace", {re("\\d+", "g"), Str("#")}));
-  Print(b, Method(Str("a/\\d+/gc"), "replace", {re("\\d+", "g"), Str("#")}));
-  for (const Expr& unimplemented :
-       {Method(Str("aBc"), "match", {re("b", "i")}), Method(Str("xyz"), "search", {re("y", "")})}) {
+  // RegExp is declared but not implemented: calling or constructing it and
+  // each method of its prototype raise the unimplemented function's error.
+  const Expr regexpProto = Member(Global("RegExp"), "prototype");
+  for (const Expr& unimplemented : {New(Global("RegExp"), {Str("a+b"), Str("")}), Call(Global("RegExp"), {Str("a+b")}),
+                                    Method(regexpProto, "exec", {Str("xaab")}),
+                                    Method(regexpProto, "test", {Str("xaab")}), Method(regexpProto, "toString")}) {
     TryCatch(
         b, 2, [&] { Print(b, unimplemented); }, [&] { PrintError(b, 2); });
   }
-  TryCatch(
-      b, 2, [&] { Drop(b, re("(", "")); }, [&] { Print(b, Member(Local(2), "name")); });
-  // Catastrophic backtracking ends at the match limit with an error.
-  TryCatch(
-      b, 2,
-      [&] { Print(b, Method(re("^(\\w+\\s?)*$", ""), "test", {Str("an aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!")})); },
-      [&] { PrintError(b, 2); });
+  // replace looks for its search value as text; match and search are not
+  // implemented.
+  Print(b, Method(Str("a1b22c"), "replace", {Str("22"), Str("#")}));
+  for (const Expr& unimplemented :
+       {Method(Str("aBc"), "match", {Str("b")}), Method(Str("xyz"), "search", {Str("y")})}) {
+    TryCatch(
+        b, 2, [&] { Print(b, unimplemented); }, [&] { PrintError(b, 2); });
+  }
   auto iso = [](Expr time) { return Method(New(Global("Date"), {time}), "toISOString"); };
   Print(b, iso(Num(0)));
   Print(b, iso(Num(-1)));
