@@ -528,12 +528,12 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     if (!ReadOuterLocal(ctx, id, index, &result)) ReportFailedRead(ctx, selector, id, index);
   } else if (selector == -13) {
     if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
-    if (result.Kind() == KIND_UNSET) result = MakeUndefined();
   }
-  // A name or property that is nowhere reads as undefined: an unset value is
-  // absence, which no script value may carry on (a store of it is refused),
-  // so only the no-variable selector leaves it for the check that follows.
-  if (result.Kind() == KIND_UNSET && selector != -14) result = MakeUndefined();
+  // A property that neither the object nor its prototypes hold reads as
+  // undefined. A scope name that is nowhere, a local or an argument never
+  // set is pushed unset: it is a value of the object model, and a later
+  // store of it is refused with a ReferenceError.
+  if (result.Kind() == KIND_UNSET && items > 0) result = MakeUndefined();
   sp -= 16;
   Store(sp, result);
   return sp;

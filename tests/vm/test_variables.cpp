@@ -505,13 +505,13 @@ TEST_F(Variables, AnOuterLocalThatIsNowhereIsAFailedRead) {
                              Code_Variable_GetName("test_code", -12, kVarBase + 11) + "(100011, -2147483648)");
 
   // A slot the running locals object has but no one assigned reads as
-  // nothing, without a fault.
+  // nothing (the unset value), without a fault.
   Errors().clear();
   Asm unassigned;
   unassigned.PushSel(-12, 2).Ret(V);
   r = Run(unassigned);
   EXPECT_EQ(OnlyError(), "");
-  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(r.Kind(), KIND_UNSET);
   RValue_Release(&r);
 
   Errors().clear();
@@ -841,6 +841,47 @@ TEST_F(ObjectModelVariables, DeletingAScopeNameRemovesItWhenItIsConfigurable) {
     EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
     EXPECT_EQ(OwnProperty(head, "hp") != nullptr, c.kept);
     RValue_Release(&r);
+  }
+}
+
+// A scope name that no object of the chain holds, a local never assigned
+// and an argument past those passed are pushed unset, without a fault; a
+// store of that value is refused with a ReferenceError naming the variable.
+TEST_F(ObjectModelVariables, AnAbsentNameOrUnsetLocalOrArgumentIsPushedUnset) {
+  using namespace js;
+  g_VMGame.objectModel.scopeChainHead = NewObject(R().objectProto, "Object");
+  const int32_t absent = Code_Variable_FindAlloc("t_absent");
+  struct Case {
+    const char* what;
+    int16_t selector;
+    uint32_t ref;
+  };
+  const Case cases[] = {
+      {"a scope name that is nowhere", -11, kNoIndex | kSelectorInWord | uint32_t(absent)},
+      {"a local never assigned", -12, kNoIndex | kSelectorInWord | uint32_t(kVarBase + 2)},
+      {"an argument past those passed", -13, kNoIndex | kSelectorInWord | uint32_t{3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RValue passed = MakeReal(4);
+    Errors().clear();
+    Asm read;
+    read.PushVar(c.ref, c.selector).Ret(V);
+    RValue r = Run(read, MakeUnset(), 1, &passed);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(r.Kind(), KIND_UNSET);
+    RValue_Release(&r);
+
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm store;
+    store.PushVar(c.ref, c.selector).PopSel(-7, 1).Exit();
+    r = Run(store, MakeUnset(), 1, &passed);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), std::string("Unable to find a handler for exception ReferenceError: Attempting to "
+                                       "set variable ") +
+                               Code_Variable_GetName("test_code", -7, kVarBase + 1) + " to an invalid value");
+    g_VMGame.exception.pending = false;
   }
 }
 
