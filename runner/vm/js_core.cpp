@@ -930,6 +930,30 @@ RValue* ArrayElement(VXObjectBase* o, uint32_t index) {
   return &store->slots[index];
 }
 
+bool GetOwnPropertyByValue(const RValue* object, const RValue* key, RValue* out) {
+  if (object->Kind() != KIND_OBJECT || !object->obj) return false;
+  VXObjectBase* o = object->obj;
+  // The runner's int32 and int64 values (an immediate key among them) are
+  // numbers here as reals are.
+  if (IsArray(o) && (key->Kind() == KIND_REAL || key->Kind() == KIND_INT32 || key->Kind() == KIND_INT64)) {
+    const double d = RValue_ToReal(key);
+    RValue_Free(out);
+    *out = MakeUndefined();
+    if (d >= 0 && d == std::floor(d) && d < static_cast<double>(ArrayLength(o))) {
+      if (RValue* e = ArrayElement(o, static_cast<uint32_t>(d))) RValue_Copy(out, e);
+    }
+    out->flags = 0;
+    return true;
+  }
+  CVariableList* named = o->NamedVarsIfAny();
+  CVariable* node = named ? named->FindByValue(key) : nullptr;
+  if (!node) return false;
+  RValue_Free(out);
+  RValue_Copy(out, &node->value);
+  out->flags = 0;
+  return true;
+}
+
 bool ArraySetLength(VXObjectBase* o, uint32_t length) {
   VXObjectBase* store = ElementStore(o);
   if (!store) return false;

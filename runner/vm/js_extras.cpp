@@ -1,19 +1,12 @@
-// Date (time values and their calendar arithmetic), RegExp (matched by
-// PCRE2 under match, depth and heap limits, so that no pattern or subject can
-// hang the game or overflow its stack), JSON.parse (json-c) and the string
-// methods that search: replace, match and search.
-#define PCRE2_CODE_UNIT_WIDTH 8
-
+// Date (time values and their calendar arithmetic), RegExp (declared, not
+// implemented) and JSON.parse (json-c).
 #include <json-c/json.h>
-#include <pcre2.h>
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <string>
-#include <vector>
 
 #include "runner/core/args.h"
 #include "runner/vm/js_internal.h"
@@ -235,247 +228,6 @@ ROUTINE(DateParse) {
   SetReal(result, date::Parse(text));
 }
 
-// ---- RegExp ----
-
-// Bounds on a match: backtracking steps, nesting depth and heap. A hostile
-// pattern or subject ends with a RangeError instead of hanging or
-// overflowing the stack.
-constexpr uint32_t kMatchLimit = 1000000;
-constexpr uint32_t kDepthLimit = 2000;
-constexpr uint32_t kHeapLimitKiB = 16 * 1024;
-constexpr uint32_t kParensNestLimit = 200;
-constexpr size_t kMaxPatternBytes = 32 * 1024;
-
-// The compiled pattern a RegExp object owns (freed with the object's value).
-class CompiledPattern : public OwnedPointee {
- public:
-  explicit CompiledPattern(pcre2_code* code) : code(code) {}
-  ~CompiledPattern() override { pcre2_code_free(code); }
-  pcre2_code* code;
-};
-
-// Compiles a pattern; a refused one raises a SyntaxError and gives null.
-pcre2_code* Compile(const std::string& source, const std::string& flags) {
-  uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX;
-  for (char f : flags) {
-    if (f == 'i') options |= PCRE2_CASELESS;
-    else if (f == 'm') options |= PCRE2_MULTILINE;
-    else if (f != 'g') {
-      ThrowSyntaxError("Invalid flags supplied to RegExp constructor");
-      return nullptr;
-    }
-  }
-  if (source.size() > kMaxPatternBytes) {
-    ThrowSyntaxError("Invalid regular expression: the pattern is too long");
-    return nullptr;
-  }
-  pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
-  pcre2_set_parens_nest_limit(cc, kParensNestLimit);
-  int error = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error, &offset,
-                                   cc);
-  pcre2_compile_context_free(cc);
-  if (!code) {
-    PCRE2_UCHAR text[256];
-    pcre2_get_error_message(error, text, sizeof text);
-    const std::string message = "Invalid regular expression: /" + source + "/: " + reinterpret_cast<char*>(text);
-    ThrowSyntaxError(message.c_str());
-  }
-  return code;
-}
-
-struct Match {
-  bool found = false;
-  std::vector<std::pair<size_t, size_t>> groups;  // byte ranges; npos for an unmatched group
-};
-
-// One match from byte offset `start`; false (with an exception raised) when
-// a limit was hit or the subject is not valid UTF-8.
-bool Exec(pcre2_code* code, const std::string& subject, size_t start, Match* m) {
-  pcre2_match_context* mc = pcre2_match_context_create(nullptr);
-  pcre2_set_match_limit(mc, kMatchLimit);
-  pcre2_set_depth_limit(mc, kDepthLimit);
-  pcre2_set_heap_limit(mc, kHeapLimitKiB);
-  pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
-  const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, 0, md, mc);
-  bool ok = true;
-  if (rc >= 0) {
-    m->found = true;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-    const uint32_t pairs = pcre2_get_ovector_count(md);
-    for (uint32_t i = 0; i < pairs; ++i) {
-      const bool set = static_cast<int>(i) < rc && ov[2 * i] != PCRE2_UNSET;
-      m->groups.push_back(set ? std::make_pair(ov[2 * i], ov[2 * i + 1])
-                              : std::make_pair(std::string::npos, std::string::npos));
-    }
-  } else if (rc != PCRE2_ERROR_NOMATCH) {
-    ok = false;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) {
-      ThrowRangeError("RegExp: the match ran past its limit");
-    } else {
-      PCRE2_UCHAR text[256];
-      pcre2_get_error_message(rc, text, sizeof text);
-      ThrowSyntaxError(reinterpret_cast<char*>(text));
-    }
-  }
-  pcre2_match_data_free(md);
-  pcre2_match_context_free(mc);
-  return ok;
-}
-
-pcre2_code* PatternOf(VXObjectBase* o) {
-  RValue* p = o ? OwnProperty(o, "[[Pattern]]") : nullptr;
-  return p && p->Kind() == KIND_PTR && p->ptr ? static_cast<CompiledPattern*>(static_cast<OwnedPointee*>(p->ptr))->code
-                                              : nullptr;
-}
-
-bool IsRegExp(const RValue* v) { return IsObject(v) && PatternOf(v->obj) != nullptr; }
-
-bool FlagSet(VXObjectBase* o, const char* name) {
-  RValue* v = OwnProperty(o, name);
-  return v && ToBoolean(v);
-}
-
-VXObjectBase* NewRegExp(const std::string& source, const std::string& flags) {
-  pcre2_code* code = Compile(source, flags);
-  if (!code) return nullptr;
-  VXObjectBase* r = NewObject(g_VMGame.regexpProto, "RegExp");
-  RValue owned = MakePtr(new CompiledPattern(code));
-  owned.flags = VALUE_FLAG_OWNS_POINTER;
-  Define(r, "[[Pattern]]", MakeUndefined(), 0);
-  // The property takes the pointer over (the copy of a pointer never owns it).
-  *OwnProperty(r, "[[Pattern]]") = owned;
-  RValue s = MakeUndefined();
-  SetText(&s, source);
-  Define(r, "source", s, 0);
-  RValue_Free(&s);
-  Define(r, "global", MakeBool(flags.find('g') != std::string::npos), 0);
-  Define(r, "ignoreCase", MakeBool(flags.find('i') != std::string::npos), 0);
-  Define(r, "multiline", MakeBool(flags.find('m') != std::string::npos), 0);
-  Define(r, "lastIndex", MakeReal(0), kWritable);
-  return r;
-}
-
-ROUTINE(RegExpConstruct) {
-  (void)self, (void)other;
-  const RValue p = Arg(argc, args, 0), f = Arg(argc, args, 1);
-  std::string source = p.Kind() == KIND_UNDEFINED ? "(?:)" : Text(&p);
-  if (IsRegExp(&p)) {
-    RValue* s = OwnProperty(p.obj, "source");
-    source = s ? Text(s) : source;
-  }
-  if (Pending()) return;
-  const std::string flags = f.Kind() == KIND_UNDEFINED ? "" : Text(&f);
-  if (VXObjectBase* r = NewRegExp(source, flags)) {
-    RValue_Free(result);
-    *result = ObjectValue(r);
-  }
-}
-
-size_t Utf16Length(const std::string& s, size_t bytes) { return ToUtf16(s.substr(0, bytes).c_str()).size(); }
-size_t ByteOffset(const std::string& s, double units) {
-  if (units <= 0) return 0;
-  const std::u16string u = ToUtf16(s.c_str());
-  if (units >= u.size()) return s.size();
-  return FromUtf16(u.substr(0, static_cast<size_t>(units))).size();
-}
-
-// exec: the match as an array (index and input set), or null; a global
-// pattern starts at lastIndex and moves it.
-bool RunExec(VXObjectBase* r, const std::string& subject, RValue* result) {
-  const bool global = FlagSet(r, "global");
-  size_t start = 0;
-  if (global) {
-    RValue last = MakeUndefined();
-    Get(r, "lastIndex", &last);
-    const double li = ToIntegerOr(&last, 0);
-    RValue_Free(&last);
-    if (li < 0 || li > static_cast<double>(ToUtf16(subject.c_str()).size())) {
-      const RValue zero = MakeReal(0);
-      Put(r, "lastIndex", &zero);
-      RValue_Free(result);
-      *result = ObjectValue(nullptr);
-      return true;
-    }
-    start = ByteOffset(subject, li);
-  }
-  Match m;
-  if (!Exec(PatternOf(r), subject, start, &m)) return false;
-  RValue_Free(result);
-  if (!m.found) {
-    if (global) {
-      const RValue zero = MakeReal(0);
-      Put(r, "lastIndex", &zero);
-    }
-    *result = ObjectValue(nullptr);
-    return true;
-  }
-  VXObjectBase* a = NewArray(0);
-  for (size_t i = 0; i < m.groups.size(); ++i) {
-    RValue v = MakeUndefined();
-    if (m.groups[i].first != std::string::npos)
-      SetText(&v, subject.substr(m.groups[i].first, m.groups[i].second - m.groups[i].first));
-    ArraySet(a, static_cast<uint32_t>(i), &v);
-    RValue_Free(&v);
-  }
-  Define(a, "index", MakeReal(static_cast<double>(Utf16Length(subject, m.groups[0].first))), kAllAttributes);
-  RValue input = MakeUndefined();
-  SetText(&input, subject);
-  Define(a, "input", input, kAllAttributes);
-  RValue_Free(&input);
-  if (global) {
-    size_t end = m.groups[0].second;
-    if (end == m.groups[0].first) ++end;  // an empty match still moves on
-    const RValue next = MakeReal(static_cast<double>(Utf16Length(subject, std::min(end, subject.size()))) +
-                                 (end > subject.size() ? 1 : 0));
-    Put(r, "lastIndex", &next);
-  }
-  *result = ObjectValue(a);
-  return true;
-}
-
-VXObjectBase* ThisRegExp(CInstance* self) {
-  VXObjectBase* o = ThisObject(self);
-  if (!PatternOf(o)) {
-    ThrowTypeError("RegExp method called on an object that is not a RegExp");
-    return nullptr;
-  }
-  return o;
-}
-
-ROUTINE(RegExpExec) {
-  (void)other;
-  VXObjectBase* r = ThisRegExp(self);
-  if (!r) return;
-  const RValue s = Arg(argc, args, 0);
-  RunExec(r, Text(&s), result);
-}
-ROUTINE(RegExpTest) {
-  (void)other;
-  VXObjectBase* r = ThisRegExp(self);
-  if (!r) return;
-  const RValue s = Arg(argc, args, 0);
-  RValue m = MakeUndefined();
-  const bool ok = RunExec(r, Text(&s), &m);
-  const bool found = ok && IsObject(&m);
-  RValue_Free(&m);
-  if (!ok) return;
-  RValue_Free(result);
-  *result = MakeBool(found);
-}
-ROUTINE(RegExpToString) {
-  (void)other, (void)argc, (void)args;
-  VXObjectBase* r = ThisRegExp(self);
-  if (!r) return;
-  RValue* s = OwnProperty(r, "source");
-  std::string text = "/" + (s ? Text(s) : std::string()) + "/";
-  if (FlagSet(r, "global")) text += "g";
-  if (FlagSet(r, "ignoreCase")) text += "i";
-  if (FlagSet(r, "multiline")) text += "m";
-  SetText(result, text);
-}
-
 // ---- JSON.parse ----
 
 RValue FromJson(json_object* j, int depth);
@@ -617,12 +369,11 @@ void InitExtras(VXObjectBase* global) {
   Define(dateCtor, "UTC", ObjectValue(NewNativeFunction(DateUTC, 7)), 0);
   Define(dateCtor, "parse", ObjectValue(NewNativeFunction(DateParse, 0)), 0);
 
-  // RegExp.
+  // RegExp: declared, not implemented; calling or constructing one, and each
+  // of its methods, raises the ReferenceError of an unimplemented function.
   g_VMGame.regexpProto = NewObject(r.objectProto, "RegExp");
-  Method(g_VMGame.regexpProto, "toString", RegExpToString, 0);
-  Method(g_VMGame.regexpProto, "exec", RegExpExec, 0);
-  Method(g_VMGame.regexpProto, "test", RegExpTest, 0);
-  Constructor(global, "RegExp", RegExpConstruct, RegExpConstruct, 0, g_VMGame.regexpProto, kMethodAttributes);
+  for (const char* name : {"toString", "exec", "test"}) Method(g_VMGame.regexpProto, name, Unimplemented, 0);
+  Constructor(global, "RegExp", Unimplemented, Unimplemented, 0, g_VMGame.regexpProto, kMethodAttributes);
 
   // JSON: a plain object.
   VXObjectBase* json = NewObject(r.objectProto, "Object");

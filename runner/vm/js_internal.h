@@ -152,6 +152,12 @@ bool IsArray(VXObjectBase* o);
 uint32_t ArrayLength(VXObjectBase* o);
 // The element (null past the length).
 RValue* ArrayElement(VXObjectBase* o, uint32_t index);
+// An own property picked by a key value. An array answers a number key
+// itself: a whole number below its length reads that element (a reference
+// taken), any other number undefined. Every other key is looked for among
+// the named properties by value. False when O is no object or holds no such
+// named property.
+bool GetOwnPropertyByValue(const RValue* object, const RValue* key, RValue* out);
 // False (a RangeError raised) when the length passes the limit.
 bool ArraySetLength(VXObjectBase* o, uint32_t length);
 bool ArraySet(VXObjectBase* o, uint32_t index, const RValue* value);

@@ -481,10 +481,25 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     VM_Error(ctx, "%s: stack underflow in push.v", ctx->name);
     return sp;
   }
+  bool found = true;
   if (items > 0) {
     const RValue a = Load(sp);
     VXObjectBase* o = TargetObject(&a, ctx, selector, id, index, true);
-    if (o) {
+    if (o && selector == -10 && IsArray(o)) {
+      // A keyed read of an array reads its own properties only: a number key
+      // its element (undefined past them), any other key the named property
+      // it equals. A key that names nothing is a failed read. A text that
+      // names an element by the array's index names ("2", as for-in lists
+      // the elements) reads that element, so that a loop over an array's
+      // names reads what it lists.
+      const RValue key = Load(sp + 16);
+      uint32_t element = 0;
+      const char* text = key.Kind() == KIND_STRING ? RValue_GetText(&key) : nullptr;
+      const bool elementText = text && ParseIndexName(text, &element) && element < ArrayLength(o);
+      const RValue elementKey = MakeReal(static_cast<double>(element));
+      g_ArrayError.failed = 0;
+      found = GetOwnPropertyByValue(&a, elementText ? &elementKey : &key, &result);
+    } else if (o) {
       std::string name;
       bool ok = true;
       if (selector == -9) {
@@ -493,9 +508,6 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
         const RValue key = Load(sp + 16);
         ok = KeyText(&key, &name);
       }
-      // A keyed read of an array reads an index as its element and any other
-      // key as a property along its prototypes, as a named read does: a key
-      // that names nothing reads undefined rather than stopping the game.
       if (ok) {
         // A named read runs an accessor on the object that holds it, which
         // for an inherited one is the prototype where it was found; a keyed
@@ -518,6 +530,7 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     }
     for (int i = 0; i < items; ++i) Release(sp + 16 * i);
     sp += 16 * items;
+    if (!found) ReportFailedRead(ctx, selector, id, index);
   } else if (selector == -11) {
     // A name that is nowhere is no failure; an element past its array is.
     if (!ScopeGet(ctx, id, index, &result)) ReportFailedRead(ctx, selector, id, index);
@@ -528,12 +541,12 @@ uint8_t* PushScoped(uint32_t, int32_t selector, int32_t id, int32_t index, uint8
     if (!ReadOuterLocal(ctx, id, index, &result)) ReportFailedRead(ctx, selector, id, index);
   } else if (selector == -13) {
     if (RValue* v = ArgumentSlot(ctx, id)) RValue_Copy(&result, v);
-    if (result.Kind() == KIND_UNSET) result = MakeUndefined();
   }
-  // A name or property that is nowhere reads as undefined: an unset value is
-  // absence, which no script value may carry on (a store of it is refused),
-  // so only the no-variable selector leaves it for the check that follows.
-  if (result.Kind() == KIND_UNSET && selector != -14) result = MakeUndefined();
+  // A property that neither the object nor its prototypes hold reads as
+  // undefined. A scope name that is nowhere, a local or an argument never
+  // set is pushed unset: it is a value of the object model, and a later
+  // store of it is refused with a ReferenceError.
+  if (result.Kind() == KIND_UNSET && items > 0) result = MakeUndefined();
   sp -= 16;
   Store(sp, result);
   return sp;

@@ -38,6 +38,7 @@
 //                    the write fail, and unpacks hostile archives
 // The code is assembled with the interpreter tests' assembler and laid into
 // the CODE, VARI and FUNC chunks with the package builder.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -116,6 +117,10 @@ struct Variant {
   uint16_t locals = 0;
   // Instance variable names, by slot (a name the code reaches as id 100000 + slot).
   std::vector<std::string> names = {};
+  // object.name reads by the name's variable (selector -9), as compiled code
+  // does, in place of a keyed read of the name's text (selector -10); the
+  // names go into the variable table after `names`.
+  bool namedMembers = false;
   // The Create event's local names, by slot, for FUNC's local-name table.
   std::vector<std::string> createLocals = {};
   // An extension package of one script file whose initialisation function
@@ -125,6 +130,10 @@ struct Variant {
 
 // The string table of the package being written: code builders add to it.
 std::vector<std::string>* g_strings = nullptr;
+// The instance variable names of the package being written, and whether
+// object.name reads by them.
+std::vector<std::string>* g_names = nullptr;
+bool g_namedMembers = false;
 
 bool Write(const std::string& folder, const Variant& v) {
   package::Game game;
@@ -159,6 +168,9 @@ bool Write(const std::string& folder, const Variant& v) {
     game.scripts.push_back(package::Script{"scr_" + std::to_string(k + 1), static_cast<int32_t>(k + 2)});
   }
   g_strings = &game.strings;
+  std::vector<std::string> names = v.names;
+  g_names = &names;
+  g_namedMembers = v.namedMembers;
 
   game.strings.insert(game.strings.end(), v.strings.begin(), v.strings.end());
   // Code 0, the Create event: show_debug_message("hello"); scr_greet() by
@@ -217,7 +229,7 @@ bool Write(const std::string& folder, const Variant& v) {
       b.bytes.insert(b.bytes.end(), block.code.bytes.begin(), block.code.bytes.end());
       b.Text(block.name);
     }
-    for (const std::string& name : v.names) nameOffsets.push_back(b.Text(name.c_str()));
+    for (const std::string& name : names) nameOffsets.push_back(b.Text(name.c_str()));
     for (const Block* block : blocks) {
       for (const auto& [variable, offset] : block->builtins) {
         builtinSites.emplace_back(b.Text(variable), block->start + static_cast<uint32_t>(offset));
@@ -227,11 +239,11 @@ bool Write(const std::string& folder, const Variant& v) {
   };
   writers.variables = [&](uint32_t at) {
     ChunkBody b(at);
-    b.U32(0), b.U32(static_cast<uint32_t>(v.names.size())), b.U32(v.locals);  // no globals
+    b.U32(0), b.U32(static_cast<uint32_t>(names.size())), b.U32(v.locals);  // no globals
     // One record per name, with no references to patch: the code names
     // its variables by slot already. The texts lie in the CODE chunk.
-    if (nameOffsets.size() != v.names.size()) throw std::logic_error("VARI written before CODE");
-    for (size_t i = 0; i < v.names.size(); ++i) {
+    if (nameOffsets.size() != names.size()) throw std::logic_error("VARI written before CODE");
+    for (size_t i = 0; i < names.size(); ++i) {
       for (uint32_t field : {nameOffsets[i], static_cast<uint32_t>(-1), static_cast<uint32_t>(i), 0u, 0u}) b.U32(field);
     }
     // A built-in variable's record: a chain of one reference, the push.b.
@@ -336,8 +348,18 @@ Expr Member(Expr object, Expr key) {
     b.code.PushVar(kRef, -10);
   };
 }
-Expr Member(Expr object, const std::string& name) { return Member(object, Str(name)); }
-Expr Global(const std::string& name) { return Member(Helper("@@GlobalScope@@"), name); }
+// object.name: keyed by the name's text, or (in a package whose members
+// read by name) by the name's instance variable.
+Expr Member(Expr object, const std::string& name) {
+  return [object, name](Block& b) {
+    if (!g_namedMembers) return Member(object, Str(name))(b);
+    auto at = std::find(g_names->begin(), g_names->end(), name);
+    if (at == g_names->end()) at = g_names->insert(g_names->end(), name);
+    object(b);
+    b.code.PushVar(kNoIndex | kSelectorInWord | uint32_t(kVarBase + (at - g_names->begin())), -9);
+  };
+}
+Expr Global(const std::string& name) { return Member(Helper("@@GlobalScope@@"), Str(name)); }
 Expr Undefined() { return Global("undefined"); }
 Expr CallWith(Expr function, Expr self, std::vector<Expr> args) {
   return [function, self, args](Block& b) {
@@ -997,7 +1019,7 @@ void ArraysCreate(Block& b) {
   // An index at or past the length is the array's own: undefined, whatever
   // its prototype holds.
   SetMember(b, arrayProto, Str("5"), Str("from the prototype"));
-  Print(b, Member(ArrayOf({Num(1)}), Str("5")));
+  Print(b, Member(ArrayOf({Num(1)}), Num(5)));
   // A hole adds nothing and no separator before the next element.
   SetLocal(b, 7, New(Global("Array"), {Num(3)}));
   SetMember(b, Local(7), Str("0"), Str("a"));
@@ -1441,27 +1463,23 @@ void UnhandledCreate(Block& b) {
 }
 
 void RegExpDateCreate(Block& b) {
-  auto re = [](const char* source, const char* flags) { return New(Global("RegExp"), {Str(source), Str(flags)}); };
-  Print(b, Method(re("a+b", ""), "test", {Str("xaab")}));
-  SetLocal(b, 1, Method(re("(\\d+)-(\\d+)", ""), "exec", {Str("on 12-34!")}));
-  Print(b, Member(Local(1), Num(2)));
-  Print(b, Member(Local(1), "index"));
-  // replace looks for a pattern as its text; match and search are not
-  // implemented.
-  Print(b, Method(Str("a1b22c"), "replace", {re("\\d+", "g"), Str("#")}));
-  Print(b, Method(Str("a/\\d+/gc"), "replace", {re("\\d+", "g"), Str("#")}));
-  for (const Expr& unimplemented :
-       {Method(Str("aBc"), "match", {re("b", "i")}), Method(Str("xyz"), "search", {re("y", "")})}) {
+  // RegExp is declared but not implemented: calling or constructing it and
+  // each method of its prototype raise the unimplemented function's error.
+  const Expr regexpProto = Member(Global("RegExp"), "prototype");
+  for (const Expr& unimplemented : {New(Global("RegExp"), {Str("a+b"), Str("")}), Call(Global("RegExp"), {Str("a+b")}),
+                                    Method(regexpProto, "exec", {Str("xaab")}),
+                                    Method(regexpProto, "test", {Str("xaab")}), Method(regexpProto, "toString")}) {
     TryCatch(
         b, 2, [&] { Print(b, unimplemented); }, [&] { PrintError(b, 2); });
   }
-  TryCatch(
-      b, 2, [&] { Drop(b, re("(", "")); }, [&] { Print(b, Member(Local(2), "name")); });
-  // Catastrophic backtracking ends at the match limit with an error.
-  TryCatch(
-      b, 2,
-      [&] { Print(b, Method(re("^(\\w+\\s?)*$", ""), "test", {Str("an aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!")})); },
-      [&] { PrintError(b, 2); });
+  // replace looks for its search value as text; match and search are not
+  // implemented.
+  Print(b, Method(Str("a1b22c"), "replace", {Str("22"), Str("#")}));
+  for (const Expr& unimplemented :
+       {Method(Str("aBc"), "match", {Str("b")}), Method(Str("xyz"), "search", {Str("y")})}) {
+    TryCatch(
+        b, 2, [&] { Print(b, unimplemented); }, [&] { PrintError(b, 2); });
+  }
   auto iso = [](Expr time) { return Method(New(Global("Date"), {time}), "toISOString"); };
   Print(b, iso(Num(0)));
   Print(b, iso(Num(-1)));
@@ -1657,8 +1675,15 @@ int main(int argc, char** argv) {
   };
   Variant numbers = objectModel("numbers.win", NumbersCreate, {MinusSevenText, SixtyFive});
   numbers.names = {"c_white", "score", "abs", "fresh"};
-  const Variant strings = objectModel("strings.win", StringsCreate, {MinusSevenText});
-  const Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
+  // Their arrays' members (length, the methods) read by name: a keyed read
+  // of an array reads only its own elements and named properties. Slots 0
+  // and 1 are the prototype and element-store slots, as for objects below.
+  Variant strings = objectModel("strings.win", StringsCreate, {MinusSevenText});
+  Variant arrays = objectModel("arrays.win", ArraysCreate, {Descending, Thrower, Double, IsOdd, Sum, Shrinker});
+  for (Variant* named : {&strings, &arrays}) {
+    named->namedMembers = true;
+    named->names = {"prototype", "elements"};
+  }
   Variant objects = objectModel(
       "objects.win", ObjectsCreate,
       {Descending, Thrower, Constructor, MakeClosure, ClosureBody, ArgumentCount, SetsMissingArgument});

@@ -3216,34 +3216,22 @@ TEST_F(ObjectModel, StringMethodsRaiseATypeErrorForATextThatDoesNotConvert) {
 }
 
 // replace looks for the first occurrence of its search value's text, a byte
-// search with no pattern matching (a RegExp is looked for as its text), and
-// expands $$, $&, $' and $` in a replacement text; match and search are
-// declared but not implemented.
+// search with no pattern matching, and expands $$, $&, $' and $` in a
+// replacement text; match and search are declared but not implemented.
 TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
   using namespace js;
   RValue proto = GlobalMethod(global, "String", "prototype");
   ASSERT_TRUE(IsObject(&proto));
-  RValue regexp = MakeUndefined();
-  {
-    RValue ctor = MakeUndefined();
-    ASSERT_TRUE(Get(global, "RegExp", &ctor));
-    RValue source = TextValue("b+");
-    regexp = CallReturning(ctor, MakeUndefined(), {source});
-    RValue_Free(&source);
-  }
   struct Case {
     const char* subject;
     RValue search;
     const char* replacement;
     const char* expected;
   };
-  const Case cases[] = {{"abc", TextValue("x"), "y", "abc"},
-                        {"abcb", TextValue("b"), "a$$b", "aa$bcb"},
-                        {"abc", TextValue("b"), "[$&$&]", "a[bb]c"},
-                        {"abcd", TextValue("b"), "<$'|$`>", "a<cd|a>cd"},
-                        {"abc", TextValue("b"), "$x$", "a$x$c"},
-                        {"abbc", regexp, "-", "abbc"},
-                        {"a/b+/c", regexp, "-", "a-c"}};
+  const Case cases[] = {{"abc", TextValue("x"), "y", "abc"},         {"abcb", TextValue("b"), "a$$b", "aa$bcb"},
+                        {"abc", TextValue("b"), "[$&$&]", "a[bb]c"}, {"abcd", TextValue("b"), "<$'|$`>", "a<cd|a>cd"},
+                        {"abc", TextValue("b"), "$x$", "a$x$c"},     {"abbc", TextValue("b+"), "-", "abbc"},
+                        {"a/b+/c", TextValue("b+"), "-", "a/-/c"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.subject);
     Errors().clear();
@@ -3257,19 +3245,59 @@ TEST_F(ObjectModel, ReplaceSearchesForTextAndMatchAndSearchAreNotImplemented) {
   for (const char* method : {"match", "search"}) {
     SCOPED_TRACE(method);
     Errors().clear();
-    RValue fn = MakeUndefined(), subject = TextValue("abc"), result = MakeUndefined();
+    RValue fn = MakeUndefined(), subject = TextValue("abc"), result = MakeUndefined(), search = TextValue("b");
     ASSERT_TRUE(Get(proto.obj, method, &fn));
     const RValue receiver = ObjectValue(ToObject(&subject));
-    js::Call(&receiver, &result, fn.obj, 1, &regexp);
+    js::Call(&receiver, &result, fn.obj, 1, &search);
     EXPECT_EQ(Errors(), std::vector<std::string>{
                             "Unable to find a handler for exception ReferenceError: unimplemented function"});
-    for (RValue* v : {&fn, &subject, &result}) RValue_Free(v);
+    for (RValue* v : {&fn, &subject, &result, &search}) RValue_Free(v);
   }
   for (const Case& c : cases) {
     RValue search = c.search;
     RValue_Free(&search);
   }
   RValue_Free(&proto);
+}
+
+// RegExp is declared but not implemented: calling the constructor and each
+// method of its prototype raise ReferenceError "unimplemented function", and
+// its construct routine is the same one.
+TEST_F(ObjectModel, RegExpIsDeclaredButNotImplemented) {
+  using namespace js;
+  RValue ctor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "RegExp", &ctor));
+  ASSERT_TRUE(IsObject(&ctor));
+  RValue proto = GlobalMethod(global, "RegExp", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  RValue subject = MakeUndefined();
+  RValue_SetString(&subject, "aab");
+  struct Case {
+    const char* name;
+    VXObjectBase* holder;
+  };
+  for (const Case& c :
+       {Case{"RegExp", nullptr}, Case{"exec", proto.obj}, Case{"test", proto.obj}, Case{"toString", proto.obj}}) {
+    SCOPED_TRACE(c.name);
+    Errors().clear();
+    RValue fn = MakeUndefined(), result = MakeUndefined();
+    if (c.holder) {
+      ASSERT_TRUE(Get(c.holder, c.name, &fn));
+    } else {
+      RValue_Copy(&fn, &ctor);
+    }
+    ASSERT_TRUE(IsObject(&fn));
+    js::Call(&proto, &result, fn.obj, 1, &subject);
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "Unable to find a handler for exception ReferenceError: unimplemented function"});
+    EXPECT_EQ(result.Kind(), KIND_UNDEFINED);
+    for (RValue* v : {&fn, &result}) RValue_Free(v);
+  }
+  const RValue* call = OwnProperty(ctor.obj, "[[Call_Cpp]]");
+  const RValue* construct = OwnProperty(ctor.obj, "[[Construct]]");
+  ASSERT_TRUE(call && construct);
+  EXPECT_EQ(call->ptr, construct->ptr);
+  for (RValue* v : {&ctor, &proto, &subject}) RValue_Free(v);
 }
 
 // fromCharCode joins a high and a low surrogate into one four-byte

@@ -505,13 +505,13 @@ TEST_F(Variables, AnOuterLocalThatIsNowhereIsAFailedRead) {
                              Code_Variable_GetName("test_code", -12, kVarBase + 11) + "(100011, -2147483648)");
 
   // A slot the running locals object has but no one assigned reads as
-  // nothing, without a fault.
+  // nothing (the unset value), without a fault.
   Errors().clear();
   Asm unassigned;
   unassigned.PushSel(-12, 2).Ret(V);
   r = Run(unassigned);
   EXPECT_EQ(OnlyError(), "");
-  EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(r.Kind(), KIND_UNSET);
   RValue_Release(&r);
 
   Errors().clear();
@@ -784,6 +784,69 @@ TEST_F(ObjectModelVariables, APropertyReadByNameIndexesItsValueAndAKeyedReadDoes
   RValue_Release(&r);
 }
 
+// A keyed read of an array reads its own properties only: a number key (a
+// real or an integer) its element, undefined for one that is no element; a
+// text key the named property of that text, or the element the text names.
+// A text key that names neither is a failed read that stops the run.
+TEST_F(ObjectModelVariables, AKeyedReadOfAnArrayReadsItsOwnPropertiesOnly) {
+  using namespace js;
+  VXObjectBase* arr = NewArray(0);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const RValue v = MakeReal(10.0 * (i + 1));
+    ArraySet(arr, i, &v);
+  }
+  RValue tag = MakeUndefined();
+  RValue_SetString(&tag, "x");
+  Define(arr, "tag", tag, kAllAttributes);
+  RValue_Free(&tag);
+  self.slots[1] = ObjectValue(arr);
+  strings = {"tag", "1", "push", "7"};
+  const uint32_t at = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 0);
+  const std::string failed = std::string("Push :: Execution Error - Variable Get -10.") +
+                             Code_Variable_GetName("test_code", -10, kVarBase + 0) + "(100000, -2147483648)";
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> key;
+    double element;  // NaN: undefined
+    const char* text;
+    bool fails;
+  };
+  const double none = std::nan("");
+  const Case cases[] = {
+      {"a real within the elements", [](Asm& a) { a.PushD(1).Conv(D, V); }, 20, nullptr, false},
+      {"an integer within the elements", [](Asm& a) { a.PushI(2).Conv(I, V); }, 30, nullptr, false},
+      {"a fraction", [](Asm& a) { a.PushD(1.5).Conv(D, V); }, none, nullptr, false},
+      {"a real past the elements", [](Asm& a) { a.PushD(5).Conv(D, V); }, none, nullptr, false},
+      {"the text of a named property", [](Asm& a) { a.PushS(0).Conv(S, V); }, none, "x", false},
+      {"the text of an element", [](Asm& a) { a.PushS(1).Conv(S, V); }, 20, nullptr, false},
+      {"the text of a prototype's method", [](Asm& a) { a.PushS(2).Conv(S, V); }, none, nullptr, true},
+      {"the text of an index past the elements", [](Asm& a) { a.PushS(3).Conv(S, V); }, none, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Errors().clear();
+    Asm read;
+    c.key(read);
+    read.PushSelf(1).PushVar(at, -10).Ret(V);
+    RValue r = Run(read);
+    if (c.fails) {
+      EXPECT_EQ(OnlyError(), failed);
+    } else {
+      EXPECT_EQ(OnlyError(), "");
+      if (c.text) {
+        ASSERT_EQ(r.Kind(), KIND_STRING);
+        EXPECT_STREQ(RValue_GetText(&r), c.text);
+      } else if (std::isnan(c.element)) {
+        EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+      } else {
+        ASSERT_EQ(r.Kind(), KIND_REAL);
+        EXPECT_EQ(r.real, c.element);
+      }
+    }
+    RValue_Release(&r);
+  }
+}
+
 // The read of a property of undefined names its variable by the read's own
 // selector: a named read by the instance names, a keyed read by none (its
 // key is on the stack).
@@ -841,6 +904,47 @@ TEST_F(ObjectModelVariables, DeletingAScopeNameRemovesItWhenItIsConfigurable) {
     EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
     EXPECT_EQ(OwnProperty(head, "hp") != nullptr, c.kept);
     RValue_Release(&r);
+  }
+}
+
+// A scope name that no object of the chain holds, a local never assigned
+// and an argument past those passed are pushed unset, without a fault; a
+// store of that value is refused with a ReferenceError naming the variable.
+TEST_F(ObjectModelVariables, AnAbsentNameOrUnsetLocalOrArgumentIsPushedUnset) {
+  using namespace js;
+  g_VMGame.objectModel.scopeChainHead = NewObject(R().objectProto, "Object");
+  const int32_t absent = Code_Variable_FindAlloc("t_absent");
+  struct Case {
+    const char* what;
+    int16_t selector;
+    uint32_t ref;
+  };
+  const Case cases[] = {
+      {"a scope name that is nowhere", -11, kNoIndex | kSelectorInWord | uint32_t(absent)},
+      {"a local never assigned", -12, kNoIndex | kSelectorInWord | uint32_t(kVarBase + 2)},
+      {"an argument past those passed", -13, kNoIndex | kSelectorInWord | uint32_t{3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RValue passed = MakeReal(4);
+    Errors().clear();
+    Asm read;
+    read.PushVar(c.ref, c.selector).Ret(V);
+    RValue r = Run(read, MakeUnset(), 1, &passed);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(r.Kind(), KIND_UNSET);
+    RValue_Release(&r);
+
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm store;
+    store.PushVar(c.ref, c.selector).PopSel(-7, 1).Exit();
+    r = Run(store, MakeUnset(), 1, &passed);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), std::string("Unable to find a handler for exception ReferenceError: Attempting to "
+                                       "set variable ") +
+                               Code_Variable_GetName("test_code", -7, kVarBase + 1) + " to an invalid value");
+    g_VMGame.exception.pending = false;
   }
 }
 
