@@ -368,15 +368,15 @@ void Inherited(Self self, Other other) { Misc_PerformInherited(self.instance, ot
 BUILTIN_ROUTINE(F_IfVariable) {
   const RValue& a = args[0];
   const RValue& b = args[1];
-  const bool textA = a.Kind() == KIND_STRING, textB = b.Kind() == KIND_STRING;
-  if (textA != textB) {
+  // Values of two kinds are never compared, not even two kinds of number.
+  if (a.Kind() != b.Kind()) {
     Error_Show_Action("Cannot compare arguments.", false);
     return SetBool(result, false);
   }
   // The texts' order as strcmp gives it: only its sign is compared below.
   const auto TextOrder = [](const char* x, const char* y) -> int { return std::strcmp(x, y); };
   double difference;
-  if (textA) {
+  if (a.Kind() == KIND_STRING) {
     const char* x = RValue_GetText(&a);
     const char* y = RValue_GetText(&b);
     if (x == y) difference = 0;

@@ -181,6 +181,15 @@ TEST_F(ActionGroup, ComparisonsAndDice) {
   EXPECT_EQ(Run("action_if_variable", {S("abc"), S("abd"), N(1)}), 1);
   EXPECT_EQ(Run("action_if_variable", {N(1), S("1"), N(0)}), 0);
   EXPECT_NE(Error_LastText().find("Cannot compare arguments."), std::string::npos);
+  // Any two kinds that differ are not compared, numbers of other kinds included.
+  const std::vector<std::pair<RValue, RValue>> mixed = {
+      {N(0), MakeUndefined()}, {N(1), MakeBool(true)}, {MakeInt64(2), N(2)}, {MakeInt32(3), MakeInt64(3)}};
+  for (const auto& [a, b] : mixed) {
+    Run("action_move", {S("1"), N(0)});  // another error text in between
+    EXPECT_EQ(Run("action_if_variable", {a, b, N(0)}), 0) << a.Kind() << " against " << b.Kind();
+    EXPECT_NE(Error_LastText().find("Cannot compare arguments."), std::string::npos) << a.Kind();
+  }
+  EXPECT_EQ(Run("action_if_variable", {MakeInt64(2), MakeInt64(2), N(0)}), 1) << "one kind: compared";
   EXPECT_EQ(Run("action_if_dice", {N(1)}), 1);
   EXPECT_EQ(Run("action_if_dice", {N(0.5)}), 1);
   EXPECT_EQ(Run("action_if_number", {N(0), N(1), N(0)}), 1);
