@@ -170,6 +170,32 @@ TEST_F(ActionGroup, MoveRandomGivesUpAfterNinetyNineTries) {
   Draw_ClearResourceFacts();
 }
 
+// Objects 0 asks about solid instances only for action_if_empty and about
+// every instance for action_if_collision; any other value the other way round.
+TEST_F(ActionGroup, EmptyAndCollisionTestsSolidOrEveryInstance) {
+  Draw_SetSpriteFacts(0, wt::BoxSprite(16, 16, 0, 0));
+  self->SetSpriteIndex(0);
+  CInstance* solid = g_WorldGame.room->AddInstance(100, 100, 0);
+  solid->SetSpriteIndex(0);
+  solid->solid = true;
+  CInstance* plain = g_WorldGame.room->AddInstance(200, 100, 0);
+  plain->SetSpriteIndex(0);
+  struct Case {
+    const char* name;
+    double x, objects, expected;
+  } cases[] = {{"action_if_empty", 100, 0, 0},     {"action_if_empty", 200, 0, 1},
+               {"action_if_empty", 100, 1, 0},     {"action_if_empty", 200, 1, 0},
+               {"action_if_empty", 400, 1, 1},     {"action_if_collision", 100, 0, 1},
+               {"action_if_collision", 200, 0, 1}, {"action_if_collision", 100, 1, 1},
+               {"action_if_collision", 200, 1, 0}, {"action_if_collision", 400, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.name, {N(c.x), N(100), N(c.objects)}), c.expected) << c.name << " " << c.x << " " << c.objects;
+  }
+  Action_SetRelative(true);  // self stands at (10, 20): the point is (100, 100)
+  EXPECT_EQ(Run("action_if_collision", {N(90), N(80), N(1)}), 1);
+  Draw_ClearResourceFacts();
+}
+
 TEST_F(ActionGroup, ComparisonsAndDice) {
   struct Case {
     double a, b, op, expected;
