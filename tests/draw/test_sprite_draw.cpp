@@ -153,6 +153,38 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   EXPECT_NE(harness.debug.text.find("Error attempting to draw sprite spr_test\n"), std::string::npos);
 }
 
+// The part, general and four-corner forms draw bitmaps only: each names
+// itself and the kind it refuses, and draws nothing.
+TEST_F(DrawSprites, BitmapOnlyFormsRefuseVectorAndSkeletonSprites) {
+  const struct {
+    const char* name;
+    size_t argc;
+  } forms[] = {
+      {"draw_sprite_pos", 11}, {"draw_sprite_part", 8}, {"draw_sprite_part_ext", 12}, {"draw_sprite_general", 16}};
+  const struct {
+    SpriteKind kind;
+    const char* refusal;
+  } kinds[] = {{kSpriteVector, ": not supported for vector sprites"},
+               {kSpriteSkeleton, ": not supported for skeleton based sprites"}};
+  CSprite* s = Sprite_Data(0);
+  for (const auto& k : kinds) {
+    for (const auto& f : forms) {
+      s->kind = k.kind;
+      drawtest::g_errors.clear();
+      g_quads.clear();
+      std::vector<RValue> args(f.argc, N(1));
+      args[0] = N(0);
+      { CallResult c(f.name, args); }
+      ASSERT_EQ(drawtest::g_errors.size(), 1u) << f.name;
+      // The refusal is the whole line of the report.
+      EXPECT_NE(drawtest::g_errors[0].find("\r\n" + std::string(f.name) + k.refusal + "\r\n"), std::string::npos)
+          << drawtest::g_errors[0];
+      EXPECT_TRUE(g_quads.empty()) << f.name;
+    }
+  }
+  s->kind = kSpriteBitmap;
+}
+
 TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {
   static CInstance* seen = nullptr;
   g_DrawProcess.quads.tpeDrawExt = [](TPageEntry*, float, float, float, float, float, float, float, int32_t, float) {
