@@ -134,6 +134,18 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   EXPECT_EQ(g_quads[0].member, "tpeDrawTiled");
   EXPECT_EQ(g_quads[0].args[6], 1.0f);  // tile across
   EXPECT_EQ(g_quads[0].args[7], 1.0f);  // tile down
+  // The area is the current room, from (0, 0) to its width and height.
+  CRoom room;
+  room.width = 300, room.height = 200;
+  g_WorldGame.room = &room;
+  { CallResult c("draw_sprite_tiled", {N(0), N(0), N(3), N(4)}); }
+  { CallResult c("draw_sprite_tiled_ext", {N(0), N(0), N(3), N(4), N(2), N(2), N(0xFF), N(0.5)}); }
+  g_WorldGame.room = nullptr;
+  ASSERT_EQ(g_quads.size(), 3u);
+  for (size_t i = 1; i < 3; ++i) {
+    const std::vector<float> area(g_quads[i].args.begin() + 6, g_quads[i].args.begin() + 12);
+    EXPECT_EQ(area, (std::vector<float>{1, 1, 0, 0, 300, 200})) << i;
+  }
 
   s->kind = kSpriteVector;
   { CallResult c("draw_sprite_part", {N(0), N(0), N(0), N(0), N(4), N(4), N(0), N(0)}); }
