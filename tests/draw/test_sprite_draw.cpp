@@ -134,6 +134,18 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   EXPECT_EQ(g_quads[0].member, "tpeDrawTiled");
   EXPECT_EQ(g_quads[0].args[6], 1.0f);  // tile across
   EXPECT_EQ(g_quads[0].args[7], 1.0f);  // tile down
+  // The area is the current room, from (0, 0) to its width and height.
+  CRoom room;
+  room.width = 300, room.height = 200;
+  g_WorldGame.room = &room;
+  { CallResult c("draw_sprite_tiled", {N(0), N(0), N(3), N(4)}); }
+  { CallResult c("draw_sprite_tiled_ext", {N(0), N(0), N(3), N(4), N(2), N(2), N(0xFF), N(0.5)}); }
+  g_WorldGame.room = nullptr;
+  ASSERT_EQ(g_quads.size(), 3u);
+  for (size_t i = 1; i < 3; ++i) {
+    const std::vector<float> area(g_quads[i].args.begin() + 6, g_quads[i].args.begin() + 12);
+    EXPECT_EQ(area, (std::vector<float>{1, 1, 0, 0, 300, 200})) << i;
+  }
 
   s->kind = kSpriteVector;
   { CallResult c("draw_sprite_part", {N(0), N(0), N(0), N(0), N(4), N(4), N(0), N(0)}); }
@@ -151,6 +163,38 @@ TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   SpriteDraw(s, 2, 50, 60, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_EQ(g_quads.size(), 1u);
   EXPECT_NE(harness.debug.text.find("Error attempting to draw sprite spr_test\n"), std::string::npos);
+}
+
+// The part, general and four-corner forms draw bitmaps only: each names
+// itself and the kind it refuses, and draws nothing.
+TEST_F(DrawSprites, BitmapOnlyFormsRefuseVectorAndSkeletonSprites) {
+  const struct {
+    const char* name;
+    size_t argc;
+  } forms[] = {
+      {"draw_sprite_pos", 11}, {"draw_sprite_part", 8}, {"draw_sprite_part_ext", 12}, {"draw_sprite_general", 16}};
+  const struct {
+    SpriteKind kind;
+    const char* refusal;
+  } kinds[] = {{kSpriteVector, ": not supported for vector sprites"},
+               {kSpriteSkeleton, ": not supported for skeleton based sprites"}};
+  CSprite* s = Sprite_Data(0);
+  for (const auto& k : kinds) {
+    for (const auto& f : forms) {
+      s->kind = k.kind;
+      drawtest::g_errors.clear();
+      g_quads.clear();
+      std::vector<RValue> args(f.argc, N(1));
+      args[0] = N(0);
+      { CallResult c(f.name, args); }
+      ASSERT_EQ(drawtest::g_errors.size(), 1u) << f.name;
+      // The refusal is the whole line of the report.
+      EXPECT_NE(drawtest::g_errors[0].find("\r\n" + std::string(f.name) + k.refusal + "\r\n"), std::string::npos)
+          << drawtest::g_errors[0];
+      EXPECT_TRUE(g_quads.empty()) << f.name;
+    }
+  }
+  s->kind = kSpriteBitmap;
 }
 
 TEST_F(DrawSprites, DrawSelfMarksTheInstanceBeingDrawn) {

@@ -94,6 +94,43 @@ TEST_F(Transform3D, SetAndAddOrder) {
   EXPECT_FALSE(g_GfxProcess.view.spriteCullingBypass);
 }
 
+// The room-plane cameras: the rectangle given fills the target. The
+// orthographic one puts its top-left corner at the target's top-left (room y
+// grows downwards); the perspective one keeps the y axis of its up vector.
+TEST_F(Transform3D, RoomCamerasMapTheRectangleOntoTheTarget) {
+  // Measured without the half-pixel shift of the projection.
+  const bool halfPixel = g_GfxProcess.view.halfPixelOffset;
+  g_GfxProcess.view.halfPixelOffset = false;
+  const auto clip = [](float x, float y, float* out) {
+    float view[16], projection[16], vp[16];
+    GR_3D_GetMatrix(kMatrixView, view);
+    GR_3D_GetMatrix(kMatrixProjection, projection);
+    GR_Matrix_Multiply(vp, view, projection);
+    const double w = x * vp[3] + y * vp[7] + vp[15];
+    out[0] = static_cast<float>((x * vp[0] + y * vp[4] + vp[12]) / w);
+    out[1] = static_cast<float>((x * vp[1] + y * vp[5] + vp[13]) / w);
+  };
+  const struct {
+    void (*set)(float, float, float, float, float);
+    bool ortho;
+    float topY;  // clip y of the rectangle's top edge
+  } cameras[] = {{GR_3D_SetProjectionOrtho, true, 1.0f}, {GR_3D_SetProjectionPerspective, false, -1.0f}};
+  for (const auto& c : cameras) {
+    c.set(0, 0, 640, 480, 0);
+    EXPECT_EQ(g_GfxProcess.view.projectionIsOrtho, c.ortho);
+    EXPECT_EQ(g_GfxProcess.view.projectionNear, 1.0f);
+    EXPECT_EQ(g_GfxProcess.view.projectionFar, 32000.0f);
+    float p[2];
+    clip(0, 0, p);
+    EXPECT_NEAR(p[0], -1.0f, 1e-5) << c.ortho;
+    EXPECT_NEAR(p[1], c.topY, 1e-5) << c.ortho;
+    clip(640, 480, p);
+    EXPECT_NEAR(p[0], 1.0f, 1e-5) << c.ortho;
+    EXPECT_NEAR(p[1], -c.topY, 1e-5) << c.ortho;
+  }
+  g_GfxProcess.view.halfPixelOffset = halfPixel;
+}
+
 TEST_F(Transform3D, StackHoldsFiftyOneMatrices) {
   GR_3D_TransformSetTranslation(7, 0, 0);
   EXPECT_TRUE(GR_3D_TransformStackEmpty());
