@@ -182,6 +182,9 @@ void vxServer::Disconnected(vxSocket* s) {
   s->Close();
   s->loginState = 3;
   if (s->debugger && s->id < 0) {
+    // Only a debugger that logged in can have paused the game or set
+    // breakpoints: a peer that never did must not resume a runner that
+    // waits for its debugger.
     if (login == 2 && Net_Hooks().debugger.disconnected) Net_Hooks().debugger.disconnected(s);
     Net_DeleteSocket(s);
     return;

@@ -61,6 +61,30 @@ TEST_F(DsGrid, CellOperationsByKind) {
   RValue_Release(&cd);
 }
 
+// A cell set from its own value keeps it: the string's only reference is
+// the cell's, and an ownerless array stored into a cell is the cell's own.
+TEST_F(DsGrid, SetStoresItsOwnValueAndOwnsAnOwnerlessArray) {
+  CDS_Grid g(2, 1);
+  SetText(g, 0, 0, "kept");
+  ASSERT_EQ(g.Cell(0, 0)->str->references, 1);
+  CDS_Grid::CellOp(GRID_OP_SET, g.Cell(0, 0), g.Cell(0, 0));
+  EXPECT_EQ(TextOf(g.Cell(0, 0)), "kept");
+  EXPECT_EQ(g.Cell(0, 0)->str->references, 1);
+
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;
+  array.arr = RefArray_Create(nullptr);
+  CDS_Grid::CellOp(GRID_OP_SET, g.Cell(1, 0), &array);
+  EXPECT_EQ(g.Cell(1, 0)->arr, array.arr);
+  EXPECT_EQ(array.arr->references, 2);
+  EXPECT_EQ(array.arr->owner, g.Cell(1, 0));
+  RValue_Release(&array);
+  CDS_Grid::CellOp(GRID_OP_SET, g.Cell(1, 0), g.Cell(1, 0));
+  ASSERT_EQ(g.Cell(1, 0)->Kind(), KIND_ARRAY);
+  EXPECT_EQ(g.Cell(1, 0)->arr->references, 1);
+  EXPECT_EQ(g.Cell(1, 0)->arr->owner, g.Cell(1, 0));
+}
+
 TEST_F(DsGrid, DisksIncludeTheirBoundary) {
   RValue one = MakeReal(1);
   CDS_Grid g(3, 3);

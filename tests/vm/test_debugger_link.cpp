@@ -291,6 +291,28 @@ TEST_F(DebuggerLink, AHeaderTornByAClosingPeerFreesThePlace) {
   ExpectServed(next);
 }
 
+// A peer that closes before it has logged in was never the debugger: a
+// runner waiting for one stays held, in no room, and reports no disconnection.
+TEST_F(DebuggerLink, APeerThatNeverLoggedInLeavesAWaitingRunnerHeld) {
+  DebugLinkSettings s;
+  s.waitForDebugger = true;
+  Start(s);
+  ASSERT_TRUE(Debug_IsPaused());
+  {
+    Client stranger;
+    ASSERT_TRUE(stranger.Connect(Debug_ServerPort()));
+    ASSERT_EQ(stranger.Read(kGreetingSize).size(), static_cast<size_t>(kGreetingSize));
+    stranger.Close();
+  }
+  ASSERT_TRUE(TickUntil([this] { return Captured("Disconnected: "); }));
+  Debug_Tick();
+  EXPECT_TRUE(Debug_IsPaused());
+  EXPECT_TRUE(Debug_WaitingForDebugger());
+  EXPECT_EQ(g_WorldGame.room, nullptr);
+  EXPECT_FALSE(Captured("Debugger disconnected\n"));
+  EXPECT_EQ(g_clearBreakpoints, 0);
+}
+
 int64_t g_netNow = 0;
 
 // The start of a header whose rest never comes, from a peer that stays
