@@ -439,6 +439,9 @@ bool PackageLoader_LoadGameData() {
     ShowLoadFailure(error->chunk, error->fault);
     return false;
   }
+  // A window asked for on the command line overrides a game set to start
+  // full screen, whichever layout its options chunk has.
+  if (g_Options.forceWindow) CurrentPackage()->game().options.SetSwitch(package::kOptStartFullScreen, false);
   Extension_Load(CurrentPackage()->game().extensions);
   // Bytecode carries its own names: the compiled code's links are not bound.
   if (CurrentPackage()->game().HasBytecode()) {

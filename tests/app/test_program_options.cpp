@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner/core/variables.h"
+#include "runner/package/current_package.h"
 #include "runner/shell/window.h"
 #include "tests/support/program_run.h"
 
@@ -38,9 +39,9 @@ uint32_t* OptionWords(std::vector<uint8_t>& bytes, uint32_t* wordCount) {
 class ProgramOptions : public ::testing::Test {
  protected:
   // Writes the game's package, lets `patch` rewrite its option words and
-  // starts the program on it.
+  // starts the program on it, with -inawindow when `inWindow`.
   template <class Patch>
-  void Start(const package::Game& game, Patch patch) {
+  void Start(const package::Game& game, Patch patch, bool inWindow = false) {
     const std::string path = (folder_.root / "game.win").string();
     const std::string written = programrun::WritePackageFile(game, path);
     ASSERT_TRUE(written.empty()) << written;
@@ -58,7 +59,15 @@ class ProgramOptions : public ::testing::Test {
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     started_ = true;
-    ASSERT_TRUE(programrun::Start(game.header.gameName, path, &g_descriptor));
+    if (!inWindow) {
+      ASSERT_TRUE(programrun::Start(game.header.gameName, path, &g_descriptor));
+      return;
+    }
+    programrun::PrepareProcess();
+    Runner_SetCodeDescriptor(&g_descriptor);
+    g_GfxProcess.platform = {};
+    CommandLine_Parse({game.header.gameName, "-game", path, "-headless", "-inawindow"});
+    ASSERT_TRUE(programrun::StartParsed());
   }
   void Stop() {
     if (started_) programrun::Stop();
@@ -116,6 +125,36 @@ TEST_F(ProgramOptions, OnlyTheCurrentLayoutHandsItsWindowColour) {
     Start(game, c.patch);
     EXPECT_EQ(Window_GetColour(), c.colour);
     Stop();
+  }
+}
+
+// -inawindow wins over a chunk that asks to start full screen, in either
+// layout; without it the chunk's switch stands.
+TEST_F(ProgramOptions, InAWindowWinsOverAChunkThatAsksForFullScreen) {
+  const struct {
+    const char* name;
+    void (*patch)(uint32_t* words, uint32_t count);
+  } layouts[] = {
+      {"current layout", [](uint32_t*, uint32_t) {}},
+      {"old layout",
+       [](uint32_t* w, uint32_t count) {
+         ASSERT_GE(count, 37u);
+         std::memset(w, 0, count * 4);
+         w[0] = 1;  // start full screen
+         w[4] = 1;  // show cursor
+       }},
+  };
+  for (const auto& layout : layouts) {
+    for (const bool inWindow : {false, true}) {
+      SCOPED_TRACE(std::string(layout.name) + (inWindow ? ", -inawindow" : ""));
+      package::Game game = programrun::OneStepperGame("options");
+      game.options.SetSwitch(package::kOptStartFullScreen, true);
+      for (int i = 0; i < 11; ++i) game.options.constants.push_back({"opt_" + std::to_string(i), "1"});
+      Start(game, layout.patch, inWindow);
+      ASSERT_NE(package::CurrentPackage(), nullptr);
+      EXPECT_EQ(package::CurrentPackage()->game().options.Switch(package::kOptStartFullScreen), !inWindow);
+      Stop();
+    }
   }
 }
 
