@@ -107,8 +107,20 @@ TEST(NetWire, SocketErrorTexts) {
     int code;
     const char* text;
   } cases[] = {
+      {10004, "Error (WSAEINTR): interrupted system call\n"},
+      {10009, "Error (WSAEBADF): bad file number\n"},
+      {10013, "Error (WSAEACCES): permission denied\n"},
+      {10014, "Error (WSAEFAULT): bad address\n"},
+      {10022, "Error (WSAEINVAL): invalid argument\n"},
+      {10024, "Error (WSAEMFILE): too many open files\n"},
       {10035, "Error (WSAEWOULDBLOCK): operation would block\n"},
+      {10036, "Error (WSAEINPROGRESS): operation now in progress\n"},
+      {10037, "Error (WSAEALREADY): operation already in progress\n"},
+      {10038, "Error (WSAENOTSOCK): socket operation on non-socket\n"},
+      {10039, "Error (WSAEDESTADDRREQ): destination address required\n"},
+      {10041, "Error (WSAEPROTOTYPE): protocol wrong type for socket\n"},
       {10043, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+      {10045, "Error (WSAEOPNOTSUPP): operation not supported on socket\n"},
       {10060, "Error (WSAETIMEDOUT): Connection timed out.\n"},
       {10061, "Error (WSAECONNREFUSED): Connection refused.\n"},
       {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"},
