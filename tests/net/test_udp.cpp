@@ -355,3 +355,32 @@ TEST_F(Udp, EventMapMadeAgainWhenAScriptDestroysIt) {
   EXPECT_EQ(g_events[1].data, Bytes("b"));
   pn::Close(peer);
 }
+
+// A blocking connect that is not answered within the connect time-out says
+// so, answers the time-out error and keeps no handle: the listener's queue
+// is full, so its later connection requests go unanswered.
+TEST_F(Udp, BlockingConnectTimesOut) {
+  pn::Handle listener = pn::CreateTcp();
+  ASSERT_NE(listener, pn::kInvalidHandle);
+  ASSERT_EQ(pn::Bind(listener, pn::Address{0x7F000001u, 0}), 0);
+  ASSERT_EQ(pn::Listen(listener, 0), 0);
+  const uint16_t port = pn::LocalAddress(listener)->port;
+  std::vector<pn::Handle> fillers;
+  for (int i = 0; i < 4; ++i) {
+    fillers.push_back(pn::CreateTcp());
+    pn::SetNonBlocking(fillers.back(), true);
+    pn::ConnectStart(fillers.back(), pn::Address{0x7F000001u, port});
+  }
+  Lines lines;
+  tagIConsole* saved = g_Console.debug;
+  g_Console.debug = &lines;
+  Net_Config().connectTimeoutMs = 100;
+  vxSocket socket(0);
+  const int32_t result = socket.ConnectTCP("127.0.0.1", port);
+  g_Console.debug = saved;
+  EXPECT_EQ(result, pn::kErrTimedOut);
+  EXPECT_EQ(lines.text, "Socket timeout connecting\n");
+  EXPECT_EQ(socket.handle, pn::kInvalidHandle);
+  for (pn::Handle h : fillers) pn::Close(h);
+  pn::Close(listener);
+}
