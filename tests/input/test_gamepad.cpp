@@ -198,11 +198,22 @@ TEST_F(GamepadTest, WithoutAPadLayerTheWarningComesOnce) {
   EXPECT_TRUE(g_events.empty());
 }
 
+// Every script button and axis code with the raw index it stands for.
 TEST(GamepadCodes, Mapping) {
-  EXPECT_EQ(GamePad_MapButtonCode(32769), 12);
-  EXPECT_EQ(GamePad_MapButtonCode(32784), 3);
-  EXPECT_EQ(GamePad_MapButtonCode(5), 5);
-  EXPECT_EQ(GamePad_MapButtonCode(40000), 0);
-  EXPECT_EQ(GamePad_MapAxisCode(32788), 3 | 0x8000);
-  EXPECT_EQ(GamePad_MapAxisCode(40000), 0);
+  const struct {
+    int code, raw;
+  } buttons[] = {
+      {32769, 12}, {32770, 13}, {32771, 14}, {32772, 15}, {32773, 8}, {32774, 9},
+      {32775, 10}, {32776, 11}, {32777, 5},  {32778, 4},  {32779, 6}, {32780, 7},
+      {32781, 0},  {32782, 1},  {32783, 2},  {32784, 3},  {5, 5},     {0x1000 | 0x2000 | 2, 0x3002},
+      {32768, 0},  {32785, 0},  {40000, 0},
+  };
+  for (const auto& c : buttons) EXPECT_EQ(GamePad_MapButtonCode(c.code), c.raw) << c.code;
+  const struct {
+    int code, raw;
+  } axes[] = {
+      {32785, 0}, {32786, 1 | 0x8000}, {32787, 2}, {32788, 3 | 0x8000}, {3, 3}, {0x1000 | 12, 0x100C},
+      {32768, 0}, {32784, 0},          {40000, 0},
+  };
+  for (const auto& c : axes) EXPECT_EQ(GamePad_MapAxisCode(c.code), c.raw) << c.code;
 }

@@ -107,8 +107,20 @@ TEST(NetWire, SocketErrorTexts) {
     int code;
     const char* text;
   } cases[] = {
+      {10004, "Error (WSAEINTR): interrupted system call\n"},
+      {10009, "Error (WSAEBADF): bad file number\n"},
+      {10013, "Error (WSAEACCES): permission denied\n"},
+      {10014, "Error (WSAEFAULT): bad address\n"},
+      {10022, "Error (WSAEINVAL): invalid argument\n"},
+      {10024, "Error (WSAEMFILE): too many open files\n"},
       {10035, "Error (WSAEWOULDBLOCK): operation would block\n"},
+      {10036, "Error (WSAEINPROGRESS): operation now in progress\n"},
+      {10037, "Error (WSAEALREADY): operation already in progress\n"},
+      {10038, "Error (WSAENOTSOCK): socket operation on non-socket\n"},
+      {10039, "Error (WSAEDESTADDRREQ): destination address required\n"},
+      {10041, "Error (WSAEPROTOTYPE): protocol wrong type for socket\n"},
       {10043, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+      {10045, "Error (WSAEOPNOTSUPP): operation not supported on socket\n"},
       {10060, "Error (WSAETIMEDOUT): Connection timed out.\n"},
       {10061, "Error (WSAECONNREFUSED): Connection refused.\n"},
       {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"},
@@ -342,4 +354,33 @@ TEST_F(Udp, EventMapMadeAgainWhenAScriptDestroysIt) {
   ASSERT_EQ(g_events.size(), 2u);
   EXPECT_EQ(g_events[1].data, Bytes("b"));
   pn::Close(peer);
+}
+
+// A blocking connect that is not answered within the connect time-out says
+// so, answers the time-out error and keeps no handle: the listener's queue
+// is full, so its later connection requests go unanswered.
+TEST_F(Udp, BlockingConnectTimesOut) {
+  pn::Handle listener = pn::CreateTcp();
+  ASSERT_NE(listener, pn::kInvalidHandle);
+  ASSERT_EQ(pn::Bind(listener, pn::Address{0x7F000001u, 0}), 0);
+  ASSERT_EQ(pn::Listen(listener, 0), 0);
+  const uint16_t port = pn::LocalAddress(listener)->port;
+  std::vector<pn::Handle> fillers;
+  for (int i = 0; i < 4; ++i) {
+    fillers.push_back(pn::CreateTcp());
+    pn::SetNonBlocking(fillers.back(), true);
+    pn::ConnectStart(fillers.back(), pn::Address{0x7F000001u, port});
+  }
+  Lines lines;
+  tagIConsole* saved = g_Console.debug;
+  g_Console.debug = &lines;
+  Net_Config().connectTimeoutMs = 100;
+  vxSocket socket(0);
+  const int32_t result = socket.ConnectTCP("127.0.0.1", port);
+  g_Console.debug = saved;
+  EXPECT_EQ(result, pn::kErrTimedOut);
+  EXPECT_EQ(lines.text, "Socket timeout connecting\n");
+  EXPECT_EQ(socket.handle, pn::kInvalidHandle);
+  for (pn::Handle h : fillers) pn::Close(h);
+  pn::Close(listener);
 }

@@ -109,6 +109,45 @@ TEST_F(PhysicsDebugDrawTest, InstanceDrawingCirclesAroundTheBodyPosition) {
   EXPECT_EQ(cross[0].colour, 0x7F00FF00u);
 }
 
+// The joint lines of an instance's body: distance from anchor to anchor,
+// prismatic from the anchor to the body, pulley from the body's own anchor to
+// its ground anchor and then between the ground anchors.
+TEST_F(PhysicsDebugDrawTest, InstanceDrawingJointLines) {
+  int32_t o = AddObject("o");
+  CInstance* a = AddInstance(o, 100, 100);
+  CInstance* b = AddInstance(o, 140, 100);
+  CPhysicsFixture f(1);
+  f.SetCircleShape(0.5f);
+  f.density = 1;
+  World()->BindFixture(&f, a, 0, 0);
+  World()->BindFixture(&f, b, 0, 0);
+  auto lines = [&](CInstance* who) {
+    PhysicsObject_DrawDebug(Phys(who), 10);
+    std::vector<std::pair<float, float>> points;
+    for (const Corner& c : Corners(Drawn(), pg::PT_LINELIST)) points.emplace_back(c.x - kLineOffset, c.y - kLineOffset);
+    return points;
+  };
+  using Points = std::vector<std::pair<float, float>>;
+
+  const int32_t distance = World()->CreateDistanceJoint(Phys(a), Phys(b), b2Vec2(10, 11), b2Vec2(14, 12), false);
+  EXPECT_EQ(lines(a), (Points{{100, 110}, {140, 120}}));
+  World()->DeleteJoint(distance);
+
+  PrismaticJointParams prismatic;
+  prismatic.anchor = b2Vec2(12, 11);
+  prismatic.axis = b2Vec2(1, 0);
+  const int32_t slider = World()->CreatePrismaticJoint(Phys(a), Phys(b), prismatic);
+  EXPECT_EQ(lines(a), (Points{{120, 110}, {100, 100}}));
+  World()->DeleteJoint(slider);
+
+  PulleyJointParams pulley;
+  pulley.ground1 = b2Vec2(10, 5);
+  pulley.ground2 = b2Vec2(14, 4);
+  World()->CreatePulleyJoint(Phys(a), Phys(b), pulley);
+  EXPECT_EQ(lines(a), (Points{{100, 100}, {100, 50}, {100, 50}, {140, 40}}));
+  EXPECT_EQ(lines(b), (Points{{140, 100}, {140, 40}, {100, 50}, {140, 40}}));
+}
+
 using PhysicsRoomWorld = PhysicsRoom;
 
 TEST_F(PhysicsRoomWorld, BuiltFromTheRoomSettings) {
