@@ -2870,6 +2870,72 @@ TEST_F(ObjectModel, ForInPassesOverInternalNamesOnly) {
   RValue_Free(&proto);
 }
 
+// A for-in loop lists an object's own enumerable names, then those its
+// prototype adds; a name the object shadows and a hidden one (attributes 6)
+// are passed over. Once the chain is walked, every further next-name call
+// gives undefined: the prototypes are not walked a second time.
+TEST_F(ObjectModel, ForInWalksThePrototypesOnceAndThenStaysDone) {
+  using namespace js;
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  Define(proto, "shared", MakeReal(1), kAllAttributes);
+  Define(proto, "inherited", MakeReal(2), kAllAttributes);
+  Define(proto, "hiddenToo", MakeReal(3), kMethodAttributes);
+  VXObjectBase* o = NewObject(proto, "Object");
+  Define(o, "shared", MakeReal(1), kAllAttributes);
+  Define(o, "own", MakeReal(4), kAllAttributes);
+  Define(o, "hidden", MakeReal(5), kMethodAttributes);
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t make = -1, next = -1, done = -1;
+  ASSERT_TRUE(Function_Find("@@ForInIterator@@", &make));
+  ASSERT_TRUE(Function_Find("@@ForInIteratorGetNext@@", &next));
+  ASSERT_TRUE(Function_Find("@@ForInIteratorDelete@@", &done));
+  RValue target = ObjectValue(o), iterator = MakeUndefined();
+  Function_Entry(make)->routine(&iterator, nullptr, nullptr, 1, &target);
+  ASSERT_EQ(iterator.Kind(), KIND_ITERATOR);
+  std::vector<std::string> listed;
+  int endings = 0;
+  for (int call = 0; call < 8; ++call) {
+    RValue name = MakeUndefined();
+    Function_Entry(next)->routine(&name, nullptr, nullptr, 1, &iterator);
+    if (name.Kind() == KIND_STRING) {
+      EXPECT_EQ(endings, 0) << "listed after the end: " << Text(&name);
+      listed.push_back(Text(&name));
+    } else {
+      EXPECT_EQ(name.Kind(), KIND_UNDEFINED);
+      ++endings;
+    }
+    RValue_Free(&name);
+  }
+  RValue none = MakeUndefined();
+  Function_Entry(done)->routine(&none, nullptr, nullptr, 1, &iterator);
+  ASSERT_EQ(listed.size(), 3u);
+  std::vector<std::string> own(listed.begin(), listed.begin() + 2);
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(own, (std::vector<std::string>{"own", "shared"}));
+  EXPECT_EQ(listed[2], "inherited");
+  EXPECT_EQ(endings, 5);
+  Function_Free();
+}
+
+// JSON.stringify writes an object's own enumerable properties; methods and
+// other hidden properties (attributes 6) and the prototype's are left out.
+TEST_F(ObjectModel, JsonStringifyWritesOwnEnumerablePropertiesOnly) {
+  using namespace js;
+  VXObjectBase* proto = NewObject(R().objectProto, "Object");
+  Define(proto, "inherited", MakeReal(2), kAllAttributes);
+  VXObjectBase* o = NewObject(proto, "Object");
+  Define(o, "a", MakeReal(1), kAllAttributes);
+  RValue method = GlobalMethod(global, "Object", "keys");
+  Define(o, "method", method, kMethodAttributes);
+  RValue_Free(&method);
+  RValue text = CallReturning(GlobalMethod(global, "JSON", "stringify"), MakeUndefined(), {ObjectValue(o)});
+  ASSERT_EQ(text.Kind(), KIND_STRING);
+  // A number is written as json_encode writes it.
+  EXPECT_STREQ(RValue_GetText(&text), "{ \"a\": 1.000000 }");
+  RValue_Free(&text);
+}
+
 // parseFloat takes the longest prefix the C library's reading of numbers
 // takes: infinities and hexadecimal numbers included, an overflow NaN.
 TEST_F(ObjectModel, ParseFloatReadsWhatTheCLibraryReads) {
