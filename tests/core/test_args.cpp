@@ -58,6 +58,13 @@ RValue Object() {
   return v;
 }
 
+// A bool value holding a number other than 0 or 1.
+RValue BoolHolding(double d) {
+  RValue v = MakeReal(d);
+  v.kind = KIND_BOOL;
+  return v;
+}
+
 RValue Null() {
   RValue v = MakeUndefined();
   v.kind = KIND_NULL;
@@ -90,6 +97,8 @@ TEST_F(Args, EveryReaderOverEveryKind) {
       {Bool, MakeReal(0.51), 1, nullptr},
       {Bool, MakeReal(kNaN), 0, nullptr},
       {Bool, MakeBool(true), 1, nullptr},
+      {Bool, BoolHolding(0.3), 1, nullptr},  // a bool is true when not 0
+      {Bool, BoolHolding(0), 0, nullptr},
       {Bool, MakeInt32(1), 1, nullptr},
       {Bool, MakeInt32(0), 0, nullptr},
       {Bool, MakeInt64(-5), 0, nullptr},
@@ -138,6 +147,7 @@ TEST_F(Args, EveryReaderOverEveryKind) {
       {Real, MakeBool(true), 1, nullptr},
       {Real, Str(" .5"), 0.5, nullptr},
       {Real, Str("-Infinity"), -kInf, nullptr},
+      {Real, Str("+Infinity"), kInf, nullptr},
       {Real, Str(""), 0, nullptr},
       {Real, Str(nullptr), 0, nullptr},
       {Real, MakeInt32(-7), -7, nullptr},
