@@ -2017,11 +2017,11 @@ ROUTINE(ErrorToString) {
 // ---- JSON ----
 
 // JSON.stringify: an object is its own enumerable properties (not its
-// prototypes'), each converted as json_encode converts values; the text is
-// json-c's, as json_encode writes it. Values json_encode has no form for get
-// theirs here rather than null: booleans, 32- and 64-bit integers, and script
-// objects, which are converted as the object itself is (so an array is the
-// object of its elements by index). Nesting past the limit is null.
+// prototypes'), each converted as json_encode converts values (numbers of
+// every kind, booleans included, as its reals); the text is json-c's, as
+// json_encode writes it. Script objects, which json_encode would write as
+// null, are converted as the object itself is (so an array is the object of
+// its elements by index). Nesting past the limit is null.
 constexpr int kMaxJsonDepth = 64;
 
 json_object* JsonOfValue(const RValue* v, int depth);
@@ -2046,9 +2046,6 @@ json_object* JsonOfValue(const RValue* v, int depth) {
   if (depth > kMaxJsonDepth) return nullptr;
   switch (v->Kind()) {
     case KIND_OBJECT: return v->obj ? JsonOfObject(v->obj, depth) : nullptr;
-    case KIND_BOOL: return json_object_new_boolean(v->real != 0);
-    case KIND_INT32: return json_object_new_int(v->v32);
-    case KIND_INT64: return json_object_new_int64(v->v64);
     case KIND_UNDEFINED:
     case KIND_NULL:
     case KIND_UNSET: return nullptr;

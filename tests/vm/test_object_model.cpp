@@ -2934,6 +2934,22 @@ TEST_F(ObjectModel, JsonStringifyWritesOwnEnumerablePropertiesOnly) {
   // A number is written as json_encode writes it.
   EXPECT_STREQ(RValue_GetText(&text), "{ \"a\": 1.000000 }");
   RValue_Free(&text);
+  // So are the interpreter's integers and booleans: numbers, as json_encode
+  // writes them.
+  const std::pair<RValue, const char*> values[] = {
+      {MakeInt32(5), "{ \"v\": 5.000000 }"},
+      {MakeInt64(int64_t{1} << 40), "{ \"v\": 1099511627776.000000 }"},
+      {MakeBool(true), "{ \"v\": 1.000000 }"},
+      {MakeBool(false), "{ \"v\": 0.000000 }"},
+  };
+  for (const auto& [value, expected] : values) {
+    VXObjectBase* holder = NewObject(R().objectProto, "Object");
+    Define(holder, "v", value, kAllAttributes);
+    RValue written = CallReturning(GlobalMethod(global, "JSON", "stringify"), MakeUndefined(), {ObjectValue(holder)});
+    ASSERT_EQ(written.Kind(), KIND_STRING);
+    EXPECT_STREQ(RValue_GetText(&written), expected);
+    RValue_Free(&written);
+  }
 }
 
 // parseFloat takes the longest prefix the C library's reading of numbers
