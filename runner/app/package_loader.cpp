@@ -474,7 +474,12 @@ bool PackageLoader_PrepareGame() {
   }
   {
     StartupStageTimer timer(StartupStage::World);
-    if (!World_PrepareGame()) return false;
+    // The world's one step that can fail is compiling the scripts; the
+    // script's own error has been reported by then.
+    if (!World_PrepareGame()) {
+      ShowMessage("Failed to compile the scripts.");
+      return false;
+    }
   }
   // The object-model step: a game whose header asks for script objects gets
   // the object model on its global object once its scripts exist.

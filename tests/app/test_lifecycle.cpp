@@ -527,6 +527,23 @@ TEST_F(Lifecycle, CodeIndicesMustNameCodeOfTheirKind) {
   EXPECT_TRUE(g_seen.empty());
 }
 
+// A script that names no code at all passes the index check and fails to
+// compile: its error is reported, then the preparation's own message box, and
+// the game does not start.
+TEST_F(Lifecycle, AScriptThatDoesNotCompileStopsThePreparation) {
+  package::Game game = RunnerGame("LifeNoScriptCode");
+  game.scripts.emplace_back(package::Script{"scr_none", -1});
+  const std::string path = Write(game, "no script code.win");
+  testing::internal::CaptureStderr();
+  EXPECT_NE(Run({"-game", path}), 0);
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("Failed to compile the scripts."), std::string::npos) << shown;
+  const std::string log = ReadFile(DebugLog());
+  ExpectInOrder(log, {"PrepareGame()\n", "Script_Prepare() \n"});
+  EXPECT_EQ(log.find("TimeLine_Prepare() \n"), std::string::npos) << "the later steps do not run";
+  EXPECT_TRUE(g_seen.empty()) << "the game does not start";
+}
+
 // A name in the bytecode that the runner cannot bind is the game's own error:
 // the error report gets the text (so the error form shows it in a window),
 // and the game ends before it starts.
