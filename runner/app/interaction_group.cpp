@@ -221,6 +221,13 @@ bool AnyKey(int key) {
   return key >= 2 && key <= 255 && Test(key);
 }
 
+// Num Lock reads as on while it is toggled on and its key is not held down
+// at this moment.
+bool KeyboardGetNumlock() {
+  auto& devices = platform::GetInputDevices();
+  return devices.NumLockOn() && !devices.KeyDownNow(144);
+}
+
 void KeyboardSetNumlock(double on) {
   const bool want = on >= 0.5;
   auto& devices = platform::GetInputDevices();
@@ -416,7 +423,7 @@ const BuiltinEntry kInteractionGroup[] = {
       Unsupported("get_directory_alt(capt,root) not implemented.\n", true);
       return std::string();
     }>("get_directory_alt"),
-    Bind<+[] { return platform::GetInputDevices().NumLockOn(); }>("keyboard_get_numlock"),
+    Bind<KeyboardGetNumlock>("keyboard_get_numlock"),
     Bind<KeyboardSetNumlock>("keyboard_set_numlock"),
     Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), true); }>("keyboard_key_press"),
     Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), false); }>(
