@@ -164,6 +164,8 @@ void AskFile(RValue* result, RValue* args, int argc, FileDialog kind) {
   auto& dialogs = platform::GetDialogs();
   bool ok = kind == FileDialog::Open ? dialogs.OpenFile(filter, name, dir, title, chosen)
                                      : dialogs.SaveFile(filter, name, dir, title, chosen);
+  // The chosen path is kept whole, however long: cut to a fixed buffer it
+  // would name another file, which the whitelist would then let the game use.
   if (ok && kind == FileDialog::Save) AddDefaultExtension(chosen, filter);
   if (ok && !chosen.empty())
     LoadSave_WhitelistAdd(kind == FileDialog::Open ? Whitelist::Read : Whitelist::Save, chosen, false);

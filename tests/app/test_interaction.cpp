@@ -259,6 +259,9 @@ TEST_F(InteractionTest, SaveDialogAddsTheFilterExtension) {
   EXPECT_EQ(Call("get_open_filename", {S("Images|*.png"), S("")}).Text(), shot);  // open dialogs add nothing
   Call("get_save_filename", {S("Images|*.png"), S(std::string(300, 'n').c_str())});
   EXPECT_EQ(dialogs.lastName, std::string(259, 'n'));
+  // A chosen path longer than the default name's buffer comes back whole.
+  dialogs.picked = root + "/outside/" + std::string(300, 'p') + ".png";
+  EXPECT_EQ(Call("get_save_filename", {S("Images|*.png"), S("")}).Text(), dialogs.picked);
 }
 
 TEST_F(InteractionTest, HighscoreBuiltins) {
