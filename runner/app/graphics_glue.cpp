@@ -46,7 +46,7 @@ bool Headless() { return g_Options.noConsoleEcho; }
 // processing, the workarounds (which -vanillaGFX keeps the adapter check from
 // turning on), the sync method, how vertices reach it and whether texture
 // pages are stored compressed. They only turn things on; options.ini, read
-// later, leaves alone what the command line set.
+// with the header, left alone what the command line set.
 void ApplyDisplaySwitches() {
   if (g_Options.softwareVertexProcessing) g_GfxProcess.softwareVertexProcessing = true;
   if (g_Options.vanillaGraphics) g_GfxProcess.skipVendorCheck = true;

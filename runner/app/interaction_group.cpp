@@ -164,6 +164,8 @@ void AskFile(RValue* result, RValue* args, int argc, FileDialog kind) {
   auto& dialogs = platform::GetDialogs();
   bool ok = kind == FileDialog::Open ? dialogs.OpenFile(filter, name, dir, title, chosen)
                                      : dialogs.SaveFile(filter, name, dir, title, chosen);
+  // The chosen path is kept whole, however long: cut to a fixed buffer it
+  // would name another file, which the whitelist would then let the game use.
   if (ok && kind == FileDialog::Save) AddDefaultExtension(chosen, filter);
   if (ok && !chosen.empty())
     LoadSave_WhitelistAdd(kind == FileDialog::Open ? Whitelist::Read : Whitelist::Save, chosen, false);
@@ -219,6 +221,13 @@ bool AnyKey(int key) {
     return key == 1 ? any : !any;
   }
   return key >= 2 && key <= 255 && Test(key);
+}
+
+// Num Lock reads as on while it is toggled on and its key is not held down
+// at this moment.
+bool KeyboardGetNumlock() {
+  auto& devices = platform::GetInputDevices();
+  return devices.NumLockOn() && !devices.KeyDownNow(144);
 }
 
 void KeyboardSetNumlock(double on) {
@@ -416,7 +425,7 @@ const BuiltinEntry kInteractionGroup[] = {
       Unsupported("get_directory_alt(capt,root) not implemented.\n", true);
       return std::string();
     }>("get_directory_alt"),
-    Bind<+[] { return platform::GetInputDevices().NumLockOn(); }>("keyboard_get_numlock"),
+    Bind<KeyboardGetNumlock>("keyboard_get_numlock"),
     Bind<KeyboardSetNumlock>("keyboard_set_numlock"),
     Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), true); }>("keyboard_key_press"),
     Bind<+[](double key) { platform::GetInputDevices().PostKey(Num_RoundToInt32(key), false); }>(

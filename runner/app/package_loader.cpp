@@ -160,11 +160,30 @@ void ReleaseEmbeddedPages() {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
-// options.ini's [DEFAULT] section, read with the header so that the debug
-// link, the interpreter's trace and the overlay see its flags. Debug and
-// Trace set the same flags as -debug and -trace; where the command line gave
-// one, the command line wins.
-void ApplyOptionsIniDefault() {
+// options.ini's [Windows] keys, read with the header: the device made with
+// the window reads the sync method. The command line wins over them.
+void ApplyOptionsIniWindows(const IniFile& ini) {
+  WindowsCommandLine given;
+  given.vertexBufferMethodGiven = g_Options.vertexBufferMethodSet;
+  given.manualVsync = g_Options.manualVsync;
+  given.sleepMarginGiven = g_Options.sleepMarginSet;
+  WindowsOptions options;
+  options.vertexBufferMethod = g_GfxGame.vertexBufferMethod;
+  options.alternateSyncMethod = g_GfxGame.alternateSync;
+  options.sleepMarginMs = g_Options.sleepMargin;
+  OptionsIni_ApplyWindows(ini, given, options);
+  g_GfxGame.createTexturesOnDemand = options.createTexturesOnDemand;
+  g_GfxGame.vertexBufferMethod = options.vertexBufferMethod;
+  g_GfxGame.alternateSync = options.alternateSyncMethod;
+  g_Options.sleepMargin = options.sleepMarginMs;
+  Timing_SetSleepMargin(options.sleepMarginMs);
+}
+
+// options.ini's [Windows] keys, then its [DEFAULT] section, read with the
+// header so that the device, the debug link, the interpreter's trace and the
+// overlay see them. Debug and Trace set the same flags as -debug and -trace;
+// where the command line gave one, the command line wins.
+void ApplyOptionsIni() {
   const std::optional<std::string> path = package::OptionsIniPath(g_AppGame.packagePath);
   std::vector<uint8_t> bytes;
   if (!path) return;
@@ -173,7 +192,11 @@ void ApplyOptionsIniDefault() {
     g_Console.debug->Output("!!!!No INI File %s\n", path->c_str());
     return;
   }
-  const DefaultOptions ini = OptionsIni_ReadDefault(IniFile::FromString(std::string(bytes.begin(), bytes.end())));
+  const std::string text(bytes.begin(), bytes.end());
+  g_Console.debug->Output("%s file contents: %s\n", path->c_str(), text.c_str());
+  const IniFile file = IniFile::FromString(text);
+  ApplyOptionsIniWindows(file);
+  const DefaultOptions ini = OptionsIni_ReadDefault(file);
   RunnerOptions& o = g_Options;
   o.orientations[0] = ini.landscape;
   o.orientations[1] = ini.portrait;
@@ -225,7 +248,7 @@ const package::DebugInfo* PackageLoader_DebugInfo() { return g_AppGame.debugInfo
 // later, in LoadGameData, after the window and the device exist. options.ini's
 // [DEFAULT] section and the debug side file are read first.
 bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
-  ApplyOptionsIniDefault();
+  ApplyOptionsIni();
   ReadDebugSideFile();
   std::vector<uint8_t> bytes;
   g_Console.debug->Output("Reading File %s\n", g_AppGame.packagePath.c_str());
@@ -270,30 +293,13 @@ bool PackageLoader_ReadHeader(GameHeaderInfo* header) {
 
 namespace {
 
-// options.ini beside the package: the [Windows] keys (the command line wins)
-// and the on-screen virtual buttons.
-void ApplyOptionsIni() {
+// options.ini's on-screen virtual buttons. Input start-up empties the button
+// table, so they are read once input is up, with the chunks.
+void ApplyOptionsIniButtons() {
   const std::optional<std::string> path = package::OptionsIniPath(g_AppGame.packagePath);
   std::vector<uint8_t> bytes;
   if (!path || !LoadSave_ReadWholeFile(*path, bytes)) return;
-  const std::string text(bytes.begin(), bytes.end());
-  g_Console.debug->Output("%s file contents: %s\n", path->c_str(), text.c_str());
-  const IniFile ini = IniFile::FromString(text);
-  WindowsCommandLine given;
-  given.vertexBufferMethodGiven = g_Options.vertexBufferMethodSet;
-  given.manualVsync = g_Options.manualVsync;
-  given.sleepMarginGiven = g_Options.sleepMarginSet;
-  WindowsOptions options;
-  options.vertexBufferMethod = g_GfxGame.vertexBufferMethod;
-  options.alternateSyncMethod = g_GfxGame.alternateSync;
-  options.sleepMarginMs = g_Options.sleepMargin;
-  OptionsIni_ApplyWindows(ini, given, options);
-  g_GfxGame.createTexturesOnDemand = options.createTexturesOnDemand;
-  g_GfxGame.vertexBufferMethod = options.vertexBufferMethod;
-  g_GfxGame.alternateSync = options.alternateSyncMethod;
-  g_Options.sleepMargin = options.sleepMarginMs;
-  Timing_SetSleepMargin(options.sleepMarginMs);
-  IO_ReadVirtualButtonsIni(ini);
+  IO_ReadVirtualButtonsIni(IniFile::FromString(std::string(bytes.begin(), bytes.end())));
 }
 
 // Tells whether a code index names code of the expected kind; false with the
@@ -434,7 +440,7 @@ bool LoadBytecode() {
 
 bool PackageLoader_LoadGameData() {
   if (!CurrentPackage()) return false;
-  ApplyOptionsIni();
+  ApplyOptionsIniButtons();
   if (std::optional<package::LoadError> error = CurrentPackage()->ProcessChunks()) {
     ShowLoadFailure(error->chunk, error->fault);
     return false;
@@ -474,7 +480,12 @@ bool PackageLoader_PrepareGame() {
   }
   {
     StartupStageTimer timer(StartupStage::World);
-    if (!World_PrepareGame()) return false;
+    // The world's one step that can fail is compiling the scripts; the
+    // script's own error has been reported by then.
+    if (!World_PrepareGame()) {
+      ShowMessage("Failed to compile the scripts.");
+      return false;
+    }
   }
   // The object-model step: a game whose header asks for script objects gets
   // the object model on its global object once its scripts exist.

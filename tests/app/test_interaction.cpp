@@ -20,6 +20,7 @@ class FakeDevices : public platform::InputDevices {
  public:
   std::map<int, platform::JoystickState> sticks;
   bool numLock = false;
+  bool numLockHeld = false;  // the Num Lock key (144) is down at this moment
   std::vector<platform::SyntheticKey> posted;
   bool ReadJoystick(int index, platform::JoystickState& out) override {
     auto it = sticks.find(index);
@@ -34,7 +35,7 @@ class FakeDevices : public platform::InputDevices {
   }
   bool NumLockOn() override { return numLock; }
   void PostKey(int keyCode, bool down) override { posted.push_back({keyCode, down}); }
-  bool KeyDownNow(int keyCode) override { return keyCode == 32; }
+  bool KeyDownNow(int keyCode) override { return keyCode == 32 || (keyCode == 144 && numLockHeld); }
 };
 
 class FakeDialogs : public platform::Dialogs {
@@ -135,6 +136,10 @@ TEST_F(InteractionTest, SynthesisedKeysAndNumLock) {
 
   devices.posted.clear();
   devices.numLock = true;
+  EXPECT_EQ(Call("keyboard_get_numlock").Real(), 1);
+  devices.numLockHeld = true;
+  EXPECT_EQ(Call("keyboard_get_numlock").Real(), 0) << "on, but the key is held at this moment";
+  devices.numLockHeld = false;
   Call("keyboard_set_numlock", {N(1)});
   EXPECT_TRUE(devices.posted.empty());
   Call("keyboard_set_numlock", {N(0)});
@@ -254,6 +259,9 @@ TEST_F(InteractionTest, SaveDialogAddsTheFilterExtension) {
   EXPECT_EQ(Call("get_open_filename", {S("Images|*.png"), S("")}).Text(), shot);  // open dialogs add nothing
   Call("get_save_filename", {S("Images|*.png"), S(std::string(300, 'n').c_str())});
   EXPECT_EQ(dialogs.lastName, std::string(259, 'n'));
+  // A chosen path longer than the default name's buffer comes back whole.
+  dialogs.picked = root + "/outside/" + std::string(300, 'p') + ".png";
+  EXPECT_EQ(Call("get_save_filename", {S("Images|*.png"), S("")}).Text(), dialogs.picked);
 }
 
 TEST_F(InteractionTest, HighscoreBuiltins) {

@@ -66,6 +66,8 @@ struct Seen {
   std::string tempFolder;
   bool speedConstant = false;  // the game's own constant "speed" is defined
   bool externalCalls = false;  // external_define is a built-in of the run
+  bool alternateSync = false;  // the sync method the game runs with
+  uint32_t backBuffers = 0;    // the back buffers the device was made with
 };
 std::vector<Seen> g_seen;
 int g_steps = 0;
@@ -78,7 +80,8 @@ void CreateEvent(CInstance*, CInstance*) {
   const package::Package* pkg = CurrentPackage();
   int32_t id = -1;
   g_seen.push_back({pkg ? pkg->game().header.gameName : "", CRand_Next(), Function_Count(), TempDirectory_Get(),
-                    Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id)});
+                    Code_Constant_Find("speed") != nullptr, Function_Find("external_define", &id),
+                    g_GfxGame.alternateSync, g_GfxProcess.present.backBufferCount});
 }
 // Microseconds of work each step does (0: none).
 int64_t g_stepWorkUs = 0;
@@ -232,6 +235,19 @@ TEST_F(Lifecycle, StartUpLinesInOrderThenTheLoopAndTeardown) {
   ASSERT_FALSE(g_seen[0].tempFolder.empty());
   EXPECT_FALSE(fs::exists(g_seen[0].tempFolder)) << "the run's temporary folder goes with it";
   EXPECT_FALSE(CurrentPackage()) << "the run's package is freed";
+}
+
+// options.ini's [Windows] keys are read before the window and its device
+// exist: the device is made with the sync method they ask for (or drops it,
+// and the game then runs without it), never set after the device is made.
+TEST_F(Lifecycle, TheWindowsKeysOfOptionsIniReachTheDevice) {
+  std::ofstream(OptionsIni()) << "[Windows]\nAlternateSyncMethod=1\n";
+  EXPECT_EQ(Run({"-game", first}), 0);
+  fs::remove(OptionsIni());
+  ExpectInOrder(ReadFile(DebugLog()), {"Checking if INIFile " + OptionsIni() + " Exists\n", "Create Window\n"});
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].backBuffers, g_seen[0].alternateSync ? 2u : 1u)
+      << "the sync method the game runs with is the one the device was made with";
 }
 
 TEST_F(Lifecycle, AnotherGameRunsAndThenTheFirstComesBack) {
@@ -525,6 +541,23 @@ TEST_F(Lifecycle, CodeIndicesMustNameCodeOfTheirKind) {
       << log;
   EXPECT_EQ(log.find("PrepareGame()\n"), std::string::npos);
   EXPECT_TRUE(g_seen.empty());
+}
+
+// A script that names no code at all passes the index check and fails to
+// compile: its error is reported, then the preparation's own message box, and
+// the game does not start.
+TEST_F(Lifecycle, AScriptThatDoesNotCompileStopsThePreparation) {
+  package::Game game = RunnerGame("LifeNoScriptCode");
+  game.scripts.emplace_back(package::Script{"scr_none", -1});
+  const std::string path = Write(game, "no script code.win");
+  testing::internal::CaptureStderr();
+  EXPECT_NE(Run({"-game", path}), 0);
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("Failed to compile the scripts."), std::string::npos) << shown;
+  const std::string log = ReadFile(DebugLog());
+  ExpectInOrder(log, {"PrepareGame()\n", "Script_Prepare() \n"});
+  EXPECT_EQ(log.find("TimeLine_Prepare() \n"), std::string::npos) << "the later steps do not run";
+  EXPECT_TRUE(g_seen.empty()) << "the game does not start";
 }
 
 // A name in the bytecode that the runner cannot bind is the game's own error:

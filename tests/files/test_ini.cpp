@@ -135,6 +135,24 @@ TEST(FilesIni, OptionsWindowsSection) {
   EXPECT_EQ(odd.vertexBufferMethod, 0);
 }
 
+// [DEFAULT]: an absent orientation key allows its orientation, a present one
+// allows it when non-zero; Debug and Trace change their flags only when given.
+TEST(FilesIni, OptionsDefaultSection) {
+  const DefaultOptions none = OptionsIni_ReadDefault(IniFile::FromString("[DEFAULT]\n"));
+  EXPECT_TRUE(none.landscape && none.portrait && none.landscapeFlipped && none.portraitFlipped);
+  EXPECT_FALSE(none.debug.has_value());
+  EXPECT_FALSE(none.trace.has_value());
+
+  const DefaultOptions given = OptionsIni_ReadDefault(IniFile::FromString(
+      "[DEFAULT]\nOrientLandscape=0\nOrientPortrait=2\nOrientPortraitFlipped=0\nDebug=0\nTrace=1\n"));
+  EXPECT_FALSE(given.landscape);
+  EXPECT_TRUE(given.portrait);
+  EXPECT_TRUE(given.landscapeFlipped) << "absent";
+  EXPECT_FALSE(given.portraitFlipped);
+  EXPECT_EQ(given.debug, std::optional<bool>(false)) << "present and zero clears the flag";
+  EXPECT_EQ(given.trace, std::optional<bool>(true));
+}
+
 // An INI file is read up to its cap: one larger is not read at all, said on
 // the consoles, and never written over; one of exactly the cap is read.
 TEST_F(FilesFixture, IniOverItsCapIsRefusedAndKept) {
