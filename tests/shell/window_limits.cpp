@@ -1,6 +1,7 @@
 // The main window on an X server of its own (run under xvfb-run): a client
 // size asked for outside its size limits is held to them, and a limit of 0
-// holds nothing; the window carries the program's class and its icons.
+// holds nothing; the window carries the program's class and its icons; the
+// clipboard built-ins use the server's clipboard.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+#include "runner/core/value.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/window.h"
 #include "runner/shell/window.h"
@@ -82,5 +85,32 @@ TEST(WindowLimits, ASizeOutsideTheLimitsIsHeldToThem) {
   EXPECT_TRUE(ClientSizeBecomes(900, 700, &w, &h)) << w << " x " << h;
   GR_Window_SetClientSize(100, 100);
   EXPECT_TRUE(ClientSizeBecomes(100, 100, &w, &h)) << w << " x " << h;
+  GR_Window_Destroy(g_GfxProcess.windowState.main);
+}
+
+// The clipboard built-ins on the server's clipboard: a text put there is
+// offered and read back, an empty text empties the clipboard, and a value
+// that is not a string leaves it as it was and answers 0.
+TEST(WindowClipboard, TextGoesOnAndAnEmptyTextEmptiesIt) {
+  GR_Window_Create(320, 240, 0, false);
+  ASSERT_NE(g_GfxProcess.windowState.main, nullptr);
+  RValue text = MakeUndefined();
+  RValue_InitString(&text, "Snow \xE2\x9D\x84");
+  EXPECT_EQ(Window_SetClipboardText(text).Kind(), KIND_UNDEFINED);
+  RValue_Free(&text);
+  EXPECT_TRUE(platform::ClipboardHasText());
+  EXPECT_EQ(platform::GetClipboardText(), "Snow \xE2\x9D\x84");
+
+  const RValue answer = Window_SetClipboardText(MakeReal(5));
+  EXPECT_EQ(answer.Kind(), KIND_REAL);
+  EXPECT_EQ(answer.real, 0);
+  EXPECT_EQ(platform::GetClipboardText(), "Snow \xE2\x9D\x84");
+
+  RValue empty = MakeUndefined();
+  RValue_InitString(&empty, "");
+  Window_SetClipboardText(empty);
+  RValue_Free(&empty);
+  EXPECT_FALSE(platform::ClipboardHasText());
+  EXPECT_EQ(platform::GetClipboardText(), "");
   GR_Window_Destroy(g_GfxProcess.windowState.main);
 }
