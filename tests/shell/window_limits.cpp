@@ -114,3 +114,27 @@ TEST(WindowClipboard, TextGoesOnAndAnEmptyTextEmptiesIt) {
   EXPECT_EQ(platform::GetClipboardText(), "");
   GR_Window_Destroy(g_GfxProcess.windowState.main);
 }
+
+// The caption is the window's title and the copy the dialogs take; the
+// application title changes the window's title only, and a value that is not
+// a string changes nothing.
+TEST(WindowTitle, TheApplicationTitleLeavesTheCaptionCopy) {
+  GR_Window_Create(320, 240, 0, false);
+  ASSERT_NE(g_GfxProcess.windowState.main, nullptr);
+  std::string title;
+  Window_SetCaption("Velmorant \xE2\x9D\x84");
+  ASSERT_TRUE(testx11::MainWindowTitle(&title));
+  EXPECT_EQ(title, "Velmorant \xE2\x9D\x84");
+  RValue lobby = MakeUndefined();
+  RValue_InitString(&lobby, "Lobby");
+  Window_SetApplicationTitle(lobby);
+  RValue_Free(&lobby);
+  ASSERT_TRUE(testx11::MainWindowTitle(&title));
+  EXPECT_EQ(title, "Lobby");
+  EXPECT_EQ(Window_GetCaption(), "Velmorant \xE2\x9D\x84");
+  Window_SetApplicationTitle(MakeReal(5));
+  ASSERT_TRUE(testx11::MainWindowTitle(&title));
+  EXPECT_EQ(title, "Lobby");
+  Window_SetCaption("");
+  GR_Window_Destroy(g_GfxProcess.windowState.main);
+}
