@@ -138,3 +138,29 @@ TEST(WindowTitle, TheApplicationTitleLeavesTheCaptionCopy) {
   Window_SetCaption("");
   GR_Window_Destroy(g_GfxProcess.windowState.main);
 }
+
+// The server's one screen (1280 x 1024 under the test's xvfb-run): a
+// rectangle reaching past it keeps the part on the screen, one beside it
+// keeps nothing, and each record carries the screen's work area.
+TEST(WindowVisibleRects, ThePartOnEachMonitor) {
+  GR_Window_Create(320, 240, 0, false);
+  ASSERT_NE(g_GfxProcess.windowState.main, nullptr);
+  const std::vector<VisibleRect> over = Window_GetVisibleRects(100, 200, 5000, 700);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0].left, 100);
+  EXPECT_EQ(over[0].top, 200);
+  EXPECT_EQ(over[0].right, over[0].areaRight);
+  EXPECT_EQ(over[0].bottom, 700);
+  EXPECT_EQ(over[0].areaLeft, 0);
+  EXPECT_EQ(over[0].areaTop, 0);
+  EXPECT_EQ(over[0].areaRight, 1280);
+  EXPECT_GT(over[0].areaBottom, 700);
+  const std::vector<VisibleRect> beside = Window_GetVisibleRects(5000, 0, 6000, 100);
+  ASSERT_EQ(beside.size(), 1u);
+  EXPECT_EQ(beside[0].left, 0);
+  EXPECT_EQ(beside[0].top, 0);
+  EXPECT_EQ(beside[0].right, 0);
+  EXPECT_EQ(beside[0].bottom, 0);
+  EXPECT_EQ(beside[0].areaRight, 1280);
+  GR_Window_Destroy(g_GfxProcess.windowState.main);
+}
