@@ -313,6 +313,9 @@ bool Runner_Startup() {
   if (!g_Options.noErrorForm) Window_PreloadDriver();
   {
     StartupStageTimer timer(StartupStage::PackageRead);
+    // No package, or one whose header cannot be read, ends the start-up here:
+    // the window, the save area and the groups would otherwise be made from a
+    // header that was never read.
     if (!PackageLoader_Load(g_Options.gamePath)) return false;
 
     g_AppProcess.header = GameHeaderInfo{};

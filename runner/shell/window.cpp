@@ -120,6 +120,8 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
   g_GfxGame.userResized = true;
 }
 
+// The frame round the client area is the window manager's, of a size not
+// known here: the client area is what is centred on the display.
 void Window_Center() {
   int cw = 0, ch = 0;
   ClientSize(&cw, &ch);

@@ -63,4 +63,25 @@ bool MainWindowClass(std::string* name, std::string* kind) {
   return true;
 }
 
+bool MainWindowTitle(std::string* title) {
+  SDL_SysWMinfo info;
+  if (!MainWindow(&info)) return false;
+  Display* display = info.info.x11.display;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  if (XGetWindowProperty(display, info.info.x11.window, property, 0, 1 << 16, False, utf8, &type, &format, &count,
+                         &after, &data) != Success ||
+      !data || type != utf8 || format != 8) {
+    if (data) XFree(data);
+    return false;
+  }
+  title->assign(reinterpret_cast<const char*>(data), count);
+  XFree(data);
+  return true;
+}
+
 }  // namespace testx11

@@ -1,4 +1,4 @@
-// The class and the icons the X server holds for the program's main window
+// The class, the icons and the title the X server holds for the program's main window
 // (kept apart from the tests: the X11 headers define names the tests use).
 #pragma once
 
@@ -19,5 +19,9 @@ struct Icon {
 // The icons of the main window's _NET_WM_ICON, in their order; false when
 // there is no X11 window or it has no icon.
 bool MainWindowIcons(std::vector<Icon>* icons);
+
+// The main window's title as the server holds it (_NET_WM_NAME, UTF-8);
+// false when there is no X11 window or it has no title.
+bool MainWindowTitle(std::string* title);
 
 }  // namespace testx11
