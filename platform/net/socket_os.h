@@ -118,7 +118,8 @@ int PollReadable(const Handle* handles, size_t count, uint8_t* ready, int timeou
 bool PeerHasClosed(Handle h);
 
 // Resolves an IPv4 dotted text or a host name. Dotted texts never reach the
-// resolver. On failure `error` (if given) receives the resolver's code.
+// resolver. After a lookup `error` (if given) receives the resolver's code,
+// 0 on success; a dotted text or "localhost" leaves it as it was.
 std::optional<uint32_t> Resolve(std::string_view name, int* error = nullptr);
 std::string ToDotted(uint32_t ip);
 // Parses a dotted IPv4 text only (no lookup).

@@ -221,7 +221,9 @@ const BuiltinEntry kSoundFunctions[] = {
     AUDIO(+[](uint32_t mask) { Audio_Engine().defaultListenerMask = mask; })("audio_set_listener_mask", true),
     AUDIO(Audio_GetListenerInfo)("audio_get_listener_info", true),
     AUDIO(+[] { return 1; })("audio_get_listener_count", true),
-    AUDIO(Audio_CreateSyncGroup)("audio_create_sync_group"),
+    // The looping flag is read as an integer like every flag of the group: any
+    // value other than 0 after truncation loops.
+    AUDIO(+[](int32_t loop) { return Audio_CreateSyncGroup(loop != 0); })("audio_create_sync_group"),
     Raw("audio_destroy_sync_group", SyncAction<Audio_DestroySyncGroup>, 1),
     AUDIO(Audio_PlayInSyncGroup)("audio_play_in_sync_group"),
     Raw("audio_start_sync_group", SyncAction<Audio_StartSyncGroup>, 1),

@@ -170,6 +170,7 @@ class OggSyncGroup {
   bool IsPlaying();
   double Position();
   int32_t MembersAdded() const { return membersAdded_; }
+  bool Loops() const { return loop_; }
   int32_t Restarts() const { return restarts_.load(); }
   ALuint Source() const { return source_; }
   SOggChannel* Member(int32_t j) {

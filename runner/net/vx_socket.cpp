@@ -119,17 +119,23 @@ void Winsock_LogError() {
 
 int32_t Winsock_LastResult() { return g_NetProcess.lastResult; }
 
+// What the resolver's code holds while no lookup has been made.
+constexpr int kNoLookup = -1;
+
 bool ResolveAddress(const char* name, uint32_t* ip) {
   if (!name) {
     g_NetProcess.lastResult = pn::kErrHostNotFound;
     return false;
   }
-  int err = 0;
+  int err = kNoLookup;
   std::optional<uint32_t> r = pn::Resolve(name, &err);
   if (!r) {
-    g_NetProcess.lastResult = err ? err : pn::kErrHostNotFound;
+    g_NetProcess.lastResult = err > 0 ? err : pn::kErrHostNotFound;
     return false;
   }
+  // A name the resolver looked up leaves its result (0) as the last one; a
+  // dotted text or "localhost" was no lookup and changes nothing.
+  if (err != kNoLookup) g_NetProcess.lastResult = err;
   *ip = *r;
   return true;
 }

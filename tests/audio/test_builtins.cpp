@@ -7,6 +7,8 @@
 #include "runner/audio/audio_builtins.h"
 #include "runner/audio/cd_audio.h"
 #include "runner/audio/mci.h"
+#include "runner/audio/ogg_audio.h"
+#include "runner/audio/voice_engine.h"
 #include "runner/core/function_table.h"
 
 using namespace audiotest;
@@ -69,6 +71,24 @@ TEST_F(BuiltinTest, EngineRoutinesThroughTheTable) {
             console.text.rfind("audio_music_is_playing :: deprecated function\n"));
   Call("audio_stop_all");
   EXPECT_EQ(Call("audio_is_playing", {v}).real, 0);
+}
+
+// The looping flag of a new sync group is an integer: truncated, any value
+// but 0 loops (-1 too), and a fraction below 1 does not.
+TEST_F(BuiltinTest, SyncGroupLoopingFlagIsReadAsAnInteger) {
+  Start({{"snd_a", 101, "a.wav", 1, 0, SineWav(8000, 1, 440, 0.5)}});
+  ASSERT_NE(Audio_Engine().ogg, nullptr);
+  const struct {
+    double flag;
+    bool loops;
+  } cases[] = {{0.0, false}, {1.0, true}, {-1.0, true}, {0.7, false}, {2.0, true}};
+  for (const auto& c : cases) {
+    const RValue g = Call("audio_create_sync_group", {MakeReal(c.flag)});
+    ASSERT_EQ(g.Kind(), KIND_REAL) << c.flag;
+    const OggSyncGroup* group = Audio_Engine().ogg->SyncGroup(static_cast<int32_t>(g.real));
+    ASSERT_NE(group, nullptr) << c.flag;
+    EXPECT_EQ(group->Loops(), c.loops) << c.flag;
+  }
 }
 
 // A freed emitter keeps its record: its settings are still read and set by

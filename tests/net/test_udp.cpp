@@ -328,6 +328,22 @@ TEST_F(Udp, ResolveGivesDottedTextOrNoText) {
   RValue_Release(&r);
 }
 
+// The last resolve result is what the last lookup gave: a failure's code, 0
+// after a name the resolver found; "localhost" and dotted texts are no lookup
+// and leave it, while the same name in capitals is looked up.
+TEST_F(Udp, LastResolveResultFollowsTheLastLookup) {
+  uint32_t ip = 0;
+  EXPECT_FALSE(ResolveAddress("", &ip));
+  EXPECT_EQ(Winsock_LastResult(), pn::kErrHostNotFound);
+  EXPECT_TRUE(ResolveAddress("localhost", &ip));
+  EXPECT_TRUE(ResolveAddress("127.0.0.1", &ip));
+  EXPECT_EQ(ip, 0x7F000001u);
+  EXPECT_EQ(Winsock_LastResult(), pn::kErrHostNotFound);
+  ASSERT_TRUE(ResolveAddress("LOCALHOST", &ip));
+  EXPECT_EQ(ip, 0x7F000001u);
+  EXPECT_EQ(Winsock_LastResult(), 0);
+}
+
 TEST_F(Udp, DestroyingTheSocketFromItsOwnEventIsSafe) {
   int32_t port = FreePort(true);
   int32_t server = static_cast<int32_t>(Call(F_NetworkCreateServer, {1, port, 10}));
