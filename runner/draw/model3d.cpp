@@ -122,6 +122,9 @@ void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
   const bool repeat = GR_Texture_GetRepeat();
   GR_Texture_SetRepeat(true);
   GR_TextureRecord_SetStage(g_GfxProcess.baseTextureStage, RecordOf(rec.textureArg));
+  // The lists below are drawn straight to the device, not through the batch,
+  // so the repeat just switched on is committed here or they would draw with
+  // the addressing committed before.
   g_GfxProcess.renderStates.Flush();
   if (g_GfxProcess.device) {
     DrawList(rec.triangles, pg::PT_TRIANGLELIST, 3);

@@ -5,6 +5,7 @@
 
 #include "draw_fixture.h"
 #include "runner/draw/model3d.h"
+#include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "tests/support/temp_save_area.h"
@@ -149,6 +150,20 @@ TEST_F(Models, PlacedInTheSpaceOfTheWorldTransform) {
   float after[16];
   GR_3D_GetMatrix(kMatrixWorld, after);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
+}
+
+// The recorded lists are drawn straight to the device, so the wrap addressing
+// switched on for them must reach the device before they are drawn.
+TEST_F(Models, DrawnWithTextureRepeatOnAndTheSettingRestored) {
+  AddStrip();
+  GR_Texture_SetRepeat(false);
+  GraphicsFlush();
+  Model_Draw(id, 0, 0, 0, -1);
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].samplerStates[0][pg::SAMP_ADDRESSU], pg::TADDRESS_WRAP);
+  EXPECT_EQ(d[0].samplerStates[0][pg::SAMP_ADDRESSV], pg::TADDRESS_WRAP);
+  EXPECT_FALSE(GR_Texture_GetRepeat());
 }
 
 TEST_F(Models, FileTextRoundTrip) {
