@@ -87,6 +87,27 @@ TEST_F(Prim3D, ListsBreakOnWholePrimitivesAndEndTwiceDrawsTwice) {
   }
 }
 
+// A list ended part-way through a primitive hands on only its whole ones, so
+// the next list joined to it in the batch keeps its own triangles.
+TEST_F(Prim3D, ListsEndedPartWayHandOnWholePrimitives) {
+  GR_3D_PrimitiveBegin(pg::PT_TRIANGLELIST, -1);
+  for (int i = 0; i < 4; ++i) GR_3D_Vertex(static_cast<float>(i), 0, 0);
+  GR_3D_PrimitiveEnd();
+  GR_3D_PrimitiveBegin(pg::PT_TRIANGLELIST, -1);
+  for (int i = 0; i < 3; ++i) GR_3D_Vertex(static_cast<float>(10 + i), 0, 0);
+  GR_3D_PrimitiveEnd();
+  GR_3D_PrimitiveBegin(pg::PT_LINELIST, -1);
+  for (int i = 0; i < 3; ++i) GR_3D_Vertex(static_cast<float>(20 + i), 0, 0);
+  GR_3D_PrimitiveEnd();
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 2u);
+  auto t = Verts(d[0]);
+  ASSERT_EQ(t.size(), 6u);
+  const float xs[6] = {0, 1, 2, 10, 11, 12};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(t[k].x, xs[k]) << k;
+  EXPECT_EQ(d[1].vertexCount, 2u);
+}
+
 TEST_F(Prim3D, VertexColoursMarkWhereTheyCameFrom) {
   Draw_SetColour(0xFFFFFF);
   GR_3D_PrimitiveBegin(pg::PT_POINTLIST, -1);
