@@ -260,6 +260,52 @@ TEST_F(Prim3D, RoundShapeVertices) {
   EXPECT_FLOAT_EQ(band[1].v, 0.5f);
 }
 
+// Ring points and texture coordinates are formed in double precision from
+// the single-precision ring table and stored as floats.
+TEST_F(Prim3D, RingPointsAreFormedInDoublePrecision) {
+  const float x1 = 0.1f, y1 = 0.2f, x2 = 3.7f, y2 = 5.3f, hrepeat = 0.7f, vrepeat = 1.3f;
+  const int32_t steps = 7;
+  const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+  constexpr double kPi = 3.1415927410125732;
+  auto ringCos = [&](int i) { return static_cast<float>(std::cos(2.0 * i * kPi / steps)); };
+  auto ringSin = [&](int i) { return static_cast<float>(std::sin(2.0 * i * kPi / steps)); };
+  auto u = [&](int i) { return static_cast<float>(static_cast<double>(i) * hrepeat / steps); };
+
+  GR_3D_DrawCylinder(x1, y1, 0, x2, y2, 5, -1, hrepeat, vrepeat, false, steps);
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  auto side = Verts(d[0]);
+  ASSERT_EQ(side.size(), 16u);
+  for (int i = 0; i <= steps; ++i) {
+    EXPECT_EQ(side[2 * i].x, static_cast<float>(cx + static_cast<double>(rx) * ringCos(i))) << i;
+    EXPECT_EQ(side[2 * i].y, static_cast<float>(cy + static_cast<double>(ry) * ringSin(i))) << i;
+    EXPECT_EQ(side[2 * i].u, u(i)) << i;
+  }
+
+  const float z1 = 0.3f, z2 = 4.9f;
+  const float cz = (z1 + z2) / 2, rz = (z2 - z1) / 2;
+  const int32_t rings = (steps + 1) / 2;
+  GR_3D_DrawEllipsoid(x1, y1, z1, x2, y2, z2, -1, hrepeat, vrepeat, steps);
+  d = Drawn();
+  ASSERT_EQ(d.size(), static_cast<size_t>(rings));
+  for (int32_t j = 0; j < rings; ++j) {
+    auto band = Verts(d[j]);
+    ASSERT_EQ(band.size(), 16u);
+    for (int k = 0; k < 2; ++k) {
+      const double b = (j + k) * kPi / rings;
+      const float sb = static_cast<float>(std::sin(b)), cb = static_cast<float>(std::cos(b));
+      for (int i = 0; i <= steps; ++i) {
+        const V& v = band[2 * i + k];
+        EXPECT_EQ(v.x, static_cast<float>(cx + static_cast<double>(rx) * sb * ringCos(i))) << j << " " << i;
+        EXPECT_EQ(v.y, static_cast<float>(cy + static_cast<double>(ry) * sb * ringSin(i))) << j << " " << i;
+        EXPECT_EQ(v.z, static_cast<float>(cz + static_cast<double>(rz) * cb)) << j << " " << i;
+        EXPECT_EQ(v.nx, static_cast<float>(static_cast<double>(sb) * ringCos(i))) << j << " " << i;
+        EXPECT_EQ(v.v, static_cast<float>(static_cast<double>(j + k) * vrepeat / rings)) << j << " " << i;
+      }
+    }
+  }
+}
+
 TEST_F(Prim3D, WallsAndFloors) {
   GR_Texture_SetRepeat(false);
   GR_3D_DrawWall(0, 0, 0, 3, 4, 10, -1, 2, 1);
