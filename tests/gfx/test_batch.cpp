@@ -251,6 +251,34 @@ TEST_P(GfxBatchBuffers, HowVerticesReachTheDevice) {
   }
 }
 
+// Dynamic buffers discard only when writing restarts at their start, and are
+// written on behind what the device may still be drawing otherwise.
+TEST_P(GfxBatchBuffers, LocksDiscardOnlyWhenWritingRestarts) {
+  const int method = GetParam();
+  if (method == 2) GTEST_SKIP() << "drawn from memory: nothing is locked";
+  GR_Batch_FreeAll();
+  auto lastLock = [] {
+    uint32_t offset = 0, flags = 0;
+    EXPECT_NE(g_GfxProcess.batch.current, nullptr);
+    if (!g_GfxProcess.batch.current) return std::string();
+    EXPECT_TRUE(pg::LastVertexBufferLock(g_GfxProcess.batch.current->buffer, &offset, &flags));
+    return std::to_string(offset) + " " + std::to_string(flags);
+  };
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  EXPECT_EQ(lastLock(), "0 " + std::to_string(pg::LOCK_DISCARD));
+  GraphicsFlush();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  EXPECT_EQ(lastLock(), "48 " + std::to_string(pg::LOCK_NOOVERWRITE));
+  GraphicsFlush();
+  if (method == 0) {
+    // Too big to fit behind the fill: the shared buffer restarts at its start.
+    Request(pg::PT_TRIANGLELIST, nullptr, 294912 / 16 - 3);
+    EXPECT_EQ(lastLock(), "0 " + std::to_string(pg::LOCK_DISCARD));
+    GraphicsFlush();
+  }
+  EXPECT_EQ(device->Draws().size(), method == 0 ? 3u : 2u);
+}
+
 class GfxBatchShared : public GfxBatch {};
 
 TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
