@@ -281,6 +281,25 @@ TEST_P(GfxBatchBuffers, LocksDiscardOnlyWhenWritingRestarts) {
 
 class GfxBatchShared : public GfxBatch {};
 
+// A buffer the device refuses in every form is fatal, with the count and
+// total size of the buffers made so far.
+TEST_P(GfxBatchShared, ABufferThatCannotBeMadeIsFatal) {
+  const int32_t made = g_GfxProcess.counters.vertexBuffers;
+  const int64_t bytes = g_GfxProcess.counters.vertexBufferBytes;
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.failed = false;
+  g_ErrorState.capturedText.clear();
+  CDeviceVertexBuffer b;
+  b.Init(0x42, 0, 0);  // zero bytes: refused by the device
+  const std::string text = g_ErrorState.capturedText;
+  g_ErrorState = outer;
+  EXPECT_EQ(text, "Fatal Error: Can not create vertex buffer of size 0 bytes\n" + std::to_string(made) +
+                      " vertex buffers allocated with total size of " + std::to_string(bytes / 1024) + " KB\n");
+  EXPECT_EQ(b.buffer, nullptr);
+  EXPECT_EQ(g_GfxProcess.counters.vertexBuffers, made);
+}
+
 TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
   const uint32_t perBatch = 294912 / 16 / 2;  // half the buffer
   for (int i = 0; i < 3; ++i) {
