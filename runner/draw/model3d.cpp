@@ -147,11 +147,19 @@ bool ParseCommand(const std::string& line, ModelCommand* out) {
   ModelCommand c;
   c.kind = static_cast<int32_t>(kind);
   for (int i = 0; i < 10; ++i) {
-    const double v = std::strtod(p, &end);
-    if (end == p) return false;
+    // A real value is read straight as a float. An integer one (a colour,
+    // closed, steps) is read in double precision before it is truncated, so
+    // that a colour above 2^24 comes back as written.
+    if (ModelCommand::IsInteger(c.kind, i)) {
+      const double v = std::strtod(p, &end);
+      if (end == p) return false;
+      c.SetI(i, Num_TruncToInt32(v));
+    } else {
+      const float v = std::strtof(p, &end);
+      if (end == p) return false;
+      c.SetF(i, v);
+    }
     p = end;
-    if (ModelCommand::IsInteger(c.kind, i)) c.SetI(i, Num_TruncToInt32(v));
-    else c.SetF(i, static_cast<float>(v));
   }
   while (*p == ' ' || *p == '\t') ++p;
   if (*p != '\0') return false;

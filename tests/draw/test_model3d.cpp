@@ -1,5 +1,6 @@
 // Models: recordings made at the first draw per texture, recolouring, the
 // placement under the world transform, and the model file format.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -197,6 +198,14 @@ TEST_F(Models, FileTextRoundTrip) {
   EXPECT_EQ(back[0].kind, MC_VERTEX);
   EXPECT_EQ(back[0].F(0), 1.0f);
   EXPECT_EQ(back[0].F(2), 3.0f);
+
+  // Reals are read as floats, not rounded to a double first (here just above
+  // the midpoint between 1 and the next float, which a double rounds onto);
+  // integer values keep every digit of a colour above 2^24.
+  const std::string fine = "100\r\n2\r\n2 1.00000005960464477550 0 0 0 0 0 0 0 0 0\r\n3 0 0 0 16777217 1 0 0 0 0 0\r\n";
+  ASSERT_TRUE(Model_FromText(reinterpret_cast<const uint8_t*>(fine.data()), fine.size(), &back, &error)) << error;
+  EXPECT_EQ(back[0].F(0), std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(back[1].I(3), 16777217);
 }
 
 TEST_F(Models, SaveAndLoadThroughTheSaveArea) {
