@@ -104,8 +104,8 @@ void DrawList(RecordedList& list, uint32_t type, uint32_t perPrimitive) {
   if (primitives == 0) return;
   g_GfxProcess.device->SetStreamSource(0, list.buffer, 0, sizeof(VertexNormalColourTex));
   g_GfxProcess.device->SetFVF(kModelFvf);
+  // Not counted among the batch's draw calls: the counter is the batch's.
   g_GfxProcess.device->DrawPrimitive(type, 0, primitives);
-  ++g_GfxProcess.counters.drawCalls;
 }
 
 void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {

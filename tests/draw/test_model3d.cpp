@@ -74,7 +74,10 @@ TEST_F(Models, StripsBecomeTriangleListsInThreeBuffers) {
   Model_Add(id, Cmd(MC_PRIMITIVE_BEGIN, {pg::PT_POINTLIST}));
   Model_Add(id, Cmd(MC_VERTEX, {7, 7, 7}));
   Model_Add(id, Cmd(MC_PRIMITIVE_END, {}));
+  const uint32_t counted = g_GfxProcess.counters.drawCalls;
   Model_Draw(id, 0, 0, 0, -1);
+  // The recording is drawn straight to the device, outside the batch's count.
+  EXPECT_EQ(g_GfxProcess.counters.drawCalls, counted);
   auto d = Drawn();
   ASSERT_EQ(d.size(), 3u);
   EXPECT_FALSE(d[0].user);
