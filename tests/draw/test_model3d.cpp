@@ -134,9 +134,15 @@ TEST_F(Models, RecordingsPerTextureAndRecolouring) {
   Model_Draw(id, 0, 0, 0, -1);
   EXPECT_EQ(Drawn().size(), 1u);
   EXPECT_EQ(Model_Get(id)->recordings.size(), 2u);
+  // A texture freed after the recording was made is not followed: the
+  // recording draws untextured.
+  GR_Texture_Free(tex);
+  Model_Draw(id, 0, 0, 0, tex);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].textures[0], nullptr);
   Model_Clear(id);
   EXPECT_TRUE(Model_Get(id)->recordings.empty());
-  GR_Texture_Free(tex);
 }
 
 TEST_F(Models, PlacedInTheSpaceOfTheWorldTransform) {
