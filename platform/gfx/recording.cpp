@@ -58,9 +58,12 @@ class RecordingBuffer : public Buffer {
  public:
   explicit RecordingBuffer(uint32_t length) : m_bytes(length) {}
   uint32_t Length() const override { return static_cast<uint32_t>(m_bytes.size()); }
-  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t) override {
+  Result Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) override {
     if (!out || m_locked || offset > m_bytes.size() || size > m_bytes.size() - offset) return kErrInvalidCall;
     m_locked = true;
+    m_everLocked = true;
+    m_lastLockOffset = offset;
+    m_lastLockFlags = flags;
     *out = m_bytes.data() + offset;
     return kOk;
   }
@@ -70,10 +73,18 @@ class RecordingBuffer : public Buffer {
     return kOk;
   }
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+  bool LastLock(uint32_t* offset, uint32_t* flags) const {
+    *offset = m_lastLockOffset;
+    *flags = m_lastLockFlags;
+    return m_everLocked;
+  }
 
  private:
   std::vector<uint8_t> m_bytes;
   bool m_locked = false;
+  bool m_everLocked = false;
+  uint32_t m_lastLockOffset = 0;
+  uint32_t m_lastLockFlags = 0;
 };
 
 class RecordingVertexBuffer final : public RecordingBuffer<VertexBuffer> {
@@ -107,6 +118,11 @@ bool CoversTarget(const Viewport& vp, uint32_t width, uint32_t height) {
 }
 
 }  // namespace
+
+bool LastVertexBufferLock(const VertexBuffer* buffer, uint32_t* offset, uint32_t* flags) {
+  const auto* b = static_cast<const RecordingVertexBuffer*>(buffer);
+  return b && b->LastLock(offset, flags);
+}
 
 std::vector<uint8_t> DrawnVertices(const DrawRecord& d) {
   if (!d.indexed) return d.vertices;

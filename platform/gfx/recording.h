@@ -84,6 +84,10 @@ struct DrawRecord {
 // indexed draw's vertices looked up through its indices).
 std::vector<uint8_t> DrawnVertices(const DrawRecord& d);
 
+// The last lock of a vertex buffer made by a recording device: its offset
+// and flags. False for a buffer that was never locked.
+bool LastVertexBufferLock(const VertexBuffer* buffer, uint32_t* offset, uint32_t* flags);
+
 // What one frame asked of the device: draw calls, what they drew, the calls
 // that change state (render, sampler and stage states, transforms, shaders,
 // vertex formats, streams, viewports, targets), texture binds, clears, and

@@ -104,8 +104,8 @@ void DrawList(RecordedList& list, uint32_t type, uint32_t perPrimitive) {
   if (primitives == 0) return;
   g_GfxProcess.device->SetStreamSource(0, list.buffer, 0, sizeof(VertexNormalColourTex));
   g_GfxProcess.device->SetFVF(kModelFvf);
+  // Not counted among the batch's draw calls: the counter is the batch's.
   g_GfxProcess.device->DrawPrimitive(type, 0, primitives);
-  ++g_GfxProcess.counters.drawCalls;
 }
 
 void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
@@ -122,6 +122,9 @@ void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
   const bool repeat = GR_Texture_GetRepeat();
   GR_Texture_SetRepeat(true);
   GR_TextureRecord_SetStage(g_GfxProcess.baseTextureStage, RecordOf(rec.textureArg));
+  // The lists below are drawn straight to the device, not through the batch,
+  // so the repeat just switched on is committed here or they would draw with
+  // the addressing committed before.
   g_GfxProcess.renderStates.Flush();
   if (g_GfxProcess.device) {
     DrawList(rec.triangles, pg::PT_TRIANGLELIST, 3);
@@ -144,11 +147,19 @@ bool ParseCommand(const std::string& line, ModelCommand* out) {
   ModelCommand c;
   c.kind = static_cast<int32_t>(kind);
   for (int i = 0; i < 10; ++i) {
-    const double v = std::strtod(p, &end);
-    if (end == p) return false;
+    // A real value is read straight as a float. An integer one (a colour,
+    // closed, steps) is read in double precision before it is truncated, so
+    // that a colour above 2^24 comes back as written.
+    if (ModelCommand::IsInteger(c.kind, i)) {
+      const double v = std::strtod(p, &end);
+      if (end == p) return false;
+      c.SetI(i, Num_TruncToInt32(v));
+    } else {
+      const float v = std::strtof(p, &end);
+      if (end == p) return false;
+      c.SetF(i, v);
+    }
     p = end;
-    if (ModelCommand::IsInteger(c.kind, i)) c.SetI(i, Num_TruncToInt32(v));
-    else c.SetF(i, static_cast<float>(v));
   }
   while (*p == ' ' || *p == '\t') ++p;
   if (*p != '\0') return false;

@@ -155,9 +155,12 @@ void MakeRing(Ring* r, float x1, float y1, float x2, float y2, int32_t steps) {
   r->ry = (y2 - y1) / 2;
 }
 
-float RingX(const Ring& r, int32_t i) { return r.cx + r.rx * r.c[i]; }
-float RingY(const Ring& r, int32_t i) { return r.cy + r.ry * r.s[i]; }
-float RingU(const Ring& r, int32_t i, float hrepeat) { return static_cast<float>(i) * hrepeat / r.steps; }
+// Sums and products are formed in double precision and stored as floats.
+float RingX(const Ring& r, int32_t i) { return static_cast<float>(r.cx + static_cast<double>(r.rx) * r.c[i]); }
+float RingY(const Ring& r, int32_t i) { return static_cast<float>(r.cy + static_cast<double>(r.ry) * r.s[i]); }
+float RingU(const Ring& r, int32_t i, float hrepeat) {
+  return static_cast<float>(static_cast<double>(i) * hrepeat / r.steps);
+}
 
 // The closing fan at z1, walked backwards so that it faces down.
 void BottomFan(const Ring& r, float z1, int32_t texture) {
@@ -317,9 +320,11 @@ void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float
     for (int32_t i = 0; i <= r.steps; ++i) {
       const float u = RingU(r, i, hrepeat);
       for (int k = 0; k < 2; ++k) {
-        const float nx = sb[k] * r.c[i], ny = sb[k] * r.s[i], nz = cb[k];
-        const float v = static_cast<float>(j + k) * vrepeat / rings;
-        GR_3D_VertexNormalTexture(r.cx + r.rx * nx, r.cy + r.ry * ny, cz + rz * nz, nx, ny, nz, u, v);
+        const double dx = static_cast<double>(sb[k]) * r.c[i], dy = static_cast<double>(sb[k]) * r.s[i];
+        const float v = static_cast<float>(static_cast<double>(j + k) * vrepeat / rings);
+        GR_3D_VertexNormalTexture(static_cast<float>(r.cx + r.rx * dx), static_cast<float>(r.cy + r.ry * dy),
+                                  static_cast<float>(cz + static_cast<double>(rz) * cb[k]), static_cast<float>(dx),
+                                  static_cast<float>(dy), cb[k], u, v);
       }
     }
     GR_3D_PrimitiveEnd();

@@ -67,6 +67,10 @@ uint32_t GR_Colour_AlphaToByte(float alpha) {
   return static_cast<uint32_t>(a);
 }
 
+uint32_t GR_Colour_SetAlpha(uint32_t argb, uint32_t alphaByte) {
+  return (argb & 0x00FFFFFFu) | (alphaByte & 0xFFu) << 24;
+}
+
 uint32_t GR_Colour_Merge(uint32_t c1, uint32_t c2, float amount) {
   uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -87,7 +91,7 @@ uint32_t Draw_SetAlpha(float a) {
   if (a > 1) a = 1;
   if (!(a >= 0)) a = 0;  // below 0, or not a number: the byte must stay in 0..255
   g_DrawGame.alpha = static_cast<int32_t>(static_cast<double>(a) * 255.0);
-  g_DrawGame.colour = (g_DrawGame.colour & 0x00FFFFFFu) | static_cast<uint32_t>(g_DrawGame.alpha) << 24;
+  g_DrawGame.colour = GR_Colour_SetAlpha(g_DrawGame.colour, static_cast<uint32_t>(g_DrawGame.alpha));
   return g_DrawGame.colour;
 }
 

@@ -9,6 +9,8 @@
 
 // Alpha 0..1 to a byte: clamped, times 255, truncated.
 uint32_t GR_Colour_AlphaToByte(float alpha);
+// Keeps the low 24 bits of an ARGB colour and puts the alpha byte on top.
+uint32_t GR_Colour_SetAlpha(uint32_t argb, uint32_t alphaByte);
 // Per byte round(c2 x amount + c1 x (1 - amount)), halves to even, low 8 bits kept.
 uint32_t GR_Colour_Merge(uint32_t c1, uint32_t c2, float amount);
 

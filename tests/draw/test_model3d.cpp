@@ -1,10 +1,12 @@
 // Models: recordings made at the first draw per texture, recolouring, the
 // placement under the world transform, and the model file format.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "draw_fixture.h"
 #include "runner/draw/model3d.h"
+#include "runner/gfx/settings.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
 #include "tests/support/temp_save_area.h"
@@ -72,7 +74,10 @@ TEST_F(Models, StripsBecomeTriangleListsInThreeBuffers) {
   Model_Add(id, Cmd(MC_PRIMITIVE_BEGIN, {pg::PT_POINTLIST}));
   Model_Add(id, Cmd(MC_VERTEX, {7, 7, 7}));
   Model_Add(id, Cmd(MC_PRIMITIVE_END, {}));
+  const uint32_t counted = g_GfxProcess.counters.drawCalls;
   Model_Draw(id, 0, 0, 0, -1);
+  // The recording is drawn straight to the device, outside the batch's count.
+  EXPECT_EQ(g_GfxProcess.counters.drawCalls, counted);
   auto d = Drawn();
   ASSERT_EQ(d.size(), 3u);
   EXPECT_FALSE(d[0].user);
@@ -129,9 +134,15 @@ TEST_F(Models, RecordingsPerTextureAndRecolouring) {
   Model_Draw(id, 0, 0, 0, -1);
   EXPECT_EQ(Drawn().size(), 1u);
   EXPECT_EQ(Model_Get(id)->recordings.size(), 2u);
+  // A texture freed after the recording was made is not followed: the
+  // recording draws untextured.
+  GR_Texture_Free(tex);
+  Model_Draw(id, 0, 0, 0, tex);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].textures[0], nullptr);
   Model_Clear(id);
   EXPECT_TRUE(Model_Get(id)->recordings.empty());
-  GR_Texture_Free(tex);
 }
 
 TEST_F(Models, PlacedInTheSpaceOfTheWorldTransform) {
@@ -149,6 +160,20 @@ TEST_F(Models, PlacedInTheSpaceOfTheWorldTransform) {
   float after[16];
   GR_3D_GetMatrix(kMatrixWorld, after);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i], before[i]) << i;
+}
+
+// The recorded lists are drawn straight to the device, so the wrap addressing
+// switched on for them must reach the device before they are drawn.
+TEST_F(Models, DrawnWithTextureRepeatOnAndTheSettingRestored) {
+  AddStrip();
+  GR_Texture_SetRepeat(false);
+  GraphicsFlush();
+  Model_Draw(id, 0, 0, 0, -1);
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].samplerStates[0][pg::SAMP_ADDRESSU], pg::TADDRESS_WRAP);
+  EXPECT_EQ(d[0].samplerStates[0][pg::SAMP_ADDRESSV], pg::TADDRESS_WRAP);
+  EXPECT_FALSE(GR_Texture_GetRepeat());
 }
 
 TEST_F(Models, FileTextRoundTrip) {
@@ -182,6 +207,14 @@ TEST_F(Models, FileTextRoundTrip) {
   EXPECT_EQ(back[0].kind, MC_VERTEX);
   EXPECT_EQ(back[0].F(0), 1.0f);
   EXPECT_EQ(back[0].F(2), 3.0f);
+
+  // Reals are read as floats, not rounded to a double first (here just above
+  // the midpoint between 1 and the next float, which a double rounds onto);
+  // integer values keep every digit of a colour above 2^24.
+  const std::string fine = "100\r\n2\r\n2 1.00000005960464477550 0 0 0 0 0 0 0 0 0\r\n3 0 0 0 16777217 1 0 0 0 0 0\r\n";
+  ASSERT_TRUE(Model_FromText(reinterpret_cast<const uint8_t*>(fine.data()), fine.size(), &back, &error)) << error;
+  EXPECT_EQ(back[0].F(0), std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(back[1].I(3), 16777217);
 }
 
 TEST_F(Models, SaveAndLoadThroughTheSaveArea) {

@@ -87,6 +87,27 @@ TEST_F(Prim3D, ListsBreakOnWholePrimitivesAndEndTwiceDrawsTwice) {
   }
 }
 
+// A list ended part-way through a primitive hands on only its whole ones, so
+// the next list joined to it in the batch keeps its own triangles.
+TEST_F(Prim3D, ListsEndedPartWayHandOnWholePrimitives) {
+  GR_3D_PrimitiveBegin(pg::PT_TRIANGLELIST, -1);
+  for (int i = 0; i < 4; ++i) GR_3D_Vertex(static_cast<float>(i), 0, 0);
+  GR_3D_PrimitiveEnd();
+  GR_3D_PrimitiveBegin(pg::PT_TRIANGLELIST, -1);
+  for (int i = 0; i < 3; ++i) GR_3D_Vertex(static_cast<float>(10 + i), 0, 0);
+  GR_3D_PrimitiveEnd();
+  GR_3D_PrimitiveBegin(pg::PT_LINELIST, -1);
+  for (int i = 0; i < 3; ++i) GR_3D_Vertex(static_cast<float>(20 + i), 0, 0);
+  GR_3D_PrimitiveEnd();
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 2u);
+  auto t = Verts(d[0]);
+  ASSERT_EQ(t.size(), 6u);
+  const float xs[6] = {0, 1, 2, 10, 11, 12};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(t[k].x, xs[k]) << k;
+  EXPECT_EQ(d[1].vertexCount, 2u);
+}
+
 TEST_F(Prim3D, VertexColoursMarkWhereTheyCameFrom) {
   Draw_SetColour(0xFFFFFF);
   GR_3D_PrimitiveBegin(pg::PT_POINTLIST, -1);
@@ -237,6 +258,52 @@ TEST_F(Prim3D, RoundShapeVertices) {
   EXPECT_NEAR(band[1].z, 0, 1e-5);
   EXPECT_NEAR(band[1].nx, 1, 1e-6);
   EXPECT_FLOAT_EQ(band[1].v, 0.5f);
+}
+
+// Ring points and texture coordinates are formed in double precision from
+// the single-precision ring table and stored as floats.
+TEST_F(Prim3D, RingPointsAreFormedInDoublePrecision) {
+  const float x1 = 0.1f, y1 = 0.2f, x2 = 3.7f, y2 = 5.3f, hrepeat = 0.7f, vrepeat = 1.3f;
+  const int32_t steps = 7;
+  const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+  constexpr double kPi = 3.1415927410125732;
+  auto ringCos = [&](int i) { return static_cast<float>(std::cos(2.0 * i * kPi / steps)); };
+  auto ringSin = [&](int i) { return static_cast<float>(std::sin(2.0 * i * kPi / steps)); };
+  auto u = [&](int i) { return static_cast<float>(static_cast<double>(i) * hrepeat / steps); };
+
+  GR_3D_DrawCylinder(x1, y1, 0, x2, y2, 5, -1, hrepeat, vrepeat, false, steps);
+  auto d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  auto side = Verts(d[0]);
+  ASSERT_EQ(side.size(), 16u);
+  for (int i = 0; i <= steps; ++i) {
+    EXPECT_EQ(side[2 * i].x, static_cast<float>(cx + static_cast<double>(rx) * ringCos(i))) << i;
+    EXPECT_EQ(side[2 * i].y, static_cast<float>(cy + static_cast<double>(ry) * ringSin(i))) << i;
+    EXPECT_EQ(side[2 * i].u, u(i)) << i;
+  }
+
+  const float z1 = 0.3f, z2 = 4.9f;
+  const float cz = (z1 + z2) / 2, rz = (z2 - z1) / 2;
+  const int32_t rings = (steps + 1) / 2;
+  GR_3D_DrawEllipsoid(x1, y1, z1, x2, y2, z2, -1, hrepeat, vrepeat, steps);
+  d = Drawn();
+  ASSERT_EQ(d.size(), static_cast<size_t>(rings));
+  for (int32_t j = 0; j < rings; ++j) {
+    auto band = Verts(d[j]);
+    ASSERT_EQ(band.size(), 16u);
+    for (int k = 0; k < 2; ++k) {
+      const double b = (j + k) * kPi / rings;
+      const float sb = static_cast<float>(std::sin(b)), cb = static_cast<float>(std::cos(b));
+      for (int i = 0; i <= steps; ++i) {
+        const V& v = band[2 * i + k];
+        EXPECT_EQ(v.x, static_cast<float>(cx + static_cast<double>(rx) * sb * ringCos(i))) << j << " " << i;
+        EXPECT_EQ(v.y, static_cast<float>(cy + static_cast<double>(ry) * sb * ringSin(i))) << j << " " << i;
+        EXPECT_EQ(v.z, static_cast<float>(cz + static_cast<double>(rz) * cb)) << j << " " << i;
+        EXPECT_EQ(v.nx, static_cast<float>(static_cast<double>(sb) * ringCos(i))) << j << " " << i;
+        EXPECT_EQ(v.v, static_cast<float>(static_cast<double>(j + k) * vrepeat / rings)) << j << " " << i;
+      }
+    }
+  }
 }
 
 TEST_F(Prim3D, WallsAndFloors) {

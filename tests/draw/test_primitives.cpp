@@ -29,6 +29,19 @@ TEST_F(DrawPrimitives, ColourAndAlpha) {
   EXPECT_EQ(GR_Colour_Merge(0, 255, 0.5f), 128u);
 }
 
+// The colour conversions of the 3D vertices and the draw alpha.
+TEST_F(DrawPrimitives, ColourConversions) {
+  const struct {
+    float alpha;
+    uint32_t byte;
+  } bytes[] = {{0.999f, 254}, {0.5f, 127}, {1.0f, 255}, {2.0f, 255}, {0.0f, 0}, {-0.5f, 0}};
+  for (const auto& c : bytes) EXPECT_EQ(GR_Colour_AlphaToByte(c.alpha), c.byte) << c.alpha;
+  // Red and blue change places and the alpha byte goes on top.
+  EXPECT_EQ(GR_Colour_ToARGB(0x123456, 0x80), 0x80563412u);
+  EXPECT_EQ(GR_Colour_SetAlpha(0x12345678u, 0xAB), 0xAB345678u);
+  EXPECT_EQ(GR_Colour_Merge(0x0000FF, 0xFF0000, 0.25f), 0x4000BFu);
+}
+
 // draw_clear_alpha puts the alpha byte over the colour as given: bits the
 // colour has above its 24 are kept (so -1 clears opaque white).
 TEST_F(DrawPrimitives, ClearWithAlphaPutsTheAlphaOverTheColour) {

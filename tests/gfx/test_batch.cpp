@@ -251,7 +251,54 @@ TEST_P(GfxBatchBuffers, HowVerticesReachTheDevice) {
   }
 }
 
+// Dynamic buffers discard only when writing restarts at their start, and are
+// written on behind what the device may still be drawing otherwise.
+TEST_P(GfxBatchBuffers, LocksDiscardOnlyWhenWritingRestarts) {
+  const int method = GetParam();
+  if (method == 2) GTEST_SKIP() << "drawn from memory: nothing is locked";
+  GR_Batch_FreeAll();
+  auto lastLock = [] {
+    uint32_t offset = 0, flags = 0;
+    EXPECT_NE(g_GfxProcess.batch.current, nullptr);
+    if (!g_GfxProcess.batch.current) return std::string();
+    EXPECT_TRUE(pg::LastVertexBufferLock(g_GfxProcess.batch.current->buffer, &offset, &flags));
+    return std::to_string(offset) + " " + std::to_string(flags);
+  };
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  EXPECT_EQ(lastLock(), "0 " + std::to_string(pg::LOCK_DISCARD));
+  GraphicsFlush();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  EXPECT_EQ(lastLock(), "48 " + std::to_string(pg::LOCK_NOOVERWRITE));
+  GraphicsFlush();
+  if (method == 0) {
+    // Too big to fit behind the fill: the shared buffer restarts at its start.
+    Request(pg::PT_TRIANGLELIST, nullptr, 294912 / 16 - 3);
+    EXPECT_EQ(lastLock(), "0 " + std::to_string(pg::LOCK_DISCARD));
+    GraphicsFlush();
+  }
+  EXPECT_EQ(device->Draws().size(), method == 0 ? 3u : 2u);
+}
+
 class GfxBatchShared : public GfxBatch {};
+
+// A buffer the device refuses in every form is fatal, with the count and
+// total size of the buffers made so far.
+TEST_P(GfxBatchShared, ABufferThatCannotBeMadeIsFatal) {
+  const int32_t made = g_GfxProcess.counters.vertexBuffers;
+  const int64_t bytes = g_GfxProcess.counters.vertexBufferBytes;
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.failed = false;
+  g_ErrorState.capturedText.clear();
+  CDeviceVertexBuffer b;
+  b.Init(0x42, 0, 0);  // zero bytes: refused by the device
+  const std::string text = g_ErrorState.capturedText;
+  g_ErrorState = outer;
+  EXPECT_EQ(text, "Fatal Error: Can not create vertex buffer of size 0 bytes\n" + std::to_string(made) +
+                      " vertex buffers allocated with total size of " + std::to_string(bytes / 1024) + " KB\n");
+  EXPECT_EQ(b.buffer, nullptr);
+  EXPECT_EQ(g_GfxProcess.counters.vertexBuffers, made);
+}
 
 TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
   const uint32_t perBatch = 294912 / 16 / 2;  // half the buffer
