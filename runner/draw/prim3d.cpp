@@ -170,6 +170,12 @@ void BottomFan(const Ring& r, float z1, int32_t texture) {
   GR_3D_PrimitiveEnd();
 }
 
+// The length of (a, b), the squares summed in double precision so that
+// neither rounds nor underflows in single precision.
+float Length(float a, float b) {
+  return static_cast<float>(std::sqrt(static_cast<double>(a) * a + static_cast<double>(b) * b));
+}
+
 // Four corners as a fan, all with one normal.
 void Quad(const float (*p)[3], const float (*uv)[2], float nx, float ny, float nz, int32_t texture) {
   GR_3D_PrimitiveBegin(6, texture);
@@ -334,7 +340,7 @@ void GR_3D_DrawEllipsoid(float x1, float y1, float z1, float x2, float y2, float
 void GR_3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, int32_t texture, float hrepeat,
                     float vrepeat) {
   const float dx = x2 - x1, dy = y2 - y1;
-  const float length = std::sqrt(dx * dx + dy * dy);
+  const float length = Length(dx, dy);
   if (length == 0.0f) return;
   const float p[4][3] = {{x1, y1, z1}, {x2, y2, z1}, {x2, y2, z2}, {x1, y1, z2}};
   const float uv[4][2] = {{0, 0}, {hrepeat, 0}, {hrepeat, vrepeat}, {0, vrepeat}};
@@ -345,7 +351,7 @@ void GR_3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, 
 void GR_3D_DrawFloor(float x1, float y1, float z1, float x2, float y2, float z2, int32_t texture, float hrepeat,
                      float vrepeat) {
   const float dx = x2 - x1, dz = z2 - z1;
-  const float length = std::sqrt(dx * dx + dz * dz);
+  const float length = Length(dx, dz);
   if (length == 0.0f) return;
   const float p[4][3] = {{x1, y1, z1}, {x1, y2, z1}, {x2, y2, z2}, {x2, y1, z2}};
   const float uv[4][2] = {{0, 0}, {0, vrepeat}, {hrepeat, vrepeat}, {hrepeat, 0}};

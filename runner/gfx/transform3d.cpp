@@ -98,8 +98,11 @@ namespace {
 
 void CameraOver(float x, float y, float w, float h, float angle, float eyeZ) {
   const float cx = static_cast<float>(x + w * 0.5), cy = static_cast<float>(y + h * 0.5);
-  const double a = -angle * kDegToRad;
-  LookAt(cx, cy, eyeZ, cx, cy, 0.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0.0f);
+  // The roll is rounded to single precision before its sine and cosine, as
+  // the view transform does, so that the camera equals a view's to the bit.
+  const float a = static_cast<float>(-angle * kDegToRad);
+  LookAt(cx, cy, eyeZ, cx, cy, 0.0f, static_cast<float>(std::sin(static_cast<double>(a))),
+         static_cast<float>(std::cos(static_cast<double>(a))), 0.0f);
 }
 
 }  // namespace

@@ -330,6 +330,26 @@ TEST_F(Prim3D, WallsAndFloors) {
   EXPECT_FLOAT_EQ(v[0].nx, -0.8f);
   EXPECT_FLOAT_EQ(v[0].nz, 0.6f);
 
+  // The length is formed in double precision and stored as a float, so the
+  // normal of a wall whose squares round apart in single precision is the
+  // one of the exact length.
+  const float dx = 0.37f, dy = 24 * 0.53f;
+  const float length = static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+  GR_3D_DrawWall(0, 0, 0, dx, dy, 1, -1, 1, 1);
+  v = Verts(Drawn()[0]);
+  EXPECT_EQ(v[0].nx, dy / length);
+  EXPECT_EQ(v[0].ny, -dx / length);
+  GR_3D_DrawFloor(0, 0, 0, dx, 1, dy, -1, 1, 1);
+  v = Verts(Drawn()[0]);
+  EXPECT_EQ(v[0].nx, -dy / length);
+  EXPECT_EQ(v[0].nz, dx / length);
+  // A length too small to square in single precision is still a length.
+  GR_3D_DrawWall(0, 0, 0, 1e-30f, 0, 1, -1, 1, 1);
+  d = Drawn();
+  ASSERT_EQ(d.size(), 1u);
+  v = Verts(d[0]);
+  EXPECT_EQ(v[0].ny, -1.0f);
+
   // Zero length: nothing, and no flush or repeat change on the device.
   GR_Texture_SetRepeat(false);
   GraphicsFlush();

@@ -131,6 +131,34 @@ TEST_F(Transform3D, RoomCamerasMapTheRectangleOntoTheTarget) {
   g_GfxProcess.view.halfPixelOffset = halfPixel;
 }
 
+// A script's room camera is the camera the view transform builds for the
+// same rectangle, to the bit: the orthographic one that of 2D mode, the
+// perspective one that of 3D mode with the perspective camera on.
+TEST_F(Transform3D, RoomCamerasMatchTheViewTransform) {
+  const auto matrices = [](float* view, float* projection) {
+    GR_3D_GetMatrix(kMatrixView, view);
+    GR_3D_GetMatrix(kMatrixProjection, projection);
+  };
+  for (const float angle : {0.0f, 17.0f, 33.3f, 45.0f, 90.0f, -123.4f, 271.7f}) {
+    for (const bool perspective : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << angle << (perspective ? " perspective" : " ortho"));
+      GR_3D_SetMode(perspective);
+      GR_D3D_SetView(12.5f, -7.25f, 640, 480, angle);
+      float view[16], projection[16];
+      matrices(view, projection);
+      GR_3D_SetMode(false);
+      GR_D3D_SetView(0, 0, 100, 100, 0);
+      (perspective ? GR_3D_SetProjectionPerspective : GR_3D_SetProjectionOrtho)(12.5f, -7.25f, 640, 480, angle);
+      float scriptView[16], scriptProjection[16];
+      matrices(scriptView, scriptProjection);
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(scriptView[i], view[i]) << i;
+        EXPECT_EQ(scriptProjection[i], projection[i]) << i;
+      }
+    }
+  }
+}
+
 TEST_F(Transform3D, StackHoldsFiftyOneMatrices) {
   GR_3D_TransformSetTranslation(7, 0, 0);
   EXPECT_TRUE(GR_3D_TransformStackEmpty());
