@@ -296,6 +296,7 @@ int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
   g_NetProcess.lastResult = 0;
   if (g_NetProcess.config.nonBlockingConnect) {
     connecting = true;
+    connectFailed = false;
     connectStartTime = Net_Now();
     return 0;
   }
@@ -421,29 +422,28 @@ void vxSocket::ConnectPoll() {
   if (connecting) {
     if (handle == pn::kInvalidHandle) {
       connecting = false;
+      connectFailed = false;
       handshakePending = false;
       Network_PostNonBlockingConnectEvent(id, false, this);
       return;
     }
-    if (pn::Poll(handle, false, true, 0) != 1) {
+    if (connectFailed || pn::Poll(handle, false, true, 0) != 1) {
       if (Net_Now() - connectStartTime > static_cast<int64_t>(g_NetProcess.config.connectTimeoutMs) * 1000) {
         connectStartTime = 0;
         connecting = false;
+        connectFailed = false;
         handshakePending = false;
         Close();
         Network_PostNonBlockingConnectEvent(id, false, this);
       }
       return;
     }
-    int err = pn::PendingError(handle);
-    if (err != 0) {
-      // The connect failed (refused, unreachable): reported at once, since the
-      // socket cannot become connected any more.
-      connectStartTime = 0;
-      connecting = false;
-      handshakePending = false;
-      Close();
-      Network_PostNonBlockingConnectEvent(id, false, this);
+    if (pn::PendingError(handle) != 0) {
+      // A failed connect (refused, unreachable) stays connecting until the
+      // time-out reports it. Reading the error clears it, so the socket is
+      // not asked again: it would look writable and error-free, as if it had
+      // connected.
+      connectFailed = true;
       return;
     }
     connectStartTime = 0;

@@ -138,6 +138,9 @@ class vxSocket {
   int64_t greetedAt = 0;
   bool debugger = false;
   bool connecting = false;
+  // A non-blocking connect whose pending error said it failed: it waits for
+  // the connect time-out without asking the socket again.
+  bool connectFailed = false;
   bool handshakePending = false;
   bool handshaking = false;
   bool reliable = false;

@@ -230,15 +230,6 @@ TEST_F(Tcp, RefusedConnects) {
   int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
   EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), pn::kErrConnRefused);
   EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
-
-  Call(F_NetworkSetConfig, {1, 1});
-  EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
-  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
-  for (int i = 0; i < 3; ++i) Network_Poll();
-  ASSERT_EQ(g_events.size(), 1u);
-  EXPECT_EQ(g_events[0].type, 4);
-  EXPECT_EQ(g_events[0].succeeded, 0);
-  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
 }
 
 // A connect the system refuses within the call (here: the socket is already
@@ -445,6 +436,37 @@ TEST_F(TcpOnTestClock, HandshakeWithoutGreetingFailsAfterTheConnectTimeout) {
   EXPECT_EQ(g_events.size(), 1u);
   pn::Close(peer);
   pn::Close(listener);
+}
+
+// A non-blocking connect that the peer refuses stays connecting until the
+// connect time-out, and is then reported failed once, framed or raw; the
+// refusal seen on the way is never taken for a connection.
+TEST_F(TcpOnTestClock, RefusedNonBlockingConnectFailsAtTheConnectTimeout) {
+  const int32_t port = FreePort(false);  // nobody listens here
+  Call(F_NetworkSetConfig, {0, 1000});
+  Call(F_NetworkSetConfig, {1, 1});
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "framed");
+    g_events.clear();
+    const int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+    ASSERT_EQ(Call(raw ? F_NetworkConnectRaw : F_NetworkConnect, {client, "127.0.0.1", port}), 0);
+    for (int i = 0; i < 20; ++i) {
+      Network_Poll();
+      Settle();
+      g_fakeNow += 40000;  // 0.8 s in all: still inside the time-out
+    }
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(Socket_Slot(client)->socket->connecting);
+    g_fakeNow += 1000001;
+    Network_Poll();
+    Network_Poll();
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].type, 4);
+    EXPECT_EQ(g_events[0].succeeded, 0);
+    EXPECT_FALSE(Socket_Slot(client)->socket->connecting);
+    EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+    Call(F_NetworkDestroy, {client});
+  }
 }
 
 // The login answer handed over by the network in pieces, one poll each: the
