@@ -271,6 +271,7 @@ void vxSocket::Close() {
 }
 
 int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
+  framed = false;
   uint32_t ip = 0;
   if (!ResolveAddress(name, &ip)) return g_NetProcess.lastResult;
   port = toPort;
@@ -394,6 +395,7 @@ int32_t vxSocket::WaitForData(int32_t timeoutMs, int32_t maximum) {
 int32_t vxSocket::Connect(const char* to, int32_t toPort) {
   int32_t r = ConnectTCP(to, toPort);
   if (r != 0) return r;
+  framed = true;
   if (g_NetProcess.config.nonBlockingConnect) {
     handshakePending = true;
     return 0;
@@ -559,7 +561,9 @@ bool vxSocket::ProcessTCP(vxServer* server) {
     if (expected == 0) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
-      if (waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
+      // Only a framed connection's peer sends headers: on a raw one a few
+      // bytes that begin as a header does are data like any other.
+      if (framed && waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
         // A peer that has closed will never send the rest of the header; a
         // server also gives up one that sends nothing more for as long as a
         // login may take.

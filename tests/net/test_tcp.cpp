@@ -395,6 +395,34 @@ TEST_F(Tcp, RawServerRaisesConnectAtAcceptAndPassesBytesThrough) {
   pn::Close(peer);
 }
 
+// A raw connection, of a raw server or made by network_connect_raw, passes
+// a few bytes through at once even when they begin as a packet header does:
+// its peer speaks its own protocol, and may wait for an answer to them.
+TEST_F(Tcp, RawConnectionsPassShortDataThatBeginsLikeAHeaderAtOnce) {
+  const std::vector<uint8_t> bytes = {0xDE, 0xC0, 0xAD};
+  int32_t port = FreePort(false);
+  Call(F_NetworkCreateServerRaw, {0, port, 4});
+  pn::Handle peer = PeerConnect(port);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  g_events.clear();
+  PeerSend(peer, bytes);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].type, 3);
+  EXPECT_EQ(g_events[0].data, bytes);
+  pn::Close(peer);
+
+  g_events.clear();
+  pn::Handle listener = PeerListen(&port);
+  const int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  ASSERT_EQ(Call(F_NetworkConnectRaw, {client, "127.0.0.1", port}), 0);
+  peer = PeerAccept(listener);
+  PeerSend(peer, bytes);
+  ASSERT_TRUE(PollUntil([] { return !EventsOfType(3).empty(); }));
+  EXPECT_EQ(EventsOfType(3)[0].data, bytes);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
 namespace {
 
 class TcpOnTestClock : public Tcp {
