@@ -223,6 +223,8 @@ void CDS_Map::Clear() {
 }
 
 void CDS_Map::Assign(const CDS_Map& src) {
+  // A map copied onto itself stays as it is: releasing its pairs first would
+  // leave nothing to copy.
   if (&src == this) return;
   ReleaseAll();
   for (const CDS_MapNode* n = src.FirstNode(); n; n = src.NextNode(n)) Append(NewNode(n->hash, &n->key, &n->value));

@@ -130,6 +130,7 @@ void vxServer::AcceptOne() {
   if (h == pn::kInvalidHandle) return;
   pn::SetNoDelay(h, true);
   vxSocket* s = new vxSocket(h, kind, true);
+  s->framed = !raw;
   s->address = pn::ToDotted(peer.ip);
   if (clientCount >= maxClients || static_cast<int32_t>(clients.size()) >= kSocketSetCapacity) {
     Refuse(s);

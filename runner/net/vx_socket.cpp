@@ -271,6 +271,7 @@ void vxSocket::Close() {
 }
 
 int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
+  framed = false;
   uint32_t ip = 0;
   if (!ResolveAddress(name, &ip)) return g_NetProcess.lastResult;
   port = toPort;
@@ -296,6 +297,7 @@ int32_t vxSocket::ConnectTCP(const char* name, int32_t toPort) {
   g_NetProcess.lastResult = 0;
   if (g_NetProcess.config.nonBlockingConnect) {
     connecting = true;
+    connectFailed = false;
     connectStartTime = Net_Now();
     return 0;
   }
@@ -393,6 +395,7 @@ int32_t vxSocket::WaitForData(int32_t timeoutMs, int32_t maximum) {
 int32_t vxSocket::Connect(const char* to, int32_t toPort) {
   int32_t r = ConnectTCP(to, toPort);
   if (r != 0) return r;
+  framed = true;
   if (g_NetProcess.config.nonBlockingConnect) {
     handshakePending = true;
     return 0;
@@ -421,29 +424,28 @@ void vxSocket::ConnectPoll() {
   if (connecting) {
     if (handle == pn::kInvalidHandle) {
       connecting = false;
+      connectFailed = false;
       handshakePending = false;
       Network_PostNonBlockingConnectEvent(id, false, this);
       return;
     }
-    if (pn::Poll(handle, false, true, 0) != 1) {
+    if (connectFailed || pn::Poll(handle, false, true, 0) != 1) {
       if (Net_Now() - connectStartTime > static_cast<int64_t>(g_NetProcess.config.connectTimeoutMs) * 1000) {
         connectStartTime = 0;
         connecting = false;
+        connectFailed = false;
         handshakePending = false;
         Close();
         Network_PostNonBlockingConnectEvent(id, false, this);
       }
       return;
     }
-    int err = pn::PendingError(handle);
-    if (err != 0) {
-      // The connect failed (refused, unreachable): reported at once, since the
-      // socket cannot become connected any more.
-      connectStartTime = 0;
-      connecting = false;
-      handshakePending = false;
-      Close();
-      Network_PostNonBlockingConnectEvent(id, false, this);
+    if (pn::PendingError(handle) != 0) {
+      // A failed connect (refused, unreachable) stays connecting until the
+      // time-out reports it. Reading the error clears it, so the socket is
+      // not asked again: it would look writable and error-free, as if it had
+      // connected.
+      connectFailed = true;
       return;
     }
     connectStartTime = 0;
@@ -559,7 +561,9 @@ bool vxSocket::ProcessTCP(vxServer* server) {
     if (expected == 0) {
       int32_t waiting = Available();
       if (waiting <= 0) break;
-      if (waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
+      // Only a framed connection's peer sends headers: on a raw one a few
+      // bytes that begin as a header does are data like any other.
+      if (framed && waiting < static_cast<int32_t>(kPacketHeaderSize) && HeaderStillArriving(waiting)) {
         // A peer that has closed will never send the rest of the header; a
         // server also gives up one that sends nothing more for as long as a
         // login may take.

@@ -137,7 +137,13 @@ class vxSocket {
   std::vector<uint8_t> loginAnswer;
   int64_t greetedAt = 0;
   bool debugger = false;
+  // A connection that logged in with the handshake (network_connect, or
+  // accepted by a server that is not raw): its peer frames what it sends.
+  bool framed = false;
   bool connecting = false;
+  // A non-blocking connect whose pending error said it failed: it waits for
+  // the connect time-out without asking the socket again.
+  bool connectFailed = false;
   bool handshakePending = false;
   bool handshaking = false;
   bool reliable = false;

@@ -696,6 +696,12 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     return fn.Kind() == KIND_UNSET ? fail(true, "Invalid callv target") : fail(false, "Invalid callv target #2");
   }
   VXObjectBase* f = fn.obj;
+  const RValue* script = OwnProperty(f, "[[Call_Script]]");
+  const RValue* native = OwnProperty(f, "[[Call_Cpp]]");
+  const bool callsScript = script && script->Kind() == KIND_PTR && script->ptr;
+  const bool callsNative = native && native->Kind() == KIND_PTR && native->ptr;
+  // Only a callable target has its this value converted.
+  if (!callsScript && !callsNative) return fail(false, "Invalid callv target #1");
   VXObjectBase* self = nullptr;
   if (thisValue.Kind() == KIND_OBJECT && thisValue.obj) {
     self = thisValue.obj;
@@ -711,9 +717,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     Store(sp, MakeUndefined());
     return sp;
   }
-  const RValue* script = OwnProperty(f, "[[Call_Script]]");
-  const RValue* native = OwnProperty(f, "[[Call_Cpp]]");
-  if (script && script->Kind() == KIND_PTR && script->ptr) {
+  if (callsScript) {
     CScript* s = static_cast<CScript*>(script->ptr);
     CCode* code = s->GetCode();
     // One slot per local variable of the game (the count its variable table
@@ -737,38 +741,35 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMContext* ctx) {
     if (ctx->frame == top) ctx->self = AsSelf(self);
     return top;
   }
-  if (native && native->Kind() == KIND_PTR && native->ptr) {
-    std::vector<RValue> block(static_cast<size_t>(argc));
-    if (argc > 0) std::memcpy(block.data(), args, 16 * static_cast<size_t>(argc));
-    RValue result = MakeUndefined();
-    const int32_t savedTop = ctx->nativeCallTop;
-    ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
-    if (NativeArgCountFits(f, argc)) {
-      reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
-    }
-    ctx->nativeCallTop = savedTop;
-    g_VMProcess.call.context = ctx;
-    RValue_Free(&thisValue);
-    Store(sp + 16, MakeUndefined());
-    if (g_VMGame.exception.pending) {
-      // Nothing reads these items again: the handler starts from its try
-      // block's stack.
-      RValue_Free(&result);
-      for (int32_t i = 0; i < argc; ++i) {
-        RValue_Free(&block[static_cast<size_t>(i)]);
-        Store(args + 16 * i, MakeUndefined());
-      }
-      return args;
-    }
+  std::vector<RValue> block(static_cast<size_t>(argc));
+  if (argc > 0) std::memcpy(block.data(), args, 16 * static_cast<size_t>(argc));
+  RValue result = MakeUndefined();
+  const int32_t savedTop = ctx->nativeCallTop;
+  ctx->nativeCallTop = ctx->DistanceOf(args + 16 * argc);
+  if (NativeArgCountFits(f, argc)) {
+    reinterpret_cast<BuiltinRoutine>(native->ptr)(&result, AsSelf(self), ctx->other, argc, block.data());
+  }
+  ctx->nativeCallTop = savedTop;
+  g_VMProcess.call.context = ctx;
+  RValue_Free(&thisValue);
+  Store(sp + 16, MakeUndefined());
+  if (g_VMGame.exception.pending) {
+    // Nothing reads these items again: the handler starts from its try
+    // block's stack.
+    RValue_Free(&result);
     for (int32_t i = 0; i < argc; ++i) {
       RValue_Free(&block[static_cast<size_t>(i)]);
       Store(args + 16 * i, MakeUndefined());
     }
-    uint8_t* at = args + 16 * argc - 16;
-    vm::StoreValueFrom(at, result);
-    return at;
+    return args;
   }
-  return fail(false, "Invalid callv target #1");
+  for (int32_t i = 0; i < argc; ++i) {
+    RValue_Free(&block[static_cast<size_t>(i)]);
+    Store(args + 16 * i, MakeUndefined());
+  }
+  uint8_t* at = args + 16 * argc - 16;
+  vm::StoreValueFrom(at, result);
+  return at;
 }
 
 // ---------------------------------------------------------------------------

@@ -212,3 +212,35 @@ TEST_F(DsMap, MalformedMapTextsChangeNothing) {
   RValue one = MakeReal(1);
   EXPECT_EQ(TextOf(lenient.Find(&one)), "a");
 }
+
+// A copy replaces the destination's pairs (what they marked stays alive) by
+// the source's, marks and all, in the source's order when the bucket counts
+// are equal; a map copied onto itself keeps its pairs.
+TEST_F(DsMap, CopyTakesTheSourcesPairsAndKeepsASelfCopyWhole) {
+  int32_t kept = DsLists().Insert(new CDS_List);
+  int32_t shared = DsMaps().Insert(new CDS_Map);
+  CDS_Map src(8), dst(8);
+  RValue old = Str("old"), keptValue = MakeReal(kept);
+  keptValue.kind = DS_MARK_LIST;
+  dst.Add(&old, &keptValue);
+  RValue v = MakeReal(1), nested = MakeReal(shared);
+  nested.kind = DS_MARK_MAP;
+  const std::vector<std::string> names = {"alpha", "beta", "gamma", "delta", "epsilon"};
+  for (const std::string& n : names) {
+    RValue k = Str(n.c_str());
+    src.Add(&k, n == "gamma" ? &nested : &v);
+    RValue_Release(&k);
+  }
+  dst.Assign(src);
+  EXPECT_TRUE(Ds_Exists(kept, DS_KIND_LIST));
+  EXPECT_FALSE(dst.Exists(&old));
+  EXPECT_EQ(KeysInOrder(dst), KeysInOrder(src));
+  RValue gamma = Str("gamma");
+  ASSERT_NE(dst.Find(&gamma), nullptr);
+  EXPECT_EQ(dst.Find(&gamma)->kind, DS_MARK_MAP);
+
+  src.Assign(src);
+  EXPECT_EQ(src.Size(), 5);
+  EXPECT_EQ(KeysInOrder(src), KeysInOrder(dst));
+  for (RValue* r : {&old, &gamma}) RValue_Release(r);
+}

@@ -230,15 +230,6 @@ TEST_F(Tcp, RefusedConnects) {
   int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
   EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), pn::kErrConnRefused);
   EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
-
-  Call(F_NetworkSetConfig, {1, 1});
-  EXPECT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
-  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
-  for (int i = 0; i < 3; ++i) Network_Poll();
-  ASSERT_EQ(g_events.size(), 1u);
-  EXPECT_EQ(g_events[0].type, 4);
-  EXPECT_EQ(g_events[0].succeeded, 0);
-  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
 }
 
 // A connect the system refuses within the call (here: the socket is already
@@ -404,6 +395,34 @@ TEST_F(Tcp, RawServerRaisesConnectAtAcceptAndPassesBytesThrough) {
   pn::Close(peer);
 }
 
+// A raw connection, of a raw server or made by network_connect_raw, passes
+// a few bytes through at once even when they begin as a packet header does:
+// its peer speaks its own protocol, and may wait for an answer to them.
+TEST_F(Tcp, RawConnectionsPassShortDataThatBeginsLikeAHeaderAtOnce) {
+  const std::vector<uint8_t> bytes = {0xDE, 0xC0, 0xAD};
+  int32_t port = FreePort(false);
+  Call(F_NetworkCreateServerRaw, {0, port, 4});
+  pn::Handle peer = PeerConnect(port);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  g_events.clear();
+  PeerSend(peer, bytes);
+  ASSERT_TRUE(PollUntil([] { return !g_events.empty(); }));
+  EXPECT_EQ(g_events[0].type, 3);
+  EXPECT_EQ(g_events[0].data, bytes);
+  pn::Close(peer);
+
+  g_events.clear();
+  pn::Handle listener = PeerListen(&port);
+  const int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  ASSERT_EQ(Call(F_NetworkConnectRaw, {client, "127.0.0.1", port}), 0);
+  peer = PeerAccept(listener);
+  PeerSend(peer, bytes);
+  ASSERT_TRUE(PollUntil([] { return !EventsOfType(3).empty(); }));
+  EXPECT_EQ(EventsOfType(3)[0].data, bytes);
+  pn::Close(peer);
+  pn::Close(listener);
+}
+
 namespace {
 
 class TcpOnTestClock : public Tcp {
@@ -445,6 +464,37 @@ TEST_F(TcpOnTestClock, HandshakeWithoutGreetingFailsAfterTheConnectTimeout) {
   EXPECT_EQ(g_events.size(), 1u);
   pn::Close(peer);
   pn::Close(listener);
+}
+
+// A non-blocking connect that the peer refuses stays connecting until the
+// connect time-out, and is then reported failed once, framed or raw; the
+// refusal seen on the way is never taken for a connection.
+TEST_F(TcpOnTestClock, RefusedNonBlockingConnectFailsAtTheConnectTimeout) {
+  const int32_t port = FreePort(false);  // nobody listens here
+  Call(F_NetworkSetConfig, {0, 1000});
+  Call(F_NetworkSetConfig, {1, 1});
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "framed");
+    g_events.clear();
+    const int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+    ASSERT_EQ(Call(raw ? F_NetworkConnectRaw : F_NetworkConnect, {client, "127.0.0.1", port}), 0);
+    for (int i = 0; i < 20; ++i) {
+      Network_Poll();
+      Settle();
+      g_fakeNow += 40000;  // 0.8 s in all: still inside the time-out
+    }
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(Socket_Slot(client)->socket->connecting);
+    g_fakeNow += 1000001;
+    Network_Poll();
+    Network_Poll();
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].type, 4);
+    EXPECT_EQ(g_events[0].succeeded, 0);
+    EXPECT_FALSE(Socket_Slot(client)->socket->connecting);
+    EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+    Call(F_NetworkDestroy, {client});
+  }
 }
 
 // The login answer handed over by the network in pieces, one poll each: the

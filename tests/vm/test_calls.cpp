@@ -877,6 +877,31 @@ TEST_F(Calls, CallOfAValueRefusesAThisThatDoesNotConvert) {
   JS_FreeRuntime();
 }
 
+// An object that is no function is refused as the call's target before its
+// this value is looked at: the TypeError is thrown (and can be caught) even
+// when the this value would not convert.
+TEST_F(Calls, CallOfANonFunctionObjectThrowsBeforeTheThisIsConverted) {
+  Function_Add("t_this_of_kind", TThisOfKind, 0, false);
+  Function_Add("t_function", TFunction, 0, false);
+  int32_t fThis = -1, fFunction = -1;
+  Function_Find("t_this_of_kind", &fThis);
+  Function_Find("t_function", &fFunction);
+  for (const uint32_t kind : {KIND_UNDEFINED, KIND_PTR, KIND_REAL}) {
+    SCOPED_TRACE(kind);
+    JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
+    g_function = js::NewObject(js::R().objectProto, "Object");
+    g_thisKind = kind;
+    Asm caller;
+    caller.Call(fThis, 0).Call(fFunction, 0).Op(op::kCallV, V, 0, 0).PopZ(V).PushD(1).Conv(D, V).Ret(V);
+    RValue r = Run(caller);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "Unable to find a handler for exception TypeError: Invalid callv target #1");
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    JS_FreeRuntime();
+  }
+}
+
 CInstance* g_seenOther = nullptr;
 BUILTIN_ROUTINE(TSeenSelfAndOther) {
   (void)result, (void)argc, (void)args;
