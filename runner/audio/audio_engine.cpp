@@ -88,7 +88,7 @@ void Audio_CreateSources(int32_t n) {
 void Audio_Init() {
   AudioEngine& e = g_AudioGame.engine;
   if (g_AudioProcess.disabled) {
-    e.newAudio = false;
+    e.newAudio = g_AudioProcess.newAudioSwitch = false;
     return;
   }
   if (!e.newAudio) return;

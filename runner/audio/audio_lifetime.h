@@ -85,6 +85,11 @@ struct AudioProcess {
 
   // The command line's -noaudio.
   bool disabled = false;
+  // The options chunk's new-audio switch as the games of the process left
+  // it: set by each package whose options come from a chunk, kept by one
+  // whose options do not (no chunk, or a layout version not known), false
+  // before the first, and cleared by the engine's start under -noaudio.
+  bool newAudioSwitch = false;
   // The legacy sound device, its entries, the play list's current music name
   // and whether the device is open (legacy_sound.cpp).
   std::unique_ptr<SoundHardware> device;

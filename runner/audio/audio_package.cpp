@@ -1,5 +1,6 @@
 #include "runner/audio/audio_package.h"
 
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/console.h"
@@ -91,7 +92,13 @@ void LoadLegacy(const package::Game& game) {
 }  // namespace
 
 void Audio_LoadFromPackage(const package::Game& game) {
-  const bool newAudio = (game.options.switches >> package::kOptNewAudio) & 1u;
+  if (game.options.fromPackage) g_AudioProcess.newAudioSwitch = game.options.Switch(package::kOptNewAudio);
+  // The whole package has been read by now, so the switch sends the sound,
+  // group and sound-data chunks to one system alike wherever the options
+  // chunk lies among them: read chunk by chunk, a sound chunk ahead of the
+  // options would go to the other system than its data, and its sounds
+  // would be lost.
+  const bool newAudio = g_AudioProcess.newAudioSwitch;
   Audio_SetNewAudio(newAudio);
   if (newAudio) LoadEngine(game);
   else LoadLegacy(game);

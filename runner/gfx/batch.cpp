@@ -349,13 +349,6 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
                 key == g_GfxProcess.batch.key && g_GfxProcess.renderStates.CombinedDirty() == 0 &&
                 !g_GfxProcess.batch.closed && indexed == g_GfxProcess.batch.indexed;
   if (append && indexed) append = OpenBatchVertices() + n <= kMaxIndexedVertices;
-  // A run of one state longer than the whole shared buffer: the buffer
-  // doubles (until it holds 65,536 vertices of the run's size), so that the
-  // next frames draw the run as one batch instead of a batch per buffer's
-  // worth.
-  const bool runOutgrowsShared = append && g_GfxGame.vertexBufferMethod == 0 &&
-                                 (OpenBatchVertices() + n) * g_GfxProcess.batch.stride >
-                                     g_GfxProcess.batch.sharedCapacity;
   if (append) {
     if (g_GfxGame.vertexBufferMethod == 2)
       append = (static_cast<int64_t>(g_GfxProcess.batch.memoryFill) + n) * g_GfxProcess.batch.stride <=
@@ -390,18 +383,14 @@ void* Reserve(uint32_t kind, pg::Texture* texture, uint32_t key, uint32_t count,
       g_GfxProcess.batch.writeBase = g_GfxProcess.batch.memory;
     } else if (g_GfxProcess.device) {
       if (g_GfxGame.vertexBufferMethod == 0) {
-        int64_t want = need;
-        if (runOutgrowsShared)
-          want = std::max(want, std::min(int64_t{g_GfxProcess.batch.sharedCapacity} * 2,
-                                         kMaxIndexedVertices * g_GfxProcess.batch.stride));
-        if (g_GfxProcess.batch.sharedCapacity < want) {
+        if (g_GfxProcess.batch.sharedCapacity < need) {
           if (g_GfxProcess.batch.shared) {
             Unlink(g_GfxProcess.batch.shared);
             g_GfxProcess.batch.shared->ReleaseBuffer();
             delete g_GfxProcess.batch.shared;
             g_GfxProcess.batch.shared = nullptr;
           }
-          while (g_GfxProcess.batch.sharedCapacity < want) g_GfxProcess.batch.sharedCapacity *= 2;
+          while (g_GfxProcess.batch.sharedCapacity < need) g_GfxProcess.batch.sharedCapacity *= 2;
         }
         if (!g_GfxProcess.batch.shared) {
           auto* b = new CDeviceVertexBuffer;
@@ -604,10 +593,9 @@ void ReturnBatchVertices(uint32_t n) {
 }
 
 void GR_Batch_EndFrame() {
-  // Each frame fills the shared buffer from its start (that lock discards
-  // what the device still draws from), so a run that fits the buffer is
-  // never split where the buffer wraps.
-  if (g_GfxProcess.batch.shared) g_GfxProcess.batch.shared->fill = 0;
+  // The shared buffer is counted in bytes and keeps its fill: the next frame
+  // writes on behind what this one drew, and writing restarts at its start
+  // (a discarding lock) only when a reservation does not fit behind the fill.
   for (CDeviceVertexBuffer* b = g_GfxProcess.batch.head; b; b = b->next) {
     if (b->locked && (b->flags & CDeviceVertexBuffer::kLocked)) b->Unlock();
     if (b->flags & CDeviceVertexBuffer::kLockedThisFrame) {

@@ -519,12 +519,14 @@ int CallOrRefuse(const RValue* thisValue, RValue* result, VXObjectBase* function
     ThrowRangeError("Maximum call stack size exceeded");
     return 2;
   }
+  // The function runs on its receiver as given: a primitive as its object,
+  // and no receiver (undefined or null: the array methods' callbacks given
+  // none, reduce's callback, sort's comparator) as no object at all. call and
+  // apply pick the scope chain's head for a missing receiver themselves.
   VXObjectBase* self = nullptr;
   if (IsObject(thisValue)) {
     self = thisValue->obj;
-  } else if (thisValue->Kind() == KIND_UNDEFINED || thisValue->Kind() == KIND_NULL || thisValue->Kind() == KIND_UNSET) {
-    self = R().global;
-  } else {
+  } else if (thisValue->Kind() != KIND_UNDEFINED && thisValue->Kind() != KIND_NULL && thisValue->Kind() != KIND_UNSET) {
     self = ToObject(thisValue);
   }
   ++g_VMProcess.nativeCallDepth;

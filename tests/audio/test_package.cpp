@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "audio_fixture.h"
+#include "runner/audio/audio_lifetime.h"
+#include "runner/audio/audio_package.h"
 #include "runner/audio/audio_runner.h"
 #include "runner/files/paths.h"
 #include "runner/package/package.h"
@@ -88,6 +90,33 @@ TEST_F(DemoSoundTest, PackedSoundsPlay) {
   EXPECT_GT(level, 0.1);
   EXPECT_TRUE(Audio_IsPlaying(m));
   Audio_ServiceTable().tick();
+}
+
+// The new-audio switch is the process's: a game whose options come from no
+// chunk keeps the switch the game before it read (false before any), and the
+// engine's start under -noaudio clears it for the games after too.
+TEST_F(AudioTest, AGameWithoutAnOptionsChunkKeepsTheNewAudioSwitchOfTheGameBefore) {
+  g_AudioProcess.newAudioSwitch = false;
+  const auto start = [](bool fromChunk, bool on) {
+    Audio_ResetGame();
+    package::Game game;
+    game.options.fromPackage = fromChunk;
+    game.options.SetSwitch(package::kOptNewAudio, on);
+    Audio_LoadFromPackage(game);
+    return Audio_NewAudio();
+  };
+  EXPECT_FALSE(start(false, false));
+  EXPECT_TRUE(start(true, true));
+  EXPECT_TRUE(start(false, false));
+  EXPECT_FALSE(start(true, false));
+  EXPECT_FALSE(start(false, false));
+  EXPECT_TRUE(start(true, true));
+  Audio_SetDisabled(true);
+  Audio_Init();
+  EXPECT_FALSE(Audio_NewAudio());
+  EXPECT_FALSE(start(false, false));
+  Audio_SetDisabled(false);
+  g_AudioProcess.newAudioSwitch = false;
 }
 
 }  // namespace

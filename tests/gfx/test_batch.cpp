@@ -317,33 +317,59 @@ TEST_P(GfxBatchShared, SharedBufferWrapsToItsStart) {
                                       "SetStreamSource 0 0 16"}));
 }
 
-// A frame's run of one state longer than the shared buffer is split a
-// buffer's worth at a time, and the buffer grows so that later frames draw
-// the run at once; it stops growing once it holds 65,536 vertices.
-TEST_P(GfxBatchShared, RunsLongerThanTheBufferGrowItForTheNextFrame) {
-  struct Case {
-    uint32_t vertices;
-    size_t drawsLater;
-  };
-  for (const Case c : {Case{40002, 1}, Case{65536 * 3, 3}}) {
-    SCOPED_TRACE(c.vertices);
-    GR_Batch_FreeAll();
-    std::vector<size_t> draws;
-    for (int frame = 0; frame < 4; ++frame) {
-      device->ClearDraws();
-      for (uint32_t i = 0; i < c.vertices; i += 3) Request(pg::PT_TRIANGLELIST, nullptr, 3, static_cast<float>(i));
-      GraphicsFlush();
-      draws.push_back(device->Draws().size());
-      uint32_t drawn = 0;
-      for (const auto& d : device->Draws()) drawn += d.vertexCount;
-      EXPECT_EQ(drawn, c.vertices) << frame;
-      End_Frame(false);
-      ASSERT_TRUE(Start_Frame());
-      GraphicsFlush();
-    }
-    EXPECT_GT(draws[0], c.drawsLater);
-    EXPECT_EQ(draws[3], c.drawsLater);
-    EXPECT_LE(GR_Batch_Info().sharedCapacity, 65536 * 16 * 2);
+std::vector<std::string> StreamSources(pg::RecordingInterface& iface) {
+  std::vector<std::string> out;
+  for (const auto& l : iface.Log())
+    if (l.rfind("SetStreamSource", 0) == 0) out.push_back(l);
+  return out;
+}
+
+// The shared buffer keeps its fill across frame ends: a frame writes on
+// behind the last one without discarding, and a run of one state longer
+// than the buffer is split where the buffer wraps, in every frame, while the
+// buffer keeps its size (no single reservation outgrew it).
+TEST_P(GfxBatchShared, KeepsItsFillAcrossFramesAndSplitsLongRunsWhereItWraps) {
+  GR_Batch_FreeAll();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3);
+  GraphicsFlush();
+  End_Frame(false);
+  ASSERT_TRUE(Start_Frame());
+  iface.Log().clear();
+  device->ClearDraws();
+  Request(pg::PT_TRIANGLELIST, nullptr, 3, 10);
+  uint32_t offset = 0, flags = 0;
+  ASSERT_NE(g_GfxProcess.batch.current, nullptr);
+  ASSERT_TRUE(pg::LastVertexBufferLock(g_GfxProcess.batch.current->buffer, &offset, &flags));
+  EXPECT_EQ(offset, 48u);
+  EXPECT_EQ(flags, static_cast<uint32_t>(pg::LOCK_NOOVERWRITE));
+  GraphicsFlush();
+  ASSERT_EQ(device->Draws().size(), 1u);
+  EXPECT_EQ(Xs(device->Draws()[0]), (std::vector<float>{10, 11, 12}));
+  EXPECT_EQ(StreamSources(iface), std::vector<std::string>{"SetStreamSource 0 48 16"});
+
+  // 40,002 vertices a frame in a buffer of 18,432: the first frame wraps
+  // twice and ends 3,138 vertices in; the next frames start there.
+  constexpr uint32_t kRun = 40002, kPerBuffer = 294912 / 16;
+  GR_Batch_FreeAll();
+  uint32_t start = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    End_Frame(false);
+    ASSERT_TRUE(Start_Frame());
+    iface.Log().clear();
+    device->ClearDraws();
+    for (uint32_t i = 0; i < kRun; i += 3) Request(pg::PT_TRIANGLELIST, nullptr, 3, static_cast<float>(i));
+    GraphicsFlush();
+    uint32_t drawn = 0;
+    for (const auto& d : device->Draws()) drawn += d.vertexCount;
+    EXPECT_EQ(drawn, kRun);
+    ASSERT_GE(device->Draws().size(), 3u);
+    EXPECT_EQ(device->Draws()[0].vertexCount, kPerBuffer - start);
+    ASSERT_FALSE(StreamSources(iface).empty());
+    EXPECT_EQ(StreamSources(iface)[0], "SetStreamSource 0 " + std::to_string(start * 16) + " 16");
+    EXPECT_EQ(GR_Batch_Info().sharedCapacity, 294912);
+    EXPECT_EQ(GR_Batch_Info().bufferCount, 1);
+    start = (start + kRun) % kPerBuffer;
   }
 }
 

@@ -3033,6 +3033,67 @@ TEST_F(ObjectModel, ArrayCallbacksNameACallThatCannotRunAndPassOverHoles) {
   RValue_Free(&r);
 }
 
+// A callback without a receiver of its own (forEach without one or with a
+// primitive, reduce, sort's comparator) is called on no object; a receiver
+// given is kept. call without a receiver runs on the scope chain's head
+// (inside an instance's code the instance), not the global object.
+TEST_F(ObjectModel, CallbacksWithoutAReceiverRunOnNoObjectAndCallOnTheScopeChainsHead) {
+  using namespace js;
+  static std::vector<VXObjectBase*> seen;
+  const BuiltinRoutine note = [](RValue* result, CInstance* self, CInstance* other, int, RValue*) {
+    seen.push_back(ThisObject(self));
+    EXPECT_EQ(other, self);
+    RValue_Free(result);
+    *result = MakeReal(0);
+  };
+  VXObjectBase* head = NewObject(R().objectProto, "Object");
+  VXObjectBase* given = NewObject(R().objectProto, "Object");
+  g_VMGame.objectModel.scopeChainHead = head;
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  struct Case {
+    const char* method;
+    RValue second;  // the method's second argument; unset: none
+    VXObjectBase* expected;
+  };
+  for (const Case& c : {Case{"forEach", MakeUnset(), nullptr}, Case{"map", MakeReal(5), nullptr},
+                        Case{"some", MakeUndefined(), nullptr}, Case{"every", ObjectValue(given), given},
+                        Case{"reduce", MakeUnset(), nullptr}, Case{"reduceRight", MakeReal(0), nullptr},
+                        Case{"sort", MakeUnset(), nullptr}}) {
+    SCOPED_TRACE(c.method);
+    seen.clear();
+    VXObjectBase* a = NewArray(0);
+    ArraySet(a, 0, &one);
+    ArraySet(a, 1, &two);
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    ASSERT_TRUE(Get(a, c.method, &fn));
+    RValue args[2] = {ObjectValue(NewNativeFunction(note, 2)), c.second};
+    const RValue receiver = ObjectValue(a);
+    EXPECT_EQ(js::Call(&receiver, &r, fn.obj, c.second.Kind() == KIND_UNSET ? 1 : 2, args), 0);
+    ASSERT_FALSE(seen.empty());
+    for (VXObjectBase* s : seen) EXPECT_EQ(s, c.expected);
+    RValue_Free(&fn);
+    RValue_Free(&r);
+  }
+
+  RValue functionCtor = MakeUndefined(), proto = MakeUndefined(), call = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Function", &functionCtor));
+  ASSERT_TRUE(Get(functionCtor.obj, "prototype", &proto));
+  ASSERT_TRUE(Get(proto.obj, "call", &call));
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  for (const RValue& thisArg : {MakeUndefined(), null}) {
+    seen.clear();
+    const RValue callee = ObjectValue(NewNativeFunction(note, 0));
+    RValue arg = thisArg, r = MakeUndefined();
+    EXPECT_EQ(js::Call(&callee, &r, call.obj, 1, &arg), 0);
+    EXPECT_EQ(seen, std::vector<VXObjectBase*>{head});
+  }
+  RValue_Free(&call);
+  RValue_Free(&proto);
+  RValue_Free(&functionCtor);
+  g_VMGame.objectModel.scopeChainHead = global;
+}
+
 // A comparator's result is truncated (-0.5 orders nothing), the callbacks get
 // the array itself as their third argument, and the empty array answers every
 // with true, some with false, pop and shift with undefined.
