@@ -98,8 +98,10 @@ void HandleTaps() {
                    static_cast<int32_t>(static_cast<int64_t>(IO_DeviceY(0)) * gh / H));
 }
 
+// Nothing while the draw events are switched off: those frames are not
+// shown.
 void DrawTimer() {
-  if (g_DrawProcess.overlay.count == 0) return;
+  if (g_DrawProcess.overlay.count == 0 || !g_WorldGame.frame.drawEventsEnabled) return;
   const float bw = static_cast<float>(BaseWidth());
   auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, sizeof(VertexColourTex),
                                                              static_cast<uint32_t>(g_DrawProcess.overlay.count) * 6));

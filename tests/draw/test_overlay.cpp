@@ -9,6 +9,7 @@
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/window.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -89,6 +90,22 @@ TEST_F(OverlayTest, TimerBarSpansTheBaseWidthForOneFifteenth) {
   EXPECT_FLOAT_EQ(marks[2].x, 160);
   EXPECT_FLOAT_EQ(marks[2].y, 8);
   EXPECT_FLOAT_EQ(marks[3].y, 20);
+}
+
+// With the draw events switched off the frame timer draws nothing; the
+// frame-rate line still goes into the frame.
+TEST_F(OverlayTest, NoTimerBarsWhileDrawingIsSwitchedOff) {
+  DebugOverlay_SetFlags(kOverlayTimer);
+  Drawn();
+  g_WorldGame.frame.drawEventsEnabled = false;
+  Frame(66667);
+  g_WorldGame.frame.drawEventsEnabled = true;
+  const auto draws = Drawn();
+  ASSERT_FALSE(draws.empty()) << "the frame-rate line";
+  for (const auto& d : draws) {
+    for (const VertexColourTex& v : drawtest::Vertices<VertexColourTex>(d))
+      EXPECT_FLOAT_EQ(v.z, 0.7f) << "text only: no bars, no quarter marks";
+  }
 }
 
 TEST_F(OverlayTest, RectangleIsOneStripOfOverlayVertices) {
