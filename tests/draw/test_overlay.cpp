@@ -172,10 +172,15 @@ TEST_F(OverlayTest, TapsAtTheEdgesAndAfterClose) {
 }
 
 // The view centres on the back buffer's middle pixel, taken in whole pixels
-// (641 / 2 = 320), moved by one back-buffer width's and height's fraction.
+// (641 / 2 = 320), moved by one back-buffer width's and height's fraction;
+// a window already dragged to another size (its back buffer not yet reset to
+// it) changes nothing.
 TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
-  g_GfxProcess.clientWidth = 641;
-  g_GfxProcess.clientHeight = 480;
+  const int32_t savedWidth = g_GfxProcess.deviceWidth, savedHeight = g_GfxProcess.deviceHeight;
+  g_GfxProcess.deviceWidth = 641;
+  g_GfxProcess.deviceHeight = 480;
+  g_GfxProcess.clientWidth = 1000;
+  g_GfxProcess.clientHeight = 900;
   float before[16];
   GR_3D_GetMatrix(kMatrixView, before);
   DebugOverlay_Begin();
@@ -187,6 +192,8 @@ TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
   DebugOverlay_End();
   GR_3D_GetMatrix(kMatrixView, view);
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(view[i], before[i]);
+  g_GfxProcess.deviceWidth = savedWidth;
+  g_GfxProcess.deviceHeight = savedHeight;
 }
 
 }  // namespace
