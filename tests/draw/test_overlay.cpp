@@ -9,6 +9,8 @@
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/window.h"
+#include "runner/world/room.h"
+#include "runner/input/io.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/draw/draw_fixture.h"
 
@@ -169,6 +171,37 @@ TEST_F(OverlayTest, TapsAtTheEdgesAndAfterClose) {
   ASSERT_EQ(DebugOverlay_Flags() & kOverlayMenu, 0u);
   for (const auto& tap : open) DebugOverlay_Tap(tap[0], tap[1]);
   EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u) << "the open sequence starts afresh after CLOSE";
+}
+
+// A tap is the left button's release at the mouse position, in back-buffer
+// pixels, scaled to the room: with a 320 x 240 back buffer in a window whose
+// client area is already 640 x 480, the device position (315, 5) is the
+// room position (630, 10).
+TEST_F(OverlayTest, TapsScaleFromTheBackBufferToTheRoom) {
+  const int32_t savedWidth = g_GfxProcess.deviceWidth, savedHeight = g_GfxProcess.deviceHeight;
+  g_GfxProcess.deviceWidth = 320;
+  g_GfxProcess.deviceHeight = 240;
+  g_GfxProcess.clientWidth = 640;
+  g_GfxProcess.clientHeight = 480;
+  CRoom room;
+  room.width = 640, room.height = 480;
+  g_WorldGame.room = &room;
+  IO_Reset();
+  IO_Init({});
+  IO_Update();  // the first update only takes the state as it is
+  const int32_t open[][2] = {{5, 5}, {315, 5}, {315, 235}, {5, 235}, {5, 5}, {160, 120}, {160, 120}};
+  for (const auto& tap : open) {
+    IO_OnMouseMove(tap[0], tap[1]);
+    IO_OnMouseButtonDown(1, tap[0], tap[1]);
+    IO_OnMouseButtonUp(1, tap[0], tap[1]);
+    IO_Update();
+    Frame(1000);
+  }
+  EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u);
+  IO_Reset();
+  g_WorldGame.room = nullptr;
+  g_GfxProcess.deviceWidth = savedWidth;
+  g_GfxProcess.deviceHeight = savedHeight;
 }
 
 // The view centres on the back buffer's middle pixel, taken in whole pixels
