@@ -49,6 +49,15 @@ int64_t Now() {
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The back buffer's size. The window's client size runs ahead of it while a
+// new window size waits for the device's reset; the overlay's pixels (and the
+// virtual buttons drawn in them) are the back buffer's.
+void BackBufferSize(int32_t* w, int32_t* h) {
+  const bool device = g_GfxProcess.deviceWidth > 0 && g_GfxProcess.deviceHeight > 0;
+  *w = device ? g_GfxProcess.deviceWidth : g_GfxProcess.clientWidth;
+  *h = device ? g_GfxProcess.deviceHeight : g_GfxProcess.clientHeight;
+}
+
 int32_t BaseWidth() { return std::max(1, Window_GetBaseWidth()); }
 int32_t BaseHeight() { return std::max(1, Window_GetBaseHeight()); }
 
@@ -82,7 +91,8 @@ bool Feed(const uint32_t* seq, int32_t length, int32_t x, int32_t y) {
 
 void HandleTaps() {
   if (!IO_ButtonReleased(1, 0)) return;
-  int32_t W = g_GfxProcess.clientWidth, H = g_GfxProcess.clientHeight;
+  int32_t W = 0, H = 0;
+  BackBufferSize(&W, &H);
   if (W <= 0 || H <= 0) return;
   int32_t gw = W, gh = H;
   if (g_WorldGame.room) {
@@ -98,8 +108,10 @@ void HandleTaps() {
                    static_cast<int32_t>(static_cast<int64_t>(IO_DeviceY(0)) * gh / H));
 }
 
+// Nothing while the draw events are switched off: those frames are not
+// shown.
 void DrawTimer() {
-  if (g_DrawProcess.overlay.count == 0) return;
+  if (g_DrawProcess.overlay.count == 0 || !g_WorldGame.frame.drawEventsEnabled) return;
   const float bw = static_cast<float>(BaseWidth());
   auto* v = static_cast<VertexColourTex*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, sizeof(VertexColourTex),
                                                              static_cast<uint32_t>(g_DrawProcess.overlay.count) * 6));
@@ -260,7 +272,10 @@ void DebugOverlay_Tap(int32_t x, int32_t y) {
 // Pixel space over the back buffer, (0, 0) the top-left pixel.
 void DebugOverlay_Begin() {
   GraphicsFlush();
-  const int32_t W = std::max(1, g_GfxProcess.clientWidth), H = std::max(1, g_GfxProcess.clientHeight);
+  int32_t W = 0, H = 0;
+  BackBufferSize(&W, &H);
+  W = std::max(1, W);
+  H = std::max(1, H);
   for (int i = 0; i < 4; ++i)
     g_DrawProcess.overlay.savedStates[i] = g_GfxProcess.renderStates.GetRenderState(kSavedStates[i]);
   GR_3D_GetMatrix(kMatrixView, g_DrawProcess.overlay.savedView);

@@ -1,5 +1,6 @@
 #include "runner/vm/vm_debug_bridge.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -272,14 +273,32 @@ InterpreterInterface VM_Interface() {
   return table;
 }
 
+namespace {
+
+// One frame of an error text: the source's own name when a "#line" directive
+// gives one (else the code's name), the line and that line's text.
+ErrorStackFrame ErrorFrame(const char* name, const VMBuffer* lineTable, const char* source, int32_t pc) {
+  ErrorStackFrame frame{name ? name : "", LineAt(lineTable, source, pc), "", true};
+  const uint8_t* pair = lineTable ? DebugInfo_FindLineEntry(lineTable, pc) : nullptr;
+  frame.source = DebugInfo_GetSourceLine(pair, source);
+  if (pair && source) {
+    char* directiveName = nullptr;
+    Code_FindLineDirective(pair, source, &directiveName);
+    if (directiveName) {
+      frame.name = directiveName;
+      std::free(directiveName);  // the directive's name comes from the C heap
+    }
+  }
+  return frame;
+}
+
+}  // namespace
+
 bool VM_ErrorStack(std::vector<ErrorStackFrame>* frames) {
   frames->clear();
   for (const VMContext* ctx = g_VMProcess.call.context; ctx; ctx = ctx->outer) {
-    frames->push_back({ctx->name ? ctx->name : "", LineAt(ctx->lineTable, ctx->source, ctx->lastPc),
-                       ctx->source ? ctx->source : "", true});
-    ForEachFrame(ctx, [&](const VMFrame& f) {
-      frames->push_back({f.name ? f.name : "", LineAt(f.lineTable, f.source, f.pc), f.source ? f.source : "", true});
-    });
+    frames->push_back(ErrorFrame(ctx->name, ctx->lineTable, ctx->source, ctx->lastPc));
+    ForEachFrame(ctx, [&](const VMFrame& f) { frames->push_back(ErrorFrame(f.name, f.lineTable, f.source, f.pc)); });
   }
   return !frames->empty();
 }

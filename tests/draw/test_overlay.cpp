@@ -9,6 +9,9 @@
 #include "runner/gfx/render_state.h"
 #include "runner/gfx/view.h"
 #include "runner/shell/window.h"
+#include "runner/world/room.h"
+#include "runner/input/io.h"
+#include "runner/world/world_lifetime.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -91,6 +94,22 @@ TEST_F(OverlayTest, TimerBarSpansTheBaseWidthForOneFifteenth) {
   EXPECT_FLOAT_EQ(marks[3].y, 20);
 }
 
+// With the draw events switched off the frame timer draws nothing; the
+// frame-rate line still goes into the frame.
+TEST_F(OverlayTest, NoTimerBarsWhileDrawingIsSwitchedOff) {
+  DebugOverlay_SetFlags(kOverlayTimer);
+  Drawn();
+  g_WorldGame.frame.drawEventsEnabled = false;
+  Frame(66667);
+  g_WorldGame.frame.drawEventsEnabled = true;
+  const auto draws = Drawn();
+  ASSERT_FALSE(draws.empty()) << "the frame-rate line";
+  for (const auto& d : draws) {
+    for (const VertexColourTex& v : drawtest::Vertices<VertexColourTex>(d))
+      EXPECT_FLOAT_EQ(v.z, 0.7f) << "text only: no bars, no quarter marks";
+  }
+}
+
 TEST_F(OverlayTest, RectangleIsOneStripOfOverlayVertices) {
   Drawn();
   DebugOverlay_Begin();
@@ -154,11 +173,47 @@ TEST_F(OverlayTest, TapsAtTheEdgesAndAfterClose) {
   EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u) << "the open sequence starts afresh after CLOSE";
 }
 
-// The view centres on the back buffer's middle pixel, taken in whole pixels
-// (641 / 2 = 320), moved by one back-buffer width's and height's fraction.
-TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
-  g_GfxProcess.clientWidth = 641;
+// A tap is the left button's release at the mouse position, in back-buffer
+// pixels, scaled to the room: with a 320 x 240 back buffer in a window whose
+// client area is already 640 x 480, the device position (315, 5) is the
+// room position (630, 10).
+TEST_F(OverlayTest, TapsScaleFromTheBackBufferToTheRoom) {
+  const int32_t savedWidth = g_GfxProcess.deviceWidth, savedHeight = g_GfxProcess.deviceHeight;
+  g_GfxProcess.deviceWidth = 320;
+  g_GfxProcess.deviceHeight = 240;
+  g_GfxProcess.clientWidth = 640;
   g_GfxProcess.clientHeight = 480;
+  CRoom room;
+  room.width = 640, room.height = 480;
+  g_WorldGame.room = &room;
+  IO_Reset();
+  IO_Init({});
+  IO_Update();  // the first update only takes the state as it is
+  const int32_t open[][2] = {{5, 5}, {315, 5}, {315, 235}, {5, 235}, {5, 5}, {160, 120}, {160, 120}};
+  for (const auto& tap : open) {
+    IO_OnMouseMove(tap[0], tap[1]);
+    IO_OnMouseButtonDown(1, tap[0], tap[1]);
+    IO_OnMouseButtonUp(1, tap[0], tap[1]);
+    IO_Update();
+    Frame(1000);
+  }
+  EXPECT_NE(DebugOverlay_Flags() & kOverlayMenu, 0u);
+  IO_Reset();
+  g_WorldGame.room = nullptr;
+  g_GfxProcess.deviceWidth = savedWidth;
+  g_GfxProcess.deviceHeight = savedHeight;
+}
+
+// The view centres on the back buffer's middle pixel, taken in whole pixels
+// (641 / 2 = 320), moved by one back-buffer width's and height's fraction;
+// a window already dragged to another size (its back buffer not yet reset to
+// it) changes nothing.
+TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
+  const int32_t savedWidth = g_GfxProcess.deviceWidth, savedHeight = g_GfxProcess.deviceHeight;
+  g_GfxProcess.deviceWidth = 641;
+  g_GfxProcess.deviceHeight = 480;
+  g_GfxProcess.clientWidth = 1000;
+  g_GfxProcess.clientHeight = 900;
   float before[16];
   GR_3D_GetMatrix(kMatrixView, before);
   DebugOverlay_Begin();
@@ -170,6 +225,8 @@ TEST_F(OverlayTest, PixelSpaceCentresOnTheMiddlePixel) {
   DebugOverlay_End();
   GR_3D_GetMatrix(kMatrixView, view);
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(view[i], before[i]);
+  g_GfxProcess.deviceWidth = savedWidth;
+  g_GfxProcess.deviceHeight = savedHeight;
 }
 
 }  // namespace

@@ -228,6 +228,36 @@ VMBuffer* LineTable(std::initializer_list<std::pair<int32_t, int32_t>> pairs) {
   return new VMBuffer{bytes};
 }
 
+// An error text names each frame's line with that line's own text, and a
+// frame whose source says, by a "#line" directive, which source it is from
+// by that name.
+TEST_F(DebugBridge, ErrorFramesCarryTheirSourceLineAndItsName) {
+  Asm inner;
+  inner.Call(fLook, 0).PopZ(V).PushD(0).Conv(D, V).Ret(V);
+  scripts.push_back(LoadedCode(inner, "scr_inner", 0));
+  static const char kInner[] = "a = 1;\n#line scr_real 10\nb = t_look();\nreturn 0;\n";
+  scripts.back()->source = kInner;
+  scripts.back()->vmDebugInfo = LineTable({{0, 25}});  // on "b = t_look();"
+  Asm outer;
+  outer.PushD(8).Conv(D, V).PushD(7).Conv(D, V).Call(kVarBase + 0, 2).PopZ(V);  // the call at 32
+  auto code = LoadedCode(outer, "ksc_Object_obj_test_Create_0", 1);
+  static const char kOuter[] = "first();\nsecond(7, 8);\n";
+  code->source = kOuter;
+  code->vmDebugInfo = LineTable({{0, 0}, {32, 9}});
+
+  RValue result = MakeUnset();
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  RValue_Release(&result);
+  ASSERT_EQ(g_seen.frames.size(), 2u);
+  EXPECT_EQ(g_seen.frames[0].name, "scr_real");
+  EXPECT_EQ(g_seen.frames[0].line, 10);
+  EXPECT_EQ(g_seen.frames[0].source, "b = t_look();");
+  EXPECT_EQ(g_seen.frames[1].name, "ksc_Object_obj_test_Create_0");
+  EXPECT_EQ(g_seen.frames[1].line, 2);
+  EXPECT_EQ(g_seen.frames[1].source, "second(7, 8);");
+  scripts.clear();
+}
+
 // Step into stops at the first line of the called script; step out at the
 // caller's next instruction, not on the script's next line; step over of a
 // line with a call stops only back in the caller, on its next line.
