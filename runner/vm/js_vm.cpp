@@ -1095,6 +1095,8 @@ ROUTINE(InstanceOf) {
 ROUTINE(This) {
   (void)other, (void)argc, (void)args;
   RValue_Free(result);
+  // Code run on no object (a callback given no receiver) sees the global
+  // object as its this, as a plain call outside function code does.
   *result = self ? ObjectValue(ThisObject(self)) : ObjectValue(R().global);
 }
 
