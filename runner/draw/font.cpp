@@ -223,6 +223,8 @@ bool CFontKW::LoadFromChunk(const package::Font& record, std::vector<TPageEntry>
     glyphs.push_back(g);
     height = std::max<int32_t>(height, pg.height);
   }
+  // A package lists its glyphs by character already; one that does not
+  // still finds every glyph by the binary search.
   std::stable_sort(glyphs.begin(), glyphs.end(), [](const FontGlyph& a, const FontGlyph& b) { return a.ch < b.ch; });
   name = record.typeface;
   resourceName = record.name;
