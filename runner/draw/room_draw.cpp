@@ -667,6 +667,13 @@ void DrawRoomInViews(const CRoom& room) {
   GraphicsFlush();
 }
 
+// Whether the application surface is the last thing drawn this frame: no
+// GUI event has a handler and there is no cursor sprite.
+bool NothingDrawnAfterApplicationSurface() {
+  return Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
+         Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
+}
+
 // The Post-Draw event into the back buffer, out of 3D mode and at port scale
 // 1, after the clear the Pre-Draw still owes; what it set aside to put back.
 KeptForPostDraw DrawPostDraw(bool inUse, bool clearOwed) {
@@ -675,15 +682,33 @@ KeptForPostDraw DrawPostDraw(bool inUse, bool clearOwed) {
   SetScreenView();
   const KeptForPostDraw kept{kept3D, g_DrawGame.room.portScaleX, g_DrawGame.room.portScaleY};
   SetPortScales(1.0f, 1.0f);
-  // The clear is owed to the back buffer only where something of it shows:
-  // nothing does when no Post-Draw event draws into it and the application
-  // surface is then drawn over all of it (the surface stack being balanced).
-  const bool surfaceHidesClear = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
-                                 Object_DrawHandlers(kDrawPost).empty() &&
-                                 ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id,
-                                                             g_GfxProcess.view.screenWidth,
-                                                             g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio);
-  if (clearOwed && !surfaceHidesClear) Draw_Clear(Window_GetColour() | 0xFF000000u);
+  // The clear is owed to the back buffer only where something of it shows.
+  // Its colour shows nowhere when no Post-Draw event draws into the back
+  // buffer and the application surface is then drawn over all of it as a
+  // plain copy (the surface stack being balanced); its depth and stencil
+  // still meet whatever is drawn after the surface (the GUI events and the
+  // cursor).
+  const bool surfaceHidesColour = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
+                                  Object_DrawHandlers(kDrawPost).empty() &&
+                                  ApplicationSurfaceCoversAll(
+                                      g_DrawGame.room.appSurface.id, g_GfxProcess.view.screenWidth,
+                                      g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio) &&
+                                  DrawnAsCopy();
+  if (clearOwed && !surfaceHidesColour) {
+    // A room that went straight into the window is put into its surface
+    // first, where it would have been drawn, before the clear takes the
+    // window (the target again once the surface stack is balanced).
+    ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
+    if (app.bypassed && inUse && Surface_StackWords() == 0) {
+      app.bypassed = false;
+      FillBypassedSurface(app.id);
+    }
+    Draw_Clear(Window_GetColour() | 0xFF000000u);
+  } else if (clearOwed && !NothingDrawnAfterApplicationSurface()) {
+    GraphicsFlush();
+    GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 0,
+                 platform::gfx::CLEAR_ZBUFFER | platform::gfx::CLEAR_STENCIL);
+  }
   Room_PerformDrawEvent(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight, kEventDraw, kDrawPost);
   return kept;
 }
@@ -700,10 +725,9 @@ bool SurfaceStackBalanced() {
 void ShowApplicationSurface(bool inUse, const KeptForPostDraw& kept) {
   SetPortScales(kept.portScaleX, kept.portScaleY);
   if (g_DrawGame.room.appSurface.drawEnabled && inUse) {
-    const bool lastOfFrame = Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
-                             Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
     Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxProcess.view.screenWidth,
-                            g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio, true, lastOfFrame);
+                            g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio, true,
+                            NothingDrawnAfterApplicationSurface());
   }
   g_DrawGame.room.appSurface.bypassed = false;
 }

@@ -13,6 +13,7 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/matrix.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
@@ -511,6 +512,41 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   DrawRoom();
   EXPECT_TRUE(Surface_Exists(g_DrawGame.room.appSurface.id));
   EXPECT_EQ(clearsAtPostDraw, 1u);
+}
+
+// The clear the Pre-Draw owes is left out only where nothing of it could
+// show. The application surface drawn as a plain copy over the whole back
+// buffer hides its colour, but the depth and stencil it resets still meet
+// what the GUI events draw afterwards; and a surface drawn under a world
+// transform the game left set does not hide the colour either.
+TEST_F(RoomDraw, OwedClearIsMadeWhereItShows) {
+  Obj(kObj, "drawer");
+  On(kObj, kEventDraw, kDrawGui);
+  StartWith({{kObj, A}});
+  g_WorldGame.room->showColour = false;
+  g_DrawGame.room.appSurface.enabled = true;
+  std::vector<uint32_t> clears;  // the flags of each clear made before the GUI event
+  Attach(kObj, kEventDraw, kDrawGui, [&](CInstance*, CInstance*) {
+    for (const auto& line : iface.Log())
+      if (line.rfind("Clear ", 0) == 0) clears.push_back(static_cast<uint32_t>(std::stoul(line.substr(6))));
+  });
+  iface.Log().clear();
+  DrawRoom();
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0] & 6u, 6u);  // depth and stencil
+
+  float moved[16];
+  GR_Matrix_Identity(moved);
+  moved[12] = 50;
+  GR_3D_SetMatrix(kMatrixWorld, moved);
+  clears.clear();
+  iface.Log().clear();
+  DrawRoom();
+  float identity[16];
+  GR_Matrix_Identity(identity);
+  GR_3D_SetMatrix(kMatrixWorld, identity);
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0] & 7u, 7u);  // the colour too
 }
 
 TEST_F(RoomDraw, ApplicationSurfaceIsBoundedAtTheTextureLimit) {
