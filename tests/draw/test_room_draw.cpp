@@ -395,6 +395,26 @@ TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
   g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
 }
 
+// With the aspect kept, the GUI is scaled to the shown area in whole pixels:
+// a 700 x 500 surface in a 640 x 480 window is shown 457 rows high from row
+// 11 (457.14 rows, truncated at both edges), so a 240-row GUI is scaled by
+// 457 / 240.
+TEST_F(RoomDraw, GuiScaleFollowsTheShownAreaInWholePixels) {
+  g_GfxGame.keepAspectRatio = true;
+  g_DrawGame.room.appSurface.width = 700;
+  g_DrawGame.room.appSurface.height = 500;
+  g_DrawProcess.guiWidth = 320;
+  g_DrawProcess.guiHeight = 240;
+  float view[16], inverse[16], sx, sy, tx, ty;
+  GUI_BuildMatrices(view, inverse, &sx, &sy, &tx, &ty);
+  g_GfxGame.keepAspectRatio = false;
+  g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
+  EXPECT_EQ(sx, 2.0f);
+  EXPECT_EQ(sy, static_cast<float>(457.0 / 240));
+  EXPECT_EQ(ty, -228.0f);
+  EXPECT_EQ(inverse[13], static_cast<float>(-(240.0 - 228.0) / sy));
+}
+
 // The GUI transform is set once for the three GUI events: a view matrix or
 // visible area one of them leaves stands for the next, which still gets the
 // GUI bounds.
