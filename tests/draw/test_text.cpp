@@ -266,11 +266,12 @@ TEST_F(TextTest, PackageGlyphsOutOfOrderAreAllFound) {
   package::Font record;
   record.typeface = "Shuffled";
   record.texturePage = 0;
-  for (uint16_t c : {'c', 'a', 'd', 'b'})
+  for (uint16_t c : {uint16_t{'c'}, uint16_t{'a'}, uint16_t{'d'}, uint16_t{'b'}})
     record.glyphs.push_back({c, 0, 0, 4, 4, static_cast<int16_t>(c - 'a' + 1), 0});
   CFontKW f;
   f.LoadFromChunk(record, pages);
-  for (uint16_t c : {'a', 'b', 'c', 'd'}) EXPECT_EQ(f.GetShift(c), c - 'a' + 1) << static_cast<char>(c);
+  for (uint16_t c : {uint16_t{'a'}, uint16_t{'b'}, uint16_t{'c'}, uint16_t{'d'}})
+    EXPECT_EQ(f.GetShift(c), c - 'a' + 1) << static_cast<char>(c);
 }
 
 // A package font has no alpha image: making its own texture makes none, and
