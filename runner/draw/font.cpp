@@ -500,7 +500,9 @@ void CFontKW::DrawGlyphQuad(const FontGlyph& g, const float c[4][2], const uint3
 void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys, float angle, const uint32_t* colours,
                       uint32_t colour, float alpha, bool gradient) {
   if (!text) return;
-  const bool rotated = std::fabs(angle) >= 0.001f;
+  // A run of one colour turned by less than 0.001 degree is drawn unturned;
+  // a run of blended colours takes its angle as it is given.
+  const bool rotated = gradient ? angle != 0 : std::fabs(angle) >= 0.001f;
   const float rad = static_cast<float>(angle * 0.01745329238474369);
   const float s = rotated ? std::sin(rad) : 0.0f, c = rotated ? std::cos(rad) : 1.0f;
   const float w = gradient ? static_cast<float>(GetStringWidth(text)) : 1.0f;

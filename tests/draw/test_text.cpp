@@ -238,6 +238,29 @@ TEST_F(TextTest, GlyphCornersAndAdvanceAreRoundedOnce) {
   EXPECT_EQ(v[6].y, penY);
 }
 
+// Only a run of one colour takes a turn below 0.001 degree as none: a run of
+// blended colours is turned by the angle it is given, however small.
+TEST_F(TextTest, OnlyOneColourRunsIgnoreTinyAngles) {
+  package::Font record;
+  record.typeface = "Wide";
+  record.texturePage = 0;
+  record.glyphs.push_back({'!', 0, 0, 13, 7, 9, 0});
+  CFontKW f;
+  f.LoadFromChunk(record, pages);
+  const uint16_t text[] = {'!', 0};
+  const float angle = 0.0005f, rad = static_cast<float>(angle * 0.01745329238474369);
+  const double s = std::sin(rad);
+  Drawn();
+  f.DrawStringTransformed(1, 3, text, 1, 1, angle, 0xFFFFFF, 1);
+  f.DrawStringTransformedColour(1, 3, text, 1, 1, angle, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[1].y, 3.0f);                            // top right, one colour: unturned
+  EXPECT_EQ(v[7].y, static_cast<float>(3 - s * 13));  // top right, blended: turned
+}
+
 // The record's packed word gives the charset, kept when not 0, and the
 // antialiasing level as its byte less one, kept when that is not 0: a byte
 // of 0 (read as -1) is kept too.
