@@ -196,7 +196,11 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
   return cleared;
 }
 
-void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll) {
+namespace {
+
+// The depth merge of tiles, instances and particle systems; with
+// truncateAll the untransformed sprite draw truncates the image index too.
+void DrawMerged(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll) {
   CRoom* room = g_WorldGame.room;
   size_t tile = 0;
   const size_t tileCount = room->tiles.size();
@@ -245,6 +249,20 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   GraphicsFlush();
 }
 
+}  // namespace
+
+void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  DrawMerged(left, top, right, bottom, false);
+}
+
+void Room_DrawInstancesAndParticles(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  DrawMerged(left, top, right, bottom, false);
+}
+
+void Room_DrawInstancesOnly(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  DrawMerged(left, top, right, bottom, true);
+}
+
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ProfileSection section(kProfileRunner, kSectionDrawTheRoom);
   Draw_StoreVisibleArea(left, top, right, bottom);
@@ -263,8 +281,11 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   GR_3D_SetDepth(kBackgroundDepth);
   DrawBackgrounds(false, left, top, right, bottom);
   const bool noTiles = g_WorldGame.room->tiles.empty();
+  const bool noInstances = g_WorldGame.room->active.count == 0;
   const bool noParticles = ParticleSystem_DeepestDepth() <= kNoParticleDepth;
-  Room_DrawByDepth(left, top, right, bottom, noTiles && noParticles);
+  if (!noTiles || noInstances) Room_DrawByDepth(left, top, right, bottom);
+  else if (!noParticles) Room_DrawInstancesAndParticles(left, top, right, bottom);
+  else Room_DrawInstancesOnly(left, top, right, bottom);
   GR_3D_SetDepth(kForegroundDepth);
   DrawBackgrounds(true, left, top, right, bottom);
   GR_3D_SetDepth(kDrawEndDepth);

@@ -216,6 +216,15 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
   i->image_index = -0.5f;
   DrawRoom();
   EXPECT_EQ(FrameDrawn(), 0);
+  // With a particle system and still no tile the untransformed path rounds down.
+  const auto keptDrawExt = g_DrawProcess.quads.tpeDrawExt;
+  ParticlesAt(50);
+  drawtest::g_quads.clear();
+  DrawRoom();
+  EXPECT_EQ(FrameDrawn(), 2);
+  ParticleSystem_DestroyAll();
+  ParticleType_DestroyAll();
+  g_DrawProcess.quads.tpeDrawExt = keptDrawExt;
   // With a tile the general merge runs: the untransformed path rounds down.
   g_WorldGame.room->AddTile(Tile(500, 1000));
   const struct {
