@@ -19,21 +19,24 @@ void Draw_StoreVisibleArea(int32_t left, int32_t top, int32_t right, int32_t bot
 }
 
 namespace {
-// The part of the window the application surface is shown in.
+// The part of the window the application surface is shown in, in whole
+// pixels as the window module gives it (Window_GetScaledArea): the offset
+// and the far edge each truncated.
 void ScaledArea(double* left, double* top, double* right, double* bottom) {
-  *left = 0, *top = 0, *right = g_GfxProcess.view.screenWidth, *bottom = g_GfxProcess.view.screenHeight;
-  if (!g_GfxGame.keepAspectRatio || g_DrawGame.room.appSurface.width <= 0 || g_DrawGame.room.appSurface.height <= 0)
-    return;
-  const double r = static_cast<double>(g_DrawGame.room.appSurface.width) / g_DrawGame.room.appSurface.height;
-  const double q = g_GfxProcess.view.screenWidth / r;
-  if (g_GfxProcess.view.screenHeight > q) {
-    const double hh = g_GfxProcess.view.screenWidth / r;
-    *top = (g_GfxProcess.view.screenHeight - hh) * 0.5;
-    *bottom = *top + hh;
-  } else if (q > g_GfxProcess.view.screenHeight) {
-    const double ww = g_GfxProcess.view.screenHeight * r;
-    *left = (g_GfxProcess.view.screenWidth - ww) * 0.5;
-    *right = *left + ww;
+  const double W = g_GfxProcess.view.screenWidth, H = g_GfxProcess.view.screenHeight;
+  *left = 0, *top = 0, *right = W, *bottom = H;
+  const double gw = g_DrawGame.room.appSurface.width, gh = g_DrawGame.room.appSurface.height;
+  if (!g_GfxGame.keepAspectRatio || gw <= 0 || gh <= 0) return;
+  const double r = gw / gh;
+  const double q = W / r;
+  if (H > q) {
+    const double hh = (gh / gw) * W;
+    *top = std::trunc((H - hh) * 0.5);
+    *bottom = std::trunc(*top + hh);
+  } else if (q > H) {
+    const double ww = H * r;
+    *left = std::trunc((W - ww) * 0.5);
+    *right = std::trunc(*left + ww);
   }
 }
 }  // namespace

@@ -223,6 +223,8 @@ bool CFontKW::LoadFromChunk(const package::Font& record, std::vector<TPageEntry>
     glyphs.push_back(g);
     height = std::max<int32_t>(height, pg.height);
   }
+  // A package lists its glyphs by character already; one that does not
+  // still finds every glyph by the binary search.
   std::stable_sort(glyphs.begin(), glyphs.end(), [](const FontGlyph& a, const FontGlyph& b) { return a.ch < b.ch; });
   name = record.typeface;
   resourceName = record.name;
@@ -498,7 +500,9 @@ void CFontKW::DrawGlyphQuad(const FontGlyph& g, const float c[4][2], const uint3
 void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys, float angle, const uint32_t* colours,
                       uint32_t colour, float alpha, bool gradient) {
   if (!text) return;
-  const bool rotated = std::fabs(angle) >= 0.001f;
+  // A run of one colour turned by less than 0.001 degree is drawn unturned;
+  // a run of blended colours takes its angle as it is given.
+  const bool rotated = gradient ? angle != 0 : std::fabs(angle) >= 0.001f;
   const float rad = static_cast<float>(angle * 0.01745329238474369);
   const float s = rotated ? std::sin(rad) : 0.0f, c = rotated ? std::cos(rad) : 1.0f;
   const float w = gradient ? static_cast<float>(GetStringWidth(text)) : 1.0f;
@@ -521,38 +525,44 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
       engine[3] = GR_Colour_MergeEngine(colours[3], colours[2], a0);
       for (int i = 0; i < 4; ++i) corner[i] = GR_Colour_ToVertexColour(static_cast<int32_t>(engine[i]), alpha);
     }
-    const float ox = penX + c * xs * g->offset, oy = penY - s * xs * g->offset;
+    // The glyph's corners and the pen's next place are each worked out in
+    // double precision from the single-precision pen, scales and angle, and
+    // rounded to single precision once, where they are stored.
+    const double ox = penX + static_cast<double>(c) * xs * g->offset;
+    const double oy = penY - static_cast<double>(s) * xs * g->offset;
     if (sprite >= 0) {
       if (spr && g->ch != 32) {  // a space only advances
         if (gradient)
-          Sprite_DrawGeneral(spr, g->width, 0, 0, static_cast<float>(spr->width), static_cast<float>(spr->height), ox,
-                             oy, xs, ys, angle, engine[0], engine[1], engine[2], engine[3], alpha);
-        else SpriteDraw(spr, g->width, ox, oy, xs, ys, angle, colour, alpha);
+          Sprite_DrawGeneral(spr, g->width, 0, 0, static_cast<float>(spr->width), static_cast<float>(spr->height),
+                             static_cast<float>(ox), static_cast<float>(oy), xs, ys, angle, engine[0], engine[1],
+                             engine[2], engine[3], alpha);
+        else SpriteDraw(spr, g->width, static_cast<float>(ox), static_cast<float>(oy), xs, ys, angle, colour, alpha);
       }
     } else {
-      const float gw = g->width * xs, gh = g->height * ys;
+      const double gw = static_cast<double>(g->width) * xs, gh = static_cast<double>(g->height) * ys;
+      auto f = [](double v) { return static_cast<float>(v); };
       float k[4][2];
       if (!rotated) {
-        k[0][0] = k[3][0] = ox - p;
-        k[1][0] = k[2][0] = ox + p + gw;
-        k[0][1] = k[1][1] = oy - p;
-        k[2][1] = k[3][1] = oy + p + gh;
+        k[0][0] = k[3][0] = f(ox - p);
+        k[1][0] = k[2][0] = f(ox + p + gw);
+        k[0][1] = k[1][1] = f(oy - p);
+        k[2][1] = k[3][1] = f(oy + p + gh);
       } else {
-        const float trx = ox + c * gw, try_ = oy - s * gw;
-        k[0][0] = ox - p;
-        k[0][1] = oy - p;
-        k[1][0] = trx - p;
-        k[1][1] = try_ - p;
-        k[2][0] = trx + s * gh + p;
-        k[2][1] = try_ + c * gh + p;
-        k[3][0] = ox + s * gh + p;
-        k[3][1] = oy + c * gh + p;
+        const double trx = ox + c * gw, try_ = oy - s * gw;
+        k[0][0] = f(ox - p);
+        k[0][1] = f(oy - p);
+        k[1][0] = f(trx - p);
+        k[1][1] = f(try_ - p);
+        k[2][0] = f(trx + s * gh + p);
+        k[2][1] = f(try_ + c * gh + p);
+        k[3][0] = f(ox + s * gh + p);
+        k[3][1] = f(oy + c * gh + p);
       }
       // A TrueType glyph that found no cell in the cache has nothing to show.
       if (!(face && g->x == kGlyphNotCached)) DrawGlyphQuad(*g, k, corner);
     }
-    penX += c * xs * g->shift;
-    penY -= s * xs * g->shift;
+    penX = static_cast<float>(penX + static_cast<double>(c) * xs * g->shift);
+    penY = static_cast<float>(penY - static_cast<double>(s) * xs * g->shift);
     q += g->shift;
   }
 }

@@ -196,7 +196,11 @@ bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int3
   return cleared;
 }
 
-void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll) {
+namespace {
+
+// The depth merge of tiles, instances and particle systems; with
+// truncateAll the untransformed sprite draw truncates the image index too.
+void DrawMerged(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll) {
   CRoom* room = g_WorldGame.room;
   size_t tile = 0;
   const size_t tileCount = room->tiles.size();
@@ -245,6 +249,20 @@ void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, 
   GraphicsFlush();
 }
 
+}  // namespace
+
+void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  DrawMerged(left, top, right, bottom, false);
+}
+
+void Room_DrawInstancesAndParticles(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  DrawMerged(left, top, right, bottom, false);
+}
+
+void Room_DrawInstancesOnly(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  DrawMerged(left, top, right, bottom, true);
+}
+
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   ProfileSection section(kProfileRunner, kSectionDrawTheRoom);
   Draw_StoreVisibleArea(left, top, right, bottom);
@@ -263,8 +281,11 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   GR_3D_SetDepth(kBackgroundDepth);
   DrawBackgrounds(false, left, top, right, bottom);
   const bool noTiles = g_WorldGame.room->tiles.empty();
+  const bool noInstances = g_WorldGame.room->active.count == 0;
   const bool noParticles = ParticleSystem_DeepestDepth() <= kNoParticleDepth;
-  Room_DrawByDepth(left, top, right, bottom, noTiles && noParticles);
+  if (!noTiles || noInstances) Room_DrawByDepth(left, top, right, bottom);
+  else if (!noParticles) Room_DrawInstancesAndParticles(left, top, right, bottom);
+  else Room_DrawInstancesOnly(left, top, right, bottom);
   GR_3D_SetDepth(kForegroundDepth);
   DrawBackgrounds(true, left, top, right, bottom);
   GR_3D_SetDepth(kDrawEndDepth);
@@ -667,6 +688,13 @@ void DrawRoomInViews(const CRoom& room) {
   GraphicsFlush();
 }
 
+// Whether the application surface is the last thing drawn this frame: no
+// GUI event has a handler and there is no cursor sprite.
+bool NothingDrawnAfterApplicationSurface() {
+  return Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
+         Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
+}
+
 // The Post-Draw event into the back buffer, out of 3D mode and at port scale
 // 1, after the clear the Pre-Draw still owes; what it set aside to put back.
 KeptForPostDraw DrawPostDraw(bool inUse, bool clearOwed) {
@@ -675,15 +703,33 @@ KeptForPostDraw DrawPostDraw(bool inUse, bool clearOwed) {
   SetScreenView();
   const KeptForPostDraw kept{kept3D, g_DrawGame.room.portScaleX, g_DrawGame.room.portScaleY};
   SetPortScales(1.0f, 1.0f);
-  // The clear is owed to the back buffer only where something of it shows:
-  // nothing does when no Post-Draw event draws into it and the application
-  // surface is then drawn over all of it (the surface stack being balanced).
-  const bool surfaceHidesClear = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
-                                 Object_DrawHandlers(kDrawPost).empty() &&
-                                 ApplicationSurfaceCoversAll(g_DrawGame.room.appSurface.id,
-                                                             g_GfxProcess.view.screenWidth,
-                                                             g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio);
-  if (clearOwed && !surfaceHidesClear) Draw_Clear(Window_GetColour() | 0xFF000000u);
+  // The clear is owed to the back buffer only where something of it shows.
+  // Its colour shows nowhere when no Post-Draw event draws into the back
+  // buffer and the application surface is then drawn over all of it as a
+  // plain copy (the surface stack being balanced); its depth and stencil
+  // still meet whatever is drawn after the surface (the GUI events and the
+  // cursor).
+  const bool surfaceHidesColour = g_DrawGame.room.appSurface.drawEnabled && inUse && Surface_StackWords() == 0 &&
+                                  Object_DrawHandlers(kDrawPost).empty() &&
+                                  ApplicationSurfaceCoversAll(
+                                      g_DrawGame.room.appSurface.id, g_GfxProcess.view.screenWidth,
+                                      g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio) &&
+                                  DrawnAsCopy();
+  if (clearOwed && !surfaceHidesColour) {
+    // A room that went straight into the window is put into its surface
+    // first, where it would have been drawn, before the clear takes the
+    // window (the target again once the surface stack is balanced).
+    ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
+    if (app.bypassed && inUse && Surface_StackWords() == 0) {
+      app.bypassed = false;
+      FillBypassedSurface(app.id);
+    }
+    Draw_Clear(Window_GetColour() | 0xFF000000u);
+  } else if (clearOwed && !NothingDrawnAfterApplicationSurface()) {
+    GraphicsFlush();
+    GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 0,
+                 platform::gfx::CLEAR_ZBUFFER | platform::gfx::CLEAR_STENCIL);
+  }
   Room_PerformDrawEvent(0, 0, g_GfxProcess.view.screenWidth, g_GfxProcess.view.screenHeight, kEventDraw, kDrawPost);
   return kept;
 }
@@ -700,10 +746,9 @@ bool SurfaceStackBalanced() {
 void ShowApplicationSurface(bool inUse, const KeptForPostDraw& kept) {
   SetPortScales(kept.portScaleX, kept.portScaleY);
   if (g_DrawGame.room.appSurface.drawEnabled && inUse) {
-    const bool lastOfFrame = Object_DrawHandlers(kDrawGuiBegin).empty() && Object_DrawHandlers(kDrawGui).empty() &&
-                             Object_DrawHandlers(kDrawGuiEnd).empty() && !Sprite_Data(g_DrawGame.room.cursorSprite);
     Draw_ApplicationSurface(g_DrawGame.room.appSurface.id, 0, 0, g_GfxProcess.view.screenWidth,
-                            g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio, true, lastOfFrame);
+                            g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio, true,
+                            NothingDrawnAfterApplicationSurface());
   }
   g_DrawGame.room.appSurface.bypassed = false;
 }

@@ -25,7 +25,12 @@ void Draw_RoomStateReset(int32_t windowWidth, int32_t windowHeight);
 
 void DrawRoom();
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom);
-void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool truncateAll = false);
+// The depth merge of the room's tiles, instances and particle systems; the
+// two variants serve rooms without tiles, the second also without particle
+// systems (its untransformed sprite draw truncates the image index).
+void Room_DrawByDepth(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void Room_DrawInstancesAndParticles(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void Room_DrawInstancesOnly(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void Room_PerformDrawEvent(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type, int32_t subtype);
 bool Room_PerformDrawEventCleared(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t type,
                                   int32_t subtype, bool clear);

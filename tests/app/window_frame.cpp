@@ -18,9 +18,13 @@
 
 #include "runner/core/memory.h"
 #include "runner/core/variables.h"
+#include "runner/draw/draw_lifetime.h"
 #include "runner/draw/primitives.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/matrix.h"
+#include "runner/gfx/view.h"
 #include "runner/gfx/readback.h"
+#include "runner/shell/window.h"
 #include "runner/world/object.h"
 #include "tests/support/program_run.h"
 
@@ -34,6 +38,12 @@ constexpr int32_t kDrawCode = 0, kGuiCode = 1, kPostCode = 2, kShownCode = 3;
 
 // What the Draw event read of its target, when asked to.
 bool g_probe = false;
+// Whether the Draw event leaves the world moved kMove pixels to the right
+// (the Draw GUI End event puts it back).
+bool g_moveWorld = false;
+constexpr int32_t kMove = 8;
+// Whether the last Draw event drew straight into the window.
+bool g_drawnIntoWindow = false;
 std::vector<uint32_t> g_picture, g_shown;
 VarLink g_surfaceLink{"application_surface", kLinkUnbound, kBuiltinVariableLink};
 
@@ -46,6 +56,14 @@ void ReadTarget(std::vector<uint32_t>* picture) {
   KW_FREE(pixels);
 }
 
+// The world transform: a move of dx pixels to the right.
+void SetWorldMove(float dx) {
+  float m[16];
+  GR_Matrix_Identity(m);
+  m[12] = dx;
+  GR_3D_SetMatrix(kMatrixWorld, m);
+}
+
 // A red band over the top quarter of the room and every other pixel of the
 // checker row green; with g_probe, the picture so far read from the target
 // into g_picture.
@@ -55,12 +73,15 @@ void DrawEvent(CInstance*, CInstance*) {
   Draw_SetColour(0x00FF00);
   for (int32_t x = 0; x < kW; x += 2) Draw_Rectangle(x, kCheckerRow, x, kCheckerRow, false);
   if (g_probe) ReadTarget(&g_picture);
+  if (g_moveWorld) SetWorldMove(kMove);
+  g_drawnIntoWindow = g_DrawGame.room.appSurface.bypassed;
 }
 
 // With g_probe, what the window is to show, read from the back buffer in the
 // GUI layer (after the application surface was drawn into it).
 void ShownEvent(CInstance*, CInstance*) {
   if (g_probe) ReadTarget(&g_shown);
+  if (g_moveWorld) SetWorldMove(0);
 }
 
 // Reads application_surface, as a game that shows it again would.
@@ -192,6 +213,37 @@ TEST_P(WindowFrame, FillsOnlyWhatItShowsAndDrawsTheSamePicture) {
     EXPECT_EQ(g_shown[static_cast<size_t>(kCheckerRow) * kW + x], want) << c.what << " at " << x;
   }
   EXPECT_EQ(g_shown[0], 0xFFFF0000u) << c.what;
+}
+
+// A Draw event that leaves the world moved moves the application surface's
+// draw as well. The room that went straight into the window is still shown
+// as the surface would show it: moved, with the window colour of the clear
+// the frame owes to the window where the moved surface leaves it uncovered.
+class WindowFrameMoved : public WindowFrame {};
+
+TEST_F(WindowFrameMoved, TheOwedClearShowsBesideAMovedSurface) {
+  const Case c{"a moved world", false, false, true, false, 0, true, 1, true};
+  ASSERT_TRUE(Start(c));
+  g_moveWorld = true;
+  g_probe = false;
+  programrun::Tick();  // the first frame makes the surface
+  g_probe = true;
+  g_shown.clear();
+  programrun::Tick();
+  g_probe = false;
+  g_moveWorld = false;
+  EXPECT_TRUE(g_drawnIntoWindow);
+  ASSERT_EQ(g_shown.size(), size_t{kW} * kH);
+  const uint32_t colour = Window_GetColour();
+  const uint32_t windowColour = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+  ASSERT_NE(windowColour, 0xFFFF0000u);
+  ASSERT_NE(windowColour, 0xFF0000FFu);
+  for (int32_t y : {0, kBandRows, kH - 1}) {
+    const uint32_t room = y < kBandRows ? 0xFFFF0000u : 0xFF0000FFu;
+    for (int32_t x : {0, kMove - 1, kMove, kW - 1}) {
+      EXPECT_EQ(g_shown[static_cast<size_t>(y) * kW + x], x < kMove ? windowColour : room) << x << "," << y;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/matrix.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
@@ -215,6 +216,15 @@ TEST_F(RoomDraw, InstancesWithoutDrawEventsDrawTheirSprite) {
   i->image_index = -0.5f;
   DrawRoom();
   EXPECT_EQ(FrameDrawn(), 0);
+  // With a particle system and still no tile the untransformed path rounds down.
+  const auto keptDrawExt = g_DrawProcess.quads.tpeDrawExt;
+  ParticlesAt(50);
+  drawtest::g_quads.clear();
+  DrawRoom();
+  EXPECT_EQ(FrameDrawn(), 2);
+  ParticleSystem_DestroyAll();
+  ParticleType_DestroyAll();
+  g_DrawProcess.quads.tpeDrawExt = keptDrawExt;
   // With a tile the general merge runs: the untransformed path rounds down.
   g_WorldGame.room->AddTile(Tile(500, 1000));
   const struct {
@@ -394,6 +404,26 @@ TEST_F(RoomDraw, GuiTransformScalesASmallerGui) {
   g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
 }
 
+// With the aspect kept, the GUI is scaled to the shown area in whole pixels:
+// a 700 x 500 surface in a 640 x 480 window is shown 457 rows high from row
+// 11 (457.14 rows, truncated at both edges), so a 240-row GUI is scaled by
+// 457 / 240.
+TEST_F(RoomDraw, GuiScaleFollowsTheShownAreaInWholePixels) {
+  g_GfxGame.keepAspectRatio = true;
+  g_DrawGame.room.appSurface.width = 700;
+  g_DrawGame.room.appSurface.height = 500;
+  g_DrawProcess.guiWidth = 320;
+  g_DrawProcess.guiHeight = 240;
+  float view[16], inverse[16], sx, sy, tx, ty;
+  GUI_BuildMatrices(view, inverse, &sx, &sy, &tx, &ty);
+  g_GfxGame.keepAspectRatio = false;
+  g_DrawProcess.guiWidth = g_DrawProcess.guiHeight = -1;
+  EXPECT_EQ(sx, 2.0f);
+  EXPECT_EQ(sy, static_cast<float>(457.0 / 240));
+  EXPECT_EQ(ty, -228.0f);
+  EXPECT_EQ(inverse[13], static_cast<float>(-(240.0 - 228.0) / sy));
+}
+
 // The GUI transform is set once for the three GUI events: a view matrix or
 // visible area one of them leaves stands for the next, which still gets the
 // GUI bounds.
@@ -511,6 +541,41 @@ TEST_F(RoomDraw, PreDrawClearIsOwedToPostDraw) {
   DrawRoom();
   EXPECT_TRUE(Surface_Exists(g_DrawGame.room.appSurface.id));
   EXPECT_EQ(clearsAtPostDraw, 1u);
+}
+
+// The clear the Pre-Draw owes is left out only where nothing of it could
+// show. The application surface drawn as a plain copy over the whole back
+// buffer hides its colour, but the depth and stencil it resets still meet
+// what the GUI events draw afterwards; and a surface drawn under a world
+// transform the game left set does not hide the colour either.
+TEST_F(RoomDraw, OwedClearIsMadeWhereItShows) {
+  Obj(kObj, "drawer");
+  On(kObj, kEventDraw, kDrawGui);
+  StartWith({{kObj, A}});
+  g_WorldGame.room->showColour = false;
+  g_DrawGame.room.appSurface.enabled = true;
+  std::vector<uint32_t> clears;  // the flags of each clear made before the GUI event
+  Attach(kObj, kEventDraw, kDrawGui, [&](CInstance*, CInstance*) {
+    for (const auto& line : iface.Log())
+      if (line.rfind("Clear ", 0) == 0) clears.push_back(static_cast<uint32_t>(std::stoul(line.substr(6))));
+  });
+  iface.Log().clear();
+  DrawRoom();
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0] & 6u, 6u);  // depth and stencil
+
+  float moved[16];
+  GR_Matrix_Identity(moved);
+  moved[12] = 50;
+  GR_3D_SetMatrix(kMatrixWorld, moved);
+  clears.clear();
+  iface.Log().clear();
+  DrawRoom();
+  float identity[16];
+  GR_Matrix_Identity(identity);
+  GR_3D_SetMatrix(kMatrixWorld, identity);
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0] & 7u, 7u);  // the colour too
 }
 
 TEST_F(RoomDraw, ApplicationSurfaceIsBoundedAtTheTextureLimit) {

@@ -197,6 +197,70 @@ TEST_F(TextTest, PackageGlyphQuadAndAdvance) {
   EXPECT_EQ(v[0].colour & 0xFFFFFF, 0x00FF00u);
 }
 
+// A glyph's corners and the pen's advance are each formed in double precision
+// and rounded once: with a scale of 0.1 x 0.3, a glyph 13 x 7 advancing 9,
+// drawn at (1, 3), rounding each product to single precision first would put
+// the right edge, the bottom and the second glyph a unit in the last place
+// off. The same holds for a turned run.
+TEST_F(TextTest, GlyphCornersAndAdvanceAreRoundedOnce) {
+  package::Font record;
+  record.typeface = "Scaled";
+  record.texturePage = 0;
+  record.xScale = 0.1f;
+  record.yScale = 0.3f;
+  record.glyphs.push_back({'!', 0, 0, 13, 7, 9, 0});
+  CFontKW f;
+  f.LoadFromChunk(record, pages);
+  const uint16_t text[] = {'!', '!', 0};
+  const double xs = 0.1f, ys = 0.3f;
+  Drawn();
+  f.DrawString(1, 3, text, 0xFFFFFF, 1);
+  auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  auto v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[2].x, static_cast<float>(1 + 13 * xs));  // bottom right
+  EXPECT_EQ(v[2].y, static_cast<float>(3 + 7 * ys));
+  EXPECT_EQ(v[6].x, static_cast<float>(1 + 9 * xs));  // the second glyph's left edge
+
+  const float angle = 30, rad = static_cast<float>(angle * 0.01745329238474369);
+  const double s = std::sin(rad), c = std::cos(rad);
+  f.DrawStringTransformed(1, 3, text, 0.1f, 0.3f, angle, 0xFFFFFF, 1);
+  draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[1].x, static_cast<float>(1 + c * (13 * xs)));  // top right
+  EXPECT_EQ(v[1].y, static_cast<float>(3 - s * (13 * xs)));
+  EXPECT_EQ(v[2].x, static_cast<float>(1 + c * (13 * xs) + s * (7 * ys)));  // bottom right
+  const float penX = static_cast<float>(1 + c * xs * 9), penY = static_cast<float>(3 - s * xs * 9);
+  EXPECT_EQ(v[6].x, penX);  // the second glyph's top left
+  EXPECT_EQ(v[6].y, penY);
+}
+
+// Only a run of one colour takes a turn below 0.001 degree as none: a run of
+// blended colours is turned by the angle it is given, however small.
+TEST_F(TextTest, OnlyOneColourRunsIgnoreTinyAngles) {
+  package::Font record;
+  record.typeface = "Wide";
+  record.texturePage = 0;
+  record.glyphs.push_back({'!', 0, 0, 13, 7, 9, 0});
+  CFontKW f;
+  f.LoadFromChunk(record, pages);
+  const uint16_t text[] = {'!', 0};
+  const float angle = 0.0005f, rad = static_cast<float>(angle * 0.01745329238474369);
+  const double s = std::sin(rad);
+  Drawn();
+  f.DrawStringTransformed(1, 3, text, 1, 1, angle, 0xFFFFFF, 1);
+  f.DrawStringTransformedColour(1, 3, text, 1, 1, angle, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[1].y, 3.0f);                            // top right, one colour: unturned
+  EXPECT_EQ(v[7].y, static_cast<float>(3 - s * 13));  // top right, blended: turned
+}
+
 // The record's packed word gives the charset, kept when not 0, and the
 // antialiasing level as its byte less one, kept when that is not 0: a byte
 // of 0 (read as -1) is kept too.
@@ -217,6 +281,20 @@ TEST_F(TextTest, PackageFontCharsetAndAntialias) {
     EXPECT_EQ(f.charset, c.wantCharset) << int{c.charset};
     EXPECT_EQ(f.antialias, c.wantAntialias) << c.antiAlias;
   }
+}
+
+// A package whose glyph records are out of character order still has each
+// of them found.
+TEST_F(TextTest, PackageGlyphsOutOfOrderAreAllFound) {
+  package::Font record;
+  record.typeface = "Shuffled";
+  record.texturePage = 0;
+  for (uint16_t c : {uint16_t{'c'}, uint16_t{'a'}, uint16_t{'d'}, uint16_t{'b'}})
+    record.glyphs.push_back({c, 0, 0, 4, 4, static_cast<int16_t>(c - 'a' + 1), 0});
+  CFontKW f;
+  f.LoadFromChunk(record, pages);
+  for (uint16_t c : {uint16_t{'a'}, uint16_t{'b'}, uint16_t{'c'}, uint16_t{'d'}})
+    EXPECT_EQ(f.GetShift(c), c - 'a' + 1) << static_cast<char>(c);
 }
 
 // A package font has no alpha image: making its own texture makes none, and
