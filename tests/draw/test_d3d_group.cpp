@@ -135,6 +135,15 @@ TEST_F(D3DGroup, MatrixBuiltins) {
     const double s = i == 15 ? 1 : diagonal ? 2 : i == 12 ? 5 : i == 13 ? 6 : i == 14 ? 7 : 0;
     EXPECT_EQ(scaled[i], s) << i;
   }
+  // Each element is formed in double precision from the single-precision
+  // sines and cosines and stored as single precision (in single precision
+  // throughout, elements 8 to 10 would each miss by a unit in the last place).
+  const auto turned = Elements(Call("matrix_build", {R(0), R(0), R(0), R(10), R(20), R(15), R(1.1), R(1.1), R(1.1)}));
+  ASSERT_EQ(turned.size(), 16u);
+  EXPECT_EQ(turned[8], -0.3169463574886322);
+  EXPECT_EQ(turned[9], 0.27075088024139404);
+  EXPECT_EQ(turned[10], 1.0179582834243774);
+
   // Translation first, then the rotation: the origin ends at (0, -1, 0).
   std::vector<double> t = Elements(Call("matrix_build", {R(1), R(0), R(0), R(0), R(0), R(0), R(1), R(1), R(1)}));
   std::vector<double> z = Elements(Call("matrix_build", {R(0), R(0), R(0), R(0), R(0), R(90), R(1), R(1), R(1)}));
