@@ -490,8 +490,12 @@ void Frustum_Build(const float* m) {
   }
 }
 
+// The distance is formed in double precision.
 bool Frustum_TestSphere(float x, float y, float z, float radius) {
-  for (const auto& p : g_DrawGame.frustum)
-    if (p[0] * x + p[1] * y + p[2] * z + p[3] + radius < 0) return false;
+  for (const auto& p : g_DrawGame.frustum) {
+    const double distance = static_cast<double>(p[0]) * x + static_cast<double>(p[1]) * y +
+                            static_cast<double>(p[2]) * z + p[3] + radius;
+    if (distance < 0) return false;
+  }
   return true;
 }

@@ -42,6 +42,8 @@ class D3DGroup : public drawtest::RecordingTest {
     Function_Free();
     InitD3DFunctions();
     GR_3D_TransformSetIdentity();
+    for (auto& plane : g_DrawGame.frustum)
+      for (float& v : plane) v = 0;  // as a game starts
   }
   void TearDown() override {
     for (RValue& v : m_keep) RValue_Release(&v);
@@ -172,6 +174,20 @@ TEST_F(D3DGroup, FrustumOfAnOrthographicCamera) {
   EXPECT_EQ(Call("frustum_test_sphere", {R(-100), R(240), R(0), R(10)}).real, 0);
   EXPECT_EQ(Call("frustum_test_sphere", {R(-100), R(240), R(0), R(150)}).real, 1);
   EXPECT_EQ(Call("frustum_test_sphere", {R(320), R(600), R(0), R(10)}).real, 0);
+}
+
+// The signed distance is formed in double precision: -1 - 16777216 is no
+// single-precision value (it rounds to -16777216, which the radius would
+// cancel), so the sphere at x = -1 lies just outside the plane x = 16777216.
+TEST_F(D3DGroup, FrustumDistancesAreFormedInDoublePrecision) {
+  for (auto& plane : g_DrawGame.frustum) {
+    plane[0] = plane[1] = plane[2] = 0;
+    plane[3] = 1;
+  }
+  g_DrawGame.frustum[0][0] = 1;
+  g_DrawGame.frustum[0][3] = -16777216.0f;
+  EXPECT_EQ(Call("frustum_test_sphere", {R(-1), R(0), R(0), R(16777216)}).real, 0);
+  EXPECT_EQ(Call("frustum_test_sphere", {R(0), R(0), R(0), R(16777216)}).real, 1);
 }
 
 // Each plane is divided by the length of its normal: (1, 1, 0, 3) becomes
