@@ -173,25 +173,29 @@ BI(MatrixBuild) {
     if (!IsReal(a, argc, i)) return Fatal("Illegal argument type");
   auto angle = [&](int i) { return static_cast<float>(-static_cast<double>(g.f(i)) * kDegToRad); };
   const float ra = angle(3), rb = angle(4), rc = angle(5);
-  const float sa = Num_SinF(ra), ca = Num_CosF(ra), sb = Num_SinF(rb), cb = Num_CosF(rb), sc = Num_SinF(rc),
-              cc = Num_CosF(rc);
-  const float xs = g.f(6), ys = g.f(7), zs = g.f(8);
-  const float m[16] = {(cc * cb - sa * sb * sc) * xs,
-                       (sc * cb + sa * sb * cc) * ys,
-                       -sb * ca * zs,
-                       0,
-                       -sc * ca * xs,
-                       cc * ca * ys,
-                       sa * zs,
-                       0,
-                       (cc * sb + sa * sc * cb) * xs,
-                       (sc * sb - sa * cc * cb) * ys,
-                       cb * ca * zs,
-                       0,
-                       g.f(0),
-                       g.f(1),
-                       g.f(2),
-                       1};
+  // The sines and cosines are single precision; each element is formed from
+  // them in double precision and stored as single precision.
+  const double sa = Num_SinF(ra), ca = Num_CosF(ra), sb = Num_SinF(rb), cb = Num_CosF(rb), sc = Num_SinF(rc),
+               cc = Num_CosF(rc);
+  const double xs = g.f(6), ys = g.f(7), zs = g.f(8);
+  const double e[16] = {(cc * cb - sa * sb * sc) * xs,
+                        (sc * cb + sa * sb * cc) * ys,
+                        -sb * ca * zs,
+                        0,
+                        -sc * ca * xs,
+                        cc * ca * ys,
+                        sa * zs,
+                        0,
+                        (cc * sb + sa * sc * cb) * xs,
+                        (sc * sb - sa * cc * cb) * ys,
+                        cb * ca * zs,
+                        0,
+                        g.f(0),
+                        g.f(1),
+                        g.f(2),
+                        1};
+  float m[16];
+  for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(e[i]);
   SetReals(r, m, 16);
 }
 
@@ -486,8 +490,12 @@ void Frustum_Build(const float* m) {
   }
 }
 
+// The distance is formed in double precision.
 bool Frustum_TestSphere(float x, float y, float z, float radius) {
-  for (const auto& p : g_DrawGame.frustum)
-    if (p[0] * x + p[1] * y + p[2] * z + p[3] + radius < 0) return false;
+  for (const auto& p : g_DrawGame.frustum) {
+    const double distance = static_cast<double>(p[0]) * x + static_cast<double>(p[1]) * y +
+                            static_cast<double>(p[2]) * z + p[3] + radius;
+    if (distance < 0) return false;
+  }
   return true;
 }

@@ -65,10 +65,12 @@ void SetLoadSettings(CSprite* s, bool precise, bool removeBackground, bool smoot
 }
 
 // Textures, entries, box and masks of a sprite whose frames were just set.
-// A box or masks from the pixels decode an encoded image now; when it does
-// not decode the sprite is left without frames and the load fails. Decoded
-// frames that the encoded image can make again are let go.
+// An encoded image is decoded now, whatever the refresh needs of its pixels,
+// so that an image that does not decode fails the load: the sprite is left
+// without frames. Decoded frames that the encoded image can make again are
+// let go.
 bool FinishLoad(CSprite* s) {
+  s->FrameBitmaps();
   Sprite_Refresh(s);
   if (s->EncodedImageFailed()) {
     s->FreeTextures();
@@ -111,9 +113,10 @@ bool Sprite_LoadFromImageData(CSprite* s, const uint8_t* data, uint32_t size, in
                               bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
   s->Clear();
   SetLoadSettings(s, precise, removeBackground, smooth, xOrigin, yOrigin);
-  // A PNG stays encoded (its size read from the header) and is decoded when
-  // a frame is first drawn or its pixels read, so that sprites added ahead
-  // of their use hold no pixels; other images are decoded now.
+  // A PNG stays encoded: it is decoded here to check that it decodes, its
+  // pixels then let go, and decoded again when a frame is first drawn or its
+  // pixels read, so that sprites added ahead of their use hold no pixels;
+  // other images are decoded and kept now.
   if (s->KeepEncodedStrip(data, size, frames, removeBackground, smooth, keepAlpha)) return FinishLoad(s);
   int32_t w = 0, h = 0;
   uint32_t* pixels = Image_DecodeAny(data, size, &w, &h);

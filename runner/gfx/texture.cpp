@@ -67,7 +67,9 @@ void CopyRows(uint8_t* dst, int32_t dstPitch, const uint8_t* src, int32_t srcPit
     std::memcpy(dst + static_cast<size_t>(y) * dstPitch, src + static_cast<size_t>(y) * srcPitch, rowBytes);
 }
 
-// Writes tightly packed rows into level 0 of a texture.
+// Writes tightly packed rows into level 0 of a texture. Every texture of the
+// device can be locked, whatever its pool, so a default-pool texture is
+// written as a managed one is, with no system-memory copy in between.
 bool UploadWhole(pg::Texture* t, const uint8_t* src, uint32_t width, uint32_t height, uint32_t bpp) {
   pg::LockedRect lr;
   if (!pg::Succeeded(t->LockRect(&lr, nullptr, 0))) return false;
@@ -516,6 +518,8 @@ bool GR_TextureRecord_UploadRect(TextureRecord* r, int32_t x, int32_t y, int32_t
   pg::Rect rect{x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
   pg::LockedRect lr;
   if (!pg::Succeeded(r->texture->LockRect(&lr, &rect, 0))) return false;
+  // Rows are as long as the record's format makes them: four bytes a pixel
+  // would run past the locked rows of a 16-bit texture.
   const uint32_t bpp = BytesPerPixel(r->format);
   CopyRows(static_cast<uint8_t*>(lr.bits), lr.pitch, r->pixels + (static_cast<size_t>(y) * rw + x) * bpp,
            static_cast<int32_t>(rw * bpp), static_cast<uint32_t>(right - x) * bpp, static_cast<uint32_t>(bottom - y));
@@ -651,6 +655,8 @@ int32_t GR_Texture_CreatePageOnFirstUse(uint8_t* pageData, uint32_t pageDataSize
   return id;
 }
 
+// A bitmap without pixels (a frame cut from a strip narrower than its frame
+// count) makes no texture: its frame is 0 x 0 and draws nothing either way.
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
   if (!bitmap || !bitmap->IsValid()) return -1;
   return GR_Texture_CreateFromData(bitmap->GetWidth(), bitmap->GetHeight(),

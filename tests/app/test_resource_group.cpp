@@ -1206,9 +1206,9 @@ TEST_F(ResourceTextures, PngSpritesDecodeOnFirstUseAndEveryReaderSeesThePixels) 
   EXPECT_EQ(Texel(removed, 1, 0, 3) >> 24, 0xFFu);
 }
 
-// A PNG whose header reads but whose pixels do not: without background
-// removal the sprite is added and the failure reported when it is first
-// drawn, its file kept whole; with it, the add fails as before.
+// A PNG whose header reads but whose pixels do not makes no sprite, with or
+// without background removal. A sprite whose kept image stops decoding
+// reports it when a frame is first used, once, and keeps its file whole.
 TEST_F(ResourceTextures, APngWhosePixelsDoNotDecodeIsReportedAndKept) {
   WritePng("bad.png", TwoFramePixels(), 8, 4);
   std::vector<uint8_t> bytes;
@@ -1219,9 +1219,15 @@ TEST_F(ResourceTextures, APngWhosePixelsDoNotDecodeIsReportedAndKept) {
   std::ofstream(dir / "save" / "bad.png", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
-  const double s = AddSprite("bad.png", 2);
-  ASSERT_GE(s, 0);
-  CSprite* sprite = Sprite_Data(static_cast<int32_t>(s));
+  EXPECT_EQ(AddSprite("bad.png", 2), -1);
+  EXPECT_EQ(Call("sprite_add", {S("bad.png"), N(2), N(1), N(0), N(0), N(0)}).Real(), -1);
+
+  auto* sprite = new CSprite();
+  const int32_t s = Sprite_Add(sprite);
+  sprite->name = "__newsprite" + std::to_string(s);
+  ASSERT_TRUE(sprite->KeepEncodedStrip(bytes.data(), static_cast<uint32_t>(bytes.size()), 2, false, false, true));
+  sprite->InitTextures();
+  sprite->CreateTexturePageEntries();
   EXPECT_EQ(sprite->width, 4);
   harness.debug.text.clear();
   EXPECT_EQ(sprite->GetTextureId(0), -1);
@@ -1233,8 +1239,6 @@ TEST_F(ResourceTextures, APngWhosePixelsDoNotDecodeIsReportedAndKept) {
   EXPECT_EQ(sprite->imageSource->bytes, bytes);
   Invoke("sprite_save", {N(s), N(0), S("out.png")});
   EXPECT_FALSE(std::filesystem::exists(dir / "save" / "out.png"));
-
-  EXPECT_EQ(Call("sprite_add", {S("bad.png"), N(2), N(1), N(0), N(0), N(0)}).Real(), -1);
 }
 
 // A strip narrower than its frame count still makes a sprite: that many

@@ -42,6 +42,8 @@ class D3DGroup : public drawtest::RecordingTest {
     Function_Free();
     InitD3DFunctions();
     GR_3D_TransformSetIdentity();
+    for (auto& plane : g_DrawGame.frustum)
+      for (float& v : plane) v = 0;  // as a game starts
   }
   void TearDown() override {
     for (RValue& v : m_keep) RValue_Release(&v);
@@ -135,6 +137,15 @@ TEST_F(D3DGroup, MatrixBuiltins) {
     const double s = i == 15 ? 1 : diagonal ? 2 : i == 12 ? 5 : i == 13 ? 6 : i == 14 ? 7 : 0;
     EXPECT_EQ(scaled[i], s) << i;
   }
+  // Each element is formed in double precision from the single-precision
+  // sines and cosines and stored as single precision (in single precision
+  // throughout, elements 8 to 10 would each miss by a unit in the last place).
+  const auto turned = Elements(Call("matrix_build", {R(0), R(0), R(0), R(10), R(20), R(15), R(1.1), R(1.1), R(1.1)}));
+  ASSERT_EQ(turned.size(), 16u);
+  EXPECT_EQ(turned[8], -0.3169463574886322);
+  EXPECT_EQ(turned[9], 0.27075088024139404);
+  EXPECT_EQ(turned[10], 1.0179582834243774);
+
   // Translation first, then the rotation: the origin ends at (0, -1, 0).
   std::vector<double> t = Elements(Call("matrix_build", {R(1), R(0), R(0), R(0), R(0), R(0), R(1), R(1), R(1)}));
   std::vector<double> z = Elements(Call("matrix_build", {R(0), R(0), R(0), R(0), R(0), R(90), R(1), R(1), R(1)}));
@@ -163,6 +174,20 @@ TEST_F(D3DGroup, FrustumOfAnOrthographicCamera) {
   EXPECT_EQ(Call("frustum_test_sphere", {R(-100), R(240), R(0), R(10)}).real, 0);
   EXPECT_EQ(Call("frustum_test_sphere", {R(-100), R(240), R(0), R(150)}).real, 1);
   EXPECT_EQ(Call("frustum_test_sphere", {R(320), R(600), R(0), R(10)}).real, 0);
+}
+
+// The signed distance is formed in double precision: -1 - 16777216 is no
+// single-precision value (it rounds to -16777216, which the radius would
+// cancel), so the sphere at x = -1 lies just outside the plane x = 16777216.
+TEST_F(D3DGroup, FrustumDistancesAreFormedInDoublePrecision) {
+  for (auto& plane : g_DrawGame.frustum) {
+    plane[0] = plane[1] = plane[2] = 0;
+    plane[3] = 1;
+  }
+  g_DrawGame.frustum[0][0] = 1;
+  g_DrawGame.frustum[0][3] = -16777216.0f;
+  EXPECT_EQ(Call("frustum_test_sphere", {R(-1), R(0), R(0), R(16777216)}).real, 0);
+  EXPECT_EQ(Call("frustum_test_sphere", {R(0), R(0), R(0), R(16777216)}).real, 1);
 }
 
 // Each plane is divided by the length of its normal: (1, 1, 0, 3) becomes

@@ -65,6 +65,27 @@ TEST_F(SpriteRuntimeTest, ImageBytesDecideTheDecoder) {
   const uint8_t junk[] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
   CSprite bad;
   EXPECT_FALSE(Sprite_LoadFromImageData(&bad, junk, sizeof junk, 1, false, false, false, 0, 0, true));
+
+  // A PNG whose header reads but whose pixels do not decode fails the load,
+  // with or without background removal, and leaves no frames; the sprite
+  // holds no decoded pixels after a load that worked.
+  std::vector<uint8_t> broken = png;
+  const uint8_t tag[] = {'I', 'D', 'A', 'T'};
+  const auto idat = std::search(broken.begin(), broken.end(), std::begin(tag), std::end(tag));
+  ASSERT_NE(idat, broken.end());
+  std::fill(idat + 4, std::min(idat + 24, broken.end() - 12), uint8_t{0xFF});
+  for (bool removeBackground : {false, true}) {
+    SCOPED_TRACE(removeBackground);
+    CSprite s2;
+    EXPECT_FALSE(Sprite_LoadFromImageData(&s2, broken.data(), static_cast<uint32_t>(broken.size()), 2, false,
+                                          removeBackground, false, 0, 0, !removeBackground));
+    EXPECT_EQ(s2.frameCount, 0);
+    CSprite good;
+    ASSERT_TRUE(Sprite_LoadFromImageData(&good, png.data(), static_cast<uint32_t>(png.size()), 2, false,
+                                         removeBackground, false, 0, 0, !removeBackground));
+    EXPECT_TRUE(good.HoldsEncodedImage());
+    EXPECT_TRUE(good.bitmaps.empty());
+  }
 }
 
 TEST_F(SpriteRuntimeTest, MergeStretchesTheSourceFrames) {

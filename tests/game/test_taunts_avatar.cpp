@@ -134,8 +134,16 @@ TEST_F(AvatarImport, NothingButAnExistingPictureIsImported) {
   WriteSaveFile(folder, "image.avt", std::string(16384, '\x07'));
   WriteSaveFile(folder, "pic.bmp", "BM");
   WriteSaveFile(folder, "broken.png", "not a png");
-  for (const std::string& picked : {std::string(""), (folder / "pic.bmp").string(), (folder / "none.png").string(),
-                                    (folder / "broken.png").string(), (folder / "noextension").string()}) {
+  // A PNG whose header reads but whose pixels do not decode.
+  Picture("damaged.png", 8, 8, [](int, int) { return 0xFF336699u; });
+  std::string damaged = ReadSaveFile(folder, "damaged.png");
+  const size_t idat = damaged.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  damaged.replace(idat + 4, 16, std::string(16, '\xFF'));
+  WriteSaveFile(folder, "damaged.png", damaged);
+  for (const std::string& picked :
+       {std::string(""), (folder / "pic.bmp").string(), (folder / "none.png").string(),
+        (folder / "broken.png").string(), (folder / "damaged.png").string(), (folder / "noextension").string()}) {
     SCOPED_TRACE(picked);
     Import(picked);
     EXPECT_EQ(ReadSaveFile(folder, "image.avt"), std::string(16384, '\x07'));

@@ -289,6 +289,19 @@ TEST_F(TextureTest, UploadRectClipsToTheRecord) {
   EXPECT_FALSE(GR_TextureRecord_UploadRect(nullptr, 0, 0, 1, 1));
   GR_TextureRecord_Free(r);
 
+  // A 16-bit record uploads rows of two bytes a pixel, from its own rows.
+  r = GR_TextureRecord_Create(4, 2, 1, false, TEXFMT_A4R4G4B4);
+  ASSERT_NE(r, nullptr);
+  auto* words = reinterpret_cast<uint16_t*>(r->pixels);
+  for (uint16_t i = 0; i < 8; ++i) words[i] = static_cast<uint16_t>(0x1000 + i);
+  EXPECT_TRUE(GR_TextureRecord_UploadRect(r, 1, 0, 2, 2));
+  bytes = Bytes(r->texture);
+  const auto pitch = bytes.size() / 2;
+  auto texel = [&](size_t x, size_t y) { return bytes[y * pitch + x * 2] | (bytes[y * pitch + x * 2 + 1] << 8); };
+  for (size_t y = 0; y < 2; ++y)
+    for (size_t x = 0; x < 4; ++x) EXPECT_EQ(texel(x, y), x == 1 || x == 2 ? 0x1000 + y * 4 + x : 0) << x << "," << y;
+  GR_TextureRecord_Free(r);
+
   // Without creation on demand a release keeps the device texture.
   r = GR_TextureRecord_Create(2, 2, 1, false, TEXFMT_A8R8G8B8);
   pg::Texture* t = r->texture;
