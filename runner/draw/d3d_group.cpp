@@ -483,10 +483,9 @@ void Frustum_Build(const float* m) {
   for (int p = 0; p < 6; ++p) {
     const float* q = rows[p];
     const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-    // A degenerate plane (no normal) is kept as it is rather than turned into
-    // NaNs: its d alone then says whether everything is inside or outside it.
-    const float divisor = length > 0.0f ? length : 1.0f;
-    for (int k = 0; k < 4; ++k) g_DrawGame.frustum[p][k] = q[k] / divisor;
+    // A plane with no normal divides into NaNs, which no distance test
+    // fails: such a plane excludes nothing.
+    for (int k = 0; k < 4; ++k) g_DrawGame.frustum[p][k] = q[k] / length;
   }
 }
 

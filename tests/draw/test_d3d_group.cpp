@@ -207,6 +207,17 @@ TEST_F(D3DGroup, FrustumPlanesAreDividedByTheirNormalsLength) {
   EXPECT_EQ(g_DrawGame.frustum[4][3], 3.0f / length);
 }
 
+// A plane with no normal has no inside: whatever its d, it excludes no
+// sphere. Here no plane has a normal and five have d = -1, which planes kept
+// undivided would read as "everything outside".
+TEST_F(D3DGroup, APlaneWithNoNormalExcludesNothing) {
+  float m[16] = {};
+  m[15] = -1;
+  Frustum_Build(m);
+  EXPECT_EQ(Call("frustum_test_sphere", {R(0), R(0), R(0), R(0)}).real, 1);
+  EXPECT_EQ(Call("frustum_test_sphere", {R(5), R(-7), R(2), R(0.5)}).real, 1);
+}
+
 TEST_F(D3DGroup, Lights) {
   Call("d3d_light_define_direction", {R(0), R(0), R(0), R(2), R(16777215)});
   const pg::Light& l0 = device->LightAt(0);
