@@ -492,8 +492,10 @@ def lobby_panels(w, h):
     fields for the player list, the match's set-up, the chat lines and the
     chat entry, each where the lobby draws into it. The pane's top runs above
     the column of buttons at its right (SETUP's top is at y 25), so they
-    stand inside it."""
-    s = rect(30, 16, 964, 598, "#0b1733") + rect(30, 16, 964, 598, "none", GOLD, 3, rx=6)
+    stand inside it; its right and bottom edges (x 1002, y 636) lie beyond the
+    countdown flare's ring at its largest (centre (892, 525), 41 px at 2.56
+    times), so the ring never crosses the pane's edge."""
+    s = rect(22, 16, 980, 620, "#0b1733") + rect(22, 16, 980, 620, "none", GOLD, 3, rx=6)
     s += text(185, 160, "PLAYERS", 18, FUR, stroke=OUT, sw=2)
     s += rect(40, 172, 290, 262, "#000000", DGOLD, 1.5, rx=6, opacity=0.45)
     s += rect(334, 240, 444, 150, "#000000", DGOLD, 1.5, rx=6, opacity=0.3)

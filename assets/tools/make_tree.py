@@ -535,7 +535,9 @@ F = {
     "fnt_download": (None, "Arial", 11, False, False),
     "fnt_end_of_match": (None, "Display", 28, True, False),
     "fnt_game_state": (None, "Display", 20, True, False),
-    "fnt_lobby_chat_display": (None, "Arial", 9, False, False),  # "L" 15 px: 10 chat lines in 150 px
+    # The chat lines are drawn in fnt_description_med and spaced by the height of
+    # "L" in this font less one pixel: the same face keeps them a line apart.
+    "fnt_lobby_chat_display": (None, "Arial", 11, False, False),
     "fnt_lobby_input": (None, "Arial", 12, False, False),
     "fnt_menu_input": (None, "Arial", 32, False, False),
     "fnt_menu_option": (None, "Display", 16, False, False),

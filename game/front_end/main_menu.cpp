@@ -205,8 +205,21 @@ void QuitPage() {
   LeaveFirstLevel(16);
 }
 
+// The return page keeps the main page's title over YES and NO; the question
+// they answer stands between the title and YES, so neither reads as an
+// answer to "main menu".
+void AskReturnToLobby() {
+  constexpr const char* kQuestion = "RETURN TO LOBBY?";
+  constexpr double kAboveEntries = 17;
+  Call(bi::draw_set_font, font::fnt_menu_option);
+  const double width = Call(bi::string_width, kQuestion).Real();
+  Call(bi::draw_text_colour, Self(v::center_x).Real() - width * 0.5, Self(v::orig_y).Real() - kAboveEntries, kQuestion,
+       kWhite, kWhite, kWhite, kWhite, 1);
+}
+
 void ReturnToLobbyPage() {
   BeginPage(nullptr);
+  AskReturnToLobby();
   if (Entry(15, 87, 26) && IsSet(Global(g::iamserver))) {
     Target(obj::obj_init_level, v::return_to_lobby) = 1;
     Target(obj::obj_init_level, v::kill) = 1;

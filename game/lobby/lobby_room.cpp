@@ -298,10 +298,17 @@ void DrawChatLines() {
   }
 }
 
+// The big number is the seconds left before the match starts: a caption over
+// it says so, in the words the match's own warm-up clock uses. It stands
+// between the map preview and the number, inside the countdown flare's ring.
+constexpr double kCountdownX = 893, kCountdownCaptionY = 494;
+
 void DrawCountdown() {
   Call(bi::draw_set_colour, kWhite);
   Call(bi::draw_set_halign, 1);
-  draw_text_outline_grad({893, 514, Self(v::ready_up), font::fnt_countdown, Self(v::glob_col_green1),
+  Call(bi::draw_set_font, font::fnt_description_med);
+  Call(bi::draw_text, kCountdownX, kCountdownCaptionY, "Starts in");
+  draw_text_outline_grad({kCountdownX, 514, Self(v::ready_up), font::fnt_countdown, Self(v::glob_col_green1),
                           Self(v::glob_col_green2), Self(v::glob_col_brown1), 1});
   Call(bi::draw_set_halign, 0);
 }

@@ -109,14 +109,26 @@ TEST(AssetsPackage, RigAndFontFacts) {
     EXPECT_EQ(b->yOrigin, s->yOrigin) << s->name;
     EXPECT_EQ(b->frames.size(), s->frames.size()) << s->name;
   }
-  // The lobby chat shows floor(150 / height of "L") lines: ten.
-  const auto& chat = g.fonts[size_t(Find(g, "font", "fnt_lobby_chat_display"))];
-  ASSERT_TRUE(chat);
-  int chatL = 0;
-  for (const auto& gl : chat->glyphs)
-    if (gl.character == 'L') chatL = gl.height;
+  // The lobby draws its chat lines in fnt_description_med, each the height of
+  // "L" in fnt_lobby_chat_display less one pixel below the last: a line
+  // clears the next when that height is the drawn font's own. The chat keeps
+  // floor(150 / height) - 1 lines; from y 448 they all end inside the chat
+  // field, which reaches y 578.
+  auto heightOfL = [&](const char* name) {
+    const auto& f = g.fonts[size_t(Find(g, "font", name))];
+    int h = 0;
+    if (f)
+      for (const auto& gl : f->glyphs)
+        if (gl.character == 'L') h = gl.height;
+    return h;
+  };
+  const int chatL = heightOfL("fnt_lobby_chat_display"), drawnL = heightOfL("fnt_description_med");
   ASSERT_GT(chatL, 0);
-  EXPECT_EQ(150 / chatL, 10);
+  ASSERT_GT(drawnL, 0);
+  EXPECT_GE(chatL, drawnL);
+  const int kept = 150 / chatL - 1;
+  EXPECT_GE(kept, 6);
+  EXPECT_LE(448 + (kept - 1) * (chatL - 1) + drawnL, 578) << kept << " lines " << chatL - 1 << " apart";
   // Text fields draw the caret block and accept the pound sign in any font.
   for (const auto& f : g.fonts) {
     ASSERT_TRUE(f);

@@ -545,6 +545,27 @@ TEST_F(FrontEnd, TeamPageFramesTheChosenRow) {
   }
 }
 
+// The return-to-lobby page keeps the main page's title; its YES and NO
+// answer a question drawn between that title and YES, centred over them.
+TEST_F(FrontEnd, TheReturnPageAsksItsQuestionUnderTheTitle) {
+  OpenMenu();
+  Target(obj::obj_main_menu, v::menu_on) = 7;
+  Step();
+  const DrawCall* title = nullptr;
+  const DrawCall* question = nullptr;
+  const std::vector<DrawCall> texts = Calls("draw_text_colour");
+  for (const DrawCall& c : texts) {
+    if (c.Text(2) == "main menu") title = &c;
+    if (c.Text(2) == "RETURN TO LOBBY?") question = &c;
+  }
+  ASSERT_TRUE(title);
+  ASSERT_TRUE(question);
+  EXPECT_GT(question->Num(1), title->Num(1));
+  EXPECT_LT(question->Num(1), MenuReal(v::orig_y));  // above YES
+  EXPECT_NEAR(question->Num(0) + Width(font::fnt_menu_option, "RETURN TO LOBBY?") / 2, MenuReal(v::center_x), 1);
+  EXPECT_EQ(question->Num(7), 1);  // fully opaque
+}
+
 TEST_F(FrontEnd, EscapeOpensTheQuitPageWithoutBouncingAndEscapeLeavesIt) {
   OpenMenu();
   PressKey(27);

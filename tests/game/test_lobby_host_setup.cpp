@@ -452,6 +452,37 @@ TEST_F(HostSetup, HostLobbyStartsWithItsOwnRowAndCountsDownToTheMatch) {
   EXPECT_EQ(startFrame, 150);
 }
 
+// The lobby's big countdown number carries a caption: centred over the
+// number, below the map preview and clear of the number's own outline, so
+// the two read as one ("Starts in", 5).
+TEST_F(HostSetup, TheCountdownNumberHasItsCaptionAboveIt) {
+  CInstance* lobby = OpenHostLobby();
+  As(lobby, [&] {
+    Lobby_Set_Vars({lobby->id, "North", "", 1, 2, 1, 3, 0, "", 1, 1, 0, 0, 1});
+    Lobby_Add_Vars({lobby->id, 0, 0, 1});
+  });
+  Frame();
+  Recorded().clear();
+  PerformEventOnInstance(lobby, lobby, kEventDraw, 0);
+  const std::vector<DrawCall> faces = Calls("draw_text_colour"), texts = Calls("draw_text");
+  // The number's face comes last, after its outline.
+  const auto number = std::find_if(faces.rbegin(), faces.rend(), [](const DrawCall& c) { return c.Text(2) == "5"; });
+  const auto caption = std::find_if(texts.begin(), texts.end(),
+                                    [](const DrawCall& c) { return c.Text(2) == "Starts in"; });
+  ASSERT_NE(number, faces.rend());
+  ASSERT_NE(caption, texts.end());
+  EXPECT_EQ(caption->Num(0), number->Num(0));  // both centred on one x
+  As(self, [&] {
+    Call(bi::draw_set_font, font::fnt_description_med);
+    EXPECT_LE(caption->Num(1) + Call(bi::string_height, "Starts in").Real(), number->Num(1) - 1);
+    std::vector<DrawCall> preview;
+    for (const DrawCall& c : Calls("draw_background"))
+      if (c.Num(1) > 700) preview.push_back(c);
+    ASSERT_EQ(preview.size(), 1u);
+    EXPECT_GE(caption->Num(1), preview[0].Num(2) + Call(bi::background_get_height, preview[0].Num(0)).Real());
+  });
+}
+
 // A client's set-up request in the lobby is answered with 28 to it alone,
 // ending with "no map running".
 TEST_F(HostSetup, HostLobbyAnswersASetupRequestWithNoMapRunning) {
