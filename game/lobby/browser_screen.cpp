@@ -345,7 +345,9 @@ int32_t DrawRows() {
 // What the list says while it shows no row: a status line and a hint under
 // it, white in the middle of the list's window, as the lobby gives its
 // status lines. On the direct-join tab the list is not used and says how
-// to join instead.
+// to join instead. While a box is up over the browser the list says
+// nothing: the box has the player's attention, and its dimming would leave
+// the ends of the lines peeking out beside it.
 struct EmptyList {
   const char* status;
   const char* hint;
@@ -575,7 +577,7 @@ GAME_EVENT(obj_serverlist_Draw_0) {
   Self(v::posx) = 81;
   Self(v::posy) = 280;
   Self(v::scrub_window_current_height) = 0;
-  if ((OnSpecify() ? 0 : DrawRows()) == 0) DrawEmptyList();
+  if ((OnSpecify() ? 0 : DrawRows()) == 0 && !Busy()) DrawEmptyList();
   ScrollBar();
   PunchThroughBox();
   JoinOutcome();

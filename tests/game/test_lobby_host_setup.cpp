@@ -611,7 +611,7 @@ TEST_F(HostSetup, DirectJoinChecksTheAddressAndSendsTheTypedPassword) {
 // A list without a row says so in the middle of its window, as the search
 // stands: still searching the local network, nothing found, nothing of the
 // chosen game type; the direct-join tab says how to join; a listed row
-// leaves the window to the rows.
+// leaves the window to the rows, and so does a box over the browser.
 TEST_F(HostSetup, AnEmptyServerListSaysWhy) {
   CInstance* browser = nullptr;
   As(self, [&] {
@@ -664,6 +664,8 @@ TEST_F(HostSetup, AnEmptyServerListSaysWhy) {
   Of(browser, v::list_default).Set(1, 2);
   EXPECT_EQ(lines(),
             (Lines{"Join a game by its address.", "Type the host's address and port above, then click JOIN."}));
+  set(v::join_replied_full, 1);  // the server-full box is up: the list says nothing under it
+  EXPECT_EQ(lines(), Lines{});
 }
 
 // The taunt transfer panel stands at the lobby's right edge only while a
