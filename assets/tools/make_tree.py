@@ -444,9 +444,11 @@ bg("bg_backboard", 913, 48, lambda w, h: rect(ROW_PLATE[0], 2, ROW_PLATE[1], h -
 bg("bg_serverlist_highlight", 913, 48, lambda w, h: rect(ROW_PLATE[0], 2, ROW_PLATE[1], h - 4, GOLD, rx=6,
                                                          opacity=0.5))
 # The browser draws the panel at (6, 82), under the direct-join fields of
-# its top row (the password field reaches 94): the panel's frame starts 16
-# pixels down its picture, clear of them, over a clear band.
-SERVERLIST_TOP = 16
+# its top row (the password field reaches 94), but nothing stands between
+# them and the list's column header but the direct-join tab's notice: the
+# panel's frame starts 14 pixels above the list (room y 198), and the
+# notice stands on the sky above it.
+SERVERLIST_TOP = 114
 # The list (room x 76 to 954) runs down to the bottom cover (room y 584), where
 # the rows' window ends, and holds the scroll bar's lane: the knob's column
 # (room x 913, 37 wide) from the top of its travel (room y 258).

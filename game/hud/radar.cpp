@@ -504,9 +504,10 @@ void DrawAvatar(int32_t i, double lx, double ly, const Value& alpha) {
 
 // A black plate behind one feed line (centred on lx), fading with it: the
 // feed's red reads on it at 5.3:1 over any scene, the sky or the sand, since
-// nothing of the scene shows through it. The line's outline is drawn in the
-// plate's colour: a dark grey one would eat into the red of its thin
-// glyphs' edges, which the plate needs no help to stand out from.
+// nothing of the scene shows through it. The line keeps the dark grey
+// outline of the HUD's other outlined texts: on the black plate it is the
+// lighter of the two, so the edges of the thin red glyphs blend into grey
+// rather than into black, and the line reads brighter and bolder.
 constexpr double kFeedPlate = 0x000000;
 constexpr double kFeedPlateAlpha = 1;
 
@@ -533,8 +534,8 @@ void DrawFeed(const View& view) {
       const double lx = std::floor(Self(v::ix).Real());
       const double ly = std::floor((Self(v::iy) - Self(v::y_pos) + Self(v::info_scroll_on)).Real());
       DrawFeedPlate(lx, ly, ListGet(Self(v::info_list), i), Self(v::alpha));
-      draw_text_outline({lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kFeedPlate,
-                         Self(v::alpha)});
+      draw_text_outline(
+          {lx, ly, ListGet(Self(v::info_list), i), font::fnt_player_info, Self(v::info_col), kOutline, Self(v::alpha)});
       DrawAvatar(i, lx, ly, Self(v::alpha));
     }
     Self(v::y_pos) = Self(v::y_pos) + Self(v::info_line_height);

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kSpecify = 2;
 constexpr int kInternet = 0;
+constexpr int kLan = 1;
 constexpr double kRowPitch = 48;
 
 Value Option(int o) { return Self(v::list_default)[o]; }
@@ -290,7 +291,9 @@ void JoinPump() {
 
 // ---- rows and scroll bar ----
 
-void DrawRows() {
+// The rows that pass the game-type filter, laid out from the scroll offset;
+// returns how many took a place.
+int32_t DrawRows() {
   const double posBaseOrig = 275;
   const double posBase = posBaseOrig - Self(v::scrub_window_y_offset).Real();
   Call(bi::draw_set_font, font::fnt_dimbo_serverlist);
@@ -334,6 +337,47 @@ void DrawRows() {
     }
   }
   Self(v::scrub_window_current_height) = placed * kRowPitch;
+  return placed;
+}
+
+// ---- the empty list ----
+
+// What the list says while it shows no row: a status line and a hint under
+// it, white in the middle of the list's window, as the lobby gives its
+// status lines. On the direct-join tab the list is not used and says how
+// to join instead. While a box is up over the browser the list says
+// nothing: the box has the player's attention, and its dimming would leave
+// the ends of the lines peeking out beside it.
+struct EmptyList {
+  const char* status;
+  const char* hint;
+};
+
+EmptyList EmptyListLines() {
+  if (OnSpecify()) return {"Join a game by its address.", "Type the host's address and port above, then click JOIN."};
+  if (ListSize(Self(v::list_ip)) > 0)
+    return {"No servers of this game type found.", "Choose another game type, or All."};
+  if (Tab() == kLan && Self(v::cast_times).Get() < Self(v::cast_times_max).Get()) {
+    return {"Searching the local network for servers...", ""};
+  }
+  return {"No servers found.", "REFRESH searches again; CREATE hosts a game of your own."};
+}
+
+// The middle of the rows' plates (x 76 to 909) and of the window (y 256 to
+// 584) the rows scroll in.
+constexpr double kListMiddleX = 492, kEmptyStatusY = 392, kEmptyHintY = 422;
+
+void DrawEmptyList() {
+  const EmptyList lines = EmptyListLines();
+  Call(bi::draw_set_halign, 1);
+  Call(bi::draw_set_colour, kWhite);
+  Call(bi::draw_set_font, font::fnt_menu_subtext);
+  Call(bi::draw_text, kListMiddleX, kEmptyStatusY, lines.status);
+  if (*lines.hint != '\0') {
+    Call(bi::draw_set_font, font::fnt_description_med);
+    Call(bi::draw_text, kListMiddleX, kEmptyHintY, lines.hint);
+  }
+  Call(bi::draw_set_halign, 0);
 }
 
 void ScrollBar() {
@@ -533,7 +577,7 @@ GAME_EVENT(obj_serverlist_Draw_0) {
   Self(v::posx) = 81;
   Self(v::posy) = 280;
   Self(v::scrub_window_current_height) = 0;
-  if (!OnSpecify()) DrawRows();
+  if ((OnSpecify() ? 0 : DrawRows()) == 0 && !Busy()) DrawEmptyList();
   ScrollBar();
   PunchThroughBox();
   JoinOutcome();

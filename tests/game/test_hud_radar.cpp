@@ -613,6 +613,8 @@ TEST_F(HudRadar, FeedScrollsFadesAndDropsItsOldestLine) {
     EXPECT_EQ(faces[i].y, std::floor(base - i * pitch + 0.6));
     EXPECT_NEAR(faces[i].alpha, alphas[i], 1e-9);
     EXPECT_EQ(faces[i].c1, 255);
+    // Each face comes after its four copies in the HUD's dark grey outline.
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(Recorded().texts[i * 5 + k].c1, 0x404040);
   }
 }
 

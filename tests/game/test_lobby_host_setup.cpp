@@ -639,6 +639,66 @@ TEST_F(HostSetup, DirectJoinChecksTheAddressAndSendsTheTypedPassword) {
   EXPECT_EQ(sent()[0].bytes, expected);
 }
 
+// A list without a row says so in the middle of its window, as the search
+// stands: still searching the local network, nothing found, nothing of the
+// chosen game type; the direct-join tab says how to join; a listed row
+// leaves the window to the rows, and so does a box over the browser.
+TEST_F(HostSetup, AnEmptyServerListSaysWhy) {
+  CInstance* browser = nullptr;
+  As(self, [&] {
+    Global(g::udp_socket) = -1;
+    browser = InstanceOf(InstanceCreate(0, 0, obj::obj_serverlist));
+    With(obj::obj_make_master_connection, [] { InstanceDestroy(); });
+  });
+  auto set = [&](v::Instance var, const Value& value) { As(self, [&] { Of(browser, var) = value; }); };
+  auto addRow = [&](int type) {
+    As(browser, [&] {
+      ListAdd(Self(v::list_ip), "127.0.0.1");
+      ListAdd(Self(v::list_type), type);
+      const Value pieces = ListCreate(), colours = ListCreate(), widths = ListCreate();
+      ListAdd(pieces, "North");
+      ListAdd(colours, -1);
+      ListAdd(widths, 40);
+      ListAdd(Self(v::list_name_list), pieces);
+      ListAdd(Self(v::list_name_col), colours);
+      ListAdd(Self(v::list_name_space), widths);
+      for (v::Instance list : {v::list_name, v::list_type_name, v::list_map_name, v::list_host_name})
+        ListAdd(Self(list), "Icebox 1");
+      for (v::Instance list : {v::list_play, v::list_max, v::list_pass, v::list_ping, v::list_port, v::list_ping_time})
+        ListAdd(Self(list), 0);
+      ListAdd(Self(v::list_selected), -1);
+    });
+  };
+  // The status line and the hint, centred on the list's middle (x 492).
+  auto lines = [&] {
+    Frame();
+    PerformEventOnInstance(browser, browser, kEventDraw, 0);
+    std::vector<std::string> out;
+    for (const DrawCall& c : Calls("draw_text"))
+      if (c.Num(0) == 492) out.push_back(c.Text(2));
+    return out;
+  };
+  using Lines = std::vector<std::string>;
+  const Lines none = {"No servers found.", "REFRESH searches again; CREATE hosts a game of your own."};
+  EXPECT_EQ(lines(), none);  // the Internet tab
+  Of(browser, v::list_default).Set(1, 1);
+  set(v::cast_times, 1);
+  set(v::cast_times_max, 3);
+  EXPECT_EQ(lines(), Lines{"Searching the local network for servers..."});
+  set(v::cast_times, 3);
+  EXPECT_EQ(lines(), none);
+  addRow(1);
+  Of(browser, v::list_default).Set(2, 2);  // Team Death Match only
+  EXPECT_EQ(lines(), (Lines{"No servers of this game type found.", "Choose another game type, or All."}));
+  Of(browser, v::list_default).Set(2, 0);
+  EXPECT_EQ(lines(), Lines{});
+  Of(browser, v::list_default).Set(1, 2);
+  EXPECT_EQ(lines(),
+            (Lines{"Join a game by its address.", "Type the host's address and port above, then click JOIN."}));
+  set(v::join_replied_full, 1);  // the server-full box is up: the list says nothing under it
+  EXPECT_EQ(lines(), Lines{});
+}
+
 // The taunt transfer panel stands at the lobby's right edge only while a
 // clip is being received or sent.
 TEST_F(HostSetup, TheLobbyShowsTheTauntTransferPanelOnlyWhileAClipTravels) {

@@ -343,12 +343,14 @@ def joined_with_the_chosen_setup(copies):
 # A match of each game type hosted alone: the map sequence starts with it,
 # with 10 seconds of warm-up (warm=1; warm=0 is 5 seconds, which the
 # software-drawn frames of a busy machine can outlast before the picture).
+# The game's name stands over the map through the warm-up, so it is one a
+# host would give such a game.
 GAME_TYPES = {1: "ffa", 2: "tdm", 3: "ctt", 4: "turkey", 5: "bauble", 6: "pie", 7: "beachball"}
 
 
 def solo_setup(game_type):
     game_map = 2 if game_type == 7 else 0
-    return ("[map_seq]\nmap0_active=1\nmap0_map=%d\nmap0_type=%d\n[lobby]\nname=solo\nwarm=1\n" %
+    return ("[map_seq]\nmap0_active=1\nmap0_map=%d\nmap0_type=%d\n[lobby]\nname=Solo practice\nwarm=1\n" %
             (game_map, game_type))
 
 
@@ -594,7 +596,7 @@ ARRIVALS = [r"Rera Radiv|Dasher|Vixen|Comet", r" entered the map\.", r" joined t
             r" connected\.", r" joined the lobby\."]
 # At a match's start the game's name and message show and fade out, and
 # the warm-up counts down (its last seconds in the middle), in real time.
-WARM_UP = [r"Starts in \d+", r"\d", r"solo|rules|Gallery game|Team game", r"Hello from the gallery"]
+WARM_UP = [r"Starts in \d+", r"\d", r"Solo practice|rules|Gallery game|Team game", r"Hello from the gallery"]
 # The welcome line fades out in real time in every match's first seconds,
 # and a text field's cursor blinks in real time.
 WELCOME, CURSOR = r"Welcome!", "\u2588"
