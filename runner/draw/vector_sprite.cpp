@@ -615,16 +615,18 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xs, float y
   float ox = static_cast<float>(xOrigin) * xs, oy = static_cast<float>(yOrigin) * ys;
   if (xs < 0) ox += w;
   if (ys < 0) oy += h;
-  float rx = Sprite_WrapCoordinate(x - left - ox, w), ry = Sprite_WrapCoordinate(y - top - oy, h);
-  if (rx > 0) rx -= w;
-  if (ry > 0) ry -= h;
-  const float startX = ox + left + rx, startY = oy + top + ry;
+  // Each position is summed in double precision and rounded to a float once.
+  const float rx = Sprite_WrapCoordinate(static_cast<float>(static_cast<double>(x) - left - ox), w);
+  const float ry = Sprite_WrapCoordinate(static_cast<float>(static_cast<double>(y) - top - oy), h);
+  const float startX = static_cast<float>(static_cast<double>(ox) + left + (rx > 0 ? static_cast<double>(rx) - w : rx));
+  const float startY = static_cast<float>(static_cast<double>(oy) + top + (ry > 0 ? static_cast<double>(ry) - h : ry));
   const double columns = std::ceil(static_cast<double>(right) / w) + 1;
   const double rows = std::ceil(static_cast<double>(bottom) / h) + 1;
   // An area that needs more tiles than any screen could show is refused.
   if (!(columns * rows <= 1e6)) return;
   for (int32_t i = 0; i < static_cast<int32_t>(columns); ++i)
     for (int32_t j = 0; j < static_cast<int32_t>(rows); ++j)
-      DrawVectorFrame(frame, static_cast<float>(xOrigin), static_cast<float>(yOrigin), startX + i * w, startY + j * h,
-                      xs, ys, 0, colour, alpha);
+      DrawVectorFrame(frame, static_cast<float>(xOrigin), static_cast<float>(yOrigin),
+                      static_cast<float>(startX + static_cast<double>(i) * w),
+                      static_cast<float>(startY + static_cast<double>(j) * h), xs, ys, 0, colour, alpha);
 }

@@ -560,4 +560,31 @@ TEST_F(VectorSpriteTest, SpriteDrawRoutesVectorFramesAndTiles) {
   EXPECT_EQ(Triangles(Drawn()), 0u);
 }
 
+TEST_F(VectorSpriteTest, TilesStartAtWholeStepsFromThePosition) {
+  // The start and every tile's place are each summed in double precision
+  // and rounded once, so tiles sit at x + n w (w = 10 x scale) to the last
+  // bit where the wrapped offset is exact; summing in single precision put
+  // them one or two steps of the last bit off. The square's first vertex is
+  // its (0, 0) corner, which the frame transform leaves where the tile is.
+  ASSERT_TRUE(Load(Version4Square()));
+  struct Case {
+    float scale, x, areaStart;
+    float want[2];  // the first two tiles' x (and, the same, y)
+  } cases[] = {
+      {2.9f, -12.1f, 5.3f, {-12.1f, 16.9f}},            // x lies in the tile before the area: the first tile is at x
+      {0.7f, -12.1f, 0.1f, {-5.1000004f, 1.8999996f}},  // one tile on from x
+  };
+  for (const Case& c : cases) {
+    Sprite_DrawTiled(&sprite, 0, c.x, c.x, c.scale, c.scale, true, true, c.areaStart, c.areaStart, 25, 15, 0xFFFFFF, 1);
+    const auto v = Vertices(Drawn());
+    const float w = c.scale * 10;
+    const size_t rows = static_cast<size_t>(std::ceil(15 / static_cast<double>(w))) + 1;
+    ASSERT_GE(v.size(), (rows + 1) * 6) << c.scale;
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(v[i * rows * 6].x, c.want[i]) << c.scale << " column " << i;  // tile (i, 0)
+      EXPECT_EQ(v[i * 6].y, c.want[i]) << c.scale << " row " << i;            // tile (0, i)
+    }
+  }
+}
+
 }  // namespace
