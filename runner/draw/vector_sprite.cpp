@@ -72,15 +72,21 @@ bool ApplyAlpha(std::vector<uint32_t>& pixels, const std::vector<uint8_t>& defla
 // ---- drawing ----
 
 // x' = a·x + b·y + c, y' = d·x + e·y + f
+// Every result (a transformed coordinate, an element of a product) is formed
+// in double precision and rounded to a float once, as the matrix product does.
 struct Affine {
   float a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
   static Affine From(const VectorMatrix& m) { return Affine{m[0], m[1], m[2], m[3], m[4], m[5]}; }
-  float X(float x, float y) const { return a * x + b * y + c; }
-  float Y(float x, float y) const { return d * x + e * y + f; }
+  // p x + q y + r, rounded once.
+  static float Sum(float p, float x, float q, float y, float r = 0) {
+    return static_cast<float>(static_cast<double>(p) * x + static_cast<double>(q) * y + r);
+  }
+  float X(float x, float y) const { return Sum(a, x, b, y, c); }
+  float Y(float x, float y) const { return Sum(d, x, e, y, f); }
   // This transform, then `then`.
   Affine Then(const Affine& t) const {
-    return Affine{t.a * a + t.b * d, t.a * b + t.b * e, t.a * c + t.b * f + t.c,
-                  t.d * a + t.e * d, t.d * b + t.e * e, t.d * c + t.e * f + t.f};
+    return Affine{Sum(t.a, a, t.b, d), Sum(t.a, b, t.b, e), Sum(t.a, c, t.b, f, t.c),
+                  Sum(t.d, a, t.e, d), Sum(t.d, b, t.e, e), Sum(t.d, c, t.e, f, t.f)};
   }
 };
 
@@ -163,9 +169,11 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
   if (fringes) {
     g_DrawProcess.vectorOuter.resize(points * 2);
     for (size_t i = 0; i < points; ++i) {
-      const float ox = (*src.offsets)[2 * i] * ctx.fringe, oy = (*src.offsets)[2 * i + 1] * ctx.fringe;
-      g_DrawProcess.vectorOuter[2 * i] = g_DrawProcess.vectorInner[2 * i] + t.a * ox + t.b * oy;
-      g_DrawProcess.vectorOuter[2 * i + 1] = g_DrawProcess.vectorInner[2 * i + 1] + t.d * ox + t.e * oy;
+      const double ox = static_cast<double>((*src.offsets)[2 * i]) * ctx.fringe;
+      const double oy = static_cast<double>((*src.offsets)[2 * i + 1]) * ctx.fringe;
+      g_DrawProcess.vectorOuter[2 * i] = static_cast<float>(g_DrawProcess.vectorInner[2 * i] + t.a * ox + t.b * oy);
+      g_DrawProcess.vectorOuter[2 * i + 1] = static_cast<float>(g_DrawProcess.vectorInner[2 * i + 1] + t.d * ox +
+                                                                t.e * oy);
     }
   }
   const uint32_t innerColour = FillColour(ctx.inner, ctx.terms, ctx.terms.add, solid);
@@ -196,7 +204,10 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       const uint32_t p = corner(k, &outer);
       float x = (*src.points)[2 * p], y = (*src.points)[2 * p + 1];
       const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
-      if (outer) x += (*src.offsets)[2 * p] * ctx.fringe, y += (*src.offsets)[2 * p + 1] * ctx.fringe;
+      if (outer) {
+        x = static_cast<float>(x + static_cast<double>((*src.offsets)[2 * p]) * ctx.fringe);
+        y = static_cast<float>(y + static_cast<double>((*src.offsets)[2 * p + 1]) * ctx.fringe);
+      }
       v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxProcess.view.drawDepth, outer ? outerColour : innerColour,
                           m.X(x, y), m.Y(x, y)};
     });

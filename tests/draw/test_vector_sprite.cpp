@@ -402,6 +402,30 @@ TEST_F(VectorSpriteTest, FrameIsTransformedAndColoured) {
   EXPECT_NEAR(turned[1].y, 50 - (112 - 100), 1e-4);
 }
 
+TEST_F(VectorSpriteTest, FrameTransformRoundsEachProductOnce) {
+  // Each element of the composed transform and each transformed coordinate
+  // is summed in double precision and rounded to a float once; in single
+  // precision every product and sum rounded on its own, which moved these
+  // far corners by one to four steps of the last bit.
+  ASSERT_TRUE(Load(Version4Square()));
+  struct Case {
+    float origin, position, scale, want;
+  } cases[] = {
+      {7, 33.3f, 0.3f, 34.2000008f},    // single precision gave 34.1999969
+      {5, 33.3f, 2.7f, 46.7999992f},    // 46.8000031
+      {5, -7.9f, 2.7f, 5.59999943f},    // 5.60000038
+      {3, -7.9f, 1.1f, -0.200000077f},  // -0.199999809
+  };
+  for (const Case& c : cases) {
+    sprite.DrawVectorFrame(0, c.origin, c.origin, c.position, c.position, c.scale, c.scale, 0, 0xFFFFFF, 1);
+    const auto v = Vertices(Drawn());
+    ASSERT_EQ(v.size(), 6u);
+    // Vertex 2 is the square's (200, 200) corner in twips.
+    EXPECT_EQ(v[2].x, c.want) << c.origin << " " << c.position << " " << c.scale;
+    EXPECT_EQ(v[2].y, c.want) << c.origin << " " << c.position << " " << c.scale;
+  }
+}
+
 TEST_F(VectorSpriteTest, FringesOnlyWhenEnabled) {
   Words b;
   b.U(0x80000000u).U(5).U(1);
