@@ -166,6 +166,26 @@ TEST_F(TextTest, TurnedLinesStepAlongTheAngle) {
   EXPECT_EQ(q[1].second - q[0].second, c * 1000.0f);
 }
 
+// The line step s x ys x sep and the start moved back by lines x step / 2
+// are each formed in double precision and rounded to a float once; in single
+// precision both came out a step or two of the last bit off at this angle
+// and scale.
+TEST_F(TextTest, TurnedLineStepAndStartRoundOnce) {
+  constexpr double kPi = 3.1415927410125732;
+  const float rad = static_cast<float>(33.0 * kPi / 180.0);
+  const double s = std::sin(rad), c = std::cos(rad);
+  const float stepX = static_cast<float>(s * 1.3f * 23), stepY = static_cast<float>(c * 1.3f * 23);
+  const float startX = static_cast<float>(10 - 3.0 * stepX / 2), startY = static_cast<float>(20 - 3.0 * stepY / 2);
+  Draw_SetAlignV(1);
+  Draw_TextExtTransformed(10, 20, "a#a#a", 23, -1, 1, 1.3f, 33);
+  const auto q = QuadCorners();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[0].first, startX);
+  EXPECT_EQ(q[0].second, startY);
+  EXPECT_EQ(q[1].first, startX + stepX);
+  EXPECT_EQ(q[1].second, startY + stepY);
+}
+
 TEST_F(TextTest, PackageGlyphQuadAndAdvance) {
   // The glyph record (32, 11, 2, 7, 15, 7, 0, 0).
   package::Font record;
