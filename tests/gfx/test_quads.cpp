@@ -215,6 +215,21 @@ TEST_F(Quads, TiledTexturesAndEntries) {
     EXPECT_EQ(draws[0][2].x, static_cast<float>(static_cast<double>(x) + 434.0 * xs));  // TR
   }
 
+  // Tiling across moves x back to the cell before the view's left edge,
+  // fmod(x - left, bw) + left - bw, and keeps it as a float before the row
+  // start e.target x x scale + x is formed: with bw = 32 x 0.7 that x is
+  // -14.6299996 (from -14.62999963760376), so the first cell starts at
+  // -12.5299988, not at the -12.5299997 of the unrounded start.
+  {
+    TPageEntry cell = Entry();
+    cell.boundWidth = 32;
+    cell.targetX = 3;
+    ASSERT_TRUE(GR_TPE_DrawTiled(&cell, 0, 0, 7.77f, 0, 0.7f, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+    draws = Flushed();
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws[0][1].x, -12.5299988f);  // TL of the first cell
+  }
+
   ASSERT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 40, 50, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
   draws = Flushed();
   ASSERT_EQ(draws[0].size(), 6u);
