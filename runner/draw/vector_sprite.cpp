@@ -252,19 +252,21 @@ void DrawSolid(const ShapeContext& ctx, const FillSource& src, uint32_t colour) 
 // and the world, view and projection transforms.
 float ScreenUnitLength(const Affine& t) {
   const float* m = g_GfxProcess.view.keptMatrices[kMatrixWorldViewProjection];
-  auto project = [&](float x, float y, float* px, float* py) {
-    const float cx = x * m[0] + y * m[4] + g_GfxProcess.view.drawDepth * m[8] + m[12];
-    const float cy = x * m[1] + y * m[5] + g_GfxProcess.view.drawDepth * m[9] + m[13];
-    const float cw = x * m[3] + y * m[7] + g_GfxProcess.view.drawDepth * m[11] + m[15];
-    const float w = cw != 0 ? cw : 1.0f;
-    *px = cx / w * static_cast<float>(g_GfxProcess.view.viewportWidth) * 0.5f;
-    *py = cy / w * static_cast<float>(g_GfxProcess.view.viewportHeight) * 0.5f;
+  // Formed in double precision; only the length is rounded to a float.
+  const double z = g_GfxProcess.view.drawDepth;
+  auto project = [&](double x, double y, double* px, double* py) {
+    const double cx = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const double cy = x * m[1] + y * m[5] + z * m[9] + m[13];
+    const double cw = x * m[3] + y * m[7] + z * m[11] + m[15];
+    const double w = cw != 0 ? cw : 1.0;
+    *px = cx / w * g_GfxProcess.view.viewportWidth * 0.5;
+    *py = cy / w * g_GfxProcess.view.viewportHeight * 0.5;
   };
-  float x0, y0, x1, y1, x2, y2;
+  double x0, y0, x1, y1, x2, y2;
   project(t.c, t.f, &x0, &y0);
-  project(t.a + t.c, t.d + t.f, &x1, &y1);
-  project(t.b + t.c, t.e + t.f, &x2, &y2);
-  return std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
+  project(static_cast<double>(t.a) + t.c, static_cast<double>(t.d) + t.f, &x1, &y1);
+  project(static_cast<double>(t.b) + t.c, static_cast<double>(t.e) + t.f, &x2, &y2);
+  return static_cast<float>(std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0)));
 }
 
 void DrawShape(const VectorBlock& block, const VectorInstance& in, const Affine& sprite, const DrawTerms& inner,

@@ -456,6 +456,32 @@ TEST_F(VectorSpriteTest, FringesOnlyWhenEnabled) {
   EXPECT_NEAR(Vertices(Drawn())[2].x, -0.5, 1e-3);
 }
 
+// The fringe scale comes from the screen length of the shape's unit vectors,
+// a difference of two nearly equal projected points: formed in double
+// precision the outer corner lies its one pixel out to within a step or two
+// of the last bit; in single precision it was up to 8e-5 pixels off.
+TEST_F(VectorSpriteTest, FringeScaleIsMeasuredInDoublePrecision) {
+  Words b;
+  b.U(0x80000000u).U(5).U(1);
+  SolidRectShape(b, 5, 1, Rgba(255, 255, 255), 0, 0, 200, 200, true);
+  Timeline(b, 1, 0, 200, 0, 200);
+  FrameHeader(b, 1, 0, 200, 0, 200);
+  Instance(b, 0, 1, 0);
+  ASSERT_TRUE(Load(b));
+  g_DrawProcess.vectorAntiAlias = true;
+  struct Case {
+    float scale, position;
+    double want;  // position - origin 3 x scale - 1 pixel of fringe
+  } cases[] = {{1.3f, 17.3f, 12.4}, {1.3f, 101.7f, 96.8}, {1.3f, -3.3f, -8.2}, {0.7f, 17.3f, 14.2}};
+  for (const Case& c : cases) {
+    sprite.DrawVectorFrame(0, 3, 3, c.position, c.position, c.scale, c.scale, 0, 0xFFFFFF, 1);
+    const auto v = Vertices(Drawn());
+    ASSERT_EQ(v.size(), 30u);
+    EXPECT_NEAR(v[2].x, c.want, 2e-5) << c.scale << " " << c.position;  // the outer vertex of edge (0, 1)
+    EXPECT_NEAR(v[2].y, c.want, 2e-5) << c.scale << " " << c.position;
+  }
+}
+
 TEST_F(VectorSpriteTest, ClippingMaskCountsThroughTheStencil) {
   // Instance 0 is a mask (depth 1, clip depth 5), instance 1 (depth 2) is
   // clipped by it, instance 2 (depth 6) removes the mask first.
