@@ -346,7 +346,8 @@ bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float
     s->width = s->height = 8;
     s->inverseWidth = s->inverseHeight = 0.125f;
   }
-  const double px0 = -static_cast<double>(xScale) * xOrigin, py0 = -static_cast<double>(yScale) * yOrigin;
+  const float px0 = static_cast<float>(-static_cast<double>(xScale) * xOrigin);
+  const float py0 = static_cast<float>(-static_cast<double>(yScale) * yOrigin);
   double off[4][2];
   Rect(off, px0, py0, static_cast<float>(static_cast<double>(xScale) * s->width + px0),
        static_cast<float>(static_cast<double>(yScale) * s->height + py0));
