@@ -159,10 +159,11 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32
   }
   for (size_t i = 0; i < lines.Count(); ++i) {
     const uint16_t* line = lines.Line(i);
-    double h = 0;
-    if (g_DrawGame.text.alignH == 1) h = -(static_cast<double>(layout.lineWidths[i]) * xs * 0.5);
-    if (g_DrawGame.text.alignH == 2) h = -(static_cast<double>(layout.lineWidths[i]) * xs);
-    draw(f, static_cast<float>(x + c * h), static_cast<float>(y - s * h), line);
+    float h = 0;
+    if (g_DrawGame.text.alignH == 1) h = static_cast<float>(-(static_cast<double>(layout.lineWidths[i]) * xs * 0.5));
+    if (g_DrawGame.text.alignH == 2) h = static_cast<float>(-(static_cast<double>(layout.lineWidths[i]) * xs));
+    draw(f, static_cast<float>(x + static_cast<double>(c) * h), static_cast<float>(y - static_cast<double>(s) * h),
+         line);
     x += stepX;
     y += stepY;
   }

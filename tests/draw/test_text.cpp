@@ -184,6 +184,19 @@ TEST_F(TextTest, TurnedLineStepAndStartRoundOnce) {
   EXPECT_EQ(q[0].second, startY);
   EXPECT_EQ(q[1].first, startX + stepX);
   EXPECT_EQ(q[1].second, startY + stepY);
+
+  // Centred, each line moves back along the angle by h = -(width x xs x 0.5),
+  // kept as a float, and x + c h and y - s h are each rounded once (in single
+  // precision the first line started at x -6.08837891).
+  Draw_SetAlignH(1);
+  Draw_TextExtTransformed(10, 20, "a#a#a", 23, -1, 0.7f, 0.7f, 33);
+  const auto centred = QuadCorners();
+  ASSERT_EQ(centred.size(), 3u);
+  const float h = static_cast<float>(-(10 * static_cast<double>(0.7f) * 0.5));
+  const float startX7 = static_cast<float>(10 - 3.0 * static_cast<float>(s * 0.7f * 23) / 2);
+  const float startY7 = static_cast<float>(20 - 3.0 * static_cast<float>(c * 0.7f * 23) / 2);
+  EXPECT_EQ(centred[0].first, static_cast<float>(startX7 + c * h));
+  EXPECT_EQ(centred[0].second, static_cast<float>(startY7 - s * h));
 }
 
 TEST_F(TextTest, PackageGlyphQuadAndAdvance) {
