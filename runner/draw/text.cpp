@@ -145,21 +145,25 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t sep, int32
   // Degrees become radians with the single-precision pi, as for every angle.
   const float rad = static_cast<float>(angle * kPiSingle / 180.0);
   const float s = std::sin(rad), c = std::cos(rad);
-  const float stepX = s * ys * static_cast<float>(sep), stepY = c * ys * static_cast<float>(sep);
-  const float count = static_cast<float>(lines.Count());
+  // Each product and sum is formed in double precision and rounded to a
+  // float once, when it is kept.
+  const float stepX = static_cast<float>(static_cast<double>(s) * ys * sep);
+  const float stepY = static_cast<float>(static_cast<double>(c) * ys * sep);
+  const double count = static_cast<double>(lines.Count());
   if (g_DrawGame.text.alignV == 1) {
-    x -= count * stepX / 2;
-    y -= count * stepY / 2;
+    x = static_cast<float>(x - count * stepX / 2);
+    y = static_cast<float>(y - count * stepY / 2);
   } else if (g_DrawGame.text.alignV == 2) {
-    x -= count * stepX;
-    y -= count * stepY;
+    x = static_cast<float>(x - count * stepX);
+    y = static_cast<float>(y - count * stepY);
   }
   for (size_t i = 0; i < lines.Count(); ++i) {
     const uint16_t* line = lines.Line(i);
     float h = 0;
-    if (g_DrawGame.text.alignH == 1) h = -(static_cast<float>(layout.lineWidths[i]) * xs * 0.5f);
-    if (g_DrawGame.text.alignH == 2) h = -(static_cast<float>(layout.lineWidths[i]) * xs);
-    draw(f, x + c * h, y - s * h, line);
+    if (g_DrawGame.text.alignH == 1) h = static_cast<float>(-(static_cast<double>(layout.lineWidths[i]) * xs * 0.5));
+    if (g_DrawGame.text.alignH == 2) h = static_cast<float>(-(static_cast<double>(layout.lineWidths[i]) * xs));
+    draw(f, static_cast<float>(x + static_cast<double>(c) * h), static_cast<float>(y - static_cast<double>(s) * h),
+         line);
     x += stepX;
     y += stepY;
   }

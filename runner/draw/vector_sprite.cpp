@@ -72,15 +72,21 @@ bool ApplyAlpha(std::vector<uint32_t>& pixels, const std::vector<uint8_t>& defla
 // ---- drawing ----
 
 // x' = a·x + b·y + c, y' = d·x + e·y + f
+// Every result (a transformed coordinate, an element of a product) is formed
+// in double precision and rounded to a float once, as the matrix product does.
 struct Affine {
   float a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
   static Affine From(const VectorMatrix& m) { return Affine{m[0], m[1], m[2], m[3], m[4], m[5]}; }
-  float X(float x, float y) const { return a * x + b * y + c; }
-  float Y(float x, float y) const { return d * x + e * y + f; }
+  // p x + q y + r, rounded once.
+  static float Sum(float p, float x, float q, float y, float r = 0) {
+    return static_cast<float>(static_cast<double>(p) * x + static_cast<double>(q) * y + r);
+  }
+  float X(float x, float y) const { return Sum(a, x, b, y, c); }
+  float Y(float x, float y) const { return Sum(d, x, e, y, f); }
   // This transform, then `then`.
   Affine Then(const Affine& t) const {
-    return Affine{t.a * a + t.b * d, t.a * b + t.b * e, t.a * c + t.b * f + t.c,
-                  t.d * a + t.e * d, t.d * b + t.e * e, t.d * c + t.e * f + t.f};
+    return Affine{Sum(t.a, a, t.b, d), Sum(t.a, b, t.b, e), Sum(t.a, c, t.b, f, t.c),
+                  Sum(t.d, a, t.e, d), Sum(t.d, b, t.e, e), Sum(t.d, c, t.e, f, t.f)};
   }
 };
 
@@ -163,9 +169,11 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
   if (fringes) {
     g_DrawProcess.vectorOuter.resize(points * 2);
     for (size_t i = 0; i < points; ++i) {
-      const float ox = (*src.offsets)[2 * i] * ctx.fringe, oy = (*src.offsets)[2 * i + 1] * ctx.fringe;
-      g_DrawProcess.vectorOuter[2 * i] = g_DrawProcess.vectorInner[2 * i] + t.a * ox + t.b * oy;
-      g_DrawProcess.vectorOuter[2 * i + 1] = g_DrawProcess.vectorInner[2 * i + 1] + t.d * ox + t.e * oy;
+      const double ox = static_cast<double>((*src.offsets)[2 * i]) * ctx.fringe;
+      const double oy = static_cast<double>((*src.offsets)[2 * i + 1]) * ctx.fringe;
+      g_DrawProcess.vectorOuter[2 * i] = static_cast<float>(g_DrawProcess.vectorInner[2 * i] + t.a * ox + t.b * oy);
+      g_DrawProcess.vectorOuter[2 * i + 1] = static_cast<float>(g_DrawProcess.vectorInner[2 * i + 1] + t.d * ox +
+                                                                t.e * oy);
     }
   }
   const uint32_t innerColour = FillColour(ctx.inner, ctx.terms, ctx.terms.add, solid);
@@ -196,7 +204,10 @@ void DrawFill(const ShapeContext& ctx, const FillSource& src, const uint32_t* so
       const uint32_t p = corner(k, &outer);
       float x = (*src.points)[2 * p], y = (*src.points)[2 * p + 1];
       const std::vector<float>& at = outer ? g_DrawProcess.vectorOuter : g_DrawProcess.vectorInner;
-      if (outer) x += (*src.offsets)[2 * p] * ctx.fringe, y += (*src.offsets)[2 * p + 1] * ctx.fringe;
+      if (outer) {
+        x = static_cast<float>(x + static_cast<double>((*src.offsets)[2 * p]) * ctx.fringe);
+        y = static_cast<float>(y + static_cast<double>((*src.offsets)[2 * p + 1]) * ctx.fringe);
+      }
       v = VertexColourTex{at[2 * p], at[2 * p + 1], g_GfxProcess.view.drawDepth, outer ? outerColour : innerColour,
                           m.X(x, y), m.Y(x, y)};
     });
@@ -241,19 +252,21 @@ void DrawSolid(const ShapeContext& ctx, const FillSource& src, uint32_t colour) 
 // and the world, view and projection transforms.
 float ScreenUnitLength(const Affine& t) {
   const float* m = g_GfxProcess.view.keptMatrices[kMatrixWorldViewProjection];
-  auto project = [&](float x, float y, float* px, float* py) {
-    const float cx = x * m[0] + y * m[4] + g_GfxProcess.view.drawDepth * m[8] + m[12];
-    const float cy = x * m[1] + y * m[5] + g_GfxProcess.view.drawDepth * m[9] + m[13];
-    const float cw = x * m[3] + y * m[7] + g_GfxProcess.view.drawDepth * m[11] + m[15];
-    const float w = cw != 0 ? cw : 1.0f;
-    *px = cx / w * static_cast<float>(g_GfxProcess.view.viewportWidth) * 0.5f;
-    *py = cy / w * static_cast<float>(g_GfxProcess.view.viewportHeight) * 0.5f;
+  // Formed in double precision; only the length is rounded to a float.
+  const double z = g_GfxProcess.view.drawDepth;
+  auto project = [&](double x, double y, double* px, double* py) {
+    const double cx = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const double cy = x * m[1] + y * m[5] + z * m[9] + m[13];
+    const double cw = x * m[3] + y * m[7] + z * m[11] + m[15];
+    const double w = cw != 0 ? cw : 1.0;
+    *px = cx / w * g_GfxProcess.view.viewportWidth * 0.5;
+    *py = cy / w * g_GfxProcess.view.viewportHeight * 0.5;
   };
-  float x0, y0, x1, y1, x2, y2;
+  double x0, y0, x1, y1, x2, y2;
   project(t.c, t.f, &x0, &y0);
-  project(t.a + t.c, t.d + t.f, &x1, &y1);
-  project(t.b + t.c, t.e + t.f, &x2, &y2);
-  return std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0));
+  project(static_cast<double>(t.a) + t.c, static_cast<double>(t.d) + t.f, &x1, &y1);
+  project(static_cast<double>(t.b) + t.c, static_cast<double>(t.e) + t.f, &x2, &y2);
+  return static_cast<float>(std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0)));
 }
 
 void DrawShape(const VectorBlock& block, const VectorInstance& in, const Affine& sprite, const DrawTerms& inner,
@@ -615,16 +628,18 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xs, float y
   float ox = static_cast<float>(xOrigin) * xs, oy = static_cast<float>(yOrigin) * ys;
   if (xs < 0) ox += w;
   if (ys < 0) oy += h;
-  float rx = Sprite_WrapCoordinate(x - left - ox, w), ry = Sprite_WrapCoordinate(y - top - oy, h);
-  if (rx > 0) rx -= w;
-  if (ry > 0) ry -= h;
-  const float startX = ox + left + rx, startY = oy + top + ry;
+  // Each position is summed in double precision and rounded to a float once.
+  const float rx = Sprite_WrapCoordinate(static_cast<float>(static_cast<double>(x) - left - ox), w);
+  const float ry = Sprite_WrapCoordinate(static_cast<float>(static_cast<double>(y) - top - oy), h);
+  const float startX = static_cast<float>(static_cast<double>(ox) + left + (rx > 0 ? static_cast<double>(rx) - w : rx));
+  const float startY = static_cast<float>(static_cast<double>(oy) + top + (ry > 0 ? static_cast<double>(ry) - h : ry));
   const double columns = std::ceil(static_cast<double>(right) / w) + 1;
   const double rows = std::ceil(static_cast<double>(bottom) / h) + 1;
   // An area that needs more tiles than any screen could show is refused.
   if (!(columns * rows <= 1e6)) return;
   for (int32_t i = 0; i < static_cast<int32_t>(columns); ++i)
     for (int32_t j = 0; j < static_cast<int32_t>(rows); ++j)
-      DrawVectorFrame(frame, static_cast<float>(xOrigin), static_cast<float>(yOrigin), startX + i * w, startY + j * h,
-                      xs, ys, 0, colour, alpha);
+      DrawVectorFrame(frame, static_cast<float>(xOrigin), static_cast<float>(yOrigin),
+                      static_cast<float>(startX + static_cast<double>(i) * w),
+                      static_cast<float>(startY + static_cast<double>(j) * h), xs, ys, 0, colour, alpha);
 }

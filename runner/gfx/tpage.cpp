@@ -346,7 +346,8 @@ bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float
     s->width = s->height = 8;
     s->inverseWidth = s->inverseHeight = 0.125f;
   }
-  const double px0 = -static_cast<double>(xScale) * xOrigin, py0 = -static_cast<double>(yScale) * yOrigin;
+  const float px0 = static_cast<float>(-static_cast<double>(xScale) * xOrigin);
+  const float py0 = static_cast<float>(-static_cast<double>(yScale) * yOrigin);
   double off[4][2];
   Rect(off, px0, py0, static_cast<float>(static_cast<double>(xScale) * s->width + px0),
        static_cast<float>(static_cast<double>(yScale) * s->height + py0));
@@ -523,14 +524,16 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   const double left = g_GfxProcess.view.viewBoundsLeft, top = g_GfxProcess.view.viewBoundsTop,
                right = g_GfxProcess.view.viewBoundsRight, bottom = g_GfxProcess.view.viewBoundsBottom;
   double totalW = bw, totalH = bh;
-  double fx = x, fy = y;
+  // The position moved back to the cell before the edge is kept as a float,
+  // as the position it replaces is.
+  float fx = x, fy = y;
   if (across) {
     totalW = (std::trunc((right - left + bw - 1) / bw) + 2) * bw;
-    fx = std::fmod(fx - left, static_cast<double>(bw)) + left - bw;
+    fx = static_cast<float>(std::fmod(fx - left, static_cast<double>(bw)) + left - bw);
   }
   if (down) {
     totalH = (std::trunc((bottom - top + bh - 1) / bh) + 2) * bh;
-    fy = std::fmod(fy - top, static_cast<double>(bh)) + top - bh;
+    fy = static_cast<float>(std::fmod(fy - top, static_cast<double>(bh)) + top - bh);
   }
   const int64_t columns = static_cast<int64_t>(totalW / bw), rows = static_cast<int64_t>(totalH / bh);
   if (columns <= 0 || rows <= 0) return true;

@@ -250,11 +250,9 @@ bool TestOverlap(Real xArg, Real yArg, Real angleArg, Int target, Self self) {
     Report(kNoWorld);
     return false;
   }
-  const float x = static_cast<float>(xArg * w->scale);
-  const float y = static_cast<float>(yArg * w->scale);
-  const float angle = static_cast<float>(angleArg * kPi / 180.0);
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(angle)) return false;
-  const b2Transform at(b2Vec2(x, y), b2Rot(angle));
+  const b2Transform at = w->OverlapTransform(xArg, yArg, angleArg);
+  if (!std::isfinite(at.p.x) || !std::isfinite(at.p.y) || !std::isfinite(at.q.s) || !std::isfinite(at.q.c))
+    return false;
   std::vector<CInstance*> targets;
   if (!ResolveTargets(target, self.instance, "physics_test_overlap:   is not valid.", targets)) return false;
   for (CInstance* other : targets) {

@@ -523,6 +523,11 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* def, CInstance* instance, fl
   return index;
 }
 
+b2Transform CPhysicsWorld::OverlapTransform(double x, double y, double degrees) const {
+  const float angle = static_cast<float>(degrees) * 3.1415927f / 180.0f;
+  return b2Transform(b2Vec2(static_cast<float>(x) * scale, static_cast<float>(y) * scale), b2Rot(angle));
+}
+
 bool CPhysicsWorld::TestOverlap(CInstance* self, CInstance* other, const b2Transform& at) const {
   CPhysicsObject* a = Physics_ObjectOf(self);
   CPhysicsObject* b = Physics_ObjectOf(other);

@@ -237,6 +237,10 @@ class CPhysicsWorld {
   void ApplyCollisionCategories();
   const CollisionCategory& Category(int32_t slot) const { return categories_[slot]; }
   bool TestOverlap(CInstance* self, CInstance* other, const b2Transform& at) const;
+  // The place an overlap test puts the calling body: the position in pixels
+  // times the scale and the angle in degrees turned into radians (no sign
+  // change), every number in single precision.
+  b2Transform OverlapTransform(double x, double y, double degrees) const;
 
   // ---- contacts ----
   PhysicsContactStack& Contacts() { return contacts_; }

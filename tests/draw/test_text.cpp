@@ -166,6 +166,39 @@ TEST_F(TextTest, TurnedLinesStepAlongTheAngle) {
   EXPECT_EQ(q[1].second - q[0].second, c * 1000.0f);
 }
 
+// The line step s x ys x sep and the start moved back by lines x step / 2
+// are each formed in double precision and rounded to a float once; in single
+// precision both came out a step or two of the last bit off at this angle
+// and scale.
+TEST_F(TextTest, TurnedLineStepAndStartRoundOnce) {
+  constexpr double kPi = 3.1415927410125732;
+  const float rad = static_cast<float>(33.0 * kPi / 180.0);
+  const double s = std::sin(rad), c = std::cos(rad);
+  const float stepX = static_cast<float>(s * 1.3f * 23), stepY = static_cast<float>(c * 1.3f * 23);
+  const float startX = static_cast<float>(10 - 3.0 * stepX / 2), startY = static_cast<float>(20 - 3.0 * stepY / 2);
+  Draw_SetAlignV(1);
+  Draw_TextExtTransformed(10, 20, "a#a#a", 23, -1, 1, 1.3f, 33);
+  const auto q = QuadCorners();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[0].first, startX);
+  EXPECT_EQ(q[0].second, startY);
+  EXPECT_EQ(q[1].first, startX + stepX);
+  EXPECT_EQ(q[1].second, startY + stepY);
+
+  // Centred, each line moves back along the angle by h = -(width x xs x 0.5),
+  // kept as a float, and x + c h and y - s h are each rounded once (in single
+  // precision the first line started at x -6.08837891).
+  Draw_SetAlignH(1);
+  Draw_TextExtTransformed(10, 20, "a#a#a", 23, -1, 0.7f, 0.7f, 33);
+  const auto centred = QuadCorners();
+  ASSERT_EQ(centred.size(), 3u);
+  const float h = static_cast<float>(-(10 * static_cast<double>(0.7f) * 0.5));
+  const float startX7 = static_cast<float>(10 - 3.0 * static_cast<float>(s * 0.7f * 23) / 2);
+  const float startY7 = static_cast<float>(20 - 3.0 * static_cast<float>(c * 0.7f * 23) / 2);
+  EXPECT_EQ(centred[0].first, static_cast<float>(startX7 + c * h));
+  EXPECT_EQ(centred[0].second, static_cast<float>(startY7 - s * h));
+}
+
 TEST_F(TextTest, PackageGlyphQuadAndAdvance) {
   // The glyph record (32, 11, 2, 7, 15, 7, 0, 0).
   package::Font record;

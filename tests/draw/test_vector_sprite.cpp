@@ -402,6 +402,30 @@ TEST_F(VectorSpriteTest, FrameIsTransformedAndColoured) {
   EXPECT_NEAR(turned[1].y, 50 - (112 - 100), 1e-4);
 }
 
+TEST_F(VectorSpriteTest, FrameTransformRoundsEachProductOnce) {
+  // Each element of the composed transform and each transformed coordinate
+  // is summed in double precision and rounded to a float once; in single
+  // precision every product and sum rounded on its own, which moved these
+  // far corners by one to four steps of the last bit.
+  ASSERT_TRUE(Load(Version4Square()));
+  struct Case {
+    float origin, position, scale, want;
+  } cases[] = {
+      {7, 33.3f, 0.3f, 34.2000008f},    // single precision gave 34.1999969
+      {5, 33.3f, 2.7f, 46.7999992f},    // 46.8000031
+      {5, -7.9f, 2.7f, 5.59999943f},    // 5.60000038
+      {3, -7.9f, 1.1f, -0.200000077f},  // -0.199999809
+  };
+  for (const Case& c : cases) {
+    sprite.DrawVectorFrame(0, c.origin, c.origin, c.position, c.position, c.scale, c.scale, 0, 0xFFFFFF, 1);
+    const auto v = Vertices(Drawn());
+    ASSERT_EQ(v.size(), 6u);
+    // Vertex 2 is the square's (200, 200) corner in twips.
+    EXPECT_EQ(v[2].x, c.want) << c.origin << " " << c.position << " " << c.scale;
+    EXPECT_EQ(v[2].y, c.want) << c.origin << " " << c.position << " " << c.scale;
+  }
+}
+
 TEST_F(VectorSpriteTest, FringesOnlyWhenEnabled) {
   Words b;
   b.U(0x80000000u).U(5).U(1);
@@ -430,6 +454,32 @@ TEST_F(VectorSpriteTest, FringesOnlyWhenEnabled) {
   g_DrawProcess.vectorAntiAliasLevel = 0.5f;
   sprite.DrawVectorFrame(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_NEAR(Vertices(Drawn())[2].x, -0.5, 1e-3);
+}
+
+// The fringe scale comes from the screen length of the shape's unit vectors,
+// a difference of two nearly equal projected points: formed in double
+// precision the outer corner lies its one pixel out to within a step or two
+// of the last bit; in single precision it was up to 8e-5 pixels off.
+TEST_F(VectorSpriteTest, FringeScaleIsMeasuredInDoublePrecision) {
+  Words b;
+  b.U(0x80000000u).U(5).U(1);
+  SolidRectShape(b, 5, 1, Rgba(255, 255, 255), 0, 0, 200, 200, true);
+  Timeline(b, 1, 0, 200, 0, 200);
+  FrameHeader(b, 1, 0, 200, 0, 200);
+  Instance(b, 0, 1, 0);
+  ASSERT_TRUE(Load(b));
+  g_DrawProcess.vectorAntiAlias = true;
+  struct Case {
+    float scale, position;
+    double want;  // position - origin 3 x scale - 1 pixel of fringe
+  } cases[] = {{1.3f, 17.3f, 12.4}, {1.3f, 101.7f, 96.8}, {1.3f, -3.3f, -8.2}, {0.7f, 17.3f, 14.2}};
+  for (const Case& c : cases) {
+    sprite.DrawVectorFrame(0, 3, 3, c.position, c.position, c.scale, c.scale, 0, 0xFFFFFF, 1);
+    const auto v = Vertices(Drawn());
+    ASSERT_EQ(v.size(), 30u);
+    EXPECT_NEAR(v[2].x, c.want, 2e-5) << c.scale << " " << c.position;  // the outer vertex of edge (0, 1)
+    EXPECT_NEAR(v[2].y, c.want, 2e-5) << c.scale << " " << c.position;
+  }
 }
 
 TEST_F(VectorSpriteTest, ClippingMaskCountsThroughTheStencil) {
@@ -558,6 +608,33 @@ TEST_F(VectorSpriteTest, SpriteDrawRoutesVectorFramesAndTiles) {
   // A zero scale tiles nothing.
   Sprite_DrawTiled(&sprite, 0, 3, 4, 0, 1, true, true, 0, 0, 25, 15, 0xFFFFFF, 1);
   EXPECT_EQ(Triangles(Drawn()), 0u);
+}
+
+TEST_F(VectorSpriteTest, TilesStartAtWholeStepsFromThePosition) {
+  // The start and every tile's place are each summed in double precision
+  // and rounded once, so tiles sit at x + n w (w = 10 x scale) to the last
+  // bit where the wrapped offset is exact; summing in single precision put
+  // them one or two steps of the last bit off. The square's first vertex is
+  // its (0, 0) corner, which the frame transform leaves where the tile is.
+  ASSERT_TRUE(Load(Version4Square()));
+  struct Case {
+    float scale, x, areaStart;
+    float want[2];  // the first two tiles' x (and, the same, y)
+  } cases[] = {
+      {2.9f, -12.1f, 5.3f, {-12.1f, 16.9f}},            // x lies in the tile before the area: the first tile is at x
+      {0.7f, -12.1f, 0.1f, {-5.1000004f, 1.8999996f}},  // one tile on from x
+  };
+  for (const Case& c : cases) {
+    Sprite_DrawTiled(&sprite, 0, c.x, c.x, c.scale, c.scale, true, true, c.areaStart, c.areaStart, 25, 15, 0xFFFFFF, 1);
+    const auto v = Vertices(Drawn());
+    const float w = c.scale * 10;
+    const size_t rows = static_cast<size_t>(std::ceil(15 / static_cast<double>(w))) + 1;
+    ASSERT_GE(v.size(), (rows + 1) * 6) << c.scale;
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(v[i * rows * 6].x, c.want[i]) << c.scale << " column " << i;  // tile (i, 0)
+      EXPECT_EQ(v[i * 6].y, c.want[i]) << c.scale << " row " << i;            // tile (0, i)
+    }
+  }
 }
 
 }  // namespace

@@ -170,6 +170,22 @@ TEST_F(Quads, DrawPartClipsToTheStoredPart) {
   EXPECT_EQ(v[2].y, 105);
 }
 
+// The offsets of the corners from the anchor, -x scale x x origin and so on,
+// are kept as floats before the corners are placed, as the entry member
+// keeps its own; placed from the unrounded products the top-left corners
+// came out a step of the last bit away (29.6700001, 19.1099987).
+TEST_F(Quads, TextureDrawExtKeepsItsCornerOffsetsAsFloats) {
+  struct Case {
+    float origin, scale, position, wantTopLeft;
+  } cases[] = {{3.3f, 1.1f, 33.3f, 29.6699982f}, {12.9f, 1.1f, 33.3f, 19.1100006f}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(GR_Texture_DrawExt(page, c.origin, c.origin, c.position, c.position, c.scale, c.scale, 0, 0xFFFFFF, 1));
+    const auto v = Flushed()[0];
+    EXPECT_EQ(v[0].x, c.wantTopLeft) << c.origin;
+    EXPECT_EQ(v[0].y, c.wantTopLeft) << c.origin;
+  }
+}
+
 TEST_F(Quads, ZeroSizedTextureDrawsAsEightByEight) {
   const int32_t empty = GR_Texture_AddRecord(nullptr, 0, 0);
   ASSERT_TRUE(GR_Texture_DrawExt(empty, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1));
@@ -213,6 +229,21 @@ TEST_F(Quads, TiledTexturesAndEntries) {
     ASSERT_FALSE(draws.empty());
     EXPECT_EQ(draws[0][1].x, x);                                                        // TL
     EXPECT_EQ(draws[0][2].x, static_cast<float>(static_cast<double>(x) + 434.0 * xs));  // TR
+  }
+
+  // Tiling across moves x back to the cell before the view's left edge,
+  // fmod(x - left, bw) + left - bw, and keeps it as a float before the row
+  // start e.target x x scale + x is formed: with bw = 32 x 0.7 that x is
+  // -14.6299996 (from -14.62999963760376), so the first cell starts at
+  // -12.5299988, not at the -12.5299997 of the unrounded start.
+  {
+    TPageEntry cell = Entry();
+    cell.boundWidth = 32;
+    cell.targetX = 3;
+    ASSERT_TRUE(GR_TPE_DrawTiled(&cell, 0, 0, 7.77f, 0, 0.7f, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+    draws = Flushed();
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(draws[0][1].x, -12.5299988f);  // TL of the first cell
   }
 
   ASSERT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 40, 50, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));

@@ -74,6 +74,29 @@ TEST_F(PhysicsWorldTest, FallingBoxLandsOnStaticGroundAtTheExpectedFrame) {
   EXPECT_EQ(g->y, 150);
 }
 
+// The overlap test's place: each coordinate narrowed to single precision and
+// multiplied by the scale there, the angle narrowed and turned into radians
+// with the single-precision pi; formed in double precision and rounded once
+// these came out a step of the last bit away.
+TEST_F(PhysicsWorldTest, OverlapTransformIsFormedInSinglePrecision) {
+  struct Case {
+    double x, y, degrees;
+    float scale, wantX, wantY, wantRadians;
+  } cases[] = {
+      {7.7, 0.1, 0.3, 0.1f, 0.769999981f, 0.0100000007f,
+       0.00523598818f},  // double: 0.770000041, 0.00999999978, 0.00523598772
+      {7.7, 0.1, 1.3, 0.05f, 0.38499999f, 0.00500000035f, 0.0226892792f},  // 0.38500002, 0.00499999989, 0.022689281
+  };
+  for (const Case& c : cases) {
+    const b2Transform t = MakeWorld(c.scale).OverlapTransform(c.x, c.y, c.degrees);
+    EXPECT_EQ(t.p.x, c.wantX) << c.degrees;
+    EXPECT_EQ(t.p.y, c.wantY) << c.degrees;
+    const b2Rot want(c.wantRadians);
+    EXPECT_EQ(t.q.s, want.s) << c.degrees;
+    EXPECT_EQ(t.q.c, want.c) << c.degrees;
+  }
+}
+
 TEST_F(PhysicsWorldTest, SubStepsFollowTheUpdateSpeedOverTheRoomSpeed) {
   // A box resting on the ground records one two-point manifold per step.
   struct Case {
