@@ -210,8 +210,9 @@ struct DrawGame {
 
 // The drawing state kept for the life of the process: the GUI layer's size,
 // scale and offset as display_set_gui_* left them (back to these defaults
-// when a game is read from its package, Draw_LoadGame), the vector sprites'
-// edge smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it, the
+// when a game is read from its package, Draw_LoadGame), the window size last
+// recorded for the application surface, the vector sprites' edge
+// smoothing as draw_enable_swf_aa and draw_set_swf_aa_level left it, the
 // textured-quad members sprites, backgrounds and surfaces draw through; the
 // debug overlay, the particle limit and the vector sprites' point buffers.
 struct DrawProcess {
@@ -222,6 +223,7 @@ struct DrawProcess {
   float guiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   // The GUI bounds (left, top, right, bottom) GUI_UpdateTransform last worked out.
   int32_t guiBounds[4] = {0, 0, 0, 0};
+  int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
   bool vectorAntiAlias = false;
   float vectorAntiAliasLevel = 1.0f;
   TextureQuadTable quads = TextureQuads_Default();

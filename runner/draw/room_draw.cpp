@@ -370,7 +370,7 @@ void Room_ResizeWindowForViews() {
   }
   if (const int32_t dw = GR_Display_GetWidth(); dw > 0) w = std::min(w, dw);
   if (const int32_t dh = GR_Display_GetHeight(); dh > 0) h = std::min(h, dh);
-  if (w != Window_GetWindowedWidth() || h != Window_GetWindowedHeight()) GR_D3D_SetScreenSize(w, h);
+  if (w != g_DrawProcess.windowRecordedWidth || h != g_DrawProcess.windowRecordedHeight) GR_D3D_SetScreenSize(w, h);
 }
 
 namespace {
@@ -584,7 +584,8 @@ void KeepApplicationSurface() {
   if (!SurfaceExists(app.id)) {
     const int32_t id = Surface_Create(app.width, app.height);
     app.id = id >= 0 ? id : kNoApplicationSurface;
-    Window_RecordWindowedSize(app.width, app.height);
+    g_DrawProcess.windowRecordedWidth = app.width;
+    g_DrawProcess.windowRecordedHeight = app.height;
   }
   if (app.pendingResize) {
     app.pendingResize = false;

@@ -91,13 +91,6 @@ void Window_SetFullscreen(bool on) {
 
 bool Window_GetFullscreen() { return g_GfxGame.fullScreen; }
 
-int32_t Window_GetWindowedWidth() { return g_GfxGame.windowedWidth; }
-int32_t Window_GetWindowedHeight() { return g_GfxGame.windowedHeight; }
-void Window_RecordWindowedSize(int32_t width, int32_t height) {
-  g_GfxGame.windowedWidth = width;
-  g_GfxGame.windowedHeight = height;
-}
-
 void Window_SetSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   GR_Window_BoundSize("window", &width, &height);

@@ -37,12 +37,6 @@ int32_t Window_GetX();
 int32_t Window_GetY();
 int32_t Window_GetWidth();
 int32_t Window_GetHeight();
-// The size recorded for the game window in windowed mode: set when the window
-// is made, by every device reset in a window, and when the room drawing makes
-// the application surface; what a room start compares its wanted size with.
-int32_t Window_GetWindowedWidth();
-int32_t Window_GetWindowedHeight();
-void Window_RecordWindowedSize(int32_t width, int32_t height);
 bool Window_HasFocus();
 void Window_SetMinWidth(int32_t v);
 void Window_SetMaxWidth(int32_t v);

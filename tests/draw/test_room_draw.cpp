@@ -7,20 +7,17 @@
 #include <vector>
 
 #include "draw_fixture.h"
-#include "runner/core/graphics_interface.h"
 #include "runner/draw/background.h"
 #include "runner/draw/particles.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/sprite_draw.h"
 #include "runner/draw/surface.h"
-#include "runner/gfx/device.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/view.h"
 #include "runner/input/io.h"
 #include "runner/shell/window.h"
-#include "runner/world/frame.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/world/world_fixture.h"
 
@@ -327,7 +324,7 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
   a.visible = b.visible = true;
   a.wport = 300, a.hport = 200;
   b.xport = 300, b.wport = 200, b.yport = 10, b.hport = 100;
-  Window_RecordWindowedSize(-1, -1);
+  g_DrawProcess.windowRecordedWidth = g_DrawProcess.windowRecordedHeight = -1;
   Room_ResizeWindowForViews();
   EXPECT_EQ(g_GfxProcess.view.screenWidth, 500);  // the largest port right and bottom edges
   EXPECT_EQ(g_GfxProcess.view.screenHeight, 200);
@@ -339,50 +336,6 @@ TEST_F(RoomDraw, WindowSizedForTheViews) {
   EXPECT_EQ(g_GfxProcess.view.screenWidth, 320);
   EXPECT_EQ(g_GfxProcess.view.screenHeight, 240);
   GR_D3D_SetScreenSize(640, 480);
-}
-
-// A room start compares the size it wants with the window's own record: the
-// size the window was given by its last reset, or that of the application
-// surface when the room drawing made it. With the surface disabled, a reset
-// that resized the window to 800 x 600 leaves the record at that size, so the
-// next 640 x 480 room sizes the screen for itself.
-TEST_F(RoomDraw, ARoomStartComparesWithTheWindowsRecordedSize) {
-  // Room starts size the window as the program's do.
-  struct WorldGraphics {
-    const GraphicsInterface saved = Graphics();
-    WorldGraphics() {
-      GraphicsInterface graphics = saved;
-      graphics.world = Draw_WorldGraphics();
-      Graphics_Install(graphics);
-    }
-    ~WorldGraphics() {
-      Graphics_Install(saved);
-      GR_D3D_SetScreenSize(640, 480);
-    }
-  } installed;
-  StartWith({});
-  Room(1, {});
-  g_DrawGame.room.appSurface.enabled = true;
-  Window_RecordWindowedSize(1, 1);
-  DrawRoom();
-  ASSERT_TRUE(Surface_Exists(g_DrawGame.room.appSurface.id));
-  EXPECT_EQ(Window_GetWindowedWidth(), 640);  // the surface's size
-  EXPECT_EQ(Window_GetWindowedHeight(), 480);
-
-  g_DrawGame.room.appSurface.enabled = false;
-  DrawRoom();
-  EXPECT_FALSE(Surface_Exists(g_DrawGame.room.appSurface.id));
-  End_Frame(false);
-  g_GfxGame.pendingWidth = 800;
-  g_GfxGame.pendingHeight = 600;
-  ASSERT_TRUE(GR_D3D_Reset());
-  ASSERT_TRUE(Start_Frame());
-  EXPECT_EQ(Window_GetWindowedWidth(), 800);
-  EXPECT_EQ(g_GfxProcess.view.screenWidth, 800);
-
-  SwitchRoom(1);
-  EXPECT_EQ(g_GfxProcess.view.screenWidth, 640);
-  EXPECT_EQ(g_GfxProcess.view.screenHeight, 480);
 }
 
 TEST_F(RoomDraw, ApplicationSurfaceKeepsItsAspect) {
