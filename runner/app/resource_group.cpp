@@ -804,7 +804,11 @@ bool SoundDelete(int32_t index) {
 // ---- fonts ----
 
 // A TrueType font from a file in the save area or the game's folder; null
-// when the file cannot be read.
+// when the file cannot be read or holds no font. font_add then answers -1
+// and takes no index, and font_replace answers 0 and keeps the font it had:
+// a font without glyphs at a valid index would report the failure as
+// success, a game checking the index would see nothing wrong, and its text
+// would draw as nothing instead of in the default font.
 CFontKW* LoadFont(const char* file, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
   if (!file || !*file) return nullptr;
   std::vector<uint8_t> bytes;

@@ -715,11 +715,17 @@ KeptForPostDraw DrawPostDraw(bool inUse, bool clearOwed) {
                                       g_DrawGame.room.appSurface.id, g_GfxProcess.view.screenWidth,
                                       g_GfxProcess.view.screenHeight, g_GfxGame.keepAspectRatio) &&
                                   DrawnAsCopy();
-  if (clearOwed && !surfaceHidesColour) {
+  ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
+  // With the surface stack left unbalanced the frame's drawing ends after
+  // the Post-Draw and the application surface is not drawn into the window.
+  // A room that went straight into the window is then what the window shows:
+  // the clear would land on the window standing in for the surface and wipe
+  // it, leaving a frame of the window colour alone.
+  const bool roomShownAsDrawn = app.bypassed && Surface_StackWords() != 0 && Surface_CurrentTarget(0) == app.id;
+  if (clearOwed && !surfaceHidesColour && !roomShownAsDrawn) {
     // A room that went straight into the window is put into its surface
     // first, where it would have been drawn, before the clear takes the
     // window (the target again once the surface stack is balanced).
-    ApplicationSurfaceState& app = g_DrawGame.room.appSurface;
     if (app.bypassed && inUse && Surface_StackWords() == 0) {
       app.bypassed = false;
       FillBypassedSurface(app.id);
@@ -814,7 +820,8 @@ void DrawRoom() {
   else DrawRoomWhole();
   if (inUse) Surface_ResetTarget();
   const KeptForPostDraw kept = DrawPostDraw(inUse, clearOwed);
-  // An unbalanced surface stack ends the frame's drawing here.
+  // An unbalanced surface stack ends the frame's drawing here (a room drawn
+  // straight into the window stays shown there).
   if (!SurfaceStackBalanced()) return;
   ShowApplicationSurface(inUse, kept);
   const bool perspective = DrawGui(kept.mode3D);

@@ -656,6 +656,7 @@ TEST_F(ResourceGroup, FontsAreAddedReplacedAndDeleted) {
   // to '?'), and from the code points themselves when it replaces a font.
   // Character 0 is no character: its frame stays out of the font.
   const double sf = Call("font_add_sprite", {N(0), N(65), N(0), N(1)}).Real();
+  EXPECT_EQ(sf, f + 1) << "the fonts that could not be made took no index";
   EXPECT_EQ(Call("font_exists", {N(sf)}).Real(), 1);
   using Glyphs = std::vector<std::pair<int, int>>;  // (character, frame), the space the font adds left out
   auto glyphsOf = [](double font) {

@@ -20,10 +20,14 @@
 #include "runner/core/variables.h"
 #include "runner/draw/draw_lifetime.h"
 #include "runner/draw/primitives.h"
+#include "runner/draw/room_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/device.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/readback.h"
+#include "runner/shell/command_line.h"
+#include "runner/shell/error_report.h"
 #include "runner/shell/window.h"
 #include "runner/world/object.h"
 #include "tests/support/program_run.h"
@@ -44,6 +48,10 @@ bool g_moveWorld = false;
 constexpr int32_t kMove = 8;
 // Whether the last Draw event drew straight into the window.
 bool g_drawnIntoWindow = false;
+// Whether the Draw event leaves a surface of its own set as the target
+// (g_leftTarget), with no reset to match.
+bool g_leaveTargetSet = false;
+int32_t g_leftTarget = -1;
 std::vector<uint32_t> g_picture, g_shown;
 VarLink g_surfaceLink{"application_surface", kLinkUnbound, kBuiltinVariableLink};
 
@@ -75,6 +83,10 @@ void DrawEvent(CInstance*, CInstance*) {
   if (g_probe) ReadTarget(&g_picture);
   if (g_moveWorld) SetWorldMove(kMove);
   g_drawnIntoWindow = g_DrawGame.room.appSurface.bypassed;
+  if (g_leaveTargetSet) {
+    if (!Surface_Exists(g_leftTarget)) g_leftTarget = Surface_Create(8, 8);
+    EXPECT_TRUE(Surface_SetTarget(g_leftTarget));
+  }
 }
 
 // With g_probe, what the window is to show, read from the back buffer in the
@@ -243,6 +255,37 @@ TEST_F(WindowFrameMoved, TheOwedClearShowsBesideAMovedSurface) {
     for (int32_t x : {0, kMove - 1, kMove, kW - 1}) {
       EXPECT_EQ(g_shown[static_cast<size_t>(y) * kW + x], x < kMove ? windowColour : room) << x << "," << y;
     }
+  }
+}
+
+// A Draw event that leaves its own target set unbalances the surface stack:
+// the frame's drawing ends after the Post-Draw with the error shown, and the
+// application surface is not drawn into the window. A room that went straight
+// into the window stays shown there, its band over its colour, and not
+// wiped by the clear owed to the window.
+class WindowFrameUnbalanced : public WindowFrame {};
+
+TEST_F(WindowFrameUnbalanced, TheRoomDrawnIntoTheWindowIsShown) {
+  const Case c{"a room only the window shows", false, false, true, false, 0, true, 1};
+  ASSERT_TRUE(Start(c));
+  g_Options.noErrorForm = true;
+  g_probe = false;
+  programrun::Tick();  // the first frame makes the surface
+  // The frame drawn here so that the window is read at its end.
+  g_leaveTargetSet = true;
+  ASSERT_TRUE(Start_Frame());
+  DrawRoom();
+  g_leaveTargetSet = false;
+  EXPECT_TRUE(g_drawnIntoWindow);
+  EXPECT_NE(Error_LastText().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
+            std::string::npos);
+  g_shown.clear();
+  ReadTarget(&g_shown);
+  End_Frame(true);
+  ASSERT_EQ(g_shown.size(), size_t{kW} * kH);
+  for (int32_t y : {0, kBandRows, kH - 1}) {
+    const uint32_t want = y < kBandRows ? 0xFFFF0000u : 0xFF0000FFu;  // the red band, the room's blue
+    for (int32_t x : {0, kW - 1}) EXPECT_EQ(g_shown[static_cast<size_t>(y) * kW + x], want) << x << "," << y;
   }
 }
 
