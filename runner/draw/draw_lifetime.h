@@ -223,6 +223,11 @@ struct DrawProcess {
   float guiInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   // The GUI bounds (left, top, right, bottom) GUI_UpdateTransform last worked out.
   int32_t guiBounds[4] = {0, 0, 0, 0};
+  // The size the application surface was last made at, which a room start
+  // compares the views' size against. It is room drawing's own record, not
+  // the window's windowed size: written there, a window the player had
+  // resized would snap back to the surface's size at the next display reset
+  // and on leaving full screen.
   int32_t windowRecordedWidth = -1, windowRecordedHeight = -1;
   bool vectorAntiAlias = false;
   float vectorAntiAliasLevel = 1.0f;
