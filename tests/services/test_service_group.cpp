@@ -405,7 +405,7 @@ TEST_F(ServiceGroup, RegistrationFollowsTheFamilyList) {
   ASSERT_TRUE(Function_Find("device_mouse_x_to_gui", &id));
   EXPECT_EQ(Function_Entry(id)->argCount, 0);
   EXPECT_TRUE(Function_ArgCountFits(*Function_Entry(id), 1));
-  EXPECT_FALSE(Function_ArgCountFits(*Function_Entry(id), 2));
+  EXPECT_TRUE(Function_ArgCountFits(*Function_Entry(id), 2));
   CallResult none("device_mouse_x_to_gui");
   EXPECT_TRUE(none.IsUndefined());
 }

@@ -543,8 +543,8 @@ TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
 }
 
 // A runner built-in reached by name reads the fixed arguments its entry
-// declares, so a script call with another count is reported and the routine
-// never runs (it would read past the arguments it was given).
+// declares, so a script call with fewer is reported and the routine never
+// runs (it would read past the arguments it was given); one with more runs.
 TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   static std::vector<std::string> reported;
   static double sum;
@@ -578,6 +578,12 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   js::Call(&self, &result, fn.obj, 2, two);
   EXPECT_EQ(sum, 12);
   EXPECT_EQ(result.real, 12);
+  EXPECT_EQ(reported.size(), 1u);
+
+  RValue three[] = {MakeReal(2), MakeReal(3), MakeReal(100)};
+  js::Call(&self, &result, fn.obj, 3, three);
+  EXPECT_EQ(sum, 5);
+  EXPECT_EQ(result.real, 5);
   EXPECT_EQ(reported.size(), 1u);
 
   Core_InstallHost(previous);
