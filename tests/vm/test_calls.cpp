@@ -524,7 +524,8 @@ TEST_F(Calls, DupCopiesItemsAndStringReferences) {
          a.PushI(1).PushI(2).Dup(I, 1).Bin(op::kAdd, I, I).Bin(op::kAdd, I, I).Bin(op::kAdd, I, I).Conv(I, V);
        },
        6},
-      // bit 15: copy the item at depth 1 (the 10) over 3
+      // bit 15: copy the item at depth 1 (the 10) over 3; bit 15 alone makes
+      // bits 8-15 non-zero, and the depth form still wins over swap mode
       {"dup of one item at a depth", [](Asm& a) { a.PushD(10).PushD(3).Dup(D, 0x8001).Conv(D, V).Ret(V); }, 10},
   };
   for (const Case& c : cases) {
