@@ -8,7 +8,6 @@
 #include <map>
 #include <regex>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -370,7 +369,10 @@ std::vector<std::string> InstanceVariablesBySlot() {
   std::vector<std::string> names(static_cast<size_t>(kInstanceVarCount));
   for (VarLink** p = VarLinkTable(); *p; ++p) {
     const VarLink& link = **p;
-    if (link.expectedSlot == kBuiltinVariableLink || link.expectedSlot < kGlobalCount) continue;
+    // Built-in variable links (-1) and the globals' slots lie below the first
+    // instance slot.
+    static_assert(kBuiltinVariableLink < 0 && kGlobalCount >= 0);
+    if (link.expectedSlot < kGlobalCount) continue;
     names.at(static_cast<size_t>(link.expectedSlot - kGlobalCount)) = link.name;
   }
   return names;
