@@ -108,6 +108,11 @@ TEST_F(ServiceGroup, ArgumentChecksReport) {
     EXPECT_NE(ErrorOf(c.name, c.args).find(c.error), std::string::npos) << c.name;
   }
   EXPECT_EQ(ErrorOf("analytics_event_ext", {S("ev"), S("score"), N(2)}), "");
+  // The leaderboard mapping reads its number only from a call of exactly
+  // three arguments: with a fourth, a third that is no number raises nothing.
+  for (const char* name : {"achievement_map_leaderboard", "Vexo_OF_AddLeaderboard"}) {
+    EXPECT_EQ(ErrorOf(name, {S("a"), S("b"), MakeUndefined(), N(1)}), "") << name;
+  }
 }
 
 TEST_F(ServiceGroup, CloudSavesAnswerWithTheNextRequestId) {
