@@ -17,7 +17,7 @@ namespace {
 // Arguments of most calls fit here; longer lists get a heap block.
 constexpr int kInlineArgs = 16;
 
-// The bridge's answer to a wrong argument count, kept off its fast path.
+// The bridge's answer to a call short of arguments, kept off its fast path.
 [[gnu::cold, gnu::noinline]] RValue* RefuseCall(const RFunction& entry, int argc, RValue* result) {
   Function_ReportArgCount(entry, argc);
   *result = MakeReal(0);
@@ -150,12 +150,10 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   RFunction* entry = &g_CoreGame.functions[index];
   // The count comes from the game package, and routines read their arguments
   // by position without asking how many they were given: a call with fewer
-  // than the entry takes would have them read past the block. One branch for
-  // both kinds of entry: a fixed count whose forms the call misses (an
-  // unsigned compare holds both ends of the range).
-  const int32_t declared = entry->argCount;
-  const bool outside = static_cast<uint32_t>(argc - declared) > static_cast<uint32_t>(entry->mostArgs - declared);
-  if (outside & (declared >= 0)) [[unlikely]] {
+  // than the entry takes would have them read past the block. More than it
+  // takes are left unread. An entry that takes any number has a count below
+  // 0, which no call is short of.
+  if (argc < entry->argCount) [[unlikely]] {
     if (!Function_LaterEntryFits(*entry, argc)) return RefuseCall(*entry, argc, result);
   }
   g_Call.function = entry;

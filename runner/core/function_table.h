@@ -38,8 +38,8 @@ struct RFunction {
   int32_t argCount;  // the number of arguments the built-in is registered with; < 0: any number
   uint8_t flag;      // kept and reported; the core gives it no meaning
   int32_t index;     // always -1
-  // The most arguments a call may give: argCount, or more for a routine that
-  // also decodes longer forms of its call (and checks which form it got).
+  // The longest form of the call the routine decodes: argCount, or more for a
+  // routine that also decodes longer forms (and checks which form it got).
   int32_t mostArgs;
 };
 
@@ -89,16 +89,17 @@ struct FunctionFindHooks {
 bool Function_LaterEntryFits(const RFunction& entry, int argc);
 
 // True when a call with argc arguments may run the entry's routine: any count
-// for an entry that takes any number, else from its own count up to its
-// longest form, or the count of a later entry of the same name.
+// for an entry that takes any number, else at least its own count, or the
+// count of a later entry of the same name. A routine reads its arguments by
+// position, so a call with fewer would have it read past them; one with more
+// leaves the rest unread, and they go with the call's other arguments.
 inline bool Function_ArgCountFits(const RFunction& entry, int argc) {
-  return entry.argCount < 0 || (argc >= entry.argCount && argc <= entry.mostArgs) ||
-         Function_LaterEntryFits(entry, argc);
+  return entry.argCount < 0 || argc >= entry.argCount || Function_LaterEntryFits(entry, argc);
 }
 
-// Reports a call that gives a fixed-count built-in a number of arguments
-// outside its forms (a non-fatal runtime error naming the built-in); the
-// routine is not run and the caller's result stays the real 0.
+// Reports a call that gives a fixed-count built-in fewer arguments than it
+// takes (a non-fatal runtime error naming the built-in); the routine is not
+// run and the caller's result stays the real 0.
 void Function_ReportArgCount(const RFunction& entry, int argc);
 
 // The check a routine registered with kAnyArgCount makes first: true when
@@ -110,6 +111,6 @@ bool Builtin_ArgCountIn(int argc, int least, int most);
 // to undefined, copies the argument values bytewise into a 16-byte aligned
 // block (no reference count changes) and calls the routine. An index outside
 // the table (a link that never resolved) raises a runtime error instead of
-// calling anything; a wrong argument count for a fixed-count entry is reported
-// (Function_ReportArgCount) and leaves the result the real 0.
+// calling anything; a call with fewer arguments than a fixed-count entry takes
+// is reported (Function_ReportArgCount) and leaves the result the real 0.
 RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args);

@@ -91,9 +91,13 @@ double ArrayLength2D(const RValue& a, int32_t row) {
   return inRange ? a.arr->rows[row].length : 0;
 }
 
-double ArrayHeight2D(const RValue& a) { return IsArrayWithRecord(a) ? a.arr->rowCount : 0; }
-
 }  // namespace math_builtin
+
+// The row count of the one argument; 0 for a call that gives any other
+// number of arguments.
+BUILTIN_ROUTINE(F_ArrayHeight2D) {
+  *result = MakeReal(argc == 1 && IsArrayWithRecord(args[0]) ? args[0].arr->rowCount : 0);
+}
 
 // The element routines below take the raw blocks: a read lends the record of
 // the argument block's own array to the result block (see GetElementOf), and
@@ -196,7 +200,7 @@ const MathFunctionEntry kMathGroup[] = {
     Bind<IsKind<KIND_MATRIX>>("is_matrix"),
     Bind<math_builtin::ArrayLength1D>("array_length_1d"),
     Bind<math_builtin::ArrayLength2D>("array_length_2d"),
-    Bind<math_builtin::ArrayHeight2D>("array_height_2d"),
+    Raw("array_height_2d", F_ArrayHeight2D, 1),
     // The element routines read from and write into the argument block's own
     // array and fill the result block themselves (see GetElementOf).
     Raw("array_get", F_ArrayGet, 2),

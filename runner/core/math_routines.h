@@ -14,8 +14,8 @@
 namespace math_builtin {
 double ArrayLength1D(const RValue& a);
 double ArrayLength2D(const RValue& a, int32_t row);
-double ArrayHeight2D(const RValue& a);
 }  // namespace math_builtin
+BUILTIN_ROUTINE(F_ArrayHeight2D);
 BUILTIN_ROUTINE(F_ArrayGet);
 BUILTIN_ROUTINE(F_ArraySet);
 BUILTIN_ROUTINE(F_ArraySetPre);

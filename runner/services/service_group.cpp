@@ -79,7 +79,13 @@ double AchievementEvent(const char*) {
   g_Console.output->Output("Calling F_Vexo_AchievementEvent\n");
   return 0;
 }
-void AchievementMapLeaderboard(const char*, const char*, int32_t) {}
+// Reads the two names, and the number only from a call of exactly three
+// arguments (any other count stands for 1); nothing is mapped.
+BUILTIN_ROUTINE(F_AchievementMapLeaderboard) {
+  (void)VXGetString(args, 0);
+  (void)VXGetString(args, 1);
+  if (argc == 3) (void)VXGetInt32(args, 2);
+}
 
 // ---- advertising ----
 constexpr int32_t kAdSlots = 5;
@@ -307,8 +313,8 @@ const binder::BuiltinEntry kServiceGroup[] = {
     // achievement mapping
     Bind<Stub<Out::Undefined, S, S>>("achievement_map_achievement"),
     Bind<Stub<Out::Undefined, S, S>>("Vexo_OF_AddAchievement"),
-    Bind<AchievementMapLeaderboard>("achievement_map_leaderboard"),
-    Bind<AchievementMapLeaderboard>("Vexo_OF_AddLeaderboard"),
+    Raw("achievement_map_leaderboard", F_AchievementMapLeaderboard, 3),
+    Raw("Vexo_OF_AddLeaderboard", F_AchievementMapLeaderboard, 3),
     Bind<Stub<Out::Undefined>>("openfeint_start"),
     Bind<Stub<Out::Undefined>>("Vexo_OF_StartDashboard"),
     Bind<Stub<Out::Undefined, S, S, S>>("openfeint_send_challenge"),

@@ -104,8 +104,8 @@ void GivePrototypeObject(VXObjectBase* owner);
 // fixed number of arguments its table entry declares, so a call checks the
 // count first (NativeArgCountFits), as every other call path does.
 VXObjectBase* NewRunnerBuiltinFunction(int32_t id);
-// False, after reporting the wrong count, when `function` is a runner
-// built-in that does not take `argc` arguments; true for every other function.
+// False, after reporting the count, when `function` is a runner built-in
+// that takes more than `argc` arguments; true for every other function.
 bool NativeArgCountFits(VXObjectBase* function, int32_t argc);
 void Method(VXObjectBase* o, const char* name, BuiltinRoutine routine, int32_t length);
 // A built-in constructor: bound on the global object as `name` (read-only,

@@ -1377,32 +1377,32 @@ void EnumerableNames(VXObjectBase* o, bool walkPrototypes, std::vector<std::stri
 
 void JS_RegisterHelperRoutines() {
   // The object model's operators and hooks: each works on the argument block
-  // and the result block itself. Each count is the arguments the compiled code
-  // passes (any for the literals and new), as the verifier checks every call
-  // against it; a recorded 0 for the two-argument accessor literal or the
-  // one-argument for-in hooks would refuse every call of them.
+  // and the result block itself. A call may give more arguments than the
+  // recorded count: the literals take any number, and the accessor literal,
+  // script_ref and the for-in hooks, recorded with none, check how many they
+  // were given before reading one.
   static const binder::BuiltinEntry kHelpers[] = {
       binder::Raw("$ERROR", ErrorHook, 1, true),
       binder::Raw("ERROR", ErrorHook, 1, true),
       binder::Raw("testFailed", ErrorHook, 1, true),
       binder::Raw("@@typeof@@", TypeOf, 1, true),
-      binder::Raw("@@new@@", NewOperator, kAnyArgCount, true),
+      binder::Raw("@@new@@", NewOperator, 1, true),
       binder::Raw("@@delete@@", DeleteOperator, 1, true),
       binder::Raw("@@try_hook@@", TryHook, 2, true),
       binder::Raw("@@try_unhook@@", TryUnhook, 0, true),
       binder::Raw("@@throw@@", ThrowRoutine, 1, true),
       binder::Raw("@@finish_catch@@", FinishCatch, 0, true),
       binder::Raw("@@finish_finally@@", FinishFinally, 0, true),
-      binder::Raw("@@script_ref@@", ScriptRef, 1, true),
+      binder::Raw("@@script_ref@@", ScriptRef, 0, true),
       binder::Raw("@@instanceof@@", InstanceOf, 2, true),
       binder::Raw("@@This@@", This, 0, true),
       binder::Raw("@@GlobalScope@@", GlobalScope, 0, true),
-      binder::Raw("@@NewArray@@", NewArrayLiteral, kAnyArgCount, true),
-      binder::Raw("@@NewObject@@", NewObjectLiteral, kAnyArgCount, true),
-      binder::Raw("@@NewProperty@@", NewProperty, 2, true),
-      binder::Raw("@@ForInIterator@@", ForInIterator, 1, true),
-      binder::Raw("@@ForInIteratorGetNext@@", ForInNext, 1, true),
-      binder::Raw("@@ForInIteratorDelete@@", ForInDelete, 1, true),
+      binder::Raw("@@NewArray@@", NewArrayLiteral, 0, true),
+      binder::Raw("@@NewObject@@", NewObjectLiteral, 0, true),
+      binder::Raw("@@NewProperty@@", NewProperty, 0, true),
+      binder::Raw("@@ForInIterator@@", ForInIterator, 0, true),
+      binder::Raw("@@ForInIteratorGetNext@@", ForInNext, 0, true),
+      binder::Raw("@@ForInIteratorDelete@@", ForInDelete, 0, true),
   };
   Builtin_Register(kHelpers);
 }

@@ -203,6 +203,7 @@ void Pop(uint32_t word, const uint8_t* operand, StackEffect& e) {
 void Dup(uint32_t word, const uint8_t*, StackEffect& e) {
   const uint8_t type = TypeByte(word);
   const uint16_t imm = Immediate(word);
+  // Bit 15 (one item at a depth) comes before swap mode, as in DoDup.
   if (!(imm & 0x8000) && (imm & 0x7F00)) {
     if (type != kTypeVar) return;
     const uint32_t n = ((imm >> 4) & 0xF) + (imm & 0xF);

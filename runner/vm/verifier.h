@@ -38,7 +38,7 @@ struct VMVerifyLimits {
   int32_t locals = -1;   // slots of push.l
   int32_t globals = -1;  // slots of push.g
   // Built-in calls (call.i below the script ids) must name a registered entry
-  // of the function table and give a fixed-count entry exactly its count.
+  // of the function table and give a fixed-count entry at least its count.
   bool builtinArgCounts = false;
 };
 

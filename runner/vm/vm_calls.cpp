@@ -67,7 +67,8 @@ uint8_t* CallFunctionId(uint32_t word, uint8_t* sp, const uint8_t* operand, VMCo
       return DropCall(sp, argc);
     }
     // A fixed-count routine reads as many arguments as it declares, given or
-    // not: another count is refused here as on every call path.
+    // not: fewer are refused here as on every call path; more are left unread
+    // and released with the rest.
     if (!Function_ArgCountFits(*entry, argc)) {
       Function_ReportArgCount(*entry, argc);
       return DropCall(sp, argc);

@@ -201,10 +201,11 @@ TEST_F(FunctionTable, BridgeRefusesAnIndexOutsideTheTable) {
   EXPECT_EQ(Errors()[0], "call to an unresolved built-in function (link index -1)");
 }
 
-// A fixed-count entry runs only with its count; one that also decodes longer
-// forms runs with any count from its own up to its longest form. Others are
-// refused with a non-fatal error naming the entry, and the routine never runs.
-TEST_F(FunctionTable, BridgeRunsAnEntryOnlyWithTheCountsItTakes) {
+// A fixed-count entry runs with its count or more, as does one that also
+// decodes longer forms, past its longest form too (the routine reads the
+// positions it takes). A call short of the count is refused with a non-fatal
+// error naming the entry, and the routine never runs.
+TEST_F(FunctionTable, BridgeRefusesOnlyACallShortOfTheEntrysCount) {
   Function_Add("fixed", Record, 2, false);
   Function_Add("forms", Record, 2, false, 4);
   const RFunction* forms = Function_Entry(1);
@@ -217,8 +218,8 @@ TEST_F(FunctionTable, BridgeRunsAnEntryOnlyWithTheCountsItTakes) {
     int32_t entry;
     int argc;
     bool runs;
-  } cases[] = {{0, 2, true}, {0, 1, false}, {0, 3, false}, {1, 1, false},
-               {1, 2, true}, {1, 3, true},  {1, 4, true},  {1, 5, false}};
+  } cases[] = {{0, 2, true}, {0, 1, false}, {0, 3, true}, {1, 1, false},
+               {1, 2, true}, {1, 3, true},  {1, 4, true}, {1, 5, true}};
   for (const Case& c : cases) {
     Errors().clear();
     g_seen.argc = -1;
@@ -230,9 +231,9 @@ TEST_F(FunctionTable, BridgeRunsAnEntryOnlyWithTheCountsItTakes) {
   }
   Errors().clear();
   RValue result = MakeUndefined();
-  VXCallBuiltin(nullptr, nullptr, &result, 5, 1, args);
+  VXCallBuiltin(nullptr, nullptr, &result, 1, 1, args);
   ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "forms(): Illegal argument count (given 5, expecting 2 to 4)");
+  EXPECT_EQ(Errors()[0], "forms(): Illegal argument count (given 1, expecting 2 to 4)");
   EXPECT_EQ(result.Kind(), KIND_REAL);
   EXPECT_EQ(result.real, 0);
 }

@@ -187,8 +187,16 @@ TEST_F(MathGroup, ArraySetChangesTheSharedRecord) {
   EXPECT_EQ(CallReal("array_length_2d", {a, R(3)}), 0);
   EXPECT_EQ(CallReal("array_length_2d", {a, R(-1)}), 0);
   EXPECT_EQ(CallReal("array_length_1d", {S("abc")}), 0);
-  EXPECT_EQ(CallReal("array_height_2d", {a, R(0)}), 0);  // exactly one argument
-  Call("array_set", {a, R(0)});                          // wrong count: nothing happens
+  // These take exactly their count: a call with one more runs and does nothing.
+  EXPECT_EQ(CallReal("array_height_2d", {a, R(0)}), 0);
+  Call("array_set", {a, R(0), R(1), R(2)});
+  EXPECT_EQ(a.arr->rows[0].items[0].real, 7);
+  Call("array_set_2D", {a, R(2), R(3), R(5), R(6)});
+  Call("array_get_2D", {a, R(2), R(3), R(0)});
+  EXPECT_EQ(result.Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(CallReal("array_get_2D", {a, R(2), R(3)}), 1);
+  EXPECT_TRUE(Errors().empty());
+  Call("array_set", {a, R(0)});  // too few: the bridge refuses the call
   EXPECT_EQ(a.arr->rows[0].items[0].real, 7);
   Errors().clear();  // the refused counts are reported by the bridge
 

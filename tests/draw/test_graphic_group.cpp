@@ -87,9 +87,9 @@ TEST_F(GraphicGroupTest, DisplayResetSetsTheNextResetsSettings) {
   ASSERT_TRUE(Function_Find("display_reset", &id));
   const RFunction& entry = *Function_Entry(id);
   EXPECT_EQ(entry.argCount, 1);
+  EXPECT_FALSE(Function_ArgCountFits(entry, 0));
   EXPECT_TRUE(Function_ArgCountFits(entry, 1));
   EXPECT_TRUE(Function_ArgCountFits(entry, 2));
-  EXPECT_FALSE(Function_ArgCountFits(entry, 3));
   const bool vsync = g_GfxGame.vsync;
   const int32_t countdown = g_GfxGame.displayResetCountdown;
   const struct {

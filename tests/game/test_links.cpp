@@ -8,7 +8,6 @@
 #include <map>
 #include <regex>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -341,8 +340,9 @@ TEST(LinkAuditScan, CallCountingSeesNestingLiteralsAndComments) {
   std::filesystem::remove_all(dir);
 }
 
-// Every built-in call the game makes gives a fixed-count built-in exactly its
-// declared count, so the call paths never refuse one of the game's own calls.
+// Every built-in call the game makes gives a fixed-count built-in one of the
+// counts its routine decodes. The call paths would refuse only fewer, but an
+// argument the routine never reads is a slip in the game's own code.
 TEST_F(LinkAudit, GameCallsEveryFixedCountBuiltinWithItsCount) {
   const std::vector<BuiltinCall> calls = BuiltinCallsIn(std::filesystem::path(VELMORANT_ASSETS_DIR) / ".." / "game");
   ASSERT_FALSE(calls.empty()) << "no Call(bi::...) found in the game's sources";
@@ -354,8 +354,10 @@ TEST_F(LinkAudit, GameCallsEveryFixedCountBuiltinWithItsCount) {
     const RFunction* entry = Function_Entry(id);
     ASSERT_NE(entry, nullptr) << call.where << ": " << call.name;
     ASSERT_GE(call.argc, 0) << call.where << ": the argument list of " << call.name << " never closes";
-    EXPECT_TRUE(Function_ArgCountFits(*entry, call.argc))
-        << call.where << ": " << call.name << " with " << call.argc << " arguments, declared " << entry->argCount;
+    const bool aForm = entry->argCount < 0 || (call.argc >= entry->argCount && call.argc <= entry->mostArgs) ||
+                       Function_LaterEntryFits(*entry, call.argc);
+    EXPECT_TRUE(aForm) << call.where << ": " << call.name << " with " << call.argc << " arguments, declared "
+                       << entry->argCount;
   }
   EXPECT_TRUE(named.count("display_reset")) << "the scan missed the game's display_reset calls";
 }
@@ -367,7 +369,10 @@ std::vector<std::string> InstanceVariablesBySlot() {
   std::vector<std::string> names(static_cast<size_t>(kInstanceVarCount));
   for (VarLink** p = VarLinkTable(); *p; ++p) {
     const VarLink& link = **p;
-    if (link.expectedSlot == kBuiltinVariableLink || link.expectedSlot < kGlobalCount) continue;
+    // Built-in variable links (-1) and the globals' slots lie below the first
+    // instance slot.
+    static_assert(kBuiltinVariableLink < 0 && kGlobalCount >= 0);
+    if (link.expectedSlot < kGlobalCount) continue;
     names.at(static_cast<size_t>(link.expectedSlot - kGlobalCount)) = link.name;
   }
   return names;

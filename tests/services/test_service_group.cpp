@@ -108,6 +108,11 @@ TEST_F(ServiceGroup, ArgumentChecksReport) {
     EXPECT_NE(ErrorOf(c.name, c.args).find(c.error), std::string::npos) << c.name;
   }
   EXPECT_EQ(ErrorOf("analytics_event_ext", {S("ev"), S("score"), N(2)}), "");
+  // The leaderboard mapping reads its number only from a call of exactly
+  // three arguments: with a fourth, a third that is no number raises nothing.
+  for (const char* name : {"achievement_map_leaderboard", "Vexo_OF_AddLeaderboard"}) {
+    EXPECT_EQ(ErrorOf(name, {S("a"), S("b"), MakeUndefined(), N(1)}), "") << name;
+  }
 }
 
 TEST_F(ServiceGroup, CloudSavesAnswerWithTheNextRequestId) {
@@ -405,7 +410,7 @@ TEST_F(ServiceGroup, RegistrationFollowsTheFamilyList) {
   ASSERT_TRUE(Function_Find("device_mouse_x_to_gui", &id));
   EXPECT_EQ(Function_Entry(id)->argCount, 0);
   EXPECT_TRUE(Function_ArgCountFits(*Function_Entry(id), 1));
-  EXPECT_FALSE(Function_ArgCountFits(*Function_Entry(id), 2));
+  EXPECT_TRUE(Function_ArgCountFits(*Function_Entry(id), 2));
   CallResult none("device_mouse_x_to_gui");
   EXPECT_TRUE(none.IsUndefined());
 }

@@ -134,11 +134,13 @@ TEST_F(Calls, UnknownFunctionsAreErrors) {
   }
 }
 
-// Argument counts: a fixed-count built-in is only ever run with its own
-// count, whichever path the call takes. The verifier refuses a package that
-// gives it another; a call that gets past it anyway (code run without
-// verification, or compiled code through the bridge) is reported as a
-// runtime error naming the built-in, and the routine does not run.
+// Argument counts: a fixed-count built-in never runs with fewer arguments
+// than it takes, whichever path the call takes, as its routine reads them by
+// position. The verifier refuses a package that gives it fewer; a call that
+// gets past it anyway (code run without verification, or compiled code
+// through the bridge) is reported as a runtime error naming the built-in, and
+// the routine does not run. A call with more runs it: the routine reads the
+// positions it takes and the rest go with the call's arguments.
 int g_pairRuns = 0;
 BUILTIN_ROUTINE(TPair) {
   ++g_pairRuns;
@@ -148,6 +150,9 @@ std::vector<std::string>& Reports() {
   static std::vector<std::string> reports;
   return reports;
 }
+// t_callee(): the function value a test put here, for a call.v of it.
+RValue g_callee = MakeUndefined();
+BUILTIN_ROUTINE(TCallee) { RValue_Copy(result, &g_callee); }
 
 class ArgCounts : public VmTest {
  protected:
@@ -167,22 +172,27 @@ class ArgCounts : public VmTest {
   }
 };
 
-TEST_F(ArgCounts, EveryPathRefusesAWrongCountForAFixedCountBuiltin) {
+TEST_F(ArgCounts, EveryPathRefusesTooFewArgumentsAndRunsWithMore) {
   struct Case {
     const char* what;
     const char* name;
     int argc;
     const char* report;  // null: the call runs
     double result;
+    bool byValue;  // also called as a function value (t_self would read the this object as self)
   };
   const Case cases[] = {
-      {"two-argument built-in given one", "t_pair", 1, "t_pair(): Illegal argument count (given 1, expecting 2)", 0},
-      {"two-argument built-in given three", "t_pair", 3, "t_pair(): Illegal argument count (given 3, expecting 2)", 0},
-      {"two-argument built-in given two", "t_pair", 2, nullptr, 1 + 10 * 2},
-      {"no-argument built-in given one", "t_self", 1, "t_self(): Illegal argument count (given 1, expecting 0)", 0},
-      {"any-count built-in given none", "t_sum", 0, nullptr, 0},
-      {"any-count built-in given three", "t_sum", 3, nullptr, 1 + 2 + 3},
+      {"two-argument built-in given one", "t_pair", 1, "t_pair(): Illegal argument count (given 1, expecting 2)", 0,
+       true},
+      {"two-argument built-in given two", "t_pair", 2, nullptr, 1 + 10 * 2, true},
+      {"two-argument built-in given three", "t_pair", 3, nullptr, 1 + 10 * 2, true},
+      {"no-argument built-in given none", "t_self", 0, nullptr, 100001, false},
+      {"no-argument built-in given one", "t_self", 1, nullptr, 100001, false},
+      {"any-count built-in given none", "t_sum", 0, nullptr, 0, true},
+      {"any-count built-in given three", "t_sum", 3, nullptr, 1 + 2 + 3, true},
   };
+  const int32_t fCallee = AddTestBuiltin("t_callee", TCallee, 0);
+  JS_InitRuntime(VXObjectBase::Allocate(0, KIND_UNSET));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int32_t id = -1;
@@ -241,7 +251,47 @@ TEST_F(ArgCounts, EveryPathRefusesAWrongCountForAFixedCountBuiltin) {
       EXPECT_EQ(result.real, c.result);
     }
     RValue_Release(&result);
+    if (!c.byValue) continue;
+
+    // A call of the built-in's function value (call.v), as object-model code
+    // makes it: the arguments, the this value, then the function on top.
+    ASSERT_TRUE(js::RunnerGlobal(c.name, &g_callee));
+    Asm v;
+    for (int k = c.argc - 1; k >= 0; --k) v.PushD(k + 1).Conv(D, V);
+    v.PushD(0).Conv(D, V).Call(fCallee, 0).Op(op::kCallV, V, 0, static_cast<uint16_t>(c.argc)).Ret(V);
+    Reports().clear();
+    g_pairRuns = 0;
+    RValue byValue = Run(v);
+    RValue_Release(&g_callee);
+    if (c.report) {
+      ASSERT_EQ(Reports().size(), 1u);
+      EXPECT_EQ(Reports()[0], c.report);
+      EXPECT_EQ(g_pairRuns, 0);
+    } else {
+      EXPECT_TRUE(Reports().empty()) << Reports()[0];
+      EXPECT_EQ(byValue.Kind(), KIND_REAL);
+      EXPECT_EQ(byValue.real, c.result);
+    }
+    RValue_Release(&byValue);
+    EXPECT_EQ(OnlyError(), "");
   }
+  JS_FreeRuntime();
+}
+
+// The arguments past the ones a built-in takes are released with the call,
+// as every argument is: a string among them is left with the references it
+// had before the call.
+TEST_F(ArgCounts, ExtraArgumentsAreReleasedWithTheCall) {
+  self.slots[0].kind = KIND_UNSET;
+  RValue_SetString(self.slots.data(), "extra");
+  RefString* record = self.slots[0].str;
+  Asm a;
+  a.PushSelf(0).PushD(2).Conv(D, V).PushD(1).Conv(D, V).Call(fPair, 3).Ret(V);
+  EXPECT_EQ(RunReal(a), 1 + 10 * 2);
+  EXPECT_EQ(g_pairRuns, 1);
+  EXPECT_TRUE(Reports().empty()) << Reports()[0];
+  EXPECT_EQ(OnlyError(), "");
+  EXPECT_EQ(record->references, 1);
 }
 
 TEST_F(ArgCounts, AVariadicRoutineChecksItsOwnRange) {
@@ -474,7 +524,8 @@ TEST_F(Calls, DupCopiesItemsAndStringReferences) {
          a.PushI(1).PushI(2).Dup(I, 1).Bin(op::kAdd, I, I).Bin(op::kAdd, I, I).Bin(op::kAdd, I, I).Conv(I, V);
        },
        6},
-      // bit 15: copy the item at depth 1 (the 10) over 3
+      // bit 15: copy the item at depth 1 (the 10) over 3; bit 15 alone makes
+      // bits 8-15 non-zero, and the depth form still wins over swap mode
       {"dup of one item at a depth", [](Asm& a) { a.PushD(10).PushD(3).Dup(D, 0x8001).Conv(D, V).Ret(V); }, 10},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <map>
 #include <span>
 #include <string>
 #include <tuple>
@@ -543,8 +542,8 @@ TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
 }
 
 // A runner built-in reached by name reads the fixed arguments its entry
-// declares, so a script call with another count is reported and the routine
-// never runs (it would read past the arguments it was given).
+// declares, so a script call with fewer is reported and the routine never
+// runs (it would read past the arguments it was given); one with more runs.
 TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   static std::vector<std::string> reported;
   static double sum;
@@ -578,6 +577,12 @@ TEST_F(ObjectModel, RunnerBuiltInsCalledFromScriptsCheckTheirArgumentCount) {
   js::Call(&self, &result, fn.obj, 2, two);
   EXPECT_EQ(sum, 12);
   EXPECT_EQ(result.real, 12);
+  EXPECT_EQ(reported.size(), 1u);
+
+  RValue three[] = {MakeReal(2), MakeReal(3), MakeReal(100)};
+  js::Call(&self, &result, fn.obj, 3, three);
+  EXPECT_EQ(sum, 5);
+  EXPECT_EQ(result.real, 5);
   EXPECT_EQ(reported.size(), 1u);
 
   Core_InstallHost(previous);
@@ -1043,10 +1048,7 @@ TEST_F(ObjectModel, RunnerKindsConvertWithoutFailing) {
 }
 
 // The helper routines compiled code calls by name, in their order, each
-// with flag 1 and the argument count the list gives. Where a routine takes
-// another count than the list's, the table records the count the routine
-// reads, which every call is checked against: literals and new take any
-// number, the rest the arguments they are given.
+// with flag 1 and the argument count the list gives (a call may give more).
 TEST(HelperRoutines, RegistrationFollowsTheList) {
   const std::vector<std::pair<std::string, int>> list = {{"$ERROR", 1},
                                                          {"ERROR", 1},
@@ -1069,22 +1071,13 @@ TEST(HelperRoutines, RegistrationFollowsTheList) {
                                                          {"@@ForInIterator@@", 0},
                                                          {"@@ForInIteratorGetNext@@", 0},
                                                          {"@@ForInIteratorDelete@@", 0}};
-  const std::map<std::string, int> reads = {{"@@new@@", -1},
-                                            {"@@script_ref@@", 1},
-                                            {"@@NewArray@@", -1},
-                                            {"@@NewObject@@", -1},
-                                            {"@@NewProperty@@", 2},
-                                            {"@@ForInIterator@@", 1},
-                                            {"@@ForInIteratorGetNext@@", 1},
-                                            {"@@ForInIteratorDelete@@", 1}};
   Function_Free();
   JS_RegisterHelperRoutines();
   ASSERT_EQ(Function_Count(), static_cast<int32_t>(list.size()));
   for (size_t i = 0; i < list.size(); ++i) {
     const RFunction* f = Function_Entry(static_cast<int32_t>(i));
     EXPECT_EQ(f->name, list[i].first) << i;
-    const auto read = reads.find(list[i].first);
-    EXPECT_EQ(f->argCount, read == reads.end() ? list[i].second : read->second) << list[i].first;
+    EXPECT_EQ(f->argCount, list[i].second) << list[i].first;
     EXPECT_EQ(f->flag, 1) << list[i].first;
   }
   Function_Free();

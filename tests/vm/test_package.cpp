@@ -47,12 +47,14 @@ class Package : public VmTest {
     p.Align();
     p.chunks.codeOffset = static_cast<uint32_t>(p.bytes.size());
     Asm code;
+    // Arguments past the second lie deepest: the call's result stays 2 + 3.
+    for (int k = 2; k < callArgs; ++k) code.PushD(100).Conv(D, V);
     code.PushD(2).Conv(D, V);
     popAt = code.Here();
     code.PopVar(V, V, kNoIndex | kSelectorInWord, -1);
     pushAt = code.Here();
     code.PushVar(kNoIndex | kSelectorInWord, -1);
-    if (callArgs == 2) code.PushD(3).Conv(D, V);
+    if (callArgs >= 2) code.PushD(3).Conv(D, V);
     const int32_t callAt = code.Here();
     code.Call(0, callArgs).Ret(V);
     // The pop's reference word holds the distance to the push.
@@ -158,8 +160,8 @@ TEST_F(Package, VariCountsChainsAndBuiltinIds) {
 }
 
 // The loader's limits check argument counts: a package that gives a
-// fixed-count built-in another count never loads.
-TEST_F(Package, RefusesAWrongArgumentCountForAFixedCountBuiltin) {
+// fixed-count built-in fewer arguments than it takes never loads; more load.
+TEST_F(Package, RefusesTooFewArgumentsForAFixedCountBuiltin) {
   Function_Add(
       "t_two",
       [](RValue* result, CInstance*, CInstance*, int, RValue* args) {
@@ -170,7 +172,7 @@ TEST_F(Package, RefusesAWrongArgumentCountForAFixedCountBuiltin) {
     uint16_t callArgs;
     const char* error;  // null: loads
   };
-  const Case cases[] = {{1, "call of t_two with 1 arguments, which takes 2"}, {2, nullptr}};
+  const Case cases[] = {{1, "call of t_two with 1 arguments, which takes 2"}, {2, nullptr}, {3, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.callArgs);
     p = PackageBuilder{};
