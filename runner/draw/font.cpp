@@ -203,8 +203,9 @@ bool CFontKW::LoadFromChunk(const package::Font& record, std::vector<TPageEntry>
   italic = record.italic;
   first = record.first;
   if (record.charset != 0) charset = record.charset;
-  // The record's level byte less one, so a byte of 0 leaves -1.
-  if (record.antiAlias != 0) antialias = record.antiAlias;
+  // The record's level byte less one; a byte of 0 (read as -1) gives no
+  // level, and the font keeps its default.
+  if (record.antiAlias >= 0) antialias = record.antiAlias;
   last = static_cast<int32_t>(record.last);
   textureWidth = entry ? entry->width : 0;
   textureHeight = entry ? entry->height : 0;

@@ -294,15 +294,15 @@ TEST_F(TextTest, OnlyOneColourRunsIgnoreTinyAngles) {
   EXPECT_EQ(v[7].y, static_cast<float>(3 - s * 13));  // top right, blended: turned
 }
 
-// The record's packed word gives the charset, kept when not 0, and the
-// antialiasing level as its byte less one, kept when that is not 0: a byte
-// of 0 (read as -1) is kept too.
+// The record's packed word gives the charset, taken when not 0, and the
+// antialiasing level as its byte less one, taken when the byte is not 0: a
+// byte of 0 (read as -1) leaves the default level 0.
 TEST_F(TextTest, PackageFontCharsetAndAntialias) {
   const struct {
     uint8_t charset;
     int32_t antiAlias;
     int32_t wantCharset, wantAntialias;
-  } cases[] = {{0, -1, 0, -1}, {0, 0, 0, 0}, {1, 2, 1, 2}, {204, 3, 204, 3}};
+  } cases[] = {{0, -1, 0, 0}, {0, 0, 0, 0}, {1, 2, 1, 2}, {204, 3, 204, 3}};
   for (const auto& c : cases) {
     package::Font record;
     record.typeface = "Packed";
