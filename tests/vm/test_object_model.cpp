@@ -509,6 +509,52 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
   Script_FreeAll();
 }
 
+// new on a script function: the new object's prototype is the function's own
+// "prototype" when that holds an object, else null (an inherited "prototype"
+// does not count); the result is the new object.
+TEST_F(ObjectModel, ConstructingAScriptFunctionTakesItsOwnPrototypeOnly) {
+  using namespace js;
+  Script_Set(0, new CScript("scr_ctor"));
+  JS_FreeRuntime();
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("@@new@@", &id));
+  const BuiltinRoutine construct = Function_Entry(id)->routine;
+  RValue ctor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "scr_ctor", &ctor));
+  ASSERT_TRUE(IsObject(&ctor));
+  const RValue* own = OwnProperty(ctor.obj, "prototype");
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(IsObject(own));
+  VXObjectBase* const ownPrototype = own->obj;
+  // An object that the chain above the function offers as "prototype".
+  Define(R().objectProto, "prototype", ObjectValue(NewObject(R().objectProto, "Object")), kAllAttributes);
+  const auto made = [&] {
+    RValue args[1] = {ctor};
+    RValue out = MakeUndefined();
+    construct(&out, nullptr, nullptr, 1, args);
+    return out;
+  };
+  RValue o = made();
+  ASSERT_TRUE(IsObject(&o));
+  EXPECT_NE(o.obj, ctor.obj);
+  EXPECT_STREQ(ClassOf(o.obj), "Object");
+  EXPECT_EQ(PrototypeOf(o.obj), ownPrototype);
+  Define(ctor.obj, "prototype", MakeReal(5), kMethodAttributes);
+  o = made();
+  ASSERT_TRUE(IsObject(&o));
+  EXPECT_EQ(PrototypeOf(o.obj), nullptr) << "a prototype that is no object";
+  ASSERT_TRUE(Delete(ctor.obj, "prototype"));
+  o = made();
+  ASSERT_TRUE(IsObject(&o));
+  EXPECT_EQ(PrototypeOf(o.obj), nullptr) << "no own prototype: the inherited one is not taken";
+  RValue_Free(&ctor);
+  Function_Free();
+  Script_FreeAll();
+}
+
 // The global NaN is the all-ones-mantissa pattern, not the C library's quiet
 // NaN: its bytes reach buffers and files as they are.
 TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
