@@ -555,6 +555,87 @@ TEST_F(ObjectModel, ConstructingAScriptFunctionTakesItsOwnPrototypeOnly) {
   Script_FreeAll();
 }
 
+// new Date reads its fields as the runner's real reader does (NaN as 0, one
+// number unclipped), makes years 0 to 99 1900 on and takes the current time
+// in whole seconds; Date called as a function gives text. new Boolean holds
+// what its argument converts to, false without one, and links its prototype
+// object back to itself.
+TEST_F(ObjectModel, DateAndBooleanObjectsHoldTheirPrimitiveValues) {
+  using namespace js;
+  RValue date = MakeUndefined(), boolean = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Date", &date));
+  ASSERT_TRUE(Get(global, "Boolean", &boolean));
+  const auto construct = [](const RValue& ctor, std::vector<RValue> args) {
+    const RValue* routine = OwnProperty(ctor.obj, "[[Construct]]");
+    RValue out = MakeUndefined();
+    if (routine && routine->Kind() == KIND_PTR) {
+      reinterpret_cast<BuiltinRoutine>(routine->ptr)(&out, nullptr, nullptr, static_cast<int>(args.size()),
+                                                     args.data());
+    }
+    return out;
+  };
+  const auto timeOf = [&](std::vector<RValue> args) {
+    RValue d = construct(date, std::move(args));
+    EXPECT_TRUE(IsObject(&d));
+    if (!IsObject(&d)) return -1.0;
+    EXPECT_STREQ(ClassOf(d.obj), "Date");
+    EXPECT_EQ(PrototypeOf(d.obj), g_VMGame.dateProto);
+    const RValue* t = OwnProperty(d.obj, "[[PrimitiveValue]]");
+    EXPECT_NE(t, nullptr);
+    return t ? t->real : -1.0;
+  };
+  const double now = timeOf({});
+  EXPECT_GT(now, 0);
+  EXPECT_EQ(std::fmod(now, 1000), 0) << "whole seconds";
+  const struct {
+    std::vector<double> fields;
+    double time;
+  } dates[] = {
+      {{99, 0}, 915148800000.0},      // 1999
+      {{100, 0}, -59011459200000.0},  // the year 100
+      {{1999.5, 0}, 915148800000.0},  // no 1900 added to 1999.5
+      {{1e20}, 1e20},                 // one number: not clipped
+      {{std::nan("")}, 0},            // the reader's NaN is 0
+  };
+  for (const auto& c : dates) {
+    std::vector<RValue> args;
+    for (double f : c.fields) args.push_back(MakeReal(f));
+    EXPECT_EQ(timeOf(args), c.time) << c.fields[0];
+  }
+  RValue text = MakeUndefined();
+  std::vector<RValue> fields{MakeReal(2000), MakeReal(0)};
+  const RValue self = MakeUndefined();
+  js::Call(&self, &text, date.obj, 2, fields.data());
+  EXPECT_EQ(text.Kind(), KIND_STRING) << "Date called is text";
+  RValue_Free(&text);
+
+  RValue empty = TextValue(""), some = TextValue("x");
+  const struct {
+    std::vector<RValue> args;
+    double value;
+  } booleans[] = {{{}, 0}, {{empty}, 0}, {{some}, 1}, {{MakeReal(0)}, 0}, {{MakeReal(2)}, 1}};
+  for (const auto& c : booleans) {
+    RValue b = construct(boolean, c.args);
+    ASSERT_TRUE(IsObject(&b));
+    EXPECT_STREQ(ClassOf(b.obj), "Boolean");
+    EXPECT_EQ(PrototypeOf(b.obj), R().booleanProto);
+    const RValue* v = OwnProperty(b.obj, "[[PrimitiveValue]]");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->real, c.value);
+    const RValue* own = OwnProperty(b.obj, "prototype");
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(IsObject(own));
+    const RValue* back = OwnProperty(own->obj, "constructor");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->obj, b.obj);
+  }
+  RValue_Free(&empty);
+  RValue_Free(&some);
+  RValue_Free(&date);
+  RValue_Free(&boolean);
+  EXPECT_TRUE(Errors().empty());
+}
+
 // The global NaN is the all-ones-mantissa pattern, not the C library's quiet
 // NaN: its bytes reach buffers and files as they are.
 TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
