@@ -2186,6 +2186,45 @@ TEST_F(ObjectModel, JsonParseNamesWhereItStopped) {
   RValue_Free(&parse);
 }
 
+// The members of a parsed object are plain properties (enumerable,
+// configurable, writable): scalars as values, objects as plain objects, and
+// an array as an array, so that no member is lost.
+TEST_F(ObjectModel, JsonParseMakesMembersOfEveryKind) {
+  using namespace js;
+  RValue parse = GlobalMethod(global, "JSON", "parse");
+  ASSERT_TRUE(IsObject(&parse));
+  RValue text = MakeUndefined(), result = MakeUndefined();
+  SetText(&text, R"({"a":null,"b":[1],"c":{"d":true},"n":2.5,"i":7,"s":"x"})");
+  const RValue self = MakeUndefined();
+  js::Call(&self, &result, parse.obj, 1, &text);
+  ASSERT_TRUE(IsObject(&result));
+  EXPECT_EQ(PrototypeOf(result.obj), R().objectProto);
+  EXPECT_EQ(OwnProperty(result.obj, "a"), nullptr);
+  for (const char* name : {"b", "c", "n", "i", "s"}) {
+    const RValue* v = OwnProperty(result.obj, name);
+    ASSERT_NE(v, nullptr) << name;
+    EXPECT_EQ(v->flags, kAllAttributes) << name;
+  }
+  const RValue* b = OwnProperty(result.obj, "b");
+  ASSERT_TRUE(IsObject(b));
+  EXPECT_TRUE(IsArray(b->obj));
+  EXPECT_EQ(ArrayLength(b->obj), 1u);
+  const RValue* c = OwnProperty(result.obj, "c");
+  ASSERT_TRUE(IsObject(c));
+  EXPECT_STREQ(ClassOf(c->obj), "Object");
+  const RValue* d = OwnProperty(c->obj, "d");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Kind(), KIND_BOOL);
+  EXPECT_EQ(d->real, 1);
+  EXPECT_EQ(OwnProperty(result.obj, "n")->real, 2.5);
+  EXPECT_EQ(OwnProperty(result.obj, "i")->real, 7);
+  EXPECT_EQ(Text(OwnProperty(result.obj, "s")), "x");
+  EXPECT_TRUE(Errors().empty());
+  RValue_Free(&text);
+  RValue_Free(&result);
+  RValue_Free(&parse);
+}
+
 // JSON is a plain object: its class is Object, so Object.prototype.toString
 // names it as any other object, and it holds parse before stringify; the
 // global object takes it after Date and RegExp.
