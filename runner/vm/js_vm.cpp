@@ -954,14 +954,13 @@ ROUTINE(NewOperator) {
     reinterpret_cast<BuiltinRoutine>(construct->ptr)(result, AsSelf(c), other, argc - 1, args + 1);
     return;
   }
-  // A script function constructs a new object whose prototype is its
-  // "prototype" (none when that holds no object) and runs its body on it;
-  // the new object is the result, whatever the body returns.
+  // A script function constructs a new object whose prototype is its own
+  // "prototype" (none when that holds no object; a "prototype" its chain
+  // offers does not count, and a getter there is not run) and runs its body
+  // on it; the new object is the result, whatever the body returns.
   if (RValue* script = OwnProperty(c, "[[Call_Script]]"); script && script->Kind() == KIND_PTR && script->ptr) {
-    RValue proto = MakeUndefined();
-    Get(c, "prototype", &proto);
-    VXObjectBase* o = NewObject(IsObject(&proto) ? proto.obj : nullptr, "Object");
-    RValue_Free(&proto);
+    const RValue* proto = OwnProperty(c, "prototype");
+    VXObjectBase* o = NewObject(proto && IsObject(proto) ? proto->obj : nullptr, "Object");
     RValue_Free(result);
     *result = ObjectValue(o);
     RValue returned = MakeUndefined();

@@ -417,6 +417,23 @@ TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
   EXPECT_EQ(Object_Find(1)->flags, kObjectSolid);
 }
 
+// A negative parent leaves the object without one: it stops inheriting its
+// former parent's events at once.
+TEST_F(ResourceGroup, ANegativeParentDropsTheInheritedEvents) {
+  On(0, kEventStep, 0);
+  Invoke("object_set_parent", {N(1), N(0)});
+  const auto steps = [] {
+    const std::vector<int32_t>& step = Object_EventList(kEventStep, 0);
+    return std::find(step.begin(), step.end(), 1) != step.end();
+  };
+  ASSERT_TRUE(steps());
+  Invoke("object_set_parent", {N(1), N(-5)});
+  EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), -1);
+  EXPECT_EQ(Call("object_is_ancestor", {N(1), N(0)}).Real(), 0);
+  EXPECT_EQ(Object_Find(1)->GetEventRecursive(kEventStep, 0), nullptr);
+  EXPECT_FALSE(steps());
+}
+
 // object_event_clear: an event type outside 0 .. 11 or a negative number is
 // a fatal error; a real event keeps its handler and its place in the lists.
 TEST_F(ResourceGroup, ObjectEventClearRefusesBadEventsAndKeepsTheEvent) {

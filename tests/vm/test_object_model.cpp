@@ -509,6 +509,133 @@ TEST_F(ObjectModel, BuiltInPropertiesCarryTheirAttributesAndLengths) {
   Script_FreeAll();
 }
 
+// new on a script function: the new object's prototype is the function's own
+// "prototype" when that holds an object, else null (an inherited "prototype"
+// does not count); the result is the new object.
+TEST_F(ObjectModel, ConstructingAScriptFunctionTakesItsOwnPrototypeOnly) {
+  using namespace js;
+  Script_Set(0, new CScript("scr_ctor"));
+  JS_FreeRuntime();
+  JS_InitRuntime(global = VXObjectBase::Allocate(0, KIND_UNSET));
+  Function_Free();
+  JS_RegisterHelperRoutines();
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("@@new@@", &id));
+  const BuiltinRoutine construct = Function_Entry(id)->routine;
+  RValue ctor = MakeUndefined();
+  ASSERT_TRUE(Get(global, "scr_ctor", &ctor));
+  ASSERT_TRUE(IsObject(&ctor));
+  const RValue* own = OwnProperty(ctor.obj, "prototype");
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(IsObject(own));
+  VXObjectBase* const ownPrototype = own->obj;
+  // An object that the chain above the function offers as "prototype".
+  Define(R().objectProto, "prototype", ObjectValue(NewObject(R().objectProto, "Object")), kAllAttributes);
+  const auto made = [&] {
+    RValue args[1] = {ctor};
+    RValue out = MakeUndefined();
+    construct(&out, nullptr, nullptr, 1, args);
+    return out;
+  };
+  RValue o = made();
+  ASSERT_TRUE(IsObject(&o));
+  EXPECT_NE(o.obj, ctor.obj);
+  EXPECT_STREQ(ClassOf(o.obj), "Object");
+  EXPECT_EQ(PrototypeOf(o.obj), ownPrototype);
+  Define(ctor.obj, "prototype", MakeReal(5), kMethodAttributes);
+  o = made();
+  ASSERT_TRUE(IsObject(&o));
+  EXPECT_EQ(PrototypeOf(o.obj), nullptr) << "a prototype that is no object";
+  ASSERT_TRUE(Delete(ctor.obj, "prototype"));
+  o = made();
+  ASSERT_TRUE(IsObject(&o));
+  EXPECT_EQ(PrototypeOf(o.obj), nullptr) << "no own prototype: the inherited one is not taken";
+  RValue_Free(&ctor);
+  Function_Free();
+  Script_FreeAll();
+}
+
+// new Date reads its fields as the runner's real reader does (NaN as 0, one
+// number unclipped), makes years 0 to 99 1900 on and takes the current time
+// in whole seconds; Date called as a function gives text. new Boolean holds
+// what its argument converts to, false without one, and links its prototype
+// object back to itself.
+TEST_F(ObjectModel, DateAndBooleanObjectsHoldTheirPrimitiveValues) {
+  using namespace js;
+  RValue date = MakeUndefined(), boolean = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Date", &date));
+  ASSERT_TRUE(Get(global, "Boolean", &boolean));
+  const auto construct = [](const RValue& ctor, std::vector<RValue> args) {
+    const RValue* routine = OwnProperty(ctor.obj, "[[Construct]]");
+    RValue out = MakeUndefined();
+    if (routine && routine->Kind() == KIND_PTR) {
+      reinterpret_cast<BuiltinRoutine>(routine->ptr)(&out, nullptr, nullptr, static_cast<int>(args.size()),
+                                                     args.data());
+    }
+    return out;
+  };
+  const auto timeOf = [&](std::vector<RValue> args) {
+    RValue d = construct(date, std::move(args));
+    EXPECT_TRUE(IsObject(&d));
+    if (!IsObject(&d)) return -1.0;
+    EXPECT_STREQ(ClassOf(d.obj), "Date");
+    EXPECT_EQ(PrototypeOf(d.obj), g_VMGame.dateProto);
+    const RValue* t = OwnProperty(d.obj, "[[PrimitiveValue]]");
+    EXPECT_NE(t, nullptr);
+    return t ? t->real : -1.0;
+  };
+  const double now = timeOf({});
+  EXPECT_GT(now, 0);
+  EXPECT_EQ(std::fmod(now, 1000), 0) << "whole seconds";
+  const struct {
+    std::vector<double> fields;
+    double time;
+  } dates[] = {
+      {{99, 0}, 915148800000.0},      // 1999
+      {{100, 0}, -59011459200000.0},  // the year 100
+      {{1999.5, 0}, 915148800000.0},  // no 1900 added to 1999.5
+      {{1e20}, 1e20},                 // one number: not clipped
+      {{std::nan("")}, 0},            // the reader's NaN is 0
+  };
+  for (const auto& c : dates) {
+    std::vector<RValue> args;
+    for (double f : c.fields) args.push_back(MakeReal(f));
+    EXPECT_EQ(timeOf(args), c.time) << c.fields[0];
+  }
+  RValue text = MakeUndefined();
+  std::vector<RValue> fields{MakeReal(2000), MakeReal(0)};
+  const RValue self = MakeUndefined();
+  js::Call(&self, &text, date.obj, 2, fields.data());
+  EXPECT_EQ(text.Kind(), KIND_STRING) << "Date called is text";
+  RValue_Free(&text);
+
+  RValue empty = TextValue(""), some = TextValue("x");
+  const struct {
+    std::vector<RValue> args;
+    double value;
+  } booleans[] = {{{}, 0}, {{empty}, 0}, {{some}, 1}, {{MakeReal(0)}, 0}, {{MakeReal(2)}, 1}};
+  for (const auto& c : booleans) {
+    RValue b = construct(boolean, c.args);
+    ASSERT_TRUE(IsObject(&b));
+    EXPECT_STREQ(ClassOf(b.obj), "Boolean");
+    EXPECT_EQ(PrototypeOf(b.obj), R().booleanProto);
+    const RValue* v = OwnProperty(b.obj, "[[PrimitiveValue]]");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->real, c.value);
+    const RValue* own = OwnProperty(b.obj, "prototype");
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(IsObject(own));
+    const RValue* back = OwnProperty(own->obj, "constructor");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->obj, b.obj);
+  }
+  RValue_Free(&empty);
+  RValue_Free(&some);
+  RValue_Free(&date);
+  RValue_Free(&boolean);
+  EXPECT_TRUE(Errors().empty());
+}
+
 // The global NaN is the all-ones-mantissa pattern, not the C library's quiet
 // NaN: its bytes reach buffers and files as they are.
 TEST_F(ObjectModel, GlobalNaNHasItsOwnBitPattern) {
@@ -2056,6 +2183,45 @@ TEST_F(ObjectModel, JsonParseNamesWhereItStopped) {
     RValue_Free(&text);
     RValue_Free(&result);
   }
+  RValue_Free(&parse);
+}
+
+// The members of a parsed object are plain properties (enumerable,
+// configurable, writable): scalars as values, objects as plain objects, and
+// an array as an array, so that no member is lost.
+TEST_F(ObjectModel, JsonParseMakesMembersOfEveryKind) {
+  using namespace js;
+  RValue parse = GlobalMethod(global, "JSON", "parse");
+  ASSERT_TRUE(IsObject(&parse));
+  RValue text = MakeUndefined(), result = MakeUndefined();
+  SetText(&text, R"({"a":null,"b":[1],"c":{"d":true},"n":2.5,"i":7,"s":"x"})");
+  const RValue self = MakeUndefined();
+  js::Call(&self, &result, parse.obj, 1, &text);
+  ASSERT_TRUE(IsObject(&result));
+  EXPECT_EQ(PrototypeOf(result.obj), R().objectProto);
+  EXPECT_EQ(OwnProperty(result.obj, "a"), nullptr);
+  for (const char* name : {"b", "c", "n", "i", "s"}) {
+    const RValue* v = OwnProperty(result.obj, name);
+    ASSERT_NE(v, nullptr) << name;
+    EXPECT_EQ(v->flags, kAllAttributes) << name;
+  }
+  const RValue* b = OwnProperty(result.obj, "b");
+  ASSERT_TRUE(IsObject(b));
+  EXPECT_TRUE(IsArray(b->obj));
+  EXPECT_EQ(ArrayLength(b->obj), 1u);
+  const RValue* c = OwnProperty(result.obj, "c");
+  ASSERT_TRUE(IsObject(c));
+  EXPECT_STREQ(ClassOf(c->obj), "Object");
+  const RValue* d = OwnProperty(c->obj, "d");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->Kind(), KIND_BOOL);
+  EXPECT_EQ(d->real, 1);
+  EXPECT_EQ(OwnProperty(result.obj, "n")->real, 2.5);
+  EXPECT_EQ(OwnProperty(result.obj, "i")->real, 7);
+  EXPECT_EQ(Text(OwnProperty(result.obj, "s")), "x");
+  EXPECT_TRUE(Errors().empty());
+  RValue_Free(&text);
+  RValue_Free(&result);
   RValue_Free(&parse);
 }
 
