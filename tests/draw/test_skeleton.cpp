@@ -918,6 +918,20 @@ TEST_F(SkeletonSprites, MadeAttachmentsAreFoundAfterTheSkins) {
   EXPECT_EQ(Real("skeleton_attachment_create", {Str("patch"), N(1), N(0), N(5), N(0), N(1), N(1), N(0)}, &self), 1);
   auto* si = static_cast<CSkeletonInstance*>(self.skeleton);
   ASSERT_EQ(si->made.size(), 2u);
+  // A call given fewer than its eight arguments tries nothing, whatever lies
+  // past the arguments it was given.
+  {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("skeleton_attachment_create", &id));
+    RValue block[8] = {Str("short"), N(1), N(0), N(5), N(0), N(1), N(1), N(0)};
+    for (int argc : {1, 3, 7}) {
+      RValue r = MakeUndefined();
+      Function_Entry(id)->routine(&r, &self, &self, argc, block);
+      EXPECT_EQ(r.Kind() == KIND_REAL ? r.real : -999, -1) << argc;
+    }
+    for (RValue& a : block) RValue_Free(&a);
+    EXPECT_EQ(si->made.size(), 2u);
+  }
   const skel::Attachment& patch = *si->made[1].attachment;
   EXPECT_FLOAT_EQ(patch.uvs[2], 0.25f);  // c1: u min 16 / 64, v min 32 / 64
   EXPECT_FLOAT_EQ(patch.uvs[3], 0.5f);
