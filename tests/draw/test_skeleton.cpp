@@ -783,6 +783,24 @@ TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
   EXPECT_STREQ(RValue_GetText(value(slot, "name")), "empty");
   EXPECT_STREQ(RValue_GetText(value(slot, "bone")), "root");
   EXPECT_STREQ(RValue_GetText(value(slot, "attachment")), "(none)");
+
+  // draw_skeleton naming another skeleton sprite still poses and draws the
+  // caller's own skeleton.
+  auto* second = new CSprite();
+  second->kind = kSpriteSkeleton;
+  second->frameCount = kSkeletonFrameCount;
+  second->skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(second->skeleton->LoadFromChunk(MakeBlock()));
+  Sprite_Set(2, second);
+  Drawn();
+  EXPECT_EQ(
+      Real("draw_skeleton", {N(2), Str("lift"), Str("red"), N(0), N(70), N(30), N(1), N(1), N(0), N(-1), N(1)}, &self),
+      -1);
+  const auto* own = static_cast<CSkeletonInstance*>(self.skeleton);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FLOAT_EQ(own->skeleton->x, 70);
+  EXPECT_EQ(own->GetAnimationName(0), "lift");
+  EXPECT_FALSE(Drawn().empty());
   EXPECT_TRUE(drawtest::g_errors.empty()) << drawtest::Errors();
 }
 
