@@ -109,10 +109,11 @@ BI(AttachmentGet) {
   SetText(r, "");
   if (CSkeletonInstance* s = Instance_GetSkeleton(self)) SetText(r, s->GetAttachmentName(TextArg(a, 0)));
 }
+// Registered with one argument but reading eight: a shorter call tries
+// nothing rather than read past the arguments it was given.
 BI(AttachmentCreate) {
-  (void)argc;
   CSkeletonInstance* s = Skeleton(r, self, -1);
-  if (!s) return;
+  if (!s || argc < 8) return;
   const char* name = TextArg(a, 0);
   const CSprite* sprite = Sprite_Data(Int(a, 1));
   const int32_t frame = Int(a, 2);

@@ -783,6 +783,24 @@ TEST_F(SkeletonSprites, BuiltinsDriveTheCallersSkeleton) {
   EXPECT_STREQ(RValue_GetText(value(slot, "name")), "empty");
   EXPECT_STREQ(RValue_GetText(value(slot, "bone")), "root");
   EXPECT_STREQ(RValue_GetText(value(slot, "attachment")), "(none)");
+
+  // draw_skeleton naming another skeleton sprite still poses and draws the
+  // caller's own skeleton.
+  auto* second = new CSprite();
+  second->kind = kSpriteSkeleton;
+  second->frameCount = kSkeletonFrameCount;
+  second->skeleton = new CSkeletonSprite();
+  ASSERT_TRUE(second->skeleton->LoadFromChunk(MakeBlock()));
+  Sprite_Set(2, second);
+  Drawn();
+  EXPECT_EQ(
+      Real("draw_skeleton", {N(2), Str("lift"), Str("red"), N(0), N(70), N(30), N(1), N(1), N(0), N(-1), N(1)}, &self),
+      -1);
+  const auto* own = static_cast<CSkeletonInstance*>(self.skeleton);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FLOAT_EQ(own->skeleton->x, 70);
+  EXPECT_EQ(own->GetAnimationName(0), "lift");
+  EXPECT_FALSE(Drawn().empty());
   EXPECT_TRUE(drawtest::g_errors.empty()) << drawtest::Errors();
 }
 
@@ -918,6 +936,20 @@ TEST_F(SkeletonSprites, MadeAttachmentsAreFoundAfterTheSkins) {
   EXPECT_EQ(Real("skeleton_attachment_create", {Str("patch"), N(1), N(0), N(5), N(0), N(1), N(1), N(0)}, &self), 1);
   auto* si = static_cast<CSkeletonInstance*>(self.skeleton);
   ASSERT_EQ(si->made.size(), 2u);
+  // A call given fewer than its eight arguments tries nothing, whatever lies
+  // past the arguments it was given.
+  {
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("skeleton_attachment_create", &id));
+    RValue block[8] = {Str("short"), N(1), N(0), N(5), N(0), N(1), N(1), N(0)};
+    for (int argc : {1, 3, 7}) {
+      RValue r = MakeUndefined();
+      Function_Entry(id)->routine(&r, &self, &self, argc, block);
+      EXPECT_EQ(r.Kind() == KIND_REAL ? r.real : -999, -1) << argc;
+    }
+    for (RValue& a : block) RValue_Free(&a);
+    EXPECT_EQ(si->made.size(), 2u);
+  }
   const skel::Attachment& patch = *si->made[1].attachment;
   EXPECT_FLOAT_EQ(patch.uvs[2], 0.25f);  // c1: u min 16 / 64, v min 32 / 64
   EXPECT_FLOAT_EQ(patch.uvs[3], 0.5f);

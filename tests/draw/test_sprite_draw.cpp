@@ -113,6 +113,34 @@ TEST_F(DrawSprites, CullingBoundary) {
   EXPECT_EQ(g_quads.size(), 1u);
 }
 
+// The general form culls with one radius per axis, each scaled by its own
+// scale, and not at all while a surface is the target.
+TEST_F(DrawSprites, GeneralFormCullsEachAxisByItsOwnScale) {
+  static int drawn = 0;
+  drawn = 0;
+  g_DrawProcess.quads.tpeDrawGeneral = [](TPageEntry*, float, float, float, float, float, float, float, float, float,
+                                          int32_t, int32_t, int32_t, int32_t, float) {
+    ++drawn;
+    return true;
+  };
+  const CSprite* s = Sprite_Data(0);  // radius 40, the view from (0, 0) to (640, 480)
+  const struct {
+    float x, y, xscale, yscale;
+    int drawn;
+  } cases[] = {{-40, 100, 1, 1, 1},    {-40.5f, 100, 1, 1, 0},  {-40.5f, 100, 1, 3, 0}, {-40.5f, 100, 2, 1, 1},
+               {100, -40.5f, 3, 1, 0}, {100, -40.5f, 1, -2, 1}, {100, 520.5f, 1, 1, 0}, {100, 520.5f, 1, 2, 1}};
+  for (auto c : cases) {
+    drawn = 0;
+    Sprite_DrawGeneral(s, 0, 0, 0, 24, 32, c.x, c.y, c.xscale, c.yscale, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+    EXPECT_EQ(drawn, c.drawn) << c.x << ", " << c.y << " scale " << c.xscale << " x " << c.yscale;
+  }
+  drawn = 0;
+  const int32_t surface = Surface_Create(16, 16);
+  ASSERT_TRUE(Surface_SetTarget(surface));
+  Sprite_DrawGeneral(s, 0, 0, 0, 24, 32, -1000, 100, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+  EXPECT_EQ(drawn, 1);
+}
+
 TEST_F(DrawSprites, QuadArgumentsAndRefusals) {
   auto* s = Sprite_Data(0);
   s->xOrigin = 4, s->yOrigin = 6;
