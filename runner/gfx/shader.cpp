@@ -464,8 +464,9 @@ BUILTIN_ROUTINE(F_TextureSetStage) {
   if (argc != 2) return Report("texture_set_stage: Illegal argument count");
   if (!IsReal(args[0]) || !IsTextureArg(args[1])) return Report("Illegal argument type");
   const int32_t stage = IntOf(args[0]);
-  // There are eight stages, 0 to 7.
-  if (stage < 0 || stage >= static_cast<int32_t>(pg::kMaxStages)) return;
+  // Stages 0 to 8 are taken; the device's own stages end at 7, so binding on
+  // stage 8 is refused there, but what is batched is drawn all the same.
+  if (stage < 0 || stage > 8) return;
   // What is batched is drawn first, also when the texture names nothing usable.
   GraphicsFlush();
   bool unchanged = false;

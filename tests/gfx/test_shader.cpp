@@ -212,12 +212,16 @@ TEST_F(Shaders, AStageInRangeDrawsWhatIsBatchedWhateverTheTextureNames) {
     auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 3));
     for (int k = 0; k < 3; ++k) v[k] = {static_cast<float>(k), 0, 0, 0xFFFFFFFFu};
   };
-  // -1 unbinds, 0x7FFFFFF0 names nothing and leaves the stage; both first draw the batch.
-  for (const double texture : {-1.0, 2147483632.0}) {
-    device->ClearDraws();
-    batchTriangle();
-    CallResult stage("texture_set_stage", {N(2), N(texture)});
-    EXPECT_EQ(device->Draws().size(), 1u) << texture;
+  // -1 unbinds, 0x7FFFFFF0 names nothing and leaves the stage; both first
+  // draw the batch, on every stage up to 8 (the device has none of its own
+  // past 7, so 8 binds nothing but still draws what is batched).
+  for (const int stage : {2, 8}) {
+    for (const double texture : {-1.0, 2147483632.0}) {
+      device->ClearDraws();
+      batchTriangle();
+      CallResult set("texture_set_stage", {N(stage), N(texture)});
+      EXPECT_EQ(device->Draws().size(), 1u) << stage << " " << texture;
+    }
   }
   // A stage out of range does nothing at all: the batch stays.
   device->ClearDraws();
