@@ -164,9 +164,14 @@ bool Shader_Compile(CShader* s) {
                                                        names.data(), static_cast<uint32_t>(names.size()), &device,
                                                        &messages)) ||
       !device) {
-    if (messages.text.empty()) messages.text = "D3DXCompile failed - result\n";
-    s->error = messages.text;
     s->fragmentError = messages.fragment;
+    // A failure the compiler says nothing about is kept with a fixed text,
+    // shown when the shader is set.
+    if (messages.text.empty()) {
+      s->error = "D3DXCompile failed - result\n";
+      return false;
+    }
+    s->error = messages.text;
     if (!messages.fragment) {
       g_Console.debug->Output("Error in vertex shader \"%s\":\n\n %s\n", s->name.c_str(), messages.text.c_str());
     } else {

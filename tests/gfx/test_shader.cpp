@@ -97,6 +97,23 @@ TEST_F(Shaders, RecordsTakeIdsInOrderAndFailuresStayInTheTable) {
   EXPECT_EQ(device->CurrentShader(), nullptr);
 }
 
+// A stage that fails without a word from the compiler keeps a fixed text and
+// its stage, and is neither logged nor reported until the shader is set.
+TEST_F(Shaders, AFailureWithoutMessagesIsKeptQuietly) {
+  const size_t logged = harness.debug.text.size();
+  Shader_Load(
+      {Source("sh_quiet_vs", 1, "#fail-silently", kFragment), Source("sh_quiet_fs", 1, kVertex, "#fail-silently")});
+  ASSERT_EQ(Shader_Count(), 2);
+  EXPECT_EQ(harness.debug.text.substr(logged), "");
+  EXPECT_TRUE(shaderErrors.empty());
+  for (int id : {0, 1}) {
+    EXPECT_EQ(*Shader_Get(id)->error, "D3DXCompile failed - result\n") << id;
+    EXPECT_EQ(Shader_Get(id)->fragmentError, id == 1) << id;
+  }
+  CallResult set("shader_set", {N(1)});
+  EXPECT_EQ(shaderErrors, std::vector<std::string>{"sh_quiet_fs fragment: D3DXCompile failed - result\n"});
+}
+
 TEST_F(Shaders, LookupsPreferTheUnderscoredNameAndTheVertexStage) {
   const CShader* s = Shader_Get(0);
   EXPECT_EQ(s->constants[Uniform(0, "time")].name, "_time");
