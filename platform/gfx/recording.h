@@ -109,7 +109,8 @@ struct RecordingFrameStats {
 
 // A shader as the recording device keeps it: its constants are the uniforms
 // the two texts declare. A text that is empty or holds "#error" fails to
-// compile, which lets tests take the failure paths.
+// compile, which lets tests take the failure paths; one holding
+// "#fail-silently" fails with no messages.
 class RecordingShader final : public Shader {
  public:
   uint32_t ConstantCount() const override { return static_cast<uint32_t>(constants.size()); }

@@ -40,6 +40,11 @@ Result RecordingDevice::CreateShader(const char* vertex, const char* fragment, c
   *out = nullptr;
   const std::string vs = vertex ? vertex : "", fs = fragment ? fragment : "";
   for (bool fragmentStage : {false, true}) {
+    // A compiler that fails and says nothing.
+    if ((fragmentStage ? fs : vs).find("#fail-silently") != std::string::npos) {
+      if (messages) *messages = {std::string(), fragmentStage};
+      return kErrInvalidCall;
+    }
     std::string error = ErrorLine(fragmentStage ? fs : vs);
     if (error.empty()) continue;
     if (messages) *messages = {error, fragmentStage};

@@ -211,6 +211,9 @@ void Sprite_Assign(CSprite* target, const CSprite& source) {
 
 bool Sprite_GetBitmapsFromTextures(CSprite* s) {
   if (s->kind != kSpriteBitmap) return false;
+  // The frames are gathered aside and taken only when every one was read:
+  // a page that cannot be read leaves the sprite as it was, so that it never
+  // holds fewer bitmaps than frames.
   std::vector<std::unique_ptr<CBitmap32>> frames;
   for (int32_t i = 0; i < s->frameCount; ++i) {
     const TPageEntry* e = s->GetEntry(i);

@@ -164,9 +164,14 @@ bool Shader_Compile(CShader* s) {
                                                        names.data(), static_cast<uint32_t>(names.size()), &device,
                                                        &messages)) ||
       !device) {
-    if (messages.text.empty()) messages.text = "D3DXCompile failed - result\n";
-    s->error = messages.text;
     s->fragmentError = messages.fragment;
+    // A failure the compiler says nothing about is kept with a fixed text,
+    // shown when the shader is set.
+    if (messages.text.empty()) {
+      s->error = "D3DXCompile failed - result\n";
+      return false;
+    }
+    s->error = messages.text;
     if (!messages.fragment) {
       g_Console.debug->Output("Error in vertex shader \"%s\":\n\n %s\n", s->name.c_str(), messages.text.c_str());
     } else {
@@ -464,8 +469,9 @@ BUILTIN_ROUTINE(F_TextureSetStage) {
   if (argc != 2) return Report("texture_set_stage: Illegal argument count");
   if (!IsReal(args[0]) || !IsTextureArg(args[1])) return Report("Illegal argument type");
   const int32_t stage = IntOf(args[0]);
-  // There are eight stages, 0 to 7.
-  if (stage < 0 || stage >= static_cast<int32_t>(pg::kMaxStages)) return;
+  // Stages 0 to 8 are taken; the device's own stages end at 7, so binding on
+  // stage 8 is refused there, but what is batched is drawn all the same.
+  if (stage < 0 || stage > 8) return;
   // What is batched is drawn first, also when the texture names nothing usable.
   GraphicsFlush();
   bool unchanged = false;

@@ -49,7 +49,9 @@ void GR_3D_SetMatrix(int kind, const float* m) {
   std::memcpy(kept, m, 16 * sizeof(float));
   if (kind == kMatrixProjection && g_GfxProcess.view.halfPixelOffset) {
     // Moves the picture half a pixel up and left so that integer room
-    // coordinates fall on pixel edges.
+    // coordinates fall on pixel edges. A viewport without width or height
+    // (a port scaled below one pixel) shows nothing to shift, and a shift of
+    // 1 / 0 would leave an infinite projection for every later product.
     if (g_GfxProcess.view.viewportWidth != 0)
       kept[12] = static_cast<float>(kept[12] - 1.0 / g_GfxProcess.view.viewportWidth);
     if (g_GfxProcess.view.viewportHeight != 0)

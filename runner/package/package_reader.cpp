@@ -438,8 +438,11 @@ Slots<Shader> ReadShaders(Reader& r, const ChunkRef& c) {
       int blocks = s.extraVersion >= 2 ? 6 : s.extraVersion >= 1 ? 4 : 0;
       for (int i = 0; i < blocks; ++i) {
         ShaderBlock& blk = s.blocks[i];
-        blk.offset = r.U32(x + 4 + 8 * i), blk.size = r.U32(x + 8 + 8 * i);
-        if (i < 4 && blk.offset) r.Need(blk.offset, blk.size, "shader data block");
+        blk.offset = r.U32(x + 4 + 8 * i);
+        // The two blocks of version 2 are named by their offsets alone.
+        if (i >= 4) continue;
+        blk.size = r.U32(x + 8 + 8 * i);
+        if (blk.offset) r.Need(blk.offset, blk.size, "shader data block");
       }
     }
     return s;

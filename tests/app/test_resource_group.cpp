@@ -912,6 +912,18 @@ TEST_F(ResourceTextures, StripOptionsActOnTheWholeStripAndFileSpritesPreload) {
   EXPECT_EQ(Call("sprite_get_preload", {N(longForm)}).Real(), 1.0) << "preload 0 asked for";
 }
 
+// A name ending in .json whose file is no skeleton is read as an image, by
+// its content: a PNG loads, anything else fails as a PNG.
+TEST_F(ResourceTextures, AJsonNameThatIsNoSkeletonIsTriedAsAnImage) {
+  WritePng("picture.json", {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u}, 4, 1);
+  const double picture = AddSprite("picture.json", 2);
+  ASSERT_GE(picture, 0);
+  EXPECT_EQ(Call("sprite_get_number", {N(picture)}).Real(), 2);
+  EXPECT_EQ(Call("sprite_get_width", {N(picture)}).Real(), 2);
+  std::ofstream(dir / "save" / "words.json") << "{ not a skeleton";
+  EXPECT_EQ(AddSprite("words.json", 1), -1);
+}
+
 // A sprite made from the screen takes the preload flag it is given before its
 // textures are made: one not preloaded makes its frame's texture at its first
 // use, one preloaded at once.

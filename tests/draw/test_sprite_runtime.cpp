@@ -121,6 +121,30 @@ TEST_F(SpriteRuntimeTest, MergeAndAlphaNeedBitmaps) {
   EXPECT_EQ(own.frameCount, 1);
 }
 
+// Frames read back from texture pages come back all or not at all: a frame
+// whose page cannot be read leaves the sprite as it was, never with fewer
+// bitmaps than frames.
+TEST_F(SpriteRuntimeTest, FramesReadBackAllOrNone) {
+  std::vector<uint32_t> page(4 * 4, 0xFF112233u);
+  const int32_t texture = GR_Texture_CreateFromData(4, 4, reinterpret_cast<uint8_t*>(page.data()),
+                                                    static_cast<uint32_t>(page.size() * 4));
+  ASSERT_GE(texture, 0);
+  static TPageEntry readable, gone;
+  readable = TPageEntry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(texture)};
+  gone = TPageEntry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(texture + 50)};
+  CSprite s;
+  s.width = s.height = 4;
+  s.frameCount = 2;
+  s.entries = {&readable, &gone};
+  EXPECT_FALSE(Sprite_GetBitmapsFromTextures(&s));
+  EXPECT_TRUE(s.bitmaps.empty());
+  s.entries = {&readable, &readable};
+  ASSERT_TRUE(Sprite_GetBitmapsFromTextures(&s));
+  EXPECT_EQ(s.bitmaps.size(), 2u);
+  s.entries.clear();
+  GR_Texture_Free(texture);
+}
+
 TEST_F(SpriteRuntimeTest, OneAlphaFrameAppliesToEveryFrame) {
   const auto strip = Gradient(16, 8);
   std::vector<uint32_t> mask(8 * 8, 0xFF000000u);  // black: no alpha left

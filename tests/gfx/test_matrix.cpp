@@ -6,6 +6,7 @@
 #include "gfx_fixture.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/matrix.h"
+#include "runner/gfx/window.h"
 
 namespace {
 
@@ -108,6 +109,18 @@ TEST(GfxView, BoundsOfTurnedAndUnturnedViews) {
   }
 }
 
+TEST(GfxView, WithoutADeviceTheMatricesAndViewportStay) {
+  float m[16];
+  GR_Matrix_Identity(m);
+  m[12] = 7;
+  GR_3D_SetMatrix(kMatrixWorld, m);
+  GR_D3D_SetViewport(1, 2, 3, 4);
+  float kept[16];
+  GR_3D_GetMatrix(kMatrixWorld, kept);
+  EXPECT_EQ(kept[12], 0.0f);
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, -1);
+}
+
 class GfxViewDevice : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(harness.Start(&iface, 800, 600)); }
@@ -143,6 +156,59 @@ TEST_F(GfxViewDevice, UnturnedViewMapsTheRoomOntoTheViewport) {
   // Depth 0 lies between the planes of the orthographic camera.
   EXPECT_GT(p[2], 0.0f);
   EXPECT_LT(p[2], 1.0f);
+}
+
+TEST_F(GfxViewDevice, AViewportWithoutWidthLeavesTheProjectionUnshifted) {
+  GR_D3D_SetViewport(0, 0, 0, 0);
+  float ortho[16], kept[16];
+  GR_Matrix_BuildOrtho(ortho, 800, -600, 1, 32000);
+  GR_3D_SetMatrix(kMatrixProjection, ortho);
+  GR_3D_GetMatrix(kMatrixProjection, kept);
+  EXPECT_EQ(kept[12], ortho[12]);
+  EXPECT_EQ(kept[13], ortho[13]);
+}
+
+TEST_F(GfxViewDevice, ANearlyUnturnedViewStillRollsTheCamera) {
+  float view[16];
+  GR_D3D_SetView(10, 20, 100, 50, 0);
+  GR_3D_GetMatrix(kMatrixView, view);
+  EXPECT_EQ(view[1], 0.0f);
+  GR_D3D_SetView(10, 20, 100, 50, 0.0005f);
+  GR_3D_GetMatrix(kMatrixView, view);
+  EXPECT_NE(view[1], 0.0f);
+  EXPECT_EQ(g_GfxProcess.view.viewBoundsLeft, 9);  // but its bounds are those of angle 0
+}
+
+TEST_F(GfxViewDevice, PerspectiveCameraInThreeDMode) {
+  g_GfxProcess.view.mode3D = true;
+  g_GfxProcess.settings.perspectiveOn = true;
+  GR_D3D_SetViewport(0, 0, 100, 50);
+  GR_D3D_SetView(0, 0, 100, 50, 0);
+  float view[16], projection[16];
+  GR_3D_GetMatrix(kMatrixView, view);
+  GR_3D_GetMatrix(kMatrixProjection, projection);
+  EXPECT_FALSE(g_GfxProcess.view.projectionIsOrtho);
+  EXPECT_EQ(view[14], 100.0f);  // the eye stands the view's width in front
+  EXPECT_FLOAT_EQ(projection[0], 2.0f);
+  EXPECT_FLOAT_EQ(projection[5], 4.0f);
+  EXPECT_EQ(projection[11], 1.0f);
+  EXPECT_FLOAT_EQ(projection[14], static_cast<float>(-32000.0 / 31999.0));
+  // Room point (0, 0) at depth 0 lands on a corner of the screen, y growing
+  // upward; the half-pixel shift is divided by the eye's distance, 100.
+  float wvp[16], p[4];
+  GR_3D_GetMatrix(kMatrixWorldViewProjection, wvp);
+  for (int c = 0; c < 4; ++c) p[c] = wvp[12 + c];
+  EXPECT_FLOAT_EQ(p[3], 100.0f);
+  EXPECT_NEAR(p[0] / p[3], -1.0 - 0.01 / 100, 1e-6);
+  EXPECT_NEAR(p[1] / p[3], -1.0 + 0.02 / 100, 1e-6);
+  g_GfxProcess.view.mode3D = false;
+}
+
+TEST_F(GfxViewDevice, ScreenSizeIsHeldToTheDisplay) {
+  GR_D3D_SetScreenSize(100000, 100000);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, GR_Display_GetWidth());
+  EXPECT_EQ(g_GfxProcess.view.screenHeight, GR_Display_GetHeight());
+  EXPECT_EQ(g_GfxProcess.view.viewportWidth, GR_Display_GetWidth());
 }
 
 TEST_F(GfxViewDevice, SameScreenSizeChangesNothing) {

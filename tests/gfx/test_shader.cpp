@@ -97,6 +97,23 @@ TEST_F(Shaders, RecordsTakeIdsInOrderAndFailuresStayInTheTable) {
   EXPECT_EQ(device->CurrentShader(), nullptr);
 }
 
+// A stage that fails without a word from the compiler keeps a fixed text and
+// its stage, and is neither logged nor reported until the shader is set.
+TEST_F(Shaders, AFailureWithoutMessagesIsKeptQuietly) {
+  const size_t logged = harness.debug.text.size();
+  Shader_Load(
+      {Source("sh_quiet_vs", 1, "#fail-silently", kFragment), Source("sh_quiet_fs", 1, kVertex, "#fail-silently")});
+  ASSERT_EQ(Shader_Count(), 2);
+  EXPECT_EQ(harness.debug.text.substr(logged), "");
+  EXPECT_TRUE(shaderErrors.empty());
+  for (int id : {0, 1}) {
+    EXPECT_EQ(*Shader_Get(id)->error, "D3DXCompile failed - result\n") << id;
+    EXPECT_EQ(Shader_Get(id)->fragmentError, id == 1) << id;
+  }
+  CallResult set("shader_set", {N(1)});
+  EXPECT_EQ(shaderErrors, std::vector<std::string>{"sh_quiet_fs fragment: D3DXCompile failed - result\n"});
+}
+
 TEST_F(Shaders, LookupsPreferTheUnderscoredNameAndTheVertexStage) {
   const CShader* s = Shader_Get(0);
   EXPECT_EQ(s->constants[Uniform(0, "time")].name, "_time");
@@ -212,12 +229,16 @@ TEST_F(Shaders, AStageInRangeDrawsWhatIsBatchedWhateverTheTextureNames) {
     auto* v = static_cast<VertexColour*>(AllocBatchVertices(pg::PT_TRIANGLELIST, nullptr, 16, 3));
     for (int k = 0; k < 3; ++k) v[k] = {static_cast<float>(k), 0, 0, 0xFFFFFFFFu};
   };
-  // -1 unbinds, 0x7FFFFFF0 names nothing and leaves the stage; both first draw the batch.
-  for (const double texture : {-1.0, 2147483632.0}) {
-    device->ClearDraws();
-    batchTriangle();
-    CallResult stage("texture_set_stage", {N(2), N(texture)});
-    EXPECT_EQ(device->Draws().size(), 1u) << texture;
+  // -1 unbinds, 0x7FFFFFF0 names nothing and leaves the stage; both first
+  // draw the batch, on every stage up to 8 (the device has none of its own
+  // past 7, so 8 binds nothing but still draws what is batched).
+  for (const int stage : {2, 8}) {
+    for (const double texture : {-1.0, 2147483632.0}) {
+      device->ClearDraws();
+      batchTriangle();
+      CallResult set("texture_set_stage", {N(stage), N(texture)});
+      EXPECT_EQ(device->Draws().size(), 1u) << stage << " " << texture;
+    }
   }
   // A stage out of range does nothing at all: the batch stays.
   device->ClearDraws();

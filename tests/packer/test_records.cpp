@@ -188,7 +188,8 @@ Game EveryRecord() {
   sh.attributes = {"in_Position", std::nullopt};
   sh.hasExtra = true;
   sh.extraVersion = 2;
-  sh.blocks = {ShaderBlock{8, 4}, {}, {}, {12, 8}, {0, 0}, {16, 99}};
+  // The two blocks of version 2 are kept by offset alone (no size).
+  sh.blocks = {ShaderBlock{8, 4}, {}, {}, {12, 8}, {0, 0}, {16, 0}};
   g.shaders = {sh};
 
   Font font;

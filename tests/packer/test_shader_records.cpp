@@ -49,6 +49,31 @@ TEST(ShaderRecords, AWellFormedRecordKeepsItsSlotTextsAndAttributes) {
   EXPECT_EQ(g.shaders[1]->attributes, (std::vector<std::optional<std::string>>{"in_Position", std::nullopt}));
 }
 
+// Of the extra block's version 2, the two further blocks are named by their
+// offsets only: their size words are not read.
+TEST(ShaderRecords, TheTwoFurtherDataBlocksKeepNoSize) {
+  std::vector<uint8_t> demo = PackDemo();
+  ScopedCapture capture;
+  LoadResult loaded = LoadPackage(demo);
+  ASSERT_TRUE(loaded.ok());
+  Game g = loaded.package->game();
+  Shader sh;
+  sh.name = "sh_two_blocks";
+  sh.hasExtra = true;
+  sh.extraVersion = 2;
+  sh.blocks[4].size = 77;
+  sh.blocks[5].size = 99;
+  g.shaders = {sh};
+  packer::WriteResult w = packer::WritePackage(g);
+  ASSERT_TRUE(w.ok()) << w.error;
+  LoadResult r = LoadPackage(w.bytes);
+  ASSERT_TRUE(r.ok()) << r.error.chunk << ": " << r.error.fault;
+  const Shader& back = *r.package->game().shaders[0];
+  EXPECT_EQ(back.extraVersion, 2u);
+  EXPECT_EQ(back.blocks[4].size, 0u);
+  EXPECT_EQ(back.blocks[5].size, 0u);
+}
+
 struct Case {
   const char* name;
   std::function<void(std::vector<uint8_t>&, uint32_t record)> mutate;
