@@ -21,10 +21,13 @@ void OggSyncGroup::MixInto(int16_t* mix, const int16_t* in, int32_t n, float fro
   for (int32_t i = 0; i < n; ++i) {
     const float gain = from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
     // The whole sum is truncated toward zero, not the scaled sample alone.
-    int32_t v = static_cast<int32_t>(static_cast<float>(mix[i]) + static_cast<float>(in[i]) * gain);
-    if (v > 32767) v = 32767;
-    if (v < -32767) v = -32767;
-    mix[i] = static_cast<int16_t>(v);
+    // It is clamped before it is made an integer: a script may set any gain,
+    // and a sum past the integer range would not keep its sign. A gain that
+    // is not a number adds nothing.
+    const float sum = static_cast<float>(mix[i]) + static_cast<float>(in[i]) * gain;
+    if (sum >= 32767.0f) mix[i] = 32767;
+    else if (sum <= -32767.0f) mix[i] = -32767;
+    else if (sum == sum) mix[i] = static_cast<int16_t>(static_cast<int32_t>(sum));
   }
 }
 

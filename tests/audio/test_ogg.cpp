@@ -568,6 +568,15 @@ TEST(OggSyncMix, MixingRampsAndClamps) {
   OggSyncGroup::MixInto(sums, halves, 2, 0.5f, 0.5f);
   EXPECT_EQ(sums[0], 0);
   EXPECT_EQ(sums[1], 0);
+  // A gain far past 1 still clamps each sample on its own side, and a gain
+  // that is not a number leaves the mix as it was.
+  int16_t loud[3] = {0, 0, 7};
+  const int16_t samples[3] = {30000, -30000, 5};
+  OggSyncGroup::MixInto(loud, samples, 2, 1e6f, 1e6f);
+  EXPECT_EQ(loud[0], 32767);
+  EXPECT_EQ(loud[1], -32767);
+  OggSyncGroup::MixInto(loud + 2, samples + 2, 1, NAN, NAN);
+  EXPECT_EQ(loud[2], 7);
 }
 
 TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
