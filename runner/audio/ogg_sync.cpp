@@ -301,6 +301,10 @@ void OggSyncGroup::Pass(bool& quit) {
       alSourcePlay(source_);
       alSourcef(source_, AL_GAIN, 1.0f);
       currentHalf_ = 0;
+      // The state is read again: the source the start left playing is
+      // serviced as playing. The state from before the start would take a
+      // group started again after a stop for one that ran dry, and count a
+      // restart it never had.
       alGetSourcei(source_, AL_SOURCE_STATE, &state);
     }
   }
