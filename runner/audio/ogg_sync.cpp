@@ -104,12 +104,18 @@ int32_t OggSyncGroup::AddSound(std::shared_ptr<OggSource> sound, bool loop, floa
 void OggSyncGroup::RequestStart() {
   std::lock_guard<CMutex> guard(mutex_);
   if (membersAdded_ == 0) return;
+  // The worker acts on a start before a stop: of the two posted before its
+  // next pass only the later may stand, or a group stopped and started again
+  // at once would fall silent while it says it plays. A start stops and
+  // rewinds the source itself.
+  stopRequested_ = false;
   startRequested_ = true;
   playing_ = true;
 }
 
 void OggSyncGroup::RequestStop() {
   std::lock_guard<CMutex> guard(mutex_);
+  startRequested_ = false;
   stopRequested_ = true;
   playing_ = false;
 }

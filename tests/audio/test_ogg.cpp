@@ -547,6 +547,38 @@ TEST_F(OggTest, SilentMemberRejoinsInStep) {
   Audio_DestroySyncGroup(g);
 }
 
+// A stop and a start posted before the worker's next pass: the later one
+// holds, so the group restarted this way plays and says it does.
+TEST_F(OggTest, SyncGroupStoppedAndStartedAtOnceKeepsPlaying) {
+  Start({{"snd_mem", 102, "", 1.0f, 0, mono}}, AudioDeviceMode::Loopback);
+  const int32_t g = Audio_CreateSyncGroup(true);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
+  Audio_StartSyncGroup(g);
+  double level = 0;
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.1;
+      },
+      50);
+  ASSERT_GT(level, 0.1);
+  Audio_StopSyncGroup(g);
+  Audio_StartSyncGroup(g);
+  EXPECT_TRUE(Audio_SyncGroupIsPlaying(g));
+  // Long enough for the worker to act on both requests and for a stopped
+  // source's last samples to fade: the group must still be heard.
+  RenderUntil([] { return false; }, 10);
+  level = 0;
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.1;
+      },
+      50);
+  EXPECT_GT(level, 0.1);
+  Audio_DestroySyncGroup(g);
+}
+
 TEST(OggSyncMix, MixingRampsAndClamps) {
   int16_t mix[4] = {30000, -30000, 0, 100};
   const int16_t in[4] = {30000, -30000, 1000, 1000};
