@@ -120,13 +120,18 @@ void OggSyncGroup::RequestStop() {
   playing_ = false;
 }
 
+// A pause and a resume posted before the worker's next pass: the worker
+// reads the source's state once, so with both pending a paused source would
+// stay paused. Only the later stands.
 void OggSyncGroup::RequestPause() {
   std::lock_guard<CMutex> guard(mutex_);
+  resumeRequested_ = false;
   pauseRequested_ = true;
 }
 
 void OggSyncGroup::RequestResume() {
   std::lock_guard<CMutex> guard(mutex_);
+  pauseRequested_ = false;
   resumeRequested_ = true;
 }
 

@@ -547,9 +547,9 @@ TEST_F(OggTest, SilentMemberRejoinsInStep) {
   Audio_DestroySyncGroup(g);
 }
 
-// A stop and a start posted before the worker's next pass: the later one
-// holds, so the group restarted this way plays and says it does.
-TEST_F(OggTest, SyncGroupStoppedAndStartedAtOnceKeepsPlaying) {
+// A stop and a start, or a pause and a resume, posted before the worker's
+// next pass: the later one holds, so the group plays on and says it does.
+TEST_F(OggTest, SyncGroupRequestsPostedAtOnceEndWithTheLater) {
   Start({{"snd_mem", 102, "", 1.0f, 0, mono}}, AudioDeviceMode::Loopback);
   const int32_t g = Audio_CreateSyncGroup(true);
   ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
@@ -576,6 +576,18 @@ TEST_F(OggTest, SyncGroupStoppedAndStartedAtOnceKeepsPlaying) {
       },
       50);
   EXPECT_GT(level, 0.1);
+
+  Audio_PauseSyncGroup(g);
+  Audio_ResumeSyncGroup(g);
+  RenderUntil([] { return false; }, 10);
+  level = 0;
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.1;
+      },
+      50);
+  EXPECT_GT(level, 0.1) << "paused and resumed at once";
   Audio_DestroySyncGroup(g);
 }
 
