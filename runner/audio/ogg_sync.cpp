@@ -21,10 +21,13 @@ void OggSyncGroup::MixInto(int16_t* mix, const int16_t* in, int32_t n, float fro
   for (int32_t i = 0; i < n; ++i) {
     const float gain = from + (to - from) * static_cast<float>(i) / static_cast<float>(n);
     // The whole sum is truncated toward zero, not the scaled sample alone.
-    int32_t v = static_cast<int32_t>(static_cast<float>(mix[i]) + static_cast<float>(in[i]) * gain);
-    if (v > 32767) v = 32767;
-    if (v < -32767) v = -32767;
-    mix[i] = static_cast<int16_t>(v);
+    // It is clamped before it is made an integer: a script may set any gain,
+    // and a sum past the integer range would not keep its sign. A gain that
+    // is not a number adds nothing.
+    const float sum = static_cast<float>(mix[i]) + static_cast<float>(in[i]) * gain;
+    if (sum >= 32767.0f) mix[i] = 32767;
+    else if (sum <= -32767.0f) mix[i] = -32767;
+    else if (sum == sum) mix[i] = static_cast<int16_t>(static_cast<int32_t>(sum));
   }
 }
 
@@ -101,23 +104,34 @@ int32_t OggSyncGroup::AddSound(std::shared_ptr<OggSource> sound, bool loop, floa
 void OggSyncGroup::RequestStart() {
   std::lock_guard<CMutex> guard(mutex_);
   if (membersAdded_ == 0) return;
+  // The worker acts on a start before a stop: of the two posted before its
+  // next pass only the later may stand, or a group stopped and started again
+  // at once would fall silent while it says it plays. A start stops and
+  // rewinds the source itself.
+  stopRequested_ = false;
   startRequested_ = true;
   playing_ = true;
 }
 
 void OggSyncGroup::RequestStop() {
   std::lock_guard<CMutex> guard(mutex_);
+  startRequested_ = false;
   stopRequested_ = true;
   playing_ = false;
 }
 
+// A pause and a resume posted before the worker's next pass: the worker
+// reads the source's state once, so with both pending a paused source would
+// stay paused. Only the later stands.
 void OggSyncGroup::RequestPause() {
   std::lock_guard<CMutex> guard(mutex_);
+  resumeRequested_ = false;
   pauseRequested_ = true;
 }
 
 void OggSyncGroup::RequestResume() {
   std::lock_guard<CMutex> guard(mutex_);
+  pauseRequested_ = false;
   resumeRequested_ = true;
 }
 
@@ -298,6 +312,10 @@ void OggSyncGroup::Pass(bool& quit) {
       alSourcePlay(source_);
       alSourcef(source_, AL_GAIN, 1.0f);
       currentHalf_ = 0;
+      // The state is read again: the source the start left playing is
+      // serviced as playing. The state from before the start would take a
+      // group started again after a stop for one that ran dry, and count a
+      // restart it never had.
       alGetSourcei(source_, AL_SOURCE_STATE, &state);
     }
   }

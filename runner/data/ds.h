@@ -280,7 +280,9 @@ class CDS_Grid {
   const RValue* Cell(int32_t x, int32_t y) const { return &m_cells[static_cast<size_t>(y) * m_width + x]; }
 
   void SetSize(int32_t w, int32_t h);
-  void Resize(int32_t w, int32_t h);
+  // Keeps the overlap; false (nothing changed) for a size the cell block
+  // cannot hold.
+  bool Resize(int32_t w, int32_t h);
   void Assign(const CDS_Grid& src);
   void Clear(const RValue* v);
   static void CellOp(int32_t mode, RValue* cell, const RValue* v);

@@ -1,6 +1,7 @@
 #include "runner/data/ds_builtins.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -251,7 +252,11 @@ void GridResize(Grid g, int32_t w, int32_t h) {
     VXError("Error: Can not resize a grid with a dimension of <=0\n");
     return;
   }
-  g->Resize(w, h);
+  if (!g->Resize(w, h)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Error: Can not resize a grid to %d x %d cells", w, h);
+    Data_ReportError(text);
+  }
 }
 double GridWidth(HandleOr<GridKind, 0> g) { return g->Width(); }
 double GridHeight(HandleOr<GridKind, 0> g) { return g->Height(); }

@@ -85,8 +85,12 @@ void CDS_Grid::SetSize(int32_t w, int32_t h) {
   m_height = h;
 }
 
-void CDS_Grid::Resize(int32_t w, int32_t h) {
-  SanitiseSize(&w, &h);
+bool CDS_Grid::Resize(int32_t w, int32_t h) {
+  if (w < 0) w = 0;
+  if (h < 0) h = 0;
+  // A size the cell block cannot hold leaves the grid as it is rather than
+  // dropping every cell.
+  if (CellCount(w, h) > ds_slots::kMaxSlots) return false;
   RValue* cells = NewCells(w, h);
   for (int32_t y = 0; y < m_height; ++y) {
     for (int32_t x = 0; x < m_width; ++x) {
@@ -103,6 +107,7 @@ void CDS_Grid::Resize(int32_t w, int32_t h) {
   m_cells = cells;
   m_width = w;
   m_height = h;
+  return true;
 }
 
 void CDS_Grid::Assign(const CDS_Grid& src) {

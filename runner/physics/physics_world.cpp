@@ -303,11 +303,13 @@ void CPhysicsWorld::WriteBackInstances() {
 void CPhysicsWorld::PushInstancePositions() {
   if (!g_WorldGame.room) return;
   // The path events may add or remove instances: the pass goes over the
-  // instances active when it starts.
+  // instances active when it starts. One destroyed or deactivated earlier in
+  // the frame waits in the list for the removal pass and, as in every stage,
+  // neither moves nor raises an event.
   std::vector<CInstance*> instances;
   for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) instances.push_back(i);
   for (CInstance* instance : instances) {
-    if (instance->path_index < 0) continue;
+    if (!instance->Live() || instance->path_index < 0) continue;
     if (Instance_FollowPath(instance)) PerformEventOnInstance(instance, instance, kEventOther, kOtherEndOfPath);
     CPhysicsObject* object = Physics_ObjectOf(instance);
     if (object && object->body->GetType() != b2_dynamicBody) {

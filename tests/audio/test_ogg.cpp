@@ -547,6 +547,50 @@ TEST_F(OggTest, SilentMemberRejoinsInStep) {
   Audio_DestroySyncGroup(g);
 }
 
+// A stop and a start, or a pause and a resume, posted before the worker's
+// next pass: the later one holds, so the group plays on and says it does.
+TEST_F(OggTest, SyncGroupRequestsPostedAtOnceEndWithTheLater) {
+  Start({{"snd_mem", 102, "", 1.0f, 0, mono}}, AudioDeviceMode::Loopback);
+  const int32_t g = Audio_CreateSyncGroup(true);
+  ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
+  Audio_StartSyncGroup(g);
+  double level = 0;
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.1;
+      },
+      50);
+  ASSERT_GT(level, 0.1);
+  Audio_StopSyncGroup(g);
+  Audio_StartSyncGroup(g);
+  EXPECT_TRUE(Audio_SyncGroupIsPlaying(g));
+  // Long enough for the worker to act on both requests and for a stopped
+  // source's last samples to fade: the group must still be heard.
+  RenderUntil([] { return false; }, 10);
+  level = 0;
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.1;
+      },
+      50);
+  EXPECT_GT(level, 0.1);
+
+  Audio_PauseSyncGroup(g);
+  Audio_ResumeSyncGroup(g);
+  RenderUntil([] { return false; }, 10);
+  level = 0;
+  RenderUntil(
+      [&] {
+        level = std::max(level, Render(1024));
+        return level > 0.1;
+      },
+      50);
+  EXPECT_GT(level, 0.1) << "paused and resumed at once";
+  Audio_DestroySyncGroup(g);
+}
+
 TEST(OggSyncMix, MixingRampsAndClamps) {
   int16_t mix[4] = {30000, -30000, 0, 100};
   const int16_t in[4] = {30000, -30000, 1000, 1000};
@@ -568,6 +612,15 @@ TEST(OggSyncMix, MixingRampsAndClamps) {
   OggSyncGroup::MixInto(sums, halves, 2, 0.5f, 0.5f);
   EXPECT_EQ(sums[0], 0);
   EXPECT_EQ(sums[1], 0);
+  // A gain far past 1 still clamps each sample on its own side, and a gain
+  // that is not a number leaves the mix as it was.
+  int16_t loud[3] = {0, 0, 7};
+  const int16_t samples[3] = {30000, -30000, 5};
+  OggSyncGroup::MixInto(loud, samples, 2, 1e6f, 1e6f);
+  EXPECT_EQ(loud[0], 32767);
+  EXPECT_EQ(loud[1], -32767);
+  OggSyncGroup::MixInto(loud + 2, samples + 2, 1, NAN, NAN);
+  EXPECT_EQ(loud[2], 7);
 }
 
 TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {

@@ -227,6 +227,22 @@ TEST_F(DsBuiltins, GridResizeToNothingIsFatal) {
   Core_InstallHost({});
 }
 
+// A size the cell block cannot hold is refused: the grid keeps its cells.
+TEST_F(DsBuiltins, GridResizeTooLargeKeepsTheGrid) {
+  static std::vector<std::string> errors;
+  errors.clear();
+  Data_SetErrorReporter([](const char* text) { errors.emplace_back(text); });
+  double g = Real("ds_grid_create", {R(2), R(2)});
+  Call("ds_grid_set", {R(g), R(1), R(1), R(5)});
+  Call("ds_grid_resize", {R(g), R(70000), R(70000)});
+  EXPECT_EQ(Real("ds_grid_width", {R(g)}), 2.0);
+  EXPECT_EQ(Real("ds_grid_height", {R(g)}), 2.0);
+  EXPECT_EQ(Real("ds_grid_get", {R(g), R(1), R(1)}), 5.0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Error: Can not resize a grid to 70000 x 70000 cells");
+  Data_SetErrorReporter(nullptr);
+}
+
 TEST_F(DsBuiltins, NativeEntryPoints) {
   int32_t m = CreateDsMap(3, "id", 4.0, static_cast<const char*>(nullptr), "id", 5.0, static_cast<const char*>(nullptr),
                           "name", 0.0, "file.bin");

@@ -192,6 +192,35 @@ TEST_F(PhysicsWorldTest, PathMovesKinematicBodies) {
   EXPECT_NEAR(m->x, 14, 1e-4);
 }
 
+// An instance destroyed earlier in the frame (or deactivated) waits in the
+// active list for the removal pass: the path pass leaves it and its body
+// where they are, as every other stage of the frame does.
+TEST_F(PhysicsWorldTest, PathPassSkipsDestroyedAndDeactivatedInstances) {
+  World()->SetGravity(0, 0);
+  const int32_t mover = AddObject("mover");
+  CInstance* destroyed = AddInstance(mover, 10, 20);
+  CInstance* deactivated = AddInstance(mover, 10, 50);
+  CInstance* live = AddInstance(mover, 10, 80);
+  for (CInstance* i : {destroyed, deactivated, live}) {
+    StartPath(i, 4);
+    CPhysicsFixture* f = PhysicsFixture_Create();
+    f->SetBoxShape(1, 1);
+    f->kinematic = true;
+    World()->BindFixture(f, i, 0, 0);
+    PhysicsFixture_Delete(f->id);
+  }
+  destroyed->MarkForRemoval();
+  deactivated->deactivated = 1;
+  Step(1, true);
+  for (CInstance* i : {destroyed, deactivated}) {
+    EXPECT_FLOAT_EQ(i->x, 10) << i->id;
+    EXPECT_FLOAT_EQ(Phys(i)->body->GetPosition().x, 1.0f) << i->id;
+  }
+  EXPECT_FLOAT_EQ(live->x, 14);
+  EXPECT_FLOAT_EQ(Phys(live)->body->GetPosition().x, 1.4f);
+  deactivated->deactivated = 0;
+}
+
 TEST_F(PhysicsWorldTest, WriteBackRotatesTheBodyOffset) {
   World()->SetGravity(0, 0);
   int32_t obj = AddObject("spinner");
