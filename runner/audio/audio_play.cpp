@@ -362,15 +362,16 @@ double Audio_GetTrackPos(int32_t id) {
   }
   if (v->hardStopped) return 0.0;
   if (sound->sampleRate < 1) Ogg_ReadSoundInfo(*sound, Audio_ResolveBundleFile);
-  ALint sampleOffset = 0;
-  if (source) alGetSourcei(source, AL_SAMPLE_OFFSET, &sampleOffset);
-  Audio_CheckError("Audio_GetTrackPos");
   SOggChannel* ch = E().ogg ? E().ogg->GetChannel(v->sourceIndex, -1) : nullptr;
-  if (!ch || sound->sampleRate < 1) return 0.0;
+  CMutex* lock = E().ogg ? E().ogg->ChannelLock(v->sourceIndex) : nullptr;
+  if (!ch || !lock || sound->sampleRate < 1) return 0.0;
   const int32_t channels = sound->channels > 0 ? sound->channels : 1;
-  // NOLINTNEXTLINE(bugprone-integer-division): a chunk holds whole frames
-  const double chunkFrames = kOggChunkBytes / (channels * 2);
-  double position = (chunkFrames * ch->chunksPlayed.load() + sampleOffset) / sound->sampleRate + ch->seekSeconds.load();
+  const int32_t chunkFrames = kOggChunkBytes / (channels * 2);
+  // The source's offset and the chunks the worker took back from it, read
+  // together under the worker's lock.
+  const int64_t frames = ch->FramesHeard(*lock, chunkFrames);
+  Audio_CheckError("Audio_GetTrackPos");
+  double position = static_cast<double>(frames) / sound->sampleRate + ch->seekSeconds.load();
   const double length = sound->length;
   if (length > 0.0 && position > length) position = v->loop ? std::fmod(position, length) : length;
   return position;

@@ -419,6 +419,12 @@ SOggChannel* COggAudio::GetChannel(int32_t sourceIndex, int32_t syncGroup) {
   return m->Channel(sourceIndex / managerCount_);
 }
 
+CMutex* COggAudio::ChannelLock(int32_t sourceIndex) {
+  if (managerCount_ <= 0 || sourceIndex < 0) return nullptr;
+  OggStreamManager* m = managers_[static_cast<size_t>(sourceIndex % managerCount_)].get();
+  return m->Started() ? &m->Lock() : nullptr;
+}
+
 void COggAudio::Tick(std::vector<std::unique_ptr<AudioVoice>>& voices, OggVoiceRelease release) {
   const int32_t voiceCount = static_cast<int32_t>(voices.size());
   for (auto& owned : managers_) {

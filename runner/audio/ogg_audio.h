@@ -95,6 +95,8 @@ struct SOggChannel {
   // Read by the main thread for play positions, written by the worker.
   std::atomic<int32_t> chunksPlayed{0};
   std::atomic<float> seekSeconds{0.0f};
+  // Frames in the buffers queued on the source; guarded by the owner's lock.
+  int64_t queuedFrames = 0;
   int32_t seekMilliseconds = 0;
   float previousGain = 0.0f;
   int64_t totalSamples = INT64_MAX;
@@ -110,13 +112,27 @@ struct SOggChannel {
   int32_t DecodeInto(uint8_t* half, bool loop, OggErrorText& errors, CMutex& lock);
   void Update(bool loop, OggErrorText& errors, CMutex& lock);
   void SeekTo(int32_t milliseconds, OggErrorText& errors, CMutex& lock);
+  // Stops the source, takes back its buffers and closes the decoder; the play
+  // position starts again from 0.
   void Close();
+  // The same, under the owner's lock (the play position is read under it).
+  // With keepPosition the chunks played stay counted: the sound ended there.
+  void Close(CMutex& lock, bool keepPosition = false);
+  // Frames of the stream heard from the source, counted from the last start or
+  // seek: the chunks taken back from it and its offset into those still
+  // queued. Read under the owner's lock.
+  int64_t FramesHeard(CMutex& lock, int32_t chunkFrames);
   // The half of the decode buffer the next chunk goes into. Most channels of
   // a manager never play, so a channel's halves are made when it first decodes.
   uint8_t* HalfToFill();
   bool IsOpen() const { return decoderState != 0; }
   int32_t Channels() const { return info ? info->channels : 1; }
   int32_t Rate() const { return info ? static_cast<int32_t>(info->rate) : 0; }
+
+ private:
+  void CloseDecoder();
+  int32_t FramesIn(int32_t bytes) const;
+  static int32_t BytesIn(ALuint buffer);
 };
 
 class OggStreamManager {
@@ -140,6 +156,10 @@ class OggStreamManager {
     return j >= 0 && j < ChannelCount() ? channels_[static_cast<size_t>(j)].get() : nullptr;
   }
   CMutex& Lock() { return mutex_; }
+  // While held, the worker still takes commands and starts channels but
+  // refills none, as a worker that falls behind would: a playing source then
+  // plays out what is queued and stops. For tests.
+  void SetRefillsHeld(bool held);
 
  private:
   static int ThreadMain(CThread* thread);
@@ -149,6 +169,7 @@ class OggStreamManager {
   OggErrorText errors_;
   bool started_ = false;
   bool quitRequested_ = false;  // guarded
+  bool refillsHeld_ = false;    // guarded
   std::vector<std::unique_ptr<SOggChannel>> channels_;
   int32_t index_ = -1;
   std::vector<uint8_t> commandTable_;
@@ -243,6 +264,9 @@ class COggAudio {
   void Pause(int32_t sourceIndex);
   void Resume(int32_t sourceIndex);
   SOggChannel* GetChannel(int32_t sourceIndex, int32_t syncGroup);
+  // The lock of the started manager that streams to the source; nullptr when
+  // that manager has not started.
+  CMutex* ChannelLock(int32_t sourceIndex);
   OggStreamManager* GetManager(int32_t sourceIndex, int32_t* channel);
   // Hands every Ogg voice whose channel no longer plays to `release`.
   void Tick(std::vector<std::unique_ptr<AudioVoice>>& voices, OggVoiceRelease release);

@@ -1,5 +1,6 @@
 // Streamed Ogg playback: channels that feed a source from two buffers, and
 // the streaming managers whose workers service them every 16 ms.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -93,15 +94,18 @@ bool SOggChannel::Start(bool loop, int32_t startMs, OggErrorText& errors, CMutex
   }
   if (startMs > 0) ov_time_seek(&decoder, startMs);
   currentHalf = 0;
-  if (DecodeChunk(buffers[0], loop, errors, lock) == 0) {
-    Close();
+  const int32_t first = DecodeChunk(buffers[0], loop, errors, lock);
+  if (first == 0) {
+    Close(lock);
     std::lock_guard<CMutex> guard(lock);
     playing = false;
     return false;
   }
-  const bool second = DecodeChunk(buffers[1], loop, errors, lock) != 0;
+  const int32_t second = DecodeChunk(buffers[1], loop, errors, lock);
   if (source) {
-    alSourceQueueBuffers(source, second ? 2 : 1, buffers);
+    std::lock_guard<CMutex> guard(lock);
+    alSourceQueueBuffers(source, second != 0 ? 2 : 1, buffers);
+    queuedFrames = FramesIn(first) + FramesIn(second);
     alSourcePlay(source);
   }
   return true;
@@ -147,25 +151,66 @@ int32_t SOggChannel::DecodeChunk(ALuint buffer, bool loop, OggErrorText& errors,
 
 void SOggChannel::Update(bool loop, OggErrorText& errors, CMutex& lock) {
   if (!source) return;
-  ALint processed = 0;
-  alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-  while (processed-- > 0) {
-    ALuint b = 0;
-    alSourceUnqueueBuffers(source, 1, &b);
-    chunksPlayed.fetch_add(1);
-    if (DecodeChunk(b, loop, errors, lock) == 0) decoderState = 3;
-    else alSourceQueueBuffers(source, 1, &b);
-  }
-  ALint state = AL_INITIAL;
-  alGetSourcei(source, AL_SOURCE_STATE, &state);
-  if (state == AL_STOPPED) {
-    if (decoderState == 3) {
-      Close();
+  // A buffer the source has played leaves the queue and joins the chunk count
+  // in one step under the lock, and a refill is queued (and a stopped source
+  // played) in another, so the play position read under the lock counts
+  // every chunk once and never goes back.
+  ALuint ready[2] = {0, 0};
+  int32_t readyFrames = 0;
+  int readyCount = 0;
+  for (;;) {
+    ALuint played[2] = {0, 0};
+    ALint processed = 0;
+    {
+      std::lock_guard<CMutex> guard(lock);
+      alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+      processed = std::clamp(processed, 0, 2 - readyCount);
+      for (int k = 0; k < processed; ++k) {
+        alSourceUnqueueBuffers(source, 1, &played[k]);
+        queuedFrames -= FramesIn(BytesIn(played[k]));
+      }
+      chunksPlayed.fetch_add(processed);
+    }
+    for (int k = 0; k < processed; ++k) {
+      const int32_t filled = DecodeChunk(played[k], loop, errors, lock);
+      if (filled == 0) {
+        decoderState = 3;
+      } else {
+        ready[readyCount++] = played[k];
+        readyFrames += FramesIn(filled);
+      }
+    }
+    bool ended = false;
+    {
+      std::lock_guard<CMutex> guard(lock);
+      ALint state = AL_INITIAL;
+      alGetSourcei(source, AL_SOURCE_STATE, &state);
+      if (state == AL_STOPPED && readyCount < 2) {
+        // The source ran dry while the chunks were decoded: what it played
+        // since leaves the queue first, so a restart does not play it again.
+        ALint more = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &more);
+        if (more > 0) continue;
+      }
+      if (readyCount > 0) alSourceQueueBuffers(source, readyCount, ready);
+      queuedFrames += readyFrames;
+      if (state == AL_STOPPED) {
+        ALint queued = 0;
+        alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+        // Ran dry before the next chunk was queued: play on, the last chunk
+        // of the sound as well.
+        if (queued > 0) alSourcePlay(source);
+        else ended = decoderState == 3;
+      }
+    }
+    if (ended) {
+      // The sound is over: its voice reads the whole sound as played until
+      // the engine frees it.
+      Close(lock, /*keepPosition=*/true);
       std::lock_guard<CMutex> guard(lock);
       playing = false;
-    } else {
-      alSourcePlay(source);  // ran dry before the next chunk was queued
     }
+    return;
   }
 }
 
@@ -174,26 +219,33 @@ void SOggChannel::SeekTo(int32_t milliseconds, OggErrorText& errors, CMutex& loc
   ALint state = AL_INITIAL;
   if (source) alGetSourcei(source, AL_SOURCE_STATE, &state);
   const bool wasPaused = state == AL_PAUSED;
-  if (source) {
-    alSourceStop(source);
-    UnqueueAll(source);
+  {
+    std::lock_guard<CMutex> guard(lock);
+    if (source) {
+      alSourceStop(source);
+      UnqueueAll(source);
+    }
+    queuedFrames = 0;
+    chunksPlayed.store(0);
   }
-  chunksPlayed.store(0);
   ov_time_seek(&decoder, milliseconds);
   const bool loop = decoderState == 2;
   // A stream that had reached its end has data again after the seek: it is
   // open, not ended, so a source that runs dry before the next chunk is
   // played again instead of closing the channel (which ends the sound early).
   if (decoderState == 3) decoderState = 1;
-  if (DecodeChunk(buffers[0], loop, errors, lock) == 0) {
-    Close();
+  const int32_t first = DecodeChunk(buffers[0], loop, errors, lock);
+  if (first == 0) {
+    Close(lock);
     std::lock_guard<CMutex> guard(lock);
     playing = false;
     return;
   }
-  const bool second = DecodeChunk(buffers[1], loop, errors, lock) != 0;
+  const int32_t second = DecodeChunk(buffers[1], loop, errors, lock);
   if (source) {
-    alSourceQueueBuffers(source, second ? 2 : 1, buffers);
+    std::lock_guard<CMutex> guard(lock);
+    alSourceQueueBuffers(source, second != 0 ? 2 : 1, buffers);
+    queuedFrames = FramesIn(first) + FramesIn(second);
     alSourcePlay(source);
     alSourcei(source, AL_SAMPLE_OFFSET, 0);
     if (wasPaused) alSourcePause(source);
@@ -205,10 +257,52 @@ void SOggChannel::Close() {
     alSourceStop(source);
     UnqueueAll(source);
   }
+  queuedFrames = 0;
+  chunksPlayed.store(0);
+  CloseDecoder();
+}
+
+void SOggChannel::Close(CMutex& lock, bool keepPosition) {
+  {
+    std::lock_guard<CMutex> guard(lock);
+    if (source) {
+      alSourceStop(source);
+      UnqueueAll(source);
+    }
+    queuedFrames = 0;
+    if (!keepPosition) chunksPlayed.store(0);
+  }
+  CloseDecoder();
+}
+
+void SOggChannel::CloseDecoder() {
   if (decoderState != 0) ov_clear(&decoder);
   info = nullptr;
   decoderState = 0;
-  chunksPlayed.store(0);
+}
+
+int32_t SOggChannel::FramesIn(int32_t bytes) const { return bytes / (Channels() * 2); }
+
+int32_t SOggChannel::BytesIn(ALuint buffer) {
+  ALint size = 0;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  return size;
+}
+
+int64_t SOggChannel::FramesHeard(CMutex& lock, int32_t chunkFrames) {
+  std::lock_guard<CMutex> guard(lock);
+  ALint offset = 0;
+  ALint state = AL_INITIAL;
+  if (source) {
+    // The offset before the state: a source that stops in between reads as
+    // stopped, and its queue then counts whole.
+    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+  }
+  // A source that ran dry reads offset 0 while the buffers it played are
+  // still queued (the worker has not taken them back yet).
+  const int64_t inQueue = state == AL_STOPPED ? queuedFrames : offset;
+  return int64_t{chunkFrames} * chunksPlayed.load() + inQueue;
 }
 
 // ---- manager ----
@@ -304,11 +398,16 @@ bool OggStreamManager::IsPlaying(int32_t channel) {
   return ch->playing;
 }
 
+void OggStreamManager::SetRefillsHeld(bool held) {
+  std::lock_guard<CMutex> guard(mutex_);
+  refillsHeld_ = held;
+}
+
 void OggStreamManager::ReportErrors() { errors_.Report(mutex_, index_); }
 
 void OggStreamManager::CloseAll() {
   for (auto& ch : channels_) {
-    ch->Close();
+    ch->Close(mutex_);
     std::lock_guard<CMutex> guard(mutex_);
     ch->playing = false;
   }
@@ -329,9 +428,11 @@ int OggStreamManager::ThreadMain(CThread* thread) {
 }
 
 void OggStreamManager::Pass(bool& quit) {
+  bool refillsHeld = false;
   {
     std::lock_guard<CMutex> guard(mutex_);
     quit = quitRequested_;
+    refillsHeld = refillsHeld_;
     for (size_t j = 0; j < channels_.size(); ++j) {
       SOggChannel& ch = *channels_[j];
       commandTable_[j] = ch.command;
@@ -352,7 +453,7 @@ void OggStreamManager::Pass(bool& quit) {
     const uint8_t cmd = commandTable_[j];
     if (cmd == 0 && !ch.IsOpen()) continue;
     if ((cmd & kOggPlay) || cmd == kOggStop) {
-      if (ch.IsOpen()) ch.Close();
+      if (ch.IsOpen()) ch.Close(mutex_);
       if (cmd == kOggStop) {
         // Also for a channel that never opened: its voice must come free.
         std::lock_guard<CMutex> guard(mutex_);
@@ -372,6 +473,6 @@ void OggStreamManager::Pass(bool& quit) {
     } else if (cmd & kOggSeek) {
       ch.SeekTo(ch.seekMilliseconds, errors_, mutex_);
     }
-    if (ch.IsOpen()) ch.Update(ch.decoderState == 2, errors_, mutex_);
+    if (ch.IsOpen() && !refillsHeld) ch.Update(ch.decoderState == 2, errors_, mutex_);
   }
 }

@@ -376,6 +376,68 @@ TEST_F(OggTest, StreamedSoundPlaysToTheEndAndFreesItsVoice) {
   EXPECT_EQ(ChannelsWithDecodeBuffers(), 1);  // the one channel that played
 }
 
+// A worker that falls behind lets the source play out both queued chunks and
+// stop before it refills them; the worker then plays it on. Across that the
+// position only moves forward: while dry it holds what was heard, and at the
+// end of the sound it reads the sound's length.
+TEST_F(OggTest, AStreamThatRunsDryKeepsItsPositionAndPlaysToTheEnd) {
+  Start({{"snd_music", 100, "music.ogg", 1.0f, 0, {0}}}, AudioDeviceMode::Loopback);
+  const int32_t v = Audio_PlaySimpleSound(0, 1, 0);
+  ASSERT_GE(v, 400001);
+  AudioVoice* voice = Audio_FindVoice(v);
+  ASSERT_NE(voice, nullptr);
+  int32_t channel = -1;
+  OggStreamManager* manager = Audio_Engine().ogg->GetManager(voice->sourceIndex, &channel);
+  ASSERT_NE(manager, nullptr);
+  // Nothing has been rendered yet, so nothing needs a refill so far.
+  manager->SetRefillsHeld(true);
+  const ALuint source = Audio_SourceOf(*voice);
+  ASSERT_NE(source, 0u);
+  auto state = [&] {
+    ALint s = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &s);
+    return s;
+  };
+
+  double heard = 0;  // the position last read while the source played
+  bool started = false;
+  RenderUntil([&] {
+    const ALint s = state();
+    if (s == AL_PLAYING) {
+      started = true;
+      heard = std::max(heard, Audio_GetTrackPos(v));
+    }
+    return started && s == AL_STOPPED;
+  });
+  ASSERT_TRUE(started);
+  ASSERT_EQ(state(), AL_STOPPED) << "the source never ran dry";
+  ASSERT_TRUE(voice->active);
+  // Both queued chunks of 64 KB (mono, 16-bit) were heard.
+  constexpr int32_t kChunkFrames = kOggChunkBytes / 2;
+  const double twoChunks = 2.0 * kChunkFrames / 22050.0;
+  const double dry = Audio_GetTrackPos(v);
+  EXPECT_GE(dry, heard);
+  EXPECT_NEAR(dry, twoChunks, 1e-3);
+
+  // Rendered without the engine's tick until the channel has ended, so the
+  // voice is still there to read once the sound is over.
+  manager->SetRefillsHeld(false);
+  std::vector<double> positions{dry};
+  for (int steps = 0; steps < 400 && manager->IsPlaying(channel); ++steps) {
+    Render(2048);
+    usleep(20000);
+    positions.push_back(Audio_GetTrackPos(v));
+  }
+  EXPECT_FALSE(manager->IsPlaying(channel));
+  ASSERT_TRUE(voice->active);
+  positions.push_back(Audio_GetTrackPos(v));
+  for (size_t i = 1; i < positions.size(); ++i)
+    EXPECT_GE(positions[i], positions[i - 1]) << "read " << i << " after the source ran dry";
+  EXPECT_NEAR(positions.back(), static_cast<double>(kMonoSamples) / 22050.0, 1e-3);
+  Audio_Tick();
+  EXPECT_FALSE(voice->active);
+}
+
 // A looping stream that ends inside a chunk rewinds there and fills the rest
 // of the chunk from the start of the sound, so the loop has no gap; without
 // looping the chunk ends with the sound.
