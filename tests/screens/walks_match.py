@@ -183,6 +183,7 @@ WALKS = [
 # pings and the times on the board, the players' spawn points (the view
 # follows them) and the supply drops.
 ARRIVALS = walks.ARRIVALS
+LEAD = r"YOUR TEAM HAS (LOST|TAKEN) THE LEAD!|TEAMS ARE EVEN!"
 FEED_ROWS = [r"Comet|Vixen|Dasher", r" says: %s" % AT_THE_WALL, r" says: %s" % CLEAR_OF_IT, r" was killed by Vixen's", r" bullet"]
 # The taunt box inside its frame, 40 pixels a row under its title.
 TAUNT_BOX = (711, 131, 313, 161)
@@ -202,10 +203,13 @@ STEADY = {
     # its frame counter and the rows of the arrivals in the map.
     "hud_console": walks.hud([(0, 0, 928, 56), (0, 112, 1024, 29)], [(940, 0, 84, 22)], moving=ARRIVALS,
                              varying=[r"fps \d+"]),
-    "hud_kill_feed": walks.hud(moving=ARRIVALS),
+    # The kill's lead text stands for 3 s of real time from the scores'
+    # arrival: a slow machine (a sanitizer build under load) may draw the
+    # pictures taken after the kill, some frames on, once it has gone.
+    "hud_kill_feed": walks.hud(moving=ARRIVALS, varying=[LEAD]),
     # C dead: the red of the death fades behind its line in real time, and
     # the body, its blood and the spent cases fall at random.
-    "hud_death": walks.hud(moving=ARRIVALS),
+    "hud_death": walks.hud(moving=ARRIVALS, varying=[LEAD]),
     # Back in: the feed's rows of C's line and its death fade from the time
     # each came, which the walk of B to the kill leaves to the machine's pace.
     "hud_respawn": walks.hud(moving=ARRIVALS + FEED_ROWS),
