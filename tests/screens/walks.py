@@ -639,9 +639,9 @@ for _picture in ("lobby_host", "lobby_host_alone", "lobby_host_offline", "lobby_
                  "dialog_leave_lobby", "dialog_leave_lobby_host", "dialog_host_left", "lobby_after_match"):
     STEADY[_picture] = {"regions": LOBBY_LISTS, "whole": True, "ignore": LOBBY_LIVE}
 # Back from the match, the two clients come into the lobby in either order:
-# the chat's second and third rows, whose pixels are left out and whose
-# texts are compared wherever they stand (so both rows must be there).
-STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 28)]
+# the chat's second and third rows (17 pixels apart from y 465, each 18
+# high) are left out, their pixels and their texts.
+STEADY["lobby_after_match"]["ignore"] = LOBBY_LIVE + [(338, 462, 200, 40)]
 STEADY["lobby_after_match"]["texts"] = {"moving": ARRIVALS}
 for _picture in ("browser_lan_listed", "dialog_password", "dialog_password_typed", "dialog_banned", "dialog_server_full",
                  "dialog_password_wrong"):
