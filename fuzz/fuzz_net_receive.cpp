@@ -3,12 +3,14 @@
 // then read by the socket's own poll) and the reliable-UDP datagram check.
 //
 // The first byte, modulo 5, picks the path:
-// - 0 and 1: stream; 1 marks the socket as a debugger connection. The rest
-//   is chunks, each a length byte and that many bytes. After each chunk the
-//   socket polls once, and every data event it raises is checked against a
-//   model of the framing rules: a whole framed packet is delivered as its
-//   payload once all of it has arrived; a header still arriving waits; any
-//   other bytes are delivered raw, all that is waiting at once.
+// - 0 and 1: stream; 1 marks the socket as a debugger connection, and the
+//   first byte's bit 3 (10, 11, 15, 16 and so on) one that logged in with the
+//   handshake. The rest is chunks, each a length byte and that many bytes.
+//   After each chunk the socket polls once, and every data event it raises
+//   is checked against a model of the framing rules: a whole framed packet
+//   is delivered as its payload once all of it has arrived; on a connection
+//   that logged in, the first bytes of a header wait for the rest; any other
+//   bytes are delivered raw, all that is waiting at once.
 // - 2: reliable UDP. The rest is datagrams, each a control byte, a port
 //   byte and a length byte before its bytes; every sender is on 127.0.0.1,
 //   and nothing is sent to a port that is not the fuzzer's own.
@@ -148,19 +150,20 @@ std::vector<uint8_t> PayloadOf(const uint8_t* d, size_t n) {
 
 // The framing rules over the bytes sent so far: the deliveries the socket
 // owes after a poll, from `pos` on. `open` is the size of a framed packet
-// being gathered (0 when none).
+// being gathered (0 when none). Only a connection that logged in holds the
+// first bytes of a header: on a raw one they are data like any other.
 struct FramingModel {
   std::vector<uint8_t> sent;
   size_t pos = 0;
   uint64_t open = 0;
-  bool debugger = false;
+  bool framed = false;
 
   void Poll(std::vector<std::vector<uint8_t>>* owed) {
     for (;;) {
       const size_t waiting = sent.size() - pos;
       if (open == 0) {
         if (waiting == 0) return;
-        if (waiting < kPacketHeaderSize) {
+        if (framed && waiting < kPacketHeaderSize) {
           bool prefix = true;
           for (size_t i = 0; i < std::min<size_t>(waiting, 8); ++i) prefix = prefix && sent[pos + i] == HeaderStart(i);
           if (prefix) return;
@@ -198,12 +201,13 @@ void WaitQueued(pn::Handle h, int32_t want) {
   Check(pn::Available(h) >= want, "the peer's bytes did not arrive");
 }
 
-void RunStream(const uint8_t* data, size_t size, bool debugger) {
+void RunStream(const uint8_t* data, size_t size, bool debugger, bool framed) {
   Stream& c = Connection();
   vxSocket& s = *c.socket;
   s.debugger = debugger;
+  s.framed = framed;
   FramingModel model;
-  model.debugger = debugger;
+  model.framed = framed;
   std::vector<std::vector<uint8_t>> owed;
   size_t i = 0;
   while (i < size) {
@@ -451,7 +455,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_senders.clear();
   switch (data[0] % 5) {
     case 0:
-    case 1: RunStream(data + 1, size - 1, data[0] % 5 == 1); break;
+    case 1: RunStream(data + 1, size - 1, data[0] % 5 == 1, (data[0] & 8) != 0); break;
     case 2: RunRely(data + 1, size - 1); break;
     case 3: RunHeaders(data + 1, size - 1); break;
     default: RunDatagrams(data + 1, size - 1); break;
