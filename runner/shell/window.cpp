@@ -82,6 +82,10 @@ void Window_Destroy() { GR_Window_Destroy(g_GfxProcess.windowState.main); }
 void Window_SetFullscreen(bool on) {
   if (on == g_GfxGame.fullScreen) return;
   if (on) {
+    // The size to come back to is kept as the windowed size, not as a
+    // separate remembered one: a window_set_size made while in full screen
+    // updates the windowed size at its reset, and the return then honours
+    // it, where a size remembered here would bring back the one from before.
     g_GfxGame.windowedWidth = g_GfxProcess.deviceWidth;
     g_GfxGame.windowedHeight = g_GfxProcess.deviceHeight;
   }

@@ -395,6 +395,25 @@ TEST_F(GfxDevice, FullScreenFillsTheScreenAndFollowsTheWindowsRealSize) {
   EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 640u);
 }
 
+// A size asked for while in full screen (window_set_size sets the pending
+// size) is the one the window comes back at, not the size it had before.
+TEST_F(GfxDevice, ASizeAskedForInFullScreenIsTheOneTheWindowReturnsAt) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480, 0x40));
+  g_GfxGame.windowedWidth = g_GfxProcess.deviceWidth;  // as entering full screen keeps it
+  g_GfxGame.windowedHeight = g_GfxProcess.deviceHeight;
+  g_GfxGame.fullScreen = true;
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  g_GfxGame.pendingWidth = 800;
+  g_GfxGame.pendingHeight = 600;
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 1024u);  // still the screen's
+  g_GfxGame.fullScreen = false;
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_EQ(iface.LastDevice()->Params().backBufferWidth, 800u);
+  EXPECT_EQ(iface.LastDevice()->Params().backBufferHeight, 600u);
+  EXPECT_EQ(g_GfxProcess.view.screenWidth, 800);
+}
+
 TEST_F(GfxDevice, ResetRetriesAndMultisampleFallback) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
   GR_Display_SetAALevel(8);  // the adapter offers 4 at most

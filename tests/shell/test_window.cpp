@@ -59,6 +59,10 @@ TEST_F(WindowTest, SizeRequestsAndFullScreen) {
   EXPECT_EQ(g_GfxGame.displayResetCountdown, 1);
   EXPECT_EQ(g_GfxGame.windowedWidth, 1000);
   EXPECT_EQ(g_GfxGame.windowedHeight, 500);
+  // Nothing is remembered beside it: a remembered size would override a
+  // size asked for while in full screen at the return
+  // (GfxDevice.ASizeAskedForInFullScreenIsTheOneTheWindowReturnsAt).
+  EXPECT_EQ(g_GfxGame.rememberedWidth, -1);
   Window_SetFullscreen(false);
   EXPECT_FALSE(Window_GetFullscreen());
 }
