@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runner/core/console.h"
+#include "runner/core/core_host.h"
 #include "runner/core/function_table.h"
 #include "runner/core/hook_audit.h"
 #include "runner/core/instance_directory.h"
@@ -170,7 +171,15 @@ void ReportRunError(VMContext* ctx, const char* text, bool scriptError) {
     return;
   }
   Console_ReportError(text, true);
-  std::exit(-1);
+  // The process ends through the program's exit, as a fatal error of the core
+  // does, so that what is written at the end (the files and the INI file the
+  // game left open, the high-score table) is not lost.
+  if (const auto exitProcess = CoreHost().exitProcess) {
+    exitProcess(-1);
+    Abort(ctx);
+    return;
+  }
+  Runner_ExitProcess(-1);
 }
 
 void ReportFormattedError(VMContext* ctx, bool scriptError, const char* format, va_list args) {

@@ -167,6 +167,15 @@ VXObjectBase* VXObjectBase::Allocate(int32_t n, uint32_t slotKind) {
   return object;
 }
 
+// The value must hold nothing that needs releasing: it is overwritten.
+void RValue_NewObject(RValue* v) {
+  VXObjectBase* object = VXObjectBase::Allocate(Variable_Instance_Count(), KIND_UNSET);
+  v->v64 = 0;
+  v->obj = object;
+  v->flags = 0;
+  v->kind = KIND_OBJECT;
+}
+
 void VXObjectBase::Free(VXObjectBase* object) {
   if (!object) return;
   ObjectTable_Remove(object);

@@ -337,6 +337,30 @@ TEST(EngineDeath, AFatalErrorEndsTheProgramWithMinusOne) {
       ::testing::ExitedWithCode(255), "");
 }
 
+// The end goes through the program's exit, which writes what is kept until
+// the end before the process goes.
+TEST_F(Engine, AFatalErrorEndsTheProgramThroughItsExit) {
+  static std::string shown;
+  static int exitCode = 0;
+  shown.clear();
+  exitCode = 0;
+  VM_SetErrorSink(nullptr);
+  EditCoreHost([](CoreHostInterface& h) {
+    h.reportError = [](const char* text, bool) { shown = text; };
+    h.exitProcess = [](int code) { exitCode = code; };
+  });
+  Asm a;
+  a.PushI(1).PushI(0).Bin(op::kDiv, I, I);
+  auto code = MakeCode(a, "fatal");
+  VM::Exec(code.get(), self.AsInstance(), other.AsInstance(), nullptr, nullptr, 0, nullptr, 0, nullptr);
+  EditCoreHost([](CoreHostInterface& h) {
+    h.reportError = nullptr;
+    h.exitProcess = nullptr;
+  });
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_FALSE(shown.empty());
+}
+
 TEST_F(Engine, SuppressedErrorsStopTheRunAndRaiseTheFailedFlag) {
   VM_SetErrorSink(nullptr);
   g_ErrorState.suppress = true;

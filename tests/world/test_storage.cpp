@@ -40,6 +40,20 @@ TEST_F(Storage, ObjectTableReusesTheLastFreedIndexAndGrowsByHalf) {
   ObjectTable_Free();
 }
 
+TEST_F(Storage, NewObjectValueHasAnUnsetSlotPerInstanceVariable) {
+  ASSERT_EQ(Variable_Instance_Count(), 4);  // the test game's instance slots
+  RValue v = MakeUndefined();
+  RValue_NewObject(&v);
+  ASSERT_EQ(v.Kind(), KIND_OBJECT);
+  EXPECT_EQ(v.flags, 0u);
+  ASSERT_NE(v.obj, nullptr);
+  ASSERT_EQ(v.obj->slotCount, 4);
+  for (int32_t s = 0; s < 4; ++s) EXPECT_EQ(v.obj->slots[s].Kind(), KIND_UNSET);
+  EXPECT_EQ(ObjectTable_Get(v.obj->tableIndex), v.obj);
+  VXObjectBase::Free(v.obj);
+  VXObjectBase::FreePool();
+}
+
 TEST_F(Storage, PropertiesGoToNamedEntriesUnlessTheObjectIsClosed) {
   VXObjectBase* o = VXObjectBase::Allocate(0);
   EXPECT_TRUE(VXObjectBase::AddReal(o, "score", 5, 0));
