@@ -182,7 +182,8 @@ void ApplyOptionsIniWindows(const IniFile& ini) {
 // options.ini's [Windows] keys, then its [DEFAULT] section, read with the
 // header so that the device, the debug link, the interpreter's trace and the
 // overlay see them. Debug and Trace set the same flags as -debug and -trace;
-// where the command line gave one, the command line wins.
+// the file is read after the command line, so a key it holds decides its flag
+// (Debug=0 switches off what -debug switched on).
 void ApplyOptionsIni() {
   const std::optional<std::string> path = package::OptionsIniPath(g_AppGame.packagePath);
   std::vector<uint8_t> bytes;
@@ -202,14 +203,14 @@ void ApplyOptionsIni() {
   o.orientations[1] = ini.portrait;
   o.orientations[2] = ini.landscapeFlipped;
   o.orientations[3] = ini.portraitFlipped;
-  if (ini.debug && !o.debugGiven) {
+  if (ini.debug) {
     o.debugMode = *ini.debug;
     if (*ini.debug) {
       o.overlayFlags = 2;
       if (PhysicsServices().installAssertHandler) PhysicsServices().installAssertHandler();
     }
   }
-  if (ini.trace && !o.traceGiven) o.trace = *ini.trace;
+  if (ini.trace) o.trace = *ini.trace;
 }
 
 // The debug side file beside the package: the name with its extension

@@ -138,7 +138,6 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
   // The flags each parse starts again from; the others (-trace, -noerrors,
   // -steam, -headless ...) hold for the process once given.
   o.debugMode = false;
-  o.debugGiven = false;
   o.externalCallsOff = false;
   o.recording = false;
   o.playback = false;
@@ -165,13 +164,11 @@ void CommandLine_Parse(const std::vector<std::string>& tokens) {
     if (t == "-debug") {
       if (!o.hasGamePath) {
         o.debugMode = true;
-        o.debugGiven = true;
         o.overlayFlags = 2;
         if (PhysicsServices().installAssertHandler) PhysicsServices().installAssertHandler();
       }
     } else if (t == "-trace") {
       o.trace = true;
-      o.traceGiven = true;
     } else if (t == "-ext") {
       o.externalCallsOff = true;
     } else if (t == "-noerrors") {

@@ -17,10 +17,6 @@ struct RunnerOptions {
   bool hasReturnGamePath = false;
   bool debugMode = false;
   bool trace = false;
-  // -debug and -trace were given: options.ini's Debug and Trace then change
-  // nothing.
-  bool debugGiven = false;
-  bool traceGiven = false;
   // The orientations options.ini allows: landscape, portrait, landscape
   // flipped, portrait flipped. A desktop window has no orientation to lock;
   // they are kept for the game's orientation lock.

@@ -28,8 +28,9 @@ endforeach()
 
 list(GET RUNNERS 0 program)
 # options.ini beside the package: [DEFAULT] Debug and Trace switch on the
-# debugger link and the script trace as -debug and -trace do; given on the
-# command line too, the command line wins over the file's 0.
+# debugger link and the script trace as -debug and -trace do. The file is read
+# after the command line, so its values hold over it: Debug=0 and Trace=0
+# switch off what -debug and -trace switched on.
 file(MAKE_DIRECTORY "${WORK_DIR}/ini")
 file(COPY_FILE "${WORK_DIR}/hello.win" "${WORK_DIR}/ini/hello.win")
 foreach(value 1 0)
@@ -45,9 +46,22 @@ foreach(value 1 0)
   file(READ "${WORK_DIR}/ini/out${value}.txt" out)
   string(FIND "${log}" "script = " traced)
   string(FIND "${out}" "Debugger listening on 127.0.0.1:" listening)
-  if(NOT rc EQUAL 0 OR traced EQUAL -1 OR listening EQUAL -1)
-    message(FATAL_ERROR "options.ini Debug=${value} Trace=${value} with [${given}]: exit ${rc}, no trace or no "
-                        "debugger:\n${out}\n${log}")
+  if(value EQUAL 1)
+    set(wrong "no trace or no debugger")
+    set(bad OFF)
+    if(traced EQUAL -1 OR listening EQUAL -1)
+      set(bad ON)
+    endif()
+  else()
+    set(wrong "a trace or a debugger")
+    set(bad OFF)
+    if(NOT traced EQUAL -1 OR NOT listening EQUAL -1)
+      set(bad ON)
+    endif()
+  endif()
+  if(NOT rc EQUAL 0 OR bad)
+    message(FATAL_ERROR "options.ini Debug=${value} Trace=${value} with [${given}]: exit ${rc}, ${wrong}:\n${out}\n"
+                        "${log}")
   endif()
 endforeach()
 file(READ "${WORK_DIR}/debug1.log" plain)
