@@ -511,10 +511,17 @@ void ParticleSystem_Update(int32_t system) {
 void ParticleSystem_Draw(int32_t system) {
   const ParticleSystem* ps = System(system);
   if (!ps) return;
-  const bool interpolation = GR_Texture_GetInterpolation();
-  bool additive = false;
   const auto& list = ps->particles;
   const size_t n = list.size();
+  if (n == 0) {
+    // Nothing to draw: only the blending goes back to normal. Putting the
+    // filtering back would set every stage to stage 0's and undo the
+    // per-stage filtering the game chose.
+    GR_Blend_SetMode(0);
+    return;
+  }
+  const bool interpolation = GR_Texture_GetInterpolation();
+  bool additive = false;
   for (size_t k = 0; k < n; ++k) {
     if (!DrawParticle(list[ps->oldToNew ? k : n - 1 - k], *ps, additive)) break;
   }

@@ -9,6 +9,7 @@
 #include "runner/draw/sprite.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/render_state.h"
+#include "runner/gfx/settings.h"
 #include "runner/gfx/view.h"
 #include "runner/gfx/texture.h"
 #include "tests/draw/particle_fixture.h"
@@ -472,9 +473,14 @@ TEST_F(ParticleTest, DrawOrderAndBlendingPerParticle) {
     EXPECT_EQ(draws[1 - glowDraw].renderStates[pg::RS_DESTBLEND], static_cast<uint32_t>(pg::BLEND_INVSRCALPHA));
     EXPECT_FLOAT_EQ(drawtest::Vertices<VertexColourTex>(draws[glowDraw])[0].x, 68);
   }
+  // An empty system only sets normal blending: per-stage filtering stays.
   GR_Blend_SetMode(1);
-  ParticleSystem_Draw(ParticleSystem_Create());  // empty: only sets normal blending
+  GR_Texture_SetInterpolation(true);
+  GR_Texture_SetInterpolationExt(1, false);
+  ParticleSystem_Draw(ParticleSystem_Create());
   EXPECT_EQ(g_GfxProcess.renderStates.GetRenderState(ERS_DESTBLEND), static_cast<uint32_t>(pg::BLEND_INVSRCALPHA));
+  EXPECT_EQ(g_GfxProcess.settings.textureInterpolate[1], 0);
+  EXPECT_EQ(g_GfxProcess.renderStates.GetSamplerState(1, ESK_MINFILTER), 1u);
   EXPECT_TRUE(Drawn().empty());
 }
 

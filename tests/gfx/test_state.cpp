@@ -258,6 +258,30 @@ TEST_F(GfxState, ReapplyingTakesDepthFromModeAndRepetitionFromStageZero) {
   g_GfxProcess.settings.hiddenSurfaceRemoval = true;
 }
 
+// A device reset brings back what the game may have switched off: filtering
+// as the start-up setting gives it, texture blending, and fog in the colour
+// the game last gave.
+TEST_F(GfxState, ResetBringsBackStartUpFilteringTextureBlendingAndTheFogColour) {
+  const bool startUpFiltering = g_GfxGame.interpolateDefault;
+  for (const bool filtering : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "start-up filtering " << filtering);
+    g_GfxGame.interpolateDefault = filtering;
+    GR_Texture_SetInterpolation(!filtering);
+    GR_Texture_SetBlending(false);
+    GR_3D_SetFog(true, 255, 0, 100);  // pure red as an engine colour
+    ASSERT_TRUE(GR_D3D_ResetAndRestore());
+    const pg::RecordingDevice* d = iface.LastDevice();
+    for (uint32_t stage = 0; stage < 8; ++stage)
+      EXPECT_EQ(d->SamplerState(stage, pg::SAMP_MINFILTER), filtering ? pg::TEXF_LINEAR : pg::TEXF_POINT) << stage;
+    EXPECT_EQ(d->StageState(0, pg::TSS_COLOROP), static_cast<uint32_t>(pg::TOP_MODULATE));
+    EXPECT_EQ(d->StageState(0, pg::TSS_ALPHAOP), static_cast<uint32_t>(pg::TOP_MODULATE));
+    EXPECT_EQ(d->RenderState(pg::RS_FOGENABLE), 1u);
+    EXPECT_EQ(d->RenderState(pg::RS_FOGCOLOR), 0xFFFF0000u);
+  }
+  g_GfxGame.interpolateDefault = startUpFiltering;
+  GR_3D_SetFog(false, 0, 0, 1);
+}
+
 TEST_F(GfxState, FogRangeIsNormalisedForOrthographicViews) {
   GR_3D_SetFog(true, 255, 0, 32000);
   float start, end;
