@@ -12,15 +12,16 @@ struct Recorder : AudioDebugCanvas {
     char kind;  // 't' text, 'r' rectangle, 'l' line
     float x, y;
     std::string text;
+    uint32_t colour1 = 0, colour2 = 0;  // a rectangle's or line's colour is colour1
   };
   std::vector<Op> ops;
   float TextWidth(const char* text) override { return 10.0f * static_cast<float>(std::strlen(text)); }
   float LineHeight() override { return 12.0f; }
-  void TextOutlined(float x, float y, const char* text, uint32_t, uint32_t) override {
-    ops.push_back({'t', x, y, text});
+  void TextOutlined(float x, float y, const char* text, uint32_t colour1, uint32_t colour2) override {
+    ops.push_back({'t', x, y, text, colour1, colour2});
   }
-  void FillRect(float x, float y, float, float, uint32_t) override { ops.push_back({'r', x, y, ""}); }
-  void Line(float x, float y, float, float, uint32_t) override { ops.push_back({'l', x, y, ""}); }
+  void FillRect(float x, float y, float, float, uint32_t colour) override { ops.push_back({'r', x, y, "", colour}); }
+  void Line(float x, float y, float, float, uint32_t colour) override { ops.push_back({'l', x, y, "", colour}); }
   int Count(char kind) const {
     int n = 0;
     for (const Op& o : ops) n += o.kind == kind;
@@ -72,6 +73,30 @@ TEST_F(DebugViewTest, OneRowPerPlayingSourceWithItsQueuedBuffers) {
     }
   }
   EXPECT_EQ(boxes, 3);
+  // The row's values at their columns, then each box's number; the colours
+  // in the order the overlay takes them.
+  std::vector<std::pair<float, std::string>> row;
+  for (const auto& o : r.ops) {
+    if (o.y != 100) continue;
+    if (o.kind == 't') {
+      row.emplace_back(o.x, o.text);
+      const bool boxNumber = o.x > firstBox;
+      EXPECT_EQ(o.colour1, 0x0FF00000u) << o.text;
+      EXPECT_EQ(o.colour2, boxNumber ? 0xFF0000FFu : 0xFFFFFFFFu) << o.text;
+    } else {
+      EXPECT_EQ(o.colour1, o.kind == 'r' ? 0xFFFFFFFFu : 0xFF0000FFu) << o.kind;
+    }
+  }
+  ASSERT_EQ(row.size(), 9u);
+  const float columns[] = {10, 90, 170, 200, 230, 280};
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(row[k].first, columns[k]) << k;
+  EXPECT_EQ(row[3].second, "3");        // queued
+  EXPECT_EQ(row[4].second, "65536");    // gain 1 x 65536
+  EXPECT_EQ(row[5].second.size(), 8u);  // the sample offset, eight hex digits
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(row[6 + k].first, firstBox + 105.0f * static_cast<float>(k) + 40) << k;
+    EXPECT_EQ(row[6 + k].second, std::to_string(k));
+  }
   EXPECT_TRUE(std::any_of(r.ops.begin(), r.ops.end(), [](const auto& o) { return o.y == 112 && o.kind == 'r'; }));
 }
 
