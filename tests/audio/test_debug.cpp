@@ -1,4 +1,9 @@
 // The audio debug views drawn on a recording canvas.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include "audio_fixture.h"
 #include "runner/audio/audio_debug.h"
 #include "runner/draw/overlay.h"
@@ -111,6 +116,38 @@ TEST_F(DebugViewTest, SyncGroupView) {
   ASSERT_FALSE(r.ops.empty());
   EXPECT_EQ(r.ops[0].text, "Audio Sync Debug 0, 1 channels, 0 fails");
   EXPECT_EQ(r.ops.back().text.rfind("Channel 0 : ", 0), 0u);
+
+  // Once started: a bar per queued buffer with its count, and the member's
+  // line with its sound's facts and the group position within its length.
+  Audio_StartSyncGroup(g);
+  Recorder started;
+  for (int i = 0; i < 200 && started.Count('r') == 0; ++i) {
+    Render(2048);
+    usleep(20000);
+    started.ops.clear();
+    Audio_DrawSyncDebug(started);
+  }
+  // The header, the bars, the count and one member (the worker may be
+  // between taking a buffer back and queueing it again: one bar, or two).
+  const int bars = started.Count('r');
+  ASSERT_GE(bars, 1);
+  ASSERT_LE(bars, 2);
+  ASSERT_EQ(started.ops.size(), static_cast<size_t>(bars) + 3);
+  EXPECT_EQ(started.ops[1 + bars].text, std::to_string(bars) + " buffers queued");
+  const std::string line = started.ops.back().text;
+  long long total = 0, synclen = 0, within = 0;
+  int channels = 0, rate = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "Channel 0 : snd_m : %lld bytes %d channels %d hz synclen %lld (%lld)", &total,
+                        &channels, &rate, &synclen, &within),
+            5)
+      << line;
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(synclen, total);
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(rate, 22050);
+  EXPECT_GE(within, 0);
+  EXPECT_LT(within, total);
+  Audio_DestroySyncGroup(g);
 }
 
 }  // namespace
