@@ -106,8 +106,11 @@ void AudioDebug_Draw(AudioDebugCanvas& c) {
 
 void Audio_DrawSyncDebug(AudioDebugCanvas& c) {
   AudioEngine& e = Audio_Engine();
-  if (!e.ogg) return;
-  OggSyncGroup* g = e.ogg->SyncGroup(e.ogg->DebugSyncGroup());
+  if (e.ogg) e.ogg->DrawSyncDebug(c);
+}
+
+void COggAudio::DrawSyncDebug(AudioDebugCanvas& c) {
+  OggSyncGroup* g = SyncGroup(debugSyncGroup_);
   if (!g) return;
   ALint state = 0, queued = 0;
   alGetSourcei(g->Source(), AL_SOURCE_STATE, &state);
@@ -115,8 +118,8 @@ void Audio_DrawSyncDebug(AudioDebugCanvas& c) {
   const uint32_t colour = state == AL_PLAYING ? 0xFF00FF00 : state == AL_PAUSED ? 0xFF00FFFF : 0xFF0000FF;
   float y = 100;
   char line[512];
-  std::snprintf(line, sizeof line, "Audio Sync Debug %d, %d channels, %d fails", e.ogg->DebugSyncGroup(),
-                g->MembersAdded(), g->Restarts());
+  std::snprintf(line, sizeof line, "Audio Sync Debug %d, %d channels, %d fails", debugSyncGroup_, g->MembersAdded(),
+                g->Restarts());
   c.TextOutlined(10, y, line, colour, kTextColour2);
   y += c.LineHeight();
   for (ALint q = 0; q < queued; ++q) c.FillRect(10 + 105.0f * static_cast<float>(q), y, 100, c.LineHeight(), colour);

@@ -1,6 +1,6 @@
 // The audio views of the runner's on-screen debug overlay: one row per
 // playing source of the voice pool (flag 16), and the sync-group view
-// (flag 32).
+// (flag 32), which Audio_DrawSyncDebug hands to the Ogg manager.
 #pragma once
 
 #include <cstdint>

@@ -248,6 +248,8 @@ class OggSyncGroup {
   std::atomic<int32_t> firstRate_{0};
 };
 
+class AudioDebugCanvas;
+
 class COggAudio {
  public:
   COggAudio();
@@ -281,6 +283,8 @@ class COggAudio {
   double GetSyncGroupPosition(int32_t g);
   void SetDebugSyncGroup(int32_t g) { debugSyncGroup_ = g; }
   int32_t DebugSyncGroup() const { return debugSyncGroup_; }
+  // The debug overlay's view of the chosen group (audio_debug.cpp).
+  void DrawSyncDebug(AudioDebugCanvas& canvas);
   // The sync group kind's one check: the group an id names, or null.
   OggSyncGroup* SyncGroup(int32_t g);
 

@@ -15,6 +15,14 @@ constexpr int kMaxArrayDepth = 64;
 
 int HexValue(char c) { return Hex_DigitValue(c); }
 
+// A digit of a number field of the map text: below 'A' it counts from '0',
+// any other from 'A' plus 10, a character outside the hex digits included.
+// Lower-case hex digits count as their upper-case forms.
+int NumberDigit(char c) {
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c < 'A' ? c - '0' : c - 'A' + 10;
+}
+
 bool IsFieldEnd(char c) { return c == ':' || c == ','; }
 
 void ReadValueAt(DsStreamReader& in, RValue* dst, bool legacy, int depth);
@@ -168,9 +176,10 @@ double DsHex_ReadNumber(const char* text, size_t length, size_t* pos) {
   int filled = 0;
   size_t p = *pos;
   while (p + 1 < length && !IsFieldEnd(text[p]) && !IsFieldEnd(text[p + 1])) {
-    int hi = HexValue(text[p]), lo = HexValue(text[p + 1]);
     if (filled < 8) {
-      uint64_t b = static_cast<uint64_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+      // The pair's value taken as one byte (a digit past 15 or below 0 carries
+      // into, or borrows from, the high nibble).
+      const uint64_t b = static_cast<uint8_t>(NumberDigit(text[p]) * 16 + NumberDigit(text[p + 1]));
       word |= b << (8 * (7 - filled));
       ++filled;
     }

@@ -45,6 +45,9 @@ int32_t RoomSpeed() { return g_WorldGame.room ? g_WorldGame.room->speed : 0; }
 
 void WorldCreate(Float scale) {
   if (!HasRoom()) return Report(kNoRoom);
+  // Shapes are built at pixels times the scale: at 0 or not a number the
+  // library's mass check on a shape of no area stops the whole program, and
+  // below 0 a circle gets a negative radius that never collides.
   if (!std::isfinite(scale.value) || scale <= 0) {
     return Report("The physics world scale must be a finite number above 0");
   }
@@ -70,6 +73,8 @@ CPhysicsWorld* WorldOrReport() {
 void WorldGravity(Float gx, Float gy) {
   CPhysicsWorld* w = WorldOrReport();
   if (!w) return;
+  // A gravity that is not finite makes the position of every dynamic body
+  // not a number from the next step on, for good.
   if (!std::isfinite(gx.value) || !std::isfinite(gy.value)) return Report("The gravity must be finite numbers");
   w->SetGravity(gx, gy);
 }

@@ -1,4 +1,9 @@
 // The audio debug views drawn on a recording canvas.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 #include "audio_fixture.h"
 #include "runner/audio/audio_debug.h"
 #include "runner/draw/overlay.h"
@@ -12,15 +17,16 @@ struct Recorder : AudioDebugCanvas {
     char kind;  // 't' text, 'r' rectangle, 'l' line
     float x, y;
     std::string text;
+    uint32_t colour1 = 0, colour2 = 0;  // a rectangle's or line's colour is colour1
   };
   std::vector<Op> ops;
   float TextWidth(const char* text) override { return 10.0f * static_cast<float>(std::strlen(text)); }
   float LineHeight() override { return 12.0f; }
-  void TextOutlined(float x, float y, const char* text, uint32_t, uint32_t) override {
-    ops.push_back({'t', x, y, text});
+  void TextOutlined(float x, float y, const char* text, uint32_t colour1, uint32_t colour2) override {
+    ops.push_back({'t', x, y, text, colour1, colour2});
   }
-  void FillRect(float x, float y, float, float, uint32_t) override { ops.push_back({'r', x, y, ""}); }
-  void Line(float x, float y, float, float, uint32_t) override { ops.push_back({'l', x, y, ""}); }
+  void FillRect(float x, float y, float, float, uint32_t colour) override { ops.push_back({'r', x, y, "", colour}); }
+  void Line(float x, float y, float, float, uint32_t colour) override { ops.push_back({'l', x, y, "", colour}); }
   int Count(char kind) const {
     int n = 0;
     for (const Op& o : ops) n += o.kind == kind;
@@ -72,6 +78,30 @@ TEST_F(DebugViewTest, OneRowPerPlayingSourceWithItsQueuedBuffers) {
     }
   }
   EXPECT_EQ(boxes, 3);
+  // The row's values at their columns, then each box's number; the colours
+  // in the order the overlay takes them.
+  std::vector<std::pair<float, std::string>> row;
+  for (const auto& o : r.ops) {
+    if (o.y != 100) continue;
+    if (o.kind == 't') {
+      row.emplace_back(o.x, o.text);
+      const bool boxNumber = o.x > firstBox;
+      EXPECT_EQ(o.colour1, 0x0FF00000u) << o.text;
+      EXPECT_EQ(o.colour2, boxNumber ? 0xFF0000FFu : 0xFFFFFFFFu) << o.text;
+    } else {
+      EXPECT_EQ(o.colour1, o.kind == 'r' ? 0xFFFFFFFFu : 0xFF0000FFu) << o.kind;
+    }
+  }
+  ASSERT_EQ(row.size(), 9u);
+  const float columns[] = {10, 90, 170, 200, 230, 280};
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(row[k].first, columns[k]) << k;
+  EXPECT_EQ(row[3].second, "3");        // queued
+  EXPECT_EQ(row[4].second, "65536");    // gain 1 x 65536
+  EXPECT_EQ(row[5].second.size(), 8u);  // the sample offset, eight hex digits
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(row[6 + k].first, firstBox + 105.0f * static_cast<float>(k) + 40) << k;
+    EXPECT_EQ(row[6 + k].second, std::to_string(k));
+  }
   EXPECT_TRUE(std::any_of(r.ops.begin(), r.ops.end(), [](const auto& o) { return o.y == 112 && o.kind == 'r'; }));
 }
 
@@ -86,6 +116,38 @@ TEST_F(DebugViewTest, SyncGroupView) {
   ASSERT_FALSE(r.ops.empty());
   EXPECT_EQ(r.ops[0].text, "Audio Sync Debug 0, 1 channels, 0 fails");
   EXPECT_EQ(r.ops.back().text.rfind("Channel 0 : ", 0), 0u);
+
+  // Once started: a bar per queued buffer with its count, and the member's
+  // line with its sound's facts and the group position within its length.
+  Audio_StartSyncGroup(g);
+  Recorder started;
+  for (int i = 0; i < 200 && started.Count('r') == 0; ++i) {
+    Render(2048);
+    usleep(20000);
+    started.ops.clear();
+    Audio_DrawSyncDebug(started);
+  }
+  // The header, the bars, the count and one member (the worker may be
+  // between taking a buffer back and queueing it again: one bar, or two).
+  const int bars = started.Count('r');
+  ASSERT_GE(bars, 1);
+  ASSERT_LE(bars, 2);
+  ASSERT_EQ(started.ops.size(), static_cast<size_t>(bars) + 3);
+  EXPECT_EQ(started.ops[1 + bars].text, std::to_string(bars) + " buffers queued");
+  const std::string line = started.ops.back().text;
+  long long total = 0, synclen = 0, within = 0;
+  int channels = 0, rate = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "Channel 0 : snd_m : %lld bytes %d channels %d hz synclen %lld (%lld)", &total,
+                        &channels, &rate, &synclen, &within),
+            5)
+      << line;
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(synclen, total);
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(rate, 22050);
+  EXPECT_GE(within, 0);
+  EXPECT_LT(within, total);
+  Audio_DestroySyncGroup(g);
 }
 
 }  // namespace

@@ -147,6 +147,35 @@ TEST_F(DsBuiltins, ListSetResultsAndFinds) {
   EXPECT_EQ(Real("ds_exists", {R(inner), R(2)}), 0.0);
 }
 
+// An index is truncated, except in the four built-ins that round it: with
+// structures 0 and 1 of a kind, 0.7 names 0 in most and 1 in those four.
+TEST_F(DsBuiltins, IndexArgumentsTruncateExceptInTheRoundingFour) {
+  for (double k : {10.0, 11.0}) {
+    double l = Real("ds_list_create", {});
+    Call("ds_list_add", {R(l), R(5)});
+    double m = Real("ds_map_create", {});
+    Call("ds_map_add", {R(m), Str("k"), R(k)});
+  }
+  const double at = 0.7;
+  EXPECT_EQ(Real("ds_map_find_value", {R(at), Str("k")}), 11.0);  // rounds
+  Call("ds_map_read", {R(at), Str("1:6B:4000")});                 // rounds: map 1 now holds k = 2
+  EXPECT_EQ(Real("ds_map_find_value", {R(1), Str("k")}), 2.0);
+  EXPECT_EQ(Real("ds_map_find_value", {R(0), Str("k")}), 10.0);
+  Call("ds_map_replace", {R(at), Str("k"), R(3)});  // truncates: map 0
+  EXPECT_EQ(Real("ds_map_find_value", {R(0), Str("k")}), 3.0);
+
+  Call("ds_list_set_pre", {R(at), R(0), R(7)});  // rounds: list 1
+  Call("ds_list_set", {R(at), R(1), R(8)});      // truncates: list 0
+  EXPECT_EQ(Real("ds_list_find_value", {R(1), R(0)}), 7.0);
+  EXPECT_EQ(Real("ds_list_find_value", {R(0), R(1)}), 8.0);
+  EXPECT_EQ(Real("ds_list_size", {R(at)}), 2.0);  // list 0
+  Call("ds_list_mark_as_list", {R(at), R(0)});    // rounds: list 1
+  Call("ds_list_mark_as_map", {R(at), R(0)});     // truncates: list 0
+  EXPECT_EQ(DsLists().Get(1)->GetValue(0)->kind, KIND_REAL | DS_MARK_LIST);
+  EXPECT_EQ(DsLists().Get(0)->GetValue(0)->kind, KIND_REAL | DS_MARK_MAP);
+  EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+}
+
 TEST_F(DsBuiltins, MapNestedForms) {
   double m = Real("ds_map_create", {});
   for (int i = 0; i < 4; ++i) Real("ds_list_create", {});

@@ -1,4 +1,6 @@
 // Maps: keys, iteration order, nested structures and the map text.
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,30 @@ TEST_F(DsMap, TextFieldsAndRoundTrip) {
   ASSERT_TRUE(back.ReadFromString(""));
   EXPECT_EQ(back.Size(), 0);
   for (RValue* r : {&key, &word, &a, &b}) RValue_Release(r);
+}
+
+// A digit of a number field below 'A' counts from '0', any other from 'A'
+// plus 10, the pair making one byte; lower-case hex digits count as hex.
+TEST_F(DsMap, NumberFieldDigitsOutsideHex) {
+  struct Case {
+    const char* field;
+    uint64_t bits;
+  } cases[] = {
+      {"3FF0", 0x3FF0000000000000u}, {"3ff0", 0x3FF0000000000000u}, {"4G", 0x5000000000000000u},  // 4 x 16 + 16
+      {"0!", 0xF100000000000000u},                                                                // '!' is 15 below '0'
+      {"Z1", 0x3100000000000000u},  // 35 x 16 + 1 = 0x231, one byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    CDS_Map m;
+    ASSERT_TRUE(m.ReadFromString((std::string("1:6B:") + c.field).c_str()));
+    RValue key = Str("k");
+    const RValue* v = m.Find(&key);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Kind(), static_cast<uint32_t>(KIND_REAL));
+    EXPECT_EQ(std::bit_cast<uint64_t>(v->real), c.bits);
+    RValue_Release(&key);
+  }
 }
 
 TEST_F(DsMap, MalformedMapTextsChangeNothing) {

@@ -247,6 +247,32 @@ TEST_F(PhysicsBuiltinsTest, CreatingTheWorldAgainKeepsBodiesAndGravity) {
   EXPECT_NEAR(a->y, 20, 1e-4);
 }
 
+// The world settings: speeds and iterations rounded, the pause switch above
+// 0.5, gravity as given; a gravity the library cannot step is refused.
+TEST_F(PhysicsBuiltinsTest, WorldSettingsBuiltins) {
+  Call("physics_world_update_speed", {59.6});
+  EXPECT_EQ(World()->updateSpeed, 60);
+  Call("physics_world_update_speed", {30.4});
+  EXPECT_EQ(World()->updateSpeed, 30);
+  Call("physics_world_update_iterations", {7.6});
+  EXPECT_EQ(World()->iterations, 8);
+  Call("physics_pause_enable", {0.5});
+  EXPECT_FALSE(World()->paused);
+  Call("physics_pause_enable", {0.51});
+  EXPECT_TRUE(World()->paused);
+  Call("physics_pause_enable", {0});
+  EXPECT_FALSE(World()->paused);
+  Call("physics_world_gravity", {1.5, -2.25});
+  EXPECT_EQ(World()->World()->GetGravity(), b2Vec2(1.5f, -2.25f));
+  Errors().clear();
+  Call("physics_world_gravity", {std::nan(""), 0});
+  Call("physics_world_gravity", {0, INFINITY});
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(LastError(), "The gravity must be finite numbers");
+  EXPECT_FALSE(Errors().back().fatal);
+  EXPECT_EQ(World()->World()->GetGravity(), b2Vec2(1.5f, -2.25f));
+}
+
 // phy_speed is worked out in single precision step by step: velocity over
 // the scale, over the room speed, squared, summed, its square root. Worked in
 // double and narrowed once, this velocity gives 0.333333433 instead.

@@ -192,6 +192,29 @@ TEST_F(PhysicsWorldTest, PathMovesKinematicBodies) {
   EXPECT_NEAR(m->x, 14, 1e-4);
 }
 
+// A dynamic body's instance takes its path step as an instance only; the
+// write-back then puts it where its body is. A paused world still moves the
+// instance along its path, and writes nothing back and stores no previous
+// position.
+TEST_F(PhysicsWorldTest, PathStepsADynamicBodysInstanceOnlyUntilTheWriteBack) {
+  World()->SetGravity(0, 0);
+  CInstance* m = AddInstance(AddObject("mover"), 10, 20);
+  StartPath(m, 4);
+  BindBox(m, 10, 10, 1);
+  Phys(m)->body->SetTransform(b2Vec2(3, 2), 0);
+  Step(1, true);
+  EXPECT_FLOAT_EQ(Phys(m)->body->GetPosition().x, 3.0f);  // the path did not move the body
+  EXPECT_NEAR(m->x, 30, 1e-4);
+  EXPECT_NEAR(m->y, 20, 1e-4);
+  EXPECT_FLOAT_EQ(Phys(m)->previousX, 3.0f);
+
+  World()->paused = true;
+  Phys(m)->body->SetTransform(b2Vec2(5, 2), 0);
+  Step(1, true);
+  EXPECT_NEAR(m->x, 18, 1e-4);  // the path's second step from its start at x 10
+  EXPECT_FLOAT_EQ(Phys(m)->previousX, 3.0f);
+}
+
 // An instance destroyed earlier in the frame (or deactivated) waits in the
 // active list for the removal pass: the path pass leaves it and its body
 // where they are, as every other stage of the frame does.
