@@ -6,6 +6,7 @@
 
 #include "runner/core/code_link.h"
 #include "runner/core/memory.h"
+#include "runner/core/numeric.h"
 #include "runner/world/draw_services.h"
 #include "runner/world/frame.h"
 #include "runner/world/layers.h"
@@ -172,8 +173,10 @@ bool CRoom::LoadFromRecord(const package::Room& r) {
   clearViewBackground = r.clearViewBackground;
   clearDisplayBuffer = r.clearDisplayBuffer;
   physics = r.physics;
-  gravityX = static_cast<int32_t>(r.gravityX);
-  gravityY = static_cast<int32_t>(r.gravityY);
+  // The package's reals are untrusted: NaN or a value outside the int range
+  // truncates to the defined INT32_MIN rather than to whatever a cast gives.
+  gravityX = Num_TruncToInt32(r.gravityX);
+  gravityY = Num_TruncToInt32(r.gravityY);
   pixelsToMetres = r.pixelsToMetres;
   // A room has eight slots of each; further entries have nowhere to go.
   for (size_t i = 0; i < r.backgrounds.size() && i < kRoomSlotCount; ++i)

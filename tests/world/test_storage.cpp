@@ -1,5 +1,6 @@
 // Object base storage, instances and their lists, tiles and layers.
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -431,6 +432,14 @@ TEST_F(Storage, RoomRecordsTruncateGravityAndSkipDefinitionsWithoutAnObject) {
   resource.LoadFromRecord(r);
   EXPECT_EQ(resource.gravityX, 9);
   EXPECT_EQ(resource.gravityY, -2);
+  // A package's NaN or out-of-range gravity gives the defined INT32_MIN.
+  package::Room odd;
+  odd.gravityX = std::numeric_limits<float>::quiet_NaN();
+  odd.gravityY = 3e9f;
+  CRoom oddResource;
+  oddResource.LoadFromRecord(odd);
+  EXPECT_EQ(oddResource.gravityX, INT32_MIN);
+  EXPECT_EQ(oddResource.gravityY, INT32_MIN);
   CRoom live;
   live.CopyFrom(&resource, true);
   EXPECT_EQ(live.startingIds, (std::vector<int32_t>{100002}));
