@@ -1673,6 +1673,41 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   EXPECT_EQ(eq.real, 0.0);
 }
 
+// A descriptor that names no value (only attributes) is no data descriptor:
+// against a data property that is not configurable the definition is
+// refused and the value kept, though the property is writable; a
+// configurable one takes the descriptor as it is.
+TEST_F(ObjectModel, ADescriptorWithoutValueIsNoDataDescriptor) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto defineEnumerable = [&](VXObjectBase* o, const char* name) {
+    VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+    Define(descriptor, "enumerable", MakeBool(true), kAllAttributes);
+    RValue key = TextValue(name);
+    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+    RValue_Free(&key);
+    RValue_Free(&r);
+    return error.empty();
+  };
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  Define(o, "fixed", MakeReal(5), kWritable | kEnumerable);
+  EXPECT_FALSE(defineEnumerable(o, "fixed"));
+  ASSERT_NE(OwnProperty(o, "fixed"), nullptr);
+  EXPECT_EQ(OwnProperty(o, "fixed")->Kind(), KIND_REAL);
+  EXPECT_EQ(OwnProperty(o, "fixed")->real, 5);
+  EXPECT_EQ(OwnProperty(o, "fixed")->flags & kAllAttributes, kWritable | kEnumerable);
+
+  Define(o, "open", MakeReal(5), kAllAttributes);
+  EXPECT_TRUE(defineEnumerable(o, "open"));
+  ASSERT_NE(OwnProperty(o, "open"), nullptr);
+  EXPECT_EQ(OwnProperty(o, "open")->Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(OwnProperty(o, "open")->flags & kAllAttributes, kEnumerable);
+  RValue_Free(&define);
+}
+
 // The equality compares reals, texts, bools, undefined, null and objects (and
 // the runner's int32 and int64 numbers); a runner array, pointer or vector is
 // equal to nothing, whatever the other side converts to.
