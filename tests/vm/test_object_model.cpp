@@ -1673,6 +1673,36 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   EXPECT_EQ(eq.real, 0.0);
 }
 
+// A redefinition compares texts byte by byte over their whole length: a text
+// that differs only after a zero byte is another value, so a read-only
+// property refuses it.
+TEST_F(ObjectModel, RedefinitionComparesTextsPastAZeroByte) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto redefine = [&](VXObjectBase* o, const char* text, uint32_t length) {
+    VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+    RValue value = MakeUndefined();
+    RValue_SetStringLen(&value, text, length);
+    Define(descriptor, "value", value, kAllAttributes);
+    RValue_Free(&value);
+    RValue key = TextValue("t");
+    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+    RValue_Free(&key);
+    RValue_Free(&r);
+    return error.empty();
+  };
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  ASSERT_TRUE(redefine(o, "a\0b", 3));  // read-only and not configurable
+  EXPECT_TRUE(redefine(o, "a\0b", 3)) << "the same text";
+  EXPECT_FALSE(redefine(o, "a\0c", 3));
+  EXPECT_FALSE(redefine(o, "a", 1));
+  EXPECT_EQ(std::string(OwnProperty(o, "t")->str->text, OwnProperty(o, "t")->str->length), std::string("a\0b", 3));
+  RValue_Free(&define);
+}
+
 // A descriptor that names no value (only attributes) is no data descriptor:
 // against a data property that is not configurable the definition is
 // refused and the value kept, though the property is writable; a
