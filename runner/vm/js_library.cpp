@@ -424,12 +424,6 @@ bool SameValue(const RValue* a, const RValue* b) {
     case KIND_UNDEFINED:
     case KIND_NULL: return true;
     case KIND_REAL: return a->real == b->real;
-    case KIND_STRING: {
-      // Byte by byte over the whole length: a text may hold zero bytes.
-      const uint32_t la = a->str && a->str->text ? a->str->length : 0;
-      const uint32_t lb = b->str && b->str->text ? b->str->length : 0;
-      return la == lb && (la == 0 || std::memcmp(a->str->text, b->str->text, la) == 0);
-    }
     default: return StrictEquals(a, b);
   }
 }

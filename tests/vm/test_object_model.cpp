@@ -1701,6 +1701,17 @@ TEST_F(ObjectModel, RedefinitionComparesTextsPastAZeroByte) {
   EXPECT_FALSE(redefine(o, "a", 1));
   EXPECT_EQ(std::string(OwnProperty(o, "t")->str->text, OwnProperty(o, "t")->str->length), std::string("a\0b", 3));
   RValue_Free(&define);
+
+  // Strict equality reads the same whole text.
+  RValue x = MakeUndefined(), y = MakeUndefined(), z = MakeUndefined();
+  RValue_SetStringLen(&x, "a\0b", 3);
+  RValue_SetStringLen(&y, "a\0c", 3);
+  RValue_SetStringLen(&z, "a\0b", 3);
+  EXPECT_FALSE(StrictEquals(&x, &y));
+  EXPECT_TRUE(StrictEquals(&x, &z));
+  RValue_Free(&x);
+  RValue_Free(&y);
+  RValue_Free(&z);
 }
 
 // A descriptor that names no value (only attributes) is no data descriptor:
