@@ -496,7 +496,9 @@ void NoteRedefinition(const char* text) { g_Console.debug->Output("%s\n", text);
 // is not configurable keeps its kind and its attributes, and while it is
 // also not writable, its value.
 bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
-  RValue* current = IsInternalName(name.c_str()) ? nullptr : OwnProperty(o, name.c_str());
+  // Internal properties, hidden from listings and descriptors, still count
+  // here: read-only and not configurable, they keep their values.
+  RValue* current = OwnProperty(o, name.c_str());
   if (!current || current->Kind() == KIND_UNDEFINED) {
     RValue extensible = MakeUndefined();
     Get(o, "[[Extensible]]", &extensible);

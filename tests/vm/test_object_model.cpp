@@ -1673,6 +1673,36 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   EXPECT_EQ(eq.real, 0.0);
 }
 
+// The internal properties are properties of their object like any other
+// for a definition: read-only and not configurable, so a script cannot
+// replace an object's prototype link or an array's element store with one.
+TEST_F(ObjectModel, AnInternalPropertyRefusesRedefinition) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto redefine = [&](VXObjectBase* o, const char* name, VXObjectBase* value) {
+    VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+    Define(descriptor, "value", ObjectValue(value), kAllAttributes);
+    RValue key = TextValue(name);
+    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+    RValue_Free(&key);
+    RValue_Free(&r);
+    return error.empty();
+  };
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  VXObjectBase* other = NewObject(R().objectProto, "Object");
+  EXPECT_FALSE(redefine(o, "[[Prototype]]", other));
+  EXPECT_EQ(PrototypeOf(o), R().objectProto);
+  VXObjectBase* array = NewArray(2);
+  const RValue* element = ArrayElement(array, 0);
+  EXPECT_FALSE(redefine(array, "[[Elements]]", other));
+  EXPECT_EQ(ArrayElement(array, 0), element) << "the element store is the array's own";
+  EXPECT_TRUE(redefine(o, "[[own]]", other)) << "a new name that looks internal is a new property";
+  RValue_Free(&define);
+}
+
 // A redefinition compares texts byte by byte over their whole length: a text
 // that differs only after a zero byte is another value, so a read-only
 // property refuses it.
