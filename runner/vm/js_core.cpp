@@ -797,7 +797,8 @@ VXObjectBase* ToObject(const RValue* in) {
     }
     case KIND_BOOL: {
       VXObjectBase* o = NewObject(R().booleanProto, "Boolean");
-      Define(o, "[[PrimitiveValue]]", *in, 0);
+      // Held as the real 1 or 0, as the object's other flags are.
+      Define(o, "[[PrimitiveValue]]", MakeReal(in->real != 0 ? 1 : 0), 0);
       GivePrototypeObject(o);
       return o;
     }

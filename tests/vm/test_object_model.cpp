@@ -621,6 +621,7 @@ TEST_F(ObjectModel, DateAndBooleanObjectsHoldTheirPrimitiveValues) {
     EXPECT_EQ(PrototypeOf(b.obj), R().booleanProto);
     const RValue* v = OwnProperty(b.obj, "[[PrimitiveValue]]");
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Kind(), KIND_REAL) << "held as the real 1 or 0";
     EXPECT_EQ(v->real, c.value);
     const RValue* own = OwnProperty(b.obj, "prototype");
     ASSERT_NE(own, nullptr);
