@@ -1710,10 +1710,10 @@ TEST_F(ObjectModel, AnInternalPropertyRefusesRedefinition) {
 TEST_F(ObjectModel, RedefinitionComparesTextsPastAZeroByte) {
   using namespace js;
   RValue define = GlobalMethod(global, "Object", "defineProperty");
-  const auto redefine = [&](VXObjectBase* o, const char* text, uint32_t length) {
+  const auto redefine = [&](VXObjectBase* o, const std::string& text) {
     VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
     RValue value = MakeUndefined();
-    RValue_SetStringLen(&value, text, length);
+    RValue_SetStringLen(&value, text.data(), static_cast<uint32_t>(text.size()));
     Define(descriptor, "value", value, kAllAttributes);
     RValue_Free(&value);
     RValue key = TextValue("t");
@@ -1725,19 +1725,20 @@ TEST_F(ObjectModel, RedefinitionComparesTextsPastAZeroByte) {
     RValue_Free(&r);
     return error.empty();
   };
+  const std::string ab("a\0b", 3), ac("a\0c", 3);
   VXObjectBase* o = NewObject(R().objectProto, "Object");
-  ASSERT_TRUE(redefine(o, "a\0b", 3));  // read-only and not configurable
-  EXPECT_TRUE(redefine(o, "a\0b", 3)) << "the same text";
-  EXPECT_FALSE(redefine(o, "a\0c", 3));
-  EXPECT_FALSE(redefine(o, "a", 1));
-  EXPECT_EQ(std::string(OwnProperty(o, "t")->str->text, OwnProperty(o, "t")->str->length), std::string("a\0b", 3));
+  ASSERT_TRUE(redefine(o, ab));  // read-only and not configurable
+  EXPECT_TRUE(redefine(o, ab)) << "the same text";
+  EXPECT_FALSE(redefine(o, ac));
+  EXPECT_FALSE(redefine(o, "a"));
+  EXPECT_EQ(std::string(OwnProperty(o, "t")->str->text, OwnProperty(o, "t")->str->length), ab);
   RValue_Free(&define);
 
   // Strict equality reads the same whole text.
   RValue x = MakeUndefined(), y = MakeUndefined(), z = MakeUndefined();
-  RValue_SetStringLen(&x, "a\0b", 3);
-  RValue_SetStringLen(&y, "a\0c", 3);
-  RValue_SetStringLen(&z, "a\0b", 3);
+  RValue_SetStringLen(&x, ab.data(), 3);
+  RValue_SetStringLen(&y, ac.data(), 3);
+  RValue_SetStringLen(&z, ab.data(), 3);
   EXPECT_FALSE(StrictEquals(&x, &y));
   EXPECT_TRUE(StrictEquals(&x, &z));
   RValue_Free(&x);
