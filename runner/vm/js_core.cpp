@@ -797,7 +797,8 @@ VXObjectBase* ToObject(const RValue* in) {
     }
     case KIND_BOOL: {
       VXObjectBase* o = NewObject(R().booleanProto, "Boolean");
-      Define(o, "[[PrimitiveValue]]", *in, 0);
+      // Held as the real 1 or 0, as the object's other flags are.
+      Define(o, "[[PrimitiveValue]]", MakeReal(in->real != 0 ? 1 : 0), 0);
       GivePrototypeObject(o);
       return o;
     }
@@ -815,6 +816,13 @@ bool IsNullish(uint32_t k) { return k == KIND_UNDEFINED || k == KIND_NULL || k =
 
 }  // namespace
 
+bool SameText(const RValue* a, const RValue* b) {
+  // A text may hold zero bytes: its length, not a terminator, ends it.
+  const uint32_t la = a->str && a->str->text ? a->str->length : 0;
+  const uint32_t lb = b->str && b->str->text ? b->str->length : 0;
+  return la == lb && (la == 0 || std::memcmp(a->str->text, b->str->text, la) == 0);
+}
+
 bool StrictEquals(const RValue* x, const RValue* y) {
   const uint32_t kx = x->Kind(), ky = y->Kind();
   if (IsNumberKind(kx) && IsNumberKind(ky)) {
@@ -829,11 +837,7 @@ bool StrictEquals(const RValue* x, const RValue* y) {
     case KIND_NULL:
     case KIND_UNSET: return true;
     case KIND_BOOL: return (x->real != 0) == (y->real != 0);
-    case KIND_STRING: {
-      const char* a = RValue_GetText(x);
-      const char* b = RValue_GetText(y);
-      return std::strcmp(a ? a : "", b ? b : "") == 0;
-    }
+    case KIND_STRING: return SameText(x, y);
     case KIND_OBJECT: return x->obj == y->obj;
     // Pointers, arrays and the runner's other kinds are not compared: never
     // equal, themselves included.

@@ -139,6 +139,8 @@ std::string Text(const RValue* in);
 // in flight. False either way.
 bool TextOf(const RValue* v, std::string* out, const char* message = "NoMessage");
 bool StrictEquals(const RValue* x, const RValue* y);
+// Whether two string values hold the same bytes over their whole length.
+bool SameText(const RValue* a, const RValue* b);
 // The interpreter's comparisons of script values: r receives a bool value, or
 // undefined when a relational comparison meets NaN. An operand that cannot
 // become a primitive raises the TypeError here and gives status 1.

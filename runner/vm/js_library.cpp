@@ -496,7 +496,9 @@ void NoteRedefinition(const char* text) { g_Console.debug->Output("%s\n", text);
 // is not configurable keeps its kind and its attributes, and while it is
 // also not writable, its value.
 bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
-  RValue* current = IsInternalName(name.c_str()) ? nullptr : OwnProperty(o, name.c_str());
+  // Internal properties, hidden from listings and descriptors, still count
+  // here: read-only and not configurable, they keep their values.
+  RValue* current = OwnProperty(o, name.c_str());
   if (!current || current->Kind() == KIND_UNDEFINED) {
     RValue extensible = MakeUndefined();
     Get(o, "[[Extensible]]", &extensible);
@@ -514,13 +516,18 @@ bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const R
     if (desc.flags & kConfigurable) return false;
     if ((desc.flags & kEnumerable) && !(current->flags & kEnumerable)) return false;
   }
-  const bool currentData = !IsAccessor(current), descData = !IsAccessor(&desc);
+  // A descriptor that names no value (only attributes) holds undefined: it
+  // is a data descriptor no more than an accessor one.
+  const auto isData = [](const RValue* v) {
+    return v->Kind() != KIND_UNSET && v->Kind() != KIND_UNDEFINED && !IsAccessor(v);
+  };
+  const bool currentData = isData(current), descData = isData(&desc);
   if (currentData != descData) {
     NoteRedefinition("one of these is an accessor i guess??");
     if (!configurable) return false;
-  } else if (!currentData) {
+  } else if (IsAccessor(current) && IsAccessor(&desc)) {
     NoteRedefinition("these are both accessors i guess??");
-  } else if (!configurable && !(current->flags & kWritable)) {
+  } else if (currentData && !configurable && !(current->flags & kWritable)) {
     if ((desc.flags & kWritable) || !SameValue(current, &desc)) return false;
   }
   Define(o, name.c_str(), desc, desc.flags);

@@ -621,6 +621,7 @@ TEST_F(ObjectModel, DateAndBooleanObjectsHoldTheirPrimitiveValues) {
     EXPECT_EQ(PrototypeOf(b.obj), R().booleanProto);
     const RValue* v = OwnProperty(b.obj, "[[PrimitiveValue]]");
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Kind(), KIND_REAL) << "held as the real 1 or 0";
     EXPECT_EQ(v->real, c.value);
     const RValue* own = OwnProperty(b.obj, "prototype");
     ASSERT_NE(own, nullptr);
@@ -1671,6 +1672,113 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   RValue eq = MakeUndefined();
   ASSERT_EQ(AbstractEquality(&eq, &p, &p), 0);
   EXPECT_EQ(eq.real, 0.0);
+}
+
+// The internal properties are properties of their object like any other
+// for a definition: read-only and not configurable, so a script cannot
+// replace an object's prototype link or an array's element store with one.
+TEST_F(ObjectModel, AnInternalPropertyRefusesRedefinition) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto redefine = [&](VXObjectBase* o, const char* name, VXObjectBase* value) {
+    VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+    Define(descriptor, "value", ObjectValue(value), kAllAttributes);
+    RValue key = TextValue(name);
+    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+    RValue_Free(&key);
+    RValue_Free(&r);
+    return error.empty();
+  };
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  VXObjectBase* other = NewObject(R().objectProto, "Object");
+  EXPECT_FALSE(redefine(o, "[[Prototype]]", other));
+  EXPECT_EQ(PrototypeOf(o), R().objectProto);
+  VXObjectBase* array = NewArray(2);
+  const RValue* element = ArrayElement(array, 0);
+  EXPECT_FALSE(redefine(array, "[[Elements]]", other));
+  EXPECT_EQ(ArrayElement(array, 0), element) << "the element store is the array's own";
+  EXPECT_TRUE(redefine(o, "[[own]]", other)) << "a new name that looks internal is a new property";
+  RValue_Free(&define);
+}
+
+// A redefinition compares texts byte by byte over their whole length: a text
+// that differs only after a zero byte is another value, so a read-only
+// property refuses it.
+TEST_F(ObjectModel, RedefinitionComparesTextsPastAZeroByte) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto redefine = [&](VXObjectBase* o, const std::string& text) {
+    VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+    RValue value = MakeUndefined();
+    RValue_SetStringLen(&value, text.data(), static_cast<uint32_t>(text.size()));
+    Define(descriptor, "value", value, kAllAttributes);
+    RValue_Free(&value);
+    RValue key = TextValue("t");
+    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+    RValue_Free(&key);
+    RValue_Free(&r);
+    return error.empty();
+  };
+  const std::string ab("a\0b", 3), ac("a\0c", 3);
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  ASSERT_TRUE(redefine(o, ab));  // read-only and not configurable
+  EXPECT_TRUE(redefine(o, ab)) << "the same text";
+  EXPECT_FALSE(redefine(o, ac));
+  EXPECT_FALSE(redefine(o, "a"));
+  EXPECT_EQ(std::string(OwnProperty(o, "t")->str->text, OwnProperty(o, "t")->str->length), ab);
+  RValue_Free(&define);
+
+  // Strict equality reads the same whole text.
+  RValue x = MakeUndefined(), y = MakeUndefined(), z = MakeUndefined();
+  RValue_SetStringLen(&x, ab.data(), 3);
+  RValue_SetStringLen(&y, ac.data(), 3);
+  RValue_SetStringLen(&z, ab.data(), 3);
+  EXPECT_FALSE(StrictEquals(&x, &y));
+  EXPECT_TRUE(StrictEquals(&x, &z));
+  RValue_Free(&x);
+  RValue_Free(&y);
+  RValue_Free(&z);
+}
+
+// A descriptor that names no value (only attributes) is no data descriptor:
+// against a data property that is not configurable the definition is
+// refused and the value kept, though the property is writable; a
+// configurable one takes the descriptor as it is.
+TEST_F(ObjectModel, ADescriptorWithoutValueIsNoDataDescriptor) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto defineEnumerable = [&](VXObjectBase* o, const char* name) {
+    VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+    Define(descriptor, "enumerable", MakeBool(true), kAllAttributes);
+    RValue key = TextValue(name);
+    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+    RValue_Free(&key);
+    RValue_Free(&r);
+    return error.empty();
+  };
+  VXObjectBase* o = NewObject(R().objectProto, "Object");
+  Define(o, "fixed", MakeReal(5), kWritable | kEnumerable);
+  EXPECT_FALSE(defineEnumerable(o, "fixed"));
+  ASSERT_NE(OwnProperty(o, "fixed"), nullptr);
+  EXPECT_EQ(OwnProperty(o, "fixed")->Kind(), KIND_REAL);
+  EXPECT_EQ(OwnProperty(o, "fixed")->real, 5);
+  EXPECT_EQ(OwnProperty(o, "fixed")->flags & kAllAttributes, kWritable | kEnumerable);
+
+  Define(o, "open", MakeReal(5), kAllAttributes);
+  EXPECT_TRUE(defineEnumerable(o, "open"));
+  ASSERT_NE(OwnProperty(o, "open"), nullptr);
+  EXPECT_EQ(OwnProperty(o, "open")->Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(OwnProperty(o, "open")->flags & kAllAttributes, kEnumerable);
+  RValue_Free(&define);
 }
 
 // The equality compares reals, texts, bools, undefined, null and objects (and
