@@ -45,10 +45,12 @@ bool LoadSaveFile::ReadReal(double* result) {
   if (m_cursor >= size) return false;
   // strtod needs a terminated text: copy the longest run a number can span,
   // hexadecimal ones with their exponent ("0x1p4") and "nan(...)" included.
+  // The run is not cut short: a number written with many digits has its
+  // exponent, and so its value, at the end.
   const auto inNumber = [](uint8_t c) { return std::isalnum(c) || (c != 0 && std::strchr("+-._()", c)); };
   size_t start = static_cast<size_t>(m_cursor);
   size_t end = start;
-  while (end < m_data.size() && end - start < 512 && inNumber(m_data[end])) ++end;
+  while (end < m_data.size() && inNumber(m_data[end])) ++end;
   std::string text(reinterpret_cast<const char*>(m_data.data()) + start, end - start);
   char* stop = nullptr;
   double v = std::strtod(text.c_str(), &stop);
