@@ -96,6 +96,24 @@ TEST_F(FilesFixture, ReadRealSkipsSpaceAndStopsAtText) {
   EXPECT_DOUBLE_EQ(v, 7.0);
   EXPECT_FALSE(f->ReadReal(&v));
   LoadSave_fclose(f);
+
+  // Numbers back to back: each read takes what strtod takes.
+  WriteRaw(game + "packed.txt", "-1-2.5.5e1e2+0x10p1infinityx");
+  f = LoadSave_fopen("packed.txt", "r");
+  ASSERT_NE(f, nullptr);
+  for (double want : {-1.0, -2.5, 5.0}) {
+    EXPECT_TRUE(f->ReadReal(&v));
+    EXPECT_DOUBLE_EQ(v, want);
+  }
+  EXPECT_FALSE(f->ReadReal(&v)) << "e2 is no number";
+  EXPECT_EQ(f->GetC(), 'e');
+  EXPECT_EQ(f->GetC(), '2');
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, 32.0);
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_TRUE(std::isinf(v));
+  EXPECT_EQ(f->GetC(), 'x');
+  LoadSave_fclose(f);
 }
 
 TEST_F(FilesFixture, SeekRules) {
