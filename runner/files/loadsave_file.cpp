@@ -13,6 +13,43 @@ std::unordered_set<LoadSaveFile*>& OpenFiles() {
   static std::unordered_set<LoadSaveFile*> open;
   return open;
 }
+
+// The length of the longest text at s that strtod could take as a number:
+// a sign, then "inf", "infinity", "nan" or "nan(...)", or decimal or "0x"
+// hexadecimal digits with one point and an exponent. strtod decides what of
+// it is a number; nothing after it can change that. Each read copies only
+// this much, so reading many numbers from one long run of characters stays
+// linear.
+size_t NumberSpan(const uint8_t* s, size_t n) {
+  const auto at = [s, n](size_t k) { return k < n ? s[k] : uint8_t{0}; };
+  size_t i = 0;
+  if (at(i) == '+' || at(i) == '-') ++i;
+  if (std::isalpha(at(i))) {
+    size_t j = i;
+    while (j - i < 8 && std::isalpha(at(j))) ++j;
+    if (at(j) == '(') {
+      size_t k = j + 1;
+      while (std::isalnum(at(k)) || at(k) == '_') ++k;
+      if (at(k) == ')') return k + 1;
+    }
+    return j;
+  }
+  const bool hex = at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X');
+  const auto digit = [hex](uint8_t c) { return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0; };
+  if (hex) i += 2;
+  while (digit(at(i))) ++i;
+  if (at(i) == '.') {
+    ++i;
+    while (digit(at(i))) ++i;
+  }
+  const uint8_t e = at(i);
+  if (hex ? (e == 'p' || e == 'P') : (e == 'e' || e == 'E')) {
+    ++i;
+    if (at(i) == '+' || at(i) == '-') ++i;
+    while (std::isdigit(at(i))) ++i;
+  }
+  return i;
+}
 }  // namespace
 
 int64_t LoadSaveFile::Seek(int64_t offset, int origin) {
@@ -43,13 +80,12 @@ bool LoadSaveFile::ReadReal(double* result) {
   const auto size = static_cast<int64_t>(m_data.size());
   while (m_cursor < size && std::isspace(m_data[static_cast<size_t>(m_cursor)])) ++m_cursor;
   if (m_cursor >= size) return false;
-  // strtod needs a terminated text: copy the longest run a number can span,
-  // hexadecimal ones with their exponent ("0x1p4") and "nan(...)" included.
-  const auto inNumber = [](uint8_t c) { return std::isalnum(c) || (c != 0 && std::strchr("+-._()", c)); };
-  size_t start = static_cast<size_t>(m_cursor);
-  size_t end = start;
-  while (end < m_data.size() && end - start < 512 && inNumber(m_data[end])) ++end;
-  std::string text(reinterpret_cast<const char*>(m_data.data()) + start, end - start);
+  // strtod needs a terminated text: copy the number's whole text, however
+  // long (a number written with many digits has its exponent, and so its
+  // value, at the end).
+  const size_t start = static_cast<size_t>(m_cursor);
+  const size_t span = NumberSpan(m_data.data() + start, m_data.size() - start);
+  std::string text(reinterpret_cast<const char*>(m_data.data()) + start, span);
   char* stop = nullptr;
   double v = std::strtod(text.c_str(), &stop);
   size_t taken = static_cast<size_t>(stop - text.c_str());

@@ -561,6 +561,9 @@ std::string TempBase() {
 
 bool TempDirectory_Init() {
   TempDirectory_Remove();
+  // mkdtemp picks the name and creates the folder in one step, private to
+  // this user: a name worked out from the C generator can be guessed, and in
+  // a shared folder another user could make it first, or make it a link.
   std::string pattern = TempBase() + "/" + kTempFolderPrefix + "XXXXXX";
   if (!platform::MakeHeldFolder(&pattern, &g_FilesGame.tempDirectoryLock)) return false;
   g_FilesGame.tempDirectory = pattern + "/";

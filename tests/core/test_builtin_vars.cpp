@@ -344,7 +344,10 @@ TEST_F(BuiltinVars, SetterRulesRoundedFlagAndSingle) {
       {"view_enabled", 1.2, 1},    {"background_x", 0.1, static_cast<float>(0.1)},
       {"view_angle", 1e-50, 0},    {"error_occurred", 0.5, 1},
       {"error_occurred", 0.49, 0}, {"health", 0.25, 0.25},
+      {"score", 2.5000001, 3},     {"room_persistent", 0.5000000001, 1},
   };
+  // The last two are rounded from the double, not from its single-precision
+  // value (2.5 and 0.5).
   for (const Case& c : cases) {
     ASSERT_TRUE(Set(c.name, MakeReal(c.written))) << c.name;
     EXPECT_EQ(Real(c.name), c.read) << c.name << " = " << c.written;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "runner/files/loadsave_file.h"
 #include "tests/files/files_fixture.h"
@@ -82,6 +83,36 @@ TEST_F(FilesFixture, ReadRealSkipsSpaceAndStopsAtText) {
   EXPECT_TRUE(f->ReadReal(&v));
   EXPECT_DOUBLE_EQ(v, 7.0);
   EXPECT_EQ(f->GetC(), ',');
+  LoadSave_fclose(f);
+
+  // However long the number's text: 1 with 520 zeros and the exponent -520
+  // is 1, and the next number follows it.
+  WriteRaw(game + "long.txt", "1" + std::string(520, '0') + "e-520 7");
+  f = LoadSave_fopen("long.txt", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, 1.0);
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, 7.0);
+  EXPECT_FALSE(f->ReadReal(&v));
+  LoadSave_fclose(f);
+
+  // Numbers back to back: each read takes what strtod takes.
+  WriteRaw(game + "packed.txt", "-1-2.5.5e1e2+0x10p1infinityx");
+  f = LoadSave_fopen("packed.txt", "r");
+  ASSERT_NE(f, nullptr);
+  for (double want : {-1.0, -2.5, 5.0}) {
+    EXPECT_TRUE(f->ReadReal(&v));
+    EXPECT_DOUBLE_EQ(v, want);
+  }
+  EXPECT_FALSE(f->ReadReal(&v)) << "e2 is no number";
+  EXPECT_EQ(f->GetC(), 'e');
+  EXPECT_EQ(f->GetC(), '2');
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_DOUBLE_EQ(v, 32.0);
+  EXPECT_TRUE(f->ReadReal(&v));
+  EXPECT_TRUE(std::isinf(v));
+  EXPECT_EQ(f->GetC(), 'x');
   LoadSave_fclose(f);
 }
 

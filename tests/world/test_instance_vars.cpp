@@ -84,6 +84,12 @@ TEST_F(InstanceVars, SetterRules) {
       {"direction", 360, 0},
       {"mask_index", 2.5, 2},
       {"sprite_index", 3.5, 4},
+      // Integer fields narrow to single before rounding (2.5000001 is 2.5 in
+      // single); the timeline flags and the global values round the double.
+      {"path_endaction", 2.5000001, 2},
+      {"timeline_index", -2.5000001, -2},
+      {"visible", 0.5000000001, 0},
+      {"timeline_running", 0.5000000001, 1},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Set(c.name, c.written)) << c.name;
