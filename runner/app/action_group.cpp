@@ -333,7 +333,7 @@ BUILTIN_ROUTINE(F_IfObject) {
 }
 bool IfDice(double sides) {
   if (sides <= 1) return true;
-  const int32_t n = static_cast<int32_t>(Num_RoundHalfEven(sides * 1000));
+  const int32_t n = Num_RoundToInt32(sides * 1000);
   return Random_Int(n) < 1001;
 }
 bool IfMouse(int32_t button) {

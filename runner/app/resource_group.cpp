@@ -18,6 +18,7 @@
 #include "runner/core/constants.h"
 #include "runner/core/function_table.h"
 #include "runner/core/memory.h"
+#include "runner/core/numeric.h"
 #include "runner/data/ds.h"
 #include "runner/net/http.h"
 #include "runner/draw/background.h"
@@ -1138,8 +1139,8 @@ BUILTIN_ROUTINE(F_ObjectSetFlag) {
   }
 }
 void ObjectSetParent(double indexArg, double parentArg) {
-  const int32_t index = static_cast<int32_t>(indexArg);
-  const int32_t parent = static_cast<int32_t>(parentArg);
+  const int32_t index = Num_TruncToInt32(indexArg);
+  const int32_t parent = Num_TruncToInt32(parentArg);
   CObject* o = Object_Find(index);
   if (index == parent || !o) return;
   if (parent < 0) {

@@ -443,8 +443,8 @@ int32_t CRoom::DefinitionAddInstance(float x, float y, int32_t objectIndex) {
     instanceDefs = m_ownInstanceDefs;
   }
   RoomInstanceDef def;
-  def.record.x = static_cast<int32_t>(x);
-  def.record.y = static_cast<int32_t>(y);
+  def.record.x = Num_TruncToInt32(x);
+  def.record.y = Num_TruncToInt32(y);
   def.record.object = objectIndex;
   def.record.id = ++g_WorldGame.lastInstanceId;
   def.record.creationCode = -1;

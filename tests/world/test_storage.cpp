@@ -440,6 +440,13 @@ TEST_F(Storage, RoomRecordsTruncateGravityAndSkipDefinitionsWithoutAnObject) {
   oddResource.LoadFromRecord(odd);
   EXPECT_EQ(oddResource.gravityX, INT32_MIN);
   EXPECT_EQ(oddResource.gravityY, INT32_MIN);
+  // So does a script's NaN or out-of-range place for an added instance.
+  oddResource.DefinitionAddInstance(std::numeric_limits<float>::quiet_NaN(), -3e9f, 0);
+  EXPECT_EQ(oddResource.instanceDefs->back().record.x, INT32_MIN);
+  EXPECT_EQ(oddResource.instanceDefs->back().record.y, INT32_MIN);
+  oddResource.DefinitionAddInstance(-7.9f, 12.5f, 0);
+  EXPECT_EQ(oddResource.instanceDefs->back().record.x, -7);
+  EXPECT_EQ(oddResource.instanceDefs->back().record.y, 12);
   CRoom live;
   live.CopyFrom(&resource, true);
   EXPECT_EQ(live.startingIds, (std::vector<int32_t>{100002}));
