@@ -175,11 +175,21 @@ spr("spr_arrows", 350, 50, 32, (10, 25), lambda i, n, w, h, ox, oy, a:
 spr("spr_circle", 8, 8, 1, (4, 4), lambda *a: circle(4, 4, 3.6, WHITE))
 spr("spr_spot", 16, 16, 1, (0, 0), lambda *a: circle(8, 8, 6.5, WHITE, GREY, 1.5), index=125)
 # The ammo and mine squares leave their right side clear: the counts are
-# drawn there, beside the square.
+# drawn there, beside the square. The mine square shows a mine as it lies in
+# the map (spr_mine), armed: a steel case on its base, the fuse post and its
+# lit lamp.
+
+
+def mine_icon():
+    return (rect(9.5, 25, 27, 16, STEEL, OUT, 2, rx=4) + rect(12.5, 28, 21, 3, "#a7b1bb", rx=1.5) +
+            rect(7.5, 39, 31, 5, DSTEEL, OUT, 1.5, rx=1) + rect(19, 13, 8, 13, DSTEEL, OUT, 1.5) +
+            circle(23, 13, 4.5, "#ff1744", OUT, 1.5))
+
+
 spr("spr_ammo_display", 63, 54, 2, (0, 0), lambda i, n, w, h, ox, oy, a:
     rect(2, 2, 42, 50, "#263238", GOLD, 2, rx=8) +
     (rect(16.5, 16, 13, 26, "#c8a24a", OUT, 2, rx=2) + path("M16.5,18 Q23,4 29.5,18 Z", "#b0b7bf", OUT, 2) +
-     rect(14.5, 40, 17, 5, "#8a6d2b", OUT, 1.5, rx=1) if i == 0 else rect(10.5, 15, 25, 24, STEEL, OUT, 2, rx=4)))
+     rect(14.5, 40, 17, 5, "#8a6d2b", OUT, 1.5, rx=1) if i == 0 else mine_icon()))
 spr("spr_mini_parcels", 25, 20, 6, (0, 0), lambda i, n, w, h, ox, oy, a:
     rect(2, 4, 21, 15, ["#9e9e9e", "#e3f2fd", "#455a64", GREEN, "#8e24aa", DWOOD][i], OUT, 1.5) + rect(11, 4, 3, 15, GOLD))
 spr("spr_clock", 48, 48, 1, (24, 24), lambda *a: circle(24, 24, 21, FUR, OUT, 2.5) + line(24, 24, 24, 10, OUT, 2.5) +

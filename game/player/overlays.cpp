@@ -3,6 +3,8 @@
 // the floating bauble seconds, the carried game-mode items, the speech bubble
 // and the local player's hit flash.
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "game/combat/scripts.h"
 #include "game/common/game_types.h"
@@ -22,6 +24,11 @@ namespace {
 
 constexpr double kLifeBarWidth = 82;
 constexpr double kLifeBarHeight = 8;
+// The avatar's 32 by 32 frame (its picture, or the loading indicator while
+// the picture is looked up) stands this far left of and above the origin.
+constexpr double kFrameLeft = 87;
+constexpr double kFrameTop = 151;
+constexpr double kFrameSize = 32;
 
 double Real(v::Instance var) { return Self(var).Real(); }
 double X() { return Builtin(bv::x).Real(); }
@@ -154,7 +161,7 @@ void AvatarLookup() {
   Call(bi::draw_sprite, spr::spr_img_loading, 1, X() - 71, Y() - 135);
   Call(bi::draw_sprite_ext, spr::spr_img_loading, 0, X() - 71, Y() - 135, 1, 1, Self(v::local_image_loading_angle),
        kWhite, 1);
-  Call(bi::draw_background, bg::bg_image_shadow, X() - 87, Y() - 151);
+  Call(bi::draw_background, bg::bg_image_shadow, X() - kFrameLeft, Y() - kFrameTop);
 }
 
 void BaubleSecondsText() {
@@ -204,24 +211,62 @@ LabelSpan Label() {
   return {true, left, left + width.Real(), Y() - kLabelRise};
 }
 
+// How far below the label's top its plate reaches, in the label's font.
+double PlateDepth() { return Call(bi::string_height, "H").Real() + kLabelPlateMargin; }
+
+// Whether the avatar's frame of the player whose event runs is drawn this
+// frame: the loading indicator while the picture is looked up, the picture
+// once it is there; neither for a dead player or in the menu's preview.
+bool AvatarFrameShown() {
+  if (IsSet(Self(v::test_mode)) || IsSet(Self(v::iamdead))) return false;
+  return IsSet(Self(v::local_image_find)) || PictureExists(Self(v::local_image));
+}
+
 // Players standing together would draw their name labels over each other:
 // a label that overlaps the label of a player with a lower instance id
 // stands one label's height higher for each such label, so every label of
-// the group reads.
+// the group reads. A label that then lies under another player's avatar
+// frame, which that player may draw after it, rises until it clears the
+// frame's top, so no neighbour's frame hides the name.
 double LabelLift() {
   const LabelSpan mine = Label();
   if (!mine.known) return 0;
   const double me = Builtin(bv::id).Real();
   int under = 0;
+  struct Frame {
+    double left, top;
+  };
+  std::vector<Frame> frames;
   With(obj::obj_player, [&] {
-    if (!(Builtin(bv::id).Real() < me)) return;
+    const double id = Builtin(bv::id).Real();
+    if (TolEqual(id, me)) return;
+    if (AvatarFrameShown()) frames.push_back({X() - kFrameLeft, Y() - kFrameTop});
+    if (!(id < me)) return;
     const LabelSpan other = Label();
     if (other.known && other.left < mine.right && mine.left < other.right &&
         std::abs(other.top - mine.top) < kLabelHeight) {
       ++under;
     }
   });
-  return under * kLabelHeight;
+  // The label's plate reaches a margin past the text on either side, one
+  // pixel above it and PlateDepth() below its top (rows inclusive).
+  const double left = mine.left - kLabelPlateMargin, right = mine.right + kLabelPlateMargin;
+  const double depth = PlateDepth();
+  double top = mine.top - under * kLabelHeight;
+  // A label that meets a frame moves so that its plate ends a pixel row
+  // above the frame's top; it only ever moves up, so past each frame once.
+  for (std::size_t pass = 0; pass <= frames.size(); ++pass) {
+    bool moved = false;
+    for (const Frame& frame : frames) {
+      if (frame.left < right && left < frame.left + kFrameSize && top - 1 < frame.top + kFrameSize &&
+          frame.top <= top + depth) {
+        top = frame.top - depth - 2;
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  return mine.top - top;
 }
 
 void AvatarAndLifeBar() {
@@ -231,8 +276,9 @@ void AvatarAndLifeBar() {
       Self(v::local_image_alpha) = Real(v::local_image_alpha) + Real(v::local_image_alpha_step);
     }
     const Value alpha = Self(v::local_image_alpha);
-    Call(bi::draw_background_stretched_ext, picture, X() - 87, Y() - 151, 32, 32, kWhite, alpha);
-    Call(bi::draw_background_ext, bg::bg_image_shadow, X() - 87, Y() - 151, 1, 1, 0, kWhite, alpha);
+    Call(bi::draw_background_stretched_ext, picture, X() - kFrameLeft, Y() - kFrameTop, kFrameSize, kFrameSize, kWhite,
+         alpha);
+    Call(bi::draw_background_ext, bg::bg_image_shadow, X() - kFrameLeft, Y() - kFrameTop, 1, 1, 0, kWhite, alpha);
   }
   if (Real(v::life) < MathEpsilon) Self(v::life) = 0;
   const double share = Real(v::life) / 100;
@@ -261,7 +307,7 @@ void NameLabel() {
   };
   // The plates first, one behind each run of the name in the plate its
   // colour reads on, then the runs over them.
-  const double plateBottom = labelY + Call(bi::string_height, "H").Real() + kLabelPlateMargin;
+  const double plateBottom = labelY + PlateDepth();
   double offset = 0;
   Call(bi::draw_set_alpha, kLabelPlateAlpha);
   for (int32_t i = 0; i < runs; ++i) {

@@ -1241,6 +1241,50 @@ TEST_F(PlayerDraw, NameLabelsOfPlayersStandingTogetherStayApart) {
   }
 }
 
+// A player standing just right of another puts his avatar frame (here the
+// loading indicator, 32 by 32 at x - 87, y - 151) over the other's label and
+// draws it later: the covered label rises until its plate ends above the
+// frame; once the frame is gone, or the players stand apart, it is back at
+// its player's height.
+TEST_F(PlayerDraw, ANameLabelRisesClearOfANeighboursAvatarFrame) {
+  Function_Rebind("draw_text", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 3) Labels().emplace_back(Value::Of(args[2]).Text(), RValue_ToReal(&args[1]));
+  });
+  static double plateBottom = 0;
+  Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 4) plateBottom = RValue_ToReal(&args[3]);
+  });
+  MakeLocalPlayer(500, 400);
+  As(self, [] { Add_Client_To_List({22222, "127.0.0.1", 6511, "Blitzen", 0, 0, 0, 0, 0, 0, 0, 255, 0}); });
+  CInstance* other = Create(580, 400, obj::obj_player);
+  Set(other, v::my_id, 22222);
+  Set(other, v::iamdead, 0);
+  struct Case {
+    const char* where;
+    double otherX;
+    bool looking;
+    bool risen;
+  } cases[] = {
+      {"frame over the label", 580, true, true}, {"frame gone", 580, false, false}, {"apart", 900, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    other->x = c.otherX;
+    Set(other, v::local_image_find, c.looking ? 1 : 0);
+    for (int frame = 0; frame < 2; ++frame) {  // the first draw of each measures its name
+      Labels().clear();
+      ksc_Object_obj_player_Draw_0(player, player);
+    }
+    ASSERT_EQ(Labels().size(), 1u);
+    EXPECT_EQ(Labels()[0].first, "Rudolph");
+    if (c.risen) {
+      EXPECT_LT(Labels()[0].second, 400 - 150);
+      EXPECT_EQ(plateBottom, 400 - 151 - 2);  // the last row above the frame's top, with a row between
+    } else {
+      EXPECT_EQ(Labels()[0].second, 400 - 150);
+    }
+  }
+}
+
 // The life bar and the label are drawn after everything else of the living
 // player: the raised gun and a carried pie or turkey lie under them, never
 // over them.
