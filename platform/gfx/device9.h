@@ -480,6 +480,9 @@ class Device {
   virtual void StopTextlessCopy() {}
 
   virtual Result TestCooperativeLevel() = 0;
+  // Every device state goes back to its default: render, sampler and stage
+  // states, transforms, lights, material, bound textures and targets, the
+  // viewport, and no shader.
   virtual Result Reset(PresentParams* params) = 0;
   virtual Result BeginScene() = 0;
   virtual Result EndScene() = 0;

@@ -1607,6 +1607,9 @@ class GLDevice final : public Device {
     m_lights.fill(Light{});
     m_lightOn.fill(false);
     m_material = Material{};
+    // A reset device draws with the fixed-function pipeline until a shader
+    // is set again.
+    m_shader = nullptr;
   }
 
   // Lights are kept in world space and handed to the shader in view space,

@@ -265,6 +265,9 @@ void RecordingDevice::ResetStates() {
   m_stream = nullptr;
   m_indexBuffer = nullptr;
   m_fvf = 0;
+  // A reset device draws with the fixed-function pipeline until a shader is
+  // set again.
+  m_shader = nullptr;
 }
 
 uint32_t RecordingDevice::SamplerState(uint32_t stage, uint32_t type) const {

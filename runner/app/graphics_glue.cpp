@@ -205,8 +205,8 @@ float HighscoreTextWidth(const char* text) { return static_cast<float>(Text_Stri
 
 
 void DeviceChange() {
-  XInput_Detect();
   Joystick_CheckPresence();
+  XInput_Detect();
 }
 
 

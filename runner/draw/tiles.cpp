@@ -3,6 +3,7 @@
 #include "runner/core/args.h"
 #include "runner/core/binder.h"
 #include "runner/core/function_table.h"
+#include "runner/core/memory.h"
 #include "runner/draw/background.h"
 #include "runner/shell/error_report.h"
 #include "runner/world/room.h"
@@ -82,18 +83,25 @@ int32_t GetId(int32_t index) {
                                                                                  : -1;
 }
 
-// A one-row array of reals holding the ids of the tiles that pass.
+// A one-row array of reals holding the ids of the tiles that pass: the
+// tiles are counted first and the row gets exactly that many elements, so
+// that no tile passing still leaves one row, without elements.
 template <class Pass>
 void IdArray(RValue* r, Pass pass) {
+  int32_t n = 0;
+  for (const RoomTile& t : g_WorldGame.room->tiles) n += pass(t) ? 1 : 0;
   r->kind = KIND_ARRAY;
   r->flags = 0;
   r->arr = RefArray_Create(r);
-  int32_t n = 0;
-  for (const RoomTile& t : g_WorldGame.room->tiles) {
-    if (!pass(t)) continue;
-    const RValue id = MakeReal(t.id);
-    RefArray_SetElement(r, &id, n++);
-  }
+  r->arr->rows = static_cast<ArrayRow*>(KW_ALLOC_ZERO(sizeof(ArrayRow)));
+  r->arr->rowCount = 1;
+  ArrayRow& row = r->arr->rows[0];
+  if (n == 0) return;
+  row.items = static_cast<RValue*>(KW_ALLOC_ZERO(static_cast<uint32_t>(n) * sizeof(RValue)));
+  row.length = n;
+  int32_t i = 0;
+  for (const RoomTile& t : g_WorldGame.room->tiles)
+    if (pass(t)) row.items[i++] = MakeReal(t.id);
 }
 
 void F_GetIds(RValue* r, CInstance*, CInstance*, int argc, RValue*) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/devices.h"
 #include "platform/gamepads.h"
 #include "runner/core/console.h"
 #include "runner/core/constants.h"
@@ -161,6 +162,52 @@ TEST_F(ProgramWiring, AltEnterSwitchesFullScreenAndAltF4EndsAChildGame) {
   EXPECT_EQ(g_Run.newRoom, kNewRoomEndGame);
   g_ErrorState.childGame = false;
   g_Run.newRoom = kNewRoomNone;
+}
+
+// Both controller layers note what they are asked, in order.
+std::vector<std::string> g_controllerReads;
+
+class NotedPads : public platform::GamepadBackend {
+ public:
+  bool Load() override { return true; }
+  bool GetState(int user, platform::PadState&) override {
+    g_controllerReads.push_back("pad " + std::to_string(user));
+    return false;
+  }
+  bool GetSubtype(int, int&) override { return false; }
+  void SetVibration(int, uint16_t, uint16_t) override {}
+};
+
+class NotedSticks : public platform::InputDevices {
+ public:
+  bool ReadJoystick(int index, platform::JoystickState&) override {
+    g_controllerReads.push_back("stick " + std::to_string(index));
+    return false;
+  }
+  bool JoystickCapabilities(int, platform::JoystickCaps&) override { return false; }
+  bool NumLockOn() override { return false; }
+  void PostKey(int, bool) override {}
+  bool KeyDownNow(int) override { return false; }
+};
+
+// A device-change message checks which joysticks are present first and then
+// looks for gamepads.
+TEST_F(ProgramWiring, ADeviceChangeChecksTheJoysticksAndThenThePads) {
+  NotedPads pads;
+  NotedSticks sticks;
+  platform::SetGamepadBackend(&pads);
+  platform::SetInputDevices(&sticks);
+  Gamepad_SetFeatureEnabled(true);
+  XInput_Init();
+  g_controllerReads.clear();
+  platform::gfx::WindowEvent change;
+  change.kind = platform::gfx::WindowEventKind::DeviceChange;
+  GR_Window_HandleEvent(change);
+  EXPECT_EQ(g_controllerReads, (std::vector<std::string>{"stick 0", "stick 1", "pad 0", "pad 1", "pad 2", "pad 3"}));
+  XInput_Shutdown();
+  Gamepad_SetFeatureEnabled(false);
+  platform::SetInputDevices(nullptr);
+  platform::SetGamepadBackend(nullptr);
 }
 
 std::vector<std::string> g_errors;

@@ -178,8 +178,10 @@ TEST_F(DrawTiles, IdListsAndDeletingUnderAPoint) {
     RValue_Release(&r);
     args[0] = N(99);
     Function_Entry(id)->routine(&r, nullptr, nullptr, 1, args);
-    ASSERT_EQ(r.Kind(), KIND_ARRAY);  // an empty array when the room has tiles
-    EXPECT_EQ(r.arr->rowCount, 0);
+    // One row without elements when the room has tiles but none at that depth.
+    ASSERT_EQ(r.Kind(), KIND_ARRAY);
+    ASSERT_EQ(r.arr->rowCount, 1);
+    EXPECT_EQ(r.arr->rows[0].length, 0);
     RValue_Release(&r);
   }
   {

@@ -112,6 +112,26 @@ TEST_F(GlShaders, AUserShaderDrawsWithTheEngineMatricesAndItsUniforms) {
   ExpectRect(4, 3, 12, 9, 0xFF00FF00u, 0xFF000000u);
 }
 
+// A device reset leaves no shader in force: until one is set again, drawing
+// takes the fixed-function pipeline and shows the vertex colour untinted.
+TEST_F(GlShaders, AResetDropsTheShaderInForce) {
+  Shader_Load({Source(kTintVertex, kTintFragment)});
+  Shader_SetPending(Shader_Get(0));
+  Shader_Apply();
+  const double green[4] = {0, 1, 0, 1};
+  ASSERT_TRUE(Shader_SetUniformFloat(Shader_GetUniformIndex(Shader_Get(0), "u_tint"), 4, green));
+  End_Frame(false);
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  ASSERT_TRUE(Start_Frame());
+  // The whole target again, as a frame's view set-up gives it.
+  GR_D3D_SetViewport(0, 0, kW, kH);
+  GR_D3D_SetView(0, 0, kW, kH, 0);
+  GR_D3D_Clear(0xFF000000u, 1.0f, 0, 7);
+  Rect(4, 3, 12, 9, 0xFFFFFFFFu);
+  GraphicsFlush();
+  ExpectRect(4, 3, 12, 9, 0xFFFFFFFFu, 0xFF000000u);
+}
+
 TEST_F(GlShaders, TheAlphaTestStillAppliesAfterAUserShader) {
   Shader_Load({Source(kTintVertex, kTintFragment)});
   Shader_SetPending(Shader_Get(0));

@@ -198,6 +198,20 @@ TEST_F(Shaders, PuttingAShaderInForceFillsTheReservedUniforms) {
   End_Frame(false);
 }
 
+// A device reset forgets the shader in force with every other device state;
+// the base-texture stage goes back to 0 with it, so drawing after the reset
+// binds its texture where the fixed-function pipeline reads it.
+TEST_F(Shaders, AResetLeavesNoShaderOnTheDevice) {
+  ASSERT_TRUE(Start_Frame());
+  CallResult set("shader_set", {N(0)});
+  ASSERT_EQ(device->CurrentShader(), Shader_Get(0)->device);
+  ASSERT_EQ(g_GfxProcess.baseTextureStage, 1u);
+  End_Frame(false);
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_EQ(device->CurrentShader(), nullptr);
+  EXPECT_EQ(g_GfxProcess.baseTextureStage, 0u);
+}
+
 TEST_F(Shaders, TextureStagesAndTexelSizes) {
   const int32_t t = GR_Texture_Create(256, 64, false);
   ASSERT_TRUE(GR_Texture_Exists(t));
