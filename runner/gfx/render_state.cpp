@@ -191,6 +191,10 @@ void GR_SamplerState_Apply(uint32_t stage, uint32_t kind, uint32_t value) {
 void GR_RenderState_ReapplyAll() {
   if (!g_GfxProcess.device) return;
   g_GfxProcess.baseTextureStage = 0;
+  // The reset left no shader on the device: none is in force or asked for
+  // now, so the next shader_set sends its shader again, even the same one.
+  g_GfxGame.currentShader = g_GfxGame.pendingShader = nullptr;
+  g_GfxGame.shaderChangePending = false;
   g_GfxProcess.renderStates.SetRenderState(ERS_ALPHABLEND, 1);
   g_GfxProcess.renderStates.SetRenderState(
       ERS_DEPTHTEST, g_GfxProcess.view.mode3D && g_GfxProcess.settings.hiddenSurfaceRemoval ? 1 : 0);

@@ -210,6 +210,14 @@ TEST_F(Shaders, AResetLeavesNoShaderOnTheDevice) {
   ASSERT_TRUE(GR_D3D_ResetAndRestore());
   EXPECT_EQ(device->CurrentShader(), nullptr);
   EXPECT_EQ(g_GfxProcess.baseTextureStage, 0u);
+  // The runner forgets it too: setting the same shader again puts it back
+  // in force, with its base-texture stage.
+  EXPECT_EQ(Shader_Current(), nullptr);
+  ASSERT_TRUE(Start_Frame());
+  CallResult again("shader_set", {N(0)});
+  EXPECT_EQ(device->CurrentShader(), Shader_Get(0)->device);
+  EXPECT_EQ(g_GfxProcess.baseTextureStage, 1u);
+  End_Frame(false);
 }
 
 TEST_F(Shaders, TextureStagesAndTexelSizes) {
