@@ -409,6 +409,11 @@ void IO_SetLastKey(int32_t key) {
   g_InputProcess.io.msg.currentKey = 0;
 }
 
+void IO_DeliverAllWaiting() {
+  for (const InputEvent& e : g_InputProcess.io.later) Apply(e);
+  g_InputProcess.io.later.clear();
+}
+
 int32_t IO_MessageLastKey() { return g_InputProcess.io.msg.lastKey; }
 int32_t IO_MessageLastButton() { return g_InputProcess.io.msg.device0.last; }
 void IO_SetMessageLastButton(int32_t button) { g_InputProcess.io.msg.device0.last = button; }
