@@ -251,21 +251,29 @@ void MouseClear(int32_t button) {
 BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) { g_AppProcess.doubleClick = argc > 0 && VXGetBool(args, 0); }
 
 // Waits for a key or a button. Without the window's event pump nothing could
-// ever deliver one, so the wait ends at once instead of hanging.
-void KeyboardWait() {
-  IO_SetLastKey(0);
+// ever deliver one, so the wait ends at once instead of hanging. Messages
+// held for a later frame go into the message copy before the wait starts and
+// after every pump, so a key behind them still ends it.
+void PumpForWait() {
   ProcessMessages();
+  IO_DeliverAllWaiting();
+}
+void KeyboardWait() {
+  IO_DeliverAllWaiting();
+  IO_SetLastKey(0);
+  PumpForWait();
   while (CoreHost().pumpEvents && g_Run.running && IO_MessageLastKey() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ProcessMessages();
+    PumpForWait();
   }
 }
 void MouseWait() {
+  IO_DeliverAllWaiting();
   IO_SetMessageLastButton(0);
-  ProcessMessages();
+  PumpForWait();
   while (CoreHost().pumpEvents && g_Run.running && IO_MessageLastButton() == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ProcessMessages();
+    PumpForWait();
   }
 }
 

@@ -158,12 +158,16 @@ BUILTIN_ROUTINE(F_FileBinWriteByte) {
 
 // ---- text files ----
 
-int OpenText(const std::string& path, const char* mode, int status, const std::string& shownName) {
-  int id = FreeId(g_FilesGame.text);
-  if (id < 0) {
-    ReportError("Cannot open another file (maximum exceeded).");
-    return -1;
-  }
+// The lowest free text id, or -1 (reported) when all are taken. The opens
+// take it before anything else, so a refused open makes no folder and copies
+// no file into the save area.
+int TakeTextId() {
+  const int id = FreeId(g_FilesGame.text);
+  if (id < 0) ReportError("Cannot open another file (maximum exceeded).");
+  return id;
+}
+
+int OpenText(int id, const std::string& path, const char* mode, int status, const std::string& shownName) {
   OpenFile& e = g_FilesGame.text[id];
   CloseEntry(e);
   // A name refused for writing (an empty path) still opens for writing, with
@@ -180,15 +184,22 @@ int OpenText(const std::string& path, const char* mode, int status, const std::s
   return id;
 }
 
-double FileTextOpenRead(Text name) { return OpenText(ResolveExisting(name.text), "rt", 1, name.text); }
+double FileTextOpenRead(Text name) {
+  const int id = TakeTextId();
+  return id < 0 ? -1 : OpenText(id, ResolveExisting(name.text), "rt", 1, name.text);
+}
 
 double FileTextOpenWrite(Text name) {
+  const int id = TakeTextId();
+  if (id < 0) return -1;
   std::string path = LoadSave_SavePath(name.text);
   if (!path.empty()) File_CreateDirectoryFor(path);
-  return OpenText(path, "w", 2, path);
+  return OpenText(id, path, "w", 2, path);
 }
 
 double FileTextOpenAppend(Text text) {
+  const int id = TakeTextId();
+  if (id < 0) return -1;
   const std::string name = text.text;
   std::string path = LoadSave_SavePath(name);
   if (!path.empty() && !LoadSave_FileExists(path)) {
@@ -196,15 +207,12 @@ double FileTextOpenAppend(Text text) {
     if (LoadSave_ReadBundleFile(name, bytes)) LoadSave_WriteFile(path, bytes.data(), bytes.size());
   }
   if (!path.empty()) File_CreateDirectoryFor(path);
-  return OpenText(path, "a+", 2, path);
+  return OpenText(id, path, "a+", 2, path);
 }
 
 double FileTextOpenFromString(const RValue& source) {
-  int id = FreeId(g_FilesGame.text);
-  if (id < 0) {
-    ReportError("Cannot open another file (maximum exceeded).");
-    return -1;
-  }
+  const int id = TakeTextId();
+  if (id < 0) return -1;
   const char* text = source.Kind() == KIND_STRING ? RValue_GetText(&source) : nullptr;
   if (source.Kind() != KIND_STRING) g_Console.debug->Output("ERROR!!! :: wrong type for filename\n");
   if (!text) return -1;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "runner/core/constants.h"
+#include "runner/core/utf8.h"
 #include "runner/files/ini_file.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/input_lifetime.h"
@@ -409,6 +410,11 @@ void IO_SetLastKey(int32_t key) {
   g_InputProcess.io.msg.currentKey = 0;
 }
 
+void IO_DeliverAllWaiting() {
+  for (const InputEvent& e : g_InputProcess.io.later) Apply(e);
+  g_InputProcess.io.later.clear();
+}
+
 int32_t IO_MessageLastKey() { return g_InputProcess.io.msg.lastKey; }
 int32_t IO_MessageLastButton() { return g_InputProcess.io.msg.device0.last; }
 void IO_SetMessageLastButton(int32_t button) { g_InputProcess.io.msg.device0.last = button; }
@@ -426,17 +432,10 @@ void IO_SetLastChar(uint16_t c) {
 std::string IO_GetInputString() {
   std::string out;
   for (int i = 0; i < kIOInputTextUnits && g_InputProcess.io.frame.text[i]; ++i) {
-    uint16_t u = g_InputProcess.io.frame.text[i];
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
+    char bytes[3];
+    char* end = bytes;
+    UTF8_EncodeChar(&end, g_InputProcess.io.frame.text[i]);
+    out.append(bytes, end);
   }
   return out;
 }
@@ -445,21 +444,13 @@ void IO_SetInputString(const char* text) {
   std::memset(g_InputProcess.io.frame.text, 0, sizeof g_InputProcess.io.frame.text);
   int n = 0;
   if (text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p && n < kIOInputTextUnits - 1) {
-      uint32_t c = *p++;
-      // Decode one UTF-8 sequence; a malformed byte is taken as itself.
-      if (c >= 0xC0 && c < 0xE0 && (p[0] & 0xC0) == 0x80) {
-        c = ((c & 0x1F) << 6) | (p[0] & 0x3F);
-        p += 1;
-      } else if (c >= 0xE0 && c < 0xF0 && (p[0] & 0xC0) == 0x80 && (p[1] & 0xC0) == 0x80) {
-        c = ((c & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
-        p += 2;
-      } else if (c >= 0xF0 && (p[0] & 0xC0) == 0x80 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-        c = ((c & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        p += 3;
-      }
-      g_InputProcess.io.frame.text[n++] = static_cast<uint16_t>(c);
+    // Decoded by the runner's own character rules, as the string built-ins
+    // read the same text.
+    const char* p = text;
+    while (n < kIOInputTextUnits - 1) {
+      const uint16_t c = UTF8_DecodeChar(&p);
+      if (c == 0) break;
+      g_InputProcess.io.frame.text[n++] = c;
     }
   }
   g_InputProcess.io.textLength = n;

@@ -91,6 +91,10 @@ void IO_SetLastKey(int32_t key);
 int32_t IO_MessageLastKey();
 int32_t IO_MessageLastButton();
 void IO_SetMessageLastButton(int32_t button);
+// Puts every message still waiting for a later frame into the message copy,
+// in order: a blocking wait, which spans frames, sees each message as it
+// comes, also one that came behind a waiting one.
+void IO_DeliverAllWaiting();
 // The mouse of device 0 as the window's messages leave it, before a frame
 // takes it: what is seen between frames (the game held by the debugger).
 bool IO_MessageButtonDown(int button);

@@ -209,6 +209,8 @@ int32_t Debug_WritePagedCount(DebugWriter& out, int32_t total, int32_t* start) {
     *start = 0;
     n = total <= 50 ? total : 0;
   } else {
+    // A start past the end pages nothing: a negative count would reach the
+    // debugger as a huge unsigned one.
     n = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(total) - *start, 0, 50));
   }
   out.U32(static_cast<uint32_t>(n));

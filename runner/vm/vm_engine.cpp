@@ -287,6 +287,9 @@ uint8_t* GrowBy(uint8_t* sp, int32_t extra, VMContext* ctx) {
   uint8_t* block = static_cast<uint8_t*>(KW_ALLOC(static_cast<uint32_t>(newSize)));
   uint8_t* oldBlock = ctx->stackBlock;
   uint8_t* oldEnd = ctx->StackEnd();
+  // The stack grows downward: the contents go to the upper end, and the new
+  // room below them starts out as zeros.
+  std::memset(block, 0, static_cast<size_t>(extra));
   std::memcpy(block + extra, oldBlock, static_cast<size_t>(ctx->stackSize));
   const ptrdiff_t shift = (block + extra) - oldBlock;
   ctx->stackBlock = block;

@@ -8,6 +8,8 @@
 #include "runner/files/highscore.h"
 #include "runner/files/loadsave_file.h"
 #include "runner/input/io.h"
+#include "runner/shell/run_state.h"
+#include "runner/core/core_host.h"
 #include "runner/input/joystick.h"
 #include "runner/app/interaction_group.h"
 #include "runner/core/graphics_interface.h"
@@ -144,6 +146,44 @@ TEST_F(InteractionTest, SynthesisedKeysAndNumLock) {
   EXPECT_TRUE(devices.posted.empty());
   Call("keyboard_set_numlock", {N(0)});
   EXPECT_EQ(devices.posted.size(), 2u);
+}
+
+// The waits end on the first key or button message even while typed
+// characters still wait for later frames: of three characters typed between
+// two frames the next frame takes one, and the key pressed during the wait
+// comes behind the other two.
+int g_pumps = 0;
+TEST_F(InteractionTest, WaitsEndOnTheFirstKeyOrButtonBehindWaitingMessages) {
+  for (const char* wait : {"keyboard_wait", "mouse_wait"}) {
+    const bool keys = std::string(wait) == "keyboard_wait";
+    IO_OnChar('a');
+    IO_OnChar('b');
+    IO_OnChar('c');
+    IO_Update();
+    if (keys) {
+      EXPECT_EQ(IO_GetInputString(), "a");  // "b" and "c" wait for the frames after
+    }
+    static bool s_keys;
+    s_keys = keys;
+    g_pumps = 0;
+    Core_InstallHost({.pumpEvents = [] {
+      // The first pump brings nothing; the second the key or the button; a
+      // wait still going after twenty ends the run instead of hanging.
+      if (++g_pumps == 2) {
+        if (s_keys) IO_OnKeyDown('K', false);
+        else IO_OnMouseButtonDown(2, 0, 0);
+      }
+      return g_pumps >= 20;
+    }});
+    g_Run.running = true;
+    Call(wait);
+    g_Run.running = false;
+    Core_InstallHost({});
+    EXPECT_EQ(g_pumps, 2) << wait;
+    EXPECT_EQ(keys ? IO_MessageLastKey() : IO_MessageLastButton(), keys ? 'K' : 2) << wait;
+    IO_Update();
+    EXPECT_EQ(keys ? IO_GetLastKey() : IO_LastButton(0), keys ? 'K' : 2) << wait;
+  }
 }
 
 TEST_F(InteractionTest, JoystickQueries) {

@@ -133,6 +133,21 @@ TEST_F(FileGroupTest, TextWritingAndAppending) {
   EXPECT_EQ(g_errors[0], "Trying to close text file that has not been opened.");
 }
 
+// With every text id taken, an open is refused before it touches the save
+// area: no folder is made and no game-folder file is copied in for appending.
+TEST_F(FileGroupTest, ATextOpenRefusedForWantOfAnIdMakesNothing) {
+  for (int i = 0; i < 31; ++i) Call("file_text_open_from_string", {S("x")});
+  WriteRaw(game + "log.txt", "start\r\n");
+  g_errors.clear();
+  EXPECT_EQ(Call("file_text_open_write", {S("made/w.txt")}).Real(), -1);
+  EXPECT_EQ(Call("file_text_open_append", {S("log.txt")}).Real(), -1);
+  EXPECT_EQ(Call("file_text_open_append", {S("more/a.txt")}).Real(), -1);
+  EXPECT_EQ(g_errors, std::vector<std::string>(3, "Cannot open another file (maximum exceeded)."));
+  EXPECT_FALSE(std::filesystem::exists(save + "made"));
+  EXPECT_FALSE(std::filesystem::exists(save + "more"));
+  EXPECT_FALSE(File_ExistsA(save + "log.txt"));
+}
+
 TEST_F(FileGroupTest, FromStringIsNeverWritten) {
   double id = Call("file_text_open_from_string", {S("x\ny")}).Real();
   EXPECT_EQ(Call("file_text_read_string", {N(id)}).Text(), "x");

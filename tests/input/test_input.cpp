@@ -161,6 +161,33 @@ TEST_F(InputTest, SetInputStringKeepsFirst1024Characters) {
   EXPECT_EQ(IO_GetInputString(), "");
 }
 
+// keyboard_string is decoded as every text of the runner is: characters of
+// 1 to 3 bytes, a lead byte of 0xF0 and up starting a 3-byte one, a stray
+// continuation byte leading a 2-byte one. The length it sets is where typing
+// goes on.
+TEST_F(InputTest, SetInputStringDecodesAsTheRunnersTexts) {
+  struct Case {
+    const char* text;
+    const char* stored;
+  } cases[] = {
+      {"h\xC3\xA9!", "h\xC3\xA9!"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"\xF0\x9F\x98\x80x",
+       "\xDF\x98"
+       "8"},  // F0 9F 98 is U+07D8; 80 78 is '8'
+      {"\x80"
+       "A",
+       "\x01"},
+  };
+  for (const Case& c : cases) {
+    IO_SetInputString(c.text);
+    EXPECT_EQ(IO_GetInputString(), c.stored) << c.text;
+    IO_OnChar('.');
+    UpdateFrames(1);
+    EXPECT_EQ(IO_GetInputString(), std::string(c.stored) + ".") << c.text;
+  }
+}
+
 TEST_F(InputTest, KeyMapAndGuards) {
   IO_SetKeyMap('A', 'Z');
   IO_OnKeyDown('A', false);

@@ -1,10 +1,14 @@
 // The execution engine: runs, results, calls and returns, stack growth,
 // nested runs and the checks that keep malformed code from crashing.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 
 #include "tests/vm/vm_fixture.h"
+#include "runner/core/memory.h"
 #include "runner/shell/profiler.h"
+#include "runner/vm/vm.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/vm_lifetime.h"
 
@@ -12,6 +16,66 @@ namespace vmtest {
 namespace {
 
 using Engine = VmTest;
+
+// A stack with less than the margin left below its top grows by one block:
+// the contents move to the new block's upper end, zeros beneath them; the
+// frame and the top move with the contents. With the margin left nothing
+// changes.
+TEST(EngineStack, GrowingMovesTheContentsUpAndZeroFillsTheNewPart) {
+  constexpr int32_t kOld = kVMStackBlockSize;
+  VMContext ctx;
+  ctx.stackSize = kOld;
+  ctx.stackBlock = static_cast<uint8_t*>(KW_ALLOC(kOld));
+  // Leaves a freed block of the grown size full of 0xAB, which the heap
+  // tends to hand out again.
+  auto* stale = static_cast<uint8_t*>(KW_ALLOC(2 * kOld));
+  std::memset(stale, 0xAB, 2 * kOld);
+  KW_FREE(stale);
+  for (int32_t i = 0; i < kOld; ++i) ctx.stackBlock[i] = static_cast<uint8_t>(i * 7 + 1);
+  ctx.frame = ctx.stackBlock + 3000;
+  uint8_t* sp = ctx.stackBlock + 2000;
+  EXPECT_EQ(VM_GrowStack(sp, &ctx), sp);  // 2000 bytes above the block start: unchanged
+
+  sp = ctx.stackBlock + 500;
+  uint8_t* grown = VM_GrowStack(sp, &ctx);
+  ASSERT_EQ(ctx.stackSize, 2 * kOld);
+  EXPECT_EQ(grown, ctx.stackBlock + kOld + 500);
+  EXPECT_EQ(ctx.frame, ctx.stackBlock + kOld + 3000);
+  int32_t nonZero = 0, moved = 0;
+  for (int32_t i = 0; i < kOld; ++i) nonZero += ctx.stackBlock[i] != 0;
+  for (int32_t i = 0; i < kOld; ++i) moved += ctx.stackBlock[kOld + i] == static_cast<uint8_t>(i * 7 + 1);
+  EXPECT_EQ(nonZero, 0);
+  EXPECT_EQ(moved, kOld);
+  KW_FREE(ctx.stackBlock);
+}
+
+// The breakpoint table: one pair per address however often it is added, 255
+// pairs for additions, a removed one free again; disarming puts back every
+// word that arming covered.
+TEST(EngineBreakpoints, OnePairPerAddressAndAtMost255) {
+  std::vector<uint32_t> code(300);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = 0x1000u + static_cast<uint32_t>(i);
+  const std::vector<uint32_t> original = code;
+  auto at = [&](size_t i) { return reinterpret_cast<uint8_t*>(&code[i]); };
+  VM_ClearBreakpoints();
+  VM_AddBreakpoint(at(0));
+  VM_AddBreakpoint(at(0));
+  for (size_t i = 1; i < 255; ++i) VM_AddBreakpoint(at(i));  // 255 pairs in use
+  VM_AddBreakpoint(at(255));                                 // no free pair: not recorded
+  VM_RemoveBreakpoint(at(0));
+  VM_AddBreakpoint(at(256));  // takes the freed pair
+  VM_ArmBreakpoints();
+  EXPECT_EQ(code[0], 0x1000u);
+  for (size_t i = 1; i < 255; ++i) EXPECT_EQ(code[i], 0xFFFF0000u) << i;
+  EXPECT_EQ(code[255], original[255]);
+  EXPECT_EQ(code[256], 0xFFFF0000u);
+  VM_DisarmBreakpoints();
+  EXPECT_EQ(code, original);
+  VM_ClearBreakpoints();
+  VM_ArmBreakpoints();
+  EXPECT_EQ(code, original);
+  VM_DisarmBreakpoints();
+}
 
 TEST_F(Engine, RetAtDepthZeroEndsTheRunWithTheTopValue) {
   Asm a;
