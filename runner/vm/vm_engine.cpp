@@ -388,9 +388,12 @@ uint8_t* VM_CallScript(CCode* code, const char* name, int32_t argc, uint8_t* arg
     VM_Error(ctx, "call to non-existent script\n");
     return ReplaceArgumentsWithZero(args, argc);
   }
-  if (!code->vmBuffer || code->vmBuffer->Size() == 0) return ReplaceArgumentsWithZero(args, argc);
+  if (!code->vmBuffer) return ReplaceArgumentsWithZero(args, argc);
   if (!name) name = code->name ? code->name : "";
+  // The trace names every call of code, empty code too (which returns 0 at
+  // once without a frame of its own).
   if (g_CodeOptions.trace) g_Console.debug->Output("script call = %s\n", name);
+  if (code->vmBuffer->Size() == 0) return ReplaceArgumentsWithZero(args, argc);
   if (ctx->depth >= kVMMaxCallDepth) {
     VM_Error(ctx, "Stack overflow... more than %d nested script calls in %s", kVMMaxCallDepth, ctx->name);
     return ReplaceArgumentsWithZero(args, argc);

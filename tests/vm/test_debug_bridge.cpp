@@ -318,4 +318,55 @@ TEST_F(DebugBridge, StepsStopWhereTheirKindSays) {
   scripts.clear();
 }
 
+// A step over started two calls deep passes over a call made from there (its
+// lines are one level deeper) and stops at the next line of its own code, and
+// one started there on the last line stops at the caller's next instruction.
+TEST_F(DebugBridge, AStepOverTwoCallsDeepPassesOverTheCallsMadeThere) {
+  Asm c;
+  c.PushD(3).Conv(D, V).PopZ(V);  // line 1: 0-19
+  c.PushD(4).Conv(D, V).Ret(V);   // line 2: 20-
+  scripts.push_back(MakeCode(c, "scr_c"));
+  scripts.back()->source = "c1\nc2\n";
+  scripts.back()->vmDebugInfo = LineTable({{0, 0}, {20, 3}});
+
+  Asm b;
+  b.Emit32(vm::kBreakpointWord).Call(kVarBase + 0, 0).PopZ(V);  // line 1: 0-15
+  b.PushD(5).Conv(D, V).Ret(V);                                 // line 2: 16-
+  scripts.push_back(MakeCode(b, "scr_b"));
+  scripts.back()->source = "b1\nb2\n";
+  scripts.back()->vmDebugInfo = LineTable({{0, 0}, {16, 3}});
+
+  Asm a;
+  a.Call(kVarBase + 1, 0).PopZ(V);  // line 1: 0-11
+  a.PushD(6).Conv(D, V).Ret(V);     // line 2: 12-
+  scripts.push_back(MakeCode(a, "scr_a"));
+  scripts.back()->source = "a1\na2\n";
+  scripts.back()->vmDebugInfo = LineTable({{0, 0}, {12, 3}});
+
+  Asm m;
+  m.Call(kVarBase + 2, 0).Ret(V);
+  auto main = MakeCode(m, "main");
+  main->source = "m1\n";
+  main->vmDebugInfo = LineTable({{0, 0}});
+
+  Debug_SetInterpreterHooks(VM_DebuggerHooks());
+  VMServices services = VM_Services();
+  services.debuggerAttached = [] { return true; };
+  services.debuggerWaitWhilePaused = StopAndStep;
+  VM_SetServices(services);
+  g_plan = StepPlan{{1, 1}, {}};
+
+  RValue result = MakeUnset();
+  VM::Exec(main.get(), self.AsInstance(), other.AsInstance(), &result, nullptr, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(result.real, 6);
+  RValue_Release(&result);
+  EXPECT_EQ(OnlyError(), "");
+  const std::vector<std::string> expected = {"scr_b:1@2", "scr_b:2@2", "scr_a:1@1"};
+  EXPECT_EQ(g_plan.stops, expected);
+
+  Debug_StepState() = DebugStepRequest{};
+  Debug_SetInterpreterHooks({});
+  scripts.clear();
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/core/call_state.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/gc.h"
 #include "runner/vm/listing.h"
@@ -237,6 +238,28 @@ TEST_F(Listing, LineTableLookup) {
   late.EmitRaw(int32_t(8)).EmitRaw(int32_t(0));
   VMBuffer lateTable{late.bytes};
   EXPECT_EQ(DebugInfo_FindLineEntry(&lateTable, 4), nullptr);
+}
+
+// -trace writes a line for every run and one for every script call, also a
+// call of a script whose code is empty (it returns 0 at once all the same).
+TEST_F(Listing, TraceNamesEveryRunAndEveryScriptCall) {
+  Asm empty;
+  const int32_t e = AddScript(empty, "scr_empty");
+  Asm callee;
+  callee.PushD(2).Conv(D, V).Ret(V);
+  const int32_t c = AddScript(callee, "scr_two");
+  Asm a;
+  a.Call(kVarBase + e, 0).PopZ(V).Call(kVarBase + c, 0).Ret(V);
+  CaptureConsole console;
+  tagIConsole* const saved = g_Console.debug;
+  g_Console.debug = &console;
+  g_CodeOptions.trace = true;
+  const double result = RunReal(a);
+  g_CodeOptions.trace = false;
+  g_Console.debug = saved;
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(console.text, "script = test_code\nscript call = scr_empty\nscript call = scr_two\n");
+  EXPECT_EQ(OnlyError(), "");
 }
 
 TEST(Verifier, AcceptsWellFormedCode) {

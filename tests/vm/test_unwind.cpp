@@ -489,5 +489,19 @@ TEST_F(Unwind, FinallyBlocksPassTheThrowOnAndFinishedCatchesEndIt) {
   Errors().clear();
 }
 
+// The try record a throw lands at is used up there: the catch block does not
+// unhook it, so a later throw in the same frame, after the try block, finds
+// no handler rather than going back into that catch block.
+TEST_F(Unwind, AThrowAfterACaughtOneInTheSameFrameFindsNoStaleHandler) {
+  Asm main;
+  TryCatch(main, [this](Asm& a) { Throw(a, 5); });
+  Throw(main, 7);
+  RValue r = Run(main);
+  RValue_Release(&r);
+  EXPECT_EQ(RecordedText(), "5,hello");
+  EXPECT_EQ(OnlyError(), "Unable to find a handler for exception 7");
+  Errors().clear();
+}
+
 }  // namespace
 }  // namespace vmtest
