@@ -1604,6 +1604,19 @@ RValue GlobalMethod(VXObjectBase* global, const char* holder, const char* name) 
   return m;
 }
 
+// Object.defineProperty(o, name, descriptor) called as a script calls it:
+// true when it raised no error.
+bool DefineByScript(const RValue& define, VXObjectBase* o, const char* name, VXObjectBase* descriptor) {
+  RValue key = TextValue(name);
+  RValue args[3] = {js::ObjectValue(o), key, js::ObjectValue(descriptor)};
+  RValue r = MakeUndefined();
+  const RValue self = MakeUndefined();
+  const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
+  RValue_Free(&key);
+  RValue_Free(&r);
+  return error.empty();
+}
+
 // Calls fn with the given this and arguments, expecting it to return
 // normally; fn is freed.
 RValue CallReturning(RValue fn, const RValue& self, std::vector<RValue> args) {
@@ -1646,15 +1659,7 @@ TEST_F(ObjectModel, PropertyComparisonsFollowTheirNumberRules) {
   const auto redefine = [&](VXObjectBase* o, const char* name, double value) {
     VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
     Define(descriptor, "value", MakeReal(value), kAllAttributes);
-    RValue key = MakeUndefined();
-    RValue_SetString(&key, name);
-    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
-    RValue r = MakeUndefined();
-    const RValue self = MakeUndefined();
-    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
-    RValue_Free(&key);
-    RValue_Free(&r);
-    return error.empty();
+    return DefineByScript(define, o, name, descriptor);
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   VXObjectBase* o = NewObject(R().objectProto, "Object");
@@ -1683,14 +1688,7 @@ TEST_F(ObjectModel, AnInternalPropertyRefusesRedefinition) {
   const auto redefine = [&](VXObjectBase* o, const char* name, VXObjectBase* value) {
     VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
     Define(descriptor, "value", ObjectValue(value), kAllAttributes);
-    RValue key = TextValue(name);
-    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
-    RValue r = MakeUndefined();
-    const RValue self = MakeUndefined();
-    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
-    RValue_Free(&key);
-    RValue_Free(&r);
-    return error.empty();
+    return DefineByScript(define, o, name, descriptor);
   };
   VXObjectBase* o = NewObject(R().objectProto, "Object");
   VXObjectBase* other = NewObject(R().objectProto, "Object");
@@ -1716,14 +1714,7 @@ TEST_F(ObjectModel, RedefinitionComparesTextsPastAZeroByte) {
     RValue_SetStringLen(&value, text.data(), static_cast<uint32_t>(text.size()));
     Define(descriptor, "value", value, kAllAttributes);
     RValue_Free(&value);
-    RValue key = TextValue("t");
-    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
-    RValue r = MakeUndefined();
-    const RValue self = MakeUndefined();
-    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
-    RValue_Free(&key);
-    RValue_Free(&r);
-    return error.empty();
+    return DefineByScript(define, o, "t", descriptor);
   };
   const std::string ab("a\0b", 3), ac("a\0c", 3);
   VXObjectBase* o = NewObject(R().objectProto, "Object");
@@ -1756,14 +1747,7 @@ TEST_F(ObjectModel, ADescriptorWithoutValueIsNoDataDescriptor) {
   const auto defineEnumerable = [&](VXObjectBase* o, const char* name) {
     VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
     Define(descriptor, "enumerable", MakeBool(true), kAllAttributes);
-    RValue key = TextValue(name);
-    RValue args[3] = {ObjectValue(o), key, ObjectValue(descriptor)};
-    RValue r = MakeUndefined();
-    const RValue self = MakeUndefined();
-    const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, define.obj, 3, args); });
-    RValue_Free(&key);
-    RValue_Free(&r);
-    return error.empty();
+    return DefineByScript(define, o, name, descriptor);
   };
   VXObjectBase* o = NewObject(R().objectProto, "Object");
   Define(o, "fixed", MakeReal(5), kWritable | kEnumerable);
