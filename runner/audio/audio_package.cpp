@@ -8,11 +8,17 @@
 
 namespace {
 
+// AUDO entry `index`, or null when there is none.
+const package::AudioData* EntryData(const package::Game& game, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= game.audio.size() || !game.audio[static_cast<size_t>(index)])
+    return nullptr;
+  return &*game.audio[static_cast<size_t>(index)];
+}
+
 // The bytes of AUDO entry `index`, or an empty span.
 std::span<const uint8_t> Entry(const package::Game& game, int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= game.audio.size() || !game.audio[static_cast<size_t>(index)])
-    return {};
-  return game.audio[static_cast<size_t>(index)]->bytes;
+  const package::AudioData* entry = EntryData(game, index);
+  return entry ? entry->bytes : std::span<const uint8_t>();
 }
 
 void LoadEngine(const package::Game& game) {
@@ -81,9 +87,13 @@ void LoadLegacy(const package::Game& game) {
     s->pan = slot->pitch;           // the legacy record keeps its pan in this word
     s->preload = slot->group != 0;  // and its preload flag in this one
     s->dataIndex = slot->dataIndex;
-    std::span<const uint8_t> bytes = Entry(game, slot->dataIndex);
-    s->waveData = bytes.empty() ? nullptr : bytes.data();
-    s->waveLength = static_cast<uint32_t>(bytes.size());
+    // An entry of no bytes is still the sound's data (its load fails, and
+    // says so); only a sound without an entry has none.
+    if (const package::AudioData* entry = EntryData(game, slot->dataIndex)) {
+      static const uint8_t kNoBytes = 0;
+      s->waveData = entry->bytes.empty() ? &kNoBytes : entry->bytes.data();
+      s->waveLength = static_cast<uint32_t>(entry->bytes.size());
+    }
     Sound_AddRecord(slot->name, std::move(s));
   }
   g_Console.debug->Output("Wave_Init()\n");

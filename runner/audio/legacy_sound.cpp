@@ -149,8 +149,10 @@ bool PlayingMP3() {
 
 // ---- hardware sounds ----
 
+// Data of no bytes is handed to the decoder all the same: it is refused
+// there, and the refusal is logged like that of any other unreadable image.
 std::unique_ptr<SoundHardwareSound> HardwareLoad(const uint8_t* data, size_t length) {
-  if (Audio_Disabled() || !data || length == 0) return nullptr;
+  if (Audio_Disabled()) return nullptr;
   ALuint buffer;
   {
     std::lock_guard<std::mutex> lock(AudioDevice_AlutLock());
@@ -415,7 +417,7 @@ void CSound::Load() {
     soundId = TakeEntry(kind);
   } else if (kind >= 0) {
     if (waveData) soundId = LegacySound_AddWave(waveData, waveLength, kind);
-    else if (stream && stream->GetSize() > 0) soundId = LegacySound_AddStream(*stream, kind);
+    else if (stream) soundId = LegacySound_AddStream(*stream, kind);
   }
   if (soundId >= 0) LegacySound_SetVolume(soundId, volume, 0);
 }

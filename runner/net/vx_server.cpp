@@ -88,6 +88,9 @@ void vxServer::Drop(vxSocket* socket) {
   if (socket != listening && HasClient(socket)) Disconnected(socket);
 }
 
+// The socket is read until nothing waits, with no wait for a datagram still
+// on its way: the poll here waits in whole milliseconds only, and one of
+// those per server would hold up every frame.
 void vxServer::ProcessUDP() { listening->ProcessUDP(this); }
 
 void vxServer::ProcessTCP() {

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "audio_fixture.h"
 #include "runner/audio/audio_builtins.h"
+#include "runner/audio/audio_package.h"
 #include "runner/audio/mci.h"
 #include "runner/files/paths.h"
+#include "runner/package/package.h"
 
 using namespace audiotest;
 
@@ -118,6 +121,40 @@ TEST_F(LegacyTest, CutWaveImageIsRefused) {
   EXPECT_FALSE(Sound_IsPlaying(0));
   Sound_Play(1, false);
   EXPECT_TRUE(Sound_IsPlaying(1));
+}
+
+// Sound data of no bytes, from the package or from an empty file, is still
+// loaded: the load fails and is logged, and the sound keeps a play-list entry
+// without OpenAL data, so its plays do nothing.
+TEST_F(LegacyTest, EmptySoundDataFailsToLoadAndSaysSo) {
+  StartLegacy({});
+  static const uint8_t kEntryEnd[4] = {};
+  package::Game game;
+  game.options.fromPackage = false;
+  package::Sound empty;
+  empty.name = "snd_empty";
+  empty.kind = 0;
+  empty.fileName = "empty.wav";
+  empty.group = 1;  // the legacy record's preload word
+  empty.dataIndex = 0;
+  game.sounds.push_back(empty);
+  game.audio.push_back(package::AudioData{std::span<const uint8_t>(kEntryEnd, 0)});
+  Audio_LoadFromPackage(game);
+  ASSERT_FALSE(Audio_NewAudio());
+  Sound_Prepare();
+  EXPECT_TRUE(console.Has("ALUT error on load ")) << console.text;
+  ASSERT_GE(Sound_Data(0)->soundId, 0);
+  EXPECT_TRUE(LegacySound_Sources(Sound_Data(0)->soundId).empty());
+  Sound_Play(0, false);
+  EXPECT_FALSE(Sound_IsPlaying(0));
+
+  console.text.clear();
+  std::ofstream(folder / "nothing.wav").close();
+  const int32_t added = Sound_Add("nothing.wav", 0, true);
+  ASSERT_GE(added, 0);
+  EXPECT_TRUE(console.Has("ALUT error on load ")) << console.text;
+  EXPECT_GE(Sound_Data(added)->soundId, 0);
+  EXPECT_TRUE(LegacySound_Sources(Sound_Data(added)->soundId).empty());
 }
 
 TEST_F(LegacyTest, BuiltinsCheckTheSoundBeforeActing) {
