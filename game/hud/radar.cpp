@@ -219,8 +219,10 @@ Box MinimapBox() {
 }
 
 // The minimap lies on a frosted pane of its own, framed, so that its blue
-// shapes read as a map and not as part of the scene behind them.
-constexpr double kPaneAlpha = 0.55;
+// shapes read as a map and not as part of the scene behind them: the pane
+// lets only a trace of the scene through, so neither the sky's bands nor a
+// signpost or the snow's edge behind it show among the map's shapes.
+constexpr double kPaneAlpha = 0.85;
 constexpr double kPaneFrameAlpha = 0.85;
 constexpr double kPaneMargin = 3;
 constexpr int kPaneFrameColour = 0x5A3A1E;  // #1e3a5a

@@ -3,6 +3,7 @@
 // and on a client the banner shown while the host is silent.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/net_core/scripts.h"
 #include "game/common/lists.h"
@@ -60,41 +61,54 @@ void SendChatLine() {
   }
 }
 
-// Every piece of a row stands on the feed's deep plate, which lets a little
-// of the scene through; a piece in a light colour (white, yellow, light
-// green) reads on it, the light green at 6.8:1 over white.
+// Every row stands on one deep plate, from its first piece to its last,
+// which lets a little of the scene through; a piece in a light colour
+// (white, yellow, light green) reads on it, the light green at 6.8:1 over
+// white. One plate a row, drawn once, keeps one shade and one height along
+// the row however many pieces it has.
 // A piece in a dark colour (dark red, blue, purple, green, black) would sink
-// into it: a light inset lies inside the deep plate, one pixel in from its
-// edges, so the row keeps one dark band and the dark run reads as a
-// highlight within it; dark pieces side by side share one inset. The inset is
-// whole while the row is: the feed's red (217, 0, 0) reaches 4.5:1 only on a
-// plate this light.
+// into it: a light inset lies over the plate under the piece's letters, the
+// plate's full height, reaching kInsetPad past the first and last letter;
+// the blanks around the piece stay on the deep plate, so a name before it
+// keeps its gap, and dark pieces side by side share one inset. The inset is
+// whole while the row is: the feed's red (219, 0, 0) reaches 4.5:1 only on
+// a plate this light.
 constexpr double kLightPlateAlpha = 1.0;
 constexpr double kDeepPlateAlpha = 0.8;
+constexpr double kInsetPad = 2;
 
 bool Dark(const Value& colour) { return colour.IsNumber() && Luminance(colour) < kDarkLuminance; }
 
+double PlateTop(double y) { return y - 1; }
 double PlateBottom(double y) { return y + Self(v::line_height).Real() - 2; }
 
-void DrawDeepPlate(double x, double y, double width, const Value& colour) {
-  if (!colour.IsNumber() || width <= 0) return;
-  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kDeepPlateAlpha);
-  Call(bi::draw_set_colour, kDeepPlate);
-  Call(bi::draw_rectangle, x - 2, y - 1, x + width + 1, PlateBottom(y), 0);
+void DrawPlate(double x1, double y, double x2, double colour, double alpha) {
+  Call(bi::draw_set_alpha, Self(v::alpha).Real() * alpha);
+  Call(bi::draw_set_colour, colour);
+  Call(bi::draw_rectangle, x1, PlateTop(y), x2, PlateBottom(y), 0);
   Call(bi::draw_set_alpha, 1);
 }
 
-// The inset of a dark piece at x, width wide; darkBefore and darkAfter: the
-// pieces beside it are dark too, and the insets join.
-void DrawLightInset(double x, double y, double width, bool darkBefore, bool darkAfter) {
-  Call(bi::draw_set_alpha, Self(v::alpha).Real() * kLightPlateAlpha);
-  Call(bi::draw_set_colour, kLightPlate);
-  Call(bi::draw_rectangle, x - (darkBefore ? 2 : 1), y, x + width + (darkAfter ? 1 : 0), PlateBottom(y) - 1, 0);
-  Call(bi::draw_set_alpha, 1);
+// Where a piece's letters lie within its width: the width of the blanks
+// before them and of the letters themselves, and whether blanks follow them;
+// no letters in a piece of blanks.
+struct Letters {
+  double lead = 0, width = 0;
+  bool blankAfter = true;
+};
+
+Letters LettersOf(const Value& piece) {
+  const std::string text = piece.Text();
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return {Call(bi::string_width, text.substr(0, first)).Real(),
+          Call(bi::string_width, text.substr(first, last - first + 1)).Real(), last + 1 < text.size()};
 }
 
 void DrawRows() {
   const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+  Call(bi::draw_set_font, font::fnt_screen_text);
   double yPos = 0;
   for (int32_t r = 0; r < ListSize(Self(v::line_on)).Int(); ++r) {
     Value texts = ListGet(Self(v::line_on), r), colours = ListGet(Self(v::col), r);
@@ -104,25 +118,45 @@ void DrawRows() {
       Value colour = ListGet(colours, k);
       return colour == -1 ? Self(v::default_col) : colour;
     };
-    // A piece that draws a plate of its own and is dark.
-    auto darkPiece = [&](int32_t k) {
-      return k >= 0 && k < pieces && ListGet(widths, k).Real() > 0 && Dark(colourOf(k));
+    // The row's plate and insets before any of its texts: a plate reaches a
+    // little past the letters, and drawn after a piece would cover its edge.
+    double rowWidth = 0;
+    for (int32_t k = 0; k < pieces; ++k) rowWidth += ListGet(widths, k).Real();
+    if (rowWidth > 0) DrawPlate(x - 2, y + yPos, x + rowWidth + 1, kDeepPlate, kDeepPlateAlpha);
+    // The runs of dark pieces, each on one inset from its first letter to
+    // its last; a dark piece of blanks alone neither starts nor ends a run.
+    // The inset reaches past the letters only over blanks (or the row's
+    // ends), never over the letters of a light piece beside it.
+    double xPos = 0, runStart = 0, runEnd = 0, padStart = 0;
+    bool inRun = false, blankBefore = true, blankAfter = true;
+    auto endRun = [&](bool blankNext) {
+      if (inRun) {
+        const double padEnd = blankAfter || blankNext ? kInsetPad : 0;
+        DrawPlate(x + runStart - padStart, y + yPos, x + runEnd + padEnd, kLightPlate, kLightPlateAlpha);
+      }
+      inRun = false;
     };
-    // Every plate of the row before any of its texts: a plate reaches a
-    // little past its piece, and drawn after the piece before it would cover
-    // that piece's last letter. The deep plates go first, then the insets,
-    // so the next piece's deep plate does not cut into an inset.
-    double xPos = 0;
     for (int32_t k = 0; k < pieces; ++k) {
-      DrawDeepPlate(x + xPos, y + yPos, ListGet(widths, k).Real(), colourOf(k));
-      xPos += ListGet(widths, k).Real();
+      const double width = ListGet(widths, k).Real();
+      const Letters letters = width > 0 ? LettersOf(ListGet(texts, k)) : Letters{};
+      const bool dark = Dark(colourOf(k));
+      if (dark && letters.width > 0) {
+        if (!inRun) {
+          runStart = xPos + letters.lead;
+          padStart = blankBefore || letters.lead > 0 ? kInsetPad : 0;
+        }
+        runEnd = xPos + letters.lead + letters.width;
+        blankAfter = letters.blankAfter;
+        inRun = true;
+      } else if (!dark) {
+        endRun(letters.width <= 0 || letters.lead > 0);
+      } else if (width > 0) {
+        blankAfter = true;  // a dark piece of blanks after the run's letters
+      }
+      if (width > 0) blankBefore = letters.width <= 0 || letters.blankAfter;
+      xPos += width;
     }
-    xPos = 0;
-    for (int32_t k = 0; k < pieces; ++k) {
-      if (darkPiece(k))
-        DrawLightInset(x + xPos, y + yPos, ListGet(widths, k).Real(), darkPiece(k - 1), darkPiece(k + 1));
-      xPos += ListGet(widths, k).Real();
-    }
+    endRun(true);
     xPos = 0;
     for (int32_t k = 0; k < pieces; ++k) {
       draw_text_outline(

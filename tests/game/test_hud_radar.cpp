@@ -424,10 +424,10 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
     double shade, squares, parcels, minimap, pane;  // the alphas each is drawn at
   };
   const Case cases[] = {
-      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.55},
-      {"on the shade", view.x + 120, bottom - 40, 0.6, 1, 0.8, 0.7, 0.55},
-      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.55},
-      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.55 * 0.35},
+      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.85},
+      {"on the shade", view.x + 120, bottom - 40, 0.6, 1, 0.8, 0.7, 0.85},
+      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.85},
+      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.85 * 0.35},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);

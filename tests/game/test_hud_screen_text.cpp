@@ -112,51 +112,68 @@ TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
   }
 }
 
-// A plate reaches a little past its piece on both sides: the plates of a
-// row go down before any of its texts, or the next piece's plate would
-// cover the last letter of the piece before it. Every piece stands on the
-// deep plate; the dark pieces (red "cd", blue "ef") lie on one light inset,
-// one pixel inside the deep plates at the run's ends, so the row keeps one
-// dark band around them.
-TEST_F(HudScreenText, EveryPieceStandsOnTheDeepPlateADarkRunOnOneLightInsetWithin) {
-  CInstance* screen = Create();
-  Run(Add_Screen_Text, {"ab^2cd^1ef"});
-  Run(Add_Screen_Text, {"gh"});
-  Recorded().texts.clear();
+// A row stands on one deep plate of the row's width, drawn before any of its
+// texts; each run of dark pieces (red "cd", blue "ef") lies on one light
+// inset of the plate's height that covers the run's letters and two pixels
+// around them over blanks, but not the blanks before or after (a name before
+// a dark piece keeps its gap) nor a light piece's letters beside them.
+TEST_F(HudScreenText, ARowStandsOnOnePlateAndEachDarkRunOnOneInsetAroundItsLetters) {
   struct Plate {
     size_t textsBefore;
     double colour, x1, y1, x2, y2;
   };
   static std::vector<Plate> plates;
   static double colour = 0;
-  plates.clear();
   Function_Rebind("draw_set_colour",
                   [](RValue*, CInstance*, CInstance*, int, RValue* args) { colour = RValue_ToReal(&args[0]); });
   Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
     plates.push_back({Recorded().texts.size(), colour, RValue_ToReal(&args[0]), RValue_ToReal(&args[1]),
                       RValue_ToReal(&args[2]), RValue_ToReal(&args[3])});
   });
-  Draw(screen);
-  // The first row's three deep plates and two insets before its fifteen
-  // draws (four outline copies and the face of each piece); the second row's
-  // one plate after them.
-  ASSERT_EQ(plates.size(), 6u);
   const double deep = 0x191006, light = 0xE1F8FF;
-  const std::vector<std::pair<size_t, double>> order = {{0, deep},  {0, deep},  {0, deep},
-                                                        {0, light}, {0, light}, {15, deep}};
-  for (size_t i = 0; i < order.size(); ++i) {
-    EXPECT_EQ(plates[i].textsBefore, order[i].first) << i;
-    EXPECT_EQ(plates[i].colour, order[i].second) << i;
-  }
-  const Plate &red = plates[1], &blue = plates[2], &redInset = plates[3], &blueInset = plates[4];
-  EXPECT_EQ(redInset.x1, red.x1 + 1);
-  EXPECT_EQ(redInset.x2, red.x2);
-  EXPECT_EQ(blueInset.x1, blue.x1);
-  EXPECT_EQ(blueInset.x2, blue.x2 - 1);
-  EXPECT_GE(redInset.x2, blueInset.x1);  // no seam of the deep plate between them
-  for (const Plate* inset : {&redInset, &blueInset}) {
-    EXPECT_EQ(inset->y1, red.y1 + 1);
-    EXPECT_EQ(inset->y2, red.y2 - 1);
+  double left = 0;
+  auto width = [this](const char* text) {
+    double w = 0;
+    As(self, [&] {
+      Call(bi::draw_set_font, font::fnt_screen_text);
+      w = Call(bi::string_width, text).Real();
+    });
+    return w;
+  };
+  As(self, [&] { left = Builtin(bv::view_xview).Real() + 5; });
+  struct Case {
+    const char* row;
+    double rowWidth;
+    std::vector<std::pair<double, double>> insets;  // their edges, from the row's left
+  } cases[] = {
+      {"ab^2cd^1ef", width("abcdef"), {{width("ab"), width("abcdef") + 2}}},
+      {"ab^2 cd ^7ef", width("ab cd ef"), {{width("ab ") - 2, width("ab cd") + 2}}},
+      {"^2ab^7 cd ^2ef", width("ab cd ef"), {{-2, width("ab") + 2}, {width("ab cd ") - 2, width("ab cd ef") + 2}}},
+      {"(^2ab^7)", width("(ab)"), {{width("("), width("(ab")}}},
+      {"ab cd", width("ab cd"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    CInstance* screen = Create();
+    Run(Add_Screen_Text, {c.row});
+    Recorded().texts.clear();
+    plates.clear();
+    Draw(screen);
+    ASSERT_EQ(plates.size(), 1 + c.insets.size());
+    const Plate& row = plates[0];
+    EXPECT_EQ(row.colour, deep);
+    EXPECT_NEAR(row.x1, left - 2, 0.5);
+    EXPECT_NEAR(row.x2, left + c.rowWidth + 1, 0.5);
+    for (size_t i = 0; i < c.insets.size(); ++i) {
+      const Plate& inset = plates[1 + i];
+      EXPECT_EQ(inset.textsBefore, 0u);
+      EXPECT_EQ(inset.colour, light);
+      EXPECT_NEAR(inset.x1, left + c.insets[i].first, 0.5) << i;
+      EXPECT_NEAR(inset.x2, left + c.insets[i].second, 0.5) << i;
+      EXPECT_EQ(inset.y1, row.y1);
+      EXPECT_EQ(inset.y2, row.y2);
+    }
+    As(screen, [] { InstanceDestroy(); });
   }
 }
 
