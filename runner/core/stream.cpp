@@ -285,6 +285,9 @@ int CStream::Inflate(CStream* source, CStream* destination) {
   z_stream z{};
   z.zalloc = ZAlloc;
   z.zfree = ZFree;
+  // inflateInit hands zlib the version of the headers this file was built
+  // with, which fixes the z_stream layout zlib checks against; naming an
+  // older release there would describe a layout this build does not use.
   int rc = inflateInit(&z);
   if (rc != Z_OK) return rc;
 
