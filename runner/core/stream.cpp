@@ -202,6 +202,9 @@ void CStream::ConvertFromHex(const char* text) {
     KW_FREE(bytes);
     return;
   }
+  // The room a skipped pair left stays in the block: zero it, as a later
+  // write that grows the stream keeps it and shows it in any gap.
+  std::memset(bytes + out, 0, room - out);
   data_ = bytes;
   size_ = static_cast<int64_t>(out);
 }
