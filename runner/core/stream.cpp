@@ -202,6 +202,9 @@ void CStream::ConvertFromHex(const char* text) {
     KW_FREE(bytes);
     return;
   }
+  // The room a skipped pair left stays in the block: zero it, as a later
+  // write that grows the stream keeps it and shows it in any gap.
+  std::memset(bytes + out, 0, room - out);
   data_ = bytes;
   size_ = static_cast<int64_t>(out);
 }
@@ -285,6 +288,9 @@ int CStream::Inflate(CStream* source, CStream* destination) {
   z_stream z{};
   z.zalloc = ZAlloc;
   z.zfree = ZFree;
+  // inflateInit hands zlib the version of the headers this file was built
+  // with, which fixes the z_stream layout zlib checks against; naming an
+  // older release there would describe a layout this build does not use.
   int rc = inflateInit(&z);
   if (rc != Z_OK) return rc;
 

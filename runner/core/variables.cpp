@@ -351,6 +351,29 @@ bool Collect(CInstance* instance, void* context) {
   return true;
 }
 
+// The instances queued for an object change or an activation count for the
+// object itself only: a descendant's queued instance is not one of its own,
+// unlike the descendants' instances in the object's instance list.
+struct OwnQueued {
+  int32_t objectIndex;
+  InstanceVisitor visit;
+  void* context;
+};
+
+bool VisitOwnQueued(CInstance* instance, void* context) {
+  auto* own = static_cast<OwnQueued*>(context);
+  return Instances_Directory()->ObjectIndexOf(instance) != own->objectIndex || own->visit(instance, own->context);
+}
+
+void ForEachOfObject(int32_t target, ObjectInstances group, InstanceVisitor visit, void* context) {
+  if (group == ObjectInstances::InstanceList) {
+    Instances_Directory()->ForEachLiveOfObject(target, group, visit, context);
+    return;
+  }
+  OwnQueued own{target, visit, context};
+  Instances_Directory()->ForEachLiveOfObject(target, group, VisitOwnQueued, &own);
+}
+
 // The one instance a read by target uses.
 CInstance* ReadTarget(int32_t target) {
   if (!Instances_Directory()) return nullptr;
@@ -362,7 +385,7 @@ CInstance* ReadTarget(int32_t target) {
   } else if (target >= 0) {
     for (ObjectInstances group :
          {ObjectInstances::InstanceList, ObjectInstances::PendingObjectChange, ObjectInstances::PendingActivation}) {
-      Instances_Directory()->ForEachLiveOfObject(target, group, TakeFirst, &found);
+      ForEachOfObject(target, group, TakeFirst, &found);
       if (found) break;
     }
   }
@@ -379,8 +402,8 @@ std::vector<CInstance*> WriteTargets(int32_t target) {
   } else if (target >= kGameVariableIdBase) {
     if (CInstance* instance = Instances_Directory()->FindInstance(target)) out.push_back(instance);
   } else if (target >= 0) {
-    Instances_Directory()->ForEachLiveOfObject(target, ObjectInstances::InstanceList, Collect, &out);
-    Instances_Directory()->ForEachLiveOfObject(target, ObjectInstances::PendingObjectChange, Collect, &out);
+    ForEachOfObject(target, ObjectInstances::InstanceList, Collect, &out);
+    ForEachOfObject(target, ObjectInstances::PendingObjectChange, Collect, &out);
   }
   return out;
 }

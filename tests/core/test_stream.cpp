@@ -153,6 +153,16 @@ TEST(CStream, HexConversions) {
     ASSERT_EQ(t.GetSize(), static_cast<int64_t>(c.bytes.size())) << c.text;
     EXPECT_EQ(Bytes(t, t.GetSize()), c.bytes) << c.text;
   }
+
+  // A write past the end of hex-made data leaves zeros in the gap, also where
+  // the block had room for a skipped pair.
+  CStream gap(0);
+  gap.ConvertFromHex("41zz");
+  gap.SetPosition(3);
+  const uint8_t seven = 7;
+  gap.Write(&seven, 1);
+  ASSERT_EQ(gap.GetSize(), 4);
+  EXPECT_EQ(Bytes(gap, 4), (std::vector<uint8_t>{0x41, 0, 0, 7}));
 }
 
 TEST(CStream, CopyFromWholePartAndBorrowedWindow) {

@@ -263,19 +263,34 @@ TEST_F(ByTarget, ReadsTakeTheFirstQualifyingInstance) {
     EXPECT_EQ(Variable_GetSlot(k.target, 0, ARRAY_INDEX_NONE, &out), k.found) << k.target;
     EXPECT_EQ(g_Call.variableNotFound, 0);  // the slot read leaves the flag alone
   }
-  // An object whose list has no live instance falls back to its queued object changes.
+  // An object whose list has no live instance falls back to its queued object
+  // changes, where only the object's own instances count: a child's instance
+  // queued before them is passed over.
+  FakeObject child{100006, 6, 2};
+  child.slots[0] = MakeReal(9);
+  dir.objects[4].pendingChange.insert(dir.objects[4].pendingChange.begin(), &child);
+  dir.objects[4].pendingActivation = {&child};
   c.destroyed = true;
   RValue out = MakeReal(0);
   EXPECT_TRUE(Variable_GetValue(4, 100000, ARRAY_INDEX_NONE, &out));
   EXPECT_EQ(RealOf(out), 4);
+  d.destroyed = true;
+  EXPECT_FALSE(Variable_GetValue(4, 100000, ARRAY_INDEX_NONE, &out));
+  EXPECT_FALSE(Variable_GetSlot(4, 0, ARRAY_INDEX_NONE, &out));
   EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(ByTarget, WritesReachEveryQualifyingInstance) {
+  FakeObject child{100006, 6, 2};  // a child's instance queued with object 4's
+  dir.objects[4].pendingChange.push_back(&child);
   Variable_SetValue(4, 100001, ARRAY_INDEX_NONE, &value);  // the list and the queued change
   EXPECT_EQ(RealOf(c.slots[1]), 6);
   EXPECT_EQ(RealOf(d.slots[1]), 6);
   EXPECT_EQ(a.slots[1].Kind(), KIND_UNSET);
+  Variable_SetSlot(4, 0, ARRAY_INDEX_NONE, &value);
+  EXPECT_EQ(child.slots[0].Kind(), KIND_UNSET);
+  EXPECT_EQ(child.slots[1].Kind(), KIND_UNSET);
+  dir.objects[4].pendingChange.pop_back();
 
   Variable_SetValue(-3, 100000, ARRAY_INDEX_NONE, &value);
   for (FakeObject* o : {&a, &b, &c, &d}) EXPECT_EQ(RealOf(o->slots[0]), 6);
