@@ -222,6 +222,24 @@ TEST_F(Effects, MediumRingAtHalfSpeed) {
   EXPECT_FLOAT_EQ(ParticleSystem_Data(Effect_SystemBelow())->depth, 100000);
 }
 
+// Lives are the tabled steps over the speed factor, rounded from the double
+// quotient: at room speed 45 (f = 30 / 45 as a float) 13 / f is 19.4999994,
+// which a float would hold as 19.5 and round to 20; at room speed 31 a
+// 210-high room's snow lives 105 / f = 108.500003 steps, not 108.5 rounded
+// to even.
+TEST_F(Effects, LivesAreRoundedFromTheDoubleQuotient) {
+  g_ShellProcess.pacing.fps = 60;
+  room.speed = 45;
+  Effect_Create(false, kEffectRing, 0, 0, 1, 0xFFFFFF);
+  EXPECT_EQ(EffectType(6 + 1).lifeMin, 19);
+  EXPECT_EQ(EffectType(6 + 1).lifeMax, 22);
+  room.speed = 31;
+  room.height = 210;
+  Effect_Create(false, kEffectSnow, 0, 0, 0, 0xFFFFFF);
+  ASSERT_FALSE(Above().empty());
+  EXPECT_EQ(Above().back().life, 109);
+}
+
 TEST_F(Effects, ExplosionIsTwentyColouredAndOneDark) {
   for (int32_t size : {0, 1, 2}) {
     Effect_Clear();
