@@ -193,10 +193,11 @@ void Weather(const Recipe& r, bool snow) {
   const int32_t life = Num_RoundToInt32(static_cast<double>(room.height) * (snow ? 0.5 : 0.2) / f);
   ParticleType_Life(type, life, life);
   const int32_t count = snow ? r.Pick(1, 3, 7) : r.Pick(2, 5, 9);
-  const float left = snow ? -60.0f : 0.0f;
+  const double left = snow ? -60.0 : 0.0;
   for (int32_t k = 0; k < count; ++k) {
-    const float y = static_cast<float>(Random_Real(20.0)) - 30;
-    const float x = static_cast<float>(Random_Real(1.0)) * 1.2f * room.width + left;
+    // The place is formed in double precision and stored as a float once.
+    const float y = static_cast<float>(Random_Real(20.0) - 30);
+    const float x = static_cast<float>(Random_Real(1.0) * 1.2 * room.width + left);
     ParticleSystem_CreateParticlesColour(r.system, x, y, type, r.colour, 1);
   }
 }
