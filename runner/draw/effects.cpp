@@ -64,8 +64,10 @@ struct Recipe {
   float x, y;
   uint32_t colour;
 
-  // n steps at room speed 30, in steps at the current speed.
-  int32_t L(float n) const { return Num_RoundToInt32(static_cast<float>(n / f)); }
+  // n steps at room speed 30, in steps at the current speed. The quotient is
+  // rounded as it is formed, in double precision: storing it as a float
+  // first would turn 25 / (30 / 33) = 27.4999992 into 27.5 and round it up.
+  int32_t L(int32_t n) const { return Num_RoundToInt32(static_cast<double>(n) / f); }
   template <class T>
   T Pick(T small, T medium, T large) const {
     return size == 0 ? small : size == 2 ? large : medium;
@@ -187,13 +189,15 @@ void Weather(const Recipe& r, bool snow) {
     ParticleType_Direction(type, 260, 260, 0, 0);
     ParticleType_Alpha1(type, 0.4f);
   }
-  const int32_t life = Num_RoundToInt32(static_cast<float>(room.height * (snow ? 0.5f : 0.2f) / f));
+  // Formed and rounded in double precision, like the lives of the other recipes.
+  const int32_t life = Num_RoundToInt32(static_cast<double>(room.height) * (snow ? 0.5 : 0.2) / f);
   ParticleType_Life(type, life, life);
   const int32_t count = snow ? r.Pick(1, 3, 7) : r.Pick(2, 5, 9);
-  const float left = snow ? -60.0f : 0.0f;
+  const double left = snow ? -60.0 : 0.0;
   for (int32_t k = 0; k < count; ++k) {
-    const float y = static_cast<float>(Random_Real(20.0)) - 30;
-    const float x = static_cast<float>(Random_Real(1.0)) * 1.2f * room.width + left;
+    // The place is formed in double precision and stored as a float once.
+    const float y = static_cast<float>(Random_Real(20.0) - 30);
+    const float x = static_cast<float>(Random_Real(1.0) * 1.2 * room.width + left);
     ParticleSystem_CreateParticlesColour(r.system, x, y, type, r.colour, 1);
   }
 }

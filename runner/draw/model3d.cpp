@@ -1,5 +1,8 @@
 #include "runner/draw/model3d.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,12 +140,15 @@ void DrawRecordedModel(GraphicsRecorder& rec, float x, float y, float z) {
   GR_D3D_MarkViewBoundsDirty();
 }
 
-// One line of a model file: the kind and ten numbers, nothing else.
+// One line of a model file: the kind and ten numbers; whatever follows the
+// tenth number is not read. A kind no command has is kept as it is (it
+// draws nothing and is saved back unchanged).
 bool ParseCommand(const std::string& line, ModelCommand* out) {
   const char* p = line.c_str();
   char* end = nullptr;
+  errno = 0;
   const long kind = std::strtol(p, &end, 10);
-  if (end == p || kind < 0 || kind >= MC_KIND_COUNT) return false;
+  if (end == p || errno == ERANGE || kind < INT32_MIN || kind > INT32_MAX) return false;
   p = end;
   ModelCommand c;
   c.kind = static_cast<int32_t>(kind);
@@ -161,8 +167,6 @@ bool ParseCommand(const std::string& line, ModelCommand* out) {
     }
     p = end;
   }
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p != '\0') return false;
   *out = c;
   return true;
 }
@@ -328,9 +332,9 @@ bool Model_FromText(const uint8_t* data, size_t size, std::vector<ModelCommand>*
   };
   if (lines.empty() || lines[0] != "100") return fail("not a model file (no version 100)");
   if (lines.size() < 2) return fail("no command count");
-  char* end = nullptr;
-  const long count = std::strtol(lines[1].c_str(), &end, 10);
-  if (end == lines[1].c_str() || count < 0) return fail("bad command count");
+  // The count is the number the line starts with: a line without one, or a
+  // count below 1, reads no commands.
+  const long count = std::max(std::strtol(lines[1].c_str(), nullptr, 10), 0L);
   if (static_cast<size_t>(count) > lines.size() - 2) return fail("fewer command lines than the count");
   std::vector<ModelCommand> commands(static_cast<size_t>(count));
   for (long k = 0; k < count; ++k)

@@ -263,15 +263,11 @@ TEST_F(Models, MalformedFilesChangeNothing) {
       {"wrong version", "101\r\n1\r\n2 1 2 3 0 0 0 0 0 0 0\r\n"},
       {"version with more text", "100 \r\n0\r\n"},
       {"no count", "100\r\n"},
-      {"count not a number", "100\r\nmany\r\n"},
-      {"negative count", "100\r\n-1\r\n"},
       {"fewer lines than the count", "100\r\n3\r\n2 1 2 3 0 0 0 0 0 0 0\r\n"},
       {"huge count", "100\r\n2147483647\r\n2 1 2 3 0 0 0 0 0 0 0\r\n"},
       {"ten numbers", "100\r\n1\r\n2 1 2 3 0 0 0 0 0 0\r\n"},
       {"text in a line", "100\r\n1\r\n2 1 2 3 0 0 x 0 0 0 0\r\n"},
-      {"trailing junk", "100\r\n1\r\n2 1 2 3 0 0 0 0 0 0 0 junk\r\n"},
-      {"unknown kind", "100\r\n1\r\n16 1 2 3 0 0 0 0 0 0 0\r\n"},
-      {"negative kind", "100\r\n1\r\n-1 1 2 3 0 0 0 0 0 0 0\r\n"},
+      {"kind out of range", "100\r\n1\r\n4294967296 1 2 3 0 0 0 0 0 0 0\r\n"},
   };
   for (const auto& c : cases) {
     std::ofstream(area.root / "save/bad.d3d", std::ios::binary) << c.text;
@@ -281,6 +277,41 @@ TEST_F(Models, MalformedFilesChangeNothing) {
     ASSERT_EQ(Model_Get(id)->commands.size(), 7u) << c.what;
     EXPECT_EQ(Model_Get(id)->commands[1].kind, MC_VERTEX) << c.what;
   }
+}
+
+// The count is the number its line starts with (none, or one below 1, reads
+// no commands); a command line is read up to its tenth number; a kind no
+// command has is kept, draws nothing and is saved back as it was.
+TEST_F(Models, LooseFilesAreReadAsFarAsTheirNumbersGo) {
+  TempSaveArea area("model3d_loose");
+  const struct {
+    const char* what;
+    std::string text;
+    size_t commands;
+    int32_t kind;
+  } cases[] = {
+      {"count not a number", "100\r\nmany\r\n2 1 2 3 0 0 0 0 0 0 0\r\n", 0, 0},
+      {"negative count", "100\r\n-1\r\n2 1 2 3 0 0 0 0 0 0 0\r\n", 0, 0},
+      {"count with a sign and text after it", "100\r\n  +1 commands\r\n2 1 2 3 0 0 0 0 0 0 0\r\n", 1, MC_VERTEX},
+      {"text after the tenth number", "100\r\n1\r\n2 1 2 3 0 0 0 0 0 0 0 junk\r\n", 1, MC_VERTEX},
+      {"unknown kind", "100\r\n1\r\n16 1 2 3 0 0 0 0 0 0 0\r\n", 1, 16},
+      {"negative kind", "100\r\n1\r\n-1 1 2 3 0 0 0 0 0 0 0\r\n", 1, -1},
+  };
+  for (const auto& c : cases) {
+    AddStrip();
+    std::ofstream(area.root / "save/loose.d3d", std::ios::binary) << c.text;
+    ASSERT_EQ(Model_Load(id, "loose.d3d"), 1) << c.what;
+    const auto& commands = Model_Get(id)->commands;
+    ASSERT_EQ(commands.size(), c.commands) << c.what;
+    if (c.commands == 0) continue;
+    EXPECT_EQ(commands[0].kind, c.kind) << c.what;
+    EXPECT_EQ(commands[0].F(2), 3.0f) << c.what;
+  }
+  // The unknown kind of the last case draws nothing and is written back.
+  Drawn();
+  Model_Draw(id, 0, 0, 0, -1);
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_EQ(Model_ToText(*Model_Get(id)).rfind("100\r\n1\r\n-1     1.0000     2.0000     3.0000", 0), 0u);
 }
 
 }  // namespace

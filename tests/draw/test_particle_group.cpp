@@ -9,6 +9,7 @@
 #include "runner/draw/particles.h"
 #include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
+#include "runner/core/random.h"
 #include "runner/world/room.h"
 #include "runner/world/world_lifetime.h"
 #include "tests/draw/particle_fixture.h"
@@ -222,6 +223,24 @@ TEST_F(Effects, MediumRingAtHalfSpeed) {
   EXPECT_FLOAT_EQ(ParticleSystem_Data(Effect_SystemBelow())->depth, 100000);
 }
 
+// Lives are the tabled steps over the speed factor, rounded from the double
+// quotient: at room speed 45 (f = 30 / 45 as a float) 13 / f is 19.4999994,
+// which a float would hold as 19.5 and round to 20; at room speed 31 a
+// 210-high room's snow lives 105 / f = 108.500003 steps, not 108.5 rounded
+// to even.
+TEST_F(Effects, LivesAreRoundedFromTheDoubleQuotient) {
+  g_ShellProcess.pacing.fps = 60;
+  room.speed = 45;
+  Effect_Create(false, kEffectRing, 0, 0, 1, 0xFFFFFF);
+  EXPECT_EQ(EffectType(6 + 1).lifeMin, 19);
+  EXPECT_EQ(EffectType(6 + 1).lifeMax, 22);
+  room.speed = 31;
+  room.height = 210;
+  Effect_Create(false, kEffectSnow, 0, 0, 0, 0xFFFFFF);
+  ASSERT_FALSE(Above().empty());
+  EXPECT_EQ(Above().back().life, 109);
+}
+
 TEST_F(Effects, ExplosionIsTwentyColouredAndOneDark) {
   for (int32_t size : {0, 1, 2}) {
     Effect_Clear();
@@ -286,6 +305,26 @@ TEST_F(Effects, RainAndSnowFallOverTheWholeRoom) {
     EXPECT_EQ(p.life, 150);
   }
   EXPECT_FLOAT_EQ(EffectType(34).directionWiggle, 20);
+}
+
+// Rain and snow places are formed in double precision from the random draws
+// (y first, then x) and stored as floats once. The first particle's two draws
+// come before the particle's own, so its place can be foretold from the seed.
+TEST_F(Effects, RainAndSnowPlacesAreFormedInDoublePrecision) {
+  room.width = 333;
+  for (const bool snow : {false, true}) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+      Effect_Clear();
+      Random_Seed(seed);
+      const double y = Random_Real(20.0) - 30;
+      const double x = Random_Real(1.0) * 1.2 * 333 + (snow ? -60.0 : 0.0);
+      Random_Seed(seed);
+      Effect_Create(false, snow ? kEffectSnow : kEffectRain, 0, 0, 0, 0xFFFFFF);
+      ASSERT_FALSE(Above().empty());
+      ASSERT_EQ(Above()[0].x, static_cast<float>(x)) << snow << " " << seed;
+      ASSERT_EQ(Above()[0].y, static_cast<float>(y)) << snow << " " << seed;
+    }
+  }
 }
 
 TEST_F(Effects, SmokeScattersAroundThePoint) {
