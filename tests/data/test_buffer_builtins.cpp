@@ -318,6 +318,13 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   Call("buffer_get_surface", {R(b), R(1), R(0), R(0), R(-16)});
   EXPECT_EQ(std::vector<uint8_t>(buf->GetData(), buf->GetData() + 12),
             (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 0xAB, 0xAB, 0xAB, 0xAB}));
+  // A 2 x 2 surface needs 16 bytes from the offset: one byte short copies
+  // nothing, for reading and writing alike.
+  std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
+  Call("buffer_get_surface", {R(b), R(1), R(0), R(5), R(0)});
+  EXPECT_EQ(std::vector<uint8_t>(buf->GetData(), buf->GetData() + 20), std::vector<uint8_t>(20, 0xAB));
+  Call("buffer_set_surface", {R(b), R(1), R(0), R(5), R(0)});
+  EXPECT_EQ(pixels[0], 0);
   Call("buffer_get_surface", {R(b), R(2), R(0), R(0), R(0)});
   EXPECT_EQ(g_errors, std::vector<std::string>{"Error in buffer_get_surface(): surface does not exist"});
   std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);

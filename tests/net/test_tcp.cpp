@@ -555,11 +555,13 @@ TEST_F(TcpOnTestClock, UnfinishedOrWrongLoginAnswerFails) {
 }
 
 // The frame-by-frame client handshake: a confirmation with more bytes behind
-// it is not the confirmation alone, so the handshake keeps waiting.
+// it is not the confirmation alone, so the handshake keeps waiting, but not
+// past the connect time-out, which reports the connect failed once.
 TEST_F(TcpOnTestClock, ConfirmationWithMoreBytesKeepsTheHandshakeWaiting) {
   int32_t port = 0;
   pn::Handle listener = PeerListen(&port);
   int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {0}));
+  Call(F_NetworkSetConfig, {0, 1000});
   Call(F_NetworkSetConfig, {1, 1});
   ASSERT_EQ(Call(F_NetworkConnect, {client, "127.0.0.1", port}), 0);
   pn::Handle peer = PeerAccept(listener);
@@ -580,6 +582,14 @@ TEST_F(TcpOnTestClock, ConfirmationWithMoreBytesKeepsTheHandshakeWaiting) {
   for (int i = 0; i < 5; ++i) Network_Poll();
   EXPECT_TRUE(g_events.empty());
   EXPECT_TRUE(Socket_Slot(client)->socket->handshaking);
+  g_fakeNow += 1000001;
+  Network_Poll();
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].type, 4);
+  EXPECT_EQ(g_events[0].succeeded, 0);
+  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+  Network_Poll();
+  EXPECT_EQ(g_events.size(), 1u);
   pn::Close(peer);
   pn::Close(listener);
 }

@@ -207,6 +207,18 @@ TEST_F(Udp, FramedAndRawSendsBetweenRunnerSockets) {
   EXPECT_EQ(g_events[0].port, port);
 }
 
+// A send to a name that resolves to no address is a failure, not a send of
+// its bytes: the resolver's positive error code is never taken for success.
+TEST_F(Udp, SendToANameThatDoesNotResolveFails) {
+  int32_t client = static_cast<int32_t>(Call(F_NetworkCreateSocket, {1}));
+  ASSERT_GE(client, 0);
+  const uint8_t bytes[] = {1, 2, 3};
+  vxSocket* socket = Socket_Slot(client)->socket;
+  EXPECT_EQ(socket->SendTo(nullptr, 9, bytes, 3, true), -1);
+  EXPECT_EQ(socket->SendTo(nullptr, 9, bytes, 3, false), -1);
+  EXPECT_EQ(Winsock_LastResult(), pn::kErrHostNotFound);
+}
+
 TEST_F(Udp, AnnouncedSizeIsLimitedToTheBytesReceived) {
   int32_t port = FreePort(true);
   ASSERT_GE(Call(F_NetworkCreateServer, {1, port, 10}), 0);
