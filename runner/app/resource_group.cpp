@@ -1094,7 +1094,7 @@ void TimelineMomentAddScript(int32_t index, int32_t step, int32_t scriptIndex) {
   if (it != t->moments.end() && it->time == step) return;
   // A script index that names no script still makes the moment; running it
   // does nothing, as running a missing script does.
-  t->moments.insert(it, {step, script ? new CCode(script->CodeIndex(), true) : nullptr});
+  t->moments.insert(it, {step, script ? new CCode(script->CodeIndex(), true) : nullptr, script ? scriptIndex : -1});
 }
 
 // ---- objects ----

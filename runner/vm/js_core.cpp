@@ -1055,11 +1055,13 @@ std::u16string ToUtf16(const char* text) {
       c = (c << 6) | (p[i] & 0x3F);
     }
     p += extra + 1;
-    if (!ok || c > 0x10FFFF) {
+    if (!ok) {
       out.push_back(0xFFFD);
     } else if (c >= 0x10000) {
+      // A four-byte lead carries up to 21 bits: a value past U+10FFFF keeps
+      // only ten bits in each half, so it still counts as two units.
       c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xD800 + ((c >> 10) & 0x3FF)));
       out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
     } else {
       out.push_back(static_cast<char16_t>(c));

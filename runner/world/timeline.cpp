@@ -7,6 +7,7 @@
 #include "runner/core/id_pool.h"
 #include "runner/shell/run_state.h"
 #include "runner/world/object.h"
+#include "runner/world/script_list.h"
 #include "runner/world/world_lifetime.h"
 
 namespace {
@@ -60,6 +61,16 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
   g_WorldGame.eventObject = timelineIndex;
   g_WorldGame.eventType = kEventTimeline;
   g_WorldGame.eventSubtype = m.time;
+  if (m.script >= 0) {
+    // A script call has argument registers of its own, none of them set.
+    RValue result = MakeUndefined();
+    Script_Perform(m.script, self, other, 0, nullptr, &result, nullptr);
+    RValue_Release(&result);
+    g_WorldGame.eventObject = savedObject;
+    g_WorldGame.eventType = savedType;
+    g_WorldGame.eventSubtype = savedSubtype;
+    return;
+  }
   CCode* const code = m.code;
   g_WorldGame.runningMoments.push_back(code);
   CEvent event(nullptr);

@@ -12,6 +12,9 @@ class CInstance;
 struct TimelineMoment {
   int32_t time = 0;
   CCode* code = nullptr;  // owned (freed by Timeline_FreeCode); null for an empty moment
+  // A moment added for a script: the script's index, run as a call of that
+  // script with no arguments; -1 for a moment that runs its code as an event.
+  int32_t script = -1;
 };
 
 class CTimeline {

@@ -402,6 +402,56 @@ TEST_F(ResourceGroup, MomentCodeOutlivesTheMomentThatFreesIt) {
   }
 }
 
+// A moment added for a script is a call of that script with no arguments:
+// it sees no argument registers of whatever ran before it, and those come
+// back after it. The current event is the timeline's moment meanwhile.
+struct MomentSeen {
+  int runs = 0;
+  int32_t argumentCount = -1;
+  int argument0Kind = -1;
+  int32_t eventType = -1, eventNumber = -1, eventObject = -1;
+};
+MomentSeen g_momentSeen;
+void SeeMoment() {
+  ++g_momentSeen.runs;
+  g_momentSeen.argumentCount = g_Call.argumentCount;
+  g_momentSeen.argument0Kind = g_Call.arguments[0].Kind();
+  g_momentSeen.eventType = g_WorldGame.eventType;
+  g_momentSeen.eventNumber = g_WorldGame.eventSubtype;
+  g_momentSeen.eventObject = g_WorldGame.eventObject;
+}
+
+TEST_F(ResourceGroup, AScriptMomentRunsAsACallWithoutArguments) {
+  auto* script = new CScript("scr_moment");
+  script->LoadFromChunk("scr_moment", wt::kEventCode);
+  Script_Set(0, script);
+  Script_SetFunction(0, [](CInstance*, CInstance*, RValue* result, int, RValue**) {
+    SeeMoment();
+    return result;
+  });
+  const int32_t t = static_cast<int32_t>(Call("timeline_add").Real());
+  Invoke("timeline_moment_add_script", {N(t), N(5), N(0)});
+  // The script's code run as an event would come here instead.
+  Attach(t, kEventTimeline, 5, [](CInstance*, CInstance*) { SeeMoment(); });
+  g_momentSeen = {};
+  RValue_Release(&g_Call.arguments[0]);
+  g_Call.arguments[0] = MakeReal(7);
+  g_Call.argumentCount = 2;
+  CInstance* self = Spawn(0, 0, 0);
+  PerformTimelineMoment(self, self, t, 0);
+  EXPECT_EQ(g_momentSeen.runs, 1);
+  EXPECT_EQ(g_momentSeen.argumentCount, 0);
+  EXPECT_EQ(g_momentSeen.argument0Kind, KIND_UNDEFINED);
+  EXPECT_EQ(g_momentSeen.eventType, kEventTimeline);
+  EXPECT_EQ(g_momentSeen.eventNumber, 5);
+  EXPECT_EQ(g_momentSeen.eventObject, t);
+  EXPECT_EQ(g_Call.argumentCount, 2);
+  EXPECT_EQ(g_Call.arguments[0].real, 7);
+  RValue_Release(&g_Call.arguments[0]);
+  g_Call.arguments[0] = MakeUndefined();
+  g_Call.argumentCount = 0;
+}
+
 TEST_F(ResourceGroup, ObjectParentsRefuseCycles) {
   Invoke("object_set_parent", {N(1), N(0)});
   EXPECT_EQ(Call("object_get_parent", {N(1)}).Real(), 0);

@@ -377,6 +377,10 @@ TEST_F(ObjectModel, CutOrMalformedUtf8DecodesToReplacementCharacters) {
       {"\xFF"
        "c",
        u"\uFFFDc"},  // a byte no sequence starts with
+      // A four-byte sequence past U+10FFFF still gives two halves, of the
+      // low twenty bits of the value above 0x10000.
+      {"\xF4\x90\x80\x80", u"\xD800\xDC00"},
+      {"\xF7\xBF\xBF\xBF", u"\xDBBF\xDFFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(js::ToUtf16(c.text), c.expected) << c.text;
 }
