@@ -114,6 +114,19 @@ class OggTest : public AudioTest {
     return steps;
   }
 
+  // The loudest step rendered until one is louder than `above`, or after
+  // `maxSteps` steps.
+  double LoudestUntil(double above, int maxSteps) {
+    double loudest = 0;
+    RenderUntil(
+        [&] {
+          loudest = std::max(loudest, Render(1024));
+          return loudest > above;
+        },
+        maxSteps);
+    return loudest;
+  }
+
   std::vector<uint8_t> mono, stereo;
   std::vector<double> levels;
   std::filesystem::path folder;
@@ -480,13 +493,7 @@ TEST_F(OggTest, StreamLevelAndStopping) {
   const int32_t v = Audio_PlaySimpleSound(stream, 1, 1);
   AudioVoice* voice = Audio_FindVoice(v);
   ASSERT_NE(voice, nullptr);
-  double level = 0;
-  RenderUntil(
-      [&] {
-        level = std::max(level, Render(1024));
-        return level > 0.1;
-      },
-      50);
+  double level = LoudestUntil(0.1, 50);
   // Amplitude 12000/32768 = 0.366: RMS about 0.26 mono, split over two channels.
   EXPECT_GT(level, 0.1);
   // A hard stop of a streamed voice waits for the worker to close its channel.
@@ -586,25 +593,13 @@ TEST_F(OggTest, SilentMemberRejoinsInStep) {
   ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
   ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 1);
   Audio_StartSyncGroup(g);
-  double one = 0;
-  RenderUntil(
-      [&] {
-        one = std::max(one, Render(1024));
-        return one > 0.1;
-      },
-      50);
+  double one = LoudestUntil(0.1, 50);
   ASSERT_GT(one, 0.1);
   for (int i = 0; i < 10; ++i) one = std::max(one, Render(1024));
   // The silent member comes back at the group's position: the two copies of
   // the same sound add up in phase, doubling the level.
   Audio_SoundGain(0, 1.0f, 0);
-  double two = 0;
-  RenderUntil(
-      [&] {
-        two = std::max(two, Render(1024));
-        return two > one * 1.8;
-      },
-      100);
+  double two = LoudestUntil(one * 1.8, 100);
   EXPECT_GT(two, one * 1.8);
   Audio_DestroySyncGroup(g);
 }
@@ -616,13 +611,7 @@ TEST_F(OggTest, SyncGroupRequestsPostedAtOnceEndWithTheLater) {
   const int32_t g = Audio_CreateSyncGroup(true);
   ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 0);
   Audio_StartSyncGroup(g);
-  double level = 0;
-  RenderUntil(
-      [&] {
-        level = std::max(level, Render(1024));
-        return level > 0.1;
-      },
-      50);
+  double level = LoudestUntil(0.1, 50);
   ASSERT_GT(level, 0.1);
   Audio_StopSyncGroup(g);
   Audio_StartSyncGroup(g);
@@ -630,25 +619,13 @@ TEST_F(OggTest, SyncGroupRequestsPostedAtOnceEndWithTheLater) {
   // Long enough for the worker to act on both requests and for a stopped
   // source's last samples to fade: the group must still be heard.
   RenderUntil([] { return false; }, 10);
-  level = 0;
-  RenderUntil(
-      [&] {
-        level = std::max(level, Render(1024));
-        return level > 0.1;
-      },
-      50);
+  level = LoudestUntil(0.1, 50);
   EXPECT_GT(level, 0.1);
 
   Audio_PauseSyncGroup(g);
   Audio_ResumeSyncGroup(g);
   RenderUntil([] { return false; }, 10);
-  level = 0;
-  RenderUntil(
-      [&] {
-        level = std::max(level, Render(1024));
-        return level > 0.1;
-      },
-      50);
+  level = LoudestUntil(0.1, 50);
   EXPECT_GT(level, 0.1) << "paused and resumed at once";
   Audio_DestroySyncGroup(g);
 }
@@ -692,13 +669,7 @@ TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
   ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 1);
   Audio_StartSyncGroup(g);
   EXPECT_TRUE(Audio_SyncGroupIsPlaying(g));
-  double level = 0;
-  RenderUntil(
-      [&] {
-        level = std::max(level, Render(1024));
-        return level > 0.2;
-      },
-      50);
+  double level = LoudestUntil(0.2, 50);
   // Two copies of the same sine add up.
   EXPECT_GT(level, 0.2);
   EXPECT_GT(Audio_SyncGroupGetTrackPos(g), 0.0);
@@ -708,13 +679,7 @@ TEST_F(OggTest, SyncGroupPlaysOnItsOwnSource) {
   EXPECT_LT(Render(1024), 1e-4);
   // Started again, it plays its members from the start.
   Audio_StartSyncGroup(g);
-  level = 0;
-  RenderUntil(
-      [&] {
-        level = std::max(level, Render(1024));
-        return level > 0.2;
-      },
-      50);
+  level = LoudestUntil(0.2, 50);
   EXPECT_GT(level, 0.2);
   Audio_DestroySyncGroup(g);
   EXPECT_DOUBLE_EQ(Audio_SyncGroupGetTrackPos(g), -1.0);

@@ -435,6 +435,20 @@ class TcpOnTestClock : public Tcp {
     Tcp::TearDown();
     g_useFakeClock = false;
   }
+  // A client still in its handshake with nothing raised: one step past the
+  // time-out it is reported failed, once, and its socket is closed.
+  static void ExpectHandshakeTimesOut(int32_t client) {
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(Socket_Slot(client)->socket->handshaking);
+    g_fakeNow += 1000001;
+    Network_Poll();
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].type, 4);
+    EXPECT_EQ(g_events[0].succeeded, 0);
+    EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
+    Network_Poll();
+    EXPECT_EQ(g_events.size(), 1u);
+  }
 };
 
 }  // namespace
@@ -452,16 +466,7 @@ TEST_F(TcpOnTestClock, HandshakeWithoutGreetingFailsAfterTheConnectTimeout) {
     Settle();
     g_fakeNow += 40000;  // 0.8 s in all: still inside the time-out
   }
-  EXPECT_TRUE(g_events.empty());
-  EXPECT_TRUE(Socket_Slot(client)->socket->handshaking);
-  g_fakeNow += 1000001;
-  Network_Poll();
-  ASSERT_EQ(g_events.size(), 1u);
-  EXPECT_EQ(g_events[0].type, 4);
-  EXPECT_EQ(g_events[0].succeeded, 0);
-  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
-  Network_Poll();
-  EXPECT_EQ(g_events.size(), 1u);
+  ExpectHandshakeTimesOut(client);
   pn::Close(peer);
   pn::Close(listener);
 }
@@ -580,16 +585,7 @@ TEST_F(TcpOnTestClock, ConfirmationWithMoreBytesKeepsTheHandshakeWaiting) {
   PeerSend(peer, confirm);
   Settle();
   for (int i = 0; i < 5; ++i) Network_Poll();
-  EXPECT_TRUE(g_events.empty());
-  EXPECT_TRUE(Socket_Slot(client)->socket->handshaking);
-  g_fakeNow += 1000001;
-  Network_Poll();
-  ASSERT_EQ(g_events.size(), 1u);
-  EXPECT_EQ(g_events[0].type, 4);
-  EXPECT_EQ(g_events[0].succeeded, 0);
-  EXPECT_EQ(Socket_Slot(client)->socket->handle, pn::kInvalidHandle);
-  Network_Poll();
-  EXPECT_EQ(g_events.size(), 1u);
+  ExpectHandshakeTimesOut(client);
   pn::Close(peer);
   pn::Close(listener);
 }
