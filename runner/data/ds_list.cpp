@@ -77,6 +77,8 @@ void CDS_List::Clear() {
 }
 
 void CDS_List::Assign(const CDS_List& src) {
+  // A list copied onto itself stays as it is: releasing its slots first
+  // would leave only undefined entries to copy.
   if (&src == this) return;
   // A plain release: what this list's entries marked is not destroyed.
   ds_slots::ReleaseAll(m_items);

@@ -220,20 +220,20 @@ CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld, CPhysicsWorld** wo
   return o;
 }
 
+// Points and centres are read as floats and scaled in float.
 template <void (CPhysicsObject::*Apply)(float, float, float, float)>
-void ApplyAtPoint(Real x, Real y, Float fx, Float fy, Self self) {
+void ApplyAtPoint(Float x, Float y, Float fx, Float fy, Self self) {
   CPhysicsWorld* w;
   CPhysicsObject* o = BodyOrReport(self.instance, true, &w);
   if (!o) return;
-  (o->*Apply)(static_cast<float>(x * w->scale), static_cast<float>(y * w->scale), fx, fy);
+  (o->*Apply)(x * w->scale, y * w->scale, fx, fy);
 }
 
-void MassProperties(Float mass, Real centreX, Real centreY, Float inertia, Self self) {
+void MassProperties(Float mass, Float centreX, Float centreY, Float inertia, Self self) {
   CPhysicsWorld* w;
   CPhysicsObject* o = BodyOrReport(self.instance, true, &w);
   if (!o) return;
-  if (!o->SetMassProperties(mass, static_cast<float>(centreX * w->scale), static_cast<float>(centreY * w->scale),
-                            inertia)) {
+  if (!o->SetMassProperties(mass, centreX * w->scale, centreY * w->scale, inertia)) {
     Report("The mass properties must be finite numbers that leave an inertia above 0 about the centre of mass");
   }
 }

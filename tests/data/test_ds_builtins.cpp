@@ -91,6 +91,24 @@ TEST_F(DsBuiltins, CopiesCheckDestinationThenSource) {
   EXPECT_EQ(g_errors.size(), 2u);
 }
 
+// A list copied onto itself keeps its entries and what they mark.
+TEST_F(DsBuiltins, ListCopiedOntoItselfStaysWhole) {
+  double l = Real("ds_list_create", {});
+  double inner = Real("ds_list_create", {});
+  Call("ds_list_add", {R(l), R(inner), Str("text")});
+  Call("ds_list_mark_as_list", {R(l), R(0)});
+  Call("ds_list_copy", {R(l), R(l)});
+  EXPECT_TRUE(g_errors.empty());
+  ASSERT_EQ(Real("ds_list_size", {R(l)}), 2.0);
+  EXPECT_EQ(DsLists().Get(static_cast<int32_t>(l))->GetValue(0)->kind, KIND_REAL | DS_MARK_LIST);
+  EXPECT_EQ(Real("ds_list_find_value", {R(l), R(0)}), inner);
+  RValue text = Call("ds_list_find_value", {R(l), R(1)});
+  EXPECT_EQ(TextOf(&text), "text");
+  RValue_Release(&text);
+  Call("ds_list_destroy", {R(l)});
+  EXPECT_EQ(Real("ds_exists", {R(inner), R(2)}), 0.0);
+}
+
 TEST_F(DsBuiltins, DestroyTwice) {
   double list = Real("ds_list_create", {});
   double map = Real("ds_map_create", {});

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ds_test_util.h"
+#include "runner/core/random.h"
 
 namespace {
 
@@ -157,6 +158,33 @@ TEST_F(DsList, ShuffleKeepsTheEntries) {
   std::vector<double> r = Reals(l);
   std::sort(r.begin(), r.end());
   EXPECT_EQ(r, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// A shuffle makes count x 8 swaps, each of the slots at two draws of the
+// generator modulo the count, the first draw first: every copy of a game
+// seeded alike shuffles alike and draws alike afterwards.
+TEST_F(DsList, ShuffleDrawsTwicePerSwapEightSwapsPerEntry) {
+  CDS_List& l = ListOf({1, 2, 3, 4, 5, 6, 7});
+  Random_Seed(2101988);
+  l.Shuffle();
+  const uint32_t next = Random_Next();
+
+  std::vector<double> want = {1, 2, 3, 4, 5, 6, 7};
+  Random_Seed(2101988);
+  for (size_t k = 0; k < want.size() * 8; ++k) {
+    const uint32_t a = Random_Next() % want.size();
+    const uint32_t b = Random_Next() % want.size();
+    std::swap(want[a], want[b]);
+  }
+  EXPECT_EQ(Reals(l), want);
+  EXPECT_EQ(next, Random_Next());
+
+  CDS_List& empty = ListOf({});
+  Random_Seed(7);
+  const uint32_t first = Random_Next();
+  Random_Seed(7);
+  empty.Shuffle();
+  EXPECT_EQ(Random_Next(), first);  // an empty list draws nothing
 }
 
 TEST_F(DsList, MarksMakeTheListOwnNestedStructures) {

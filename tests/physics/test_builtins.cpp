@@ -394,4 +394,30 @@ TEST_F(PhysicsBuiltinsTest, JointAnchorsAreSinglePrecisionProducts) {
   }
 }
 
+// The points of the apply built-ins and the centre of physics_mass_properties
+// are read as floats and scaled in float, as the joint anchors are: 7.7 px at
+// scale 0.1 is 0.769999981 m, where a double product rounded once gives
+// 0.770000041.
+TEST_F(PhysicsBuiltinsTest, ApplyPointsAndMassCentreAreSinglePrecisionProducts) {
+  const float want = static_cast<float>(7.7) * 0.1f;
+  const float wide = static_cast<float>(7.7 * static_cast<double>(0.1f));
+  ASSERT_NE(want, wide);
+  CInstance* a = AddInstance(AddObject("o"), 0, 0);
+  BindBox(a, 5, 5, 1);
+  b2Body* body = Phys(a)->body;
+  // The box's centre is the body origin at (0, 0): an upward impulse of 1 at
+  // (x, 0) turns the body by x / inertia.
+  const float inverseInertia = 1.0f / body->GetInertia();
+  Call("physics_apply_impulse", {7.7, 0, 0, 1}, a);
+  EXPECT_EQ(body->GetAngularVelocity(), inverseInertia * want);
+  ASSERT_NE(inverseInertia * want, inverseInertia * wide);
+  body->SetAngularVelocity(0);
+  Call("physics_apply_local_impulse", {7.7, 0, 0, 1}, a);
+  EXPECT_EQ(body->GetAngularVelocity(), inverseInertia * want);
+
+  Call("physics_mass_properties", {2, 7.7, 0.1, 50}, a);
+  EXPECT_EQ(body->GetLocalCenter(), b2Vec2(want, static_cast<float>(0.1) * 0.1f));
+  EXPECT_TRUE(Errors().empty());
+}
+
 }  // namespace
