@@ -226,10 +226,17 @@ TEST_F(InteractionTest, MessagesAndQuestions) {
   Call("show_message", {S("a\\#b")});
   Call("show_message", {N(3)});
   EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"a\rb", "a#b", "3"}));
+  CaptureConsole debug;
+  tagIConsole* const saved = g_Console.debug;
+  g_Console.debug = &debug;
   dialogs.answer = false;
   EXPECT_EQ(Call("show_question", {S("sure?")}).Real(), 0);
+  EXPECT_EQ(debug.text, "Finished dialog - IDCANCEL\n");
+  debug.text.clear();
   dialogs.answer = true;
   EXPECT_EQ(Call("show_question", {S("sure?")}).Real(), 1);
+  EXPECT_EQ(debug.text, "Finished dialog - IDOK\n");
+  g_Console.debug = saved;
 }
 
 TEST_F(InteractionTest, InputDialogs) {
@@ -315,11 +322,63 @@ TEST_F(InteractionTest, HighscoreBuiltins) {
   EXPECT_EQ(Call("highscore_name", {N(1)}).Text(), "-");
 }
 
+// The built-ins without a dialog of their own: each writes its one line on the
+// debug console (spelt as it always was, typos included), answers its
+// default, and the modal ones clear the keyboard and mouse state.
 TEST_F(InteractionTest, UnsupportedBuiltinsAnswerTheirDefaults) {
-  EXPECT_EQ(Call("show_message_ext", {S("m"), S("a"), S("b"), S("c")}).Real(), 1);
-  EXPECT_EQ(Call("show_menu", {S("a|b"), N(0)}).Real(), 0);
-  EXPECT_EQ(Call("get_directory", {S("")}).Text(), "");
-  EXPECT_EQ(Call("load_info", {S("x")}).Real(), 0);
+  enum class Answer { kNone, kZero, kOne, kEmptyText };
+  struct Case {
+    const char* name;
+    int argc;
+    const char* line;
+    Answer answer;
+    bool clearsInput;
+  };
+  const Case cases[] = {
+      {"show_info", 0, "show_info(str) not supported\n", Answer::kNone, true},
+      {"load_info", 1, "load_info(str) not supported\n", Answer::kZero, false},
+      {"show_message_ext", 4, "show_message_ext(str,but1,but2,but3) not impleneted\n", Answer::kOne, true},
+      {"message_background", 1, "message_background(back) not impleneted\n", Answer::kNone, false},
+      {"message_button", 1, "message_button(spr) not impleneted\n", Answer::kNone, false},
+      {"message_text_font", 4, "message_text_font(name,size,color,style) not impleneted\n", Answer::kNone, false},
+      {"message_button_font", 4, "message_button_font(name,size,color,style) not impleneted\n", Answer::kNone, false},
+      {"message_input_font", 4, "message_input_font(name,size,color,style) not impleneted\n", Answer::kNone, false},
+      {"message_alpha", 1, "message_alpha(alpha) not impleneted\n", Answer::kNone, false},
+      {"message_mouse_color", 1, "message_mouse_color(col) not impleneted\n", Answer::kNone, false},
+      {"message_input_color", 1, "message_input_color(col) not impleneted\n", Answer::kNone, false},
+      {"message_position", 2, "message_position(x,y) not impleneted\n", Answer::kNone, false},
+      {"message_size", 2, "message_size(w,h)not impleneted\n", Answer::kNone, false},
+      {"message_caption", 2, "message_caption(show,str) not impleneted\n", Answer::kNone, false},
+      {"show_menu", 2, "show_menu(str,default) not implemented.\n", Answer::kZero, true},
+      {"show_menu_pos", 4, "show_menu_pos(X,Y,str,default) not implemented.\n", Answer::kZero, true},
+      {"get_color", 1, "get_color(def) is not implemented\n", Answer::kZero, true},
+      {"get_directory", 1, "get_directory(dname) not implemented.\n", Answer::kEmptyText, true},
+      {"get_directory_alt", 2, "get_directory_alt(capt,root) not implemented.\n", Answer::kEmptyText, true},
+  };
+  CaptureConsole debug;
+  tagIConsole* const saved = g_Console.debug;
+  g_Console.debug = &debug;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IO_OnKeyDown('K', false);
+    IO_Update();
+    ASSERT_EQ(Call("keyboard_check", {N('K')}).Real(), 1);
+    debug.text.clear();
+    std::vector<RValue> args;
+    for (int i = 0; i < c.argc; ++i) args.push_back(S("a"));
+    const CallResult result = Call(c.name, args);
+    EXPECT_EQ(debug.text, c.line);
+    switch (c.answer) {
+      case Answer::kNone: break;
+      case Answer::kZero: EXPECT_EQ(result.Real(), 0); break;
+      case Answer::kOne: EXPECT_EQ(result.Real(), 1); break;
+      case Answer::kEmptyText: EXPECT_EQ(result.Text(), ""); break;
+    }
+    EXPECT_EQ(Call("keyboard_check", {N('K')}).Real(), c.clearsInput ? 0 : 1);
+    IO_OnKeyUp('K');
+    IO_Update();
+  }
+  g_Console.debug = saved;
 }
 
 // The show built-ins display nothing and report nothing, not even for a file

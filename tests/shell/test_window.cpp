@@ -182,6 +182,23 @@ TEST_F(WindowTest, ScaledAreaKeepsTheAspectRatio) {
   EXPECT_EQ(a.x1, 1000);
 }
 
+// With the aspect ratio kept, the mouse is first made relative to the
+// letter-boxed area and scaled by the game size over the area's width, then
+// divided by the port scale, before the view maps it.
+TEST_F(WindowTest, MouseMapsThroughTheLetterBoxAndThePortScale) {
+  Window_SetGameArea(500, 500, true);  // a 500 x 500 picture in the 1000 x 500 client: x0 = 250
+  MouseAt(300, 100);
+  int32_t x = 0, y = 0;
+  RoomMouse(&x, &y, 0);  // no view: scaled by the room (2000 x 1000) over the area
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 200);
+  Window_SetViewMapping(0, 0, 0, 500, 500, 0, 0, 1000, 1000, 0, -1);
+  Window_SetPortScale(0.5f, 1);
+  RoomMouse(&x, &y);
+  EXPECT_EQ(x, 200);  // (50 * 500 / 500) / 0.5 = 100 port pixels, twice that in the room
+  EXPECT_EQ(y, 200);
+}
+
 TEST_F(WindowTest, ThroughViewAndBack) {
   Window_SetViewMapping(0, 100, 50, 500, 250, 1000, 1000, 250, 125, 0, -1);
   int32_t wx = 0, wy = 0;
