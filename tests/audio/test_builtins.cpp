@@ -73,6 +73,44 @@ TEST_F(BuiltinTest, EngineRoutinesThroughTheTable) {
   EXPECT_EQ(Call("audio_is_playing", {v}).real, 0);
 }
 
+// The six music routines of the old interface only log that they are
+// deprecated (music_is_playing answers 0); under -noaudio they say nothing.
+TEST_F(BuiltinTest, DeprecatedMusicRoutinesLogTheirLine) {
+  const struct {
+    const char* name;
+    int argc;
+    const char* line;
+    bool zero;
+  } rows[] = {
+      {"audio_play_music", 2, "audio_play_music :: deprecated function\n", false},
+      {"audio_stop_music", 0, "audio_stop_music :: deprecated function\n", false},
+      {"audio_pause_music", 0, "audio_pause_music :: deprecated function\n", false},
+      {"audio_resume_music", 0, "audio_resume_music :: deprecated function\n", false},
+      {"audio_music_is_playing", 0, "audio_music_is_playing :: deprecated function\n", true},
+      {"audio_music_gain", 2, "audio_music_gain :: deprecated function\n", false},
+  };
+  Start({{"snd_a", 101, "a.wav", 1, 0, SineWav(8000, 1, 440, 0.5)}});
+  for (const auto& row : rows) {
+    console.lines.clear();
+    const RValue r = Call(row.name, std::vector<RValue>(static_cast<size_t>(row.argc), MakeReal(1)));
+    ASSERT_EQ(console.lines.size(), 1u) << row.name;
+    EXPECT_EQ(console.lines[0], row.line);
+    if (row.zero) {
+      ASSERT_EQ(r.Kind(), KIND_REAL) << row.name;
+      EXPECT_EQ(r.real, 0.0);
+    } else {
+      EXPECT_EQ(r.Kind(), KIND_UNDEFINED) << row.name;
+    }
+  }
+  Audio_SetDisabled(true);
+  console.lines.clear();
+  for (const auto& row : rows) {
+    const RValue r = Call(row.name, std::vector<RValue>(static_cast<size_t>(row.argc), MakeReal(1)));
+    EXPECT_EQ(r.Kind(), KIND_UNDEFINED) << row.name;
+  }
+  EXPECT_TRUE(console.lines.empty());
+}
+
 // The looping flag of a new sync group is an integer: truncated, any value
 // but 0 loops (-1 too), and a fraction below 1 does not.
 TEST_F(BuiltinTest, SyncGroupLoopingFlagIsReadAsAnInteger) {
