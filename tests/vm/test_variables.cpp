@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "runner/core/memory.h"
 #include "runner/vm/bytecode.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
@@ -118,6 +119,52 @@ TEST_F(Variables, PopBySelector) {
       EXPECT_EQ(o->slots[2].Kind() == KIND_REAL && o->slots[2].real == 9, expected) << "object " << o->id;
     }
   }
+}
+
+// -6 stores into the global when its name was declared global, else into
+// self; a store to an object index reaches its pending creations too.
+TEST_F(Variables, PopToDeclaredGlobalsAndPendingInstances) {
+  FakeObject global{0, -1, 4};
+  Variable_Global_SetObject(global.AsObject());
+  for (const bool declared : {false, true}) {
+    SCOPED_TRACE(declared);
+    auto* flags = static_cast<uint8_t*>(KW_ALLOC_ZERO(4));
+    flags[2] = declared ? 1 : 0;  // id 100002, "speed"
+    Variable_Global_ReplaceFlags(flags, 4);
+    RValue_Release(&self.slots[2]);
+    RValue_Release(&global.slots[2]);
+    self.slots[2] = global.slots[2] = MakeUnset();
+    Asm a;
+    a.PushD(9).Conv(D, V).PopSel(-6, 2);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(global.slots[2].Kind() == KIND_REAL && global.slots[2].real == 9, declared);
+    EXPECT_EQ(self.slots[2].Kind() == KIND_REAL && self.slots[2].real == 9, !declared);
+  }
+  Variable_Global_ReplaceFlags(nullptr, 0);
+  Variable_Global_SetObject(nullptr);
+
+  FakeObject pending{100003, 0, 8};
+  dir.objects[0].pendingChange = {&pending};
+  Asm a;
+  a.PushD(4).Conv(D, V).PopSel(0, 2);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  for (FakeObject* o : {&self, &other, &pending}) EXPECT_EQ(o->slots[2].real, 4) << o->id;
+  dir.objects[0].pendingChange.clear();
+}
+
+// With the object model on an unset read is no error of its own: -4 (noone)
+// is the instance that was not found.
+TEST_F(ObjectModelVariables, PushOfNooneFindsNoInstance) {
+  g_ArrayError.failed = 0;  // an earlier test's index fault leaves it set
+  Asm a;
+  a.PushSel(-4, 0).Ret(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Unable to find any instance for object index '-4' name '<undefined>'");
 }
 
 // A write through an object index or an instance id that the variable
