@@ -2,7 +2,12 @@
 // it: one unit of work, then the quit flag read under the termination mutex.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runner/core/thread.h"
@@ -89,6 +94,44 @@ TEST(ThreadRecord, QuitAskedWhileRunningEndsTheRoutine) {
   record.WaitForExit();
   EXPECT_FALSE(record.Running());
   EXPECT_GE(g_units.load(), 3);
+}
+
+int ReturnsFive(CThread*) { return 5; }
+
+// The address space of this process now, in bytes.
+rlim_t AddressSpaceInUse() {
+  unsigned long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+  std::fclose(statm);
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A start that cannot create its thread (here: no address space left for
+// the thread's stack) keeps the system's error code, leaves the running flag
+// clear, and leaves the record as reusable as a new one. Run in a child
+// process, whose address-space limit is its own.
+TEST(ThreadRecordDeathTest, AFailedStartKeepsTheErrorAndLeavesTheRecordReusable) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        rlimit old{};
+        getrlimit(RLIMIT_AS, &old);
+        const rlim_t inUse = AddressSpaceInUse();
+        rlimit tight = old;
+        tight.rlim_cur = inUse + 256 * 1024;  // less than any thread stack
+        if (inUse == 0 || setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(2);
+        CThread record;
+        const bool started = record.Start(ReturnsFive, nullptr, 1);
+        const bool failedCleanly = !started && record.LastError() != 0 && !record.Running();
+        setrlimit(RLIMIT_AS, &old);
+        if (!failedCleanly) std::_Exit(3);
+        if (!record.Start(ReturnsFive, nullptr, 1)) std::_Exit(4);
+        record.WaitForExit();
+        std::_Exit(record.ExitCode() == 5 && !record.Running() ? 0 : 5);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
