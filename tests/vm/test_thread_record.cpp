@@ -96,6 +96,40 @@ TEST(ThreadRecord, QuitAskedWhileRunningEndsTheRoutine) {
   EXPECT_GE(g_units.load(), 3);
 }
 
+// A record dropped while its routine runs asks the routine to quit as an
+// owner does, under the termination mutex: the flag never changes while the
+// routine holds the mutex. The routine holds it across a pause after telling
+// that it has it, so a flag set without the mutex lands inside the hold.
+std::atomic<bool> g_holding{false};
+std::atomic<bool> g_changedWhileHeld{false};
+
+int HoldsTheMutex(CThread* thread) {
+  for (bool first = true;; first = false) {
+    thread->TermMutex().Lock();
+    const bool before = thread->QuitRequested();
+    if (first) {
+      g_holding = true;
+      Thread_Sleep(50);
+    }
+    const bool after = thread->QuitRequested();
+    thread->TermMutex().Unlock();
+    if (before != after) g_changedWhileHeld = true;
+    if (after) return 0;
+    Thread_Sleep(1);
+  }
+}
+
+TEST(ThreadRecord, DroppingARunningRecordAsksItToQuitUnderTheMutex) {
+  g_holding = false;
+  g_changedWhileHeld = false;
+  {
+    CThread record;
+    ASSERT_TRUE(record.Start(HoldsTheMutex, nullptr, 1));
+    while (!g_holding.load()) Thread_Sleep(1);
+  }
+  EXPECT_FALSE(g_changedWhileHeld.load());
+}
+
 int ReturnsFive(CThread*) { return 5; }
 
 // The address space of this process now, in bytes.
