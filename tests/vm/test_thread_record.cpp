@@ -147,7 +147,9 @@ rlim_t AddressSpaceInUse() {
 // clear, and leaves the record as reusable as a new one. Run in a child
 // process, whose address-space limit is its own.
 TEST(ThreadRecordDeathTest, AFailedStartKeepsTheErrorAndLeavesTheRecordReusable) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own mappings need more address space than the limit leaves";
+#endif
   EXPECT_EXIT(
       {
         rlimit old{};
