@@ -4,7 +4,12 @@
 #include <system_error>
 
 CThread::~CThread() {
-  RequestQuit();
+  {
+    // The quit flag is only written with the termination mutex held, as the
+    // routines read it.
+    std::lock_guard<CMutex> lock(termMutex_);
+    RequestQuit();
+  }
   WaitForExit();
 }
 

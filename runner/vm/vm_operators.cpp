@@ -1317,8 +1317,7 @@ uint8_t* VM_PopValue(RValue* result, uint32_t type, uint8_t* sp) {
       return sp + 4;
     case kTypeVar: *result = LoadValue(sp); return sp + 16;
     case kTypeString:
-      result->str = TakeStringItem(sp);
-      if (!result->str) result->str = RefString_Create(nullptr);
+      result->str = TakeStringItem(sp);  // a null item stays a string without a record
       result->flags = 0;
       result->kind = KIND_STRING;
       return sp + 4;

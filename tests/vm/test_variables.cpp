@@ -4,8 +4,11 @@
 #include <cmath>
 #include <functional>
 
+#include "runner/core/memory.h"
+#include "runner/vm/bytecode.h"
 #include "runner/vm/js_internal.h"
 #include "runner/vm/js_runtime.h"
+#include "runner/vm/vm_internal.h"
 #include "tests/vm/vm_fixture.h"
 
 namespace vmtest {
@@ -116,6 +119,52 @@ TEST_F(Variables, PopBySelector) {
       EXPECT_EQ(o->slots[2].Kind() == KIND_REAL && o->slots[2].real == 9, expected) << "object " << o->id;
     }
   }
+}
+
+// -6 stores into the global when its name was declared global, else into
+// self; a store to an object index reaches its pending creations too.
+TEST_F(Variables, PopToDeclaredGlobalsAndPendingInstances) {
+  FakeObject global{0, -1, 4};
+  Variable_Global_SetObject(global.AsObject());
+  for (const bool declared : {false, true}) {
+    SCOPED_TRACE(declared);
+    auto* flags = static_cast<uint8_t*>(KW_ALLOC_ZERO(4));
+    flags[2] = declared ? 1 : 0;  // id 100002, "speed"
+    Variable_Global_ReplaceFlags(flags, 4);
+    RValue_Release(&self.slots[2]);
+    RValue_Release(&global.slots[2]);
+    self.slots[2] = global.slots[2] = MakeUnset();
+    Asm a;
+    a.PushD(9).Conv(D, V).PopSel(-6, 2);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(global.slots[2].Kind() == KIND_REAL && global.slots[2].real == 9, declared);
+    EXPECT_EQ(self.slots[2].Kind() == KIND_REAL && self.slots[2].real == 9, !declared);
+  }
+  Variable_Global_ReplaceFlags(nullptr, 0);
+  Variable_Global_SetObject(nullptr);
+
+  FakeObject pending{100003, 0, 8};
+  dir.objects[0].pendingChange = {&pending};
+  Asm a;
+  a.PushD(4).Conv(D, V).PopSel(0, 2);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "");
+  for (FakeObject* o : {&self, &other, &pending}) EXPECT_EQ(o->slots[2].real, 4) << o->id;
+  dir.objects[0].pendingChange.clear();
+}
+
+// With the object model on an unset read is no error of its own: -4 (noone)
+// is the instance that was not found.
+TEST_F(ObjectModelVariables, PushOfNooneFindsNoInstance) {
+  g_ArrayError.failed = 0;  // an earlier test's index fault leaves it set
+  Asm a;
+  a.PushSel(-4, 0).Ret(V);
+  RValue r = Run(a);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Unable to find any instance for object index '-4' name '<undefined>'");
 }
 
 // A write through an object index or an instance id that the variable
@@ -323,6 +372,65 @@ TEST_F(Variables, PopValueForms) {
     ASSERT_EQ(self.slots[0].Kind(), KIND_STRING);
     EXPECT_STREQ(self.slots[0].str->text, "ab");
     EXPECT_EQ(self.slots[0].str->references, 1);
+  }
+}
+
+// VM_PopValue reads one stack item of each type as a value: numbers become
+// reals, a .b item a bool keeping its integer, a .s item a string that takes
+// over the item's record (none when the item has none); type 9 is undefined
+// and, like the types without a value form, takes nothing off the stack.
+TEST_F(Variables, PopValueReadsEveryItemType) {
+  alignas(16) uint8_t stack[16] = {};
+  const auto pop = [&](uint8_t type, RValue* out) { return static_cast<int>(VM_PopValue(out, type, stack) - stack); };
+  struct Case {
+    uint8_t type;
+    std::function<void()> write;
+    int size;
+    uint32_t kind;
+    double value;
+  };
+  const Case cases[] = {
+      {D, [&] { vm::Store(stack, 2.5); }, 8, KIND_REAL, 2.5},
+      {F, [&] { vm::Store(stack, 1.5f); }, 4, KIND_REAL, 1.5},
+      {I, [&] { vm::Store<int32_t>(stack, -3); }, 4, KIND_REAL, -3},
+      {L, [&] { vm::Store<int64_t>(stack, int64_t{1} << 40); }, 8, KIND_REAL, double(int64_t{1} << 40)},
+      {B, [&] { vm::Store<int32_t>(stack, 5); }, 4, KIND_BOOL, 5},  // not reduced to 1
+      {V, [&] { vm::StoreValue(stack, MakeReal(7)); }, 16, KIND_REAL, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.type});
+    c.write();
+    RValue v = MakeUnset();
+    EXPECT_EQ(pop(c.type, &v), c.size);
+    EXPECT_EQ(v.Kind(), c.kind);
+    EXPECT_EQ(v.real, c.value);
+  }
+
+  RefString* record = RefString_Create("ab");
+  vm::PutStringItem(stack, record);
+  RValue text = MakeUnset();
+  EXPECT_EQ(pop(S, &text), 4);
+  ASSERT_EQ(text.Kind(), KIND_STRING);
+  EXPECT_EQ(text.str, record);
+  EXPECT_EQ(record->references, 1);
+  RValue_Free(&text);
+
+  vm::PutStringItem(stack, nullptr);
+  RValue none = MakeUnset();
+  EXPECT_EQ(pop(S, &none), 4);
+  EXPECT_EQ(none.Kind(), KIND_STRING);
+  EXPECT_EQ(none.str, nullptr);
+  RValue_Free(&none);
+  EXPECT_EQ(VMHandle_LiveCount(), 0);
+
+  RValue undefined = MakeReal(1);
+  EXPECT_EQ(pop(UNDEF, &undefined), 0);
+  EXPECT_EQ(undefined.Kind(), KIND_UNDEFINED);
+  for (uint8_t type : {uint8_t{DS}, uint8_t{DEL}, uint8_t{10}, uint8_t{14}, uint8_t{E}}) {
+    RValue left = MakeReal(42);
+    EXPECT_EQ(pop(type, &left), 0) << int{type};
+    EXPECT_EQ(left.Kind(), KIND_REAL) << int{type};
+    EXPECT_EQ(left.real, 42) << int{type};
   }
 }
 
