@@ -74,6 +74,20 @@ TEST(FilesHighscore, RoundTripAndMalformedFiles) {
   HighscoreTable l;
   EXPECT_FALSE(l.Deserialise(lying));
   EXPECT_EQ(l.Name(1), "<nobody>");
+
+  // The stored length is only held against the file's size: a smaller one
+  // (the header alone, or 0) still has every entry read, as far as the file's
+  // bytes go.
+  for (const uint32_t stored : {8u, 0u}) {
+    std::vector<uint8_t> shortLength = bytes;
+    std::memcpy(shortLength.data() + 4, &stored, 4);
+    HighscoreTable s;
+    ASSERT_TRUE(s.Deserialise(shortLength)) << stored;
+    EXPECT_EQ(s.Name(1), "x") << stored;
+    EXPECT_EQ(s.Value(1), 9) << stored;
+    EXPECT_EQ(s.Name(2), "y") << stored;
+    EXPECT_EQ(s.Value(2), 3) << stored;
+  }
 }
 
 TEST_F(FilesFixture, HighscoreSaveOnlyWhenChanged) {
