@@ -81,7 +81,9 @@ bool HighscoreTable::Deserialise(const std::vector<uint8_t>& in) {
     if (length > 0) {
       const std::span<const uint8_t> padded = r.Take((length + 3u) & ~3u);
       if (r.Failed()) break;
-      name = std::string(reinterpret_cast<const char*>(padded.data()), length);
+      // The name is the text up to its first zero byte, if it holds one.
+      const char* text = reinterpret_cast<const char*>(padded.data());
+      name = std::string(text, strnlen(text, length));
     }
     const uint32_t value = r.U32();
     if (r.Failed()) break;

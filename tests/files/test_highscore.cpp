@@ -68,6 +68,13 @@ TEST(FilesHighscore, RoundTripAndMalformedFiles) {
   EXPECT_EQ(again.Value(1), 10);
   EXPECT_EQ(again.Name(2), "<nobody>");
 
+  // A name is text up to its first zero byte, as a stored C string is.
+  std::vector<uint8_t> zeroInName = {'H', 'I', 'S', 'C', 20, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 0, 'd', 7, 0, 0, 0};
+  HighscoreTable z;
+  ASSERT_TRUE(z.Deserialise(zeroInName));
+  EXPECT_EQ(z.Name(1), std::string("ab"));
+  EXPECT_EQ(z.Value(1), 7);
+
   // A stored length beyond the file: nothing read.
   std::vector<uint8_t> lying = bytes;
   lying[4] = 0xFF;
