@@ -68,9 +68,9 @@ bool HighscoreTable::Deserialise(const std::vector<uint8_t>& in) {
   if (in.size() < 8 || std::memcmp(in.data(), "HISC", 4) != 0) return false;
   const uint32_t total = ByteReader(in.data(), in.size()).At(4).U32();
   if (total > in.size()) return false;
-  // The entries end where the header's total says; bytes after it are not
-  // read.
-  ByteReader r(in.data(), total);
+  // The stored total is only held against the file's size: the entries are
+  // read as far as the file's own bytes go, whatever total it claims.
+  ByteReader r(in.data(), in.size());
   r.Seek(8);
   // Parse into a copy so a truncated entry never leaves half an entry behind.
   auto entries = m_entries;
@@ -81,7 +81,9 @@ bool HighscoreTable::Deserialise(const std::vector<uint8_t>& in) {
     if (length > 0) {
       const std::span<const uint8_t> padded = r.Take((length + 3u) & ~3u);
       if (r.Failed()) break;
-      name = std::string(reinterpret_cast<const char*>(padded.data()), length);
+      // The name is the text up to its first zero byte, if it holds one.
+      const char* text = reinterpret_cast<const char*>(padded.data());
+      name = std::string(text, strnlen(text, length));
     }
     const uint32_t value = r.U32();
     if (r.Failed()) break;

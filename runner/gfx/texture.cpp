@@ -349,11 +349,13 @@ TextureRecord* GR_TextureRecord_CreateFromPage(uint8_t* data, uint32_t size, Pag
     ByteReader header(data, size);
     header.Skip(4);  // "RAW "
     const uint32_t w = header.U32(), h = header.U32(), pixelFormat = header.U32();
-    if (header.Failed() || pixelFormat > 1 || w == 0 || h == 0 || w > kMaxRecordSide || h > kMaxRecordSide)
-      return nullptr;
+    if (header.Failed() || w == 0 || h == 0 || w > kMaxRecordSide || h > kMaxRecordSide) return nullptr;
+    // The page's size is known from its header, even when its pixels turn
+    // out to be unusable.
+    if (info) *info = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    if (pixelFormat > 1) return nullptr;
     const uint32_t bpp = pixelFormat == 0 ? 4 : 2;
     if (static_cast<uint64_t>(w) * h * bpp > size - 16) return nullptr;  // block shorter than its header says
-    if (info) *info = {static_cast<int32_t>(w), static_cast<int32_t>(h)};
     uint8_t* px = data + 16;
     const size_t count = static_cast<size_t>(w) * h;
     if (pixelFormat == 0) {

@@ -68,12 +68,33 @@ TEST(FilesHighscore, RoundTripAndMalformedFiles) {
   EXPECT_EQ(again.Value(1), 10);
   EXPECT_EQ(again.Name(2), "<nobody>");
 
+  // A name is text up to its first zero byte, as a stored C string is.
+  std::vector<uint8_t> zeroInName = {'H', 'I', 'S', 'C', 20, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 0, 'd', 7, 0, 0, 0};
+  HighscoreTable z;
+  ASSERT_TRUE(z.Deserialise(zeroInName));
+  EXPECT_EQ(z.Name(1), std::string("ab"));
+  EXPECT_EQ(z.Value(1), 7);
+
   // A stored length beyond the file: nothing read.
   std::vector<uint8_t> lying = bytes;
   lying[4] = 0xFF;
   HighscoreTable l;
   EXPECT_FALSE(l.Deserialise(lying));
   EXPECT_EQ(l.Name(1), "<nobody>");
+
+  // The stored length is only held against the file's size: a smaller one
+  // (the header alone, or 0) still has every entry read, as far as the file's
+  // bytes go.
+  for (const uint32_t stored : {8u, 0u}) {
+    std::vector<uint8_t> shortLength = bytes;
+    std::memcpy(shortLength.data() + 4, &stored, 4);
+    HighscoreTable s;
+    ASSERT_TRUE(s.Deserialise(shortLength)) << stored;
+    EXPECT_EQ(s.Name(1), "x") << stored;
+    EXPECT_EQ(s.Value(1), 9) << stored;
+    EXPECT_EQ(s.Name(2), "y") << stored;
+    EXPECT_EQ(s.Value(2), 3) << stored;
+  }
 }
 
 TEST_F(FilesFixture, HighscoreSaveOnlyWhenChanged) {

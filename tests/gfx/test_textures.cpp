@@ -91,8 +91,12 @@ TEST_F(TextureTest, RawPagesAreConvertedInPlaceAndChecked) {
     GR_TextureRecord_Free(q);
   }
   // Unknown pixel format, or pixels shorter than the header claims: no record.
-  std::vector<uint8_t> bad = RawBlock(1, 1, 2, {0, 0, 0, 0});
-  EXPECT_EQ(GR_TextureRecord_CreateFromPage(bad.data(), static_cast<uint32_t>(bad.size()), nullptr, 6), nullptr);
+  // The page info of an unknown format still tells the header's size.
+  std::vector<uint8_t> bad = RawBlock(4, 2, 2, std::vector<uint8_t>(4 * 2 * 4, 0));
+  PageInfo badInfo;
+  EXPECT_EQ(GR_TextureRecord_CreateFromPage(bad.data(), static_cast<uint32_t>(bad.size()), &badInfo, 6), nullptr);
+  EXPECT_EQ(badInfo.width, 4);
+  EXPECT_EQ(badInfo.height, 2);
   std::vector<uint8_t> shortBlock = RawBlock(64, 64, 0, {1, 2, 3, 4});
   EXPECT_EQ(GR_TextureRecord_CreateFromPage(shortBlock.data(), static_cast<uint32_t>(shortBlock.size()), nullptr, 6),
             nullptr);
