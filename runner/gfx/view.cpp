@@ -9,6 +9,7 @@
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/gfx_lifetime.h"
+#include "runner/gfx/lights.h"
 #include "runner/gfx/matrix.h"
 #include "runner/gfx/settings.h"
 #include "runner/gfx/shader.h"
@@ -67,6 +68,7 @@ void GR_3D_SetMatrix(int kind, const float* m) {
                                                                 : pg::TS_WORLD,
                                     kept);
   if (kind == kMatrixProjection) GR_3D_UpdateFogRange();
+  if (kind == kMatrixView) GR_Lights_ViewChanged();
   Shader_SetCurrentMatrices(&g_GfxProcess.view.keptMatrices[0][0]);
 }
 
