@@ -160,6 +160,9 @@ void Rely_Update() {
   if (g_NetGame.pending.empty() || now - g_NetGame.pending.front().sendTime <= kRelyResendIntervalUs) return;
   RelyPending record = std::move(g_NetGame.pending.front());
   g_NetGame.pending.pop_front();
+  // A peer that never answers (gone, or an address nobody listens on) would
+  // otherwise be sent the datagram for as long as the program runs, and once
+  // several are overdue one of them goes out every frame.
   if (++record.resends > kRelyMaxResends) {
     g_Console.debug->Output("RELY: no acknowledgement for packet %u from %s:%d, giving up\n", record.sequence,
                             record.address.c_str(), record.port);
