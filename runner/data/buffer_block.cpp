@@ -344,6 +344,8 @@ void IBuffer::SetSurface(int32_t surface, int32_t offset, int32_t) {
   const GraphicsData& s = Graphics().data;
   if (!Data_SurfaceExists(surface) || !s.width || !s.height || !s.writePixels) return;
   int64_t w = s.width(surface), h = s.height(surface);
+  // The pixels are read in one piece from the offset: one before the block
+  // would read memory that is not the buffer's.
   if (w <= 0 || h <= 0 || offset < 0 || m_size < offset + w * h * 4) return;
   s.writePixels(surface, m_data + offset);
 }

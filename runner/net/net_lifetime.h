@@ -5,7 +5,8 @@
 // and the failures they reported; started afresh by Net_ResetGame in net.cpp
 // once a run has ended) and what the process keeps (NetProcess: the routines
 // the program installed, the socket layer's settings of the command line and
-// the game, the HTTP transfer settings and limits).
+// the game, the HTTP transfer settings and limits, the reliable datagrams'
+// sequence counter).
 #pragma once
 
 #include <array>
@@ -89,9 +90,7 @@ struct NetGame {
   int busy = 0;
   std::vector<vxSocket*> deadSockets;
   std::vector<vxServer*> deadServers;
-  // Reliable datagrams: the next sequence, the peers and what waits for an
-  // acknowledgement.
-  uint32_t nextSequence = 1;
+  // Reliable datagrams: the peers and what waits for an acknowledgement.
   std::list<RelyPeer> peers;
   std::deque<RelyPending> pending;
   // The asynchronous requests (newest first) and the next request id.
@@ -120,6 +119,10 @@ struct NetProcess {
   platform::http::Settings httpSettings;
   HttpLimits httpLimits;
   std::atomic<bool> httpAbandon{false};
+  // The next sequence of a reliable or acknowledgement datagram (rely.cpp).
+  // It runs on from one game to the next: a peer still holding the numbers
+  // of an earlier game would take new datagrams that reused them for repeats.
+  uint32_t relyNextSequence = 1;
 };
 
 extern NetGame g_NetGame;

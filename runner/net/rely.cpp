@@ -56,7 +56,8 @@ void FlushAcks(RelyPeer& p) {
     for (size_t i = 0; i < p.unacked.size(); ++i) Net_WriteU32(list.data() + i * 4, p.unacked[i]);
     // Acknowledgements are not kept for resending: a lost one makes the
     // sender resend, and the repeat is acknowledged again.
-    std::vector<uint8_t> datagram = Rely_BuildDatagram(kRelyAcks, g_NetGame.nextSequence++, list.data(), list.size());
+    std::vector<uint8_t> datagram = Rely_BuildDatagram(kRelyAcks, g_NetProcess.relyNextSequence++, list.data(),
+                                                       list.size());
     SendRaw(p.socketId, p.address, p.port, datagram);
     p.unacked.clear();
     // Only a flush that sends starts the next second: after a quiet one, the
@@ -92,7 +93,7 @@ std::vector<uint8_t> Rely_BuildDatagram(uint32_t type, uint32_t sequence, const 
 }
 
 int32_t Rely_SendReliable(int32_t socketId, const char* address, int32_t port, const uint8_t* bytes, int32_t size) {
-  uint32_t sequence = g_NetGame.nextSequence++;
+  uint32_t sequence = g_NetProcess.relyNextSequence++;
   RelyPending record;
   record.sequence = sequence;
   record.datagram = Rely_BuildDatagram(kRelyReliable, sequence, bytes, static_cast<size_t>(std::max(size, 0)));
@@ -160,6 +161,9 @@ void Rely_Update() {
   if (g_NetGame.pending.empty() || now - g_NetGame.pending.front().sendTime <= kRelyResendIntervalUs) return;
   RelyPending record = std::move(g_NetGame.pending.front());
   g_NetGame.pending.pop_front();
+  // A peer that never answers (gone, or an address nobody listens on) would
+  // otherwise be sent the datagram for as long as the program runs, and once
+  // several are overdue one of them goes out every frame.
   if (++record.resends > kRelyMaxResends) {
     g_Console.debug->Output("RELY: no acknowledgement for packet %u from %s:%d, giving up\n", record.sequence,
                             record.address.c_str(), record.port);
@@ -178,7 +182,6 @@ void Rely_ForgetSocket(int32_t socketId) {
 void Rely_Reset() {
   g_NetGame.peers.clear();
   g_NetGame.pending.clear();
-  g_NetGame.nextSequence = 1;
 }
 
 size_t Rely_PeerCount() { return g_NetGame.peers.size(); }

@@ -40,7 +40,7 @@ void Rely_Update();
 // so that a socket given the id later never resends or acknowledges what the
 // closed one sent or received.
 void Rely_ForgetSocket(int32_t socketId);
-// Forgets everything and restarts the sequence numbers at 1.
+// Forgets every peer and pending datagram; the sequence numbers run on.
 void Rely_Reset();
 
 size_t Rely_PeerCount();

@@ -329,16 +329,16 @@ void CPhysicsWorld::DispatchCollisionEvents() {
     CInstance* b = PhysicsBody_Instance(bodyB);
     currentContact_ = record;
     if (a && b) {
-      const int32_t objectA = a->object_index;
-      const int32_t objectB = b->object_index;
       // Both halves of a record run, even when A's event removed a fixture of
       // the pair: only later records of a removed fixture raise nothing. B's
       // half is safe then: instances are deleted only by the removal pass
       // after the stage, records are pushed only by the library step (the
       // array does not move under `record`), and the collision variables read
-      // nothing through a fixture the record no longer names.
-      PerformEventOnInstance(a, b, kEventCollision, objectB);
-      PerformEventOnInstance(b, a, kEventCollision, objectA);
+      // nothing through a fixture the record no longer names. Each half's
+      // subtype is the other instance's object when that half runs, so B
+      // meets A as whatever object A's own event changed it into.
+      PerformEventOnInstance(a, b, kEventCollision, b->object_index);
+      PerformEventOnInstance(b, a, kEventCollision, a->object_index);
     }
     currentContact_ = nullptr;
   }

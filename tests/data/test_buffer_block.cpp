@@ -108,6 +108,13 @@ TEST(BufferFill, AlignedAndStrided) {
   strided.Fill(0, 8, BUFFER_U8, &seven, 3, false);  // gaps left as they are
   EXPECT_EQ(Bytes(strided), (std::vector<uint8_t>{7, 0xEE, 0xEE, 7, 0xEE, 0xEE, 7, 0xEE}));
 
+  // Elements as wide as the stride leave no gap between them; a rest shorter
+  // than one element is the last gap and ends the fill.
+  Buffer_Standard tight(6, BUFFER_FIXED, 1);
+  std::fill(tight.GetData(), tight.GetData() + 6, 0xEE);
+  tight.Fill(0, 5, BUFFER_U16, &seven, 2, true);
+  EXPECT_EQ(Bytes(tight), (std::vector<uint8_t>{7, 0, 7, 0, 0, 0xEE}));
+
   Buffer_Standard wrap(4, BUFFER_WRAP, 1);
   wrap.Fill(3, 4, BUFFER_U8, &seven, -1, true);
   EXPECT_EQ(Bytes(wrap), (std::vector<uint8_t>{7, 7, 7, 7}));

@@ -330,5 +330,9 @@ TEST_F(BufferBuiltins, SurfacesThroughTheHook) {
   std::fill(buf->GetData(), buf->GetData() + 20, 0xAB);
   Call("buffer_set_surface", {R(b), R(1), R(0), R(4), R(0)});
   EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0xAB));
+  // An offset before the block would read from outside it: nothing is written.
+  std::fill(buf->GetData(), buf->GetData() + 20, 0x11);
+  Call("buffer_set_surface", {R(b), R(1), R(0), R(-4), R(0)});
+  EXPECT_EQ(pixels, std::vector<uint8_t>(16, 0xAB));
   Graphics_Install(saved);
 }

@@ -7,6 +7,7 @@
 
 #include "runner/core/byte_reader.h"
 #include "runner/core/digest.h"
+#include "runner/net/net.h"
 #include "tests/support/capture_console.h"
 
 using namespace nettest;
@@ -298,6 +299,24 @@ TEST_F(Rely, WhatOthersCanMakeThisSideKeepIsBounded) {
   EXPECT_EQ(console.lines[0].rfind("RELY: too many unacknowledged packets, dropping ", 0), 0u) << console.lines[0];
   EXPECT_NE(console.lines[0].find(" to 127.0.0.1:9\n"), std::string::npos) << console.lines[0];
   g_Console.debug = debug;
+}
+
+// The sequence numbers belong to the program: the next game run in the same
+// process goes on from where the last one stopped, so that a peer which still
+// remembers the earlier numbers does not take new datagrams for repeats.
+TEST_F(Rely, SequenceNumbersRunOnIntoTheNextGame) {
+  const auto sendOne = [this] {
+    const Link link = OpenLink();
+    Call(F_NetworkSendUDP, {link.socket, "127.0.0.1", link.peerPort, MakeBuffer(Bytes("seq")), 3});
+    auto sent = Drain(link.peer);
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? 0u : ByteReader(sent[0].data() + 8, 4).U32();
+  };
+  const uint32_t first = sendOne();
+  ASSERT_NE(first, 0u);
+  Net_ResetGame();
+  EXPECT_EQ(Rely_PendingCount(), 0u);
+  EXPECT_EQ(sendOne(), first + 1);
 }
 
 TEST_F(Rely, DestroyingTheSocketForgetsItsState) {

@@ -589,6 +589,30 @@ TEST_F(PhysicsWorldTest, DestroyingABodyDuringDispatchForgetsItsFixtures) {
   EXPECT_EQ(events[1].points, 0) << "the record no longer names the partner's fixture";
 }
 
+// The second half of a record is raised with the first instance's object as
+// it stands after the first half: an instance that changed its object in its
+// own Collision event is met as the new object.
+TEST_F(PhysicsWorldTest, SecondEventOfARecordSeesTheFirstInstancesObjectAfterItsEvent) {
+  const int32_t box = AddObject("box"), ground = AddObject("ground"), changed = AddObject("changed");
+  Collide(box, ground);
+  Collide(changed, box);
+  Collide(changed, ground);
+  CInstance* b = AddInstance(box, 0, 89.8);
+  CInstance* g = AddInstance(ground, 0, 150);
+  BindBox(b, 10, 10, 1);
+  BindBox(g, 200, 50, 0);
+  bool first = true;
+  onCollision = [&](CInstance* self, CInstance*) {
+    if (!first) return;
+    first = false;
+    self->ChangeObject(changed);
+  };
+  Step();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].self, events[0].other);
+  EXPECT_EQ(events[1].subtype, changed) << "the first instance's object after its event";
+}
+
 // Twelve boxes on one ground: twelve records, the stack grown from 10 to 20.
 // Removing the ground's fixture in the first event silences the other
 // eleven records; the first record still runs both of its events.
