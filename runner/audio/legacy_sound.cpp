@@ -238,6 +238,8 @@ void LegacySound_Quit() {
   LegacySound_FinishInit();
   if (Audio_Disabled() || !g_AudioProcess.device || !g_AudioProcess.device->initialised) return;
   Audio_Quit();
+  // The music files play on OpenAL sources of their own, and the loaded
+  // sounds hold sources and buffers: all of them go before the device closes.
   StopMusic();
   Mci_CloseAll();
   for (auto& e : g_AudioProcess.entries)

@@ -245,12 +245,16 @@ uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
     const int64_t linkStart = samples.Size();
     int bitstream = 0;
     bool full = false;
+    // A link is read until its stated length is filled: samples a page holds
+    // past the length its granule position gives are left out.
     for (;;) {
-      if (!samples.Reserve(kOggChunkBytes) && samples.Room() == 0) {
+      const int64_t left = linkExpected - (samples.Size() - linkStart);
+      if (left <= 0) break;
+      if (!samples.Reserve(std::min<int64_t>(left, kOggChunkBytes)) && samples.Room() == 0) {
         full = true;
         break;
       }
-      const int64_t room = std::min<int64_t>(samples.Room(), kOggChunkBytes);
+      const int64_t room = std::min<int64_t>({samples.Room(), kOggChunkBytes, left});
       const long n = ov_read(&vf, reinterpret_cast<char*>(samples.End()), static_cast<int>(room), &bitstream);
       if (n < 0) g_Console.debug->Output("ov_read error: %d\n", static_cast<int>(n));
       // A hole (a lost page) is where the stream goes on after a gap: the

@@ -7,6 +7,7 @@
 
 #include "audio_fixture.h"
 #include "runner/audio/audio_builtins.h"
+#include "runner/audio/audio_lifetime.h"
 #include "runner/audio/audio_package.h"
 #include "runner/audio/mci.h"
 #include "runner/files/paths.h"
@@ -225,6 +226,27 @@ TEST_F(LegacyTest, Mp3MusicPlaysThroughTheInterpreter) {
   Sound_Stop(0);
   EXPECT_FALSE(Sound_IsPlaying(0));
   EXPECT_EQ(LegacySound_DeviceState().aliasCounter, 0);
+}
+
+// The shutdown stops and closes playing music and frees the sounds, then
+// closes the device.
+TEST_F(LegacyTest, ShutdownClosesTheMusicSoundsAndDevice) {
+  StartLegacy(
+      {{"snd_theme", 1, "theme.mp3", 1, 0, {}, ".mp3"}, {"snd_a", 0, "a.wav", 1, 0, SineWav(8000, 1, 440, 0.5)}});
+  Sound_Play(0, true);
+  Sound_Play(1, true);
+  ASSERT_TRUE(Sound_IsPlaying(0));
+  ASSERT_EQ(g_AudioProcess.musicFiles.size(), 1u);
+  const std::vector<uint32_t> sources = LegacySound_Sources(Sound_Data(1)->soundId);
+  ASSERT_EQ(sources.size(), 4u);
+  console.text.clear();
+  LegacySound_Quit();
+  EXPECT_FALSE(AudioDevice_IsOpen());
+  EXPECT_TRUE(g_AudioProcess.musicFiles.empty());
+  EXPECT_EQ(LegacySound_DeviceState().aliasCounter, 0);
+  EXPECT_EQ(LegacySound_EntryCount(), 0);
+  EXPECT_FALSE(console.Has("error")) << console.text;
+  EXPECT_FALSE(console.Has("Error")) << console.text;
 }
 
 // Records the music commands and answers "stopped" to status requests.

@@ -301,6 +301,48 @@ TEST_P(OggChained, StreamsDecodeToTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Serials, OggChained, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OneSerial" : "TwoSerials"; });
 
+// The fixture with its last page claiming `fewer` samples less than it
+// holds, and not marked as the stream's end: the decoder gives every sample
+// of the page, more than the stream's length says.
+std::vector<uint8_t> WithShortLastGranule(const std::vector<uint8_t>& ogg, int64_t fewer) {
+  std::vector<uint8_t> out = ogg;
+  size_t last = 0;
+  for (size_t at = 0; at + 27 <= out.size();) {
+    EXPECT_EQ(std::memcmp(&out[at], "OggS", 4), 0);
+    last = at;
+    size_t size = 27 + out[at + 26];
+    for (int i = 0; i < out[at + 26]; ++i) size += out[at + 27 + i];
+    at += size;
+  }
+  uint8_t* page = &out[last];
+  size_t size = 27 + page[26];
+  for (int i = 0; i < page[26]; ++i) size += page[27 + i];
+  page[5] &= static_cast<uint8_t>(~0x04);  // not the end of the stream
+  int64_t granule = 0;
+  for (int i = 0; i < 8; ++i) granule |= int64_t{page[6 + i]} << (8 * i);
+  granule -= fewer;
+  for (int i = 0; i < 8; ++i) page[6 + i] = static_cast<uint8_t>(granule >> (8 * i));
+  std::memset(page + 22, 0, 4);
+  const uint32_t crc = OggPageCrc(page, size);
+  for (int i = 0; i < 4; ++i) page[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  return out;
+}
+
+// Whole decoding fills the buffer the stream's length asks for and stops
+// there: samples past the stated length are left out, and the size is as
+// expected.
+TEST_F(OggTest, DecodingStopsWhenTheStatedLengthIsFull) {
+  const std::vector<uint8_t> longer = WithShortLastGranule(mono, 1000);
+  Start({{"snd_longer", 103, "", 1.0f, 0, longer}});
+  const uint32_t b = Audio_GetSound(0)->alBuffer;
+  ASSERT_TRUE(AudioBufferValid(b));
+  ALint size = 0;
+  alGetBufferi(b, AL_SIZE, &size);
+  EXPECT_EQ(size, (kMonoSamples - 1000) * 2);
+  EXPECT_FALSE(console.Has("Ogg unexpected decompressed size"));
+  EXPECT_NEAR(Audio_GetLength(0), (kMonoSamples - 1000) / 22050.0, 1e-4);
+}
+
 TEST_F(OggTest, ReadSoundInfoFillsTheRecord) {
   Start({{"snd_mem", 102, "", 1.0f, 0, mono}, {"snd_file", 100, "music.ogg", 1.0f, 0, {1, 2, 3, 4}}});
   AudioSound* mem = Audio_GetSound(0);

@@ -257,6 +257,8 @@ TEST_F(RecordTest, RecordersAndTheirInfo) {
   EXPECT_EQ(MapText(m, "name"), "Mic B");
   EXPECT_EQ(MapNumber(m, "data_format"), 4);
   EXPECT_EQ(MapNumber(m, "sample_rate"), 16000);
+  EXPECT_EQ(MapNumber(m, "index"), 1);
+  EXPECT_EQ(MapNumber(m, "channels"), 0);
   EXPECT_EQ(Audio_GetRecorderInfo(2), -1);
   EXPECT_TRUE(console.Has("audio_get_recorder_info: device 2 no longer attached\n"));
   EXPECT_EQ(Audio_GetRecorderInfo(-1), -1);

@@ -299,6 +299,28 @@ TEST_F(InputTest, VirtualButtonSaveBlockRoundTripAndVersionCheck) {
   EXPECT_EQ(IO_VirtualButtonCount(), 128);
 }
 
+// The input shutdown closes the recording file, so later frames write
+// nothing, and drops the virtual buttons; a second shutdown finds nothing
+// to close.
+TEST_F(InputTest, InputShutdownClosesTheRecordingAndDropsTheVirtualButtons) {
+  const std::string path = ::testing::TempDir() + "input_end_" + std::to_string(getpid()) + ".bin";
+  IO_Reset();
+  IO_Init({path, ""});
+  IO_Update();
+  ASSERT_NE(IO_VirtualButtonAlloc(), nullptr);
+  IO_End();
+  IO_Update();
+  IO_Update();
+  EXPECT_EQ(IO_VirtualButtonAlloc(), nullptr);
+  IO_End();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(f), kIORecordSize);
+  std::fclose(f);
+  std::remove(path.c_str());
+}
+
 TEST_F(InputTest, RecordingAndPlaybackReproduceTheFrames) {
   std::string path = ::testing::TempDir() + "input_record_" + std::to_string(getpid()) + ".bin";
   IO_Reset();
