@@ -200,7 +200,7 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
       if (error) *error = "saved instance has a bad slot count";
       return false;
     }
-    if (count != gameSlots) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    if (count != gameSlots) g_Console.debug->Output("%s", kSlotCountMismatchWarning);
     for (int32_t i = 0; i < count; ++i) {
       RValue v = MakeUndefined();
       if (!RValue_Deserialise(&v, b, error)) {

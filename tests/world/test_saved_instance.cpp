@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runner/world/instance_serialise.h"
+#include "tests/support/capture_console.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -177,7 +178,14 @@ TEST_F(SavedInstance, MoreSavedSlotsThanTheGameHasAreReadPastNotStored) {
   Instance_SetSlotCount(4);
   CInstance dst(0, 0, 0, 0, false);
   const char* error = nullptr;
-  ASSERT_TRUE(Instance_Deserialise(&dst, wide, false, &error)) << error;
+  CaptureConsole console;
+  tagIConsole* const kept = g_Console.debug;
+  g_Console.debug = &console;
+  const bool read = Instance_Deserialise(&dst, wide, false, &error);
+  g_Console.debug = kept;
+  ASSERT_TRUE(read) << error;
+  // The warning is one write with no line end of its own.
+  EXPECT_EQ(console.lines, (std::vector<std::string>{"WARNING! game_load variable mismatch - unpredictable results!"}));
   EXPECT_EQ(wide.cursor, wide.bytes.size()) << "every saved value was read";
   ASSERT_EQ(dst.GameSlotCount(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ((*dst.WriteSlot(i)).real, i);
