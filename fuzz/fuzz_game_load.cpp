@@ -14,7 +14,10 @@
 // - a saved game that loads leaves a sound game: a current room, every
 //   active instance of it found by its id and bound to an object the game
 //   has, no id twice, a new instance given an id of its own; and saving it
-//   and loading that again gives the same saved form.
+//   and loading that again gives the same saved form. An instance's sprite,
+//   mask, path and timeline are loaded as saved, also where the game has no
+//   such resource: each loaded instance then has its image count and
+//   bounding box computed, which look its sprite and mask up.
 //
 // At start-up the saved form of the starting game is written into the first
 // corpus folder, so the fuzzer always starts from a valid saved game of the
@@ -163,6 +166,10 @@ void CheckSoundGame() {
   const std::vector<uint8_t> once = Saved();
   Check(Load(once.data(), once.size()), "the saved form of a loaded game does not load");
   Check(Saved() == once, "saving a loaded game again gives another saved form");
+  for (CInstance* i = g_WorldGame.room->active.head; i; i = i->next) {
+    Check(i->GetImageNumber() >= 0, "a loaded instance has a negative image count");
+    i->ComputeBoundingBox();
+  }
 }
 
 }  // namespace

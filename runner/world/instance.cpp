@@ -233,8 +233,7 @@ void CInstance::CopyFrom(const CInstance* src, bool addToObjectLists) {
 }
 
 void CInstance::RestoreSlots(const RValue* values, int32_t count) {
-  if (count != GameSlotCount())
-    g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+  if (count != GameSlotCount()) g_Console.debug->Output("%s", kSlotCountMismatchWarning);
   AssignSlots(values, count);
 }
 

@@ -24,6 +24,11 @@ void Instance_ClearMotionPossible();
 // Instance ids start here; below are object indices and the selectors.
 inline constexpr int32_t kFirstInstanceId = 100000;
 inline constexpr int32_t kAlarmCount = 12;
+// Printed on the debug console when a saved instance holds another number of
+// slots than the game has. It carries no line end of its own: what the
+// console prints next follows on the same line.
+inline constexpr const char* kSlotCountMismatchWarning =
+    "WARNING! game_load variable mismatch - unpredictable results!";
 
 class CInstance : public VXObjectBase {
  public:

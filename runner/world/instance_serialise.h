@@ -14,11 +14,8 @@
 #include "runner/core/numeric.h"
 #include "runner/core/value_serialise.h"
 #include "runner/core/variables_serialise.h"
-#include "runner/world/draw_services.h"
 #include "runner/world/instance.h"
 #include "runner/world/object.h"
-#include "runner/world/path.h"
-#include "runner/world/timeline.h"
 
 namespace InstanceSerial {
 
@@ -176,17 +173,13 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
     if (error) *error = "saved instance is truncated";
     return false;
   }
-  // Indices the game does not have would be used unchecked later on.
-  const char* bad = nullptr;
-  if (!Object_Find(s.object_index)) bad = "saved instance names an object the game does not have";
-  else if (s.sprite_index >= 0 && !Sprite_Facts(s.sprite_index))
-    bad = "saved instance names a sprite the game does not have";
-  else if (s.mask_index >= 0 && !Sprite_Facts(s.mask_index)) bad = "saved instance names a mask the game does not have";
-  else if (s.path_index >= 0 && !Path_Exists(s.path_index)) bad = "saved instance names a path the game does not have";
-  else if (s.timeline_index >= 0 && !Timeline_Find(s.timeline_index))
-    bad = "saved instance names a timeline the game does not have";
-  if (bad) {
-    if (error) *error = bad;
+  // Every instance of a room stands under an object the game has. Its sprite,
+  // mask, path and timeline are kept as saved even where the game has no such
+  // resource (one made at run time by the session that saved, say): scripts
+  // can give an instance any of those indices, and every use looks the
+  // resource up first.
+  if (!Object_Find(s.object_index)) {
+    if (error) *error = "saved instance names an object the game does not have";
     return false;
   }
   CVariableList named;
@@ -200,7 +193,7 @@ bool Instance_Deserialise(CInstance* inst, B& b, bool addToObjectLists, const ch
       if (error) *error = "saved instance has a bad slot count";
       return false;
     }
-    if (count != gameSlots) g_Console.debug->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
+    if (count != gameSlots) g_Console.debug->Output("%s", kSlotCountMismatchWarning);
     for (int32_t i = 0; i < count; ++i) {
       RValue v = MakeUndefined();
       if (!RValue_Deserialise(&v, b, error)) {

@@ -205,21 +205,18 @@ bool CObject::IsDescendantOf(int32_t objectIndex) const {
 }
 
 bool CObject::Compile() {
-  // Each event compiles as the current event; the one before is restored.
-  const int32_t savedType = g_WorldGame.eventType, savedSubtype = g_WorldGame.eventSubtype;
-  bool compiled = true;
-  for (int32_t type = 0; type < kEventTypeCount && compiled; ++type) {
-    for (size_t s = 0; s < events[type].size() && compiled; ++s) {
+  // Each event compiles as the current event, for the texts of its errors;
+  // the last one compiled stays the current event afterwards.
+  for (int32_t type = 0; type < kEventTypeCount; ++type) {
+    for (size_t s = 0; s < events[type].size(); ++s) {
       CEvent* e = events[type][s];
       if (!e || !e->Present()) continue;
       g_WorldGame.eventType = type;
       g_WorldGame.eventSubtype = static_cast<int32_t>(s);
-      compiled = e->Compile();
+      if (!e->Compile()) return false;
     }
   }
-  g_WorldGame.eventType = savedType;
-  g_WorldGame.eventSubtype = savedSubtype;
-  return compiled;
+  return true;
 }
 
 void CObject::AddInstance(CInstance* instance) {

@@ -125,6 +125,14 @@ TEST_F(MiscGroup, AVariableNeverAssignedHoldsNoArrayToIndex) {
   EXPECT_EQ(Run("variable_local_exists", {S("never_local")}), 1);
   EXPECT_EQ(Run("variable_local_get", {S("never_local")}), 8);
   EXPECT_TRUE(raised.empty()) << raised[0];
+  // The two indices of a global array reach it as one: row 2, column 5 is
+  // element 2 x 32000 + 5.
+  Run("variable_global_array2_set", {S("never_global"), N(2), N(5), N(11)});
+  RValue element = MakeUndefined();
+  ASSERT_TRUE(Variable_Global_GetValue(Code_Variable_GetId("never_global"), 64005, &element));
+  EXPECT_EQ(element.real, 11);
+  EXPECT_EQ(Run("variable_global_array2_get", {S("never_global"), N(2), N(5)}), 11);
+  EXPECT_TRUE(raised.empty()) << raised[0];
   Variable_Global_SetObject(nullptr);
   VXObjectBase::Free(globals);
   Core_InstallHost(host);

@@ -202,15 +202,17 @@ TEST_F(Frame, DepthChangesApplyAfterTheStage) {
   EXPECT_EQ(seen[2], (std::vector<int>{B, A})) << "re-sorted before End Step";
 }
 
-TEST_F(Frame, CompilingAnObjectLeavesTheCurrentEventAlone) {
+// Each event compiles as the current event (for its error texts), in type
+// and subtype order; the last one compiled is still the current event after.
+TEST_F(Frame, CompilingAnObjectLeavesItsLastEventCurrent) {
   Obj(0, "thing");
   On(0, kEventStep, kStepNormal);
   On(0, kEventDraw, kDrawGui);
   g_WorldGame.eventType = kEventAlarm;
   g_WorldGame.eventSubtype = 3;
   EXPECT_TRUE(Object_Find(0)->Compile());
-  EXPECT_EQ(g_WorldGame.eventType, kEventAlarm);
-  EXPECT_EQ(g_WorldGame.eventSubtype, 3);
+  EXPECT_EQ(g_WorldGame.eventType, kEventDraw);
+  EXPECT_EQ(g_WorldGame.eventSubtype, kDrawGui);
 }
 
 // The per-event object lists hold the subtypes the stages dispatch: Create and

@@ -6,6 +6,7 @@
 #include "runner/core/function_table.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/core/random.h"
+#include "runner/core/variables.h"
 #include "runner/world/collision.h"
 #include "runner/world/game_group.h"
 #include "runner/world/path.h"
@@ -245,4 +246,38 @@ TEST_F(GameGroup, MoveWrapWrapsPastTheMargin) {
   first->SetPosition(w + 5, 0);
   Call("move_wrap", {1, 1, 10}, first);
   EXPECT_EQ(first->x, w + 5) << "within the margin";
+}
+
+// instance_copy: the copy takes the source's variables, alarms and path state,
+// keeps its own id and carries a creation stamp of its own making.
+TEST_F(GameGroup, InstanceCopyTakesVariablesAlarmsAndPathButNotTheStampOrId) {
+  CInstance* source = Instance_Find(100001);
+  *source->WriteSlot(1) = MakeReal(42);
+  RValue named = MakeReal(7);
+  source->NamedVars()->SetValue(Code_Variable_FindAlloc("copied_named"), ARRAY_INDEX_NONE, &named);
+  source->SetAlarm(4, 9);
+  source->path_index = 3;
+  source->path_position = 0.5f;
+  source->path_speed = 2;
+  source->path_endaction = 3;
+  source->stepStamp = 1;
+  g_WorldGame.frame.stepCounter = 50;
+
+  const int32_t copyId = static_cast<int32_t>(Call("instance_copy", {0}, source));
+  CInstance* copy = Instance_Find(copyId);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copyId, source->id);
+  EXPECT_EQ(copy->id, copyId) << "the copy keeps its own id";
+  EXPECT_EQ(copy->ReadSlot(1)->real, 42);
+  RValue read = MakeUndefined();
+  EXPECT_TRUE(copy->NamedVars()->GetValue(Code_Variable_Find("copied_named"), ARRAY_INDEX_NONE, &read));
+  EXPECT_EQ(read.real, 7);
+  EXPECT_EQ(copy->GetAlarm(4), 9);
+  EXPECT_EQ(copy->path_index, 3);
+  EXPECT_EQ(copy->path_position, 0.5f);
+  EXPECT_EQ(copy->path_speed, 2);
+  EXPECT_EQ(copy->path_endaction, 3);
+  EXPECT_EQ(copy->stepStamp, 50u) << "stamped when it was made, not the source's stamp";
+  source->path_index = -1;
+  copy->path_index = -1;
 }

@@ -341,7 +341,6 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
       {"a queued load as the pending room change", patched(12, -300)},
       {"a pending room the game does not have", patched(12, 9)},
       {"object index the game does not have", patched(record + 8, 77)},
-      {"sprite index the game does not have", patched(record + 12, 5000)},
       {"two instances with one id", patched(InstanceRecordAt(good, 100002), 100001)},
   };
   for (size_t cut : {size_t{3}, size_t{40}, good.size() / 2, good.size() - 1}) {
@@ -362,6 +361,21 @@ TEST_F(GameSave, SavedGamesThatDoNotReadBackLeaveTheGameUntouched) {
   ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(good)));
   EXPECT_TRUE(GameLoad_ProcessQueued());
   ExpectSavedState();
+}
+
+// A sprite index the game does not have (a sprite the saving session added at
+// run time) loads as saved: scripts may set any sprite index.
+TEST_F(GameSave, ASpriteTheGameDoesNotHaveLoadsAsSaved) {
+  std::vector<uint8_t> bytes = SavedBytes();
+  const size_t record = InstanceRecordAt(bytes, 100001);
+  ASSERT_NE(record, std::string::npos);
+  const int32_t missing = 5000;
+  std::memcpy(&bytes[record + 12], &missing, 4);
+  ChangeTheGame();
+  ASSERT_TRUE(GameLoad_QueueBuffer(BufferOf(bytes)));
+  EXPECT_TRUE(GameLoad_ProcessQueued());
+  ASSERT_NE(Instance_Find(100001), nullptr);
+  EXPECT_EQ(Instance_Find(100001)->sprite_index, missing);
 }
 
 TEST_F(GameSave, ANewInstanceNeverTakesTheIdOfALoadedOne) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runner/world/instance_serialise.h"
+#include "tests/support/capture_console.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -144,6 +145,37 @@ TEST_F(SavedInstance, RoundTripsEveryFieldAndWritesTheBoxLeftRightTopBottom) {
   delete src;
 }
 
+// A sprite, mask, path or timeline the game does not have (one the saving
+// session made at run time) is kept as saved, as a script could set it; only
+// an object the game lacks refuses the record.
+TEST_F(SavedInstance, ResourcesTheGameLacksAreKeptAsSavedButAMissingObjectIsRefused) {
+  CInstance* src = Sample();
+  src->SetSpriteIndex(5000);
+  src->SetMaskIndex(4000);
+  src->path_index = 300;
+  src->timeline_index = 200;
+  Buffer b;
+  Instance_Serialise(src, b);
+  CInstance dst(0, 0, 0, 0, false);
+  const char* error = nullptr;
+  ASSERT_TRUE(Instance_Deserialise(&dst, b, false, &error)) << error;
+  EXPECT_EQ(dst.sprite_index, 5000);
+  EXPECT_EQ(dst.mask_index, 4000);
+  EXPECT_EQ(dst.path_index, 300);
+  EXPECT_EQ(dst.timeline_index, 200);
+
+  src->object_index = 77;
+  Buffer noObject;
+  Instance_Serialise(src, noObject);
+  CInstance untouched(0, 0, 100999, 0, false);
+  EXPECT_FALSE(Instance_Deserialise(&untouched, noObject, false, &error));
+  EXPECT_STREQ(error, "saved instance names an object the game does not have");
+  EXPECT_EQ(untouched.id, 100999);
+  src->path_index = -1;
+  dst.path_index = -1;
+  delete src;
+}
+
 TEST_F(SavedInstance, TruncatedRecordChangesNothing) {
   CInstance* src = Sample();
   Buffer b;
@@ -177,7 +209,14 @@ TEST_F(SavedInstance, MoreSavedSlotsThanTheGameHasAreReadPastNotStored) {
   Instance_SetSlotCount(4);
   CInstance dst(0, 0, 0, 0, false);
   const char* error = nullptr;
-  ASSERT_TRUE(Instance_Deserialise(&dst, wide, false, &error)) << error;
+  CaptureConsole console;
+  tagIConsole* const kept = g_Console.debug;
+  g_Console.debug = &console;
+  const bool read = Instance_Deserialise(&dst, wide, false, &error);
+  g_Console.debug = kept;
+  ASSERT_TRUE(read) << error;
+  // The warning is one write with no line end of its own.
+  EXPECT_EQ(console.lines, (std::vector<std::string>{"WARNING! game_load variable mismatch - unpredictable results!"}));
   EXPECT_EQ(wide.cursor, wide.bytes.size()) << "every saved value was read";
   ASSERT_EQ(dst.GameSlotCount(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ((*dst.WriteSlot(i)).real, i);

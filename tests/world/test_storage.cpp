@@ -12,6 +12,7 @@
 #include "runner/world/game_save.h"
 #include "runner/world/layers.h"
 #include "runner/world/world_lifetime.h"
+#include "tests/support/capture_console.h"
 #include "world_fixture.h"
 
 using namespace wt;
@@ -83,7 +84,12 @@ TEST_F(Storage, SavedSlotsBeyondTheGamesSlotsAreNotWrittenPastTheArray) {
   ASSERT_EQ(inst.GameSlotCount(), 4);
   std::vector<RValue> saved;
   for (int i = 0; i < 9; ++i) saved.push_back(MakeReal(i + 1));
+  CaptureConsole console;
+  tagIConsole* const kept = g_Console.debug;
+  g_Console.debug = &console;
   inst.RestoreSlots(saved.data(), static_cast<int32_t>(saved.size()));
+  g_Console.debug = kept;
+  EXPECT_EQ(console.lines, (std::vector<std::string>{"WARNING! game_load variable mismatch - unpredictable results!"}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ((*inst.WriteSlot(i)).real, i + 1);
   saved.resize(2);
   inst.RestoreSlots(saved.data(), 2);  // fewer: the rest keep their values
