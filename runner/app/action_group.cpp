@@ -529,9 +529,9 @@ void DrawHealth(Self self, float x1, float y1, float x2, float y2, int32_t back,
                  kHealthColours[back], low, middle, high, 0, back != 0, true);
 }
 
-void ReplaceCaption(RefString*& slot, const RValue* value) {
+void ReplaceCaption(RefString*& slot, const RValue* args, int index) {
   RValue text = MakeUndefined();
-  const char* t = VXGetString(value, 0);
+  const char* t = VXGetString(args, index);
   RValue_InitString(&text, t ? t : "");
   if (slot) RefString_Release(slot);
   slot = text.str;
@@ -540,11 +540,11 @@ BUILTIN_ROUTINE(F_SetCaption) {
   ScoreState& s = BuiltinVar_Score();
   s.scoreCaptionChanged = true;
   s.showScore = B(args, 0);
-  ReplaceCaption(s.captionScore, &args[1]);
+  ReplaceCaption(s.captionScore, args, 1);
   s.showLives = B(args, 2);
-  ReplaceCaption(s.captionLives, &args[3]);
+  ReplaceCaption(s.captionLives, args, 3);
   s.showHealth = B(args, 4);
-  ReplaceCaption(s.captionHealth, &args[5]);
+  ReplaceCaption(s.captionHealth, args, 5);
 }
 
 // Only web addresses are handed to the desktop's opener: a file, folder or
@@ -656,7 +656,7 @@ void Font(int32_t font, int32_t align) {
 // signature would read those every time and report a wrong kind that the call
 // never looks at. action_if copies its argument into the result,
 // action_execute_script hands its arguments on to the script, and
-// action_set_caption reads each caption as a one-value block of its own. The
+// action_set_caption reads each caption just after its show flag. The
 // raw particle actions read their slots first and the rest only for a valid
 // slot.
 const binder::BuiltinEntry kActionFunctions[] = {

@@ -49,16 +49,18 @@ bool IsKind(const RValue& v) {
 
 // Shared by the table routines (contiguous arguments) and the direct forms
 // (pointers to values).
-template <typename Get>
-void SelectByNumber(RValue* result, int count, Get get, bool smallest) {
+// `number(k)` reads argument k as a number; a wrong kind is reported with
+// that argument's own position.
+template <typename Get, typename Number>
+void SelectByNumber(RValue* result, int count, Get get, Number number, bool smallest) {
   if (count <= 0) {
     SetReal(result, 0.0);
     return;
   }
   int best = 0;
-  double bestNumber = VXGetReal(get(0), 0);
+  double bestNumber = number(0);
   for (int k = 1; k < count; ++k) {
-    const double n = VXGetReal(get(k), 0);
+    const double n = number(k);
     if (smallest ? n < bestNumber : n > bestNumber) {
       best = k;
       bestNumber = n;
@@ -121,10 +123,13 @@ BUILTIN_ROUTINE(F_ArraySetPre) {
   }
 }
 
+// Any other count leaves the result undefined; a first argument that is no
+// array still gets the indexed read of a non-array as its result.
 BUILTIN_ROUTINE(F_ArraySetPost) {
   const int32_t index = VXGetInt32(args, 1);
+  if (argc != 3) return;
   GetElementOf(result, &args[0], index);
-  if (argc == 3 && IsArrayWithRecord(args[0])) StoreElement(&args[0], &args[2], index);
+  if (IsArrayWithRecord(args[0])) StoreElement(&args[0], &args[2], index);
 }
 
 BUILTIN_ROUTINE(F_ArrayGet2D) {
@@ -159,11 +164,11 @@ BUILTIN_ROUTINE(F_ArraySet2DPost) {
 // result block, which then shares the record; they read the count they get.
 BUILTIN_ROUTINE(F_Min) {
   SelectByNumber(
-      result, argc, [args](int k) { return &args[k]; }, true);
+      result, argc, [args](int k) { return &args[k]; }, [args](int k) { return VXGetReal(args, k); }, true);
 }
 BUILTIN_ROUTINE(F_Max) {
   SelectByNumber(
-      result, argc, [args](int k) { return &args[k]; }, false);
+      result, argc, [args](int k) { return &args[k]; }, [args](int k) { return VXGetReal(args, k); }, false);
 }
 BUILTIN_ROUTINE(F_Choose) {
   ChooseOne(result, argc, [args](int k) { return &args[k]; });
@@ -171,11 +176,11 @@ BUILTIN_ROUTINE(F_Choose) {
 
 void Math_MinValue(RValue* result, int count, RValue** args) {
   SelectByNumber(
-      result, count, [args](int k) { return args[k]; }, true);
+      result, count, [args](int k) { return args[k]; }, [args](int k) { return VXGetReal(args[k], 0); }, true);
 }
 void Math_MaxValue(RValue* result, int count, RValue** args) {
   SelectByNumber(
-      result, count, [args](int k) { return args[k]; }, false);
+      result, count, [args](int k) { return args[k]; }, [args](int k) { return VXGetReal(args[k], 0); }, false);
 }
 void Math_Choose(RValue* result, int count, RValue** args) {
   ChooseOne(result, count, [args](int k) { return args[k]; });

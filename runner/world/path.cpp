@@ -253,7 +253,8 @@ void CPath::ComputeLength() {
     const float d = Num_PointDistanceF(prev.x, prev.y, p.x, p.y);
     m_length += d;
     p.l = m_length;
-    m_time += Num_Single(d / (((prev.speed + p.speed) * 0.5) / 100.0));
+    // The segment's time is added unrounded: the sum is rounded once, as it is stored.
+    m_time = Num_Single(m_time + d / (((prev.speed + p.speed) * 0.5) / 100.0));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/devices.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/core/builtin_vars.h"
+#include "runner/core/console.h"
 #include "runner/core/random.h"
 #include "runner/core/variables.h"
 #include "runner/draw/background.h"
@@ -234,6 +235,32 @@ TEST_F(ActionGroup, LosingTheLastLifeOrHealthRaisesItsEventOnce) {
   EXPECT_EQ(BuiltinVar_Score().health, -10);
   EXPECT_EQ(Log(), (std::vector<wt::Entry>{{kEventOther, kOtherNoMoreLives, 0, 100001},
                                            {kEventOther, kOtherNoMoreHealth, 0, 100001}}));
+}
+
+TEST_F(ActionGroup, SetCaptionTakesTheFlagsAndCopiesTheTexts) {
+  ScoreState& score = BuiltinVar_Score();
+  Run("action_set_caption", {N(0), S("Points: "), N(1), S("Lives: "), N(1), S("HP: ")});
+  EXPECT_TRUE(score.scoreCaptionChanged);
+  EXPECT_FALSE(score.showScore);
+  EXPECT_TRUE(score.showLives);
+  EXPECT_TRUE(score.showHealth);
+  ASSERT_TRUE(score.captionScore && score.captionLives && score.captionHealth);
+  EXPECT_STREQ(score.captionScore->text, "Points: ");
+  EXPECT_STREQ(score.captionLives->text, "Lives: ");
+  EXPECT_STREQ(score.captionHealth->text, "HP: ");
+
+  // A caption of the wrong kind is reported at its own position.
+  const RuntimeErrorState outer = g_ErrorState;
+  g_ErrorState.capture = true;
+  g_ErrorState.capturedText.clear();
+  Run("action_set_caption", {N(1), S("Points: "), N(1), N(7), N(1), S("HP: ")});
+  const std::string text = g_ErrorState.capturedText;
+  g_ErrorState = outer;
+  EXPECT_NE(text.find("argument 4 incorrect type (0) expecting a String (VXGS)"), std::string::npos) << text;
+  for (RefString** caption : {&score.captionScore, &score.captionLives, &score.captionHealth}) {
+    if (*caption) RefString_Release(*caption);
+    *caption = nullptr;
+  }
 }
 
 TEST_F(ActionGroup, WebpageOpensWebAddressesOnly) {

@@ -145,6 +145,13 @@ TEST_F(MathGroup, ValueSelectionReturnsWholeArguments) {
   EXPECT_EQ(CallReal("min", {}), 0);
   EXPECT_EQ(CallReal("choose", {}), 0);
   EXPECT_EQ(CallReal("max3", {R(2), R(9), R(4)}), 9);
+  EXPECT_TRUE(Errors().empty());
+  // A wrong kind is reported with the position of the argument that has it.
+  Call("min", {R(1), MakeUndefined()});
+  Call("max", {R(1), R(2), MakeUndefined()});
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(Errors()[0].text, "min argument 2 incorrect type (5) expecting a Number (VXGR)");
+  EXPECT_EQ(Errors()[1].text, "max argument 3 incorrect type (5) expecting a Number (VXGR)");
 
   // The direct forms pick the first of equal numbers.
   RValue a = R(1), b = S("1"), c = R(0.5);
@@ -195,6 +202,9 @@ TEST_F(MathGroup, ArraySetChangesTheSharedRecord) {
   Call("array_get_2D", {a, R(2), R(3), R(0)});
   EXPECT_EQ(result.Kind(), KIND_UNDEFINED);
   EXPECT_EQ(CallReal("array_get_2D", {a, R(2), R(3)}), 1);
+  Call("array_set_post", {a, R(0), R(3), R(4)});
+  EXPECT_EQ(result.Kind(), KIND_UNDEFINED);
+  EXPECT_EQ(a.arr->rows[0].items[0].real, 7);
   EXPECT_TRUE(Errors().empty());
   Call("array_set", {a, R(0)});  // too few: the bridge refuses the call
   EXPECT_EQ(a.arr->rows[0].items[0].real, 7);

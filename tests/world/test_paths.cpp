@@ -104,6 +104,12 @@ TEST(Paths, SpeedAndTimeFollowThePoints) {
   p.AddPoint(100, 0, 50);
   EXPECT_FLOAT_EQ(p.GetTime(), 100 / 0.75f);
   EXPECT_FLOAT_EQ(p.GetSpeed(0.5), 75);
+
+  // Each segment's time is added to the sum as it is, and the sum is rounded
+  // once per segment: 100 / 0.75 + 100 / 0.7 is 276.1904602... in single
+  // precision, where rounding each segment's time first gives 276.1904907.
+  p.AddPoint(100, 100, 90);
+  EXPECT_EQ(p.GetTime(), 276.1904602050781f);
 }
 
 TEST(Paths, EditingAndItsLimits) {
