@@ -249,9 +249,10 @@ int32_t IBuffer::Read(int32_t type, RValue* out) {
     return -1;
   }
   if (type == BUFFER_STRING || type == BUFFER_TEXT) {
-    // The text ends at its zero byte, within the written bytes (or the block
-    // when the cursor is past them).
-    int32_t limit = (m_usedSize > m_cursor ? m_usedSize : m_size) - m_cursor;
+    // The text ends at its zero byte, within the written bytes (none at all
+    // when the cursor stands at the used size), or within the block when the
+    // cursor is past them.
+    int32_t limit = (m_usedSize >= m_cursor ? m_usedSize : m_size) - m_cursor;
     const uint8_t* start = m_data + m_cursor;
     const void* zero = std::memchr(start, 0, static_cast<size_t>(limit));
     int32_t n = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - start) : limit;
@@ -411,10 +412,11 @@ int32_t IBuffer::WriteBytes(const void* source, int32_t elementSize, int32_t cou
       std::memcpy(m_data + pos, src + done, static_cast<size_t>(piece));
       done += piece;
       pos += piece;
-      RaiseUsed(pos);
       if (pos == m_size) pos = 0;
     }
     m_cursor = pos;
+    // As a typed write does: up to where the cursor ends.
+    RaiseUsed(m_cursor);
     return n;
   }
   int32_t pos = m_cursor > 0 ? m_cursor : 0;
@@ -479,7 +481,7 @@ char* IBuffer::ReadString() {
 char* BufferValueStream::ReadString() {
   IBuffer& b = m_buffer;
   int32_t at = b.GetCursor();
-  int32_t end = b.GetUsedSize() > at ? b.GetUsedSize() : b.GetSize();
+  int32_t end = b.GetUsedSize() >= at ? b.GetUsedSize() : b.GetSize();
   if (at < 0 || at >= end || !std::memchr(b.GetData() + at, 0, static_cast<size_t>(end - at))) return nullptr;
   return b.ReadString();
 }

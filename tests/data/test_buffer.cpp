@@ -154,6 +154,29 @@ TEST(Buffer, ReadOutsideGivesTheOutsideValue) {
   }
 }
 
+// A text read looks only at the written bytes: at a cursor that stands at
+// the used size it finds nothing, even where bytes lie beyond it, and steps
+// over the terminator it would have had. Past the used size it reads up to
+// the block's end.
+TEST(Buffer, TextReadStopsAtTheUsedSize) {
+  for (int32_t type : {BUFFER_STRING, BUFFER_TEXT}) {
+    SCOPED_TRACE(type);
+    Buffer_Standard b(4, BUFFER_GROW, 1);
+    b.Resize(8);  // bytes 4-7 lie beyond the used size
+    ASSERT_EQ(b.GetUsedSize(), 4);
+    for (int32_t i = 4; i < 7; ++i) b.GetData()[i] = 'x';
+    b.Seek(BUFFER_SEEK_START, 4);
+    RValue out = MakeUndefined();
+    ASSERT_EQ(b.Read(type, &out), 0);
+    EXPECT_STREQ(RValue_GetText(&out), "");
+    EXPECT_EQ(b.GetCursor(), 5);
+    ASSERT_EQ(b.Read(type, &out), 0);  // past the used size: up to the zero byte
+    EXPECT_STREQ(RValue_GetText(&out), "xx");
+    EXPECT_EQ(b.GetCursor(), 8);
+    RValue_Release(&out);
+  }
+}
+
 TEST(Buffer, F16IsRefusedButConsumesItsBytes) {
   Buffer_Standard b(8, BUFFER_FIXED, 1);
   RValue out = MakeUndefined();
@@ -343,6 +366,30 @@ TEST(Buffer, RawBytes) {
 
   fixed.Seek(BUFFER_SEEK_START, 2);
   EXPECT_EQ(fixed.ReadBytes(back, 1, 8), 2);  // never past the end
+}
+
+// Raw bytes raise the used size as a typed write does, to where the cursor
+// ends: in a wrap buffer that is the wrapped position.
+TEST(Buffer, RawBytesRaiseTheUsedSizeToTheCursor) {
+  const uint8_t src[4] = {1, 2, 3, 4};
+  Buffer_Standard wrap(4, BUFFER_WRAP, 1);
+  wrap.Resize(8);
+  ASSERT_EQ(wrap.GetUsedSize(), 4);
+  wrap.Seek(BUFFER_SEEK_START, 6);
+  ASSERT_EQ(wrap.WriteBytes(src, 1, 4), 4);
+  EXPECT_EQ(Bytes(wrap, 0, 8), (std::vector<uint8_t>{3, 4, 0, 0, 0, 0, 1, 2}));
+  EXPECT_EQ(wrap.GetCursor(), 2);
+  EXPECT_EQ(wrap.GetUsedSize(), 4);
+  wrap.Seek(BUFFER_SEEK_START, 4);
+  ASSERT_EQ(wrap.WriteBytes(src, 1, 2), 2);
+  EXPECT_EQ(wrap.GetUsedSize(), 6);
+  // The typed write does the same.
+  Buffer_Standard typed(4, BUFFER_WRAP, 1);
+  typed.Resize(8);
+  typed.Seek(BUFFER_SEEK_START, 6);
+  ASSERT_EQ(typed.Write(BUFFER_U32, 0x04030201), 0);
+  EXPECT_EQ(typed.GetCursor(), 2);
+  EXPECT_EQ(typed.GetUsedSize(), 4);
 }
 
 TEST(Buffer, FastBufferTakesBytesOnly) {
