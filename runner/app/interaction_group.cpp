@@ -64,8 +64,10 @@ void Unsupported(const char* line, bool clearInput = false) {
 
 // Splash screens and shown files are not displayed by this runner; the
 // built-ins keep their settings and clear the input as after a shown splash.
-void SplashShow(Unread<2>) { IO_Clear(); }
-void ShowText(Unread<1>, bool fullscreen, int32_t colour, Unread<1>) {
+// The file name is read all the same (showing always succeeds), so a name of
+// another kind is the string reader's argument error.
+void SplashShow(Text, Unread<1>) { IO_Clear(); }
+void ShowText(Text, bool fullscreen, int32_t colour, Unread<1>) {
   g_AppProcess.splash.fullscreen = fullscreen;
   g_AppProcess.splash.main = !g_AppProcess.splash.fullscreen;
   g_AppProcess.splash.colour = colour;
@@ -353,8 +355,8 @@ const BuiltinEntry kInteractionGroup[] = {
     Bind<SplashShow>("splash_show_video", true),
     Bind<SplashShow>("splash_show_image", true),
     Bind<SplashShow>("splash_show_text", true),
-    Bind<+[](Unread<1>, bool fullscreen, Unread<1>) { Interaction_ShowFile(fullscreen); }>("show_image", true),
-    Bind<+[](Unread<1>, bool fullscreen, Unread<1>) { Interaction_ShowFile(fullscreen); }>("show_video", true),
+    Bind<+[](Text, bool fullscreen, Unread<1>) { Interaction_ShowFile(fullscreen); }>("show_image", true),
+    Bind<+[](Text, bool fullscreen, Unread<1>) { Interaction_ShowFile(fullscreen); }>("show_video", true),
     Bind<ShowText>("show_text", true),
     Bind<+[](const RValue& text) { Interaction_ShowMessage(&text); }>("show_message"),
     Bind<+[](const RValue& text) { return Interaction_ShowQuestion(&text); }>("show_question"),

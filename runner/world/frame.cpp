@@ -434,8 +434,10 @@ namespace {
 // descending from `high` (inclusive) while above `low`. A moment may change
 // or delete its timeline: the timeline is found again after each one and the
 // step goes on with the first moment past the one that ran, so a moment
-// removed before its turn does not run and one added ahead of it does.
-void RunDueMoments(CInstance* i, int32_t index, float low, float high, bool descending) {
+// removed before its turn does not run and one added ahead of it does. The
+// bounds are doubles so that every moment time compares exactly (a float
+// holds integers only up to 2^24).
+void RunDueMoments(CInstance* i, int32_t index, double low, double high, bool descending) {
   bool started = false;
   int32_t last = 0;  // the time of the moment that ran last
   for (;;) {

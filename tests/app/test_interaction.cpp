@@ -421,3 +421,27 @@ TEST_F(InteractionTest, ShowBuiltinsKeepTheirFlagsAndClearTheInput) {
   g_Console.output = saved;
   g_AppProcess.splash = SplashSettings{};
 }
+
+namespace {
+std::vector<std::string> g_errors;
+}  // namespace
+
+// The show built-ins hand their file name to the graphics layer, so it is read
+// as a string: any other kind is the argument error of the string reader.
+TEST_F(InteractionTest, ShowBuiltinsReadTheFileNameAsAString) {
+  g_errors.clear();
+  Core_InstallHost(
+      {.reportError = [](const char* text, bool) { g_errors.emplace_back(text); }, .exitProcess = [](int) {}});
+  const std::pair<const char*, int> calls[] = {{"splash_show_video", 2}, {"splash_show_image", 2},
+                                               {"splash_show_text", 2},  {"show_image", 3},
+                                               {"show_video", 3},        {"show_text", 4}};
+  for (const auto& [name, count] : calls) {
+    std::vector<RValue> args(static_cast<size_t>(count), N(0));
+    Call(name, args);
+  }
+  Core_InstallHost({});
+  std::vector<std::string> wanted;
+  for (const auto& call : calls)
+    wanted.push_back(std::string(call.first) + " argument 1 incorrect type (0) expecting a String (VXGS)");
+  EXPECT_EQ(g_errors, wanted);
+}

@@ -335,6 +335,9 @@ TEST_F(ResourceGroup, PathsAreBuiltAndAppended) {
 TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   Script_Set(0, new CScript("scr_tick"));
   const double t = Call("timeline_add").Real();
+  // The first timeline of a game without timelines is 0, named from its index.
+  EXPECT_EQ(t, 0);
+  EXPECT_EQ(Call("timeline_get_name", {N(t)}).Text(), "__newtimeline0");
   // The last moment's time of a timeline without moments reads as 0.
   EXPECT_EQ(Call("timeline_max_moment", {N(t)}).Real(), 0);
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 0);
@@ -355,6 +358,8 @@ TEST_F(ResourceGroup, TimelineMomentsStayInStepOrder) {
   Invoke("timeline_moment_add_script", {N(t), N(20), N(1)});
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 3);
   EXPECT_EQ(Timeline_Find(static_cast<int32_t>(t))->moments[1].code, nullptr);
+  Invoke("timeline_moment_clear", {N(t), N(15)});  // no moment at 15: no change
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 3);
   Invoke("timeline_moment_clear", {N(t), N(20)});
   EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 2);
   Invoke("timeline_moment_clear", {N(t), N(30)});

@@ -608,6 +608,22 @@ TEST_F(Timelines, AnErrorInAMomentNamesTheTimeAndTheTimeline) {
   Core_InstallHost(saved);
 }
 
+// Moment times are compared with the position as doubles: times above 2^24
+// that a float cannot hold (16777217 and 16777219 would read as 16777216 and
+// 16777220) are not rounded onto the bounds of the step.
+TEST_F(Timelines, LargeMomentTimesAreComparedExactly) {
+  Build({16777217, 16777219});
+  CInstance* a = Instance_Find(A);
+  a->timeline_index = 0;
+  a->timeline_running = 1;
+  a->timeline_speed = 4;
+  a->timeline_position = 16777216;  // the step runs the moments in [16777216, 16777220)
+  EXPECT_EQ(Run(1), (std::vector<std::pair<int, int>>{{1, 16777217}, {1, 16777219}}));
+  ASSERT_EQ(a->timeline_position, 16777220);
+  a->timeline_speed = -4;  // and back over (16777216, 16777220]
+  EXPECT_EQ(Run(1), (std::vector<std::pair<int, int>>{{1, 16777219}, {1, 16777217}}));
+}
+
 TEST_F(Timelines, LoopingForwardStartsAgainAfterTheLastMoment) {
   Build({0, 2});
   CInstance* a = Instance_Find(A);
