@@ -307,6 +307,9 @@ TEST_F(Operators, NegAndNot) {
   Check("not.d of 2.7", W(op::kNot, D, 0), Dv(2.7), none, D, Real(-3), false);
   Check("not.v of int32", W(op::kNot, V, 0), Vv(MakeInt32(0)), none, V, Int32(-1), false);
   Check("not.v of undefined", W(op::kNot, V, 0), Vv(Undef()), none, V, Error("DoNot :: Malformed variable"), false);
+  // Only forms 1 and 2 are script-object forms of neg and not; any other is typed.
+  Check("neg in form 3", W(op::kNeg, D, 0, 0x300), Dv(5), none, D, Real(-5), false);
+  Check("not in form 15", W(op::kNot, I, 0, 0xF00), Iv(0), none, I, Real(-1), false);
 }
 
 TEST_F(Operators, TypedComparisons) {
