@@ -307,6 +307,9 @@ TEST_F(Operators, NegAndNot) {
   Check("not.d of 2.7", W(op::kNot, D, 0), Dv(2.7), none, D, Real(-3), false);
   Check("not.v of int32", W(op::kNot, V, 0), Vv(MakeInt32(0)), none, V, Int32(-1), false);
   Check("not.v of undefined", W(op::kNot, V, 0), Vv(Undef()), none, V, Error("DoNot :: Malformed variable"), false);
+  // Only forms 1 and 2 are script-object forms of neg and not; any other is typed.
+  Check("neg in form 3", W(op::kNeg, D, 0, 0x300), Dv(5), none, D, Real(-5), false);
+  Check("not in form 15", W(op::kNot, I, 0, 0xF00), Iv(0), none, I, Real(-1), false);
 }
 
 TEST_F(Operators, TypedComparisons) {
@@ -660,6 +663,54 @@ TEST_F(ScriptComparisons, KindsSevenToFifteen) {
   js::Define(opaque, "toString", MakeReal(1), js::kAllAttributes);
   Check("opaque in object", Set(11, V, V), Vv(js::ObjectValue(opaque)), Vv(js::ObjectValue(object)), B,
         Error(Unhandled("TypeError: could not convert left-hand side of in operator to a string").c_str()));
+}
+
+// The bitwise, shift and unary script-object forms raise each handler's own
+// TypeError when an operand has no number (an object whose valueOf and
+// toString are no functions). The left operand is converted first, so with
+// both unfit its text is the one raised.
+TEST_F(ScriptComparisons, UnfitOperandsRaiseEachHandlersTypeError) {
+  VXObjectBase* opaque = js::NewObject(js::R().objectProto, "Object");
+  js::Define(opaque, "valueOf", MakeReal(1), js::kAllAttributes);
+  js::Define(opaque, "toString", MakeReal(1), js::kAllAttributes);
+  struct Case {
+    uint32_t word;
+    const char* lhs;
+    const char* rhs;
+  } cases[] = {
+      {W(op::kAnd, V, V, 0x100), "DoAdd - could not convert lhs expr to a number",
+       "DoAdd - could not convert rhs expr to a number"},
+      {W(op::kOr, V, V, 0x100), "DoOr - could not convert lhs expr to a number",
+       "DoOr - could not convert rhs expr to a number"},
+      {W(op::kXor, V, V, 0x300), "DoXor - could not convert lhs expr to a number",
+       "DoXor - could not convert rhs expr to a number"},
+      {W(op::kShl, V, V, 0x100), "DoOr - could not convert lhs expr to a number",
+       "DoOr - could not convert rhs expr to a number"},
+      {W(op::kShr, V, V, 0x100), "DoOr - could not convert lhs expr to a number #2",
+       "DoOr - could not convert rhs expr to a number #2"},
+      {W(op::kShr, V, V, 0x8100), "DoOr - could not convert lhs expr to a number #1",
+       "DoOr - could not convert rhs expr to a number #1"},
+  };
+  for (const Case& c : cases) {
+    for (int unfit = 0; unfit < 3; ++unfit) {  // left, right, both
+      g_VMGame.exception.pending = false;
+      const std::string what = std::to_string(c.word >> 24) + " unfit " + std::to_string(unfit);
+      const std::string expected = Unhandled((std::string("TypeError: ") + (unfit == 1 ? c.rhs : c.lhs)).c_str());
+      const RValue fit = MakeReal(3), unfitValue = js::ObjectValue(opaque);
+      Check(what.c_str(), c.word, Vv(unfit == 1 ? fit : unfitValue), Vv(unfit == 0 ? fit : unfitValue), V,
+            Error(expected.c_str()));
+    }
+  }
+  const std::pair<uint32_t, const char*> unary[] = {
+      {W(op::kNeg, V, 0, 0x100), "Unary - could not convert expr to a number"},
+      {W(op::kNeg, V, 0, 0x200), "Unary - could not convert expr to a number"},
+      {W(op::kNot, V, 0, 0x200), "Unary ~ could not convert expr to a number"},
+  };
+  for (const auto& [word, message] : unary) {
+    g_VMGame.exception.pending = false;
+    const std::string expected = Unhandled((std::string("TypeError: ") + message).c_str());
+    Check(message, word, Vv(js::ObjectValue(opaque)), Opnd{V}, V, Error(expected.c_str()), false);
+  }
 }
 
 TEST_F(ScriptComparisons, UnsetOperandsRaiseTheirReferenceErrors) {
