@@ -346,8 +346,13 @@ bool Model_FromText(const uint8_t* data, size_t size, std::vector<ModelCommand>*
 bool Model_Save(int32_t id, std::string_view name) {
   const Model3D* m = Model_Get(id);
   if (!m) return false;
+  // The save area's path with its folders made, then the file replaced; a
+  // write that fails says nothing (d3d_model_save answers -1 either way).
+  const std::string path = LoadSave_SavePath(name);
+  if (path.empty()) return false;
+  File_CreateDirectoryFor(path);
   const std::string text = Model_ToText(*m);
-  return LoadSave_WriteFile(name, text.data(), text.size());
+  return WriteFileAtomic(path, text.data(), text.size());
 }
 
 int32_t Model_Load(int32_t id, std::string_view name) {

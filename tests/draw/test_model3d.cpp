@@ -250,6 +250,15 @@ TEST_F(Models, SaveAndLoadThroughTheSaveArea) {
   // A name that leaves the save area is refused on save.
   EXPECT_FALSE(Model_Save(id, "../../outside.d3d"));
   EXPECT_FALSE(std::filesystem::exists(area.root / "outside.d3d"));
+
+  // A write that cannot be made (a file stands where its folder would be)
+  // fails without a word on either console.
+  std::ofstream(area.root / "save/blocked", std::ios::binary) << "x";
+  harness.debug.text.clear();
+  const size_t shown = harness.output.Lines().size();
+  EXPECT_FALSE(Model_Save(id, "blocked/strip.d3d"));
+  EXPECT_EQ(harness.debug.text, "");
+  EXPECT_EQ(harness.output.Lines().size(), shown);
 }
 
 TEST_F(Models, MalformedFilesChangeNothing) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "gfx_fixture.h"
 #include "runner/gfx/gfx_lifetime.h"
@@ -157,6 +158,52 @@ TEST_F(Transform3D, RoomCamerasMatchTheViewTransform) {
       }
     }
   }
+}
+
+// d3d_set_projection moves the camera alone. The field-of-view camera keeps
+// its near and far as the fog range and clears the orthographic flag before
+// its projection is set, so the fog range that setting sends again is in
+// distances, not normalised to the orthographic camera's depth range.
+TEST_F(Transform3D, CameraSettersAndTheFogRange) {
+  const bool halfPixel = g_GfxProcess.view.halfPixelOffset;
+  g_GfxProcess.view.halfPixelOffset = false;
+  GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
+  GR_3D_SetFog(true, 0, 100, 1000);
+  float before[16], view[16], projection[16];
+  GR_3D_GetMatrix(kMatrixProjection, before);
+
+  GR_3D_SetProjection(0, 0, -10, 0, 0, 0, 0, 1, 0);
+  GR_3D_GetMatrix(kMatrixView, view);
+  GR_3D_GetMatrix(kMatrixProjection, projection);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(view[i], i == 14 ? 10.0f : i % 5 == 0 ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(projection[i], before[i]) << i;
+  }
+  EXPECT_TRUE(g_GfxProcess.view.spriteCullingBypass);
+  EXPECT_TRUE(g_GfxProcess.view.projectionIsOrtho);
+
+  GR_3D_SetProjectionExt(0, 0, -10, 0, 0, 0, 0, 1, 0, 90, 2, 10, 500);
+  EXPECT_FALSE(g_GfxProcess.view.spriteCullingBypass);
+  EXPECT_FALSE(g_GfxProcess.view.projectionIsOrtho);
+  EXPECT_EQ(g_GfxProcess.view.projectionNear, 10.0f);
+  EXPECT_EQ(g_GfxProcess.view.projectionFar, 500.0f);
+  GR_3D_GetMatrix(kMatrixProjection, projection);
+  EXPECT_NEAR(projection[0], 0.5f, 1e-6);
+  EXPECT_NEAR(projection[5], 1.0f, 1e-6);
+  EXPECT_FLOAT_EQ(projection[10], 500.0f / 490.0f);
+  EXPECT_EQ(projection[11], 1.0f);
+  EXPECT_FLOAT_EQ(projection[14], -5000.0f / 490.0f);
+  EXPECT_EQ(projection[15], 0.0f);
+  GraphicsFlush();
+  float start = 0, end = 0;
+  const uint32_t startBits = iface.LastDevice()->RenderState(pg::RS_FOGSTART),
+                 endBits = iface.LastDevice()->RenderState(pg::RS_FOGEND);
+  std::memcpy(&start, &startBits, 4);
+  std::memcpy(&end, &endBits, 4);
+  EXPECT_EQ(start, 100.0f);
+  EXPECT_EQ(end, 1000.0f);
+  GR_3D_SetFog(false, 0, 0, 0);
+  g_GfxProcess.view.halfPixelOffset = halfPixel;
 }
 
 TEST_F(Transform3D, StackHoldsFiftyOneMatrices) {
