@@ -594,6 +594,15 @@ std::string NumberToString(double d) {
 }
 
 
+namespace {
+
+bool IsPrimitiveKind(uint32_t k) {
+  return k == KIND_REAL || k == KIND_STRING || k == KIND_UNDEFINED || k == KIND_INT32 || k == KIND_INT64 ||
+         k == KIND_NULL || k == KIND_BOOL;
+}
+
+}  // namespace
+
 int ToPrimitive(RValue* out, const RValue* in, int hint) {
   if (!IsObject(in)) {
     switch (in->Kind()) {
@@ -629,11 +638,13 @@ int ToPrimitive(RValue* out, const RValue* in, int hint) {
         RValue_Free(&r);
         return 2;
       }
-      if (!IsObject(&r)) {
+      if (IsPrimitiveKind(r.Kind())) {
         RValue_Free(out);
         *out = r;
         return 0;
       }
+      // An object, or one of the runner's own kinds (an array, a pointer,
+      // nothing at all): no primitive, so the other method is asked.
       RValue_Free(&r);
     } else {
       RValue_Free(&fn);

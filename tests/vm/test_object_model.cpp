@@ -1132,6 +1132,46 @@ TEST_F(ObjectModel, PrimitiveHintsPickTheMethodTriedFirst) {
   EXPECT_EQ(d, 7);
 }
 
+// Only a number, text, boolean, undefined or null ends the search for a
+// primitive: a method answering an object or one of the runner's own kinds
+// (an array, nothing at all) hands on to the other method, and when both
+// answer so there is no primitive.
+TEST_F(ObjectModel, APrimitiveIsOnlyAScriptValue) {
+  using namespace js;
+  const BuiltinRoutine giveArray = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = MakeUndefined();
+    result->kind = KIND_ARRAY;  // an array value with no record
+  };
+  const BuiltinRoutine giveUnset = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = MakeUnset();
+  };
+  const BuiltinRoutine giveText = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetString(result, "12");
+  };
+  const struct {
+    BuiltinRoutine valueOf, toString;
+    int status;
+  } cases[] = {{giveArray, giveText, 0}, {giveUnset, giveText, 0}, {giveArray, giveUnset, 1}};
+  for (const auto& c : cases) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    Method(o, "valueOf", c.valueOf, 0);
+    Method(o, "toString", c.toString, 0);
+    const RValue value = ObjectValue(o);
+    RValue out = MakeUndefined();
+    EXPECT_EQ(ToPrimitive(&out, &value, 0), c.status);
+    if (c.status == 0) {
+      ASSERT_EQ(out.Kind(), KIND_STRING);
+      EXPECT_STREQ(RValue_GetText(&out), "12");
+      double d = 0;
+      EXPECT_EQ(ToNumber(&d, &value), 0);
+      EXPECT_EQ(d, 12);
+    }
+    RValue_Free(&out);
+  }
+}
+
 // A number from text: a sign hands the rest to the C library's reading (so
 // hexadecimal and "inf" forms read after it), any other start takes decimal
 // notation, hexadecimal after "0x" or the word Infinity, with only white
