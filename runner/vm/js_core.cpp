@@ -743,10 +743,8 @@ bool ToBoolean(const RValue* in) {
     case KIND_BOOL: return in->real != 0 && !std::isnan(in->real);
     case KIND_INT32: return in->v32 != 0;
     case KIND_INT64: return in->v64 != 0;
-    case KIND_STRING: {
-      const char* t = RValue_GetText(in);
-      return t && *t;
-    }
+    // Its length decides: a text of one zero byte is not empty.
+    case KIND_STRING: return RValue_GetText(in) && in->str->length > 0;
     case KIND_OBJECT: return in->obj != nullptr;
     case KIND_UNDEFINED:
     case KIND_NULL: return false;

@@ -1172,6 +1172,30 @@ TEST_F(ObjectModel, APrimitiveIsOnlyAScriptValue) {
   }
 }
 
+// Truth of the primitives: a number is false at 0 and NaN, a text when it is
+// empty (a zero byte is a character), undefined and null always.
+TEST_F(ObjectModel, TruthOfThePrimitives) {
+  using namespace js;
+  RValue zeroByte = MakeUndefined();
+  RValue_SetStringLen(&zeroByte, "", 1);
+  RValue digit = TextValue("0");
+  RValue empty = TextValue("");
+  RValue none = MakeUndefined();
+  none.kind = KIND_STRING;  // a string without a text record
+  const struct {
+    RValue value;
+    bool truth;
+  } cases[] = {{zeroByte, true},        {digit, true},           {empty, false},           {none, false},
+               {MakeReal(NAN), false},  {MakeReal(-0.0), false}, {MakeReal(0.5), true},    {MakeInt32(0), false},
+               {MakeInt64(0), false},   {MakeInt64(-1), true},   {MakeBool(false), false}, {MakeBool(true), true},
+               {MakeUndefined(), false}};
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ToBoolean(&cases[i].value), cases[i].truth) << i;
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  EXPECT_FALSE(ToBoolean(&null));
+  for (RValue* v : {&zeroByte, &digit, &empty}) RValue_Free(v);
+}
+
 // A number from text: a sign hands the rest to the C library's reading (so
 // hexadecimal and "inf" forms read after it), any other start takes decimal
 // notation, hexadecimal after "0x" or the word Infinity, with only white
