@@ -1243,6 +1243,39 @@ TEST_F(ObjectModel, RunnerKindsConvertWithoutFailing) {
   RValue_Free(&text);
 }
 
+// typeof names the kind: a number of any width, a text, a boolean, undefined
+// (or nothing at all), an object or a function (an object that can be
+// called); null is an object, and the runner's own kinds are unknown.
+TEST_F(ObjectModel, TypeofNamesEveryKind) {
+  using namespace js;
+  int32_t id = -1;
+  if (!Function_Find("@@typeof@@", &id)) {
+    JS_RegisterHelperRoutines();
+    ASSERT_TRUE(Function_Find("@@typeof@@", &id));
+  }
+  const BuiltinRoutine typeOf = Function_Entry(id)->routine;
+  RValue text = TextValue("x");
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  const RValue function = ObjectValue(NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 0));
+  const RValue plain = ObjectValue(NewObject(R().objectProto, "Object"));
+  const std::pair<RValue, const char*> cases[] = {
+      {MakeReal(1.5), "number"},   {MakeInt32(3), "number"},       {MakeInt64(4), "number"},   {text, "string"},
+      {MakeBool(true), "boolean"}, {MakeUndefined(), "undefined"}, {MakeUnset(), "undefined"}, {null, "object"},
+      {plain, "object"},           {function, "function"},         {array, "[[unknown]]"}};
+  for (const auto& [value, name] : cases) {
+    RValue arg = value;
+    RValue out = MakeUndefined();
+    typeOf(&out, nullptr, nullptr, 1, &arg);
+    ASSERT_EQ(out.Kind(), KIND_STRING) << name;
+    EXPECT_STREQ(RValue_GetText(&out), name);
+    RValue_Free(&out);
+  }
+  RValue_Free(&text);
+}
+
 // The helper routines compiled code calls by name, in their order, each
 // with flag 1 and the argument count the list gives (a call may give more).
 TEST(HelperRoutines, RegistrationFollowsTheList) {
