@@ -250,6 +250,21 @@ TEST(GfxDeviceCreation, DisplayModeChoice) {
   EXPECT_EQ(m->width, 1600);
 }
 
+// Modes of one area ratio, none fitting: 32 bits win over 16, and among 32-bit
+// modes only a refresh rate strictly nearer 60 Hz replaces the choice.
+TEST(GfxDeviceCreation, DisplayModeTiesGoToThirtyTwoBitsThenSixtyHertz) {
+  auto config = gfxtest::OneAdapter();
+  config.adapters[0].modes = {{800, 500, 16, 60},  {500, 800, 32, 75},  {800, 500, 32, 59},
+                              {400, 1000, 32, 61}, {1000, 400, 16, 60}, {640, 480, 32, 60}};
+  pg::RecordingInterface iface{config};
+  DeviceHarness harness;
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  const DisplayModeRecord* m = GR_D3D_ChooseDisplayMode(1000, 1000);  // every measure but the last is 0.6
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->index, 2);
+  EXPECT_EQ(m->refreshRate, 59);
+}
+
 // --- frames ------------------------------------------------------------------
 
 int g_surfacesFreed = 0;
