@@ -45,6 +45,23 @@ TEST(GfxMatrix, RotationsAndTheAxisBuilderTurnOppositeWays) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], z[i], 1e-6) << i;
 }
 
+// Single precision where the builders round: the degree factor is pi / 180
+// as a float and the radians are rounded before the cosine (cos 100 degrees
+// in exact radians would be -0x1.63a1a8p-3); a vector's squared length, its
+// length and the reciprocal are each rounded before the components are
+// scaled (dividing by the exact length would give -0x1.769b36p-1 for x).
+TEST(GfxMatrix, AnglesAndLengthsAreRoundedToSinglePrecisionOnTheWay) {
+  float m[16];
+  GR_Matrix_BuildRotationZ(m, 100);
+  EXPECT_EQ(m[0], -0x1.63a1aap-3f);
+  EXPECT_EQ(m[4], 0x1.f838b8p-1f);
+  float v[3] = {-10.5f, -4.375f, -8.75f};
+  GR_Vec3_Normalize(v);
+  EXPECT_EQ(v[0], -0x1.769b38p-1f);
+  EXPECT_EQ(v[1], -0x1.382c04p-2f);
+  EXPECT_EQ(v[2], -0x1.382c04p-1f);
+}
+
 TEST(GfxMatrix, OrthoLookAtAndPerspectiveElements) {
   float o[16];
   GR_Matrix_BuildOrtho(o, 640, -480, 1, 32000);
