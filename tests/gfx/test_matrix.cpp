@@ -29,6 +29,15 @@ TEST(GfxMatrix, ProductAppliesLeftOperandFirst) {
   GR_Matrix_Identity(id);
   GR_Matrix_Multiply(out, a, id);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], a[i]) << i;  // exactly
+
+  // An element is summed in double precision and rounded once: two half
+  // steps of single precision at 1 add up to a whole step, where rounding
+  // after each addition would lose both.
+  float row[16] = {1, 1, 1, 0}, column[16] = {};
+  column[0] = 1;
+  column[4] = column[8] = 0x1p-24f;
+  GR_Matrix_Multiply(out, row, column);
+  EXPECT_EQ(out[0], 1 + 0x1p-23f);
 }
 
 TEST(GfxMatrix, RotationsAndTheAxisBuilderTurnOppositeWays) {
