@@ -222,7 +222,7 @@ bool CFontKW::LoadFromChunk(const package::Font& record, std::vector<TPageEntry>
     g.shift = pg.advance;
     g.offset = pg.xOffset;
     glyphs.push_back(g);
-    height = std::max<int32_t>(height, pg.height);
+    height = std::max<int32_t>(height, g.height);
   }
   // A package lists its glyphs by character already; one that does not
   // still finds every glyph by the binary search.

@@ -330,6 +330,19 @@ TEST_F(TextTest, PackageGlyphsOutOfOrderAreAllFound) {
     EXPECT_EQ(f.GetShift(c), c - 'a' + 1) << static_cast<char>(c);
 }
 
+// Glyph sizes are unsigned 16-bit fields: the font's height is the largest
+// glyph height read so, past 32767 too.
+TEST_F(TextTest, PackageFontHeightIsTheTallestUnsignedGlyph) {
+  package::Font record;
+  record.typeface = "Tall";
+  record.texturePage = 0;
+  record.glyphs.push_back({'a', 0, 0, 4, 15, 4, 0});
+  record.glyphs.push_back({'b', 0, 0, 4, static_cast<int16_t>(40000 - 65536), 4, 0});
+  CFontKW f;
+  f.LoadFromChunk(record, pages);
+  EXPECT_EQ(f.GetHeight(), 40000);
+}
+
 // A package font has no alpha image: making its own texture makes none, and
 // it goes on drawing from its page entry.
 TEST_F(TextTest, PackageFontMakesNoTextureOfItsOwn) {
