@@ -302,6 +302,30 @@ TEST_F(GfxDevice, SceneBracketAndPresent) {
   EXPECT_EQ(iface.LastDevice()->PresentCount(), 1);
 }
 
+// A clock that moves one microsecond per reading and 5000 more for every
+// presentation the device has made.
+pg::RecordingDevice* g_clockDevice = nullptr;
+uint64_t g_clockReadings = 0;
+uint64_t PresentClock() { return ++g_clockReadings + 5000ull * static_cast<uint64_t>(g_clockDevice->PresentCount()); }
+
+// The presentation time is read just after the scene closes and just after
+// the presentation: the time of the presentation alone, and of nothing when
+// the frame is not presented.
+TEST_F(GfxDevice, PresentTimeSpansThePresentationOnly) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  g_clockDevice = iface.LastDevice();
+  GraphicsInterface graphics = Graphics();
+  graphics.device.timeMicros = PresentClock;
+  Graphics_Install(graphics);
+  ASSERT_TRUE(Start_Frame());
+  ASSERT_TRUE(End_Frame(true));
+  EXPECT_EQ(g_GfxProcess.presentTime, 5001u);
+  ASSERT_TRUE(Start_Frame());
+  ASSERT_TRUE(End_Frame(false));
+  EXPECT_EQ(g_GfxProcess.presentTime, 1u);
+  EXPECT_EQ(g_clockDevice->PresentCount(), 1);
+}
+
 TEST_F(GfxDevice, LostDeviceIsResetOnlyWhenItCanBe) {
   ASSERT_TRUE(harness.Start(&iface, 640, 480));
   CountSurfaceFrees();
