@@ -1581,6 +1581,12 @@ TEST(NumberText, PlainUpToTwentyPlacesPastTheDigits) {
       {1.25, "1.25"},
       {0.000001, "0.000001"},
       {1.5e-7, "1.5e-7"},
+      {100, "100"},
+      {0.1, "0.1"},  // the shortest digits that read back as the same double
+      {-0.0, "0"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };
   for (const auto& [d, text] : cases) EXPECT_EQ(js::NumberToString(d), text) << d;
 }
