@@ -222,7 +222,7 @@ bool CFontKW::LoadFromChunk(const package::Font& record, std::vector<TPageEntry>
     g.shift = pg.advance;
     g.offset = pg.xOffset;
     glyphs.push_back(g);
-    height = std::max<int32_t>(height, pg.height);
+    height = std::max<int32_t>(height, g.height);
   }
   // A package lists its glyphs by character already; one that does not
   // still finds every glyph by the binary search.
@@ -477,16 +477,16 @@ int32_t CFontKW::GetStringWidth(const uint16_t* text) {
 
 int32_t CFontKW::TextureOfGlyphs() const { return entry ? entry->texture : textureId; }
 
-void CFontKW::DrawGlyphQuad(const FontGlyph& g, const float c[4][2], const uint32_t colours[4]) {
+void CFontKW::DrawGlyphQuad(const FontGlyph& g, const float c[4][2], const uint32_t colours[4], float p) {
   TextureSlot* slot = GR_Texture_GetSlot(TextureOfGlyphs());
   if (!slot) return;
   const double iw = slot->inverseWidth, ih = slot->inverseHeight;
-  // The quad carries the pad on every side, so its texture coordinates do
+  // The quad carries the pad p on every side, so its texture coordinates do
   // too: the glyph is drawn pixel for pixel, not stretched by the pad. The
   // default font's glyphs lie on its own texture at the page's origin.
   const double pageX = entry ? entry->x : 0, pageY = entry ? entry->y : 0;
-  const double uL = (pageX + g.x - pad) * iw, uR = (pageX + g.x + g.width + pad) * iw;
-  const double vT = (pageY + g.y - pad) * ih, vB = (pageY + g.y + g.height + pad) * ih;
+  const double uL = (pageX + g.x - p) * iw, uR = (pageX + g.x + g.width + p) * iw;
+  const double vT = (pageY + g.y - p) * ih, vB = (pageY + g.y + g.height + p) * ih;
   uint32_t cs[4];
   std::copy(colours, colours + 4, cs);
   if (g_GfxGame.cornerIds) {
@@ -560,7 +560,7 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
         k[3][1] = f(oy + c * gh + p);
       }
       // A TrueType glyph that found no cell in the cache has nothing to show.
-      if (!(face && g->x == kGlyphNotCached)) DrawGlyphQuad(*g, k, corner);
+      if (!(face && g->x == kGlyphNotCached)) DrawGlyphQuad(*g, k, corner, p);
     }
     penX = static_cast<float>(penX + static_cast<double>(c) * xs * g->shift);
     penY = static_cast<float>(penY - static_cast<double>(s) * xs * g->shift);

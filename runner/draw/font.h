@@ -121,7 +121,9 @@ class CFontKW {
   void LoadTrueType();
   bool SetUpCache();
   void RenderIntoCache(FontGlyph* g);
-  void DrawGlyphQuad(const FontGlyph& g, const float corners[4][2], const uint32_t colours[4]);
+  // One glyph's quad; p is the pad the run puts around it (none for the
+  // runs of blended colours, which draw the glyph's own rectangle).
+  void DrawGlyphQuad(const FontGlyph& g, const float corners[4][2], const uint32_t colours[4], float p);
   void DrawRun(float x, float y, const uint16_t* text, float xs, float ys, float angle, const uint32_t* colours,
                uint32_t colour, float alpha, bool gradient);
   int32_t TextureOfGlyphs() const;

@@ -594,6 +594,15 @@ std::string NumberToString(double d) {
 }
 
 
+namespace {
+
+bool IsPrimitiveKind(uint32_t k) {
+  return k == KIND_REAL || k == KIND_STRING || k == KIND_UNDEFINED || k == KIND_INT32 || k == KIND_INT64 ||
+         k == KIND_NULL || k == KIND_BOOL;
+}
+
+}  // namespace
+
 int ToPrimitive(RValue* out, const RValue* in, int hint) {
   if (!IsObject(in)) {
     switch (in->Kind()) {
@@ -629,11 +638,13 @@ int ToPrimitive(RValue* out, const RValue* in, int hint) {
         RValue_Free(&r);
         return 2;
       }
-      if (!IsObject(&r)) {
+      if (IsPrimitiveKind(r.Kind())) {
         RValue_Free(out);
         *out = r;
         return 0;
       }
+      // An object, or one of the runner's own kinds (an array, a pointer,
+      // nothing at all): no primitive, so the other method is asked.
       RValue_Free(&r);
     } else {
       RValue_Free(&fn);
@@ -732,10 +743,8 @@ bool ToBoolean(const RValue* in) {
     case KIND_BOOL: return in->real != 0 && !std::isnan(in->real);
     case KIND_INT32: return in->v32 != 0;
     case KIND_INT64: return in->v64 != 0;
-    case KIND_STRING: {
-      const char* t = RValue_GetText(in);
-      return t && *t;
-    }
+    // Its length decides: a text of one zero byte is not empty.
+    case KIND_STRING: return RValue_GetText(in) && in->str->length > 0;
     case KIND_OBJECT: return in->obj != nullptr;
     case KIND_UNDEFINED:
     case KIND_NULL: return false;

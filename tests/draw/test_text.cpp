@@ -330,6 +330,19 @@ TEST_F(TextTest, PackageGlyphsOutOfOrderAreAllFound) {
     EXPECT_EQ(f.GetShift(c), c - 'a' + 1) << static_cast<char>(c);
 }
 
+// Glyph sizes are unsigned 16-bit fields: the font's height is the largest
+// glyph height read so, past 32767 too.
+TEST_F(TextTest, PackageFontHeightIsTheTallestUnsignedGlyph) {
+  package::Font record;
+  record.typeface = "Tall";
+  record.texturePage = 0;
+  record.glyphs.push_back({'a', 0, 0, 4, 15, 4, 0});
+  record.glyphs.push_back({'b', 0, 0, 4, static_cast<int16_t>(40000 - 65536), 4, 0});
+  CFontKW f;
+  f.LoadFromChunk(record, pages);
+  EXPECT_EQ(f.GetHeight(), 40000);
+}
+
 // A package font has no alpha image: making its own texture makes none, and
 // it goes on drawing from its page entry.
 TEST_F(TextTest, PackageFontMakesNoTextureOfItsOwn) {
@@ -404,6 +417,28 @@ TEST_F(TextTest, DefaultFontGlyphsMapOneTexelToOnePixel) {
   EXPECT_FLOAT_EQ(v[1].x - v[0].x, width + 1.0f) << "the quad: the glyph and half a pixel each side";
   EXPECT_NEAR((v[1].u - v[0].u) / slot->inverseWidth, v[1].x - v[0].x, 1e-3);
   EXPECT_NEAR((v[4].v - v[0].v) / slot->inverseHeight, v[4].y - v[0].y, 1e-3);
+}
+
+// Coloured text draws each glyph's own rectangle, without the pad, and its
+// texture coordinates cover that rectangle alone.
+TEST_F(TextTest, DefaultFontColouredGlyphsCoverTheirRectangleOnly) {
+  Draw_SetFont(-1);
+  Draw_TextExtColour(10, 20, "A", -1, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1.0f);
+  const auto draws = Drawn();
+  ASSERT_EQ(draws.size(), 1u);
+  const auto v = Vertices<VertexColourTex>(draws[0]);
+  ASSERT_EQ(v.size(), 6u);
+  const CFontKW* f = Text_Font();
+  ASSERT_NE(f, nullptr);
+  const TextureSlot* slot = GR_Texture_GetSlot(f->TextureId());
+  ASSERT_NE(slot, nullptr);
+  const uint8_t* box = Text_DefaultFontBoxes() + ('A' - 32) * 4;
+  EXPECT_FLOAT_EQ(v[0].x, 10.0f);
+  EXPECT_FLOAT_EQ(v[1].x - v[0].x, box[2]);
+  EXPECT_FLOAT_EQ(v[0].u, static_cast<float>(box[0] * slot->inverseWidth));
+  EXPECT_FLOAT_EQ(v[1].u, static_cast<float>((box[0] + box[2]) * slot->inverseWidth));
+  EXPECT_FLOAT_EQ(v[0].v, static_cast<float>(box[1] * slot->inverseHeight));
+  EXPECT_FLOAT_EQ(v[4].v, static_cast<float>((box[1] + box[3]) * slot->inverseHeight));
 }
 
 TEST_F(TextTest, ColouredTextBlendsAcrossEachLine) {

@@ -250,6 +250,21 @@ TEST(GfxDeviceCreation, DisplayModeChoice) {
   EXPECT_EQ(m->width, 1600);
 }
 
+// Modes of one area ratio, none fitting: 32 bits win over 16, and among 32-bit
+// modes only a refresh rate strictly nearer 60 Hz replaces the choice.
+TEST(GfxDeviceCreation, DisplayModeTiesGoToThirtyTwoBitsThenSixtyHertz) {
+  auto config = gfxtest::OneAdapter();
+  config.adapters[0].modes = {{800, 500, 16, 60},  {500, 800, 32, 75},  {800, 500, 32, 59},
+                              {400, 1000, 32, 61}, {1000, 400, 16, 60}, {640, 480, 32, 60}};
+  pg::RecordingInterface iface{config};
+  DeviceHarness harness;
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  const DisplayModeRecord* m = GR_D3D_ChooseDisplayMode(1000, 1000);  // every measure but the last is 0.6
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->index, 2);
+  EXPECT_EQ(m->refreshRate, 59);
+}
+
 // --- frames ------------------------------------------------------------------
 
 int g_surfacesFreed = 0;
@@ -285,6 +300,30 @@ TEST_F(GfxDevice, SceneBracketAndPresent) {
   EXPECT_EQ(Matching(iface.Log(), "BeginScene").size(), 2u);
   EXPECT_EQ(Matching(iface.Log(), "EndScene").size(), 2u);
   EXPECT_EQ(iface.LastDevice()->PresentCount(), 1);
+}
+
+// A clock that moves one microsecond per reading and 5000 more for every
+// presentation the device has made.
+pg::RecordingDevice* g_clockDevice = nullptr;
+uint64_t g_clockReadings = 0;
+uint64_t PresentClock() { return ++g_clockReadings + 5000ull * static_cast<uint64_t>(g_clockDevice->PresentCount()); }
+
+// The presentation time is read just after the scene closes and just after
+// the presentation: the time of the presentation alone, and of nothing when
+// the frame is not presented.
+TEST_F(GfxDevice, PresentTimeSpansThePresentationOnly) {
+  ASSERT_TRUE(harness.Start(&iface, 640, 480));
+  g_clockDevice = iface.LastDevice();
+  GraphicsInterface graphics = Graphics();
+  graphics.device.timeMicros = PresentClock;
+  Graphics_Install(graphics);
+  ASSERT_TRUE(Start_Frame());
+  ASSERT_TRUE(End_Frame(true));
+  EXPECT_EQ(g_GfxProcess.presentTime, 5001u);
+  ASSERT_TRUE(Start_Frame());
+  ASSERT_TRUE(End_Frame(false));
+  EXPECT_EQ(g_GfxProcess.presentTime, 1u);
+  EXPECT_EQ(g_clockDevice->PresentCount(), 1);
 }
 
 TEST_F(GfxDevice, LostDeviceIsResetOnlyWhenItCanBe) {

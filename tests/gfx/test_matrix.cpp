@@ -29,6 +29,15 @@ TEST(GfxMatrix, ProductAppliesLeftOperandFirst) {
   GR_Matrix_Identity(id);
   GR_Matrix_Multiply(out, a, id);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], a[i]) << i;  // exactly
+
+  // An element is summed in double precision and rounded once: two half
+  // steps of single precision at 1 add up to a whole step, where rounding
+  // after each addition would lose both.
+  float row[16] = {1, 1, 1, 0}, column[16] = {};
+  column[0] = 1;
+  column[4] = column[8] = 0x1p-24f;
+  GR_Matrix_Multiply(out, row, column);
+  EXPECT_EQ(out[0], 1 + 0x1p-23f);
 }
 
 TEST(GfxMatrix, RotationsAndTheAxisBuilderTurnOppositeWays) {
@@ -43,6 +52,23 @@ TEST(GfxMatrix, RotationsAndTheAxisBuilderTurnOppositeWays) {
   EXPECT_FLOAT_EQ(axis[2], 1.0f);  // normalised in place
   EXPECT_EQ(axis[0], 0.0f);
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a[i], z[i], 1e-6) << i;
+}
+
+// Single precision where the builders round: the degree factor is pi / 180
+// as a float and the radians are rounded before the cosine (cos 100 degrees
+// in exact radians would be -0x1.63a1a8p-3); a vector's squared length, its
+// length and the reciprocal are each rounded before the components are
+// scaled (dividing by the exact length would give -0x1.769b36p-1 for x).
+TEST(GfxMatrix, AnglesAndLengthsAreRoundedToSinglePrecisionOnTheWay) {
+  float m[16];
+  GR_Matrix_BuildRotationZ(m, 100);
+  EXPECT_EQ(m[0], -0x1.63a1aap-3f);
+  EXPECT_EQ(m[4], 0x1.f838b8p-1f);
+  float v[3] = {-10.5f, -4.375f, -8.75f};
+  GR_Vec3_Normalize(v);
+  EXPECT_EQ(v[0], -0x1.769b38p-1f);
+  EXPECT_EQ(v[1], -0x1.382c04p-2f);
+  EXPECT_EQ(v[2], -0x1.382c04p-1f);
 }
 
 TEST(GfxMatrix, OrthoLookAtAndPerspectiveElements) {

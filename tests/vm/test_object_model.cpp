@@ -1132,6 +1132,70 @@ TEST_F(ObjectModel, PrimitiveHintsPickTheMethodTriedFirst) {
   EXPECT_EQ(d, 7);
 }
 
+// Only a number, text, boolean, undefined or null ends the search for a
+// primitive: a method answering an object or one of the runner's own kinds
+// (an array, nothing at all) hands on to the other method, and when both
+// answer so there is no primitive.
+TEST_F(ObjectModel, APrimitiveIsOnlyAScriptValue) {
+  using namespace js;
+  const BuiltinRoutine giveArray = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = MakeUndefined();
+    result->kind = KIND_ARRAY;  // an array value with no record
+  };
+  const BuiltinRoutine giveUnset = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = MakeUnset();
+  };
+  const BuiltinRoutine giveText = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_SetString(result, "12");
+  };
+  const struct {
+    BuiltinRoutine valueOf, toString;
+    int status;
+  } cases[] = {{giveArray, giveText, 0}, {giveUnset, giveText, 0}, {giveArray, giveUnset, 1}};
+  for (const auto& c : cases) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    Method(o, "valueOf", c.valueOf, 0);
+    Method(o, "toString", c.toString, 0);
+    const RValue value = ObjectValue(o);
+    RValue out = MakeUndefined();
+    EXPECT_EQ(ToPrimitive(&out, &value, 0), c.status);
+    if (c.status == 0) {
+      ASSERT_EQ(out.Kind(), KIND_STRING);
+      EXPECT_STREQ(RValue_GetText(&out), "12");
+      double d = 0;
+      EXPECT_EQ(ToNumber(&d, &value), 0);
+      EXPECT_EQ(d, 12);
+    }
+    RValue_Free(&out);
+  }
+}
+
+// Truth of the primitives: a number is false at 0 and NaN, a text when it is
+// empty (a zero byte is a character), undefined and null always.
+TEST_F(ObjectModel, TruthOfThePrimitives) {
+  using namespace js;
+  RValue zeroByte = MakeUndefined();
+  RValue_SetStringLen(&zeroByte, "", 1);
+  RValue digit = TextValue("0");
+  RValue empty = TextValue("");
+  RValue none = MakeUndefined();
+  none.kind = KIND_STRING;  // a string without a text record
+  const struct {
+    RValue value;
+    bool truth;
+  } cases[] = {{zeroByte, true},        {digit, true},           {empty, false},           {none, false},
+               {MakeReal(NAN), false},  {MakeReal(-0.0), false}, {MakeReal(0.5), true},    {MakeInt32(0), false},
+               {MakeInt64(0), false},   {MakeInt64(-1), true},   {MakeBool(false), false}, {MakeBool(true), true},
+               {MakeUndefined(), false}};
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ToBoolean(&cases[i].value), cases[i].truth) << i;
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  EXPECT_FALSE(ToBoolean(&null));
+  for (RValue* v : {&zeroByte, &digit, &empty}) RValue_Free(v);
+}
+
 // A number from text: a sign hands the rest to the C library's reading (so
 // hexadecimal and "inf" forms read after it), any other start takes decimal
 // notation, hexadecimal after "0x" or the word Infinity, with only white
@@ -1176,6 +1240,39 @@ TEST_F(ObjectModel, RunnerKindsConvertWithoutFailing) {
   EXPECT_EQ(ToString(&text, &array), 0);
   ASSERT_EQ(text.Kind(), KIND_STRING);
   EXPECT_STREQ(RValue_GetText(&text), "[[unknown]]");
+  RValue_Free(&text);
+}
+
+// typeof names the kind: a number of any width, a text, a boolean, undefined
+// (or nothing at all), an object or a function (an object that can be
+// called); null is an object, and the runner's own kinds are unknown.
+TEST_F(ObjectModel, TypeofNamesEveryKind) {
+  using namespace js;
+  int32_t id = -1;
+  if (!Function_Find("@@typeof@@", &id)) {
+    JS_RegisterHelperRoutines();
+    ASSERT_TRUE(Function_Find("@@typeof@@", &id));
+  }
+  const BuiltinRoutine typeOf = Function_Entry(id)->routine;
+  RValue text = TextValue("x");
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  RValue array = MakeUndefined();
+  array.kind = KIND_ARRAY;  // an array value with no record
+  const RValue function = ObjectValue(NewNativeFunction([](RValue*, CInstance*, CInstance*, int, RValue*) {}, 0));
+  const RValue plain = ObjectValue(NewObject(R().objectProto, "Object"));
+  const std::pair<RValue, const char*> cases[] = {
+      {MakeReal(1.5), "number"},   {MakeInt32(3), "number"},       {MakeInt64(4), "number"},   {text, "string"},
+      {MakeBool(true), "boolean"}, {MakeUndefined(), "undefined"}, {MakeUnset(), "undefined"}, {null, "object"},
+      {plain, "object"},           {function, "function"},         {array, "[[unknown]]"}};
+  for (const auto& [value, name] : cases) {
+    RValue arg = value;
+    RValue out = MakeUndefined();
+    typeOf(&out, nullptr, nullptr, 1, &arg);
+    ASSERT_EQ(out.Kind(), KIND_STRING) << name;
+    EXPECT_STREQ(RValue_GetText(&out), name);
+    RValue_Free(&out);
+  }
   RValue_Free(&text);
 }
 
@@ -1484,6 +1581,12 @@ TEST(NumberText, PlainUpToTwentyPlacesPastTheDigits) {
       {1.25, "1.25"},
       {0.000001, "0.000001"},
       {1.5e-7, "1.5e-7"},
+      {100, "100"},
+      {0.1, "0.1"},  // the shortest digits that read back as the same double
+      {-0.0, "0"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
   };
   for (const auto& [d, text] : cases) EXPECT_EQ(js::NumberToString(d), text) << d;
 }
