@@ -3851,3 +3851,142 @@ TEST_F(ObjectModel, ArrayToStringCallsACallableJoinOrNamesTheClass) {
   RValue_Free(&toString);
   RValue_Free(&arrayPrototype);
 }
+
+// The comparisons behind == and <, and the integer conversions, on the
+// values where their rules part ways.
+TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
+  using namespace js;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  RValue one = TextValue("1"), abc = TextValue("abc"), ab = TextValue("ab"), a = TextValue("a"), b = TextValue("b");
+  RValue eAcute = TextValue("\xC3\xA9"), z = TextValue("z"), smile = TextValue("\xF0\x9F\x98\x80"),
+         ufffd = TextValue("\xEF\xBF\xBD"), twelve = TextValue("12");
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  const RValue object = ObjectValue(NewObject(R().objectProto, "Object"));
+  const RValue other = ObjectValue(NewObject(R().objectProto, "Object"));
+  const struct {
+    RValue x, y;
+    bool equal;
+  } equalities[] = {{null, MakeUndefined(), true},
+                    {MakeUndefined(), null, true},
+                    {null, MakeReal(0), false},
+                    {MakeUndefined(), MakeBool(false), false},
+                    {MakeReal(nan), MakeReal(nan), false},
+                    {MakeReal(0), MakeReal(-0.0), true},
+                    {one, MakeReal(1), true},
+                    {MakeReal(1), one, true},
+                    {MakeBool(true), MakeReal(1), true},
+                    {MakeBool(true), one, true},
+                    {object, other, false},
+                    {object, object, true}};
+  for (const auto& c : equalities) {
+    SCOPED_TRACE(testing::Message() << Text(&c.x) << " == " << Text(&c.y));
+    RValue r = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&r, &c.x, &c.y), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+  }
+  // less: 1 true, 0 false, -1 undefined (NaN met).
+  const struct {
+    RValue x, y;
+    int less;
+  } orders[] = {{ab, abc, 1},
+                {abc, ab, 0},
+                {b, a, 0},
+                {z, eAcute, 1},
+                {eAcute, smile, 1},
+                {ufffd, smile, 1},
+                {MakeReal(1), MakeReal(nan), -1},
+                {MakeReal(-inf), MakeReal(-inf), 0},
+                {MakeReal(-0.0), MakeReal(0), 0},
+                {MakeReal(-inf), MakeReal(1), 1},
+                {one, MakeReal(2), 1}};
+  for (const auto& c : orders) {
+    SCOPED_TRACE(testing::Message() << Text(&c.x) << " < " << Text(&c.y));
+    for (const bool leftFirst : {true, false}) {
+      RValue r = MakeUndefined();
+      ASSERT_EQ(RelationalCompare(&r, &c.x, &c.y, leftFirst), 0);
+      if (c.less < 0) {
+        EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+      } else {
+        EXPECT_NE(r.Kind(), KIND_UNDEFINED);
+        EXPECT_EQ(r.real, c.less);
+      }
+    }
+  }
+  // An object with no primitive (valueOf and toString give objects) names
+  // the side of == it is on; either side of < gives the one text.
+  VXObjectBase* stubborn = NewObject(R().objectProto, "Object");
+  const auto giveObject = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = ObjectValue(NewObject(R().objectProto, "Object"));
+  };
+  Define(stubborn, "valueOf", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  Define(stubborn, "toString", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  const RValue noPrimitive = ObjectValue(stubborn);
+  const struct {
+    bool equality, objectLeft;
+    const char* error;
+  } failures[] = {{true, true, "TypeError: Failed to convert left-hand-side of == to a primitive."},
+                  {true, false, "TypeError: Failed to convert right-hand-side of == to a primitive."},
+                  {false, true, "TypeError: Comparison failed to convert left argument to primitive value."},
+                  {false, false, "TypeError: Comparison failed to convert left argument to primitive value."}};
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.error);
+    Errors().clear();
+    const RValue& x = c.objectLeft ? noPrimitive : abc;
+    const RValue& y = c.objectLeft ? abc : noPrimitive;
+    RValue r = MakeUndefined();
+    const std::string error = RuntimeErrorOf(
+        [&] { EXPECT_EQ(c.equality ? AbstractEquality(&r, &x, &y) : RelationalCompare(&r, &x, &y, true), 1); });
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  const struct {
+    double in;
+    int32_t int32;
+    uint32_t uint32;
+    double integer;
+  } integers[] = {{2147483648.0, -2147483647 - 1, 2147483648u, 2147483648.0},
+                  {4294967295.0, -1, 4294967295u, 4294967295.0},
+                  {-1.5, -1, 4294967295u, -1},
+                  {-1, -1, 4294967295u, -1},
+                  {-2.5, -2, 4294967294u, -2},
+                  {nan, 0, 0u, 0},
+                  {-inf, 0, 0u, -inf}};
+  for (const auto& c : integers) {
+    SCOPED_TRACE(c.in);
+    const RValue v = MakeReal(c.in);
+    int32_t i = 7;
+    uint32_t u = 7;
+    ASSERT_EQ(ToInt32(&i, &v), 0);
+    ASSERT_EQ(ToUint32(&u, &v), 0);
+    EXPECT_EQ(i, c.int32);
+    EXPECT_EQ(u, c.uint32);
+    EXPECT_EQ(ToIntegerOr(&v, 99), c.integer);
+  }
+  // isNaN and isFinite read their argument as a number, none as undefined.
+  const struct {
+    const char* name;
+    std::vector<RValue> args;
+    bool answer;
+  } tests[] = {{"isNaN", {abc}, true},
+               {"isNaN", {one}, false},
+               {"isNaN", {}, true},
+               {"isFinite", {twelve}, true},
+               {"isFinite", {MakeReal(inf)}, false},
+               {"isFinite", {MakeReal(nan)}, false},
+               {"isFinite", {}, false}};
+  for (const auto& c : tests) {
+    SCOPED_TRACE(c.name);
+    RValue fn = MakeUndefined();
+    ASSERT_TRUE(Get(global, c.name, &fn));
+    std::vector<RValue> args = c.args;
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    EXPECT_EQ(r.Kind(), KIND_BOOL);
+    EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
+    RValue_Free(&fn);
+  }
+  for (RValue* v : {&one, &abc, &ab, &a, &b, &eAcute, &z, &smile, &ufffd, &twelve}) RValue_Free(v);
+}
