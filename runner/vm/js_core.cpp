@@ -853,8 +853,13 @@ bool EqualityKind(uint32_t k) {
   return IsNumberKind(k) || IsNullish(k) || k == KIND_STRING || k == KIND_OBJECT || k == KIND_BOOL;
 }
 
+// The kind a value compares as: an object value that holds no object (the
+// arguments slot of a run that made no arguments object) is null, as its
+// text and number are; it has no primitive other than itself.
+uint32_t EqualityKindOf(const RValue* v) { return v->Kind() == KIND_OBJECT && !v->obj ? KIND_NULL : v->Kind(); }
+
 int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
-  const uint32_t kx = x->Kind(), ky = y->Kind();
+  const uint32_t kx = EqualityKindOf(x), ky = EqualityKindOf(y);
   if (!EqualityKind(kx) || !EqualityKind(ky)) {
     *out = false;
     return 0;

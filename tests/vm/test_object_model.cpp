@@ -3990,3 +3990,34 @@ TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
   }
   for (RValue* v : {&one, &abc, &ab, &a, &b, &eAcute, &z, &smile, &ufffd, &twelve}) RValue_Free(v);
 }
+
+// An object value that holds no object (the arguments slot of a run that
+// made no arguments object) compares as null: equal to null and undefined
+// only, and a number of 0 for an order.
+TEST_F(ObjectModel, AnObjectValueWithoutAnObjectComparesAsNull) {
+  using namespace js;
+  RValue none = MakeUndefined();
+  none.kind = KIND_OBJECT;
+  none.obj = nullptr;
+  RValue null = MakeUndefined(), text = TextValue("null");
+  null.kind = KIND_NULL;
+  const RValue object = ObjectValue(NewObject(R().objectProto, "Object"));
+  const struct {
+    RValue other;
+    bool equal;
+  } cases[] = {{MakeReal(0), false}, {null, true},    {MakeUndefined(), true}, {none, true},
+               {text, false},        {object, false}, {MakeBool(false), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Text(&c.other));
+    RValue r = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&r, &none, &c.other), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+    ASSERT_EQ(AbstractEquality(&r, &c.other, &none), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+  }
+  const RValue one = MakeReal(1);
+  RValue r = MakeUndefined();
+  ASSERT_EQ(RelationalCompare(&r, &none, &one, true), 0);
+  EXPECT_EQ(r.real, 1.0);
+  RValue_Free(&text);
+}
