@@ -1947,10 +1947,11 @@ ROUTINE(MathUnary) {
   if (MathArg(args, 0, &v)) SetReal(result, F(v));
 }
 // The nearest whole number, a half to the even one, as a 32-bit integer
-// holds it (a number outside that range gives its smallest value).
+// holds it (a number outside that range gives its smallest value; an
+// integer has no -0, so -0.4 rounds to +0).
 double Round(double d) {
   const double r = std::nearbyint(d);
-  return r >= -2147483648.0 && r <= 2147483647.0 ? r : -2147483648.0;
+  return r >= -2147483648.0 && r <= 2147483647.0 ? static_cast<double>(static_cast<int32_t>(r)) : -2147483648.0;
 }
 bool IsOddWhole(double d) { return std::fmod(d, 2.0) == 1.0 || std::fmod(d, 2.0) == -1.0; }
 double Power(double x, double y) {

@@ -4021,3 +4021,32 @@ TEST_F(ObjectModel, AnObjectValueWithoutAnObjectComparesAsNull) {
   EXPECT_EQ(r.real, 1.0);
   RValue_Free(&text);
 }
+
+// Math.round takes a half to the even neighbour and answers as a 32-bit
+// integer holds it: no -0, and the smallest integer outside that range.
+TEST_F(ObjectModel, MathRoundAnswersAsA32BitInteger) {
+  using namespace js;
+  RValue round = GlobalMethod(global, "Math", "round");
+  ASSERT_TRUE(IsObject(&round));
+  const struct {
+    double in, out;
+  } cases[] = {{2.5, 2},
+               {3.5, 4},
+               {-2.5, -2},
+               {-0.4, 0},
+               {-0.5, 0},
+               {-0.0, 0},
+               {0.5, 0},
+               {-1.5, -2},
+               {3e9, -2147483648.0},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    RValue arg = MakeReal(c.in), r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, round.obj, 1, &arg), 0);
+    EXPECT_EQ(r.real, c.out);
+    EXPECT_FALSE(std::signbit(r.real) && c.out == 0) << "a negative zero";
+  }
+  RValue_Free(&round);
+}
