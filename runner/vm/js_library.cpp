@@ -2011,14 +2011,17 @@ ROUTINE(ErrorToString) {
   UNUSED_ROUTINE_ARGS;
   VXObjectBase* o = ThisObject(self);
   if (!o || std::strcmp(ClassOf(o), "Error") != 0) return ThrowTypeError("NoMessage");
-  RValue name = MakeUndefined(), message = MakeUndefined();
-  Get(o, "name", &name);
-  Get(o, "message", &message);
-  const std::string n = Text(&name);
-  const std::string m = Text(&message);
-  RValue_Free(&name);
-  RValue_Free(&message);
-  if (Pending()) return;
+  // The name is read and made a text before the message is read: a getter
+  // or a toString of either sees the other's work in that order, and an
+  // exception from the name leaves the message unread.
+  const auto textOf = [o](const char* property, std::string* out) {
+    RValue v = MakeUndefined();
+    if (Get(o, property, &v)) *out = Text(&v);
+    RValue_Free(&v);
+    return !Pending();
+  };
+  std::string n, m;
+  if (!textOf("name", &n) || !textOf("message", &m)) return;
   SetText(result, n.empty() ? m : m.empty() ? n : n + ": " + m);
 }
 

@@ -4050,3 +4050,54 @@ TEST_F(ObjectModel, MathRoundAnswersAsA32BitInteger) {
   }
   RValue_Free(&round);
 }
+
+// An error's text reads its name and makes it a text before it reads its
+// message; an empty one of the two leaves the other alone.
+TEST_F(ObjectModel, ErrorToStringReadsTheNameWhollyBeforeTheMessage) {
+  using namespace js;
+  static std::vector<std::string> steps;
+  steps.clear();
+  VXObjectBase* error = NewObject(R().errorProtos[5], "Error");
+  VXObjectBase* name = NewObject(R().objectProto, "Object");
+  Define(name, "toString",
+         ObjectValue(NewNativeFunction(
+             [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+               steps.emplace_back("name text");
+               SetText(result, "Odd");
+             },
+             0)),
+         kMethodAttributes);
+  Define(error, "name", ObjectValue(name), kAllAttributes);
+  VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+  Define(descriptor, "get",
+         ObjectValue(NewNativeFunction(
+             [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+               steps.emplace_back("message read");
+               SetText(result, "broken");
+             },
+             0)),
+         kAllAttributes);
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  ASSERT_TRUE(DefineByScript(define, error, "message", descriptor));
+  RValue_Free(&define);
+  RValue toString = MakeUndefined();
+  ASSERT_TRUE(Get(error, "toString", &toString));
+  const auto text = [&](VXObjectBase* receiver) {
+    RValue r = MakeUndefined();
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, toString.obj, 0, nullptr), 0);
+    std::string out = Text(&r);
+    RValue_Free(&r);
+    return out;
+  };
+  EXPECT_EQ(text(error), "Odd: broken");
+  EXPECT_EQ(steps, (std::vector<std::string>{"name text", "message read"}));
+  EXPECT_EQ(text(NewError(5, "")), "TypeError");
+  EXPECT_EQ(text(NewError(2, "far")), "RangeError: far");
+  VXObjectBase* unnamed = NewError(0, "only this");
+  RValue empty = TextValue("");
+  Define(unnamed, "name", empty, kAllAttributes);
+  RValue_Free(&empty);
+  EXPECT_EQ(text(unnamed), "only this");
+  RValue_Free(&toString);
+}
