@@ -2252,12 +2252,31 @@ void InitLibrary(VXObjectBase* global) {
                        {"tan", MathUnary<std::tan>}};
   for (const auto& f : mathFunctions) Define(math, f.name, ObjectValue(NewNativeFunction(f.routine, 0)), 0);
 
-  // Boolean and Number.
+  // Boolean.
   r.booleanProto = NewObject(r.objectProto, "Boolean");
   Define(r.booleanProto, "[[PrimitiveValue]]", MakeBool(false), 0);
   Constructor(global, "Boolean", BooleanCall, BooleanConstruct, 0, r.booleanProto, kMethodAttributes);
   Define(r.booleanProto, "toString", ObjectValue(NewNativeFunction(BooleanToString, 0)), 0);
   Define(r.booleanProto, "valueOf", ObjectValue(NewNativeFunction(BooleanValueOf, 0)), 0);
+  // The error kinds.
+  for (int k = 0; k < 7; ++k) {
+    VXObjectBase* proto = NewObject(k == 0 ? r.objectProto : r.errorProtos[0], "Error");
+    r.errorProtos[k] = proto;
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, kErrorNames[k]);
+    Define(proto, "name", name, 0);
+    RValue_Free(&name);
+    RValue empty = MakeUndefined();
+    RValue_SetString(&empty, "");
+    Define(proto, "message", empty, 0);
+    RValue_Free(&empty);
+    // Each kind has a toString of its own.
+    Define(proto, "toString", ObjectValue(NewNativeFunction(ErrorToString, 0)), 0);
+    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto, kMethodAttributes);
+  }
+  r.errorProto = r.errorProtos[0];
+
+  // Number, after the error kinds.
   r.numberProto = NewObject(r.objectProto, "Number");
   Define(r.numberProto, "[[PrimitiveValue]]", MakeReal(0), 0);
   VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 0, r.numberProto,
@@ -2276,24 +2295,6 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.numberProto, "toExponential", NumberToExponential, 1);
   Method(r.numberProto, "toPrecision", NumberToPrecision, 1);
   Method(r.numberProto, "valueOf", NumberValueOf, 0);
-
-  // The error kinds.
-  for (int k = 0; k < 7; ++k) {
-    VXObjectBase* proto = NewObject(k == 0 ? r.objectProto : r.errorProtos[0], "Error");
-    r.errorProtos[k] = proto;
-    RValue name = MakeUndefined();
-    RValue_SetString(&name, kErrorNames[k]);
-    Define(proto, "name", name, 0);
-    RValue_Free(&name);
-    RValue empty = MakeUndefined();
-    RValue_SetString(&empty, "");
-    Define(proto, "message", empty, 0);
-    RValue_Free(&empty);
-    // Each kind has a toString of its own.
-    Define(proto, "toString", ObjectValue(NewNativeFunction(ErrorToString, 0)), 0);
-    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto, kMethodAttributes);
-  }
-  r.errorProto = r.errorProtos[0];
 }
 
 }  // namespace js

@@ -4101,3 +4101,16 @@ TEST_F(ObjectModel, ErrorToStringReadsTheNameWhollyBeforeTheMessage) {
   EXPECT_EQ(text(unnamed), "only this");
   RValue_Free(&toString);
 }
+
+// The library's set-up makes Math, then Boolean, then the seven error kinds
+// and then Number.
+TEST_F(ObjectModel, NumberIsSetUpAfterTheErrorKinds) {
+  using namespace js;
+  RValue math = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Math", &math));
+  EXPECT_LT(math.obj->tableIndex, R().booleanProto->tableIndex);
+  EXPECT_LT(R().booleanProto->tableIndex, R().errorProtos[0]->tableIndex);
+  for (int k = 1; k < 7; ++k) EXPECT_LT(R().errorProtos[k - 1]->tableIndex, R().errorProtos[k]->tableIndex);
+  EXPECT_LT(R().errorProtos[6]->tableIndex, R().numberProto->tableIndex);
+  RValue_Free(&math);
+}
