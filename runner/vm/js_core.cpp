@@ -864,6 +864,12 @@ int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
     *out = false;
     return 0;
   }
+  // Two bools are equal when their numbers are: a negated true holds -1,
+  // which is not true (it is -1, as it is against a number).
+  if (kx == KIND_BOOL && ky == KIND_BOOL) {
+    *out = x->real == y->real;
+    return 0;
+  }
   // The runner's int32 and int64 values (results of its routines) are numbers
   // here as reals are: equal to a number of the same value, themselves too.
   if (kx == ky || (IsNumberKind(kx) && IsNumberKind(ky)) || (IsNullish(kx) && IsNullish(ky))) {

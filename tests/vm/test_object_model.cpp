@@ -4114,3 +4114,28 @@ TEST_F(ObjectModel, NumberIsSetUpAfterTheErrorKinds) {
   EXPECT_LT(R().errorProtos[6]->tableIndex, R().numberProto->tableIndex);
   RValue_Free(&math);
 }
+
+// Two bools are equal by their numbers, as a bool and a number are: a
+// negated true (a bool holding -1) equals -1 and not true.
+TEST_F(ObjectModel, BoolsAreEqualByTheirNumbers) {
+  using namespace js;
+  RValue minusTrue = MakeBool(true);
+  minusTrue.real = -1;
+  const RValue yes = MakeBool(true), no = MakeBool(false), minusOne = MakeReal(-1);
+  const struct {
+    RValue x, y;
+    bool equal;
+  } cases[] = {{minusTrue, yes, false},
+               {yes, minusTrue, false},
+               {minusTrue, minusOne, true},
+               {minusTrue, minusTrue, true},
+               {yes, yes, true},
+               {no, no, true},
+               {yes, no, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x.real << " == " << c.y.real);
+    RValue r = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&r, &c.x, &c.y), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+  }
+}
