@@ -4139,3 +4139,48 @@ TEST_F(ObjectModel, BoolsAreEqualByTheirNumbers) {
     EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
   }
 }
+
+// The default sort order puts undefined after every other value and orders
+// the rest by their texts' bytes; an element with no text stops the sort
+// with its TypeError and leaves the array as it was.
+TEST_F(ObjectModel, TheDefaultSortOrderNeedsATextOfEveryElement) {
+  using namespace js;
+  RValue sort = GlobalMethod(global, "Array", "prototype");
+  ASSERT_TRUE(IsObject(&sort));
+  RValue method = MakeUndefined();
+  ASSERT_TRUE(Get(sort.obj, "sort", &method));
+  RValue_Free(&sort);
+  RValue ten = TextValue("10");
+  VXObjectBase* numbers = NewArray(0);
+  for (const RValue& v : {MakeUndefined(), MakeReal(9), MakeUndefined(), ten, MakeReal(1)})
+    ArraySet(numbers, ArrayLength(numbers), &v);
+  RValue r = MakeUndefined();
+  RValue self = ObjectValue(numbers);
+  ASSERT_EQ(js::Call(&self, &r, method.obj, 0, nullptr), 0);
+  RValue_Free(&r);
+  std::vector<std::string> order;
+  for (uint32_t i = 0; i < ArrayLength(numbers); ++i) order.push_back(Text(ArrayElement(numbers, i)));
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "10", "9", "undefined", "undefined"}));
+
+  VXObjectBase* stubborn = NewObject(R().objectProto, "Object");
+  const auto giveObject = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = ObjectValue(NewObject(R().objectProto, "Object"));
+  };
+  Define(stubborn, "valueOf", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  Define(stubborn, "toString", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  VXObjectBase* mixed = NewArray(0);
+  const RValue b = ten, a = ObjectValue(stubborn);
+  ArraySet(mixed, 0, &b);
+  ArraySet(mixed, 1, &a);
+  self = ObjectValue(mixed);
+  const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, method.obj, 0, nullptr); });
+  EXPECT_NE(error.find("TypeError: Could not convert array entry to string in call to Array.prototype.sort."),
+            std::string::npos)
+      << error;
+  RValue_Free(&r);
+  EXPECT_EQ(Text(ArrayElement(mixed, 0)), "10");
+  EXPECT_EQ(ArrayElement(mixed, 1)->obj, stubborn);
+  RValue_Free(&method);
+  RValue_Free(&ten);
+}
