@@ -4184,3 +4184,66 @@ TEST_F(ObjectModel, TheDefaultSortOrderNeedsATextOfEveryElement) {
   RValue_Free(&method);
   RValue_Free(&ten);
 }
+
+// The Number methods' digit counts: a count out of range is the RangeError
+// before NaN is looked at, except for toPrecision, which answers NaN first.
+TEST_F(ObjectModel, NumberDigitCountsAreCheckedInTheirOrder) {
+  using namespace js;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  RValue proto = GlobalMethod(global, "Number", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  struct Case {
+    const char* method;
+    double x;
+    std::vector<double> args;  // NaN stands for undefined
+    const char* text;          // or the start of the error
+  };
+  const Case cases[] = {
+      {"toFixed", 1.005, {2}, "1.00"},
+      {"toFixed", 2.5, {0}, "2"},
+      {"toFixed", 1, {20}, "1.00000000000000000000"},
+      {"toFixed", 1, {}, "1"},
+      {"toFixed", 1, {-1}, "RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20"},
+      {"toFixed", nan, {21}, "RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20"},
+      {"toFixed", nan, {2}, "NaN"},
+      {"toFixed", -1e21, {2}, "-1e+21"},
+      {"toExponential", 123.456, {}, "1.23456e+02"},
+      {"toExponential", 123.456, {nan}, "1.23456e+02"},
+      {"toExponential", 123.456, {0}, "1e+02"},
+      {"toExponential",
+       nan,
+       {21},
+       "RangeError: Number.prototype.toExponential fraction digits should be >= 1 and <= 20"},
+      {"toExponential", nan, {3}, "NaN"},
+      {"toPrecision", 100, {5}, "100.00"},
+      {"toPrecision", -100, {5}, "-100.0"},
+      {"toPrecision", 123.456, {1}, "1e+02"},
+      {"toPrecision", 123.456, {}, "123.456"},
+      {"toPrecision", 123.456, {nan}, "123.456"},
+      {"toPrecision", 1, {0}, "RangeError: Number.prototype.toPrecision fraction digits should be > 1 and <= 20"},
+      {"toPrecision", 1, {21}, "RangeError: Number.prototype.toPrecision fraction digits should be > 1 and <= 20"},
+      {"toPrecision", nan, {0}, "NaN"},
+      {"toLocaleString", 0.5, {}, "0.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " of " << c.x);
+    RValue method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, c.method, &method));
+    const RValue x = MakeReal(c.x);
+    const RValue self = ObjectValue(ToObject(&x));
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(std::isnan(a) ? MakeUndefined() : MakeReal(a));
+    RValue r = MakeUndefined();
+    const std::string error = RuntimeErrorOf(
+        [&] { js::Call(&self, &r, method.obj, static_cast<int>(args.size()), args.data()); });
+    if (std::strncmp(c.text, "RangeError", 10) == 0) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(Text(&r), c.text);
+    }
+    RValue_Free(&r);
+    RValue_Free(&method);
+  }
+  RValue_Free(&proto);
+}
