@@ -4247,3 +4247,50 @@ TEST_F(ObjectModel, NumberDigitCountsAreCheckedInTheirOrder) {
   }
   RValue_Free(&proto);
 }
+
+// The Math functions read NaN and the infinities as 0 and never raise for a
+// numeric domain; pow decides zeros and a zero power itself.
+TEST_F(ObjectModel, MathFunctionsFollowTheirZerosAndDomains) {
+  using namespace js;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    double result;  // NaN: NaN
+    bool negative;  // the sign bit of the result
+  };
+  const Case cases[] = {
+      {"pow", {2, 10}, 1024, false},   {"pow", {-8, 1.0 / 3}, nan, false},
+      {"pow", {nan, 0}, 1, false},     {"pow", {inf, 0}, 1, false},
+      {"pow", {0, -1}, inf, false},    {"pow", {-0.0, -3}, -inf, true},
+      {"pow", {-0.0, -2}, inf, false}, {"pow", {-0.0, 3}, 0, true},
+      {"pow", {-0.0, 2}, 0, false},    {"pow", {0, 3}, 0, false},
+      {"pow", {-2, 3}, -8, true},      {"pow", {2}, nan, false},
+      {"max", {}, -inf, true},         {"min", {}, inf, false},
+      {"max", {1, nan}, 1, false},     {"min", {1, nan}, 0, false},
+      {"max", {-1, inf}, 0, false},    {"atan2", {1}, nan, false},
+      {"abs", {}, nan, false},         {"abs", {nan}, 0, false},
+      {"floor", {-inf}, 0, false},     {"sqrt", {-1}, nan, false},
+      {"acos", {2}, nan, false},       {"log", {-1}, nan, false},
+      {"atan2", {0, -1}, M_PI, false}, {"ceil", {-0.5}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " of " << c.args.size() << " arguments");
+    RValue fn = GlobalMethod(global, "Math", c.name);
+    ASSERT_TRUE(IsObject(&fn));
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(MakeReal(a));
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    EXPECT_EQ(r.Kind(), KIND_REAL);
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(r.real)) << r.real;
+    } else {
+      EXPECT_EQ(r.real, c.result);
+      EXPECT_EQ(std::signbit(r.real), c.negative);
+    }
+    RValue_Free(&fn);
+  }
+}
