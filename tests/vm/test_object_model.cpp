@@ -4294,3 +4294,47 @@ TEST_F(ObjectModel, MathFunctionsFollowTheirZerosAndDomains) {
     RValue_Free(&fn);
   }
 }
+
+// Boolean's methods take only objects of class Boolean; one without a value
+// of its own reads "unknown-bool" and leaves valueOf's result alone, and
+// valueOf is true for any payload but all-zero bytes.
+TEST_F(ObjectModel, BooleanMethodsReadTheStoredValue) {
+  using namespace js;
+  RValue proto = GlobalMethod(global, "Boolean", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  RValue toString = MakeUndefined(), valueOf = MakeUndefined();
+  ASSERT_TRUE(Get(proto.obj, "toString", &toString));
+  ASSERT_TRUE(Get(proto.obj, "valueOf", &valueOf));
+  const auto call = [&](const RValue& method, VXObjectBase* receiver, RValue* r) {
+    const RValue self = ObjectValue(receiver);
+    return RuntimeErrorOf([&] { js::Call(&self, r, method.obj, 0, nullptr); });
+  };
+  VXObjectBase* empty = NewObject(R().booleanProto, "Boolean");
+  VXObjectBase* minusZero = NewObject(R().booleanProto, "Boolean");
+  Define(minusZero, "[[PrimitiveValue]]", MakeReal(-0.0), 0);
+  RValue r = MakeUndefined();
+  EXPECT_EQ(call(toString, empty, &r), "");
+  EXPECT_EQ(Text(&r), "unknown-bool");
+  RValue_Free(&r);
+  r = MakeReal(7);
+  EXPECT_EQ(call(valueOf, empty, &r), "");
+  EXPECT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, 7.0);
+  EXPECT_EQ(call(valueOf, minusZero, &r), "");
+  EXPECT_EQ(r.Kind(), KIND_BOOL);
+  EXPECT_EQ(r.real, 1.0);
+  EXPECT_EQ(call(valueOf, R().booleanProto, &r), "");
+  EXPECT_EQ(r.real, 0.0);
+  EXPECT_EQ(call(toString, R().booleanProto, &r), "");
+  EXPECT_EQ(Text(&r), "false");
+  RValue_Free(&r);
+  const RValue five = MakeReal(5);
+  VXObjectBase* number = ToObject(&five);
+  EXPECT_NE(call(toString, number, &r).find("TypeError: Boolean.toString : object is not a Boolean"),
+            std::string::npos);
+  EXPECT_NE(call(valueOf, number, &r).find("TypeError: Boolean.valueOf : object is not a Boolean"), std::string::npos);
+  RValue_Free(&r);
+  RValue_Free(&toString);
+  RValue_Free(&valueOf);
+  RValue_Free(&proto);
+}
