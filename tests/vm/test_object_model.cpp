@@ -4338,3 +4338,48 @@ TEST_F(ObjectModel, BooleanMethodsReadTheStoredValue) {
   RValue_Free(&valueOf);
   RValue_Free(&proto);
 }
+
+// The relational comparison makes its operands primitives in the order its
+// flag names, and stops at the first that has none.
+TEST_F(ObjectModel, RelationalComparisonConvertsInTheOrderItIsGiven) {
+  using namespace js;
+  static std::vector<std::string> steps;
+  const auto logged = [](const char* name, bool primitive) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    RValue tag = TextValue(name);
+    Define(o, "tag", tag, kAllAttributes);
+    RValue_Free(&tag);
+    const BuiltinRoutine valueOf = [](RValue* result, CInstance* self, CInstance*, int, RValue*) {
+      RValue t = MakeUndefined();
+      Get(ThisObject(self), "tag", &t);
+      steps.push_back(Text(&t));
+      RValue_Free(&t);
+      RValue_Free(result);
+      *result = MakeReal(static_cast<double>(steps.size()));
+    };
+    const BuiltinRoutine giveObject = [](RValue* result, CInstance* self, CInstance*, int, RValue*) {
+      RValue t = MakeUndefined();
+      Get(ThisObject(self), "tag", &t);
+      steps.push_back(Text(&t));
+      RValue_Free(&t);
+      RValue_Free(result);
+      *result = ObjectValue(NewObject(R().objectProto, "Object"));
+    };
+    Define(o, "valueOf", ObjectValue(NewNativeFunction(primitive ? valueOf : giveObject, 0)), kMethodAttributes);
+    Define(o, "toString", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+    return ObjectValue(o);
+  };
+  const RValue x = logged("x", true), y = logged("y", true), none = logged("none", false);
+  RValue r = MakeUndefined();
+  steps.clear();
+  ASSERT_EQ(RelationalCompare(&r, &x, &y, true), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(r.real, 1.0);  // x took 1, y 2
+  steps.clear();
+  ASSERT_EQ(RelationalCompare(&r, &x, &y, false), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"y", "x"}));
+  EXPECT_EQ(r.real, 0.0);  // y took 1, x 2
+  steps.clear();
+  RuntimeErrorOf([&] { EXPECT_EQ(RelationalCompare(&r, &none, &y, true), 1); });
+  EXPECT_EQ(steps, (std::vector<std::string>{"none", "none"}));
+}
