@@ -862,10 +862,21 @@ bool EqualityKind(uint32_t k) {
   return IsNumberKind(k) || IsNullish(k) || k == KIND_STRING || k == KIND_OBJECT || k == KIND_BOOL;
 }
 
+// The kind a value compares as: an object value that holds no object (the
+// arguments slot of a run that made no arguments object) is null, as its
+// text and number are; it has no primitive other than itself.
+uint32_t EqualityKindOf(const RValue* v) { return v->Kind() == KIND_OBJECT && !v->obj ? KIND_NULL : v->Kind(); }
+
 int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
-  const uint32_t kx = x->Kind(), ky = y->Kind();
+  const uint32_t kx = EqualityKindOf(x), ky = EqualityKindOf(y);
   if (!EqualityKind(kx) || !EqualityKind(ky)) {
     *out = false;
+    return 0;
+  }
+  // Two bools are equal when their numbers are: a negated true holds -1,
+  // which is not true (it is -1, as it is against a number).
+  if (kx == KIND_BOOL && ky == KIND_BOOL) {
+    *out = x->real == y->real;
     return 0;
   }
   // The runner's int32 and int64 values (results of its routines) are numbers

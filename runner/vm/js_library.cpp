@@ -1947,10 +1947,11 @@ ROUTINE(MathUnary) {
   if (MathArg(args, 0, &v)) SetReal(result, F(v));
 }
 // The nearest whole number, a half to the even one, as a 32-bit integer
-// holds it (a number outside that range gives its smallest value).
+// holds it (a number outside that range gives its smallest value; an
+// integer has no -0, so -0.4 rounds to +0).
 double Round(double d) {
   const double r = std::nearbyint(d);
-  return r >= -2147483648.0 && r <= 2147483647.0 ? r : -2147483648.0;
+  return r >= -2147483648.0 && r <= 2147483647.0 ? static_cast<double>(static_cast<int32_t>(r)) : -2147483648.0;
 }
 bool IsOddWhole(double d) { return std::fmod(d, 2.0) == 1.0 || std::fmod(d, 2.0) == -1.0; }
 double Power(double x, double y) {
@@ -2010,14 +2011,17 @@ ROUTINE(ErrorToString) {
   UNUSED_ROUTINE_ARGS;
   VXObjectBase* o = ThisObject(self);
   if (!o || std::strcmp(ClassOf(o), "Error") != 0) return ThrowTypeError("NoMessage");
-  RValue name = MakeUndefined(), message = MakeUndefined();
-  Get(o, "name", &name);
-  Get(o, "message", &message);
-  const std::string n = Text(&name);
-  const std::string m = Text(&message);
-  RValue_Free(&name);
-  RValue_Free(&message);
-  if (Pending()) return;
+  // The name is read and made a text before the message is read: a getter
+  // or a toString of either sees the other's work in that order, and an
+  // exception from the name leaves the message unread.
+  const auto textOf = [o](const char* property, std::string* out) {
+    RValue v = MakeUndefined();
+    if (Get(o, property, &v)) *out = Text(&v);
+    RValue_Free(&v);
+    return !Pending();
+  };
+  std::string n, m;
+  if (!textOf("name", &n) || !textOf("message", &m)) return;
   SetText(result, n.empty() ? m : m.empty() ? n : n + ": " + m);
 }
 
@@ -2248,12 +2252,31 @@ void InitLibrary(VXObjectBase* global) {
                        {"tan", MathUnary<std::tan>}};
   for (const auto& f : mathFunctions) Define(math, f.name, ObjectValue(NewNativeFunction(f.routine, 0)), 0);
 
-  // Boolean and Number.
+  // Boolean.
   r.booleanProto = NewObject(r.objectProto, "Boolean");
   Define(r.booleanProto, "[[PrimitiveValue]]", MakeBool(false), 0);
   Constructor(global, "Boolean", BooleanCall, BooleanConstruct, 0, r.booleanProto, kMethodAttributes);
   Define(r.booleanProto, "toString", ObjectValue(NewNativeFunction(BooleanToString, 0)), 0);
   Define(r.booleanProto, "valueOf", ObjectValue(NewNativeFunction(BooleanValueOf, 0)), 0);
+  // The error kinds.
+  for (int k = 0; k < 7; ++k) {
+    VXObjectBase* proto = NewObject(k == 0 ? r.objectProto : r.errorProtos[0], "Error");
+    r.errorProtos[k] = proto;
+    RValue name = MakeUndefined();
+    RValue_SetString(&name, kErrorNames[k]);
+    Define(proto, "name", name, 0);
+    RValue_Free(&name);
+    RValue empty = MakeUndefined();
+    RValue_SetString(&empty, "");
+    Define(proto, "message", empty, 0);
+    RValue_Free(&empty);
+    // Each kind has a toString of its own.
+    Define(proto, "toString", ObjectValue(NewNativeFunction(ErrorToString, 0)), 0);
+    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto, kMethodAttributes);
+  }
+  r.errorProto = r.errorProtos[0];
+
+  // Number, after the error kinds.
   r.numberProto = NewObject(r.objectProto, "Number");
   Define(r.numberProto, "[[PrimitiveValue]]", MakeReal(0), 0);
   VXObjectBase* number = Constructor(global, "Number", NumberCall, NumberConstruct, 0, r.numberProto,
@@ -2272,24 +2295,6 @@ void InitLibrary(VXObjectBase* global) {
   Method(r.numberProto, "toExponential", NumberToExponential, 1);
   Method(r.numberProto, "toPrecision", NumberToPrecision, 1);
   Method(r.numberProto, "valueOf", NumberValueOf, 0);
-
-  // The error kinds.
-  for (int k = 0; k < 7; ++k) {
-    VXObjectBase* proto = NewObject(k == 0 ? r.objectProto : r.errorProtos[0], "Error");
-    r.errorProtos[k] = proto;
-    RValue name = MakeUndefined();
-    RValue_SetString(&name, kErrorNames[k]);
-    Define(proto, "name", name, 0);
-    RValue_Free(&name);
-    RValue empty = MakeUndefined();
-    RValue_SetString(&empty, "");
-    Define(proto, "message", empty, 0);
-    RValue_Free(&empty);
-    // Each kind has a toString of its own.
-    Define(proto, "toString", ObjectValue(NewNativeFunction(ErrorToString, 0)), 0);
-    Constructor(global, kErrorNames[k], kErrorConstructors[k], kErrorConstructors[k], 1, proto, kMethodAttributes);
-  }
-  r.errorProto = r.errorProtos[0];
 }
 
 }  // namespace js

@@ -611,6 +611,10 @@ void NumbersCreate(Block& b) {
   // The Number constructor's own prototype is the Object prototype.
   Print(b, compare(Call(Member(Global("Object"), "getPrototypeOf"), {Global("Number")}),
                    Member(Global("Object"), "prototype"), 14));
+  // The arguments slot of an event's run holds an object value without an
+  // object: == takes it for null.
+  Print(b, compare(Local(0), Num(0), 12));
+  Print(b, compare(Local(0), null, 12));
   b.Call("game_end", 0);
 }
 

@@ -3954,3 +3954,535 @@ TEST_F(ObjectModel, ArrayToStringCallsACallableJoinOrNamesTheClass) {
   RValue_Free(&toString);
   RValue_Free(&arrayPrototype);
 }
+
+// The comparisons behind == and <, and the integer conversions, on the
+// values where their rules part ways.
+TEST_F(ObjectModel, ComparisonsAndIntegerConversionsFollowTheirRules) {
+  using namespace js;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  RValue one = TextValue("1"), abc = TextValue("abc"), ab = TextValue("ab"), a = TextValue("a"), b = TextValue("b");
+  RValue eAcute = TextValue("\xC3\xA9"), z = TextValue("z"), smile = TextValue("\xF0\x9F\x98\x80"),
+         ufffd = TextValue("\xEF\xBF\xBD"), twelve = TextValue("12");
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  const RValue object = ObjectValue(NewObject(R().objectProto, "Object"));
+  const RValue other = ObjectValue(NewObject(R().objectProto, "Object"));
+  const struct {
+    RValue x, y;
+    bool equal;
+  } equalities[] = {{null, MakeUndefined(), true},
+                    {MakeUndefined(), null, true},
+                    {null, MakeReal(0), false},
+                    {MakeUndefined(), MakeBool(false), false},
+                    {MakeReal(nan), MakeReal(nan), false},
+                    {MakeReal(0), MakeReal(-0.0), true},
+                    {one, MakeReal(1), true},
+                    {MakeReal(1), one, true},
+                    {MakeBool(true), MakeReal(1), true},
+                    {MakeBool(true), one, true},
+                    {object, other, false},
+                    {object, object, true}};
+  for (const auto& c : equalities) {
+    SCOPED_TRACE(testing::Message() << Text(&c.x) << " == " << Text(&c.y));
+    RValue r = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&r, &c.x, &c.y), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+  }
+  // less: 1 true, 0 false, -1 undefined (NaN met).
+  const struct {
+    RValue x, y;
+    int less;
+  } orders[] = {{ab, abc, 1},
+                {abc, ab, 0},
+                {b, a, 0},
+                {z, eAcute, 1},
+                {eAcute, smile, 1},
+                {ufffd, smile, 1},
+                {MakeReal(1), MakeReal(nan), -1},
+                {MakeReal(-inf), MakeReal(-inf), 0},
+                {MakeReal(-0.0), MakeReal(0), 0},
+                {MakeReal(-inf), MakeReal(1), 1},
+                {one, MakeReal(2), 1}};
+  for (const auto& c : orders) {
+    SCOPED_TRACE(testing::Message() << Text(&c.x) << " < " << Text(&c.y));
+    for (const bool leftFirst : {true, false}) {
+      RValue r = MakeUndefined();
+      ASSERT_EQ(RelationalCompare(&r, &c.x, &c.y, leftFirst), 0);
+      if (c.less < 0) {
+        EXPECT_EQ(r.Kind(), KIND_UNDEFINED);
+      } else {
+        EXPECT_NE(r.Kind(), KIND_UNDEFINED);
+        EXPECT_EQ(r.real, c.less);
+      }
+    }
+  }
+  // An object with no primitive (valueOf and toString give objects) names
+  // the side of == it is on; either side of < gives the one text.
+  VXObjectBase* stubborn = NewObject(R().objectProto, "Object");
+  const auto giveObject = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = ObjectValue(NewObject(R().objectProto, "Object"));
+  };
+  Define(stubborn, "valueOf", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  Define(stubborn, "toString", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  const RValue noPrimitive = ObjectValue(stubborn);
+  const struct {
+    bool equality, objectLeft;
+    const char* error;
+  } failures[] = {{true, true, "TypeError: Failed to convert left-hand-side of == to a primitive."},
+                  {true, false, "TypeError: Failed to convert right-hand-side of == to a primitive."},
+                  {false, true, "TypeError: Comparison failed to convert left argument to primitive value."},
+                  {false, false, "TypeError: Comparison failed to convert left argument to primitive value."}};
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.error);
+    Errors().clear();
+    const RValue& x = c.objectLeft ? noPrimitive : abc;
+    const RValue& y = c.objectLeft ? abc : noPrimitive;
+    RValue r = MakeUndefined();
+    const std::string error = RuntimeErrorOf(
+        [&] { EXPECT_EQ(c.equality ? AbstractEquality(&r, &x, &y) : RelationalCompare(&r, &x, &y, true), 1); });
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  const struct {
+    double in;
+    int32_t int32;
+    uint32_t uint32;
+    double integer;
+  } integers[] = {{2147483648.0, -2147483647 - 1, 2147483648u, 2147483648.0},
+                  {4294967295.0, -1, 4294967295u, 4294967295.0},
+                  {-1.5, -1, 4294967295u, -1},
+                  {-1, -1, 4294967295u, -1},
+                  {-2.5, -2, 4294967294u, -2},
+                  {nan, 0, 0u, 0},
+                  {-inf, 0, 0u, -inf}};
+  for (const auto& c : integers) {
+    SCOPED_TRACE(c.in);
+    const RValue v = MakeReal(c.in);
+    int32_t i = 7;
+    uint32_t u = 7;
+    ASSERT_EQ(ToInt32(&i, &v), 0);
+    ASSERT_EQ(ToUint32(&u, &v), 0);
+    EXPECT_EQ(i, c.int32);
+    EXPECT_EQ(u, c.uint32);
+    EXPECT_EQ(ToIntegerOr(&v, 99), c.integer);
+  }
+  // isNaN and isFinite read their argument as a number, none as undefined.
+  const struct {
+    const char* name;
+    std::vector<RValue> args;
+    bool answer;
+  } tests[] = {{"isNaN", {abc}, true},
+               {"isNaN", {one}, false},
+               {"isNaN", {}, true},
+               {"isFinite", {twelve}, true},
+               {"isFinite", {MakeReal(inf)}, false},
+               {"isFinite", {MakeReal(nan)}, false},
+               {"isFinite", {}, false}};
+  for (const auto& c : tests) {
+    SCOPED_TRACE(c.name);
+    RValue fn = MakeUndefined();
+    ASSERT_TRUE(Get(global, c.name, &fn));
+    std::vector<RValue> args = c.args;
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    EXPECT_EQ(r.Kind(), KIND_BOOL);
+    EXPECT_EQ(r.real, c.answer ? 1.0 : 0.0);
+    RValue_Free(&fn);
+  }
+  for (RValue* v : {&one, &abc, &ab, &a, &b, &eAcute, &z, &smile, &ufffd, &twelve}) RValue_Free(v);
+}
+
+// An object value that holds no object (the arguments slot of a run that
+// made no arguments object) compares as null: equal to null and undefined
+// only, and a number of 0 for an order.
+TEST_F(ObjectModel, AnObjectValueWithoutAnObjectComparesAsNull) {
+  using namespace js;
+  RValue none = MakeUndefined();
+  none.kind = KIND_OBJECT;
+  none.obj = nullptr;
+  RValue null = MakeUndefined(), text = TextValue("null");
+  null.kind = KIND_NULL;
+  const RValue object = ObjectValue(NewObject(R().objectProto, "Object"));
+  const struct {
+    RValue other;
+    bool equal;
+  } cases[] = {{MakeReal(0), false}, {null, true},    {MakeUndefined(), true}, {none, true},
+               {text, false},        {object, false}, {MakeBool(false), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Text(&c.other));
+    RValue r = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&r, &none, &c.other), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+    ASSERT_EQ(AbstractEquality(&r, &c.other, &none), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+  }
+  const RValue one = MakeReal(1);
+  RValue r = MakeUndefined();
+  ASSERT_EQ(RelationalCompare(&r, &none, &one, true), 0);
+  EXPECT_EQ(r.real, 1.0);
+  RValue_Free(&text);
+}
+
+// Math.round takes a half to the even neighbour and answers as a 32-bit
+// integer holds it: no -0, and the smallest integer outside that range.
+TEST_F(ObjectModel, MathRoundAnswersAsA32BitInteger) {
+  using namespace js;
+  RValue round = GlobalMethod(global, "Math", "round");
+  ASSERT_TRUE(IsObject(&round));
+  const struct {
+    double in, out;
+  } cases[] = {{2.5, 2},
+               {3.5, 4},
+               {-2.5, -2},
+               {-0.4, 0},
+               {-0.5, 0},
+               {-0.0, 0},
+               {0.5, 0},
+               {-1.5, -2},
+               {3e9, -2147483648.0},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    RValue arg = MakeReal(c.in), r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, round.obj, 1, &arg), 0);
+    EXPECT_EQ(r.real, c.out);
+    EXPECT_FALSE(std::signbit(r.real) && c.out == 0) << "a negative zero";
+  }
+  RValue_Free(&round);
+}
+
+// An error's text reads its name and makes it a text before it reads its
+// message; an empty one of the two leaves the other alone.
+TEST_F(ObjectModel, ErrorToStringReadsTheNameWhollyBeforeTheMessage) {
+  using namespace js;
+  static std::vector<std::string> steps;
+  steps.clear();
+  VXObjectBase* error = NewObject(R().errorProtos[5], "Error");
+  VXObjectBase* name = NewObject(R().objectProto, "Object");
+  Define(name, "toString",
+         ObjectValue(NewNativeFunction(
+             [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+               steps.emplace_back("name text");
+               SetText(result, "Odd");
+             },
+             0)),
+         kMethodAttributes);
+  Define(error, "name", ObjectValue(name), kAllAttributes);
+  VXObjectBase* descriptor = NewObject(R().objectProto, "Object");
+  Define(descriptor, "get",
+         ObjectValue(NewNativeFunction(
+             [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+               steps.emplace_back("message read");
+               SetText(result, "broken");
+             },
+             0)),
+         kAllAttributes);
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  ASSERT_TRUE(DefineByScript(define, error, "message", descriptor));
+  RValue_Free(&define);
+  RValue toString = MakeUndefined();
+  ASSERT_TRUE(Get(error, "toString", &toString));
+  const auto text = [&](VXObjectBase* receiver) {
+    RValue r = MakeUndefined();
+    const RValue self = ObjectValue(receiver);
+    EXPECT_EQ(js::Call(&self, &r, toString.obj, 0, nullptr), 0);
+    std::string out = Text(&r);
+    RValue_Free(&r);
+    return out;
+  };
+  EXPECT_EQ(text(error), "Odd: broken");
+  EXPECT_EQ(steps, (std::vector<std::string>{"name text", "message read"}));
+  EXPECT_EQ(text(NewError(5, "")), "TypeError");
+  EXPECT_EQ(text(NewError(2, "far")), "RangeError: far");
+  VXObjectBase* unnamed = NewError(0, "only this");
+  RValue empty = TextValue("");
+  Define(unnamed, "name", empty, kAllAttributes);
+  RValue_Free(&empty);
+  EXPECT_EQ(text(unnamed), "only this");
+  RValue_Free(&toString);
+}
+
+// The library's set-up makes Math, then Boolean, then the seven error kinds
+// and then Number.
+TEST_F(ObjectModel, NumberIsSetUpAfterTheErrorKinds) {
+  using namespace js;
+  RValue math = MakeUndefined();
+  ASSERT_TRUE(Get(global, "Math", &math));
+  EXPECT_LT(math.obj->tableIndex, R().booleanProto->tableIndex);
+  EXPECT_LT(R().booleanProto->tableIndex, R().errorProtos[0]->tableIndex);
+  for (int k = 1; k < 7; ++k) EXPECT_LT(R().errorProtos[k - 1]->tableIndex, R().errorProtos[k]->tableIndex);
+  EXPECT_LT(R().errorProtos[6]->tableIndex, R().numberProto->tableIndex);
+  RValue_Free(&math);
+}
+
+// Two bools are equal by their numbers, as a bool and a number are: a
+// negated true (a bool holding -1) equals -1 and not true.
+TEST_F(ObjectModel, BoolsAreEqualByTheirNumbers) {
+  using namespace js;
+  RValue minusTrue = MakeBool(true);
+  minusTrue.real = -1;
+  const RValue yes = MakeBool(true), no = MakeBool(false), minusOne = MakeReal(-1);
+  const struct {
+    RValue x, y;
+    bool equal;
+  } cases[] = {{minusTrue, yes, false},
+               {yes, minusTrue, false},
+               {minusTrue, minusOne, true},
+               {minusTrue, minusTrue, true},
+               {yes, yes, true},
+               {no, no, true},
+               {yes, no, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x.real << " == " << c.y.real);
+    RValue r = MakeUndefined();
+    ASSERT_EQ(AbstractEquality(&r, &c.x, &c.y), 0);
+    EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+  }
+}
+
+// The default sort order puts undefined after every other value and orders
+// the rest by their texts' bytes; an element with no text stops the sort
+// with its TypeError and leaves the array as it was.
+TEST_F(ObjectModel, TheDefaultSortOrderNeedsATextOfEveryElement) {
+  using namespace js;
+  RValue sort = GlobalMethod(global, "Array", "prototype");
+  ASSERT_TRUE(IsObject(&sort));
+  RValue method = MakeUndefined();
+  ASSERT_TRUE(Get(sort.obj, "sort", &method));
+  RValue_Free(&sort);
+  RValue ten = TextValue("10");
+  VXObjectBase* numbers = NewArray(0);
+  for (const RValue& v : {MakeUndefined(), MakeReal(9), MakeUndefined(), ten, MakeReal(1)})
+    ArraySet(numbers, ArrayLength(numbers), &v);
+  RValue r = MakeUndefined();
+  RValue self = ObjectValue(numbers);
+  ASSERT_EQ(js::Call(&self, &r, method.obj, 0, nullptr), 0);
+  RValue_Free(&r);
+  std::vector<std::string> order;
+  for (uint32_t i = 0; i < ArrayLength(numbers); ++i) order.push_back(Text(ArrayElement(numbers, i)));
+  EXPECT_EQ(order, (std::vector<std::string>{"1", "10", "9", "undefined", "undefined"}));
+
+  VXObjectBase* stubborn = NewObject(R().objectProto, "Object");
+  const auto giveObject = [](RValue* result, CInstance*, CInstance*, int, RValue*) {
+    RValue_Free(result);
+    *result = ObjectValue(NewObject(R().objectProto, "Object"));
+  };
+  Define(stubborn, "valueOf", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  Define(stubborn, "toString", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+  VXObjectBase* mixed = NewArray(0);
+  const RValue b = ten, a = ObjectValue(stubborn);
+  ArraySet(mixed, 0, &b);
+  ArraySet(mixed, 1, &a);
+  self = ObjectValue(mixed);
+  const std::string error = RuntimeErrorOf([&] { js::Call(&self, &r, method.obj, 0, nullptr); });
+  EXPECT_NE(error.find("TypeError: Could not convert array entry to string in call to Array.prototype.sort."),
+            std::string::npos)
+      << error;
+  RValue_Free(&r);
+  EXPECT_EQ(Text(ArrayElement(mixed, 0)), "10");
+  EXPECT_EQ(ArrayElement(mixed, 1)->obj, stubborn);
+  RValue_Free(&method);
+  RValue_Free(&ten);
+}
+
+// The Number methods' digit counts: a count out of range is the RangeError
+// before NaN is looked at, except for toPrecision, which answers NaN first.
+TEST_F(ObjectModel, NumberDigitCountsAreCheckedInTheirOrder) {
+  using namespace js;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  RValue proto = GlobalMethod(global, "Number", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  struct Case {
+    const char* method;
+    double x;
+    std::vector<double> args;  // NaN stands for undefined
+    const char* text;          // or the start of the error
+  };
+  const Case cases[] = {
+      {"toFixed", 1.005, {2}, "1.00"},
+      {"toFixed", 2.5, {0}, "2"},
+      {"toFixed", 1, {20}, "1.00000000000000000000"},
+      {"toFixed", 1, {}, "1"},
+      {"toFixed", 1, {-1}, "RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20"},
+      {"toFixed", nan, {21}, "RangeError: Number.prototype.toFixed fraction digits should be >= 1 and <= 20"},
+      {"toFixed", nan, {2}, "NaN"},
+      {"toFixed", -1e21, {2}, "-1e+21"},
+      {"toExponential", 123.456, {}, "1.23456e+02"},
+      {"toExponential", 123.456, {nan}, "1.23456e+02"},
+      {"toExponential", 123.456, {0}, "1e+02"},
+      {"toExponential",
+       nan,
+       {21},
+       "RangeError: Number.prototype.toExponential fraction digits should be >= 1 and <= 20"},
+      {"toExponential", nan, {3}, "NaN"},
+      {"toPrecision", 100, {5}, "100.00"},
+      {"toPrecision", -100, {5}, "-100.0"},
+      {"toPrecision", 123.456, {1}, "1e+02"},
+      {"toPrecision", 123.456, {}, "123.456"},
+      {"toPrecision", 123.456, {nan}, "123.456"},
+      {"toPrecision", 1, {0}, "RangeError: Number.prototype.toPrecision fraction digits should be > 1 and <= 20"},
+      {"toPrecision", 1, {21}, "RangeError: Number.prototype.toPrecision fraction digits should be > 1 and <= 20"},
+      {"toPrecision", nan, {0}, "NaN"},
+      {"toLocaleString", 0.5, {}, "0.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " of " << c.x);
+    RValue method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, c.method, &method));
+    const RValue x = MakeReal(c.x);
+    const RValue self = ObjectValue(ToObject(&x));
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(std::isnan(a) ? MakeUndefined() : MakeReal(a));
+    RValue r = MakeUndefined();
+    const std::string error = RuntimeErrorOf(
+        [&] { js::Call(&self, &r, method.obj, static_cast<int>(args.size()), args.data()); });
+    if (std::strncmp(c.text, "RangeError", 10) == 0) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(Text(&r), c.text);
+    }
+    RValue_Free(&r);
+    RValue_Free(&method);
+  }
+  RValue_Free(&proto);
+}
+
+// The Math functions read NaN and the infinities as 0 and never raise for a
+// numeric domain; pow decides zeros and a zero power itself.
+TEST_F(ObjectModel, MathFunctionsFollowTheirZerosAndDomains) {
+  using namespace js;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<double> args;
+    double result;  // NaN: NaN
+    bool negative;  // the sign bit of the result
+  };
+  const Case cases[] = {
+      {"pow", {2, 10}, 1024, false},   {"pow", {-8, 1.0 / 3}, nan, false},
+      {"pow", {nan, 0}, 1, false},     {"pow", {inf, 0}, 1, false},
+      {"pow", {0, -1}, inf, false},    {"pow", {-0.0, -3}, -inf, true},
+      {"pow", {-0.0, -2}, inf, false}, {"pow", {-0.0, 3}, 0, true},
+      {"pow", {-0.0, 2}, 0, false},    {"pow", {0, 3}, 0, false},
+      {"pow", {-2, 3}, -8, true},      {"pow", {2}, nan, false},
+      {"max", {}, -inf, true},         {"min", {}, inf, false},
+      {"max", {1, nan}, 1, false},     {"min", {1, nan}, 0, false},
+      {"max", {-1, inf}, 0, false},    {"atan2", {1}, nan, false},
+      {"abs", {}, nan, false},         {"abs", {nan}, 0, false},
+      {"floor", {-inf}, 0, false},     {"sqrt", {-1}, nan, false},
+      {"acos", {2}, nan, false},       {"log", {-1}, nan, false},
+      {"atan2", {0, -1}, M_PI, false}, {"ceil", {-0.5}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " of " << c.args.size() << " arguments");
+    RValue fn = GlobalMethod(global, "Math", c.name);
+    ASSERT_TRUE(IsObject(&fn));
+    std::vector<RValue> args;
+    for (double a : c.args) args.push_back(MakeReal(a));
+    RValue r = MakeUndefined();
+    const RValue self = MakeUndefined();
+    ASSERT_EQ(js::Call(&self, &r, fn.obj, static_cast<int>(args.size()), args.data()), 0);
+    EXPECT_EQ(r.Kind(), KIND_REAL);
+    if (std::isnan(c.result)) {
+      EXPECT_TRUE(std::isnan(r.real)) << r.real;
+    } else {
+      EXPECT_EQ(r.real, c.result);
+      EXPECT_EQ(std::signbit(r.real), c.negative);
+    }
+    RValue_Free(&fn);
+  }
+}
+
+// Boolean's methods take only objects of class Boolean; one without a value
+// of its own reads "unknown-bool" and leaves valueOf's result alone, and
+// valueOf is true for any payload but all-zero bytes.
+TEST_F(ObjectModel, BooleanMethodsReadTheStoredValue) {
+  using namespace js;
+  RValue proto = GlobalMethod(global, "Boolean", "prototype");
+  ASSERT_TRUE(IsObject(&proto));
+  RValue toString = MakeUndefined(), valueOf = MakeUndefined();
+  ASSERT_TRUE(Get(proto.obj, "toString", &toString));
+  ASSERT_TRUE(Get(proto.obj, "valueOf", &valueOf));
+  const auto call = [&](const RValue& method, VXObjectBase* receiver, RValue* r) {
+    const RValue self = ObjectValue(receiver);
+    return RuntimeErrorOf([&] { js::Call(&self, r, method.obj, 0, nullptr); });
+  };
+  VXObjectBase* empty = NewObject(R().booleanProto, "Boolean");
+  VXObjectBase* minusZero = NewObject(R().booleanProto, "Boolean");
+  Define(minusZero, "[[PrimitiveValue]]", MakeReal(-0.0), 0);
+  RValue r = MakeUndefined();
+  EXPECT_EQ(call(toString, empty, &r), "");
+  EXPECT_EQ(Text(&r), "unknown-bool");
+  RValue_Free(&r);
+  r = MakeReal(7);
+  EXPECT_EQ(call(valueOf, empty, &r), "");
+  EXPECT_EQ(r.Kind(), KIND_REAL);
+  EXPECT_EQ(r.real, 7.0);
+  EXPECT_EQ(call(valueOf, minusZero, &r), "");
+  EXPECT_EQ(r.Kind(), KIND_BOOL);
+  EXPECT_EQ(r.real, 1.0);
+  EXPECT_EQ(call(valueOf, R().booleanProto, &r), "");
+  EXPECT_EQ(r.real, 0.0);
+  EXPECT_EQ(call(toString, R().booleanProto, &r), "");
+  EXPECT_EQ(Text(&r), "false");
+  RValue_Free(&r);
+  const RValue five = MakeReal(5);
+  VXObjectBase* number = ToObject(&five);
+  EXPECT_NE(call(toString, number, &r).find("TypeError: Boolean.toString : object is not a Boolean"),
+            std::string::npos);
+  EXPECT_NE(call(valueOf, number, &r).find("TypeError: Boolean.valueOf : object is not a Boolean"), std::string::npos);
+  RValue_Free(&r);
+  RValue_Free(&toString);
+  RValue_Free(&valueOf);
+  RValue_Free(&proto);
+}
+
+// The relational comparison makes its operands primitives in the order its
+// flag names, and stops at the first that has none.
+TEST_F(ObjectModel, RelationalComparisonConvertsInTheOrderItIsGiven) {
+  using namespace js;
+  static std::vector<std::string> steps;
+  const auto logged = [](const char* name, bool primitive) {
+    VXObjectBase* o = NewObject(R().objectProto, "Object");
+    RValue tag = TextValue(name);
+    Define(o, "tag", tag, kAllAttributes);
+    RValue_Free(&tag);
+    const BuiltinRoutine valueOf = [](RValue* result, CInstance* self, CInstance*, int, RValue*) {
+      RValue t = MakeUndefined();
+      Get(ThisObject(self), "tag", &t);
+      steps.push_back(Text(&t));
+      RValue_Free(&t);
+      RValue_Free(result);
+      *result = MakeReal(static_cast<double>(steps.size()));
+    };
+    const BuiltinRoutine giveObject = [](RValue* result, CInstance* self, CInstance*, int, RValue*) {
+      RValue t = MakeUndefined();
+      Get(ThisObject(self), "tag", &t);
+      steps.push_back(Text(&t));
+      RValue_Free(&t);
+      RValue_Free(result);
+      *result = ObjectValue(NewObject(R().objectProto, "Object"));
+    };
+    Define(o, "valueOf", ObjectValue(NewNativeFunction(primitive ? valueOf : giveObject, 0)), kMethodAttributes);
+    Define(o, "toString", ObjectValue(NewNativeFunction(giveObject, 0)), kMethodAttributes);
+    return ObjectValue(o);
+  };
+  const RValue x = logged("x", true), y = logged("y", true), none = logged("none", false);
+  RValue r = MakeUndefined();
+  steps.clear();
+  ASSERT_EQ(RelationalCompare(&r, &x, &y, true), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(r.real, 1.0);  // x took 1, y 2
+  steps.clear();
+  ASSERT_EQ(RelationalCompare(&r, &x, &y, false), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"y", "x"}));
+  EXPECT_EQ(r.real, 0.0);  // y took 1, x 2
+  steps.clear();
+  RuntimeErrorOf([&] { EXPECT_EQ(RelationalCompare(&r, &none, &y, true), 1); });
+  EXPECT_EQ(steps, (std::vector<std::string>{"none", "none"}));
+}
