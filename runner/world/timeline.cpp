@@ -51,6 +51,12 @@ int32_t Timeline_Count() { return g_WorldGame.timelines.Count(); }
 
 void Timeline_FreeAll() { g_WorldGame.timelines.Reset(); }
 
+bool CTimeline::Compile() {
+  g_WorldGame.eventType = kEventTimeline;
+  for (const TimelineMoment& m : moments) g_WorldGame.eventSubtype = m.time;
+  return true;
+}
+
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t momentIndex) {
   if (g_Run.newRoom != kNewRoomNone) return;
   CTimeline* t = Timeline_Find(timelineIndex);

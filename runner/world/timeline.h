@@ -23,6 +23,10 @@ class CTimeline {
   CTimeline(const CTimeline&) = delete;
   CTimeline& operator=(const CTimeline&) = delete;
   ~CTimeline();
+  // Prepares each moment's code as the current event (a timeline moment, at
+  // its time), for the texts of errors; a moment's code is linked when it is
+  // made, so this always succeeds.
+  bool Compile();
   std::string name;
   std::vector<TimelineMoment> moments;  // ascending times
 };

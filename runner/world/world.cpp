@@ -117,6 +117,8 @@ bool World_LoadGame(const package::Game& game) {
       t->moments.push_back({m.time, m.codeIndex >= 0 ? new CCode(m.codeIndex, false) : nullptr});
     }
     Timeline_Set(static_cast<int32_t>(i), t);
+    g_WorldGame.eventObject = static_cast<int32_t>(i);  // for the texts of errors
+    if (!t->Compile()) return false;
   }
 
   g_Console.debug->Output("Object_Prepare() \n");
@@ -130,14 +132,21 @@ bool World_LoadGame(const package::Game& game) {
   }
   Object_LinkParents();
   // The objects are kept in a map of 512 buckets keyed by index, each bucket
-  // in the order its objects were added: that order, bucket by bucket.
+  // in the order its objects were added: they are compiled in that order,
+  // bucket by bucket, each as the current object of error texts. The last
+  // object's last event stays the current event.
   const auto objectCount = static_cast<int32_t>(game.objects.size());
   g_Console.debug->Output("Preparing %d objects:\n", objectCount);
   for (int32_t bucket = 0; bucket < kObjectMapBuckets && bucket < objectCount; ++bucket) {
     for (int32_t i = bucket; i < objectCount; i += kObjectMapBuckets) {
-      if (const CObject* o = Object_Find(i)) g_Console.debug->Output("\tObjects %d: %s\n", i, o->name.c_str());
+      CObject* o = Object_Find(i);
+      if (!o) continue;
+      g_Console.debug->Output("\tObjects %d: %s\n", i, o->name.c_str());
+      g_WorldGame.eventObject = i;
+      if (!o->Compile()) return false;
     }
   }
+  Object_LinkParents();
 
   g_Console.debug->Output("Room_Prepare() \n");
   Room_ListReset(static_cast<int32_t>(game.rooms.size()));

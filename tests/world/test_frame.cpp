@@ -284,6 +284,33 @@ TEST_F(Frame, EventRecordsOfAGameWithoutCodeGiveNoEvents) {
   BindTestCode();
 }
 
+// The preparation compiles the objects bucket by bucket of their map of 512,
+// each as the current object of error texts, and leaves the last object's
+// last event current: with 513 objects, 512 shares bucket 0 with object 0
+// and is compiled second, so 511 is the last.
+TEST_F(Frame, PreparationLeavesTheLastCompiledObjectsLastEventCurrent) {
+  package::Game game;
+  game.objects.resize(513);
+  for (size_t i = 0; i < game.objects.size(); ++i) game.objects[i].emplace().name = "o" + std::to_string(i);
+  game.objects[511]->events[kEventCreate].push_back({0, kEventCode});
+  game.objects[511]->events[kEventStep].push_back({kStepEnd, kEventCode});
+  game.objects[512]->events[kEventDraw].push_back({kDrawNormal, kEventCode});
+  ASSERT_TRUE(World_LoadGame(game));
+  EXPECT_EQ(g_WorldGame.eventObject, 511);
+  EXPECT_EQ(g_WorldGame.eventType, kEventStep);
+  EXPECT_EQ(g_WorldGame.eventSubtype, kStepEnd);
+  // Timelines come first, from index 0 up, each moment in turn the current
+  // event; in a game without objects the last moment of the last stays so.
+  package::Game timed;
+  timed.timelines.resize(3);
+  timed.timelines[0].emplace(package::Timeline{"tl_a", {{5, -1}}});
+  timed.timelines[1].emplace(package::Timeline{"tl_b", {{2, -1}, {40, -1}}});
+  ASSERT_TRUE(World_LoadGame(timed));
+  EXPECT_EQ(g_WorldGame.eventObject, 1);
+  EXPECT_EQ(g_WorldGame.eventType, kEventTimeline);
+  EXPECT_EQ(g_WorldGame.eventSubtype, 40);
+}
+
 // In a game with code every script is linked to a script function of the
 // code when the game is prepared; one that names no such function (here an
 // event's entry) is a compilation error that stops the start. A game without
