@@ -13,6 +13,7 @@
 #include "platform/gfx/device9.h"
 #include "runner/core/console.h"
 #include "runner/core/memory.h"
+#include "runner/core/numeric.h"
 #include "runner/draw/graphic_group.h"
 #include "runner/draw/room_draw.h"
 #include "runner/gfx/batch.h"
@@ -457,15 +458,15 @@ void VectorData_FreeTextures(VectorBlock& block) {
 
 IntRect VectorSprite_TimelineBox(const VectorBlock& b) {
   // Stored left, right, top, bottom.
-  return IntRect{static_cast<int32_t>(b.bounds[0] * kTwips), static_cast<int32_t>(b.bounds[2] * kTwips),
-                 static_cast<int32_t>(b.bounds[1] * kTwips), static_cast<int32_t>(b.bounds[3] * kTwips)};
+  return IntRect{Num_TruncToInt32(b.bounds[0] * kTwips), Num_TruncToInt32(b.bounds[2] * kTwips),
+                 Num_TruncToInt32(b.bounds[1] * kTwips), Num_TruncToInt32(b.bounds[3] * kTwips)};
 }
 
 IntRect VectorSprite_FrameBox(const VectorBlock& b, int32_t frame) {
   if (frame < 0 || static_cast<size_t>(frame) >= b.frames.size()) return IntRect{};
   const auto& f = b.frames[frame].bounds;
-  return IntRect{static_cast<int32_t>(f[0] * kTwips), static_cast<int32_t>(f[2] * kTwips),
-                 static_cast<int32_t>(f[1] * kTwips), static_cast<int32_t>(f[3] * kTwips)};
+  return IntRect{Num_TruncToInt32(f[0] * kTwips), Num_TruncToInt32(f[2] * kTwips), Num_TruncToInt32(f[1] * kTwips),
+                 Num_TruncToInt32(f[3] * kTwips)};
 }
 
 float Sprite_WrapCoordinate(float value, float period) {
@@ -495,8 +496,8 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t xo, int32
   kind = kSpriteVector;
   const VectorBlock& b = *vectorData;
   if (b.masks.empty()) {
-    width = static_cast<int32_t>(b.bounds[1] * kTwips);
-    height = static_cast<int32_t>(b.bounds[3] * kTwips);
+    width = Num_TruncToInt32(b.bounds[1] * kTwips);
+    height = Num_TruncToInt32(b.bounds[3] * kTwips);
     if (!fromPackage) precise = false;
   } else {
     width = b.maskWidth;
