@@ -147,7 +147,10 @@ void ApplyButtonUp(int button, int32_t x, int32_t y) {
   DeviceState& d = g_InputProcess.io.msg.device0;
   d.current = 0;
   d.down[button] = 0;
-  d.pressed[button] = 0;
+  // A press stays latched until the next frame takes it, so a click that
+  // starts and ends between two frames still shows as pressed and released:
+  // clearing it here would lose the press of every click shorter than a
+  // frame, and buttons act on the press.
   d.released[button] = 1;
   if (button == 1) SetTouch0(0, x, y);
 }
@@ -158,23 +161,16 @@ void ApplyMove(int32_t x, int32_t y) {
 }
 
 // A message that would undo in the same frame what an earlier message of
-// that frame did (a key or button let go that went down in it, one pressed
-// again that was let go in it, a second character) belongs to the next
-// frame. The game reads its input once a frame, so without this a key tapped
-// between two frames would never be seen held, its character would be lost
-// to a text field that takes characters of held keys, and a second
-// character would replace the first; a click would be a release without a
-// press. Instead a tap or a click is seen down in one frame and up in the
+// that frame did (a key let go that went down in it, a key pressed again
+// that was let go in it, a second character) belongs to the next frame: a
+// key tapped between two frames is then seen down in one frame and up in the
 // next, and every typed character has a frame of its own.
 bool BelongsToNextFrame(const InputEvent& e) {
   using Kind = InputEvent::Kind;
   const int32_t key = e.kind == Kind::KeyDown || e.kind == Kind::KeyUp ? MapKey(e.a) : -1;
-  const DeviceState& mouse = g_InputProcess.io.msg.device0;
   switch (e.kind) {
     case Kind::KeyDown: return ValidKey(key) && g_InputProcess.io.msg.keyReleased[key];
     case Kind::KeyUp: return ValidKey(key) && g_InputProcess.io.msg.keyPressed[key];
-    case Kind::ButtonDown: return ValidButton(e.a) && mouse.released[e.a];
-    case Kind::ButtonUp: return ValidButton(e.a) && mouse.pressed[e.a];
     case Kind::Char: return g_InputProcess.io.charThisFrame;
     default: return false;
   }
