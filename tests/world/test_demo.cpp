@@ -71,10 +71,13 @@ TEST_F(Demo, BootRoomHandsOverToTheLevelCarryingThePersistentBootObject) {
   DoAStep();
   const std::vector<Ran> expected = {
       {1, kEventCreate, 0, boot},
-      {8, -1, 0, 0},  // rm_start's creation code, outside any event, on the temporary instance
+      // rm_start's creation code, outside any event, on the temporary
+      // instance: the current event is still the last one the preparation
+      // compiled, the last object's collision with object 2.
+      {8, kEventCollision, 2, 0},
       {2, kEventOther, kOtherRoomStart, boot},
       {3, kEventCreate, 0, player},
-      {9, -1, 0, player},                       // the player's instance creation code, after its Create
+      {9, kEventCollision, 2, player},          // the player's instance creation code, after its Create
       {2, kEventOther, kOtherRoomStart, boot},  // carried in: Room Start, no Create
       {4, kEventStep, kStepNormal, player},
       {4, kEventStep, kStepNormal, player},
