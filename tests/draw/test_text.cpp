@@ -54,6 +54,22 @@ class TextTest : public drawtest::RecordingTest {
     GR_Texture_Free(texture);
     RecordingTest::TearDown();
   }
+  // The one quad of a single glyph drawn since the last call, and the
+  // texture slot of the current font; false (with the failure said) when the
+  // drawing was not that.
+  bool OneGlyphQuad(std::vector<VertexColourTex>* v, const TextureSlot** slot) {
+    const auto draws = Drawn();
+    if (draws.size() != 1u) {
+      ADD_FAILURE() << draws.size() << " draws where one glyph makes one";
+      return false;
+    }
+    *v = Vertices<VertexColourTex>(draws[0]);
+    const CFontKW* f = Text_Font();
+    *slot = f ? GR_Texture_GetSlot(f->TextureId()) : nullptr;
+    EXPECT_EQ(v->size(), 6u);
+    EXPECT_NE(*slot, nullptr);
+    return v->size() == 6u && *slot != nullptr;
+  }
   // Top-left corners of the glyph quads drawn since the last call.
   std::vector<std::pair<float, float>> QuadCorners() {
     std::vector<std::pair<float, float>> out;
@@ -405,14 +421,9 @@ TEST_F(TextTest, MissingFontSelectsTheDefaultFont) {
 TEST_F(TextTest, DefaultFontGlyphsMapOneTexelToOnePixel) {
   Draw_SetFont(-1);
   Draw_TextExt(10, 20, "A", -1, -1);
-  const auto draws = Drawn();
-  ASSERT_EQ(draws.size(), 1u);
-  const auto v = Vertices<VertexColourTex>(draws[0]);
-  ASSERT_EQ(v.size(), 6u);
-  const CFontKW* f = Text_Font();
-  ASSERT_NE(f, nullptr);
-  const TextureSlot* slot = GR_Texture_GetSlot(f->TextureId());
-  ASSERT_NE(slot, nullptr);
+  std::vector<VertexColourTex> v;
+  const TextureSlot* slot = nullptr;
+  ASSERT_TRUE(OneGlyphQuad(&v, &slot));
   const int32_t width = Text_DefaultFontBoxes()[('A' - 32) * 4 + 2];
   EXPECT_FLOAT_EQ(v[1].x - v[0].x, width + 1.0f) << "the quad: the glyph and half a pixel each side";
   EXPECT_NEAR((v[1].u - v[0].u) / slot->inverseWidth, v[1].x - v[0].x, 1e-3);
@@ -424,14 +435,9 @@ TEST_F(TextTest, DefaultFontGlyphsMapOneTexelToOnePixel) {
 TEST_F(TextTest, DefaultFontColouredGlyphsCoverTheirRectangleOnly) {
   Draw_SetFont(-1);
   Draw_TextExtColour(10, 20, "A", -1, -1, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1.0f);
-  const auto draws = Drawn();
-  ASSERT_EQ(draws.size(), 1u);
-  const auto v = Vertices<VertexColourTex>(draws[0]);
-  ASSERT_EQ(v.size(), 6u);
-  const CFontKW* f = Text_Font();
-  ASSERT_NE(f, nullptr);
-  const TextureSlot* slot = GR_Texture_GetSlot(f->TextureId());
-  ASSERT_NE(slot, nullptr);
+  std::vector<VertexColourTex> v;
+  const TextureSlot* slot = nullptr;
+  ASSERT_TRUE(OneGlyphQuad(&v, &slot));
   const uint8_t* box = Text_DefaultFontBoxes() + ('A' - 32) * 4;
   EXPECT_FLOAT_EQ(v[0].x, 10.0f);
   EXPECT_FLOAT_EQ(v[1].x - v[0].x, box[2]);
