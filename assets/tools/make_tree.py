@@ -461,8 +461,10 @@ bg("bg_serverlist_highlight", 913, 48, lambda w, h: rect(ROW_PLATE[0], 2, ROW_PL
 SERVERLIST_TOP = 114
 # The list (room x 76 to 954) runs down to the bottom cover (room y 584), where
 # the rows' window ends, and holds the scroll bar's lane: the knob's column
-# (room x 913, 37 wide) from the top of its travel (room y 258).
-bg("bg_serverlist", 1012, 540, lambda w, h: rect(2, 2 + SERVERLIST_TOP, w - 4, h - 4 - SERVERLIST_TOP, "#5d1a1a", GOLD,
+# (room x 913, 37 wide) from the top of its travel (room y 258). The panel
+# reaches down past the Back button below the list (room y 575 to 641, at its
+# bottom left), so the button stands on the panel, clear of its frame.
+bg("bg_serverlist", 1012, 566, lambda w, h: rect(2, 2 + SERVERLIST_TOP, w - 4, h - 4 - SERVERLIST_TOP, "#5d1a1a", GOLD,
                                                  3, rx=10) + rect(70, 130, 878, 372, "#000000", opacity=0.3) +
    rect(907, 176, 37, 326, "#000000", rx=8, opacity=0.35))
 # The cover over the rows scrolled above the list also names the columns

@@ -308,9 +308,33 @@ void DrawPlayerDots() {
 
 // ---- the weapon, parcel and mine panel ----
 
+// While the player or an objective stands behind the panel its shade is
+// drawn faint, so what stands there shows through; each of its texts then
+// keeps a plate of the shade's whole dark close round its letters (the
+// outline's pixel and this margin), so the white name and counts read over
+// the snow as on the whole shade.
+constexpr double kShadeAlpha = 0.6;
+constexpr double kTextPlateMargin = 3;
+
+// The plate of a text drawn at (x, y) in the current font, centred on x or
+// starting at it: its box with the margin, down to `bottom` at most.
+Box TextPlate(double x, double y, const Value& text, bool centred, double bottom = INFINITY) {
+  const Value shown = Call(bi::string, text);  // a count is drawn as its text
+  const double w = Call(bi::string_width, shown).Real(), h = Call(bi::string_height, shown).Real();
+  const double left = centred ? x - w * 0.5 : x;
+  return {left - kTextPlateMargin, y - kTextPlateMargin, left + w + kTextPlateMargin,
+          std::min(bottom, y + h + kTextPlateMargin)};
+}
+
 // A number or text in white over four black copies at the diagonal offsets
-// (dx, dy) from (x, y).
-void DrawShadowed(double x, double y, const Value& text, const double (&offsets)[4][2]) {
+// (dx, dy) from (x, y), on `plate` when one is given.
+void DrawShadowed(double x, double y, const Value& text, const double (&offsets)[4][2], const Box* plate = nullptr) {
+  if (plate) {
+    Call(bi::draw_set_colour, kBlack);
+    Call(bi::draw_set_alpha, kShadeAlpha);
+    Call(bi::draw_rectangle, plate->left, plate->top, plate->right, plate->bottom, 0);
+    Call(bi::draw_set_alpha, 1);
+  }
   Call(bi::draw_set_colour, kBlack);
   for (const auto& o : offsets) Call(bi::draw_text, x + o[0], y + o[1], text);
   Call(bi::draw_set_colour, kWhite);
@@ -342,7 +366,7 @@ WeaponPicture PictureOf(CInstance* p, int32_t w, const View& view) {
 
 int32_t CurrentWeapon(CInstance* p) { return Of(p, v::player_weapon)[Of(p, v::player_weapon_on).Int()].Int(); }
 
-void DrawWeapon(CInstance* p, const View& view) {
+void DrawWeapon(CInstance* p, const View& view, double fade) {
   Self(v::pweap) = CurrentWeapon(p);
   const int32_t w = Self(v::pweap).Int();
   Self(v::wx) = view.x + 40;
@@ -362,18 +386,23 @@ void DrawWeapon(CInstance* p, const View& view) {
   Self(v::weprounds) = Of(p, v::weapon_available_rounds)[w];
   Call(bi::draw_set_halign, 1);
   Call(bi::draw_set_font, font::fnt_weapon);
-  DrawShadowed(wx + 70, wy + 135, Self(v::weptext), kNameShadow);
+  // The name's plate ends above the counts' plates, one line lower: no seam
+  // of both darks where they would overlap.
+  const bool plated = fade < 1;
+  Box plate{};
+  if (plated) plate = TextPlate(wx + 70, wy + 135, Self(v::weptext), true, wy + 158 - kTextPlateMargin - 1);
+  DrawShadowed(wx + 70, wy + 135, Self(v::weptext), kNameShadow, plated ? &plate : nullptr);
   Call(bi::draw_set_halign, 0);
   Self(v::wx) = view.x + 60 + 100;
   Call(bi::draw_set_font, font::fnt_ammo);
-  DrawShadowed(Self(v::wx).Real(), wy + 158, Self(v::weprounds), kCountShadow);
+  if (plated) plate = TextPlate(Self(v::wx).Real(), wy + 158, Self(v::weprounds), false);
+  DrawShadowed(Self(v::wx).Real(), wy + 158, Self(v::weprounds), kCountShadow, plated ? &plate : nullptr);
 }
 
 // The dark shade behind the weapon panel's squares, name and counts, so they
 // read over snow and sky alike. Above them it fades out over the weapon's
 // picture, as high as the picture reaches, so the picture has no hard edge
 // across it; and it reaches as far right as the picture does.
-constexpr double kShadeAlpha = 0.6;
 constexpr double kShadeWidth = 222;
 constexpr double kShadeHeight = 88;
 constexpr double kShadePictureMargin = 4;
@@ -394,14 +423,28 @@ Shade ShadeOf(const View& view, const Box* picture) {
   return shade;
 }
 
-// The shade and its two squares stay whole when the player stands behind
-// them: the player shows through the shade, and the white name and counts
-// need it to read over snow.
-void DrawPanelShade(const View& view, const Box* picture) {
+// The room box of the whole panel: its shade with the fading part, and the
+// two squares.
+constexpr double kSquareFoot = 55, kWeaponSquareX = 105, kMineSquareX = 5;
+
+Box PanelBox(const View& view, const Box* picture) {
+  const Shade shade = ShadeOf(view, picture);
+  Box box{shade.whole.left, shade.fadeTop, shade.whole.right, shade.whole.bottom};
+  for (int frame = 0; frame < 2; ++frame) {
+    const Box square = SpriteBox(spr::spr_ammo_display, view.x + (frame ? kMineSquareX : kWeaponSquareX),
+                                 view.y + view.h - kSquareFoot, 1);
+    box = {std::min(box.left, square.left), std::min(box.top, square.top), std::max(box.right, square.right),
+           std::max(box.bottom, square.bottom)};
+  }
+  return box;
+}
+
+// The shade, at `fade` of its alphas.
+void DrawPanelShade(const View& view, const Box* picture, double fade) {
   const Shade shade = ShadeOf(view, picture);
   const Box& b = shade.whole;
   Call(bi::draw_set_colour, kBlack);
-  Call(bi::draw_set_alpha, kShadeAlpha);
+  Call(bi::draw_set_alpha, kShadeAlpha * fade);
   Call(bi::draw_rectangle, b.left, b.top, b.right, b.bottom, 0);
   // The bands are whole rows apart, so no row is shaded twice.
   const double band = (b.top - shade.fadeTop) / kShadeFadeBands;
@@ -409,7 +452,7 @@ void DrawPanelShade(const View& view, const Box* picture) {
   for (int i = 0; band > 0 && i < kShadeFadeBands; ++i) {
     const double top = std::floor(b.top - band * (i + 1));
     if (top >= below) continue;
-    Call(bi::draw_set_alpha, kShadeAlpha * (kShadeFadeBands - i) / (kShadeFadeBands + 1));
+    Call(bi::draw_set_alpha, kShadeAlpha * fade * (kShadeFadeBands - i) / (kShadeFadeBands + 1));
     Call(bi::draw_rectangle, b.left, top, b.right, below - 1, 0);
     below = top;
   }
@@ -443,26 +486,36 @@ void DrawParcels(CInstance* p, const View& view) {
   }
 }
 
+// The panel's shade draws faint, as its weapon picture does, where the
+// player or an objective stands behind any of the panel, so they show
+// through it; its texts keep their plates. Its two squares stay whole: they
+// are small, at the view's foot, and the icons the counts belong to.
 void DrawPanel(const View& view) {
   CInstance* p = LocalPlayer();
   if (!p) return;
   const bool armed = Of(p, v::player_weapons) > 0;
+  Box pictureBox{};
+  const Box* picture = nullptr;
   if (armed) {
-    const WeaponPicture picture = PictureOf(p, CurrentWeapon(p), view);
-    const Box box = SpriteBox(picture.sprite, picture.x, picture.y, kWeaponScale);
-    DrawPanelShade(view, &box);
-  } else {
-    DrawPanelShade(view, nullptr);
+    const WeaponPicture weapon = PictureOf(p, CurrentWeapon(p), view);
+    pictureBox = SpriteBox(weapon.sprite, weapon.x, weapon.y, kWeaponScale);
+    picture = &pictureBox;
   }
+  const double fade = FadeOver(p, PanelBox(view, picture));
+  DrawPanelShade(view, picture, fade);
   DrawParcels(p, view);
-  Call(bi::draw_sprite, spr::spr_ammo_display, 0, view.x + 105, view.y + view.h - 55);
-  if (armed) DrawWeapon(p, view);
-  Call(bi::draw_sprite, spr::spr_ammo_display, 1, view.x + 5, view.y + view.h - 55);
+  const double squareY = view.y + view.h - kSquareFoot;
+  Call(bi::draw_sprite, spr::spr_ammo_display, 0, view.x + kWeaponSquareX, squareY);
+  if (armed) DrawWeapon(p, view, fade);
+  Call(bi::draw_sprite, spr::spr_ammo_display, 1, view.x + kMineSquareX, squareY);
   // Before the player first carries a weapon the texts have no base yet.
   if (Self(v::wy).Get().IsUndefined()) Self(v::wy) = view.y + view.h - 215;
   Self(v::wx) = view.x + 60;
   Call(bi::draw_set_font, font::fnt_ammo);
-  DrawShadowed(Self(v::wx).Real(), Self(v::wy).Real() + 158, Self(v::mine_display), kCountShadow);
+  Box plate{};
+  if (fade < 1) plate = TextPlate(Self(v::wx).Real(), Self(v::wy).Real() + 158, Self(v::mine_display), false);
+  DrawShadowed(Self(v::wx).Real(), Self(v::wy).Real() + 158, Self(v::mine_display), kCountShadow,
+               fade < 1 ? &plate : nullptr);
 }
 
 // ---- the information feed ----

@@ -212,7 +212,11 @@ void DrawRow(const Value& grid, int32_t row, double width) {
 // avatars stand left of the header. Its top edge runs a margin above the
 // column heads' plate, which lies 34 below the header picture's top (clear
 // above it), so the frame has no empty band over the heads and a team
-// board's score plaque stands above it.
+// board's score plaque stands above it. Its sides stand as far out from the
+// avatars' left edge and from the rows' right end: the header picture shows
+// nothing right of its heads, so no empty strip is left beside the rows.
+constexpr double kFrameSide = 6;
+
 void DrawFrame() {
   const double vx = Self(v::sb_view_x).Real(), vy = Self(v::sb_view_y).Real();
   const int32_t rows = Call(bi::ds_grid_height, Self(v::sb_grid)).Int();
@@ -221,8 +225,8 @@ void DrawFrame() {
   // The heads' plate spans a row: from the avatar's left edge to the right
   // end of the row's background.
   const double rowRight = vx + kRowLeft + Call(bi::sprite_get_width, spr::spr_scoreboard_back).Real() - 1;
-  hud::DrawBoardPanel(vx + 164, vy + kHeaderY + hud::kBoardHeadsTop - kMargin, vx + 892,
-                      std::max(vy + 172, rowsBottom) + kMargin,
+  hud::DrawBoardPanel(vx + kAvatarLeft - kFrameSide, vy + kHeaderY + hud::kBoardHeadsTop - kMargin,
+                      rowRight + kFrameSide, std::max(vy + 172, rowsBottom) + kMargin,
                       IsSet(Self(v::show_wins)) ? bg::bg_scoreboard : bg::bg_scoreboard_no_wins, vx + 176,
                       vy + kHeaderY, vx + kAvatarLeft, rowRight);
 }

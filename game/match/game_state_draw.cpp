@@ -125,11 +125,13 @@ void DrawTitle(const Value& left, const Value& top, const Value& width) {
 }
 
 // The plate reaches left past the game type's caption however long it is.
-// Its right edge stands on the view's last column, so its frame is whole on
-// the screen: the view's right edge lies one pixel past it.
+// It is a tab in the view's corner: its top and right edges lie one pixel
+// past the view's, so it is framed on the two sides that meet the scene
+// only, and the caption, which ends 3 pixels short of the view's right edge
+// and starts 2 below its top, has no frame line hard against its letters.
 void DrawCornerPlate(const Value& left, const Value& right, const Value& top) {
-  const double x2 = right.Real() - 1, y1 = top.Real(), y2 = y1 + kPlateHeight;
-  const double x1 = std::min(x2 - kPlateWidth, left.Real() + Self(v::gt_w).Real() - 6);
+  const double x2 = right.Real(), y1 = top.Real() - 1, y2 = top.Real() + kPlateHeight;
+  const double x1 = std::min(x2 - 1 - kPlateWidth, left.Real() + Self(v::gt_w).Real() - 6);
   DrawPlate(x1, y1, x2, y2);
 }
 

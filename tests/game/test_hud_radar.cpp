@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <tuple>
 
@@ -408,10 +409,10 @@ TEST_F(HudRadar, PanelShowsParcelsWeaponRoundsAndMines) {
 // The last argument of a logged call.
 double LastArgument(const std::string& line) { return std::stod(line.substr(line.rfind(',') + 1)); }
 
-// Each part of the HUD in the player's way (the parcel column, the minimap
-// with its dots) is drawn faint while the player's body overlaps it, and
-// only that part; the shade behind the panel's texts and its two squares
-// stay whole.
+// Each part of the HUD in the player's way (the weapon panel's shade, the
+// parcel column, the minimap with its dots) is drawn faint while the
+// player's body overlaps it, and only that part; the panel's texts then keep
+// a plate of the shade's whole dark each, and its two squares stay whole.
 TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   CInstance* me = Player(11111, 0, 0);
@@ -422,12 +423,13 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
     const char* where;
     double x, y;
     double shade, squares, parcels, minimap, pane;  // the alphas each is drawn at
+    size_t textPlates;                              // behind the panel's one text, the mine count
   };
   const Case cases[] = {
-      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.85},
-      {"on the shade", view.x + 120, bottom - 40, 0.6, 1, 0.8, 0.7, 0.85},
-      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.85},
-      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.85 * 0.35},
+      {"in the middle", view.x + view.w * 0.5, view.y + view.h * 0.5, 0.6, 1, 0.8, 0.7, 0.85, 0},
+      {"on the shade", view.x + 120, bottom - 40, 0.6 * 0.35, 1, 0.8, 0.7, 0.85, 1},
+      {"by the parcels", view.x + 30, bottom - 230, 0.6, 1, 0.8 * 0.35, 0.7, 0.85, 0},
+      {"on the minimap", right - 10, bottom - 10, 0.6, 1, 0.8, 0.7 * 0.35, 0.85 * 0.35, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -436,7 +438,7 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
     Log().clear();
     Draw(radar);
     double alpha = 1, shade = -1, pane = -1;
-    std::vector<double> squares, parcels, minimap, dots;
+    std::vector<double> squares, parcels, minimap, dots, textPlates;
     for (const std::string& line : Log()) {
       if (line.rfind("draw_set_alpha(", 0) == 0) alpha = std::stod(line.substr(15));
       // The minimap's pane is the first rectangle on the view's right half,
@@ -444,6 +446,8 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
       if (line.rfind("draw_rectangle(", 0) == 0) {
         const bool right = std::stod(line.substr(15)) > view.x + view.w * 0.5;
         double& first = right ? pane : shade;
+        // Past the shade, the panel's rectangles are its texts' plates.
+        if (!right && first >= 0 && std::stod(line.substr(15)) < view.x + 224) textPlates.push_back(alpha);
         if (first < 0) first = alpha;
       }
       if (line.rfind("draw_sprite(" + Number(spr::spr_ammo_display) + ",", 0) == 0) squares.push_back(1);
@@ -457,6 +461,8 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
       if (line.rfind("draw_sprite_ext(" + Number(spr::spr_circle) + ",", 0) == 0) dots.push_back(LastArgument(line));
     }
     EXPECT_NEAR(shade, c.shade, 0.006);
+    ASSERT_EQ(textPlates.size(), c.textPlates);
+    for (double a : textPlates) EXPECT_NEAR(a, 0.6, 0.006);
     EXPECT_NEAR(pane, c.pane, 0.006);
     ASSERT_EQ(squares.size(), 2u);
     for (double a : squares) EXPECT_NEAR(a, c.squares, 0.006);
@@ -474,6 +480,63 @@ TEST_F(HudRadar, PartsThePlayerStandsBehindAreDrawnFaint) {
 // pie lying free is drawn faint, as over the player; a pie someone holds and
 // a prop that has not yet checked its game type (so is not drawn) are not
 // counted.
+// While the player stands behind the panel, each of its three texts (the
+// weapon's name, its rounds, the mines) stands on a plate of the shade's
+// whole dark that holds the text's place, and no two plates overlap into a
+// darker seam: the name's plate ends above the counts' one line lower.
+TEST_F(HudRadar, PanelTextsStandOnPlatesApartWhileTheShadeIsFaint) {
+  LoadDrawResources();  // the fonts' widths, for the texts' boxes
+  // Lines as high as the program draws the panel's fonts.
+  int32_t id = -1;
+  ASSERT_TRUE(Function_Find("string_height", &id));
+  const BuiltinRoutine measured = Function_Entry(id)->routine;
+  Function_Rebind("string_height",
+                  [](RValue* result, CInstance*, CInstance*, int, RValue*) { *result = MakeReal(24); });
+  CInstance* radar = Radar();
+  As(radar, [] { Self(v::mini_count) = 6; });
+  const double bottom = view.y + view.h;
+  CInstance* me = Player(11111, view.x + 120, bottom - 40);
+  As(me, [] {
+    Self(v::weapon_available_rounds).Set(2, 5);
+    Self(v::player_weapons) = 1;
+    Self(v::player_weapon).Set(0, 2);
+    Self(v::player_weapon_on) = 0;
+    Self(v::weapon_sprite).Set(2, spr::spr_rocket_launcher);
+    Self(v::weapon_gui_offset).Set(2, 0);
+    Self(v::weapon_animation).Set(2, spr::spr_empty);
+    Self(v::weapon_name).Set(2, "Rocket Launcher");
+  });
+  Log().clear();
+  Draw(radar);
+  std::vector<std::array<double, 4>> plates;  // left, top, right, bottom, as drawn
+  double alpha = 1;
+  for (const std::string& line : Log()) {
+    if (line.rfind("draw_set_alpha(", 0) == 0) alpha = std::stod(line.substr(15));
+    if (line.rfind("draw_rectangle(", 0) != 0 || std::fabs(alpha - 0.6) > 0.006) continue;
+    std::array<double, 4> box{};
+    size_t at = 15;
+    for (double& corner : box) {
+      corner = std::stod(line.substr(at));
+      at = line.find(',', at) + 1;
+    }
+    // The shade and its bands start at the view's left; the feed stands at its top.
+    if (box[0] > view.x + 2 && box[2] < view.x + 230 && box[1] > bottom - 120) plates.push_back(box);
+  }
+  Function_Rebind("string_height", measured);
+  ASSERT_EQ(plates.size(), 3u);
+  const double anchors[3][2] = {{view.x + 110, bottom - 80}, {view.x + 160, bottom - 57}, {view.x + 60, bottom - 57}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& p = plates[i];
+    EXPECT_TRUE(p[0] < anchors[i][0] && anchors[i][0] < p[2] && p[1] < anchors[i][1] && anchors[i][1] < p[3]);
+    for (size_t j = i + 1; j < 3; ++j) {
+      const auto& q = plates[j];
+      EXPECT_TRUE(p[2] < q[0] || q[2] < p[0] || p[3] < q[1] || q[3] < p[1]) << "plates " << i << " and " << j;
+    }
+  }
+  FreeDrawResources();
+}
+
 TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
   Answers()["background_exists"] = [](const std::vector<double>&) { return 1; };
   // Every sprite 40 x 40 about its middle, but the tree: 20 x 100 with its

@@ -177,7 +177,8 @@ TEST_F(HudScoreBoard, RowsSortedForTheGameTypeAndGroupedByTeam) {
 // lower) to a margin below the last row, for any number of rows: no empty
 // band over the heads. The heads' plate is widened under the header picture
 // to span the rows, from the avatars' left edge (170) to the right end of the
-// rows' background (198 + 663 - 1).
+// rows' background (198 + 663 - 1), and the frame's sides stand as far out
+// from both: no empty strip of the frame beside the rows.
 TEST_F(HudScoreBoard, FrameHugsTheColumnHeadsAndTheRows) {
   static std::vector<std::vector<double>> filled;
   static size_t filledBeforeHeader = 0;
@@ -206,6 +207,10 @@ TEST_F(HudScoreBoard, FrameHugsTheColumnHeadsAndTheRows) {
   // Three rows at 172, 206 and 240, each reaching 25 below its text line.
   EXPECT_GT(bottom, 240 + 25);
   EXPECT_LE(bottom, 240 + 25 + 12);
+  const double left = filled[0][0], right = filled[0][2];
+  EXPECT_LT(left, 170);
+  EXPECT_GE(left, 170 - 8);
+  EXPECT_EQ(right - (198 + 663 - 1), 170 - left);
   EXPECT_EQ(filled[1], (std::vector<double>{170, 133, 198 + 663 - 1, 133 + 24 - 1}));
   // The picture with the titles comes over both.
   EXPECT_EQ(filledBeforeHeader, 2u);

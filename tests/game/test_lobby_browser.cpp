@@ -248,5 +248,19 @@ TEST_F(Browser, DestroyFreesItsListsAndOpensTheMenuOnlyAfterBack) {
   EXPECT_FALSE(InstanceExists(obj::obj_main_menu));
 }
 
+// The list's panel, drawn at (6, 82), reaches down past the Back button
+// below the list (top 575, 66 high): its frame, 2 pixels in from the
+// picture's edge and 3 wide, runs under the button's foot and stays on the
+// 650-pixel screen, so the button stands on the panel and not across its
+// frame.
+TEST_F(Browser, TheListPanelHoldsTheBackButton) {
+  constexpr double kPanelTop = 82, kFrameInset = 2 + 3, kBackFoot = 575 + 66, kScreenHeight = 650;
+  LoadDrawResources();
+  const double foot = kPanelTop + Call(bi::background_get_height, bg::bg_serverlist).Real();
+  FreeDrawResources();
+  EXPECT_GE(foot - kFrameInset, kBackFoot);
+  EXPECT_LE(foot, kScreenHeight);
+}
+
 }  // namespace
 }  // namespace gametest

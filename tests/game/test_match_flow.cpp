@@ -538,10 +538,12 @@ TEST_F(MatchScreen, WarmUpTitleLinesStandOnPlatesDrawnBeforeThem) {
   }
 }
 
-// The clock corner's plate is framed on all four sides within the view (its
-// right edge on the view's last column, not one past it), and reaches left
-// past the game type's caption, drawn where it always is.
-TEST_F(MatchScreen, CornerPlateIsFramedWithinTheViewAndHoldsTheCaption) {
+// The clock corner's plate is a tab framed on its left and bottom sides only:
+// its top and right edges lie one pixel past the view's, so no frame line
+// runs hard against the game type's caption, which stays where it always is
+// (3 pixels short of the view's right edge, 2 below its top); and the plate
+// reaches left past the caption.
+TEST_F(MatchScreen, CornerPlateIsATabFramedOnItsInnerSidesAndHoldsTheCaption) {
   static std::vector<std::vector<double>> edges;
   static std::vector<double> caption;
   Function_Rebind("draw_rectangle", [](RValue*, CInstance*, CInstance*, int, RValue* args) {
@@ -570,8 +572,8 @@ TEST_F(MatchScreen, CornerPlateIsFramedWithinTheViewAndHoldsTheCaption) {
     As(InstanceOf(state), [] { ksc_Object_obj_game_state_Draw_0(SelfInstance(), SelfInstance()); });
     ASSERT_EQ(edges.size(), 1u);
     const std::vector<double>& plate = edges[0];
-    EXPECT_EQ(plate[2], right - 1);
-    EXPECT_EQ(plate[1], top);
+    EXPECT_EQ(plate[2], right);
+    EXPECT_EQ(plate[1], top - 1);
     EXPECT_EQ(plate[3], top + 64);
     EXPECT_LE(plate[0], right - 1 - 222);
     ASSERT_EQ(caption.size(), 2u);

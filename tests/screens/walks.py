@@ -622,9 +622,9 @@ STEADY = {
     # The board's frame with its rows, but the TIME (since the player
     # joined, in real time) and PING columns; at the match's end the rockets
     # left, as many as the host took at random.
-    "hud_score_board": hud([(164, 125, 730, 149)], [(715, 160, 115, 110)], moving=ARRIVALS),
+    "hud_score_board": hud([(164, 125, 703, 149)], [(715, 160, 115, 110)], moving=ARRIVALS),
     # (The end's title alternates with its prompt in real time.)
-    "hud_match_end": hud([(164, 125, 730, 81)], [(715, 160, 115, 45), (150, 590, 70, 35)],
+    "hud_match_end": hud([(164, 125, 703, 81)], [(715, 160, 115, 45), (150, 590, 70, 35)],
                          varying=["END OF MATCH|LEFT CLICK TO START"]),
     # The menu over the dimmed match: its page and BACK.
     "menu_in_match": hud([(100, 100, 824, 450)], moving=ARRIVALS),

@@ -196,7 +196,7 @@ BACK_BUTTON = [(52, 502, 96, 62), (40, 514, 120, 38)]
 # where the match shows behind (a supply drop may fall there), and its frame
 # with the rows, but the TIME and PING columns, and the ammo count, the
 # rounds the burst fired.
-BOARD = [(373, 82, 278, 28), (363, 89, 298, 15), (164, 125, 730, 149)]
+BOARD = [(373, 82, 278, 28), (363, 89, 298, 15), (164, 125, 703, 149)]
 BOARD_LIVE = [(715, 160, 115, 110), (150, 590, 70, 35)]
 STEADY = {
     # The console over A at its spawn point, a random one: the console but

@@ -286,5 +286,5 @@ STEADY["hud_turkey_event"] = w.hud(moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
 # Only the frame's top and the column heads are compared: which player took
 # the turkey first is a race between the copies, and the rows stand in the
 # order of the holder's win.
-STEADY["hud_turkey_won"] = w.hud([(164, 125, 730, 35)], [(715, 160, 115, 76), (470, 165, 45, 68)],
+STEADY["hud_turkey_won"] = w.hud([(164, 125, 703, 35)], [(715, 160, 115, 76), (470, 165, 45, 68)],
                                  moving=w.ARRIVALS, varying=[TURKEY_HOLDER])
