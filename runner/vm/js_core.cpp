@@ -845,7 +845,8 @@ bool StrictEquals(const RValue* x, const RValue* y) {
     case KIND_UNDEFINED:
     case KIND_NULL:
     case KIND_UNSET: return true;
-    case KIND_BOOL: return (x->real != 0) == (y->real != 0);
+    // By value: a negated true holds -1, which is not true.
+    case KIND_BOOL: return x->real == y->real;
     case KIND_STRING: return SameText(x, y);
     case KIND_OBJECT: return x->obj == y->obj;
     // Pointers, arrays and the runner's other kinds are not compared: never
@@ -871,12 +872,6 @@ int AbstractEquals(bool* out, const RValue* x, const RValue* y) {
   const uint32_t kx = EqualityKindOf(x), ky = EqualityKindOf(y);
   if (!EqualityKind(kx) || !EqualityKind(ky)) {
     *out = false;
-    return 0;
-  }
-  // Two bools are equal when their numbers are: a negated true holds -1,
-  // which is not true (it is -1, as it is against a number).
-  if (kx == KIND_BOOL && ky == KIND_BOOL) {
-    *out = x->real == y->real;
     return 0;
   }
   // The runner's int32 and int64 values (results of its routines) are numbers

@@ -4225,21 +4225,24 @@ TEST_F(ObjectModel, BoolsAreEqualByTheirNumbers) {
   RValue minusTrue = MakeBool(true);
   minusTrue.real = -1;
   const RValue yes = MakeBool(true), no = MakeBool(false), minusOne = MakeReal(-1);
+  // == and === agree on two bools; a bool and a number are == by their
+  // numbers and never ===.
   const struct {
     RValue x, y;
-    bool equal;
-  } cases[] = {{minusTrue, yes, false},
-               {yes, minusTrue, false},
-               {minusTrue, minusOne, true},
-               {minusTrue, minusTrue, true},
-               {yes, yes, true},
-               {no, no, true},
-               {yes, no, false}};
+    bool equal, strict;
+  } cases[] = {{minusTrue, yes, false, false},
+               {yes, minusTrue, false, false},
+               {minusTrue, minusOne, true, false},
+               {minusTrue, minusTrue, true, true},
+               {yes, yes, true, true},
+               {no, no, true, true},
+               {yes, no, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x.real << " == " << c.y.real);
     RValue r = MakeUndefined();
     ASSERT_EQ(AbstractEquality(&r, &c.x, &c.y), 0);
     EXPECT_EQ(r.real, c.equal ? 1.0 : 0.0);
+    EXPECT_EQ(StrictEquals(&c.x, &c.y), c.strict);
   }
 }
 
