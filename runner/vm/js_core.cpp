@@ -249,6 +249,12 @@ RValue* FindProperty(VXObjectBase* o, const char* name, VXObjectBase** holder) {
 // properties, through the variable table's accessors. The game's built-in
 // variables (score, room...) belong to the global scope: on an instance their
 // names are ordinary properties.
+//
+// They behave as accessor properties that are enumerable and neither
+// configurable nor deletable, but no accessor record is stored on the
+// instance: one record and two function objects for each of the table's
+// instance variables would be made for every instance a game creates, and
+// the table's routines already answer every read, write, listing and delete.
 const RBuiltinVar* InstanceBuiltin(VXObjectBase* o, const char* name) {
   if (!o || o->kind != kObjectKindInstance || IsBuiltinVariableName(name)) return nullptr;
   const int32_t index = Variable_BuiltIn_Find(name);
