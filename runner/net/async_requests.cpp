@@ -70,7 +70,7 @@ void Dispatch(HTTP_REQ_CONTEXT* r) {
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* u, int32_t capacity, AsyncResultFn resultFn, AsyncCleanupFn cleanupFn,
                                    void* user, bool append)
-    : result(resultFn), cleanup(cleanupFn), userData(user), id(g_NetGame.nextAsyncId++) {
+    : result(resultFn), cleanup(cleanupFn), userData(user), id(g_NetProcess.nextAsyncId++) {
   if (u) {
     url = u;
     hasUrl = true;
@@ -90,8 +90,8 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
   if (headerMap >= 0) DsMaps().Destroy(headerMap);
 }
 
-int32_t Async_NextId() { return g_NetGame.nextAsyncId; }
-int32_t Async_TakeId() { return g_NetGame.nextAsyncId++; }
+int32_t Async_NextId() { return g_NetProcess.nextAsyncId; }
+int32_t Async_TakeId() { return g_NetProcess.nextAsyncId++; }
 HTTP_REQ_CONTEXT* Async_Head() { return g_NetGame.asyncHead; }
 
 bool Async_Unlink(HTTP_REQ_CONTEXT* record) {

@@ -1,12 +1,12 @@
 // The network library's state by lifetime, inside the library: what one
 // game keeps (NetGame: the sockets and servers, the map their events go into,
 // the reliable-datagram peers and the datagrams waiting for an
-// acknowledgement, the asynchronous requests and their ids, the HTTP workers
+// acknowledgement, the asynchronous requests, the HTTP workers
 // and the failures they reported; started afresh by Net_ResetGame in net.cpp
 // once a run has ended) and what the process keeps (NetProcess: the routines
 // the program installed, the socket layer's settings of the command line and
 // the game, the HTTP transfer settings and limits, the reliable datagrams'
-// sequence counter).
+// sequence counter, the asynchronous request ids).
 #pragma once
 
 #include <array>
@@ -93,9 +93,8 @@ struct NetGame {
   // Reliable datagrams: the peers and what waits for an acknowledgement.
   std::list<RelyPeer> peers;
   std::deque<RelyPending> pending;
-  // The asynchronous requests (newest first) and the next request id.
+  // The asynchronous requests (newest first).
   HTTP_REQ_CONTEXT* asyncHead = nullptr;
-  int32_t nextAsyncId = 0;
   // async_load: the map of the asynchronous event being run, -1 outside one.
   int32_t asyncLoad = -1;
   // The HTTP transfers running (the first workerCount of workers) and the
@@ -123,6 +122,10 @@ struct NetProcess {
   // It runs on from one game to the next: a peer still holding the numbers
   // of an earlier game would take new datagrams that reused them for repeats.
   uint32_t relyNextSequence = 1;
+  // The next asynchronous request id (async_requests.cpp), shared by every
+  // kind of request. It runs on from one game to the next, so an id a game
+  // was handed is never handed out again in the same process.
+  int32_t nextAsyncId = 0;
 };
 
 extern NetGame g_NetGame;

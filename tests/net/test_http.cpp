@@ -18,6 +18,7 @@
 #include "runner/net/http_builtins.h"
 #include "runner/files/paths.h"
 #include "tests/support/capture_console.h"
+#include "runner/net/net.h"
 #include "runner/net/net_hooks.h"
 
 using namespace nettest;
@@ -507,6 +508,15 @@ TEST_F(Http, GetFileWritesIntoTheSaveArea) {
   EXPECT_EQ(bytes, Bytes("kept"));
   files::SetFolders({});
   Directory_Delete(root);
+}
+
+// Request ids belong to the program: a second game run in the same process
+// goes on from the ids the first one handed out.
+TEST_F(Http, RequestIdsRunOnIntoTheNextGame) {
+  const int32_t first = Async_TakeId();
+  Net_ResetGame();
+  EXPECT_EQ(Async_NextId(), first + 1);
+  EXPECT_EQ(Async_TakeId(), first + 1);
 }
 
 TEST_F(Http, PostedEventsRunInOrderAndFreeTheirMapsAndBuffers) {
