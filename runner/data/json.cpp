@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runner/core/args.h"
+#include "runner/core/numeric.h"
 #include "runner/data/ds.h"
 
 namespace {
@@ -92,7 +93,8 @@ json_object* FromArray(const RValue* v, int depth) {
 json_object* FromRValue(const RValue* v, int depth) {
   if (depth > kMaxDepth) return nullptr;
   if (v->Kind() == KIND_REAL && (v->kind & DS_MARKS)) {
-    const auto index = static_cast<int32_t>(v->real);
+    // A mark on a number out of any index's range names no structure.
+    const int32_t index = Num_TruncToInt32(v->real);
     if (v->kind & DS_MARK_MAP) {
       if (CDS_Map* m = DsMaps().Get(index)) return FromMap(*m, depth);
     } else if (CDS_List* l = DsLists().Get(index)) {
