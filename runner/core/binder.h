@@ -408,7 +408,8 @@ struct BuiltinEntry {
   BuiltinRoutine routine;
   int32_t argCount;
   bool flag;
-  int32_t mostArgs = -1;  // the longest form the routine also decodes (-1: argCount)
+  int32_t mostArgs = -1;   // the longest form the routine also decodes (-1: argCount)
+  int32_t leastArgs = -1;  // the shortest call the bridge passes on (-1: argCount)
 };
 
 template <auto Fn, Guard G = nullptr>
@@ -435,6 +436,13 @@ constexpr BuiltinEntry BindWhen(const char* name, bool flag = false) {
 // counts it checks itself).
 constexpr BuiltinEntry Raw(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag = false) {
   return {name, routine, argCount, flag};
+}
+
+// A routine that reads its own arguments and checks the count it was given,
+// whatever count it is registered with: a call shorter than argCount reaches
+// it too and gets the routine's own answer.
+constexpr BuiltinEntry RawChecked(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag = false) {
+  return {name, routine, argCount, flag, -1, 0};
 }
 
 // A routine registered with argCount arguments that also decodes longer forms

@@ -27,7 +27,8 @@ constexpr int kInlineArgs = 16;
 }  // namespace
 
 
-void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag, int32_t mostArgs) {
+void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag, int32_t mostArgs,
+                  int32_t leastArgs) {
   if (g_CoreGame.functionCount >= g_CoreGame.functionCapacity) {
     g_CoreGame.functionCapacity += kFunctionTableGrowth;
     g_CoreGame.functions = static_cast<RFunction*>(
@@ -41,6 +42,7 @@ void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bo
   f.flag = flag ? 1 : 0;
   f.index = -1;
   f.mostArgs = mostArgs < argCount ? argCount : mostArgs;
+  f.leastArgs = leastArgs < 0 || leastArgs > argCount ? argCount : leastArgs;
 }
 
 bool Function_Find(const char* name, int32_t* outId) {
@@ -152,8 +154,9 @@ RValue* VXCallBuiltin(CInstance* self, CInstance* other, RValue* result, int arg
   // by position without asking how many they were given: a call with fewer
   // than the entry takes would have them read past the block. More than it
   // takes are left unread. An entry that takes any number has a count below
-  // 0, which no call is short of.
-  if (argc < entry->argCount) [[unlikely]] {
+  // 0, which no call is short of; a routine that checks its count itself
+  // takes shorter calls too and answers them with its own error.
+  if (argc < entry->leastArgs) [[unlikely]] {
     if (!Function_LaterEntryFits(*entry, argc)) return RefuseCall(*entry, argc, result);
   }
   g_Call.function = entry;

@@ -41,6 +41,9 @@ struct RFunction {
   // The longest form of the call the routine decodes: argCount, or more for a
   // routine that also decodes longer forms (and checks which form it got).
   int32_t mostArgs;
+  // The shortest call the call bridge passes on: argCount, or fewer for a
+  // routine that checks the count it was given itself.
+  int32_t leastArgs;
 };
 
 // Routine ids handed out by Function_Find besides table indices.
@@ -53,7 +56,8 @@ inline constexpr int32_t kScriptExecuteId = 499999;
 // Appends an entry (index -1). Duplicate names are allowed; a name longer than
 // 63 bytes is cut. `mostArgs` (at least argCount) is the longest form of the
 // call the routine also decodes; below 0 it is argCount.
-void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag, int32_t mostArgs = -1);
+void Function_Add(const char* name, BuiltinRoutine routine, int32_t argCount, bool flag, int32_t mostArgs = -1,
+                  int32_t leastArgs = -1);
 
 // Resolves a name: a script of that name (100000 + index), else an extension
 // function (500000 + id), else script_execute in a bytecode game (499999),

@@ -504,23 +504,25 @@ void Shader_MakeCurrent(int32_t id) {
 
 void InitShaderFunctions() {
   // Every routine of the group checks the count and the kinds it was given
-  // itself and answers with its own error texts, so each takes the raw block.
+  // itself and answers with its own error texts, so each takes the raw block
+  // and every call, however short (shader_reset is registered with one
+  // argument and takes none).
   static const binder::BuiltinEntry kShaderGroup[] = {
-      binder::Raw("shader_set", F_ShaderSet, 1),
-      binder::Raw("shader_reset", F_ShaderReset, 1),
-      binder::Raw("shader_get_uniform", F_ShaderGetUniform, 2),
-      binder::Raw("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2),
-      binder::Raw("shader_set_uniform_i", F_ShaderSetUniformI, kAnyArgCount),
-      binder::Raw("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2),
-      binder::Raw("shader_set_uniform_f", F_ShaderSetUniformF, kAnyArgCount),
-      binder::Raw("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2),
-      binder::Raw("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1),
-      binder::Raw("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2),
-      binder::Raw("shader_is_compiled", F_ShaderIsCompiled, 1),
-      binder::Raw("shaders_are_supported", F_ShadersAreSupported, 0),
-      binder::Raw("texture_set_stage", F_TextureSetStage, 2),
-      binder::Raw("texture_get_texel_width", F_TextureGetTexelWidth, 1),
-      binder::Raw("texture_get_texel_height", F_TextureGetTexelHeight, 1),
+      binder::RawChecked("shader_set", F_ShaderSet, 1),
+      binder::RawChecked("shader_reset", F_ShaderReset, 1),
+      binder::RawChecked("shader_get_uniform", F_ShaderGetUniform, 2),
+      binder::RawChecked("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2),
+      binder::RawChecked("shader_set_uniform_i", F_ShaderSetUniformI, kAnyArgCount),
+      binder::RawChecked("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2),
+      binder::RawChecked("shader_set_uniform_f", F_ShaderSetUniformF, kAnyArgCount),
+      binder::RawChecked("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2),
+      binder::RawChecked("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1),
+      binder::RawChecked("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2),
+      binder::RawChecked("shader_is_compiled", F_ShaderIsCompiled, 1),
+      binder::RawChecked("shaders_are_supported", F_ShadersAreSupported, 0),
+      binder::RawChecked("texture_set_stage", F_TextureSetStage, 2),
+      binder::RawChecked("texture_get_texel_width", F_TextureGetTexelWidth, 1),
+      binder::RawChecked("texture_get_texel_height", F_TextureGetTexelHeight, 1),
   };
   Builtin_Register(kShaderGroup);
 }

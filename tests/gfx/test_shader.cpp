@@ -1,6 +1,7 @@
 // Shaders on the recording device: the table and its failure paths, name
 // lookups, register packing of the uniform writers, the reserved uniforms
 // filled when a shader is put in force, and the texture-stage built-ins.
+#include "runner/core/function_table.h"
 #include "runner/gfx/batch.h"
 #include "runner/gfx/device.h"
 #include "runner/gfx/gfx_lifetime.h"
@@ -217,6 +218,33 @@ TEST_F(Shaders, AResetLeavesNoShaderOnTheDevice) {
   CallResult again("shader_set", {N(0)});
   EXPECT_EQ(device->CurrentShader(), Shader_Get(0)->device);
   EXPECT_EQ(g_GfxProcess.baseTextureStage, 1u);
+  End_Frame(false);
+}
+
+// The group's routines check their counts themselves: compiled code's calls
+// through the bridge reach them however short they are, so shader_reset,
+// which is registered with one argument and takes none, puts the shader out
+// of force, and a short shader_set gets the group's own error.
+TEST_F(Shaders, TheBridgeLetsShortCallsThroughToTheGroupsOwnChecks) {
+  const auto bridge = [](const char* name, std::vector<RValue> args) {
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    std::vector<RValue*> pointers;
+    for (RValue& a : args) pointers.push_back(&a);
+    RValue result = MakeUndefined();
+    VXCallBuiltin(nullptr, nullptr, &result, static_cast<int>(args.size()), index, pointers.data());
+    const double answer = result.Kind() == KIND_REAL ? result.real : -999;
+    RValue_Release(&result);
+    return answer;
+  };
+  ASSERT_TRUE(Start_Frame());
+  bridge("shader_set", {N(0)});
+  ASSERT_EQ(device->CurrentShader(), Shader_Get(0)->device);
+  bridge("shader_reset", {});
+  EXPECT_EQ(device->CurrentShader(), nullptr);
+  EXPECT_EQ(Shader_Current(), nullptr);
+  EXPECT_EQ(bridge("shader_set", {}), -1);
+  EXPECT_EQ(LastRaised(), "shader_set: Illegal argument count");
   End_Frame(false);
 }
 
