@@ -6,7 +6,8 @@
 // structures, buffers and an open save group, the network's sockets and
 // requests, the interpreter's handles and debug strings); the second finds
 // the ids starting where they started for the first and none of the first's
-// things, and the drawing settings, the draw-event switch, the data
+// things (but the asynchronous request ids, which are the program's, run
+// on), and the drawing settings, the draw-event switch, the data
 // structures' precision and the audio listener as a fresh game has them. The
 // runner's own libraries (core, shell, files, services, the program) start
 // the second game afresh too.
@@ -238,8 +239,12 @@ TEST_F(TwoGamesInOneProcess, TheSecondSeesNoneOfTheFirstsState) {
   EXPECT_EQ(ListenerX(), listenerX) << "the listener where a fresh game has it";
   EXPECT_EQ(VMHandle_Get(handle, VMHandleKind::Instance), nullptr) << "the first game's handles are gone";
   EXPECT_EQ(VMHandle_Put(self, VMHandleKind::Instance), handle) << "the handles start again where they started";
-  EXPECT_EQ(HttpGet(), request) << "the request ids start again where they started";
-  EXPECT_EQ(SaveAsync(), save) << "no save group is open, and the save ids start again";
+  // The request ids are the program's: a restart goes on from the first
+  // game's, so no id is handed out twice.
+  const double secondRequest = HttpGet();
+  EXPECT_GT(secondRequest, request) << "the request ids run on";
+  EXPECT_GT(secondRequest, save);
+  EXPECT_EQ(SaveAsync(), secondRequest + 1) << "no save group is open, and the save takes the next id";
   EXPECT_TRUE(g_WorldGame.frame.drawEventsEnabled) << "draw events run as in a fresh game";
   EXPECT_EQ(VM_DebugString(0), nullptr) << "the first game's debug strings are gone";
 }
