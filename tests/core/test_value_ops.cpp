@@ -334,7 +334,7 @@ TEST_F(ValueOps, EqualityAndHashForKeys) {
 // ---------------------------------------------------------------- conversions
 
 TEST_F(ValueOps, ConversionTable) {
-  RFunction real{"real", nullptr, 1, 0, -1, 1};
+  RFunction real{"real", nullptr, 1, 0, -1, 1, 1};
   g_Call.function = &real;
   struct Case {
     V v;
