@@ -3,6 +3,7 @@
 // corrupts datagrams. Runs on the test clock.
 #include "net_test_support.h"
 
+#include <cstring>
 #include <map>
 
 #include "runner/core/byte_reader.h"
@@ -186,6 +187,16 @@ TEST_F(Rely, SenderResendsTheOldestOncePerPassAndGivesUpInTheEnd) {
   EXPECT_EQ(Call(F_NetworkSendUDP, {link.socket, "127.0.0.1", link.peerPort, b, 5}), 5);
   auto first = Drain(link.peer);
   ASSERT_EQ(first.size(), 2u);
+
+  // An acknowledgement datagram with no whole sequence after its header
+  // (12 to 15 bytes) acknowledges nothing.
+  uint8_t head[3];
+  std::memcpy(head, first[0].data() + 8, sizeof head);
+  SendTo(link.peer, link.port, Rely_BuildDatagram(kRelyAcks, 898, nullptr, 0));
+  SendTo(link.peer, link.port, Rely_BuildDatagram(kRelyAcks, 899, head, sizeof head));
+  pn::Poll(-1, false, false, 20);
+  Network_Poll();
+  EXPECT_EQ(Rely_PendingCount(), 2u);
 
   Advance(3.1);  // both are older than three seconds now
   Network_Poll();
