@@ -758,15 +758,17 @@ void LoadQueuedGame() {
 
 
 int32_t MainLoopTick() {
-  const bool profiling = Profiler_Running();
+  // Every tick opens the profiler frame: one that is not profiled also makes
+  // the profiler forget the last frame start, so a pause is not counted as
+  // time between frames.
+  g_Profiler.FrameBegin();
   MemoryManager::Tick();
-  if (profiling) g_Profiler.FrameBegin();
   // The profiler's own time in the last frame is not the game's work.
   const int64_t overhead = Profiler_Running() ? static_cast<int64_t>(g_Profiler.lastFrameOverhead()) : 0;
   Pacing_Sleep(g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->speed : 60, overhead);
   if (g_WorldGame.room && g_WorldGame.room->speed < 1) g_WorldGame.room->speed = 1;
   if (!g_Run.running) {
-    if (profiling) g_Profiler.FrameEnd();
+    g_Profiler.FrameEnd();
     return 60;
   }
   Pacing_Advance();
@@ -811,7 +813,7 @@ int32_t MainLoopTick() {
         break;
     }
   }
-  if (profiling) g_Profiler.FrameEnd();
+  g_Profiler.FrameEnd();
   // The remote debugger is polled at the end of every tick.
   if (Interpreter().debuggerTick) Interpreter().debuggerTick();
   if (!g_WorldGame.room) return 60;
