@@ -176,6 +176,27 @@ const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::stri
 
 void Code_SetBytecodeSource(BytecodeSource source) { g_CoreProcess.bytecodeSource = source; }
 
+const char* Code_NameOf(int32_t codeIndex) {
+  if (codeIndex < 0) return nullptr;
+  if (const CodeLinkDescriptor* d = g_CoreProcess.descriptor) {
+    return codeIndex < d->functionCount ? d->scripts[codeIndex].name : nullptr;
+  }
+  if (g_CoreProcess.bytecodeSource) {
+    const CCode* built = g_CoreProcess.bytecodeSource(codeIndex);
+    return built ? built->name : nullptr;
+  }
+  return nullptr;
+}
+
+int32_t Code_IndexCount() {
+  if (const CodeLinkDescriptor* d = g_CoreProcess.descriptor) return d->functionCount;
+  int32_t count = 0;
+  if (g_CoreProcess.bytecodeSource) {
+    while (g_CoreProcess.bytecodeSource(count)) ++count;
+  }
+  return count;
+}
+
 CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(codeIndex) {
   if (g_CoreProcess.descriptor && codeIndex >= 0 && codeIndex < g_CoreProcess.descriptor->functionCount) {
     link = &g_CoreProcess.descriptor->scripts[codeIndex];
