@@ -97,6 +97,17 @@ const char* Profiler_RunnerSectionName(uint32_t id) {
   return id < kRunnerSectionCount ? kRunnerSectionNames[id] : nullptr;
 }
 
+void Profiler_PushRunnerSection(const char* name) {
+  if (!g_Profiler.active()) return;
+  uint32_t id = 0;
+  while (id < kRunnerSectionCount && std::strcmp(kRunnerSectionNames[id], name) != 0) ++id;
+  g_Profiler.Push(kProfileRunner, id);
+}
+
+void Profiler_PopSection() {
+  if (g_Profiler.active()) g_Profiler.Pop();
+}
+
 void Profiler_SetNameSource(const ProfilerNameSource* source) { g_ShellProcess.profilerNames = source; }
 
 bool Profiler_Running() { return g_Profiler.started() && g_Profiler.enabled(); }

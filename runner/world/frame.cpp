@@ -776,19 +776,15 @@ int32_t MainLoopTick() {
   AudioServices().tick();
   if (!g_WorldGame.frame.paused) {
     Display_TickCountdown();
-    {
-      ProfileSection section(kProfileRunner, kSectionStartFrame);
-      Graphics().life.startFrame();
-    }
+    // The device opens the frame's scene in a profiler section of its own, as
+    // it closes it and flushes its batch.
+    Graphics().life.startFrame();
     // The step's own time (the dump's average step time) and its section.
     g_Profiler.StepBegin();
     DoAStep();
     g_Profiler.StepEnd();
     if (const auto after = Graphics().world.afterDraw) after();
-    {
-      ProfileSection section(kProfileRunner, kSectionEndFrame);
-      Graphics().life.endFrame(g_Run.newRoom < 0 && g_WorldGame.frame.drawEventsEnabled);
-    }
+    Graphics().life.endFrame(g_Run.newRoom < 0 && g_WorldGame.frame.drawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
     if (Runner_GameRequested()) g_Run.newRoom = kNewRoomQuit;
