@@ -70,8 +70,9 @@ void AuditFunction(const FuncLink& link, std::vector<std::string>* errors) {
   if (index == kLinkUnbound) {
     AddError(errors, "built-in function link '%s' was never bound", name);
   } else if (index == -1) {
-    // Compiled code calls a link's entry without looking: a link that named
-    // nothing would call outside the function table, so the game stops here.
+    // A link that names nothing would only fail when the game first calls it
+    // (the call bridge refuses an index outside the table with a fatal
+    // error); stopping the start-up names the link at once instead.
     AddError(errors, "built-in function '%s' is not registered", name);
   } else if (index == kScriptExecuteId) {
     AddError(errors, "built-in function link '%s' resolves to the interpreter's script_execute, not a built-in", name);
