@@ -130,9 +130,9 @@ class Profiler {
 
 extern Profiler g_Profiler;
 
-// Names of built-in functions and compiled code for the dump. The default
-// reads the built-in function table; a test installs names of its own (null
-// restores the default).
+// Names of built-in functions and code for the dump. The default reads the
+// built-in function table and names code by its code index; a test installs
+// names of its own (null restores the default).
 struct ProfilerNameSource {
   int (*builtinCount)();
   const char* (*builtinName)(int index);
