@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -82,6 +83,43 @@ class ProfilerTest : public ::testing::Test {
   std::string debugLog;
   ConsoleSettings saved;
 };
+
+// The runner sections by id, as the dump names them.
+TEST(ProfilerSections, IdsAndNames) {
+  const char* const names[] = {
+      "HandleCollision",
+      "Collision_Instance",
+      "Compute_BoundingBox",
+      "PreciseCollision",
+      "HandleStep",
+      "HandleInstanceMovement",
+      "PhysicsWorldUpdate",
+      "UpdateActiveLists",
+      "HandleAlarm",
+      "HandleMouse",
+      "HandleOther",
+      "ParticleSystem_UpdateAll",
+      "DrawRoom",
+      "DrawTheRoom",
+      "GraphicsFlush",
+      "SpriteDraw",
+      "SpriteDrawSimple",
+      "SoundTick",
+      "ProcessMessages",
+      "Mainloop_Process",
+      "RoomSpeedSync",
+      "DoAStep",
+      "RoundTrip",
+      "ProfileCode",
+      "TickDebugger",
+      "Start_Frame",
+      "End_Frame",
+  };
+  ASSERT_EQ(static_cast<size_t>(kRunnerSectionCount), std::size(names));
+  for (uint32_t id = 0; id < std::size(names); ++id) EXPECT_STREQ(Profiler_RunnerSectionName(id), names[id]) << id;
+  EXPECT_EQ(Profiler_RunnerSectionName(kRunnerSectionCount), nullptr);
+  EXPECT_EQ(kSectionDoAStep, 21u);
+}
 
 TEST_F(ProfilerTest, SectionInTwoParentsIsListedOnceInTheDump) {
   fs::path file = dir / "prof.txt";
