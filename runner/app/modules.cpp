@@ -37,6 +37,7 @@
 #include "runner/services/service_group.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/profiler.h"
 #include "runner/shell/run_state.h"
 #include "runner/shell/services/audio.h"
 #include "runner/shell/services/integrations.h"
@@ -226,6 +227,9 @@ void InstallGraphics() {
   graphics.world = Draw_WorldGraphics();
   graphics.device = Draw_DeviceGraphics();
   graphics.device.showMessage = Runner_ShowMessage;
+  // The device times its own frame start, frame end and batch flush.
+  graphics.device.profilerPush = Profiler_PushRunnerSection;
+  graphics.device.profilerPop = Profiler_PopSection;
   graphics.window = Runner_WindowInput();
   // Losing the focus to another program pauses the next step for the
   // services' pause event too (the input module has seen it already).

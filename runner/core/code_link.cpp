@@ -70,8 +70,9 @@ void AuditFunction(const FuncLink& link, std::vector<std::string>* errors) {
   if (index == kLinkUnbound) {
     AddError(errors, "built-in function link '%s' was never bound", name);
   } else if (index == -1) {
-    // Compiled code calls a link's entry without looking: a link that named
-    // nothing would call outside the function table, so the game stops here.
+    // A link that names nothing would only fail when the game first calls it
+    // (the call bridge refuses an index outside the table with a fatal
+    // error); stopping the start-up names the link at once instead.
     AddError(errors, "built-in function '%s' is not registered", name);
   } else if (index == kScriptExecuteId) {
     AddError(errors, "built-in function link '%s' resolves to the interpreter's script_execute, not a built-in", name);
@@ -175,6 +176,27 @@ const ScriptLink* Code_ScriptLinkFor(int32_t codeIndex, CodeKind kind, std::stri
 
 
 void Code_SetBytecodeSource(BytecodeSource source) { g_CoreProcess.bytecodeSource = source; }
+
+const char* Code_NameOf(int32_t codeIndex) {
+  if (codeIndex < 0) return nullptr;
+  if (const CodeLinkDescriptor* d = g_CoreProcess.descriptor) {
+    return codeIndex < d->functionCount ? d->scripts[codeIndex].name : nullptr;
+  }
+  if (g_CoreProcess.bytecodeSource) {
+    const CCode* built = g_CoreProcess.bytecodeSource(codeIndex);
+    return built ? built->name : nullptr;
+  }
+  return nullptr;
+}
+
+int32_t Code_IndexCount() {
+  if (const CodeLinkDescriptor* d = g_CoreProcess.descriptor) return d->functionCount;
+  int32_t count = 0;
+  if (g_CoreProcess.bytecodeSource) {
+    while (g_CoreProcess.bytecodeSource(count)) ++count;
+  }
+  return count;
+}
 
 CCode::CCode(int32_t codeIndex, bool forScript) : value(MakeUndefined()), index(codeIndex) {
   if (g_CoreProcess.descriptor && codeIndex >= 0 && codeIndex < g_CoreProcess.descriptor->functionCount) {

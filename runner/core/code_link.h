@@ -148,6 +148,12 @@ class CCode {
 using BytecodeSource = const CCode* (*)(int32_t codeIndex);
 void Code_SetBytecodeSource(BytecodeSource source);
 
+// The name of the code a code index stands for: its script-table entry's in a
+// compiled game, its CODE entry's in a game shipped as bytecode; null when the
+// index names no code. Code_IndexCount is the number of code indices.
+const char* Code_NameOf(int32_t codeIndex);
+int32_t Code_IndexCount();
+
 CCode* Code_ListHead();
 int32_t Code_ListCount();
 

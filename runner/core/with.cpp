@@ -25,9 +25,21 @@ bool Append(CInstance* instance, void* context) {
   return true;
 }
 
-bool AppendOnce(CInstance* instance, void* context) {
-  auto* list = static_cast<std::vector<CInstance*>*>(context);
-  if (std::find(list->begin(), list->end(), instance) == list->end()) list->push_back(instance);
+// The instances queued for an object change or an activation join for the
+// object itself only: a descendant's queued instance is not yet in the
+// object's instance list, and is not one of the object's own.
+struct QueuedOfObject {
+  int32_t objectIndex;
+  std::vector<CInstance*>* list;
+};
+
+bool AppendOwnOnce(CInstance* instance, void* context) {
+  auto* queued = static_cast<QueuedOfObject*>(context);
+  std::vector<CInstance*>& list = *queued->list;
+  if (Instances_Directory()->ObjectIndexOf(instance) == queued->objectIndex &&
+      std::find(list.begin(), list.end(), instance) == list.end()) {
+    list.push_back(instance);
+  }
   return true;
 }
 
@@ -93,8 +105,9 @@ int32_t VXWithBegin(WithIterator* it, CInstance** self, CInstance** other, int32
   } else {
     if (!dir->ObjectExists(target)) return 0;
     dir->ForEachLiveOfObject(target, ObjectInstances::InstanceList, Append, &found);
-    dir->ForEachLiveOfObject(target, ObjectInstances::PendingObjectChange, AppendOnce, &found);
-    dir->ForEachLiveOfObject(target, ObjectInstances::PendingActivation, AppendOnce, &found);
+    QueuedOfObject queued{target, &found};
+    dir->ForEachLiveOfObject(target, ObjectInstances::PendingObjectChange, AppendOwnOnce, &queued);
+    dir->ForEachLiveOfObject(target, ObjectInstances::PendingActivation, AppendOwnOnce, &queued);
   }
   if (found.empty()) return 0;
   int32_t n = StartOver(it, self, other, found);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/shell/command_line.h"
@@ -49,15 +50,17 @@ const char* const kRunnerSectionNames[kRunnerSectionCount] = {
 constexpr const char* kPlatformName = "Win32";
 constexpr size_t kDumpLineMax = 1022;
 
-// The dump names built-ins from the function table; compiled code has no
-// names to give.
+// The dump names built-ins from the function table and code by its code
+// index (its script-table or CODE entry's name).
 int BuiltinCount() { return Function_Count(); }
 const char* BuiltinName(int index) {
   const RFunction* f = Function_Entry(index);
   return f ? f->name : nullptr;
 }
-const ProfilerNameSource kFunctionTableNames{BuiltinCount, BuiltinName, nullptr, nullptr};
-// The names the program installed, else the built-in function table's.
+int CodeCount() { return Code_IndexCount(); }
+const char* CodeName(int index) { return Code_NameOf(index); }
+const ProfilerNameSource kFunctionTableNames{BuiltinCount, BuiltinName, CodeCount, CodeName};
+// The names the program installed, else those of the function and code tables.
 const ProfilerNameSource* Names() {
   return g_ShellProcess.profilerNames ? g_ShellProcess.profilerNames : &kFunctionTableNames;
 }
@@ -92,6 +95,17 @@ void DumpLine(FILE* f, const char* format, ...) {
 
 const char* Profiler_RunnerSectionName(uint32_t id) {
   return id < kRunnerSectionCount ? kRunnerSectionNames[id] : nullptr;
+}
+
+void Profiler_PushRunnerSection(const char* name) {
+  if (!g_Profiler.active()) return;
+  uint32_t id = 0;
+  while (id < kRunnerSectionCount && std::strcmp(kRunnerSectionNames[id], name) != 0) ++id;
+  g_Profiler.Push(kProfileRunner, id);
+}
+
+void Profiler_PopSection() {
+  if (g_Profiler.active()) g_Profiler.Pop();
 }
 
 void Profiler_SetNameSource(const ProfilerNameSource* source) { g_ShellProcess.profilerNames = source; }

@@ -45,6 +45,11 @@ enum RunnerSection : uint32_t {
   kRunnerSectionCount
 };
 const char* Profiler_RunnerSectionName(uint32_t id);  // null when out of range
+// For layers that name their sections (the graphics device): opens the runner
+// section of that name, or one listed as "<?>" for a name not in the table,
+// and closes the innermost one; both only while profiling is active.
+void Profiler_PushRunnerSection(const char* name);
+void Profiler_PopSection();
 
 class Profiler {
  public:
@@ -125,9 +130,9 @@ class Profiler {
 
 extern Profiler g_Profiler;
 
-// Names of built-in functions and compiled code for the dump. The default
-// reads the built-in function table; a test installs names of its own (null
-// restores the default).
+// Names of built-in functions and code for the dump. The default reads the
+// built-in function table and names code by its code index; a test installs
+// names of its own (null restores the default).
 struct ProfilerNameSource {
   int (*builtinCount)();
   const char* (*builtinName)(int index);

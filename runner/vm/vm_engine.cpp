@@ -1422,7 +1422,9 @@ void VM_ArmBreakpoints() {
 }
 
 void VM_DisarmBreakpoints() {
-  for (const VMBreakpoint& b : g_VMProcess.breakpoints) {
+  // Last pair first: each write undoes one arming, newest first.
+  for (int i = kVMBreakpointSlots - 1; i >= 0; --i) {
+    const VMBreakpoint& b = g_VMProcess.breakpoints[i];
     if (b.location) Store<uint32_t>(b.location, b.word);
   }
   g_VMProcess.breakpointsArmed = false;

@@ -758,15 +758,17 @@ void LoadQueuedGame() {
 
 
 int32_t MainLoopTick() {
-  const bool profiling = Profiler_Running();
+  // Every tick opens the profiler frame: one that is not profiled also makes
+  // the profiler forget the last frame start, so a pause is not counted as
+  // time between frames.
+  g_Profiler.FrameBegin();
   MemoryManager::Tick();
-  if (profiling) g_Profiler.FrameBegin();
   // The profiler's own time in the last frame is not the game's work.
   const int64_t overhead = Profiler_Running() ? static_cast<int64_t>(g_Profiler.lastFrameOverhead()) : 0;
   Pacing_Sleep(g_WorldGame.room != nullptr, g_WorldGame.room ? g_WorldGame.room->speed : 60, overhead);
   if (g_WorldGame.room && g_WorldGame.room->speed < 1) g_WorldGame.room->speed = 1;
   if (!g_Run.running) {
-    if (profiling) g_Profiler.FrameEnd();
+    g_Profiler.FrameEnd();
     return 60;
   }
   Pacing_Advance();
@@ -774,19 +776,15 @@ int32_t MainLoopTick() {
   AudioServices().tick();
   if (!g_WorldGame.frame.paused) {
     Display_TickCountdown();
-    {
-      ProfileSection section(kProfileRunner, kSectionStartFrame);
-      Graphics().life.startFrame();
-    }
+    // The device opens the frame's scene in a profiler section of its own, as
+    // it closes it and flushes its batch.
+    Graphics().life.startFrame();
     // The step's own time (the dump's average step time) and its section.
     g_Profiler.StepBegin();
     DoAStep();
     g_Profiler.StepEnd();
     if (const auto after = Graphics().world.afterDraw) after();
-    {
-      ProfileSection section(kProfileRunner, kSectionEndFrame);
-      Graphics().life.endFrame(g_Run.newRoom < 0 && g_WorldGame.frame.drawEventsEnabled);
-    }
+    Graphics().life.endFrame(g_Run.newRoom < 0 && g_WorldGame.frame.drawEventsEnabled);
     // A switch to another game ends this one: the runner starts the other
     // when the main loop has stopped.
     if (Runner_GameRequested()) g_Run.newRoom = kNewRoomQuit;
@@ -811,7 +809,7 @@ int32_t MainLoopTick() {
         break;
     }
   }
-  if (profiling) g_Profiler.FrameEnd();
+  g_Profiler.FrameEnd();
   // The remote debugger is polled at the end of every tick.
   if (Interpreter().debuggerTick) Interpreter().debuggerTick();
   if (!g_WorldGame.room) return 60;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/devices.h"
 #include "platform/gamepads.h"
@@ -14,6 +15,7 @@
 #include "runner/core/function_table.h"
 #include "runner/data/buffer_builtins.h"
 #include "runner/data/ds.h"
+#include "runner/gfx/batch.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/net/async_requests.h"
 #include "runner/net/net_builtins.h"
@@ -31,6 +33,8 @@
 #include "runner/shell/run_state.h"
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
+#include "runner/shell/profiler.h"
+#include "runner/shell/timing.h"
 #include "runner/core/core_host.h"
 #include "tests/support/pad_events.h"
 
@@ -62,6 +66,22 @@ class ProgramWiring : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Runner_InstallModules(); }
 };
+
+// The device's batch flush is a profiler section of its own while a frame is
+// profiled, and nothing while none is.
+TEST_F(ProgramWiring, TheBatchFlushIsTimedByTheProfiler) {
+  const std::string dump = ::testing::TempDir() + "/wiring_profile.txt";
+  g_Profiler.Start(dump.c_str(), 0, Timing_Time);
+  GraphicsFlush();  // outside a frame
+  g_Profiler.FrameBegin();
+  GraphicsFlush();
+  g_Profiler.FrameEnd();
+  std::vector<Profiler::Node> nodes = g_Profiler.nodes();
+  g_Profiler.Free();
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[1].key, (kProfileRunner << 28) | kSectionGraphicsFlush);
+  EXPECT_EQ(nodes[1].calls, 1u);
+}
 
 TEST_F(ProgramWiring, PadConnectionsReachTheGameAsSystemEvents) {
   OnePad pads;

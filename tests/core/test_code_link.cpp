@@ -232,6 +232,22 @@ TEST_F(CodeLink, EveryKindOfBrokenLinkIsAStartUpErrorNamingIt) {
   }
 }
 
+// Two links of one game variable (two units naming it) bind to one id.
+TEST_F(CodeLink, TwoLinksOfOneNameBindToOneId) {
+  VarLink first{"shared", kLinkUnbound, 0}, second{"shared", kLinkUnbound, 0};
+  VarLink* vars[] = {&first, &second, nullptr};
+  FuncLink* funcs[] = {nullptr};
+  CodeLinkDescriptor d{};
+  d.globalCount = 1;
+  d.instanceCount = 1;
+  d.varLinks = vars;
+  d.funcLinks = funcs;
+  std::vector<std::string> errors;
+  ASSERT_TRUE(Code_BindLinks(&d, &errors)) << (errors.empty() ? "" : errors[0]);
+  EXPECT_EQ(first.id, kGameVariableIdBase);
+  EXPECT_EQ(second.id, kGameVariableIdBase);
+}
+
 TEST_F(CodeLink, AuditCatchesLinksThatWereNeverBound) {
   VarLink v{"hp", kLinkUnbound, 0};
   FuncLink f{"show_debug_message", kLinkUnbound};

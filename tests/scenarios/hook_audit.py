@@ -34,7 +34,7 @@ TEST_SEAMS = {
     "Error_SetFormRunner": "the default is the platform message box",
     "Debug_SetInterpreterHooks": "the default is this library's bytecode interpreter",
     "VM_SetServices": "the default is the runner's scripts, extensions, strings, pump and debugger",
-    "Profiler_SetNameSource": "the default reads the built-in function table",
+    "Profiler_SetNameSource": "the default reads the built-in function and code tables",
     "IAP_SetEventRunner": "the default runs the purchase event on the instances",
     "AudioCapture_Install": "the default is the sound library's capture device",
 }

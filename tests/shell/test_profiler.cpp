@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "runner/core/code_link.h"
 #include "runner/core/console.h"
 #include "runner/core/function_table.h"
 #include "runner/shell/command_line.h"
@@ -82,6 +84,43 @@ class ProfilerTest : public ::testing::Test {
   ConsoleSettings saved;
 };
 
+// The runner sections by id, as the dump names them.
+TEST(ProfilerSections, IdsAndNames) {
+  const char* const names[] = {
+      "HandleCollision",
+      "Collision_Instance",
+      "Compute_BoundingBox",
+      "PreciseCollision",
+      "HandleStep",
+      "HandleInstanceMovement",
+      "PhysicsWorldUpdate",
+      "UpdateActiveLists",
+      "HandleAlarm",
+      "HandleMouse",
+      "HandleOther",
+      "ParticleSystem_UpdateAll",
+      "DrawRoom",
+      "DrawTheRoom",
+      "GraphicsFlush",
+      "SpriteDraw",
+      "SpriteDrawSimple",
+      "SoundTick",
+      "ProcessMessages",
+      "Mainloop_Process",
+      "RoomSpeedSync",
+      "DoAStep",
+      "RoundTrip",
+      "ProfileCode",
+      "TickDebugger",
+      "Start_Frame",
+      "End_Frame",
+  };
+  ASSERT_EQ(static_cast<size_t>(kRunnerSectionCount), std::size(names));
+  for (uint32_t id = 0; id < std::size(names); ++id) EXPECT_STREQ(Profiler_RunnerSectionName(id), names[id]) << id;
+  EXPECT_EQ(Profiler_RunnerSectionName(kRunnerSectionCount), nullptr);
+  EXPECT_EQ(kSectionDoAStep, 21u);
+}
+
 TEST_F(ProfilerTest, SectionInTwoParentsIsListedOnceInTheDump) {
   fs::path file = dir / "prof.txt";
   g_Profiler.Start(file.string().c_str(), 0, Timing_Time);
@@ -117,6 +156,36 @@ TEST_F(ProfilerTest, DumpNamesBuiltinsFromTheFunctionTable) {
   g_Profiler.Stop();
   Function_Free();
   EXPECT_NE(ReadFile(file).find(Pad("draw_sprite", 50) + " "), std::string::npos) << ReadFile(file);
+}
+
+// Without names of a test's own, code is named by its code index: the CODE
+// entry's name in a game shipped as bytecode; an index past the code is "<?>".
+const CCode* TwoCodes(int32_t index) {
+  static CCode first(-1, false), second(-1, false);
+  first.name = "gml_Script_first";
+  second.name = "gml_Object_obj_demo_Step_0";
+  if (index == 0) return &first;
+  if (index == 1) return &second;
+  return nullptr;
+}
+
+TEST_F(ProfilerTest, DumpNamesCodeByItsCodeIndex) {
+  Profiler_SetNameSource(nullptr);
+  Code_SetBytecodeSource(TwoCodes);
+  fs::path file = dir / "prof.txt";
+  g_Profiler.Start(file.string().c_str(), 0, Timing_Time);
+  g_Profiler.FrameBegin();
+  for (uint32_t index : {1u, 2u}) {
+    g_Profiler.Push(kProfileCode, index);
+    clock.Advance(index * 10);
+    g_Profiler.Pop();
+  }
+  g_Profiler.FrameEnd();
+  g_Profiler.Stop();
+  Code_SetBytecodeSource(nullptr);
+  const std::string dump = ReadFile(file);
+  EXPECT_NE(dump.find(Pad("gml_Object_obj_demo_Step_0", 50) + " "), std::string::npos) << dump;
+  EXPECT_NE(dump.find(Pad("<?>", 50) + " "), std::string::npos) << dump;
 }
 
 TEST_F(ProfilerTest, OwnOverheadIsSubtracted) {

@@ -77,6 +77,22 @@ TEST(EngineBreakpoints, OnePairPerAddressAndAtMost255) {
   VM_DisarmBreakpoints();
 }
 
+// Disarming undoes the pairs last first: a pair recorded while armed over
+// part of an earlier one saved some of that one's break word, and the earlier
+// pair's original word is put back after it.
+TEST(EngineBreakpoints, DisarmingPutsTheWordsBackLastPairFirst) {
+  alignas(4) uint8_t code[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<uint8_t> original(code, code + 8);
+  VM_ClearBreakpoints();
+  VM_AddBreakpoint(code);
+  VM_ArmBreakpoints();
+  VM_AddBreakpoint(code + 2);  // saves half of the first pair's break word
+  VM_ArmBreakpoints();
+  VM_DisarmBreakpoints();
+  EXPECT_EQ(std::vector<uint8_t>(code, code + 8), original);
+  VM_ClearBreakpoints();
+}
+
 TEST_F(Engine, RetAtDepthZeroEndsTheRunWithTheTopValue) {
   Asm a;
   a.PushD(2.5).Conv(D, V).Ret(V).PushD(9).Conv(D, V).Call(fRecord, 1);

@@ -10,6 +10,8 @@
 #include <string>
 #include <tuple>
 
+#include "runner/core/with.h"
+#include "runner/world/frame.h"
 #include "runner/world/timeline.h"
 #include "runner/world/world_lifetime.h"
 #include "world_fixture.h"
@@ -244,6 +246,50 @@ TEST_F(Passes, DrawEventPassAsksAgainForAnObjectAddedDuringIt) {
   Log().clear();
   DrawRoom_EventsOnly();  // from the tail: C, then A
   EXPECT_EQ(Text(Log()), Text({{kEventDraw, kDrawNormal, 0, C}, {kEventDraw, kDrawNormal, 0, A}}));
+}
+
+// ---- the with-statement on instances queued this stage ----
+
+// Ids a with-statement on `target` visits, in the order it visits them.
+std::vector<int> WithVisits(int32_t target) {
+  std::vector<int> ids;
+  CInstance* self = nullptr;
+  CInstance* other = nullptr;
+  WithIterator it;
+  if (VXWithBegin(&it, &self, &other, target) > 0) {
+    do {
+      ids.push_back(self->id);
+    } while (VXWithNext(&it, &self));
+  }
+  VXWithEnd(&it, &self, &other);
+  return ids;
+}
+
+// An object's instance list holds its descendants' instances too; of the
+// instances queued for an object change or an activation, only those now of
+// the object itself are visited.
+TEST_F(Passes, WithVisitsQueuedInstancesOfTheObjectItselfOnly) {
+  Obj(0, "parent");
+  Obj(1, "child", 0);
+  Obj(2, "stranger");
+  Room(0, {{1, A}, {2, B}, {1, C}});
+  Order({0});
+  StartGame();
+  CInstance* c = Instance_Find(C);
+  c->deactivated = 1;  // deactivated in an earlier stage
+  Pending_QueueActivation(c);
+  UpdateActiveLists();
+
+  Instance_Find(B)->ChangeObject(1);  // queued: now a child
+  c->deactivated = 0;                 // activated again: queued
+  Pending_QueueActivation(c);
+  EXPECT_EQ(WithVisits(0), (std::vector<int>{A}));
+  EXPECT_EQ(WithVisits(1), (std::vector<int>{C, B, A}));
+  // Creation is immediate: a new child is in the lists at once.
+  const int created = Spawn(0, 0, 1)->id;
+  EXPECT_EQ(WithVisits(0), (std::vector<int>{created, A}));
+  UpdateActiveLists();
+  EXPECT_EQ(WithVisits(0).size(), 4u) << "in the lists once the changes are applied";
 }
 
 // ---- a timeline's moments ----

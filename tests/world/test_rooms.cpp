@@ -1,6 +1,8 @@
 // Game and room start, end and change: the fixed order of their events,
 // persistent rooms and instances, restart, and the end of a -headless run.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "runner/core/graphics_interface.h"
 #include "runner/core/interpreter.h"
@@ -343,6 +345,34 @@ TEST_F(TickLoop, PacingLeavesOutTheProfilersOwnTime) {
   EXPECT_EQ(g_ShellProcess.pacing.elapsed, g_ShellProcess.pacing.now - base - overhead);
   g_Profiler.Free();
   std::remove(dump.c_str());
+}
+
+// A tick the profiler does not profile makes it forget the last frame start:
+// the time while profiling was off is not time between profiled frames.
+TEST_F(TickLoop, ProfilerCountsNoTimeBetweenFramesAcrossAPause) {
+  Objects();
+  On(kThing, kEventStep, kStepNormal);
+  Room(0, {{kThing, A}});
+  Order({0});
+  StartGame();
+  Take();
+  g_Profiler.Start(nullptr, 0, Timing_Time);  // the debugger's mode
+  g_Profiler.SetEnabled(true);
+  MainLoopTick();
+  g_Profiler.SetEnabled(false);
+  MainLoopTick();
+  g_Profiler.SetEnabled(true);
+  MainLoopTick();
+  std::vector<uint8_t> report;
+  g_Profiler.WriteReport(report);
+  g_Profiler.Free();
+  ASSERT_GE(report.size(), 16u);
+  int32_t frames;
+  float betweenStartsMs;
+  std::memcpy(&frames, report.data(), 4);
+  std::memcpy(&betweenStartsMs, report.data() + 12, 4);
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(betweenStartsMs, 0.0f);
 }
 
 // The run's start resets the frame clocks: the first tick after it is paced
