@@ -510,7 +510,7 @@ bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, flo
 
 bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
                       bool across, bool down, float, float, float, float, int32_t colour, float alpha) {
-  if (!e || xScale < 0.0001f || yScale < 0.0001f) return false;
+  if (!e || static_cast<double>(xScale) < 0.0001 || static_cast<double>(yScale) < 0.0001) return false;
   pg::Texture* t = nullptr;
   TextureSlot* s = EntrySlot(e, &t);
   if (!s) return false;

@@ -257,6 +257,19 @@ TEST_F(Quads, TiledTexturesAndEntries) {
   EXPECT_TRUE(Flushed().empty());
 }
 
+// An entry's tiling refuses a scale below 0.0001, the float nearest 0.0001
+// (0.0000999999975) among them, before it looks at the directions: tiled in
+// neither, such a scale draws nothing rather than the one copy.
+TEST_F(Quads, EntryTilingRefusesScalesBelowTheLimit) {
+  TPageEntry e = Entry();
+  for (const auto& [xs, ys] : {std::pair{0.0001f, 1.0f}, {1.0f, 0.0001f}}) {
+    EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, xs, ys, false, false, 0, 0, 0, 0, 0xFFFFFF, 1)) << xs << " " << ys;
+  }
+  EXPECT_TRUE(Flushed().empty());
+  EXPECT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 0.00011f, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+  EXPECT_EQ(Flushed().size(), 1u);
+}
+
 // With the corner-id flag on, the members that mark corners give each corner
 // its id in the low bits of red and blue (TL 0/0, TR 0/1, BR 1/0, BL 1/1);
 // the others leave every colour as it was. A corner is told by its place in
