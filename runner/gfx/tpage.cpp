@@ -528,11 +528,11 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   // as the position it replaces is.
   float fx = x, fy = y;
   if (across) {
-    totalW = (std::trunc((right - left + bw - 1) / bw) + 2) * bw;
+    totalW = ((right - left + bw - 1) / bw + 2) * bw;
     fx = static_cast<float>(std::fmod(fx - left, static_cast<double>(bw)) + left - bw);
   }
   if (down) {
-    totalH = (std::trunc((bottom - top + bh - 1) / bh) + 2) * bh;
+    totalH = ((bottom - top + bh - 1) / bh + 2) * bh;
     fy = static_cast<float>(std::fmod(fy - top, static_cast<double>(bh)) + top - bh);
   }
   const int64_t columns = static_cast<int64_t>(totalW / bw), rows = static_cast<int64_t>(totalH / bh);

@@ -270,6 +270,31 @@ TEST_F(Quads, EntryTilingRefusesScalesBelowTheLimit) {
   EXPECT_EQ(Flushed().size(), 1u);
 }
 
+// The cell count across is trunc(((right - left + bw - 1) / bw + 2) x bw /
+// bw): the quotient is not cut to a whole number before the 2 is added. A
+// view whose right edge lies 40 left of its left edge gives, with 30-pixel
+// cells, trunc(-11 / 30 + 2) = 1 column, and 1 row down likewise.
+TEST_F(Quads, EntryTilingCountsCellsFromTheUncutQuotient) {
+  auto& view = g_GfxProcess.view;
+  const int32_t kept[4] = {view.viewBoundsLeft, view.viewBoundsTop, view.viewBoundsRight, view.viewBoundsBottom};
+  view.viewBoundsLeft = 40;
+  view.viewBoundsRight = 0;
+  view.viewBoundsTop = 30;
+  view.viewBoundsBottom = 0;
+  TPageEntry e = Entry();  // cells 30 x 16
+  e.boundHeight = 30;
+  const bool drew = GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1) &&
+                    GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, false, true, 0, 0, 0, 0, 0xFFFFFF, 1);
+  const auto draws = Flushed();
+  view.viewBoundsLeft = kept[0];
+  view.viewBoundsTop = kept[1];
+  view.viewBoundsRight = kept[2];
+  view.viewBoundsBottom = kept[3];
+  ASSERT_TRUE(drew);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].size(), 2u * 6);  // one cell each
+}
+
 // With the corner-id flag on, the members that mark corners give each corner
 // its id in the low bits of red and blue (TL 0/0, TR 0/1, BR 1/0, BL 1/1);
 // the others leave every colour as it was. A corner is told by its place in
