@@ -152,6 +152,13 @@ void Place(Quad& q, const double off[4][2], double x, double y, double angle, do
   }
 }
 
+// The same for a member that turns the quad about (x, y) alone: the sine and
+// cosine are taken only when the angle reaches the threshold.
+void Place(Quad& q, const double off[4][2], double x, double y, float angle, double threshold) {
+  const bool rotate = std::fabs(angle) >= threshold;
+  Place(q, off, x, y, angle, threshold, rotate ? std::sin(angle) : 0.0f, rotate ? std::cos(angle) : 1.0f);
+}
+
 void Rect(double off[4][2], double x0, double y0, double x1, double y1) {
   off[0][0] = x0;
   off[0][1] = y0;
@@ -352,7 +359,7 @@ bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float
   Rect(off, px0, py0, static_cast<float>(static_cast<double>(xScale) * s->width + px0),
        static_cast<float>(static_cast<double>(yScale) * s->height + py0));
   Quad q;
-  Place(q, off, x, y, angle, 0.001, std::sin(angle), std::cos(angle));
+  Place(q, off, x, y, angle, 0.001);
   WholeUV(s, q);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
   Emit(t, q, kListOrder, false);
@@ -372,7 +379,7 @@ bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float 
   double off[4][2];
   Rect(off, px0, py0, px1, py1);
   Quad q;
-  Place(q, off, x, y, angle, 0.001, std::sin(angle), std::cos(angle));
+  Place(q, off, x, y, angle, 0.001);
   PageUV(e, s, q);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
   if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);
@@ -390,7 +397,7 @@ bool TexturePart(int32_t id, float left, float top, float width, float height, f
   Rect(off, 0, 0, static_cast<float>(static_cast<double>(width) * xScale),
        static_cast<float>(static_cast<double>(height) * yScale));
   Quad q;
-  Place(q, off, x, y, angle, threshold, std::sin(angle), std::cos(angle));
+  Place(q, off, x, y, angle, threshold);
   q.uL = static_cast<float>(static_cast<double>(left) * s->inverseWidth);
   q.vT = static_cast<float>(static_cast<double>(top) * s->inverseHeight);
   q.uR = static_cast<float>((static_cast<double>(left) + width) * s->inverseWidth);
