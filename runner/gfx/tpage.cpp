@@ -203,24 +203,27 @@ void FixTarget(TPageEntry* e) {
 
 // Clips a rectangle of the full image to the entry's stored part (steps
 // shared by the part and general members); x and y move with the clip.
-void ClipToStored(const TPageEntry* e, double& left, double& top, double& width, double& height, double& x, double& y,
-                  double s, double c, double xScale, double yScale) {
+// Every value it changes, the distance cut off included, is kept as a
+// float, as the coordinates it replaces are; the sums and products that
+// form them are taken in double.
+void ClipToStored(const TPageEntry* e, float& left, float& top, float& width, float& height, float& x, float& y,
+                  float s, float c, float xScale, float yScale) {
   if (e->targetX <= left) {
-    left -= e->targetX;
+    left = static_cast<float>(left - static_cast<double>(e->targetX));
   } else {
-    const double d = e->targetX - left;
-    x += std::trunc(d * c * xScale);
-    y -= std::trunc(d * s * yScale);
-    width -= d;
+    const auto d = static_cast<float>(e->targetX - static_cast<double>(left));
+    x = static_cast<float>(x + std::trunc(static_cast<double>(d) * c * xScale));
+    y = static_cast<float>(y - std::trunc(static_cast<double>(d) * s * yScale));
+    width = static_cast<float>(static_cast<double>(width) - d);
     left = 0;
   }
   if (e->targetY <= top) {
-    top -= e->targetY;
+    top = static_cast<float>(top - static_cast<double>(e->targetY));
   } else {
-    const double d = e->targetY - top;
-    x += std::trunc(d * s * xScale);
-    y += std::trunc(d * c * yScale);
-    height -= d;
+    const auto d = static_cast<float>(e->targetY - static_cast<double>(top));
+    x = static_cast<float>(x + std::trunc(static_cast<double>(d) * s * xScale));
+    y = static_cast<float>(y + std::trunc(static_cast<double>(d) * c * yScale));
+    height = static_cast<float>(static_cast<double>(height) - d);
     top = 0;
   }
   if (width > e->targetWidth) width = e->targetWidth;
@@ -431,19 +434,22 @@ bool GR_TPE_DrawPart(TPageEntry* e, float left, float top, float width, float he
   TextureSlot* s = EntrySlot(e, &t);
   if (!s) return false;
   FixTarget(e);
-  const double sn = std::sin(angle), cs = std::cos(angle);
-  double l = left, tp = top, w = width, h = height, px = x, py = y;
+  const float sn = std::sin(angle), cs = std::cos(angle);
+  float l = left, tp = top, w = width, h = height, px = x, py = y;
   ClipToStored(e, l, tp, w, h, px, py, sn, cs, xScale, yScale);
   double off[4][2];
-  Rect(off, 0, 0, static_cast<float>(w * xScale), static_cast<float>(h * yScale));
+  Rect(off, 0, 0, static_cast<float>(static_cast<double>(w) * xScale),
+       static_cast<float>(static_cast<double>(h) * yScale));
   Quad q;
-  Place(q, off, static_cast<float>(px), static_cast<float>(py), angle, 0.001, sn, cs);
-  const double fx = static_cast<double>(e->width) / e->targetWidth,
-               fy = static_cast<double>(e->height) / e->targetHeight;
-  q.uL = static_cast<float>((e->x + fx * l) * s->inverseWidth);
-  q.uR = static_cast<float>((e->x + fx * l + fx * w) * s->inverseWidth);
-  q.vT = static_cast<float>((e->y + fy * tp) * s->inverseHeight);
-  q.vB = static_cast<float>((e->y + fy * tp + fy * h) * s->inverseHeight);
+  Place(q, off, px, py, angle, 0.001, sn, cs);
+  // Page pixels per image pixel, as floats.
+  const auto fx = static_cast<float>(static_cast<double>(e->width) / e->targetWidth);
+  const auto fy = static_cast<float>(static_cast<double>(e->height) / e->targetHeight);
+  const double dfx = fx, dfy = fy;
+  q.uL = static_cast<float>((e->x + dfx * l) * s->inverseWidth);
+  q.uR = static_cast<float>((e->x + dfx * l + dfx * w) * s->inverseWidth);
+  q.vT = static_cast<float>((e->y + dfy * tp) * s->inverseHeight);
+  q.vB = static_cast<float>((e->y + dfy * tp + dfy * h) * s->inverseHeight);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
   Emit(t, q, kPartOrder, true);
   return true;
@@ -460,17 +466,19 @@ bool GR_TPE_DrawGeneral(TPageEntry* e, float left, float top, float width, float
                          MakeVertexColour(c4, a)};
   if (g_GfxGame.cornerIds)
     for (int i = 0; i < 4; ++i) colours[i] = MarkCorner(colours[i], i);
-  const double sn = std::sin(angle), cs = std::cos(angle);
-  double l = left, tp = top, w = width, h = height, px = x, py = y;
+  const float sn = std::sin(angle), cs = std::cos(angle);
+  float l = left, tp = top, w = width, h = height, px = x, py = y;
   ClipToStored(e, l, tp, w, h, px, py, sn, cs, xScale, yScale);
   double off[4][2];
-  Rect(off, 0, 0, static_cast<float>(w * xScale), static_cast<float>(h * yScale));
+  Rect(off, 0, 0, static_cast<float>(static_cast<double>(w) * xScale),
+       static_cast<float>(static_cast<double>(h) * yScale));
   Quad q;
-  Place(q, off, static_cast<float>(px), static_cast<float>(py), angle, 0.01, sn, cs);
+  Place(q, off, px, py, angle, 0.01, sn, cs);
+  const double dl = l, dt = tp;
   return GR_Texture_DrawQuad(
       s->record, q.pos[0][0], q.pos[0][1], q.pos[1][0], q.pos[1][1], q.pos[2][0], q.pos[2][1], q.pos[3][0], q.pos[3][1],
-      static_cast<float>((e->x + l) * s->inverseWidth), static_cast<float>((e->y + tp) * s->inverseHeight),
-      static_cast<float>((e->x + l + w) * s->inverseWidth), static_cast<float>((e->y + tp + h) * s->inverseHeight),
+      static_cast<float>((e->x + dl) * s->inverseWidth), static_cast<float>((e->y + dt) * s->inverseHeight),
+      static_cast<float>((e->x + dl + w) * s->inverseWidth), static_cast<float>((e->y + dt + h) * s->inverseHeight),
       colours[0], colours[1], colours[2], colours[3]);
 }
 

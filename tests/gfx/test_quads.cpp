@@ -170,6 +170,33 @@ TEST_F(Quads, DrawPartClipsToTheStoredPart) {
   EXPECT_EQ(v[2].y, 105);
 }
 
+// The clip keeps what it changes as floats: left 0.1 is 11.9 before target
+// x 12, a distance of 11.8999996 as a float, which leaves a width of
+// 45.2 - 11.8999996 = 33.3000031; x moves by trunc(11.8999996) = 11. So the
+// right edge is at 44.3000031 (not the 44.2999992 of unrounded values) and
+// the page coordinate follows from the float width and the float 20 / 300
+// page pixels per image pixel.
+TEST_F(Quads, EntryPartsKeepTheirClippedValuesAsFloats) {
+  TPageEntry e = Entry();  // page x 16, y 32, page width 20
+  e.targetX = e.targetY = 12;
+  e.targetWidth = e.targetHeight = 300;
+  e.height = 20;
+  ASSERT_TRUE(GR_TPE_DrawPart(&e, 0.1f, 0.1f, 45.2f, 45.2f, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  auto v = Flushed()[0];
+  // TL, TR, BL, TR, BR, BL
+  EXPECT_EQ(v[0].x, 11.0f);
+  EXPECT_EQ(v[1].x, 44.30000305175781f);
+  EXPECT_EQ(v[2].y, 44.30000305175781f);
+  EXPECT_EQ(v[1].u, 0.07117187976837158f);
+
+  ASSERT_TRUE(GR_TPE_DrawGeneral(&e, 0.1f, 0.1f, 45.2f, 45.2f, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1));
+  v = Flushed()[0];
+  // TL, TR, BR, BR, BL, TL; page pixels taken as image pixels.
+  EXPECT_EQ(v[1].x, 44.30000305175781f);
+  EXPECT_EQ(v[2].y, 44.30000305175781f);
+  EXPECT_EQ(v[1].u, static_cast<float>((16 + 33.30000305175781) / 256));
+}
+
 // The offsets of the corners from the anchor, -x scale x x origin and so on,
 // are kept as floats before the corners are placed, as the entry member
 // keeps its own; placed from the unrounded products the top-left corners
