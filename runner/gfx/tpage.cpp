@@ -325,10 +325,14 @@ bool GR_TPE_Draw(TPageEntry* e, float x, float y) {
   TextureSlot* s = EntrySlot(e, &t);
   if (!s) return false;
   FixTarget(e);
-  Quad q;
-  double off[4][2];
-  Rect(off, 0, 0, e->targetWidth, e->targetHeight);
-  Place(q, off, static_cast<double>(x) + e->targetX, static_cast<double>(y) + e->targetY, 0, 1, 0, 1);
+  // The trimmed part's top-left corner is a float before the size is added.
+  // The sums are taken in float, which rounds each as its double sum stored
+  // as a float would: a double sum narrowed to a float and widened again is
+  // a round trip the optimiser's vectoriser folds away, losing the rounding.
+  const float left = x + static_cast<float>(e->targetX), top = y + static_cast<float>(e->targetY);
+  const float right = left + static_cast<float>(e->targetWidth);
+  const float bottom = top + static_cast<float>(e->targetHeight);
+  Quad q{{{left, top}, {right, top}, {right, bottom}, {left, bottom}}, 0, 0, 0, 0, {}};
   PageUV(e, s, q);
   Fill(q, MakeVertexColour(0xFFFFFF, AlphaByte(DrawAlpha())));
   if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);

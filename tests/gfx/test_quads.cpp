@@ -170,6 +170,23 @@ TEST_F(Quads, DrawPartClipsToTheStoredPart) {
   EXPECT_EQ(v[2].y, 105);
 }
 
+// The entry's corner x + target x is a float before the target width is
+// added: from x = -0.800311029 with target x 166 and width 314 the top-right
+// corner is 479.199707, not the 479.199677 of the unrounded sum.
+TEST_F(Quads, EntryDrawRoundsItsTopLeftBeforeAddingTheSize) {
+  TPageEntry e = Entry();
+  e.targetX = 166;
+  e.targetY = 166;
+  e.width = e.targetWidth = 314;
+  e.height = e.targetHeight = 314;
+  const float at = -0.8003110289573669f;
+  ASSERT_TRUE(GR_TPE_Draw(&e, at, at));
+  const auto v = Flushed()[0];
+  EXPECT_EQ(v[0].x, 165.19969177246094f);  // TL
+  EXPECT_EQ(v[1].x, 479.19970703125f);     // TR
+  EXPECT_EQ(v[2].y, 479.19970703125f);     // BR
+}
+
 // The clip keeps what it changes as floats: left 0.1 is 11.9 before target
 // x 12, a distance of 11.8999996 as a float, which leaves a width of
 // 45.2 - 11.8999996 = 33.3000031; x moves by trunc(11.8999996) = 11. So the
