@@ -152,6 +152,13 @@ void Place(Quad& q, const double off[4][2], double x, double y, double angle, do
   }
 }
 
+// The same for a member that turns the quad about (x, y) alone: the sine and
+// cosine are taken only when the angle reaches the threshold.
+void Place(Quad& q, const double off[4][2], double x, double y, float angle, double threshold) {
+  const bool rotate = std::fabs(angle) >= threshold;
+  Place(q, off, x, y, angle, threshold, rotate ? std::sin(angle) : 0.0f, rotate ? std::cos(angle) : 1.0f);
+}
+
 void Rect(double off[4][2], double x0, double y0, double x1, double y1) {
   off[0][0] = x0;
   off[0][1] = y0;
@@ -196,24 +203,27 @@ void FixTarget(TPageEntry* e) {
 
 // Clips a rectangle of the full image to the entry's stored part (steps
 // shared by the part and general members); x and y move with the clip.
-void ClipToStored(const TPageEntry* e, double& left, double& top, double& width, double& height, double& x, double& y,
-                  double s, double c, double xScale, double yScale) {
+// Every value it changes, the distance cut off included, is kept as a
+// float, as the coordinates it replaces are; the sums and products that
+// form them are taken in double.
+void ClipToStored(const TPageEntry* e, float& left, float& top, float& width, float& height, float& x, float& y,
+                  float s, float c, float xScale, float yScale) {
   if (e->targetX <= left) {
-    left -= e->targetX;
+    left = static_cast<float>(left - static_cast<double>(e->targetX));
   } else {
-    const double d = e->targetX - left;
-    x += std::trunc(d * c * xScale);
-    y -= std::trunc(d * s * yScale);
-    width -= d;
+    const auto d = static_cast<float>(e->targetX - static_cast<double>(left));
+    x = static_cast<float>(x + std::trunc(static_cast<double>(d) * c * xScale));
+    y = static_cast<float>(y - std::trunc(static_cast<double>(d) * s * yScale));
+    width = static_cast<float>(static_cast<double>(width) - d);
     left = 0;
   }
   if (e->targetY <= top) {
-    top -= e->targetY;
+    top = static_cast<float>(top - static_cast<double>(e->targetY));
   } else {
-    const double d = e->targetY - top;
-    x += std::trunc(d * s * xScale);
-    y += std::trunc(d * c * yScale);
-    height -= d;
+    const auto d = static_cast<float>(e->targetY - static_cast<double>(top));
+    x = static_cast<float>(x + std::trunc(static_cast<double>(d) * s * xScale));
+    y = static_cast<float>(y + std::trunc(static_cast<double>(d) * c * yScale));
+    height = static_cast<float>(static_cast<double>(height) - d);
     top = 0;
   }
   if (width > e->targetWidth) width = e->targetWidth;
@@ -315,10 +325,14 @@ bool GR_TPE_Draw(TPageEntry* e, float x, float y) {
   TextureSlot* s = EntrySlot(e, &t);
   if (!s) return false;
   FixTarget(e);
-  Quad q;
-  double off[4][2];
-  Rect(off, 0, 0, e->targetWidth, e->targetHeight);
-  Place(q, off, static_cast<double>(x) + e->targetX, static_cast<double>(y) + e->targetY, 0, 1, 0, 1);
+  // The trimmed part's top-left corner is a float before the size is added.
+  // The sums are taken in float, which rounds each as its double sum stored
+  // as a float would: a double sum narrowed to a float and widened again is
+  // a round trip the optimiser's vectoriser folds away, losing the rounding.
+  const float left = x + static_cast<float>(e->targetX), top = y + static_cast<float>(e->targetY);
+  const float right = left + static_cast<float>(e->targetWidth);
+  const float bottom = top + static_cast<float>(e->targetHeight);
+  Quad q{{{left, top}, {right, top}, {right, bottom}, {left, bottom}}, 0, 0, 0, 0, {}};
   PageUV(e, s, q);
   Fill(q, MakeVertexColour(0xFFFFFF, AlphaByte(DrawAlpha())));
   if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);
@@ -352,7 +366,7 @@ bool GR_Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float
   Rect(off, px0, py0, static_cast<float>(static_cast<double>(xScale) * s->width + px0),
        static_cast<float>(static_cast<double>(yScale) * s->height + py0));
   Quad q;
-  Place(q, off, x, y, angle, 0.001, std::sin(angle), std::cos(angle));
+  Place(q, off, x, y, angle, 0.001);
   WholeUV(s, q);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
   Emit(t, q, kListOrder, false);
@@ -372,7 +386,7 @@ bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float 
   double off[4][2];
   Rect(off, px0, py0, px1, py1);
   Quad q;
-  Place(q, off, x, y, angle, 0.001, std::sin(angle), std::cos(angle));
+  Place(q, off, x, y, angle, 0.001);
   PageUV(e, s, q);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
   if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);
@@ -390,7 +404,7 @@ bool TexturePart(int32_t id, float left, float top, float width, float height, f
   Rect(off, 0, 0, static_cast<float>(static_cast<double>(width) * xScale),
        static_cast<float>(static_cast<double>(height) * yScale));
   Quad q;
-  Place(q, off, x, y, angle, threshold, std::sin(angle), std::cos(angle));
+  Place(q, off, x, y, angle, threshold);
   q.uL = static_cast<float>(static_cast<double>(left) * s->inverseWidth);
   q.vT = static_cast<float>(static_cast<double>(top) * s->inverseHeight);
   q.uR = static_cast<float>((static_cast<double>(left) + width) * s->inverseWidth);
@@ -424,19 +438,22 @@ bool GR_TPE_DrawPart(TPageEntry* e, float left, float top, float width, float he
   TextureSlot* s = EntrySlot(e, &t);
   if (!s) return false;
   FixTarget(e);
-  const double sn = std::sin(angle), cs = std::cos(angle);
-  double l = left, tp = top, w = width, h = height, px = x, py = y;
+  const float sn = std::sin(angle), cs = std::cos(angle);
+  float l = left, tp = top, w = width, h = height, px = x, py = y;
   ClipToStored(e, l, tp, w, h, px, py, sn, cs, xScale, yScale);
   double off[4][2];
-  Rect(off, 0, 0, static_cast<float>(w * xScale), static_cast<float>(h * yScale));
+  Rect(off, 0, 0, static_cast<float>(static_cast<double>(w) * xScale),
+       static_cast<float>(static_cast<double>(h) * yScale));
   Quad q;
-  Place(q, off, static_cast<float>(px), static_cast<float>(py), angle, 0.001, sn, cs);
-  const double fx = static_cast<double>(e->width) / e->targetWidth,
-               fy = static_cast<double>(e->height) / e->targetHeight;
-  q.uL = static_cast<float>((e->x + fx * l) * s->inverseWidth);
-  q.uR = static_cast<float>((e->x + fx * l + fx * w) * s->inverseWidth);
-  q.vT = static_cast<float>((e->y + fy * tp) * s->inverseHeight);
-  q.vB = static_cast<float>((e->y + fy * tp + fy * h) * s->inverseHeight);
+  Place(q, off, px, py, angle, 0.001, sn, cs);
+  // Page pixels per image pixel, as floats.
+  const auto fx = static_cast<float>(static_cast<double>(e->width) / e->targetWidth);
+  const auto fy = static_cast<float>(static_cast<double>(e->height) / e->targetHeight);
+  const double dfx = fx, dfy = fy;
+  q.uL = static_cast<float>((e->x + dfx * l) * s->inverseWidth);
+  q.uR = static_cast<float>((e->x + dfx * l + dfx * w) * s->inverseWidth);
+  q.vT = static_cast<float>((e->y + dfy * tp) * s->inverseHeight);
+  q.vB = static_cast<float>((e->y + dfy * tp + dfy * h) * s->inverseHeight);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
   Emit(t, q, kPartOrder, true);
   return true;
@@ -453,17 +470,19 @@ bool GR_TPE_DrawGeneral(TPageEntry* e, float left, float top, float width, float
                          MakeVertexColour(c4, a)};
   if (g_GfxGame.cornerIds)
     for (int i = 0; i < 4; ++i) colours[i] = MarkCorner(colours[i], i);
-  const double sn = std::sin(angle), cs = std::cos(angle);
-  double l = left, tp = top, w = width, h = height, px = x, py = y;
+  const float sn = std::sin(angle), cs = std::cos(angle);
+  float l = left, tp = top, w = width, h = height, px = x, py = y;
   ClipToStored(e, l, tp, w, h, px, py, sn, cs, xScale, yScale);
   double off[4][2];
-  Rect(off, 0, 0, static_cast<float>(w * xScale), static_cast<float>(h * yScale));
+  Rect(off, 0, 0, static_cast<float>(static_cast<double>(w) * xScale),
+       static_cast<float>(static_cast<double>(h) * yScale));
   Quad q;
-  Place(q, off, static_cast<float>(px), static_cast<float>(py), angle, 0.01, sn, cs);
+  Place(q, off, px, py, angle, 0.01, sn, cs);
+  const double dl = l, dt = tp;
   return GR_Texture_DrawQuad(
       s->record, q.pos[0][0], q.pos[0][1], q.pos[1][0], q.pos[1][1], q.pos[2][0], q.pos[2][1], q.pos[3][0], q.pos[3][1],
-      static_cast<float>((e->x + l) * s->inverseWidth), static_cast<float>((e->y + tp) * s->inverseHeight),
-      static_cast<float>((e->x + l + w) * s->inverseWidth), static_cast<float>((e->y + tp + h) * s->inverseHeight),
+      static_cast<float>((e->x + dl) * s->inverseWidth), static_cast<float>((e->y + dt) * s->inverseHeight),
+      static_cast<float>((e->x + dl + w) * s->inverseWidth), static_cast<float>((e->y + dt + h) * s->inverseHeight),
       colours[0], colours[1], colours[2], colours[3]);
 }
 
@@ -510,7 +529,7 @@ bool GR_Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, flo
 
 bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
                       bool across, bool down, float, float, float, float, int32_t colour, float alpha) {
-  if (!e || xScale < 0.0001f || yScale < 0.0001f) return false;
+  if (!e || static_cast<double>(xScale) < 0.0001 || static_cast<double>(yScale) < 0.0001) return false;
   pg::Texture* t = nullptr;
   TextureSlot* s = EntrySlot(e, &t);
   if (!s) return false;
@@ -528,11 +547,11 @@ bool GR_TPE_DrawTiled(TPageEntry* e, float xOrigin, float yOrigin, float x, floa
   // as the position it replaces is.
   float fx = x, fy = y;
   if (across) {
-    totalW = (std::trunc((right - left + bw - 1) / bw) + 2) * bw;
+    totalW = ((right - left + bw - 1) / bw + 2) * bw;
     fx = static_cast<float>(std::fmod(fx - left, static_cast<double>(bw)) + left - bw);
   }
   if (down) {
-    totalH = (std::trunc((bottom - top + bh - 1) / bh) + 2) * bh;
+    totalH = ((bottom - top + bh - 1) / bh + 2) * bh;
     fy = static_cast<float>(std::fmod(fy - top, static_cast<double>(bh)) + top - bh);
   }
   const int64_t columns = static_cast<int64_t>(totalW / bw), rows = static_cast<int64_t>(totalH / bh);

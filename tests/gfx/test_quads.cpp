@@ -170,6 +170,50 @@ TEST_F(Quads, DrawPartClipsToTheStoredPart) {
   EXPECT_EQ(v[2].y, 105);
 }
 
+// The entry's corner x + target x is a float before the target width is
+// added: from x = -0.800311029 with target x 166 and width 314 the top-right
+// corner is 479.199707, not the 479.199677 of the unrounded sum.
+TEST_F(Quads, EntryDrawRoundsItsTopLeftBeforeAddingTheSize) {
+  TPageEntry e = Entry();
+  e.targetX = 166;
+  e.targetY = 166;
+  e.width = e.targetWidth = 314;
+  e.height = e.targetHeight = 314;
+  const float at = -0.8003110289573669f;
+  ASSERT_TRUE(GR_TPE_Draw(&e, at, at));
+  const auto v = Flushed()[0];
+  EXPECT_EQ(v[0].x, 165.19969177246094f);  // TL
+  EXPECT_EQ(v[1].x, 479.19970703125f);     // TR
+  EXPECT_EQ(v[2].y, 479.19970703125f);     // BR
+}
+
+// The clip keeps what it changes as floats: left 0.1 is 11.9 before target
+// x 12, a distance of 11.8999996 as a float, which leaves a width of
+// 45.2 - 11.8999996 = 33.3000031; x moves by trunc(11.8999996) = 11. So the
+// right edge is at 44.3000031 (not the 44.2999992 of unrounded values) and
+// the page coordinate follows from the float width and the float 20 / 300
+// page pixels per image pixel.
+TEST_F(Quads, EntryPartsKeepTheirClippedValuesAsFloats) {
+  TPageEntry e = Entry();  // page x 16, y 32, page width 20
+  e.targetX = e.targetY = 12;
+  e.targetWidth = e.targetHeight = 300;
+  e.height = 20;
+  ASSERT_TRUE(GR_TPE_DrawPart(&e, 0.1f, 0.1f, 45.2f, 45.2f, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+  auto v = Flushed()[0];
+  // TL, TR, BL, TR, BR, BL
+  EXPECT_EQ(v[0].x, 11.0f);
+  EXPECT_EQ(v[1].x, 44.30000305175781f);
+  EXPECT_EQ(v[2].y, 44.30000305175781f);
+  EXPECT_EQ(v[1].u, 0.07117187976837158f);
+
+  ASSERT_TRUE(GR_TPE_DrawGeneral(&e, 0.1f, 0.1f, 45.2f, 45.2f, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1));
+  v = Flushed()[0];
+  // TL, TR, BR, BR, BL, TL; page pixels taken as image pixels.
+  EXPECT_EQ(v[1].x, 44.30000305175781f);
+  EXPECT_EQ(v[2].y, 44.30000305175781f);
+  EXPECT_EQ(v[1].u, static_cast<float>((16 + 33.30000305175781) / 256));
+}
+
 // The offsets of the corners from the anchor, -x scale x x origin and so on,
 // are kept as floats before the corners are placed, as the entry member
 // keeps its own; placed from the unrounded products the top-left corners
@@ -255,6 +299,44 @@ TEST_F(Quads, TiledTexturesAndEntries) {
   e.boundWidth = 0;
   EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
   EXPECT_TRUE(Flushed().empty());
+}
+
+// An entry's tiling refuses a scale below 0.0001, the float nearest 0.0001
+// (0.0000999999975) among them, before it looks at the directions: tiled in
+// neither, such a scale draws nothing rather than the one copy.
+TEST_F(Quads, EntryTilingRefusesScalesBelowTheLimit) {
+  TPageEntry e = Entry();
+  for (const auto& [xs, ys] : {std::pair{0.0001f, 1.0f}, {1.0f, 0.0001f}}) {
+    EXPECT_FALSE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, xs, ys, false, false, 0, 0, 0, 0, 0xFFFFFF, 1)) << xs << " " << ys;
+  }
+  EXPECT_TRUE(Flushed().empty());
+  EXPECT_TRUE(GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 0.00011f, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+  EXPECT_EQ(Flushed().size(), 1u);
+}
+
+// The cell count across is trunc(((right - left + bw - 1) / bw + 2) x bw /
+// bw): the quotient is not cut to a whole number before the 2 is added. A
+// view whose right edge lies 40 left of its left edge gives, with 30-pixel
+// cells, trunc(-11 / 30 + 2) = 1 column, and 1 row down likewise.
+TEST_F(Quads, EntryTilingCountsCellsFromTheUncutQuotient) {
+  auto& view = g_GfxProcess.view;
+  const int32_t kept[4] = {view.viewBoundsLeft, view.viewBoundsTop, view.viewBoundsRight, view.viewBoundsBottom};
+  view.viewBoundsLeft = 40;
+  view.viewBoundsRight = 0;
+  view.viewBoundsTop = 30;
+  view.viewBoundsBottom = 0;
+  TPageEntry e = Entry();  // cells 30 x 16
+  e.boundHeight = 30;
+  const bool drew = GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1) &&
+                    GR_TPE_DrawTiled(&e, 0, 0, 0, 0, 1, 1, false, true, 0, 0, 0, 0, 0xFFFFFF, 1);
+  const auto draws = Flushed();
+  view.viewBoundsLeft = kept[0];
+  view.viewBoundsTop = kept[1];
+  view.viewBoundsRight = kept[2];
+  view.viewBoundsBottom = kept[3];
+  ASSERT_TRUE(drew);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].size(), 2u * 6);  // one cell each
 }
 
 // With the corner-id flag on, the members that mark corners give each corner
