@@ -125,7 +125,9 @@ CFontKW::CFontKW(int32_t spriteIndex, const std::vector<uint16_t>& frameChars, b
   std::vector<uint16_t> chars = frameChars;
   if (static_cast<int32_t>(chars.size()) > s->frameCount) chars.resize(static_cast<size_t>(std::max(s->frameCount, 0)));
   const bool addSpace = std::find(chars.begin(), chars.end(), uint16_t{32}) == chars.end();
+  // The largest advance of the glyphs made, negative ones too; 0 with none.
   int32_t widest = 0;
+  bool anyGlyph = false;
   for (size_t i = 0; i < chars.size(); ++i) {
     if (chars[i] == 0) continue;
     int32_t left = 0, right = s->width;
@@ -149,7 +151,8 @@ CFontKW::CFontKW(int32_t spriteIndex, const std::vector<uint16_t>& frameChars, b
     g.height = static_cast<uint16_t>(s->height);
     g.shift = static_cast<int16_t>(right - left + separation);
     g.offset = static_cast<int16_t>(-left);
-    widest = std::max<int32_t>(widest, g.shift);
+    widest = anyGlyph ? std::max<int32_t>(widest, g.shift) : g.shift;
+    anyGlyph = true;
     glyphs.push_back(g);
   }
   if (addSpace) {

@@ -522,6 +522,21 @@ TEST_F(TextTest, SpriteFontTakesOneFramePerCharacter) {
   Sprite_Set(3, nullptr);
 }
 
+// The added space advances as far as the widest glyph, also when a
+// separation below minus the frame width makes every advance negative.
+TEST_F(TextTest, AddedSpaceTakesTheLargestShiftEvenWhenNegative) {
+  auto* s = new CSprite;
+  s->frameCount = 2;
+  s->width = 16;
+  s->height = 20;
+  Sprite_Set(3, s);
+  CFontKW f(3, "AB", false, -20);
+  ASSERT_EQ(f.Glyphs().size(), 3u);
+  EXPECT_EQ(f.GetShift('A'), -4);
+  EXPECT_EQ(f.GetShift(' '), -4);
+  Sprite_Set(3, nullptr);
+}
+
 // A proportional sprite font measures each frame by where its page entry
 // draws it inside the full image (target offset and target width), not by
 // its size on the texture page, which is smaller when the page holds the
