@@ -370,6 +370,40 @@ bool CFontKW::SetUpCache() {
   return true;
 }
 
+static_assert(FT_PIXEL_MODE_MONO == 1 && FT_PIXEL_MODE_GRAY == 2 && FT_PIXEL_MODE_GRAY2 == 3 &&
+              FT_PIXEL_MODE_GRAY4 == 4 && FT_PIXEL_MODE_LCD == 5 && FT_PIXEL_MODE_LCD_V == 6);
+
+void Font_CopyGlyphBitmap(const GlyphBitmap& bm, uint32_t* px, int64_t tw, int64_t left, int64_t top, int64_t cellTop,
+                          int64_t right, int64_t bottom) {
+  if (!bm.buffer) return;
+  // Row 0 is the top row wherever the rows are stored.
+  const uint8_t* topRow = bm.pitch < 0
+                              ? bm.buffer - static_cast<ptrdiff_t>(bm.pitch) * (static_cast<ptrdiff_t>(bm.rows) - 1)
+                              : bm.buffer;
+  for (unsigned row = 0; row < bm.rows; ++row) {
+    const int64_t ty = top + row;
+    if (ty < cellTop || ty >= bottom) continue;
+    const uint8_t* src = topRow + static_cast<ptrdiff_t>(row) * bm.pitch;
+    for (unsigned col = 0; col < bm.width; ++col) {
+      const int64_t tx = left + col;
+      if (tx >= right) break;
+      uint32_t a = 0;
+      switch (bm.pixelMode) {
+        case FT_PIXEL_MODE_MONO: a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0; break;
+        case FT_PIXEL_MODE_GRAY:
+        case FT_PIXEL_MODE_LCD:
+        case FT_PIXEL_MODE_LCD_V: a = src[col]; break;
+        // 2 and 4 bits per pixel, most significant first, scaled so the
+        // top value is fully opaque.
+        case FT_PIXEL_MODE_GRAY2: a = ((src[col >> 2] >> (6 - 2 * (col & 3))) & 3) * 85; break;
+        case FT_PIXEL_MODE_GRAY4: a = ((src[col >> 1] >> (4 - 4 * (col & 1))) & 15) * 17; break;
+        default: continue;
+      }
+      px[ty * tw + tx] = (a << 24) | 0xFFFFFFu;
+    }
+  }
+}
+
 void CFontKW::RenderIntoCache(FontGlyph* g) {
   if (!cache.first) return;
   TextureRecord* r = GR_Texture_GetRecord(cache.textureId);
@@ -410,30 +444,10 @@ void CFontKW::RenderIntoCache(FontGlyph* g) {
   // A glyph far larger than its cell would be drawn almost wholly outside it.
   const bool fits = loaded && Ceil64(m.width) <= kMaxGlyphBox && Ceil64(m.height) <= kMaxGlyphBox;
   if (fits && FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-    const FT_Bitmap& bm = ft->glyph->bitmap;
+    const FT_Bitmap& b = ft->glyph->bitmap;
+    const GlyphBitmap bm{b.buffer, b.pitch, b.rows, b.width, b.pixel_mode};
     const int64_t top = s->y + Ceil64(ascender - ft->glyph->metrics.horiBearingY);
-    for (unsigned row = 0; row < bm.rows; ++row) {
-      const int64_t ty = top + row;
-      if (ty < s->y || ty >= cellBottom) continue;
-      const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
-      for (unsigned col = 0; col < bm.width; ++col) {
-        const int64_t tx = s->x + col;
-        if (tx >= cellRight) break;
-        uint32_t a = 0;
-        switch (bm.pixel_mode) {
-          case FT_PIXEL_MODE_MONO: a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0; break;
-          case FT_PIXEL_MODE_GRAY:
-          case FT_PIXEL_MODE_LCD:
-          case FT_PIXEL_MODE_LCD_V: a = src[col]; break;
-          // 2 and 4 bits per pixel, most significant first, scaled so the
-          // top value is fully opaque.
-          case FT_PIXEL_MODE_GRAY2: a = ((src[col >> 2] >> (6 - 2 * (col & 3))) & 3) * 85; break;
-          case FT_PIXEL_MODE_GRAY4: a = ((src[col >> 1] >> (4 - 4 * (col & 1))) & 15) * 17; break;
-          default: continue;
-        }
-        px[ty * tw + tx] = (a << 24) | 0xFFFFFFu;
-      }
-    }
+    Font_CopyGlyphBitmap(bm, px, tw, s->x, top, s->y, cellRight, cellBottom);
   }
   GR_TextureRecord_UploadRect(r, s->x, s->y, static_cast<int32_t>(cellRight - s->x),
                               static_cast<int32_t>(cellBottom - s->y));

@@ -886,6 +886,29 @@ TEST(FontCache, TextureSizeRule) {
   EXPECT_EQ(Font_CacheTextureSize(106, 107), 512);   // 110 x 111 <= 13107
 }
 
+// A glyph bitmap stored bottom row first (a negative pitch, the buffer at the
+// bottom row) lands in the cell the same way up as one stored top row first,
+// and is read from its own rows only: the bytes before it are decoys.
+TEST(FontGlyphBitmap, RowsStoredBottomUpLandTheSameWayUp) {
+  constexpr uint8_t kGrey = 2;  // a byte per pixel
+  const uint8_t topDown[] = {10, 20, 30, 40, 50, 60};
+  std::vector<uint8_t> memory(6, 0x11);  // decoys
+  for (const uint8_t row : {2, 1, 0}) {
+    memory.push_back(topDown[row * 2]);
+    memory.push_back(topDown[row * 2 + 1]);
+  }
+  const GlyphBitmap cases[] = {{topDown, 2, 3, 2, kGrey}, {memory.data() + 6, -2, 3, 2, kGrey}};
+  for (const GlyphBitmap& bm : cases) {
+    SCOPED_TRACE(bm.pitch);
+    std::vector<uint32_t> px(16, 0);
+    Font_CopyGlyphBitmap(bm, px.data(), 4, 1, 0, 0, 3, 4);
+    std::vector<uint32_t> alphas;
+    for (const uint32_t p : px) alphas.push_back(p >> 24);
+    EXPECT_EQ(alphas, (std::vector<uint32_t>{0, 10, 20, 0, 0, 30, 40, 0, 0, 50, 60, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(px[1] & 0xFFFFFFu, 0xFFFFFFu);  // white
+  }
+}
+
 TEST_F(TextTest, TrueTypeMetricsAndCache) {
   std::vector<uint8_t> bytes = ReadFile(kSans);
   ASSERT_FALSE(bytes.empty()) << "fonts-liberation2 is needed";
