@@ -523,6 +523,9 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
   const bool rotated = gradient ? angle != 0 : std::fabs(angle) >= 0.001f;
   const float rad = static_cast<float>(angle * 0.01745329238474369);
   const float s = rotated ? std::sin(rad) : 0.0f, c = rotated ? std::cos(rad) : 1.0f;
+  // A blended glyph is a general quad, whose corners turn only from 0.01
+  // radian on; its place along the pen turns all the same.
+  const bool turnCorners = gradient ? std::fabs(static_cast<double>(rad)) >= 0.01 : rotated;
   const float w = gradient ? static_cast<float>(GetStringWidth(text)) : 1.0f;
   const uint32_t flat = GR_Colour_ToVertexColour(static_cast<int32_t>(colour), alpha);
   const float p = gradient ? 0.0f : pad;
@@ -560,7 +563,7 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
       const double gw = static_cast<double>(g->width) * xs, gh = static_cast<double>(g->height) * ys;
       auto f = [](double v) { return static_cast<float>(v); };
       float k[4][2];
-      if (!rotated) {
+      if (!turnCorners) {
         k[0][0] = k[3][0] = f(ox - p);
         k[1][0] = k[2][0] = f(ox + p + gw);
         k[0][1] = k[1][1] = f(oy - p);

@@ -287,27 +287,46 @@ TEST_F(TextTest, GlyphCornersAndAdvanceAreRoundedOnce) {
   EXPECT_EQ(v[6].y, penY);
 }
 
-// Only a run of one colour takes a turn below 0.001 degree as none: a run of
-// blended colours is turned by the angle it is given, however small.
-TEST_F(TextTest, OnlyOneColourRunsIgnoreTinyAngles) {
+// A run of one colour turned by less than 0.001 degree is drawn unturned. A
+// run of blended colours draws each glyph as a general quad, which turns its
+// corners only from 0.01 radian on: below that a glyph stays square to the
+// screen while the pen still steps along the angle.
+TEST_F(TextTest, BlendedRunsTurnGlyphCornersFromOneHundredthOfARadian) {
   package::Font record;
   record.typeface = "Wide";
   record.texturePage = 0;
   record.glyphs.push_back({'!', 0, 0, 13, 7, 9, 0});
   CFontKW f;
   f.LoadFromChunk(record, pages);
-  const uint16_t text[] = {'!', 0};
-  const float angle = 0.0005f, rad = static_cast<float>(angle * 0.01745329238474369);
-  const double s = std::sin(rad);
+  const uint16_t text[] = {'!', '!', 0};
+  const auto quads = [&] {
+    const auto draws = Drawn();
+    EXPECT_EQ(draws.size(), 1u);
+    return draws.empty() ? std::vector<VertexColourTex>{} : Vertices<VertexColourTex>(draws[0]);
+  };
   Drawn();
-  f.DrawStringTransformed(1, 3, text, 1, 1, angle, 0xFFFFFF, 1);
-  f.DrawStringTransformedColour(1, 3, text, 1, 1, angle, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
-  const auto draws = Drawn();
-  ASSERT_EQ(draws.size(), 1u);
-  const auto v = Vertices<VertexColourTex>(draws[0]);
+  f.DrawStringTransformed(1, 3, text, 1, 1, 0.0005f, 0xFFFFFF, 1);
+  auto v = quads();
   ASSERT_EQ(v.size(), 12u);
-  EXPECT_EQ(v[1].y, 3.0f);                            // top right, one colour: unturned
-  EXPECT_EQ(v[7].y, static_cast<float>(3 - s * 13));  // top right, blended: turned
+  EXPECT_EQ(v[1].y, 3.0f);  // top right, one colour: unturned
+  EXPECT_EQ(v[7].y, 3.0f);  // and the pen did not turn either
+  const struct {
+    float degrees;
+    bool cornersTurn;
+  } cases[] = {{0.0005f, false}, {0.5f, false}, {1.0f, true}};  // 0.5 degree is 0.0087 radian
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const float rad = static_cast<float>(c.degrees * 0.01745329238474369);
+    const double sn = std::sin(rad), cs = std::cos(rad);
+    f.DrawStringTransformedColour(1, 3, text, 1, 1, c.degrees, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+    v = quads();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[0].y, 3.0f);
+    EXPECT_EQ(v[1].y, c.cornersTurn ? static_cast<float>(3 - sn * 13) : 3.0f);  // top right
+    // The second glyph starts one turned advance on.
+    EXPECT_EQ(v[6].x, static_cast<float>(1 + cs * 9));
+    EXPECT_EQ(v[6].y, static_cast<float>(3 - sn * 9));
+  }
 }
 
 // The record's packed word gives the charset, taken when not 0, and the
