@@ -125,7 +125,9 @@ CFontKW::CFontKW(int32_t spriteIndex, const std::vector<uint16_t>& frameChars, b
   std::vector<uint16_t> chars = frameChars;
   if (static_cast<int32_t>(chars.size()) > s->frameCount) chars.resize(static_cast<size_t>(std::max(s->frameCount, 0)));
   const bool addSpace = std::find(chars.begin(), chars.end(), uint16_t{32}) == chars.end();
+  // The largest advance of the glyphs made, negative ones too; 0 with none.
   int32_t widest = 0;
+  bool anyGlyph = false;
   for (size_t i = 0; i < chars.size(); ++i) {
     if (chars[i] == 0) continue;
     int32_t left = 0, right = s->width;
@@ -149,7 +151,8 @@ CFontKW::CFontKW(int32_t spriteIndex, const std::vector<uint16_t>& frameChars, b
     g.height = static_cast<uint16_t>(s->height);
     g.shift = static_cast<int16_t>(right - left + separation);
     g.offset = static_cast<int16_t>(-left);
-    widest = std::max<int32_t>(widest, g.shift);
+    widest = anyGlyph ? std::max<int32_t>(widest, g.shift) : g.shift;
+    anyGlyph = true;
     glyphs.push_back(g);
   }
   if (addSpace) {
@@ -367,6 +370,40 @@ bool CFontKW::SetUpCache() {
   return true;
 }
 
+static_assert(FT_PIXEL_MODE_MONO == 1 && FT_PIXEL_MODE_GRAY == 2 && FT_PIXEL_MODE_GRAY2 == 3 &&
+              FT_PIXEL_MODE_GRAY4 == 4 && FT_PIXEL_MODE_LCD == 5 && FT_PIXEL_MODE_LCD_V == 6);
+
+void Font_CopyGlyphBitmap(const GlyphBitmap& bm, uint32_t* px, int64_t tw, int64_t left, int64_t top, int64_t cellTop,
+                          int64_t right, int64_t bottom) {
+  if (!bm.buffer) return;
+  // Row 0 is the top row wherever the rows are stored.
+  const uint8_t* topRow = bm.pitch < 0
+                              ? bm.buffer - static_cast<ptrdiff_t>(bm.pitch) * (static_cast<ptrdiff_t>(bm.rows) - 1)
+                              : bm.buffer;
+  for (unsigned row = 0; row < bm.rows; ++row) {
+    const int64_t ty = top + row;
+    if (ty < cellTop || ty >= bottom) continue;
+    const uint8_t* src = topRow + static_cast<ptrdiff_t>(row) * bm.pitch;
+    for (unsigned col = 0; col < bm.width; ++col) {
+      const int64_t tx = left + col;
+      if (tx >= right) break;
+      uint32_t a = 0;
+      switch (bm.pixelMode) {
+        case FT_PIXEL_MODE_MONO: a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0; break;
+        case FT_PIXEL_MODE_GRAY:
+        case FT_PIXEL_MODE_LCD:
+        case FT_PIXEL_MODE_LCD_V: a = src[col]; break;
+        // 2 and 4 bits per pixel, most significant first, scaled so the
+        // top value is fully opaque.
+        case FT_PIXEL_MODE_GRAY2: a = ((src[col >> 2] >> (6 - 2 * (col & 3))) & 3) * 85; break;
+        case FT_PIXEL_MODE_GRAY4: a = ((src[col >> 1] >> (4 - 4 * (col & 1))) & 15) * 17; break;
+        default: continue;
+      }
+      px[ty * tw + tx] = (a << 24) | 0xFFFFFFu;
+    }
+  }
+}
+
 void CFontKW::RenderIntoCache(FontGlyph* g) {
   if (!cache.first) return;
   TextureRecord* r = GR_Texture_GetRecord(cache.textureId);
@@ -407,30 +444,10 @@ void CFontKW::RenderIntoCache(FontGlyph* g) {
   // A glyph far larger than its cell would be drawn almost wholly outside it.
   const bool fits = loaded && Ceil64(m.width) <= kMaxGlyphBox && Ceil64(m.height) <= kMaxGlyphBox;
   if (fits && FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-    const FT_Bitmap& bm = ft->glyph->bitmap;
+    const FT_Bitmap& b = ft->glyph->bitmap;
+    const GlyphBitmap bm{b.buffer, b.pitch, b.rows, b.width, b.pixel_mode};
     const int64_t top = s->y + Ceil64(ascender - ft->glyph->metrics.horiBearingY);
-    for (unsigned row = 0; row < bm.rows; ++row) {
-      const int64_t ty = top + row;
-      if (ty < s->y || ty >= cellBottom) continue;
-      const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
-      for (unsigned col = 0; col < bm.width; ++col) {
-        const int64_t tx = s->x + col;
-        if (tx >= cellRight) break;
-        uint32_t a = 0;
-        switch (bm.pixel_mode) {
-          case FT_PIXEL_MODE_MONO: a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0; break;
-          case FT_PIXEL_MODE_GRAY:
-          case FT_PIXEL_MODE_LCD:
-          case FT_PIXEL_MODE_LCD_V: a = src[col]; break;
-          // 2 and 4 bits per pixel, most significant first, scaled so the
-          // top value is fully opaque.
-          case FT_PIXEL_MODE_GRAY2: a = ((src[col >> 2] >> (6 - 2 * (col & 3))) & 3) * 85; break;
-          case FT_PIXEL_MODE_GRAY4: a = ((src[col >> 1] >> (4 - 4 * (col & 1))) & 15) * 17; break;
-          default: continue;
-        }
-        px[ty * tw + tx] = (a << 24) | 0xFFFFFFu;
-      }
-    }
+    Font_CopyGlyphBitmap(bm, px, tw, s->x, top, s->y, cellRight, cellBottom);
   }
   GR_TextureRecord_UploadRect(r, s->x, s->y, static_cast<int32_t>(cellRight - s->x),
                               static_cast<int32_t>(cellBottom - s->y));
@@ -506,6 +523,9 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
   const bool rotated = gradient ? angle != 0 : std::fabs(angle) >= 0.001f;
   const float rad = static_cast<float>(angle * 0.01745329238474369);
   const float s = rotated ? std::sin(rad) : 0.0f, c = rotated ? std::cos(rad) : 1.0f;
+  // A blended glyph is a general quad, whose corners turn only from 0.01
+  // radian on; its place along the pen turns all the same.
+  const bool turnCorners = gradient ? std::fabs(static_cast<double>(rad)) >= 0.01 : rotated;
   const float w = gradient ? static_cast<float>(GetStringWidth(text)) : 1.0f;
   const uint32_t flat = GR_Colour_ToVertexColour(static_cast<int32_t>(colour), alpha);
   const float p = gradient ? 0.0f : pad;
@@ -543,7 +563,7 @@ void CFontKW::DrawRun(float x, float y, const uint16_t* text, float xs, float ys
       const double gw = static_cast<double>(g->width) * xs, gh = static_cast<double>(g->height) * ys;
       auto f = [](double v) { return static_cast<float>(v); };
       float k[4][2];
-      if (!rotated) {
+      if (!turnCorners) {
         k[0][0] = k[3][0] = f(ox - p);
         k[1][0] = k[2][0] = f(ox + p + gw);
         k[0][1] = k[1][1] = f(oy - p);

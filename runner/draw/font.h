@@ -51,6 +51,23 @@ struct FontGlyphCache {
 // from 512, doubled while it holds fewer than 20 cells with a 4-pixel margin.
 int32_t Font_CacheTextureSize(int32_t cellWidth, int32_t cellHeight);
 
+// A rendered glyph bitmap as the rasteriser hands it over: `rows` rows of
+// `width` pixels, `pitch` bytes from one row to the one below it. A negative
+// pitch means the rows are stored bottom row first, `buffer` then pointing at
+// the bottom row. pixelMode is the rasteriser's number: 1 one bit per pixel,
+// 2 a byte, 3 two bits, 4 four bits, 5 and 6 the two LCD layouts (a byte).
+struct GlyphBitmap {
+  const uint8_t* buffer = nullptr;
+  int32_t pitch = 0;
+  uint32_t rows = 0, width = 0;
+  uint8_t pixelMode = 0;
+};
+// Writes the glyph's pixels into a 32-bit image `stride` pixels wide as white
+// with the bitmap's alpha, its top row at `top` and left column at `left`,
+// clipped to the cell's rows [cellTop, bottom) and columns [left, right).
+void Font_CopyGlyphBitmap(const GlyphBitmap& bm, uint32_t* pixels, int64_t stride, int64_t left, int64_t top,
+                          int64_t cellTop, int64_t right, int64_t bottom);
+
 struct FreeTypeFace;  // the face and its library, kept private to font.cpp
 
 class CFontKW {

@@ -323,17 +323,27 @@ bool IsTextureArg(const RValue& v) {
 }
 int32_t IntOf(const RValue& v) { return Trunc(v.real); }
 
-// The values of the first row of an array argument as reals; false when an
-// element is not a real.
+// An element of a uniform array as the number it holds: a boolean keeps its
+// number, integers their value, and a kind that holds none (a string, an
+// array, undefined) reads as 0 rather than as its pointer bits.
+double ElementNumber(const RValue& e) {
+  switch (e.Kind()) {
+    case KIND_REAL:
+    case KIND_BOOL: return e.real;
+    case KIND_INT32: return e.v32;
+    case KIND_INT64: return static_cast<double>(e.v64);
+    default: return 0.0;
+  }
+}
+
+// The values of the first row of an array argument as numbers; false when
+// the argument is not an array.
 bool FirstRow(const RValue& v, std::vector<double>* out) {
   out->clear();
   if (v.Kind() != KIND_ARRAY || !v.arr) return false;
   if (v.arr->rowCount < 1 || !v.arr->rows) return true;
   const ArrayRow& row = v.arr->rows[0];
-  for (int32_t i = 0; i < row.length; ++i) {
-    if (!IsReal(row.items[i])) return false;
-    out->push_back(row.items[i].real);
-  }
+  for (int32_t i = 0; i < row.length; ++i) out->push_back(ElementNumber(row.items[i]));
   return true;
 }
 

@@ -287,27 +287,46 @@ TEST_F(TextTest, GlyphCornersAndAdvanceAreRoundedOnce) {
   EXPECT_EQ(v[6].y, penY);
 }
 
-// Only a run of one colour takes a turn below 0.001 degree as none: a run of
-// blended colours is turned by the angle it is given, however small.
-TEST_F(TextTest, OnlyOneColourRunsIgnoreTinyAngles) {
+// A run of one colour turned by less than 0.001 degree is drawn unturned. A
+// run of blended colours draws each glyph as a general quad, which turns its
+// corners only from 0.01 radian on: below that a glyph stays square to the
+// screen while the pen still steps along the angle.
+TEST_F(TextTest, BlendedRunsTurnGlyphCornersFromOneHundredthOfARadian) {
   package::Font record;
   record.typeface = "Wide";
   record.texturePage = 0;
   record.glyphs.push_back({'!', 0, 0, 13, 7, 9, 0});
   CFontKW f;
   f.LoadFromChunk(record, pages);
-  const uint16_t text[] = {'!', 0};
-  const float angle = 0.0005f, rad = static_cast<float>(angle * 0.01745329238474369);
-  const double s = std::sin(rad);
+  const uint16_t text[] = {'!', '!', 0};
+  const auto quads = [&] {
+    const auto draws = Drawn();
+    EXPECT_EQ(draws.size(), 1u);
+    return draws.empty() ? std::vector<VertexColourTex>{} : Vertices<VertexColourTex>(draws[0]);
+  };
   Drawn();
-  f.DrawStringTransformed(1, 3, text, 1, 1, angle, 0xFFFFFF, 1);
-  f.DrawStringTransformedColour(1, 3, text, 1, 1, angle, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
-  const auto draws = Drawn();
-  ASSERT_EQ(draws.size(), 1u);
-  const auto v = Vertices<VertexColourTex>(draws[0]);
+  f.DrawStringTransformed(1, 3, text, 1, 1, 0.0005f, 0xFFFFFF, 1);
+  auto v = quads();
   ASSERT_EQ(v.size(), 12u);
-  EXPECT_EQ(v[1].y, 3.0f);                            // top right, one colour: unturned
-  EXPECT_EQ(v[7].y, static_cast<float>(3 - s * 13));  // top right, blended: turned
+  EXPECT_EQ(v[1].y, 3.0f);  // top right, one colour: unturned
+  EXPECT_EQ(v[7].y, 3.0f);  // and the pen did not turn either
+  const struct {
+    float degrees;
+    bool cornersTurn;
+  } cases[] = {{0.0005f, false}, {0.5f, false}, {1.0f, true}};  // 0.5 degree is 0.0087 radian
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    const float rad = static_cast<float>(c.degrees * 0.01745329238474369);
+    const double sn = std::sin(rad), cs = std::cos(rad);
+    f.DrawStringTransformedColour(1, 3, text, 1, 1, c.degrees, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+    v = quads();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[0].y, 3.0f);
+    EXPECT_EQ(v[1].y, c.cornersTurn ? static_cast<float>(3 - sn * 13) : 3.0f);  // top right
+    // The second glyph starts one turned advance on.
+    EXPECT_EQ(v[6].x, static_cast<float>(1 + cs * 9));
+    EXPECT_EQ(v[6].y, static_cast<float>(3 - sn * 9));
+  }
 }
 
 // The record's packed word gives the charset, taken when not 0, and the
@@ -519,6 +538,21 @@ TEST_F(TextTest, SpriteFontTakesOneFramePerCharacter) {
   EXPECT_EQ(f.GetHeight(), 20);
   CFontKW none(99, "AB", false, 0);
   EXPECT_TRUE(none.Glyphs().empty());
+  Sprite_Set(3, nullptr);
+}
+
+// The added space advances as far as the widest glyph, also when a
+// separation below minus the frame width makes every advance negative.
+TEST_F(TextTest, AddedSpaceTakesTheLargestShiftEvenWhenNegative) {
+  auto* s = new CSprite;
+  s->frameCount = 2;
+  s->width = 16;
+  s->height = 20;
+  Sprite_Set(3, s);
+  CFontKW f(3, "AB", false, -20);
+  ASSERT_EQ(f.Glyphs().size(), 3u);
+  EXPECT_EQ(f.GetShift('A'), -4);
+  EXPECT_EQ(f.GetShift(' '), -4);
   Sprite_Set(3, nullptr);
 }
 
@@ -869,6 +903,29 @@ TEST(FontCache, TextureSizeRule) {
   EXPECT_EQ(Font_CacheTextureSize(8, 14), 512);
   EXPECT_EQ(Font_CacheTextureSize(110, 111), 1024);  // 114 x 115 > 13107
   EXPECT_EQ(Font_CacheTextureSize(106, 107), 512);   // 110 x 111 <= 13107
+}
+
+// A glyph bitmap stored bottom row first (a negative pitch, the buffer at the
+// bottom row) lands in the cell the same way up as one stored top row first,
+// and is read from its own rows only: the bytes before it are decoys.
+TEST(FontGlyphBitmap, RowsStoredBottomUpLandTheSameWayUp) {
+  constexpr uint8_t kGrey = 2;  // a byte per pixel
+  const uint8_t topDown[] = {10, 20, 30, 40, 50, 60};
+  std::vector<uint8_t> memory(6, 0x11);  // decoys
+  for (const uint8_t row : {2, 1, 0}) {
+    memory.push_back(topDown[row * 2]);
+    memory.push_back(topDown[row * 2 + 1]);
+  }
+  const GlyphBitmap cases[] = {{topDown, 2, 3, 2, kGrey}, {memory.data() + 6, -2, 3, 2, kGrey}};
+  for (const GlyphBitmap& bm : cases) {
+    SCOPED_TRACE(bm.pitch);
+    std::vector<uint32_t> px(16, 0);
+    Font_CopyGlyphBitmap(bm, px.data(), 4, 1, 0, 0, 3, 4);
+    std::vector<uint32_t> alphas;
+    for (const uint32_t p : px) alphas.push_back(p >> 24);
+    EXPECT_EQ(alphas, (std::vector<uint32_t>{0, 10, 20, 0, 0, 30, 40, 0, 0, 50, 60, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(px[1] & 0xFFFFFFu, 0xFFFFFFu);  // white
+  }
 }
 
 TEST_F(TextTest, TrueTypeMetricsAndCache) {

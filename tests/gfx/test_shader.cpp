@@ -150,6 +150,37 @@ TEST_F(Shaders, WritersPackValuesIntoRegisters) {
   EXPECT_EQ(LastRaised(), "shader_set_uniform_i: Illegal argument count");
 }
 
+// The array writers take the elements of the first row as numbers whatever
+// their kind: a boolean is the number it holds, integers their value, and a
+// kind that holds no number (a string here) reads as 0; none is an error.
+TEST_F(Shaders, ArrayElementsAreReadAsNumbers) {
+  CallResult set("shader_set", {N(0)});
+  const auto mixedRow = [] {
+    RValue a = gfxtest::Row({2.5, 0, 0, 0});
+    *RValue_GetElementForWrite(&a, 1) = MakeBool(true);
+    *RValue_GetElementForWrite(&a, 2) = MakeInt32(7);
+    RValue_SetString(RValue_GetElementForWrite(&a, 3), "9");
+    return a;
+  };
+  CallResult f("shader_set_uniform_f_array", {N(Uniform(0, "quads")), mixedRow()});
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
+  EXPECT_EQ(VertexRegister("quads"), (Reg{2.5f, 1, 7, 0}));
+  CallResult i("shader_set_uniform_i_array", {N(Uniform(0, "time")), mixedRow()});
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
+  EXPECT_EQ(VertexRegister("time"), (Reg{2, 1, 7, 0}));
+  std::vector<double> m(16, 0);
+  RValue matrix = gfxtest::Row(m);
+  *RValue_GetElementForWrite(&matrix, 0) = MakeBool(true);
+  *RValue_GetElementForWrite(&matrix, 5) = MakeInt64(3);
+  CallResult write("shader_set_uniform_matrix_array", {N(Uniform(0, "u_m")), matrix});
+  EXPECT_TRUE(g_raised.empty()) << LastRaised();
+  EXPECT_EQ(VertexRegister("u_m", 0, 0), (Reg{1, 0, 0, 0}));
+  EXPECT_EQ(VertexRegister("u_m", 0, 1), (Reg{0, 3, 0, 0}));
+  // The index itself is still a real, or the call is refused.
+  CallResult badIndex("shader_set_uniform_f_array", {MakeBool(true), gfxtest::Row({1})});
+  EXPECT_EQ(LastRaised(), "Illegal argument type");
+}
+
 TEST_F(Shaders, SquareMatricesOfGlslEsShadersAreTransposed) {
   std::vector<double> m;
   for (int k = 1; k <= 20; ++k) m.push_back(k);
