@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "audio_fixture.h"
@@ -220,6 +221,37 @@ TEST_F(GroupTest, LoadRunsOnTheLoaderAndRaisesEvent72) {
   EXPECT_EQ(Audio_GetSound(2)->data, nullptr);
   EXPECT_EQ(Audio_PlaySimpleSound(2, 1, 0), -1);
   EXPECT_FALSE(AudioGroup_Unload(0));
+}
+
+// The progress counts the sounds prepared so far in whole percent of the
+// group's three: the loader stops at the first WAVE sound while the test
+// holds the lock that creating its buffer takes, after the Ogg sounds kept
+// as they are.
+TEST_F(GroupTest, ProgressIsTheWholePercentOfTheSoundsPrepared) {
+  struct Case {
+    int32_t kinds[3];
+    double before;
+  } cases[] = {{{102, 101, 101}, 33.0}, {{102, 102, 101}, 66.0}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) sounds[static_cast<size_t>(i) + 1].kind = c.kinds[i];
+    Start(sounds, AudioDeviceMode::Default, {"audiogroup_default", "music"});
+    const auto wav = SineWav(8000, 0.1, 440, 0.5);
+    WriteGroupFile({{}, wav, wav, wav});
+    double seen = 0;
+    {
+      const std::lock_guard<std::mutex> hold(AudioDevice_AlutLock());
+      ASSERT_TRUE(AudioGroup_LoadGroup(1));
+      for (int i = 0; i < 1000 && (seen = AudioGroup_LoadProgress(1)) < c.before; ++i) usleep(2000);
+      usleep(20000);  // the loader waits for the lock: the progress stays
+      EXPECT_EQ(AudioGroup_LoadProgress(1), c.before) << c.kinds[1];
+    }
+    EXPECT_EQ(seen, c.before) << c.kinds[1];
+    for (int i = 0; i < 1000 && AudioGroup_LoadProgress(1) < 100.0; ++i) usleep(2000);
+    EXPECT_EQ(AudioGroup_LoadProgress(1), 100.0);
+    Audio_Tick();
+    EXPECT_TRUE(AudioGroup_IsLoaded(1));
+    Audio_Quit();
+  }
 }
 
 // The loader prepares the group's sounds on its own thread, which writes to
