@@ -174,6 +174,12 @@ class GroupTest : public AudioTest {
     std::ofstream(folder / "audiogroup1.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
   }
+  // Waits until the group's loader thread has returned (its work is done
+  // then, though the main thread sees it only at its next tick).
+  static void WaitForLoader(int32_t g) {
+    const AudioGroup& group = *Audio_Engine().groups[static_cast<size_t>(g)];
+    for (int i = 0; i < 1000 && (!group.loader || group.loader->Running()); ++i) usleep(2000);
+  }
   std::filesystem::path folder;
   std::vector<SoundDef> sounds;
 };
@@ -194,7 +200,7 @@ TEST_F(GroupTest, LoadRunsOnTheLoaderAndRaisesEvent72) {
   ASSERT_TRUE(AudioGroup_LoadGroup(1));
   EXPECT_TRUE(console.Has("Audio group 1 -> Loading...\n"));
   EXPECT_FALSE(AudioGroup_LoadGroup(1));  // not restarted
-  for (int i = 0; i < 500 && AudioGroup_LoadProgress(1) < 100.0; ++i) usleep(2000);
+  WaitForLoader(1);
   EXPECT_DOUBLE_EQ(AudioGroup_LoadProgress(1), 100.0);
   EXPECT_FALSE(AudioGroup_IsLoaded(1));  // the main thread has not seen it yet
   EXPECT_TRUE(Events().empty());
@@ -246,7 +252,7 @@ TEST_F(GroupTest, ProgressIsTheWholePercentOfTheSoundsPrepared) {
       EXPECT_EQ(AudioGroup_LoadProgress(1), c.before) << c.kinds[1];
     }
     EXPECT_EQ(seen, c.before) << c.kinds[1];
-    for (int i = 0; i < 1000 && AudioGroup_LoadProgress(1) < 100.0; ++i) usleep(2000);
+    WaitForLoader(1);
     EXPECT_EQ(AudioGroup_LoadProgress(1), 100.0);
     Audio_Tick();
     EXPECT_TRUE(AudioGroup_IsLoaded(1));
@@ -280,7 +286,7 @@ TEST_F(GroupTest, TheLoaderLeavesItsLinesToTheTickThatSeesItDone) {
   g_Console.debug = &check;
   WriteGroupFile({{}, std::vector<uint8_t>(64, 0x5A), std::vector<uint8_t>(64, 0xAB), SineWav(8000, 0.1, 440, 0.5)});
   const bool started = AudioGroup_LoadGroup(1);
-  for (int i = 0; started && i < 1000 && AudioGroup_LoadProgress(1) < 100.0; ++i) usleep(2000);
+  if (started) WaitForLoader(1);
   const size_t beforeTick = check.lines.size();
   Audio_Tick();
   g_Console.debug = &console;
