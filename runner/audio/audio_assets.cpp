@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runner/audio/audio_lifetime.h"
+#include "runner/audio/audio_log.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/audio/audio_device.h"
 #include "runner/audio/audio_events.h"
@@ -225,7 +226,7 @@ void Audio_PrepareSound(AudioSound& s, int32_t group) {
   if (buffer != AL_NONE) {
     s.alBuffer = buffer;
   } else {
-    g_Console.debug->Output("Could not load sound %s: %s\n", s.name.c_str(), alutGetErrorString(alutError));
+    Audio_DebugConsole().Output("Could not load sound %s: %s\n", s.name.c_str(), alutGetErrorString(alutError));
   }
 }
 
@@ -255,6 +256,8 @@ std::string AudioGroup_GetName(int32_t g) {
 static int AudioGroup_LoaderThread(CThread* thread) {
   auto* group = static_cast<AudioGroup*>(thread->Argument());
   AudioEngine& e = E();
+  // What preparing the sounds logs waits for the main thread.
+  const AudioHoldLines hold(&group->loaderLines);
   // The asset table is not resized while a group loads; the records of this
   // group are touched by this thread only until the main thread sees it end.
   e.assets.ForEach([&](int32_t, AudioSound& s) {
@@ -360,6 +363,7 @@ void AudioGroup_Update() {
       if (group->loader && group->loaderStarted && group->loaderFinished.load()) {
         group->loader->WaitForExit();
         group->loaderStarted = false;
+        group->loaderLines.WriteToDebugConsole();
         SetAudioGroupState(*group, kGroupLoaded);
         Audio_PostEvent(kAsyncAudioGroupLoad,
                         {AudioMapText("type", "audiogroup_load"), AudioMapReal("group_id", group->id)});

@@ -1,9 +1,11 @@
 // Engine state, the voice pool and the per-frame update.
 #include <AL/al.h>
 
+#include <atomic>
 #include <memory>
 
 #include "runner/audio/audio_lifetime.h"
+#include "runner/audio/audio_log.h"
 #include "runner/audio/voice_engine.h"
 #include "runner/audio/legacy_sound.h"
 #include "runner/audio/ogg_audio.h"
@@ -44,16 +46,17 @@ bool Audio_Active() { return g_AudioGame.engine.newAudio && !g_AudioProcess.disa
 int32_t Audio_CheckError(const char* text) {
   ALenum error = alGetError();
   if (error == AL_NO_ERROR) return 0;
-  // A device that fails, fails on every frame: the log keeps the first errors only.
-  static int logged = 0;
+  // A device that fails, fails on every frame: the log keeps the first errors
+  // only. An audio group's loader checks for errors too.
+  static std::atomic<int> logged{0};
   constexpr int kMaxLogged = 32;
-  if (logged > kMaxLogged) return error;
+  if (logged.load() > kMaxLogged) return error;
   if (++logged > kMaxLogged) {
-    g_Console.debug->Output("OpenAL error: further errors are not logged\n");
+    Audio_DebugConsole().Output("OpenAL error: further errors are not logged\n");
     return error;
   }
-  if (text) g_Console.debug->Output("OpenAL error: %d (%s)\n", error, text);
-  else g_Console.debug->Output("OpenAL error: %d\n", error);
+  if (text) Audio_DebugConsole().Output("OpenAL error: %d (%s)\n", error, text);
+  else Audio_DebugConsole().Output("OpenAL error: %d\n", error);
   return error;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/audio/audio_log.h"
 #include "runner/core/thread.h"
 
 struct AudioVoice;
@@ -122,4 +123,7 @@ struct AudioGroup {
   bool loaderStarted = false;
   // Set by the loader thread when it has finished (success or not).
   std::atomic<bool> loaderFinished{false};
+  // The lines the loader logged, written by the main thread when it sees the
+  // loader finished.
+  AudioHeldLines loaderLines;
 };

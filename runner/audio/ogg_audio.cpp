@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "runner/audio/audio_log.h"
 #include "runner/core/console.h"
 #include "runner/files/paths.h"
 
@@ -205,7 +206,7 @@ class DecodedSamples {
 
 uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
   if (!sound.compressedData || sound.compressedLength == 0) return 0;
-  g_Console.debug->Output("Decoding ogg %s ...\n", sound.name.c_str());
+  Audio_DebugConsole().Output("Decoding ogg %s ...\n", sound.name.c_str());
   const std::vector<size_t> starts = LinkStarts(sound.compressedData, sound.compressedLength);
   DecodedSamples samples;
   int channels = 0;
@@ -217,7 +218,7 @@ uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
     OggMemoryReader reader;
     const int result = Ogg_OpenMemory(&vf, &reader, sound.compressedData + from, static_cast<uint32_t>(to - from));
     if (result != 0) {
-      g_Console.debug->Output("Error %d opening ogg stream for %s\n", result, sound.name.c_str());
+      Audio_DebugConsole().Output("Error %d opening ogg stream for %s\n", result, sound.name.c_str());
       if (link == 0) return 0;
       break;
     }
@@ -228,16 +229,16 @@ uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
       rate = info ? info->rate : 0;
       const int64_t expected = total < 0 ? 0 : total * (channels == 1 ? 2 : 4);
       if (expected > kMaxDecodedBytes || rate <= 0 || !samples.Reserve(std::max<int64_t>(expected, 1))) {
-        g_Console.debug->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n",
-                                static_cast<int>(expected), sound.name.c_str());
+        Audio_DebugConsole().Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n",
+                                    static_cast<int>(expected), sound.name.c_str());
         ov_clear(&vf);
         return 0;
       }
     } else if (!info || info->channels != channels || info->rate != rate) {
       // One buffer holds one format: a link in another is left out, with
       // those after it.
-      g_Console.debug->Output("Ogg sound %s: link %d has another format, the rest is left out\n", sound.name.c_str(),
-                              static_cast<int>(link + 1));
+      Audio_DebugConsole().Output("Ogg sound %s: link %d has another format, the rest is left out\n",
+                                  sound.name.c_str(), static_cast<int>(link + 1));
       ov_clear(&vf);
       break;
     }
@@ -256,7 +257,7 @@ uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
       }
       const int64_t room = std::min<int64_t>({samples.Room(), kOggChunkBytes, left});
       const long n = ov_read(&vf, reinterpret_cast<char*>(samples.End()), static_cast<int>(room), &bitstream);
-      if (n < 0) g_Console.debug->Output("ov_read error: %d\n", static_cast<int>(n));
+      if (n < 0) Audio_DebugConsole().Output("ov_read error: %d\n", static_cast<int>(n));
       // A hole (a lost page) is where the stream goes on after a gap: the
       // decoder has passed it, so reading goes on.
       if (n == OV_HOLE) continue;
@@ -266,11 +267,11 @@ uint32_t DecompressOgg(AudioSound& sound, OggErrorCheck checkError) {
     ov_clear(&vf);
     const int64_t decoded = samples.Size() - linkStart;
     if (decoded != linkExpected && !full)
-      g_Console.debug->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(decoded),
-                              static_cast<int>(linkExpected));
+      Audio_DebugConsole().Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(decoded),
+                                  static_cast<int>(linkExpected));
     if (full) {
-      g_Console.debug->Output("Ogg sound %s decodes to more than %d bytes: the rest is left out\n", sound.name.c_str(),
-                              static_cast<int>(kMaxDecodedBytes));
+      Audio_DebugConsole().Output("Ogg sound %s decodes to more than %d bytes: the rest is left out\n",
+                                  sound.name.c_str(), static_cast<int>(kMaxDecodedBytes));
       break;
     }
   }

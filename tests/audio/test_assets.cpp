@@ -2,8 +2,13 @@
 // groups and their loader.
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "audio_fixture.h"
 #include "runner/files/paths.h"
@@ -169,6 +174,12 @@ class GroupTest : public AudioTest {
     std::ofstream(folder / "audiogroup1.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
   }
+  // Waits until the group's loader thread has returned (its work is done
+  // then, though the main thread sees it only at its next tick).
+  static void WaitForLoader(int32_t g) {
+    const AudioGroup& group = *Audio_Engine().groups[static_cast<size_t>(g)];
+    for (int i = 0; i < 1000 && (!group.loader || group.loader->Running()); ++i) usleep(2000);
+  }
   std::filesystem::path folder;
   std::vector<SoundDef> sounds;
 };
@@ -189,7 +200,7 @@ TEST_F(GroupTest, LoadRunsOnTheLoaderAndRaisesEvent72) {
   ASSERT_TRUE(AudioGroup_LoadGroup(1));
   EXPECT_TRUE(console.Has("Audio group 1 -> Loading...\n"));
   EXPECT_FALSE(AudioGroup_LoadGroup(1));  // not restarted
-  for (int i = 0; i < 500 && AudioGroup_LoadProgress(1) < 100.0; ++i) usleep(2000);
+  WaitForLoader(1);
   EXPECT_DOUBLE_EQ(AudioGroup_LoadProgress(1), 100.0);
   EXPECT_FALSE(AudioGroup_IsLoaded(1));  // the main thread has not seen it yet
   EXPECT_TRUE(Events().empty());
@@ -216,6 +227,84 @@ TEST_F(GroupTest, LoadRunsOnTheLoaderAndRaisesEvent72) {
   EXPECT_EQ(Audio_GetSound(2)->data, nullptr);
   EXPECT_EQ(Audio_PlaySimpleSound(2, 1, 0), -1);
   EXPECT_FALSE(AudioGroup_Unload(0));
+}
+
+// The progress counts the sounds prepared so far in whole percent of the
+// group's three: the loader stops at the first WAVE sound while the test
+// holds the lock that creating its buffer takes, after the Ogg sounds kept
+// as they are.
+TEST_F(GroupTest, ProgressIsTheWholePercentOfTheSoundsPrepared) {
+  struct Case {
+    int32_t kinds[3];
+    double before;
+  } cases[] = {{{102, 101, 101}, 33.0}, {{102, 102, 101}, 66.0}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) sounds[static_cast<size_t>(i) + 1].kind = c.kinds[i];
+    Start(sounds, AudioDeviceMode::Default, {"audiogroup_default", "music"});
+    const auto wav = SineWav(8000, 0.1, 440, 0.5);
+    WriteGroupFile({{}, wav, wav, wav});
+    double seen = 0;
+    {
+      const std::lock_guard<std::mutex> hold(AudioDevice_AlutLock());
+      ASSERT_TRUE(AudioGroup_LoadGroup(1));
+      for (int i = 0; i < 1000 && (seen = AudioGroup_LoadProgress(1)) < c.before; ++i) usleep(2000);
+      usleep(20000);  // the loader waits for the lock: the progress stays
+      EXPECT_EQ(AudioGroup_LoadProgress(1), c.before) << c.kinds[1];
+    }
+    EXPECT_EQ(seen, c.before) << c.kinds[1];
+    WaitForLoader(1);
+    EXPECT_EQ(AudioGroup_LoadProgress(1), 100.0);
+    Audio_Tick();
+    EXPECT_TRUE(AudioGroup_IsLoaded(1));
+    Audio_Quit();
+  }
+}
+
+// The loader prepares the group's sounds on its own thread, which writes to
+// no console: what preparing them logs (a WAVE image that cannot be read, an
+// Ogg image being decoded) is written by the tick that finds the loader done,
+// before the group's change to Loaded.
+TEST_F(GroupTest, TheLoaderLeavesItsLinesToTheTickThatSeesItDone) {
+  sounds[1].kind = 103;
+  Start(sounds, AudioDeviceMode::Default, {"audiogroup_default", "music"});
+  // Records the text of each write and whether any came from another thread
+  // than this one.
+  struct ThreadCheck final : tagIConsole {
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+      if (std::this_thread::get_id() != main) offMain = true;
+      char line[kConsoleLineMax];
+      va_list args;
+      va_start(args, format);
+      std::vsnprintf(line, sizeof line, format, args);
+      va_end(args);
+      if (std::this_thread::get_id() == main) lines.emplace_back(line);
+    }
+    std::thread::id main = std::this_thread::get_id();
+    std::atomic<bool> offMain{false};
+    std::vector<std::string> lines;
+  } check;
+  g_Console.debug = &check;
+  WriteGroupFile({{}, std::vector<uint8_t>(64, 0x5A), std::vector<uint8_t>(64, 0xAB), SineWav(8000, 0.1, 440, 0.5)});
+  const bool started = AudioGroup_LoadGroup(1);
+  if (started) WaitForLoader(1);
+  const size_t beforeTick = check.lines.size();
+  Audio_Tick();
+  g_Console.debug = &console;
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(check.offMain.load());
+  ASSERT_TRUE(AudioGroup_IsLoaded(1));
+  const auto at = [&](const std::string& head) {
+    for (size_t i = 0; i < check.lines.size(); ++i)
+      if (check.lines[i].starts_with(head)) return static_cast<ptrdiff_t>(i);
+    return ptrdiff_t{-1};
+  };
+  const ptrdiff_t decoding = at("Decoding ogg snd_m1 ...\n"), wave = at("Could not load sound snd_m2: ");
+  const ptrdiff_t loaded = at("Audio group 1 -> Loaded\n");
+  EXPECT_GE(decoding, static_cast<ptrdiff_t>(beforeTick));
+  EXPECT_LT(decoding, wave);
+  EXPECT_LT(wave, loaded);
+  EXPECT_FALSE(AudioBufferValid(Audio_GetSound(2)->alBuffer));
+  EXPECT_TRUE(AudioBufferValid(Audio_GetSound(3)->alBuffer));
 }
 
 TEST_F(GroupTest, MalformedGroupFilesAreRefused) {

@@ -572,6 +572,39 @@ TEST_F(OggTest, SeekOnAPausedVoiceStaysPausedAtTheNewPosition) {
   EXPECT_EQ(ch->chunksPlayed.load(), 0);
 }
 
+// A stream's file is looked for in the save area first, then in the game's
+// folder; a new stream takes the lowest free slot; an id of the range whose
+// slot is empty is refused without a message.
+TEST_F(OggTest, StreamRecordsAndTheirSlots) {
+  Start({});
+  std::filesystem::create_directories(folder / "save");
+  std::filesystem::copy_file(folder / "music.ogg", folder / "save" / "saved.ogg");
+  std::filesystem::copy_file(folder / "music.ogg", folder / "saved.ogg");
+  const int32_t a = Audio_CreateStream("music.ogg");
+  const int32_t b = Audio_CreateStream("saved.ogg");
+  ASSERT_EQ(a, 300000);
+  ASSERT_EQ(b, 300001);
+  const AudioSound* s = Audio_GetSound(b);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->fileName, LoadSave_SavePath("saved.ogg"));
+  EXPECT_EQ(s->resolvedPath, s->fileName);
+  EXPECT_EQ(Audio_GetSound(a)->fileName, LoadSave_BundlePath("music.ogg"));
+  EXPECT_TRUE(s->streamed && s->compressed);
+  EXPECT_EQ(s->alBuffer, 0u);
+  EXPECT_EQ(s->channels, 1);
+  EXPECT_EQ(s->length, 0.0f);
+  EXPECT_EQ(Audio_GetType(b), 1);
+  EXPECT_FALSE(Audio_Exists(b));
+
+  EXPECT_EQ(Audio_DestroyStream(a), 1);
+  console.text.clear();
+  EXPECT_EQ(Audio_DestroyStream(a), -1);
+  EXPECT_EQ(Audio_DestroyStream(399999), -1);
+  EXPECT_EQ(console.text, "");
+  EXPECT_EQ(Audio_CreateStream("music.ogg"), 300000);  // the lowest free slot
+  EXPECT_EQ(Audio_CreateStream("music.ogg"), 300002);
+}
+
 TEST_F(OggTest, StreamWhoseFileVanishedFreesItsVoice) {
   Start({}, AudioDeviceMode::Loopback);
   const int32_t stream = Audio_CreateStream("music.ogg");

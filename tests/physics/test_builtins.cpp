@@ -239,7 +239,11 @@ TEST_F(PhysicsBuiltinsTest, CreatingTheWorldAgainKeepsBodiesAndGravity) {
   Call("physics_world_gravity", {0, 0});
   CInstance* a = AddInstance(AddObject("o"), 100, 40);
   BindBox(a, 5, 5, 1);
+  World()->updateSpeed = 90;
+  SetRoomSpeed(45);
   Call("physics_world_create", {0.2});
+  EXPECT_FLOAT_EQ(World()->scale, 0.2f);
+  EXPECT_EQ(World()->updateSpeed, 45);  // the room speed
   EXPECT_EQ(World()->World()->GetGravity(), b2Vec2(0, 0));
   EXPECT_EQ(Phys(a)->body->GetPosition(), b2Vec2(10, 4));
   Step();

@@ -153,6 +153,30 @@ TEST_F(PhysicsWorldTest, RoomSpeedZeroAndPauseStopTheWorld) {
   EXPECT_EQ(Phys(b)->body->GetPosition().y, 0);
 }
 
+// A paused world raises no collision events: a box resting on the ground
+// raises its pair every frame, none while the world is paused, and again
+// once it runs.
+TEST_F(PhysicsWorldTest, APausedWorldRaisesNoCollisionEvents) {
+  const int32_t box = AddObject("box"), ground = AddObject("ground");
+  Collide(box, ground);
+  CInstance* b = AddInstance(box, 0, 89.8);
+  BindBox(b, 10, 10, 1);
+  BindBox(AddInstance(ground, 0, 150), 200, 50, 0);
+  Step(3);
+  events.clear();
+  Step();
+  ASSERT_EQ(events.size(), 2u);
+  events.clear();
+  World()->paused = true;
+  const float y = b->y;
+  Step(3);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(b->y, y);
+  World()->paused = false;
+  Step();
+  EXPECT_EQ(events.size(), 2u);
+}
+
 // With no steps per second the library does not step, but the frame still
 // stores previous positions, clears forces and writes bodies back.
 TEST_F(PhysicsWorldTest, UpdateSpeedZeroStillWritesBodiesBack) {
