@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "runner/core/memory.h"
 #include "runner/vm/bytecode.h"
@@ -658,6 +659,30 @@ TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   g_VMGame.objectModel.scopeChainHead->objectModelWord = static_cast<uint32_t>(next->tableIndex + 1);
   EXPECT_EQ(RunReal(past), 11);
   EXPECT_EQ(OnlyError(), "");
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
+// A store with an index no array can take (a negative one) through the
+// scope chain or an enclosing function's local is the index fault, as it is
+// for a local of the running function: the element is not stored.
+TEST_F(Variables, AnOuterStoreAtANegativeIndexIsTheIndexFault) {
+  g_VMGame.objectModel.enabled = true;
+  g_VMGame.objectModel.scopeChainHead = VM_NewObject(4);
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  for (const int16_t selector : {-7, -11, -12}) {
+    SCOPED_TRACE(selector);
+    Errors().clear();
+    Asm a;
+    // arr[3] = 7 (a local through -7, which -12 then finds as the running
+    // function's own)
+    a.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, selector == -12 ? -7 : selector);
+    a.PushD(9).Conv(D, V).PushI(-1).PopVar(V, V, withIndex, selector);  // arr[-1] = 9
+    a.PushI(3).PushVar(withIndex, selector).Ret(V);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "Pop :: Execution Error - Variable Index [0,-1] out of range [1,4] - " +
+                               std::to_string(selector) + ".arr(100001,-1)");
+  }
   g_VMGame.objectModel.scopeChainHead = nullptr;
 }
 
