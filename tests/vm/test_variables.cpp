@@ -1040,6 +1040,55 @@ TEST_F(ObjectModelVariables, DeletingAScopeNameRemovesItWhenItIsConfigurable) {
   }
 }
 
+// The delete form elsewhere: a local of the running function (-7) answers
+// whether it holds undefined and keeps its value, an argument (-13) answers
+// false, a property of no object (-9) answers the real 0, and a property of
+// an unset value is the ReferenceError.
+TEST_F(ObjectModelVariables, TheDeleteFormOfLocalsArgumentsAndNonObjects) {
+  constexpr uint8_t kDeleteForm = 8, kUndefinedForm = 9;
+  const auto ref = [](int32_t id) { return kNoIndex | kSelectorInWord | uint32_t(id); };
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> program;
+    uint32_t kind;
+    double answer;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a local holding undefined",
+       [&](Asm& a) {
+         a.PopVar(V, kUndefinedForm, ref(kVarBase + 1), -12).PopVar(V, kDeleteForm, ref(kVarBase + 1), -7);
+       },
+       KIND_BOOL, 1, ""},
+      {"a local holding 5, which it keeps",
+       [&](Asm& a) {
+         a.PushD(5).Conv(D, V).PopSel(-7, 1).PopVar(V, kDeleteForm, ref(kVarBase + 1), -7).PopZ(V).PushSel(-7, 1);
+       },
+       KIND_REAL, 5, ""},
+      {"an argument", [&](Asm& a) { a.PopVar(V, kDeleteForm, ref(0), -13); }, KIND_BOOL, 0, ""},
+      {"a property of a number", [&](Asm& a) { a.PushD(1).Conv(D, V).PopVar(V, kDeleteForm, ref(kVarBase + 0), -9); },
+       KIND_REAL, 0, ""},
+      {"a property of an unset value", [&](Asm& a) { a.PushSel(-14, 0).PopVar(V, kDeleteForm, ref(kVarBase + 0), -9); },
+       KIND_UNSET, 0, "Unable to find a handler for exception ReferenceError: Cannot find variable to delete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    c.program(a);
+    a.Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), c.error);
+    if (c.kind != KIND_UNSET) {
+      EXPECT_EQ(r.Kind(), c.kind);
+      EXPECT_EQ(r.real, c.answer);
+    }
+    RValue_Release(&r);
+  }
+  g_VMGame.exception.pending = false;
+}
+
 // A scope name that no object of the chain holds, a local never assigned
 // and an argument past those passed are pushed unset, without a fault; a
 // store of that value is refused with a ReferenceError naming the variable.
