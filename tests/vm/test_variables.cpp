@@ -1210,5 +1210,46 @@ TEST_F(ObjectModelVariables, DeletingAnOuterLocalElementEmptiesOnlyThatElement) 
   RValue_Release(&r);
 }
 
+// delete of a name along the scope chain with an index empties only that
+// element of the slot's array when the slot is configurable; a slot that is
+// not keeps the element and answers false.
+TEST_F(ObjectModelVariables, DeletingAScopeNameElementEmptiesOnlyThatElement) {
+  constexpr uint8_t kDeleteForm = 8;
+  // The package's variable chunk names the instance slots, as a game's does.
+  Code_Variable_AllocNames(0, 3);
+  Code_Variable_SetVariName("hp", kVariKindInstance, 0);
+  Code_Variable_SetVariName("arr", kVariKindInstance, 1);
+  Code_Variable_SetVariName("speed", kVariKindInstance, 2);
+  for (const bool configurable : {true, false}) {
+    SCOPED_TRACE(configurable);
+    Errors().clear();
+    VXObjectBase* head = VM_NewObject(4);
+    g_VMGame.objectModel.scopeChainHead = head;
+    for (int32_t i = 0; i < 3; ++i) {
+      const RValue v = MakeReal(i + 1);
+      RValue_SetElement(&head->slots[1], &v, i);
+    }
+    head->slots[1].flags = configurable ? js::kAllAttributes : js::kWritable | js::kEnumerable;
+    Asm a;
+    a.PushI(1).PopVar(V, kDeleteForm, kSelectorInWord | uint32_t(kVarBase + 1), -11).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(r.Kind(), KIND_BOOL);
+    EXPECT_EQ(r.real, configurable ? 1.0 : 0.0);
+    ASSERT_EQ(head->slots[1].Kind(), KIND_ARRAY);
+    RValue element = MakeUnset();
+    ASSERT_TRUE(RValue_GetElement(&element, &head->slots[1], 1));
+    if (configurable) {
+      EXPECT_EQ(element.Kind(), KIND_UNSET);
+    } else {
+      EXPECT_EQ(element.real, 2.0);
+    }
+    ASSERT_TRUE(RValue_GetElement(&element, &head->slots[1], 2));
+    EXPECT_EQ(element.real, 3.0);
+    RValue_Release(&r);
+  }
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
 }  // namespace
 }  // namespace vmtest
