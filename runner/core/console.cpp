@@ -88,6 +88,13 @@ void Console_ShowMessage(const char* text) {
   if (!g_Console.settings.headless) platform::ShowMessageBox("Error", text, platform::MessageBoxKind::Error);
 }
 
+void Console_MessageBox(const char* caption, const char* text) {
+  if (!text) return;
+  g_Console.debug->Output("%s\n", text);
+  if (!g_Console.settings.headless)
+    platform::ShowMessageBox(caption ? caption : "", text, platform::MessageBoxKind::Info);
+}
+
 TErrStreamConsole::TErrStreamConsole()
     : m_capacity(kErrStreamInitialCapacity), m_text(static_cast<char*>(KW_ALLOC(kErrStreamInitialCapacity))) {
   m_text[0] = '\0';

@@ -64,6 +64,10 @@ void Console_StartupFailure(const char* format, ...) __attribute__((format(print
 // (Graphics().device.showMessage); without one, the debug console and, unless
 // -headless, a plain message box.
 void Console_ShowMessage(const char* text);
+// A plain message box with an OK button and no owner window, titled
+// `caption`; the text also goes to the debug console, and only there with
+// -headless.
+void Console_MessageBox(const char* caption, const char* text);
 
 // Process-wide error state.
 struct RuntimeErrorState {

@@ -358,10 +358,33 @@ void ScopeSet(VMContext* ctx, int32_t id, int32_t index, const RValue* value) {
   target->flags = kAllAttributes;
 }
 
-bool ScopeDelete(VMContext* ctx, int32_t id) {
+// delete of a scope name: the first object of the chain that holds it, in
+// the slot of its id or by name, loses it when it is configurable (false
+// otherwise). With an index a slot loses only that element; the element
+// read decides whether the slot holds the name (an array's element that is
+// unset does not).
+bool ScopeDelete(VMContext* ctx, int32_t id, int32_t index) {
   const char* name = NameOf(ctx, -11, id);
+  const int64_t wide = int64_t{id} - kGameVariableIdBase;
+  const int32_t slot = wide >= 0 && wide <= INT32_MAX ? static_cast<int32_t>(wide) : -1;
   for (VXObjectBase* o = g_VMGame.objectModel.scopeChainHead; o; o = Linked(o)) {
-    if (OwnProperty(o, name)) return Delete(o, name);
+    RValue* held = o->HeldSlot(slot);
+    bool holds = held && held->Kind() != KIND_UNSET;
+    if (holds && index != ARRAY_INDEX_NONE && held->Kind() == KIND_ARRAY) {
+      RValue element = MakeUnset();
+      RValue_GetElement(&element, held, index);
+      holds = element.Kind() != KIND_UNSET;
+      RValue_Free(&element);
+    }
+    if (holds) {
+      if (!(held->flags & kConfigurable)) return false;
+      const RValue unset = MakeUnset();
+      const uint32_t attributes = held->flags;
+      RValue_SetElement(held, &unset, index);
+      if (index != ARRAY_INDEX_NONE) held->flags = attributes;
+      return true;
+    }
+    if (RValue* v = OwnProperty(o, name); v && v != held) return Delete(o, name);
   }
   return true;
 }
@@ -596,7 +619,7 @@ uint8_t* PopScoped(uint32_t word, uint32_t, int32_t selector, int32_t id, int32_
       result = locals && locals->slots && slot >= 0 && slot < locals->slotCount &&
                locals->slots[slot].Kind() == KIND_UNDEFINED;
     } else if (selector == -11) {
-      result = ScopeDelete(ctx, id);
+      result = ScopeDelete(ctx, id, index);
     } else if (selector == -12 && ctx->locals) {
       // A slot of a locals object is emptied when it may be; a local held by
       // name is never removed, and the answer is whether it holds undefined.

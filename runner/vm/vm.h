@@ -145,6 +145,9 @@ struct VMServices {
   bool (*debuggerAttached)() = nullptr;
   void (*debuggerTick)() = nullptr;
   void (*debuggerWaitWhilePaused)() = nullptr;
+  // A plain message box with an OK button, titled `caption`; absent: the
+  // text goes to the debug console.
+  void (*messageBox)(const char* caption, const char* text) = nullptr;
 };
 // The runner's own services by default (scripts, extensions, the package's
 // strings, the message pump, the debugger link); a test puts others in place

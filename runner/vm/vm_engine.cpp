@@ -78,6 +78,7 @@ VMServices RunnerServices() {
   services.debuggerAttached = Debug_HasLink;
   services.debuggerTick = DebuggerTickFromScript;
   services.debuggerWaitWhilePaused = Debug_WaitWhilePaused;
+  services.messageBox = Console_MessageBox;
   return services;
 }
 
@@ -1272,7 +1273,13 @@ __attribute__((always_inline)) inline void Execute(CCode* code, CInstance* self,
   if (g_CodeOptions.trace) g_Console.debug->Output("script = %s\n", name);
   if (g_CodeOptions.listing) VM_ListCode(name, buffer, g_Console.debug);
   if (g_VMProcess.runNesting >= kMaxRunNesting) {
-    Console_ReportError("Stack overflow...", false);
+    // The native stack is spent: this run is refused with a plain message
+    // box titled with the code that was running, and the program goes on
+    // (the runs under way finish as usual).
+    const VMContext* running = g_VMProcess.call.context;
+    const char* caption = running && running->name ? running->name : name;
+    if (const auto box = g_VMProcess.services.messageBox) box(caption, "Stack overflow...");
+    else g_Console.debug->Output("%s\n", "Stack overflow...");
     return;
   }
   if (argc < 0 || !args) argc = 0;

@@ -382,6 +382,16 @@ uint8_t* PopSwap(uint32_t word, uint8_t* sp) {
   return sp + static_cast<int8_t>(Immediate(word) >> 8) * 4;
 }
 
+// A store through an object-model selector: an element store it makes at
+// an index no array takes (a negative one) is the index fault, as for every
+// other selector.
+uint8_t* PopScoped(uint32_t word, uint32_t ref, const VarRef& r, uint8_t* sp, VMContext* ctx) {
+  g_ArrayError.failed = 0;
+  uint8_t* top = OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
+  if (g_ArrayError.failed) ReportWriteFault(ctx, r, false, true);
+  return top;
+}
+
 }  // namespace
 
 VM_HANDLER(DoPop) {
@@ -399,7 +409,7 @@ VM_HANDLER(DoPop) {
     if (g_VMGame.objectModel.enabled) {
       const VarRef r = DecodeRef(word, ref, hasRef, sp);
       if (RefusedSelector(r, ctx)) return sp;
-      return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
+      return PopScoped(word, ref, r, sp, ctx);
     }
     VM_Error(ctx, "pop.v.%s needs the script object model, which is not available",
              second == kTypeDelete ? "delete" : "undefined");
@@ -424,7 +434,7 @@ VM_HANDLER(DoPop) {
       sp = ValueBeneathAsItem(second, r.selector, sp, ctx);
     }
     // Without the object model these selectors have nothing to store into.
-    if (g_VMGame.objectModel.enabled) return OM_PopScoped(word, ref, r.selector, r.id, r.index, sp, ctx);
+    if (g_VMGame.objectModel.enabled) return PopScoped(word, ref, r, sp, ctx);
     sp = DropScopedItems(r.selector, sp, ctx);
     if (ctx->frame - sp >= 16) {
       ReleaseItem(sp);

@@ -2,6 +2,7 @@
 // nested runs and the checks that keep malformed code from crashing.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <cstdlib>
 
@@ -315,6 +316,33 @@ TEST_F(Engine, TheStopSuspendsTheProfiler) {
   EXPECT_TRUE(g_Profiler.active());
   g_Profiler.FrameEnd();
   g_Profiler.Free();
+}
+
+// Runs nested past what the native stack holds (a built-in that runs the
+// script that calls it): the run that would go deeper is refused with one
+// plain message box "Stack overflow..." titled with the running code's name,
+// and every run already under way finishes normally.
+TEST_F(Engine, RunsNestedTooDeepShowAStackOverflowBoxAndGoOn) {
+  struct Box {
+    std::string caption, text;
+  };
+  static std::vector<Box> boxes;
+  boxes.clear();
+  VMServices services = VM_Services();
+  services.messageBox = [](const char* caption, const char* text) { boxes.push_back({caption, text}); };
+  VM_SetServices(services);
+  Asm deep;
+  deep.Call(fNested, 0).PopZ(V).PushD(7).Conv(D, V).Ret(V);
+  AddScript(deep, "scr_deep");
+  Asm a;
+  a.Call(fNested, 0).Ret(V);
+  EXPECT_EQ(RunReal(a), 7);
+  EXPECT_EQ(OnlyError(), "");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Stack overflow...");
+  EXPECT_EQ(boxes[0].caption, "scr_deep");
+  EXPECT_EQ(g_VMProcess.call.context, nullptr);
+  EXPECT_EQ(g_VMProcess.runNesting, 0);
 }
 
 // A stack word is only read back as the kind of thing it was made for: a

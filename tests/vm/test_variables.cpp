@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "runner/core/memory.h"
 #include "runner/vm/bytecode.h"
@@ -661,6 +662,30 @@ TEST_F(Variables, AScopeNameReadPastItsArrayIsTheIndexFault) {
   g_VMGame.objectModel.scopeChainHead = nullptr;
 }
 
+// A store with an index no array can take (a negative one) through the
+// scope chain or an enclosing function's local is the index fault, as it is
+// for a local of the running function: the element is not stored.
+TEST_F(Variables, AnOuterStoreAtANegativeIndexIsTheIndexFault) {
+  g_VMGame.objectModel.enabled = true;
+  g_VMGame.objectModel.scopeChainHead = VM_NewObject(4);
+  const uint32_t withIndex = kSelectorInWord | uint32_t(kVarBase + 1);
+  for (const int16_t selector : {-7, -11, -12}) {
+    SCOPED_TRACE(selector);
+    Errors().clear();
+    Asm a;
+    // arr[3] = 7 (a local through -7, which -12 then finds as the running
+    // function's own)
+    a.PushD(7).Conv(D, V).PushI(3).PopVar(V, V, withIndex, selector == -12 ? -7 : selector);
+    a.PushD(9).Conv(D, V).PushI(-1).PopVar(V, V, withIndex, selector);  // arr[-1] = 9
+    a.PushI(3).PushVar(withIndex, selector).Ret(V);
+    RValue r = Run(a);
+    RValue_Release(&r);
+    EXPECT_EQ(OnlyError(), "Pop :: Execution Error - Variable Index [0,-1] out of range [1,4] - " +
+                               std::to_string(selector) + ".arr(100001,-1)");
+  }
+  g_VMGame.objectModel.scopeChainHead = nullptr;
+}
+
 // A name stored along the scope chain with an index stores that element: a
 // name new to the chain's head becomes an array, and a name an object's named
 // list holds takes the element and keeps its attributes.
@@ -1015,6 +1040,55 @@ TEST_F(ObjectModelVariables, DeletingAScopeNameRemovesItWhenItIsConfigurable) {
   }
 }
 
+// The delete form elsewhere: a local of the running function (-7) answers
+// whether it holds undefined and keeps its value, an argument (-13) answers
+// false, a property of no object (-9) answers the real 0, and a property of
+// an unset value is the ReferenceError.
+TEST_F(ObjectModelVariables, TheDeleteFormOfLocalsArgumentsAndNonObjects) {
+  constexpr uint8_t kDeleteForm = 8, kUndefinedForm = 9;
+  const auto ref = [](int32_t id) { return kNoIndex | kSelectorInWord | uint32_t(id); };
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> program;
+    uint32_t kind;
+    double answer;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a local holding undefined",
+       [&](Asm& a) {
+         a.PopVar(V, kUndefinedForm, ref(kVarBase + 1), -12).PopVar(V, kDeleteForm, ref(kVarBase + 1), -7);
+       },
+       KIND_BOOL, 1, ""},
+      {"a local holding 5, which it keeps",
+       [&](Asm& a) {
+         a.PushD(5).Conv(D, V).PopSel(-7, 1).PopVar(V, kDeleteForm, ref(kVarBase + 1), -7).PopZ(V).PushSel(-7, 1);
+       },
+       KIND_REAL, 5, ""},
+      {"an argument", [&](Asm& a) { a.PopVar(V, kDeleteForm, ref(0), -13); }, KIND_BOOL, 0, ""},
+      {"a property of a number", [&](Asm& a) { a.PushD(1).Conv(D, V).PopVar(V, kDeleteForm, ref(kVarBase + 0), -9); },
+       KIND_REAL, 0, ""},
+      {"a property of an unset value", [&](Asm& a) { a.PushSel(-14, 0).PopVar(V, kDeleteForm, ref(kVarBase + 0), -9); },
+       KIND_UNSET, 0, "Unable to find a handler for exception ReferenceError: Cannot find variable to delete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Errors().clear();
+    g_VMGame.exception.pending = false;
+    Asm a;
+    c.program(a);
+    a.Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), c.error);
+    if (c.kind != KIND_UNSET) {
+      EXPECT_EQ(r.Kind(), c.kind);
+      EXPECT_EQ(r.real, c.answer);
+    }
+    RValue_Release(&r);
+  }
+  g_VMGame.exception.pending = false;
+}
+
 // A scope name that no object of the chain holds, a local never assigned
 // and an argument past those passed are pushed unset, without a fault; a
 // store of that value is refused with a ReferenceError naming the variable.
@@ -1134,6 +1208,47 @@ TEST_F(ObjectModelVariables, DeletingAnOuterLocalElementEmptiesOnlyThatElement) 
   ASSERT_TRUE(RValue_GetElement(&element, &locals->slots[1], 2));
   EXPECT_EQ(element.real, 3.0);
   RValue_Release(&r);
+}
+
+// delete of a name along the scope chain with an index empties only that
+// element of the slot's array when the slot is configurable; a slot that is
+// not keeps the element and answers false.
+TEST_F(ObjectModelVariables, DeletingAScopeNameElementEmptiesOnlyThatElement) {
+  constexpr uint8_t kDeleteForm = 8;
+  // The package's variable chunk names the instance slots, as a game's does.
+  Code_Variable_AllocNames(0, 3);
+  Code_Variable_SetVariName("hp", kVariKindInstance, 0);
+  Code_Variable_SetVariName("arr", kVariKindInstance, 1);
+  Code_Variable_SetVariName("speed", kVariKindInstance, 2);
+  for (const bool configurable : {true, false}) {
+    SCOPED_TRACE(configurable);
+    Errors().clear();
+    VXObjectBase* head = VM_NewObject(4);
+    g_VMGame.objectModel.scopeChainHead = head;
+    for (int32_t i = 0; i < 3; ++i) {
+      const RValue v = MakeReal(i + 1);
+      RValue_SetElement(&head->slots[1], &v, i);
+    }
+    head->slots[1].flags = configurable ? js::kAllAttributes : js::kWritable | js::kEnumerable;
+    Asm a;
+    a.PushI(1).PopVar(V, kDeleteForm, kSelectorInWord | uint32_t(kVarBase + 1), -11).Ret(V);
+    RValue r = Run(a);
+    EXPECT_EQ(OnlyError(), "");
+    EXPECT_EQ(r.Kind(), KIND_BOOL);
+    EXPECT_EQ(r.real, configurable ? 1.0 : 0.0);
+    ASSERT_EQ(head->slots[1].Kind(), KIND_ARRAY);
+    RValue element = MakeUnset();
+    ASSERT_TRUE(RValue_GetElement(&element, &head->slots[1], 1));
+    if (configurable) {
+      EXPECT_EQ(element.Kind(), KIND_UNSET);
+    } else {
+      EXPECT_EQ(element.real, 2.0);
+    }
+    ASSERT_TRUE(RValue_GetElement(&element, &head->slots[1], 2));
+    EXPECT_EQ(element.real, 3.0);
+    RValue_Release(&r);
+  }
+  g_VMGame.objectModel.scopeChainHead = nullptr;
 }
 
 }  // namespace
