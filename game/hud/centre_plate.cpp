@@ -27,11 +27,30 @@ constexpr double kBodyFoot = 88;
 constexpr double kBannerTop = 84;
 constexpr double kLowestPlateBottom = 110;  // above the view's foot
 constexpr double kPlayerGap = 6;
+// The crosshair's image is 64 x 64 with its origin at (31, 31).
+constexpr double kCrosshairBefore = 31;
+constexpr double kCrosshairAfter = 33;
+
+// The lowest foot of the crosshairs the plate centred on (cx, cy) would lie
+// over, or -1 where it lies over none.
+double CrosshairFootUnder(double cx, double halfW, double cy, double halfH) {
+  double foot = -1;
+  With(obj::obj_crosshair, [&] {
+    const double x = Builtin(bv::x).Real(), y = Builtin(bv::y).Real();
+    if (x + kCrosshairAfter > cx - halfW && x - kCrosshairBefore < cx + halfW && y + kCrosshairAfter > cy - halfH &&
+        y - kCrosshairBefore < cy + halfH) {
+      foot = std::max(foot, y + kCrosshairAfter);
+    }
+  });
+  return foot;
+}
 
 // The centre of the centre text's plate: the view's centre, unless the local
 // player (alive) stands behind the plate there with what it carries over its
-// head; the plate then steps aside to the banner above the player or, where
-// the player stands too high for it, under the player's feet. Where neither
+// head; the plate then steps aside to the banner above the player (under the
+// crosshair where the banner would hide it and there is room above the
+// player) or, where the player stands too high for it, under the player's
+// feet. Where neither
 // clears the player, it stays in the middle; so it does while a score board
 // is open, whose rows the banner would cover (the board dims the player).
 double CentreTextY(double cx, double halfW, double halfH) {
@@ -53,6 +72,11 @@ double CentreTextY(double cx, double halfW, double halfH) {
   });
   if (!behind) return centre;
   const double banner = viewY + kBannerTop + halfH;
+  const double crosshairFoot = CrosshairFootUnder(cx, halfW, banner, halfH);
+  if (crosshairFoot >= 0) {
+    const double underCrosshair = crosshairFoot + kPlayerGap + halfH;
+    if (underCrosshair + halfH + kPlayerGap <= top) return underCrosshair;
+  }
   if (banner + halfH + kPlayerGap <= top) return banner;
   const double under = foot + kPlayerGap + halfH;
   if (under + halfH <= viewY + viewH - kLowestPlateBottom) return under;
@@ -60,6 +84,11 @@ double CentreTextY(double cx, double halfW, double halfH) {
 }
 
 }  // namespace
+
+bool CoversCrosshair(const CentrePlate& plate) {
+  const double halfW = (plate.right - plate.left) * 0.5, halfH = (plate.bottom - plate.top) * 0.5;
+  return plate.shown && CrosshairFootUnder(plate.left + halfW, halfW, plate.top + halfH, halfH) >= 0;
+}
 
 CentrePlate CentreTextPlate() {
   CentrePlate plate;

@@ -26,7 +26,8 @@ Value NewRows(int32_t count) {
 }
 
 bool ChatOpen() { return IsSet(Self(v::tttiAmSelected)); }
-bool ScoreBoardOpen() { return InstanceExists(obj::obj_score_board); }
+// A score board or the match's menu open over the rows.
+bool CoveredByBoardOrMenu() { return InstanceExists(obj::obj_score_board) || InstanceExists(obj::obj_main_menu); }
 void ResetChat() { hud::CallOtherScript(OTHER_SCRIPT(write_reset), {}); }
 bool Pressed(int key) { return IsSet(Call(bi::keyboard_check_pressed, key)); }
 
@@ -224,7 +225,9 @@ GAME_EVENT(obj_screen_text_Draw_0) {
   // A score board open (the Tab board, a death's or the match's end) stands
   // where the rows do: they are not drawn over it, and their time to fade
   // waits, so a row that came meanwhile still shows once the board is gone.
-  if (!ScoreBoardOpen()) {
+  // So it is under the match's menu: its veils would dim the rows' top and
+  // left ends less than the rest, where they reach into its box.
+  if (!CoveredByBoardOrMenu()) {
     if (Self(v::display_count) < Self(v::display_before_fade)) {
       Self(v::display_count) = Self(v::display_count) + 1;
       Self(v::alpha) = 1;

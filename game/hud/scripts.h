@@ -70,4 +70,6 @@ struct CentrePlate {
   double left = 0, top = 0, right = 0, bottom = 0;
 };
 CentrePlate CentreTextPlate();
+// Whether the plate lies over a crosshair, which is then drawn again over it.
+bool CoversCrosshair(const CentrePlate& plate);
 }  // namespace game

@@ -18,6 +18,7 @@
 #include "game/modes/holder_rules.h"
 #include "game/modes/scripts.h"
 #include "game/net_core/net_core.h"
+#include "game/player/scripts.h"
 #include "game/player_registry/scripts.h"
 #include "game/ui/scripts.h"
 
@@ -274,7 +275,9 @@ constexpr double kCentrePlate = 0x191006;  // #061019
 constexpr double kCentrePlateAlpha = 1;
 
 // The centre text, centred on the view (stepping aside from the local
-// player, see CentreTextPlate), piece by piece, until its time is up.
+// player, see CentreTextPlate), piece by piece, until its time is up. A
+// crosshair the plate lies over is drawn again over it: the player aims
+// through the text and never loses the crosshair behind it.
 GAME_EVENT(obj_game_type_handler_Draw_0) {
   const CentrePlate plate = CentreTextPlate();
   if (!plate.shown) return;
@@ -289,6 +292,9 @@ GAME_EVENT(obj_game_type_handler_Draw_0) {
     draw_text_outline({cx - Self(v::text_x) + offset, cy - Self(v::text_y), ListGet(Self(v::handler_list), i),
                        font::fnt_possession_mask, ListGet(Self(v::handler_col_list), i), 0, 1});
     offset = offset + ListGet(Self(v::handler_width_list), i);
+  }
+  if (CoversCrosshair(plate)) {
+    With(obj::obj_crosshair, [] { ksc_Object_obj_crosshair_Draw_0(SelfInstance(), SelfInstance()); });
   }
 }
 

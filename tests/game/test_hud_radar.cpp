@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "game/common/resources.h"
+#include "game/match/scripts.h"
 #include "game/mines/scripts.h"
 #include "hud_fixture.h"
 
@@ -283,6 +284,64 @@ TEST_F(HudRadar, CentrePlateKeepsClearOfThePlayerAndTheArrowsOfThePlate) {
     EXPECT_EQ(CallsOf("draw_sprite_ext(" + Number(spr::spr_arrows) + ",").size(), c.drawn ? 1u : 0u);
     EXPECT_EQ(Var(radar, v::arrows_img), Value(5));
   }
+}
+
+// Stepping aside to the banner, the plate goes under the crosshair where the
+// banner would hide it and there is room for it above the player's head;
+// where it still lies over the crosshair (in the view's middle, or with no
+// room under it), the handler draws the crosshair again over the plate.
+TEST_F(HudRadar, CentrePlateLeavesTheCrosshairInSight) {
+  CInstance* handler = InstanceOf(InstanceCreate(0, 0, obj::obj_game_type_handler));
+  As(handler, [&] {
+    Self(v::show_text_time) = CurrentTime() + 3000;
+    Self(v::text_x) = 150;
+    Self(v::text_y) = 15;
+  });
+  const double cx = view.x + view.w / 2, cy = view.y + view.h / 2;
+  CInstance* me = Player(11111, cx, cy + 150);
+  CInstance* cross = InstanceOf(InstanceCreate(0, 0, obj::obj_crosshair));
+  auto aimAt = [&](double x, double y) {
+    As(cross, [&] {
+      SetBuiltin(bv::x, x);
+      SetBuiltin(bv::y, y);
+    });
+  };
+  auto plateNow = [&] {
+    CentrePlate plate;
+    As(self, [&] { plate = CentreTextPlate(); });
+    return plate;
+  };
+  auto drawnOver = [&] {
+    Log().clear();
+    As(handler, [] { ksc_Object_obj_game_type_handler_Draw_0(SelfInstance(), SelfInstance()); });
+    const std::string sprite = "draw_sprite(" + Number(spr::spr_crosshair) + ",";
+    const auto plate = std::find_if(Log().begin(), Log().end(),
+                                    [](const std::string& l) { return l.rfind("draw_rectangle(", 0) == 0; });
+    return std::any_of(plate, Log().end(), [&](const std::string& l) { return l.rfind(sprite, 0) == 0; });
+  };
+  struct Case {
+    const char* what;
+    double playerY, aimX, aimY, top;
+    bool over;
+  } cases[] = {
+      {"aiming at the banner: under the crosshair's image", cy + 240, cx, view.y + 100, view.y + 100 + 33 + 6, false},
+      {"aiming beside the banner: the banner", cy + 150, cx + 166 + 40, view.y + 100, view.y + 84, false},
+      {"no room above the head: the banner over the crosshair", view.y + 84 + 46 + 6 + 230, cx, view.y + 100,
+       view.y + 84, true},
+      {"the player elsewhere: the middle over the crosshair", cy + 400, cx, cy, cy - 23, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    As(me, [&] { SetBuiltin(bv::y, c.playerY); });
+    aimAt(c.aimX, c.aimY);
+    const CentrePlate plate = plateNow();
+    EXPECT_EQ(plate.top, c.top);
+    EXPECT_EQ(plate.bottom - plate.top, 46);
+    EXPECT_EQ(CoversCrosshair(plate), c.over);
+    EXPECT_EQ(drawnOver(), c.over);
+  }
+  As(cross, [] { InstanceDestroy(); });
+  As(me, [] { InstanceDestroy(); });
 }
 
 TEST_F(HudRadar, DotsForPlayersInTheirTeamOrYellow) {

@@ -60,23 +60,27 @@ TEST_F(HudScreenText, RowsStayVisible200FramesThenFadeTogether) {
   EXPECT_LT(Var(screen, v::alpha).Real(), 1e-9);
 }
 
-// A score board open stands where the rows do: they are not drawn over it,
-// and their time to fade waits for it to close.
-TEST_F(HudScreenText, RowsWaitUnseenWhileAScoreBoardIsOpen) {
-  CInstance* screen = Create();
-  Run(Add_Screen_Text, {"hello"});
-  Draw(screen, 150);
-  const Value board = InstanceCreate(0, 0, obj::obj_score_board);
-  Recorded().texts.clear();
-  Draw(screen, 300);
-  EXPECT_TRUE(Recorded().texts.empty());
-  EXPECT_EQ(Var(screen, v::alpha), Value(1));
-  As(InstanceOf(board), [] { InstanceDestroy(); });
-  Draw(screen, 50);  // the 200 frames of the row's time are up now
-  EXPECT_EQ(Var(screen, v::alpha), Value(1));
-  EXPECT_FALSE(Recorded().texts.empty());
-  Draw(screen, 25);
-  EXPECT_NEAR(Var(screen, v::alpha).Real(), 0.5, 1e-9);
+// A score board or the match's menu open stands where the rows do: they are
+// not drawn under it, and their time to fade waits for it to close.
+TEST_F(HudScreenText, RowsWaitUnseenWhileABoardOrTheMenuIsOpen) {
+  for (int32_t cover : {obj::obj_score_board, obj::obj_main_menu}) {
+    SCOPED_TRACE(cover);
+    CInstance* screen = Create();
+    Run(Add_Screen_Text, {"hello"});
+    Draw(screen, 150);
+    const Value over = InstanceCreate(0, 0, cover);
+    Recorded().texts.clear();
+    Draw(screen, 300);
+    EXPECT_TRUE(Recorded().texts.empty());
+    EXPECT_EQ(Var(screen, v::alpha), Value(1));
+    As(InstanceOf(over), [] { InstanceDestroy(); });
+    Draw(screen, 50);  // the 200 frames of the row's time are up now
+    EXPECT_EQ(Var(screen, v::alpha), Value(1));
+    EXPECT_FALSE(Recorded().texts.empty());
+    Draw(screen, 25);
+    EXPECT_NEAR(Var(screen, v::alpha).Real(), 0.5, 1e-9);
+    As(screen, [] { InstanceDestroy(); });
+  }
 }
 
 TEST_F(HudScreenText, RowsAreDrawnOutlinedPieceByPieceInTheirColours) {
