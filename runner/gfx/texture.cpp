@@ -162,6 +162,34 @@ ClearCells* FindClearCells(const uint32_t* pixels, uint32_t width, uint32_t heig
   return nullptr;
 }
 
+// The long opaque runs of decoded pixels (see OpaqueRuns); null when there
+// are none.
+OpaqueRuns* FindOpaqueRuns(const uint32_t* pixels, uint32_t width, uint32_t height) {
+  if (width > 0xFFFF || width < kMinOpaqueRun) return nullptr;
+  auto* found = new OpaqueRuns;
+  found->width = width;
+  found->height = height;
+  found->rowStart.reserve(static_cast<size_t>(height) + 1);
+  for (uint32_t y = 0; y < height; ++y) {
+    found->rowStart.push_back(static_cast<uint32_t>(found->runs.size()));
+    const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    for (uint32_t x = 0; x < width;) {
+      if ((row[x] >> 24) != 0xFF) {
+        ++x;
+        continue;
+      }
+      uint32_t end = x + 1;
+      while (end < width && (row[end] >> 24) == 0xFF) ++end;
+      if (end - x >= kMinOpaqueRun) found->runs.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(end)});
+      x = end;
+    }
+  }
+  found->rowStart.push_back(static_cast<uint32_t>(found->runs.size()));
+  if (!found->runs.empty()) return found;
+  delete found;
+  return nullptr;
+}
+
 // Image size of encoded data without keeping the pixels.
 bool EncodedSize(const uint8_t* data, uint32_t size, int32_t* width, int32_t* height) {
   uint32_t* pixels = Image_DecodeAny(data, size, width, height);
@@ -422,6 +450,8 @@ void SetupD3DTexture(TextureRecord* r) {
     uint32_t* pixels = Image_DecodeAny(r->pageData, r->pageDataSize, &dw, &dh);
     if (pixels && !r->clearCells && !(r->flags & TRF_WRITTEN))
       r->clearCells = FindClearCells(pixels, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
+    if (pixels && !r->opaqueRuns && !(r->flags & TRF_WRITTEN))
+      r->opaqueRuns = FindOpaqueRuns(pixels, static_cast<uint32_t>(dw), static_cast<uint32_t>(dh));
     r->texture = pixels ? TextureFromPixels(pixels, dw, dh, r->Mips(), &iw, &ih, nullptr, EncodedPageFormat())
                         : nullptr;
     GiveUpIfNotMade(r);
@@ -540,6 +570,7 @@ void GR_TextureRecord_Free(TextureRecord* r) {
   ReleaseTexture(r);
   KW_FREE(r->owned);
   delete r->clearCells;
+  delete r->opaqueRuns;
   Unlink(r);
   delete r;
 }

@@ -57,6 +57,32 @@ struct ClearCells {
   }
 };
 
+// The long runs of fully opaque texels (alpha 255) of a page, row by row:
+// runs[rowStart[y] .. rowStart[y + 1]) are row y's, each from `first` up to
+// `end` (not included). Runs shorter than kMinOpaqueRun are left out: only
+// large quads are worth drawing unblended.
+inline constexpr uint32_t kMinOpaqueRun = 64;
+struct OpaqueRuns {
+  struct Run {
+    uint16_t first, end;
+  };
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> rowStart;  // height + 1 entries
+  std::vector<Run> runs;
+  // Whether every texel of columns [x0, x1) and rows [y0, y1) is opaque;
+  // false for a rectangle that is empty or leaves the page.
+  bool Opaque(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const {
+    if (x0 >= x1 || y0 >= y1 || x1 > width || y1 > height) return false;
+    for (uint32_t y = y0; y < y1; ++y) {
+      bool inside = false;
+      for (uint32_t i = rowStart[y]; i < rowStart[y + 1] && !inside; ++i)
+        inside = runs[i].first <= x0 && x1 <= runs[i].end;
+      if (!inside) return false;
+    }
+    return true;
+  }
+};
+
 // A render target's own surface and depth buffer belong to its device
 // texture here (the device draws into the texture itself), so the record
 // keeps the one texture object.
@@ -72,6 +98,9 @@ struct TextureRecord {
   // A page's clear cells, found when it is decoded (owned; null when it has
   // none or they are not known). They hold while TRF_WRITTEN is not set.
   ClearCells* clearCells = nullptr;
+  // A page's long opaque runs, found with its clear cells (owned; null when
+  // it has none or they are not known). They hold while TRF_WRITTEN is not set.
+  OpaqueRuns* opaqueRuns = nullptr;
   TextureRecord* next = nullptr;
 
   uint32_t Width() const { return (size & 0x1FFF) + 1; }

@@ -141,6 +141,106 @@ bool EmitWithoutClearCells(const TextureSlot* s, pg::Texture* texture, const Qua
   return true;
 }
 
+// Whether blending by the source's alpha is all that the current state asks
+// of a draw, so that a draw whose every fragment has alpha 1 writes the same
+// pixels without it: no alpha test (its reference could turn away alpha 1),
+// no shader of the game's.
+bool OnlyAlphaBlends() {
+  const CRenderStateManager& m = g_GfxProcess.renderStates;
+  return m.GetRenderState(ERS_ALPHABLEND) != 0 && m.GetRenderState(ERS_SRCBLEND) == pg::BLEND_SRCALPHA &&
+         m.GetRenderState(ERS_DESTBLEND) == pg::BLEND_INVSRCALPHA && !m.GetRenderState(ERS_ALPHATEST) &&
+         !g_GfxGame.currentShader && !g_GfxGame.pendingShader;
+}
+
+// The quads of at least this many pixels are worth a draw of their own.
+constexpr double kMinUnblendedArea = 64.0 * 64.0;
+
+// Draws an upright quad of a page unblended where blending would change
+// nothing: every corner has alpha 255 and every texel the quad samples is
+// fully opaque, so each fragment's alpha is 1 and blending by it writes the
+// source's colour and alpha as they are. A full-screen backdrop is then
+// drawn without reading the target back. Bilinear filtering reaches the
+// texel beyond each edge of the texels the quad covers (a fragment at a
+// texel's centre still weighs in a trace of its neighbour), so where the
+// texels beyond an edge are not all opaque, a band one texel deep along that
+// edge is drawn blended as before and the rest unblended; the parts meet
+// where the texel edges lie, as the clear cells' parts do. Beyond the page's
+// edge a clamping sampler reads the edge texel itself, a repeating one the
+// far edge, which is then taken as not opaque. False when the quad is drawn
+// as it is: not upright, corners of different colours or below full alpha,
+// a state under which blending does more, a texel it covers not opaque, too
+// small to be worth a draw of its own, or a device that does not shade
+// pixels.
+bool EmitOpaqueUnblended(const TextureSlot* s, pg::Texture* texture, const Quad& q, const uint8_t* order) {
+  const TextureRecord* r = s->record;
+  if (!r || !r->opaqueRuns || (r->flags & TRF_WRITTEN) || g_GfxGame.cornerIds || !g_GfxProcess.device ||
+      !g_GfxProcess.device->ShadesPixels())
+    return false;
+  if (q.pos[0][1] != q.pos[1][1] || q.pos[3][1] != q.pos[2][1] || q.pos[0][0] != q.pos[3][0] ||
+      q.pos[1][0] != q.pos[2][0] || q.colour[1] != q.colour[0] || q.colour[2] != q.colour[0] ||
+      q.colour[3] != q.colour[0] || (q.colour[0] >> 24) != 0xFF || !(q.uR > q.uL) || !(q.vB > q.vT))
+    return false;
+  const double x0 = q.pos[0][0], x1 = q.pos[1][0], y0 = q.pos[0][1], y1 = q.pos[3][1];
+  if (!(x1 > x0) || !(y1 > y0) || (x1 - x0) * (y1 - y0) < kMinUnblendedArea || !OnlyAlphaBlends()) return false;
+  const OpaqueRuns& runs = *r->opaqueRuns;
+  const double w = r->Width(), h = r->Height();
+  // In texels; a coordinate within a rounding error of a whole texel is
+  // taken as that texel's edge (the page's coordinates are single floats).
+  auto Snap = [](double t) { return std::fabs(t - std::round(t)) < 1.0 / 1024 ? std::round(t) : t; };
+  const double u0 = Snap(q.uL * w), u1 = Snap(q.uR * w), v0 = Snap(q.vT * h), v1 = Snap(q.vB * h);
+  if (u0 < 0 || v0 < 0 || u1 > w || v1 > h) return false;
+  const auto c0 = static_cast<int64_t>(std::floor(u0)), c1 = static_cast<int64_t>(std::ceil(u1));
+  const auto r0 = static_cast<int64_t>(std::floor(v0)), r1 = static_cast<int64_t>(std::ceil(v1));
+  if (!runs.Opaque(static_cast<uint32_t>(c0), static_cast<uint32_t>(r0), static_cast<uint32_t>(c1),
+                   static_cast<uint32_t>(r1)))
+    return false;
+  // Whether the texels of columns [a, b) and rows [c, d) that the sampler
+  // reads are opaque: beyond the page's edge the edge texels under clamping.
+  const CRenderStateManager& m = g_GfxProcess.renderStates;
+  const uint32_t stage = g_GfxProcess.baseTextureStage;
+  const bool clampU = m.GetSamplerState(stage, ESK_ADDRESSU) != 0, clampV = m.GetSamplerState(stage, ESK_ADDRESSV) != 0;
+  const auto pw = static_cast<int64_t>(w), ph = static_cast<int64_t>(h);
+  auto opaque = [&](int64_t a, int64_t c, int64_t b, int64_t d) {
+    if ((a < 0 || b > pw) && !clampU) return false;
+    if ((c < 0 || d > ph) && !clampV) return false;
+    return runs.Opaque(static_cast<uint32_t>(std::clamp<int64_t>(a, 0, pw - 1)),
+                       static_cast<uint32_t>(std::clamp<int64_t>(c, 0, ph - 1)),
+                       static_cast<uint32_t>(std::clamp<int64_t>(b, 1, pw)),
+                       static_cast<uint32_t>(std::clamp<int64_t>(d, 1, ph)));
+  };
+  // The texel edges of the part drawn unblended.
+  const double iu0 = opaque(c0 - 1, r0 - 1, c0, r1 + 1) ? u0 : c0 + 1.0;
+  const double iu1 = opaque(c1, r0 - 1, c1 + 1, r1 + 1) ? u1 : c1 - 1.0;
+  const double iv0 = opaque(c0 - 1, r0 - 1, c1 + 1, r0) ? v0 : r0 + 1.0;
+  const double iv1 = opaque(c0 - 1, r1, c1 + 1, r1 + 1) ? v1 : r1 - 1.0;
+  if (!(iu1 > iu0) || !(iv1 > iv0)) return false;
+  auto X = [&](double u) { return u <= u0 ? x0 : u >= u1 ? x1 : x0 + (u - u0) / (u1 - u0) * (x1 - x0); };
+  auto Y = [&](double v) { return v <= v0 ? y0 : v >= v1 ? y1 : y0 + (v - v0) / (v1 - v0) * (y1 - y0); };
+  if ((X(iu1) - X(iu0)) * (Y(iv1) - Y(iv0)) < kMinUnblendedArea) return false;
+  auto U = [&](double u) { return u <= u0 ? q.uL : u >= u1 ? q.uR : static_cast<float>(u / w); };
+  auto V = [&](double v) { return v <= v0 ? q.vT : v >= v1 ? q.vB : static_cast<float>(v / h); };
+  auto part = [&](double left, double top, double right, double bottom) {
+    if (!(right > left) || !(bottom > top)) return;
+    const auto xl = static_cast<float>(X(left)), xr = static_cast<float>(X(right));
+    const auto yt = static_cast<float>(Y(top)), yb = static_cast<float>(Y(bottom));
+    Quad p{{{xl, yt}, {xr, yt}, {xr, yb}, {xl, yb}}, U(left), V(top), U(right), V(bottom), {}};
+    for (uint32_t& c : p.colour) c = q.colour[0];
+    Emit(texture, p, order, false);
+  };
+  // The bands along the edges, blended; then the rest in a draw of its own.
+  part(u0, v0, u1, iv0);
+  part(u0, iv1, u1, v1);
+  part(u0, iv0, iu0, iv1);
+  part(iu1, iv0, u1, iv1);
+  CRenderStateManager& states = g_GfxProcess.renderStates;
+  GraphicsFlush();
+  states.SetRenderState(ERS_ALPHABLEND, 0);
+  part(iu0, iv0, iu1, iv1);
+  GraphicsFlush();
+  states.SetRenderState(ERS_ALPHABLEND, 1);
+  return true;
+}
+
 // Places corner offsets about (x, y), rotated by the angle when it is at
 // least the threshold; s and c are its sine and cosine.
 void Place(Quad& q, const double off[4][2], double x, double y, double angle, double threshold, double s, double c) {
@@ -335,7 +435,8 @@ bool GR_TPE_Draw(TPageEntry* e, float x, float y) {
   Quad q{{{left, top}, {right, top}, {right, bottom}, {left, bottom}}, 0, 0, 0, 0, {}};
   PageUV(e, s, q);
   Fill(q, MakeVertexColour(0xFFFFFF, AlphaByte(DrawAlpha())));
-  if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);
+  if (!EmitOpaqueUnblended(s, t, q, kListOrder) && !EmitWithoutClearCells(s, t, q, kListOrder))
+    Emit(t, q, kListOrder, true);
   return true;
 }
 
@@ -389,7 +490,8 @@ bool GR_TPE_DrawExt(TPageEntry* e, float xOrigin, float yOrigin, float x, float 
   Place(q, off, x, y, angle, 0.001);
   PageUV(e, s, q);
   Fill(q, GR_Colour_ToVertexColour(colour, alpha));
-  if (!EmitWithoutClearCells(s, t, q, kListOrder)) Emit(t, q, kListOrder, true);
+  if (!EmitOpaqueUnblended(s, t, q, kListOrder) && !EmitWithoutClearCells(s, t, q, kListOrder))
+    Emit(t, q, kListOrder, true);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "image_fixtures.h"
@@ -527,4 +528,121 @@ TEST_F(GlClearCells, UprightDrawsLeaveOutClearCellsAndDrawTheSamePixels) {
   uint64_t written = 0;
   EXPECT_NE(Drawn(page, &written), parts);
   EXPECT_EQ(written, whole);
+}
+
+namespace {
+
+// A page with an opaque block in its top-left corner, 128 x 64 texels, in a
+// page otherwise clear; one texel of the block half transparent, at (100, 60).
+class GlOpaqueQuads : public GlClearCells {
+ protected:
+  int32_t MakePage() {
+    std::vector<uint8_t> rgba(static_cast<size_t>(kPageW) * kPageH * 4, 0);
+    for (int y = 0; y < kBlockH; ++y)
+      for (int x = 0; x < kBlockW; ++x) {
+        uint8_t* p = &rgba[(static_cast<size_t>(y) * kPageW + x) * 4];
+        p[0] = static_cast<uint8_t>(x * 2), p[1] = static_cast<uint8_t>(y * 4), p[2] = 90, p[3] = 255;
+      }
+    rgba[(static_cast<size_t>(60) * kPageW + 100) * 4 + 3] = 128;
+    EXPECT_TRUE(PNG_Encode(rgba.data(), kPageW, kPageH, png));
+    return GR_Texture_CreatePageOnFirstUse(png.data(), static_cast<uint32_t>(png.size()));
+  }
+  // The part (left, top, w, h) of the page drawn at (x, y) scaled by s over
+  // a cleared target, with the alpha given: its pixels, and the draw calls
+  // the device was asked for.
+  std::vector<uint32_t> DrawnPart(int32_t page, int left, int top, int w, int h, float x, float y, float s, float alpha,
+                                  int* draws) {
+    GR_D3D_Clear(0xFF204060u, 1.0f, 0, 7);
+    GraphicsFlush();
+    const int before = g_GfxProcess.counters.drawCalls;
+    TPageEntry e{};
+    e.x = static_cast<int16_t>(left), e.y = static_cast<int16_t>(top);
+    e.width = e.targetWidth = e.boundWidth = static_cast<int16_t>(w);
+    e.height = e.targetHeight = e.boundHeight = static_cast<int16_t>(h);
+    e.texture = static_cast<int16_t>(page);
+    EXPECT_TRUE(GR_TPE_DrawExt(&e, 0, 0, x, y, s, s, 0, 0xFFFFFF, alpha));
+    // A small quad after it joins the same batch unless the first was drawn on its own.
+    EXPECT_TRUE(GR_TPE_DrawExt(&e, 0, 0, 1, 1, 0.05f, 0.05f, 0, 0xFFFFFF, 1));
+    GraphicsFlush();
+    *draws = g_GfxProcess.counters.drawCalls - before;
+    int32_t rw = kWide, rh = kTall;
+    uint8_t* block = GR_Surface_ReadRegion(kWide, kTall, 0, 0, &rw, &rh);
+    std::vector<uint32_t> out(static_cast<size_t>(kWide) * kTall, 0);
+    if (block) {
+      std::memcpy(out.data(), block, out.size() * 4);
+      KW_FREE(block);
+    }
+    return out;
+  }
+  static constexpr int kBlockW = 128, kBlockH = 64;
+  std::vector<uint8_t> png;  // the page reads its data from here
+};
+
+}  // namespace
+
+// A large upright quad whose every texel is opaque, drawn at full alpha
+// under the usual blending, is drawn unblended in a draw of its own, to the
+// same pixels: along an edge where bilinear filtering reaches texels beyond
+// it that are not opaque (the clear page around the block, or the far edge
+// of the page under a repeating sampler) a band one texel deep stays in the
+// blended batch. A quad that covers a texel less than opaque, is drawn at
+// less than full alpha, under an alpha test, too small, or after the page
+// was written into, is drawn blended whole.
+TEST_F(GlOpaqueQuads, OpaqueQuadsDrawUnblendedToTheSamePixels) {
+  const int32_t page = MakePage();
+  TextureRecord* r = GR_Texture_GetRecord(page);
+  ASSERT_TRUE(r);
+  int draws = 0;
+  DrawnPart(page, 0, 0, 8, 8, 0, 0, 1, 1, &draws);  // the page is decoded on this first draw
+  ASSERT_TRUE(r->opaqueRuns);
+  EXPECT_TRUE(r->opaqueRuns->Opaque(0, 0, kBlockW, 60));
+  EXPECT_FALSE(r->opaqueRuns->Opaque(0, 0, kBlockW, kBlockH)) << "the half transparent texel";
+  EXPECT_FALSE(r->opaqueRuns->Opaque(0, 0, kBlockW + 1, 10));
+  EXPECT_FALSE(r->opaqueRuns->Opaque(0, 0, 10, kPageH + 1)) << "past the page";
+
+  struct Case {
+    const char* what;
+    int left, top, w, h;
+    float x, y, scale, alpha;
+    bool alphaTest;
+    bool unblended;
+  };
+  const Case cases[] = {
+      {"one to one, banded on every side", 0, 0, 128, 60, 4, 6, 1, 1, false, true},
+      {"covering the half transparent texel", 0, 0, 128, 64, 4, 6, 1, 1, false, false},
+      {"scaled, inside the block with an opaque border", 10, 10, 100, 40, 2, 3, 1.3f, 1, false, true},
+      {"scaled, banded where the clear texels lie beside it", 20, 10, 108, 40, 2, 3, 1.3f, 1, false, true},
+      {"at less than full alpha", 0, 0, 128, 60, 4, 6, 1, 0.9f, false, false},
+      {"under an alpha test", 0, 0, 128, 60, 4, 6, 1, 1, true, false},
+      {"too small to be worth a draw", 0, 0, 60, 60, 4, 6, 1, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_GfxProcess.renderStates.SetRenderState(ERS_ALPHATEST, c.alphaTest ? 1 : 0);
+    int split = 0, kept = 0;
+    const std::vector<uint32_t> drawn = DrawnPart(page, c.left, c.top, c.w, c.h, c.x, c.y, c.scale, c.alpha, &split);
+    OpaqueRuns* runs = std::exchange(r->opaqueRuns, nullptr);
+    const std::vector<uint32_t> blended = DrawnPart(page, c.left, c.top, c.w, c.h, c.x, c.y, c.scale, c.alpha, &kept);
+    r->opaqueRuns = runs;
+    g_GfxProcess.renderStates.SetRenderState(ERS_ALPHATEST, 0);
+    EXPECT_EQ(split > 1, c.unblended);
+    EXPECT_EQ(kept, 1);
+    // The bands' texture coordinates are those of the whole quad up to the
+    // last bit of a float: a filtered texel may come out a step or two off.
+    size_t changed = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((drawn[i] >> shift) & 0xFF), b = static_cast<int>((blended[i] >> shift) & 0xFF);
+        EXPECT_LE(std::abs(a - b), 2) << "pixel " << i % kWide << ", " << i / kWide;
+      }
+      changed += drawn[i] != blended[i];
+    }
+    EXPECT_LE(changed * 100, drawn.size()) << "pixels not drawn the same";
+  }
+
+  // A page written into is drawn blended.
+  const uint32_t clear = 0;
+  GR_Surface_WritePixels(reinterpret_cast<const uint8_t*>(&clear), r, 50, 30, 1, 1);
+  DrawnPart(page, 0, 0, 128, 60, 4, 6, 1, 1, &draws);
+  EXPECT_EQ(draws, 1);
 }
