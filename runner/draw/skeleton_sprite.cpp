@@ -643,9 +643,10 @@ void CSkeletonInstance::CreateAttachmentFromSprite(const char* name, const CSpri
     return;
   }
   const int32_t index = sprite->ReduceFrame(f);
-  const TPageEntry* e = index >= 0 && static_cast<size_t>(index) < sprite->entries.size()
-                            ? sprite->entries[static_cast<size_t>(index)]
-                            : nullptr;
+  // Through DrawnEntry: the frame of an image still encoded gets its texture
+  // now, as at its first draw.
+  const TPageEntry* e = index >= 0 && static_cast<size_t>(index) < sprite->entries.size() ? sprite->DrawnEntry(index)
+                                                                                          : nullptr;
   const TextureSlot* ts = e ? GR_Texture_GetSlot(e->texture) : nullptr;
   if (!ts) return;
   skel::AtlasPage page{sprite->name, ts->width, ts->height, e->texture};

@@ -988,6 +988,18 @@ TEST_F(SkeletonSprites, MadeAttachmentsAreFoundAfterTheSkins) {
   Real("skeleton_attachment_set", {Str("arm"), Str("patch")}, &self);
   EXPECT_EQ(si->skeleton->slots[1].attachment, si->made[1].attachment.get());
 
+  // A sprite added from a PNG file keeps its frames encoded until they are
+  // used: the attachment gives its frame the texture it samples.
+  CSprite added;
+  const std::vector<uint8_t> png = PagePng();
+  ASSERT_TRUE(Sprite_LoadFromImageData(&added, png.data(), static_cast<uint32_t>(png.size()), 2, false, false, false, 0,
+                                       0, false));
+  ASSERT_FALSE(GR_Texture_Exists(added.entries[1]->texture));
+  si->CreateAttachmentFromSprite("added", &added, 3, 0, 0, 1, 1, 0);
+  ASSERT_EQ(si->made.size(), 3u);
+  EXPECT_TRUE(GR_Texture_Exists(si->made[2].attachment->texture));
+  EXPECT_EQ(si->made[2].attachment->texture, added.entries[1]->texture);
+
   // A sprite without page entries is refused with a message.
   bitmap->entries.clear();
   Real("skeleton_attachment_create", {Str("x"), N(1), N(0), N(0), N(0), N(1), N(1), N(0)}, &self);
