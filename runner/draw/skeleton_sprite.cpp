@@ -75,6 +75,14 @@ RValue* MapValue(CDS_Map* map, const char* key) {
   return v;
 }
 
+// The frames an animation lasts in room steps. The product is formed in
+// double precision: a duration read as single precision (0.35 is
+// 0.349999994) times 30 is 10.4999998, which a single-precision product
+// would round to 10.5 and so count one frame more.
+int32_t AnimationFrames(const skel::Animation& animation) {
+  return Num_TruncToInt32(static_cast<double>(animation.duration) * Skeleton_RoomSpeed() + 0.5);
+}
+
 bool ReadMapReal(CDS_Map* map, const char* key, float* out) {
   RValue* v = MapValue(map, key);
   if (!v) return false;
@@ -218,9 +226,8 @@ void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float ti
   si.SetSkin(skin);
   int32_t frame = 0;
   if (si.currentAnimation && si.currentAnimation->duration > 0) {
-    const float duration = si.currentAnimation->duration;
-    const int32_t n = Num_TruncToInt32(Skeleton_RoomSpeed() * duration + 0.5);
-    frame = Num_TruncToInt32(n * (time / duration) + 0.5);
+    const double duration = si.currentAnimation->duration;
+    frame = Num_TruncToInt32(AnimationFrames(*si.currentAnimation) * (time / duration) + 0.5);
   }
   si.Pose(frame, x, y, xs, ys, angle, nullptr);
   si.DrawAttachments(colour, alpha);
@@ -341,7 +348,7 @@ void CSkeletonInstance::Copy(const CSkeletonInstance& src) {
 
 int32_t CSkeletonInstance::GetFrameCount() const {
   if (!currentAnimation) return 0;
-  return Num_TruncToInt32(currentAnimation->duration * Skeleton_RoomSpeed() + 0.5);
+  return AnimationFrames(*currentAnimation);
 }
 
 void CSkeletonInstance::Pose(int32_t f, float x, float y, float xs, float ys, float angle, CInstance* instance) {
@@ -354,7 +361,7 @@ void CSkeletonInstance::Pose(int32_t f, float x, float y, float xs, float ys, fl
   if (!same) {
     if (currentAnimation && state) {
       const float duration = currentAnimation->duration;
-      const int32_t n = Num_TruncToInt32(duration * Skeleton_RoomSpeed() + 0.5);
+      const int32_t n = AnimationFrames(*currentAnimation);
       if (n > 0) {
         int32_t a = f % n;
         const int32_t b = frame % n;
@@ -636,9 +643,10 @@ void CSkeletonInstance::CreateAttachmentFromSprite(const char* name, const CSpri
     return;
   }
   const int32_t index = sprite->ReduceFrame(f);
-  const TPageEntry* e = index >= 0 && static_cast<size_t>(index) < sprite->entries.size()
-                            ? sprite->entries[static_cast<size_t>(index)]
-                            : nullptr;
+  // Through DrawnEntry: the frame of an image still encoded gets its texture
+  // now, as at its first draw.
+  const TPageEntry* e = index >= 0 && static_cast<size_t>(index) < sprite->entries.size() ? sprite->DrawnEntry(index)
+                                                                                          : nullptr;
   const TextureSlot* ts = e ? GR_Texture_GetSlot(e->texture) : nullptr;
   if (!ts) return;
   skel::AtlasPage page{sprite->name, ts->width, ts->height, e->texture};

@@ -549,6 +549,33 @@ TEST_F(SkeletonSprites, PosingCountsFramesInRoomStepsAndOnlyMovesForwards) {
   EXPECT_FLOAT_EQ(si.skeleton->RootBone()->rotation, 30);
 }
 
+TEST_F(SkeletonSprites, FrameCountsAndDrawTimesRoundTheExactProducts) {
+  // "lift" lasting 0.35 s, read as 0.349999994: 10.4999998 frames at 30 make 10, not 11.
+  std::string json = kJson;
+  const std::string key = R"({"time": 1.5, "angle": -90})";
+  json.replace(json.find(key), key.size(), R"({"time": 0.35, "angle": -90})");
+  CSkeletonSprite k;
+  ASSERT_TRUE(k.LoadFromChunk(MakeBlock(json.c_str()))) << k.error;
+  CSkeletonInstance si(k.data);
+  si.SetAnimation("lift");
+  EXPECT_EQ(si.GetFrameCount(), 10);
+  si.Pose(5, 100, 50, 1, 1, 0, nullptr);  // half of the ten frames
+  EXPECT_NEAR(si.state->Track(0)->time, 0.175, 1e-6);
+
+  // 0.35 s into the 1.5 s "lift" of the sprite (45 frames) is frame trunc(45 x 0.233333329 + 0.5) = 10.
+  auto verticesOf = [&] {
+    const auto draws = Drawn();
+    EXPECT_EQ(draws.size(), 1u);
+    return draws.empty() ? std::vector<uint8_t>() : draws[0].vertices;
+  };
+  Sprite().DrawTime("lift", nullptr, 0.35f, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+  const std::vector<uint8_t> atTime = verticesOf();
+  Sprite().Draw("lift", nullptr, 10, 100, 50, 1, 1, 0, 0xFFFFFF, 1, nullptr);
+  EXPECT_EQ(atTime, verticesOf());
+  Sprite().Draw("lift", nullptr, 11, 100, 50, 1, 1, 0, 0xFFFFFF, 1, nullptr);
+  EXPECT_NE(atTime, verticesOf());
+}
+
 TEST_F(SkeletonSprites, DrawsRegionsAsTriangleListsOnTheRecordingDevice) {
   const CSprite* s = Sprite_Data(0);
   // Red (engine colour 0x0000FF) at half alpha: 0x7F alpha, red 255.
@@ -960,6 +987,18 @@ TEST_F(SkeletonSprites, MadeAttachmentsAreFoundAfterTheSkins) {
   EXPECT_NE(si->skeleton->slots[1].attachment, si->made[0].attachment.get());
   Real("skeleton_attachment_set", {Str("arm"), Str("patch")}, &self);
   EXPECT_EQ(si->skeleton->slots[1].attachment, si->made[1].attachment.get());
+
+  // A sprite added from a PNG file keeps its frames encoded until they are
+  // used: the attachment gives its frame the texture it samples.
+  CSprite added;
+  const std::vector<uint8_t> png = PagePng();
+  ASSERT_TRUE(Sprite_LoadFromImageData(&added, png.data(), static_cast<uint32_t>(png.size()), 2, false, false, false, 0,
+                                       0, false));
+  ASSERT_FALSE(GR_Texture_Exists(added.entries[1]->texture));
+  si->CreateAttachmentFromSprite("added", &added, 3, 0, 0, 1, 1, 0);
+  ASSERT_EQ(si->made.size(), 3u);
+  EXPECT_TRUE(GR_Texture_Exists(si->made[2].attachment->texture));
+  EXPECT_EQ(si->made[2].attachment->texture, added.entries[1]->texture);
 
   // A sprite without page entries is refused with a message.
   bitmap->entries.clear();
