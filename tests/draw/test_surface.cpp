@@ -4,8 +4,11 @@
 #include <filesystem>
 
 #include "runner/core/function_table.h"
+#include "runner/core/graphics_interface.h"
 #include "runner/draw/room_draw.h"
 #include "runner/draw/surface.h"
+#include "runner/gfx/device.h"
+#include "runner/gfx/render_target.h"
 #include "runner/gfx/gfx_lifetime.h"
 #include "runner/gfx/texture.h"
 #include "runner/gfx/transform3d.h"
@@ -114,6 +117,27 @@ TEST_F(SurfaceTest, NestingStopsAtTheDeviceStackAndUnwinds) {
   EXPECT_EQ(g_GfxProcess.view.viewportWidth, 300);
   EXPECT_EQ(g_GfxProcess.view.viewX, 10);  // saved as an integer
   EXPECT_EQ(Call("surface_reset_target", {}).real, 0);
+}
+
+// A display reset takes every surface, also the one being drawn into, and
+// leaves no render target pushed; ids stay unused afterwards.
+TEST_F(SurfaceTest, DisplayResetTakesEverySurfaceAndEveryTarget) {
+  const GraphicsInterface saved = Graphics();
+  GraphicsInterface graphics = saved;
+  graphics.device = Draw_DeviceGraphics();  // the program's device hooks: a reset frees the surfaces
+  Graphics_Install(graphics);
+  const int32_t kept = Surface_Create(16, 16);
+  const int32_t drawn = Surface_Create(32, 32);
+  ASSERT_TRUE(Surface_SetTarget(drawn));
+  ASSERT_GT(GR_Surface_TargetDepth(), 0);
+  ASSERT_TRUE(GR_D3D_ResetAndRestore());
+  EXPECT_FALSE(Surface_Exists(kept));
+  EXPECT_FALSE(Surface_Exists(drawn));
+  EXPECT_EQ(GR_Surface_TargetDepth(), 0);
+  EXPECT_EQ(Surface_StackWords(), 0);
+  EXPECT_EQ(Surface_CurrentTarget(0), -1);
+  EXPECT_EQ(Surface_Create(8, 8), drawn + 1);
+  Graphics_Install(saved);
 }
 
 TEST_F(SurfaceTest, ResetBringsBackTheCullingOfTheOuterTarget) {

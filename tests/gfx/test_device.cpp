@@ -88,6 +88,14 @@ TEST(GfxDeviceCreation, FallbacksInOrder) {
         "CreateDevice adapter=0 type=1 behaviour=0x22 size=640x480 count=1 swap=1 windowed=1 depth=80 "
         "interval=0x80000000"},
        true},
+      {"ex path without alternate sync: copy with one buffer",
+       true,
+       false,
+       0,
+       0,
+       {"CreateDevice adapter=0 type=1 behaviour=0x42 size=640x480 count=1 swap=3 windowed=1 depth=75 "
+        "interval=0x80000000"},
+       true},
       {"plain path drops alternate sync: one retry",
        false,
        true,
