@@ -81,7 +81,9 @@ int32_t KeyFromIniText(const std::string& text) {
     return 0;
   }
   if (text.rfind("MB_", 0) == 0 || text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n') return 0;
-  return static_cast<unsigned char>(text[0]);
+  // The code of the first character (a 16-bit unit), not of its first byte.
+  const char* p = text.c_str();
+  return UTF8_DecodeChar(&p);
 }
 
 }  // namespace

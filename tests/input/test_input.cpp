@@ -248,10 +248,12 @@ TEST_F(InputTest, VirtualButtonsPressThenHold) {
 TEST_F(InputTest, VirtualButtonsFromOptionsIni) {
   Code_Constant_Init();  // KEY and BUTTON name the runner's constants
   IniFile ini = IniFile::FromString(
-      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=3\nTEXTURE=pad.png\n"
+      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=5\nTEXTURE=pad.png\n"
       "[IO_BUTTON_0]\nX=5\nY=6\nW=10\nH=20\nKEY=VK_LEFT\n"
       "[IO_BUTTON_1]\nKEY=space bar\n"
-      "[IO_BUTTON_2]\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n");
+      "[IO_BUTTON_2]\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n"
+      "[IO_BUTTON_3]\nKEY=\xC3\xA9t\xC3\xA9\n"
+      "[IO_BUTTON_4]\nKEY=\xE2\x82\xAC\n");
   IO_ReadVirtualButtonsIni(ini);
   EXPECT_EQ(IO_VirtualButton(0)->key, 37);
   EXPECT_EQ(IO_VirtualButton(0)->x2, 15);
@@ -260,6 +262,9 @@ TEST_F(InputTest, VirtualButtonsFromOptionsIni) {
   EXPECT_EQ(IO_VirtualButton(2)->key, 0);
   EXPECT_EQ(IO_VirtualButton(2)->button, 2);
   EXPECT_EQ(IO_VirtualButton(2)->flags, 1);
+  // The code of the first character, not of its first UTF-8 byte.
+  EXPECT_EQ(IO_VirtualButton(3)->key, 0xE9);
+  EXPECT_EQ(IO_VirtualButton(4)->key, 0x20AC);
   Code_Constant_Free();
 }
 
