@@ -466,6 +466,35 @@ TEST(InputRecord, FieldOffsets) {
   IO_Reset();
 }
 
+// The cursor point is the cursor's screen position as the window layer gives
+// it; while it cannot, the client position stands in.
+TEST_F(InputTest, CursorPointIsTheScreenPosition) {
+  static bool known = true;
+  IO_SetCursorSource([](int32_t* x, int32_t* y) {
+    if (!known) return false;
+    *x = 1000;
+    *y = -20;
+    return true;
+  });
+  IO_OnMouseMove(100, 200);
+  IO_Update();
+  uint8_t rec[kIORecordSize];
+  IO_EncodeFrameRecord(rec);
+  auto i32 = [&](int at) {
+    return static_cast<int32_t>(rec[at] | (rec[at + 1] << 8) | (rec[at + 2] << 16) | (rec[at + 3] << 24));
+  };
+  EXPECT_EQ(i32(3018), 1000);
+  EXPECT_EQ(i32(3022), -20);
+  EXPECT_EQ(i32(3026), 100);
+  EXPECT_EQ(i32(3030), 200);
+  known = false;
+  IO_Update();
+  IO_EncodeFrameRecord(rec);
+  EXPECT_EQ(i32(3018), 100);
+  EXPECT_EQ(i32(3022), 200);
+  IO_SetCursorSource(nullptr);
+}
+
 TEST_F(InputTest, LosingActivationPausesTheNextFrameOnly) {
   EXPECT_FALSE(IO_Paused());
   IO_OnPause();
