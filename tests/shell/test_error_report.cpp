@@ -12,6 +12,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/run_state.h"
+#include "platform/platform.h"
 #include "runner/core/core_host.h"
 
 namespace {
@@ -266,6 +267,49 @@ TEST_F(ErrorTest, AbortChosenStopsTheLoopOnce) {
   EXPECT_EQ(g_forms.size(), 1u);
   EXPECT_EQ(g_quits, 1);
   EXPECT_NE(Error_LastText().find("boom"), std::string::npos);
+}
+
+// The form's box answers in turn from a script; each showing is recorded.
+struct BoxShowing {
+  std::string text;
+  std::vector<std::string> buttons;
+};
+std::vector<BoxShowing> g_boxes;
+std::vector<int> g_boxAnswers;
+int ScriptedBox(const char* caption, const char* text, const platform::MessageBoxButton* buttons, int count) {
+  EXPECT_STREQ(caption, "Code Error");
+  BoxShowing shown{text, {}};
+  for (int i = 0; i < count; ++i) shown.buttons.emplace_back(buttons[i].text);
+  g_boxes.push_back(shown);
+  const int answer = g_boxAnswers.empty() ? -1 : g_boxAnswers.front();
+  if (!g_boxAnswers.empty()) g_boxAnswers.erase(g_boxAnswers.begin());
+  return answer;
+}
+
+// Only Abort and Ignore end the form: a box closed without a choice comes
+// back, as it does after Clear.
+TEST_F(ErrorTest, OnlyAbortOrIgnoreEndsTheForm) {
+  Error_SetFormBox(ScriptedBox);
+  g_boxes.clear();
+  g_boxAnswers = {platform::kButtonBoxClosed, 1064, platform::kButtonBoxClosed, 0};
+  EXPECT_EQ(ErrorForm_Run("the text", true), 0);
+  ASSERT_EQ(g_boxes.size(), 4u);
+  EXPECT_EQ(g_boxes[0].buttons, (std::vector<std::string>{"Abort", "Ignore", "Copy", "Clear"}));
+  EXPECT_EQ(g_boxes[1].text, "the text");
+  EXPECT_EQ(g_boxes[2].text, "") << "Clear forgets the text";
+
+  g_boxes.clear();
+  g_boxAnswers = {platform::kButtonBoxClosed, 1};
+  EXPECT_EQ(ErrorForm_Run("fatal", false), 1);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0].buttons, (std::vector<std::string>{"Abort", "Copy", "Clear"}));
+
+  // No box can be shown: the error is ignored when it may be, else aborts.
+  g_boxAnswers = {-1};
+  EXPECT_EQ(ErrorForm_Run("x", true), 0);
+  g_boxAnswers = {-1};
+  EXPECT_EQ(ErrorForm_Run("x", false), 1);
+  Error_SetFormBox(nullptr);
 }
 
 TEST_F(ErrorTest, FatalFormOffersNoIgnore) {
