@@ -178,6 +178,27 @@ TEST(EventNames, Table) {
   for (const Case& c : cases) EXPECT_EQ(EventName_Get(c.type, c.subtype), c.name) << c.type << "/" << c.subtype;
 }
 
+// Every key name as the list gives it; the ranges by their rule.
+TEST(EventNames, KeyNamesAsListed) {
+  std::map<int, std::string> names = {
+      {0, "<no key>"},   {1, "<any key>"},    {8, "<Backspace>"}, {9, "<Tab>"},      {13, "<Enter>"},
+      {16, "<Shift>"},   {17, "<Ctrl>"},      {18, "<Alt>"},      {27, "<Escape>"},  {32, "<Space>"},
+      {33, "<Page Up>"}, {34, "<Page Down>"}, {35, "<End>"},      {36, "<Home>"},    {37, "<Left>"},
+      {38, "<Up>"},      {39, "<Right>"},     {40, "<Down>"},     {45, "<Insert>"},  {46, "<Delete>"},
+      {106, "Keypad *"}, {107, "Keypad +"},   {109, "Keypad -"},  {110, "Keypad ."}, {111, "Keypad /"},
+  };
+  for (int k = 48; k <= 57; ++k) names[k] = std::string(1, static_cast<char>(k)) + "-key";
+  for (int k = 65; k <= 90; ++k) names[k] = std::string(1, static_cast<char>(k)) + "-key";
+  for (int k = 96; k <= 105; ++k) names[k] = "Keypad-" + std::to_string(k - 96);
+  for (int k = 112; k <= 123; ++k) names[k] = "F" + std::to_string(k - 111);
+  EXPECT_EQ(names[55], "7-key");
+  EXPECT_EQ(names[81], "Q-key");
+  for (int k = -2; k < 300; ++k) {
+    const auto it = names.find(k);
+    EXPECT_EQ(KeyName_Get(k), it == names.end() ? "<unknown>" : it->second) << k;
+  }
+}
+
 // The subtype names as their lists give them: `N "name"`, or `N to M "first"
 // to "last"` for a numbered run; every subtype not listed is "<unknown>".
 std::map<int, std::string> SubtypeNames(const std::string& list) {
