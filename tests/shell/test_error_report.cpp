@@ -105,6 +105,13 @@ TEST_F(ErrorTest, StepEventTextBetweenRules) {
   std::string fatal = Error_ComposeText(nullptr, true);
   EXPECT_EQ(fatal.rfind(kHashes + "\nFATAL ERROR in\n", 0), 0u);
   EXPECT_NE(fatal.find("for object obj_a:\n\n\n\n"), std::string::npos);  // missing message is empty
+
+  // The message part holds at most 32,767 bytes; the rules still close it.
+  const std::string longMessage(40000, 'm');
+  const std::string text = Error_ComposeText(longMessage.c_str(), false);
+  const size_t partStart = kHashes.size() + 1;
+  EXPECT_EQ(text.size(), partStart + 32767 + 1 + kHashes.size() + 1);
+  EXPECT_EQ(text.substr(partStart + 32767), "\n" + kHashes + "\n");
 }
 
 TEST_F(ErrorTest, TimelineShaderAndNoEventTexts) {
