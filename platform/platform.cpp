@@ -99,7 +99,7 @@ int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton*
   box.buttons = data.data();
   int chosen = -1;
   if (!ShowSdlMessageBox(box, chosen)) return -1;
-  return chosen;
+  return chosen == -1 ? kButtonBoxClosed : chosen;
 }
 
 bool SetClipboardText(const char* text) {

@@ -30,12 +30,14 @@ int RunMessageBoxProcess(int argc, char** argv);
 bool ShowMessageBox(const char* caption, const char* text, MessageBoxKind kind);
 
 // A modal message box with several buttons. Returns the id of the button
-// chosen, or -1 when no box could be shown (no display) or it was closed
-// without a choice.
+// chosen, -1 when no box could be shown (no display, or the program is being
+// ended), or kButtonBoxClosed when it was closed without a choice (Escape,
+// the window's close button).
 struct MessageBoxButton {
   int id;
   const char* text;
 };
+inline constexpr int kButtonBoxClosed = -2;
 int ShowButtonBox(const char* caption, const char* text, const MessageBoxButton* buttons, int count);
 
 // Puts a UTF-8 text on the clipboard (an empty text empties it); false when

@@ -159,6 +159,7 @@ void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headle
   }
   pg::SetWindowIcons(state.main, {kIconSide, kIconSide, state.bigIcon.data()},
                      {kSmallIconSide, kSmallIconSide, state.smallIcon.data()});
+  IO_SetCursorSource([](int32_t* x, int32_t* y) { return pg::GetGlobalMouse(x, y); });
 }
 
 void GR_Window_Destroy(pg::Window* window) {

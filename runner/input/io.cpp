@@ -81,8 +81,13 @@ int32_t KeyFromIniText(const std::string& text) {
     return 0;
   }
   if (text.rfind("MB_", 0) == 0 || text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n') return 0;
-  return static_cast<unsigned char>(text[0]);
+  // The code of the first character (a 16-bit unit), not of its first byte.
+  const char* p = text.c_str();
+  return UTF8_DecodeChar(&p);
 }
+
+// Where the cursor is on the screen; null until a window can tell.
+bool (*g_CursorSource)(int32_t* x, int32_t* y) = nullptr;
 
 }  // namespace
 
@@ -287,10 +292,15 @@ void IO_StartFrame() {
     m.device0 = f.devices[0];
     g_InputProcess.io.firstUpdate = false;
   }
-  // The cursor's screen position: the window layer reports client positions
-  // only, so the screen position is the client position of device 0.
-  f.cursorX = m.mouseX;
-  f.cursorY = m.mouseY;
+  // The cursor's screen position, from the window layer; without a window it
+  // is the client position of device 0.
+  int32_t cx = m.mouseX, cy = m.mouseY;
+  if (g_CursorSource && !g_CursorSource(&cx, &cy)) {
+    cx = m.mouseX;
+    cy = m.mouseY;
+  }
+  f.cursorX = cx;
+  f.cursorY = cy;
 
   f.mouseX = m.mouseX;
   f.mouseY = m.mouseY;
@@ -369,6 +379,8 @@ void IO_Clear() {
     std::memset(d->released, 0, sizeof d->released);
   }
 }
+
+void IO_SetCursorSource(bool (*source)(int32_t* x, int32_t* y)) { g_CursorSource = source; }
 
 void IO_CopyTouchTable() {
   std::memcpy(g_InputProcess.io.touchTick, g_InputProcess.io.touchLive, sizeof g_InputProcess.io.touchTick);

@@ -73,6 +73,11 @@ void IO_Reset();
 int64_t IO_PlaybackFrame();
 bool IO_PlaybackHeld();
 
+// The window layer's screen position of the cursor, read at every update
+// into the frame copy's cursor point (false: not known now). Null (the
+// default) or false leaves the cursor point at the client position.
+void IO_SetCursorSource(bool (*source)(int32_t* x, int32_t* y));
+
 // The main loop copies the live touch table before every tick.
 void IO_CopyTouchTable();
 IOTouchPoint* IO_LiveTouchTable();

@@ -121,10 +121,17 @@ const char* AsyncSubtypeName(int32_t s) {
 
 const char* OrUnknown(const char* name) { return name ? name : "<unknown>"; }
 
+}  // namespace
+
+void Error_SetFormBox(ErrorFormBoxFn fn) { g_ShellProcess.formBox = fn; }
+
 // The form on the platform's message box: Copy and Clear do not close it, so
-// it is shown again after them.
-int RunPlatformForm(const std::string& text, bool canIgnore) {
+// it is shown again after them. The form has no close box: a box closed
+// without a choice (Escape, the window's close button) is shown again, so
+// only Abort or Ignore ends it.
+int ErrorForm_Run(const std::string& text, bool canIgnore) {
   constexpr int kAbort = 1, kIgnore = 0, kCopy = 1063, kClear = 1064;
+  const ErrorFormBoxFn show = g_ShellProcess.formBox ? g_ShellProcess.formBox : platform::ShowButtonBox;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ProcessMessages();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -138,7 +145,7 @@ int RunPlatformForm(const std::string& text, bool canIgnore) {
     if (canIgnore) buttons[n++] = {kIgnore, "Ignore"};
     buttons[n++] = {kCopy, "Copy"};
     buttons[n++] = {kClear, "Clear"};
-    int chosen = platform::ShowButtonBox("Code Error", held.c_str(), buttons, n);
+    int chosen = show("Code Error", held.c_str(), buttons, n);
     if (chosen == -1) return canIgnore ? 0 : 1;  // no display: the text is already logged
     if (chosen == kAbort) return 1;
     if (chosen == kIgnore) return 0;
@@ -149,8 +156,6 @@ int RunPlatformForm(const std::string& text, bool canIgnore) {
     }
   }
 }
-
-}  // namespace
 
 void Error_SetAbortOnEveryError(bool on) { g_ShellProcess.abortOnEveryError = on; }
 void Error_SetFormRunner(ErrorFormRunnerFn fn) { g_ShellProcess.formRunner = fn; }
@@ -314,7 +319,7 @@ bool Error_ShowDialog(const char* text, bool canIgnore) {
   std::string shown = Error_Reflow(text);
   const auto debugger = Interpreter().debuggerTakeError;
   if (debugger && debugger(shown)) return false;
-  ErrorFormRunnerFn run = g_ShellProcess.formRunner ? g_ShellProcess.formRunner : RunPlatformForm;
+  ErrorFormRunnerFn run = g_ShellProcess.formRunner ? g_ShellProcess.formRunner : ErrorForm_Run;
   return run(shown, canIgnore) == 1;
 }
 

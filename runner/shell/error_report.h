@@ -20,7 +20,20 @@ void Error_SetAbortOnEveryError(bool on);
 
 // Runs the form for a re-flowed text: returns 1 for Abort, 0 for Ignore.
 using ErrorFormRunnerFn = int (*)(const std::string& text, bool canIgnore);
-void Error_SetFormRunner(ErrorFormRunnerFn fn);  // null: the platform message box
+void Error_SetFormRunner(ErrorFormRunnerFn fn);  // null: ErrorForm_Run
+
+namespace platform {
+struct MessageBoxButton;
+}
+// The form on a modal button box: Abort (1) and Ignore (0) end it, Copy puts
+// the text on the clipboard and Clear forgets it, and the box is shown again
+// after them and after it was closed without a choice.
+int ErrorForm_Run(const std::string& text, bool canIgnore);
+// The box ErrorForm_Run shows the form in (platform::ShowButtonBox's
+// contract); null: the platform's own.
+using ErrorFormBoxFn = int (*)(const char* caption, const char* text, const platform::MessageBoxButton* buttons,
+                               int count);
+void Error_SetFormBox(ErrorFormBoxFn fn);
 
 // The full error text for a message (pure; reads the event and stack sources).
 std::string Error_ComposeText(const char* message, bool abort);

@@ -53,6 +53,7 @@ struct ShellProcess {
   // way, the last text shown, and a shader's error standing in for the
   // running event while it is reported.
   ErrorFormRunnerFn formRunner = nullptr;
+  ErrorFormBoxFn formBox = nullptr;
   bool abortOnEveryError = false;
   bool aborting = false;
   std::string lastText;

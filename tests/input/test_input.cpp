@@ -248,10 +248,12 @@ TEST_F(InputTest, VirtualButtonsPressThenHold) {
 TEST_F(InputTest, VirtualButtonsFromOptionsIni) {
   Code_Constant_Init();  // KEY and BUTTON name the runner's constants
   IniFile ini = IniFile::FromString(
-      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=3\nTEXTURE=pad.png\n"
+      "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=5\nTEXTURE=pad.png\n"
       "[IO_BUTTON_0]\nX=5\nY=6\nW=10\nH=20\nKEY=VK_LEFT\n"
       "[IO_BUTTON_1]\nKEY=space bar\n"
-      "[IO_BUTTON_2]\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n");
+      "[IO_BUTTON_2]\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n"
+      "[IO_BUTTON_3]\nKEY=\xC3\xA9t\xC3\xA9\n"
+      "[IO_BUTTON_4]\nKEY=\xE2\x82\xAC\n");
   IO_ReadVirtualButtonsIni(ini);
   EXPECT_EQ(IO_VirtualButton(0)->key, 37);
   EXPECT_EQ(IO_VirtualButton(0)->x2, 15);
@@ -260,6 +262,9 @@ TEST_F(InputTest, VirtualButtonsFromOptionsIni) {
   EXPECT_EQ(IO_VirtualButton(2)->key, 0);
   EXPECT_EQ(IO_VirtualButton(2)->button, 2);
   EXPECT_EQ(IO_VirtualButton(2)->flags, 1);
+  // The code of the first character, not of its first UTF-8 byte.
+  EXPECT_EQ(IO_VirtualButton(3)->key, 0xE9);
+  EXPECT_EQ(IO_VirtualButton(4)->key, 0x20AC);
   Code_Constant_Free();
 }
 
@@ -459,6 +464,35 @@ TEST(InputRecord, FieldOffsets) {
   EXPECT_EQ(rec[2052], 0x0D);
   EXPECT_EQ(rec[2055], 0x0A);
   IO_Reset();
+}
+
+// The cursor point is the cursor's screen position as the window layer gives
+// it; while it cannot, the client position stands in.
+TEST_F(InputTest, CursorPointIsTheScreenPosition) {
+  static bool known = true;
+  IO_SetCursorSource([](int32_t* x, int32_t* y) {
+    if (!known) return false;
+    *x = 1000;
+    *y = -20;
+    return true;
+  });
+  IO_OnMouseMove(100, 200);
+  IO_Update();
+  uint8_t rec[kIORecordSize];
+  IO_EncodeFrameRecord(rec);
+  auto i32 = [&](int at) {
+    return static_cast<int32_t>(rec[at] | (rec[at + 1] << 8) | (rec[at + 2] << 16) | (rec[at + 3] << 24));
+  };
+  EXPECT_EQ(i32(3018), 1000);
+  EXPECT_EQ(i32(3022), -20);
+  EXPECT_EQ(i32(3026), 100);
+  EXPECT_EQ(i32(3030), 200);
+  known = false;
+  IO_Update();
+  IO_EncodeFrameRecord(rec);
+  EXPECT_EQ(i32(3018), 100);
+  EXPECT_EQ(i32(3022), 200);
+  IO_SetCursorSource(nullptr);
 }
 
 TEST_F(InputTest, LosingActivationPausesTheNextFrameOnly) {

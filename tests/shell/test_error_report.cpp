@@ -12,6 +12,7 @@
 #include "runner/shell/command_line.h"
 #include "runner/shell/error_report.h"
 #include "runner/shell/run_state.h"
+#include "platform/platform.h"
 #include "runner/core/core_host.h"
 
 namespace {
@@ -104,6 +105,13 @@ TEST_F(ErrorTest, StepEventTextBetweenRules) {
   std::string fatal = Error_ComposeText(nullptr, true);
   EXPECT_EQ(fatal.rfind(kHashes + "\nFATAL ERROR in\n", 0), 0u);
   EXPECT_NE(fatal.find("for object obj_a:\n\n\n\n"), std::string::npos);  // missing message is empty
+
+  // The message part holds at most 32,767 bytes; the rules still close it.
+  const std::string longMessage(40000, 'm');
+  const std::string text = Error_ComposeText(longMessage.c_str(), false);
+  const size_t partStart = kHashes.size() + 1;
+  EXPECT_EQ(text.size(), partStart + 32767 + 1 + kHashes.size() + 1);
+  EXPECT_EQ(text.substr(partStart + 32767), "\n" + kHashes + "\n");
 }
 
 TEST_F(ErrorTest, TimelineShaderAndNoEventTexts) {
@@ -175,6 +183,27 @@ TEST(EventNames, Table) {
       {11, 0, "<Unknown Event>"},
   };
   for (const Case& c : cases) EXPECT_EQ(EventName_Get(c.type, c.subtype), c.name) << c.type << "/" << c.subtype;
+}
+
+// Every key name as the list gives it; the ranges by their rule.
+TEST(EventNames, KeyNamesAsListed) {
+  std::map<int, std::string> names = {
+      {0, "<no key>"},   {1, "<any key>"},    {8, "<Backspace>"}, {9, "<Tab>"},      {13, "<Enter>"},
+      {16, "<Shift>"},   {17, "<Ctrl>"},      {18, "<Alt>"},      {27, "<Escape>"},  {32, "<Space>"},
+      {33, "<Page Up>"}, {34, "<Page Down>"}, {35, "<End>"},      {36, "<Home>"},    {37, "<Left>"},
+      {38, "<Up>"},      {39, "<Right>"},     {40, "<Down>"},     {45, "<Insert>"},  {46, "<Delete>"},
+      {106, "Keypad *"}, {107, "Keypad +"},   {109, "Keypad -"},  {110, "Keypad ."}, {111, "Keypad /"},
+  };
+  for (int k = 48; k <= 57; ++k) names[k] = std::string(1, static_cast<char>(k)) + "-key";
+  for (int k = 65; k <= 90; ++k) names[k] = std::string(1, static_cast<char>(k)) + "-key";
+  for (int k = 96; k <= 105; ++k) names[k] = "Keypad-" + std::to_string(k - 96);
+  for (int k = 112; k <= 123; ++k) names[k] = "F" + std::to_string(k - 111);
+  EXPECT_EQ(names[55], "7-key");
+  EXPECT_EQ(names[81], "Q-key");
+  for (int k = -2; k < 300; ++k) {
+    const auto it = names.find(k);
+    EXPECT_EQ(KeyName_Get(k), it == names.end() ? "<unknown>" : it->second) << k;
+  }
 }
 
 // The subtype names as their lists give them: `N "name"`, or `N to M "first"
@@ -266,6 +295,49 @@ TEST_F(ErrorTest, AbortChosenStopsTheLoopOnce) {
   EXPECT_EQ(g_forms.size(), 1u);
   EXPECT_EQ(g_quits, 1);
   EXPECT_NE(Error_LastText().find("boom"), std::string::npos);
+}
+
+// The form's box answers in turn from a script; each showing is recorded.
+struct BoxShowing {
+  std::string text;
+  std::vector<std::string> buttons;
+};
+std::vector<BoxShowing> g_boxes;
+std::vector<int> g_boxAnswers;
+int ScriptedBox(const char* caption, const char* text, const platform::MessageBoxButton* buttons, int count) {
+  EXPECT_STREQ(caption, "Code Error");
+  BoxShowing shown{text, {}};
+  for (int i = 0; i < count; ++i) shown.buttons.emplace_back(buttons[i].text);
+  g_boxes.push_back(shown);
+  const int answer = g_boxAnswers.empty() ? -1 : g_boxAnswers.front();
+  if (!g_boxAnswers.empty()) g_boxAnswers.erase(g_boxAnswers.begin());
+  return answer;
+}
+
+// Only Abort and Ignore end the form: a box closed without a choice comes
+// back, as it does after Clear.
+TEST_F(ErrorTest, OnlyAbortOrIgnoreEndsTheForm) {
+  Error_SetFormBox(ScriptedBox);
+  g_boxes.clear();
+  g_boxAnswers = {platform::kButtonBoxClosed, 1064, platform::kButtonBoxClosed, 0};
+  EXPECT_EQ(ErrorForm_Run("the text", true), 0);
+  ASSERT_EQ(g_boxes.size(), 4u);
+  EXPECT_EQ(g_boxes[0].buttons, (std::vector<std::string>{"Abort", "Ignore", "Copy", "Clear"}));
+  EXPECT_EQ(g_boxes[1].text, "the text");
+  EXPECT_EQ(g_boxes[2].text, "") << "Clear forgets the text";
+
+  g_boxes.clear();
+  g_boxAnswers = {platform::kButtonBoxClosed, 1};
+  EXPECT_EQ(ErrorForm_Run("fatal", false), 1);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0].buttons, (std::vector<std::string>{"Abort", "Copy", "Clear"}));
+
+  // No box can be shown: the error is ignored when it may be, else aborts.
+  g_boxAnswers = {-1};
+  EXPECT_EQ(ErrorForm_Run("x", true), 0);
+  g_boxAnswers = {-1};
+  EXPECT_EQ(ErrorForm_Run("x", false), 1);
+  Error_SetFormBox(nullptr);
 }
 
 TEST_F(ErrorTest, FatalFormOffersNoIgnore) {
