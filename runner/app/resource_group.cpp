@@ -66,7 +66,7 @@ void Report(const char* text) { Error_Show_Action(text, false); }
 
 // Every instance of the current room, active or not, that shows the sprite
 // recomputes its bounding box before it is next used.
-void FlagInstancesChanged(int32_t sprite) {
+void Sprite_FlagInstancesChanged(int32_t sprite) {
   if (!g_WorldGame.room) return;
   for (InstanceChain* chain : {&g_WorldGame.room->active, &g_WorldGame.room->deactivatedList}) {
     for (CInstance* i = chain->head; i; i = i->next) {
@@ -136,7 +136,7 @@ bool DecodeLoadedImage(const ImageLoad& load, const uint8_t* data, uint32_t size
     if (!s) return false;
     const bool filled = Sprite_LoadFromImageData(s, data, size, load.frames, (load.flags & kImagePrecise) != 0,
                                                  removeBack, smooth, load.xorig, load.yorig, !removeBack);
-    FlagInstancesChanged(load.index);
+    Sprite_FlagInstancesChanged(load.index);
     return filled;
   }
   CBackground* b = Background_Data(load.index);
@@ -214,20 +214,20 @@ BUILTIN_ROUTINE(F_SpriteSetOffset) {
   s->xOrigin = I(args, 1);
   s->yOrigin = I(args, 2);
   s->ComputeCullRadius();
-  FlagInstancesChanged(index);
+  Sprite_FlagInstancesChanged(index);
 }
 BUILTIN_ROUTINE(F_SpriteSetBBoxMode) {
   const int32_t index = I(args, 0);
   if (CSprite* s = Sprite_Data(index)) {
     s->SetBoundingBoxMode(I(args, 1));
-    FlagInstancesChanged(index);
+    Sprite_FlagInstancesChanged(index);
   }
 }
 BUILTIN_ROUTINE(F_SpriteSetBBox) {
   const int32_t index = I(args, 0);
   if (CSprite* s = Sprite_Data(index)) {
     s->SetBoundingBox(I(args, 1), I(args, 2), I(args, 3), I(args, 4));
-    FlagInstancesChanged(index);
+    Sprite_FlagInstancesChanged(index);
   }
 }
 void SpriteSetPrecise(int32_t index, int32_t preciseArg) {
@@ -239,7 +239,7 @@ void SpriteSetPrecise(int32_t index, int32_t preciseArg) {
     return;
   }
   s->SetPrecise(precise);
-  FlagInstancesChanged(index);
+  Sprite_FlagInstancesChanged(index);
 }
 
 // (fname, imgnumb, removeback, smooth, xorig, yorig) or (fname, imgnumb,
@@ -361,7 +361,7 @@ void SpriteAssign(int32_t to, int32_t from) {
   const CSprite* src = Sprite_Data(from);
   if (!CheckSpritePair("sprite_assign", "assign", dst, src)) return;
   if (dst != src) CopySprite(*dst, *src);
-  FlagInstancesChanged(to);
+  Sprite_FlagInstancesChanged(to);
 }
 
 // Appends the source's frames, stretched to the destination's size.
@@ -370,7 +370,7 @@ void SpriteMerge(int32_t to, int32_t from) {
   const CSprite* src = Sprite_Data(from);
   if (!CheckSpritePair("sprite_merge", "merge", dst, src)) return;
   Sprite_Merge(dst, *src);
-  FlagInstancesChanged(to);
+  Sprite_FlagInstancesChanged(to);
 }
 
 // Limits the destination's alpha by the grey level of the source's frames.
@@ -433,7 +433,7 @@ BUILTIN_ROUTINE(F_SpriteCollisionMask) {
   s->precise = true;
   s->CreateCustomMasks(I(args, 1) > 0, I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7),
                        I(args, 8));
-  FlagInstancesChanged(index);
+  Sprite_FlagInstancesChanged(index);
 }
 
 void SpriteSaveStrip(int32_t index, const char* file) {
@@ -617,7 +617,7 @@ BUILTIN_ROUTINE(F_SpriteAddFrom) {
   constexpr int k = Source::Args + 1;
   const bool removeBack = B(args, k);
   Sprite_AddFromBitmap(s, bitmap.get(), removeBack, B(args, k + 1), !removeBack);
-  FlagInstancesChanged(index);
+  Sprite_FlagInstancesChanged(index);
 }
 
 // ---- backgrounds ----
@@ -1627,7 +1627,7 @@ bool Sprite_Replace(int32_t index, const char* file, int32_t frames, bool precis
   const bool ok = LoadSpriteStrip(s, file, frames, precise, transparent, smooth, xorig, yorig, false);
   s->name = name;
   s->index = index;
-  FlagInstancesChanged(index);
+  Sprite_FlagInstancesChanged(index);
   return ok;
 }
 

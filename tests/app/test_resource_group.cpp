@@ -1448,6 +1448,43 @@ RValue Row(const std::vector<RValue>& items) {
   return array;
 }
 
+// The thin routines: the unsupported and deprecated names only log, a
+// manual box takes its edges in the order left, top, right, bottom, and the
+// copies and lookups answer for a missing asset as their tables say.
+TEST_F(ResourceTextures, ThinRoutinesLogAndAnswerAsTheirTablesSay) {
+  harness.debug.text.clear();
+  EXPECT_EQ(Call("sprite_add_sprite", {S("a.png")}).Real(), -1);
+  EXPECT_EQ(Call("sprite_replace_sprite", {N(0), S("a.png")}).Real(), -1);
+  EXPECT_EQ(Call("background_add_background", {S("a.png")}).Real(), -1);
+  EXPECT_EQ(Call("background_replace_background", {N(0), S("a.png")}).Real(), -1);
+  const double t = Call("timeline_add").Real();
+  EXPECT_TRUE(Call("timeline_moment_add", {N(t), N(5), S("x = 1;")}).IsUndefined());
+  EXPECT_EQ(Call("timeline_size", {N(t)}).Real(), 0);
+  EXPECT_TRUE(Call("object_event_add", {N(0), N(kEventStep), N(0), S("x = 1;")}).IsUndefined());
+  EXPECT_EQ(Object_Find(0)->GetEvent(kEventStep, 0), nullptr);
+  EXPECT_EQ(Log(),
+            "unsupported function\nunsupported function\nunsupported function\nunsupported function\n"
+            "timeline_moment_add :: deprecated function\nobject_event_add :: deprecated function\n");
+
+  Sprite_Data(0)->bboxMode = 2;  // a manual box
+  Invoke("sprite_set_bbox", {N(0), N(1), N(2), N(3), N(4)});
+  EXPECT_EQ(Call("sprite_get_bbox_left", {N(0)}).Real(), 1);
+  EXPECT_EQ(Call("sprite_get_bbox_top", {N(0)}).Real(), 2);
+  EXPECT_EQ(Call("sprite_get_bbox_right", {N(0)}).Real(), 3);
+  EXPECT_EQ(Call("sprite_get_bbox_bottom", {N(0)}).Real(), 4);
+
+  EXPECT_EQ(Call("path_duplicate", {N(40)}).Real(), 0);
+  EXPECT_NE(Error_LastText().find("Trying to duplicate non-existing path."), std::string::npos);
+  const double p = Call("path_add").Real();
+  Invoke("path_add_point", {N(p), N(3), N(4), N(50)});
+  const double copy = Call("path_duplicate", {N(p)}).Real();
+  EXPECT_EQ(copy, p + 1);
+  EXPECT_EQ(Call("path_get_name", {N(copy)}).Text(), "__newpath" + std::to_string(static_cast<int>(copy)));
+  EXPECT_EQ(Call("path_get_point_y", {N(copy), N(0)}).Real(), 4);
+  EXPECT_EQ(Call("script_get_text", {N(30)}).Text(), "");
+  EXPECT_EQ(Call("room_instance_add", {N(30), N(0), N(0), N(0)}).Real(), -1);
+}
+
 TEST_F(ResourceTextures, PrefetchMakesTexturesThatWaitForFirstUse) {
   g_GfxGame.createTexturesOnDemand = true;
   WritePng("two.png", std::vector<uint32_t>(8 * 4, 0xFF123456u), 8, 4);

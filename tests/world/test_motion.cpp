@@ -1,5 +1,6 @@
 // Motion fields in their two forms, friction and gravity, and the bounding box.
 #include <cmath>
+#include <vector>
 
 #include "runner/core/builtin_vars.h"
 #include "runner/core/variables.h"
@@ -117,6 +118,33 @@ TEST_F(Motion, BoundingBoxFromSpriteOriginScaleAndAngle) {
   // A square about its centre keeps its box under a quarter turn.
   EXPECT_EQ((std::vector<int>{inst->bbox_left, inst->bbox_right, inst->bbox_top, inst->bbox_bottom}),
             (std::vector<int>{84, 115, 34, 65}));
+}
+
+// A sprite that is neither square nor centred on its origin shows which way
+// each edge goes: 40 x 20 with origin (10, 5) at (100, 50). A quarter turn
+// (90, counter-clockwise on screen) stands it up with its right side on top;
+// a half turn flips it about the origin. A flipped y scale swaps top and bottom.
+TEST_F(Motion, BoundingBoxOfAnOffCentreSpriteTurnsAndFlipsAboutItsOrigin) {
+  Draw_SetSpriteFacts(0, BoxSprite(40, 20, 10, 5));
+  inst->SetSpriteIndex(0);
+  inst->SetPosition(100, 50);
+  struct Case {
+    float angle, xscale, yscale;
+    std::vector<int> box;  // left, right, top, bottom
+  } cases[] = {
+      {0, 1, 1, {90, 129, 45, 64}},
+      {90, 1, 1, {95, 114, 20, 59}},
+      {180, 1, 1, {70, 109, 35, 54}},
+      {0, 1.5f, -1, {85, 144, 35, 54}},
+  };
+  for (const Case& c : cases) {
+    inst->SetImageAngle(c.angle);
+    inst->SetImageXScale(c.xscale);
+    inst->SetImageYScale(c.yscale);
+    inst->UpdateBoundingBox();
+    EXPECT_EQ((std::vector<int>{inst->bbox_left, inst->bbox_right, inst->bbox_top, inst->bbox_bottom}), c.box)
+        << "angle " << c.angle << ", scale " << c.xscale << " x " << c.yscale;
+  }
 }
 
 TEST_F(Motion, NoSpriteGivesAOnePixelBoxAtTheTruncatedPosition) {
