@@ -367,6 +367,7 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   result.ok = code == CURLE_OK;
   if (!result.ok) {
     result.failedBeforeReply = status == 0;
+    result.badUrl = status == 0 && code == CURLE_URL_MALFORMAT;
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       result.tooLarge = true;
       result.error = "the reply is larger than allowed";

@@ -68,6 +68,7 @@ struct Result {
   long status = 0;                 // 0 when no response arrived
   std::string rawHeaders;          // the final response's header block, status line first
   bool failedBeforeReply = false;  // resolve, connect, TLS or send failure
+  bool badUrl = false;             // the URL could not be taken apart: nothing was sent
   bool tooLarge = false;           // refused for its size
   bool timedOut = false;           // the total or the stall time-out ended it
   bool aborted = false;            // the abort flag ended it

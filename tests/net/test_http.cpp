@@ -363,6 +363,42 @@ TEST_F(Http, FailuresReportStatusMinusOne) {
   EXPECT_EQ(finals[0].real.at("http_status"), 0);
 }
 
+// A failed request keeps "<operation>: <message>" and a line end, which the
+// reaping writes after "HttpError:" and ends with its own line end; a URL
+// that cannot be taken apart is also reported as such, and fails at the
+// connection. Neither reached a server: no status came back.
+TEST_F(Http, FailureTextsNameTheOperation) {
+  CaptureConsole console;
+  tagIConsole* debug = g_Console.debug;
+  g_Console.debug = &console;
+  const struct {
+    std::string url;
+    std::vector<std::string> prefixes;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(FreePort(false)) + "/", {"HttpError:HttpSendRequest: "}},
+      {"http://", {"InternetCanonicalizeUrl: ", "HttpError:InternetConnect: "}},
+  };
+  for (const auto& c : cases) {
+    g_http.clear();
+    console.lines.clear();
+    Get(c.url);
+    auto finals = Finals(1);
+    ASSERT_EQ(finals.size(), 1u) << c.url;
+    EXPECT_EQ(finals[0].real.at("status"), -1) << c.url;
+    EXPECT_EQ(finals[0].real.at("http_status"), 0) << c.url;
+    ASSERT_EQ(console.lines.size(), c.prefixes.size()) << c.url;
+    for (size_t i = 0; i < c.prefixes.size(); ++i) {
+      const std::string& line = console.lines[i];
+      EXPECT_EQ(line.rfind(c.prefixes[i], 0), 0u) << line;
+      const bool reaped = c.prefixes[i].starts_with("HttpError:");
+      EXPECT_TRUE(line.ends_with(reaped ? "\n\n" : "\n")) << line;
+      EXPECT_FALSE(line.ends_with(reaped ? "\n\n\n" : "\n\n")) << line;
+      EXPECT_GT(line.size(), c.prefixes[i].size() + 2) << line;
+    }
+  }
+  g_Console.debug = debug;
+}
+
 // A copy with no site to answer fails the same requests over and over; the
 // debug console hears of each kind once, then at most once a minute, with the
 // count of those it did not hear of.
