@@ -56,8 +56,8 @@ struct Request {
 class Receiver {
  public:
   virtual ~Receiver() = default;
-  // The final response's status and announced length (-1 when unknown), just
-  // before its first body bytes.
+  // The final response's status and announced length (-1 when unknown), once
+  // its headers are in (before any of its body).
   virtual void OnResponse(long status, int64_t contentLength) = 0;
   // False stops the transfer.
   virtual bool OnBody(const uint8_t* bytes, size_t count) = 0;

@@ -123,6 +123,11 @@ class TinyServer {
       const std::string status = path.substr(5, 3);
       Send(c, "HTTP/1.1 " + status + " Moved\r\nLocation: http://127.0.0.1:" + path.substr(path.find('=') + 1) +
                   "/echo\r\nContent-Length: 5\r\n\r\nmoved");
+    } else if (path == "/late") {
+      // The headers at once, the body a while later.
+      Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
+      for (int i = 0; i < 40 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Send(c, "late");
     } else if (path == "/stall") {
       while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -445,6 +450,25 @@ TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
     EXPECT_EQ(e.real.at("contentLength"), -1);
     EXPECT_LE(e.real.at("sizeDownloaded"), 300000);
   }
+}
+
+// The body is being read from the moment the reply's headers are in: the
+// progress events start then, with the announced length and nothing
+// received yet.
+TEST_F(Http, ProgressStartsWhenTheHeadersAreIn) {
+  TinyServer server;
+  Get(server.Url("/late"));
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), "late");
+  int early = 0;
+  for (const HttpEvent& e : g_http) {
+    if (e.real.contains("http_status")) continue;
+    EXPECT_EQ(e.real.at("status"), 1);
+    EXPECT_EQ(e.real.at("contentLength"), 4);
+    early += e.real.at("sizeDownloaded") == 0;
+  }
+  EXPECT_GT(early, 0);
 }
 
 // The reply buffer starts at 128 KB. An announced length it cannot hold
