@@ -38,9 +38,9 @@ std::string KindOf(const std::string& text) {
   return kind;
 }
 
-// Writes one line of a failure (which ends in its own line end) to the
-// debug console: the line as it stands, or without its line end and with
-// the count of those left unreported.
+// Writes the text of a failure (which ends in its own line ends) to the
+// debug console: as it stands, or without its line ends and with the count
+// of those left unreported.
 void ReportFailure(const std::string& line) {
   const int64_t now = Net_Now();
   if (g_NetGame.failureKinds.size() >= kFailureKindsKept && !g_NetGame.failureKinds.contains(KindOf(line)))
@@ -53,7 +53,7 @@ void ReportFailure(const std::string& line) {
   }
   if (kind.unreported > 0) {
     std::string_view text(line);
-    if (text.ends_with('\n')) text.remove_suffix(1);
+    while (text.ends_with('\n')) text.remove_suffix(1);
     g_Console.debug->Output("%.*s (and %d more like it since the last report)\n", static_cast<int>(text.size()),
                             text.data(), kind.unreported);
   } else {

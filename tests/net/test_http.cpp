@@ -433,8 +433,9 @@ TEST_F(Http, RepeatedFailuresAreReportedOncePerKindThenOnceAMinute) {
   g_fakeNow += 2'000'000;
   failures(1);
   ASSERT_EQ(reports(), 2);
-  EXPECT_NE(console.lines.back().find("(and 5 more like it since the last report)"), std::string::npos)
+  EXPECT_NE(console.lines.back().find(" (and 5 more like it since the last report)\n"), std::string::npos)
       << console.lines.back();
+  EXPECT_EQ(console.lines.back().find('\n'), console.lines.back().size() - 1) << console.lines.back();
   g_Console.debug = debug;
 }
 
