@@ -327,6 +327,32 @@ TEST_F(Http, FormPostAndMethodRequests) {
   EXPECT_EQ(Buffer_Lookup(body)->GetCursor(), 8);
 }
 
+// While a method request is being sent its status says which method: 6 for
+// "POST", 5 for "GET" (exactly so), and for any other method it stays 1.
+TEST_F(Http, MethodRequestStatusWhileSending) {
+  TinyServer server;
+  HTTP_Settings().stallSeconds = 10;
+  const struct {
+    const char* method;
+    int32_t status;
+  } cases[] = {{"POST", ASYNC_SENDING_POST}, {"GET", ASYNC_SENDING}, {"PUT", ASYNC_CREATED}, {"get", ASYNC_CREATED}};
+  std::map<int32_t, int32_t> expected;
+  for (const auto& c : cases) {
+    const auto id = static_cast<int32_t>(Call(F_HttpRequest, {server.Url("/slow?ms=400").c_str(), c.method, -1, ""}));
+    expected[id] = c.status;
+  }
+  // The workers take their records at once; the server answers much later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int seen = 0;
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) {
+    ASSERT_TRUE(expected.contains(r->id));
+    EXPECT_EQ(r->status, expected[r->id]) << r->url;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(Finals(4).size(), 4u);
+}
+
 // A form body longer than the request buffer's 128 KB goes out whole.
 TEST_F(Http, LongFormBodyIsSentWhole) {
   TinyServer server;
