@@ -28,6 +28,8 @@ struct Transfer {
   // A request with a body follows its redirects here rather than in curl;
   // the URL it is at, and whether it stays on https.
   bool followsByHand = false;
+  // curl follows the redirects itself.
+  bool curlFollows = false;
   std::string url;
   bool secure = false;
   // The body of a redirect about to be followed goes nowhere.
@@ -140,6 +142,33 @@ std::optional<Hop> NextHop(const Transfer& t) {
   return Hop{next, keepsBody};
 }
 
+// Tells the receiver of the final response once, with its status and
+// announced length; false (the transfer ends) when that length is refused.
+bool TellReceiver(Transfer& t) {
+  if (t.receiverTold) return true;
+  t.receiverTold = true;
+  long status = 0;
+  curl_off_t length = -1;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length > t.maxReplyBytes) {
+    t.tooLarge = true;
+    return false;
+  }
+  t.receiver->OnResponse(status, length);
+  return true;
+}
+
+// Whether the response whose headers just ended is a redirect the transfer
+// goes on from (its body is not the reply).
+bool FollowsThisResponse(const Transfer& t) {
+  if (t.followsByHand) return NextHop(t).has_value();
+  if (!t.curlFollows) return false;
+  long status = 0;
+  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+  return status >= 300 && status < 400 && status != 304 && !RedirectTarget(t).empty();
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
@@ -148,6 +177,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   // only the final response's headers are kept.
   if (line.starts_with("HTTP/")) t->headers.clear();
   if (t->headers.size() + n <= 256 * 1024) t->headers.append(line);
+  // The final response's headers are in: its body is read from now on, and
+  // its announced length sizes the buffer before any of it arrives.
+  if ((line == "\r\n" || line == "\n") && !t->receiverTold) {
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && !FollowsThisResponse(*t) && !TellReceiver(*t)) return 0;
+  }
   return n;
 }
 
@@ -159,18 +195,7 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     t->skipBody = t->followsByHand && NextHop(*t).has_value();
   }
   if (t->skipBody) return n;
-  if (!t->receiverTold) {
-    t->receiverTold = true;
-    long status = 0;
-    curl_off_t length = -1;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length > t->maxReplyBytes) {
-      t->tooLarge = true;
-      return 0;
-    }
-    t->receiver->OnResponse(status, length);
-  }
+  if (!TellReceiver(*t)) return 0;
   t->bodyBytes += static_cast<int64_t>(n);
   if (t->bodyBytes > t->maxReplyBytes) {
     t->tooLarge = true;
@@ -325,7 +350,8 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   t.followsByHand = request.followRedirects && (request.hasBody || namesOrigin);
   t.url = url;
   t.secure = secure;
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects && !t.followsByHand ? 1L : 0L);
+  t.curlFollows = request.followRedirects && !t.followsByHand;
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, t.curlFollows ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
@@ -341,6 +367,8 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!settings.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
+  // A proxy's answer to CONNECT is not a response to the request.
+  curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnWrite);
@@ -367,6 +395,7 @@ Result Perform(const Request& request, const Settings& settings, Receiver& recei
   result.ok = code == CURLE_OK;
   if (!result.ok) {
     result.failedBeforeReply = status == 0;
+    result.badUrl = status == 0 && code == CURLE_URL_MALFORMAT;
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       result.tooLarge = true;
       result.error = "the reply is larger than allowed";

@@ -56,8 +56,8 @@ struct Request {
 class Receiver {
  public:
   virtual ~Receiver() = default;
-  // The final response's status and announced length (-1 when unknown), just
-  // before its first body bytes.
+  // The final response's status and announced length (-1 when unknown), once
+  // its headers are in (before any of its body).
   virtual void OnResponse(long status, int64_t contentLength) = 0;
   // False stops the transfer.
   virtual bool OnBody(const uint8_t* bytes, size_t count) = 0;
@@ -68,6 +68,7 @@ struct Result {
   long status = 0;                 // 0 when no response arrived
   std::string rawHeaders;          // the final response's header block, status line first
   bool failedBeforeReply = false;  // resolve, connect, TLS or send failure
+  bool badUrl = false;             // the URL could not be taken apart: nothing was sent
   bool tooLarge = false;           // refused for its size
   bool timedOut = false;           // the total or the stall time-out ended it
   bool aborted = false;            // the abort flag ended it

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -37,24 +38,37 @@ std::string KindOf(const std::string& text) {
   return kind;
 }
 
-void ReportFailure(const std::string& text) {
+// Writes the text of a failure (which ends in its own line ends) to the
+// debug console: as it stands, or without its line ends and with the count
+// of those left unreported.
+void ReportFailure(const std::string& line) {
   const int64_t now = Net_Now();
-  if (g_NetGame.failureKinds.size() >= kFailureKindsKept && !g_NetGame.failureKinds.contains(KindOf(text)))
+  if (g_NetGame.failureKinds.size() >= kFailureKindsKept && !g_NetGame.failureKinds.contains(KindOf(line)))
     g_NetGame.failureKinds.clear();
-  auto [it, first] = g_NetGame.failureKinds.try_emplace(KindOf(text));
+  auto [it, first] = g_NetGame.failureKinds.try_emplace(KindOf(line));
   HttpFailureKind& kind = it->second;
   if (!first && now - kind.reported < kRepeatReportMicros) {
     ++kind.unreported;
     return;
   }
   if (kind.unreported > 0) {
-    g_Console.debug->Output("HttpError:%s (and %d more like it since the last report)\n", text.c_str(),
-                            kind.unreported);
+    std::string_view text(line);
+    while (text.ends_with('\n')) text.remove_suffix(1);
+    g_Console.debug->Output("%.*s (and %d more like it since the last report)\n", static_cast<int>(text.size()),
+                            text.data(), kind.unreported);
   } else {
-    g_Console.debug->Output("HttpError:%s\n", text.c_str());
+    g_Console.debug->Output("%s", line.c_str());
   }
   kind.reported = now;
   kind.unreported = 0;
+}
+
+// The text of a failed operation as the record keeps it: "<operation>:
+// <message>\n", cut to 511 characters.
+std::string FailureText(const char* operation, const std::string& message) {
+  std::string text = std::string(operation) + ": " + message + "\n";
+  if (text.size() > 511) text.resize(511);
+  return text;
 }
 
 // Fills the record as the reply arrives. Runs on the worker thread and
@@ -141,6 +155,9 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
 
   RecordReceiver receiver(r);
   ph::Result result = ph::Perform(request, g_NetProcess.httpSettings, receiver);
+  // No status line came when nothing was sent or no reply arrived: the
+  // status is then 0, never the 200 a record starts with, so that a request
+  // that reached no server never reads as answered.
   r->httpStatus = static_cast<int32_t>(result.status);
   if (!result.rawHeaders.empty()) {
     r->rawHeaders = std::move(result.rawHeaders);
@@ -150,8 +167,14 @@ void RunRequest(HTTP_REQ_CONTEXT_WIN32* r) {
   // delivers nothing: part of a body is not the body.
   if (result.tooLarge || result.timedOut || result.aborted) r->received = 0;
   if (!result.ok) {
-    r->errorText = (result.failedBeforeReply ? "HttpSendRequest: " : "InternetReadFile: ") + result.error;
-    if (r->errorText.size() > 511) r->errorText.resize(511);
+    // A URL that cannot be taken apart leaves the connection without a
+    // host, and the connection is what fails then. Name look-ups, connects
+    // and TLS happen when the request is sent.
+    if (result.badUrl) r->urlError = FailureText("InternetCanonicalizeUrl", result.error);
+    const char* operation = result.badUrl              ? "InternetConnect"
+                            : result.failedBeforeReply ? "HttpSendRequest"
+                                                       : "InternetReadFile";
+    r->errorText = FailureText(operation, result.error);
   }
 }
 
@@ -251,7 +274,8 @@ void HTTP_Poll() {
     if (!w.finished->load(std::memory_order_acquire)) continue;
     w.thread.join();
     HTTP_REQ_CONTEXT_WIN32* r = w.record;
-    if (!r->errorText.empty()) ReportFailure(r->errorText);
+    if (!r->urlError.empty()) ReportFailure(r->urlError);
+    if (!r->errorText.empty()) ReportFailure("HttpError:" + r->errorText + "\n");
     r->status = ASYNC_FINISHED;
     g_NetGame.workers[i] = std::move(g_NetGame.workers[g_NetGame.workerCount - 1]);
     --g_NetGame.workerCount;

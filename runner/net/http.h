@@ -46,7 +46,12 @@ class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT {
   HttpKind httpKind;
   HttpLimits limits;  // the scope's at the time the record was made
   int32_t bodyLength = 0;
-  std::string errorText;  // empty when there was no error
+  // "<operation>: <message>\n" of the request's failure (at most 511
+  // characters), empty when there was none.
+  std::string errorText;
+  // The same for a URL that could not be taken apart, which goes to the
+  // debug console as it stands when the worker is reaped.
+  std::string urlError;
 };
 
 class HTTP_REQ_CONTEXT_FULL : public HTTP_REQ_CONTEXT_WIN32 {

@@ -83,6 +83,31 @@ TEST_F(DsBuiltins, BadIndexReportsAndDoesNothing) {
   EXPECT_EQ(g_errors.size(), 2u);
 }
 
+// ds_priority_write rounds its index, half to even; the other priority
+// built-ins cut it toward zero.
+TEST_F(DsBuiltins, PriorityWriteRoundsItsIndex) {
+  for (int i = 0; i < 3; ++i) {
+    const double q = Real("ds_priority_create", {});
+    ASSERT_EQ(q, i);
+    for (int n = 0; n <= i; ++n) Call("ds_priority_add", {R(q), R(n), R(n)});
+  }
+  auto written = [&](double index) {
+    RValue text = Call("ds_priority_write", {R(index)});
+    std::string s = TextOf(&text);
+    RValue_Release(&text);
+    return s;
+  };
+  const std::string queue0 = written(0), queue1 = written(1), queue2 = written(2);
+  EXPECT_EQ(queue1.substr(0, 16), "F501000002000000");
+  EXPECT_EQ(written(1.5), queue2);
+  EXPECT_EQ(written(0.5), queue0);
+  EXPECT_EQ(written(2.5), queue2);
+  EXPECT_EQ(written(1.4), queue1);
+  EXPECT_EQ(Real("ds_priority_size", {R(1.5)}), 2.0);
+  EXPECT_EQ(Real("ds_priority_size", {R(1.9)}), 2.0);
+  EXPECT_TRUE(g_errors.empty());
+}
+
 TEST_F(DsBuiltins, CopiesCheckDestinationThenSource) {
   double list = Real("ds_list_create", {});
   g_errors.clear();

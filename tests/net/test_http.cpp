@@ -123,6 +123,11 @@ class TinyServer {
       const std::string status = path.substr(5, 3);
       Send(c, "HTTP/1.1 " + status + " Moved\r\nLocation: http://127.0.0.1:" + path.substr(path.find('=') + 1) +
                   "/echo\r\nContent-Length: 5\r\n\r\nmoved");
+    } else if (path == "/late") {
+      // The headers at once, the body a while later.
+      Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
+      for (int i = 0; i < 40 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Send(c, "late");
     } else if (path == "/stall") {
       while (!m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -322,6 +327,32 @@ TEST_F(Http, FormPostAndMethodRequests) {
   EXPECT_EQ(Buffer_Lookup(body)->GetCursor(), 8);
 }
 
+// While a method request is being sent its status says which method: 6 for
+// "POST", 5 for "GET" (exactly so), and for any other method it stays 1.
+TEST_F(Http, MethodRequestStatusWhileSending) {
+  TinyServer server;
+  HTTP_Settings().stallSeconds = 10;
+  const struct {
+    const char* method;
+    int32_t status;
+  } cases[] = {{"POST", ASYNC_SENDING_POST}, {"GET", ASYNC_SENDING}, {"PUT", ASYNC_CREATED}, {"get", ASYNC_CREATED}};
+  std::map<int32_t, int32_t> expected;
+  for (const auto& c : cases) {
+    const auto id = static_cast<int32_t>(Call(F_HttpRequest, {server.Url("/slow?ms=400").c_str(), c.method, -1, ""}));
+    expected[id] = c.status;
+  }
+  // The workers take their records at once; the server answers much later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int seen = 0;
+  for (HTTP_REQ_CONTEXT* r = Async_Head(); r; r = r->next) {
+    ASSERT_TRUE(expected.contains(r->id));
+    EXPECT_EQ(r->status, expected[r->id]) << r->url;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(Finals(4).size(), 4u);
+}
+
 // A form body longer than the request buffer's 128 KB goes out whole.
 TEST_F(Http, LongFormBodyIsSentWhole) {
   TinyServer server;
@@ -363,6 +394,42 @@ TEST_F(Http, FailuresReportStatusMinusOne) {
   EXPECT_EQ(finals[0].real.at("http_status"), 0);
 }
 
+// A failed request keeps "<operation>: <message>" and a line end, which the
+// reaping writes after "HttpError:" and ends with its own line end; a URL
+// that cannot be taken apart is also reported as such, and fails at the
+// connection. Neither reached a server: no status came back.
+TEST_F(Http, FailureTextsNameTheOperation) {
+  CaptureConsole console;
+  tagIConsole* debug = g_Console.debug;
+  g_Console.debug = &console;
+  const struct {
+    std::string url;
+    std::vector<std::string> prefixes;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(FreePort(false)) + "/", {"HttpError:HttpSendRequest: "}},
+      {"http://", {"InternetCanonicalizeUrl: ", "HttpError:InternetConnect: "}},
+  };
+  for (const auto& c : cases) {
+    g_http.clear();
+    console.lines.clear();
+    Get(c.url);
+    auto finals = Finals(1);
+    ASSERT_EQ(finals.size(), 1u) << c.url;
+    EXPECT_EQ(finals[0].real.at("status"), -1) << c.url;
+    EXPECT_EQ(finals[0].real.at("http_status"), 0) << c.url;
+    ASSERT_EQ(console.lines.size(), c.prefixes.size()) << c.url;
+    for (size_t i = 0; i < c.prefixes.size(); ++i) {
+      const std::string& line = console.lines[i];
+      EXPECT_EQ(line.rfind(c.prefixes[i], 0), 0u) << line;
+      const bool reaped = c.prefixes[i].starts_with("HttpError:");
+      EXPECT_TRUE(line.ends_with(reaped ? "\n\n" : "\n")) << line;
+      EXPECT_FALSE(line.ends_with(reaped ? "\n\n\n" : "\n\n")) << line;
+      EXPECT_GT(line.size(), c.prefixes[i].size() + 2) << line;
+    }
+  }
+  g_Console.debug = debug;
+}
+
 // A copy with no site to answer fails the same requests over and over; the
 // debug console hears of each kind once, then at most once a minute, with the
 // count of those it did not hear of.
@@ -392,8 +459,9 @@ TEST_F(Http, RepeatedFailuresAreReportedOncePerKindThenOnceAMinute) {
   g_fakeNow += 2'000'000;
   failures(1);
   ASSERT_EQ(reports(), 2);
-  EXPECT_NE(console.lines.back().find("(and 5 more like it since the last report)"), std::string::npos)
+  EXPECT_NE(console.lines.back().find(" (and 5 more like it since the last report)\n"), std::string::npos)
       << console.lines.back();
+  EXPECT_EQ(console.lines.back().find('\n'), console.lines.back().size() - 1) << console.lines.back();
   g_Console.debug = debug;
 }
 
@@ -409,6 +477,25 @@ TEST_F(Http, UnsizedReplyGrowsAndRaisesProgress) {
     EXPECT_EQ(e.real.at("contentLength"), -1);
     EXPECT_LE(e.real.at("sizeDownloaded"), 300000);
   }
+}
+
+// The body is being read from the moment the reply's headers are in: the
+// progress events start then, with the announced length and nothing
+// received yet.
+TEST_F(Http, ProgressStartsWhenTheHeadersAreIn) {
+  TinyServer server;
+  Get(server.Url("/late"));
+  auto finals = Finals(1);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].text.at("result"), "late");
+  int early = 0;
+  for (const HttpEvent& e : g_http) {
+    if (e.real.contains("http_status")) continue;
+    EXPECT_EQ(e.real.at("status"), 1);
+    EXPECT_EQ(e.real.at("contentLength"), 4);
+    early += e.real.at("sizeDownloaded") == 0;
+  }
+  EXPECT_GT(early, 0);
 }
 
 // The reply buffer starts at 128 KB. An announced length it cannot hold

@@ -371,4 +371,29 @@ TEST_F(PhysicsJointTest, AJointOfAnotherRoomsWorldKeepsItsUnitsAndGoesFromItsWor
   Step(2);
 }
 
+// An instance whose body lives in a persistent room's world, destroyed while
+// a room without a world runs: its joints and its body go from their own
+// world, so no body is left there naming an instance that is gone.
+TEST_F(PhysicsJointTest, ABodyDestroyedWhileAnotherRoomRunsGoesFromItsOwnWorld) {
+  CInstance* a = Body(0, 0);
+  CInstance* b = Body(20, 0);
+  const double j = CallBuiltin("physics_joint_distance_create", {-1, -2, 0, 0, 20, 0, 0}, a, b);
+  ASSERT_GT(j, 0);
+  CPhysicsWorld* first = World();
+  ASSERT_EQ(first->World()->GetBodyCount(), 2);
+  CRoom other;
+  g_WorldGame.room = &other;
+  ASSERT_EQ(World(), nullptr);
+  Physics_DestroyObject(a);
+  EXPECT_EQ(Phys(a), nullptr);
+  EXPECT_EQ(first->World()->GetBodyCount(), 1);
+  EXPECT_EQ(first->World()->GetJointCount(), 0);
+  EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(j)), nullptr);
+  SetHasRoom(true);
+  // The world steps on without the body; the other instance keeps its own.
+  Step(2);
+  ASSERT_NE(Phys(b), nullptr);
+  EXPECT_NEAR(b->x, 20, 1e-3);
+}
+
 }  // namespace

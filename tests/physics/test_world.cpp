@@ -337,24 +337,40 @@ TEST_F(PhysicsWorldTest, BodyKindsFollowDensityKinematicFlagAndVelocity) {
   f->SetCircleShape(1);
   f->kinematic = true;
   f->density = 2;
+  f->linearDamping = 0.25f;
   World()->BindFixture(f, a, 0, 0);
   EXPECT_EQ(Phys(a)->body->GetType(), b2_dynamicBody);
-  // A second fixture takes index 1 and leaves the body alone.
+  // A second fixture takes index 1 and leaves the body alone: its kind,
+  // damping, awake state and offset.
   f->density = 0;
-  EXPECT_EQ(World()->BindFixture(f, a, 0, 0), 1);
+  f->linearDamping = 3;
+  f->angularDamping = 4;
+  f->awake = false;
+  EXPECT_EQ(World()->BindFixture(f, a, 7, 8), 1);
   EXPECT_EQ(Phys(a)->body->GetType(), b2_dynamicBody);
+  EXPECT_FLOAT_EQ(Phys(a)->body->GetLinearDamping(), 0.25f);
+  EXPECT_FLOAT_EQ(Phys(a)->body->GetAngularDamping(), 0.0f);
+  EXPECT_TRUE(Phys(a)->body->IsAwake());
+  EXPECT_EQ(Phys(a)->offsetX, 0);
+  EXPECT_EQ(Phys(a)->offsetY, 0);
   PhysicsFixture_Delete(f->id);
 
   BindBox(s, 5, 5, 0);
   Phys(s)->SetLinearVelocity(0, 0);
   EXPECT_EQ(Phys(s)->body->GetType(), b2_staticBody);
-  Phys(s)->ApplyForce(0, 0, 100, 0);
+  // A force on a static or kinematic body moves nothing, and is no error.
+  Errors().clear();
+  CallBuiltin("physics_apply_force", {50, 0, 100, 0}, s);
   Step();
   EXPECT_EQ(s->x, 50);
   Phys(s)->SetLinearVelocity(1, 0);
   EXPECT_EQ(Phys(s)->body->GetType(), b2_kinematicBody);
   Phys(s)->SetLinearVelocity(0, 0);
   EXPECT_EQ(Phys(s)->body->GetType(), b2_kinematicBody);
+  CallBuiltin("physics_apply_force", {50, 0, 100, 0}, s);
+  Step();
+  EXPECT_EQ(s->x, 50);
+  EXPECT_TRUE(Errors().empty()) << LastError();
 }
 
 TEST_F(PhysicsWorldTest, FixtureAccessorsAndRemoval) {
