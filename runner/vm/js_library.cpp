@@ -824,10 +824,19 @@ void GenericReverse(RValue* result, VXObjectBase* o) {
     RValue lowerValue = MakeUndefined(), upperValue = MakeUndefined();
     if (Get(o, lo.c_str(), &lowerValue) && Get(o, up.c_str(), &upperValue)) {
       const bool lowerExists = HasProperty(o, lo.c_str()), upperExists = HasProperty(o, up.c_str());
-      if (upperExists) Put(o, lo.c_str(), &upperValue);
-      else if (lowerExists) Delete(o, lo.c_str(), true);
-      if (lowerExists && !Pending()) Put(o, up.c_str(), &lowerValue);
-      else if (upperExists && !Pending()) Delete(o, up.c_str(), true);
+      // One of the pair alone moves to the other's place before its own is
+      // deleted, so a place that cannot be deleted throws with the value
+      // already moved.
+      if (lowerExists && upperExists) {
+        Put(o, lo.c_str(), &upperValue);
+        if (!Pending()) Put(o, up.c_str(), &lowerValue);
+      } else if (upperExists) {
+        Put(o, lo.c_str(), &upperValue);
+        if (!Pending()) Delete(o, up.c_str(), true);
+      } else if (lowerExists) {
+        Put(o, up.c_str(), &lowerValue);
+        if (!Pending()) Delete(o, lo.c_str(), true);
+      }
     }
     RValue_Free(&lowerValue);
     RValue_Free(&upperValue);
