@@ -1486,6 +1486,9 @@ ROUTINE(ArrayReduce) {
   for (; k < n; ++k) {
     const uint32_t i = kRight ? n - 1 - k : k;
     RValue* e = ArrayElement(a, i);
+    // A place a callback cut off is absent: going down, the elements below
+    // it are still there; going up, every place after it is gone too.
+    if (!e && kRight) continue;
     if (!e) break;
     if (e->Kind() == KIND_UNSET) continue;  // a hole is passed over
     RValue element = MakeUndefined();       // a copy: the callback may change the array
