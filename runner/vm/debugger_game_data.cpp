@@ -46,6 +46,9 @@ const package::Game* Game() {
   return p ? &p->game() : nullptr;
 }
 
+// A name the record does not give (none, or empty) goes out as "<null>".
+const char* NameOrNone(const char* name) { return name && *name ? name : nullptr; }
+
 // Code objects of a compiled game carry no bytecode: reference 0.
 uint64_t CodeRef(const CCode* code) {
   return code && code->vmBuffer ? Debug_Widen(VM_CodeIdentity(code->vmBuffer)) : 0;
@@ -56,7 +59,7 @@ void WriteCodeObjects(DebugWriter& out) {
   uint32_t n = 0;
   for (CCode* c = Code_ListHead(); c; c = c->next, ++n) {
     out.U32(static_cast<uint32_t>(c->index));
-    out.String(c->name);
+    out.String(NameOrNone(c->name));
     if (c->vmBuffer) out.Bytes(c->vmBuffer->Data(), static_cast<uint32_t>(c->vmBuffer->Size()));
     else out.Bytes(nullptr, 0);
   }
@@ -76,7 +79,7 @@ void WriteObjects(DebugWriter& out) {
     out.U32(static_cast<uint32_t>(o->maskIndex));
     out.U32(static_cast<uint32_t>(o->depth));
     out.U32(static_cast<uint32_t>(o->parentIndex));
-    out.String(o->name);
+    out.String(NameOrNone(o->name.c_str()));
     for (int32_t type = kEventCreate; type <= kEventKeyRelease; ++type) {
       uint32_t groupAt = out.BeginCount();
       uint32_t k = 0;
@@ -88,7 +91,7 @@ void WriteObjects(DebugWriter& out) {
         out.U32(static_cast<uint32_t>(sub));
         out.U32(static_cast<uint32_t>(e->code ? e->code->index : -1));
         out.U64(CodeRef(e->code));
-        out.String(e->code ? e->code->name : nullptr);
+        out.String(e->code ? NameOrNone(e->code->name) : nullptr);
       }
       out.EndCount(groupAt, k);
     }
@@ -104,7 +107,7 @@ void WriteScripts(DebugWriter& out) {
     int32_t codeIndex = s ? s->CodeIndex() : -1;
     out.U32(static_cast<uint32_t>(codeIndex));
     if (codeIndex >= 0) out.U64(CodeRef(s->GetCode()));
-    out.String(s ? s->Name() : nullptr);
+    out.String(s ? NameOrNone(s->Name()) : nullptr);
   }
   out.EndCount(at, n);
 }

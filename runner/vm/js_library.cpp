@@ -824,10 +824,19 @@ void GenericReverse(RValue* result, VXObjectBase* o) {
     RValue lowerValue = MakeUndefined(), upperValue = MakeUndefined();
     if (Get(o, lo.c_str(), &lowerValue) && Get(o, up.c_str(), &upperValue)) {
       const bool lowerExists = HasProperty(o, lo.c_str()), upperExists = HasProperty(o, up.c_str());
-      if (upperExists) Put(o, lo.c_str(), &upperValue);
-      else if (lowerExists) Delete(o, lo.c_str(), true);
-      if (lowerExists && !Pending()) Put(o, up.c_str(), &lowerValue);
-      else if (upperExists && !Pending()) Delete(o, up.c_str(), true);
+      // One of the pair alone moves to the other's place before its own is
+      // deleted, so a place that cannot be deleted throws with the value
+      // already moved.
+      if (lowerExists && upperExists) {
+        Put(o, lo.c_str(), &upperValue);
+        if (!Pending()) Put(o, up.c_str(), &lowerValue);
+      } else if (upperExists) {
+        Put(o, lo.c_str(), &upperValue);
+        if (!Pending()) Delete(o, up.c_str(), true);
+      } else if (lowerExists) {
+        Put(o, up.c_str(), &lowerValue);
+        if (!Pending()) Delete(o, lo.c_str(), true);
+      }
     }
     RValue_Free(&lowerValue);
     RValue_Free(&upperValue);
@@ -1477,6 +1486,9 @@ ROUTINE(ArrayReduce) {
   for (; k < n; ++k) {
     const uint32_t i = kRight ? n - 1 - k : k;
     RValue* e = ArrayElement(a, i);
+    // A place a callback cut off is absent: going down, the elements below
+    // it are still there; going up, every place after it is gone too.
+    if (!e && kRight) continue;
     if (!e) break;
     if (e->Kind() == KIND_UNSET) continue;  // a hole is passed over
     RValue element = MakeUndefined();       // a copy: the callback may change the array

@@ -263,4 +263,32 @@ TEST_F(BareStructure, NoRoomsAndAScriptWithoutCode) {
   EXPECT_EQ(r.Remaining(), 0u);
 }
 
+// An object or a script whose record gives it no name is sent as "<null>",
+// as rooms and timelines without one are.
+TEST_F(BareStructure, AnObjectAndAScriptWithoutANameAreSentAsNull) {
+  Obj(0, "");
+  Script_Set(0, new CScript(""));
+  DebugWriter out;
+  Debug_WriteGameStructure(out);
+  DebugReader r(out.Data(), out.Position());
+  r.Skip(24);
+  ASSERT_EQ(r.U32(), kTags[1]);
+  for (uint32_t n = r.U32(); n > 0; --n) {
+    r.U32();
+    r.String();
+    r.Skip(4);
+  }
+  ASSERT_EQ(r.U32(), kTags[2]);
+  ASSERT_EQ(r.U32(), 1u);
+  r.Skip(24);
+  EXPECT_EQ(r.String(), "<null>");
+  for (int type = 0; type < 11; ++type) EXPECT_EQ(r.U32(), 0u) << type;
+  ASSERT_EQ(r.U32(), kTags[3]);
+  ASSERT_EQ(r.U32(), 1u);
+  EXPECT_EQ(r.S32(), -1);
+  EXPECT_EQ(r.String(), "<null>");
+  EXPECT_EQ(r.U32(), kTags[4]);
+  EXPECT_FALSE(r.Failed());
+}
+
 }  // namespace

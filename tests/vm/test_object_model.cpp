@@ -3391,6 +3391,39 @@ TEST_F(ObjectModel, ArrayCallbacksNameACallThatCannotRunAndPassOverHoles) {
   RValue_Free(&r);
 }
 
+// A callback that shortens the array passes over the places it cut off, not
+// over the elements still present below them: reduceRight goes on down to
+// element 0, and reduce stops at the new end.
+TEST_F(ObjectModel, ReducersPassOverPlacesACallbackCutOff) {
+  using namespace js;
+  static std::vector<double> seen;
+  const BuiltinRoutine shorten = [](RValue* result, CInstance*, CInstance*, int argc, RValue* args) {
+    seen.push_back(args[2].real);
+    if (seen.size() == 1 && argc > 3 && IsObject(&args[3])) ArraySetLength(args[3].obj, 1);
+    RValue_Free(result);
+    *result = MakeReal(static_cast<double>(seen.size()));
+  };
+  for (const auto& [method, expected] :
+       {std::pair{"reduceRight", std::vector<double>{2, 0}}, std::pair{"reduce", std::vector<double>{1}}}) {
+    SCOPED_TRACE(method);
+    seen.clear();
+    VXObjectBase* a = NewArray(0);
+    for (uint32_t i = 0; i < 4; ++i) {
+      const RValue v = MakeReal(i);
+      ArraySet(a, i, &v);
+    }
+    RValue fn = MakeUndefined(), r = MakeUndefined();
+    ASSERT_TRUE(Get(a, method, &fn));
+    RValue callback = ObjectValue(NewNativeFunction(shorten, 4));
+    const RValue receiver = ObjectValue(a);
+    EXPECT_EQ(RuntimeErrorOf([&] { js::Call(&receiver, &r, fn.obj, 1, &callback); }), "");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(r.real, static_cast<double>(expected.size()));
+    RValue_Free(&fn);
+    RValue_Free(&r);
+  }
+}
+
 // A callback without a receiver of its own (forEach without one or with a
 // primitive, reduce, sort's comparator) is called on no object; a receiver
 // given is kept. call without a receiver runs on the scope chain's head

@@ -74,6 +74,24 @@ BUILTIN_ROUTINE(TSortFive) {
   RValue_Free(&sort);
 }
 
+// t_reverse_half(): reverses {length: 2} holding "a" at g_reversePlace only,
+// a place that cannot be deleted; the object is left in g_reversed.
+const char* g_reversePlace = "0";
+VXObjectBase* g_reversed = nullptr;
+BUILTIN_ROUTINE(TReverseHalf) {
+  g_reversed = js::NewObject(js::R().objectProto, "Object");
+  js::Define(g_reversed, "length", MakeReal(2), js::kAllAttributes);
+  RValue a = MakeUndefined();
+  RValue_SetString(&a, "a");
+  js::Define(g_reversed, g_reversePlace, a, js::kEnumerable | js::kWritable);
+  RValue_Free(&a);
+  RValue reverse = MakeUndefined();
+  js::Get(js::R().arrayProto, "reverse", &reverse);
+  const RValue receiver = js::ObjectValue(g_reversed);
+  js::Call(&receiver, result, reverse.obj, 0, nullptr);
+  RValue_Free(&reverse);
+}
+
 class Unwind : public VmTest {
  public:
   int32_t fHeld = -1, fUndef = -1, fBad = -1, fOpaque = -1, fTry = -1, fUntry = -1, fThrow = -1, fFinishCatch = -1;
@@ -338,6 +356,31 @@ TEST_F(Unwind, AComparatorThatThrowsEndsTheSortAtOnce) {
   EXPECT_EQ(g_compareCalls, 5);
   ASSERT_NE(g_sorted, nullptr);
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(js::ArrayElement(g_sorted, i)->real, 5 - i) << i;
+}
+
+// reverse of an object holding one of a pair moves the value first and
+// deletes its old place after: a place that cannot be deleted throws with
+// the value already at its new place, whichever of the two held it.
+TEST_F(Unwind, ReverseMovesAValueBeforeDeletingItsOldPlace) {
+  Function_Add("t_reverse_half", TReverseHalf, 0, false);
+  int32_t fReverse = -1;
+  Function_Find("t_reverse_half", &fReverse);
+  for (const char* place : {"0", "1"}) {
+    SCOPED_TRACE(place);
+    g_reversePlace = place;
+    g_reversed = nullptr;
+    Asm main;
+    TryCatch(main, [fReverse](Asm& a) { a.Call(fReverse, 0).PopZ(V); });
+    RunAndCheck(main, Asm{}, Asm{}, "TypeError");
+    ASSERT_NE(g_reversed, nullptr);
+    RValue moved = MakeUndefined();
+    js::Get(g_reversed, place[0] == '0' ? "1" : "0", &moved);
+    EXPECT_EQ(moved.Kind(), KIND_STRING);
+    if (moved.Kind() == KIND_STRING) {
+      EXPECT_EQ(js::Text(&moved), "a");
+    }
+    RValue_Free(&moved);
+  }
 }
 
 // With the object model on, storing a value that was never set (read

@@ -376,6 +376,33 @@ TEST_F(Variables, PopValueForms) {
   }
 }
 
+// A pop whose first type is neither .i, .v nor .e is malformed and takes
+// nothing; one whose value type has no value form (.f) stores the unset value
+// in its place.
+TEST_F(Variables, MalformedPopsAndValuesWithoutAForm) {
+  const uint32_t ref = kNoIndex | kSelectorInWord | uint32_t(kVarBase + 2);
+  RValue_Release(&self.slots[2]);
+  self.slots[2] = MakeReal(3);
+  Errors().clear();
+  Asm malformed;
+  malformed.PushD(1)
+      .Op(op::kPop, D, D, static_cast<uint16_t>(-1))
+      .EmitRaw(uint64_t{ref});  // an 8-byte operand, as .d has
+  RValue left = Run(malformed);
+  RValue_Release(&left);
+  EXPECT_EQ(OnlyError(), "Pop :: Execution Error - Instruction malformed");
+  EXPECT_EQ(self.slots[2].Kind(), KIND_REAL);
+  EXPECT_EQ(self.slots[2].real, 3);
+
+  Errors().clear();
+  Asm formless;
+  formless.PushD(2).PushF(1.5f).PopVar(I, F, ref, -1);
+  RValue r = Run(formless);
+  RValue_Release(&r);
+  EXPECT_EQ(OnlyError(), "Pop :: Execution Engine");
+  EXPECT_EQ(self.slots[2].Kind(), KIND_UNSET);
+}
+
 // VM_PopValue reads one stack item of each type as a value: numbers become
 // reals, a .b item a bool keeping its integer, a .s item a string that takes
 // over the item's record (none when the item has none); type 9 is undefined
