@@ -199,11 +199,14 @@ def weapon(kind):
             g += circle(23, -14, 4, WHITE)
             g += rect(-4, 2, 12, 18, DWOOD, OUT, 2, rx=2)
         elif kind == "smg":
-            g += rect(-8, -7, 62, 12, "#37474f", OUT, 2, rx=2)
-            g += rect(40, -4, 24, 6, DSTEEL, OUT, 1.5)
-            g += rect(14, 4, 8, 18, "#263238", OUT, 1.5)
-            g += rect(-4, 2, 10, 16, DWOOD, OUT, 2, rx=2)
-            g += rect(-22, -5, 16, 8, "#263238", OUT, 1.5)
+            # A dark gun with a light steel rim: the rim draws its shape on the
+            # weapon panel's dark shade, the body on snow and sky.
+            rim = "#b0bec5"
+            g += rect(-8, -7, 62, 12, "#37474f", rim, 2, rx=2)
+            g += rect(40, -4, 24, 6, DSTEEL, rim, 1.5)
+            g += rect(14, 4, 8, 18, "#263238", rim, 1.5)
+            g += rect(-4, 2, 10, 16, DWOOD, rim, 2, rx=2)
+            g += rect(-22, -5, 16, 8, "#263238", rim, 1.5)
         elif kind == "rocket":
             g += rect(-22, -11, 98, 20, GREEN, OUT, 2, rx=5)
             g += rect(70, -13, 10, 24, DGREEN, OUT, 2, rx=2)

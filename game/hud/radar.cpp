@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "game/common/lists.h"
@@ -104,14 +105,24 @@ Box SpriteBox(const Value& sprite, double x, double y, double scale) {
           top + Call(bi::sprite_get_height, sprite).Real() * scale};
 }
 
-// The room box round a sprite drawn at (x, y) scaled by (xscale, yscale),
-// a mirrored one by a negative scale, and turned counter-clockwise on the
-// screen by `degrees`.
-Box TurnedSpriteBox(const Value& sprite, double x, double y, double xscale, double yscale, double degrees) {
-  const double left = -Call(bi::sprite_get_xoffset, sprite).Real() * xscale;
-  const double top = -Call(bi::sprite_get_yoffset, sprite).Real() * yscale;
-  const double right = left + Call(bi::sprite_get_width, sprite).Real() * xscale;
-  const double bottom = top + Call(bi::sprite_get_height, sprite).Real() * yscale;
+// A part of a sprite's frame, as shares of the frame's width and height
+// from its top-left corner.
+struct FramePart {
+  double left, top, right, bottom;
+};
+constexpr FramePart kWholeFrame{0, 0, 1, 1};
+
+// The room box round a part of a sprite drawn at (x, y) scaled by (xscale,
+// yscale), a mirrored one by a negative scale, and turned counter-clockwise
+// on the screen by `degrees`.
+Box TurnedSpriteBox(const Value& sprite, double x, double y, double xscale, double yscale, double degrees,
+                    const FramePart& part = kWholeFrame) {
+  const double xoffset = Call(bi::sprite_get_xoffset, sprite).Real();
+  const double yoffset = Call(bi::sprite_get_yoffset, sprite).Real();
+  const double width = Call(bi::sprite_get_width, sprite).Real();
+  const double height = Call(bi::sprite_get_height, sprite).Real();
+  const double left = (part.left * width - xoffset) * xscale, right = (part.right * width - xoffset) * xscale;
+  const double top = (part.top * height - yoffset) * yscale, bottom = (part.bottom * height - yoffset) * yscale;
   const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
   Box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (const double lx : {left, right}) {
@@ -122,6 +133,13 @@ Box TurnedSpriteBox(const Value& sprite, double x, double y, double xscale, doub
   }
   return box;
 }
+
+// Where the tree is drawn in its 155 by 224 frame: the crown's three tiers
+// and its star down to the row the trunk starts at, and the narrow trunk
+// below; beside the trunk the frame's lower corners are empty, so a HUD part
+// there covers none of the tree.
+constexpr FramePart kTreeCrown{6.5 / 155, 0, 148.5 / 155, 191.0 / 224};
+constexpr FramePart kTreeTrunk{66.5 / 155, 189.0 / 224, 88.5 / 155, 221.0 / 224};
 
 // The boxes the HUD draws faint over: the body of the local player p (none
 // when null) and the objectives of the game type as they are drawn. A prop
@@ -138,8 +156,10 @@ std::vector<Box> InTheWay(const CInstance* p) {
   With(obj::obj_flag, [&] {
     if (IsSet(Self(v::do_once))) return;
     const double size = Self(v::tree_size).Real();
-    boxes.push_back(TurnedSpriteBox(spr::spr_christmas_tree, Self(v::xpos).Real(), Self(v::ypos).Real(),
-                                    Self(v::facing).Real() * size, size, Self(v::angle).Real()));
+    for (const FramePart& part : {kTreeCrown, kTreeTrunk}) {
+      boxes.push_back(TurnedSpriteBox(spr::spr_christmas_tree, Self(v::xpos).Real(), Self(v::ypos).Real(),
+                                      Self(v::facing).Real() * size, size, Self(v::angle).Real(), part));
+    }
   });
   With(obj::obj_mince_pie, [&] {
     if (IsSet(Self(v::do_once)) || Self(v::claimed) != -1) return;

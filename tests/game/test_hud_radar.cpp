@@ -671,6 +671,13 @@ TEST_F(HudRadar, PartsOverTheObjectiveAreDrawnFaint) {
       {"a goal by the parcels", castle, view.x + 40, bottom - 230, 0, nullptr, 1, 0.8 * 0.35, 0.7},
       {"a tree lying across into the minimap", flag, mapLeft - 60, bottom - 20, -90, nullptr, 1, 0.8, 0.7 * 0.35},
       {"the same tree standing beside it", flag, mapLeft - 60, bottom - 20, 0, nullptr, 1, 0.8, 0.7},
+      // The weapon's picture reaches from 83 to 143 right of the view's
+      // left edge and from 110 to 50 above its foot; the tree's frame
+      // reaches 10 either side of its foot and 100 above it, its crown down
+      // to 15 above the foot and the trunk under it less than 2 either side.
+      {"the empty corner of a tree's frame beside its trunk on the weapon's picture", flag, view.x + 148, bottom - 105,
+       0, nullptr, 1, 0.8, 0.7},
+      {"the tree's trunk on the picture", flag, view.x + 120, bottom - 60, 0, nullptr, 0.35, 0.8, 0.7},
       {"a tree not yet checked", flag, mapLeft + 20, bottom - 20, 0, [] { Self(v::do_once) = 1; }, 1, 0.8, 0.7},
       {"the pie lying on the minimap", pie, mapLeft + 20, bottom - 20, 0, nullptr, 1, 0.8, 0.7 * 0.35},
       {"the pie held over it", pie, mapLeft + 20, bottom - 20, 0, [] { Self(v::claimed) = 11111; }, 1, 0.8, 0.7},
