@@ -32,6 +32,7 @@ TEST_SEAMS = {
     "Data_SetRandomSource": "the default is the script random generator",
     "DsSecureMap_SetMachineIdSource": "the default reads the machine id",
     "Error_SetFormRunner": "the default is the platform message box",
+    "Error_SetFormBox": "the default is the platform button box",
     "Debug_SetInterpreterHooks": "the default is this library's bytecode interpreter",
     "VM_SetServices": "the default is the runner's scripts, extensions, strings, pump and debugger",
     "Profiler_SetNameSource": "the default reads the built-in function and code tables",
@@ -42,6 +43,7 @@ TEST_SEAMS = {
 RUN_STATE = {
     "Code_SetBytecodeSource": "the package loader, for a game shipped as bytecode",
     "GR_3D_SetRecorder": "drawing records the primitives of a 3D model while it builds the model",
+    "IO_SetCursorSource": "the window, once one is made: a run without a window has no screen position",
 }
 ALLOWED = {**TEST_SEAMS, **RUN_STATE}
 
