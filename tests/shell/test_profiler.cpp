@@ -162,8 +162,8 @@ TEST_F(ProfilerTest, DumpNamesBuiltinsFromTheFunctionTable) {
 // entry's name in a game shipped as bytecode; an index past the code is "<?>".
 const CCode* TwoCodes(int32_t index) {
   static CCode first(-1, false), second(-1, false);
-  first.name = "gml_Script_first";
-  second.name = "gml_Object_obj_demo_Step_0";
+  first.name = "ksc_Script_first";
+  second.name = "ksc_Object_obj_demo_Step_0";
   if (index == 0) return &first;
   if (index == 1) return &second;
   return nullptr;
@@ -184,7 +184,7 @@ TEST_F(ProfilerTest, DumpNamesCodeByItsCodeIndex) {
   g_Profiler.Stop();
   Code_SetBytecodeSource(nullptr);
   const std::string dump = ReadFile(file);
-  EXPECT_NE(dump.find(Pad("gml_Object_obj_demo_Step_0", 50) + " "), std::string::npos) << dump;
+  EXPECT_NE(dump.find(Pad("ksc_Object_obj_demo_Step_0", 50) + " "), std::string::npos) << dump;
   EXPECT_NE(dump.find(Pad("<?>", 50) + " "), std::string::npos) << dump;
 }
 
