@@ -23,7 +23,9 @@ std::span<const uint8_t> Entry(const package::Game& game, int32_t index) {
 
 void LoadEngine(const package::Game& game) {
   AudioEngine& e = Audio_Engine();
-  g_Console.debug->Output("Audio_Load()\n");
+  // Each chunk's reader names itself as the package walker reaches it; a
+  // package without the chunk logs nothing for it.
+  if (game.hasSoundChunk) g_Console.debug->Output("Audio_Load()\n");
   e.assets.Reset();
   e.assets.Extend(static_cast<int32_t>(game.sounds.size()));
   e.names.assign(game.sounds.size(), std::string());
@@ -45,7 +47,7 @@ void LoadEngine(const package::Game& game) {
       e.groups.push_back(std::move(g));
     }
   }
-  g_Console.debug->Output("Audio_WAVs()\n");
+  if (game.hasAudioChunk) g_Console.debug->Output("Audio_WAVs()\n");
   for (size_t i = 0; i < game.sounds.size(); ++i) {
     if (!game.sounds[i]) continue;
     const package::Sound& src = *game.sounds[i];
@@ -72,7 +74,7 @@ void LoadEngine(const package::Game& game) {
 
 void LoadLegacy(const package::Game& game) {
   Sound_Clear();
-  g_Console.debug->Output("Sound_Init()\n");
+  if (game.hasSoundChunk) g_Console.debug->Output("Sound_Init()\n");
   for (const auto& slot : game.sounds) {
     if (!slot) {
       Sound_AddRecord(std::string(), nullptr);
@@ -96,7 +98,7 @@ void LoadLegacy(const package::Game& game) {
     }
     Sound_AddRecord(slot->name, std::move(s));
   }
-  g_Console.debug->Output("Wave_Init()\n");
+  if (game.hasAudioChunk) g_Console.debug->Output("Wave_Init()\n");
 }
 
 }  // namespace

@@ -408,6 +408,7 @@ struct Game {
   Options options;
   Slots<Extension> extensions;
   Slots<Sound> sounds;
+  bool hasSoundChunk = false;  // a SOND chunk was read, even one listing no sound
   Slots<AudioGroup> audioGroups;
   bool hasAudioGroupChunk = false;  // an AGRP chunk was read, even one listing no group
   Slots<Sprite> sprites;
@@ -424,6 +425,7 @@ struct Game {
   std::vector<std::string> strings;
   Slots<Texture> textures;
   Slots<AudioData> audio;
+  bool hasAudioChunk = false;  // an AUDO chunk was read, even one holding no file
   // Where the bytecode chunks' bodies lie in the package (length 0: absent).
   // The reader only places them; the interpreter's loader reads and binds them.
   struct ChunkSpan {

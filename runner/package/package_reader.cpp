@@ -1004,7 +1004,10 @@ std::optional<LoadError> Package::ProcessChunks() {
       switch (c.tag) {
         case MakeTag("OPTN"): g.options = ReadOptions(r, c, format); break;
         case MakeTag("EXTN"): g.extensions = ReadExtensions(r, c); break;
-        case MakeTag("SOND"): g.sounds = ReadSounds(r, c); break;
+        case MakeTag("SOND"):
+          g.sounds = ReadSounds(r, c);
+          g.hasSoundChunk = true;
+          break;
         case MakeTag("AGRP"):
           g.audioGroups = ReadAudioGroups(r, c);
           g.hasAudioGroupChunk = true;
@@ -1027,7 +1030,10 @@ std::optional<LoadError> Package::ProcessChunks() {
           g.textures = ReadTextures(r, c, m_view);
           break;
         case MakeTag("STRG"): g.strings = ReadStrings(r, c); break;
-        case MakeTag("AUDO"): g.audio = ReadAudio(r, c); break;
+        case MakeTag("AUDO"):
+          g.audio = ReadAudio(r, c);
+          g.hasAudioChunk = true;
+          break;
         case MakeTag("CODE"): g.code = ReadBytecodeSpan(r, c, 4); break;
         case MakeTag("VARI"): g.variables = ReadBytecodeSpan(r, c, format >= 15 ? 12 : 0); break;
         case MakeTag("FUNC"): g.functions = ReadBytecodeSpan(r, c, format >= 15 ? 4 : 0); break;

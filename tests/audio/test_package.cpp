@@ -119,4 +119,35 @@ TEST_F(AudioTest, AGameWithoutAnOptionsChunkKeepsTheNewAudioSwitchOfTheGameBefor
   g_AudioProcess.newAudioSwitch = false;
 }
 
+// Each sound chunk's reader names itself in the log only for a chunk the
+// package has: in either audio system, a package without a sound chunk or
+// without a sound-file chunk logs nothing for it.
+TEST_F(AudioTest, OnlyTheSoundChunksAPackageHasNameTheirReaders) {
+  struct Case {
+    bool newAudio, sounds, files;
+    const char* soundReader;
+    const char* fileReader;
+  };
+  const Case cases[] = {
+      {true, true, true, "Audio_Load()\n", "Audio_WAVs()\n"},  {true, false, true, "Audio_Load()\n", "Audio_WAVs()\n"},
+      {true, true, false, "Audio_Load()\n", "Audio_WAVs()\n"}, {true, false, false, "Audio_Load()\n", "Audio_WAVs()\n"},
+      {false, true, true, "Sound_Init()\n", "Wave_Init()\n"},  {false, false, true, "Sound_Init()\n", "Wave_Init()\n"},
+      {false, true, false, "Sound_Init()\n", "Wave_Init()\n"}, {false, false, false, "Sound_Init()\n", "Wave_Init()\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "new audio " << c.newAudio << ", sounds " << c.sounds << ", files " << c.files);
+    Audio_ResetGame();
+    package::Game game;
+    game.options.fromPackage = true;
+    game.options.SetSwitch(package::kOptNewAudio, c.newAudio);
+    game.hasSoundChunk = c.sounds;
+    game.hasAudioChunk = c.files;
+    console.text.clear();
+    Audio_LoadFromPackage(game);
+    EXPECT_EQ(console.text.find(c.soundReader) != std::string::npos, c.sounds);
+    EXPECT_EQ(console.text.find(c.fileReader) != std::string::npos, c.files);
+  }
+  g_AudioProcess.newAudioSwitch = false;
+}
+
 }  // namespace
