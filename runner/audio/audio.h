@@ -48,6 +48,8 @@ void AudioGroup_AssignSounds();
 bool AudioGroup_LoadGroup(int32_t g);
 bool AudioGroup_Unload(int32_t g);
 bool AudioGroup_IsLoaded(int32_t g);
+// True while group `g`'s loader thread may still be preparing its sounds.
+bool AudioGroup_IsLoading(int32_t g);
 double AudioGroup_LoadProgress(int32_t g);
 std::string AudioGroup_GetName(int32_t g);
 void Audio_StopGroup(int32_t g);

@@ -238,6 +238,11 @@ bool AudioGroup_IsLoaded(int32_t g) {
   return group && group->state.load() == kGroupLoaded;
 }
 
+bool AudioGroup_IsLoading(int32_t g) {
+  AudioGroup* group = g == 0 ? nullptr : GroupAt(g);
+  return group && group->state.load() == kGroupLoading;
+}
+
 double AudioGroup_LoadProgress(int32_t g) {
   if (g == 0) return 100.0;
   AudioGroup* group = GroupAt(g);

@@ -386,6 +386,9 @@ double Audio_GetLength(int32_t id) {
   }
   AudioSound* s = Audio_GetSound(id);
   if (!s) return -1.0;
+  // The records of a loading group belong to its loader thread until the
+  // main thread sees it done: the length is not known yet.
+  if (AudioGroup_IsLoading(s->group)) return -1.0;
   if (s->length < 0.0f) {
     if (IsOgg(s)) {
       Ogg_ReadSoundInfo(*s, Audio_ResolveBundleFile);

@@ -204,8 +204,11 @@ TEST_F(GroupTest, LoadRunsOnTheLoaderAndRaisesEvent72) {
   EXPECT_DOUBLE_EQ(AudioGroup_LoadProgress(1), 100.0);
   EXPECT_FALSE(AudioGroup_IsLoaded(1));  // the main thread has not seen it yet
   EXPECT_TRUE(Events().empty());
+  // Until then the group's records are the loader's: their length is not known.
+  EXPECT_DOUBLE_EQ(Audio_GetLength(2), -1.0);
   Audio_Tick();
   EXPECT_TRUE(AudioGroup_IsLoaded(1));
+  EXPECT_NEAR(Audio_GetLength(2), 5.0, 1e-3);
   ASSERT_EQ(Events().size(), 1u);
   EXPECT_EQ(Events()[0].subtype, 72);
   EXPECT_EQ(MapText(Events()[0].map, "type"), "audiogroup_load");
