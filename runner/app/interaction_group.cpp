@@ -17,6 +17,7 @@
 #include "runner/core/memory.h"
 #include "runner/core/numeric.h"
 #include "runner/core/string_builtins.h"
+#include "runner/draw/text.h"
 #include "runner/app/dialogs_async.h"
 #include "runner/files/highscore.h"
 #include "runner/files/paths.h"
@@ -44,9 +45,9 @@ std::string Arg(RValue* args, int i) {
 std::string ShownText(const RValue* v) {
   char* text = String_FromValue(v);
   if (!text) return {};
-  Text_HashToNewline(text);
   std::string shown(text);
   KW_FREE(text);
+  Text_HashToNewline(shown);
   return shown;
 }
 

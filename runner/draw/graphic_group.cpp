@@ -65,7 +65,7 @@ BUILTIN_ROUTINE(DisplayReset) {
   const int32_t aa = VXGetInt32(args, 0) & 0xFF;
   GR_Display_SetAALevel(aa == 2 || aa == 4 || aa == 8 || aa == 16 ? aa : 0);
   if (argc > 1) GR_Display_SetVSync(VXGetBool(args, 1));
-  g_GfxGame.displayResetCountdown = 1;
+  Display_RequestReset();
 }
 int32_t DisplaySetVBMethod(int32_t m) {
   GraphicsFlush();
@@ -74,7 +74,7 @@ int32_t DisplaySetVBMethod(int32_t m) {
 }
 int32_t DisplaySetAlternateSync(bool on) {
   g_GfxGame.alternateSync = on;
-  g_GfxGame.displayResetCountdown = 1;
+  Display_RequestReset();
   return 0;
 }
 

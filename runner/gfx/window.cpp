@@ -105,6 +105,13 @@ void GR_Display_MouseSet(int32_t x, int32_t y) {
 
 void GR_Window_BringToFront() { pg::RaiseWindow(g_GfxProcess.windowState.main); }
 
+void Display_RequestReset() { g_GfxGame.displayResetCountdown = 1; }
+
+void Display_RequestResize() {
+  if (g_GfxGame.displayResetCountdown == 1 || g_GfxGame.displayResetCountdown > 10) return;
+  g_GfxGame.displayResetCountdown = 10;
+}
+
 void GR_Window_BoundSize(const char* what, int32_t* width, int32_t* height) {
   if (*width <= kMaxWindowSide && *height <= kMaxWindowSide) return;
   const int32_t asked[2] = {*width, *height};

@@ -45,6 +45,12 @@ inline constexpr int32_t kMaxWindowSide = 8192;
 // `what` (the window, the application surface) and what it was bounded to.
 void GR_Window_BoundSize(const char* what, int32_t* width, int32_t* height);
 
+// The display-reset countdown the main loop serves: 0 idle, 1 reset the
+// graphics device at the next tick, 2..10 apply a pending window size each
+// tick while counting down. A reset asked for wins over a resize.
+void Display_RequestReset();
+void Display_RequestResize();
+
 // flags: the game header's start-up flags (bit 0 full screen, bit 6 sizeable,
 // bit 14 borderless). headless: no window is made, only the sizes are set.
 void GR_Window_Create(int32_t width, int32_t height, uint32_t flags, bool headless = false);

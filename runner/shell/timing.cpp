@@ -121,13 +121,6 @@ void Pacing_Advance() {
   ++p.frameCount;
 }
 
-void Display_RequestReset() { g_GfxGame.displayResetCountdown = 1; }
-
-void Display_RequestResize() {
-  if (g_GfxGame.displayResetCountdown == 1 || g_GfxGame.displayResetCountdown > 10) return;
-  g_GfxGame.displayResetCountdown = 10;
-}
-
 void Display_TickCountdown() {
   if (g_GfxGame.displayResetCountdown > 1) {
     Graphics().life.applyPendingWindowSize();
@@ -136,34 +129,4 @@ void Display_TickCountdown() {
     Graphics().life.resetAndRestore();
     g_GfxGame.displayResetCountdown = 0;
   }
-}
-
-int Text_HashToNewline(char* text) {
-  if (!text) return 0;
-  // Characters are walked as UTF-8 sequences; only "#" and "\" matter, both
-  // single bytes, so bytes of longer sequences are copied as they come.
-  char* out = text;
-  const char* in = text;
-  int count = 0;
-  bool prevBackslash = false;
-  while (*in) {
-    unsigned char c = static_cast<unsigned char>(*in);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    if (c == '#') {
-      if (prevBackslash) {
-        out[-1] = '#';  // "\#" is a "#", counted once already as the "\"
-      } else {
-        *out++ = '\r';
-        ++count;
-      }
-      prevBackslash = false;
-      ++in;
-      continue;
-    }
-    for (int k = 0; k < len && *in; ++k) *out++ = *in++;
-    ++count;
-    prevBackslash = c == '\\';
-  }
-  *out = '\0';
-  return count;
 }

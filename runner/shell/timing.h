@@ -109,12 +109,6 @@ void Pacing_Sleep(bool hasRoom, int32_t roomSpeed, int64_t profilerOverhead);
 void Pacing_Advance();
 
 
-// Display-reset countdown: 0 idle, 1 reset the graphics device at the next
-// tick, 2..10 apply a pending window size each tick while counting down.
-void Display_RequestReset();
-void Display_RequestResize();
+// Serves the display-reset countdown (runner/gfx/window.h): 2..10 apply the
+// pending window size and count down, 1 resets the graphics device.
 void Display_TickCountdown();
-
-// Turns "#" into line breaks in place ("\#" keeps a "#"); returns the number
-// of characters of the result.
-int Text_HashToNewline(char* text);

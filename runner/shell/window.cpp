@@ -90,7 +90,7 @@ void Window_SetFullscreen(bool on) {
     g_GfxGame.windowedHeight = g_GfxProcess.deviceHeight;
   }
   g_GfxGame.fullScreen = on;
-  g_GfxGame.displayResetCountdown = 1;
+  Display_RequestReset();
 }
 
 bool Window_GetFullscreen() { return g_GfxGame.fullScreen; }
@@ -105,8 +105,7 @@ void Window_SetSize(int32_t width, int32_t height) {
   int cw = 0, ch = 0;
   ClientSize(&cw, &ch);
   if (width == cw && height == ch) return;
-  if (!g_GfxGame.fullScreen && g_GfxGame.displayResetCountdown != 1 && g_GfxGame.displayResetCountdown <= 10)
-    g_GfxGame.displayResetCountdown = 10;
+  if (!g_GfxGame.fullScreen) Display_RequestResize();
 }
 
 void Window_GetWantedSize(int32_t* width, int32_t* height) {

@@ -90,6 +90,30 @@ std::string Narrow(const uint16_t* s) {
   return out;
 }
 
+// "#" turns into a line break and "\#" into a "#"; the count is of the
+// result's characters, a multi-byte one counted once.
+TEST(HashToNewline, HashesBecomeLineBreaks) {
+  struct Case {
+    const char* in;
+    const char* out;
+    int count;
+  };
+  const Case cases[] = {
+      {"Line 1#Line 2", "Line 1\rLine 2", 13},
+      {"a\\#b", "a#b", 3},
+      {"#x", "\rx", 2},
+      {"\xc3\xa9#\xe2\x82\xac", "\xc3\xa9\r\xe2\x82\xac", 3},
+      {"a\\\\#b", "a\\#b", 4},
+      {"\\##", "#\r", 2},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.in;
+    EXPECT_EQ(Text_HashToNewline(text), c.count) << c.in;
+    EXPECT_STREQ(text.c_str(), c.out);
+  }
+}
+
 TEST_F(TextTest, SplitsLinesAtHashesBreaksAndWidths) {
   struct Case {
     const char* text;

@@ -6,6 +6,7 @@
 #include "runner/shell/run_state.h"
 #include "runner/core/graphics_interface.h"
 #include "runner/gfx/device.h"
+#include "runner/gfx/window.h"
 #include "runner/shell/shell_lifetime.h"
 #include "runner/shell/timing.h"
 #include "runner/core/core_host.h"
@@ -214,26 +215,6 @@ TEST(DisplayReset, CountdownAppliesSizeThenResets) {
   Display_TickCountdown();
   EXPECT_EQ(g_resets, 2);
   Graphics_Install(saved);
-}
-
-TEST(HashToNewline, HashesBecomeLineBreaks) {
-  struct Case {
-    const char* in;
-    const char* out;
-    int count;
-  };
-  const Case cases[] = {
-      {"Line 1#Line 2", "Line 1\rLine 2", 13},
-      {"a\\#b", "a#b", 3},
-      {"#x", "\rx", 2},
-      {"\xc3\xa9#\xe2\x82\xac", "\xc3\xa9\r\xe2\x82\xac", 3},
-      {"", "", 0},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.in;
-    EXPECT_EQ(Text_HashToNewline(text.data()), c.count) << c.in;
-    EXPECT_STREQ(text.c_str(), c.out);
-  }
 }
 
 }  // namespace
