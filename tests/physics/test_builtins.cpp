@@ -141,6 +141,10 @@ TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
   double mass = 123;
   EXPECT_FALSE(PhysicsVar_Get(self, PhysicsVar::kMass, 0, &mass));
   EXPECT_EQ(mass, 123);
+  // The collision variables too are the body's: none without one.
+  double points = 7;
+  EXPECT_FALSE(PhysicsVar_Get(self, PhysicsVar::kCollisionPoints, 0, &points));
+  EXPECT_EQ(points, 7);
 }
 
 TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
