@@ -180,7 +180,7 @@ bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value) {
   switch (var) {
     case PhysicsVar::kRotation:
       if (!finite(value)) return false;
-      o->SetRotation(value);
+      o->SetRotation(static_cast<float>(value));
       return true;
     case PhysicsVar::kPositionX:
     case PhysicsVar::kPositionY: {
@@ -192,7 +192,7 @@ bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value) {
     }
     case PhysicsVar::kAngularVelocity:
       if (!finite(value)) return false;
-      o->SetAngularVelocity(value);
+      o->SetAngularVelocity(static_cast<float>(value));
       return true;
     case PhysicsVar::kLinearVelocityX:
     case PhysicsVar::kLinearVelocityY:

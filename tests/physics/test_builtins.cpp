@@ -297,6 +297,21 @@ TEST_F(PhysicsBuiltinsTest, PhySpeedNarrowsEveryStep) {
   EXPECT_EQ(static_cast<float>(v), 0.333333462f);
 }
 
+// phy_rotation and phy_angular_velocity take their value in degrees as a
+// single; the radians are worked out from that single in double precision.
+// Worked from the double, 0.01 degrees gives 0.000174532935 radians.
+TEST_F(PhysicsBuiltinsTest, RotationAndSpinAreSingleDegrees) {
+  Call("physics_world_gravity", {0, 0});
+  CInstance* a = AddInstance(AddObject("o"), 100, 40);
+  BindBox(a, 5, 5, 1);
+  const float radians = static_cast<float>(static_cast<double>(0.01f) * 3.1415927410125732 / 180.0);
+  ASSERT_NE(radians, static_cast<float>(0.01 * 3.1415927410125732 / 180.0));
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kRotation, 0.01));
+  EXPECT_EQ(Phys(a)->body->GetAngle(), radians);
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kAngularVelocity, 0.01));
+  EXPECT_EQ(Phys(a)->body->GetAngularVelocity(), radians);
+}
+
 TEST_F(PhysicsBuiltinsTest, JointBuiltins) {
   int32_t o = AddObject("part");
   CInstance* a = AddInstance(o, 0, 0);
