@@ -213,6 +213,8 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_FLOAT_EQ(Phys(a)->body->GetLinearVelocity().x, 9.0f);
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kLinearVelocityX, 0, &v));
   EXPECT_NEAR(v, 90, 1e-4);
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeedX, 0, &v));
+  EXPECT_EQ(v, 9.0f / static_cast<double>(0.1f) / 30);
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeed, 0, &v));
   EXPECT_NEAR(v, 3, 1e-5);
   EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kPositionX, NAN));
