@@ -44,6 +44,31 @@ constexpr const char* kNames[] = {
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<size_t>(PhysicsVar::kCount));
 
 double RoomSpeed() { return g_WorldGame.room ? g_WorldGame.room->speed : 0; }
+
+// The variables that convert between metres and room units (the current
+// room's world gives the scale) or read the collision being dispatched in
+// it. The others are the body's own state, read and written in any room.
+bool NeedsCurrentWorld(PhysicsVar var) {
+  switch (var) {
+    case PhysicsVar::kPositionX:
+    case PhysicsVar::kPositionY:
+    case PhysicsVar::kLinearVelocityX:
+    case PhysicsVar::kLinearVelocityY:
+    case PhysicsVar::kSpeedX:
+    case PhysicsVar::kSpeedY:
+    case PhysicsVar::kComX:
+    case PhysicsVar::kComY:
+    case PhysicsVar::kSpeed:
+    case PhysicsVar::kPositionXPrevious:
+    case PhysicsVar::kPositionYPrevious:
+    case PhysicsVar::kCollisionPoints:
+    case PhysicsVar::kCollisionX:
+    case PhysicsVar::kCollisionY:
+    case PhysicsVar::kColNormalX:
+    case PhysicsVar::kColNormalY: return true;
+    default: return false;
+  }
+}
 }  // namespace
 
 const char* PhysicsVar_Name(PhysicsVar var) {
@@ -61,8 +86,10 @@ PhysicsVar PhysicsVar_FromName(const char* name) {
 bool PhysicsVar_Writable(PhysicsVar var) { return var <= PhysicsVar::kActive; }
 
 bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, double* out) {
+  const CPhysicsObject* o = Physics_ObjectOf(instance);
+  if (!o) return false;
   CPhysicsWorld* w = Physics_CurrentWorld();
-  if (!w || !instance) return false;
+  if (!w && NeedsCurrentWorld(var)) return false;
   switch (var) {
     case PhysicsVar::kCollisionPoints: *out = w->GetCollisionPointCount(instance); return true;
     case PhysicsVar::kCollisionX:
@@ -81,10 +108,8 @@ bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, do
     }
     default: break;
   }
-  const CPhysicsObject* o = Physics_ObjectOf(instance);
-  if (!o) return false;
   const b2Body* b = o->body;
-  const double s = w->scale;
+  const double s = w ? w->scale : 1.0;  // used only with a world
   switch (var) {
     case PhysicsVar::kRotation: *out = static_cast<float>(b->GetAngle() * 180.0 / kPi); break;
     case PhysicsVar::kPositionX: *out = b->GetPosition().x / s; break;
@@ -106,8 +131,8 @@ bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, do
     case PhysicsVar::kSpeed: {
       // Single precision throughout: each quotient is narrowed before the next.
       const float room = static_cast<float>(RoomSpeed());
-      const float sx = static_cast<float>(b->GetLinearVelocity().x / w->scale) / room;
-      const float sy = static_cast<float>(b->GetLinearVelocity().y / w->scale) / room;
+      const float sx = static_cast<float>(b->GetLinearVelocity().x / s) / room;
+      const float sy = static_cast<float>(b->GetLinearVelocity().y / s) / room;
       const float sum = sx * sx + sy * sy;
       *out = std::sqrt(sum);
       break;
@@ -142,19 +167,20 @@ bool PhysicsBody_Facts(const CInstance* instance, PhysicsBodyFacts* out) {
 }
 
 bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value) {
-  CPhysicsWorld* w = Physics_CurrentWorld();
-  if (!w || !instance || !PhysicsVar_Writable(var)) return false;
+  if (!PhysicsVar_Writable(var)) return false;
   CPhysicsObject* o = Physics_ObjectOf(instance);
   if (!o) return false;
+  CPhysicsWorld* w = Physics_CurrentWorld();
+  if (!w && NeedsCurrentWorld(var)) return false;
   b2Body* b = o->body;
-  const double s = w->scale;
+  const double s = w ? w->scale : 1.0;  // used only with a world
   const b2Vec2 p = b->GetPosition();
   const b2Vec2 v = b->GetLinearVelocity();
   auto finite = [](double x) { return std::isfinite(static_cast<float>(x)); };
   switch (var) {
     case PhysicsVar::kRotation:
       if (!finite(value)) return false;
-      o->SetRotation(value);
+      o->SetRotation(static_cast<float>(value));
       return true;
     case PhysicsVar::kPositionX:
     case PhysicsVar::kPositionY: {
@@ -166,7 +192,7 @@ bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value) {
     }
     case PhysicsVar::kAngularVelocity:
       if (!finite(value)) return false;
-      o->SetAngularVelocity(value);
+      o->SetAngularVelocity(static_cast<float>(value));
       return true;
     case PhysicsVar::kLinearVelocityX:
     case PhysicsVar::kLinearVelocityY:

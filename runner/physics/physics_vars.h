@@ -48,11 +48,13 @@ PhysicsVar PhysicsVar_FromName(const char* name);
 // False for a read-only variable.
 bool PhysicsVar_Writable(PhysicsVar var);
 // Reads a variable; `index` is the array index of the collision variables.
-// False (and *out untouched) without a body, without a world, or for a
-// collision point the current collision does not have.
+// False (and *out untouched) without a body, without a world in the current
+// room for a variable in room units or of the collision being dispatched, or
+// for a collision point that collision does not have.
 bool PhysicsVar_Get(const CInstance* instance, PhysicsVar var, int32_t index, double* out);
 // The instance's body as the body holds it, in any world; false without a body.
 bool PhysicsBody_Facts(const CInstance* instance, PhysicsBodyFacts* out);
-// Writes a variable; false when nothing changed (no body, no world, a
-// read-only variable, or a value the body cannot take).
+// Writes a variable; false when nothing changed (no body, no world in the
+// current room for a variable in room units, a read-only variable, or a value
+// the body cannot take).
 bool PhysicsVar_Set(CInstance* instance, PhysicsVar var, double value);

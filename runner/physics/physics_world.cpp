@@ -657,8 +657,8 @@ void CPhysicsObject::SetPosition(float x, float y) {
   Wake();
 }
 
-void CPhysicsObject::SetRotation(double degrees) {
-  const float angle = static_cast<float>(degrees * kPi / 180.0);
+void CPhysicsObject::SetRotation(float degrees) {
+  const float angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
   if (!Finite(angle)) return;
   body->SetTransform(body->GetPosition(), angle);
   Wake();
@@ -672,8 +672,8 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy) {
   Wake();
 }
 
-void CPhysicsObject::SetAngularVelocity(double degreesPerSecond) {
-  const float w = static_cast<float>(degreesPerSecond * kPi / 180.0);
+void CPhysicsObject::SetAngularVelocity(float degreesPerSecond) {
+  const float w = static_cast<float>(static_cast<double>(degreesPerSecond) * kPi / 180.0);
   if (!Finite(w)) return;
   if (body->GetType() != b2_staticBody) body->SetAngularVelocity(w);
   Wake();

@@ -101,9 +101,11 @@ class CPhysicsObject {
   CPhysicsObject& operator=(const CPhysicsObject&) = delete;
 
   void SetPosition(float x, float y);
-  void SetRotation(double degrees);
+  // The angle in degrees and the angular velocity in degrees per second are
+  // single-precision values; the conversion to radians is done in double.
+  void SetRotation(float degrees);
   void SetLinearVelocity(float vx, float vy);
-  void SetAngularVelocity(double degreesPerSecond);
+  void SetAngularVelocity(float degreesPerSecond);
   void ApplyForce(float px, float py, float fx, float fy);
   void ApplyImpulse(float px, float py, float ix, float iy);
   void ApplyLocalForce(float px, float py, float fx, float fy);

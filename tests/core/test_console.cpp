@@ -40,6 +40,12 @@ int g_exitCode = -999;
 void RecordExit(int code) { g_exitCode = code; }
 int g_gameEnds = 0;
 void RecordGameEnd() { ++g_gameEnds; }
+std::string g_reported;
+bool g_reportedFatal = false;
+void RecordReport(const char* text, bool fatal) {
+  g_reported = text;
+  g_reportedFatal = fatal;
+}
 
 }  // namespace
 
@@ -108,6 +114,17 @@ TEST(VXErrorTest, FatalErrorEndsProcessOrChildGame) {
   EXPECT_EQ(g_exitCode, -999);
   g_ErrorState.childGame = false;
   g_Console.settings.headless = false;
+}
+
+// The reporter gets the text cut to 1023 bytes, as a fatal error.
+TEST(VXErrorTest, LongTextReachesTheReporterCut) {
+  Core_InstallHost({.reportError = RecordReport, .exitProcess = RecordExit});
+  const std::string longText(2000, 'e');
+  VXError("%s!", longText.c_str());
+  EXPECT_EQ(g_reported, std::string(1023, 'e'));
+  EXPECT_TRUE(g_reportedFatal);
+  EXPECT_EQ(g_exitCode, 1);
+  Core_InstallHost({});
 }
 
 TEST(VXErrorDeathTest, UnhookedFatalErrorExitsWithCodeOne) {

@@ -141,6 +141,10 @@ TEST_F(PhysicsBuiltinsTest, InstanceWithoutBody) {
   double mass = 123;
   EXPECT_FALSE(PhysicsVar_Get(self, PhysicsVar::kMass, 0, &mass));
   EXPECT_EQ(mass, 123);
+  // The collision variables too are the body's: none without one.
+  double points = 7;
+  EXPECT_FALSE(PhysicsVar_Get(self, PhysicsVar::kCollisionPoints, 0, &points));
+  EXPECT_EQ(points, 7);
 }
 
 TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
@@ -209,6 +213,8 @@ TEST_F(PhysicsBuiltinsTest, BindingAndBodyBuiltins) {
   EXPECT_FLOAT_EQ(Phys(a)->body->GetLinearVelocity().x, 9.0f);
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kLinearVelocityX, 0, &v));
   EXPECT_NEAR(v, 90, 1e-4);
+  ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeedX, 0, &v));
+  EXPECT_EQ(v, 9.0f / static_cast<double>(0.1f) / 30);
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeed, 0, &v));
   EXPECT_NEAR(v, 3, 1e-5);
   EXPECT_FALSE(PhysicsVar_Set(a, PhysicsVar::kPositionX, NAN));
@@ -291,6 +297,21 @@ TEST_F(PhysicsBuiltinsTest, PhySpeedNarrowsEveryStep) {
   ASSERT_TRUE(PhysicsVar_Get(a, PhysicsVar::kSpeed, 0, &v));
   EXPECT_EQ(v, std::sqrt(perFrame * perFrame));
   EXPECT_EQ(static_cast<float>(v), 0.333333462f);
+}
+
+// phy_rotation and phy_angular_velocity take their value in degrees as a
+// single; the radians are worked out from that single in double precision.
+// Worked from the double, 0.01 degrees gives 0.000174532935 radians.
+TEST_F(PhysicsBuiltinsTest, RotationAndSpinAreSingleDegrees) {
+  Call("physics_world_gravity", {0, 0});
+  CInstance* a = AddInstance(AddObject("o"), 100, 40);
+  BindBox(a, 5, 5, 1);
+  const float radians = static_cast<float>(static_cast<double>(0.01f) * 3.1415927410125732 / 180.0);
+  ASSERT_NE(radians, static_cast<float>(0.01 * 3.1415927410125732 / 180.0));
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kRotation, 0.01));
+  EXPECT_EQ(Phys(a)->body->GetAngle(), radians);
+  ASSERT_TRUE(PhysicsVar_Set(a, PhysicsVar::kAngularVelocity, 0.01));
+  EXPECT_EQ(Phys(a)->body->GetAngularVelocity(), radians);
 }
 
 TEST_F(PhysicsBuiltinsTest, JointBuiltins) {

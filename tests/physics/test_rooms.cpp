@@ -157,7 +157,8 @@ TEST_F(PhysicsOnWorld, ChangingTheObjectMakesOrDropsTheBody) {
 }
 
 // The body's own facts are read from the body, also while the current room
-// has no physics world and the phy_* getters answer nothing.
+// has no physics world; the phy_* variables then read and write the body's
+// own state but nothing in room units, which needs the room's scale.
 TEST_F(PhysicsOnWorld, BodyFactsAreTheBodysOwnInAnyRoom) {
   PhysicsObj(kBall, "obj_ball", 1);
   Room(0, {{kBall, Ball, 0, 0}});
@@ -181,7 +182,16 @@ TEST_F(PhysicsOnWorld, BodyFactsAreTheBodysOwnInAnyRoom) {
     SCOPED_TRACE(inWorld ? "in its world's room" : "in a room without a world");
     g_WorldGame.room = inWorld ? current : nullptr;
     double mass = 0;
-    EXPECT_EQ(PhysicsVar_Get(ball, PhysicsVar::kMass, 0, &mass), inWorld);
+    EXPECT_TRUE(PhysicsVar_Get(ball, PhysicsVar::kMass, 0, &mass));
+    EXPECT_FLOAT_EQ(mass, 4);
+    double bullet = 0;
+    EXPECT_TRUE(PhysicsVar_Get(ball, PhysicsVar::kBullet, 0, &bullet));
+    EXPECT_EQ(bullet, 1);
+    double x = -1;
+    EXPECT_EQ(PhysicsVar_Get(ball, PhysicsVar::kPositionX, 0, &x), inWorld);
+    EXPECT_EQ(x, inWorld ? 0 : -1);
+    double points = -1;
+    EXPECT_EQ(PhysicsVar_Get(ball, PhysicsVar::kCollisionPoints, 0, &points), inWorld);
     PhysicsBodyFacts facts;
     ASSERT_TRUE(PhysicsBody_Facts(ball, &facts));
     EXPECT_TRUE(facts.active);
@@ -196,6 +206,12 @@ TEST_F(PhysicsOnWorld, BodyFactsAreTheBodysOwnInAnyRoom) {
     EXPECT_FLOAT_EQ(facts.mass, 4);
     EXPECT_FLOAT_EQ(facts.inertia, 4 * (4 + 4) / 12.0);
   }
+  // Without the room's world: the body's flags change, its position does not.
+  g_WorldGame.room = nullptr;
+  EXPECT_TRUE(PhysicsVar_Set(ball, PhysicsVar::kActive, 0));
+  EXPECT_FALSE(body->IsEnabled());
+  EXPECT_FALSE(PhysicsVar_Set(ball, PhysicsVar::kPositionX, 50));
+  EXPECT_EQ(body->GetPosition().x, 0);
   g_WorldGame.room = current;
   PhysicsBodyFacts none;
   EXPECT_FALSE(PhysicsBody_Facts(nullptr, &none));
