@@ -487,6 +487,56 @@ TEST_F(Storage, LayersOfEqualDepthKeepTheirRecordOrder) {
   EXPECT_EQ(ids, (std::vector<int32_t>{12, 11, 13}));
 }
 
+// A layer entry naming no instance is passed over; an instance named by two
+// layers stands in the later one only; an instance whose layer id names no
+// layer stands in none.
+TEST_F(Storage, LayerEntriesPlaceEachInstanceOnceAndSkipUnknownIds) {
+  Obj(0, "a");
+  package::Room r;
+  r.layoutVersion = 2;
+  package::InstanceDef d;
+  d.object = 0;
+  d.id = 100001;
+  r.instances = {d};
+  d.id = 100002;
+  r.instances.push_back(d);
+  package::RoomLayer first;
+  first.id = 21;
+  first.type = 2;
+  first.order = -1;  // depth 0
+  first.instanceIds = {100001, 199999 /* no such instance */};
+  package::RoomLayer second = first;
+  second.id = 22;
+  second.order = 0;  // depth 100
+  second.instanceIds = {100001, 100002};
+  r.layers = {first, second};
+  auto* room = new CRoom();
+  room->LoadFromRecord(r);
+  Room_ListSet(0, room);
+  Order({0});
+  StartGame();
+  ASSERT_EQ(Layer_Count(), 2);
+  CLayer* l21 = Layer_Find(21);
+  CLayer* l22 = Layer_Find(22);
+  ASSERT_NE(l21, nullptr);
+  ASSERT_NE(l22, nullptr);
+  EXPECT_EQ(l21->count, 0) << "the instance moved on and the unknown id made no element";
+  ASSERT_EQ(l22->count, 2);
+  EXPECT_EQ(l22->head->instanceId, 100001);
+  EXPECT_EQ(l22->tail->instanceId, 100002);
+  CInstance* moved = Instance_Find(100001);
+  EXPECT_EQ(moved->layerId, 22);
+  EXPECT_TRUE(moved->inLayer);
+
+  Layer_RemoveInstance(moved);
+  EXPECT_EQ(l22->count, 1);
+  moved->layerId = 77;  // no layer has this id
+  Layer_AddInstance(moved);
+  EXPECT_FALSE(moved->inLayer);
+  EXPECT_EQ(moved->layerId, 77);
+  EXPECT_EQ(l21->count + l22->count, 1);
+}
+
 }  // namespace
 
 namespace {
