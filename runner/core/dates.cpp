@@ -218,11 +218,16 @@ double DateDayOfYear(double date) {
 
 // The distance in days, scaled to the unit in one step each, so that the
 // day span is exactly the difference and the hour, minute and second spans
-// exactly its multiples.
+// exactly its multiples. Years, months and weeks are a multiplication by the
+// unit's share of a day held as a real (1/365.25, 12/365.25, 1/7), which
+// rounds some distances otherwise than dividing by the unit would.
+constexpr double kYearsPerDay = 1.0 / 365.25;
+constexpr double kMonthsPerDay = 12.0 / 365.25;
+constexpr double kWeeksPerDay = 1.0 / 7;
 double DayDistance(double a, double b) { return std::fabs(a - b); }
-double YearSpan(double a, double b) { return DayDistance(a, b) / 365.25; }
-double MonthSpan(double a, double b) { return DayDistance(a, b) * 12 / 365.25; }
-double WeekSpan(double a, double b) { return DayDistance(a, b) / 7; }
+double YearSpan(double a, double b) { return DayDistance(a, b) * kYearsPerDay; }
+double MonthSpan(double a, double b) { return DayDistance(a, b) * kMonthsPerDay; }
+double WeekSpan(double a, double b) { return DayDistance(a, b) * kWeeksPerDay; }
 template <int UnitsPerDay>
 double UnitSpan(double a, double b) {
   return DayDistance(a, b) * UnitsPerDay;

@@ -248,14 +248,28 @@ RValue* VXObjectBase::FindSlot(VXObjectBase* object, const char* name) {
   return &node->value;
 }
 
-// An object's own "[[Extensible]]" decides: a prototype that was closed does
-// not close the objects made from it.
+// "[[Extensible]]" is read as any property is: the object's own, else the
+// nearest one along "[[Prototype]]". Objects made by the object model carry
+// their own (true), so a closed prototype decides only for an object that
+// has none. A property that reads as undefined leaves the object open.
 bool VXObjectBase::IsExtensible(VXObjectBase* object) {
-  CVariableList* named = object->NamedVarsIfAny();
-  if (!named) return true;
-  CVariable* node = named->FindByName("[[Extensible]]");
-  if (!node) return true;
-  return RValue_ToReal(&node->value) != 0.0;
+  // A prototype chain longer than this is a cycle: the walk ends there.
+  constexpr int kMaxChain = 10000;
+  VXObjectBase* o = object;
+  for (int depth = 0; o && depth < kMaxChain; ++depth) {
+    CVariableList* named = o->NamedVarsIfAny();
+    if (!named) return true;
+    CVariable* node = named->FindByName("[[Extensible]]");
+    if (node && node->value.Kind() != KIND_UNSET) {
+      if (node->value.Kind() == KIND_UNDEFINED) return true;
+      return RValue_ToReal(&node->value) != 0.0;
+    }
+    CVariable* proto = named->FindByName("[[Prototype]]");
+    const bool isObject = proto && (proto->value.Kind() == KIND_OBJECT || proto->value.Kind() == KIND_JSOBJECT) &&
+                          proto->value.obj;
+    o = isObject ? proto->value.obj : nullptr;
+  }
+  return true;
 }
 
 namespace {

@@ -121,7 +121,8 @@ class VXObjectBase : public CInstanceBase {
   // The slot holding property `name`, created (as the real 0) when missing:
   // a compiled variable name gives its fixed slot, anything else a named entry.
   static RValue* FindSlot(VXObjectBase* object, const char* name);
-  // False when the object's "[[Extensible]]" property is set to 0.
+  // False when the object's "[[Extensible]]" property, its own or else the
+  // nearest along its prototypes, is 0.
   static bool IsExtensible(VXObjectBase* object);
 
   // Property setters; each does nothing and returns false on an object that is

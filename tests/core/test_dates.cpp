@@ -105,25 +105,30 @@ TEST_F(Dates, SpansAndComparisons) {
 }
 
 // Each span is the distance in days times its unit, to the last bit: scaling
-// through another factor first rounds some distances differently (this pair's
-// second span did).
+// through another factor first rounds some distances differently (the first
+// pair's second span did). The year, month and week units are the reals
+// 1/365.25, 12/365.25 and 1/7, which round some distances otherwise than a
+// division does (the second pair's three spans).
 TEST_F(Dates, SpansAreTheDistanceTimesTheUnitExactly) {
-  const double a = 43487.224102672015, b = 43491.97558877966, days = b - a;
-  const struct {
-    const char* name;
-    double expected;
-  } kSpans[] = {
-      {"date_day_span", days},
-      {"date_hour_span", days * 24},
-      {"date_minute_span", days * 1440},
-      {"date_second_span", days * 86400},
-      {"date_week_span", days / 7},
-      {"date_year_span", days / 365.25},
-      {"date_month_span", days * 12 / 365.25},
-  };
-  for (const auto& span : kSpans) {
-    EXPECT_EQ(CallReal(span.name, {a, b}), span.expected) << span.name;
-    EXPECT_EQ(CallReal(span.name, {b, a}), span.expected) << span.name;
+  const struct { double a, b; } kPairs[] = {{43487.224102672015, 43491.97558877966}, {42026.335983, 43674.938164}};
+  for (const auto& pair : kPairs) {
+    const double days = pair.b - pair.a;
+    const struct {
+      const char* name;
+      double expected;
+    } kSpans[] = {
+        {"date_day_span", days},
+        {"date_hour_span", days * 24},
+        {"date_minute_span", days * 1440},
+        {"date_second_span", days * 86400},
+        {"date_week_span", days * (1.0 / 7)},
+        {"date_year_span", days * (1.0 / 365.25)},
+        {"date_month_span", days * (12.0 / 365.25)},
+    };
+    for (const auto& span : kSpans) {
+      EXPECT_EQ(CallReal(span.name, {pair.a, pair.b}), span.expected) << span.name << " " << pair.a;
+      EXPECT_EQ(CallReal(span.name, {pair.b, pair.a}), span.expected) << span.name << " " << pair.a;
+    }
   }
 }
 

@@ -78,6 +78,26 @@ TEST_F(Storage, PropertiesGoToNamedEntriesUnlessTheObjectIsClosed) {
   VXObjectBase::FreePool();
 }
 
+TEST_F(Storage, ExtensibilityIsReadAlongThePrototypes) {
+  VXObjectBase* proto = VXObjectBase::Allocate(0);
+  VXObjectBase* child = VXObjectBase::Allocate(0);
+  VXObjectBase* open = VXObjectBase::Allocate(0);
+  EXPECT_TRUE(VXObjectBase::AddObject(child, "[[Prototype]]", proto, 0));
+  EXPECT_TRUE(VXObjectBase::AddObject(open, "[[Prototype]]", proto, 0));
+  EXPECT_TRUE(VXObjectBase::AddBool(open, "[[Extensible]]", true, 0));
+  EXPECT_TRUE(VXObjectBase::AddBool(proto, "[[Extensible]]", false, 0));
+  // Without one of its own, the child reads its prototype's.
+  EXPECT_FALSE(VXObjectBase::AddReal(child, "x", 1, 0));
+  EXPECT_EQ(child->NamedVars()->FindByName("x"), nullptr);
+  // Its own property comes before the prototype's.
+  EXPECT_TRUE(VXObjectBase::AddReal(open, "x", 1, 0));
+  // One that reads as undefined leaves it open.
+  proto->NamedVars()->FindByName("[[Extensible]]")->value = MakeUndefined();
+  EXPECT_TRUE(VXObjectBase::IsExtensible(child));
+  for (VXObjectBase* o : {proto, child, open}) VXObjectBase::Free(o);
+  VXObjectBase::FreePool();
+}
+
 TEST_F(Storage, SavedSlotsBeyondTheGamesSlotsAreNotWrittenPastTheArray) {
   Obj(0, "thing");
   CInstance inst(0, 0, 100001, 0, false);
