@@ -18,8 +18,9 @@
 namespace {
 
 // Distance rounded up, in single precision; sizes too large for an int32
-// radius give the largest one.
-int32_t CeilDistance(int32_t dx, int32_t dy) {
+// radius give the largest one. The sides are taken in 64 bits: a frame edge
+// minus an origin of the other sign can pass the int32 range.
+int32_t CeilDistance(int64_t dx, int64_t dy) {
   const float fx = static_cast<float>(dx), fy = static_cast<float>(dy);
   const float d = std::ceil(std::sqrt(fx * fx + fy * fy));
   return d >= 2147483648.0f ? INT32_MAX : static_cast<int32_t>(d);
@@ -136,7 +137,7 @@ int32_t CSprite::GetTextureId(int32_t frame) const {
 }
 
 void CSprite::ComputeCullRadius() {
-  const int32_t ox = xOrigin, oy = yOrigin, w = width, h = height;
+  const int64_t ox = xOrigin, oy = yOrigin, w = width, h = height;
   cullRadius = std::max(std::max(CeilDistance(ox, oy), CeilDistance(w - ox, oy)),
                         std::max(CeilDistance(ox, h - oy), CeilDistance(w - ox, h - oy)));
 }

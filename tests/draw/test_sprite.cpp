@@ -1,6 +1,8 @@
 // Sprite records, frame lookup, bounding boxes and the culling radius.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "bitmap_util.h"
 #include "runner/draw/sprite.h"
 
@@ -58,6 +60,12 @@ TEST(DrawSprite, FrameSelectionAndRecordsWithoutMasks) {
   EXPECT_FALSE(s.MasksPresent());
   // Corners from (5, 20): (5,20) (5,20) (5,0) (5,0) -> ceil(sqrt(425)) = 21.
   EXPECT_EQ(s.cullRadius, 21);
+  // Corners past the int32 range measure in full: the radius saturates.
+  package::Sprite huge = Record(INT32_MAX, 1, 0, 0);
+  huge.xOrigin = -(1 << 30);
+  CSprite wide;
+  wide.LoadFromChunk(huge, pages);
+  EXPECT_EQ(wide.cullRadius, INT32_MAX);
   const struct { int32_t frame, expected; } cases[] = {{7, 1}, {-4, 2}, {-1, 2}, {0, 0}, {3, 0}, {-3, 0}};
   for (auto c : cases) EXPECT_EQ(s.ReduceFrame(c.frame), c.expected) << c.frame;
   EXPECT_EQ(s.GetEntry(7), &pages[1]);

@@ -47,6 +47,19 @@ TEST_F(SpriteRuntimeTest, StripIsCutIntoFrames) {
   EXPECT_EQ((At(s, 2, 31, 7) >> 8) & 0xFF, 7u);
   EXPECT_EQ(s.textures.size(), 3u);
   EXPECT_TRUE(s.OwnsEntries());
+  // Each frame's own entry covers its whole bitmap and names its texture.
+  for (size_t f = 0; f < 3; ++f) {
+    const TPageEntry& e = *s.entries[f];
+    EXPECT_EQ(std::vector<int16_t>({e.x, e.y, e.width, e.height, e.targetX, e.targetY, e.targetWidth, e.targetHeight,
+                                    e.boundWidth, e.boundHeight}),
+              std::vector<int16_t>({0, 0, 32, 32, 0, 0, 32, 32, 32, 32}))
+        << f;
+    EXPECT_EQ(e.texture, static_cast<int16_t>(s.GetTextureId(static_cast<int32_t>(f))));
+  }
+  // A negative frame counts back from the last.
+  EXPECT_GE(s.GetTextureId(2), 0);
+  EXPECT_EQ(s.GetTextureId(-1), s.GetTextureId(2));
+  EXPECT_EQ(s.GetEntry(-1), s.entries[2]);
 }
 
 TEST_F(SpriteRuntimeTest, ImageBytesDecideTheDecoder) {

@@ -566,6 +566,8 @@ TEST_F(PhysicsWorldTest, CollisionPointsIndexAcrossManifolds) {
   int32_t k, j;
   ASSERT_TRUE(r.Locate(0, &k, &j));
   EXPECT_EQ(std::make_pair(k, j), std::make_pair(0, 0));
+  ASSERT_TRUE(r.Locate(1, &k, &j));
+  EXPECT_EQ(std::make_pair(k, j), std::make_pair(1, 0));
   ASSERT_TRUE(r.Locate(2, &k, &j));
   EXPECT_EQ(std::make_pair(k, j), std::make_pair(1, 1));
   EXPECT_FALSE(r.Locate(3, &k, &j));
