@@ -74,8 +74,10 @@ void CPhysicsWorld::DeleteParticlesInCircle(double x, double y, double radius) {
 }
 
 void CPhysicsWorld::DeleteParticlesInBox(double x, double y, double halfWidth, double halfHeight) {
+  // The half sizes go to the library as they are: a box of no width is the
+  // segment through its centre, one of a negative half size holds no point.
   const b2Vec2 centre = Metres(x, y, scale), half = Metres(halfWidth, halfHeight, scale);
-  if (!centre.IsValid() || !half.IsValid() || !(half.x > 0) || !(half.y > 0)) return;
+  if (!centre.IsValid() || !half.IsValid()) return;
   b2PolygonShape box;
   box.SetAsBox(half.x, half.y);
   particles_->DestroyParticlesInShape(box, b2Transform(centre, b2Rot(0)));

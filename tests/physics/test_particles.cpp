@@ -289,6 +289,20 @@ TEST_F(PhysicsParticleTest, RegionDeletion) {
   Ds_DestroyAll();
 }
 
+// A deletion box is the library box of the half sizes as given: one of half
+// width 0 is the segment through its centre and takes the particles on it;
+// one of a negative half size is turned inside out and takes none.
+TEST_F(PhysicsParticleTest, ADeletionBoxOfNoWidthTakesTheParticlesOnItsSegment) {
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{50, 0}, {50, 3}, {51, 0}, {50, 8}})
+    Call("physics_particle_create", {0, x, y, 0, 0, 0, 1, 0});
+  Call("physics_particle_delete_region_box", {50, 0, -6, -6});
+  EXPECT_EQ(Call("physics_particle_count", {}), 4);
+  Call("physics_particle_delete_region_box", {50, 0, 0, 6});
+  ASSERT_EQ(Call("physics_particle_count", {}), 2);
+  EXPECT_FLOAT_EQ(World()->Particles().Positions()[0].x * 10, 51);
+  EXPECT_FLOAT_EQ(World()->Particles().Positions()[1].y * 10, 8);
+}
+
 TEST_F(PhysicsParticleTest, FlagsByIndexAndCategory) {
   Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 1});
   Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 2});
