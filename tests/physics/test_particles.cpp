@@ -303,6 +303,19 @@ TEST_F(PhysicsParticleTest, ADeletionBoxOfNoWidthTakesTheParticlesOnItsSegment) 
   EXPECT_FLOAT_EQ(World()->Particles().Positions()[1].y * 10, 8);
 }
 
+// A group joined into itself stays whole in its slot.
+TEST_F(PhysicsParticleTest, AGroupJoinedIntoItselfStaysWhole) {
+  World()->Particles().SetRadius(0.2f);
+  const int32_t a = int32_t(BoxGroup(0, 0, 6, 6));
+  const int32_t n = World()->Group(a)->Count();
+  ASSERT_GT(n, 0);
+  Call("physics_particle_group_join", {double(a), double(a)});
+  ASSERT_NE(World()->Group(a), nullptr);
+  EXPECT_EQ(Call("physics_particle_group_count", {double(a)}), n);
+  EXPECT_EQ(Call("physics_particle_count", {}), n);
+  EXPECT_EQ(BoxGroup(100, 0, 6, 6), a + 1);  // the slot is still taken
+}
+
 TEST_F(PhysicsParticleTest, FlagsByIndexAndCategory) {
   Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 1});
   Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 2});
