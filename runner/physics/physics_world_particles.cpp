@@ -163,6 +163,9 @@ int32_t CPhysicsWorld::EndParticleGroup() {
     if (PhysicsShape_PolygonUsable(pendingPolygon_.data(), n)) {
       polygon.Set(pendingPolygon_.data(), n);
       def.shape = &polygon;
+      // The set-up is that of the pending shape: its hull stays pending, and
+      // points added next are counted from the hull's vertices.
+      pendingPolygon_.assign(polygon.m_vertices, polygon.m_vertices + polygon.m_count);
     } else {
       def.shape = nullptr;  // too few or unusable points: an empty group
     }

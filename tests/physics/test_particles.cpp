@@ -246,6 +246,29 @@ TEST_F(PhysicsParticleTest, PointsAddedToABoxExtendItsPolygon) {
   EXPECT_EQ(World()->Group(int32_t(Call("physics_particle_group_end", {})))->Count(), boxCount);
 }
 
+// Ending a group sets the pending polygon up from its vertices, so what
+// stays pending is the hull: a point inside it is gone, and the vertices the
+// next group may add are counted from the hull's four.
+TEST_F(PhysicsParticleTest, AnEndedPolygonStaysPendingAsItsHull) {
+  World()->Particles().SetRadius(0.1f);
+  Call("physics_particle_group_begin", {0, 0, 0, 0, 0, 0, 0, 0, 255, 1, 1, 0});
+  Call("physics_particle_group_polygon", {});
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {10, 10}})
+    Call("physics_particle_group_add_point", {x, y});
+  Call("physics_particle_group_end", {});
+  // Four more points make an octagon of the square; the last one, at the
+  // left, is the eighth vertex.
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{10, -10}, {30, 10}, {10, 30}, {-10, 10}})
+    Call("physics_particle_group_add_point", {x, y});
+  const PhysicsParticleGroup* g = World()->Group(int32_t(Call("physics_particle_group_end", {})));
+  ASSERT_NE(g, nullptr);
+  ASSERT_GT(g->Count(), 0);
+  float left = 0;
+  for (int32_t i = g->First(); i < g->First() + g->Count(); ++i)
+    left = std::min(left, World()->Particles().Positions()[size_t(i)].x * 10);
+  EXPECT_LT(left, -5);  // pixels: reaches towards the vertex at -10
+}
+
 TEST_F(PhysicsParticleTest, JoinKeepsGroupRangesContiguous) {
   World()->Particles().SetRadius(0.2f);
   const int32_t a = int32_t(BoxGroup(0, 0, 6, 6));
