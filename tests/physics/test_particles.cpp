@@ -326,6 +326,24 @@ TEST_F(PhysicsParticleTest, ADeletionBoxOfNoWidthTakesTheParticlesOnItsSegment) 
   EXPECT_FLOAT_EQ(World()->Particles().Positions()[1].y * 10, 8);
 }
 
+// A region too large for single precision is infinite and holds every
+// particle; a box with a size or centre that is not a number holds none.
+TEST_F(PhysicsParticleTest, RegionsOfInfiniteSizeTakeEveryParticle) {
+  auto make = [] {
+    for (int i = 0; i < 3; ++i) Call("physics_particle_create", {0, i * 10.0, 5, 0, 0, 0, 1, 0});
+  };
+  make();
+  Call("physics_particle_delete_region_circle", {0, 0, 1e40});
+  EXPECT_EQ(Call("physics_particle_count", {}), 0);
+  make();
+  Call("physics_particle_delete_region_box", {0, 0, NAN, 10});
+  Call("physics_particle_delete_region_box", {NAN, 0, 100, 100});
+  Call("physics_particle_delete_region_circle", {0, 0, NAN});
+  EXPECT_EQ(Call("physics_particle_count", {}), 3);
+  Call("physics_particle_delete_region_box", {0, 0, 1e40, 1e40});
+  EXPECT_EQ(Call("physics_particle_count", {}), 0);
+}
+
 // A group joined into itself stays whole in its slot.
 TEST_F(PhysicsParticleTest, AGroupJoinedIntoItselfStaysWhole) {
   World()->Particles().SetRadius(0.2f);
