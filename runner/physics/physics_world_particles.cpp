@@ -68,14 +68,18 @@ void CPhysicsWorld::DeleteParticle(int32_t index) { particles_->DestroyParticle(
 void CPhysicsWorld::DeleteParticlesInCircle(double x, double y, double radius) {
   b2CircleShape circle;
   circle.m_radius = static_cast<float>(radius * scale);
-  const b2Vec2 centre = Metres(x, y, scale);
-  if (!centre.IsValid() || !std::isfinite(circle.m_radius)) return;
-  particles_->DestroyParticlesInShape(circle, b2Transform(centre, b2Rot(0)));
+  // An infinite radius holds every particle; one that is not a number holds
+  // none, as no distance compares with it.
+  particles_->DestroyParticlesInShape(circle, b2Transform(Metres(x, y, scale), b2Rot(0)));
 }
 
 void CPhysicsWorld::DeleteParticlesInBox(double x, double y, double halfWidth, double halfHeight) {
+  // The half sizes go to the library as they are: a box of no width is the
+  // segment through its centre, one of a negative half size holds no point,
+  // an infinite one every point. A size or centre that is not a number would
+  // put every point inside (no side test fails on it): it deletes nothing.
   const b2Vec2 centre = Metres(x, y, scale), half = Metres(halfWidth, halfHeight, scale);
-  if (!centre.IsValid() || !half.IsValid() || !(half.x > 0) || !(half.y > 0)) return;
+  if (std::isnan(centre.x) || std::isnan(centre.y) || std::isnan(half.x) || std::isnan(half.y)) return;
   b2PolygonShape box;
   box.SetAsBox(half.x, half.y);
   particles_->DestroyParticlesInShape(box, b2Transform(centre, b2Rot(0)));
@@ -161,6 +165,9 @@ int32_t CPhysicsWorld::EndParticleGroup() {
     if (PhysicsShape_PolygonUsable(pendingPolygon_.data(), n)) {
       polygon.Set(pendingPolygon_.data(), n);
       def.shape = &polygon;
+      // The set-up is that of the pending shape: its hull stays pending, and
+      // points added next are counted from the hull's vertices.
+      pendingPolygon_.assign(polygon.m_vertices, polygon.m_vertices + polygon.m_count);
     } else {
       def.shape = nullptr;  // too few or unusable points: an empty group
     }

@@ -246,6 +246,29 @@ TEST_F(PhysicsParticleTest, PointsAddedToABoxExtendItsPolygon) {
   EXPECT_EQ(World()->Group(int32_t(Call("physics_particle_group_end", {})))->Count(), boxCount);
 }
 
+// Ending a group sets the pending polygon up from its vertices, so what
+// stays pending is the hull: a point inside it is gone, and the vertices the
+// next group may add are counted from the hull's four.
+TEST_F(PhysicsParticleTest, AnEndedPolygonStaysPendingAsItsHull) {
+  World()->Particles().SetRadius(0.1f);
+  Call("physics_particle_group_begin", {0, 0, 0, 0, 0, 0, 0, 0, 255, 1, 1, 0});
+  Call("physics_particle_group_polygon", {});
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {20, 0}, {20, 20}, {0, 20}, {10, 10}})
+    Call("physics_particle_group_add_point", {x, y});
+  Call("physics_particle_group_end", {});
+  // Four more points make an octagon of the square; the last one, at the
+  // left, is the eighth vertex.
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{10, -10}, {30, 10}, {10, 30}, {-10, 10}})
+    Call("physics_particle_group_add_point", {x, y});
+  const PhysicsParticleGroup* g = World()->Group(int32_t(Call("physics_particle_group_end", {})));
+  ASSERT_NE(g, nullptr);
+  ASSERT_GT(g->Count(), 0);
+  float left = 0;
+  for (int32_t i = g->First(); i < g->First() + g->Count(); ++i)
+    left = std::min(left, World()->Particles().Positions()[size_t(i)].x * 10);
+  EXPECT_LT(left, -5);  // pixels: reaches towards the vertex at -10
+}
+
 TEST_F(PhysicsParticleTest, JoinKeepsGroupRangesContiguous) {
   World()->Particles().SetRadius(0.2f);
   const int32_t a = int32_t(BoxGroup(0, 0, 6, 6));
@@ -287,6 +310,51 @@ TEST_F(PhysicsParticleTest, RegionDeletion) {
   Call("physics_particle_delete_region_poly", {double(List({}))});
   EXPECT_EQ(Call("physics_particle_count", {}), 5);
   Ds_DestroyAll();
+}
+
+// A deletion box is the library box of the half sizes as given: one of half
+// width 0 is the segment through its centre and takes the particles on it;
+// one of a negative half size is turned inside out and takes none.
+TEST_F(PhysicsParticleTest, ADeletionBoxOfNoWidthTakesTheParticlesOnItsSegment) {
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{50, 0}, {50, 3}, {51, 0}, {50, 8}})
+    Call("physics_particle_create", {0, x, y, 0, 0, 0, 1, 0});
+  Call("physics_particle_delete_region_box", {50, 0, -6, -6});
+  EXPECT_EQ(Call("physics_particle_count", {}), 4);
+  Call("physics_particle_delete_region_box", {50, 0, 0, 6});
+  ASSERT_EQ(Call("physics_particle_count", {}), 2);
+  EXPECT_FLOAT_EQ(World()->Particles().Positions()[0].x * 10, 51);
+  EXPECT_FLOAT_EQ(World()->Particles().Positions()[1].y * 10, 8);
+}
+
+// A region too large for single precision is infinite and holds every
+// particle; a box with a size or centre that is not a number holds none.
+TEST_F(PhysicsParticleTest, RegionsOfInfiniteSizeTakeEveryParticle) {
+  auto make = [] {
+    for (int i = 0; i < 3; ++i) Call("physics_particle_create", {0, i * 10.0, 5, 0, 0, 0, 1, 0});
+  };
+  make();
+  Call("physics_particle_delete_region_circle", {0, 0, 1e40});
+  EXPECT_EQ(Call("physics_particle_count", {}), 0);
+  make();
+  Call("physics_particle_delete_region_box", {0, 0, NAN, 10});
+  Call("physics_particle_delete_region_box", {NAN, 0, 100, 100});
+  Call("physics_particle_delete_region_circle", {0, 0, NAN});
+  EXPECT_EQ(Call("physics_particle_count", {}), 3);
+  Call("physics_particle_delete_region_box", {0, 0, 1e40, 1e40});
+  EXPECT_EQ(Call("physics_particle_count", {}), 0);
+}
+
+// A group joined into itself stays whole in its slot.
+TEST_F(PhysicsParticleTest, AGroupJoinedIntoItselfStaysWhole) {
+  World()->Particles().SetRadius(0.2f);
+  const int32_t a = int32_t(BoxGroup(0, 0, 6, 6));
+  const int32_t n = World()->Group(a)->Count();
+  ASSERT_GT(n, 0);
+  Call("physics_particle_group_join", {double(a), double(a)});
+  ASSERT_NE(World()->Group(a), nullptr);
+  EXPECT_EQ(Call("physics_particle_group_count", {double(a)}), n);
+  EXPECT_EQ(Call("physics_particle_count", {}), n);
+  EXPECT_EQ(BoxGroup(100, 0, 6, 6), a + 1);  // the slot is still taken
 }
 
 TEST_F(PhysicsParticleTest, FlagsByIndexAndCategory) {
