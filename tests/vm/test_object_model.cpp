@@ -4522,3 +4522,65 @@ TEST_F(ObjectModel, RelationalComparisonConvertsInTheOrderItIsGiven) {
   RuntimeErrorOf([&] { EXPECT_EQ(RelationalCompare(&r, &none, &y, true), 1); });
   EXPECT_EQ(steps, (std::vector<std::string>{"none", "none"}));
 }
+
+// An assignment to an element is a new element when the index is past the
+// length, a hole or an element holding undefined: an array that takes no new
+// properties refuses it and keeps its length. An element with a value is
+// replaced all the same.
+TEST_F(ObjectModel, AnArrayThatTakesNoNewPropertiesRefusesNewElements) {
+  using namespace js;
+  VXObjectBase* a = NewArray(3);  // three holes
+  const RValue one = MakeReal(1), nine = MakeReal(9);
+  ArraySet(a, 0, &one);
+  const RValue undefined = MakeUndefined();
+  ArraySet(a, 2, &undefined);
+  RValue r = CallReturning(GlobalMethod(global, "Object", "preventExtensions"), MakeUndefined(), {ObjectValue(a)});
+  RValue_Free(&r);
+  struct Case {
+    const char* name;
+    bool stored;
+  };
+  for (const Case& c : {Case{"5", false}, Case{"3", false}, Case{"1", false}, Case{"2", false}, Case{"0", true}}) {
+    SCOPED_TRACE(c.name);
+    Put(a, c.name, &nine);
+    EXPECT_EQ(ArrayLength(a), 3u);
+    RValue v = MakeUndefined();
+    ASSERT_TRUE(Get(a, c.name, &v));
+    EXPECT_EQ(v.Kind() == KIND_REAL && v.real == 9, c.stored);
+    RValue_Free(&v);
+  }
+  // The array's own methods are not assignments: push still appends.
+  RValue push = MakeUndefined();
+  ASSERT_TRUE(Get(a, "push", &push));
+  r = CallReturning(push, ObjectValue(a), {nine});
+  EXPECT_EQ(r.real, 4);
+  RValue_Free(&r);
+}
+
+// A property holding undefined counts as absent for an assignment: a
+// read-only property of the nearest prototype that holds the name with a
+// value refuses it, as it would without the own one; a writable one, or one
+// holding undefined, lets it through, and the own property takes the value
+// with all three attributes.
+TEST_F(ObjectModel, AnOwnPropertyHoldingUndefinedDoesNotHideAReadOnlyInheritedOne) {
+  using namespace js;
+  struct Case {
+    RValue inherited;
+    uint32_t attributes;
+    bool stored;
+  };
+  for (const Case& c : {Case{MakeReal(1), 0, false}, Case{MakeReal(1), kEnumerable, false},
+                        Case{MakeReal(1), kWritable, true}, Case{MakeUndefined(), 0, true}}) {
+    SCOPED_TRACE(testing::Message() << "inherited kind " << c.inherited.Kind() << " attributes " << c.attributes);
+    VXObjectBase* p = NewObject(R().objectProto, "Object");
+    Define(p, "x", c.inherited, c.attributes);
+    VXObjectBase* o = NewObject(NewObject(p, "Object"), "Object");
+    Define(o, "x", MakeUndefined(), kWritable);
+    const RValue nine = MakeReal(9);
+    Put(o, "x", &nine);
+    const RValue* x = OwnProperty(o, "x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->Kind() == KIND_REAL && x->real == 9, c.stored);
+    EXPECT_EQ(x->flags & kAllAttributes, c.stored ? kAllAttributes : kWritable);
+  }
+}
