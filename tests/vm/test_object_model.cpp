@@ -4584,3 +4584,30 @@ TEST_F(ObjectModel, AnOwnPropertyHoldingUndefinedDoesNotHideAReadOnlyInheritedOn
     EXPECT_EQ(x->flags & kAllAttributes, c.stored ? kAllAttributes : kWritable);
   }
 }
+
+// Defining an element through Object.defineProperty stores its value into
+// the element store, which keeps no attributes of the descriptor: the element
+// stays writable, and an assignment replaces its value. Every element stored
+// carries the same attributes, those a script's assignment gives.
+TEST_F(ObjectModel, AnElementDefinedReadOnlyKeepsItsValueOnlyAndAnAssignmentReplacesIt) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  VXObjectBase* a = NewArray(0);
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  ArraySet(a, 0, &one);
+  VXObjectBase* d = NewObject(R().objectProto, "Object");
+  Define(d, "value", MakeReal(5), kAllAttributes);
+  for (const char* flag : {"writable", "enumerable", "configurable"}) Define(d, flag, MakeBool(false), kAllAttributes);
+  ASSERT_TRUE(DefineByScript(define, a, "0", d));
+  ASSERT_TRUE(DefineByScript(define, a, "1", d));
+  EXPECT_EQ(ArrayLength(a), 2u);
+  EXPECT_EQ(OwnProperty(a, "0"), nullptr) << "no named property beside the element";
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ArrayElement(a, i)->real, 5);
+    EXPECT_EQ(ArrayElement(a, i)->flags & kAllAttributes, kAllAttributes);
+  }
+  Put(a, "0", &two);
+  EXPECT_EQ(ArrayElement(a, 0)->real, 2);
+  EXPECT_EQ(ArrayElement(a, 0)->flags & kAllAttributes, kAllAttributes);
+  RValue_Free(&define);
+}
