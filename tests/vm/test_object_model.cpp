@@ -4611,3 +4611,97 @@ TEST_F(ObjectModel, AnElementDefinedReadOnlyKeepsItsValueOnlyAndAnAssignmentRepl
   EXPECT_EQ(ArrayElement(a, 0)->flags & kAllAttributes, kAllAttributes);
   RValue_Free(&define);
 }
+
+// Function.prototype's call and apply run the receiver on the object given
+// (a primitive as its object, undefined and null as the scope chain's head)
+// with the arguments after the first, or the list's elements; a receiver
+// that is no function is named in their TypeErrors. toString gives the same
+// text for every function and refuses any other object.
+TEST_F(ObjectModel, FunctionMethodsCallTheirReceiverOnTheObjectGiven) {
+  using namespace js;
+  struct Seen {
+    VXObjectBase* self;
+    std::string cls;
+    int argc;
+  };
+  static std::vector<Seen> seen;
+  const BuiltinRoutine note = [](RValue* result, CInstance* self, CInstance*, int argc, RValue*) {
+    seen.push_back({ThisObject(self), ClassOf(ThisObject(self)), argc});
+    RValue_Free(result);
+    *result = MakeReal(0);
+  };
+  VXObjectBase* head = NewObject(R().objectProto, "Object");
+  VXObjectBase* given = NewObject(R().objectProto, "Object");
+  g_VMGame.objectModel.scopeChainHead = head;
+  RValue proto = GlobalMethod(global, "Function", "prototype");
+  RValue list = MakeUndefined();
+  {
+    VXObjectBase* a = NewArray(0);
+    const RValue one = MakeReal(1), two = MakeReal(2);
+    ArraySet(a, 0, &one);
+    ArraySet(a, 1, &two);
+    list = ObjectValue(a);
+  }
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  struct Case {
+    const char* method;
+    std::vector<RValue> args;
+    VXObjectBase* self;  // null: a new Number object
+    int argc;
+  };
+  const Case cases[] = {
+      {"call", {}, head, 0},
+      {"call", {ObjectValue(given)}, given, 0},
+      {"call", {ObjectValue(given), MakeReal(1), MakeReal(2)}, given, 2},
+      {"call", {null, MakeReal(1)}, head, 1},
+      {"call", {MakeReal(5)}, nullptr, 0},
+      {"apply", {null, list}, head, 2},
+      {"apply", {ObjectValue(given)}, given, 0},
+      {"apply", {MakeUndefined(), null}, head, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " with " << c.args.size() << " arguments");
+    seen.clear();
+    RValue method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, c.method, &method));
+    RValue r = CallReturning(method, ObjectValue(NewNativeFunction(note, 0)), c.args);
+    ASSERT_EQ(seen.size(), 1u);
+    if (c.self) {
+      EXPECT_EQ(seen[0].self, c.self);
+    } else {
+      EXPECT_EQ(seen[0].cls, "Number");
+    }
+    EXPECT_EQ(seen[0].argc, c.argc);
+    RValue_Free(&r);
+  }
+  g_VMGame.objectModel.scopeChainHead = global;
+
+  const auto thrown = [&](const char* name, const RValue& receiver) {
+    RValue method = MakeUndefined(), r = MakeReal(9);
+    Get(proto.obj, name, &method);
+    const std::string text = RuntimeErrorOf([&] { js::Call(&receiver, &r, method.obj, 0, nullptr); });
+    EXPECT_EQ(r.real, 9) << name << ": the result is left as it was";
+    RValue_Free(&method);
+    return text;
+  };
+  const RValue plain = ObjectValue(given);
+  EXPECT_NE(thrown("call", plain).find("Using Function.prototype.call on a non-callable object"), std::string::npos);
+  EXPECT_NE(thrown("apply", plain).find("Using Function.prototype.apply on a non-callable object"), std::string::npos);
+  EXPECT_NE(thrown("toString", plain).find("NoMessage"), std::string::npos);
+  EXPECT_NE(thrown("toString", proto).find("NoMessage"), std::string::npos) << "Function.prototype is no function";
+  RValue toString = MakeUndefined();
+  ASSERT_TRUE(Get(proto.obj, "toString", &toString));
+  for (const char* holder : {"Object", "Math"}) {
+    RValue fn = MakeUndefined(), h = MakeUndefined();
+    Get(global, holder, &h);
+    Get(h.obj, std::strcmp(holder, "Math") == 0 ? "max" : "keys", &fn);
+    RValue text = CallReturning(toString, fn, {});
+    EXPECT_EQ(Text(&text), "function () {}") << holder;
+    toString = MakeUndefined();
+    Get(proto.obj, "toString", &toString);
+    for (RValue* v : {&fn, &h, &text}) RValue_Free(v);
+  }
+  RValue_Free(&toString);
+  RValue_Free(&proto);
+}
