@@ -389,10 +389,12 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     RValue_Free(&scratch);
     return;
   }
-  // Read-only: refused silently, also when it holds undefined. Taking such a
-  // property for an absent one would let an assignment overwrite a read-only
-  // property and make it writable; a definition may still replace it.
-  if (found && !(found->flags & kWritable)) return;
+  // Read-only: refused silently, also when an own one holds undefined. Taking
+  // such a property for an absent one would let an assignment overwrite a
+  // read-only property and make it writable; a definition may still replace
+  // it. An inherited one holding undefined counts as absent: the assignment
+  // makes a new property of the object and leaves the prototype's as it is.
+  if (found && !(found->flags & kWritable) && (holder == o || found->Kind() != KIND_UNDEFINED)) return;
   if (found && holder == o) {
     // One that holds undefined counts as absent: the value comes in as a new
     // property would, with all three attributes, and not on an object that

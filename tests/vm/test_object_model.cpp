@@ -4560,28 +4560,34 @@ TEST_F(ObjectModel, AnArrayThatTakesNoNewPropertiesRefusesNewElements) {
 // A property holding undefined counts as absent for an assignment: a
 // read-only property of the nearest prototype that holds the name with a
 // value refuses it, as it would without the own one; a writable one, or one
-// holding undefined, lets it through, and the own property takes the value
-// with all three attributes.
-TEST_F(ObjectModel, AnOwnPropertyHoldingUndefinedDoesNotHideAReadOnlyInheritedOne) {
+// holding undefined, lets it through, and the object's own property (new, or
+// the one that held undefined) takes the value with all three attributes.
+TEST_F(ObjectModel, APropertyHoldingUndefinedNeitherHidesNorIsARefusingInheritedOne) {
   using namespace js;
   struct Case {
     RValue inherited;
     uint32_t attributes;
     bool stored;
   };
-  for (const Case& c : {Case{MakeReal(1), 0, false}, Case{MakeReal(1), kEnumerable, false},
-                        Case{MakeReal(1), kWritable, true}, Case{MakeUndefined(), 0, true}}) {
-    SCOPED_TRACE(testing::Message() << "inherited kind " << c.inherited.Kind() << " attributes " << c.attributes);
-    VXObjectBase* p = NewObject(R().objectProto, "Object");
-    Define(p, "x", c.inherited, c.attributes);
-    VXObjectBase* o = NewObject(NewObject(p, "Object"), "Object");
-    Define(o, "x", MakeUndefined(), kWritable);
-    const RValue nine = MakeReal(9);
-    Put(o, "x", &nine);
-    const RValue* x = OwnProperty(o, "x");
-    ASSERT_NE(x, nullptr);
-    EXPECT_EQ(x->Kind() == KIND_REAL && x->real == 9, c.stored);
-    EXPECT_EQ(x->flags & kAllAttributes, c.stored ? kAllAttributes : kWritable);
+  for (const bool own : {true, false}) {
+    for (const Case& c : {Case{MakeReal(1), 0, false}, Case{MakeReal(1), kEnumerable, false},
+                          Case{MakeReal(1), kWritable, true}, Case{MakeUndefined(), 0, true}}) {
+      SCOPED_TRACE(testing::Message() << (own ? "own undefined, " : "no own, ") << "inherited kind "
+                                      << c.inherited.Kind() << " attributes " << c.attributes);
+      VXObjectBase* p = NewObject(R().objectProto, "Object");
+      Define(p, "x", c.inherited, c.attributes);
+      VXObjectBase* o = NewObject(NewObject(p, "Object"), "Object");
+      if (own) Define(o, "x", MakeUndefined(), kWritable);
+      const RValue nine = MakeReal(9);
+      Put(o, "x", &nine);
+      const RValue* x = OwnProperty(o, "x");
+      ASSERT_EQ(x != nullptr, own || c.stored);
+      if (x) {
+        EXPECT_EQ(x->Kind() == KIND_REAL && x->real == 9, c.stored);
+        EXPECT_EQ(x->flags & kAllAttributes, c.stored ? kAllAttributes : kWritable);
+      }
+      EXPECT_EQ(OwnProperty(p, "x")->Kind(), c.inherited.Kind()) << "the prototype's is left as it was";
+    }
   }
 }
 
