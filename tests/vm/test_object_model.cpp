@@ -4648,6 +4648,8 @@ TEST_F(ObjectModel, FunctionMethodsCallTheirReceiverOnTheObjectGiven) {
     ArraySet(a, 1, &two);
     list = ObjectValue(a);
   }
+  VXObjectBase* huge = NewObject(R().objectProto, "Object");
+  Define(huge, "length", MakeReal(4e9), kAllAttributes);
   RValue null = MakeUndefined();
   null.kind = KIND_NULL;
   struct Case {
@@ -4665,6 +4667,8 @@ TEST_F(ObjectModel, FunctionMethodsCallTheirReceiverOnTheObjectGiven) {
       {"apply", {null, list}, head, 2},
       {"apply", {ObjectValue(given)}, given, 0},
       {"apply", {MakeUndefined(), null}, head, 0},
+      // A "length" the script set past any list the runner would allocate.
+      {"apply", {null, ObjectValue(huge)}, head, 65536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " with " << c.args.size() << " arguments");
