@@ -277,6 +277,15 @@ bool InheritsArrayLength(VXObjectBase* o) {
   return false;
 }
 
+// Whether the nearest prototype of o that holds the name holds it as a
+// read-only data property with a value (one holding undefined counts as
+// absent there too, and lets the assignment through).
+bool InheritedReadOnly(VXObjectBase* o, const char* name) {
+  VXObjectBase* proto = PrototypeOf(o);
+  const RValue* v = proto ? FindProperty(proto, name, nullptr) : nullptr;
+  return v && v->Kind() != KIND_UNDEFINED && !IsAccessor(v) && !(v->flags & kWritable);
+}
+
 }  // namespace
 
 bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver) {
@@ -345,6 +354,12 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
       return;
     }
     if (ParseIndexName(name, &index)) {
+      // An element past the length, a hole or one holding undefined is a
+      // new element, which an array that takes no new properties refuses;
+      // an element with a value is replaced.
+      const RValue* e = ArrayElement(o, index);
+      const bool absent = !e || e->Kind() == KIND_UNSET || e->Kind() == KIND_UNDEFINED;
+      if (absent && !VXObjectBase::IsExtensible(o)) return;
       ArraySet(o, index, value);
       return;
     }
@@ -374,16 +389,21 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     RValue_Free(&scratch);
     return;
   }
-  // Read-only: refused silently, also when it holds undefined. Taking such a
-  // property for an absent one would let an assignment overwrite a read-only
-  // property and make it writable; a definition may still replace it.
-  if (found && !(found->flags & kWritable)) return;
+  // Read-only: refused silently, also when an own one holds undefined. Taking
+  // such a property for an absent one would let an assignment overwrite a
+  // read-only property and make it writable; a definition may still replace
+  // it. An inherited one holding undefined counts as absent: the assignment
+  // makes a new property of the object and leaves the prototype's as it is.
+  if (found && !(found->flags & kWritable) && (holder == o || found->Kind() != KIND_UNDEFINED)) return;
   if (found && holder == o) {
     // One that holds undefined counts as absent: the value comes in as a new
     // property would, with all three attributes, and not on an object that
     // takes no new ones.
     const bool absent = found->Kind() == KIND_UNDEFINED;
     if (absent && !VXObjectBase::IsExtensible(o)) return;
+    // Being absent, it does not hide a read-only property of a prototype,
+    // which refuses the assignment as it would without it.
+    if (absent && InheritedReadOnly(o, name)) return;
     const uint32_t attributes = absent ? kAllAttributes : found->flags;
     RValue_Copy(found, value);
     found->flags = attributes;

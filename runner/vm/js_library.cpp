@@ -695,7 +695,8 @@ ROUTINE(FunctionCallMethod) {
   Call(&thisValue, result, fn.obj, argc > 0 ? argc - 1 : 0, argc > 0 ? args + 1 : nullptr);
 }
 // The arguments are the list's elements 0 to its "length" - 1 (at most
-// 65536 of them).
+// 65536 of them: the "length" is the script's to set, and a list claiming
+// billions would otherwise have the runner allocate a value for each).
 ROUTINE(FunctionApply) {
   (void)other;
   RValue fn = ObjectValue(ThisObject(self));

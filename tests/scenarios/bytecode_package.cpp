@@ -1085,6 +1085,19 @@ void ArraysCreate(Block& b) {
   SetLocal(b, 7, Method(Global("victim"), "map", {Global("scr_6")}));
   Print(b, Member(Local(7), "length"));
   Print(b, Member(Call(Member(Global("Object"), "keys"), {Local(7)}), "length"));
+  // An element defined read-only keeps only its value: an assignment
+  // replaces it. An array that takes no new properties refuses an element
+  // past its length and keeps its length, but replaces one it has.
+  SetLocal(b, 7, ArrayOf({Num(1), Num(2)}));
+  Drop(b, Call(Member(Global("Object"), "defineProperty"),
+               {Local(7), Str("0"), Helper("@@NewObject@@", {Str("value"), Num(5), Str("writable"), Num(0)})}));
+  SetMember(b, Local(7), Str("0"), Num(3));
+  Print(b, Local(7));
+  Drop(b, Call(Member(Global("Object"), "preventExtensions"), {Local(7)}));
+  SetMember(b, Local(7), Str("5"), Num(9));
+  Print(b, Member(Local(7), "length"));
+  SetMember(b, Local(7), Str("1"), Num(7));
+  Print(b, Local(7));
   b.Call("game_end", 0);
 }
 

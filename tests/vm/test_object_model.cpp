@@ -4522,3 +4522,196 @@ TEST_F(ObjectModel, RelationalComparisonConvertsInTheOrderItIsGiven) {
   RuntimeErrorOf([&] { EXPECT_EQ(RelationalCompare(&r, &none, &y, true), 1); });
   EXPECT_EQ(steps, (std::vector<std::string>{"none", "none"}));
 }
+
+// An assignment to an element is a new element when the index is past the
+// length, a hole or an element holding undefined: an array that takes no new
+// properties refuses it and keeps its length. An element with a value is
+// replaced all the same.
+TEST_F(ObjectModel, AnArrayThatTakesNoNewPropertiesRefusesNewElements) {
+  using namespace js;
+  VXObjectBase* a = NewArray(3);  // three holes
+  const RValue one = MakeReal(1), nine = MakeReal(9);
+  ArraySet(a, 0, &one);
+  const RValue undefined = MakeUndefined();
+  ArraySet(a, 2, &undefined);
+  RValue r = CallReturning(GlobalMethod(global, "Object", "preventExtensions"), MakeUndefined(), {ObjectValue(a)});
+  RValue_Free(&r);
+  struct Case {
+    const char* name;
+    bool stored;
+  };
+  for (const Case& c : {Case{"5", false}, Case{"3", false}, Case{"1", false}, Case{"2", false}, Case{"0", true}}) {
+    SCOPED_TRACE(c.name);
+    Put(a, c.name, &nine);
+    EXPECT_EQ(ArrayLength(a), 3u);
+    RValue v = MakeUndefined();
+    ASSERT_TRUE(Get(a, c.name, &v));
+    EXPECT_EQ(v.Kind() == KIND_REAL && v.real == 9, c.stored);
+    RValue_Free(&v);
+  }
+  // The array's own methods are not assignments: push still appends.
+  RValue push = MakeUndefined();
+  ASSERT_TRUE(Get(a, "push", &push));
+  r = CallReturning(push, ObjectValue(a), {nine});
+  EXPECT_EQ(r.real, 4);
+  RValue_Free(&r);
+}
+
+// A property holding undefined counts as absent for an assignment: a
+// read-only property of the nearest prototype that holds the name with a
+// value refuses it, as it would without the own one; a writable one, or one
+// holding undefined, lets it through, and the object's own property (new, or
+// the one that held undefined) takes the value with all three attributes.
+TEST_F(ObjectModel, APropertyHoldingUndefinedNeitherHidesNorIsARefusingInheritedOne) {
+  using namespace js;
+  struct Case {
+    RValue inherited;
+    uint32_t attributes;
+    bool stored;
+  };
+  for (const bool own : {true, false}) {
+    for (const Case& c : {Case{MakeReal(1), 0, false}, Case{MakeReal(1), kEnumerable, false},
+                          Case{MakeReal(1), kWritable, true}, Case{MakeUndefined(), 0, true}}) {
+      SCOPED_TRACE(testing::Message() << (own ? "own undefined, " : "no own, ") << "inherited kind "
+                                      << c.inherited.Kind() << " attributes " << c.attributes);
+      VXObjectBase* p = NewObject(R().objectProto, "Object");
+      Define(p, "x", c.inherited, c.attributes);
+      VXObjectBase* o = NewObject(NewObject(p, "Object"), "Object");
+      if (own) Define(o, "x", MakeUndefined(), kWritable);
+      const RValue nine = MakeReal(9);
+      Put(o, "x", &nine);
+      const RValue* x = OwnProperty(o, "x");
+      ASSERT_EQ(x != nullptr, own || c.stored);
+      if (x) {
+        EXPECT_EQ(x->Kind() == KIND_REAL && x->real == 9, c.stored);
+        EXPECT_EQ(x->flags & kAllAttributes, c.stored ? kAllAttributes : kWritable);
+      }
+      EXPECT_EQ(OwnProperty(p, "x")->Kind(), c.inherited.Kind()) << "the prototype's is left as it was";
+    }
+  }
+}
+
+// Defining an element through Object.defineProperty stores its value into
+// the element store, which keeps no attributes of the descriptor: the element
+// stays writable, and an assignment replaces its value. Every element stored
+// carries the same attributes, those a script's assignment gives.
+TEST_F(ObjectModel, AnElementDefinedReadOnlyKeepsItsValueOnlyAndAnAssignmentReplacesIt) {
+  using namespace js;
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  VXObjectBase* a = NewArray(0);
+  const RValue one = MakeReal(1), two = MakeReal(2);
+  ArraySet(a, 0, &one);
+  VXObjectBase* d = NewObject(R().objectProto, "Object");
+  Define(d, "value", MakeReal(5), kAllAttributes);
+  for (const char* flag : {"writable", "enumerable", "configurable"}) Define(d, flag, MakeBool(false), kAllAttributes);
+  ASSERT_TRUE(DefineByScript(define, a, "0", d));
+  ASSERT_TRUE(DefineByScript(define, a, "1", d));
+  EXPECT_EQ(ArrayLength(a), 2u);
+  EXPECT_EQ(OwnProperty(a, "0"), nullptr) << "no named property beside the element";
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ArrayElement(a, i)->real, 5);
+    EXPECT_EQ(ArrayElement(a, i)->flags & kAllAttributes, kAllAttributes);
+  }
+  Put(a, "0", &two);
+  EXPECT_EQ(ArrayElement(a, 0)->real, 2);
+  EXPECT_EQ(ArrayElement(a, 0)->flags & kAllAttributes, kAllAttributes);
+  RValue_Free(&define);
+}
+
+// Function.prototype's call and apply run the receiver on the object given
+// (a primitive as its object, undefined and null as the scope chain's head)
+// with the arguments after the first, or the list's elements; a receiver
+// that is no function is named in their TypeErrors. toString gives the same
+// text for every function and refuses any other object.
+TEST_F(ObjectModel, FunctionMethodsCallTheirReceiverOnTheObjectGiven) {
+  using namespace js;
+  struct Seen {
+    VXObjectBase* self;
+    std::string cls;
+    int argc;
+  };
+  static std::vector<Seen> seen;
+  const BuiltinRoutine note = [](RValue* result, CInstance* self, CInstance*, int argc, RValue*) {
+    seen.push_back({ThisObject(self), ClassOf(ThisObject(self)), argc});
+    RValue_Free(result);
+    *result = MakeReal(0);
+  };
+  VXObjectBase* head = NewObject(R().objectProto, "Object");
+  VXObjectBase* given = NewObject(R().objectProto, "Object");
+  g_VMGame.objectModel.scopeChainHead = head;
+  RValue proto = GlobalMethod(global, "Function", "prototype");
+  RValue list = MakeUndefined();
+  {
+    VXObjectBase* a = NewArray(0);
+    const RValue one = MakeReal(1), two = MakeReal(2);
+    ArraySet(a, 0, &one);
+    ArraySet(a, 1, &two);
+    list = ObjectValue(a);
+  }
+  VXObjectBase* huge = NewObject(R().objectProto, "Object");
+  Define(huge, "length", MakeReal(4e9), kAllAttributes);
+  RValue null = MakeUndefined();
+  null.kind = KIND_NULL;
+  struct Case {
+    const char* method;
+    std::vector<RValue> args;
+    VXObjectBase* self;  // null: a new Number object
+    int argc;
+  };
+  const Case cases[] = {
+      {"call", {}, head, 0},
+      {"call", {ObjectValue(given)}, given, 0},
+      {"call", {ObjectValue(given), MakeReal(1), MakeReal(2)}, given, 2},
+      {"call", {null, MakeReal(1)}, head, 1},
+      {"call", {MakeReal(5)}, nullptr, 0},
+      {"apply", {null, list}, head, 2},
+      {"apply", {ObjectValue(given)}, given, 0},
+      {"apply", {MakeUndefined(), null}, head, 0},
+      // A "length" the script set past any list the runner would allocate.
+      {"apply", {null, ObjectValue(huge)}, head, 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " with " << c.args.size() << " arguments");
+    seen.clear();
+    RValue method = MakeUndefined();
+    ASSERT_TRUE(Get(proto.obj, c.method, &method));
+    RValue r = CallReturning(method, ObjectValue(NewNativeFunction(note, 0)), c.args);
+    ASSERT_EQ(seen.size(), 1u);
+    if (c.self) {
+      EXPECT_EQ(seen[0].self, c.self);
+    } else {
+      EXPECT_EQ(seen[0].cls, "Number");
+    }
+    EXPECT_EQ(seen[0].argc, c.argc);
+    RValue_Free(&r);
+  }
+  g_VMGame.objectModel.scopeChainHead = global;
+
+  const auto thrown = [&](const char* name, const RValue& receiver) {
+    RValue method = MakeUndefined(), r = MakeReal(9);
+    Get(proto.obj, name, &method);
+    const std::string text = RuntimeErrorOf([&] { js::Call(&receiver, &r, method.obj, 0, nullptr); });
+    EXPECT_EQ(r.real, 9) << name << ": the result is left as it was";
+    RValue_Free(&method);
+    return text;
+  };
+  const RValue plain = ObjectValue(given);
+  EXPECT_NE(thrown("call", plain).find("Using Function.prototype.call on a non-callable object"), std::string::npos);
+  EXPECT_NE(thrown("apply", plain).find("Using Function.prototype.apply on a non-callable object"), std::string::npos);
+  EXPECT_NE(thrown("toString", plain).find("NoMessage"), std::string::npos);
+  EXPECT_NE(thrown("toString", proto).find("NoMessage"), std::string::npos) << "Function.prototype is no function";
+  RValue toString = MakeUndefined();
+  ASSERT_TRUE(Get(proto.obj, "toString", &toString));
+  for (const char* holder : {"Object", "Math"}) {
+    RValue fn = MakeUndefined(), h = MakeUndefined();
+    Get(global, holder, &h);
+    Get(h.obj, std::strcmp(holder, "Math") == 0 ? "max" : "keys", &fn);
+    RValue text = CallReturning(toString, fn, {});
+    EXPECT_EQ(Text(&text), "function () {}") << holder;
+    toString = MakeUndefined();
+    Get(proto.obj, "toString", &toString);
+    for (RValue* v : {&fn, &h, &text}) RValue_Free(v);
+  }
+  RValue_Free(&toString);
+  RValue_Free(&proto);
+}
