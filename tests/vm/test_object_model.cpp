@@ -3836,7 +3836,8 @@ TEST_F(ObjectModel, RegExpIsDeclaredButNotImplemented) {
 
 // fromCharCode joins a high and a low surrogate into one four-byte
 // character, drops a high one that another unit follows and writes one at
-// the end as a three-byte sequence; toUpperCase maps one code point to one;
+// the end as a three-byte sequence; case mapping maps one code point of the
+// text to one;
 // trim leaves the character 11 alone; indexOf from a negative position
 // searches from 0.
 TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
@@ -3856,6 +3857,12 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
       {"String", "fromCharCode", nullptr, {MakeReal(0x41), MakeReal(0xDC00)}, "A\xED\xB0\x80"},
       // U+FB01 has a two-character uppercase form and no one-character one.
       {"String.prototype", "toUpperCase", "x\xEF\xAC\x81", {}, "X\xEF\xAC\x81"},
+      // Case mapping takes the text's own UTF-8 sequences: two surrogate
+      // halves stored apart stay apart, a code point past U+10FFFF (which no
+      // mapping has) comes back whole, and one past U+FFFF maps as one.
+      {"String.prototype", "toUpperCase", "a\xED\xA0\xBD\xED\xB8\x80", {}, "A\xED\xA0\xBD\xED\xB8\x80"},
+      {"String.prototype", "toLowerCase", "A\xF4\x90\x80\x80", {}, "a\xF4\x90\x80\x80"},
+      {"String.prototype", "toLowerCase", "\xF0\x90\x90\x80", {}, "\xF0\x90\x90\xA8"},
       {"String.prototype", "trim", "\x0B a \xC2\xA0", {}, "\x0B a"},
       {"String.prototype", "indexOf", "abc", {TextValue("a"), MakeReal(-5)}, "0"},
       {"String.prototype", "charAt", "abc", {MakeReal(3)}, ""},
