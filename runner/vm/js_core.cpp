@@ -125,6 +125,14 @@ bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uin
   return true;
 }
 
+bool ReadOnlyByText(VXObjectBase* o, const char* name) {
+  RValue scratch = MakeUndefined();
+  uint32_t attributes = 0;
+  const bool byText = StringObjectOwnProperty(o, name, &scratch, &attributes);
+  RValue_Free(&scratch);
+  return byText && !(attributes & kWritable);
+}
+
 bool ArrayOwnProperty(VXObjectBase* o, const char* name, RValue* out, uint32_t* attributes) {
   if (!name) return false;
   // An arguments object keeps its elements in a store as an array does; its
@@ -353,6 +361,9 @@ void Put(VXObjectBase* o, const char* name, const RValue* value) {
     return;
   }
   if (o == R().runnerGlobals && SetRunnerGlobal(name, value)) return;
+  // A string object's characters and "length", which its text gives, are
+  // read-only: the assignment is refused silently.
+  if (ReadOnlyByText(o, name)) return;
   if (const RBuiltinVar* v = InstanceBuiltin(o, name)) {
     if (v->set) {
       RValue copy = MakeUndefined();
@@ -419,7 +430,11 @@ bool Delete(VXObjectBase* o, const char* name, bool strict) {
     if (!(slot->flags & kConfigurable)) return refuse();
     RValue_Free(slot);
     *slot = MakeUnset();
+    return true;
   }
+  // A string object's "length", which its text gives, is not configurable
+  // (its characters are: deleting one leaves the text as it is).
+  if (std::strcmp(name, "length") == 0 && ReadOnlyByText(o, name)) return refuse();
   return true;
 }
 

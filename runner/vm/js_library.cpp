@@ -490,15 +490,13 @@ bool ToPropertyDescriptor(const RValue* descriptor, RValue* out) {
 // does not end the game as a runtime error would.
 void NoteRedefinition(const char* text) { g_Console.debug->Output("%s\n", text); }
 
-// Defines a property from its descriptor value, as ordinary objects do;
-// false when the definition is refused. An object that is not marked
-// extensible, along its prototypes, takes no new property; a property that
-// is not configurable keeps its kind and its attributes, and while it is
-// also not writable, its value.
-bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
-  // Internal properties, hidden from listings and descriptors, still count
-  // here: read-only and not configurable, they keep their values.
-  RValue* current = OwnProperty(o, name.c_str());
+// Defines a property from its descriptor value, as ordinary objects do, over
+// `current`, the property the object holds now (null when none); false when
+// the definition is refused. An object that is not marked extensible, along
+// its prototypes, takes no new property; a property that is not configurable
+// keeps its kind and its attributes, and while it is also not writable, its
+// value.
+bool DefineOverCurrent(VXObjectBase* o, const std::string& name, RValue* current, const RValue& desc) {
   if (!current || current->Kind() == KIND_UNDEFINED) {
     RValue extensible = MakeUndefined();
     Get(o, "[[Extensible]]", &extensible);
@@ -532,6 +530,25 @@ bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const R
   }
   Define(o, name.c_str(), desc, desc.flags);
   return true;
+}
+
+// As DefineOverCurrent, over the object's own property of that name.
+bool OrdinaryDefineOwnProperty(VXObjectBase* o, const std::string& name, const RValue& desc) {
+  // Internal properties, hidden from listings and descriptors, still count
+  // here: read-only and not configurable, they keep their values.
+  RValue* current = OwnProperty(o, name.c_str());
+  // A string object's characters and "length" are its own, as its text
+  // gives them, unless a value of its own stands in their place.
+  RValue fromText = MakeUndefined();
+  uint32_t textAttributes = 0;
+  if ((!current || current->Kind() == KIND_UNDEFINED) &&
+      StringObjectOwnProperty(o, name.c_str(), &fromText, &textAttributes)) {
+    fromText.flags = textAttributes;
+    current = &fromText;
+  }
+  const bool done = DefineOverCurrent(o, name, current, desc);
+  RValue_Free(&fromText);
+  return done;
 }
 
 // An array's definitions: an index name stores the descriptor's value into

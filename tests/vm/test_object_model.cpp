@@ -3889,6 +3889,58 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
   }
 }
 
+// A string object's characters and its "length" are its own properties,
+// which its text gives: the characters enumerable but neither writable nor
+// configurable, "length" none of the three. An assignment leaves them as
+// they are and a definition that would change one is refused; one that
+// changes nothing is taken; "length" is not deleted. An index past the text
+// is none of them and takes a value as any new property does.
+TEST_F(ObjectModel, AStringObjectsCharactersAndLengthAreReadOnly) {
+  using namespace js;
+  RValue text = TextValue("ab"), x = TextValue("x"), b = TextValue("b");
+  VXObjectBase* s = ToObject(&text);
+  const auto read = [&](const char* name) {
+    RValue v = MakeUndefined();
+    Get(s, name, &v);
+    std::string out = v.Kind() == KIND_STRING ? Text(&v) : v.Kind() == KIND_REAL ? std::to_string(v.real) : "?";
+    RValue_Free(&v);
+    return out;
+  };
+  Put(s, "0", &x);
+  Put(s, "length", &x);
+  Put(s, "5", &x);
+  EXPECT_EQ(read("0"), "a");
+  EXPECT_EQ(read("length"), std::to_string(2.0));
+  EXPECT_EQ(read("5"), "x");
+
+  RValue define = GlobalMethod(global, "Object", "defineProperty");
+  const auto descriptor = [&](const RValue& value, bool enumerable) {
+    VXObjectBase* d = NewObject(R().objectProto, "Object");
+    Define(d, "value", value, kAllAttributes);
+    if (enumerable) Define(d, "enumerable", MakeBool(true), kAllAttributes);
+    return d;
+  };
+  EXPECT_FALSE(DefineByScript(define, s, "0", descriptor(x, true)));
+  EXPECT_FALSE(DefineByScript(define, s, "length", descriptor(MakeReal(9), false)));
+  EXPECT_TRUE(DefineByScript(define, s, "1", descriptor(b, true)));
+  EXPECT_TRUE(DefineByScript(define, s, "length", descriptor(MakeReal(2), false)));
+  EXPECT_EQ(read("0"), "a");
+  EXPECT_EQ(read("1"), "b");
+  EXPECT_EQ(read("length"), std::to_string(2.0));
+  // Deleting a character changes nothing and succeeds; "length" is not
+  // deleted, and in strict mode that raises the TypeError.
+  EXPECT_TRUE(Delete(s, "0"));
+  EXPECT_EQ(read("0"), "a");
+  Errors().clear();
+  EXPECT_FALSE(Delete(s, "length"));
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(Delete(s, "length", true));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Unable to find a handler for exception TypeError: Trying to delete a "
+                                               "non-configurable variable in a strict mode script."});
+  EXPECT_EQ(read("length"), std::to_string(2.0));
+  for (RValue* v : {&text, &x, &b, &define}) RValue_Free(v);
+}
+
 // An arguments object's elements are its own properties as its "length" and
 // "callee" are: each argument passed is enumerable, writable and
 // configurable; "length" and "callee" are writable and configurable but
