@@ -117,6 +117,8 @@ bool StringObjectOwnProperty(VXObjectBase* o, const char* name, RValue* out, uin
     *attributes = 0;
     return true;
   }
+  // A position past the text reads undefined but is none of its own: taken
+  // for one, every such name would be a property the object has.
   uint32_t index;
   if (!ParseIndex(name, &index) || index >= units.size()) return false;
   if (const RValue* own = OwnProperty(o, name); own && own->Kind() != KIND_UNDEFINED) return false;
@@ -176,6 +178,23 @@ constexpr int kMaxChain = 10000;
 // ("[[String]]") is not theirs but which holds a text (the empty one) as they do.
 bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0 || (o && o == R().stringProto); }
 
+// Whether a string object reads the name as a position of its text: the text
+// of a whole number not below 0, written as that number converts back to a
+// text ("7", "4294967296", "Infinity", "1e+21"; not "07", "-1" or "1.5").
+// *position is where it stands; one past 32 bits is past every text's end.
+bool TextPosition(const char* name, size_t* position) {
+  uint32_t index = 0;
+  if (ParseIndex(name, &index)) {
+    *position = index;
+    return true;
+  }
+  if (!name || !((*name >= '1' && *name <= '9') || *name == 'I')) return false;
+  const double n = std::trunc(Num_ScriptTextToNumber(name));
+  if (std::isnan(n) || NumberToString(std::fabs(n)) != name) return false;
+  *position = std::numeric_limits<size_t>::max();
+  return true;
+}
+
 // Element and "length" reads of arrays, arguments and string objects.
 bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
   uint32_t index;
@@ -205,18 +224,19 @@ bool IndexedProperty(VXObjectBase* o, const char* name, RValue* out) {
       *out = MakeReal(static_cast<double>(ToUtf16(RValue_GetText(pv)).size()));
       return true;
     }
-    if (!ParseIndex(name, &index)) return false;
+    size_t position = 0;
+    if (!TextPosition(name, &position)) return false;
     // An own property the script set with a value comes first; otherwise the
-    // object answers for every index itself: one at or past the end reads
+    // object answers for every position itself: one at or past the end reads
     // undefined, whatever its prototypes hold.
     if (const RValue* own = OwnProperty(o, name); own && own->Kind() != KIND_UNDEFINED) return false;
     const std::u16string s = ToUtf16(RValue_GetText(pv));
-    if (index >= s.size()) {
+    if (position >= s.size()) {
       RValue_Free(out);
       *out = MakeUndefined();
       return true;
     }
-    SetText(out, FromUtf16(s.substr(index, 1)));
+    SetText(out, FromUtf16(s.substr(position, 1)));
     return true;
   }
   return false;

@@ -3889,6 +3889,58 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
   }
 }
 
+// A string object answers a read of every name that is a whole number not
+// below 0, written as that number converts back to text, itself: a position
+// past its text reads undefined whatever the prototypes hold, also one past
+// 32 bits, "Infinity" and "1e+21". Other names ("07", "-1", "1.5", " 1")
+// are looked up along the prototypes. None past the text is its own.
+TEST_F(ObjectModel, AStringObjectAnswersEveryPositionNameItself) {
+  using namespace js;
+  RValue text = TextValue("ab"), inherited = TextValue("inherited");
+  VXObjectBase* s = ToObject(&text);
+  const struct {
+    const char* name;
+    bool position;
+  } names[] = {{"5", true},
+               {"4294967295", true},
+               {"4294967296", true},
+               {"Infinity", true},
+               {"1e+21", true},
+               {"07", false},
+               {"-1", false},
+               {"1.5", false},
+               {" 1", false},
+               {"1e21", false},
+               {"-Infinity", false},
+               {"100000000000000000000", true},
+               {"99999999999999999999", false}};
+  for (const auto& n : names) Define(R().stringProto, n.name, inherited, kAllAttributes);
+  const auto hasOwn = [&](const char* name) {
+    RValue key = TextValue(name);
+    RValue proto = GlobalMethod(global, "Object", "prototype"), method = MakeUndefined();
+    Get(proto.obj, "hasOwnProperty", &method);
+    RValue answer = CallReturning(method, ObjectValue(s), {key});
+    RValue_Free(&key);
+    RValue_Free(&proto);
+    return answer.Kind() == KIND_BOOL && answer.real != 0;
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    RValue v = MakeUndefined();
+    Get(s, n.name, &v);
+    if (n.position) {
+      EXPECT_EQ(v.Kind(), KIND_UNDEFINED);
+    } else {
+      EXPECT_EQ(Text(&v), "inherited");
+    }
+    RValue_Free(&v);
+    EXPECT_FALSE(hasOwn(n.name));
+  }
+  EXPECT_TRUE(hasOwn("1"));
+  for (const auto& n : names) Delete(R().stringProto, n.name);
+  for (RValue* v : {&text, &inherited}) RValue_Free(v);
+}
+
 // A string object's characters and its "length" are its own properties,
 // which its text gives: the characters enumerable but neither writable nor
 // configurable, "length" none of the three. An assignment leaves them as
