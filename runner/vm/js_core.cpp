@@ -174,9 +174,11 @@ namespace {
 // A prototype chain longer than this is a cycle (or hostile): the walk ends.
 constexpr int kMaxChain = 10000;
 
-// A string object: one made from a text, or the String prototype, whose class
-// ("[[String]]") is not theirs but which holds a text (the empty one) as they do.
-bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0 || (o && o == R().stringProto); }
+// A string object: one made from a text. The String prototype holds a text
+// (the empty one) too, but its class ("[[String]]") is not theirs: its own
+// "length" is an ordinary property and its other names are looked up as any
+// object's are.
+bool IsStringObject(VXObjectBase* o) { return std::strcmp(ClassOf(o), "String") == 0; }
 
 // Whether a string object reads the name as a position of its text: the text
 // of a whole number not below 0, written as that number converts back to a
@@ -332,8 +334,7 @@ bool Get(VXObjectBase* o, const char* name, RValue* out, VXObjectBase* receiver)
       *out = MakeReal(0);
       return true;
     }
-    const bool indexed = array || std::strcmp(cls, "Arguments") == 0 || std::strcmp(cls, "String") == 0 ||
-                         p == R().stringProto;
+    const bool indexed = array || std::strcmp(cls, "Arguments") == 0 || std::strcmp(cls, "String") == 0;
     if (indexed && IndexedProperty(p, name, out)) return true;
     v = OwnProperty(p, name);
   }

@@ -3893,7 +3893,8 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
 // below 0, written as that number converts back to text, itself: a position
 // past its text reads undefined whatever the prototypes hold, also one past
 // 32 bits, "Infinity" and "1e+21". Other names ("07", "-1", "1.5", " 1")
-// are looked up along the prototypes. None past the text is its own.
+// are looked up along the prototypes. None past the text is its own. The
+// String prototype, which holds the empty text, is no string object.
 TEST_F(ObjectModel, AStringObjectAnswersEveryPositionNameItself) {
   using namespace js;
   RValue text = TextValue("ab"), inherited = TextValue("inherited");
@@ -3938,6 +3939,18 @@ TEST_F(ObjectModel, AStringObjectAnswersEveryPositionNameItself) {
   }
   EXPECT_TRUE(hasOwn("1"));
   for (const auto& n : names) Delete(R().stringProto, n.name);
+  // The String prototype is no string object: its positions are looked up
+  // as any object's are, along its own prototype.
+  Define(R().objectProto, "0", inherited, kAllAttributes);
+  RValue v = MakeUndefined();
+  Get(R().stringProto, "0", &v);
+  EXPECT_EQ(Text(&v), "inherited");
+  Get(s, "0", &v);
+  EXPECT_EQ(Text(&v), "a");
+  Get(s, "2", &v);
+  EXPECT_EQ(v.Kind(), KIND_UNDEFINED);
+  RValue_Free(&v);
+  Delete(R().objectProto, "0");
   for (RValue* v : {&text, &inherited}) RValue_Free(v);
 }
 
