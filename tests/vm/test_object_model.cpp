@@ -3866,6 +3866,24 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
       {"String.prototype", "trim", "\x0B a \xC2\xA0", {}, "\x0B a"},
       {"String.prototype", "indexOf", "abc", {TextValue("a"), MakeReal(-5)}, "0"},
       {"String.prototype", "charAt", "abc", {MakeReal(3)}, ""},
+      // Positions: a fraction is cut toward zero, a negative end counts from
+      // the end for slice and is 0 for substring, a position past the end is
+      // the end; lastIndexOf lowers its start to where the search text fits.
+      {"String.prototype", "charAt", "abc", {MakeReal(1.9)}, "b"},
+      {"String.prototype", "slice", "abcdef", {MakeReal(1), MakeReal(-1)}, "bcde"},
+      {"String.prototype", "slice", "abcdef", {MakeReal(2), MakeReal(1e10)}, "cdef"},
+      {"String.prototype", "substring", "abcdef", {MakeReal(4), MakeReal(-3)}, "abcd"},
+      {"String.prototype", "lastIndexOf", "abcabc", {TextValue("c"), MakeReal(4)}, "2"},
+      {"String.prototype", "lastIndexOf", "abc", {TextValue(""), MakeReal(99)}, "3"},
+      // split with no argument keeps the text whole; a limit is read as an
+      // unsigned 32-bit count, and one of 2^31 or more never stops it.
+      {"String.prototype", "split", "a b", {}, "a b"},
+      {"String.prototype", "split", "a,b,c", {TextValue(","), MakeReal(2147483648.0)}, "a,b,c"},
+      {"String.prototype", "split", "a,b,c", {TextValue(","), MakeReal(4294967298.0)}, "a,b"},
+      // trim takes 9, 10, 12, 13, 32, 160, U+2028 and U+2029, not U+FEFF or
+      // the other space separators (U+2003).
+      {"String.prototype", "trim", " \t\n\r\f\xC2\xA0\xE2\x80\xA8\xE2\x80\xA9", {}, ""},
+      {"String.prototype", "trim", "\xEF\xBB\xBF a\xE2\x80\x83", {}, "\xEF\xBB\xBF a\xE2\x80\x83"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.method << " " << (c.receiver ? c.receiver : ""));
