@@ -1673,6 +1673,8 @@ std::string MapCase(const std::string& text, utf8proc_int32_t (*map)(utf8proc_in
     p += extra + 1;
     if (!ok) {
       c = 0xFFFD;
+    } else if (c == 0) {
+      break;  // an overlong zero (0xC0 0x80) reads as the end of the text
     } else if (c < 0x110000) {
       c = static_cast<uint32_t>(map(static_cast<utf8proc_int32_t>(c)));
     }

@@ -3905,6 +3905,17 @@ TEST_F(ObjectModel, StringBuiltinsEdgeCases) {
   for (const Case& c : cases) {
     for (RValue v : c.args) RValue_Free(&v);
   }
+  // A sequence that reads as code point 0 (the overlong 0xC0 0x80) ends the
+  // text case mapping reads: nothing of it or after it is written.
+  RValue proto = GlobalMethod(global, "String", "prototype"), upper = MakeUndefined(),
+         text = TextValue(
+             "a\xC0\x80"
+             "b");
+  ASSERT_TRUE(Get(proto.obj, "toUpperCase", &upper));
+  RValue r = CallReturning(upper, ObjectValue(ToObject(&text)), {});
+  ASSERT_EQ(r.Kind(), KIND_STRING);
+  EXPECT_EQ(std::string(RValue_GetText(&r), r.str->length), "A");
+  for (RValue* v : {&r, &text, &proto}) RValue_Free(v);
 }
 
 // A string object answers a read of every name that is a whole number not
